@@ -1,0 +1,95 @@
+#include "dom/attr_config.h"
+
+#include <new>
+
+#include "dom/struct_type_internal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/url.h"
+#include "foundation/value_parsers.h"
+
+namespace mdom {
+
+namespace {
+
+// The string form of a configuration is that of its name.
+uft::Value attrConfigToString(const uft::StructDescriptor*, void* payload) {
+  return static_cast<AttrConfig*>(payload)->name.toString();
+}
+
+const uft::StructDescriptor* attrConfigDescriptor() {
+  static const uft::StructDescriptor kDescriptor = [] {
+    uft::StructDescriptor record = StructTypeOps<AttrConfig>::make("mdom::AttrConfig");
+    record.toString = attrConfigToString;
+    return record;
+  }();
+  return &kDescriptor;
+}
+
+// Flags, kind and parsers of the built-in configurations.
+constexpr int32_t kBuiltInKind = 3;
+
+struct BuiltIns {
+  uft::Value lang, space, id, base, plainId;
+};
+
+uft::Value xmlName(uft::AtomIndex local) {
+  return uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXml),
+                            uft::predefinedAtom(uft::atoms::k_xml), uft::predefinedAtom(local));
+}
+
+const BuiltIns& builtIns() {
+  static const BuiltIns kBuiltIns = [] {
+    static uft::URLParser urlParser;
+    uft::Value none;
+    return BuiltIns{
+        AttrConfig::make(xmlName(uft::atoms::k_lang), uft::atomParser, kAttrConfigPlain,
+                         kBuiltInKind, none, 0),
+        AttrConfig::make(xmlName(uft::atoms::k_space), uft::atomParser, kAttrConfigPlain,
+                         kBuiltInKind, none, 0),
+        AttrConfig::make(xmlName(uft::atoms::k_id), uft::nameParser, kAttrConfigId, kBuiltInKind,
+                         none, 0),
+        AttrConfig::make(xmlName(uft::atoms::k_base), &urlParser, kAttrConfigPlain, kBuiltInKind,
+                         none, 0),
+        AttrConfig::make(uft::predefinedAtom(uft::atoms::k_id), uft::nameParser, kAttrConfigId,
+                         kBuiltInKind, none, 0),
+    };
+  }();
+  return kBuiltIns;
+}
+
+}  // namespace
+
+uft::Value AttrConfig::make(const uft::Value& name, uft::ValueParser* parser, int32_t flags,
+                            int32_t kind, const uft::Value& initial, int32_t ordinal) {
+  uft::Value result;
+  AttrConfig* config = new (result.allocStruct(attrConfigDescriptor())) AttrConfig{};
+  config->fill(name, parser, flags, kind, initial, ordinal);
+  return result;
+}
+
+void AttrConfig::fill(const uft::Value& newName, uft::ValueParser* newParser, int32_t newFlags,
+                      int32_t newKind, const uft::Value& newInitial, int32_t newOrdinal) {
+  name = newName;
+  parser = newParser;
+  flags = newFlags;
+  kind = newKind;
+  initial = newInitial;
+  ordinal = newOrdinal;
+  spare = 0;
+}
+
+AttrConfig* AttrConfig::fromValue(const uft::Value& value) {
+  return value.isStructOf(attrConfigDescriptor()) ? static_cast<AttrConfig*>(value.payload())
+                                                  : nullptr;
+}
+
+const uft::Value& AttrConfig::xmlLang() { return builtIns().lang; }
+const uft::Value& AttrConfig::xmlSpace() { return builtIns().space; }
+const uft::Value& AttrConfig::xmlId() { return builtIns().id; }
+const uft::Value& AttrConfig::xmlBase() { return builtIns().base; }
+const uft::Value& AttrConfig::plainId() { return builtIns().plainId; }
+
+void AttrConfig::initBuiltIns() { (void)builtIns(); }
+
+}  // namespace mdom

@@ -1,0 +1,163 @@
+// Building a Korvel document: the records the parser's events create, linked
+// under the element open on the build stack.
+
+#include <cstring>
+
+#include "dom/korvel_dom.h"
+#include "dom/korvel_traversal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/runtime.h"
+#include "foundation/string.h"
+
+namespace mdom {
+
+namespace {
+
+// The length of the longest prefix of bytes[0, length) that is at most
+// limit bytes and does not end inside a UTF-8 sequence.
+int utf8Cut(const char* bytes, int length, int limit) {
+  if (length <= limit) return length;
+  int cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+}  // namespace
+
+void KorvelTraversal::pushBuildCell(int32_t value) {
+  size_t depth = static_cast<size_t>(m_buildDepth);
+  if (m_buildStack.size() <= depth) {
+    if (m_buildStack.capacity() <= depth) m_buildStack.reserve(m_buildStack.capacity() * 3 / 2);
+    m_buildStack.resize(depth + 1, -1);
+  }
+  m_buildStack[depth] = value;
+}
+
+void KorvelTraversal::linkAtBuildPosition(int32_t index) {
+  KorvelStore& store = *m_store;
+  if (m_buildDepth > 0) store.record(index).parent = m_buildStack[m_buildDepth - 1];
+  int32_t previous = m_buildStack[m_buildDepth];
+  if (previous > 0) store.record(previous).nextSibling = index;
+  m_buildStack[m_buildDepth] = index;
+}
+
+void KorvelTraversal::characters(const char* bytes, int length) {
+  KorvelStore& store = *m_store;
+  while (length > 0) {
+    int pending = m_pendingText < 0 ? 0 : store.characters.length - m_pendingText;
+    int room = kKorvelMaxDataLength - pending;
+    int take = utf8Cut(bytes, length, room);
+    if (take == 0) {
+      // The run would outgrow the length field: end this text record and
+      // go on in a new one.
+      flushText(true);
+      continue;
+    }
+    int32_t offset = store.characters.append(bytes, take, false);
+    if (m_pendingText < 0) m_pendingText = offset;
+    bytes += take;
+    length -= take;
+  }
+}
+
+void KorvelTraversal::flushText(bool link) {
+  if (m_pendingText < 0) return;
+  KorvelStore& store = *m_store;
+  ListenerList& listeners = m_dom->listeners();
+  int32_t parentIndex = m_buildDepth > 0 ? m_buildStack[m_buildDepth - 1] : -1;
+  Node parent = parentIndex < 0 ? Node(0, this) : nodeOf(parentIndex);
+  Node created = nodeOf(store.nodeCount());
+  if (listeners.has(kListenWillCreate)) listeners.willCreate(created);
+  if (link && listeners.has(kListenWillInsert)) listeners.willInsert(created, parent);
+  store.characters.append(nullptr, 0, true);
+  int32_t length = static_cast<int32_t>(std::strlen(store.characters.at(m_pendingText)));
+  int32_t index = store.createRecord(kKorvelText, m_buildDepth, m_pendingText, length,
+                                     store.textName, link);
+  m_pendingText = -1;
+  if (!link) return;
+  linkAtBuildPosition(index);
+  markRecordChanged(index, 3);
+  if (listeners.has(kListenInserted)) listeners.inserted(created, parent);
+}
+
+int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* attributes,
+                                      int count, int namespaceDeclarations) {
+  // Children sit one level deeper: both must fit the depth field.
+  if (m_buildDepth >= kKorvelMaxDepth) return -1;
+  KorvelStore& store = *m_store;
+  ListenerList& listeners = m_dom->listeners();
+  // Pending text becomes a record first, so that the element's handle below
+  // is the one it really gets.
+  flushText(true);
+  int32_t parentIndex = m_buildStack[m_buildDepth - 1];
+  Node parent = nodeOf(parentIndex);
+  Node created = nodeOf(store.nodeCount());
+  if (listeners.has(kListenWillCreate)) listeners.willCreate(created);
+  if (listeners.has(kListenWillInsert)) listeners.willInsert(created, parent);
+  uint32_t typeWord = elementTypeWord(name);
+  int32_t head = count > 0 ? static_cast<int32_t>(store.attributes.size()) : -1;
+  int32_t index = store.createRecord(typeWord, m_buildDepth, head,
+                                     namespaceDeclarations > 0 ? namespaceDeclarations : -1,
+                                     name, true);
+  store.record(index).flags = 3;
+  for (int i = 0; i < count; ++i) {
+    store.appendAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
+  }
+  linkAtBuildPosition(index);
+  ++m_buildDepth;
+  pushBuildCell(-1);
+  markRecordChanged(index, 3);
+  if (listeners.has(kListenInserted)) listeners.inserted(created, parent);
+  return index;
+}
+
+void KorvelTraversal::endElement() {
+  flushText(true);
+  int32_t last = m_buildStack[m_buildDepth];
+  if (last > 0) m_store->record(last).nextSibling = -1;
+  m_buildStack[m_buildDepth] = -1;
+  --m_buildDepth;
+}
+
+bool KorvelTraversal::processingInstruction(const char* target, const char* data) {
+  if (m_store->flags & kDropProcessingInstructions) return true;
+  int32_t length = static_cast<int32_t>(std::strlen(data));
+  if (length > kKorvelMaxDataLength) return false;
+  flushText(true);
+  KorvelStore& store = *m_store;
+  int32_t offset = store.markup.append(data, length, true);
+  uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
+  uft::Value name = uft::QName::create(
+      empty, empty, uft::Runtime::instance()->intern(uft::String::fromCString(target)));
+  int32_t index = store.createRecord(kKorvelProcessingInstruction, m_buildDepth, offset, length,
+                                     name, true);
+  linkAtBuildPosition(index);
+  return true;
+}
+
+bool KorvelTraversal::comment(const char* text) {
+  if (m_store->flags & kDropComments) return true;
+  int32_t length = static_cast<int32_t>(std::strlen(text));
+  if (length > kKorvelMaxDataLength) return false;
+  flushText(true);
+  KorvelStore& store = *m_store;
+  int32_t offset = store.markup.append(text, length, true);
+  int32_t index = store.createRecord(kKorvelComment, m_buildDepth, offset, length,
+                                     store.commentName, true);
+  linkAtBuildPosition(index);
+  return true;
+}
+
+uint32_t KorvelTraversal::elementTypeWord(const uft::Value& name) const {
+  const uft::Value& key = uft::QName::qualifiedName(name);
+  for (const KorvelClassMap* classes : {&m_elementClasses, &m_dom->elementClasses()}) {
+    auto found = classes->find(key.word());
+    if (found != classes->end()) {
+      return static_cast<uint32_t>(KorvelNodeClass::fromValue(found->second.second)->typeWord);
+    }
+  }
+  return kKorvelElement;
+}
+
+}  // namespace mdom

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "dom/data_sink.h"
+#include "dom/dom.h"
+#include "dom/mutation_listener.h"
+#include "foundation/value.h"
+
+namespace mdom {
+
+class KorvelTraversal;
+
+// Payload of "KRNodeClass": an element class given by registerElementClasses.
+struct KorvelNodeClass {
+  int32_t typeWord;  // class code * 256 + 1
+  uint8_t flag;
+  uft::Value name;
+  uft::Value unused;
+  uft::Value configs;
+  uft::Value extraConfigs;
+  uft::Value idConfig;  // the first AttrConfig with the id flag, or null
+
+  [[nodiscard]] static uft::Value make(const ElementClassEntry& entry);
+  [[nodiscard]] static KorvelNodeClass* fromValue(const uft::Value& value);
+};
+
+// Element classes keyed by the word of the qualified-name atom; each entry
+// holds that atom and the class Value.
+using KorvelClassMap = std::unordered_map<uintptr_t, std::pair<uft::Value, uft::Value>>;
+
+// The engine's XML DOM: a family of documents keyed by URL, each a
+// KorvelTraversal over its own store, with the XML input facet, element
+// classes, listeners and change observer shared by the family.
+class KorvelDOM final : public DOM, public DataSink {
+ public:
+  // Store flags (KorvelStoreFlags): 1 drops comments, 2 processing
+  // instructions. The caller owns the result.
+  [[nodiscard]] static KorvelDOM* create(uintptr_t hostContext, uint32_t storeFlags);
+  KorvelDOM(uintptr_t hostContext, uint32_t storeFlags);
+  ~KorvelDOM() override;
+
+  // --- mdom::DOM ---
+  void getTypeName(uft::Value* out) override;
+  int getCapabilities() override;
+  bool queryInterface(const uft::Value& interfaceAtom, void** out) override;
+  void registerElementClasses(const Node& root, const ElementClassEntry* table,
+                              int count) override;
+  void setValueParser(uft::ValueParser* parser) override { m_valueParser = parser; }
+  void getRootNode(Node* out) override;
+  void getRootNodeFor(Node* out, const uft::Value* url) override;
+  void setListener(MutationListener* listener, int flags) override {
+    m_listeners.set(listener, flags);
+  }
+  void clearChanges() override;
+  DOM* newDocument() override;
+  void setChangeObserver(ChangeObserver* observer) override { m_observer = observer; }
+
+  // --- mdom::DataSink ---
+  void begin(const uft::Value* url) override;
+  bool write(const uft::Value* url, const char* bytes, int length, ParseError* error,
+             EntityResolver* resolver) override;
+
+  // --- Korvel additions ---
+  [[nodiscard]] bool observerNotified() const { return m_observerNotified; }
+  // Once per document object: tells the observer's documentNotice.
+  void notifyObserver(intptr_t argument);
+  // Tells the observer that a root node was newly marked changed.
+  void notifyRootChanged(const Node& root);
+
+  [[nodiscard]] uint32_t storeFlags() const { return m_storeFlags; }
+  ListenerList& listeners() { return m_listeners; }
+  [[nodiscard]] uft::ValueParser* valueParser() const { return m_valueParser; }
+  [[nodiscard]] const KorvelClassMap& elementClasses() const { return *m_elementClasses; }
+  // The traversal of the main document, or null.
+  [[nodiscard]] KorvelTraversal* mainTraversal() const;
+
+ private:
+  KorvelDOM(const KorvelDOM& other, int);
+  // The document registered under a URL's text, or null.
+  uft::Value* documentFor(const uft::Value& url);
+  void retypeElements(const Node& root, const uft::Value& touched);
+
+  uint32_t m_storeFlags;
+  ChangeObserver* m_observer = nullptr;
+  uft::Value m_hiddenDocumentCounter;
+  uft::Value m_currentURL;
+  std::shared_ptr<KorvelClassMap> m_elementClasses;
+  std::map<std::string, uft::Value> m_documents;  // URL text -> traversal Value
+  uft::Value m_mainTraversal;
+  ListenerList m_listeners;
+  bool m_observerNotified = false;
+  uft::ValueParser* m_valueParser = nullptr;
+};
+
+}  // namespace mdom

@@ -1,0 +1,342 @@
+// Read-side operations of the Korvel traversal: moving between nodes, node
+// names, types and text, attributes, base URLs, namespace lookup and
+// document order.
+
+#include <algorithm>
+#include <vector>
+
+#include "dom/attr_config.h"
+#include "dom/korvel_traversal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+
+namespace mdom {
+
+int32_t KorvelTraversal::nextEntry(int32_t index) const {
+  const KorvelStore& store = *m_store;
+  const KorvelRecord& record = store.record(index);
+  if (record.orderPosition >= 0) return store.order[static_cast<size_t>(record.orderPosition) + 1];
+  // Detached: the entry after it in its group of the detached-run list.
+  for (int32_t cell = 0; cell < store.detachedLength;) {
+    int32_t n = store.detached[static_cast<size_t>(cell)];
+    if (n < 1) break;
+    for (int32_t i = 1; i <= n; ++i) {
+      if (store.detached[static_cast<size_t>(cell + i)] != index) continue;
+      return i < n ? store.detached[static_cast<size_t>(cell + i + 1)] : -1;
+    }
+    cell += n + 2;
+  }
+  return -1;
+}
+
+int32_t KorvelTraversal::firstChild(int32_t index) const {
+  int32_t candidate = nextEntry(index);
+  if (candidate <= 0 || candidate >= m_store->nodeCount()) return -1;
+  return m_store->record(candidate).parent == index ? candidate : -1;
+}
+
+bool KorvelTraversal::moveToRoot(Node& node) {
+  const KorvelStore& store = *m_store;
+  int32_t index = korvelIsRecord(node.handle()) ? korvelIndex(node.handle())
+                                                : std::max(ownerRecord(node.handle()), 0);
+  if (index < store.nodeCount() && store.record(index).typeWord == kKorvelDocument &&
+      korvelIsRecord(node.handle()))
+    return false;
+  while (index < store.nodeCount() && store.record(index).parent > 0) {
+    index = store.record(index).parent;
+  }
+  bool ownDocument = index != 0 && index < store.nodeCount() &&
+                     store.record(index).typeWord == kKorvelDocument;
+  node.setHandle(ownDocument ? korvelRecordHandle(index) : kKorvelDocumentHandle);
+  return false;
+}
+
+bool KorvelTraversal::moveToParent(Node& node) {
+  uintptr_t handle = node.handle();
+  if (korvelIsRecord(handle)) {
+    const KorvelRecord& record = m_store->record(korvelIndex(handle));
+    bool top = record.typeWord == kKorvelDocument || record.parent < 0;
+    node.setHandle(top ? 0 : korvelRecordHandle(record.parent));
+  } else if (korvelIsAttribute(handle)) {
+    int32_t owner = m_store->attributeOwner(korvelAttributeRef(handle));
+    node.setHandle(owner < 0 ? 0 : korvelRecordHandle(owner));
+  } else {
+    node.setHandle(0);
+  }
+  return false;
+}
+
+bool KorvelTraversal::moveToSibling(Node& node, int offset, bool elementsOnly) {
+  int32_t index = recordIndex(node);
+  if (index < 0 || offset == 0) {
+    node.setHandle(0);
+    return false;
+  }
+  int remaining = offset > 0 ? offset : -offset;
+  while (true) {
+    index = offset > 0 ? m_store->record(index).nextSibling : m_store->previousSibling(index);
+    if (index <= 0) {
+      node.setHandle(0);
+      return false;
+    }
+    if (elementsOnly && !m_store->record(index).isElement()) continue;
+    if (--remaining == 0) break;
+  }
+  node.setHandle(korvelRecordHandle(index));
+  return false;
+}
+
+int KorvelTraversal::childCount(const Node& node, bool elementsOnly) {
+  int32_t index = recordIndex(node);
+  if (index < 0 || !m_store->record(index).isElementLike()) return 0;
+  int count = 0;
+  for (int32_t child = firstChild(index); child > 0; child = m_store->record(child).nextSibling) {
+    if (!elementsOnly || m_store->record(child).isElement()) ++count;
+  }
+  return count;
+}
+
+bool KorvelTraversal::moveToChild(Node& node, int index, bool elementsOnly) {
+  int32_t parent = recordIndex(node);
+  if (parent < 0 || !(m_store->record(parent).isElementLike() ||
+                      m_store->record(parent).typeWord == kKorvelFragment)) {
+    node.setHandle(0);
+    return false;
+  }
+  int32_t chosen = -1;
+  int counted = 0;
+  for (int32_t child = firstChild(parent); child > 0; child = m_store->record(child).nextSibling) {
+    const KorvelRecord& record = m_store->record(child);
+    if (record.parent != parent) {
+      chosen = -1;
+      break;
+    }
+    if (elementsOnly && !record.isElement()) continue;
+    if (index < 0) {
+      chosen = child;  // the last one wins
+    } else if (counted++ == index) {
+      chosen = child;
+      break;
+    }
+  }
+  node.setHandle(chosen < 0 ? 0 : korvelRecordHandle(chosen));
+  return false;
+}
+
+int KorvelTraversal::nodeType(const Node& node) {
+  uintptr_t handle = node.handle();
+  if (korvelIsRecord(handle)) return static_cast<int>(m_store->record(korvelIndex(handle)).typeWord);
+  if (korvelIsAttribute(handle)) return kAttributeNode;
+  return kInvalidNodeType;
+}
+
+void KorvelTraversal::nodeName(uft::Value* out, const Node& node) {
+  uintptr_t handle = node.handle();
+  if (korvelIsRecord(handle)) {
+    *out = m_store->record(korvelIndex(handle)).name;
+  } else if (korvelIsAttribute(handle)) {
+    const uft::Value& name = m_store->attributeName(korvelAttributeRef(handle));
+    bool plain = name.isString() || uft::QName::fromValue(name) != nullptr;
+    *out = plain ? name : uft::Value();
+  } else {
+    *out = uft::Value();
+  }
+}
+
+void KorvelTraversal::textValue(uft::Value* out, const Node& node, int start, int end) {
+  uintptr_t handle = node.handle();
+  uft::Value text;
+  if (korvelIsAttribute(handle)) {
+    text = m_store->attributeValue(korvelAttributeRef(handle)).toString();
+  } else if (korvelIsRecord(handle)) {
+    const KorvelRecord& record = m_store->record(korvelIndex(handle));
+    if (record.typeWord == kKorvelText) {
+      text = m_store->characterString(record.dataRef);
+    } else if (record.typeWord == kKorvelProcessingInstruction ||
+               record.typeWord == kKorvelComment) {
+      text = m_store->markupString(record.dataRef);
+    }
+  }
+  if (!text.isString() || (start <= 0 && end < 0)) {
+    *out = text;
+    return;
+  }
+  // Both ends move forward past UTF-8 continuation bytes.
+  const char* bytes = uft::stringBytes(text.block());
+  int length = static_cast<int>(uft::stringLength(text.block()));
+  auto adjust = [&](int at) {
+    at = std::clamp(at, 0, length);
+    while (at < length && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) ++at;
+    return at;
+  };
+  int from = adjust(start);
+  int to = end < 0 ? length : adjust(end);
+  *out = uft::String::fromBytes(bytes + from, static_cast<size_t>(std::max(to - from, 0)));
+}
+
+void KorvelTraversal::baseURL(uft::Value* out, const Node& node) {
+  // The xml:base values from the node up; the nearest one with a scheme, or
+  // the document URL, is resolved down through the nearer relative ones.
+  std::vector<uft::Value> values;
+  for (Node current = node; !current.isNull(); moveToParent(current)) {
+    uft::Value value;
+    getAttribute(&value, current, AttrConfig::xmlBase());
+    if (!value.isNull()) values.push_back(uft::URL::fromValue(value) ? value
+                                                                     : uft::URL::parse(value));
+  }
+  uft::Value base = m_documentURL;
+  if (!base.isNull() && uft::URL::fromValue(base) == nullptr) base = uft::URL::parse(base);
+  for (auto it = values.rbegin(); it != values.rend(); ++it) {
+    base = uft::URL::hasScheme(*it) || base.isNull() ? *it : uft::URL::resolve(base, *it);
+  }
+  *out = base;
+}
+
+intptr_t KorvelTraversal::nextAttribute(const Node& node, int selector, intptr_t position,
+                                        const uft::Value** name, const uft::Value** value) {
+  if (selector == 0) return 0;
+  if (position == 0) ++m_openAttributeIterations;
+  int32_t element = recordIndex(node);
+  int32_t ref = element >= 0 && m_store->record(element).isElement()
+                    ? m_store->record(element).dataRef
+                    : -1;
+  if (ref != -1 && m_store->attributeOwner(ref) != element) ref = -1;
+  intptr_t at = 0;
+  for (; ref != -1 && at < position; ++at) ref = m_store->nextAttributeRef(element, ref);
+  for (; ref != -1; ++at, ref = m_store->nextAttributeRef(element, ref)) {
+    if (m_store->attributeName(ref).isInt()) continue;
+    if (name) *name = &m_store->attributeName(ref);
+    if (value) *value = &m_store->attributeValue(ref);
+    return at + 1;
+  }
+  if (m_openAttributeIterations > 0) --m_openAttributeIterations;
+  return 0;
+}
+
+void KorvelTraversal::endAttributes(const Node&, int, intptr_t position) {
+  if (position != 0 && m_openAttributeIterations > 0) --m_openAttributeIterations;
+}
+
+// Attribute values are read as stored; typed values (parsed through the
+// configurations) come from the attribute layer.
+void KorvelTraversal::getAttribute(uft::Value* out, const Node& node, const uft::Value& name) {
+  *out = uft::Value();
+  int32_t element = recordIndex(node);
+  if (element < 0 || !m_store->record(element).isElement()) return;
+  int32_t ref = -1;
+  if (const AttrConfig* config = AttrConfig::fromValue(name)) {
+    ref = m_store->findAttributeByConfigName(element, name);
+    if (ref == -1) ref = m_store->findAttribute(element, config->name);
+  } else {
+    ref = m_store->findAttribute(element, name);
+  }
+  if (ref != -1) *out = m_store->attributeValue(ref);
+}
+
+int KorvelTraversal::compareDocumentPosition(const Node& a, const Node& b) {
+  if (a.isNull() || b.isNull()) return kPositionDisconnected;
+  if (a.handle() == b.handle()) return kPositionSame;
+  const KorvelStore& store = *m_store;
+  int32_t ra = ownerRecord(a.handle()), rb = ownerRecord(b.handle());
+  if (ra < 0 || rb < 0 || store.record(ra).orderPosition < 0 ||
+      store.record(rb).orderPosition < 0)
+    return kPositionDisconnected;
+  bool aAttr = korvelIsAttribute(a.handle()), bAttr = korvelIsAttribute(b.handle());
+  if (aAttr && !bAttr && rb == ra) return kPositionContaining;
+  if (bAttr && !aAttr && ra == rb) return kPositionContained;
+  if (aAttr && bAttr && ra == rb) {
+    // Parsed attributes by ascending index, then added ones by descending
+    // overflow index.
+    auto rank = [](int32_t ref) -> int64_t {
+      return (ref & kKorvelOverflowRef) ? (int64_t{1} << 40) - (ref & kKorvelOverflowIndexMask)
+                                        : ref;
+    };
+    return rank(korvelAttributeRef(b.handle())) < rank(korvelAttributeRef(a.handle()))
+               ? kPositionPreceding
+               : kPositionFollowing;
+  }
+  auto isAncestor = [&](int32_t ancestor, int32_t of) {
+    int depth = store.record(ancestor).depth;
+    for (int32_t r = store.record(of).parent; r >= 0 && store.record(r).depth >= depth;
+         r = store.record(r).parent) {
+      if (r == ancestor) return true;
+    }
+    return false;
+  };
+  if (aAttr && (rb == ra || isAncestor(ra, rb))) return kPositionFollowing;
+  if (isAncestor(ra, rb)) return kPositionContained;
+  if (isAncestor(rb, ra)) return kPositionContaining;
+  return store.record(ra).orderPosition < store.record(rb).orderPosition ? kPositionFollowing
+                                                                         : kPositionPreceding;
+}
+
+void KorvelTraversal::lookupNamespaceURI(uft::Value* out, const Node& node,
+                                         const uft::Value& prefix) {
+  uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
+  *out = empty;
+  int32_t index = recordIndex(node);
+  if (index < 0) return;
+  const KorvelStore& store = *m_store;
+  uintptr_t xmlns = uft::predefinedAtomBareWord(uft::atoms::k_xmlns);
+  for (; index >= 0; index = store.record(index).parent) {
+    const KorvelRecord& record = store.record(index);
+    if (!(record.isElement() || record.typeWord == kKorvelDocument) || record.dataLength <= 0)
+      continue;
+    for (int32_t ref = record.dataRef; ref != -1 && store.attributeOwner(ref) == index;
+         ref = store.nextAttributeRef(index, ref)) {
+      const uft::Value& name = store.attributeName(ref);
+      if (uft::QName::fromValue(name) == nullptr || uft::QName::prefix(name).word() != xmlns ||
+          uft::QName::localName(name) != prefix)
+        continue;
+      const uft::Value& value = store.attributeValue(ref);
+      *out = value.isString() ? value : uft::Value();
+      return;
+    }
+  }
+}
+
+int KorvelTraversal::nextNamespaceDeclaration(const Node& element, int position,
+                                              const uft::Value** outName) {
+  int32_t index = recordIndex(element);
+  if (index < 0) return 0;
+  const KorvelStore& store = *m_store;
+  const KorvelRecord& record = store.record(index);
+  if (!record.isElement() || record.dataLength < 0 || record.dataRef == -1) return 0;
+  uintptr_t xmlns = uft::predefinedAtomBareWord(uft::atoms::k_xmlns);
+  int seen = 0;
+  for (int32_t ref = record.dataRef; ref != -1 && store.attributeOwner(ref) == index;
+       ref = store.nextAttributeRef(index, ref)) {
+    const uft::Value& name = store.attributeName(ref);
+    if (uft::QName::fromValue(name) == nullptr || uft::QName::prefix(name).word() != xmlns)
+      continue;
+    if (seen++ == position) {
+      if (outName) *outName = &name;
+      return position + 1;
+    }
+  }
+  return 0;
+}
+
+int KorvelTraversal::nextRemovedChild(const Node& node, int index, int out[2]) {
+  int32_t parent = recordIndex(node);
+  if (parent < 0) return 0;
+  const KorvelStore& store = *m_store;
+  int seen = 0;
+  for (int32_t cell = 0; cell < store.detachedLength;) {
+    int32_t n = store.detached[static_cast<size_t>(cell)];
+    if (n < 1) break;
+    for (int32_t i = 1; i <= n; ++i) {
+      int32_t entry = store.detached[static_cast<size_t>(cell + i)];
+      if (store.record(entry).parent != parent || seen++ != index) continue;
+      out[0] = cacheID(nodeOf(entry));
+      out[1] = static_cast<int>(store.record(entry).typeWord);
+      return index + 1;
+    }
+    cell += n + 2;
+  }
+  return 0;
+}
+
+}  // namespace mdom

@@ -1,0 +1,313 @@
+#include "dom/korvel_parser.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "dom/data_sink.h"
+#include "dom/korvel_traversal.h"
+#include "dom/parse_error.h"
+#include "foundation/buffer.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/runtime.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+
+namespace mdom {
+
+namespace {
+
+// Error names by code; codes 1 to 26 are expat's own codes in their
+// published order.
+constexpr std::array<const char*, 30> kErrorNames = {
+    nullptr,
+    "E_XML_OUT_OF_MEMORY",
+    "E_XML_SYNTAX_ERROR",
+    "E_XML_NO_ELEMENT_FOUND",
+    "E_XML_NOT_WELL_FORMED",
+    "E_XML_UNCLOSED_TOKEN",
+    "E_XML_PARTIAL_CHARACTER",
+    "E_XML_MISMATCHED_TAG",
+    "E_XML_DUPLICATE_ATTRIBUTE",
+    "E_XML_JUNK_AFTER_DOCUMENT_ELEMENT",
+    "E_XML_ILLEGAL_PARAMETER_ENTITY_REFERENCE",
+    "E_XML_UNDEFINED_ENTITY",
+    "E_XML_RECURSIVE_ENTITY_REFERENCE",
+    "E_XML_ASYNCHRONOUS_ENTITY",
+    "E_XML_REFERENCE_TO_INVALID_CHARACTER_NUMBER",
+    "E_XML_REFERENCE_TO_BINARY_ENTITY",
+    "E_XML_REFERENCE_TO_EXTERNAL_ENTITY_IN_ATTRIBUTE",
+    "E_XML_XML_DECLARATION_NOT_AT_START_OF_EXTERNAL_ENTITY",
+    "E_XML_UNKNOWN_ENCODING",
+    "E_XML_INCORRECT_ENCODING_SPECIFIED",
+    "E_XML_UNCLOSED_CDATA_SECTION",
+    "E_XML_ERROR_IN_PROCESSING_EXTERNAL_ENTITY_REFERENCE",
+    "E_XML_DOCUMENT_IS_NOT_STANDALONE",
+    "E_XML_UNEXPECTED_PARSER_STATE",
+    "E_XML_ENTITY_DECLARED_IN_PARAMETER_ENTITY",
+    "E_XML_REQUESTED_FEATURE_REQUIRES_XML_DTD",
+    "E_XML_SETTING_CHANGE_AFTER_START",
+    "E_XML_UNEXPECTED_DOCTYPE_NAME",
+    "E_XML_USER_HANDLER_ERROR",
+    "E_XML_UNBOUND_PREFIX",
+};
+static_assert(XML_ERROR_CANT_CHANGE_FEATURE_ONCE_PARSING == 26,
+              "expat's first 26 codes keep their published order");
+
+// Well-formedness errors that expat's namespace mode would report.
+constexpr int kErrorNotWellFormed = 4;
+constexpr int kErrorDuplicateAttribute = 8;
+// Nested external entities read through the resolver.
+constexpr int kMaxEntityDepth = 16;
+
+// The code of the table for an expat error.
+int tableCode(XML_Error error) {
+  if (error >= XML_ERROR_NO_MEMORY && error <= XML_ERROR_CANT_CHANGE_FEATURE_ONCE_PARSING)
+    return static_cast<int>(error);
+  if (error == XML_ERROR_UNBOUND_PREFIX) return kErrorUnboundPrefix;
+  return 0;
+}
+
+const uft::Value& emptyAtom() {
+  static const uft::Value kEmpty = uft::predefinedAtom(uft::atoms::kEmptyString);
+  return kEmpty;
+}
+
+}  // namespace
+
+const char* korvelErrorName(int code) {
+  if (code >= 1 && code < static_cast<int>(kErrorNames.size())) return kErrorNames[code];
+  return "E_XML_NOT_WELL_FORMED";
+}
+
+KorvelParser::KorvelParser(KorvelTraversal* traversal)
+    : m_parser(XML_ParserCreate(nullptr)), m_traversal(traversal) {
+  XML_SetUserData(m_parser, this);
+  XML_SetBase(m_parser, "korvelXML");
+  XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_ALWAYS);
+  XML_SetElementHandler(m_parser, onStartElement, onEndElement);
+  XML_SetCharacterDataHandler(m_parser, onCharacters);
+  XML_SetProcessingInstructionHandler(m_parser, onProcessingInstruction);
+  XML_SetCommentHandler(m_parser, onComment);
+  XML_SetDoctypeDeclHandler(m_parser, onStartDoctype, onEndDoctype);
+  XML_SetExternalEntityRefHandler(m_parser, onExternalEntity);
+}
+
+KorvelParser::~KorvelParser() { XML_ParserFree(m_parser); }
+
+bool KorvelParser::parse(const char* bytes, int length, bool isFinal, ParseError* error) {
+  if (XML_Parse(m_parser, bytes, length, isFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_ERROR)
+    return true;
+  XML_Error expatError = XML_GetErrorCode(m_parser);
+  bool aborted = expatError == XML_ERROR_ABORTED && m_abortCode != 0;
+  int code = aborted ? m_abortCode : tableCode(expatError);
+  if (error != nullptr) {
+    XML_Size line = aborted ? m_abortLine : XML_GetCurrentLineNumber(m_parser);
+    XML_Size column = aborted ? m_abortColumn : XML_GetCurrentColumnNumber(m_parser);
+    char message[160];
+    std::snprintf(message, sizeof message, "%s %lu %lu", korvelErrorName(code),
+                  static_cast<unsigned long>(line), static_cast<unsigned long>(column));
+    *error = ParseError(uft::String::fromCString(message));
+  }
+  return false;
+}
+
+void KorvelParser::abort(int code) {
+  if (m_abortCode == 0) {
+    m_abortCode = code;
+    // Where the refused event starts: expat's position moves on after it.
+    m_abortLine = XML_GetCurrentLineNumber(m_parser);
+    m_abortColumn = XML_GetCurrentColumnNumber(m_parser);
+  }
+  XML_StopParser(m_parser, XML_FALSE);
+}
+
+const uft::Value& KorvelParser::atom(const char* bytes, size_t length) {
+  auto [it, added] = m_atoms.try_emplace(std::string(bytes, length));
+  if (added) {
+    it->second = uft::Runtime::instance()->intern(uft::String::fromBytes(bytes, length));
+  }
+  return it->second;
+}
+
+uft::Value KorvelParser::resolvePrefix(const uft::Value& prefix, std::vector<Binding>* decls) {
+  for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it) {
+    if (it->prefix == prefix) return it->uri;
+  }
+  switch (prefix.atomIndex()) {
+    case uft::atoms::k_xml:  // bound by definition, never declared
+      return uft::predefinedAtom(uft::atoms::kNsXml);
+    case uft::atoms::k_xlink:
+    case uft::atoms::k_svg: {
+      uft::Value uri = uft::predefinedAtom(prefix.atomIndex() == uft::atoms::k_xlink
+                                               ? uft::atoms::kNsXlink
+                                               : uft::atoms::kNsSvg);
+      decls->push_back(Binding{prefix, uri});
+      m_bindings.push_back(Binding{prefix, uri});
+      return uri;
+    }
+    default:
+      return uft::Value();
+  }
+}
+
+void KorvelParser::startElement(const char* name, const char** atts) {
+  m_scopes.push_back(static_cast<uint32_t>(m_bindings.size()));
+  std::vector<Binding> decls;
+  // Namespace declarations of this element come first.
+  for (const char** a = atts; *a != nullptr; a += 2) {
+    const char* attribute = a[0];
+    if (std::strncmp(attribute, "xmlns", 5) != 0 || (attribute[5] != 0 && attribute[5] != ':'))
+      continue;
+    uft::Value prefix = attribute[5] == 0 ? emptyAtom() : atom(attribute + 6, std::strlen(attribute + 6));
+    uft::Value uri = atom(a[1], std::strlen(a[1]));
+    if (attribute[5] == ':' && (uri == emptyAtom() || prefix == emptyAtom())) {
+      abort(kErrorNotWellFormed);  // a prefix cannot be undeclared
+      return;
+    }
+    decls.push_back(Binding{prefix, uri});
+    m_bindings.push_back(Binding{prefix, uri});
+  }
+  // The element's own name.
+  const char* colon = std::strchr(name, ':');
+  uft::Value prefix = colon ? atom(name, static_cast<size_t>(colon - name)) : emptyAtom();
+  const char* local = colon ? colon + 1 : name;
+  uft::Value uri = resolvePrefix(prefix, &decls);
+  if (colon != nullptr && uri.isNull()) {
+    abort(kErrorUnboundPrefix);
+    return;
+  }
+  if (uri.isNull()) uri = emptyAtom();
+  uft::Value elementName = uft::QName::create(uri, prefix, atom(local, std::strlen(local)));
+  // Other attributes: unprefixed names stay plain atoms. Resolving them may
+  // bind a fixed prefix, which this element then declares too.
+  std::vector<uft::Value>& plain = m_attributeScratch;
+  plain.clear();
+  for (const char** a = atts; *a != nullptr; a += 2) {
+    const char* attribute = a[0];
+    if (std::strncmp(attribute, "xmlns", 5) == 0 && (attribute[5] == 0 || attribute[5] == ':'))
+      continue;
+    const char* attributeColon = std::strchr(attribute, ':');
+    uft::Value attributeName;
+    if (attributeColon == nullptr) {
+      attributeName = atom(attribute, std::strlen(attribute));
+    } else {
+      uft::Value attributePrefix = atom(attribute, static_cast<size_t>(attributeColon - attribute));
+      uft::Value attributeURI = resolvePrefix(attributePrefix, &decls);
+      if (attributeURI.isNull()) {
+        abort(kErrorUnboundPrefix);
+        return;
+      }
+      const char* attributeLocal = attributeColon + 1;
+      attributeName = uft::QName::create(attributeURI, attributePrefix,
+                                         atom(attributeLocal, std::strlen(attributeLocal)));
+    }
+    // Two prefixes bound to one URI can name one attribute twice.
+    for (size_t i = 0; i < plain.size(); i += 2) {
+      if (uft::QName::namespaceURI(plain[i]) == uft::QName::namespaceURI(attributeName) &&
+          uft::QName::localName(plain[i]) == uft::QName::localName(attributeName)) {
+        abort(kErrorDuplicateAttribute);
+        return;
+      }
+    }
+    plain.push_back(attributeName);
+    plain.push_back(uft::String::fromCString(a[1]));
+  }
+  std::vector<uft::Value> attributes;
+  attributes.reserve(2 * decls.size() + plain.size());
+  uft::Value xmlnsURI = uft::predefinedAtom(uft::atoms::kNsXmlns);
+  uft::Value xmlnsPrefix = uft::predefinedAtom(uft::atoms::k_xmlns);
+  for (const Binding& decl : decls) {
+    attributes.push_back(uft::QName::create(
+        xmlnsURI, xmlnsPrefix, decl.prefix == emptyAtom() ? xmlnsPrefix : decl.prefix));
+    attributes.push_back(decl.uri);
+  }
+  attributes.insert(attributes.end(), plain.begin(), plain.end());
+  int declarations = static_cast<int>(decls.size());
+  if (declarations > kKorvelMaxDataLength ||
+      m_traversal->startElement(elementName, attributes.data(),
+                                static_cast<int>(attributes.size() / 2), declarations) < 0) {
+    abort(kErrorUserHandler);
+  }
+}
+
+void KorvelParser::endElement() {
+  m_traversal->endElement();
+  if (m_scopes.empty()) return;
+  m_bindings.resize(m_scopes.back());
+  m_scopes.pop_back();
+}
+
+int KorvelParser::externalEntity(XML_Parser parser, const char* systemId, const char* publicId) {
+  EntityResolver* resolver = m_traversal->m_resolver;
+  if (resolver == nullptr || systemId == nullptr || m_entityDepth >= kMaxEntityDepth)
+    return XML_STATUS_OK;
+  uft::Value savedBase = m_traversal->m_baseURL;
+  uft::Value reference = uft::URL::parse(uft::String::fromCString(systemId));
+  uft::Value base = savedBase;
+  if (!base.isNull() && uft::URL::fromValue(base) == nullptr) base = uft::URL::parse(base);
+  m_traversal->m_baseURL = base.isNull() ? reference : uft::URL::resolve(base, reference);
+  uft::Value result;
+  resolver->resolve(&result, publicId ? uft::String::fromCString(publicId) : uft::Value(),
+                    m_traversal->m_baseURL);
+  if (!result.isNull()) {
+    XML_Parser entityParser = XML_ExternalEntityParserCreate(parser, nullptr, nullptr);
+    if (entityParser != nullptr) {
+      ++m_entityDepth;
+      // The whole entity is one final chunk, so that a declaration at its
+      // very end is read too; its errors are ignored.
+      if (uft::Buffer::isBuffer(result)) {
+        uft::Buffer::pin(result);
+        XML_Parse(entityParser, reinterpret_cast<const char*>(uft::Buffer::data(result)),
+                  static_cast<int>(uft::Buffer::length(result)), XML_TRUE);
+        uft::Buffer::unpin(result);
+      } else {
+        uft::Value text = result.toString();
+        XML_Parse(entityParser, uft::stringBytes(text.block()),
+                  static_cast<int>(uft::stringLength(text.block())), XML_TRUE);
+      }
+      --m_entityDepth;
+      XML_ParserFree(entityParser);
+    }
+  }
+  m_traversal->m_baseURL = savedBase;
+  return XML_STATUS_OK;
+}
+
+void XMLCALL KorvelParser::onStartElement(void* data, const XML_Char* name,
+                                          const XML_Char** atts) {
+  static_cast<KorvelParser*>(data)->startElement(name, atts);
+}
+
+void XMLCALL KorvelParser::onEndElement(void* data, const XML_Char*) {
+  static_cast<KorvelParser*>(data)->endElement();
+}
+
+void XMLCALL KorvelParser::onCharacters(void* data, const XML_Char* text, int length) {
+  static_cast<KorvelParser*>(data)->m_traversal->characters(text, length);
+}
+
+void XMLCALL KorvelParser::onProcessingInstruction(void* data, const XML_Char* target,
+                                                   const XML_Char* text) {
+  auto* self = static_cast<KorvelParser*>(data);
+  if (!self->m_traversal->processingInstruction(target, text)) self->abort(kErrorUserHandler);
+}
+
+void XMLCALL KorvelParser::onComment(void* data, const XML_Char* text) {
+  auto* self = static_cast<KorvelParser*>(data);
+  if (!self->m_traversal->comment(text)) self->abort(kErrorUserHandler);
+}
+
+void XMLCALL KorvelParser::onStartDoctype(void*, const XML_Char*, const XML_Char*,
+                                          const XML_Char*, int) {}
+
+void XMLCALL KorvelParser::onEndDoctype(void*) {}
+
+int XMLCALL KorvelParser::onExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*,
+                                           const XML_Char* systemId, const XML_Char* publicId) {
+  auto* self = static_cast<KorvelParser*>(XML_GetUserData(parser));
+  return self->externalEntity(parser, systemId, publicId);
+}
+
+}  // namespace mdom

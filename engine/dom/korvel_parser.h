@@ -1,0 +1,85 @@
+#pragma once
+
+#include <expat.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/value.h"
+
+namespace mdom {
+
+class KorvelTraversal;
+class ParseError;
+
+// Parse-error codes beyond the XML parser's own (1 to 26).
+enum KorvelParseErrorCode : int {
+  kErrorUserHandler = 28,  // a record limit refused the input
+  kErrorUnboundPrefix = 29,
+};
+
+// The error name of a parse-error code; one fallback name for codes the
+// table lacks.
+[[nodiscard]] const char* korvelErrorName(int code);
+
+// Drives expat for one Korvel document. Expat runs without its namespace
+// mode: this class resolves prefixes itself, so that the fixed prefixes
+// "xlink" and "svg" bind on demand where a stock namespace parser would
+// reject them. Element, text, comment and processing-instruction events
+// become records through the traversal's build operations.
+class KorvelParser {
+ public:
+  explicit KorvelParser(KorvelTraversal* traversal);
+  ~KorvelParser();
+  KorvelParser(const KorvelParser&) = delete;
+  KorvelParser& operator=(const KorvelParser&) = delete;
+
+  // Parses a chunk (the final one when isFinal). On failure fills error
+  // (when given) with "NAME line column" and returns false.
+  bool parse(const char* bytes, int length, bool isFinal, ParseError* error);
+
+ private:
+  struct Binding {
+    uft::Value prefix;  // atom; the empty atom for the default namespace
+    uft::Value uri;     // atom
+  };
+
+  static void XMLCALL onStartElement(void* data, const XML_Char* name, const XML_Char** atts);
+  static void XMLCALL onEndElement(void* data, const XML_Char* name);
+  static void XMLCALL onCharacters(void* data, const XML_Char* text, int length);
+  static void XMLCALL onProcessingInstruction(void* data, const XML_Char* target,
+                                              const XML_Char* text);
+  static void XMLCALL onComment(void* data, const XML_Char* text);
+  static void XMLCALL onStartDoctype(void* data, const XML_Char* name, const XML_Char* sysid,
+                                     const XML_Char* pubid, int hasInternalSubset);
+  static void XMLCALL onEndDoctype(void* data);
+  static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char* context,
+                                      const XML_Char* base, const XML_Char* systemId,
+                                      const XML_Char* publicId);
+
+  void startElement(const char* name, const char** atts);
+  void endElement();
+  int externalEntity(XML_Parser parser, const char* systemId, const char* publicId);
+  // The URI bound to prefix (an atom), binding the fixed prefixes on
+  // demand into decls; null when the prefix is unbound.
+  uft::Value resolvePrefix(const uft::Value& prefix, std::vector<Binding>* decls);
+  // The interned atom of a byte range.
+  const uft::Value& atom(const char* bytes, size_t length);
+  // Stops the parser with one of our own error codes.
+  void abort(int code);
+
+  XML_Parser m_parser;
+  KorvelTraversal* m_traversal;
+  std::vector<Binding> m_bindings;
+  std::vector<uint32_t> m_scopes;  // binding count before each open element
+  std::unordered_map<std::string, uft::Value> m_atoms;
+  std::vector<uft::Value> m_attributeScratch;
+  int m_abortCode = 0;
+  XML_Size m_abortLine = 0;
+  XML_Size m_abortColumn = 0;
+  int m_entityDepth = 0;
+};
+
+}  // namespace mdom

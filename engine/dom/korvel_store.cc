@@ -1,0 +1,259 @@
+#include "dom/korvel_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dom/attr_config.h"
+#include "dom/string_compare_internal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+
+namespace mdom {
+
+namespace {
+
+constexpr int32_t kInitialCharacterPool = 1000;
+constexpr int32_t kInitialMarkupPool = 2000;
+
+// The qualified form a stored attribute name is compared by: that of a QName
+// or string, or of the name of an AttrConfig; null for anything else.
+const uft::Value* storedQualifiedName(const uft::Value& name) {
+  if (const AttrConfig* config = AttrConfig::fromValue(name)) {
+    return storedQualifiedName(config->name);
+  }
+  if (name.isString() || uft::QName::fromValue(name) != nullptr) {
+    return &uft::QName::qualifiedName(name);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t KorvelPool::append(const char* data, int32_t count, bool nul) {
+  int32_t cap = capacity();
+  if (length + count >= cap) {
+    int32_t grown = cap * 3 / 2;
+    if (length + count >= grown) grown += count;
+    bytes.resize(static_cast<size_t>(grown), 0);
+  }
+  int32_t offset = length;
+  if (count > 0) std::memcpy(bytes.data() + offset, data, static_cast<size_t>(count));
+  length += count;
+  if (nul) bytes[static_cast<size_t>(length++)] = 0;
+  return offset;
+}
+
+const uft::Value* KorvelPropertyMap::find(const uft::Value& key) const {
+  for (const auto& entry : m_entries) {
+    if (entry.first == key) return &entry.second;
+  }
+  return nullptr;
+}
+
+void KorvelPropertyMap::set(const uft::Value& key, const uft::Value& value) {
+  for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    if (it->first != key) continue;
+    if (value.isNull()) {
+      // Take the entry out before its Values are released: a release may run
+      // destructors that reach this map.
+      auto entry = std::move(*it);
+      m_entries.erase(it);
+    } else {
+      it->second = value;
+    }
+    return;
+  }
+  if (!value.isNull()) m_entries.emplace_back(key, value);
+}
+
+KorvelStore::KorvelStore(KorvelTraversal* ownerTraversal, uint32_t storeFlags)
+    : owner(ownerTraversal),
+      flags(storeFlags),
+      characters(kInitialCharacterPool),
+      markup(kInitialMarkupPool),
+      documentName(uft::predefinedAtom(uft::atoms::k__document)),
+      textName(uft::predefinedAtom(uft::atoms::k__text)),
+      commentName(uft::predefinedAtom(uft::atoms::k__comment)) {
+  records.reserve(static_cast<size_t>(m_recordCapacity));
+  order.assign(1, -1);
+  order.reserve(static_cast<size_t>(m_recordCapacity));
+  detached.assign(1, -1);
+  detached.reserve(static_cast<size_t>(m_detachedCapacity));
+  attributes.reserve(static_cast<size_t>(m_attributeCapacity));
+  attributes.push_back(KorvelAttribute{-1, uft::Value(), uft::Value()});
+}
+
+bool KorvelStore::ensureDocumentRecord() {
+  if (nodeCount() > 0) return true;
+  int32_t index = createRecord(kKorvelDocument, 0, -1, -1, documentName, true);
+  record(index).flags = 3;
+  return true;
+}
+
+void KorvelStore::growRecords() {
+  int32_t count = nodeCount();
+  if (count + 1 < m_recordCapacity) return;
+  m_recordCapacity = std::max(count * 3 / 2, 100);
+  records.reserve(static_cast<size_t>(m_recordCapacity) + 1);
+  order.reserve(static_cast<size_t>(m_recordCapacity) + 1);
+}
+
+int32_t KorvelStore::createRecord(uint32_t typeWord, int32_t depth, int32_t dataRef,
+                                  int32_t dataLength, const uft::Value& name, bool inOrder) {
+  growRecords();
+  int32_t index = nodeCount();
+  int32_t position = inOrder ? orderLength : -1;
+  records.push_back(KorvelRecord{typeWord, static_cast<int16_t>(depth),
+                                 static_cast<int16_t>(dataLength), position, -1, -1, dataRef,
+                                 name, 5});
+  if (inOrder) {
+    order[static_cast<size_t>(orderLength++)] = index;
+    order.push_back(-1);
+  }
+  return index;
+}
+
+int32_t KorvelStore::copyRecord(int32_t index) {
+  const KorvelRecord source = record(index);
+  int32_t copy = createRecord(source.typeWord, 0, source.dataRef, source.dataLength, source.name,
+                              false);
+  if (!source.isElement()) return copy;
+  int32_t head = -1;
+  for (int32_t ref = source.dataRef; ref != -1; ref = nextAttributeRef(index, ref)) {
+    // Copies, not references: appending may move the attribute table.
+    uft::Value name = attributeName(ref);
+    if (name.isInt()) continue;
+    uft::Value value = attributeValue(ref);
+    int32_t added = appendAttribute(copy, name, value);
+    if (head == -1) head = added;
+  }
+  KorvelRecord& target = record(copy);
+  target.dataRef = head;
+  target.dataLength = -1;
+  return copy;
+}
+
+int32_t KorvelStore::appendAttribute(int32_t ownerIndex, const uft::Value& name,
+                                     const uft::Value& value) {
+  int32_t count = static_cast<int32_t>(attributes.size());
+  if (count >= m_attributeCapacity) {
+    m_attributeCapacity = std::max(count * 3 / 2, 50);
+    attributes.reserve(static_cast<size_t>(m_attributeCapacity));
+  }
+  attributes.push_back(KorvelAttribute{ownerIndex, name, value});
+  return count;
+}
+
+int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& name,
+                                          const uft::Value& value, int32_t next) {
+  int32_t count = static_cast<int32_t>(overflow.size());
+  int32_t freeIndex = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (overflow[static_cast<size_t>(i)].owner == -1) freeIndex = i;
+  }
+  if (freeIndex >= 0) {
+    overflow[static_cast<size_t>(freeIndex)] = KorvelOverflowAttribute{ownerIndex, name, value,
+                                                                       next};
+    return freeIndex;
+  }
+  if (count >= m_overflowCapacity) {
+    m_overflowCapacity = std::max(count * 3 / 2, 20);
+    overflow.reserve(static_cast<size_t>(m_overflowCapacity));
+  }
+  overflow.push_back(KorvelOverflowAttribute{ownerIndex, name, value, next});
+  return count;
+}
+
+const uft::Value& KorvelStore::attributeName(int32_t ref) const {
+  if (ref & kKorvelOverflowRef) return overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].name;
+  return attributes[static_cast<size_t>(ref)].name;
+}
+
+const uft::Value& KorvelStore::attributeValue(int32_t ref) const {
+  if (ref & kKorvelOverflowRef) return overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].value;
+  return attributes[static_cast<size_t>(ref)].value;
+}
+
+int32_t KorvelStore::attributeOwner(int32_t ref) const {
+  if (ref & kKorvelOverflowRef) {
+    size_t index = static_cast<size_t>(ref & kKorvelOverflowIndexMask);
+    return index < overflow.size() ? overflow[index].owner : -1;
+  }
+  return static_cast<size_t>(ref) < attributes.size() ? attributes[static_cast<size_t>(ref)].owner
+                                                       : -1;
+}
+
+int32_t KorvelStore::nextAttributeRef(int32_t element, int32_t ref) const {
+  int32_t next;
+  if (ref & kKorvelOverflowRef) {
+    next = overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].next;
+  } else {
+    next = ref + 1;
+  }
+  if (next == -1) return -1;
+  return attributeOwner(next) == element ? next : -1;
+}
+
+int32_t KorvelStore::findAttribute(int32_t element, const uft::Value& name) const {
+  const KorvelRecord& owner = record(element);
+  if (!owner.isElement()) return -1;
+  uft::Value wanted = name.isInt() ? uft::Value() : name.toString();
+  for (int32_t ref = owner.dataRef; ref != -1 && attributeOwner(ref) == element;
+       ref = nextAttributeRef(element, ref)) {
+    const uft::Value& stored = attributeName(ref);
+    if (name.isInt() || stored.isInt()) {
+      if (stored == name) return ref;
+      continue;
+    }
+    const uft::Value* qualified = storedQualifiedName(stored);
+    if (qualified != nullptr && stringsEqual(*qualified, wanted)) return ref;
+  }
+  return -1;
+}
+
+int32_t KorvelStore::findAttributeByConfigName(int32_t element, const uft::Value& name) const {
+  const KorvelRecord& owner = record(element);
+  if (!owner.isElement()) return -1;
+  const uft::Value* wanted = storedQualifiedName(name);
+  if (wanted == nullptr) return -1;
+  for (int32_t ref = owner.dataRef; ref != -1 && attributeOwner(ref) == element;
+       ref = nextAttributeRef(element, ref)) {
+    const AttrConfig* config = AttrConfig::fromValue(attributeName(ref));
+    if (config != nullptr && uft::QName::qualifiedName(config->name) == *wanted) return ref;
+  }
+  return -1;
+}
+
+uft::Value KorvelStore::characterString(int32_t offset) const {
+  return uft::String::fromCString(characters.at(offset));
+}
+
+uft::Value KorvelStore::markupString(int32_t offset) const {
+  return uft::String::fromCString(markup.at(offset));
+}
+
+int32_t KorvelStore::previousSibling(int32_t index) {
+  int32_t count = nodeCount();
+  if (previousSiblings.empty() || previousSiblingsBuiltFor != count) {
+    previousSiblings.assign(static_cast<size_t>(count), -1);
+    for (int32_t j = 0; j < count; ++j) {
+      int32_t next = record(j).nextSibling;
+      if (next >= 0) previousSiblings[static_cast<size_t>(next)] = j;
+    }
+    previousSiblingsBuiltFor = count;
+  }
+  return previousSiblings[static_cast<size_t>(index)];
+}
+
+void KorvelStore::appendDetachedCell(int32_t value) {
+  if (detachedLength + 1 >= m_detachedCapacity) {
+    m_detachedCapacity = m_detachedCapacity * 3 / 2;
+    detached.reserve(static_cast<size_t>(m_detachedCapacity) + 1);
+  }
+  detached[static_cast<size_t>(detachedLength++)] = value;
+  if (static_cast<size_t>(detachedLength) >= detached.size()) detached.push_back(-1);
+  detached[static_cast<size_t>(detachedLength)] = -1;
+}
+
+}  // namespace mdom

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "foundation/value.h"
+
+namespace mdom {
+
+class KorvelTraversal;
+
+// Node handles of the Korvel store: index * 16 + category * 4.
+constexpr uint32_t kKorvelRecordCategory = 3;
+constexpr uint32_t kKorvelAttributeCategory = 1;
+constexpr uint32_t kKorvelOverflowBit = 0x80000000u;   // in an attribute handle
+constexpr int32_t kKorvelOverflowRef = 0x8000000;      // in an attribute reference
+constexpr int32_t kKorvelOverflowIndexMask = 0x7ffffff;
+constexpr uintptr_t kKorvelDocumentHandle = 12;
+
+inline uintptr_t korvelRecordHandle(int32_t index) {
+  return static_cast<uintptr_t>(static_cast<uint32_t>(index) * 16u + 12u);
+}
+inline uint32_t korvelCategory(uintptr_t handle) { return (static_cast<uint32_t>(handle) >> 2) & 3; }
+inline int32_t korvelIndex(uintptr_t handle) {
+  return static_cast<int32_t>((static_cast<uint32_t>(handle) >> 4) & 0x7ffffff);
+}
+inline bool korvelIsRecord(uintptr_t handle) {
+  return handle != 0 && korvelCategory(handle) == kKorvelRecordCategory;
+}
+inline bool korvelIsAttribute(uintptr_t handle) {
+  return handle != 0 && korvelCategory(handle) == kKorvelAttributeCategory;
+}
+// The handle of an attribute reference (plain index or flagged overflow).
+inline uintptr_t korvelAttributeHandle(int32_t ref) {
+  uint32_t index = static_cast<uint32_t>(ref & kKorvelOverflowIndexMask);
+  uint32_t handle = index * 16u + 4u;
+  if (ref & kKorvelOverflowRef) handle |= kKorvelOverflowBit;
+  return handle;
+}
+// The attribute reference of an attribute handle.
+inline int32_t korvelAttributeRef(uintptr_t handle) {
+  int32_t index = korvelIndex(handle);
+  return (static_cast<uint32_t>(handle) & kKorvelOverflowBit) ? (index | kKorvelOverflowRef)
+                                                               : index;
+}
+
+// Store flags given at creation.
+enum KorvelStoreFlags : uint32_t { kDropComments = 1, kDropProcessingInstructions = 2 };
+
+// Node kinds in the type word (low byte for elements, whole word otherwise).
+constexpr uint32_t kKorvelElement = 1;
+constexpr uint32_t kKorvelText = 3;
+constexpr uint32_t kKorvelProcessingInstruction = 7;
+constexpr uint32_t kKorvelComment = 8;
+constexpr uint32_t kKorvelDocument = 9;
+constexpr uint32_t kKorvelFragment = 11;
+constexpr uint32_t kKorvelSubtreeRoot = 201;
+constexpr uint32_t kKorvelTransparent = 202;
+
+// Widths of the depth and data-length fields: deeper nesting and longer
+// character data must be refused or split, never wrapped.
+constexpr int32_t kKorvelMaxDepth = INT16_MAX;
+constexpr int32_t kKorvelMaxDataLength = INT16_MAX;
+
+struct KorvelRecord {
+  uint32_t typeWord;
+  int16_t depth;
+  int16_t dataLength;  // text/comment/PI: bytes; element: namespace declarations or -1
+  int32_t orderPosition;
+  int32_t nextSibling;
+  int32_t parent;
+  int32_t dataRef;  // pool offset, or an element's attribute head
+  uft::Value name;
+  uint32_t flags;
+
+  bool isElement() const { return (typeWord & 0xff) == kKorvelElement; }
+  // Elements and the whole-word kinds 9, 201 and 202 have counted children.
+  bool isElementLike() const {
+    return isElement() || typeWord == kKorvelDocument || typeWord == kKorvelSubtreeRoot ||
+           typeWord == kKorvelTransparent;
+  }
+};
+
+struct KorvelAttribute {
+  int32_t owner;  // record index, -1 when free
+  uft::Value name;
+  uft::Value value;
+};
+
+struct KorvelOverflowAttribute {
+  int32_t owner;
+  uft::Value name;
+  uft::Value value;
+  int32_t next;  // attribute reference, -1 ends the chain
+};
+
+// A growable byte pool addressed by offsets (offsets survive growth).
+struct KorvelPool {
+  std::vector<char> bytes;  // size() is the capacity
+  int32_t length = 0;
+
+  explicit KorvelPool(int32_t capacity) : bytes(static_cast<size_t>(capacity), 0) {}
+  int32_t capacity() const { return static_cast<int32_t>(bytes.size()); }
+  // Appends the bytes (and a NUL counted in the length when nul is set);
+  // returns the offset of the first byte.
+  int32_t append(const char* data, int32_t count, bool nul);
+  const char* at(int32_t offset) const { return bytes.data() + offset; }
+};
+
+// Properties of one node or of the traversal: keys compare by raw word.
+class KorvelPropertyMap {
+ public:
+  [[nodiscard]] const uft::Value* find(const uft::Value& key) const;
+  // Stores value under key; a null value removes the entry.
+  void set(const uft::Value& key, const uft::Value& value);
+  [[nodiscard]] bool empty() const { return m_entries.empty(); }
+  [[nodiscard]] size_t size() const { return m_entries.size(); }
+  [[nodiscard]] const std::pair<uft::Value, uft::Value>& at(size_t i) const {
+    return m_entries[i];
+  }
+
+ private:
+  std::vector<std::pair<uft::Value, uft::Value>> m_entries;
+};
+
+// All node records of one Korvel document in flat, index-addressed arrays.
+// Records are never freed or moved while the store lives.
+class KorvelStore {
+ public:
+  KorvelStore(KorvelTraversal* owner, uint32_t flags);
+  KorvelStore(const KorvelStore&) = delete;
+  KorvelStore& operator=(const KorvelStore&) = delete;
+
+  int32_t nodeCount() const { return static_cast<int32_t>(records.size()); }
+  KorvelRecord& record(int32_t index) { return records[static_cast<size_t>(index)]; }
+  const KorvelRecord& record(int32_t index) const { return records[static_cast<size_t>(index)]; }
+
+  // Appends record 0 (the document) when the store has no record yet.
+  bool ensureDocumentRecord();
+  // Appends a record; in order: also appends it to the document-order list.
+  int32_t createRecord(uint32_t typeWord, int32_t depth, int32_t dataRef, int32_t dataLength,
+                       const uft::Value& name, bool inOrder);
+  // Appends a detached copy of a record with its attributes (integer-named
+  // records skipped); depth 0, no links, not in order.
+  int32_t copyRecord(int32_t index);
+  int32_t appendAttribute(int32_t owner, const uft::Value& name, const uft::Value& value);
+  // Reuses the last free overflow record, else appends one; returns its
+  // index without the overflow flag.
+  int32_t addOverflowAttribute(int32_t owner, const uft::Value& name, const uft::Value& value,
+                               int32_t next);
+  // The attribute reference of the element's attribute named name, or -1.
+  int32_t findAttribute(int32_t element, const uft::Value& name) const;
+  // Only records named by an AttrConfig, matched by the config name's
+  // qualified form.
+  int32_t findAttributeByConfigName(int32_t element, const uft::Value& name) const;
+  // The name and value slots of an attribute reference.
+  const uft::Value& attributeName(int32_t ref) const;
+  const uft::Value& attributeValue(int32_t ref) const;
+  int32_t attributeOwner(int32_t ref) const;
+  // The next reference of an element's attribute sequence (overflow chain,
+  // then parsed run), or -1.
+  int32_t nextAttributeRef(int32_t element, int32_t ref) const;
+
+  // A new string Value of the NUL-terminated bytes at an offset.
+  uft::Value characterString(int32_t offset) const;
+  uft::Value markupString(int32_t offset) const;
+
+  // The previous sibling of a record, through the lazily built map.
+  int32_t previousSibling(int32_t index);
+  void dropPreviousSiblingMap() { previousSiblings.clear(); }
+
+  // Detached-run list: appends a cell (and a -1 terminator behind it).
+  void appendDetachedCell(int32_t value);
+
+  // Capacities that follow the growth rules of the store.
+  int32_t recordCapacity() const { return m_recordCapacity; }
+  int32_t attributeCapacity() const { return m_attributeCapacity; }
+  int32_t overflowCapacity() const { return m_overflowCapacity; }
+  int32_t detachedCapacity() const { return m_detachedCapacity; }
+
+  KorvelTraversal* owner;
+  uint32_t flags;
+  std::vector<KorvelRecord> records;
+  std::vector<int32_t> order;  // document order; the cell after the last holds -1
+  int32_t orderLength = 0;
+  std::vector<int32_t> detached;  // groups [n, i1..in, -1]
+  int32_t detachedLength = 0;
+  std::vector<int32_t> previousSiblings;  // empty when not built
+  int32_t previousSiblingsBuiltFor = -1;
+  std::vector<KorvelAttribute> attributes;  // index 0 is never used
+  std::vector<KorvelOverflowAttribute> overflow;
+  KorvelPool characters;
+  KorvelPool markup;
+  uft::Value documentName, textName, commentName;
+  KorvelPropertyMap traversalProperties;
+  std::unordered_map<int32_t, KorvelPropertyMap> nodeProperties;
+
+ private:
+  void growRecords();
+  int32_t m_recordCapacity = 100;
+  int32_t m_attributeCapacity = 50;
+  int32_t m_overflowCapacity = 0;
+  int32_t m_detachedCapacity = 20;
+};
+
+}  // namespace mdom

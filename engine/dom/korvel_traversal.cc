@@ -1,0 +1,262 @@
+#include "dom/korvel_traversal.h"
+
+#include <new>
+
+#include "dom/korvel_dom.h"
+#include "dom/korvel_parser.h"
+#include "dom/korvel_reference.h"
+#include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
+#include "foundation/url.h"
+#include "xpath/value_protocol.h"
+
+namespace mdom {
+
+namespace {
+
+constexpr size_t kInitialBuildStack = 100;
+
+// Reference-table entries: a payload address (word aligned, low bit 0) or a
+// free slot holding the next free index, tagged with the low bit.
+intptr_t freeSlotEntry(int32_t next) { return static_cast<intptr_t>(next) * 2 + 1; }
+int32_t nextFreeSlot(intptr_t entry) { return static_cast<int32_t>((entry - 1) / 2); }
+
+void destroyTraversal(const uft::StructDescriptor*, void* payload) {
+  static_cast<KorvelTraversal*>(payload)->~KorvelTraversal();
+}
+
+// Copying a traversal Value never shares the store (two owners would free
+// it twice): the copy is a new, empty document of the same family and URL.
+void copyTraversal(const uft::StructDescriptor*, void* destination, const void* source) {
+  const auto* from = static_cast<const KorvelTraversal*>(source);
+  new (destination) KorvelTraversal(from->dom(), from->documentURL());
+}
+
+uft::Value traversalTypeName(const uft::StructDescriptor* descriptor, void*) {
+  return uft::String::fromCString(descriptor->typeName);
+}
+
+const uft::StructDescriptor* traversalDescriptor() {
+  static const uft::StructDescriptor kDescriptor = [] {
+    uft::StructDescriptor record;
+    uft::StructDescriptor::init(&record, sizeof(KorvelTraversal), "KorvelTraversal",
+                                destroyTraversal, copyTraversal);
+    record.toString = traversalTypeName;
+    return record;
+  }();
+  return &kDescriptor;
+}
+
+}  // namespace
+
+uft::Value KorvelTraversal::create(KorvelDOM* dom, const uft::Value& documentURL) {
+  uft::Value result;
+  new (result.allocStruct(traversalDescriptor())) KorvelTraversal(dom, documentURL);
+  return result;
+}
+
+KorvelTraversal* KorvelTraversal::fromValue(const uft::Value& value) {
+  return value.isStructOf(traversalDescriptor()) ? static_cast<KorvelTraversal*>(value.payload())
+                                                 : nullptr;
+}
+
+KorvelTraversal::KorvelTraversal(KorvelDOM* dom, const uft::Value& documentURL)
+    : m_dom(dom),
+      m_store(std::make_unique<KorvelStore>(this, dom->storeFlags())),
+      m_documentURL(documentURL) {
+  m_buildStack.reserve(kInitialBuildStack);
+  m_buildStack.assign(2, -1);
+  m_buildStack[0] = 0;
+}
+
+KorvelTraversal::~KorvelTraversal() {
+  m_parser.reset();
+  // Clear every reference handed out, so none can reach the dying store.
+  for (intptr_t entry : m_references) {
+    if (entry & 1) continue;  // a free slot
+    auto* reference = reinterpret_cast<KorvelNodeReference*>(entry);
+    reference->slot = -1;
+    reference->release();
+  }
+  m_references.clear();
+  m_freeReference = -1;
+}
+
+void KorvelTraversal::releaseReferenceSlot(int32_t slot) {
+  m_references[static_cast<size_t>(slot)] = freeSlotEntry(m_freeReference);
+  m_freeReference = slot;
+}
+
+void KorvelTraversal::retainHandle(uintptr_t) {}
+
+void KorvelTraversal::releaseHandle(uintptr_t) {}
+
+DOM* KorvelTraversal::getDocument() { return m_dom; }
+
+void KorvelTraversal::lastReferenceReleased() {}
+
+int32_t KorvelTraversal::recordIndex(const Node& node) const {
+  return korvelIsRecord(node.handle()) ? korvelIndex(node.handle()) : -1;
+}
+
+int32_t KorvelTraversal::ownerRecord(uintptr_t handle) const {
+  if (korvelIsRecord(handle)) return korvelIndex(handle);
+  if (korvelIsAttribute(handle)) return m_store->attributeOwner(korvelAttributeRef(handle));
+  return -1;
+}
+
+void KorvelTraversal::getNodeProperty(uft::Value* out, const Node& node, const uft::Value& key) {
+  *out = uft::Value();
+  int32_t index = recordIndex(node);
+  if (index < 0) return;
+  auto it = m_store->nodeProperties.find(index);
+  if (it == m_store->nodeProperties.end()) return;
+  if (const uft::Value* found = it->second.find(key)) *out = *found;
+}
+
+void KorvelTraversal::setNodeProperty(const Node& node, const uft::Value& key,
+                                      const uft::Value& value) {
+  int32_t index = recordIndex(node);
+  if (index < 0) return;
+  m_store->nodeProperties[index].set(key, value);
+}
+
+void KorvelTraversal::getTraversalProperty(uft::Value* out, const uft::Value& key) {
+  const uft::Value* found = m_store->traversalProperties.find(key);
+  *out = found ? *found : uft::Value();
+}
+
+void KorvelTraversal::setTraversalProperty(const uft::Value& key, const uft::Value& value) {
+  m_store->traversalProperties.set(key, value);
+}
+
+void KorvelTraversal::getReference(uft::Value* out, const Node& node, int kind) {
+  *out = uft::Value();
+  int32_t index = recordIndex(node);
+  if (index < 0 || m_store->nodeCount() == 0) return;
+  const uft::Value& key = kind == 0 ? KorvelNodeReference::strongKey()
+                                    : KorvelNodeReference::weakKey();
+  uft::Value cached;
+  getNodeProperty(&cached, node, key);
+  if (!cached.isNull()) {
+    if (KorvelNodeReference::fromValue(cached) != nullptr) *out = cached;
+    return;
+  }
+  uft::Value reference =
+      KorvelNodeReference::make(kind != 0, static_cast<uint32_t>(node.handle()), this);
+  auto* payload = KorvelNodeReference::fromValue(reference);
+  intptr_t address = reinterpret_cast<intptr_t>(payload);
+  if (m_freeReference != -1) {
+    payload->slot = m_freeReference;
+    m_freeReference = nextFreeSlot(m_references[static_cast<size_t>(m_freeReference)]);
+    m_references[static_cast<size_t>(payload->slot)] = address;
+  } else {
+    payload->slot = static_cast<int32_t>(m_references.size());
+    m_references.push_back(address);
+  }
+  setNodeProperty(node, key, reference);
+  *out = reference;
+}
+
+void KorvelTraversal::convertValue(uft::Value* out, const uft::Value& value,
+                                   const Node& contextNode, xpath::Context* context,
+                                   const uft::Value& type) {
+  xpath::convertValue(out, value, contextNode, context, type);
+}
+
+void KorvelTraversal::endValueNodes(const uft::Value& value, xpath::Context* context) {
+  if (uft::URL::fromValue(value) != nullptr) return;
+  xpath::endNodes(value, context);
+}
+
+int KorvelTraversal::changeFlags(const Node& node) {
+  int32_t index = recordIndex(node);
+  return index < 0 ? 0 : static_cast<int>(m_store->record(index).flags);
+}
+
+// Adds the bits to the node, then bit 1 to it and every ancestor lacking it;
+// tells the change observer when a parentless document or subtree root is
+// newly marked.
+void KorvelTraversal::markRecordChanged(int32_t index, int bits) {
+  KorvelRecord* record = &m_store->record(index);
+  record->flags |= static_cast<uint32_t>(bits) & ~1u;
+  while (true) {
+    record = &m_store->record(index);
+    if (record->flags & 1u) return;
+    record->flags |= 1u;
+    if (record->parent < 0) break;
+    index = record->parent;
+  }
+  if (record->typeWord == kKorvelDocument || record->typeWord == kKorvelSubtreeRoot) {
+    m_dom->notifyRootChanged(nodeOf(index));
+  }
+}
+
+void KorvelTraversal::markChanged(const Node& node, int bits) {
+  int32_t index = recordIndex(node);
+  if (index >= 0) markRecordChanged(index, bits);
+}
+
+void KorvelTraversal::clearMarks() {
+  for (KorvelRecord& record : m_store->records) record.flags = 0;
+}
+
+// Attribute change records, text change records and removed-child records
+// are kept by the editing operations; a parsed document has none.
+intptr_t KorvelTraversal::nextChangedAttribute(const Node&, intptr_t, uft::Value*, uft::Value*) {
+  return 0;
+}
+
+void KorvelTraversal::endChangedAttributes(const Node&, intptr_t) {}
+
+int KorvelTraversal::nextTextChange(const Node&, int, TextChangeRecord*) { return 0; }
+
+void KorvelTraversal::endTextChanges(const Node&, int) {}
+
+void KorvelTraversal::endRemovedChildren(const Node&, int) {}
+
+// Link values (identifier and selector links) are made by typed attribute
+// values; without them no node is the target of a link.
+intptr_t KorvelTraversal::nextLinkTarget(const Node&, int, intptr_t, Node*, const uft::Value**) {
+  return 0;
+}
+
+void KorvelTraversal::endLinkTargets(const Node&, int, intptr_t) {}
+
+bool KorvelTraversal::parseChunk(const char* bytes, int length, ParseError* error,
+                                 EntityResolver* resolver) {
+  // Ending an input that never started still parses it: an empty document
+  // has no document element. Ending a finished one again changes nothing.
+  if (length == 0 && !m_parser && m_inputStarted) return true;
+  if (!m_parser) {
+    m_inputStarted = true;
+    m_store->ensureDocumentRecord();
+    m_parser = std::make_unique<KorvelParser>(this);
+  }
+  m_resolver = resolver;
+  m_baseURL = m_documentURL;
+  // The end of the input is parsed as the final chunk, so that a truncated
+  // document (an unclosed element, no document element) is reported.
+  bool ok = m_parser->parse(bytes, length, length == 0, error);
+  m_resolver = nullptr;
+  if (ok && length != 0) return true;
+  // Finished or failed: the records built so far form the document.
+  flushText(true);
+  m_parser.reset();
+  return ok;
+}
+
+// Tree editing (node creation, insertion, removal, text replacement and
+// attribute changes) belongs to the editing layer of the store; a parsed
+// document is read-only here.
+bool KorvelTraversal::createNode(Node&, int, const uft::Value*) { return false; }
+
+void KorvelTraversal::insertChild(const Node&, const Node&, const Node*) {}
+
+void KorvelTraversal::removeNode(const Node&) {}
+
+void KorvelTraversal::replaceText(const Node&, int, int, const uft::Value&) {}
+
+void KorvelTraversal::setAttribute(const Node&, const uft::Value&, const uft::Value&) {}
+
+}  // namespace mdom

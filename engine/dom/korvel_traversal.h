@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dom/korvel_dom.h"
+#include "dom/korvel_store.h"
+#include "dom/traversal.h"
+#include "foundation/value.h"
+
+namespace mdom {
+
+class EntityResolver;
+class KorvelDOM;
+class KorvelParser;
+class ParseError;
+
+// One document of a Korvel family: the traversal over its own store. It
+// lives inside a "KorvelTraversal" struct Value (see create); Nodes count it
+// but never free it. Handles are plain store handles (see korvel_store.h).
+class KorvelTraversal final : public Traversal {
+ public:
+  // A new traversal Value for dom with that document URL (may be null); its
+  // store takes the document's store flags.
+  [[nodiscard]] static uft::Value create(KorvelDOM* dom, const uft::Value& documentURL);
+  // The traversal in a "KorvelTraversal" Value, else null.
+  [[nodiscard]] static KorvelTraversal* fromValue(const uft::Value& value);
+
+  KorvelTraversal(KorvelDOM* dom, const uft::Value& documentURL);
+  ~KorvelTraversal() override;
+
+  KorvelStore& store() { return *m_store; }
+  KorvelDOM* dom() const { return m_dom; }
+  const uft::Value& documentURL() const { return m_documentURL; }
+  void setDocumentURL(const uft::Value& url) { m_documentURL = url; }
+  // The node of a record index.
+  Node nodeOf(int32_t index) { return Node(korvelRecordHandle(index), this); }
+
+  // --- Input (the document's DataSink routes writes here) ---
+  // Parses one chunk; a length of 0 ends the input. See KorvelParser.
+  bool parseChunk(const char* bytes, int length, ParseError* error, EntityResolver* resolver);
+
+  // --- Build operations driven by the parser (and createNode) ---
+  // Starts an element named by a QName under the open element. attributes
+  // holds (name, value) pairs; namespace declarations come first.
+  // Returns the new record, or -1 when the nesting is too deep.
+  int32_t startElement(const uft::Value& name, const uft::Value* attributes, int count,
+                       int namespaceDeclarations);
+  void endElement();
+  void characters(const char* bytes, int length);
+  // False when the data is longer than a record can describe.
+  bool processingInstruction(const char* target, const char* data);
+  bool comment(const char* text);
+  // Turns pending character data into a text record (linked, or standing
+  // alone outside document order).
+  void flushText(bool link);
+  [[nodiscard]] int32_t buildDepth() const { return m_buildDepth; }
+
+  // --- mdom::Traversal ---
+  void retainHandle(uintptr_t handle) override;
+  void releaseHandle(uintptr_t handle) override;
+  DOM* getDocument() override;
+  bool moveToRoot(Node& node) override;
+  bool moveToParent(Node& node) override;
+  bool moveToChild(Node& node, int index, bool elementsOnly) override;
+  bool moveToSibling(Node& node, int offset, bool elementsOnly) override;
+  int childCount(const Node& node, bool elementsOnly) override;
+  intptr_t nextLinkTarget(const Node& node, int mask, intptr_t state, Node* target,
+                          const uft::Value** configAddress) override;
+  void endLinkTargets(const Node& node, int mask, intptr_t state) override;
+  bool createNode(Node& out, int type, const uft::Value* init) override;
+  bool cloneNode(Node& node, bool deep) override;
+  void insertChild(const Node& parent, const Node& child, const Node* before) override;
+  void removeNode(const Node& node) override;
+  int nodeType(const Node& node) override;
+  void nodeName(uft::Value* out, const Node& node) override;
+  void textValue(uft::Value* out, const Node& node, int start, int end) override;
+  void replaceText(const Node& node, int start, int end, const uft::Value& text) override;
+  void lookupNamespaceURI(uft::Value* out, const Node& node, const uft::Value& prefix) override;
+  void baseURL(uft::Value* out, const Node& node) override;
+  intptr_t nextAttribute(const Node& node, int selector, intptr_t position,
+                         const uft::Value** name, const uft::Value** value) override;
+  void endAttributes(const Node& node, int selector, intptr_t position) override;
+  void getAttribute(uft::Value* out, const Node& node, const uft::Value& name) override;
+  void setAttribute(const Node& node, const uft::Value& name, const uft::Value& value) override;
+  int compareDocumentPosition(const Node& a, const Node& b) override;
+  void convertValue(uft::Value* out, const uft::Value& value, const Node& contextNode,
+                    xpath::Context* context, const uft::Value& type) override;
+  void endValueNodes(const uft::Value& value, xpath::Context* context) override;
+  int changeFlags(const Node& node) override;
+  void markChanged(const Node& node, int bits) override;
+  intptr_t nextChangedAttribute(const Node& node, intptr_t position, uft::Value* name,
+                                uft::Value* oldValue) override;
+  void endChangedAttributes(const Node& node, intptr_t position) override;
+  int nextTextChange(const Node& node, int index, TextChangeRecord* out) override;
+  void endTextChanges(const Node& node, int index) override;
+  int nextRemovedChild(const Node& node, int index, int out[2]) override;
+  void endRemovedChildren(const Node& node, int index) override;
+  void getNodeProperty(uft::Value* out, const Node& node, const uft::Value& key) override;
+  void setNodeProperty(const Node& node, const uft::Value& key, const uft::Value& value) override;
+  void getTraversalProperty(uft::Value* out, const uft::Value& key) override;
+  void setTraversalProperty(const uft::Value& key, const uft::Value& value) override;
+  void getReference(uft::Value* out, const Node& node, int kind) override;
+  void lastReferenceReleased() override;
+
+  // --- Korvel additions ---
+  // Enumerates the element's namespace-declaration attributes: the
+  // position-th one (from 0) is reported through outName; returns
+  // position + 1, or 0 when there is none.
+  int nextNamespaceDeclaration(const Node& element, int position, const uft::Value** outName);
+  // The deep copy used by cloneNode: index of the copy's root, or -1.
+  int32_t copySubtree(int32_t index);
+  // The number of attribute enumerations in progress.
+  [[nodiscard]] int openAttributeIterations() const { return m_openAttributeIterations; }
+  // Frees a reference's table slot (the destroy action of a reference).
+  void releaseReferenceSlot(int32_t slot);
+  // The element-class type word for a name: this traversal's classes first,
+  // then the document's; 1 when the name has no class.
+  uint32_t elementTypeWord(const uft::Value& name) const;
+  // This traversal's own element classes, filled by registerElementClasses
+  // with a root in this document.
+  KorvelClassMap& elementClasses() { return m_elementClasses; }
+  // Clears every change mark (clearChanges of the document).
+  void clearMarks();
+
+ private:
+  friend class KorvelParser;
+  // The record index of a record handle, else -1.
+  int32_t recordIndex(const Node& node) const;
+  // The record an attribute or record handle reduces to, else -1.
+  int32_t ownerRecord(uintptr_t handle) const;
+  // The next entry after a record in document order or in its detached
+  // group, or -1: the first-child candidate.
+  int32_t nextEntry(int32_t index) const;
+  int32_t firstChild(int32_t index) const;
+  void linkAtBuildPosition(int32_t index);
+  void markRecordChanged(int32_t index, int bits);
+  void copyChildren(int32_t source, int32_t copy, int32_t depth);
+  void pushBuildCell(int32_t value);
+
+  KorvelDOM* m_dom;
+  std::unique_ptr<KorvelStore> m_store;
+  std::unique_ptr<KorvelParser> m_parser;
+  uft::Value m_documentURL;
+  uft::Value m_baseURL;
+  EntityResolver* m_resolver = nullptr;
+  std::vector<int32_t> m_buildStack;
+  int32_t m_buildDepth = 1;
+  int32_t m_pendingText = -1;
+  bool m_inputStarted = false;  // a parser was made for this document
+  int m_openAttributeIterations = 0;
+  // Reference table: a used slot holds the address of a reference's payload
+  // (not counted: a reference frees its slot when it dies), a free slot the
+  // tagged index of the next free slot (-1 ends the free list).
+  std::vector<intptr_t> m_references;
+  int32_t m_freeReference = -1;
+  KorvelClassMap m_elementClasses;
+};
+
+}  // namespace mdom

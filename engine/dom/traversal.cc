@@ -1,0 +1,249 @@
+#include "dom/traversal.h"
+
+#include <vector>
+
+#include "dom/node_list.h"
+#include "dom/string_compare_internal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "xpath/tear_off.h"
+#include "xpath/value_protocol.h"
+
+namespace mdom {
+
+namespace {
+
+bool isTextLike(int kind) {
+  return kind == kTextNode || kind == kCDATASectionNode || kind == kEntityReferenceNode;
+}
+
+bool isElementForCount(int type) { return nodeKind(type) == kElementNode || type > kTransparentNode; }
+
+// Filtered mode (both element bits set, or both clear): which nodes count.
+bool accepted(Traversal* traversal, const Node& node, bool elementsOnly) {
+  int type = traversal->nodeType(node);
+  if (elementsOnly) return nodeKind(type) == kElementNode || type == kTransparentNode;
+  return type != kTransparentNode;
+}
+
+}  // namespace
+
+bool Traversal::moveToAttribute(Node& node, const uft::Value& name) {
+  if (nodeKind(nodeType(node)) != kElementNode) return false;
+  node = tearOffNode(node, name, kAttributeNode);
+  return true;
+}
+
+bool Traversal::moveToNamespace(Node& node, const uft::Value& prefix) {
+  if (nodeKind(nodeType(node)) != kElementNode) return false;
+  node = tearOffNode(node, prefix, kNamespaceNode);
+  return true;
+}
+
+int Traversal::childCount(const Node& node, bool elementsOnly) {
+  Node child = node;
+  int count = 0;
+  child.traversal()->moveToChild(child, 0, elementsOnly);
+  while (!child.isNull()) {
+    ++count;
+    child.traversal()->moveToSibling(child, 1, elementsOnly);
+  }
+  return count;
+}
+
+bool Traversal::childPosition(const Node& parent, const Node& child, int* elementCount,
+                              int* textCount) {
+  int elements = 0, texts = 0;
+  Node current = parent;
+  moveToChild(current, 0, false);
+  for (; !current.isNull(); current.traversal()->moveToSibling(current, 1, false)) {
+    int type = current.traversal()->nodeType(current);
+    if (isTextLike(nodeKind(type))) ++texts;
+    if (isElementForCount(type)) ++elements;
+    if (current.sameNode(child)) {
+      if (elementCount) *elementCount = elements;
+      if (textCount) *textCount = texts;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Traversal::findChildByName(const Node& parent, const uft::Value& name, int* elementCount,
+                                int* textCount, Node* child, int occurrence) {
+  int elements = 0, texts = 0, matches = 0;
+  Node current = parent;
+  moveToChild(current, 0, false);
+  for (; !current.isNull(); current.traversal()->moveToSibling(current, 1, false)) {
+    Traversal* traversal = current.traversal();
+    int type = traversal->nodeType(current);
+    if (isTextLike(nodeKind(type))) ++texts;
+    if (isElementForCount(type)) ++elements;
+    uft::Value nodeName;
+    traversal->nodeName(&nodeName, current);
+    if (nodeName.isNull() || !stringsEqual(uft::QName::localName(nodeName), name)) continue;
+    if (++matches != occurrence) continue;
+    if (elementCount) *elementCount = elements;
+    if (textCount) *textCount = texts;
+    if (child) *child = current;
+    return true;
+  }
+  return false;
+}
+
+int Traversal::step(const Node& root, Node* cur, int flags) {
+  const bool elements = flags & kStepElements;
+  const bool modifier = flags & kStepElementsModifier;
+  const bool filtered = elements == modifier;
+  const bool reverse = flags & kStepReverse;
+  int F = flags;
+  bool skipEntry = false;  // continue at the "entered" stage without reporting
+  if (F & kStepStart) {
+    *cur = root;
+    F &= ~kStepStart;
+    if (F & kStepReportEntries) {
+      if (!elements) return F;
+      if (nodeKind(nodeType(root)) == kElementNode) return F;
+    }
+    skipEntry = true;
+  }
+  while (true) {
+    if (!skipEntry && (F & kStepFinished)) {
+      if (cur->isNull()) {
+        cur->clear();
+        return F | kStepLost;
+      }
+      if (cur->sameNode(root) && cur->traversal() == root.traversal()) {
+        cur->clear();
+        return F | kStepDone;
+      }
+      Node sibling = *cur;
+      int offset = reverse ? -1 : 1;
+      if (!filtered) {
+        sibling.traversal()->moveToSibling(sibling, offset, elements);
+      } else {
+        do {
+          sibling.traversal()->moveToSibling(sibling, offset, false);
+        } while (!sibling.isNull() && !accepted(sibling.traversal(), sibling, elements));
+      }
+      if (!sibling.isNull()) {
+        *cur = std::move(sibling);
+        F &= ~kStepFinished;
+        if (F & kStepReportEntries) return F;
+        skipEntry = true;
+        continue;
+      }
+      cur->traversal()->moveToParent(*cur);
+      if (cur->isNull()) {
+        cur->clear();
+        return F | kStepLost;
+      }
+      if (F & kStepReportEnds) return F;
+      continue;
+    }
+    skipEntry = false;
+    if (cur->traversal() == nullptr) {
+      cur->clear();
+      return F | kStepLost;
+    }
+    // The current node is entered: descend unless told not to.
+    Node child = *cur;
+    bool found = false;
+    if (!(F & kStepSkipChildren)) {
+      child.traversal()->moveToChild(child, reverse ? -1 : 0, elements && !modifier);
+      found = !child.isNull();
+    }
+    if (found) {
+      F |= kStepEnteredChild;
+      *cur = std::move(child);
+      if (filtered && !accepted(cur->traversal(), *cur, elements)) {
+        skipEntry = true;  // passed through: not reported, its children are
+        continue;
+      }
+      if (F & kStepReportEntries) return F;
+      skipEntry = true;
+      continue;
+    }
+    F = (F & ~kStepEnteredChild) | kStepFinished;
+    if (F & kStepReportEnds) return F;
+  }
+}
+
+int Traversal::stepMasked(const Node& root, Node* current, int flags) {
+  int result = step(root, current, flags);
+  while (!(result & (kStepDone | kStepLost))) {
+    if (current->traversal()->changeFlags(*current) != 0) return result & ~kStepSkipChildren;
+    result = step(root, current, result | kStepSkipChildren);
+  }
+  return result;
+}
+
+int Traversal::compareDocumentPosition(const Node& a, const Node& b) {
+  if (a.isNull() || b.isNull()) return kPositionDisconnected;
+  if (a.sameNode(b)) return kPositionSame;
+  AncestorPath path(a, Node());
+  int length = path.length();
+  Node p = b, q;
+  int found = -1;
+  while (true) {
+    for (int i = 0; i < length; ++i) {
+      Node item;
+      path.item(&item, i);
+      if (item.sameNode(p)) {
+        found = i;
+        break;
+      }
+    }
+    if (found >= 0) break;
+    q = p;
+    p.traversal()->moveToParent(p);
+    if (p.isNull()) return kPositionDisconnected;
+  }
+  if (found == length - 1) return kPositionContaining;
+  if (q.isNull()) return kPositionContained;
+  Node sideA;
+  path.item(&sideA, found + 1);
+  for (Node walk = sideA; !walk.isNull();) {
+    walk.traversal()->moveToSibling(walk, 1, false);
+    if (walk.sameNode(q)) return kPositionPreceding;
+  }
+  for (Node walk = sideA; !walk.isNull();) {
+    walk.traversal()->moveToSibling(walk, -1, false);
+    if (walk.sameNode(q)) return kPositionFollowing;
+  }
+  auto isTearOff = [](const Node& n) {
+    int kind = nodeKind(n.traversal()->nodeType(n));
+    return kind == kAttributeNode || kind == kNamespaceNode;
+  };
+  bool aSide = isTearOff(sideA), bSide = isTearOff(q);
+  if (aSide && bSide) return kPositionDisconnected;
+  if (aSide) return kPositionPreceding;
+  if (bSide) return kPositionFollowing;
+  return kPositionDisconnected;
+}
+
+int Traversal::cacheID(const Node& node) {
+  static int32_t s_nextCacheID = 1;
+  uft::Value key = uft::predefinedAtom(uft::atoms::k_cacheID);
+  uft::Value stored;
+  getNodeProperty(&stored, node, key);
+  if (stored.isInt()) return stored.asInt();
+  int32_t id = s_nextCacheID++;
+  setNodeProperty(node, key, uft::Value::fromInt(id));
+  return id;
+}
+
+void Traversal::convertValue(uft::Value* out, const uft::Value& value, const Node& contextNode,
+                             xpath::Context* context, const uft::Value& type) {
+  xpath::convertValue(out, value, contextNode, context, type);
+}
+
+bool Traversal::nextValueNode(const uft::Value& value, xpath::Context* context, Node* current) {
+  return xpath::nextNode(value, context, current);
+}
+
+void Traversal::endValueNodes(const uft::Value& value, xpath::Context* context) {
+  xpath::endNodes(value, context);
+}
+
+}  // namespace mdom

@@ -1,0 +1,174 @@
+#include "dom/value_coercion.h"
+
+#include <string>
+
+#include "dom/node.h"
+#include "dom/traversal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/scanner.h"
+#include "foundation/set.h"
+#include "foundation/string.h"
+#include "xpath/context.h"
+
+namespace mdom {
+
+namespace {
+
+constexpr int kGatherFlags = kStepStart | kStepReportEntries;              // 5
+constexpr int kGatherTransparentFlags = kGatherFlags | kStepElementsModifier;  // 133
+constexpr size_t kGatherCapacity = 64;
+
+bool isBlankByte(char c) { return c != 0 && static_cast<unsigned char>(c) <= 0x20; }
+
+void readNumber(uft::Value* out, const uft::Value& text) {
+  const char* p = uft::stringBytes(text.block());
+  const char* end = p + uft::stringLength(text.block());
+  while (p < end && isBlankByte(*p)) ++p;
+  double number = 0;
+  const char* after = uft::parseDouble(p, &number, end);
+  if (after == p) {
+    *out = uft::Value();
+    return;
+  }
+  while (after < end && isBlankByte(*after)) ++after;
+  *out = after == end ? uft::Value::fromDouble(number) : uft::Value();
+}
+
+// Records in the context that a value was read from node.
+void recordDependency(xpath::Context* context, const Node& node) {
+  if (context == nullptr) return;
+  Node held = node;  // retained while used
+  if (!context->dependencySet().isNull()) {
+    uft::Value reference;
+    if (!held.isNull()) held.traversal()->getReference(&reference, held, kStrongReference);
+    uft::Value set = context->dependencySet();
+    uft::Set::lookup(set, reference, 1);
+    context->setDependencySet(set);
+  }
+  if (!held.isNull() && (held.traversal()->changeFlags(held) & ~1) != 0) {
+    context->setMaskedTextFlag(1);
+  }
+}
+
+void gatherText(uft::Value* out, const Node& top, xpath::Context* context) {
+  bool transparentText = context != nullptr && context->textFlag();
+  std::string buffer;
+  buffer.reserve(kGatherCapacity);
+  Traversal* traversal = top.traversal();
+  Node current;
+  for (int flags = traversal->step(top, &current, transparentText ? kGatherTransparentFlags
+                                                                  : kGatherFlags);
+       !(flags & (kStepDone | kStepLost)); flags = traversal->step(top, &current, flags)) {
+    int type = current.traversal()->nodeType(current);
+    if (nodeKind(type) == kElementNode || type == kDocumentNode || type == kTransparentNode) {
+      recordDependency(context, top);
+      continue;
+    }
+    uft::Value text;
+    current.traversal()->textValue(&text, current, 0, -1);
+    if (text.isString()) {
+      buffer.append(uft::stringBytes(text.block()), uft::stringLength(text.block()));
+    }
+    if (context != nullptr) {
+      Node parent = current;
+      parent.traversal()->moveToParent(parent);
+      recordDependency(context, parent);
+    }
+  }
+  *out = uft::String::fromBytes(buffer.data(), buffer.size());
+}
+
+}  // namespace
+
+void toNumberValue(uft::Value* out, const uft::Value& value) {
+  if (value.isNumber() || value.isNull()) {
+    *out = value;
+  } else if (value.isString()) {
+    readNumber(out, value);
+  } else {
+    *out = uft::Value::fromInt(1);
+  }
+}
+
+void toBooleanValue(uft::Value* out, const uft::Value& value) {
+  if (value.isNull()) {
+    *out = value;
+  } else if (value.isNumber()) {
+    *out = uft::Value::fromBool(value.toDouble() != 0);
+  } else if (value.isString()) {
+    uft::AtomIndex id = value.atomIndex();
+    if (id == uft::atoms::k_true || id == uft::atoms::k_false) {
+      *out = value;
+    } else {
+      *out = uft::Value::fromBool(uft::stringLength(value.block()) != 0);
+    }
+  } else {
+    *out = value;
+  }
+}
+
+void coerceValue(uft::Value* out, const uft::Value& value, const uft::Value& type) {
+  switch (type.atomIndex()) {
+    case uft::atoms::k_number:
+      toNumberValue(out, value);
+      return;
+    case uft::atoms::k_string:
+      *out = value.toStringKeepNull();
+      return;
+    case uft::atoms::k_boolean:
+      toBooleanValue(out, value);
+      return;
+    default:
+      *out = value;
+  }
+}
+
+void nodeValue(uft::Value* out, const Node& node, xpath::Context* context) {
+  if (node.isNull() || node.traversal() == nullptr) {
+    *out = uft::predefinedAtom(uft::atoms::kEmptyString);
+    return;
+  }
+  Node held = node;
+  int type = held.traversal()->nodeType(held);
+  bool transparentText = context != nullptr && context->textFlag();
+  if (type == kTransparentNode && !transparentText) {
+    *out = uft::predefinedAtom(uft::atoms::kEmptyString);
+    return;
+  }
+  if (nodeKind(type) == kElementNode || type == kDocumentNode || type == kTransparentNode) {
+    gatherText(out, held, context);
+    return;
+  }
+  recordDependency(context, held);
+  uft::Value text;
+  held.traversal()->textValue(&text, held, 0, -1);
+  *out = text.isNull() ? uft::predefinedAtom(uft::atoms::kEmptyString) : text.toString();
+}
+
+void coerceNode(uft::Value* out, const Node& node, xpath::Context* context,
+                const uft::Value& type) {
+  switch (type.atomIndex()) {
+    case uft::atoms::k_boolean:
+      *out = uft::Value::fromBool(!node.isNull());
+      return;
+    case uft::atoms::k_string:
+    case uft::atoms::k_number: {
+      if (node.isNull()) {
+        *out = uft::Value();
+        return;
+      }
+      uft::Value text;
+      nodeValue(&text, node, context);
+      if (type.atomIndex() == uft::atoms::k_number) {
+        toNumberValue(out, text);
+      } else {
+        *out = text;
+      }
+      return;
+    }
+    default:
+      *out = uft::Value();
+  }
+}
+
+}  // namespace mdom

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace dp {
+
+class Interface;
+
+// Told when a platform object whose life the host may follow (a partition, a
+// device) is destroyed. One process-wide observer is installed at a time;
+// the engine installs none itself.
+class LifetimeObserver {
+ public:
+  virtual ~LifetimeObserver() = default;
+  // Called from the destructor of `object`, which must not be used further.
+  virtual void objectDestroyed(Interface* object) = 0;
+};
+
+// Installs the observer (not owned; null goes back to the built-in one,
+// which does nothing).
+void setLifetimeObserver(LifetimeObserver* observer);
+// The installed observer, or the built-in one; never null.
+[[nodiscard]] LifetimeObserver* getLifetimeObserver();
+
+}  // namespace dp

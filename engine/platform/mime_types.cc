@@ -1,0 +1,75 @@
+#include "platform/mime_types.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/dict.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+
+namespace dpio {
+
+namespace {
+
+constexpr char kDefaultMimeType[] = "application/octet-stream";
+
+struct Extension {
+  const char* extension;  // lower case
+  const char* mimeType;
+};
+constexpr std::array<Extension, 9> kExtensions = {{
+    {"xhtml", "application/xhtml+xml"},
+    {"epub", "application/epub+zip"},
+    {"pdf", "application/pdf"},
+    {"html", "text/html"},
+    {"svg", "image/svg+xml"},
+    {"jpeg", "image/jpeg"},
+    {"jpg", "image/jpeg"},
+    {"png", "image/png"},
+    {"gif", "image/gif"},
+}};
+
+// Extension atom -> MIME type string, filled on first use, kept until exit.
+const uft::Value& extensionTable() {
+  static const uft::Value table = [] {
+    uft::Value dict = uft::Dict::create(20);
+    for (const Extension& entry : kExtensions) {
+      *uft::Dict::lookup(dict, uft::String::atomFromCString(entry.extension),
+                         uft::kLookupFindOrInsert) = uft::String::fromCString(entry.mimeType);
+    }
+    return dict;
+  }();
+  return table;
+}
+
+}  // namespace
+
+dp::String guessMimeType(const char* name) {
+  const char* dot = name == nullptr ? nullptr : std::strrchr(name, '.');
+  if (dot == nullptr) return dp::String(kDefaultMimeType);
+  std::string extension(dot + 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const uft::Value* mimeType = uft::Dict::find(
+      extensionTable(), uft::String::atomFromBytes(extension.data(), extension.size()));
+  if (mimeType == nullptr) return dp::String(kDefaultMimeType);
+  return dp::String::fromUftString(*mimeType);
+}
+
+dp::String getTemporaryFolder() {
+  const char* folder = std::getenv("TEMP");
+  uft::Value encoded = uft::URL::percentEncode(
+      uft::String::fromCString(folder != nullptr ? folder : "/sdcard"), false);
+  std::string url = "file://";
+  url.append(uft::String::data(encoded), uft::String::length(encoded));
+  if (const char* user = std::getenv("USER")) {
+    url.append("/kelvane-aq-");
+    url.append(user);
+  }
+  return dp::String::fromBytes(url.data(), url.size());
+}
+
+}  // namespace dpio

@@ -1,0 +1,19 @@
+#include "platform/provider_slots.h"
+
+namespace dp {
+namespace {
+
+NetProvider* g_netProvider = nullptr;
+ResourceProvider* g_resourceProvider = nullptr;
+CryptoProvider* g_cryptoProvider = nullptr;
+
+}  // namespace
+
+void setNetProvider(NetProvider* provider) { g_netProvider = provider; }
+NetProvider* getNetProvider() { return g_netProvider; }
+void setResourceProvider(ResourceProvider* provider) { g_resourceProvider = provider; }
+ResourceProvider* getResourceProvider() { return g_resourceProvider; }
+void setCryptoProvider(CryptoProvider* provider) { g_cryptoProvider = provider; }
+CryptoProvider* getCryptoProvider() { return g_cryptoProvider; }
+
+}  // namespace dp

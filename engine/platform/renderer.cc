@@ -1,0 +1,45 @@
+#include "platform/renderer.h"
+
+#include <array>
+
+namespace dpdoc {
+namespace {
+
+struct LayoutRow {
+  int code;
+  const char* channels;
+  int bytes;
+};
+
+constexpr std::array<LayoutRow, 13> kLayouts = {{
+    {kPixelL, "L", 1},
+    {kPixelRGB, "RGB", 3},
+    {kPixelBGR, "BGR", 3},
+    {kPixelAL, "AL", 2},
+    {kPixelARGB, "ARGB", 4},
+    {kPixelABGR, "ABGR", 4},
+    {kPixelLA, "LA", 2},
+    {kPixelRGBA, "RGBA", 4},
+    {kPixelBGRA, "BGRA", 4},
+    {kPixelXRGB, "XRGB", 4},
+    {kPixelXBGR, "XBGR", 4},
+    {kPixelRGBX, "RGBX", 4},
+    {kPixelBGRX, "BGRX", 4},
+}};
+
+constexpr LayoutRow kUnknownLayout = {-1, "N", 1};
+
+const LayoutRow& findLayout(int code) {
+  for (const LayoutRow& row : kLayouts) {
+    if (row.code == code) return row;
+  }
+  return kUnknownLayout;
+}
+
+}  // namespace
+
+const char* pixelLayoutChannels(int layout) { return findLayout(layout).channels; }
+
+int pixelLayoutBytes(int layout) { return findLayout(layout).bytes; }
+
+}  // namespace dpdoc

@@ -1,0 +1,210 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/data_string.h"
+#include "platform/document.h"
+#include "platform/interface.h"
+
+namespace dpdoc {
+
+class Surface;
+
+// Layout of the event and link records, fixed by the document kinds and the
+// host that exchange them.
+struct Event;
+struct LinkInfo;
+
+// A transform a, b, c, d, e, f (identity 1, 0, 0, 1, 0, 0).
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// A rectangle of device-space coordinates.
+struct Rectangle {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// What the pointer is over, reported through RendererClient::reportMouseInfo.
+struct MouseInfo {
+  int pointerType = 0;
+  int highlightType = 0;
+  int highlightIndex = 0;
+  dp::String linkURL;
+  dp::String toolTip;
+};
+
+// The rectangle that asks for a repaint of everything.
+constexpr int kRepaintAllMin = -2147483647;
+constexpr int kRepaintAllMax = 2147483647;
+
+// One view of a document laid out for a viewport. Owned by whoever asked
+// the document for it; release destroys it. Location references returned
+// belong to the caller. Operations answer 0, null or false when they cannot
+// act and report problems to the client.
+class Renderer : public dp::Interface {
+ public:
+  [[nodiscard]] int interfaceId() const final { return dp::kInterfaceRenderer; }
+
+  virtual void release() = 0;
+  [[nodiscard]] virtual int interfaceVersion() = 0;
+  [[nodiscard]] virtual int getCapabilities() = 0;
+  virtual void navigateToLocation(Location* location) = 0;
+  [[nodiscard]] virtual Location* getCurrentLocation() = 0;
+  [[nodiscard]] virtual bool acceptsEvent(int kind) = 0;
+  [[nodiscard]] virtual Location* getScreenBeginning() = 0;
+  [[nodiscard]] virtual Location* getScreenEnd() = 0;
+  // range[2]: the first and last page of the current screen.
+  virtual bool getScreenPageRange(int32_t* range) = 0;
+  // 1 when the size is in CSS pixels, 0 when in points.
+  virtual int getNaturalSize(Rectangle* size, int flags) = 0;
+  virtual int getMarkedArea(Rectangle* area, int flags) = 0;
+  virtual void setViewport(double width, double height, int flags) = 0;
+  virtual void setViewMatrix(const Matrix& matrix) = 0;
+  virtual void setNavigationMatrix(const Matrix& matrix) = 0;
+  virtual void getNavigationMatrix(Matrix* matrix) = 0;
+  virtual int paint(int x0, int y0, int x1, int y1, Surface* surface) = 0;
+  virtual void paintWithMode(int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/, Surface* /*surface*/,
+                             const Matrix* /*matrix*/, int /*flags*/) {}
+  virtual int paintRegion(int /*x0*/, int /*y0*/, int /*x1*/, int /*y1*/, Surface* /*surface*/,
+                          const Matrix* /*matrix*/, int /*flags*/, int /*mode*/) {
+    return 0;
+  }
+  virtual int paintWithMatrix(const Matrix& /*matrix*/, uintptr_t /*word*/, int /*x0*/,
+                              int /*y0*/, int /*x1*/, int /*y1*/) {
+    return 0;
+  }
+  // `callback` is an embedded-object callback interface (id 43).
+  virtual void rendererNotification(dp::Interface* callback, int value) = 0;
+  virtual void handleEvent(Event* event) = 0;
+  // The location at a view point, or null; the host asks with flags 6.
+  [[nodiscard]] virtual Location* hitTest(double x, double y, int flags) = 0;
+  virtual int hitTestForAnnotation(double /*x*/, double /*y*/, int /*flags*/, void* /*out*/) {
+    return 0;
+  }
+  virtual Annotation* hitTestForAnnotation(dp::Interface* /*object*/, uintptr_t /*word*/,
+                                           dp::Interface* /*other*/) {
+    return nullptr;
+  }
+  virtual double getAnnotationValue(Annotation* /*annotation*/, void* /*out*/) { return 0; }
+  [[nodiscard]] virtual bool queryRendererFlag() = 0;
+  [[nodiscard]] virtual int getPagingMode() = 0;
+  virtual void setPagingMode(int mode) = 0;
+  virtual bool setSecondaryMatrix(const Matrix& matrix) = 0;
+  virtual bool nextScreen() = 0;
+  virtual bool previousScreen() = 0;
+  [[nodiscard]] virtual bool isAtBeginning() = 0;
+  [[nodiscard]] virtual bool isAtEnd() = 0;
+  [[nodiscard]] virtual double getFontSize() = 0;
+  virtual void setFontSize(double size) = 0;
+  // The index of the new highlight.
+  virtual int addHighlight(int type, Location* start, Location* end) = 0;
+  // Colours are 0xRRGGBB.
+  virtual void setHighlightColor(int type, int index, int color) = 0;
+  [[nodiscard]] virtual int getHighlightColor(int type, int index) = 0;
+  virtual void navigateToHighlight(int type, int index) = 0;
+  [[nodiscard]] virtual int getHighlightCount(int type) = 0;
+  virtual bool getHighlight(int type, int index, Location** start, Location** end) = 0;
+  virtual void removeHighlight(int type, int index) = 0;
+  virtual void removeAllHighlights(int type) = 0;
+  [[nodiscard]] virtual int getLinkCount() = 0;
+  virtual bool getLinkInfo(int index, LinkInfo* info) = 0;
+  [[nodiscard]] virtual int getExternalLinkCount() = 0;
+  virtual bool getExternalLinkInfo(int index, LinkInfo* info) = 0;
+  [[nodiscard]] virtual RangeInfo* getRangeInfo(Location* start, Location* end) = 0;
+  virtual void setMargins(double top, double right, double bottom, double left) = 0;
+  virtual void setRendererString(const dp::String& text) = 0;
+  virtual void setPlayMode(int mode) = 0;
+  [[nodiscard]] virtual int getPlayMode() = 0;
+  virtual void showPageNumbers(bool show) = 0;
+  virtual void setRendererValue(int value) = 0;
+  [[nodiscard]] virtual bool queryRendererValue() = 0;
+  virtual void rendererValueNotification(uintptr_t word) = 0;
+  [[nodiscard]] virtual int queryRendererState(const dp::String& name) = 0;
+  virtual int convertPointFromDeviceSpaceToDocumentSpace(double /*x*/, double /*y*/,
+                                                         double* /*outX*/, double* /*outY*/,
+                                                         int /*flags*/) {
+    return 0;
+  }
+  virtual int convertPointForAnnotation(double /*x*/, double /*y*/, double* /*outX*/,
+                                        double* /*outY*/, dp::Interface* /*object*/) {
+    return 0;
+  }
+  virtual int convertPointWithMatrix(double /*x*/, double /*y*/, double* /*outX*/,
+                                     double* /*outY*/, dp::Interface* /*object*/,
+                                     uintptr_t /*word*/, const Matrix& /*matrix*/) {
+    return 0;
+  }
+  // Fills *start and *end with the word at a point.
+  virtual int getWordBoundary(double /*x*/, double /*y*/, int /*flags*/, Location** /*start*/,
+                              Location** /*end*/) {
+    return 0;
+  }
+  virtual int updateTextSelection(dp::Interface* /*object*/, int /*flags*/) { return -1; }
+};
+
+// The host's callback object of a renderer.
+class RendererClient : public dp::Interface {
+ public:
+  [[nodiscard]] int interfaceId() const final { return dp::kInterfaceRendererClient; }
+
+  [[nodiscard]] virtual int interfaceVersion() = 0;
+  // pair[2]: two words the client holds.
+  virtual void getClientPair(int32_t* pair) = 0;
+  // Adds the rectangle to the invalid area; kRepaintAllMin/Max mean all.
+  virtual void requestRepaint(int x0, int y0, int x1, int y1) = 0;
+  virtual void requestRepaintDeferred(int x0, int y0, int x1, int y1) {
+    requestRepaint(x0, y0, x1, y1);
+  }
+  virtual void requestNavigation(const dp::String& url, const dp::String& target) = 0;
+  virtual void reportMouseInfo(const MouseInfo& info) = 0;
+  virtual void clientNotificationA(uintptr_t word) = 0;
+  virtual void reportDocumentSizeChange() = 0;
+  virtual void clientNotificationB(uintptr_t word) = 0;
+  virtual void reportRendererError(const dp::String& error) = 0;
+  virtual void clientNotificationC(uintptr_t word) = 0;
+  virtual void clientNotificationD(uintptr_t /*word*/) {}
+};
+
+// Pixel layout codes answered by Surface::getPixelLayout.
+enum PixelLayout : int {
+  kPixelL = 0,
+  kPixelRGB = 1,
+  kPixelBGR = 2,
+  kPixelAL = 16,
+  kPixelARGB = 17,
+  kPixelABGR = 18,
+  kPixelLA = 32,
+  kPixelRGBA = 33,
+  kPixelBGRA = 34,
+  kPixelXRGB = 257,
+  kPixelXBGR = 258,
+  kPixelRGBX = 513,
+  kPixelBGRX = 514,
+};
+
+// The channel layout text of a pixel layout code ("N" for unknown codes).
+[[nodiscard]] const char* pixelLayoutChannels(int layout);
+// Bytes per pixel of a layout code (1 for unknown codes).
+[[nodiscard]] int pixelLayoutBytes(int layout);
+
+// A drawing target of paint, provided by the host or by a renderer for its
+// offscreen work.
+class Surface : public dp::Interface {
+ public:
+  [[nodiscard]] int interfaceId() const final { return dp::kInterfaceSurface; }
+
+  [[nodiscard]] virtual int getSurfaceKind() = 0;
+  [[nodiscard]] virtual int getPixelLayout() = 0;
+  // 256 bytes, or null for no gamma correction.
+  [[nodiscard]] virtual const uint8_t* getGammaTable() = 0;
+  [[nodiscard]] virtual const void* getPalette() = 0;
+  [[nodiscard]] virtual int getPaletteSize() = 0;
+  // The pixel at (x, y) (negative coordinates count as 0); *stride receives
+  // the row stride in bytes. Null when the pixels cannot be locked.
+  [[nodiscard]] virtual uint8_t* lockPixels(int x, int y, int width, int height,
+                                            int* stride) = 0;
+  virtual void unlockPixels(uintptr_t first, uintptr_t second) = 0;
+};
+
+}  // namespace dpdoc

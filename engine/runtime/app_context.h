@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "runtime/cache_accounting.h"
+#include "runtime/cooperative_thread.h"
+#include "runtime/counted.h"
+#include "runtime/jp2k_memory.h"
+#include "runtime/memory_context.h"
+
+namespace quorrin {
+
+// The execution context of the PDF core, the imaging code and the fonts: the
+// memory accounting, the cooperative scheduler whose current thread holds the
+// clean-up chain and the transient heap, and the accounting of the caches.
+class AppContext {
+ public:
+  // Limits of a context once it is built.
+  static constexpr MemoryLimits kSteadyLimits{10485760, 15728640, 0xffffffffu, 2097152};
+
+  // Builds the context for the calling thread, which becomes its main core
+  // thread. Raises runtime code 0 when the main thread record cannot be
+  // allocated.
+  AppContext();
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+  ~AppContext() { shutdown(); }
+
+  [[nodiscard]] MemoryContext& memory() { return m_memory; }
+  [[nodiscard]] CooperativeScheduler& scheduler() { return m_scheduler; }
+  [[nodiscard]] CacheAccounting& caches() { return m_caches; }
+  [[nodiscard]] BlockList& jp2kBlocks() { return m_jp2kBlocks; }
+  // The clean-up state and the transient heap of the running core thread.
+  [[nodiscard]] ThreadContext& threadContext() { return m_scheduler.current()->threadContext(); }
+  [[nodiscard]] TransientHeap& transientHeap() { return m_scheduler.current()->transientHeap(); }
+
+  // Device colour spaces (gray, RGB, CMYK), empty until the imaging code makes
+  // them on first use.
+  [[nodiscard]] RCPtr<CountedObject>& deviceColorSpace(size_t index) {
+    return m_deviceColorSpaces[index];
+  }
+
+  // A block of `size` bytes with an allocation record that frees it if an error
+  // passes before popCleanup. Raises runtime code 0 when memory runs out, code
+  // 1 when the thread's allocation records are all in use.
+  [[nodiscard]] void* allocWithCleanup(size_t size);
+  // Pushes an allocation record with no block and answers `value`.
+  template <typename T>
+  T reserveCleanup(T value) {
+    threadContext().pushCleanup(m_memory, nullptr);
+    return value;
+  }
+  // See ThreadContext: commit, drop or hand off the newest allocation record.
+  void popCleanup() { threadContext().popCleanup(); }
+  void freeNewestCleanup() { threadContext().freeNewestCleanup(); }
+  void handOffCleanup(CleanupList& owner) { threadContext().handOffCleanup(owner); }
+
+  // Drops purgeable cache entries down to `target` cached bytes; see
+  // CacheAccounting::purge.
+  uint32_t purgeCaches(uint32_t target, bool reorder) { return m_caches.purge(target, reorder); }
+
+  // Releases the colour spaces and the JPEG 2000 blocks and shuts the
+  // scheduler down; runs once, from the destructor at the latest.
+  void shutdown();
+  // Writes "Total memory left: <tracked bytes>\n".
+  void printMemoryLeft(std::FILE* out) const;
+
+ private:
+  MemoryContext m_memory;
+  CooperativeScheduler m_scheduler;
+  CacheAccounting m_caches;
+  BlockList m_jp2kBlocks;
+  std::array<RCPtr<CountedObject>, 3> m_deviceColorSpaces;
+};
+
+// The process-wide default context, built on first use. At process exit it is
+// shut down and prints the tracked bytes left on standard output.
+[[nodiscard]] AppContext& defaultAppContext();
+
+}  // namespace quorrin

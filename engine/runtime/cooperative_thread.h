@@ -1,0 +1,165 @@
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+
+#include "runtime/error_record.h"
+#include "runtime/thread_context.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin {
+
+class AppContext;
+class CooperativeScheduler;
+
+// Clears the running thread's cancellation and raises {"quorrin_runtime", 3,
+// flag 1}.
+[[noreturn]] void raiseThreadAborted(CooperativeScheduler& scheduler);
+
+// A core thread: a POSIX thread that runs only while it holds its context's
+// turn, so the runtime's per-context state needs no locks. Each has its own
+// clean-up state and transient heap. A worker joins the runnable ring when
+// built; `start` creates its POSIX thread, which waits for its first turn.
+class CooperativeThread {
+ public:
+  // Transient heap of every core thread.
+  static constexpr uint32_t kHeapChunkSize = 4096;
+  static constexpr uint32_t kHeapSmallLimit = 1024;
+
+  explicit CooperativeThread(AppContext& context);
+  CooperativeThread(const CooperativeThread&) = delete;
+  CooperativeThread& operator=(const CooperativeThread&) = delete;
+  // A started worker that has not finished is cancelled and given the turn so
+  // that it unwinds, then joined; the caller must be the running core thread.
+  virtual ~CooperativeThread();
+
+  [[nodiscard]] AppContext& context() const { return m_context; }
+  [[nodiscard]] ThreadContext& threadContext() { return m_threadContext; }
+  [[nodiscard]] TransientHeap& transientHeap() { return m_heap; }
+
+  // Creates the worker's POSIX thread with a stack of at least `stackBytes`
+  // (see stackSizeFor). Raises {"quorrin_runtime", 3, flag 1} when the system
+  // refuses the thread.
+  void start(size_t stackBytes);
+
+  // Makes the thread raise {"quorrin_runtime", 3, flag 1} when it next gets the
+  // turn back, so that it unwinds completely.
+  void cancel() { m_cancelled = true; }
+  [[nodiscard]] bool cancelled() const { return m_cancelled; }
+  [[nodiscard]] bool running() const { return m_running; }
+  [[nodiscard]] bool finished() const { return m_finished; }
+  // The error that ended the worker's run, other than its cancellation.
+  [[nodiscard]] const std::optional<ErrorRecord>& failure() const { return m_failure; }
+
+  // The stack a worker gets for a request: at least 8192 bytes as asked for
+  // 32-bit frames, scaled for the word size and for sanitizer builds, never
+  // below the system's minimum, whole pages.
+  [[nodiscard]] static size_t stackSizeFor(size_t requested);
+
+ protected:
+  // The worker's work; runs on its own thread while it holds the turn.
+  virtual void run() = 0;
+
+ private:
+  friend class CooperativeScheduler;
+  friend void raiseThreadAborted(CooperativeScheduler& scheduler);
+
+  static void* threadMain(void* self);
+  void runGuarded();
+  // Gives the turn to this thread; never blocks the caller.
+  void giveTurn();
+  // Blocks until this thread is given the turn.
+  void waitForTurn();
+
+  AppContext& m_context;
+  CooperativeScheduler& m_scheduler;
+  pthread_t m_thread{};
+  bool m_started = false;
+  // The turn: set by the thread that hands over, taken by this thread when it
+  // wakes. Guarded by m_mutex; m_condition signals it.
+  std::mutex m_mutex;
+  std::condition_variable m_condition;
+  bool m_hasTurn = false;
+  bool m_cancelled = false;
+  bool m_running = false;
+  bool m_finished = false;
+  std::optional<ErrorRecord> m_failure;
+  // The thread that last handed the turn to this one; it gets the turn back
+  // when this worker finishes.
+  CooperativeThread* m_resumer = nullptr;
+  ThreadContext m_threadContext;
+  TransientHeap m_heap;
+  // Ring membership: the scheduler's runnable or parked ring, or none.
+  CooperativeThread* m_ringNext = nullptr;
+  CooperativeThread* m_ringPrevious = nullptr;
+  CooperativeThread** m_ringHead = nullptr;
+};
+
+// The core threads of one context, of which exactly one runs at a time: the
+// running thread is the head of the runnable ring; threads set aside wait in
+// the parked ring. Control passes by giving the target the turn and waiting for
+// one's own.
+class CooperativeScheduler {
+ public:
+  using Callback = void (*)(void* argument);
+
+  CooperativeScheduler() = default;
+  CooperativeScheduler(const CooperativeScheduler&) = delete;
+  CooperativeScheduler& operator=(const CooperativeScheduler&) = delete;
+
+  // Builds the main thread record for the calling thread, in a block of the
+  // context's MemoryContext. Raises runtime code 0 when that block cannot be
+  // had.
+  void init(AppContext& context);
+  // Cancels every other thread of the runnable ring and parks it, then
+  // destroys and frees the main thread record. Runs on the main thread; does
+  // nothing for a scheduler that was never initialised or is shut down.
+  void shutdown();
+
+  [[nodiscard]] CooperativeThread* mainThread() const { return m_main; }
+  [[nodiscard]] CooperativeThread* current() const { return m_current; }
+  [[nodiscard]] CooperativeThread* parked() const { return m_parked; }
+  // True while no pending callback runs.
+  [[nodiscard]] bool idle() const { return m_idle; }
+
+  // Hands the turn to `target` (taken into the runnable ring when parked) and
+  // waits until the running thread gets it back. On waking, raises
+  // {"quorrin_runtime", 3, flag 1} when cancelled, else runs a pending callback.
+  void switchTo(CooperativeThread& target);
+  // Hands the turn to the next thread of the runnable ring; when the main
+  // thread is the only other member it is skipped and nothing happens.
+  void yieldToNext();
+  // Moves a thread into the parked ring.
+  void park(CooperativeThread& thread);
+  // A callback that the next thread to wake runs once, then hands the turn to
+  // `resume` when given.
+  void setPendingCallback(Callback callback, void* argument, CooperativeThread* resume);
+
+ private:
+  friend class CooperativeThread;
+
+  // Makes `target` current, gives it the turn and waits for the caller's.
+  void transfer(CooperativeThread& target);
+  void afterWake(CooperativeThread& self);
+  // Ring bookkeeping.
+  void makeCurrent(CooperativeThread& thread);
+  static void insertInto(CooperativeThread*& head, CooperativeThread& thread);
+  void leaveRing(CooperativeThread& thread);
+  // The worker's last act: leaves the rings and gives the turn back.
+  void finish(CooperativeThread& worker);
+
+  AppContext* m_context = nullptr;
+  CooperativeThread* m_main = nullptr;
+  CooperativeThread* m_current = nullptr;
+  CooperativeThread* m_parked = nullptr;
+  CooperativeThread* m_resumeAfterCallback = nullptr;
+  bool m_idle = true;
+  Callback m_pendingCallback = nullptr;
+  void* m_pendingArgument = nullptr;
+};
+
+}  // namespace quorrin

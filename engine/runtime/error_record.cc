@@ -1,0 +1,48 @@
+#include "runtime/error_record.h"
+
+#include <cstring>
+
+namespace quorrin {
+
+namespace {
+
+bool sameCategory(const char* a, const char* b) {
+  return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
+}
+
+}  // namespace
+
+ErrorRecord makeError(const char* category, int32_t code, const char* detail) {
+  uint8_t flag = 0;
+  for (const ErrorKind& kind : kErrorKinds) {
+    if (kind.code == code && sameCategory(kind.category, category)) {
+      flag = kind.flag;
+      break;
+    }
+  }
+  return ErrorRecord{category, code, flag, detail};
+}
+
+void raiseError(const ErrorRecord& error) { throw error; }
+
+void raiseRuntimeError(int32_t code, const char* detail) {
+  raiseError(makeError(kRuntimeDomain, code, detail));
+}
+
+void raiseSizeOverflow() { raiseRuntimeError(kLimitExceeded); }
+
+void raiseMalformedData() { raiseRuntimeError(kMalformedData); }
+
+void raiseDecryptionError() { raiseRuntimeError(kUnsupported); }
+
+void raiseRivazOVEError() { raiseError(makeError(kRivazOVEDomain, 2)); }
+
+bool isRuntimeErrorCode3(const ErrorRecord& error) {
+  return error.code == kThreadCancelled && sameCategory(error.category, kRuntimeDomain);
+}
+
+void passOnThreadCancel(const ErrorRecord& error) {
+  if (isRuntimeErrorCode3(error)) raiseError(error);
+}
+
+}  // namespace quorrin

@@ -1,0 +1,244 @@
+#include "xpath/axes_node_test.h"
+
+#include <array>
+#include <string>
+
+#include "dom/attr_config.h"
+#include "dom/traversal.h"
+#include "dom/value_coercion.h"
+#include "foundation/qname.h"
+#include "foundation/set.h"
+#include "foundation/string.h"
+#include "xpath/axis_walkers.h"
+#include "xpath/context.h"
+#include "xpath/expressions.h"
+#include "xpath/step.h"
+#include "xpath/xpath_internal.h"
+
+namespace xpath {
+namespace {
+
+using uft::QName;
+using uft::Value;
+
+bool isName(const Value& value) { return value.isString() || QName::fromValue(value); }
+
+bool isElement(const mdom::Node& node) {
+  return !node.isNull() && mdom::nodeKind(node.traversal()->nodeType(node)) == mdom::kElementNode;
+}
+
+// ---- affectedBy rules ----
+
+int deeper(const Value&, int, int* counter) {
+  if (counter) ++*counter;
+  return 0;
+}
+
+int shallower(const Value&, int flags, int* counter) {
+  if (!counter) return flags & 4;
+  --*counter;
+  return *counter >= 0 ? 0 : flags & 4;
+}
+
+int sibling(const Value&, int flags, int* counter) {
+  return counter && *counter > 0 ? 0 : flags & 4;
+}
+
+int always(const Value&, int flags, int*) { return flags & 4; }
+
+// ---- context-free forms ----
+
+void descendantForm(Value* out, const Value& self, const Value&) {
+  *out = AxesNodeTest::make(atom(uft::atoms::k_descendant), AxesNodeTest::fromValue(self)->nodeTest);
+}
+
+void rootedForm(Value* out, const Value& self, const Value&) {
+  Value path = StepPayload::makeAxisStep(atom(uft::atoms::k_descendant_or_self),
+                                         AxesNodeTest::fromValue(self)->nodeTest);
+  StepPayload::fromValue(path)->input = StepPayload::makeRootStep(RootPayload::make());
+  *out = path;
+}
+
+void attributeForm(Value* out, const Value& self, const Value& argument) {
+  const Value& test = AxesNodeTest::fromValue(self)->nodeTest;
+  if (!isName(test) || (uft::Set::isSet(argument) && uft::Set::contains(argument, test))) {
+    *out = Value();
+    return;
+  }
+  *out = self;
+}
+
+// ---- values of the attribute and namespace axes ----
+
+void attributeConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
+                      const Value& type) {
+  const Value& test = AxesNodeTest::fromValue(self)->nodeTest;
+  *out = Value();
+  if (!isElement(node) || !isName(test)) return;
+  mdom::Node attribute = node;
+  if (uft::String::equalsCString(QName::localName(test), "ID")) {
+    attribute.traversal()->moveToAttribute(attribute, mdom::AttrConfig::xmlId());
+    if (attribute.isNull()) {
+      attribute = node;
+      attribute.traversal()->moveToAttribute(attribute, mdom::AttrConfig::plainId());
+    }
+  } else {
+    attribute.traversal()->moveToAttribute(attribute, test);
+  }
+  mdom::coerceNode(out, attribute, context, type);
+}
+
+void namespaceConvert(Value* out, const Value& self, const mdom::Node& node, Context*,
+                      const Value& type) {
+  const Value& test = AxesNodeTest::fromValue(self)->nodeTest;
+  *out = Value();
+  if (!isElement(node) || !isName(test)) return;
+  Value value;
+  node.traversal()->getAttribute(&value, node, test.toString());
+  mdom::coerceValue(out, value, type);
+}
+
+// The sixteen axes. next and match are the walkers; the rest as tabled.
+struct AxisRow {
+  uft::AtomIndex name;
+  AxisRecord record;
+};
+
+const std::array<AxisRow, 16> kAxisTable = {{
+    {uft::atoms::k_child,
+     {nodeSetConvert, axes::nextChild, nullptr, nodesetKind, deeper, descendantForm,
+      axes::matchChild}},
+    {uft::atoms::k_css_child,
+     {nodeSetConvert, axes::nextCssChild, nullptr, nodesetKind, deeper, stableSelf,
+      axes::matchCssChild}},
+    {uft::atoms::k_descendant,
+     {nodeSetConvert, axes::nextDescendant, nullptr, nodesetKind, deeper, stableSelf,
+      axes::matchDescendant}},
+    {uft::atoms::k_parent,
+     {nodeSetConvert, axes::nextParent, nullptr, nodesetKind, shallower, rootedForm,
+      axes::matchParent}},
+    {uft::atoms::k_following,
+     {nodeSetConvert, axes::nextFollowing, nullptr, nodesetKind, always, rootedForm, nullptr}},
+    {uft::atoms::k_preceding,
+     {nodeSetConvert, axes::nextPreceding, nullptr, nodesetKind, always, rootedForm, nullptr}},
+    {uft::atoms::k_ancestor,
+     {nodeSetConvert, axes::nextAncestor, nullptr, nodesetKind, always, rootedForm,
+      axes::matchAncestor}},
+    {uft::atoms::k_ancestor_or_self,
+     {nodeSetConvert, axes::nextAncestorOrSelf, nullptr, nodesetKind, always, rootedForm,
+      axes::matchAncestorOrSelf}},
+    {uft::atoms::k_following_sibling,
+     {nodeSetConvert, axes::nextFollowingSibling, nullptr, nodesetKind, sibling, rootedForm,
+      axes::matchFollowingSibling}},
+    {uft::atoms::k_preceding_sibling,
+     {nodeSetConvert, axes::nextPrecedingSibling, nullptr, nodesetKind, sibling, rootedForm,
+      axes::matchPrecedingSibling}},
+    {uft::atoms::k_self,
+     {nodeSetConvert, axes::nextSelf, nullptr, nodesetKind, noDependencies, stableSelf,
+      axes::matchSelf}},
+    {uft::atoms::k_descendant_or_self,
+     {nodeSetConvert, axes::nextDescendantOrSelf, nullptr, nodesetKind, noDependencies,
+      stableSelf, axes::matchDescendantOrSelf}},
+    {uft::atoms::k_attribute,
+     {attributeConvert, axes::nextAttribute, nullptr, attributeKind, noDependencies,
+      attributeForm, nullptr}},
+    {uft::atoms::k_namespace,
+     {namespaceConvert, axes::nextNamespace, nullptr, namespaceKind, noDependencies, stableSelf,
+      nullptr}},
+    {uft::atoms::k_first_child,
+     {nodeSetConvert, axes::nextFirstChild, nullptr, nodesetKind, noDependencies, stableSelf,
+      axes::matchFirstChild}},
+    {uft::atoms::k_first_following_sibling,
+     {nodeSetConvert, axes::nextFirstFollowingSibling, nullptr, nodesetKind, sibling, rootedForm,
+      axes::matchFirstFollowingSibling}},
+}};
+
+// "default" (a step written without an axis) shares the child record; a
+// name outside the table also walks as child.
+const AxisRecord* recordFor(const Value& axis) {
+  for (const AxisRow& row : kAxisTable) {
+    if (isAtom(axis, row.name)) return &row.record;
+  }
+  return &kAxisTable[0].record;
+}
+
+// The contextFreeForm entry of every AxesNodeTest: the record's own answer,
+// computed once. The value's own form is kept as the atom "true" (keeping
+// the value in its own payload would be a cycle of references).
+void cachedContextFreeForm(Value* out, const Value& self, const Value& argument) {
+  AxesNodeTest* test = AxesNodeTest::fromValue(self);
+  if (test->contextFreeCache.isNull()) {
+    Value form;
+    test->axisRecord->stable(&form, self, argument);
+    if (form.isNull()) {
+      test->contextFreeCache = atom(uft::atoms::k_false);
+    } else if (form == self) {
+      test->contextFreeCache = atom(uft::atoms::k_true);
+    } else {
+      test->contextFreeCache = form;
+    }
+  }
+  if (isAtom(test->contextFreeCache, uft::atoms::k_false)) {
+    *out = Value();
+  } else if (isAtom(test->contextFreeCache, uft::atoms::k_true)) {
+    *out = self;
+  } else {
+    *out = test->contextFreeCache;
+  }
+}
+
+Value axesToString(const uft::StructDescriptor*, void* payload) {
+  const AxesNodeTest* test = static_cast<AxesNodeTest*>(payload);
+  std::string text;
+  if (test->isDefaultAxis()) {
+    text = "child";
+  } else {
+    appendStringForm(&text, test->axisName);
+  }
+  text += "::";
+  appendStringForm(&text, test->nodeTest);
+  return uft::String::fromBytes(text.data(), text.size());
+}
+
+bool axesQuery(const uft::StructDescriptor*, void* payload, const Value& iface, void* out) {
+  return queryExpression(payload, iface, out, &static_cast<AxesNodeTest*>(payload)->table);
+}
+
+const uft::StructDescriptor kAxesDescriptor =
+    describe<AxesNodeTest>("AxesNodeTest", axesToString, axesQuery);
+
+}  // namespace
+
+const uft::StructDescriptor* AxesNodeTest::descriptor() { return &kAxesDescriptor; }
+
+AxesNodeTest* AxesNodeTest::fromValue(const Value& value) {
+  return payloadAs<AxesNodeTest>(value, &kAxesDescriptor);
+}
+
+Value AxesNodeTest::make(const Value& axis, const Value& nodeTest) {
+  const QName* qname = QName::fromValue(nodeTest);
+  int32_t any = qname && isAtom(qname->prefix(), uft::atoms::k_any) ? 1 : 0;
+  Value value = makeStruct<AxesNodeTest>(
+      &kAxesDescriptor, AxesNodeTest{nullptr, axis, nodeTest, any, Value(), VTable{}});
+  fromValue(value)->rebind();
+  return value;
+}
+
+bool AxesNodeTest::isDefaultAxis() const { return isAtom(axisName, uft::atoms::k_default); }
+
+void AxesNodeTest::setAxisToChild() { axisName = atom(uft::atoms::k_child); }
+
+void AxesNodeTest::setAxisToDescendantOrSelf() { setAxis(atom(uft::atoms::k_descendant_or_self)); }
+
+void AxesNodeTest::setAxis(const Value& axis) {
+  axisName = axis;
+  rebind();
+}
+
+void AxesNodeTest::rebind() {
+  axisRecord = recordFor(axisName);
+  table = *axisRecord;
+  table.stable = cachedContextFreeForm;
+}
+
+}  // namespace xpath

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+#include "xpath/value_protocol.h"
+
+namespace uft {
+struct StructDescriptor;
+}
+
+namespace xpath {
+
+// The static record of one of the sixteen axes: the seven protocol entries
+// in "xpath::vtable" order (node iteration and step matching per axis).
+using AxisRecord = VTable;
+
+// Payload of the struct type "AxesNodeTest": an axis with its node test,
+// the expression of an axis step. Its "xpath::vtable" is the copy in table
+// of the axis record, with the context-free form cached.
+struct AxesNodeTest {
+  const AxisRecord* axisRecord;
+  uft::Value axisName;   // "default" stays "default"
+  uft::Value nodeTest;   // name string, QName, NodeTest or NodeTypeTest
+  int32_t anyNamespace;  // 1: a QName test with the prefix "any" (local names only)
+  uft::Value contextFreeCache;  // null until computed; "false" for none
+  VTable table;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static AxesNodeTest* fromValue(const uft::Value& value);
+  // A new value for an axis atom of the axis table and a node test.
+  [[nodiscard]] static uft::Value make(const uft::Value& axis, const uft::Value& nodeTest);
+
+  // True for a step written without an axis.
+  [[nodiscard]] bool isDefaultAxis() const;
+  void setAxisToChild();
+  void setAxisToDescendantOrSelf();
+  void setAxis(const uft::Value& axis);
+
+ private:
+  void rebind();
+};
+
+}  // namespace xpath

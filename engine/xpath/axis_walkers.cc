@@ -1,0 +1,384 @@
+#include "xpath/axis_walkers.h"
+
+#include "dom/attr_config.h"
+#include "dom/traversal.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+#include "xpath/axes_node_test.h"
+#include "xpath/context.h"
+#include "xpath/expressions.h"
+#include "xpath/xpath_internal.h"
+
+namespace xpath {
+namespace axes {
+namespace {
+
+using uft::Value;
+using uft::QName;
+
+bool isName(const Value& value) { return value.isString() || QName::fromValue(value); }
+
+// Two names or name parts: the same atom, or equal bytes when either is not
+// an atom.
+bool sameText(const Value& a, const Value& b) {
+  if (a == b) return true;
+  if (!a.isString() || !b.isString()) return false;
+  if (a.atomIndex() != 0 && b.atomIndex() != 0) return false;
+  return uft::String::equals(a, b);
+}
+
+bool isEmptyOrNull(const Value& ns) { return ns.isNull() || (ns.isString() && uft::String::length(ns) == 0); }
+
+// Two names are the same name when their qualified forms are the same
+// atom; a name in the empty namespace is the same as the plain local name
+// (DOMs report either form for names without a namespace).
+bool sameName(const Value& a, const Value& b) {
+  if (sameText(QName::qualifiedName(a), QName::qualifiedName(b))) return true;
+  const Value& nsA = QName::namespaceURI(a);
+  const Value& nsB = QName::namespaceURI(b);
+  if (!(isEmptyOrNull(nsA) && isEmptyOrNull(nsB)) && !sameText(nsA, nsB)) return false;
+  return sameText(QName::localName(a), QName::localName(b));
+}
+
+// One call of a walker or matcher: the step, the context and whether the
+// step answers for the first time for the current context node.
+class Walk {
+ public:
+  Walk(const Value& self, Context* context, mdom::Node* node)
+      : m_test(AxesNodeTest::fromValue(self)),
+        m_context(context),
+        m_node(node),
+        m_first(context->dynamicContext(self, true)->position() == 0) {
+    if (m_first && node->isNull()) *node = context->node();
+  }
+
+  bool first() const { return m_first; }
+  mdom::Node& node() { return *m_node; }
+  mdom::Traversal* traversal() const { return m_node->traversal(); }
+  Context* context() const { return m_context; }
+  const AxesNodeTest* test() const { return m_test; }
+  int modeFlags() const { return m_context->textFlag() ? mdom::kStepElementsModifier : 0; }
+
+  // The node test on n.
+  bool passes(const mdom::Node& n) const {
+    if (n.isNull()) return false;
+    mdom::Traversal* t = n.traversal();
+    m_context->addNodeFlags(t->changeFlags(n));
+    const Value& test = m_test->nodeTest;
+    if (isName(test)) {
+      Value name;
+      t->nodeName(&name, n);
+      if (!isName(name)) return false;
+      if (m_test->anyNamespace) return sameText(QName::localName(name), QName::localName(test));
+      return sameName(name, test);
+    }
+    if (const NodeTestPayload* any = NodeTestPayload::fromValue(test)) return any->matches(n);
+    if (const NodeTypeTestPayload* types = NodeTypeTestPayload::fromValue(test)) {
+      return types->matches(n);
+    }
+    return false;
+  }
+  bool passes() const { return passes(*m_node); }
+  bool isElement() const {
+    return !m_node->isNull() && mdom::nodeKind(traversal()->nodeType(*m_node)) == mdom::kElementNode;
+  }
+
+  void toParent() { traversal()->moveToParent(*m_node); }
+  void toSibling(int offset) { traversal()->moveToSibling(*m_node, offset, true); }
+  void toFirstChild() { traversal()->moveToChild(*m_node, 0, true); }
+  // One step of the walk below root; false when the walk is exhausted.
+  bool step(const mdom::Node& root, int flags) {
+    int status = traversal()->step(root, m_node, flags | modeFlags());
+    return !(status & mdom::kStepDone) && !m_node->isNull();
+  }
+
+ private:
+  const AxesNodeTest* m_test;
+  Context* m_context;
+  mdom::Node* m_node;
+  bool m_first;
+};
+
+// Moves through siblings (offset +1 or -1) until one passes.
+bool nextPassingSibling(Walk& walk, int offset) {
+  for (;;) {
+    walk.toSibling(offset);
+    if (walk.node().isNull()) return false;
+    if (walk.passes()) return true;
+  }
+}
+
+bool walkChildren(Walk& walk) {
+  if (walk.first()) {
+    walk.toFirstChild();
+  } else {
+    walk.toSibling(1);
+  }
+  if (walk.node().isNull()) return false;
+  return walk.passes() || nextPassingSibling(walk, 1);
+}
+
+bool walkBelow(Walk& walk) {
+  mdom::Node root = walk.context()->node();
+  while (walk.step(root, mdom::kStepReportEntries)) {
+    if (walk.passes()) return true;
+  }
+  return false;
+}
+
+bool walkUp(Walk& walk) {
+  for (;;) {
+    walk.toParent();
+    if (walk.node().isNull()) return false;
+    if (walk.passes()) return true;
+  }
+}
+
+// The document-order walks outside the node's subtree: the first step
+// leaves the start node's own subtree.
+bool walkAround(Walk& walk, int direction) {
+  mdom::Node root = walk.node();
+  root.traversal()->moveToRoot(root);
+  int flags = mdom::kStepReportEntries | direction;
+  if (walk.first()) {
+    if (!walk.step(root, flags | mdom::kStepSkipChildren)) return false;
+    if (walk.passes()) return true;
+  }
+  while (walk.step(root, flags)) {
+    if (walk.passes()) return true;
+  }
+  return false;
+}
+
+// Looks an attribute node up by name on a copy of the element; true and the
+// node moved onto it when the element has it.
+bool moveToAttributeNamed(Walk& walk, const Value& name) {
+  mdom::Node attribute = walk.node();
+  attribute.traversal()->moveToAttribute(attribute, name);
+  if (attribute.isNull()) return false;
+  walk.node() = attribute;
+  return true;
+}
+
+// Whether node is the first element child of its parent.
+bool isFirstElementChild(const mdom::Node& node) {
+  mdom::Node first = node;
+  first.traversal()->moveToParent(first);
+  if (first.isNull()) return false;
+  first.traversal()->moveToChild(first, 0, true);
+  return first.sameNode(node);
+}
+
+bool isGroupingXFormsElement(const mdom::Node& node) {
+  Value name;
+  node.traversal()->nodeName(&name, node);
+  if (!QName::fromValue(name) || !isAtom(QName::prefix(name), uft::atoms::k_xforms)) return false;
+  switch (QName::localName(name).atomIndex()) {
+    case uft::atoms::k_group:
+    case uft::atoms::k_repeat:
+    case uft::atoms::k_case:
+    case uft::atoms::k_switch:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void answer(Value* out, bool result) { *out = boolAtom(result); }
+
+}  // namespace
+
+bool nextChild(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return walkChildren(walk);
+}
+
+bool nextCssChild(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  mdom::Node parent;
+  if (!walk.first()) {
+    parent = *node;
+    parent.traversal()->moveToParent(parent);
+  }
+  return walkChildren(walk);
+}
+
+bool nextDescendant(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return walkBelow(walk);
+}
+
+bool nextDescendantOrSelf(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (walk.first() && walk.passes()) return true;
+  return walkBelow(walk);
+}
+
+bool nextParent(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (!walk.first()) return false;
+  walk.toParent();
+  return walk.passes();
+}
+
+bool nextAncestor(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return walkUp(walk);
+}
+
+bool nextAncestorOrSelf(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (walk.first() && walk.passes()) return true;
+  return walkUp(walk);
+}
+
+bool nextFollowing(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return walkAround(walk, 0);
+}
+
+bool nextPreceding(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return walkAround(walk, mdom::kStepReverse);
+}
+
+bool nextFollowingSibling(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return walk.isElement() && nextPassingSibling(walk, 1);
+}
+
+bool nextPrecedingSibling(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return walk.isElement() && nextPassingSibling(walk, -1);
+}
+
+bool nextSelf(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return walk.first() && walk.passes();
+}
+
+bool nextFirstChild(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return walk.first() && walk.passes() && isFirstElementChild(*node);
+}
+
+bool nextFirstFollowingSibling(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (!walk.first()) return false;
+  walk.toSibling(1);
+  return walk.passes();
+}
+
+bool nextAttribute(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (!walk.isElement() || !walk.first()) return false;
+  const Value& test = walk.test()->nodeTest;
+  if (!isName(test)) return false;
+  if (uft::String::equalsCString(QName::localName(test), "ID")) {
+    return moveToAttributeNamed(walk, mdom::AttrConfig::xmlId()) ||
+           moveToAttributeNamed(walk, mdom::AttrConfig::plainId());
+  }
+  return moveToAttributeNamed(walk, test);
+}
+
+bool nextNamespace(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (!walk.isElement() || !walk.first()) return false;
+  const Value& test = walk.test()->nodeTest;
+  if (!isName(test)) return false;
+  mdom::Node declaration = *node;
+  declaration.traversal()->moveToNamespace(declaration, test);
+  if (declaration.isNull()) return false;
+  *node = declaration;
+  return true;
+}
+
+void matchChild(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (!walk.first() || !walk.passes()) return answer(out, false);
+  walk.toParent();
+  answer(out, !node->isNull());
+}
+
+void matchCssChild(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (!walk.first() || !walk.passes()) return answer(out, false);
+  walk.toParent();
+  while (!node->isNull() && isGroupingXFormsElement(*node)) walk.toParent();
+  answer(out, !node->isNull());
+}
+
+void matchDescendant(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (walk.first() && !walk.passes()) return answer(out, false);
+  walk.toParent();
+  answer(out, !node->isNull());
+}
+
+void matchDescendantOrSelf(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (walk.first()) return answer(out, walk.passes());
+  walk.toParent();
+  answer(out, !node->isNull());
+}
+
+void matchParent(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (walk.first()) {
+    if (!walk.passes()) return answer(out, false);
+    walk.toFirstChild();
+  } else {
+    walk.toSibling(1);
+  }
+  answer(out, !node->isNull());
+}
+
+void matchAncestor(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (walk.first() && !walk.passes()) return answer(out, false);
+  answer(out, walk.step(context->node(), mdom::kStepReportEntries | mdom::kStepElements));
+}
+
+void matchAncestorOrSelf(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (walk.first()) return answer(out, walk.passes());
+  answer(out, walk.step(context->node(), mdom::kStepReportEntries | mdom::kStepElements));
+}
+
+void matchFollowingSibling(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (walk.first() && !walk.passes()) return answer(out, false);
+  walk.toSibling(-1);
+  answer(out, !node->isNull());
+}
+
+void matchPrecedingSibling(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (walk.first() && !walk.passes()) return answer(out, false);
+  walk.toSibling(1);
+  answer(out, !node->isNull());
+}
+
+// self, first-child and first-following-sibling can reach a node from one
+// context only: they test on their one answer, and answer "false" when asked
+// again (asking again would otherwise repeat the same "true" for ever).
+void matchSelf(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  answer(out, walk.first() && walk.passes());
+}
+
+void matchFirstChild(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  answer(out, walk.first() && walk.passes() && isFirstElementChild(*node));
+}
+
+void matchFirstFollowingSibling(Value* out, const Value& self, Context* context,
+                                mdom::Node* node) {
+  Walk walk(self, context, node);
+  if (!walk.first() || !walk.passes()) return answer(out, false);
+  walk.toSibling(-1);
+  answer(out, !node->isNull());
+}
+
+}  // namespace axes
+}  // namespace xpath

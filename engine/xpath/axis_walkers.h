@@ -1,0 +1,49 @@
+#pragma once
+
+#include "foundation/value.h"
+#include "xpath/value_protocol.h"
+
+namespace xpath {
+
+// Node iteration (next) and step matching (match) of each axis, the two
+// per-axis entries of an AxesNodeTest's record. Walkers move the node in
+// place through the node's traversal only, so they work over any DOM; every
+// node that reaches the node test ORs its change flags into the context.
+namespace axes {
+
+using NextFn = bool (*)(const uft::Value& self, Context* context, mdom::Node* node);
+using MatchFn = void (*)(uft::Value* out, const uft::Value& self, Context* context,
+                         mdom::Node* node);
+
+bool nextChild(const uft::Value&, Context*, mdom::Node*);
+bool nextCssChild(const uft::Value&, Context*, mdom::Node*);
+bool nextDescendant(const uft::Value&, Context*, mdom::Node*);
+bool nextDescendantOrSelf(const uft::Value&, Context*, mdom::Node*);
+bool nextParent(const uft::Value&, Context*, mdom::Node*);
+bool nextAncestor(const uft::Value&, Context*, mdom::Node*);
+bool nextAncestorOrSelf(const uft::Value&, Context*, mdom::Node*);
+bool nextFollowing(const uft::Value&, Context*, mdom::Node*);
+bool nextPreceding(const uft::Value&, Context*, mdom::Node*);
+bool nextFollowingSibling(const uft::Value&, Context*, mdom::Node*);
+bool nextPrecedingSibling(const uft::Value&, Context*, mdom::Node*);
+bool nextSelf(const uft::Value&, Context*, mdom::Node*);
+bool nextFirstChild(const uft::Value&, Context*, mdom::Node*);
+bool nextFirstFollowingSibling(const uft::Value&, Context*, mdom::Node*);
+bool nextAttribute(const uft::Value&, Context*, mdom::Node*);
+bool nextNamespace(const uft::Value&, Context*, mdom::Node*);
+
+void matchChild(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchCssChild(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchDescendant(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchDescendantOrSelf(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchParent(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchAncestor(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchAncestorOrSelf(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchFollowingSibling(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchPrecedingSibling(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchSelf(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchFirstChild(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+void matchFirstFollowingSibling(uft::Value*, const uft::Value&, Context*, mdom::Node*);
+
+}  // namespace axes
+}  // namespace xpath

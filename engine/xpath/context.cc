@@ -1,0 +1,143 @@
+#include "xpath/context.h"
+
+#include "xpath/step.h"
+#include "xpath/step_context.h"
+#include "xpath/value_protocol.h"
+#include "xpath/xpath_internal.h"
+
+namespace xpath {
+
+DynamicContext::DynamicContext(const uft::Value& key, bool iterator)
+    : m_key(key), m_kind(valueKind(key)), m_iterator(iterator) {}
+
+DynamicContext::DynamicContext(int position, int size)
+    : m_position(position), m_size(size), m_kind(uft::atoms::k_unknown), m_iterator(false) {}
+
+DynamicContext::~DynamicContext() = default;
+
+int DynamicContext::size() { return m_size; }
+
+void DynamicContext::reset(const mdom::Node&) {
+  m_position = 0;
+  m_size = -1;
+}
+
+Context::Context(const mdom::Node& node, uint8_t option, Resolver* resolver)
+    : m_option(option), m_node(node), m_resolver(resolver) {}
+
+Context::~Context() {
+  for (auto& entry : m_dynamicContexts) delete entry.second;
+  m_dynamicContexts.clear();
+  delete m_topLevel;
+}
+
+void Context::reportError(const uft::Value&) {}
+
+DynamicContext* Context::dynamicContext(const uft::Value& key, bool create) {
+  if (m_current) {
+    if (m_current->key() == key) return m_current;
+    if (m_current->isIterator()) {
+      StepContext* child = static_cast<StepContext*>(m_current)->existingChild();
+      if (child && child->key() == key) return child;
+    }
+  }
+  auto found = m_dynamicContexts.find(key);
+  if (found != m_dynamicContexts.end()) return found->second;
+  if (!create) return nullptr;
+  DynamicContext* made = new DynamicContext(key, false);
+  m_dynamicContexts.emplace(key, made);
+  if (!m_current) m_current = made;
+  return made;
+}
+
+void Context::registerDynamicContext(const uft::Value& owningStep, const uft::Value& key,
+                                     StepContext* context) {
+  if (m_current && m_current->isIterator()) {
+    StepContext* iterator = static_cast<StepContext*>(m_current);
+    if (iterator->input() == owningStep) {
+      iterator->adoptChild(context);
+      return;
+    }
+  }
+  putDynamicContext(key, context);
+}
+
+void Context::putDynamicContext(const uft::Value& key, DynamicContext* context) {
+  auto found = m_dynamicContexts.find(key);
+  if (found == m_dynamicContexts.end()) {
+    m_dynamicContexts.emplace(key, context);
+    return;
+  }
+  // An overwritten entry gives up its context: delete it unless it is the
+  // one stored again, so nothing leaks and nothing is deleted twice.
+  if (found->second != context) {
+    if (m_current == found->second) m_current = nullptr;
+    delete found->second;
+  }
+  found->second = context;
+}
+
+DynamicContext* Context::takeDynamicContext(const uft::Value& key) {
+  auto found = m_dynamicContexts.find(key);
+  if (found == m_dynamicContexts.end()) return nullptr;
+  DynamicContext* context = found->second;
+  m_dynamicContexts.erase(found);
+  return context;
+}
+
+void Context::discard(const uft::Value& key) {
+  if (const StepPayload* step = StepPayload::fromValue(key)) {
+    // Hold the parts: discarding may drop the last other holder of the step.
+    uft::Value expression = step->expression;
+    uft::Value input = step->input;
+    discard(expression);
+    if (!input.isNull()) discard(input);
+    return;
+  }
+  auto found = m_dynamicContexts.find(key);
+  if (found == m_dynamicContexts.end()) return;
+  DynamicContext* context = found->second;
+  m_dynamicContexts.erase(found);
+  if (m_current == context) m_current = nullptr;
+  delete context;
+}
+
+void Context::advance(const uft::Value& key) {
+  if (StepPayload::fromValue(key)) return;
+  if (DynamicContext* context = dynamicContext(key, false)) {
+    context->setPosition(context->position() + 1);
+  }
+}
+
+DynamicContext* Context::setPositionAndSize(int position, int size) {
+  if (m_topLevel || m_current) return nullptr;
+  m_topLevel = new DynamicContext(position, size);
+  m_current = m_topLevel;
+  return m_topLevel;
+}
+
+EvaluationScope::EvaluationScope(Context* context, DynamicContext* current)
+    : m_context(context), m_saved(context->current()) {
+  context->setCurrent(current);
+}
+
+EvaluationScope::EvaluationScope(Context* context, DynamicContext* current,
+                                 const mdom::Node& node)
+    : EvaluationScope(context, current) {
+  if (!node.isNull()) setNode(node);
+}
+
+EvaluationScope::~EvaluationScope() {
+  m_context->setCurrent(m_saved);
+  if (m_nodeSaved) m_context->setNode(m_savedNode);
+}
+
+void EvaluationScope::setNode(const mdom::Node& node) {
+  if (!m_nodeSaved) {
+    m_savedNode = m_context->node();
+    m_nodeSaved = true;
+  }
+  m_context->setNode(node);
+}
+
+}  // namespace xpath

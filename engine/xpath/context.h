@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "dom/node.h"
+#include "foundation/value.h"
+
+namespace xpath {
+
+class StepContext;
+
+// Supplied by the caller of an evaluation (the hosts of DOMs); not owned.
+class Resolver {
+ public:
+  virtual ~Resolver() = default;
+  // The value of a variable reference, or null.
+  virtual void variable(uft::Value* out, const uft::Value& name) = 0;
+  // An xpath::SimpleUserFunction for a name that is not built in, or
+  // anything else when there is none.
+  virtual void function(uft::Value* out, const uft::Value& name) = 0;
+};
+
+// The evaluation state of one expression value within a Context: a position
+// counter, the context size, and a private state Value of its owner (id()
+// keeps its token vector there).
+class DynamicContext {
+ public:
+  // For an expression: position 0, size -1, the key held, kind of the key.
+  DynamicContext(const uft::Value& key, bool iterator);
+  // Keyless top-level context with a given position and size, kind "unknown".
+  DynamicContext(int position, int size);
+  virtual ~DynamicContext();
+  DynamicContext(const DynamicContext&) = delete;
+  DynamicContext& operator=(const DynamicContext&) = delete;
+
+  // The context size (last()); the base answers the size field.
+  virtual int size();
+  // Position 0, size -1; the base ignores the node.
+  virtual void reset(const mdom::Node& node);
+
+  int position() const { return m_position; }
+  void setPosition(int position) { m_position = position; }
+  const uft::Value& key() const { return m_key; }
+  uft::AtomIndex kind() const { return m_kind; }
+  bool isIterator() const { return m_iterator; }
+  const uft::Value& state() const { return m_state; }
+  void setState(const uft::Value& state) { m_state = state; }
+
+ protected:
+  int m_position = 0;
+  int m_size = -1;
+
+ private:
+  uft::Value m_key;
+  uft::AtomIndex m_kind;
+  bool m_iterator;
+  uft::Value m_state;
+};
+
+// The context of one evaluation: the context node, the caller's resolver,
+// the error report and the dynamic contexts of the sub-expressions being
+// evaluated, found again by the expression value itself (so an iteration
+// can stop after any node and resume with the next call). Never raises.
+class Context {
+ public:
+  // Retains the node. option is carried but selects nothing.
+  Context(const mdom::Node& node, uint8_t option, Resolver* resolver);
+  virtual ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // Receives the messages of the function library and variable references;
+  // the base drops them.
+  virtual void reportError(const uft::Value& message);
+
+  // The dynamic context of key: the current one, the current iterator's
+  // child, then the map; with create, a new base one is made and mapped.
+  DynamicContext* dynamicContext(const uft::Value& key, bool create);
+  // Makes context the child of the current iterator when that iterator's
+  // input is owningStep; otherwise maps it under key. Takes ownership.
+  void registerDynamicContext(const uft::Value& owningStep, const uft::Value& key,
+                              StepContext* context);
+  // Maps context under key (replacing an earlier entry's pointer). Takes
+  // ownership.
+  void putDynamicContext(const uft::Value& key, DynamicContext* context);
+  // Removes key's mapped dynamic context and hands it to the caller, who
+  // then owns it (an iterator adopting the input's iterator as its child).
+  DynamicContext* takeDynamicContext(const uft::Value& key);
+  // Drops key's dynamic context; for a Step, those of its expression and of
+  // every step of its input chain.
+  void discard(const uft::Value& key);
+  // Adds 1 to the position of key's dynamic context (Steps are ignored).
+  void advance(const uft::Value& key);
+  // With no top-level and no current dynamic context, makes a keyless one
+  // with this position and size, current and top-level; else null.
+  DynamicContext* setPositionAndSize(int position, int size);
+
+  const mdom::Node& node() const { return m_node; }
+  void setNode(const mdom::Node& node) { m_node = node; }
+  DynamicContext* current() const { return m_current; }
+  void setCurrent(DynamicContext* current) { m_current = current; }
+  Resolver* resolver() const { return m_resolver; }
+  uint8_t option() const { return m_option; }
+
+  // When set, every walk made for this context adds the step flag 0x80 and
+  // transparent (type 202) nodes contribute text to string-values.
+  uint8_t textFlag() const { return m_textFlag; }
+  void setTextFlag(uint8_t flag) { m_textFlag = flag; }
+  uint8_t maskedTextFlag() const { return m_maskedTextFlag; }
+  void setMaskedTextFlag(uint8_t flag) { m_maskedTextFlag = flag; }
+  // A uft::Set that string-value computations fill with the references of
+  // the nodes they read; null when not collected.
+  const uft::Value& dependencySet() const { return m_dependencySet; }
+  void setDependencySet(const uft::Value& set) { m_dependencySet = set; }
+  // The OR of the change flags of every node the axis walkers visited.
+  int32_t nodeFlagUnion() const { return m_nodeFlagUnion; }
+  void addNodeFlags(int32_t flags) { m_nodeFlagUnion |= flags; }
+  void setNodeFlagUnion(int32_t flags) { m_nodeFlagUnion = flags; }
+
+  // Orders keys by their raw words, compared unsigned.
+  struct ValueCompare {
+    bool operator()(const uft::Value& a, const uft::Value& b) const { return a.word() < b.word(); }
+  };
+
+ private:
+  uint8_t m_option;
+  uint8_t m_textFlag = 0;
+  mdom::Node m_node;
+  std::map<uft::Value, DynamicContext*, ValueCompare> m_dynamicContexts;
+  uint8_t m_maskedTextFlag = 0;
+  uft::Value m_dependencySet;
+  int32_t m_nodeFlagUnion = 0;
+  Resolver* m_resolver;
+  DynamicContext* m_current = nullptr;
+  DynamicContext* m_topLevel = nullptr;
+};
+
+// A stack object that makes a dynamic context (and optionally a node)
+// current and restores both on destruction. Scopes nest strictly.
+class EvaluationScope {
+ public:
+  EvaluationScope(Context* context, DynamicContext* current);
+  // As above; a node with handle 0 leaves the context node unchanged.
+  EvaluationScope(Context* context, DynamicContext* current, const mdom::Node& node);
+  ~EvaluationScope();
+  EvaluationScope(const EvaluationScope&) = delete;
+  EvaluationScope& operator=(const EvaluationScope&) = delete;
+
+  // Makes node the context node; the first change saves the node to restore.
+  void setNode(const mdom::Node& node);
+
+ private:
+  Context* m_context;
+  DynamicContext* m_saved;
+  mdom::Node m_savedNode;
+  bool m_nodeSaved = false;
+};
+
+}  // namespace xpath

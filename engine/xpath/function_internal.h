@@ -1,0 +1,78 @@
+#pragma once
+
+#include "dom/node.h"
+#include "foundation/value.h"
+#include "xpath/function.h"
+
+namespace xpath {
+
+class Context;
+
+// Conventions shared by the built-in functions and the operators.
+
+// The argument converted to the type by the context node's traversal.
+[[nodiscard]] uft::Value convertThroughTraversal(const uft::Value& argument,
+                                                 const mdom::Node& node, Context* context,
+                                                 uft::AtomIndex type);
+// The same after the argument's state in the context was dropped, so a node
+// set starts again from its first node.
+[[nodiscard]] uft::Value convertFreshThroughTraversal(const uft::Value& argument,
+                                                      const mdom::Node& node, Context* context,
+                                                      uft::AtomIndex type);
+// The argument converted by the value protocol after its state was dropped.
+[[nodiscard]] uft::Value convertFreshDirect(const uft::Value& argument, const mdom::Node& node,
+                                            Context* context, uft::AtomIndex type);
+// Reports a message (NUL-terminated ASCII) to the context.
+void report(Context* context, const char* message);
+// result coerced to the requested type (null stays null).
+void finish(uft::Value* out, const uft::Value& result, const uft::Value& type);
+
+// The convert entries of the built-ins: (out, call, context node, context,
+// requested type).
+using ConvertFn = void (*)(uft::Value* out, const uft::Value& call, const mdom::Node& node,
+                           Context* context, const uft::Value& type);
+
+void callString(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callStringLength(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                      const uft::Value&);
+void callNormalizeSpace(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                        const uft::Value&);
+void callConcat(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callStartsWith(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                    const uft::Value&);
+void callContains(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callSubstringBefore(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                         const uft::Value&);
+void callSubstringAfter(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                        const uft::Value&);
+void callMatchWholeWord(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                        const uft::Value&);
+void callMatchHyphenWord(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                         const uft::Value&);
+void callSubstring(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                   const uft::Value&);
+void callTranslate(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                   const uft::Value&);
+
+void callPosition(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callLast(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callTrue(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callFalse(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callNumber(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callBoolean(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callNot(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callFloor(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callCeiling(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callRound(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callCount(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callSum(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callLocalName(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                   const uft::Value&);
+void callName(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+void callNamespaceURI(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
+                      const uft::Value&);
+void callLang(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
+// id() is iterated: its next entry; its value is the node-set conversion.
+bool nextId(const uft::Value& call, Context* context, mdom::Node* cursor);
+
+}  // namespace xpath

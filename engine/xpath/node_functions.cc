@@ -1,0 +1,320 @@
+// The node-set, number and boolean functions of the core library.
+
+#include <cmath>
+#include <string>
+
+#include "dom/attr_config.h"
+#include "dom/traversal.h"
+#include "dom/value_coercion.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+#include "foundation/vector.h"
+#include "xpath/context.h"
+#include "xpath/expression_builders.h"
+#include "xpath/function_internal.h"
+#include "xpath/step_context.h"
+#include "xpath/xpath_internal.h"
+
+namespace xpath {
+namespace {
+
+using uft::Value;
+namespace atoms = uft::atoms;
+
+const char kExactlyOne[] = "Function expects exactly one argument.";
+
+// The single argument, or null after reporting a wrong count.
+const Value* singleArgument(const FunctionPayload* function, Context* context) {
+  if (function->argumentCount() == 1) return &function->argument(0);
+  report(context, kExactlyOne);
+  return nullptr;
+}
+
+// Pulls the nodes of a node-set argument from its first node, in a scope
+// with no current dynamic context; visit returns false to stop early.
+template <class Visit>
+void forEachNode(const Value& argument, const mdom::Node& node, Context* context, Visit visit) {
+  context->discard(argument);
+  EvaluationScope scope(context, nullptr, node);
+  mdom::Node cursor;
+  while (mdom::Node::nextValueNode(&cursor, argument, context)) {
+    if (!visit(cursor)) {
+      mdom::Node::endValueNodes(argument, context);
+      return;
+    }
+  }
+}
+
+bool isNodeSet(const Value& argument) {
+  return !argument.isNull() && valueKind(argument) == atoms::k_nodeset;
+}
+
+// The node of local-name(), name() and namespace-uri(); handle 0 for none.
+mdom::Node namedNode(const FunctionPayload* function, const mdom::Node& node, Context* context) {
+  if (function->argumentCount() == 0) return node;
+  if (function->argumentCount() > 1) {
+    report(context, "Function expects one or no argument.");
+    return node;
+  }
+  const Value& argument = function->argument(0);
+  mdom::Node first;
+  if (!isNodeSet(argument)) return first;
+  forEachNode(argument, node, context, [&first](const mdom::Node& found) {
+    first = found;
+    return false;
+  });
+  return first;
+}
+
+// The name of the node of a name function, or null.
+Value nameOf(const Value& call, const mdom::Node& node, Context* context) {
+  mdom::Node named = namedNode(FunctionPayload::fromValue(call), node, context);
+  Value name;
+  if (!named.isNull()) named.traversal()->nodeName(&name, named);
+  return name;
+}
+
+bool isName(const Value& value) { return value.isString() || uft::QName::fromValue(value); }
+
+bool isIdBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// floor, ceiling and round over the single argument.
+void roundingCall(double (*operation)(double), Value* out, const Value& call,
+                  const mdom::Node& node, Context* context, const Value& type) {
+  *out = Value();
+  const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
+  if (!argument) return;
+  Value number = convertThroughTraversal(*argument, node, context, atoms::k_number);
+  if (!number.isNumber()) return;
+  finish(out, Value::boxDouble(operation(number.toDouble())), type);
+}
+
+double roundHalfUp(double x) { return std::floor(x + 0.5); }
+
+std::string lowerASCII(const Value& text) {
+  std::string lowered(uft::String::data(text), uft::String::length(text));
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+bool languageMatches(const Value& attribute, const Value& wanted) {
+  std::string l = lowerASCII(attribute);
+  std::string a = lowerASCII(wanted);
+  if (l.compare(0, a.size(), a) != 0) return false;
+  size_t hyphen = l.find('-');
+  return l.size() == a.size() || hyphen == a.size();
+}
+
+}  // namespace
+
+void callPosition(Value* out, const Value&, const mdom::Node&, Context* context,
+                  const Value& type) {
+  DynamicContext* current = context->current();
+  *out = Value();
+  if (!current) return;
+  int position = current->position();
+  if (current->isIterator()) {
+    StepContext* input = static_cast<StepContext*>(current)->existingChild();
+    position = input ? input->position() : 0;
+  }
+  finish(out, Value::fromInt(position), type);
+}
+
+void callLast(Value* out, const Value&, const mdom::Node&, Context* context, const Value& type) {
+  DynamicContext* current = context->current();
+  *out = Value();
+  if (current) finish(out, Value::fromInt(current->size()), type);
+}
+
+void callTrue(Value* out, const Value&, const mdom::Node&, Context*, const Value& type) {
+  finish(out, boolAtom(true), type);
+}
+
+void callFalse(Value* out, const Value&, const mdom::Node&, Context*, const Value& type) {
+  finish(out, boolAtom(false), type);
+}
+
+void callNumber(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                const Value& type) {
+  const FunctionPayload* function = FunctionPayload::fromValue(call);
+  if (function->argumentCount() > 1) report(context, "Function expects one or no argument.");
+  Value chosen;
+  if (function->argumentCount() == 0) {
+    mdom::nodeValue(&chosen, node, context);
+  } else {
+    chosen = function->argument(0);
+  }
+  Value number = convertFreshDirect(chosen, node, context, atoms::k_number);
+  if (type.atomIndex() == atoms::k_number) {
+    *out = number;
+  } else {
+    finish(out, number, type);
+  }
+}
+
+void callBoolean(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                 const Value& type) {
+  *out = Value();
+  const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
+  if (!argument) return;
+  Value truth;
+  convertValue(&truth, *argument, node, context, atom(atoms::k_boolean));
+  finish(out, truth, type);
+}
+
+void callNot(Value* out, const Value& call, const mdom::Node& node, Context* context,
+             const Value& type) {
+  *out = Value();
+  const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
+  if (!argument) return;
+  Value truth;
+  convertValue(&truth, *argument, node, context, atom(atoms::k_boolean));
+  if (truth.isNull()) return;
+  finish(out, boolAtom(!truth.isTrue()), type);
+}
+
+void callFloor(Value* out, const Value& call, const mdom::Node& node, Context* context,
+               const Value& type) {
+  roundingCall(std::floor, out, call, node, context, type);
+}
+
+void callCeiling(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                 const Value& type) {
+  roundingCall(std::ceil, out, call, node, context, type);
+}
+
+void callRound(Value* out, const Value& call, const mdom::Node& node, Context* context,
+               const Value& type) {
+  roundingCall(roundHalfUp, out, call, node, context, type);
+}
+
+void callCount(Value* out, const Value& call, const mdom::Node& node, Context* context,
+               const Value& type) {
+  *out = Value();
+  const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
+  if (!argument || !isNodeSet(*argument)) return;
+  int32_t count = 0;
+  forEachNode(*argument, node, context, [&count](const mdom::Node&) {
+    ++count;
+    return count < Value::kMaxInt;
+  });
+  finish(out, Value::fromInt(count), type);
+}
+
+void callSum(Value* out, const Value& call, const mdom::Node& node, Context* context,
+             const Value& type) {
+  *out = Value();
+  const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
+  if (!argument || !isNodeSet(*argument)) return;
+  double total = 0;
+  forEachNode(*argument, node, context, [&total, context](const mdom::Node& found) {
+    Value text;
+    mdom::nodeValue(&text, found, context);
+    Value number;
+    mdom::toNumberValue(&number, text);
+    if (number.isNumber()) total += number.toDouble();
+    return true;
+  });
+  // Truncated toward zero; a total beyond the integer range stays a number.
+  finish(out, Value::fromDouble(std::trunc(total)), type);
+}
+
+void callLocalName(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                   const Value& type) {
+  Value name = nameOf(call, node, context);
+  Value local = isName(name) ? uft::QName::localName(name) : atom(atoms::kEmptyString);
+  finish(out, local, type);
+}
+
+void callName(Value* out, const Value& call, const mdom::Node& node, Context* context,
+              const Value& type) {
+  Value name = nameOf(call, node, context);
+  finish(out, isName(name) ? name.toString() : atom(atoms::kEmptyString), type);
+}
+
+void callNamespaceURI(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                      const Value& type) {
+  Value name = nameOf(call, node, context);
+  Value ns = isName(name) ? uft::QName::namespaceURI(name) : atom(atoms::kEmptyString);
+  finish(out, ns, type);
+}
+
+void callLang(Value* out, const Value& call, const mdom::Node& node, Context* context,
+              const Value& type) {
+  const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
+  Value wanted;
+  if (argument) wanted = convertThroughTraversal(*argument, node, context, atoms::k_string);
+  bool matched = false;
+  if (wanted.isString() && !node.isNull()) {
+    mdom::Node at = node;
+    Value attribute;
+    for (;;) {
+      at.traversal()->getAttribute(&attribute, at, mdom::AttrConfig::xmlLang());
+      if (!attribute.isNull()) break;
+      at.traversal()->moveToParent(at);
+      if (at.isNull()) break;
+    }
+    if (!attribute.isNull()) matched = languageMatches(attribute.toString(), wanted);
+  }
+  finish(out, boolAtom(matched), type);
+}
+
+bool nextId(const Value& call, Context* context, mdom::Node* cursor) {
+  const FunctionPayload* function = FunctionPayload::fromValue(call);
+  DynamicContext* progress = context->dynamicContext(call, false);
+  if (!progress) {
+    progress = new DynamicContext(call, false);
+    context->putDynamicContext(call, progress);
+  }
+  if (progress->state().isNull()) {
+    if (function->argumentCount() != 1) {
+      report(context, kExactlyOne);
+      return false;
+    }
+    Value text = convertThroughTraversal(function->argument(0), context->node(), context,
+                                         atoms::k_string);
+    if (!text.isString()) return false;
+    Value tokens = uft::Vector::create(0, 10);
+    uft::Vector::append(tokens, Value::fromInt(1));
+    // A token starts the text and follows every run of blanks, so a text
+    // that begins with a blank has an empty first token (matching nothing).
+    const char* s = uft::String::data(text);
+    size_t length = uft::String::length(text);
+    size_t i = 0;
+    do {
+      size_t start = i;
+      while (i < length && !isIdBlank(s[i])) ++i;
+      uft::Vector::append(tokens, uft::String::fromBytes(s + start, i - start));
+      while (i < length && isIdBlank(s[i])) ++i;
+    } while (i < length);
+    progress->setState(tokens);
+  }
+  const Value& tokens = progress->state();
+  uint32_t count = uft::Vector::length(tokens);
+  for (;;) {
+    int32_t index = uft::Vector::at(tokens, 0)->asInt();
+    if (index < 1 || static_cast<uint32_t>(index) >= count) return false;
+    *uft::Vector::at(tokens, 0) = Value::fromInt(index + 1);
+    Value step;
+    makeIdMatchStep(&step, atom(atoms::k_descendant_or_self), *uft::Vector::at(tokens, index));
+    mdom::Node root = context->node();
+    if (root.isNull()) return false;
+    root.traversal()->moveToRoot(root);
+    mdom::Node found;
+    {
+      EvaluationScope scope(context, nullptr, root);
+      found = root;
+      if (!root.traversal()->nextValueNode(step, context, &found)) found = mdom::Node();
+      root.traversal()->endValueNodes(step, context);
+      context->discard(step);
+    }
+    if (!found.isNull()) {
+      *cursor = found;
+      return true;
+    }
+  }
+}
+
+}  // namespace xpath

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "foundation/value.h"
+
+namespace uft {
+class ParseContext;
+}
+
+namespace xpath {
+
+class Lexer;
+
+// Turns the text of an XPath expression into an expression tree (steps,
+// node tests, operators, function calls, variables, literals and numbers)
+// with a table-driven LALR(1) parser. One parser per parse. Errors are
+// printed to standard output (the tokenizer's message with a caret line,
+// "syntax error", "memory exhausted"); nothing raises.
+class Parser {
+ public:
+  // text: UTF-8, NUL-terminated, alive while the parser is. resolver maps
+  // prefixes to namespace URIs (null: no prefix is bound). Not owned.
+  Parser(const char* text, uft::ParseContext* resolver);
+  ~Parser();
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // True when the text is a complete expression; result() then holds it.
+  bool parse();
+  // The parsed expression; null until a parse succeeded.
+  [[nodiscard]] const uft::Value& result() const { return m_result; }
+
+  // The parse loop: 0 accepted, 1 syntax error, 2 parse stack exhausted.
+  int run();
+  // The token adapter: the next grammar terminal; its value (if any) is
+  // stored in a new cell whose index goes to *cell.
+  int lex(size_t* cell);
+
+ private:
+  size_t newCell(uft::Value value);
+  size_t reduce(int rule, const size_t* symbols);
+  uft::Value parseName(const char* begin, const char* end) const;
+
+  // Every value made during the parse; freed with the parser, so no grammar
+  // action frees anything on the error path.
+  std::deque<uft::Value> m_cells;
+  uft::Value m_result;
+  std::unique_ptr<Lexer> m_lexer;
+  const char* m_text;
+  const char* m_tokenBegin = nullptr;
+  const char* m_tokenEnd = nullptr;
+  uft::ParseContext* m_resolver;
+};
+
+// The axis name atom of a tokenizer axis kind (101 "ancestor" ... 113
+// "self"); the empty string for any other kind.
+[[nodiscard]] uft::Value axisAtom(int kind);
+
+}  // namespace xpath

@@ -1,0 +1,174 @@
+#include "xpath/step.h"
+
+#include <string>
+
+#include "foundation/string.h"
+#include "dom/node.h"
+#include "dom/value_coercion.h"
+#include "xpath/axes_node_test.h"
+#include "xpath/context.h"
+#include "xpath/expressions.h"
+#include "xpath/operator.h"
+#include "xpath/step_context.h"
+#include "xpath/xpath_internal.h"
+
+namespace xpath {
+namespace {
+
+using uft::Value;
+
+void stepConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
+                 const Value& type) {
+  const StepPayload* step = StepPayload::fromValue(self);
+  mdom::Node held = node;
+  if (step->input.isNull()) {
+    convertValue(out, step->expression, held, context, type);
+    return;
+  }
+  StepContext* iterator = step->iterator(self, context);
+  EvaluationScope scope(context, iterator);
+  bool filter = valueKind(step->expression) == uft::atoms::k_boolean;
+  mdom::Node cursor = held;
+  while (mdom::Node::nextValueNode(&cursor, step->input, context)) {
+    scope.setNode(cursor);
+    if (filter) {
+      Value test;
+      convertValue(&test, step->expression, cursor, context, atom(uft::atoms::k_boolean));
+      if (!test.isTrue()) continue;
+      mdom::Node::endValueNodes(step->input, context);
+      Value text;
+      mdom::nodeValue(&text, cursor, context);
+      mdom::coerceValue(out, text, type);
+      return;
+    }
+    mdom::Node::endValueNodes(step->input, context);
+    convertValue(out, step->expression, cursor, context, type);
+    return;
+  }
+  *out = Value();
+}
+
+bool stepNext(const Value& self, Context* context, mdom::Node* cursor) {
+  return StepPayload::fromValue(self)->iterator(self, context)->next(cursor);
+}
+
+uft::AtomIndex stepKind(const Value& self) { return StepPayload::fromValue(self)->kind; }
+
+int stepDependencies(const Value& self, int mask, int* extra) {
+  const StepPayload* step = StepPayload::fromValue(self);
+  if (step->input.isNull()) return valueDependencies(step->expression, mask, extra);
+  int cleared = mask & ~3;
+  int fromInput = valueDependencies(step->input, cleared, extra);
+  if (fromInput == cleared) return fromInput;
+  return fromInput | valueDependencies(step->expression, cleared, extra);
+}
+
+Value computeContextFreeForm(const Value& self, const StepPayload* step, const Value& argument) {
+  Value inputForm;
+  if (!step->input.isNull()) stableValue(&inputForm, step->input, argument);
+  Value expressionForm;
+  stableValue(&expressionForm, step->expression, argument);
+  if (expressionForm.isNull()) {
+    if (!AxesNodeTest::fromValue(step->expression) && !inputForm.isNull()) return inputForm;
+    return Value();
+  }
+  if (expressionForm == step->expression && inputForm == step->input) return self;
+  if (StepPayload::fromValue(expressionForm)) return expressionForm;
+  Value made = StepPayload::makeFilterStep(expressionForm);
+  StepPayload::fromValue(made)->input = inputForm;
+  return made;
+}
+
+void stepContextFreeForm(Value* out, const Value& self, const Value& argument) {
+  StepPayload* step = StepPayload::fromValue(self);
+  if (step->contextFreeCache.isNull()) {
+    Value form = computeContextFreeForm(self, step, argument);
+    // The step itself is not cached in its own payload (that would be a
+    // cycle of references): a cache word of the step's own is kept as the
+    // atom "true".
+    if (form.isNull()) {
+      step->contextFreeCache = atom(uft::atoms::k_false);
+    } else if (form == self) {
+      step->contextFreeCache = atom(uft::atoms::k_true);
+    } else {
+      step->contextFreeCache = form;
+    }
+  }
+  if (isAtom(step->contextFreeCache, uft::atoms::k_false)) {
+    *out = Value();
+  } else if (isAtom(step->contextFreeCache, uft::atoms::k_true)) {
+    *out = self;
+  } else {
+    *out = step->contextFreeCache;
+  }
+}
+
+void stepMatch(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  StepPayload::fromValue(self)->iterator(self, context)->match(out, node);
+}
+
+constexpr VTable kStepRecord = {stepConvert, stepNext, nullptr, stepKind,
+                                stepDependencies, stepContextFreeForm, stepMatch};
+
+Value stepToString(const uft::StructDescriptor*, void* payload) {
+  const StepPayload* step = static_cast<const StepPayload*>(payload);
+  std::string text;
+  if (!step->input.isNull()) appendStringForm(&text, step->input);
+  if (RootPayload::isRoot(step->expression)) {
+    appendStringForm(&text, step->expression);
+  } else if (AxesNodeTest::fromValue(step->expression)) {
+    if (!step->input.isNull()) text += '/';
+    appendStringForm(&text, step->expression);
+  } else {
+    text += '[';
+    appendStringForm(&text, step->expression);
+    text += ']';
+  }
+  return uft::String::fromBytes(text.data(), text.size());
+}
+
+const uft::StructDescriptor kStepDescriptor =
+    describe<StepPayload>("Step", stepToString, expressionQuery<&kStepRecord>);
+
+}  // namespace
+
+const uft::StructDescriptor* StepPayload::descriptor() { return &kStepDescriptor; }
+
+StepPayload* StepPayload::fromValue(const Value& value) {
+  return payloadAs<StepPayload>(value, &kStepDescriptor);
+}
+
+Value StepPayload::makeAxisStep(const Value& axis, const Value& test) {
+  Value expression = AxesNodeTest::make(axis, test);
+  uft::AtomIndex kind = valueKind(expression);
+  return makeStruct<StepPayload>(&kStepDescriptor, StepPayload{Value(), expression, kind, Value()});
+}
+
+Value StepPayload::makeFilterStep(const Value& expression) {
+  uft::AtomIndex kind = OperatorPayload::fromValue(expression) ? uft::atoms::k_nodeset
+                                                               : valueKind(expression);
+  return makeStruct<StepPayload>(&kStepDescriptor, StepPayload{Value(), expression, kind, Value()});
+}
+
+Value StepPayload::makeRootStep(const Value& root) {
+  return makeStruct<StepPayload>(&kStepDescriptor,
+                                 StepPayload{Value(), root, uft::atoms::k_nodeset, Value()});
+}
+
+StepPayload* StepPayload::firstStep() {
+  StepPayload* step = this;
+  // Each link is a Step made by the builders or the parser; the chain ends
+  // at the step without input.
+  while (StepPayload* previous = fromValue(step->input)) step = previous;
+  return step;
+}
+
+StepContext* StepPayload::iterator(const Value& self, Context* context) const {
+  DynamicContext* found = context->dynamicContext(expression, false);
+  if (found && found->isIterator()) return static_cast<StepContext*>(found);
+  StepContext* made = new StepContext(context, this);
+  context->registerDynamicContext(self, expression, made);
+  return made;
+}
+
+}  // namespace xpath

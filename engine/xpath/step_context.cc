@@ -1,0 +1,172 @@
+#include "xpath/step_context.h"
+
+#include "xpath/step.h"
+#include "xpath/xpath_internal.h"
+
+namespace xpath {
+
+StepContext::StepContext(Context* context, const StepPayload* step)
+    : DynamicContext(step->expression, true), m_context(context), m_input(step->input) {}
+
+StepContext::~StepContext() { delete m_child; }
+
+bool StepContext::producesNodes() const {
+  uft::AtomIndex k = kind();
+  return k == uft::atoms::k_nodeset || k == uft::atoms::k_attribute ||
+         k == uft::atoms::k_namespace;
+}
+
+void StepContext::reset(const mdom::Node& node) {
+  m_position = 0;
+  m_size = -1;
+  m_start = node;
+  m_cursor = node;
+  m_pending = true;
+  // Read-ahead nodes are input nodes still to come: they stay buffered.
+}
+
+StepContext* StepContext::child() {
+  if (m_child || m_input.isNull()) return m_child;
+  const StepPayload* input = StepPayload::fromValue(m_input);
+  if (!input) return nullptr;
+  DynamicContext* found = m_context->dynamicContext(input->expression, false);
+  if (found && found != this && found->isIterator() &&
+      m_context->takeDynamicContext(input->expression) == found) {
+    // The input's iterator was made earlier under another current context
+    // and mapped: this iterator takes it over, so it is deleted once.
+    m_child = static_cast<StepContext*>(found);
+    return m_child;
+  }
+  EvaluationScope scope(m_context, this);
+  StepContext* made = new StepContext(m_context, input);
+  m_context->registerDynamicContext(m_input, input->expression, made);
+  return m_child ? m_child : made;
+}
+
+void StepContext::adoptChild(StepContext* child) {
+  if (child == m_child) return;
+  delete m_child;
+  m_child = child;
+}
+
+bool StepContext::takeInputNode(mdom::Node* cursor, bool* fromBuffer) {
+  *fromBuffer = false;
+  if (!m_lookAhead.empty()) {
+    *cursor = m_lookAhead.front().first;
+    // The input iterator stands at the position this node had when it was
+    // read ahead, so position() and the restart test see the right number.
+    if (m_child) m_child->setPosition(m_lookAhead.front().second);
+    m_lookAhead.pop_front();
+    *fromBuffer = true;
+    return true;
+  }
+  if (m_inputEnded) {
+    m_inputEnded = false;
+    return false;
+  }
+  StepContext* input = child();
+  return input && input->next(cursor);
+}
+
+bool StepContext::next(mdom::Node* cursor) {
+  EvaluationScope scope(m_context, this, m_start);
+  if (m_input.isNull() && !m_pending) {
+    if (m_deliveredOnce) {
+      m_deliveredOnce = false;
+      return false;
+    }
+    reset(m_context->node());
+  }
+  for (;;) {
+    if (!m_pending) {
+      if (m_input.isNull()) return false;
+      bool fromBuffer = false;
+      if (!takeInputNode(cursor, &fromBuffer)) return false;
+      if (producesNodes()) {
+        reset(*cursor);
+        scope.setNode(*cursor);
+      } else if (m_child && m_child->position() == 1 && (!fromBuffer || m_lookAhead.empty())) {
+        reset(*cursor);
+      } else {
+        m_cursor = *cursor;
+        m_pending = true;
+      }
+    }
+    bool deliver = false;
+    if (producesNodes()) {
+      deliver = nextNode(key(), m_context, &m_cursor);
+      if (!deliver) m_pending = false;
+    } else {
+      uft::Value result;
+      {
+        EvaluationScope inner(m_context, this, *cursor);
+        convertValue(&result, key(), m_cursor, m_context, atom(uft::atoms::k_boolean));
+      }
+      m_pending = false;
+      deliver = result.isTrue();
+      if (m_input.isNull()) m_deliveredOnce = deliver;
+    }
+    if (deliver) {
+      *cursor = m_cursor;
+      ++m_position;
+      return true;
+    }
+    *cursor = mdom::Node();
+  }
+}
+
+int StepContext::size() {
+  if (m_size != -1) return m_size;
+  StepContext* input = child();
+  if (!input) {
+    // Without input the step applies to the context node alone.
+    m_size = 1;
+    return m_size;
+  }
+  // Whatever was read ahead before belongs to an earlier sequence and has
+  // been delivered; read the rest of the current input sequence.
+  int count = input->position();
+  mdom::Node pulled = m_cursor;
+  for (;;) {
+    if (!input->next(&pulled)) {
+      m_inputEnded = true;
+      break;
+    }
+    m_lookAhead.emplace_back(pulled, input->position());
+    if (input->position() < 2) break;
+    ++count;
+  }
+  m_size = count;
+  return count;
+}
+
+void StepContext::match(uft::Value* out, mdom::Node* node) {
+  EvaluationScope scope(m_context, this);
+  for (;;) {
+    uft::Value answer;
+    matchValue(&answer, key(), m_context, node);
+    if (!answer.isTrue()) {
+      *out = answer;
+      return;
+    }
+    ++m_position;
+    if (m_input.isNull()) {
+      *out = boolAtom(node->sameNode(m_context->node()));
+      return;
+    }
+    StepContext* input = child();
+    if (!input) {
+      *out = boolAtom(false);
+      return;
+    }
+    mdom::Node moved = *node;
+    uft::Value inputAnswer;
+    input->match(&inputAnswer, &moved);
+    if (inputAnswer.isTrue()) {
+      *out = inputAnswer;
+      return;
+    }
+  }
+}
+
+}  // namespace xpath

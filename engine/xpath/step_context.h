@@ -1,0 +1,61 @@
+#pragma once
+
+#include <deque>
+#include <utility>
+
+#include "xpath/context.h"
+
+namespace xpath {
+
+struct StepPayload;
+
+// The iterator of a location step within a Context, keyed by the step's
+// expression: the input step (its child iterator) feeds the expression one
+// input node at a time. Node-producing when the expression's kind is
+// "nodeset", "attribute" or "namespace": it yields the expression's nodes
+// from each input node. Otherwise a filter: it yields the input nodes for
+// which the expression converts to true. Nothing is sorted or deduplicated.
+class StepContext final : public DynamicContext {
+ public:
+  StepContext(Context* context, const StepPayload* step);
+  ~StepContext() override;
+
+  // last(): the size of the current input sequence, read ahead when needed.
+  int size() override;
+  // Starts a sequence at node: position 0, size unknown, pending.
+  void reset(const mdom::Node& node) override;
+
+  // The next node into *cursor; false once at the end of the whole chain,
+  // after which the next call starts again.
+  bool next(mdom::Node* cursor);
+  // Whether *node is one of the step's nodes ("true"/"false", or null).
+  void match(uft::Value* out, mdom::Node* node);
+
+  // The input's iterator, made (or taken over from the context) on first use;
+  // null without input.
+  StepContext* child();
+  StepContext* existingChild() const { return m_child; }
+  // Takes ownership of the input's iterator.
+  void adoptChild(StepContext* child);
+  const uft::Value& input() const { return m_input; }
+
+ private:
+  bool producesNodes() const;
+  bool takeInputNode(mdom::Node* cursor, bool* fromBuffer);
+
+  mdom::Node m_start;
+  mdom::Node m_cursor;
+  bool m_pending = false;
+  // A filter without input has delivered its node: the next call ends.
+  bool m_deliveredOnce = false;
+  // The look-ahead of size() reached the end of the input: once the buffered
+  // nodes are delivered, the next pull ends instead of restarting the input.
+  bool m_inputEnded = false;
+  Context* m_context;
+  uft::Value m_input;
+  StepContext* m_child = nullptr;
+  // Nodes read ahead by size(), each with the input position it had.
+  std::deque<std::pair<mdom::Node, int>> m_lookAhead;
+};
+
+}  // namespace xpath

@@ -1,0 +1,294 @@
+// The string functions of the core library. Strings are handled as UTF-8
+// bytes: lengths, positions and translate's characters are bytes.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "dom/value_coercion.h"
+#include "foundation/string.h"
+#include "xpath/context.h"
+#include "xpath/function_internal.h"
+#include "xpath/xpath_internal.h"
+
+namespace xpath {
+namespace {
+
+using uft::Value;
+namespace atoms = uft::atoms;
+
+struct Bytes {
+  const char* data;
+  size_t length;
+};
+
+Bytes bytesOf(const Value& string) {
+  return {uft::String::data(string), uft::String::length(string)};
+}
+
+Value stringOf(const std::string& text) { return uft::String::fromBytes(text.data(), text.size()); }
+
+bool isXPathBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The string of string(), string-length() and normalize-space(): the node
+// value of the context node, or the first argument converted fresh.
+Value stringArgument(const FunctionPayload* function, const mdom::Node& node, Context* context) {
+  if (function->argumentCount() > 1) report(context, "Function expects one or no argument.");
+  if (function->argumentCount() == 0) {
+    Value text;
+    mdom::nodeValue(&text, node, context);
+    return text;
+  }
+  return convertFreshThroughTraversal(function->argument(0), node, context, atoms::k_string);
+}
+
+// Position of needle in haystack, or -1; an empty needle is found at 0.
+ptrdiff_t find(Bytes haystack, Bytes needle) {
+  if (needle.length == 0) return 0;
+  if (needle.length > haystack.length) return -1;
+  for (size_t i = 0; i + needle.length <= haystack.length; ++i) {
+    if (std::memcmp(haystack.data + i, needle.data, needle.length) == 0) {
+      return static_cast<ptrdiff_t>(i);
+    }
+  }
+  return -1;
+}
+
+bool startsWith(Bytes s, Bytes t) {
+  return t.length <= s.length && std::memcmp(s.data, t.data, t.length) == 0;
+}
+
+bool hasWholeWord(Bytes s, Bytes t) {
+  size_t i = 0;
+  while (i < s.length) {
+    while (i < s.length && static_cast<unsigned char>(s.data[i]) <= 0x20) ++i;
+    size_t start = i;
+    while (i < s.length && static_cast<unsigned char>(s.data[i]) > 0x20) ++i;
+    if (i > start && i - start == t.length && std::memcmp(s.data + start, t.data, t.length) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool hasHyphenWord(Bytes s, Bytes t) {
+  if (!startsWith(s, t)) return false;
+  if (s.length == t.length) return true;
+  const void* hyphen = std::memchr(s.data, '-', s.length);
+  return hyphen && static_cast<const char*>(hyphen) - s.data == static_cast<ptrdiff_t>(t.length);
+}
+
+enum class TwoStrings { kStartsWith, kContains, kBefore, kAfter, kWholeWord, kHyphenWord };
+
+Value twoStringResult(TwoStrings which, Bytes s, Bytes t) {
+  switch (which) {
+    case TwoStrings::kStartsWith:
+      return boolAtom(startsWith(s, t));
+    case TwoStrings::kContains:
+      return boolAtom(s.length > 0 && find(s, t) >= 0);
+    case TwoStrings::kBefore: {
+      ptrdiff_t at = find(s, t);
+      return at < 0 ? atom(atoms::kEmptyString) : uft::String::fromBytes(s.data, at);
+    }
+    case TwoStrings::kAfter: {
+      ptrdiff_t at = find(s, t);
+      if (at < 0) return atom(atoms::kEmptyString);
+      size_t from = at + t.length;
+      return uft::String::fromBytes(s.data + from, s.length - from);
+    }
+    case TwoStrings::kWholeWord:
+      return boolAtom(hasWholeWord(s, t));
+    default:
+      return boolAtom(hasHyphenWord(s, t));
+  }
+}
+
+void twoStringCall(TwoStrings which, Value* out, const Value& call, const mdom::Node& node,
+                   Context* context, const Value& type) {
+  const FunctionPayload* function = FunctionPayload::fromValue(call);
+  *out = Value();
+  if (function->argumentCount() != 2) {
+    report(context, "Function expects exactly two arguments.");
+    return;
+  }
+  Value first = convertThroughTraversal(function->argument(0), node, context, atoms::k_string);
+  Value second = convertThroughTraversal(function->argument(1), node, context, atoms::k_string);
+  if (first.isNull() || second.isNull()) return;
+  if (!first.isString() || !second.isString()) {
+    report(context, "Function expects string arguments.");
+    first = first.toString();
+    second = second.toString();
+  }
+  finish(out, twoStringResult(which, bytesOf(first), bytesOf(second)), type);
+}
+
+// A number argument as an offset within [0, limit]: truncated toward zero,
+// NaN as 0.
+size_t clampedOffset(double number, size_t limit) {
+  if (!(number > 0)) return 0;
+  if (number >= static_cast<double>(limit)) return limit;
+  return static_cast<size_t>(number);
+}
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+void callString(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                const Value& type) {
+  Value text = stringArgument(FunctionPayload::fromValue(call), node, context);
+  if (type.atomIndex() == atoms::k_string) {
+    *out = text;
+  } else {
+    finish(out, text, type);
+  }
+}
+
+void callStringLength(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                      const Value& type) {
+  Value text = stringArgument(FunctionPayload::fromValue(call), node, context);
+  size_t length = text.isString() ? uft::String::length(text) : 0;
+  finish(out, Value::fromDouble(static_cast<double>(length)), type);
+}
+
+void callNormalizeSpace(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                        const Value& type) {
+  Value text = stringArgument(FunctionPayload::fromValue(call), node, context);
+  if (!text.isString()) {
+    *out = text.isNull() ? Value() : text;
+    return;
+  }
+  Bytes s = bytesOf(text);
+  if (uft::String::indexOfAny(text, " \t\r\n") < 0) {
+    *out = text;
+    return;
+  }
+  std::string normal;
+  normal.reserve(64);
+  size_t i = 0;
+  while (i < s.length) {
+    while (i < s.length && isXPathBlank(s.data[i])) ++i;
+    size_t start = i;
+    while (i < s.length && !isXPathBlank(s.data[i])) ++i;
+    if (i == start) break;
+    if (!normal.empty()) normal += ' ';
+    normal.append(s.data + start, i - start);
+  }
+  finish(out, stringOf(normal), type);
+}
+
+void callConcat(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                const Value& type) {
+  const FunctionPayload* function = FunctionPayload::fromValue(call);
+  std::string text;
+  text.reserve(64);
+  for (size_t i = 0; i < function->argumentCount(); ++i) {
+    Value part = convertThroughTraversal(function->argument(i), node, context, atoms::k_string);
+    if (!part.isNull()) appendStringForm(&text, part);
+  }
+  finish(out, stringOf(text), type);
+}
+
+void callStartsWith(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                    const Value& type) {
+  twoStringCall(TwoStrings::kStartsWith, out, call, node, context, type);
+}
+
+void callContains(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                  const Value& type) {
+  twoStringCall(TwoStrings::kContains, out, call, node, context, type);
+}
+
+void callSubstringBefore(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                         const Value& type) {
+  twoStringCall(TwoStrings::kBefore, out, call, node, context, type);
+}
+
+void callSubstringAfter(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                        const Value& type) {
+  twoStringCall(TwoStrings::kAfter, out, call, node, context, type);
+}
+
+void callMatchWholeWord(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                        const Value& type) {
+  twoStringCall(TwoStrings::kWholeWord, out, call, node, context, type);
+}
+
+void callMatchHyphenWord(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                         const Value& type) {
+  twoStringCall(TwoStrings::kHyphenWord, out, call, node, context, type);
+}
+
+// 0-based byte offsets: substring('12345', 1, 2) is '23'. Offsets are
+// clamped to the string, so no index reaches outside it.
+void callSubstring(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                   const Value& type) {
+  const FunctionPayload* function = FunctionPayload::fromValue(call);
+  *out = Value();
+  size_t count = function->argumentCount();
+  if (count != 2 && count != 3) {
+    report(context, "substring() expects two or three arguments.");
+    return;
+  }
+  Value text = convertThroughTraversal(function->argument(0), node, context, atoms::k_string);
+  Value start = convertThroughTraversal(function->argument(1), node, context, atoms::k_number);
+  Value length;
+  if (!text.isString()) report(context, "The first operand for substring() must be a string.");
+  if (!start.isNumber()) report(context, "The second operand for substring() must be a number.");
+  if (count == 3) {
+    length = convertThroughTraversal(function->argument(2), node, context, atoms::k_number);
+    if (!length.isNumber()) report(context, "The third operand for substring() must be a number.");
+  }
+  if (text.isNull()) return;
+  if (!text.isString()) text = text.toString();
+  Bytes s = bytesOf(text);
+  double startNumber = start.toDouble();
+  size_t from = clampedOffset(startNumber, s.length);
+  size_t to = s.length;
+  if (count == 3) {
+    to = clampedOffset(startNumber + std::max(length.toDouble(), 0.0), s.length);
+    while (from < s.length && isContinuationByte(s.data[from])) ++from;
+    if (to < from) to = from;
+    while (to < s.length && isContinuationByte(s.data[to])) ++to;
+  }
+  finish(out, uft::String::fromBytes(s.data + from, to - from), type);
+}
+
+void callTranslate(Value* out, const Value& call, const mdom::Node& node, Context* context,
+                   const Value& type) {
+  const FunctionPayload* function = FunctionPayload::fromValue(call);
+  *out = Value();
+  if (function->argumentCount() != 3) {
+    report(context, "translate() expects exactly three arguments.");
+    return;
+  }
+  Value source = convertThroughTraversal(function->argument(0), node, context, atoms::k_string);
+  Value from = convertThroughTraversal(function->argument(1), node, context, atoms::k_string);
+  Value to = convertThroughTraversal(function->argument(2), node, context, atoms::k_string);
+  if (!source.isString()) {
+    *out = source;
+    return;
+  }
+  Bytes s = bytesOf(source);
+  Bytes f = from.isString() ? bytesOf(from) : Bytes{"", 0};
+  Bytes r = to.isString() ? bytesOf(to) : Bytes{"", 0};
+  std::string result;
+  bool hit = false;
+  for (size_t i = 0; i < s.length; ++i) {
+    const void* found = f.length ? std::memchr(f.data, s.data[i], f.length) : nullptr;
+    if (!found) {
+      result += s.data[i];
+      continue;
+    }
+    hit = true;
+    size_t index = static_cast<const char*>(found) - f.data;
+    if (index < r.length) result += r.data[index];
+  }
+  if (!hit) {
+    *out = source;
+    return;
+  }
+  finish(out, stringOf(result), type);
+}
+
+}  // namespace xpath

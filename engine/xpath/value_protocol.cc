@@ -1,0 +1,174 @@
+#include "xpath/value_protocol.h"
+
+#include "dom/traversal.h"
+#include "dom/value_coercion.h"
+#include "foundation/scanner.h"
+#include "foundation/string.h"
+#include "xpath/context.h"
+#include "xpath/xpath_internal.h"
+
+namespace xpath {
+
+using uft::Value;
+
+const VTable* vtableOf(const Value& self) {
+  if (!self.isStruct() || self.isNumber()) return nullptr;
+  const void* record = nullptr;
+  if (!self.query(atom(uft::atoms::k_xpath__vtable), &record)) return nullptr;
+  return static_cast<const VTable*>(record);
+}
+
+bool queryExpression(void* payload, const Value& iface, void* out, const VTable* table) {
+  switch (iface.atomIndex()) {
+    case uft::atoms::k_xpath__vtable:
+      if (out) *static_cast<const void**>(out) = table;
+      return true;
+    case uft::atoms::k_xpath__XPathExpression:
+    case uft::atoms::k_xpath__XPathExpressionOrSimpleType:
+      if (out) *static_cast<Value*>(out) = Value::fromPayload(payload);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void appendStringForm(std::string* text, const Value& value) {
+  Value form = value.toString();
+  if (form.isString()) {
+    text->append(uft::String::data(form), uft::String::length(form));
+  } else {
+    text->append("null");
+  }
+}
+
+void convertValue(Value* out, const Value& value, const mdom::Node& node, Context* context,
+                  const Value& type) {
+  if (value.isString() || value.isNumber() || !value.isBlock()) {
+    mdom::coerceValue(out, value, type);
+    return;
+  }
+  const VTable* table = vtableOf(value);
+  if (table && table->convert) {
+    table->convert(out, value, node, context, type);
+  } else {
+    *out = Value();
+  }
+}
+
+bool nextNode(const Value& value, Context* context, mdom::Node* cursor) {
+  if (value.isString() || value.isNumber()) return false;
+  const VTable* table = vtableOf(value);
+  return table && table->next && table->next(value, context, cursor);
+}
+
+void endNodes(const Value& value, Context* context) {
+  if (value.isString() || value.isNumber()) return;
+  const VTable* table = vtableOf(value);
+  if (table && table->end) table->end(value, context);
+}
+
+uft::AtomIndex valueKind(const Value& value) {
+  if (value.isString()) return uft::atoms::k_string;
+  if (value.isNumber()) return uft::atoms::k_number;
+  if (value.isBlock()) {
+    const VTable* table = vtableOf(value);
+    return table && table->kind ? table->kind(value) : uft::atoms::k_unknown;
+  }
+  return uft::atoms::k_boolean;
+}
+
+int valueDependencies(const Value& value, int mask, int* extra) {
+  if (value.isString() || value.isNumber()) return 0;
+  const VTable* table = vtableOf(value);
+  return table && table->dependencies ? table->dependencies(value, mask, extra) : 0;
+}
+
+void stableValue(Value* out, const Value& value, const Value& argument) {
+  if (!value.isString() && !value.isNumber()) {
+    const VTable* table = vtableOf(value);
+    if (table && table->stable) {
+      table->stable(out, value, argument);
+      return;
+    }
+  }
+  *out = value;
+}
+
+void matchValue(Value* out, const Value& value, Context* context, mdom::Node* node) {
+  const VTable* table =
+      value.isString() || value.isNumber() ? nullptr : vtableOf(value);
+  if (!table || !table->match) {
+    *out = boolAtom(false);
+    return;
+  }
+  table->match(out, value, context, node);
+  if (!out->isNull() || !context) return;
+  if (!table->kind || table->kind(value) != uft::atoms::k_nodeset) return;
+  mdom::Node cursor;
+  while (mdom::Node::nextValueNode(&cursor, value, context)) {
+    if (cursor.sameNode(*node)) {
+      *out = boolAtom(true);
+      return;
+    }
+  }
+}
+
+uft::AtomIndex stringKind(const Value&) { return uft::atoms::k_string; }
+uft::AtomIndex numberKind(const Value&) { return uft::atoms::k_number; }
+uft::AtomIndex booleanKind(const Value&) { return uft::atoms::k_boolean; }
+uft::AtomIndex attributeKind(const Value&) { return uft::atoms::k_attribute; }
+uft::AtomIndex namespaceKind(const Value&) { return uft::atoms::k_namespace; }
+uft::AtomIndex nodesetKind(const Value&) { return uft::atoms::k_nodeset; }
+
+int contextNodeDependencies(const Value&, int mask, int*) { return mask & 0x4; }
+int noDependencies(const Value&, int, int*) { return 0; }
+
+void stableSelf(Value* out, const Value& self, const Value&) { *out = self; }
+void neverStable(Value* out, const Value&, const Value&) { *out = Value(); }
+
+namespace {
+
+// The number a string-value holds with blanks around it, else null.
+Value numberOfText(const Value& text) {
+  const char* p = uft::String::data(text);
+  const char* end = p + uft::String::length(text);
+  while (p < end && static_cast<unsigned char>(*p) <= ' ') ++p;
+  double number = 0;
+  const char* after = uft::parseDouble(p, &number, end);
+  if (after == p) return Value();
+  while (after < end && static_cast<unsigned char>(*after) <= ' ') ++after;
+  return after == end ? Value::fromDouble(number) : Value();
+}
+
+}  // namespace
+
+void nodeSetConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
+                    const Value& type) {
+  *out = Value();
+  uft::AtomIndex kind = type.atomIndex();
+  if (kind == uft::atoms::k_nodeset || node.traversal() == nullptr) return;
+  EvaluationScope scope(context, nullptr, node);
+  mdom::Node first = node;
+  mdom::Traversal* traversal = node.traversal();
+  if (!traversal->nextValueNode(self, context, &first)) first = mdom::Node();
+  traversal->endValueNodes(self, context);
+  switch (kind) {
+    case uft::atoms::k_boolean:
+      *out = boolAtom(!first.isNull());
+      return;
+    case uft::atoms::k_string:
+      if (!first.isNull()) mdom::nodeValue(out, first, context);
+      return;
+    case uft::atoms::k_number:
+      if (!first.isNull()) {
+        Value text;
+        mdom::nodeValue(&text, first, context);
+        if (text.isString()) *out = numberOfText(text);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace xpath

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "foundation/predefined_atoms.h"
+#include "foundation/struct_descriptor.h"
+#include "foundation/value.h"
+#include "xpath/value_protocol.h"
+
+namespace xpath {
+
+using uft::atoms::Id;
+
+// A predefined atom with a reference for the caller.
+inline uft::Value atom(uft::AtomIndex id) { return uft::predefinedAtom(id); }
+// Whether value is the predefined atom id (identity of the word).
+inline bool isAtom(const uft::Value& value, uft::AtomIndex id) {
+  return value.word() == uft::predefinedAtomBareWord(id);
+}
+// The predefined "true" or "false".
+inline uft::Value boolAtom(bool b) {
+  return atom(b ? uft::atoms::k_true : uft::atoms::k_false);
+}
+
+// Descriptor callbacks of payload types written as C++ classes whose members
+// own their Values: destroy runs the destructor, copy the copy constructor.
+template <class T>
+void destroyPayload(const uft::StructDescriptor*, void* payload) {
+  static_cast<T*>(payload)->~T();
+}
+template <class T>
+void copyPayload(const uft::StructDescriptor*, void* destination, const void* source) {
+  new (destination) T(*static_cast<const T*>(source));
+}
+// The payload of value when it is a struct of the type, else null.
+template <class T>
+T* payloadAs(const uft::Value& value, const uft::StructDescriptor* descriptor) {
+  return value.isStructOf(descriptor) ? static_cast<T*>(value.payload()) : nullptr;
+}
+// A new struct value of the type, its payload constructed from args.
+template <class T, class... Args>
+uft::Value makeStruct(const uft::StructDescriptor* descriptor, Args&&... args) {
+  uft::Value value;
+  new (value.allocStruct(descriptor)) T(std::forward<Args>(args)...);
+  return value;
+}
+
+// A descriptor of a payload type with the callbacks above, no weak slot and
+// no purge.
+template <class T>
+constexpr uft::StructDescriptor describe(const char* typeName,
+                                         uft::StructDescriptor::ToStringFn toString,
+                                         uft::StructDescriptor::QueryFn query) {
+  return {sizeof(T), typeName, destroyPayload<T>, copyPayload<T>, toString, query,
+          uft::StructDescriptor::defaultWeakSlot, nullptr, 0};
+}
+
+// The interface query shared by every expression type: "xpath::vtable"
+// answers the record, "xpath::XPathExpression" and
+// "xpath::XPathExpressionOrSimpleType" the value itself.
+bool queryExpression(void* payload, const uft::Value& iface, void* out, const VTable* table);
+// The descriptor query callback of an expression type whose record is
+// kRecord.
+template <const VTable* kRecord>
+bool expressionQuery(const uft::StructDescriptor*, void* payload, const uft::Value& iface,
+                     void* out) {
+  return queryExpression(payload, iface, out, kRecord);
+}
+
+// Appends the string form of any value ("null" for null).
+void appendStringForm(std::string* text, const uft::Value& value);
+
+}  // namespace xpath

@@ -1,0 +1,233 @@
+#include "dom/korvel_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dom/korvel_traversal.h"
+#include "foundation/url.h"
+#include "korvel_test_util.h"
+
+namespace mdom {
+namespace {
+
+const char* const kFixtures[] = {"container.xml", "content.opf",   "toc.ncx",
+                                 "chapter.xhtml", "drawing.svg", "dc_metadata.opf"};
+
+// The dump of the independent parser (lxml), through xml_tree_dump.py.
+std::string oracleDump(const std::string& path) {
+  std::string command = std::string("/usr/bin/python3 ") + BOOKENGINE_TEST_DATA +
+                        "/../dom/xml_tree_dump.py '" + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "<python3 did not start>";
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  int status = pclose(pipe);
+  return status == 0 ? out : "<oracle failed: needs python3-lxml>\n" + out;
+}
+
+TEST(KorvelParserTest, FixturesReadBackAsTheIndependentParserReadsThem) {
+  for (const char* name : kFixtures) {
+    SCOPED_TRACE(name);
+    std::string path = fixturePath(name);
+    Parsed parsed = parseXML(readFile(path));
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(dumpTree(parsed.root), oracleDump(path));
+  }
+}
+
+TEST(KorvelParserTest, EverySplitOfTheInputGivesTheSameTree) {
+  for (const char* name : kFixtures) {
+    SCOPED_TRACE(name);
+    std::string xml = readFile(fixturePath(name));
+    std::string whole = dumpTree(parseXML(xml).root);
+    for (size_t split = 1; split < xml.size(); ++split) {
+      Parsed parsed;
+      parsed.dom.reset(KorvelDOM::create(0, 0));
+      ParseError error;
+      ASSERT_TRUE(parsed.dom->write(nullptr, xml.data(), static_cast<int>(split), &error, nullptr));
+      ASSERT_TRUE(parsed.dom->write(nullptr, xml.data() + split,
+                                    static_cast<int>(xml.size() - split), &error, nullptr));
+      ASSERT_TRUE(parsed.dom->write(nullptr, nullptr, 0, &error, nullptr));
+      parsed.dom->getRootNode(&parsed.root);
+      ASSERT_EQ(dumpTree(parsed.root), whole) << "split at " << split;
+    }
+    EXPECT_EQ(dumpTree(parseXML(xml, 0, 1).root), whole) << "one byte at a time";
+  }
+}
+
+struct ErrorCase {
+  const char* xml;
+  const char* message;
+};
+
+TEST(KorvelParserTest, ErrorsCarryTheirNameLineAndColumn) {
+  const ErrorCase kCases[] = {
+      {"<a>\n<b>\n</a>", "E_XML_MISMATCHED_TAG 3 2"},
+      {"<x:a/>", "E_XML_UNBOUND_PREFIX 1 0"},
+      {"<a>\n  <b x:y='1'/></a>", "E_XML_UNBOUND_PREFIX 2 2"},
+      {"<a><b>text", "E_XML_NO_ELEMENT_FOUND 1 10"},
+      {"", "E_XML_NO_ELEMENT_FOUND 1 0"},
+      {"<a x='1' x='2'/>", "E_XML_DUPLICATE_ATTRIBUTE 1 9"},
+      {"<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", "E_XML_DUPLICATE_ATTRIBUTE 1 0"},
+      {"<a xmlns:p=''/>", "E_XML_NOT_WELL_FORMED 1 0"},
+      {"<a>&undefined;</a>", "E_XML_UNDEFINED_ENTITY 1 3"},
+      {"<a/><b/>", "E_XML_JUNK_AFTER_DOCUMENT_ELEMENT 1 4"},
+      {"<a>&#0;</a>", "E_XML_REFERENCE_TO_INVALID_CHARACTER_NUMBER 1 3"},
+      {"<a><![CDATA[open</a>", "E_XML_UNCLOSED_CDATA_SECTION 1 20"},
+  };
+  for (const ErrorCase& c : kCases) {
+    SCOPED_TRACE(c.xml);
+    Parsed parsed = parseXML(c.xml);
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_EQ(parsed.error, c.message);
+  }
+}
+
+TEST(KorvelParserTest, ErrorNamesCoverTheTableWithOneFallback) {
+  EXPECT_STREQ(korvelErrorName(1), "E_XML_OUT_OF_MEMORY");
+  EXPECT_STREQ(korvelErrorName(26), "E_XML_SETTING_CHANGE_AFTER_START");
+  EXPECT_STREQ(korvelErrorName(29), "E_XML_UNBOUND_PREFIX");
+  EXPECT_STREQ(korvelErrorName(43), "E_XML_NOT_WELL_FORMED");
+  EXPECT_STREQ(korvelErrorName(0), "E_XML_NOT_WELL_FORMED");
+}
+
+TEST(KorvelParserTest, RecordsBuiltBeforeAFailureStay) {
+  Parsed parsed = parseXML("<a><b>text</b><c>more");
+  EXPECT_FALSE(parsed.ok);
+  EXPECT_EQ(dumpTree(parsed.root),
+            "E {}a\n  E {}b\n    T \"text\"\n  E {}c\n    T \"more\"\n");
+}
+
+TEST(KorvelParserTest, TextRunsBecomeOneRecord) {
+  Parsed parsed = parseXML("<p>a&amp;b<![CDATA[c]]>d</p>");
+  ASSERT_TRUE(parsed.ok);
+  EXPECT_EQ(dumpTree(parsed.root), "E {}p\n  T \"a&bcd\"\n");
+  // Split inside the text across writes.
+  EXPECT_EQ(dumpTree(parseXML("<p>abcd</p>", 0, 5).root), "E {}p\n  T \"abcd\"\n");
+}
+
+TEST(KorvelParserTest, FixedPrefixesBindWithoutDeclaration) {
+  Parsed parsed = parseXML("<svg:rect xlink:href='#a' xml:lang='en'/>");
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(dumpTree(parsed.root),
+            "E {http://www.w3.org/2000/svg}rect\n"
+            "  N svg=http://www.w3.org/2000/svg\n"
+            "  N xlink=http://www.w3.org/1999/xlink\n"
+            "  A {http://www.w3.org/1999/xlink}href=\"#a\"\n"
+            "  A {http://www.w3.org/XML/1998/namespace}lang=\"en\"\n");
+}
+
+TEST(KorvelParserTest, NamespaceDeclarationsLeadTheAttributeRun) {
+  Parsed parsed = parseXML("<a xmlns='urn:d' xmlns:p='urn:p' k='v'><b/></a>");
+  ASSERT_TRUE(parsed.ok);
+  auto* traversal = static_cast<KorvelTraversal*>(parsed.root.traversal());
+  Node a = parsed.root;
+  traversal->moveToChild(a, 0, true);
+  const KorvelRecord& record = traversal->store().record(korvelIndex(a.handle()));
+  EXPECT_EQ(record.dataLength, 2);
+  Node b = a;
+  traversal->moveToChild(b, 0, true);
+  EXPECT_EQ(traversal->store().record(korvelIndex(b.handle())).dataLength, -1);
+  uft::Value uri;
+  traversal->lookupNamespaceURI(&uri, b, atomOf("xmlns"));
+  EXPECT_EQ(textOf(uri), "urn:d");
+  traversal->lookupNamespaceURI(&uri, b, atomOf("p"));
+  EXPECT_EQ(textOf(uri), "urn:p");
+  traversal->lookupNamespaceURI(&uri, b, atomOf(""));
+  EXPECT_EQ(textOf(uri), "");
+  const uft::Value* declaration = nullptr;
+  EXPECT_EQ(traversal->nextNamespaceDeclaration(a, 1, &declaration), 2);
+  EXPECT_EQ(textOf(uft::QName::localName(*declaration)), "p");
+  EXPECT_EQ(traversal->nextNamespaceDeclaration(a, 2, &declaration), 0);
+}
+
+TEST(KorvelParserTest, CommentsAndInstructionsAreDroppedOnRequest) {
+  const char* xml = "<a><!--c--><?pi d?>t</a>";
+  EXPECT_EQ(dumpTree(parseXML(xml, kDropComments).root), "E {}a\n  P pi \"d\"\n  T \"t\"\n");
+  EXPECT_EQ(dumpTree(parseXML(xml, kDropComments | kDropProcessingInstructions).root),
+            "E {}a\n  T \"t\"\n");
+}
+
+// Long text is split into records whose length fits the length field.
+TEST(KorvelParserTest, LongTextIsSplitNeverWrapped) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += (i % 7 == 0) ? "\xC3\xA9" : "x";
+  Parsed parsed = parseXML("<a>" + text + "</a>");
+  ASSERT_TRUE(parsed.ok);
+  auto* traversal = static_cast<KorvelTraversal*>(parsed.root.traversal());
+  Node child = parsed.root;
+  traversal->moveToChild(child, 0, true);
+  traversal->moveToChild(child, 0, false);
+  std::string joined;
+  int records = 0;
+  for (; !child.isNull(); traversal->moveToSibling(child, 1, false), ++records) {
+    const KorvelRecord& record = traversal->store().record(korvelIndex(child.handle()));
+    EXPECT_GT(record.dataLength, 0);
+    uft::Value value;
+    traversal->textValue(&value, child, 0, -1);
+    EXPECT_EQ(static_cast<size_t>(record.dataLength), textOf(value).size());
+    joined += textOf(value);
+  }
+  EXPECT_EQ(records, 2);
+  EXPECT_EQ(joined, text);
+}
+
+TEST(KorvelParserTest, NestingBeyondTheDepthFieldIsRefused) {
+  std::string xml;
+  for (int i = 0; i < kKorvelMaxDepth + 2; ++i) xml += "<a>";
+  Parsed parsed = parseXML(xml);
+  EXPECT_FALSE(parsed.ok);
+  EXPECT_EQ(parsed.error.rfind("E_XML_USER_HANDLER_ERROR 1 ", 0), 0u) << parsed.error;
+  // Every record that was built keeps a depth that fits.
+  auto* traversal = static_cast<KorvelTraversal*>(parsed.root.traversal());
+  const KorvelStore& store = traversal->store();
+  EXPECT_EQ(store.record(store.nodeCount() - 1).depth, kKorvelMaxDepth - 1);
+}
+
+// Answers every external entity with fixed text and counts the requests.
+class FixedResolver : public EntityResolver {
+ public:
+  explicit FixedResolver(const char* text) : m_text(text) {}
+  void resolve(uft::Value* result, const uft::Value&, const uft::Value& systemURL) override {
+    ++calls;
+    lastURL = textOf(uft::URL::text(systemURL));
+    *result = str(m_text);
+  }
+  int calls = 0;
+  std::string lastURL;
+
+ private:
+  const char* m_text;
+};
+
+TEST(KorvelParserTest, ExternalSubsetIsReadOnlyThroughTheResolver) {
+  const char* xml = "<!DOCTYPE a SYSTEM 'defs.dtd'><a>&e;</a>";
+  // Without a resolver the subset is skipped and the entity stays unknown.
+  Parsed plain = parseXML(xml);
+  EXPECT_TRUE(plain.ok) << plain.error;
+  EXPECT_EQ(dumpTree(plain.root), "E {}a\n");
+  FixedResolver resolver("<!ENTITY e 'from the subset'>");
+  Parsed resolved = parseXML(xml, 0, 0, &resolver, "http://example.com/book/a.xml");
+  ASSERT_TRUE(resolved.ok) << resolved.error;
+  EXPECT_EQ(resolver.calls, 1);
+  EXPECT_EQ(resolver.lastURL, "http://example.com/book/defs.dtd");
+  EXPECT_EQ(dumpTree(resolved.root), "E {}a\n  T \"from the subset\"\n");
+}
+
+TEST(KorvelParserTest, EntityAmplificationStaysLimited) {
+  std::string xml = "<!DOCTYPE a [<!ENTITY e0 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'>";
+  for (int i = 1; i < 10; ++i) {
+    std::string e = "&e" + std::to_string(i - 1) + ";";
+    xml += "<!ENTITY e" + std::to_string(i) + " '" + e + e + e + e + e + e + e + e + e + e + "'>";
+  }
+  xml += "]><a>&e9;</a>";
+  Parsed parsed = parseXML(xml);
+  EXPECT_FALSE(parsed.ok);
+}
+
+}  // namespace
+}  // namespace mdom

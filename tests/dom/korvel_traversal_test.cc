@@ -1,0 +1,264 @@
+#include "dom/korvel_traversal.h"
+
+#include <gtest/gtest.h>
+
+#include "dom/attr_config.h"
+#include "dom/korvel_reference.h"
+#include "foundation/url.h"
+#include "korvel_test_util.h"
+
+namespace mdom {
+namespace {
+
+KorvelTraversal* korvel(const Parsed& parsed) {
+  return static_cast<KorvelTraversal*>(parsed.root.traversal());
+}
+
+// The node reached from the document by a path of element-child indexes.
+Node elementAt(const Parsed& parsed, std::initializer_list<int> path) {
+  Node node = parsed.root;
+  for (int index : path) node.traversal()->moveToChild(node, index, true);
+  return node;
+}
+
+TEST(KorvelStoreTest, StartsEmptyAndGrowsByHalf) {
+  std::unique_ptr<KorvelDOM> dom(KorvelDOM::create(0, 0));
+  KorvelStore store(nullptr, 0);
+  EXPECT_EQ(store.nodeCount(), 0);
+  store.ensureDocumentRecord();
+  EXPECT_EQ(store.orderLength, 1);
+  EXPECT_EQ(store.order[0], 0);
+  EXPECT_EQ(store.order[1], -1);
+  uft::Value name = atomOf("x");
+  while (store.nodeCount() < 99) store.createRecord(1, 1, -1, -1, name, true);
+  EXPECT_EQ(store.recordCapacity(), 100);
+  store.createRecord(1, 1, -1, -1, name, true);
+  EXPECT_EQ(store.recordCapacity(), 148);
+  EXPECT_EQ(store.order[static_cast<size_t>(store.orderLength)], -1);
+  EXPECT_EQ(store.appendAttribute(1, name, name), 1);  // index 0 is never used
+}
+
+TEST(KorvelStoreTest, PoolsGrowByHalfOrByTheRequest) {
+  const std::string bytes(900, 'x');
+  KorvelPool a(1000), b(1000);
+  a.append(bytes.data(), 900, false);
+  b.append(bytes.data(), 900, false);
+  a.append(bytes.data(), 100, false);
+  EXPECT_EQ(a.capacity(), 1500);
+  b.append(bytes.data(), 700, false);
+  EXPECT_EQ(b.capacity(), 2200);
+  EXPECT_EQ(b.length, 1600);
+}
+
+TEST(KorvelStoreTest, OverflowAttributesReuseTheLastFreeRecordAndListNewestFirst) {
+  Parsed parsed = parseXML("<e a='1' b='2' c='3'/>");
+  KorvelStore& store = korvel(parsed)->store();
+  int32_t element = korvelIndex(elementAt(parsed, {0}).handle());
+  for (int i = 0; i < 6; ++i) {
+    store.overflow.push_back(KorvelOverflowAttribute{7, atomOf("used"), uft::Value(), -1});
+  }
+  store.overflow[2].owner = -1;
+  store.overflow[5].owner = -1;
+  EXPECT_EQ(store.addOverflowAttribute(element, atomOf("old"), str("o"),
+                                       store.record(element).dataRef),
+            5);
+  store.record(element).dataRef = 5 | kKorvelOverflowRef;
+  int32_t newer = store.addOverflowAttribute(element, atomOf("new"), str("n"),
+                                             store.record(element).dataRef);
+  EXPECT_EQ(newer, 2);
+  store.record(element).dataRef = newer | kKorvelOverflowRef;
+  std::string names;
+  const uft::Value* name = nullptr;
+  Node node = elementAt(parsed, {0});
+  for (intptr_t p = korvel(parsed)->nextAttribute(node, -1, 0, &name, nullptr); p != 0;
+       p = korvel(parsed)->nextAttribute(node, -1, p, &name, nullptr)) {
+    names += textOf(*name) + " ";
+  }
+  EXPECT_EQ(names, "new old a b c ");
+  EXPECT_EQ(korvel(parsed)->openAttributeIterations(), 0);
+}
+
+TEST(KorvelNavigationTest, MovesBetweenParentsSiblingsAndAttributes) {
+  Parsed parsed = parseXML("<r><a/>text<b k='v'/><!--c--><c/></r>");
+  KorvelTraversal* t = korvel(parsed);
+  Node doc = parsed.root;
+  EXPECT_EQ(doc.handle(), kKorvelDocumentHandle);
+  Node up = doc;
+  EXPECT_FALSE(t->moveToParent(up));
+  EXPECT_TRUE(up.isNull());
+  Node a = elementAt(parsed, {0, 0});
+  Node previous = a;
+  t->moveToSibling(previous, -1, false);
+  EXPECT_TRUE(previous.isNull());
+  Node skip = a;
+  t->moveToSibling(skip, 2, true);
+  EXPECT_TRUE(skip.sameNode(elementAt(parsed, {0, 2})));
+  Node back = skip;
+  t->moveToSibling(back, -2, false);  // back over the comment
+  EXPECT_TRUE(back.sameNode(elementAt(parsed, {0, 1})));
+  Node last = elementAt(parsed, {0});
+  t->moveToChild(last, -5, false);
+  EXPECT_TRUE(last.sameNode(elementAt(parsed, {0, 2})));
+  EXPECT_EQ(t->childCount(elementAt(parsed, {0}), false), 5);
+  EXPECT_EQ(t->childCount(elementAt(parsed, {0}), true), 3);
+  // An attribute node moves up to its element.
+  Node attribute(korvelAttributeHandle(t->store().findAttribute(korvelIndex(back.handle()),
+                                                                atomOf("k"))),
+                 t);
+  EXPECT_EQ(t->nodeType(attribute), kAttributeNode);
+  uft::Value value;
+  t->textValue(&value, attribute, 0, -1);
+  EXPECT_EQ(textOf(value), "v");
+  t->moveToParent(attribute);
+  EXPECT_TRUE(attribute.sameNode(back));
+  Node root = a;
+  t->moveToRoot(root);
+  EXPECT_EQ(root.handle(), kKorvelDocumentHandle);
+}
+
+TEST(KorvelNavigationTest, TextRangesStartAndEndOnCharacterBoundaries) {
+  Parsed parsed = parseXML("<a>\xC3\xA9!</a>");
+  Node text = elementAt(parsed, {0});
+  korvel(parsed)->moveToChild(text, 0, false);
+  uft::Value value;
+  korvel(parsed)->textValue(&value, text, 1, -1);
+  EXPECT_EQ(textOf(value), "!");
+  korvel(parsed)->textValue(&value, text, 0, 1);
+  EXPECT_EQ(textOf(value), "\xC3\xA9");
+  korvel(parsed)->textValue(&value, elementAt(parsed, {0}), 0, -1);
+  EXPECT_TRUE(value.isNull());
+}
+
+TEST(KorvelNavigationTest, CompareDocumentPositionReportsBAgainstA) {
+  Parsed parsed = parseXML("<r x='1' y='2'><a/><b><c/></b></r>");
+  KorvelTraversal* t = korvel(parsed);
+  Node r = elementAt(parsed, {0}), a = elementAt(parsed, {0, 0}), c = elementAt(parsed, {0, 1, 0});
+  int32_t ri = korvelIndex(r.handle());
+  Node x(korvelAttributeHandle(t->store().findAttribute(ri, atomOf("x"))), t);
+  Node y(korvelAttributeHandle(t->store().findAttribute(ri, atomOf("y"))), t);
+  EXPECT_EQ(t->compareDocumentPosition(a, a), kPositionSame);
+  EXPECT_EQ(t->compareDocumentPosition(r, c), kPositionContained);
+  EXPECT_EQ(t->compareDocumentPosition(c, r), kPositionContaining);
+  EXPECT_EQ(t->compareDocumentPosition(a, c), kPositionFollowing);
+  EXPECT_EQ(t->compareDocumentPosition(c, a), kPositionPreceding);
+  EXPECT_EQ(t->compareDocumentPosition(x, r), kPositionContaining);
+  EXPECT_EQ(t->compareDocumentPosition(x, y), kPositionFollowing);
+  EXPECT_EQ(t->compareDocumentPosition(y, x), kPositionPreceding);
+  EXPECT_EQ(t->compareDocumentPosition(x, c), kPositionFollowing);
+  Node copy = a;
+  ASSERT_TRUE(t->cloneNode(copy, false));
+  EXPECT_EQ(t->compareDocumentPosition(copy, a), kPositionDisconnected);
+  EXPECT_EQ(t->compareDocumentPosition(Node(0, t), a), kPositionDisconnected);
+  // The base class, over tear-off attribute nodes, reports a against b.
+  Node tx = r, tc = c;
+  ASSERT_TRUE(t->moveToAttribute(tx, atomOf("x")));
+  ASSERT_FALSE(tx.isNull());
+  Node ty = r;
+  t->moveToAttribute(ty, atomOf("y"));
+  EXPECT_EQ(t->Traversal::compareDocumentPosition(tx, ty), kPositionDisconnected);
+  EXPECT_EQ(t->Traversal::compareDocumentPosition(tx, tc), kPositionPreceding);
+}
+
+TEST(KorvelNavigationTest, BaseURLResolvesXmlBaseUpTheTree) {
+  Parsed parsed = parseXML("<r><p xml:base='sub/'><e/></p><q xml:base='http://x.org/y/'/></r>",
+                           0, 0, nullptr, "http://example.com/book/a.xhtml");
+  KorvelTraversal* t = korvel(parsed);
+  uft::Value base;
+  t->baseURL(&base, elementAt(parsed, {0, 0, 0}));
+  EXPECT_EQ(textOf(uft::URL::text(base)), "http://example.com/book/sub/");
+  t->baseURL(&base, elementAt(parsed, {0, 1}));
+  EXPECT_EQ(textOf(uft::URL::text(base)), "http://x.org/y/");
+  t->baseURL(&base, elementAt(parsed, {0}));
+  EXPECT_EQ(textOf(uft::URL::text(base)), "http://example.com/book/a.xhtml");
+}
+
+TEST(KorvelCopyTest, ShallowCloneCopiesAttributesButNoChildren) {
+  Parsed parsed = parseXML("<r><a k='v'><b/></a></r>");
+  KorvelTraversal* t = korvel(parsed);
+  Node copy = elementAt(parsed, {0, 0});
+  ASSERT_TRUE(t->cloneNode(copy, false));
+  const KorvelRecord& record = t->store().record(korvelIndex(copy.handle()));
+  EXPECT_EQ(record.dataLength, -1);
+  EXPECT_EQ(record.orderPosition, -1);
+  EXPECT_EQ(t->childCount(copy, false), 0);
+  uft::Value value;
+  t->getAttribute(&value, copy, atomOf("k"));
+  EXPECT_EQ(textOf(value), "v");
+  // A detached copy cannot be deep-copied; a shallow copy of it works.
+  Node again = copy;
+  EXPECT_FALSE(t->cloneNode(again, true));
+  EXPECT_TRUE(again.sameNode(copy));
+  EXPECT_TRUE(t->cloneNode(again, false));
+}
+
+TEST(KorvelCopyTest, DeepCloneBuildsAGroupInDocumentOrder) {
+  Parsed parsed = parseXML("<r><a><b><c/></b><d/></a></r>");
+  KorvelTraversal* t = korvel(parsed);
+  Node copy = elementAt(parsed, {0, 0});
+  ASSERT_TRUE(t->cloneNode(copy, true));
+  const KorvelStore& store = t->store();
+  ASSERT_EQ(store.detached[0], 4);
+  EXPECT_EQ(store.detached[5], -1);
+  int depths[4];
+  for (int i = 0; i < 4; ++i) depths[i] = store.record(store.detached[1 + i]).depth;
+  EXPECT_EQ(depths[0], 0);
+  EXPECT_EQ(depths[1], 1);
+  EXPECT_EQ(depths[2], 2);
+  EXPECT_EQ(depths[3], 1);
+  EXPECT_EQ(store.record(store.detached[2]).nextSibling, store.detached[4]);
+  // The copy is navigable like the source.
+  EXPECT_EQ(dumpTree(copy), "E {}a\n  E {}b\n    E {}c\n  E {}d\n");
+}
+
+TEST(KorvelReferenceTest, ReferencesAreCachedAndFreeTheirSlot) {
+  Parsed parsed = parseXML("<r><a/><b/></r>");
+  KorvelTraversal* t = korvel(parsed);
+  Node a = elementAt(parsed, {0, 0});
+  uft::Value first, second;
+  t->getReference(&first, a, 0);
+  t->getReference(&second, a, 0);
+  EXPECT_EQ(first, second);
+  Node resolved = Node::fromValue(first);
+  EXPECT_TRUE(resolved.sameNode(a));
+  EXPECT_EQ(DOM::fromValue(first), parsed.dom.get());
+  // A copy of the reference designates the node but owns no slot.
+  uft::Value copy = uft::Value::copyUnique(first);
+  EXPECT_TRUE(Node::fromValue(copy).sameNode(a));
+  int32_t slot = KorvelNodeReference::fromValue(first)->slot;
+  copy.release();
+  // Dropping the node's cached reference frees its slot for the next one.
+  first.release();
+  second.release();
+  t->setNodeProperty(a, KorvelNodeReference::strongKey(), uft::Value());
+  uft::Value fresh;
+  t->getReference(&fresh, elementAt(parsed, {0, 1}), 1);
+  EXPECT_EQ(KorvelNodeReference::fromValue(fresh)->slot, slot);
+}
+
+TEST(KorvelReferenceTest, ReferencesOutlivingTheirDocumentDesignateNothing) {
+  uft::Value reference;
+  {
+    Parsed parsed = parseXML("<r/>");
+    korvel(parsed)->getReference(&reference, elementAt(parsed, {0}), 0);
+  }
+  EXPECT_TRUE(reference.query(uft::predefinedAtom(uft::atoms::k_mdom__Reference__check), nullptr));
+  EXPECT_TRUE(Node::fromValue(reference).isNull());
+  EXPECT_EQ(DOM::fromValue(reference), nullptr);
+}
+
+TEST(KorvelTraversalValueTest, ACopyGetsItsOwnEmptyStore) {
+  Parsed parsed = parseXML("<r><a/></r>");
+  uft::Value document = KorvelTraversal::create(parsed.dom.get(), uft::Value());
+  korvel(parsed);
+  KorvelTraversal::fromValue(document)->store().ensureDocumentRecord();
+  uft::Value copy = uft::Value::copyUnique(document);
+  KorvelTraversal* original = KorvelTraversal::fromValue(document);
+  KorvelTraversal* copied = KorvelTraversal::fromValue(copy);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(&copied->store(), &original->store());
+  EXPECT_EQ(copied->store().nodeCount(), 0);
+  EXPECT_EQ(copied->dom(), parsed.dom.get());
+}
+
+}  // namespace
+}  // namespace mdom

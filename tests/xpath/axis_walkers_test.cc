@@ -1,0 +1,92 @@
+// Every axis walked over the engine's XML DOM.
+
+#include "xpath/axis_walkers.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "xpath_test_util.h"
+
+namespace xpath {
+namespace {
+
+using testing::nodesOf;
+using Nodes = std::vector<std::string>;
+
+const char kBook[] =
+    "<book xmlns:m='urn:m' id='b'>"
+    "<ch id='c1'>t1<p class='x'>p1</p><p>p2<em>e</em></p><!--note--></ch>"
+    "<ch id='c2' xml:lang='en-gb'><p class='x y'>p3</p><m:p>mp</m:p></ch>"
+    "</book>";
+
+class AxisTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_document = testing::parseXML(kBook); }
+  const mdom::Node& root() const { return m_document.root; }
+
+  testing::Document m_document;
+};
+
+struct Case {
+  const char* path;
+  Nodes nodes;
+};
+
+TEST_F(AxisTest, AxesFromTheDocument) {
+  const Case kCases[] = {
+      {"/book/ch/p", {"p", "p", "p"}},
+      {"/book/ch/node()", {"p", "p", "p"}},  // element children only
+      {"/book/ch/text()", {}},
+      {"//em", {"em"}},
+      {"/book/descendant::p", {"p", "p", "p"}},
+      {"/book/descendant::*", {"ch", "p", "p", "em", "ch", "p", "m:p"}},
+      {"/book/descendant::text()", {"'t1'", "'p1'", "'p2'", "'e'", "'p3'", "'mp'"}},
+      {"/book/descendant::comment()", {"'note'"}},
+      {"//em/parent::p", {"p"}},
+      {"//em/ancestor::*", {"p", "ch", "book"}},
+      {"//em/ancestor-or-self::*", {"em", "p", "ch", "book"}},
+      {"/book/ch[1]/following-sibling::ch", {"ch"}},
+      {"/book/ch[2]/preceding-sibling::*", {"ch"}},
+      {"//em/following::*", {"ch", "p", "m:p"}},
+      {"//em/preceding::*", {"p"}},  // never its ancestors
+      {"/book/self::book", {"book"}},
+      {"/book/self::ch", {}},
+      {"/book/descendant-or-self::book", {"book"}},
+      {"//p/attribute::class", {"@class=x", "@class=x y"}},
+      {"/book/ch/@id", {"@id=c1", "@id=c2"}},
+      {"/book/ch/@*", {}},  // wildcards yield no attributes
+      {"/book/namespace::m", {"ns:urn:m"}},
+      {"/book/ch/namespace::m", {}},  // only declarations on the element itself
+      {"/book/ch/first-child::p", {"p", "p"}},
+      {"/book/ch/p/first-following-sibling::*", {"p", "m:p"}},
+      {"/book/ch/css-child::p", {"p", "p", "p"}},
+      {"/book/ch/p/..", {"ch", "ch", "ch"}},  // a parent once per input node
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(nodesOf(c.path, root()), c.nodes);
+  }
+}
+
+TEST_F(AxisTest, IterationEndsOnceThenRestarts) {
+  Context context(root(), 1, nullptr);
+  uft::Value path = testing::compile("/book/ch/p");
+  EXPECT_EQ(testing::nodesOf(path, root(), &context), (Nodes{"p", "p", "p"}));
+  EXPECT_EQ(testing::nodesOf(path, root(), &context), (Nodes{"p", "p", "p"}));
+}
+
+TEST_F(AxisTest, SiblingAxesNeedAnElement) {
+  EXPECT_EQ(nodesOf("/book/ch/text()/following-sibling::*", root()), Nodes{});
+  EXPECT_EQ(nodesOf("//p/@class/following-sibling::*", root()), Nodes{});
+}
+
+TEST_F(AxisTest, WalkersCollectChangeFlags) {
+  Context context(root(), 1, nullptr);
+  EXPECT_EQ(testing::nodesOf(testing::compile("//p"), root(), &context).size(), 3u);
+  EXPECT_EQ(context.nodeFlagUnion(), 0);
+}
+
+}  // namespace
+}  // namespace xpath

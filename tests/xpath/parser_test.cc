@@ -1,0 +1,160 @@
+#include "xpath/parser.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "xpath/axes_node_test.h"
+#include "xpath/expression_builders.h"
+#include "xpath/expressions.h"
+#include "xpath/function.h"
+#include "xpath/step.h"
+#include "xpath_test_util.h"
+
+namespace xpath {
+namespace {
+
+using testing::compile;
+using testing::textOf;
+
+struct Case {
+  const char* text;
+  const char* form;  // the string form of the parsed expression
+};
+
+TEST(ParserTest, StringForms) {
+  const Case kCases[] = {
+      // Precedence, all left-associative.
+      {"a or b and c", "(child::a or (child::b and child::c))"},
+      {"a - b - c", "((child::a minus child::b) minus child::c)"},
+      {"a = b < c", "(child::a equal (child::b less child::c))"},
+      {"1 + 2 * 3", "(1 plus (2 multiply 3))"},
+      {"a | b = c", "((child::a union child::b) equal child::c)"},
+      // Unary minus: looser than the union, tighter than the operators.
+      {"- a | b", "(-(child::a union child::b))"},
+      {"- a * b", "((-child::a) multiply child::b)"},
+      {"6 div 3 mod 2", "((6 div 3) mod 2)"},
+      // Paths.
+      {"/", "absolute::"},
+      {"/a/b", "absolute::/child::a/child::b"},
+      {"a/b/c", "child::a/child::b/child::c"},
+      {"//x", "absolute::/descendant-or-self::x"},
+      {"//@x", "absolute::/attribute::x"},
+      {"a//b", "child::a/descendant-or-self::b"},
+      {"..", "parent::*"},
+      {".", "self::*"},
+      {"@id", "attribute::id"},
+      {"ancestor-or-self::p", "ancestor-or-self::p"},
+      {"child :: foo", "child::foo"},
+      // Node tests.
+      {"node()", "child::*"},
+      {"text()", "child::text()"},
+      {"comment()", "child::comment()"},
+      {"processing-instruction()", "child::pi()"},
+      {"processing-instruction('php')", "child::pi(php)"},
+      {"ns:*", "child::ns:*"},
+      {"*", "child::*"},
+      // Predicates: numbers compare with position(), others go through
+      // boolean().
+      {"a[1]", "child::a[(position( ) equal 1)]"},
+      {"a['x']", "child::a[boolean( x)]"},
+      {"a[2][@x]", "child::a[(position( ) equal 2)][boolean( attribute::x)]"},
+      {"a[@x = 'v']", "child::a[(attribute::x equal v)]"},
+      // Filters and function calls.
+      {"f()", "f( )"},
+      {"f(a, b)", "f( child::a, child::b)"},
+      {"concat('a', 'b')", "concat( a, b)"},
+      {"$v", "$v"},
+      {"$v[2]", "[$v][(position( ) equal 2)]"},
+      {"(a)/b", "[child::a]/child::b"},
+      {"'lit'", "lit"},
+      {"5.5", "5.5"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    uft::Value expression = compile(c.text);
+    ASSERT_FALSE(expression.isNull());
+    EXPECT_EQ(textOf(expression), c.form);
+  }
+}
+
+TEST(ParserTest, Failures) {
+  const char* kTexts[] = {"", "//", "1 2", "a[", "f(", "a )", "@", "a:b[child::c]"};
+  for (const char* text : kTexts) {
+    SCOPED_TRACE(text);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(compile(text).isNull());
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("syntax error\n"), std::string::npos) << printed;
+  }
+}
+
+TEST(ParserTest, TokenizerErrorShowsCaretAndEndsInput) {
+  ::testing::internal::CaptureStdout();
+  uft::Value expression = compile("5e3");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n\nError! Unknown Operator Name\n^\n");
+  // What was read before the error is a complete expression.
+  EXPECT_EQ(textOf(expression), "5");
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(compile("a:b[child::c]").isNull());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\n\nError! Unknown Axis\n^\nsyntax error\n");
+}
+
+TEST(ParserTest, DeepNestingExhaustsTheStack) {
+  std::string text(300, '(');
+  text += "1";
+  text += std::string(300, ')');
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(compile(text.c_str()).isNull());
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("memory exhausted"), std::string::npos);
+}
+
+TEST(ParserTest, TreeShapes) {
+  // /a/b: b, then a, then a step over Root.
+  uft::Value path = compile("/a/b");
+  StepPayload* b = StepPayload::fromValue(path);
+  ASSERT_NE(b, nullptr);
+  StepPayload* a = StepPayload::fromValue(b->input);
+  ASSERT_NE(a, nullptr);
+  StepPayload* root = StepPayload::fromValue(a->input);
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(RootPayload::isRoot(root->expression));
+  EXPECT_TRUE(root->input.isNull());
+
+  // A step written without an axis keeps "default" (printed as child).
+  uft::Value step = compile("a");
+  AxesNodeTest* test = AxesNodeTest::fromValue(StepPayload::fromValue(step)->expression);
+  ASSERT_NE(test, nullptr);
+  EXPECT_TRUE(test->isDefaultAxis());
+  EXPECT_FALSE(AxesNodeTest::fromValue(b->expression)->isDefaultAxis());
+
+  // f() has an empty argument tuple; f(a, b) two arguments.
+  const struct {
+    const char* text;
+    size_t arguments;
+    bool builtIn;
+  } kCalls[] = {{"f()", 0, false}, {"f(a, b)", 2, false}, {"my:concat('a')", 1, false},
+                {"concat('a')", 1, true}};
+  for (const auto& call : kCalls) {
+    SCOPED_TRACE(call.text);
+    // Prefixes resolve through the default context: "my" names a namespace.
+    uft::Value value;
+    parseExpression(&value, call.text);
+    const FunctionPayload* function = FunctionPayload::fromValue(value);
+    ASSERT_NE(function, nullptr);
+    EXPECT_EQ(function->argumentCount(), call.arguments);
+    EXPECT_EQ(function->record != nullptr, call.builtIn);
+  }
+}
+
+TEST(ParserTest, AxisAtoms) {
+  EXPECT_EQ(textOf(axisAtom(101)), "ancestor");
+  EXPECT_EQ(textOf(axisAtom(106)), "descendant-or-self");
+  EXPECT_EQ(textOf(axisAtom(113)), "self");
+  EXPECT_EQ(textOf(axisAtom(100)), "");
+}
+
+}  // namespace
+}  // namespace xpath
