@@ -38,17 +38,17 @@ int32_t KorvelTraversal::firstChild(int32_t index) const {
 }
 
 bool KorvelTraversal::moveToRoot(Node& node) {
-  const KorvelStore& store = *m_store;
-  int32_t index = korvelIsRecord(node.handle()) ? korvelIndex(node.handle())
-                                                : std::max(ownerRecord(node.handle()), 0);
-  if (index < store.nodeCount() && store.record(index).typeWord == kKorvelDocument &&
-      korvelIsRecord(node.handle()))
-    return false;
-  while (index < store.nodeCount() && store.record(index).parent > 0) {
-    index = store.record(index).parent;
-  }
-  bool ownDocument = index != 0 && index < store.nodeCount() &&
-                     store.record(index).typeWord == kKorvelDocument;
+  KorvelStore& store = *m_store;
+  store.ensureDocumentRecord();
+  uintptr_t handle = node.handle();
+  // The climb starts at the node's record (an attribute's element; record 0
+  // for anything else).
+  int32_t index = korvelIsRecord(handle) ? korvelIndex(handle) : ownerRecord(handle);
+  if (index < 0) index = 0;
+  if (korvelIsRecord(handle) && store.record(index).typeWord == kKorvelDocument) return false;
+  while (store.record(index).parent > 0) index = store.record(index).parent;
+  // A detached group whose top has no parent belongs to the document node.
+  bool ownDocument = index != 0 && store.record(index).typeWord == kKorvelDocument;
   node.setHandle(ownDocument ? korvelRecordHandle(index) : kKorvelDocumentHandle);
   return false;
 }

@@ -167,18 +167,15 @@ class KorvelStore {
   uft::Value characterString(int32_t offset) const;
   uft::Value markupString(int32_t offset) const;
 
-  // The previous sibling of a record, through the lazily built map.
+  // The previous sibling of a record, through the lazily built map (rebuilt
+  // when records were added since).
   int32_t previousSibling(int32_t index);
-  void dropPreviousSiblingMap() { previousSiblings.clear(); }
 
   // Detached-run list: appends a cell (and a -1 terminator behind it).
   void appendDetachedCell(int32_t value);
 
-  // Capacities that follow the growth rules of the store.
+  // The record capacity, which follows the growth rule of the store.
   int32_t recordCapacity() const { return m_recordCapacity; }
-  int32_t attributeCapacity() const { return m_attributeCapacity; }
-  int32_t overflowCapacity() const { return m_overflowCapacity; }
-  int32_t detachedCapacity() const { return m_detachedCapacity; }
 
   KorvelTraversal* owner;
   uint32_t flags;

@@ -55,7 +55,6 @@ class KorvelTraversal final : public Traversal {
   // Turns pending character data into a text record (linked, or standing
   // alone outside document order).
   void flushText(bool link);
-  [[nodiscard]] int32_t buildDepth() const { return m_buildDepth; }
 
   // --- mdom::Traversal ---
   void retainHandle(uintptr_t handle) override;

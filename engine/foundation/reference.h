@@ -58,7 +58,9 @@ class WeakRef {
   // when the source has none): a source that answers "WeakRef" is its own
   // weak reference; a struct whose type has a weak slot gets a "WeakRef";
   // anything else gives null. The source's type must clear the weak
-  // reference's target word when it dies (see clearTarget).
+  // reference's target word when it dies (see clearTarget). A copy of a weak
+  // reference (copy on write) starts without a target: a target names only
+  // one weak reference.
   [[nodiscard]] static Value get(const Value& source);
 
   // For the destroy callback of a weakly referenceable type: when the weak

@@ -1,5 +1,7 @@
 #include "platform/device_registry.h"
 
+#include "platform/version_info.h"
+
 namespace dp {
 
 DeviceRegistry& DeviceRegistry::instance() {
@@ -59,6 +61,17 @@ void DeviceRegistry::partitionRemoved(int providerIndex, int deviceIndex, int pa
                                       dpio::Partition* partition) {
   notifyAll(&DeviceListener::partitionRemoved, providerIndex, deviceIndex, partitionIndex,
             partition);
+}
+
+bool initPlatform(int /*flags*/) {
+  bool first = false;
+  static const bool s_started = [&] {
+    initVersionInfo();
+    first = true;
+    return true;
+  }();
+  static_cast<void>(s_started);
+  return !first;
 }
 
 }  // namespace dp

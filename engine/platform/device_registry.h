@@ -54,8 +54,9 @@ class DeviceRegistry final : public DeviceListener {
   PointerVector m_listeners;  // DeviceListener*
 };
 
-// The one-time start of the platform layer: the first call keeps the flags,
-// fills the version information and answers false; later calls answer true.
+// The one-time start of the platform layer: the first call fills the version
+// information and answers false; later calls answer true. The flags are not
+// used.
 bool initPlatform(int flags);
 // True: the engine is built for a mobile device.
 [[nodiscard]] constexpr bool isMobilePlatform() { return true; }

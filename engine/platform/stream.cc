@@ -35,16 +35,7 @@ class DataStreamReceiver final : public StreamClient {
   }
   void propertiesReady() override {}
   void bytesReady(uint32_t /*offset*/, const dp::Data& bytes, bool final) override {
-    if (!bytes.isNull()) {
-      size_t length = 0;
-      const uint8_t* data = bytes.data(&length);
-      if (m_buffer.isNull()) createBuffer(static_cast<uint32_t>(std::min<size_t>(length, kMaxReservedLength)));
-      // A total past 32 bits is refused by the buffer: the read fails.
-      if (length > UINT32_MAX ||
-          !uft::Buffer::appendBytes(&m_buffer, data, static_cast<uint32_t>(length))) {
-        m_overflow = true;
-      }
-    }
+    if (!bytes.isNull()) append(bytes);
     if (final) m_done = true;
   }
   void reportError(const dp::String& error) override { m_failed = dp::isFailureError(error); }
@@ -56,6 +47,19 @@ class DataStreamReceiver final : public StreamClient {
   }
 
  private:
+  // The block's bytes have arrived, so they may size a first buffer.
+  void append(const dp::Data& bytes) {
+    size_t length = 0;
+    const uint8_t* data = bytes.data(&length);
+    // A content past 32 bits is refused by the buffer: the read fails.
+    if (length > UINT32_MAX) {
+      m_overflow = true;
+      return;
+    }
+    uint32_t count = static_cast<uint32_t>(length);
+    if (m_buffer.isNull()) createBuffer(count);
+    if (!uft::Buffer::appendBytes(&m_buffer, data, count)) m_overflow = true;
+  }
   void createBuffer(uint32_t capacity) {
     m_buffer = uft::Buffer::create(capacity, uft::kBufferWritable | uft::kBufferGrowable);
   }

@@ -1,5 +1,6 @@
 #include "runtime/app_context.h"
 
+#include "runtime/cooperative_thread.h"
 #include "runtime/error_record.h"
 
 namespace quorrin {
@@ -24,6 +25,10 @@ AppContext::AppContext() : m_caches(*this), m_jp2kBlocks(m_memory) {
   m_memory.setOwner(this);
   m_memory.setLimits(kSteadyLimits);
 }
+
+ThreadContext& AppContext::threadContext() { return m_scheduler.current()->threadContext(); }
+
+TransientHeap& AppContext::transientHeap() { return m_scheduler.current()->transientHeap(); }
 
 void* AppContext::allocWithCleanup(size_t size) {
   ThreadContext& thread = threadContext();

@@ -6,12 +6,15 @@
 #include <cstdio>
 
 #include "runtime/cache_accounting.h"
-#include "runtime/cooperative_thread.h"
+#include "runtime/cooperative_scheduler.h"
 #include "runtime/counted.h"
 #include "runtime/jp2k_memory.h"
 #include "runtime/memory_context.h"
+#include "runtime/thread_context.h"
 
 namespace quorrin {
+
+class TransientHeap;
 
 // The execution context of the PDF core, the imaging code and the fonts: the
 // memory accounting, the cooperative scheduler whose current thread holds the
@@ -34,8 +37,8 @@ class AppContext {
   [[nodiscard]] CacheAccounting& caches() { return m_caches; }
   [[nodiscard]] BlockList& jp2kBlocks() { return m_jp2kBlocks; }
   // The clean-up state and the transient heap of the running core thread.
-  [[nodiscard]] ThreadContext& threadContext() { return m_scheduler.current()->threadContext(); }
-  [[nodiscard]] TransientHeap& transientHeap() { return m_scheduler.current()->transientHeap(); }
+  [[nodiscard]] ThreadContext& threadContext();
+  [[nodiscard]] TransientHeap& transientHeap();
 
   // Device colour spaces (gray, RGB, CMYK), empty until the imaging code makes
   // them on first use.

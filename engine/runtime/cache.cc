@@ -47,7 +47,6 @@ void Cache::drop(CacheEntry& entry) {
 void freeCacheNode(AppContext& context, CacheEntry* node) {
   if (node == nullptr) return;
   node->unlinkLru();
-  node->~CacheEntry();
   context.memory().free(node);
 }
 

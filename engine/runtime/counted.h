@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/unwindable.h"
@@ -56,19 +57,13 @@ class RCPtr final : public Unwindable {
     if (object != nullptr) object->addRef();
     return RCPtr(context, object);
   }
-  RCPtr(const RCPtr& other) : m_object(other.m_object), m_context(other.m_context) {
-    if (m_object != nullptr) m_object->addRef();
-    if (m_context != nullptr) linkOnCurrentThread(*m_context, *this);
-  }
-  // Takes the new reference first and clears the slot before dropping the old
-  // one: the release may reach this pointer.
-  RCPtr& operator=(const RCPtr& other) {
-    T* object = other.m_object;
-    if (object != nullptr) object->addRef();
-    if (other.m_context != nullptr) m_context = other.m_context;
-    T* old = std::exchange(m_object, object);
-    if (old != nullptr) old->release(*m_context);
-    return *this;
+  RCPtr(const RCPtr& other) : RCPtr(other.m_object, other.m_context) {}
+  template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  RCPtr(const RCPtr<U>& other) : RCPtr(other.m_object, other.m_context) {}
+  RCPtr& operator=(const RCPtr& other) { return assign(other.m_object, other.m_context); }
+  template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  RCPtr& operator=(const RCPtr<U>& other) {
+    return assign(other.m_object, other.m_context);
   }
   ~RCPtr() override {
     unwindNewerRecords();
@@ -91,8 +86,25 @@ class RCPtr final : public Unwindable {
   explicit operator bool() const { return m_object != nullptr; }
 
  private:
+  template <typename>
+  friend class RCPtr;
+
   RCPtr(AppContext& context, T* object) : m_object(object), m_context(&context) {
     linkOnCurrentThread(context, *this);
+  }
+  // A copy: shares the object and links when there is a context.
+  RCPtr(T* object, AppContext* context) : m_object(object), m_context(context) {
+    if (m_object != nullptr) m_object->addRef();
+    if (m_context != nullptr) linkOnCurrentThread(*m_context, *this);
+  }
+  // Takes the new reference first and clears the slot before dropping the old
+  // one: the release may reach this pointer.
+  RCPtr& assign(T* object, AppContext* context) {
+    if (object != nullptr) object->addRef();
+    if (context != nullptr) m_context = context;
+    T* old = std::exchange(m_object, object);
+    if (old != nullptr) old->release(*m_context);
+    return *this;
   }
 
   T* m_object = nullptr;

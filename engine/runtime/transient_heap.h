@@ -80,7 +80,6 @@ class TransientHeap {
   [[nodiscard]] uint32_t totalBytes() const { return m_totalBytes; }
   // Standard chunks kept for reuse.
   [[nodiscard]] int spareChunkCount() const { return m_spareCount; }
-  [[nodiscard]] TransientHeapMark& currentMark() const { return *m_currentMark; }
 
   static constexpr size_t kAlign = 8;
   // Bytes a chunk takes beyond its payload: the header, keeping the payload

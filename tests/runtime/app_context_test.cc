@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/error_record.h"
+
 namespace quorrin {
 namespace {
 
@@ -71,7 +73,7 @@ TEST(AppContextTest, ShutdownReleasesEverythingAndReportsZero) {
   EXPECT_EQ(std::string(text), "Total memory left: 0\n");
 }
 
-TEST(AppContextTest, DefaultContextReportsAtExit) {
+TEST(AppContextTest, DefaultContextTearsDownCleanlyAtExit) {
   EXPECT_EXIT(
       {
         (void)defaultAppContext();

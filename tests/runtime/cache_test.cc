@@ -35,7 +35,9 @@ TEST_F(CacheTest, InsertChargesTheContextAndLookupFindsByKey) {
 
 TEST_F(CacheTest, PurgeDropsLeastRecentlyUsedFirstAndALookupRenewsAnEntry) {
   for (int id = 1; id <= 4; ++id) fake->add(id, 10);
-  ASSERT_NE(fake->lookup(1), nullptr);  // 1 becomes the most recently used
+  CacheEntry* renewed = fake->lookup(1);  // 1 becomes the most recently used
+  ASSERT_NE(renewed, nullptr);
+  EXPECT_EQ(renewed->stamp, accounting().clock());
   EXPECT_EQ(accounting().purge(20, false), 20u);
   EXPECT_EQ(fake->released, (std::vector<int>{2, 3}));
   EXPECT_EQ(accounting().cachedEntries(), 2u);

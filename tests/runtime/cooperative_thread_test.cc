@@ -65,6 +65,7 @@ TEST_F(CooperativeThreadTest, TwoThreadsHandOverManyTimesOneAtATime) {
   Worker* workerAddress = nullptr;
   Worker worker(context, [&] {
     EXPECT_EQ(&context.threadContext(), &workerAddress->threadContext());
+    EXPECT_TRUE(workerAddress->running());
     for (int round = 0; round < kRounds; ++round) {
       slice(workerAddress);
       toMain();
@@ -80,6 +81,7 @@ TEST_F(CooperativeThreadTest, TwoThreadsHandOverManyTimesOneAtATime) {
   }
   scheduler().switchTo(worker);  // the worker leaves its loop and finishes
   EXPECT_TRUE(worker.finished());
+  EXPECT_FALSE(worker.running());
   EXPECT_FALSE(worker.failure().has_value());
   EXPECT_EQ(overlaps, 0);
   EXPECT_EQ(scheduler().current(), scheduler().mainThread());

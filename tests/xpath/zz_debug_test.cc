@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 #include "xpath_test_util.h"
-#include "foundation/qname.h"
 namespace xpath {
 TEST(Debug, Simple) {
-  auto d = testing::parseXML("<a><b/><b/></a>");
-  mdom::Node c = d.root; c.traversal()->moveToChild(c, 0, true);
-  uft::Value name; c.traversal()->nodeName(&name, c);
-  std::cout << "name struct " << name.isStruct() << " string " << name.isString() << " atom " << name.atomIndex() << " qn " << (uft::QName::fromValue(name)!=nullptr) << "\n";
-  uft::Value q = uft::QName::qualifiedName(name);
-  std::cout << "qualified " << testing::textOf(q) << " atom " << q.atomIndex() << "\n";
-  uft::Value t = testing::compile("a");
-  std::cout << testing::textOf(t) << "\n";
+  auto d = testing::parseXML("<book xmlns:m='urn:m' id='b'><ch id='c1'>t1<p class='x'>p1</p></ch></book>");
+  for (const char* t : {"/book/self::book", "/book/self::ch", "/book/descendant-or-self::book", "//p/attribute::class", "/book/ch/@id", "/book/namespace::m"}) {
+    std::cout << t << std::flush;
+    auto n = testing::nodesOf(t, d.root);
+    std::cout << ": " << n.size();
+    for (auto& s : n) std::cout << " " << s;
+    std::cout << std::endl;
+  }
 }
 }

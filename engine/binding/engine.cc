@@ -1,0 +1,160 @@
+#include "binding/engine.h"
+
+#include <mutex>
+
+#include "binding/document_host.h"
+#include "binding/jni_bridge.h"
+#include "binding/lookups.h"
+#include "binding/natives.h"
+#include "binding/net_provider.h"
+#include "binding/resource_provider.h"
+#include "binding/timer.h"
+#include "platform/crypto_provider.h"
+#include "platform/device_registry.h"
+#include "platform/provider_slots.h"
+#include "platform/version_info.h"
+
+namespace tarn {
+namespace {
+
+// What initEngine keeps: the Java engine object and its class (global
+// references), and the engine it made last, which the next initEngine or
+// the library's unload destroys when closeEngine did not.
+jobject s_javaEngine = nullptr;
+jclass s_javaEngineClass = nullptr;
+Engine* s_currentEngine = nullptr;
+
+void dropJavaEngine(JNIEnv* env) {
+  if (s_javaEngine) env->DeleteGlobalRef(s_javaEngine);
+  if (s_javaEngineClass) env->DeleteGlobalRef(s_javaEngineClass);
+  s_javaEngine = nullptr;
+  s_javaEngineClass = nullptr;
+}
+
+void keepJavaEngine(JNIEnv* env, jobject self) {
+  dropJavaEngine(env);
+  jclass cls = env->GetObjectClass(self);
+  s_javaEngine = env->NewGlobalRef(self);
+  s_javaEngineClass = static_cast<jclass>(env->NewGlobalRef(cls));
+  env->DeleteLocalRef(cls);
+}
+
+void destroyEngine(Engine* engine) {
+  if (engine == s_currentEngine) s_currentEngine = nullptr;
+  delete engine;
+}
+
+// Hands the engine's address to the Java object's setEngine(long).
+void publishEngine(JNIEnv* env, Engine* engine) {
+  jmethodID setEngine =
+      s_javaEngineClass ? env->GetMethodID(s_javaEngineClass, "setEngine", "(J)V") : nullptr;
+  if (!s_javaEngine || !setEngine) {
+    env->ExceptionClear();
+    logMessage(kLogInfo, "Can't invoke setEngine\n");
+    return;
+  }
+  env->CallVoidMethod(s_javaEngine, setEngine,
+                      static_cast<jlong>(reinterpret_cast<uintptr_t>(engine)));
+}
+
+// The platform and version-information step, once per process. Answers
+// false when this call ran it and a text was missing (the empty value is
+// stored then).
+bool initializeProcessOnce(const char* product, const char* clientVersion) {
+  bool textMissing = false;
+  static std::once_flag s_once;
+  std::call_once(s_once, [&] {
+    textMissing = !product || !clientVersion;
+    dp::initPlatform(-1);
+    dp::setVersionInfo(dp::String("product"), dp::String(product ? product : ""));
+    dp::setVersionInfo(dp::String("clientVersion"), dp::String(clientVersion ? clientVersion : ""));
+  });
+  return !textMissing;
+}
+
+}  // namespace
+
+EngineBase::EngineBase() = default;
+
+EngineBase::~EngineBase() {
+  m_documentHost.reset();
+  // A destroyed provider must not stay reachable through the slots.
+  if (dp::getNetProvider() == m_netProvider.get()) dp::setNetProvider(nullptr);
+  m_netProvider.reset();
+  if (dp::getResourceProvider() == m_resourceProvider.get()) dp::setResourceProvider(nullptr);
+  m_resourceProvider.reset();
+}
+
+bool EngineBase::initialize(const char* product, const char* clientVersion) {
+  bool textsPresent = initializeProcessOnce(product, clientVersion);
+  startHost();
+  return textsPresent;
+}
+
+void EngineBase::closeDocument() { m_documentHost.reset(); }
+
+void EngineBase::installProviders() {
+  m_netProvider = std::make_unique<NetProvider>();
+  dp::setNetProvider(m_netProvider.get());
+  m_resourceProvider = std::make_unique<ResourceProvider>(dp::String(""), 1);
+  dp::setResourceProvider(m_resourceProvider.get());
+}
+
+Engine::~Engine() = default;
+
+void Engine::startHost() {
+  dp::setVersionInfo(dp::String("jpeg"), dp::String("80"));
+  dp::installCryptoProvider();
+  Timer::install();
+  installProviders();
+}
+
+jobject javaEngineObject() { return s_javaEngine; }
+
+jclass javaEngineClass() { return s_javaEngineClass; }
+
+void destroyCurrentEngine(JNIEnv* env) {
+  destroyEngine(s_currentEngine);
+  dropJavaEngine(env);
+}
+
+}  // namespace tarn
+
+using tarn::Engine;
+
+void initEngine(JNIEnv* env, jobject self, jstring product, jstring version) {
+  tarn::traceNative("initEngine\n");
+  // Only one engine lives at a time: lookups go through the Java object kept
+  // below, so an engine made earlier is unreachable from now on.
+  tarn::destroyEngine(tarn::s_currentEngine);
+  tarn::keepJavaEngine(env, self);
+  auto* engine = new Engine();
+  tarn::s_currentEngine = engine;
+  bool textsPresent;
+  {
+    tarn::JavaUtf8 productText(env, product);
+    tarn::JavaUtf8 versionText(env, version);
+    textsPresent = engine->initialize(productText.get(), versionText.get());
+  }
+  tarn::publishEngine(env, engine);
+  // Raised last, so that no Java call runs with the exception pending.
+  if (!textsPresent && !env->ExceptionCheck()) {
+    tarn::raiseException(env, tarn::kErrorNoEngine, "Invalid product name or version");
+  }
+}
+
+void enableEpubFormat(JNIEnv* env, jobject /*self*/) {
+  tarn::traceNative("enableEpubFormat\n");
+  if (Engine* engine = tarn::lookupEngine(env)) engine->enableEpub();
+}
+
+void initBitmapBuffer(JNIEnv* env, jobject /*self*/, jint width, jint height) {
+  tarn::traceNative("initBitmapBuffer\n");
+  if (Engine* engine = tarn::lookupEngine(env)) engine->setBufferSize(width, height);
+}
+
+void closeEngine(JNIEnv* env, jobject /*self*/) {
+  tarn::traceNative("closeEngine\n");
+  if (Engine* engine = tarn::lookupEngine(env)) tarn::destroyEngine(engine);
+  tarn::dropJavaEngine(env);
+}

@@ -1,0 +1,74 @@
+#include "binding/lookups.h"
+
+#include <cstdint>
+
+#include "binding/document_host.h"
+#include "binding/engine.h"
+#include "binding/jni_bridge.h"
+
+namespace tarn {
+namespace {
+
+constexpr char kNoEngine[] = "Kelvane engine not initialized";
+constexpr char kNoDocument[] = "Document not loaded";
+constexpr char kNoLayout[] = "Layout not initialized";
+
+// The address the Java engine object reports. *failed is set when nothing
+// could be asked (an exception is then pending).
+Engine* askJavaForEngine(JNIEnv* env, bool* failed) {
+  *failed = true;
+  jobject object = javaEngineObject();
+  jclass cls = javaEngineClass();
+  jmethodID getEngine = cls ? env->GetMethodID(cls, "getEngine", "()J") : nullptr;
+  if (!object || !getEngine) {
+    env->ExceptionClear();
+    logMessage(kLogInfo, "Can't invoke getEngine\n");
+    raiseException(env, kErrorNoEngine, kNoEngine);
+    return nullptr;
+  }
+  jlong address = env->CallLongMethod(object, getEngine);
+  if (env->ExceptionCheck()) return nullptr;
+  *failed = false;
+  return reinterpret_cast<Engine*>(static_cast<uintptr_t>(address));
+}
+
+// The engine, raising 1 when there is none.
+Engine* requireEngine(JNIEnv* env) {
+  bool failed = false;
+  Engine* engine = askJavaForEngine(env, &failed);
+  if (!engine && !failed) raiseException(env, kErrorNoEngine, kNoEngine);
+  return engine;
+}
+
+}  // namespace
+
+Engine* lookupEngine(JNIEnv* env) {
+  bool failed = false;
+  return askJavaForEngine(env, &failed);
+}
+
+DocumentHost* lookupDocumentHost(JNIEnv* env) {
+  Engine* engine = requireEngine(env);
+  if (!engine) return nullptr;
+  DocumentHost* host = engine->documentHost();
+  if (!host) raiseException(env, kErrorNoDocument, kNoDocument);
+  return host;
+}
+
+dpdoc::Document* lookupDocument(JNIEnv* env) {
+  DocumentHost* host = lookupDocumentHost(env);
+  if (!host) return nullptr;
+  dpdoc::Document* document = host->document();
+  if (!document) raiseException(env, kErrorNoDocument, kNoDocument);
+  return document;
+}
+
+Layout* lookupLayout(JNIEnv* env) {
+  DocumentHost* host = lookupDocumentHost(env);
+  if (!host) return nullptr;
+  Layout* layout = host->layout();
+  if (!layout) raiseException(env, kErrorNoLayout, kNoLayout);
+  return layout;
+}
+
+}  // namespace tarn

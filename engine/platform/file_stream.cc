@@ -1,0 +1,138 @@
+#include "platform/file_stream.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/file_operations.h"
+#include "platform/mime_types.h"
+
+namespace dpio {
+
+FileStream::FileStream(Partition* partition, const dp::String& url, StreamClient* client,
+                       bool mapFile) {
+  if (client != nullptr) StreamBase::setStreamClient(client);
+  std::string path;
+  if (!filePathForUrl(partition, url, &path)) {
+    report("E_IO_UNSUPPORTED_URL");
+    return;
+  }
+  m_contentType = guessMimeType(path.c_str());
+  if (!open(path.c_str(), mapFile)) close();
+}
+
+FileStream::~FileStream() { close(); }
+
+bool FileStream::open(const char* path, bool mapFile) {
+  m_file = std::fopen(path, "rb");
+  if (m_file == nullptr) {
+    report("E_IO_CANNOT_OPEN");
+    return false;
+  }
+  if (fseeko(m_file, 0, SEEK_END) != 0) {
+    report("E_IO_CANNOT_SEEK");
+    return false;
+  }
+  off_t size = ftello(m_file);
+  if (size < 0) {
+    report("E_IO_CANNOT_GET_FILE_SIZE");
+    return false;
+  }
+  if (size > kMaxFileSize) {
+    report("E_IO_FILE_TOO_LARGE");
+    return false;
+  }
+  m_size = static_cast<uint32_t>(size);
+  void* mapping = MAP_FAILED;
+  if (mapFile && m_size > 0) {
+    mapping = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fileno(m_file), 0);
+  }
+  if (mapping == MAP_FAILED) {
+    report("W_IO_CANNOT_MEMMAP");
+    return true;
+  }
+  m_mapping = static_cast<const uint8_t*>(mapping);
+  // The mapping stays valid without the descriptor.
+  std::fclose(m_file);
+  m_file = nullptr;
+  return true;
+}
+
+void FileStream::close() {
+  if (m_mapping != nullptr) munmap(const_cast<uint8_t*>(m_mapping), m_size);
+  m_mapping = nullptr;
+  if (m_file != nullptr) std::fclose(m_file);
+  m_file = nullptr;
+}
+
+void FileStream::report(const char* error) {
+  if (StreamClient* receiver = client()) receiver->reportError(dp::String(error));
+}
+
+void FileStream::sendBlock(uint32_t offset, const dp::Data& bytes, bool final) {
+  if (StreamClient* receiver = client()) receiver->bytesReady(offset, bytes, final);
+}
+
+void FileStream::setStreamClient(StreamClient* client) {
+  StreamBase::setStreamClient(client);
+  if (client == nullptr) close();
+}
+
+void FileStream::requestInfo() {
+  BusyScope busy(this);
+  if (StreamClient* receiver = client()) receiver->totalLengthReady(m_size);
+  if (StreamClient* receiver = client()) {
+    receiver->propertyReady(dp::String("Content-Type"), m_contentType);
+  }
+  if (StreamClient* receiver = client()) receiver->propertiesReady();
+}
+
+void FileStream::requestBytes(uint32_t offset, uint32_t length) {
+  if (client() == nullptr) return;
+  BusyScope busy(this);
+  if (m_mapping != nullptr) {
+    requestMappedBytes(offset, length);
+  } else if (m_file != nullptr) {
+    requestReadBytes(offset, length);
+  } else {
+    sendBlock(offset, dp::Data(), true);
+  }
+}
+
+void FileStream::requestMappedBytes(uint32_t offset, uint32_t length) {
+  if (offset > m_size) {
+    sendBlock(m_size, dp::Data::overBytes(m_mapping + m_size, 0), true);
+    return;
+  }
+  uint64_t end = static_cast<uint64_t>(offset) + length;
+  bool final = end > m_size;
+  uint32_t count = final ? m_size - offset : length;
+  sendBlock(offset, dp::Data::overBytes(m_mapping + offset, count), final);
+}
+
+void FileStream::requestReadBytes(uint32_t offset, uint32_t length) {
+  if (fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    report("E_IO_CANNOT_SEEK");
+    sendBlock(offset, dp::Data(), true);
+    return;
+  }
+  uint8_t buffer[kReadStep];
+  // A callback may detach the client, which also closes the file.
+  while (length > 0 && client() != nullptr && m_file != nullptr) {
+    size_t wanted = std::min<size_t>(length, kReadStep);
+    size_t count = std::fread(buffer, 1, wanted, m_file);
+    if (count == 0 && offset < m_size) {
+      report("E_IO_READ");
+      sendBlock(offset, dp::Data(), true);
+      return;
+    }
+    bool final = count < wanted;
+    sendBlock(offset, dp::Data::overBytes(buffer, count), final);
+    if (final) return;
+    offset += static_cast<uint32_t>(count);
+    length -= static_cast<uint32_t>(count);
+  }
+}
+
+}  // namespace dpio

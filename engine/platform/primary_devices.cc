@@ -1,0 +1,139 @@
+#include "platform/primary_devices.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/device_registry.h"
+#include "platform/lifetime_observer.h"
+#include "platform/partition.h"
+#include "platform/text_helpers.h"
+#include "platform/version_info.h"
+
+namespace dp {
+namespace {
+
+ExternalStorageQuery g_externalStorageQuery = nullptr;
+
+// "file://" and the percent-encoded path.
+String fileUrl(const char* path) {
+  String encoded = urlEncode(String(path));
+  std::string url = "file://";
+  url += encoded.isNull() ? "" : encoded.data();
+  return String::fromBytes(url.data(), url.size());
+}
+
+// A path from the environment, "~/" standing for the fixed home "/sdcard/".
+std::string environmentPath(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  std::string path = value != nullptr ? value : fallback;
+  if (path.compare(0, 2, "~/") == 0) path = "/sdcard/" + path.substr(2);
+  return path;
+}
+
+bool sameText(const String& a, const String& b) {
+  size_t aLength = 0, bLength = 0;
+  const char* aText = a.data(&aLength);
+  const char* bText = b.data(&bLength);
+  return aText != nullptr && bText != nullptr && aLength == bLength &&
+         std::memcmp(aText, bText, aLength) == 0;
+}
+
+}  // namespace
+
+PrimaryDevice::PrimaryDevice(DeviceProvider* provider, const char* rootPath,
+                             const char* documentFolderPath)
+    : m_provider(provider) {
+  m_partitions.append(dpio::createFilePartition(this, 0, String(""), String("Fixed"),
+                                                fileUrl(rootPath), fileUrl(documentFolderPath)));
+}
+
+PrimaryDevice::~PrimaryDevice() {
+  getLifetimeObserver()->objectDestroyed(this);
+  for (int32_t i = 0; i < m_partitions.count(); ++i) delete partitionAt(i);
+}
+
+dpio::Partition* PrimaryDevice::getPartition(int32_t index) { return partitionAt(index); }
+
+EnvironmentDevice::EnvironmentDevice(DeviceProvider* provider)
+    : PrimaryDevice(provider, environmentPath("KELVANE_AQ_ROOT_FOLDER", "/").c_str(),
+                    environmentPath("KELVANE_AQ_DOC_FOLDER", "/sdcard/Ardenquill").c_str()) {}
+
+bool EnvironmentDevice::mount(const String& url, const String& name, const String& type) {
+  size_t length = 0;
+  const char* text = url.data(&length);
+  if (text == nullptr || length < 7 || std::memcmp(text, "file://", 7) != 0) return false;
+  if (m_partitions.count() > 0 && sameText(url, partitionAt(0)->getRootURL())) return true;
+  int32_t index = m_partitions.count();
+  std::string documentFolder(text, length);
+  documentFolder += "/Ardenquill";
+  dpio::FilePartition* partition = dpio::createFilePartition(
+      this, index, name, type, url, String::fromBytes(documentFolder.data(), documentFolder.size()));
+  m_partitions.append(partition);
+  DeviceRegistry::instance().partitionAdded(m_provider->getIndex(), getIndex(), index, partition);
+  return true;
+}
+
+bool EnvironmentDevice::unmount(const String& url) {
+  for (int32_t i = 1; i < m_partitions.count(); ++i) {
+    dpio::FilePartition* partition = partitionAt(i);
+    if (!sameText(url, partition->getRootURL())) continue;
+    m_partitions.removeAt(i);
+    for (int32_t later = i; later < m_partitions.count(); ++later) partitionAt(later)->setIndex(later);
+    DeviceRegistry::instance().partitionRemoved(m_provider->getIndex(), getIndex(), i, partition);
+    delete partition;
+    return true;
+  }
+  return false;
+}
+
+// The providers are process-wide statics destroyed at exit, when their
+// devices tell the lifetime observer: asking for it now makes it outlive them.
+MobileDeviceProvider::MobileDeviceProvider() { static_cast<void>(getLifetimeObserver()); }
+
+Device* MobileDeviceProvider::getDevice(int32_t index) {
+  if (index != 0) return nullptr;
+  if (!m_device) {
+    String folder = g_externalStorageQuery != nullptr ? g_externalStorageQuery() : String("");
+    m_device = std::make_unique<MobileDevice>(this, folder.isNull() ? "" : folder.data());
+  }
+  return m_device.get();
+}
+
+EnvironmentDeviceProvider::EnvironmentDeviceProvider() {
+  static_cast<void>(getLifetimeObserver());
+}
+
+EnvironmentDevice* EnvironmentDeviceProvider::device() {
+  if (!m_device) m_device = std::make_unique<EnvironmentDevice>(this);
+  return m_device.get();
+}
+
+Device* EnvironmentDeviceProvider::getDevice(int32_t index) {
+  return index == 0 ? device() : nullptr;
+}
+
+bool EnvironmentDeviceProvider::mount(const String& url, const String& name, const String& type) {
+  return device()->mount(url, name, type);
+}
+
+bool EnvironmentDeviceProvider::unmount(const String& url) { return device()->unmount(url); }
+
+void setExternalStorageQuery(ExternalStorageQuery query) { g_externalStorageQuery = query; }
+
+int32_t registerMobileDeviceProvider() {
+  static MobileDeviceProvider provider;
+  static const int32_t index = DeviceRegistry::instance().addProvider(&provider);
+  return index;
+}
+
+int32_t registerEnvironmentDeviceProvider() {
+  static EnvironmentDeviceProvider provider;
+  static const int32_t index = [] {
+    initVersionInfo();
+    return DeviceRegistry::instance().addProvider(&provider);
+  }();
+  return index;
+}
+
+}  // namespace dp

@@ -1,0 +1,114 @@
+package com.trelvik.pomaxe;
+
+import android.graphics.Bitmap;
+import android.util.SparseArray;
+
+/**
+ * The Java face of libbookengine. The natives are registered by the library
+ * when it loads; the engine keeps its native address in this object through
+ * setEngine and finds it again through getEngine.
+ *
+ * Applications override getAssetBytes to serve resources the engine cannot
+ * open itself, and canContinueSearch to cancel long searches.
+ */
+public class NativeKelvaneEngine {
+    private long engine;
+
+    public long getEngine() { return engine; }
+
+    public void setEngine(long address) { engine = address; }
+
+    /** Bytes (or a file name) of an application asset; null when there is none. */
+    public AssetResult getAssetBytes(String url) { return null; }
+
+    /** Asked while a search runs; false stops it. */
+    public boolean canContinueSearch() { return true; }
+
+    // Engine.
+    public native void native_initEngine(String product, String clientVersion);
+    public native void native_enableEpubFormat();
+    public native void native_initBitmapBuffer(int width, int height);
+    public native void native_closeEngine();
+
+    // Documents.
+    public native void native_closeDocument();
+    public native void native_loadDocument(String url);
+    public native void native_loadDocument(String url, String password);
+    public native int native_getPageCount();
+    public native String native_getTitle();
+    public native String native_getMetadata(String name, int index);
+    public native NativeTOCItem native_getTOCRoot();
+    public native void native_reloadDocument();
+    public native boolean native_saveDocument(String url);
+    public native void native_updateDocument();
+
+    // Layout and rendering.
+    public native void native_setBackgroundColor(int color);
+    public native void native_setFontSize(int size);
+    public native void native_setupLayout(double viewportWidth, double viewportHeight,
+            int bufferWidth, int bufferHeight, double resolution, String setup, double fontSize,
+            int backgroundColor, double marginTop, double marginRight, double marginBottom,
+            double marginLeft, boolean pageNumbers);
+    public native void native_setupLayout(double viewportWidth, double viewportHeight,
+            int bufferWidth, int bufferHeight, double resolution, boolean pageNumbers);
+    public native double native_getMaxPageWidth();
+    public native void native_showPageNumbers(boolean show);
+    public native RectD native_getPageSize();
+    public native BitmapBuffer native_renderPage(double location, int count);
+    public native BitmapBuffer native_renderPage(double location, int count, int x0, int y0,
+            int x1, int y1);
+    public native void native_renderPage(Bitmap bitmap, double location, int count);
+    public native void native_renderPage(Bitmap bitmap, double location, int count, int x0,
+            int y0, int x1, int y1, double scale);
+    public native BitmapBuffer native_renderPDFPage(double location, int count, double scale);
+    public native void native_renderPDFPage(Bitmap bitmap, double location, int count, int x0,
+            int y0, int width, int height, double scale);
+    public native BitmapBuffer native_renderPDFPage(double location, int count, int x0, int y0,
+            int x1, int y1, double scale);
+
+    // Navigation.
+    public native double native_getStartLocation();
+    public native double native_getEndLocation();
+    public native double native_nextPageLocation(double location);
+    public native double native_findPageLocation(double location, int count);
+
+    // Text and search.
+    public native SearchResult native_findText(Location start, Location end, int flags,
+            String text, int a, int b);
+    public native SearchResult native_findText(Location start, Location end, int flags,
+            String text);
+    public native String native_getText(double start, double end);
+    public native String native_getTextAfter(double location, int a, int b);
+    public native SearchTextBoxes native_getSearchTextBoxes(Location start, String text);
+
+    // Highlights.
+    public native int native_addHighlight(int type, Location start, Location end);
+    public native void native_setHighlightColor(int type, int index, int color);
+    public native void native_setDefaultHighlightColor(int type, int color);
+    public native int native_getHighlightColor(int type, int index);
+    public native int native_getHighlightCount(int type);
+    public native void native_removeHighlight(int type, int index);
+    public native void native_removeAllHighlights(int type);
+
+    // Links, hit tests and selection.
+    public native LinkInfo native_getLinkAtPoint(Location location, double x, double y,
+            double scale);
+    public native Location native_getLocationAtPoint(Location location, double x, double y);
+    public native Selection native_selectWordAtPoint(double location, int x, int y);
+    public native Rect native_getInvalidRect();
+    public native Selection native_moveSelectionRightEndTo(int x, int y);
+    public native Selection native_moveSelectionLeftEndTo(int x, int y);
+    public native Selection native_clearSelection();
+    public native Selection native_getLastSelection();
+    public native Selection native_selectRange(double start, double end);
+    public native Box[] native_getBoxesFromPointToPoint(double location, double x1, double y1,
+            double x2, double y2);
+
+    // Annotations.
+    public native Annot native_hitTestForAnnotation(double x, double y, int page);
+    public native SparseArray native_getAnnotParam(Annot annot, int id);
+    public native SparseArray native_getAnnotParams(Annot annot);
+    public native void native_deleteAnnot(Annot annot);
+    public native Annot native_createAnnot(int type, SparseArray params);
+    public native void native_setAnnotParam(Annot annot, int id, Object value);
+}

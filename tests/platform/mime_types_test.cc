@@ -1,0 +1,96 @@
+#include "platform/mime_types.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "recording_stream_client.h"
+
+namespace dpio {
+namespace {
+
+using dptest::bytesOf;
+
+TEST(MimeTypesTest, GuessByLastExtension) {
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"Book.EPUB", "application/epub+zip"},
+      {"index.XHTML", "application/xhtml+xml"},
+      {"a.pdf", "application/pdf"},
+      {"page.html", "text/html"},
+      {"pic.svg", "image/svg+xml"},
+      {"x.jpeg", "image/jpeg"},
+      {"x.JPG", "image/jpeg"},
+      {"x.png", "image/png"},
+      {"x.gif", "image/gif"},
+      // Several dots: only the last one counts.
+      {"archive.tar.pdf", "application/pdf"},
+      {"cover.png.bak", "application/octet-stream"},
+      {"my.book.v2.epub", "application/epub+zip"},
+      {"/data/my.books/cover", "application/octet-stream"},
+      {"/data/my.books/cover.Gif", "image/gif"},
+      {"chapter.htm", "application/octet-stream"},
+      {"notes.xml", "application/octet-stream"},
+      {"noextension", "application/octet-stream"},
+      {"ends.with.dot.", "application/octet-stream"},
+      {".png", "image/png"},
+      {"", "application/octet-stream"},
+      {nullptr, "application/octet-stream"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name == nullptr ? "null" : c.name);
+    EXPECT_EQ(bytesOf(guessMimeType(c.name)), c.want);
+  }
+}
+
+// Sets or unsets an environment variable for the scope of a test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value == nullptr) {
+      unsetenv(name);
+    } else {
+      setenv(name, value, 1);
+    }
+  }
+  ~ScopedEnv() {
+    if (m_old) {
+      setenv(m_name, m_old->c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+TEST(MimeTypesTest, TemporaryFolder) {
+  struct Case {
+    const char* temp;
+    const char* user;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {nullptr, nullptr, "file:///sdcard"},
+      {"/tmp/my dir", "reader", "file:///tmp/my%20dir/kelvane-aq-reader"},
+      {"/t@x#1", nullptr, "file:///t%40x%231"},
+      {nullptr, "a b", "file:///sdcard/kelvane-aq-a b"},  // the user is not encoded
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.want);
+    ScopedEnv temp("TEMP", c.temp);
+    ScopedEnv user("USER", c.user);
+    EXPECT_EQ(bytesOf(getTemporaryFolder()), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace dpio

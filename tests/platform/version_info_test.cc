@@ -1,0 +1,94 @@
+#include "platform/version_info.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/lifetime_observer.h"
+#include "platform/version_info_internal.h"
+#include "recording_stream_client.h"
+
+namespace dp {
+namespace {
+
+using dptest::bytesOf;
+
+TEST(VersionInfoTest, SetAndGet) {
+  EXPECT_TRUE(getVersionInfo(String("never.set")).isNull());
+  EXPECT_TRUE(getVersionInfo(String()).isNull());
+  setVersionInfo(String("product"), String("Reader"));
+  setVersionInfo(String("clientVersion"), String("1.2"));
+  EXPECT_EQ(bytesOf(getVersionInfo(String("product"))), "Reader");
+  EXPECT_EQ(bytesOf(getVersionInfo(String("clientVersion"))), "1.2");
+  setVersionInfo(String("product"), String("Other"));
+  EXPECT_EQ(bytesOf(getVersionInfo(String("product"))), "Other");
+  setVersionInfo(String("product"), String());
+  EXPECT_TRUE(getVersionInfo(String("product")).isNull());
+  setVersionInfo(String(), String("ignored"));
+  EXPECT_TRUE(getVersionInfo(String("")).isNull());
+}
+
+TEST(VersionInfoTest, ClientOSText) {
+  struct Case {
+    const char* release;
+    const char* machine;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"2.6.35.7-xyz", "armv7l", "Linux 2.6.35 armv7l"},
+      {"3.4.67", "armv7l", "Linux 3.4.67"},
+      {"6.1.0-18-amd64-long-tail", "x86_64", "Linux 6.1.0-18-amd64"},  // 14 characters kept
+      {"10.20.30.40", "x86_64_machine_name", "Linux 10.20.30 x86_6"},  // machine cut at 20
+      {"", "x86_64", "Linux "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.release);
+    EXPECT_EQ(version_detail::clientOSText(c.release, c.machine), c.want);
+  }
+}
+
+TEST(VersionInfoTest, ClientLocaleText) {
+  EXPECT_EQ(version_detail::clientLocaleText("C"), "C");
+  EXPECT_EQ(version_detail::clientLocaleText("fr_FR.UTF-8"), "fr_FR");
+  EXPECT_EQ(version_detail::clientLocaleText("en_US.UTF-8@euro.x"), "en_US");
+  EXPECT_EQ(version_detail::clientLocaleText(std::string(70, 'a').append(".x").c_str()),
+            std::string(63, 'a'));
+}
+
+TEST(VersionInfoTest, InitFillsPlatformEntries) {
+  const char* old = std::getenv("LANG");
+  std::string saved = old == nullptr ? "" : old;
+  setenv("LANG", "de_DE.ISO-8859-1", 1);
+  initVersionInfo();
+  initVersionInfo();  // a second run changes nothing
+  EXPECT_EQ(bytesOf(getVersionInfo(String("clientLocale"))), "de_DE");
+  EXPECT_EQ(bytesOf(getVersionInfo(String("clientOS"))).compare(0, 6, "Linux "), 0);
+  if (old == nullptr) {
+    unsetenv("LANG");
+  } else {
+    setenv("LANG", saved.c_str(), 1);
+  }
+}
+
+TEST(LifetimeObserverTest, BuiltInUntilOneIsInstalled) {
+  class Counting final : public LifetimeObserver {
+   public:
+    void objectDestroyed(Interface* object) override { last = object; }
+    Interface* last = nullptr;
+  } counting;
+  LifetimeObserver* builtIn = getLifetimeObserver();
+  ASSERT_NE(builtIn, nullptr);
+  builtIn->objectDestroyed(nullptr);  // does nothing
+
+  dptest::RecordingClient object;
+  setLifetimeObserver(&counting);
+  EXPECT_EQ(getLifetimeObserver(), &counting);
+  getLifetimeObserver()->objectDestroyed(&object);
+  EXPECT_EQ(counting.last, &object);
+  setLifetimeObserver(nullptr);
+  EXPECT_EQ(getLifetimeObserver(), builtIn);
+}
+
+}  // namespace
+}  // namespace dp
