@@ -18,9 +18,9 @@ namespace {
 // A deterministic XHTML chapter file of about `bytes` bytes: paragraphs of
 // words with inline markup, attributes, entity and character references.
 std::string makeXhtml(size_t bytes) {
-  static const char* const kWords[] = {"lantern", "ledger", "harbour", "quiet", "morning",
-                                       "the",     "of",     "and",     "a",     "river",
-                                       "caf\xC3\xA9", "stone", "window", "light", "paper"};
+  static const char* const kWords[] = {"lantern",     "ledger", "harbour", "quiet", "morning",
+                                       "the",         "of",     "and",     "a",     "river",
+                                       "caf\xC3\xA9", "stone",  "window",  "light", "paper"};
   uint32_t state = 2463534242u;  // xorshift32, fixed seed
   auto next = [&state] {
     state ^= state << 13;
@@ -39,11 +39,20 @@ std::string makeXhtml(size_t bytes) {
     for (int w = 0; w < words; ++w) {
       const char* word = kWords[next() % (sizeof kWords / sizeof *kWords)];
       switch (next() % 16) {
-        case 0: out += "<em>" + std::string(word) + "</em> "; break;
-        case 1: out += "<a href=\"#p" + std::to_string(paragraph) + "\">" + word + "</a> "; break;
-        case 2: out += std::string(word) + " &amp; "; break;
-        case 3: out += std::string(word) + " &#x2014; "; break;
-        default: out += std::string(word) + " ";
+        case 0:
+          out += "<em>" + std::string(word) + "</em> ";
+          break;
+        case 1:
+          out += "<a href=\"#p" + std::to_string(paragraph) + "\">" + word + "</a> ";
+          break;
+        case 2:
+          out += std::string(word) + " &amp; ";
+          break;
+        case 3:
+          out += std::string(word) + " &#x2014; ";
+          break;
+        default:
+          out += std::string(word) + " ";
       }
     }
     out += "</p>\n";

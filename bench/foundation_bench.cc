@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/dict.h"
+#include "foundation/hash.h"
 #include "foundation/runtime.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -70,6 +71,52 @@ void BM_UnorderedSetFind(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(queries.size()));
 }
 BENCHMARK(BM_UnorderedSetFind)->Arg(1000)->Arg(100000);
+
+// --- Hashing bytes: the engine's lookup2 against a byte-at-a-time form ---
+
+struct EngineHash {
+  static uint32_t hash(const uint8_t* bytes, size_t length) { return uft::hashBytes(bytes, length, 0); }
+};
+
+// lookup2 as it is usually written: each 12-byte block assembled from single
+// bytes by shifts.
+struct ByteWiseHash {
+  static uint32_t word(const uint8_t* k) {
+    return k[0] | static_cast<uint32_t>(k[1]) << 8 | static_cast<uint32_t>(k[2]) << 16 |
+           static_cast<uint32_t>(k[3]) << 24;
+  }
+  static uint32_t hash(const uint8_t* k, size_t length) {
+    uint32_t a = 0x9e3779b9, b = 0x9e3779b9, c = 0;
+    size_t left = length;
+    for (; left >= 12; left -= 12, k += 12) {
+      a += word(k);
+      b += word(k + 4);
+      c += word(k + 8);
+      uft::hash_detail::mix(a, b, c);
+    }
+    c += static_cast<uint32_t>(length);
+    for (size_t i = 0; i < left; ++i) {
+      uint32_t byte = k[i];
+      if (i < 4) a += byte << (8 * i);
+      else if (i < 8) b += byte << (8 * (i - 4));
+      else c += byte << (8 * (i - 7));
+    }
+    uft::hash_detail::mix(a, b, c);
+    return c;
+  }
+};
+
+// Argument: input length in bytes.
+template <typename Hash>
+void BM_HashBytes(benchmark::State& state) {
+  XorShift random;
+  std::vector<uint8_t> bytes(static_cast<size_t>(state.range(0)));
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random.next());
+  for (auto _ : state) benchmark::DoNotOptimize(Hash::hash(bytes.data(), bytes.size()));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_TEMPLATE(BM_HashBytes, EngineHash)->Arg(7)->Arg(12)->Arg(24)->Arg(64)->Arg(1024);
+BENCHMARK_TEMPLATE(BM_HashBytes, ByteWiseHash)->Arg(7)->Arg(12)->Arg(24)->Arg(64)->Arg(1024);
 
 // --- Small blocks: a batch of allocations of mixed small sizes, then frees ---
 

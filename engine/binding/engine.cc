@@ -11,6 +11,7 @@
 #include "binding/timer.h"
 #include "platform/crypto_provider.h"
 #include "platform/device_registry.h"
+#include "platform/primary_devices.h"
 #include "platform/provider_slots.h"
 #include "platform/version_info.h"
 
@@ -105,6 +106,8 @@ Engine::~Engine() = default;
 void Engine::startHost() {
   dp::setVersionInfo(dp::String("jpeg"), dp::String("80"));
   dp::installCryptoProvider();
+  dp::registerMobileDeviceProvider();
+  // Document kinds register here as they are built.
   Timer::install();
   installProviders();
 }

@@ -21,13 +21,13 @@ enum AttrConfigFlags : int32_t {
 // parser of its values and flags. The vocabulary defines its configurations
 // with it; five built-in ones serve the XML namespace attributes and "id".
 struct AttrConfig {
-  uft::Value name;            // QName or plain string
-  uft::ValueParser* parser;   // not owned
-  int32_t flags;              // AttrConfigFlags and vocabulary bits
+  uft::Value name;           // QName or plain string
+  uft::ValueParser* parser;  // not owned
+  int32_t flags;             // AttrConfigFlags and vocabulary bits
   int32_t kind;
   int32_t ordinal;
   uft::Value initial;
-  int32_t spare;              // always 0
+  int32_t spare;  // always 0
 
   // A new configuration Value; the caller owns it.
   [[nodiscard]] static uft::Value make(const uft::Value& name, uft::ValueParser* parser,

@@ -112,8 +112,7 @@ void DelegatingTraversal::endAttributes(const Node& node, int selector, intptr_t
   m_target->endAttributes(node, selector, position);
 }
 
-void DelegatingTraversal::getAttribute(uft::Value* out, const Node& node,
-                                       const uft::Value& name) {
+void DelegatingTraversal::getAttribute(uft::Value* out, const Node& node, const uft::Value& name) {
   m_target->getAttribute(out, node, name);
 }
 
@@ -186,8 +185,8 @@ void DelegatingTraversal::setNodeProperty(const Node& node, const uft::Value& ke
 }
 
 void DelegatingTraversal::getTraversalProperty(uft::Value* out, const uft::Value& key) {
-  const uft::Value* found = uft::Dict::isDict(m_properties) ? uft::Dict::find(m_properties, key)
-                                                            : nullptr;
+  const uft::Value* found =
+      uft::Dict::isDict(m_properties) ? uft::Dict::find(m_properties, key) : nullptr;
   *out = found ? *found : uft::Value();
 }
 

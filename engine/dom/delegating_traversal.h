@@ -45,8 +45,8 @@ class DelegatingTraversal : public Traversal {
   void replaceText(const Node& node, int start, int end, const uft::Value& text) override;
   void lookupNamespaceURI(uft::Value* out, const Node& node, const uft::Value& prefix) override;
   void baseURL(uft::Value* out, const Node& node) override;
-  intptr_t nextAttribute(const Node& node, int selector, intptr_t position,
-                         const uft::Value** name, const uft::Value** value) override;
+  intptr_t nextAttribute(const Node& node, int selector, intptr_t position, const uft::Value** name,
+                         const uft::Value** value) override;
   void endAttributes(const Node& node, int selector, intptr_t position) override;
   void getAttribute(uft::Value* out, const Node& node, const uft::Value& name) override;
   void setAttribute(const Node& node, const uft::Value& name, const uft::Value& value) override;
@@ -81,8 +81,8 @@ class DelegatingTraversal : public Traversal {
   // After a forwarded move: adopts a node that the target assigned whole.
   bool readopt(Node& node, bool assigned);
 
-  DelegationHost* m_host;  // not counted
-  Traversal* m_target;     // counted
+  DelegationHost* m_host;   // not counted
+  Traversal* m_target;      // counted
   uft::Value m_properties;  // Dict of traversal properties, null until set
   uft::Value m_key;
 };
@@ -142,8 +142,7 @@ class DelegationHost : public DOM {
   virtual void adoptNode(Node& node, const uft::Value& key);
   // A new delegating traversal for node's traversal and key, in a
   // TraversalRef Value.
-  virtual void createDelegatingTraversal(uft::Value* out, const Node& node,
-                                         const uft::Value& key);
+  virtual void createDelegatingTraversal(uft::Value* out, const Node& node, const uft::Value& key);
   // Forgets and deletes a delegating traversal whose last Node went.
   virtual void traversalReleased(DelegatingTraversal* traversal);
   // The key of adoptNodeDefault: null unless a layer says otherwise.

@@ -39,8 +39,7 @@ void copyNodeRef(const uft::StructDescriptor*, void* destination, const void* so
   copy->link();
 }
 
-bool queryNodeRef(const uft::StructDescriptor*, void* payload, const uft::Value& iface,
-                  void* out) {
+bool queryNodeRef(const uft::StructDescriptor*, void* payload, const uft::Value& iface, void* out) {
   auto* reference = static_cast<DelegatingDOMNodeRef*>(payload);
   if (reference->host == nullptr) return false;
   switch (iface.atomIndex()) {
@@ -61,8 +60,8 @@ bool queryNodeRef(const uft::StructDescriptor*, void* payload, const uft::Value&
 const uft::StructDescriptor* nodeRefDescriptor() {
   static const uft::StructDescriptor kDescriptor = [] {
     uft::StructDescriptor record;
-    uft::StructDescriptor::init(&record, sizeof(DelegatingDOMNodeRef),
-                                "mdom::DelegatingDOMNodeRef", destroyNodeRef, copyNodeRef);
+    uft::StructDescriptor::init(&record, sizeof(DelegatingDOMNodeRef), "mdom::DelegatingDOMNodeRef",
+                                destroyNodeRef, copyNodeRef);
     record.toString = StructTypeOps<DelegatingDOMNodeRef>::typeName;
     record.query = queryNodeRef;
     return record;
@@ -86,8 +85,8 @@ TraversalRef* TraversalRef::fromValue(const uft::Value& value) {
 uft::Value DelegatingDOMNodeRef::make(const uft::Value& inner, const uft::Value& key,
                                       DelegationHost* host) {
   uft::Value result;
-  auto* reference = new (result.allocStruct(nodeRefDescriptor()))
-      DelegatingDOMNodeRef{inner, key, host, nullptr};
+  auto* reference =
+      new (result.allocStruct(nodeRefDescriptor())) DelegatingDOMNodeRef{inner, key, host, nullptr};
   reference->link();
   return result;
 }

@@ -15,8 +15,8 @@ class MutationListener;
 
 // One entry of the element-class table given to registerElementClasses.
 struct ElementClassEntry {
-  int32_t typeWord;   // class code * 256 + 1
-  uft::Value name;    // qualified name (QName or string)
+  int32_t typeWord;         // class code * 256 + 1
+  uft::Value name;          // qualified name (QName or string)
   uft::Value configs;       // first attribute-configuration Dict
   uft::Value extraConfigs;  // second attribute-configuration Dict
 };

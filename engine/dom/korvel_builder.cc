@@ -72,8 +72,8 @@ void KorvelTraversal::flushText(bool link) {
   if (link && listeners.has(kListenWillInsert)) listeners.willInsert(created, parent);
   store.characters.append(nullptr, 0, true);
   int32_t length = static_cast<int32_t>(std::strlen(store.characters.at(m_pendingText)));
-  int32_t index = store.createRecord(kKorvelText, m_buildDepth, m_pendingText, length,
-                                     store.textName, link);
+  int32_t index =
+      store.createRecord(kKorvelText, m_buildDepth, m_pendingText, length, store.textName, link);
   m_pendingText = -1;
   if (!link) return;
   linkAtBuildPosition(index);
@@ -97,9 +97,9 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
   if (listeners.has(kListenWillInsert)) listeners.willInsert(created, parent);
   uint32_t typeWord = elementTypeWord(name);
   int32_t head = count > 0 ? static_cast<int32_t>(store.attributes.size()) : -1;
-  int32_t index = store.createRecord(typeWord, m_buildDepth, head,
-                                     namespaceDeclarations > 0 ? namespaceDeclarations : -1,
-                                     name, true);
+  int32_t index =
+      store.createRecord(typeWord, m_buildDepth, head,
+                         namespaceDeclarations > 0 ? namespaceDeclarations : -1, name, true);
   store.record(index).flags = 3;
   for (int i = 0; i < count; ++i) {
     store.appendAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
@@ -130,8 +130,8 @@ bool KorvelTraversal::processingInstruction(const char* target, const char* data
   uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
   uft::Value name = uft::QName::create(
       empty, empty, uft::Runtime::instance()->intern(uft::String::fromCString(target)));
-  int32_t index = store.createRecord(kKorvelProcessingInstruction, m_buildDepth, offset, length,
-                                     name, true);
+  int32_t index =
+      store.createRecord(kKorvelProcessingInstruction, m_buildDepth, offset, length, name, true);
   linkAtBuildPosition(index);
   return true;
 }
@@ -143,8 +143,8 @@ bool KorvelTraversal::comment(const char* text) {
   flushText(true);
   KorvelStore& store = *m_store;
   int32_t offset = store.markup.append(text, length, true);
-  int32_t index = store.createRecord(kKorvelComment, m_buildDepth, offset, length,
-                                     store.commentName, true);
+  int32_t index =
+      store.createRecord(kKorvelComment, m_buildDepth, offset, length, store.commentName, true);
   linkAtBuildPosition(index);
   return true;
 }

@@ -12,7 +12,7 @@ void KorvelTraversal::copyChildren(int32_t source, int32_t copy, int32_t depth) 
   KorvelStore& store = *m_store;
   struct Frame {
     int32_t sourceParent;
-    int32_t next;      // the next source child to copy
+    int32_t next;  // the next source child to copy
     int32_t copyParent;
     int32_t previous;  // the last copy made under copyParent
     int32_t depth;

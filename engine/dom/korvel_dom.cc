@@ -56,9 +56,8 @@ uft::Value KorvelNodeClass::make(const ElementClassEntry& entry) {
   uft::Value result;
   uft::Value idConfig = findIdConfig(entry.extraConfigs);
   if (idConfig.isNull()) idConfig = findIdConfig(entry.configs);
-  new (result.allocStruct(nodeClassDescriptor()))
-      KorvelNodeClass{entry.typeWord, 0,         entry.name, uft::Value(), entry.configs,
-                      entry.extraConfigs, idConfig};
+  new (result.allocStruct(nodeClassDescriptor())) KorvelNodeClass{
+      entry.typeWord, 0, entry.name, uft::Value(), entry.configs, entry.extraConfigs, idConfig};
   return result;
 }
 

@@ -49,8 +49,7 @@ class KorvelDOM final : public DOM, public DataSink {
   void getTypeName(uft::Value* out) override;
   int getCapabilities() override;
   bool queryInterface(const uft::Value& interfaceAtom, void** out) override;
-  void registerElementClasses(const Node& root, const ElementClassEntry* table,
-                              int count) override;
+  void registerElementClasses(const Node& root, const ElementClassEntry* table, int count) override;
   void setValueParser(uft::ValueParser* parser) override { m_valueParser = parser; }
   void getRootNode(Node* out) override;
   void getRootNodeFor(Node* out, const uft::Value* url) override;

@@ -127,7 +127,8 @@ bool KorvelTraversal::moveToChild(Node& node, int index, bool elementsOnly) {
 
 int KorvelTraversal::nodeType(const Node& node) {
   uintptr_t handle = node.handle();
-  if (korvelIsRecord(handle)) return static_cast<int>(m_store->record(korvelIndex(handle)).typeWord);
+  if (korvelIsRecord(handle))
+    return static_cast<int>(m_store->record(korvelIndex(handle)).typeWord);
   if (korvelIsAttribute(handle)) return kAttributeNode;
   return kInvalidNodeType;
 }
@@ -183,8 +184,8 @@ void KorvelTraversal::baseURL(uft::Value* out, const Node& node) {
   for (Node current = node; !current.isNull(); moveToParent(current)) {
     uft::Value value;
     getAttribute(&value, current, AttrConfig::xmlBase());
-    if (!value.isNull()) values.push_back(uft::URL::fromValue(value) ? value
-                                                                     : uft::URL::parse(value));
+    if (!value.isNull())
+      values.push_back(uft::URL::fromValue(value) ? value : uft::URL::parse(value));
   }
   uft::Value base = m_documentURL;
   if (!base.isNull() && uft::URL::fromValue(base) == nullptr) base = uft::URL::parse(base);
@@ -199,9 +200,8 @@ intptr_t KorvelTraversal::nextAttribute(const Node& node, int selector, intptr_t
   if (selector == 0) return 0;
   if (position == 0) ++m_openAttributeIterations;
   int32_t element = recordIndex(node);
-  int32_t ref = element >= 0 && m_store->record(element).isElement()
-                    ? m_store->record(element).dataRef
-                    : -1;
+  int32_t ref =
+      element >= 0 && m_store->record(element).isElement() ? m_store->record(element).dataRef : -1;
   if (ref != -1 && m_store->attributeOwner(ref) != element) ref = -1;
   intptr_t at = 0;
   for (; ref != -1 && at < position; ++at) ref = m_store->nextAttributeRef(element, ref);
@@ -240,8 +240,7 @@ int KorvelTraversal::compareDocumentPosition(const Node& a, const Node& b) {
   if (a.handle() == b.handle()) return kPositionSame;
   const KorvelStore& store = *m_store;
   int32_t ra = ownerRecord(a.handle()), rb = ownerRecord(b.handle());
-  if (ra < 0 || rb < 0 || store.record(ra).orderPosition < 0 ||
-      store.record(rb).orderPosition < 0)
+  if (ra < 0 || rb < 0 || store.record(ra).orderPosition < 0 || store.record(rb).orderPosition < 0)
     return kPositionDisconnected;
   bool aAttr = korvelIsAttribute(a.handle()), bAttr = korvelIsAttribute(b.handle());
   if (aAttr && !bAttr && rb == ra) return kPositionContaining;

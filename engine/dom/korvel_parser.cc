@@ -69,6 +69,11 @@ int tableCode(XML_Error error) {
   return 0;
 }
 
+// "xmlns" or "xmlns:prefix".
+bool isNamespaceDeclaration(const char* attribute) {
+  return std::strncmp(attribute, "xmlns", 5) == 0 && (attribute[5] == 0 || attribute[5] == ':');
+}
+
 const uft::Value& emptyAtom() {
   static const uft::Value kEmpty = uft::predefinedAtom(uft::atoms::kEmptyString);
   return kEmpty;
@@ -140,9 +145,8 @@ uft::Value KorvelParser::resolvePrefix(const uft::Value& prefix, std::vector<Bin
       return uft::predefinedAtom(uft::atoms::kNsXml);
     case uft::atoms::k_xlink:
     case uft::atoms::k_svg: {
-      uft::Value uri = uft::predefinedAtom(prefix.atomIndex() == uft::atoms::k_xlink
-                                               ? uft::atoms::kNsXlink
-                                               : uft::atoms::kNsSvg);
+      uft::Value uri = uft::predefinedAtom(
+          prefix.atomIndex() == uft::atoms::k_xlink ? uft::atoms::kNsXlink : uft::atoms::kNsSvg);
       decls->push_back(Binding{prefix, uri});
       m_bindings.push_back(Binding{prefix, uri});
       return uri;
@@ -152,57 +156,58 @@ uft::Value KorvelParser::resolvePrefix(const uft::Value& prefix, std::vector<Bin
   }
 }
 
+bool KorvelParser::declareNamespaces(const char** atts, std::vector<Binding>* decls) {
+  for (const char** a = atts; *a != nullptr; a += 2) {
+    const char* attribute = a[0];
+    if (!isNamespaceDeclaration(attribute)) continue;
+    bool prefixed = attribute[5] == ':';
+    uft::Value prefix = prefixed ? atom(attribute + 6, std::strlen(attribute + 6)) : emptyAtom();
+    uft::Value uri = atom(a[1], std::strlen(a[1]));
+    if (prefixed && (uri == emptyAtom() || prefix == emptyAtom())) {
+      abort(kErrorNotWellFormed);  // a prefix cannot be undeclared
+      return false;
+    }
+    decls->push_back(Binding{prefix, uri});
+    m_bindings.push_back(Binding{prefix, uri});
+  }
+  return true;
+}
+
+bool KorvelParser::resolveName(const char* name, bool isElement, std::vector<Binding>* decls,
+                               uft::Value* out) {
+  const char* colon = std::strchr(name, ':');
+  const char* local = colon ? colon + 1 : name;
+  const uft::Value& localName = atom(local, std::strlen(local));
+  if (colon == nullptr && !isElement) {
+    *out = localName;  // unprefixed attributes are in no namespace
+    return true;
+  }
+  uft::Value prefix = colon ? atom(name, static_cast<size_t>(colon - name)) : emptyAtom();
+  uft::Value uri = resolvePrefix(prefix, decls);
+  if (uri.isNull()) {
+    if (colon != nullptr) {
+      abort(kErrorUnboundPrefix);
+      return false;
+    }
+    uri = emptyAtom();
+  }
+  *out = uft::QName::create(uri, prefix, localName);
+  return true;
+}
+
 void KorvelParser::startElement(const char* name, const char** atts) {
   m_scopes.push_back(static_cast<uint32_t>(m_bindings.size()));
   std::vector<Binding> decls;
-  // Namespace declarations of this element come first.
-  for (const char** a = atts; *a != nullptr; a += 2) {
-    const char* attribute = a[0];
-    if (std::strncmp(attribute, "xmlns", 5) != 0 || (attribute[5] != 0 && attribute[5] != ':'))
-      continue;
-    uft::Value prefix = attribute[5] == 0 ? emptyAtom() : atom(attribute + 6, std::strlen(attribute + 6));
-    uft::Value uri = atom(a[1], std::strlen(a[1]));
-    if (attribute[5] == ':' && (uri == emptyAtom() || prefix == emptyAtom())) {
-      abort(kErrorNotWellFormed);  // a prefix cannot be undeclared
-      return;
-    }
-    decls.push_back(Binding{prefix, uri});
-    m_bindings.push_back(Binding{prefix, uri});
-  }
-  // The element's own name.
-  const char* colon = std::strchr(name, ':');
-  uft::Value prefix = colon ? atom(name, static_cast<size_t>(colon - name)) : emptyAtom();
-  const char* local = colon ? colon + 1 : name;
-  uft::Value uri = resolvePrefix(prefix, &decls);
-  if (colon != nullptr && uri.isNull()) {
-    abort(kErrorUnboundPrefix);
-    return;
-  }
-  if (uri.isNull()) uri = emptyAtom();
-  uft::Value elementName = uft::QName::create(uri, prefix, atom(local, std::strlen(local)));
-  // Other attributes: unprefixed names stay plain atoms. Resolving them may
-  // bind a fixed prefix, which this element then declares too.
+  uft::Value elementName;
+  if (!declareNamespaces(atts, &decls) || !resolveName(name, true, &decls, &elementName)) return;
+  // Resolving attribute names may bind a fixed prefix, which this element
+  // then declares too: the declaration attributes are made afterwards.
   std::vector<uft::Value>& plain = m_attributeScratch;
   plain.clear();
   for (const char** a = atts; *a != nullptr; a += 2) {
-    const char* attribute = a[0];
-    if (std::strncmp(attribute, "xmlns", 5) == 0 && (attribute[5] == 0 || attribute[5] == ':'))
-      continue;
-    const char* attributeColon = std::strchr(attribute, ':');
+    if (isNamespaceDeclaration(a[0])) continue;
     uft::Value attributeName;
-    if (attributeColon == nullptr) {
-      attributeName = atom(attribute, std::strlen(attribute));
-    } else {
-      uft::Value attributePrefix = atom(attribute, static_cast<size_t>(attributeColon - attribute));
-      uft::Value attributeURI = resolvePrefix(attributePrefix, &decls);
-      if (attributeURI.isNull()) {
-        abort(kErrorUnboundPrefix);
-        return;
-      }
-      const char* attributeLocal = attributeColon + 1;
-      attributeName = uft::QName::create(attributeURI, attributePrefix,
-                                         atom(attributeLocal, std::strlen(attributeLocal)));
-    }
+    if (!resolveName(a[0], false, &decls, &attributeName)) return;
     // Two prefixes bound to one URI can name one attribute twice.
     for (size_t i = 0; i < plain.size(); i += 2) {
       if (uft::QName::namespaceURI(plain[i]) == uft::QName::namespaceURI(attributeName) &&
@@ -275,8 +280,7 @@ int KorvelParser::externalEntity(XML_Parser parser, const char* systemId, const 
   return XML_STATUS_OK;
 }
 
-void XMLCALL KorvelParser::onStartElement(void* data, const XML_Char* name,
-                                          const XML_Char** atts) {
+void XMLCALL KorvelParser::onStartElement(void* data, const XML_Char* name, const XML_Char** atts) {
   static_cast<KorvelParser*>(data)->startElement(name, atts);
 }
 
@@ -299,8 +303,8 @@ void XMLCALL KorvelParser::onComment(void* data, const XML_Char* text) {
   if (!self->m_traversal->comment(text)) self->abort(kErrorUserHandler);
 }
 
-void XMLCALL KorvelParser::onStartDoctype(void*, const XML_Char*, const XML_Char*,
-                                          const XML_Char*, int) {}
+void XMLCALL KorvelParser::onStartDoctype(void*, const XML_Char*, const XML_Char*, const XML_Char*,
+                                          int) {}
 
 void XMLCALL KorvelParser::onEndDoctype(void*) {}
 

@@ -60,6 +60,13 @@ class KorvelParser {
                                       const XML_Char* publicId);
 
   void startElement(const char* name, const char** atts);
+  // Binds the element's own namespace declarations; false (parser stopped)
+  // for a declaration that undeclares a prefix.
+  bool declareNamespaces(const char** atts, std::vector<Binding>* decls);
+  // The name of an element (a QName, in the default namespace when
+  // unprefixed) or attribute (a plain atom when unprefixed); false (parser
+  // stopped) for an unbound prefix.
+  bool resolveName(const char* name, bool isElement, std::vector<Binding>* decls, uft::Value* out);
   void endElement();
   int externalEntity(XML_Parser parser, const char* systemId, const char* publicId);
   // The URI bound to prefix (an atom), binding the fixed prefixes on

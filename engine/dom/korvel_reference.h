@@ -12,9 +12,9 @@ class KorvelTraversal;
 // Korvel traversal. When the traversal dies it clears every reference it
 // handed out, which then answers only "mdom::Reference::check".
 struct KorvelNodeReference {
-  uint8_t weak;          // 1 weak, 0 strong
-  int32_t slot;          // index in the traversal's reference table, or -1
-  uint32_t handle;       // the node's record handle; 0 once cleared
+  uint8_t weak;                // 1 weak, 0 strong
+  int32_t slot;                // index in the traversal's reference table, or -1
+  uint32_t handle;             // the node's record handle; 0 once cleared
   KorvelTraversal* traversal;  // not counted; null once cleared
 
   // A new reference Value (slot -1); the caller owns it.

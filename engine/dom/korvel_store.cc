@@ -75,9 +75,7 @@ KorvelStore::KorvelStore(KorvelTraversal* ownerTraversal, uint32_t storeFlags)
       documentName(uft::predefinedAtom(uft::atoms::k__document)),
       textName(uft::predefinedAtom(uft::atoms::k__text)),
       commentName(uft::predefinedAtom(uft::atoms::k__comment)) {
-  records.reserve(static_cast<size_t>(m_recordCapacity));
   order.assign(1, -1);
-  order.reserve(static_cast<size_t>(m_recordCapacity));
   detached.assign(1, -1);
   detached.reserve(static_cast<size_t>(m_detachedCapacity));
   attributes.reserve(static_cast<size_t>(m_attributeCapacity));
@@ -91,23 +89,15 @@ bool KorvelStore::ensureDocumentRecord() {
   return true;
 }
 
-void KorvelStore::growRecords() {
-  int32_t count = nodeCount();
-  if (count + 1 < m_recordCapacity) return;
-  m_recordCapacity = std::max(count * 3 / 2, 100);
-  records.reserve(static_cast<size_t>(m_recordCapacity) + 1);
-  order.reserve(static_cast<size_t>(m_recordCapacity) + 1);
-}
-
 int32_t KorvelStore::createRecord(uint32_t typeWord, int32_t depth, int32_t dataRef,
                                   int32_t dataLength, const uft::Value& name, bool inOrder) {
-  growRecords();
   int32_t index = nodeCount();
   int32_t position = inOrder ? orderLength : -1;
-  records.push_back(KorvelRecord{typeWord, static_cast<int16_t>(depth),
-                                 static_cast<int16_t>(dataLength), position, -1, -1, dataRef,
-                                 name, 5});
+  records.append(KorvelRecord{typeWord, static_cast<int16_t>(depth),
+                              static_cast<int16_t>(dataLength), position, -1, -1, dataRef, name,
+                              5});
   if (inOrder) {
+    // The list keeps a -1 cell behind the last position.
     order[static_cast<size_t>(orderLength++)] = index;
     order.push_back(-1);
   }
@@ -116,8 +106,8 @@ int32_t KorvelStore::createRecord(uint32_t typeWord, int32_t depth, int32_t data
 
 int32_t KorvelStore::copyRecord(int32_t index) {
   const KorvelRecord source = record(index);
-  int32_t copy = createRecord(source.typeWord, 0, source.dataRef, source.dataLength, source.name,
-                              false);
+  int32_t copy =
+      createRecord(source.typeWord, 0, source.dataRef, source.dataLength, source.name, false);
   if (!source.isElement()) return copy;
   int32_t head = -1;
   for (int32_t ref = source.dataRef; ref != -1; ref = nextAttributeRef(index, ref)) {
@@ -153,8 +143,8 @@ int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& 
     if (overflow[static_cast<size_t>(i)].owner == -1) freeIndex = i;
   }
   if (freeIndex >= 0) {
-    overflow[static_cast<size_t>(freeIndex)] = KorvelOverflowAttribute{ownerIndex, name, value,
-                                                                       next};
+    overflow[static_cast<size_t>(freeIndex)] =
+        KorvelOverflowAttribute{ownerIndex, name, value, next};
     return freeIndex;
   }
   if (count >= m_overflowCapacity) {
@@ -166,12 +156,14 @@ int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& 
 }
 
 const uft::Value& KorvelStore::attributeName(int32_t ref) const {
-  if (ref & kKorvelOverflowRef) return overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].name;
+  if (ref & kKorvelOverflowRef)
+    return overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].name;
   return attributes[static_cast<size_t>(ref)].name;
 }
 
 const uft::Value& KorvelStore::attributeValue(int32_t ref) const {
-  if (ref & kKorvelOverflowRef) return overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].value;
+  if (ref & kKorvelOverflowRef)
+    return overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].value;
   return attributes[static_cast<size_t>(ref)].value;
 }
 
@@ -181,7 +173,7 @@ int32_t KorvelStore::attributeOwner(int32_t ref) const {
     return index < overflow.size() ? overflow[index].owner : -1;
   }
   return static_cast<size_t>(ref) < attributes.size() ? attributes[static_cast<size_t>(ref)].owner
-                                                       : -1;
+                                                      : -1;
 }
 
 int32_t KorvelStore::nextAttributeRef(int32_t element, int32_t ref) const {

@@ -14,15 +14,17 @@ class KorvelTraversal;
 // Node handles of the Korvel store: index * 16 + category * 4.
 constexpr uint32_t kKorvelRecordCategory = 3;
 constexpr uint32_t kKorvelAttributeCategory = 1;
-constexpr uint32_t kKorvelOverflowBit = 0x80000000u;   // in an attribute handle
-constexpr int32_t kKorvelOverflowRef = 0x8000000;      // in an attribute reference
+constexpr uint32_t kKorvelOverflowBit = 0x80000000u;  // in an attribute handle
+constexpr int32_t kKorvelOverflowRef = 0x8000000;     // in an attribute reference
 constexpr int32_t kKorvelOverflowIndexMask = 0x7ffffff;
 constexpr uintptr_t kKorvelDocumentHandle = 12;
 
 inline uintptr_t korvelRecordHandle(int32_t index) {
   return static_cast<uintptr_t>(static_cast<uint32_t>(index) * 16u + 12u);
 }
-inline uint32_t korvelCategory(uintptr_t handle) { return (static_cast<uint32_t>(handle) >> 2) & 3; }
+inline uint32_t korvelCategory(uintptr_t handle) {
+  return (static_cast<uint32_t>(handle) >> 2) & 3;
+}
 inline int32_t korvelIndex(uintptr_t handle) {
   return static_cast<int32_t>((static_cast<uint32_t>(handle) >> 4) & 0x7ffffff);
 }
@@ -43,7 +45,7 @@ inline uintptr_t korvelAttributeHandle(int32_t ref) {
 inline int32_t korvelAttributeRef(uintptr_t handle) {
   int32_t index = korvelIndex(handle);
   return (static_cast<uint32_t>(handle) & kKorvelOverflowBit) ? (index | kKorvelOverflowRef)
-                                                               : index;
+                                                              : index;
 }
 
 // Store flags given at creation.
@@ -96,6 +98,37 @@ struct KorvelOverflowAttribute {
   int32_t next;  // attribute reference, -1 ends the chain
 };
 
+// The node records in fixed-size segments: appending never moves a record,
+// so a large document is written once instead of being copied at every
+// growth of one flat array. Indexing is one shift and one mask.
+class KorvelRecordTable {
+ public:
+  static constexpr int32_t kSegmentBits = 10;
+  static constexpr int32_t kSegmentSize = 1 << kSegmentBits;
+
+  int32_t size() const { return m_size; }
+  KorvelRecord& operator[](int32_t index) {
+    return m_segments[static_cast<size_t>(index >> kSegmentBits)]
+                     [static_cast<size_t>(index & (kSegmentSize - 1))];
+  }
+  const KorvelRecord& operator[](int32_t index) const {
+    return m_segments[static_cast<size_t>(index >> kSegmentBits)]
+                     [static_cast<size_t>(index & (kSegmentSize - 1))];
+  }
+  void append(KorvelRecord&& record) {
+    if ((m_size & (kSegmentSize - 1)) == 0) {
+      m_segments.emplace_back();
+      m_segments.back().reserve(static_cast<size_t>(kSegmentSize));
+    }
+    m_segments.back().push_back(std::move(record));
+    ++m_size;
+  }
+
+ private:
+  std::vector<std::vector<KorvelRecord>> m_segments;
+  int32_t m_size = 0;
+};
+
 // A growable byte pool addressed by offsets (offsets survive growth).
 struct KorvelPool {
   std::vector<char> bytes;  // size() is the capacity
@@ -117,9 +150,7 @@ class KorvelPropertyMap {
   void set(const uft::Value& key, const uft::Value& value);
   [[nodiscard]] bool empty() const { return m_entries.empty(); }
   [[nodiscard]] size_t size() const { return m_entries.size(); }
-  [[nodiscard]] const std::pair<uft::Value, uft::Value>& at(size_t i) const {
-    return m_entries[i];
-  }
+  [[nodiscard]] const std::pair<uft::Value, uft::Value>& at(size_t i) const { return m_entries[i]; }
 
  private:
   std::vector<std::pair<uft::Value, uft::Value>> m_entries;
@@ -133,9 +164,9 @@ class KorvelStore {
   KorvelStore(const KorvelStore&) = delete;
   KorvelStore& operator=(const KorvelStore&) = delete;
 
-  int32_t nodeCount() const { return static_cast<int32_t>(records.size()); }
-  KorvelRecord& record(int32_t index) { return records[static_cast<size_t>(index)]; }
-  const KorvelRecord& record(int32_t index) const { return records[static_cast<size_t>(index)]; }
+  int32_t nodeCount() const { return records.size(); }
+  KorvelRecord& record(int32_t index) { return records[index]; }
+  const KorvelRecord& record(int32_t index) const { return records[index]; }
 
   // Appends record 0 (the document) when the store has no record yet.
   bool ensureDocumentRecord();
@@ -174,12 +205,9 @@ class KorvelStore {
   // Detached-run list: appends a cell (and a -1 terminator behind it).
   void appendDetachedCell(int32_t value);
 
-  // The record capacity, which follows the growth rule of the store.
-  int32_t recordCapacity() const { return m_recordCapacity; }
-
   KorvelTraversal* owner;
   uint32_t flags;
-  std::vector<KorvelRecord> records;
+  KorvelRecordTable records;
   std::vector<int32_t> order;  // document order; the cell after the last holds -1
   int32_t orderLength = 0;
   std::vector<int32_t> detached;  // groups [n, i1..in, -1]
@@ -195,8 +223,6 @@ class KorvelStore {
   std::unordered_map<int32_t, KorvelPropertyMap> nodeProperties;
 
  private:
-  void growRecords();
-  int32_t m_recordCapacity = 100;
   int32_t m_attributeCapacity = 50;
   int32_t m_overflowCapacity = 0;
   int32_t m_detachedCapacity = 20;

@@ -134,8 +134,8 @@ void KorvelTraversal::getReference(uft::Value* out, const Node& node, int kind) 
   *out = uft::Value();
   int32_t index = recordIndex(node);
   if (index < 0 || m_store->nodeCount() == 0) return;
-  const uft::Value& key = kind == 0 ? KorvelNodeReference::strongKey()
-                                    : KorvelNodeReference::weakKey();
+  const uft::Value& key =
+      kind == 0 ? KorvelNodeReference::strongKey() : KorvelNodeReference::weakKey();
   uft::Value cached;
   getNodeProperty(&cached, node, key);
   if (!cached.isNull()) {
@@ -198,7 +198,7 @@ void KorvelTraversal::markChanged(const Node& node, int bits) {
 }
 
 void KorvelTraversal::clearMarks() {
-  for (KorvelRecord& record : m_store->records) record.flags = 0;
+  for (int32_t i = 0; i < m_store->nodeCount(); ++i) m_store->record(i).flags = 0;
 }
 
 // Attribute change records, text change records and removed-child records

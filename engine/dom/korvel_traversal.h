@@ -78,8 +78,8 @@ class KorvelTraversal final : public Traversal {
   void replaceText(const Node& node, int start, int end, const uft::Value& text) override;
   void lookupNamespaceURI(uft::Value* out, const Node& node, const uft::Value& prefix) override;
   void baseURL(uft::Value* out, const Node& node) override;
-  intptr_t nextAttribute(const Node& node, int selector, intptr_t position,
-                         const uft::Value** name, const uft::Value** value) override;
+  intptr_t nextAttribute(const Node& node, int selector, intptr_t position, const uft::Value** name,
+                         const uft::Value** value) override;
   void endAttributes(const Node& node, int selector, intptr_t position) override;
   void getAttribute(uft::Value* out, const Node& node, const uft::Value& name) override;
   void setAttribute(const Node& node, const uft::Value& name, const uft::Value& value) override;

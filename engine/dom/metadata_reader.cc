@@ -134,8 +134,8 @@ void readChildrenAt(const Node& parent, const uft::Value& record, int nesting) {
     if (typeOf(child) == mdom::kElementNode) {
       uft::Value name;
       child.traversal()->nodeName(&name, child);
-      uft::AtomIndex local = name.isNull() ? atoms::kNoAtom
-                                           : uft::QName::localName(name).atomIndex();
+      uft::AtomIndex local =
+          name.isNull() ? atoms::kNoAtom : uft::QName::localName(name).atomIndex();
       if (local == atoms::k_dc_metadata || local == atoms::k_metadata) {
         readChildrenAt(child, record, nesting + 1);
       } else {

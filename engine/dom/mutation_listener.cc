@@ -100,14 +100,13 @@ void ListenerList::documentEvent(int event) {
 bool ListenerList::wantsTextChange(const Node& node, int flags) {
   bool wanted = false;
   if (!has(kListenTextReplaced)) return false;
-  dispatch(kListenTextReplaced, [&](MutationListener* l) {
-    wanted = wanted || l->wantsTextChange(node, flags);
-  });
+  dispatch(kListenTextReplaced,
+           [&](MutationListener* l) { wanted = wanted || l->wantsTextChange(node, flags); });
   return wanted;
 }
 
-void ListenerList::textReplaced(const Node& node, int start, int end,
-                                const uft::Value& removedText, int flags) {
+void ListenerList::textReplaced(const Node& node, int start, int end, const uft::Value& removedText,
+                                int flags) {
   bool single = m_count == 1;
   dispatch(kListenTextReplaced, [&](MutationListener* l) {
     if (single || l->wantsTextChange(node, flags)) l->textReplaced(node, start, end, removedText);
@@ -117,9 +116,8 @@ void ListenerList::textReplaced(const Node& node, int start, int end,
 bool ListenerList::wantsAttributeChange(const Node& node, const uft::Value& name) {
   bool wanted = false;
   if (!has(kListenAttributeChanged)) return false;
-  dispatch(kListenAttributeChanged, [&](MutationListener* l) {
-    wanted = wanted || l->wantsAttributeChange(node, name);
-  });
+  dispatch(kListenAttributeChanged,
+           [&](MutationListener* l) { wanted = wanted || l->wantsAttributeChange(node, name); });
   return wanted;
 }
 
@@ -135,9 +133,8 @@ void ListenerList::attributeChanged(const Node& node, const uft::Value& name,
 bool ListenerList::wantsAttributeRewrite(const Node& node, const uft::Value& name) {
   bool wanted = false;
   if (!has(kListenAttributeRewrite)) return false;
-  dispatch(kListenAttributeRewrite, [&](MutationListener* l) {
-    wanted = wanted || l->wantsAttributeRewrite(node, name);
-  });
+  dispatch(kListenAttributeRewrite,
+           [&](MutationListener* l) { wanted = wanted || l->wantsAttributeRewrite(node, name); });
   return wanted;
 }
 

@@ -41,14 +41,18 @@ class MutationListener {
   virtual void inserted(const Node& /*node*/, const Node& /*parent*/) {}
   virtual void willRemove(const Node& /*node*/, const Node& /*parent*/) {}
   virtual void removed(const Node& /*node*/, const Node& /*formerParent*/) {}
-  virtual void willReplaceText(const Node& /*node*/, int /*start*/, int /*end*/, const uft::Value& /*newText*/) {}
+  virtual void willReplaceText(const Node& /*node*/, int /*start*/, int /*end*/,
+                               const uft::Value& /*newText*/) {}
   // Filter: true when textReplaced is wanted for this node.
   virtual bool wantsTextChange(const Node& /*node*/, int /*flags*/) { return false; }
-  virtual void textReplaced(const Node& /*node*/, int /*start*/, int /*end*/, const uft::Value& /*removedText*/) {}
+  virtual void textReplaced(const Node& /*node*/, int /*start*/, int /*end*/,
+                            const uft::Value& /*removedText*/) {}
   virtual void willSetAttribute(const Node& /*node*/, const uft::Value& /*name*/,
                                 const uft::Value& /*value*/) {}
   // Filter for attributeChanged.
-  virtual bool wantsAttributeChange(const Node& /*node*/, const uft::Value& /*name*/) { return false; }
+  virtual bool wantsAttributeChange(const Node& /*node*/, const uft::Value& /*name*/) {
+    return false;
+  }
   virtual void attributeChanged(const Node& /*node*/, const uft::Value& /*name*/,
                                 const uft::Value& /*newValue*/, const uft::Value& /*oldValue*/) {}
   // A link now designates another node; the side that does not exist is an
@@ -56,7 +60,9 @@ class MutationListener {
   virtual void linkTargetChanged(const Node& /*referringNode*/, const uft::Value& /*link*/,
                                  const Node& /*newTarget*/, const Node& /*oldTarget*/) {}
   // Filter for attributeRewrite.
-  virtual bool wantsAttributeRewrite(const Node& /*node*/, const uft::Value& /*name*/) { return false; }
+  virtual bool wantsAttributeRewrite(const Node& /*node*/, const uft::Value& /*name*/) {
+    return false;
+  }
   virtual void attributeRewrite(intptr_t /*a*/, intptr_t /*b*/, intptr_t /*c*/, intptr_t /*d*/) {}
   // registerElementClasses is about to give the element the class.
   virtual void classWillChange(const Node& /*element*/, int /*typeWord*/) {}
@@ -89,8 +95,8 @@ class ListenerList {
   void removed(const Node& node, const Node& formerParent);
   void willReplaceText(const Node& node, int start, int end, const uft::Value& newText);
   void willSetAttribute(const Node& node, const uft::Value& name, const uft::Value& value);
-  void linkTargetChanged(const Node& referringNode, const uft::Value& link,
-                         const Node& newTarget, const Node& oldTarget);
+  void linkTargetChanged(const Node& referringNode, const uft::Value& link, const Node& newTarget,
+                         const Node& oldTarget);
   void classWillChange(const Node& element, int typeWord);
   void classChanged(const Node& element);
   void documentEvent(int event);
@@ -98,8 +104,7 @@ class ListenerList {
   // Filtered events: ask the query first and deliver only when it answered
   // true. The query is false at once when no listener has the flag.
   [[nodiscard]] bool wantsTextChange(const Node& node, int flags);
-  void textReplaced(const Node& node, int start, int end, const uft::Value& removedText,
-                    int flags);
+  void textReplaced(const Node& node, int start, int end, const uft::Value& removedText, int flags);
   [[nodiscard]] bool wantsAttributeChange(const Node& node, const uft::Value& name);
   void attributeChanged(const Node& node, const uft::Value& name, const uft::Value& newValue,
                         const uft::Value& oldValue);

@@ -17,7 +17,9 @@ bool isTextLike(int kind) {
   return kind == kTextNode || kind == kCDATASectionNode || kind == kEntityReferenceNode;
 }
 
-bool isElementForCount(int type) { return nodeKind(type) == kElementNode || type > kTransparentNode; }
+bool isElementForCount(int type) {
+  return nodeKind(type) == kElementNode || type > kTransparentNode;
+}
 
 // Filtered mode (both element bits set, or both clear): which nodes count.
 bool accepted(Traversal* traversal, const Node& node, bool elementsOnly) {

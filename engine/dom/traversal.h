@@ -19,17 +19,17 @@ struct TextChangeRecord;
 // Flag word of Traversal::step and Traversal::stepMasked. The caller passes
 // the word returned by the previous call back in.
 enum StepFlags : int {
-  kStepStart = 0x1,            // in: the current node is first set to the root
-  kStepDone = 0x2,             // out: the walk ended at the end of the root
-  kStepReportEntries = 0x4,    // in: return whenever a node is entered
-  kStepReportEnds = 0x8,       // in: return whenever a node is finished
-  kStepSkipChildren = 0x10,    // in: do not enter children during this call
-  kStepReverse = 0x20,         // in: last child first, siblings backwards
-  kStepElements = 0x40,        // in: element filtering, see step()
+  kStepStart = 0x1,              // in: the current node is first set to the root
+  kStepDone = 0x2,               // out: the walk ended at the end of the root
+  kStepReportEntries = 0x4,      // in: return whenever a node is entered
+  kStepReportEnds = 0x8,         // in: return whenever a node is finished
+  kStepSkipChildren = 0x10,      // in: do not enter children during this call
+  kStepReverse = 0x20,           // in: last child first, siblings backwards
+  kStepElements = 0x40,          // in: element filtering, see step()
   kStepElementsModifier = 0x80,  // in: modifies kStepElements
-  kStepEnteredChild = 0x100,   // out: the last move entered a child
-  kStepFinished = 0x200,       // state: the current node is finished
-  kStepLost = 0x400,           // out: the walk left the tree; node cleared
+  kStepEnteredChild = 0x100,     // out: the last move entered a child
+  kStepFinished = 0x200,         // state: the current node is finished
+  kStepLost = 0x400,             // out: the walk left the tree; node cleared
 };
 
 // Kinds of Traversal::getReference.
@@ -131,8 +131,7 @@ class Traversal {
   virtual void replaceText(const Node& node, int start, int end, const uft::Value& text) = 0;
   // The URI bound to prefix in scope ("xmlns": the default namespace); the
   // empty string when none.
-  virtual void lookupNamespaceURI(uft::Value* out, const Node& node,
-                                  const uft::Value& prefix) = 0;
+  virtual void lookupNamespaceURI(uft::Value* out, const Node& node, const uft::Value& prefix) = 0;
   virtual void baseURL(uft::Value* out, const Node& node) = 0;
 
   // Attribute enumeration: selector -1 (0 yields nothing), position 0
@@ -145,8 +144,7 @@ class Traversal {
   // name: QName, string or AttrConfig. Null when absent.
   virtual void getAttribute(uft::Value* out, const Node& node, const uft::Value& name) = 0;
   // A null value removes the attribute.
-  virtual void setAttribute(const Node& node, const uft::Value& name,
-                            const uft::Value& value) = 0;
+  virtual void setAttribute(const Node& node, const uft::Value& name, const uft::Value& value) = 0;
 
   // Default: position of a relative to b (kPositionPreceding: a before b,
   // kPositionContaining: a is an ancestor of b...). The engine's XML DOM

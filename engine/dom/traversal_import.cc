@@ -14,9 +14,15 @@ namespace {
 
 bool isCopyable(int kind) {
   switch (kind) {
-    case kElementNode: case kAttributeNode: case kTextNode: case kCDATASectionNode:
-    case kEntityReferenceNode: case kProcessingInstructionNode: case kCommentNode:
-    case kDocumentFragmentNode: case kNamespaceNode:
+    case kElementNode:
+    case kAttributeNode:
+    case kTextNode:
+    case kCDATASectionNode:
+    case kEntityReferenceNode:
+    case kProcessingInstructionNode:
+    case kCommentNode:
+    case kDocumentFragmentNode:
+    case kNamespaceNode:
       return true;
     default:
       return false;
@@ -46,7 +52,9 @@ Node copyOne(Traversal* target, const Node& source, const Node& parentCopy) {
       from->nodeName(&init[0], source);
       from->textValue(&init[1], source, 0, -1);
       break;
-    case kTextNode: case kCDATASectionNode: case kCommentNode:
+    case kTextNode:
+    case kCDATASectionNode:
+    case kCommentNode:
       from->textValue(&init[0], source, 0, -1);
       break;
     case kEntityReferenceNode:

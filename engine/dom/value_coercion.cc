@@ -14,7 +14,7 @@ namespace mdom {
 
 namespace {
 
-constexpr int kGatherFlags = kStepStart | kStepReportEntries;              // 5
+constexpr int kGatherFlags = kStepStart | kStepReportEntries;                  // 5
 constexpr int kGatherTransparentFlags = kGatherFlags | kStepElementsModifier;  // 133
 constexpr size_t kGatherCapacity = 64;
 
@@ -56,8 +56,8 @@ void gatherText(uft::Value* out, const Node& top, xpath::Context* context) {
   buffer.reserve(kGatherCapacity);
   Traversal* traversal = top.traversal();
   Node current;
-  for (int flags = traversal->step(top, &current, transparentText ? kGatherTransparentFlags
-                                                                  : kGatherFlags);
+  for (int flags =
+           traversal->step(top, &current, transparentText ? kGatherTransparentFlags : kGatherFlags);
        !(flags & (kStepDone | kStepLost)); flags = traversal->step(top, &current, flags)) {
     int type = current.traversal()->nodeType(current);
     if (nodeKind(type) == kElementNode || type == kDocumentNode || type == kTransparentNode) {

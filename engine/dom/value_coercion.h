@@ -30,7 +30,6 @@ void toBooleanValue(uft::Value* out, const uft::Value& value);
 void nodeValue(uft::Value* out, const Node& node, xpath::Context* context);
 // "string" and "number": the string-value (converted; null for no node);
 // "boolean": whether the node exists; any other type: null.
-void coerceNode(uft::Value* out, const Node& node, xpath::Context* context,
-                const uft::Value& type);
+void coerceNode(uft::Value* out, const Node& node, xpath::Context* context, const uft::Value& type);
 
 }  // namespace mdom

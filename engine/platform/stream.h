@@ -87,7 +87,6 @@ class StreamBase : public Stream {
 
   // The bound client, or null; read again before every callback.
   [[nodiscard]] StreamClient* client() const { return m_client; }
-  [[nodiscard]] bool isReleased() const { return m_released; }
 
   // Held by every operation that calls out. When the outermost scope ends on
   // a released stream, the stream is destroyed: nothing of the stream may be

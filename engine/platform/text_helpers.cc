@@ -60,11 +60,13 @@ String throughFoundation(const String& text, uft::Value (*operation)(const uft::
 }  // namespace
 
 String urlDecode(const String& text) {
-  return throughFoundation(text, [](const uft::Value& s) { return uft::URL::percentDecode(s, true); });
+  return throughFoundation(text,
+                           [](const uft::Value& s) { return uft::URL::percentDecode(s, true); });
 }
 
 String urlEncode(const String& text) {
-  return throughFoundation(text, [](const uft::Value& s) { return uft::URL::percentEncode(s, false); });
+  return throughFoundation(text,
+                           [](const uft::Value& s) { return uft::URL::percentEncode(s, false); });
 }
 
 ptrdiff_t base64DecodeInto(const char* text, uint8_t* buffer, size_t capacity) {

@@ -75,6 +75,7 @@ void CooperativeScheduler::setPendingCallback(Callback callback, void* argument,
 }
 
 void CooperativeScheduler::transfer(CooperativeThread& target) {
+  assert(!target.m_finished && "a finished thread never takes the turn again");
   CooperativeThread& self = *m_current;
   makeCurrent(target);
   target.m_resumer = &self;

@@ -56,6 +56,7 @@ size_t CooperativeThread::stackSizeFor(size_t requested) {
 }
 
 void CooperativeThread::start(size_t stackBytes) {
+  assert(!m_started && "a worker starts once");
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   int status = pthread_attr_setstacksize(&attributes, stackSizeFor(stackBytes));

@@ -17,35 +17,37 @@ namespace {
 
 using uft::Value;
 
+// The value of a path: its expression's value at the first input node (for
+// a boolean filter, the string-value of the first input node that passes).
+// Each conversion starts the path afresh and leaves no iteration behind.
 void stepConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
                  const Value& type) {
   const StepPayload* step = StepPayload::fromValue(self);
   mdom::Node held = node;
+  *out = Value();
   if (step->input.isNull()) {
     convertValue(out, step->expression, held, context, type);
     return;
   }
+  context->discard(self);
   StepContext* iterator = step->iterator(self, context);
-  EvaluationScope scope(context, iterator);
-  bool filter = valueKind(step->expression) == uft::atoms::k_boolean;
   mdom::Node cursor = held;
-  while (mdom::Node::nextValueNode(&cursor, step->input, context)) {
-    scope.setNode(cursor);
-    if (filter) {
-      Value test;
-      convertValue(&test, step->expression, cursor, context, atom(uft::atoms::k_boolean));
-      if (!test.isTrue()) continue;
-      mdom::Node::endValueNodes(step->input, context);
+  if (valueKind(step->expression) == uft::atoms::k_boolean) {
+    EvaluationScope scope(context, nullptr, held);
+    if (iterator->next(&cursor)) {
       Value text;
       mdom::nodeValue(&text, cursor, context);
       mdom::coerceValue(out, text, type);
-      return;
     }
-    mdom::Node::endValueNodes(step->input, context);
-    convertValue(out, step->expression, cursor, context, type);
-    return;
+  } else {
+    EvaluationScope scope(context, iterator);
+    if (mdom::Node::nextValueNode(&cursor, step->input, context)) {
+      scope.setNode(cursor);
+      mdom::Node::endValueNodes(step->input, context);
+      convertValue(out, step->expression, cursor, context, type);
+    }
   }
-  *out = Value();
+  context->discard(self);
 }
 
 bool stepNext(const Value& self, Context* context, mdom::Node* cursor) {

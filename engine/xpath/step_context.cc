@@ -125,7 +125,10 @@ int StepContext::size() {
   }
   // Whatever was read ahead before belongs to an earlier sequence and has
   // been delivered; read the rest of the current input sequence.
+  // The input's position stays that of the node under test; each node read
+  // ahead keeps its own, given back when it is delivered.
   int count = input->position();
+  int underTest = input->position();
   mdom::Node pulled = m_cursor;
   for (;;) {
     if (!input->next(&pulled)) {
@@ -136,6 +139,7 @@ int StepContext::size() {
     if (input->position() < 2) break;
     ++count;
   }
+  input->setPosition(underTest);
   m_size = count;
   return count;
 }

@@ -46,10 +46,11 @@ Value declarationName(const Value& prefix) {
 }
 
 // The handle of a tear-off node: the interned expanded form of its name.
-uintptr_t handleWord(const Value& name) {
+// The node made with it retains it; the Value keeps it alive until then.
+Value handleFor(const Value& name) {
   Value expanded = QName::expandedName(name);
   if (!QName::fromValue(name)) expanded = uft::Runtime::instance()->intern(expanded.toString());
-  return expanded.word();
+  return expanded;
 }
 
 Value nameOfHandle(uintptr_t handle) {
@@ -277,6 +278,9 @@ void TearOffNodeTraversal::getNodeProperty(Value* out, const Node& node, const V
   if (found) *out = *found;
 }
 
+// The owner's Dict from node handles to property Dicts is changed on a
+// private copy and stored back (a Dict shared with the owner is copied on
+// write).
 void TearOffNodeTraversal::setNodeProperty(const Node& node, const Value& key, const Value& value) {
   Node owner = ownerNode();
   if (owner.isNull()) return;
@@ -286,20 +290,25 @@ void TearOffNodeTraversal::setNodeProperty(const Node& node, const Value& key, c
   Value handle = Value::fromWord(node.handle());
   if (value.isNull()) {
     if (!uft::Dict::isDict(all)) return;
-    Value* mine = uft::Dict::lookup(all, handle, uft::kLookupFind);
-    if (!mine || !uft::Dict::isDict(*mine)) return;
-    uft::Dict::lookup(*mine, key, uft::kLookupRemove);
-    if (uft::Dict::length(*mine) == 0) uft::Dict::lookup(all, handle, uft::kLookupRemove);
-    if (uft::Dict::length(all) == 0) owner.traversal()->setNodeProperty(owner, propertyKey, Value());
+    const Value* found = uft::Dict::find(all, handle);
+    if (!found || !uft::Dict::isDict(*found)) return;
+    Value mine = *found;
+    uft::Dict::lookup(mine, key, uft::kLookupRemove);
+    if (uft::Dict::length(mine) == 0) {
+      uft::Dict::lookup(all, handle, uft::kLookupRemove);
+    } else {
+      *uft::Dict::lookup(all, handle, uft::kLookupFindOrInsert) = mine;
+    }
+    owner.traversal()->setNodeProperty(owner, propertyKey,
+                                       uft::Dict::length(all) == 0 ? Value() : all);
     return;
   }
-  if (!uft::Dict::isDict(all)) {
-    all = uft::Dict::create(4);
-    owner.traversal()->setNodeProperty(owner, propertyKey, all);
-  }
-  Value* mine = uft::Dict::lookup(all, handle, uft::kLookupFindOrInsert);
-  if (!uft::Dict::isDict(*mine)) *mine = uft::Dict::create(4);
-  *uft::Dict::lookup(*mine, key, uft::kLookupFindOrInsert) = value;
+  if (!uft::Dict::isDict(all)) all = uft::Dict::create(4);
+  const Value* found = uft::Dict::find(all, handle);
+  Value mine = found && uft::Dict::isDict(*found) ? *found : uft::Dict::create(4);
+  *uft::Dict::lookup(mine, key, uft::kLookupFindOrInsert) = value;
+  *uft::Dict::lookup(all, handle, uft::kLookupFindOrInsert) = mine;
+  owner.traversal()->setNodeProperty(owner, propertyKey, all);
 }
 
 // ---- references ----
@@ -389,7 +398,8 @@ Node tearOffNode(const Node& owner, const Value& name, int kind) {
     owningTraversal->setNodeProperty(owner, keysFor(kind).cacheKey, cached);
   }
   traversal->setSelf(cached);
-  return Node(handleWord(attribute), traversal);
+  Value handle = handleFor(attribute);
+  return Node(handle.word(), traversal);
 }
 
 }  // namespace mdom

@@ -139,8 +139,8 @@ class FakeTree : public Traversal {
     *out = uft::String::fromCString("");
   }
   void baseURL(uft::Value* out, const Node&) override { *out = uft::Value(); }
-  intptr_t nextAttribute(const Node& node, int selector, intptr_t position,
-                         const uft::Value** name, const uft::Value** value) override {
+  intptr_t nextAttribute(const Node& node, int selector, intptr_t position, const uft::Value** name,
+                         const uft::Value** value) override {
     const Item* item = itemOf(node);
     if (item == nullptr || selector == 0 ||
         position >= static_cast<intptr_t>(item->attributes.size()))
@@ -173,8 +173,7 @@ class FakeTree : public Traversal {
     auto it = m_properties.find({node.handle(), key.word()});
     *out = it == m_properties.end() ? uft::Value() : it->second;
   }
-  void setNodeProperty(const Node& node, const uft::Value& key,
-                       const uft::Value& value) override {
+  void setNodeProperty(const Node& node, const uft::Value& key, const uft::Value& value) override {
     m_keys.push_back(key);
     m_properties[{node.handle(), key.word()}] = value;
   }

@@ -14,9 +14,9 @@ namespace mdom {
 namespace {
 
 ElementClassEntry classEntry(int code, const char* uri, const char* local) {
-  return ElementClassEntry{code * 256 + 1, uft::QName::create(atomOf(uri), atomOf(""),
-                                                              atomOf(local)),
-                           uft::Value(), uft::Value()};
+  return ElementClassEntry{code * 256 + 1,
+                           uft::QName::create(atomOf(uri), atomOf(""), atomOf(local)), uft::Value(),
+                           uft::Value()};
 }
 
 // Records the events it receives as short words.

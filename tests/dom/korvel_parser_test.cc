@@ -12,7 +12,7 @@
 namespace mdom {
 namespace {
 
-const char* const kFixtures[] = {"container.xml", "content.opf",   "toc.ncx",
+const char* const kFixtures[] = {"container.xml", "content.opf", "toc.ncx",
                                  "chapter.xhtml", "drawing.svg", "dc_metadata.opf"};
 
 // The dump of the independent parser (lxml), through xml_tree_dump.py.
@@ -98,8 +98,7 @@ TEST(KorvelParserTest, ErrorNamesCoverTheTableWithOneFallback) {
 TEST(KorvelParserTest, RecordsBuiltBeforeAFailureStay) {
   Parsed parsed = parseXML("<a><b>text</b><c>more");
   EXPECT_FALSE(parsed.ok);
-  EXPECT_EQ(dumpTree(parsed.root),
-            "E {}a\n  E {}b\n    T \"text\"\n  E {}c\n    T \"more\"\n");
+  EXPECT_EQ(dumpTree(parsed.root), "E {}a\n  E {}b\n    T \"text\"\n  E {}c\n    T \"more\"\n");
 }
 
 TEST(KorvelParserTest, TextRunsBecomeOneRecord) {

@@ -21,8 +21,7 @@ Node elementAt(const Parsed& parsed, std::initializer_list<int> path) {
   return node;
 }
 
-TEST(KorvelStoreTest, StartsEmptyAndGrowsByHalf) {
-  std::unique_ptr<KorvelDOM> dom(KorvelDOM::create(0, 0));
+TEST(KorvelStoreTest, StartsEmptyAndKeepsTheOrderListTerminated) {
   KorvelStore store(nullptr, 0);
   EXPECT_EQ(store.nodeCount(), 0);
   store.ensureDocumentRecord();
@@ -30,11 +29,14 @@ TEST(KorvelStoreTest, StartsEmptyAndGrowsByHalf) {
   EXPECT_EQ(store.order[0], 0);
   EXPECT_EQ(store.order[1], -1);
   uft::Value name = atomOf("x");
-  while (store.nodeCount() < 99) store.createRecord(1, 1, -1, -1, name, true);
-  EXPECT_EQ(store.recordCapacity(), 100);
-  store.createRecord(1, 1, -1, -1, name, true);
-  EXPECT_EQ(store.recordCapacity(), 148);
-  EXPECT_EQ(store.order[static_cast<size_t>(store.orderLength)], -1);
+  // Across record segments: records keep their place and their order cell.
+  const int32_t count = 3 * KorvelRecordTable::kSegmentSize + 5;
+  const KorvelRecord* first = &store.record(0);
+  while (store.nodeCount() < count) store.createRecord(1, 1, -1, -1, name, true);
+  EXPECT_EQ(first, &store.record(0));
+  for (int32_t i = 0; i < count; ++i) ASSERT_EQ(store.order[static_cast<size_t>(i)], i);
+  EXPECT_EQ(store.order[static_cast<size_t>(count)], -1);
+  EXPECT_EQ(store.record(count - 1).orderPosition, count - 1);
   EXPECT_EQ(store.appendAttribute(1, name, name), 1);  // index 0 is never used
 }
 
@@ -59,12 +61,12 @@ TEST(KorvelStoreTest, OverflowAttributesReuseTheLastFreeRecordAndListNewestFirst
   }
   store.overflow[2].owner = -1;
   store.overflow[5].owner = -1;
-  EXPECT_EQ(store.addOverflowAttribute(element, atomOf("old"), str("o"),
-                                       store.record(element).dataRef),
-            5);
+  EXPECT_EQ(
+      store.addOverflowAttribute(element, atomOf("old"), str("o"), store.record(element).dataRef),
+      5);
   store.record(element).dataRef = 5 | kKorvelOverflowRef;
-  int32_t newer = store.addOverflowAttribute(element, atomOf("new"), str("n"),
-                                             store.record(element).dataRef);
+  int32_t newer =
+      store.addOverflowAttribute(element, atomOf("new"), str("n"), store.record(element).dataRef);
   EXPECT_EQ(newer, 2);
   store.record(element).dataRef = newer | kKorvelOverflowRef;
   std::string names;
@@ -102,9 +104,8 @@ TEST(KorvelNavigationTest, MovesBetweenParentsSiblingsAndAttributes) {
   EXPECT_EQ(t->childCount(elementAt(parsed, {0}), false), 5);
   EXPECT_EQ(t->childCount(elementAt(parsed, {0}), true), 3);
   // An attribute node moves up to its element.
-  Node attribute(korvelAttributeHandle(t->store().findAttribute(korvelIndex(back.handle()),
-                                                                atomOf("k"))),
-                 t);
+  Node attribute(
+      korvelAttributeHandle(t->store().findAttribute(korvelIndex(back.handle()), atomOf("k"))), t);
   EXPECT_EQ(t->nodeType(attribute), kAttributeNode);
   uft::Value value;
   t->textValue(&value, attribute, 0, -1);
@@ -160,8 +161,8 @@ TEST(KorvelNavigationTest, CompareDocumentPositionReportsBAgainstA) {
 }
 
 TEST(KorvelNavigationTest, BaseURLResolvesXmlBaseUpTheTree) {
-  Parsed parsed = parseXML("<r><p xml:base='sub/'><e/></p><q xml:base='http://x.org/y/'/></r>",
-                           0, 0, nullptr, "http://example.com/book/a.xhtml");
+  Parsed parsed = parseXML("<r><p xml:base='sub/'><e/></p><q xml:base='http://x.org/y/'/></r>", 0,
+                           0, nullptr, "http://example.com/book/a.xhtml");
   KorvelTraversal* t = korvel(parsed);
   uft::Value base;
   t->baseURL(&base, elementAt(parsed, {0, 0, 0}));
@@ -189,6 +190,32 @@ TEST(KorvelCopyTest, ShallowCloneCopiesAttributesButNoChildren) {
   EXPECT_FALSE(t->cloneNode(again, true));
   EXPECT_TRUE(again.sameNode(copy));
   EXPECT_TRUE(t->cloneNode(again, false));
+}
+
+TEST(KorvelCopyTest, IntegerNamedRecordsAreNeitherListedNorCopied) {
+  Parsed parsed = parseXML("<r><a k='v'/></r>");
+  KorvelTraversal* t = korvel(parsed);
+  Node a = elementAt(parsed, {0, 0});
+  KorvelStore& store = t->store();
+  int32_t index = korvelIndex(a.handle());
+  int32_t links = store.addOverflowAttribute(index, uft::Value::fromInt(1), str("links"),
+                                             store.record(index).dataRef);
+  store.record(index).dataRef = links | kKorvelOverflowRef;
+  auto names = [t](const Node& node) {
+    std::string out;
+    const uft::Value* name = nullptr;
+    for (intptr_t p = t->nextAttribute(node, -1, 0, &name, nullptr); p != 0;
+         p = t->nextAttribute(node, -1, p, &name, nullptr)) {
+      out += textOf(*name) + " ";
+    }
+    return out;
+  };
+  EXPECT_EQ(names(a), "k ");
+  Node copy = a;
+  ASSERT_TRUE(t->cloneNode(copy, false));
+  EXPECT_EQ(names(copy), "k ");
+  EXPECT_EQ(store.findAttribute(korvelIndex(copy.handle()), uft::Value::fromInt(1)), -1);
+  EXPECT_NE(store.findAttribute(index, uft::Value::fromInt(1)), -1);
 }
 
 TEST(KorvelCopyTest, DeepCloneBuildsAGroupInDocumentOrder) {

@@ -21,13 +21,13 @@ void registerNames(DOM* dom) {
     uft::AtomIndex ns;
     const char* local;
   };
-  const char* const kDC[] = {"title",   "creator",    "subject",  "description", "publisher",
-                             "contributor", "date",   "type",     "format",      "identifier",
-                             "source",  "language",   "relation", "coverage",    "rights"};
-  std::vector<Name> names = {{uft::atoms::kNsXhtml, "html"},    {uft::atoms::kNsXhtml, "head"},
-                             {uft::atoms::kNsXhtml, "title"},   {uft::atoms::kNsXhtml, "meta"},
-                             {uft::atoms::kNsSvg, "title"},     {uft::atoms::kNsSvg, "desc"},
-                             {uft::atoms::kNsSvg, "metadata"},  {uft::atoms::kNsOpf, "meta"},
+  const char* const kDC[] = {"title",       "creator",  "subject",  "description", "publisher",
+                             "contributor", "date",     "type",     "format",      "identifier",
+                             "source",      "language", "relation", "coverage",    "rights"};
+  std::vector<Name> names = {{uft::atoms::kNsXhtml, "html"},   {uft::atoms::kNsXhtml, "head"},
+                             {uft::atoms::kNsXhtml, "title"},  {uft::atoms::kNsXhtml, "meta"},
+                             {uft::atoms::kNsSvg, "title"},    {uft::atoms::kNsSvg, "desc"},
+                             {uft::atoms::kNsSvg, "metadata"}, {uft::atoms::kNsOpf, "meta"},
                              {uft::atoms::kNsOpf, "metadata"}};
   for (const char* local : kDC) {
     names.push_back({uft::atoms::kNsDublinCore, local});
@@ -37,8 +37,9 @@ void registerNames(DOM* dom) {
   int code = 10;
   for (const Name& n : names) {
     entries.push_back(ElementClassEntry{
-        ++code * 256 + 1, uft::QName::create(uft::predefinedAtom(n.ns), atomOf(""), atomOf(n.local)),
-        uft::Value(), uft::Value()});
+        ++code * 256 + 1,
+        uft::QName::create(uft::predefinedAtom(n.ns), atomOf(""), atomOf(n.local)), uft::Value(),
+        uft::Value()});
   }
   dom->registerElementClasses(Node(), entries.data(), static_cast<int>(entries.size()));
 }
@@ -117,8 +118,9 @@ TEST(MetadataReaderTest, ReadsTheHeadOfAnXhtmlFile) {
 }
 
 TEST(MetadataReaderTest, ReadsATitleOnlyUnderHtmlOrItsHead) {
-  const char* xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body><head><title>no</title>"
-                      "</head></body><title>direct</title></html>";
+  const char* xhtml =
+      "<html xmlns='http://www.w3.org/1999/xhtml'><body><head><title>no</title>"
+      "</head></body><title>direct</title></html>";
   Parsed parsed = parseNamed(xhtml);
   uft::Value record = meta::Metadata::create();
   meta::MetadataReader::read(parsed.root, record);

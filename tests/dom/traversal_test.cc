@@ -146,9 +146,9 @@ TEST(TraversalTest, CompareDocumentPositionReportsAAgainstB) {
     int expected;
   };
   const Case kCases[] = {
-      {"b", "b", kPositionSame},        {"b", "c", kPositionPreceding},
-      {"d", "b", kPositionFollowing},   {"a", "d", kPositionContaining},
-      {"d", "a", kPositionContained},   {"root", "e", kPositionContaining},
+      {"b", "b", kPositionSame},      {"b", "c", kPositionPreceding},
+      {"d", "b", kPositionFollowing}, {"a", "d", kPositionContaining},
+      {"d", "a", kPositionContained}, {"root", "e", kPositionContaining},
       {"e", "d", kPositionFollowing},
   };
   for (const Case& c : kCases) {

@@ -21,18 +21,26 @@ TEST(ValueCoercionTest, ConvertsPlainValues) {
     const char* expected;
   };
   const Case kCases[] = {
-      {str(" 3.5 "), "number", "3.5"},      {str("3.5 a"), "number", "null"},
-      {str(" 12 "), "number", "12"},        {str("1e3"), "number", "1000"},
-      {str(""), "number", "null"},          {str("12px"), "number", "null"},
-      {atomOf("true"), "number", "null"},   {uft::Value::fromInt(7), "number", "7"},
-      {uft::Value(), "number", "null"},     {uft::Value::fromInt(7), "string", "7"},
+      {str(" 3.5 "), "number", "3.5"},
+      {str("3.5 a"), "number", "null"},
+      {str(" 12 "), "number", "12"},
+      {str("1e3"), "number", "1000"},
+      {str(""), "number", "null"},
+      {str("12px"), "number", "null"},
+      {atomOf("true"), "number", "null"},
+      {uft::Value::fromInt(7), "number", "7"},
+      {uft::Value(), "number", "null"},
+      {uft::Value::fromInt(7), "string", "7"},
       {uft::Value::fromDouble(1e10), "string", "1e+10"},
       {uft::Value::fromDouble(1.0 / 3), "string", "0.333333"},
-      {uft::Value(), "string", "null"},     {str(""), "boolean", "false"},
-      {str("x"), "boolean", "true"},        {atomOf("false"), "boolean", "false"},
+      {uft::Value(), "string", "null"},
+      {str(""), "boolean", "false"},
+      {str("x"), "boolean", "true"},
+      {atomOf("false"), "boolean", "false"},
       {uft::Value::fromInt(0), "boolean", "false"},
       {uft::Value::fromDouble(0.25), "boolean", "true"},
-      {uft::Value(), "boolean", "null"},    {str("abc"), "other", "abc"},
+      {uft::Value(), "boolean", "null"},
+      {str("abc"), "other", "abc"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(formOf(c.value) + " to " + c.type);

@@ -1,9 +1,9 @@
 #include "platform/data_url_stream.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "recording_stream_client.h"
 
@@ -28,7 +28,8 @@ Read readAll(Stream* stream) {
   Read read{};
   for (const std::string& event : client.events) {
     const std::string prefix = "property Content-Type=";
-    if (event.compare(0, prefix.size(), prefix) == 0) read.contentType = event.substr(prefix.size());
+    if (event.compare(0, prefix.size(), prefix) == 0)
+      read.contentType = event.substr(prefix.size());
   }
   EXPECT_EQ(client.blocks.size(), 1u);
   if (!client.blocks.empty()) {
@@ -83,8 +84,8 @@ TEST(DataUrlStreamTest, FailuresReportToTheClient) {
     const char* error;
   };
   const Case kCases[] = {
-      {"data:text/plain", "E_IO_DATA_URL_SYNTAX"},      // no comma
-      {"data:,a%zzb", "E_IO_DATA_URL_SYNTAX"},          // "%" without a digit
+      {"data:text/plain", "E_IO_DATA_URL_SYNTAX"},  // no comma
+      {"data:,a%zzb", "E_IO_DATA_URL_SYNTAX"},      // "%" without a digit
       {"data:,100%", "E_IO_DATA_URL_SYNTAX"},
       {"DATA:,abc", "E_IO_NOT_DATA_URL"},
       {"file:///sdcard/a.txt", "E_IO_NOT_DATA_URL"},

@@ -100,3 +100,13 @@ TEST(DeviceRegistryTest, NotificationsReachEveryRegistration) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlatformStartTest, InitPlatformRunsOnce) {
+  EXPECT_FALSE(dp::initPlatform(-1));
+  EXPECT_TRUE(dp::initPlatform(-1));
+  static_assert(dp::isMobilePlatform(), "built for a mobile device");
+}
+
+}  // namespace

@@ -1,9 +1,9 @@
 #include "platform/memory_stream.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "recording_stream_client.h"
 
@@ -43,12 +43,12 @@ TEST(MemoryStreamTest, RangeTable) {
     bool wantFinal;
   };
   const Case kCases[] = {
-      {0, 10, 0, "0123456789", true},   // the whole data
-      {10, 0, 10, "", false},           // an empty range at the end is not final
+      {0, 10, 0, "0123456789", true},  // the whole data
+      {10, 0, 10, "", false},          // an empty range at the end is not final
       {0, 4, 0, "0123", false},
-      {6, 4, 6, "6789", false},         // ends at the end, still not final
-      {6, 100, 6, "6789", true},        // passes the end
-      {12, 5, 10, "", true},            // starts past the end: reported at the end
+      {6, 4, 6, "6789", false},             // ends at the end, still not final
+      {6, 100, 6, "6789", true},            // passes the end
+      {12, 5, 10, "", true},                // starts past the end: reported at the end
       {4, 4294967295u, 4, "456789", true},  // offset + length overflows 32 bits
       {0, 11, 0, "0123456789", true},
   };
@@ -77,7 +77,9 @@ TEST(MemoryStreamTest, WholeRequestHandsOverTheStreamsOwnData) {
     void propertyReady(const dp::String&, const dp::String&) override {}
     void totalLengthReady(uint32_t) override {}
     void propertiesReady() override {}
-    void bytesReady(uint32_t, const dp::Data& block, bool) override { m_seen->push_back(block.data()); }
+    void bytesReady(uint32_t, const dp::Data& block, bool) override {
+      m_seen->push_back(block.data());
+    }
     void reportError(const dp::String&) override {}
 
    private:

@@ -15,7 +15,8 @@ template <class Value>
 std::string bytesOf(const Value& value) {
   size_t length = 0;
   const auto* bytes = value.data(&length);
-  return bytes == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(bytes), length);
+  return bytes == nullptr ? std::string()
+                          : std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
 // One bytesReady call.
@@ -59,7 +60,9 @@ class RecordingClient final : public dpio::StreamClient {
 // An operation listener that records its calls.
 class RecordingListener final : public dpio::OperationListener {
  public:
-  void reportError(const dp::String& error) override { events.push_back("error " + bytesOf(error)); }
+  void reportError(const dp::String& error) override {
+    events.push_back("error " + bytesOf(error));
+  }
   void finished(dp::Interface* result) override {
     events.push_back(result == nullptr ? "finished null" : "finished object");
   }

@@ -1,9 +1,9 @@
 #include "platform/stream.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "foundation/runtime.h"
 #include "platform/memory_stream.h"
@@ -80,20 +80,36 @@ TEST(ReadStreamFullyTest, ScriptedStreams) {
   };
   const Case kCases[] = {
       {"one block", 3, {{Step::kBytes, "abc", true}}, false, "abc"},
-      {"blocks appended in order", 6,
+      {"blocks appended in order",
+       6,
        {{Step::kBytes, "ab", false}, {Step::kBytes, "cd", false}, {Step::kBytes, "ef", true}},
-       false, "abcdef"},
-      {"no length announced", ScriptedStream::kNoLength, {{Step::kBytes, "xyz", true}}, false, "xyz"},
-      {"warning then bytes", 2,
-       {{Step::kError, "W_IO_CANNOT_MEMMAP", false}, {Step::kBytes, "ok", true}}, false, "ok"},
+       false,
+       "abcdef"},
+      {"no length announced",
+       ScriptedStream::kNoLength,
+       {{Step::kBytes, "xyz", true}},
+       false,
+       "xyz"},
+      {"warning then bytes",
+       2,
+       {{Step::kError, "W_IO_CANNOT_MEMMAP", false}, {Step::kBytes, "ok", true}},
+       false,
+       "ok"},
       {"error", 2, {{Step::kError, "E_IO_READ", false}, {Step::kBytes, nullptr, true}}, true, ""},
       {"fatal", 2, {{Step::kError, "F_IO_LOST", false}, {Step::kBytes, "ok", true}}, true, ""},
-      {"warning after error passes", 2,
-       {{Step::kError, "E_IO_READ", false}, {Step::kError, "W_X", false}, {Step::kBytes, "ok", true}},
-       false, "ok"},
+      {"warning after error passes",
+       2,
+       {{Step::kError, "E_IO_READ", false},
+        {Step::kError, "W_X", false},
+        {Step::kBytes, "ok", true}},
+       false,
+       "ok"},
       {"never final", 2, {{Step::kBytes, "ok", false}}, true, ""},
-      {"nothing announced, nothing sent", ScriptedStream::kNoLength, {{Step::kBytes, nullptr, true}},
-       true, ""},
+      {"nothing announced, nothing sent",
+       ScriptedStream::kNoLength,
+       {{Step::kBytes, nullptr, true}},
+       true,
+       ""},
       {"zero announced", 0, {{Step::kBytes, nullptr, true}}, false, ""},
       {"length larger than the content", 1000, {{Step::kBytes, "tiny", true}}, false, "tiny"},
       {"length smaller than the content", 1, {{Step::kBytes, "longer", true}}, false, "longer"},
@@ -113,7 +129,8 @@ TEST(ReadStreamFullyTest, ScriptedStreams) {
 TEST(ReadStreamFullyTest, AnnouncedLengthDoesNotDriveAllocation) {
   int64_t before = uft::Runtime::instance()->bytesInUse();
   bool destroyed = false;
-  dp::Data data = readStreamFully(new ScriptedStream(4294967295, {{Step::kBytes, "tiny", true}}, &destroyed));
+  dp::Data data =
+      readStreamFully(new ScriptedStream(4294967295, {{Step::kBytes, "tiny", true}}, &destroyed));
   EXPECT_EQ(bytesOf(data), "tiny");
   EXPECT_LT(uft::Runtime::instance()->bytesInUse() - before, int64_t{4} << 20);
 }
@@ -126,7 +143,8 @@ TEST(ReadStreamFullyTest, AsynchronousStreamReadsAsNull) {
 
 TEST(ReadStreamFullyTest, MemoryStreams) {
   // Over the null value: the announced length 0 made an empty buffer.
-  dp::Data fromNull = readStreamFully(createMemoryStream(dp::String("a/b"), dp::Data(), nullptr, nullptr));
+  dp::Data fromNull =
+      readStreamFully(createMemoryStream(dp::String("a/b"), dp::Data(), nullptr, nullptr));
   EXPECT_FALSE(fromNull.isNull());
   EXPECT_EQ(fromNull.length(), 0u);
 
@@ -136,8 +154,8 @@ TEST(ReadStreamFullyTest, MemoryStreams) {
   EXPECT_EQ(fromEmpty.length(), 0u);
 
   std::string big(100000, 'q');
-  dp::Data fromBig =
-      readStreamFully(createMemoryStream(dp::String("a/b"), dp::Data(big.data(), big.size()), nullptr, nullptr));
+  dp::Data fromBig = readStreamFully(
+      createMemoryStream(dp::String("a/b"), dp::Data(big.data(), big.size()), nullptr, nullptr));
   EXPECT_EQ(bytesOf(fromBig), big);
 }
 
@@ -147,8 +165,12 @@ TEST(InterfaceTest, FailureErrorStrings) {
     bool failure;
   };
   const Case kCases[] = {
-      {"E_IO_READ", true}, {"F_PDF_BROKEN x", true}, {"W_IO_CANNOT_MEMMAP", false},
-      {"E", false},        {"", false},              {"EX_IO", false},
+      {"E_IO_READ", true},
+      {"F_PDF_BROKEN x", true},
+      {"W_IO_CANNOT_MEMMAP", false},
+      {"E", false},
+      {"", false},
+      {"EX_IO", false},
       {nullptr, false},
   };
   for (const Case& c : kCases) {

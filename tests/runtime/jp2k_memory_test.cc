@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/app_context.h"
+#include "runtime/error_record.h"
 
 namespace quorrin {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "fake_cache.h"
 #include "runtime/app_context.h"
+#include "runtime/error_record.h"
 
 namespace quorrin {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/app_context.h"
+#include "runtime/error_record.h"
 
 namespace quorrin::pdf::store {
 namespace {

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/runtime.h"
+#include "xpath/expressions.h"
+#include "xpath/step.h"
+
 #include "xpath_test_util.h"
 
 namespace xpath {
@@ -37,20 +41,24 @@ struct Case {
 TEST_F(AxisTest, AxesFromTheDocument) {
   const Case kCases[] = {
       {"/book/ch/p", {"p", "p", "p"}},
-      {"/book/ch/node()", {"p", "p", "p"}},  // element children only
+      {"/book/ch/node()", {"p", "p", "p", "m:p"}},  // element children only
       {"/book/ch/text()", {}},
       {"//em", {"em"}},
       {"/book/descendant::p", {"p", "p", "p"}},
-      {"/book/descendant::*", {"ch", "p", "p", "em", "ch", "p", "m:p"}},
+      // "*" passes every node the axis yields, text and comments too.
+      {"/book/descendant::*",
+       {"ch", "'t1'", "p", "'p1'", "p", "'p2'", "em", "'e'", "'note'", "ch", "p", "'p3'", "m:p",
+        "'mp'"}},
       {"/book/descendant::text()", {"'t1'", "'p1'", "'p2'", "'e'", "'p3'", "'mp'"}},
       {"/book/descendant::comment()", {"'note'"}},
       {"//em/parent::p", {"p"}},
-      {"//em/ancestor::*", {"p", "ch", "book"}},
-      {"//em/ancestor-or-self::*", {"em", "p", "ch", "book"}},
+      {"//em/ancestor::*", {"p", "ch", "book", "/"}},
+      {"//em/ancestor-or-self::*", {"em", "p", "ch", "book", "/"}},
       {"/book/ch[1]/following-sibling::ch", {"ch"}},
       {"/book/ch[2]/preceding-sibling::*", {"ch"}},
-      {"//em/following::*", {"ch", "p", "m:p"}},
-      {"//em/preceding::*", {"p"}},  // never its ancestors
+      {"//em/following::*", {"'note'", "ch", "p", "'p3'", "m:p", "'mp'"}},
+      // Reverse document order, never the ancestors.
+      {"//em/preceding::*", {"'p2'", "p", "'p1'", "'t1'"}},
       {"/book/self::book", {"book"}},
       {"/book/self::ch", {}},
       {"/book/descendant-or-self::book", {"book"}},
@@ -59,14 +67,38 @@ TEST_F(AxisTest, AxesFromTheDocument) {
       {"/book/ch/@*", {}},  // wildcards yield no attributes
       {"/book/namespace::m", {"ns:urn:m"}},
       {"/book/ch/namespace::m", {}},  // only declarations on the element itself
-      {"/book/ch/first-child::p", {"p", "p"}},
-      {"/book/ch/p/first-following-sibling::*", {"p", "m:p"}},
-      {"/book/ch/css-child::p", {"p", "p", "p"}},
       {"/book/ch/p/..", {"ch", "ch", "ch"}},  // a parent once per input node
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(nodesOf(c.path, root()), c.nodes);
+  }
+}
+
+// The axes that only the expression builders make (no XPath syntax names
+// them), each appended to a parsed path.
+TEST_F(AxisTest, BuilderAxes) {
+  const struct {
+    const char* path;
+    uft::AtomIndex axis;
+    const char* test;
+    Nodes nodes;
+  } kCases[] = {
+      // first-child tests the node itself: the first element child of its parent.
+      {"/book/ch/p", uft::atoms::k_first_child, "p", {"p", "p"}},
+      {"/book/ch", uft::atoms::k_first_child, "p", {}},
+      {"/book/ch/p", uft::atoms::k_first_following_sibling, "*", {"p", "m:p"}},
+      {"/book/ch", uft::atoms::k_css_child, "p", {"p", "p", "p"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    uft::Value step = StepPayload::makeAxisStep(
+        uft::predefinedAtom(c.axis),
+        std::string(c.test) == "*" ? NodeTestPayload::make(testing::str("*"))
+                                   : uft::Runtime::instance()->intern(testing::str(c.test)));
+    StepPayload::fromValue(step)->appendInput(testing::compile(c.path));
+    Context context(root(), 1, nullptr);
+    EXPECT_EQ(testing::nodesOf(step, root(), &context), c.nodes);
   }
 }
 
@@ -83,9 +115,21 @@ TEST_F(AxisTest, SiblingAxesNeedAnElement) {
 }
 
 TEST_F(AxisTest, WalkersCollectChangeFlags) {
+  m_document.dom->clearChanges();
+  uft::Value path = testing::compile("//p");
+  {
+    Context context(root(), 1, nullptr);
+    EXPECT_EQ(testing::nodesOf(path, root(), &context).size(), 3u);
+    EXPECT_EQ(context.nodeFlagUnion(), 0);
+  }
+  mdom::Node p = root();
+  p.traversal()->moveToChild(p, 0, true);  // book
+  p.traversal()->moveToChild(p, -1, true);  // the second ch
+  p.traversal()->moveToChild(p, 0, true);  // its p
+  p.traversal()->markChanged(p, 2);
   Context context(root(), 1, nullptr);
-  EXPECT_EQ(testing::nodesOf(testing::compile("//p"), root(), &context).size(), 3u);
-  EXPECT_EQ(context.nodeFlagUnion(), 0);
+  EXPECT_EQ(testing::nodesOf(path, root(), &context).size(), 3u);
+  EXPECT_EQ(context.nodeFlagUnion() & 3, 3);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace dpdoc {
+class Location;
+}
+
+// The records that the page layout fills and the Java factories read.
+
+namespace tarn {
+
+// An integer rectangle, copied by value; a record marked empty holds no
+// rectangle.
+struct IntRect {
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+  int32_t x1 = 0;
+  int32_t y1 = 0;
+  bool empty = true;
+};
+
+// The box of a piece of a text range, copied by value: x0, y0, x1, y1, and
+// the matrix a, b, c, d, e, f that places it (the identity when unset).
+struct Box {
+  std::array<double, 4> rect{};
+  std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+};
+
+// The boxes of a text found on the current screen. Owns one reference to
+// each of its locations.
+struct SearchBoxes {
+  SearchBoxes() = default;
+  virtual ~SearchBoxes();
+  SearchBoxes(const SearchBoxes&) = delete;
+  SearchBoxes& operator=(const SearchBoxes&) = delete;
+
+  dpdoc::Location* start = nullptr;
+  dpdoc::Location* end = nullptr;
+  std::vector<std::array<double, 4>> boxes;
+  std::vector<std::array<double, 6>> matrices;
+};
+
+// The text selection. Owns one reference to each of its four locations.
+struct SelectionState {
+  SelectionState() = default;
+  virtual ~SelectionState();
+  SelectionState(const SelectionState&) = delete;
+  SelectionState& operator=(const SelectionState&) = delete;
+
+  bool empty = true;
+  IntRect startCaret;
+  IntRect endCaret;
+  dpdoc::Location* start = nullptr;
+  dpdoc::Location* end = nullptr;
+  dpdoc::Location* startAnchor = nullptr;
+  dpdoc::Location* endAnchor = nullptr;
+  int32_t highlightIndex = -1;
+};
+
+}  // namespace tarn

@@ -1,0 +1,19 @@
+#include "binding/net_provider.h"
+
+#include "binding/net_stream.h"
+
+namespace tarn {
+
+NetProvider::NetProvider(long timeoutSeconds) : m_timeoutSeconds(timeoutSeconds) {
+  // libcurl's process-wide set-up, before any thread can create a handle.
+  static const CURLcode s_curlReady = curl_global_init(CURL_GLOBAL_DEFAULT);
+  static_cast<void>(s_curlReady);
+}
+
+dpio::Stream* NetProvider::open(const dp::String& method, const dp::String& url,
+                                dpio::StreamClient* client, uintptr_t /*reserved*/,
+                                dpio::Stream* body) {
+  return new NetStream(method, url, client, body, m_timeoutSeconds);
+}
+
+}  // namespace tarn

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+
+#include "platform/data_string.h"
+#include "platform/provider_slots.h"
+
+namespace dpio {
+class Stream;
+}
+
+namespace tarn {
+
+// The host's resources: "data:" URLs inline, "file:///" URLs through the
+// storage partitions, "res:///" URLs moved into the resource folder first,
+// and everything else asked of the Java engine's getAssetBytes. Any thread
+// may ask; one the VM does not know is attached for the Java call.
+class ResourceProvider final : public dp::ResourceProvider {
+ public:
+  // `folder` replaces "res:///" (the empty string drops it); `flagWord` is
+  // kept unread.
+  ResourceProvider(const dp::String& folder, int flagWord);
+
+  // A new stream owned by the caller, or null; never leaves a Java
+  // exception pending. The partitions' open operation takes no flags, so
+  // they are unused.
+  [[nodiscard]] dpio::Stream* getResourceStream(const dp::String& url, int flags) override;
+
+ private:
+  // The URL with "res:///" replaced by the folder, when it is short enough.
+  [[nodiscard]] std::string rebase(const std::string& url) const;
+  [[nodiscard]] dpio::Stream* askJava(const std::string& url);
+  [[nodiscard]] dpio::Stream* openJavaResult(JNIEnv* env, jobject result, const std::string& url);
+
+  dp::String m_folder;
+  int m_flagWord;
+};
+
+}  // namespace tarn

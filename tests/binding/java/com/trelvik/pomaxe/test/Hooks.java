@@ -1,0 +1,15 @@
+package com.trelvik.pomaxe.test;
+
+/** Test-only natives of the test build of the engine library. */
+final class Hooks {
+    private Hooks() {}
+
+    static native String[] registeredFunctions();
+    static native String versionInfo(String name);
+    static native boolean providersInstalled();
+    static native void mountFolder(String rootUrl);
+    static native byte[] fetchResource(String url, boolean onNativeThread);
+    static native byte[] netTranscript(String method, String url, int timeoutSeconds,
+            String bodyType, byte[] body);
+    static native Object[] factorySamples();
+}

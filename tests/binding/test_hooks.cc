@@ -1,0 +1,234 @@
+// Natives of com.trelvik.pomaxe.test.Hooks: they let the JVM tests reach
+// binding internals that no registered native exposes. Built into a test
+// copy of the engine library; found by their JNI names.
+
+#include <dlfcn.h>
+#include <jni.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "binding/java_containers.h"
+#include "binding/java_objects.h"
+#include "binding/jni_bridge.h"
+#include "binding/native_table.h"
+#include "binding/net_provider.h"
+#include "platform/device.h"
+#include "platform/device_registry.h"
+#include "platform/document.h"
+#include "platform/memory_stream.h"
+#include "platform/partition.h"
+#include "platform/provider_slots.h"
+#include "platform/stream.h"
+#include "platform/version_info.h"
+
+namespace {
+
+std::string utf8(JNIEnv* env, jstring text) {
+  tarn::JavaUtf8 chars(env, text);
+  return chars.get() ? chars.get() : "";
+}
+
+jbyteArray newByteArray(JNIEnv* env, const void* bytes, size_t length) {
+  jbyteArray array = env->NewByteArray(static_cast<jsize>(length));
+  if (array) env->SetByteArrayRegion(array, 0, static_cast<jsize>(length), static_cast<const jbyte*>(bytes));
+  return array;
+}
+
+// A device with one file partition rooted at a test folder.
+class FolderDevice final : public dp::Device, public dp::DeviceProvider {
+ public:
+  explicit FolderDevice(const std::string& rootUrl)
+      : m_partition(dpio::createFilePartition(this, 0, dp::String("test"), dp::String("Fixed"),
+                                              dp::String(rootUrl.c_str()),
+                                              dp::String(rootUrl.c_str()))) {}
+  dp::String getIdentifier() override { return dp::String("test"); }
+  int32_t getIndex() override { return m_index; }
+  dp::Device* getDevice(int32_t index) override { return index == 0 ? this : nullptr; }
+  bool mount(const dp::String&, const dp::String&, const dp::String&) override { return false; }
+  bool unmount(const dp::String&) override { return false; }
+  dp::DeviceProvider* getProvider() override { return this; }
+  dpio::Partition* getPartition(int32_t index) override {
+    return index == 0 ? m_partition.get() : nullptr;
+  }
+  void setIndex(int32_t index) { m_index = index; }
+
+ private:
+  int32_t m_index = 0;
+  std::unique_ptr<dpio::FilePartition> m_partition;
+};
+
+// Writes every callback of a stream as one line.
+class TranscriptClient final : public dpio::StreamClient {
+ public:
+  void propertyReady(const dp::String& name, const dp::String& value) override {
+    m_text += "property " + text(name) + "=" + text(value) + "\n";
+  }
+  void totalLengthReady(uint32_t length) override {
+    m_text += "length " + std::to_string(length) + "\n";
+  }
+  void propertiesReady() override { m_text += "properties\n"; }
+  void bytesReady(uint32_t offset, const dp::Data& bytes, bool final) override {
+    size_t length = 0;
+    const uint8_t* data = bytes.data(&length);
+    m_text += "bytes " + std::to_string(offset) + (final ? " final " : " ") +
+              std::string(reinterpret_cast<const char*>(data), length) + "\n";
+  }
+  void reportError(const dp::String& error) override { m_text += "error " + text(error) + "\n"; }
+
+  [[nodiscard]] const std::string& transcript() const { return m_text; }
+
+ private:
+  static std::string text(const dp::String& string) {
+    size_t length = 0;
+    const char* chars = string.data(&length);
+    return chars ? std::string(chars, length) : "(null)";
+  }
+
+  std::string m_text;
+};
+
+// A location without a bookmark, at page position 3.5.
+class PlainLocation final : public dpdoc::Location {
+ public:
+  void addRef() override {}
+  void release() override {}
+  dp::String getBookmark() override { return dp::String(); }
+  int compare(Location*) override { return 0; }
+  double getPagePosition() override { return 3.5; }
+};
+
+jbyteArray readResource(JNIEnv* env, const std::string& url) {
+  dp::ResourceProvider* provider = dp::getResourceProvider();
+  if (!provider) return nullptr;
+  dp::Data content = dpio::readStreamFully(provider->getResourceStream(dp::String(url.c_str()), 0));
+  if (content.isNull()) return nullptr;
+  size_t length = 0;
+  const uint8_t* bytes = content.data(&length);
+  return newByteArray(env, bytes, length);
+}
+
+}  // namespace
+
+extern "C" {
+
+// "<java name> <signature> <function>" for every record of the table.
+JNIEXPORT jobjectArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_registeredFunctions(JNIEnv* env,
+                                                                                      jclass) {
+  constexpr size_t kCount = tarn::kEngineNativeCount + tarn::kTocItemNativeCount;
+  jclass stringClass = env->FindClass("java/lang/String");
+  jobjectArray result = env->NewObjectArray(kCount, stringClass, nullptr);
+  for (size_t i = 0; i < kCount; ++i) {
+    const tarn::NativeRecord& record = tarn::nativeTable()[i];
+    Dl_info info{};
+    const char* function = dladdr(record.function, &info) && info.dli_sname ? info.dli_sname : "?";
+    std::string line = std::string(record.name) + " " + record.signature + " " + function;
+    jstring text = env->NewStringUTF(line.c_str());
+    env->SetObjectArrayElement(result, static_cast<jsize>(i), text);
+    env->DeleteLocalRef(text);
+  }
+  return result;
+}
+
+JNIEXPORT jstring JNICALL Java_com_trelvik_pomaxe_test_Hooks_versionInfo(JNIEnv* env, jclass,
+                                                                         jstring name) {
+  dp::String value = dp::getVersionInfo(dp::String(utf8(env, name).c_str()));
+  return value.isNull() ? nullptr : env->NewStringUTF(value.data());
+}
+
+JNIEXPORT jboolean JNICALL Java_com_trelvik_pomaxe_test_Hooks_providersInstalled(JNIEnv*, jclass) {
+  return dp::getNetProvider() && dp::getResourceProvider() ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT void JNICALL Java_com_trelvik_pomaxe_test_Hooks_mountFolder(JNIEnv* env, jclass,
+                                                                     jstring rootUrl) {
+  auto* device = new FolderDevice(utf8(env, rootUrl));  // lives until the process ends
+  device->setIndex(dp::DeviceRegistry::instance().addProvider(device));
+}
+
+// The resource's bytes, or null. On a native thread the VM does not know,
+// the thread must be detached again when the provider returns.
+JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_fetchResource(
+    JNIEnv* env, jclass, jstring url, jboolean onNativeThread) {
+  std::string text = utf8(env, url);
+  if (!onNativeThread) return readResource(env, text);
+  dp::Data content;
+  bool leftAttached = false;
+  std::thread worker([&] {
+    dp::ResourceProvider* provider = dp::getResourceProvider();
+    if (provider) content = dpio::readStreamFully(provider->getResourceStream(dp::String(text.c_str()), 0));
+    leftAttached = tarn::currentEnv() != nullptr;
+  });
+  worker.join();
+  if (leftAttached) {
+    env->ThrowNew(env->FindClass("java/lang/IllegalStateException"), "thread left attached");
+    return nullptr;
+  }
+  if (content.isNull()) return nullptr;
+  size_t length = 0;
+  const uint8_t* bytes = content.data(&length);
+  return newByteArray(env, bytes, length);
+}
+
+// Runs one transfer through a network provider and answers the client's
+// transcript (bytes, since header values may hold any byte).
+JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_netTranscript(
+    JNIEnv* env, jclass, jstring method, jstring url, jint timeoutSeconds, jstring bodyType,
+    jbyteArray body) {
+  tarn::NetProvider provider(timeoutSeconds);
+  dpio::Stream* bodyStream = nullptr;
+  std::vector<jbyte> bodyBytes;
+  if (body) {
+    bodyBytes.resize(static_cast<size_t>(env->GetArrayLength(body)));
+    env->GetByteArrayRegion(body, 0, static_cast<jsize>(bodyBytes.size()), bodyBytes.data());
+    dp::String type = bodyType ? dp::String(utf8(env, bodyType).c_str()) : dp::String();
+    bodyStream = dpio::createMemoryStream(type, dp::Data(bodyBytes.data(), bodyBytes.size()),
+                                          nullptr, nullptr);
+  }
+  TranscriptClient client;
+  dpio::Stream* stream = provider.open(dp::String(utf8(env, method).c_str()),
+                                       dp::String(utf8(env, url).c_str()), &client, 0, bodyStream);
+  stream->requestInfo();
+  stream->release();
+  if (bodyStream) bodyStream->release();
+  return newByteArray(env, client.transcript().data(), client.transcript().size());
+}
+
+// Objects made by the factories, in a fixed order (see FactoryTest).
+JNIEXPORT jobjectArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_factorySamples(JNIEnv* env,
+                                                                                jclass) {
+  env->EnsureLocalCapacity(64);
+  const double matrix[6] = {1, 2, 3, 4, 5, 6};
+  tarn::IntRect emptyRect;
+  tarn::IntRect rect{1, 2, 3, 4, false};
+  PlainLocation location;
+  tarn::Box box;
+  box.rect = {10, 20, 30, 40};
+  jobject sparse = tarn::newSparseArray(env);
+  jobject seven = tarn::newInteger(env, 7);
+  tarn::sparseArrayPut(env, sparse, 5, seven);
+  std::vector<jobject> samples = {
+      tarn::newJavaMatrix(env, matrix),
+      tarn::newJavaRect(env, emptyRect),
+      tarn::newJavaRect(env, rect),
+      tarn::toJavaLocation(env, &location),
+      tarn::newJavaRectF(env, 0.5, 1.5, 2.5, 3.5),
+      tarn::newJavaBoxArray(env, {box}),
+      tarn::newJavaAnnot(env, reinterpret_cast<void*>(0x1234)),
+      sparse,
+      tarn::newInteger(env, tarn::integerValue(env, tarn::sparseArrayGet(env, sparse, 5)) +
+                                tarn::sparseArrayKeyAt(env, sparse, 0)),
+      tarn::newFloat(env, tarn::floatValue(env, tarn::newFloat(env, 2.25f))),
+      tarn::newDouble(env, tarn::doubleValue(env, tarn::newDouble(env, -0.125))),
+  };
+  jobjectArray result = env->NewObjectArray(static_cast<jsize>(samples.size()),
+                                            env->FindClass("java/lang/Object"), nullptr);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    env->SetObjectArrayElement(result, static_cast<jsize>(i), samples[i]);
+  }
+  return result;
+}
+
+}  // extern "C"

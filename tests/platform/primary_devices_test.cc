@@ -1,0 +1,142 @@
+#include "platform/primary_devices.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/device_registry.h"
+#include "platform/partition.h"
+#include "recording_stream_client.h"
+
+namespace {
+
+using dptest::bytesOf;
+
+// Sets or clears environment variables for one test and restores them.
+class ScopedEnvironment {
+ public:
+  void set(const char* name, const char* value) {
+    const char* old = getenv(name);
+    m_saved.push_back({name, old != nullptr, old != nullptr ? old : ""});
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+      if (it->wasSet) {
+        setenv(it->name.c_str(), it->value.c_str(), 1);
+      } else {
+        unsetenv(it->name.c_str());
+      }
+    }
+  }
+
+ private:
+  struct Saved {
+    std::string name;
+    bool wasSet;
+    std::string value;
+  };
+  std::vector<Saved> m_saved;
+};
+
+// Partition notifications of the process-wide registry, as text.
+class PartitionLog final : public dp::DeviceListener {
+ public:
+  PartitionLog() { dp::DeviceRegistry::instance().addListener(this); }
+  ~PartitionLog() override { dp::DeviceRegistry::instance().removeListener(this); }
+  void partitionAdded(int provider, int device, int index, dpio::Partition* partition) override {
+    log.push_back(describe("added", provider, device, index, partition));
+  }
+  void partitionRemoved(int provider, int device, int index, dpio::Partition* partition) override {
+    log.push_back(describe("removed", provider, device, index, partition));
+  }
+  std::vector<std::string> log;
+
+ private:
+  static std::string describe(const char* what, int provider, int device, int index,
+                              dpio::Partition* partition) {
+    return std::string(what) + " " + std::to_string(provider) + std::to_string(device) +
+           std::to_string(index) + " " + bytesOf(partition->getRootURL());
+  }
+};
+
+TEST(EnvironmentDeviceTest, FoldersComeFromTheEnvironment) {
+  struct Case {
+    const char* documents;
+    const char* root;
+    const char* documentUrl;
+    const char* rootUrl;
+  };
+  const Case kCases[] = {
+      {nullptr, nullptr, "file:///sdcard/Ardenquill", "file:///"},
+      {"~/Books", "~/", "file:///sdcard/Books", "file:///sdcard/"},
+      {"/my docs", "/data", "file:///my%20docs", "file:///data"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.documentUrl);
+    ScopedEnvironment environment;
+    environment.set("KELVANE_AQ_DOC_FOLDER", c.documents);
+    environment.set("KELVANE_AQ_ROOT_FOLDER", c.root);
+    dp::EnvironmentDeviceProvider provider;
+    EXPECT_EQ(bytesOf(provider.getIdentifier()), "primary");
+    EXPECT_EQ(provider.getIndex(), 0);
+    EXPECT_EQ(provider.getDevice(1), nullptr);
+    dpio::Partition* partition = provider.getDevice(0)->getPartition(0);
+    EXPECT_EQ(bytesOf(partition->getDocumentFolder()), c.documentUrl);
+    EXPECT_EQ(bytesOf(partition->getRootURL()), c.rootUrl);
+    EXPECT_EQ(bytesOf(partition->getType()), "Fixed");
+    EXPECT_EQ(partition->getDevice()->getProvider(), &provider);
+  }
+}
+
+TEST(EnvironmentDeviceTest, MountAndUnmountRenumberAndNotify) {
+  ScopedEnvironment environment;
+  environment.set("KELVANE_AQ_ROOT_FOLDER", nullptr);
+  dp::EnvironmentDeviceProvider provider;
+  PartitionLog listener;
+  dp::Device* device = provider.getDevice(0);
+
+  EXPECT_TRUE(provider.mount(dp::String("file:///mnt/usb"), dp::String("usb"), dp::String("USB")));
+  dpio::Partition* usb = device->getPartition(1);
+  ASSERT_NE(usb, nullptr);
+  EXPECT_EQ(bytesOf(usb->getDocumentFolder()), "file:///mnt/usb/Ardenquill");
+  EXPECT_EQ(bytesOf(usb->getName()), "usb");
+  EXPECT_EQ(bytesOf(usb->getType()), "USB");
+  EXPECT_TRUE(usb->getTemporaryFolder().isNull());
+  // The root of partition 0 is mounted already; other schemes are refused.
+  EXPECT_TRUE(provider.mount(dp::String("file:///"), dp::String(""), dp::String("")));
+  EXPECT_FALSE(provider.mount(dp::String("http://host/"), dp::String(""), dp::String("")));
+  EXPECT_TRUE(provider.mount(dp::String("file:///mnt/sd"), dp::String("sd"), dp::String("SD")));
+  EXPECT_EQ(device->getPartition(3), nullptr);
+
+  EXPECT_TRUE(provider.unmount(dp::String("file:///mnt/usb")));
+  dpio::Partition* sd = device->getPartition(1);
+  EXPECT_EQ(bytesOf(sd->getRootURL()), "file:///mnt/sd");
+  EXPECT_EQ(sd->getIndex(), 1);
+  EXPECT_EQ(device->getPartition(2), nullptr);
+  EXPECT_FALSE(provider.unmount(dp::String("file:///")));
+  EXPECT_FALSE(provider.unmount(dp::String("file:///mnt/usb")));
+  EXPECT_EQ(listener.log, (std::vector<std::string>{"added 001 file:///mnt/usb",
+                                                    "added 002 file:///mnt/sd",
+                                                    "removed 001 file:///mnt/usb"}));
+}
+
+TEST(MobileDeviceTest, RefusesMountsAndAnswersNoFolderWithoutAHost) {
+  dp::setExternalStorageQuery(nullptr);
+  dp::MobileDeviceProvider provider;
+  EXPECT_EQ(bytesOf(provider.getIdentifier()), "primary");
+  EXPECT_FALSE(provider.mount(dp::String("file:///mnt/usb"), dp::String(""), dp::String("")));
+  EXPECT_FALSE(provider.unmount(dp::String("file:///")));
+  EXPECT_EQ(provider.getDevice(1), nullptr);
+  dpio::Partition* partition = provider.getDevice(0)->getPartition(0);
+  EXPECT_EQ(bytesOf(partition->getDocumentFolder()), "file://");
+  EXPECT_EQ(bytesOf(partition->getRootURL()), "file:///");
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The evaluation context, node-set iteration through step iterators, and
+// the value protocol's defaults.
+
+#include "xpath/context.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/qname.h"
+#include "xpath/step.h"
+#include "xpath/step_context.h"
+#include "xpath_test_util.h"
+
+namespace xpath {
+namespace {
+
+using Nodes = std::vector<std::string>;
+namespace atoms = uft::atoms;
+
+const char kDocument[] = "<r><a><b>1</b><b>2</b></a><a><b>3</b><b>4</b></a><c> 12 </c><d>12px</d></r>";
+
+class ContextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_document = testing::parseXML(kDocument);
+    m_element = m_document.root;
+    m_element.traversal()->moveToChild(m_element, 0, true);
+  }
+
+  testing::Document m_document;
+  mdom::Node m_element;  // r
+};
+
+TEST_F(ContextTest, PathsYieldInOrderEndOnceAndRestart) {
+  Context context(m_element, 1, nullptr);
+  uft::Value path = testing::compile("a/b");
+  EXPECT_EQ(testing::nodesOf(path, m_element, &context), (Nodes{"b", "b", "b", "b"}));
+  // The iteration ended once; the next one starts over.
+  EXPECT_EQ(testing::nodesOf(path, m_element, &context), (Nodes{"b", "b", "b", "b"}));
+  // Nothing is deduplicated: the parent comes once per input node.
+  EXPECT_EQ(testing::nodesOf("a/..", m_element), (Nodes{"r", "r"}));
+}
+
+TEST_F(ContextTest, Filters) {
+  EXPECT_EQ(testing::nodesOf("x[1]", m_element), Nodes{});
+  EXPECT_EQ(testing::nodesOf("a[false()]", m_element), Nodes{});
+  // last() reads the rest of the input sequence ahead; the read-ahead nodes
+  // are delivered next, each with its own position.
+  EXPECT_EQ(testing::nodesOf("a/b[last()]", m_element), (Nodes{"b", "b"}));
+  EXPECT_EQ(testing::nodesOf("a/b[position() = last() - 1]", m_element), (Nodes{"b", "b"}));
+  EXPECT_EQ(testing::valueOf("string(a/b[last()])", m_element), "2");
+  EXPECT_EQ(testing::valueOf("count(a/b[position() < last()])", m_element, atoms::k_number),
+            "2");
+  EXPECT_EQ(testing::valueOf("count(//b[. > 1])", m_element, atoms::k_number), "3");
+}
+
+TEST_F(ContextTest, FilterWithoutInputDeliversItsNodeOnce) {
+  // A filter step applied to the context node itself.
+  uft::Value filter = StepPayload::makeFilterStep(testing::compile("true()"));
+  Context context(m_element, 1, nullptr);
+  EXPECT_EQ(testing::nodesOf(filter, m_element, &context), Nodes{"r"});
+  EXPECT_EQ(testing::nodesOf(filter, m_element, &context), Nodes{"r"});
+  uft::Value rejecting = StepPayload::makeFilterStep(testing::compile("false()"));
+  EXPECT_EQ(testing::nodesOf(rejecting, m_element, &context), Nodes{});
+}
+
+TEST_F(ContextTest, NodeSetConversions) {
+  const struct {
+    const char* expression;
+    uft::AtomIndex type;
+    const char* value;
+  } kCases[] = {
+      {"x", atoms::k_boolean, "false"},
+      {"x", atoms::k_string, "<null>"},
+      {"x", atoms::k_number, "<null>"},
+      {"a", atoms::k_nodeset, "<null>"},
+      {"a", atoms::k_string, "12"},  // the first node's string-value
+      {"c", atoms::k_number, "12"},
+      {"d", atoms::k_number, "<null>"},
+      {"a/b", atoms::k_string, "1"},
+      {"a[b = '3']", atoms::k_string, "34"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(testing::valueOf(c.expression, m_element, c.type), c.value);
+  }
+}
+
+TEST_F(ContextTest, DynamicContextsAreKeyedByTheExpressionValue) {
+  Context context(m_element, 1, nullptr);
+  uft::Value one = testing::compile("1");
+  uft::Value sameText = testing::compile("1 + 1");
+  uft::Value otherText = testing::compile("1 + 1");
+  DynamicContext* first = context.dynamicContext(sameText, true);
+  EXPECT_EQ(context.dynamicContext(sameText, false), first);
+  EXPECT_NE(context.dynamicContext(otherText, true), first);
+  EXPECT_EQ(context.dynamicContext(one, false), nullptr);
+  // Discarding a key without an entry changes nothing; with one, drops it.
+  context.discard(one);
+  context.discard(sameText);
+  EXPECT_EQ(context.dynamicContext(sameText, false), nullptr);
+  EXPECT_NE(context.dynamicContext(otherText, false), nullptr);
+}
+
+TEST_F(ContextTest, DiscardingAStepDropsItsChain) {
+  Context context(m_element, 1, nullptr);
+  uft::Value path = testing::compile("a/b");
+  mdom::Node cursor;
+  ASSERT_TRUE(m_element.traversal()->nextValueNode(path, &context, &cursor));
+  const StepPayload* step = StepPayload::fromValue(path);
+  EXPECT_NE(context.dynamicContext(step->expression, false), nullptr);
+  context.discard(path);
+  EXPECT_EQ(context.dynamicContext(step->expression, false), nullptr);
+  // A fresh iteration starts from the first node again.
+  cursor = mdom::Node();
+  ASSERT_TRUE(m_element.traversal()->nextValueNode(path, &context, &cursor));
+  mdom::Node text = cursor;
+  text.traversal()->moveToChild(text, 0, false);
+  EXPECT_EQ(testing::describe(text), "'1'");
+}
+
+TEST_F(ContextTest, ScopesRestoreNodeAndCurrent) {
+  Context context(m_element, 1, nullptr);
+  mdom::Node child = m_element;
+  child.traversal()->moveToChild(child, 0, true);
+  DynamicContext* top = context.setPositionAndSize(1, 1);
+  {
+    EvaluationScope scope(&context, nullptr, mdom::Node());
+    EXPECT_EQ(context.current(), nullptr);
+    EXPECT_TRUE(context.node().sameNode(m_element));
+    scope.setNode(child);
+    scope.setNode(m_document.root);
+    EXPECT_TRUE(context.node().sameNode(m_document.root));
+  }
+  EXPECT_EQ(context.current(), top);
+  EXPECT_TRUE(context.node().sameNode(m_element));
+}
+
+TEST_F(ContextTest, ValueProtocolDefaults) {
+  EXPECT_EQ(valueKind(uft::predefinedAtom(atoms::k_true)), atoms::k_string);
+  EXPECT_EQ(valueKind(uft::Value()), atoms::k_boolean);
+  EXPECT_EQ(valueKind(uft::Value::fromInt(3)), atoms::k_number);
+  uft::Value qname = uft::QName::create(testing::str("urn:x"), testing::str("x"), testing::str("y"));
+  EXPECT_EQ(valueKind(qname), atoms::k_unknown);
+  Context context(m_element, 1, nullptr);
+  uft::Value out;
+  convertValue(&out, testing::str(" 12 "), m_element, &context, uft::predefinedAtom(atoms::k_number));
+  EXPECT_EQ(testing::textOf(out), "12");
+  convertValue(&out, qname, m_element, &context, uft::predefinedAtom(atoms::k_string));
+  EXPECT_TRUE(out.isNull());
+  mdom::Node node = m_element;
+  matchValue(&out, testing::str("a"), &context, &node);
+  EXPECT_EQ(testing::textOf(out), "false");
+  uft::Value path = testing::compile("a");
+  stableValue(&out, qname, uft::Value());
+  EXPECT_EQ(out, qname);
+}
+
+// A node set whose match entry gives no answer is searched for the node.
+TEST_F(ContextTest, MatchFallsBackToMembership) {
+  // Absolute paths match when their root step reaches the context node.
+  Context context(m_document.root, 1, nullptr);
+  uft::Value path = testing::compile("/r/c | /r/d");
+  uft::Value anyNode = testing::compile("id('z')");
+  mdom::Node c = m_element;
+  c.traversal()->moveToChild(c, 2, true);
+  uft::Value out;
+  matchValue(&out, path, &context, &c);
+  EXPECT_EQ(testing::textOf(out), "<null>");  // a union is not "nodeset"-kinded
+  matchValue(&out, testing::compile("/r/c"), &context, &c);
+  EXPECT_EQ(testing::textOf(out), "true");
+  matchValue(&out, testing::compile("/r/d"), &context, &c);
+  EXPECT_EQ(testing::textOf(out), "false");
+}
+
+}  // namespace
+}  // namespace xpath
