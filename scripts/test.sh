@@ -7,7 +7,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 jobs=$(nproc)
-export CCACHE_DIR="${CCACHE_DIR:-$root/.ccache}"
 
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DBOOKENGINE_SANITIZE=ON -DBOOKENGINE_BENCH=ON

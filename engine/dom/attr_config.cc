@@ -1,8 +1,10 @@
 #include "dom/attr_config.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "dom/struct_type_internal.h"
+#include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/url.h"
@@ -31,6 +33,7 @@ constexpr int32_t kBuiltInKind = 3;
 
 struct BuiltIns {
   uft::Value lang, space, id, base, plainId;
+  uft::Value byQualifiedName;  // Dict: qualified form -> configuration
 };
 
 uft::Value xmlName(uft::AtomIndex local) {
@@ -42,7 +45,7 @@ const BuiltIns& builtIns() {
   static const BuiltIns kBuiltIns = [] {
     static uft::URLParser urlParser;
     uft::Value none;
-    return BuiltIns{
+    BuiltIns made{
         AttrConfig::make(xmlName(uft::atoms::k_lang), uft::atomParser, kAttrConfigPlain,
                          kBuiltInKind, none, 0),
         AttrConfig::make(xmlName(uft::atoms::k_space), uft::atomParser, kAttrConfigPlain,
@@ -53,7 +56,14 @@ const BuiltIns& builtIns() {
                          none, 0),
         AttrConfig::make(uft::predefinedAtom(uft::atoms::k_id), uft::nameParser, kAttrConfigId,
                          kBuiltInKind, none, 0),
+        uft::Dict::create(5),
     };
+    for (const uft::Value* config :
+         {&made.lang, &made.space, &made.id, &made.base, &made.plainId}) {
+      const uft::Value& key = uft::QName::qualifiedName(AttrConfig::fromValue(*config)->name);
+      *uft::Dict::lookup(made.byQualifiedName, key, uft::kLookupFindOrInsert) = *config;
+    }
+    return made;
   }();
   return kBuiltIns;
 }
@@ -89,6 +99,7 @@ const uft::Value& AttrConfig::xmlSpace() { return builtIns().space; }
 const uft::Value& AttrConfig::xmlId() { return builtIns().id; }
 const uft::Value& AttrConfig::xmlBase() { return builtIns().base; }
 const uft::Value& AttrConfig::plainId() { return builtIns().plainId; }
+const uft::Value& AttrConfig::builtInDict() { return builtIns().byQualifiedName; }
 
 void AttrConfig::initBuiltIns() { (void)builtIns(); }
 

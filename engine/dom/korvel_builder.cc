@@ -2,6 +2,7 @@
 // under the element open on the build stack.
 
 #include <cstring>
+#include <initializer_list>
 
 #include "dom/korvel_dom.h"
 #include "dom/korvel_traversal.h"
@@ -45,7 +46,7 @@ void KorvelTraversal::linkAtBuildPosition(int32_t index) {
 void KorvelTraversal::characters(const char* bytes, int length) {
   KorvelStore& store = *m_store;
   while (length > 0) {
-    int pending = m_pendingText < 0 ? 0 : store.characters.length - m_pendingText;
+    int pending = m_pendingText < 0 ? 0 : store.characters.length() - m_pendingText;
     int room = kKorvelMaxDataLength - pending;
     int take = utf8Cut(bytes, length, room);
     if (take == 0) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "dom/data_sink.h"
 #include "dom/korvel_traversal.h"
@@ -55,6 +56,7 @@ constexpr std::array<const char*, 30> kErrorNames = {
 static_assert(XML_ERROR_CANT_CHANGE_FEATURE_ONCE_PARSING == 26,
               "expat's first 26 codes keep their published order");
 
+constexpr int kErrorOutOfMemory = 1;
 // Well-formedness errors that expat's namespace mode would report.
 constexpr int kErrorNotWellFormed = 4;
 constexpr int kErrorDuplicateAttribute = 8;
@@ -280,27 +282,41 @@ int KorvelParser::externalEntity(XML_Parser parser, const char* systemId, const 
   return XML_STATUS_OK;
 }
 
+// No exception may cross expat's C frames: a failure inside a handler
+// (memory exhausted) stops the parse with E_XML_OUT_OF_MEMORY instead.
+template <typename Body>
+void KorvelParser::guarded(void* data, Body&& body) {
+  auto* self = static_cast<KorvelParser*>(data);
+  try {
+    body(self);
+  } catch (const std::exception&) {
+    self->abort(kErrorOutOfMemory);
+  }
+}
+
 void XMLCALL KorvelParser::onStartElement(void* data, const XML_Char* name, const XML_Char** atts) {
-  static_cast<KorvelParser*>(data)->startElement(name, atts);
+  guarded(data, [&](KorvelParser* self) { self->startElement(name, atts); });
 }
 
 void XMLCALL KorvelParser::onEndElement(void* data, const XML_Char*) {
-  static_cast<KorvelParser*>(data)->endElement();
+  guarded(data, [](KorvelParser* self) { self->endElement(); });
 }
 
 void XMLCALL KorvelParser::onCharacters(void* data, const XML_Char* text, int length) {
-  static_cast<KorvelParser*>(data)->m_traversal->characters(text, length);
+  guarded(data, [&](KorvelParser* self) { self->m_traversal->characters(text, length); });
 }
 
 void XMLCALL KorvelParser::onProcessingInstruction(void* data, const XML_Char* target,
                                                    const XML_Char* text) {
-  auto* self = static_cast<KorvelParser*>(data);
-  if (!self->m_traversal->processingInstruction(target, text)) self->abort(kErrorUserHandler);
+  guarded(data, [&](KorvelParser* self) {
+    if (!self->m_traversal->processingInstruction(target, text)) self->abort(kErrorUserHandler);
+  });
 }
 
 void XMLCALL KorvelParser::onComment(void* data, const XML_Char* text) {
-  auto* self = static_cast<KorvelParser*>(data);
-  if (!self->m_traversal->comment(text)) self->abort(kErrorUserHandler);
+  guarded(data, [&](KorvelParser* self) {
+    if (!self->m_traversal->comment(text)) self->abort(kErrorUserHandler);
+  });
 }
 
 void XMLCALL KorvelParser::onStartDoctype(void*, const XML_Char*, const XML_Char*, const XML_Char*,
@@ -310,8 +326,10 @@ void XMLCALL KorvelParser::onEndDoctype(void*) {}
 
 int XMLCALL KorvelParser::onExternalEntity(XML_Parser parser, const XML_Char*, const XML_Char*,
                                            const XML_Char* systemId, const XML_Char* publicId) {
-  auto* self = static_cast<KorvelParser*>(XML_GetUserData(parser));
-  return self->externalEntity(parser, systemId, publicId);
+  int status = XML_STATUS_OK;
+  guarded(XML_GetUserData(parser),
+          [&](KorvelParser* self) { status = self->externalEntity(parser, systemId, publicId); });
+  return status;
 }
 
 }  // namespace mdom

@@ -59,6 +59,8 @@ class KorvelParser {
                                       const XML_Char* base, const XML_Char* systemId,
                                       const XML_Char* publicId);
 
+  template <typename Body>
+  static void guarded(void* data, Body&& body);
   void startElement(const char* name, const char** atts);
   // Binds the element's own namespace declarations; false (parser stopped)
   // for a declaration that undeclares a prefix.

@@ -1,7 +1,10 @@
 #include "dom/korvel_store.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "dom/attr_config.h"
 #include "dom/string_compare_internal.h"
@@ -30,17 +33,29 @@ const uft::Value* storedQualifiedName(const uft::Value& name) {
 
 }  // namespace
 
+KorvelPool::KorvelPool(int32_t capacity)
+    : m_bytes(static_cast<char*>(std::malloc(static_cast<size_t>(capacity)))),
+      m_capacity(capacity) {
+  if (m_bytes == nullptr) throw std::bad_alloc();
+}
+
+KorvelPool::~KorvelPool() { std::free(m_bytes); }
+
 int32_t KorvelPool::append(const char* data, int32_t count, bool nul) {
-  int32_t cap = capacity();
-  if (length + count >= cap) {
-    int32_t grown = cap * 3 / 2;
-    if (length + count >= grown) grown += count;
-    bytes.resize(static_cast<size_t>(grown), 0);
+  int64_t needed = int64_t{m_length} + count;
+  if (needed >= m_capacity) {
+    int64_t grown = int64_t{m_capacity} * 3 / 2;
+    if (needed >= grown) grown += count;
+    if (grown > INT32_MAX) throw std::bad_alloc();
+    char* bytes = static_cast<char*>(std::realloc(m_bytes, static_cast<size_t>(grown)));
+    if (bytes == nullptr) throw std::bad_alloc();
+    m_bytes = bytes;
+    m_capacity = static_cast<int32_t>(grown);
   }
-  int32_t offset = length;
-  if (count > 0) std::memcpy(bytes.data() + offset, data, static_cast<size_t>(count));
-  length += count;
-  if (nul) bytes[static_cast<size_t>(length++)] = 0;
+  int32_t offset = m_length;
+  if (count > 0) std::memcpy(m_bytes + offset, data, static_cast<size_t>(count));
+  m_length += count;
+  if (nul) m_bytes[m_length++] = 0;
   return offset;
 }
 

@@ -129,17 +129,28 @@ class KorvelRecordTable {
   int32_t m_size = 0;
 };
 
-// A growable byte pool addressed by offsets (offsets survive growth).
-struct KorvelPool {
-  std::vector<char> bytes;  // size() is the capacity
-  int32_t length = 0;
+// A growable byte pool addressed by offsets (offsets survive growth). It
+// grows by realloc, which can extend a large pool in place instead of
+// copying it. Bytes past the length are never read.
+class KorvelPool {
+ public:
+  explicit KorvelPool(int32_t capacity);
+  ~KorvelPool();
+  KorvelPool(const KorvelPool&) = delete;
+  KorvelPool& operator=(const KorvelPool&) = delete;
 
-  explicit KorvelPool(int32_t capacity) : bytes(static_cast<size_t>(capacity), 0) {}
-  int32_t capacity() const { return static_cast<int32_t>(bytes.size()); }
+  int32_t capacity() const { return m_capacity; }
+  int32_t length() const { return m_length; }
   // Appends the bytes (and a NUL counted in the length when nul is set);
-  // returns the offset of the first byte.
+  // returns the offset of the first byte. Raises std::bad_alloc when memory
+  // runs out or the pool would outgrow its 32-bit offsets.
   int32_t append(const char* data, int32_t count, bool nul);
-  const char* at(int32_t offset) const { return bytes.data() + offset; }
+  const char* at(int32_t offset) const { return m_bytes + offset; }
+
+ private:
+  char* m_bytes;
+  int32_t m_capacity;
+  int32_t m_length = 0;
 };
 
 // Properties of one node or of the traversal: keys compare by raw word.

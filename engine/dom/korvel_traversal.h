@@ -137,6 +137,14 @@ class KorvelTraversal final : public Traversal {
   void markRecordChanged(int32_t index, int bits);
   void copyChildren(int32_t source, int32_t copy, int32_t depth);
   void pushBuildCell(int32_t value);
+  // Editing (korvel_mutation.cc, korvel_id_index.cc).
+  void detachFromOrder(int32_t index);
+  int32_t subtreeEnd(int32_t position) const;
+  int32_t liveParent(int32_t index) const;
+  bool isConnected(int32_t index) const;
+  bool canInsert(int32_t parent, int32_t child, int32_t before, const Node* beforeNode) const;
+  void registerSubtreeIds(int32_t index);
+  void unregisterSubtreeIds(int32_t index);
 
   KorvelDOM* m_dom;
   std::unique_ptr<KorvelStore> m_store;

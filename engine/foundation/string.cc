@@ -11,8 +11,8 @@
 
 namespace uft {
 
+using byte_search::ByteView;
 using string_internal::bufferView;
-using string_internal::ByteView;
 using string_internal::clampRange;
 using string_internal::Range;
 using string_internal::stringView;

@@ -5,20 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/byte_search_internal.h"
 #include "foundation/string.h"
 #include "foundation/string_buffer.h"
 
 namespace uft {
 namespace string_internal {
 
-// Bytes that somebody else owns; used only as a parameter or a local.
-struct ByteView {
-  const char* data;
-  size_t length;
-};
-
-inline ByteView stringView(const Value& s) { return {String::data(s), String::length(s)}; }
-inline ByteView bufferView(const Value& buffer) {
+inline byte_search::ByteView stringView(const Value& s) { return {String::data(s), String::length(s)}; }
+inline byte_search::ByteView bufferView(const Value& buffer) {
   return {StringBuffer::chars(buffer), StringBuffer::length(buffer)};
 }
 

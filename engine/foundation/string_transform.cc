@@ -10,7 +10,7 @@
 
 namespace uft {
 
-using string_internal::ByteView;
+using byte_search::ByteView;
 using string_internal::stringView;
 
 namespace {

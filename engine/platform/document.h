@@ -155,8 +155,9 @@ class Document : public dp::Interface {
   virtual uintptr_t saveDocument(const dp::String& /*url*/) { return 0; }
 };
 
-// Loading states given to reportLoadingState.
-enum LoadingState : int { kLoadingStarted = 1, kLoadingDone = 2, kLoadingFailed = 3 };
+// Loading states given to reportLoadingState (states 1 and 2 mean the
+// document can be shown).
+enum LoadingState : int { kLoadingDone = 2, kLoadingFailed = 3 };
 
 // The callback interface of a document's host. Clients pass questions of
 // getOptionalInterface that they cannot answer on to their own host client.

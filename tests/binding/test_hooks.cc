@@ -2,12 +2,14 @@
 // binding internals that no registered native exposes. Built into a test
 // copy of the engine library; found by their JNI names.
 
+#include <android/bitmap.h>
 #include <dlfcn.h>
 #include <jni.h>
 
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "binding/java_containers.h"
@@ -71,6 +73,11 @@ class TranscriptClient final : public dpio::StreamClient {
   }
   void propertiesReady() override { m_text += "properties\n"; }
   void bytesReady(uint32_t offset, const dp::Data& bytes, bool final) override {
+    if (m_releaseOnBytes) {
+      // Releasing from inside a callback: nothing more may arrive.
+      m_text += "release\n";
+      std::exchange(m_releaseOnBytes, nullptr)->release();
+    }
     size_t length = 0;
     const uint8_t* data = bytes.data(&length);
     m_text += "bytes " + std::to_string(offset) + (final ? " final " : " ") +
@@ -79,6 +86,8 @@ class TranscriptClient final : public dpio::StreamClient {
   void reportError(const dp::String& error) override { m_text += "error " + text(error) + "\n"; }
 
   [[nodiscard]] const std::string& transcript() const { return m_text; }
+  void releaseOnFirstBytes(dpio::Stream* stream) { m_releaseOnBytes = stream; }
+  [[nodiscard]] bool released() const { return m_releaseOnBytes == nullptr; }
 
  private:
   static std::string text(const dp::String& string) {
@@ -88,6 +97,7 @@ class TranscriptClient final : public dpio::StreamClient {
   }
 
   std::string m_text;
+  dpio::Stream* m_releaseOnBytes = nullptr;
 };
 
 // A location without a bookmark, at page position 3.5.
@@ -176,7 +186,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_fetchResource(
 // transcript (bytes, since header values may hold any byte).
 JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_netTranscript(
     JNIEnv* env, jclass, jstring method, jstring url, jint timeoutSeconds, jstring bodyType,
-    jbyteArray body) {
+    jbyteArray body, jboolean releaseInBytes) {
   tarn::NetProvider provider(timeoutSeconds);
   dpio::Stream* bodyStream = nullptr;
   std::vector<jbyte> bodyBytes;
@@ -190,8 +200,9 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_netTranscript(
   TranscriptClient client;
   dpio::Stream* stream = provider.open(dp::String(utf8(env, method).c_str()),
                                        dp::String(utf8(env, url).c_str()), &client, 0, bodyStream);
+  if (releaseInBytes) client.releaseOnFirstBytes(stream);
   stream->requestInfo();
-  stream->release();
+  if (!releaseInBytes || !client.released()) stream->release();
   if (bodyStream) bodyStream->release();
   return newByteArray(env, client.transcript().data(), client.transcript().size());
 }
@@ -229,6 +240,22 @@ JNIEXPORT jobjectArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_factorySamples
     env->SetObjectArrayElement(result, static_cast<jsize>(i), samples[i]);
   }
   return result;
+}
+
+// Fills the bitmap through the platform bitmap functions with one colour
+// word; answers the format the functions report.
+JNIEXPORT jint JNICALL Java_com_trelvik_pomaxe_test_Hooks_fillBitmap(JNIEnv* env, jclass,
+                                                                    jobject bitmap, jint word) {
+  AndroidBitmapInfo info{};
+  if (AndroidBitmap_getInfo(env, bitmap, &info) < 0) return -1;
+  void* pixels = nullptr;
+  if (AndroidBitmap_lockPixels(env, bitmap, &pixels) < 0) return -1;
+  if (info.format == ANDROID_BITMAP_FORMAT_RGBA_8888) {
+    auto* words = static_cast<uint32_t*>(pixels);
+    for (uint32_t i = 0; i < info.width * info.height; ++i) words[i] = static_cast<uint32_t>(word);
+  }
+  AndroidBitmap_unlockPixels(env, bitmap);
+  return info.format;
 }
 
 }  // extern "C"

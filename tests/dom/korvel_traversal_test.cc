@@ -49,7 +49,7 @@ TEST(KorvelStoreTest, PoolsGrowByHalfOrByTheRequest) {
   EXPECT_EQ(a.capacity(), 1500);
   b.append(bytes.data(), 700, false);
   EXPECT_EQ(b.capacity(), 2200);
-  EXPECT_EQ(b.length, 1600);
+  EXPECT_EQ(b.length(), 1600);
 }
 
 TEST(KorvelStoreTest, OverflowAttributesReuseTheLastFreeRecordAndListNewestFirst) {

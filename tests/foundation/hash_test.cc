@@ -42,6 +42,28 @@ TEST(HashTest, BytesMatchReference) {
   }
 }
 
+// Every length from 0 to 40 over one pattern of bytes below and above 0x80,
+// at every alignment: blocks and tails are loaded whole, never byte by byte.
+TEST(HashTest, EveryLengthMatchesReference) {
+  constexpr uint32_t kPrefixHashes[] = {
+      0xbd49d10du, 0x32d5946au, 0x6d5b2318u, 0xf9678c1du, 0x0b14131cu, 0xafdc121au, 0x59543584u,
+      0x26603b7cu, 0xda58dbc3u, 0xdb7dbe7eu, 0x132ff30eu, 0x622585a5u, 0x82193d14u, 0x5fb43120u,
+      0x78dafcdfu, 0x01396248u, 0x6f7d5495u, 0xecd70d4au, 0xb5b47d8cu, 0x5d62a62bu, 0xb03b0b27u,
+      0x212bfd3fu, 0x24fa1503u, 0x8261b79au, 0x570d4a2eu, 0x8b9796c6u, 0x0696b14du, 0x59909c1du,
+      0x11567f2eu, 0x8fbefd7eu, 0x1273494du, 0xd15b185bu, 0x29b8d780u, 0xba9e7303u, 0xc5545271u,
+      0xa2533a04u, 0x0d174847u, 0x01330204u, 0x750fc2dfu, 0x5d7fc519u, 0x0602560bu,
+  };
+  constexpr size_t kLongest = sizeof kPrefixHashes / sizeof kPrefixHashes[0] - 1;
+  for (size_t offset = 0; offset < 4; ++offset) {
+    uint8_t storage[kLongest + 4];
+    for (size_t i = 0; i < kLongest; ++i) storage[offset + i] = static_cast<uint8_t>(37 * i + 200);
+    for (size_t n = 0; n <= kLongest; ++n) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << n);
+      EXPECT_EQ(uft::hashBytes(storage + offset, n, 0), kPrefixHashes[n]);
+    }
+  }
+}
+
 TEST(HashTest, LongInputMatchesReference) {
   std::vector<uint8_t> bytes;
   for (int round = 0; round < 2; ++round) {

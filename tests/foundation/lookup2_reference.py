@@ -57,6 +57,12 @@ CASES = [
     (b"abcdefghijklmnopqrstuvw", 0xDEADBEEF),
 ]
 
+# Every length from 0 to 40 over one pattern that mixes bytes below and above
+# 0x80 (the prefix-length table of hash_test.cc).
+PATTERN = bytes((37 * i + 200) & 0xFF for i in range(40))
+
 if __name__ == "__main__":
     for data, initial in CASES:
         print(data.hex(), hex(initial), hex(lookup2(data, initial)))
+    for n in range(len(PATTERN) + 1):
+        print("prefix", n, "0x%08xu" % lookup2(PATTERN[:n], 0))

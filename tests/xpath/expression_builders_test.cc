@@ -179,29 +179,25 @@ TEST(SelectorMatchTest, Matching) {
   ASSERT_FALSE(mp.isNull());
 
   EXPECT_TRUE(matchSelectorPath(selector({"p"}, "=", "id", "x"), p1, false));
+  EXPECT_TRUE(matchSelectorPath(selector({"div", "p"}), p1, false));
+  EXPECT_TRUE(matchSelectorPath(selector({"*", "p"}), p1, false));
   EXPECT_FALSE(matchSelectorPath(selector({"p"}, "=", "id", "x"), p2, false));
   // A missing attribute never matches, whatever the literal.
   EXPECT_FALSE(matchSelectorPath(selector({"p"}, "=", "id", "null"), p2, false));
-  // Class words are split on any XML white space.
-  EXPECT_TRUE(matchSelectorPath(selector({"div", "p"}), p1, false));
-  EXPECT_TRUE(matchSelectorPath(selector({"*", "p"}), p1, false));
+  // Class words are split on any XML white space: div.W p and body.W p.
   const struct {
+    const char* element;
     const char* word;
     const mdom::Node* node;
     bool matches;
-  } kWords[] = {{"foo", &p1, true}, {"foobar", &p1, true}, {"fo", &p1, false},
-                {"b", &p2, true},   {"a", &p2, true},      {"main", &p1, true}};
+  } kWords[] = {{"div", "foo", &p1, true}, {"div", "foobar", &p1, true},
+                {"div", "fo", &p1, false}, {"div", "b", &p2, true},
+                {"div", "a", &p2, true},   {"body", "main", &p1, true}};
   for (const auto& w : kWords) {
     SCOPED_TRACE(w.word);
-    std::vector<const char*> compounds = {"*", "p"};
-    Value path = selector({"body"}, "~", "class", w.word);
-    if (std::string(w.word) != "main") {
-      path = selector({"div"}, "~", "class", w.word);
-    }
-    Value full;
-    joinDescendant(&full, StepPayload::fromValue(path)->input.isNull() ? path : path, name("p"));
-    (void)compounds;
-    EXPECT_EQ(matchSelectorPath(full, *w.node, false), w.matches);
+    Value path;
+    joinDescendant(&path, selector({w.element}, "~", "class", w.word), name("p"));
+    EXPECT_EQ(matchSelectorPath(path, *w.node, false), w.matches);
   }
   // Element names compare by local name.
   EXPECT_TRUE(matchSelectorPath(selector({"body", "p"}), mp, false));

@@ -10,6 +10,7 @@ final class Hooks {
     static native void mountFolder(String rootUrl);
     static native byte[] fetchResource(String url, boolean onNativeThread);
     static native byte[] netTranscript(String method, String url, int timeoutSeconds,
-            String bodyType, byte[] body);
+            String bodyType, byte[] body, boolean releaseInBytes);
     static native Object[] factorySamples();
+    static native int fillBitmap(android.graphics.Bitmap bitmap, int word);
 }

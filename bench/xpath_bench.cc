@@ -1,0 +1,140 @@
+// XPath evaluation over a document of about 100 000 nodes, against libxml2's
+// XPath (the baseline) on the same text: counting every node, a filter by
+// attribute value, and id().
+//
+// The engine's dialect counts text nodes with "*" (count(//*) is about twice
+// libxml2's element count) and walks "//" as one descendant-or-self step;
+// both walk the whole tree, which is what is measured.
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+
+#include "dom/data_sink.h"
+#include "dom/korvel_dom.h"
+#include "dom/parse_error.h"
+#include "dom/traversal.h"
+#include "foundation/predefined_atoms.h"
+#include "xpath/context.h"
+#include "xpath/parser.h"
+
+namespace {
+
+constexpr int kSections = 1000;
+constexpr int kParagraphsPerSection = 49;  // 1000 + 1000 * 49 * 2 nodes, about 100 000
+
+// The document text, built once, deterministically.
+const std::string& documentText() {
+  static const std::string text = [] {
+    std::string xml = "<doc>";
+    int number = 0;
+    for (int s = 0; s < kSections; ++s) {
+      xml += "<sec>";
+      for (int p = 0; p < kParagraphsPerSection; ++p, ++number) {
+        xml += "<p xml:id='p" + std::to_string(number) + "' class='" +
+               (number % 7 == 0 ? "x" : "y") + "'>text " + std::to_string(number) + "</p>";
+      }
+      xml += "</sec>";
+    }
+    return xml + "</doc>";
+  }();
+  return text;
+}
+
+struct EngineDocument {
+  std::unique_ptr<mdom::KorvelDOM> dom;
+  mdom::Node root;
+};
+
+EngineDocument& engineDocument() {
+  static EngineDocument document = [] {
+    EngineDocument made;
+    made.dom.reset(mdom::KorvelDOM::create(0, 0));
+    void* facet = nullptr;
+    made.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
+    auto* sink = static_cast<mdom::DataSink*>(facet);
+    const std::string& text = documentText();
+    mdom::ParseError error;
+    sink->begin(nullptr);
+    sink->write(nullptr, text.data(), static_cast<int>(text.size()), &error, nullptr);
+    sink->write(nullptr, nullptr, 0, &error, nullptr);
+    made.dom->getRootNode(&made.root);
+    return made;
+  }();
+  return document;
+}
+
+uft::Value compile(const char* text) {
+  xpath::Parser parser(text, nullptr);
+  return parser.parse() ? parser.result() : uft::Value();
+}
+
+xmlDocPtr libxml2Document() {
+  static xmlDocPtr document = [] {
+    const std::string& text = documentText();
+    return xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0);
+  }();
+  return document;
+}
+
+// The expression's value as a number or string, the way a caller asks for it.
+void engineValue(benchmark::State& state, const char* text, uft::AtomIndex type) {
+  EngineDocument& document = engineDocument();
+  uft::Value expression = compile(text);
+  uft::Value typeAtom = uft::predefinedAtom(type);
+  for (auto _ : state) {
+    xpath::Context context(document.root, 1, nullptr);
+    uft::Value out;
+    document.root.traversal()->convertValue(&out, expression, document.root, &context, typeAtom);
+    benchmark::DoNotOptimize(out.word());
+  }
+}
+
+// Pulls every node of a node set.
+void engineNodes(benchmark::State& state, const char* text) {
+  EngineDocument& document = engineDocument();
+  uft::Value expression = compile(text);
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    xpath::Context context(document.root, 1, nullptr);
+    mdom::Node cursor;
+    while (document.root.traversal()->nextValueNode(expression, &context, &cursor)) ++nodes;
+  }
+  state.counters["nodes/iteration"] =
+      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
+}
+
+void libxml2Eval(benchmark::State& state, const char* text) {
+  xmlDocPtr document = libxml2Document();
+  for (auto _ : state) {
+    xmlXPathContextPtr context = xmlXPathNewContext(document);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST text, context);
+    benchmark::DoNotOptimize(result);
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+  }
+}
+
+void BM_Engine_CountAll(benchmark::State& state) {
+  engineValue(state, "count(//*)", uft::atoms::k_number);
+}
+void BM_Libxml2_CountAll(benchmark::State& state) { libxml2Eval(state, "count(//*)"); }
+
+void BM_Engine_ClassFilter(benchmark::State& state) { engineNodes(state, "//p[@class='x']"); }
+void BM_Libxml2_ClassFilter(benchmark::State& state) { libxml2Eval(state, "//p[@class='x']"); }
+
+void BM_Engine_Id(benchmark::State& state) {
+  engineValue(state, "id('p48000')", uft::atoms::k_string);
+}
+void BM_Libxml2_Id(benchmark::State& state) { libxml2Eval(state, "string(id('p48000'))"); }
+
+BENCHMARK(BM_Engine_CountAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2_CountAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_ClassFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2_ClassFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_Id)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2_Id)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+// The detached-run list of a Korvel store as groups [n, i1 .. in, -1]: one
+// group per detached tree, entries in document order, depths relative to
+// the first entry. The list ends at a count below 1 or at its length; the
+// cell at the length holds -1.
+
+#include <cstdint>
+#include <vector>
+
+#include "dom/korvel_store.h"
+
+namespace mdom {
+
+// Where an entry sits: the cell of its group's count and its offset in the
+// group (1 = the top of the detached tree). cell -1 when in no group.
+struct KorvelGroupPlace {
+  int32_t cell = -1;
+  int32_t offset = -1;
+};
+
+class KorvelDetachedList {
+ public:
+  explicit KorvelDetachedList(KorvelStore& store) : m_store(store) {}
+
+  KorvelGroupPlace find(int32_t index) const;
+  // Appends a group of the entries.
+  void appendGroup(const int32_t* entries, int32_t count);
+  // The entry at place and the entries of its subtree that follow it.
+  std::vector<int32_t> subtreeOf(const KorvelGroupPlace& place) const;
+  // Moves the subtree at place (not a group's top) into a new group at the
+  // end, its depths rebased to the moved top.
+  void splitOff(const KorvelGroupPlace& place);
+  // Removes the group whose top is index and returns its entries.
+  std::vector<int32_t> takeGroup(int32_t index);
+  // Inserts entries into parent's group: before before (an entry of that
+  // group) or after parent's subtree when before is -1.
+  void insertAfterSubtree(int32_t parent, int32_t before, const std::vector<int32_t>& entries);
+  // Calls visit(entry) for each entry of every group.
+  template <typename Visit>
+  void forEachEntry(Visit&& visit) const {
+    for (int32_t cell = 0; cell < m_store.detachedLength;) {
+      int32_t n = cellAt(cell);
+      if (n < 1) break;
+      for (int32_t i = 1; i <= n; ++i) visit(cellAt(cell + i));
+      cell += n + 2;
+    }
+  }
+
+ private:
+  int32_t cellAt(int32_t cell) const { return m_store.detached[static_cast<size_t>(cell)]; }
+  void eraseCells(int32_t from, int32_t count);
+  void insertCells(int32_t at, const int32_t* values, int32_t count);
+
+  KorvelStore& m_store;
+};
+
+}  // namespace mdom

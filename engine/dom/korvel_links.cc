@@ -1,0 +1,83 @@
+#include "dom/korvel_links.h"
+
+#include "dom/korvel_reference.h"
+#include "dom/korvel_traversal.h"
+#include "dom/struct_type_internal.h"
+
+namespace mdom {
+
+namespace {
+
+uft::Value idText(const uft::StructDescriptor*, void* payload) {
+  return static_cast<KRIdAttrValue*>(payload)->id.toString();
+}
+
+const uft::StructDescriptor* idDescriptor() {
+  static const uft::StructDescriptor kDescriptor = [] {
+    uft::StructDescriptor record = StructTypeOps<KRIdAttrValue>::make("KRIdAttrValue");
+    record.toString = idText;
+    return record;
+  }();
+  return &kDescriptor;
+}
+
+uft::Value linkText(const uft::StructDescriptor*, void* payload) {
+  return static_cast<KRLinkAttrValue*>(payload)->value.toString();
+}
+
+// A link answers what its parsed value answers (the link URL above all).
+bool queryLink(const uft::StructDescriptor*, void* payload, const uft::Value& iface, void* out) {
+  return static_cast<KRLinkAttrValue*>(payload)->value.query(iface, out);
+}
+
+const uft::StructDescriptor* linkDescriptor() {
+  static const uft::StructDescriptor kDescriptor = [] {
+    uft::StructDescriptor record = StructTypeOps<KRLinkAttrValue>::make("KRLinkAttrValue");
+    record.toString = linkText;
+    record.query = queryLink;
+    return record;
+  }();
+  return &kDescriptor;
+}
+
+}  // namespace
+
+uft::Value korvelTraversalToken(KorvelTraversal* traversal) {
+  if (traversal == nullptr) return uft::Value();
+  traversal->store().ensureDocumentRecord();
+  uft::Value token;
+  traversal->getReference(&token, traversal->nodeOf(0), kWeakReference);
+  return token;
+}
+
+KorvelTraversal* korvelTokenTraversal(const uft::Value& token) {
+  const KorvelNodeReference* reference = KorvelNodeReference::fromValue(token);
+  return reference == nullptr ? nullptr : reference->traversal;
+}
+
+uft::Value KRIdAttrValue::make(const uft::Value& id, int32_t owner, KorvelTraversal* traversal) {
+  uft::Value result;
+  new (result.allocStruct(idDescriptor()))
+      KRIdAttrValue{id, owner, korvelTraversalToken(traversal), uft::Value()};
+  return result;
+}
+
+KRIdAttrValue* KRIdAttrValue::fromValue(const uft::Value& value) {
+  return value.isStructOf(idDescriptor()) ? static_cast<KRIdAttrValue*>(value.payload())
+                                          : nullptr;
+}
+
+uft::Value KRLinkAttrValue::make(const uft::Value& config, const uft::Value& value,
+                                 KorvelTraversal* referring, int32_t referringNode) {
+  uft::Value result;
+  new (result.allocStruct(linkDescriptor())) KRLinkAttrValue{
+      config, value, korvelTraversalToken(referring), referringNode, uft::Value(), 0};
+  return result;
+}
+
+KRLinkAttrValue* KRLinkAttrValue::fromValue(const uft::Value& value) {
+  return value.isStructOf(linkDescriptor()) ? static_cast<KRLinkAttrValue*>(value.payload())
+                                            : nullptr;
+}
+
+}  // namespace mdom

@@ -1,0 +1,307 @@
+// Editing a Korvel tree: creating unattached nodes, inserting a node with
+// its subtree and removing one. Removed subtrees wait as groups of the
+// detached-run list ([n, i1 .. in, -1], depths relative to the first entry)
+// until they are inserted again. Every edit is checked before anything
+// changes, so a refused edit leaves the store as it was.
+
+#include <cstring>
+#include <vector>
+
+#include "dom/korvel_dom.h"
+#include "dom/korvel_edit_internal.h"
+#include "dom/korvel_traversal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+#include "foundation/tuple.h"
+
+namespace mdom {
+
+namespace {
+
+// The parts of a name given to createNode: a QName as it is; text split at
+// '^' into namespace, local name and prefix, as the parser's names are.
+uft::Value elementName(const uft::Value* init) {
+  if (init != nullptr && uft::QName::fromValue(*init) != nullptr) return *init;
+  uft::Value text = init == nullptr ? uft::Value().toString() : init->toString();
+  uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
+  const char* bytes = uft::String::data(text);
+  const char* first = std::strchr(bytes, '^');
+  if (first == nullptr) return uft::QName::create(empty, empty, text.atomize());
+  const char* second = std::strchr(first + 1, '^');
+  uft::Value uri = uft::String::atomFromBytes(bytes, static_cast<size_t>(first - bytes));
+  size_t localLength =
+      second ? static_cast<size_t>(second - first - 1) : std::strlen(first + 1);
+  uft::Value local = uft::String::atomFromBytes(first + 1, localLength);
+  uft::Value prefix = second ? uft::String::atomFromCString(second + 1) : empty;
+  return uft::QName::create(uri, prefix, local);
+}
+
+std::string textOfValue(const uft::Value* init) {
+  uft::Value text = init == nullptr ? uft::Value().toString() : init->toString();
+  return text.isString() ? std::string(uft::String::data(text), uft::String::length(text))
+                         : std::string();
+}
+
+}  // namespace
+
+bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
+  flushText(true);
+  KorvelStore& store = *m_store;
+  int32_t index = -1;
+  switch (type & 0xff) {
+    case kKorvelElement:
+    case kKorvelFragment:
+    case kKorvelSubtreeRoot:
+    case kKorvelTransparent: {
+      uft::Value name = elementName(init);
+      uint32_t typeWord = (type & 0xff) == kKorvelElement ? elementTypeWord(name)
+                                                          : static_cast<uint32_t>(type);
+      index = store.createRecord(typeWord, 0, -1, -1, name, false);
+      if ((type & 0xff) == kKorvelElement) store.record(index).flags = 3;
+      break;
+    }
+    case kKorvelText: {
+      std::string text = textOfValue(init);
+      if (static_cast<int32_t>(text.size()) > kKorvelMaxDataLength) return false;
+      index = store.nodeCount();
+      ListenerList& listeners = m_dom->listeners();
+      if (listeners.has(kListenWillCreate)) listeners.willCreate(nodeOf(index));
+      int32_t offset =
+          store.characters.append(text.data(), static_cast<int32_t>(text.size()), true);
+      store.createRecord(kKorvelText, 0, offset, static_cast<int32_t>(text.size()),
+                         store.textName, false);
+      break;
+    }
+    case kKorvelProcessingInstruction: {
+      if (store.flags & kDropProcessingInstructions) return false;
+      uft::Value target = uft::String::fromCString("createPI");
+      uft::Value data = init == nullptr ? uft::Value() : *init;
+      if (init != nullptr && uft::Tuple::isTuple(*init) && uft::Tuple::length(*init) >= 2) {
+        target = uft::Tuple::at(*init, 0).toString();
+        data = uft::Tuple::at(*init, 1);
+      }
+      std::string bytes = textOfValue(&data);
+      if (static_cast<int32_t>(bytes.size()) > kKorvelMaxDataLength) return false;
+      int32_t offset = store.markup.append(bytes.data(), static_cast<int32_t>(bytes.size()), true);
+      uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
+      index = store.createRecord(kKorvelProcessingInstruction, 0, offset,
+                                 static_cast<int32_t>(bytes.size()),
+                                 uft::QName::create(empty, empty, target.atomize()), false);
+      break;
+    }
+    case kKorvelComment: {
+      if (store.flags & kDropComments) return false;
+      std::string bytes = textOfValue(init);
+      if (static_cast<int32_t>(bytes.size()) > kKorvelMaxDataLength) return false;
+      int32_t offset = store.markup.append(bytes.data(), static_cast<int32_t>(bytes.size()), true);
+      index = store.createRecord(kKorvelComment, 0, offset, static_cast<int32_t>(bytes.size()),
+                                 store.commentName, false);
+      break;
+    }
+    case kAttributeNode: {
+      if (init == nullptr || !uft::Tuple::isTuple(*init) || uft::Tuple::length(*init) < 2)
+        return false;
+      int32_t added = store.addOverflowAttribute(-1, uft::Tuple::at(*init, 0),
+                                                 uft::Tuple::at(*init, 1), -1);
+      out.setHandle(korvelAttributeHandle(added | kKorvelOverflowRef));
+      return false;
+    }
+    default:
+      return false;
+  }
+  if (index > 0) {
+    KorvelRecord& record = store.record(index);
+    record.parent = -1;
+    record.nextSibling = -1;
+    record.depth = 0;
+    KorvelDetachedList(store).appendGroup(&index, 1);
+  }
+  out.setHandle(korvelRecordHandle(index));
+  if (type == kKorvelSubtreeRoot && m_dom->listeners().has(kListenInserted)) {
+    m_dom->listeners().inserted(out, Node());
+  }
+  return false;
+}
+
+void KorvelTraversal::removeNode(const Node& node) {
+  int32_t index = recordIndex(node);
+  // The document record stays the head of document order.
+  if (index <= 0) return;
+  KorvelStore& store = *m_store;
+  KorvelDetachedList groups(store);
+  KorvelRecord& record = store.record(index);
+  bool inOrder = record.orderPosition >= 0;
+  KorvelGroupPlace place = groups.find(index);
+  // Already the top of a detached tree, or unknown: nothing to remove.
+  if (!inOrder && (place.cell < 0 || place.offset == 1)) return;
+  int32_t parent = record.parent;
+  Node parentNode = parent < 0 ? Node(0, this) : nodeOf(parent);
+  ListenerList& listeners = m_dom->listeners();
+  bool connected = parent >= 0 && isConnected(parent);
+  if (connected) {
+    markRecordChanged(parent, 8);
+    if (listeners.has(kListenWillRemove)) listeners.willRemove(node, parentNode);
+    unregisterSubtreeIds(index);
+  }
+  int32_t previous = store.previousSibling(index);
+  if (previous >= 0 && store.record(previous).nextSibling == index)
+    store.record(previous).nextSibling = record.nextSibling;
+  store.record(index).nextSibling = -1;
+  if (inOrder) {
+    detachFromOrder(index);
+  } else {
+    groups.splitOff(place);
+  }
+  store.previousSiblingsBuiltFor = -1;
+  if (connected && listeners.has(kListenRemoved)) listeners.removed(node, parentNode);
+}
+
+// Moves index and its subtree out of document order into a new group.
+void KorvelTraversal::detachFromOrder(int32_t index) {
+  KorvelStore& store = *m_store;
+  int32_t position = store.record(index).orderPosition;
+  int32_t baseDepth = store.record(index).depth;
+  std::vector<int32_t> run;
+  run.push_back(index);
+  if (store.record(index).isElementLike()) {
+    for (int32_t p = position + 1; p < store.orderLength; ++p) {
+      int32_t entry = store.order[static_cast<size_t>(p)];
+      if (entry < 0 || store.record(entry).depth <= baseDepth) break;
+      run.push_back(entry);
+    }
+  }
+  for (int32_t entry : run) {
+    KorvelRecord& moved = store.record(entry);
+    moved.depth = static_cast<int16_t>(moved.depth - baseDepth);
+    moved.orderPosition = -1;
+  }
+  int32_t count = static_cast<int32_t>(run.size());
+  auto begin = store.order.begin() + position;
+  store.order.erase(begin, begin + count);
+  store.orderLength -= count;
+  for (int32_t p = position; p < store.orderLength; ++p)
+    store.record(store.order[static_cast<size_t>(p)]).orderPosition = p;
+  KorvelDetachedList(store).appendGroup(run.data(), count);
+}
+
+void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
+                                  const Node* beforeNode) {
+  int32_t parent = recordIndex(parentNode);
+  int32_t child = recordIndex(childNode);
+  int32_t before = beforeNode != nullptr && !beforeNode->isNull() ? recordIndex(*beforeNode) : -1;
+  if (!canInsert(parent, child, before, beforeNode)) return;
+  KorvelStore& store = *m_store;
+  ListenerList& listeners = m_dom->listeners();
+  // The child becomes the top of a detached group of its own first.
+  if (store.record(child).orderPosition >= 0) {
+    removeNode(childNode);
+  } else {
+    KorvelDetachedList groups(store);
+    KorvelGroupPlace place = groups.find(child);
+    if (place.offset != 1) {
+      int32_t previous = store.previousSibling(child);
+      if (previous >= 0 && store.record(previous).nextSibling == child)
+        store.record(previous).nextSibling = store.record(child).nextSibling;
+      store.record(child).nextSibling = -1;
+      groups.splitOff(place);
+    }
+  }
+  bool inOrder = store.record(parent).orderPosition >= 0;
+  bool connected = isConnected(parent);
+  if (inOrder && connected && listeners.has(kListenWillInsert))
+    listeners.willInsert(childNode, parentNode);
+  // The sibling the child follows: before's previous one, or the last child.
+  int32_t previous = -1;
+  if (before >= 0) {
+    previous = store.previousSibling(before);
+  } else {
+    for (int32_t c = firstChild(parent); c > 0; c = store.record(c).nextSibling) previous = c;
+  }
+  std::vector<int32_t> run = KorvelDetachedList(store).takeGroup(child);
+  int32_t depth = store.record(parent).depth + 1;
+  for (int32_t entry : run) {
+    KorvelRecord& moved = store.record(entry);
+    moved.depth = static_cast<int16_t>(moved.depth + depth);
+  }
+  store.record(child).parent = parent;
+  store.record(child).nextSibling = before;
+  if (previous >= 0) store.record(previous).nextSibling = child;
+  if (inOrder) {
+    int32_t at = before >= 0 ? store.record(before).orderPosition
+                             : subtreeEnd(store.record(parent).orderPosition);
+    store.order.insert(store.order.begin() + at, run.begin(), run.end());
+    store.orderLength += static_cast<int32_t>(run.size());
+    for (int32_t p = at; p < store.orderLength; ++p)
+      store.record(store.order[static_cast<size_t>(p)]).orderPosition = p;
+  } else {
+    KorvelDetachedList(store).insertAfterSubtree(parent, before, run);
+  }
+  store.previousSiblingsBuiltFor = -1;
+  registerSubtreeIds(child);
+  if (!connected) return;
+  markRecordChanged(child, 4);
+  if (listeners.has(kListenInserted)) listeners.inserted(childNode, parentNode);
+}
+
+// The first order position after the subtree of the node at position.
+int32_t KorvelTraversal::subtreeEnd(int32_t position) const {
+  const KorvelStore& store = *m_store;
+  int32_t depth = store.record(store.order[static_cast<size_t>(position)]).depth;
+  int32_t p = position + 1;
+  while (p < store.orderLength && store.record(store.order[static_cast<size_t>(p)]).depth > depth)
+    ++p;
+  return p;
+}
+
+// The parent a record really has: a detached tree's top has none, whatever
+// its stale parent index says.
+int32_t KorvelTraversal::liveParent(int32_t index) const {
+  const KorvelStore& store = *m_store;
+  const KorvelRecord& record = store.record(index);
+  if (record.orderPosition >= 0 || record.parent < 0) return record.parent;
+  KorvelGroupPlace place = KorvelDetachedList(const_cast<KorvelStore&>(store)).find(index);
+  return place.offset == 1 ? -1 : record.parent;
+}
+
+// In document order, or in a detached tree whose top has the type word 201.
+bool KorvelTraversal::isConnected(int32_t index) const {
+  const KorvelStore& store = *m_store;
+  if (store.record(index).orderPosition >= 0) return true;
+  int32_t top = index;
+  for (int32_t up = liveParent(top); up >= 0; up = liveParent(top)) top = up;
+  return store.record(top).typeWord == kKorvelSubtreeRoot;
+}
+
+bool KorvelTraversal::canInsert(int32_t parent, int32_t child, int32_t before,
+                                const Node* beforeNode) const {
+  const KorvelStore& store = *m_store;
+  if (parent < 0 || child <= 0 || parent == child) return false;
+  const KorvelRecord& parentRecord = store.record(parent);
+  if (!parentRecord.isElementLike() && parentRecord.typeWord != kKorvelFragment) return false;
+  uint32_t childType = store.record(child).typeWord;
+  if (childType == kKorvelDocument || childType == kKorvelSubtreeRoot) return false;
+  // A before that is given must be a child of parent (and not the child).
+  if (beforeNode != nullptr && !beforeNode->isNull()) {
+    if (before < 0 || before == child || liveParent(before) != parent) return false;
+  }
+  // The child may not become its own ancestor.
+  for (int32_t up = parent; up >= 0; up = liveParent(up)) {
+    if (up == child) return false;
+  }
+  // Every moved node must fit the depth field at its new place.
+  int32_t deepest = 0;
+  int32_t base = store.record(child).depth;
+  if (store.record(child).orderPosition >= 0) {
+    int32_t end = subtreeEnd(store.record(child).orderPosition);
+    for (int32_t p = store.record(child).orderPosition; p < end; ++p)
+      deepest = std::max(deepest, store.record(store.order[static_cast<size_t>(p)]).depth - base);
+  } else {
+    KorvelDetachedList groups(const_cast<KorvelStore&>(store));
+    for (int32_t entry : groups.subtreeOf(groups.find(child)))
+      deepest = std::max(deepest, store.record(entry).depth - base);
+  }
+  return parentRecord.depth + 1 + deepest <= kKorvelMaxDepth;
+}
+
+}  // namespace mdom

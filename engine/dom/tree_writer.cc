@@ -1,0 +1,335 @@
+#include "dom/tree_writer.h"
+
+#include <cstring>
+
+#include "dom/traversal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+
+namespace mdom {
+
+namespace {
+
+constexpr const char kDefaultKey[] = "xmlns";
+constexpr const char kAutogen[] = "_autogen_";
+// The prefix given to a namespaced attribute that has none.
+constexpr const char kAttributePrefix[] = "ns";
+
+std::string bytesOf(const uft::Value& value) {
+  if (value.isNull()) return std::string();
+  uft::Value text = value.isString() ? value : value.toString();
+  if (!text.isString()) return std::string();
+  return std::string(uft::String::data(text), uft::String::length(text));
+}
+
+bool isEmptyText(const uft::Value& value) {
+  return !value.isString() || uft::String::length(value) == 0;
+}
+
+// A generated prefix cut before its "_autogen_" part.
+std::string stem(const std::string& generated) {
+  size_t at = generated.find(kAutogen);
+  return at == std::string::npos ? generated : generated.substr(0, at);
+}
+
+// Escapes markup characters. In attribute values the quotation mark and
+// the white-space characters that parsing would normalise are written as
+// references too; a carriage return is one in text as well.
+void appendEscaped(std::string& out, const std::string& text, bool attribute) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      case '\t':
+        out += attribute ? "&#9;" : "\t";
+        break;
+      case '\n':
+        out += attribute ? "&#10;" : "\n";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+}  // namespace
+
+void NodeAttributeCursor::needPrefix(const uft::Value& prefix, const uft::Value& namespaceURI) {
+  for (const auto& declaration : m_declarations) {
+    if (declaration.first.isString() && uft::String::equals(declaration.first, prefix)) {
+      if (declaration.second == namespaceURI) return;
+    }
+  }
+  m_declarations.emplace_back(prefix, namespaceURI);
+}
+
+void NodeAttributeCursor::fill() {
+  m_unfilled = false;
+  Traversal* traversal = m_element.traversal();
+  if (traversal == nullptr) return;
+  const uft::Value* name = nullptr;
+  const uft::Value* value = nullptr;
+  uintptr_t xmlns = uft::predefinedAtomBareWord(uft::atoms::k_xmlns);
+  for (intptr_t position = traversal->nextAttribute(m_element, -1, 0, &name, &value);
+       position != 0; position = traversal->nextAttribute(m_element, -1, position, &name, &value)) {
+    if (name == nullptr || value == nullptr || name->isNull() || value->isNull()) continue;
+    const uft::Value& prefix = uft::QName::prefix(*name);
+    const uft::Value& namespaceURI = uft::QName::namespaceURI(*name);
+    const uft::Value& localName = uft::QName::localName(*name);
+    bool declaration =
+        (prefix.isString() && uft::String::equalsCString(prefix, kDefaultKey)) ||
+        (isEmptyText(namespaceURI) && localName.isString() && localName.word() == xmlns);
+    if (declaration) {
+      m_declarations.emplace_back(localName, value->atomize());
+      continue;
+    }
+    if (isEmptyText(namespaceURI)) {
+      m_attributes.emplace_back(*name, *value);
+      continue;
+    }
+    uft::Value uri = namespaceURI.atomize();
+    if (isEmptyText(prefix)) {
+      // A namespaced name without prefix cannot be written as it is: give
+      // it one, so that the namespace survives.
+      uft::Value given = uft::String::atomFromCString(kAttributePrefix);
+      needPrefix(given, uri);
+      m_attributes.emplace_back(uft::QName::create(uri, given, localName), *value);
+      continue;
+    }
+    needPrefix(prefix, uri);
+    m_attributes.emplace_back(*name, *value);
+  }
+}
+
+bool NodeAttributeCursor::next(uft::Value* name, uft::Value* value) {
+  if (m_unfilled) fill();
+  if (m_nextDeclaration < m_declarations.size()) {
+    const auto& declaration = m_declarations[m_nextDeclaration++];
+    *name = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXmlns),
+                               uft::predefinedAtom(uft::atoms::k_xmlns), declaration.first);
+    *value = declaration.second;
+    return true;
+  }
+  if (m_nextAttribute < m_attributes.size()) {
+    const auto& attribute = m_attributes[m_nextAttribute++];
+    *name = attribute.first;
+    *value = attribute.second;
+    return true;
+  }
+  return false;
+}
+
+int writeTree(const Node& root, TreeReceiver* receiver) {
+  receiver->startDocument();
+  Node current = root;
+  Traversal* walker = root.traversal();
+  int flags = kStepStart | kStepReportEntries | kStepReportEnds;
+  while (walker != nullptr) {
+    flags = walker->step(root, &current, flags);
+    if (flags & (kStepDone | kStepLost)) break;
+    Traversal* traversal = current.traversal();
+    bool end = (flags & kStepFinished) != 0;
+    uft::Value name, text;
+    switch (nodeKind(traversal->nodeType(current))) {
+      case kElementNode: {
+        traversal->nodeName(&name, current);
+        const uft::Value& uri = uft::QName::namespaceURI(name);
+        const uft::Value& local = uft::QName::localName(name);
+        const uft::Value& prefix = uft::QName::prefix(name);
+        if (end) {
+          receiver->endElement(uri, local, prefix);
+        } else {
+          NodeAttributeCursor cursor(current);
+          receiver->startElement(current, uri, local, prefix, &cursor);
+        }
+        break;
+      }
+      case kTextNode:
+      case kCDATASectionNode:
+        if (end) break;
+        traversal->textValue(&text, current, 0, -1);
+        receiver->characters(text);
+        break;
+      case kEntityReferenceNode:
+        if (end) break;
+        traversal->nodeName(&name, current);
+        receiver->startEntityReference(name);
+        receiver->endEntityReference(name);
+        break;
+      case kProcessingInstructionNode:
+        if (end) break;
+        traversal->nodeName(&name, current);
+        traversal->textValue(&text, current, 0, -1);
+        receiver->processingInstruction(uft::QName::localName(name), text);
+        break;
+      case kCommentNode:
+        if (end) break;
+        traversal->textValue(&text, current, 0, -1);
+        receiver->comment(text);
+        break;
+      default:
+        break;
+    }
+  }
+  receiver->endDocument();
+  return 1;
+}
+
+XMLWriter::XMLWriter() {
+  m_scopes.push_back(Scope{{"xml", bytesOf(uft::predefinedAtom(uft::atoms::kNsXml))}});
+}
+
+void XMLWriter::startDocument() { m_output += "<?xml version=\"1.0\"?>"; }
+
+void XMLWriter::characters(const uft::Value& text) {
+  if (text.isNull()) return;
+  appendEscaped(m_output, bytesOf(text), false);
+}
+
+// A comment cannot hold "--" or end with "-": a blank goes between.
+void XMLWriter::comment(const uft::Value& text) {
+  m_output += "<!--";
+  std::string body = bytesOf(text);
+  for (size_t i = 0; i < body.size(); ++i) {
+    m_output += body[i];
+    bool dash = body[i] == '-';
+    if (dash && (i + 1 == body.size() || body[i + 1] == '-')) m_output += ' ';
+  }
+  m_output += "-->";
+}
+
+// Data cannot hold "?>": a blank goes between.
+void XMLWriter::processingInstruction(const uft::Value& target, const uft::Value& data) {
+  m_output += "<?";
+  m_output += bytesOf(target);
+  m_output += ' ';
+  std::string body = bytesOf(data);
+  for (size_t i = 0; i < body.size(); ++i) {
+    m_output += body[i];
+    if (body[i] == '?' && i + 1 < body.size() && body[i + 1] == '>') m_output += ' ';
+  }
+  m_output += "?>";
+}
+
+void XMLWriter::startEntityReference(const uft::Value& name) {
+  m_output += '&';
+  m_output += bytesOf(uft::QName::qualifiedName(name));
+}
+
+void XMLWriter::endEntityReference(const uft::Value&) { m_output += ';'; }
+
+const std::string* XMLWriter::boundURI(const std::string& key) const {
+  for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope) {
+    for (const auto& binding : *scope) {
+      if (binding.first == key) return &binding.second;
+    }
+  }
+  return nullptr;
+}
+
+std::string XMLWriter::renamedPrefix(const std::string& namespaceURI,
+                                     const std::string& prefix) const {
+  for (auto scope = m_renamings.rbegin(); scope != m_renamings.rend(); ++scope) {
+    for (const auto& renaming : *scope) {
+      if (renaming.first != namespaceURI) continue;
+      return stem(renaming.second) == prefix ? renaming.second : prefix;
+    }
+  }
+  return prefix;
+}
+
+void XMLWriter::writeDeclaration(const std::string& key, const std::string& uri) {
+  m_output += key.empty() || key == kDefaultKey ? " xmlns" : " xmlns:" + key;
+  m_output += "=\"";
+  appendEscaped(m_output, uri, true);
+  m_output += '"';
+}
+
+void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
+                             const uft::Value& localName, const uft::Value& prefix,
+                             AttributeCursor* attributes) {
+  std::string uri = bytesOf(namespaceURI);
+  std::string local = bytesOf(localName);
+  std::string tag = local;
+  Scope scope, renaming;
+  if (!uri.empty()) {
+    std::string given = bytesOf(prefix);
+    std::string key = renamedPrefix(uri, given.empty() ? kDefaultKey : given);
+    if (key != kDefaultKey) tag = key + ":" + local;
+    const std::string* bound = boundURI(key);
+    if (bound == nullptr || *bound != uri) scope.emplace_back(key, uri);
+  } else {
+    // A name without namespace under a default namespace undeclares it.
+    const std::string* bound = boundURI(kDefaultKey);
+    if (bound != nullptr && !bound->empty()) scope.emplace_back(kDefaultKey, uri);
+  }
+  m_output += '<';
+  m_output += tag;
+  if (!scope.empty()) writeDeclaration(scope.back().first, scope.back().second);
+  m_scopes.push_back(std::move(scope));
+  m_renamings.push_back(std::move(renaming));
+  m_openNames.push_back(tag);
+
+  uft::Value name, value;
+  while (attributes != nullptr && attributes->next(&name, &value)) {
+    std::string attributePrefix = bytesOf(uft::QName::prefix(name));
+    std::string attributeURI = bytesOf(uft::QName::namespaceURI(name));
+    std::string attributeLocal = bytesOf(uft::QName::localName(name));
+    std::string text = bytesOf(value);
+    if (attributePrefix == kDefaultKey) {
+      std::string declared = attributeLocal;
+      const std::string* bound = boundURI(declared);
+      if (bound != nullptr && *bound == text) continue;
+      for (const auto& binding : m_scopes.back()) {
+        if (binding.first != declared || binding.second == text) continue;
+        declared += kAutogen + std::to_string(m_counter++);
+        m_renamings.back().emplace_back(text, declared);
+        break;
+      }
+      m_scopes.back().emplace_back(declared, text);
+      writeDeclaration(declared, text);
+      continue;
+    }
+    m_output += ' ';
+    if (attributeURI.empty()) {
+      m_output += bytesOf(uft::QName::qualifiedName(name));
+    } else {
+      m_output += renamedPrefix(attributeURI, attributePrefix) + ":" + attributeLocal;
+    }
+    m_output += "=\"";
+    appendEscaped(m_output, text, true);
+    m_output += '"';
+  }
+  m_output += '>';
+}
+
+// The end tag repeats the name its start tag wrote, renamed prefix included.
+void XMLWriter::endElement(const uft::Value&, const uft::Value& localName, const uft::Value&) {
+  m_output += "</";
+  m_output += m_openNames.empty() ? bytesOf(localName) : m_openNames.back();
+  m_output += '>';
+  if (m_openNames.empty()) return;
+  m_openNames.pop_back();
+  m_scopes.pop_back();
+  m_renamings.pop_back();
+}
+
+void XMLWriter::getResult(uft::Value* out) const {
+  *out = uft::String::fromBytes(m_output.data(), m_output.size());
+}
+
+}  // namespace mdom

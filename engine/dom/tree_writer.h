@@ -1,0 +1,104 @@
+#pragma once
+
+// Writing a tree of any traversal as a sequence of receiver events, and the
+// XML text writer that receives them.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dom/node.h"
+#include "foundation/value.h"
+
+namespace mdom {
+
+// Yields the (name, value) pairs of one start tag.
+class AttributeCursor {
+ public:
+  virtual ~AttributeCursor() = default;
+  // True while it yields a pair.
+  virtual bool next(uft::Value* name, uft::Value* value) = 0;
+};
+
+// Receives the events of writeTree. String arguments are Values (null for
+// an absent namespace or prefix).
+class TreeReceiver {
+ public:
+  virtual ~TreeReceiver() = default;
+  virtual void characters(const uft::Value& text) = 0;
+  virtual void comment(const uft::Value& text) = 0;
+  virtual void endDocument() = 0;
+  virtual void endElement(const uft::Value& namespaceURI, const uft::Value& localName,
+                          const uft::Value& prefix) = 0;
+  virtual void endEntityReference(const uft::Value& name) = 0;
+  virtual void processingInstruction(const uft::Value& target, const uft::Value& data) = 0;
+  virtual void startDocument() = 0;
+  virtual void startElement(const Node& node, const uft::Value& namespaceURI,
+                            const uft::Value& localName, const uft::Value& prefix,
+                            AttributeCursor* attributes) = 0;
+  virtual void startEntityReference(const uft::Value& name) = 0;
+};
+
+// The cursor writeTree makes for one element: first the namespace
+// declarations the element carries or its prefixed attributes need, as
+// xmlns-namespace names, then the plain attributes.
+class NodeAttributeCursor final : public AttributeCursor {
+ public:
+  explicit NodeAttributeCursor(const Node& element) : m_element(element) {}
+  bool next(uft::Value* name, uft::Value* value) override;
+
+ private:
+  void fill();
+  void needPrefix(const uft::Value& prefix, const uft::Value& namespaceURI);
+
+  Node m_element;
+  std::vector<std::pair<uft::Value, uft::Value>> m_attributes;
+  std::vector<std::pair<uft::Value, uft::Value>> m_declarations;  // prefix, URI atom
+  size_t m_nextDeclaration = 0;
+  size_t m_nextAttribute = 0;
+  bool m_unfilled = true;
+};
+
+// Walks root's subtree in document order and tells the receiver about each
+// node. Always returns 1.
+int writeTree(const Node& root, TreeReceiver* receiver);
+
+// Produces XML text: declares namespaces where a scope needs them and
+// renames a prefix that one start tag binds to two URIs ("p_autogen_1").
+// Everything is escaped so that parsing the text gives the tree back.
+class XMLWriter final : public TreeReceiver {
+ public:
+  // The prefix "xml" is bound from the start: it is never declared.
+  XMLWriter();
+
+  void characters(const uft::Value& text) override;
+  void comment(const uft::Value& text) override;
+  void endDocument() override {}
+  void endElement(const uft::Value& namespaceURI, const uft::Value& localName,
+                  const uft::Value& prefix) override;
+  void endEntityReference(const uft::Value& name) override;
+  void processingInstruction(const uft::Value& target, const uft::Value& data) override;
+  void startDocument() override;
+  void startElement(const Node& node, const uft::Value& namespaceURI, const uft::Value& localName,
+                    const uft::Value& prefix, AttributeCursor* attributes) override;
+  void startEntityReference(const uft::Value& name) override;
+
+  // The text written so far, as a string.
+  void getResult(uft::Value* out) const;
+
+ private:
+  // Prefix keys ("xmlns" for the default namespace) to URIs, per open element.
+  using Scope = std::vector<std::pair<std::string, std::string>>;
+
+  const std::string* boundURI(const std::string& key) const;
+  std::string renamedPrefix(const std::string& namespaceURI, const std::string& prefix) const;
+  void writeDeclaration(const std::string& key, const std::string& uri);
+
+  std::vector<Scope> m_scopes;
+  std::vector<Scope> m_renamings;        // URI to generated prefix
+  std::vector<std::string> m_openNames;  // the tag name each start tag wrote
+  std::string m_output;
+  int32_t m_counter = 1;
+};
+
+}  // namespace mdom

@@ -1,0 +1,108 @@
+package com.trelvik.pomaxe.test;
+
+import com.trelvik.pomaxe.NativeKelvaneEngine;
+import java.lang.reflect.Method;
+import java.util.HashMap;
+import java.util.HashSet;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+
+/** The registration table, engine start-up and shut-down, and the lookups' exceptions. */
+public final class EngineTest {
+    /** The functions of the overloaded Java names, by name and signature. */
+    private static final String[][] OVERLOADS = {
+        {"native_loadDocument", "(Ljava/lang/String;)V", "loadDocument"},
+        {"native_loadDocument", "(Ljava/lang/String;Ljava/lang/String;)V",
+            "loadDocumentWithPassword"},
+        {"native_setupLayout", "(DDIIDLjava/lang/String;DIDDDDZ)V", "setupLayout"},
+        {"native_setupLayout", "(DDIIDZ)V", "setupLayoutPDF"},
+        {"native_renderPage", "(DI)Lcom/trelvik/pomaxe/BitmapBuffer;", "renderPage"},
+        {"native_renderPage", "(DIIIII)Lcom/trelvik/pomaxe/BitmapBuffer;", "renderPageRect"},
+        {"native_renderPage", "(Landroid/graphics/Bitmap;DI)V", "renderPageInBitmap"},
+        {"native_renderPage", "(Landroid/graphics/Bitmap;DIIIIID)V", "renderPageRectInBitmap"},
+        {"native_renderPDFPage", "(DID)Lcom/trelvik/pomaxe/BitmapBuffer;", "renderPDFPage"},
+        {"native_renderPDFPage", "(Landroid/graphics/Bitmap;DIIIIID)V",
+            "renderPDFPageRectInBitmap"},
+        {"native_renderPDFPage", "(DIIIIID)Lcom/trelvik/pomaxe/BitmapBuffer;",
+            "renderPDFPageRect"},
+        {"native_findText", "(Lcom/trelvik/pomaxe/Location;Lcom/trelvik/pomaxe/Location;"
+            + "ILjava/lang/String;II)Lcom/trelvik/pomaxe/SearchResult;", "findText"},
+        {"native_findText", "(Lcom/trelvik/pomaxe/Location;Lcom/trelvik/pomaxe/Location;"
+            + "ILjava/lang/String;)Lcom/trelvik/pomaxe/SearchResult;", "findTextSimple"},
+    };
+
+    public static void main(String[] args) {
+        System.loadLibrary("bookengine_test_hooks");
+        checkTable();
+        checkStartUp();
+        Check.done("EngineTest");
+    }
+
+    /** Each record's function: the overload's own, else the Java name without "native_". */
+    private static void checkTable() {
+        Map<String, String> functions = new HashMap<>();
+        for (String record : Hooks.registeredFunctions()) {
+            String[] parts = record.split(" ");
+            functions.put(parts[0] + parts[1], parts[2]);
+        }
+        Check.equal(63, functions.size(), "distinct records");
+        Set<String> overloaded = new HashSet<>();
+        for (String[] o : OVERLOADS) {
+            Check.equal(o[2], functions.get(o[0] + o[1]), o[0] + o[1]);
+            overloaded.add(o[0]);
+        }
+        for (Map.Entry<String, String> e : functions.entrySet()) {
+            String name = e.getKey().substring(0, e.getKey().indexOf('('));
+            if (!overloaded.contains(name)) {
+                Check.equal(name.substring("native_".length()), e.getValue(), e.getKey());
+            }
+        }
+        for (Method m : Natives.engineNatives()) {
+            Check.isTrue(functions.containsKey(m.getName() + Natives.signature(m)),
+                    "declared native in the table: " + m);
+        }
+    }
+
+    private static void checkStartUp() {
+        NativeKelvaneEngine first = new NativeKelvaneEngine();
+        // A missing text is reported after start-up, which still runs and
+        // publishes the engine.
+        Check.raises(1, "Invalid product name or version",
+                () -> first.native_initEngine("Reader", null), "initEngine without a version");
+        Check.isTrue(first.getEngine() != 0, "engine published");
+        Check.equal("Reader", Hooks.versionInfo("product"), "product");
+        Check.equal("", Hooks.versionInfo("clientVersion"), "clientVersion");
+        Check.equal("80", Hooks.versionInfo("jpeg"), "jpeg");
+        Check.isTrue(Hooks.providersInstalled(), "providers installed");
+
+        // No document kind is registered yet: every load fails with code 9.
+        Check.raises(9, "", () -> first.native_loadDocument("builtin://"), "loadDocument");
+        Natives.expectAll(first, List.of(lookupMethods("native_getPageCount", "native_getTitle",
+                "native_getTOCRoot", "native_getPageSize", "native_renderPage")), 2,
+                "Document not loaded");
+
+        // A second engine replaces the first; the version pair stays.
+        NativeKelvaneEngine second = new NativeKelvaneEngine();
+        second.native_initEngine("Other", "2.0");
+        Check.isTrue(second.getEngine() != 0, "second engine published");
+        Check.equal("Reader", Hooks.versionInfo("product"), "product kept");
+        Check.equal("", Hooks.versionInfo("clientVersion"), "clientVersion kept");
+
+        second.native_closeEngine();
+        Check.isTrue(!Hooks.providersInstalled(), "closeEngine empties the provider slots");
+        Natives.expectAll(second, Natives.engineNatives("native_initEngine"), 1,
+                "Kelvane engine not initialized");
+    }
+
+    private static Method[] lookupMethods(String... names) {
+        List<Method> all = Natives.engineNatives();
+        Method[] found = new Method[names.length];
+        for (int i = 0; i < names.length; i++) {
+            for (Method m : all) {
+                if (m.getName().equals(names[i])) found[i] = m;
+            }
+        }
+        return found;
+    }
+}

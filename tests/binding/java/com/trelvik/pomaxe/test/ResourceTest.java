@@ -1,0 +1,84 @@
+package com.trelvik.pomaxe.test;
+
+import com.trelvik.pomaxe.AssetResult;
+import com.trelvik.pomaxe.FileResult;
+import com.trelvik.pomaxe.NativeKelvaneEngine;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
+
+/** The resource provider: inline data, folder-rebased and Java assets, partition files. */
+public final class ResourceTest {
+    /** Serves a few assets and records what it was asked. */
+    static final class AssetEngine extends NativeKelvaneEngine {
+        final List<String> asked = new ArrayList<>();
+        String fileUrl;
+
+        @Override
+        public synchronized AssetResult getAssetBytes(String url) {
+            asked.add(url);
+            switch (url) {
+                case "userStyle.css": return new AssetResult(bytes("body{}"), 6);
+                case "claims-more.bin": return new AssetResult(new byte[] {1, 2, 3}, 1000);
+                case "empty.bin": return new AssetResult(new byte[5], 0);
+                case "no-array.bin": return new AssetResult(null, 4);
+                case "throws.bin": throw new IllegalStateException("asset store closed");
+                case "named-file.bin": return new FileResult(fileUrl);
+                default: return null;
+            }
+        }
+    }
+
+    public static void main(String[] args) throws Exception {
+        System.loadLibrary("bookengine_test_hooks");
+        AssetEngine engine = new AssetEngine();
+        engine.native_initEngine("Reader", "1.0");
+
+        Path root = Files.createTempDirectory("pomaxe-partition");
+        Path folder = Files.createDirectories(root.resolve("books"));
+        Files.write(folder.resolve("a.txt"), bytes("inside"));
+        Files.write(root.resolve("secret.txt"), bytes("outside"));
+        String folderUrl = "file://" + folder.toAbsolutePath();
+        Hooks.mountFolder(folderUrl);
+        engine.fileUrl = folderUrl + "/a.txt";
+
+        expect("hello", "data:,hello", false);
+        expect("inside", folderUrl + "/a.txt", false);
+        // Document URLs never leave their partition.
+        expect(null, folderUrl + "/../secret.txt", false);
+        expect(null, folderUrl + "/%2e%2e/secret.txt", false);
+        expect(null, folderUrl + "/..%2fsecret.txt", false);
+        Check.equal(List.of(), engine.asked, "data: and file: never reach Java");
+
+        expect("body{}", "res:///userStyle.css", false);
+        expect(null, "RES:///userStyle.css", false);
+        // The length Java reports is never trusted beyond its array.
+        expect("\u0001\u0002\u0003", "claims-more.bin", false);
+        expect(null, "empty.bin", false);
+        expect(null, "no-array.bin", false);
+        // A Java exception stays inside the provider.
+        expect(null, "throws.bin", false);
+        expect("inside", "named-file.bin", false);
+        Check.equal(List.of("userStyle.css", "RES:///userStyle.css", "claims-more.bin",
+                "empty.bin", "no-array.bin", "throws.bin", "named-file.bin"),
+                engine.asked, "asked of Java");
+
+        // A native thread that the VM does not know is attached for the call
+        // and detached afterwards (the hook checks).
+        expect("body{}", "res:///userStyle.css", true);
+        expect("inside", "named-file.bin", true);
+        expect(null, "throws.bin", true);
+        engine.native_closeEngine();
+        Check.done("ResourceTest");
+    }
+
+    private static void expect(String content, String url, boolean onNativeThread) {
+        byte[] got = Hooks.fetchResource(url, onNativeThread);
+        Check.equal(content, got == null ? null : new String(got, StandardCharsets.ISO_8859_1),
+                url + (onNativeThread ? " (native thread)" : ""));
+    }
+
+    static byte[] bytes(String text) { return text.getBytes(StandardCharsets.ISO_8859_1); }
+}
