@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libexpat1-dev libssl-dev
   libhyphen-dev libcurl4-openssl-dev
   openjdk-17-jdk-headless
-  ccache valgrind qemu-user libxml2-utils python3-lxml
+  ccache valgrind qemu-user libxml2-utils libxml2-dev python3-lxml
 )
 
 missing=()

@@ -46,8 +46,8 @@ bool resolveMembersAfter(JNIEnv* env, JavaClass loaded) {
     case JavaClass::kLinkInfo:
       // Kept without a check, as the constructor is only needed by the
       // table-of-contents natives.
-      s_ids.tocItemConstructor =
-          env->GetMethodID(javaClass(JavaClass::kNativeTOCItem), "<init>", "(Ljava/lang/String;D)V");
+      s_ids.tocItemConstructor = env->GetMethodID(javaClass(JavaClass::kNativeTOCItem), "<init>",
+                                                  "(Ljava/lang/String;D)V");
       env->ExceptionClear();
       return true;
     case JavaClass::kAnnot:

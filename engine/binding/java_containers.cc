@@ -56,6 +56,17 @@ jmethodID find(JNIEnv* env, const Member& member) {
   return method;
 }
 
+// A call's answer, or `neutral` when the call threw (the exception stays
+// pending for the native to return to Java).
+template <typename T>
+T checked(JNIEnv* env, T answer, T neutral) {
+  return env->ExceptionCheck() ? neutral : answer;
+}
+
+// Marks a void call's exception as seen; it stays pending for the native to
+// return to Java.
+void settleCall(JNIEnv* env) { static_cast<void>(env->ExceptionCheck()); }
+
 template <typename... Args>
 jobject construct(JNIEnv* env, const Member& member, Args... args) {
   jmethodID constructor = find(env, member);
@@ -72,14 +83,14 @@ jobject newInteger(JNIEnv* env, jint value) { return construct(env, kIntegerNew,
 
 jint integerValue(JNIEnv* env, jobject integer) {
   jmethodID method = find(env, kIntValue);
-  return method ? env->CallIntMethod(integer, method) : 0;
+  return method ? checked(env, env->CallIntMethod(integer, method), 0) : 0;
 }
 
 jobject newDouble(JNIEnv* env, jdouble value) { return construct(env, kDoubleNew, value); }
 
 jdouble doubleValue(JNIEnv* env, jobject number) {
   jmethodID method = find(env, kDoubleValue);
-  return method ? env->CallDoubleMethod(number, method) : 0.0;
+  return method ? checked(env, env->CallDoubleMethod(number, method), 0.0) : 0.0;
 }
 
 jobject newFloat(JNIEnv* env, jfloat value) {
@@ -93,45 +104,51 @@ jfloat floatValue(JNIEnv* env, jobject number) {
     return 0.0f;
   }
   jmethodID method = find(env, kFloatValue);
-  return method ? env->CallFloatMethod(number, method) : 0.0f;
+  return method ? checked(env, env->CallFloatMethod(number, method), 0.0f) : 0.0f;
 }
 
 void sparseArrayPut(JNIEnv* env, jobject array, jint key, jobject value) {
-  if (jmethodID method = find(env, kSparsePut)) env->CallVoidMethod(array, method, key, value);
+  if (jmethodID method = find(env, kSparsePut)) {
+    env->CallVoidMethod(array, method, key, value);
+    settleCall(env);
+  }
 }
 
 jint sparseArraySize(JNIEnv* env, jobject array) {
   jmethodID method = find(env, kSparseSize);
-  return method ? env->CallIntMethod(array, method) : 0;
+  return method ? checked(env, env->CallIntMethod(array, method), 0) : 0;
 }
 
 jint sparseArrayKeyAt(JNIEnv* env, jobject array, jint index) {
   jmethodID method = find(env, kSparseKeyAt);
-  return method ? env->CallIntMethod(array, method, index) : 0;
+  return method ? checked(env, env->CallIntMethod(array, method, index), 0) : 0;
 }
 
 jobject sparseArrayValueAt(JNIEnv* env, jobject array, jint index) {
   jmethodID method = find(env, kSparseValueAt);
-  return method ? env->CallObjectMethod(array, method, index) : nullptr;
+  return method ? checked(env, env->CallObjectMethod(array, method, index), jobject{}) : nullptr;
 }
 
 jobject sparseArrayGet(JNIEnv* env, jobject array, jint key) {
   jmethodID method = find(env, kSparseGet);
-  return method ? env->CallObjectMethod(array, method, key) : nullptr;
+  return method ? checked(env, env->CallObjectMethod(array, method, key), jobject{}) : nullptr;
 }
 
 jint vectorSize(JNIEnv* env, jobject vector) {
   jmethodID method = find(env, kVectorSize);
-  return method ? env->CallIntMethod(vector, method) : 0;
+  return method ? checked(env, env->CallIntMethod(vector, method), 0) : 0;
 }
 
 jobject vectorElementAt(JNIEnv* env, jobject vector, jint index) {
   jmethodID method = find(env, kVectorElementAt);
-  return method ? env->CallObjectMethod(vector, method, index) : nullptr;
+  return method ? checked(env, env->CallObjectMethod(vector, method, index), jobject{}) : nullptr;
 }
 
 void vectorAdd(JNIEnv* env, jobject vector, jobject element) {
-  if (jmethodID method = find(env, kVectorAdd)) env->CallVoidMethod(vector, method, element);
+  if (jmethodID method = find(env, kVectorAdd)) {
+    env->CallVoidMethod(vector, method, element);
+    settleCall(env);
+  }
 }
 
 }  // namespace tarn

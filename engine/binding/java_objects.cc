@@ -28,11 +28,6 @@ jobject newObject(JNIEnv* env, JavaClass which, const char* signature, ...) {
   return object;
 }
 
-jstring newJavaString(JNIEnv* env, const dp::String& text) {
-  const char* chars = text.data();
-  return chars ? env->NewStringUTF(chars) : nullptr;
-}
-
 void deleteLocal(JNIEnv* env, jobject object) {
   if (object) env->DeleteLocalRef(object);
 }
@@ -72,7 +67,10 @@ dpdoc::Location* fromJavaLocation(JNIEnv* env, jobject location) {
 
 jobject toJavaLocation(JNIEnv* env, dpdoc::Location* location) {
   if (!location) return nullptr;
-  jstring bookmark = newJavaString(env, location->getBookmark());
+  dp::String bookmarkText = location->getBookmark();
+  size_t length = 0;
+  const char* chars = bookmarkText.data(&length);
+  jstring bookmark = newJavaString(env, chars, length);
   jobject result = newObject(env, JavaClass::kLocation, "(DLjava/lang/String;)V",
                              location->getPagePosition(), bookmark);
   deleteLocal(env, bookmark);
@@ -140,14 +138,21 @@ jobject newJavaMatrix(JNIEnv* env, const double* m) {
     env->ExceptionClear();
     return matrix;
   }
-  const jfloat values[9] = {static_cast<jfloat>(m[0]), static_cast<jfloat>(m[1]),
-                            static_cast<jfloat>(m[4]), static_cast<jfloat>(m[2]),
-                            static_cast<jfloat>(m[3]), static_cast<jfloat>(m[5]),
-                            0.0f, 0.0f, 1.0f};
+  const jfloat values[9] = {static_cast<jfloat>(m[0]),
+                            static_cast<jfloat>(m[1]),
+                            static_cast<jfloat>(m[4]),
+                            static_cast<jfloat>(m[2]),
+                            static_cast<jfloat>(m[3]),
+                            static_cast<jfloat>(m[5]),
+                            0.0f,
+                            0.0f,
+                            1.0f};
   jfloatArray array = env->NewFloatArray(9);
   if (array) {
     env->SetFloatArrayRegion(array, 0, 9, values);
     env->CallVoidMethod(matrix, setValues, array);
+    // A throw is seen here and stays pending for the native to return.
+    static_cast<void>(env->ExceptionCheck());
     env->DeleteLocalRef(array);
   }
   return matrix;
@@ -156,17 +161,16 @@ jobject newJavaMatrix(JNIEnv* env, const double* m) {
 jobject newJavaBox(JNIEnv* env, const Box& box) {
   jobject rect = newJavaRectD(env, box.rect[0], box.rect[1], box.rect[2], box.rect[3]);
   jobject matrix = newJavaMatrix(env, box.matrix.data());
-  jobject result = newObject(env, JavaClass::kBox,
-                             "(Lcom/trelvik/pomaxe/RectD;Landroid/graphics/Matrix;)V", rect,
-                             matrix);
+  jobject result = newObject(
+      env, JavaClass::kBox, "(Lcom/trelvik/pomaxe/RectD;Landroid/graphics/Matrix;)V", rect, matrix);
   deleteLocal(env, rect);
   deleteLocal(env, matrix);
   return result;
 }
 
 jobjectArray newJavaBoxArray(JNIEnv* env, const std::vector<Box>& boxes) {
-  jobjectArray array = env->NewObjectArray(static_cast<jsize>(boxes.size()),
-                                           javaClass(JavaClass::kBox), nullptr);
+  jobjectArray array =
+      env->NewObjectArray(static_cast<jsize>(boxes.size()), javaClass(JavaClass::kBox), nullptr);
   if (!array) return nullptr;
   for (size_t i = 0; i < boxes.size(); ++i) {
     jobject element = newJavaBox(env, boxes[i]);

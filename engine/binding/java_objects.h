@@ -42,6 +42,6 @@ namespace tarn {
 [[nodiscard]] jobject newJavaAnnot(JNIEnv* env, void* annotation);
 // A BitmapBuffer of the pixels, their count and the screen's two ends.
 [[nodiscard]] jobject newJavaBitmapBuffer(JNIEnv* env, jintArray pixels, jint length,
-                                         dpdoc::Location* start, dpdoc::Location* end);
+                                          dpdoc::Location* start, dpdoc::Location* end);
 
 }  // namespace tarn

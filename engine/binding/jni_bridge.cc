@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "binding/java_classes.h"
 
@@ -59,8 +61,7 @@ void logMessage(int priority, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  __android_log_write(priority == kLogError ? ANDROID_LOG_ERROR : ANDROID_LOG_INFO, kLogTag,
-                      line);
+  __android_log_write(priority == kLogError ? ANDROID_LOG_ERROR : ANDROID_LOG_INFO, kLogTag, line);
 }
 
 void traceNative(const char* /*name*/) {}
@@ -69,7 +70,7 @@ void raiseException(JNIEnv* env, int code, const char* message) {
   jclass cls = javaClass(JavaClass::kPomaxeException);
   jmethodID constructor = cls ? env->GetMethodID(cls, "<init>", "(ILjava/lang/String;)V") : nullptr;
   if (constructor) {
-    jstring text = env->NewStringUTF(message);
+    jstring text = newJavaString(env, message);
     jobject exception = text ? env->NewObject(cls, constructor, code, text) : nullptr;
     if (text) env->DeleteLocalRef(text);
     if (exception) {
@@ -105,11 +106,25 @@ void raiseIndexOutOfBounds(JNIEnv* env) {
   raiseNamedException(env, "java/lang/IndexOutOfBoundsException", nullptr);
 }
 
-JavaUtf8::JavaUtf8(JNIEnv* env, jstring string)
-    : m_env(env), m_string(string), m_chars(string ? env->GetStringUTFChars(string, nullptr) : nullptr) {}
+jstring newJavaString(JNIEnv* env, const char* utf8, size_t length) {
+  if (!utf8) return nullptr;
+  dp::UTF16String text = dp::UTF16String::fromUTF8(dp::String::fromBytes(utf8, length));
+  size_t byteLength = 0;
+  const uint16_t* units = text.data(&byteLength);
+  static const uint16_t kNoUnits = 0;
+  return env->NewString(reinterpret_cast<const jchar*>(units ? units : &kNoUnits),
+                        static_cast<jsize>(byteLength / sizeof(uint16_t)));
+}
 
-JavaUtf8::~JavaUtf8() {
-  if (m_chars) m_env->ReleaseStringUTFChars(m_string, m_chars);
+jstring newJavaString(JNIEnv* env, const char* utf8) {
+  return newJavaString(env, utf8, utf8 ? std::strlen(utf8) : 0);
+}
+
+JavaUtf8::JavaUtf8(JNIEnv* env, jstring string) {
+  if (!string) return;
+  std::vector<jchar> units(static_cast<size_t>(env->GetStringLength(string)));
+  env->GetStringRegion(string, 0, static_cast<jsize>(units.size()), units.data());
+  m_text = dp::String::fromUTF16(reinterpret_cast<const uint16_t*>(units.data()), units.size());
 }
 
 }  // namespace tarn

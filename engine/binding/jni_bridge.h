@@ -2,6 +2,10 @@
 
 #include <jni.h>
 
+#include <cstddef>
+
+#include "platform/data_string.h"
+
 // The binding's basic traffic with the Java VM: the VM and the calling
 // thread's environment, logging, and raising Java exceptions. A raise leaves
 // the exception pending and returns; the native that raised then returns its
@@ -58,21 +62,25 @@ void raiseNamedException(JNIEnv* env, const char* className, const char* message
 void raiseNullPointer(JNIEnv* env);
 void raiseIndexOutOfBounds(JNIEnv* env);
 
-// The UTF-8 characters of a Java string for one scope; null for a null
-// string.
+// A new Java string of UTF-8 text of any origin: malformed sequences become
+// U+FFFD (the VM's own conversion accepts only well-formed modified UTF-8).
+// Null for null text.
+[[nodiscard]] jstring newJavaString(JNIEnv* env, const char* utf8, size_t length);
+[[nodiscard]] jstring newJavaString(JNIEnv* env, const char* utf8);
+
+// The text of a Java string as standard UTF-8 for one scope (the VM's own
+// "UTF" form encodes characters beyond U+FFFF and NUL differently; lone
+// surrogates become U+FFFD). get() is null for a null string.
 class JavaUtf8 {
  public:
   JavaUtf8(JNIEnv* env, jstring string);
-  ~JavaUtf8();
   JavaUtf8(const JavaUtf8&) = delete;
   JavaUtf8& operator=(const JavaUtf8&) = delete;
 
-  [[nodiscard]] const char* get() const { return m_chars; }
+  [[nodiscard]] const char* get() const { return m_text.data(); }
 
  private:
-  JNIEnv* m_env;
-  jstring m_string;
-  const char* m_chars;
+  dp::String m_text;
 };
 
 }  // namespace tarn

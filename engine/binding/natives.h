@@ -43,9 +43,8 @@ JNIEXPORT void JNICALL setupLayout(JNIEnv* env, jobject self, jdouble viewportWi
                                    jint backgroundColor, jdouble margin0, jdouble margin1,
                                    jdouble margin2, jdouble margin3, jboolean pageNumbers);
 JNIEXPORT void JNICALL setupLayoutPDF(JNIEnv* env, jobject self, jdouble viewportWidth,
-                                      jdouble viewportHeight, jint bufferWidth,
-                                      jint bufferHeight, jdouble resolution,
-                                      jboolean pageNumbers);
+                                      jdouble viewportHeight, jint bufferWidth, jint bufferHeight,
+                                      jdouble resolution, jboolean pageNumbers);
 JNIEXPORT jdouble JNICALL getMaxPageWidth(JNIEnv* env, jobject self);
 JNIEXPORT void JNICALL showPageNumbers(JNIEnv* env, jobject self, jboolean show);
 JNIEXPORT jobject JNICALL getPageSize(JNIEnv* env, jobject self);
@@ -62,16 +61,14 @@ JNIEXPORT jobject JNICALL renderPDFPage(JNIEnv* env, jobject self, jdouble locat
 JNIEXPORT void JNICALL renderPDFPageRectInBitmap(JNIEnv* env, jobject self, jobject bitmap,
                                                  jdouble location, jint count, jint x0, jint y0,
                                                  jint width, jint height, jdouble scale);
-JNIEXPORT jobject JNICALL renderPDFPageRect(JNIEnv* env, jobject self, jdouble location,
-                                            jint count, jint x0, jint y0, jint x1, jint y1,
-                                            jdouble scale);
+JNIEXPORT jobject JNICALL renderPDFPageRect(JNIEnv* env, jobject self, jdouble location, jint count,
+                                            jint x0, jint y0, jint x1, jint y1, jdouble scale);
 
 // Navigation.
 JNIEXPORT jdouble JNICALL getStartLocation(JNIEnv* env, jobject self);
 JNIEXPORT jdouble JNICALL getEndLocation(JNIEnv* env, jobject self);
 JNIEXPORT jdouble JNICALL nextPageLocation(JNIEnv* env, jobject self, jdouble location);
-JNIEXPORT jdouble JNICALL findPageLocation(JNIEnv* env, jobject self, jdouble location,
-                                           jint count);
+JNIEXPORT jdouble JNICALL findPageLocation(JNIEnv* env, jobject self, jdouble location, jint count);
 
 // Text and search.
 JNIEXPORT jobject JNICALL findText(JNIEnv* env, jobject self, jobject start, jobject end,
@@ -79,8 +76,7 @@ JNIEXPORT jobject JNICALL findText(JNIEnv* env, jobject self, jobject start, job
 JNIEXPORT jobject JNICALL findTextSimple(JNIEnv* env, jobject self, jobject start, jobject end,
                                          jint flags, jstring text);
 JNIEXPORT jstring JNICALL getText(JNIEnv* env, jobject self, jdouble start, jdouble end);
-JNIEXPORT jstring JNICALL getTextAfter(JNIEnv* env, jobject self, jdouble location, jint a,
-                                       jint b);
+JNIEXPORT jstring JNICALL getTextAfter(JNIEnv* env, jobject self, jdouble location, jint a, jint b);
 JNIEXPORT jobject JNICALL getSearchTextBoxes(JNIEnv* env, jobject self, jobject start,
                                              jstring text);
 
@@ -89,8 +85,7 @@ JNIEXPORT jint JNICALL addHighlight(JNIEnv* env, jobject self, jint type, jobjec
                                     jobject end);
 JNIEXPORT void JNICALL setHighlightColor(JNIEnv* env, jobject self, jint type, jint index,
                                          jint color);
-JNIEXPORT void JNICALL setDefaultHighlightColor(JNIEnv* env, jobject self, jint type,
-                                                jint color);
+JNIEXPORT void JNICALL setDefaultHighlightColor(JNIEnv* env, jobject self, jint type, jint color);
 JNIEXPORT jint JNICALL getHighlightColor(JNIEnv* env, jobject self, jint type, jint index);
 JNIEXPORT jint JNICALL getHighlightCount(JNIEnv* env, jobject self, jint type);
 JNIEXPORT void JNICALL removeHighlight(JNIEnv* env, jobject self, jint type, jint index);
@@ -99,8 +94,8 @@ JNIEXPORT void JNICALL removeAllHighlights(JNIEnv* env, jobject self, jint type)
 // Links, hit tests and selection.
 JNIEXPORT jobject JNICALL getLinkAtPoint(JNIEnv* env, jobject self, jobject location, jdouble x,
                                          jdouble y, jdouble scale);
-JNIEXPORT jobject JNICALL getLocationAtPoint(JNIEnv* env, jobject self, jobject location,
-                                             jdouble x, jdouble y);
+JNIEXPORT jobject JNICALL getLocationAtPoint(JNIEnv* env, jobject self, jobject location, jdouble x,
+                                             jdouble y);
 JNIEXPORT jobject JNICALL selectWordAtPoint(JNIEnv* env, jobject self, jdouble location, jint x,
                                             jint y);
 JNIEXPORT jobject JNICALL getInvalidRect(JNIEnv* env, jobject self);
@@ -109,9 +104,9 @@ JNIEXPORT jobject JNICALL moveSelectionLeftEndTo(JNIEnv* env, jobject self, jint
 JNIEXPORT jobject JNICALL clearSelection(JNIEnv* env, jobject self);
 JNIEXPORT jobject JNICALL getLastSelection(JNIEnv* env, jobject self);
 JNIEXPORT jobject JNICALL selectRange(JNIEnv* env, jobject self, jdouble start, jdouble end);
-JNIEXPORT jobjectArray JNICALL getBoxesFromPointToPoint(JNIEnv* env, jobject self,
-                                                        jdouble location, jdouble x1, jdouble y1,
-                                                        jdouble x2, jdouble y2);
+JNIEXPORT jobjectArray JNICALL getBoxesFromPointToPoint(JNIEnv* env, jobject self, jdouble location,
+                                                        jdouble x1, jdouble y1, jdouble x2,
+                                                        jdouble y2);
 
 // Annotations.
 JNIEXPORT jobject JNICALL hitTestForAnnotation(JNIEnv* env, jobject self, jdouble x, jdouble y,

@@ -53,10 +53,14 @@ void reloadDocument(JNIEnv* env, jobject /*self*/) {
   static_cast<void>(tarn::lookupDocumentHost(env));
 }
 
-jint getPageCount(JNIEnv* env, jobject) { withoutDocument(env, "getPageCount\n");
-  return 0; }
-jstring getTitle(JNIEnv* env, jobject) { withoutDocument(env, "getTitle\n");
-  return nullptr; }
+jint getPageCount(JNIEnv* env, jobject) {
+  withoutDocument(env, "getPageCount\n");
+  return 0;
+}
+jstring getTitle(JNIEnv* env, jobject) {
+  withoutDocument(env, "getTitle\n");
+  return nullptr;
+}
 jstring getMetadata(JNIEnv* env, jobject, jstring, jint) {
   withoutDocument(env, "getMetadata\n");
   return nullptr;
@@ -69,10 +73,14 @@ void updateDocument(JNIEnv* env, jobject) { withoutDocument(env, "updateDocument
 
 // Table of contents. No native item exists yet, so an item object never
 // holds one: the item natives behave as for a released item.
-jobject getTOCRoot(JNIEnv* env, jobject) { withoutDocument(env, "getTOCRoot\n");
-  return nullptr; }
-jobject getFullTOC(JNIEnv* env, jobject) { withoutDocument(env, "getFullTOC\n");
-  return nullptr; }
+jobject getTOCRoot(JNIEnv* env, jobject) {
+  withoutDocument(env, "getTOCRoot\n");
+  return nullptr;
+}
+jobject getFullTOC(JNIEnv* env, jobject) {
+  withoutDocument(env, "getFullTOC\n");
+  return nullptr;
+}
 void releaseTOCItem(JNIEnv*, jobject) { tarn::traceNative("releaseTOCItem\n"); }
 jint getTOCItemChildCount(JNIEnv* env, jobject) {
   tarn::traceNative("getTOCItemChildCount\n");
@@ -88,7 +96,8 @@ jobject getTOCItemChild(JNIEnv* env, jobject, jint) {
 // Layout and rendering.
 void setBackgroundColor(JNIEnv* env, jobject /*self*/, jint color) {
   tarn::traceNative("setBackgroundColor\n");
-  if (Engine* engine = tarn::lookupEngine(env)) engine->setBackgroundColor(static_cast<uint32_t>(color));
+  if (Engine* engine = tarn::lookupEngine(env))
+    engine->setBackgroundColor(static_cast<uint32_t>(color));
 }
 void setFontSize(JNIEnv* env, jobject, jint) { withoutLayout(env, "setFontSize\n"); }
 void setupLayout(JNIEnv* env, jobject, jdouble, jdouble, jint, jint, jdouble, jstring, jdouble,
@@ -105,8 +114,10 @@ jdouble getMaxPageWidth(JNIEnv* env, jobject) {
   return -1.0;
 }
 void showPageNumbers(JNIEnv* env, jobject, jboolean) { withoutLayout(env, "showPageNumbers\n"); }
-jobject getPageSize(JNIEnv* env, jobject) { withoutLayout(env, "getPageSize\n");
-  return nullptr; }
+jobject getPageSize(JNIEnv* env, jobject) {
+  withoutLayout(env, "getPageSize\n");
+  return nullptr;
+}
 jobject renderPage(JNIEnv* env, jobject, jdouble, jint) {
   withoutLayout(env, "renderPage\n");
   return nullptr;
@@ -126,8 +137,8 @@ jobject renderPDFPage(JNIEnv* env, jobject, jdouble, jint, jdouble) {
   withoutLayout(env, "renderPDFPage\n");
   return nullptr;
 }
-void renderPDFPageRectInBitmap(JNIEnv* env, jobject, jobject, jdouble, jint, jint, jint, jint,
-                               jint, jdouble) {
+void renderPDFPageRectInBitmap(JNIEnv* env, jobject, jobject, jdouble, jint, jint, jint, jint, jint,
+                               jdouble) {
   withoutLayout(env, "renderPDFPageRectInBitmap\n");
 }
 jobject renderPDFPageRect(JNIEnv* env, jobject, jdouble, jint, jint, jint, jint, jint, jdouble) {

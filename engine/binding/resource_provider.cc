@@ -145,9 +145,9 @@ dpio::Stream* ResourceProvider::askJava(const std::string& url) {
     logMessage(kLogInfo, "meth == NULL\n");
     return nullptr;
   }
-  jstring urlString = env->NewStringUTF(url.c_str());
-  jobject result = urlString ? env->CallObjectMethod(javaEngineObject(), getAssetBytes, urlString)
-                             : nullptr;
+  jstring urlString = newJavaString(env, url.data(), url.size());
+  jobject result =
+      urlString ? env->CallObjectMethod(javaEngineObject(), getAssetBytes, urlString) : nullptr;
   if (urlString) env->DeleteLocalRef(urlString);
   if (env->ExceptionCheck()) {
     env->ExceptionClear();
@@ -166,7 +166,8 @@ dpio::Stream* ResourceProvider::openJavaResult(JNIEnv* env, jobject result,
   if (!fileResult || !env->IsInstanceOf(result, fileResult)) {
     return openAssetBytes(env, result, url);
   }
-  auto name = static_cast<jstring>(callObjectMethod(env, result, "getFileName", "()Ljava/lang/String;"));
+  auto name =
+      static_cast<jstring>(callObjectMethod(env, result, "getFileName", "()Ljava/lang/String;"));
   if (!name) return nullptr;
   dpio::Stream* stream;
   {

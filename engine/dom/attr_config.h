@@ -14,6 +14,7 @@ namespace mdom {
 enum AttrConfigFlags : int32_t {
   kAttrConfigPlain = 0x2,
   kAttrConfigId = 0x4,  // values index nodes by identifier
+  kAttrConfigIdLink = 0x20,  // values refer to an element by identifier
   kAttrConfigLink = 0x40,
 };
 

@@ -4,7 +4,9 @@
 // until they are inserted again. Every edit is checked before anything
 // changes, so a refused edit leaves the store as it was.
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dom/korvel_dom.h"

@@ -232,6 +232,11 @@ class KorvelStore {
   uft::Value documentName, textName, commentName;
   KorvelPropertyMap traversalProperties;
   std::unordered_map<int32_t, KorvelPropertyMap> nodeProperties;
+  // Change records until the next clearing (null until first used): element
+  // index -> Dict of attribute name -> value before its first change, and
+  // node index -> Vector of mdom::TextChangeRecord, oldest first.
+  uft::Value attributeChanges;
+  uft::Value textChanges;
 
  private:
   int32_t m_attributeCapacity = 50;

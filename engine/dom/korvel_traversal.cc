@@ -174,24 +174,6 @@ int KorvelTraversal::changeFlags(const Node& node) {
   return index < 0 ? 0 : static_cast<int>(m_store->record(index).flags);
 }
 
-// Adds the bits to the node, then bit 1 to it and every ancestor lacking it;
-// tells the change observer when a parentless document or subtree root is
-// newly marked.
-void KorvelTraversal::markRecordChanged(int32_t index, int bits) {
-  KorvelRecord* record = &m_store->record(index);
-  record->flags |= static_cast<uint32_t>(bits) & ~1u;
-  while (true) {
-    record = &m_store->record(index);
-    if (record->flags & 1u) return;
-    record->flags |= 1u;
-    if (record->parent < 0) break;
-    index = record->parent;
-  }
-  if (record->typeWord == kKorvelDocument || record->typeWord == kKorvelSubtreeRoot) {
-    m_dom->notifyRootChanged(nodeOf(index));
-  }
-}
-
 void KorvelTraversal::markChanged(const Node& node, int bits) {
   int32_t index = recordIndex(node);
   if (index >= 0) markRecordChanged(index, bits);
@@ -199,19 +181,9 @@ void KorvelTraversal::markChanged(const Node& node, int bits) {
 
 void KorvelTraversal::clearMarks() {
   for (int32_t i = 0; i < m_store->nodeCount(); ++i) m_store->record(i).flags = 0;
+  m_store->attributeChanges = uft::Value();
+  m_store->textChanges = uft::Value();
 }
-
-// Attribute change records, text change records and removed-child records
-// are kept by the editing operations; a parsed document has none.
-intptr_t KorvelTraversal::nextChangedAttribute(const Node&, intptr_t, uft::Value*, uft::Value*) {
-  return 0;
-}
-
-void KorvelTraversal::endChangedAttributes(const Node&, intptr_t) {}
-
-int KorvelTraversal::nextTextChange(const Node&, int, TextChangeRecord*) { return 0; }
-
-void KorvelTraversal::endTextChanges(const Node&, int) {}
 
 void KorvelTraversal::endRemovedChildren(const Node&, int) {}
 
@@ -245,18 +217,5 @@ bool KorvelTraversal::parseChunk(const char* bytes, int length, ParseError* erro
   m_parser.reset();
   return ok;
 }
-
-// Tree editing (node creation, insertion, removal, text replacement and
-// attribute changes) belongs to the editing layer of the store; a parsed
-// document is read-only here.
-bool KorvelTraversal::createNode(Node&, int, const uft::Value*) { return false; }
-
-void KorvelTraversal::insertChild(const Node&, const Node&, const Node*) {}
-
-void KorvelTraversal::removeNode(const Node&) {}
-
-void KorvelTraversal::replaceText(const Node&, int, int, const uft::Value&) {}
-
-void KorvelTraversal::setAttribute(const Node&, const uft::Value&, const uft::Value&) {}
 
 }  // namespace mdom

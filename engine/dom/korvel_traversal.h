@@ -86,6 +86,7 @@ class KorvelTraversal final : public Traversal {
   int compareDocumentPosition(const Node& a, const Node& b) override;
   void convertValue(uft::Value* out, const uft::Value& value, const Node& contextNode,
                     xpath::Context* context, const uft::Value& type) override;
+  bool nextValueNode(const uft::Value& value, xpath::Context* context, Node* current) override;
   void endValueNodes(const uft::Value& value, xpath::Context* context) override;
   int changeFlags(const Node& node) override;
   void markChanged(const Node& node, int bits) override;
@@ -145,6 +146,26 @@ class KorvelTraversal final : public Traversal {
   bool canInsert(int32_t parent, int32_t child, int32_t before, const Node* beforeNode) const;
   void registerSubtreeIds(int32_t index);
   void unregisterSubtreeIds(int32_t index);
+  int32_t topOf(int32_t index) const;
+  uft::Value idIndexFor(int32_t node, bool create);
+  uft::Value lookupId(int32_t node, const uft::Value& id);
+  uft::Value idValueOf(int32_t element);
+  void registerId(uft::Value& index, const uft::Value& idValue);
+  void releaseId(const uft::Value& idValue);
+  void resolveLink(const uft::Value& link, const uft::Value& url, int32_t referring);
+  template <typename Visit>
+  void forEachSubtreeElement(int32_t index, Visit&& visit);
+  void markDependents(int32_t element);
+  void recordPreviousValue(int32_t element, const uft::Value& name, const uft::Value& value);
+  // Attributes (korvel_attributes.cc).
+  void addAttributeRecord(int32_t element, const uft::Value& name, const uft::Value& value);
+  void removeAttributeRecord(int32_t element, int32_t ref);
+  uft::Value configFor(int32_t element, const uft::Value& name) const;
+  const KorvelNodeClass* classOf(int32_t element) const;
+  uft::Value parseAttributeValue(const uft::Value& config, const uft::Value& value) const;
+  void setPlainAttribute(int32_t element, const uft::Value& name, const uft::Value& value);
+  void setTypedAttribute(int32_t element, const uft::Value& name, const uft::Value& config,
+                         const uft::Value& value);
 
   KorvelDOM* m_dom;
   std::unique_ptr<KorvelStore> m_store;

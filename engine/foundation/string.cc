@@ -1,8 +1,6 @@
 #include "foundation/string.h"
 
 #include <cstring>
-#include <limits>
-#include <new>
 
 #include "foundation/number_format.h"
 #include "foundation/runtime.h"
@@ -33,18 +31,10 @@ bool allASCII(const uint16_t* units, size_t count) {
   return true;
 }
 
-// The payload length of `count` items of `itemSize` bytes plus `extra`,
-// refused when it cannot be represented.
-size_t payloadLength(size_t count, size_t itemSize, size_t extra) {
-  constexpr size_t kMax = std::numeric_limits<size_t>::max();
-  if (count > (kMax - extra) / itemSize) throw std::bad_alloc();
-  return count * itemSize + extra;
-}
-
 // A new UTF-8 string block of `kind` and `length` bytes, only the
 // terminating NUL set.
 Value allocString(unsigned kind, size_t length, char** bytes) {
-  Block* block = Value::allocBlock(kind, payloadLength(length, 1, String::kPayloadExtra));
+  Block* block = Value::allocBlock(kind, checkedSizeAdd(length, String::kPayloadExtra));
   *stringAtomIndexSlot(block) = 0;
   *bytes = stringBytes(block);
   (*bytes)[length] = '\0';
@@ -53,7 +43,7 @@ Value allocString(unsigned kind, size_t length, char** bytes) {
 
 // A new UTF-16 string of `count` units, only the terminating zero unit set.
 Value allocUTF16(size_t count, uint16_t** units) {
-  Block* block = Value::allocBlock(kKindUTF16, payloadLength(count + 1, 2, 0));
+  Block* block = Value::allocBlock(kKindUTF16, checkedSizeMul(checkedSizeAdd(count, 1), sizeof(uint16_t)));
   *units = static_cast<uint16_t*>(block->payload());
   (*units)[count] = 0;
   return Value::fromBlock(block);

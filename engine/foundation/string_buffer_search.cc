@@ -2,7 +2,6 @@
 
 #include "foundation/string_buffer.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "foundation/byte_search_internal.h"

@@ -2,10 +2,11 @@
 // and the file-name-safe form. Each answers with its argument when nothing
 // changes.
 
+#include "foundation/string.h"
+
 #include <cstring>
 #include <string>
 
-#include "foundation/string.h"
 #include "foundation/string_internal.h"
 
 namespace uft {

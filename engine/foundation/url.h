@@ -61,8 +61,8 @@ class URL {
   // for a URL without a scheme.
   [[nodiscard]] static Value authority(const Value& url);
 
-  // The reference resolved against the base as RFC 3986 section 5.2 does it
-  // (with ";params" read as part of the last path segment). Both must be URL
+  // The reference resolved against the base by the standard URI reference
+  // resolution (RFC 3986, with ";params" read as part of the last path segment). Both must be URL
   // values. ".." never climbs above the root of the path.
   [[nodiscard]] static Value resolve(const Value& base, const Value& reference);
 

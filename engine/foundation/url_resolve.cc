@@ -1,13 +1,14 @@
-// Resolution of a URL reference against a base URL, after RFC 3986 section
-// 5.2. The parts are stored decoded with ";params" split off the path, so the
+// Resolution of a URL reference against a base URL, the standard URI
+// reference resolution (RFC 3986). The parts are stored decoded with ";params" split off the path, so the
 // merge and the removal of dot segments work on the encoded path with its
 // params ("/a/b;p"), where every '/' and ';' is a real separator, and the
 // result is split and decoded again.
 
+#include "foundation/url.h"
+
 #include <string>
 
 #include "foundation/string.h"
-#include "foundation/url.h"
 #include "foundation/url_internal.h"
 
 namespace uft {
@@ -35,8 +36,8 @@ void dropLastSegment(std::string* output) {
   output->erase(slash == std::string::npos ? 0 : slash);
 }
 
-// RFC 3986 section 5.2.4: "." and ".." segments go; ".." never climbs above
-// the root.
+// The path without its dot segments: "." and ".." segments go; ".." never
+// climbs above the root.
 std::string removeDotSegments(const std::string& path) {
   std::string input = path;
   std::string output;
@@ -67,7 +68,8 @@ std::string removeDotSegments(const std::string& path) {
   return output;
 }
 
-// RFC 3986 section 5.2.3.
+// A relative reference path merged with the base path: it replaces the base
+// path's last segment ("/" + it when the base has an authority but no path).
 std::string merge(const URL& base, const std::string& referencePath) {
   std::string basePath = encodedPath(base);
   if (hasAuthority(base) && basePath.empty()) return "/" + referencePath;

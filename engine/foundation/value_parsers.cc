@@ -274,6 +274,7 @@ UnionParser::UnionParser(const ValueParser* const* members, size_t count) {
     }
   }
   // Bytes with equal masks share one list: size the storage, then fill it.
+  size_t listsSize = 0;
   int owner[256];
   for (int c = 0; c < 256; ++c) {
     owner[c] = c;
@@ -283,16 +284,16 @@ UnionParser::UnionParser(const ValueParser* const* members, size_t count) {
         break;
       }
     }
-    if (owner[c] == c) m_listsSize += __builtin_popcount(masks[c]) + 1;
+    if (owner[c] == c) listsSize += __builtin_popcount(masks[c]) + 1;
   }
-  m_lists = new const ValueParser*[m_listsSize];
+  m_lists.reset(new const ValueParser*[listsSize]);
   size_t used = 0;
   for (int c = 0; c < 256; ++c) {
     if (owner[c] != c) {
       m_table[c] = m_table[owner[c]];
       continue;
     }
-    m_table[c] = m_lists + used;
+    m_table[c] = m_lists.get() + used;
     for (size_t i = 0; i < count; ++i) {
       if (masks[c] & (uint32_t{1} << i)) m_lists[used++] = members[i];
     }
@@ -303,16 +304,13 @@ UnionParser::UnionParser(const ValueParser* const* members, size_t count) {
     if (masks[c] != 0) bytes.push_back(static_cast<char>(c));
   }
   if (bytes.size() < 255) {
-    m_firstChars = new char[bytes.size() + 1];
-    bytes.copy(m_firstChars, bytes.size());
+    m_firstChars.reset(new char[bytes.size() + 1]);
+    bytes.copy(m_firstChars.get(), bytes.size());
     m_firstChars[bytes.size()] = '\0';
   }
 }
 
-UnionParser::~UnionParser() {
-  delete[] m_lists;
-  delete[] m_firstChars;
-}
+UnionParser::~UnionParser() = default;
 
 Value UnionParser::parse(ParseContext* context, const Value& text) const {
   for (const ValueParser* const* member = m_table[firstByteOf(text)]; *member != nullptr; ++member) {

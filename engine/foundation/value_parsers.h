@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/value.h"
 
@@ -97,14 +98,13 @@ class UnionParser final : public ValueParser {
   ~UnionParser();
 
   [[nodiscard]] Value parse(ParseContext* context, const Value& text) const override;
-  [[nodiscard]] const char* firstChars() const override { return m_firstChars; }
+  [[nodiscard]] const char* firstChars() const override { return m_firstChars.get(); }
 
  private:
   // For each first byte, a null-terminated list of members in m_lists.
   const ValueParser* const* m_table[256];
-  const ValueParser** m_lists = nullptr;
-  size_t m_listsSize = 0;
-  char* m_firstChars = nullptr;  // owned; null for any first byte
+  std::unique_ptr<const ValueParser*[]> m_lists;
+  std::unique_ptr<char[]> m_firstChars;  // null for any first byte
 };
 
 }  // namespace uft

@@ -1,11 +1,12 @@
 // String forms and resolution of values, and the string-buffer operations
 // that take any value through its string form.
 
+#include "foundation/value.h"
+
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/string_buffer.h"
 #include "foundation/struct_descriptor.h"
-#include "foundation/value.h"
 
 namespace uft {
 

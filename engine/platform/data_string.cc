@@ -4,6 +4,7 @@
 
 #include "foundation/buffer.h"
 #include "foundation/buffer_manager.h"
+#include "foundation/runtime.h"
 #include "foundation/string.h"
 
 namespace dp {
@@ -74,9 +75,16 @@ const BufferProvider& bufferProvider() {
   return provider;
 }
 
+// The length of a foundation buffer of `length` bytes: past 32 bits it
+// cannot be held, which raises std::bad_alloc instead of wrapping.
+uint32_t bufferLength(size_t length) {
+  if (length > UINT32_MAX) uft::throwSizeOverflow();
+  return static_cast<uint32_t>(length);
+}
+
 // A new buffer-backed value of a copy of the bytes.
 ValueWords pinnedCopy(const void* bytes, size_t length) {
-  uft::Value buffer = uft::Buffer::fromBytes(bytes, static_cast<uint32_t>(length));
+  uft::Value buffer = uft::Buffer::fromBytes(bytes, bufferLength(length));
   uft::Buffer::pin(buffer);
   return {&bufferProvider(), buffer.leakWord()};
 }
@@ -126,7 +134,7 @@ class DPBufferManager final : public uft::BufferManager {
     size_t length = 0;
     payload->manager = this;
     payload->data = const_cast<uint8_t*>(m_copy.data(&length));
-    payload->length = static_cast<uint32_t>(length);
+    payload->length = static_cast<uint32_t>(length);  // checked by uftBuffer
     payload->capacity = size;
     payload->flags = uft::kBufferImmutable;
     payload->pins = 0;
@@ -275,10 +283,9 @@ uft::Value Data::uftBuffer(const Data& data) {
   if (data.provider()->providerId() == &BufferProvider::kMarker) {
     return uft::Value::fromWord(data.handle());
   }
+  uint32_t length = bufferLength(data.length());
   auto* manager = new DPBufferManager(data);
-  size_t length = data.length();
-  return uft::Buffer::createWithManager(static_cast<uint32_t>(length), manager,
-                                        uft::kBufferImmutable);
+  return uft::Buffer::createWithManager(length, manager, uft::kBufferImmutable);
 }
 
 size_t Data::length() const {

@@ -13,6 +13,7 @@
 #include "platform/operation_listener.h"
 #include "platform/partition.h"
 #include "platform/stream.h"
+#include "platform/text_helpers_internal.h"
 
 namespace dpio {
 namespace {
@@ -21,31 +22,11 @@ constexpr char kFileScheme[] = "file://";
 constexpr size_t kFileSchemeLength = sizeof kFileScheme - 1;
 constexpr uint32_t kUnknownTotal = 4294967295u;
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decodes [p, end) into *out; false for a malformed escape and for
-// bytes that would change the path's shape (an escaped "/", any NUL).
-bool decodePath(const char* p, const char* end, std::string* out) {
-  for (; p < end; ++p) {
-    char c = *p;
-    if (c == '%') {
-      int high = end - p > 2 ? hexDigit(p[1]) : -1;
-      int low = high >= 0 ? hexDigit(p[2]) : -1;
-      if (low < 0) return false;
-      c = static_cast<char>(high * 16 + low);
-      if (c == '/') return false;
-      p += 2;
-    }
-    if (c == '\0') return false;
-    out->push_back(c);
-  }
-  return true;
-}
+// A path is decoded strictly: a malformed escape, a NUL or an escaped "/"
+// would change what the URL names, so the URL is refused instead; "+" stays
+// a plus sign.
+constexpr dp::text_detail::PercentDecoding kPathDecoding = {
+    false, dp::text_detail::LoneEscape::kFail, true};
 
 bool hasParentSegment(const std::string& path) {
   size_t start = 0;
@@ -58,12 +39,12 @@ bool hasParentSegment(const std::string& path) {
   return false;
 }
 
-void tellError(OperationListener* listener, const dp::String& error) {
-  if (listener != nullptr) listener->reportError(error);
-}
-
-void tellFinished(OperationListener* listener, dp::Interface* result) {
-  if (listener != nullptr) listener->finished(result);
+// The end of an operation: the error (unless it is the null string), then
+// finished with the result; nothing without a listener.
+void tellEnd(OperationListener* listener, const dp::String& error, dp::Interface* result) {
+  if (listener == nullptr) return;
+  if (!error.isNull()) listener->reportError(error);
+  listener->finished(result);
 }
 
 // Copies a source stream into a temporary file beside the target and moves
@@ -77,9 +58,10 @@ class FileWriter final : public StreamClient {
   // Opens a new temporary file for the target path; false when none can be
   // created.
   bool open(const std::string& path);
-  // Ends the writer with an error (null: success), told to the source too
-  // when `tellSource`, then to the listener, which then hears finished.
-  void end(const char* error, bool tellSource);
+  // Ends the writer with an error (the null string: success), told to the
+  // source too when `tellSource`, then to the listener, which then hears
+  // finished.
+  void end(dp::String error, bool tellSource);
 
   void propertyReady(const dp::String& /*name*/, const dp::String& /*value*/) override {}
   void totalLengthReady(uint32_t length) override {
@@ -142,13 +124,12 @@ bool FileWriter::commit() {
   return false;
 }
 
-void FileWriter::end(const char* error, bool tellSource) {
+void FileWriter::end(dp::String error, bool tellSource) {
   OperationListener* listener = m_listener;
   Partition* owner = m_owner;
-  if (error != nullptr && tellSource) m_source->reportWriteError(dp::String(error));
+  if (!error.isNull() && tellSource) m_source->reportWriteError(error);
   delete this;  // closes and drops an unfinished file, releases the source
-  if (error != nullptr) tellError(listener, dp::String(error));
-  tellFinished(listener, owner);
+  tellEnd(listener, error, owner);
 }
 
 void FileWriter::bytesReady(uint32_t offset, const dp::Data& bytes, bool final) {
@@ -156,7 +137,7 @@ void FileWriter::bytesReady(uint32_t offset, const dp::Data& bytes, bool final) 
   const uint8_t* data = bytes.data(&count);
   if (data != nullptr && count > 0) {
     if (std::fwrite(data, 1, count, m_file) != count) {
-      end("E_IO_WRITE", true);
+      end(dp::String("E_IO_WRITE"), true);
       return;
     }
     if (m_listener != nullptr) {
@@ -164,20 +145,17 @@ void FileWriter::bytesReady(uint32_t offset, const dp::Data& bytes, bool final) 
       m_listener->reportProgress(static_cast<double>(done) / static_cast<double>(m_total));
     }
   }
-  if (final) end(commit() ? nullptr : "E_IO_WRITE", true);
+  if (final) end(commit() ? dp::String() : dp::String("E_IO_WRITE"), true);
 }
 
 void FileWriter::reportError(const dp::String& error) {
   // A warning does not stop the source: pass it on and go on writing.
   if (!dp::isFailureError(error)) {
-    tellError(m_listener, error);
+    if (m_listener != nullptr) m_listener->reportError(error);
     return;
   }
-  OperationListener* listener = m_listener;
-  Partition* owner = m_owner;
-  delete this;
-  tellError(listener, error);
-  tellFinished(listener, owner);
+  // The source knows its own failure: it hears nothing back.
+  end(error, false);
 }
 
 }  // namespace
@@ -194,7 +172,11 @@ bool filePathForUrl(Partition* partition, const dp::String& url, std::string* pa
   const char* end = text + length;
   if (start == end || *start != '/') return false;  // relative: no base to resolve it against
   std::string decoded;
-  if (!decodePath(start, end, &decoded) || hasParentSegment(decoded)) return false;
+  if (!dp::text_detail::percentDecodeAppend(start, static_cast<size_t>(end - start), kPathDecoding,
+                                            &decoded) ||
+      hasParentSegment(decoded)) {
+    return false;
+  }
   *path = std::move(decoded);
   return true;
 }
@@ -243,12 +225,12 @@ void writeFile(Partition* partition, const dp::String& url, Stream* source,
   auto* writer = new FileWriter(source, partition, listener);
   std::string path;
   if (!filePathForUrl(partition, url, &path)) {
-    writer->end("E_IO_UNSUPPORTED_URL", true);
+    writer->end(dp::String("E_IO_UNSUPPORTED_URL"), true);
     return;
   }
   ensureParentFolders(path);
   if (!writer->open(path)) {
-    writer->end("E_IO_CANNOT_OPEN", true);
+    writer->end(dp::String("E_IO_CANNOT_OPEN"), true);
     return;
   }
   source->setStreamClient(writer);
@@ -269,8 +251,7 @@ void createUniqueFile(Partition* partition, const dp::String& baseUrl, const dp:
     std::string path;
     if (!filePathForUrl(partition, candidateUrl, &path)) {
       UrlResult none{dp::String()};
-      tellError(listener, dp::String("E_IO_UNSUPPORTED_URL"));
-      tellFinished(listener, &none);
+      tellEnd(listener, dp::String("E_IO_UNSUPPORTED_URL"), &none);
       return;
     }
     if (i == 0) ensureParentFolders(path);
@@ -278,12 +259,11 @@ void createUniqueFile(Partition* partition, const dp::String& baseUrl, const dp:
     if (fd >= 0) {
       ::close(fd);
       UrlResult created(candidateUrl);
-      tellFinished(listener, &created);
+      tellEnd(listener, dp::String(), &created);
       return;
     }
     if (errno != EEXIST) {
-      tellError(listener, dp::String("E_IO_CANNOT_OPEN"));
-      tellFinished(listener, partition);
+      tellEnd(listener, dp::String("E_IO_CANNOT_OPEN"), partition);
       return;
     }
   }
@@ -291,13 +271,14 @@ void createUniqueFile(Partition* partition, const dp::String& baseUrl, const dp:
 
 void removeFile(Partition* partition, const dp::String& url, OperationListener* listener) {
   std::string path;
+  dp::String error;
   if (!filePathForUrl(partition, url, &path)) {
-    tellError(listener, dp::String("E_IO_UNSUPPORTED_URL"));
+    error = dp::String("E_IO_UNSUPPORTED_URL");
   } else if (std::remove(path.c_str()) != 0) {
-    std::string error = "E_IO_CANNOT_REMOVE " + std::to_string(errno);
-    tellError(listener, dp::String(error.c_str()));
+    std::string text = "E_IO_CANNOT_REMOVE " + std::to_string(errno);
+    error = dp::String::fromBytes(text.data(), text.size());
   }
-  tellFinished(listener, partition);
+  tellEnd(listener, error, partition);
 }
 
 void* UrlResult::getOptionalInterface(const char* name) {

@@ -52,7 +52,10 @@ bool FileStream::open(const char* path, bool mapFile) {
     report("W_IO_CANNOT_MEMMAP");
     return true;
   }
-  m_mapping = static_cast<const uint8_t*>(mapping);
+  size_t mappedSize = m_size;
+  m_mapping = std::shared_ptr<const uint8_t>(
+      static_cast<const uint8_t*>(mapping),
+      [mappedSize](const uint8_t* start) { munmap(const_cast<uint8_t*>(start), mappedSize); });
   // The mapping stays valid without the descriptor.
   std::fclose(m_file);
   m_file = nullptr;
@@ -60,8 +63,7 @@ bool FileStream::open(const char* path, bool mapFile) {
 }
 
 void FileStream::close() {
-  if (m_mapping != nullptr) munmap(const_cast<uint8_t*>(m_mapping), m_size);
-  m_mapping = nullptr;
+  m_mapping.reset();
   if (m_file != nullptr) std::fclose(m_file);
   m_file = nullptr;
 }
@@ -101,14 +103,17 @@ void FileStream::requestBytes(uint32_t offset, uint32_t length) {
 }
 
 void FileStream::requestMappedBytes(uint32_t offset, uint32_t length) {
+  // The block is a view into the mapping: hold it for the callback, in which
+  // the client may detach and so close the stream.
+  std::shared_ptr<const uint8_t> mapping = m_mapping;
   if (offset > m_size) {
-    sendBlock(m_size, dp::Data::overBytes(m_mapping + m_size, 0), true);
+    sendBlock(m_size, dp::Data::overBytes(mapping.get() + m_size, 0), true);
     return;
   }
   uint64_t end = static_cast<uint64_t>(offset) + length;
   bool final = end > m_size;
   uint32_t count = final ? m_size - offset : length;
-  sendBlock(offset, dp::Data::overBytes(m_mapping + offset, count), final);
+  sendBlock(offset, dp::Data::overBytes(mapping.get() + offset, count), final);
 }
 
 void FileStream::requestReadBytes(uint32_t offset, uint32_t length) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "platform/data_string.h"
 #include "platform/stream.h"
@@ -12,9 +13,11 @@ class Partition;
 
 // A random-access stream over one file of a partition, answering inside
 // each request. The whole file is mapped read-only once and ranges are
-// handed over as views into the mapping; when mapping fails (an empty file
-// always does) the file is read through the C library, 4096 bytes a step.
-// Files of 2 GiB or more are refused, since offsets are 32-bit.
+// handed over as views into the mapping, which a block being delivered
+// keeps alive even when its client detaches (and so closes the stream's
+// file) inside the callback; when mapping fails (an empty file always does)
+// the file is read through the C library, 4096 bytes a step. Files of 2 GiB
+// or more are refused, since offsets are 32-bit.
 class FileStream final : public StreamBase {
  public:
   static constexpr size_t kReadStep = 4096;
@@ -60,7 +63,7 @@ class FileStream final : public StreamBase {
   void requestReadBytes(uint32_t offset, uint32_t length);
 
   FILE* m_file = nullptr;
-  const uint8_t* m_mapping = nullptr;
+  std::shared_ptr<const uint8_t> m_mapping;  // unmapped with its last holder
   uint32_t m_size = 0;
   dp::String m_contentType;
 };

@@ -17,7 +17,8 @@ class LifetimeObserver {
 // Installs the observer (not owned; null goes back to the built-in one,
 // which does nothing).
 void setLifetimeObserver(LifetimeObserver* observer);
-// The installed observer, or the built-in one; never null.
+// The installed observer, or the built-in one; never null. The built-in one
+// is never destroyed, so destructors of statics may use it at exit.
 [[nodiscard]] LifetimeObserver* getLifetimeObserver();
 
 }  // namespace dp

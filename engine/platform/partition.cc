@@ -37,11 +37,7 @@ FilePartition::FilePartition(dp::Device* device, int32_t index, const dp::String
       m_name(name),
       m_type(type),
       m_rootURL(rootURL),
-      m_documentFolder(documentFolder) {
-  // Partitions may live in statics destroyed at exit: asking for the
-  // observer now makes it outlive this partition.
-  static_cast<void>(dp::getLifetimeObserver());
-}
+      m_documentFolder(documentFolder) {}
 
 FilePartition::~FilePartition() { dp::getLifetimeObserver()->objectDestroyed(this); }
 

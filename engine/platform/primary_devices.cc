@@ -87,10 +87,6 @@ bool EnvironmentDevice::unmount(const String& url) {
   return false;
 }
 
-// The providers are process-wide statics destroyed at exit, when their
-// devices tell the lifetime observer: asking for it now makes it outlive them.
-MobileDeviceProvider::MobileDeviceProvider() { static_cast<void>(getLifetimeObserver()); }
-
 Device* MobileDeviceProvider::getDevice(int32_t index) {
   if (index != 0) return nullptr;
   if (!m_device) {
@@ -98,10 +94,6 @@ Device* MobileDeviceProvider::getDevice(int32_t index) {
     m_device = std::make_unique<MobileDevice>(this, folder.isNull() ? "" : folder.data());
   }
   return m_device.get();
-}
-
-EnvironmentDeviceProvider::EnvironmentDeviceProvider() {
-  static_cast<void>(getLifetimeObserver());
 }
 
 EnvironmentDevice* EnvironmentDeviceProvider::device() {

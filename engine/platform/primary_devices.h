@@ -70,8 +70,6 @@ class EnvironmentDevice final : public PrimaryDevice {
 // refuses mount and unmount.
 class MobileDeviceProvider final : public DeviceProvider {
  public:
-  MobileDeviceProvider();
-
   [[nodiscard]] String getIdentifier() override { return String("primary"); }
   [[nodiscard]] int32_t getIndex() override { return 0; }
   // The mobile device for 0 (set up on first use), null otherwise.
@@ -86,8 +84,6 @@ class MobileDeviceProvider final : public DeviceProvider {
 // The provider of the environment device: identifier "primary", index 0.
 class EnvironmentDeviceProvider final : public DeviceProvider {
  public:
-  EnvironmentDeviceProvider();
-
   [[nodiscard]] String getIdentifier() override { return String("primary"); }
   [[nodiscard]] int32_t getIndex() override { return 0; }
   [[nodiscard]] Device* getDevice(int32_t index) override;

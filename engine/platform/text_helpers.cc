@@ -1,12 +1,15 @@
 #include "platform/text_helpers.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "foundation/buffer.h"
 #include "foundation/buffer_manager.h"
 #include "foundation/date.h"
+#include "foundation/runtime.h"
 #include "foundation/url.h"
+#include "platform/text_helpers_internal.h"
 
 namespace dp {
 
@@ -34,43 +37,87 @@ int hexValue(char c) {
   return -1;
 }
 
-// Counts every byte and stores those that fit.
-class ByteSink {
+// Counts every byte or character and stores those that fit.
+template <typename Unit>
+class CountingSink {
  public:
-  ByteSink(uint8_t* buffer, size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
-  void put(uint8_t byte) {
-    if (m_count < m_capacity) m_buffer[m_count] = byte;
+  CountingSink(Unit* buffer, size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
+  void put(Unit unit) {
+    if (m_count < m_capacity) m_buffer[m_count] = unit;
     ++m_count;
   }
   [[nodiscard]] size_t count() const { return m_count; }
 
  private:
-  uint8_t* m_buffer;
+  Unit* m_buffer;
   size_t m_capacity;
   size_t m_count = 0;
 };
 
-// A foundation string of the value's bytes through a foundation string
-// operation, as a platform string; null for null.
-String throughFoundation(const String& text, uft::Value (*operation)(const uft::Value&)) {
-  if (text.isNull()) return String();
-  return String::fromUftString(operation(String::uftString(text)));
-}
+// What the URL helpers and percentDecodeInto read.
+constexpr text_detail::PercentDecoding kUrlText = {true, text_detail::LoneEscape::kText, false};
+constexpr text_detail::PercentDecoding kDecodeIntoText = {
+    true, text_detail::LoneEscape::kFailWithoutDigit, false};
 
 }  // namespace
 
+namespace text_detail {
+
+ptrdiff_t percentDecodeRange(const char* text, const char* end, const PercentDecoding& how,
+                             uint8_t* buffer, size_t capacity) {
+  CountingSink<uint8_t> sink(buffer, capacity);
+  for (const char* p = text; p < end; ++p) {
+    auto byte = static_cast<uint8_t>(*p);
+    if (*p == '%') {
+      int high = end - p > 1 ? hexValue(p[1]) : -1;
+      int low = high >= 0 && end - p > 2 ? hexValue(p[2]) : -1;
+      if (low >= 0) {
+        byte = static_cast<uint8_t>(high << 4 | low);
+        if (how.pathOnly && byte == '/') return -1;
+        p += 2;
+      } else if (how.lone == LoneEscape::kFail ||
+                 (how.lone == LoneEscape::kFailWithoutDigit && high < 0)) {
+        return -1;
+      }
+    } else if (*p == '+' && how.plusIsBlank) {
+      byte = ' ';
+    }
+    if (how.pathOnly && byte == 0) return -1;
+    sink.put(byte);
+  }
+  return static_cast<ptrdiff_t>(sink.count());
+}
+
+bool percentDecodeAppend(const char* text, size_t length, const PercentDecoding& how,
+                         std::string* out) {
+  const char* end = text + length;
+  ptrdiff_t count = percentDecodeRange(text, end, how, nullptr, 0);
+  if (count < 0) return false;
+  size_t start = out->size();
+  out->resize(uft::checkedSizeAdd(start, static_cast<size_t>(count)));
+  percentDecodeRange(text, end, how, reinterpret_cast<uint8_t*>(&(*out)[start]),
+                     static_cast<size_t>(count));
+  return true;
+}
+
+}  // namespace text_detail
+
 String urlDecode(const String& text) {
-  return throughFoundation(text,
-                           [](const uft::Value& s) { return uft::URL::percentDecode(s, true); });
+  if (text.isNull()) return String();
+  size_t length = 0;
+  const char* bytes = text.data(&length);
+  std::string decoded;
+  text_detail::percentDecodeAppend(bytes, length, kUrlText, &decoded);  // never fails
+  return String::fromBytes(decoded.data(), decoded.size());
 }
 
 String urlEncode(const String& text) {
-  return throughFoundation(text,
-                           [](const uft::Value& s) { return uft::URL::percentEncode(s, false); });
+  if (text.isNull()) return String();
+  return String::fromUftString(uft::URL::percentEncode(String::uftString(text), false));
 }
 
 ptrdiff_t base64DecodeInto(const char* text, uint8_t* buffer, size_t capacity) {
-  ByteSink sink(buffer, capacity);
+  CountingSink<uint8_t> sink(buffer, capacity);
   uint32_t bits = 0;
   int pending = 0;  // six-bit groups gathered in `bits`
   for (const char* p = text; *p != '\0' && *p != '='; ++p) {
@@ -92,42 +139,23 @@ ptrdiff_t base64DecodeInto(const char* text, uint8_t* buffer, size_t capacity) {
 }
 
 size_t base64EncodeInto(const uint8_t* bytes, size_t length, char* buffer, size_t capacity) {
-  size_t count = 0;
-  auto put = [&](char c) {
-    if (count < capacity) buffer[count] = c;
-    ++count;
-  };
+  CountingSink<char> sink(buffer, capacity);
   for (size_t i = 0; i < length; i += 3) {
     size_t n = length - i < 3 ? length - i : 3;
     uint32_t bits = static_cast<uint32_t>(bytes[i]) << 16;
     if (n > 1) bits |= static_cast<uint32_t>(bytes[i + 1]) << 8;
     if (n > 2) bits |= bytes[i + 2];
-    put(kBase64Alphabet[(bits >> 18) & 63]);
-    put(kBase64Alphabet[(bits >> 12) & 63]);
-    put(n > 1 ? kBase64Alphabet[(bits >> 6) & 63] : '=');
-    put(n > 2 ? kBase64Alphabet[bits & 63] : '=');
+    sink.put(kBase64Alphabet[(bits >> 18) & 63]);
+    sink.put(kBase64Alphabet[(bits >> 12) & 63]);
+    sink.put(n > 1 ? kBase64Alphabet[(bits >> 6) & 63] : '=');
+    sink.put(n > 2 ? kBase64Alphabet[bits & 63] : '=');
   }
-  return count;
+  return sink.count();
 }
 
 ptrdiff_t percentDecodeInto(const char* text, uint8_t* buffer, size_t capacity) {
-  ByteSink sink(buffer, capacity);
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '%') {
-      int high = hexValue(p[1]);
-      if (high < 0) return -1;
-      // p[1] is a digit, so p[2] is at most the terminating NUL.
-      int low = hexValue(p[2]);
-      if (low >= 0) {
-        sink.put(static_cast<uint8_t>(high << 4 | low));
-        p += 2;
-        continue;
-      }
-      // Only one digit: no escape; the "%" and what follows stay as text.
-    }
-    sink.put(*p == '+' ? ' ' : static_cast<uint8_t>(*p));
-  }
-  return static_cast<ptrdiff_t>(sink.count());
+  return text_detail::percentDecodeRange(text, text + std::strlen(text), kDecodeIntoText, buffer,
+                                         capacity);
 }
 
 Data decodeText(const char* text, TextDecoder decoder) {

@@ -11,7 +11,8 @@ namespace dp {
 // text. Each value-returning helper answers the null value for a null input;
 // nothing here fails otherwise, except where a comment says so.
 
-// "%XX" escapes decoded and "+" read as a blank.
+// "%XX" escapes decoded and "+" read as a blank; a "%" not followed by two
+// hexadecimal digits stays as text.
 [[nodiscard]] String urlDecode(const String& text);
 // Bytes below 0x21 or above 0x7E and # ? @ + % & ; ^ written as "%XX"
 // (upper-case hexadecimal); "/" and ":" stay.

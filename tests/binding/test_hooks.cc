@@ -35,7 +35,8 @@ std::string utf8(JNIEnv* env, jstring text) {
 
 jbyteArray newByteArray(JNIEnv* env, const void* bytes, size_t length) {
   jbyteArray array = env->NewByteArray(static_cast<jsize>(length));
-  if (array) env->SetByteArrayRegion(array, 0, static_cast<jsize>(length), static_cast<const jbyte*>(bytes));
+  if (array)
+    env->SetByteArrayRegion(array, 0, static_cast<jsize>(length), static_cast<const jbyte*>(bytes));
   return array;
 }
 
@@ -113,7 +114,8 @@ class PlainLocation final : public dpdoc::Location {
 jbyteArray readResource(JNIEnv* env, const std::string& url) {
   dp::ResourceProvider* provider = dp::getResourceProvider();
   if (!provider) return nullptr;
-  dp::Data content = dpio::readStreamFully(provider->getResourceStream(dp::String(url.c_str()), 0));
+  dp::Data content = dpio::readStreamFully(
+      provider->getResourceStream(dp::String::fromBytes(url.data(), url.size()), 0));
   if (content.isNull()) return nullptr;
   size_t length = 0;
   const uint8_t* bytes = content.data(&length);
@@ -145,7 +147,9 @@ JNIEXPORT jobjectArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_registeredFunc
 JNIEXPORT jstring JNICALL Java_com_trelvik_pomaxe_test_Hooks_versionInfo(JNIEnv* env, jclass,
                                                                          jstring name) {
   dp::String value = dp::getVersionInfo(dp::String(utf8(env, name).c_str()));
-  return value.isNull() ? nullptr : env->NewStringUTF(value.data());
+  size_t length = 0;
+  const char* text = value.data(&length);
+  return tarn::newJavaString(env, text, length);
 }
 
 JNIEXPORT jboolean JNICALL Java_com_trelvik_pomaxe_test_Hooks_providersInstalled(JNIEnv*, jclass) {
@@ -153,22 +157,27 @@ JNIEXPORT jboolean JNICALL Java_com_trelvik_pomaxe_test_Hooks_providersInstalled
 }
 
 JNIEXPORT void JNICALL Java_com_trelvik_pomaxe_test_Hooks_mountFolder(JNIEnv* env, jclass,
-                                                                     jstring rootUrl) {
+                                                                      jstring rootUrl) {
   auto* device = new FolderDevice(utf8(env, rootUrl));  // lives until the process ends
   device->setIndex(dp::DeviceRegistry::instance().addProvider(device));
 }
 
-// The resource's bytes, or null. On a native thread the VM does not know,
+// The bytes of the resource whose URL has the given bytes, or null. On a
+// native thread the VM does not know,
 // the thread must be detached again when the provider returns.
 JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_fetchResource(
-    JNIEnv* env, jclass, jstring url, jboolean onNativeThread) {
-  std::string text = utf8(env, url);
+    JNIEnv* env, jclass, jbyteArray url, jboolean onNativeThread) {
+  std::string text(static_cast<size_t>(env->GetArrayLength(url)), '\0');
+  env->GetByteArrayRegion(url, 0, static_cast<jsize>(text.size()),
+                          reinterpret_cast<jbyte*>(text.data()));
   if (!onNativeThread) return readResource(env, text);
   dp::Data content;
   bool leftAttached = false;
   std::thread worker([&] {
     dp::ResourceProvider* provider = dp::getResourceProvider();
-    if (provider) content = dpio::readStreamFully(provider->getResourceStream(dp::String(text.c_str()), 0));
+    if (provider)
+      content = dpio::readStreamFully(
+          provider->getResourceStream(dp::String::fromBytes(text.data(), text.size()), 0));
     leftAttached = tarn::currentEnv() != nullptr;
   });
   worker.join();
@@ -209,7 +218,7 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_netTranscript(
 
 // Objects made by the factories, in a fixed order (see FactoryTest).
 JNIEXPORT jobjectArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_factorySamples(JNIEnv* env,
-                                                                                jclass) {
+                                                                                 jclass) {
   env->EnsureLocalCapacity(64);
   const double matrix[6] = {1, 2, 3, 4, 5, 6};
   tarn::IntRect emptyRect;
@@ -245,7 +254,7 @@ JNIEXPORT jobjectArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_factorySamples
 // Fills the bitmap through the platform bitmap functions with one colour
 // word; answers the format the functions report.
 JNIEXPORT jint JNICALL Java_com_trelvik_pomaxe_test_Hooks_fillBitmap(JNIEnv* env, jclass,
-                                                                    jobject bitmap, jint word) {
+                                                                     jobject bitmap, jint word) {
   AndroidBitmapInfo info{};
   if (AndroidBitmap_getInfo(env, bitmap, &info) < 0) return -1;
   void* pixels = nullptr;

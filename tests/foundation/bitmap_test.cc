@@ -10,16 +10,12 @@
 #include "foundation/string.h"
 #include "foundation/vector.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
 
 class BitmapTest : public RuntimeBalanceTest {};
-
-std::string textOf(const Value& value) {
-  Value text = value.toString();
-  return std::string(String::data(text), String::length(text));
-}
 
 TEST_F(BitmapTest, BytesPerPixel) {
   struct Case {

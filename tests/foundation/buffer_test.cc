@@ -9,6 +9,7 @@
 #include "foundation/runtime.h"
 #include "foundation/string.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ std::string bytesOf(const Value& buffer) {
   Buffer::unpin(buffer);
   return bytes;
 }
-std::string textOf(const Value& s) { return std::string(String::data(s), String::length(s)); }
 Value bufferOf(const std::string& bytes) {
   return Buffer::fromBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }

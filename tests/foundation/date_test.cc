@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/string.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
@@ -14,8 +15,6 @@ namespace {
 // Expected counts were computed independently with Python's datetime:
 // millis = (date(y, m, d).toordinal() + 365) * 86400000 + time of day, since
 // 0001-01-01 is ordinal 1 and year 0 (a leap year) precedes it.
-
-std::string text(const Value& string) { return std::string(String::data(string), String::length(string)); }
 
 struct FieldsCase {
   int64_t millis;
@@ -120,16 +119,16 @@ TEST(DateTest, ParsesW3CDateTimes) {
 }
 
 TEST(DateTest, PrintedForms) {
-  EXPECT_EQ(text(Date::toW3CDTFString(Date::kUnixEpoch)), "1970-01-01T00:00:00Z");
-  EXPECT_EQ(text(Date::toRFC1123String(Date::kUnixEpoch)), "Thu, 01 Jan 1970 00:00:00 GMT");
-  EXPECT_EQ(text(Date::toW3CDTFString(0)), "0000-01-01T00:00:00Z");
-  EXPECT_EQ(text(Date::toW3CDTFString(-1)), "-0001-12-31T23:59:59Z");
+  EXPECT_EQ(textOf(Date::toW3CDTFString(Date::kUnixEpoch)), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(textOf(Date::toRFC1123String(Date::kUnixEpoch)), "Thu, 01 Jan 1970 00:00:00 GMT");
+  EXPECT_EQ(textOf(Date::toW3CDTFString(0)), "0000-01-01T00:00:00Z");
+  EXPECT_EQ(textOf(Date::toW3CDTFString(-1)), "-0001-12-31T23:59:59Z");
   // The mail-header form, as Python's email.utils.formatdate(1234567890,
   // usegmt=True) writes it.
-  EXPECT_EQ(text(Date::toRFC1123String(63401787090000)), "Fri, 13 Feb 2009 23:31:30 GMT");
-  EXPECT_EQ(text(Date::toShortDateString(63401787090000)), "2/13/2009");
-  EXPECT_EQ(text(Date::toLongDateString(63113904000000)), "January 01, 2000");
-  EXPECT_EQ(text(Date::toRFC1123String(31622400000)), "Mon, 01 Jan 0001 00:00:00 GMT");
+  EXPECT_EQ(textOf(Date::toRFC1123String(63401787090000)), "Fri, 13 Feb 2009 23:31:30 GMT");
+  EXPECT_EQ(textOf(Date::toShortDateString(63401787090000)), "2/13/2009");
+  EXPECT_EQ(textOf(Date::toLongDateString(63113904000000)), "January 01, 2000");
+  EXPECT_EQ(textOf(Date::toRFC1123String(31622400000)), "Mon, 01 Jan 0001 00:00:00 GMT");
 }
 
 TEST(DateTest, YearsBelow1000ReadBack) {
@@ -138,7 +137,7 @@ TEST(DateTest, YearsBelow1000ReadBack) {
     Value printed = Date::toW3CDTFString(millis);
     EXPECT_EQ(Date::parseW3CDTF(printed), millis);
   }
-  EXPECT_EQ(text(Date::toW3CDTFString(31556908800000)), "0999-12-31T00:00:00Z");
+  EXPECT_EQ(textOf(Date::toW3CDTFString(31556908800000)), "0999-12-31T00:00:00Z");
 }
 
 TEST(DateTest, DateValues) {
@@ -154,8 +153,8 @@ TEST(DateTest, DateValues) {
   EXPECT_EQ(Date::getMilliseconds(date), 345);
   EXPECT_EQ(Date::getDayOfWeek(date), 5);
   EXPECT_EQ(Date::getDayOfYear(date), 60);
-  EXPECT_EQ(text(date.toString()), "Thu, 29 Feb 2024 10:11:12 GMT");
-  EXPECT_EQ(text(Date::toW3CDTFString(date)), "2024-02-29T10:11:12Z");
+  EXPECT_EQ(textOf(date.toString()), "Thu, 29 Feb 2024 10:11:12 GMT");
+  EXPECT_EQ(textOf(Date::toW3CDTFString(date)), "2024-02-29T10:11:12Z");
 
   Value copy = Value::copyUnique(date);
   EXPECT_NE(copy, date);

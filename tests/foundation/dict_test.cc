@@ -13,6 +13,7 @@
 #include "foundation/struct_descriptor.h"
 #include "foundation/tuple.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
@@ -25,11 +26,6 @@ class DictTest : public RuntimeBalanceTest {
     RuntimeBalanceTest::SetUp();
   }
 };
-
-std::string textOf(const Value& value) {
-  Value text = value.toString();
-  return std::string(String::data(text), String::length(text));
-}
 
 bool isHashed(const Value& dict) { return Dict::payload(dict)->used != 0; }
 

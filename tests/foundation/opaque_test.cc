@@ -6,6 +6,7 @@
 
 #include "foundation/string.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
@@ -29,9 +30,7 @@ TEST_F(OpaqueTest, OtherPointersAreBoxed) {
   EXPECT_TRUE(odd.isStructOf(OpaqueStruct::descriptor()));
   EXPECT_TRUE(OpaqueStruct::isOpaque(odd));
   EXPECT_EQ(OpaqueStruct::unwrap(odd), storage + 1);
-  Value text = odd.toString();
-  EXPECT_EQ(std::string(String::data(text), String::length(text)),
-            std::to_string(reinterpret_cast<uintptr_t>(storage + 1)));
+  EXPECT_EQ(textOf(odd), std::to_string(reinterpret_cast<uintptr_t>(storage + 1)));
   Value copy = odd;
   copy.makeUnique();
   EXPECT_EQ(OpaqueStruct::unwrap(copy), storage + 1);

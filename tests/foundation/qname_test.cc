@@ -10,14 +10,10 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
-
-std::string text(const Value& value) {
-  Value form = value.toString();
-  return std::string(String::data(form), String::length(form));
-}
 
 Value atom(const char* s) { return String::atomFromCString(s); }
 
@@ -40,8 +36,8 @@ TEST(QNameTest, IdentityIsTheQualifiedFormAcrossPrefixes) {
   EXPECT_EQ(QName::qualifiedName(bare), QName::qualifiedName(prefixed));
   EXPECT_EQ(QName::qualifiedName(bare), predefinedAtom(atoms::k_xlink_href));
   EXPECT_EQ(QName::atomIndex(prefixed), atoms::k_xlink_href);
-  EXPECT_EQ(text(bare), "href");
-  EXPECT_EQ(text(prefixed), "foo:href");
+  EXPECT_EQ(textOf(bare), "href");
+  EXPECT_EQ(textOf(prefixed), "foo:href");
   // The string form of a name without prefix is the local-name atom itself.
   EXPECT_EQ(bare.toString(), atom("href"));
 }
@@ -50,15 +46,15 @@ TEST(QNameTest, OtherNamespacesGetAnIndexedPrefix) {
   Value ns = atom("urn:example:other");
   std::string canonical = "x" + std::to_string(ns.atomIndex());
   Value name = QName::create(ns, atom("o"), atom("item"));
-  EXPECT_EQ(text(QName::qualifiedName(name)), canonical + ":item");
-  EXPECT_EQ(text(QName::prefixForNamespace(ns)), canonical);
+  EXPECT_EQ(textOf(QName::qualifiedName(name)), canonical + ":item");
+  EXPECT_EQ(textOf(QName::prefixForNamespace(ns)), canonical);
   Value again = QName::fromQualifiedName(QName::qualifiedName(name));
   EXPECT_EQ(QName::namespaceURI(again), ns);
   EXPECT_EQ(QName::qualifiedName(again), QName::qualifiedName(name));
 
   Value empty = predefinedAtom(atoms::kEmptyString);
   Value inEmpty = QName::create(empty, Value(), atom("a"));
-  EXPECT_EQ(text(QName::qualifiedName(inEmpty)), "x" + std::to_string(atoms::kEmptyString) + ":a");
+  EXPECT_EQ(textOf(QName::qualifiedName(inEmpty)), "x" + std::to_string(atoms::kEmptyString) + ":a");
 }
 
 TEST(QNameTest, FromQualifiedName) {
@@ -87,7 +83,7 @@ TEST(QNameTest, WellKnownTableRunsBothWays) {
   Value* value = nullptr;
   for (uint32_t i = Dict::next(Dict::payload(byPrefix), 0, &key, &value); i != 0;
        i = Dict::next(Dict::payload(byPrefix), i, &key, &value)) {
-    SCOPED_TRACE(text(*key));
+    SCOPED_TRACE(textOf(*key));
     EXPECT_EQ(QName::prefixForNamespace(*value), *key);
     EXPECT_EQ(QName::namespaceForPrefix(*key), *value);
   }
@@ -99,9 +95,9 @@ TEST(QNameTest, WellKnownTableRunsBothWays) {
 
 TEST(QNameTest, ExpandedNames) {
   Value bare = QName::create(xlink(), Value(), atom("href"));
-  EXPECT_EQ(text(QName::expandedName(bare)), "http://www.w3.org/1999/xlink^href^null");
+  EXPECT_EQ(textOf(QName::expandedName(bare)), "http://www.w3.org/1999/xlink^href^null");
   Value empty = QName::create(xlink(), predefinedAtom(atoms::kEmptyString), atom("href"));
-  EXPECT_EQ(text(QName::expandedName(empty)), "http://www.w3.org/1999/xlink^href^");
+  EXPECT_EQ(textOf(QName::expandedName(empty)), "http://www.w3.org/1999/xlink^href^");
   EXPECT_EQ(QName::expandedName(QName::fromValue(empty)), QName::expandedName(empty));
   Value plain = atom("plain");
   EXPECT_EQ(QName::expandedName(plain), plain);
@@ -158,7 +154,7 @@ TEST(QNameTest, PayloadConstructorBypassesTheCache) {
   EXPECT_NE(name, QName::create(xlink(), atom("l"), atom("href")));
   Value copy = Value::copyUnique(name);
   EXPECT_EQ(QName::qualifiedName(copy), QName::qualifiedName(name));
-  EXPECT_EQ(text(copy), "l:href");
+  EXPECT_EQ(textOf(copy), "l:href");
 }
 
 }  // namespace

@@ -6,16 +6,12 @@
 
 #include "foundation/string.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
 
 class RectTest : public RuntimeBalanceTest {};
-
-std::string textOf(const Value& value) {
-  Value text = value.toString();
-  return std::string(String::data(text), String::length(text));
-}
 
 bool same(const IntRect& a, const IntRect& b) {
   return a.xMin == b.xMin && a.yMin == b.yMin && a.xMax == b.xMax && a.yMax == b.yMax;

@@ -8,16 +8,12 @@
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
 
 class ReferenceTest : public RuntimeBalanceTest {};
-
-std::string textOf(const Value& value) {
-  Value text = value.toString();
-  return std::string(String::data(text), String::length(text));
-}
 
 // A weakly referenceable type: its payload keeps a weak slot.
 struct Referent {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -191,9 +193,9 @@ TEST_F(RuntimeTest, BytesInUseCountsRequestedSizes) {
   EXPECT_EQ(runtime()->bytesInUse(), before);
 }
 
-// Runs after the tests above in a whole-binary run: once the pool is used up,
-// classes without free blocks come from malloc.
-TEST_F(RuntimeTest, AnExhaustedPoolFallsBackToMalloc) {
+// Takes class-0 blocks until one comes from malloc, then checks that the
+// pooled ones come back newest first. Answers what went wrong, or nothing.
+std::string exhaustThePool() {
   std::vector<void*> pooled;
   void* fromMalloc = nullptr;
   while (fromMalloc == nullptr) {
@@ -203,18 +205,27 @@ TEST_F(RuntimeTest, AnExhaustedPoolFallsBackToMalloc) {
     } else {
       fromMalloc = p;
     }
-    ASSERT_LE(pooled.size(), allocator::kPoolSize / kWordSize);
+    if (pooled.size() > allocator::kPoolSize / kWordSize) return "more pooled blocks than the pool holds";
   }
   runtime()->rawFree(kWordSize, fromMalloc);  // back to the C library
-  ASSERT_GE(pooled.size(), 2u);
+  if (pooled.size() < 2) return "fewer than two pooled blocks";
   for (void* p : pooled) runtime()->rawFree(kWordSize, p);
-  // Pooled blocks come back newest first.
   void* first = runtime()->rawAlloc(kWordSize);
   void* second = runtime()->rawAlloc(kWordSize);
-  EXPECT_EQ(first, pooled.back());
-  EXPECT_EQ(second, pooled[pooled.size() - 2]);
-  runtime()->rawFree(kWordSize, first);
-  runtime()->rawFree(kWordSize, second);
+  if (first != pooled.back() || second != pooled[pooled.size() - 2]) return "not newest first";
+  return "";
+}
+
+// The pool stays used up for the rest of a process, so it is exhausted in a
+// child process: the other tests find it as they would in any order.
+TEST(RuntimeDeathTest, AnExhaustedPoolFallsBackToMalloc) {
+  EXPECT_EXIT(
+      {
+        std::string fault = exhaustThePool();
+        std::fputs(fault.c_str(), stderr);
+        std::_Exit(fault.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // --- Tracked list ---

@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "exact_copy.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace {
 
@@ -26,25 +27,6 @@ constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int32_t kUntouched = 7777;
-
-// The bytes of `text` in a heap block of exactly their size, so that the
-// address sanitizer reports any read or write past the end.
-class ExactBytes {
- public:
-  explicit ExactBytes(const std::string& text)
-      : m_bytes(new char[text.size()]), m_length(text.size()) {
-    std::memcpy(m_bytes.get(), text.data(), text.size());
-  }
-  const char* begin() const { return m_bytes.get(); }
-  const char* end() const { return m_bytes.get() + m_length; }
-  size_t length() const { return m_length; }
-
- private:
-  std::unique_ptr<char[]> m_bytes;
-  size_t m_length;
-};
-
-std::string textOf(const Value& s) { return std::string(String::data(s), String::length(s)); }
 
 // --- Integers ---
 
@@ -74,7 +56,7 @@ TEST(ScannerTest, Integers) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const ExactBytes bytes(c.text);
+    const auto bytes = exactCopy(std::string(c.text));
     int32_t out = kUntouched;
     const char* stop = uft::parseInt(bytes.begin(), &out, bytes.end());
     EXPECT_EQ(static_cast<size_t>(stop - bytes.begin()), c.consumed);
@@ -99,7 +81,7 @@ TEST(ScannerTest, Integers64) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const ExactBytes bytes(c.text);
+    const auto bytes = exactCopy(std::string(c.text));
     int64_t out = kUntouched;
     const char* stop = uft::parseInt64(bytes.begin(), &out, bytes.end());
     EXPECT_EQ(static_cast<size_t>(stop - bytes.begin()), c.consumed);
@@ -159,7 +141,7 @@ TEST(ScannerTest, Doubles) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const ExactBytes bytes(c.text);
+    const auto bytes = exactCopy(std::string(c.text));
     double out = kUntouched;
     const char* stop = uft::parseDouble(bytes.begin(), &out, bytes.end());
     EXPECT_EQ(static_cast<size_t>(stop - bytes.begin()), c.consumed);
@@ -210,7 +192,7 @@ TEST(ScannerTest, BytesToFloat) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const ExactBytes bytes(c.text);
+    const auto bytes = exactCopy(std::string(c.text));
     EXPECT_FLOAT_EQ(uft::bytesToFloat(bytes.begin(), bytes.length()), c.value);
   }
 }
@@ -248,7 +230,7 @@ TEST_F(ScannerValueTest, NameTokens) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const ExactBytes bytes(c.text);
+    const auto bytes = exactCopy(std::string(c.text));
     Value out = Value::fromInt(3);
     const char* stop = uft::scanNameToken(bytes.begin(), &out, c.allowHyphen, bytes.end());
     EXPECT_EQ(static_cast<size_t>(stop - bytes.begin()), c.consumed);
@@ -277,7 +259,7 @@ TEST_F(ScannerValueTest, Tokens) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const ExactBytes bytes(c.text);
+    const auto bytes = exactCopy(std::string(c.text));
     Value out;
     const char* stop = uft::scanToken(bytes.begin(), &out, bytes.end());
     EXPECT_EQ(static_cast<size_t>(stop - bytes.begin()), c.consumed);
@@ -313,7 +295,7 @@ TEST(ScannerTest, BlanksAndComma) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const ExactBytes bytes(c.text);
+    const auto bytes = exactCopy(std::string(c.text));
     EXPECT_EQ(static_cast<size_t>(uft::skipSpaces(bytes.begin(), bytes.end()) - bytes.begin()),
               c.afterSpaces);
     int sawComma = 9;
@@ -336,7 +318,7 @@ TEST(ScannerTest, XMLNames) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const ExactBytes bytes(c.text);
+    const auto bytes = exactCopy(std::string(c.text));
     EXPECT_EQ(uft::isXMLName(bytes.begin(), bytes.length()), c.isName);
   }
 }
@@ -369,7 +351,7 @@ TEST_F(ScannerValueTest, EveryPrefixStaysInsideItsRange) {
     for (size_t n = 0; n <= text.size(); ++n) {
       const std::string prefix = text.substr(0, n);
       SCOPED_TRACE(prefix);
-      const ExactBytes bytes(prefix);
+      const auto bytes = exactCopy(prefix);
       const char* b = bytes.begin();
       const char* e = bytes.end();
       int32_t i32 = 0;
@@ -404,7 +386,7 @@ TEST(ScannerTest, NumbersIgnoreTheLocale) {
     }
   }
   if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
-  const ExactBytes bytes("2.5");
+  const auto bytes = exactCopy(std::string("2.5"));
   double out = 0;
   EXPECT_EQ(uft::parseDouble(bytes.begin(), &out, bytes.end()), bytes.end());
   EXPECT_DOUBLE_EQ(out, 2.5);

@@ -12,6 +12,7 @@
 #include "foundation/struct_descriptor.h"
 #include "foundation/tuple.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
@@ -108,8 +109,7 @@ TEST_F(SetTest, MembersAreComparedByWord) {
 
 TEST_F(SetTest, StringFormFollowsSetOrder) {
   Value set = Set::pair(Value::fromInt(2), Value::fromInt(1));
-  Value text = set.toString();
-  EXPECT_EQ(std::string(String::data(text), String::length(text)), "[1,2]");
+  EXPECT_EQ(textOf(set), "[1,2]");
 }
 
 TEST_F(SetTest, TheSharedEmptySetNeverChanges) {

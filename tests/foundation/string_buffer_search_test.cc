@@ -1,11 +1,13 @@
-#include <cstdint>
-#include <string>
+#include "foundation/string_buffer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "foundation/string.h"
-#include "foundation/string_buffer.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace {
 
@@ -15,7 +17,6 @@ using uft::Value;
 
 constexpr uint32_t kEnd = StringBuffer::kToEnd;
 
-Value str(const std::string& text) { return String::fromBytes(text.data(), text.size()); }
 Value view(const std::string& text) { return StringBuffer::fromString(str(text)); }
 
 int sign(int32_t x) { return (x > 0) - (x < 0); }

@@ -10,6 +10,7 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ using uft::Value;
 
 constexpr uint32_t kEnd = StringBuffer::kToEnd;
 
-Value str(const std::string& text) { return String::fromBytes(text.data(), text.size()); }
-std::string textOf(const Value& s) { return std::string(String::data(s), String::length(s)); }
 std::string content(const Value& buffer) {
   return std::string(StringBuffer::chars(buffer), StringBuffer::length(buffer));
 }

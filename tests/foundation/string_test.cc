@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/string_buffer.h"
+#include "test_text.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ using uft::String;
 using uft::UTF16String;
 using uft::Value;
 
-Value str(const std::string& text) { return String::fromBytes(text.data(), text.size()); }
-std::string text(const Value& s) { return std::string(String::data(s), String::length(s)); }
 unsigned kindOf(const Value& v) { return v.block()->kind(); }
 std::vector<uint16_t> units(const Value& utf16) {
   return std::vector<uint16_t>(UTF16String::data(utf16),
@@ -55,7 +54,7 @@ TEST(StringTest, KindsAndLayout) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(kindOf(c.made), c.kind);
-    EXPECT_EQ(text(c.made), c.bytes);
+    EXPECT_EQ(textOf(c.made), c.bytes);
     EXPECT_EQ(c.made.block()->payloadLength(), c.bytes.size() + 5);
     EXPECT_EQ(c.made.block()->count(), 1u);
     EXPECT_EQ(c.made.atomIndex(), 0u);
@@ -83,13 +82,13 @@ TEST(StringTest, UTF16ToUTF8Values) {
 
   const uint16_t kText[] = {0x41, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0};
   const std::string kUTF8Text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
-  EXPECT_EQ(text(String::fromUTF16(kText)), kUTF8Text);
+  EXPECT_EQ(textOf(String::fromUTF16(kText)), kUTF8Text);
   EXPECT_EQ(units(UTF16String::fromString(str(kUTF8Text))),
             std::vector<uint16_t>(kText, kText + 5));
 
   // A lone surrogate becomes U+FFFD and the unit after it is kept.
   const uint16_t kLone[] = {0xDC00, 0x41};
-  EXPECT_EQ(text(String::fromUTF16Units(kLone, 2)), "\xEF\xBF\xBD\x41");
+  EXPECT_EQ(textOf(String::fromUTF16Units(kLone, 2)), "\xEF\xBF\xBD\x41");
   // Conversions build kind 0 even for ASCII results.
   const uint16_t kHi[] = {0x48, 0x69};
   EXPECT_EQ(kindOf(String::fromUTF16Units(kHi, 2)), kUTF8);
@@ -139,10 +138,10 @@ TEST(StringTest, ConversionRanges) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(units(c.got), c.want);
   }
-  EXPECT_EQ(text(UTF16String::toUTF8(utf16)), "h\xC3\xA9llo");
-  EXPECT_EQ(text(UTF16String::rangeToUTF8(utf16, 1, 3)), "\xC3\xA9l");
-  EXPECT_EQ(text(UTF16String::rangeToUTF8(utf16, 3, String::kEnd)), "lo");
-  EXPECT_EQ(text(UTF16String::rangeToUTF8(utf16, 9, 2)), "");
+  EXPECT_EQ(textOf(UTF16String::toUTF8(utf16)), "h\xC3\xA9llo");
+  EXPECT_EQ(textOf(UTF16String::rangeToUTF8(utf16, 1, 3)), "\xC3\xA9l");
+  EXPECT_EQ(textOf(UTF16String::rangeToUTF8(utf16, 3, String::kEnd)), "lo");
+  EXPECT_EQ(textOf(UTF16String::rangeToUTF8(utf16, 9, 2)), "");
 }
 
 TEST(StringTest, CharCountAndUTF8Form) {
@@ -155,7 +154,7 @@ TEST(StringTest, CharCountAndUTF8Form) {
   Value kind2 = String::fromBytesKind2("\xC3\xA9", 2);
   Value form = String::utf8Form(kind2);
   EXPECT_EQ(kindOf(form), kUTF8);
-  EXPECT_EQ(text(form), "\xC3\xA9");
+  EXPECT_EQ(textOf(form), "\xC3\xA9");
 }
 
 // --- Atoms and decimal forms ---
@@ -191,7 +190,7 @@ TEST(StringTest, DecimalForms) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.want);
-    EXPECT_EQ(text(c.got), c.want);
+    EXPECT_EQ(textOf(c.got), c.want);
     EXPECT_EQ(kindOf(c.got), kASCII);
   }
 }
@@ -207,7 +206,7 @@ TEST(StringTest, DecimalFormsIgnoreTheLocale) {
     }
   }
   if (!changed) GTEST_SKIP() << "no locale with a decimal comma is installed";
-  std::string form = text(String::fromDouble(0.5));
+  std::string form = textOf(String::fromDouble(0.5));
   std::setlocale(LC_NUMERIC, previous.c_str());
   EXPECT_EQ(form, "0.5");
 }
@@ -379,7 +378,7 @@ TEST(StringTest, Transformations) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(text(c.got), c.want);
+    EXPECT_EQ(textOf(c.got), c.want);
   }
 }
 
@@ -405,7 +404,7 @@ TEST(StringTest, FileName) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(text(String::toFileName(str(c.input), c.max)), c.want);
+    EXPECT_EQ(textOf(String::toFileName(str(c.input), c.max)), c.want);
   }
 }
 
@@ -443,7 +442,7 @@ TEST(StringTest, ASCIIOnlyCopies) {
       continue;
     }
     ASSERT_FALSE(c.got.isNull());
-    EXPECT_EQ(text(c.got), c.want);
+    EXPECT_EQ(textOf(c.got), c.want);
     EXPECT_EQ(kindOf(c.got), kASCII);
   }
 }

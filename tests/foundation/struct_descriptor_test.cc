@@ -11,6 +11,7 @@
 #include "foundation/runtime.h"
 #include "foundation/string.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
@@ -46,8 +47,6 @@ Value makeHolder(const Value& held) {
   new (holder.allocStruct(&kHolderDescriptor)) Value(held);
   return holder;
 }
-
-std::string textOf(const Value& string) { return std::string(stringBytes(string.block()), stringLength(string.block())); }
 
 std::string decimalAddress(const void* payload) {
   char text[32];

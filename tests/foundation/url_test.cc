@@ -7,19 +7,15 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/string_buffer.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
 
-std::string text(const Value& string) {
-  Value form = string.toString();
-  return std::string(String::data(form), String::length(form));
-}
-
 Value parse(const char* s) { return URL::parse(String::fromCString(s)); }
 
 std::string resolve(const char* base, const char* reference) {
-  return text(URL::toString(URL::resolve(parse(base), parse(reference))));
+  return textOf(URL::toString(URL::resolve(parse(base), parse(reference))));
 }
 
 // RFC 3986 section 5.4: every normal and abnormal example, base
@@ -179,17 +175,17 @@ TEST(URLTest, ParsesIntoParts) {
     if (c.scheme == nullptr) {
       EXPECT_FALSE(URL::hasScheme(url));
     } else {
-      EXPECT_EQ(text(URL::scheme(url)), c.scheme);
+      EXPECT_EQ(textOf(URL::scheme(url)), c.scheme);
     }
-    EXPECT_EQ(text(URL::user(url)), c.user);
-    EXPECT_EQ(text(URL::password(url)), c.password);
-    EXPECT_EQ(text(URL::host(url)), c.host);
+    EXPECT_EQ(textOf(URL::user(url)), c.user);
+    EXPECT_EQ(textOf(URL::password(url)), c.password);
+    EXPECT_EQ(textOf(URL::host(url)), c.host);
     EXPECT_EQ(URL::port(url), c.port);
-    EXPECT_EQ(text(URL::path(url)), c.path);
-    EXPECT_EQ(text(URL::params(url)), c.params);
-    EXPECT_EQ(text(URL::query(url)), c.query);
-    EXPECT_EQ(text(URL::fragment(url)), c.fragment);
-    EXPECT_EQ(text(URL::text(url)), c.text);
+    EXPECT_EQ(textOf(URL::path(url)), c.path);
+    EXPECT_EQ(textOf(URL::params(url)), c.params);
+    EXPECT_EQ(textOf(URL::query(url)), c.query);
+    EXPECT_EQ(textOf(URL::fragment(url)), c.fragment);
+    EXPECT_EQ(textOf(URL::text(url)), c.text);
     // Every part is an atom; the composed text parses back to the same parts.
     EXPECT_NE(URL::text(url).atomIndex(), 0u);
     EXPECT_NE(URL::path(url).atomIndex(), 0u);
@@ -202,19 +198,19 @@ TEST(URLTest, ParsesIntoParts) {
 
 TEST(URLTest, PasswordStaysOutOfPrintedForms) {
   Value url = parse("ftp://u:secret@h:81/x#f");
-  EXPECT_EQ(text(URL::password(url)), "secret");
-  EXPECT_EQ(text(URL::text(url)), "ftp://u@h:81/x");
-  EXPECT_EQ(text(url.toString()), "ftp://u@h:81/x#f");
-  EXPECT_EQ(text(URL::authority(url)), "u@h:81");
+  EXPECT_EQ(textOf(URL::password(url)), "secret");
+  EXPECT_EQ(textOf(URL::text(url)), "ftp://u@h:81/x");
+  EXPECT_EQ(textOf(url.toString()), "ftp://u@h:81/x#f");
+  EXPECT_EQ(textOf(URL::authority(url)), "u@h:81");
   // Resolution keeps the credentials in the parts only.
   Value resolved = URL::resolve(url, parse("y"));
-  EXPECT_EQ(text(URL::password(resolved)), "secret");
-  EXPECT_EQ(text(resolved.toString()), "ftp://u@h:81/y");
+  EXPECT_EQ(textOf(URL::password(resolved)), "secret");
+  EXPECT_EQ(textOf(resolved.toString()), "ftp://u@h:81/y");
 }
 
 TEST(URLTest, Authority) {
-  EXPECT_EQ(text(URL::authority(parse("ftp://h/x"))), "h");
-  EXPECT_EQ(text(URL::authority(parse("x/y"))), "");
+  EXPECT_EQ(textOf(URL::authority(parse("ftp://h/x"))), "h");
+  EXPECT_EQ(textOf(URL::authority(parse("x/y"))), "");
   EXPECT_EQ(URL::authority(Value()), predefinedAtom(atoms::kEmptyString));
 }
 
@@ -226,8 +222,8 @@ TEST(URLTest, EmptyReferences) {
 
 TEST(URLTest, StringFormEncodesTheFragment) {
   Value url = parse("ftp://h/x#a%20b");
-  EXPECT_EQ(text(url.toString()), "ftp://h/x#a%20b");
-  EXPECT_EQ(text(URL::fragment(url)), "a b");
+  EXPECT_EQ(textOf(url.toString()), "ftp://h/x#a%20b");
+  EXPECT_EQ(textOf(URL::fragment(url)), "a b");
   Value plain = parse("ftp://h/x");
   EXPECT_EQ(URL::toString(plain), URL::text(plain));
 }
@@ -236,12 +232,12 @@ TEST(URLTest, ConstructorComposesTheText) {
   Value empty = predefinedAtom(atoms::kEmptyString);
   Value url = URL::create(String::atomFromCString("data"), empty, empty, empty, 0,
                           String::atomFromCString("text/plain,x"), empty, empty, empty);
-  EXPECT_EQ(text(URL::text(url)), "data:text/plain,x");
+  EXPECT_EQ(textOf(URL::text(url)), "data:text/plain,x");
   Value withHost = URL::create(String::atomFromCString("http"), empty, empty,
                                String::atomFromCString("h"), 70000,
                                String::atomFromCString("p"), empty, empty, empty);
   EXPECT_EQ(URL::port(withHost), 0);
-  EXPECT_EQ(text(URL::text(withHost)), "http://h/p");
+  EXPECT_EQ(textOf(URL::text(withHost)), "http://h/p");
 }
 
 struct CodingCase {
@@ -261,24 +257,24 @@ constexpr CodingCase kEncodeCases[] = {
 TEST(URLTest, PercentEncoding) {
   for (const CodingCase& c : kEncodeCases) {
     SCOPED_TRACE(c.input);
-    EXPECT_EQ(text(URL::percentEncode(String::fromCString(c.input), false)), c.encoded);
-    EXPECT_EQ(text(URL::percentEncode(String::fromCString(c.input), true)), c.reservedEncoded);
+    EXPECT_EQ(textOf(URL::percentEncode(String::fromCString(c.input), false)), c.encoded);
+    EXPECT_EQ(textOf(URL::percentEncode(String::fromCString(c.input), true)), c.reservedEncoded);
   }
   // Nothing to escape: the string itself comes back.
   Value plain = String::fromCString("abc");
   EXPECT_EQ(URL::percentEncode(plain, true), plain);
   // A view over part of a string.
   Value view = StringBuffer::substring(String::fromCString("xa bx"), 1, 4);
-  EXPECT_EQ(text(URL::percentEncode(view, false)), "a%20b");
+  EXPECT_EQ(textOf(URL::percentEncode(view, false)), "a%20b");
 }
 
 TEST(URLTest, PercentDecoding) {
-  EXPECT_EQ(text(URL::percentDecode(String::fromCString("a%20b"))), "a b");
-  EXPECT_EQ(text(URL::percentDecode(String::fromCString("a+b"))), "a+b");
-  EXPECT_EQ(text(URL::percentDecode(String::fromCString("a+b"), true)), "a b");
-  EXPECT_EQ(text(URL::percentDecode(String::fromCString("%2F%41"))), "/A");
-  EXPECT_EQ(text(URL::percentDecode(String::fromCString("%zz"))), "?");
-  EXPECT_EQ(text(URL::percentDecode(String::fromCString("ab%4"))), "ab?");
+  EXPECT_EQ(textOf(URL::percentDecode(String::fromCString("a%20b"))), "a b");
+  EXPECT_EQ(textOf(URL::percentDecode(String::fromCString("a+b"))), "a+b");
+  EXPECT_EQ(textOf(URL::percentDecode(String::fromCString("a+b"), true)), "a b");
+  EXPECT_EQ(textOf(URL::percentDecode(String::fromCString("%2F%41"))), "/A");
+  EXPECT_EQ(textOf(URL::percentDecode(String::fromCString("%zz"))), "?");
+  EXPECT_EQ(textOf(URL::percentDecode(String::fromCString("ab%4"))), "ab?");
   Value decoded = URL::percentDecode(String::fromCString("%00"));
   ASSERT_EQ(String::length(decoded), 1u);
   EXPECT_EQ(String::data(decoded)[0], '\0');
@@ -291,15 +287,15 @@ TEST(URLTest, ValueParserReadsTheStringForm) {
   EXPECT_EQ(parser, URL::valueParser());
   EXPECT_EQ(parser->firstChars(), nullptr);
   Value url = parser->parse(nullptr, String::fromBytes("ftp://h/a\0b", 11));
-  EXPECT_EQ(text(URL::text(url)), "ftp://h/a");
-  EXPECT_EQ(text(URL::path(parser->parse(nullptr, Value()))), "null");
+  EXPECT_EQ(textOf(URL::text(url)), "ftp://h/a");
+  EXPECT_EQ(textOf(URL::path(parser->parse(nullptr, Value()))), "null");
 }
 
 TEST(URLTest, ParseCStringReturnsTheEnd) {
   const char* input = "ftp://h/x";
   Value url;
   EXPECT_EQ(URL::parseCString(input, &url), input + 9);
-  EXPECT_EQ(text(URL::host(url)), "h");
+  EXPECT_EQ(textOf(URL::host(url)), "h");
 }
 
 TEST(URLTest, AnswersTheXPathInterfaces) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "exact_copy.h"
 
 namespace {
 
@@ -13,27 +14,18 @@ using Units = std::vector<uint16_t>;
 // The code units of a UTF-16 literal.
 Units units(const std::u16string& text) { return Units(text.begin(), text.end()); }
 
-// Copies the input into a heap array of exactly its size, so that the
-// sanitizers catch any read past the range.
-template <typename Text>
-std::unique_ptr<typename Text::value_type[]> exactCopy(const Text& text) {
-  std::unique_ptr<typename Text::value_type[]> copy(new typename Text::value_type[text.size()]);
-  std::copy(text.begin(), text.end(), copy.get());
-  return copy;
-}
-
 Units toUTF16(const std::string& utf8) {
   auto input = exactCopy(utf8);
-  size_t count = uft::utf16LengthOfUTF8(input.get(), utf8.size());
+  size_t count = uft::utf16LengthOfUTF8(input.begin(), utf8.size());
   Units out(count);
-  EXPECT_EQ(uft::decodeUTF8To16(input.get(), utf8.size(), out.data(), count), count);
+  EXPECT_EQ(uft::decodeUTF8To16(input.begin(), utf8.size(), out.data(), count), count);
   return out;
 }
 
 std::string toUTF8(const Units& utf16) {
   auto input = exactCopy(utf16);
-  std::string out(uft::utf8LengthOfUTF16(input.get(), utf16.size()), '\0');
-  uft::encodeUTF16To8(input.get(), utf16.size(), out.data());
+  std::string out(uft::utf8LengthOfUTF16(input.begin(), utf16.size()), '\0');
+  uft::encodeUTF16To8(input.begin(), utf16.size(), out.data());
   return out;
 }
 
@@ -83,9 +75,9 @@ const DecodeCase kMalformed[] = {
 // The single-pass path must accept exactly the well-formed texts.
 void expectFastPath(const DecodeCase& c, bool wellFormed) {
   auto input = exactCopy(c.utf8);
-  size_t guess = uft::utf16LengthIfWellFormed(input.get(), c.utf8.size());
+  size_t guess = uft::utf16LengthIfWellFormed(input.begin(), c.utf8.size());
   Units out(guess);
-  bool accepted = uft::decodeWellFormedUTF8To16(input.get(), c.utf8.size(), out.data(), guess);
+  bool accepted = uft::decodeWellFormedUTF8To16(input.begin(), c.utf8.size(), out.data(), guess);
   EXPECT_EQ(accepted, wellFormed);
   if (accepted) {
     EXPECT_EQ(out, units(c.utf16));
@@ -101,7 +93,7 @@ TEST(UTFTest, UTF8ToUTF16) {
   for (const DecodeCase& c : kMalformed) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(toUTF16(c.utf8), units(c.utf16));
-    EXPECT_EQ(uft::utf16LengthOfUTF8(exactCopy(c.utf8).get(), c.utf8.size()), c.utf16.size());
+    EXPECT_EQ(uft::utf16LengthOfUTF8(exactCopy(c.utf8).begin(), c.utf8.size()), c.utf16.size());
     expectFastPath(c, false);
   }
 }
@@ -112,7 +104,7 @@ TEST(UTFTest, DecodingStopsAtTheCapacity) {
       "cdefghijkl";
   auto input = exactCopy(text);
   Units out(3, 0x7777);
-  EXPECT_EQ(uft::decodeUTF8To16(input.get(), text.size(), out.data(), 3), 2u);  // no half pair
+  EXPECT_EQ(uft::decodeUTF8To16(input.begin(), text.size(), out.data(), 3), 2u);  // no half pair
   EXPECT_EQ(out, (Units{'a', 'b', 0x7777}));
 }
 
@@ -162,7 +154,7 @@ TEST(UTFTest, WholeLength) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(uft::utf8WholeLength(exactCopy(c.bytes).get(), c.bytes.size()), c.want);
+    EXPECT_EQ(uft::utf8WholeLength(exactCopy(c.bytes).begin(), c.bytes.size()), c.want);
   }
 }
 
@@ -184,7 +176,7 @@ TEST(UTFTest, Advance) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.units);
-    EXPECT_EQ(uft::utf8Advance(exactCopy(c.bytes).get(), c.bytes.size(), c.units), c.want);
+    EXPECT_EQ(uft::utf8Advance(exactCopy(c.bytes).begin(), c.bytes.size(), c.units), c.want);
   }
 }
 

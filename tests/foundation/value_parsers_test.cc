@@ -11,14 +11,10 @@
 #include "foundation/string.h"
 #include "foundation/string_buffer.h"
 #include "foundation/tuple.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
-
-std::string text(const Value& value) {
-  Value form = value.toString();
-  return std::string(String::data(form), String::length(form));
-}
 
 Value str(const char* s) { return String::fromCString(s); }
 Value atom(const char* s) { return String::atomFromCString(s); }
@@ -46,7 +42,7 @@ TEST(ValueParsersTest, Numbers) {
 
   Value big = parse(int64Parser, str("-9007199254740993"));
   EXPECT_TRUE(big.isStructOf(int64Descriptor()));
-  EXPECT_EQ(text(big), "-9007199254740993");
+  EXPECT_EQ(textOf(big), "-9007199254740993");
   EXPECT_EQ(parse(int64Parser, big), big);
 
   EXPECT_TRUE(parse(integerValueParser, str("5")).isNull());
@@ -65,7 +61,7 @@ TEST(ValueParsersTest, AtomsStringsAndNames) {
   EXPECT_EQ(parse(stringParser, s), s);
   Value buffer = StringBuffer::fromString(s);
   EXPECT_EQ(parse(stringParser, buffer), buffer);
-  EXPECT_EQ(text(parse(stringParser, Value::fromInt(3))), "3");
+  EXPECT_EQ(textOf(parse(stringParser, Value::fromInt(3))), "3");
 
   EXPECT_EQ(parse(nameParser, str("xlink:href")), atom("xlink:href"));
   EXPECT_EQ(parse(nameParser, str("")), predefinedAtom(atoms::kEmptyString));

@@ -1,3 +1,5 @@
+#include "foundation/value.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
@@ -8,7 +10,7 @@
 #include "foundation/string_buffer.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/tuple.h"
-#include "foundation/value.h"
+#include "test_text.h"
 
 namespace {
 
@@ -17,9 +19,6 @@ using uft::StringBuffer;
 using uft::StructDescriptor;
 using uft::Tuple;
 using uft::Value;
-
-Value str(const std::string& text) { return String::fromBytes(text.data(), text.size()); }
-std::string text(const Value& s) { return std::string(String::data(s), String::length(s)); }
 
 // A struct type that holds one Value and stands for it, as reference kinds do.
 void destroyTarget(const StructDescriptor*, void* payload) {
@@ -38,7 +37,7 @@ bool answerWithoutWriting(const StructDescriptor*, void*, const Value& iface, vo
 }
 Value formOfTarget(const StructDescriptor*, void* payload) {
   Value inner = static_cast<const Value*>(payload)->toString();
-  return str("[" + text(inner) + "]");
+  return str("[" + textOf(inner) + "]");
 }
 
 StructDescriptor makeDescriptor(const char* name, StructDescriptor::QueryFn query) {
@@ -104,7 +103,7 @@ TEST(ValueStringFormTest, FormsOfEveryValueForm) {
     SCOPED_TRACE(c.name);
     Value form = c.value.toString();
     ASSERT_TRUE(form.isString());
-    EXPECT_EQ(text(form), c.want);
+    EXPECT_EQ(textOf(form), c.want);
   }
   EXPECT_EQ(Tuple::fromArray(nullptr, 0).toString().block()->kind(), uft::kKindASCII);
 }
@@ -112,10 +111,10 @@ TEST(ValueStringFormTest, FormsOfEveryValueForm) {
 TEST(ValueStringFormTest, NullForms) {
   Value first = Value().toString();
   Value second = Value().toString();
-  EXPECT_EQ(text(first), "null");
+  EXPECT_EQ(textOf(first), "null");
   EXPECT_NE(first, second);
   EXPECT_TRUE(Value().toStringKeepNull().isNull());
-  EXPECT_EQ(text(Value::fromInt(3).toStringKeepNull()), "3");
+  EXPECT_EQ(textOf(Value::fromInt(3).toStringKeepNull()), "3");
 }
 
 TEST(ValueStringFormTest, StringsAreTheirOwnForm) {
@@ -163,18 +162,18 @@ TEST(ValueStringFormTest, AppendAndReplaceValues) {
     Value buffer = StringBuffer::create(4);
     StringBuffer::appendChar(buffer, '<');
     EXPECT_TRUE(StringBuffer::appendValue(buffer, c.value));
-    EXPECT_EQ(text(buffer.toString()), c.want);
+    EXPECT_EQ(textOf(buffer.toString()), c.want);
   }
 
   Value self = StringBuffer::fromString(str("ab"));
   StringBuffer::appendValue(self, self);
-  EXPECT_EQ(text(self.toString()), "abab");
+  EXPECT_EQ(textOf(self.toString()), "abab");
 
   Value target = StringBuffer::fromString(str("a-b"));
   StringBuffer::replaceValue(target, 1, 2, Value::fromInt(42));
-  EXPECT_EQ(text(target.toString()), "a42b");
+  EXPECT_EQ(textOf(target.toString()), "a42b");
   StringBuffer::replaceValue(target, 1, StringBuffer::kToEnd, StringBuffer::fromString(str("!")));
-  EXPECT_EQ(text(target.toString()), "a!");
+  EXPECT_EQ(textOf(target.toString()), "a!");
 }
 
 }  // namespace

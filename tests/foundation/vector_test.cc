@@ -10,6 +10,7 @@
 #include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "runtime_balance.h"
+#include "test_text.h"
 
 namespace uft {
 namespace {
@@ -22,11 +23,6 @@ class VectorTest : public RuntimeBalanceTest {
     RuntimeBalanceTest::SetUp();
   }
 };
-
-std::string textOf(const Value& value) {
-  Value text = value.toString();
-  return std::string(String::data(text), String::length(text));
-}
 
 std::vector<uintptr_t> wordsOf(const Value& vector) {
   std::vector<uintptr_t> words;

@@ -1,6 +1,7 @@
 #include "platform/data_string.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,17 @@ TEST(DataStringTest, CopiedExternalDataOutlivesTheBytes) {
   EXPECT_EQ(uft::Buffer::length(buffer), 12u);
   uft::Buffer::unpin(buffer);
   EXPECT_TRUE(Data::overBytes(nullptr, 2).isNull());
+}
+
+// A length past 32 bits cannot be a foundation buffer: it raises rather
+// than wrapping to a short copy. The bytes are never read.
+TEST(DataStringTest, LengthsPast32BitsAreRefused) {
+  if (sizeof(size_t) <= 4) GTEST_SKIP() << "no such lengths here";
+  const char byte = 'a';
+  size_t tooLong = static_cast<size_t>(UINT32_MAX) + 2;
+  EXPECT_THROW(Data(&byte, tooLong), std::bad_alloc);
+  ExternalData external = Data::overBytes(&byte, tooLong);
+  EXPECT_THROW(static_cast<void>(Data::uftBuffer(external)), std::bad_alloc);
 }
 
 TEST(DataStringTest, BufferOverAnyDataLivesOnItsOwn) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-using platform_test::FileOperationRecorder;
+using dptest::RecordingListener;
 using platform_test::TempFolderTest;
 using Events = std::vector<std::string>;
 
@@ -105,38 +105,38 @@ TEST_F(FileOperationsTest, CreatesUniqueFiles) {
   const char* kExpected[] = {"new/n.xml", "new/n-1.xml", "new/n-2.xml"};
   for (const char* name : kExpected) {
     SCOPED_TRACE(name);
-    FileOperationRecorder listener;
+    RecordingListener listener;
     m_partition->createUniqueFile(dp::String(base.c_str()), dp::String(".xml"), &listener);
-    EXPECT_EQ(listener.log, Events{"finished"});
+    EXPECT_EQ(listener.events, Events{"finished object"});
     EXPECT_EQ(listener.resultUrl, url(name));
     EXPECT_TRUE(exists(name));
     EXPECT_EQ(readText(name), "");
   }
   // No suffix; a URL with an escape comes back as given.
-  FileOperationRecorder plain;
+  RecordingListener plain;
   m_partition->createUniqueFile(urlOf("my%20file"), dp::String(), &plain);
   EXPECT_EQ(plain.resultUrl, url("my%20file"));
   EXPECT_TRUE(exists("my file"));
 
-  FileOperationRecorder refused;
+  RecordingListener refused;
   m_partition->createUniqueFile(dp::String("http://host/n"), dp::String(".xml"), &refused);
-  EXPECT_EQ(refused.log, (Events{"error E_IO_UNSUPPORTED_URL", "finished"}));
+  EXPECT_EQ(refused.events, (Events{"error E_IO_UNSUPPORTED_URL", "finished object"}));
   EXPECT_EQ(refused.resultUrl, "<none>");
 
   // A file where the folder should be.
   writeText("plain", "x");
-  FileOperationRecorder failed;
+  RecordingListener failed;
   m_partition->createUniqueFile(urlOf("plain/n"), dp::String(".xml"), &failed);
-  EXPECT_EQ(failed.log, (Events{"error E_IO_CANNOT_OPEN", "finished"}));
+  EXPECT_EQ(failed.events, (Events{"error E_IO_CANNOT_OPEN", "finished object"}));
   EXPECT_EQ(failed.result, m_partition);
 }
 
 TEST_F(FileOperationsTest, WritesAStreamIntoNewFolders) {
   mode_t previous = umask(022);
-  FileOperationRecorder listener;
+  RecordingListener listener;
   m_partition->writeFile(urlOf("a/b/c.txt"), memorySource("hello"), &listener);
   umask(previous);
-  EXPECT_EQ(listener.log, Events{"finished"});
+  EXPECT_EQ(listener.events, Events{"finished object"});
   EXPECT_EQ(listener.result, m_partition);
   EXPECT_EQ(listener.progress, std::vector<double>{1.0});
   EXPECT_EQ(readText("a/b/c.txt"), "hello");
@@ -171,9 +171,9 @@ TEST_F(FileOperationsTest, RefusedWritesReleaseTheSource) {
     dptest::RecordingListener sourceListener;
     dpio::Stream* source = dpio::createMemoryStream(
         dp::String("text/plain"), dp::Data("abc", 3), nullptr, &sourceListener);
-    FileOperationRecorder listener;
+    RecordingListener listener;
     m_partition->writeFile(dp::String(c.url.c_str()), source, &listener);
-    EXPECT_EQ(listener.log, (Events{c.error, "finished"}));
+    EXPECT_EQ(listener.events, (Events{c.error, "finished object"}));
     EXPECT_EQ(sourceListener.events, (Events{c.error, "finished null"}));
   }
 }
@@ -185,9 +185,9 @@ TEST_F(FileOperationsTest, FailedReadKeepsTheOldFile) {
   writeText("source.txt", std::string(100000, 's'));
   auto* source = new dpio::FileStream(m_partition, urlOf("source.txt"), nullptr, false);
   ASSERT_EQ(truncate(path("source.txt").c_str(), 0), 0);
-  FileOperationRecorder listener;
+  RecordingListener listener;
   m_partition->writeFile(urlOf("target.txt"), source, &listener);
-  EXPECT_EQ(listener.log, (Events{"error E_IO_READ", "finished"}));
+  EXPECT_EQ(listener.events, (Events{"error E_IO_READ", "finished object"}));
   EXPECT_EQ(readText("target.txt"), "old content");
   EXPECT_FALSE(exists("target.txt.partial"));
 }
@@ -199,7 +199,7 @@ TEST_F(FileOperationsTest, FailedWriteKeepsTheOldFile) {
   writeText("target.txt", "old content");
   writeText("source.txt", std::string(3 * 4096, 's'));
   auto* source = new dpio::FileStream(m_partition, urlOf("source.txt"), nullptr, false);
-  FileOperationRecorder listener;
+  RecordingListener listener;
 
   struct rlimit previous;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -211,26 +211,26 @@ TEST_F(FileOperationsTest, FailedWriteKeepsTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &previous);
   signal(SIGXFSZ, previousHandler);
 
-  EXPECT_EQ(listener.log, (Events{"error E_IO_WRITE", "finished"}));
+  EXPECT_EQ(listener.events, (Events{"error E_IO_WRITE", "finished object"}));
   EXPECT_EQ(readText("target.txt"), "old content");
   EXPECT_FALSE(exists("target.txt.partial"));
 }
 
 TEST_F(FileOperationsTest, RemovesFiles) {
   writeText("gone.txt", "x");
-  FileOperationRecorder listener;
+  RecordingListener listener;
   m_partition->removeFile(urlOf("gone.txt"), &listener);
-  EXPECT_EQ(listener.log, Events{"finished"});
+  EXPECT_EQ(listener.events, Events{"finished object"});
   EXPECT_EQ(listener.result, m_partition);
   EXPECT_FALSE(exists("gone.txt"));
 
-  FileOperationRecorder missing;
+  RecordingListener missing;
   m_partition->removeFile(urlOf("gone.txt"), &missing);
-  EXPECT_EQ(missing.log, (Events{"error E_IO_CANNOT_REMOVE 2", "finished"}));
+  EXPECT_EQ(missing.events, (Events{"error E_IO_CANNOT_REMOVE 2", "finished object"}));
 
-  FileOperationRecorder refused;
+  RecordingListener refused;
   m_partition->removeFile(dp::String("file://relative/x"), &refused);
-  EXPECT_EQ(refused.log, (Events{"error E_IO_UNSUPPORTED_URL", "finished"}));
+  EXPECT_EQ(refused.events, (Events{"error E_IO_UNSUPPORTED_URL", "finished object"}));
   m_partition->removeFile(urlOf("no-listener"), nullptr);
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/operation_listener.h"
 #include "platform/partition.h"
 #include "platform/stream.h"
 #include "recording_stream_client.h"
@@ -56,25 +55,6 @@ class TempFolderTest : public ::testing::Test {
 
   std::string m_folder;
   dpio::FilePartition* m_partition = nullptr;
-};
-
-// Records what a file operation reports; keeps the URL a result answers.
-class FileOperationRecorder final : public dpio::OperationListener {
- public:
-  void reportProgress(double fraction) override { progress.push_back(fraction); }
-  void reportError(const dp::String& error) override { log.push_back("error " + dptest::bytesOf(error)); }
-  void finished(dp::Interface* result) override {
-    log.push_back("finished");
-    this->result = result;
-    const char* url = result != nullptr ? static_cast<const char*>(result->getOptionalInterface("URL"))
-                                        : nullptr;
-    resultUrl = url != nullptr ? url : "<none>";
-  }
-
-  std::vector<std::string> log;
-  std::vector<double> progress;
-  dp::Interface* result = nullptr;
-  std::string resultUrl;
 };
 
 }  // namespace platform_test

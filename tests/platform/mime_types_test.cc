@@ -1,12 +1,11 @@
 #include "platform/mime_types.h"
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "recording_stream_client.h"
+#include "scoped_environment.h"
 
 namespace dpio {
 namespace {
@@ -48,30 +47,6 @@ TEST(MimeTypesTest, GuessByLastExtension) {
   }
 }
 
-// Sets or unsets an environment variable for the scope of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    if (value == nullptr) {
-      unsetenv(name);
-    } else {
-      setenv(name, value, 1);
-    }
-  }
-  ~ScopedEnv() {
-    if (m_old) {
-      setenv(m_name, m_old->c_str(), 1);
-    } else {
-      unsetenv(m_name);
-    }
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
 TEST(MimeTypesTest, TemporaryFolder) {
   struct Case {
     const char* temp;
@@ -86,8 +61,9 @@ TEST(MimeTypesTest, TemporaryFolder) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.want);
-    ScopedEnv temp("TEMP", c.temp);
-    ScopedEnv user("USER", c.user);
+    platform_test::ScopedEnvironment environment;
+    environment.set("TEMP", c.temp);
+    environment.set("USER", c.user);
     EXPECT_EQ(bytesOf(getTemporaryFolder()), c.want);
   }
 }

@@ -1,7 +1,6 @@
 #include "platform/primary_devices.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -9,41 +8,12 @@
 #include "platform/device_registry.h"
 #include "platform/partition.h"
 #include "recording_stream_client.h"
+#include "scoped_environment.h"
 
 namespace {
 
 using dptest::bytesOf;
-
-// Sets or clears environment variables for one test and restores them.
-class ScopedEnvironment {
- public:
-  void set(const char* name, const char* value) {
-    const char* old = getenv(name);
-    m_saved.push_back({name, old != nullptr, old != nullptr ? old : ""});
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-      if (it->wasSet) {
-        setenv(it->name.c_str(), it->value.c_str(), 1);
-      } else {
-        unsetenv(it->name.c_str());
-      }
-    }
-  }
-
- private:
-  struct Saved {
-    std::string name;
-    bool wasSet;
-    std::string value;
-  };
-  std::vector<Saved> m_saved;
-};
+using platform_test::ScopedEnvironment;
 
 // Partition notifications of the process-wide registry, as text.
 class PartitionLog final : public dp::DeviceListener {

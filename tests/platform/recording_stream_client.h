@@ -57,16 +57,27 @@ class RecordingClient final : public dpio::StreamClient {
   }
 };
 
-// An operation listener that records its calls.
+// An operation listener that records its calls ("error E_IO_WRITE",
+// "finished null", "finished object"), the progress it hears, and the result
+// of finished with the URL that result answers ("<none>" without one).
 class RecordingListener final : public dpio::OperationListener {
  public:
+  void reportProgress(double fraction) override { progress.push_back(fraction); }
   void reportError(const dp::String& error) override {
     events.push_back("error " + bytesOf(error));
   }
   void finished(dp::Interface* result) override {
     events.push_back(result == nullptr ? "finished null" : "finished object");
+    this->result = result;
+    const char* url =
+        result != nullptr ? static_cast<const char*>(result->getOptionalInterface("URL")) : nullptr;
+    resultUrl = url != nullptr ? url : "<none>";
   }
+
   std::vector<std::string> events;
+  std::vector<double> progress;
+  dp::Interface* result = nullptr;  // valid only as an identity after finished
+  std::string resultUrl;
 };
 
 }  // namespace dptest

@@ -126,7 +126,9 @@ TEST(UrlCodingTest, EncodeAndDecode) {
   EXPECT_EQ(bytesOf(urlEncode(String("a b/c:d@e+f%g#h?i&j;k^l~"))),
             "a%20b/c:d%40e%2Bf%25g%23h%3Fi%26j%3Bk%5El~");
   EXPECT_EQ(bytesOf(urlEncode(String("caf\xC3\xA9"))), "caf%C3%A9");
-  EXPECT_EQ(bytesOf(urlDecode(String("a%20b+c%2Fd"))), "a b c/d");
+  EXPECT_EQ(bytesOf(urlDecode(String("a%20b+c%2Fd%2B"))), "a b c/d+");
+  // A "%" not followed by two hexadecimal digits stays as text.
+  EXPECT_EQ(bytesOf(urlDecode(String("%4g %zz 100% %%41 %4"))), "%4g %zz 100% %A %4");
   EXPECT_EQ(bytesOf(urlDecode(urlEncode(String("x y+z")))), "x y+z");
   EXPECT_TRUE(urlEncode(String()).isNull());
   EXPECT_TRUE(urlDecode(String()).isNull());

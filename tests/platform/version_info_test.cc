@@ -8,6 +8,7 @@
 #include "platform/lifetime_observer.h"
 #include "platform/version_info_internal.h"
 #include "recording_stream_client.h"
+#include "scoped_environment.h"
 
 namespace dp {
 namespace {
@@ -57,18 +58,12 @@ TEST(VersionInfoTest, ClientLocaleText) {
 }
 
 TEST(VersionInfoTest, InitFillsPlatformEntries) {
-  const char* old = std::getenv("LANG");
-  std::string saved = old == nullptr ? "" : old;
-  setenv("LANG", "de_DE.ISO-8859-1", 1);
+  platform_test::ScopedEnvironment environment;
+  environment.set("LANG", "de_DE.ISO-8859-1");
   initVersionInfo();
   initVersionInfo();  // a second run changes nothing
   EXPECT_EQ(bytesOf(getVersionInfo(String("clientLocale"))), "de_DE");
   EXPECT_EQ(bytesOf(getVersionInfo(String("clientOS"))).compare(0, 6, "Linux "), 0);
-  if (old == nullptr) {
-    unsetenv("LANG");
-  } else {
-    setenv("LANG", saved.c_str(), 1);
-  }
 }
 
 TEST(LifetimeObserverTest, BuiltInUntilOneIsInstalled) {
@@ -88,6 +83,26 @@ TEST(LifetimeObserverTest, BuiltInUntilOneIsInstalled) {
   EXPECT_EQ(counting.last, &object);
   setLifetimeObserver(nullptr);
   EXPECT_EQ(getLifetimeObserver(), builtIn);
+}
+
+// An object that reports its end to the observer from a static destructor,
+// made before anything asked for the observer: at exit it is destroyed after
+// whatever was made later, the built-in observer included.
+class ReportsAtExit final : public Interface {
+ public:
+  [[nodiscard]] int interfaceId() const override { return kInterfaceRoot; }
+  ~ReportsAtExit() override { getLifetimeObserver()->objectDestroyed(this); }
+};
+
+TEST(LifetimeObserverDeathTest, BuiltInOutlivesStatics) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no statics made yet
+  EXPECT_EXIT(
+      {
+        static ReportsAtExit early;
+        static_cast<void>(getLifetimeObserver());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

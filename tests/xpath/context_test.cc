@@ -104,6 +104,39 @@ TEST_F(ContextTest, DynamicContextsAreKeyedByTheExpressionValue) {
   EXPECT_NE(context.dynamicContext(otherText, false), nullptr);
 }
 
+// Keys order by their raw words compared unsigned: a strict weak order even
+// where the signed difference of two words would overflow.
+TEST(ContextKeyOrderTest, WordsCompareUnsigned) {
+  const uft::Value kKeys[] = {uft::Value::fromInt(uft::Value::kMinInt), uft::Value::fromInt(-1),
+                              uft::Value::fromInt(0), uft::Value::fromInt(1),
+                              uft::Value::fromInt(uft::Value::kMaxInt)};
+  Context::ValueCompare less;
+  for (const uft::Value& a : kKeys) {
+    EXPECT_FALSE(less(a, a));
+    for (const uft::Value& b : kKeys) {
+      if (a == b) continue;
+      EXPECT_NE(less(a, b), less(b, a));
+      for (const uft::Value& c : kKeys) {
+        if (less(a, b) && less(b, c)) {
+          EXPECT_TRUE(less(a, c));
+        }
+      }
+    }
+  }
+}
+
+// The input's iterator made earlier (mapped in the context) is taken over
+// by the iterator of the step it feeds, and deleted once.
+TEST_F(ContextTest, AnInputIteratorMadeEarlierIsDeletedOnce) {
+  uft::Value path = testing::compile("a/b");
+  const uft::Value& input = StepPayload::fromValue(path)->input;
+  Context context(m_element, 1, nullptr);
+  mdom::Node cursor;
+  ASSERT_TRUE(m_element.traversal()->nextValueNode(input, &context, &cursor));
+  // The taken-over iterator goes on from the first a, where it stood.
+  EXPECT_EQ(testing::nodesOf(path, m_element, &context), (Nodes{"b", "b"}));
+}
+
 TEST_F(ContextTest, DiscardingAStepDropsItsChain) {
   Context context(m_element, 1, nullptr);
   uft::Value path = testing::compile("a/b");

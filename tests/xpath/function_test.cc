@@ -222,7 +222,7 @@ TEST_F(FunctionTest, MessagesAndUserFunctions) {
       {"substring('x')", false, "<null>", "substring() expects two or three arguments."},
       {"translate('a', 'b')", false, "<null>", "translate() expects exactly three arguments."},
       {"contains('a')", false, "<null>", "Function expects exactly two arguments."},
-      {"1 and $v", false, "<null>", "All variables should support an eval method."},
+      {"1 and $v", false, "0", "All variables should support an eval method."},
       {"$v", true, "5", nullptr},
   };
   for (const auto& c : kCases) {
@@ -231,7 +231,7 @@ TEST_F(FunctionTest, MessagesAndUserFunctions) {
     RecordingContext context(m_element, 1, c.withResolver ? &resolver : nullptr);
     uft::Value expression = testing::compile(c.expression);
     std::string value = valueOf(expression, m_element, &context, atoms::k_string);
-    if (std::string(c.expression) != "1 and $v") EXPECT_EQ(value, c.value);
+    EXPECT_EQ(value, c.value);
     if (c.message) {
       ASSERT_FALSE(context.messages.empty());
       EXPECT_EQ(context.messages.front(), c.message);

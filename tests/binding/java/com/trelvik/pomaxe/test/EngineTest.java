@@ -10,6 +10,9 @@ import java.util.Set;
 
 /** The registration table, engine start-up and shut-down, and the lookups' exceptions. */
 public final class EngineTest {
+    /** A name with a character beyond U+FFFF, which the VM's "UTF" form encodes differently. */
+    private static final String PRODUCT = "Reader \uD83D\uDCD6";
+
     /** The functions of the overloaded Java names, by name and signature. */
     private static final String[][] OVERLOADS = {
         {"native_loadDocument", "(Ljava/lang/String;)V", "loadDocument"},
@@ -69,9 +72,9 @@ public final class EngineTest {
         // A missing text is reported after start-up, which still runs and
         // publishes the engine.
         Check.raises(1, "Invalid product name or version",
-                () -> first.native_initEngine("Reader", null), "initEngine without a version");
+                () -> first.native_initEngine(PRODUCT, null), "initEngine without a version");
         Check.isTrue(first.getEngine() != 0, "engine published");
-        Check.equal("Reader", Hooks.versionInfo("product"), "product");
+        Check.equal(PRODUCT, Hooks.versionInfo("product"), "product");
         Check.equal("", Hooks.versionInfo("clientVersion"), "clientVersion");
         Check.equal("80", Hooks.versionInfo("jpeg"), "jpeg");
         Check.isTrue(Hooks.providersInstalled(), "providers installed");
@@ -86,7 +89,7 @@ public final class EngineTest {
         NativeKelvaneEngine second = new NativeKelvaneEngine();
         second.native_initEngine("Other", "2.0");
         Check.isTrue(second.getEngine() != 0, "second engine published");
-        Check.equal("Reader", Hooks.versionInfo("product"), "product kept");
+        Check.equal(PRODUCT, Hooks.versionInfo("product"), "product kept");
         Check.equal("", Hooks.versionInfo("clientVersion"), "clientVersion kept");
 
         second.native_closeEngine();

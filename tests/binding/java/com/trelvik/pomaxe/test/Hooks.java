@@ -8,7 +8,7 @@ final class Hooks {
     static native String versionInfo(String name);
     static native boolean providersInstalled();
     static native void mountFolder(String rootUrl);
-    static native byte[] fetchResource(String url, boolean onNativeThread);
+    static native byte[] fetchResource(byte[] url, boolean onNativeThread);
     static native byte[] netTranscript(String method, String url, int timeoutSeconds,
             String bodyType, byte[] body, boolean releaseInBytes);
     static native Object[] factorySamples();

@@ -46,10 +46,9 @@ public final class NetTest {
                 get(base + "/redirect", 5), "redirect followed");
 
         // An error status is a failed stream, never a body.
-        String missing = get(base + "/missing", 5);
-        Check.isTrue(!missing.contains("bytes "), "404 delivers no body: " + missing);
-        Check.isTrue(missing.endsWith("error E_STREAM_ERROR: CURL returned 22 (16)\n"),
-                "404 fails: " + missing);
+        Check.equal("property Content-Type=text/plain\nlength 8\nproperties\n"
+                + "error E_STREAM_ERROR: CURL returned 22 (16)\n",
+                get(base + "/missing", 5), "404 fails after its headers");
 
         String stalled = get(base + "/stall", 1);
         Check.isTrue(stalled.endsWith("error E_STREAM_ERROR: CURL returned 28 (1C)\n"),
@@ -68,6 +67,9 @@ public final class NetTest {
         // method spellings are a GET; a body without a type is not sent.
         Check.isTrue(transcript("POST", base + "/echo", "application/x-test", "hello")
                 .contains("bytes 0 POST application/x-test hello\n"), "POST with a body");
+        // A redirect that keeps the method sends the body again.
+        Check.isTrue(transcript("POST", base + "/post-redirect", "application/x-test", "hello")
+                .contains("bytes 0 POST application/x-test hello\n"), "POST body rewound");
         Check.isTrue(transcript("post", base + "/echo", "application/x-test", "hello")
                 .contains("bytes 0 GET - \n"), "lower-case post is a GET");
         Check.isTrue(transcript("POST", base + "/echo", null, "hello")
@@ -127,6 +129,10 @@ public final class NetTest {
             case "/missing":
                 response = "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n"
                         + "Content-Length: 8\r\n\r\nnot here";
+                break;
+            case "/post-redirect":
+                response = "HTTP/1.1 307 Temporary Redirect\r\nLocation: /echo\r\n"
+                        + "Content-Length: 0\r\n\r\n";
                 break;
             case "/stall":
                 // Says nothing until the client gives up (bounded by the socket timeout).

@@ -54,6 +54,11 @@ public final class ResourceTest {
 
         expect("body{}", "res:///userStyle.css", false);
         expect(null, "RES:///userStyle.css", false);
+        // Only URLs shorter than 1024 bytes are moved into the folder.
+        String longest = "res:///" + "a".repeat(1016);
+        String tooLong = "res:///" + "a".repeat(1020);
+        expect(null, longest, false);
+        expect(null, tooLong, false);
         // The length Java reports is never trusted beyond its array.
         expect("\u0001\u0002\u0003", "claims-more.bin", false);
         expect(null, "empty.bin", false);
@@ -61,8 +66,13 @@ public final class ResourceTest {
         // A Java exception stays inside the provider.
         expect(null, "throws.bin", false);
         expect("inside", "named-file.bin", false);
-        Check.equal(List.of("userStyle.css", "RES:///userStyle.css", "claims-more.bin",
-                "empty.bin", "no-array.bin", "throws.bin", "named-file.bin"),
+        // URL bytes reach Java as UTF-8 text; a malformed byte as U+FFFD.
+        expect(null, "caf\u00c3\u00a9.bin", false);
+        expect(null, "caf\u00e9.bin", false);
+        Check.equal(List.of("userStyle.css", "RES:///userStyle.css", longest.substring(7),
+                tooLong, "claims-more.bin",
+                "empty.bin", "no-array.bin", "throws.bin", "named-file.bin", "caf\u00e9.bin",
+                "caf\ufffd.bin"),
                 engine.asked, "asked of Java");
 
         // A native thread that the VM does not know is attached for the call
@@ -75,7 +85,7 @@ public final class ResourceTest {
     }
 
     private static void expect(String content, String url, boolean onNativeThread) {
-        byte[] got = Hooks.fetchResource(url, onNativeThread);
+        byte[] got = Hooks.fetchResource(bytes(url), onNativeThread);
         Check.equal(content, got == null ? null : new String(got, StandardCharsets.ISO_8859_1),
                 url + (onNativeThread ? " (native thread)" : ""));
     }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The one percent decoder of the platform layer, shared by the text helpers
+// and the "file://" URL paths.
+namespace dp {
+namespace text_detail {
+
+// What a "%" that is not followed by two hexadecimal digits does.
+enum class LoneEscape {
+  kText,              // it stays as text
+  kFailWithoutDigit,  // it stays as text after one digit; with no digit the decoding fails
+  kFail,              // the decoding fails
+};
+
+struct PercentDecoding {
+  bool plusIsBlank;  // "+" gives a blank
+  LoneEscape lone;
+  bool pathOnly;  // fails for a NUL byte, escaped or not, and for an escaped "/"
+};
+
+// Decodes [text, end): "%" and exactly two hexadecimal digits give one byte,
+// every other byte is copied (see PercentDecoding). Stores at most
+// `capacity` bytes into `buffer` (null when the capacity is 0) and answers
+// the full decoded count, or -1 when the decoding fails.
+ptrdiff_t percentDecodeRange(const char* text, const char* end, const PercentDecoding& how,
+                             uint8_t* buffer, size_t capacity);
+// The decoded bytes of [text, text + length) appended to *out; false (out
+// unchanged) when the decoding fails.
+bool percentDecodeAppend(const char* text, size_t length, const PercentDecoding& how,
+                         std::string* out);
+
+}  // namespace text_detail
+}  // namespace dp

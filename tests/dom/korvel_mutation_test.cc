@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dom/mutation_listener.h"
+#include "dom/tree_writer.h"
+#include "foundation/tuple.h"
+#include "korvel_edit_test_util.h"
+
+namespace mdom {
+namespace {
+
+Node create(const Node& like, int type, const uft::Value& init) {
+  Node out(0, like.traversal());
+  like.traversal()->createNode(out, type, &init);
+  return out;
+}
+
+std::string written(const Node& root) {
+  XMLWriter writer;
+  writeTree(root, &writer);
+  uft::Value text;
+  writer.getResult(&text);
+  return textOf(text);
+}
+
+// Records the events of the editing operations.
+class Recorder : public MutationListener {
+ public:
+  void willInsert(const Node& node, const Node& parent) override { log("willInsert", node, parent); }
+  void inserted(const Node& node, const Node& parent) override { log("inserted", node, parent); }
+  void willRemove(const Node& node, const Node& parent) override { log("willRemove", node, parent); }
+  void removed(const Node& node, const Node& parent) override { log("removed", node, parent); }
+  std::vector<std::string> events;
+
+ private:
+  void log(const char* what, const Node& node, const Node& parent) {
+    events.push_back(std::string(what) + " " + std::to_string(indexOf(node)) + " " +
+                     std::to_string(parent.isNull() ? -1 : indexOf(parent)));
+  }
+};
+
+TEST(KorvelMutationTest, InsertsAndRemovesSubtreesInDocumentOrder) {
+  Parsed parsed = parseXML("<r><a><b/></a><c/></r>");
+  Node r = childAt(parsed.root, {0});
+  Node a = childAt(r, {0});
+  Node c = childAt(r, {1});
+  Traversal* t = r.traversal();
+  KorvelStore& store = korvelOf(r)->store();
+
+  t->insertChild(c, a, nullptr);  // moves a (with b) under c
+  EXPECT_EQ(written(parsed.root), "<?xml version=\"1.0\"?><r><c><a><b></b></a></c></r>");
+  EXPECT_EQ(storeProblems(store), "");
+  EXPECT_EQ(store.record(indexOf(childAt(c, {0, 0}))).depth, 4);
+
+  t->removeNode(c);
+  EXPECT_EQ(written(parsed.root), "<?xml version=\"1.0\"?><r></r>");
+  EXPECT_EQ(storeProblems(store), "");
+  EXPECT_EQ(store.record(indexOf(c)).parent, indexOf(r));  // kept for removed-child reports
+  int removed[2] = {0, 0};
+  EXPECT_EQ(t->nextRemovedChild(r, 0, removed), 1);
+  EXPECT_EQ(removed[1], kElementNode);
+
+  // A node in the middle of a detached tree leaves it with its subtree.
+  t->removeNode(a);
+  EXPECT_EQ(storeProblems(store), "");
+  EXPECT_EQ(store.record(indexOf(a)).depth, 0);
+  EXPECT_EQ(t->childCount(c, false), 0);
+
+  Node text = create(r, kTextNode, str("x<y"));
+  t->insertChild(r, text, nullptr);
+  t->insertChild(r, a, &text);
+  t->insertChild(a, c, nullptr);
+  EXPECT_EQ(written(parsed.root),
+            "<?xml version=\"1.0\"?><r><a><b></b><c></c></a>x&lt;y</r>");
+  EXPECT_EQ(storeProblems(store), "");
+}
+
+TEST(KorvelMutationTest, RefusedEditsChangeNothing) {
+  Parsed parsed = parseXML("<r><a><b/></a><c/>t</r>");
+  Node r = childAt(parsed.root, {0});
+  Node a = childAt(r, {0}), b = childAt(r, {0, 0}), c = childAt(r, {1}), t = childAt(r, {2});
+  Traversal* tr = r.traversal();
+  Recorder recorder;
+  parsed.dom->setListener(&recorder, 0x1f);
+  const std::string before = written(parsed.root);
+  struct Case {
+    const char* what;
+    Node parent, child, before;
+  };
+  const Case kCases[] = {
+      {"own ancestor", b, a, Node()},
+      {"itself", a, a, Node()},
+      {"before not a child", r, c, b},
+      {"before is the child", r, c, c},
+      {"text parent", t, c, Node()},
+      {"document child", r, parsed.root, Node()},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.what);
+    tr->insertChild(k.parent, k.child, k.before.isNull() ? nullptr : &k.before);
+    EXPECT_EQ(written(parsed.root), before);
+    EXPECT_EQ(storeProblems(korvelOf(r)->store()), "");
+  }
+  tr->removeNode(parsed.root);
+  EXPECT_EQ(written(parsed.root), before);
+  EXPECT_TRUE(recorder.events.empty());
+  parsed.dom->setListener(&recorder, 0);
+}
+
+TEST(KorvelMutationTest, TellsListenersAndMarksChanges) {
+  Parsed parsed = parseXML("<r><a/><c/></r>");
+  Node r = childAt(parsed.root, {0});
+  Node a = childAt(r, {0}), c = childAt(r, {1});
+  parsed.dom->clearChanges();
+  Recorder recorder;
+  parsed.dom->setListener(&recorder, 0x1e);
+  r.traversal()->insertChild(c, a, nullptr);
+  const std::string ia = std::to_string(indexOf(a)), ir = std::to_string(indexOf(r)),
+                    ic = std::to_string(indexOf(c));
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"willRemove " + ia + " " + ir,
+                                                         "removed " + ia + " " + ir,
+                                                         "willInsert " + ia + " " + ic,
+                                                         "inserted " + ia + " " + ic}));
+  EXPECT_EQ(r.traversal()->changeFlags(a), 4 | 1);
+  EXPECT_EQ(r.traversal()->changeFlags(r), 8 | 1);
+  EXPECT_EQ(r.traversal()->changeFlags(parsed.root), 1);
+  parsed.dom->setListener(&recorder, 0);
+}
+
+TEST(KorvelMutationTest, CreatesUnattachedNodes) {
+  Parsed parsed = parseXML("<r/>", kDropComments);
+  Node r = childAt(parsed.root, {0});
+  Traversal* t = r.traversal();
+  KorvelStore& store = korvelOf(r)->store();
+  Node e = create(r, kElementNode, str("urn:x^e^p"));
+  uft::Value name;
+  t->nodeName(&name, e);
+  EXPECT_EQ(textOf(uft::QName::namespaceURI(name)), "urn:x");
+  EXPECT_EQ(textOf(uft::QName::prefix(name)), "p");
+  EXPECT_EQ(store.record(indexOf(e)).orderPosition, -1);
+  Node pi = create(r, kProcessingInstructionNode, uft::Tuple::pair(str("t"), str("d")));
+  int32_t records = store.nodeCount();
+  Node comment = create(r, kCommentNode, str("x"));  // comments are dropped
+  EXPECT_TRUE(comment.isNull());
+  EXPECT_EQ(store.nodeCount(), records);
+  t->insertChild(r, e, nullptr);
+  t->insertChild(e, pi, nullptr);
+  EXPECT_EQ(written(parsed.root),
+            "<?xml version=\"1.0\"?><r><p:e xmlns:p=\"urn:x\"><?t d?></p:e></r>");
+  EXPECT_EQ(storeProblems(store), "");
+}
+
+// A name in no namespace below a default namespace stays out of it.
+TEST(KorvelMutationTest, WrittenTreeKeepsNamespacesOfInsertedNodes) {
+  Parsed parsed = parseXML("<a xmlns='urn:x'/>");
+  Node a = childAt(parsed.root, {0});
+  a.traversal()->insertChild(a, create(a, kElementNode, str("b")), nullptr);
+  EXPECT_EQ(written(parsed.root), "<?xml version=\"1.0\"?><a xmlns=\"urn:x\"><b xmlns=\"\"></b></a>");
+  Parsed reparsed = parseXML(written(parsed.root));
+  EXPECT_EQ(written(reparsed.root), written(parsed.root));
+  uft::Value name;
+  Node b = childAt(reparsed.root, {0, 0});
+  b.traversal()->nodeName(&name, b);
+  EXPECT_EQ(textOf(uft::QName::namespaceURI(name)), "");
+}
+
+// A model of the tree: children per record, the records' kinds.
+struct Model {
+  std::map<int32_t, std::vector<int32_t>> children;
+  std::map<int32_t, int32_t> parent;  // absent for tops
+  std::map<int32_t, bool> container;
+
+  bool isAncestorOrSelf(int32_t a, int32_t n) const {
+    for (auto it = parent.find(n); n >= 0; it = parent.find(n)) {
+      if (n == a) return true;
+      n = it == parent.end() ? -1 : it->second;
+    }
+    return false;
+  }
+  void detach(int32_t n) {
+    auto it = parent.find(n);
+    if (it == parent.end()) return;
+    auto& siblings = children[it->second];
+    siblings.erase(std::find(siblings.begin(), siblings.end(), n));
+    parent.erase(it);
+  }
+  void order(int32_t n, std::vector<int32_t>& out) const {
+    out.push_back(n);
+    auto it = children.find(n);
+    if (it == children.end()) return;
+    for (int32_t c : it->second) order(c, out);
+  }
+};
+
+TEST(KorvelMutationTest, RandomEditsKeepTheStoreSound) {
+  Parsed parsed = parseXML("<r><a><b>x</b><c/></a><d>y<e/></d><f/></r>");
+  KorvelTraversal* t = korvelOf(parsed.root);
+  KorvelStore& store = t->store();
+  Model model;
+  auto learn = [&](auto&& self, const Node& node) -> void {
+    int32_t n = indexOf(node);
+    model.container[n] = t->nodeType(node) != kTextNode;
+    Node child = node;
+    for (t->moveToChild(child, 0, false); !child.isNull(); t->moveToSibling(child, 1, false)) {
+      model.children[n].push_back(indexOf(child));
+      model.parent[indexOf(child)] = n;
+      self(self, child);
+    }
+  };
+  learn(learn, parsed.root);
+
+  std::mt19937 random(20261217);
+  auto pick = [&](int32_t from) {
+    return std::uniform_int_distribution<int32_t>(from, store.nodeCount() - 1)(random);
+  };
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    int action = std::uniform_int_distribution<int>(0, 9)(random);
+    if (action < 2) {
+      bool text = action == 0;
+      Node made = create(parsed.root, text ? kTextNode : kElementNode, str(text ? "t" : "n"));
+      model.container[indexOf(made)] = !text;
+    } else if (action < 4) {
+      int32_t n = pick(1);
+      t->removeNode(t->nodeOf(n));
+      model.detach(n);
+    } else {
+      int32_t p = pick(0), c = pick(1);
+      const auto& siblings = model.children[p];
+      int32_t before = -1;
+      if (!siblings.empty() && action < 7)
+        before = siblings[static_cast<size_t>(pick(0)) % siblings.size()];
+      Node beforeNode = before < 0 ? Node() : t->nodeOf(before);
+      t->insertChild(t->nodeOf(p), t->nodeOf(c), before < 0 ? nullptr : &beforeNode);
+      if (model.container[p] && !model.isAncestorOrSelf(c, p) && before != c) {
+        model.detach(c);
+        auto& list = model.children[p];
+        list.insert(before < 0 ? list.end() : std::find(list.begin(), list.end(), before), c);
+        model.parent[c] = p;
+      }
+    }
+    ASSERT_EQ(storeProblems(store), "");
+    std::vector<int32_t> expected;
+    model.order(0, expected);
+    ASSERT_EQ(std::vector<int32_t>(store.order.begin(), store.order.begin() + store.orderLength),
+              expected);
+    for (int32_t n = 0; n < store.nodeCount(); ++n) {
+      std::vector<int32_t> actual;
+      Node child = t->nodeOf(n);
+      for (t->moveToChild(child, 0, false); !child.isNull(); t->moveToSibling(child, 1, false))
+        actual.push_back(indexOf(child));
+      ASSERT_EQ(actual, model.children[n]) << "children of " << n;
+    }
+  }
+  // Adjacent text nodes merge when parsed again: compare the written forms.
+  Parsed reparsed = parseXML(written(parsed.root));
+  EXPECT_EQ(written(reparsed.root), written(parsed.root));
+}
+
+}  // namespace
+}  // namespace mdom
