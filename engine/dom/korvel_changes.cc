@@ -11,8 +11,10 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_traversal.h"
 #include "foundation/dict.h"
+#include "foundation/qname.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
+#include "foundation/tuple.h"
 #include "foundation/vector.h"
 
 namespace mdom {
@@ -145,6 +147,9 @@ int KorvelTraversal::nextTextChange(const Node& node, int index, TextChangeRecor
 
 void KorvelTraversal::endTextChanges(const Node&, int) {}
 
+// Names are keyed by their qualified-name atom (a configuration by itself):
+// two string blocks of one name are one attribute. The entry keeps the name
+// as first passed with the value.
 void KorvelTraversal::recordPreviousValue(int32_t element, const uft::Value& name,
                                           const uft::Value& value) {
   KorvelStore& store = *m_store;
@@ -152,8 +157,9 @@ void KorvelTraversal::recordPreviousValue(int32_t element, const uft::Value& nam
   uft::Value* names = uft::Dict::lookup(store.attributeChanges, uft::Value::fromInt(element),
                                         uft::kLookupFindOrInsert);
   if (names->isNull()) *names = uft::Dict::create(1);
-  if (uft::Dict::find(*names, name) != nullptr) return;
-  *uft::Dict::lookup(*names, name, uft::kLookupFindOrInsert) = value;
+  uft::Value key = AttrConfig::fromValue(name) ? name : uft::QName::qualifiedName(name).atomize();
+  if (uft::Dict::find(*names, key) != nullptr) return;
+  *uft::Dict::lookup(*names, key, uft::kLookupFindOrInsert) = uft::Tuple::pair(name, value);
 }
 
 intptr_t KorvelTraversal::nextChangedAttribute(const Node& node, intptr_t position,
@@ -163,13 +169,13 @@ intptr_t KorvelTraversal::nextChangedAttribute(const Node& node, intptr_t positi
   const uft::Value* names =
       uft::Dict::find(m_store->attributeChanges, uft::Value::fromInt(element));
   if (names == nullptr) return 0;
-  const uft::Value* key = nullptr;
-  uft::Value* value = nullptr;
+  const uft::Value* key = nullptr;  // the name's atom
+  uft::Value* value = nullptr;      // (name, old value)
   uint32_t next = uft::Dict::next(uft::Dict::payload(*names), static_cast<uint32_t>(position),
                                   &key, &value);
   if (next == 0) return 0;
-  if (name != nullptr) *name = *key;
-  if (oldValue != nullptr) *oldValue = *value;
+  if (name != nullptr) *name = uft::Tuple::at(*value, 0);
+  if (oldValue != nullptr) *oldValue = uft::Tuple::at(*value, 1);
   return static_cast<intptr_t>(next);
 }
 

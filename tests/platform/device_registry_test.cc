@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "partition_log.h"
+
 namespace {
+
+using platform_test::PartitionLog;
 
 // A provider that accepts mounts or refuses them, and records the calls.
 class FakeProvider final : public dp::DeviceProvider {
@@ -29,22 +32,6 @@ class FakeProvider final : public dp::DeviceProvider {
 
  private:
   bool m_accepts;
-};
-
-// Records notifications as text.
-class RecordingListener final : public dp::DeviceListener {
- public:
-  void partitionAdded(int provider, int device, int partition, dpio::Partition*) override {
-    log.push_back("added " + std::to_string(provider) + std::to_string(device) +
-                  std::to_string(partition));
-    if (onAdded) onAdded();
-  }
-  void partitionRemoved(int provider, int device, int partition, dpio::Partition*) override {
-    log.push_back("removed " + std::to_string(provider) + std::to_string(device) +
-                  std::to_string(partition));
-  }
-  std::vector<std::string> log;
-  std::function<void()> onAdded;
 };
 
 TEST(DeviceRegistryTest, ProvidersKeepTheirIndexes) {
@@ -80,7 +67,7 @@ TEST(DeviceRegistryTest, MountAsksTheLastRegisteredFirst) {
 
 TEST(DeviceRegistryTest, NotificationsReachEveryRegistration) {
   dp::DeviceRegistry registry;
-  RecordingListener twice, late;
+  PartitionLog twice, late;
   registry.addListener(&twice);
   registry.addListener(&twice);
   // A listener added during a notification hears that notification too.

@@ -6,14 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/string.h"
+#include "recording_stream_client.h"
 
 namespace {
 
-std::string text(const dp::String& string) {
-  size_t length = 0;
-  const char* bytes = string.data(&length);
-  return bytes == nullptr ? "<null>" : std::string(bytes, length);
-}
+using dptest::text;
 
 std::vector<std::string> items(dp::ErrorList* list) {
   std::vector<std::string> out;

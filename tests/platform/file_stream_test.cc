@@ -160,29 +160,20 @@ TEST_F(FileStreamTest, DetachingClosesTheFile) {
 // it was given: the block stays readable until the callback returns.
 TEST_F(FileStreamTest, BlockOutlivesADetachInsideTheCallback) {
   writeText("a.txt", "abcdef");
-  class DetachingClient final : public dpio::StreamClient {
-   public:
-    void propertyReady(const dp::String&, const dp::String&) override {}
-    void totalLengthReady(uint32_t) override {}
-    void propertiesReady() override {}
-    void bytesReady(uint32_t, const dp::Data& bytes, bool) override {
-      stream->setStreamClient(nullptr);
-      kept = bytes;
-    }
-    void reportError(const dp::String&) override {}
-    dpio::Stream* stream = nullptr;
-    dp::Data kept;
-  };
   for (bool mapFile : {true, false}) {
     SCOPED_TRACE(mapFile);
-    DetachingClient client;
-    dpio::FileStream* stream = open("a.txt", nullptr, mapFile);
-    client.stream = stream;
-    stream->setStreamClient(&client);
+    RecordingClient client;
+    dpio::FileStream* stream = open("a.txt", &client, mapFile);
+    dp::Data kept;
+    client.onBlock = [&](const dp::Data& block) {
+      stream->setStreamClient(nullptr);
+      kept = block;
+    };
     stream->requestBytes(1, 4);
     EXPECT_FALSE(stream->isOpen());
     stream->release();
-    EXPECT_EQ(dptest::bytesOf(client.kept), "bcde");
+    EXPECT_EQ(dptest::bytesOf(kept), "bcde");
+    EXPECT_EQ(client.blocks.back().bytes, "bcde");
   }
 }
 

@@ -71,20 +71,8 @@ TEST(MemoryStreamTest, WholeRequestHandsOverTheStreamsOwnData) {
   dp::Data data("abc", 3);
   const uint8_t* bytes = data.data();
   std::vector<const uint8_t*> seen;
-  class AddressClient final : public StreamClient {
-   public:
-    explicit AddressClient(std::vector<const uint8_t*>* seen) : m_seen(seen) {}
-    void propertyReady(const dp::String&, const dp::String&) override {}
-    void totalLengthReady(uint32_t) override {}
-    void propertiesReady() override {}
-    void bytesReady(uint32_t, const dp::Data& block, bool) override {
-      m_seen->push_back(block.data());
-    }
-    void reportError(const dp::String&) override {}
-
-   private:
-    std::vector<const uint8_t*>* m_seen;
-  } client(&seen);
+  RecordingClient client;
+  client.onBlock = [&](const dp::Data& block) { seen.push_back(block.data()); };
   StreamHolder holder(createMemoryStream(dp::String("x/y"), data, &client, nullptr));
   holder.stream->requestBytes(0, kStreamWholeLength);
   holder.stream->requestBytes(1, 1);
@@ -177,18 +165,8 @@ TEST(MemoryStreamTest, ReleaseInsideNestedRequest) {
 
 TEST(MemoryStreamTest, ClientMayKeepACopyOfAView) {
   dp::Data kept;
-  class KeepingClient final : public StreamClient {
-   public:
-    explicit KeepingClient(dp::Data* kept) : m_kept(kept) {}
-    void propertyReady(const dp::String&, const dp::String&) override {}
-    void totalLengthReady(uint32_t) override {}
-    void propertiesReady() override {}
-    void bytesReady(uint32_t, const dp::Data& block, bool) override { *m_kept = block; }
-    void reportError(const dp::String&) override {}
-
-   private:
-    dp::Data* m_kept;
-  } client(&kept);
+  RecordingClient client;
+  client.onBlock = [&](const dp::Data& block) { kept = block; };
   Stream* stream = createMemoryStream(dp::String("x/y"), dp::Data("abcd", 4), &client, nullptr);
   stream->requestBytes(1, 2);
   stream->release();

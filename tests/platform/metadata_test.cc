@@ -9,15 +9,12 @@
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/vector.h"
+#include "recording_stream_client.h"
 
 namespace meta {
 namespace {
 
-std::string text(const dp::String& string) {
-  size_t length = 0;
-  const char* bytes = string.data(&length);
-  return bytes == nullptr ? "<null>" : std::string(bytes, length);
-}
+using dptest::text;
 
 std::string text(const uft::Value& value) {
   uft::Value form = value.toString();

@@ -7,34 +7,15 @@
 
 #include "platform/device_registry.h"
 #include "platform/partition.h"
+#include "partition_log.h"
 #include "recording_stream_client.h"
 #include "scoped_environment.h"
 
 namespace {
 
 using dptest::bytesOf;
+using platform_test::PartitionLog;
 using platform_test::ScopedEnvironment;
-
-// Partition notifications of the process-wide registry, as text.
-class PartitionLog final : public dp::DeviceListener {
- public:
-  PartitionLog() { dp::DeviceRegistry::instance().addListener(this); }
-  ~PartitionLog() override { dp::DeviceRegistry::instance().removeListener(this); }
-  void partitionAdded(int provider, int device, int index, dpio::Partition* partition) override {
-    log.push_back(describe("added", provider, device, index, partition));
-  }
-  void partitionRemoved(int provider, int device, int index, dpio::Partition* partition) override {
-    log.push_back(describe("removed", provider, device, index, partition));
-  }
-  std::vector<std::string> log;
-
- private:
-  static std::string describe(const char* what, int provider, int device, int index,
-                              dpio::Partition* partition) {
-    return std::string(what) + " " + std::to_string(provider) + std::to_string(device) +
-           std::to_string(index) + " " + bytesOf(partition->getRootURL());
-  }
-};
 
 TEST(EnvironmentDeviceTest, FoldersComeFromTheEnvironment) {
   struct Case {
@@ -69,7 +50,7 @@ TEST(EnvironmentDeviceTest, MountAndUnmountRenumberAndNotify) {
   ScopedEnvironment environment;
   environment.set("KELVANE_AQ_ROOT_FOLDER", nullptr);
   dp::EnvironmentDeviceProvider provider;
-  PartitionLog listener;
+  PartitionLog listener(&dp::DeviceRegistry::instance());
   dp::Device* device = provider.getDevice(0);
 
   EXPECT_TRUE(provider.mount(dp::String("file:///mnt/usb"), dp::String("usb"), dp::String("USB")));

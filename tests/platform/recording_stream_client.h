@@ -19,6 +19,11 @@ std::string bytesOf(const Value& value) {
                           : std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
+// The text of a string, "<null>" for the null string.
+inline std::string text(const dp::String& string) {
+  return string.isNull() ? "<null>" : bytesOf(string);
+}
+
 // One bytesReady call.
 struct Block {
   uint32_t offset;
@@ -30,7 +35,8 @@ struct Block {
 // A stream client that records every callback, in order, as a short text
 // ("length 10", "property Content-Type=text/plain", "properties",
 // "bytes 0+10 final", "error E_IO_READ"), and can run an action after a
-// callback (for example releasing the stream).
+// callback (for example releasing the stream) and one on each block as
+// given, before it is recorded.
 class RecordingClient final : public dpio::StreamClient {
  public:
   void propertyReady(const dp::String& name, const dp::String& value) override {
@@ -39,6 +45,7 @@ class RecordingClient final : public dpio::StreamClient {
   void totalLengthReady(uint32_t length) override { record("length " + std::to_string(length)); }
   void propertiesReady() override { record("properties"); }
   void bytesReady(uint32_t offset, const dp::Data& bytes, bool final) override {
+    if (onBlock) onBlock(bytes);
     blocks.push_back({offset, bytesOf(bytes), bytes.isNull(), final});
     record("bytes " + std::to_string(offset) + "+" + std::to_string(bytes.length()) +
            (final ? " final" : ""));
@@ -49,6 +56,8 @@ class RecordingClient final : public dpio::StreamClient {
   std::vector<Block> blocks;
   // Runs after each callback with the event's text.
   std::function<void(const std::string& event)> after;
+  // Runs first in bytesReady with the block itself.
+  std::function<void(const dp::Data& block)> onBlock;
 
  private:
   void record(const std::string& event) {

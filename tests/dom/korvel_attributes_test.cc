@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dom/attr_config.h"
+#include "dom/korvel_links.h"
+#include "dom/mutation_listener.h"
+#include "foundation/predefined_atoms.h"
+#include "korvel_edit_test_util.h"
+
+namespace mdom {
+namespace {
+
+// "name=value" of each attribute, in enumeration order.
+std::vector<std::string> attributesOf(const Node& element) {
+  std::vector<std::string> out;
+  const uft::Value* name = nullptr;
+  const uft::Value* value = nullptr;
+  Traversal* t = element.traversal();
+  for (intptr_t p = t->nextAttribute(element, -1, 0, &name, &value); p != 0;
+       p = t->nextAttribute(element, -1, p, &name, &value)) {
+    out.push_back(textOf(uft::QName::qualifiedName(*name)) + "=" +
+                  (value->isNull() ? "<null>" : textOf(value->toString())));
+  }
+  return out;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(KorvelAttributesTest, AddsAndRemovesRecordsKeepingTheirOrder) {
+  Parsed parsed = parseXML("<r><a x='1' y='2' z='3'/><b k='0'/></r>");
+  Node a = childAt(parsed.root, {0, 0});
+  Traversal* t = a.traversal();
+  // a's run is followed by b's: additions go to the overflow chain.
+  t->setAttribute(a, str("p"), str("4"));
+  t->setAttribute(a, str("q"), str("5"));
+  EXPECT_EQ(attributesOf(a), (Names{"q=5", "p=4", "x=1", "y=2", "z=3"}));
+  t->setAttribute(a, str("y"), uft::Value());  // the middle of the run
+  EXPECT_EQ(attributesOf(a), (Names{"q=5", "p=4", "x=1", "z=3"}));
+  t->setAttribute(a, str("p"), uft::Value());  // inside the chain
+  t->setAttribute(a, str("q"), uft::Value());  // the head of the chain
+  t->setAttribute(a, str("x"), uft::Value());  // the head of the run
+  EXPECT_EQ(attributesOf(a), (Names{"z=3"}));
+  // The free table record behind the run is taken again.
+  t->setAttribute(a, str("w"), str("6"));
+  EXPECT_EQ(attributesOf(a), (Names{"z=3", "w=6"}));
+  t->setAttribute(a, str("n"), uft::Value());  // an absent name with null
+  EXPECT_EQ(attributesOf(a), (Names{"n=<null>", "z=3", "w=6"}));
+  Node b = childAt(parsed.root, {0, 1});
+  EXPECT_EQ(attributesOf(b), (Names{"k=0"}));
+}
+
+TEST(KorvelAttributesTest, NamespaceDeclarationsAreCounted) {
+  Parsed parsed = parseXML("<r/>");
+  Node r = childAt(parsed.root, {0});
+  KorvelStore& store = korvelOf(r)->store();
+  uft::Value declaration = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXmlns),
+                                              uft::predefinedAtom(uft::atoms::k_xmlns),
+                                              atomOf("p"));
+  r.traversal()->setAttribute(r, declaration, str("urn:p"));
+  EXPECT_EQ(store.record(indexOf(r)).dataLength, 1);
+  uft::Value uri;
+  r.traversal()->lookupNamespaceURI(&uri, r, atomOf("p"));
+  EXPECT_EQ(textOf(uri), "urn:p");
+  r.traversal()->setAttribute(r, declaration, uft::Value());
+  EXPECT_EQ(store.record(indexOf(r)).dataLength, -1);
+}
+
+class AttributeListener : public MutationListener {
+ public:
+  bool wantsAttributeChange(const Node&, const uft::Value&) override { return true; }
+  void attributeChanged(const Node&, const uft::Value& name, const uft::Value& newValue,
+                        const uft::Value& oldValue) override {
+    seen.push_back(textOf(name.toString()) + ":" + textOf(oldValue.toString()) + "->" +
+                   textOf(newValue.toString()));
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(KorvelAttributesTest, ChangesAreMarkedAndKeepTheFirstOldValue) {
+  Parsed parsed = parseXML("<r a='1'/>");
+  Node r = childAt(parsed.root, {0});
+  Traversal* t = r.traversal();
+  parsed.dom->clearChanges();
+  AttributeListener listener;
+  parsed.dom->setListener(&listener, kListenAttributeChanged);
+  t->setAttribute(r, str("a"), str("2"));
+  t->setAttribute(r, str("a"), str("3"));
+  EXPECT_EQ(t->changeFlags(r), 9);
+  EXPECT_EQ(listener.seen, (Names{"a:1->2", "a:2->3"}));
+  uft::Value name, old;
+  intptr_t position = t->nextChangedAttribute(r, 0, &name, &old);
+  ASSERT_NE(position, 0);
+  EXPECT_EQ(textOf(name), "a");
+  EXPECT_EQ(textOf(old), "1");
+  EXPECT_EQ(t->nextChangedAttribute(r, position, &name, &old), 0);
+  parsed.dom->clearChanges();
+  EXPECT_EQ(t->nextChangedAttribute(r, 0, &name, &old), 0);
+  parsed.dom->setListener(&listener, 0);
+}
+
+TEST(KorvelAttributesTest, TypedAttributesHoldTheirParsedValues) {
+  Parsed parsed = parseXML("<r/>");
+  Node r = childAt(parsed.root, {0});
+  Traversal* t = r.traversal();
+  AttributeListener listener;
+  parsed.dom->setListener(&listener, kListenAttributeChanged);
+  // The XML namespace's attributes are typed by the built-in configurations.
+  uft::Value lang = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXml),
+                                       uft::predefinedAtom(uft::atoms::k_xml), atomOf("lang"));
+  t->setAttribute(r, lang, str("en"));
+  uft::Value value;
+  t->getAttribute(&value, r, AttrConfig::xmlLang());
+  EXPECT_EQ(value, atomOf("en"));
+  t->setAttribute(r, AttrConfig::plainId(), str("main"));
+  t->setAttribute(r, AttrConfig::plainId(), str("main"));  // the same id: no change
+  t->setAttribute(r, AttrConfig::plainId(), str("not a name"));  // refused: kept
+  t->getAttribute(&value, r, str("id"));
+  ASSERT_NE(KRIdAttrValue::fromValue(value), nullptr);
+  EXPECT_EQ(textOf(value.toString()), "main");
+  EXPECT_EQ(listener.seen, Names{});
+  t->setAttribute(r, AttrConfig::plainId(), str("other"));
+  EXPECT_EQ(listener.seen, (Names{"id:main->other"}));
+  parsed.dom->setListener(&listener, 0);
+}
+
+}  // namespace
+}  // namespace mdom

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dom/attr_config.h"
+#include "dom/delegating_traversal.h"
+#include "dom/korvel_links.h"
+#include "dom/link_value.h"
+#include "dom/mutation_listener.h"
+#include "foundation/url.h"
+#include "korvel_edit_test_util.h"
+#include "xpath/expression_builders.h"
+
+namespace mdom {
+namespace {
+
+// A link attribute: its values are URLs, a "#id" one refers to an element.
+uft::Value linkConfig() {
+  static const uft::Value kConfig =
+      AttrConfig::make(str("ref"), uft::URL::valueParser(), kAttrConfigIdLink, 3, uft::Value(), 1);
+  return kConfig;
+}
+
+Node targetOf(const Node& element) {
+  uft::Value link;
+  element.traversal()->getAttribute(&link, element, linkConfig());
+  Node out;
+  Link::target(&out, link, element);
+  return out;
+}
+
+class LinkListener : public MutationListener {
+ public:
+  void linkTargetChanged(const Node& referring, const uft::Value&, const Node& now,
+                         const Node& before) override {
+    seen.push_back(std::to_string(indexOf(referring)) + ":" +
+                   std::to_string(before.isNull() ? 0 : indexOf(before)) + "->" +
+                   std::to_string(now.isNull() ? 0 : indexOf(now)));
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(KorvelLinksTest, IdLinksResolveBeforeAndAfterTheTargetExists) {
+  Parsed parsed = parseXML("<r><a/><b/></r>");
+  Node r = childAt(parsed.root, {0});
+  Node a = childAt(r, {0}), b = childAt(r, {1});
+  Traversal* t = r.traversal();
+  LinkListener listener;
+  parsed.dom->setListener(&listener, kListenLinkTargetChanged);
+  t->setAttribute(a, linkConfig(), str("#x"));
+  uft::Value link;
+  t->getAttribute(&link, a, linkConfig());
+  ASSERT_TRUE(Link::isLink(link));
+  EXPECT_TRUE(targetOf(a).isNull());
+
+  parsed.dom->clearChanges();
+  t->setAttribute(b, AttrConfig::plainId(), str("x"));
+  EXPECT_TRUE(targetOf(a).sameNode(b));
+  EXPECT_EQ(KRLinkAttrValue::fromValue(link)->targetNode, indexOf(b));
+  EXPECT_EQ(t->changeFlags(a) & 2, 2);
+  const std::string ia = std::to_string(indexOf(a)), ib = std::to_string(indexOf(b));
+  EXPECT_EQ(listener.seen, (std::vector<std::string>{ia + ":0->" + ib}));
+
+  // A change of the target passes on to the referring element.
+  parsed.dom->clearChanges();
+  t->markChanged(b, 0);
+  EXPECT_EQ(t->changeFlags(a), 3 | 1);
+
+  t->removeNode(b);
+  EXPECT_TRUE(targetOf(a).isNull());
+  EXPECT_EQ(KRLinkAttrValue::fromValue(link)->targetNode, 0);
+  t->insertChild(r, b, nullptr);
+  EXPECT_TRUE(targetOf(a).sameNode(b));
+  EXPECT_EQ(listener.seen, (std::vector<std::string>{ia + ":0->" + ib, ia + ":" + ib + "->0",
+                                                       ia + ":0->" + ib}));
+  // Another element taking the id takes the waiting links too.
+  Node c(0, t);
+  uft::Value name = str("c");
+  t->createNode(c, kElementNode, &name);
+  t->setAttribute(b, AttrConfig::plainId(), uft::Value());
+  EXPECT_TRUE(targetOf(a).isNull());
+  t->insertChild(r, c, nullptr);
+  t->setAttribute(c, AttrConfig::plainId(), str("x"));
+  EXPECT_TRUE(targetOf(a).sameNode(c));
+  parsed.dom->setListener(&listener, 0);
+}
+
+TEST(KorvelLinksTest, IdValuesOutlivingTheirDocumentNameNoTraversal) {
+  uft::Value id, link;
+  {
+    Parsed parsed = parseXML("<r><a/></r>");
+    Node a = childAt(parsed.root, {0, 0});
+    a.traversal()->setAttribute(a, AttrConfig::plainId(), str("x"));
+    a.traversal()->setAttribute(a, linkConfig(), str("#x"));
+    a.traversal()->getAttribute(&id, a, AttrConfig::plainId());
+    a.traversal()->getAttribute(&link, a, linkConfig());
+    ASSERT_NE(korvelTokenTraversal(KRIdAttrValue::fromValue(id)->traversal), nullptr);
+  }
+  EXPECT_EQ(korvelTokenTraversal(KRIdAttrValue::fromValue(id)->traversal), nullptr);
+  EXPECT_EQ(korvelTokenTraversal(KRLinkAttrValue::fromValue(link)->referringTraversal), nullptr);
+  EXPECT_EQ(korvelTokenTraversal(KRLinkAttrValue::fromValue(link)->targetTraversal), nullptr);
+}
+
+TEST(KorvelLinksTest, XPathLinksYieldEveryTargetInTurn) {
+  Parsed parsed = parseXML("<r><a/><b/></r>");
+  Node r = childAt(parsed.root, {0});
+  uft::Value expression;
+  xpath::parseExpression(&expression, "*");
+  ASSERT_FALSE(expression.isNull());
+  Node out;
+  Link::target(&out, expression, r);
+  EXPECT_TRUE(out.sameNode(childAt(r, {0})));
+  intptr_t state = 0;
+  std::vector<int32_t> seen;
+  for (Link::nextTarget(&out, expression, r, &state); !out.isNull();
+       Link::nextTarget(&out, expression, r, &state))
+    seen.push_back(indexOf(out));
+  EXPECT_EQ(seen, (std::vector<int32_t>{indexOf(childAt(r, {0})), indexOf(childAt(r, {1}))}));
+  EXPECT_EQ(state, 0);
+  // Left early: the state is freed by endTargets.
+  Link::nextTarget(&out, expression, r, &state);
+  EXPECT_NE(state, 0);
+  Link::endTargets(expression, r, state);
+  Link::target(&out, str("not an expression"), r);
+  EXPECT_TRUE(out.isNull());
+  EXPECT_FALSE(Link::isLink(str("x")));
+}
+
+class TestLayer : public DelegationHost {
+ public:
+  using DelegationHost::DelegationHost;
+  void getTypeName(uft::Value* out) override { *out = atomOf("test::Layer"); }
+  int getCapabilities() override { return 8; }
+  bool queryInterface(const uft::Value&, void**) override { return false; }
+};
+
+TEST(KorvelLinksTest, DelegatingLinksKeepTheirTargetsInTheLayer) {
+  Parsed parsed = parseXML("<r><a/><b/></r>");
+  TestLayer layer(parsed.dom.get());
+  uft::Value expression;
+  xpath::parseExpression(&expression, "b");
+  uft::Value link = DelegatingDOMLink::make(expression);
+  EXPECT_EQ(textOf(DelegatingDOMLink::make(str("abc")).toString()),
+            "mdom::DelegatingDOMLink[abc]");
+  Node r;
+  layer.getRootNode(&r);
+  r.traversal()->moveToChild(r, 0, true);
+  Node out;
+  Link::target(&out, link, r);
+  ASSERT_FALSE(out.isNull());
+  EXPECT_EQ(out.handle(), childAt(parsed.root, {0, 1}).handle());
+  EXPECT_EQ(out.traversal(), r.traversal());
+}
+
+TEST(KorvelLinksTest, GenericAttributeValuesPrintTheirText) {
+  Parsed parsed = parseXML("<r><a/></r>");
+  Node a = childAt(parsed.root, {0, 0});
+  a.traversal()->setAttribute(a, AttrConfig::plainId(), str("x"));
+  a.traversal()->setAttribute(a, linkConfig(), str("#x"));
+  uft::Value link;
+  a.traversal()->getAttribute(&link, a, linkConfig());
+  uft::Value generic = GenericAttributeValue::make(link, str("see #x"));
+  EXPECT_EQ(textOf(generic.toString()), "see #x");
+  EXPECT_TRUE(Link::isLink(generic));
+  Node out;
+  Link::target(&out, generic, a);
+  EXPECT_TRUE(out.sameNode(a));
+  EXPECT_EQ(textOf(GenericAttributeValue::make(uft::Value::fromInt(3), str("3")).toString()), "3");
+}
+
+}  // namespace
+}  // namespace mdom
