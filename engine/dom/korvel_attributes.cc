@@ -2,6 +2,8 @@
 // plain and typed (configured) paths of setAttribute with their events,
 // change marks, id registration and link resolution.
 
+#include <vector>
+
 #include "dom/attr_config.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_links.h"
@@ -240,7 +242,9 @@ void KorvelTraversal::setTypedAttribute(int32_t element, const uft::Value& name,
       if (listeners.has(kListenWillSetAttribute)) listeners.willSetAttribute(node, name, value);
       wanted = listeners.wantsAttributeChange(node, name);
     }
-    if (payload->flags & kAttrConfigIdLink) {
+    if ((payload->flags & kAttrConfigLink) && !parsed.isNull()) {
+      stored = setSelectorLink(element, config, parsed, old);
+    } else if (payload->flags & kAttrConfigIdLink) {
       uft::Value url;
       xpath::XPathExpression::fromValue(&url, parsed);
       if (uft::URL::fromValue(url) != nullptr && uft::URL::isEmpty(url)) {
@@ -265,6 +269,67 @@ void KorvelTraversal::setTypedAttribute(int32_t element, const uft::Value& name,
   if (stored.isNull()) return;
   addAttributeRecord(element, config, stored);
   if (connected) markRecordChanged(element, payload->kind);
+}
+
+void KorvelTraversal::appendParsedAttribute(int32_t element, const uft::Value& name,
+                                            const uft::Value& text) {
+  uft::Value config = configFor(element, name);
+  if (config.isNull()) {
+    addAttributeRecord(element, name, text);
+    return;
+  }
+  uft::Value parsed = parseAttributeValue(config, text);
+  if (parsed.isNull()) return;
+  const AttrConfig* payload = AttrConfig::fromValue(config);
+  uft::Value stored = parsed;
+  if (payload->flags & kAttrConfigId) {
+    stored = KRIdAttrValue::make(text.atomize(), element, this);
+    uft::Value index = idIndexFor(element, true);
+    registerId(index, stored);
+  } else if (payload->flags & kAttrConfigLink) {
+    uft::Value expression;
+    xpath::XPathExpression::fromValue(&expression, parsed);
+    if (!expression.isNull()) {
+      uft::Value owner;
+      getReference(&owner, nodeOf(element), kStrongReference);
+      stored = KRSelectorLink::make(parsed, expression, owner, config);
+      appendPendingSelectorLink(element, config);
+    }
+  } else if (payload->flags & kAttrConfigIdLink) {
+    uft::Value url;
+    xpath::XPathExpression::fromValue(&url, parsed);
+    if (uft::URL::fromValue(url) != nullptr)
+      resolveLink(KRLinkAttrValue::make(config, parsed, this, element), url, element);
+  }
+  addAttributeRecord(element, config, stored);
+}
+
+void KorvelTraversal::retypeAttributes(int32_t element) {
+  KorvelStore& store = *m_store;
+  if (!store.record(element).isElement()) return;
+  std::vector<int32_t> refs;
+  for (int32_t ref = store.record(element).dataRef;
+       ref != -1 && store.attributeOwner(ref) == element; ref = store.nextAttributeRef(element, ref))
+    refs.push_back(ref);
+  for (int32_t ref : refs) {
+    uft::Value& name = (ref & kKorvelOverflowRef) ? overflowRecord(store, ref).name
+                                                  : tableRecord(store, ref).name;
+    if (name.isInt()) continue;
+    const AttrConfig* typed = AttrConfig::fromValue(name);
+    uft::Value plainName = typed ? typed->name : name;
+    uft::Value config = configFor(element, plainName);
+    if (config == name) continue;
+    uft::Value text = store.attributeValue(ref).toString();
+    if (config.isNull()) {
+      // Back to a plain attribute.
+      name = plainName;
+      valueSlot(store, ref) = text;
+      continue;
+    }
+    name = config;
+    valueSlot(store, ref) = text;
+    setTypedAttribute(element, plainName, config, text);
+  }
 }
 
 }  // namespace mdom

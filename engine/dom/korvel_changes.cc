@@ -56,7 +56,10 @@ void KorvelTraversal::markRecordChanged(int32_t index, int bits) {
         (record.typeWord == kKorvelDocument || record.typeWord == kKorvelSubtreeRoot)) {
       m_dom->notifyRootChanged(nodeOf(at));
     }
-    if (record.isElement() && record.dataRef != -1) markDependents(at);
+    if (record.isElement() && record.dataRef != -1) {
+      markDependents(at);
+      markSelectorMatches(at);
+    }
   }
 }
 

@@ -208,6 +208,7 @@ void KorvelDOM::registerElementClasses(const Node& root, const ElementClassEntry
       if (m_listeners.has(kListenClassWillChange)) m_listeners.classWillChange(current, typeWord);
       traversal->store().record(korvelIndex(current.handle())).typeWord =
           static_cast<uint32_t>(typeWord);
+      traversal->retypeAttributes(korvelIndex(current.handle()));
       traversal->markChanged(current, 3);
       if (m_listeners.has(kListenClassChanged)) m_listeners.classChanged(current);
     }
@@ -225,6 +226,14 @@ void KorvelDOM::registerElementClasses(const Node& root, const ElementClassEntry
   for (KorvelTraversal* document : documents) {
     if (document->store().nodeCount() > 0) apply(Node(kKorvelDocumentHandle, document));
   }
+}
+
+KorvelTraversal* KorvelDOM::referencedDocument(const uft::Value& url) {
+  if (uft::Value* found = documentFor(url)) return KorvelTraversal::fromValue(*found);
+  uft::Value created = KorvelTraversal::create(this, url);
+  m_documents[urlKey(url)] = created;
+  if (m_observer != nullptr) m_observer->documentReferenced(url);
+  return KorvelTraversal::fromValue(created);
 }
 
 }  // namespace mdom

@@ -78,6 +78,10 @@ class KorvelDOM final : public DOM, public DataSink {
   [[nodiscard]] const KorvelClassMap& elementClasses() const { return *m_elementClasses; }
   // The traversal of the main document, or null.
   [[nodiscard]] KorvelTraversal* mainTraversal() const;
+  // The document registered under a URL (its text without fragment); a
+  // missing one is made empty, registered, and asked of the change observer
+  // (documentReferenced) so that the host loads it.
+  KorvelTraversal* referencedDocument(const uft::Value& url);
 
  private:
   KorvelDOM(const KorvelDOM& other, int);

@@ -147,23 +147,6 @@ void KorvelTraversal::releaseId(const uft::Value& idValue) {
   id->owner = 0;
 }
 
-// Visits index and its descendants (text records skipped), parents first.
-template <typename Visit>
-void KorvelTraversal::forEachSubtreeElement(int32_t index, Visit&& visit) {
-  std::vector<int32_t> pending{index};
-  while (!pending.empty()) {
-    int32_t node = pending.back();
-    pending.pop_back();
-    const KorvelRecord& record = m_store->record(node);
-    if (record.typeWord == kKorvelText) continue;
-    if (record.isElement()) visit(node);
-    std::vector<int32_t> children;
-    for (int32_t child = firstChild(node); child > 0; child = m_store->record(child).nextSibling)
-      children.push_back(child);
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  }
-}
-
 void KorvelTraversal::registerSubtreeIds(int32_t index) {
   uft::Value ids = idIndexFor(index, true);
   forEachSubtreeElement(index, [&](int32_t element) {
@@ -180,16 +163,33 @@ void KorvelTraversal::unregisterSubtreeIds(int32_t index) {
   });
 }
 
+// The document another document's URL names, resolved against this one's.
+KorvelTraversal* KorvelTraversal::referencedDocument(const uft::Value& url) {
+  uft::Value base = m_documentURL;
+  if (!base.isNull() && uft::URL::fromValue(base) == nullptr) base = uft::URL::parse(base);
+  uft::Value resolved = base.isNull() ? url : uft::URL::resolve(base, url);
+  if (!m_documentURL.isNull() && uft::URL::text(resolved) == uft::URL::text(base)) return this;
+  return m_dom->referencedDocument(resolved);
+}
+
 void KorvelTraversal::resolveLink(const uft::Value& link, const uft::Value& url,
                                   int32_t referring) {
   KRLinkAttrValue* payload = KRLinkAttrValue::fromValue(link);
-  if (payload == nullptr || !uft::URL::isEmpty(url)) return;
+  if (payload == nullptr) return;
+  KorvelTraversal* document = uft::URL::isEmpty(url) ? this : referencedDocument(url);
   uft::Value fragment = uft::URL::fragment(url).atomize();
-  uft::Value id = lookupId(referring, fragment);
+  uft::Value id;
+  if (document == this) {
+    id = lookupId(referring, fragment);
+  } else if (const uft::Value* index =
+                 document->m_store->traversalProperties.find(idMapKey())) {
+    const uft::Value* found = uft::Dict::find(*index, fragment);
+    if (found != nullptr) id = *found;
+  }
   if (id.isNull()) {
     // A placeholder waits for the element that will carry the id.
-    id = KRIdAttrValue::make(fragment, 0, this);
-    uft::Value index = idIndexFor(referring, true);
+    id = KRIdAttrValue::make(fragment, 0, document);
+    uft::Value index = document == this ? idIndexFor(referring, true) : document->idIndexFor(0, true);
     *uft::Dict::lookup(index, fragment, uft::kLookupFindOrInsert) = id;
   }
   KRIdAttrValue* target = KRIdAttrValue::fromValue(id);
@@ -210,11 +210,13 @@ bool KorvelTraversal::nextValueNode(const uft::Value& value, xpath::Context* con
   if (state->position() != 0) return false;
   Node contextNode = context->node();  // holds the traversal for the call
   int32_t from = ownerRecord(contextNode.handle());
-  if (!uft::URL::isEmpty(value) || from < 0) {
-    *current = Node();
-    return false;
+  KorvelTraversal* document = uft::URL::isEmpty(value) ? this : referencedDocument(value);
+  uft::Value id;
+  if (document == this && from >= 0) {
+    id = lookupId(from, uft::URL::fragment(value));
+  } else if (document != this) {
+    id = document->lookupId(0, uft::URL::fragment(value));
   }
-  uft::Value id = lookupId(from, uft::URL::fragment(value));
   const KRIdAttrValue* payload = KRIdAttrValue::fromValue(id);
   KorvelTraversal* owner = payload ? korvelTokenTraversal(payload->traversal) : nullptr;
   if (owner == nullptr || payload->owner == 0) {

@@ -3,6 +3,7 @@
 #include "dom/korvel_reference.h"
 #include "dom/korvel_traversal.h"
 #include "dom/struct_type_internal.h"
+#include "foundation/vector.h"
 
 namespace mdom {
 
@@ -39,6 +40,21 @@ const uft::StructDescriptor* linkDescriptor() {
   }();
   return &kDescriptor;
 }
+
+uft::Value selectorLinkText(const uft::StructDescriptor*, void* payload) {
+  return static_cast<KRSelectorLink*>(payload)->value.toString();
+}
+
+const uft::StructDescriptor* selectorLinkDescriptor() {
+  static const uft::StructDescriptor kDescriptor = [] {
+    uft::StructDescriptor record = StructTypeOps<KRSelectorLink>::make("KRSelectorLink");
+    record.toString = selectorLinkText;
+    return record;
+  }();
+  return &kDescriptor;
+}
+
+constexpr uint32_t kMatchesCapacity = 10;
 
 }  // namespace
 
@@ -78,6 +94,20 @@ uft::Value KRLinkAttrValue::make(const uft::Value& config, const uft::Value& val
 KRLinkAttrValue* KRLinkAttrValue::fromValue(const uft::Value& value) {
   return value.isStructOf(linkDescriptor()) ? static_cast<KRLinkAttrValue*>(value.payload())
                                             : nullptr;
+}
+
+uft::Value KRSelectorLink::make(const uft::Value& value, const uft::Value& expression,
+                                const uft::Value& owner, const uft::Value& config) {
+  uft::Value result;
+  new (result.allocStruct(selectorLinkDescriptor())) KRSelectorLink{
+      value, expression, owner, config, uft::Vector::create(0, kMatchesCapacity)};
+  return result;
+}
+
+KRSelectorLink* KRSelectorLink::fromValue(const uft::Value& value) {
+  return value.isStructOf(selectorLinkDescriptor())
+             ? static_cast<KRSelectorLink*>(value.payload())
+             : nullptr;
 }
 
 }  // namespace mdom

@@ -48,4 +48,18 @@ struct KRLinkAttrValue {
   [[nodiscard]] static KRLinkAttrValue* fromValue(const uft::Value& value);
 };
 
+// Payload of "KRSelectorLink": the value of a selector-link attribute, with
+// the nodes its expression currently selects.
+struct KRSelectorLink {
+  uft::Value value;       // the parsed attribute value (what getAttribute gives)
+  uft::Value expression;  // the xpath::XPathExpression of the value
+  uft::Value owner;       // KRNodeReference of the element carrying the link
+  uft::Value config;      // the attribute's mdom::AttrConfig
+  uft::Value matches;     // uft::Vector of weak KRNodeReference values
+
+  [[nodiscard]] static uft::Value make(const uft::Value& value, const uft::Value& expression,
+                                       const uft::Value& owner, const uft::Value& config);
+  [[nodiscard]] static KRSelectorLink* fromValue(const uft::Value& value);
+};
+
 }  // namespace mdom

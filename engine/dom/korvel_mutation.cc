@@ -156,7 +156,9 @@ void KorvelTraversal::removeNode(const Node& node) {
     groups.splitOff(place);
   }
   store.previousSiblingsBuiltFor = -1;
-  if (connected && listeners.has(kListenRemoved)) listeners.removed(node, parentNode);
+  if (!connected) return;
+  if (listeners.has(kListenAttributeRewrite)) resolveSelectorLinksOver(index);
+  if (listeners.has(kListenRemoved)) listeners.removed(node, parentNode);
 }
 
 // Moves index and its subtree out of document order into a new group.
@@ -241,8 +243,12 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
   }
   store.previousSiblingsBuiltFor = -1;
   registerSubtreeIds(child);
+  // Links follow nodes moved into a detached tree at once; elsewhere when a
+  // listener asks for it.
+  if (!inOrder) resolveSelectorLinksOver(child);
   if (!connected) return;
   markRecordChanged(child, 4);
+  if (inOrder && listeners.has(kListenAttributeRewrite)) resolveSelectorLinksOver(child);
   if (listeners.has(kListenInserted)) listeners.inserted(childNode, parentNode);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "dom/korvel_links.h"
 #include "dom/korvel_traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -232,7 +233,10 @@ void KorvelTraversal::getAttribute(uft::Value* out, const Node& node, const uft:
   } else {
     ref = m_store->findAttribute(element, name);
   }
-  if (ref != -1) *out = m_store->attributeValue(ref);
+  if (ref == -1) return;
+  const uft::Value& value = m_store->attributeValue(ref);
+  const KRSelectorLink* link = KRSelectorLink::fromValue(value);
+  *out = link != nullptr ? link->value : value;
 }
 
 int KorvelTraversal::compareDocumentPosition(const Node& a, const Node& b) {

@@ -215,6 +215,7 @@ bool KorvelTraversal::parseChunk(const char* bytes, int length, ParseError* erro
   // Finished or failed: the records built so far form the document.
   flushText(true);
   m_parser.reset();
+  resolvePendingSelectorLinks();
   return ok;
 }
 

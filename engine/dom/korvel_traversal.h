@@ -9,9 +9,14 @@
 #include "dom/traversal.h"
 #include "foundation/value.h"
 
+namespace xpath {
+struct SelectorKey;
+}
+
 namespace mdom {
 
 class EntityResolver;
+struct KRSelectorLink;
 class KorvelDOM;
 class KorvelParser;
 class ParseError;
@@ -123,6 +128,12 @@ class KorvelTraversal final : public Traversal {
   KorvelClassMap& elementClasses() { return m_elementClasses; }
   // Clears every change mark (clearChanges of the document).
   void clearMarks();
+  // Stores an attribute the parser delivers, typed by the element's class
+  // (ids registered, links resolved, selector links made pending).
+  void appendParsedAttribute(int32_t element, const uft::Value& name, const uft::Value& text);
+  // Retypes an element's attributes after it got its class: each is typed
+  // as the class configures it (with events and marks) or made plain again.
+  void retypeAttributes(int32_t element);
 
  private:
   friend class KorvelParser;
@@ -153,6 +164,7 @@ class KorvelTraversal final : public Traversal {
   void registerId(uft::Value& index, const uft::Value& idValue);
   void releaseId(const uft::Value& idValue);
   void resolveLink(const uft::Value& link, const uft::Value& url, int32_t referring);
+  KorvelTraversal* referencedDocument(const uft::Value& url);
   template <typename Visit>
   void forEachSubtreeElement(int32_t index, Visit&& visit);
   void markDependents(int32_t element);
@@ -166,6 +178,17 @@ class KorvelTraversal final : public Traversal {
   void setPlainAttribute(int32_t element, const uft::Value& name, const uft::Value& value);
   void setTypedAttribute(int32_t element, const uft::Value& name, const uft::Value& config,
                          const uft::Value& value);
+  // Selector links (korvel_selector_links.cc).
+  void fileSelectorLink(const uft::Value& link, const xpath::SelectorKey& key, bool add);
+  void evaluateSelectorLink(const uft::Value& link, int32_t owner);
+  void dropSelectorMatches(KRSelectorLink* link, int32_t owner);
+  void resolvePendingSelectorLinks();
+  void resolveSelectorLinksOver(int32_t index);
+  uft::Value selectorLinkOf(int32_t element);
+  void markSelectorMatches(int32_t element);
+  uft::Value setSelectorLink(int32_t element, const uft::Value& config, const uft::Value& parsed,
+                             const uft::Value& old);
+  void appendPendingSelectorLink(int32_t element, const uft::Value& config);
 
   KorvelDOM* m_dom;
   std::unique_ptr<KorvelStore> m_store;

@@ -16,6 +16,9 @@ void ListenerList::set(MutationListener* listener, int flags) {
       if (flags == 0) {
         std::copy(m_entries + i + 1, m_entries + m_count, m_entries + i);
         --m_count;
+        for (Cursor* cursor = m_cursors; cursor != nullptr; cursor = cursor->outer) {
+          if (i <= cursor->index) --cursor->index;
+        }
         continue;
       }
       entry.flags = flags;
@@ -34,12 +37,17 @@ void ListenerList::set(MutationListener* listener, int flags) {
 }
 
 // Walks the entries in order; the count is read again after every call, so
-// listeners registered during the dispatch are reached too.
+// listeners registered during the dispatch are reached too, and a listener
+// removed during the dispatch (itself or another) makes none skipped.
 template <typename Event>
 void ListenerList::dispatch(int flag, Event&& event) {
-  for (int32_t i = 0; i < m_count; ++i) {
-    if (m_entries[i].flags & flag) event(m_entries[i].listener);
+  Cursor cursor{0, m_cursors};
+  m_cursors = &cursor;
+  for (; cursor.index < m_count; ++cursor.index) {
+    const Entry& entry = m_entries[cursor.index];
+    if (entry.flags & flag) event(entry.listener);
   }
+  m_cursors = cursor.outer;
 }
 
 void ListenerList::willCreate(const Node& node) {

@@ -120,9 +120,17 @@ class ListenerList {
   template <typename Event>
   void dispatch(int flag, Event&& event);
 
+  // The position of each dispatch in progress (innermost first), so that a
+  // removal during a dispatch moves it back instead of skipping an entry.
+  struct Cursor {
+    int32_t index;
+    Cursor* outer;
+  };
+
   Entry* m_entries = nullptr;
   int32_t m_count = 0;
   int32_t m_union = 0;
+  Cursor* m_cursors = nullptr;
 };
 
 }  // namespace mdom

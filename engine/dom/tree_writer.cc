@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dom/attr_config.h"
 #include "dom/traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -87,9 +88,12 @@ void NodeAttributeCursor::fill() {
   for (intptr_t position = traversal->nextAttribute(m_element, -1, 0, &name, &value);
        position != 0; position = traversal->nextAttribute(m_element, -1, position, &name, &value)) {
     if (name == nullptr || value == nullptr || name->isNull() || value->isNull()) continue;
-    const uft::Value& prefix = uft::QName::prefix(*name);
-    const uft::Value& namespaceURI = uft::QName::namespaceURI(*name);
-    const uft::Value& localName = uft::QName::localName(*name);
+    // A typed attribute is named by its configuration.
+    const AttrConfig* config = AttrConfig::fromValue(*name);
+    const uft::Value& plainName = config != nullptr ? config->name : *name;
+    const uft::Value& prefix = uft::QName::prefix(plainName);
+    const uft::Value& namespaceURI = uft::QName::namespaceURI(plainName);
+    const uft::Value& localName = uft::QName::localName(plainName);
     bool declaration =
         (prefix.isString() && uft::String::equalsCString(prefix, kDefaultKey)) ||
         (isEmptyText(namespaceURI) && localName.isString() && localName.word() == xmlns);
@@ -98,7 +102,7 @@ void NodeAttributeCursor::fill() {
       continue;
     }
     if (isEmptyText(namespaceURI)) {
-      m_attributes.emplace_back(*name, *value);
+      m_attributes.emplace_back(plainName, *value);
       continue;
     }
     uft::Value uri = namespaceURI.atomize();
@@ -111,7 +115,7 @@ void NodeAttributeCursor::fill() {
       continue;
     }
     needPrefix(prefix, uri);
-    m_attributes.emplace_back(*name, *value);
+    m_attributes.emplace_back(plainName, *value);
   }
 }
 

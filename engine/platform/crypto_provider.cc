@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/counted.h"
 #include "platform/provider_slots.h"
 
 namespace dp {
@@ -15,19 +16,6 @@ constexpr size_t kSHA1Length = 20;
 constexpr size_t kAES128KeyLength = 16;
 constexpr size_t kAES256KeyLength = 32;
 constexpr size_t kBlock = StreamDecryptor::kBlockSize;
-
-// addRef and release of an interface whose count starts at 0.
-template <class Base>
-class Counted : public Base {
- public:
-  void addRef() final { ++m_references; }
-  void release() final {
-    if (--m_references <= 0) delete this;
-  }
-
- private:
-  int32_t m_references = 0;
-};
 
 // Hands the new object out with its creator's reference.
 template <class T>

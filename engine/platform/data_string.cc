@@ -6,47 +6,37 @@
 #include "foundation/buffer_manager.h"
 #include "foundation/runtime.h"
 #include "foundation/string.h"
+#include "platform/never_destroyed.h"
 
 namespace dp {
 namespace {
 
 uft::Value valueOf(uintptr_t handle) { return uft::Value::fromWord(handle); }
 
-// Both string providers hold one reference on a foundation string Value.
-class UftStringProvider : public ValueProvider {
+// The string providers hold one reference on a foundation string Value of
+// the kind (uft::String or uft::UTF16String) whose code units take
+// kUnitBytes bytes.
+template <class Kind, size_t kUnitBytes>
+class UftStringProvider final : public ValueProvider {
  public:
+  const void* providerId() const override { return &kMarker; }
+  const void* data(uintptr_t handle, size_t* length) const override {
+    uft::Value string = valueOf(handle);
+    if (length != nullptr) *length = kUnitBytes * Kind::length(string);
+    return Kind::data(string);
+  }
   void copy(const ValueWords& source, ValueWords* destination) const override {
     uft::Value::addRefWord(source.handle);
     *destination = source;
   }
   void release(uintptr_t handle) const override { uft::Value::releaseWord(handle); }
-};
-
-class Utf8StringProvider final : public UftStringProvider {
- public:
-  const void* providerId() const override { return &kMarker; }
-  const void* data(uintptr_t handle, size_t* length) const override {
-    uft::Value string = valueOf(handle);
-    if (length != nullptr) *length = uft::String::length(string);
-    return uft::String::data(string);
-  }
 
  private:
   static constexpr char kMarker = 0;
 };
 
-class Utf16StringProvider final : public UftStringProvider {
- public:
-  const void* providerId() const override { return &kMarker; }
-  const void* data(uintptr_t handle, size_t* length) const override {
-    uft::Value string = valueOf(handle);
-    if (length != nullptr) *length = 2 * uft::UTF16String::length(string);
-    return uft::UTF16String::data(string);
-  }
-
- private:
-  static constexpr char kMarker = 0;
-};
+using Utf8StringProvider = UftStringProvider<uft::String, 1>;
+using Utf16StringProvider = UftStringProvider<uft::UTF16String, 2>;
 
 // The handle is a foundation buffer that the value pins once.
 class BufferProvider final : public ValueProvider {
@@ -70,9 +60,11 @@ class BufferProvider final : public ValueProvider {
   }
 };
 
+// The providers are never destroyed: values in statics release through
+// them at exit, whatever order the statics go in.
 const BufferProvider& bufferProvider() {
-  static const BufferProvider provider;
-  return provider;
+  static NeverDestroyed<BufferProvider> provider;
+  return provider.get();
 }
 
 // The length of a foundation buffer of `length` bytes: past 32 bits it
@@ -110,18 +102,18 @@ class ExternalBytesProvider final : public ValueProvider {
 };
 
 const Utf8StringProvider& utf8Provider() {
-  static const Utf8StringProvider provider;
-  return provider;
+  static NeverDestroyed<Utf8StringProvider> provider;
+  return provider.get();
 }
 
 const Utf16StringProvider& utf16Provider() {
-  static const Utf16StringProvider provider;
-  return provider;
+  static NeverDestroyed<Utf16StringProvider> provider;
+  return provider.get();
 }
 
 const ExternalBytesProvider& externalProvider() {
-  static const ExternalBytesProvider provider;
-  return provider;
+  static NeverDestroyed<ExternalBytesProvider> provider;
+  return provider.get();
 }
 
 // The manager of a foundation buffer that exposes a copy of any Data. It

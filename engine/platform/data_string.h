@@ -17,8 +17,9 @@ struct ValueWords {
 };
 
 // The one interface behind dp::String, dp::Data and dp::UTF16String. The
-// built-in providers are singletons created on first use and destroyed at
-// process exit; values never delete providers.
+// built-in providers are singletons created on first use and never
+// destroyed, so values held in statics may go at exit in any order; values
+// never delete providers.
 class ValueProvider {
  public:
   virtual ~ValueProvider() = default;

@@ -103,10 +103,6 @@ bool ErrorList::addErrorValue(const uft::Value& code) {
   return true;
 }
 
-void ErrorList::release() {
-  if (--m_references == 0) delete this;
-}
-
 uint32_t ErrorList::count() { return uft::Vector::length(m_order); }
 
 dp::String ErrorList::item(uint32_t index) {
@@ -161,10 +157,6 @@ void ErrorListGroup::copyList(const uft::Value& wrapper) {
 
 void ErrorListGroup::replaceList(const uft::Value& wrapper, dp::ErrorList* list) {
   ErrorListWrapper::setList(wrapper, list);
-}
-
-void ErrorListGroup::release() {
-  if (--m_references == 0) delete this;
 }
 
 uint32_t ErrorListGroup::count() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/value.h"
+#include "platform/counted.h"
 #include "platform/data_string.h"
 #include "platform/interface.h"
 
@@ -38,7 +39,7 @@ class ErrorList : public Interface {
 }  // namespace dp
 
 // One list of error strings.
-class ErrorList final : public dp::ErrorList {
+class ErrorList final : public dp::Counted<dp::ErrorList> {
  public:
   ErrorList();
   ~ErrorList() override;
@@ -51,8 +52,6 @@ class ErrorList final : public dp::ErrorList {
   // The same for a foundation string value; false for anything else.
   bool addErrorValue(const uft::Value& code);
 
-  void addRef() override { ++m_references; }
-  void release() override;
   [[nodiscard]] uint32_t count() override;
   [[nodiscard]] dp::String item(uint32_t index) override;
   [[nodiscard]] bool hasFatal() override { return m_fatals != 0; }
@@ -66,13 +65,12 @@ class ErrorList final : public dp::ErrorList {
   int32_t m_fatals = 0;
   uft::Value m_codes;  // Dict: each stored atom -> null (finds duplicates)
   uft::Value m_order;  // Vector of the stored atoms in insertion order
-  int32_t m_references = 0;
 };
 
 // A main list plus further lists, read as one: counts add up, items come
 // list by list, the severity tests ask every list. Each list is held by an
 // "ErrorListWrapper" value, which the caller of addList keeps to name it.
-class ErrorListGroup final : public dp::ErrorList {
+class ErrorListGroup final : public dp::Counted<dp::ErrorList> {
  public:
   ErrorListGroup();
   ~ErrorListGroup() override;
@@ -91,8 +89,6 @@ class ErrorListGroup final : public dp::ErrorList {
   // The wrapper holds `list` (one reference) instead of its old list.
   void replaceList(const uft::Value& wrapper, dp::ErrorList* list);
 
-  void addRef() override { ++m_references; }
-  void release() override;
   [[nodiscard]] uint32_t count() override;
   [[nodiscard]] dp::String item(uint32_t index) override;
   [[nodiscard]] bool hasFatal() override;
@@ -107,7 +103,6 @@ class ErrorListGroup final : public dp::ErrorList {
 
   ::ErrorList* m_main;  // one reference held
   uft::Value m_lists;  // Vector of ErrorListWrapper values; the first wraps m_main
-  int32_t m_references = 0;
 };
 
 // The "ErrorListWrapper" struct value: one counted reference to a list

@@ -13,6 +13,7 @@
 #include "platform/operation_listener.h"
 #include "platform/partition.h"
 #include "platform/stream.h"
+#include "platform/text_helpers.h"
 #include "platform/text_helpers_internal.h"
 
 namespace dpio {
@@ -161,12 +162,9 @@ void FileWriter::reportError(const dp::String& error) {
 }  // namespace
 
 bool filePathForUrl(Partition* partition, const dp::String& url, std::string* path) {
+  if (!isFileUrl(url)) return false;
   size_t length = 0;
   const char* text = url.data(&length);
-  if (text == nullptr || length < kFileSchemeLength ||
-      std::memcmp(text, kFileScheme, kFileSchemeLength) != 0) {
-    return false;
-  }
   if (partition != nullptr && !isUrlUnderRoot(text, length, partition->getRootURL())) return false;
   const char* start = text + kFileSchemeLength;
   const char* end = text + length;
@@ -179,6 +177,22 @@ bool filePathForUrl(Partition* partition, const dp::String& url, std::string* pa
   }
   *path = std::move(decoded);
   return true;
+}
+
+bool isFileUrl(const dp::String& url) {
+  size_t length = 0;
+  const char* text = url.data(&length);
+  return text != nullptr && length >= kFileSchemeLength &&
+         std::memcmp(text, kFileScheme, kFileSchemeLength) == 0;
+}
+
+dp::String fileUrlForPath(const char* path) {
+  dp::String encoded = dp::urlEncode(dp::String(path != nullptr ? path : ""));
+  size_t length = 0;
+  const char* text = encoded.data(&length);
+  std::string url = kFileScheme;
+  url.append(text, length);
+  return dp::String::fromBytes(url.data(), url.size());
 }
 
 bool isFolderUrl(Partition* partition, const dp::String& url) {

@@ -18,6 +18,13 @@ class Stream;
 // not under the partition's root: a URL never names a file outside it.
 [[nodiscard]] bool filePathForUrl(Partition* partition, const dp::String& url, std::string* path);
 
+// True when the URL begins with "file://" (case-sensitive).
+[[nodiscard]] bool isFileUrl(const dp::String& url);
+
+// The "file://" URL of a path: "file://" and the path percent-encoded as
+// urlEncode does it ("/" stays). A null path counts as empty.
+[[nodiscard]] dp::String fileUrlForPath(const char* path);
+
 // True when the URL names a folder (symbolic links followed).
 [[nodiscard]] bool isFolderUrl(Partition* partition, const dp::String& url);
 

@@ -106,14 +106,9 @@ void FileStream::requestMappedBytes(uint32_t offset, uint32_t length) {
   // The block is a view into the mapping: hold it for the callback, in which
   // the client may detach and so close the stream.
   std::shared_ptr<const uint8_t> mapping = m_mapping;
-  if (offset > m_size) {
-    sendBlock(m_size, dp::Data::overBytes(mapping.get() + m_size, 0), true);
-    return;
-  }
-  uint64_t end = static_cast<uint64_t>(offset) + length;
-  bool final = end > m_size;
-  uint32_t count = final ? m_size - offset : length;
-  sendBlock(offset, dp::Data::overBytes(mapping.get() + offset, count), final);
+  Block block = blockFor(offset, length, m_size);
+  sendBlock(block.offset, dp::Data::overBytes(mapping.get() + block.offset, block.length),
+            block.final);
 }
 
 void FileStream::requestReadBytes(uint32_t offset, uint32_t length) {

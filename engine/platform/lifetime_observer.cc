@@ -1,6 +1,6 @@
 #include "platform/lifetime_observer.h"
 
-#include <new>
+#include "platform/never_destroyed.h"
 
 namespace dp {
 
@@ -16,13 +16,11 @@ LifetimeObserver*& installedObserver() {
   return observer;
 }
 
-// The built-in observer is built in static storage and never destroyed:
-// partitions and devices held in statics report to it from their
-// destructors at exit, in whatever order the statics go.
+// Never destroyed: partitions and devices held in statics report to it from
+// their destructors at exit, in whatever order the statics go.
 LifetimeObserver* silentObserver() {
-  alignas(SilentObserver) static unsigned char storage[sizeof(SilentObserver)];
-  static LifetimeObserver* const observer = new (storage) SilentObserver;
-  return observer;
+  static NeverDestroyed<SilentObserver> observer;
+  return &observer.get();
 }
 
 }  // namespace

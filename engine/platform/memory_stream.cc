@@ -24,13 +24,11 @@ void MemoryStream::requestBytes(uint32_t offset, uint32_t length) {
   const uint8_t* bytes = m_data.data(&total);
   if (offset == 0 && (length >= total || m_data.isNull())) {
     client()->bytesReady(0, m_data, true);
-  } else if (offset > total) {
-    client()->bytesReady(static_cast<uint32_t>(total), dp::Data::overBytes(bytes + total, 0), true);
-  } else if (static_cast<uint64_t>(offset) + length > total) {
-    client()->bytesReady(offset, dp::Data::overBytes(bytes + offset, total - offset), true);
-  } else {
-    client()->bytesReady(offset, dp::Data::overBytes(bytes + offset, length), false);
+    return;
   }
+  Block block = blockFor(offset, length, total);
+  client()->bytesReady(block.offset, dp::Data::overBytes(bytes + block.offset, block.length),
+                       block.final);
 }
 
 void MemoryStream::reportWriteError(const dp::String& error) {

@@ -7,7 +7,7 @@
 
 #include "foundation/dict.h"
 #include "foundation/string.h"
-#include "foundation/url.h"
+#include "platform/file_operations.h"
 
 namespace dpio {
 
@@ -61,10 +61,10 @@ dp::String guessMimeType(const char* name) {
 
 dp::String getTemporaryFolder() {
   const char* folder = std::getenv("TEMP");
-  uft::Value encoded = uft::URL::percentEncode(
-      uft::String::fromCString(folder != nullptr ? folder : "/sdcard"), false);
-  std::string url = "file://";
-  url.append(uft::String::data(encoded), uft::String::length(encoded));
+  dp::String folderUrl = fileUrlForPath(folder != nullptr ? folder : "/sdcard");
+  size_t length = 0;
+  const char* text = folderUrl.data(&length);
+  std::string url(text, length);
   if (const char* user = std::getenv("USER")) {
     url.append("/kelvane-aq-");
     url.append(user);

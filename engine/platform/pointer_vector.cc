@@ -1,7 +1,10 @@
 #include "platform/pointer_vector.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
+
+#include "foundation/runtime.h"
 
 namespace dp {
 
@@ -10,12 +13,14 @@ PointerVector::~PointerVector() { delete[] m_items; }
 void PointerVector::insert(int32_t index, void* pointer) {
   assert(index >= 0 && index <= m_count);
   if (m_count == m_capacity) {
-    int32_t capacity = m_items == nullptr ? 2 : m_capacity * 2;
+    size_t capacity =
+        m_items == nullptr ? 2 : uft::checkedSizeMul(static_cast<size_t>(m_capacity), 2);
+    if (capacity > INT32_MAX) uft::throwSizeOverflow();
     void** items = new void*[capacity];
     if (m_count > 0) std::memcpy(items, m_items, sizeof(void*) * m_count);
     delete[] m_items;
     m_items = items;
-    m_capacity = capacity;
+    m_capacity = static_cast<int32_t>(capacity);
   }
   std::memmove(m_items + index + 1, m_items + index, sizeof(void*) * (m_count - index));
   m_items[index] = pointer;

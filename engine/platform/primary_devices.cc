@@ -5,23 +5,15 @@
 #include <string>
 
 #include "platform/device_registry.h"
+#include "platform/file_operations.h"
 #include "platform/lifetime_observer.h"
 #include "platform/partition.h"
-#include "platform/text_helpers.h"
 #include "platform/version_info.h"
 
 namespace dp {
 namespace {
 
 ExternalStorageQuery g_externalStorageQuery = nullptr;
-
-// "file://" and the percent-encoded path.
-String fileUrl(const char* path) {
-  String encoded = urlEncode(String(path));
-  std::string url = "file://";
-  url += encoded.isNull() ? "" : encoded.data();
-  return String::fromBytes(url.data(), url.size());
-}
 
 // A path from the environment, "~/" standing for the fixed home "/sdcard/".
 std::string environmentPath(const char* variable, const char* fallback) {
@@ -45,7 +37,8 @@ PrimaryDevice::PrimaryDevice(DeviceProvider* provider, const char* rootPath,
                              const char* documentFolderPath)
     : m_provider(provider) {
   m_partitions.append(dpio::createFilePartition(this, 0, String(""), String("Fixed"),
-                                                fileUrl(rootPath), fileUrl(documentFolderPath)));
+                                                dpio::fileUrlForPath(rootPath),
+                                                dpio::fileUrlForPath(documentFolderPath)));
 }
 
 PrimaryDevice::~PrimaryDevice() {
@@ -60,11 +53,11 @@ EnvironmentDevice::EnvironmentDevice(DeviceProvider* provider)
                     environmentPath("KELVANE_AQ_DOC_FOLDER", "/sdcard/Ardenquill").c_str()) {}
 
 bool EnvironmentDevice::mount(const String& url, const String& name, const String& type) {
-  size_t length = 0;
-  const char* text = url.data(&length);
-  if (text == nullptr || length < 7 || std::memcmp(text, "file://", 7) != 0) return false;
+  if (!dpio::isFileUrl(url)) return false;
   if (m_partitions.count() > 0 && sameText(url, partitionAt(0)->getRootURL())) return true;
   int32_t index = m_partitions.count();
+  size_t length = 0;
+  const char* text = url.data(&length);
   std::string documentFolder(text, length);
   documentFolder += "/Ardenquill";
   dpio::FilePartition* partition = dpio::createFilePartition(

@@ -14,6 +14,12 @@ void StreamBase::release() {
   if (m_busy == 0) destroyNow();
 }
 
+StreamBase::Block StreamBase::blockFor(uint32_t offset, uint32_t length, size_t total) {
+  if (offset > total) return {static_cast<uint32_t>(total), 0, true};
+  if (static_cast<uint64_t>(offset) + length > total) return {offset, total - offset, true};
+  return {offset, length, false};
+}
+
 StreamBase::BusyScope::~BusyScope() {
   if (--m_stream->m_busy == 0 && m_stream->m_released) m_stream->destroyNow();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/data_string.h"
@@ -84,6 +85,17 @@ class StreamBase : public Stream {
   // Destroys the stream now (the destroy hook): called exactly once, when
   // the stream is released and no operation is calling out.
   virtual void destroyNow() = 0;
+
+  // The one block that a stream over `total` bytes in memory answers for
+  // requestBytes: an offset past the end gives an empty final block at the
+  // end; a range reaching past the end the rest of the bytes, final; any
+  // other range exactly its bytes, not final (even when it ends at the end).
+  struct Block {
+    uint32_t offset;
+    size_t length;
+    bool final;
+  };
+  [[nodiscard]] static Block blockFor(uint32_t offset, uint32_t length, size_t total);
 
   // The bound client, or null; read again before every callback.
   [[nodiscard]] StreamClient* client() const { return m_client; }

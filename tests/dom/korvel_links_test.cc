@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "dom/data_sink.h"
 #include "dom/delegating_traversal.h"
+#include "dom/dom.h"
+#include "dom/parse_error.h"
 #include "dom/korvel_links.h"
 #include "dom/link_value.h"
 #include "dom/mutation_listener.h"
+#include "dom/tree_writer.h"
+#include "foundation/predefined_atoms.h"
 #include "foundation/url.h"
 #include "korvel_edit_test_util.h"
 #include "xpath/expression_builders.h"
@@ -85,6 +90,61 @@ TEST(KorvelLinksTest, IdLinksResolveBeforeAndAfterTheTargetExists) {
   t->setAttribute(c, AttrConfig::plainId(), str("x"));
   EXPECT_TRUE(targetOf(a).sameNode(c));
   parsed.dom->setListener(&listener, 0);
+}
+
+TEST(KorvelLinksTest, ParsedIdsAreRegisteredAndWrittenBack) {
+  Parsed parsed = parseXML("<r><a/><b/></r>");
+  Node a = childAt(parsed.root, {0, 0}), b = childAt(parsed.root, {0, 1});
+  uft::Value xmlId = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXml),
+                                        uft::predefinedAtom(uft::atoms::k_xml), atomOf("id"));
+  korvelOf(a)->appendParsedAttribute(indexOf(a), xmlId, str("p1"));
+  b.traversal()->setAttribute(b, linkConfig(), str("#p1"));
+  EXPECT_TRUE(targetOf(b).sameNode(a));
+  b.traversal()->setAttribute(b, AttrConfig::plainId(), str("p2"));
+  XMLWriter writer;
+  writeTree(parsed.root, &writer);
+  uft::Value text;
+  writer.getResult(&text);
+  EXPECT_EQ(textOf(text),
+            "<?xml version=\"1.0\"?><r><a xml:id=\"p1\"></a><b ref=\"#p1\" id=\"p2\"></b></r>");
+}
+
+class LoadRequests : public ChangeObserver {
+ public:
+  void nodeChanged(const Node&) override {}
+  void documentReferenced(const uft::Value& url) override {
+    requested.push_back(textOf(uft::URL::toString(url)));
+  }
+  void documentNotice(intptr_t) override {}
+  std::vector<std::string> requested;
+};
+
+TEST(KorvelLinksTest, LinksIntoAnotherDocumentWaitForItsLoad) {
+  Parsed parsed = parseXML("<r><a/><b/></r>", 0, 0, nullptr, "file:///book/a.xhtml");
+  LoadRequests observer;
+  parsed.dom->setChangeObserver(&observer);
+  Node a = childAt(parsed.root, {0, 0}), b = childAt(parsed.root, {0, 1});
+  a.traversal()->setAttribute(a, linkConfig(), str("other.xhtml#x"));
+  b.traversal()->setAttribute(b, linkConfig(), str("other.xhtml#y"));
+  EXPECT_EQ(observer.requested, (std::vector<std::string>{"file:///book/other.xhtml"}));
+  EXPECT_TRUE(targetOf(a).isNull());
+
+  void* facet = nullptr;
+  parsed.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
+  auto* sink = static_cast<DataSink*>(facet);
+  uft::Value url = str("file:///book/other.xhtml");
+  const char kOther[] = "<o><x/></o>";
+  ParseError error;
+  ASSERT_TRUE(sink->write(&url, kOther, sizeof kOther - 1, &error, nullptr));
+  ASSERT_TRUE(sink->write(&url, nullptr, 0, &error, nullptr));
+  Node other;
+  parsed.dom->getRootNodeFor(&other, &url);
+  Node x = childAt(other, {0, 0});
+  x.traversal()->setAttribute(x, AttrConfig::plainId(), str("x"));
+  EXPECT_TRUE(targetOf(a).sameNode(x));
+  EXPECT_TRUE(targetOf(b).isNull());
+  EXPECT_EQ(observer.requested.size(), 1u);
+  parsed.dom->setChangeObserver(nullptr);
 }
 
 TEST(KorvelLinksTest, IdValuesOutlivingTheirDocumentNameNoTraversal) {

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "dom/attr_config.h"
+#include "dom/dom.h"
+#include "dom/korvel_links.h"
 #include "dom/mutation_listener.h"
 #include "dom/tree_writer.h"
+#include "foundation/dict.h"
 #include "foundation/tuple.h"
 #include "korvel_edit_test_util.h"
 
@@ -132,6 +136,36 @@ TEST(KorvelMutationTest, TellsListenersAndMarksChanges) {
   parsed.dom->setListener(&recorder, 0);
 }
 
+// Removes itself from its document when told of an insertion.
+class OneShot : public MutationListener {
+ public:
+  explicit OneShot(DOM* dom) : m_dom(dom) {}
+  void willInsert(const Node&, const Node&) override {
+    ++calls;
+    m_dom->setListener(this, 0);
+  }
+  int calls = 0;
+
+ private:
+  DOM* m_dom;
+};
+
+TEST(KorvelMutationTest, ListenerRemovedDuringDispatchSkipsNoOther) {
+  Parsed parsed = parseXML("<r><a/></r>");
+  Node r = childAt(parsed.root, {0});
+  OneShot first(parsed.dom.get());
+  Recorder second;
+  parsed.dom->setListener(&first, kListenWillInsert);
+  parsed.dom->setListener(&second, kListenWillInsert);
+  r.traversal()->insertChild(r, childAt(r, {0}), nullptr);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(second.events.size(), 1u);
+  r.traversal()->insertChild(r, childAt(r, {0}), nullptr);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(second.events.size(), 2u);
+  parsed.dom->setListener(&second, 0);
+}
+
 TEST(KorvelMutationTest, CreatesUnattachedNodes) {
   Parsed parsed = parseXML("<r/>", kDropComments);
   Node r = childAt(parsed.root, {0});
@@ -197,10 +231,50 @@ struct Model {
   }
 };
 
+// Every element in document order that carries an id is what the
+// document-level index gives for it; every carrier the index names is in
+// document order and carries that id value.
+std::string idIndexProblems(KorvelTraversal* t) {
+  KorvelStore& store = t->store();
+  uft::Value index;
+  t->getTraversalProperty(&index, atomOf("#idNodeMap"));
+  std::string problems;
+  for (int32_t p = 1; p < store.orderLength; ++p) {
+    int32_t r = store.order[static_cast<size_t>(p)];
+    uft::Value id;
+    t->getAttribute(&id, t->nodeOf(r), AttrConfig::plainId());
+    const KRIdAttrValue* value = KRIdAttrValue::fromValue(id);
+    if (value == nullptr) continue;
+    const uft::Value* entry = index.isNull() ? nullptr : uft::Dict::find(index, value->id);
+    if (entry == nullptr || *entry != id || value->owner != r)
+      problems += "id of " + std::to_string(r) + " not indexed\n";
+  }
+  if (index.isNull()) return problems;
+  const uft::Value* key = nullptr;
+  uft::Value* entry = nullptr;
+  for (uint32_t i = uft::Dict::next(uft::Dict::payload(index), 0, &key, &entry); i != 0;
+       i = uft::Dict::next(uft::Dict::payload(index), i, &key, &entry)) {
+    const KRIdAttrValue* value = KRIdAttrValue::fromValue(*entry);
+    if (value->owner == 0) continue;
+    uft::Value carried;
+    t->getAttribute(&carried, t->nodeOf(value->owner), AttrConfig::plainId());
+    if (store.record(value->owner).orderPosition < 0 || carried != *entry)
+      problems += "index names " + std::to_string(value->owner) + " wrongly\n";
+  }
+  return problems;
+}
+
 TEST(KorvelMutationTest, RandomEditsKeepTheStoreSound) {
   Parsed parsed = parseXML("<r><a><b>x</b><c/></a><d>y<e/></d><f/></r>");
   KorvelTraversal* t = korvelOf(parsed.root);
   KorvelStore& store = t->store();
+  int ids = 0;
+  auto giveId = [&](int32_t element) {
+    std::string id = "i" + std::to_string(ids++);
+    t->setAttribute(t->nodeOf(element), AttrConfig::plainId(), str(id.c_str()));
+  };
+  for (int32_t r = 1; r < store.nodeCount(); ++r)
+    if (store.record(r).isElement()) giveId(r);
   Model model;
   auto learn = [&](auto&& self, const Node& node) -> void {
     int32_t n = indexOf(node);
@@ -225,6 +299,7 @@ TEST(KorvelMutationTest, RandomEditsKeepTheStoreSound) {
       bool text = action == 0;
       Node made = create(parsed.root, text ? kTextNode : kElementNode, str(text ? "t" : "n"));
       model.container[indexOf(made)] = !text;
+      if (!text) giveId(indexOf(made));
     } else if (action < 4) {
       int32_t n = pick(1);
       t->removeNode(t->nodeOf(n));
@@ -245,6 +320,7 @@ TEST(KorvelMutationTest, RandomEditsKeepTheStoreSound) {
       }
     }
     ASSERT_EQ(storeProblems(store), "");
+    ASSERT_EQ(idIndexProblems(t), "");
     std::vector<int32_t> expected;
     model.order(0, expected);
     ASSERT_EQ(std::vector<int32_t>(store.order.begin(), store.order.begin() + store.orderLength),

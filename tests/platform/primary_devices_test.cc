@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,20 @@ TEST(EnvironmentDeviceTest, MountAndUnmountRenumberAndNotify) {
   EXPECT_EQ(listener.log, (std::vector<std::string>{"added 001 file:///mnt/usb",
                                                     "added 002 file:///mnt/sd",
                                                     "removed 001 file:///mnt/usb"}));
+}
+
+// The process's provider is a static that is made before the first string
+// of its device: at exit it goes after everything made later, and its
+// partitions still release their strings and tell the lifetime observer.
+TEST(MobileDeviceDeathTest, ProviderEndsCleanlyAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no statics made yet
+  EXPECT_EXIT(
+      {
+        int32_t index = dp::registerMobileDeviceProvider();
+        static_cast<void>(dp::DeviceRegistry::instance().getProvider(index)->getDevice(0));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MobileDeviceTest, RefusesMountsAndAnswersNoFolderWithoutAHost) {

@@ -1,0 +1,257 @@
+// Selector links of the Korvel DOM: attributes whose value selects nodes by
+// an XPath path. A link keeps weak references to the nodes it selects, and
+// each selected node of this document lists the link in its back-link list
+// (the attribute record named by the integer 1). Links whose path is simple
+// enough are filed in the selector index instead of being evaluated.
+
+#include "dom/attr_config.h"
+#include "dom/korvel_dom.h"
+#include "dom/korvel_edit_internal.h"
+#include "dom/korvel_links.h"
+#include "dom/korvel_reference.h"
+#include "dom/korvel_traversal.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+#include "foundation/tuple.h"
+#include "foundation/vector.h"
+#include "xpath/context.h"
+#include "xpath/expression_builders.h"
+#include "xpath/selector_match.h"
+
+namespace mdom {
+
+namespace {
+
+constexpr uint32_t kListCapacity = 10;
+
+const uft::Value& pendingKey() {
+  static const uft::Value kKey = uft::String::atomFromCString("#selectorLinks");
+  return kKey;
+}
+
+// The two dictionaries of the selector index.
+const uft::Value& anyElementKey() {
+  static const uft::Value kKey = uft::String::atomFromCString("#selectorIndexAny");
+  return kKey;
+}
+
+const uft::Value& namedElementKey() {
+  static const uft::Value kKey = uft::String::atomFromCString("#selectorIndexNamed");
+  return kKey;
+}
+
+const uft::Value& backLinkName() {
+  static const uft::Value kName = uft::Value::fromInt(1);
+  return kName;
+}
+
+uft::Value qualifiedAtom(const uft::Value& name) {
+  return uft::QName::qualifiedName(name).atomize();
+}
+
+// The Dict stored under key in dict, created when missing.
+uft::Value dictIn(uft::Value& dict, const uft::Value& key) {
+  uft::Value* slot = uft::Dict::lookup(dict, key, uft::kLookupFindOrInsert);
+  if (slot->isNull()) *slot = uft::Dict::create(1);
+  return *slot;
+}
+
+// A simple path of one of the shapes the selector index answers for.
+bool qualifiesForIndex(const uft::Value& expression, xpath::SelectorKey* key) {
+  if (expression.isNull() || !xpath::analyzeSelectorPath(expression, key)) return false;
+  bool isClass = !key->attributeName.isNull() &&
+                 qualifiedAtom(key->attributeName).word() ==
+                     uft::predefinedAtomBareWord(uft::atoms::k_class);
+  return key->conditionKind == 0 || (key->conditionKind == 1 && !isClass) ||
+         (key->conditionKind == 2 && isClass);
+}
+
+bool sameConfigName(const uft::Value& a, const uft::Value& b) {
+  const AttrConfig* first = AttrConfig::fromValue(a);
+  const AttrConfig* second = AttrConfig::fromValue(b);
+  return first != nullptr && second != nullptr &&
+         qualifiedAtom(first->name) == qualifiedAtom(second->name);
+}
+
+}  // namespace
+
+// Files (or takes out) a link under its key in the selector index.
+void KorvelTraversal::fileSelectorLink(const uft::Value& link, const xpath::SelectorKey& key,
+                                       bool add) {
+  KorvelStore& store = *m_store;
+  const uft::Value& element = key.elementName;
+  bool anyNamespace = !element.isNull() &&
+                      uft::QName::namespaceURI(element).word() ==
+                          uft::predefinedAtomBareWord(uft::atoms::kNsVendor_2004_css_any);
+  const uft::Value& dictKey = element.isNull() || anyNamespace ? anyElementKey() : namedElementKey();
+  const uft::Value* found = store.traversalProperties.find(dictKey);
+  uft::Value byElement = found ? *found : uft::Dict::create(1);
+  if (found == nullptr) store.traversalProperties.set(dictKey, byElement);
+  uft::Value elementEntry =
+      dictIn(byElement, element.isNull()   ? uft::Value()
+                        : anyNamespace     ? uft::QName::localName(element).atomize()
+                                           : qualifiedAtom(element));
+  uft::Value listDict = elementEntry;
+  uft::Value listKey;
+  if (!key.attributeName.isNull()) {
+    listDict = dictIn(elementEntry, qualifiedAtom(key.attributeName));
+    listKey = key.value.atomize();
+  }
+  uft::Value* list = uft::Dict::lookup(listDict, listKey, uft::kLookupFindOrInsert);
+  if (add) {
+    if (list->isNull()) *list = uft::Vector::create(0, kListCapacity);
+    uft::Vector::append(*list, link);
+    return;
+  }
+  if (list->isNull()) return;
+  const uft::VectorPayload* links = uft::Vector::payload(*list);
+  for (uint32_t i = 0; i < links->count; ++i) {
+    if (links->items[i] == link) {
+      uft::Vector::removeAt(*list, i);
+      return;
+    }
+  }
+}
+
+void KorvelTraversal::evaluateSelectorLink(const uft::Value& link, int32_t owner) {
+  KRSelectorLink* payload = KRSelectorLink::fromValue(link);
+  xpath::SelectorKey key;
+  if (qualifiesForIndex(payload->expression, &key)) {
+    fileSelectorLink(link, key, true);
+    return;
+  }
+  if (payload->expression.isNull()) return;
+  xpath::Context context(nodeOf(owner), 1, nullptr);
+  Node selected;
+  while (Node::nextValueNode(&selected, payload->expression, &context)) {
+    uft::Value reference;
+    if (!selected.isNull()) selected.traversal()->getReference(&reference, selected, 1);
+    uft::Vector::append(payload->matches, reference);
+    int32_t target = selected.traversal() == this ? recordIndex(selected) : -1;
+    if (target < 0) continue;
+    uft::Value entry = KRLinkAttrValue::make(payload->config, uft::Value(), this, owner);
+    KRLinkAttrValue* back = KRLinkAttrValue::fromValue(entry);
+    back->targetTraversal = korvelTraversalToken(this);
+    back->targetNode = target;
+    int32_t ref = m_store->findAttribute(target, backLinkName());
+    if (ref == -1) {
+      addAttributeRecord(target, backLinkName(), uft::Vector::single(entry));
+      continue;
+    }
+    uft::Value list = m_store->attributeValue(ref);
+    if (uft::Vector::isVector(list)) uft::Vector::append(list, entry);
+  }
+}
+
+// Drops a link's matches (and their back-link entries), last first.
+void KorvelTraversal::dropSelectorMatches(KRSelectorLink* link, int32_t owner) {
+  uft::Value matches = link->matches;
+  while (uft::Vector::payload(matches)->count > 0) {
+    uint32_t last = uft::Vector::payload(matches)->count - 1;
+    Node match = Node::fromValue(*uft::Vector::at(matches, last));
+    int32_t target = match.traversal() == this ? recordIndex(match) : -1;
+    int32_t ref = target < 0 ? -1 : m_store->findAttribute(target, backLinkName());
+    if (ref != -1 && uft::Vector::isVector(m_store->attributeValue(ref))) {
+      uft::Value list = m_store->attributeValue(ref);
+      for (uint32_t i = uft::Vector::payload(list)->count; i-- > 0;) {
+        const KRLinkAttrValue* back = KRLinkAttrValue::fromValue(*uft::Vector::at(list, i));
+        if (back != nullptr && back->referringNode == owner &&
+            sameConfigName(back->config, link->config))
+          uft::Vector::removeAt(list, i);
+      }
+    }
+    *uft::Vector::at(matches, last) = uft::Value();
+    uft::Vector::removeAt(matches, last);
+  }
+}
+
+void KorvelTraversal::resolvePendingSelectorLinks() {
+  const uft::Value* pending = m_store->traversalProperties.find(pendingKey());
+  if (pending == nullptr) return;
+  uft::Value entries = *pending;  // links made while resolving are kept for later
+  uint32_t count = uft::Vector::payload(entries)->count;
+  for (uint32_t i = 0; i < count; ++i) {
+    uft::Value entry = *uft::Vector::at(entries, i);
+    int32_t element = uft::Tuple::at(entry, 0).asInt();
+    int32_t ref = m_store->findAttributeByConfigName(element, uft::Tuple::at(entry, 1));
+    if (ref == -1) continue;
+    uft::Value link = m_store->attributeValue(ref);
+    KRSelectorLink* payload = KRSelectorLink::fromValue(link);
+    if (payload == nullptr) continue;
+    dropSelectorMatches(payload, element);
+    Node owner = Node::fromValue(payload->owner);
+    if (owner.traversal() == this && !owner.isNull()) evaluateSelectorLink(link, element);
+  }
+}
+
+// The pending links follow a subtree that moved when it holds an element.
+void KorvelTraversal::resolveSelectorLinksOver(int32_t index) {
+  bool hasElement = false;
+  forEachSubtreeElement(index, [&](int32_t) { hasElement = true; });
+  if (hasElement) resolvePendingSelectorLinks();
+}
+
+uft::Value KorvelTraversal::selectorLinkOf(int32_t element) {
+  const uft::Value* pending = m_store->traversalProperties.find(pendingKey());
+  if (pending == nullptr) return uft::Value();
+  const uft::VectorPayload* entries = uft::Vector::payload(*pending);
+  for (uint32_t i = 0; i < entries->count; ++i) {
+    const uft::Value& entry = entries->items[i];
+    if (uft::Tuple::at(entry, 0).asInt() != element) continue;
+    int32_t ref = m_store->findAttributeByConfigName(element, uft::Tuple::at(entry, 1));
+    if (ref != -1 && KRSelectorLink::fromValue(m_store->attributeValue(ref)) != nullptr)
+      return m_store->attributeValue(ref);
+  }
+  return uft::Value();
+}
+
+// The nodes an element's selector link selects change with it.
+void KorvelTraversal::markSelectorMatches(int32_t element) {
+  uft::Value link = selectorLinkOf(element);
+  const KRSelectorLink* payload = KRSelectorLink::fromValue(link);
+  if (payload == nullptr) return;
+  uft::Value matches = payload->matches;
+  for (uint32_t i = 0; i < uft::Vector::payload(matches)->count; ++i) {
+    Node match = Node::fromValue(*uft::Vector::at(matches, i));
+    if (!match.isNull()) match.traversal()->markChanged(match, 3);
+  }
+}
+
+uft::Value KorvelTraversal::setSelectorLink(int32_t element, const uft::Value& config,
+                                            const uft::Value& parsed, const uft::Value& old) {
+  uft::Value expression;
+  xpath::XPathExpression::fromValue(&expression, parsed);
+  uft::Value link = old;
+  KRSelectorLink* payload = KRSelectorLink::fromValue(link);
+  if (payload == nullptr) {
+    uft::Value owner;
+    getReference(&owner, nodeOf(element), kStrongReference);
+    link = KRSelectorLink::make(parsed, expression, owner, config);
+    appendPendingSelectorLink(element, config);
+  } else {
+    xpath::SelectorKey key;
+    if (qualifiesForIndex(payload->expression, &key)) fileSelectorLink(link, key, false);
+    uft::Vector::setLength(payload->matches, 0);
+    payload->value = parsed;
+    payload->expression = expression;
+    getReference(&payload->owner, nodeOf(element), kWeakReference);
+  }
+  xpath::SelectorKey key;
+  if (qualifiesForIndex(expression, &key)) {
+    fileSelectorLink(link, key, true);
+  } else if (!expression.isNull()) {
+    evaluateSelectorLink(link, element);
+  }
+  return link;
+}
+
+void KorvelTraversal::appendPendingSelectorLink(int32_t element, const uft::Value& config) {
+  const uft::Value* found = m_store->traversalProperties.find(pendingKey());
+  uft::Value pending = found ? *found : uft::Vector::create(0, kListCapacity);
+  if (found == nullptr) m_store->traversalProperties.set(pendingKey(), pending);
+  uft::Vector::append(pending, uft::Tuple::pair(uft::Value::fromInt(element), config));
+}
+
+}  // namespace mdom

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dom/attr_config.h"
+#include "dom/korvel_links.h"
+#include "dom/korvel_reference.h"
+#include "dom/mutation_listener.h"
+#include "foundation/vector.h"
+#include "korvel_edit_test_util.h"
+#include "xpath/expression_builders.h"
+
+namespace mdom {
+namespace {
+
+uft::Value selectorConfig() {
+  static const uft::Value kConfig = AttrConfig::make(str("sel"), xpath::expressionParser(),
+                                                     kAttrConfigLink, 1 | 2, uft::Value(), 2);
+  return kConfig;
+}
+
+// Asks for the re-resolution of selector links after each move.
+class FollowLinks : public MutationListener {};
+
+struct SelectorFixture : ::testing::Test {
+  Parsed parsed = parseXML("<r><p/><q/><p/></r>");
+  Node r = childAt(parsed.root, {0});
+  Node q = childAt(r, {1});
+  Traversal* t = r.traversal();
+  KorvelStore& store = korvelOf(r)->store();
+  FollowLinks follow;
+
+  void SetUp() override { parsed.dom->setListener(&follow, kListenAttributeRewrite); }
+  void TearDown() override { parsed.dom->setListener(&follow, 0); }
+
+  KRSelectorLink* link() {
+    int32_t ref = store.findAttributeByConfigName(indexOf(q), selectorConfig());
+    return ref == -1 ? nullptr : KRSelectorLink::fromValue(store.attributeValue(ref));
+  }
+  std::vector<int32_t> matches() {
+    std::vector<int32_t> out;
+    uft::Value list = link()->matches;
+    for (uint32_t i = 0; i < uft::Vector::payload(list)->count; ++i)
+      out.push_back(indexOf(Node::fromValue(*uft::Vector::at(list, i))));
+    return out;
+  }
+  // The number of back-link entries a node carries.
+  uint32_t backLinks(const Node& node) {
+    int32_t ref = store.findAttribute(indexOf(node), uft::Value::fromInt(1));
+    return ref == -1 ? 0 : uft::Vector::payload(store.attributeValue(ref))->count;
+  }
+};
+
+TEST_F(SelectorFixture, SelectsNodesAndListsTheLinkOnEach) {
+  t->setAttribute(q, selectorConfig(), str("../p"));
+  ASSERT_NE(link(), nullptr);
+  Node p1 = childAt(r, {0}), p2 = childAt(r, {2});
+  EXPECT_EQ(matches(), (std::vector<int32_t>{indexOf(p1), indexOf(p2)}));
+  EXPECT_EQ(backLinks(p1), 1u);
+  EXPECT_EQ(backLinks(p2), 1u);
+  uft::Value value;
+  t->getAttribute(&value, q, selectorConfig());
+  EXPECT_EQ(KRSelectorLink::fromValue(value), nullptr);
+  EXPECT_EQ(textOf(value.toString()), textOf(link()->value.toString()));
+  // A change of the owner reaches the selected nodes.
+  parsed.dom->clearChanges();
+  t->markChanged(q, 0);
+  EXPECT_EQ(t->changeFlags(p1), 2 | 1);
+  EXPECT_EQ(t->changeFlags(p2), 2 | 1);
+}
+
+TEST_F(SelectorFixture, FollowsTheTreeAsNodesComeAndGo) {
+  t->setAttribute(q, selectorConfig(), str("../p"));
+  Node p1 = childAt(r, {0}), p2 = childAt(r, {2});
+  Node p3(0, t);
+  uft::Value name = str("p");
+  t->createNode(p3, kElementNode, &name);
+  t->insertChild(r, p3, nullptr);
+  EXPECT_EQ(matches(), (std::vector<int32_t>{indexOf(p1), indexOf(p2), indexOf(p3)}));
+  t->removeNode(p1);
+  EXPECT_EQ(matches(), (std::vector<int32_t>{indexOf(p2), indexOf(p3)}));
+  EXPECT_EQ(backLinks(p1), 0u);
+  EXPECT_EQ(backLinks(p2), 1u);  // re-resolved, not listed twice
+  EXPECT_EQ(backLinks(p3), 1u);
+  // A new expression: the old matches go before the new evaluation.
+  t->setAttribute(q, selectorConfig(), str("following-sibling::*"));
+  EXPECT_EQ(matches(), (std::vector<int32_t>{indexOf(p2), indexOf(p3)}));
+  EXPECT_EQ(KorvelNodeReference::fromValue(link()->owner)->weak, 1);
+}
+
+}  // namespace
+}  // namespace mdom
