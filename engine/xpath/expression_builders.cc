@@ -1,5 +1,6 @@
 #include "xpath/expression_builders.h"
 
+#include "dom/link_value.h"
 #include "dom/traversal.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
@@ -43,6 +44,18 @@ class ExpressionParser final : public uft::ValueParser {
  public:
   Value parse(uft::ParseContext* context, const Value& text) const override {
     return parseText(text, context);
+  }
+  const char* firstChars() const override { return nullptr; }
+};
+
+// Attribute values that hold an expression keep their source text beside it
+// (their string form), even when the text does not parse.
+class AttributeExpressionParser final : public uft::ValueParser {
+ public:
+  Value parse(uft::ParseContext* context, const Value& text) const override {
+    if (ExplicitReferencePayload::fromValue(text)) return text;
+    Value source = text.toString();
+    return mdom::GenericAttributeValue::make(parseText(source, context), source);
   }
   const char* firstChars() const override { return nullptr; }
 };
@@ -178,6 +191,11 @@ void anchorAtRoot(Value* out, const Value& step) {
 
 uft::ValueParser* expressionParser() {
   static ExpressionParser parser;
+  return &parser;
+}
+
+uft::ValueParser* attributeExpressionParser() {
+  static AttributeExpressionParser parser;
   return &parser;
 }
 

@@ -57,6 +57,10 @@ void anchorAtRoot(uft::Value* out, const uft::Value& step);
 // the compiled expression, or null when the text does not parse (the parser
 // has printed why).
 [[nodiscard]] uft::ValueParser* expressionParser();
+// A mdom::GenericAttributeValue of the compiled expression (null when the
+// text does not parse) and the text's string form; an ExplicitReference
+// passes through.
+[[nodiscard]] uft::ValueParser* attributeExpressionParser();
 // "{expr}" gives a CurlyBracketExpression (its expression null when expr
 // does not parse); a text without the braces gives null; a wrapper passes.
 [[nodiscard]] uft::ValueParser* curlyBracketParser();

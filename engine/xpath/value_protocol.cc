@@ -1,5 +1,6 @@
 #include "xpath/value_protocol.h"
 
+#include "dom/link_value.h"
 #include "dom/traversal.h"
 #include "dom/value_coercion.h"
 #include "foundation/scanner.h"
@@ -26,6 +27,10 @@ bool queryExpression(void* payload, const Value& iface, void* out, const VTable*
     case uft::atoms::k_xpath__XPathExpression:
     case uft::atoms::k_xpath__XPathExpressionOrSimpleType:
       if (out) *static_cast<Value*>(out) = Value::fromPayload(payload);
+      return true;
+    case uft::atoms::k_mdom__Link__accessor:
+      // An expression used as a link designates the nodes it selects.
+      if (out) *static_cast<const mdom::LinkAccessor**>(out) = &mdom::XPathLinkAccessor::instance();
       return true;
     default:
       return false;

@@ -59,7 +59,9 @@ constexpr uft::StructDescriptor describe(const char* typeName,
 
 // The interface query shared by every expression type: "xpath::vtable"
 // answers the record, "xpath::XPathExpression" and
-// "xpath::XPathExpressionOrSimpleType" the value itself.
+// "xpath::XPathExpressionOrSimpleType" the value itself, and
+// "mdom::Link::accessor" the XPath link accessor (a const mdom::LinkAccessor*
+// whose target is the first node the expression selects).
 bool queryExpression(void* payload, const uft::Value& iface, void* out, const VTable* table);
 // The descriptor query callback of an expression type whose record is
 // kRecord.

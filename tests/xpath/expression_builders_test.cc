@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dom/link_value.h"
 #include "foundation/runtime.h"
 #include "foundation/value_parsers.h"
 #include "xpath/selector_match.h"
@@ -75,8 +76,8 @@ TEST(ExpressionBuildersTest, Parsers) {
   ASSERT_NE(curly, nullptr);
   EXPECT_EQ(textOf(curly->expression), "child::a/child::b");
   EXPECT_EQ(textOf(wrapper), "{a/b}");
-  Value empty = curlyBracketParser()->parse(context, testing::str("{}"));
   ::testing::internal::CaptureStdout();
+  Value empty = curlyBracketParser()->parse(context, testing::str("{}"));
   ASSERT_NE(CurlyBracketExpression::fromValue(empty), nullptr);
   EXPECT_TRUE(CurlyBracketExpression::fromValue(empty)->expression.isNull());
   ::testing::internal::GetCapturedStdout();
@@ -95,6 +96,56 @@ TEST(ExpressionBuildersTest, Parsers) {
   EXPECT_TRUE(cast.isNull());
   XPathExpressionOrSimpleType::fromValue(&cast, Value::fromInt(5));
   EXPECT_EQ(cast, Value::fromInt(5));
+}
+
+// Attribute values keep their source text beside the compiled expression and
+// work as links; a text that does not parse still gives such a value.
+TEST(ExpressionBuildersTest, AttributeExpressionParser) {
+  testing::Document document =
+      testing::parseXML("<r><a/><n:b xmlns:n='http://www.daisy.org/z3986/2005/ncx/'/></r>");
+  mdom::Node r = document.root;
+  r.traversal()->moveToChild(r, 0, true);
+  uft::ParseContext* context = uft::ValueParser::defaultContext();
+  const struct {
+    const char* text;
+    const char* expression;  // "<null>" when the text does not parse
+    const char* target;      // from r
+  } kCases[] = {
+      {"a", "child::a", "a"},
+      {"ncx:b", "child::ncx:b", "n:b"},  // the prefix resolves through the context
+      {"*[2]", "child::*[(position( ) equal 2)]", "n:b"},
+      {"a[", "<null>", "<none>"},
+      {"a/", "<null>", "<none>"},
+      {"", "<null>", "<none>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    ::testing::internal::CaptureStdout();  // the parser prints why a text fails
+    Value parsed = attributeExpressionParser()->parse(context, testing::str(c.text));
+    ::testing::internal::GetCapturedStdout();
+    const mdom::GenericAttributeValue* generic = mdom::GenericAttributeValue::fromValue(parsed);
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(textOf(generic->value), c.expression);
+    EXPECT_EQ(textOf(generic->text), c.text);
+    EXPECT_EQ(textOf(parsed), c.text);
+    Value expression;
+    XPathExpression::fromValue(&expression, parsed);
+    EXPECT_EQ(expression, generic->value);
+    EXPECT_EQ(mdom::Link::isLink(parsed), !generic->value.isNull());
+    mdom::Node out;
+    mdom::Link::target(&out, parsed, r);
+    EXPECT_EQ(testing::describe(out), c.target);
+  }
+
+  // An explicit reference passes through as itself.
+  Value reference;
+  explicitReferenceFromNode(&reference, r);
+  EXPECT_EQ(attributeExpressionParser()->parse(context, reference), reference);
+  // Any other value is read through its string form.
+  Value number = attributeExpressionParser()->parse(context, Value::fromInt(7));
+  ASSERT_NE(mdom::GenericAttributeValue::fromValue(number), nullptr);
+  EXPECT_EQ(textOf(number), "7");
+  EXPECT_EQ(mdom::GenericAttributeValue::fromValue(number)->value, Value::fromDouble(7));
 }
 
 // Selector paths as the style-sheet compiler builds them.
