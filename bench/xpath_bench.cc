@@ -6,6 +6,7 @@
 // libxml2's element count) and walks "//" as one descendant-or-self step;
 // both walk the whole tree, which is what is measured.
 
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>

@@ -195,85 +195,101 @@ void KorvelTraversal::setPlainAttribute(int32_t element, const uft::Value& name,
   }
 }
 
+// The two id configurations of an element exclude each other: xml:id is
+// refused beside the class's own id attribute, and the other way round.
+bool KorvelTraversal::idExcluded(int32_t element, const uft::Value& config) const {
+  const uft::Value& xmlId = AttrConfig::xmlId();
+  if (config != xmlId) return m_store->findAttributeByConfigName(element, xmlId) != -1;
+  const KorvelNodeClass* nodeClass = classOf(element);
+  const uft::Value other = nodeClass ? nodeClass->idConfig : AttrConfig::plainId();
+  return !other.isNull() && other != xmlId &&
+         m_store->findAttributeByConfigName(element, other) != -1;
+}
+
+// Replaces a connected element's id in its index; false when the id stays
+// the same (nothing to do).
+bool KorvelTraversal::changeIndexedId(int32_t element, const uft::Value& old,
+                                      const uft::Value& stored) {
+  const KRIdAttrValue* previous = KRIdAttrValue::fromValue(old);
+  const KRIdAttrValue* next = KRIdAttrValue::fromValue(stored);
+  if (previous != nullptr && next != nullptr && previous->id == next->id) return false;
+  // The id the element carried goes with its old value.
+  if (previous != nullptr && previous->owner == element) releaseId(old);
+  if (next != nullptr) {
+    uft::Value index = idIndexFor(element, true);
+    registerId(index, stored);
+  }
+  return true;
+}
+
 void KorvelTraversal::setTypedAttribute(int32_t element, const uft::Value& name,
                                         const uft::Value& config, const uft::Value& value) {
-  KorvelStore& store = *m_store;
   const AttrConfig* payload = AttrConfig::fromValue(config);
   Node node = nodeOf(element);
   bool connected = isConnected(element);
   ListenerList& listeners = m_dom->listeners();
-  int32_t ref = store.findAttributeByConfigName(element, config);
-  uft::Value old = ref == -1 ? uft::Value() : store.attributeValue(ref);
+  int32_t ref = m_store->findAttributeByConfigName(element, config);
+  uft::Value old = ref == -1 ? uft::Value() : m_store->attributeValue(ref);
   uft::Value parsed = parseAttributeValue(config, value);
   // A value that does not parse leaves the attribute as it is.
   if (!value.isNull() && parsed.isNull()) return;
+  bool isId = (payload->flags & kAttrConfigId) != 0;
+  if (isId && idExcluded(element, config)) return;
   uft::Value stored = parsed;
+  if (isId && !parsed.isNull()) {
+    stored = KRIdAttrValue::make(parsed.isString() ? parsed.atomize() : uft::Value(), element,
+                                 this);
+  }
   bool wanted = false;
-  if (payload->flags & kAttrConfigId) {
-    const uft::Value& xmlId = AttrConfig::xmlId();
-    const KorvelNodeClass* nodeClass = classOf(element);
-    const uft::Value other = nodeClass ? nodeClass->idConfig : AttrConfig::plainId();
-    bool excluded = config == xmlId
-                        ? !other.isNull() && other != xmlId &&
-                              store.findAttributeByConfigName(element, other) != -1
-                        : store.findAttributeByConfigName(element, xmlId) != -1;
-    if (excluded) return;
-    KRIdAttrValue* previous = KRIdAttrValue::fromValue(old);
-    if (!parsed.isNull()) {
-      stored = KRIdAttrValue::make(parsed.isString() ? parsed.atomize() : uft::Value(), element,
-                                   this);
-    }
-    if (connected) {
-      if (listeners.has(kListenWillSetAttribute)) listeners.willSetAttribute(node, name, value);
-      if (previous != nullptr && !parsed.isNull() &&
-          previous->id == KRIdAttrValue::fromValue(stored)->id)
-        return;
-      // The id the element carried goes with its old value.
-      if (previous != nullptr && previous->owner == element) releaseId(old);
-      if (!stored.isNull()) {
-        uft::Value index = idIndexFor(element, true);
-        registerId(index, stored);
-      }
+  if (connected) {
+    if (listeners.has(kListenWillSetAttribute)) listeners.willSetAttribute(node, name, value);
+    if (isId) {
+      if (!changeIndexedId(element, old, stored)) return;
       (void)listeners.wantsAttributeRewrite(node, name);
-      wanted = listeners.wantsAttributeChange(node, name);
     }
-  } else {
-    if (connected) {
-      if (listeners.has(kListenWillSetAttribute)) listeners.willSetAttribute(node, name, value);
-      wanted = listeners.wantsAttributeChange(node, name);
-    }
-    if ((payload->flags & kAttrConfigLink) && !parsed.isNull()) {
-      stored = setSelectorLink(element, config, parsed, old);
-    } else if (payload->flags & kAttrConfigIdLink) {
-      uft::Value url;
-      xpath::XPathExpression::fromValue(&url, parsed);
-      if (uft::URL::fromValue(url) != nullptr && uft::URL::isEmpty(url)) {
-        stored = KRLinkAttrValue::make(config, parsed, this, element);
-        if (connected) resolveLink(stored, url, element);
-      }
+    wanted = listeners.wantsAttributeChange(node, name);
+  }
+  if ((payload->flags & kAttrConfigLink) && !parsed.isNull()) {
+    stored = setSelectorLink(element, config, parsed, old);
+  } else if (payload->flags & kAttrConfigIdLink) {
+    uft::Value url;
+    xpath::XPathExpression::fromValue(&url, parsed);
+    if (uft::URL::fromValue(url) != nullptr && uft::URL::isEmpty(url)) {
+      stored = KRLinkAttrValue::make(config, parsed, this, element);
+      if (connected) resolveLink(stored, url, element);
     }
   }
-  if (ref != -1) {
-    if (stored.isNull()) {
-      removeAttributeRecord(element, ref);
-    } else {
-      valueSlot(store, ref) = stored;
-    }
-    if (wanted) listeners.attributeChanged(node, config, stored, old);
-    if (connected && (payload->kind & 1) && (store.record(element).flags & 2u) == 0) {
-      markRecordChanged(element, payload->kind);
-      if (payload->kind & 8) recordPreviousValue(element, name, old);
-    }
+  storeTypedValue(element, name, config, ref, stored, old, wanted);
+}
+
+void KorvelTraversal::storeTypedValue(int32_t element, const uft::Value& name,
+                                      const uft::Value& config, int32_t ref,
+                                      const uft::Value& stored, const uft::Value& old,
+                                      bool wanted) {
+  KorvelStore& store = *m_store;
+  const AttrConfig* payload = AttrConfig::fromValue(config);
+  bool connected = isConnected(element);
+  if (ref == -1) {
+    if (stored.isNull()) return;
+    addAttributeRecord(element, config, stored);
+    if (connected) markRecordChanged(element, payload->kind);
     return;
   }
-  if (stored.isNull()) return;
-  addAttributeRecord(element, config, stored);
-  if (connected) markRecordChanged(element, payload->kind);
+  if (stored.isNull()) {
+    removeAttributeRecord(element, ref);
+  } else {
+    valueSlot(store, ref) = stored;
+  }
+  if (wanted) m_dom->listeners().attributeChanged(nodeOf(element), config, stored, old);
+  if (connected && (payload->kind & 1) && (store.record(element).flags & 2u) == 0) {
+    markRecordChanged(element, payload->kind);
+    if (payload->kind & 8) recordPreviousValue(element, name, old);
+  }
 }
 
 void KorvelTraversal::appendParsedAttribute(int32_t element, const uft::Value& name,
                                             const uft::Value& text) {
-  uft::Value config = configFor(element, name);
+  uft::Value config = AttrConfig::fromValue(name) ? name : configFor(element, name);
   if (config.isNull()) {
     addAttributeRecord(element, name, text);
     return;

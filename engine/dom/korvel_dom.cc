@@ -135,6 +135,7 @@ void KorvelDOM::getRootNodeFor(Node* out, const uft::Value* url) {
 void KorvelDOM::clearChanges() {
   if (KorvelTraversal* main = mainTraversal()) main->clearMarks();
   for (auto& entry : m_documents) KorvelTraversal::fromValue(entry.second)->clearMarks();
+  for (auto& hidden : m_hiddenDocuments) KorvelTraversal::fromValue(hidden)->clearMarks();
 }
 
 DOM* KorvelDOM::newDocument() { return new KorvelDOM(*this, 0); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "dom/data_sink.h"
 #include "dom/dom.h"
@@ -82,6 +83,9 @@ class KorvelDOM final : public DOM, public DataSink {
   // missing one is made empty, registered, and asked of the change observer
   // (documentReferenced) so that the host loads it.
   KorvelTraversal* referencedDocument(const uft::Value& url);
+  // A new empty document "korvel:hidden:doc<n>" (n counts from 1), kept by
+  // this family but never found by URL.
+  KorvelTraversal* createHiddenDocument();
 
  private:
   KorvelDOM(const KorvelDOM& other, int);
@@ -96,6 +100,7 @@ class KorvelDOM final : public DOM, public DataSink {
   std::shared_ptr<KorvelClassMap> m_elementClasses;
   std::map<std::string, uft::Value> m_documents;  // URL text -> traversal Value
   uft::Value m_mainTraversal;
+  std::vector<uft::Value> m_hiddenDocuments;  // traversal Values
   ListenerList m_listeners;
   bool m_observerNotified = false;
   uft::ValueParser* m_valueParser = nullptr;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The detached-run list of a Korvel store as groups [n, i1 .. in, -1]: one
-// group per detached tree, entries in document order, depths relative to
-// the first entry. The list ends at a count below 1 or at its length; the
-// cell at the length holds -1.
+// Shared by the Korvel editing files: the detached-run list of a store as
+// groups [n, i1 .. in, -1] (one group per detached tree, entries in document
+// order, depths relative to the first entry; the list ends at a count below
+// 1 or at its length, and the cell at the length holds -1), and the walk over
+// the elements of a subtree.
 
 #include <cstdint>
 #include <vector>

@@ -16,6 +16,7 @@
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
+#include "foundation/url.h"
 
 namespace mdom {
 
@@ -47,6 +48,41 @@ std::string textOfValue(const uft::Value* init) {
 
 }  // namespace
 
+KorvelTraversal* KorvelDOM::createHiddenDocument() {
+  int32_t number = m_hiddenDocumentCounter.asInt();
+  m_hiddenDocumentCounter = uft::Value::fromInt(number + 1);
+  std::string name = "korvel:hidden:doc" + std::to_string(number);
+  uft::Value document =
+      KorvelTraversal::create(this, uft::URL::parse(uft::String::fromCString(name.c_str())));
+  m_hiddenDocuments.push_back(document);
+  KorvelTraversal* traversal = KorvelTraversal::fromValue(document);
+  traversal->store().ensureDocumentRecord();
+  return traversal;
+}
+
+int32_t KorvelTraversal::createElementRecord(int type, const uft::Value* init) {
+  uft::Value name = elementName(init);
+  bool element = (type & 0xff) == kKorvelElement;
+  uint32_t typeWord = element ? elementTypeWord(name) : static_cast<uint32_t>(type);
+  int32_t index = m_store->createRecord(typeWord, 0, -1, -1, name, false);
+  if (element) m_store->record(index).flags = 3;
+  return index;
+}
+
+// A text, comment or processing-instruction record over its bytes in the
+// character or markup pool; -1 when they do not fit a record.
+int32_t KorvelTraversal::createDataRecord(uint32_t type, const std::string& bytes,
+                                          const uft::Value& name) {
+  KorvelStore& store = *m_store;
+  int32_t length = static_cast<int32_t>(bytes.size());
+  if (bytes.size() > static_cast<size_t>(kKorvelMaxDataLength)) return -1;
+  if (type == kKorvelText && m_dom->listeners().has(kListenWillCreate))
+    m_dom->listeners().willCreate(nodeOf(store.nodeCount()));
+  KorvelPool& pool = type == kKorvelText ? store.characters : store.markup;
+  int32_t offset = pool.append(bytes.data(), length, true);
+  return store.createRecord(type, 0, offset, length, name, false);
+}
+
 bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
   flushText(true);
   KorvelStore& store = *m_store;
@@ -55,52 +91,31 @@ bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
     case kKorvelElement:
     case kKorvelFragment:
     case kKorvelSubtreeRoot:
-    case kKorvelTransparent: {
-      uft::Value name = elementName(init);
-      uint32_t typeWord = (type & 0xff) == kKorvelElement ? elementTypeWord(name)
-                                                          : static_cast<uint32_t>(type);
-      index = store.createRecord(typeWord, 0, -1, -1, name, false);
-      if ((type & 0xff) == kKorvelElement) store.record(index).flags = 3;
+    case kKorvelTransparent:
+      index = createElementRecord(type, init);
       break;
-    }
-    case kKorvelText: {
-      std::string text = textOfValue(init);
-      if (static_cast<int32_t>(text.size()) > kKorvelMaxDataLength) return false;
-      index = store.nodeCount();
-      ListenerList& listeners = m_dom->listeners();
-      if (listeners.has(kListenWillCreate)) listeners.willCreate(nodeOf(index));
-      int32_t offset =
-          store.characters.append(text.data(), static_cast<int32_t>(text.size()), true);
-      store.createRecord(kKorvelText, 0, offset, static_cast<int32_t>(text.size()),
-                         store.textName, false);
+    case kKorvelText:
+      index = createDataRecord(kKorvelText, textOfValue(init), store.textName);
       break;
-    }
     case kKorvelProcessingInstruction: {
       if (store.flags & kDropProcessingInstructions) return false;
-      uft::Value target = uft::String::fromCString("createPI");
-      uft::Value data = init == nullptr ? uft::Value() : *init;
-      if (init != nullptr && uft::Tuple::isTuple(*init) && uft::Tuple::length(*init) >= 2) {
-        target = uft::Tuple::at(*init, 0).toString();
-        data = uft::Tuple::at(*init, 1);
-      }
-      std::string bytes = textOfValue(&data);
-      if (static_cast<int32_t>(bytes.size()) > kKorvelMaxDataLength) return false;
-      int32_t offset = store.markup.append(bytes.data(), static_cast<int32_t>(bytes.size()), true);
+      // (target, data), or the data alone for the target "createPI".
+      bool pair = init != nullptr && uft::Tuple::isTuple(*init) && uft::Tuple::length(*init) >= 2;
+      uft::Value target = pair ? uft::Tuple::at(*init, 0).toString()
+                               : uft::String::fromCString("createPI");
+      uft::Value data = pair ? uft::Tuple::at(*init, 1) : init ? *init : uft::Value();
       uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
-      index = store.createRecord(kKorvelProcessingInstruction, 0, offset,
-                                 static_cast<int32_t>(bytes.size()),
-                                 uft::QName::create(empty, empty, target.atomize()), false);
+      index = createDataRecord(kKorvelProcessingInstruction, textOfValue(&data),
+                               uft::QName::create(empty, empty, target.atomize()));
       break;
     }
-    case kKorvelComment: {
+    case kKorvelComment:
       if (store.flags & kDropComments) return false;
-      std::string bytes = textOfValue(init);
-      if (static_cast<int32_t>(bytes.size()) > kKorvelMaxDataLength) return false;
-      int32_t offset = store.markup.append(bytes.data(), static_cast<int32_t>(bytes.size()), true);
-      index = store.createRecord(kKorvelComment, 0, offset, static_cast<int32_t>(bytes.size()),
-                                 store.commentName, false);
+      index = createDataRecord(kKorvelComment, textOfValue(init), store.commentName);
       break;
-    }
+    case kKorvelDocument:
+      out = Node(kKorvelDocumentHandle, m_dom->createHiddenDocument());
+      return true;
     case kAttributeNode: {
       if (init == nullptr || !uft::Tuple::isTuple(*init) || uft::Tuple::length(*init) < 2)
         return false;
@@ -112,13 +127,8 @@ bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
     default:
       return false;
   }
-  if (index > 0) {
-    KorvelRecord& record = store.record(index);
-    record.parent = -1;
-    record.nextSibling = -1;
-    record.depth = 0;
-    KorvelDetachedList(store).appendGroup(&index, 1);
-  }
+  if (index < 0) return false;
+  if (index > 0) KorvelDetachedList(store).appendGroup(&index, 1);
   out.setHandle(korvelRecordHandle(index));
   if (type == kKorvelSubtreeRoot && m_dom->listeners().has(kListenInserted)) {
     m_dom->listeners().inserted(out, Node());
@@ -129,7 +139,7 @@ bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
 void KorvelTraversal::removeNode(const Node& node) {
   int32_t index = recordIndex(node);
   // The document record stays the head of document order.
-  if (index <= 0) return;
+  if (index <= 0 || index >= m_store->nodeCount() || node.traversal() != this) return;
   KorvelStore& store = *m_store;
   KorvelDetachedList groups(store);
   KorvelRecord& record = store.record(index);
@@ -194,7 +204,10 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
   int32_t parent = recordIndex(parentNode);
   int32_t child = recordIndex(childNode);
   int32_t before = beforeNode != nullptr && !beforeNode->isNull() ? recordIndex(*beforeNode) : -1;
-  if (!canInsert(parent, child, before, beforeNode)) return;
+  // Nodes of another tree name other records here.
+  bool own = parentNode.traversal() == this && childNode.traversal() == this &&
+             (before < 0 || beforeNode->traversal() == this);
+  if (!own || !canInsert(parent, child, before, beforeNode)) return;
   KorvelStore& store = *m_store;
   ListenerList& listeners = m_dom->listeners();
   // The child becomes the top of a detached group of its own first.
@@ -268,7 +281,7 @@ int32_t KorvelTraversal::liveParent(int32_t index) const {
   const KorvelStore& store = *m_store;
   const KorvelRecord& record = store.record(index);
   if (record.orderPosition >= 0 || record.parent < 0) return record.parent;
-  KorvelGroupPlace place = KorvelDetachedList(const_cast<KorvelStore&>(store)).find(index);
+  KorvelGroupPlace place = KorvelDetachedList(*m_store).find(index);
   return place.offset == 1 ? -1 : record.parent;
 }
 
@@ -284,11 +297,19 @@ bool KorvelTraversal::isConnected(int32_t index) const {
 bool KorvelTraversal::canInsert(int32_t parent, int32_t child, int32_t before,
                                 const Node* beforeNode) const {
   const KorvelStore& store = *m_store;
-  if (parent < 0 || child <= 0 || parent == child) return false;
+  int32_t count = store.nodeCount();
+  if (parent < 0 || child <= 0 || parent == child || parent >= count || child >= count ||
+      before >= count)
+    return false;
   const KorvelRecord& parentRecord = store.record(parent);
   if (!parentRecord.isElementLike() && parentRecord.typeWord != kKorvelFragment) return false;
   uint32_t childType = store.record(child).typeWord;
   if (childType == kKorvelDocument || childType == kKorvelSubtreeRoot) return false;
+  // Both must be somewhere: in document order or in a detached tree.
+  KorvelDetachedList groups(*m_store);
+  for (int32_t index : {parent, child}) {
+    if (store.record(index).orderPosition < 0 && groups.find(index).cell < 0) return false;
+  }
   // A before that is given must be a child of parent (and not the child).
   if (beforeNode != nullptr && !beforeNode->isNull()) {
     if (before < 0 || before == child || liveParent(before) != parent) return false;
@@ -305,7 +326,6 @@ bool KorvelTraversal::canInsert(int32_t parent, int32_t child, int32_t before,
     for (int32_t p = store.record(child).orderPosition; p < end; ++p)
       deepest = std::max(deepest, store.record(store.order[static_cast<size_t>(p)]).depth - base);
   } else {
-    KorvelDetachedList groups(const_cast<KorvelStore&>(store));
     for (int32_t entry : groups.subtreeOf(groups.find(child)))
       deepest = std::max(deepest, store.record(entry).depth - base);
   }

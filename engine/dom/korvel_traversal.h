@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dom/korvel_dom.h"
@@ -129,7 +130,8 @@ class KorvelTraversal final : public Traversal {
   // Clears every change mark (clearChanges of the document).
   void clearMarks();
   // Stores an attribute the parser delivers, typed by the element's class
-  // (ids registered, links resolved, selector links made pending).
+  // or by the configuration given as name (ids registered, links resolved,
+  // selector links made pending).
   void appendParsedAttribute(int32_t element, const uft::Value& name, const uft::Value& text);
   // Retypes an element's attributes after it got its class: each is typed
   // as the class configures it (with events and marks) or made plain again.
@@ -150,6 +152,8 @@ class KorvelTraversal final : public Traversal {
   void copyChildren(int32_t source, int32_t copy, int32_t depth);
   void pushBuildCell(int32_t value);
   // Editing (korvel_mutation.cc, korvel_id_index.cc).
+  int32_t createElementRecord(int type, const uft::Value* init);
+  int32_t createDataRecord(uint32_t type, const std::string& bytes, const uft::Value& name);
   void detachFromOrder(int32_t index);
   int32_t subtreeEnd(int32_t position) const;
   int32_t liveParent(int32_t index) const;
@@ -178,6 +182,10 @@ class KorvelTraversal final : public Traversal {
   void setPlainAttribute(int32_t element, const uft::Value& name, const uft::Value& value);
   void setTypedAttribute(int32_t element, const uft::Value& name, const uft::Value& config,
                          const uft::Value& value);
+  bool idExcluded(int32_t element, const uft::Value& config) const;
+  bool changeIndexedId(int32_t element, const uft::Value& old, const uft::Value& stored);
+  void storeTypedValue(int32_t element, const uft::Value& name, const uft::Value& config,
+                       int32_t ref, const uft::Value& stored, const uft::Value& old, bool wanted);
   // Selector links (korvel_selector_links.cc).
   void fileSelectorLink(const uft::Value& link, const xpath::SelectorKey& key, bool add);
   void evaluateSelectorLink(const uft::Value& link, int32_t owner);

@@ -263,6 +263,39 @@ void XMLWriter::writeDeclaration(const std::string& key, const std::string& uri)
   m_output += '"';
 }
 
+// One pair of a start tag: a namespace declaration (written unless the
+// scope already has it; a prefix this tag binds to another URI is renamed) or
+// an attribute with its escaped value.
+void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) {
+  std::string attributePrefix = bytesOf(uft::QName::prefix(name));
+  std::string attributeURI = bytesOf(uft::QName::namespaceURI(name));
+  std::string attributeLocal = bytesOf(uft::QName::localName(name));
+  std::string text = bytesOf(value);
+  if (attributePrefix == kDefaultKey) {
+    std::string declared = attributeLocal;
+    const std::string* bound = boundURI(declared);
+    if (bound != nullptr && *bound == text) return;
+    for (const auto& binding : m_scopes.back()) {
+      if (binding.first != declared || binding.second == text) continue;
+      declared += kAutogen + std::to_string(m_counter++);
+      m_renamings.back().emplace_back(text, declared);
+      break;
+    }
+    m_scopes.back().emplace_back(declared, text);
+    writeDeclaration(declared, text);
+    return;
+  }
+  m_output += ' ';
+  if (attributeURI.empty()) {
+    m_output += bytesOf(uft::QName::qualifiedName(name));
+  } else {
+    m_output += renamedPrefix(attributeURI, attributePrefix) + ":" + attributeLocal;
+  }
+  m_output += "=\"";
+  appendEscaped(m_output, text, true);
+  m_output += '"';
+}
+
 void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
                              const uft::Value& localName, const uft::Value& prefix,
                              AttributeCursor* attributes) {
@@ -289,35 +322,7 @@ void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
   m_openNames.push_back(tag);
 
   uft::Value name, value;
-  while (attributes != nullptr && attributes->next(&name, &value)) {
-    std::string attributePrefix = bytesOf(uft::QName::prefix(name));
-    std::string attributeURI = bytesOf(uft::QName::namespaceURI(name));
-    std::string attributeLocal = bytesOf(uft::QName::localName(name));
-    std::string text = bytesOf(value);
-    if (attributePrefix == kDefaultKey) {
-      std::string declared = attributeLocal;
-      const std::string* bound = boundURI(declared);
-      if (bound != nullptr && *bound == text) continue;
-      for (const auto& binding : m_scopes.back()) {
-        if (binding.first != declared || binding.second == text) continue;
-        declared += kAutogen + std::to_string(m_counter++);
-        m_renamings.back().emplace_back(text, declared);
-        break;
-      }
-      m_scopes.back().emplace_back(declared, text);
-      writeDeclaration(declared, text);
-      continue;
-    }
-    m_output += ' ';
-    if (attributeURI.empty()) {
-      m_output += bytesOf(uft::QName::qualifiedName(name));
-    } else {
-      m_output += renamedPrefix(attributeURI, attributePrefix) + ":" + attributeLocal;
-    }
-    m_output += "=\"";
-    appendEscaped(m_output, text, true);
-    m_output += '"';
-  }
+  while (attributes != nullptr && attributes->next(&name, &value)) writeAttribute(name, value);
   m_output += '>';
 }
 

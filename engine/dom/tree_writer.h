@@ -93,6 +93,7 @@ class XMLWriter final : public TreeReceiver {
   const std::string* boundURI(const std::string& key) const;
   std::string renamedPrefix(const std::string& namespaceURI, const std::string& prefix) const;
   void writeDeclaration(const std::string& key, const std::string& uri);
+  void writeAttribute(const uft::Value& name, const uft::Value& value);
 
   std::vector<Scope> m_scopes;
   std::vector<Scope> m_renamings;        // URI to generated prefix

@@ -21,12 +21,6 @@ namespace {
 using uft::QName;
 using uft::Value;
 
-bool isName(const Value& value) { return value.isString() || QName::fromValue(value); }
-
-bool isElement(const mdom::Node& node) {
-  return !node.isNull() && mdom::nodeKind(node.traversal()->nodeType(node)) == mdom::kElementNode;
-}
-
 // ---- affectedBy rules ----
 
 int deeper(const Value&, int, int* counter) {
@@ -49,7 +43,8 @@ int always(const Value&, int flags, int*) { return flags & 4; }
 // ---- context-free forms ----
 
 void descendantForm(Value* out, const Value& self, const Value&) {
-  *out = AxesNodeTest::make(atom(uft::atoms::k_descendant), AxesNodeTest::fromValue(self)->nodeTest);
+  *out = AxesNodeTest::make(atom(uft::atoms::k_descendant),
+                            AxesNodeTest::fromValue(self)->nodeTest);
 }
 
 void rootedForm(Value* out, const Value& self, const Value&) {
@@ -74,7 +69,7 @@ void attributeConvert(Value* out, const Value& self, const mdom::Node& node, Con
                       const Value& type) {
   const Value& test = AxesNodeTest::fromValue(self)->nodeTest;
   *out = Value();
-  if (!isElement(node) || !isName(test)) return;
+  if (!isElementNode(node) || !isName(test)) return;
   mdom::Node attribute = node;
   if (uft::String::equalsCString(QName::localName(test), "ID")) {
     attribute.traversal()->moveToAttribute(attribute, mdom::AttrConfig::xmlId());
@@ -92,7 +87,7 @@ void namespaceConvert(Value* out, const Value& self, const mdom::Node& node, Con
                       const Value& type) {
   const Value& test = AxesNodeTest::fromValue(self)->nodeTest;
   *out = Value();
-  if (!isElement(node) || !isName(test)) return;
+  if (!isElementNode(node) || !isName(test)) return;
   Value value;
   node.traversal()->getAttribute(&value, node, test.toString());
   mdom::coerceValue(out, value, type);
@@ -163,28 +158,14 @@ const AxisRecord* recordFor(const Value& axis) {
 }
 
 // The contextFreeForm entry of every AxesNodeTest: the record's own answer,
-// computed once. The value's own form is kept as the atom "true" (keeping
-// the value in its own payload would be a cycle of references).
+// computed once.
 void cachedContextFreeForm(Value* out, const Value& self, const Value& argument) {
   AxesNodeTest* test = AxesNodeTest::fromValue(self);
-  if (test->contextFreeCache.isNull()) {
+  *out = cachedForm(&test->contextFreeCache, self, [&] {
     Value form;
     test->axisRecord->stable(&form, self, argument);
-    if (form.isNull()) {
-      test->contextFreeCache = atom(uft::atoms::k_false);
-    } else if (form == self) {
-      test->contextFreeCache = atom(uft::atoms::k_true);
-    } else {
-      test->contextFreeCache = form;
-    }
-  }
-  if (isAtom(test->contextFreeCache, uft::atoms::k_false)) {
-    *out = Value();
-  } else if (isAtom(test->contextFreeCache, uft::atoms::k_true)) {
-    *out = self;
-  } else {
-    *out = test->contextFreeCache;
-  }
+    return form;
+  });
 }
 
 Value axesToString(const uft::StructDescriptor*, void* payload) {
@@ -197,7 +178,7 @@ Value axesToString(const uft::StructDescriptor*, void* payload) {
   }
   text += "::";
   appendStringForm(&text, test->nodeTest);
-  return uft::String::fromBytes(text.data(), text.size());
+  return stringFrom(text);
 }
 
 bool axesQuery(const uft::StructDescriptor*, void* payload, const Value& iface, void* out) {

@@ -16,8 +16,6 @@ namespace {
 using uft::Value;
 using uft::QName;
 
-bool isName(const Value& value) { return value.isString() || QName::fromValue(value); }
-
 // Two names or name parts: the same atom, or equal bytes when either is not
 // an atom.
 bool sameText(const Value& a, const Value& b) {
@@ -27,7 +25,9 @@ bool sameText(const Value& a, const Value& b) {
   return uft::String::equals(a, b);
 }
 
-bool isEmptyOrNull(const Value& ns) { return ns.isNull() || (ns.isString() && uft::String::length(ns) == 0); }
+bool isEmptyOrNull(const Value& ns) {
+  return ns.isNull() || (ns.isString() && uft::String::length(ns) == 0);
+}
 
 // Two names are the same name when their qualified forms are the same
 // atom; a name in the empty namespace is the same as the plain local name
@@ -79,9 +79,7 @@ class Walk {
     return false;
   }
   bool passes() const { return passes(*m_node); }
-  bool isElement() const {
-    return !m_node->isNull() && mdom::nodeKind(traversal()->nodeType(*m_node)) == mdom::kElementNode;
-  }
+  bool isElement() const { return isElementNode(*m_node); }
 
   void toParent() { traversal()->moveToParent(*m_node); }
   void toSibling(int offset) { traversal()->moveToSibling(*m_node, offset, true); }
@@ -195,6 +193,8 @@ bool nextChild(const Value& self, Context* context, mdom::Node* node) {
 
 bool nextCssChild(const Value& self, Context* context, mdom::Node* node) {
   Walk walk(self, context, node);
+  // Later calls hold the current node's parent until the call returns, so
+  // the walk among its children keeps it alive.
   mdom::Node parent;
   if (!walk.first()) {
     parent = *node;

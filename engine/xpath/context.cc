@@ -1,5 +1,6 @@
 #include "xpath/context.h"
 
+#include "foundation/string.h"
 #include "xpath/step.h"
 #include "xpath/step_context.h"
 #include "xpath/value_protocol.h"
@@ -32,6 +33,10 @@ Context::~Context() {
 }
 
 void Context::reportError(const uft::Value&) {}
+
+void report(Context* context, const char* message) {
+  context->reportError(uft::String::fromCString(message));
+}
 
 DynamicContext* Context::dynamicContext(const uft::Value& key, bool create) {
   if (m_current) {

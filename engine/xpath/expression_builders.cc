@@ -20,16 +20,22 @@ namespace {
 using uft::Value;
 namespace atoms = uft::atoms;
 
-bool isName(const Value& value) { return value.isString() || uft::QName::fromValue(value); }
+Value attributeTest(const Value& name) {
+  return AxesNodeTest::make(atom(atoms::k_attribute), name);
+}
 
-Value attributeTest(const Value& name) { return AxesNodeTest::make(atom(atoms::k_attribute), name); }
+// A filter step over a call of the word test function(attribute::name, value).
+Value attributeWordStep(uft::AtomIndex function, const Value& name, const Value& value) {
+  return StepPayload::makeFilterStep(
+      FunctionPayload::make(atom(function), uft::Vector::pair(attributeTest(name), value)));
+}
 
 // A step operand: a Step itself, a name as a "descendant-or-self" step of
 // it, anything else null.
 Value stepOperand(const Value& operand) {
   if (StepPayload::fromValue(operand)) return operand;
-  if (isName(operand)) return StepPayload::makeAxisStep(atom(atoms::k_descendant_or_self), operand);
-  return Value();
+  if (!isName(operand)) return Value();
+  return StepPayload::makeAxisStep(atom(atoms::k_descendant_or_self), operand);
 }
 
 Value parseText(const Value& text, uft::ParseContext* context) {
@@ -91,7 +97,7 @@ void makeDescendantOrSelfStep(Value* out, const Value& test) {
 }
 
 void makeAnyElementStep(Value* out) {
-  makeDescendantOrSelfStep(out, NodeTestPayload::make(uft::String::fromCString("*")));
+  makeDescendantOrSelfStep(out, NodeTestPayload::makeAny());
 }
 
 void makeAttributeEqualsStep(Value* out, const Value& name, const Value& value) {
@@ -100,13 +106,11 @@ void makeAttributeEqualsStep(Value* out, const Value& name, const Value& value) 
 }
 
 void makeAttributeWordStep(Value* out, const Value& name, const Value& value) {
-  *out = StepPayload::makeFilterStep(FunctionPayload::make(
-      atom(atoms::k_match_whole_word), uft::Vector::pair(attributeTest(name), value)));
+  *out = attributeWordStep(atoms::k_match_whole_word, name, value);
 }
 
 void makeAttributeHyphenWordStep(Value* out, const Value& name, const Value& value) {
-  *out = StepPayload::makeFilterStep(FunctionPayload::make(
-      atom(atoms::k_match_hyphen_word), uft::Vector::pair(attributeTest(name), value)));
+  *out = attributeWordStep(atoms::k_match_hyphen_word, name, value);
 }
 
 void makeFirstChildStep(Value* out, const Value& name) {
@@ -118,8 +122,7 @@ void makeFirstChildStep(Value* out, const Value& name) {
 
 void makeIdMatchStep(Value* out, const Value& axis, const Value& id) {
   *out = StepPayload::makeFilterStep(IdMatchPayload::make(id));
-  StepPayload::fromValue(*out)->input =
-      StepPayload::makeAxisStep(axis, NodeTestPayload::make(uft::String::fromCString("*")));
+  StepPayload::fromValue(*out)->input = StepPayload::makeAxisStep(axis, NodeTestPayload::makeAny());
 }
 
 void makeNameSetStep(Value* out, const Value& axis, const int32_t* ids, int count, int flag) {
@@ -172,8 +175,8 @@ void addCondition(Value* out, const Value& step, const Value& condition) {
   if (StepPayload::fromValue(condition)) {
     conditionStep = condition;
   } else if (isName(condition)) {
-    conditionStep = StepPayload::makeFilterStep(
-        FunctionPayload::make(atom(atoms::k_boolean), uft::Vector::single(attributeTest(condition))));
+    conditionStep = StepPayload::makeFilterStep(FunctionPayload::make(
+        atom(atoms::k_boolean), uft::Vector::single(attributeTest(condition))));
   } else {
     return;
   }

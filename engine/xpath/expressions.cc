@@ -16,10 +16,6 @@ namespace {
 
 using uft::Value;
 
-Value stringFromText(const std::string& text) {
-  return uft::String::fromBytes(text.data(), text.size());
-}
-
 // The progress marker of a once-only expression: the dynamic context kept
 // for it. Inside an iterator the delivery count serves; elsewhere the marker
 // is set here.
@@ -40,7 +36,7 @@ void variableConvert(Value* out, const Value& self, const mdom::Node& node, Cont
   } else if (!variable->binding && context->resolver()) {
     context->resolver()->variable(out, variable->name);
   } else {
-    context->reportError(uft::String::fromCString("All variables should support an eval method."));
+    report(context, "All variables should support an eval method.");
     *out = Value();
   }
 }
@@ -51,8 +47,7 @@ bool variableNext(const Value& self, Context* context, mdom::Node* cursor) {
     return variable->binding->next(self, context, cursor);
   }
   if (!variable->binding && context->resolver()) return false;
-  context->reportError(uft::String::fromCString(
-      "Iterate being called on a variable that does not support iterate."));
+  report(context, "Iterate being called on a variable that does not support iterate.");
   return false;
 }
 
@@ -130,14 +125,14 @@ constexpr VTable kExplicitReferenceRecord = {nodeSetConvert, explicitReferenceNe
 Value variableToString(const uft::StructDescriptor*, void* payload) {
   std::string text = "$";
   appendStringForm(&text, static_cast<VariablePayload*>(payload)->name);
-  return stringFromText(text);
+  return stringFrom(text);
 }
 
 Value idMatchToString(const uft::StructDescriptor*, void* payload) {
   std::string text = "[ID=";
   appendStringForm(&text, static_cast<IdMatchPayload*>(payload)->id);
   text += ']';
-  return stringFromText(text);
+  return stringFrom(text);
 }
 
 Value rootToString(const uft::StructDescriptor*, void*) {
@@ -149,12 +144,12 @@ Value explicitReferenceToString(const uft::StructDescriptor*, void*) {
 }
 
 Value nodeTestToString(const uft::StructDescriptor*, void* payload) {
-  const Value& ns = static_cast<NodeTestPayload*>(payload)->namespaceURI;
-  if (ns.isString() && uft::String::equalsCString(ns, "*")) return uft::String::fromCString("*");
+  const NodeTestPayload* test = static_cast<NodeTestPayload*>(payload);
+  if (test->isAny()) return uft::String::fromCString("*");
   std::string text;
-  appendStringForm(&text, ns);
+  appendStringForm(&text, test->namespaceURI);
   text += ":*";
-  return stringFromText(text);
+  return stringFrom(text);
 }
 
 Value nodeTypeTestToString(const uft::StructDescriptor*, void* payload) {
@@ -180,7 +175,7 @@ Value nodeTypeTestToString(const uft::StructDescriptor*, void* payload) {
         break;
     }
   }
-  return stringFromText(text);
+  return stringFrom(text);
 }
 
 const uft::StructDescriptor kVariableDescriptor = describe<VariablePayload>(
@@ -238,17 +233,25 @@ Value NodeTestPayload::make(const Value& namespaceURI) {
   return makeStruct<NodeTestPayload>(&kNodeTestDescriptor, NodeTestPayload{namespaceURI});
 }
 
+Value NodeTestPayload::makeAny() { return make(uft::String::fromCString("*")); }
+
+bool NodeTestPayload::isAny() const {
+  return namespaceURI.isString() && uft::String::equalsCString(namespaceURI, "*");
+}
+
 bool NodeTestPayload::matches(const mdom::Node& node) const {
-  if (namespaceURI.isString() && uft::String::equalsCString(namespaceURI, "*")) return true;
+  if (isAny()) return true;
   Value name;
   node.traversal()->nodeName(&name, node);
-  if (!name.isString() && !uft::QName::fromValue(name)) return false;
+  if (!isName(name)) return false;
   const Value& ns = uft::QName::namespaceURI(name);
   if (ns.isNull() || !namespaceURI.isString()) return ns == namespaceURI;
   return ns.isString() && uft::String::equals(ns, namespaceURI);
 }
 
-const uft::StructDescriptor* NodeTypeTestPayload::descriptor() { return &kNodeTypeTestDescriptor; }
+const uft::StructDescriptor* NodeTypeTestPayload::descriptor() {
+  return &kNodeTypeTestDescriptor;
+}
 NodeTypeTestPayload* NodeTypeTestPayload::fromValue(const Value& value) {
   return payloadAs<NodeTypeTestPayload>(value, &kNodeTypeTestDescriptor);
 }
@@ -262,8 +265,8 @@ Value NodeTypeTestPayload::make(const int32_t* types, int count, uint8_t flag) {
 }
 
 Value NodeTypeTestPayload::makeProcessingInstruction(int32_t type, const Value& target) {
-  return makeStruct<NodeTypeTestPayload>(
-      &kNodeTypeTestDescriptor, NodeTypeTestPayload{std::vector<int32_t>{type}, true, target, 1});
+  return makeStruct<NodeTypeTestPayload>(&kNodeTypeTestDescriptor,
+                                         NodeTypeTestPayload{{type}, true, target, 1});
 }
 
 bool NodeTypeTestPayload::matches(const mdom::Node& node) const {

@@ -63,6 +63,9 @@ struct NodeTestPayload {
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static NodeTestPayload* fromValue(const uft::Value& value);
   [[nodiscard]] static uft::Value make(const uft::Value& namespaceURI);
+  // The test "*".
+  [[nodiscard]] static uft::Value makeAny();
+  [[nodiscard]] bool isAny() const;
   [[nodiscard]] bool matches(const mdom::Node& node) const;
 };
 

@@ -44,26 +44,34 @@ Value convertFreshDirect(const Value& argument, const mdom::Node& node, Context*
   return out;
 }
 
-void report(Context* context, const char* message) {
-  context->reportError(uft::String::fromCString(message));
-}
-
 void finish(Value* out, const Value& result, const Value& type) {
   mdom::coerceValue(out, result, type);
 }
 
-namespace {
-
-// The default dependencies: the OR of the arguments', within the mask.
-int argumentDependencies(const Value& call, int mask, int* extra) {
-  const FunctionPayload* function = FunctionPayload::fromValue(call);
-  int bits = 0;
-  for (size_t i = 0; i < function->argumentCount(); ++i) {
-    bits |= valueDependencies(function->argument(i), mask, extra);
-  }
-  return bits & mask;
+bool hasArgumentCount(const FunctionPayload* function, Context* context, size_t least,
+                      size_t most, const char* message) {
+  size_t count = function->argumentCount();
+  if (count >= least && count <= most) return true;
+  report(context, message);
+  return false;
 }
 
+const Value* singleArgument(const FunctionPayload* function, Context* context) {
+  if (!hasArgumentCount(function, context, 1, 1, "Function expects exactly one argument.")) {
+    return nullptr;
+  }
+  return &function->argument(0);
+}
+
+const Value* optionalArgument(const FunctionPayload* function, Context* context) {
+  hasArgumentCount(function, context, 0, 1, "Function expects one or no argument.");
+  return function->argumentCount() == 0 ? nullptr : &function->argument(0);
+}
+
+namespace {
+
+// The dependencies: the OR of the arguments' and kExtraBits, within the
+// mask (kExtraBits 0 is the default of the built-ins).
 template <int kExtraBits>
 int dependenciesWith(const Value& call, int mask, int* extra) {
   const FunctionPayload* function = FunctionPayload::fromValue(call);
@@ -78,9 +86,7 @@ int dependenciesWith(const Value& call, int mask, int* extra) {
 void argumentsStable(Value* out, const Value& call, const Value& argument) {
   const FunctionPayload* function = FunctionPayload::fromValue(call);
   for (size_t i = 0; i < function->argumentCount(); ++i) {
-    Value form;
-    stableValue(&form, function->argument(i), argument);
-    if (form != function->argument(i)) {
+    if (!isStable(function->argument(i), argument)) {
       *out = Value();
       return;
     }
@@ -89,7 +95,7 @@ void argumentsStable(Value* out, const Value& call, const Value& argument) {
 }
 
 constexpr VTable builtin(ConvertFn convert, uft::AtomIndex (*kind)(const Value&)) {
-  return {convert, nullptr, nullptr, kind, argumentDependencies, argumentsStable, nullptr};
+  return {convert, nullptr, nullptr, kind, dependenciesWith<0>, argumentsStable, nullptr};
 }
 
 struct FunctionRow {
@@ -111,10 +117,10 @@ const std::array<FunctionRow, 29> kFunctions = {{
     {atoms::k_name, builtin(callName, stringKind)},
     {atoms::k_namespace_uri, builtin(callNamespaceURI, stringKind)},
     {atoms::k_concat, builtin(callConcat, stringKind)},
-    {atoms::k_starts_with, builtin(callStartsWith, booleanKind)},
-    {atoms::k_contains, builtin(callContains, booleanKind)},
-    {atoms::k_substring_before, builtin(callSubstringBefore, stringKind)},
-    {atoms::k_substring_after, builtin(callSubstringAfter, stringKind)},
+    {atoms::k_starts_with, builtin(callTwoStrings<StringTest::kStartsWith>, booleanKind)},
+    {atoms::k_contains, builtin(callTwoStrings<StringTest::kContains>, booleanKind)},
+    {atoms::k_substring_before, builtin(callTwoStrings<StringTest::kBefore>, stringKind)},
+    {atoms::k_substring_after, builtin(callTwoStrings<StringTest::kAfter>, stringKind)},
     {atoms::k_substring, builtin(callSubstring, stringKind)},
     {atoms::k_string_length, builtin(callStringLength, numberKind)},
     {atoms::k_normalize_space, builtin(callNormalizeSpace, stringKind)},
@@ -122,9 +128,9 @@ const std::array<FunctionRow, 29> kFunctions = {{
     {atoms::k_not, builtin(callNot, booleanKind)},
     {atoms::k_true, builtin(callTrue, booleanKind)},
     {atoms::k_false, builtin(callFalse, booleanKind)},
-    {atoms::k_floor, builtin(callFloor, numberKind)},
-    {atoms::k_ceiling, builtin(callCeiling, numberKind)},
-    {atoms::k_round, builtin(callRound, numberKind)},
+    {atoms::k_floor, builtin(callRounding<Rounding::kFloor>, numberKind)},
+    {atoms::k_ceiling, builtin(callRounding<Rounding::kCeiling>, numberKind)},
+    {atoms::k_round, builtin(callRounding<Rounding::kHalfUp>, numberKind)},
     {atoms::k_count,
      {callCount, nullptr, nullptr, numberKind, dependenciesWith<0x8>, argumentsStable, nullptr}},
     {atoms::k_sum, builtin(callSum, numberKind)},
@@ -132,8 +138,8 @@ const std::array<FunctionRow, 29> kFunctions = {{
     {atoms::k_id,
      {nodeSetConvert, nextId, nullptr, nodesetKind, dependenciesWith<0xc>, argumentsStable,
       nullptr}},
-    {atoms::k_match_whole_word, builtin(callMatchWholeWord, booleanKind)},
-    {atoms::k_match_hyphen_word, builtin(callMatchHyphenWord, booleanKind)},
+    {atoms::k_match_whole_word, builtin(callTwoStrings<StringTest::kWholeWord>, booleanKind)},
+    {atoms::k_match_hyphen_word, builtin(callTwoStrings<StringTest::kHyphenWord>, booleanKind)},
 }};
 
 // ---- calls of names that are not built in ----
@@ -154,7 +160,7 @@ void userCallConvert(Value* out, const Value& call, const mdom::Node& node, Cont
   std::string message = "Unknown function: ";
   appendStringForm(&message, function->name);
   message += "().";
-  context->reportError(uft::String::fromBytes(message.data(), message.size()));
+  context->reportError(stringFrom(message));
 }
 
 bool userCallNext(const Value&, Context* context, mdom::Node*) {
@@ -181,7 +187,7 @@ Value functionToString(const uft::StructDescriptor*, void* payload) {
     appendStringForm(&text, function->argument(i));
   }
   text += ")";
-  return uft::String::fromBytes(text.data(), text.size());
+  return stringFrom(text);
 }
 
 bool functionQuery(const uft::StructDescriptor*, void* payload, const Value& iface, void* out) {
@@ -208,7 +214,7 @@ Value FunctionPayload::make(const Value& name, const Value& arguments) {
 }
 
 const VTable* FunctionPayload::lookup(const Value& name) {
-  if (!name.isString() && !uft::QName::fromValue(name)) return nullptr;
+  if (!isName(name)) return nullptr;
   uft::AtomIndex index = uft::QName::atomIndex(name);
   for (const FunctionRow& row : kFunctions) {
     if (row.name == index) return &row.record;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "dom/node.h"
 #include "foundation/value.h"
 #include "xpath/function.h"
@@ -22,10 +24,20 @@ class Context;
 // The argument converted by the value protocol after its state was dropped.
 [[nodiscard]] uft::Value convertFreshDirect(const uft::Value& argument, const mdom::Node& node,
                                             Context* context, uft::AtomIndex type);
-// Reports a message (NUL-terminated ASCII) to the context.
-void report(Context* context, const char* message);
 // result coerced to the requested type (null stays null).
 void finish(uft::Value* out, const uft::Value& result, const uft::Value& type);
+
+// Argument counts. Reports message when the call's argument count lies
+// outside [least, most]; answers whether it lies inside.
+bool hasArgumentCount(const FunctionPayload* function, Context* context, size_t least,
+                      size_t most, const char* message);
+// The single argument, or null after reporting "Function expects exactly
+// one argument.".
+const uft::Value* singleArgument(const FunctionPayload* function, Context* context);
+// The argument of a function of one or no argument: null for none. With
+// more, "Function expects one or no argument." is reported and the first is
+// answered.
+const uft::Value* optionalArgument(const FunctionPayload* function, Context* context);
 
 // The convert entries of the built-ins: (out, call, context node, context,
 // requested type).
@@ -38,21 +50,30 @@ void callStringLength(uft::Value*, const uft::Value&, const mdom::Node&, Context
 void callNormalizeSpace(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
                         const uft::Value&);
 void callConcat(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
-void callStartsWith(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
-                    const uft::Value&);
-void callContains(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
-void callSubstringBefore(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
-                         const uft::Value&);
-void callSubstringAfter(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
-                        const uft::Value&);
-void callMatchWholeWord(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
-                        const uft::Value&);
-void callMatchHyphenWord(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
-                         const uft::Value&);
 void callSubstring(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
                    const uft::Value&);
 void callTranslate(uft::Value*, const uft::Value&, const mdom::Node&, Context*,
                    const uft::Value&);
+
+// The functions of two strings share one entry, told apart by the test.
+enum class StringTest { kStartsWith, kContains, kBefore, kAfter, kWholeWord, kHyphenWord };
+void twoStringCall(StringTest test, uft::Value* out, const uft::Value& call,
+                   const mdom::Node& node, Context* context, const uft::Value& type);
+template <StringTest kTest>
+void callTwoStrings(uft::Value* out, const uft::Value& call, const mdom::Node& node,
+                    Context* context, const uft::Value& type) {
+  twoStringCall(kTest, out, call, node, context, type);
+}
+
+// floor, ceiling and round share one entry, told apart by the rounding.
+enum class Rounding { kFloor, kCeiling, kHalfUp };
+void roundingCall(Rounding rounding, uft::Value* out, const uft::Value& call,
+                  const mdom::Node& node, Context* context, const uft::Value& type);
+template <Rounding kRounding>
+void callRounding(uft::Value* out, const uft::Value& call, const mdom::Node& node,
+                  Context* context, const uft::Value& type) {
+  roundingCall(kRounding, out, call, node, context, type);
+}
 
 void callPosition(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
 void callLast(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
@@ -61,9 +82,6 @@ void callFalse(uft::Value*, const uft::Value&, const mdom::Node&, Context*, cons
 void callNumber(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
 void callBoolean(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
 void callNot(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
-void callFloor(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
-void callCeiling(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
-void callRound(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
 void callCount(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
 void callSum(uft::Value*, const uft::Value&, const mdom::Node&, Context*, const uft::Value&);
 void callLocalName(uft::Value*, const uft::Value&, const mdom::Node&, Context*,

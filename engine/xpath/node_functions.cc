@@ -1,6 +1,9 @@
 // The node-set, number and boolean functions of the core library.
 
+#include "xpath/function_internal.h"
+
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "dom/attr_config.h"
@@ -11,7 +14,6 @@
 #include "foundation/vector.h"
 #include "xpath/context.h"
 #include "xpath/expression_builders.h"
-#include "xpath/function_internal.h"
 #include "xpath/step_context.h"
 #include "xpath/xpath_internal.h"
 
@@ -20,15 +22,6 @@ namespace {
 
 using uft::Value;
 namespace atoms = uft::atoms;
-
-const char kExactlyOne[] = "Function expects exactly one argument.";
-
-// The single argument, or null after reporting a wrong count.
-const Value* singleArgument(const FunctionPayload* function, Context* context) {
-  if (function->argumentCount() == 1) return &function->argument(0);
-  report(context, kExactlyOne);
-  return nullptr;
-}
 
 // Pulls the nodes of a node-set argument from its first node, in a scope
 // with no current dynamic context; visit returns false to stop early.
@@ -51,15 +44,11 @@ bool isNodeSet(const Value& argument) {
 
 // The node of local-name(), name() and namespace-uri(); handle 0 for none.
 mdom::Node namedNode(const FunctionPayload* function, const mdom::Node& node, Context* context) {
-  if (function->argumentCount() == 0) return node;
-  if (function->argumentCount() > 1) {
-    report(context, "Function expects one or no argument.");
-    return node;
-  }
-  const Value& argument = function->argument(0);
+  const Value* argument = optionalArgument(function, context);
+  if (!argument || function->argumentCount() > 1) return node;
   mdom::Node first;
-  if (!isNodeSet(argument)) return first;
-  forEachNode(argument, node, context, [&first](const mdom::Node& found) {
+  if (!isNodeSet(*argument)) return first;
+  forEachNode(*argument, node, context, [&first](const mdom::Node& found) {
     first = found;
     return false;
   });
@@ -74,22 +63,26 @@ Value nameOf(const Value& call, const mdom::Node& node, Context* context) {
   return name;
 }
 
-bool isName(const Value& value) { return value.isString() || uft::QName::fromValue(value); }
-
-bool isIdBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// floor, ceiling and round over the single argument.
-void roundingCall(double (*operation)(double), Value* out, const Value& call,
-                  const mdom::Node& node, Context* context, const Value& type) {
-  *out = Value();
+// The single argument converted to "boolean" directly (possibly null); none
+// after the count message.
+std::optional<Value> truthArgument(const Value& call, const mdom::Node& node, Context* context) {
   const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
-  if (!argument) return;
-  Value number = convertThroughTraversal(*argument, node, context, atoms::k_number);
-  if (!number.isNumber()) return;
-  finish(out, Value::boxDouble(operation(number.toDouble())), type);
+  if (!argument) return std::nullopt;
+  Value truth;
+  convertValue(&truth, *argument, node, context, atom(atoms::k_boolean));
+  return truth;
 }
 
-double roundHalfUp(double x) { return std::floor(x + 0.5); }
+double rounded(Rounding rounding, double x) {
+  switch (rounding) {
+    case Rounding::kFloor:
+      return std::floor(x);
+    case Rounding::kCeiling:
+      return std::ceil(x);
+    default:
+      return std::floor(x + 0.5);
+  }
+}
 
 std::string lowerASCII(const Value& text) {
   std::string lowered(uft::String::data(text), uft::String::length(text));
@@ -138,13 +131,11 @@ void callFalse(Value* out, const Value&, const mdom::Node&, Context*, const Valu
 
 void callNumber(Value* out, const Value& call, const mdom::Node& node, Context* context,
                 const Value& type) {
-  const FunctionPayload* function = FunctionPayload::fromValue(call);
-  if (function->argumentCount() > 1) report(context, "Function expects one or no argument.");
   Value chosen;
-  if (function->argumentCount() == 0) {
-    mdom::nodeValue(&chosen, node, context);
+  if (const Value* argument = optionalArgument(FunctionPayload::fromValue(call), context)) {
+    chosen = *argument;
   } else {
-    chosen = function->argument(0);
+    mdom::nodeValue(&chosen, node, context);
   }
   Value number = convertFreshDirect(chosen, node, context, atoms::k_number);
   if (type.atomIndex() == atoms::k_number) {
@@ -157,37 +148,24 @@ void callNumber(Value* out, const Value& call, const mdom::Node& node, Context* 
 void callBoolean(Value* out, const Value& call, const mdom::Node& node, Context* context,
                  const Value& type) {
   *out = Value();
-  const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
-  if (!argument) return;
-  Value truth;
-  convertValue(&truth, *argument, node, context, atom(atoms::k_boolean));
-  finish(out, truth, type);
+  if (std::optional<Value> truth = truthArgument(call, node, context)) finish(out, *truth, type);
 }
 
 void callNot(Value* out, const Value& call, const mdom::Node& node, Context* context,
              const Value& type) {
   *out = Value();
+  std::optional<Value> truth = truthArgument(call, node, context);
+  if (truth && !truth->isNull()) finish(out, boolAtom(!truth->isTrue()), type);
+}
+
+void roundingCall(Rounding rounding, Value* out, const Value& call, const mdom::Node& node,
+                  Context* context, const Value& type) {
+  *out = Value();
   const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
   if (!argument) return;
-  Value truth;
-  convertValue(&truth, *argument, node, context, atom(atoms::k_boolean));
-  if (truth.isNull()) return;
-  finish(out, boolAtom(!truth.isTrue()), type);
-}
-
-void callFloor(Value* out, const Value& call, const mdom::Node& node, Context* context,
-               const Value& type) {
-  roundingCall(std::floor, out, call, node, context, type);
-}
-
-void callCeiling(Value* out, const Value& call, const mdom::Node& node, Context* context,
-                 const Value& type) {
-  roundingCall(std::ceil, out, call, node, context, type);
-}
-
-void callRound(Value* out, const Value& call, const mdom::Node& node, Context* context,
-               const Value& type) {
-  roundingCall(roundHalfUp, out, call, node, context, type);
+  Value number = convertThroughTraversal(*argument, node, context, atoms::k_number);
+  if (!number.isNumber()) return;
+  finish(out, Value::boxDouble(rounded(rounding, number.toDouble())), type);
 }
 
 void callCount(Value* out, const Value& call, const mdom::Node& node, Context* context,
@@ -269,12 +247,9 @@ bool nextId(const Value& call, Context* context, mdom::Node* cursor) {
     context->putDynamicContext(call, progress);
   }
   if (progress->state().isNull()) {
-    if (function->argumentCount() != 1) {
-      report(context, kExactlyOne);
-      return false;
-    }
-    Value text = convertThroughTraversal(function->argument(0), context->node(), context,
-                                         atoms::k_string);
+    const Value* argument = singleArgument(function, context);
+    if (!argument) return false;
+    Value text = convertThroughTraversal(*argument, context->node(), context, atoms::k_string);
     if (!text.isString()) return false;
     Value tokens = uft::Vector::create(0, 10);
     uft::Vector::append(tokens, Value::fromInt(1));
@@ -285,9 +260,9 @@ bool nextId(const Value& call, Context* context, mdom::Node* cursor) {
     size_t i = 0;
     do {
       size_t start = i;
-      while (i < length && !isIdBlank(s[i])) ++i;
+      while (i < length && !isXmlBlank(s[i])) ++i;
       uft::Vector::append(tokens, uft::String::fromBytes(s + start, i - start));
-      while (i < length && isIdBlank(s[i])) ++i;
+      while (i < length && isXmlBlank(s[i])) ++i;
     } while (i < length);
     progress->setState(tokens);
   }

@@ -20,7 +20,11 @@ const OperatorPayload* payloadOf(const Value& self) { return OperatorPayload::fr
 
 bool truthOf(const Value& value) { return !value.isNull() && value.isTrue(); }
 
-bool isComparisonOrLogic(uft::AtomIndex name) {
+// Comparison and logic operators give booleans, arithmetic ones numbers;
+// any other name gives null.
+enum class OperatorGroup { kLogic, kArithmetic, kOther };
+
+OperatorGroup groupOf(uft::AtomIndex name) {
   switch (name) {
     case atoms::k_and:
     case atoms::k_or:
@@ -30,9 +34,16 @@ bool isComparisonOrLogic(uft::AtomIndex name) {
     case atoms::k_lessthanequal:
     case atoms::k_greater:
     case atoms::k_greaterthanequal:
-      return true;
+      return OperatorGroup::kLogic;
+    case atoms::k_plus:
+    case atoms::k_minus:
+    case atoms::k_multiply:
+    case atoms::k_div:
+    case atoms::k_mod:
+    case atoms::k_unaryminus:
+      return OperatorGroup::kArithmetic;
     default:
-      return false;
+      return OperatorGroup::kOther;
   }
 }
 
@@ -136,57 +147,39 @@ void operatorConvert(Value* out, const Value& self, const mdom::Node& node, Cont
                      const Value& type) {
   const OperatorPayload* op = payloadOf(self);
   uft::AtomIndex name = op->name.atomIndex();
-  Value result;
-  if (isComparisonOrLogic(name)) {
-    bool truth;
-    if (op->left.isNull() || op->right.isNull()) {
-      report(context, "Invalid operand for a binary operator.");
-      truth = resultWithoutOperand(name);
-    } else {
-      truth = logicResult(op, name, node, context);
-    }
-    result = Value::fromInt(truth ? 1 : 0);
-  } else {
-    switch (name) {
-      case atoms::k_plus:
-      case atoms::k_minus:
-      case atoms::k_multiply:
-      case atoms::k_div:
-      case atoms::k_mod:
-      case atoms::k_unaryminus: {
-        bool coerce = false;
-        result = arithmeticResult(op, name, node, context, &coerce);
-        if (!coerce) {
-          *out = result;
-          return;
-        }
-        break;
+  switch (groupOf(name)) {
+    case OperatorGroup::kLogic: {
+      bool truth;
+      if (op->left.isNull() || op->right.isNull()) {
+        report(context, "Invalid operand for a binary operator.");
+        truth = resultWithoutOperand(name);
+      } else {
+        truth = logicResult(op, name, node, context);
       }
-      default:
-        *out = Value();
-        return;
+      finish(out, Value::fromInt(truth ? 1 : 0), type);
+      return;
     }
+    case OperatorGroup::kArithmetic: {
+      bool coerce = false;
+      Value result = arithmeticResult(op, name, node, context, &coerce);
+      if (coerce) {
+        finish(out, result, type);
+      } else {
+        *out = result;
+      }
+      return;
+    }
+    default:
+      *out = Value();
+      return;
   }
-  finish(out, result, type);
 }
 
 uft::AtomIndex operatorKind(const Value& self) {
-  switch (payloadOf(self)->name.atomIndex()) {
-    case atoms::k_and:
-    case atoms::k_or:
-    case atoms::k_equal:
-    case atoms::k_notequal:
-    case atoms::k_less:
-    case atoms::k_lessthanequal:
-    case atoms::k_greater:
-    case atoms::k_greaterthanequal:
+  switch (groupOf(payloadOf(self)->name.atomIndex())) {
+    case OperatorGroup::kLogic:
       return atoms::k_boolean;
-    case atoms::k_plus:
-    case atoms::k_minus:
-    case atoms::k_multiply:
-    case atoms::k_div:
-    case atoms::k_mod:
-    case atoms::k_unaryminus:
+    case OperatorGroup::kArithmetic:
       return atoms::k_number;
     default:
       return atoms::k_unknown;
@@ -200,18 +193,11 @@ int operatorDependencies(const Value& self, int mask, int* extra) {
   return bits & mask;
 }
 
+// The operator itself when both operands stand (a missing one stands).
 void operatorStable(Value* out, const Value& self, const Value& argument) {
   const OperatorPayload* op = payloadOf(self);
-  for (const Value* operand : {&op->left, &op->right}) {
-    if (operand->isNull()) continue;
-    Value form;
-    stableValue(&form, *operand, argument);
-    if (form != *operand) {
-      *out = Value();
-      return;
-    }
-  }
-  *out = self;
+  bool stands = isStable(op->left, argument) && isStable(op->right, argument);
+  *out = stands ? self : Value();
 }
 
 void operatorMatch(Value* out, const Value& self, Context* context, mdom::Node* node) {
@@ -245,7 +231,7 @@ Value operatorToString(const uft::StructDescriptor*, void* payload) {
     appendStringForm(&text, op->right);
   }
   text += ')';
-  return uft::String::fromBytes(text.data(), text.size());
+  return stringFrom(text);
 }
 
 const uft::StructDescriptor kOperatorDescriptor =

@@ -1,6 +1,7 @@
 #include "xpath/parser.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "foundation/scanner.h"
 #include "foundation/string.h"
@@ -68,7 +69,8 @@ constexpr uft::AtomIndex kBinaryOperators[] = {
     atoms::k_greaterthanequal,         atoms::k_equal,        atoms::k_notequal,
     atoms::k_and,      atoms::k_or};
 constexpr int kFirstBinaryRule = 4;
-static_assert(sizeof(kBinaryOperators) / sizeof(kBinaryOperators[0]) == 13);
+constexpr int kBinaryRuleCount = static_cast<int>(std::size(kBinaryOperators));
+static_assert(kBinaryRuleCount == 13);
 
 constexpr uft::AtomIndex kAxisAtoms[] = {
     atoms::k_ancestor,  atoms::k_ancestor_or_self,   atoms::k_attribute,
@@ -76,9 +78,7 @@ constexpr uft::AtomIndex kAxisAtoms[] = {
     atoms::k_following, atoms::k_following_sibling,  atoms::k_namespace,
     atoms::k_parent,    atoms::k_preceding,          atoms::k_preceding_sibling,
     atoms::k_self};
-static_assert(sizeof(kAxisAtoms) / sizeof(kAxisAtoms[0]) == Lexer::kLastAxis - Lexer::kFirstAxis + 1);
-
-Value anyNodeTest() { return NodeTestPayload::make(uft::String::fromCString("*")); }
+static_assert(std::size(kAxisAtoms) == Lexer::kLastAxis - Lexer::kFirstAxis + 1);
 
 // A step written without an axis takes the axis of the separator before it:
 // child after "/", descendant-or-self after "//".
@@ -243,7 +243,7 @@ size_t Parser::reduce(int rule, const size_t* symbols) {
     size_t index = symbols[i];
     return index == kNoCell ? Value() : m_cells[index];
   };
-  if (rule >= kFirstBinaryRule && rule < kFirstBinaryRule + 13) {
+  if (rule >= kFirstBinaryRule && rule < kFirstBinaryRule + kBinaryRuleCount) {
     return newCell(OperatorPayload::make(atom(kBinaryOperators[rule - kFirstBinaryRule]), at(0),
                                          at(2)));
   }
@@ -286,16 +286,16 @@ size_t Parser::reduce(int rule, const size_t* symbols) {
       return symbols[2];
     }
     case 35:
-      return newCell(StepPayload::makeAxisStep(atom(atoms::k_self), anyNodeTest()));
+      return newCell(StepPayload::makeAxisStep(atom(atoms::k_self), NodeTestPayload::makeAny()));
     case 36:
-      return newCell(StepPayload::makeAxisStep(atom(atoms::k_parent), anyNodeTest()));
+      return newCell(StepPayload::makeAxisStep(atom(atoms::k_parent), NodeTestPayload::makeAny()));
     case 38:
       return newCell(predicateStep(at(0), at(2)));
     case 40:
       return newCell(NodeTestPayload::make(at(0)));
     case 41:
     case 45:
-      return newCell(anyNodeTest());
+      return newCell(NodeTestPayload::makeAny());
     case 42:
       return newCell(NodeTypeTestPayload::makeProcessingInstruction(7, at(2)));
     case 43:

@@ -1,6 +1,7 @@
 #include "xpath/selector_match.h"
 
 #include <cstring>
+#include <optional>
 
 #include "dom/traversal.h"
 #include "foundation/qname.h"
@@ -19,11 +20,9 @@ using uft::Value;
 using uft::QName;
 namespace atoms = uft::atoms;
 
-bool isName(const Value& value) { return value.isString() || QName::fromValue(value); }
-
 bool isAnyNodeTest(const Value& test) {
   const NodeTestPayload* any = NodeTestPayload::fromValue(test);
-  return any && any->namespaceURI.isString() && uft::String::equalsCString(any->namespaceURI, "*");
+  return any && any->isAny();
 }
 
 // The attribute name of an attribute test, or null.
@@ -80,29 +79,42 @@ const AxesNodeTest* compoundAxis(const StepPayload* step) {
   return test;
 }
 
+// The last compound of a path: its condition (kind 0 for none) and its
+// axis step.
+struct Compound {
+  Condition condition;
+  const StepPayload* axisStep;
+  const AxesNodeTest* axis;
+};
+
+// The last compound of path, or none when path has another shape.
+std::optional<Compound> lastCompound(const Value& path) {
+  const StepPayload* step = StepPayload::fromValue(path);
+  if (!step) return std::nullopt;
+  Condition condition = conditionOf(step);
+  if (condition.kind < 0) return std::nullopt;
+  if (condition.kind > 0) {
+    step = StepPayload::fromValue(step->input);
+    if (!step) return std::nullopt;
+  }
+  const AxesNodeTest* axis = compoundAxis(step);
+  if (!axis) return std::nullopt;
+  return Compound{condition, step, axis};
+}
+
 bool isRootStep(const Value& path) {
   const StepPayload* step = StepPayload::fromValue(path);
   return step && RootPayload::isRoot(step->expression);
 }
 
-bool isXMLBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // Whether the blank-separated words of value hold word.
 bool hasClassWord(const Value& value, const Value& word) {
-  const char* s = uft::String::data(value);
-  size_t length = uft::String::length(value);
   const char* w = uft::String::data(word);
   size_t wordLength = uft::String::length(word);
-  size_t i = 0;
-  while (i < length) {
-    while (i < length && isXMLBlank(s[i])) ++i;
-    size_t start = i;
-    while (i < length && !isXMLBlank(s[i])) ++i;
-    if (i > start && i - start == wordLength && std::memcmp(s + start, w, wordLength) == 0) {
-      return true;
-    }
-  }
-  return false;
+  return anyWord(uft::String::data(value), uft::String::length(value), isXmlBlank,
+                 [w, wordLength](const char* found, size_t size) {
+                   return size == wordLength && std::memcmp(found, w, wordLength) == 0;
+                 });
 }
 
 bool conditionHolds(const Condition& condition, const mdom::Node& node) {
@@ -135,43 +147,34 @@ bool anyAncestor(const mdom::Node& node, Visit visit) {
   return false;
 }
 
+// Whether the rest of a path, what stands before a compound that node
+// matched, is the root or matches one of node's ancestors.
+bool restMatches(const Value& rest, const mdom::Node& node) {
+  if (isRootStep(rest)) return true;
+  return anyAncestor(node, [&rest](const mdom::Node& ancestor) {
+    return matchCompoundAt(rest, ancestor);
+  });
+}
+
 bool analyze(const Value& path, SelectorKey* key) {
-  const StepPayload* step = StepPayload::fromValue(path);
-  if (!step) return false;
-  Condition condition = conditionOf(step);
-  if (condition.kind < 0) return false;
-  if (condition.kind > 0) {
-    step = StepPayload::fromValue(step->input);
-    if (!step) return false;
-  }
-  key->conditionKind = condition.kind;
-  key->attributeName = condition.attributeName;
-  key->value = condition.literal;
-  const AxesNodeTest* axis = compoundAxis(step);
-  if (!axis) return false;
-  if (isName(axis->nodeTest)) {
-    key->elementName = axis->nodeTest;
-  } else if (isAnyNodeTest(axis->nodeTest)) {
+  std::optional<Compound> compound = lastCompound(path);
+  if (!compound) return false;
+  key->conditionKind = compound->condition.kind;
+  key->attributeName = compound->condition.attributeName;
+  key->value = compound->condition.literal;
+  const Value& test = compound->axis->nodeTest;
+  if (isName(test)) {
+    key->elementName = test;
+  } else if (isAnyNodeTest(test)) {
     key->elementName = Value();
   } else {
     return false;
   }
-  if (step->input.isNull()) return false;
-  if (isRootStep(step->input)) return true;
+  const Value& input = compound->axisStep->input;
+  if (input.isNull()) return false;
+  if (isRootStep(input)) return true;
   SelectorKey scratch;
-  return analyze(step->input, &scratch);
-}
-
-// The input of a compound's axis step, skipping its condition step.
-Value remainingAfterLastCompound(const Value& path) {
-  const StepPayload* step = StepPayload::fromValue(path);
-  if (!step) return Value();
-  if ((step->kind == atoms::k_nodeset && OperatorPayload::fromValue(step->expression)) ||
-      step->kind == atoms::k_boolean) {
-    step = StepPayload::fromValue(step->input);
-    if (!step) return Value();
-  }
-  return step->input;
+  return analyze(input, &scratch);
 }
 
 }  // namespace
@@ -179,48 +182,35 @@ Value remainingAfterLastCompound(const Value& path) {
 bool analyzeSelectorPath(const Value& path, SelectorKey* key) { return analyze(path, key); }
 
 bool matchLastCompound(const Value& path, const mdom::Node& node, Value* remaining) {
-  const StepPayload* step = StepPayload::fromValue(path);
-  if (!step || node.isNull()) return false;
-  Condition condition = conditionOf(step);
-  if (condition.kind < 0) return false;
-  if (condition.kind > 0) {
-    if (!conditionHolds(condition, node)) return false;
-    step = StepPayload::fromValue(step->input);
-    if (!step) return false;
-  }
-  const AxesNodeTest* axis = compoundAxis(step);
-  if (!axis) return false;
-  if (!isAnyNodeTest(axis->nodeTest) &&
-      !(isName(axis->nodeTest) && sameLocalName(axis->nodeTest, node))) {
-    return false;
-  }
-  if (step->input.isNull()) return false;
-  *remaining = step->input;
+  if (node.isNull()) return false;
+  std::optional<Compound> compound = lastCompound(path);
+  if (!compound) return false;
+  if (compound->condition.kind > 0 && !conditionHolds(compound->condition, node)) return false;
+  const Value& test = compound->axis->nodeTest;
+  if (!isAnyNodeTest(test) && !(isName(test) && sameLocalName(test, node))) return false;
+  const Value& input = compound->axisStep->input;
+  if (input.isNull()) return false;
+  *remaining = input;
   return true;
 }
 
 bool matchCompoundAt(const Value& path, const mdom::Node& node) {
   Value rest;
   if (!matchLastCompound(path, node, &rest)) return false;
-  if (isRootStep(rest)) return true;
-  return anyAncestor(node, [&rest](const mdom::Node& ancestor) {
-    return matchCompoundAt(rest, ancestor);
-  });
+  return restMatches(rest, node);
 }
 
 bool matchSelectorPath(const Value& path, const mdom::Node& node, bool lastCompoundMatched) {
   if (node.isNull()) return false;
   Value rest;
   if (lastCompoundMatched) {
-    rest = remainingAfterLastCompound(path);
-    if (rest.isNull()) return false;
+    std::optional<Compound> compound = lastCompound(path);
+    if (!compound || compound->axisStep->input.isNull()) return false;
+    rest = compound->axisStep->input;
   } else if (!matchLastCompound(path, node, &rest)) {
     return false;
   }
-  if (isRootStep(rest)) return true;
-  return anyAncestor(node, [&rest](const mdom::Node& ancestor) {
-    return matchCompoundAt(rest, ancestor);
-  });
+  return restMatches(rest, node);
 }
 
 }  // namespace xpath

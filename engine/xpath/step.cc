@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "foundation/string.h"
 #include "dom/node.h"
 #include "dom/value_coercion.h"
+#include "foundation/string.h"
 #include "xpath/axes_node_test.h"
 #include "xpath/context.h"
 #include "xpath/expressions.h"
@@ -83,26 +83,8 @@ Value computeContextFreeForm(const Value& self, const StepPayload* step, const V
 
 void stepContextFreeForm(Value* out, const Value& self, const Value& argument) {
   StepPayload* step = StepPayload::fromValue(self);
-  if (step->contextFreeCache.isNull()) {
-    Value form = computeContextFreeForm(self, step, argument);
-    // The step itself is not cached in its own payload (that would be a
-    // cycle of references): a cache word of the step's own is kept as the
-    // atom "true".
-    if (form.isNull()) {
-      step->contextFreeCache = atom(uft::atoms::k_false);
-    } else if (form == self) {
-      step->contextFreeCache = atom(uft::atoms::k_true);
-    } else {
-      step->contextFreeCache = form;
-    }
-  }
-  if (isAtom(step->contextFreeCache, uft::atoms::k_false)) {
-    *out = Value();
-  } else if (isAtom(step->contextFreeCache, uft::atoms::k_true)) {
-    *out = self;
-  } else {
-    *out = step->contextFreeCache;
-  }
+  *out = cachedForm(&step->contextFreeCache, self,
+                    [&] { return computeContextFreeForm(self, step, argument); });
 }
 
 void stepMatch(Value* out, const Value& self, Context* context, mdom::Node* node) {
@@ -126,7 +108,7 @@ Value stepToString(const uft::StructDescriptor*, void* payload) {
     appendStringForm(&text, step->expression);
     text += ']';
   }
-  return uft::String::fromBytes(text.data(), text.size());
+  return stringFrom(text);
 }
 
 const uft::StructDescriptor kStepDescriptor =
@@ -143,13 +125,15 @@ StepPayload* StepPayload::fromValue(const Value& value) {
 Value StepPayload::makeAxisStep(const Value& axis, const Value& test) {
   Value expression = AxesNodeTest::make(axis, test);
   uft::AtomIndex kind = valueKind(expression);
-  return makeStruct<StepPayload>(&kStepDescriptor, StepPayload{Value(), expression, kind, Value()});
+  return makeStruct<StepPayload>(&kStepDescriptor,
+                                 StepPayload{Value(), expression, kind, Value()});
 }
 
 Value StepPayload::makeFilterStep(const Value& expression) {
   uft::AtomIndex kind = OperatorPayload::fromValue(expression) ? uft::atoms::k_nodeset
                                                                : valueKind(expression);
-  return makeStruct<StepPayload>(&kStepDescriptor, StepPayload{Value(), expression, kind, Value()});
+  return makeStruct<StepPayload>(&kStepDescriptor,
+                                 StepPayload{Value(), expression, kind, Value()});
 }
 
 Value StepPayload::makeRootStep(const Value& root) {

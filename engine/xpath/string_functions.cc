@@ -1,6 +1,8 @@
 // The string functions of the core library. Strings are handled as UTF-8
 // bytes: lengths, positions and translate's characters are bytes.
 
+#include "xpath/function_internal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,7 +10,6 @@
 #include "dom/value_coercion.h"
 #include "foundation/string.h"
 #include "xpath/context.h"
-#include "xpath/function_internal.h"
 #include "xpath/xpath_internal.h"
 
 namespace xpath {
@@ -26,20 +27,15 @@ Bytes bytesOf(const Value& string) {
   return {uft::String::data(string), uft::String::length(string)};
 }
 
-Value stringOf(const std::string& text) { return uft::String::fromBytes(text.data(), text.size()); }
-
-bool isXPathBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // The string of string(), string-length() and normalize-space(): the node
 // value of the context node, or the first argument converted fresh.
 Value stringArgument(const FunctionPayload* function, const mdom::Node& node, Context* context) {
-  if (function->argumentCount() > 1) report(context, "Function expects one or no argument.");
-  if (function->argumentCount() == 0) {
-    Value text;
-    mdom::nodeValue(&text, node, context);
-    return text;
+  if (const Value* argument = optionalArgument(function, context)) {
+    return convertFreshThroughTraversal(*argument, node, context, atoms::k_string);
   }
-  return convertFreshThroughTraversal(function->argument(0), node, context, atoms::k_string);
+  Value text;
+  mdom::nodeValue(&text, node, context);
+  return text;
 }
 
 // Position of needle in haystack, or -1; an empty needle is found at 0.
@@ -58,17 +54,13 @@ bool startsWith(Bytes s, Bytes t) {
   return t.length <= s.length && std::memcmp(s.data, t.data, t.length) == 0;
 }
 
+// Words of match-whole-word end at every byte up to 0x20.
+bool isWordSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
 bool hasWholeWord(Bytes s, Bytes t) {
-  size_t i = 0;
-  while (i < s.length) {
-    while (i < s.length && static_cast<unsigned char>(s.data[i]) <= 0x20) ++i;
-    size_t start = i;
-    while (i < s.length && static_cast<unsigned char>(s.data[i]) > 0x20) ++i;
-    if (i > start && i - start == t.length && std::memcmp(s.data + start, t.data, t.length) == 0) {
-      return true;
-    }
-  }
-  return false;
+  return anyWord(s.data, s.length, isWordSeparator, [t](const char* word, size_t length) {
+    return length == t.length && std::memcmp(word, t.data, t.length) == 0;
+  });
 }
 
 bool hasHyphenWord(Bytes s, Bytes t) {
@@ -78,48 +70,27 @@ bool hasHyphenWord(Bytes s, Bytes t) {
   return hyphen && static_cast<const char*>(hyphen) - s.data == static_cast<ptrdiff_t>(t.length);
 }
 
-enum class TwoStrings { kStartsWith, kContains, kBefore, kAfter, kWholeWord, kHyphenWord };
-
-Value twoStringResult(TwoStrings which, Bytes s, Bytes t) {
-  switch (which) {
-    case TwoStrings::kStartsWith:
+Value twoStringResult(StringTest test, Bytes s, Bytes t) {
+  switch (test) {
+    case StringTest::kStartsWith:
       return boolAtom(startsWith(s, t));
-    case TwoStrings::kContains:
+    case StringTest::kContains:
       return boolAtom(s.length > 0 && find(s, t) >= 0);
-    case TwoStrings::kBefore: {
+    case StringTest::kBefore: {
       ptrdiff_t at = find(s, t);
       return at < 0 ? atom(atoms::kEmptyString) : uft::String::fromBytes(s.data, at);
     }
-    case TwoStrings::kAfter: {
+    case StringTest::kAfter: {
       ptrdiff_t at = find(s, t);
       if (at < 0) return atom(atoms::kEmptyString);
       size_t from = at + t.length;
       return uft::String::fromBytes(s.data + from, s.length - from);
     }
-    case TwoStrings::kWholeWord:
+    case StringTest::kWholeWord:
       return boolAtom(hasWholeWord(s, t));
     default:
       return boolAtom(hasHyphenWord(s, t));
   }
-}
-
-void twoStringCall(TwoStrings which, Value* out, const Value& call, const mdom::Node& node,
-                   Context* context, const Value& type) {
-  const FunctionPayload* function = FunctionPayload::fromValue(call);
-  *out = Value();
-  if (function->argumentCount() != 2) {
-    report(context, "Function expects exactly two arguments.");
-    return;
-  }
-  Value first = convertThroughTraversal(function->argument(0), node, context, atoms::k_string);
-  Value second = convertThroughTraversal(function->argument(1), node, context, atoms::k_string);
-  if (first.isNull() || second.isNull()) return;
-  if (!first.isString() || !second.isString()) {
-    report(context, "Function expects string arguments.");
-    first = first.toString();
-    second = second.toString();
-  }
-  finish(out, twoStringResult(which, bytesOf(first), bytesOf(second)), type);
 }
 
 // A number argument as an offset within [0, limit]: truncated toward zero,
@@ -165,16 +136,12 @@ void callNormalizeSpace(Value* out, const Value& call, const mdom::Node& node, C
   }
   std::string normal;
   normal.reserve(64);
-  size_t i = 0;
-  while (i < s.length) {
-    while (i < s.length && isXPathBlank(s.data[i])) ++i;
-    size_t start = i;
-    while (i < s.length && !isXPathBlank(s.data[i])) ++i;
-    if (i == start) break;
+  anyWord(s.data, s.length, isXmlBlank, [&normal](const char* word, size_t length) {
     if (!normal.empty()) normal += ' ';
-    normal.append(s.data + start, i - start);
-  }
-  finish(out, stringOf(normal), type);
+    normal.append(word, length);
+    return false;
+  });
+  finish(out, stringFrom(normal), type);
 }
 
 void callConcat(Value* out, const Value& call, const mdom::Node& node, Context* context,
@@ -186,37 +153,25 @@ void callConcat(Value* out, const Value& call, const mdom::Node& node, Context* 
     Value part = convertThroughTraversal(function->argument(i), node, context, atoms::k_string);
     if (!part.isNull()) appendStringForm(&text, part);
   }
-  finish(out, stringOf(text), type);
+  finish(out, stringFrom(text), type);
 }
 
-void callStartsWith(Value* out, const Value& call, const mdom::Node& node, Context* context,
-                    const Value& type) {
-  twoStringCall(TwoStrings::kStartsWith, out, call, node, context, type);
-}
-
-void callContains(Value* out, const Value& call, const mdom::Node& node, Context* context,
-                  const Value& type) {
-  twoStringCall(TwoStrings::kContains, out, call, node, context, type);
-}
-
-void callSubstringBefore(Value* out, const Value& call, const mdom::Node& node, Context* context,
-                         const Value& type) {
-  twoStringCall(TwoStrings::kBefore, out, call, node, context, type);
-}
-
-void callSubstringAfter(Value* out, const Value& call, const mdom::Node& node, Context* context,
-                        const Value& type) {
-  twoStringCall(TwoStrings::kAfter, out, call, node, context, type);
-}
-
-void callMatchWholeWord(Value* out, const Value& call, const mdom::Node& node, Context* context,
-                        const Value& type) {
-  twoStringCall(TwoStrings::kWholeWord, out, call, node, context, type);
-}
-
-void callMatchHyphenWord(Value* out, const Value& call, const mdom::Node& node, Context* context,
-                         const Value& type) {
-  twoStringCall(TwoStrings::kHyphenWord, out, call, node, context, type);
+void twoStringCall(StringTest test, Value* out, const Value& call, const mdom::Node& node,
+                   Context* context, const Value& type) {
+  const FunctionPayload* function = FunctionPayload::fromValue(call);
+  *out = Value();
+  if (!hasArgumentCount(function, context, 2, 2, "Function expects exactly two arguments.")) {
+    return;
+  }
+  Value first = convertThroughTraversal(function->argument(0), node, context, atoms::k_string);
+  Value second = convertThroughTraversal(function->argument(1), node, context, atoms::k_string);
+  if (first.isNull() || second.isNull()) return;
+  if (!first.isString() || !second.isString()) {
+    report(context, "Function expects string arguments.");
+    first = first.toString();
+    second = second.toString();
+  }
+  finish(out, twoStringResult(test, bytesOf(first), bytesOf(second)), type);
 }
 
 // 0-based byte offsets: substring('12345', 1, 2) is '23'. Offsets are
@@ -225,11 +180,10 @@ void callSubstring(Value* out, const Value& call, const mdom::Node& node, Contex
                    const Value& type) {
   const FunctionPayload* function = FunctionPayload::fromValue(call);
   *out = Value();
-  size_t count = function->argumentCount();
-  if (count != 2 && count != 3) {
-    report(context, "substring() expects two or three arguments.");
+  if (!hasArgumentCount(function, context, 2, 3, "substring() expects two or three arguments.")) {
     return;
   }
+  size_t count = function->argumentCount();
   Value text = convertThroughTraversal(function->argument(0), node, context, atoms::k_string);
   Value start = convertThroughTraversal(function->argument(1), node, context, atoms::k_number);
   Value length;
@@ -258,8 +212,7 @@ void callTranslate(Value* out, const Value& call, const mdom::Node& node, Contex
                    const Value& type) {
   const FunctionPayload* function = FunctionPayload::fromValue(call);
   *out = Value();
-  if (function->argumentCount() != 3) {
-    report(context, "translate() expects exactly three arguments.");
+  if (!hasArgumentCount(function, context, 3, 3, "translate() expects exactly three arguments.")) {
     return;
   }
   Value source = convertThroughTraversal(function->argument(0), node, context, atoms::k_string);
@@ -288,7 +241,7 @@ void callTranslate(Value* out, const Value& call, const mdom::Node& node, Contex
     *out = source;
     return;
   }
-  finish(out, stringOf(result), type);
+  finish(out, stringFrom(result), type);
 }
 
 }  // namespace xpath

@@ -132,7 +132,8 @@ class TearOffNodeTraversal final : public Traversal {
 
   void removeNode(const Node& node) override {
     Node owner = ownerNode();
-    if (!owner.isNull()) owner.traversal()->setAttribute(owner, nameOfHandle(node.handle()), Value());
+    if (owner.isNull()) return;
+    owner.traversal()->setAttribute(owner, nameOfHandle(node.handle()), Value());
   }
 
   int nodeType(const Node&) override { return m_kind; }
@@ -185,7 +186,8 @@ class TearOffNodeTraversal final : public Traversal {
   void setNodeProperty(const Node& node, const Value& key, const Value& value) override;
 
   void getTraversalProperty(Value* out, const Value& key) override {
-    const Value* found = uft::Dict::isDict(m_properties) ? uft::Dict::find(m_properties, key) : nullptr;
+    const Value* found =
+        uft::Dict::isDict(m_properties) ? uft::Dict::find(m_properties, key) : nullptr;
     *out = found ? *found : Value();
   }
 
@@ -208,7 +210,9 @@ class TearOffNodeTraversal final : public Traversal {
     if (!owner.isNull()) {
       Value cached;
       owner.traversal()->getNodeProperty(&cached, owner, keysFor(m_kind).cacheKey);
-      if (cached == self) owner.traversal()->setNodeProperty(owner, keysFor(m_kind).cacheKey, Value());
+      if (cached == self) {
+        owner.traversal()->setNodeProperty(owner, keysFor(m_kind).cacheKey, Value());
+      }
     }
   }
 
@@ -246,7 +250,7 @@ void TearOffNodeTraversal::replaceText(const Node& node, int start, int end, con
   std::string updated(uft::String::data(base), from);
   xpath::appendStringForm(&updated, text);
   updated.append(uft::String::data(base) + to, length - to);
-  owner.traversal()->setAttribute(owner, name, uft::String::fromBytes(updated.data(), updated.size()));
+  owner.traversal()->setAttribute(owner, name, xpath::stringFrom(updated));
 }
 
 // A URL value (a link attribute) is followed from the owner element in a
@@ -389,7 +393,8 @@ Node tearOffNode(const Node& owner, const Value& name, int kind) {
   Traversal* owningTraversal = owner.traversal();
   Value cached;
   owningTraversal->getNodeProperty(&cached, owner, keysFor(kind).cacheKey);
-  TearOffNodeTraversal* traversal = xpath::payloadAs<TearOffNodeTraversal>(cached, &kTraversalDescriptor);
+  TearOffNodeTraversal* traversal =
+      xpath::payloadAs<TearOffNodeTraversal>(cached, &kTraversalDescriptor);
   if (!traversal) {
     Value reference;
     owningTraversal->getReference(&reference, owner, kStrongReference);

@@ -37,6 +37,10 @@ bool queryExpression(void* payload, const Value& iface, void* out, const VTable*
   }
 }
 
+bool isElementNode(const mdom::Node& node) {
+  return !node.isNull() && mdom::nodeKind(node.traversal()->nodeType(node)) == mdom::kElementNode;
+}
+
 void appendStringForm(std::string* text, const Value& value) {
   Value form = value.toString();
   if (form.isString()) {
@@ -97,6 +101,12 @@ void stableValue(Value* out, const Value& value, const Value& argument) {
     }
   }
   *out = value;
+}
+
+bool isStable(const Value& value, const Value& argument) {
+  Value form;
+  stableValue(&form, value, argument);
+  return form == value;
 }
 
 void matchValue(Value* out, const Value& value, Context* context, mdom::Node* node) {

@@ -1,15 +1,24 @@
 #pragma once
 
+#include <cstddef>
 #include <new>
 #include <string>
 #include <utility>
 
 #include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/value.h"
 #include "xpath/value_protocol.h"
 
+namespace mdom {
+class Node;
+}
+
 namespace xpath {
+
+class Context;
 
 using uft::atoms::Id;
 
@@ -71,7 +80,62 @@ bool expressionQuery(const uft::StructDescriptor*, void* payload, const uft::Val
   return queryExpression(payload, iface, out, kRecord);
 }
 
+// Reports a message (NUL-terminated ASCII) to the context.
+void report(Context* context, const char* message);
+
 // Appends the string form of any value ("null" for null).
 void appendStringForm(std::string* text, const uft::Value& value);
+// A new string value of the bytes of text.
+inline uft::Value stringFrom(const std::string& text) {
+  return uft::String::fromBytes(text.data(), text.size());
+}
+
+// Whether value is a name: a string or a uft::QName.
+inline bool isName(const uft::Value& value) {
+  return value.isString() || uft::QName::fromValue(value);
+}
+// Whether node is an element (false for handle 0).
+[[nodiscard]] bool isElementNode(const mdom::Node& node);
+
+// Whether value's context-free form for argument is value itself.
+[[nodiscard]] bool isStable(const uft::Value& value, const uft::Value& argument);
+// The context-free form of self, made by compute() on the first call and
+// then kept in cache, a slot of self's own payload. The slot holds "false"
+// for no form and "true" for self itself (self kept in its own payload would
+// be a cycle of references).
+template <class Compute>
+uft::Value cachedForm(uft::Value* cache, const uft::Value& self, Compute compute) {
+  if (cache->isNull()) {
+    uft::Value form = compute();
+    if (form.isNull()) {
+      *cache = atom(uft::atoms::k_false);
+    } else if (form == self) {
+      *cache = atom(uft::atoms::k_true);
+    } else {
+      *cache = form;
+    }
+  }
+  if (isAtom(*cache, uft::atoms::k_false)) return uft::Value();
+  if (isAtom(*cache, uft::atoms::k_true)) return self;
+  return *cache;
+}
+
+// Whether c is one of the four XML blanks: space, tab, carriage return and
+// line feed.
+inline bool isXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// Visits the words of text[0, length), each a maximal run of bytes that are
+// not separators, in order, as visit(begin, size) until visit answers true.
+// Answers whether one did.
+template <class IsSeparator, class Visit>
+bool anyWord(const char* text, size_t length, IsSeparator isSeparator, Visit visit) {
+  size_t i = 0;
+  while (i < length) {
+    while (i < length && isSeparator(text[i])) ++i;
+    size_t start = i;
+    while (i < length && !isSeparator(text[i])) ++i;
+    if (i > start && visit(text + start, i - start)) return true;
+  }
+  return false;
+}
 
 }  // namespace xpath

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "dom/dom.h"
 #include "dom/korvel_links.h"
 #include "dom/mutation_listener.h"
+#include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
+#include "foundation/url.h"
 #include "korvel_edit_test_util.h"
 
 namespace mdom {
@@ -20,7 +23,8 @@ std::vector<std::string> attributesOf(const Node& element) {
   Traversal* t = element.traversal();
   for (intptr_t p = t->nextAttribute(element, -1, 0, &name, &value); p != 0;
        p = t->nextAttribute(element, -1, p, &name, &value)) {
-    out.push_back(textOf(uft::QName::qualifiedName(*name)) + "=" +
+    const AttrConfig* config = AttrConfig::fromValue(*name);
+    out.push_back(textOf(uft::QName::qualifiedName(config ? config->name : *name)) + "=" +
                   (value->isNull() ? "<null>" : textOf(value->toString())));
   }
   return out;
@@ -123,6 +127,29 @@ TEST(KorvelAttributesTest, TypedAttributesHoldTheirParsedValues) {
   t->setAttribute(r, AttrConfig::plainId(), str("other"));
   EXPECT_EQ(listener.seen, (Names{"id:main->other"}));
   parsed.dom->setListener(&listener, 0);
+}
+
+TEST(KorvelAttributesTest, ClassesRetypeTheAttributesTheyConfigure) {
+  Parsed parsed = parseXML("<r><p id='x' n='1'/><q/></r>");
+  Node p = childAt(parsed.root, {0, 0}), q = childAt(parsed.root, {0, 1});
+  uft::Value configs = uft::Dict::create(1);
+  *uft::Dict::lookup(configs, atomOf("id"), uft::kLookupFindOrInsert) = AttrConfig::plainId();
+  ElementClassEntry entry{5 * 256 + 1, uft::QName::create(atomOf(""), atomOf(""), atomOf("p")),
+                         configs, uft::Value()};
+  parsed.dom->registerElementClasses(Node(), &entry, 1);
+  EXPECT_EQ(p.traversal()->nodeType(p), 5 * 256 + 1);
+  uft::Value id;
+  p.traversal()->getAttribute(&id, p, str("id"));
+  ASSERT_NE(KRIdAttrValue::fromValue(id), nullptr);
+  EXPECT_EQ(KRIdAttrValue::fromValue(id)->owner, indexOf(p));
+  EXPECT_EQ(attributesOf(p), (Names{"id=x", "n=1"}));
+  // The id is registered: a link finds its element.
+  uft::Value config = AttrConfig::make(str("ref"), uft::URL::valueParser(), kAttrConfigIdLink, 3,
+                                       uft::Value(), 1);
+  q.traversal()->setAttribute(q, config, str("#x"));
+  uft::Value link;
+  q.traversal()->getAttribute(&link, q, config);
+  EXPECT_EQ(KRLinkAttrValue::fromValue(link)->targetNode, indexOf(p));
 }
 
 }  // namespace

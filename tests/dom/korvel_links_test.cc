@@ -124,9 +124,10 @@ TEST(KorvelLinksTest, LinksIntoAnotherDocumentWaitForItsLoad) {
   LoadRequests observer;
   parsed.dom->setChangeObserver(&observer);
   Node a = childAt(parsed.root, {0, 0}), b = childAt(parsed.root, {0, 1});
-  a.traversal()->setAttribute(a, linkConfig(), str("other.xhtml#x"));
-  b.traversal()->setAttribute(b, linkConfig(), str("other.xhtml#y"));
-  EXPECT_EQ(observer.requested, (std::vector<std::string>{"file:///book/other.xhtml"}));
+  // Links into other documents are resolved as the parser types them.
+  korvelOf(a)->appendParsedAttribute(indexOf(a), linkConfig(), str("other.xhtml#x"));
+  korvelOf(b)->appendParsedAttribute(indexOf(b), linkConfig(), str("other.xhtml#y"));
+  EXPECT_EQ(observer.requested, (std::vector<std::string>{"file:///book/other.xhtml#x"}));
   EXPECT_TRUE(targetOf(a).isNull());
 
   void* facet = nullptr;

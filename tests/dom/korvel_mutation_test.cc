@@ -13,6 +13,7 @@
 #include "dom/tree_writer.h"
 #include "foundation/dict.h"
 #include "foundation/tuple.h"
+#include "foundation/url.h"
 #include "korvel_edit_test_util.h"
 
 namespace mdom {
@@ -111,7 +112,13 @@ TEST(KorvelMutationTest, RefusedEditsChangeNothing) {
     EXPECT_EQ(storeProblems(korvelOf(r)->store()), "");
   }
   tr->removeNode(parsed.root);
+  // Nodes of another document are not records of this one.
+  Parsed other = parseXML("<x><y/><z/><w/><v/><u/><s/></x>");
+  Node foreign = childAt(other.root, {0, 5});
+  tr->insertChild(r, foreign, nullptr);
+  tr->removeNode(foreign);
   EXPECT_EQ(written(parsed.root), before);
+  EXPECT_EQ(storeProblems(korvelOf(foreign)->store()), "");
   EXPECT_TRUE(recorder.events.empty());
   parsed.dom->setListener(&recorder, 0);
 }
@@ -187,6 +194,27 @@ TEST(KorvelMutationTest, CreatesUnattachedNodes) {
   EXPECT_EQ(written(parsed.root),
             "<?xml version=\"1.0\"?><r><p:e xmlns:p=\"urn:x\"><?t d?></p:e></r>");
   EXPECT_EQ(storeProblems(store), "");
+}
+
+TEST(KorvelMutationTest, HiddenDocumentsAreNewAndUnnamed) {
+  Parsed parsed = parseXML("<r/>");
+  std::vector<std::string> names;
+  for (int i = 0; i < 2; ++i) {
+    Node document(0, parsed.root.traversal());
+    EXPECT_TRUE(document.traversal()->createNode(document, kDocumentNode, nullptr));
+    ASSERT_NE(document.traversal(), parsed.root.traversal());
+    EXPECT_EQ(document.traversal()->nodeType(document), kDocumentNode);
+    names.push_back(textOf(uft::URL::toString(korvelOf(document)->documentURL())));
+    // Its tree is built like any other.
+    Node e = create(document, kElementNode, str("e"));
+    document.traversal()->insertChild(document, e, nullptr);
+    EXPECT_EQ(written(document), "<?xml version=\"1.0\"?><e></e>");
+    uft::Value url = str(names.back().c_str());
+    Node found;
+    parsed.dom->getRootNodeFor(&found, &url);
+    EXPECT_TRUE(found.isNull());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"korvel:hidden:doc1", "korvel:hidden:doc2"}));
 }
 
 // A name in no namespace below a default namespace stays out of it.

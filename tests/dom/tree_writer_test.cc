@@ -64,6 +64,25 @@ TEST(TreeWriterTest, EscapesMarkupThatCannotBeWrittenAsItIs) {
             kHead + "<a><!--x- -y- --><?t d? >e?>&e;</a>");
 }
 
+// An element whose name binds p to one URI while it declares p to another.
+TEST(TreeWriterTest, RenamesAPrefixBoundTwiceByOneTag) {
+  Parsed parsed = parseXML("<p:a xmlns:p='urn:A'/>");
+  Node a = parsed.root;
+  Traversal* t = a.traversal();
+  t->moveToChild(a, 0, false);
+  uft::Value declaration = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXmlns),
+                                              uft::predefinedAtom(uft::atoms::k_xmlns),
+                                              atomOf("p"));
+  t->setAttribute(a, declaration, str("urn:B"));
+  Node c(0, t);
+  uft::Value name = str("urn:B^c^p");
+  t->createNode(c, kElementNode, &name);
+  t->insertChild(a, c, nullptr);
+  EXPECT_EQ(writeXML(parsed.root),
+            kHead + "<p:a xmlns:p=\"urn:A\" xmlns:p_autogen_1=\"urn:B\">"
+                    "<p_autogen_1:c></p_autogen_1:c></p:a>");
+}
+
 // Runs xmllint --c14n over the text; the canonical form, or "" on failure.
 std::string canonical(const std::string& xml) {
   char path[] = "/tmp/tree_writer_XXXXXX";
@@ -99,6 +118,64 @@ TEST(TreeWriterTest, RoundTripsFixturesThroughParseWriteReparse) {
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(canonical(written), expected);
   }
+}
+
+
+// A tree dump with adjacent text nodes merged, as parsing the written text
+// merges them.
+std::string mergedTexts(const std::string& dump) {
+  std::string out, previous;
+  size_t start = 0;
+  while (start < dump.size()) {
+    size_t end = dump.find('\n', start);
+    std::string line = dump.substr(start, end - start);
+    start = end + 1;
+    size_t indent = line.find_first_not_of(' ');
+    bool text = line.compare(indent, 3, "T \"") == 0;
+    size_t previousIndent = previous.find_first_not_of(' ');
+    if (text && !previous.empty() && previousIndent == indent &&
+        previous.compare(indent, 3, "T \"") == 0) {
+      previous = previous.substr(0, previous.size() - 1) + line.substr(indent + 3);
+      continue;
+    }
+    if (!previous.empty()) out += previous + "\n";
+    previous = line;
+  }
+  return previous.empty() ? out : out + previous + "\n";
+}
+
+TEST(TreeWriterTest, EditedTreesReparseEqual) {
+  Parsed parsed = parseXML(readFile(fixturePath("chapter.xhtml")));
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  Node html = parsed.root;
+  Traversal* t = html.traversal();
+  t->moveToChild(html, 0, true);
+  Node body = html;
+  t->moveToChild(body, 1, true);
+  Node heading = body;
+  t->moveToChild(heading, 0, true);
+  Node first = heading;
+  t->moveToSibling(first, 1, true);
+  // Move a paragraph to the end, drop the heading, add an element with an
+  // awkward attribute and rewrite a text.
+  t->insertChild(body, first, nullptr);
+  t->removeNode(heading);
+  Node added(0, t);
+  uft::Value name = str("http://www.w3.org/1999/xhtml^aside");
+  t->createNode(added, kElementNode, &name);
+  t->setAttribute(added, str("title"), str("tab\there \"quoted\"\r\nline"));
+  t->insertChild(body, added, &first);
+  Node text = first;
+  t->moveToChild(text, 0, false);
+  t->replaceText(text, 0, 2, str("At<&>"));
+
+  std::string written = writeXML(parsed.root);
+  Parsed reparsed = parseXML(written);
+  ASSERT_TRUE(reparsed.ok) << reparsed.error;
+  EXPECT_EQ(dumpTree(reparsed.root), mergedTexts(dumpTree(parsed.root)));
+  std::string expected = canonical(written);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(canonical(writeXML(reparsed.root)), expected);
 }
 
 }  // namespace

@@ -75,8 +75,7 @@ TEST(AxesNodeTestTest, AttributeAndNamespaceValues) {
   testing::Document document = testing::parseXML(
       "<r xmlns:m='urn:m'><e xml:id='x' id='y'/><f id='z'/><g ID='w'/>"
       "<m:title>1</m:title><title>2</title></r>");
-  mdom::Node r = document.root;
-  r.traversal()->moveToChild(r, 0, true);
+  mdom::Node r = testing::elementAt(document.root, {0});
   const struct {
     const char* expression;
     const char* value;
@@ -99,7 +98,8 @@ TEST(AxesNodeTestTest, AttributeAndNamespaceValues) {
       uft::predefinedAtom(atoms::k_child),
       uft::QName::create(testing::str("urn:whatever"), name("any"), name("title")));
   Context context(r, 1, nullptr);
-  EXPECT_EQ(testing::nodesOf(anyTitle, r, &context), (std::vector<std::string>{"m:title", "title"}));
+  EXPECT_EQ(testing::nodesOf(anyTitle, r, &context),
+            (std::vector<std::string>{"m:title", "title"}));
 }
 
 }  // namespace

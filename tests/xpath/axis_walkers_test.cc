@@ -122,10 +122,7 @@ TEST_F(AxisTest, WalkersCollectChangeFlags) {
     EXPECT_EQ(testing::nodesOf(path, root(), &context).size(), 3u);
     EXPECT_EQ(context.nodeFlagUnion(), 0);
   }
-  mdom::Node p = root();
-  p.traversal()->moveToChild(p, 0, true);  // book
-  p.traversal()->moveToChild(p, -1, true);  // the second ch
-  p.traversal()->moveToChild(p, 0, true);  // its p
+  mdom::Node p = testing::elementAt(root(), {0, -1, 0});  // book, the second ch, its p
   p.traversal()->markChanged(p, 2);
   Context context(root(), 1, nullptr);
   EXPECT_EQ(testing::nodesOf(path, root(), &context).size(), 3u);

@@ -19,14 +19,14 @@ namespace {
 using Nodes = std::vector<std::string>;
 namespace atoms = uft::atoms;
 
-const char kDocument[] = "<r><a><b>1</b><b>2</b></a><a><b>3</b><b>4</b></a><c> 12 </c><d>12px</d></r>";
+const char kDocument[] =
+    "<r><a><b>1</b><b>2</b></a><a><b>3</b><b>4</b></a><c> 12 </c><d>12px</d></r>";
 
 class ContextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_document = testing::parseXML(kDocument);
-    m_element = m_document.root;
-    m_element.traversal()->moveToChild(m_element, 0, true);
+    m_element = testing::elementAt(m_document.root, {0});
   }
 
   testing::Document m_document;
@@ -156,8 +156,7 @@ TEST_F(ContextTest, DiscardingAStepDropsItsChain) {
 
 TEST_F(ContextTest, ScopesRestoreNodeAndCurrent) {
   Context context(m_element, 1, nullptr);
-  mdom::Node child = m_element;
-  child.traversal()->moveToChild(child, 0, true);
+  mdom::Node child = testing::elementAt(m_element, {0});
   DynamicContext* top = context.setPositionAndSize(1, 1);
   {
     EvaluationScope scope(&context, nullptr, mdom::Node());
@@ -175,18 +174,19 @@ TEST_F(ContextTest, ValueProtocolDefaults) {
   EXPECT_EQ(valueKind(uft::predefinedAtom(atoms::k_true)), atoms::k_string);
   EXPECT_EQ(valueKind(uft::Value()), atoms::k_boolean);
   EXPECT_EQ(valueKind(uft::Value::fromInt(3)), atoms::k_number);
-  uft::Value qname = uft::QName::create(testing::str("urn:x"), testing::str("x"), testing::str("y"));
+  uft::Value qname =
+      uft::QName::create(testing::str("urn:x"), testing::str("x"), testing::str("y"));
   EXPECT_EQ(valueKind(qname), atoms::k_unknown);
   Context context(m_element, 1, nullptr);
   uft::Value out;
-  convertValue(&out, testing::str(" 12 "), m_element, &context, uft::predefinedAtom(atoms::k_number));
+  convertValue(&out, testing::str(" 12 "), m_element, &context,
+               uft::predefinedAtom(atoms::k_number));
   EXPECT_EQ(testing::textOf(out), "12");
   convertValue(&out, qname, m_element, &context, uft::predefinedAtom(atoms::k_string));
   EXPECT_TRUE(out.isNull());
   mdom::Node node = m_element;
   matchValue(&out, testing::str("a"), &context, &node);
   EXPECT_EQ(testing::textOf(out), "false");
-  uft::Value path = testing::compile("a");
   stableValue(&out, qname, uft::Value());
   EXPECT_EQ(out, qname);
 }
@@ -197,8 +197,7 @@ TEST_F(ContextTest, MatchFallsBackToMembership) {
   Context context(m_document.root, 1, nullptr);
   uft::Value path = testing::compile("/r/c | /r/d");
   uft::Value anyNode = testing::compile("id('z')");
-  mdom::Node c = m_element;
-  c.traversal()->moveToChild(c, 2, true);
+  mdom::Node c = testing::elementAt(m_element, {2});
   uft::Value out;
   matchValue(&out, path, &context, &c);
   EXPECT_EQ(testing::textOf(out), "<null>");  // a union is not "nodeset"-kinded

@@ -84,7 +84,8 @@ TEST(ExpressionBuildersTest, Parsers) {
   EXPECT_TRUE(curlyBracketParser()->parse(context, testing::str("a/b")).isNull());
   EXPECT_EQ(curlyBracketParser()->parse(context, wrapper), wrapper);
 
-  EXPECT_EQ(textOf(expressionParser()->parse(context, testing::str("count(x)"))), "count( child::x)");
+  EXPECT_EQ(textOf(expressionParser()->parse(context, testing::str("count(x)"))),
+            "count( child::x)");
   Value parsed;
   parseExpression(&parsed, "ncx:navLabel/ncx:text");
   EXPECT_FALSE(parsed.isNull());
@@ -103,8 +104,7 @@ TEST(ExpressionBuildersTest, Parsers) {
 TEST(ExpressionBuildersTest, AttributeExpressionParser) {
   testing::Document document =
       testing::parseXML("<r><a/><n:b xmlns:n='http://www.daisy.org/z3986/2005/ncx/'/></r>");
-  mdom::Node r = document.root;
-  r.traversal()->moveToChild(r, 0, true);
+  mdom::Node r = testing::elementAt(document.root, {0});
   uft::ParseContext* context = uft::ValueParser::defaultContext();
   const struct {
     const char* text;

@@ -21,9 +21,7 @@ class ExpressionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_document = testing::parseXML("<r><a xml:id='i'/><b id='j'/><c/></r>");
-    m_c = m_document.root;
-    m_c.traversal()->moveToChild(m_c, 0, true);
-    m_c.traversal()->moveToChild(m_c, -1, true);
+    m_c = testing::elementAt(m_document.root, {0, -1});
   }
 
   testing::Document m_document;

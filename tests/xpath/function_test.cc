@@ -34,8 +34,7 @@ class FunctionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_document = testing::parseXML(kDocument);
-    m_element = m_document.root;
-    m_element.traversal()->moveToChild(m_element, 0, true);
+    m_element = testing::elementAt(m_document.root, {0});
   }
   void check(const Case* cases, size_t count, const mdom::Node& node) {
     for (size_t i = 0; i < count; ++i) {
@@ -245,8 +244,8 @@ TEST_F(FunctionTest, IteratingAnUndeclaredFunction) {
   uft::Value call = testing::compile("foo()");
   RecordingContext context(m_element, 1, nullptr);
   EXPECT_TRUE(testing::nodesOf(call, m_element, &context).empty());
-  EXPECT_EQ(context.messages,
-            std::vector<std::string>{"Iterate being called on a function that does not support iterate."});
+  EXPECT_EQ(context.messages, std::vector<std::string>{"Iterate being called on a function that "
+                                                       "does not support iterate."});
   TestResolver resolver;
   RecordingContext quiet(m_element, 1, &resolver);
   EXPECT_TRUE(testing::nodesOf(call, m_element, &quiet).empty());

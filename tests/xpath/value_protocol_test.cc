@@ -64,9 +64,7 @@ class ExpressionLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_document = testing::parseXML("<r><a><b/><d id='k'/></a><c/></r>");
-    m_a = m_document.root;
-    m_a.traversal()->moveToChild(m_a, 0, true);
-    m_a.traversal()->moveToChild(m_a, 0, true);
+    m_a = testing::elementAt(m_document.root, {0, 0});
     ASSERT_EQ(describe(m_a), "a");
   }
 
@@ -97,9 +95,7 @@ TEST_F(ExpressionLinkTest, TargetIsTheFirstSelectedNode) {
     ASSERT_FALSE(expression.isNull());
     EXPECT_EQ(targetOf(expression), c.target);
   }
-  mdom::Node c = m_document.root;
-  c.traversal()->moveToChild(c, 0, true);
-  c.traversal()->moveToChild(c, -1, true);
+  mdom::Node c = testing::elementAt(m_document.root, {0, -1});
   Value reference;
   explicitReferenceFromNode(&reference, c);
   EXPECT_EQ(targetOf(reference), "c");

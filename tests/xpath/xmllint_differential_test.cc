@@ -126,8 +126,8 @@ TEST_F(XmllintDifferentialTest, AgreesOnTheCommonDialect) {
     ASSERT_FALSE(compiled.isNull());
     Context context(m_document.root, 1, nullptr);
     uft::AtomIndex kind = valueKind(compiled);
-    std::string ours = testing::valueOf(compiled, m_document.root, &context,
-                                        kind == uft::atoms::k_nodeset ? uft::atoms::k_string : kind);
+    if (kind == uft::atoms::k_nodeset) kind = uft::atoms::k_string;
+    std::string ours = testing::valueOf(compiled, m_document.root, &context, kind);
     EXPECT_EQ(ours, xmllint(expression));
   }
 }

@@ -3,6 +3,7 @@
 // Helpers of the XPath tests: documents parsed into the engine's XML DOM,
 // expressions compiled from text, and results written as text.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ inline Document parseXML(const std::string& xml) {
   sink->write(nullptr, nullptr, 0, &error, nullptr);
   document.dom->getRootNode(&document.root);
   return document;
+}
+
+// The node reached from node through the element child at each index in
+// turn (-1: the last).
+inline mdom::Node elementAt(mdom::Node node, std::initializer_list<int> indexes) {
+  for (int index : indexes) node.traversal()->moveToChild(node, index, true);
+  return node;
 }
 
 // The expression of text, or null (the parser prints why).
