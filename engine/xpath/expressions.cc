@@ -191,7 +191,6 @@ const uft::StructDescriptor kNodeTestDescriptor = describe<NodeTestPayload>(
 const uft::StructDescriptor kNodeTypeTestDescriptor = describe<NodeTypeTestPayload>(
     "NodeTypeTest", nodeTypeTestToString, uft::StructDescriptor::defaultQuery);
 
-
 }  // namespace
 
 const uft::StructDescriptor* VariablePayload::descriptor() { return &kVariableDescriptor; }

@@ -48,6 +48,14 @@ void finish(Value* out, const Value& result, const Value& type) {
   mdom::coerceValue(out, result, type);
 }
 
+void finishUnlessOfKind(Value* out, const Value& result, uft::AtomIndex kind, const Value& type) {
+  if (type.atomIndex() == kind) {
+    *out = result;
+  } else {
+    finish(out, result, type);
+  }
+}
+
 bool hasArgumentCount(const FunctionPayload* function, Context* context, size_t least,
                       size_t most, const char* message) {
   size_t count = function->argumentCount();

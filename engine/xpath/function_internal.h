@@ -26,6 +26,9 @@ class Context;
                                             Context* context, uft::AtomIndex type);
 // result coerced to the requested type (null stays null).
 void finish(uft::Value* out, const uft::Value& result, const uft::Value& type);
+// result as it is when the requested type is the atom kind, else coerced.
+void finishUnlessOfKind(uft::Value* out, const uft::Value& result, uft::AtomIndex kind,
+                        const uft::Value& type);
 
 // Argument counts. Reports message when the call's argument count lies
 // outside [least, most]; answers whether it lies inside.
@@ -33,11 +36,13 @@ bool hasArgumentCount(const FunctionPayload* function, Context* context, size_t 
                       size_t most, const char* message);
 // The single argument, or null after reporting "Function expects exactly
 // one argument.".
-const uft::Value* singleArgument(const FunctionPayload* function, Context* context);
+[[nodiscard]] const uft::Value* singleArgument(const FunctionPayload* function,
+                                              Context* context);
 // The argument of a function of one or no argument: null for none. With
 // more, "Function expects one or no argument." is reported and the first is
 // answered.
-const uft::Value* optionalArgument(const FunctionPayload* function, Context* context);
+[[nodiscard]] const uft::Value* optionalArgument(const FunctionPayload* function,
+                                                Context* context);
 
 // The convert entries of the built-ins: (out, call, context node, context,
 // requested type).

@@ -138,11 +138,7 @@ void callNumber(Value* out, const Value& call, const mdom::Node& node, Context* 
     mdom::nodeValue(&chosen, node, context);
   }
   Value number = convertFreshDirect(chosen, node, context, atoms::k_number);
-  if (type.atomIndex() == atoms::k_number) {
-    *out = number;
-  } else {
-    finish(out, number, type);
-  }
+  finishUnlessOfKind(out, number, atoms::k_number, type);
 }
 
 void callBoolean(Value* out, const Value& call, const mdom::Node& node, Context* context,

@@ -108,11 +108,7 @@ bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 void callString(Value* out, const Value& call, const mdom::Node& node, Context* context,
                 const Value& type) {
   Value text = stringArgument(FunctionPayload::fromValue(call), node, context);
-  if (type.atomIndex() == atoms::k_string) {
-    *out = text;
-  } else {
-    finish(out, text, type);
-  }
+  finishUnlessOfKind(out, text, atoms::k_string, type);
 }
 
 void callStringLength(Value* out, const Value& call, const mdom::Node& node, Context* context,

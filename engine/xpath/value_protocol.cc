@@ -3,7 +3,6 @@
 #include "dom/link_value.h"
 #include "dom/traversal.h"
 #include "dom/value_coercion.h"
-#include "foundation/scanner.h"
 #include "foundation/string.h"
 #include "xpath/context.h"
 #include "xpath/xpath_internal.h"
@@ -141,22 +140,6 @@ int noDependencies(const Value&, int, int*) { return 0; }
 void stableSelf(Value* out, const Value& self, const Value&) { *out = self; }
 void neverStable(Value* out, const Value&, const Value&) { *out = Value(); }
 
-namespace {
-
-// The number a string-value holds with blanks around it, else null.
-Value numberOfText(const Value& text) {
-  const char* p = uft::String::data(text);
-  const char* end = p + uft::String::length(text);
-  while (p < end && static_cast<unsigned char>(*p) <= ' ') ++p;
-  double number = 0;
-  const char* after = uft::parseDouble(p, &number, end);
-  if (after == p) return Value();
-  while (after < end && static_cast<unsigned char>(*after) <= ' ') ++after;
-  return after == end ? Value::fromDouble(number) : Value();
-}
-
-}  // namespace
-
 void nodeSetConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
                     const Value& type) {
   *out = Value();
@@ -178,7 +161,7 @@ void nodeSetConvert(Value* out, const Value& self, const mdom::Node& node, Conte
       if (!first.isNull()) {
         Value text;
         mdom::nodeValue(&text, first, context);
-        if (text.isString()) *out = numberOfText(text);
+        if (text.isString()) mdom::toNumberValue(out, text);
       }
       return;
     default:

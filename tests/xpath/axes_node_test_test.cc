@@ -51,6 +51,16 @@ TEST(AxesNodeTestTest, ContextFreeForms) {
   Value path = testing::compile("a/b");
   stableValue(&form, path, Value());
   EXPECT_EQ(textOf(form), "descendant::a/descendant::b");
+
+  // Forms are kept: asked again, a step answers the very same value.
+  for (const Value& expression : {child, self, path}) {
+    SCOPED_TRACE(textOf(expression));
+    Value first;
+    Value again;
+    stableValue(&first, expression, Value());
+    stableValue(&again, expression, Value());
+    EXPECT_EQ(again, first);
+  }
 }
 
 TEST(AxesNodeTestTest, DefaultAxisAndDependencies) {

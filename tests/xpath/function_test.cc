@@ -218,6 +218,11 @@ TEST_F(FunctionTest, MessagesAndUserFunctions) {
       {"twice(1, 2)", true, "4", nullptr},  // the callback's value, unconverted
       {"not()", false, "<null>", "Function expects exactly one argument."},
       {"string(1, 2)", false, "1", "Function expects one or no argument."},
+      {"number('3', 4)", false, "3", "Function expects one or no argument."},
+      // The name functions go on with the context node.
+      {"local-name(e, t)", false, "r", "Function expects one or no argument."},
+      {"floor()", false, "<null>", "Function expects exactly one argument."},
+      {"lang()", false, "false", "Function expects exactly one argument."},
       {"substring('x')", false, "<null>", "substring() expects two or three arguments."},
       {"translate('a', 'b')", false, "<null>", "translate() expects exactly three arguments."},
       {"contains('a')", false, "<null>", "Function expects exactly two arguments."},

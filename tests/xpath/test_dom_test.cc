@@ -249,8 +249,7 @@ TEST(TestDomTest, AxesGiveWhatTheyGiveOverTheXMLDOM) {
 TEST(TestDomTest, TearOffAttributesOverAnyDOM) {
   TestTree tree;
   buildBook(tree);
-  mdom::Node book = tree.root();
-  tree.moveToChild(book, 0, true);
+  mdom::Node book = testing::elementAt(tree.root(), {0});
   mdom::Node first = book;
   first.traversal()->moveToAttribute(first, testing::str("id"));
   mdom::Node second = book;
