@@ -94,6 +94,11 @@ AttrConfig* AttrConfig::fromValue(const uft::Value& value) {
                                                   : nullptr;
 }
 
+const uft::Value& AttrConfig::plainName(const uft::Value& name) {
+  const AttrConfig* config = fromValue(name);
+  return config != nullptr ? config->name : name;
+}
+
 const uft::Value& AttrConfig::xmlLang() { return builtIns().lang; }
 const uft::Value& AttrConfig::xmlSpace() { return builtIns().space; }
 const uft::Value& AttrConfig::xmlId() { return builtIns().id; }

@@ -41,6 +41,9 @@ struct AttrConfig {
 
   // The payload when value is an "mdom::AttrConfig" struct, else null.
   [[nodiscard]] static AttrConfig* fromValue(const uft::Value& value);
+  // The attribute name an attribute record's name stands for: a
+  // configuration's own name, any other name itself.
+  [[nodiscard]] static const uft::Value& plainName(const uft::Value& name);
 
   // The built-in configurations, made on the first construction of any
   // document and kept for the process: xml:lang, xml:space, xml:id,

@@ -331,8 +331,7 @@ void KorvelTraversal::retypeAttributes(int32_t element) {
     uft::Value& name = (ref & kKorvelOverflowRef) ? overflowRecord(store, ref).name
                                                   : tableRecord(store, ref).name;
     if (name.isInt()) continue;
-    const AttrConfig* typed = AttrConfig::fromValue(name);
-    uft::Value plainName = typed ? typed->name : name;
+    uft::Value plainName = AttrConfig::plainName(name);
     uft::Value config = configFor(element, plainName);
     if (config == name) continue;
     uft::Value text = store.attributeValue(ref).toString();

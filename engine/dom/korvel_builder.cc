@@ -97,17 +97,24 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
   if (listeners.has(kListenWillCreate)) listeners.willCreate(created);
   if (listeners.has(kListenWillInsert)) listeners.willInsert(created, parent);
   uint32_t typeWord = elementTypeWord(name);
-  int32_t head = count > 0 ? static_cast<int32_t>(store.attributes.size()) : -1;
+  // Without namespace declarations the head is set by the first attribute
+  // stored: typing may drop every one of them.
+  int32_t head = namespaceDeclarations > 0 ? static_cast<int32_t>(store.attributes.size()) : -1;
   int32_t index =
       store.createRecord(typeWord, m_buildDepth, head,
                          namespaceDeclarations > 0 ? namespaceDeclarations : -1, name, true);
   store.record(index).flags = 3;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < namespaceDeclarations; ++i) {
     store.appendAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
   }
   linkAtBuildPosition(index);
   ++m_buildDepth;
   pushBuildCell(-1);
+  // Typed by the element's class once the element sits in the tree, so that
+  // ids reach the index of its document.
+  for (int i = namespaceDeclarations; i < count; ++i) {
+    appendParsedAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
+  }
   markRecordChanged(index, 3);
   if (listeners.has(kListenInserted)) listeners.inserted(created, parent);
   return index;

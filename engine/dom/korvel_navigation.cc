@@ -139,7 +139,8 @@ void KorvelTraversal::nodeName(uft::Value* out, const Node& node) {
   if (korvelIsRecord(handle)) {
     *out = m_store->record(korvelIndex(handle)).name;
   } else if (korvelIsAttribute(handle)) {
-    const uft::Value& name = m_store->attributeName(korvelAttributeRef(handle));
+    const uft::Value& name =
+        AttrConfig::plainName(m_store->attributeName(korvelAttributeRef(handle)));
     bool plain = name.isString() || uft::QName::fromValue(name) != nullptr;
     *out = plain ? name : uft::Value();
   } else {

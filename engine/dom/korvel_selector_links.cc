@@ -4,6 +4,8 @@
 // (the attribute record named by the integer 1). Links whose path is simple
 // enough are filed in the selector index instead of being evaluated.
 
+#include <vector>
+
 #include "dom/attr_config.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_edit_internal.h"
@@ -67,6 +69,8 @@ bool qualifiesForIndex(const uft::Value& expression, xpath::SelectorKey* key) {
   return key->conditionKind == 0 || (key->conditionKind == 1 && !isClass) ||
          (key->conditionKind == 2 && isClass);
 }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool sameConfigName(const uft::Value& a, const uft::Value& b) {
   const AttrConfig* first = AttrConfig::fromValue(a);
@@ -245,6 +249,58 @@ uft::Value KorvelTraversal::setSelectorLink(int32_t element, const uft::Value& c
     evaluateSelectorLink(link, element);
   }
   return link;
+}
+
+void KorvelTraversal::appendIndexedSelectorLinks(int32_t element, uft::Value& links) {
+  Node node = nodeOf(element);
+  const uft::Value& name = m_store->record(element).name;
+  std::vector<uft::Value> candidates;
+  auto collect = [&](const uft::Value* list) {
+    if (list == nullptr || !uft::Vector::isVector(*list)) return;
+    const uft::VectorPayload* items = uft::Vector::payload(*list);
+    candidates.insert(candidates.end(), items->items, items->items + items->count);
+  };
+  // One element entry: links without condition, then those whose attribute
+  // condition names a value of the element's attribute (each word of "class").
+  auto collectEntry = [&](const uft::Value* entry) {
+    if (entry == nullptr || !uft::Dict::isDict(*entry)) return;
+    collect(uft::Dict::find(*entry, uft::Value()));
+    const uft::Value* key = nullptr;
+    uft::Value* byValue = nullptr;
+    for (uint32_t at = uft::Dict::next(uft::Dict::payload(*entry), 0, &key, &byValue); at != 0;
+         at = uft::Dict::next(uft::Dict::payload(*entry), at, &key, &byValue)) {
+      if (key->isNull() || !uft::Dict::isDict(*byValue)) continue;
+      uft::Value text;
+      getAttribute(&text, node, *key);
+      if (text.isNull()) continue;
+      text = text.toString();
+      if (key->word() != uft::predefinedAtomBareWord(uft::atoms::k_class)) {
+        collect(uft::Dict::find(*byValue, text.atomize()));
+        continue;
+      }
+      const char* bytes = uft::stringBytes(text.block());
+      size_t length = uft::stringLength(text.block());
+      for (size_t start = 0; start < length;) {
+        size_t end = start;
+        while (end < length && !isBlank(bytes[end])) ++end;
+        if (end > start)
+          collect(uft::Dict::find(*byValue,
+                                  uft::String::fromBytes(bytes + start, end - start).atomize()));
+        start = end + 1;
+      }
+    }
+  };
+  if (const uft::Value* any = m_store->traversalProperties.find(anyElementKey())) {
+    collectEntry(uft::Dict::find(*any, uft::Value()));
+    collectEntry(uft::Dict::find(*any, uft::QName::localName(name).atomize()));
+  }
+  if (const uft::Value* named = m_store->traversalProperties.find(namedElementKey()))
+    collectEntry(uft::Dict::find(*named, qualifiedAtom(name)));
+  for (const uft::Value& candidate : candidates) {
+    const KRSelectorLink* link = KRSelectorLink::fromValue(candidate);
+    if (link != nullptr && xpath::matchSelectorPath(link->expression, node, false))
+      uft::Vector::append(links, candidate);
+  }
 }
 
 void KorvelTraversal::appendPendingSelectorLink(int32_t element, const uft::Value& config) {

@@ -2,12 +2,16 @@
 
 #include <new>
 
+#include "dom/attr_config.h"
 #include "dom/korvel_dom.h"
+#include "dom/korvel_links.h"
 #include "dom/korvel_parser.h"
 #include "dom/korvel_reference.h"
+#include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/url.h"
+#include "foundation/vector.h"
 #include "xpath/value_protocol.h"
 
 namespace mdom {
@@ -15,6 +19,7 @@ namespace mdom {
 namespace {
 
 constexpr size_t kInitialBuildStack = 100;
+constexpr uint32_t kLinkListCapacity = 10;
 
 // Reference-table entries: a payload address (word aligned, low bit 0) or a
 // free slot holding the next free index, tagged with the low bit.
@@ -187,13 +192,77 @@ void KorvelTraversal::clearMarks() {
 
 void KorvelTraversal::endRemovedChildren(const Node&, int) {}
 
-// Link values (identifier and selector links) are made by typed attribute
-// values; without them no node is the target of a link.
-intptr_t KorvelTraversal::nextLinkTarget(const Node&, int, intptr_t, Node*, const uft::Value**) {
+// The links that refer to an element: its back-link list (the record named
+// by the integer 1), the links waiting for its ids, and the indexed selector
+// links that select it.
+void KorvelTraversal::collectLinksTo(int32_t element, uft::Value& links) {
+  const KorvelStore& store = *m_store;
+  auto appendAll = [&](const uft::Value& from) {
+    const uft::VectorPayload* items = uft::Vector::payload(from);
+    for (uint32_t i = 0; i < items->count; ++i) uft::Vector::append(links, items->items[i]);
+  };
+  for (int32_t ref = store.record(element).dataRef;
+       ref != -1 && store.attributeOwner(ref) == element;
+       ref = store.nextAttributeRef(element, ref)) {
+    const uft::Value& name = store.attributeName(ref);
+    const uft::Value& value = store.attributeValue(ref);
+    const AttrConfig* config = AttrConfig::fromValue(name);
+    if (name == uft::Value::fromInt(1) && uft::Vector::isVector(value)) {
+      appendAll(value);
+    } else if (config != nullptr && (config->flags & kAttrConfigId)) {
+      const KRIdAttrValue* id = KRIdAttrValue::fromValue(value);
+      if (id != nullptr && uft::Set::isSet(id->waiting)) appendAll(id->waiting);
+    }
+  }
+  appendIndexedSelectorLinks(element, links);
+}
+
+void KorvelTraversal::finishLinkIteration(KorvelLinkIteration* iteration) {
+  std::unique_ptr<KorvelLinkIteration> owned(iteration);
+  if (m_spareLinkIteration != nullptr) return;
+  uft::Vector::setLength(owned->links, 0);
+  owned->position = 0;
+  m_spareLinkIteration = std::move(owned);
+}
+
+intptr_t KorvelTraversal::nextLinkTarget(const Node& node, int mask, intptr_t state, Node* target,
+                                         const uft::Value** configAddress) {
+  auto* iteration = reinterpret_cast<KorvelLinkIteration*>(state);
+  if (iteration == nullptr) {
+    int32_t element = recordIndex(node);
+    if (element < 0 || !m_store->record(element).isElement()) return 0;
+    iteration = m_spareLinkIteration != nullptr
+                    ? m_spareLinkIteration.release()
+                    : new KorvelLinkIteration{uft::Vector::create(0, kLinkListCapacity), 0};
+    collectLinksTo(element, iteration->links);
+  }
+  const uft::VectorPayload* links = uft::Vector::payload(iteration->links);
+  while (iteration->position < links->count) {
+    const uft::Value& link = links->items[iteration->position++];
+    Node found;
+    const uft::Value* config = nullptr;
+    if (const KRSelectorLink* selector = KRSelectorLink::fromValue(link)) {
+      found = Node::fromValue(selector->owner);
+      config = &selector->config;
+    } else if (const KRLinkAttrValue* value = KRLinkAttrValue::fromValue(link)) {
+      KorvelTraversal* referring = korvelTokenTraversal(value->referringTraversal);
+      if (referring != nullptr && value->referringNode > 0)
+        found = referring->nodeOf(value->referringNode);
+      config = &value->config;
+    }
+    const AttrConfig* flags = config ? AttrConfig::fromValue(*config) : nullptr;
+    if (found.isNull() || flags == nullptr || (flags->flags & mask) == 0) continue;
+    if (target) *target = found;
+    if (configAddress) *configAddress = config;
+    return reinterpret_cast<intptr_t>(iteration);
+  }
+  finishLinkIteration(iteration);
   return 0;
 }
 
-void KorvelTraversal::endLinkTargets(const Node&, int, intptr_t) {}
+void KorvelTraversal::endLinkTargets(const Node&, int, intptr_t state) {
+  if (state != 0) finishLinkIteration(reinterpret_cast<KorvelLinkIteration*>(state));
+}
 
 bool KorvelTraversal::parseChunk(const char* bytes, int length, ParseError* error,
                                  EntityResolver* resolver) {

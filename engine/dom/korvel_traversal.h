@@ -22,6 +22,13 @@ class KorvelDOM;
 class KorvelParser;
 class ParseError;
 
+// One link-target enumeration (its state word): the link values that refer
+// to the node and the position reached among them.
+struct KorvelLinkIteration {
+  uft::Value links;  // uft::Vector of KRLinkAttrValue and KRSelectorLink values
+  uint32_t position = 0;
+};
+
 // One document of a Korvel family: the traversal over its own store. It
 // lives inside a "KorvelTraversal" struct Value (see create); Nodes count it
 // but never free it. Handles are plain store handles (see korvel_store.h).
@@ -197,6 +204,11 @@ class KorvelTraversal final : public Traversal {
   uft::Value setSelectorLink(int32_t element, const uft::Value& config, const uft::Value& parsed,
                              const uft::Value& old);
   void appendPendingSelectorLink(int32_t element, const uft::Value& config);
+  // Appends the indexed selector links that select the element to links.
+  void appendIndexedSelectorLinks(int32_t element, uft::Value& links);
+  // Link targets (korvel_traversal.cc).
+  void collectLinksTo(int32_t element, uft::Value& links);
+  void finishLinkIteration(KorvelLinkIteration* iteration);
 
   KorvelDOM* m_dom;
   std::unique_ptr<KorvelStore> m_store;
@@ -215,6 +227,7 @@ class KorvelTraversal final : public Traversal {
   std::vector<intptr_t> m_references;
   int32_t m_freeReference = -1;
   KorvelClassMap m_elementClasses;
+  std::unique_ptr<KorvelLinkIteration> m_spareLinkIteration;  // reused by nextLinkTarget
 };
 
 }  // namespace mdom

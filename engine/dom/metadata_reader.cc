@@ -116,8 +116,7 @@ uft::Value collectAttributes(const Node& element) {
   uintptr_t xmlns = uft::predefinedAtomBareWord(atoms::kNsXmlns);
   for (intptr_t p = traversal->nextAttribute(element, -1, 0, &name, &value); p != 0;
        p = traversal->nextAttribute(element, -1, p, &name, &value)) {
-    const mdom::AttrConfig* config = mdom::AttrConfig::fromValue(*name);
-    const uft::Value& plain = config != nullptr ? config->name : *name;
+    const uft::Value& plain = mdom::AttrConfig::plainName(*name);
     if (!plain.isString() && uft::QName::fromValue(plain) == nullptr) continue;
     if (uft::QName::namespaceURI(plain).word() == xmlns) continue;
     *uft::Dict::lookup(attributes, uft::QName::qualifiedName(plain), uft::kLookupFindOrInsert) =

@@ -88,9 +88,7 @@ void NodeAttributeCursor::fill() {
   for (intptr_t position = traversal->nextAttribute(m_element, -1, 0, &name, &value);
        position != 0; position = traversal->nextAttribute(m_element, -1, position, &name, &value)) {
     if (name == nullptr || value == nullptr || name->isNull() || value->isNull()) continue;
-    // A typed attribute is named by its configuration.
-    const AttrConfig* config = AttrConfig::fromValue(*name);
-    const uft::Value& plainName = config != nullptr ? config->name : *name;
+    const uft::Value& plainName = AttrConfig::plainName(*name);
     const uft::Value& prefix = uft::QName::prefix(plainName);
     const uft::Value& namespaceURI = uft::QName::namespaceURI(plainName);
     const uft::Value& localName = uft::QName::localName(plainName);

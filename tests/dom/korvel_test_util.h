@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "dom/attr_config.h"
 #include "dom/data_sink.h"
 #include "dom/korvel_dom.h"
 #include "dom/node.h"
@@ -54,11 +55,14 @@ struct Parsed {
 };
 
 // Parses xml in chunks of at most chunk bytes (0: one chunk), then ends the
-// input. Store flags as KorvelDOM::create takes them.
+// input. Store flags as KorvelDOM::create takes them; the element classes
+// given are registered before parsing.
 inline Parsed parseXML(const std::string& xml, uint32_t flags = 0, size_t chunk = 0,
-                       EntityResolver* resolver = nullptr, const char* url = nullptr) {
+                       EntityResolver* resolver = nullptr, const char* url = nullptr,
+                       const ElementClassEntry* classes = nullptr, int classCount = 0) {
   Parsed parsed;
   parsed.dom.reset(KorvelDOM::create(0, flags));
+  if (classCount > 0) parsed.dom->registerElementClasses(Node(), classes, classCount);
   void* facet = nullptr;
   parsed.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
   auto* sink = static_cast<DataSink*>(facet);
@@ -129,7 +133,8 @@ inline void dumpNode(const Node& node, int depth, std::string& out) {
           std::string prefix = textOf(uft::QName::localName(*attributeName));
           declarations.push_back((prefix == "xmlns" ? "" : prefix) + "=" + textOf(*value));
         } else {
-          attributes.push_back(expandedName(*attributeName) + "=" + quoted(textOf(*value)));
+          attributes.push_back(expandedName(AttrConfig::plainName(*attributeName)) + "=" +
+                               quoted(textOf(value->toString())));
         }
       }
       std::sort(declarations.begin(), declarations.end());
