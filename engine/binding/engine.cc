@@ -5,6 +5,7 @@
 #include "binding/document_host.h"
 #include "binding/jni_bridge.h"
 #include "binding/lookups.h"
+#include "binding/native_guard.h"
 #include "binding/natives.h"
 #include "binding/net_provider.h"
 #include "binding/resource_provider.h"
@@ -127,37 +128,45 @@ using tarn::Engine;
 
 void initEngine(JNIEnv* env, jobject self, jstring product, jstring version) {
   tarn::traceNative("initEngine\n");
-  // Only one engine lives at a time: lookups go through the Java object kept
-  // below, so an engine made earlier is unreachable from now on.
-  tarn::destroyEngine(tarn::s_currentEngine);
-  tarn::keepJavaEngine(env, self);
-  auto* engine = new Engine();
-  tarn::s_currentEngine = engine;
-  bool textsPresent;
-  {
-    tarn::JavaUtf8 productText(env, product);
-    tarn::JavaUtf8 versionText(env, version);
-    textsPresent = engine->initialize(productText.get(), versionText.get());
-  }
-  tarn::publishEngine(env, engine);
-  // Raised last, so that no Java call runs with the exception pending.
-  if (!textsPresent && !env->ExceptionCheck()) {
-    tarn::raiseException(env, tarn::kErrorNoEngine, "Invalid product name or version");
-  }
+  tarn::guardNative(env, [&] {
+    // Only one engine lives at a time: lookups go through the Java object
+    // kept below, so an engine made earlier is unreachable from now on.
+    tarn::destroyEngine(tarn::s_currentEngine);
+    tarn::keepJavaEngine(env, self);
+    auto* engine = new Engine();
+    tarn::s_currentEngine = engine;
+    bool textsPresent;
+    {
+      tarn::JavaUtf8 productText(env, product);
+      tarn::JavaUtf8 versionText(env, version);
+      textsPresent = engine->initialize(productText.get(), versionText.get());
+    }
+    tarn::publishEngine(env, engine);
+    // Raised last, so that no Java call runs with the exception pending.
+    if (!textsPresent && !env->ExceptionCheck()) {
+      tarn::raiseException(env, tarn::kErrorNoEngine, "Invalid product name or version");
+    }
+  });
 }
 
 void enableEpubFormat(JNIEnv* env, jobject /*self*/) {
   tarn::traceNative("enableEpubFormat\n");
-  if (Engine* engine = tarn::lookupEngine(env)) engine->enableEpub();
+  tarn::guardNative(env, [&] {
+    if (Engine* engine = tarn::lookupEngine(env)) engine->enableEpub();
+  });
 }
 
 void initBitmapBuffer(JNIEnv* env, jobject /*self*/, jint width, jint height) {
   tarn::traceNative("initBitmapBuffer\n");
-  if (Engine* engine = tarn::lookupEngine(env)) engine->setBufferSize(width, height);
+  tarn::guardNative(env, [&] {
+    if (Engine* engine = tarn::lookupEngine(env)) engine->setBufferSize(width, height);
+  });
 }
 
 void closeEngine(JNIEnv* env, jobject /*self*/) {
   tarn::traceNative("closeEngine\n");
-  if (Engine* engine = tarn::lookupEngine(env)) tarn::destroyEngine(engine);
-  tarn::dropJavaEngine(env);
+  tarn::guardNative(env, [&] {
+    if (Engine* engine = tarn::lookupEngine(env)) tarn::destroyEngine(engine);
+    tarn::dropJavaEngine(env);
+  });
 }

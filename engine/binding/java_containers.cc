@@ -56,16 +56,27 @@ jmethodID find(JNIEnv* env, const Member& member) {
   return method;
 }
 
-// A call's answer, or `neutral` when the call threw (the exception stays
-// pending for the native to return to Java).
-template <typename T>
-T checked(JNIEnv* env, T answer, T neutral) {
+// Calls `member` on `target` through `call` (one of JNIEnv's Call...Method
+// functions): its answer, or `neutral` when the member is missing or the call
+// threw (the exception stays pending for the native to return to Java).
+template <typename T, typename... Args>
+T invoke(JNIEnv* env, const Member& member, T (JNIEnv::*call)(jobject, jmethodID, ...), T neutral,
+         jobject target, Args... args) {
+  jmethodID method = find(env, member);
+  if (!method) return neutral;
+  T answer = (env->*call)(target, method, args...);
   return env->ExceptionCheck() ? neutral : answer;
 }
 
-// Marks a void call's exception as seen; it stays pending for the native to
-// return to Java.
-void settleCall(JNIEnv* env) { static_cast<void>(env->ExceptionCheck()); }
+// The same for a method that returns nothing; the exception of a call that
+// threw is marked as seen and stays pending.
+template <typename... Args>
+void invokeVoid(JNIEnv* env, const Member& member, jobject target, Args... args) {
+  if (jmethodID method = find(env, member)) {
+    env->CallVoidMethod(target, method, args...);
+    static_cast<void>(env->ExceptionCheck());
+  }
+}
 
 template <typename... Args>
 jobject construct(JNIEnv* env, const Member& member, Args... args) {
@@ -82,15 +93,13 @@ jobject newVector(JNIEnv* env) { return construct(env, kVectorNew); }
 jobject newInteger(JNIEnv* env, jint value) { return construct(env, kIntegerNew, value); }
 
 jint integerValue(JNIEnv* env, jobject integer) {
-  jmethodID method = find(env, kIntValue);
-  return method ? checked(env, env->CallIntMethod(integer, method), 0) : 0;
+  return invoke(env, kIntValue, &JNIEnv::CallIntMethod, jint{0}, integer);
 }
 
 jobject newDouble(JNIEnv* env, jdouble value) { return construct(env, kDoubleNew, value); }
 
 jdouble doubleValue(JNIEnv* env, jobject number) {
-  jmethodID method = find(env, kDoubleValue);
-  return method ? checked(env, env->CallDoubleMethod(number, method), 0.0) : 0.0;
+  return invoke(env, kDoubleValue, &JNIEnv::CallDoubleMethod, jdouble{0.0}, number);
 }
 
 jobject newFloat(JNIEnv* env, jfloat value) {
@@ -103,52 +112,39 @@ jfloat floatValue(JNIEnv* env, jobject number) {
     logMessage(kLogError, "floatValue - object == NULL");
     return 0.0f;
   }
-  jmethodID method = find(env, kFloatValue);
-  return method ? checked(env, env->CallFloatMethod(number, method), 0.0f) : 0.0f;
+  return invoke(env, kFloatValue, &JNIEnv::CallFloatMethod, jfloat{0.0f}, number);
 }
 
 void sparseArrayPut(JNIEnv* env, jobject array, jint key, jobject value) {
-  if (jmethodID method = find(env, kSparsePut)) {
-    env->CallVoidMethod(array, method, key, value);
-    settleCall(env);
-  }
+  invokeVoid(env, kSparsePut, array, key, value);
 }
 
 jint sparseArraySize(JNIEnv* env, jobject array) {
-  jmethodID method = find(env, kSparseSize);
-  return method ? checked(env, env->CallIntMethod(array, method), 0) : 0;
+  return invoke(env, kSparseSize, &JNIEnv::CallIntMethod, jint{0}, array);
 }
 
 jint sparseArrayKeyAt(JNIEnv* env, jobject array, jint index) {
-  jmethodID method = find(env, kSparseKeyAt);
-  return method ? checked(env, env->CallIntMethod(array, method, index), 0) : 0;
+  return invoke(env, kSparseKeyAt, &JNIEnv::CallIntMethod, jint{0}, array, index);
 }
 
 jobject sparseArrayValueAt(JNIEnv* env, jobject array, jint index) {
-  jmethodID method = find(env, kSparseValueAt);
-  return method ? checked(env, env->CallObjectMethod(array, method, index), jobject{}) : nullptr;
+  return invoke(env, kSparseValueAt, &JNIEnv::CallObjectMethod, jobject{}, array, index);
 }
 
 jobject sparseArrayGet(JNIEnv* env, jobject array, jint key) {
-  jmethodID method = find(env, kSparseGet);
-  return method ? checked(env, env->CallObjectMethod(array, method, key), jobject{}) : nullptr;
+  return invoke(env, kSparseGet, &JNIEnv::CallObjectMethod, jobject{}, array, key);
 }
 
 jint vectorSize(JNIEnv* env, jobject vector) {
-  jmethodID method = find(env, kVectorSize);
-  return method ? checked(env, env->CallIntMethod(vector, method), 0) : 0;
+  return invoke(env, kVectorSize, &JNIEnv::CallIntMethod, jint{0}, vector);
 }
 
 jobject vectorElementAt(JNIEnv* env, jobject vector, jint index) {
-  jmethodID method = find(env, kVectorElementAt);
-  return method ? checked(env, env->CallObjectMethod(vector, method, index), jobject{}) : nullptr;
+  return invoke(env, kVectorElementAt, &JNIEnv::CallObjectMethod, jobject{}, vector, index);
 }
 
 void vectorAdd(JNIEnv* env, jobject vector, jobject element) {
-  if (jmethodID method = find(env, kVectorAdd)) {
-    env->CallVoidMethod(vector, method, element);
-    settleCall(env);
-  }
+  invokeVoid(env, kVectorAdd, vector, element);
 }
 
 }  // namespace tarn

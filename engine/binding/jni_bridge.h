@@ -9,7 +9,8 @@
 // The binding's basic traffic with the Java VM: the VM and the calling
 // thread's environment, logging, and raising Java exceptions. A raise leaves
 // the exception pending and returns; the native that raised then returns its
-// neutral value to Java. Nothing here throws a C++ exception.
+// neutral value to Java. Only running out of memory throws here
+// (std::bad_alloc); natives keep it from the VM through native_guard.h.
 
 namespace tarn {
 

@@ -7,6 +7,7 @@
 #include "binding/engine.h"
 #include "binding/jni_bridge.h"
 #include "binding/lookups.h"
+#include "binding/native_guard.h"
 #include "binding/natives.h"
 
 namespace {
@@ -16,12 +17,18 @@ using tarn::Engine;
 // Traces the native and raises what the document or layout lookup raises.
 void withoutDocument(JNIEnv* env, const char* name) {
   tarn::traceNative(name);
-  static_cast<void>(tarn::lookupDocument(env));
+  tarn::guardNative(env, [env] { static_cast<void>(tarn::lookupDocument(env)); });
 }
 
 void withoutLayout(JNIEnv* env, const char* name) {
   tarn::traceNative(name);
-  static_cast<void>(tarn::lookupLayout(env));
+  tarn::guardNative(env, [env] { static_cast<void>(tarn::lookupLayout(env)); });
+}
+
+// The same for the natives that need only a document host.
+void withoutDocumentHost(JNIEnv* env, const char* name) {
+  tarn::traceNative(name);
+  tarn::guardNative(env, [env] { static_cast<void>(tarn::lookupDocumentHost(env)); });
 }
 
 }  // namespace
@@ -31,11 +38,13 @@ void withoutLayout(JNIEnv* env, const char* name) {
 // POMAXEException 9 carries the (empty) list of the document's errors.
 void loadDocument(JNIEnv* env, jobject /*self*/, jstring /*url*/) {
   tarn::traceNative("loadDocument\n");
-  Engine* engine = tarn::lookupEngine(env);
-  if (!engine) return;
-  engine->closeDocument();
-  tarn::logMessage(tarn::kLogError, "Document loading was not successful\n");
-  tarn::raiseException(env, tarn::kErrorLoadFailed, "");
+  tarn::guardNative(env, [env] {
+    Engine* engine = tarn::lookupEngine(env);
+    if (!engine) return;
+    engine->closeDocument();
+    tarn::logMessage(tarn::kLogError, "Document loading was not successful\n");
+    tarn::raiseException(env, tarn::kErrorLoadFailed, "");
+  });
 }
 
 void loadDocumentWithPassword(JNIEnv* env, jobject self, jstring url, jstring /*password*/) {
@@ -45,12 +54,13 @@ void loadDocumentWithPassword(JNIEnv* env, jobject self, jstring url, jstring /*
 
 void closeDocument(JNIEnv* env, jobject /*self*/) {
   tarn::traceNative("closeDocument\n");
-  if (Engine* engine = tarn::lookupEngine(env)) engine->closeDocument();
+  tarn::guardNative(env, [env] {
+    if (Engine* engine = tarn::lookupEngine(env)) engine->closeDocument();
+  });
 }
 
 void reloadDocument(JNIEnv* env, jobject /*self*/) {
-  tarn::traceNative("reloadDocument\n");
-  static_cast<void>(tarn::lookupDocumentHost(env));
+  withoutDocumentHost(env, "reloadDocument\n");
 }
 
 jint getPageCount(JNIEnv* env, jobject) {
@@ -84,30 +94,30 @@ jobject getFullTOC(JNIEnv* env, jobject) {
 void releaseTOCItem(JNIEnv*, jobject) { tarn::traceNative("releaseTOCItem\n"); }
 jint getTOCItemChildCount(JNIEnv* env, jobject) {
   tarn::traceNative("getTOCItemChildCount\n");
-  tarn::raiseNullPointer(env);
+  tarn::guardNative(env, [env] { tarn::raiseNullPointer(env); });
   return 0;
 }
 jobject getTOCItemChild(JNIEnv* env, jobject, jint) {
   tarn::traceNative("getTOCItemChild\n");
-  tarn::raiseNullPointer(env);
+  tarn::guardNative(env, [env] { tarn::raiseNullPointer(env); });
   return nullptr;
 }
 
 // Layout and rendering.
 void setBackgroundColor(JNIEnv* env, jobject /*self*/, jint color) {
   tarn::traceNative("setBackgroundColor\n");
-  if (Engine* engine = tarn::lookupEngine(env))
-    engine->setBackgroundColor(static_cast<uint32_t>(color));
+  tarn::guardNative(env, [env, color] {
+    if (Engine* engine = tarn::lookupEngine(env))
+      engine->setBackgroundColor(static_cast<uint32_t>(color));
+  });
 }
 void setFontSize(JNIEnv* env, jobject, jint) { withoutLayout(env, "setFontSize\n"); }
 void setupLayout(JNIEnv* env, jobject, jdouble, jdouble, jint, jint, jdouble, jstring, jdouble,
                  jint, jdouble, jdouble, jdouble, jdouble, jboolean) {
-  tarn::traceNative("setupLayout\n");
-  static_cast<void>(tarn::lookupDocumentHost(env));
+  withoutDocumentHost(env, "setupLayout\n");
 }
 void setupLayoutPDF(JNIEnv* env, jobject, jdouble, jdouble, jint, jint, jdouble, jboolean) {
-  tarn::traceNative("setupLayoutPDF\n");
-  static_cast<void>(tarn::lookupDocumentHost(env));
+  withoutDocumentHost(env, "setupLayoutPDF\n");
 }
 jdouble getMaxPageWidth(JNIEnv* env, jobject) {
   withoutLayout(env, "getMaxPageWidth\n");

@@ -58,38 +58,32 @@ class ThreadEnv {
   bool m_attached = false;
 };
 
-// Calls a Java method answering an object; null (with no exception left
-// pending) when the method is missing or throws.
-jobject callObjectMethod(JNIEnv* env, jobject object, const char* name, const char* signature) {
+// Calls a method of `object` that takes no argument through `call` (one of
+// JNIEnv's Call...Method functions); `neutral`, with no exception left
+// pending, when the method is missing or throws.
+template <typename T>
+T callOrNeutral(JNIEnv* env, jobject object, const char* name, const char* signature,
+                T (JNIEnv::*call)(jobject, jmethodID, ...), T neutral) {
   jclass cls = env->GetObjectClass(object);
   jmethodID method = env->GetMethodID(cls, name, signature);
   env->DeleteLocalRef(cls);
-  jobject result = method ? env->CallObjectMethod(object, method) : nullptr;
+  T result = method ? (env->*call)(object, method) : neutral;
   if (env->ExceptionCheck()) {
     env->ExceptionClear();
-    if (result) env->DeleteLocalRef(result);
-    return nullptr;
+    return neutral;
   }
   return result;
 }
 
-jint callIntMethod(JNIEnv* env, jobject object, const char* name) {
-  jclass cls = env->GetObjectClass(object);
-  jmethodID method = env->GetMethodID(cls, name, "()I");
-  env->DeleteLocalRef(cls);
-  jint result = method ? env->CallIntMethod(object, method) : 0;
-  if (env->ExceptionCheck()) {
-    env->ExceptionClear();
-    return 0;
-  }
-  return result;
+jobject callObjectMethod(JNIEnv* env, jobject object, const char* name, const char* signature) {
+  return callOrNeutral(env, object, name, signature, &JNIEnv::CallObjectMethod, jobject{});
 }
 
 // The bytes of an asset result as a memory stream. Never reads past the
 // array Java returned, whatever length Java reports.
 dpio::Stream* openAssetBytes(JNIEnv* env, jobject result, const std::string& url) {
   auto bytes = static_cast<jbyteArray>(callObjectMethod(env, result, "getResult", "()[B"));
-  jint length = callIntMethod(env, result, "getLength");
+  jint length = callOrNeutral(env, result, "getLength", "()I", &JNIEnv::CallIntMethod, jint{0});
   if (bytes && env->GetArrayLength(bytes) < length) length = env->GetArrayLength(bytes);
   if (!bytes || length < 1) {
     logMessage(kLogError, "No stream returned for asset '%s'\n", url.c_str());

@@ -40,6 +40,19 @@ void linkOnCurrentThread(AppContext& context, Unwindable& record);
 // Frees a block of `context`'s MemoryContext.
 void freeBlock(AppContext& context, void* block);
 
+// Builds a T in a new block of `context`'s MemoryContext; the block is freed
+// again when the constructor throws. Raises runtime code 0 when memory runs out.
+template <typename T, typename... Args>
+[[nodiscard]] T* constructInBlock(AppContext& context, Args&&... args) {
+  void* block = allocOrRaise(context, sizeof(T));
+  try {
+    return new (block) T(std::forward<Args>(args)...);
+  } catch (...) {
+    freeBlock(context, block);
+    throw;
+  }
+}
+
 // A counted reference held by a scope or an object. Constructed with a context
 // it is a scope object on the running core thread's clean-up chain, so an error
 // passing it drops its reference; an empty default-constructed one (a member
@@ -115,15 +128,7 @@ class RCPtr final : public Unwindable {
 // holds its one reference. Raises runtime code 0 when memory runs out.
 template <typename T, typename... Args>
 [[nodiscard]] RCPtr<T> newCounted(AppContext& context, Args&&... args) {
-  void* block = allocOrRaise(context, sizeof(T));
-  T* object;
-  try {
-    object = new (block) T(std::forward<Args>(args)...);
-  } catch (...) {
-    freeBlock(context, block);
-    throw;
-  }
-  return RCPtr<T>::adopt(context, object);
+  return RCPtr<T>::adopt(context, constructInBlock<T>(context, std::forward<Args>(args)...));
 }
 
 // The sole owner of an object built in a block of a MemoryContext: a scope
@@ -168,15 +173,7 @@ class OwningPtr final : public Unwindable {
 // Raises runtime code 0 when memory runs out.
 template <typename T, typename... Args>
 [[nodiscard]] OwningPtr<T> newOwned(AppContext& context, Args&&... args) {
-  void* block = allocOrRaise(context, sizeof(T));
-  T* object;
-  try {
-    object = new (block) T(std::forward<Args>(args)...);
-  } catch (...) {
-    freeBlock(context, block);
-    throw;
-  }
-  return OwningPtr<T>(context, object);
+  return OwningPtr<T>(context, constructInBlock<T>(context, std::forward<Args>(args)...));
 }
 
 // A reference to an interface object that is given back by calling its

@@ -7,6 +7,8 @@
 #include <jni.h>
 
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,6 +17,7 @@
 #include "binding/java_containers.h"
 #include "binding/java_objects.h"
 #include "binding/jni_bridge.h"
+#include "binding/native_guard.h"
 #include "binding/native_table.h"
 #include "binding/net_provider.h"
 #include "platform/device.h"
@@ -265,6 +268,18 @@ JNIEXPORT jint JNICALL Java_com_trelvik_pomaxe_test_Hooks_fillBitmap(JNIEnv* env
   }
   AndroidBitmap_unlockPixels(env, bitmap);
   return info.format;
+}
+
+// Runs a guarded body that throws by `kind` (0: std::bad_alloc, 1: a
+// std::runtime_error, 2: an int) or, for any other kind, answers 7.
+JNIEXPORT jint JNICALL Java_com_trelvik_pomaxe_test_Hooks_guardedThrow(JNIEnv* env, jclass,
+                                                                       jint kind) {
+  return tarn::guardNative(env, jint{-1}, [kind]() -> jint {
+    if (kind == 0) throw std::bad_alloc();
+    if (kind == 1) throw std::runtime_error("broken body");
+    if (kind == 2) throw 2;
+    return 7;
+  });
 }
 
 }  // extern "C"

@@ -2,26 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "logged_object.h"
 #include "runtime/app_context.h"
 #include "runtime/try_frame.h"
 
 namespace quorrin {
 namespace {
 
-using Log = std::vector<std::string>;
-
-class Logged final : public CountedObject {
- public:
-  Logged(Log& log, std::string name) : m_log(log), m_name(std::move(name)) {}
-  ~Logged() override { m_log.push_back(m_name); }
-
- private:
-  Log& m_log;
-  std::string m_name;
-};
+using testing::Log;
+using testing::Logged;
 
 class CountedTest : public ::testing::Test {
  protected:
@@ -43,6 +36,21 @@ TEST_F(CountedTest, CopiesShareAndTheLastReleaseDestroysAndFrees) {
   }
   EXPECT_EQ(log, (Log{"object"}));
   EXPECT_EQ(context.memory().inUse(), inUse);
+}
+
+// A counted object whose constructor fails.
+class Refusing final : public CountedObject {
+ public:
+  Refusing() { throw std::runtime_error("refused"); }
+};
+
+TEST_F(CountedTest, AThrowingConstructorGivesItsBlockBack) {
+  uint32_t inUse = context.memory().inUse();
+  EXPECT_THROW(static_cast<void>(newCounted<Refusing>(context)), std::runtime_error);
+  EXPECT_EQ(context.memory().inUse(), inUse);
+  EXPECT_THROW(static_cast<void>(newOwned<Refusing>(context)), std::runtime_error);
+  EXPECT_EQ(context.memory().inUse(), inUse);
+  EXPECT_TRUE(context.threadContext().chain().empty());
 }
 
 TEST_F(CountedTest, AssignmentTakesTheNewReferenceBeforeDroppingTheOld) {

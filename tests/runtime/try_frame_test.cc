@@ -7,24 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "logged_object.h"
 #include "runtime/app_context.h"
 #include "runtime/counted.h"
 
 namespace quorrin {
 namespace {
 
-using Log = std::vector<std::string>;
-
-// A counted object that logs its destruction.
-class Logged final : public CountedObject {
- public:
-  Logged(Log& log, std::string name) : m_log(log), m_name(std::move(name)) {}
-  ~Logged() override { m_log.push_back(m_name); }
-
- private:
-  Log& m_log;
-  std::string m_name;
-};
+using testing::Log;
+using testing::Logged;
 
 // A record that no C++ scope owns, like an object built in a block before its
 // owner commits it: only the clean-up chain releases it.

@@ -39,7 +39,16 @@ public final class EngineTest {
         System.loadLibrary("bookengine_test_hooks");
         checkTable();
         checkStartUp();
+        checkGuard();
         Check.done("EngineTest");
+    }
+
+    /** A C++ exception thrown in a native's body comes out as a Java exception. */
+    private static void checkGuard() {
+        Check.throwsType(OutOfMemoryError.class, () -> Hooks.guardedThrow(0), "bad_alloc");
+        Check.throwsType(RuntimeException.class, () -> Hooks.guardedThrow(1), "std::exception");
+        Check.throwsType(RuntimeException.class, () -> Hooks.guardedThrow(2), "other exception");
+        Check.equal(7, Hooks.guardedThrow(3), "body without exception");
     }
 
     /** Each record's function: the overload's own, else the Java name without "native_". */

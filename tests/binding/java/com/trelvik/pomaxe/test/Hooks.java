@@ -13,4 +13,5 @@ final class Hooks {
             String bodyType, byte[] body, boolean releaseInBytes);
     static native Object[] factorySamples();
     static native int fillBitmap(android.graphics.Bitmap bitmap, int word);
+    static native int guardedThrow(int kind);
 }
