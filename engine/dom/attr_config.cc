@@ -90,8 +90,7 @@ void AttrConfig::fill(const uft::Value& newName, uft::ValueParser* newParser, in
 }
 
 AttrConfig* AttrConfig::fromValue(const uft::Value& value) {
-  return value.isStructOf(attrConfigDescriptor()) ? static_cast<AttrConfig*>(value.payload())
-                                                  : nullptr;
+  return structPayload<AttrConfig>(value, attrConfigDescriptor());
 }
 
 const uft::Value& AttrConfig::plainName(const uft::Value& name) {

@@ -24,27 +24,19 @@ const uft::StructDescriptor* removedChildDescriptor() {
 
 uft::Value TextChangeRecord::make(int32_t start, int32_t end, int32_t removed,
                                   const uft::Value& removedText) {
-  uft::Value result;
-  new (result.allocStruct(textChangeDescriptor()))
-      TextChangeRecord{start, end, removed, removedText};
-  return result;
+  return makeStruct<TextChangeRecord>(textChangeDescriptor(), start, end, removed, removedText);
 }
 
 TextChangeRecord* TextChangeRecord::fromValue(const uft::Value& value) {
-  return value.isStructOf(textChangeDescriptor()) ? static_cast<TextChangeRecord*>(value.payload())
-                                                  : nullptr;
+  return structPayload<TextChangeRecord>(value, textChangeDescriptor());
 }
 
 uft::Value RemovedChildRecord::make(int32_t cacheID, int32_t nodeType) {
-  uft::Value result;
-  new (result.allocStruct(removedChildDescriptor())) RemovedChildRecord{cacheID, nodeType};
-  return result;
+  return makeStruct<RemovedChildRecord>(removedChildDescriptor(), cacheID, nodeType);
 }
 
 RemovedChildRecord* RemovedChildRecord::fromValue(const uft::Value& value) {
-  return value.isStructOf(removedChildDescriptor())
-             ? static_cast<RemovedChildRecord*>(value.payload())
-             : nullptr;
+  return structPayload<RemovedChildRecord>(value, removedChildDescriptor());
 }
 
 }  // namespace mdom

@@ -4,6 +4,27 @@
 
 namespace mdom {
 
+namespace {
+
+// The value under key in properties; null when properties is not a Dict yet
+// or lacks the key.
+uft::Value propertyIn(const uft::Value& properties, const uft::Value& key) {
+  const uft::Value* found =
+      uft::Dict::isDict(properties) ? uft::Dict::find(properties, key) : nullptr;
+  return found ? *found : uft::Value();
+}
+
+// Stores value under key in properties, a Dict; a null value removes the key.
+void putProperty(uft::Value& properties, const uft::Value& key, const uft::Value& value) {
+  if (value.isNull()) {
+    uft::Dict::lookup(properties, key, uft::kLookupRemove);
+  } else {
+    *uft::Dict::lookup(properties, key, uft::kLookupFindOrInsert) = value;
+  }
+}
+
+}  // namespace
+
 DelegatingTraversal::DelegatingTraversal(DelegationHost* host, Traversal* target,
                                          const uft::Value& key)
     : m_host(host), m_target(target), m_key(key) {
@@ -160,8 +181,7 @@ void DelegatingTraversal::getNodeProperty(uft::Value* out, const Node& node,
   }
   uft::Value layer;
   m_target->getNodeProperty(&layer, node, m_key);
-  const uft::Value* found = uft::Dict::isDict(layer) ? uft::Dict::find(layer, key) : nullptr;
-  *out = found ? *found : uft::Value();
+  *out = propertyIn(layer, key);
 }
 
 void DelegatingTraversal::setNodeProperty(const Node& node, const uft::Value& key,
@@ -177,17 +197,11 @@ void DelegatingTraversal::setNodeProperty(const Node& node, const uft::Value& ke
     layer = uft::Dict::create(1);
     m_target->setNodeProperty(node, m_key, layer);
   }
-  if (value.isNull()) {
-    uft::Dict::lookup(layer, key, uft::kLookupRemove);
-  } else {
-    *uft::Dict::lookup(layer, key, uft::kLookupFindOrInsert) = value;
-  }
+  putProperty(layer, key, value);
 }
 
 void DelegatingTraversal::getTraversalProperty(uft::Value* out, const uft::Value& key) {
-  const uft::Value* found =
-      uft::Dict::isDict(m_properties) ? uft::Dict::find(m_properties, key) : nullptr;
-  *out = found ? *found : uft::Value();
+  *out = propertyIn(m_properties, key);
 }
 
 void DelegatingTraversal::setTraversalProperty(const uft::Value& key, const uft::Value& value) {
@@ -195,11 +209,7 @@ void DelegatingTraversal::setTraversalProperty(const uft::Value& key, const uft:
     if (value.isNull()) return;
     m_properties = uft::Dict::create(1);
   }
-  if (value.isNull()) {
-    uft::Dict::lookup(m_properties, key, uft::kLookupRemove);
-  } else {
-    *uft::Dict::lookup(m_properties, key, uft::kLookupFindOrInsert) = value;
-  }
+  putProperty(m_properties, key, value);
 }
 
 void DelegatingTraversal::getReference(uft::Value* out, const Node& node, int kind) {

@@ -2,9 +2,10 @@
 // caches them on their targets and deletes them, and the two struct types
 // that travel with them.
 
+#include "dom/delegating_traversal.h"
+
 #include <new>
 
-#include "dom/delegating_traversal.h"
 #include "dom/struct_type_internal.h"
 #include "foundation/predefined_atoms.h"
 
@@ -72,14 +73,11 @@ const uft::StructDescriptor* nodeRefDescriptor() {
 }  // namespace
 
 uft::Value TraversalRef::make(DelegatingTraversal* traversal) {
-  uft::Value result;
-  static_cast<TraversalRef*>(result.allocStruct(traversalRefDescriptor()))->traversal = traversal;
-  return result;
+  return makeStruct<TraversalRef>(traversalRefDescriptor(), traversal);
 }
 
 TraversalRef* TraversalRef::fromValue(const uft::Value& value) {
-  return value.isStructOf(traversalRefDescriptor()) ? static_cast<TraversalRef*>(value.payload())
-                                                    : nullptr;
+  return structPayload<TraversalRef>(value, traversalRefDescriptor());
 }
 
 uft::Value DelegatingDOMNodeRef::make(const uft::Value& inner, const uft::Value& key,
@@ -92,8 +90,7 @@ uft::Value DelegatingDOMNodeRef::make(const uft::Value& inner, const uft::Value&
 }
 
 DelegatingDOMNodeRef* DelegatingDOMNodeRef::fromValue(const uft::Value& value) {
-  return value.isStructOf(nodeRefDescriptor()) ? static_cast<DelegatingDOMNodeRef*>(value.payload())
-                                               : nullptr;
+  return structPayload<DelegatingDOMNodeRef>(value, nodeRefDescriptor());
 }
 
 void DelegatingDOMNodeRef::link() {

@@ -4,7 +4,7 @@
 
 namespace mdom {
 
-// The atom of a NUL-terminated ASCII text; a new reference for the caller.
+// The atom of a NUL-terminated UTF-8 text; a new reference for the caller.
 // Callers keep the atoms they use often in function-local statics.
 [[nodiscard]] uft::Value makeAtom(const char* text);
 

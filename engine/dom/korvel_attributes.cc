@@ -2,12 +2,13 @@
 // plain and typed (configured) paths of setAttribute with their events,
 // change marks, id registration and link resolution.
 
+#include "dom/korvel_traversal.h"
+
 #include <vector>
 
 #include "dom/attr_config.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_links.h"
-#include "dom/korvel_traversal.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -305,12 +306,7 @@ void KorvelTraversal::appendParsedAttribute(int32_t element, const uft::Value& n
   } else if (payload->flags & kAttrConfigLink) {
     uft::Value expression;
     xpath::XPathExpression::fromValue(&expression, parsed);
-    if (!expression.isNull()) {
-      uft::Value owner;
-      getReference(&owner, nodeOf(element), kStrongReference);
-      stored = KRSelectorLink::make(parsed, expression, owner, config);
-      appendPendingSelectorLink(element, config);
-    }
+    if (!expression.isNull()) stored = newSelectorLink(element, config, parsed, expression);
   } else if (payload->flags & kAttrConfigIdLink) {
     uft::Value url;
     xpath::XPathExpression::fromValue(&url, parsed);
@@ -325,7 +321,8 @@ void KorvelTraversal::retypeAttributes(int32_t element) {
   if (!store.record(element).isElement()) return;
   std::vector<int32_t> refs;
   for (int32_t ref = store.record(element).dataRef;
-       ref != -1 && store.attributeOwner(ref) == element; ref = store.nextAttributeRef(element, ref))
+       ref != -1 && store.attributeOwner(ref) == element;
+       ref = store.nextAttributeRef(element, ref))
     refs.push_back(ref);
   for (int32_t ref : refs) {
     uft::Value& name = (ref & kKorvelOverflowRef) ? overflowRecord(store, ref).name

@@ -1,15 +1,15 @@
 // Building a Korvel document: the records the parser's events create, linked
 // under the element open on the build stack.
 
+#include "dom/korvel_traversal.h"
+
 #include <cstring>
 #include <initializer_list>
 
+#include "dom/dom_internal.h"
 #include "dom/korvel_dom.h"
-#include "dom/korvel_traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
-#include "foundation/runtime.h"
-#include "foundation/string.h"
 
 namespace mdom {
 
@@ -128,33 +128,29 @@ void KorvelTraversal::endElement() {
   --m_buildDepth;
 }
 
-bool KorvelTraversal::processingInstruction(const char* target, const char* data) {
-  if (m_store->flags & kDropProcessingInstructions) return true;
-  int32_t length = static_cast<int32_t>(std::strlen(data));
-  if (length > kKorvelMaxDataLength) return false;
+bool KorvelTraversal::appendMarkupRecord(uint32_t type, const char* text,
+                                         const uft::Value& name) {
+  size_t textLength = std::strlen(text);
+  if (textLength > static_cast<size_t>(kKorvelMaxDataLength)) return false;
+  int32_t length = static_cast<int32_t>(textLength);
   flushText(true);
   KorvelStore& store = *m_store;
-  int32_t offset = store.markup.append(data, length, true);
-  uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
-  uft::Value name = uft::QName::create(
-      empty, empty, uft::Runtime::instance()->intern(uft::String::fromCString(target)));
-  int32_t index =
-      store.createRecord(kKorvelProcessingInstruction, m_buildDepth, offset, length, name, true);
+  int32_t offset = store.markup.append(text, length, true);
+  int32_t index = store.createRecord(type, m_buildDepth, offset, length, name, true);
   linkAtBuildPosition(index);
   return true;
 }
 
+bool KorvelTraversal::processingInstruction(const char* target, const char* data) {
+  if (m_store->flags & kDropProcessingInstructions) return true;
+  uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
+  uft::Value name = uft::QName::create(empty, empty, makeAtom(target));
+  return appendMarkupRecord(kKorvelProcessingInstruction, data, name);
+}
+
 bool KorvelTraversal::comment(const char* text) {
   if (m_store->flags & kDropComments) return true;
-  int32_t length = static_cast<int32_t>(std::strlen(text));
-  if (length > kKorvelMaxDataLength) return false;
-  flushText(true);
-  KorvelStore& store = *m_store;
-  int32_t offset = store.markup.append(text, length, true);
-  int32_t index =
-      store.createRecord(kKorvelComment, m_buildDepth, offset, length, store.commentName, true);
-  linkAtBuildPosition(index);
-  return true;
+  return appendMarkupRecord(kKorvelComment, text, m_store->commentName);
 }
 
 uint32_t KorvelTraversal::elementTypeWord(const uft::Value& name) const {

@@ -2,6 +2,8 @@
 // the nodes that link to a newly marked one), the text-replacement log and
 // the values attributes had before their first change.
 
+#include "dom/korvel_traversal.h"
+
 #include <algorithm>
 #include <string>
 
@@ -9,7 +11,6 @@
 #include "dom/change_records.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_links.h"
-#include "dom/korvel_traversal.h"
 #include "foundation/dict.h"
 #include "foundation/qname.h"
 #include "foundation/set.h"

@@ -1,10 +1,11 @@
 // Copying Korvel nodes inside their document: a copy becomes a new group of
 // the detached-run list, ready to be inserted.
 
+#include "dom/korvel_traversal.h"
+
 #include <vector>
 
 #include "dom/korvel_dom.h"
-#include "dom/korvel_traversal.h"
 
 namespace mdom {
 

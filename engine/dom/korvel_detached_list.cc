@@ -2,18 +2,6 @@
 
 namespace mdom {
 
-KorvelGroupPlace KorvelDetachedList::find(int32_t index) const {
-  for (int32_t cell = 0; cell < m_store.detachedLength;) {
-    int32_t n = cellAt(cell);
-    if (n < 1) break;
-    for (int32_t i = 1; i <= n; ++i) {
-      if (cellAt(cell + i) == index) return KorvelGroupPlace{cell, i};
-    }
-    cell += n + 2;
-  }
-  return KorvelGroupPlace{};
-}
-
 void KorvelDetachedList::eraseCells(int32_t from, int32_t count) {
   auto begin = m_store.detached.begin() + from;
   m_store.detached.erase(begin, begin + count);

@@ -53,17 +53,14 @@ std::string urlKey(const uft::Value& url) {
 }  // namespace
 
 uft::Value KorvelNodeClass::make(const ElementClassEntry& entry) {
-  uft::Value result;
   uft::Value idConfig = findIdConfig(entry.extraConfigs);
   if (idConfig.isNull()) idConfig = findIdConfig(entry.configs);
-  new (result.allocStruct(nodeClassDescriptor())) KorvelNodeClass{
-      entry.typeWord, 0, entry.name, uft::Value(), entry.configs, entry.extraConfigs, idConfig};
-  return result;
+  return makeStruct<KorvelNodeClass>(nodeClassDescriptor(), entry.typeWord, uint8_t{0}, entry.name,
+                                     uft::Value(), entry.configs, entry.extraConfigs, idConfig);
 }
 
 KorvelNodeClass* KorvelNodeClass::fromValue(const uft::Value& value) {
-  return value.isStructOf(nodeClassDescriptor()) ? static_cast<KorvelNodeClass*>(value.payload())
-                                                 : nullptr;
+  return structPayload<KorvelNodeClass>(value, nodeClassDescriptor());
 }
 
 KorvelDOM* KorvelDOM::create(uintptr_t hostContext, uint32_t storeFlags) {

@@ -91,7 +91,6 @@ class KorvelDOM final : public DOM, public DataSink {
   KorvelDOM(const KorvelDOM& other, int);
   // The document registered under a URL's text, or null.
   uft::Value* documentFor(const uft::Value& url);
-  void retypeElements(const Node& root, const uft::Value& touched);
 
   uint32_t m_storeFlags;
   ChangeObserver* m_observer = nullptr;

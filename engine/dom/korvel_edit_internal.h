@@ -1,10 +1,10 @@
 #pragma once
 
-// Shared by the Korvel editing files: the detached-run list of a store as
-// groups [n, i1 .. in, -1] (one group per detached tree, entries in document
-// order, depths relative to the first entry; the list ends at a count below
-// 1 or at its length, and the cell at the length holds -1), and the walk over
-// the elements of a subtree.
+// Shared by the Korvel files that edit or walk detached trees: the
+// detached-run list of a store as groups [n, i1 .. in, -1] (one group per
+// detached tree, entries in document order, depths relative to the first
+// entry; the list ends at a count below 1 or at its length, and the cell at
+// the length holds -1), and the walk over the elements of a subtree.
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +25,29 @@ class KorvelDetachedList {
  public:
   explicit KorvelDetachedList(KorvelStore& store) : m_store(store) {}
 
-  KorvelGroupPlace find(int32_t index) const;
+  // The place of the first entry, in list order, for which test(entry) is
+  // true; cell -1 when there is none.
+  template <typename Test>
+  KorvelGroupPlace findIf(Test&& test) const {
+    for (int32_t cell = 0; cell < m_store.detachedLength;) {
+      int32_t n = cellAt(cell);
+      if (n < 1) break;
+      for (int32_t i = 1; i <= n; ++i) {
+        if (test(cellAt(cell + i))) return KorvelGroupPlace{cell, i};
+      }
+      cell += n + 2;
+    }
+    return KorvelGroupPlace{};
+  }
+  KorvelGroupPlace find(int32_t index) const {
+    return findIf([index](int32_t entry) { return entry == index; });
+  }
+  // The entry at a place found in the list.
+  int32_t entryAt(const KorvelGroupPlace& place) const { return cellAt(place.cell + place.offset); }
+  // The entry after place in its group, or -1 at the group's end.
+  int32_t nextInGroup(const KorvelGroupPlace& place) const {
+    return place.offset < cellAt(place.cell) ? cellAt(place.cell + place.offset + 1) : -1;
+  }
   // Appends a group of the entries.
   void appendGroup(const int32_t* entries, int32_t count);
   // The entry at place and the entries of its subtree that follow it.
@@ -38,16 +60,6 @@ class KorvelDetachedList {
   // Inserts entries into parent's group: before before (an entry of that
   // group) or after parent's subtree when before is -1.
   void insertAfterSubtree(int32_t parent, int32_t before, const std::vector<int32_t>& entries);
-  // Calls visit(entry) for each entry of every group.
-  template <typename Visit>
-  void forEachEntry(Visit&& visit) const {
-    for (int32_t cell = 0; cell < m_store.detachedLength;) {
-      int32_t n = cellAt(cell);
-      if (n < 1) break;
-      for (int32_t i = 1; i <= n; ++i) visit(cellAt(cell + i));
-      cell += n + 2;
-    }
-  }
 
  private:
   int32_t cellAt(int32_t cell) const { return m_store.detached[static_cast<size_t>(cell)]; }

@@ -5,11 +5,12 @@
 // for a detached tree. Link values wait in the id value they refer to and
 // learn when an element with that id is registered or goes away.
 
+#include "dom/korvel_traversal.h"
+
 #include "dom/attr_config.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_edit_internal.h"
 #include "dom/korvel_links.h"
-#include "dom/korvel_traversal.h"
 #include "foundation/dict.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
@@ -189,7 +190,8 @@ void KorvelTraversal::resolveLink(const uft::Value& link, const uft::Value& url,
   if (id.isNull()) {
     // A placeholder waits for the element that will carry the id.
     id = KRIdAttrValue::make(fragment, 0, document);
-    uft::Value index = document == this ? idIndexFor(referring, true) : document->idIndexFor(0, true);
+    uft::Value index =
+        document == this ? idIndexFor(referring, true) : document->idIndexFor(0, true);
     *uft::Dict::lookup(index, fragment, uft::kLookupFindOrInsert) = id;
   }
   KRIdAttrValue* target = KRIdAttrValue::fromValue(id);

@@ -72,42 +72,33 @@ KorvelTraversal* korvelTokenTraversal(const uft::Value& token) {
 }
 
 uft::Value KRIdAttrValue::make(const uft::Value& id, int32_t owner, KorvelTraversal* traversal) {
-  uft::Value result;
-  new (result.allocStruct(idDescriptor()))
-      KRIdAttrValue{id, owner, korvelTraversalToken(traversal), uft::Value()};
-  return result;
+  return makeStruct<KRIdAttrValue>(idDescriptor(), id, owner, korvelTraversalToken(traversal),
+                                   uft::Value());
 }
 
 KRIdAttrValue* KRIdAttrValue::fromValue(const uft::Value& value) {
-  return value.isStructOf(idDescriptor()) ? static_cast<KRIdAttrValue*>(value.payload())
-                                          : nullptr;
+  return structPayload<KRIdAttrValue>(value, idDescriptor());
 }
 
 uft::Value KRLinkAttrValue::make(const uft::Value& config, const uft::Value& value,
                                  KorvelTraversal* referring, int32_t referringNode) {
-  uft::Value result;
-  new (result.allocStruct(linkDescriptor())) KRLinkAttrValue{
-      config, value, korvelTraversalToken(referring), referringNode, uft::Value(), 0};
-  return result;
+  return makeStruct<KRLinkAttrValue>(linkDescriptor(), config, value,
+                                     korvelTraversalToken(referring), referringNode, uft::Value(),
+                                     0);
 }
 
 KRLinkAttrValue* KRLinkAttrValue::fromValue(const uft::Value& value) {
-  return value.isStructOf(linkDescriptor()) ? static_cast<KRLinkAttrValue*>(value.payload())
-                                            : nullptr;
+  return structPayload<KRLinkAttrValue>(value, linkDescriptor());
 }
 
 uft::Value KRSelectorLink::make(const uft::Value& value, const uft::Value& expression,
                                 const uft::Value& owner, const uft::Value& config) {
-  uft::Value result;
-  new (result.allocStruct(selectorLinkDescriptor())) KRSelectorLink{
-      value, expression, owner, config, uft::Vector::create(0, kMatchesCapacity)};
-  return result;
+  return makeStruct<KRSelectorLink>(selectorLinkDescriptor(), value, expression, owner, config,
+                                    uft::Vector::create(0, kMatchesCapacity));
 }
 
 KRSelectorLink* KRSelectorLink::fromValue(const uft::Value& value) {
-  return value.isStructOf(selectorLinkDescriptor())
-             ? static_cast<KRSelectorLink*>(value.payload())
-             : nullptr;
+  return structPayload<KRSelectorLink>(value, selectorLinkDescriptor());
 }
 
 }  // namespace mdom

@@ -4,6 +4,8 @@
 // until they are inserted again. Every edit is checked before anything
 // changes, so a refused edit leaves the store as it was.
 
+#include "dom/korvel_traversal.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,7 +13,6 @@
 
 #include "dom/korvel_dom.h"
 #include "dom/korvel_edit_internal.h"
-#include "dom/korvel_traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
@@ -156,10 +157,7 @@ void KorvelTraversal::removeNode(const Node& node) {
     if (listeners.has(kListenWillRemove)) listeners.willRemove(node, parentNode);
     unregisterSubtreeIds(index);
   }
-  int32_t previous = store.previousSibling(index);
-  if (previous >= 0 && store.record(previous).nextSibling == index)
-    store.record(previous).nextSibling = record.nextSibling;
-  store.record(index).nextSibling = -1;
+  store.unlinkSibling(index);
   if (inOrder) {
     detachFromOrder(index);
   } else {
@@ -217,10 +215,7 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
     KorvelDetachedList groups(store);
     KorvelGroupPlace place = groups.find(child);
     if (place.offset != 1) {
-      int32_t previous = store.previousSibling(child);
-      if (previous >= 0 && store.record(previous).nextSibling == child)
-        store.record(previous).nextSibling = store.record(child).nextSibling;
-      store.record(child).nextSibling = -1;
+      store.unlinkSibling(child);
       groups.splitOff(place);
     }
   }

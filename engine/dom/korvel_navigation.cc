@@ -2,12 +2,14 @@
 // names, types and text, attributes, base URLs, namespace lookup and
 // document order.
 
+#include "dom/korvel_traversal.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "dom/korvel_edit_internal.h"
 #include "dom/korvel_links.h"
-#include "dom/korvel_traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
@@ -20,16 +22,9 @@ int32_t KorvelTraversal::nextEntry(int32_t index) const {
   const KorvelRecord& record = store.record(index);
   if (record.orderPosition >= 0) return store.order[static_cast<size_t>(record.orderPosition) + 1];
   // Detached: the entry after it in its group of the detached-run list.
-  for (int32_t cell = 0; cell < store.detachedLength;) {
-    int32_t n = store.detached[static_cast<size_t>(cell)];
-    if (n < 1) break;
-    for (int32_t i = 1; i <= n; ++i) {
-      if (store.detached[static_cast<size_t>(cell + i)] != index) continue;
-      return i < n ? store.detached[static_cast<size_t>(cell + i + 1)] : -1;
-    }
-    cell += n + 2;
-  }
-  return -1;
+  KorvelDetachedList groups(*m_store);
+  KorvelGroupPlace place = groups.find(index);
+  return place.cell < 0 ? -1 : groups.nextInGroup(place);
 }
 
 int32_t KorvelTraversal::firstChild(int32_t index) const {
@@ -327,20 +322,15 @@ int KorvelTraversal::nextRemovedChild(const Node& node, int index, int out[2]) {
   int32_t parent = recordIndex(node);
   if (parent < 0) return 0;
   const KorvelStore& store = *m_store;
+  KorvelDetachedList groups(*m_store);
   int seen = 0;
-  for (int32_t cell = 0; cell < store.detachedLength;) {
-    int32_t n = store.detached[static_cast<size_t>(cell)];
-    if (n < 1) break;
-    for (int32_t i = 1; i <= n; ++i) {
-      int32_t entry = store.detached[static_cast<size_t>(cell + i)];
-      if (store.record(entry).parent != parent || seen++ != index) continue;
-      out[0] = cacheID(nodeOf(entry));
-      out[1] = static_cast<int>(store.record(entry).typeWord);
-      return index + 1;
-    }
-    cell += n + 2;
-  }
-  return 0;
+  KorvelGroupPlace place = groups.findIf(
+      [&](int32_t entry) { return store.record(entry).parent == parent && seen++ == index; });
+  if (place.cell < 0) return 0;
+  int32_t entry = groups.entryAt(place);
+  out[0] = cacheID(nodeOf(entry));
+  out[1] = static_cast<int>(store.record(entry).typeWord);
+  return index + 1;
 }
 
 }  // namespace mdom

@@ -4,6 +4,8 @@
 // (the attribute record named by the integer 1). Links whose path is simple
 // enough are filed in the selector index instead of being evaluated.
 
+#include "dom/korvel_traversal.h"
+
 #include <vector>
 
 #include "dom/attr_config.h"
@@ -11,7 +13,6 @@
 #include "dom/korvel_edit_internal.h"
 #include "dom/korvel_links.h"
 #include "dom/korvel_reference.h"
-#include "dom/korvel_traversal.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -89,7 +90,8 @@ void KorvelTraversal::fileSelectorLink(const uft::Value& link, const xpath::Sele
   bool anyNamespace = !element.isNull() &&
                       uft::QName::namespaceURI(element).word() ==
                           uft::predefinedAtomBareWord(uft::atoms::kNsVendor_2004_css_any);
-  const uft::Value& dictKey = element.isNull() || anyNamespace ? anyElementKey() : namedElementKey();
+  const uft::Value& dictKey =
+      element.isNull() || anyNamespace ? anyElementKey() : namedElementKey();
   const uft::Value* found = store.traversalProperties.find(dictKey);
   uft::Value byElement = found ? *found : uft::Dict::create(1);
   if (found == nullptr) store.traversalProperties.set(dictKey, byElement);
@@ -223,6 +225,16 @@ void KorvelTraversal::markSelectorMatches(int32_t element) {
   }
 }
 
+uft::Value KorvelTraversal::newSelectorLink(int32_t element, const uft::Value& config,
+                                            const uft::Value& parsed,
+                                            const uft::Value& expression) {
+  uft::Value owner;
+  getReference(&owner, nodeOf(element), kStrongReference);
+  uft::Value link = KRSelectorLink::make(parsed, expression, owner, config);
+  appendPendingSelectorLink(element, config);
+  return link;
+}
+
 uft::Value KorvelTraversal::setSelectorLink(int32_t element, const uft::Value& config,
                                             const uft::Value& parsed, const uft::Value& old) {
   uft::Value expression;
@@ -230,10 +242,7 @@ uft::Value KorvelTraversal::setSelectorLink(int32_t element, const uft::Value& c
   uft::Value link = old;
   KRSelectorLink* payload = KRSelectorLink::fromValue(link);
   if (payload == nullptr) {
-    uft::Value owner;
-    getReference(&owner, nodeOf(element), kStrongReference);
-    link = KRSelectorLink::make(parsed, expression, owner, config);
-    appendPendingSelectorLink(element, config);
+    link = newSelectorLink(element, config, parsed, expression);
   } else {
     xpath::SelectorKey key;
     if (qualifiesForIndex(payload->expression, &key)) fileSelectorLink(link, key, false);

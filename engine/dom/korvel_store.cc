@@ -10,6 +10,7 @@
 #include "dom/string_compare_internal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
+#include "foundation/runtime.h"
 #include "foundation/string.h"
 
 namespace mdom {
@@ -18,6 +19,16 @@ namespace {
 
 constexpr int32_t kInitialCharacterPool = 1000;
 constexpr int32_t kInitialMarkupPool = 2000;
+
+// A table capacity grown by half, and to at least minimum. Tables are indexed
+// by int32_t, so a capacity past INT32_MAX raises std::bad_alloc instead of
+// wrapping.
+int32_t grownCapacity(int32_t capacity, int32_t minimum) {
+  size_t grown = uft::checkedSizeMul(static_cast<size_t>(capacity), 3) / 2;
+  grown = std::max(grown, static_cast<size_t>(minimum));
+  if (grown > static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
+  return static_cast<int32_t>(grown);
+}
 
 // The qualified form a stored attribute name is compared by: that of a QName
 // or string, or of the name of an AttrConfig; null for anything else.
@@ -143,7 +154,7 @@ int32_t KorvelStore::appendAttribute(int32_t ownerIndex, const uft::Value& name,
                                      const uft::Value& value) {
   int32_t count = static_cast<int32_t>(attributes.size());
   if (count >= m_attributeCapacity) {
-    m_attributeCapacity = std::max(count * 3 / 2, 50);
+    m_attributeCapacity = grownCapacity(count, 50);
     attributes.reserve(static_cast<size_t>(m_attributeCapacity));
   }
   attributes.push_back(KorvelAttribute{ownerIndex, name, value});
@@ -163,7 +174,7 @@ int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& 
     return freeIndex;
   }
   if (count >= m_overflowCapacity) {
-    m_overflowCapacity = std::max(count * 3 / 2, 20);
+    m_overflowCapacity = grownCapacity(count, 20);
     overflow.reserve(static_cast<size_t>(m_overflowCapacity));
   }
   overflow.push_back(KorvelOverflowAttribute{ownerIndex, name, value, next});
@@ -253,9 +264,16 @@ int32_t KorvelStore::previousSibling(int32_t index) {
   return previousSiblings[static_cast<size_t>(index)];
 }
 
+void KorvelStore::unlinkSibling(int32_t index) {
+  int32_t previous = previousSibling(index);
+  if (previous >= 0 && record(previous).nextSibling == index)
+    record(previous).nextSibling = record(index).nextSibling;
+  record(index).nextSibling = -1;
+}
+
 void KorvelStore::appendDetachedCell(int32_t value) {
   if (detachedLength + 1 >= m_detachedCapacity) {
-    m_detachedCapacity = m_detachedCapacity * 3 / 2;
+    m_detachedCapacity = grownCapacity(m_detachedCapacity, 0);
     detached.reserve(static_cast<size_t>(m_detachedCapacity) + 1);
   }
   detached[static_cast<size_t>(detachedLength++)] = value;

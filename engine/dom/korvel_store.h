@@ -212,6 +212,9 @@ class KorvelStore {
   // The previous sibling of a record, through the lazily built map (rebuilt
   // when records were added since).
   int32_t previousSibling(int32_t index);
+  // Takes index out of its sibling chain: its previous sibling links to its
+  // next one, and it links to none.
+  void unlinkSibling(int32_t index);
 
   // Detached-run list: appends a cell (and a -1 terminator behind it).
   void appendDetachedCell(int32_t value);

@@ -7,6 +7,7 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_parser.h"
 #include "dom/korvel_reference.h"
+#include "dom/struct_type_internal.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
@@ -55,14 +56,11 @@ const uft::StructDescriptor* traversalDescriptor() {
 }  // namespace
 
 uft::Value KorvelTraversal::create(KorvelDOM* dom, const uft::Value& documentURL) {
-  uft::Value result;
-  new (result.allocStruct(traversalDescriptor())) KorvelTraversal(dom, documentURL);
-  return result;
+  return makeStruct<KorvelTraversal>(traversalDescriptor(), dom, documentURL);
 }
 
 KorvelTraversal* KorvelTraversal::fromValue(const uft::Value& value) {
-  return value.isStructOf(traversalDescriptor()) ? static_cast<KorvelTraversal*>(value.payload())
-                                                 : nullptr;
+  return structPayload<KorvelTraversal>(value, traversalDescriptor());
 }
 
 KorvelTraversal::KorvelTraversal(KorvelDOM* dom, const uft::Value& documentURL)

@@ -158,6 +158,10 @@ class KorvelTraversal final : public Traversal {
   void markRecordChanged(int32_t index, int bits);
   void copyChildren(int32_t source, int32_t copy, int32_t depth);
   void pushBuildCell(int32_t value);
+  // Builds a comment or processing-instruction record whose text goes to the
+  // markup pool, linked at the build position; false when the text is too
+  // long for a record.
+  bool appendMarkupRecord(uint32_t type, const char* text, const uft::Value& name);
   // Editing (korvel_mutation.cc, korvel_id_index.cc).
   int32_t createElementRecord(int type, const uft::Value* init);
   int32_t createDataRecord(uint32_t type, const std::string& bytes, const uft::Value& name);
@@ -204,6 +208,10 @@ class KorvelTraversal final : public Traversal {
   uft::Value setSelectorLink(int32_t element, const uft::Value& config, const uft::Value& parsed,
                              const uft::Value& old);
   void appendPendingSelectorLink(int32_t element, const uft::Value& config);
+  // A new selector link owned by element (through a strong reference),
+  // queued to be resolved with the pending ones.
+  uft::Value newSelectorLink(int32_t element, const uft::Value& config, const uft::Value& parsed,
+                             const uft::Value& expression);
   // Appends the indexed selector links that select the element to links.
   void appendIndexedSelectorLinks(int32_t element, uft::Value& links);
   // Link targets (korvel_traversal.cc).

@@ -198,27 +198,19 @@ bool Link::isLink(const uft::Value& value) {
 }
 
 uft::Value DelegatingDOMLink::make(const uft::Value& inner) {
-  uft::Value result;
-  new (result.allocStruct(delegatingLinkDescriptor())) DelegatingDOMLink{inner};
-  return result;
+  return makeStruct<DelegatingDOMLink>(delegatingLinkDescriptor(), inner);
 }
 
 DelegatingDOMLink* DelegatingDOMLink::fromValue(const uft::Value& value) {
-  return value.isStructOf(delegatingLinkDescriptor())
-             ? static_cast<DelegatingDOMLink*>(value.payload())
-             : nullptr;
+  return structPayload<DelegatingDOMLink>(value, delegatingLinkDescriptor());
 }
 
 uft::Value GenericAttributeValue::make(const uft::Value& value, const uft::Value& text) {
-  uft::Value result;
-  new (result.allocStruct(genericDescriptor())) GenericAttributeValue{value, text};
-  return result;
+  return makeStruct<GenericAttributeValue>(genericDescriptor(), value, text);
 }
 
 GenericAttributeValue* GenericAttributeValue::fromValue(const uft::Value& value) {
-  return value.isStructOf(genericDescriptor())
-             ? static_cast<GenericAttributeValue*>(value.payload())
-             : nullptr;
+  return structPayload<GenericAttributeValue>(value, genericDescriptor());
 }
 
 }  // namespace mdom

@@ -105,53 +105,58 @@ void ListenerList::documentEvent(int event) {
 // Filtered events: the query answers whether any listener with the flag
 // wants the event; delivery then asks each listener's filter again, except
 // when there is exactly one listener.
-bool ListenerList::wantsTextChange(const Node& node, int flags) {
+template <typename Query>
+bool ListenerList::anyWants(int flag, Query&& query) {
   bool wanted = false;
-  if (!has(kListenTextReplaced)) return false;
-  dispatch(kListenTextReplaced,
-           [&](MutationListener* l) { wanted = wanted || l->wantsTextChange(node, flags); });
+  if (!has(flag)) return false;
+  dispatch(flag, [&](MutationListener* l) { wanted = wanted || query(l); });
   return wanted;
+}
+
+template <typename Query, typename Event>
+void ListenerList::dispatchWanted(int flag, Query&& query, Event&& event) {
+  bool single = m_count == 1;
+  dispatch(flag, [&](MutationListener* l) {
+    if (single || query(l)) event(l);
+  });
+}
+
+bool ListenerList::wantsTextChange(const Node& node, int flags) {
+  return anyWants(kListenTextReplaced,
+                  [&](MutationListener* l) { return l->wantsTextChange(node, flags); });
 }
 
 void ListenerList::textReplaced(const Node& node, int start, int end, const uft::Value& removedText,
                                 int flags) {
-  bool single = m_count == 1;
-  dispatch(kListenTextReplaced, [&](MutationListener* l) {
-    if (single || l->wantsTextChange(node, flags)) l->textReplaced(node, start, end, removedText);
-  });
+  dispatchWanted(
+      kListenTextReplaced, [&](MutationListener* l) { return l->wantsTextChange(node, flags); },
+      [&](MutationListener* l) { l->textReplaced(node, start, end, removedText); });
 }
 
 bool ListenerList::wantsAttributeChange(const Node& node, const uft::Value& name) {
-  bool wanted = false;
-  if (!has(kListenAttributeChanged)) return false;
-  dispatch(kListenAttributeChanged,
-           [&](MutationListener* l) { wanted = wanted || l->wantsAttributeChange(node, name); });
-  return wanted;
+  return anyWants(kListenAttributeChanged,
+                  [&](MutationListener* l) { return l->wantsAttributeChange(node, name); });
 }
 
 void ListenerList::attributeChanged(const Node& node, const uft::Value& name,
                                     const uft::Value& newValue, const uft::Value& oldValue) {
-  bool single = m_count == 1;
-  dispatch(kListenAttributeChanged, [&](MutationListener* l) {
-    if (single || l->wantsAttributeChange(node, name))
-      l->attributeChanged(node, name, newValue, oldValue);
-  });
+  dispatchWanted(
+      kListenAttributeChanged,
+      [&](MutationListener* l) { return l->wantsAttributeChange(node, name); },
+      [&](MutationListener* l) { l->attributeChanged(node, name, newValue, oldValue); });
 }
 
 bool ListenerList::wantsAttributeRewrite(const Node& node, const uft::Value& name) {
-  bool wanted = false;
-  if (!has(kListenAttributeRewrite)) return false;
-  dispatch(kListenAttributeRewrite,
-           [&](MutationListener* l) { wanted = wanted || l->wantsAttributeRewrite(node, name); });
-  return wanted;
+  return anyWants(kListenAttributeRewrite,
+                  [&](MutationListener* l) { return l->wantsAttributeRewrite(node, name); });
 }
 
 void ListenerList::attributeRewrite(const Node& node, const uft::Value& name, intptr_t a,
                                     intptr_t b, intptr_t c, intptr_t d) {
-  bool single = m_count == 1;
-  dispatch(kListenAttributeRewrite, [&](MutationListener* l) {
-    if (single || l->wantsAttributeRewrite(node, name)) l->attributeRewrite(a, b, c, d);
-  });
+  dispatchWanted(
+      kListenAttributeRewrite,
+      [&](MutationListener* l) { return l->wantsAttributeRewrite(node, name); },
+      [&](MutationListener* l) { l->attributeRewrite(a, b, c, d); });
 }
 
 }  // namespace mdom

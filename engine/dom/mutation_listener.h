@@ -119,6 +119,13 @@ class ListenerList {
   };
   template <typename Event>
   void dispatch(int flag, Event&& event);
+  // Whether any listener with the flag answers query true.
+  template <typename Query>
+  bool anyWants(int flag, Query&& query);
+  // Calls event for each listener with the flag whose query answers true
+  // (for a single listener, without asking).
+  template <typename Query, typename Event>
+  void dispatchWanted(int flag, Query&& query, Event&& event);
 
   // The position of each dispatch in progress (innermost first), so that a
   // removal during a dispatch moves it back instead of skipping an entry.

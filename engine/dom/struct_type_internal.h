@@ -1,9 +1,11 @@
 #pragma once
 
 #include <new>
+#include <utility>
 
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
+#include "foundation/value.h"
 
 namespace mdom {
 
@@ -29,5 +31,20 @@ struct StructTypeOps {
     return record;
   }
 };
+
+// A new struct Value of descriptor whose payload is T{args...}.
+template <typename T, typename... Args>
+[[nodiscard]] uft::Value makeStruct(const uft::StructDescriptor* descriptor, Args&&... args) {
+  uft::Value result;
+  new (result.allocStruct(descriptor)) T{std::forward<Args>(args)...};
+  return result;
+}
+
+// The payload of value as a T when value is a struct of descriptor; null
+// otherwise.
+template <typename T>
+[[nodiscard]] T* structPayload(const uft::Value& value, const uft::StructDescriptor* descriptor) {
+  return value.isStructOf(descriptor) ? static_cast<T*>(value.payload()) : nullptr;
+}
 
 }  // namespace mdom

@@ -2,10 +2,11 @@
 // any traversal into this one through createNode, insertChild and
 // setAttribute.
 
+#include "dom/traversal.h"
+
 #include <utility>
 #include <vector>
 
-#include "dom/traversal.h"
 #include "foundation/value.h"
 
 namespace mdom {

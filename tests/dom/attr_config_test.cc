@@ -39,8 +39,7 @@ TEST(AttrConfigTest, BuiltInsNameTheXmlAttributesAndId) {
 
 TEST(AttrConfigTest, AConfigurationFindsTheAttributeItNames) {
   Parsed parsed = parseXML("<p xml:lang='fr' id='x'/>");
-  Node p = parsed.root;
-  p.traversal()->moveToChild(p, 0, true);
+  Node p = elementAt(parsed.root, {0});
   uft::Value value;
   p.traversal()->getAttribute(&value, p, AttrConfig::xmlLang());
   EXPECT_EQ(textOf(value), "fr");

@@ -9,14 +9,6 @@
 namespace mdom {
 namespace {
 
-class TestLayer : public DelegationHost {
- public:
-  using DelegationHost::DelegationHost;
-  void getTypeName(uft::Value* out) override { *out = atomOf("test::Layer"); }
-  int getCapabilities() override { return 8; }
-  bool queryInterface(const uft::Value&, void**) override { return false; }
-};
-
 struct LayerFixture : ::testing::Test {
   Parsed parsed = parseXML("<r><a/><b/></r>");
   std::unique_ptr<TestLayer> layer{new TestLayer(parsed.dom.get())};
@@ -25,11 +17,6 @@ struct LayerFixture : ::testing::Test {
     Node copy = node;
     layer->adoptNode(copy, key ? atomOf(key) : uft::Value());
     return copy;
-  }
-  Node element(std::initializer_list<int> path) {
-    Node node = parsed.root;
-    for (int index : path) node.traversal()->moveToChild(node, index, true);
-    return node;
   }
 };
 
@@ -43,21 +30,21 @@ TEST_F(LayerFixture, NavigationStaysInTheLayer) {
   a.traversal()->moveToChild(a, 0, true);
   a.traversal()->moveToChild(a, 0, true);
   EXPECT_EQ(a.traversal(), root.traversal());
-  EXPECT_EQ(a.handle(), element({0, 0}).handle());
+  EXPECT_EQ(a.handle(), elementAt(parsed.root, {0, 0}).handle());
   Node parent = a;
   EXPECT_FALSE(parent.traversal()->moveToParent(parent));
   EXPECT_EQ(parent.traversal(), root.traversal());
-  EXPECT_EQ(parent.handle(), element({0}).handle());
+  EXPECT_EQ(parent.handle(), elementAt(parsed.root, {0}).handle());
   Node unwrapped;
   layer->unwrapNode(&unwrapped, a);
-  EXPECT_TRUE(unwrapped.sameNode(element({0, 0})));
+  EXPECT_TRUE(unwrapped.sameNode(elementAt(parsed.root, {0, 0})));
   EXPECT_EQ(dumpTree(root), dumpTree(parsed.root));
 }
 
 TEST_F(LayerFixture, OneTraversalPerTargetAndKey) {
-  Node one = adopted(element({0, 0}), "x");
-  Node two = adopted(element({0, 1}), "x");
-  Node three = adopted(element({0, 0}), "y");
+  Node one = adopted(elementAt(parsed.root, {0, 0}), "x");
+  Node two = adopted(elementAt(parsed.root, {0, 1}), "x");
+  Node three = adopted(elementAt(parsed.root, {0, 0}), "y");
   EXPECT_EQ(one.traversal(), two.traversal());
   EXPECT_NE(one.traversal(), three.traversal());
   EXPECT_EQ(layer->liveTraversals(), 2);
@@ -66,7 +53,7 @@ TEST_F(LayerFixture, OneTraversalPerTargetAndKey) {
 TEST_F(LayerFixture, TheLastNodeReleasesItsTraversal) {
   Traversal* target = parsed.root.traversal();
   {
-    Node node = adopted(element({0}), "x");
+    Node node = adopted(elementAt(parsed.root, {0}), "x");
     uft::Value cached;
     target->getTraversalProperty(&cached, atomOf("x"));
     EXPECT_NE(TraversalRef::fromValue(cached), nullptr);
@@ -75,19 +62,19 @@ TEST_F(LayerFixture, TheLastNodeReleasesItsTraversal) {
   uft::Value cached;
   target->getTraversalProperty(&cached, atomOf("x"));
   EXPECT_TRUE(cached.isNull());
-  Node again = adopted(element({0}), "x");
+  Node again = adopted(elementAt(parsed.root, {0}), "x");
   EXPECT_EQ(layer->liveTraversals(), 1);
 }
 
 TEST_F(LayerFixture, LayerPropertiesAndCacheIDsStayApart) {
-  Node x = adopted(element({0}), "x");
-  Node y = adopted(element({0}), "y");
+  Node x = adopted(elementAt(parsed.root, {0}), "x");
+  Node y = adopted(elementAt(parsed.root, {0}), "y");
   uft::Value key = atomOf("color");
   x.traversal()->setNodeProperty(x, key, atomOf("red"));
   uft::Value seen;
   x.traversal()->getNodeProperty(&seen, x, key);
   EXPECT_EQ(textOf(seen), "red");
-  parsed.root.traversal()->getNodeProperty(&seen, element({0}), key);
+  parsed.root.traversal()->getNodeProperty(&seen, elementAt(parsed.root, {0}), key);
   EXPECT_TRUE(seen.isNull());
   y.traversal()->getNodeProperty(&seen, y, key);
   EXPECT_TRUE(seen.isNull());
@@ -97,7 +84,7 @@ TEST_F(LayerFixture, LayerPropertiesAndCacheIDsStayApart) {
 }
 
 TEST_F(LayerFixture, ReferencesAnswerThroughTheHostWhileItLives) {
-  Node a = adopted(element({0, 0}), "x");
+  Node a = adopted(elementAt(parsed.root, {0, 0}), "x");
   uft::Value reference;
   a.traversal()->getReference(&reference, a, 0);
   uft::Value copy = uft::Value::copyUnique(reference);
@@ -115,9 +102,7 @@ TEST_F(LayerFixture, ReferencesAnswerThroughTheHostWhileItLives) {
 
 TEST(DelegationHostTest, AHostOverANodeShowsThatNodeAsRoot) {
   Parsed parsed = parseXML("<r><a><b/></a></r>");
-  Node a = parsed.root;
-  a.traversal()->moveToChild(a, 0, true);
-  a.traversal()->moveToChild(a, 0, true);
+  Node a = elementAt(parsed.root, {0, 0});
   TestLayer layer(a);
   Node root;
   layer.getRootNode(&root);

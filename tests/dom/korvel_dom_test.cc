@@ -75,10 +75,9 @@ TEST(KorvelDOMTest, ElementClassesTypeElementsWhileParsingAndAfterwards) {
   const char xml[] = "<a xmlns='urn:x'><b/><a/></a>";
   ASSERT_TRUE(dom->write(nullptr, xml, sizeof xml - 1, &error, nullptr));
   ASSERT_TRUE(dom->write(nullptr, nullptr, 0, &error, nullptr));
-  Node root, a;
+  Node root;
   dom->getRootNode(&root);
-  a = root;
-  root.traversal()->moveToChild(a, 0, true);
+  Node a = elementAt(root, {0});
   EXPECT_EQ(a.traversal()->nodeType(a), 769);
   EXPECT_EQ(nodeKind(a.traversal()->nodeType(a)), kElementNode);
   // A second registration without a root keeps the first class.
@@ -87,8 +86,7 @@ TEST(KorvelDOMTest, ElementClassesTypeElementsWhileParsingAndAfterwards) {
   dom->setListener(&listener, kListenClassWillChange | kListenClassChanged);
   dom->registerElementClasses(Node(), later, 2);
   EXPECT_EQ(a.traversal()->nodeType(a), 769);
-  Node b = a;
-  a.traversal()->moveToChild(b, 0, true);
+  Node b = elementAt(a, {0});
   EXPECT_EQ(b.traversal()->nodeType(b), 5 * 256 + 1);
   // With a root the classes of that document are replaced and re-applied.
   listener.events.clear();
@@ -119,9 +117,7 @@ TEST(KorvelDOMTest, ClearChangesResetsTheMarks) {
   EXPECT_NE(parsed.root.traversal()->changeFlags(parsed.root), 0);
   parsed.dom->clearChanges();
   EXPECT_EQ(parsed.root.traversal()->changeFlags(parsed.root), 0);
-  Node a = parsed.root;
-  a.traversal()->moveToChild(a, 0, true);
-  a.traversal()->moveToChild(a, 0, true);
+  Node a = elementAt(parsed.root, {0, 0});
   a.traversal()->markChanged(a, 2);
   EXPECT_EQ(a.traversal()->changeFlags(a), 3);
   EXPECT_EQ(parsed.root.traversal()->changeFlags(parsed.root), 1);

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "dom/attr_config.h"
 #include "dom/korvel_store.h"
 #include "dom/korvel_traversal.h"
+#include "foundation/url.h"
 #include "korvel_test_util.h"
 
 namespace mdom {
@@ -25,9 +27,15 @@ inline int32_t indexOf(const Node& node) { return korvelIndex(node.handle()); }
 // The node at a child path from the document node ({0, 1}: the second
 // child of the first child).
 inline Node childAt(const Node& document, std::initializer_list<int> path) {
-  Node node = document;
-  for (int i : path) node.traversal()->moveToChild(node, i, false);
-  return node;
+  return nodeAt(document, path, false);
+}
+
+// A link attribute "ref": its values are URLs, a "#id" one refers to an
+// element.
+inline uft::Value idLinkConfig() {
+  static const uft::Value kConfig =
+      AttrConfig::make(str("ref"), uft::URL::valueParser(), kAttrConfigIdLink, 3, uft::Value(), 1);
+  return kConfig;
 }
 
 // Checks the document-order list, depths, sibling links and detached
@@ -70,8 +78,8 @@ inline std::string storeProblems(KorvelStore& store) {
   }
   for (int32_t r = 0; r < store.nodeCount(); ++r) {
     if (seen[static_cast<size_t>(r)] != 1)
-      fail("record " + std::to_string(r) + " listed " + std::to_string(seen[static_cast<size_t>(r)]) +
-           " times");
+      fail("record " + std::to_string(r) + " listed " +
+           std::to_string(seen[static_cast<size_t>(r)]) + " times");
     int32_t s = store.record(r).nextSibling;
     if (s >= 0 && (store.record(s).parent != store.record(r).parent ||
                    store.record(s).depth != store.record(r).depth))

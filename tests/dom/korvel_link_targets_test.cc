@@ -1,3 +1,5 @@
+#include "dom/korvel_links.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "dom/attr_config.h"
-#include "dom/korvel_links.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -16,12 +17,6 @@
 
 namespace mdom {
 namespace {
-
-uft::Value idLinkConfig() {
-  static const uft::Value kConfig =
-      AttrConfig::make(str("ref"), uft::URL::valueParser(), kAttrConfigIdLink, 3, uft::Value(), 1);
-  return kConfig;
-}
 
 // Selector values: "e@a=v" and "e@a~v" make the style sheets' simple paths
 // (element e whose attribute a equals v, or has the word v), which the

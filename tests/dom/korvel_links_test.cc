@@ -1,3 +1,5 @@
+#include "dom/korvel_links.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,10 +10,9 @@
 #include "dom/data_sink.h"
 #include "dom/delegating_traversal.h"
 #include "dom/dom.h"
-#include "dom/parse_error.h"
-#include "dom/korvel_links.h"
 #include "dom/link_value.h"
 #include "dom/mutation_listener.h"
+#include "dom/parse_error.h"
 #include "dom/tree_writer.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/url.h"
@@ -21,16 +22,9 @@
 namespace mdom {
 namespace {
 
-// A link attribute: its values are URLs, a "#id" one refers to an element.
-uft::Value linkConfig() {
-  static const uft::Value kConfig =
-      AttrConfig::make(str("ref"), uft::URL::valueParser(), kAttrConfigIdLink, 3, uft::Value(), 1);
-  return kConfig;
-}
-
 Node targetOf(const Node& element) {
   uft::Value link;
-  element.traversal()->getAttribute(&link, element, linkConfig());
+  element.traversal()->getAttribute(&link, element, idLinkConfig());
   Node out;
   Link::target(&out, link, element);
   return out;
@@ -54,9 +48,9 @@ TEST(KorvelLinksTest, IdLinksResolveBeforeAndAfterTheTargetExists) {
   Traversal* t = r.traversal();
   LinkListener listener;
   parsed.dom->setListener(&listener, kListenLinkTargetChanged);
-  t->setAttribute(a, linkConfig(), str("#x"));
+  t->setAttribute(a, idLinkConfig(), str("#x"));
   uft::Value link;
-  t->getAttribute(&link, a, linkConfig());
+  t->getAttribute(&link, a, idLinkConfig());
   ASSERT_TRUE(Link::isLink(link));
   EXPECT_TRUE(targetOf(a).isNull());
 
@@ -98,14 +92,10 @@ TEST(KorvelLinksTest, ParsedIdsAreRegisteredAndWrittenBack) {
   uft::Value xmlId = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXml),
                                         uft::predefinedAtom(uft::atoms::k_xml), atomOf("id"));
   korvelOf(a)->appendParsedAttribute(indexOf(a), xmlId, str("p1"));
-  b.traversal()->setAttribute(b, linkConfig(), str("#p1"));
+  b.traversal()->setAttribute(b, idLinkConfig(), str("#p1"));
   EXPECT_TRUE(targetOf(b).sameNode(a));
   b.traversal()->setAttribute(b, AttrConfig::plainId(), str("p2"));
-  XMLWriter writer;
-  writeTree(parsed.root, &writer);
-  uft::Value text;
-  writer.getResult(&text);
-  EXPECT_EQ(textOf(text),
+  EXPECT_EQ(writeXML(parsed.root),
             "<?xml version=\"1.0\"?><r><a xml:id=\"p1\"></a><b ref=\"#p1\" id=\"p2\"></b></r>");
 }
 
@@ -125,8 +115,8 @@ TEST(KorvelLinksTest, LinksIntoAnotherDocumentWaitForItsLoad) {
   parsed.dom->setChangeObserver(&observer);
   Node a = childAt(parsed.root, {0, 0}), b = childAt(parsed.root, {0, 1});
   // Links into other documents are resolved as the parser types them.
-  korvelOf(a)->appendParsedAttribute(indexOf(a), linkConfig(), str("other.xhtml#x"));
-  korvelOf(b)->appendParsedAttribute(indexOf(b), linkConfig(), str("other.xhtml#y"));
+  korvelOf(a)->appendParsedAttribute(indexOf(a), idLinkConfig(), str("other.xhtml#x"));
+  korvelOf(b)->appendParsedAttribute(indexOf(b), idLinkConfig(), str("other.xhtml#y"));
   EXPECT_EQ(observer.requested, (std::vector<std::string>{"file:///book/other.xhtml#x"}));
   EXPECT_TRUE(targetOf(a).isNull());
 
@@ -154,9 +144,9 @@ TEST(KorvelLinksTest, IdValuesOutlivingTheirDocumentNameNoTraversal) {
     Parsed parsed = parseXML("<r><a/></r>");
     Node a = childAt(parsed.root, {0, 0});
     a.traversal()->setAttribute(a, AttrConfig::plainId(), str("x"));
-    a.traversal()->setAttribute(a, linkConfig(), str("#x"));
+    a.traversal()->setAttribute(a, idLinkConfig(), str("#x"));
     a.traversal()->getAttribute(&id, a, AttrConfig::plainId());
-    a.traversal()->getAttribute(&link, a, linkConfig());
+    a.traversal()->getAttribute(&link, a, idLinkConfig());
     ASSERT_NE(korvelTokenTraversal(KRIdAttrValue::fromValue(id)->traversal), nullptr);
   }
   EXPECT_EQ(korvelTokenTraversal(KRIdAttrValue::fromValue(id)->traversal), nullptr);
@@ -189,14 +179,6 @@ TEST(KorvelLinksTest, XPathLinksYieldEveryTargetInTurn) {
   EXPECT_FALSE(Link::isLink(str("x")));
 }
 
-class TestLayer : public DelegationHost {
- public:
-  using DelegationHost::DelegationHost;
-  void getTypeName(uft::Value* out) override { *out = atomOf("test::Layer"); }
-  int getCapabilities() override { return 8; }
-  bool queryInterface(const uft::Value&, void**) override { return false; }
-};
-
 TEST(KorvelLinksTest, DelegatingLinksKeepTheirTargetsInTheLayer) {
   Parsed parsed = parseXML("<r><a/><b/></r>");
   TestLayer layer(parsed.dom.get());
@@ -219,9 +201,9 @@ TEST(KorvelLinksTest, GenericAttributeValuesPrintTheirText) {
   Parsed parsed = parseXML("<r><a/></r>");
   Node a = childAt(parsed.root, {0, 0});
   a.traversal()->setAttribute(a, AttrConfig::plainId(), str("x"));
-  a.traversal()->setAttribute(a, linkConfig(), str("#x"));
+  a.traversal()->setAttribute(a, idLinkConfig(), str("#x"));
   uft::Value link;
-  a.traversal()->getAttribute(&link, a, linkConfig());
+  a.traversal()->getAttribute(&link, a, idLinkConfig());
   uft::Value generic = GenericAttributeValue::make(link, str("see #x"));
   EXPECT_EQ(textOf(generic.toString()), "see #x");
   EXPECT_TRUE(Link::isLink(generic));

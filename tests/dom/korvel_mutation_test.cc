@@ -1,3 +1,5 @@
+#include "dom/korvel_traversal.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,20 +27,16 @@ Node create(const Node& like, int type, const uft::Value& init) {
   return out;
 }
 
-std::string written(const Node& root) {
-  XMLWriter writer;
-  writeTree(root, &writer);
-  uft::Value text;
-  writer.getResult(&text);
-  return textOf(text);
-}
-
 // Records the events of the editing operations.
 class Recorder : public MutationListener {
  public:
-  void willInsert(const Node& node, const Node& parent) override { log("willInsert", node, parent); }
+  void willInsert(const Node& node, const Node& parent) override {
+    log("willInsert", node, parent);
+  }
   void inserted(const Node& node, const Node& parent) override { log("inserted", node, parent); }
-  void willRemove(const Node& node, const Node& parent) override { log("willRemove", node, parent); }
+  void willRemove(const Node& node, const Node& parent) override {
+    log("willRemove", node, parent);
+  }
   void removed(const Node& node, const Node& parent) override { log("removed", node, parent); }
   std::vector<std::string> events;
 
@@ -58,12 +56,12 @@ TEST(KorvelMutationTest, InsertsAndRemovesSubtreesInDocumentOrder) {
   KorvelStore& store = korvelOf(r)->store();
 
   t->insertChild(c, a, nullptr);  // moves a (with b) under c
-  EXPECT_EQ(written(parsed.root), "<?xml version=\"1.0\"?><r><c><a><b></b></a></c></r>");
+  EXPECT_EQ(writeXML(parsed.root), "<?xml version=\"1.0\"?><r><c><a><b></b></a></c></r>");
   EXPECT_EQ(storeProblems(store), "");
   EXPECT_EQ(store.record(indexOf(childAt(c, {0, 0}))).depth, 4);
 
   t->removeNode(c);
-  EXPECT_EQ(written(parsed.root), "<?xml version=\"1.0\"?><r></r>");
+  EXPECT_EQ(writeXML(parsed.root), "<?xml version=\"1.0\"?><r></r>");
   EXPECT_EQ(storeProblems(store), "");
   EXPECT_EQ(store.record(indexOf(c)).parent, indexOf(r));  // kept for removed-child reports
   int removed[2] = {0, 0};
@@ -80,7 +78,7 @@ TEST(KorvelMutationTest, InsertsAndRemovesSubtreesInDocumentOrder) {
   t->insertChild(r, text, nullptr);
   t->insertChild(r, a, &text);
   t->insertChild(a, c, nullptr);
-  EXPECT_EQ(written(parsed.root),
+  EXPECT_EQ(writeXML(parsed.root),
             "<?xml version=\"1.0\"?><r><a><b></b><c></c></a>x&lt;y</r>");
   EXPECT_EQ(storeProblems(store), "");
 }
@@ -92,7 +90,7 @@ TEST(KorvelMutationTest, RefusedEditsChangeNothing) {
   Traversal* tr = r.traversal();
   Recorder recorder;
   parsed.dom->setListener(&recorder, 0x1f);
-  const std::string before = written(parsed.root);
+  const std::string before = writeXML(parsed.root);
   struct Case {
     const char* what;
     Node parent, child, before;
@@ -108,7 +106,7 @@ TEST(KorvelMutationTest, RefusedEditsChangeNothing) {
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.what);
     tr->insertChild(k.parent, k.child, k.before.isNull() ? nullptr : &k.before);
-    EXPECT_EQ(written(parsed.root), before);
+    EXPECT_EQ(writeXML(parsed.root), before);
     EXPECT_EQ(storeProblems(korvelOf(r)->store()), "");
   }
   tr->removeNode(parsed.root);
@@ -117,7 +115,7 @@ TEST(KorvelMutationTest, RefusedEditsChangeNothing) {
   Node foreign = childAt(other.root, {0, 5});
   tr->insertChild(r, foreign, nullptr);
   tr->removeNode(foreign);
-  EXPECT_EQ(written(parsed.root), before);
+  EXPECT_EQ(writeXML(parsed.root), before);
   EXPECT_EQ(storeProblems(korvelOf(foreign)->store()), "");
   EXPECT_TRUE(recorder.events.empty());
   parsed.dom->setListener(&recorder, 0);
@@ -191,7 +189,7 @@ TEST(KorvelMutationTest, CreatesUnattachedNodes) {
   EXPECT_EQ(store.nodeCount(), records);
   t->insertChild(r, e, nullptr);
   t->insertChild(e, pi, nullptr);
-  EXPECT_EQ(written(parsed.root),
+  EXPECT_EQ(writeXML(parsed.root),
             "<?xml version=\"1.0\"?><r><p:e xmlns:p=\"urn:x\"><?t d?></p:e></r>");
   EXPECT_EQ(storeProblems(store), "");
 }
@@ -208,7 +206,7 @@ TEST(KorvelMutationTest, HiddenDocumentsAreNewAndUnnamed) {
     // Its tree is built like any other.
     Node e = create(document, kElementNode, str("e"));
     document.traversal()->insertChild(document, e, nullptr);
-    EXPECT_EQ(written(document), "<?xml version=\"1.0\"?><e></e>");
+    EXPECT_EQ(writeXML(document), "<?xml version=\"1.0\"?><e></e>");
     uft::Value url = str(names.back().c_str());
     Node found;
     parsed.dom->getRootNodeFor(&found, &url);
@@ -222,9 +220,10 @@ TEST(KorvelMutationTest, WrittenTreeKeepsNamespacesOfInsertedNodes) {
   Parsed parsed = parseXML("<a xmlns='urn:x'/>");
   Node a = childAt(parsed.root, {0});
   a.traversal()->insertChild(a, create(a, kElementNode, str("b")), nullptr);
-  EXPECT_EQ(written(parsed.root), "<?xml version=\"1.0\"?><a xmlns=\"urn:x\"><b xmlns=\"\"></b></a>");
-  Parsed reparsed = parseXML(written(parsed.root));
-  EXPECT_EQ(written(reparsed.root), written(parsed.root));
+  EXPECT_EQ(writeXML(parsed.root),
+            "<?xml version=\"1.0\"?><a xmlns=\"urn:x\"><b xmlns=\"\"></b></a>");
+  Parsed reparsed = parseXML(writeXML(parsed.root));
+  EXPECT_EQ(writeXML(reparsed.root), writeXML(parsed.root));
   uft::Value name;
   Node b = childAt(reparsed.root, {0, 0});
   b.traversal()->nodeName(&name, b);
@@ -362,8 +361,8 @@ TEST(KorvelMutationTest, RandomEditsKeepTheStoreSound) {
     }
   }
   // Adjacent text nodes merge when parsed again: compare the written forms.
-  Parsed reparsed = parseXML(written(parsed.root));
-  EXPECT_EQ(written(reparsed.root), written(parsed.root));
+  Parsed reparsed = parseXML(writeXML(parsed.root));
+  EXPECT_EQ(writeXML(reparsed.root), writeXML(parsed.root));
 }
 
 }  // namespace

@@ -124,12 +124,10 @@ TEST(KorvelParserTest, NamespaceDeclarationsLeadTheAttributeRun) {
   Parsed parsed = parseXML("<a xmlns='urn:d' xmlns:p='urn:p' k='v'><b/></a>");
   ASSERT_TRUE(parsed.ok);
   auto* traversal = static_cast<KorvelTraversal*>(parsed.root.traversal());
-  Node a = parsed.root;
-  traversal->moveToChild(a, 0, true);
+  Node a = elementAt(parsed.root, {0});
   const KorvelRecord& record = traversal->store().record(korvelIndex(a.handle()));
   EXPECT_EQ(record.dataLength, 2);
-  Node b = a;
-  traversal->moveToChild(b, 0, true);
+  Node b = elementAt(a, {0});
   EXPECT_EQ(traversal->store().record(korvelIndex(b.handle())).dataLength, -1);
   uft::Value uri;
   traversal->lookupNamespaceURI(&uri, b, atomOf("xmlns"));
@@ -158,9 +156,7 @@ TEST(KorvelParserTest, LongTextIsSplitNeverWrapped) {
   Parsed parsed = parseXML("<a>" + text + "</a>");
   ASSERT_TRUE(parsed.ok);
   auto* traversal = static_cast<KorvelTraversal*>(parsed.root.traversal());
-  Node child = parsed.root;
-  traversal->moveToChild(child, 0, true);
-  traversal->moveToChild(child, 0, false);
+  Node child = nodeAt(elementAt(parsed.root, {0}), {0}, false);
   std::string joined;
   int records = 0;
   for (; !child.isNull(); traversal->moveToSibling(child, 1, false), ++records) {

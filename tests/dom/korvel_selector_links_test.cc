@@ -1,3 +1,5 @@
+#include "dom/korvel_traversal.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>

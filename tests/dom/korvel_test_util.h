@@ -1,10 +1,14 @@
 #pragma once
 
-// Helpers of the Korvel tests: parsing text into a document and dumping a
-// tree (of any traversal) in the format of xml_tree_dump.py.
+// Helpers of the Korvel tests: parsing text into a document, writing a tree
+// back as XML and dumping it (of any traversal) in the format of
+// xml_tree_dump.py.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,10 +17,12 @@
 
 #include "dom/attr_config.h"
 #include "dom/data_sink.h"
+#include "dom/delegating_traversal.h"
 #include "dom/korvel_dom.h"
 #include "dom/node.h"
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
+#include "dom/tree_writer.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
@@ -52,6 +58,29 @@ struct Parsed {
   bool ok = false;
   std::string error;  // the parse error's message
   Node root;
+};
+
+// The node reached from start by a path of child indexes ({0, 1}: the second
+// child of the first child); with elementsOnly the indexes count element
+// children only.
+inline Node nodeAt(const Node& start, std::initializer_list<int> path, bool elementsOnly) {
+  Node node = start;
+  for (int index : path) node.traversal()->moveToChild(node, index, elementsOnly);
+  return node;
+}
+
+inline Node elementAt(const Node& start, std::initializer_list<int> path) {
+  return nodeAt(start, path, true);
+}
+
+// The smallest document layer: delegates everything and answers no
+// interface.
+class TestLayer : public DelegationHost {
+ public:
+  using DelegationHost::DelegationHost;
+  void getTypeName(uft::Value* out) override { *out = atomOf("test::Layer"); }
+  int getCapabilities() override { return 8; }
+  bool queryInterface(const uft::Value&, void**) override { return false; }
 };
 
 // Parses xml in chunks of at most chunk bytes (0: one chunk), then ends the
@@ -163,6 +192,15 @@ inline void dumpNode(const Node& node, int depth, std::string& out) {
   for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, false)) {
     dumpNode(child, nodeKind(t->nodeType(node)) == kDocumentNode ? depth : depth + 1, out);
   }
+}
+
+// The XML text the tree writer makes of a tree.
+inline std::string writeXML(const Node& root) {
+  XMLWriter writer;
+  EXPECT_EQ(writeTree(root, &writer), 1);
+  uft::Value text;
+  writer.getResult(&text);
+  return textOf(text);
 }
 
 // The dump of a tree from its document node.

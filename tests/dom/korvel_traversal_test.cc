@@ -14,13 +14,6 @@ KorvelTraversal* korvel(const Parsed& parsed) {
   return static_cast<KorvelTraversal*>(parsed.root.traversal());
 }
 
-// The node reached from the document by a path of element-child indexes.
-Node elementAt(const Parsed& parsed, std::initializer_list<int> path) {
-  Node node = parsed.root;
-  for (int index : path) node.traversal()->moveToChild(node, index, true);
-  return node;
-}
-
 TEST(KorvelStoreTest, StartsEmptyAndKeepsTheOrderListTerminated) {
   KorvelStore store(nullptr, 0);
   EXPECT_EQ(store.nodeCount(), 0);
@@ -55,7 +48,7 @@ TEST(KorvelStoreTest, PoolsGrowByHalfOrByTheRequest) {
 TEST(KorvelStoreTest, OverflowAttributesReuseTheLastFreeRecordAndListNewestFirst) {
   Parsed parsed = parseXML("<e a='1' b='2' c='3'/>");
   KorvelStore& store = korvel(parsed)->store();
-  int32_t element = korvelIndex(elementAt(parsed, {0}).handle());
+  int32_t element = korvelIndex(elementAt(parsed.root, {0}).handle());
   for (int i = 0; i < 6; ++i) {
     store.overflow.push_back(KorvelOverflowAttribute{7, atomOf("used"), uft::Value(), -1});
   }
@@ -71,7 +64,7 @@ TEST(KorvelStoreTest, OverflowAttributesReuseTheLastFreeRecordAndListNewestFirst
   store.record(element).dataRef = newer | kKorvelOverflowRef;
   std::string names;
   const uft::Value* name = nullptr;
-  Node node = elementAt(parsed, {0});
+  Node node = elementAt(parsed.root, {0});
   for (intptr_t p = korvel(parsed)->nextAttribute(node, -1, 0, &name, nullptr); p != 0;
        p = korvel(parsed)->nextAttribute(node, -1, p, &name, nullptr)) {
     names += textOf(*name) + " ";
@@ -88,21 +81,21 @@ TEST(KorvelNavigationTest, MovesBetweenParentsSiblingsAndAttributes) {
   Node up = doc;
   EXPECT_FALSE(t->moveToParent(up));
   EXPECT_TRUE(up.isNull());
-  Node a = elementAt(parsed, {0, 0});
+  Node a = elementAt(parsed.root, {0, 0});
   Node previous = a;
   t->moveToSibling(previous, -1, false);
   EXPECT_TRUE(previous.isNull());
   Node skip = a;
   t->moveToSibling(skip, 2, true);
-  EXPECT_TRUE(skip.sameNode(elementAt(parsed, {0, 2})));
+  EXPECT_TRUE(skip.sameNode(elementAt(parsed.root, {0, 2})));
   Node back = skip;
   t->moveToSibling(back, -2, false);  // back over the comment
-  EXPECT_TRUE(back.sameNode(elementAt(parsed, {0, 1})));
-  Node last = elementAt(parsed, {0});
+  EXPECT_TRUE(back.sameNode(elementAt(parsed.root, {0, 1})));
+  Node last = elementAt(parsed.root, {0});
   t->moveToChild(last, -5, false);
-  EXPECT_TRUE(last.sameNode(elementAt(parsed, {0, 2})));
-  EXPECT_EQ(t->childCount(elementAt(parsed, {0}), false), 5);
-  EXPECT_EQ(t->childCount(elementAt(parsed, {0}), true), 3);
+  EXPECT_TRUE(last.sameNode(elementAt(parsed.root, {0, 2})));
+  EXPECT_EQ(t->childCount(elementAt(parsed.root, {0}), false), 5);
+  EXPECT_EQ(t->childCount(elementAt(parsed.root, {0}), true), 3);
   // An attribute node moves up to its element.
   Node attribute(
       korvelAttributeHandle(t->store().findAttribute(korvelIndex(back.handle()), atomOf("k"))), t);
@@ -119,21 +112,23 @@ TEST(KorvelNavigationTest, MovesBetweenParentsSiblingsAndAttributes) {
 
 TEST(KorvelNavigationTest, TextRangesStartAndEndOnCharacterBoundaries) {
   Parsed parsed = parseXML("<a>\xC3\xA9!</a>");
-  Node text = elementAt(parsed, {0});
+  Node text = elementAt(parsed.root, {0});
   korvel(parsed)->moveToChild(text, 0, false);
   uft::Value value;
   korvel(parsed)->textValue(&value, text, 1, -1);
   EXPECT_EQ(textOf(value), "!");
   korvel(parsed)->textValue(&value, text, 0, 1);
   EXPECT_EQ(textOf(value), "\xC3\xA9");
-  korvel(parsed)->textValue(&value, elementAt(parsed, {0}), 0, -1);
+  korvel(parsed)->textValue(&value, elementAt(parsed.root, {0}), 0, -1);
   EXPECT_TRUE(value.isNull());
 }
 
 TEST(KorvelNavigationTest, CompareDocumentPositionReportsBAgainstA) {
   Parsed parsed = parseXML("<r x='1' y='2'><a/><b><c/></b></r>");
   KorvelTraversal* t = korvel(parsed);
-  Node r = elementAt(parsed, {0}), a = elementAt(parsed, {0, 0}), c = elementAt(parsed, {0, 1, 0});
+  Node r = elementAt(parsed.root, {0});
+  Node a = elementAt(parsed.root, {0, 0});
+  Node c = elementAt(parsed.root, {0, 1, 0});
   int32_t ri = korvelIndex(r.handle());
   Node x(korvelAttributeHandle(t->store().findAttribute(ri, atomOf("x"))), t);
   Node y(korvelAttributeHandle(t->store().findAttribute(ri, atomOf("y"))), t);
@@ -165,18 +160,18 @@ TEST(KorvelNavigationTest, BaseURLResolvesXmlBaseUpTheTree) {
                            0, nullptr, "http://example.com/book/a.xhtml");
   KorvelTraversal* t = korvel(parsed);
   uft::Value base;
-  t->baseURL(&base, elementAt(parsed, {0, 0, 0}));
+  t->baseURL(&base, elementAt(parsed.root, {0, 0, 0}));
   EXPECT_EQ(textOf(uft::URL::text(base)), "http://example.com/book/sub/");
-  t->baseURL(&base, elementAt(parsed, {0, 1}));
+  t->baseURL(&base, elementAt(parsed.root, {0, 1}));
   EXPECT_EQ(textOf(uft::URL::text(base)), "http://x.org/y/");
-  t->baseURL(&base, elementAt(parsed, {0}));
+  t->baseURL(&base, elementAt(parsed.root, {0}));
   EXPECT_EQ(textOf(uft::URL::text(base)), "http://example.com/book/a.xhtml");
 }
 
 TEST(KorvelCopyTest, ShallowCloneCopiesAttributesButNoChildren) {
   Parsed parsed = parseXML("<r><a k='v'><b/></a></r>");
   KorvelTraversal* t = korvel(parsed);
-  Node copy = elementAt(parsed, {0, 0});
+  Node copy = elementAt(parsed.root, {0, 0});
   ASSERT_TRUE(t->cloneNode(copy, false));
   const KorvelRecord& record = t->store().record(korvelIndex(copy.handle()));
   EXPECT_EQ(record.dataLength, -1);
@@ -195,7 +190,7 @@ TEST(KorvelCopyTest, ShallowCloneCopiesAttributesButNoChildren) {
 TEST(KorvelCopyTest, IntegerNamedRecordsAreNeitherListedNorCopied) {
   Parsed parsed = parseXML("<r><a k='v'/></r>");
   KorvelTraversal* t = korvel(parsed);
-  Node a = elementAt(parsed, {0, 0});
+  Node a = elementAt(parsed.root, {0, 0});
   KorvelStore& store = t->store();
   int32_t index = korvelIndex(a.handle());
   int32_t links = store.addOverflowAttribute(index, uft::Value::fromInt(1), str("links"),
@@ -221,7 +216,7 @@ TEST(KorvelCopyTest, IntegerNamedRecordsAreNeitherListedNorCopied) {
 TEST(KorvelCopyTest, DeepCloneBuildsAGroupInDocumentOrder) {
   Parsed parsed = parseXML("<r><a><b><c/></b><d/></a></r>");
   KorvelTraversal* t = korvel(parsed);
-  Node copy = elementAt(parsed, {0, 0});
+  Node copy = elementAt(parsed.root, {0, 0});
   ASSERT_TRUE(t->cloneNode(copy, true));
   const KorvelStore& store = t->store();
   ASSERT_EQ(store.detached[0], 4);
@@ -240,7 +235,7 @@ TEST(KorvelCopyTest, DeepCloneBuildsAGroupInDocumentOrder) {
 TEST(KorvelReferenceTest, ReferencesAreCachedAndFreeTheirSlot) {
   Parsed parsed = parseXML("<r><a/><b/></r>");
   KorvelTraversal* t = korvel(parsed);
-  Node a = elementAt(parsed, {0, 0});
+  Node a = elementAt(parsed.root, {0, 0});
   uft::Value first, second;
   t->getReference(&first, a, 0);
   t->getReference(&second, a, 0);
@@ -258,7 +253,7 @@ TEST(KorvelReferenceTest, ReferencesAreCachedAndFreeTheirSlot) {
   second.release();
   t->setNodeProperty(a, KorvelNodeReference::strongKey(), uft::Value());
   uft::Value fresh;
-  t->getReference(&fresh, elementAt(parsed, {0, 1}), 1);
+  t->getReference(&fresh, elementAt(parsed.root, {0, 1}), 1);
   EXPECT_EQ(KorvelNodeReference::fromValue(fresh)->slot, slot);
 }
 
@@ -266,7 +261,7 @@ TEST(KorvelReferenceTest, ReferencesOutlivingTheirDocumentDesignateNothing) {
   uft::Value reference;
   {
     Parsed parsed = parseXML("<r/>");
-    korvel(parsed)->getReference(&reference, elementAt(parsed, {0}), 0);
+    korvel(parsed)->getReference(&reference, elementAt(parsed.root, {0}), 0);
   }
   EXPECT_TRUE(reference.query(uft::predefinedAtom(uft::atoms::k_mdom__Reference__check), nullptr));
   EXPECT_TRUE(Node::fromValue(reference).isNull());

@@ -57,12 +57,6 @@ Parsed parseNamed(const std::string& xml) {
   return parsed;
 }
 
-Node childElement(const Node& node, int index) {
-  Node child = node;
-  child.traversal()->moveToChild(child, index, true);
-  return child;
-}
-
 std::string valueOf(const uft::Value& record, const char* name, uint32_t index = 0) {
   uft::Value entry = meta::Metadata::getValue(record, atomOf(name), index);
   if (entry.isNull()) return "<none>";
@@ -79,7 +73,7 @@ TEST(MetadataReaderTest, ReadsTheMetadataOfAPackage) {
   Parsed parsed = parseNamed(readFile(fixturePath("content.opf")));
   ASSERT_TRUE(parsed.ok);
   uft::Value record = meta::Metadata::create();
-  meta::MetadataReader::read(childElement(childElement(parsed.root, 0), 0), record);
+  meta::MetadataReader::read(elementAt(parsed.root, {0, 0}), record);
   EXPECT_EQ(valueOf(record, "DC.title"), "The Lantern & the Ledger");
   EXPECT_EQ(meta::Metadata::count(record, atomOf("DC.creator")), 2u);
   EXPECT_EQ(valueOf(record, "DC.creator", 0), "Ada Quill");
@@ -101,7 +95,7 @@ TEST(MetadataReaderTest, ReadsTheMetadataOfAPackage) {
 TEST(MetadataReaderTest, WalksDcMetadataButNoOtherWrapper) {
   Parsed parsed = parseNamed(readFile(fixturePath("dc_metadata.opf")));
   uft::Value record = meta::Metadata::create();
-  meta::MetadataReader::read(childElement(childElement(parsed.root, 0), 0), record);
+  meta::MetadataReader::read(elementAt(parsed.root, {0, 0}), record);
   EXPECT_EQ(meta::Metadata::count(record, atomOf("DC.title")), 1u);
   EXPECT_EQ(valueOf(record, "DC.title"), "Old Style Title");
 }
@@ -113,7 +107,7 @@ TEST(MetadataReaderTest, ReadsTheHeadOfAnXhtmlFile) {
   EXPECT_EQ(valueOf(fromDocument, "DC.title"), "Chapter One");
   EXPECT_EQ(valueOf(fromDocument, "author"), "Ada Quill");
   uft::Value fromElement = meta::Metadata::create();
-  meta::MetadataReader::read(childElement(parsed.root, 0), fromElement);
+  meta::MetadataReader::read(elementAt(parsed.root, {0}), fromElement);
   EXPECT_EQ(textOf(fromElement.toString()), textOf(fromDocument.toString()));
 }
 
@@ -139,8 +133,8 @@ TEST(MetadataReaderTest, ReadsAnSvgTitleDescriptionAndMetadata) {
 
 TEST(MetadataReaderTest, FindsAnElementByItsNameId) {
   Parsed parsed = parseNamed(readFile(fixturePath("chapter.xhtml")));
-  Node head = childElement(childElement(parsed.root, 0), 0);
-  Node title = childElement(head, 0);
+  Node head = elementAt(parsed.root, {0, 0});
+  Node title = elementAt(head, {0});
   Node found;
   meta::MetadataReader::findElement(&found, parsed.root, title.traversal()->nodeType(title));
   EXPECT_TRUE(found.sameNode(title));

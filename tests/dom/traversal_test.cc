@@ -190,8 +190,7 @@ TEST(TraversalTest, AncestorPathRunsFromTheTopDownToTheNode) {
 TEST(TraversalImportTest, CopiesASubtreeOfAnotherTraversal) {
   Parsed source = parseXML("<a k='v'>x<b>y</b><!--c--></a>");
   ASSERT_TRUE(source.ok);
-  Node element = source.root;
-  source.root.traversal()->moveToChild(element, 0, true);
+  Node element = elementAt(source.root, {0});
   FakeTree target;
   Node copy = element;
   ASSERT_TRUE(target.importNode(copy, target.node("root"), true));

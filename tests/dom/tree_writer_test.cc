@@ -12,14 +12,6 @@
 namespace mdom {
 namespace {
 
-std::string writeXML(const Node& root) {
-  XMLWriter writer;
-  EXPECT_EQ(writeTree(root, &writer), 1);
-  uft::Value text;
-  writer.getResult(&text);
-  return textOf(text);
-}
-
 std::string serialise(const std::string& xml) {
   Parsed parsed = parseXML(xml);
   EXPECT_TRUE(parsed.ok) << parsed.error;
@@ -67,9 +59,8 @@ TEST(TreeWriterTest, EscapesMarkupThatCannotBeWrittenAsItIs) {
 // An element whose name binds p to one URI while it declares p to another.
 TEST(TreeWriterTest, RenamesAPrefixBoundTwiceByOneTag) {
   Parsed parsed = parseXML("<p:a xmlns:p='urn:A'/>");
-  Node a = parsed.root;
+  Node a = nodeAt(parsed.root, {0}, false);
   Traversal* t = a.traversal();
-  t->moveToChild(a, 0, false);
   uft::Value declaration = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXmlns),
                                               uft::predefinedAtom(uft::atoms::k_xmlns),
                                               atomOf("p"));
@@ -147,13 +138,9 @@ std::string mergedTexts(const std::string& dump) {
 TEST(TreeWriterTest, EditedTreesReparseEqual) {
   Parsed parsed = parseXML(readFile(fixturePath("chapter.xhtml")));
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  Node html = parsed.root;
-  Traversal* t = html.traversal();
-  t->moveToChild(html, 0, true);
-  Node body = html;
-  t->moveToChild(body, 1, true);
-  Node heading = body;
-  t->moveToChild(heading, 0, true);
+  Traversal* t = parsed.root.traversal();
+  Node body = elementAt(parsed.root, {0, 1});
+  Node heading = elementAt(body, {0});
   Node first = heading;
   t->moveToSibling(first, 1, true);
   // Move a paragraph to the end, drop the heading, add an element with an
@@ -165,8 +152,7 @@ TEST(TreeWriterTest, EditedTreesReparseEqual) {
   t->createNode(added, kElementNode, &name);
   t->setAttribute(added, str("title"), str("tab\there \"quoted\"\r\nline"));
   t->insertChild(body, added, &first);
-  Node text = first;
-  t->moveToChild(text, 0, false);
+  Node text = nodeAt(first, {0}, false);
   t->replaceText(text, 0, 2, str("At<&>"));
 
   std::string written = writeXML(parsed.root);

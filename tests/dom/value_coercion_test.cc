@@ -56,8 +56,7 @@ TEST(ValueCoercionTest, ConvertsPlainValues) {
 
 TEST(ValueCoercionTest, NodeValuesGatherTextInDocumentOrder) {
   Parsed parsed = parseXML("<r>a<b>b<c>c</c></b><!--m--><?p d?>e</r>");
-  Node r = parsed.root;
-  r.traversal()->moveToChild(r, 0, true);
+  Node r = elementAt(parsed.root, {0});
   uft::Value out;
   nodeValue(&out, r, nullptr);
   EXPECT_EQ(textOf(out), "abcmde");
@@ -78,10 +77,8 @@ TEST(ValueCoercionTest, NodeValuesGatherTextInDocumentOrder) {
 
 TEST(ValueCoercionTest, AContextCollectsTheNodesAValueWasReadFrom) {
   Parsed parsed = parseXML("<r>a<b>b</b></r>");
-  Node r = parsed.root;
-  r.traversal()->moveToChild(r, 0, true);
-  Node b = r;
-  b.traversal()->moveToChild(b, 0, true);
+  Node r = elementAt(parsed.root, {0});
+  Node b = elementAt(r, {0});
   xpath::Context context(r, 0, nullptr);
   context.setDependencySet(uft::Set::fromArray(nullptr, 0, 4));
   uft::Value out;
