@@ -2,15 +2,21 @@
 
 // A small in-memory tree behind mdom::Traversal for the tests of code that
 // works over any traversal. Handles are node index + 1; the document node
-// "root" is index 0. Nodes can be created and appended; nothing else changes.
+// "root" is index 0. Nodes can be created and appended, attributes and
+// properties set; nothing else changes. Names are atoms, so they compare by
+// identity; a node added with an empty name has none.
 
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dom/traversal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/runtime.h"
 #include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
 #include "foundation/value.h"
 
 namespace mdom {
@@ -27,6 +33,8 @@ class FakeTree : public Traversal {
   };
 
   FakeTree() { m_items.push_back(Item{kDocumentNode, "root", "", -1, {}, {}}); }
+  // Properties may hold nodes of this tree: drop them while it is whole.
+  ~FakeTree() override { m_properties.clear(); }
 
   // Appends a node under parent (an index); returns its index.
   int add(int parent, int type, const char* name, const char* text = "") {
@@ -67,7 +75,7 @@ class FakeTree : public Traversal {
     const Item* item = itemOf(node);
     std::vector<int> kids = item ? filtered(item->children, elementsOnly) : std::vector<int>{};
     int count = static_cast<int>(kids.size());
-    int pick = index < 0 ? count - 1 : index;
+    int pick = index < 0 ? count + index : index;
     node.setHandle(pick >= 0 && pick < count ? kids[pick] + 1 : 0);
     return false;
   }
@@ -126,7 +134,7 @@ class FakeTree : public Traversal {
   }
   void nodeName(uft::Value* out, const Node& node) override {
     const Item* item = itemOf(node);
-    *out = item ? uft::String::fromCString(item->name.c_str()) : uft::Value();
+    *out = item && !item->name.empty() ? atomOf(item->name) : uft::Value();
   }
   void textValue(uft::Value* out, const Node& node, int, int) override {
     const Item* item = itemOf(node);
@@ -136,7 +144,7 @@ class FakeTree : public Traversal {
   }
   void replaceText(const Node&, int, int, const uft::Value&) override {}
   void lookupNamespaceURI(uft::Value* out, const Node&, const uft::Value&) override {
-    *out = uft::String::fromCString("");
+    *out = atomOf("");
   }
   void baseURL(uft::Value* out, const Node&) override { *out = uft::Value(); }
   intptr_t nextAttribute(const Node& node, int selector, intptr_t position, const uft::Value** name,
@@ -150,11 +158,26 @@ class FakeTree : public Traversal {
     return position + 1;
   }
   void endAttributes(const Node&, int, intptr_t) override {}
-  void getAttribute(uft::Value* out, const Node&, const uft::Value&) override {
+  // Attribute names match by their text.
+  void getAttribute(uft::Value* out, const Node& node, const uft::Value& name) override {
+    const Item* item = itemOf(node);
     *out = uft::Value();
+    if (item == nullptr) return;
+    for (const auto& [key, value] : item->attributes)
+      if (uft::String::equals(key.toString(), name.toString())) *out = value;
   }
   void setAttribute(const Node& node, const uft::Value& name, const uft::Value& value) override {
-    m_items[node.handle() - 1].attributes.emplace_back(name, value);
+    auto& attributes = m_items[node.handle() - 1].attributes;
+    for (auto entry = attributes.begin(); entry != attributes.end(); ++entry) {
+      if (!uft::String::equals(entry->first.toString(), name.toString())) continue;
+      if (value.isNull()) {
+        attributes.erase(entry);
+      } else {
+        entry->second = value;
+      }
+      return;
+    }
+    if (!value.isNull()) attributes.emplace_back(name, value);
   }
   int changeFlags(const Node& node) override {
     auto it = m_changes.find(node.handle());
@@ -169,26 +192,38 @@ class FakeTree : public Traversal {
   void endTextChanges(const Node&, int) override {}
   int nextRemovedChild(const Node&, int, int*) override { return 0; }
   void endRemovedChildren(const Node&, int) override {}
+  // Keys compare by identity; the traversal's own properties sit under handle 0.
   void getNodeProperty(uft::Value* out, const Node& node, const uft::Value& key) override {
-    auto it = m_properties.find({node.handle(), key.word()});
-    *out = it == m_properties.end() ? uft::Value() : it->second;
+    property(out, node.handle(), key);
   }
   void setNodeProperty(const Node& node, const uft::Value& key, const uft::Value& value) override {
-    m_keys.push_back(key);
-    m_properties[{node.handle(), key.word()}] = value;
+    setProperty(node.handle(), key, value);
   }
   void getTraversalProperty(uft::Value* out, const uft::Value& key) override {
-    auto it = m_properties.find({0, key.word()});
-    *out = it == m_properties.end() ? uft::Value() : it->second;
+    property(out, 0, key);
   }
   void setTraversalProperty(const uft::Value& key, const uft::Value& value) override {
-    m_keys.push_back(key);
-    m_properties[{0, key.word()}] = value;
+    setProperty(0, key, value);
   }
-  void getReference(uft::Value* out, const Node&, int) override { *out = uft::Value(); }
+  void getReference(uft::Value* out, const Node& node, int kind) override;
   void lastReferenceReleased() override { ++m_lastReleased; }
 
  private:
+  static uft::Value atomOf(const std::string& text) {
+    return uft::Runtime::instance()->intern(uft::String::fromBytes(text.data(), text.size()));
+  }
+  void property(uft::Value* out, uintptr_t handle, const uft::Value& key) const {
+    auto it = m_properties.find({handle, key.word()});
+    *out = it == m_properties.end() ? uft::Value() : it->second.second;
+  }
+  // The key is kept with the value so that its word stays in use.
+  void setProperty(uintptr_t handle, const uft::Value& key, const uft::Value& value) {
+    if (value.isNull()) {
+      m_properties.erase({handle, key.word()});
+    } else {
+      m_properties[{handle, key.word()}] = {key, value};
+    }
+  }
   const Item* itemOf(const Node& node) const {
     uintptr_t h = node.handle();
     return h == 0 || h > m_items.size() ? nullptr : &m_items[h - 1];
@@ -203,9 +238,33 @@ class FakeTree : public Traversal {
   std::vector<Item> m_items;
   std::map<uintptr_t, int> m_retained;
   std::map<uintptr_t, int> m_changes;
-  std::vector<uft::Value> m_keys;
-  std::map<std::pair<uintptr_t, uintptr_t>, uft::Value> m_properties;
+  std::map<std::pair<uintptr_t, uintptr_t>, std::pair<uft::Value, uft::Value>> m_properties;
   int m_lastReleased = 0;
 };
+
+// A reference to a node of a FakeTree: it answers "mdom::Node".
+struct FakeReference {
+  FakeTree* tree;
+  uintptr_t handle;
+
+  static bool query(const uft::StructDescriptor*, void* payload, const uft::Value& iface,
+                    void* out) {
+    if (iface.atomIndex() != uft::atoms::k_mdom__Node) return false;
+    const FakeReference* reference = static_cast<FakeReference*>(payload);
+    if (out) *static_cast<Node*>(out) = Node(reference->handle, reference->tree);
+    return true;
+  }
+};
+
+inline const uft::StructDescriptor kFakeReferenceDescriptor = {
+    sizeof(FakeReference), "FakeReference", uft::StructDescriptor::destroyNothing,
+    uft::StructDescriptor::copyBytes, uft::StructDescriptor::defaultToString,
+    FakeReference::query, uft::StructDescriptor::defaultWeakSlot, nullptr, 0};
+
+inline void FakeTree::getReference(uft::Value* out, const Node& node, int) {
+  uft::Value reference;
+  new (reference.allocStruct(&kFakeReferenceDescriptor)) FakeReference{this, node.handle()};
+  *out = reference;
+}
 
 }  // namespace mdom
