@@ -8,7 +8,27 @@ function(bookengine_area name)
   add_library(be_${name} STATIC ${sources})
   target_include_directories(be_${name} PUBLIC ${PROJECT_SOURCE_DIR}/engine)
   target_link_libraries(be_${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY BOOKENGINE_AREAS be_${name})
 endfunction()
+
+# Adds every folder below `dir` that has its own CMakeLists.txt, in sorted
+# order. Areas may nest (engine/pdf/store): a folder that only groups areas
+# has no CMakeLists.txt of its own.
+function(bookengine_add_folders dir)
+  file(GLOB_RECURSE lists RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list ${lists})
+    get_filename_component(folder ${list} DIRECTORY)
+    add_subdirectory(${dir}/${folder})
+  endforeach()
+endfunction()
+
+# The real files of peer projects (../shared/corpus beside the checkout).
+# Tests that read them are built only when the folder exists.
+get_filename_component(BOOKENGINE_CORPUS ${PROJECT_SOURCE_DIR}/../shared/corpus ABSOLUTE)
+if(NOT EXISTS ${BOOKENGINE_CORPUS}/MANIFEST.md)
+  set(BOOKENGINE_CORPUS "")
+endif()
 
 # One test executable per area, made of every *_test.cc file of its folder;
 # each GoogleTest case becomes a ctest test.
@@ -19,6 +39,24 @@ function(bookengine_tests area)
   target_link_libraries(${area}_tests PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${area}_tests PRIVATE
     BOOKENGINE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  if(BOOKENGINE_CORPUS)
+    # Tests of real files use `#ifdef BOOKENGINE_CORPUS_DIR`.
+    target_compile_definitions(${area}_tests PRIVATE
+      BOOKENGINE_CORPUS_DIR="${BOOKENGINE_CORPUS}")
+  endif()
   gtest_discover_tests(${area}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
+# One libFuzzer target: fuzz/<area>/<name>_fuzz.cc, seeded from
+# fuzz/<area>/seeds/<name>/ when that folder exists. The test command runs
+# every target briefly (scripts/fuzz.sh).
+function(bookengine_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name}_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/${name}_fuzz.cc)
+  target_link_libraries(${name}_fuzz PRIVATE ${ARG_LIBS})
+  target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${name}_fuzz)
+  set_property(GLOBAL APPEND PROPERTY BOOKENGINE_FUZZERS
+    "$<TARGET_FILE:${name}_fuzz> ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name}")
 endfunction()

@@ -10,7 +10,18 @@ packages=(
   libhyphen-dev libcurl4-openssl-dev
   openjdk-17-jdk-headless
   ccache valgrind qemu-user libxml2-utils libxml2-dev python3-lxml
+  clang libclang-rt-14-dev
 )
+
+# Each area lists the independent tools its tests use as oracles in
+# scripts/packages/<area>.txt, one Debian package a line.
+here=$(cd "$(dirname "$0")" && pwd)
+for list in "$here"/packages/*.txt; do
+  [ -e "$list" ] || continue
+  while read -r p _; do
+    [[ -z "$p" || "$p" == \#* ]] || packages+=("$p")
+  done <"$list"
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,12 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build/asan" -j "$jobs"
 ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure
 
+# Every parser of outside bytes has a libFuzzer target; each runs briefly.
+cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBOOKENGINE_FUZZ=ON
+cmake --build "$root/build/fuzz" -j "$jobs" --target fuzzers
+"$root/scripts/fuzz.sh" "$root/build/fuzz"
+
 # The value encoding must hold on a 32-bit target too. This kernel may not run
 # 32-bit code natively, so the tests run under user-mode emulation.
 cmake -S "$root" -B "$root/build/m32" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
