@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Writes the small EPUB fixtures of the package tests (made here):
+minimal.epub, an EPUB 2 package with an NCX, three chapters, a page map and
+an obfuscated font; rtl.epub, without NCX, read right to left."""
+import hashlib
+import zipfile
+
+UID = " urn:uuid:0f1e2d3c-aaaa-bbbb-cccc-000000000001\n"
+FONT = bytes((i * 7 + 3) % 251 for i in range(2000))
+
+
+def obfuscate(data, uid):
+    key = hashlib.sha1("".join(uid.split()).encode()).digest()
+    head = bytes(b ^ key[i % 20] for i, b in enumerate(data[:1040]))
+    return head + data[1040:]
+
+
+CONTAINER = """<?xml version="1.0"?>
+<container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">
+  <rootfiles><rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/></rootfiles>
+</container>"""
+
+OPF = """<?xml version="1.0" encoding="UTF-8"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="2.0" unique-identifier="bookid">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:opf="http://www.idpf.org/2007/opf">
+    <dc:title>The Lantern &amp; the Ledger</dc:title>
+    <dc:creator opf:role="aut">Ada Quill</dc:creator>
+    <dc:identifier id="isbn">978-0-00-000000-0</dc:identifier>
+    <dc:identifier id="bookid">%s</dc:identifier>
+    <dc:language>en</dc:language>
+    <meta name="cover" content="cover-image"/>
+  </metadata>
+  <manifest>
+    <item id="ncx" href="toc.ncx" media-type="application/x-dtbncx+xml"/>
+    <item id="c1" href="text/chapter%%201.xhtml" media-type="application/xhtml+xml"/>
+    <item id="c2" href="text/ch2.xhtml" media-type="application/xhtml+xml"/>
+    <item id="c3" href="text/ch3.xhtml" media-type="application/xhtml+xml"/>
+    <item id="css" href="style.css" media-type="text/css"/>
+    <item id="font" href="fonts/f.otf" media-type="application/vnd.ms-opentype"/>
+    <item id="pm" href="page-map.xml" media-type="application/oebps-page-map+xml"/>
+    <item id="nohref" media-type="text/plain"/>
+  </manifest>
+  <spine toc="ncx" page-map="pm">
+    <itemref idref="c1"/>
+    <itemref idref="c2"/>
+    <itemref idref="missing"/>
+    <itemref idref="c3" linear="no"/>
+  </spine>
+</package>""" % UID.replace("\n", "&#10;")
+
+NCX = """<?xml version="1.0" encoding="UTF-8"?>
+<ncx xmlns="http://www.daisy.org/z3986/2005/ncx/" version="2005-1">
+  <head><meta name="dtb:uid" content="bookid"/></head>
+  <docTitle><text>The Lantern</text></docTitle>
+  <navMap>
+    <navPoint id="n1" playOrder="1"><navLabel><text>One</text></navLabel><content src="text/chapter%201.xhtml"/>
+      <navPoint id="n11" playOrder="2"><navLabel><text>One, part two</text></navLabel><content src="text/chapter%201.xhtml#p2"/></navPoint>
+    </navPoint>
+    <navPoint id="n2" playOrder="3"><navLabel><text>Two</text></navLabel><content src="text/ch2.xhtml"/></navPoint>
+    <navPoint id="n3" playOrder="4"><navLabel><text>Three</text></navLabel><content src="text/ch3.xhtml#end"/></navPoint>
+  </navMap>
+</ncx>"""
+
+ENCRYPTION = """<?xml version="1.0"?>
+<encryption xmlns="urn:oasis:names:tc:opendocument:xmlns:container"
+            xmlns:enc="http://www.w3.org/2001/04/xmlenc#">
+  <enc:EncryptedData>
+    <enc:EncryptionMethod Algorithm="http://www.idpf.org/2008/embedding"/>
+    <enc:CipherData><enc:CipherReference URI="OEBPS/fonts/f.otf"/></enc:CipherData>
+  </enc:EncryptedData>
+</encryption>"""
+
+
+def chapter(pages):
+    body = "".join('<p id="p%d">page %d</p>' % (i + 1, i + 1) for i in range(pages))
+    return ('<?xml version="1.0"?><html xmlns="http://www.w3.org/1999/xhtml"><head><title>c</title>'
+            "</head><body>%s</body></html>" % body)
+
+
+def write(name, files):
+    with zipfile.ZipFile(name, "w") as z:
+        for path, data, method in files:
+            info = zipfile.ZipInfo(path, (2020, 1, 1, 0, 0, 0))
+            z.writestr(info, data, method)
+
+
+STORED, DEFLATED = zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED
+write("minimal.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER, DEFLATED),
+    ("META-INF/encryption.xml", ENCRYPTION, DEFLATED),
+    ("OEBPS/content.opf", OPF, DEFLATED),
+    ("OEBPS/toc.ncx", NCX, DEFLATED),
+    ("OEBPS/text/chapter 1.xhtml", chapter(3), DEFLATED),
+    ("OEBPS/text/ch2.xhtml", chapter(2), STORED),
+    ("OEBPS/text/ch3.xhtml", chapter(4), DEFLATED),
+    ("OEBPS/style.css", "p { margin: 0 }", DEFLATED),
+    ("OEBPS/fonts/f.otf", obfuscate(FONT, UID), STORED),
+    ("OEBPS/page-map.xml", "<page-map/>", DEFLATED),
+])
+
+RTL_OPF = """<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+    <dc:identifier id="id">urn:x:rtl</dc:identifier>
+  </metadata>
+  <manifest><item id="a" href="a.xhtml" media-type="application/xhtml+xml"/></manifest>
+  <spine page-progression-direction="rtl"><itemref idref="a"/></spine>
+</package>"""
+write("rtl.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", RTL_OPF, DEFLATED),
+    ("a.xhtml", chapter(1), DEFLATED),
+])
+print(hashlib.sha1(FONT).hexdigest())
