@@ -1,38 +1,122 @@
 #!/usr/bin/env bash
-# Builds the engine with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test; then runs the foundation tests as 32-bit code and under
-# valgrind's leak checker.
-set -euo pipefail
+# Runs every test, stage by stage, and ends with a summary:
+#   sanitizers  ASan/UBSan build of everything, ctest (C++ tests and the Java
+#               programs in a real JVM)
+#   fuzz        every libFuzzer target for a few seconds
+#   32-bit      the foundation tests as 32-bit code
+#   valgrind    the foundation tests under valgrind's leak checker
+#   release     the plain build of libbookengine.so for applications
+# A stage whose build fails counts as one failure. The last two lines are the
+# per-stage counts and the total "N passed, N failed"; the exit status is 0
+# only when nothing failed.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" || exit 1
 
 jobs=$(nproc)
+stages=()
+total_passed=0
+total_failed=0
 
-cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DBOOKENGINE_SANITIZE=ON -DBOOKENGINE_BENCH=ON
-cmake --build "$root/build/asan" -j "$jobs"
-ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure
+# record NAME PASSED FAILED
+record() {
+  stages+=("$1 $2 passed, $3 failed")
+  total_passed=$((total_passed + $2))
+  total_failed=$((total_failed + $3))
+}
 
-# Every parser of outside bytes has a libFuzzer target; each runs briefly.
-cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBOOKENGINE_FUZZ=ON
-cmake --build "$root/build/fuzz" -j "$jobs" --target fuzzers
-"$root/scripts/fuzz.sh" "$root/build/fuzz"
+# Runs ctest in a build folder and records its counts.
+run_ctest() {
+  local name=$1 build=$2 log
+  log=$(mktemp)
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
+  local line total failed
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  rm -f "$log"
+  if [ -z "$line" ]; then
+    record "$name" 0 1
+    return
+  fi
+  failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  record "$name" $((total - failed)) "$failed"
+}
+
+stage_sanitizers() {
+  cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DBOOKENGINE_SANITIZE=ON -DBOOKENGINE_BENCH=ON &&
+    cmake --build "$root/build/asan" -j "$jobs" || { record sanitizers 0 1; return; }
+  run_ctest sanitizers "$root/build/asan"
+}
+
+stage_fuzz() {
+  local log
+  log=$(mktemp)
+  if cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBOOKENGINE_FUZZ=ON &&
+    cmake --build "$root/build/fuzz" -j "$jobs" --target fuzzers; then
+    "$root/scripts/fuzz.sh" "$root/build/fuzz" 2>&1 | tee "$log"
+    local status=${PIPESTATUS[0]} ok failed
+    ok=$(grep -cE '^fuzz: .* ok$' "$log")
+    failed=$(grep -cE '^fuzz: .* FAILED' "$log")
+    ((status == 0 || failed > 0)) || failed=1
+    record fuzz "$ok" "$failed"
+  else
+    record fuzz 0 1
+  fi
+  rm -f "$log"
+}
 
 # The value encoding must hold on a 32-bit target too. This kernel may not run
 # 32-bit code natively, so the tests run under user-mode emulation.
-cmake -S "$root" -B "$root/build/m32" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DBOOKENGINE_FOUNDATION_ONLY=ON \
-  -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 \
-  "-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-i386;-L;/"
-cmake --build "$root/build/m32" -j "$jobs"
-ctest --test-dir "$root/build/m32" -j "$jobs" --output-on-failure
+stage_m32() {
+  cmake -S "$root" -B "$root/build/m32" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DBOOKENGINE_FOUNDATION_ONLY=ON \
+    -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-i386;-L;/" &&
+    cmake --build "$root/build/m32" -j "$jobs" || { record 32-bit 0 1; return; }
+  run_ctest 32-bit "$root/build/m32"
+}
 
-# valgrind's leak checker over the foundation tests (no sanitizers there).
-cmake -S "$root" -B "$root/build/valgrind" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DBOOKENGINE_FOUNDATION_ONLY=ON
-cmake --build "$root/build/valgrind" -j "$jobs"
-for tests in "$root"/build/valgrind/tests/*/*_tests; do
-  valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect \
-    --error-exitcode=1 "$tests" --gtest_brief=1
-done
+# valgrind's leak checker over the foundation tests (no sanitizers there),
+# one test program at a time.
+stage_valgrind() {
+  cmake -S "$root" -B "$root/build/valgrind" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DBOOKENGINE_FOUNDATION_ONLY=ON &&
+    cmake --build "$root/build/valgrind" -j "$jobs" || { record valgrind 0 1; return; }
+  local ok=0 failed=0 tests
+  for tests in "$root"/build/valgrind/tests/*/*_tests; do
+    if valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect \
+        --error-exitcode=1 "$tests" --gtest_brief=1; then
+      ok=$((ok + 1))
+    else
+      echo "valgrind: $(basename "$tests") FAILED"
+      failed=$((failed + 1))
+    fi
+  done
+  record valgrind "$ok" "$failed"
+}
+
+# The library applications load: no sanitizer, optimised.
+stage_release() {
+  if "$root/scripts/build-release.sh"; then
+    record release 1 0
+  else
+    record release 0 1
+  fi
+}
+
+stage_sanitizers
+stage_fuzz
+stage_m32
+stage_valgrind
+stage_release
+
+verdict=PASSED
+((total_failed == 0)) || verdict=FAILED
+summary="test.sh $verdict:"
+for s in "${stages[@]}"; do summary+=" [$s]"; done
+echo
+echo "$summary"
+echo "$total_passed passed, $total_failed failed"
+((total_failed == 0))

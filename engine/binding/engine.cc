@@ -1,11 +1,17 @@
 #include "binding/engine.h"
 
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <mutex>
+#include <string>
+#include <utility>
+
+#include <jpeglib.h>
 
 #include "binding/document_host.h"
 #include "binding/jni_bridge.h"
 #include "binding/lookups.h"
 #include "binding/native_guard.h"
+#include "binding/native_scope.h"
 #include "binding/natives.h"
 #include "binding/net_provider.h"
 #include "binding/resource_provider.h"
@@ -20,11 +26,13 @@ namespace tarn {
 namespace {
 
 // What initEngine keeps: the Java engine object and its class (global
-// references), and the engine it made last, which the next initEngine or
-// the library's unload destroys when closeEngine did not.
+// references), and the engine it made last. Only one engine lives at a
+// time: the next initEngine, closeEngine or the library's unload gives it
+// up. An engine given up while a native runs stays alive until the
+// outermost native returns.
 jobject s_javaEngine = nullptr;
 jclass s_javaEngineClass = nullptr;
-Engine* s_currentEngine = nullptr;
+std::unique_ptr<Engine> s_currentEngine;
 
 void dropJavaEngine(JNIEnv* env) {
   if (s_javaEngine) env->DeleteGlobalRef(s_javaEngine);
@@ -41,10 +49,7 @@ void keepJavaEngine(JNIEnv* env, jobject self) {
   env->DeleteLocalRef(cls);
 }
 
-void destroyEngine(Engine* engine) {
-  if (engine == s_currentEngine) s_currentEngine = nullptr;
-  delete engine;
-}
+void retireCurrentEngine() { retire(std::move(s_currentEngine)); }
 
 // Hands the engine's address to the Java object's setEngine(long).
 void publishEngine(JNIEnv* env, Engine* engine) {
@@ -93,7 +98,7 @@ bool EngineBase::initialize(const char* product, const char* clientVersion) {
   return textsPresent;
 }
 
-void EngineBase::closeDocument() { m_documentHost.reset(); }
+void EngineBase::closeDocument() { retire(std::move(m_documentHost)); }
 
 void EngineBase::installProviders() {
   m_netProvider = std::make_unique<NetProvider>();
@@ -105,7 +110,8 @@ void EngineBase::installProviders() {
 Engine::~Engine() = default;
 
 void Engine::startHost() {
-  dp::setVersionInfo(dp::String("jpeg"), dp::String("80"));
+  // The JPEG library's version as its installed header gives it.
+  dp::setVersionInfo(dp::String("jpeg"), dp::String(std::to_string(JPEG_LIB_VERSION).c_str()));
   dp::installCryptoProvider();
   dp::registerMobileDeviceProvider();
   // Document kinds register here as they are built.
@@ -117,8 +123,14 @@ jobject javaEngineObject() { return s_javaEngine; }
 
 jclass javaEngineClass() { return s_javaEngineClass; }
 
+Engine* liveEngineAt(uintptr_t address) {
+  Engine* engine = s_currentEngine.get();
+  return engine && reinterpret_cast<uintptr_t>(engine) == address ? engine : nullptr;
+}
+
 void destroyCurrentEngine(JNIEnv* env) {
-  destroyEngine(s_currentEngine);
+  NativeScope scope;
+  retireCurrentEngine();
   dropJavaEngine(env);
 }
 
@@ -126,25 +138,31 @@ void destroyCurrentEngine(JNIEnv* env) {
 
 using tarn::Engine;
 
+namespace {
+constexpr char kInvalidProduct[] = "Invalid product name or version";
+}  // namespace
+
 void initEngine(JNIEnv* env, jobject self, jstring product, jstring version) {
   tarn::traceNative("initEngine\n");
   tarn::guardNative(env, [&] {
-    // Only one engine lives at a time: lookups go through the Java object
-    // kept below, so an engine made earlier is unreachable from now on.
-    tarn::destroyEngine(tarn::s_currentEngine);
-    tarn::keepJavaEngine(env, self);
-    auto* engine = new Engine();
-    tarn::s_currentEngine = engine;
-    bool textsPresent;
-    {
-      tarn::JavaUtf8 productText(env, product);
-      tarn::JavaUtf8 versionText(env, version);
-      textsPresent = engine->initialize(productText.get(), versionText.get());
+    tarn::JavaUtf8 productText(env, product);
+    tarn::JavaUtf8 versionText(env, version);
+    if (productText.holdsNul() || versionText.holdsNul()) {
+      // As C texts they would be stored cut: refused before anything changes.
+      tarn::raiseException(env, tarn::kErrorNoEngine, kInvalidProduct);
+      return;
     }
+    // Lookups go through the Java object kept below, so an engine made
+    // earlier is unreachable from now on.
+    tarn::retireCurrentEngine();
+    tarn::keepJavaEngine(env, self);
+    tarn::s_currentEngine = std::make_unique<Engine>();
+    Engine* engine = tarn::s_currentEngine.get();
+    bool textsPresent = engine->initialize(productText.get(), versionText.get());
     tarn::publishEngine(env, engine);
     // Raised last, so that no Java call runs with the exception pending.
     if (!textsPresent && !env->ExceptionCheck()) {
-      tarn::raiseException(env, tarn::kErrorNoEngine, "Invalid product name or version");
+      tarn::raiseException(env, tarn::kErrorNoEngine, kInvalidProduct);
     }
   });
 }
@@ -166,7 +184,8 @@ void initBitmapBuffer(JNIEnv* env, jobject /*self*/, jint width, jint height) {
 void closeEngine(JNIEnv* env, jobject /*self*/) {
   tarn::traceNative("closeEngine\n");
   tarn::guardNative(env, [&] {
-    if (Engine* engine = tarn::lookupEngine(env)) tarn::destroyEngine(engine);
+    // The lookup answers only the live engine, which is the current one.
+    if (tarn::lookupEngine(env)) tarn::retireCurrentEngine();
     tarn::dropJavaEngine(env);
   });
 }

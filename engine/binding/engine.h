@@ -81,7 +81,12 @@ class Engine final : public EngineBase {
 [[nodiscard]] jobject javaEngineObject();
 [[nodiscard]] jclass javaEngineClass();
 
-// Destroys the engine that initEngine made last, if any (library unload).
+// The live engine whose address is `address`, or null: addresses of
+// engines given up, and any other value, answer null.
+[[nodiscard]] Engine* liveEngineAt(uintptr_t address);
+
+// Gives up the engine that initEngine made last, if any, and the Java
+// engine references (library unload).
 void destroyCurrentEngine(JNIEnv* env);
 
 }  // namespace tarn

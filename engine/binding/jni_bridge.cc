@@ -2,6 +2,7 @@
 
 #include <android/log.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -123,7 +124,12 @@ jstring newJavaString(JNIEnv* env, const char* utf8) {
 JavaUtf8::JavaUtf8(JNIEnv* env, jstring string) {
   if (!string) return;
   std::vector<jchar> units(static_cast<size_t>(env->GetStringLength(string)));
+  if (units.empty()) {
+    m_text = dp::String("");
+    return;
+  }
   env->GetStringRegion(string, 0, static_cast<jsize>(units.size()), units.data());
+  m_holdsNul = std::find(units.begin(), units.end(), jchar{0}) != units.end();
   m_text = dp::String::fromUTF16(reinterpret_cast<const uint16_t*>(units.data()), units.size());
 }
 

@@ -71,7 +71,8 @@ void raiseIndexOutOfBounds(JNIEnv* env);
 
 // The text of a Java string as standard UTF-8 for one scope (the VM's own
 // "UTF" form encodes characters beyond U+FFFF and NUL differently; lone
-// surrogates become U+FFFD). get() is null for a null string.
+// surrogates become U+FFFD). get() is null for a null string and "" for an
+// empty one.
 class JavaUtf8 {
  public:
   JavaUtf8(JNIEnv* env, jstring string);
@@ -79,9 +80,17 @@ class JavaUtf8 {
   JavaUtf8& operator=(const JavaUtf8&) = delete;
 
   [[nodiscard]] const char* get() const { return m_text.data(); }
+  // The length in bytes (0 for a null string).
+  [[nodiscard]] size_t length() const { return m_text.length(); }
+  // True when the string holds U+0000: as a C text it would end early, so
+  // URLs, file names and names holding one are refused.
+  [[nodiscard]] bool holdsNul() const { return m_holdsNul; }
+  // get() when the string is present and holds no U+0000, else null.
+  [[nodiscard]] const char* getWhole() const { return m_holdsNul ? nullptr : get(); }
 
  private:
   dp::String m_text;
+  bool m_holdsNul = false;
 };
 
 }  // namespace tarn

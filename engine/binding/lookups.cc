@@ -26,10 +26,21 @@ Engine* askJavaForEngine(JNIEnv* env, bool* failed) {
     raiseException(env, kErrorNoEngine, kNoEngine);
     return nullptr;
   }
-  jlong address = env->CallLongMethod(object, getEngine);
+  // getEngine may run natives that drop the global reference: call it
+  // through a local one.
+  jobject local = env->NewLocalRef(object);
+  jlong address = env->CallLongMethod(local, getEngine);
+  env->DeleteLocalRef(local);
   if (env->ExceptionCheck()) return nullptr;
-  *failed = false;
-  return reinterpret_cast<Engine*>(static_cast<uintptr_t>(address));
+  if (address == 0) {
+    *failed = false;
+    return nullptr;
+  }
+  // Java may answer any number: a closed engine's address, one it kept
+  // from an earlier engine, or junk. Only the live engine is used.
+  Engine* engine = liveEngineAt(static_cast<uintptr_t>(address));
+  if (!engine) raiseException(env, kErrorNoEngine, kNoEngine);
+  return engine;
 }
 
 // The engine, raising 1 when there is none.

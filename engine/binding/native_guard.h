@@ -4,10 +4,14 @@
 
 #include <utility>
 
+#include "binding/native_scope.h"
+
 // Keeps C++ exceptions out of the VM. Whatever a native's body throws (the
 // engine's text and container types throw std::bad_alloc when a size
 // overflows or memory runs out) is reported as a pending Java exception, and
-// the native returns its neutral value.
+// the native returns its neutral value. The body runs inside a NativeScope:
+// one thread at a time, and nothing it gives up is destroyed before the
+// outermost native returns.
 
 namespace tarn {
 
@@ -17,11 +21,12 @@ namespace tarn {
 // exception already pending. Call only while an exception is being handled.
 void raiseCurrentException(JNIEnv* env) noexcept;
 
-// Runs a native's body; answers its result, or `neutral` after raising what
-// it threw.
+// Runs a native's body in a NativeScope; answers its result, or `neutral`
+// after raising what it threw.
 template <typename Result, typename Body>
 Result guardNative(JNIEnv* env, Result neutral, Body&& body) noexcept {
   try {
+    NativeScope scope;
     return std::forward<Body>(body)();
   } catch (...) {
     raiseCurrentException(env);
@@ -33,6 +38,7 @@ Result guardNative(JNIEnv* env, Result neutral, Body&& body) noexcept {
 template <typename Body>
 void guardNative(JNIEnv* env, Body&& body) noexcept {
   try {
+    NativeScope scope;
     std::forward<Body>(body)();
   } catch (...) {
     raiseCurrentException(env);

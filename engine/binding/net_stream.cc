@@ -9,6 +9,9 @@
 namespace tarn {
 namespace {
 
+// Redirects followed before a transfer fails (a redirect loop ends here).
+constexpr long kMaxRedirects = 20;
+
 std::string textOf(const dp::String& string) {
   size_t length = 0;
   const char* text = string.data(&length);
@@ -51,7 +54,12 @@ void NetStream::collectBody(dpio::Stream* body) {
 
 void NetStream::configure(const std::string& url, bool post, long timeoutSeconds) {
   curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+  // Only the web: libcurl also knows file://, dict://, ftp:// and more, which
+  // would let a document's URL read local files or reach other services.
+  curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(m_curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   if (post) {
     curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
@@ -206,22 +214,42 @@ int NetStream::seekBody(curl_off_t offset) {
   return CURL_SEEKFUNC_OK;
 }
 
+// libcurl is C: no exception may cross it. A callback whose work throws
+// (the client's, or running out of memory) aborts the transfer, which then
+// ends in the client's reportError.
+template <typename Result, typename Work>
+Result NetStream::guardCallback(Result abort, Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    return abort;
+  }
+}
+
 size_t NetStream::headerCallback(char* buffer, size_t size, size_t count, void* stream) {
-  return static_cast<NetStream*>(stream)->onHeaderLine(buffer, size * count);
+  return guardCallback(size_t{0}, [&] {
+    return static_cast<NetStream*>(stream)->onHeaderLine(buffer, size * count);
+  });
 }
 
 size_t NetStream::writeCallback(char* buffer, size_t size, size_t count, void* stream) {
-  return static_cast<NetStream*>(stream)->onBodyBlock(reinterpret_cast<const uint8_t*>(buffer),
-                                                      size * count);
+  return guardCallback(size_t{0}, [&] {
+    return static_cast<NetStream*>(stream)->onBodyBlock(reinterpret_cast<const uint8_t*>(buffer),
+                                                        size * count);
+  });
 }
 
 size_t NetStream::readCallback(char* buffer, size_t size, size_t count, void* stream) {
-  return static_cast<NetStream*>(stream)->readBody(buffer, size * count);
+  return guardCallback(size_t{CURL_READFUNC_ABORT}, [&] {
+    return static_cast<NetStream*>(stream)->readBody(buffer, size * count);
+  });
 }
 
 int NetStream::seekCallback(void* stream, curl_off_t offset, int origin) {
-  return origin == SEEK_SET ? static_cast<NetStream*>(stream)->seekBody(offset)
-                            : CURL_SEEKFUNC_CANTSEEK;
+  return guardCallback(int{CURL_SEEKFUNC_FAIL}, [&] {
+    return origin == SEEK_SET ? static_cast<NetStream*>(stream)->seekBody(offset)
+                              : CURL_SEEKFUNC_CANTSEEK;
+  });
 }
 
 void NetStream::BodyCollector::propertyReady(const dp::String& name, const dp::String& value) {

@@ -65,6 +65,8 @@ class NetStream final : public dpio::StreamBase {
   size_t readBody(char* buffer, size_t capacity);
   int seekBody(curl_off_t offset);
 
+  template <typename Result, typename Work>
+  static Result guardCallback(Result abort, Work&& work) noexcept;
   static size_t headerCallback(char* buffer, size_t size, size_t count, void* stream);
   static size_t writeCallback(char* buffer, size_t size, size_t count, void* stream);
   static size_t readCallback(char* buffer, size_t size, size_t count, void* stream);

@@ -1,11 +1,16 @@
 #include "binding/resource_provider.h"
 
+#include <sys/stat.h>
+
+#include <string>
 #include <vector>
 
 #include "binding/engine.h"
 #include "binding/java_classes.h"
 #include "binding/jni_bridge.h"
+#include "binding/native_scope.h"
 #include "platform/data_url_stream.h"
+#include "platform/file_operations.h"
 #include "platform/memory_stream.h"
 #include "platform/partition.h"
 
@@ -20,14 +25,60 @@ bool hasPrefix(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
+// True when the partition's file for the URL is a regular file. FIFOs
+// would block the reader, devices stream without end, and a folder would
+// come back as its listing: none of them is a resource.
+bool isRegularFile(dpio::Partition* partition, const dp::String& url) {
+  std::string path;
+  struct stat status {};
+  return dpio::filePathForUrl(partition, url, &path) && stat(path.c_str(), &status) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
 // Opens a "file://" URL through the partition that holds it; null when none
-// does or it cannot be opened.
+// does, it names no regular file, or it cannot be opened.
 dpio::Stream* openInPartition(const char* url) {
   dp::String urlString(url);
   dpio::Partition* partition = dpio::findPartitionForUrl(urlString);
-  dpio::Stream* stream = partition ? partition->readFile(urlString, nullptr, nullptr) : nullptr;
+  dpio::Stream* stream = partition && isRegularFile(partition, urlString)
+                             ? partition->readFile(urlString, nullptr, nullptr)
+                             : nullptr;
   if (!stream) logMessage(kLogInfo, kNoResult);
   return stream;
+}
+
+// True when a "res:///" path stays among the resources: it names no other
+// scheme ("file:", "data:", ...), is not absolute, and has no ".." segment,
+// plain or percent-encoded, and no backslash.
+bool isResourcePath(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos) return false;
+  size_t colon = path.find(':');
+  if (colon != std::string::npos && colon < path.find('/')) return false;
+  std::string decoded;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && path[i + 1] == '2' &&
+        (path[i + 2] == 'e' || path[i + 2] == 'E')) {
+      decoded += '.';
+      i += 2;
+    } else if (path[i] == '%' && i + 2 < path.size() && path[i + 1] == '2' &&
+               (path[i + 2] == 'f' || path[i + 2] == 'F')) {
+      decoded += '/';
+      i += 2;
+    } else if (path[i] == '%' && i + 2 < path.size() && path[i + 1] == '5' &&
+               (path[i + 2] == 'c' || path[i + 2] == 'C')) {
+      return false;
+    } else {
+      decoded += path[i];
+    }
+  }
+  size_t start = 0;
+  while (start <= decoded.size()) {
+    size_t end = decoded.find('/', start);
+    if (end == std::string::npos) end = decoded.size();
+    if (decoded.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 // A Java thread's environment, or the environment of an attachment made for
@@ -56,6 +107,23 @@ class ThreadEnv {
  private:
   JNIEnv* m_env = nullptr;
   bool m_attached = false;
+};
+
+// A local reference deleted at the end of the scope.
+template <typename T>
+class LocalRef {
+ public:
+  LocalRef(JNIEnv* env, T ref) : m_env(env), m_ref(ref) {}
+  ~LocalRef() {
+    if (m_ref) m_env->DeleteLocalRef(m_ref);
+  }
+  LocalRef(const LocalRef&) = delete;
+  LocalRef& operator=(const LocalRef&) = delete;
+  [[nodiscard]] T get() const { return m_ref; }
+
+ private:
+  JNIEnv* m_env;
+  T m_ref;
 };
 
 // Calls a method of `object` that takes no argument through `call` (one of
@@ -103,12 +171,31 @@ ResourceProvider::ResourceProvider(const dp::String& folder, int flagWord)
     : m_folder(folder), m_flagWord(flagWord) {}
 
 dpio::Stream* ResourceProvider::getResourceStream(const dp::String& url, int /*flags*/) {
+  // Any thread may ask, natives may be running, and Java code called from
+  // here may call natives: the scope serialises all of it and keeps this
+  // provider alive (with its engine) until the request is done.
+  NativeScope scope;
+  return openResource(url);
+}
+
+dpio::Stream* ResourceProvider::openResource(const dp::String& url) {
   size_t length = 0;
   const char* text = url.data(&length);
   std::string working(text ? text : "", text ? length : 0);
   logMessage(kLogInfo, "Loading resource %s\n", working.c_str());
+  if (working.find('\0') != std::string::npos) {
+    // As a C text the URL would name something else (its part before the NUL).
+    logMessage(kLogInfo, kNoResult);
+    return nullptr;
+  }
   if (hasPrefix(working, "data:")) return dpio::openDataUrlStream(url, nullptr, nullptr);
-  if (hasPrefix(working, "res:///")) working = rebase(working);
+  if (hasPrefix(working, "res:///")) {
+    if (!isResourcePath(working.substr(7))) {
+      logMessage(kLogInfo, kNoResult);
+      return nullptr;
+    }
+    working = rebase(working);
+  }
   if (hasPrefix(working, "file:///")) return openInPartition(working.c_str());
   dpio::Stream* stream = askJava(working);
   if (!stream) logMessage(kLogInfo, kNoResult);
@@ -127,13 +214,16 @@ dpio::Stream* ResourceProvider::askJava(const std::string& url) {
   ThreadEnv threadEnv;
   JNIEnv* env = threadEnv.get();
   if (!env) return nullptr;
-  jclass engineClass = javaEngineClass();
-  if (!engineClass) {
+  if (!javaEngineClass() || !javaEngineObject()) {
     logMessage(kLogInfo, "kelvaneEngineClass is NULL !!!\n");
     return nullptr;
   }
+  // Local references: Java code may close the engine (dropping the global
+  // ones) while its getAssetBytes runs.
+  LocalRef<jclass> engineClass(env, static_cast<jclass>(env->NewLocalRef(javaEngineClass())));
+  LocalRef<jobject> engineObject(env, env->NewLocalRef(javaEngineObject()));
   jmethodID getAssetBytes = env->GetMethodID(
-      engineClass, "getAssetBytes", "(Ljava/lang/String;)Lcom/trelvik/pomaxe/AssetResult;");
+      engineClass.get(), "getAssetBytes", "(Ljava/lang/String;)Lcom/trelvik/pomaxe/AssetResult;");
   if (!getAssetBytes) {
     env->ExceptionClear();
     logMessage(kLogInfo, "meth == NULL\n");
@@ -141,7 +231,7 @@ dpio::Stream* ResourceProvider::askJava(const std::string& url) {
   }
   jstring urlString = newJavaString(env, url.data(), url.size());
   jobject result =
-      urlString ? env->CallObjectMethod(javaEngineObject(), getAssetBytes, urlString) : nullptr;
+      urlString ? env->CallObjectMethod(engineObject.get(), getAssetBytes, urlString) : nullptr;
   if (urlString) env->DeleteLocalRef(urlString);
   if (env->ExceptionCheck()) {
     env->ExceptionClear();
@@ -166,7 +256,9 @@ dpio::Stream* ResourceProvider::openJavaResult(JNIEnv* env, jobject result,
   dpio::Stream* stream;
   {
     JavaUtf8 nameText(env, name);
-    stream = nameText.get() ? openInPartition(nameText.get()) : nullptr;
+    // A name holding U+0000 would be opened cut at it: refused.
+    stream = nameText.getWhole() ? openInPartition(nameText.getWhole()) : nullptr;
+    if (nameText.holdsNul()) logMessage(kLogInfo, kNoResult);
   }
   env->DeleteLocalRef(name);
   return stream;

@@ -25,10 +25,14 @@ class ResourceProvider final : public dp::ResourceProvider {
 
   // A new stream owned by the caller, or null; never leaves a Java
   // exception pending. The partitions' open operation takes no flags, so
-  // they are unused.
+  // they are unused. Safe from any number of threads at once: requests run
+  // one at a time, serialised with the natives. A URL holding a NUL byte,
+  // a "res:///" path that names another scheme or leaves the resources,
+  // and a "file:///" URL of anything but a regular file give null.
   [[nodiscard]] dpio::Stream* getResourceStream(const dp::String& url, int flags) override;
 
  private:
+  [[nodiscard]] dpio::Stream* openResource(const dp::String& url);
   // The URL with "res:///" replaced by the folder, when it is short enough.
   [[nodiscard]] std::string rebase(const std::string& url) const;
   [[nodiscard]] dpio::Stream* askJava(const std::string& url);

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <string>
+
+#include <jpeglib.h>
+
 #include "binding/net_provider.h"
 #include "binding/resource_provider.h"
 #include "platform/provider_slots.h"
@@ -25,7 +30,8 @@ TEST(EngineTest, StartUpInstallsProvidersAndDestructionRemovesThem) {
   EXPECT_FALSE(first->initialize("Reader", nullptr));
   EXPECT_EQ(versionInfo("product"), "Reader");
   EXPECT_EQ(versionInfo("clientVersion"), "");
-  EXPECT_EQ(versionInfo("jpeg"), "80");
+  // The JPEG library's version comes from its installed header.
+  EXPECT_EQ(versionInfo("jpeg"), std::to_string(JPEG_LIB_VERSION));
   EXPECT_EQ(dp::getNetProvider(), first->netProvider());
   EXPECT_EQ(dp::getResourceProvider(), first->resourceProvider());
 

@@ -18,6 +18,7 @@
 #include "binding/java_objects.h"
 #include "binding/jni_bridge.h"
 #include "binding/native_guard.h"
+#include "binding/native_scope.h"
 #include "binding/native_table.h"
 #include "binding/net_provider.h"
 #include "platform/device.h"
@@ -173,14 +174,29 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_fetchResource(
   std::string text(static_cast<size_t>(env->GetArrayLength(url)), '\0');
   env->GetByteArrayRegion(url, 0, static_cast<jsize>(text.size()),
                           reinterpret_cast<jbyte*>(text.data()));
-  if (!onNativeThread) return readResource(env, text);
-  dp::Data content;
+  if (!onNativeThread) {
+    // Engine values are touched only inside a scope, as natives do.
+    tarn::NativeScope scope;
+    return readResource(env, text);
+  }
+  // The worker takes the scope itself: this thread holds none while it
+  // waits, as a native that waited for a worker could not.
+  bool found = false;
+  std::vector<uint8_t> content;
   bool leftAttached = false;
   std::thread worker([&] {
-    dp::ResourceProvider* provider = dp::getResourceProvider();
-    if (provider)
-      content = dpio::readStreamFully(
-          provider->getResourceStream(dp::String::fromBytes(text.data(), text.size()), 0));
+    {
+      tarn::NativeScope scope;
+      dp::ResourceProvider* provider = dp::getResourceProvider();
+      dp::Data data;
+      if (provider)
+        data = dpio::readStreamFully(
+            provider->getResourceStream(dp::String::fromBytes(text.data(), text.size()), 0));
+      size_t length = 0;
+      const uint8_t* bytes = data.isNull() ? nullptr : data.data(&length);
+      found = !data.isNull();
+      if (bytes) content.assign(bytes, bytes + length);
+    }
     leftAttached = tarn::currentEnv() != nullptr;
   });
   worker.join();
@@ -188,10 +204,8 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_fetchResource(
     env->ThrowNew(env->FindClass("java/lang/IllegalStateException"), "thread left attached");
     return nullptr;
   }
-  if (content.isNull()) return nullptr;
-  size_t length = 0;
-  const uint8_t* bytes = content.data(&length);
-  return newByteArray(env, bytes, length);
+  if (!found) return nullptr;
+  return newByteArray(env, content.data(), content.size());
 }
 
 // Runs one transfer through a network provider and answers the client's

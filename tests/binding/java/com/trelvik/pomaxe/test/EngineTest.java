@@ -85,7 +85,6 @@ public final class EngineTest {
         Check.isTrue(first.getEngine() != 0, "engine published");
         Check.equal(PRODUCT, Hooks.versionInfo("product"), "product");
         Check.equal("", Hooks.versionInfo("clientVersion"), "clientVersion");
-        Check.equal("80", Hooks.versionInfo("jpeg"), "jpeg");
         Check.isTrue(Hooks.providersInstalled(), "providers installed");
 
         // No document kind is registered yet: every load fails with code 9.

@@ -8,15 +8,18 @@ import java.net.InetAddress;
 import java.net.ServerSocket;
 import java.net.Socket;
 import java.nio.charset.StandardCharsets;
+import java.util.concurrent.atomic.AtomicInteger;
 
 /** The network provider against a small HTTP server on 127.0.0.1. */
 public final class NetTest {
     private static final String CAFE = "caf\u00c3\u00a9";  // UTF-8 bytes of "café" as Latin-1
+    /** Requests the self-redirecting path has answered. */
+    private static final AtomicInteger loopRequests = new AtomicInteger();
 
     public static void main(String[] args) throws Exception {
         System.loadLibrary("bookengine_test_hooks");
         try (ServerSocket server = new ServerSocket(0, 16, InetAddress.getByName("127.0.0.1"))) {
-            Thread serving = new Thread(() -> serve(server, 32));
+            Thread serving = new Thread(() -> serve(server, 64));
             serving.setDaemon(true);
             serving.start();
             String base = "http://127.0.0.1:" + server.getLocalPort();
@@ -56,6 +59,18 @@ public final class NetTest {
 
         Check.isTrue(get("http://127.0.0.1:1/", 5).endsWith("error E_STREAM_ERROR: CURL returned 7 (7)\n"),
                 "connection refused");
+
+        // Only the web: a redirect loop ends at the limit (20 redirects, 21
+        // requests), and other schemes are refused, directly or by redirect.
+        String loop = get(base + "/loop", 5);
+        Check.isTrue(loop.endsWith("error E_STREAM_ERROR: CURL returned 47 (2F)\n"),
+                "redirect loop stopped: " + loop);
+        Check.equal(21, loopRequests.get(), "requests of the redirect loop");
+        for (String url : new String[] {"file:///etc/passwd", "dict://127.0.0.1:1/x",
+                "ftp://127.0.0.1:1/", base + "/to-file"}) {
+            Check.isTrue(get(url, 5).endsWith("error E_STREAM_ERROR: CURL returned 1 (1)\n"),
+                    "refused scheme " + url);
+        }
 
         // A client that releases the stream from inside bytesReady hears
         // nothing more; the stream goes when the transfer has unwound.
@@ -132,6 +147,15 @@ public final class NetTest {
                 break;
             case "/post-redirect":
                 response = "HTTP/1.1 307 Temporary Redirect\r\nLocation: /echo\r\n"
+                        + "Content-Length: 0\r\n\r\n";
+                break;
+            case "/loop":
+                loopRequests.incrementAndGet();
+                response = "HTTP/1.1 302 Found\r\nLocation: /loop\r\nConnection: close\r\n"
+                        + "Content-Length: 0\r\n\r\n";
+                break;
+            case "/to-file":
+                response = "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\n"
                         + "Content-Length: 0\r\n\r\n";
                 break;
             case "/stall":

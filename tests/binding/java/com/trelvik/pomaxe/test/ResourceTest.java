@@ -75,6 +75,41 @@ public final class ResourceTest {
                 "caf\ufffd.bin"),
                 engine.asked, "asked of Java");
 
+        // "res:///" paths never name another scheme or leave the resources.
+        engine.asked.clear();
+        for (String url : new String[] {"res:///file:///etc/passwd", "res:///" + folderUrl + "/a.txt",
+                "res:///data:,hello", "res:////etc/passwd", "res:///../secret.txt",
+                "res:///fonts/../../secret.txt", "res:///%2e%2e/secret.txt",
+                "res:///fonts%2f..%2f..%2fsecret.txt", "res:///fonts\\..\\x", "res:///"}) {
+            expect(null, url, false);
+        }
+        Check.equal(List.of(), engine.asked, "escaping res:/// paths never reach Java");
+        expect("body{}", "res:///userStyle.css", false);
+
+        // A URL or file name holding U+0000 would be opened cut at it.
+        engine.asked.clear();
+        expect(null, folderUrl + "/a.txt\u0000.png", false);
+        expect(null, "userStyle.css\u0000.png", false);
+        Check.equal(List.of(), engine.asked, "URLs with NUL never reach Java");
+        engine.fileUrl = folderUrl + "/a.txt\u0000.png";
+        expect(null, "named-file.bin", false);
+        engine.fileUrl = folderUrl + "/a.txt";
+
+        // Only regular files open: a FIFO would block, a device stream
+        // without end, a folder give its listing.
+        Path fifo = folder.resolve("pipe");
+        Check.equal(0, new ProcessBuilder("mkfifo", fifo.toString()).start().waitFor(), "mkfifo");
+        Hooks.mountFolder("file:///dev");
+        long started = System.nanoTime();
+        expect(null, folderUrl + "/pipe", false);
+        expect(null, "file:///dev/zero", false);
+        expect(null, folderUrl, false);
+        expect(null, folderUrl + "/", false);
+        engine.fileUrl = folderUrl + "/pipe";
+        expect(null, "named-file.bin", false);
+        engine.fileUrl = folderUrl + "/a.txt";
+        Check.isTrue(System.nanoTime() - started < 5_000_000_000L, "refused quickly");
+
         // A native thread that the VM does not know is attached for the call
         // and detached afterwards (the hook checks).
         expect("body{}", "res:///userStyle.css", true);
