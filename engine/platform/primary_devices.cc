@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/device_registry.h"
 #include "platform/file_operations.h"
@@ -36,15 +37,13 @@ bool sameText(const String& a, const String& b) {
 PrimaryDevice::PrimaryDevice(DeviceProvider* provider, const char* rootPath,
                              const char* documentFolderPath)
     : m_provider(provider) {
-  m_partitions.append(dpio::createFilePartition(this, 0, String(""), String("Fixed"),
-                                                dpio::fileUrlForPath(rootPath),
-                                                dpio::fileUrlForPath(documentFolderPath)));
+  m_partitions.emplace_back(dpio::createFilePartition(this, 0, String(""), String("Fixed"),
+                                                      dpio::fileUrlForPath(rootPath),
+                                                      dpio::fileUrlForPath(documentFolderPath)));
 }
 
-PrimaryDevice::~PrimaryDevice() {
-  getLifetimeObserver()->objectDestroyed(this);
-  for (int32_t i = 0; i < m_partitions.count(); ++i) delete partitionAt(i);
-}
+// The partitions go after the observer has heard of the device's end.
+PrimaryDevice::~PrimaryDevice() { getLifetimeObserver()->objectDestroyed(this); }
 
 dpio::Partition* PrimaryDevice::getPartition(int32_t index) { return partitionAt(index); }
 
@@ -54,27 +53,29 @@ EnvironmentDevice::EnvironmentDevice(DeviceProvider* provider)
 
 bool EnvironmentDevice::mount(const String& url, const String& name, const String& type) {
   if (!dpio::isFileUrl(url)) return false;
-  if (m_partitions.count() > 0 && sameText(url, partitionAt(0)->getRootURL())) return true;
-  int32_t index = m_partitions.count();
+  if (partitionCount() > 0 && sameText(url, partitionAt(0)->getRootURL())) return true;
+  int32_t index = partitionCount();
   size_t length = 0;
   const char* text = url.data(&length);
   std::string documentFolder(text, length);
   documentFolder += "/Ardenquill";
-  dpio::FilePartition* partition = dpio::createFilePartition(
-      this, index, name, type, url, String::fromBytes(documentFolder.data(), documentFolder.size()));
-  m_partitions.append(partition);
-  DeviceRegistry::instance().partitionAdded(m_provider->getIndex(), getIndex(), index, partition);
+  m_partitions.emplace_back(dpio::createFilePartition(
+      this, index, name, type, url, String::fromBytes(documentFolder.data(), documentFolder.size())));
+  DeviceRegistry::instance().partitionAdded(m_provider->getIndex(), getIndex(), index,
+                                            partitionAt(index));
   return true;
 }
 
 bool EnvironmentDevice::unmount(const String& url) {
-  for (int32_t i = 1; i < m_partitions.count(); ++i) {
-    dpio::FilePartition* partition = partitionAt(i);
-    if (!sameText(url, partition->getRootURL())) continue;
-    m_partitions.removeAt(i);
-    for (int32_t later = i; later < m_partitions.count(); ++later) partitionAt(later)->setIndex(later);
-    DeviceRegistry::instance().partitionRemoved(m_provider->getIndex(), getIndex(), i, partition);
-    delete partition;
+  for (int32_t i = 1; i < partitionCount(); ++i) {
+    if (!sameText(url, partitionAt(i)->getRootURL())) continue;
+    // Listeners hear of the removal while the partition still exists; it
+    // goes when this scope ends.
+    std::unique_ptr<dpio::FilePartition> removed = std::move(m_partitions[static_cast<size_t>(i)]);
+    m_partitions.erase(m_partitions.begin() + i);
+    for (int32_t later = i; later < partitionCount(); ++later) partitionAt(later)->setIndex(later);
+    DeviceRegistry::instance().partitionRemoved(m_provider->getIndex(), getIndex(), i,
+                                                removed.get());
     return true;
   }
   return false;

@@ -1,15 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/data_string.h"
 #include "platform/device.h"
-#include "platform/pointer_vector.h"
-
-namespace dpio {
-class FilePartition;
-}
+#include "platform/partition.h"
 
 namespace dp {
 
@@ -31,12 +29,17 @@ class PrimaryDevice : public Device {
   [[nodiscard]] dpio::Partition* getPartition(int32_t index) override;
 
  protected:
+  // The partition at an index, or null when there is none (negative
+  // indexes included).
   [[nodiscard]] dpio::FilePartition* partitionAt(int32_t index) const {
-    return static_cast<dpio::FilePartition*>(m_partitions.at(index));
+    return index >= 0 && static_cast<size_t>(index) < m_partitions.size()
+               ? m_partitions[static_cast<size_t>(index)].get()
+               : nullptr;
   }
+  [[nodiscard]] int32_t partitionCount() const { return static_cast<int32_t>(m_partitions.size()); }
 
   DeviceProvider* m_provider;  // not owned
-  PointerVector m_partitions;  // owned dpio::FilePartition*
+  std::vector<std::unique_ptr<dpio::FilePartition>> m_partitions;
 };
 
 // The device whose document folder is the host's external storage folder.

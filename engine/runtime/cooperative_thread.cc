@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <new>
 
 #include "runtime/app_context.h"
 #include "runtime/try_frame.h"
@@ -75,17 +76,25 @@ void* CooperativeThread::threadMain(void* self) {
 }
 
 void CooperativeThread::runGuarded() {
-  // The worker's outermost frame: no error leaves its thread.
-  withTryFrame(
-      m_context,
-      [&] {
-        m_scheduler.afterWake(*this);
-        m_running = true;
-        run();
-      },
-      [&](const ErrorRecord& error) {
-        if (!isRuntimeErrorCode3(error)) m_failure = error;
-      });
+  // The worker's outermost frame: nothing thrown leaves its thread (an
+  // exception leaving a thread's start function ends the process). What is
+  // not an error record is kept as one.
+  try {
+    withTryFrame(
+        m_context,
+        [&] {
+          m_scheduler.afterWake(*this);
+          m_running = true;
+          run();
+        },
+        [&](const ErrorRecord& error) {
+          if (!isRuntimeErrorCode3(error)) m_failure = error;
+        });
+  } catch (const std::bad_alloc&) {
+    m_failure = makeError(kRuntimeDomain, kOutOfMemory, "memory exhausted");
+  } catch (...) {
+    m_failure = makeError(kRuntimeDomain, kMalformedData, "unexpected exception");
+  }
   m_running = false;
 }
 

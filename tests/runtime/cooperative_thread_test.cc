@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,28 @@ TEST_F(CooperativeThreadTest, ErrorEndingAWorkerIsKeptNotFatal) {
   EXPECT_EQ(worker.failure()->code, kMalformedData);
   EXPECT_STREQ(worker.failure()->detail, "bad page");
   EXPECT_TRUE(worker.finished());
+}
+
+TEST_F(CooperativeThreadTest, AnyExceptionEndingAWorkerIsKeptAsAnError) {
+  // Anything thrown past a thread's start function would end the process.
+  struct Case {
+    std::function<void()> body;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, kOutOfMemory},
+      {[] { throw std::runtime_error("broken"); }, kMalformedData},
+      {[] { throw 42; }, kMalformedData},
+  };
+  for (const Case& c : cases) {
+    Worker worker(context, c.body);
+    worker.start(kStack);
+    scheduler().switchTo(worker);
+    ASSERT_TRUE(worker.failure().has_value());
+    EXPECT_STREQ(worker.failure()->category, kRuntimeDomain);
+    EXPECT_EQ(worker.failure()->code, c.code);
+    EXPECT_TRUE(worker.finished());
+  }
 }
 
 TEST_F(CooperativeThreadTest, DestroyingAWaitingWorkerUnwindsItFirst) {

@@ -35,9 +35,10 @@ public final class EngineTest {
             + "ILjava/lang/String;)Lcom/trelvik/pomaxe/SearchResult;", "findTextSimple"},
     };
 
-    public static void main(String[] args) {
+    public static void main(String[] args) throws java.io.IOException {
         System.loadLibrary("bookengine_test_hooks");
         checkTable();
+        checkTableComplete(java.nio.file.Path.of(args[0]));
         checkStartUp();
         checkGuard();
         Check.done("EngineTest");
@@ -73,6 +74,30 @@ public final class EngineTest {
         for (Method m : Natives.engineNatives()) {
             Check.isTrue(functions.containsKey(m.getName() + Natives.signature(m)),
                     "declared native in the table: " + m);
+        }
+    }
+
+    /**
+     * The table and the library's exports name the same functions: every
+     * exported native is registered once, apart from the load entries and
+     * getFullTOC, which is exported only.
+     */
+    private static void checkTableComplete(java.nio.file.Path exportsMap) throws java.io.IOException {
+        Set<String> exported = new HashSet<>();
+        for (String line : java.nio.file.Files.readAllLines(exportsMap)) {
+            String name = line.trim();
+            if (name.matches("[A-Za-z_][A-Za-z0-9_]*;")) {
+                exported.add(name.substring(0, name.length() - 1));
+            }
+        }
+        exported.removeAll(Set.of("JNI_OnLoad", "JNI_OnUnload", "getFullTOC"));
+        Map<String, Integer> registered = new HashMap<>();
+        for (String record : Hooks.registeredFunctions()) {
+            registered.merge(record.split(" ")[2], 1, Integer::sum);
+        }
+        Check.equal(exported, registered.keySet(), "registered functions are the exported natives");
+        for (Map.Entry<String, Integer> e : registered.entrySet()) {
+            Check.equal(1, e.getValue(), "registered once: " + e.getKey());
         }
     }
 
