@@ -12,6 +12,13 @@ uft::Value makeAtom(const char* text) {
   return uft::Runtime::instance()->intern(uft::String::fromCString(text));
 }
 
+std::string bytesOf(const uft::Value& value) {
+  if (value.isNull()) return std::string();
+  uft::Value text = value.isString() ? value : value.toString();
+  if (!text.isString()) return std::string();
+  return std::string(uft::String::data(text), uft::String::length(text));
+}
+
 DOM::DOM(uintptr_t context) : m_context(context) { AttrConfig::initBuiltIns(); }
 
 DOM::~DOM() = default;

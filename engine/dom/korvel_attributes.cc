@@ -176,7 +176,7 @@ void KorvelTraversal::setPlainAttribute(int32_t element, const uft::Value& name,
   if (ref == -1) {
     addAttributeRecord(element, name, value);
     if (inXmlnsNamespace(name)) countDeclaration(store.record(element), 1);
-    if (connected) markRecordChanged(element, 1);
+    if (connected) markRecordChanged(element, kChangedBelow);
     return;
   }
   ListenerList& listeners = m_dom->listeners();
@@ -190,8 +190,8 @@ void KorvelTraversal::setPlainAttribute(int32_t element, const uft::Value& name,
     valueSlot(store, ref) = value;
   }
   if (wanted) listeners.attributeChanged(node, name, value, old);
-  if (connected && (store.record(element).flags & 2u) == 0) {
-    markRecordChanged(element, 9);
+  if (connected && (store.record(element).flags & kChangedNew) == 0) {
+    markRecordChanged(element, kChangedReplaced | kChangedBelow);
     recordPreviousValue(element, name, old);
   }
 }
@@ -282,7 +282,7 @@ void KorvelTraversal::storeTypedValue(int32_t element, const uft::Value& name,
     valueSlot(store, ref) = stored;
   }
   if (wanted) m_dom->listeners().attributeChanged(nodeOf(element), config, stored, old);
-  if (connected && (payload->kind & 1) && (store.record(element).flags & 2u) == 0) {
+  if (connected && (payload->kind & kChangedBelow) && (store.record(element).flags & kChangedNew) == 0) {
     markRecordChanged(element, payload->kind);
     if (payload->kind & 8) recordPreviousValue(element, name, old);
   }

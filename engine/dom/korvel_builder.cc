@@ -78,7 +78,7 @@ void KorvelTraversal::flushText(bool link) {
   m_pendingText = -1;
   if (!link) return;
   linkAtBuildPosition(index);
-  markRecordChanged(index, 3);
+  markRecordChanged(index, kChangedCreated);
   if (listeners.has(kListenInserted)) listeners.inserted(created, parent);
 }
 
@@ -103,7 +103,7 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
   int32_t index =
       store.createRecord(typeWord, m_buildDepth, head,
                          namespaceDeclarations > 0 ? namespaceDeclarations : -1, name, true);
-  store.record(index).flags = 3;
+  store.record(index).flags = kChangedCreated;
   for (int i = 0; i < namespaceDeclarations; ++i) {
     store.appendAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
   }
@@ -115,7 +115,7 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
   for (int i = namespaceDeclarations; i < count; ++i) {
     appendParsedAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
   }
-  markRecordChanged(index, 3);
+  markRecordChanged(index, kChangedCreated);
   if (listeners.has(kListenInserted)) listeners.inserted(created, parent);
   return index;
 }

@@ -9,6 +9,7 @@
 
 #include "dom/attr_config.h"
 #include "dom/change_records.h"
+#include "dom/dom_internal.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_links.h"
 #include "foundation/dict.h"
@@ -24,12 +25,6 @@ namespace {
 
 constexpr uint32_t kTextLogCapacity = 10;
 
-std::string bytesOf(const uft::Value& value) {
-  uft::Value text = value.isString() ? value : value.toString();
-  return text.isString() ? std::string(uft::String::data(text), uft::String::length(text))
-                         : std::string();
-}
-
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
@@ -44,15 +39,15 @@ bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) ==
 // order is marked: marking stays linear in the depth of a parse.
 void KorvelTraversal::markRecordChanged(int32_t index, int bits) {
   KorvelStore& store = *m_store;
-  store.record(index).flags |= static_cast<uint32_t>(bits) & ~1u;
+  store.record(index).flags |= static_cast<uint32_t>(bits) & ~uint32_t{kChangedBelow};
   for (int32_t at = index; at >= 0; at = liveParent(at)) {
     KorvelRecord& record = store.record(at);
-    if (record.flags & 1u) {
+    if (record.flags & kChangedBelow) {
       int32_t up = record.orderPosition >= 0 ? record.parent : -1;
-      if (up >= 0 && store.record(up).orderPosition >= 0 && (store.record(up).flags & 1u)) return;
+      if (up >= 0 && store.record(up).orderPosition >= 0 && (store.record(up).flags & kChangedBelow)) return;
       continue;
     }
-    record.flags |= 1u;
+    record.flags |= kChangedBelow;
     if (liveParent(at) < 0 &&
         (record.typeWord == kKorvelDocument || record.typeWord == kKorvelSubtreeRoot)) {
       m_dom->notifyRootChanged(nodeOf(at));
@@ -93,7 +88,7 @@ void KorvelTraversal::replaceText(const Node& node, int start, int end, const uf
   if (!characterData && type != kKorvelComment && type != kKorvelProcessingInstruction) return;
   KorvelPool& pool = characterData ? store.characters : store.markup;
   std::string old(pool.at(store.record(index).dataRef));
-  std::string inserted = bytesOf(text);
+  std::string inserted = bytesOf(text.toString());  // null inserts "null"
   // The range is clamped to the text and widened to whole UTF-8 characters
   // (an insertion goes in front of the character it would split).
   int length = static_cast<int>(old.size());
@@ -111,8 +106,8 @@ void KorvelTraversal::replaceText(const Node& node, int start, int end, const uf
   int flags = static_cast<int>(store.record(index).flags);
   bool wanted = listeners.wantsTextChange(node, flags);
   uft::Value oldText = uft::String::fromBytes(old.data(), old.size());
-  if ((flags & 2) == 0) {
-    markRecordChanged(index, 8);
+  if ((flags & kChangedNew) == 0) {
+    markRecordChanged(index, kChangedReplaced);
     int removed = to - from;
     uft::Value removedText;
     if (removed >= 1 && removed <= 3)

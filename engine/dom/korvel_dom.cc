@@ -207,7 +207,7 @@ void KorvelDOM::registerElementClasses(const Node& root, const ElementClassEntry
       traversal->store().record(korvelIndex(current.handle())).typeWord =
           static_cast<uint32_t>(typeWord);
       traversal->retypeAttributes(korvelIndex(current.handle()));
-      traversal->markChanged(current, 3);
+      traversal->markChanged(current, kChangedCreated);
       if (m_listeners.has(kListenClassChanged)) m_listeners.classChanged(current);
     }
   };

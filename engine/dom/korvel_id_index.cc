@@ -118,7 +118,7 @@ void KorvelTraversal::registerId(uft::Value& index, const uft::Value& idValue) {
     KorvelTraversal* referring = korvelTokenTraversal(payload->referringTraversal);
     if (payload->referringNode == 0 || referring == nullptr) return;
     Node referringNode = referring->nodeOf(payload->referringNode);
-    referring->markChanged(referringNode, 2);
+    referring->markChanged(referringNode, kChangedNew);
     if (listeners.has(kListenLinkTargetChanged))
       listeners.linkTargetChanged(referringNode, link, carrier, Node());
   });
@@ -138,7 +138,7 @@ void KorvelTraversal::releaseId(const uft::Value& idValue) {
     KorvelTraversal* referring = korvelTokenTraversal(payload->referringTraversal);
     if (payload->referringNode != 0 && referring != nullptr) {
       Node referringNode = referring->nodeOf(payload->referringNode);
-      referring->markChanged(referringNode, 2);
+      referring->markChanged(referringNode, kChangedNew);
       if (listeners.has(kListenLinkTargetChanged))
         listeners.linkTargetChanged(referringNode, link, Node(), carrier);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dom/dom_internal.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_edit_internal.h"
 #include "foundation/predefined_atoms.h"
@@ -41,10 +42,9 @@ uft::Value elementName(const uft::Value* init) {
   return uft::QName::create(uri, prefix, local);
 }
 
+// The text of a new data node: the init value's string form ("null" without one).
 std::string textOfValue(const uft::Value* init) {
-  uft::Value text = init == nullptr ? uft::Value().toString() : init->toString();
-  return text.isString() ? std::string(uft::String::data(text), uft::String::length(text))
-                         : std::string();
+  return bytesOf(init == nullptr ? uft::Value().toString() : init->toString());
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ int32_t KorvelTraversal::createElementRecord(int type, const uft::Value* init) {
   bool element = (type & 0xff) == kKorvelElement;
   uint32_t typeWord = element ? elementTypeWord(name) : static_cast<uint32_t>(type);
   int32_t index = m_store->createRecord(typeWord, 0, -1, -1, name, false);
-  if (element) m_store->record(index).flags = 3;
+  if (element) m_store->record(index).flags = kChangedCreated;
   return index;
 }
 
@@ -153,7 +153,7 @@ void KorvelTraversal::removeNode(const Node& node) {
   ListenerList& listeners = m_dom->listeners();
   bool connected = parent >= 0 && isConnected(parent);
   if (connected) {
-    markRecordChanged(parent, 8);
+    markRecordChanged(parent, kChangedReplaced);
     if (listeners.has(kListenWillRemove)) listeners.willRemove(node, parentNode);
     unregisterSubtreeIds(index);
   }
@@ -255,7 +255,7 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
   // listener asks for it.
   if (!inOrder) resolveSelectorLinksOver(child);
   if (!connected) return;
-  markRecordChanged(child, 4);
+  markRecordChanged(child, kChangedInserted);
   if (inOrder && listeners.has(kListenAttributeRewrite)) resolveSelectorLinksOver(child);
   if (listeners.has(kListenInserted)) listeners.inserted(childNode, parentNode);
 }

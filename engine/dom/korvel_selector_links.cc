@@ -221,7 +221,7 @@ void KorvelTraversal::markSelectorMatches(int32_t element) {
   uft::Value matches = payload->matches;
   for (uint32_t i = 0; i < uft::Vector::payload(matches)->count; ++i) {
     Node match = Node::fromValue(*uft::Vector::at(matches, i));
-    if (!match.isNull()) match.traversal()->markChanged(match, 3);
+    if (!match.isNull()) match.traversal()->markChanged(match, kChangedCreated);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "dom/attr_config.h"
 #include "dom/string_compare_internal.h"
+#include "dom/traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/runtime.h"
@@ -111,7 +112,7 @@ KorvelStore::KorvelStore(KorvelTraversal* ownerTraversal, uint32_t storeFlags)
 bool KorvelStore::ensureDocumentRecord() {
   if (nodeCount() > 0) return true;
   int32_t index = createRecord(kKorvelDocument, 0, -1, -1, documentName, true);
-  record(index).flags = 3;
+  record(index).flags = kChangedCreated;
   return true;
 }
 

@@ -32,6 +32,15 @@ enum StepFlags : int {
   kStepLost = 0x400,             // out: the walk left the tree; node cleared
 };
 
+// Change bits of Traversal::changeFlags and markChanged.
+enum ChangeBits : int {
+  kChangedBelow = 1,     // the node or something below it changed (set on every ancestor)
+  kChangedNew = 2,       // built or created since the last clear, or a new text, class or link
+  kChangedInserted = 4,  // the node was inserted under a parent
+  kChangedReplaced = 8,  // children removed, text replaced or an attribute value changed
+  kChangedCreated = kChangedBelow | kChangedNew,  // the mark of a node just made
+};
+
 // Kinds of Traversal::getReference.
 enum ReferenceKind : int { kStrongReference = 0, kWeakReference = 1 };
 

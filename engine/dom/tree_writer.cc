@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dom/attr_config.h"
+#include "dom/dom_internal.h"
 #include "dom/traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -16,13 +17,6 @@ constexpr const char kDefaultKey[] = "xmlns";
 constexpr const char kAutogen[] = "_autogen_";
 // The prefix given to a namespaced attribute that has none.
 constexpr const char kAttributePrefix[] = "ns";
-
-std::string bytesOf(const uft::Value& value) {
-  if (value.isNull()) return std::string();
-  uft::Value text = value.isString() ? value : value.toString();
-  if (!text.isString()) return std::string();
-  return std::string(uft::String::data(text), uft::String::length(text));
-}
 
 bool isEmptyText(const uft::Value& value) {
   return !value.isString() || uft::String::length(value) == 0;

@@ -4,7 +4,7 @@
 #include "dom/traversal.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
-#include "xpath/axes_node_test.h"
+#include "xpath/axis_step.h"
 #include "xpath/context.h"
 #include "xpath/expressions.h"
 #include "xpath/xpath_internal.h"

@@ -26,11 +26,7 @@ void DynamicContext::reset(const mdom::Node&) {
 Context::Context(const mdom::Node& node, uint8_t option, Resolver* resolver)
     : m_option(option), m_node(node), m_resolver(resolver) {}
 
-Context::~Context() {
-  for (auto& entry : m_dynamicContexts) delete entry.second;
-  m_dynamicContexts.clear();
-  delete m_topLevel;
-}
+Context::~Context() = default;
 
 void Context::reportError(const uft::Value&) {}
 
@@ -47,45 +43,41 @@ DynamicContext* Context::dynamicContext(const uft::Value& key, bool create) {
     }
   }
   auto found = m_dynamicContexts.find(key);
-  if (found != m_dynamicContexts.end()) return found->second;
+  if (found != m_dynamicContexts.end()) return found->second.get();
   if (!create) return nullptr;
-  DynamicContext* made = new DynamicContext(key, false);
-  m_dynamicContexts.emplace(key, made);
+  DynamicContext* made = putDynamicContext(key, std::make_unique<DynamicContext>(key, false));
   if (!m_current) m_current = made;
   return made;
 }
 
-void Context::registerDynamicContext(const uft::Value& owningStep, const uft::Value& key,
-                                     StepContext* context) {
+StepContext* Context::registerDynamicContext(const uft::Value& owningStep, const uft::Value& key,
+                                             std::unique_ptr<StepContext> context) {
+  StepContext* registered = context.get();
   if (m_current && m_current->isIterator()) {
     StepContext* iterator = static_cast<StepContext*>(m_current);
     if (iterator->input() == owningStep) {
-      iterator->adoptChild(context);
-      return;
+      iterator->adoptChild(std::move(context));
+      return registered;
     }
   }
-  putDynamicContext(key, context);
+  putDynamicContext(key, std::move(context));
+  return registered;
 }
 
-void Context::putDynamicContext(const uft::Value& key, DynamicContext* context) {
-  auto found = m_dynamicContexts.find(key);
-  if (found == m_dynamicContexts.end()) {
-    m_dynamicContexts.emplace(key, context);
-    return;
-  }
-  // An overwritten entry gives up its context: delete it unless it is the
-  // one stored again, so nothing leaks and nothing is deleted twice.
-  if (found->second != context) {
-    if (m_current == found->second) m_current = nullptr;
-    delete found->second;
-  }
-  found->second = context;
+DynamicContext* Context::putDynamicContext(const uft::Value& key,
+                                           std::unique_ptr<DynamicContext> context) {
+  DynamicContext* stored = context.get();
+  std::unique_ptr<DynamicContext>& slot = m_dynamicContexts[key];
+  // An overwritten entry is destroyed: it must not stay current.
+  if (slot && m_current == slot.get()) m_current = nullptr;
+  slot = std::move(context);
+  return stored;
 }
 
-DynamicContext* Context::takeDynamicContext(const uft::Value& key) {
+std::unique_ptr<DynamicContext> Context::takeDynamicContext(const uft::Value& key) {
   auto found = m_dynamicContexts.find(key);
   if (found == m_dynamicContexts.end()) return nullptr;
-  DynamicContext* context = found->second;
+  std::unique_ptr<DynamicContext> context = std::move(found->second);
   m_dynamicContexts.erase(found);
   return context;
 }
@@ -99,12 +91,8 @@ void Context::discard(const uft::Value& key) {
     if (!input.isNull()) discard(input);
     return;
   }
-  auto found = m_dynamicContexts.find(key);
-  if (found == m_dynamicContexts.end()) return;
-  DynamicContext* context = found->second;
-  m_dynamicContexts.erase(found);
-  if (m_current == context) m_current = nullptr;
-  delete context;
+  std::unique_ptr<DynamicContext> context = takeDynamicContext(key);
+  if (context && m_current == context.get()) m_current = nullptr;
 }
 
 void Context::advance(const uft::Value& key) {
@@ -116,9 +104,9 @@ void Context::advance(const uft::Value& key) {
 
 DynamicContext* Context::setPositionAndSize(int position, int size) {
   if (m_topLevel || m_current) return nullptr;
-  m_topLevel = new DynamicContext(position, size);
-  m_current = m_topLevel;
-  return m_topLevel;
+  m_topLevel = std::make_unique<DynamicContext>(position, size);
+  m_current = m_topLevel.get();
+  return m_current;
 }
 
 EvaluationScope::EvaluationScope(Context* context, DynamicContext* current)

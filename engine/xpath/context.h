@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "dom/node.h"
 #include "foundation/value.h"
@@ -78,15 +79,17 @@ class Context {
   // child, then the map; with create, a new base one is made and mapped.
   DynamicContext* dynamicContext(const uft::Value& key, bool create);
   // Makes context the child of the current iterator when that iterator's
-  // input is owningStep; otherwise maps it under key. Takes ownership.
-  void registerDynamicContext(const uft::Value& owningStep, const uft::Value& key,
-                              StepContext* context);
-  // Maps context under key (replacing an earlier entry's pointer). Takes
-  // ownership.
-  void putDynamicContext(const uft::Value& key, DynamicContext* context);
-  // Removes key's mapped dynamic context and hands it to the caller, who
-  // then owns it (an iterator adopting the input's iterator as its child).
-  DynamicContext* takeDynamicContext(const uft::Value& key);
+  // input is owningStep; otherwise maps it under key. Answers the context,
+  // still owned by the iterator or the map.
+  StepContext* registerDynamicContext(const uft::Value& owningStep, const uft::Value& key,
+                                      std::unique_ptr<StepContext> context);
+  // Maps context under key; an earlier entry is destroyed. Answers the
+  // context, owned by the map.
+  DynamicContext* putDynamicContext(const uft::Value& key,
+                                    std::unique_ptr<DynamicContext> context);
+  // Removes key's mapped dynamic context and hands it to the caller (an
+  // iterator adopting the input's iterator as its child); null when unmapped.
+  std::unique_ptr<DynamicContext> takeDynamicContext(const uft::Value& key);
   // Drops key's dynamic context; for a Step, those of its expression and of
   // every step of its input chain.
   void discard(const uft::Value& key);
@@ -127,13 +130,13 @@ class Context {
   uint8_t m_option;
   uint8_t m_textFlag = 0;
   mdom::Node m_node;
-  std::map<uft::Value, DynamicContext*, ValueCompare> m_dynamicContexts;
+  std::map<uft::Value, std::unique_ptr<DynamicContext>, ValueCompare> m_dynamicContexts;
   uint8_t m_maskedTextFlag = 0;
   uft::Value m_dependencySet;
   int32_t m_nodeFlagUnion = 0;
   Resolver* m_resolver;
   DynamicContext* m_current = nullptr;
-  DynamicContext* m_topLevel = nullptr;
+  std::unique_ptr<DynamicContext> m_topLevel;
 };
 
 // A stack object that makes a dynamic context (and optionally a node)

@@ -3,6 +3,7 @@
 #include "xpath/function_internal.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -195,24 +196,37 @@ void callSum(Value* out, const Value& call, const mdom::Node& node, Context* con
   finish(out, Value::fromDouble(std::trunc(total)), type);
 }
 
+// local-name(), name() and namespace-uri(): one part of the node's name,
+// the empty string for a node without one.
+enum class NamePart { kLocal, kQualified, kNamespaceURI };
+
+void callNamePart(NamePart part, Value* out, const Value& call, const mdom::Node& node,
+                  Context* context, const Value& type) {
+  Value name = nameOf(call, node, context);
+  Value result = atom(atoms::kEmptyString);
+  if (isName(name)) {
+    switch (part) {
+      case NamePart::kLocal: result = uft::QName::localName(name); break;
+      case NamePart::kQualified: result = name.toString(); break;
+      case NamePart::kNamespaceURI: result = uft::QName::namespaceURI(name); break;
+    }
+  }
+  finish(out, result, type);
+}
+
 void callLocalName(Value* out, const Value& call, const mdom::Node& node, Context* context,
                    const Value& type) {
-  Value name = nameOf(call, node, context);
-  Value local = isName(name) ? uft::QName::localName(name) : atom(atoms::kEmptyString);
-  finish(out, local, type);
+  callNamePart(NamePart::kLocal, out, call, node, context, type);
 }
 
 void callName(Value* out, const Value& call, const mdom::Node& node, Context* context,
               const Value& type) {
-  Value name = nameOf(call, node, context);
-  finish(out, isName(name) ? name.toString() : atom(atoms::kEmptyString), type);
+  callNamePart(NamePart::kQualified, out, call, node, context, type);
 }
 
 void callNamespaceURI(Value* out, const Value& call, const mdom::Node& node, Context* context,
                       const Value& type) {
-  Value name = nameOf(call, node, context);
-  Value ns = isName(name) ? uft::QName::namespaceURI(name) : atom(atoms::kEmptyString);
-  finish(out, ns, type);
+  callNamePart(NamePart::kNamespaceURI, out, call, node, context, type);
 }
 
 void callLang(Value* out, const Value& call, const mdom::Node& node, Context* context,
@@ -239,8 +253,7 @@ bool nextId(const Value& call, Context* context, mdom::Node* cursor) {
   const FunctionPayload* function = FunctionPayload::fromValue(call);
   DynamicContext* progress = context->dynamicContext(call, false);
   if (!progress) {
-    progress = new DynamicContext(call, false);
-    context->putDynamicContext(call, progress);
+    progress = context->putDynamicContext(call, std::make_unique<DynamicContext>(call, false));
   }
   if (progress->state().isNull()) {
     const Value* argument = singleArgument(function, context);

@@ -7,7 +7,7 @@
 #include "foundation/string.h"
 #include "foundation/value_parsers.h"
 #include "foundation/vector.h"
-#include "xpath/axes_node_test.h"
+#include "xpath/axis_step.h"
 #include "xpath/expressions.h"
 #include "xpath/function.h"
 #include "xpath/lexer.h"

@@ -1,11 +1,12 @@
 #include "xpath/step.h"
 
+#include <memory>
 #include <string>
 
 #include "dom/node.h"
 #include "dom/value_coercion.h"
 #include "foundation/string.h"
-#include "xpath/axes_node_test.h"
+#include "xpath/axis_step.h"
 #include "xpath/context.h"
 #include "xpath/expressions.h"
 #include "xpath/operator.h"
@@ -152,9 +153,8 @@ StepPayload* StepPayload::firstStep() {
 StepContext* StepPayload::iterator(const Value& self, Context* context) const {
   DynamicContext* found = context->dynamicContext(expression, false);
   if (found && found->isIterator()) return static_cast<StepContext*>(found);
-  StepContext* made = new StepContext(context, this);
-  context->registerDynamicContext(self, expression, made);
-  return made;
+  return context->registerDynamicContext(self, expression,
+                                         std::make_unique<StepContext>(context, this));
 }
 
 }  // namespace xpath

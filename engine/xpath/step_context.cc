@@ -8,7 +8,7 @@ namespace xpath {
 StepContext::StepContext(Context* context, const StepPayload* step)
     : DynamicContext(step->expression, true), m_context(context), m_input(step->input) {}
 
-StepContext::~StepContext() { delete m_child; }
+StepContext::~StepContext() = default;
 
 bool StepContext::producesNodes() const {
   uft::AtomIndex k = kind();
@@ -26,28 +26,27 @@ void StepContext::reset(const mdom::Node& node) {
 }
 
 StepContext* StepContext::child() {
-  if (m_child || m_input.isNull()) return m_child;
+  if (m_child || m_input.isNull()) return m_child.get();
   const StepPayload* input = StepPayload::fromValue(m_input);
   if (!input) return nullptr;
   DynamicContext* found = m_context->dynamicContext(input->expression, false);
-  if (found && found != this && found->isIterator() &&
-      m_context->takeDynamicContext(input->expression) == found) {
+  if (found && found != this && found->isIterator()) {
     // The input's iterator was made earlier under another current context
-    // and mapped: this iterator takes it over, so it is deleted once.
-    m_child = static_cast<StepContext*>(found);
-    return m_child;
+    // and mapped: this iterator takes it over.
+    std::unique_ptr<DynamicContext> taken = m_context->takeDynamicContext(input->expression);
+    if (taken.get() == found) {
+      m_child.reset(static_cast<StepContext*>(taken.release()));
+      return m_child.get();
+    }
+    if (taken) m_context->putDynamicContext(input->expression, std::move(taken));
   }
   EvaluationScope scope(m_context, this);
-  StepContext* made = new StepContext(m_context, input);
-  m_context->registerDynamicContext(m_input, input->expression, made);
-  return m_child ? m_child : made;
+  StepContext* made = m_context->registerDynamicContext(
+      m_input, input->expression, std::make_unique<StepContext>(m_context, input));
+  return m_child ? m_child.get() : made;
 }
 
-void StepContext::adoptChild(StepContext* child) {
-  if (child == m_child) return;
-  delete m_child;
-  m_child = child;
-}
+void StepContext::adoptChild(std::unique_ptr<StepContext> child) { m_child = std::move(child); }
 
 bool StepContext::takeInputNode(mdom::Node* cursor, bool* fromBuffer) {
   *fromBuffer = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <utility>
 
 #include "xpath/context.h"
@@ -34,9 +35,9 @@ class StepContext final : public DynamicContext {
   // The input's iterator, made (or taken over from the context) on first use;
   // null without input.
   StepContext* child();
-  StepContext* existingChild() const { return m_child; }
-  // Takes ownership of the input's iterator.
-  void adoptChild(StepContext* child);
+  StepContext* existingChild() const { return m_child.get(); }
+  // Takes ownership of the input's iterator (an earlier one is destroyed).
+  void adoptChild(std::unique_ptr<StepContext> child);
   const uft::Value& input() const { return m_input; }
 
  private:
@@ -53,7 +54,7 @@ class StepContext final : public DynamicContext {
   bool m_inputEnded = false;
   Context* m_context;
   uft::Value m_input;
-  StepContext* m_child = nullptr;
+  std::unique_ptr<StepContext> m_child;
   // Nodes read ahead by size(), each with the input position it had.
   std::deque<std::pair<mdom::Node, int>> m_lookAhead;
 };

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "xpath/axes_node_test.h"
+#include "xpath/axis_step.h"
 #include "xpath/expression_builders.h"
 #include "xpath/expressions.h"
 #include "xpath/function.h"

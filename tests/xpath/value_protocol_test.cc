@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dom/link_value.h"
-#include "xpath/axes_node_test.h"
+#include "xpath/axis_step.h"
 #include "xpath/expression_builders.h"
 #include "xpath/expressions.h"
 #include "xpath_test_util.h"

@@ -1,4 +1,4 @@
-#include "xpath/axes_node_test.h"
+#include "xpath/axis_step.h"
 
 #include <array>
 #include <string>
