@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/percent_decoding.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/scanner.h"
 #include "foundation/string.h"
@@ -43,21 +44,6 @@ struct Text {
   size_t length = 0;
 };
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%2F" or "%00" (any case) at bytes[i].
-bool isSeparatorEscape(const char* bytes, size_t length, size_t i) {
-  if (i + 2 >= length || bytes[i] != '%') return false;
-  char a = bytes[i + 1];
-  char b = bytes[i + 2];
-  return (a == '2' && (b == 'F' || b == 'f')) || (a == '0' && b == '0');
-}
-
 bool needsEscape(unsigned char c, unsigned flags) {
   if (c < 0x21 || c > 0x7E) return true;
   switch (c) {
@@ -73,7 +59,7 @@ bool needsEscape(unsigned char c, unsigned flags) {
 }
 
 bool isEscaped(const char* bytes, size_t length, size_t i, unsigned flags) {
-  if ((flags & kEncodeKeepSeparators) && isSeparatorEscape(bytes, length, i)) return false;
+  if ((flags & kEncodeKeepSeparators) && isSeparatorEscape(bytes + i, bytes + length)) return false;
   return needsEscape(static_cast<unsigned char>(bytes[i]), flags);
 }
 
@@ -294,36 +280,9 @@ bool decodeInto(const char* bytes, size_t length, unsigned flags, std::string* o
   size_t i = 0;
   while (i < length && bytes[i] != '%' && !(plus && bytes[i] == '+')) ++i;
   if (i == length) return false;
-  out->append(bytes, i);
-  while (i < length) {
-    char c = bytes[i];
-    if (plus && c == '+') {
-      out->push_back(' ');
-      ++i;
-    } else if (c != '%') {
-      out->push_back(c);
-      ++i;
-    } else if ((flags & kDecodeKeepSeparators) && isSeparatorEscape(bytes, length, i)) {
-      out->push_back('%');
-      out->push_back(bytes[i + 1]);
-      out->push_back(bytes[i + 2] == 'f' ? 'F' : bytes[i + 2]);
-      i += 3;
-    } else if (length - i < 3) {
-      // Fewer than two bytes after '%': a malformed escape ends the text.
-      out->push_back('?');
-      break;
-    } else {
-      int high = hexDigit(bytes[i + 1]);
-      int low = hexDigit(bytes[i + 2]);
-      if (high < 0) {
-        out->push_back('?');
-      } else {
-        out->push_back(static_cast<char>(low < 0 ? high : high * 16 + low));
-      }
-      i += 3;
-    }
-  }
-  return true;
+  const PercentDecoding how = {plus, LoneEscape::kReplace, false,
+                               (flags & kDecodeKeepSeparators) != 0};
+  return percentDecodeAppend(bytes, length, how, out);  // never fails with kReplace
 }
 
 bool encodeInto(const char* bytes, size_t length, unsigned flags, std::string* out) {

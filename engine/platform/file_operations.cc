@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/percent_decoding.h"
 #include "platform/mime_types.h"
 #include "platform/operation_listener.h"
 #include "platform/partition.h"
 #include "platform/stream.h"
 #include "platform/text_helpers.h"
-#include "platform/text_helpers_internal.h"
 
 namespace dpio {
 namespace {
@@ -26,8 +26,7 @@ constexpr uint32_t kUnknownTotal = 4294967295u;
 // A path is decoded strictly: a malformed escape, a NUL or an escaped "/"
 // would change what the URL names, so the URL is refused instead; "+" stays
 // a plus sign.
-constexpr dp::text_detail::PercentDecoding kPathDecoding = {
-    false, dp::text_detail::LoneEscape::kFail, true};
+constexpr uft::PercentDecoding kPathDecoding = {false, uft::LoneEscape::kFail, true, false};
 
 bool hasParentSegment(const std::string& path) {
   size_t start = 0;
@@ -170,7 +169,7 @@ bool filePathForUrl(Partition* partition, const dp::String& url, std::string* pa
   const char* end = text + length;
   if (start == end || *start != '/') return false;  // relative: no base to resolve it against
   std::string decoded;
-  if (!dp::text_detail::percentDecodeAppend(start, static_cast<size_t>(end - start), kPathDecoding,
+  if (!uft::percentDecodeAppend(start, static_cast<size_t>(end - start), kPathDecoding,
                                             &decoded) ||
       hasParentSegment(decoded)) {
     return false;

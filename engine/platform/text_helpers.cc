@@ -7,9 +7,9 @@
 #include "foundation/buffer.h"
 #include "foundation/buffer_manager.h"
 #include "foundation/date.h"
+#include "foundation/percent_decoding.h"
 #include "foundation/runtime.h"
 #include "foundation/url.h"
-#include "platform/text_helpers_internal.h"
 
 namespace dp {
 
@@ -30,13 +30,6 @@ constexpr std::array<int8_t, 256> makeBase64Values() {
 }
 constexpr std::array<int8_t, 256> kBase64Values = makeBase64Values();
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Counts every byte or character and stores those that fit.
 template <typename Unit>
 class CountingSink {
@@ -55,59 +48,18 @@ class CountingSink {
 };
 
 // What the URL helpers and percentDecodeInto read.
-constexpr text_detail::PercentDecoding kUrlText = {true, text_detail::LoneEscape::kText, false};
-constexpr text_detail::PercentDecoding kDecodeIntoText = {
-    true, text_detail::LoneEscape::kFailWithoutDigit, false};
+constexpr uft::PercentDecoding kUrlText = {true, uft::LoneEscape::kText, false, false};
+constexpr uft::PercentDecoding kDecodeIntoText = {true, uft::LoneEscape::kFailWithoutDigit, false,
+                                                  false};
 
 }  // namespace
-
-namespace text_detail {
-
-ptrdiff_t percentDecodeRange(const char* text, const char* end, const PercentDecoding& how,
-                             uint8_t* buffer, size_t capacity) {
-  CountingSink<uint8_t> sink(buffer, capacity);
-  for (const char* p = text; p < end; ++p) {
-    auto byte = static_cast<uint8_t>(*p);
-    if (*p == '%') {
-      int high = end - p > 1 ? hexValue(p[1]) : -1;
-      int low = high >= 0 && end - p > 2 ? hexValue(p[2]) : -1;
-      if (low >= 0) {
-        byte = static_cast<uint8_t>(high << 4 | low);
-        if (how.pathOnly && byte == '/') return -1;
-        p += 2;
-      } else if (how.lone == LoneEscape::kFail ||
-                 (how.lone == LoneEscape::kFailWithoutDigit && high < 0)) {
-        return -1;
-      }
-    } else if (*p == '+' && how.plusIsBlank) {
-      byte = ' ';
-    }
-    if (how.pathOnly && byte == 0) return -1;
-    sink.put(byte);
-  }
-  return static_cast<ptrdiff_t>(sink.count());
-}
-
-bool percentDecodeAppend(const char* text, size_t length, const PercentDecoding& how,
-                         std::string* out) {
-  const char* end = text + length;
-  ptrdiff_t count = percentDecodeRange(text, end, how, nullptr, 0);
-  if (count < 0) return false;
-  size_t start = out->size();
-  out->resize(uft::checkedSizeAdd(start, static_cast<size_t>(count)));
-  percentDecodeRange(text, end, how, reinterpret_cast<uint8_t*>(&(*out)[start]),
-                     static_cast<size_t>(count));
-  return true;
-}
-
-}  // namespace text_detail
 
 String urlDecode(const String& text) {
   if (text.isNull()) return String();
   size_t length = 0;
   const char* bytes = text.data(&length);
   std::string decoded;
-  text_detail::percentDecodeAppend(bytes, length, kUrlText, &decoded);  // never fails
+  uft::percentDecodeAppend(bytes, length, kUrlText, &decoded);  // never fails
   return String::fromBytes(decoded.data(), decoded.size());
 }
 
@@ -154,7 +106,7 @@ size_t base64EncodeInto(const uint8_t* bytes, size_t length, char* buffer, size_
 }
 
 ptrdiff_t percentDecodeInto(const char* text, uint8_t* buffer, size_t capacity) {
-  return text_detail::percentDecodeRange(text, text + std::strlen(text), kDecodeIntoText, buffer,
+  return uft::percentDecodeRange(text, text + std::strlen(text), kDecodeIntoText, buffer,
                                          capacity);
 }
 
