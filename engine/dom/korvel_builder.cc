@@ -78,7 +78,7 @@ void KorvelTraversal::flushText(bool link) {
   m_pendingText = -1;
   if (!link) return;
   linkAtBuildPosition(index);
-  markRecordChanged(index, kChangedCreated);
+  m_changes.markRecordChanged(index, kChangedCreated);
   if (listeners.has(kListenInserted)) listeners.inserted(created, parent);
 }
 
@@ -113,9 +113,9 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
   // Typed by the element's class once the element sits in the tree, so that
   // ids reach the index of its document.
   for (int i = namespaceDeclarations; i < count; ++i) {
-    appendParsedAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
+    m_attributeTyping.appendParsedAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
   }
-  markRecordChanged(index, kChangedCreated);
+  m_changes.markRecordChanged(index, kChangedCreated);
   if (listeners.has(kListenInserted)) listeners.inserted(created, parent);
   return index;
 }

@@ -130,9 +130,9 @@ void KorvelDOM::getRootNodeFor(Node* out, const uft::Value* url) {
 }
 
 void KorvelDOM::clearChanges() {
-  if (KorvelTraversal* main = mainTraversal()) main->clearMarks();
-  for (auto& entry : m_documents) KorvelTraversal::fromValue(entry.second)->clearMarks();
-  for (auto& hidden : m_hiddenDocuments) KorvelTraversal::fromValue(hidden)->clearMarks();
+  if (KorvelTraversal* main = mainTraversal()) main->changes().clearMarks();
+  for (auto& entry : m_documents) KorvelTraversal::fromValue(entry.second)->changes().clearMarks();
+  for (auto& hidden : m_hiddenDocuments) KorvelTraversal::fromValue(hidden)->changes().clearMarks();
 }
 
 DOM* KorvelDOM::newDocument() { return new KorvelDOM(*this, 0); }
@@ -206,7 +206,7 @@ void KorvelDOM::registerElementClasses(const Node& root, const ElementClassEntry
       if (m_listeners.has(kListenClassWillChange)) m_listeners.classWillChange(current, typeWord);
       traversal->store().record(korvelIndex(current.handle())).typeWord =
           static_cast<uint32_t>(typeWord);
-      traversal->retypeAttributes(korvelIndex(current.handle()));
+      traversal->attributeTyping().retypeAttributes(korvelIndex(current.handle()));
       traversal->markChanged(current, kChangedCreated);
       if (m_listeners.has(kListenClassChanged)) m_listeners.classChanged(current);
     }

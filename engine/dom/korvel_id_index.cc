@@ -1,16 +1,12 @@
-// Id indexes and id links of the Korvel DOM. Every id attribute holds a
-// KRIdAttrValue registered in an index (a Dict from id atom to id value):
-// the document-level one (traversal property "#idNodeMap") for the nodes in
-// document order, a tree-level one (node property "#idNodeMap" of the top)
-// for a detached tree. Link values wait in the id value they refer to and
-// learn when an element with that id is registered or goes away.
+// The id indexes of a Korvel document (see korvel_id_index.h).
 
-#include "dom/korvel_traversal.h"
+#include "dom/korvel_id_index.h"
 
 #include "dom/attr_config.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_edit_internal.h"
 #include "dom/korvel_links.h"
+#include "dom/korvel_traversal.h"
 #include "foundation/dict.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
@@ -28,13 +24,6 @@ const uft::Value& idMapKey() {
   return kKey;
 }
 
-// The stored value slot of an attribute reference.
-uft::Value& attributeSlot(KorvelStore& store, int32_t ref) {
-  if (ref & kKorvelOverflowRef)
-    return store.overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].value;
-  return store.attributes[static_cast<size_t>(ref)].value;
-}
-
 // Calls visit for each link of an id value's waiting set.
 template <typename Visit>
 void forEachWaiting(const KRIdAttrValue* id, Visit&& visit) {
@@ -50,13 +39,14 @@ void forEachWaiting(const KRIdAttrValue* id, Visit&& visit) {
 
 }  // namespace
 
-int32_t KorvelTraversal::topOf(int32_t index) const {
-  for (int32_t up = liveParent(index); up > 0; up = liveParent(index)) index = up;
+int32_t KorvelIdIndex::topOf(int32_t index) const {
+  for (int32_t up = m_traversal.liveParent(index); up > 0; up = m_traversal.liveParent(index))
+    index = up;
   return index;
 }
 
-uft::Value KorvelTraversal::idIndexFor(int32_t node, bool create) {
-  KorvelStore& store = *m_store;
+uft::Value KorvelIdIndex::idIndexFor(int32_t node, bool create) {
+  KorvelStore& store = m_traversal.store();
   int32_t top = topOf(node);
   bool documentLevel = top == 0 || store.record(top).orderPosition >= 0;
   const uft::Value* found = documentLevel ? store.traversalProperties.find(idMapKey())
@@ -72,36 +62,36 @@ uft::Value KorvelTraversal::idIndexFor(int32_t node, bool create) {
   return index;
 }
 
-uft::Value KorvelTraversal::lookupId(int32_t node, const uft::Value& id) {
+uft::Value KorvelIdIndex::lookupId(int32_t node, const uft::Value& id) {
   uft::Value key = id.atomize();
   uft::Value tree = idIndexFor(node, false);
   if (!tree.isNull()) {
     if (const uft::Value* found = uft::Dict::find(tree, key)) return *found;
   }
-  const uft::Value* document = m_store->traversalProperties.find(idMapKey());
+  const uft::Value* document = m_traversal.store().traversalProperties.find(idMapKey());
   if (document == nullptr) return uft::Value();
   const uft::Value* found = uft::Dict::find(*document, key);
   return found ? *found : uft::Value();
 }
 
-uft::Value KorvelTraversal::idValueOf(int32_t element) {
-  KorvelStore& store = *m_store;
+uft::Value KorvelIdIndex::idValueOf(int32_t element) {
+  KorvelStore& store = m_traversal.store();
   if (!store.record(element).isElement()) return uft::Value();
   const uft::Value& plainId = AttrConfig::plainId();
   int32_t ref = store.findAttributeByConfigName(element, plainId);
   if (ref == -1) ref = store.findAttribute(element, AttrConfig::fromValue(plainId)->name);
   if (ref == -1) return uft::Value();
-  uft::Value& slot = attributeSlot(store, ref);
+  uft::Value& slot = store.attributeValue(ref);
   KRIdAttrValue* id = KRIdAttrValue::fromValue(slot);
   if (id == nullptr) return uft::Value();
-  if (id->owner != element || korvelTokenTraversal(id->traversal) != this) {
+  if (id->owner != element || korvelTokenTraversal(id->traversal) != &m_traversal) {
     // A value copied with its element: the copy gets an id value of its own.
-    slot = KRIdAttrValue::make(id->id, element, this);
+    slot = KRIdAttrValue::make(id->id, element, &m_traversal);
   }
   return slot;
 }
 
-void KorvelTraversal::registerId(uft::Value& index, const uft::Value& idValue) {
+void KorvelIdIndex::registerId(uft::Value& index, const uft::Value& idValue) {
   KRIdAttrValue* id = KRIdAttrValue::fromValue(idValue);
   if (id == nullptr || id->id.isNull()) return;
   const uft::Value* existing = uft::Dict::find(index, id->id);
@@ -109,7 +99,7 @@ void KorvelTraversal::registerId(uft::Value& index, const uft::Value& idValue) {
     if (const KRIdAttrValue* previous = KRIdAttrValue::fromValue(*existing))
       id->waiting = previous->waiting;
   }
-  ListenerList& listeners = m_dom->listeners();
+  ListenerList& listeners = m_traversal.dom()->listeners();
   KorvelTraversal* owner = korvelTokenTraversal(id->traversal);
   Node carrier = owner == nullptr ? Node() : owner->nodeOf(id->owner);
   forEachWaiting(id, [&](const uft::Value& link, KRLinkAttrValue* payload) {
@@ -128,10 +118,10 @@ void KorvelTraversal::registerId(uft::Value& index, const uft::Value& idValue) {
 // The element that carried the id loses it; the index entry stays, so its
 // links wait for the next element with that id. Links always drop their
 // target (a removed element is no target); the listeners hear of it.
-void KorvelTraversal::releaseId(const uft::Value& idValue) {
+void KorvelIdIndex::releaseId(const uft::Value& idValue) {
   KRIdAttrValue* id = KRIdAttrValue::fromValue(idValue);
   if (id == nullptr) return;
-  ListenerList& listeners = m_dom->listeners();
+  ListenerList& listeners = m_traversal.dom()->listeners();
   KorvelTraversal* owner = korvelTokenTraversal(id->traversal);
   Node carrier = owner == nullptr || id->owner == 0 ? Node() : owner->nodeOf(id->owner);
   forEachWaiting(id, [&](const uft::Value& link, KRLinkAttrValue* payload) {
@@ -148,16 +138,16 @@ void KorvelTraversal::releaseId(const uft::Value& idValue) {
   id->owner = 0;
 }
 
-void KorvelTraversal::registerSubtreeIds(int32_t index) {
+void KorvelIdIndex::registerSubtreeIds(int32_t index) {
   uft::Value ids = idIndexFor(index, true);
-  forEachSubtreeElement(index, [&](int32_t element) {
+  m_traversal.forEachSubtreeElement(index, [&](int32_t element) {
     uft::Value id = idValueOf(element);
     if (!id.isNull()) registerId(ids, id);
   });
 }
 
-void KorvelTraversal::unregisterSubtreeIds(int32_t index) {
-  forEachSubtreeElement(index, [&](int32_t element) {
+void KorvelIdIndex::unregisterSubtreeIds(int32_t index) {
+  m_traversal.forEachSubtreeElement(index, [&](int32_t element) {
     uft::Value id = idValueOf(element);
     const KRIdAttrValue* payload = KRIdAttrValue::fromValue(id);
     if (payload != nullptr && payload->owner == element && element != 0) releaseId(id);
@@ -165,33 +155,32 @@ void KorvelTraversal::unregisterSubtreeIds(int32_t index) {
 }
 
 // The document another document's URL names, resolved against this one's.
-KorvelTraversal* KorvelTraversal::referencedDocument(const uft::Value& url) {
-  uft::Value base = m_documentURL;
+KorvelTraversal* KorvelIdIndex::referencedDocument(const uft::Value& url) {
+  uft::Value base = m_traversal.documentURL();
   if (!base.isNull() && uft::URL::fromValue(base) == nullptr) base = uft::URL::parse(base);
   uft::Value resolved = base.isNull() ? url : uft::URL::resolve(base, url);
-  if (!m_documentURL.isNull() && uft::URL::text(resolved) == uft::URL::text(base)) return this;
-  return m_dom->referencedDocument(resolved);
+  if (!m_traversal.documentURL().isNull() && uft::URL::text(resolved) == uft::URL::text(base))
+    return &m_traversal;
+  return m_traversal.dom()->referencedDocument(resolved);
 }
 
-void KorvelTraversal::resolveLink(const uft::Value& link, const uft::Value& url,
-                                  int32_t referring) {
+void KorvelIdIndex::resolveLink(const uft::Value& link, const uft::Value& url, int32_t referring) {
   KRLinkAttrValue* payload = KRLinkAttrValue::fromValue(link);
   if (payload == nullptr) return;
-  KorvelTraversal* document = uft::URL::isEmpty(url) ? this : referencedDocument(url);
+  KorvelTraversal* document = uft::URL::isEmpty(url) ? &m_traversal : referencedDocument(url);
   uft::Value fragment = uft::URL::fragment(url).atomize();
   uft::Value id;
-  if (document == this) {
+  if (document == &m_traversal) {
     id = lookupId(referring, fragment);
-  } else if (const uft::Value* index =
-                 document->m_store->traversalProperties.find(idMapKey())) {
+  } else if (const uft::Value* index = document->store().traversalProperties.find(idMapKey())) {
     const uft::Value* found = uft::Dict::find(*index, fragment);
     if (found != nullptr) id = *found;
   }
   if (id.isNull()) {
     // A placeholder waits for the element that will carry the id.
     id = KRIdAttrValue::make(fragment, 0, document);
-    uft::Value index =
-        document == this ? idIndexFor(referring, true) : document->idIndexFor(0, true);
+    uft::Value index = document == &m_traversal ? idIndexFor(referring, true)
+                                                : document->ids().idIndexFor(0, true);
     *uft::Dict::lookup(index, fragment, uft::kLookupFindOrInsert) = id;
   }
   KRIdAttrValue* target = KRIdAttrValue::fromValue(id);
@@ -204,20 +193,18 @@ void KorvelTraversal::resolveLink(const uft::Value& link, const uft::Value& url,
   }
 }
 
-bool KorvelTraversal::nextValueNode(const uft::Value& value, xpath::Context* context,
-                                    Node* current) {
-  if (uft::URL::fromValue(value) == nullptr) return xpath::nextNode(value, context, current);
+bool KorvelIdIndex::nextLinkNode(const uft::Value& value, xpath::Context* context, Node* current) {
   // Each link gives its node once per evaluation.
   xpath::DynamicContext* state = context->dynamicContext(value, true);
   if (state->position() != 0) return false;
   Node contextNode = context->node();  // holds the traversal for the call
-  int32_t from = ownerRecord(contextNode.handle());
-  KorvelTraversal* document = uft::URL::isEmpty(value) ? this : referencedDocument(value);
+  int32_t from = m_traversal.ownerRecord(contextNode.handle());
+  KorvelTraversal* document = uft::URL::isEmpty(value) ? &m_traversal : referencedDocument(value);
   uft::Value id;
-  if (document == this && from >= 0) {
+  if (document == &m_traversal && from >= 0) {
     id = lookupId(from, uft::URL::fragment(value));
-  } else if (document != this) {
-    id = document->lookupId(0, uft::URL::fragment(value));
+  } else if (document != &m_traversal) {
+    id = document->ids().lookupId(0, uft::URL::fragment(value));
   }
   const KRIdAttrValue* payload = KRIdAttrValue::fromValue(id);
   KorvelTraversal* owner = payload ? korvelTokenTraversal(payload->traversal) : nullptr;

@@ -153,9 +153,9 @@ void KorvelTraversal::removeNode(const Node& node) {
   ListenerList& listeners = m_dom->listeners();
   bool connected = parent >= 0 && isConnected(parent);
   if (connected) {
-    markRecordChanged(parent, kChangedReplaced);
+    m_changes.markRecordChanged(parent, kChangedReplaced);
     if (listeners.has(kListenWillRemove)) listeners.willRemove(node, parentNode);
-    unregisterSubtreeIds(index);
+    m_ids.unregisterSubtreeIds(index);
   }
   store.unlinkSibling(index);
   if (inOrder) {
@@ -165,7 +165,7 @@ void KorvelTraversal::removeNode(const Node& node) {
   }
   store.previousSiblingsBuiltFor = -1;
   if (!connected) return;
-  if (listeners.has(kListenAttributeRewrite)) resolveSelectorLinksOver(index);
+  if (listeners.has(kListenAttributeRewrite)) m_selectorLinks.resolveSelectorLinksOver(index);
   if (listeners.has(kListenRemoved)) listeners.removed(node, parentNode);
 }
 
@@ -250,13 +250,14 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
     KorvelDetachedList(store).insertAfterSubtree(parent, before, run);
   }
   store.previousSiblingsBuiltFor = -1;
-  registerSubtreeIds(child);
+  m_ids.registerSubtreeIds(child);
   // Links follow nodes moved into a detached tree at once; elsewhere when a
   // listener asks for it.
-  if (!inOrder) resolveSelectorLinksOver(child);
+  if (!inOrder) m_selectorLinks.resolveSelectorLinksOver(child);
   if (!connected) return;
-  markRecordChanged(child, kChangedInserted);
-  if (inOrder && listeners.has(kListenAttributeRewrite)) resolveSelectorLinksOver(child);
+  m_changes.markRecordChanged(child, kChangedInserted);
+  if (inOrder && listeners.has(kListenAttributeRewrite))
+    m_selectorLinks.resolveSelectorLinksOver(child);
   if (listeners.has(kListenInserted)) listeners.inserted(childNode, parentNode);
 }
 

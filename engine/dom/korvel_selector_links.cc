@@ -1,10 +1,6 @@
-// Selector links of the Korvel DOM: attributes whose value selects nodes by
-// an XPath path. A link keeps weak references to the nodes it selects, and
-// each selected node of this document lists the link in its back-link list
-// (the attribute record named by the integer 1). Links whose path is simple
-// enough are filed in the selector index instead of being evaluated.
+// Selector links of a Korvel document (see korvel_selector_links.h).
 
-#include "dom/korvel_traversal.h"
+#include "dom/korvel_selector_links.h"
 
 #include <vector>
 
@@ -13,6 +9,7 @@
 #include "dom/korvel_edit_internal.h"
 #include "dom/korvel_links.h"
 #include "dom/korvel_reference.h"
+#include "dom/korvel_traversal.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -83,9 +80,9 @@ bool sameConfigName(const uft::Value& a, const uft::Value& b) {
 }  // namespace
 
 // Files (or takes out) a link under its key in the selector index.
-void KorvelTraversal::fileSelectorLink(const uft::Value& link, const xpath::SelectorKey& key,
-                                       bool add) {
-  KorvelStore& store = *m_store;
+void KorvelSelectorLinks::fileSelectorLink(const uft::Value& link, const xpath::SelectorKey& key,
+                                           bool add) {
+  KorvelStore& store = m_traversal.store();
   const uft::Value& element = key.elementName;
   bool anyNamespace = !element.isNull() &&
                       uft::QName::namespaceURI(element).word() ==
@@ -121,7 +118,7 @@ void KorvelTraversal::fileSelectorLink(const uft::Value& link, const xpath::Sele
   }
 }
 
-void KorvelTraversal::evaluateSelectorLink(const uft::Value& link, int32_t owner) {
+void KorvelSelectorLinks::evaluateSelectorLink(const uft::Value& link, int32_t owner) {
   KRSelectorLink* payload = KRSelectorLink::fromValue(link);
   xpath::SelectorKey key;
   if (qualifiesForIndex(payload->expression, &key)) {
@@ -129,38 +126,38 @@ void KorvelTraversal::evaluateSelectorLink(const uft::Value& link, int32_t owner
     return;
   }
   if (payload->expression.isNull()) return;
-  xpath::Context context(nodeOf(owner), 1, nullptr);
+  xpath::Context context(m_traversal.nodeOf(owner), 1, nullptr);
   Node selected;
   while (Node::nextValueNode(&selected, payload->expression, &context)) {
     uft::Value reference;
     if (!selected.isNull()) selected.traversal()->getReference(&reference, selected, 1);
     uft::Vector::append(payload->matches, reference);
-    int32_t target = selected.traversal() == this ? recordIndex(selected) : -1;
+    int32_t target = selected.traversal() == &m_traversal ? m_traversal.recordIndex(selected) : -1;
     if (target < 0) continue;
-    uft::Value entry = KRLinkAttrValue::make(payload->config, uft::Value(), this, owner);
+    uft::Value entry = KRLinkAttrValue::make(payload->config, uft::Value(), &m_traversal, owner);
     KRLinkAttrValue* back = KRLinkAttrValue::fromValue(entry);
-    back->targetTraversal = korvelTraversalToken(this);
+    back->targetTraversal = korvelTraversalToken(&m_traversal);
     back->targetNode = target;
-    int32_t ref = m_store->findAttribute(target, backLinkName());
+    int32_t ref = m_traversal.store().findAttribute(target, backLinkName());
     if (ref == -1) {
-      addAttributeRecord(target, backLinkName(), uft::Vector::single(entry));
+      m_traversal.store().addAttribute(target, backLinkName(), uft::Vector::single(entry));
       continue;
     }
-    uft::Value list = m_store->attributeValue(ref);
+    uft::Value list = m_traversal.store().attributeValue(ref);
     if (uft::Vector::isVector(list)) uft::Vector::append(list, entry);
   }
 }
 
 // Drops a link's matches (and their back-link entries), last first.
-void KorvelTraversal::dropSelectorMatches(KRSelectorLink* link, int32_t owner) {
+void KorvelSelectorLinks::dropSelectorMatches(KRSelectorLink* link, int32_t owner) {
   uft::Value matches = link->matches;
   while (uft::Vector::payload(matches)->count > 0) {
     uint32_t last = uft::Vector::payload(matches)->count - 1;
     Node match = Node::fromValue(*uft::Vector::at(matches, last));
-    int32_t target = match.traversal() == this ? recordIndex(match) : -1;
-    int32_t ref = target < 0 ? -1 : m_store->findAttribute(target, backLinkName());
-    if (ref != -1 && uft::Vector::isVector(m_store->attributeValue(ref))) {
-      uft::Value list = m_store->attributeValue(ref);
+    int32_t target = match.traversal() == &m_traversal ? m_traversal.recordIndex(match) : -1;
+    int32_t ref = target < 0 ? -1 : m_traversal.store().findAttribute(target, backLinkName());
+    if (ref != -1 && uft::Vector::isVector(m_traversal.store().attributeValue(ref))) {
+      uft::Value list = m_traversal.store().attributeValue(ref);
       for (uint32_t i = uft::Vector::payload(list)->count; i-- > 0;) {
         const KRLinkAttrValue* back = KRLinkAttrValue::fromValue(*uft::Vector::at(list, i));
         if (back != nullptr && back->referringNode == owner &&
@@ -173,48 +170,48 @@ void KorvelTraversal::dropSelectorMatches(KRSelectorLink* link, int32_t owner) {
   }
 }
 
-void KorvelTraversal::resolvePendingSelectorLinks() {
-  const uft::Value* pending = m_store->traversalProperties.find(pendingKey());
+void KorvelSelectorLinks::resolvePendingSelectorLinks() {
+  const uft::Value* pending = m_traversal.store().traversalProperties.find(pendingKey());
   if (pending == nullptr) return;
   uft::Value entries = *pending;  // links made while resolving are kept for later
   uint32_t count = uft::Vector::payload(entries)->count;
   for (uint32_t i = 0; i < count; ++i) {
     uft::Value entry = *uft::Vector::at(entries, i);
     int32_t element = uft::Tuple::at(entry, 0).asInt();
-    int32_t ref = m_store->findAttributeByConfigName(element, uft::Tuple::at(entry, 1));
+    int32_t ref = m_traversal.store().findAttributeByConfigName(element, uft::Tuple::at(entry, 1));
     if (ref == -1) continue;
-    uft::Value link = m_store->attributeValue(ref);
+    uft::Value link = m_traversal.store().attributeValue(ref);
     KRSelectorLink* payload = KRSelectorLink::fromValue(link);
     if (payload == nullptr) continue;
     dropSelectorMatches(payload, element);
     Node owner = Node::fromValue(payload->owner);
-    if (owner.traversal() == this && !owner.isNull()) evaluateSelectorLink(link, element);
+    if (owner.traversal() == &m_traversal && !owner.isNull()) evaluateSelectorLink(link, element);
   }
 }
 
 // The pending links follow a subtree that moved when it holds an element.
-void KorvelTraversal::resolveSelectorLinksOver(int32_t index) {
+void KorvelSelectorLinks::resolveSelectorLinksOver(int32_t index) {
   bool hasElement = false;
-  forEachSubtreeElement(index, [&](int32_t) { hasElement = true; });
+  m_traversal.forEachSubtreeElement(index, [&](int32_t) { hasElement = true; });
   if (hasElement) resolvePendingSelectorLinks();
 }
 
-uft::Value KorvelTraversal::selectorLinkOf(int32_t element) {
-  const uft::Value* pending = m_store->traversalProperties.find(pendingKey());
+uft::Value KorvelSelectorLinks::selectorLinkOf(int32_t element) {
+  const uft::Value* pending = m_traversal.store().traversalProperties.find(pendingKey());
   if (pending == nullptr) return uft::Value();
   const uft::VectorPayload* entries = uft::Vector::payload(*pending);
   for (uint32_t i = 0; i < entries->count; ++i) {
     const uft::Value& entry = entries->items[i];
     if (uft::Tuple::at(entry, 0).asInt() != element) continue;
-    int32_t ref = m_store->findAttributeByConfigName(element, uft::Tuple::at(entry, 1));
-    if (ref != -1 && KRSelectorLink::fromValue(m_store->attributeValue(ref)) != nullptr)
-      return m_store->attributeValue(ref);
+    int32_t ref = m_traversal.store().findAttributeByConfigName(element, uft::Tuple::at(entry, 1));
+    if (ref != -1 && KRSelectorLink::fromValue(m_traversal.store().attributeValue(ref)) != nullptr)
+      return m_traversal.store().attributeValue(ref);
   }
   return uft::Value();
 }
 
 // The nodes an element's selector link selects change with it.
-void KorvelTraversal::markSelectorMatches(int32_t element) {
+void KorvelSelectorLinks::markSelectorMatches(int32_t element) {
   uft::Value link = selectorLinkOf(element);
   const KRSelectorLink* payload = KRSelectorLink::fromValue(link);
   if (payload == nullptr) return;
@@ -225,18 +222,18 @@ void KorvelTraversal::markSelectorMatches(int32_t element) {
   }
 }
 
-uft::Value KorvelTraversal::newSelectorLink(int32_t element, const uft::Value& config,
-                                            const uft::Value& parsed,
-                                            const uft::Value& expression) {
+uft::Value KorvelSelectorLinks::newSelectorLink(int32_t element, const uft::Value& config,
+                                                const uft::Value& parsed,
+                                                const uft::Value& expression) {
   uft::Value owner;
-  getReference(&owner, nodeOf(element), kStrongReference);
+  m_traversal.getReference(&owner, m_traversal.nodeOf(element), kStrongReference);
   uft::Value link = KRSelectorLink::make(parsed, expression, owner, config);
   appendPendingSelectorLink(element, config);
   return link;
 }
 
-uft::Value KorvelTraversal::setSelectorLink(int32_t element, const uft::Value& config,
-                                            const uft::Value& parsed, const uft::Value& old) {
+uft::Value KorvelSelectorLinks::setSelectorLink(int32_t element, const uft::Value& config,
+                                                const uft::Value& parsed, const uft::Value& old) {
   uft::Value expression;
   xpath::XPathExpression::fromValue(&expression, parsed);
   uft::Value link = old;
@@ -249,7 +246,7 @@ uft::Value KorvelTraversal::setSelectorLink(int32_t element, const uft::Value& c
     uft::Vector::setLength(payload->matches, 0);
     payload->value = parsed;
     payload->expression = expression;
-    getReference(&payload->owner, nodeOf(element), kWeakReference);
+    m_traversal.getReference(&payload->owner, m_traversal.nodeOf(element), kWeakReference);
   }
   xpath::SelectorKey key;
   if (qualifiesForIndex(expression, &key)) {
@@ -260,9 +257,9 @@ uft::Value KorvelTraversal::setSelectorLink(int32_t element, const uft::Value& c
   return link;
 }
 
-void KorvelTraversal::appendIndexedSelectorLinks(int32_t element, uft::Value& links) {
-  Node node = nodeOf(element);
-  const uft::Value& name = m_store->record(element).name;
+void KorvelSelectorLinks::appendIndexedSelectorLinks(int32_t element, uft::Value& links) {
+  Node node = m_traversal.nodeOf(element);
+  const uft::Value& name = m_traversal.store().record(element).name;
   std::vector<uft::Value> candidates;
   auto collect = [&](const uft::Value* list) {
     if (list == nullptr || !uft::Vector::isVector(*list)) return;
@@ -280,7 +277,7 @@ void KorvelTraversal::appendIndexedSelectorLinks(int32_t element, uft::Value& li
          at = uft::Dict::next(uft::Dict::payload(*entry), at, &key, &byValue)) {
       if (key->isNull() || !uft::Dict::isDict(*byValue)) continue;
       uft::Value text;
-      getAttribute(&text, node, *key);
+      m_traversal.getAttribute(&text, node, *key);
       if (text.isNull()) continue;
       text = text.toString();
       if (key->word() != uft::predefinedAtomBareWord(uft::atoms::k_class)) {
@@ -299,11 +296,11 @@ void KorvelTraversal::appendIndexedSelectorLinks(int32_t element, uft::Value& li
       }
     }
   };
-  if (const uft::Value* any = m_store->traversalProperties.find(anyElementKey())) {
+  if (const uft::Value* any = m_traversal.store().traversalProperties.find(anyElementKey())) {
     collectEntry(uft::Dict::find(*any, uft::Value()));
     collectEntry(uft::Dict::find(*any, uft::QName::localName(name).atomize()));
   }
-  if (const uft::Value* named = m_store->traversalProperties.find(namedElementKey()))
+  if (const uft::Value* named = m_traversal.store().traversalProperties.find(namedElementKey()))
     collectEntry(uft::Dict::find(*named, qualifiedAtom(name)));
   for (const uft::Value& candidate : candidates) {
     const KRSelectorLink* link = KRSelectorLink::fromValue(candidate);
@@ -312,10 +309,10 @@ void KorvelTraversal::appendIndexedSelectorLinks(int32_t element, uft::Value& li
   }
 }
 
-void KorvelTraversal::appendPendingSelectorLink(int32_t element, const uft::Value& config) {
-  const uft::Value* found = m_store->traversalProperties.find(pendingKey());
+void KorvelSelectorLinks::appendPendingSelectorLink(int32_t element, const uft::Value& config) {
+  const uft::Value* found = m_traversal.store().traversalProperties.find(pendingKey());
   uft::Value pending = found ? *found : uft::Vector::create(0, kListCapacity);
-  if (found == nullptr) m_store->traversalProperties.set(pendingKey(), pending);
+  if (found == nullptr) m_traversal.store().traversalProperties.set(pendingKey(), pending);
   uft::Vector::append(pending, uft::Tuple::pair(uft::Value::fromInt(element), config));
 }
 

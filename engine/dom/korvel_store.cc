@@ -18,6 +18,14 @@ namespace mdom {
 
 namespace {
 
+KorvelAttribute& tableRecord(KorvelStore& store, int32_t ref) {
+  return store.attributes[static_cast<size_t>(ref)];
+}
+
+KorvelOverflowAttribute& overflowRecord(KorvelStore& store, int32_t ref) {
+  return store.overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)];
+}
+
 constexpr int32_t kInitialCharacterPool = 1000;
 constexpr int32_t kInitialMarkupPool = 2000;
 
@@ -280,6 +288,70 @@ void KorvelStore::appendDetachedCell(int32_t value) {
   detached[static_cast<size_t>(detachedLength++)] = value;
   if (static_cast<size_t>(detachedLength) >= detached.size()) detached.push_back(-1);
   detached[static_cast<size_t>(detachedLength)] = -1;
+}
+
+void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uft::Value& value) {
+  if (!record(element).isElement()) return;
+  int32_t head = record(element).dataRef;
+  int32_t count = static_cast<int32_t>(attributes.size());
+  if (head == -1 || head == count) {
+    int32_t added = appendAttribute(element, name, value);
+    if (head == -1) record(element).dataRef = added;
+    return;
+  }
+  if (!(head & kKorvelOverflowRef) && head < count && attributeOwner(head) == element) {
+    int32_t r = head;
+    while (r < count && tableRecord(*this, r).owner == element) ++r;
+    if (r == count) {
+      appendAttribute(element, name, value);
+      return;
+    }
+    if (tableRecord(*this, r).owner == -1) {
+      tableRecord(*this, r) = KorvelAttribute{element, name, value};
+      return;
+    }
+  }
+  int32_t added = addOverflowAttribute(element, name, value, head);
+  record(element).dataRef = added | kKorvelOverflowRef;
+}
+
+void KorvelStore::removeAttribute(int32_t element, int32_t ref) {
+  int32_t head = record(element).dataRef;
+  if (head == -1 || attributeOwner(ref) != element) return;
+  if (ref & kKorvelOverflowRef) {
+    KorvelOverflowAttribute& removed = overflowRecord(*this, ref);
+    int32_t next = removed.next;
+    removed = KorvelOverflowAttribute{-1, uft::Value(), uft::Value(), -1};
+    if (head == ref) {
+      record(element).dataRef = next;
+      return;
+    }
+    for (int32_t at = head; at & kKorvelOverflowRef; at = overflowRecord(*this, at).next) {
+      if (overflowRecord(*this, at).next == ref) {
+        overflowRecord(*this, at).next = next;
+        break;
+      }
+    }
+    return;
+  }
+  if (ref == head) {
+    record(element).dataRef = attributeOwner(ref + 1) == element ? ref + 1 : -1;
+    return;
+  }
+  // The rest of the run moves down; the free record ends up behind it.
+  int32_t count = static_cast<int32_t>(attributes.size());
+  int32_t r = ref;
+  for (; r + 1 < count && tableRecord(*this, r + 1).owner == element; ++r)
+    tableRecord(*this, r) = std::move(tableRecord(*this, r + 1));
+  tableRecord(*this, r) = KorvelAttribute{-1, uft::Value(), uft::Value()};
+  if (attributeOwner(ref) == element) return;
+  // The run is empty now: the overflow chain that led into it ends.
+  for (int32_t at = head; at & kKorvelOverflowRef; at = overflowRecord(*this, at).next) {
+    if (overflowRecord(*this, at).next == ref) {
+      overflowRecord(*this, at).next = -1;
+      break;
+    }
+  }
 }
 
 }  // namespace mdom

@@ -200,6 +200,18 @@ class KorvelStore {
   // The name and value slots of an attribute reference.
   const uft::Value& attributeName(int32_t ref) const;
   const uft::Value& attributeValue(int32_t ref) const;
+  uft::Value& attributeName(int32_t ref) {
+    return const_cast<uft::Value&>(static_cast<const KorvelStore*>(this)->attributeName(ref));
+  }
+  uft::Value& attributeValue(int32_t ref) {
+    return const_cast<uft::Value&>(static_cast<const KorvelStore*>(this)->attributeValue(ref));
+  }
+  // Adds an attribute to an element: into its parsed run when the run ends
+  // the table or is followed by a free record, else as an overflow record
+  // at the head of its chain.
+  void addAttribute(int32_t element, const uft::Value& name, const uft::Value& value);
+  // Removes an element's attribute record (the rest of its run moves down).
+  void removeAttribute(int32_t element, int32_t ref);
   int32_t attributeOwner(int32_t ref) const;
   // The next reference of an element's attribute sequence (overflow chain,
   // then parsed run), or -1.

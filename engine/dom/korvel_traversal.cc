@@ -179,16 +179,39 @@ int KorvelTraversal::changeFlags(const Node& node) {
 
 void KorvelTraversal::markChanged(const Node& node, int bits) {
   int32_t index = recordIndex(node);
-  if (index >= 0) markRecordChanged(index, bits);
-}
-
-void KorvelTraversal::clearMarks() {
-  for (int32_t i = 0; i < m_store->nodeCount(); ++i) m_store->record(i).flags = 0;
-  m_store->attributeChanges = uft::Value();
-  m_store->textChanges = uft::Value();
+  if (index >= 0) m_changes.markRecordChanged(index, bits);
 }
 
 void KorvelTraversal::endRemovedChildren(const Node&, int) {}
+
+// The concerns the traversal owns answer these operations.
+void KorvelTraversal::setAttribute(const Node& node, const uft::Value& name,
+                                   const uft::Value& value) {
+  m_attributeTyping.setAttribute(recordIndex(node), name, value);
+}
+
+void KorvelTraversal::replaceText(const Node& node, int start, int end, const uft::Value& text) {
+  m_changes.replaceText(node, start, end, text);
+}
+
+int KorvelTraversal::nextTextChange(const Node& node, int index, TextChangeRecord* out) {
+  return m_changes.nextTextChange(node, index, out);
+}
+
+void KorvelTraversal::endTextChanges(const Node&, int) {}
+
+intptr_t KorvelTraversal::nextChangedAttribute(const Node& node, intptr_t position,
+                                               uft::Value* name, uft::Value* oldValue) {
+  return m_changes.nextChangedAttribute(node, position, name, oldValue);
+}
+
+void KorvelTraversal::endChangedAttributes(const Node&, intptr_t) {}
+
+bool KorvelTraversal::nextValueNode(const uft::Value& value, xpath::Context* context,
+                                    Node* current) {
+  if (uft::URL::fromValue(value) == nullptr) return xpath::nextNode(value, context, current);
+  return m_ids.nextLinkNode(value, context, current);
+}
 
 // The links that refer to an element: its back-link list (the record named
 // by the integer 1), the links waiting for its ids, and the indexed selector
@@ -212,7 +235,7 @@ void KorvelTraversal::collectLinksTo(int32_t element, uft::Value& links) {
       if (id != nullptr && uft::Set::isSet(id->waiting)) appendAll(id->waiting);
     }
   }
-  appendIndexedSelectorLinks(element, links);
+  m_selectorLinks.appendIndexedSelectorLinks(element, links);
 }
 
 void KorvelTraversal::finishLinkIteration(KorvelLinkIteration* iteration) {
@@ -282,7 +305,7 @@ bool KorvelTraversal::parseChunk(const char* bytes, int length, ParseError* erro
   // Finished or failed: the records built so far form the document.
   flushText(true);
   m_parser.reset();
-  resolvePendingSelectorLinks();
+  m_selectorLinks.resolvePendingSelectorLinks();
   return ok;
 }
 

@@ -5,19 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "dom/korvel_attribute_typing.h"
+#include "dom/korvel_change_tracker.h"
 #include "dom/korvel_dom.h"
+#include "dom/korvel_id_index.h"
+#include "dom/korvel_selector_links.h"
 #include "dom/korvel_store.h"
 #include "dom/traversal.h"
 #include "foundation/value.h"
 
-namespace xpath {
-struct SelectorKey;
-}
-
 namespace mdom {
 
 class EntityResolver;
-struct KRSelectorLink;
 class KorvelDOM;
 class KorvelParser;
 class ParseError;
@@ -32,6 +31,8 @@ struct KorvelLinkIteration {
 // One document of a Korvel family: the traversal over its own store. It
 // lives inside a "KorvelTraversal" struct Value (see create); Nodes count it
 // but never free it. Handles are plain store handles (see korvel_store.h).
+// Its id index, selector links, attribute typing and change tracking are
+// classes of their own that it owns (the accessors below).
 class KorvelTraversal final : public Traversal {
  public:
   // A new traversal Value for dom with that document URL (may be null); its
@@ -49,6 +50,10 @@ class KorvelTraversal final : public Traversal {
   void setDocumentURL(const uft::Value& url) { m_documentURL = url; }
   // The node of a record index.
   Node nodeOf(int32_t index) { return Node(korvelRecordHandle(index), this); }
+  KorvelIdIndex& ids() { return m_ids; }
+  KorvelSelectorLinks& selectorLinks() { return m_selectorLinks; }
+  KorvelAttributeTyping& attributeTyping() { return m_attributeTyping; }
+  KorvelChangeTracker& changes() { return m_changes; }
 
   // --- Input (the document's DataSink routes writes here) ---
   // Parses one chunk; a length of 0 ends the input. See KorvelParser.
@@ -134,18 +139,13 @@ class KorvelTraversal final : public Traversal {
   // This traversal's own element classes, filled by registerElementClasses
   // with a root in this document.
   KorvelClassMap& elementClasses() { return m_elementClasses; }
-  // Clears every change mark (clearChanges of the document).
-  void clearMarks();
-  // Stores an attribute the parser delivers, typed by the element's class
-  // or by the configuration given as name (ids registered, links resolved,
-  // selector links made pending).
-  void appendParsedAttribute(int32_t element, const uft::Value& name, const uft::Value& text);
-  // Retypes an element's attributes after it got its class: each is typed
-  // as the class configures it (with events and marks) or made plain again.
-  void retypeAttributes(int32_t element);
 
  private:
   friend class KorvelParser;
+  friend class KorvelIdIndex;
+  friend class KorvelSelectorLinks;
+  friend class KorvelAttributeTyping;
+  friend class KorvelChangeTracker;
   // The record index of a record handle, else -1.
   int32_t recordIndex(const Node& node) const;
   // The record an attribute or record handle reduces to, else -1.
@@ -155,14 +155,13 @@ class KorvelTraversal final : public Traversal {
   int32_t nextEntry(int32_t index) const;
   int32_t firstChild(int32_t index) const;
   void linkAtBuildPosition(int32_t index);
-  void markRecordChanged(int32_t index, int bits);
   void copyChildren(int32_t source, int32_t copy, int32_t depth);
   void pushBuildCell(int32_t value);
   // Builds a comment or processing-instruction record whose text goes to the
   // markup pool, linked at the build position; false when the text is too
   // long for a record.
   bool appendMarkupRecord(uint32_t type, const char* text, const uft::Value& name);
-  // Editing (korvel_mutation.cc, korvel_id_index.cc).
+  // Editing (korvel_mutation.cc).
   int32_t createElementRecord(int type, const uft::Value* init);
   int32_t createDataRecord(uint32_t type, const std::string& bytes, const uft::Value& name);
   void detachFromOrder(int32_t index);
@@ -170,50 +169,8 @@ class KorvelTraversal final : public Traversal {
   int32_t liveParent(int32_t index) const;
   bool isConnected(int32_t index) const;
   bool canInsert(int32_t parent, int32_t child, int32_t before, const Node* beforeNode) const;
-  void registerSubtreeIds(int32_t index);
-  void unregisterSubtreeIds(int32_t index);
-  int32_t topOf(int32_t index) const;
-  uft::Value idIndexFor(int32_t node, bool create);
-  uft::Value lookupId(int32_t node, const uft::Value& id);
-  uft::Value idValueOf(int32_t element);
-  void registerId(uft::Value& index, const uft::Value& idValue);
-  void releaseId(const uft::Value& idValue);
-  void resolveLink(const uft::Value& link, const uft::Value& url, int32_t referring);
-  KorvelTraversal* referencedDocument(const uft::Value& url);
   template <typename Visit>
   void forEachSubtreeElement(int32_t index, Visit&& visit);
-  void markDependents(int32_t element);
-  void recordPreviousValue(int32_t element, const uft::Value& name, const uft::Value& value);
-  // Attributes (korvel_attributes.cc).
-  void addAttributeRecord(int32_t element, const uft::Value& name, const uft::Value& value);
-  void removeAttributeRecord(int32_t element, int32_t ref);
-  uft::Value configFor(int32_t element, const uft::Value& name) const;
-  const KorvelNodeClass* classOf(int32_t element) const;
-  uft::Value parseAttributeValue(const uft::Value& config, const uft::Value& value) const;
-  void setPlainAttribute(int32_t element, const uft::Value& name, const uft::Value& value);
-  void setTypedAttribute(int32_t element, const uft::Value& name, const uft::Value& config,
-                         const uft::Value& value);
-  bool idExcluded(int32_t element, const uft::Value& config) const;
-  bool changeIndexedId(int32_t element, const uft::Value& old, const uft::Value& stored);
-  void storeTypedValue(int32_t element, const uft::Value& name, const uft::Value& config,
-                       int32_t ref, const uft::Value& stored, const uft::Value& old, bool wanted);
-  // Selector links (korvel_selector_links.cc).
-  void fileSelectorLink(const uft::Value& link, const xpath::SelectorKey& key, bool add);
-  void evaluateSelectorLink(const uft::Value& link, int32_t owner);
-  void dropSelectorMatches(KRSelectorLink* link, int32_t owner);
-  void resolvePendingSelectorLinks();
-  void resolveSelectorLinksOver(int32_t index);
-  uft::Value selectorLinkOf(int32_t element);
-  void markSelectorMatches(int32_t element);
-  uft::Value setSelectorLink(int32_t element, const uft::Value& config, const uft::Value& parsed,
-                             const uft::Value& old);
-  void appendPendingSelectorLink(int32_t element, const uft::Value& config);
-  // A new selector link owned by element (through a strong reference),
-  // queued to be resolved with the pending ones.
-  uft::Value newSelectorLink(int32_t element, const uft::Value& config, const uft::Value& parsed,
-                             const uft::Value& expression);
-  // Appends the indexed selector links that select the element to links.
-  void appendIndexedSelectorLinks(int32_t element, uft::Value& links);
   // Link targets (korvel_traversal.cc).
   void collectLinksTo(int32_t element, uft::Value& links);
   void finishLinkIteration(KorvelLinkIteration* iteration);
@@ -236,6 +193,10 @@ class KorvelTraversal final : public Traversal {
   int32_t m_freeReference = -1;
   KorvelClassMap m_elementClasses;
   std::unique_ptr<KorvelLinkIteration> m_spareLinkIteration;  // reused by nextLinkTarget
+  KorvelIdIndex m_ids{*this};
+  KorvelSelectorLinks m_selectorLinks{*this};
+  KorvelAttributeTyping m_attributeTyping{*this};
+  KorvelChangeTracker m_changes{*this};
 };
 
 }  // namespace mdom

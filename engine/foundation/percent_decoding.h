@@ -18,7 +18,7 @@ enum class LoneEscape {
 };
 
 struct PercentDecoding {
-  bool plusIsBlank;     // "+" gives a blank
+  bool plusIsBlank;  // "+" gives a blank
   LoneEscape lone;
   bool pathOnly;        // fails for a NUL byte, escaped or not, and for an escaped "/"
   bool keepSeparators;  // "%2F" (either case, written "%2F") and "%00" stay encoded

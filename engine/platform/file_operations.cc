@@ -169,8 +169,7 @@ bool filePathForUrl(Partition* partition, const dp::String& url, std::string* pa
   const char* end = text + length;
   if (start == end || *start != '/') return false;  // relative: no base to resolve it against
   std::string decoded;
-  if (!uft::percentDecodeAppend(start, static_cast<size_t>(end - start), kPathDecoding,
-                                            &decoded) ||
+  if (!uft::percentDecodeAppend(start, static_cast<size_t>(end - start), kPathDecoding, &decoded) ||
       hasParentSegment(decoded)) {
     return false;
   }

@@ -106,8 +106,7 @@ size_t base64EncodeInto(const uint8_t* bytes, size_t length, char* buffer, size_
 }
 
 ptrdiff_t percentDecodeInto(const char* text, uint8_t* buffer, size_t capacity) {
-  return uft::percentDecodeRange(text, text + std::strlen(text), kDecodeIntoText, buffer,
-                                         capacity);
+  return uft::percentDecodeRange(text, text + std::strlen(text), kDecodeIntoText, buffer, capacity);
 }
 
 Data decodeText(const char* text, TextDecoder decoder) {

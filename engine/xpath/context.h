@@ -85,8 +85,7 @@ class Context {
                                       std::unique_ptr<StepContext> context);
   // Maps context under key; an earlier entry is destroyed. Answers the
   // context, owned by the map.
-  DynamicContext* putDynamicContext(const uft::Value& key,
-                                    std::unique_ptr<DynamicContext> context);
+  DynamicContext* putDynamicContext(const uft::Value& key, std::unique_ptr<DynamicContext> context);
   // Removes key's mapped dynamic context and hands it to the caller (an
   // iterator adopting the input's iterator as its child); null when unmapped.
   std::unique_ptr<DynamicContext> takeDynamicContext(const uft::Value& key);

@@ -206,9 +206,15 @@ void callNamePart(NamePart part, Value* out, const Value& call, const mdom::Node
   Value result = atom(atoms::kEmptyString);
   if (isName(name)) {
     switch (part) {
-      case NamePart::kLocal: result = uft::QName::localName(name); break;
-      case NamePart::kQualified: result = name.toString(); break;
-      case NamePart::kNamespaceURI: result = uft::QName::namespaceURI(name); break;
+      case NamePart::kLocal:
+        result = uft::QName::localName(name);
+        break;
+      case NamePart::kQualified:
+        result = name.toString();
+        break;
+      case NamePart::kNamespaceURI:
+        result = uft::QName::namespaceURI(name);
+        break;
     }
   }
   finish(out, result, type);

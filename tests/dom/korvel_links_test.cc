@@ -91,7 +91,7 @@ TEST(KorvelLinksTest, ParsedIdsAreRegisteredAndWrittenBack) {
   Node a = childAt(parsed.root, {0, 0}), b = childAt(parsed.root, {0, 1});
   uft::Value xmlId = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXml),
                                         uft::predefinedAtom(uft::atoms::k_xml), atomOf("id"));
-  korvelOf(a)->appendParsedAttribute(indexOf(a), xmlId, str("p1"));
+  korvelOf(a)->attributeTyping().appendParsedAttribute(indexOf(a), xmlId, str("p1"));
   b.traversal()->setAttribute(b, idLinkConfig(), str("#p1"));
   EXPECT_TRUE(targetOf(b).sameNode(a));
   b.traversal()->setAttribute(b, AttrConfig::plainId(), str("p2"));
@@ -115,8 +115,10 @@ TEST(KorvelLinksTest, LinksIntoAnotherDocumentWaitForItsLoad) {
   parsed.dom->setChangeObserver(&observer);
   Node a = childAt(parsed.root, {0, 0}), b = childAt(parsed.root, {0, 1});
   // Links into other documents are resolved as the parser types them.
-  korvelOf(a)->appendParsedAttribute(indexOf(a), idLinkConfig(), str("other.xhtml#x"));
-  korvelOf(b)->appendParsedAttribute(indexOf(b), idLinkConfig(), str("other.xhtml#y"));
+  korvelOf(a)->attributeTyping().appendParsedAttribute(indexOf(a), idLinkConfig(),
+                                                       str("other.xhtml#x"));
+  korvelOf(b)->attributeTyping().appendParsedAttribute(indexOf(b), idLinkConfig(),
+                                                       str("other.xhtml#y"));
   EXPECT_EQ(observer.requested, (std::vector<std::string>{"file:///book/other.xhtml#x"}));
   EXPECT_TRUE(targetOf(a).isNull());
 

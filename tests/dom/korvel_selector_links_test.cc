@@ -90,5 +90,19 @@ TEST_F(SelectorFixture, FollowsTheTreeAsNodesComeAndGo) {
   EXPECT_EQ(KorvelNodeReference::fromValue(link()->owner)->weak, 1);
 }
 
+// The link's owner passes its changes on to exactly the nodes it selects.
+TEST_F(SelectorFixture, MarksTheMatchesOfAnOwnerAlone) {
+  t->setAttribute(q, selectorConfig(), str("../p"));
+  Node p1 = childAt(r, {0}), p2 = childAt(r, {2});
+  parsed.dom->clearChanges();
+  korvelOf(r)->selectorLinks().markSelectorMatches(indexOf(q));
+  EXPECT_EQ(t->changeFlags(p1), kChangedCreated);
+  EXPECT_EQ(t->changeFlags(p2), kChangedCreated);
+  EXPECT_EQ(t->changeFlags(q), 0);
+  parsed.dom->clearChanges();
+  korvelOf(r)->selectorLinks().markSelectorMatches(indexOf(p1));  // owns no link
+  EXPECT_EQ(t->changeFlags(p2), 0);
+}
+
 }  // namespace
 }  // namespace mdom

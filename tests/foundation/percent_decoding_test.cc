@@ -41,7 +41,8 @@ TEST(PercentDecodingTest, EveryModeOnItsEscapes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     std::string out = "<";
-    bool decoded = percentDecodeAppend(c.text, std::char_traits<char>::length(c.text), *c.how, &out);
+    bool decoded =
+        percentDecodeAppend(c.text, std::char_traits<char>::length(c.text), *c.how, &out);
     ASSERT_EQ(decoded, c.want != nullptr);
     EXPECT_EQ(out, c.want ? std::string("<") + c.want : std::string("<"));
   }

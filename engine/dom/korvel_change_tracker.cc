@@ -1,8 +1,6 @@
-// Change tracking of the Korvel DOM: change marks up the ancestors (and into
-// the nodes that link to a newly marked one), the text-replacement log and
-// the values attributes had before their first change.
+// Change tracking of a Korvel document (see korvel_change_tracker.h).
 
-#include "dom/korvel_traversal.h"
+#include "dom/korvel_change_tracker.h"
 
 #include <algorithm>
 #include <string>
@@ -12,6 +10,7 @@
 #include "dom/dom_internal.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_links.h"
+#include "dom/korvel_traversal.h"
 #include "foundation/dict.h"
 #include "foundation/qname.h"
 #include "foundation/set.h"
@@ -37,32 +36,34 @@ bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) ==
 // In document order a marked container always has marked ancestors (every
 // mark of one walks up), so the walk stops at a marked node whose parent in
 // order is marked: marking stays linear in the depth of a parse.
-void KorvelTraversal::markRecordChanged(int32_t index, int bits) {
-  KorvelStore& store = *m_store;
+void KorvelChangeTracker::markRecordChanged(int32_t index, int bits) {
+  KorvelStore& store = m_traversal.store();
   store.record(index).flags |= static_cast<uint32_t>(bits) & ~uint32_t{kChangedBelow};
-  for (int32_t at = index; at >= 0; at = liveParent(at)) {
+  for (int32_t at = index; at >= 0; at = m_traversal.liveParent(at)) {
     KorvelRecord& record = store.record(at);
     if (record.flags & kChangedBelow) {
       int32_t up = record.orderPosition >= 0 ? record.parent : -1;
-      if (up >= 0 && store.record(up).orderPosition >= 0 && (store.record(up).flags & kChangedBelow)) return;
+      if (up >= 0 && store.record(up).orderPosition >= 0 &&
+          (store.record(up).flags & kChangedBelow))
+        return;
       continue;
     }
     record.flags |= kChangedBelow;
-    if (liveParent(at) < 0 &&
+    if (m_traversal.liveParent(at) < 0 &&
         (record.typeWord == kKorvelDocument || record.typeWord == kKorvelSubtreeRoot)) {
-      m_dom->notifyRootChanged(nodeOf(at));
+      m_traversal.dom()->notifyRootChanged(m_traversal.nodeOf(at));
     }
     if (record.isElement() && record.dataRef != -1) {
       markDependents(at);
-      markSelectorMatches(at);
+      m_traversal.selectorLinks().markSelectorMatches(at);
     }
   }
 }
 
 // The referring nodes of the links that wait on the element's id.
-void KorvelTraversal::markDependents(int32_t element) {
+void KorvelChangeTracker::markDependents(int32_t element) {
   uft::Value id;
-  getAttribute(&id, nodeOf(element), AttrConfig::plainId());
+  m_traversal.getAttribute(&id, m_traversal.nodeOf(element), AttrConfig::plainId());
   const KRIdAttrValue* payload = KRIdAttrValue::fromValue(id);
   if (payload == nullptr || payload->waiting.isNull()) return;
   uft::Value waiting = payload->waiting;
@@ -74,15 +75,16 @@ void KorvelTraversal::markDependents(int32_t element) {
     KorvelTraversal* referring = korvelTokenTraversal(linkPayload->referringTraversal);
     const AttrConfig* config = AttrConfig::fromValue(linkPayload->config);
     if (referring == nullptr) continue;
-    referring->markRecordChanged(linkPayload->referringNode, config ? config->kind : 0);
+    referring->changes().markRecordChanged(linkPayload->referringNode, config ? config->kind : 0);
   }
 }
 
-void KorvelTraversal::replaceText(const Node& node, int start, int end, const uft::Value& text) {
-  flushText(true);
-  int32_t index = recordIndex(node);
+void KorvelChangeTracker::replaceText(const Node& node, int start, int end,
+                                      const uft::Value& text) {
+  m_traversal.flushText(true);
+  int32_t index = m_traversal.recordIndex(node);
   if (index < 0) return;
-  KorvelStore& store = *m_store;
+  KorvelStore& store = m_traversal.store();
   uint32_t type = store.record(index).typeWord;
   bool characterData = type == kKorvelText;
   if (!characterData && type != kKorvelComment && type != kKorvelProcessingInstruction) return;
@@ -101,7 +103,7 @@ void KorvelTraversal::replaceText(const Node& node, int start, int end, const uf
   size_t resultLength = old.size() - static_cast<size_t>(to - from) + inserted.size();
   if (resultLength > static_cast<size_t>(kKorvelMaxDataLength)) return;
 
-  ListenerList& listeners = m_dom->listeners();
+  ListenerList& listeners = m_traversal.dom()->listeners();
   if (listeners.has(kListenWillReplaceText)) listeners.willReplaceText(node, from, to, text);
   int flags = static_cast<int>(store.record(index).flags);
   bool wanted = listeners.wantsTextChange(node, flags);
@@ -116,22 +118,23 @@ void KorvelTraversal::replaceText(const Node& node, int start, int end, const uf
     uft::Value* log =
         uft::Dict::lookup(store.textChanges, uft::Value::fromInt(index), uft::kLookupFindOrInsert);
     if (log->isNull()) *log = uft::Vector::create(0, kTextLogCapacity);
-    uft::Vector::append(*log, TextChangeRecord::make(
-                                  from, from + static_cast<int32_t>(inserted.size()), removed,
-                                  removedText));
+    uft::Vector::append(
+        *log, TextChangeRecord::make(from, from + static_cast<int32_t>(inserted.size()), removed,
+                                     removedText));
   }
-  std::string result = old.substr(0, static_cast<size_t>(from)) + inserted +
-                       old.substr(static_cast<size_t>(to));
+  std::string result =
+      old.substr(0, static_cast<size_t>(from)) + inserted + old.substr(static_cast<size_t>(to));
   KorvelRecord& record = store.record(index);
   record.dataRef = pool.append(result.data(), static_cast<int32_t>(result.size()), true);
   record.dataLength = static_cast<int16_t>(result.size());
   if (wanted) listeners.textReplaced(node, from, to, oldText, flags);
 }
 
-int KorvelTraversal::nextTextChange(const Node& node, int index, TextChangeRecord* out) {
-  int32_t record = recordIndex(node);
-  if (record < 0 || m_store->textChanges.isNull() || index < 0) return 0;
-  const uft::Value* log = uft::Dict::find(m_store->textChanges, uft::Value::fromInt(record));
+int KorvelChangeTracker::nextTextChange(const Node& node, int index, TextChangeRecord* out) {
+  int32_t record = m_traversal.recordIndex(node);
+  if (record < 0 || m_traversal.store().textChanges.isNull() || index < 0) return 0;
+  const uft::Value* log =
+      uft::Dict::find(m_traversal.store().textChanges, uft::Value::fromInt(record));
   if (log == nullptr) return 0;
   int count = static_cast<int>(uft::Vector::payload(*log)->count);
   if (index >= count) return 0;
@@ -144,14 +147,12 @@ int KorvelTraversal::nextTextChange(const Node& node, int index, TextChangeRecor
   return index + 1;
 }
 
-void KorvelTraversal::endTextChanges(const Node&, int) {}
-
 // Names are keyed by their qualified-name atom (a configuration by itself):
 // two string blocks of one name are one attribute. The entry keeps the name
 // as first passed with the value.
-void KorvelTraversal::recordPreviousValue(int32_t element, const uft::Value& name,
-                                          const uft::Value& value) {
-  KorvelStore& store = *m_store;
+void KorvelChangeTracker::recordPreviousValue(int32_t element, const uft::Value& name,
+                                              const uft::Value& value) {
+  KorvelStore& store = m_traversal.store();
   if (store.attributeChanges.isNull()) store.attributeChanges = uft::Dict::create(1);
   uft::Value* names = uft::Dict::lookup(store.attributeChanges, uft::Value::fromInt(element),
                                         uft::kLookupFindOrInsert);
@@ -161,23 +162,28 @@ void KorvelTraversal::recordPreviousValue(int32_t element, const uft::Value& nam
   *uft::Dict::lookup(*names, key, uft::kLookupFindOrInsert) = uft::Tuple::pair(name, value);
 }
 
-intptr_t KorvelTraversal::nextChangedAttribute(const Node& node, intptr_t position,
-                                               uft::Value* name, uft::Value* oldValue) {
-  int32_t element = recordIndex(node);
-  if (element < 0 || m_store->attributeChanges.isNull() || position < 0) return 0;
+intptr_t KorvelChangeTracker::nextChangedAttribute(const Node& node, intptr_t position,
+                                                   uft::Value* name, uft::Value* oldValue) {
+  int32_t element = m_traversal.recordIndex(node);
+  if (element < 0 || m_traversal.store().attributeChanges.isNull() || position < 0) return 0;
   const uft::Value* names =
-      uft::Dict::find(m_store->attributeChanges, uft::Value::fromInt(element));
+      uft::Dict::find(m_traversal.store().attributeChanges, uft::Value::fromInt(element));
   if (names == nullptr) return 0;
   const uft::Value* key = nullptr;  // the name's atom
   uft::Value* value = nullptr;      // (name, old value)
-  uint32_t next = uft::Dict::next(uft::Dict::payload(*names), static_cast<uint32_t>(position),
-                                  &key, &value);
+  uint32_t next =
+      uft::Dict::next(uft::Dict::payload(*names), static_cast<uint32_t>(position), &key, &value);
   if (next == 0) return 0;
   if (name != nullptr) *name = uft::Tuple::at(*value, 0);
   if (oldValue != nullptr) *oldValue = uft::Tuple::at(*value, 1);
   return static_cast<intptr_t>(next);
 }
 
-void KorvelTraversal::endChangedAttributes(const Node&, intptr_t) {}
+void KorvelChangeTracker::clearMarks() {
+  for (int32_t i = 0; i < m_traversal.store().nodeCount(); ++i)
+    m_traversal.store().record(i).flags = 0;
+  m_traversal.store().attributeChanges = uft::Value();
+  m_traversal.store().textChanges = uft::Value();
+}
 
 }  // namespace mdom

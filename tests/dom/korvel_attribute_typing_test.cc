@@ -1,4 +1,4 @@
-#include "dom/korvel_traversal.h"
+#include "dom/korvel_attribute_typing.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +152,20 @@ TEST(KorvelAttributesTest, ClassesRetypeTheAttributesTheyConfigure) {
   uft::Value link;
   q.traversal()->getAttribute(&link, q, config);
   EXPECT_EQ(KRLinkAttrValue::fromValue(link)->targetNode, indexOf(p));
+}
+
+// The xml: attributes are configured everywhere; other names only by the
+// element's class.
+TEST(KorvelAttributesTest, ConfigurationsComeFromTheXmlTableOrTheClass) {
+  Parsed parsed = parseXML("<r><a/></r>");
+  Node a = childAt(parsed.root, {0, 0});
+  KorvelAttributeTyping& typing = korvelOf(a)->attributeTyping();
+  EXPECT_EQ(typing.classOf(indexOf(a)), nullptr);
+  uft::Value xmlLang = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXml),
+                                          uft::predefinedAtom(uft::atoms::k_xml), atomOf("lang"));
+  EXPECT_EQ(typing.configFor(indexOf(a), xmlLang), AttrConfig::xmlLang());
+  EXPECT_TRUE(typing.configFor(indexOf(a), str("lang")).isNull());
+  EXPECT_TRUE(typing.configFor(indexOf(a), uft::Value()).isNull());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "dom/korvel_traversal.h"
+#include "dom/korvel_change_tracker.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +136,31 @@ TEST(KorvelChangesTest, MarksReachEveryUnmarkedAncestorOnce) {
   t->markChanged(r, 4);
   EXPECT_EQ(observer.roots, 1);
   parsed.dom->setChangeObserver(nullptr);
+}
+
+// The tracker keeps the kind bits at the node, the changed mark up the
+// ancestors, and only the first previous value of an attribute.
+TEST(KorvelChangesTest, KindBitsStayAtTheNodeAndTheFirstOldValueIsKept) {
+  Parsed parsed = parseXML("<r><a><b/></a></r>");
+  Node r = childAt(parsed.root, {0});
+  Node a = childAt(r, {0}), b = childAt(a, {0});
+  Traversal* t = r.traversal();
+  KorvelChangeTracker& changes = korvelOf(r)->changes();
+  parsed.dom->clearChanges();
+  changes.markRecordChanged(indexOf(b), kChangedReplaced);
+  EXPECT_EQ(t->changeFlags(b), kChangedReplaced | kChangedBelow);
+  EXPECT_EQ(t->changeFlags(a), kChangedBelow);
+  EXPECT_EQ(t->changeFlags(r), kChangedBelow);
+  changes.recordPreviousValue(indexOf(b), str("x"), str("first"));
+  changes.recordPreviousValue(indexOf(b), str("x"), str("second"));
+  uft::Value name, old;
+  intptr_t position = changes.nextChangedAttribute(b, 0, &name, &old);
+  ASSERT_NE(position, 0);
+  EXPECT_EQ(textOf(old), "first");
+  EXPECT_EQ(changes.nextChangedAttribute(b, position, &name, &old), 0);
+  changes.clearMarks();
+  EXPECT_EQ(t->changeFlags(b), 0);
+  EXPECT_EQ(changes.nextChangedAttribute(b, 0, &name, &old), 0);
 }
 
 }  // namespace

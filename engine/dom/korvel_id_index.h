@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+namespace xpath {
+class Context;
+}
+
+namespace mdom {
+
+class KorvelTraversal;
+class Node;
+
+// The id indexes of one Korvel document and the id links that wait in them.
+// Every id attribute holds a KRIdAttrValue registered in an index (a Dict
+// from id atom to id value): the document-level one (traversal property
+// "#idNodeMap") for the nodes in document order, a tree-level one (node
+// property "#idNodeMap" of the top) for a detached tree. Link values wait in
+// the id value they refer to and learn when an element with that id is
+// registered or goes away. Owned by its traversal; never raises.
+class KorvelIdIndex {
+ public:
+  explicit KorvelIdIndex(KorvelTraversal& traversal) : m_traversal(traversal) {}
+  KorvelIdIndex(const KorvelIdIndex&) = delete;
+  KorvelIdIndex& operator=(const KorvelIdIndex&) = delete;
+
+  // The index of the tree that holds node; with create, made when missing,
+  // else null.
+  [[nodiscard]] uft::Value idIndexFor(int32_t node, bool create);
+  // The id value of id seen from node: its tree's index, then the
+  // document's; null when absent.
+  [[nodiscard]] uft::Value lookupId(int32_t node, const uft::Value& id);
+  // The element's own id value (a copied element gets one of its own), or
+  // null.
+  [[nodiscard]] uft::Value idValueOf(int32_t element);
+  // Enters an id value into index; the links waiting on an earlier value of
+  // that id now refer to the new element and their owners are told.
+  void registerId(uft::Value& index, const uft::Value& idValue);
+  // The element that carried the id loses it; the entry stays, so its links
+  // wait for the next element with that id.
+  void releaseId(const uft::Value& idValue);
+  // The ids of every element of a subtree that joins or leaves its tree.
+  void registerSubtreeIds(int32_t index);
+  void unregisterSubtreeIds(int32_t index);
+  // Makes link (referring from the element referring) wait on the id that
+  // url's fragment names, in this document or the one url names.
+  void resolveLink(const uft::Value& link, const uft::Value& url, int32_t referring);
+  // The document another document's URL names, resolved against this one's;
+  // null when the DOM does not hold it.
+  [[nodiscard]] KorvelTraversal* referencedDocument(const uft::Value& url);
+  // One step of the node set of a URL value: its target once per evaluation.
+  bool nextLinkNode(const uft::Value& url, xpath::Context* context, Node* current);
+
+ private:
+  [[nodiscard]] int32_t topOf(int32_t index) const;
+
+  KorvelTraversal& m_traversal;
+};
+
+}  // namespace mdom

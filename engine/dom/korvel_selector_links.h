@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+namespace xpath {
+struct SelectorKey;
+}
+
+namespace mdom {
+
+class KorvelTraversal;
+struct KRSelectorLink;
+
+// The selector links of one Korvel document: attributes whose value selects
+// nodes by an XPath path. A link keeps weak references to the nodes it
+// selects, and each selected node of this document lists the link in its
+// back-link list (the attribute record named by the integer 1). Links whose
+// path is simple enough are filed in the selector index (traversal
+// properties "#selectorIndexAny" and "#selectorIndexNamed") instead of being
+// evaluated; links made while parsing wait in "#selectorLinks" until the
+// document is complete. Owned by its traversal.
+class KorvelSelectorLinks {
+ public:
+  explicit KorvelSelectorLinks(KorvelTraversal& traversal) : m_traversal(traversal) {}
+  KorvelSelectorLinks(const KorvelSelectorLinks&) = delete;
+  KorvelSelectorLinks& operator=(const KorvelSelectorLinks&) = delete;
+
+  // A new selector link owned by element (through a strong reference),
+  // queued to be resolved with the pending ones.
+  [[nodiscard]] uft::Value newSelectorLink(int32_t element, const uft::Value& config,
+                                           const uft::Value& parsed, const uft::Value& expression);
+  // The link an element's attribute holds after a new value: old (reused
+  // when it is a link) or a new one, filed or evaluated.
+  [[nodiscard]] uft::Value setSelectorLink(int32_t element, const uft::Value& config,
+                                           const uft::Value& parsed, const uft::Value& old);
+  // Evaluates (or files) every pending link again.
+  void resolvePendingSelectorLinks();
+  // The same after a subtree moved, when it holds an element.
+  void resolveSelectorLinksOver(int32_t index);
+  // Marks the nodes an element's selector link selects as changed.
+  void markSelectorMatches(int32_t element);
+  // Appends the indexed selector links that select the element to links.
+  void appendIndexedSelectorLinks(int32_t element, uft::Value& links);
+
+ private:
+  void fileSelectorLink(const uft::Value& link, const xpath::SelectorKey& key, bool add);
+  void evaluateSelectorLink(const uft::Value& link, int32_t owner);
+  void dropSelectorMatches(KRSelectorLink* link, int32_t owner);
+  [[nodiscard]] uft::Value selectorLinkOf(int32_t element);
+  void appendPendingSelectorLink(int32_t element, const uft::Value& config);
+
+  KorvelTraversal& m_traversal;
+};
+
+}  // namespace mdom
