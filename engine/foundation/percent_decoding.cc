@@ -13,22 +13,6 @@ int hexValue(char c) {
   return -1;
 }
 
-// Counts every byte and stores those that fit.
-class CountingSink {
- public:
-  CountingSink(uint8_t* buffer, size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
-  void put(uint8_t byte) {
-    if (m_count < m_capacity) m_buffer[m_count] = byte;
-    ++m_count;
-  }
-  [[nodiscard]] size_t count() const { return m_count; }
-
- private:
-  uint8_t* m_buffer;
-  size_t m_capacity;
-  size_t m_count = 0;
-};
-
 }  // namespace
 
 bool isSeparatorEscape(const char* p, const char* end) {
@@ -38,7 +22,7 @@ bool isSeparatorEscape(const char* p, const char* end) {
 
 ptrdiff_t percentDecodeRange(const char* text, const char* end, const PercentDecoding& how,
                              uint8_t* buffer, size_t capacity) {
-  CountingSink sink(buffer, capacity);
+  CountingSink<uint8_t> sink(buffer, capacity);
   for (const char* p = text; p < end; ++p) {
     auto byte = static_cast<uint8_t>(*p);
     if (*p == '%' && how.keepSeparators && isSeparatorEscape(p, end)) {

@@ -24,6 +24,24 @@ struct PercentDecoding {
   bool keepSeparators;  // "%2F" (either case, written "%2F") and "%00" stay encoded
 };
 
+// The sink of the two-pass decoders: counts every unit and stores those that
+// fit, so a first pass with no buffer measures and a second one fills.
+template <typename Unit>
+class CountingSink {
+ public:
+  CountingSink(Unit* buffer, size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
+  void put(Unit unit) {
+    if (m_count < m_capacity) m_buffer[m_count] = unit;
+    ++m_count;
+  }
+  [[nodiscard]] size_t count() const { return m_count; }
+
+ private:
+  Unit* m_buffer;
+  size_t m_capacity;
+  size_t m_count = 0;
+};
+
 // True when [p, end) starts with "%2F" or "%00" (any case).
 bool isSeparatorEscape(const char* p, const char* end);
 

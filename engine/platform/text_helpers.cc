@@ -30,23 +30,6 @@ constexpr std::array<int8_t, 256> makeBase64Values() {
 }
 constexpr std::array<int8_t, 256> kBase64Values = makeBase64Values();
 
-// Counts every byte or character and stores those that fit.
-template <typename Unit>
-class CountingSink {
- public:
-  CountingSink(Unit* buffer, size_t capacity) : m_buffer(buffer), m_capacity(capacity) {}
-  void put(Unit unit) {
-    if (m_count < m_capacity) m_buffer[m_count] = unit;
-    ++m_count;
-  }
-  [[nodiscard]] size_t count() const { return m_count; }
-
- private:
-  Unit* m_buffer;
-  size_t m_capacity;
-  size_t m_count = 0;
-};
-
 // What the URL helpers and percentDecodeInto read.
 constexpr uft::PercentDecoding kUrlText = {true, uft::LoneEscape::kText, false, false};
 constexpr uft::PercentDecoding kDecodeIntoText = {true, uft::LoneEscape::kFailWithoutDigit, false,
@@ -69,7 +52,7 @@ String urlEncode(const String& text) {
 }
 
 ptrdiff_t base64DecodeInto(const char* text, uint8_t* buffer, size_t capacity) {
-  CountingSink<uint8_t> sink(buffer, capacity);
+  uft::CountingSink<uint8_t> sink(buffer, capacity);
   uint32_t bits = 0;
   int pending = 0;  // six-bit groups gathered in `bits`
   for (const char* p = text; *p != '\0' && *p != '='; ++p) {
@@ -91,7 +74,7 @@ ptrdiff_t base64DecodeInto(const char* text, uint8_t* buffer, size_t capacity) {
 }
 
 size_t base64EncodeInto(const uint8_t* bytes, size_t length, char* buffer, size_t capacity) {
-  CountingSink<char> sink(buffer, capacity);
+  uft::CountingSink<char> sink(buffer, capacity);
   for (size_t i = 0; i < length; i += 3) {
     size_t n = length - i < 3 ? length - i : 3;
     uint32_t bits = static_cast<uint32_t>(bytes[i]) << 16;
