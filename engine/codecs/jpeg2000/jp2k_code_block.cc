@@ -1,0 +1,314 @@
+#include "codecs/jpeg2000/jp2k_code_block.h"
+
+#include <cstring>
+
+#include "codecs/jpeg2000/jp2k_memory_funcs.h"
+#include "codecs/jpeg2000/jp2k_mq_decoder.h"
+
+namespace {
+
+enum : uint16_t {
+  kSig = 1,       // significant
+  kNeg = 2,       // significant and negative
+  kVisited = 4,   // coded by this bit-plane's first two passes
+  kRefined = 8,   // refined at least once
+};
+
+// Zero-coding labels indexed by [orientation][h][v][d] (ITU-T T.800 Table
+// D.1); HL swaps the roles of the horizontal and vertical counts.
+struct ZeroCodingTable {
+  uint8_t label[4][3][3][5];
+};
+
+int32_t llLabel(int32_t h, int32_t v, int32_t d) {
+  if (h == 2) return 8;
+  if (h == 1) return v >= 1 ? 7 : (d >= 1 ? 6 : 5);
+  if (v == 2) return 4;
+  if (v == 1) return 3;
+  return d >= 2 ? 2 : d;
+}
+
+int32_t hhLabel(int32_t hv, int32_t d) {
+  if (d >= 3) return 8;
+  if (d == 2) return hv >= 1 ? 7 : 6;
+  if (d == 1) return hv >= 2 ? 5 : (hv == 1 ? 4 : 3);
+  return hv >= 2 ? 2 : hv;
+}
+
+constexpr int32_t orientationCount = 4;
+
+const ZeroCodingTable& zeroCoding() {
+  static const ZeroCodingTable table = [] {
+    ZeroCodingTable t{};
+    for (int32_t o = 0; o < orientationCount; ++o) {
+      for (int32_t h = 0; h < 3; ++h) {
+        for (int32_t v = 0; v < 3; ++v) {
+          for (int32_t d = 0; d < 5; ++d) {
+            int32_t label;
+            if (o == kJP2KBandHH) {
+              label = hhLabel(h + v, d);
+            } else if (o == kJP2KBandHL) {
+              label = llLabel(v, h, d);
+            } else {
+              label = llLabel(h, v, d);
+            }
+            t.label[o][h][v][d] = static_cast<uint8_t>(label);
+          }
+        }
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Sign-coding label and XOR bit by horizontal and vertical contribution + 1
+// (ITU-T T.800 Table D.3).
+constexpr uint8_t kSignLabel[3][3] = {{13, 12, 11}, {10, 9, 10}, {11, 12, 13}};
+constexpr uint8_t kSignXor[3][3] = {{1, 1, 1}, {1, 0, 0}, {0, 0, 0}};
+
+}  // namespace
+
+int32_t JP2KSegmentMaxPasses(uint8_t style, int32_t firstPass) {
+  if ((style & kJP2KStyleTermAll) != 0) return 1;
+  if ((style & kJP2KStyleBypass) != 0) {
+    if (firstPass < 10) return 10 - firstPass;
+    const int32_t type = (firstPass - 1) % 3;
+    return type == 0 ? 2 : 1;
+  }
+  return 1 << 30;
+}
+
+bool JP2KPassIsRaw(uint8_t style, int32_t pass) {
+  return (style & kJP2KStyleBypass) != 0 && pass >= 10 && (pass - 1) % 3 != 2;
+}
+
+// The passes of one code-block over the decoder's scratch planes.
+struct JP2KCodeBlockDecoder::Pass {
+  uint16_t* flags;
+  uint32_t* magnitude;
+  uint8_t* lastPlane;
+  int32_t fw;  // flag row stride (width + 2)
+  int32_t width;
+  int32_t height;
+  bool causal;
+  const uint8_t (*zc)[3][5];
+  JP2KMQDecoder mq;
+  JP2KSegmentReader reader;
+
+  static int32_t sig(uint16_t f) { return f & kSig; }
+  static int32_t contribution(uint16_t f) { return (f & kSig) == 0 ? 0 : ((f & kNeg) != 0 ? -1 : 1); }
+  // The rows below a stripe's last row are left out with causal contexts.
+  bool lowerVisible(int32_t y) const { return !(causal && (y & 3) == 3); }
+
+  int32_t zeroLabel(const uint16_t* p, int32_t y) const {
+    const int32_t h = sig(p[-1]) + sig(p[1]);
+    int32_t v = sig(p[-fw]);
+    int32_t d = sig(p[-fw - 1]) + sig(p[-fw + 1]);
+    if (lowerVisible(y)) {
+      v += sig(p[fw]);
+      d += sig(p[fw - 1]) + sig(p[fw + 1]);
+    }
+    return zc[h][v][d];
+  }
+
+  int32_t decodeSign(const uint16_t* p, int32_t y, bool raw) {
+    if (raw) return reader.readRawBit();
+    int32_t h = contribution(p[-1]) + contribution(p[1]);
+    int32_t v = contribution(p[-fw]) + (lowerVisible(y) ? contribution(p[fw]) : 0);
+    h = h < -1 ? -1 : (h > 1 ? 1 : h);
+    v = v < -1 ? -1 : (v > 1 ? 1 : v);
+    return mq.decode(kSignLabel[h + 1][v + 1]) ^ kSignXor[h + 1][v + 1];
+  }
+
+  void becomeSignificant(int32_t index, int32_t y, int32_t plane, bool raw) {
+    uint16_t* p = flags + (y + 1) * fw + (index % width) + 1;
+    const int32_t negative = decodeSign(p, y, raw);
+    *p |= static_cast<uint16_t>(kSig | (negative != 0 ? kNeg : 0));
+    magnitude[index] = uint32_t{1} << plane;
+    lastPlane[index] = static_cast<uint8_t>(plane);
+  }
+
+  void significancePass(int32_t plane, bool raw) {
+    for (int32_t y0 = 0; y0 < height; y0 += 4) {
+      const int32_t y1 = y0 + 4 < height ? y0 + 4 : height;
+      for (int32_t x = 0; x < width; ++x) {
+        for (int32_t y = y0; y < y1; ++y) {
+          uint16_t* p = flags + (y + 1) * fw + x + 1;
+          if ((*p & kSig) != 0) continue;
+          const int32_t label = zeroLabel(p, y);
+          if (label == 0) continue;
+          *p |= kVisited;
+          const int32_t bit = raw ? reader.readRawBit() : mq.decode(label);
+          if (bit != 0) becomeSignificant(y * width + x, y, plane, raw);
+        }
+      }
+    }
+  }
+
+  void refinementPass(int32_t plane, bool raw) {
+    for (int32_t y0 = 0; y0 < height; y0 += 4) {
+      const int32_t y1 = y0 + 4 < height ? y0 + 4 : height;
+      for (int32_t x = 0; x < width; ++x) {
+        for (int32_t y = y0; y < y1; ++y) {
+          uint16_t* p = flags + (y + 1) * fw + x + 1;
+          if ((*p & (kSig | kVisited)) != kSig) continue;
+          int32_t bit;
+          if (raw) {
+            bit = reader.readRawBit();
+          } else {
+            int32_t label = kJP2KRefineLabel + 2;
+            if ((*p & kRefined) == 0) label = zeroLabel(p, y) != 0 ? kJP2KRefineLabel + 1 : kJP2KRefineLabel;
+            bit = mq.decode(label);
+          }
+          *p |= kRefined;
+          const int32_t index = y * width + x;
+          if (bit != 0) magnitude[index] |= uint32_t{1} << plane;
+          lastPlane[index] = static_cast<uint8_t>(plane);
+        }
+      }
+    }
+  }
+
+  void cleanupPass(int32_t plane) {
+    for (int32_t y0 = 0; y0 < height; y0 += 4) {
+      const int32_t y1 = y0 + 4 < height ? y0 + 4 : height;
+      for (int32_t x = 0; x < width; ++x) {
+        int32_t y = y0;
+        if (y1 - y0 == 4 && runLengthApplies(x, y0)) {
+          if (mq.decode(kJP2KRunLengthLabel) == 0) continue;
+          y = y0 + ((mq.decode(kJP2KUniformLabel) << 1) | mq.decode(kJP2KUniformLabel));
+          becomeSignificant(y * width + x, y, plane, false);
+          ++y;
+        }
+        for (; y < y1; ++y) {
+          uint16_t* p = flags + (y + 1) * fw + x + 1;
+          if ((*p & (kSig | kVisited)) != 0) continue;
+          if (mq.decode(zeroLabel(p, y)) != 0) becomeSignificant(y * width + x, y, plane, false);
+        }
+      }
+    }
+    for (int32_t y = 0; y < height; ++y) {
+      uint16_t* row = flags + (y + 1) * fw + 1;
+      for (int32_t x = 0; x < width; ++x) row[x] = static_cast<uint16_t>(row[x] & ~kVisited);
+    }
+  }
+
+  bool runLengthApplies(int32_t x, int32_t y0) const {
+    for (int32_t y = y0; y < y0 + 4; ++y) {
+      const uint16_t* p = flags + (y + 1) * fw + x + 1;
+      if ((*p & (kSig | kVisited)) != 0 || zeroLabel(p, y) != 0) return false;
+    }
+    return true;
+  }
+};
+
+JP2KCodeBlockDecoder::~JP2KCodeBlockDecoder() {
+  if (m_flags != nullptr) JP2KFree(m_flags);
+  if (m_magnitude != nullptr) JP2KFree(m_magnitude);
+  if (m_lastPlane != nullptr) JP2KFree(m_lastPlane);
+}
+
+void JP2KCodeBlockDecoder::reserve(int32_t width, int32_t height) {
+  const int64_t cells = JP2KCheckedSize(static_cast<int64_t>(width) + 2, static_cast<int64_t>(height) + 2);
+  if (cells > m_capacity) {
+    if (m_flags != nullptr) JP2KFree(m_flags);
+    if (m_magnitude != nullptr) JP2KFree(m_magnitude);
+    if (m_lastPlane != nullptr) JP2KFree(m_lastPlane);
+    m_flags = nullptr;
+    m_magnitude = nullptr;
+    m_lastPlane = nullptr;
+    m_capacity = 0;
+    m_flags = static_cast<uint16_t*>(JP2KMalloc(JP2KCheckedSize(cells, sizeof(uint16_t))));
+    m_magnitude = static_cast<uint32_t*>(JP2KMalloc(JP2KCheckedSize(cells, sizeof(uint32_t))));
+    m_lastPlane = static_cast<uint8_t*>(JP2KMalloc(cells));
+    m_capacity = cells;
+  }
+  std::memset(m_flags, 0, static_cast<size_t>(cells) * sizeof(uint16_t));
+  std::memset(m_magnitude, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(uint32_t));
+  m_width = width;
+  m_height = height;
+}
+
+void JP2KCodeBlockDecoder::run(const JP2KCodeBlockParams& params) {
+  reserve(params.width, params.height);
+  if (params.bitPlanes <= 0 || params.bitPlanes > kJP2KMaxBitPlanes || params.width <= 0 ||
+      params.height <= 0) {
+    return;
+  }
+  Pass pass{};
+  pass.flags = m_flags;
+  pass.magnitude = m_magnitude;
+  pass.lastPlane = m_lastPlane;
+  pass.fw = params.width + 2;
+  pass.width = params.width;
+  pass.height = params.height;
+  pass.causal = (params.style & kJP2KStyleCausal) != 0;
+  pass.zc = zeroCoding().label[params.orientation & 3];
+  pass.mq.resetContexts();
+
+  const uint8_t* segmentStart = params.data;
+  int32_t passIndex = 0;
+  const int32_t lastPass = 3 * params.bitPlanes - 2;  // passes beyond plane 0 do not exist
+  for (int32_t s = 0; s < params.segmentCount && passIndex < lastPass; ++s) {
+    const JP2KCodeBlockSegment& segment = params.segments[s];
+    pass.reader.setWindow(segmentStart, segment.length);
+    segmentStart += segment.length;
+    bool mqReady = false;
+    for (int32_t i = 0; i < segment.passes && passIndex < lastPass; ++i, ++passIndex) {
+      const bool raw = JP2KPassIsRaw(params.style, passIndex);
+      if (!raw && !mqReady) {
+        pass.mq.init(&pass.reader);
+        mqReady = true;
+      }
+      const int32_t type = passIndex == 0 ? 2 : (passIndex - 1) % 3;
+      const int32_t plane = params.bitPlanes - 1 - (passIndex + 2) / 3;
+      if (type == 0) {
+        pass.significancePass(plane, raw);
+      } else if (type == 1) {
+        pass.refinementPass(plane, raw);
+      } else {
+        pass.cleanupPass(plane);
+        if ((params.style & kJP2KStyleSegSymbols) != 0) {
+          for (int32_t k = 0; k < 4; ++k) pass.mq.decode(kJP2KUniformLabel);
+        }
+      }
+      if ((params.style & kJP2KStyleReset) != 0) pass.mq.resetContexts();
+    }
+  }
+}
+
+void JP2KCodeBlockDecoder::decode(const JP2KCodeBlockParams& params, float* out, int32_t stride) {
+  run(params);
+  const int32_t fw = params.width + 2;
+  for (int32_t y = 0; y < params.height; ++y) {
+    float* row = out + static_cast<int64_t>(y) * stride;
+    const uint16_t* flagRow = m_flags + (y + 1) * fw + 1;
+    for (int32_t x = 0; x < params.width; ++x) {
+      const int32_t index = y * params.width + x;
+      if ((flagRow[x] & kSig) == 0) {
+        row[x] = 0.0f;
+        continue;
+      }
+      float v = static_cast<float>(m_magnitude[index]);
+      if (params.reconstruction != 0.0f) {
+        v += params.reconstruction * static_cast<float>(uint32_t{1} << m_lastPlane[index]);
+      }
+      row[x] = (flagRow[x] & kNeg) != 0 ? -v : v;
+    }
+  }
+}
+
+void JP2KCodeBlockDecoder::decode(const JP2KCodeBlockParams& params, int32_t* out, int32_t stride) {
+  run(params);
+  const int32_t fw = params.width + 2;
+  for (int32_t y = 0; y < params.height; ++y) {
+    int32_t* row = out + static_cast<int64_t>(y) * stride;
+    const uint16_t* flagRow = m_flags + (y + 1) * fw + 1;
+    for (int32_t x = 0; x < params.width; ++x) {
+      const uint16_t f = flagRow[x];
+      const int32_t v = (f & kSig) == 0 ? 0 : static_cast<int32_t>(m_magnitude[y * params.width + x]);
+      row[x] = (f & kNeg) != 0 ? -v : v;
+    }
+  }
+}

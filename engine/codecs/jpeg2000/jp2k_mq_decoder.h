@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+
+// The adaptive binary arithmetic decoder of ITU-T T.800 Annex C (the MQ
+// coder) over a byte window of one code-block's codeword segments, and the
+// raw bit reader of bypass segments. Past the end of a window both produce
+// 1-bits; nothing here fails.
+
+// Context labels of code-block decoding.
+enum JP2KContextLabel : int32_t {
+  kJP2KSignLabel = 9,         // first sign-coding label
+  kJP2KRefineLabel = 14,      // first magnitude-refinement label
+  kJP2KRunLengthLabel = 17,
+  kJP2KUniformLabel = 18,
+  kJP2KContextCount = 19,
+};
+
+// One row of the probability estimation table.
+struct JP2KMQState {
+  uint16_t qe;
+  uint8_t nmps;
+  uint8_t nlps;
+  uint8_t switchMps;
+};
+extern const JP2KMQState kJP2KMQTable[47];
+
+// A byte window over the codeword segments of one code-block.
+struct JP2KSegmentReader {
+  const uint8_t* current = nullptr;
+  const uint8_t* end = nullptr;
+  uint8_t lastByte = 0;   // the byte before the window, then the last raw byte
+  uint8_t rawBitPos = 8;  // 8: the current raw byte is used up
+
+  // Points the reader at [start, start + length); the byte before `start`
+  // must be readable (the caller keeps a 0 in front of the first segment).
+  void setWindow(const uint8_t* start, int32_t length) {
+    current = start;
+    end = start + length;
+    lastByte = start[-1];
+    rawBitPos = 8;
+  }
+
+  // One raw (bypass) bit; a 0xFF byte is followed by a stuffed 0 bit.
+  int32_t readRawBit() {
+    if (rawBitPos == 8) {
+      if (current >= end) return 1;
+      rawBitPos = lastByte == 0xFF ? 1 : 0;
+      lastByte = *current++;
+    }
+    return (lastByte >> (7 - rawBitPos++)) & 1;
+  }
+};
+
+class JP2KMQDecoder {
+ public:
+  // All contexts to state 0, MPS 0, except zero-coding label 0 (state 4) and
+  // the run-length label (state 3). The uniform label keeps state 46.
+  void resetContexts();
+  // INITDEC over the reader's current window.
+  void init(JP2KSegmentReader* reader);
+
+  // One decision with context `label`.
+  int32_t decode(int32_t label) {
+    uint8_t& state = m_state[label];
+    const JP2KMQState& row = kJP2KMQTable[state];
+    const uint32_t qe = row.qe;
+    int32_t d;
+    m_a -= qe;
+    if ((m_c >> 16) < qe) {
+      // LPS exchange path.
+      if (m_a < qe) {
+        d = m_mps[label];
+        state = row.nmps;
+      } else {
+        d = 1 - m_mps[label];
+        if (row.switchMps) m_mps[label] = static_cast<uint8_t>(1 - m_mps[label]);
+        state = row.nlps;
+      }
+      m_a = qe;
+      renormalise();
+    } else {
+      m_c -= qe << 16;
+      if ((m_a & 0x8000) != 0) return m_mps[label];
+      if (m_a < qe) {
+        d = 1 - m_mps[label];
+        if (row.switchMps) m_mps[label] = static_cast<uint8_t>(1 - m_mps[label]);
+        state = row.nlps;
+      } else {
+        d = m_mps[label];
+        state = row.nmps;
+      }
+      renormalise();
+    }
+    return d;
+  }
+
+  [[nodiscard]] uint32_t c() const { return m_c; }
+  [[nodiscard]] uint32_t a() const { return m_a; }
+  [[nodiscard]] int32_t ct() const { return m_ct; }
+  [[nodiscard]] uint8_t stateOf(int32_t label) const { return m_state[label]; }
+  [[nodiscard]] uint8_t mpsOf(int32_t label) const { return m_mps[label]; }
+  // Sets one context (tests and custom context sets).
+  void setContext(int32_t label, uint8_t state, uint8_t mps) {
+    m_state[label] = state;
+    m_mps[label] = mps;
+  }
+
+ private:
+  void byteIn();
+  void renormalise() {
+    do {
+      if (m_ct == 0) byteIn();
+      m_a <<= 1;
+      m_c <<= 1;
+      --m_ct;
+    } while ((m_a & 0x8000) == 0);
+  }
+
+  JP2KSegmentReader* m_reader = nullptr;
+  uint32_t m_c = 0;
+  uint32_t m_a = 0;
+  int32_t m_ct = 0;
+  uint8_t m_b = 0;
+  uint8_t m_state[kJP2KContextCount] = {};
+  uint8_t m_mps[kJP2KContextCount] = {};
+};

@@ -1,0 +1,146 @@
+#include "codecs/jpeg2000/jp2k_code_block.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using jp2ktest::CodeBlockEncoder;
+using jp2ktest::EncodedBlock;
+using jp2ktest::Random;
+
+std::vector<int32_t> randomBlock(Random& random, int width, int height, int maxBits) {
+  std::vector<int32_t> values(static_cast<size_t>(width * height));
+  for (int32_t& v : values) {
+    // Mostly small values with a few large ones and many zeros, as in real
+    // subbands.
+    const int kind = random.below(8);
+    if (kind < 3) {
+      v = 0;
+    } else {
+      const int bits = kind == 7 ? maxBits : 1 + random.below(maxBits > 4 ? 4 : maxBits);
+      v = static_cast<int32_t>(random.next() & ((1u << bits) - 1));
+      if (random.below(2)) v = -v;
+    }
+  }
+  return values;
+}
+
+// Every style combination over heights that cover one stripe, partial
+// stripes, the 32-row word limit and tall blocks, and widths 1 to 64.
+TEST(CodeBlockTest, RandomBlocksRoundTripInEveryStyle) {
+  const int heights[] = {1, 2, 3, 4, 5, 7, 8, 16, 32, 33, 64, 65};
+  const int widths[] = {1, 2, 5, 17, 64};
+  const uint8_t styles[] = {0,
+                            kJP2KStyleBypass,
+                            kJP2KStyleReset,
+                            kJP2KStyleTermAll,
+                            kJP2KStyleCausal,
+                            kJP2KStyleSegSymbols,
+                            kJP2KStyleBypass | kJP2KStyleTermAll,
+                            kJP2KStyleBypass | kJP2KStyleCausal | kJP2KStyleSegSymbols,
+                            0x3F};
+  Random random(2024);
+  for (uint8_t style : styles) {
+    for (int h : heights) {
+      for (int w : widths) {
+        if (w * h > 64 * 65) continue;
+        const int orientation = random.below(4);
+        SCOPED_TRACE(::testing::Message() << "style " << int(style) << " " << w << "x" << h
+                                          << " orientation " << orientation);
+        const std::vector<int32_t> values = randomBlock(random, w, h, 12);
+        CodeBlockEncoder encoder;
+        const EncodedBlock block = encoder.encode(values, w, h, orientation, style);
+        ASSERT_EQ(jp2ktest::decodeBlock(block, w, h, orientation, style), values);
+      }
+    }
+  }
+}
+
+TEST(CodeBlockTest, TallBlocksAndShortPrefixesAgree) {
+  // A block decoded whole and the same values as the top rows of a taller
+  // block coded with zero rows below must agree where causal contexts make
+  // stripes independent of the rows beneath.
+  Random random(7);
+  const int w = 9;
+  const std::vector<int32_t> top = randomBlock(random, w, 32, 10);
+  std::vector<int32_t> tall = top;
+  tall.resize(static_cast<size_t>(w * 65), 0);
+  CodeBlockEncoder encoder;
+  const EncodedBlock a = encoder.encode(top, w, 32, kJP2KBandLH, kJP2KStyleCausal);
+  const EncodedBlock b = encoder.encode(tall, w, 65, kJP2KBandLH, kJP2KStyleCausal);
+  std::vector<int32_t> decodedTall = jp2ktest::decodeBlock(b, w, 65, kJP2KBandLH, kJP2KStyleCausal);
+  decodedTall.resize(top.size());
+  EXPECT_EQ(jp2ktest::decodeBlock(a, w, 32, kJP2KBandLH, kJP2KStyleCausal), decodedTall);
+  EXPECT_EQ(decodedTall, top);
+}
+
+TEST(CodeBlockTest, TruncatedDataNeverFailsAndKeepsTopPlanes) {
+  Random random(99);
+  const int w = 32;
+  const int h = 32;
+  const std::vector<int32_t> values = randomBlock(random, w, h, 10);
+  for (uint8_t style : {uint8_t{0}, uint8_t{kJP2KStyleBypass}, uint8_t{kJP2KStyleTermAll}}) {
+    CodeBlockEncoder encoder;
+    EncodedBlock block = encoder.encode(values, w, h, kJP2KBandHH, style);
+    // Cut every segment's bytes in half: decoding still runs every pass.
+    EncodedBlock cut = block;
+    for (JP2KCodeBlockSegment& s : cut.segments) s.length /= 2;
+    cut.bytes.assign(block.bytes.size(), 0);
+    size_t from = 1;
+    size_t to = 1;
+    for (size_t i = 0; i < block.segments.size(); ++i) {
+      std::copy_n(block.bytes.begin() + static_cast<long>(from), cut.segments[i].length,
+                  cut.bytes.begin() + static_cast<long>(to));
+      from += static_cast<size_t>(block.segments[i].length);
+      to += static_cast<size_t>(cut.segments[i].length);
+    }
+    jp2ktest::decodeBlock(cut, w, h, kJP2KBandHH, style);
+    // Dropping the later segments leaves the bits of the earlier passes.
+    EncodedBlock first = block;
+    first.segments.resize(1);
+    const std::vector<int32_t> partial = jp2ktest::decodeBlock(first, w, h, kJP2KBandHH, style);
+    const int passes = first.segments[0].passes;
+    const int planesDone = (passes + 2) / 3;
+    const int lowPlane = block.bitPlanes - planesDone;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int32_t v = values[i] < 0 ? -values[i] : values[i];
+      const int32_t p = partial[i] < 0 ? -partial[i] : partial[i];
+      if (passes % 3 == 1) {
+        EXPECT_EQ(p, (v >> lowPlane) << lowPlane) << i;
+      }
+    }
+  }
+}
+
+TEST(CodeBlockTest, ZeroPassesAndEmptyBlocksWriteZeros) {
+  EncodedBlock empty;
+  EXPECT_EQ(jp2ktest::decodeBlock(empty, 3, 5, kJP2KBandLL, 0), std::vector<int32_t>(15, 0));
+}
+
+TEST(CodeBlockTest, ReconstructionPutsValuesMidInterval) {
+  // One sample of magnitude 4 (bit-plane 2) decoded from only the first
+  // cleanup pass: with r = 0.5 it reads back as 4 + 2.
+  CodeBlockEncoder encoder;
+  const std::vector<int32_t> values = {-5};
+  EncodedBlock block = encoder.encode(values, 1, 1, kJP2KBandLL, kJP2KStyleTermAll);
+  block.segments.resize(1);
+  JP2KCodeBlockParams params;
+  params.width = 1;
+  params.height = 1;
+  params.bitPlanes = block.bitPlanes;
+  params.style = kJP2KStyleTermAll;
+  params.data = block.bytes.data() + 1;
+  params.segments = block.segments.data();
+  params.segmentCount = 1;
+  params.reconstruction = 0.5f;
+  float out = 0;
+  JP2KCodeBlockDecoder decoder;
+  decoder.decode(params, &out, 1);
+  EXPECT_EQ(out, -6.0f);
+}
+
+}  // namespace
