@@ -1,0 +1,441 @@
+#include "raster/channel_converter.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::imaging {
+
+namespace {
+
+constexpr float kGamma = 2.2f;
+constexpr float kInverseGamma = 1 / 2.2f;  // 0.45454547
+constexpr float kBlueWeight = 1.0f - 0.3f - 0.59f;  // 0.110000014 in single precision
+
+// A byte table of floor(255·(i/255)^exponent + 0.5).
+std::array<uint8_t, 256> gammaTable(float exponent) {
+  std::array<uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    table[i] = static_cast<uint8_t>(
+        std::floor(255 * std::pow(i / 255.0, static_cast<double>(exponent)) + 0.5));
+  }
+  return table;
+}
+
+const std::array<uint8_t, 256>& decodeTable() {
+  static const std::array<uint8_t, 256> table = gammaTable(kGamma);
+  return table;
+}
+
+const std::array<uint8_t, 256>& encodeTable() {
+  static const std::array<uint8_t, 256> table = gammaTable(kInverseGamma);
+  return table;
+}
+
+// [0, 1], NaN taken as 0.
+float clampUnit(float v) { return !(v > 0) ? 0 : v > 1 ? 1 : v; }
+float clampTo(float v, float lo, float hi) { return !(v > lo) ? lo : v > hi ? hi : v; }
+float gammaF(float v) {
+  return clampUnit(static_cast<float>(std::pow(static_cast<double>(v), static_cast<double>(kGamma))));
+}
+float powF(float v, float e) {
+  return static_cast<float>(std::pow(static_cast<double>(v), static_cast<double>(e)));
+}
+
+float readF(const uint8_t* p) {
+  float v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void writeF(uint8_t* p, float v) { std::memcpy(p, &v, sizeof v); }
+
+// L*a*b* to clamped sRGB, a' and b' already in [-128, 127] units.
+void labToRgb(float lStar, float aPrime, float bPrime, float rgb[3]) {
+  float l = clampTo(lStar, 0, 100);
+  float fa = 0.232f * clampTo(aPrime, -128, 127);
+  float fb = 0.58f * clampTo(bPrime, -128, 127);
+  auto finv = [](float v) {
+    if (v > 8) {
+      float t = (v + 16) / 116;
+      return t * t * t;
+    }
+    return v * 0.0011070565f;
+  };
+  float x = 0.95047f * finv(std::max(0.0f, l + fa));
+  float y = finv(l);
+  float z = 1.08883f * finv(std::max(0.0f, l - fb));
+  float linear[3] = {3.24071f * x - 1.53726f * y - 0.498571f * z,
+                     -0.969258f * x + 1.87599f * y + 0.0415557f * z,
+                     0.0556352f * x - 0.203996f * y + 1.05707f * z};
+  for (int i = 0; i < 3; ++i) {
+    float c = linear[i];
+    float encoded = c > 0.0031308f ? 1.055f * powF(c, 1 / 2.4f) - 0.055f : 12.92f * c;
+    rgb[i] = clampUnit(encoded);
+  }
+}
+
+// The integer gray of an RGB byte triple (each step a rounded division by 255).
+uint8_t grayOfRgbBytes(uint32_t r, uint32_t g, uint32_t b) {
+  uint32_t t = 85 * b + 170 * g + 128;
+  uint32_t u = (t + (t >> 8)) >> 8;
+  uint32_t w = 128 * u + 127 * r + 128;
+  return static_cast<uint8_t>((w + (w >> 8)) >> 8);
+}
+
+float grayOfRgbFloats(float r, float g, float b) { return r + ((g + (b - g) * 0.333f) - r) * 0.5f; }
+
+// ---- 8-bit members ----
+
+class Converter8 : public ChannelConverter {
+ public:
+  Converter8(int32_t components, bool decodeGamma)
+      : ChannelConverter(SampleType::kByte, components, decodeGamma) {}
+
+ protected:
+  uint8_t out(uint8_t v) const { return m_decodeGamma ? decodeTable()[v] : v; }
+};
+
+class IdentityConverter8 final : public Converter8 {
+ public:
+  using Converter8::Converter8;
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
+    for (int32_t k = 0; k < m_components; ++k) dst[k * dstStep] = out(src[k * srcStep]);
+  }
+};
+
+class GrayToRgbConverter8 final : public Converter8 {
+ public:
+  explicit GrayToRgbConverter8(bool decodeGamma) : Converter8(3, decodeGamma) {}
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t) override {
+    uint8_t v = out(src[0]);
+    dst[0] = v;
+    dst[dstStep] = v;
+    dst[2 * dstStep] = v;
+  }
+};
+
+// R, G, B bytes of a CMYK byte quadruple.
+void cmykToRgbBytes(const uint8_t* src, int32_t srcStep, uint8_t rgb[3]) {
+  int32_t white = 255 - src[3 * srcStep];
+  for (int k = 0; k < 3; ++k) {
+    int32_t v = src[k * srcStep];
+    rgb[k] = static_cast<uint8_t>(white < v ? 0 : white - v);
+  }
+}
+
+class CmykToRgbConverter8 final : public Converter8 {
+ public:
+  explicit CmykToRgbConverter8(bool decodeGamma) : Converter8(3, decodeGamma) {}
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
+    uint8_t rgb[3];
+    cmykToRgbBytes(src, srcStep, rgb);
+    for (int k = 0; k < 3; ++k) dst[k * dstStep] = out(rgb[k]);
+  }
+};
+
+class RgbToGrayConverter8 final : public Converter8 {
+ public:
+  explicit RgbToGrayConverter8(bool decodeGamma) : Converter8(1, decodeGamma) {}
+  void convertPixel(uint8_t* dst, int32_t, const uint8_t* src, int32_t srcStep) override {
+    float r = out(src[0]);
+    float g = out(src[srcStep]);
+    float b = out(src[2 * srcStep]);
+    dst[0] = floatToByte(0.3f * (r / 255) + 0.59f * (g / 255) + kBlueWeight * (b / 255));
+  }
+};
+
+class CmykToGrayConverter8 final : public Converter8 {
+ public:
+  explicit CmykToGrayConverter8(bool decodeGamma) : Converter8(1, decodeGamma) {}
+  void convertPixel(uint8_t* dst, int32_t, const uint8_t* src, int32_t srcStep) override {
+    uint8_t rgb[3];
+    cmykToRgbBytes(src, srcStep, rgb);
+    dst[0] = grayOfRgbBytes(out(rgb[0]), out(rgb[1]), out(rgb[2]));
+  }
+};
+
+// L*a*b* bytes to RGB (3 results) or gray (1), through a 512-entry cache
+// indexed by the low three bits of each input byte.
+class LabConverter8 final : public Converter8 {
+ public:
+  LabConverter8(TransientHeap& heap, int32_t components, bool decodeGamma)
+      : Converter8(components, decodeGamma),
+        m_keys(static_cast<int32_t*>(heap.alloc(kEntries * sizeof(int32_t)))),
+        m_values(static_cast<uint8_t*>(heap.alloc(kEntries * static_cast<size_t>(components)))) {
+    std::memset(m_keys, 0, kEntries * sizeof(int32_t));
+    // Key 0 (L = a = b = 0) can only live at index 0: mark that entry unfilled.
+    m_keys[0] = 1;
+  }
+
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
+    uint32_t l = src[0];
+    uint32_t a = src[srcStep];
+    uint32_t b = src[2 * srcStep];
+    int32_t key = static_cast<int32_t>(l | a << 8 | b << 16);
+    uint32_t index = (l & 7) | (a & 7) << 3 | (b & 7) << 6;
+    uint8_t* entry = m_values + index * static_cast<uint32_t>(m_components);
+    if (m_keys[index] != key) {
+      float rgb[3];
+      labToRgb(l / 255.0f * 100, static_cast<float>(a) - 128, static_cast<float>(b) - 128, rgb);
+      uint8_t bytes[3];
+      for (int k = 0; k < 3; ++k) bytes[k] = out(floatToByte(rgb[k]));
+      if (m_components == 1) {
+        entry[0] = grayOfRgbBytes(bytes[0], bytes[1], bytes[2]);
+      } else {
+        std::memcpy(entry, bytes, 3);
+      }
+      m_keys[index] = key;
+    }
+    for (int32_t k = 0; k < m_components; ++k) dst[k * dstStep] = entry[k];
+  }
+
+ private:
+  static constexpr size_t kEntries = 512;
+  int32_t* m_keys;
+  uint8_t* m_values;
+};
+
+// ---- float members ----
+
+class ConverterF : public ChannelConverter {
+ public:
+  ConverterF(int32_t components, bool decodeGamma)
+      : ChannelConverter(SampleType::kFloat, components, decodeGamma) {}
+
+ protected:
+  float out(float v) const { return m_decodeGamma ? gammaF(v) : v; }
+};
+
+class IdentityConverterF final : public ConverterF {
+ public:
+  using ConverterF::ConverterF;
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
+    for (int32_t k = 0; k < m_components; ++k) {
+      writeF(dst + k * dstStep, out(clampUnit(readF(src + k * srcStep))));
+    }
+  }
+};
+
+class GrayToRgbConverterF final : public ConverterF {
+ public:
+  explicit GrayToRgbConverterF(bool decodeGamma) : ConverterF(3, decodeGamma) {}
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t) override {
+    float v = out(clampUnit(readF(src)));
+    for (int k = 0; k < 3; ++k) writeF(dst + k * dstStep, v);
+  }
+};
+
+void cmykToRgbFloats(const uint8_t* src, int32_t srcStep, float rgb[3]) {
+  float k = clampUnit(readF(src + 3 * srcStep));
+  for (int i = 0; i < 3; ++i) {
+    float v = clampUnit(readF(src + i * srcStep));
+    rgb[i] = v > 1 - k ? 0 : 1 - (k + v);
+  }
+}
+
+class CmykToRgbConverterF final : public ConverterF {
+ public:
+  explicit CmykToRgbConverterF(bool decodeGamma) : ConverterF(3, decodeGamma) {}
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
+    float rgb[3];
+    cmykToRgbFloats(src, srcStep, rgb);
+    for (int i = 0; i < 3; ++i) writeF(dst + i * dstStep, out(rgb[i]));
+  }
+};
+
+class RgbToGrayConverterF final : public ConverterF {
+ public:
+  explicit RgbToGrayConverterF(bool decodeGamma) : ConverterF(1, decodeGamma) {}
+  void convertPixel(uint8_t* dst, int32_t, const uint8_t* src, int32_t srcStep) override {
+    float c[3];
+    for (int i = 0; i < 3; ++i) {
+      c[i] = readF(src + i * srcStep);
+      if (m_decodeGamma) c[i] = powF(c[i], kGamma);
+    }
+    writeF(dst, clampUnit(0.3f * c[0] + 0.59f * c[1] + kBlueWeight * c[2]));
+  }
+};
+
+class CmykToGrayConverterF final : public ConverterF {
+ public:
+  explicit CmykToGrayConverterF(bool decodeGamma) : ConverterF(1, decodeGamma) {}
+  void convertPixel(uint8_t* dst, int32_t, const uint8_t* src, int32_t srcStep) override {
+    float rgb[3];
+    cmykToRgbFloats(src, srcStep, rgb);
+    if (m_decodeGamma) {
+      for (float& v : rgb) v = powF(v, kGamma);
+    }
+    writeF(dst, grayOfRgbFloats(rgb[0], rgb[1], rgb[2]));
+  }
+};
+
+class LabConverterF final : public ConverterF {
+ public:
+  LabConverterF(int32_t components, bool decodeGamma, const LabRange& range)
+      : ConverterF(components, decodeGamma), m_range(validLabRange(range)) {}
+  void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) override {
+    float a = (clampTo(readF(src + srcStep), m_range.aMin, m_range.aMax) - m_range.aMin) /
+                  (m_range.aMax - m_range.aMin) * 255 - 128;
+    float b = (clampTo(readF(src + 2 * srcStep), m_range.bMin, m_range.bMax) - m_range.bMin) /
+                  (m_range.bMax - m_range.bMin) * 255 - 128;
+    float rgb[3];
+    labToRgb(readF(src), a, b, rgb);
+    for (float& v : rgb) v = out(v);
+    if (m_components == 1) {
+      writeF(dst, grayOfRgbFloats(rgb[0], rgb[1], rgb[2]));
+    } else {
+      for (int i = 0; i < 3; ++i) writeF(dst + i * dstStep, rgb[i]);
+    }
+  }
+
+ private:
+  LabRange m_range;
+};
+
+template <typename T, typename... Args>
+ChannelConverter* build(TransientHeap& heap, Args&&... args) {
+  return new (heap.alloc(sizeof(T))) T(std::forward<Args>(args)...);
+}
+
+// Walks the pixels x0 .. x1-1 of one row of two views.
+template <typename F>
+void forRun(const RasterView& dst, const RasterView& src, int32_t x0, int32_t x1, F&& f) {
+  uint8_t* out = dst.data + dst.layout.firstOffset +
+                 static_cast<intptr_t>(dst.layout.pixelStep) * (int64_t{x0} - dst.rect.x0);
+  const uint8_t* in = src.data + src.layout.firstOffset +
+                      static_cast<intptr_t>(src.layout.pixelStep) * (int64_t{x0} - src.rect.x0);
+  for (int32_t x = x0; x < x1; ++x, out += dst.layout.pixelStep, in += src.layout.pixelStep) {
+    f(out, in);
+  }
+}
+
+}  // namespace
+
+int32_t familyComponents(int32_t family) {
+  switch (family) {
+    case kFamilyGray:
+      return 1;
+    case kFamilyRgb:
+    case kFamilyLab:
+      return 3;
+    case kFamilyCmyk:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+LabRange validLabRange(const LabRange& r) {
+  auto valid = [](float lo, float hi) { return std::isfinite(lo) && std::isfinite(hi) && lo < hi; };
+  return valid(r.aMin, r.aMax) && valid(r.bMin, r.bMax) ? r : kDefaultLabRange;
+}
+
+uint8_t gammaDecodeByte(uint8_t b) { return decodeTable()[b]; }
+
+uint8_t floatToByte(float v) {
+  if (!(v >= 0)) return 0;
+  if (v > 1) return 255;
+  return static_cast<uint8_t>(std::floor(255 * static_cast<double>(v) + 0.5));
+}
+
+void ChannelConverter::convertRun(const RasterView& dst, const RasterView& src, int32_t x0,
+                                  int32_t x1) {
+  forRun(dst, src, x0, x1, [&](uint8_t* out, const uint8_t* in) {
+    convertPixel(out, dst.layout.sampleStep, in, src.layout.sampleStep);
+  });
+}
+
+void ChannelConverter::convertRect(const RasterView& dst, const RasterView& src, const IntRect& rect) {
+  for (int32_t y = rect.y0; y < rect.y1; ++y) {
+    RasterView d = dst;
+    RasterView s = src;
+    d.data += static_cast<intptr_t>(int64_t{dst.layout.rowStride} * (int64_t{y} - dst.rect.y0));
+    s.data += static_cast<intptr_t>(int64_t{src.layout.rowStride} * (int64_t{y} - src.rect.y0));
+    convertRun(d, s, rect.x0, rect.x1);
+  }
+}
+
+void ChannelConverter::encodeGammaPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src,
+                                        int32_t srcStep) const {
+  for (int32_t k = 0; k < m_components; ++k) {
+    if (m_type == SampleType::kByte) {
+      dst[k * dstStep] = encodeTable()[src[k * srcStep]];
+    } else {
+      writeF(dst + k * dstStep, clampUnit(powF(readF(src + k * srcStep), kInverseGamma)));
+    }
+  }
+}
+
+void ChannelConverter::decodeGammaPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src,
+                                        int32_t srcStep) const {
+  for (int32_t k = 0; k < m_components; ++k) {
+    if (m_type == SampleType::kByte) {
+      dst[k * dstStep] = decodeTable()[src[k * srcStep]];
+    } else {
+      writeF(dst + k * dstStep, gammaF(readF(src + k * srcStep)));
+    }
+  }
+}
+
+void ChannelConverter::encodeGammaRun(const RasterView& dst, const RasterView& src, int32_t x0,
+                                      int32_t x1) const {
+  forRun(dst, src, x0, x1, [&](uint8_t* out, const uint8_t* in) {
+    encodeGammaPixel(out, dst.layout.sampleStep, in, src.layout.sampleStep);
+  });
+}
+
+void ChannelConverter::decodeGammaRun(const RasterView& dst, const RasterView& src, int32_t x0,
+                                      int32_t x1) const {
+  forRun(dst, src, x0, x1, [&](uint8_t* out, const uint8_t* in) {
+    decodeGammaPixel(out, dst.layout.sampleStep, in, src.layout.sampleStep);
+  });
+}
+
+ChannelConverter* createChannelConverter(TransientHeap& heap, SampleType type, int32_t source,
+                                         int32_t destination, bool decodeGamma,
+                                         const LabRange& range) {
+  const bool bytes = type == SampleType::kByte;
+  if (source == destination && familyComponents(source) != 0 && source != kFamilyLab) {
+    int32_t n = familyComponents(source);
+    return bytes ? build<IdentityConverter8>(heap, n, decodeGamma)
+                 : build<IdentityConverterF>(heap, n, decodeGamma);
+  }
+  if (destination == kFamilyRgb) {
+    switch (source) {
+      case kFamilyGray:
+        return bytes ? build<GrayToRgbConverter8>(heap, decodeGamma)
+                     : build<GrayToRgbConverterF>(heap, decodeGamma);
+      case kFamilyCmyk:
+        return bytes ? build<CmykToRgbConverter8>(heap, decodeGamma)
+                     : build<CmykToRgbConverterF>(heap, decodeGamma);
+      case kFamilyLab:
+        return bytes ? build<LabConverter8>(heap, heap, 3, decodeGamma)
+                     : build<LabConverterF>(heap, 3, decodeGamma, range);
+      default:
+        break;
+    }
+  } else if (destination == kFamilyGray) {
+    switch (source) {
+      case kFamilyRgb:
+        return bytes ? build<RgbToGrayConverter8>(heap, decodeGamma)
+                     : build<RgbToGrayConverterF>(heap, decodeGamma);
+      case kFamilyCmyk:
+        return bytes ? build<CmykToGrayConverter8>(heap, decodeGamma)
+                     : build<CmykToGrayConverterF>(heap, decodeGamma);
+      case kFamilyLab:
+        return bytes ? build<LabConverter8>(heap, heap, 1, decodeGamma)
+                     : build<LabConverterF>(heap, 1, decodeGamma, range);
+      default:
+        break;
+    }
+  }
+  raiseRuntimeError(kUnsupported);
+}
+
+}  // namespace quorrin::imaging

@@ -1,0 +1,121 @@
+#include "raster/clip_region.h"
+
+#include <algorithm>
+
+namespace quorrin::imaging {
+
+namespace {
+
+IntRect normalised(IntRect r) {
+  if (r.x0 >= r.x1 || r.y0 >= r.y1) r.y1 = r.y0;
+  return r;
+}
+
+}  // namespace
+
+ClipRegion::ClipRegion(TransientHeap& heap, const IntRect& bounds, bool rectangular)
+    : m_bounds(normalised(bounds)), m_rectangular(rectangular), m_rowStarts(heap), m_boundaries(heap) {}
+
+ClipRegion::ClipRegion(TransientHeap& heap, const IntRect& rect) : ClipRegion(heap, rect, true) {
+  if (!isEmpty()) {
+    m_boundaries.reserve(2);
+    m_boundaries.append(m_bounds.x0);
+    m_boundaries.append(m_bounds.x1);
+  }
+}
+
+void ClipRegion::appendBoundary(int32_t x) {
+  // Doubling keeps long regions linear; the vector's own growth is by 11.
+  if (m_boundaries.size() == m_boundaries.capacity()) {
+    m_boundaries.reserve(std::max<size_t>(16, m_boundaries.capacity() * 2));
+  }
+  m_boundaries.append(x);
+}
+
+ClipRegion ClipRegion::combine(TransientHeap& heap, Operation operation, const ClipRegion& a,
+                               const ClipRegion& b) {
+  const IntRect& ra = a.m_bounds;
+  const IntRect& rb = b.m_bounds;
+  IntRect r;
+  if (operation == kUnion) {
+    if (b.isEmpty()) {
+      r = ra;
+    } else if (a.isEmpty()) {
+      r = rb;
+    } else {
+      r = IntRect{std::min(ra.x0, rb.x0), std::min(ra.y0, rb.y0), std::max(ra.x1, rb.x1),
+                  std::max(ra.y1, rb.y1)};
+    }
+  } else {
+    r = IntRect::intersect(ra, rb);
+  }
+  bool rectangular = operation == kIntersection && a.m_rectangular && b.m_rectangular;
+  ClipRegion result(heap, r, rectangular);
+  if (result.isEmpty()) return result;
+  if (rectangular) {
+    result.m_boundaries.reserve(2);
+    result.m_boundaries.append(result.m_bounds.x0);
+    result.m_boundaries.append(result.m_bounds.x1);
+    return result;
+  }
+  const IntRect& out = result.m_bounds;
+  size_t rows = static_cast<size_t>(int64_t{out.y1} - out.y0);
+  result.m_rowStarts.reserve(rows + 1);
+  result.m_boundaries.reserve(std::min<size_t>((rows + 1) * 4, size_t{1} << 24));
+  ClipRowWalker wa(a);
+  ClipRowWalker wb(b);
+  wa.setRow(out.y0);
+  wb.setRow(out.y0);
+  for (int32_t y = out.y0; y < out.y1; ++y) {
+    result.m_rowStarts.append(static_cast<int32_t>(result.m_boundaries.size()));
+    int32_t x = out.x0;
+    bool state = false;
+    while (x < out.x1) {
+      ClipRowWalker::Probe pa = wa.query(x);
+      ClipRowWalker::Probe pb = wb.query(x);
+      int32_t next = std::min({out.x1, pa.next, pb.next});
+      bool combined = operation == kIntersection ? (pa.inside && pb.inside) : (pa.inside || pb.inside);
+      if (combined != state) {
+        result.appendBoundary(x);
+        state = combined;
+      }
+      x = next;
+    }
+    if (state) result.appendBoundary(out.x1);
+    wa.nextRow();
+    wb.nextRow();
+  }
+  result.m_rowStarts.append(static_cast<int32_t>(result.m_boundaries.size()));
+  return result;
+}
+
+void ClipRowWalker::setRow(int32_t y) {
+  const IntRect& r = m_region->bounds();
+  m_row = y;
+  m_rowIn = y >= r.y0 && y < r.y1;
+  m_cursor = nullptr;
+  m_lastX = INT32_MIN;
+}
+
+ClipRowWalker::Probe ClipRowWalker::query(int32_t x) {
+  const ClipRegion& r = *m_region;
+  if (!m_rowIn || x >= r.bounds().x1) return Probe{false, kNoBoundary};
+  if (r.isRectangular()) {
+    if (x < r.bounds().x0) return Probe{false, r.bounds().x0};
+    return Probe{true, r.bounds().x1};
+  }
+  if (x < m_lastX) m_cursor = nullptr;
+  m_lastX = x;
+  if (m_cursor == nullptr) {
+    m_cursor = r.rowBegin(m_row);
+    m_rowEnd = r.rowEnd(m_row);
+    m_inside = false;
+  }
+  while (m_cursor != m_rowEnd && *m_cursor <= x) {
+    m_inside = !m_inside;
+    ++m_cursor;
+  }
+  return Probe{m_inside, m_cursor != m_rowEnd ? *m_cursor : kNoBoundary};
+}
+
+}  // namespace quorrin::imaging

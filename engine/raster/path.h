@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/arena.h"
+#include "raster/matrix.h"
+
+namespace quorrin::imaging {
+
+// Kinds of path points. A cubic is three kCurve points (two controls, then the
+// end point) after its start point.
+enum PathPointKind : int32_t { kMoveTo = 0, kLineTo = 1, kCurve = 2, kClose = 3 };
+
+struct PathPoint {
+  float x;
+  float y;
+  int32_t kind;
+};
+static_assert(sizeof(PathPoint) == 12);
+
+// A path: a chunked list of typed points in the transient heap. Points never
+// move once appended. A closepath point carries the sub-path's start
+// (rectangles) or (0, 0) (the path writer): readers close to the start point
+// they saved at the moveto.
+class Path {
+ public:
+  static constexpr uint32_t kDefaultChunkPoints = 32;
+
+  explicit Path(TransientHeap& heap, uint32_t chunkPoints = kDefaultChunkPoints)
+      : m_points(heap, chunkPoints), m_heap(&heap) {}
+  // A new path in the same heap with copies of every point of `other`.
+  Path(const Path& other);
+  Path(Path&&) = default;
+  Path& operator=(const Path&) = delete;
+
+  // A new path (chunk size 10) holding the rectangle: move to (x, y), lines to
+  // (x, y + h), (x + w, y + h), (x + w, y) and a close carrying (x, y).
+  [[nodiscard]] static Path rectangle(TransientHeap& heap, float x, float y, float w, float h);
+
+  PathPoint* append(const PathPoint& point) { return m_points.push(point); }
+  PathPoint* append(float x, float y, int32_t kind) { return m_points.push(PathPoint{x, y, kind}); }
+
+  // Appends every point of this path, mapped by `m`, to `target`.
+  void transformInto(Path& target, const Matrix& m) const;
+
+  [[nodiscard]] int32_t count() const { return m_points.count(); }
+  [[nodiscard]] const PathPoint& at(int32_t i) const { return m_points.at(i); }
+  [[nodiscard]] const ChunkedList<PathPoint>& points() const { return m_points; }
+  [[nodiscard]] TransientHeap& heap() const { return *m_heap; }
+
+  template <typename F>
+  void forEach(F&& f) const {
+    m_points.forEach(f);
+  }
+
+ private:
+  ChunkedList<PathPoint> m_points;
+  TransientHeap* m_heap;
+};
+
+// Kinds of path-writer elements.
+enum PathElementKind : int32_t {
+  kElementEmpty = 0,
+  kElementMove = 1,
+  kElementLine = 2,
+  kElementCurve = 3,
+  kElementClose = 4
+};
+
+// One buffered element: up to three points.
+struct PathElement {
+  FloatPoint points[3];
+  int32_t kind;
+};
+
+// Buffers path elements one behind, so that a producer can amend the last
+// element before it reaches the path. Coordinates are scaled when flushed.
+class PathWriter {
+ public:
+  explicit PathWriter(Path& target, float scale = 1) : m_path(&target), m_scale(scale) {}
+  PathWriter(const PathWriter&) = delete;
+  PathWriter& operator=(const PathWriter&) = delete;
+
+  // The element waiting to be written; the producer fills it.
+  [[nodiscard]] PathElement& pending() { return *m_pending; }
+  [[nodiscard]] PathElement& other() { return *m_other; }
+  [[nodiscard]] Path& path() const { return *m_path; }
+
+  // Writes the pending element to the path (a closepath as (0, 0)), scaled
+  // when the scale is not exactly 1; empties it and swaps the two slots.
+  void flushPending();
+
+ private:
+  Path* m_path;
+  float m_scale;
+  PathElement m_slots[2]{};
+  PathElement* m_pending = &m_slots[0];
+  PathElement* m_other = &m_slots[1];
+};
+
+// A line (2 points) or cubic (4 points: start, two controls, end), of which the
+// parameter range t0..t1 is in use.
+struct Segment {
+  const FloatPoint* points;
+  float t0;
+  float t1;
+  uint8_t pointCount;
+  uint8_t vertexFlags;
+};
+
+// The point of a cubic at t (Horner form); t = 0 and t = 1 give the end points
+// exactly.
+[[nodiscard]] FloatPoint cubicPointAt(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3,
+                                      float t);
+// The point of a segment at t: a cubic for 4 points, otherwise a line.
+[[nodiscard]] FloatPoint segmentPointAt(const Segment& segment, float t);
+// Control points of the part t0..t1 of a cubic.
+void cubicSubrange(const FloatPoint p[4], float t0, float t1, FloatPoint out[4]);
+
+}  // namespace quorrin::imaging
