@@ -12,9 +12,9 @@ struct Record16 {
   int32_t v[4];
 };
 
-using ArenaTest = RasterTest;
+using RasterArenaTest = RasterTest;
 
-TEST_F(ArenaTest, FullChunkAlreadyHasTheNextOne) {
+TEST_F(RasterArenaTest, FullChunkAlreadyHasTheNextOne) {
   ChunkedList<int32_t> list(heap, 10);
   for (int32_t i = 0; i < 10; ++i) list.push(i);
   auto* first = list.firstChunk();
@@ -25,7 +25,7 @@ TEST_F(ArenaTest, FullChunkAlreadyHasTheNextOne) {
   EXPECT_EQ(list.count(), 10);
 }
 
-TEST_F(ArenaTest, AtChecksTheWrittenElements) {
+TEST_F(RasterArenaTest, AtChecksTheWrittenElements) {
   ChunkedList<Record16> list(heap, 4);
   for (int32_t i = 0; i < 8; ++i) list.push(Record16{{i, i, i, i}});
   EXPECT_EQ(list.at(7).v[0], 7);  // last slot of a full chunk
@@ -34,7 +34,7 @@ TEST_F(ArenaTest, AtChecksTheWrittenElements) {
   EXPECT_EQ(raisedCode([&] { (void)list.at(-1); }), kMalformedData);
 }
 
-TEST_F(ArenaTest, ElementsKeepTheirAddressesAndOrder) {
+TEST_F(RasterArenaTest, ElementsKeepTheirAddressesAndOrder) {
   ChunkedList<int32_t> list(heap, 3);
   int32_t* firstAddress = list.push(100);
   for (int32_t i = 1; i < 50; ++i) list.push(100 + i);
@@ -48,7 +48,7 @@ TEST_F(ArenaTest, ElementsKeepTheirAddressesAndOrder) {
   EXPECT_EQ(*c.advanced(-7).slot, 103);
 }
 
-TEST_F(ArenaTest, ChunkSizesThatDoNotFit32BitsRaiseBeforeAllocating) {
+TEST_F(RasterArenaTest, ChunkSizesThatDoNotFit32BitsRaiseBeforeAllocating) {
   uint32_t before = heap.totalBytes();
   EXPECT_EQ(raisedCode([&] { ChunkedList<int32_t> list(heap, 1u << 30); }), kMalformedData);
   EXPECT_EQ(raisedCode([&] { ChunkedList<Record16> list(heap, 1u << 28); }), kMalformedData);
@@ -57,7 +57,7 @@ TEST_F(ArenaTest, ChunkSizesThatDoNotFit32BitsRaiseBeforeAllocating) {
   EXPECT_EQ(heap.totalBytes(), before);
 }
 
-TEST_F(ArenaTest, VectorGrowsByElevenAndKeepsOrder) {
+TEST_F(RasterArenaTest, VectorGrowsByElevenAndKeepsOrder) {
   ArenaVector<int32_t> v(heap);
   v.reserve(1);
   v.append(7);
@@ -71,12 +71,12 @@ TEST_F(ArenaTest, VectorGrowsByElevenAndKeepsOrder) {
   EXPECT_EQ(v.back(), 99);
 }
 
-TEST_F(ArenaTest, VectorReservationOverflowRaises) {
+TEST_F(RasterArenaTest, VectorReservationOverflowRaises) {
   ArenaVector<Record16> v(heap);
   EXPECT_EQ(raisedCode([&] { v.reserve(size_t{1} << 28); }), kMalformedData);
 }
 
-TEST_F(ArenaTest, CheckedProductRefusesWrapAround) {
+TEST_F(RasterArenaTest, CheckedProductRefusesWrapAround) {
   EXPECT_EQ(checkedProduct(65536, 65535, 0xffffffffu, 1), 65536u * 65535u);
   EXPECT_EQ(raisedCode([] { (void)checkedProduct(65536, 65536, 0xffffffffu, 1); }), kLimitExceeded);
   EXPECT_EQ(raisedCode([] { (void)checkedProduct(uint64_t{1} << 40, 0, 0xffffffffu, 1); }),

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "raster/matrix.h"
+#include "raster/path.h"
+#include "raster_test_support.h"
+
+namespace quorrin::imaging {
+namespace {
+
+struct InverseCase {
+  const char* name;
+  Matrix m;
+  int result;
+  Matrix inverse;
+};
+
+TEST(RasterMatrixTest, InverseAndSingularCases) {
+  const Matrix untouched{7, 7, 7, 7, 7, 7};
+  const InverseCase cases[] = {
+      {"identity", Matrix{}, 1, Matrix{}},
+      {"scale and move", {2, 0, 0, 2, 10, 20}, 1, {0.5f, 0, 0, 0.5f, -5, -10}},
+      {"tiny terms", {1e-30f, 0, 0, 1e-30f, 0, 0}, 0, untouched},
+      {"all terms below 2^-23", {1e-8f, 0, 0, 1e-8f, 3, 4}, 0, untouched},
+      {"small but invertible", {1e-3f, 0, 0, 1e-3f, 0, 0}, 1, {1000, 0, 0, 1000, 0, 0}},
+      {"zero determinant", {1, 2, 2, 4, 0, 0}, 0, untouched},
+      {"quarter turn", {0, 1, -1, 0, 0, 0}, 1, {0, -1, 1, 0, 0, 0}},
+  };
+  for (const InverseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Matrix out = untouched;
+    EXPECT_EQ(invertMatrix(out, c.m), c.result);
+    EXPECT_NEAR(out.a, c.inverse.a, 1e-3);
+    EXPECT_NEAR(out.b, c.inverse.b, 1e-6);
+    EXPECT_NEAR(out.c, c.inverse.c, 1e-6);
+    EXPECT_NEAR(out.d, c.inverse.d, 1e-3);
+    EXPECT_NEAR(out.e, c.inverse.e, 1e-5);
+    EXPECT_NEAR(out.f, c.inverse.f, 1e-5);
+  }
+}
+
+TEST(RasterMatrixTest, ConcatAppliesTheFirstMatrixFirst) {
+  Matrix scale{2, 0, 0, 3, 0, 0};
+  Matrix move{1, 0, 0, 1, 5, 7};
+  Matrix out;
+  concatMatrix(out, scale, move);
+  FloatPoint p = transformPoint(out, {1, 1});
+  EXPECT_EQ(p, (FloatPoint{7, 10}));
+  concatMatrix(out, move, scale);
+  EXPECT_EQ(transformPoint(out, {1, 1}), (FloatPoint{12, 24}));
+  Matrix inverse;
+  ASSERT_EQ(invertMatrix(inverse, out), 1);
+  Matrix product;
+  concatMatrix(product, out, inverse);
+  EXPECT_NEAR(product.a, 1, 1e-6);
+  EXPECT_NEAR(product.e, 0, 1e-5);
+}
+
+TEST(RasterMatrixTest, TransformRectBoundsTheCorners) {
+  FloatRect out{};
+  transformRect(out, FloatRect{0, 0, 10, 20}, Matrix{0, 1, -1, 0, 100, 0});
+  EXPECT_EQ(out.x0, 80);
+  EXPECT_EQ(out.x1, 100);
+  EXPECT_EQ(out.y0, 0);
+  EXPECT_EQ(out.y1, 10);
+}
+
+TEST(RasterMatrixTest, ScaleFactors) {
+  struct Case {
+    Matrix m;
+    float major;
+    float minor;
+  };
+  const Case cases[] = {
+      {{0, 1, -1, 0, 0, 0}, 1, 1},  // quarter turn: general formula
+      {{3, 0, 0, -4, 0, 0}, 4, 3},
+      {{2, 0, 0, 2, 9, 9}, 2, 2},
+      {{1, 0, 1, 1, 0, 0}, 1.618034f, 0.618034f},  // shear
+      {{0.6f, 0.8f, -1.6f, 1.2f, 0, 0}, 2, 1},      // rotation with scale
+  };
+  for (const Case& c : cases) {
+    float major = 0;
+    float minor = 0;
+    matrixScaleFactors(c.m, major, minor);
+    EXPECT_NEAR(major, c.major, 1e-5);
+    EXPECT_NEAR(minor, c.minor, 1e-5);
+  }
+}
+
+TEST(RasterSegmentTest, PointsAtParameters) {
+  const FloatPoint cubic[4] = {{0.1f, 0.3f}, {1, 2}, {3, 2}, {4.7f, 0.9f}};
+  Segment s{cubic, 0, 1, 4, 0};
+  EXPECT_EQ(segmentPointAt(s, 1), cubic[3]);  // bit for bit
+  EXPECT_EQ(segmentPointAt(s, 0), cubic[0]);
+  FloatPoint mid = segmentPointAt(s, 0.5f);
+  EXPECT_NEAR(mid.x, 0.125 * 0.1 + 0.375 * 1 + 0.375 * 3 + 0.125 * 4.7, 1e-5);
+  EXPECT_NEAR(mid.y, 0.125 * 0.3 + 0.375 * 2 + 0.375 * 2 + 0.125 * 0.9, 1e-5);
+  const FloatPoint line[2] = {{0, 0}, {10, -4}};
+  Segment l{line, 0, 1, 2, 0};
+  EXPECT_EQ(segmentPointAt(l, 0.25f), (FloatPoint{2.5f, -1}));
+  // A sub-range's controls reproduce the curve.
+  FloatPoint part[4];
+  cubicSubrange(cubic, 0.25f, 0.75f, part);
+  for (float t : {0.0f, 0.3f, 0.5f, 1.0f}) {
+    FloatPoint a = cubicPointAt(part[0], part[1], part[2], part[3], t);
+    FloatPoint b = cubicPointAt(cubic[0], cubic[1], cubic[2], cubic[3], 0.25f + 0.5f * t);
+    EXPECT_NEAR(a.x, b.x, 1e-5);
+    EXPECT_NEAR(a.y, b.y, 1e-5);
+  }
+}
+
+using RasterPathTest = RasterTest;
+
+TEST_F(RasterPathTest, RectangleAndChunks) {
+  Path rect = Path::rectangle(heap, 1, 2, 3, 4);
+  ASSERT_EQ(rect.count(), 5);
+  const PathPoint want[] = {{1, 2, kMoveTo}, {1, 6, kLineTo}, {4, 6, kLineTo}, {4, 2, kLineTo}, {1, 2, kClose}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(rect.at(i).x, want[i].x);
+    EXPECT_EQ(rect.at(i).y, want[i].y);
+    EXPECT_EQ(rect.at(i).kind, want[i].kind);
+  }
+  Path many(heap, 4);
+  for (int i = 0; i < 30; ++i) many.append(static_cast<float>(i), 0, kLineTo);
+  EXPECT_EQ(many.count(), 30);
+  Path copy(many);
+  EXPECT_EQ(copy.count(), 30);
+  EXPECT_EQ(copy.at(29).x, 29);
+  Path moved(heap);
+  many.transformInto(moved, Matrix{1, 0, 0, 1, 0.5f, 1});
+  EXPECT_EQ(moved.at(3).x, 3.5f);
+  EXPECT_EQ(moved.at(3).y, 1);
+}
+
+TEST_F(RasterPathTest, WriterHoldsOneElementBackAndScales) {
+  Path path(heap);
+  PathWriter writer(path, 2);
+  writer.pending() = PathElement{{{1, 1}}, kElementMove};
+  writer.flushPending();
+  writer.pending() = PathElement{{{2, 3}, {4, 5}, {6, 7}}, kElementCurve};
+  writer.other().points[0] = FloatPoint{9, 9};  // the written slot is reusable
+  writer.flushPending();
+  writer.pending() = PathElement{{{5, 5}}, kElementClose};
+  writer.flushPending();
+  writer.flushPending();  // an empty slot writes nothing
+  ASSERT_EQ(path.count(), 5);
+  EXPECT_EQ(path.at(0).x, 2);
+  EXPECT_EQ(path.at(1).kind, kCurve);
+  EXPECT_EQ(path.at(3).y, 14);
+  EXPECT_EQ(path.at(4).kind, kClose);
+  EXPECT_EQ(path.at(4).x, 0);
+}
+
+}  // namespace
+}  // namespace quorrin::imaging
