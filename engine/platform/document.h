@@ -133,8 +133,14 @@ class Document : public dp::Interface {
   [[nodiscard]] virtual Location* getLocationFromPagePosition(double position) = 0;
   [[nodiscard]] virtual dp::String getPageName(double position) = 0;
   [[nodiscard]] virtual double getPagePosition(const dp::String& pageName) = 0;
-  virtual void setSubdocumentOffset(int offset, dp::Interface* object) = 0;
-  virtual void setSubdocumentResource(const dp::String& url) = 0;
+  // Where a chapter's pages stand in the whole publication: the page
+  // numbers it reports are offset by firstPageOffset, and pageCount is its
+  // count when it has no page map. Documents without page numbering of
+  // their own ignore it.
+  virtual void setPageNumbering(int /*firstPageOffset*/, int /*pageCount*/) {}
+  // Names the publication's page-map resource for the document's page
+  // labels (an empty URL clears it). Documents without page maps ignore it.
+  virtual void setPageMapURL(const dp::String& /*url*/) {}
   [[nodiscard]] virtual ContentIterator* getContentIterator(int variety, Location* start) = 0;
   // A new renderer reporting to the client, owned by the caller; null when
   // the kind refuses one more.

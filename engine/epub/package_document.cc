@@ -1,0 +1,423 @@
+#include "epub/package_document.h"
+
+#include <cmath>
+#include <utility>
+
+#include "epub/chapter_client.h"
+#include "epub/font_deobfuscation.h"
+#include "epub/ncx_toc_item.h"
+#include "epub/package_location.h"
+#include "epub/package_xml_internal.h"
+#include "epub/stream_collector.h"
+#include "epub/zip_entry_stream.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "platform/data_url_stream.h"
+#include "platform/document_provider_registry.h"
+#include "platform/metadata.h"
+#include "platform/stream.h"
+
+namespace package {
+
+namespace {
+
+constexpr char kDefaultContentType[] = "application/octet-stream";
+
+std::string textOf(const dp::String& text) {
+  return text.isNull() ? std::string() : std::string(text.data(), text.length());
+}
+
+dp::String platformString(const std::string& text) {
+  return dp::String::fromBytes(text.data(), text.size());
+}
+
+uft::Value urlValue(const std::string& text) {
+  return uft::URL::parse(uft::String::fromBytes(text.data(), text.size()));
+}
+
+// The text before any "#".
+std::string withoutFragment(const std::string& url, std::string* fragment) {
+  size_t hash = url.find('#');
+  if (fragment != nullptr) *fragment = hash == std::string::npos ? "" : url.substr(hash + 1);
+  return hash == std::string::npos ? url : url.substr(0, hash);
+}
+
+}  // namespace
+
+// One spine item's subdocument, opened on first need.
+struct PackageDocument::Chapter {
+  std::unique_ptr<ChapterClient> client;
+  dpdoc::Document* document = nullptr;
+  uft::Value errorList;  // the wrapper of its list in the group
+  bool opened = false;
+  int pageOffset = -1;
+  int pageCount = -1;
+};
+
+PackageDocument::PackageDocument(dpdoc::DocumentClient* client)
+    : m_client(client), m_errors(new ErrorListGroup()) {
+  m_errors->addRef();
+}
+
+PackageDocument::~PackageDocument() {
+  m_collector.reset();
+  for (Chapter& chapter : m_chapters) {
+    if (chapter.document == nullptr) continue;
+    // Keep the chapter's strings after its list goes.
+    m_errors->copyList(chapter.errorList);
+    chapter.document->release();
+  }
+  m_chapters.clear();
+  m_errors->release();
+}
+
+void PackageDocument::release() { delete this; }
+
+void PackageDocument::reportError(const std::string& error) {
+  dp::String text = platformString(error);
+  m_errors->addError(text);
+  m_client->reportDocumentError(text);
+}
+
+void PackageDocument::setURL(const dp::String& url) {
+  if (!m_url.empty() || m_collector != nullptr) {
+    reportError("E_PKG_URL_ALREADY_SET " + textOf(url));
+    return;
+  }
+  m_url = textOf(url);
+  m_base = m_url + "/";
+  dpio::Stream* stream = m_client->getResourceStream(url, 0);
+  if (stream == nullptr) {
+    packageRead(dp::Data(), "E_PKG_NO_STREAM");
+    return;
+  }
+  m_collector = std::make_unique<StreamCollector>(
+      [this](const dp::Data& bytes, const std::string& error) { packageRead(bytes, error); });
+  m_collector->start(stream);
+}
+
+void PackageDocument::packageRead(const dp::Data& bytes, const std::string& error) {
+  std::string failure = error;
+  std::vector<std::string> problems;
+  if (failure.empty()) {
+    m_archive = zip::Archive::open(bytes, &failure, &problems);
+  }
+  if (m_archive != nullptr) {
+    m_publication = Publication::read(m_archive, m_url, &problems);
+  }
+  for (const std::string& problem : problems) reportError(problem);
+  if (!failure.empty()) reportError(failure);
+  if (m_publication == nullptr) {
+    reportError("F_PKG_DOC_OPEN_FAILED " + m_url);
+    m_client->reportLoadingState(dpdoc::kLoadingFailed, 0);
+    return;
+  }
+  if (!m_publication->uniqueIdentifier().empty()) {
+    m_fontKey = deobfuscationKey(m_publication->uniqueIdentifier());
+  }
+  m_chapters.resize(m_publication->spine().size());
+  std::string direction = textOf(getMetadata(dp::String("page-progression-direction"), 0));
+  m_direction = direction == "rtl" ? 2 : direction == "ltr" ? 1 : 0;
+  m_client->reportLoadingState(dpdoc::kLoadingDone, 0);
+}
+
+dp::String PackageDocument::getMetadata(const dp::String& name, int index) {
+  if (!isLoaded() || name.isNull() || index < 0) return dp::String();
+  return meta::Metadata::getEntryValue(m_publication->metadata(), name,
+                                       static_cast<uint32_t>(index));
+}
+
+dpdoc::TOCItem* PackageDocument::getTOCRoot() {
+  if (!isLoaded()) return nullptr;
+  return NCXTOCItem::create(this, m_publication->ncxNavMap(), m_publication->ncx());
+}
+
+int PackageDocument::chapterCount() const { return static_cast<int>(m_chapters.size()); }
+
+std::string PackageDocument::chapterURL(int index) const {
+  const ManifestItem& item = m_publication->manifest()[m_publication->spine()[index].manifestIndex];
+  uft::Value path = uft::String::fromBytes(item.path.data(), item.path.size());
+  return m_base + stringOf(uft::URL::percentEncode(path, false));
+}
+
+dpdoc::Document* PackageDocument::chapter(int index) {
+  if (index < 0 || index >= chapterCount()) return nullptr;
+  Chapter& chapter = m_chapters[index];
+  if (chapter.opened) return chapter.document;
+  chapter.opened = true;
+  const ManifestItem& item = m_publication->manifest()[m_publication->spine()[index].manifestIndex];
+  std::string url = chapterURL(index);
+  chapter.client = std::make_unique<ChapterClient>(this);
+  chapter.document = dpdoc::createDocument(chapter.client.get(), platformString(item.mediaType));
+  if (chapter.document == nullptr) {
+    reportError("E_PKG_ERROR_IN_SUBDOC " + url + " getDocument");
+    return nullptr;
+  }
+  dp::ErrorList* list = chapter.document->getErrorList();
+  chapter.errorList = m_errors->addList(list);
+  if (list != nullptr) list->release();
+  if (!m_publication->pageMapPath().empty()) {
+    uft::Value path = uft::String::fromBytes(m_publication->pageMapPath().data(),
+                                             m_publication->pageMapPath().size());
+    chapter.document->setPageMapURL(
+        platformString(m_base + stringOf(uft::URL::percentEncode(path, false))));
+  }
+  chapter.document->setURL(platformString(url));
+  return chapter.document;
+}
+
+void PackageDocument::updatePageOffsets() {
+  int offset = 0;
+  for (int i = 0; i < chapterCount(); ++i) {
+    dpdoc::Document* document = chapter(i);
+    double pages = document != nullptr ? document->getPageCount() : 0;
+    int count = std::isfinite(pages) && pages > 0 && pages < 1e9 ? static_cast<int>(pages) : 0;
+    Chapter& entry = m_chapters[i];
+    if (document != nullptr && (entry.pageOffset != offset || entry.pageCount != count)) {
+      document->setPageNumbering(offset, count);
+    }
+    entry.pageOffset = offset;
+    entry.pageCount = count;
+    offset = offset + count > 1000000000 ? offset : offset + count;
+  }
+  m_pageCount = offset;
+}
+
+double PackageDocument::chapterPageOffset(int index) {
+  updatePageOffsets();
+  return index >= 0 && index < chapterCount() ? m_chapters[index].pageOffset : 0;
+}
+
+double PackageDocument::getPageCount() {
+  if (!isLoaded()) return 0;
+  updatePageOffsets();
+  return m_pageCount;
+}
+
+PackageLocation* PackageDocument::makeLocation(int index, dpdoc::Location* sub) {
+  auto* location = new PackageLocation(this, index, sub);
+  location->addRef();
+  return location;
+}
+
+dpdoc::Location* PackageDocument::getBeginning() {
+  if (!isLoaded() || chapterCount() == 0) return nullptr;
+  dpdoc::Document* first = chapter(0);
+  return makeLocation(0, first != nullptr ? first->getBeginning() : nullptr);
+}
+
+dpdoc::Location* PackageDocument::getEnd() {
+  if (!isLoaded() || chapterCount() == 0) return nullptr;
+  int last = chapterCount() - 1;
+  dpdoc::Document* document = chapter(last);
+  return makeLocation(last, document != nullptr ? document->getEnd() : nullptr);
+}
+
+int PackageDocument::spineIndexOfURL(const std::string& url, std::string* fragment) const {
+  // Relative references are read against the package document.
+  uft::Value base = urlValue(m_base + stringOf(uft::URL::percentEncode(
+                                          uft::String::fromBytes(m_publication->packagePath().data(),
+                                                                 m_publication->packagePath().size()),
+                                          false)));
+  uft::Value resolved = uft::URL::resolve(base, urlValue(url));
+  std::string text = withoutFragment(stringOf(uft::URL::toString(resolved)), nullptr);
+  *fragment = stringOf(uft::URL::fragment(resolved));
+  if (text.compare(0, m_base.size(), m_base) != 0) return -1;
+  std::string path = stringOf(uft::URL::percentDecode(
+      uft::String::fromBytes(text.data() + m_base.size(), text.size() - m_base.size())));
+  const auto& spine = m_publication->spine();
+  for (size_t i = 0; i < spine.size(); ++i) {
+    if (m_publication->manifest()[spine[i].manifestIndex].path == path) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+dpdoc::Location* PackageDocument::getLocationFromBookmark(const dp::String& bookmark) {
+  if (!isLoaded() || bookmark.isNull()) return nullptr;
+  std::string text = textOf(bookmark);
+  int index = -1;
+  std::string rest;
+  std::string fragment;
+  if (PackageLocation::parseBookmark(text, &index, &rest)) {
+    if (index >= chapterCount()) return nullptr;
+  } else {
+    index = spineIndexOfURL(text, &fragment);
+    if (index < 0) return nullptr;
+    if (!fragment.empty()) {
+      uft::Value encoded = uft::URL::percentEncode(
+          uft::String::fromBytes(fragment.data(), fragment.size()), false);
+      rest = "#" + stringOf(encoded);
+    }
+  }
+  dpdoc::Document* document = chapter(index);
+  dpdoc::Location* sub = nullptr;
+  if (document != nullptr) {
+    if (!rest.empty()) sub = document->getLocationFromBookmark(platformString(rest));
+    if (sub == nullptr) sub = document->getBeginning();
+  }
+  return makeLocation(index, sub);
+}
+
+bool PackageDocument::resolve(dpdoc::Location* location, bool atEnd, int* index,
+                              dpdoc::Location** sub) {
+  auto* own = dynamic_cast<PackageLocation*>(location);
+  if (own != nullptr && own->document() == this) {
+    *index = own->index();
+    *sub = own->sub();
+    if (*sub != nullptr) (*sub)->addRef();
+    return true;
+  }
+  if (location != nullptr || chapterCount() == 0) return false;
+  *index = atEnd ? chapterCount() - 1 : 0;
+  dpdoc::Document* document = chapter(*index);
+  *sub = document == nullptr ? nullptr : atEnd ? document->getEnd() : document->getBeginning();
+  return true;
+}
+
+bool PackageDocument::findText(dpdoc::Location* start, dpdoc::Location* end, int flags,
+                               const dp::String& text, dpdoc::Range* found) {
+  int first = 0, last = 0;
+  dpdoc::Location* from = nullptr;
+  dpdoc::Location* to = nullptr;
+  if (!isLoaded() || !resolve(start, false, &first, &from)) return false;
+  if (!resolve(end, true, &last, &to)) {
+    if (from != nullptr) from->release();
+    return false;
+  }
+  bool hit = false;
+  for (int i = first; i <= last && !hit; ++i) {
+    dpdoc::Document* document = chapter(i);
+    if (document == nullptr) continue;
+    dpdoc::Location* a = i == first ? from : document->getBeginning();
+    dpdoc::Location* b = i == last ? to : document->getEnd();
+    dpdoc::Range range;
+    if (document->findText(a, b, flags, text, &range)) {
+      found->beginning = makeLocation(i, range.beginning);
+      found->end = makeLocation(i, range.end);
+      hit = true;
+    }
+    if (i != first && a != nullptr) a->release();
+    if (i != last && b != nullptr) b->release();
+  }
+  if (from != nullptr) from->release();
+  if (to != nullptr) to->release();
+  return hit;
+}
+
+dp::String PackageDocument::getText(dpdoc::Location* start, dpdoc::Location* end) {
+  int first = 0, last = 0;
+  dpdoc::Location* from = nullptr;
+  dpdoc::Location* to = nullptr;
+  if (!isLoaded() || !resolve(start, false, &first, &from)) return dp::String();
+  if (!resolve(end, true, &last, &to)) {
+    if (from != nullptr) from->release();
+    return dp::String();
+  }
+  std::string text;
+  for (int i = first; i <= last; ++i) {
+    dpdoc::Document* document = chapter(i);
+    if (document == nullptr) continue;
+    dpdoc::Location* a = i == first ? from : document->getBeginning();
+    dpdoc::Location* b = i == last ? to : document->getEnd();
+    text += textOf(document->getText(a, b));
+    if (i != first && a != nullptr) a->release();
+    if (i != last && b != nullptr) b->release();
+  }
+  if (from != nullptr) from->release();
+  if (to != nullptr) to->release();
+  return platformString(text);
+}
+
+dpdoc::Location* PackageDocument::getLocationFromPagePosition(double position) {
+  if (!isLoaded()) return nullptr;
+  updatePageOffsets();
+  if (!(position >= 0 && position < m_pageCount)) {
+    reportError("W_PKG_POSITION_INVALID " + m_url);
+    return nullptr;
+  }
+  for (int i = 0; i < chapterCount(); ++i) {
+    const Chapter& entry = m_chapters[i];
+    if (position < entry.pageOffset + entry.pageCount) {
+      return makeLocation(i, entry.document->getLocationFromPagePosition(position - entry.pageOffset));
+    }
+  }
+  return nullptr;
+}
+
+dp::String PackageDocument::getPageName(double position) {
+  if (!isLoaded()) return dp::String();
+  updatePageOffsets();
+  for (int i = 0; i < chapterCount(); ++i) {
+    const Chapter& entry = m_chapters[i];
+    if (position >= entry.pageOffset && position < entry.pageOffset + entry.pageCount) {
+      return entry.document->getPageName(position - entry.pageOffset);
+    }
+  }
+  return dp::String();
+}
+
+double PackageDocument::getPagePosition(const dp::String& pageName) {
+  if (!isLoaded()) return -1;
+  updatePageOffsets();
+  for (int i = 0; i < chapterCount(); ++i) {
+    const Chapter& entry = m_chapters[i];
+    if (entry.document == nullptr || entry.pageCount == 0) continue;
+    double position = entry.document->getPagePosition(pageName);
+    if (position >= 0) return entry.pageOffset + position;
+  }
+  return -1;
+}
+
+dpdoc::ContentIterator* PackageDocument::getContentIterator(int variety, dpdoc::Location* start) {
+  int index = 0;
+  dpdoc::Location* from = nullptr;
+  if (!isLoaded() || variety != 1 || !resolve(start, false, &index, &from)) return nullptr;
+  auto* iterator = new PackageContentIterator(this, index, from);
+  if (from != nullptr) from->release();
+  return iterator;
+}
+
+dpdoc::Renderer* PackageDocument::createRenderer(dpdoc::RendererClient* /*client*/) {
+  return nullptr;
+}
+
+dp::ErrorList* PackageDocument::getErrorList() {
+  m_errors->addRef();
+  return m_errors;
+}
+
+dpio::Stream* PackageDocument::openResource(const dp::String& url) {
+  std::string text = textOf(url);
+  if (text.compare(0, 5, "data:") == 0) return dpio::openDataUrlStream(url, nullptr, nullptr);
+  if (isLoaded() && text.compare(0, m_base.size(), m_base) == 0) {
+    std::string rest = withoutFragment(text.substr(m_base.size()), nullptr);
+    rest = rest.substr(0, rest.find('?'));
+    std::string path = stringOf(uft::URL::percentDecode(
+        uft::String::fromBytes(rest.data(), rest.size())));
+    const zip::Entry* entry = m_archive->find(path);
+    if (entry == nullptr) {
+      reportError("E_PKG_MISSING_FILE " + m_url + " " + path);
+      return nullptr;
+    }
+    const ManifestItem* item = m_publication->itemAtPath(path);
+    std::string type = item != nullptr && !item->mediaType.empty() ? item->mediaType
+                                                                  : kDefaultContentType;
+    std::vector<uint8_t> key;
+    if (m_publication->isObfuscated(path)) key = m_fontKey;
+    return new zip::EntryStream(m_archive, entry, platformString(type), std::move(key));
+  }
+  // A URL of the package's own place that is not inside the package (a
+  // reference that climbed out of it) is refused; other places are the
+  // host's to open.
+  uft::Value own = urlValue(m_url);
+  uft::Value asked = urlValue(text);
+  if (stringOf(uft::URL::scheme(own).toStringKeepNull()) ==
+          stringOf(uft::URL::scheme(asked).toStringKeepNull()) &&
+      stringOf(uft::URL::authority(own)) == stringOf(uft::URL::authority(asked))) {
+    reportError("E_PKG_OUTSIDE_PACKAGE " + m_url + " " + text);
+    return nullptr;
+  }
+  return m_client->getResourceStream(url, 0);
+}
+
+}  // namespace package

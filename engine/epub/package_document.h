@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "epub/publication.h"
+#include "epub/zip_archive.h"
+#include "foundation/value.h"
+#include "platform/document.h"
+#include "platform/error_list.h"
+
+namespace dpio {
+class Stream;
+}
+
+namespace package {
+
+class ChapterClient;
+class PackageLocation;
+class StreamCollector;
+
+// The document of an EPUB package: it reads the zip container through the
+// client, then its package files, and opens one subdocument (a chapter) per
+// spine item, on first need, through the document-provider registry with
+// the item's media type. Chapters read their resources from the package
+// through a client of their own, which answers "dpdoc::Document_topLevel"
+// with this document. Page positions count the chapters' pages one after
+// the other (each chapter is told its first-page offset and page count).
+// Locations are a spine index plus the chapter's own location; their
+// bookmarks read "#epubcfi(/6/N!)" followed by the chapter's bookmark.
+// Problems go to the client and to the document's error list, which also
+// shows the lists of the chapters. Nothing here throws.
+class PackageDocument final : public dpdoc::Document {
+ public:
+  explicit PackageDocument(dpdoc::DocumentClient* client);
+  PackageDocument(const PackageDocument&) = delete;
+  PackageDocument& operator=(const PackageDocument&) = delete;
+
+  void release() override;
+  [[nodiscard]] int interfaceVersion() override { return 1; }
+  [[nodiscard]] int getCapabilities() override { return 0; }
+  void setURL(const dp::String& url) override;
+  [[nodiscard]] dp::String getMetadata(const dp::String& name, int index) override;
+  // The NCX's navMap as an NCXTOCItem, or null when the package has no NCX.
+  [[nodiscard]] dpdoc::TOCItem* getTOCRoot() override;
+  [[nodiscard]] dpdoc::Location* getBeginning() override;
+  [[nodiscard]] dpdoc::Location* getEnd() override;
+  // Takes a bookmark of this kind ("#epubcfi(/6/N!)..."), or the URL of a
+  // resource of the package ("text/ch1.xhtml#frag", relative to the package
+  // document, or resolved), which designates that spine item at the
+  // fragment (at its beginning without one, or when the chapter does not
+  // know the fragment).
+  [[nodiscard]] dpdoc::Location* getLocationFromBookmark(const dp::String& bookmark) override;
+  bool findText(dpdoc::Location* start, dpdoc::Location* end, int flags, const dp::String& text,
+                dpdoc::Range* found) override;
+  [[nodiscard]] dp::String getText(dpdoc::Location* start, dpdoc::Location* end) override;
+  [[nodiscard]] double getPageCount() override;
+  [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
+  [[nodiscard]] dp::String getPageName(double position) override;
+  [[nodiscard]] double getPagePosition(const dp::String& pageName) override;
+  [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int variety,
+                                                           dpdoc::Location* start) override;
+  // Null: pages of the chapters are painted by their own renderers.
+  [[nodiscard]] dpdoc::Renderer* createRenderer(dpdoc::RendererClient* client) override;
+  [[nodiscard]] dp::ErrorList* getErrorList() override;
+  void setDocumentPassword(const dp::String& /*password*/) override {}
+  [[nodiscard]] int getPageProgressionDirection() override { return m_direction; }
+
+  // --- For the chapters, their clients, locations and iterators ---
+  [[nodiscard]] bool isLoaded() const { return m_publication != nullptr; }
+  [[nodiscard]] int chapterCount() const;
+  // The chapter's document, opened on first need; null when no provider
+  // takes its media type (reported once).
+  [[nodiscard]] dpdoc::Document* chapter(int index);
+  // The spine item's URL: the package URL, "/", the entry name encoded.
+  [[nodiscard]] std::string chapterURL(int index) const;
+  // The first page position of a chapter (page counts brought up to date).
+  [[nodiscard]] double chapterPageOffset(int index);
+  // A new stream over a resource of the package ("data:" URLs inline, URLs
+  // of other places through the host client); null, with an error reported,
+  // for a missing entry or a URL of the package's own place outside it.
+  [[nodiscard]] dpio::Stream* openResource(const dp::String& url);
+  [[nodiscard]] dpdoc::DocumentClient* hostClient() const { return m_client; }
+  // Adds the error string to the list and tells the client.
+  void reportError(const std::string& error);
+  // A new location (one reference for the caller) of a spine item at the
+  // chapter location `sub` (whose reference it takes over; may be null).
+  [[nodiscard]] PackageLocation* makeLocation(int index, dpdoc::Location* sub);
+
+ private:
+  struct Chapter;
+  ~PackageDocument() override;
+  void packageRead(const dp::Data& bytes, const std::string& error);
+  void updatePageOffsets();
+  // The spine index of an entry URL (fragment in *fragment), or -1.
+  int spineIndexOfURL(const std::string& url, std::string* fragment) const;
+  // The location's spine index and chapter location, for null the
+  // beginning (or the end when atEnd): sub gets one reference.
+  bool resolve(dpdoc::Location* location, bool atEnd, int* index, dpdoc::Location** sub);
+
+  dpdoc::DocumentClient* m_client;
+  ErrorListGroup* m_errors;  // one reference held
+  std::string m_url;
+  std::string m_base;  // m_url + "/"
+  std::unique_ptr<StreamCollector> m_collector;
+  std::shared_ptr<const zip::Archive> m_archive;
+  std::unique_ptr<Publication> m_publication;
+  std::vector<uint8_t> m_fontKey;
+  std::vector<Chapter> m_chapters;
+  int m_direction = 0;
+  double m_pageCount = 0;
+};
+
+}  // namespace package

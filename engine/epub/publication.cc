@@ -1,0 +1,199 @@
+#include "epub/publication.h"
+
+#include <utility>
+
+#include "dom/metadata_reader.h"
+#include "epub/package_xml_internal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "platform/metadata.h"
+
+namespace package {
+
+namespace {
+
+constexpr const char* kContainerPath = "META-INF/container.xml";
+constexpr const char* kEncryptionPath = "META-INF/encryption.xml";
+constexpr const char* kFontObfuscation = "http://www.idpf.org/2008/embedding";
+
+uft::Value stringValue(const std::string& text) {
+  return uft::String::fromBytes(text.data(), text.size());
+}
+
+// The parsed entry, or null with a problem of the given severity letter.
+std::shared_ptr<XmlFile> readXmlEntry(const zip::Archive& archive, const std::string& path,
+                                      const std::string& url, char severity,
+                                      std::vector<std::string>* problems) {
+  const zip::Entry* entry = archive.find(path);
+  if (entry == nullptr) {
+    problems->push_back(std::string(1, severity) + "_PKG_MISSING_FILE " + url + " " + path);
+    return nullptr;
+  }
+  std::string error;
+  dp::Data bytes = archive.read(*entry, &error);
+  if (bytes.isNull()) {
+    problems->push_back(error);
+    problems->push_back(std::string(1, severity) + "_PKG_UNREADABLE_FILE " + url + " " + path);
+    return nullptr;
+  }
+  auto file = parseXml(bytes, url + "/" + stringOf(uft::URL::percentEncode(stringValue(path), false)),
+                       &error);
+  if (file == nullptr) {
+    problems->push_back(std::string(1, severity) + "_PKG_BAD_XML " + url + " " + path + " " +
+                        error);
+  }
+  return file;
+}
+
+}  // namespace
+
+std::string Publication::resolvePath(const std::string& from, const std::string& href,
+                                     std::string* fragment) {
+  // Entry names resolve as the paths of one file-URL tree rooted at the
+  // package root.
+  uft::Value base = uft::URL::parse(
+      stringValue("file:///" + stringOf(uft::URL::percentEncode(stringValue(from), false))));
+  uft::Value resolved = uft::URL::resolve(base, uft::URL::parse(stringValue(href)));
+  if (fragment != nullptr) *fragment = stringOf(uft::URL::fragment(resolved));
+  std::string path = stringOf(uft::URL::path(resolved));
+  return path.empty() || path[0] != '/' ? path : path.substr(1);
+}
+
+std::unique_ptr<Publication> Publication::read(const std::shared_ptr<const zip::Archive>& archive,
+                                               const std::string& packageURL,
+                                               std::vector<std::string>* problems) {
+  std::unique_ptr<Publication> publication(new Publication());
+  publication->m_url = packageURL;
+  if (!publication->readContainer(*archive, problems)) return nullptr;
+  if (!publication->readPackage(*archive, problems)) return nullptr;
+  publication->readNCX(*archive, problems);
+  publication->readEncryption(*archive, problems);
+  return publication;
+}
+
+bool Publication::readContainer(const zip::Archive& archive, std::vector<std::string>* problems) {
+  auto container = readXmlEntry(archive, kContainerPath, m_url, 'F', problems);
+  if (container == nullptr) return false;
+  mdom::Node rootfile = childNamed(childNamed(container->root, "rootfiles"), "rootfile");
+  m_packagePath = resolvePath("", attributeOf(rootfile, "full-path"));
+  if (m_packagePath.empty()) {
+    problems->push_back("F_PKG_MISSING_ATTR " + m_url + " rootfile full-path");
+    return false;
+  }
+  return true;
+}
+
+bool Publication::readPackage(const zip::Archive& archive, std::vector<std::string>* problems) {
+  auto opf = readXmlEntry(archive, m_packagePath, m_url, 'F', problems);
+  if (opf == nullptr) return false;
+  readManifest(opf->root, problems);
+  readSpine(opf->root, problems);
+  readMetadata(opf->root, problems);
+  return true;
+}
+
+void Publication::readManifest(const mdom::Node& package, std::vector<std::string>* problems) {
+  for (const mdom::Node& element : childrenNamed(childNamed(package, "manifest"), "item")) {
+    ManifestItem item;
+    item.id = attributeOf(element, "id");
+    item.href = attributeOf(element, "href");
+    item.mediaType = attributeOf(element, "media-type");
+    if (!hasAttribute(element, "href")) {
+      problems->push_back("E_PKG_MISSING_ATTR " + m_url + " item href");
+      continue;
+    }
+    if (item.id.empty()) {
+      problems->push_back("E_PKG_MISSING_ATTR " + m_url + " item id");
+      continue;
+    }
+    item.path = resolvePath(m_packagePath, item.href);
+    m_byId.emplace(item.id, m_manifest.size());
+    m_byPath.emplace(item.path, m_manifest.size());
+    m_manifest.push_back(std::move(item));
+  }
+}
+
+void Publication::readSpine(const mdom::Node& package, std::vector<std::string>* problems) {
+  mdom::Node spine = childNamed(package, "spine");
+  m_tocId = attributeOf(spine, "toc");
+  m_direction = attributeOf(spine, "page-progression-direction");
+  const ManifestItem* pageMap = itemWithId(attributeOf(spine, "page-map"));
+  if (pageMap != nullptr) m_pageMapPath = pageMap->path;
+  for (const mdom::Node& element : childrenNamed(spine, "itemref")) {
+    std::string idref = attributeOf(element, "idref");
+    auto found = m_byId.find(idref);
+    if (found == m_byId.end()) {
+      problems->push_back("E_PKG_BAD_IDREF " + m_url + " itemref " + idref);
+      continue;
+    }
+    m_spine.push_back({found->second, attributeOf(element, "linear") != "no"});
+  }
+}
+
+void Publication::readMetadata(const mdom::Node& package, std::vector<std::string>* problems) {
+  m_metadata = meta::Metadata::create();
+  meta::MetadataReader::read(childNamed(package, "metadata"), m_metadata);
+  uft::Value direction = uft::predefinedAtom(uft::atoms::k_page_progression_direction);
+  if (!m_direction.empty() && meta::Metadata::count(m_metadata, direction) == 0) {
+    meta::Metadata::addEntry(m_metadata, meta::Entry::create(direction, stringValue(m_direction)));
+  }
+  for (uft::AtomIndex required : {uft::atoms::k_DC_title, uft::atoms::k_DC_identifier}) {
+    if (meta::Metadata::count(m_metadata, uft::predefinedAtom(required)) == 0) {
+      problems->push_back("W_PKG_MISSING_METADATA " + m_url + " " +
+                          uft::predefinedAtomText(required));
+    }
+  }
+  // The unique identifier: the identifier whose id the package names, else
+  // the first one.
+  std::string wanted = attributeOf(package, "unique-identifier");
+  uft::Value name = uft::predefinedAtom(uft::atoms::k_DC_identifier);
+  uft::Value idName = uft::predefinedAtom(uft::atoms::k_id);
+  for (uint32_t i = 0, n = meta::Metadata::count(m_metadata, name); i < n; ++i) {
+    const meta::Entry* entry = meta::Entry::fromValue(meta::Metadata::getValue(m_metadata, name, i));
+    if (i == 0 || stringOf(entry->getAttribute(uft::Value(), idName)) == wanted) {
+      m_uniqueIdentifier = stringOf(entry->value());
+    }
+  }
+}
+
+void Publication::readNCX(const zip::Archive& archive, std::vector<std::string>* problems) {
+  if (m_tocId.empty()) return;
+  const ManifestItem* item = itemWithId(m_tocId);
+  if (item == nullptr) {
+    problems->push_back("E_PKG_BAD_IDREF " + m_url + " toc " + m_tocId);
+    return;
+  }
+  m_ncx = readXmlEntry(archive, item->path, m_url, 'E', problems);
+  if (m_ncx != nullptr) m_ncxPath = item->path;
+}
+
+mdom::Node Publication::ncxNavMap() const {
+  return m_ncx == nullptr ? mdom::Node() : childNamed(m_ncx->root, "navMap");
+}
+
+void Publication::readEncryption(const zip::Archive& archive,
+                                 std::vector<std::string>* problems) {
+  if (archive.find(kEncryptionPath) == nullptr) return;
+  auto encryption = readXmlEntry(archive, kEncryptionPath, m_url, 'W', problems);
+  if (encryption == nullptr) return;
+  for (const mdom::Node& data : childrenNamed(encryption->root, "EncryptedData")) {
+    mdom::Node method = childNamed(data, "EncryptionMethod");
+    if (attributeOf(method, "Algorithm") != kFontObfuscation) continue;
+    mdom::Node reference = childNamed(childNamed(data, "CipherData"), "CipherReference");
+    std::string uri = attributeOf(reference, "URI");
+    if (!uri.empty()) m_obfuscated.insert(resolvePath("", uri));
+  }
+}
+
+const ManifestItem* Publication::itemAtPath(const std::string& path) const {
+  auto found = m_byPath.find(path);
+  return found == m_byPath.end() ? nullptr : &m_manifest[found->second];
+}
+
+const ManifestItem* Publication::itemWithId(const std::string& id) const {
+  auto found = m_byId.find(id);
+  return found == m_byId.end() ? nullptr : &m_manifest[found->second];
+}
+
+}  // namespace package
