@@ -26,7 +26,7 @@ class ZipCasesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_folder = epub_test::makeTempFolder();
-    std::string out = epub_test::runCommand("python3 " + epub_test::testSourcePath("zip_cases.py") +
+    std::string out = epub_test::runCommand("/usr/bin/python3 " + epub_test::testSourcePath("zip_cases.py") +
                                             " " + s_folder);
     for (const std::string& line : epub_test::split(out, '\n')) {
       std::vector<std::string> f = epub_test::split(line, '\t');
