@@ -13,7 +13,8 @@ NetProvider::NetProvider(long timeoutSeconds) : m_timeoutSeconds(timeoutSeconds)
 dpio::Stream* NetProvider::open(const dp::String& method, const dp::String& url,
                                 dpio::StreamClient* client, uintptr_t /*reserved*/,
                                 dpio::Stream* body) {
-  return new NetStream(method, url, client, body, m_timeoutSeconds);
+  NetStream::Options options{m_timeoutSeconds, m_traceOutput, m_progressListener};
+  return new NetStream(method, url, client, body, options);
 }
 
 }  // namespace tarn

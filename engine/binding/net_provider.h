@@ -1,10 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/provider_slots.h"
 
 namespace tarn {
+
+// Told of a transfer's progress; answers whether it may go on (false aborts
+// it, and the stream ends in "E_STREAM_ERROR: CURL returned 42 (2A)").
+class NetProgressListener {
+ public:
+  virtual ~NetProgressListener() = default;
+  [[nodiscard]] virtual bool canContinue(double downloadTotal, double downloadNow,
+                                         double uploadTotal, double uploadNow) = 0;
+};
 
 // The host's network transfers over libcurl: every stream it opens runs one
 // HTTP GET or POST synchronously on the thread that asks the stream for
@@ -24,8 +34,20 @@ class NetProvider final : public dp::NetProvider {
                                    dpio::StreamClient* client, uintptr_t reserved,
                                    dpio::Stream* body) override;
 
+  // Trace output of the streams opened from now on: null (the start-up
+  // state) turns it off. Each stream writes its creation, the response
+  // headers and the bytes sent and received; URLs appear without their
+  // password. libcurl's verbose mode stays off: it would print the
+  // credentials of a URL's user information (as an Authorization header).
+  void setTraceOutput(std::FILE* out) { m_traceOutput = out; }
+  // The listener (not owned) that the streams opened from now on ask while
+  // they transfer; null (the start-up state) for none.
+  void setProgressListener(NetProgressListener* listener) { m_progressListener = listener; }
+
  private:
   long m_timeoutSeconds;
+  std::FILE* m_traceOutput = nullptr;
+  NetProgressListener* m_progressListener = nullptr;
 };
 
 }  // namespace tarn

@@ -2,15 +2,35 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "binding/jni_bridge.h"
 
 namespace tarn {
 namespace {
 
 // Redirects followed before a transfer fails (a redirect loop ends here).
 constexpr long kMaxRedirects = 20;
+// Bytes of a block that the trace shows.
+constexpr size_t kTracedBytes = 4096;
+
+// The URL without the password of its user information, for traces and
+// logs.
+std::string withoutPassword(const std::string& url) {
+  size_t authority = url.find("://");
+  if (authority == std::string::npos) return url;
+  authority += 3;
+  size_t end = url.find_first_of("/?#", authority);
+  if (end == std::string::npos) end = url.size();
+  size_t at = url.rfind('@', end - 1);
+  if (at == std::string::npos || at < authority) return url;
+  size_t colon = url.find(':', authority);
+  if (colon == std::string::npos || colon > at) return url;
+  return url.substr(0, colon) + url.substr(at);
+}
 
 std::string textOf(const dp::String& string) {
   size_t length = 0;
@@ -30,13 +50,21 @@ uint32_t contentLength(const char* value) {
 }  // namespace
 
 NetStream::NetStream(const dp::String& method, const dp::String& url, dpio::StreamClient* client,
-                     dpio::Stream* body, long timeoutSeconds) {
+                     dpio::Stream* body, const Options& options)
+    : m_trace(options.traceOutput), m_progressListener(options.progressListener) {
   setStreamClient(client);
+  std::string urlText = textOf(url);
+  if (m_trace) logMessage(kLogInfo, "%s\n", withoutPassword(urlText).c_str());
   m_curl = curl_easy_init();
   if (!m_curl) return;
-  bool post = textOf(method) == "POST";
+  std::string methodText = textOf(method);
+  if (m_trace) {
+    std::fprintf(m_trace, "Created stream %08" PRIxPTR ", %s %s\n", reinterpret_cast<uintptr_t>(this),
+                 methodText.c_str(), withoutPassword(urlText).c_str());
+  }
+  bool post = methodText == "POST";
   if (post && body) collectBody(body);
-  configure(textOf(url), post, timeoutSeconds);
+  configure(urlText, post, options.timeoutSeconds);
 }
 
 NetStream::~NetStream() {
@@ -66,6 +94,9 @@ void NetStream::configure(const std::string& url, bool post, long timeoutSeconds
     if (!m_bodyContentType.empty() && !m_body.empty()) {
       std::string header = "Content-type: " + m_bodyContentType;
       m_headerList = curl_slist_append(nullptr, header.c_str());
+      // No "100 Continue" block before the response: sending pauses when the
+      // first header block ends, which would stall a body not yet sent.
+      if (m_headerList) m_headerList = curl_slist_append(m_headerList, "Expect:");
       curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_headerList);
       curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &NetStream::readCallback);
       curl_easy_setopt(m_curl, CURLOPT_READDATA, this);
@@ -89,6 +120,9 @@ void NetStream::configure(const std::string& url, bool post, long timeoutSeconds
   // An error status fails the transfer instead of passing the error page
   // off as the resource.
   curl_easy_setopt(m_curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &NetStream::progressCallback);
+  curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
 }
 
 void NetStream::requestInfo() {
@@ -102,6 +136,23 @@ void NetStream::requestBytes(uint32_t /*offset*/, uint32_t /*length*/) {
   m_state = State::kStreaming;
   // Once the transfer runs, the bytes reach the client as they come.
   if (previous == State::kIdle) performTransfer();
+  if (previous == State::kHeadersComplete) resumeSending();
+}
+
+void NetStream::endHeaderBlock() {
+  // Sending pauses while the client hears of the headers; asking for the
+  // body (requestBytes) resumes it. A client that does not ask must not
+  // stall the transfer (libcurl would wait for the resume until the
+  // time-out): the pause ends when the callback returns, and the body then
+  // comes as pending bytes.
+  curl_easy_pause(m_curl, CURLPAUSE_SEND);
+  m_state = State::kHeadersComplete;
+  client()->propertiesReady();
+  if (m_state == State::kHeadersComplete) resumeSending();
+}
+
+void NetStream::resumeSending() {
+  if (m_curl) curl_easy_pause(m_curl, CURLPAUSE_CONT);
 }
 
 void NetStream::reportWriteError(const dp::String& error) {
@@ -149,8 +200,7 @@ size_t NetStream::onHeaderLine(const char* line, size_t length) {
   size_t textLength = length;
   while (textLength > 0 && static_cast<unsigned char>(line[textLength - 1]) <= 0x20) --textLength;
   if (textLength == 0) {
-    m_state = State::kHeadersComplete;
-    client()->propertiesReady();
+    endHeaderBlock();
   } else {
     reportHeader(std::string(line, textLength));
   }
@@ -169,6 +219,10 @@ void NetStream::reportHeader(const std::string& text) {
     if (total > 0) client()->totalLengthReady(total);
     return;
   }
+  if (m_trace) {
+    std::fprintf(m_trace, "Stream %08" PRIxPTR " header: %s: %s\n",
+                 reinterpret_cast<uintptr_t>(this), name.c_str(), value.c_str());
+  }
   client()->propertyReady(dp::String::fromBytes(name.data(), name.size()),
                           dp::String::fromBytes(value.data(), value.size()));
 }
@@ -181,9 +235,8 @@ size_t NetStream::onBodyBlock(const uint8_t* block, size_t length) {
     case State::kIdle:
       return 0;
     case State::kInfoRequested:
-      m_state = State::kHeadersComplete;
       m_pending.insert(m_pending.end(), block, block + length);
-      client()->propertiesReady();
+      endHeaderBlock();
       break;
     case State::kHeadersComplete: {
       m_pending.insert(m_pending.end(), block, block + length);
@@ -194,10 +247,33 @@ size_t NetStream::onBodyBlock(const uint8_t* block, size_t length) {
       break;
     }
     case State::kStreaming:
+      if (m_trace) traceBlock("in", m_deliveredOffset, block, length);
       deliver(block, length, final);
       break;
   }
   return client() ? length : 0;
+}
+
+int NetStream::onProgress(curl_off_t downloadTotal, curl_off_t downloadNow,
+                          curl_off_t uploadTotal, curl_off_t uploadNow) {
+  if (!m_progressListener) return 0;
+  bool goOn = m_progressListener->canContinue(
+      static_cast<double>(downloadTotal), static_cast<double>(downloadNow),
+      static_cast<double>(uploadTotal), static_cast<double>(uploadNow));
+  return goOn ? 0 : 1;
+}
+
+void NetStream::traceBlock(const char* direction, uint32_t offset, const uint8_t* bytes,
+                           size_t length) {
+  std::fprintf(m_trace, "Stream %08" PRIxPTR " %s offset=%u\n", reinterpret_cast<uintptr_t>(this),
+               direction, offset);
+  size_t shown = std::min(length, kTracedBytes);
+  for (size_t i = 0; i < shown; ++i) {
+    unsigned char c = bytes[i];
+    std::fputc(c == '\t' || c == '\n' || (c >= 0x20 && c <= 0x7E) ? c : '.', m_trace);
+  }
+  if (shown < length) std::fprintf(m_trace, "...[%zu bytes]...", length - shown);
+  std::fputc('\n', m_trace);
 }
 
 size_t NetStream::readBody(char* buffer, size_t capacity) {
@@ -245,6 +321,14 @@ size_t NetStream::readCallback(char* buffer, size_t size, size_t count, void* st
   });
 }
 
+int NetStream::progressCallback(void* stream, curl_off_t downloadTotal, curl_off_t downloadNow,
+                                curl_off_t uploadTotal, curl_off_t uploadNow) {
+  return guardCallback(1, [&] {
+    return static_cast<NetStream*>(stream)->onProgress(downloadTotal, downloadNow, uploadTotal,
+                                                       uploadNow);
+  });
+}
+
 int NetStream::seekCallback(void* stream, curl_off_t offset, int origin) {
   return guardCallback(int{CURL_SEEKFUNC_FAIL}, [&] {
     return origin == SEEK_SET ? static_cast<NetStream*>(stream)->seekBody(offset)
@@ -268,7 +352,9 @@ void NetStream::BodyCollector::bytesReady(uint32_t offset, const dp::Data& bytes
   }
   size_t length = 0;
   const uint8_t* data = bytes.data(&length);
-  if (data) body.insert(body.end(), data, data + length);
+  if (!data) return;
+  if (m_owner->m_trace) m_owner->traceBlock("out", offset, data, length);
+  body.insert(body.end(), data, data + length);
 }
 
 void NetStream::BodyCollector::reportError(const dp::String& error) {

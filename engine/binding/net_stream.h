@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "binding/net_provider.h"
 #include "platform/stream.h"
 
 namespace tarn {
@@ -19,10 +21,17 @@ namespace tarn {
 // HTTP error status (400 and above) delivers no body and ends in that error.
 class NetStream final : public dpio::StreamBase {
  public:
+  // What the provider hands each stream.
+  struct Options {
+    long timeoutSeconds;
+    std::FILE* traceOutput;  // null: no trace
+    NetProgressListener* progressListener;  // null: none
+  };
+
   // Sets the transfer up; `body` (not owned) is read completely here when
   // the method is "POST".
   NetStream(const dp::String& method, const dp::String& url, dpio::StreamClient* client,
-            dpio::Stream* body, long timeoutSeconds);
+            dpio::Stream* body, const Options& options);
 
   [[nodiscard]] uint32_t getCapabilities() override { return dpio::kStreamCapabilityBasic; }
   // Runs the transfer when nothing was asked yet.
@@ -55,6 +64,13 @@ class NetStream final : public dpio::StreamBase {
 
   void collectBody(dpio::Stream* body);
   void configure(const std::string& url, bool post, long timeoutSeconds);
+  // The header block ended: the client hears propertiesReady.
+  void endHeaderBlock();
+  // Ends the pause of sending that the end of the header block started.
+  void resumeSending();
+  void traceBlock(const char* direction, uint32_t offset, const uint8_t* bytes, size_t length);
+  [[nodiscard]] int onProgress(curl_off_t downloadTotal, curl_off_t downloadNow,
+                               curl_off_t uploadTotal, curl_off_t uploadNow);
   void performTransfer();
   void reportToClient(const char* error);
   void deliver(const uint8_t* bytes, size_t length, bool final);
@@ -71,6 +87,8 @@ class NetStream final : public dpio::StreamBase {
   static size_t writeCallback(char* buffer, size_t size, size_t count, void* stream);
   static size_t readCallback(char* buffer, size_t size, size_t count, void* stream);
   static int seekCallback(void* stream, curl_off_t offset, int origin);
+  static int progressCallback(void* stream, curl_off_t downloadTotal, curl_off_t downloadNow,
+                              curl_off_t uploadTotal, curl_off_t uploadNow);
 
   BodyCollector m_bodyCollector{this};
   State m_state = State::kIdle;
@@ -81,6 +99,8 @@ class NetStream final : public dpio::StreamBase {
   size_t m_bodyReadOffset = 0;
   std::vector<uint8_t> m_pending;  // body bytes that came before streaming began
   uint32_t m_deliveredOffset = 0;
+  std::FILE* m_trace = nullptr;
+  NetProgressListener* m_progressListener = nullptr;
 };
 
 }  // namespace tarn

@@ -58,6 +58,9 @@ class AppContext {
   }
   // See ThreadContext: commit, drop or hand off the newest allocation record.
   void popCleanup() { threadContext().popCleanup(); }
+  // The same commit under the name the imaging code uses: the block is not
+  // freed (it now belongs to the object built in it).
+  void popAndFreeCleanup() { popCleanup(); }
   void freeNewestCleanup() { threadContext().freeNewestCleanup(); }
   void handOffCleanup(CleanupList& owner) { threadContext().handOffCleanup(owner); }
 

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <jni.h>
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -76,7 +77,11 @@ class TranscriptClient final : public dpio::StreamClient {
   void totalLengthReady(uint32_t length) override {
     m_text += "length " + std::to_string(length) + "\n";
   }
-  void propertiesReady() override { m_text += "properties\n"; }
+  void propertiesReady() override {
+    m_text += "properties\n";
+    // Asking for the body while the headers are reported resumes sending.
+    if (m_askBytesIn) std::exchange(m_askBytesIn, nullptr)->requestBytes(0, dpio::kStreamWholeLength);
+  }
   void bytesReady(uint32_t offset, const dp::Data& bytes, bool final) override {
     if (m_releaseOnBytes) {
       // Releasing from inside a callback: nothing more may arrive.
@@ -92,6 +97,7 @@ class TranscriptClient final : public dpio::StreamClient {
 
   [[nodiscard]] const std::string& transcript() const { return m_text; }
   void releaseOnFirstBytes(dpio::Stream* stream) { m_releaseOnBytes = stream; }
+  void askBytesWhenPropertiesReady(dpio::Stream* stream) { m_askBytesIn = stream; }
   [[nodiscard]] bool released() const { return m_releaseOnBytes == nullptr; }
 
  private:
@@ -103,7 +109,36 @@ class TranscriptClient final : public dpio::StreamClient {
 
   std::string m_text;
   dpio::Stream* m_releaseOnBytes = nullptr;
+  dpio::Stream* m_askBytesIn = nullptr;
 };
+
+// A progress listener that counts its calls and stops the transfer at the
+// first.
+class RefusingListener final : public tarn::NetProgressListener {
+ public:
+  bool canContinue(double, double, double, double) override {
+    ++m_calls;
+    return false;
+  }
+  [[nodiscard]] int calls() const { return m_calls; }
+
+ private:
+  int m_calls = 0;
+};
+
+// What netTranscript's options ask for.
+constexpr jint kNetTrace = 1;          // the trace follows the transcript after "trace\n"
+constexpr jint kNetRefuseProgress = 2;  // a listener stops the transfer
+constexpr jint kNetAskBytesEarly = 4;   // requestBytes from inside propertiesReady
+
+std::string fileText(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  return text;
+}
 
 // A location without a bookmark, at page position 3.5.
 class PlainLocation final : public dpdoc::Location {
@@ -212,8 +247,14 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_fetchResource(
 // transcript (bytes, since header values may hold any byte).
 JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_netTranscript(
     JNIEnv* env, jclass, jstring method, jstring url, jint timeoutSeconds, jstring bodyType,
-    jbyteArray body, jboolean releaseInBytes) {
+    jbyteArray body, jboolean releaseInBytes, jint options) {
+  tarn::NativeScope scope;
   tarn::NetProvider provider(timeoutSeconds);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(
+      (options & kNetTrace) ? std::tmpfile() : nullptr, &std::fclose);
+  if (trace) provider.setTraceOutput(trace.get());
+  RefusingListener listener;
+  if (options & kNetRefuseProgress) provider.setProgressListener(&listener);
   dpio::Stream* bodyStream = nullptr;
   std::vector<jbyte> bodyBytes;
   if (body) {
@@ -227,10 +268,14 @@ JNIEXPORT jbyteArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_netTranscript(
   dpio::Stream* stream = provider.open(dp::String(utf8(env, method).c_str()),
                                        dp::String(utf8(env, url).c_str()), &client, 0, bodyStream);
   if (releaseInBytes) client.releaseOnFirstBytes(stream);
+  if (options & kNetAskBytesEarly) client.askBytesWhenPropertiesReady(stream);
   stream->requestInfo();
   if (!releaseInBytes || !client.released()) stream->release();
   if (bodyStream) bodyStream->release();
-  return newByteArray(env, client.transcript().data(), client.transcript().size());
+  std::string result = client.transcript();
+  if (options & kNetRefuseProgress) result += "progress calls " + std::to_string(listener.calls()) + "\n";
+  if (trace) result += "trace\n" + fileText(trace.get());
+  return newByteArray(env, result.data(), result.size());
 }
 
 // Objects made by the factories, in a fixed order (see FactoryTest).

@@ -196,23 +196,27 @@ TEST_F(TryFrameTest, FullRecordStackRefusesReservationsToo) {
 }
 
 TEST_F(TryFrameTest, CommittedObjectLeavesTheChainAndSurvivesALaterError) {
-  uint32_t before = context.memory().inUse();
-  void* block = nullptr;
-  HeapRecord* built = nullptr;
-  withTryFrame(
-      context,
-      [&] {
-        block = context.allocWithCleanup(64);
-        built = &HeapRecord::link(context, log, "built in block");
-        context.popCleanup();
-        EXPECT_FALSE(built->isLinked());
-        raiseMalformedData();
-      },
-      [](const ErrorRecord&) {});
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(context.memory().inUse(), before + 64);
-  built->unwind();
-  context.memory().free(block);
+  // popAndFreeCleanup is popCleanup under a second name.
+  for (void (AppContext::*commit)() : {&AppContext::popCleanup, &AppContext::popAndFreeCleanup}) {
+    uint32_t before = context.memory().inUse();
+    void* block = nullptr;
+    HeapRecord* built = nullptr;
+    withTryFrame(
+        context,
+        [&] {
+          block = context.allocWithCleanup(64);
+          built = &HeapRecord::link(context, log, "built in block");
+          (context.*commit)();
+          EXPECT_FALSE(built->isLinked());
+          EXPECT_EQ(records(), 0);
+          raiseMalformedData();
+        },
+        [](const ErrorRecord&) {});
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(context.memory().inUse(), before + 64);
+    built->unwind();
+    context.memory().free(block);
+  }
 }
 
 TEST_F(TryFrameTest, FreeNewestCleanupKeepsLaterObjectsOnTheChain) {

@@ -10,7 +10,7 @@ final class Hooks {
     static native void mountFolder(String rootUrl);
     static native byte[] fetchResource(byte[] url, boolean onNativeThread);
     static native byte[] netTranscript(String method, String url, int timeoutSeconds,
-            String bodyType, byte[] body, boolean releaseInBytes);
+            String bodyType, byte[] body, boolean releaseInBytes, int options);
     static native Object[] factorySamples();
     static native int fillBitmap(android.graphics.Bitmap bitmap, int word);
     static native int guardedThrow(int kind);

@@ -72,10 +72,12 @@ public final class NetTest {
                     "refused scheme " + url);
         }
 
+        checkTraceProgressAndPause(base);
+
         // A client that releases the stream from inside bytesReady hears
         // nothing more; the stream goes when the transfer has unwound.
         Check.equal("length 10\nproperties\nrelease\nbytes 0 0123456789\n",
-                new String(Hooks.netTranscript("GET", base + "/page-only", 5, null, null, true),
+                new String(Hooks.netTranscript("GET", base + "/page-only", 5, null, null, true, 0),
                         StandardCharsets.ISO_8859_1), "release inside bytesReady");
 
         // POST sends the body stream's bytes with its content type; other
@@ -92,14 +94,57 @@ public final class NetTest {
                 "POST without a body type sends an empty body");
     }
 
+    /** Trace output, the progress listener, and asking for the body while headers come. */
+    private static void checkTraceProgressAndPause(String base) {
+        String traced = options("POST", base + "/echo", "application/x-test", "hel\u0001lo", 1);
+        int marker = traced.indexOf("trace\n");
+        Check.isTrue(marker > 0, "trace follows the transcript");
+        String trace = traced.substring(marker + 6);
+        String[] lines = trace.split("\n");
+        Check.isTrue(lines[0].matches("Created stream [0-9a-f]{8,}, POST " + java.util.regex.Pattern.quote(base + "/echo")),
+                "creation line: " + lines[0]);
+        String id = lines[0].substring("Created stream ".length(), lines[0].indexOf(','));
+        Check.isTrue(trace.contains("Stream " + id + " out offset=0\nhel.lo\n"), "body sent: " + trace);
+        // A password in the URL never reaches the trace.
+        String withUser = options("GET", base.replace("http://", "http://reader:s3cret@") + "/page", null, null, 1);
+        Check.isTrue(!withUser.contains("s3cret") && withUser.contains("http://reader@127.0.0.1"),
+                "password left out: " + withUser);
+        Check.isTrue(withUser.matches("(?s).*\nStream [0-9a-f]+ header: Content-Type: text/html\n.*"),
+                "header traced: " + withUser);
+        // Blocks after the first are traced as received, with the offset;
+        // at most 4096 bytes of each are shown.
+        String big = options("GET", base + "/big", null, null, 1 | 4);
+        Check.isTrue(big.matches("(?s).*Stream [0-9a-f]+ in offset=\\d+\n.*"), "received bytes traced");
+        Check.isTrue(big.contains("bytes]..."), "long block cut");
+
+        String refused = options("GET", base + "/page", null, null, 2);
+        Check.isTrue(refused.endsWith("error E_STREAM_ERROR: CURL returned 42 (2A)\nprogress calls 1\n"),
+                "listener stops the transfer: " + refused);
+
+        // requestBytes while the headers are reported resumes sending; the
+        // body streams from offset 0 to the end, for a GET and a POST.
+        Check.equal("property Content-Type=text/html\nproperty X-Name=" + CAFE + "\nlength 10\n"
+                + "properties\nbytes 0 0123456789\nbytes 10 final \n",
+                options("GET", base + "/page", null, null, 4), "bytes asked early");
+        Check.isTrue(options("POST", base + "/echo", "application/x-test", "hello", 4)
+                .endsWith("properties\nbytes 0 POST application/x-test hello\nbytes 29 final \n"),
+                "POST with bytes asked early");
+    }
+
+    private static String options(String method, String url, String type, String body, int options) {
+        return new String(Hooks.netTranscript(method, url, 5, type,
+                body == null ? null : body.getBytes(StandardCharsets.ISO_8859_1), false, options),
+                StandardCharsets.ISO_8859_1);
+    }
+
     private static String get(String url, int timeoutSeconds) {
-        return new String(Hooks.netTranscript("GET", url, timeoutSeconds, null, null, false),
+        return new String(Hooks.netTranscript("GET", url, timeoutSeconds, null, null, false, 0),
                 StandardCharsets.ISO_8859_1);
     }
 
     private static String transcript(String method, String url, String type, String body) {
         return new String(Hooks.netTranscript(method, url, 5, type,
-                body.getBytes(StandardCharsets.ISO_8859_1), false), StandardCharsets.ISO_8859_1);
+                body.getBytes(StandardCharsets.ISO_8859_1), false, 0), StandardCharsets.ISO_8859_1);
     }
 
     /** Answers at most `count` connections, one at a time, then stops. */
@@ -149,6 +194,11 @@ public final class NetTest {
                 response = "HTTP/1.1 307 Temporary Redirect\r\nLocation: /echo\r\n"
                         + "Content-Length: 0\r\n\r\n";
                 break;
+            case "/big": {
+                String text = "x".repeat(100000);
+                response = "HTTP/1.1 200 OK\r\nContent-Length: " + text.length() + "\r\n\r\n" + text;
+                break;
+            }
             case "/loop":
                 loopRequests.incrementAndGet();
                 response = "HTTP/1.1 302 Found\r\nLocation: /loop\r\nConnection: close\r\n"
