@@ -198,6 +198,7 @@ TEST_F(TryFrameTest, FullRecordStackRefusesReservationsToo) {
 TEST_F(TryFrameTest, CommittedObjectLeavesTheChainAndSurvivesALaterError) {
   // popAndFreeCleanup is popCleanup under a second name.
   for (void (AppContext::*commit)() : {&AppContext::popCleanup, &AppContext::popAndFreeCleanup}) {
+    log.clear();
     uint32_t before = context.memory().inUse();
     void* block = nullptr;
     HeapRecord* built = nullptr;
