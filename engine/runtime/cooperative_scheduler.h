@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace quorrin {
 
 class AppContext;
@@ -46,6 +48,19 @@ class CooperativeScheduler {
   void yieldToNext();
   // Moves a thread into the parked ring.
   void park(CooperativeThread& thread);
+
+  // Work budget of long-running core code: each charge subtracts `units`; an
+  // exhausted budget is refilled to kWorkSlice and the turn goes to the next
+  // runnable thread. Passes on the cancelled-thread error of the hand-over.
+  static constexpr int32_t kWorkSlice = 1000000;
+  void chargeWork(int32_t units) {
+    m_workBudget -= units;
+    if (m_workBudget <= 0) {
+      m_workBudget = kWorkSlice;
+      yieldToNext();
+    }
+  }
+  [[nodiscard]] int32_t workBudget() const { return m_workBudget; }
   // A callback that the next thread to wake runs once, then hands the turn to
   // `resume` when given.
   void setPendingCallback(Callback callback, void* argument, CooperativeThread* resume);
@@ -71,6 +86,7 @@ class CooperativeScheduler {
   bool m_idle = true;
   Callback m_pendingCallback = nullptr;
   void* m_pendingArgument = nullptr;
+  int32_t m_workBudget = kWorkSlice;
 };
 
 }  // namespace quorrin

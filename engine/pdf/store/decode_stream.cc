@@ -1,0 +1,119 @@
+#include "pdf/store/decode_stream.h"
+
+#include <array>
+#include <cstring>
+
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::filters {
+
+DecodeStream::DecodeStream(BlockStream& upstream)
+    : BlockStream(upstream.context()), m_upstream(upstream) {
+  m_upstream.addRef();
+}
+
+DecodeStream::~DecodeStream() {
+  m_block.reset();
+  m_upstream.release(context());
+}
+
+size_t DecodeStream::footprint() const {
+  return ownCost() + m_upstream.footprint() + (m_block ? m_block->footprint() : 0);
+}
+
+bool DecodeStream::fetchInput() {
+  m_block = m_upstream.nextBlock();
+  if (!m_block || m_block->length() == 0) {
+    m_block.reset();
+    m_input = m_inputEnd = nullptr;
+    m_end = true;
+    return false;
+  }
+  m_input = m_block->data();
+  m_inputEnd = m_input + m_block->length();
+  return true;
+}
+
+BlockRef DecodeStream::nextBlock() {
+  if (m_end && endsWithInput()) return BlockRef();
+  BlockRef result = newCounted<BufferBlock>(context(), context(), kBlockSize);
+  uint8_t* out = static_cast<BufferBlock*>(result.get())->buffer();
+  size_t delivered = 0;
+  for (;;) {
+    size_t n;
+    if (m_held < 0) {
+      n = decode(out, kBlockSize);
+    } else {
+      out[0] = static_cast<uint8_t>(m_held);
+      m_held = -1;
+      n = 1 + decode(out + 1, kBlockSize - 1);
+    }
+    if (m_end) {
+      delivered = n;
+      break;
+    }
+    if (n > 1) {
+      delivered = n - 1;
+      m_held = out[n - 1];
+      break;
+    }
+    if (n == 1) m_held = out[0];
+  }
+  if (delivered == 0) return BlockRef();
+  static_cast<BufferBlock*>(result.get())->setLength(delivered);
+  return result;
+}
+
+void DecodeStream::rewind() {
+  m_upstream.rewind();
+  m_block.reset();
+  m_input = m_inputEnd = nullptr;
+  m_end = false;
+  m_held = -1;
+  resetState();
+}
+
+namespace {
+
+struct FilterEntry {
+  std::string_view name;
+  void (*create)(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
+};
+
+[[noreturn]] void unsupportedFilter(RCPtr<BlockStream>&, const store::Object&, bool) {
+  raiseRuntimeError(kUnsupported);
+}
+
+// The document filter table: full names and abbreviations.
+constexpr std::array<FilterEntry, 16> kDocumentFilters{{
+    {"ASCIIHexDecode", &unsupportedFilter}, {"AHx", &unsupportedFilter},
+    {"ASCII85Decode", &unsupportedFilter}, {"A85", &unsupportedFilter},
+    {"DCTDecode", &unsupportedFilter}, {"DCT", &unsupportedFilter},
+    {"JPXDecode", &unsupportedFilter}, {"CCITTFaxDecode", &unsupportedFilter},
+    {"CCF", &unsupportedFilter}, {"LZWDecode", &unsupportedFilter},
+    {"LZW", &unsupportedFilter}, {"FlateDecode", &createFlateDecode},
+    {"Fl", &createFlateDecode}, {"RunLengthDecode", &unsupportedFilter},
+    {"RL", &unsupportedFilter}, {"JBIG2Decode", &unsupportedFilter},
+}};
+
+}  // namespace
+
+bool isKnownFilterName(std::string_view name) {
+  for (const FilterEntry& entry : kDocumentFilters) {
+    if (entry.name == name) return true;
+  }
+  return false;
+}
+
+void createFilter(RCPtr<BlockStream>& chain, std::string_view name,
+                  const store::Object& parameters, bool abbreviations) {
+  for (const FilterEntry& entry : kDocumentFilters) {
+    if (entry.name == name) {
+      entry.create(chain, parameters, abbreviations);
+      return;
+    }
+  }
+  raiseRuntimeError(kUnsupported);
+}
+
+}  // namespace quorrin::pdf::filters

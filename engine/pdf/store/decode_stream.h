@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pdf/store/block.h"
+#include "pdf/store/object.h"
+
+namespace quorrin::pdf::filters {
+
+// Base of every decode filter: a block stream that reads an upstream block
+// stream and turns the filter's decode step into blocks of up to 4096 bytes.
+// Damaged data is no error: a filter ends its output where it cannot go on.
+class DecodeStream : public BlockStream {
+ public:
+  static constexpr size_t kBlockSize = 4096;
+
+  // Reads `upstream` (counted).
+  explicit DecodeStream(BlockStream& upstream);
+  ~DecodeStream() override;
+
+  [[nodiscard]] BlockRef nextBlock() override;
+  void rewind() override;
+  [[nodiscard]] bool atEnd() const override { return m_end; }
+  [[nodiscard]] size_t footprint() const override;
+
+ protected:
+  // Writes at most `capacity` decoded bytes and answers their number; must
+  // write, consume input or set the end flag on every call.
+  virtual size_t decode(uint8_t* out, size_t capacity) = 0;
+  // False for filters that may still produce output after their input ended.
+  [[nodiscard]] virtual bool endsWithInput() const { return true; }
+  // The filter's own state back to its start.
+  virtual void resetState() {}
+  [[nodiscard]] virtual size_t ownCost() const { return 88; }
+
+  // Makes the next upstream block current; false (and the end flag set) at
+  // the end of the input.
+  bool fetchInput();
+  // Bytes of input left in the current block.
+  [[nodiscard]] size_t inputLeft() const { return static_cast<size_t>(m_inputEnd - m_input); }
+  void setEnd() { m_end = true; }
+
+  BlockStream& m_upstream;
+  BlockRef m_block;
+  const uint8_t* m_input = nullptr;
+  const uint8_t* m_inputEnd = nullptr;
+  bool m_end = false;
+  int m_held = -1;
+};
+
+// Wraps `chain` in the predictor stage that "DecodeParms" asks for, or leaves
+// it. Raises runtime code 2 for malformed parameters, 6 when a row's size
+// overflows.
+void wrapWithPredictor(RCPtr<BlockStream>& chain, const store::Object& parameters,
+                       bool abbreviations);
+
+// A Flate decoder over `chain` (replaced by the new filter), followed by the
+// predictor of `parameters` when it is not null.
+void createFlateDecode(RCPtr<BlockStream>& chain, const store::Object& parameters,
+                       bool abbreviations);
+
+// True when `name` is a filter name the document table knows.
+[[nodiscard]] bool isKnownFilterName(std::string_view name);
+
+// Replaces `chain` by the filter `name` reading from it. Raises runtime code
+// 5 for filters this build cannot decode.
+void createFilter(RCPtr<BlockStream>& chain, std::string_view name,
+                  const store::Object& parameters, bool abbreviations);
+
+}  // namespace quorrin::pdf::filters

@@ -1,0 +1,186 @@
+#include <algorithm>
+#include <cstring>
+
+#include "pdf/store/object.h"
+#include "pdf/store/store.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::store {
+
+namespace {
+
+constexpr uint32_t kIndexedSlotCount = 20;
+
+bool keyLess(const KeyIndexEntry& a, const KeyIndexEntry& b) {
+  if (a.length != b.length) return a.length < b.length;
+  return std::memcmp(a.bytes, b.bytes, a.length) < 0;
+}
+
+bool keyEqual(const KeyIndexEntry& a, const KeyIndexEntry& b) {
+  return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0;
+}
+
+uint32_t nextSerial(const Object& object) {
+  return object.store() != nullptr ? object.store()->nextContainerSerial() : 0;
+}
+
+}  // namespace
+
+void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
+  uint32_t n = body.slots.count();
+  body.keyIndex = nullptr;
+  body.keyCount = 0;
+  if (n % 2 != 0) raiseMalformedData();
+  if (n < kIndexedSlotCount) return;
+  auto* entries = static_cast<KeyIndexEntry*>(heap.alloc(sizeof(KeyIndexEntry) * (n / 2)));
+  auto cursor = body.slots.bottom();
+  for (uint32_t i = 0; i < n; i += 2) {
+    const Slot& key = *cursor.position;
+    if (key.type != ObjectType::kName) raiseMalformedData();
+    const TextCell* cell = textCell(key);
+    entries[i / 2] = KeyIndexEntry{static_cast<uint32_t>(cell->length), cell->bytes, i + 1};
+    cursor.advance(2);
+  }
+  // Equal keys keep their stored order; the last of them wins.
+  KeyIndexEntry* end = entries + n / 2;
+  std::stable_sort(entries, end, keyLess);
+  KeyIndexEntry* out = entries;
+  for (KeyIndexEntry* in = entries; in != end; ++in) {
+    if (in + 1 != end && keyEqual(*in, in[1])) continue;
+    *out++ = *in;
+  }
+  body.keyIndex = entries;
+  body.keyCount = static_cast<uint32_t>(out - entries);
+}
+
+Slot* Dictionary::settableSlot(std::string_view key, ObjectType type, Object& holder,
+                               bool resolveFirst) {
+  Slot* raw = findSlot(key);
+  if (raw != nullSlot()) {
+    Object present = resolveFirst ? resolve(*this, raw, true) : Object(raw, heap(), store());
+    if (!present.isNull()) {
+      if (present.type() != type) raiseMalformedData();
+      holder = present;
+      return present.slot();
+    }
+    // An explicit null (or a reference to nothing) is replaced in place, so
+    // that lookups find the new value.
+    holder = *this;
+    return raw;
+  }
+  if (heap() == nullptr) raiseMalformedData();
+  Container& body = this->body();
+  TransientHeap& memory = heap()->heap();
+  body.slots.push(textSlot(ObjectType::kName, newTextCell(memory, key.data(), key.size(), 0)));
+  Slot* value = body.slots.pushSlot();
+  *value = Slot{ObjectType::kNull, 0};
+  body.slots.commitPush();
+  body.keyIndex = nullptr;
+  body.keyCount = 0;
+  holder = *this;
+  return value;
+}
+
+void Dictionary::setString(std::string_view key, const void* bytes, size_t length) {
+  if (bytes == nullptr && length != 0) raiseMalformedData();
+  Object holder;
+  Slot* slot = settableSlot(key, ObjectType::kString, holder, true);
+  uint8_t flag = slot->type == ObjectType::kString ? textCell(*slot)->flag : 0;
+  *slot = textSlot(ObjectType::kString, newTextCell(holder.heap()->heap(), bytes, length, flag));
+  holder.markModified();
+}
+
+void Dictionary::setInteger(std::string_view key, int32_t value) {
+  Object holder;
+  Slot* slot = settableSlot(key, ObjectType::kInteger, holder, true);
+  *slot = integerSlot(value);
+  holder.markModified();
+}
+
+void Dictionary::setName(std::string_view key, std::string_view name) {
+  Object holder;
+  Slot* slot = settableSlot(key, ObjectType::kName, holder, true);
+  *slot = textSlot(ObjectType::kName, newTextCell(holder.heap()->heap(), name.data(), name.size(), 0));
+  holder.markModified();
+}
+
+void Dictionary::setReference(std::string_view key, Reference reference) {
+  Object holder;
+  Slot* slot = settableSlot(key, ObjectType::kReference, holder, false);
+  if (slot->type == ObjectType::kReference) {
+    *reinterpret_cast<Reference*>(slot->value) = reference;
+  } else {
+    auto* cell = static_cast<Reference*>(holder.heap()->heap().alloc(sizeof(Reference)));
+    *cell = reference;
+    *slot = Slot{ObjectType::kReference, reinterpret_cast<uintptr_t>(cell)};
+  }
+  holder.markModified();
+}
+
+void Dictionary::setPrev(int32_t value) {
+  Slot* raw = findSlot("Prev");
+  if (raw->type == ObjectType::kBoxedInteger) {
+    reinterpret_cast<BoxedCell*>(raw->value)->value = value;
+    markModified();
+    return;
+  }
+  if (raw != nullSlot() && raw->type != ObjectType::kInteger && raw->type != ObjectType::kNull) {
+    raiseMalformedData();
+  }
+  Object holder;
+  Slot* slot = raw != nullSlot() ? raw : settableSlot("Prev", ObjectType::kBoxedInteger, holder, false);
+  auto* cell = static_cast<BoxedCell*>(heap()->heap().alloc(sizeof(BoxedCell)));
+  cell->value = value;
+  *slot = Slot{ObjectType::kBoxedInteger, reinterpret_cast<uintptr_t>(cell)};
+  markModified();
+}
+
+void Dictionary::setStreamData(const void* bytes, size_t length) {
+  if (heap() == nullptr || (bytes == nullptr && length != 0)) raiseMalformedData();
+  if (length > 0x7fffffffu) raiseSizeOverflow();
+  Container& body = this->body();
+  auto* copy = static_cast<uint8_t*>(heap()->heap().alloc(length == 0 ? 1 : length));
+  if (length != 0) std::memcpy(copy, bytes, length);
+  body.originPosition = nextSerial(*this);
+  body.originTag = -1;
+  body.memoryData = copy;
+  body.memoryLength = length;
+  body.streamDataOffset = 0;
+  setInteger("Length", static_cast<int32_t>(length));
+  markModified();
+}
+
+Dictionary Dictionary::getOrCreateDictionary(std::string_view key) {
+  Object present = get(key);
+  if (!present.isNull()) {
+    markModified();
+    return Dictionary(present);
+  }
+  Object holder;
+  Slot* slot = settableSlot(key, ObjectType::kDictionary, holder, true);
+  TransientHeap& memory = heap()->heap();
+  *slot = Slot{ObjectType::kDictionary,
+               reinterpret_cast<uintptr_t>(newContainer(memory, nextSerial(*this), -1))};
+  markModified();
+  return Dictionary(Object(slot, heap(), store()));
+}
+
+void Array::setString(uint32_t index, const void* bytes, size_t length) {
+  Container& body = this->body();
+  if (index > body.slots.count() || (bytes == nullptr && length != 0) || heap() == nullptr) {
+    raiseMalformedData();
+  }
+  if (index == body.slots.count()) {
+    body.slots.push(textSlot(ObjectType::kString, newTextCell(heap()->heap(), bytes, length, 0)));
+    markModified();
+    return;
+  }
+  Object element = get(index);
+  if (!element.is(ObjectType::kString)) raiseMalformedData();
+  uint8_t flag = textCell(*element.slot())->flag;
+  *element.slot() =
+      textSlot(ObjectType::kString, newTextCell(element.heap()->heap(), bytes, length, flag));
+  element.markModified();
+}
+
+}  // namespace quorrin::pdf::store

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorrin::pdf {
+
+// An inclusive range of unsigned values.
+struct ValueRange {
+  uint32_t low;
+  uint32_t high;
+};
+
+// 1 when `value` lies in one range of the sorted, disjoint table [first, end),
+// else 0. The table holds at least one range.
+[[nodiscard]] int containsInRanges(const ValueRange* first, const ValueRange* end, uint32_t value);
+
+}  // namespace quorrin::pdf
+
+namespace quorrin::imaging {
+
+// True only for exactly [1 0 0 1 0 0].
+[[nodiscard]] bool isIdentityMatrix(const float (&matrix)[6]);
+
+}  // namespace quorrin::imaging

@@ -1,0 +1,343 @@
+#include "pdf/store/store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "pdf/store/input_stream.h"
+#include "pdf/store/tokenizer.h"
+#include "runtime/error_record.h"
+#include "runtime/try_frame.h"
+
+namespace quorrin::pdf::store {
+
+namespace {
+
+constexpr int64_t kHeaderWindow = 1024;
+
+int64_t clockTicks() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+
+// Keeps an object number on the list of loads in progress.
+class LoadGuard {
+ public:
+  LoadGuard(std::vector<int32_t>& loading, int32_t number) : m_loading(loading) {
+    if (loading.size() >= static_cast<size_t>(Store::kMaxLoadNesting) ||
+        std::find(loading.begin(), loading.end(), number) != loading.end()) {
+      raiseMalformedData();
+    }
+    loading.push_back(number);
+  }
+  ~LoadGuard() { m_loading.pop_back(); }
+  LoadGuard(const LoadGuard&) = delete;
+  LoadGuard& operator=(const LoadGuard&) = delete;
+
+ private:
+  std::vector<int32_t>& m_loading;
+};
+
+}  // namespace
+
+void ByteRangeSet::add(int64_t start, int64_t end) {
+  if (end <= start) return;
+  auto it = m_ranges.upper_bound(start);
+  if (it != m_ranges.begin()) {
+    auto before = std::prev(it);
+    if (before->second >= start) {
+      start = before->first;
+      end = std::max(end, before->second);
+      it = m_ranges.erase(before);
+    }
+  }
+  while (it != m_ranges.end() && it->first <= end) {
+    end = std::max(end, it->second);
+    it = m_ranges.erase(it);
+  }
+  m_ranges.emplace(start, end);
+}
+
+Store::Store(BlockSource& file, FileSource& source)
+    : m_context(file.context()), m_file(file), m_source(source), m_sections(m_context),
+      m_objects(m_context) {
+  m_file.addRef();
+}
+
+Store::~Store() {
+  m_linearization.reset();
+  m_repair.reset();
+  for (ObjectHeap* heap : m_changed) heap->release(m_context);
+  m_changed.clear();
+  // The caches release their entries as members; nothing of them needs the
+  // file.
+  m_file.release(m_context);
+}
+
+void Store::openFileStructure() {
+  m_linearization.reset();
+  InputStream in(m_file, 0);
+  if (m_source.takesRequests()) {
+    ByteRangeSet head;
+    head.add(0, kHeaderWindow);
+    m_source.request(head);
+  }
+  const uint8_t* bytes;
+  size_t have = in.getContiguous(bytes, kHeaderWindow);
+  int64_t header = -1;
+  for (size_t i = 0; i + 4 <= have && i <= 1020; ++i) {
+    if (std::memcmp(bytes + i, "%PDF", 4) == 0) {
+      header = static_cast<int64_t>(i);
+      break;
+    }
+  }
+  if (header < 0) raiseRuntimeError(kNoPdfHeader);
+  m_headerOffset = header;
+  m_rebuilt = false;
+
+  int64_t start = 0;
+  if (!readLinearizationDictionary(start)) {
+    int64_t length = m_file.length();
+    if (m_source.takesRequests()) m_source.request(wholeFileRange());
+    in.seek(length);
+    bool found = in.findLastBackward("%%EOF") && (in.seek(in.position() - 5), true) &&
+                 in.findLastBackward("startxref");
+    if (found) {
+      in.skipWhitespaceAndComments();
+      ObjectHeap scratch(m_context);
+      in.readNumber(scratch.values());
+      start = scratch.values().popInteger() + m_headerOffset;
+    } else {
+      m_rebuilt = true;
+    }
+  }
+  m_xrefStart = start;
+  // A section that cannot be read at all makes the file damaged: the table
+  // rebuilt by scanning takes over.
+  bool readable = m_rebuilt || withTryFrame(
+      m_context,
+      [&] {
+        (void)section(m_xrefStart, false);
+        return true;
+      },
+      [](const ErrorRecord& error) {
+        passOnThreadCancel(error);
+        return false;
+      });
+  if (!readable) {
+    m_rebuilt = true;
+    m_xrefStart = 0;
+  }
+  Object size = trailer().get("Size");
+  if (!size.is(ObjectType::kInteger) || size.slot() != trailer().findSlot("Size")) {
+    // "Size" must be a direct integer; a rebuilt table knows better.
+    if (!m_rebuilt) raiseMalformedData();
+  }
+  m_highestObjectNumber = size.is(ObjectType::kInteger) ? slotInteger(*size.slot()) - 1 : 0;
+}
+
+Dictionary Store::trailer() { return section(m_xrefStart, m_rebuilt)->trailer(); }
+
+RCPtr<XRefSection> Store::section(int64_t offset, bool rebuilt) {
+  if (CountedObject* cached = m_sections.find(offset)) {
+    return RCPtr<XRefSection>::share(m_context, static_cast<XRefSection*>(cached));
+  }
+  int64_t begin = clockTicks();
+  RCPtr<XRefSection> loaded = XRefSection::load(*this, offset, rebuilt);
+  int64_t cost = clockTicks() - begin;
+  if (CountedObject* cached = m_sections.find(offset)) {
+    return RCPtr<XRefSection>::share(m_context, static_cast<XRefSection*>(cached));
+  }
+  m_sections.insert(offset, *loaded, cost, loaded->cost());
+  return loaded;
+}
+
+XRefEntry Store::findEntry(int32_t number) {
+  std::vector<int64_t> walked;
+  int64_t offset = m_xrefStart;
+  for (;;) {
+    RCPtr<XRefSection> current = section(offset, m_rebuilt);
+    XRefEntry entry = current->lookupEntry(number);
+    if (entry.kind != XRefEntry::kNone) return entry;
+    walked.push_back(offset);
+    offset = current->previousOffset();
+    if (offset == 0 || walked.size() >= static_cast<size_t>(kMaxSections) ||
+        std::find(walked.begin(), walked.end(), offset) != walked.end()) {
+      return XRefEntry{};
+    }
+  }
+}
+
+Object Store::fromCache(ObjectHeap& heap, Reference reference) {
+  if (heap.generation != reference.generation) return Object();
+  return Object(&heap.value(), &heap, this);
+}
+
+Object Store::resolveReference(Reference reference) {
+  if (CountedObject* cached = m_objects.find(reference.number)) {
+    return fromCache(*static_cast<ObjectHeap*>(cached), reference);
+  }
+  int64_t begin = clockTicks();
+  RCPtr<ObjectHeap> heap = loadObject(reference);
+  int64_t cost = clockTicks() - begin;
+  // A nested resolution may have cached the same number meanwhile.
+  if (CountedObject* cached = m_objects.find(reference.number)) {
+    return fromCache(*static_cast<ObjectHeap*>(cached), reference);
+  }
+  uint32_t charge = heap->heap().totalBytes() + static_cast<uint32_t>(sizeof(ObjectHeap));
+  m_objects.insert(reference.number, *heap, cost, charge);
+  return fromCache(*heap, reference);
+}
+
+RCPtr<ObjectHeap> Store::parseObject(InputStream& in, const Reference* reference,
+                                     int32_t originTag, bool allowMismatch, bool readHeader,
+                                     bool trailer) {
+  RCPtr<ObjectHeap> heap = newCounted<ObjectHeap>(m_context, m_context);
+  heap->trailer = trailer;
+  ObjectStack& values = heap->values();
+  if (reference != nullptr && readHeader) {
+    in.skipWhitespaceAndComments();
+    in.readNumber(values);
+    int32_t number = values.popInteger();
+    if (!allowMismatch && number != reference->number) raiseMalformedData();
+    in.skipWhitespaceAndComments();
+    in.readNumber(values);
+    int32_t generation = values.popInteger();
+    in.skipWhitespaceAndComments();
+    in.expect("obj");
+    heap->number = number;
+    heap->generation = generation;
+  } else if (reference != nullptr) {
+    heap->number = reference->number;
+    heap->generation = reference->generation;
+  }
+  Tokenizer tokenizer(m_context);
+  tokenizer.continueAfterValue = false;
+  tokenizer.decryptor = heap->decryptor;
+  tokenizer.run(in, values, 0, originTag);
+  return heap;
+}
+
+RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
+  LoadGuard guard(m_loading, reference.number);
+  XRefEntry entry = findEntry(reference.number);
+  if (entry.kind == XRefEntry::kInUse) {
+    bool parsed = false;
+    RCPtr<ObjectHeap> heap;
+    withTryFrame(
+        m_context,
+        [&] {
+          InputStream in(m_file, entry.position);
+          heap = parseObject(in, &reference, 0, false, true, false);
+          parsed = !heap->values().empty();
+        },
+        [&](const ErrorRecord& error) {
+          passOnThreadCancel(error);
+          if (m_rebuilt) raiseError(error);
+        });
+    if (parsed) return heap;
+    // The object is not where the table says: look where a scan finds it.
+    XRefEntry repaired = repairedEntry(reference.number);
+    if (repaired.kind != XRefEntry::kInUse) raiseMalformedData();
+    InputStream in(m_file, repaired.position);
+    heap = parseObject(in, &reference, 0, false, true, false);
+    if (heap->values().empty()) raiseMalformedData();
+    return heap;
+  }
+  if (entry.kind == XRefEntry::kCompressed && entry.position <= INT32_MAX) {
+    Reference streamReference{static_cast<int32_t>(entry.position), 0};
+    Object streamObject = resolveReference(streamReference);
+    if (streamObject.is(ObjectType::kDictionary)) {
+      Dictionary stream(streamObject);
+      RCPtr<BlockStream> data = openStreamData(stream, false);
+      InputStream in(*data);
+      int32_t count = stream.getInteger("N");
+      ObjectHeap scratch(m_context);
+      for (int32_t i = 0; i < count; ++i) {
+        in.skipWhitespaceAndComments();
+        in.readNumber(scratch.values());
+        int32_t number = scratch.values().popInteger();
+        in.skipWhitespaceAndComments();
+        in.readNumber(scratch.values());
+        int32_t offset = scratch.values().popInteger();
+        if (number != reference.number) continue;
+        int32_t first = stream.getInteger("First");
+        int64_t target = int64_t{first} + offset;
+        if (target < in.position()) raiseMalformedData();
+        in.seek(target);
+        RCPtr<ObjectHeap> heap =
+            parseObject(in, &reference, streamReference.number, false, false, false);
+        if (heap->values().empty()) raiseMalformedData();
+        return heap;
+      }
+    }
+  }
+  RCPtr<ObjectHeap> empty = newCounted<ObjectHeap>(m_context, m_context);
+  empty->values().push(Slot{ObjectType::kNull, 0});
+  return empty;
+}
+
+XRefEntry Store::repairedEntry(int32_t number) {
+  if (!m_repairTried) {
+    m_repairTried = true;
+    m_repair = withTryFrame(
+        m_context, [&] { return XRefSection::load(*this, 0, true); },
+        [](const ErrorRecord& error) {
+          passOnThreadCancel(error);
+          return RCPtr<XRefSection>();
+        });
+  }
+  return m_repair ? m_repair->lookupEntry(number) : XRefEntry{};
+}
+
+RCPtr<ObjectHeap> Store::createObjectHeap(Reference reference, ObjectType type) {
+  RCPtr<ObjectHeap> heap = newCounted<ObjectHeap>(m_context, m_context);
+  heap->number = reference.number;
+  heap->generation = reference.generation;
+  TransientHeap& memory = heap->heap();
+  Slot value{ObjectType::kNull, 0};
+  switch (type) {
+    case ObjectType::kBoolean: value = Slot{type, 0}; break;
+    case ObjectType::kInteger: value = integerSlot(0); break;
+    case ObjectType::kReal: value = realSlot(0.0f); break;
+    case ObjectType::kName:
+    case ObjectType::kString: value = textSlot(type, newTextCell(memory, "", 0, 0)); break;
+    case ObjectType::kArray:
+    case ObjectType::kDictionary:
+      value = Slot{type, reinterpret_cast<uintptr_t>(newContainer(memory, nextContainerSerial(), -1))};
+      break;
+    case ObjectType::kBoxedInteger: {
+      auto* cell = static_cast<BoxedCell*>(memory.alloc(sizeof(BoxedCell)));
+      cell->value = 0;
+      value = Slot{type, reinterpret_cast<uintptr_t>(cell)};
+      break;
+    }
+    default: break;
+  }
+  heap->values().push(value);
+  heap->changeState = ObjectHeap::kCreated;
+  m_changed.reserve(m_changed.size() + 1);
+  heap->addRef();
+  m_changed.push_back(heap.get());
+  return heap;
+}
+
+Object Store::createObject(ObjectType type) {
+  if (m_highestObjectNumber >= INT32_MAX - 1) raiseRuntimeError(kLimitExceeded);
+  Reference reference{m_highestObjectNumber + 1, 0};
+  RCPtr<ObjectHeap> heap = createObjectHeap(reference, type);
+  m_highestObjectNumber = reference.number;
+  m_objects.insert(reference.number, *heap, 0, heap->heap().totalBytes());
+  return Object(&heap->value(), heap.get(), this);
+}
+
+void Store::markModified(ObjectHeap& heap) {
+  if (heap.changeState != ObjectHeap::kUnchanged) return;
+  m_changed.reserve(m_changed.size() + 1);
+  heap.changeState = ObjectHeap::kModified;
+  heap.addRef();
+  m_changed.push_back(&heap);
+}
+
+}  // namespace quorrin::pdf::store

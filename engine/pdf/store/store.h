@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "pdf/store/block.h"
+#include "pdf/store/input_stream.h"
+#include "pdf/store/object.h"
+#include "pdf/store/xref_section.h"
+#include "runtime/counted_cache.h"
+
+namespace quorrin::pdf::store {
+
+// A set of disjoint byte ranges [start, end); touching or overlapping ranges
+// merge when added.
+class ByteRangeSet {
+ public:
+  void add(int64_t start, int64_t end);
+  [[nodiscard]] const std::map<int64_t, int64_t>& ranges() const { return m_ranges; }
+
+ private:
+  std::map<int64_t, int64_t> m_ranges;
+};
+
+// The store's view of the document's bytes: their total length and, for a
+// source still loading, the requests telling it which ranges to fetch first.
+class FileSource {
+ public:
+  FileSource(int64_t totalLength, bool takesRequests)
+      : m_totalLength(totalLength), m_takesRequests(takesRequests) {}
+  virtual ~FileSource() = default;
+  [[nodiscard]] int64_t totalLength() const { return m_totalLength; }
+  [[nodiscard]] bool takesRequests() const { return m_takesRequests; }
+  // Asks the source to fetch `ranges` first; called only when it takes
+  // requests.
+  virtual void request(const ByteRangeSet& ranges) { (void)ranges; }
+
+ private:
+  int64_t m_totalLength;
+  bool m_takesRequests;
+};
+
+// A rectangle {x0, y0, x1, y1} with x0 <= x1 and y0 <= y1.
+struct PageRect {
+  float x0, y0, x1, y1;
+};
+// A matrix [a b c d e f].
+struct PageMatrix {
+  float a, b, c, d, e, f;
+};
+
+// The object store of one document: finds the file structure, resolves
+// indirect references through the cross-reference data into cached object
+// heaps, creates objects and remembers which changed.
+//
+// Every failure is a runtime error raised on the caller; see each operation.
+class Store {
+ public:
+  // Deepest chain of nested object loads (an object stream's length inside
+  // another stream, and so on).
+  static constexpr int kMaxLoadNesting = 32;
+  // Most sections a "Prev" walk visits.
+  static constexpr int kMaxSections = 4096;
+
+  // A store over `file` (kept counted), whose bytes `source` describes. The
+  // file structure is read by openFileStructure.
+  Store(BlockSource& file, FileSource& source);
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  ~Store();
+
+  [[nodiscard]] AppContext& context() const { return m_context; }
+  [[nodiscard]] BlockSource& file() const { return m_file; }
+  [[nodiscard]] FileSource& fileSource() const { return m_source; }
+
+  // Reads the header, the cross-reference start and the trailer's "Size".
+  // Raises runtime code 7 when no "%PDF" lies in the first 1024 bytes, code 2
+  // for malformed structure that no repair saves.
+  void openFileStructure();
+
+  [[nodiscard]] int64_t headerOffset() const { return m_headerOffset; }
+  [[nodiscard]] int64_t crossReferenceStart() const { return m_xrefStart; }
+  [[nodiscard]] bool rebuilt() const { return m_rebuilt; }
+  [[nodiscard]] int32_t highestObjectNumber() const { return m_highestObjectNumber; }
+
+  // The newest trailer dictionary.
+  [[nodiscard]] Dictionary trailer();
+  // The section at `offset`, through the section cache.
+  [[nodiscard]] RCPtr<XRefSection> section(int64_t offset, bool rebuilt);
+  // The entry of `number` along the "Prev" chain; kind kNone when no section
+  // describes it. A chain that returns to a section already walked ends.
+  [[nodiscard]] XRefEntry findEntry(int32_t number);
+
+  // The referenced object (counted), or the null object for a free or
+  // missing object or a generation mismatch. Raises what loading raises.
+  [[nodiscard]] Object resolveReference(Reference reference);
+  [[nodiscard]] Object getObject(Reference reference) { return resolveReference(reference); }
+  // Loads an object into a new heap (holding a null value when the object
+  // is missing). Raises runtime code 2 for malformed objects or a load that
+  // needs itself.
+  [[nodiscard]] RCPtr<ObjectHeap> loadObject(Reference reference);
+  // Parses one object at the stream's position into a new heap. With
+  // `reference` and `readHeader` the "n g obj" header is read first (its
+  // number must match unless `allowMismatch`).
+  [[nodiscard]] RCPtr<ObjectHeap> parseObject(InputStream& in, const Reference* reference,
+                                              int32_t originTag, bool allowMismatch,
+                                              bool readHeader, bool trailer);
+
+  // A new object of `type` numbered highest + 1, generation 0, marked
+  // created and cached.
+  [[nodiscard]] Object createObject(ObjectType type);
+  // A new heap for {number, generation} holding an empty value of `type`,
+  // marked created.
+  [[nodiscard]] RCPtr<ObjectHeap> createObjectHeap(Reference reference, ObjectType type);
+  // Marks an object changed (unchanged objects become modified) and lists it.
+  void markModified(ObjectHeap& heap);
+  [[nodiscard]] const std::vector<ObjectHeap*>& changedObjects() const { return m_changed; }
+  // The next serial number of containers made in memory (the first is 1).
+  [[nodiscard]] uint32_t nextContainerSerial() { return ++m_containerCounter; }
+
+  // Opens the decoded data of `stream` (raw when held in memory).
+  [[nodiscard]] RCPtr<BlockStream> openStreamData(const Dictionary& stream, bool abbreviations);
+
+  // Linearization.
+  [[nodiscard]] const std::optional<Dictionary>& linearizationDictionary() const {
+    return m_linearization;
+  }
+  bool readLinearizationDictionary(int64_t& crossReferenceStart);
+  [[nodiscard]] int32_t linearizedPageObjectNumber(int32_t page);
+  void requestPage(int32_t page);
+  [[nodiscard]] ByteRangeSet wholeFileRange() const;
+  [[nodiscard]] ByteRangeSet firstPageRanges();
+
+  // Pages.
+  [[nodiscard]] int32_t pageCount();
+  [[nodiscard]] Dictionary pageDictionary(int32_t page);
+  [[nodiscard]] int32_t pageIndexOf(const Dictionary& page);
+  [[nodiscard]] int32_t pageIndexOfReference(Reference reference);
+  void pageBox(const Dictionary& page, PageRect& rect, int32_t& rotation);
+
+ private:
+  XRefEntry repairedEntry(int32_t number);
+  Object fromCache(ObjectHeap& heap, Reference reference);
+
+  AppContext& m_context;
+  BlockSource& m_file;
+  FileSource& m_source;
+  int64_t m_headerOffset = 0;
+  int64_t m_xrefStart = 0;
+  bool m_rebuilt = false;
+  int32_t m_highestObjectNumber = 0;
+  std::optional<Dictionary> m_linearization;
+  CountedCache<int64_t> m_sections;
+  CountedCache<int32_t> m_objects;
+  std::vector<int32_t> m_loading;
+  std::vector<ObjectHeap*> m_changed;  // counted
+  uint32_t m_containerCounter = 0;
+  // The table of a scan over the whole file, built when an object is not
+  // where the cross-reference data says.
+  RCPtr<XRefSection> m_repair;
+  bool m_repairTried = false;
+};
+
+// Reads a rectangle from the first four numbers of `array`.
+[[nodiscard]] PageRect readRect(const Array& array);
+// Reads a matrix from the first six numbers of `array`.
+[[nodiscard]] PageMatrix readMatrix(const Array& array);
+// `key` in a page or page-tree dictionary or the nearest ancestor holding it.
+[[nodiscard]] Object getInheritedPageAttribute(const Dictionary& page, std::string_view key);
+// The reference of page `index` below the "Pages" dictionary.
+[[nodiscard]] Reference findPageReference(const Dictionary& pages, int32_t index);
+// The value of `key` in a name tree, or the null object.
+[[nodiscard]] Object lookupNameTree(const Dictionary& node, std::string_view key);
+// True when the document's default optional-content configuration turns
+// some groups off.
+[[nodiscard]] bool hasDefaultOffGroups(Store& store);
+
+}  // namespace quorrin::pdf::store

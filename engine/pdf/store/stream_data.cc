@@ -1,0 +1,80 @@
+#include <limits>
+
+#include "pdf/store/decode_stream.h"
+#include "pdf/store/input_stream.h"
+#include "pdf/store/store.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::store {
+
+namespace {
+
+// "Length" of a stream: its value, or -1 when absent (or -1).
+int64_t declaredLength(const Dictionary& stream) {
+  Object length = stream.get("Length");
+  if (length.isNull()) return -1;
+  if (!length.is(ObjectType::kInteger) && !length.is(ObjectType::kBoxedInteger)) raiseMalformedData();
+  return length.integerValue();
+}
+
+RCPtr<BlockStream> rangeStream(BlockSource& source, int64_t start, int64_t end) {
+  AppContext& context = source.context();
+  RCPtr<BlockSource> range =
+      RCPtr<BlockSource>::adopt(context, constructInBlock<RangeBlockSource>(context, source, start, end));
+  return RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *range));
+}
+
+// The stream's bytes held in memory, unencoded.
+RCPtr<BlockStream> openRaw(AppContext& context, const Dictionary& stream) {
+  const Container& body = stream.body();
+  if (body.memoryData == nullptr) raiseMalformedData();
+  int64_t length = declaredLength(stream);
+  if (length < 0 || static_cast<size_t>(length) != body.memoryLength) raiseMalformedData();
+  RCPtr<BlockSource> copy = RCPtr<BlockSource>::adopt(
+      context, constructInBlock<OwnedMemoryBlockSource>(context, context, body.memoryData, body.memoryLength));
+  return rangeStream(*copy, 0, length);
+}
+
+Object nameAt(const Object& value) {
+  if (!value.is(ObjectType::kName)) raiseMalformedData();
+  return value;
+}
+
+}  // namespace
+
+RCPtr<BlockStream> Store::openStreamData(const Dictionary& stream, bool abbreviations) {
+  const Container& body = stream.body();
+  if (body.memoryData != nullptr) return openRaw(m_context, stream);
+  int64_t start = body.streamDataOffset;
+  if (start == 0) raiseMalformedData();
+  int64_t length = declaredLength(stream);
+  if (length < 0) {
+    InputStream in(m_file, start);
+    if (!in.findForward("endstream", std::numeric_limits<int64_t>::max())) raiseMalformedData();
+    length = in.position() - 9 - start;
+  }
+  RCPtr<BlockStream> chain = rangeStream(m_file, start, start + length);
+
+  Object filter = stream.getByKeyIndex(AbbreviatedName::kFilter, abbreviations);
+  Object parameters = stream.getByKeyIndex(AbbreviatedName::kDecodeParms, abbreviations);
+  if (filter.isNull()) return chain;
+  if (filter.is(ObjectType::kName)) {
+    filters::createFilter(chain, filter.nameText(), parameters, abbreviations);
+    return chain;
+  }
+  if (!filter.is(ObjectType::kArray)) raiseMalformedData();
+  Array names(filter);
+  std::optional<Array> parameterList;
+  if (!parameters.isNull()) {
+    parameterList.emplace(parameters);
+    if (parameterList->count() != names.count()) raiseMalformedData();
+  }
+  for (uint32_t i = 0; i < names.count(); ++i) {
+    Object name = nameAt(names.get(i));
+    Object elementParameters = parameterList ? parameterList->get(i) : Object();
+    filters::createFilter(chain, name.nameText(), elementParameters, abbreviations);
+  }
+  return chain;
+}
+
+}  // namespace quorrin::pdf::store
