@@ -30,8 +30,8 @@ void Dictionary::buildKeyIndex(TransientHeap& heap, Container& body) {
   uint32_t n = body.slots.count();
   body.keyIndex = nullptr;
   body.keyCount = 0;
-  if (n % 2 != 0) raiseMalformedData();
   if (n < kIndexedSlotCount) return;
+  if (n % 2 != 0) raiseMalformedData();
   auto* entries = static_cast<KeyIndexEntry*>(heap.alloc(sizeof(KeyIndexEntry) * (n / 2)));
   auto cursor = body.slots.bottom();
   for (uint32_t i = 0; i < n; i += 2) {
