@@ -76,6 +76,8 @@ class TransientHeap {
   }
 
   [[nodiscard]] AppContext& context() const { return *m_context; }
+  // The innermost open mark (the base mark when no other is open).
+  [[nodiscard]] TransientHeapMark& currentMark() const { return *m_currentMark; }
   // Bytes of every chunk the heap holds, headers included.
   [[nodiscard]] uint32_t totalBytes() const { return m_totalBytes; }
   // Standard chunks kept for reuse.

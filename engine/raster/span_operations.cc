@@ -1,0 +1,152 @@
+#include "raster/span_operations.h"
+
+#include <cstring>
+
+namespace quorrin::imaging {
+
+namespace {
+
+using bytemath::lerp;
+using bytemath::mapped;
+using bytemath::over;
+using bytemath::unite;
+
+// A packed plane's bytes from x, or a constant byte repeated (step 0).
+struct ByteRun {
+  const uint8_t* p;
+  int32_t step;
+};
+
+ByteRun bytesOf(const RowCursor* c, int32_t x) {
+  if (c == nullptr) return ByteRun{fullSample(), 0};
+  return ByteRun{c->pixel(x), c->view.layout.pixelStep};
+}
+
+// Two-group operations: alpha and colour of packed planes.
+template <SpanKind K>
+void twoGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
+  constexpr bool kToFull = K == SpanKind::kLerpConst || K == SpanKind::kLerpToFull ||
+                           K == SpanKind::kLerpToFullTable || K == SpanKind::kLerpConstTable;
+  constexpr bool kTable = K == SpanKind::kLerpMaskedTable || K == SpanKind::kLerpToFullTable ||
+                          K == SpanKind::kLerpConstTable;
+  constexpr bool kConstantMask = K == SpanKind::kLerpConst || K == SpanKind::kLerpConstTable;
+  ByteRun aAlpha = bytesOf(w.a.alpha, x0);
+  ByteRun aColour = bytesOf(w.a.colour, x0);
+  ByteRun bAlpha = bytesOf(w.b.alpha, x0);
+  ByteRun bColour = bytesOf(w.b.colour, x0);
+  ByteRun mask = (kConstantMask || w.mask == nullptr) ? ByteRun{&w.maskByte, 0} : bytesOf(w.mask, x0);
+  uint8_t* outAlpha = w.out.alpha != nullptr ? w.out.alpha->pixel(x0) : nullptr;
+  uint8_t* outColour = w.out.colour != nullptr ? w.out.colour->pixel(x0) : nullptr;
+  const int32_t n = x1 - x0;
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t m = mask.p[i * mask.step];
+    uint32_t a = aAlpha.p[i * aAlpha.step];
+    uint32_t ac = aColour.p[i * aColour.step];
+    uint32_t targetAlpha = kToFull ? 255u : bAlpha.p[i * bAlpha.step];
+    uint32_t targetColour = kToFull ? w.constant : bColour.p[i * bColour.step];
+    if (outAlpha != nullptr) outAlpha[i] = lerp(a, targetAlpha, m);
+    if (outColour != nullptr) {
+      outColour[i] = kTable ? mapped(ac, targetColour, m, w.table) : lerp(ac, targetColour, m);
+    }
+  }
+}
+
+// Sample k of group g of a triple at pixel offset i (absent groups read 255).
+struct GroupRun {
+  const uint8_t* p;
+  int32_t pixelStep;
+  int32_t sampleStep;
+  int32_t samples;
+};
+
+GroupRun groupOf(const RowCursor* c, int32_t x) {
+  if (c == nullptr) return GroupRun{fullSample(), 0, 0, 1};
+  const PixelLayout& l = c->view.layout;
+  return GroupRun{c->pixel(x), l.pixelStep, l.sampleStep, l.samples()};
+}
+
+uint8_t sampleAt(const GroupRun& g, int32_t i, int32_t k) {
+  int32_t s = k < g.samples ? k : g.samples - 1;
+  return g.p[i * g.pixelStep + s * g.sampleStep];
+}
+
+// Three-group operations, every sample of every group.
+template <SpanKind K>
+void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
+  ByteRun mask = w.mask == nullptr ? ByteRun{&w.maskByte, 0} : bytesOf(w.mask, x0);
+  const GroupRun bAlpha = groupOf(w.b.alpha, x0);
+  const int32_t n = x1 - x0;
+  for (int g = 0; g < 3; ++g) {
+    RowCursor* outCursor = w.out.group(g);
+    if (outCursor == nullptr) continue;
+    const PixelLayout& ol = outCursor->view.layout;
+    uint8_t* out = outCursor->pixel(x0);
+    const GroupRun a = groupOf(w.a.group(g), x0);
+    const GroupRun b = groupOf(w.b.group(g), x0);
+    const int32_t samples = ol.samples();
+    for (int32_t i = 0; i < n; ++i) {
+      uint32_t m = mask.p[i * mask.step];
+      for (int32_t k = 0; k < samples; ++k) {
+        uint32_t va = sampleAt(a, i, k);
+        uint32_t vb = sampleAt(b, i, k);
+        uint8_t v;
+        if constexpr (K == SpanKind::kLerpAllTable) {
+          v = g == 2 ? mapped(va, vb, m, w.table) : lerp(va, vb, m);
+        } else if constexpr (K == SpanKind::kUnionOver) {
+          v = g == 2 ? over(vb, va, sampleAt(bAlpha, i, 0)) : unite(va, vb);
+        } else if constexpr (K == SpanKind::kCopyUnionCopy) {
+          v = g == 1 ? unite(va, vb) : static_cast<uint8_t>(va);
+        } else {
+          v = lerp(va, vb, m);
+        }
+        out[i * ol.pixelStep + k * ol.sampleStep] = v;
+      }
+    }
+  }
+}
+
+void pass(const SpanWorker&, int32_t, int32_t) {}
+
+}  // namespace
+
+SpanOperation::SpanOperation(SpanKind kind, const SpanWorker& worker, int32_t outputKind)
+    : m_kind(kind), m_worker(worker), m_outputKind(outputKind) {
+  switch (kind) {
+    case SpanKind::kPass:
+      m_body = &pass;
+      break;
+    case SpanKind::kLerpMasked:
+      m_body = &twoGroups<SpanKind::kLerpMasked>;
+      break;
+    case SpanKind::kLerpConst:
+      m_body = &twoGroups<SpanKind::kLerpConst>;
+      break;
+    case SpanKind::kLerpMaskedTable:
+      m_body = &twoGroups<SpanKind::kLerpMaskedTable>;
+      break;
+    case SpanKind::kLerpToFull:
+      m_body = &twoGroups<SpanKind::kLerpToFull>;
+      break;
+    case SpanKind::kLerpToFullTable:
+      m_body = &twoGroups<SpanKind::kLerpToFullTable>;
+      break;
+    case SpanKind::kLerpConstTable:
+      m_body = &twoGroups<SpanKind::kLerpConstTable>;
+      break;
+    case SpanKind::kLerpAll:
+    case SpanKind::kLerpAllB:
+      m_body = &threeGroups<SpanKind::kLerpAll>;
+      break;
+    case SpanKind::kLerpAllTable:
+      m_body = &threeGroups<SpanKind::kLerpAllTable>;
+      break;
+    case SpanKind::kUnionOver:
+      m_body = &threeGroups<SpanKind::kUnionOver>;
+      break;
+    case SpanKind::kCopyUnionCopy:
+      m_body = &threeGroups<SpanKind::kCopyUnionCopy>;
+      break;
+  }
+}
+
+}  // namespace quorrin::imaging

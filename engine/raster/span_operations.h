@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/raster_view.h"
+
+namespace quorrin {
+class TransientHeap;
+}
+
+namespace quorrin::imaging {
+
+// Byte arithmetic: 0..255 stands for 0..1; products divide by 255 exactly
+// rounded.
+namespace bytemath {
+
+// (t + (t >> 8)) >> 8 of t = product + 128.
+[[nodiscard]] constexpr uint32_t div255(uint32_t product) {
+  uint32_t t = product + 128;
+  return (t + (t >> 8)) >> 8;
+}
+// a moved towards b by m/255.
+[[nodiscard]] constexpr uint8_t lerp(uint32_t a, uint32_t b, uint32_t m) {
+  return static_cast<uint8_t>(div255(255 * a + (static_cast<int32_t>(b) - static_cast<int32_t>(a)) * static_cast<int32_t>(m)));
+}
+// 1 - (1 - a)(1 - b).
+[[nodiscard]] constexpr uint8_t unite(uint32_t a, uint32_t b) {
+  return static_cast<uint8_t>(255 - div255((255 - a) * (255 - b)));
+}
+// s plus d weakened by the coverage a.
+[[nodiscard]] constexpr uint8_t over(uint32_t s, uint32_t d, uint32_t a) {
+  uint32_t v = div255(255 * s + d * (255 - a));
+  return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+// a at m = 0, b at m = 255, else the table's entry for lerp(a, b, m).
+[[nodiscard]] constexpr uint8_t mapped(uint32_t a, uint32_t b, uint32_t m, const uint8_t* table) {
+  return m == 0 ? static_cast<uint8_t>(a) : m == 255 ? static_cast<uint8_t>(b) : table[lerp(a, b, m)];
+}
+
+}  // namespace bytemath
+
+// Span operations of the combining stages. A and B are the two inputs' plane
+// sets, m the mask byte (per pixel from the mask plane, or the constant), c
+// the constant byte, T the 256-entry table. Two-group operations write alpha
+// and colour of packed one-byte planes; the "All", "Union" and "Copy" ones
+// write every sample of all three groups.
+enum class SpanKind {
+  kPass,              // nothing
+  kLerpMasked,        // alpha, colour: lerp(A, B, m)
+  kLerpConst,         // alpha lerp(A, 255, m), colour lerp(A, c, m); m constant
+  kLerpMaskedTable,   // alpha lerp(A, B, m), colour mapped(A, B, m, T)
+  kLerpToFull,        // alpha lerp(A, 255, m), colour lerp(A, c, m); m per pixel
+  kLerpToFullTable,   // alpha lerp(A, 255, m), colour mapped(A, c, m, T); m per pixel
+  kLerpConstTable,    // alpha lerp(A, 255, m), colour mapped(A, c, m, T); m constant
+  kLerpAll,           // shape, alpha, colour: lerp(A, B, m)
+  kLerpAllTable,      // shape, alpha lerp(A, B, m); colour mapped(A, B, m, T)
+  kLerpAllB,          // as kLerpAll
+  kUnionOver,         // shape, alpha unite(A, B); colour over(B, A, B's alpha)
+  kCopyUnionCopy,     // shape A; alpha unite(A, B); colour A
+};
+
+// What a span operation reads and writes.
+struct SpanWorker {
+  CursorTriple a;
+  CursorTriple b;
+  CursorTriple out;
+  const RowCursor* mask;  // null: the constant maskByte
+  uint8_t maskByte;
+  uint8_t constant;
+  const uint8_t* table;   // 256 entries for the table forms
+};
+
+// One span operation over pixels x0 .. x1-1 of the current row; the consuming
+// stage then adopts `outputKind`.
+class SpanOperation {
+ public:
+  SpanOperation(SpanKind kind, const SpanWorker& worker, int32_t outputKind);
+
+  int32_t run(int32_t x0, int32_t x1) {
+    if (x1 > x0) m_body(m_worker, x0, x1);
+    return x1;
+  }
+  [[nodiscard]] int32_t outputKind() const { return m_outputKind; }
+  [[nodiscard]] SpanKind kind() const { return m_kind; }
+
+ private:
+  using Body = void (*)(const SpanWorker&, int32_t, int32_t);
+  SpanKind m_kind;
+  SpanWorker m_worker;
+  int32_t m_outputKind;
+  Body m_body;
+};
+
+}  // namespace quorrin::imaging
