@@ -33,6 +33,15 @@ const std::array<uint8_t, 256>& decodeTable() {
   return table;
 }
 
+const std::array<uint8_t, 256>& identityBytes() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
+    return t;
+  }();
+  return table;
+}
+
 const std::array<uint8_t, 256>& encodeTable() {
   static const std::array<uint8_t, 256> table = gammaTable(kInverseGamma);
   return table;
@@ -117,6 +126,16 @@ class GrayToRgbConverter8 final : public Converter8 {
     dst[0] = v;
     dst[dstStep] = v;
     dst[2 * dstStep] = v;
+  }
+  void convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep, const uint8_t* src,
+                     int32_t srcPixelStep, int32_t, int32_t count) override {
+    const uint8_t* table = m_decodeGamma ? decodeTable().data() : identityBytes().data();
+    for (int32_t i = 0; i < count; ++i, dst += dstPixelStep, src += srcPixelStep) {
+      uint8_t v = table[*src];
+      dst[0] = v;
+      dst[dstStep] = v;
+      dst[2 * dstStep] = v;
+    }
   }
 };
 
@@ -342,6 +361,14 @@ uint8_t floatToByte(float v) {
   if (!(v >= 0)) return 0;
   if (v > 1) return 255;
   return static_cast<uint8_t>(std::floor(255 * static_cast<double>(v) + 0.5));
+}
+
+void ChannelConverter::convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep,
+                                     const uint8_t* src, int32_t srcPixelStep, int32_t srcStep,
+                                     int32_t count) {
+  for (int32_t i = 0; i < count; ++i, dst += dstPixelStep, src += srcPixelStep) {
+    convertPixel(dst, dstStep, src, srcStep);
+  }
 }
 
 void ChannelConverter::convertRun(const RasterView& dst, const RasterView& src, int32_t x0,

@@ -47,6 +47,10 @@ class ChannelConverter {
   // One pixel: source samples at src, src + srcStep, ...; results at dst,
   // dst + dstStep, ...
   virtual void convertPixel(uint8_t* dst, int32_t dstStep, const uint8_t* src, int32_t srcStep) = 0;
+  // `count` pixels, `dstPixelStep` / `srcPixelStep` bytes apart; the same
+  // results as convertPixel on each.
+  virtual void convertPixels(uint8_t* dst, int32_t dstPixelStep, int32_t dstStep, const uint8_t* src,
+                             int32_t srcPixelStep, int32_t srcStep, int32_t count);
   // Every pixel of `rect` (rows from y0 up); an empty rectangle does nothing.
   void convertRect(const RasterView& dst, const RasterView& src, const IntRect& rect);
   // Pixels x0 .. x1-1 of one row whose address the views' data stand for.

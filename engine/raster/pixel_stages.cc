@@ -129,11 +129,8 @@ int32_t ColorConversionStage::run(int32_t x, int32_t xLimit) {
   }
   // The row buffer's origin moves to the start of each run.
   m_rowCursor.view.rect.x0 = x;
-  uint8_t* out = m_rowCursor.row;
-  const int32_t outStep = m_rowCursor.view.layout.pixelStep;
-  for (int32_t px = x; px < end; ++px, out += outStep, first += l.pixelStep) {
-    m_converter->convertPixel(out, 1, first, l.sampleStep);
-  }
+  m_converter->convertPixels(m_rowCursor.row, m_rowCursor.view.layout.pixelStep, 1, first,
+                             l.pixelStep, l.sampleStep, end - x);
   currentOutput = kind;
   return end;
 }

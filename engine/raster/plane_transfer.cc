@@ -180,6 +180,15 @@ class TransferAllPlanes final : public PlaneTransfer {
       }
       return;
     }
+    if (count == 3 && inCount == 3) {
+      const int32_t ds = dl.sampleStep;
+      for (int32_t i = 0; i < n; ++i, out += dl.pixelStep, in += inPixel) {
+        out[0] = in[0];
+        out[ds] = in[inStep];
+        out[2 * ds] = in[2 * inStep];
+      }
+      return;
+    }
     for (int32_t i = 0; i < n; ++i, out += dl.pixelStep, in += inPixel) {
       for (int32_t k = 0; k < count; ++k) {
         int32_t from = k < inCount ? k : inCount - 1;
