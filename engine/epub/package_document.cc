@@ -7,6 +7,7 @@
 #include "epub/font_deobfuscation.h"
 #include "epub/ncx_toc_item.h"
 #include "epub/package_location.h"
+#include "epub/package_renderer.h"
 #include "epub/package_xml_internal.h"
 #include "epub/stream_collector.h"
 #include "epub/zip_entry_stream.h"
@@ -377,8 +378,9 @@ dpdoc::ContentIterator* PackageDocument::getContentIterator(int variety, dpdoc::
   return iterator;
 }
 
-dpdoc::Renderer* PackageDocument::createRenderer(dpdoc::RendererClient* /*client*/) {
-  return nullptr;
+dpdoc::Renderer* PackageDocument::createRenderer(dpdoc::RendererClient* client) {
+  if (!isLoaded() || client == nullptr) return nullptr;
+  return new PackageRenderer(this, client);
 }
 
 dp::ErrorList* PackageDocument::getErrorList() {

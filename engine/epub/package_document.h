@@ -62,7 +62,7 @@ class PackageDocument final : public dpdoc::Document {
   [[nodiscard]] double getPagePosition(const dp::String& pageName) override;
   [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int variety,
                                                            dpdoc::Location* start) override;
-  // Null: pages of the chapters are painted by their own renderers.
+  // A new PackageRenderer (owned by the caller), or null before loading.
   [[nodiscard]] dpdoc::Renderer* createRenderer(dpdoc::RendererClient* client) override;
   [[nodiscard]] dp::ErrorList* getErrorList() override;
   void setDocumentPassword(const dp::String& /*password*/) override {}

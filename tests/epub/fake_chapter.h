@@ -113,7 +113,11 @@ class FakeChapter final : public dpdoc::Document {
   }
   void setPageMapURL(const dp::String& address) override { pageMapURL = textOf(address); }
   dpdoc::ContentIterator* getContentIterator(int variety, dpdoc::Location* start) override;
-  dpdoc::Renderer* createRenderer(dpdoc::RendererClient*) override { return nullptr; }
+  // A FakeRenderer (fake_renderer.h) when a test installed the maker.
+  dpdoc::Renderer* createRenderer(dpdoc::RendererClient* client) override {
+    return makeRenderer != nullptr ? makeRenderer(this, client) : nullptr;
+  }
+  static inline dpdoc::Renderer* (*makeRenderer)(FakeChapter*, dpdoc::RendererClient*) = nullptr;
   dp::ErrorList* getErrorList() override {
     errors->addRef();
     return errors;

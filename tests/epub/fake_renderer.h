@@ -1,0 +1,136 @@
+#pragma once
+
+// A stand-in for the chapters' renderers: one screen per page of its
+// FakeChapter; it writes the calls that matter to the package down.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_chapter.h"
+#include "platform/renderer.h"
+
+namespace epub_test {
+
+class FakeRenderer final : public dpdoc::Renderer {
+ public:
+  FakeRenderer(FakeChapter* chapter, dpdoc::RendererClient* client)
+      : chapter(chapter), client(client) {}
+  void release() override { delete this; }
+  int interfaceVersion() override { return 1; }
+  int getCapabilities() override { return capabilities; }
+  void navigateToLocation(dpdoc::Location* location) override {
+    page = std::min(pageOf(location), chapter->pages - 1);
+  }
+  dpdoc::Location* getCurrentLocation() override { return fakeLocation(page); }
+  bool acceptsEvent(int kind) override { return accepted.count(kind) != 0; }
+  dpdoc::Location* getScreenBeginning() override { return fakeLocation(page); }
+  dpdoc::Location* getScreenEnd() override { return fakeLocation(page + 1); }
+  bool getScreenPageRange(int32_t* range) override {
+    range[0] = range[1] = page;
+    return true;
+  }
+  int getNaturalSize(dpdoc::Rectangle*, int) override { return 1; }
+  int getMarkedArea(dpdoc::Rectangle*, int) override { return 0; }
+  void setViewport(double width, double height, int flags) override {
+    calls.push_back("viewport " + std::to_string(static_cast<int>(width)) + "x" +
+                    std::to_string(static_cast<int>(height)) + " " + std::to_string(flags));
+  }
+  void setViewMatrix(const dpdoc::Matrix& m) override {
+    calls.push_back("view " + std::to_string(static_cast<int>(m.a)));
+  }
+  void setNavigationMatrix(const dpdoc::Matrix&) override {}
+  void getNavigationMatrix(dpdoc::Matrix* m) override { *m = dpdoc::Matrix(); }
+  int paint(int, int, int, int, dpdoc::Surface*) override {
+    calls.push_back("paint " + std::to_string(page));
+    return 1;
+  }
+  void rendererNotification(dp::Interface*, int) override {}
+  void handleEvent(dpdoc::Event*) override {}
+  dpdoc::Location* hitTest(double, double, int) override { return fakeLocation(page); }
+  bool queryRendererFlag() override { return flag; }
+  int getPagingMode() override { return 0; }
+  void setPagingMode(int mode) override { calls.push_back("paging " + std::to_string(mode)); }
+  bool setSecondaryMatrix(const dpdoc::Matrix&) override { return false; }
+  bool nextScreen() override {
+    if (page + 1 >= chapter->pages) return false;
+    ++page;
+    return true;
+  }
+  bool previousScreen() override {
+    if (page <= 0) return false;
+    --page;
+    return true;
+  }
+  bool isAtBeginning() override { return page == 0; }
+  bool isAtEnd() override { return page + 1 >= chapter->pages; }
+  double getFontSize() override { return fontSize; }
+  void setFontSize(double size) override {
+    fontSize = size;
+    calls.push_back("font " + std::to_string(static_cast<int>(size)));
+  }
+  int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) override {
+    highlights.push_back(std::to_string(type) + ":" + std::to_string(pageOf(start)) + "-" +
+                         std::to_string(pageOf(end)));
+    return static_cast<int>(highlights.size()) - 1;
+  }
+  void setHighlightColor(int, int, int) override {}
+  int getHighlightColor(int, int) override { return 0; }
+  void navigateToHighlight(int, int) override {}
+  int getHighlightCount(int) override { return static_cast<int>(highlights.size()); }
+  bool getHighlight(int, int, dpdoc::Location**, dpdoc::Location**) override { return false; }
+  void removeHighlight(int, int) override {}
+  void removeAllHighlights(int type) override {
+    std::vector<std::string> kept;
+    for (const std::string& h : highlights)
+      if (h.rfind(std::to_string(type) + ":", 0) != 0) kept.push_back(h);
+    highlights = kept;
+  }
+  int getLinkCount() override { return 0; }
+  bool getLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
+  int getExternalLinkCount() override { return 0; }
+  bool getExternalLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
+  dpdoc::RangeInfo* getRangeInfo(dpdoc::Location*, dpdoc::Location*) override { return nullptr; }
+  void setMargins(double top, double, double, double) override {
+    calls.push_back("margins " + std::to_string(static_cast<int>(top)));
+  }
+  void setRendererString(const dp::String& text) override {
+    calls.push_back("string " + textOf(text));
+  }
+  void setPlayMode(int mode) override { calls.push_back("play " + std::to_string(mode)); }
+  int getPlayMode() override { return 0; }
+  void showPageNumbers(bool) override {}
+  void setRendererValue(int) override {}
+  bool queryRendererValue() override { return true; }
+  void rendererValueNotification(uintptr_t) override {}
+  int queryRendererState(const dp::String&) override { return 0; }
+
+  FakeChapter* chapter;
+  dpdoc::RendererClient* client;
+  int page = 0;
+  int capabilities = 1;
+  bool flag = false;
+  double fontSize = 12;
+  std::set<int> accepted = {0, 1, 2};
+  std::vector<std::string> calls;
+  std::vector<std::string> highlights;
+};
+
+// A host view that records repaint requests.
+class RecordingRendererClient final : public dpdoc::RendererClient {
+ public:
+  int interfaceVersion() override { return 1; }
+  void getClientPair(int32_t* pair) override { pair[0] = pair[1] = 0; }
+  void requestRepaint(int, int, int, int) override { ++repaints; }
+  void requestNavigation(const dp::String&, const dp::String&) override {}
+  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
+  void clientNotificationA(uintptr_t) override {}
+  void reportDocumentSizeChange() override {}
+  void clientNotificationB(uintptr_t) override {}
+  void reportRendererError(const dp::String& error) override { errors.push_back(textOf(error)); }
+  void clientNotificationC(uintptr_t) override {}
+  int repaints = 0;
+  std::vector<std::string> errors;
+};
+
+}  // namespace epub_test
