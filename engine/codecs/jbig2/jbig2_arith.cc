@@ -1,0 +1,154 @@
+#include "codecs/jbig2/jbig2_arith.h"
+
+#include <cstring>
+
+namespace quorrin::jbig2 {
+
+namespace {
+
+// Probability estimation of the MQ coder: Qe, next state after an MPS, next
+// state after an LPS, and whether an LPS switches the MPS.
+constexpr uint16_t kQe[47] = {
+    0x5601, 0x3401, 0x1801, 0x0AC1, 0x0521, 0x0221, 0x5601, 0x5401, 0x4801, 0x3801, 0x3001, 0x2401,
+    0x1C01, 0x1601, 0x5601, 0x5401, 0x5101, 0x4801, 0x3801, 0x3401, 0x3001, 0x2801, 0x2401, 0x2201,
+    0x1C01, 0x1801, 0x1601, 0x1401, 0x1201, 0x1101, 0x0AC1, 0x09C1, 0x08A1, 0x0521, 0x0441, 0x02A1,
+    0x0221, 0x0141, 0x0111, 0x0085, 0x0049, 0x0025, 0x0015, 0x0009, 0x0005, 0x0001, 0x5601};
+constexpr uint8_t kNextMps[47] = {1,  2,  3,  4,  5,  38, 7,  8,  9,  10, 11, 12, 13, 29, 15, 16,
+                                  17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+                                  33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 45, 46};
+constexpr uint8_t kNextLps[47] = {1,  6,  9,  12, 29, 33, 6,  14, 14, 14, 17, 18, 20, 21, 14, 14,
+                                  15, 16, 17, 18, 19, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                  30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 46};
+constexpr uint8_t kSwitch[47] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+constexpr size_t kIntegerContexts = 512;
+// The coder reads 0xFF00 past the end of its data; a decode that keeps going
+// this far beyond the end has no data left to describe and is cut off, so
+// that no stream can make the decoder run without bound.
+constexpr uint32_t kMaxBytesPastEnd = 1u << 16;
+
+}  // namespace
+
+void JBIG2ContextTable::copyFrom(const JBIG2ContextTable& other) {
+  std::memcpy(m_state.data(), other.m_state.data(), m_state.size());
+  std::memcpy(m_mps.data(), other.m_mps.data(), m_mps.size());
+}
+
+void JBIG2MQDecoder::init(JBIG2ByteReader& reader) {
+  if (reader.atEnd()) JBIG2RaiseDataError();
+  m_position = reader.position();
+  m_end = reader.end();
+  m_pastEnd = 0;
+  m_c = static_cast<uint32_t>(byteAt(m_position)) << 16;
+  byteIn();
+  m_c <<= 7;
+  m_ct -= 7;
+  m_a = 0x8000;
+}
+
+void JBIG2MQDecoder::byteIn() {
+  if (m_position + 1 >= m_end && ++m_pastEnd > kMaxBytesPastEnd) JBIG2RaiseDataError();
+  if (byteAt(m_position) == 0xFF) {
+    if (byteAt(m_position + 1) > 0x8F) {
+      m_c += 0xFF00;
+      m_ct = 8;
+    } else {
+      ++m_position;
+      m_c += static_cast<uint32_t>(byteAt(m_position)) << 9;
+      m_ct = 7;
+    }
+  } else {
+    ++m_position;
+    m_c += static_cast<uint32_t>(byteAt(m_position)) << 8;
+    m_ct = 8;
+  }
+}
+
+int JBIG2MQDecoder::decodeBit(uint8_t* state, uint8_t* mps) {
+  uint8_t index = *state;
+  if (index > 46) JBIG2RaiseTableError();
+  uint32_t qe = kQe[index];
+  int decision;
+  m_a -= qe;
+  if ((m_c >> 16) < qe) {
+    // The lower sub-interval: the LPS unless the conditional exchange swaps.
+    if (m_a < qe) {
+      decision = *mps;
+      *state = kNextMps[index];
+    } else {
+      decision = 1 - *mps;
+      if (kSwitch[index]) *mps = static_cast<uint8_t>(1 - *mps);
+      *state = kNextLps[index];
+    }
+    m_a = qe;
+  } else {
+    m_c -= qe << 16;
+    if (m_a & 0x8000) return *mps;
+    if (m_a < qe) {
+      decision = 1 - *mps;
+      if (kSwitch[index]) *mps = static_cast<uint8_t>(1 - *mps);
+      *state = kNextLps[index];
+    } else {
+      decision = *mps;
+      *state = kNextMps[index];
+    }
+  }
+  do {
+    if (m_ct == 0) byteIn();
+    m_a <<= 1;
+    m_c <<= 1;
+    --m_ct;
+  } while ((m_a & 0x8000) == 0);
+  return decision;
+}
+
+int JBIG2IntegerContexts::create(uint32_t symbolCodeLength) {
+  if (symbolCodeLength >= 32) return kStatusBadValue;
+  if (symbolCodeLength > 30) return kStatusNoMemory;
+  for (JBIG2ContextTable& table : m_tables) table = JBIG2ContextTable(kIntegerContexts);
+  m_symbolIds = JBIG2ContextTable(size_t{1} << symbolCodeLength);
+  m_codeLength = symbolCodeLength;
+  return kStatusOk;
+}
+
+int32_t JBIG2IntegerContexts::decodeInteger(JBIG2MQDecoder& decoder, int procedure, bool& oob) {
+  JBIG2ContextTable& table = m_tables[procedure];
+  uint32_t prev = 1;
+  auto bit = [&]() {
+    int d = decoder.decodeBit(table, prev);
+    prev = prev < 256 ? (prev << 1) | d : (((prev << 1) | d) & 511) | 256;
+    return d;
+  };
+  int sign = bit();
+  int bits;
+  uint32_t offset;
+  if (!bit()) {
+    bits = 2, offset = 0;
+  } else if (!bit()) {
+    bits = 4, offset = 4;
+  } else if (!bit()) {
+    bits = 6, offset = 20;
+  } else if (!bit()) {
+    bits = 8, offset = 84;
+  } else if (!bit()) {
+    bits = 12, offset = 340;
+  } else {
+    bits = 32, offset = 4436;
+  }
+  uint32_t value = 0;
+  for (int i = 0; i < bits; ++i) value = (value << 1) | static_cast<uint32_t>(bit());
+  value += offset;
+  oob = sign && value == 0;
+  if (oob) return 0;
+  return static_cast<int32_t>(sign ? 0u - value : value);
+}
+
+uint32_t JBIG2IntegerContexts::decodeSymbolId(JBIG2MQDecoder& decoder) {
+  uint32_t prev = 1;
+  for (uint32_t i = 0; i < m_codeLength; ++i) prev = (prev << 1) | decoder.decodeBit(m_symbolIds, prev);
+  return prev - (uint32_t{1} << m_codeLength);
+}
+
+}  // namespace quorrin::jbig2

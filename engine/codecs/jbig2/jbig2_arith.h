@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "codecs/jbig2/jbig2_internal.h"
+#include "codecs/jbig2/jbig2_memory.h"
+
+namespace quorrin::jbig2 {
+
+// Adaptive contexts of the arithmetic decoder: a probability state (0-46) and
+// an MPS value per context, all zero at creation.
+class JBIG2ContextTable {
+ public:
+  JBIG2ContextTable() = default;
+  explicit JBIG2ContextTable(size_t count) : m_state(count), m_mps(count) {}
+  [[nodiscard]] size_t size() const { return m_state.size(); }
+  [[nodiscard]] uint8_t* states() { return m_state.data(); }
+  [[nodiscard]] uint8_t* mps() { return m_mps.data(); }
+  // Copies the states and MPS values of `other` (of the same size).
+  void copyFrom(const JBIG2ContextTable& other);
+
+ private:
+  JBIG2Array<uint8_t> m_state;
+  JBIG2Array<uint8_t> m_mps;
+};
+
+// The MQ arithmetic decoder over the rest of a segment's data. At the end of
+// the data it reads 0xFF00 forever, as the coder's marker convention implies.
+class JBIG2MQDecoder {
+ public:
+  // Starts decoding at the reader's position. An empty range raises the data
+  // error {"quorrin_runtime", 1}.
+  // A decode that reads 2^16 bytes beyond the end raises the data error.
+  void init(JBIG2ByteReader& reader);
+  // One decision in context `context` of `table`. A state above 46 raises
+  // {"quorrin_runtime", 2}.
+  int decodeBit(JBIG2ContextTable& table, uint32_t context) {
+    return decodeBit(table.states() + context, table.mps() + context);
+  }
+  int decodeBit(uint8_t* state, uint8_t* mps);
+  // The position just past the bytes the decoder has taken in.
+  [[nodiscard]] const uint8_t* position() const { return m_position; }
+
+ private:
+  void byteIn();
+  [[nodiscard]] uint8_t byteAt(const uint8_t* p) const { return p < m_end ? *p : 0xFF; }
+
+  uint32_t m_a = 0;
+  uint32_t m_c = 0;
+  int m_ct = 0;
+  const uint8_t* m_position = nullptr;
+  const uint8_t* m_end = nullptr;
+  uint32_t m_pastEnd = 0;
+};
+
+// The integer decoding procedures of symbol dictionaries and text regions.
+enum JBIG2IntegerProcedure : int {
+  kIADH, kIADW, kIAEX, kIAAI, kIADT, kIAFS, kIADS, kIAIT, kIARI, kIARDW, kIARDH, kIARDX, kIARDY,
+  kIntegerProcedureCount
+};
+
+// One context table of 512 entries per integer procedure and one of
+// 2^SBSYMCODELEN entries for symbol IDs.
+class JBIG2IntegerContexts {
+ public:
+  // Status 13 when codeLength is 32 or more.
+  [[nodiscard]] int create(uint32_t symbolCodeLength);
+  // The value of `procedure`; sets `oob` for the out-of-band value.
+  int32_t decodeInteger(JBIG2MQDecoder& decoder, int procedure, bool& oob);
+  // A symbol ID of SBSYMCODELEN bits.
+  uint32_t decodeSymbolId(JBIG2MQDecoder& decoder);
+
+ private:
+  std::array<JBIG2ContextTable, kIntegerProcedureCount> m_tables;
+  JBIG2ContextTable m_symbolIds;
+  uint32_t m_codeLength = 0;
+};
+
+}  // namespace quorrin::jbig2

@@ -1,0 +1,154 @@
+#include "codecs/jbig2/jbig2_bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/jbig2/jbig2_internal.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::jbig2 {
+
+namespace {
+
+constexpr int kBorderRows = 2;
+
+// The mask of the bits of a row's last byte that lie inside the width.
+uint8_t lastByteMask(int64_t width) {
+  int used = static_cast<int>(width & 7);
+  return used == 0 ? 0xFF : static_cast<uint8_t>(0xFF << (8 - used));
+}
+
+// Eight source pixels starting at column `column` (> -8) of a row; columns
+// before 0 read as 0. Reads at most one byte past the last column's byte,
+// which the right margin covers.
+uint8_t sourceByteAt(const uint8_t* row, int64_t column) {
+  if (column < 0) return static_cast<uint8_t>(row[0] >> -column);
+  const uint8_t* p = row + (column >> 3);
+  int shift = static_cast<int>(column & 7);
+  if (shift == 0) return p[0];
+  return static_cast<uint8_t>((p[0] << shift) | (p[1] >> (8 - shift)));
+}
+
+uint8_t combine(uint8_t target, uint8_t source, uint8_t mask, int op) {
+  switch (op) {
+    case kComposeOr: return target | (source & mask);
+    case kComposeAnd: return target & (source | ~mask);
+    case kComposeXor: return target ^ (source & mask);
+    case kComposeXnor: return target ^ (~source & mask);
+    default: return static_cast<uint8_t>((target & ~mask) | (source & mask));
+  }
+}
+
+}  // namespace
+
+int JBIG2Bitmap::create(int64_t width, int64_t height, int defaultPixel) {
+  release();
+  if (width < 0 || height < 0) return kStatusBadValue;
+  if (width > INT32_MAX || height > INT32_MAX) return kStatusNoMemory;
+  uint64_t rowBytes = (static_cast<uint64_t>(width) + 7) / 8;
+  uint64_t margin = rowBytes > 4 ? 4 : 8 - rowBytes;
+  uint64_t stride = (rowBytes + margin + 3) & ~uint64_t{3};
+  uint64_t size = (static_cast<uint64_t>(height) + kBorderRows) * stride + 3;
+  if (size > kMaxBitmapBytes) return kStatusNoMemory;
+  if (defaultPixel != 0 && rowBytes == 0 && height > 0) return kStatusInvalid;
+  m_buffer = static_cast<uint8_t*>(JBIG2Alloc(static_cast<size_t>(size)));
+  m_bufferSize = static_cast<size_t>(size);
+  std::memset(m_buffer, 0, m_bufferSize);
+  m_stride = static_cast<size_t>(stride);
+  m_rowBytes = static_cast<size_t>(rowBytes);
+  m_data = m_buffer + kBorderRows * m_stride;
+  m_width = static_cast<int32_t>(width);
+  m_height = static_cast<int32_t>(height);
+  m_defaultPixel = defaultPixel != 0;
+  if (m_defaultPixel) fill(1);
+  return kStatusOk;
+}
+
+void JBIG2Bitmap::release() {
+  JBIG2Free(m_buffer);
+  m_buffer = nullptr;
+  m_data = nullptr;
+  m_bufferSize = 0;
+}
+
+void JBIG2Bitmap::take(JBIG2Bitmap& other) {
+  m_buffer = other.m_buffer;
+  m_data = other.m_data;
+  m_bufferSize = other.m_bufferSize;
+  m_stride = other.m_stride;
+  m_rowBytes = other.m_rowBytes;
+  m_width = other.m_width;
+  m_height = other.m_height;
+  m_defaultPixel = other.m_defaultPixel;
+  other.m_buffer = nullptr;
+  other.m_data = nullptr;
+  other.m_bufferSize = 0;
+}
+
+void JBIG2Bitmap::fill(int value) {
+  if (m_buffer == nullptr || m_rowBytes == 0) return;
+  for (int32_t y = 0; y < m_height; ++y) {
+    uint8_t* r = row(y);
+    std::memset(r, value ? 0xFF : 0, m_rowBytes);
+    r[m_rowBytes - 1] &= lastByteMask(m_width);
+  }
+}
+
+void JBIG2Bitmap::composeAt(const JBIG2Bitmap& source, int64_t x, int64_t y, int op) {
+  if (op < kComposeOr || op > kComposeReplace) return;
+  int64_t x0 = std::max<int64_t>(x, 0);
+  int64_t x1 = std::min<int64_t>(x + source.width(), m_width);
+  int64_t y0 = std::max<int64_t>(y, 0);
+  int64_t y1 = std::min<int64_t>(y + source.height(), m_height);
+  if (x0 >= x1 || y0 >= y1) return;
+  int64_t firstByte = x0 >> 3;
+  int64_t lastByte = (x1 - 1) >> 3;
+  uint8_t firstMask = static_cast<uint8_t>(0xFF >> (x0 & 7));
+  uint8_t lastMask = lastByteMask(x1);
+  for (int64_t ty = y0; ty < y1; ++ty) {
+    const uint8_t* sourceRow = source.row(ty - y);
+    uint8_t* targetRow = row(ty);
+    for (int64_t b = firstByte; b <= lastByte; ++b) {
+      uint8_t mask = 0xFF;
+      if (b == firstByte) mask &= firstMask;
+      if (b == lastByte) mask &= lastMask;
+      uint8_t bits = sourceByteAt(sourceRow, b * 8 - x);
+      targetRow[b] = combine(targetRow[b], bits, mask, op);
+    }
+  }
+}
+
+void JBIG2Bitmap::compose(const JBIG2Bitmap& source, uint32_t x, uint32_t y, int op) {
+  if (!source.hasPixels()) JBIG2RaiseTableError();
+  if (uint64_t{x} + static_cast<uint32_t>(source.width()) > UINT32_MAX ||
+      uint64_t{y} + static_cast<uint32_t>(source.height()) > UINT32_MAX) {
+    JBIG2RaiseTableError();
+  }
+  composeAt(source, x, y, op);
+}
+
+void JBIG2Bitmap::composeClipped(const JBIG2Bitmap& source, uint32_t x, uint32_t y, int op) {
+  if (!source.hasPixels()) JBIG2RaiseTableError();
+  // Widths stay below 2^31, so x + column modulo 2^32 is below the width
+  // exactly when the signed position x + column is.
+  composeAt(source, static_cast<int32_t>(x), static_cast<int32_t>(y), op);
+}
+
+JBIG2Bitmap JBIG2Bitmap::extract(uint32_t x, uint32_t y, int64_t width, int64_t height) const {
+  JBIG2Bitmap result;
+  if (width < 0 || height < 0) return result;
+  if (x + static_cast<uint64_t>(width) > UINT32_MAX || y + static_cast<uint64_t>(height) > UINT32_MAX) {
+    JBIG2RaiseTableError();
+  }
+  if (x + width > m_width || y + height > m_height) JBIG2RaiseTableError();
+  if (result.create(width, height, 0) != kStatusOk) return JBIG2Bitmap();
+  for (int64_t r = 0; r < height; ++r) {
+    const uint8_t* from = row(y + r);
+    uint8_t* to = result.row(r);
+    for (size_t b = 0; b < result.m_rowBytes; ++b) to[b] = sourceByteAt(from, x + int64_t(b) * 8);
+    if (result.m_rowBytes > 0) to[result.m_rowBytes - 1] &= lastByteMask(width);
+  }
+  return result;
+}
+
+}  // namespace quorrin::jbig2

@@ -1,0 +1,176 @@
+#include "codecs/jbig2/jbig2_generic.h"
+
+#include <cstring>
+#include <cstdlib>
+
+namespace quorrin::jbig2 {
+
+namespace {
+
+inline uint32_t bitAt(const uint8_t* row, int64_t x) {
+  return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+// Context of the typical-prediction bit SLTP per template.
+constexpr uint32_t kTypicalContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+
+// One adaptive pixel: its row (null above the bitmap) and column offset.
+struct AdaptivePixel {
+  const uint8_t* row;
+  int32_t dx;
+};
+
+// Shift registers of the fixed context pixels, bit 0 the newest column:
+// `current` holds the decoded pixels left of x, `above` row y-1 and `above2`
+// row y-2, each `lead` columns ahead of x. The layout per template:
+struct TemplateShape {
+  int currentBits;
+  int aboveBits, aboveLead;
+  int above2Bits, above2Lead;
+  int atCount;
+  // Bit positions in the context of: current, AT1, above, AT2, AT3, above2, AT4.
+  int aboveShift, above2Shift;
+  int atShift[4];
+};
+
+constexpr TemplateShape kShapes[4] = {
+    {4, 5, 2, 3, 1, 4, 5, 12, {4, 10, 11, 15}},
+    {3, 5, 2, 4, 2, 1, 4, 9, {3, 0, 0, 0}},
+    {2, 4, 1, 3, 1, 1, 3, 7, {2, 0, 0, 0}},
+    {4, 5, 1, 0, 0, 1, 5, 0, {4, 0, 0, 0}},
+};
+
+template <int T>
+void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+               const JBIG2GenericParams& params, JBIG2Bitmap& region, int32_t y) {
+  constexpr TemplateShape s = kShapes[T];
+  const int64_t width = params.width;
+  const uint8_t* above = region.row(y - 1);
+  const uint8_t* above2 = region.row(y - 2);
+  uint8_t* current = region.row(y);
+  AdaptivePixel at[4];
+  for (int i = 0; i < s.atCount; ++i) {
+    int64_t ay = int64_t{y} + params.atY[i];
+    at[i] = {ay >= 0 && ay < region.height() ? region.row(ay) : nullptr, params.atX[i]};
+  }
+  uint8_t* states = contexts.states();
+  uint8_t* mps = contexts.mps();
+  constexpr uint32_t currentMask = (1u << s.currentBits) - 1;
+  constexpr uint32_t aboveMask = (1u << s.aboveBits) - 1;
+  constexpr uint32_t above2Mask = (1u << s.above2Bits) - 1;
+  uint32_t cur = 0, r1 = 0, r2 = 0;
+  for (int i = 0; i < s.aboveLead; ++i) r1 = (r1 << 1) | bitAt(above, i);
+  for (int i = 0; i < s.above2Lead; ++i) r2 = (r2 << 1) | bitAt(above2, i);
+  for (int64_t x = 0; x < width; ++x) {
+    r1 = ((r1 << 1) | bitAt(above, x + s.aboveLead)) & aboveMask;
+    if constexpr (s.above2Bits > 0) r2 = ((r2 << 1) | bitAt(above2, x + s.above2Lead)) & above2Mask;
+    uint32_t d = 0;
+    if (!(params.useSkip && params.skip->pixel(x, y))) {
+      uint32_t context = cur | (r1 << s.aboveShift);
+      if constexpr (s.above2Bits > 0) context |= r2 << s.above2Shift;
+      for (int i = 0; i < s.atCount; ++i) {
+        int64_t ax = x + at[i].dx;
+        if (at[i].row != nullptr && static_cast<uint64_t>(ax) < static_cast<uint64_t>(width)) {
+          context |= bitAt(at[i].row, ax) << s.atShift[i];
+        }
+      }
+      d = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
+      if (d) current[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+    cur = ((cur << 1) | d) & currentMask;
+  }
+}
+
+using RowDecoder = void (*)(JBIG2MQDecoder&, JBIG2ContextTable&, const JBIG2GenericParams&,
+                            JBIG2Bitmap&, int32_t);
+constexpr RowDecoder kRowDecoders[4] = {decodeRow<0>, decodeRow<1>, decodeRow<2>, decodeRow<3>};
+
+}  // namespace
+
+int JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+                       const JBIG2GenericParams& params, JBIG2Bitmap& region) {
+  if (params.gbTemplate < 0 || params.gbTemplate > 3) return kStatusInvalid;
+  if (params.width != region.width() || params.height != region.height()) return kStatusInvalid;
+  if (params.useSkip && params.skip == nullptr) return kStatusInvalid;
+  RowDecoder decodeOne = kRowDecoders[params.gbTemplate];
+  uint32_t typical = kTypicalContext[params.gbTemplate];
+  int ltp = 0;
+  for (int32_t y = 0; y < params.height; ++y) {
+    if (params.tpgdon) {
+      ltp ^= decoder.decodeBit(contexts, typical);
+      if (ltp) {
+        std::memcpy(region.row(y), region.row(y - 1), region.rowBytes());
+        continue;
+      }
+    }
+    decodeOne(decoder, contexts, params, region, y);
+  }
+  return kStatusOk;
+}
+
+namespace {
+
+// The context of refinement template 0 or 1 at (x, y).
+uint32_t refinementContext(const JBIG2RefinementParams& p, const JBIG2Bitmap& region,
+                           const JBIG2Bitmap& ref, int64_t x, int64_t y) {
+  int64_t rx = x - p.dx;
+  int64_t ry = y - p.dy;
+  uint32_t c = region.pixel(x - 1, y);
+  c |= region.pixel(x + 1, y - 1) << 1;
+  c |= region.pixel(x, y - 1) << 2;
+  if (p.grTemplate == 0) {
+    c |= region.pixel(x + p.atX[0], y + p.atY[0]) << 3;
+    c |= ref.pixel(rx + 1, ry + 1) << 4;
+    c |= ref.pixel(rx, ry + 1) << 5;
+    c |= ref.pixel(rx - 1, ry + 1) << 6;
+    c |= ref.pixel(rx + 1, ry) << 7;
+    c |= ref.pixel(rx, ry) << 8;
+    c |= ref.pixel(rx - 1, ry) << 9;
+    c |= ref.pixel(rx + 1, ry - 1) << 10;
+    c |= ref.pixel(rx, ry - 1) << 11;
+    c |= ref.pixel(rx + p.atX[1], ry + p.atY[1]) << 12;
+  } else {
+    c |= region.pixel(x - 1, y - 1) << 3;
+    c |= ref.pixel(rx + 1, ry + 1) << 4;
+    c |= ref.pixel(rx, ry + 1) << 5;
+    c |= ref.pixel(rx + 1, ry) << 6;
+    c |= ref.pixel(rx, ry) << 7;
+    c |= ref.pixel(rx - 1, ry) << 8;
+    c |= ref.pixel(rx, ry - 1) << 9;
+  }
+  return c;
+}
+
+// The value of the 3x3 reference neighbourhood around (x, y) when it is
+// uniform, else -1.
+int uniformNeighbourhood(const JBIG2Bitmap& ref, int64_t x, int64_t y) {
+  int first = ref.pixel(x - 1, y - 1);
+  for (int64_t dy = -1; dy <= 1; ++dy) {
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      if (ref.pixel(x + dx, y + dy) != first) return -1;
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+int JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+                          const JBIG2RefinementParams& params, JBIG2Bitmap& region) {
+  if (params.reference == nullptr || !params.reference->hasPixels()) return kStatusInvalid;
+  if (params.width != region.width() || params.height != region.height()) return kStatusInvalid;
+  const JBIG2Bitmap& ref = *params.reference;
+  uint32_t typical = params.grTemplate == 0 ? 0x0100 : (getenv("JB_SLTP") ? strtoul(getenv("JB_SLTP"),0,0) : 0x80);
+  int ltp = 0;
+  for (int32_t y = 0; y < params.height; ++y) {
+    if (params.tpgron) ltp ^= decoder.decodeBit(contexts, typical);
+    for (int32_t x = 0; x < params.width; ++x) {
+      int value = ltp ? uniformNeighbourhood(ref, int64_t{x} - params.dx, int64_t{y} - params.dy) : -1;
+      if (value < 0) value = decoder.decodeBit(contexts, refinementContext(params, region, ref, x, y));
+      if (value) region.setPixel(x, y, 1);
+    }
+  }
+  return kStatusOk;
+}
+
+}  // namespace quorrin::jbig2

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/jbig2/jbig2_arith.h"
+#include "codecs/jbig2/jbig2_bitmap.h"
+
+namespace quorrin::jbig2 {
+
+// Parameters of the generic region decoding procedure.
+struct JBIG2GenericParams {
+  bool mmr = false;
+  int32_t width = 0;
+  int32_t height = 0;
+  int gbTemplate = 0;  // 0-3
+  bool tpgdon = false;
+  bool useSkip = false;
+  const JBIG2Bitmap* skip = nullptr;  // read with bounds tests (outside is 0)
+  int8_t atX[4] = {0, 0, 0, 0};
+  int8_t atY[4] = {0, 0, 0, 0};
+};
+
+// Parameters of the generic refinement region decoding procedure.
+struct JBIG2RefinementParams {
+  int32_t width = 0;
+  int32_t height = 0;
+  int grTemplate = 0;  // 0 or 1
+  const JBIG2Bitmap* reference = nullptr;
+  int32_t dx = 0;
+  int32_t dy = 0;
+  bool tpgron = false;
+  int8_t atX[2] = {0, 0};
+  int8_t atY[2] = {0, 0};
+};
+
+// The number of contexts generic and refinement regions use, whatever the
+// template.
+inline constexpr size_t kGenericContexts = size_t{1} << 16;
+
+// Decodes an arithmetic-coded generic region into `region` (created with the
+// params' size, all 0). Returns a status.
+int JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+                       const JBIG2GenericParams& params, JBIG2Bitmap& region);
+
+// Decodes a generic refinement region into `region` (created with the
+// params' size, all 0). Returns a status.
+int JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+                          const JBIG2RefinementParams& params, JBIG2Bitmap& region);
+
+}  // namespace quorrin::jbig2

@@ -1,0 +1,171 @@
+#include <vector>
+
+#include "codecs/jbig2/jbig2_generic.h"
+#include "codecs/jbig2/jbig2_mmr.h"
+#include "codecs/jbig2/jbig2_segment.h"
+
+namespace quorrin::jbig2 {
+
+namespace {
+
+// The generic decoding of one collective bitmap or gray-scale plane.
+JBIG2GenericParams planeParams(const JBIG2Bitmap& target, int gbTemplate) {
+  JBIG2GenericParams params;
+  params.width = target.width();
+  params.height = target.height();
+  params.gbTemplate = gbTemplate;
+  return params;
+}
+
+}  // namespace
+
+void JBIG2Segment::decodePatternDictionary() {
+  JBIG2ByteReader reader = dataReader();
+  uint8_t flags = reader.readByte();
+  bool mmr = flags & 1;
+  int gbTemplate = (flags >> 1) & 3;
+  uint32_t width = reader.readByte();
+  uint32_t height = reader.readByte();
+  uint32_t grayMax = reader.readInt(4);
+  // GRAYMAX 0 is one pattern, which T.88 allows.
+  if (width == 0 || height == 0) fail(kStatusInvalid);
+  uint64_t count = uint64_t{grayMax} + 1;
+  uint64_t totalWidth = count * width;
+  if (count > UINT32_MAX || totalWidth > INT32_MAX) fail(kStatusNoMemory);
+  JBIG2Bitmap collective;
+  int status = collective.create(static_cast<int64_t>(totalWidth), height, 0);
+  if (status != kStatusOk) fail(status);
+  if (mmr) {
+    reader.alignToByte();
+    status = JBIG2MMRDecoder::decode(reader, collective, false);
+  } else {
+    JBIG2GenericParams params = planeParams(collective, gbTemplate);
+    params.atX[0] = static_cast<int8_t>(-static_cast<int>(width));
+    params.atY[0] = 0;
+    params.atX[1] = -3;
+    params.atY[1] = -1;
+    params.atX[2] = 2;
+    params.atY[2] = -2;
+    params.atX[3] = -2;
+    params.atY[3] = -2;
+    JBIG2MQDecoder decoder;
+    decoder.init(reader);
+    JBIG2ContextTable contexts(kGenericContexts);
+    status = JBIG2GenericDecode(decoder, contexts, params, collective);
+  }
+  if (status != kStatusOk) fail(status);
+  auto dictionary = std::make_unique<JBIG2PatternDictionary>();
+  dictionary->patternWidth = width;
+  dictionary->patternHeight = height;
+  dictionary->patterns.reserve(static_cast<size_t>(count));
+  for (uint64_t g = 0; g < count; ++g) {
+    dictionary->patterns.push_back(collective.extract(static_cast<uint32_t>(g * width), 0, width, height));
+    if (!dictionary->patterns.back().hasPixels()) fail(kStatusNoMemory);
+  }
+  patterns = std::move(dictionary);
+}
+
+void JBIG2Segment::decodeHalftoneRegion() {
+  JBIG2ByteReader reader = dataReader();
+  region = parseRegionInformation(reader);
+  uint8_t flags = reader.readByte();
+  bool mmr = flags & 1;
+  int gbTemplate = (flags >> 1) & 3;
+  bool enableSkip = (flags >> 3) & 1;
+  int combinationOperator = (flags >> 4) & 7;
+  int defaultPixel = (flags >> 7) & 1;
+  createRegionBitmap(defaultPixel);
+  uint32_t gridWidth = reader.readInt(4);
+  uint32_t gridHeight = reader.readInt(4);
+  int32_t gridX = reader.readSigned32();
+  int32_t gridY = reader.readSigned32();
+  uint32_t stepX = reader.readInt(2);
+  uint32_t stepY = reader.readInt(2);
+  if (gridHeight == 0) fail(kStatusBadValue);
+  if (referred.size() > 1) fail(kStatusWrongReference);
+  if (referred.empty()) fail(kStatusBadValue);
+  const JBIG2Segment* source = referred[0];
+  if (source->type != kPatternDictionary) fail(kStatusWrongReference);
+  if (!source->decoded || source->patterns == nullptr || source->patterns->patterns.empty()) {
+    fail(kStatusBadValue);
+  }
+  const JBIG2PatternDictionary& dictionary = *source->patterns;
+  const uint64_t patternCount = dictionary.patterns.size();
+  const int64_t pw = dictionary.patternWidth;
+  const int64_t ph = dictionary.patternHeight;
+  if (gridHeight >= (1u << 30) || uint64_t{gridWidth} * gridHeight >= (uint64_t{1} << 30)) {
+    fail(kStatusBadValue);
+  }
+  auto cellX = [&](int64_t m, int64_t n) { return (int64_t{gridX} + m * stepY + n * stepX) >> 8; };
+  auto cellY = [&](int64_t m, int64_t n) { return (int64_t{gridY} + m * stepX - n * stepY) >> 8; };
+
+  JBIG2Bitmap skip;
+  if (enableSkip) {
+    int status = skip.create(gridWidth, gridHeight, 0);
+    if (status != kStatusOk) fail(status);
+    for (int64_t m = 0; m < gridHeight; ++m) {
+      for (int64_t n = 0; n < gridWidth; ++n) {
+        int64_t x = cellX(m, n);
+        int64_t y = cellY(m, n);
+        if (x + pw <= 0 || x >= regionBitmap.width() || y + ph <= 0 || y >= regionBitmap.height()) {
+          skip.setPixel(n, m, 1);
+        }
+      }
+    }
+  }
+  int bitsPerPixel = 0;
+  while ((uint64_t{1} << bitsPerPixel) < patternCount) ++bitsPerPixel;
+  std::vector<uint32_t> gray(static_cast<size_t>(uint64_t{gridWidth} * gridHeight), 0);
+  // Planes from the most significant down; each lower plane is XORed with the
+  // one above it (gray code).
+  JBIG2Bitmap above;
+  JBIG2MQDecoder decoder;
+  JBIG2ContextTable contexts;
+  if (!mmr && bitsPerPixel > 0) {
+    decoder.init(reader);
+    contexts = JBIG2ContextTable(kGenericContexts);
+  }
+  for (int plane = bitsPerPixel - 1; plane >= 0; --plane) {
+    JBIG2Bitmap bits;
+    int status = bits.create(gridWidth, gridHeight, 0);
+    if (status != kStatusOk) fail(status);
+    if (mmr) {
+      status = JBIG2MMRDecoder::decode(reader, bits, true);
+    } else {
+      JBIG2GenericParams params = planeParams(bits, gbTemplate);
+      params.useSkip = enableSkip;
+      params.skip = &skip;
+      params.atX[0] = gbTemplate <= 1 ? 3 : 2;
+      params.atY[0] = -1;
+      params.atX[1] = -3;
+      params.atY[1] = -1;
+      params.atX[2] = 2;
+      params.atY[2] = -2;
+      params.atX[3] = -2;
+      params.atY[3] = -2;
+      status = JBIG2GenericDecode(decoder, contexts, params, bits);
+    }
+    if (status != kStatusOk) fail(status);
+    if (above.hasPixels()) bits.compose(above, 0, 0, kComposeXor);
+    for (uint32_t m = 0; m < gridHeight; ++m) {
+      for (uint32_t n = 0; n < gridWidth; ++n) {
+        gray[size_t{m} * gridWidth + n] |= static_cast<uint32_t>(bits.pixel(n, m)) << plane;
+      }
+    }
+    above = std::move(bits);
+  }
+  for (uint32_t m = 0; m < gridHeight; ++m) {
+    for (uint32_t n = 0; n < gridWidth; ++n) {
+      uint32_t value = gray[size_t{m} * gridWidth + n];
+      if (value >= patternCount) fail(kStatusInvalid);
+      int64_t x = cellX(m, n);
+      int64_t y = cellY(m, n);
+      if (x + pw <= 0 || x >= regionBitmap.width() || y + ph <= 0 || y >= regionBitmap.height()) continue;
+      regionBitmap.composeClipped(dictionary.patterns[value], static_cast<uint32_t>(x),
+                                  static_cast<uint32_t>(y), combinationOperator);
+    }
+  }
+  finishRegion();
+}
+
+}  // namespace quorrin::jbig2

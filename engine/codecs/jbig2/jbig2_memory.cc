@@ -1,0 +1,68 @@
+#include "codecs/jbig2/jbig2_memory.h"
+
+#include <cstring>
+
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::jbig2 {
+
+namespace {
+
+// The scope JBIG2Alloc uses; decodes run one at a time.
+JBIG2AllocationScope* g_currentScope = nullptr;
+
+JBIG2AllocationScope& currentScope() {
+  if (g_currentScope == nullptr) raiseRuntimeError(kUnsupported, "no JBIG2 allocation scope");
+  return *g_currentScope;
+}
+
+}  // namespace
+
+JBIG2AllocationScope::JBIG2AllocationScope(AppContext& context)
+    : m_context(context), m_blocks(context.memory()), m_previous(g_currentScope) {
+  g_currentScope = this;
+}
+
+JBIG2AllocationScope::~JBIG2AllocationScope() {
+  g_currentScope = m_previous;
+  m_blocks.freeAll();
+}
+
+JBIG2AllocationScope* JBIG2AllocationScope::current() { return g_currentScope; }
+
+void JBIG2RaiseSizeOverflow() { raiseRuntimeError(kSizeOverflow); }
+
+void* JBIG2Alloc(size_t size) {
+  void* block = currentScope().blocks().allocBlock(size);
+  if (block == nullptr) raiseRuntimeError(kOutOfMemory);
+  return block;
+}
+
+void* JBIG2AllocArray(size_t count, size_t size) {
+  size_t bytes;
+  if (__builtin_mul_overflow(count, size, &bytes)) return nullptr;
+  void* block = JBIG2Alloc(bytes);
+  std::memset(block, 0, bytes);
+  return block;
+}
+
+void* JBIG2Realloc(void* block, size_t size) {
+  if (block == nullptr) return JBIG2Alloc(size);
+  // The list header sits in front of the block, inside the context's block.
+  struct Links {
+    void* next;
+    void* previous;
+  };
+  size_t old = MemoryContext::blockSize(static_cast<Links*>(block) - 1) - sizeof(Links);
+  void* grown = JBIG2Alloc(size);
+  std::memcpy(grown, block, old < size ? old : size);
+  JBIG2Free(block);
+  return grown;
+}
+
+void JBIG2Free(void* block) {
+  if (block != nullptr) currentScope().blocks().freeBlock(block);
+}
+
+}  // namespace quorrin::jbig2
