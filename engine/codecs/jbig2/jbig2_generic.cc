@@ -1,7 +1,6 @@
 #include "codecs/jbig2/jbig2_generic.h"
 
 #include <cstring>
-#include <cstdlib>
 
 namespace quorrin::jbig2 {
 
@@ -160,7 +159,7 @@ int JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   if (params.reference == nullptr || !params.reference->hasPixels()) return kStatusInvalid;
   if (params.width != region.width() || params.height != region.height()) return kStatusInvalid;
   const JBIG2Bitmap& ref = *params.reference;
-  uint32_t typical = params.grTemplate == 0 ? 0x0100 : (getenv("JB_SLTP") ? strtoul(getenv("JB_SLTP"),0,0) : 0x80);
+  uint32_t typical = params.grTemplate == 0 ? 0x0100 : 0x0080;
   int ltp = 0;
   for (int32_t y = 0; y < params.height; ++y) {
     if (params.tpgron) ltp ^= decoder.decodeBit(contexts, typical);

@@ -252,9 +252,12 @@ int JBIG2MMRDecoder::decode(JBIG2ByteReader& reader, JBIG2Bitmap& bitmap, bool e
     for (size_t i = 0; i < count; ++i) reference[i] = coding[i] > width ? width : coding[i];
     reference[count] = reference[count + 1] = reference[count + 2] = width;
   }
-  if (!ended && expectEndOfBlock && bits.read(codes.modes) != kEndOfBlock) {
-    reader.skip(bits.bytesUsed());
-    return kStatusBadValue;
+  if (!ended && expectEndOfBlock) {
+    if (bits.read(codes.modes) != kEndOfBlock) {
+      reader.skip(bits.bytesUsed());
+      return kStatusBadValue;
+    }
+    ended = true;
   }
   if (ended) {
     // The end-of-block code is two end-of-line codes; take the second one too

@@ -3,6 +3,9 @@
 
 Usage: jbig2_streams.py FILE OUTDIR
 Prints one line per page: "<page stream file> <globals file or ->".
+Usage: jbig2_streams.py --pdf PAGE GLOBALS OUT.pdf
+Wraps an embedded page stream (and its globals, or -) in a one-page PDF, so
+that a PDF tool can decode it too.
 PDF: qpdf's JSON output gives the raw stream bytes; FlateDecode filters in
 front of JBIG2Decode are undone here with zlib.
 T.88 file (sequential or random-access, any number of pages): the segments
@@ -93,7 +96,56 @@ def split_file(path, out):
         print(page_file, globals_file)
 
 
+def page_size(b):
+    pos, width, height, last_stripe = 0, 0, 0, None
+    while pos + 11 <= len(b):
+        h = parse_header(b, pos)
+        data = b[h['end']:h['end'] + h['length']]
+        if h['type'] == 48 and width == 0:
+            width, height = be32(data, 0), be32(data, 4)
+        elif h['type'] == 50:
+            last_stripe = be32(data, 0)
+        pos = h['end'] + h['length']
+    if height == 0xFFFFFFFF and last_stripe is not None:
+        height = last_stripe + 1
+    return width, height
+
+
+def write_pdf(page_path, globals_path, out):
+    page = open(page_path, 'rb').read()
+    width, height = page_size(page)
+    content = b'q %d 0 0 %d 0 0 cm /Im0 Do Q' % (width, height)
+    parms = b''
+    objects = [b'<< /Type /Catalog /Pages 2 0 R >>',
+               b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+               b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R '
+               b'/Resources << /XObject << /Im0 5 0 R >> >> >>' % (width, height),
+               b'<< /Length %d >>\nstream\n' % len(content) + content + b'\nendstream']
+    if globals_path != '-':
+        parms = b' /DecodeParms << /JBIG2Globals 6 0 R >>'
+    objects.append(b'<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray '
+                   b'/BitsPerComponent 1 /Filter /JBIG2Decode%s /Length %d >>\nstream\n'
+                   % (width, height, parms, len(page)) + page + b'\nendstream')
+    if globals_path != '-':
+        g = open(globals_path, 'rb').read()
+        objects.append(b'<< /Length %d >>\nstream\n' % len(g) + g + b'\nendstream')
+    pdf = bytearray(b'%PDF-1.5\n')
+    offsets = []
+    for i, body in enumerate(objects):
+        offsets.append(len(pdf))
+        pdf += b'%d 0 obj\n' % (i + 1) + body + b'\nendobj\n'
+    xref = len(pdf)
+    pdf += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
+    for o in offsets:
+        pdf += b'%010d 00000 n \n' % o
+    pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objects) + 1, xref)
+    open(out, 'wb').write(pdf)
+
+
 def main():
+    if sys.argv[1] == '--pdf':
+        write_pdf(sys.argv[2], sys.argv[3], sys.argv[4])
+        return
     pdf, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     if open(pdf, 'rb').read(4) == b'\x97JB2':
