@@ -65,7 +65,19 @@ class ArenaVector {
     return size() - 1;
   }
 
+  // Appends `value`, doubling the room when full: for lists whose length is
+  // not known in advance.
+  size_t push(const T& value) {
+    if (m_end == m_limit) reserve(capacity() < 8 ? 8 : capacity() * 2);
+    *m_end++ = value;
+    return size() - 1;
+  }
+
   void clear() { m_end = m_begin; }
+  // Keeps the first `n` elements.
+  void truncate(size_t n) {
+    if (n < size()) m_end = m_begin + n;
+  }
 
  private:
   TransientHeap* m_heap;

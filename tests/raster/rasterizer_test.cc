@@ -1,0 +1,219 @@
+#include "raster/rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "raster/path_fill_source.h"
+#include "raster/raster_pipeline.h"
+#include "raster_test_support.h"
+
+namespace quorrin::imaging {
+namespace {
+
+using RasterRasterizerTest = RasterTest;
+
+struct Pt {
+  double x;
+  double y;
+};
+
+Path polygonPath(TransientHeap& heap, const std::vector<std::vector<Pt>>& contours) {
+  Path path(heap);
+  for (const auto& contour : contours) {
+    path.append(static_cast<float>(contour[0].x), static_cast<float>(contour[0].y), kMoveTo);
+    for (size_t i = 1; i < contour.size(); ++i) {
+      path.append(static_cast<float>(contour[i].x), static_cast<float>(contour[i].y), kLineTo);
+    }
+    path.append(0, 0, kClose);
+  }
+  return path;
+}
+
+// The exact covered area of pixel (px, py) by vertical decomposition: the
+// pixel's x range is cut at every vertex, every crossing of two edges and
+// every crossing of an edge with the pixel's top or bottom; inside each slab
+// the edges keep their vertical order, so the covered height is linear in x
+// and its value at the slab's middle times the slab's width is exact. The
+// winding counts edges below a point, each by its x direction.
+double exactPixelArea(const std::vector<std::vector<Pt>>& contours, bool evenOdd, int px, int py) {
+  struct Seg {
+    Pt a;
+    Pt b;
+  };
+  std::vector<Seg> segs;
+  for (const auto& c : contours) {
+    for (size_t i = 0; i < c.size(); ++i) segs.push_back({c[i], c[(i + 1) % c.size()]});
+  }
+  const double x0 = px;
+  const double x1 = px + 1;
+  std::vector<double> xs = {x0, x1};
+  auto addX = [&](double x) {
+    if (x > x0 && x < x1) xs.push_back(x);
+  };
+  for (const Seg& s : segs) {
+    addX(s.a.x);
+    for (double yLine : {double(py), double(py + 1)}) {
+      if ((s.a.y - yLine) * (s.b.y - yLine) < 0) addX(s.a.x + (s.b.x - s.a.x) * (yLine - s.a.y) / (s.b.y - s.a.y));
+    }
+  }
+  for (size_t i = 0; i < segs.size(); ++i) {
+    for (size_t j = i + 1; j < segs.size(); ++j) {
+      const Seg& p = segs[i];
+      const Seg& q = segs[j];
+      double d = (p.b.x - p.a.x) * (q.b.y - q.a.y) - (p.b.y - p.a.y) * (q.b.x - q.a.x);
+      if (d == 0) continue;
+      double t = ((q.a.x - p.a.x) * (q.b.y - q.a.y) - (q.a.y - p.a.y) * (q.b.x - q.a.x)) / d;
+      double u = ((q.a.x - p.a.x) * (p.b.y - p.a.y) - (q.a.y - p.a.y) * (p.b.x - p.a.x)) / d;
+      if (t > 0 && t < 1 && u > 0 && u < 1) addX(p.a.x + t * (p.b.x - p.a.x));
+    }
+  }
+  std::sort(xs.begin(), xs.end());
+  double area = 0;
+  for (size_t k = 0; k + 1 < xs.size(); ++k) {
+    double xm = (xs[k] + xs[k + 1]) / 2;
+    double w = xs[k + 1] - xs[k];
+    if (w <= 0) continue;
+    // Edges over xm: their y there and their x direction.
+    std::vector<std::pair<double, int>> hits;
+    for (const Seg& s : segs) {
+      if ((s.a.x < xm) != (s.b.x < xm)) {
+        double y = s.a.y + (s.b.y - s.a.y) * (xm - s.a.x) / (s.b.x - s.a.x);
+        hits.push_back({y, s.b.x > s.a.x ? 1 : -1});
+      }
+    }
+    std::sort(hits.begin(), hits.end());
+    int winding = 0;
+    double covered = 0;
+    double from = -1e300;
+    for (const auto& hit : hits) {
+      bool inside = evenOdd ? (winding & 1) != 0 : winding != 0;
+      if (inside) covered += std::max(0.0, std::min(hit.first, py + 1.0) - std::max(from, double(py)));
+      winding += hit.second;
+      from = hit.first;
+    }
+    area += covered * w;
+  }
+  return area;
+}
+
+TEST_F(RasterRasterizerTest, RectangleRuns) {
+  Path rect = polygonPath(heap, {{{10.25, 0}, {20.75, 0}, {20.75, 4}, {10.25, 4}}});
+  Rasterizer r(heap, rect, RasterBounds{0, 0, 40, 10, 0, 40}, Matrix{}, false);
+  r.scanRow(1);
+  const std::vector<std::pair<int32_t, int32_t>> want = {{10, 0}, {11, 2}, {20, 1}, {21, 2}, {INT32_MAX, 0}};
+  std::vector<std::pair<int32_t, int32_t>> got;
+  for (const CoverageRun& run : r.runs()) got.push_back({run.end, run.kind});
+  EXPECT_EQ(got, want);
+  EXPECT_FLOAT_EQ(r.coverage(10), 0.75f);
+  EXPECT_FLOAT_EQ(r.coverage(20), 0.75f);
+  EXPECT_EQ(r.bounds(), (IntRect{10, 0, 21, 4}));
+
+  Path half = polygonPath(heap, {{{10, 0.5}, {20, 0.5}, {20, 4}, {10, 4}}});
+  Rasterizer h(heap, half, RasterBounds{0, 0, 40, 10, 0, 40}, Matrix{}, false);
+  h.scanRow(0);
+  ASSERT_EQ(h.runs().size(), 3u);
+  EXPECT_EQ(h.runs()[1].end, 20);
+  EXPECT_EQ(h.runs()[1].kind, kCoveragePartial);
+  EXPECT_FLOAT_EQ(h.coverage(15), 0.5f);
+  EXPECT_EQ(Rasterizer::coverageByte(h.coverage(15)), 128);
+  h.scanRow(1);
+  EXPECT_EQ(h.runs()[1].kind, kCoverageFull);
+}
+
+TEST_F(RasterRasterizerTest, FillRulesOnOverlapsAndCrossings) {
+  // Two squares, same orientation, overlapping in 4..6 × 4..6.
+  Path squares = polygonPath(heap, {{{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{4, 4}, {10, 4}, {10, 10}, {4, 10}}});
+  Rasterizer nonZero(heap, squares, RasterBounds{0, 0, 12, 12, 0, 12}, Matrix{}, false);
+  Rasterizer evenOdd(heap, squares, RasterBounds{0, 0, 12, 12, 0, 12}, Matrix{}, true);
+  nonZero.scanRow(5);
+  evenOdd.scanRow(5);
+  EXPECT_EQ(nonZero.coverage(5), 1);
+  EXPECT_EQ(evenOdd.coverage(5), 0);
+  EXPECT_EQ(evenOdd.coverage(3), 1);
+  EXPECT_EQ(evenOdd.coverage(7), 1);
+  // A bow-tie whose edges cross inside row 2: both triangles exact.
+  std::vector<std::vector<Pt>> bowTie = {{{0, 0}, {6, 5}, {6, 0}, {0, 5}}};
+  Path tie = polygonPath(heap, bowTie);
+  Rasterizer t(heap, tie, RasterBounds{0, 0, 8, 8, 0, 8}, Matrix{}, false);
+  for (int y = 0; y < 6; ++y) {
+    t.scanRow(y);
+    for (int x = 0; x < 7; ++x) EXPECT_NEAR(t.coverage(x), exactPixelArea(bowTie, false, x, y), 1e-5) << x << "," << y;
+  }
+}
+
+TEST_F(RasterRasterizerTest, DegenerateInput) {
+  Path lineFirst(heap);
+  lineFirst.append(0, 0, kLineTo);
+  lineFirst.append(5, 5, kLineTo);
+  lineFirst.append(0, 5, kLineTo);
+  Rasterizer none(heap, lineFirst, RasterBounds{0, 0, 8, 8, 0, 8}, Matrix{}, false);
+  EXPECT_EQ(none.bounds().y0, none.bounds().y1);
+  Path infinite = polygonPath(heap, {{{0, 0}, {INFINITY, 0}, {4, 4}}});
+  Rasterizer inf(heap, infinite, RasterBounds{0, 0, 8, 8, 0, 8}, Matrix{}, false);
+  EXPECT_EQ(inf.bounds().y0, inf.bounds().y1);
+  Path nan = polygonPath(heap, {{{0, 0}, {4, NAN}, {4, 4}}});
+  Rasterizer n(heap, nan, RasterBounds{0, 0, 8, 8, 0, 8}, Matrix{}, false);
+  EXPECT_EQ(n.bounds().y0, n.bounds().y1);
+  Path square = polygonPath(heap, {{{1, 1}, {5, 1}, {5, 5}, {1, 5}}});
+  Rasterizer flat(heap, square, RasterBounds{3, 0, 3, 8, 0, 8}, Matrix{}, false);
+  EXPECT_TRUE(flat.isEmpty());
+  ASSERT_EQ(flat.runs().size(), 1u);
+  EXPECT_EQ(flat.runs()[0].end, INT32_MAX);
+  // A huge coverage row is refused.
+  EXPECT_EQ(raisedCode([&] { Rasterizer big(heap, square, RasterBounds{0, 0, 1 << 30, 8, 0, 1 << 30}, Matrix{}, false); }),
+            kMalformedData);
+}
+
+TEST_F(RasterRasterizerTest, RandomPolygonsMatchTheExactArea) {
+  std::mt19937 random(1217);
+  std::uniform_real_distribution<double> coordinate(-3, 19);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::vector<Pt>> contours(1 + random() % 2);
+    for (auto& c : contours) {
+      size_t n = 3 + random() % 6;
+      for (size_t i = 0; i < n; ++i) c.push_back({coordinate(random), coordinate(random)});
+    }
+    // Single-precision points, so the oracle sees the same polygon.
+    for (auto& c : contours)
+      for (Pt& p : c) p = {double(float(p.x)), double(float(p.y))};
+    Path path = polygonPath(heap, contours);
+    for (bool evenOdd : {false, true}) {
+      Rasterizer r(heap, path, RasterBounds{0, 0, 16, 16, 0, 16}, Matrix{}, evenOdd);
+      for (int y = 0; y < 16; ++y) {
+        r.scanRow(y);
+        for (int x = 0; x < 16; ++x) {
+          double want = exactPixelArea(contours, evenOdd, x, y);
+          ASSERT_NEAR(r.coverage(x), want, 1.0 / 255) << "round " << round << " rule " << evenOdd << " at " << x << "," << y;
+        }
+      }
+      // Rows asked again backwards give the same coverage.
+      r.scanRow(3);
+      for (int x = 0; x < 16; ++x) ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, 3), 1.0 / 255);
+    }
+  }
+}
+
+TEST_F(RasterRasterizerTest, FillSourceInAPipeline) {
+  // A triangle through a matrix, painted as coverage bytes into a plane.
+  Path triangle = polygonPath(heap, {{{0, 0}, {8, 0}, {0, 8}}});
+  Matrix m{1, 0, 0, 1, 1.5f, 0.5f};
+  PathFillSource fill(heap, RasterBounds{0, 0, 12, 12, 0, 12}, triangle, m, false);
+  EXPECT_EQ(fill.bounds, (IntRect{1, 0, 10, 9}));
+  std::vector<uint8_t> plane(12 * 12, 7);
+  RasterView view{plane.data(), IntRect{0, 0, 12, 12}, PixelLayout{-1, 0, 0, 1, 12, 0}};
+  RasterPipeline::run(context, IntRect{0, 0, 12, 12}, PlaneTriple{nullptr, nullptr, &view}, nullptr, fill);
+  std::vector<std::vector<Pt>> moved = {{{1.5, 0.5}, {9.5, 0.5}, {1.5, 8.5}}};
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 12; ++x) {
+      double want = exactPixelArea(moved, false, x, y);
+      EXPECT_NEAR(plane[static_cast<size_t>(y * 12 + x)], std::floor(want * 255 + 0.5), 1) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorrin::imaging
