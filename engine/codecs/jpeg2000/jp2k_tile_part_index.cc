@@ -48,6 +48,7 @@ bool JP2KFindNextTilePart(JP2KDecDataMgr& mgr) {
 }
 
 void JP2KTilePartIndex::insert(int32_t tile, const Entry& entry) {
+  m_order.push_back({tile, entry.part});
   EntryList& list = m_tiles[tile];
   auto at = list.begin();
   while (at != list.end() && at->part < entry.part) ++at;
@@ -55,7 +56,7 @@ void JP2KTilePartIndex::insert(int32_t tile, const Entry& entry) {
 }
 
 int32_t JP2KTilePartIndex::build(int32_t tileCount, JP2KDecDataMgr& mgr) {
-  m_tiles.clear();
+  clear();
   m_tiles.resize(static_cast<size_t>(tileCount > 0 ? tileCount : 0));
   mgr.returnToTileDataStart();
   int32_t result = 0;

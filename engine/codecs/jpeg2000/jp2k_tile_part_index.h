@@ -22,7 +22,16 @@ class JP2KTilePartIndex {
   int32_t build(int32_t tileCount, JP2KDecDataMgr& mgr);
   // 0 with the entry's length and offset; 15 (both -1) when absent.
   int32_t find(int32_t tile, int32_t part, int32_t& length, int64_t& offset) const;
-  void clear() { m_tiles.clear(); }
+  void clear() {
+    m_tiles.clear();
+    m_order.clear();
+  }
+  // Tile and part of every indexed tile-part, in stream order.
+  struct Position {
+    int32_t tile;
+    int32_t part;
+  };
+  [[nodiscard]] const std::vector<Position, JP2KStdAllocator<Position>>& order() const { return m_order; }
   [[nodiscard]] int32_t tileCount() const { return static_cast<int32_t>(m_tiles.size()); }
 
  private:
@@ -30,6 +39,7 @@ class JP2KTilePartIndex {
   void insert(int32_t tile, const Entry& entry);
 
   std::vector<EntryList, JP2KStdAllocator<EntryList>> m_tiles;
+  std::vector<Position, JP2KStdAllocator<Position>> m_order;
 };
 
 // Marker probes at the reader's position; none consumes bytes unless said.

@@ -1,0 +1,48 @@
+#include "codecs/jpeg2000/jp2k_component_transform.h"
+
+#include "codecs/jpeg2000/jp2k_image_data.h"
+#include "codecs/jpeg2000/jp2k_memory_funcs.h"
+
+void JP2KInverseRCT(int32_t* y, int32_t* u, int32_t* v, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    // floor((U + V) / 4) by an arithmetic shift.
+    const int32_t g = y[i] - ((u[i] + v[i]) >> 2);
+    const int32_t r = v[i] + g;
+    const int32_t b = u[i] + g;
+    y[i] = r;
+    u[i] = g;
+    v[i] = b;
+  }
+}
+
+void JP2KInverseICT(float* y, float* cb, float* cr, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    const float r = y[i] + 1.402f * cr[i];
+    const float g = y[i] - 0.34413f * cb[i] - 0.71414f * cr[i];
+    const float b = y[i] + 1.772f * cb[i];
+    y[i] = r;
+    cb[i] = g;
+    cr[i] = b;
+  }
+}
+
+namespace {
+uint8_t clamp8(float v) {
+  const int64_t r = JP2KRoundSample(v);
+  return static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
+}
+}  // namespace
+
+int32_t JP2KYCbCrToRGB8(uint8_t* p0, uint8_t* p1, uint8_t* p2, int32_t width, int32_t height) {
+  if (p0 == nullptr || p1 == nullptr || p2 == nullptr) return kJP2KInvalid;
+  const int64_t n = static_cast<int64_t>(width) * height;
+  for (int64_t i = 0; i < n; ++i) {
+    const float y = p0[i];
+    const float cb = static_cast<float>(p1[i]) - 128.0f;
+    const float cr = static_cast<float>(p2[i]) - 128.0f;
+    p0[i] = clamp8(y + 1.402f * cr);
+    p1[i] = clamp8((y - 0.34413f * cb) - 0.71414f * cr);
+    p2[i] = clamp8(y + 1.772f * cb);
+  }
+  return 0;
+}

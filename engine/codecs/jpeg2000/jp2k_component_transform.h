@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+// Inverse multiple-component transforms (ITU-T T.800 Annex G) and the
+// YCbCr-to-RGB conversion of JP2 files.
+
+// Reversible colour transform, in place: Y, U, V become R, G, B.
+void JP2KInverseRCT(int32_t* y, int32_t* u, int32_t* v, int64_t count);
+// Irreversible colour transform, in place: Y, Cb, Cr become R, G, B.
+void JP2KInverseICT(float* y, float* cb, float* cr, int64_t count);
+// 8-bit YCbCr (chroma centred on 128) to RGB, in place, rounded and clamped.
+// 15 for a null plane.
+int32_t JP2KYCbCrToRGB8(uint8_t* p0, uint8_t* p1, uint8_t* p2, int32_t width, int32_t height);

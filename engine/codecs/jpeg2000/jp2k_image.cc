@@ -1,0 +1,628 @@
+#include "codecs/jpeg2000/jp2k_image.h"
+
+#include <cstring>
+
+#include "codecs/jpeg2000/jp2k_component_transform.h"
+#include "codecs/jpeg2000/jp2k_tile_decoder.h"
+#include "codecs/jpeg2000/jp2k_tile_part_index.h"
+
+namespace {
+
+constexpr char kModule[] = "jp2kimage";
+constexpr int32_t kBufferSize = 102400;
+constexpr int32_t kBufferLimit = 204800;
+// Largest marker segment body.
+constexpr int32_t kMaxSegment = 65535;
+
+const uint8_t kJP2Signature[12] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+
+// Callbacks over bytes held in memory (the copy of a source that cannot
+// seek).
+struct MemoryCallbacks {
+  using Source = JP2KMemorySource;
+  static void* open(void* client, int32_t) { return client; }
+  static int32_t close(void*) { return 0; }
+  static int32_t read(void* handle, void* destination, int32_t count) {
+    auto* s = static_cast<Source*>(handle);
+    const int64_t left = s->length - s->position;
+    const int32_t n = static_cast<int32_t>(left < count ? left : count);
+    if (n > 0) std::memcpy(destination, s->data + s->position, static_cast<size_t>(n));
+    s->position += n > 0 ? n : 0;
+    return n > 0 ? n : 0;
+  }
+  static int32_t write(void*, const void*, int32_t) { return -1; }
+  static int64_t seek(void* handle, int32_t whence, int32_t offset) {
+    auto* s = static_cast<Source*>(handle);
+    const int64_t base = whence == kJP2KSeekAbsolute ? 0 : (whence == kJP2KSeekEnd ? s->length : s->position);
+    const int64_t target = base + offset;
+    if (target < 0) return -1;
+    s->position = target;
+    return target;
+  }
+  static int64_t tell(void* handle) { return static_cast<Source*>(handle)->position; }
+  static int32_t yes(void*) { return 1; }
+  static int32_t no(void*) { return 0; }
+};
+
+const JP2KStreamCallbacks kMemoryCallbacks = {
+    MemoryCallbacks::open, MemoryCallbacks::close, MemoryCallbacks::read, MemoryCallbacks::write,
+    MemoryCallbacks::seek, MemoryCallbacks::tell,  MemoryCallbacks::yes,  MemoryCallbacks::yes,
+    MemoryCallbacks::no};
+
+}  // namespace
+
+const JP2KStreamCallbacks* JP2KMemorySourceCallbacks() { return &kMemoryCallbacks; }
+
+struct JP2KImage::TileData {
+  JP2KHeader header;
+  JP2KVector<uint8_t> body;
+  JP2KVector<uint8_t> packed;  // PPM chunks or PPT bodies of the tile
+  int32_t parts = 0;
+};
+
+int32_t JP2KRuntimeCodeFor(int32_t code) {
+  if (code < 1 || code > 31) return 1;
+  if (code == 8 || code == 9) return 0;
+  if (code == 28) return 1;
+  if (code >= 29) return 5;
+  return 2;
+}
+
+int32_t JP2KImage::fail(int32_t code, int32_t line) {
+  m_lastError = {code, line, kModule, 3};
+  return code;
+}
+
+int32_t JP2KImage::close() {
+  m_samples.clear();
+  m_samplesTile = -1;
+  m_streamMgr.close();
+  m_memoryMgr.close();
+  m_mgr = nullptr;
+  m_stream.close();
+  m_memoryStream.close();
+  m_memory.clear();
+  m_memory.shrink_to_fit();
+  m_file = JP2KFileFormat{};
+  m_main = JP2KHeader{};
+  m_siz = JP2KSizeParams{};
+  m_open = false;
+  m_isJP2 = false;
+  return 0;
+}
+
+int32_t JP2KImage::open(void* client, const JP2KStreamCallbacks* callbacks, const JP2KDecodeOptions* options) {
+  close();
+  m_lastError.clear();
+  m_rotation = 0;
+  if (client == nullptr || callbacks == nullptr) return kJP2KInvalid;
+  m_options = options != nullptr ? *options : JP2KDecodeOptions{};
+  try {
+    const int32_t r = openSource(client, callbacks);
+    if (r != 0) {
+      if (m_lastError.code == 0) fail(r, __LINE__);
+      close();
+      return r;
+    }
+  } catch (const JP2KErrorRecord& e) {
+    // Geometry errors of severity 1 too: an inconsistent SIZ cannot be
+    // decoded safely.
+    m_lastError = e;
+    close();
+    return e.code;
+  }
+  m_open = true;
+  return 0;
+}
+
+int32_t JP2KImage::openSource(void* client, const JP2KStreamCallbacks* callbacks) {
+  if (m_stream.init(client, callbacks, 0, false) != 0) return kJP2KInvalid;
+  if (m_stream.isSeekable()) {
+    uint8_t head[12];
+    int32_t got = 0;
+    while (got < 12) {
+      const int32_t n = m_stream.read(head + got, 12 - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    const bool raw = got >= 4 && head[0] == 0xFF && head[1] == 0x4F && head[2] == 0xFF && head[3] == 0x51;
+    const bool jp2 = got == 12 && std::memcmp(head, kJP2Signature, 12) == 0;
+    if (!raw && !jp2) return fail(kJP2KNotJPEG2000, 978);
+    if (m_stream.seek(kJP2KSeekAbsolute, 0) != 0) return fail(kJP2KNotJPEG2000, 978);
+  }
+  m_mgr = &m_streamMgr;
+  const int32_t opened = m_mgr->open(kBufferSize, kBufferLimit, &m_stream);
+  if (opened != 0) return fail(opened, 1045);
+  m_mgr->ensureBytes(1024);
+  if (m_mgr->ensureBytes(2) == 0 && m_mgr->byteAt(0) == 0xFF && m_mgr->byteAt(1) == 0x4F) {
+    m_isJP2 = false;
+  } else {
+    m_isJP2 = true;
+    m_mgr->setSeekAllowed(false);
+    const int32_t r = m_file.readBoxes(*m_mgr);
+    m_mgr->setSeekAllowed(true);
+    if (r != kJP2KBoxesDone) return fail(r, 1137);
+  }
+  m_mgr->setSeekAllowed(false);
+  const int32_t header = readMainHeader();
+  m_mgr->setSeekAllowed(true);
+  if (header != 0) return fail(header, 1204);
+  for (const JP2KComponentInfo& c : m_siz.components) {
+    if (c.isSigned) return fail(kJP2KUnsupported, 1223);
+  }
+  JP2KVector<JP2KComponentInfo>& comps = m_siz.components;
+  m_geometry.set(m_siz.width, m_siz.height, m_siz.xOrigin, m_siz.yOrigin, m_siz.tileWidth, m_siz.tileHeight,
+                 m_siz.tileXOrigin, m_siz.tileYOrigin, std::vector<JP2KComponentInfo>(comps.begin(), comps.end()));
+  if (!m_mgr->canSeek()) {
+    // Tiles are reached by their tile-parts' positions: keep the rest of a
+    // source that cannot seek in memory.
+    uint8_t piece[65536];
+    for (;;) {
+      const int32_t n = m_mgr->readBytes(piece, static_cast<int32_t>(sizeof piece));
+      if (n <= 0) break;
+      m_memory.insert(m_memory.end(), piece, piece + n);
+    }
+    m_memorySource = {m_memory.data(), static_cast<int64_t>(m_memory.size()), 0};
+    if (m_memoryStream.init(&m_memorySource, &kMemoryCallbacks, 0, false) != 0) return fail(kJP2KNoMemory, __LINE__);
+    m_streamMgr.close();
+    m_mgr = &m_memoryMgr;
+    m_mgr->open(kBufferSize, kBufferLimit, &m_memoryStream);
+    m_mgr->markTileDataStart();
+  }
+  m_mgr->setTileGrid(m_geometry.tilesAcross(), m_geometry.tilesDown());
+  return 0;
+}
+
+int32_t JP2KImage::readMainHeader() {
+  JP2KDecDataMgr& mgr = *m_mgr;
+  if (mgr.ensureBytes(4) != 0 || mgr.readUInt(2) != kJP2KSOC || mgr.readUInt(2) != kJP2KSIZ) {
+    return kJP2KNotJPEG2000;
+  }
+  JP2KVector<uint8_t> body;
+  auto readBody = [&](int32_t& length) -> bool {
+    if (mgr.ensureBytes(2) != 0) return false;
+    length = static_cast<int32_t>(mgr.readUInt(2)) - 2;
+    if (length < 0 || length > kMaxSegment) return false;
+    body.resize(static_cast<size_t>(length) + 1);
+    return mgr.readBytes(body.data(), length) == length;
+  };
+  int32_t length = 0;
+  if (!readBody(length) || JP2KParseSIZ(body.data(), length, m_siz) != 0) return kJP2KInvalid;
+  const int32_t comps = static_cast<int32_t>(m_siz.components.size());
+  m_main.setComponents(comps);
+  for (;;) {
+    if (mgr.ensureBytes(2) != 0) break;  // no tile-part: an image without data
+    const uint16_t marker = static_cast<uint16_t>((mgr.byteAt(0) << 8) | mgr.byteAt(1));
+    if (marker == kJP2KSOT || marker == kJP2KEOC) break;
+    if ((marker & 0xFF00) != 0xFF00) return kJP2KInvalid;
+    mgr.readUInt(2);
+    if (marker >= 0xFF30 && marker <= 0xFF3F) continue;  // markers without a segment
+    if (!readBody(length)) return kJP2KInvalid;
+    const int32_t r = JP2KParseSegment(marker, body.data(), length, comps, m_main);
+    if (r != 0) return r;
+  }
+  if (!m_main.hasCOD || !m_main.hasQCD) return kJP2KInvalid;
+  mgr.markTileDataStart();
+  return 0;
+}
+
+namespace {
+
+// The chunk of PPM data (Nppm bytes after a 4-byte length) of tile-part
+// number `k` in stream order.
+bool packedChunk(const JP2KVector<uint8_t>& ppm, int32_t k, int64_t& start, int64_t& length) {
+  int64_t at = 0;
+  for (int32_t i = 0;; ++i) {
+    if (at + 4 > static_cast<int64_t>(ppm.size())) return false;
+    const int64_t n = (static_cast<int64_t>(ppm[static_cast<size_t>(at)]) << 24) |
+                      (ppm[static_cast<size_t>(at + 1)] << 16) | (ppm[static_cast<size_t>(at + 2)] << 8) |
+                      ppm[static_cast<size_t>(at + 3)];
+    at += 4;
+    if (i == k) {
+      start = at;
+      length = n < static_cast<int64_t>(ppm.size()) - at ? n : static_cast<int64_t>(ppm.size()) - at;
+      return true;
+    }
+    at += n;
+  }
+}
+
+}  // namespace
+
+bool JP2KImage::gatherTile(int32_t tile, TileData& data) {
+  JP2KDecDataMgr& mgr = *m_mgr;
+  const int32_t comps = numComponents();
+  data.header.setComponents(comps);
+  JP2KVector<uint8_t> body;
+  for (int32_t part = 0; part < 256; ++part) {
+    if (mgr.gotoTilePart(tile, part) != 1) break;
+    const int64_t start = mgr.tell();
+    if (mgr.ensureBytes(12) != 0 || mgr.readUInt(2) != kJP2KSOT || mgr.readUInt(2) != 10) break;
+    const int32_t isot = static_cast<int32_t>(mgr.readUInt(2));
+    const int64_t psot = mgr.readUInt(4);
+    const int32_t tpsot = static_cast<int32_t>(mgr.readUInt(1));
+    mgr.readUInt(1);
+    // Parts come in increasing TPsot: a repeated or out-of-order part is
+    // never applied again.
+    if (isot != tile || tpsot != part) break;
+    JP2KHeader partHeader;
+    partHeader.setComponents(comps);
+    bool headerOk = true;
+    for (;;) {
+      if (mgr.ensureBytes(2) != 0) {
+        headerOk = false;
+        break;
+      }
+      const uint16_t marker = static_cast<uint16_t>(mgr.readUInt(2));
+      if (marker == kJP2KSOD) break;
+      if (marker >= 0xFF30 && marker <= 0xFF3F) continue;
+      int32_t length = static_cast<int32_t>(mgr.readUInt(2)) - 2;
+      if ((marker & 0xFF00) != 0xFF00 || length < 0 || (psot != 0 && mgr.tell() + length > start + psot)) {
+        headerOk = false;
+        break;
+      }
+      body.resize(static_cast<size_t>(length) + 1);
+      if (mgr.readBytes(body.data(), length) != length) {
+        headerOk = false;
+        break;
+      }
+      // COD and QCD belong to the first tile-part of a tile only.
+      if (part > 0 && (marker == kJP2KCOD || marker == kJP2KQCD)) continue;
+      if (JP2KParseSegment(marker, body.data(), length, comps, partHeader) != 0) {
+        headerOk = false;
+        break;
+      }
+    }
+    if (!headerOk) break;
+    // Merge the tile-part's records into the tile's.
+    JP2KHeader& h = data.header;
+    if (partHeader.hasCOD) {
+      h.hasCOD = true;
+      h.order = partHeader.order;
+      h.cod = partHeader.cod;
+    }
+    if (partHeader.hasQCD) {
+      h.hasQCD = true;
+      h.qcd = partHeader.qcd;
+    }
+    for (int32_t c = 0; c < comps; ++c) {
+      const size_t i = static_cast<size_t>(c);
+      if (partHeader.hasCOC[i]) {
+        h.hasCOC[i] = 1;
+        h.coc[i] = partHeader.coc[i];
+      }
+      if (partHeader.hasQCC[i]) {
+        h.hasQCC[i] = 1;
+        h.qcc[i] = partHeader.qcc[i];
+      }
+      if (partHeader.roiShift[i] >= 0) h.roiShift[i] = partHeader.roiShift[i];
+    }
+    h.poc.insert(h.poc.end(), partHeader.poc.begin(), partHeader.poc.end());
+    if (partHeader.hasPackedHeaders) {
+      data.packed.insert(data.packed.end(), partHeader.packedHeaders.begin(), partHeader.packedHeaders.end());
+      h.hasPackedHeaders = true;
+    }
+    if (m_main.hasPackedHeaders && mgr.tilePartIndex() != nullptr) {
+      const auto& order = mgr.tilePartIndex()->order();
+      for (size_t k = 0; k < order.size(); ++k) {
+        if (order[k].tile != tile || order[k].part != part) continue;
+        int64_t chunkStart = 0;
+        int64_t chunkLength = 0;
+        if (packedChunk(m_main.packedHeaders, static_cast<int32_t>(k), chunkStart, chunkLength)) {
+          const auto first = m_main.packedHeaders.begin() + chunkStart;
+          data.packed.insert(data.packed.end(), first, first + chunkLength);
+        }
+        break;
+      }
+    }
+    // The packet data: up to Psot, or to the end of the codestream.
+    int64_t left = psot != 0 ? start + psot - mgr.tell() : INT64_MAX;
+    uint8_t piece[16384];
+    while (left > 0) {
+      const int32_t want = left < static_cast<int64_t>(sizeof piece) ? static_cast<int32_t>(left) : static_cast<int32_t>(sizeof piece);
+      const int32_t n = mgr.readBytes(piece, want);
+      if (n <= 0) break;
+      data.body.insert(data.body.end(), piece, piece + n);
+      left -= n;
+    }
+    if (psot == 0 && data.body.size() >= 2 && data.body[data.body.size() - 2] == 0xFF && data.body.back() == 0xD9) {
+      data.body.resize(data.body.size() - 2);
+    }
+    ++data.parts;
+  }
+  return data.parts > 0;
+}
+
+int32_t JP2KImage::getNumColorChannels() const {
+  const int32_t comps = numComponents();
+  if (m_isJP2 && m_file.hasChannelDefs) {
+    int32_t n = 0;
+    for (const JP2KChannelDef& d : m_file.channelDefs) n += d.type == 0 ? 1 : 0;
+    // One unspecified channel of a greyscale image counts as its colour.
+    if (n == 0 && m_file.channelDefs.size() == 1 && m_file.channelDefs[0].type == 0xFFFF) {
+      for (const JP2KColourSpec& s : m_file.colourSpecs) {
+        if (s.method == 1 && s.enumCS == 17) return 1;
+      }
+    }
+    return n;
+  }
+  int32_t n = comps;
+  if (m_isJP2 && !m_file.colourSpecs.empty()) {
+    const JP2KColourSpec& s = m_file.colourSpecs.front();
+    if (s.method == 1) {
+      const int32_t e = s.enumCS;
+      if (e < 0 || e > 25) JP2KThrow(kJP2KUnsupportedColourSpace, 9900, kModule);
+      if ((0x3FD4A1Au >> e) & 1) {
+        n = 3;
+      } else if ((0x28001u >> e) & 1) {
+        n = 1;
+      } else if ((0x3000u >> e) & 1) {
+        n = 4;
+      } else {
+        JP2KThrow(kJP2KUnsupportedColourSpace, 9900, kModule);
+      }
+    } else if (s.method == 2) {
+      n = 3;
+    }
+  }
+  return n < comps ? n : comps;
+}
+
+int32_t JP2KImage::getChannelType(int32_t component) const {
+  if (m_isJP2 && m_file.hasChannelDefs) {
+    for (const JP2KChannelDef& d : m_file.channelDefs) {
+      if (d.channel == component) return d.type;
+    }
+    return 0xFFFF;
+  }
+  return component < getNumColorChannels() ? 0 : 0xFFFF;
+}
+
+int32_t JP2KImage::getChannelAssociation(int32_t channel) const {
+  if (m_isJP2 && m_file.hasChannelDefs) {
+    for (const JP2KChannelDef& d : m_file.channelDefs) {
+      if (d.channel == channel - 1) return d.association;
+    }
+    return 0xFFFF;
+  }
+  return channel - 1;
+}
+
+bool JP2KImage::hasOpacity() const {
+  if (!m_isJP2 || !m_file.hasChannelDefs) return false;
+  for (const JP2KChannelDef& d : m_file.channelDefs) {
+    if (d.type == 1 || d.type == 2) return true;
+  }
+  return false;
+}
+
+int32_t JP2KImage::getOpacityKind() const {
+  if (m_isJP2 && m_file.hasChannelDefs) {
+    for (const JP2KChannelDef& d : m_file.channelDefs) {
+      if (d.association == 0 && d.type == 1) return 0;
+      if (d.association == 0 && d.type == 2) return 1;
+    }
+  }
+  return 4;
+}
+
+int32_t JP2KImage::getImageOpacityChannel() const {
+  if (m_isJP2 && m_file.hasChannelDefs) {
+    for (const JP2KChannelDef& d : m_file.channelDefs) {
+      if ((d.type == 1 || d.type == 2) && d.association == 0) return d.channel;
+    }
+  }
+  return -1;
+}
+
+int32_t JP2KImage::setRotation(int32_t angle) {
+  if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return kJP2KInvalid;
+  m_rotation = angle;
+  return 0;
+}
+
+JP2KImageData* JP2KImage::tileSamples(int32_t c) {
+  if (c < 0 || c >= static_cast<int32_t>(m_samples.size()) || !m_samples[static_cast<size_t>(c)].hasData()) {
+    return nullptr;
+  }
+  return &m_samples[static_cast<size_t>(c)];
+}
+
+void JP2KImage::decodeSamples(int32_t tile, int32_t level) {
+  const int32_t comps = numComponents();
+  m_samples.clear();
+  m_samples.resize(static_cast<size_t>(comps));
+  m_samplesTile = tile;
+  TileData data;
+  if (!gatherTile(tile, data)) return;
+  const JP2KHeader& t = data.header;
+  const JP2KRect rect = m_geometry.tileRect(m_geometry.tileColumn(tile), m_geometry.tileRow(tile));
+  JP2KTileSetup setup;
+  setup.rect = rect;
+  setup.order = t.hasCOD ? t.order : m_main.order;
+  setup.changes = t.poc.empty() ? m_main.poc : t.poc;
+  setup.body = data.body.data();
+  setup.bodyLength = static_cast<int64_t>(data.body.size());
+  setup.packedHeaders = m_main.hasPackedHeaders || t.hasPackedHeaders;
+  setup.headers = data.packed.data();
+  setup.headersLength = static_cast<int64_t>(data.packed.size());
+  const int32_t reduction = numLevels() - level;
+  int32_t rMaxAll = 0;
+  for (int32_t c = 0; c < comps; ++c) {
+    const size_t i = static_cast<size_t>(c);
+    JP2KTileComponentSetup s;
+    const JP2KComponentInfo& info = m_geometry.component(c);
+    s.rect = rect.toComponent(info.dx, info.dy);
+    s.coding = t.hasCOC[i] ? t.coc[i] : (t.hasCOD ? t.cod : (m_main.hasCOC[i] ? m_main.coc[i] : m_main.cod));
+    s.quant = t.hasQCC[i] ? t.qcc[i] : (t.hasQCD ? t.qcd : (m_main.hasQCC[i] ? m_main.qcc[i] : m_main.qcd));
+    s.depth = info.depth;
+    s.dx = info.dx;
+    s.dy = info.dy;
+    s.roiShift = t.roiShift[i] >= 0 ? t.roiShift[i] : m_main.roiShift[i];
+    setup.components.push_back(s);
+    const int32_t rMax = s.coding.levels - reduction;
+    if (rMax > rMaxAll) rMaxAll = rMax;
+  }
+  JP2KVector<JP2KTileComponent> components;
+  JP2KDecodeTilePackets(setup, rMaxAll, components);
+  // The code-blocks hold their own copies of the packet data now.
+  data.body.clear();
+  data.body.shrink_to_fit();
+  for (int32_t c = 0; c < comps; ++c) {
+    JP2KTileComponent& tc = components[static_cast<size_t>(c)];
+    int32_t rMax = tc.levels() - reduction;
+    if (rMax < 0) rMax = 0;
+    const JP2KRect out = tc.rect().atResolution(tc.levels() - rMax);
+    if (out.empty()) continue;
+    JP2KImageData& d = m_samples[static_cast<size_t>(c)];
+    d.init(out.width(), out.height(), 4, tc.coding().irreversible ? JP2KImageData::kFloat : JP2KImageData::kInt);
+    tc.reconstruct(rMax, d.samples());
+  }
+  // The inverse component transform needs three components of one size and
+  // one filter.
+  if (setup.order.mct != 0 && comps >= 3) {
+    JP2KImageData& a = m_samples[0];
+    JP2KImageData& b = m_samples[1];
+    JP2KImageData& c = m_samples[2];
+    const bool alike = a.hasData() && b.hasData() && c.hasData() && a.width() == b.width() && a.width() == c.width() &&
+                       a.height() == b.height() && a.height() == c.height() && a.sampleKind() == b.sampleKind() &&
+                       a.sampleKind() == c.sampleKind();
+    if (alike) {
+      const int64_t n = static_cast<int64_t>(a.width()) * a.height();
+      if (a.sampleKind() == JP2KImageData::kInt) {
+        JP2KInverseRCT(static_cast<int32_t*>(a.samples()), static_cast<int32_t*>(b.samples()),
+                       static_cast<int32_t*>(c.samples()), n);
+      } else {
+        JP2KInverseICT(static_cast<float*>(a.samples()), static_cast<float*>(b.samples()),
+                       static_cast<float*>(c.samples()), n);
+      }
+    }
+  }
+}
+
+int32_t JP2KImage::decodeTileSamples(int32_t tile, int32_t level) {
+  if (!m_open || tile < 0 || tile >= numTiles() || level < 0 || level > numLevels()) {
+    return fail(kJP2KInvalid, __LINE__);
+  }
+  try {
+    decodeSamples(tile, level);
+  } catch (const JP2KErrorRecord& e) {
+    m_lastError = e;
+    m_samples.clear();
+    return e.code;
+  }
+  return 0;
+}
+
+void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum) {
+  const JP2KRect rect = m_geometry.tileRect(m_geometry.tileColumn(tile), m_geometry.tileRow(tile));
+  const JP2KRect atLevel = rect.atResolution(numLevels() - level);
+  const int32_t bytes = (bits + 7) / 8;
+  bool any = false;
+  for (const JP2KImageData& d : m_samples) any = any || d.hasData();
+  for (int32_t c = 0; c < numComponents(); ++c) {
+    JP2KImageData& d = m_samples[static_cast<size_t>(c)];
+    const JP2KComponentInfo& info = m_geometry.component(c);
+    if (!any) {
+      // Nothing of the tile arrived: a mid-grey tile.
+      const int32_t w = m_rotation == 90 || m_rotation == 270 ? atLevel.height() : atLevel.width();
+      const int32_t h = m_rotation == 90 || m_rotation == 270 ? atLevel.width() : atLevel.height();
+      d.init(w, h, bytes, JP2KImageData::kInt);
+      const int64_t mid = bits <= 8 ? 128 : JP2KRoundSample((maximum - minimum) * 0.5);
+      const int64_t n = static_cast<int64_t>(w) * h;
+      for (int64_t i = 0; i < n; ++i) {
+        if (bytes == 1) {
+          static_cast<uint8_t*>(d.samples())[i] = static_cast<uint8_t>(mid);
+        } else {
+          static_cast<uint16_t*>(d.samples())[i] = static_cast<uint16_t>(mid);
+        }
+      }
+      continue;
+    }
+    if (!d.hasData()) continue;
+    d.convertAndRotate(info.depth, bits, maximum, minimum, m_rotation);
+    if (info.dx != 1 || info.dy != 1) {
+      const bool turned = m_rotation == 90 || m_rotation == 270;
+      d.upsample(turned ? atLevel.height() : atLevel.width(), turned ? atLevel.width() : atLevel.height(),
+                 turned ? info.dy : info.dx, turned ? info.dx : info.dy);
+    }
+  }
+  if (m_isJP2 && m_options.convertSubsampledColour && bits == 8 && numComponents() >= 3 && any) {
+    const JP2KComponentInfo& a = m_geometry.component(0);
+    const JP2KComponentInfo& b = m_geometry.component(1);
+    const JP2KComponentInfo& c = m_geometry.component(2);
+    const bool uneven = a.dx != b.dx || a.dx != c.dx || a.dy != b.dy || a.dy != c.dy;
+    if (uneven && m_samples[0].hasData() && m_samples[1].hasData() && m_samples[2].hasData() &&
+        m_samples[0].width() == m_samples[1].width() && m_samples[0].width() == m_samples[2].width() &&
+        m_samples[0].height() == m_samples[1].height() && m_samples[0].height() == m_samples[2].height()) {
+      JP2KYCbCrToRGB8(static_cast<uint8_t*>(m_samples[0].samples()), static_cast<uint8_t*>(m_samples[1].samples()),
+                      static_cast<uint8_t*>(m_samples[2].samples()), m_samples[0].width(), m_samples[0].height());
+    }
+  }
+}
+
+int32_t JP2KImage::decodeTile(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum) {
+  if (bits != 8 && bits != 16) return fail(kJP2KInvalid, __LINE__);
+  const JP2KRect rect = m_open && tile >= 0 && tile < numTiles()
+                            ? m_geometry.tileRect(m_geometry.tileColumn(tile), m_geometry.tileRow(tile))
+                            : JP2KRect{};
+  if (m_open && tile >= 0 && tile < numTiles() && rect.empty()) return 0;
+  const int32_t r = decodeTileSamples(tile, level);
+  if (r != 0) return r;
+  try {
+    convertSamples(tile, level, bits, maximum, minimum);
+  } catch (const JP2KErrorRecord& e) {
+    m_lastError = e;
+    m_samples.clear();
+    return e.code;
+  }
+  return 0;
+}
+
+void JP2KImage::assemble(int32_t bits, JP2KImageData& out) {
+  const int32_t colours = getNumColorChannels();
+  const int32_t comps = numComponents();
+  JP2KVector<const JP2KImageData*> planes;
+  if (m_isJP2 && m_file.hasChannelDefs) {
+    // Colour channels in the order of their association, each once.
+    for (int32_t k = 1; k <= comps; ++k) {
+      for (const JP2KChannelDef& d : m_file.channelDefs) {
+        if (d.type == 0 && d.association == k && d.channel >= 0 && d.channel < comps) {
+          planes.push_back(&m_samples[static_cast<size_t>(d.channel)]);
+          break;
+        }
+      }
+    }
+    // A single unspecified channel of a greyscale image.
+    if (planes.empty() && colours == 1 && m_file.channelDefs[0].channel < comps) {
+      planes.push_back(&m_samples[static_cast<size_t>(m_file.channelDefs[0].channel)]);
+    }
+  } else {
+    for (int32_t c = 0; c < colours && c < comps; ++c) planes.push_back(&m_samples[static_cast<size_t>(c)]);
+  }
+  if (planes.empty()) return;
+  const int32_t w = planes[0]->width();
+  const int32_t h = planes[0]->height();
+  const int32_t bytes = (bits + 7) / 8;
+  int32_t error = 0;
+  const uintptr_t handle = JP2KPackComponents(planes.data(), static_cast<int32_t>(planes.size()), bytes, w, h, error);
+  if (error != 0) JP2KThrow(error, 8228, kModule);
+  out.init(w, h, bytes, JP2KImageData::kInt, handle);
+  for (const JP2KImageData* p : planes) const_cast<JP2KImageData*>(p)->freeData();
+}
+
+int32_t JP2KImage::decodeRegion(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum,
+                                JP2KImageData* out) {
+  if (out == nullptr) return decodeTile(tile, level, bits, maximum, minimum);
+  if (m_open) (void)getNumColorChannels();  // error 18 before any decoding
+  const int32_t r = decodeTile(tile, level, bits, maximum, minimum);
+  if (r != 0) return r;
+  if (m_samples.empty() || !m_samples[0].hasData()) return 0;
+  try {
+    assemble(bits, *out);
+  } catch (const JP2KErrorRecord& e) {
+    m_lastError = e;
+    return e.code;
+  }
+  return 0;
+}

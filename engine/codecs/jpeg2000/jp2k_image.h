@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/jpeg2000/jp2k_coding_params.h"
+#include "codecs/jpeg2000/jp2k_dec_data_mgr.h"
+#include "codecs/jpeg2000/jp2k_file_format.h"
+#include "codecs/jpeg2000/jp2k_geometry.h"
+#include "codecs/jpeg2000/jp2k_image_data.h"
+#include "codecs/jpeg2000/jp2k_stream.h"
+
+// Bytes held in memory, read through JP2KMemorySourceCallbacks().
+struct JP2KMemorySource {
+  const uint8_t* data;
+  int64_t length;
+  int64_t position;
+};
+// Seekable stream callbacks over a JP2KMemorySource (the client pointer).
+[[nodiscard]] const JP2KStreamCallbacks* JP2KMemorySourceCallbacks();
+
+// What a caller asks of a decode beyond the samples.
+struct JP2KDecodeOptions {
+  // JP2 files whose first three components are sampled unevenly: convert
+  // them from YCbCr to RGB after up-sampling.
+  bool convertSubsampledColour = false;
+};
+
+// One JPEG 2000 image being decoded: a raw codestream or a JP2 file read
+// through client callbacks. Open reads the file boxes and the main header;
+// tiles then decode on request at any resolution level (0 the lowest,
+// numLevels() full size). Operations return decoder error codes (0 for
+// success) and keep the last failure as lastError(); errors 18 of
+// getNumColorChannels and decodeRegion are thrown.
+class JP2KImage {
+ public:
+  JP2KImage() = default;
+  JP2KImage(const JP2KImage&) = delete;
+  JP2KImage& operator=(const JP2KImage&) = delete;
+  ~JP2KImage() { close(); }
+
+  // 15 for a null client or table; 17 for data that is neither a raw
+  // codestream nor a JP2 file; 29 for a signed component; 15 for an
+  // inconsistent SIZ; 8 for memory; other box and header failures.
+  int32_t open(void* client, const JP2KStreamCallbacks* callbacks, const JP2KDecodeOptions* options = nullptr);
+  // Releases everything open built; the image may be opened again.
+  int32_t close();
+
+  // Header queries.
+  [[nodiscard]] int32_t numComponents() const { return m_geometry.components(); }
+  [[nodiscard]] int32_t numTiles() const { return m_geometry.tileCount(); }
+  [[nodiscard]] int32_t numLevels() const { return m_main.cod.levels; }
+  [[nodiscard]] const JP2KGeometry& geometry() const { return m_geometry; }
+  [[nodiscard]] bool isJP2() const { return m_isJP2; }
+  [[nodiscard]] const JP2KFileFormat& fileFormat() const { return m_file; }
+  [[nodiscard]] bool irreversible() const { return m_main.cod.irreversible; }
+  [[nodiscard]] int32_t layers() const { return m_main.order.layers; }
+  [[nodiscard]] int32_t progressionOrder() const { return m_main.order.progression; }
+  [[nodiscard]] bool multiComponentTransform() const { return m_main.order.mct != 0; }
+  [[nodiscard]] bool hasPalette() const { return m_isJP2 && m_file.hasPalette; }
+  // Colour channels: Typ-0 channel definitions, else by the first colour
+  // specification, capped at the component count. Throws 18 for an
+  // unsupported enumerated colour space.
+  [[nodiscard]] int32_t getNumColorChannels() const;
+  [[nodiscard]] int32_t getChannelType(int32_t component) const;
+  [[nodiscard]] int32_t getChannelAssociation(int32_t channel) const;
+  [[nodiscard]] bool hasOpacity() const;
+  [[nodiscard]] int32_t getOpacityKind() const;
+  [[nodiscard]] int32_t getImageOpacityChannel() const;
+
+  // 0, 90, 180 or 270; 15 for any other angle.
+  int32_t setRotation(int32_t angle);
+  [[nodiscard]] int32_t getRotation() const { return m_rotation; }
+  [[nodiscard]] const JP2KErrorRecord& lastError() const { return m_lastError; }
+  void setError(const JP2KErrorRecord& e) { m_lastError = e; }
+
+  // Decodes tile `tile` at resolution `level` into per-component samples:
+  // 4-byte samples centred on zero (integers for the reversible filter,
+  // floats for the irreversible one) after the inverse component transform,
+  // each at its own tile-component size. 15 for a level above the levels.
+  int32_t decodeTileSamples(int32_t tile, int32_t level);
+  // decodeTileSamples, then every component converted to `bits` (8 or 16)
+  // bits over minimum..maximum, rotated, and up-sampled to the tile size at
+  // the level when sub-sampled.
+  int32_t decodeTile(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum);
+  // decodeTile, then the colour channels interleaved into `out` (left
+  // untouched when the tile has no samples). With a null `out`, decodeTile.
+  int32_t decodeRegion(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum,
+                       JP2KImageData* out);
+  // The samples of component c of the last decoded tile (null when absent).
+  [[nodiscard]] JP2KImageData* tileSamples(int32_t c);
+
+ private:
+  struct TileData;
+  int32_t fail(int32_t code, int32_t line);
+  int32_t openSource(void* client, const JP2KStreamCallbacks* callbacks);
+  int32_t readMainHeader();
+  bool gatherTile(int32_t tile, TileData& data);
+  void decodeSamples(int32_t tile, int32_t level);
+  void convertSamples(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum);
+  void assemble(int32_t bits, JP2KImageData& out);
+
+  JP2KStream m_stream;
+  JP2KStream m_memoryStream;
+  JP2KVector<uint8_t> m_memory;  // the codestream of a source that cannot seek
+  JP2KMemorySource m_memorySource{};
+  JP2KDecDataMgr* m_mgr = nullptr;
+  JP2KDecDataMgr m_streamMgr;
+  JP2KDecDataMgr m_memoryMgr;
+  bool m_open = false;
+  bool m_isJP2 = false;
+  JP2KFileFormat m_file;
+  JP2KSizeParams m_siz;
+  JP2KGeometry m_geometry;
+  JP2KHeader m_main;
+  JP2KDecodeOptions m_options;
+  JP2KErrorRecord m_lastError;
+  int32_t m_rotation = 0;
+  JP2KVector<JP2KImageData> m_samples;
+  int32_t m_samplesTile = -1;
+};
+
+// The runtime error code with which a decoder code reaches the PDF core:
+// 2 for malformed or unsupported data, 0 for memory, 5 for unsupported
+// components, 1 otherwise.
+[[nodiscard]] int32_t JP2KRuntimeCodeFor(int32_t decoderCode);
