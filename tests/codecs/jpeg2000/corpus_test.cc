@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -200,13 +201,22 @@ void checkFile(const Case& c) {
   }
 }
 
-TEST(CorpusTest, FilesMatchTheOracle) {
+class CorpusTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CorpusTest, MatchesTheOracle) {
   if (!haveOracle()) GTEST_SKIP() << "opj_decompress not installed";
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.file);
-    checkFile(c);
-  }
+  checkFile(GetParam());
 }
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.file;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Conformance, CorpusTest, ::testing::ValuesIn(kCases), caseName);
 
 }  // namespace
 
