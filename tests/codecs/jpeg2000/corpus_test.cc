@@ -81,19 +81,26 @@ std::vector<uint8_t> codestreamOf(const std::vector<uint8_t>& file) {
 
 // opj_decompress of a codestream at reduction `reduce`: one plane per
 // component.
-std::vector<Plane> oracle(const std::vector<uint8_t>& codestream, int reduce, int components) {
-  const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "jp2k_oracle.j2k";
+std::vector<Plane> oracle(const std::string& name, const std::vector<uint8_t>& codestream, int reduce,
+                          int components) {
+  // Cases run in parallel: every file has names of its own.
+  const std::string dir = ::testing::TempDir() + "jp2k_" + name + "_";
+  const std::string in = dir + "oracle.j2k";
   {
     std::ofstream out(in, std::ios::binary);
     out.write(reinterpret_cast<const char*>(codestream.data()), static_cast<long>(codestream.size()));
   }
-  for (int c = 0; c < components; ++c) std::remove((dir + "jp2k_oracle_" + std::to_string(c) + ".pgx").c_str());
-  const std::string command = "opj_decompress -i " + in + " -o " + dir + "jp2k_oracle.pgx -r " +
+  for (int c = 0; c < components; ++c) std::remove((dir + "oracle_" + std::to_string(c) + ".pgx").c_str());
+  const std::string command = "opj_decompress -i " + in + " -o " + dir + "oracle.pgx -r " +
                               std::to_string(reduce) + " >/dev/null 2>&1";
   std::vector<Plane> planes;
   if (std::system(command.c_str()) != 0) return planes;
-  for (int c = 0; c < components; ++c) planes.push_back(readPGX(dir + "jp2k_oracle_" + std::to_string(c) + ".pgx"));
+  for (int c = 0; c < components; ++c) {
+    const std::string path = dir + "oracle_" + std::to_string(c) + ".pgx";
+    planes.push_back(readPGX(path));
+    std::remove(path.c_str());
+  }
+  std::remove(in.c_str());
   return planes;
 }
 
@@ -174,7 +181,7 @@ void checkFile(const Case& c) {
   const std::vector<uint8_t> codestream = codestreamOf(file);
   for (int reduce = 0; reduce <= 2 && reduce <= image.numLevels(); ++reduce) {
     SCOPED_TRACE(reduce);
-    const std::vector<Plane> want = oracle(codestream, reduce, image.numComponents());
+    const std::vector<Plane> want = oracle(c.file, codestream, reduce, image.numComponents());
     // The oracle refuses some reductions of tiny tiles (p1_06 at 2).
     if (want.empty() && reduce > 0) continue;
     ASSERT_EQ(static_cast<int>(want.size()), image.numComponents());
@@ -200,6 +207,8 @@ void checkFile(const Case& c) {
     }
   }
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
 
 class CorpusTest : public ::testing::TestWithParam<Case> {};
 
