@@ -64,6 +64,8 @@ void gatherText(uft::Value* out, const Node& top, xpath::Context* context) {
       recordDependency(context, top);
       continue;
     }
+    // Comments and processing instructions are no part of a string-value.
+    if (nodeKind(type) == kCommentNode || nodeKind(type) == kProcessingInstructionNode) continue;
     uft::Value text;
     current.traversal()->textValue(&text, current, 0, -1);
     if (text.isString()) {

@@ -66,19 +66,32 @@ class Walk {
     m_context->addNodeFlags(t->changeFlags(n));
     const Value& test = m_test->nodeTest;
     if (isName(test)) {
+      if (!hasPrincipalType(n)) return false;
       Value name;
       t->nodeName(&name, n);
       if (!isName(name)) return false;
       if (m_test->anyNamespace) return sameText(QName::localName(name), QName::localName(test));
       return sameName(name, test);
     }
-    if (const NodeTestPayload* any = NodeTestPayload::fromValue(test)) return any->matches(n);
+    if (const NodeTestPayload* any = NodeTestPayload::fromValue(test)) {
+      return hasPrincipalType(n) && any->matches(n);
+    }
     if (const NodeTypeTestPayload* types = NodeTypeTestPayload::fromValue(test)) {
       return types->matches(n);
     }
     return false;
   }
   bool passes() const { return passes(*m_node); }
+  // Name tests and wildcards select the axis's principal node type:
+  // attributes and namespaces on their own axes, elements (with the
+  // transparent element kind) on every other axis, never text, comments,
+  // processing instructions or the document.
+  bool hasPrincipalType(const mdom::Node& n) const {
+    int kind = mdom::nodeKind(n.traversal()->nodeType(n));
+    if (isAtom(m_test->axisName, uft::atoms::k_attribute)) return kind == mdom::kAttributeNode;
+    if (isAtom(m_test->axisName, uft::atoms::k_namespace)) return kind == mdom::kNamespaceNode;
+    return kind == mdom::kElementNode || kind == mdom::kTransparentNode;
+  }
   bool isElement() const { return isElementNode(*m_node); }
 
   void toParent() { traversal()->moveToParent(*m_node); }

@@ -19,7 +19,8 @@ namespace {
 using uft::Value;
 
 // The value of a path: its expression's value at the first input node (for
-// a boolean filter, the string-value of the first input node that passes).
+// a boolean filter, the string-value of the first input node that passes;
+// as a boolean, whether any node passes).
 // Each conversion starts the path afresh and leaves no iteration behind.
 void stepConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
                  const Value& type) {
@@ -35,7 +36,10 @@ void stepConvert(Value* out, const Value& self, const mdom::Node& node, Context*
   mdom::Node cursor = held;
   if (valueKind(step->expression) == uft::atoms::k_boolean) {
     EvaluationScope scope(context, nullptr, held);
-    if (iterator->next(&cursor)) {
+    bool passed = iterator->next(&cursor);
+    if (type.atomIndex() == uft::atoms::k_boolean) {
+      *out = boolAtom(passed);
+    } else if (passed) {
       Value text;
       mdom::nodeValue(&text, cursor, context);
       mdom::coerceValue(out, text, type);

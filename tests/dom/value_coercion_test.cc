@@ -54,16 +54,20 @@ TEST(ValueCoercionTest, ConvertsPlainValues) {
   EXPECT_EQ(formOf(out), "1");
 }
 
+// Only text is gathered: comments and processing instructions add nothing.
 TEST(ValueCoercionTest, NodeValuesGatherTextInDocumentOrder) {
   Parsed parsed = parseXML("<r>a<b>b<c>c</c></b><!--m--><?p d?>e</r>");
   Node r = elementAt(parsed.root, {0});
   uft::Value out;
   nodeValue(&out, r, nullptr);
-  EXPECT_EQ(textOf(out), "abcmde");
+  EXPECT_EQ(textOf(out), "abce");
   nodeValue(&out, parsed.root, nullptr);
-  EXPECT_EQ(textOf(out), "abcmde");
+  EXPECT_EQ(textOf(out), "abce");
   nodeValue(&out, Node(), nullptr);
   EXPECT_EQ(textOf(out), "");
+  Parsed metadata = parseXML("<t>Moby<!-- draft --> Dick</t>");
+  nodeValue(&out, metadata.root, nullptr);
+  EXPECT_EQ(textOf(out), "Moby Dick");
   coerceNode(&out, Node(), nullptr, atomOf("boolean"));
   EXPECT_EQ(formOf(out), "false");
   coerceNode(&out, Node(), nullptr, atomOf("string"));

@@ -68,7 +68,7 @@ TEST(TestDomTest, AxesGiveWhatTheyGiveOverTheXMLDOM) {
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(testing::nodesOf(path, tree.node("root")), expected);
   }
-  EXPECT_EQ(testing::valueOf("string(/book/ch[1])", tree.node("root")), "t1p1p2enote");
+  EXPECT_EQ(testing::valueOf("string(/book/ch[1])", tree.node("root")), "t1p1p2e");  // the comment adds nothing
   EXPECT_EQ(testing::valueOf("count(//p)", tree.node("root"), uft::atoms::k_number), "3");
 }
 
