@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/runtime.h"
 #include "foundation/scanner.h"
@@ -119,6 +120,10 @@ class QNameParser final : public ValueParser {
     Value prefix = String::atomFromBytes(form.begin, colon);
     Value localName = String::atomFromBytes(form.begin + colon + 1, form.end - form.begin - colon - 1);
     Value namespaceURI = context != nullptr ? context->resolvePrefix(prefix) : Value();
+    // The prefix "xml" is bound by definition, in every context.
+    if (namespaceURI.isNull() && prefix == predefinedAtom(atoms::k_xml)) {
+      namespaceURI = predefinedAtom(atoms::kNsXml);
+    }
     return QName::create(namespaceURI, prefix, localName);
   }
   const char* firstChars() const override { return nullptr; }

@@ -71,7 +71,7 @@ class Walk {
       t->nodeName(&name, n);
       if (!isName(name)) return false;
       if (m_test->anyNamespace) return sameText(QName::localName(name), QName::localName(test));
-      return sameName(name, test);
+      return !hasUnboundPrefix(test) && sameName(name, test);
     }
     if (const NodeTestPayload* any = NodeTestPayload::fromValue(test)) {
       return hasPrincipalType(n) && any->matches(n);
@@ -286,7 +286,7 @@ bool nextAttribute(const Value& self, Context* context, mdom::Node* node) {
   Walk walk(self, context, node);
   if (!walk.isElement() || !walk.first()) return false;
   const Value& test = walk.test()->nodeTest;
-  if (!isName(test)) return false;
+  if (!isName(test) || hasUnboundPrefix(test)) return false;
   if (uft::String::equalsCString(QName::localName(test), "ID")) {
     return moveToAttributeNamed(walk, mdom::AttrConfig::xmlId()) ||
            moveToAttributeNamed(walk, mdom::AttrConfig::plainId());

@@ -1,6 +1,8 @@
 #include "xpath/parser.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "foundation/scanner.h"
@@ -143,12 +145,25 @@ bool Parser::parse() { return run() == 0; }
 
 size_t Parser::newCell(Value value) {
   m_cells.push_back(std::move(value));
+  m_depths.push_back(1);
   return m_cells.size() - 1;
 }
 
 Value Parser::parseName(const char* begin, const char* end) const {
   Value text = uft::String::fromBytes(begin, end - begin);
   return uft::qnameParser->parse(m_resolver, text);
+}
+
+// A prefix bound to no namespace stays in the test's name (with the empty
+// namespace), so that the test matches nothing instead of the local name.
+Value Parser::parseNameTest(const char* begin, const char* end) const {
+  Value name = parseName(begin, end);
+  const void* colon = std::memchr(begin, ':', static_cast<size_t>(end - begin));
+  if (colon == nullptr || uft::QName::fromValue(name) != nullptr) return name;
+  const char* local = static_cast<const char*>(colon) + 1;
+  return uft::QName::create(atom(atoms::kEmptyString),
+                            uft::String::atomFromBytes(begin, local - 1 - begin),
+                            uft::String::atomFromBytes(local, end - local));
 }
 
 int Parser::lex(size_t* cell) {
@@ -178,7 +193,7 @@ int Parser::lex(size_t* cell) {
       *cell = newCell(VariablePayload::make(parseName(begin, end)));
       return g::kVariable;
     case Lexer::kNameTest:
-      *cell = newCell(parseName(begin, end));
+      *cell = newCell(parseNameTest(begin, end));
       return g::kQname;
     case Lexer::kPrefixStar: {
       Value prefix = uft::String::fromBytes(begin, end - begin);
@@ -227,7 +242,27 @@ int Parser::run() {
     }
     int rule = -action;
     int length = g::kRules[rule].length;
+    // A rule that makes a value of its parts (or links two of them) nests
+    // one level below the deepest part; a rule that passes one part on
+    // adds no level.
+    int depth = 0;
+    int parts = 0;
+    bool passedOn = false;
     size_t value = reduce(rule, &cells[top - length + 1]);
+    for (int i = top - length + 1; i <= top; ++i) {
+      if (cells[i] == kNoCell) continue;
+      depth = std::max(depth, m_depths[cells[i]]);
+      ++parts;
+      passedOn = passedOn || cells[i] == value;
+    }
+    if (value != kNoCell) {
+      if (parts > 1 || !passedOn) ++depth;
+      m_depths[value] = depth;
+      if (depth > kMaxExpressionDepth) {
+        std::printf("memory exhausted\n");
+        return 2;
+      }
+    }
     top -= length;
     int next = g::kGoto[states[top]][g::kRules[rule].lhs];
     ++top;

@@ -17,7 +17,10 @@ class Lexer;
 // node tests, operators, function calls, variables, literals and numbers)
 // with a table-driven LALR(1) parser. One parser per parse. Errors are
 // printed to standard output (the tokenizer's message with a caret line,
-// "syntax error", "memory exhausted"); nothing raises.
+// "syntax error", "memory exhausted"); nothing raises. An expression nested
+// deeper than kMaxExpressionDepth (operands, path steps, arguments) is
+// refused like an exhausted parse stack: evaluation, printing and release
+// recurse once per level.
 class Parser {
  public:
   // text: UTF-8, NUL-terminated, alive while the parser is. resolver maps
@@ -32,7 +35,10 @@ class Parser {
   // The parsed expression; null until a parse succeeded.
   [[nodiscard]] const uft::Value& result() const { return m_result; }
 
-  // The parse loop: 0 accepted, 1 syntax error, 2 parse stack exhausted.
+  static constexpr int kMaxExpressionDepth = 200;
+
+  // The parse loop: 0 accepted, 1 syntax error, 2 parse stack exhausted or
+  // expression nested too deeply.
   int run();
   // The token adapter: the next grammar terminal; its value (if any) is
   // stored in a new cell whose index goes to *cell.
@@ -42,10 +48,12 @@ class Parser {
   size_t newCell(uft::Value value);
   size_t reduce(int rule, const size_t* symbols);
   uft::Value parseName(const char* begin, const char* end) const;
+  uft::Value parseNameTest(const char* begin, const char* end) const;
 
   // Every value made during the parse; freed with the parser, so no grammar
   // action frees anything on the error path.
   std::deque<uft::Value> m_cells;
+  std::deque<int> m_depths;  // per cell: the nesting depth of its value
   uft::Value m_result;
   std::unique_ptr<Lexer> m_lexer;
   const char* m_text;

@@ -94,6 +94,14 @@ inline uft::Value stringFrom(const std::string& text) {
 inline bool isName(const uft::Value& value) {
   return value.isString() || uft::QName::fromValue(value);
 }
+// Whether a name test carries a prefix that no namespace is bound to: such a
+// test matches nothing (never the local name alone).
+inline bool hasUnboundPrefix(const uft::Value& name) {
+  const uft::Value& prefix = uft::QName::prefix(name);
+  if (!prefix.isString() || uft::String::length(prefix) == 0) return false;
+  const uft::Value& ns = uft::QName::namespaceURI(name);
+  return !ns.isString() || uft::String::length(ns) == 0;
+}
 // Whether node is an element (false for handle 0).
 [[nodiscard]] bool isElementNode(const mdom::Node& node);
 

@@ -111,6 +111,43 @@ TEST(ParserTest, DeepNestingExhaustsTheStack) {
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("memory exhausted"), std::string::npos);
 }
 
+// Expressions nest at most Parser::kMaxExpressionDepth levels: deeper ones
+// (long operator chains, long paths) are refused at parse time instead of
+// exhausting the stack when evaluated, printed or released.
+TEST(ParserTest, NestingDepthIsLimited) {
+  auto repeat = [](const char* first, const char* part, int count) {
+    std::string text = first;
+    for (int i = 0; i < count; ++i) text += part;
+    return text;
+  };
+  const int limit = Parser::kMaxExpressionDepth;
+  const struct {
+    std::string text;
+    bool parses;
+  } kCases[] = {
+      {repeat("1", "+1", limit - 2), true},
+      {repeat("1", "+1", limit), false},
+      {repeat("1", "+1", 7500), false},
+      {repeat("", "/a", limit - 2), true},
+      {repeat("", "/a", 20000), false},
+      {repeat("a", "[1]", 20000), false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text.substr(0, 20) + " x" + std::to_string(c.text.size()));
+    ::testing::internal::CaptureStdout();
+    uft::Value compiled = compile(c.text.c_str());
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(!compiled.isNull(), c.parses);
+    if (!c.parses) EXPECT_NE(printed.find("memory exhausted"), std::string::npos);
+  }
+  // The deepest accepted forms evaluate and print.
+  testing::Document document = testing::parseXML("<a/>");
+  EXPECT_EQ(testing::valueOf(repeat("1", "+1", limit - 2).c_str(), document.root,
+                             uft::atoms::k_number),
+            std::to_string(limit - 1));
+  EXPECT_EQ(testing::valueOf(repeat("", "/a", limit - 2).c_str(), document.root), "<null>");
+}
+
 TEST(ParserTest, TreeShapes) {
   // /a/b: b, then a, then a step over Root.
   uft::Value path = compile("/a/b");

@@ -12,13 +12,13 @@
 //   "false" for "+"), not NaN; division and mod by zero give null;
 // - sum() truncates its total to an integer;
 // - attribute steps have the kind "attribute": count(@x) and sum(@x) are null;
-// - the name test "*" passes text and comment nodes too, and ancestor::*
-//   reaches the document node; child steps visit element children only;
+// - child steps visit element children only;
 // - a predicate filter's path value is the string-value of its first node;
 // - "//" is one descendant-or-self step: //x[n] counts the x of the whole
 //   document, not of each parent;
 // - a path ending in a predicate that is not numeric and not a comparison
-//   has the kind "boolean" (count() of it is null), and "|" is not evaluated;
+//   has the kind "boolean" (count() of it is null; as a boolean it tells
+//   whether a node passes), and "|" is not evaluated;
 // - id() reads the attributes xml:id and id, without a DTD.
 
 #include <cstdio>
@@ -92,28 +92,43 @@ const char* const kExpressions[] = {
     "true() and not(false())",
 };
 
+// What xmllint prints for the expression on the file, without the final
+// line feed.
+std::string xmllint(const char* expression, const std::string& path) {
+  std::string command = "xmllint --xpath \"" + std::string(expression) + "\" " + path + " 2>&1";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+  }
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+bool haveXmllint() { return std::system("xmllint --version > /dev/null 2>&1") == 0; }
+
+// The engine's value of an expression (a node set through its string form).
+std::string ours(const char* expression, const mdom::Node& root) {
+  uft::Value compiled = testing::compile(expression);
+  if (compiled.isNull()) return "<no parse>";
+  Context context(root, 1, nullptr);
+  uft::AtomIndex kind = valueKind(compiled);
+  if (kind == uft::atoms::k_nodeset) kind = uft::atoms::k_string;
+  return testing::valueOf(compiled, root, &context, kind);
+}
+
 class XmllintDifferentialTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("xmllint --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
+    if (!haveXmllint()) GTEST_SKIP() << "no xmllint";
     m_path = ::testing::TempDir() + "xpath_differential.xml";
     std::ofstream(m_path) << kDocument;
     m_document = testing::parseXML(kDocument);
   }
 
-  // What xmllint prints for the expression, without the final line feed.
-  std::string xmllint(const char* expression) const {
-    std::string command = "xmllint --xpath \"" + std::string(expression) + "\" " + m_path + " 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[256];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-      pclose(pipe);
-    }
-    while (!output.empty() && output.back() == '\n') output.pop_back();
-    return output;
-  }
+  std::string xmllint(const char* expression) const { return xpath::xmllint(expression, m_path); }
 
   std::string m_path;
   testing::Document m_document;
@@ -122,13 +137,52 @@ class XmllintDifferentialTest : public ::testing::Test {
 TEST_F(XmllintDifferentialTest, AgreesOnTheCommonDialect) {
   for (const char* expression : kExpressions) {
     SCOPED_TRACE(expression);
-    uft::Value compiled = testing::compile(expression);
-    ASSERT_FALSE(compiled.isNull());
-    Context context(m_document.root, 1, nullptr);
-    uft::AtomIndex kind = valueKind(compiled);
-    if (kind == uft::atoms::k_nodeset) kind = uft::atoms::k_string;
-    std::string ours = testing::valueOf(compiled, m_document.root, &context, kind);
-    EXPECT_EQ(ours, xmllint(expression));
+    EXPECT_EQ(ours(expression, m_document.root), xmllint(expression));
+  }
+}
+
+// Existence by predicate, the principal node type of "*", text-only
+// string-values and bound prefixes, each on its own small document: the
+// expected answer is XPath's, and xmllint agrees where it has one (an
+// unbound prefix is an error there; here it matches nothing).
+struct OwnDocumentCase {
+  const char* document;
+  const char* expression;
+  const char* want;
+  bool oracle;  // xmllint answers the same
+};
+
+const OwnDocumentCase kMendedCases[] = {
+    {"<r><q class='k'/><q/></r>", "boolean(//q[@class])", "true", true},
+    {"<r><q class='k'/><q/></r>", "not(//q[@class])", "false", true},
+    {"<r><q class='k'/><q/></r>", "boolean(//q[@class = 'z'])", "false", true},
+    {"<r><q class='k'/><q/></r>", "boolean(/r[q[@class]])", "true", true},
+    {"<r><q class='k'/><q/></r>", "boolean(/r[q[@lang]])", "false", true},
+    {"<package><manifest><item id='a' href='x'/><item id='b'/></manifest></package>",
+     "boolean(//item[@id = 'b'])", "true", true},
+    {"<r>a<!--c--><q/>b<?p d?></r>", "count(//*)", "2", true},
+    {"<r>a<!--c--><q/>b<?p d?></r>", "count(/r/*)", "1", true},
+    {"<r>a<!--c--><q/>b<?p d?><s/></r>", "count(/r/q/following::*)", "1", true},
+    {"<r><s/>a<!--c--><q/></r>", "count(/r/q/preceding::*)", "1", true},
+    {"<r>a<!--c--><q/>b<?p d?></r>", "count(/r/q/ancestor::*)", "1", true},
+    {"<r>Moby<!-- draft --> Dick</r>", "string(/r)", "Moby Dick", true},
+    {"<r>a<?p d?>b<q>c<!--x--></q></r>", "string(/r)", "abc", true},
+    {"<r xml:lang='en' lang='de'/>", "string(/r/@xml:lang)", "en", true},
+    {"<r xml:lang='en' lang='de'/>", "string(/r/@lang)", "de", true},
+    {"<r><title>x</title></r>", "count(//foo:title)", "0", false},
+    {"<r><title>x</title></r>", "boolean(/r/@foo:title)", "false", false},
+};
+
+TEST(XPathMendedCases, AnswerAsXPathDoes) {
+  bool oracle = haveXmllint();
+  std::string path = ::testing::TempDir() + "xpath_mended_case.xml";
+  for (const OwnDocumentCase& c : kMendedCases) {
+    SCOPED_TRACE(std::string(c.document) + " " + c.expression);
+    testing::Document document = testing::parseXML(c.document);
+    EXPECT_EQ(ours(c.expression, document.root), c.want);
+    if (!oracle || !c.oracle) continue;
+    std::ofstream(path) << c.document;
+    EXPECT_EQ(xmllint(c.expression, path), c.want);
   }
 }
 
