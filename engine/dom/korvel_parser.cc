@@ -1,9 +1,12 @@
 #include "dom/korvel_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "dom/data_sink.h"
 #include "dom/korvel_traversal.h"
@@ -79,6 +82,30 @@ bool isNamespaceDeclaration(const char* attribute) {
 const uft::Value& emptyAtom() {
   static const uft::Value kEmpty = uft::predefinedAtom(uft::atoms::kEmptyString);
   return kEmpty;
+}
+
+// The reserved names of Namespaces in XML: "xml" is bound to its namespace
+// only (and may be declared so), nothing else is bound to that namespace,
+// and neither the prefix "xmlns" nor its namespace is ever declared.
+bool isAllowedBinding(const uft::Value& prefix, const uft::Value& uri) {
+  bool xmlPrefix = prefix.atomIndex() == uft::atoms::k_xml;
+  bool xmlURI = uri.atomIndex() == uft::atoms::kNsXml;
+  if (xmlPrefix || xmlURI) return xmlPrefix && xmlURI;
+  return prefix.atomIndex() != uft::atoms::k_xmlns && uri.atomIndex() != uft::atoms::kNsXmlns;
+}
+
+// Whether two attribute names of one element are the same name once
+// resolved (two prefixes bound to one URI). Sorting keeps the check
+// n log n for elements with very many attributes.
+bool hasDuplicateName(const std::vector<uft::Value>& namesAndValues) {
+  std::vector<std::pair<uintptr_t, uintptr_t>> keys;
+  keys.reserve(namesAndValues.size() / 2);
+  for (size_t i = 0; i < namesAndValues.size(); i += 2) {
+    const uft::Value& name = namesAndValues[i];
+    keys.emplace_back(uft::QName::namespaceURI(name).word(), uft::QName::localName(name).word());
+  }
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
 }
 
 }  // namespace
@@ -169,6 +196,10 @@ bool KorvelParser::declareNamespaces(const char** atts, std::vector<Binding>* de
       abort(kErrorNotWellFormed);  // a prefix cannot be undeclared
       return false;
     }
+    if (!isAllowedBinding(prefix, uri)) {
+      abort(kErrorNotWellFormed);
+      return false;
+    }
     decls->push_back(Binding{prefix, uri});
     m_bindings.push_back(Binding{prefix, uri});
   }
@@ -210,16 +241,13 @@ void KorvelParser::startElement(const char* name, const char** atts) {
     if (isNamespaceDeclaration(a[0])) continue;
     uft::Value attributeName;
     if (!resolveName(a[0], false, &decls, &attributeName)) return;
-    // Two prefixes bound to one URI can name one attribute twice.
-    for (size_t i = 0; i < plain.size(); i += 2) {
-      if (uft::QName::namespaceURI(plain[i]) == uft::QName::namespaceURI(attributeName) &&
-          uft::QName::localName(plain[i]) == uft::QName::localName(attributeName)) {
-        abort(kErrorDuplicateAttribute);
-        return;
-      }
-    }
     plain.push_back(attributeName);
     plain.push_back(uft::String::fromCString(a[1]));
+  }
+  // Two prefixes bound to one URI can name one attribute twice.
+  if (hasDuplicateName(plain)) {
+    abort(kErrorDuplicateAttribute);
+    return;
   }
   std::vector<uft::Value> attributes;
   attributes.reserve(2 * decls.size() + plain.size());

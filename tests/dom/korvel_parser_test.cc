@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "dom/korvel_traversal.h"
@@ -78,12 +79,44 @@ TEST(KorvelParserTest, ErrorsCarryTheirNameLineAndColumn) {
       {"<a/><b/>", "E_XML_JUNK_AFTER_DOCUMENT_ELEMENT 1 4"},
       {"<a>&#0;</a>", "E_XML_REFERENCE_TO_INVALID_CHARACTER_NUMBER 1 3"},
       {"<a><![CDATA[open</a>", "E_XML_UNCLOSED_CDATA_SECTION 1 20"},
+      {"<a xmlns:p='u' b='1' xmlns:q='u' c='2' p:x='1' d='3' q:x='2'/>",
+       "E_XML_DUPLICATE_ATTRIBUTE 1 0"},
   };
   for (const ErrorCase& c : kCases) {
     SCOPED_TRACE(c.xml);
     Parsed parsed = parseXML(c.xml);
     EXPECT_FALSE(parsed.ok);
     EXPECT_EQ(parsed.error, c.message);
+  }
+}
+
+// The reserved prefixes and namespaces of Namespaces in XML; lxml refuses
+// and accepts the same documents.
+TEST(KorvelParserTest, ReservedPrefixesAndNamespacesAreRefused) {
+  const struct {
+    const char* xml;
+    bool accepted;
+  } kCases[] = {
+      {"<r xmlns:xmlns='urn:y'/>", false},
+      {"<r xmlns:xml='urn:y'/>", false},
+      {"<r xmlns:p='http://www.w3.org/XML/1998/namespace'/>", false},
+      {"<r xmlns='http://www.w3.org/XML/1998/namespace'/>", false},
+      {"<r xmlns:p='http://www.w3.org/2000/xmlns/'/>", false},
+      {"<r xmlns='http://www.w3.org/2000/xmlns/'/>", false},
+      {"<r xmlns:xml='http://www.w3.org/XML/1998/namespace' xml:lang='en'/>", true},
+      {"<r xmlns:p='urn:xmlns'/>", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.xml);
+    Parsed parsed = parseXML(c.xml);
+    EXPECT_EQ(parsed.ok, c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(parsed.error, "E_XML_NOT_WELL_FORMED 1 0");
+    }
+    std::string command = "/usr/bin/python3 -c \"import sys; from lxml import etree; "
+                          "etree.fromstring(sys.argv[1])\" \"" + std::string(c.xml) +
+                          "\" 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()) == 0, c.accepted) << "lxml";
   }
 }
 
