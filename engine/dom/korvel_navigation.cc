@@ -201,11 +201,21 @@ intptr_t KorvelTraversal::nextAttribute(const Node& node, int selector, intptr_t
       element >= 0 && m_store->record(element).isElement() ? m_store->record(element).dataRef : -1;
   if (ref != -1 && m_store->attributeOwner(ref) != element) ref = -1;
   intptr_t at = 0;
+  // A listing resumes at the record it reported last, so listing n
+  // attributes is linear; after any change of the tables' structure it
+  // counts from the first record again.
+  const AttributeCursor& cursor = m_attributeCursor;
+  if (ref != -1 && position > 0 && cursor.element == element && cursor.position == position &&
+      cursor.generation == m_store->attributeGeneration) {
+    ref = cursor.ref;
+    at = position - 1;
+  }
   for (; ref != -1 && at < position; ++at) ref = m_store->nextAttributeRef(element, ref);
   for (; ref != -1; ++at, ref = m_store->nextAttributeRef(element, ref)) {
     if (m_store->attributeName(ref).isInt()) continue;
     if (name) *name = &m_store->attributeName(ref);
     if (value) *value = &m_store->attributeValue(ref);
+    m_attributeCursor = AttributeCursor{element, at + 1, ref, m_store->attributeGeneration};
     return at + 1;
   }
   if (m_openAttributeIterations > 0) --m_openAttributeIterations;

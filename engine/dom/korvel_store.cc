@@ -161,6 +161,7 @@ int32_t KorvelStore::copyRecord(int32_t index) {
 
 int32_t KorvelStore::appendAttribute(int32_t ownerIndex, const uft::Value& name,
                                      const uft::Value& value) {
+  ++attributeGeneration;
   int32_t count = static_cast<int32_t>(attributes.size());
   if (count >= m_attributeCapacity) {
     m_attributeCapacity = grownCapacity(count, 50);
@@ -172,6 +173,7 @@ int32_t KorvelStore::appendAttribute(int32_t ownerIndex, const uft::Value& name,
 
 int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& name,
                                           const uft::Value& value, int32_t next) {
+  ++attributeGeneration;
   int32_t count = static_cast<int32_t>(overflow.size());
   int32_t freeIndex = -1;
   for (int32_t i = 0; i < count; ++i) {
@@ -291,6 +293,7 @@ void KorvelStore::appendDetachedCell(int32_t value) {
 }
 
 void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uft::Value& value) {
+  ++attributeGeneration;
   if (!record(element).isElement()) return;
   int32_t head = record(element).dataRef;
   int32_t count = static_cast<int32_t>(attributes.size());
@@ -316,6 +319,7 @@ void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uf
 }
 
 void KorvelStore::removeAttribute(int32_t element, int32_t ref) {
+  ++attributeGeneration;
   int32_t head = record(element).dataRef;
   if (head == -1 || attributeOwner(ref) != element) return;
   if (ref & kKorvelOverflowRef) {

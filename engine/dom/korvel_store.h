@@ -241,6 +241,9 @@ class KorvelStore {
   std::vector<int32_t> previousSiblings;  // empty when not built
   int32_t previousSiblingsBuiltFor = -1;
   std::vector<KorvelAttribute> attributes;  // index 0 is never used
+  // Counts the changes of the attribute tables' structure (records added,
+  // moved or freed), so that an enumeration can tell its place still holds.
+  uint32_t attributeGeneration = 0;
   std::vector<KorvelOverflowAttribute> overflow;
   KorvelPool characters;
   KorvelPool markup;

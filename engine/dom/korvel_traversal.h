@@ -186,6 +186,14 @@ class KorvelTraversal final : public Traversal {
   int32_t m_pendingText = -1;
   bool m_inputStarted = false;  // a parser was made for this document
   int m_openAttributeIterations = 0;
+  // Where the last attribute listing stopped (see nextAttribute).
+  struct AttributeCursor {
+    int32_t element = -1;
+    intptr_t position = 0;
+    int32_t ref = -1;
+    uint32_t generation = 0;
+  };
+  AttributeCursor m_attributeCursor;
   // Reference table: a used slot holds the address of a reference's payload
   // (not counted: a reference frees its slot when it dies), a free slot the
   // tagged index of the next free slot (-1 ends the free list).

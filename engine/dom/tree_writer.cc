@@ -186,7 +186,29 @@ int writeTree(const Node& root, TreeReceiver* receiver) {
 }
 
 XMLWriter::XMLWriter() {
-  m_scopes.push_back(Scope{{"xml", bytesOf(uft::predefinedAtom(uft::atoms::kNsXml))}});
+  m_scopes.emplace_back();
+  m_renamings.emplace_back();
+  bind("xml", bytesOf(uft::predefinedAtom(uft::atoms::kNsXml)));
+}
+
+void XMLWriter::bind(const std::string& key, const std::string& uri) {
+  m_scopes.back().emplace_back(key, uri);
+  m_boundByKey[key].push_back(uri);
+}
+
+void XMLWriter::rename(const std::string& uri, const std::string& prefix) {
+  auto& stack = m_renamedByURI[uri];
+  size_t depth = m_renamings.size();
+  if (!stack.empty() && stack.back().first == depth) return;
+  stack.emplace_back(depth, prefix);
+  m_renamings.back().emplace_back(uri, prefix);
+}
+
+void XMLWriter::popScope() {
+  for (const auto& binding : m_scopes.back()) m_boundByKey[binding.first].pop_back();
+  for (const auto& renaming : m_renamings.back()) m_renamedByURI[renaming.first].pop_back();
+  m_scopes.pop_back();
+  m_renamings.pop_back();
 }
 
 void XMLWriter::startDocument() { m_output += "<?xml version=\"1.0\"?>"; }
@@ -229,23 +251,17 @@ void XMLWriter::startEntityReference(const uft::Value& name) {
 void XMLWriter::endEntityReference(const uft::Value&) { m_output += ';'; }
 
 const std::string* XMLWriter::boundURI(const std::string& key) const {
-  for (auto scope = m_scopes.rbegin(); scope != m_scopes.rend(); ++scope) {
-    for (const auto& binding : *scope) {
-      if (binding.first == key) return &binding.second;
-    }
-  }
-  return nullptr;
+  auto found = m_boundByKey.find(key);
+  if (found == m_boundByKey.end() || found->second.empty()) return nullptr;
+  return &found->second.back();
 }
 
 std::string XMLWriter::renamedPrefix(const std::string& namespaceURI,
                                      const std::string& prefix) const {
-  for (auto scope = m_renamings.rbegin(); scope != m_renamings.rend(); ++scope) {
-    for (const auto& renaming : *scope) {
-      if (renaming.first != namespaceURI) continue;
-      return stem(renaming.second) == prefix ? renaming.second : prefix;
-    }
-  }
-  return prefix;
+  auto found = m_renamedByURI.find(namespaceURI);
+  if (found == m_renamedByURI.end() || found->second.empty()) return prefix;
+  const std::string& renamed = found->second.back().second;
+  return stem(renamed) == prefix ? renamed : prefix;
 }
 
 void XMLWriter::writeDeclaration(const std::string& key, const std::string& uri) {
@@ -270,10 +286,10 @@ void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) 
     for (const auto& binding : m_scopes.back()) {
       if (binding.first != declared || binding.second == text) continue;
       declared += kAutogen + std::to_string(m_counter++);
-      m_renamings.back().emplace_back(text, declared);
+      rename(text, declared);
       break;
     }
-    m_scopes.back().emplace_back(declared, text);
+    bind(declared, text);
     writeDeclaration(declared, text);
     return;
   }
@@ -294,23 +310,28 @@ void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
   std::string uri = bytesOf(namespaceURI);
   std::string local = bytesOf(localName);
   std::string tag = local;
-  Scope scope, renaming;
+  std::string key;
+  bool declare = false;
   if (!uri.empty()) {
     std::string given = bytesOf(prefix);
-    std::string key = renamedPrefix(uri, given.empty() ? kDefaultKey : given);
+    key = renamedPrefix(uri, given.empty() ? kDefaultKey : given);
     if (key != kDefaultKey) tag = key + ":" + local;
     const std::string* bound = boundURI(key);
-    if (bound == nullptr || *bound != uri) scope.emplace_back(key, uri);
+    declare = bound == nullptr || *bound != uri;
   } else {
     // A name without namespace under a default namespace undeclares it.
+    key = kDefaultKey;
     const std::string* bound = boundURI(kDefaultKey);
-    if (bound != nullptr && !bound->empty()) scope.emplace_back(kDefaultKey, uri);
+    declare = bound != nullptr && !bound->empty();
   }
   m_output += '<';
   m_output += tag;
-  if (!scope.empty()) writeDeclaration(scope.back().first, scope.back().second);
-  m_scopes.push_back(std::move(scope));
-  m_renamings.push_back(std::move(renaming));
+  m_scopes.emplace_back();
+  m_renamings.emplace_back();
+  if (declare) {
+    bind(key, uri);
+    writeDeclaration(key, uri);
+  }
   m_openNames.push_back(tag);
 
   uft::Value name, value;
@@ -325,8 +346,7 @@ void XMLWriter::endElement(const uft::Value&, const uft::Value& localName, const
   m_output += '>';
   if (m_openNames.empty()) return;
   m_openNames.pop_back();
-  m_scopes.pop_back();
-  m_renamings.pop_back();
+  popScope();
 }
 
 void XMLWriter::getResult(uft::Value* out) const {

@@ -4,6 +4,7 @@
 // XML text writer that receives them.
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -95,8 +96,20 @@ class XMLWriter final : public TreeReceiver {
   void writeDeclaration(const std::string& key, const std::string& uri);
   void writeAttribute(const uft::Value& name, const uft::Value& value);
 
+  // Binds key to uri in the innermost scope.
+  void bind(const std::string& key, const std::string& uri);
+  // Records a generated prefix for uri in the innermost scope (the first one
+  // a scope makes for a URI holds within it).
+  void rename(const std::string& uri, const std::string& prefix);
+  // Closes the innermost scope and its bindings and renamings.
+  void popScope();
+
   std::vector<Scope> m_scopes;
-  std::vector<Scope> m_renamings;        // URI to generated prefix
+  std::vector<Scope> m_renamings;  // URI to generated prefix
+  // The bindings in force, innermost last, so that a lookup costs no walk
+  // over the open elements: key to URIs, URI to (scope depth, prefix).
+  std::unordered_map<std::string, std::vector<std::string>> m_boundByKey;
+  std::unordered_map<std::string, std::vector<std::pair<size_t, std::string>>> m_renamedByURI;
   std::vector<std::string> m_openNames;  // the tag name each start tag wrote
   std::string m_output;
   int32_t m_counter = 1;
