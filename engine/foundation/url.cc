@@ -135,10 +135,13 @@ struct URLBuilder {
     size_t colon = findAny(bytes, 0, length, ":");
     size_t slash = findAny(bytes, 0, length, "/");
     size_t hash = findAny(bytes, 0, length, "#");
-    // No scheme: no ':', an empty scheme, a drive letter ("C:/", "C:\\"), or
-    // a '/' or '#' before the first ':'.
+    // No scheme: no ':', a drive letter ("C:/", "C:\\"), a '/' or '#' before
+    // the first ':', or text before it that is no scheme (a letter, then
+    // letters, digits, '+', '-' and '.'), so that a printed scheme always
+    // reads back as itself.
     bool driveLetter = colon == 1 && colon + 1 < length && (bytes[2] == '/' || bytes[2] == '\\');
-    if (colon == length || colon == 0 || driveLetter || slash < colon || hash < colon) {
+    if (colon == length || driveLetter || slash < colon || hash < colon ||
+        !isScheme(bytes, colon)) {
       parseRelative();
     } else {
       url.m_scheme = atomOf(bytes, colon);
@@ -174,12 +177,26 @@ struct URLBuilder {
 
   static bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+  static bool isScheme(const char* text, size_t length) {
+    if (length == 0 || !isAsciiLetter(text[0])) return false;
+    for (size_t i = 1; i < length; ++i) {
+      char c = text[i];
+      if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+        return false;
+    }
+    return true;
+  }
+
   // "file:": everything up to '#' is the path; "file:///a" and "file:/a"
-  // both have the path "/a".
+  // both have the path "/a"; "file://host/a" keeps its host.
   void parseFile() {
     size_t start = 5;
     if (length > 7 && bytes[5] == '/' && bytes[6] == '/' && findAny(bytes, 7, length, "/") < length) {
       start = 7;
+      if (bytes[7] != '/') {
+        parseAuthority(7);
+        start = authorityEnd;
+      }
     }
     size_t hash = findAny(bytes, start, length, "#");
     url.m_path = decodedAtom(bytes + start, hash - start, kDecodeKeepSeparators);
@@ -395,11 +412,34 @@ Value URL::percentDecode(const Value& text, bool plusIsBlank) {
   return String::fromBytes(decoded.data(), decoded.size());
 }
 
+namespace {
+
+// A relative path whose first segment holds ':' would read back as a scheme:
+// those colons are written escaped (a drive letter, "C:/" or "C:\\", reads
+// back as a path and stays).
+void escapeFirstSegmentColons(std::string* text, size_t from) {
+  const std::string& t = *text;
+  if (t.size() > from + 2 && t[from + 1] == ':' && (t[from + 2] == '/' || t[from + 2] == '\\'))
+    return;
+  size_t end = text->find('/', from);
+  if (end == std::string::npos) end = text->size();
+  for (size_t i = from; i < end; ++i) {
+    if ((*text)[i] != ':') continue;
+    text->replace(i, 1, "%3A");
+    end += 2;
+    i += 2;
+  }
+}
+
+}  // namespace
+
 Value URL::composeText(const Value& scheme, const Value& user, const Value& host, int32_t port,
                        const Value& path, const Value& params, const Value& query) {
   std::string text;
   if (!scheme.isNull()) {
-    appendEncoded(scheme, kEncodeComposed, &text);
+    // Written as is: a parsed scheme holds only letters, digits, '+', '-'
+    // and '.', and escapes would make another scheme when read back.
+    text.append(String::data(scheme), String::length(scheme));
     text.push_back(':');
   }
   bool authority = hasAuthority(user, host, port);
@@ -411,7 +451,9 @@ Value URL::composeText(const Value& scheme, const Value& user, const Value& host
     appendAuthority(user, host, port, kEncodeReserved, &text);
     if (authority && hasText(path) && !startsWith(path, "/")) text.push_back('/');
   }
+  size_t pathStart = text.size();
   appendEncoded(path, kEncodeKeepSeparators, &text);
+  if (scheme.isNull() && !authority) escapeFirstSegmentColons(&text, pathStart);
   if (hasText(params)) {
     text.push_back(';');
     appendEncoded(params, kEncodeComposed, &text);

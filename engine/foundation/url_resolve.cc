@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/url_internal.h"
 
@@ -101,6 +102,34 @@ Value withAuthorityOf(const URL& authority, const Value& scheme, const SplitPath
                      authority.port(), path.path, path.params, query, fragment);
 }
 
+// A URL read as "scheme:opaque text" (data:, mailto:, urn:...): its path is
+// the text as written, never decoded.
+bool isOpaque(const URL& url) {
+  if (url.scheme().isNull() || url.scheme().atomIndex() == atoms::k_file || hasAuthority(url))
+    return false;
+  const Value& text = url.text();
+  size_t skip = String::length(url.scheme()) + 1;
+  return String::length(text) < skip + 2 || String::data(text)[skip] != '/' ||
+         String::data(text)[skip + 1] != '/';
+}
+
+// The opaque base as written with the reference's query (when it has one)
+// and fragment: nothing of the base is decoded and encoded again.
+Value withQueryAndFragmentOf(const URL& base, const URL& reference) {
+  std::string text(String::data(base.text()), String::length(base.text()));
+  if (hasText(reference.query())) {
+    size_t question = text.find('?', String::length(base.scheme()) + 1);
+    text.erase(question == std::string::npos ? text.size() : question);
+    text.push_back('?');
+    text.append(String::data(reference.query()), String::length(reference.query()));
+  }
+  if (!reference.fragment().isNull()) {
+    text.push_back('#');
+    appendEncoded(reference.fragment(), kEncodeComposed, &text);
+  }
+  return URL::parse(String::fromBytes(text.data(), text.size()));
+}
+
 }  // namespace
 
 Value URL::resolve(const Value& base, const Value& reference) {
@@ -119,6 +148,7 @@ Value URL::resolve(const Value& base, const Value& reference) {
                            r.fragment());
   }
   std::string path = encodedPath(r);
+  if (path.empty() && isOpaque(b)) return withQueryAndFragmentOf(b, r);
   if (path.empty()) {
     SplitPath same{b.path(), b.params()};
     return withAuthorityOf(b, b.scheme(), same, hasText(r.query()) ? r.query() : b.query(),

@@ -107,6 +107,14 @@ constexpr BaseResolveCase kResolveCases[] = {
     {"file:///a/b%2Fc/d", "e", "file:///a/b%2Fc/e"},
     // An absolute reference loses its dot segments too.
     {"ftp://h/", "http://x/a/../b", "http://x/b"},
+    // An opaque base keeps its text as written: nothing is encoded twice.
+    {"data:text/plain,a%20b", "#f", "data:text/plain,a%20b#f"},
+    {"data:text/plain,a%20b", "?q", "data:text/plain,a%20b?q"},
+    {"mailto:a%20b@x.org", "#f", "mailto:a%20b@x.org#f"},
+    {"urn:a%20b:c?old", "?new#g", "urn:a%20b:c?new#g"},
+    // A file URL with a host keeps it, and its "//".
+    {"file://host/share/a/b", "../c", "file://host/share/c"},
+    {"file://host/x", "y", "file://host/y"},
 };
 
 TEST(URLTest, ResolvesAgainstOtherBases) {
@@ -149,6 +157,7 @@ constexpr PartsCase kPartsCases[] = {
     {"file:/a", "file", "", "", "", 0, "/a", "", "", "", "file:///a"},
     {"file:a", "file", "", "", "", 0, "a", "", "", "", "file:a"},
     {"file://x", "file", "", "", "", 0, "//x", "", "", "", "file:////x"},
+    {"file://host/x", "file", "", "", "host", 0, "/x", "", "", "", "file://host/x"},
     {"FILE:///x", "FILE", "", "", "", 0, "/x", "", "", "", "FILE:///x"},
     {"urn:x:y?z#f", "urn", "", "", "", 0, "x:y?z", "", "", "f", "urn:x:y?z"},
     {"data:text/plain,a%20b", "data", "", "", "", 0, "text/plain,a%20b", "", "", "",
@@ -193,6 +202,35 @@ TEST(URLTest, ParsesIntoParts) {
     EXPECT_EQ(URL::path(again), URL::path(url));
     EXPECT_EQ(URL::host(again), URL::host(url));
     EXPECT_EQ(URL::text(again), URL::text(url));
+  }
+}
+
+// What a URL prints reads back as the same URL: a scheme is letters,
+// digits, '+', '-' and '.', and a relative path's first-segment colons are
+// escaped so that they never read as one.
+TEST(URLTest, PrintedFormsReadBackUnchanged) {
+  const struct {
+    const char* input;
+    const char* printed;
+    bool hasScheme;
+  } kCases[] = {
+      {"h%74tp://x/", "http%3A//x/", false},
+      {"a%2Bb:c", "a+b%3Ac", false},
+      {"a b:c", "a%20b%3Ac", false},
+      {"1a:b", "1a%3Ab", false},
+      {"a+b-c.d:x", "a+b-c.d:x", true},
+      {"file://host/x", "file://host/x", true},
+      {"C:\\dir", "C:\\dir", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.input);
+    uft::Value url = URL::parse(str(c.input));
+    EXPECT_EQ(URL::hasScheme(url), c.hasScheme);
+    std::string printed = textOf(URL::toString(url));
+    EXPECT_EQ(printed, c.printed);
+    uft::Value again = URL::parse(str(printed.c_str()));
+    EXPECT_EQ(textOf(URL::toString(again)), printed);
+    EXPECT_EQ(textOf(URL::path(again)), textOf(URL::path(url)));
   }
 }
 
