@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "foundation/string.h"
 #include "foundation/string_buffer.h"
@@ -38,7 +39,12 @@ int64_t floorDiv(int64_t a, int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-int64_t floorMod(int64_t a, int64_t b) { return a - floorDiv(a, b) * b; }
+// The remainder of floorDiv, computed without a product that could leave the
+// int64 range for a near its limits.
+int64_t floorMod(int64_t a, int64_t b) {
+  int64_t r = a % b;
+  return (r != 0 && (r < 0) != (b < 0)) ? r + b : r;
+}
 
 // The proleptic Gregorian rule; symmetric for negative years (0 and -400 are
 // leap years, -100 is not).
@@ -68,7 +74,7 @@ struct Fields {
 Fields decompose(int64_t millis) {
   Fields f;
   int64_t days = floorDiv(millis, Date::kMillisPerDay);
-  int64_t msOfDay = millis - days * Date::kMillisPerDay;
+  int64_t msOfDay = floorMod(millis, Date::kMillisPerDay);
   int64_t cycles = floorDiv(days, kDaysPerCycle);
   int64_t dayOfCycle = days - cycles * kDaysPerCycle;  // 0 .. 146096
   // dayOfCycle / 365 is at most one year too far: daysBeforeYearInCycle(y)
@@ -93,7 +99,8 @@ Fields decompose(int64_t millis) {
 
 // 1 Sunday .. 7 Saturday.
 int32_t weekdayOf(int64_t millis) {
-  int64_t n = floorDiv(millis - kWeekdayReference, Date::kMillisPerDay);
+  // Whole days on both sides, so no subtraction reaches the int64 limits.
+  int64_t n = floorDiv(millis, Date::kMillisPerDay) - kWeekdayReference / Date::kMillisPerDay;
   return static_cast<int32_t>(floorMod(n + 6, 7)) + 1;
 }
 
@@ -260,7 +267,20 @@ int64_t Date::fromComponents(int32_t year, int32_t month, int32_t day, int32_t h
                  kDaysBeforeMonth[isLeapYear(fullYear) ? 1 : 0][monthIndex] + day - 1;
   int64_t timeOfDay = ((static_cast<int64_t>(hour) * 60 + minute) * 60 + second) *
                           kMillisPerSecond + millisecond;
-  return days * kMillisPerDay + timeOfDay;
+  // Components beyond the int64 range of milliseconds saturate. Before a
+  // negative day count is multiplied, one day moves into the time of day,
+  // so that the earliest instant still computes exactly.
+  if (days < 0 && timeOfDay > 0) {
+    ++days;
+    timeOfDay -= kMillisPerDay;
+  }
+  int64_t dayMillis = 0;
+  int64_t total = 0;
+  if (__builtin_mul_overflow(days, kMillisPerDay, &dayMillis) ||
+      __builtin_add_overflow(dayMillis, timeOfDay, &total)) {
+    return days < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return total;
 }
 
 void Date::toComponents(int64_t millis, int32_t* year, int32_t* month, int32_t* day,

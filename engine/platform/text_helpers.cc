@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "foundation/buffer.h"
@@ -119,7 +120,11 @@ String base64Encode(const Data& bytes) {
 }
 
 String formatDate(int64_t unixMillis) {
-  return String::fromUftString(uft::Date::toW3CDTFString(unixMillis + uft::Date::kUnixEpoch));
+  // A Java long near its limit saturates instead of wrapping.
+  int64_t millis = 0;
+  if (__builtin_add_overflow(unixMillis, uft::Date::kUnixEpoch, &millis))
+    millis = std::numeric_limits<int64_t>::max();
+  return String::fromUftString(uft::Date::toW3CDTFString(millis));
 }
 
 int64_t parseDate(const String& text) {

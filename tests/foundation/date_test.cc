@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@ constexpr FieldsCase kFieldsCases[] = {
     {63876420672345, 2024, 2, 29, 10, 11, 12, 345, 60, 5},
     {66274761600000, 2100, 3, 1, 0, 0, 0, 0, 60, 2},
     {63401787090000, 2009, 2, 13, 23, 31, 30, 0, 44, 6},
+    // The ends of the int64 range decompose without overflow.
+    {INT64_MAX, 292277024, 8, 17, 7, 12, 55, 807, 230, 3},
+    {INT64_MIN, -292277025, 5, 16, 16, 47, 4, 192, 136, 3},
 };
 
 TEST(DateTest, FieldsMatchIndependentlyComputedDates) {
@@ -46,6 +50,14 @@ TEST(DateTest, FieldsMatchIndependentlyComputedDates) {
                                    c.millisecond),
               c.millis);
   }
+}
+
+TEST(DateTest, ExtremesPrintAndComponentsSaturate) {
+  EXPECT_EQ(textOf(Date::toW3CDTFString(INT64_MAX)), "292277024-08-17T07:12:55Z");
+  EXPECT_EQ(textOf(Date::toW3CDTFString(INT64_MIN)), "-292277025-05-16T16:47:04Z");
+  EXPECT_EQ(textOf(Date::toRFC1123String(INT64_MIN)), "Tue, 16 May -292277025 16:47:04 GMT");
+  EXPECT_EQ(Date::fromComponents(INT32_MAX, 12, 31, 23, 59, 59, 999), INT64_MAX);
+  EXPECT_EQ(Date::fromComponents(INT32_MIN, 1, 1, 0, 0, 0, 0), INT64_MIN);
 }
 
 TEST(DateTest, ToComponentsSkipsNullOutputs) {

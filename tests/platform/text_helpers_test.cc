@@ -154,6 +154,9 @@ TEST(DateTest, FormatAndParse) {
   EXPECT_EQ(parseDate(String("not a date")), 0);
   EXPECT_EQ(parseDate(String("99")), 0);
   EXPECT_EQ(parseDate(String()), 0);
+  // A Java long at its limits prints without wrapping.
+  EXPECT_EQ(bytesOf(formatDate(INT64_MAX)), "292277024-08-17T07:12:55Z");
+  EXPECT_EQ(bytesOf(formatDate(INT64_MIN)), "-292275055-05-16T16:47:04Z");
 }
 
 }  // namespace
