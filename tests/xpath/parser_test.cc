@@ -138,7 +138,9 @@ TEST(ParserTest, NestingDepthIsLimited) {
     uft::Value compiled = compile(c.text.c_str());
     std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(!compiled.isNull(), c.parses);
-    if (!c.parses) EXPECT_NE(printed.find("memory exhausted"), std::string::npos);
+    if (!c.parses) {
+      EXPECT_NE(printed.find("memory exhausted"), std::string::npos);
+    }
   }
   // The deepest accepted forms evaluate and print.
   testing::Document document = testing::parseXML("<a/>");
