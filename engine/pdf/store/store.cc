@@ -238,12 +238,14 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
         });
     if (parsed) return heap;
     // The object is not where the table says: look where a scan finds it.
+    // An object that no header in the file carries reads as null.
     XRefEntry repaired = repairedEntry(reference.number);
-    if (repaired.kind != XRefEntry::kInUse) raiseMalformedData();
-    InputStream in(m_file, repaired.position);
-    heap = parseObject(in, &reference, 0, false, true, false);
-    if (heap->values().empty()) raiseMalformedData();
-    return heap;
+    if (repaired.kind == XRefEntry::kInUse) {
+      InputStream in(m_file, repaired.position);
+      heap = parseObject(in, &reference, 0, false, true, false);
+      if (heap->values().empty()) raiseMalformedData();
+      return heap;
+    }
   }
   if (entry.kind == XRefEntry::kCompressed && entry.position <= INT32_MAX) {
     Reference streamReference{static_cast<int32_t>(entry.position), 0};
