@@ -82,7 +82,17 @@ std::string dumpDocument(Store& store, std::string& failures) {
   std::string out = "{\"objects\":{";
   Dictionary trailer = store.trailer();
   bool encrypted = !trailer.get("Encrypt").isNull();
-  int32_t limit = std::max(store.highestObjectNumber() + 1, 10000);
+  // Every number a section describes, "Size" notwithstanding.
+  int32_t limit = store.highestObjectNumber() + 1;
+  int64_t offset = store.crossReferenceStart();
+  for (int walked = 0; walked < 64; ++walked) {
+    RCPtr<XRefSection> section = store.section(offset, store.rebuilt());
+    for (const XRefSubsection& subsection : section->subsections()) {
+      limit = std::max(limit, subsection.first + subsection.count);
+    }
+    offset = section->previousOffset();
+    if (offset == 0) break;
+  }
   bool first = true;
   for (int32_t n = 1; n < limit; ++n) {
     XRefEntry entry = store.findEntry(n);

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "pdf/store/range_lookup.h"
+#include "pdf/store/store.h"
+#include "pdf_test_support.h"
+
+namespace quorrin::pdf::store {
+namespace {
+
+using testing::PdfTest;
+using testing::raisedCode;
+
+// A damaged-file layout (no cross-reference table): the scan finds the
+// objects, which keeps these fixtures short.
+class PagesTest : public PdfTest {
+ protected:
+  Store& open(const std::string& objects) {
+    m_bytes = std::make_unique<std::string>("%PDF-1.4\n" + objects + "trailer << /Root 1 0 R >>\n");
+    m_source = RCPtr<BlockSource>::adopt(
+        context, constructInBlock<MemoryBlockSource>(
+                     context, context, reinterpret_cast<const uint8_t*>(m_bytes->data()),
+                     m_bytes->size()));
+    m_file = std::make_unique<FileSource>(static_cast<int64_t>(m_bytes->size()), false);
+    m_store.reset();
+    m_store = std::make_unique<Store>(*m_source, *m_file);
+    m_store->openFileStructure();
+    return *m_store;
+  }
+  void TearDown() override { m_store.reset(); }
+
+  std::unique_ptr<std::string> m_bytes;
+  RCPtr<BlockSource> m_source;
+  std::unique_ptr<FileSource> m_file;
+  std::unique_ptr<Store> m_store;
+};
+
+TEST_F(PagesTest, BoxesAndRotation) {
+  struct Case {
+    const char* page;
+    PageRect rect;
+    int32_t rotation;
+  };
+  const Case cases[] = {
+      {"", {0, 0, 612, 792}, 0},
+      {"/CropBox [700 0 800 100]", {700, 0, 700, 100}, 0},
+      {"/MediaBox [612 792 0 0]", {0, 0, 612, 792}, 0},
+      {"/MediaBox [0 0 100 100] /CropBox [10 20 50 300]", {10, 20, 50, 100}, 0},
+      {"/Rotate -90", {0, 0, 612, 792}, 270},
+      {"/Rotate 450", {0, 0, 612, 792}, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Store& store = open(std::string("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                     "2 0 obj << /Type /Pages /Count 1 /Kids [3 0 R] >> endobj\n"
+                                     "3 0 obj << /Type /Page /Parent 2 0 R ") +
+                        c.page + " >> endobj\n");
+    PageRect rect;
+    int32_t rotation;
+    store.pageBox(store.pageDictionary(0), rect, rotation);
+    EXPECT_EQ(rect.x0, c.rect.x0);
+    EXPECT_EQ(rect.y0, c.rect.y0);
+    EXPECT_EQ(rect.x1, c.rect.x1);
+    EXPECT_EQ(rect.y1, c.rect.y1);
+    EXPECT_EQ(rotation, c.rotation);
+  }
+  for (const char* page : {"/Rotate 45", "/Rotate 90.0", "/MediaBox [0 0 1]", "/CropBox 5"}) {
+    SCOPED_TRACE(page);
+    Store& store = open(std::string("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                     "2 0 obj << /Type /Pages /Count 1 /Kids [3 0 R] >> endobj\n"
+                                     "3 0 obj << /Type /Page /Parent 2 0 R ") +
+                        page + " >> endobj\n");
+    PageRect rect;
+    int32_t rotation;
+    EXPECT_EQ(raisedCode([&] { store.pageBox(store.pageDictionary(0), rect, rotation); }),
+              kMalformedData);
+  }
+}
+
+TEST_F(PagesTest, PageTreeWalkInheritanceAndIndex) {
+  Store& store = open(
+      "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "2 0 obj << /Type /Pages /Count 3 /Kids [3 0 R 4 0 R] /Rotate 90 /MediaBox [0 0 5 5] >> endobj\n"
+      "3 0 obj << /Type /Page /Parent 2 0 R >> endobj\n"
+      "4 0 obj << /Type /Pages /Parent 2 0 R /Count 2 /Kids [5 0 R 6 0 R] >> endobj\n"
+      "5 0 obj << /Type /Page /Parent 4 0 R /Rotate 0 >> endobj\n"
+      "6 0 obj << /Type /Page /Parent 4 0 R >> endobj\n");
+  EXPECT_EQ(store.pageCount(), 3);
+  PageRect rect;
+  int32_t rotation;
+  store.pageBox(store.pageDictionary(0), rect, rotation);
+  EXPECT_EQ(rotation, 90);
+  EXPECT_EQ(rect.x1, 5.0f);
+  store.pageBox(store.pageDictionary(1), rect, rotation);
+  EXPECT_EQ(rotation, 0);
+  EXPECT_EQ(store.pageIndexOf(store.pageDictionary(2)), 2);
+  EXPECT_EQ(raisedCode([&] { (void)store.pageDictionary(3); }), kMalformedData);
+
+  // A tree whose kids lead back to an ancestor ends with an error.
+  Store& cyclic = open(
+      "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "2 0 obj << /Type /Pages /Count 5 /Kids [2 0 R] /Parent 2 0 R >> endobj\n");
+  EXPECT_EQ(raisedCode([&] { (void)cyclic.pageDictionary(1); }), kMalformedData);
+  EXPECT_EQ(raisedCode([&] { (void)getInheritedPageAttribute(Dictionary(cyclic.resolveReference({2, 0})), "X"); }),
+            kMalformedData);
+}
+
+TEST_F(PagesTest, NameTreesCompareUnsignedAndStopOnCycles) {
+  Store& store = open(
+      "1 0 obj << /Type /Catalog /Names << /Dests 2 0 R >> >> endobj\n"
+      "2 0 obj << /Kids [3 0 R 4 0 R 5 0 R] >> endobj\n"
+      "3 0 obj << /Limits [(a) (m)] /Names [(m) 1 (b) 2 (b) 3] >> endobj\n"
+      "4 0 obj << /Limits [(n) (z)] /Names [(x) 4] >> endobj\n"
+      "5 0 obj << /Limits [<FEFF0041> <FEFF0042>] /Names [<FEFF0041> 5] >> endobj\n"
+      "6 0 obj << /Kids [6 0 R] >> endobj\n"
+      "7 0 obj << /Kids [8 0 R] >> endobj\n"
+      "8 0 obj << /Limits [(a) (z)] /Kids [7 0 R] >> endobj\n");
+  Dictionary root(store.resolveReference({2, 0}));
+  EXPECT_EQ(lookupNameTree(root, "m").integerValue(), 1);
+  EXPECT_EQ(lookupNameTree(root, "b").integerValue(), 2);
+  EXPECT_EQ(lookupNameTree(root, "x").integerValue(), 4);
+  EXPECT_TRUE(lookupNameTree(root, "y").isNull());
+  // UTF-16 keys (bytes from 0x80 up) sort after ASCII ones.
+  EXPECT_EQ(lookupNameTree(root, std::string("\xFE\xFF\x00\x41", 4)).integerValue(), 5);
+  Dictionary cyclic(store.resolveReference({7, 0}));
+  EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(cyclic, "q"); }), kMalformedData);
+  Dictionary self(store.resolveReference({6, 0}));
+  EXPECT_EQ(raisedCode([&] { (void)lookupNameTree(self, "q"); }), kMalformedData);
+}
+
+TEST(RangeLookupTest, BisectionOverUnsignedRanges) {
+  const ValueRange table[] = {{10, 20}, {30, 40}};
+  struct Case {
+    uint32_t value;
+    int inside;
+  };
+  for (const Case& c : {Case{10, 1}, Case{20, 1}, Case{35, 1}, Case{25, 0}, Case{41, 0}, Case{9, 0}}) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(containsInRanges(table, table + 2, c.value), c.inside);
+  }
+  const ValueRange one[] = {{5, 5}};
+  EXPECT_EQ(containsInRanges(one, one + 1, 5), 1);
+  EXPECT_EQ(containsInRanges(one, one + 1, 6), 0);
+  const ValueRange high[] = {{1, 2}, {2147483648u, 4294967295u}};
+  EXPECT_EQ(containsInRanges(high, high + 2, 4294967295u), 1);
+  const float identity[6] = {1, 0, 0, 1, 0, 0};
+  const float almost[6] = {1, 0, 0, 1, 0, 1e-9f};
+  EXPECT_TRUE(imaging::isIdentityMatrix(identity));
+  EXPECT_FALSE(imaging::isIdentityMatrix(almost));
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::store

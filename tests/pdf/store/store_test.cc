@@ -1,0 +1,282 @@
+#include "pdf/store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "pdf_test_support.h"
+
+namespace quorrin::pdf::store {
+namespace {
+
+using testing::PdfTest;
+using testing::raisedCode;
+
+// Writes small PDF files with correct cross-reference offsets.
+class PdfBuilder {
+ public:
+  explicit PdfBuilder(std::string prefix = "") : m_text(prefix + "%PDF-1.5\n") {
+    m_header = prefix.size();
+  }
+  PdfBuilder& object(int number, const std::string& body, int generation = 0) {
+    m_offsets[number] = {static_cast<int64_t>(m_text.size() - m_header), generation};
+    m_text += std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body +
+              "\nendobj\n";
+    return *this;
+  }
+  PdfBuilder& raw(const std::string& bytes) {
+    m_text += bytes;
+    return *this;
+  }
+  [[nodiscard]] int64_t position() const { return static_cast<int64_t>(m_text.size() - m_header); }
+  // A classic table of every object so far, its trailer and the file's end.
+  std::string classic(const std::string& trailer) {
+    int64_t start = position();
+    int highest = m_offsets.empty() ? 0 : m_offsets.rbegin()->first;
+    m_text += "xref\n0 " + std::to_string(highest + 1) + "\n0000000000 65535 f \n";
+    for (int n = 1; n <= highest; ++n) {
+      char line[32];
+      auto found = m_offsets.find(n);
+      if (found == m_offsets.end()) {
+        std::snprintf(line, sizeof line, "0000000000 00000 f \n");
+      } else {
+        std::snprintf(line, sizeof line, "%010lld %05d n \n",
+                      static_cast<long long>(found->second.first), found->second.second);
+      }
+      m_text += line;
+    }
+    m_text += "trailer\n<< /Size " + std::to_string(highest + 1) + " " + trailer + " >>\n";
+    return finish(start);
+  }
+  std::string finish(int64_t xrefStart) {
+    return m_text + "startxref\n" + std::to_string(xrefStart) + "\n%%EOF\n";
+  }
+  [[nodiscard]] int64_t offsetOf(int number) const { return m_offsets.at(number).first; }
+
+ private:
+  std::string m_text;
+  size_t m_header = 0;
+  std::map<int, std::pair<int64_t, int>> m_offsets;
+};
+
+// A cross-reference stream entry of widths 1, 2, 1.
+std::string entry(int type, int field2, int field3) {
+  return std::string{static_cast<char>(type), static_cast<char>(field2 >> 8),
+                     static_cast<char>(field2 & 0xff), static_cast<char>(field3)};
+}
+
+class StoreTest : public PdfTest {
+ protected:
+  Store& open(std::string bytes, bool takesRequests = false) {
+    m_bytes = std::make_unique<std::string>(std::move(bytes));
+    m_source = RCPtr<BlockSource>::adopt(
+        context, constructInBlock<MemoryBlockSource>(
+                     context, context, reinterpret_cast<const uint8_t*>(m_bytes->data()),
+                     m_bytes->size()));
+    m_file = std::make_unique<FileSource>(static_cast<int64_t>(m_bytes->size()), takesRequests);
+    m_store.reset();
+    m_store = std::make_unique<Store>(*m_source, *m_file);
+    m_store->openFileStructure();
+    return *m_store;
+  }
+  Object get(int number, int generation = 0) {
+    return m_store->resolveReference(Reference{number, generation});
+  }
+  void TearDown() override { m_store.reset(); }
+
+  std::unique_ptr<std::string> m_bytes;
+  RCPtr<BlockSource> m_source;
+  std::unique_ptr<FileSource> m_file;
+  std::unique_ptr<Store> m_store;
+};
+
+TEST_F(StoreTest, HeaderIsLookedForInTheFirstKilobyte) {
+  PdfBuilder shifted(std::string(1020, 'j'));
+  shifted.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
+  Store& store = open(shifted.classic("/Root 1 0 R"));
+  EXPECT_EQ(store.headerOffset(), 1020);
+  EXPECT_EQ(Dictionary(get(1)).getName("Type").nameText(), "Catalog");
+  PdfBuilder late(std::string(1021, 'j'));
+  late.object(1, "<< >>");
+  EXPECT_EQ(raisedCode([&] { open(late.classic("/Root 1 0 R")); }), kNoPdfHeader);
+}
+
+TEST_F(StoreTest, ResolutionChecksGenerationsAndHeaders) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog >>").object(12, "(twelve)", 1).object(13, "[1 2]");
+  std::string file = pdf.classic("/Root 1 0 R");
+  Store& store = open(file);
+  EXPECT_EQ(store.highestObjectNumber(), 13);
+  EXPECT_TRUE(get(12, 0).isNull());
+  EXPECT_EQ(get(12, 1).stringBytes(), "twelve");
+  EXPECT_TRUE(get(5).isNull());
+  EXPECT_TRUE(get(99).isNull());
+  // The table puts 13 where object 12's header is: the scan of the file finds
+  // 13 where it really is; a number no header carries reads as null.
+  auto padded = [](int64_t offset) {
+    std::string digits = std::to_string(offset);
+    return std::string(10 - digits.size(), '0') + digits;
+  };
+  std::string swapped = file;
+  swapped.replace(swapped.find(padded(pdf.offsetOf(13)) + " 00000 n"), 10, padded(pdf.offsetOf(12)));
+  open(swapped);
+  EXPECT_EQ(Array(get(13)).count(), 2u);
+  std::string missing = swapped;
+  missing.replace(missing.find("13 0 obj"), 2, "14");
+  open(missing);
+  EXPECT_TRUE(get(13).isNull());
+}
+
+TEST_F(StoreTest, PrevChainsEndEvenWhenCyclic) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog >>");
+  int64_t first = pdf.position();
+  pdf.raw("xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R /Prev " +
+          std::to_string(first) + " >>\n");
+  Store& store = open(pdf.finish(first));
+  EXPECT_EQ(store.findEntry(1).kind, XRefEntry::kInUse);
+  EXPECT_EQ(store.findEntry(7).kind, XRefEntry::kNone);
+}
+
+TEST_F(StoreTest, PrevAsReferenceIsRefused) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog >>").object(2, "0");
+  // A damaged table is rebuilt by scanning, which still finds the objects.
+  Store& store = open(pdf.classic("/Root 1 0 R /Prev 2 0 R"));
+  EXPECT_TRUE(store.rebuilt());
+  EXPECT_EQ(Dictionary(get(1)).getName("Type").nameText(), "Catalog");
+}
+
+TEST_F(StoreTest, CrossReferenceStreamsObjectStreamsAndHybridTables) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string objects = "3 0 4 8 (three) [4]";
+  pdf.object(5, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(objects.size()) +
+                    " >>\nstream\n" + objects + "\nendstream");
+  pdf.object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
+  int64_t streamOffset = pdf.position();
+  // Entries for 0-2, then 3-4 compressed in 5, then 5; plus 10-12 elsewhere.
+  std::string data = entry(0, 0, 255) + entry(1, static_cast<int>(pdf.offsetOf(1)), 0) +
+                     entry(1, static_cast<int>(pdf.offsetOf(2)), 0) + entry(2, 5, 0) +
+                     entry(2, 5, 1) + entry(1, static_cast<int>(pdf.offsetOf(5)), 0) +
+                     entry(2, 5, 7) + entry(1, 100, 0xff);
+  pdf.object(6, "<< /Type /XRef /Size 8 /W [1 2 1] /Index [0 6 10 2] /Root 1 0 R /Length " +
+                    std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+  Store& store = open(pdf.finish(streamOffset));
+  EXPECT_EQ(get(3).stringBytes(), "three");
+  EXPECT_EQ(Array(get(4)).count(), 1u);
+  EXPECT_EQ(Dictionary(get(1)).getName("Type").nameText(), "Catalog");
+  EXPECT_TRUE(get(10).isNull());  // listed in stream 5 but not among its pairs
+  XRefEntry compressed = store.findEntry(4);
+  EXPECT_EQ(compressed.kind, XRefEntry::kCompressed);
+  EXPECT_EQ(compressed.index, 1);
+  EXPECT_EQ(store.findEntry(8).kind, XRefEntry::kNone);
+  EXPECT_EQ(store.findEntry(11).generation, 255);
+
+  // Hybrid: a classic table whose XRefStm names the stream above.
+  PdfBuilder hybrid;
+  hybrid.object(1, "<< /Type /Catalog >>");
+  int64_t at = hybrid.position();
+  std::string hybridEntries = entry(2, 9, 0);
+  hybrid.object(7, "<< /Type /XRef /Size 9 /W [1 2 1] /Index [20 1] /Length 4 >>\nstream\n" +
+                       hybridEntries + "\nendstream");
+  std::string objects9 = "20 0 (twenty)";
+  hybrid.object(9, "<< /Type /ObjStm /N 1 /First 4 /Length " + std::to_string(objects9.size()) +
+                       " >>\nstream\n" + objects9 + "\nendstream");
+  open(hybrid.classic("/Root 1 0 R /XRefStm " + std::to_string(at)));
+  EXPECT_EQ(get(20).stringBytes(), "twenty");
+}
+
+TEST_F(StoreTest, ObjectStreamWhoseLengthLiesInsideItselfFails) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog >>");
+  pdf.object(5, "<< /Type /ObjStm /N 1 /First 4 /Length 6 0 R >>\nstream\n6 0 9\nendstream");
+  int64_t streamOffset = pdf.position();
+  std::string data = entry(0, 0, 0) + entry(1, static_cast<int>(pdf.offsetOf(1)), 0) +
+                     entry(0, 0, 0) + entry(0, 0, 0) + entry(0, 0, 0) +
+                     entry(1, static_cast<int>(pdf.offsetOf(5)), 0) + entry(2, 5, 0);
+  pdf.object(7, "<< /Type /XRef /Size 7 /W [1 2 1] /Root 1 0 R /Length " +
+                    std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+  open(pdf.finish(streamOffset));
+  EXPECT_EQ(raisedCode([&] { (void)get(6); }), kMalformedData);
+}
+
+TEST_F(StoreTest, DamagedFilesAreRebuiltByScanning) {
+  std::string damaged =
+      "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "12 0 obj (first) endobj\n12 0 obj (second) endobj\n"
+      "99999999 0 obj (far) endobj\n"
+      "3 0 obj << /Length 100 >>\nstream\nno end keyword here endobj\n"
+      "2 0 obj << /Type /Pages /Count 0 /Kids [] >> endobj\n"
+      "trailer << /Root 1 0 R /Size 13 >>\n";
+  Store& store = open(damaged);
+  EXPECT_TRUE(store.rebuilt());
+  EXPECT_EQ(get(12).stringBytes(), "second");
+  EXPECT_EQ(store.findEntry(99999999).kind, XRefEntry::kNone);
+  EXPECT_EQ(store.findEntry(7).kind, XRefEntry::kNone);
+  EXPECT_EQ(store.trailer().getInteger("Size"), 13);
+
+  // Without a trailer keyword, the catalog names the root.
+  open("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n");
+  EXPECT_EQ(Dictionary(m_store->trailer().get("Root")).getName("Type").nameText(), "Catalog");
+
+  // Too many damaged fragments.
+  std::string junk = "%PDF-1.4\n";
+  for (int i = 0; i < 1100; ++i) junk += "] ";
+  junk += "trailer << /Size 1 >>\n";
+  EXPECT_EQ(raisedCode([&] { open(junk); }), kMalformedData);
+  EXPECT_EQ(raisedCode([&] { open("%PDF-1.4\n1 0 obj 5 endobj\n"); }), kMalformedData);
+}
+
+TEST_F(StoreTest, RebuiltTablesIndexObjectStreams) {
+  std::string objects = "4 0 (four)";
+  std::string file = "%PDF-1.5\n1 0 obj << /Type /Catalog >> endobj\n"
+                     "3 0 obj << /Type /ObjStm /N 1 /First 4 /Length " +
+                     std::to_string(objects.size()) + " >>\nstream\n" + objects +
+                     "\nendstream\nendobj\n";
+  open(file);
+  EXPECT_EQ(get(4).stringBytes(), "four");
+}
+
+TEST_F(StoreTest, CreatedAndModifiedObjectsAreListed) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog >>").object(2, "<< /A 1 /L 3 0 R >>").object(3, "7");
+  Store& store = open(pdf.classic("/Root 1 0 R"));
+  Dictionary two(get(2));
+  two.setInteger("L", 9);  // through the reference: object 3 changes
+  EXPECT_EQ(get(3).integerValue(), 9);
+  Object made = store.createObject(ObjectType::kDictionary);
+  EXPECT_EQ(made.heap()->number, 4);
+  EXPECT_EQ(store.highestObjectNumber(), 4);
+  ASSERT_EQ(store.changedObjects().size(), 2u);
+  EXPECT_EQ(store.changedObjects()[0]->number, 3);
+  EXPECT_EQ(store.changedObjects()[1]->changeState, ObjectHeap::kCreated);
+  EXPECT_EQ(Dictionary(get(4)).count(), 0u);
+}
+
+TEST_F(StoreTest, LinearizationNeedsARequestingSourceAndTheRightLength) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Linearized 1 /L LENGTH /N 1 /O 3 /E 10 /H [0 0] /T 0 >>");
+  pdf.object(2, "<< /Type /Catalog /Pages 4 0 R >>")
+      .object(3, "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 10 20] >>")
+      .object(4, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+  std::string file = pdf.classic("/Root 2 0 R");
+  std::string length = std::to_string(file.size());
+  std::string padded = length + std::string(6 - length.size(), ' ');
+  file.replace(file.find("LENGTH"), 6, padded);
+  EXPECT_FALSE(open(file).linearizationDictionary().has_value());
+  Store& store = open(file, true);
+  ASSERT_TRUE(store.linearizationDictionary().has_value());
+  EXPECT_EQ(store.pageCount(), 1);
+  PageRect rect;
+  int32_t rotation;
+  store.pageBox(store.pageDictionary(0), rect, rotation);
+  EXPECT_EQ(rect.y1, 20.0f);
+  std::string appended = file + "% more\n";
+  EXPECT_FALSE(open(appended, true).linearizationDictionary().has_value());
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::store
