@@ -1,0 +1,298 @@
+#include "raster/stroker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "raster/stroke_stages_internal.h"
+#include "runtime/app_context.h"
+#include "runtime/counted.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::imaging {
+
+namespace {
+
+constexpr float kLargest = 3.4028235e38f;
+constexpr float kEpsilon = 1.1920929e-7f;
+// Curves are halved at most this often (1024 line pieces).
+constexpr int kMaxCurveDepth = 10;
+
+}  // namespace
+
+// ---- DashVector ----
+
+void DashVector::release() {
+  if (m_block != nullptr) freeBlock(*m_context, m_block);
+  m_block = nullptr;
+  m_count = 0;
+}
+
+void DashVector::assign(const DashVector& other) {
+  if (other.m_count > kInline) {
+    set(*other.m_context, other.data(), other.m_count);
+  } else {
+    std::memcpy(m_inline, other.m_inline, sizeof m_inline);
+    m_count = other.m_count;
+  }
+}
+
+DashVector& DashVector::operator=(const DashVector& other) {
+  if (this != &other) {
+    if (other.m_count > kInline) {
+      set(*other.m_context, other.data(), other.m_count);
+    } else {
+      release();
+      assign(other);
+    }
+  }
+  return *this;
+}
+
+void DashVector::set(AppContext& context, const float* values, int32_t count) {
+  if (count < 0) count = 0;
+  float* block = nullptr;
+  if (count > kInline) {
+    // Taken before anything changes: a refused block leaves the vector as it was.
+    block = static_cast<float*>(allocOrRaise(context, elementBytes(static_cast<uint64_t>(count), sizeof(float))));
+    std::memcpy(block, values, static_cast<size_t>(count) * sizeof(float));
+  }
+  release();
+  m_context = &context;
+  m_block = block;
+  if (block == nullptr && count > 0) std::memcpy(m_inline, values, static_cast<size_t>(count) * sizeof(float));
+  m_count = count;
+}
+
+// ---- Stroker ----
+
+Stroker::Stroker(const StrokeParams& params, const IntRect& deviceClip, const Matrix& matrix)
+    : m_params(&params) {
+  float major = 0;
+  float minor = 0;
+  matrixScaleFactors(matrix, major, minor);
+  Matrix inverse;
+  if (invertMatrix(inverse, matrix) == 0 || !(major > 0) || !std::isfinite(major)) {
+    // A zero or singular matrix strokes nothing.
+    m_degenerate = true;
+    return;
+  }
+  m_pixelSize = 1 / major;
+  FloatRect device{static_cast<float>(deviceClip.x0), static_cast<float>(deviceClip.y0),
+                   static_cast<float>(deviceClip.x1), static_cast<float>(deviceClip.y1)};
+  transformRect(m_clip, device, inverse);
+  const float width = params.width;
+  float outset;
+  bool unbounded = false;
+  if (params.join != kJoinMiter) {
+    outset = 2 * width;
+  } else if (params.miterLimit > 20) {
+    unbounded = true;
+    outset = 0;
+  } else if (params.miterLimit < 1) {
+    outset = 2 * width;
+  } else {
+    outset = 2 * params.miterLimit * width;
+  }
+  if (unbounded || !std::isfinite(outset)) {
+    m_clip = FloatRect{-kLargest, -kLargest, kLargest, kLargest};
+  } else {
+    auto down = [&](float v) { float m = v - outset; return m > v || !std::isfinite(m) ? -kLargest : m; };
+    auto up = [&](float v) { float m = v + outset; return m < v || !std::isfinite(m) ? kLargest : m; };
+    m_clip = FloatRect{down(m_clip.x0), down(m_clip.y0), up(m_clip.x1), up(m_clip.y1)};
+    if (m_clip.x0 >= m_clip.x1 || m_clip.y0 >= m_clip.y1) m_clip = FloatRect{0, 0, 0, 0};
+  }
+  m_flatness = std::max(1.9073486e-6f, 0.25f / major);
+  m_hairline = major * width <= 0.3f;
+  // A near-uniform scale thins the stroke by a quarter pixel.
+  bool nearUniform = (major - minor) <= 0.3f * minor && width * major <= 1000;
+  float adjusted = nearUniform ? std::max(0.0f, width * major - 0.25f) / major : width;
+  m_width = std::max(0.0f, adjusted);
+  m_halfWidth = m_width * 0.5f;
+  m_halfWidthSquared = m_halfWidth * m_halfWidth;
+}
+
+int Stroker::outcode(FloatPoint p) const {
+  const bool left = p.x < m_clip.x0;
+  const bool right = p.x > m_clip.x1;
+  const bool above = p.y < m_clip.y0;
+  const bool below = p.y > m_clip.y1;
+  if (left) return above ? 1 : below ? 7 : 8;
+  if (right) return above ? 3 : below ? 5 : 4;
+  if (above) return 2;
+  if (below) return 6;
+  return 0;
+}
+
+float Stroker::capExtent() const {
+  const float w = m_width;
+  const float p = m_pixelSize;
+  switch (m_params->cap) {
+    case kCapButt:
+      return p;
+    case kCapSquare:
+      return w + p;
+    case kCapRound:
+      return p < w / 2 ? 2 * std::sqrt((w - p) * p) : w + p;
+    default:
+      return p;
+  }
+}
+
+namespace {
+
+// Builds the centre-line sub-paths of a path and hands them to a stage.
+class SubpathBuilder {
+ public:
+  SubpathBuilder(TransientHeap& heap, const Stroker& stroker, bool dashed, StrokeStage& head, OutlineWriter& out)
+      : m_heap(&heap), m_stroker(&stroker), m_dashed(dashed), m_head(&head), m_out(&out), m_subpath(heap) {}
+
+  void flush() {
+    if (!m_subpath.segments.empty()) m_head->process(m_subpath, *m_out);
+    m_subpath.segments.clear();
+    m_subpath.closed = false;
+  }
+
+  bool sharedOutcode(FloatPoint a, FloatPoint b) const {
+    int code = m_stroker->outcode(a);
+    return !m_dashed && code != 0 && code == m_stroker->outcode(b);
+  }
+
+  void addSegment(FloatPoint from, FloatPoint to, uint8_t flags) {
+    auto* points = static_cast<FloatPoint*>(m_heap->alloc(2 * sizeof(FloatPoint)));
+    points[0] = from;
+    points[1] = to;
+    m_subpath.segments.push(StrokeSegment{points, 0, 1, 2, flags});
+  }
+
+  // Joins the last segment's end to `from` when geometry was dropped between.
+  void bridge(FloatPoint from) {
+    if (m_subpath.segments.empty()) return;
+    const StrokeSegment& last = m_subpath.segments.back();
+    FloatPoint end = last.points[1];
+    if (!(end == from)) addSegment(end, from, 0);
+  }
+
+  void addLine(FloatPoint from, FloatPoint to, uint8_t flags) {
+    if (sharedOutcode(from, to)) return;
+    bridge(from);
+    addSegment(from, to, flags);
+  }
+
+  void addCurve(const FloatPoint p[4], uint8_t flags, int depth) {
+    if (!m_dashed) {
+      int code = m_stroker->outcode(p[0]);
+      if (code != 0 && code == m_stroker->outcode(p[1]) && code == m_stroker->outcode(p[2]) &&
+          code == m_stroker->outcode(p[3])) {
+        return;
+      }
+    }
+    const float tol = m_stroker->flatness();
+    const float l = std::fabs(p[0].x - p[3].x) + std::fabs(p[3].y - p[0].y);
+    auto deviates = [&](FloatPoint c) {
+      return std::fabs((p[3].y - p[0].y) * (c.x - p[0].x) + (p[0].x - p[3].x) * (c.y - p[0].y)) > l * tol;
+    };
+    auto away = [&](FloatPoint c) { return std::fabs(c.x - p[0].x) + std::fabs(c.y - p[0].y) > tol; };
+    // A curve whose ends (nearly) meet is judged by its controls' distance.
+    bool split = l > tol * 0.25f ? deviates(p[1]) || deviates(p[2]) : away(p[1]) || away(p[2]);
+    if (depth <= kMaxCurveDepth && split) {
+      FloatPoint m01{(p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2};
+      FloatPoint m12{(p[1].x + p[2].x) / 2, (p[1].y + p[2].y) / 2};
+      FloatPoint m23{(p[2].x + p[3].x) / 2, (p[2].y + p[3].y) / 2};
+      FloatPoint a{(m01.x + m12.x) / 2, (m01.y + m12.y) / 2};
+      FloatPoint b{(m12.x + m23.x) / 2, (m12.y + m23.y) / 2};
+      FloatPoint mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+      const FloatPoint first[4] = {p[0], m01, a, mid};
+      const FloatPoint second[4] = {mid, b, m23, p[3]};
+      addCurve(first, static_cast<uint8_t>(flags & 1), depth + 1);
+      addCurve(second, static_cast<uint8_t>(flags & 2), depth + 1);
+      return;
+    }
+    addLine(p[0], p[3], flags);
+  }
+
+  void close(FloatPoint current, FloatPoint start) {
+    m_subpath.closed = true;
+    if (!m_subpath.segments.empty()) {
+      auto near = [](float v, float s) { return v == s || std::fabs(v - s) <= std::fabs(v) * kEpsilon; };
+      if (near(current.x, start.x) && near(current.y, start.y)) {
+        const_cast<FloatPoint*>(m_subpath.segments.back().points)[1] = start;
+        return;
+      }
+    }
+    addLine(current, start, 3);
+  }
+
+ private:
+  TransientHeap* m_heap;
+  const Stroker* m_stroker;
+  bool m_dashed;
+  StrokeStage* m_head;
+  OutlineWriter* m_out;
+  StrokeSubpath m_subpath;
+};
+
+}  // namespace
+
+int Stroker::strokePath(TransientHeap& heap, const Path& path, Path& out) const {
+  if (m_degenerate) return 2;
+  const bool dashed = m_params->dashes.count() > 0;
+  if (m_hairline && !dashed) return 0;
+  OutlineWriter writer(out);
+  HairlineStage hairlineStage;
+  OutlineStage outlineStage(*this);
+  StrokeStage* head = m_hairline ? static_cast<StrokeStage*>(&hairlineStage) : &outlineStage;
+  DashStage dashStage(heap, *this, *head);
+  if (dashed && !dashStage.solid()) head = &dashStage;
+  SubpathBuilder builder(heap, *this, dashed && !dashStage.solid(), *head, writer);
+
+  const int32_t count = path.count();
+  if (count == 0) return m_hairline ? 1 : 2;
+  const int32_t firstKind = path.at(0).kind;
+  if (firstKind != kMoveTo && firstKind != kClose) return m_hairline ? 1 : 2;
+  FloatPoint current{0, 0};
+  FloatPoint start{0, 0};
+  bool started = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const PathPoint& p = path.at(i);
+    const FloatPoint q{p.x, p.y};
+    switch (p.kind) {
+      case kMoveTo:
+        builder.flush();
+        current = start = q;
+        started = true;
+        break;
+      case kLineTo:
+        builder.addLine(current, q, 3);
+        current = q;
+        break;
+      case kCurve: {
+        if (i + 2 >= count) {
+          i = count;
+          break;
+        }
+        const FloatPoint cubic[4] = {current, q, {path.at(i + 1).x, path.at(i + 1).y},
+                                     {path.at(i + 2).x, path.at(i + 2).y}};
+        builder.addCurve(cubic, 3, 0);
+        current = cubic[3];
+        i += 2;
+        break;
+      }
+      case kClose:
+        if (started) {
+          builder.close(current, start);
+          builder.flush();
+          current = start;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  builder.flush();
+  writer.flush();
+  return m_hairline ? 1 : 2;
+}
+
+}  // namespace quorrin::imaging

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/arena.h"
+#include "raster/matrix.h"
+#include "raster/path.h"
+#include "runtime/rect.h"
+
+namespace quorrin {
+class AppContext;
+}
+
+namespace quorrin::imaging {
+
+enum LineJoin : int32_t { kJoinMiter = 0, kJoinRound = 1, kJoinBevel = 2 };
+enum LineCap : int32_t { kCapButt = 0, kCapRound = 1, kCapSquare = 2 };
+
+// Dash lengths: up to 8 inline, more in a block of the context's memory.
+class DashVector {
+ public:
+  DashVector() = default;
+  DashVector(const DashVector& other) { assign(other); }
+  DashVector& operator=(const DashVector& other);
+  ~DashVector() { release(); }
+
+  // Replaces the entries with a copy of `values`; a block that cannot be had
+  // raises runtime code 0 and leaves the vector unchanged.
+  void set(AppContext& context, const float* values, int32_t count);
+
+  [[nodiscard]] int32_t count() const { return m_count; }
+  [[nodiscard]] const float* data() const { return m_block != nullptr ? m_block : m_inline; }
+  [[nodiscard]] float operator[](int32_t i) const { return data()[i]; }
+
+ private:
+  static constexpr int32_t kInline = 8;
+  void assign(const DashVector& other);
+  void release();
+
+  float m_inline[kInline]{};
+  float* m_block = nullptr;
+  int32_t m_count = 0;
+  AppContext* m_context = nullptr;
+};
+
+struct StrokeParams {
+  float width = 1;
+  float miterLimit = 10;
+  int32_t join = kJoinMiter;
+  int32_t cap = kCapButt;
+  float dashPhase = 0;
+  DashVector dashes;
+};
+
+// One piece of a centre line: a line of two points, of which the parameter
+// range t0..t1 belongs to the sub-path. Bit 0 of vertexFlags: parameter 0 is a
+// vertex of the stroked path; bit 1: parameter 1 is.
+struct StrokeSegment {
+  const FloatPoint* points;
+  float t0;
+  float t1;
+  uint8_t kind;  // 2 line
+  uint8_t vertexFlags;
+};
+
+// A centre-line sub-path travelling through the stroke stages.
+struct StrokeSubpath {
+  explicit StrokeSubpath(TransientHeap& heap) : segments(heap) {}
+  ArenaVector<StrokeSegment> segments;
+  bool closed = false;
+};
+
+// Device-dependent stroke set-up: tolerances from the matrix's scale, the
+// user-space clip outside which geometry may go, the effective width.
+// `params` must outlive the stroker.
+class Stroker {
+ public:
+  Stroker(const StrokeParams& params, const IntRect& deviceClip, const Matrix& matrix);
+
+  // Appends the outline of the stroke of `path` to `out` (in the path's user
+  // space, to be filled with the non-zero rule under the same matrix).
+  // Returns 0 when nothing was done because the stroke is an undashed hairline
+  // (the caller draws it as one), 1 when `out` holds hairline pieces, 2 when
+  // it holds an outline (empty for a singular matrix). Raises the heap's
+  // errors.
+  int strokePath(TransientHeap& heap, const Path& path, Path& out) const;
+
+  // 0 inside the clip or on it; 1..8 the outer regions (1 left-above, 2 above,
+  // 3 right-above, 4 right, 5 right-below, 6 below, 7 left-below, 8 left).
+  [[nodiscard]] int outcode(FloatPoint p) const;
+  // The dash gap at or below which straight sub-paths show no gap.
+  [[nodiscard]] float capExtent() const;
+
+  [[nodiscard]] const StrokeParams& params() const { return *m_params; }
+  [[nodiscard]] const FloatRect& clip() const { return m_clip; }
+  [[nodiscard]] float width() const { return m_width; }
+  [[nodiscard]] float halfWidth() const { return m_halfWidth; }
+  [[nodiscard]] float flatness() const { return m_flatness; }
+  [[nodiscard]] float pixelSize() const { return m_pixelSize; }
+  [[nodiscard]] bool hairline() const { return m_hairline; }
+  [[nodiscard]] bool degenerate() const { return m_degenerate; }
+
+ private:
+  const StrokeParams* m_params;
+  float m_pixelSize = 0;
+  FloatRect m_clip{};
+  float m_flatness = 0;
+  bool m_hairline = false;
+  bool m_degenerate = false;
+  float m_width = 0;
+  float m_halfWidth = 0;
+  float m_halfWidthSquared = 0;
+};
+
+}  // namespace quorrin::imaging

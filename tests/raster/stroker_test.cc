@@ -1,0 +1,253 @@
+#include "raster/stroker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "raster/stroke_stages_internal.h"
+#include "raster_test_support.h"
+
+namespace quorrin::imaging {
+namespace {
+
+using RasterStrokerTest = RasterTest;
+
+struct Op {
+  int32_t kind;
+  float x;
+  float y;
+};
+
+std::vector<Op> opsOf(const Path& path) {
+  std::vector<Op> ops;
+  path.forEach([&](const PathPoint& p) { ops.push_back({p.kind, p.x, p.y}); });
+  return ops;
+}
+
+void expectOps(const std::vector<Op>& got, const std::vector<Op>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].kind, want[i].kind) << "op " << i;
+    if (want[i].kind == kClose) continue;
+    EXPECT_NEAR(got[i].x, want[i].x, 1e-4) << "op " << i;
+    EXPECT_NEAR(got[i].y, want[i].y, 1e-4) << "op " << i;
+  }
+}
+
+constexpr int M = kMoveTo;
+constexpr int L = kLineTo;
+constexpr int C = kCurve;
+constexpr int Z = kClose;
+
+// Width 2.25 at scale 1 is thinned by a quarter pixel to half width 1.
+StrokeParams params(int32_t cap, int32_t join, float miterLimit = 10) {
+  StrokeParams p;
+  p.width = 2.25f;
+  p.cap = cap;
+  p.join = join;
+  p.miterLimit = miterLimit;
+  return p;
+}
+
+Path polyline(TransientHeap& heap, const std::vector<FloatPoint>& points, bool closed) {
+  Path path(heap);
+  path.append(points[0].x, points[0].y, kMoveTo);
+  for (size_t i = 1; i < points.size(); ++i) path.append(points[i].x, points[i].y, kLineTo);
+  if (closed) path.append(0, 0, kClose);
+  return path;
+}
+
+std::vector<Op> stroke(TransientHeap& heap, const StrokeParams& p, const Path& path) {
+  Stroker stroker(p, IntRect{0, 0, 100, 100}, Matrix{});
+  EXPECT_FLOAT_EQ(stroker.halfWidth(), 1);
+  Path out(heap);
+  EXPECT_EQ(stroker.strokePath(heap, path, out), 2);
+  return opsOf(out);
+}
+
+TEST_F(RasterStrokerTest, SetUp) {
+  StrokeParams p;
+  p.width = 1;
+  p.miterLimit = 10;
+  Stroker s(p, IntRect{0, 0, 100, 100}, Matrix{});
+  EXPECT_EQ(s.clip().x0, -20);
+  EXPECT_EQ(s.clip().y1, 120);
+  EXPECT_FLOAT_EQ(s.width(), 0.75f);
+  p.miterLimit = 25;
+  Stroker unbounded(p, IntRect{0, 0, 100, 100}, Matrix{});
+  EXPECT_EQ(unbounded.clip().x0, -3.4028235e38f);
+  EXPECT_EQ(unbounded.outcode({-1e30f, 5}), 0);
+  p.width = 0.2f;
+  Stroker thin(p, IntRect{0, 0, 100, 100}, Matrix{});
+  Path line = polyline(heap, {{0, 0}, {5, 5}}, false);
+  Path out(heap);
+  EXPECT_EQ(thin.strokePath(heap, line, out), 0);
+  // A singular matrix strokes nothing.
+  p.width = 4;
+  Stroker flat(p, IntRect{0, 0, 100, 100}, Matrix{1, 2, 2, 4, 0, 0});
+  EXPECT_EQ(flat.strokePath(heap, line, out), 2);
+  EXPECT_EQ(out.count(), 0);
+  Stroker zero(p, IntRect{0, 0, 100, 100}, Matrix{0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(zero.strokePath(heap, line, out), 2);
+  EXPECT_EQ(out.count(), 0);
+}
+
+TEST_F(RasterStrokerTest, SingleLineCaps) {
+  Path line = polyline(heap, {{0, 0}, {10, 0}}, false);
+  expectOps(stroke(heap, params(kCapButt, kJoinMiter), line),
+            {{M, 0, 1}, {L, 10, 1}, {L, 10, -1}, {L, 0, -1}, {Z, 0, 0}});
+  expectOps(stroke(heap, params(kCapSquare, kJoinMiter), line),
+            {{M, -1, 1}, {L, 11, 1}, {L, 11, -1}, {L, -1, -1}, {Z, 0, 0}});
+  expectOps(stroke(heap, params(kCapRound, kJoinMiter), line),
+            {{M, 10, 1}, {C, 10.55228f, 1}, {C, 11, 0.55228f}, {C, 11, 0}, {C, 11, -0.55228f}, {C, 10.55228f, -1},
+             {C, 10, -1}, {L, 0, -1}, {C, -0.55228f, -1}, {C, -1, -0.55228f}, {C, -1, 0}, {C, -1, 0.55228f},
+             {C, -0.55228f, 1}, {C, 0, 1}, {Z, 0, 0}});
+}
+
+TEST_F(RasterStrokerTest, JoinsOfAnOpenCorner) {
+  Path corner = polyline(heap, {{0, 0}, {10, 0}, {10, 10}}, false);
+  expectOps(stroke(heap, params(kCapButt, kJoinMiter), corner),
+            {{M, 0, 1}, {L, 9, 1}, {L, 9, 10}, {L, 11, 10}, {L, 11, -1}, {L, 0, -1}, {L, 0, 1}, {Z, 0, 0}});
+  expectOps(stroke(heap, params(kCapButt, kJoinMiter, 1), corner),
+            {{M, 0, 1}, {L, 9, 1}, {L, 9, 10}, {L, 11, 10}, {L, 11, 0}, {L, 10, -1}, {L, 0, -1}, {L, 0, 1}, {Z, 0, 0}});
+  std::vector<Op> round = stroke(heap, params(kCapButt, kJoinRound), corner);
+  ASSERT_GE(round.size(), 11u);
+  expectOps(std::vector<Op>(round.begin() + 4, round.begin() + 11),
+            {{L, 11, 0}, {C, 11, -0.26333f}, {C, 10.89331f, -0.5209f}, {C, 10.70711f, -0.70711f},
+             {C, 10.5209f, -0.89331f}, {C, 10.26333f, -1}, {C, 10, -1}});
+  expectOps(stroke(heap, params(kCapSquare, kJoinMiter), corner),
+            {{M, 0, 1}, {L, 9, 1}, {L, 9, 11}, {L, 11, 11}, {L, 11, -1}, {L, -1, -1}, {L, -1, 1}, {Z, 0, 0}});
+}
+
+TEST_F(RasterStrokerTest, ClosedSquareAndDot) {
+  Path square = polyline(heap, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, true);
+  expectOps(stroke(heap, params(kCapButt, kJoinMiter), square),
+            {{M, 0, 0}, {L, 0, 1}, {L, 9, 1}, {L, 9, 9}, {L, 1, 9}, {L, 1, 0}, {L, 0, 0}, {L, 0, 1},
+             {L, 0, 0}, {L, -1, 0}, {L, -1, 11}, {L, 11, 11}, {L, 11, -1}, {L, -1, -1}, {L, -1, 0},
+             {L, 0, 0}, {Z, 0, 0}});
+  Path dot = polyline(heap, {{5, 5}, {5, 5}, {5, 5}}, false);
+  expectOps(stroke(heap, params(kCapRound, kJoinMiter), dot),
+            {{M, 5, 6}, {C, 5.55228f, 6}, {C, 6, 5.55228f}, {C, 6, 5}, {C, 6, 4.44772f}, {C, 5.55228f, 4},
+             {C, 5, 4}, {C, 4.44772f, 4}, {C, 4, 4.44772f}, {C, 4, 5}, {C, 4, 5.55228f}, {C, 4.44772f, 6},
+             {C, 5, 6}, {Z, 0, 0}});
+  EXPECT_TRUE(stroke(heap, params(kCapButt, kJoinMiter), dot).empty());
+}
+
+// Records each dash handed on as its start and end points.
+class DashRecorder final : public StrokeStage {
+ public:
+  void process(StrokeSubpath& subpath, OutlineWriter&) override {
+    const StrokeSegment& a = subpath.segments[0];
+    const StrokeSegment& b = subpath.segments.back();
+    dashes.push_back({segmentPointAt(Segment{a.points, 0, 1, 2, 0}, a.t0), segmentPointAt(Segment{b.points, 0, 1, 2, 0}, b.t1)});
+    closed.push_back(subpath.closed);
+    pieces.push_back(subpath.segments.size());
+  }
+  std::vector<std::pair<FloatPoint, FloatPoint>> dashes;
+  std::vector<bool> closed;
+  std::vector<size_t> pieces;
+};
+
+StrokeSubpath subpathOf(TransientHeap& heap, const std::vector<FloatPoint>& points, bool closed) {
+  StrokeSubpath s(heap);
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    auto* p = static_cast<FloatPoint*>(heap.alloc(2 * sizeof(FloatPoint)));
+    p[0] = points[i];
+    p[1] = points[i + 1];
+    s.segments.push(StrokeSegment{p, 0, 1, 2, 3});
+  }
+  s.closed = closed;
+  return s;
+}
+
+std::vector<std::pair<FloatPoint, FloatPoint>> dashesOf(AppContext& context, TransientHeap& heap, std::vector<float> pattern,
+                                                       float phase, const std::vector<FloatPoint>& points, bool closed,
+                                                       DashRecorder& recorder) {
+  StrokeParams p = params(kCapButt, kJoinMiter);
+  p.dashes.set(context, pattern.data(), static_cast<int32_t>(pattern.size()));
+  p.dashPhase = phase;
+  Stroker stroker(p, IntRect{-100, -100, 100, 100}, Matrix{});
+  DashStage stage(heap, stroker, recorder);
+  StrokeSubpath subpath = subpathOf(heap, points, closed);
+  Path sink(heap);
+  OutlineWriter out(sink);
+  stage.process(subpath, out);
+  return recorder.dashes;
+}
+
+void expectDashes(const std::vector<std::pair<FloatPoint, FloatPoint>>& got, const std::vector<std::pair<FloatPoint, FloatPoint>>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].first.x, want[i].first.x, 1e-5) << i;
+    EXPECT_NEAR(got[i].first.y, want[i].first.y, 1e-5) << i;
+    EXPECT_NEAR(got[i].second.x, want[i].second.x, 1e-5) << i;
+    EXPECT_NEAR(got[i].second.y, want[i].second.y, 1e-5) << i;
+  }
+}
+
+TEST_F(RasterStrokerTest, DashesAlongAnOpenPath) {
+  const std::vector<FloatPoint> path = {{0, 0}, {10, 0}, {10, 1}};
+  DashRecorder plain;
+  expectDashes(dashesOf(context, heap, {2, 1}, 0, path, false, plain),
+               {{{0, 0}, {2, 0}}, {{3, 0}, {5, 0}}, {{6, 0}, {8, 0}}, {{9, 0}, {10, 1}}});
+  EXPECT_EQ(plain.pieces.back(), 2u);  // the last dash spans both segments
+  DashRecorder phased;
+  expectDashes(dashesOf(context, heap, {2, 1}, 2.5f, path, false, phased),
+               {{{0.5f, 0}, {2.5f, 0}}, {{3.5f, 0}, {5.5f, 0}}, {{6.5f, 0}, {8.5f, 0}}, {{9.5f, 0}, {10, 1}}});
+  DashRecorder odd;
+  expectDashes(dashesOf(context, heap, {3}, 0, path, false, odd), {{{0, 0}, {3, 0}}, {{6, 0}, {9, 0}}});
+}
+
+TEST_F(RasterStrokerTest, DashesAroundAClosedSquare) {
+  const std::vector<FloatPoint> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  DashRecorder merged;
+  auto dashes = dashesOf(context, heap, {6, 3}, 0, square, true, merged);
+  ASSERT_FALSE(dashes.empty());
+  // The dash 36..40 and the first dash 0..6 go on as one open sub-path.
+  expectDashes({dashes.back()}, {{{0, 4}, {6, 0}}});
+  EXPECT_FALSE(merged.closed.back());
+  expectDashes({dashes.front()}, {{{9, 0}, {10, 5}}});  // 9..15, the first emitted
+  DashRecorder whole;
+  dashesOf(context, heap, {50, 2}, 0, square, true, whole);
+  ASSERT_EQ(whole.dashes.size(), 1u);
+  EXPECT_TRUE(whole.closed[0]);
+  EXPECT_EQ(whole.pieces[0], 4u);
+  DashRecorder corner;
+  auto atCorner = dashesOf(context, heap, {6, 2}, 0, square, true, corner);
+  // 24..30 ends at (0, 10), the corner, as a zero-length piece of the next side.
+  bool found = false;
+  for (size_t i = 0; i < atCorner.size(); ++i) {
+    if (std::fabs(atCorner[i].first.x - 6) < 1e-4f && atCorner[i].first.y == 10) {
+      found = true;
+      expectDashes({atCorner[i]}, {{{6, 10}, {0, 10}}});
+      EXPECT_EQ(corner.pieces[i], 2u);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(RasterStrokerTest, UnboundedPatternsStrokeSolid) {
+  DashRecorder tiny;
+  dashesOf(context, heap, {1e-9f, 1e-9f}, 0, {{0, 0}, {1e6f, 0}, {1e6f, 1}}, false, tiny);
+  ASSERT_EQ(tiny.dashes.size(), 1u);
+  EXPECT_EQ(tiny.pieces[0], 2u);  // the whole sub-path
+  DashRecorder zero;
+  StrokeParams p = params(kCapButt, kJoinMiter);
+  const float none[2] = {0, 0};
+  p.dashes.set(context, none, 2);
+  Stroker stroker(p, IntRect{0, 0, 100, 100}, Matrix{});
+  DashStage stage(heap, stroker, zero);
+  EXPECT_TRUE(stage.solid());
+  // Dash vectors beyond the inline room live in context memory.
+  std::vector<float> many(20, 1.5f);
+  DashVector v;
+  v.set(context, many.data(), 20);
+  DashVector copy = v;
+  EXPECT_EQ(copy.count(), 20);
+  EXPECT_EQ(copy[19], 1.5f);
+}
+
+}  // namespace
+}  // namespace quorrin::imaging
