@@ -173,10 +173,18 @@ TEST(DateTest, DateValues) {
   EXPECT_EQ(Date::millis(copy), 63876420672345);
 }
 
+// Reads the clock Date::now() reads: time() may lag it by a tick, since it
+// answers from the coarse clock.
+int64_t realtimeSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec);
+}
+
 TEST(DateTest, NowFollowsTheSystemClock) {
-  int64_t before = static_cast<int64_t>(time(nullptr));
+  int64_t before = realtimeSeconds();
   int64_t seconds = (Date::now() - Date::unixEpoch()) / 1000;
-  int64_t after = static_cast<int64_t>(time(nullptr));
+  int64_t after = realtimeSeconds();
   EXPECT_GE(seconds, before);
   EXPECT_LE(seconds, after);
 }
