@@ -1,0 +1,406 @@
+// The GIF push decoder: the first image of a GIF87a or GIF89a file, decoded
+// with its own variable-length-code (LZW) decompressor into an "RGB" bitmap,
+// or "ARGB" when a graphic control extension before the image declares a
+// transparent colour. The logical screen, image positions, animation and
+// disposal are not used: the bitmap has the first image's own size.
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "foundation/bitmap.h"
+#include "foundation/predefined_atoms.h"
+#include "render/image_decoder_internal.h"
+
+namespace image {
+
+namespace {
+
+constexpr int kMaxCodes = 4096;
+constexpr int kNoCode = -1;
+
+enum State {
+  kStart,
+  kSignature,
+  kScreen,
+  kGlobalTable,
+  kExtension,
+  kControlBlock,
+  kSubBlockSize,
+  kSkipSubBlock,
+  kBlock,
+  kDescriptor,
+  kLocalTable,
+  kCodeSize,
+  kDataSize,
+  kData,
+  kFailed,
+  kDone,
+};
+
+// A colour table: entries (red, green, blue); entries a file does not fill
+// stay black.
+using ColorTable = std::array<uint8_t, 256 * 3>;
+
+class GifDecoder final : public ImageDecoder {
+ public:
+  void start(const uft::Value&, const uint8_t*, size_t) override {}
+  bool feed(const uft::Value& output, const uint8_t* bytes, size_t length) override;
+
+ private:
+  void step();
+  void goTo(State state, uint64_t bytes) {
+    m_state = state;
+    m_needUntil = m_input.position() + bytes;
+  }
+  void fail() { m_state = kFailed; }
+  void readScreen();
+  void readTable(ColorTable* table);
+  void readBlock();
+  void readDescriptor();
+  void setUpImage();
+  void decompress(const uint8_t* data, size_t count);
+  bool decodeCode(int code);
+  void putPixel(uint8_t index);
+  void emitRow();
+  void advanceRow();
+  [[nodiscard]] uint64_t tableBytes(uint8_t flags) const { return 3u << ((flags & 7) + 1); }
+
+  PushInput m_input;
+  State m_state = kStart;
+  uint64_t m_needUntil = 0;
+  bool m_imageSeen = false;
+  bool m_tooLarge = false;
+
+  ColorTable m_global{};
+  ColorTable m_local{};
+  const ColorTable* m_table = &m_global;
+  uint8_t m_pendingFlags = 0;  // flags byte whose table is read next
+
+  int32_t m_width = 0;
+  int32_t m_height = 0;
+  bool m_interlaced = false;
+  bool m_transparent = false;
+  uint8_t m_transparentIndex = 0;
+
+  int m_minCodeSize = 0;
+  int m_clearCode = 0;
+  int m_nextCode = 0;
+  int m_codeSize = 0;
+  int m_codeMask = 0;
+  int m_previous = 0;
+  uint8_t m_firstChar = 0;
+  uint32_t m_bitBuffer = 0;
+  int m_bitCount = 0;
+  std::vector<uint16_t> m_prefix = std::vector<uint16_t>(kMaxCodes);
+  std::vector<uint8_t> m_suffix = std::vector<uint8_t>(kMaxCodes);
+  std::vector<uint8_t> m_stack = std::vector<uint8_t>(kMaxCodes);
+  bool m_dataEnded = false;
+
+  std::vector<uint8_t> m_row;
+  int32_t m_rowFill = 0;
+  int32_t m_y = 0;
+  int m_pass = 0;
+  int32_t m_rowsRemaining = 0;
+
+  uft::Value m_bitmap = createClearedBitmap(0, 0, uft::atoms::k_RGB);
+  std::unique_ptr<PixelWindow> m_window;  // during feed
+};
+
+bool GifDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t length) {
+  if (length == 0) {
+    if (m_state != kDone) return false;
+    publish(output, m_bitmap);
+    return true;
+  }
+  if (m_state == kFailed) return false;
+  if (m_state != kDone) {
+    m_input.append(bytes, length);
+    m_window = std::make_unique<PixelWindow>(m_bitmap);
+    while (m_state != kFailed && m_state != kDone && m_input.hasUntil(m_needUntil)) step();
+    m_window.reset();
+  }
+  if (m_tooLarge) {
+    m_tooLarge = false;
+    publish(output, uft::Value::fromInt(0));
+    return true;
+  }
+  // A decoder that stops in its error state leaves what it decoded so far
+  // (the same whatever the pieces were) but has nothing new to show.
+  publish(output, m_bitmap);
+  return m_state != kFailed;
+}
+
+void GifDecoder::step() {
+  switch (m_state) {
+    case kStart:
+      goTo(kSignature, 6);
+      break;
+    case kSignature: {
+      const uint8_t* p = m_input.take(6);
+      if (std::memcmp(p, "GIF89a", 6) != 0 && std::memcmp(p, "GIF87a", 6) != 0) return fail();
+      goTo(kScreen, 7);
+      break;
+    }
+    case kScreen:
+      readScreen();
+      break;
+    case kGlobalTable:
+      readTable(&m_global);
+      m_table = &m_global;
+      goTo(kBlock, 1);
+      break;
+    case kExtension: {
+      const uint8_t* p = m_input.take(2);
+      if (p[1] == 0) goTo(kBlock, 1);
+      else goTo(p[0] == 0xF9 ? kControlBlock : kSkipSubBlock, p[1]);
+      break;
+    }
+    case kControlBlock: {
+      // The flags, the delay (ignored) and the transparent index; a block of
+      // another length keeps what it has.
+      const size_t size = static_cast<size_t>(m_needUntil - m_input.position());
+      const uint8_t* p = m_input.take(size);
+      if (size >= 4) {
+        m_transparent = (p[0] & 1) != 0;
+        m_transparentIndex = p[3];
+      }
+      goTo(kSubBlockSize, 1);
+      break;
+    }
+    case kSubBlockSize: {
+      const uint8_t size = *m_input.take(1);
+      if (size == 0) goTo(kBlock, 1);
+      else goTo(kSkipSubBlock, size);
+      break;
+    }
+    case kSkipSubBlock:
+      m_input.skipTo(m_needUntil);
+      goTo(kSubBlockSize, 1);
+      break;
+    case kBlock:
+      readBlock();
+      break;
+    case kDescriptor:
+      readDescriptor();
+      break;
+    case kLocalTable:
+      readTable(&m_local);
+      m_table = &m_local;
+      goTo(kCodeSize, 1);
+      break;
+    case kCodeSize:
+      m_minCodeSize = *m_input.take(1);
+      setUpImage();
+      break;
+    case kDataSize: {
+      const uint8_t size = *m_input.take(1);
+      if (size == 0) {
+        m_state = kDone;
+      } else if (m_rowsRemaining <= 0) {
+        fail();
+      } else {
+        goTo(kData, size);
+      }
+      break;
+    }
+    case kData: {
+      const size_t size = static_cast<size_t>(m_needUntil - m_input.position());
+      decompress(m_input.take(size), size);
+      if (m_state == kData) goTo(kDataSize, 1);
+      break;
+    }
+    case kFailed:
+    case kDone:
+      break;
+  }
+}
+
+void GifDecoder::readScreen() {
+  const uint8_t* p = m_input.take(7);
+  if (p[4] & 0x80) {
+    m_pendingFlags = p[4];
+    goTo(kGlobalTable, tableBytes(p[4]));
+  } else {
+    goTo(kBlock, 1);
+  }
+}
+
+void GifDecoder::readTable(ColorTable* table) {
+  const size_t bytes = static_cast<size_t>(tableBytes(m_pendingFlags));
+  std::memcpy(table->data(), m_input.take(bytes), bytes);
+}
+
+void GifDecoder::readBlock() {
+  const uint8_t introducer = *m_input.take(1);
+  if (introducer == 0x2C) {
+    if (m_imageSeen) {
+      m_state = kDone;
+      return;
+    }
+    m_imageSeen = true;
+    goTo(kDescriptor, 9);
+  } else if (introducer == 0x3B) {
+    m_state = kDone;
+  } else if (introducer == 0x21) {
+    goTo(kExtension, 2);
+  } else {
+    fail();
+  }
+}
+
+void GifDecoder::readDescriptor() {
+  const uint8_t* p = m_input.take(9);
+  m_width = readLE16(p + 4);
+  m_height = readLE16(p + 6);
+  m_interlaced = (p[8] & 0x40) != 0;
+  if (p[8] & 0x80) {
+    m_pendingFlags = p[8];
+    goTo(kLocalTable, tableBytes(p[8]));
+  } else {
+    goTo(kCodeSize, 1);
+  }
+}
+
+void GifDecoder::setUpImage() {
+  // An image without pixels has nothing to decode into.
+  if (m_width == 0 || m_height == 0 || m_minCodeSize > 12) return fail();
+  const int bytesPerPixel = m_transparent ? 4 : 3;
+  if (int64_t{m_width} * m_height * bytesPerPixel > uft::BitmapImageStruct::kMaxPixelBytes) {
+    m_tooLarge = true;
+    return fail();
+  }
+  m_rowsRemaining = m_height;
+  m_y = 0;
+  m_pass = 0;
+  m_bitmap = createClearedBitmap(m_width, m_height,
+                                 m_transparent ? uft::atoms::k_ARGB : uft::atoms::k_RGB);
+  m_window = std::make_unique<PixelWindow>(m_bitmap);
+  m_clearCode = 1 << m_minCodeSize;
+  m_nextCode = m_clearCode + 2;
+  m_codeSize = m_minCodeSize + 1;
+  m_codeMask = (1 << m_codeSize) - 1;
+  m_previous = 0;
+  for (int i = 0; i < m_clearCode; ++i) {
+    m_prefix[static_cast<size_t>(i)] = 0;
+    m_suffix[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+  }
+  m_row.assign(static_cast<size_t>(m_width), 0);
+  m_rowFill = 0;
+  goTo(kDataSize, 1);
+}
+
+void GifDecoder::decompress(const uint8_t* data, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    m_bitBuffer |= uint32_t{data[i]} << m_bitCount;
+    m_bitCount += 8;
+    while (m_bitCount >= m_codeSize) {
+      const int code = static_cast<int>(m_bitBuffer & static_cast<uint32_t>(m_codeMask));
+      m_bitBuffer >>= m_codeSize;
+      m_bitCount -= m_codeSize;
+      if (code == m_clearCode + 1) {
+        // The end code: the rest of this sub-block is not image data.
+        goTo(kDataSize, 0);
+        m_needUntil = m_input.position() + 1;
+        return;
+      }
+      if (!decodeCode(code)) return fail();
+    }
+  }
+}
+
+bool GifDecoder::decodeCode(int code) {
+  if (code == m_clearCode) {
+    m_codeSize = m_minCodeSize + 1;
+    m_codeMask = (1 << m_codeSize) - 1;
+    m_nextCode = m_clearCode + 2;
+    m_previous = kNoCode;
+    return true;
+  }
+  if (m_previous == kNoCode) {
+    putPixel(m_suffix[static_cast<size_t>(code)]);
+    m_previous = code;
+    m_firstChar = static_cast<uint8_t>(code);
+    return true;
+  }
+  size_t depth = 0;
+  int walk = code;
+  if (code >= m_nextCode) {
+    m_stack[depth++] = m_firstChar;
+    walk = m_previous;
+  }
+  while (walk > m_clearCode) {
+    if (depth == m_stack.size()) return false;
+    const int prefix = m_prefix[static_cast<size_t>(walk)];
+    if (prefix == walk) return false;
+    m_stack[depth++] = m_suffix[static_cast<size_t>(walk)];
+    walk = prefix;
+  }
+  if (depth == m_stack.size()) return false;
+  m_firstChar = m_suffix[static_cast<size_t>(walk)];
+  m_stack[depth++] = m_firstChar;
+  if (m_nextCode < kMaxCodes) {
+    m_prefix[static_cast<size_t>(m_nextCode)] = static_cast<uint16_t>(m_previous);
+    m_suffix[static_cast<size_t>(m_nextCode)] = m_firstChar;
+    ++m_nextCode;
+    if ((m_nextCode & m_codeMask) == 0 && m_nextCode != kMaxCodes) {
+      ++m_codeSize;
+      m_codeMask = m_codeMask * 2 + 1;
+    }
+  }
+  m_previous = code;
+  while (depth > 0) putPixel(m_stack[--depth]);
+  return true;
+}
+
+void GifDecoder::putPixel(uint8_t index) {
+  m_row[static_cast<size_t>(m_rowFill++)] = index;
+  if (m_rowFill == m_width) {
+    emitRow();
+    m_rowFill = 0;
+  }
+}
+
+void GifDecoder::emitRow() {
+  const bool argb = m_transparent;
+  uint8_t* out = m_window->data() + static_cast<size_t>(m_y) * static_cast<size_t>(m_width) * (argb ? 4 : 3);
+  for (int32_t x = 0; x < m_width; ++x) {
+    const uint8_t index = m_row[static_cast<size_t>(x)];
+    const uint8_t* rgb = &(*m_table)[index * 3u];
+    if (!argb) {
+      out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
+      out += 3;
+    } else if (index == m_transparentIndex) {
+      out[0] = 0, out[1] = 255, out[2] = 255, out[3] = 255;
+      out += 4;
+    } else {
+      out[0] = 255, out[1] = rgb[0], out[2] = rgb[1], out[3] = rgb[2];
+      out += 4;
+    }
+  }
+  if (m_rowsRemaining > 0) --m_rowsRemaining;
+  if (m_rowsRemaining == 0) return;  // later pixels overwrite this last row
+  uft::BitmapImageStruct::payload(m_bitmap)->setValidRows(0, m_y);
+  advanceRow();
+}
+
+void GifDecoder::advanceRow() {
+  if (!m_interlaced) {
+    if (m_y < m_height - 1) ++m_y;
+    return;
+  }
+  static constexpr int kStep[4] = {8, 8, 4, 2};
+  static constexpr int kFirstRow[4] = {0, 4, 2, 1};
+  m_y += kStep[m_pass];
+  while (m_y >= m_height && m_pass < 3) {
+    ++m_pass;
+    m_y = kFirstRow[m_pass];
+  }
+  if (m_y >= m_height) m_y = m_height - 1;
+}
+
+}  // namespace
+
+std::unique_ptr<ImageDecoder> newGifDecoder() { return std::make_unique<GifDecoder>(); }
+
+}  // namespace image

@@ -1,0 +1,124 @@
+#include "render/image_renderer.h"
+
+#include "foundation/bitmap.h"
+#include "render/image_document.h"
+#include "render/image_location.h"
+#include "render/image_paint.h"
+
+namespace image {
+
+FloatMatrix concatMatrix(const FloatMatrix& n, const FloatMatrix& s) {
+  return {n[0] * s[0] + n[1] * s[2],        n[0] * s[1] + n[1] * s[3],
+          n[2] * s[0] + n[3] * s[2],        n[2] * s[1] + n[3] * s[3],
+          n[4] * s[0] + n[5] * s[2] + s[4], n[4] * s[1] + n[5] * s[3] + s[5]};
+}
+
+ImageRenderer::ImageRenderer(ImageDocument* document, dpdoc::RendererClient* client)
+    : m_document(document), m_client(client) {}
+
+dpdoc::Location* ImageRenderer::getCurrentLocation() { return ImageLocation::create(kImageBeginning); }
+
+bool ImageRenderer::acceptsEvent(int kind) {
+  return kind == dpdoc::kPixelL || kind == dpdoc::kPixelRGB || kind == dpdoc::kPixelBGR ||
+         kind == dpdoc::kPixelARGB || kind == dpdoc::kPixelBGRA;
+}
+
+dpdoc::Location* ImageRenderer::getScreenBeginning() { return m_document->getBeginning(); }
+
+dpdoc::Location* ImageRenderer::getScreenEnd() { return m_document->getEnd(); }
+
+bool ImageRenderer::getScreenPageRange(int32_t* range) {
+  range[0] = 0;
+  range[1] = 0;
+  return true;
+}
+
+void ImageRenderer::measure() {
+  if (m_naturalWidth >= 0) return;
+  m_document->loadDeferredBytes();
+  const uft::Value image = m_document->decodedImage();
+  if (image.isNull()) {
+    setNaturalSize(0, 0);
+  } else {
+    const uft::BitmapImageStruct* bitmap = uft::BitmapImageStruct::payload(image);
+    setNaturalSize(bitmap->width(), bitmap->height());
+  }
+  // A deferred document holds pixels only while it is measured or painted.
+  if (m_document->isDeferred()) m_document->releaseDecodedImage();
+}
+
+int ImageRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
+  measure();
+  size->x0 = 0.0;
+  size->y0 = 0.0;
+  size->x1 = m_naturalWidth;
+  size->y1 = m_naturalHeight;
+  return 1;
+}
+
+void ImageRenderer::setViewport(double width, double height, int) {
+  if (width == m_viewportWidth && height == m_viewportHeight) return;
+  m_viewportWidth = width;
+  m_viewportHeight = height;
+  invalidateAll();
+}
+
+bool ImageRenderer::storeMatrix(FloatMatrix* stored, const dpdoc::Matrix& matrix) {
+  const FloatMatrix wanted{static_cast<float>(matrix.a), static_cast<float>(matrix.b),
+                           static_cast<float>(matrix.c), static_cast<float>(matrix.d),
+                           static_cast<float>(matrix.e), static_cast<float>(matrix.f)};
+  if (wanted == *stored) return false;
+  *stored = wanted;
+  return true;
+}
+
+void ImageRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
+  if (storeMatrix(&m_environment, matrix)) invalidateAll();
+}
+
+void ImageRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
+  if (storeMatrix(&m_navigation, matrix)) invalidateAll();
+}
+
+void ImageRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
+  matrix->a = m_navigation[0];
+  matrix->b = m_navigation[1];
+  matrix->c = m_navigation[2];
+  matrix->d = m_navigation[3];
+  matrix->e = m_navigation[4];
+  matrix->f = m_navigation[5];
+}
+
+void ImageRenderer::invalidateAll() {
+  if (m_client) {
+    m_client->requestRepaint(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax,
+                             dpdoc::kRepaintAllMax);
+  }
+}
+
+FloatMatrix ImageRenderer::imageMatrix() const { return concatMatrix(m_navigation, m_environment); }
+
+int ImageRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
+  paintImage(*this, x0, y0, x1, y1, surface);
+  return 0;
+}
+
+dpdoc::Location* ImageRenderer::hitTest(double x, double y, int) {
+  // A singular matrix maps no view point onto the picture.
+  const FloatMatrix m = imageMatrix();
+  const float det = m[0] * m[3] - m[1] * m[2];
+  if (det == 0) return nullptr;
+  const float px = static_cast<float>(x) - m[4];
+  const float py = static_cast<float>(y) - m[5];
+  const float ix = (m[3] * px - m[2] * py) / det;
+  const float iy = (m[0] * py - m[1] * px) / det;
+  if (ix < 0 || iy < 0) return nullptr;
+  measure();
+  if (m_naturalWidth == 0 || m_naturalHeight == 0) return nullptr;
+  if (ix < static_cast<float>(m_naturalWidth) && iy < static_cast<float>(m_naturalHeight)) {
+    return getCurrentLocation();
+  }
+  return nullptr;
+}
+
+}  // namespace image

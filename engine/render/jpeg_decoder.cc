@@ -1,0 +1,327 @@
+// The JPEG push decoder: libjpeg in suspending mode over an input buffer of
+// our own, so that bytes can arrive in pieces of any size. Progressive files
+// are decoded in libjpeg's buffered-image mode. The "RGB" bitmap is published
+// once the whole image has been decoded.
+//
+// libjpeg's arithmetic decoder cannot suspend: an arithmetic-coded file is
+// kept whole and decoded at the end of the stream, so that it too decodes the
+// same whatever the pieces were.
+//
+// libjpeg reports errors through its exit routine, which jumps back to the
+// frame that set the jump target (runGuarded). Between that frame and the
+// libjpeg calls there is no C++ object with a destructor.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "foundation/bitmap.h"
+#include "foundation/predefined_atoms.h"
+#include "render/image_decoder_internal.h"
+
+namespace image {
+
+namespace {
+
+enum State : int {
+  kReadHeader = 1,
+  kStartDecompress = 2,
+  kBufferedOutput = 3,
+  kSequentialOutput = 4,
+  kFinish = 5,
+  kDone = 6,
+  kFailed = 100,
+};
+
+// What a run of the states asks feed() to do.
+enum class Outcome { kWait, kPublish, kError };
+
+struct ErrorManager {
+  jpeg_error_mgr standard;
+  std::jmp_buf jump;
+};
+
+class JpegDecoder final : public ImageDecoder {
+ public:
+  JpegDecoder();
+  ~JpegDecoder() override;
+  JpegDecoder(const JpegDecoder&) = delete;
+  JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+  void start(const uft::Value&, const uint8_t*, size_t) override;
+  bool feed(const uft::Value& output, const uint8_t* bytes, size_t length) override;
+
+ private:
+  static void exitOnError(j_common_ptr info);
+  static void ignoreMessage(j_common_ptr) {}
+  static void initSource(j_decompress_ptr info);
+  static boolean fillInput(j_decompress_ptr) { return FALSE; }  // suspend: more comes with feed
+  static void skipInput(j_decompress_ptr info, long count);
+  static void termSource(j_decompress_ptr) {}
+  static JpegDecoder* owner(j_decompress_ptr info) { return static_cast<JpegDecoder*>(info->client_data); }
+
+  void appendInput(const uint8_t* bytes, size_t length);
+  void applyPendingSkip();
+  Outcome runGuarded();
+  Outcome runStates();
+  Outcome readHeader();
+  bool createBitmap();
+  // Reads rows of the current output pass up to the output height; false when
+  // libjpeg suspends.
+  bool readRows();
+
+  jpeg_decompress_struct m_info{};
+  jpeg_source_mgr m_source{};
+  ErrorManager m_error{};
+  bool m_created = false;
+  uft::Value m_bitmap;
+  std::unique_ptr<PixelWindow> m_window;  // the bitmap's pixels during feed
+  size_t m_rowBytes = 0;
+  bool m_grey = false;
+  bool m_buffered = false;
+  bool m_passStarted = false;
+  bool m_anyPassOutput = false;
+  std::unique_ptr<uint8_t[]> m_input;
+  size_t m_capacity = 0;
+  size_t m_pendingSkip = 0;
+  int m_state = kReadHeader;
+  // Every byte fed, kept until the header shows how the file is coded.
+  std::vector<uint8_t> m_whole;
+  bool m_keepWhole = true;
+  bool m_wholeFile = false;     // arithmetic coding: decode at the end
+  bool m_decodingWhole = false;
+};
+
+JpegDecoder::JpegDecoder() = default;
+
+JpegDecoder::~JpegDecoder() {
+  if (m_created) jpeg_destroy_decompress(&m_info);
+}
+
+void JpegDecoder::start(const uft::Value&, const uint8_t*, size_t) {
+  m_info.err = jpeg_std_error(&m_error.standard);
+  m_error.standard.error_exit = &exitOnError;
+  m_error.standard.output_message = &ignoreMessage;
+  if (setjmp(m_error.jump)) {
+    m_state = kFailed;
+    return;
+  }
+  jpeg_CreateDecompress(&m_info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  m_created = true;
+  m_info.client_data = this;
+  m_source.init_source = &initSource;
+  m_source.fill_input_buffer = &fillInput;
+  m_source.skip_input_data = &skipInput;
+  m_source.resync_to_restart = &jpeg_resync_to_restart;
+  m_source.term_source = &termSource;
+  m_info.src = &m_source;
+}
+
+void JpegDecoder::exitOnError(j_common_ptr info) {
+  ErrorManager* error = reinterpret_cast<ErrorManager*>(info->err);
+  owner(reinterpret_cast<j_decompress_ptr>(info))->m_state = kFailed;
+  std::longjmp(error->jump, 1);
+}
+
+void JpegDecoder::initSource(j_decompress_ptr info) { owner(info)->m_pendingSkip = 0; }
+
+void JpegDecoder::skipInput(j_decompress_ptr info, long count) {
+  if (count <= 0) return;
+  JpegDecoder* self = owner(info);
+  const size_t wanted = static_cast<size_t>(count);
+  if (wanted < self->m_source.bytes_in_buffer) {
+    self->m_source.next_input_byte += wanted;
+    self->m_source.bytes_in_buffer -= wanted;
+    self->m_pendingSkip = 0;
+  } else {
+    self->m_pendingSkip = wanted - self->m_source.bytes_in_buffer;
+    self->m_source.next_input_byte += self->m_source.bytes_in_buffer;
+    self->m_source.bytes_in_buffer = 0;
+  }
+}
+
+bool JpegDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t length) {
+  if (m_state == kFailed || !m_created) return false;
+  if (m_keepWhole) m_whole.insert(m_whole.end(), bytes, bytes + length);
+  if (length == 0) {
+    if (!m_wholeFile) return true;
+    // The end of an arithmetic-coded file: decode all of it now.
+    m_wholeFile = false;
+    m_keepWhole = false;
+    m_decodingWhole = true;
+    m_source.next_input_byte = m_whole.data();
+    m_source.bytes_in_buffer = m_whole.size();
+  } else if (m_wholeFile) {
+    return false;
+  } else {
+    appendInput(bytes, length);
+    applyPendingSkip();
+  }
+  m_window = std::make_unique<PixelWindow>(m_bitmap);
+  const Outcome outcome = runGuarded();
+  m_window.reset();
+  switch (outcome) {
+    case Outcome::kWait:
+      return length == 0;
+    case Outcome::kPublish:
+      publish(output, m_bitmap);
+      return true;
+    case Outcome::kError:
+      break;
+  }
+  m_state = kFailed;
+  publish(output, uft::Value::fromInt(0));
+  return true;
+}
+
+void JpegDecoder::appendInput(const uint8_t* bytes, size_t length) {
+  // Keep what libjpeg has not consumed at the start of the buffer, then the
+  // new bytes after it.
+  const size_t unconsumed = m_source.bytes_in_buffer;
+  const uint8_t* rest = m_source.next_input_byte;
+  if (!m_input) {
+    m_capacity = length + 1024;
+    m_input.reset(new uint8_t[m_capacity]);
+  } else if (unconsumed + length > m_capacity) {
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[unconsumed + length]);
+    if (unconsumed != 0) std::memcpy(grown.get(), rest, unconsumed);
+    m_input = std::move(grown);
+    m_capacity = unconsumed + length;
+  } else if (unconsumed != 0 && rest != m_input.get()) {
+    std::memmove(m_input.get(), rest, unconsumed);
+  }
+  std::memcpy(m_input.get() + unconsumed, bytes, length);
+  m_source.next_input_byte = m_input.get();
+  m_source.bytes_in_buffer = unconsumed + length;
+}
+
+void JpegDecoder::applyPendingSkip() {
+  if (m_pendingSkip < m_source.bytes_in_buffer) {
+    m_source.next_input_byte += m_pendingSkip;
+    m_source.bytes_in_buffer -= m_pendingSkip;
+    m_pendingSkip = 0;
+  } else {
+    m_pendingSkip -= m_source.bytes_in_buffer;
+    m_source.next_input_byte += m_source.bytes_in_buffer;
+    m_source.bytes_in_buffer = 0;
+  }
+}
+
+Outcome JpegDecoder::runGuarded() {
+  if (setjmp(m_error.jump)) return Outcome::kError;
+  return runStates();
+}
+
+Outcome JpegDecoder::runStates() {
+  for (;;) {
+    switch (m_state) {
+      case kReadHeader: {
+        const Outcome header = readHeader();
+        if (header != Outcome::kPublish) return header;
+        m_state = kStartDecompress;
+        break;
+      }
+      case kStartDecompress:
+        if (!jpeg_start_decompress(&m_info)) return Outcome::kWait;
+        m_state = m_buffered ? kBufferedOutput : kSequentialOutput;
+        break;
+      case kSequentialOutput:
+        if (!readRows()) return Outcome::kWait;
+        m_state = kFinish;
+        break;
+      case kBufferedOutput: {
+        int status;
+        do {
+          status = jpeg_consume_input(&m_info);
+        } while (status != JPEG_SUSPENDED && status != JPEG_REACHED_EOI);
+        for (;;) {
+          if (!m_passStarted) {
+            int scan = m_info.input_scan_number;
+            // Until the end of the image, the scan being read is not complete.
+            if (!m_anyPassOutput && scan > 1 && !jpeg_input_complete(&m_info)) --scan;
+            if (!jpeg_start_output(&m_info, scan)) return Outcome::kWait;
+            m_passStarted = true;
+          }
+          if (!readRows()) return Outcome::kWait;
+          if (!jpeg_finish_output(&m_info)) return Outcome::kWait;
+          m_anyPassOutput = true;
+          m_passStarted = false;
+          if (jpeg_input_complete(&m_info) && m_info.input_scan_number == m_info.output_scan_number) break;
+        }
+        m_state = kFinish;
+        break;
+      }
+      case kFinish:
+        if (!jpeg_finish_decompress(&m_info)) return Outcome::kWait;
+        m_state = kDone;
+        return Outcome::kPublish;
+      case kDone:
+        return Outcome::kPublish;
+      default:
+        return Outcome::kError;
+    }
+  }
+}
+
+Outcome JpegDecoder::readHeader() {
+  if (jpeg_read_header(&m_info, TRUE) == JPEG_SUSPENDED) return Outcome::kWait;
+  if (m_info.arith_code && !m_decodingWhole) {
+    jpeg_abort_decompress(&m_info);
+    m_wholeFile = true;
+    return Outcome::kWait;
+  }
+  m_keepWhole = false;
+  m_whole = std::vector<uint8_t>();
+  m_buffered = jpeg_has_multiple_scans(&m_info) != 0;
+  m_info.buffered_image = m_buffered ? TRUE : FALSE;
+  jpeg_calc_output_dimensions(&m_info);
+  m_rowBytes = (static_cast<size_t>(m_info.output_components) * 8 * m_info.output_width + 7) / 8;
+  if (m_info.out_color_space == JCS_GRAYSCALE) {
+    m_grey = true;
+    m_rowBytes *= 3;  // rows are widened to RGB after reading
+  } else if (m_info.out_color_space != JCS_RGB) {
+    return Outcome::kError;  // CMYK, YCCK and other spaces are not drawn
+  }
+  if (!createBitmap()) {
+    // Too large: nothing to decode into.
+    jpeg_abort_decompress(&m_info);
+    return Outcome::kError;
+  }
+  return Outcome::kPublish;
+}
+
+bool JpegDecoder::createBitmap() {
+  if (m_info.image_width > 0x7fffffffu || m_info.image_height > 0x7fffffffu) return false;
+  m_bitmap = createClearedBitmap(static_cast<int32_t>(m_info.image_width),
+                                 static_cast<int32_t>(m_info.image_height), uft::atoms::k_RGB);
+  if (!bitmapHasPixels(m_bitmap)) return false;
+  // The window of this feed was opened over the old bitmap.
+  m_window = std::make_unique<PixelWindow>(m_bitmap);
+  return true;
+}
+
+bool JpegDecoder::readRows() {
+  while (m_info.output_scanline < m_info.output_height) {
+    const JDIMENSION scanline = m_info.output_scanline;
+    uint8_t* row = m_window->data() + static_cast<size_t>(scanline) * m_rowBytes;
+    JSAMPROW rows[1] = {row};
+    if (jpeg_read_scanlines(&m_info, rows, 1) == 0) return false;
+    if (m_grey) {
+      for (size_t x = m_info.output_width; x-- > 0;) {
+        const uint8_t g = row[x];
+        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = g;
+      }
+    }
+    uft::BitmapImageStruct::payload(m_bitmap)->setValidRows(0, static_cast<int32_t>(scanline));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ImageDecoder> newJpegDecoder() { return std::make_unique<JpegDecoder>(); }
+
+}  // namespace image

@@ -1,0 +1,220 @@
+// The PNG push decoder: libpng's progressive reader fills an "RGB" or "RGBA"
+// bitmap row by row, merging interlace passes as they arrive. Palette images
+// are expanded here rather than by libpng. The bitmap is published after
+// every piece of data that completed a row.
+//
+// libpng reports errors through our error routine, which jumps back to the
+// frame that set the jump target (processGuarded, startGuarded). The
+// callbacks that libpng calls in between hold no C++ object with a
+// destructor when they raise a libpng error.
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+
+#include <png.h>
+
+#include "foundation/bitmap.h"
+#include "foundation/predefined_atoms.h"
+#include "render/image_decoder_internal.h"
+
+namespace image {
+
+namespace {
+
+// The message of a bitmap that cannot be made (too large).
+constexpr char kAllocationMessage[] = "Could not allocate data\n";
+
+class PngDecoder final : public ImageDecoder {
+ public:
+  PngDecoder() = default;
+  ~PngDecoder() override { destroyReader(); }
+  PngDecoder(const PngDecoder&) = delete;
+  PngDecoder& operator=(const PngDecoder&) = delete;
+
+  void start(const uft::Value&, const uint8_t*, size_t) override;
+  bool feed(const uft::Value& output, const uint8_t* bytes, size_t length) override;
+
+ private:
+  static void onError(png_structp png, png_const_charp message);
+  static void onWarning(png_structp, png_const_charp) {}
+  static void onHeader(png_structp png, png_infop info);
+  static void onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass);
+  static void onEnd(png_structp png, png_infop info);
+  static PngDecoder* self(png_structp png) { return static_cast<PngDecoder*>(png_get_progressive_ptr(png)); }
+
+  void destroyReader();
+  bool startGuarded();
+  bool processGuarded(const uint8_t* bytes, size_t length);
+  // The image header: transforms and the bitmap; false when the bitmap is
+  // refused. Catches every exception (it runs inside libpng).
+  bool setUpImage();
+  void expandPaletteRow(const uint8_t* row, uint32_t rowNumber, int pass);
+
+  png_structp m_png = nullptr;
+  png_infop m_pngInfo = nullptr;
+  std::jmp_buf m_jump;
+  uft::Value m_bitmap;
+  std::unique_ptr<PixelWindow> m_window;  // the bitmap's pixels during feed
+  size_t m_rowBytes = 0;
+  int m_colorType = 0;
+  int m_bitDepth = 0;
+  bool m_rgba = false;
+  bool m_rowWritten = false;
+  bool m_complete = false;
+  bool m_failed = false;
+};
+
+void PngDecoder::destroyReader() {
+  if (m_png) png_destroy_read_struct(&m_png, m_pngInfo ? &m_pngInfo : nullptr, nullptr);
+  m_png = nullptr;
+  m_pngInfo = nullptr;
+}
+
+void PngDecoder::start(const uft::Value&, const uint8_t*, size_t) {
+  destroyReader();
+  m_bitmap = uft::Value();
+  m_window.reset();
+  m_rowBytes = 0;
+  m_colorType = m_bitDepth = 0;
+  m_rgba = m_rowWritten = m_complete = m_failed = false;
+  if (!startGuarded()) m_failed = true;
+}
+
+bool PngDecoder::startGuarded() {
+  if (setjmp(m_jump)) return false;
+  m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &onError, &onWarning);
+  if (!m_png) return false;
+  m_pngInfo = png_create_info_struct(m_png);
+  if (!m_pngInfo) return false;
+  png_set_progressive_read_fn(m_png, this, &onHeader, &onRow, &onEnd);
+  return true;
+}
+
+void PngDecoder::onError(png_structp png, png_const_charp) {
+  PngDecoder* decoder = static_cast<PngDecoder*>(png_get_error_ptr(png));
+  decoder->m_failed = true;
+  std::longjmp(decoder->m_jump, 1);
+}
+
+bool PngDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t length) {
+  if (m_failed || !m_png) return false;
+  if (length == 0) return m_complete;
+  m_rowWritten = false;
+  m_window = std::make_unique<PixelWindow>(m_bitmap);
+  const bool ok = processGuarded(bytes, length);
+  m_window.reset();
+  if (!ok) {
+    m_failed = true;
+    publish(output, uft::Value::fromInt(0));
+    return true;
+  }
+  if (!m_rowWritten) return false;
+  publish(output, m_bitmap);
+  return true;
+}
+
+bool PngDecoder::processGuarded(const uint8_t* bytes, size_t length) {
+  if (setjmp(m_jump)) return false;
+  png_process_data(m_png, m_pngInfo, const_cast<uint8_t*>(bytes), length);
+  return true;
+}
+
+void PngDecoder::onHeader(png_structp png, png_infop) {
+  if (!self(png)->setUpImage()) png_error(png, kAllocationMessage);
+}
+
+bool PngDecoder::setUpImage() try {
+  png_uint_32 width = 0, height = 0;
+  int interlace = 0;
+  png_get_IHDR(m_png, m_pngInfo, &width, &height, &m_bitDepth, &m_colorType, &interlace, nullptr,
+               nullptr);
+  const bool grey = m_colorType == PNG_COLOR_TYPE_GRAY || m_colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+  if (grey) {
+    png_set_gray_to_rgb(m_png);
+    if (m_bitDepth < 8) png_set_expand_gray_1_2_4_to_8(m_png);
+  }
+  if (m_bitDepth == 16) png_set_strip_16(m_png);
+  if (interlace == PNG_INTERLACE_ADAM7) png_set_interlace_handling(m_png);
+  const bool hasTransparency = png_get_valid(m_png, m_pngInfo, PNG_INFO_tRNS) != 0;
+  switch (m_colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_RGB:
+      if (hasTransparency) png_set_tRNS_to_alpha(m_png);
+      m_rgba = hasTransparency;
+      break;
+    case PNG_COLOR_TYPE_PALETTE:
+      m_rgba = hasTransparency;
+      break;
+    default:  // grey with alpha, RGB with alpha
+      m_rgba = true;
+      break;
+  }
+  m_rowBytes = size_t{width} * (m_rgba ? 4 : 3);
+  if (width > 0x7fffffffu || height > 0x7fffffffu) return false;
+  m_bitmap = createClearedBitmap(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                 m_rgba ? uft::atoms::k_RGBA : uft::atoms::k_RGB);
+  if (!bitmapHasPixels(m_bitmap)) return false;
+  m_window = std::make_unique<PixelWindow>(m_bitmap);
+  png_read_update_info(m_png, m_pngInfo);
+  return true;
+} catch (...) {
+  return false;
+}
+
+void PngDecoder::onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
+  PngDecoder* decoder = self(png);
+  if (!decoder->m_window || rowNumber >= static_cast<png_uint_32>(
+                                             uft::BitmapImageStruct::payload(decoder->m_bitmap)->height())) {
+    return;
+  }
+  if (decoder->m_colorType == PNG_COLOR_TYPE_PALETTE) {
+    if (!row) return;
+    decoder->expandPaletteRow(row, rowNumber, pass);
+  } else {
+    png_progressive_combine_row(png, decoder->m_window->data() + size_t{rowNumber} * decoder->m_rowBytes, row);
+  }
+  decoder->m_rowWritten = true;
+  uft::BitmapImageStruct::payload(decoder->m_bitmap)->setValidRows(0, static_cast<int32_t>(rowNumber));
+}
+
+void PngDecoder::expandPaletteRow(const uint8_t* row, uint32_t rowNumber, int pass) {
+  if (m_bitDepth != 1 && m_bitDepth != 2 && m_bitDepth != 4 && m_bitDepth != 8) return;
+  png_colorp palette = nullptr;
+  int paletteCount = 0;
+  png_get_PLTE(m_png, m_pngInfo, &palette, &paletteCount);
+  png_bytep alphas = nullptr;
+  int alphaCount = 0;
+  if (m_rgba) png_get_tRNS(m_png, m_pngInfo, &alphas, &alphaCount, nullptr);
+  if (!palette || paletteCount <= 0) return;
+  const uint32_t width = static_cast<uint32_t>(uft::BitmapImageStruct::payload(m_bitmap)->width());
+  const int interlacePass = png_get_interlace_type(m_png, m_pngInfo) == PNG_INTERLACE_ADAM7 ? pass : 0;
+  const int bytesPerPixel = m_rgba ? 4 : 3;
+  const unsigned perByte = 8u / static_cast<unsigned>(m_bitDepth);
+  const unsigned mask = (1u << m_bitDepth) - 1;
+  uint8_t* out = m_window->data() + size_t{rowNumber} * m_rowBytes;
+  for (uint32_t x = 0; x < width; ++x) {
+    // The columns this pass shows, as libpng's combination of interlaced rows
+    // writes them: everything in the even passes, in passes 1, 3 and 5
+    // columns 4-7 of 8, 2-3 of 4 and the odd columns.
+    if ((interlacePass == 1 && (x & 7) < 4) || (interlacePass == 3 && (x & 3) < 2) ||
+        (interlacePass == 5 && (x & 1) == 0)) {
+      continue;
+    }
+    const unsigned shift = (perByte - 1 - x % perByte) * static_cast<unsigned>(m_bitDepth);
+    int index = static_cast<int>((row[x / perByte] >> shift) & mask);
+    if (index >= paletteCount) index = paletteCount - 1;
+    uint8_t* pixel = out + size_t{x} * static_cast<size_t>(bytesPerPixel);
+    pixel[0] = palette[index].red;
+    pixel[1] = palette[index].green;
+    pixel[2] = palette[index].blue;
+    if (m_rgba) pixel[3] = index < alphaCount ? alphas[index] : 255;
+  }
+}
+
+void PngDecoder::onEnd(png_structp png, png_infop) { self(png)->m_complete = true; }
+
+}  // namespace
+
+std::unique_ptr<ImageDecoder> newPngDecoder() { return std::make_unique<PngDecoder>(); }
+
+}  // namespace image

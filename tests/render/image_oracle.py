@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""Decodes an image with an independent decoder and prints it as RGBA.
+
+Usage: image_oracle.py jpeg|pillow|magick FILE...
+Output, for each file: "WIDTH HEIGHT HASALPHA\n" and WIDTH*HEIGHT*4 bytes
+R, G, B, A; "-1 -1 0\n" for a file the decoder refuses.
+jpeg runs djpeg, pillow uses Pillow (PNG, BMP, GIF), magick ImageMagick.
+16-bit samples keep their high byte; samples of fewer bits are scaled to 8.
+"""
+import os
+import subprocess
+import sys
+
+
+def read_pnm(data):
+    """Parses one binary PNM image: (width, height, channels, samples 0..255)."""
+    fields, pos = [], 2
+    magic = data[:2]
+    wanted = 2 if magic == b"P4" else 3
+    while len(fields) < wanted:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            while data[pos:pos + 1] not in (b"\n", b""):
+                pos += 1
+            continue
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(int(data[start:pos]))
+    pos += 1
+    width, height = fields[0], fields[1]
+    if magic == b"P4":
+        stride = (width + 7) // 8
+        out = bytearray()
+        for y in range(height):
+            row = data[pos + y * stride:pos + (y + 1) * stride]
+            out += bytes(0 if (row[x >> 3] >> (7 - (x & 7))) & 1 else 255 for x in range(width))
+        return width, height, 1, out
+    maxval = fields[2]
+    channels = 3 if magic == b"P6" else 1
+    count = width * height * channels
+    if maxval > 255:
+        raw = data[pos:pos + count * 2]
+        samples = bytes(raw[i * 2] for i in range(count))
+    else:
+        raw = data[pos:pos + count]
+        samples = raw if maxval == 255 else bytes(v * 255 // maxval for v in raw)
+    return width, height, channels, samples
+
+
+def to_rgba(width, height, channels, samples, alpha=None):
+    out = bytearray(width * height * 4)
+    for i in range(width * height):
+        if channels == 3:
+            out[i * 4:i * 4 + 3] = samples[i * 3:i * 3 + 3]
+        else:
+            out[i * 4:i * 4 + 3] = bytes([samples[i]] * 3)
+        out[i * 4 + 3] = alpha[i] if alpha is not None else 255
+    return out
+
+
+def run(command):
+    # djpeg exits with 2 after a warning (such as extraneous bytes) and still
+    # writes the image.
+    result = subprocess.run(command, capture_output=True)
+    if result.returncode not in (0, 2) or not result.stdout:
+        raise ValueError(command)
+    return result.stdout
+
+
+# ImageMagick's own tools, not a stand-in earlier on the PATH.
+os.environ["PATH"] = "/usr/bin:" + os.environ.get("PATH", "")
+
+
+def decode(kind, path):
+    has_alpha = 0
+    if kind == "jpeg":
+        width, height, channels, samples = read_pnm(run(["djpeg", "-pnm", path]))
+        rgba = to_rgba(width, height, channels, samples)
+    elif kind == "magick":
+        size = run(["identify", "-format", "%w %h", path + "[0]"]).split()
+        width, height = int(size[0]), int(size[1])
+        rgba = run(["convert", path + "[0]", "-depth", "8", "rgba:-"])
+        has_alpha = 1
+    else:
+        from PIL import Image
+        image = Image.open(path)
+        image.seek(0)
+        has_alpha = 1 if ("transparency" in image.info or image.mode in ("RGBA", "LA", "PA")) else 0
+        width, height = image.size
+        if image.mode in ("I", "I;16", "I;16B"):
+            # 16-bit grey: the high byte; transparency compares all 16 bits.
+            key = image.info.get("transparency")
+            values = list(image.getdata())
+            grey = bytes(v >> 8 for v in values)
+            alpha = bytes(0 if v == key else 255 for v in values)
+            rgba = to_rgba(width, height, 1, grey, alpha)
+        elif image.mode == "L" and image.format == "PNG" and "transparency" in image.info:
+            # The transparent grey is given in the file's bit depth.
+            depth = open(path, "rb").read()[24]
+            key = image.info["transparency"] * 255 // ((1 << depth) - 1)
+            values = list(image.getdata())
+            alpha = bytes(0 if v == key else 255 for v in values)
+            rgba = to_rgba(width, height, 1, bytes(values), alpha)
+        else:
+            rgba = image.convert("RGBA").tobytes()
+    return b"%d %d %d\n" % (width, height, has_alpha) + bytes(rgba)
+
+
+def main():
+    kind = sys.argv[1]
+    for path in sys.argv[2:]:
+        try:
+            result = decode(kind, path)
+        except Exception:  # the oracle refuses the file
+            result = b"-1 -1 0\n"
+        sys.stdout.buffer.write(result)
+
+
+main()
