@@ -204,7 +204,9 @@ void BmpDecoder::readFileHeader() {
 }
 
 void BmpDecoder::readInfoHeader() {
-  const uint8_t* p = m_input.take(m_headerSize - 4);
+  // The fields read here end 40 bytes into the header; masks of a longer
+  // header follow them and are read from there.
+  const uint8_t* p = m_input.take(std::min<uint32_t>(m_headerSize, 40) - 4);
   if (m_headerSize == kOs2HeaderBytes) {
     m_width = readLE16(p);
     m_height = readLE16(p + 2);
@@ -222,8 +224,10 @@ void BmpDecoder::readInfoHeader() {
   // INT32_MIN has no magnitude, and width x |height| x 4 is taken in 64 bits.
   const bool knownDepth = m_bitCount == 1 || m_bitCount == 4 || m_bitCount == 8 ||
                           m_bitCount == 16 || m_bitCount == 24 || m_bitCount == 32;
+  const bool supported = ((m_compression == 0 || m_compression == 3) && knownDepth) ||
+                         (m_compression == 1 && m_bitCount == 8) || (m_compression == 2 && m_bitCount == 4);
   if (m_width <= 0 || m_height == 0 || m_height == INT32_MIN || m_colorsUsed > kMaxColorsUsed ||
-      !knownDepth) {
+      !supported) {
     fail();
     return;
   }
@@ -256,7 +260,7 @@ void BmpDecoder::afterHeaders() {
   if (m_colorsUsed > 0) {
     goTo(kColorTable, headerEnd() + entryBytes * m_colorsUsed);
   } else if (m_compression == 3 && !m_masksRead && !m_tableRead) {
-    goTo(kMasks, headerEnd() + (m_headerSize > 55 ? 16 : 12));
+    goTo(kMasks, m_input.position() + (m_headerSize > 55 ? 16 : 12));
   } else if (m_input.position() < m_pixelOffset) {
     goTo(kSkipToPixels, m_pixelOffset);
   } else {
@@ -289,7 +293,6 @@ void BmpDecoder::readColorTable() {
 }
 
 void BmpDecoder::readMasks() {
-  m_input.skipTo(headerEnd());
   const uint8_t* p = m_input.take(m_headerSize > 55 ? 16 : 12);
   m_red.set(readLE32(p));
   m_green.set(readLE32(p + 4));
