@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decode_test_support.h"
+
+namespace image {
+namespace {
+
+using imagetest::Bytes;
+using imagetest::Decoded;
+
+// A GIF built piece by piece. Image data is coded without compression: a
+// clear code before every pixel keeps the codes at minimum size + 1 bits.
+// (Code growth, full tables and the repeated-string code are covered by the
+// real files of the oracle test.)
+struct GifBuilder {
+  Bytes bytes;
+
+  explicit GifBuilder(const char* signature = "GIF89a") { bytes.assign(signature, signature + 6); }
+  GifBuilder& screen(int width, int height, const std::vector<uint32_t>& table = {}) {
+    add16(width), add16(height);
+    bytes.push_back(table.empty() ? 0 : uint8_t(0x80 | tableBits(table.size())));
+    bytes.push_back(0), bytes.push_back(0);
+    addTable(table);
+    return *this;
+  }
+  GifBuilder& control(bool transparent, uint8_t index) {
+    bytes.insert(bytes.end(), {0x21, 0xF9, 4, uint8_t(transparent ? 1 : 0), 0, 0, index, 0});
+    return *this;
+  }
+  GifBuilder& comment(const std::string& text) {
+    bytes.insert(bytes.end(), {0x21, 0xFE});
+    if (!text.empty()) bytes.push_back(uint8_t(text.size())), bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(0);
+    return *this;
+  }
+  GifBuilder& image(int width, int height, const std::vector<uint8_t>& pixels, bool interlaced = false,
+                    const std::vector<uint32_t>& local = {}) {
+    bytes.push_back(0x2C);
+    add16(0), add16(0), add16(width), add16(height);
+    bytes.push_back(uint8_t((interlaced ? 0x40 : 0) | (local.empty() ? 0 : 0x80 | tableBits(local.size()))));
+    addTable(local);
+    const int minimum = 2, size = minimum + 1, clear = 1 << minimum;
+    bytes.push_back(minimum);
+    Bytes data;
+    uint32_t bits = 0;
+    int count = 0;
+    auto code = [&](int value) {
+      bits |= uint32_t(value) << count;
+      count += size;
+      while (count >= 8) data.push_back(uint8_t(bits)), bits >>= 8, count -= 8;
+    };
+    for (uint8_t p : pixels) code(clear), code(p);
+    code(clear + 1);
+    if (count > 0) data.push_back(uint8_t(bits));
+    for (size_t at = 0; at < data.size(); at += 255) {
+      const size_t n = std::min<size_t>(255, data.size() - at);
+      bytes.push_back(uint8_t(n));
+      bytes.insert(bytes.end(), data.begin() + long(at), data.begin() + long(at + n));
+    }
+    bytes.push_back(0);
+    return *this;
+  }
+  GifBuilder& trailer() {
+    bytes.push_back(0x3B);
+    return *this;
+  }
+
+  void add16(int v) { bytes.push_back(uint8_t(v)), bytes.push_back(uint8_t(v >> 8)); }
+  static int tableBits(size_t entries) {
+    int bits = 0;
+    while ((2u << bits) < entries) ++bits;
+    return bits;
+  }
+  void addTable(const std::vector<uint32_t>& table) {
+    if (table.empty()) return;
+    const size_t size = size_t(2) << tableBits(table.size());
+    for (size_t i = 0; i < size; ++i) {
+      const uint32_t c = i < table.size() ? table[i] : 0;
+      bytes.insert(bytes.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    }
+  }
+};
+
+const std::vector<uint32_t> kTable = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+
+// Pixels as 0xRRGGBB (RGB) or 0xAARRGGBB (ARGB), row after row.
+std::vector<uint32_t> pixelsOf(const Decoded& d) {
+  std::vector<uint32_t> out;
+  const size_t bpp = d.format == "ARGB" ? 4 : 3;
+  for (size_t i = 0; i + bpp <= d.pixels.size(); i += bpp) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < bpp; ++k) v = v << 8 | d.pixels[i + k];
+    out.push_back(v);
+  }
+  return out;
+}
+
+Decoded decodeGif(const GifBuilder& gif) {
+  const Decoded whole = imagetest::decode("image/gif", gif.bytes);
+  EXPECT_TRUE(imagetest::decode("image/gif", gif.bytes, 1) == whole);
+  return whole;
+}
+
+TEST(GifDecoderTest, SignaturesAndTables) {
+  for (const char* signature : {"GIF87a", "GIF89a"}) {
+    SCOPED_TRACE(signature);
+    const Decoded d = decodeGif(GifBuilder(signature).screen(2, 1, kTable).image(2, 1, {1, 2}).trailer());
+    ASSERT_TRUE(d.complete);
+    EXPECT_EQ(d.format, "RGB");
+    EXPECT_EQ(pixelsOf(d), (std::vector<uint32_t>{0xFF0000, 0x00FF00}));
+  }
+  const Decoded bad = decodeGif(GifBuilder("GIF90a").screen(2, 1, kTable).image(2, 1, {1, 2}).trailer());
+  EXPECT_FALSE(bad.complete);
+  EXPECT_FALSE(bad.anyTrue && bad.width > 0);
+
+  // A local table replaces the global one.
+  const Decoded local = decodeGif(
+      GifBuilder().screen(1, 1, kTable).image(1, 1, {1}, false, {0x111111, 0x222222}).trailer());
+  EXPECT_EQ(pixelsOf(local), std::vector<uint32_t>{0x222222});
+
+  // No table at all, and indices past a short table: black, never a read
+  // past the table.
+  const Decoded none = decodeGif(GifBuilder().screen(2, 1).image(2, 1, {1, 3}).trailer());
+  EXPECT_EQ(pixelsOf(none), (std::vector<uint32_t>{0, 0}));
+  const Decoded shortTable = decodeGif(GifBuilder().screen(2, 1, {0x101010, 0x202020}).image(2, 1, {1, 3}).trailer());
+  EXPECT_EQ(pixelsOf(shortTable), (std::vector<uint32_t>{0x202020, 0}));
+}
+
+TEST(GifDecoderTest, Transparency) {
+  const Decoded before = decodeGif(GifBuilder().screen(2, 1, kTable).control(true, 3).image(2, 1, {3, 1}).trailer());
+  EXPECT_EQ(before.format, "ARGB");
+  EXPECT_EQ(pixelsOf(before), (std::vector<uint32_t>{0x00FFFFFF, 0xFFFF0000}));
+  // After the image the control block has no effect.
+  const Decoded after = decodeGif(GifBuilder().screen(2, 1, kTable).image(2, 1, {3, 1}).control(true, 3).trailer());
+  EXPECT_EQ(after.format, "RGB");
+}
+
+TEST(GifDecoderTest, FramesExtensionsAndInterlacing) {
+  // Only the first frame; the stream is complete once its data has ended.
+  GifBuilder animated;
+  animated.screen(1, 1, kTable).comment("").comment("hello").image(1, 1, {2}).image(1, 1, {1});
+  const Decoded first = decodeGif(animated);
+  EXPECT_TRUE(first.complete);
+  EXPECT_EQ(pixelsOf(first), std::vector<uint32_t>{0x00FF00});
+
+  struct Case {
+    int height;
+    std::vector<int> fileRows;  // the bitmap row of each row in file order
+  };
+  const Case cases[] = {{3, {0, 2, 1}}, {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < c.height; ++i) pixels.push_back(uint8_t(i % 4));
+    const Decoded d = decodeGif(GifBuilder().screen(1, c.height, kTable).image(1, c.height, pixels, true).trailer());
+    ASSERT_TRUE(d.complete);
+    const std::vector<uint32_t> rows = pixelsOf(d);
+    for (int i = 0; i < c.height; ++i) EXPECT_EQ(rows[size_t(c.fileRows[size_t(i)])], kTable[size_t(i % 4)]) << i;
+  }
+}
+
+TEST(GifDecoderTest, TruncationAndRefusals) {
+  const GifBuilder gif = GifBuilder().screen(4, 2, kTable).image(4, 2, {1, 2, 3, 0, 3, 2, 1, 0}).trailer();
+  // Cut inside the image data: the rows emitted stay, the end answers false.
+  const Bytes cut(gif.bytes.begin(), gif.bytes.end() - 8);
+  const Decoded partial = imagetest::decode("image/gif", cut);
+  EXPECT_FALSE(partial.complete);
+  EXPECT_EQ(partial.width, 4);
+  EXPECT_TRUE(imagetest::decode("image/gif", cut, 1) == partial);
+  // Cut before the image: only an empty bitmap was published.
+  const Bytes early(gif.bytes.begin(), gif.bytes.begin() + 20);
+  const Decoded header = imagetest::decode("image/gif", early);
+  EXPECT_FALSE(header.complete);
+  EXPECT_EQ(header.width, 0);
+
+  const Decoded zero = decodeGif(GifBuilder().screen(1, 1, kTable).image(0, 5, {}).trailer());
+  EXPECT_FALSE(zero.complete);
+  // 4000 x 3000 RGB is more than 10 MiB: the error value.
+  const Decoded large = decodeGif(GifBuilder().screen(1, 1, kTable).image(4000, 3000, {1}).trailer());
+  EXPECT_TRUE(large.errorValue);
+  EXPECT_FALSE(large.complete);
+}
+
+}  // namespace
+}  // namespace image
