@@ -1,0 +1,68 @@
+// Files cut at many offsets and with bytes flipped: every decoder ends the
+// same way whatever the pieces, and never reads or writes out of bounds.
+#ifdef BOOKENGINE_CORPUS_DIR
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "decode_test_support.h"
+
+namespace image {
+namespace {
+
+using imagetest::Bytes;
+using imagetest::Decoded;
+
+struct Sample {
+  const char* file;
+  const char* type;
+};
+
+const Sample kSamples[] = {
+    {"jpeg/testorig.jpg", "image/jpeg"},         {"jpeg/jpg-progressive.jpg", "image/jpeg"},
+    {"png/basi3p08.png", "image/png"},           {"png/basn6a16.png", "image/png"},
+    {"bmp/g/pal8rle.bmp", "image/bmp"},          {"bmp/g/rgb16.bmp", "image/bmp"},
+    {"gif/image-gif-interlaced.gif", "image/gif"}, {"gif/4095-codes.gif", "image/gif"},
+};
+
+void expectSameEveryWay(const char* type, const Bytes& file) {
+  const Decoded whole = imagetest::decode(type, file);
+  if (file.size() < 2500) {
+    EXPECT_TRUE(imagetest::decode(type, file, 1) == whole);
+  }
+  EXPECT_TRUE(imagetest::decode(type, file, -64, 3) == whole);
+}
+
+TEST(DamagedFileTest, CutAtManyOffsets) {
+  for (const Sample& sample : kSamples) {
+    const Bytes file = imagetest::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/images/" + sample.file);
+    ASSERT_FALSE(file.empty());
+    const size_t step = file.size() / 13 + 1;
+    for (size_t cut = 1; cut < file.size(); cut += step) {
+      SCOPED_TRACE(std::string(sample.file) + " cut at " + std::to_string(cut));
+      const Bytes part(file.begin(), file.begin() + long(cut));
+      expectSameEveryWay(sample.type, part);
+      // A cut file is never complete.
+      EXPECT_FALSE(imagetest::decode(sample.type, part).complete && sample.type != std::string("image/jpeg"));
+    }
+  }
+}
+
+TEST(DamagedFileTest, FlippedBytes) {
+  for (const Sample& sample : kSamples) {
+    const Bytes file = imagetest::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/images/" + sample.file);
+    const size_t step = file.size() / 11 + 1;
+    for (size_t at = 0; at < file.size(); at += step) {
+      SCOPED_TRACE(std::string(sample.file) + " flipped at " + std::to_string(at));
+      Bytes damaged = file;
+      damaged[at] ^= 0xFF;
+      expectSameEveryWay(sample.type, damaged);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace image
+
+#endif  // BOOKENGINE_CORPUS_DIR

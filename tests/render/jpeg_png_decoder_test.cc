@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "decode_test_support.h"
+#include "foundation/reference.h"
+#include "foundation/string.h"
+
+namespace image {
+namespace {
+
+using imagetest::Bytes;
+using imagetest::Decoded;
+
+const std::string kData = std::string(BOOKENGINE_TEST_DATA) + "/render/";
+
+// The file with the frame header's height and width replaced.
+Bytes withJpegSize(Bytes file, int width, int height) {
+  for (size_t i = 0; i + 8 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+      file[i + 5] = uint8_t(height >> 8), file[i + 6] = uint8_t(height);
+      file[i + 7] = uint8_t(width >> 8), file[i + 8] = uint8_t(width);
+      break;
+    }
+  }
+  return file;
+}
+
+TEST(JpegDecoderTest, OneByteAtATimeAnswersFalseUntilTheEnd) {
+  const Bytes file = imagetest::readFile(kData + "gray8x8.jpg");
+  ASSERT_FALSE(file.empty());
+  auto decoder = createDecoder(uft::String::fromCString("image/jpeg"), file.data(), file.size());
+  const uft::Value output = uft::Ref::create(uft::Value(), uft::Ref::kMutableRef);
+  // The end-of-stream call answers true even before any data.
+  EXPECT_TRUE(createDecoder(uft::String::fromCString("image/jpeg"), nullptr, 0)->feed(output, nullptr, 0));
+  size_t trueAnswers = 0, lastTrue = 0;
+  for (size_t i = 0; i < file.size(); ++i) {
+    if (decoder->feed(output, &file[i], 1)) ++trueAnswers, lastTrue = i;
+  }
+  EXPECT_EQ(trueAnswers, 1u);
+  EXPECT_GE(lastTrue + 3, file.size());  // the call that finishes (at or near the end marker)
+  const Decoded image = imagetest::readOutput(output);
+  ASSERT_EQ(image.format, "RGB");
+  ASSERT_EQ(image.pixels.size(), 8u * 8 * 3);
+  for (size_t i = 0; i < image.pixels.size(); i += 3) {
+    EXPECT_EQ(image.pixels[i], image.pixels[i + 1]);
+    EXPECT_EQ(image.pixels[i], image.pixels[i + 2]);
+  }
+  EXPECT_TRUE(imagetest::decode("image/jpeg", file) == imagetest::decode("image/jpeg", file, 1));
+}
+
+TEST(JpegDecoderTest, TooLargeIsTheErrorValue) {
+  // 2000 x 2000 RGB is 12,000,000 bytes, more than the 10 MiB of a bitmap:
+  // the error value, so that the document reports it and stops loading.
+  const Bytes file = withJpegSize(imagetest::readFile(kData + "gray8x8.jpg"), 2000, 2000);
+  for (int chunk : {0, 1}) {
+    const Decoded image = imagetest::decode("image/jpeg", file, chunk);
+    EXPECT_TRUE(image.errorValue);
+    EXPECT_TRUE(image.anyTrue);
+  }
+}
+
+TEST(PngDecoderTest, PaletteIndexPastThePaletteShowsTheLastEntry) {
+  const Decoded image = imagetest::decode("image/png", imagetest::readFile(kData + "palette-short.png"));
+  ASSERT_TRUE(image.complete);
+  EXPECT_EQ(image.format, "RGB");
+  EXPECT_EQ(image.pixels, (Bytes{10, 20, 30, 40, 50, 60, 40, 50, 60, 40, 50, 60}));
+}
+
+TEST(PngDecoderTest, TooLargeIsTheErrorValue) {
+  const Decoded image = imagetest::decode("image/png", imagetest::readFile(kData + "palette-4000x1000.png"));
+  EXPECT_TRUE(image.errorValue);
+  EXPECT_FALSE(image.complete);
+}
+
+TEST(PngDecoderTest, EndOfStreamAnswersWhetherTheImageIsComplete) {
+  const Bytes file = imagetest::readFile(kData + "palette-short.png");
+  auto decoder = createDecoder(uft::Value(), file.data(), file.size());
+  ASSERT_TRUE(decoder);
+  const uft::Value output = uft::Ref::create(uft::Value(), uft::Ref::kMutableRef);
+  EXPECT_TRUE(decoder->feed(output, file.data(), file.size() - 12));  // the row, without IEND
+  EXPECT_FALSE(decoder->feed(output, nullptr, 0));
+  decoder->feed(output, file.data() + file.size() - 12, 12);
+  EXPECT_TRUE(decoder->feed(output, nullptr, 0));
+}
+
+}  // namespace
+}  // namespace image
