@@ -151,7 +151,10 @@ void ImageDocument::endOfData() {
   const bool complete = m_decoder && m_decoder->feed(m_image, nullptr, 0);
   m_decoder.reset();
   if (!bitmapHasPixels(decodedImage())) {
-    fail(kUnreadable);
+    // Something published but no picture (an empty bitmap, the error value)
+    // is a refused picture, as it is before the end; nothing at all is
+    // unreadable data.
+    fail(m_image.resolve().isNull() ? kUnreadable : kTooLarge);
     return;
   }
   if (!complete) addError(kTruncated);

@@ -1,0 +1,141 @@
+#include "render/image_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "document_test_support.h"
+#include "render/image_document.h"
+
+namespace image {
+namespace {
+
+using imagetest::ChunkStream;
+using imagetest::CountingRendererClient;
+using imagetest::RecordingDocumentClient;
+
+struct Deleter {
+  void operator()(dpdoc::Document* document) const { document->release(); }
+  void operator()(dpdoc::Renderer* renderer) const { renderer->release(); }
+};
+
+// A document over `bytes` and a renderer of it.
+struct View {
+  RecordingDocumentClient documentClient;
+  CountingRendererClient rendererClient;
+  std::unique_ptr<ImageDocument, Deleter> document;
+  std::unique_ptr<dpdoc::Renderer, Deleter> renderer;
+
+  explicit View(std::vector<uint8_t> bytes, uint32_t capabilities = 0) {
+    documentClient.makeStream = [=] {
+      return new ChunkStream(bytes, 0, capabilities, ChunkStream::Ending::kFinal);
+    };
+    document.reset(new ImageDocument(&documentClient, dp::String("image/bmp")));
+    document->setURL(dp::String("file:///p.bmp"));
+    renderer.reset(document->createRenderer(&rendererClient));
+  }
+};
+
+double positionOf(dpdoc::Location* location) {
+  if (!location) return -1;
+  const double position = location->getPagePosition();
+  location->release();
+  return position;
+}
+
+TEST(ImageRendererTest, NaturalSizeMatricesAndViewport) {
+  View view(imagetest::makeSolidBmp(640, 480, 1, 2, 3));
+  dpdoc::Matrix matrix;
+  matrix.a = 5;
+  view.renderer->getNavigationMatrix(&matrix);
+  EXPECT_EQ(matrix.a, 1);
+  EXPECT_EQ(matrix.d, 1);
+  EXPECT_EQ(matrix.e, 0);
+  dpdoc::Rectangle size;
+  EXPECT_EQ(view.renderer->getNaturalSize(&size, 0), 1);
+  EXPECT_EQ(size.x1, 640);
+  EXPECT_EQ(size.y1, 480);
+  EXPECT_EQ(size.x0, 0);
+
+  view.renderer->setViewport(300, 381, 0);  // the starting viewport
+  EXPECT_EQ(view.rendererClient.wholeViewRepaints, 0);
+  view.renderer->setViewport(800, 600, 0);
+  view.renderer->setViewport(800, 600, 0);
+  EXPECT_EQ(view.rendererClient.wholeViewRepaints, 1);
+
+  dpdoc::Matrix scaled;
+  scaled.a = 2;
+  view.renderer->setNavigationMatrix(scaled);
+  EXPECT_EQ(view.rendererClient.wholeViewRepaints, 2);
+  scaled.a = 2 + 1e-12;  // the same float
+  view.renderer->setNavigationMatrix(scaled);
+  view.renderer->setViewMatrix(dpdoc::Matrix());  // the identity it has
+  EXPECT_EQ(view.rendererClient.wholeViewRepaints, 2);
+  view.renderer->setViewMatrix(scaled);
+  EXPECT_EQ(view.rendererClient.wholeViewRepaints, 3);
+}
+
+TEST(ImageRendererTest, HitTest) {
+  View view(imagetest::makeSolidBmp(640, 480, 1, 2, 3));
+  struct Case {
+    double x, y;
+    bool hit;
+  };
+  for (const Case& c : {Case{639.5, 10, true}, Case{640, 10, false}, Case{-0.5, 10, false}, Case{0, 0, true},
+                        Case{10, 479.9, true}, Case{10, 480, false}}) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(positionOf(view.renderer->hitTest(c.x, c.y, 6)), c.hit ? 0.0 : -1.0);
+  }
+  // Through a scaled and shifted view: the navigation matrix applies first.
+  dpdoc::Matrix half;
+  half.a = 0.5, half.d = 0.5, half.e = 100;
+  view.renderer->setNavigationMatrix(half);
+  EXPECT_EQ(positionOf(view.renderer->hitTest(419, 5, 6)), 0.0);
+  EXPECT_EQ(positionOf(view.renderer->hitTest(421, 5, 6)), -1.0);
+  EXPECT_EQ(positionOf(view.renderer->hitTest(99, 5, 6)), -1.0);
+  // A singular matrix hits nothing.
+  view.renderer->setNavigationMatrix(dpdoc::Matrix{0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(positionOf(view.renderer->hitTest(1, 1, 6)), -1.0);
+}
+
+TEST(ImageRendererTest, APictureThatDidNotDecode) {
+  View view({'B', 'M', 1, 2, 3});
+  dpdoc::Rectangle size;
+  size.x1 = 7;
+  EXPECT_EQ(view.renderer->getNaturalSize(&size, 0), 1);
+  EXPECT_EQ(size.x1, 0);
+  EXPECT_EQ(size.y1, 0);
+  EXPECT_EQ(view.renderer->hitTest(0, 0, 6), nullptr);
+}
+
+TEST(ImageRendererTest, DeferredDocumentsHoldNoPixelsAfterMeasuring) {
+  View view(imagetest::makeSolidBmp(5, 4, 1, 2, 3), dpio::kStreamCapabilityBasic);
+  dpdoc::Rectangle size;
+  view.renderer->getNaturalSize(&size, 0);
+  EXPECT_EQ(size.x1, 5);
+  EXPECT_EQ(size.y1, 4);
+  EXPECT_TRUE(view.document->decodedImage().isNull());
+  EXPECT_EQ(view.documentClient.states, (std::vector<int>{1, 2}));
+}
+
+TEST(ImageRendererTest, NeutralAnswers) {
+  View view(imagetest::makeSolidBmp(2, 2, 1, 2, 3));
+  dpdoc::Renderer& r = *view.renderer;
+  EXPECT_EQ(r.addHighlight(1, nullptr, nullptr), -1);
+  EXPECT_TRUE(r.isAtBeginning());
+  EXPECT_TRUE(r.isAtEnd());
+  EXPECT_FALSE(r.nextScreen());
+  EXPECT_EQ(r.getLinkCount(), 0);
+  EXPECT_EQ(r.getPagingMode(), 0);
+  int32_t range[2] = {5, 5};
+  EXPECT_TRUE(r.getScreenPageRange(range));
+  EXPECT_EQ(range[0], 0);
+  EXPECT_EQ(range[1], 0);
+  EXPECT_EQ(positionOf(r.getScreenEnd()), 0.999);
+  EXPECT_EQ(positionOf(r.getCurrentLocation()), 0.0);
+  for (int layout : {0, 1, 2, 17, 34}) EXPECT_TRUE(r.acceptsEvent(layout)) << layout;
+  for (int layout : {16, 18, 32, 33, 257, 513}) EXPECT_FALSE(r.acceptsEvent(layout)) << layout;
+}
+
+}  // namespace
+}  // namespace image
