@@ -7,9 +7,15 @@
 // frame that set the jump target (processGuarded, startGuarded). The
 // callbacks that libpng calls in between hold no C++ object with a
 // destructor when they raise a libpng error.
+//
+// How libpng treats a damaged stream can depend on where the pieces it is
+// given end. The decoder therefore hands libpng fixed blocks of the file
+// (the last, shorter one at the end of the stream), so that the image is the
+// same whatever pieces the caller fed.
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <png.h>
 
@@ -23,6 +29,8 @@ namespace {
 
 // The message of a bitmap that cannot be made (too large).
 constexpr char kAllocationMessage[] = "Could not allocate data\n";
+// The size of the blocks handed to libpng.
+constexpr size_t kBlockBytes = 1024;
 
 class PngDecoder final : public ImageDecoder {
  public:
@@ -62,6 +70,7 @@ class PngDecoder final : public ImageDecoder {
   bool m_rowWritten = false;
   bool m_complete = false;
   bool m_failed = false;
+  std::vector<uint8_t> m_held;  // bytes not yet handed to libpng
 };
 
 void PngDecoder::destroyReader() {
@@ -77,6 +86,7 @@ void PngDecoder::start(const uft::Value&, const uint8_t*, size_t) {
   m_rowBytes = 0;
   m_colorType = m_bitDepth = 0;
   m_rgba = m_rowWritten = m_complete = m_failed = false;
+  m_held.clear();
   if (!startGuarded()) m_failed = true;
 }
 
@@ -98,19 +108,25 @@ void PngDecoder::onError(png_structp png, png_const_charp) {
 
 bool PngDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t length) {
   if (m_failed || !m_png) return false;
-  if (length == 0) return m_complete;
+  m_held.insert(m_held.end(), bytes, bytes + length);
+  // Whole blocks now; the rest when the stream ends.
+  const size_t ready = length == 0 ? m_held.size() : m_held.size() / kBlockBytes * kBlockBytes;
+  if (ready == 0) return length == 0 && m_complete;
   m_rowWritten = false;
   m_window = std::make_unique<PixelWindow>(m_bitmap);
-  const bool ok = processGuarded(bytes, length);
+  bool ok = true;
+  for (size_t at = 0; ok && at < ready; at += kBlockBytes) {
+    ok = processGuarded(m_held.data() + at, std::min(kBlockBytes, ready - at));
+  }
   m_window.reset();
+  m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(ready));
   if (!ok) {
     m_failed = true;
     publish(output, uft::Value::fromInt(0));
-    return true;
+    return length != 0;
   }
-  if (!m_rowWritten) return false;
-  publish(output, m_bitmap);
-  return true;
+  if (m_rowWritten) publish(output, m_bitmap);
+  return length == 0 ? m_complete : m_rowWritten;
 }
 
 bool PngDecoder::processGuarded(const uint8_t* bytes, size_t length) {

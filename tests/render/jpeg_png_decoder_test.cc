@@ -76,13 +76,16 @@ TEST(PngDecoderTest, TooLargeIsTheErrorValue) {
 
 TEST(PngDecoderTest, EndOfStreamAnswersWhetherTheImageIsComplete) {
   const Bytes file = imagetest::readFile(kData + "palette-short.png");
-  auto decoder = createDecoder(uft::Value(), file.data(), file.size());
-  ASSERT_TRUE(decoder);
-  const uft::Value output = uft::Ref::create(uft::Value(), uft::Ref::kMutableRef);
-  EXPECT_TRUE(decoder->feed(output, file.data(), file.size() - 12));  // the row, without IEND
-  EXPECT_FALSE(decoder->feed(output, nullptr, 0));
-  decoder->feed(output, file.data() + file.size() - 12, 12);
-  EXPECT_TRUE(decoder->feed(output, nullptr, 0));
+  for (bool withEnd : {false, true}) {
+    SCOPED_TRACE(withEnd ? "whole file" : "without IEND");
+    auto decoder = createDecoder(uft::Value(), file.data(), file.size());
+    ASSERT_TRUE(decoder);
+    const uft::Value output = uft::Ref::create(uft::Value(), uft::Ref::kMutableRef);
+    // A short file is handed to libpng at the end of the stream.
+    EXPECT_FALSE(decoder->feed(output, file.data(), file.size() - (withEnd ? 0 : 12)));
+    EXPECT_EQ(decoder->feed(output, nullptr, 0), withEnd);
+    EXPECT_EQ(imagetest::readOutput(output).width, 4);  // the rows are there either way
+  }
 }
 
 }  // namespace
