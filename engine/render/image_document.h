@@ -61,8 +61,6 @@ class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
   [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
   [[nodiscard]] dp::String getPageName(double) override { return dp::String("1"); }
   [[nodiscard]] double getPagePosition(const dp::String&) override { return 0.0; }
-  void setSubdocumentOffset(int, dp::Interface*) override {}
-  void setSubdocumentResource(const dp::String&) override {}
   [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int variety, dpdoc::Location* start) override;
   // A new image renderer for this document, owned by the caller.
   [[nodiscard]] dpdoc::Renderer* createRenderer(dpdoc::RendererClient* client) override;
