@@ -2,6 +2,7 @@
 """Decodes an image with an independent decoder and prints it as RGBA.
 
 Usage: image_oracle.py jpeg|pillow|magick FILE...
+       image_oracle.py affine FILE WIDTH HEIGHT A B C D E F
 Output, for each file: "WIDTH HEIGHT HASALPHA\n" and WIDTH*HEIGHT*4 bytes
 R, G, B, A; "-1 -1 0\n" for a file the decoder refuses.
 jpeg runs djpeg, pillow uses Pillow (PNG, BMP, GIF), magick ImageMagick.
@@ -108,8 +109,32 @@ def decode(kind, path):
     return b"%d %d %d\n" % (width, height, has_alpha) + bytes(rgba)
 
 
+def affine(path, width, height, coefficients):
+    """Pillow's nearest-pixel affine resample of the picture into width x
+    height; coefficients map output pixel centres to picture coordinates.
+    Alpha is 255 where the output pixel and its 8 neighbours fall inside the
+    picture (interior pixels), else 0."""
+    from PIL import Image
+    image = Image.open(path).convert("RGB")
+    out = image.transform((width, height), Image.AFFINE, coefficients, resample=Image.NEAREST)
+    inside = Image.new("L", image.size, 255).transform((width, height), Image.AFFINE, coefficients,
+                                                        resample=Image.NEAREST)
+    mask = inside.load()
+    rgba = bytearray(out.convert("RGBA").tobytes())
+    for y in range(height):
+        for x in range(width):
+            interior = all(0 <= x + dx < width and 0 <= y + dy < height and mask[x + dx, y + dy] == 255
+                           for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+            rgba[(y * width + x) * 4 + 3] = 255 if interior else 0
+    return b"%d %d 1\n" % (width, height) + bytes(rgba)
+
+
 def main():
     kind = sys.argv[1]
+    if kind == "affine":
+        numbers = [float(v) for v in sys.argv[5:11]]
+        sys.stdout.buffer.write(affine(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), numbers))
+        return
     for path in sys.argv[2:]:
         try:
             result = decode(kind, path)
