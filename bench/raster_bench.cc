@@ -102,3 +102,254 @@ void BM_PipelineFill(benchmark::State& state) {
 BENCHMARK(BM_PipelineFill)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace
+
+// ---- Scan conversion and stroking against FreeType ----
+
+#include "raster/rasterizer.h"
+#include "raster/stroker.h"
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_STROKER_H
+#endif
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using namespace quorrin;
+using namespace quorrin::imaging;
+
+// A contour: a start point and cubic pieces (three points each, the last
+// closing on the start).
+struct Shape {
+  std::vector<std::vector<FloatPoint>> contours;
+  IntRect box;
+};
+
+std::vector<FloatPoint> ring(float cx, float cy, float rx, float ry, bool clockwise) {
+  const float k = 0.5522848f;
+  float s = clockwise ? 1.0f : -1.0f;
+  return {{cx + rx, cy},
+          {cx + rx, cy + s * k * ry}, {cx + k * rx, cy + s * ry}, {cx, cy + s * ry},
+          {cx - k * rx, cy + s * ry}, {cx - rx, cy + s * k * ry}, {cx - rx, cy},
+          {cx - rx, cy - s * k * ry}, {cx - k * rx, cy - s * ry}, {cx, cy - s * ry},
+          {cx + k * rx, cy - s * ry}, {cx + rx, cy - s * k * ry}, {cx + rx, cy}};
+}
+
+// A 300-dpi page of 10-point text: 62 lines of 80 glyph-like outlines (a ring
+// with a hole, or a curved stem), each about 30 pixels tall.
+std::vector<Shape> textPage() {
+  std::vector<Shape> page;
+  std::mt19937 random(300);
+  for (int line = 0; line < 62; ++line) {
+    for (int column = 0; column < 80; ++column) {
+      float x = 150 + column * 28.0f;
+      float y = 150 + line * 50.0f;
+      Shape s;
+      if (random() % 2 == 0) {
+        s.contours = {ring(x + 12, y + 15, 11, 15, true), ring(x + 12.5f, y + 15, 6, 10, false)};
+      } else {
+        s.contours = {{{x + 2, y}, {x + 10, y - 2}, {x + 14, y + 10}, {x + 9, y + 30},
+                       {x + 6, y + 32}, {x + 3, y + 31}, {x + 2, y}}};
+      }
+      s.box = IntRect{static_cast<int32_t>(x) - 2, static_cast<int32_t>(y) - 4, static_cast<int32_t>(x) + 26,
+                      static_cast<int32_t>(y) + 34};
+      page.push_back(s);
+    }
+  }
+  return page;
+}
+
+// 400 random curved blobs over a 1200 × 1200 area, often self-intersecting.
+std::vector<Shape> denseSet() {
+  std::vector<Shape> set;
+  std::mt19937 random(1200);
+  std::uniform_real_distribution<float> centre(60, 1140);
+  std::uniform_real_distribution<float> offset(-50, 50);
+  for (int i = 0; i < 400; ++i) {
+    float cx = centre(random);
+    float cy = centre(random);
+    std::vector<FloatPoint> c = {{cx + offset(random), cy + offset(random)}};
+    for (int j = 0; j < 12; ++j) c.push_back({cx + offset(random), cy + offset(random)});
+    c.back() = c.front();
+    set.push_back(Shape{{c}, IntRect{static_cast<int32_t>(cx) - 51, static_cast<int32_t>(cy) - 51,
+                                     static_cast<int32_t>(cx) + 51, static_cast<int32_t>(cy) + 51}});
+  }
+  return set;
+}
+
+Path pathOf(TransientHeap& heap, const Shape& s) {
+  Path path(heap);
+  for (const auto& c : s.contours) {
+    path.append(c[0].x, c[0].y, kMoveTo);
+    for (size_t i = 1; i < c.size(); ++i) path.append(c[i].x, c[i].y, kCurve);
+    path.append(0, 0, kClose);
+  }
+  return path;
+}
+
+// Fills every shape into its own coverage bitmap, as a renderer does.
+int64_t fillShapes(AppContext& context, const std::vector<Shape>& shapes, std::vector<uint8_t>& bitmap) {
+  TransientHeap& heap = context.transientHeap();
+  int64_t ink = 0;
+  for (const Shape& s : shapes) {
+    TransientHeapMark mark(heap);
+    Path path = pathOf(heap, s);
+    const IntRect& b = s.box;
+    Rasterizer r(heap, path, RasterBounds{b.x0, b.y0, b.x1, b.y1, b.x0, b.x1}, Matrix{}, false);
+    const int32_t w = b.x1 - b.x0;
+    for (int32_t y = r.bounds().y0; y < r.bounds().y1; ++y) {
+      r.scanRow(y);
+      uint8_t* row = bitmap.data() + static_cast<size_t>((y - b.y0) * w);
+      r.writeCoverageBytes(b.x0, b.x1, row);
+      ink += row[w / 2];
+    }
+  }
+  return ink;
+}
+
+void BM_FillEngine(benchmark::State& state) {
+  AppContext context;
+  const std::vector<Shape> shapes = state.range(0) == 0 ? textPage() : denseSet();
+  std::vector<uint8_t> bitmap(128 * 128);
+  for (auto _ : state) benchmark::DoNotOptimize(fillShapes(context, shapes, bitmap));
+  state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
+}
+BENCHMARK(BM_FillEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Strokes polylines along every shape's control points, then fills them.
+void BM_StrokeEngine(benchmark::State& state) {
+  AppContext context;
+  const std::vector<Shape> shapes = state.range(0) == 0 ? textPage() : denseSet();
+  std::vector<uint8_t> bitmap(160 * 160);
+  StrokeParams params;
+  params.width = 3;
+  params.join = kJoinRound;
+  params.cap = kCapRound;
+  TransientHeap& heap = context.transientHeap();
+  for (auto _ : state) {
+    int64_t ink = 0;
+    for (const Shape& s : shapes) {
+      TransientHeapMark mark(heap);
+      Path line(heap);
+      const auto& c = s.contours[0];
+      line.append(c[0].x, c[0].y, kMoveTo);
+      for (size_t i = 1; i < c.size(); ++i) line.append(c[i].x, c[i].y, kLineTo);
+      const IntRect b{s.box.x0 - 8, s.box.y0 - 8, s.box.x1 + 8, s.box.y1 + 8};
+      Stroker stroker(params, b, Matrix{});
+      Path outline(heap);
+      stroker.strokePath(heap, line, outline);
+      Rasterizer r(heap, outline, RasterBounds{b.x0, b.y0, b.x1, b.y1, b.x0, b.x1}, Matrix{}, false);
+      const int32_t w = b.x1 - b.x0;
+      for (int32_t y = r.bounds().y0; y < r.bounds().y1; ++y) {
+        r.scanRow(y);
+        uint8_t* row = bitmap.data() + static_cast<size_t>((y - b.y0) * w);
+        r.writeCoverageBytes(b.x0, b.x1, row);
+        ink += row[w / 2];
+      }
+    }
+    benchmark::DoNotOptimize(ink);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
+}
+BENCHMARK(BM_StrokeEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+
+// The shape as a FreeType outline in 26.6 units, y flipped within its box.
+void toOutline(FT_Library library, const Shape& s, FT_Outline& outline, bool closedCurves) {
+  int points = 0;
+  for (const auto& c : s.contours) points += static_cast<int>(c.size()) - 1;
+  FT_Outline_New(library, points, static_cast<FT_Int>(s.contours.size()), &outline);
+  int i = 0;
+  int k = 0;
+  for (const auto& c : s.contours) {
+    for (size_t j = 0; j + 1 < c.size(); ++j) {
+      outline.points[i].x = std::lround((c[j].x - s.box.x0) * 64);
+      outline.points[i].y = std::lround((s.box.y1 - c[j].y) * 64);
+      outline.tags[i] = closedCurves && j % 3 != 0 ? FT_CURVE_TAG_CUBIC : FT_CURVE_TAG_ON;
+      ++i;
+    }
+    outline.contours[k++] = static_cast<short>(i - 1);
+  }
+}
+
+void BM_FillFreetype(benchmark::State& state) {
+  FT_Library library;
+  FT_Init_FreeType(&library);
+  const std::vector<Shape> shapes = state.range(0) == 0 ? textPage() : denseSet();
+  std::vector<FT_Outline> outlines(shapes.size());
+  for (size_t i = 0; i < shapes.size(); ++i) toOutline(library, shapes[i], outlines[i], true);
+  std::vector<uint8_t> pixels(128 * 128);
+  for (auto _ : state) {
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      const IntRect& b = shapes[i].box;
+      FT_Bitmap bitmap{};
+      bitmap.rows = static_cast<unsigned>(b.y1 - b.y0);
+      bitmap.width = static_cast<unsigned>(b.x1 - b.x0);
+      bitmap.pitch = b.x1 - b.x0;
+      bitmap.buffer = pixels.data();
+      bitmap.num_grays = 256;
+      bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+      std::memset(pixels.data(), 0, pixels.size());
+      FT_Outline_Get_Bitmap(library, &outlines[i], &bitmap);
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  for (FT_Outline& o : outlines) FT_Outline_Done(library, &o);
+  FT_Done_FreeType(library);
+  state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
+}
+BENCHMARK(BM_FillFreetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_StrokeFreetype(benchmark::State& state) {
+  FT_Library library;
+  FT_Init_FreeType(&library);
+  FT_Stroker stroker;
+  FT_Stroker_New(library, &stroker);
+  FT_Stroker_Set(stroker, 3 * 32, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+  const std::vector<Shape> shapes = state.range(0) == 0 ? textPage() : denseSet();
+  std::vector<uint8_t> pixels(160 * 160);
+  for (auto _ : state) {
+    for (const Shape& s : shapes) {
+      Shape open = s;
+      open.contours.resize(1);
+      open.box = IntRect{s.box.x0 - 8, s.box.y0 - 8, s.box.x1 + 8, s.box.y1 + 8};
+      FT_Outline source;
+      toOutline(library, open, source, false);
+      FT_Stroker_ParseOutline(stroker, &source, 1);
+      FT_UInt points = 0;
+      FT_UInt contours = 0;
+      FT_Stroker_GetCounts(stroker, &points, &contours);
+      FT_Outline stroked;
+      FT_Outline_New(library, points, contours, &stroked);
+      stroked.n_points = 0;
+      stroked.n_contours = 0;
+      FT_Stroker_Export(stroker, &stroked);
+      FT_Bitmap bitmap{};
+      bitmap.rows = static_cast<unsigned>(open.box.y1 - open.box.y0);
+      bitmap.width = static_cast<unsigned>(open.box.x1 - open.box.x0);
+      bitmap.pitch = open.box.x1 - open.box.x0;
+      bitmap.buffer = pixels.data();
+      bitmap.num_grays = 256;
+      bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+      std::memset(pixels.data(), 0, pixels.size());
+      FT_Outline_Get_Bitmap(library, &stroked, &bitmap);
+      FT_Outline_Done(library, &stroked);
+      FT_Outline_Done(library, &source);
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  FT_Stroker_Done(stroker);
+  FT_Done_FreeType(library);
+  state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
+}
+BENCHMARK(BM_StrokeFreetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+#endif  // BOOKENGINE_HAVE_FREETYPE
+
+}  // namespace

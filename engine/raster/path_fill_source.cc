@@ -8,7 +8,9 @@ namespace quorrin::imaging {
 
 PathFillSource::PathFillSource(TransientHeap& heap, const RasterBounds& bounds, const Path& path,
                                const Matrix& matrix, bool evenOdd, int32_t first, int32_t end)
-    : m_rasterizer(heap, path, bounds, matrix, evenOdd, first, end), m_spanX0(bounds.spanX0) {
+    : m_rasterizer(heap, path, bounds, matrix, evenOdd, first, end),
+      m_spanX0(bounds.spanX0),
+      m_spanX1(std::max(bounds.spanX0, bounds.spanX1)) {
   const int32_t width = std::max(0, bounds.spanX1 - bounds.spanX0);
   m_bytes = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>((width + 3) & ~3)));
   m_zero = RowCursor{zeroSample(), RasterView{zeroSample(), kUnboundedRect, kConstantLayout}};
@@ -31,16 +33,7 @@ void PathFillSource::setRow(int32_t y) {
   m_rowActive = y >= b.y0 && y < b.y1 && !m_rasterizer.isEmpty();
   if (!m_rowActive) return;
   m_rasterizer.scanRow(y);
-  int32_t start = m_spanX0;
-  for (const CoverageRun& r : m_rasterizer.runs()) {
-    if (r.kind == kCoveragePartial) {
-      for (int32_t x = start; x < r.end; ++x) {
-        m_bytes[x - m_spanX0] = Rasterizer::coverageByte(m_rasterizer.coverage(x));
-      }
-    }
-    if (r.end == INT32_MAX) break;
-    start = r.end;
-  }
+  m_rasterizer.writeCoverageBytes(m_spanX0, m_spanX1, m_bytes);
 }
 
 int32_t PathFillSource::run(int32_t x, int32_t xLimit) {

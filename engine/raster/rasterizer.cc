@@ -11,7 +11,7 @@ namespace quorrin::imaging {
 namespace {
 
 // Curves are flattened until no chord lies further than this from the curve.
-constexpr double kFlatness = 0.01;
+constexpr double kFlatness = 0.03;
 constexpr int32_t kMaxCurveSegments = 1024;
 // Coverage this close to 0 or 1 is taken as empty or full.
 constexpr double kCoverageSlack = 1e-6;
@@ -37,10 +37,22 @@ double Rasterizer::RowEdge::xAt(double y) const {
   return topX + (bottomX - topX) * ((y - topY) / (bottomY - topY));
 }
 
-uint8_t Rasterizer::coverageByte(float coverage) {
-  float scaled = coverage * 255.0f;
-  double v = std::floor(static_cast<double>(scaled) + 0.5);
-  return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const {
+  int32_t start = m_spanX0;
+  for (const CoverageRun& run : m_runs) {
+    int32_t from = std::max(start, x0);
+    int32_t to = std::min(run.end, x1);
+    if (from < to) {
+      uint8_t* p = out + (from - x0);
+      if (run.kind == kCoveragePartial) {
+        for (int32_t x = from; x < to; ++x) *p++ = coverageByte(m_coverage[x - m_spanX0]);
+      } else {
+        std::memset(p, run.kind == kCoverageFull ? 255 : 0, static_cast<size_t>(to - from));
+      }
+    }
+    if (run.end >= x1) break;
+    start = run.end;
+  }
 }
 
 Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds,
@@ -182,7 +194,7 @@ void Rasterizer::addClippedLine(double x0, double y0, double x1, double y1) {
       if (t > 0 && t < 1) cuts[n++] = t;
     }
   }
-  std::sort(cuts + 1, cuts + n);
+  if (n == 3 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
   cuts[n++] = 1;
   for (int i = 0; i + 1 < n; ++i) {
     double ta = cuts[i];

@@ -53,7 +53,17 @@ class Rasterizer {
   // Coverage in [0, 1] of column x of the last scanned row (spanX0 <= x < spanX1).
   [[nodiscard]] float coverage(int32_t x) const { return m_coverage[x - m_spanX0]; }
   // The coverage byte floor(coverage · 255 + 0.5) of column x.
-  [[nodiscard]] static uint8_t coverageByte(float coverage);
+  [[nodiscard]] static uint8_t coverageByte(float coverage) {
+    // The product in single precision, the rounding in double.
+    float scaled = coverage * 255.0f;
+    if (!(scaled > 0)) return 0;
+    if (scaled >= 255) return 255;
+    return static_cast<uint8_t>(static_cast<double>(scaled) + 0.5);
+  }
+  // Writes the coverage bytes of the last scanned row, columns x0..x1-1
+  // (within spanX0..spanX1), to `out`: runs are filled, partial pixels
+  // converted one by one.
+  void writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const;
 
  private:
   struct Edge {
