@@ -72,7 +72,26 @@ PackageDocument::~PackageDocument() {
   m_errors->release();
 }
 
-void PackageDocument::release() { delete this; }
+// Held by the loading work, which calls out to the client: a release from
+// inside a callback takes effect when the outermost scope ends, and nothing
+// of the document may be touched after that.
+class PackageDocument::WorkScope {
+ public:
+  explicit WorkScope(PackageDocument* document) : m_document(document) { ++m_document->m_busy; }
+  ~WorkScope() {
+    if (--m_document->m_busy == 0 && m_document->m_released) delete m_document;
+  }
+  WorkScope(const WorkScope&) = delete;
+  WorkScope& operator=(const WorkScope&) = delete;
+
+ private:
+  PackageDocument* m_document;
+};
+
+void PackageDocument::release() {
+  m_released = true;
+  if (m_busy == 0) delete this;
+}
 
 void PackageDocument::reportError(const std::string& error) {
   dp::String text = platformString(error);
@@ -81,6 +100,7 @@ void PackageDocument::reportError(const std::string& error) {
 }
 
 void PackageDocument::setURL(const dp::String& url) {
+  WorkScope work(this);
   if (!m_url.empty() || m_collector != nullptr) {
     reportError("E_PKG_URL_ALREADY_SET " + textOf(url));
     return;
@@ -98,6 +118,7 @@ void PackageDocument::setURL(const dp::String& url) {
 }
 
 void PackageDocument::packageRead(const dp::Data& bytes, const std::string& error) {
+  WorkScope work(this);
   std::string failure = error;
   std::vector<std::string> problems;
   if (failure.empty()) {

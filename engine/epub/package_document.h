@@ -38,6 +38,8 @@ class PackageDocument final : public dpdoc::Document {
   PackageDocument(const PackageDocument&) = delete;
   PackageDocument& operator=(const PackageDocument&) = delete;
 
+  // Destroys the document, at once or, when the holder releases it from a
+  // callback of loading, as soon as that work ends.
   void release() override;
   [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] int getCapabilities() override { return 0; }
@@ -91,6 +93,7 @@ class PackageDocument final : public dpdoc::Document {
 
  private:
   struct Chapter;
+  class WorkScope;
   ~PackageDocument() override;
   void packageRead(const dp::Data& bytes, const std::string& error);
   void updatePageOffsets();
@@ -111,6 +114,10 @@ class PackageDocument final : public dpdoc::Document {
   std::vector<Chapter> m_chapters;
   int m_direction = 0;
   double m_pageCount = 0;
+  // Loading work under way, and whether the holder released the document
+  // meanwhile (it is then destroyed when the work ends).
+  int m_busy = 0;
+  bool m_released = false;
 };
 
 }  // namespace package

@@ -387,6 +387,28 @@ TEST_F(PackageDocumentTest, ReadsAStreamThatAnswersLaterInPieces) {
   EXPECT_EQ(host->errors.back(), "E_PKG_URL_ALREADY_SET test:///books/book.epub");
 }
 
+// A host may release the document from inside the loading report.
+TEST_F(PackageDocumentTest, ReleasedFromInsideItsLoadingReport) {
+  class Releasing final : public epub_test::TestHost {
+   public:
+    using TestHost::TestHost;
+    void reportLoadingState(int state, uintptr_t word) override {
+      TestHost::reportLoadingState(state, word);
+      document->release();
+    }
+    dpdoc::Document* document = nullptr;
+  };
+  for (bool later : {false, true}) {
+    SCOPED_TRACE(later);
+    Releasing releasing(fixture("minimal.epub"));
+    releasing.later = later;
+    releasing.document = dpdoc::createDocument(&releasing, dp::String("application/epub+zip"));
+    releasing.document->setURL(dp::String(kBookURL));
+    if (later) releasing.laterStream->pump(3);
+    EXPECT_EQ(releasing.states, std::vector<int>{dpdoc::kLoadingDone});
+  }
+}
+
 TEST_F(PackageDocumentTest, ReleasedWhileTheStreamIsPending) {
   open(fixture("minimal.epub"), true);
   document->release();

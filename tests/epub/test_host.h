@@ -43,7 +43,7 @@ class LaterStream final : public dpio::Stream {
   dpio::StreamClient* m_client = nullptr;
 };
 
-class TestHost final : public dpdoc::DocumentClient {
+class TestHost : public dpdoc::DocumentClient {
  public:
   explicit TestHost(std::string book) : book(std::move(book)) {}
   ~TestHost() override { delete laterStream; }
