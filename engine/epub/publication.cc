@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kContainerPath = "META-INF/container.xml";
 constexpr const char* kEncryptionPath = "META-INF/encryption.xml";
+constexpr const char* kPackageMediaType = "application/oebps-package+xml";
 constexpr const char* kFontObfuscation = "http://www.idpf.org/2008/embedding";
 
 uft::Value stringValue(const std::string& text) {
@@ -75,7 +76,17 @@ std::unique_ptr<Publication> Publication::read(const std::shared_ptr<const zip::
 bool Publication::readContainer(const zip::Archive& archive, std::vector<std::string>* problems) {
   auto container = readXmlEntry(archive, kContainerPath, m_url, 'F', problems);
   if (container == nullptr) return false;
-  mdom::Node rootfile = childNamed(childNamed(container->root, "rootfiles"), "rootfile");
+  // The first package document among the rootfiles (others may name other
+  // renditions or formats), else the first rootfile.
+  std::vector<mdom::Node> rootfiles =
+      childrenNamed(childNamed(container->root, "rootfiles"), "rootfile");
+  mdom::Node rootfile = rootfiles.empty() ? mdom::Node() : rootfiles.front();
+  for (const mdom::Node& candidate : rootfiles) {
+    if (attributeOf(candidate, "media-type") == kPackageMediaType) {
+      rootfile = candidate;
+      break;
+    }
+  }
   m_packagePath = resolvePath("", attributeOf(rootfile, "full-path"));
   if (m_packagePath.empty()) {
     problems->push_back("F_PKG_MISSING_ATTR " + m_url + " rootfile full-path");
