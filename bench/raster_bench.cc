@@ -192,22 +192,27 @@ Path pathOf(TransientHeap& heap, const Shape& s) {
   return path;
 }
 
+// Fills `path` over the box into a coverage bitmap of the box's width.
+int64_t fillInto(TransientHeap& heap, const Path& path, const IntRect& b, std::vector<uint8_t>& bitmap) {
+  Rasterizer r(heap, path, RasterBounds{b.x0, b.y0, b.x1, b.y1, b.x0, b.x1}, Matrix{}, false);
+  const int32_t w = b.x1 - b.x0;
+  int64_t ink = 0;
+  for (int32_t y = r.bounds().y0; y < r.bounds().y1; ++y) {
+    r.scanRow(y);
+    uint8_t* row = bitmap.data() + static_cast<size_t>((y - b.y0) * w);
+    r.writeCoverageBytes(b.x0, b.x1, row);
+    ink += row[w / 2];
+  }
+  return ink;
+}
+
 // Fills every shape into its own coverage bitmap, as a renderer does.
 int64_t fillShapes(AppContext& context, const std::vector<Shape>& shapes, std::vector<uint8_t>& bitmap) {
   TransientHeap& heap = context.transientHeap();
   int64_t ink = 0;
   for (const Shape& s : shapes) {
     TransientHeapMark mark(heap);
-    Path path = pathOf(heap, s);
-    const IntRect& b = s.box;
-    Rasterizer r(heap, path, RasterBounds{b.x0, b.y0, b.x1, b.y1, b.x0, b.x1}, Matrix{}, false);
-    const int32_t w = b.x1 - b.x0;
-    for (int32_t y = r.bounds().y0; y < r.bounds().y1; ++y) {
-      r.scanRow(y);
-      uint8_t* row = bitmap.data() + static_cast<size_t>((y - b.y0) * w);
-      r.writeCoverageBytes(b.x0, b.x1, row);
-      ink += row[w / 2];
-    }
+    ink += fillInto(heap, pathOf(heap, s), s.box, bitmap);
   }
   return ink;
 }
@@ -243,14 +248,7 @@ void BM_StrokeEngine(benchmark::State& state) {
       Stroker stroker(params, b, Matrix{});
       Path outline(heap);
       stroker.strokePath(heap, line, outline);
-      Rasterizer r(heap, outline, RasterBounds{b.x0, b.y0, b.x1, b.y1, b.x0, b.x1}, Matrix{}, false);
-      const int32_t w = b.x1 - b.x0;
-      for (int32_t y = r.bounds().y0; y < r.bounds().y1; ++y) {
-        r.scanRow(y);
-        uint8_t* row = bitmap.data() + static_cast<size_t>((y - b.y0) * w);
-        r.writeCoverageBytes(b.x0, b.x1, row);
-        ink += row[w / 2];
-      }
+      ink += fillInto(heap, outline, b, bitmap);
     }
     benchmark::DoNotOptimize(ink);
   }
@@ -278,6 +276,19 @@ void toOutline(FT_Library library, const Shape& s, FT_Outline& outline, bool clo
   }
 }
 
+// Renders an outline into a gray bitmap the size of `box`.
+void renderFreetype(FT_Library library, FT_Outline& outline, const IntRect& box, std::vector<uint8_t>& pixels) {
+  FT_Bitmap bitmap{};
+  bitmap.rows = static_cast<unsigned>(box.y1 - box.y0);
+  bitmap.width = static_cast<unsigned>(box.x1 - box.x0);
+  bitmap.pitch = box.x1 - box.x0;
+  bitmap.buffer = pixels.data();
+  bitmap.num_grays = 256;
+  bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+  std::memset(pixels.data(), 0, pixels.size());
+  FT_Outline_Get_Bitmap(library, &outline, &bitmap);
+}
+
 void BM_FillFreetype(benchmark::State& state) {
   FT_Library library;
   FT_Init_FreeType(&library);
@@ -286,18 +297,7 @@ void BM_FillFreetype(benchmark::State& state) {
   for (size_t i = 0; i < shapes.size(); ++i) toOutline(library, shapes[i], outlines[i], true);
   std::vector<uint8_t> pixels(128 * 128);
   for (auto _ : state) {
-    for (size_t i = 0; i < shapes.size(); ++i) {
-      const IntRect& b = shapes[i].box;
-      FT_Bitmap bitmap{};
-      bitmap.rows = static_cast<unsigned>(b.y1 - b.y0);
-      bitmap.width = static_cast<unsigned>(b.x1 - b.x0);
-      bitmap.pitch = b.x1 - b.x0;
-      bitmap.buffer = pixels.data();
-      bitmap.num_grays = 256;
-      bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-      std::memset(pixels.data(), 0, pixels.size());
-      FT_Outline_Get_Bitmap(library, &outlines[i], &bitmap);
-    }
+    for (size_t i = 0; i < shapes.size(); ++i) renderFreetype(library, outlines[i], shapes[i].box, pixels);
     benchmark::DoNotOptimize(pixels.data());
   }
   for (FT_Outline& o : outlines) FT_Outline_Done(library, &o);
@@ -330,15 +330,7 @@ void BM_StrokeFreetype(benchmark::State& state) {
       stroked.n_points = 0;
       stroked.n_contours = 0;
       FT_Stroker_Export(stroker, &stroked);
-      FT_Bitmap bitmap{};
-      bitmap.rows = static_cast<unsigned>(open.box.y1 - open.box.y0);
-      bitmap.width = static_cast<unsigned>(open.box.x1 - open.box.x0);
-      bitmap.pitch = open.box.x1 - open.box.x0;
-      bitmap.buffer = pixels.data();
-      bitmap.num_grays = 256;
-      bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-      std::memset(pixels.data(), 0, pixels.size());
-      FT_Outline_Get_Bitmap(library, &stroked, &bitmap);
+      renderFreetype(library, stroked, open.box, pixels);
       FT_Outline_Done(library, &stroked);
       FT_Outline_Done(library, &source);
     }
