@@ -37,6 +37,15 @@ double Rasterizer::RowEdge::xAt(double y) const {
   return topX + (bottomX - topX) * ((y - topY) / (bottomY - topY));
 }
 
+void Rasterizer::crossingsAt(double y, ArenaVector<LineCrossing>& out) const {
+  for (const Edge& e : m_edges) {
+    if (e.topY > y) break;  // edges are sorted by their top
+    if (y >= e.bottomY) continue;
+    double x = e.topX + (e.bottomX - e.topX) * ((y - e.topY) / (e.bottomY - e.topY));
+    out.push(LineCrossing{x, e.direction});
+  }
+}
+
 void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const {
   int32_t start = m_spanX0;
   for (const CoverageRun& run : m_runs) {

@@ -52,6 +52,17 @@ class Rasterizer {
   [[nodiscard]] const ArenaVector<CoverageRun>& runs() const { return m_runs; }
   // Coverage in [0, 1] of column x of the last scanned row (spanX0 <= x < spanX1).
   [[nodiscard]] float coverage(int32_t x) const { return m_coverage[x - m_spanX0]; }
+  // A crossing of the outline with a horizontal line: its x and the
+  // direction of the edge (+1 downwards in the path, -1 upwards).
+  struct LineCrossing {
+    double x;
+    int32_t direction;
+  };
+  // Appends the crossings of the (flattened, column-clipped) outline with the
+  // line at y, in no particular order.
+  void crossingsAt(double y, ArenaVector<LineCrossing>& out) const;
+  [[nodiscard]] bool evenOdd() const { return m_evenOdd; }
+
   // The coverage byte floor(coverage · 255 + 0.5) of column x.
   [[nodiscard]] static uint8_t coverageByte(float coverage) {
     // The product in single precision, the rounding in double.

@@ -1,0 +1,151 @@
+#include "raster/shape_coverage_stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "runtime/transient_heap.h"
+
+namespace quorrin::imaging {
+
+namespace {
+
+constexpr int32_t kSubSamples = 4;
+
+}  // namespace
+
+ShapeCoverageStage::ShapeCoverageStage(TransientHeap& heap, const RasterBounds& bounds, const Path& path,
+                                       const Matrix& matrix, bool evenOdd)
+    : m_shape(heap, path, bounds, matrix, evenOdd),
+      m_spanX0(bounds.spanX0),
+      m_spanX1(std::max(bounds.spanX0, bounds.spanX1)),
+      m_crossings(heap),
+      m_runs(heap) {
+  const size_t width = static_cast<size_t>(m_spanX1 - m_spanX0);
+  m_counts = static_cast<int32_t*>(heap.alloc(elementBytes(width + 2, sizeof(int32_t))));
+  m_steps = static_cast<int32_t*>(heap.alloc(elementBytes(width + 2, sizeof(int32_t))));
+  m_bytes = static_cast<uint8_t*>(heap.alloc((width + 3) & ~size_t{3}));
+  std::fill(m_counts, m_counts + width + 2, 0);
+  m_zero = RowCursor{zeroSample(), RasterView{zeroSample(), kUnboundedRect, kConstantLayout}};
+  m_full = RowCursor{fullSample(), RasterView{fullSample(), kUnboundedRect, kConstantLayout}};
+  m_partial = RowCursor{m_bytes, RasterView{m_bytes, IntRect{m_spanX0, bounds.y0, m_spanX1, bounds.y1},
+                                            PixelLayout{-1, 0, 0, 1, 0, 1}}};
+  m_triples[kCoverageEmpty] = CursorTriple{nullptr, nullptr, &m_zero};
+  m_triples[kCoverageFull] = CursorTriple{nullptr, nullptr, &m_full};
+  m_triples[kCoveragePartial] = CursorTriple{nullptr, nullptr, &m_partial};
+  outputCount = 3;
+  outputs = m_triples;
+  this->bounds = m_shape.bounds();
+}
+
+// Adds the sub-samples [from, to) (sub-pixel units from spanX0 · 4) to the
+// pixel counts: partial pixels directly, whole pixels through steps.
+void ShapeCoverageStage::addSpan(int32_t from, int32_t to) {
+  const int32_t limit = (m_spanX1 - m_spanX0) * kSubSamples;
+  from = std::clamp(from, 0, limit);
+  to = std::clamp(to, 0, limit);
+  if (from >= to) return;
+  const int32_t first = from / kSubSamples;
+  const int32_t last = to / kSubSamples;
+  if (first == last) {
+    m_counts[first] += to - from;
+    return;
+  }
+  m_counts[first] += kSubSamples - from % kSubSamples;
+  m_steps[first + 1] += kSubSamples;
+  m_steps[last] -= kSubSamples;
+  m_counts[last] += to % kSubSamples;
+}
+
+void ShapeCoverageStage::setRow(int32_t y) {
+  m_row = y;
+  m_runIndex = 0;
+  m_runStart = m_spanX0;
+  const IntRect& b = m_shape.bounds();
+  m_rowActive = y >= b.y0 && y < b.y1 && !m_shape.isEmpty();
+  if (!m_rowActive) return;
+  const int32_t width = m_spanX1 - m_spanX0;
+  std::fill(m_counts, m_counts + width + 2, 0);
+  std::fill(m_steps, m_steps + width + 2, 0);
+  for (int32_t k = 0; k < kSubSamples; ++k) {
+    m_crossings.clear();
+    m_shape.crossingsAt(y + (k + 0.5) / kSubSamples, m_crossings);
+    std::sort(m_crossings.begin(), m_crossings.end(),
+              [](const Rasterizer::LineCrossing& a, const Rasterizer::LineCrossing& b) { return a.x < b.x; });
+    // A sub-sample centre lies right of a crossing at x when (j + 0.5)/4 > x.
+    int32_t winding = 0;
+    int32_t spanStart = 0;
+    for (const Rasterizer::LineCrossing& c : m_crossings) {
+      const bool before = m_shape.evenOdd() ? (winding & 1) != 0 : winding != 0;
+      winding += c.direction;
+      const bool after = m_shape.evenOdd() ? (winding & 1) != 0 : winding != 0;
+      double position = std::ceil((c.x - m_spanX0) * kSubSamples - 0.5);
+      int32_t boundary = static_cast<int32_t>(std::clamp(position, -1.0, double(width) * kSubSamples + 1));
+      if (!before && after) spanStart = boundary;
+      if (before && !after) addSpan(spanStart, boundary);
+    }
+    // Edges right of the columns were dropped: a span still open runs to the end.
+    const bool inside = m_shape.evenOdd() ? (winding & 1) != 0 : winding != 0;
+    if (inside) addSpan(spanStart, width * kSubSamples);
+  }
+  m_runs.clear();
+  int32_t sum = 0;
+  int32_t runKind = -1;
+  for (int32_t i = 0; i < width; ++i) {
+    sum += m_steps[i];
+    const int32_t count = m_counts[i] + sum;
+    m_counts[i] = count;
+    const int32_t kind = count <= 0 ? kCoverageEmpty : count >= 16 ? kCoverageFull : kCoveragePartial;
+    if (kind == kCoveragePartial) m_bytes[i] = static_cast<uint8_t>(count * 16);
+    if (kind != runKind) {
+      if (runKind >= 0) m_runs.push(CoverageRun{m_spanX0 + i, runKind});
+      runKind = kind;
+    }
+  }
+  if (runKind > 0) m_runs.push(CoverageRun{m_spanX1, runKind});
+  m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
+}
+
+int32_t ShapeCoverageStage::run(int32_t x, int32_t xLimit) {
+  currentOutput = kCoverageEmpty;
+  if (!m_rowActive) return xLimit;
+  if (x < m_spanX0) return std::min(xLimit, m_spanX0);
+  if (x < m_runStart) {
+    m_runIndex = 0;
+    m_runStart = m_spanX0;
+  }
+  while (m_runs[m_runIndex].end <= x) {
+    m_runStart = m_runs[m_runIndex].end;
+    ++m_runIndex;
+  }
+  currentOutput = m_runs[m_runIndex].kind;
+  return std::min(xLimit, m_runs[m_runIndex].end);
+}
+
+MaskedSourceStage::MaskedSourceStage(PixelStage& coverage, PixelStage& source, SpanOperation* const operations[3],
+                                     CursorTriple* outputTriples, int32_t outputTripleCount)
+    : m_coverage(&coverage), m_source(&source), m_operations{operations[0], operations[1], operations[2]} {
+  outputs = outputTriples;
+  outputCount = outputTripleCount;
+  flags = kNoRowNotifications;
+}
+
+int32_t MaskedSourceStage::run(int32_t x, int32_t xLimit) {
+  int32_t end = m_coverage->run(x, xLimit);
+  SpanOperation* operation = m_operations[std::clamp(m_coverage->currentOutput, 0, 2)];
+  operation->run(x, end);
+  currentOutput = operation->outputKind();
+  return end;
+}
+
+void MaskedSourceStage::attach(RasterPipeline& pipeline) {
+  attachInput(m_coverage, pipeline);
+  attachInput(m_source, pipeline);
+}
+
+void MaskedSourceStage::detach() {
+  detachInput(m_coverage);
+  detachInput(m_source);
+}
+
+}  // namespace quorrin::imaging

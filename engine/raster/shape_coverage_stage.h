@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/pixel_stage.h"
+#include "raster/rasterizer.h"
+#include "raster/span_operations.h"
+
+namespace quorrin::imaging {
+
+// The coverage of a shape (a clip path) sampled on 4 × 4 sub-pixels: four
+// sub-scanlines per row at the sub-pixel centres, each cut into inside spans
+// by the fill rule, the spans counted per pixel (0..16). Output kinds: 0
+// empty (ZERO), 1 full (FULL), 2 partial (coverage × 16, 16..240, in a row
+// buffer); the coverage goes in the colour group. Rows in any order.
+class ShapeCoverageStage final : public PixelStage {
+ public:
+  ShapeCoverageStage(TransientHeap& heap, const RasterBounds& bounds, const Path& path,
+                     const Matrix& matrix, bool evenOdd);
+
+  void setRow(int32_t y) override;
+  void nextRow() override { setRow(m_row + 1); }
+  int32_t run(int32_t x, int32_t xLimit) override;
+
+  // The sub-sample count (0..16) of column x of the current row.
+  [[nodiscard]] int32_t coverage(int32_t x) const { return m_counts[x - m_spanX0]; }
+
+ private:
+  void addSpan(int32_t from, int32_t to);
+
+  Rasterizer m_shape;
+  int32_t m_spanX0;
+  int32_t m_spanX1;
+  int32_t m_row = 0;
+  bool m_rowActive = false;
+  int32_t* m_counts;
+  int32_t* m_steps;
+  uint8_t* m_bytes;
+  ArenaVector<Rasterizer::LineCrossing> m_crossings;
+  ArenaVector<CoverageRun> m_runs;
+  size_t m_runIndex = 0;
+  int32_t m_runStart = 0;
+  RowCursor m_zero;
+  RowCursor m_full;
+  RowCursor m_partial;
+  CursorTriple m_triples[3];
+};
+
+// Confines a source to a shape: the coverage stage runs, and the span
+// operation its run kind selects (the assembler's table: typically pass for
+// full, drop for empty, a masked combination for partial) works over the run;
+// the stage adopts that operation's output kind. Both inner stages are
+// attached with it.
+class MaskedSourceStage final : public PixelStage {
+ public:
+  MaskedSourceStage(PixelStage& coverage, PixelStage& source, SpanOperation* const operations[3],
+                    CursorTriple* outputTriples, int32_t outputTripleCount);
+
+  void setRow(int32_t) override {}
+  void nextRow() override {}
+  int32_t run(int32_t x, int32_t xLimit) override;
+  void attach(RasterPipeline& pipeline) override;
+  void detach() override;
+
+ private:
+  PixelStage* m_coverage;
+  PixelStage* m_source;
+  SpanOperation* m_operations[3];
+};
+
+}  // namespace quorrin::imaging
