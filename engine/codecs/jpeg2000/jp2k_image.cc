@@ -24,11 +24,13 @@ struct MemoryCallbacks {
   static int32_t close(void*) { return 0; }
   static int32_t read(void* handle, void* destination, int32_t count) {
     auto* s = static_cast<Source*>(handle);
+    // A seek may have gone past the end.
+    if (count <= 0 || s->position >= s->length) return 0;
     const int64_t left = s->length - s->position;
-    const int32_t n = static_cast<int32_t>(left < count ? left : count);
-    if (n > 0) std::memcpy(destination, s->data + s->position, static_cast<size_t>(n));
-    s->position += n > 0 ? n : 0;
-    return n > 0 ? n : 0;
+    const int32_t n = left < count ? static_cast<int32_t>(left) : count;
+    std::memcpy(destination, s->data + s->position, static_cast<size_t>(n));
+    s->position += n;
+    return n;
   }
   static int32_t write(void*, const void*, int32_t) { return -1; }
   static int64_t seek(void* handle, int32_t whence, int32_t offset) {
