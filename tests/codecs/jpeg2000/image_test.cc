@@ -1,0 +1,355 @@
+#include "codecs/jpeg2000/jp2k_image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "oracle_support.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace jp2ktest;
+
+// A 37 x 29 picture with edges and noise, as PGM or PPM, written once.
+std::string picture(bool colour) {
+  const std::string path = ::testing::TempDir() + (colour ? "jp2k_source.ppm" : "jp2k_source.pgm");
+  std::ofstream out(path, std::ios::binary);
+  const int w = 37;
+  const int h = 29;
+  out << (colour ? "P6\n" : "P5\n") << w << " " << h << "\n255\n";
+  Random random(3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int base = (x * 7 + y * 5) % 256;
+      for (int k = 0; k < (colour ? 3 : 1); ++k) {
+        const int v = (base + k * 60 + (x > 20 ? 90 : 0) + random.below(9)) % 256;
+        out.put(static_cast<char>(v));
+      }
+    }
+  }
+  return path;
+}
+
+bool haveEncoder() { return std::system("command -v opj_compress >/dev/null 2>&1") == 0; }
+
+// The codestream opj_compress makes of the picture with `options`.
+std::vector<uint8_t> encode(const std::string& name, bool colour, const std::string& options) {
+  const std::string out = ::testing::TempDir() + "jp2k_gen_" + name + ".j2k";
+  const std::string command = "opj_compress -i " + picture(colour) + " -o " + out + " " + options + " >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  std::vector<uint8_t> bytes = readFile(out);
+  std::remove(out.c_str());
+  return bytes;
+}
+
+struct Opened {
+  std::vector<uint8_t> bytes;
+  JP2KMemorySource source{};
+  JP2KImage image;
+  int32_t result = -1;
+  explicit Opened(std::vector<uint8_t> b) : bytes(std::move(b)) {
+    source = {bytes.data(), static_cast<int64_t>(bytes.size()), 0};
+    result = image.open(&source, JP2KMemorySourceCallbacks());
+  }
+};
+
+void expectLikeOracle(const std::string& name, const std::vector<uint8_t>& codestream, double peakAllowed) {
+  Opened o(codestream);
+  ASSERT_EQ(o.result, 0);
+  for (int reduce = 0; reduce <= 1; ++reduce) {
+    SCOPED_TRACE(reduce);
+    const std::vector<Plane> want = oracle(name, codestream, reduce, o.image.numComponents());
+    ASSERT_EQ(static_cast<int>(want.size()), o.image.numComponents());
+    const std::vector<Plane> got = engine(o.image, o.image.numLevels() - reduce);
+    for (size_t k = 0; k < want.size(); ++k) {
+      ASSERT_EQ(got[k].width, want[k].width);
+      ASSERT_EQ(got[k].height, want[k].height);
+      double peak = 0;
+      double mse = 0;
+      compare(got[k], want[k], peak, mse);
+      EXPECT_LE(peak, peakAllowed) << "component " << k << " mse " << mse;
+    }
+  }
+}
+
+struct Generated {
+  const char* name;
+  bool colour;
+  const char* options;
+  double peak;
+};
+
+// Every progression order, tiles, tile-parts, precincts, sub-sampling,
+// progression changes, every code-block style and the irreversible path.
+const Generated kGenerated[] = {
+    {"lrcp", true, "-p LRCP -n 3 -r 20,5,1", 0},
+    {"rlcp", true, "-p RLCP -n 4 -r 9,3,1", 0},
+    {"rpcl_precincts", true, "-p RPCL -c [16,16],[8,8] -n 3", 0},
+    {"pcrl_tiles", true, "-p PCRL -t 16,16 -c [8,8],[8,8] -n 2", 0},
+    {"cprl_tileparts", false, "-p CPRL -t 12,12 -TP R -n 3", 0},
+    {"poc", true, "-n 3 -r 10,4,1 -POC T0=0,0,2,2,3,CPRL/T0=0,0,3,4,3,LRCP", 0},
+    {"bypass", false, "-M 1 -n 3 -r 4,2,1", 0},
+    {"reset", false, "-M 2 -n 3", 0},
+    {"termall", false, "-M 4 -n 3 -r 4,1", 0},
+    {"causal", false, "-M 8 -n 3 -b 4,64", 0},
+    {"segsym", false, "-M 32 -n 3 -b 64,4", 0},
+    {"all_styles", true, "-M 63 -n 3 -SOP -EPH -r 6,2,1", 0},
+    {"offset_subsampled", true, "-n 2 -d 3,5 -s 2,1 -t 20,20 -T 1,2", 0},
+    {"irreversible", true, "-I -n 3", 2},
+    {"irreversible_layers", true, "-I -n 3 -r 30,8,2 -p RPCL -c [16,16]", 2},
+};
+
+class GeneratedTest : public ::testing::TestWithParam<Generated> {};
+
+TEST_P(GeneratedTest, MatchesTheOracle) {
+  if (!haveOracle() || !haveEncoder()) GTEST_SKIP() << "openjpeg tools not installed";
+  const Generated& g = GetParam();
+  const std::vector<uint8_t> codestream = encode(g.name, g.colour, g.options);
+  ASSERT_FALSE(codestream.empty()) << g.options;
+  expectLikeOracle(g.name, codestream, g.peak);
+}
+
+void PrintTo(const Generated& g, std::ostream* os) { *os << g.name; }
+
+INSTANTIATE_TEST_SUITE_P(Streams, GeneratedTest, ::testing::ValuesIn(kGenerated),
+                         [](const ::testing::TestParamInfo<Generated>& info) { return std::string(info.param.name); });
+
+// Splits a codestream into its main header, its tile-parts and the rest.
+struct TileParts {
+  std::vector<uint8_t> header;
+  std::vector<std::vector<uint8_t>> parts;
+  std::vector<int> tile;
+  std::vector<int> index;
+};
+
+TileParts split(const std::vector<uint8_t>& cs) {
+  TileParts t;
+  size_t at = 2;
+  while (at + 4 <= cs.size() && !(cs[at] == 0xFF && cs[at + 1] == 0x90)) at += 2 + ((cs[at + 2] << 8) | cs[at + 3]);
+  t.header.assign(cs.begin(), cs.begin() + static_cast<long>(at));
+  while (at + 12 <= cs.size() && cs[at] == 0xFF && cs[at + 1] == 0x90) {
+    const size_t psot = (size_t{cs[at + 6]} << 24) | (cs[at + 7] << 16) | (cs[at + 8] << 8) | cs[at + 9];
+    t.tile.push_back((cs[at + 4] << 8) | cs[at + 5]);
+    t.index.push_back(cs[at + 10]);
+    t.parts.emplace_back(cs.begin() + static_cast<long>(at), cs.begin() + static_cast<long>(at + psot));
+    at += psot;
+  }
+  return t;
+}
+
+TEST(ImageTest, TilePartsReorderedAcrossTilesDecodeAlike) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  const std::vector<uint8_t> cs = encode("reorder", true, "-t 16,16 -TP R -n 2");
+  TileParts t = split(cs);
+  ASSERT_GT(t.parts.size(), 6u);
+  // Every tile's first parts first, then every tile's second parts...: the
+  // parts of one tile are spread across the stream.
+  std::vector<size_t> order(t.parts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return t.index[a] < t.index[b]; });
+  ASSERT_NE(order.front() + 1, order[1]);
+  std::vector<uint8_t> mixed = t.header;
+  for (size_t i : order) mixed.insert(mixed.end(), t.parts[i].begin(), t.parts[i].end());
+  mixed.push_back(0xFF);
+  mixed.push_back(0xD9);
+  Opened a(cs);
+  Opened b(mixed);
+  ASSERT_EQ(a.result, 0);
+  ASSERT_EQ(b.result, 0);
+  for (int level : {a.image.numLevels(), 0}) {
+    const std::vector<Plane> pa = engine(a.image, level);
+    const std::vector<Plane> pb = engine(b.image, level);
+    for (size_t k = 0; k < pa.size(); ++k) EXPECT_EQ(pa[k].values, pb[k].values);
+  }
+}
+
+// A source that cannot seek is read through once and decodes the same.
+TEST(ImageTest, SourceThatCannotSeekDecodesAlike) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  const std::vector<uint8_t> cs = encode("noseek", true, "-t 16,16 -n 2");
+  MemoryClient client;
+  client.bytes = cs;
+  client.seekable = false;
+  JP2KImage image;
+  ASSERT_EQ(image.open(&client, MemoryClient::callbacks()), 0);
+  Opened reference(cs);
+  const std::vector<Plane> a = engine(image, image.numLevels());
+  const std::vector<Plane> b = engine(reference.image, image.numLevels());
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].values, b[k].values);
+}
+
+TEST(ImageTest, DecodeRegionInterleavesColourChannels) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  const std::vector<uint8_t> cs = encode("region", true, "-n 2");
+  Opened o(cs);
+  ASSERT_EQ(o.result, 0);
+  JP2KImageData out;
+  ASSERT_EQ(o.image.decodeRegion(0, o.image.numLevels(), 8, 255, 0, &out), 0);
+  EXPECT_EQ(out.width(), 37);
+  EXPECT_EQ(out.height(), 29);
+  EXPECT_EQ(out.bytesPerSample(), 1);
+  // The picture is lossless: the interleaved bytes are the source's.
+  const std::vector<uint8_t> ppm = readFile(picture(true));
+  const auto* got = static_cast<const uint8_t*>(out.samples());
+  const size_t header = ppm.size() - 37 * 29 * 3;
+  EXPECT_TRUE(std::equal(ppm.begin() + static_cast<long>(header), ppm.end(), got));
+  // Reduced by one level: 19 x 15.
+  JP2KImageData small;
+  ASSERT_EQ(o.image.decodeRegion(0, o.image.numLevels() - 1, 16, 65535, 0, &small), 0);
+  EXPECT_EQ(small.width(), 19);
+  EXPECT_EQ(small.height(), 15);
+  EXPECT_EQ(small.bytesPerSample(), 2);
+  EXPECT_EQ(o.image.decodeRegion(0, o.image.numLevels() + 1, 8, 255, 0, &small), kJP2KInvalid);
+  EXPECT_EQ(o.image.setRotation(45), kJP2KInvalid);
+  EXPECT_EQ(o.image.getRotation(), 0);
+}
+
+TEST(ImageTest, OpenFailuresAndCodes) {
+  Opened garbage(std::vector<uint8_t>(40, 0x42));
+  EXPECT_EQ(garbage.result, kJP2KNotJPEG2000);
+  EXPECT_EQ(garbage.image.lastError().line, 978);
+  JP2KImage image;
+  EXPECT_EQ(image.open(nullptr, JP2KMemorySourceCallbacks()), kJP2KInvalid);
+  if (haveEncoder()) {
+    // A signed component is refused with 29.
+    std::vector<uint8_t> cs = encode("signed", false, "-n 1");
+    ASSERT_GT(cs.size(), 45u);
+    cs[42] |= 0x80;  // Ssiz of the only component (after SOC, SIZ header, Rsiz, 8 sizes, Csiz)
+    Opened s(cs);
+    EXPECT_EQ(s.result, kJP2KUnsupported);
+  }
+  // Decoder codes as the PDF core sees them.
+  const int32_t table[][2] = {{17, 2}, {8, 0}, {9, 0}, {29, 5}, {31, 5}, {28, 1}, {15, 2}, {0, 1}, {40, 1}};
+  for (const auto& row : table) EXPECT_EQ(JP2KRuntimeCodeFor(row[0]), row[1]) << row[0];
+}
+
+// A minimal JP2 file around a codestream, with the given colour
+// specification and optional channel definitions.
+std::vector<uint8_t> wrapJP2(const std::vector<uint8_t>& cs, int components, uint32_t enumCS,
+                             const std::vector<uint16_t>& cdef) {
+  auto u32 = [](std::vector<uint8_t>& v, uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+  };
+  auto u16 = [](std::vector<uint8_t>& v, uint32_t x) {
+    v.push_back(static_cast<uint8_t>(x >> 8));
+    v.push_back(static_cast<uint8_t>(x));
+  };
+  auto box = [&](std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+    u32(out, static_cast<uint32_t>(body.size() + 8));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> file = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  std::vector<uint8_t> ftyp = {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '};
+  box(file, "ftyp", ftyp);
+  std::vector<uint8_t> ihdr;
+  u32(ihdr, 29);
+  u32(ihdr, 37);
+  u16(ihdr, static_cast<uint32_t>(components));
+  ihdr.insert(ihdr.end(), {7, 7, 0, 0});
+  std::vector<uint8_t> colr = {1, 0, 0};
+  u32(colr, enumCS);
+  std::vector<uint8_t> header;
+  box(header, "ihdr", ihdr);
+  box(header, "colr", colr);
+  if (!cdef.empty()) {
+    std::vector<uint8_t> body;
+    u16(body, static_cast<uint32_t>(cdef.size() / 3));
+    for (uint16_t v : cdef) u16(body, v);
+    box(header, "cdef", body);
+  }
+  box(file, "jp2h", header);
+  box(file, "jp2c", cs);
+  return file;
+}
+
+TEST(ImageTest, JP2ColourChannelsAndChannelDefinitions) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  const std::vector<uint8_t> cs = encode("jp2", true, "-n 1 -mct 0");
+  {
+    // sRGB with the channels stored B, G, R: the output comes back R, G, B.
+    Opened o(wrapJP2(cs, 3, 16, {0, 0, 3, 1, 0, 2, 2, 0, 1}));
+    ASSERT_EQ(o.result, 0);
+    EXPECT_TRUE(o.image.isJP2());
+    EXPECT_EQ(o.image.getNumColorChannels(), 3);
+    EXPECT_EQ(o.image.getChannelAssociation(1), 3);
+    JP2KImageData out;
+    ASSERT_EQ(o.image.decodeRegion(0, o.image.numLevels(), 8, 255, 0, &out), 0);
+    const std::vector<uint8_t> ppm = readFile(picture(true));
+    const size_t header = ppm.size() - 37 * 29 * 3;
+    const auto* got = static_cast<const uint8_t*>(out.samples());
+    for (size_t i = 0; i < 37 * 29; ++i) {
+      ASSERT_EQ(got[3 * i], ppm[header + 3 * i + 2]) << i;
+      ASSERT_EQ(got[3 * i + 2], ppm[header + 3 * i]) << i;
+    }
+  }
+  {
+    // An opacity channel.
+    Opened o(wrapJP2(cs, 3, 17, {0, 0, 1, 1, 0, 0, 2, 1, 0}));
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(o.image.getNumColorChannels(), 2);
+    EXPECT_TRUE(o.image.hasOpacity());
+    EXPECT_EQ(o.image.getImageOpacityChannel(), 2);
+    EXPECT_EQ(o.image.getOpacityKind(), 0);
+  }
+  {
+    // EnumCS 26 and 2 are not supported; 13 has four channels (capped at 3).
+    for (uint32_t e : {26u, 2u}) {
+      Opened o(wrapJP2(cs, 3, e, {}));
+      ASSERT_EQ(o.result, 0);
+      try {
+        (void)o.image.getNumColorChannels();
+        ADD_FAILURE() << e;
+      } catch (const JP2KErrorRecord& error) {
+        EXPECT_EQ(error.code, kJP2KUnsupportedColourSpace);
+        EXPECT_EQ(error.line, 9900);
+      }
+      JP2KImageData out;
+      EXPECT_THROW(o.image.decodeRegion(0, 0, 8, 255, 0, &out), JP2KErrorRecord);
+    }
+    Opened cmyk(wrapJP2(cs, 3, 12, {}));
+    EXPECT_EQ(cmyk.image.getNumColorChannels(), 3);
+  }
+  {
+    // A channel-definition count that the box does not hold is refused.
+    std::vector<uint8_t> file = wrapJP2(cs, 3, 16, {0, 0, 1});
+    const std::string marker = "cdef";
+    auto at = std::search(file.begin(), file.end(), marker.begin(), marker.end());
+    at[5] = 9;  // N = 9 entries, one present
+    Opened o(file);
+    EXPECT_NE(o.result, 0);
+  }
+}
+
+// Truncated and corrupted codestreams decode without crashing or hanging.
+TEST(ImageTest, TruncationAndBitFlipsNeverCrash) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  const std::vector<uint8_t> cs = encode("damage", true, "-n 2 -t 16,16 -M 63 -SOP -EPH -r 8,2 -p RPCL -c [16,16],[8,8]");
+  ASSERT_FALSE(cs.empty());
+  auto run = [](const std::vector<uint8_t>& bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    Opened o(bytes);
+    if (o.result == 0) {
+      for (int t = 0; t < o.image.numTiles(); ++t) {
+        JP2KImageData out;
+        o.image.decodeRegion(t, o.image.numLevels(), 8, 255, 0, &out);
+      }
+    }
+    // A hang guard, not a speed goal.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  };
+  for (size_t k = 0; k <= cs.size(); k += 3) run(std::vector<uint8_t>(cs.begin(), cs.begin() + static_cast<long>(k)));
+  Random random(17);
+  for (int i = 0; i < 400; ++i) {
+    std::vector<uint8_t> flipped = cs;
+    for (int n = 0; n < 1 + i % 3; ++n) flipped[static_cast<size_t>(random.below(static_cast<int>(cs.size())))] ^= static_cast<uint8_t>(1 << random.below(8));
+    run(flipped);
+  }
+}
+
+}  // namespace
