@@ -102,6 +102,10 @@ void JP2KSynthesize97(float* line, int32_t length, int32_t origin, float* scratc
 
 namespace {
 
+// Columns are transformed in groups that share cache lines: the group is
+// copied out column by column, synthesised and copied back row by row.
+constexpr int32_t kColumnGroup = 16;
+
 template <typename T, typename Synth>
 void inverse(T* buffer, int32_t stride, const JP2KRect& region, int32_t levels, int32_t startLevel,
              Synth synth) {
@@ -109,20 +113,28 @@ void inverse(T* buffer, int32_t stride, const JP2KRect& region, int32_t levels, 
   const int32_t maxLine = (region.width() > region.height() ? region.width() : region.height());
   const int64_t lineSize = JP2KCheckedSize(static_cast<int64_t>(maxLine) + 2 * kPad + 2, sizeof(T));
   T* scratch = static_cast<T*>(JP2KMalloc(lineSize));
-  T* column = static_cast<T*>(JP2KMalloc(lineSize));
+  T* columns = static_cast<T*>(JP2KMalloc(JP2KCheckedSize(lineSize, kColumnGroup)));
+  const int64_t columnStride = lineSize / static_cast<int64_t>(sizeof(T));
   for (int32_t step = startLevel < 0 ? 0 : startLevel; step < levels; ++step) {
     const JP2KRect r = region.atResolution(levels - 1 - step);
     const int32_t w = r.width();
     const int32_t h = r.height();
     if (w <= 0 || h <= 0) continue;
     for (int32_t y = 0; y < h; ++y) synth(buffer + static_cast<int64_t>(y) * stride, w, r.x0, scratch);
-    for (int32_t x = 0; x < w; ++x) {
-      for (int32_t y = 0; y < h; ++y) column[y] = buffer[static_cast<int64_t>(y) * stride + x];
-      synth(column, h, r.y0, scratch);
-      for (int32_t y = 0; y < h; ++y) buffer[static_cast<int64_t>(y) * stride + x] = column[y];
+    for (int32_t x0 = 0; x0 < w; x0 += kColumnGroup) {
+      const int32_t n = w - x0 < kColumnGroup ? w - x0 : kColumnGroup;
+      for (int32_t y = 0; y < h; ++y) {
+        const T* row = buffer + static_cast<int64_t>(y) * stride + x0;
+        for (int32_t k = 0; k < n; ++k) columns[k * columnStride + y] = row[k];
+      }
+      for (int32_t k = 0; k < n; ++k) synth(columns + k * columnStride, h, r.y0, scratch);
+      for (int32_t y = 0; y < h; ++y) {
+        T* row = buffer + static_cast<int64_t>(y) * stride + x0;
+        for (int32_t k = 0; k < n; ++k) row[k] = columns[k * columnStride + y];
+      }
     }
   }
-  JP2KFree(column);
+  JP2KFree(columns);
   JP2KFree(scratch);
 }
 
