@@ -156,10 +156,13 @@ dpdoc::TOCItem* PackageDocument::getTOCRoot() {
 
 int PackageDocument::chapterCount() const { return static_cast<int>(m_chapters.size()); }
 
+std::string PackageDocument::entryURL(const std::string& path) const {
+  uft::Value value = uft::String::fromBytes(path.data(), path.size());
+  return m_base + stringOf(uft::URL::percentEncode(value, false));
+}
+
 std::string PackageDocument::chapterURL(int index) const {
-  const ManifestItem& item = m_publication->manifest()[m_publication->spine()[index].manifestIndex];
-  uft::Value path = uft::String::fromBytes(item.path.data(), item.path.size());
-  return m_base + stringOf(uft::URL::percentEncode(path, false));
+  return entryURL(m_publication->manifest()[m_publication->spine()[index].manifestIndex].path);
 }
 
 dpdoc::Document* PackageDocument::chapter(int index) {
@@ -179,10 +182,7 @@ dpdoc::Document* PackageDocument::chapter(int index) {
   chapter.errorList = m_errors->addList(list);
   if (list != nullptr) list->release();
   if (!m_publication->pageMapPath().empty()) {
-    uft::Value path = uft::String::fromBytes(m_publication->pageMapPath().data(),
-                                             m_publication->pageMapPath().size());
-    chapter.document->setPageMapURL(
-        platformString(m_base + stringOf(uft::URL::percentEncode(path, false))));
+    chapter.document->setPageMapURL(platformString(entryURL(m_publication->pageMapPath())));
   }
   chapter.document->setURL(platformString(url));
   return chapter.document;
@@ -237,10 +237,7 @@ dpdoc::Location* PackageDocument::getEnd() {
 
 int PackageDocument::spineIndexOfURL(const std::string& url, std::string* fragment) const {
   // Relative references are read against the package document.
-  uft::Value base = urlValue(m_base + stringOf(uft::URL::percentEncode(
-                                          uft::String::fromBytes(m_publication->packagePath().data(),
-                                                                 m_publication->packagePath().size()),
-                                          false)));
+  uft::Value base = urlValue(entryURL(m_publication->packagePath()));
   uft::Value resolved = uft::URL::resolve(base, urlValue(url));
   std::string text = withoutFragment(stringOf(uft::URL::toString(resolved)), nullptr);
   *fragment = stringOf(uft::URL::fragment(resolved));

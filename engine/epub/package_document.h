@@ -76,7 +76,9 @@ class PackageDocument final : public dpdoc::Document {
   // The chapter's document, opened on first need; null when no provider
   // takes its media type (reported once).
   [[nodiscard]] dpdoc::Document* chapter(int index);
-  // The spine item's URL: the package URL, "/", the entry name encoded.
+  // The URL of an entry: the package URL, "/", the entry name encoded.
+  [[nodiscard]] std::string entryURL(const std::string& path) const;
+  // The spine item's entry URL.
   [[nodiscard]] std::string chapterURL(int index) const;
   // The first page position of a chapter (page counts brought up to date).
   [[nodiscard]] double chapterPageOffset(int index);

@@ -122,8 +122,7 @@ Lines engineLines(const std::string& bytes, const std::string& folder, Lines* fo
   }
   for (const ManifestItem& item : publication->manifest()) {
     if (!publication->isObfuscated(item.path)) continue;
-    uft::Value path = uft::String::fromBytes(item.path.data(), item.path.size());
-    std::string url = std::string(kBookURL) + "/" + stringOf(uft::URL::percentEncode(path, false));
+    std::string url = document->entryURL(item.path);
     dp::Data font = dpio::readStreamFully(document->openResource(dp::String(url.c_str())));
     std::string file = folder + "/font" + std::to_string(fontFiles->size()) + ".otf";
     std::ofstream(file, std::ios::binary) << epub_test::textOf(font);
