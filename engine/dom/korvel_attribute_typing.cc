@@ -8,6 +8,7 @@
 #include "dom/attr_config.h"
 #include "dom/korvel_dom.h"
 #include "dom/korvel_links.h"
+#include "dom/korvel_parse_context.h"
 #include "dom/korvel_traversal.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -63,17 +64,21 @@ const KorvelNodeClass* KorvelAttributeTyping::classOf(int32_t element) const {
   return nullptr;
 }
 
-uft::Value KorvelAttributeTyping::parseAttributeValue(const uft::Value& config,
+// Parsers get the element's own context: prefixes in the value resolve
+// where the attribute stands.
+uft::Value KorvelAttributeTyping::parseAttributeValue(int32_t element, const uft::Value& config,
                                                       const uft::Value& value) const {
   if (value.isNull()) return uft::Value();
-  uft::ParseContext* context = uft::ValueParser::defaultContext();
+  Node node = m_traversal.nodeOf(element);
+  KorvelParseContext context(m_traversal.dom()->getContext(), &node,
+                             static_cast<intptr_t>(m_traversal.store().record(element).typeWord));
   if (uft::ValueParser* installed = m_traversal.dom()->valueParser()) {
-    uft::Value parsed = installed->parse(context, value);
+    uft::Value parsed = installed->parse(&context, value);
     if (!parsed.isNull()) return parsed;
   }
   const AttrConfig* payload = AttrConfig::fromValue(config);
   if (payload == nullptr || payload->parser == nullptr) return value;
-  return payload->parser->parse(context, value);
+  return payload->parser->parse(&context, value);
 }
 
 void KorvelAttributeTyping::setAttribute(int32_t element, const uft::Value& name,
@@ -151,7 +156,7 @@ void KorvelAttributeTyping::setTypedAttribute(int32_t element, const uft::Value&
   ListenerList& listeners = m_traversal.dom()->listeners();
   int32_t ref = m_traversal.store().findAttributeByConfigName(element, config);
   uft::Value old = ref == -1 ? uft::Value() : m_traversal.store().attributeValue(ref);
-  uft::Value parsed = parseAttributeValue(config, value);
+  uft::Value parsed = parseAttributeValue(element, config, value);
   // A value that does not parse leaves the attribute as it is.
   if (!value.isNull() && parsed.isNull()) return;
   bool isId = (payload->flags & kAttrConfigId) != 0;
@@ -219,7 +224,7 @@ void KorvelAttributeTyping::appendParsedAttribute(int32_t element, const uft::Va
     m_traversal.store().addAttribute(element, name, text);
     return;
   }
-  uft::Value parsed = parseAttributeValue(config, text);
+  uft::Value parsed = parseAttributeValue(element, config, text);
   if (parsed.isNull()) return;
   const AttrConfig* payload = AttrConfig::fromValue(config);
   uft::Value stored = parsed;

@@ -36,7 +36,7 @@ class KorvelAttributeTyping {
   [[nodiscard]] const KorvelNodeClass* classOf(int32_t element) const;
 
  private:
-  [[nodiscard]] uft::Value parseAttributeValue(const uft::Value& config,
+  [[nodiscard]] uft::Value parseAttributeValue(int32_t element, const uft::Value& config,
                                                const uft::Value& value) const;
   void setPlainAttribute(int32_t element, const uft::Value& name, const uft::Value& value);
   void setTypedAttribute(int32_t element, const uft::Value& name, const uft::Value& config,

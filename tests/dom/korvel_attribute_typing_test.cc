@@ -8,11 +8,14 @@
 #include "dom/attr_config.h"
 #include "dom/dom.h"
 #include "dom/korvel_links.h"
+#include "dom/korvel_parse_context.h"
 #include "dom/mutation_listener.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/url.h"
 #include "korvel_edit_test_util.h"
+#include "xpath/context.h"
+#include "xpath/expression_builders.h"
 
 namespace mdom {
 namespace {
@@ -166,6 +169,50 @@ TEST(KorvelAttributesTest, ConfigurationsComeFromTheXmlTableOrTheClass) {
   EXPECT_EQ(typing.configFor(indexOf(a), xmlLang), AttrConfig::xmlLang());
   EXPECT_TRUE(typing.configFor(indexOf(a), str("lang")).isNull());
   EXPECT_TRUE(typing.configFor(indexOf(a), uft::Value()).isNull());
+}
+
+// A typed attribute holding an XPath expression resolves its prefixes where
+// it stands: on its element and on its ancestors, when set and when parsed.
+TEST(KorvelAttributesTest, ExpressionPrefixesResolveAtTheirElement) {
+  static const uft::Value kSelect =
+      AttrConfig::make(str("select"), xpath::expressionParser(), 0, 1, uft::Value(), 0);
+  Parsed parsed = parseXML(
+      "<r xmlns:a='urn:a' xml:lang='en' lang='de'><a:x/><q xmlns:b='urn:b'><b:y/><y/></q><b:y xmlns:b='urn:other'/></r>");
+  Node q = childAt(parsed.root, {0, 1});
+  Traversal* t = q.traversal();
+  const struct {
+    const char* expression;
+    const char* count;
+  } kCases[] = {
+      {"count(//a:x)", "1"},  // bound on the ancestor
+      {"count(//b:y)", "1"},  // bound on the element: urn:b, not urn:other
+      {"count(//c:y)", "0"},  // bound nowhere: matches nothing
+      {"string(/r/@xml:lang)", "en"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.expression);
+    t->setAttribute(q, kSelect, str(c.expression));
+    uft::Value expression;
+    t->getAttribute(&expression, q, kSelect);
+    ASSERT_FALSE(expression.isNull());
+    xpath::Context context(parsed.root, 1, nullptr);
+    uft::Value out;
+    t->convertValue(&out, expression, parsed.root, &context,
+                    uft::predefinedAtom(uft::atoms::k_string));
+    EXPECT_EQ(textOf(out), c.count);
+  }
+  // The parse context tells the parser the element's type word and the
+  // document's host context word; the placeholder stands for "foo".
+  Node y = childAt(q, {0});
+  KorvelParseContext context(7, &y, 0x501);
+  EXPECT_EQ(context.hostContext(), 7u);
+  EXPECT_EQ(context.elementType(), 0x501);
+  EXPECT_EQ(context.contextFlags(), 0);
+  EXPECT_EQ(textOf(context.resolvePrefix(atomOf("b"))), "urn:b");
+  EXPECT_EQ(textOf(context.resolvePrefix(atomOf("a"))), "urn:a");
+  EXPECT_EQ(textOf(context.resolvePrefix(atomOf("c"))), "");
+  EXPECT_EQ(textOf(context.resolvePrefix(atomOf("foo"))),
+            KorvelParseContext::kFooPlaceholderNamespace);
 }
 
 }  // namespace
