@@ -96,7 +96,15 @@ void appendAuthority(const Value& user, const Value& host, int32_t port, unsigne
     appendEncoded(user, userFlags, out);
     out->push_back('@');
   }
-  appendEncoded(host, kEncodeComposed, out);
+  // A ':' or '/' that the host holds would read back as a port or a path:
+  // escaped, except in a bracketed IPv6 literal.
+  bool bracketed = false;
+  if (hasText(host) && String::data(host)[0] == '[') {
+    const char* close = static_cast<const char*>(
+        std::memchr(String::data(host), ']', String::length(host)));
+    bracketed = close == String::data(host) + String::length(host) - 1;
+  }
+  appendEncoded(host, bracketed ? kEncodeComposed : kEncodeReserved, out);
   if (port != 0) {
     out->push_back(':');
     out->append(std::to_string(port));
