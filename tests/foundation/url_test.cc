@@ -221,6 +221,10 @@ TEST(URLTest, PrintedFormsReadBackUnchanged) {
       {"a+b-c.d:x", "a+b-c.d:x", true},
       {"file://host/x", "file://host/x", true},
       {"C:\\dir", "C:\\dir", false},
+      // A ':' the host holds stays escaped, except inside an IPv6 literal.
+      {"ftp://h%3Ax/p", "ftp://h%3Ax/p", true},
+      {"ftp://[h%3Ax/p", "ftp://[h%3Ax/p", true},
+      {"ftp://[::1]:21/x", "ftp://[::1]:21/x", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.input);
