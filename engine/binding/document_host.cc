@@ -1,11 +1,233 @@
 #include "binding/document_host.h"
 
-#include "platform/document.h"
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "binding/jni_bridge.h"
+#include "platform/error_list.h"
+#include "platform/memory_stream.h"
+#include "platform/provider_slots.h"
+#include "platform/document_provider_registry.h"
 
 namespace tarn {
+namespace {
+
+constexpr char kBuiltinUrl[] = "builtin://";
+constexpr char kBuiltinDocument[] =
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><h1>Dummy document</h1></body></html>";
+
+// Requests of a password made while another is being answered.
+int s_passwordRequests = 0;
+
+const char* textOf(const dp::String& string) {
+  const char* text = string.data();
+  return text ? text : "";
+}
+
+bool isBuiltin(const dp::String& url) {
+  size_t length = 0;
+  const char* text = url.data(&length);
+  return text && length == sizeof kBuiltinUrl - 1 && std::memcmp(text, kBuiltinUrl, length) == 0;
+}
+
+// A processing budget: 0 or less is unlimited, 1 is spent, more counts down.
+bool spendBudget(int32_t& budget) {
+  if (budget <= 0) return true;
+  if (budget == 1) return false;
+  --budget;
+  return true;
+}
+
+struct ErrorListRelease {
+  void operator()(dp::ErrorList* list) const { list->release(); }
+};
+using ErrorListRef = std::unique_ptr<dp::ErrorList, ErrorListRelease>;
+
+}  // namespace
+
+DocumentHost::DocumentHost(const dp::String& url, dp::ResourceProvider* resources)
+    : m_resources(resources), m_url(url) {}
 
 DocumentHost::~DocumentHost() {
-  if (m_document) m_document->release();
+  if (m_errorsReported && m_document) {
+    logMessage(kLogInfo, "Document error list for %s\n", textOf(m_url));
+    ErrorListRef list(m_document->getErrorList());
+    if (list) {
+      std::vector<std::string> texts;
+      for (uint32_t i = 0; i < list->count(); ++i) texts.emplace_back(textOf(list->item(i)));
+      std::sort(texts.begin(), texts.end());
+      for (const std::string& text : texts) logMessage(kLogInfo, "\t%s\n", text.c_str());
+    }
+  }
+  m_layout.reset();
+  releaseDocument();
+  releaseStream();
+}
+
+void DocumentHost::setPassword(const char* password) {
+  if (password && *password) m_password = dp::String(password);
+}
+
+void DocumentHost::releaseStream() {
+  if (!m_stream) return;
+  dpio::Stream* stream = m_stream;
+  m_stream = nullptr;
+  stream->setStreamClient(nullptr);
+  stream->release();
+}
+
+void DocumentHost::releaseDocument() {
+  if (!m_document) return;
+  dpdoc::Document* document = m_document;
+  m_document = nullptr;
+  document->release();
+}
+
+void DocumentHost::openStream() {
+  releaseStream();
+  dpio::Stream* stream = getResourceStream(m_url, 0);
+  if (!stream) {
+    logMessage(kLogError, "Could not create stream from URL\n");
+    return;
+  }
+  m_stream = stream;
+  stream->setStreamClient(&m_listener);
+  stream->requestInfo();
+}
+
+dpio::Stream* DocumentHost::getResourceStream(const dp::String& url, int flags) {
+  if (isBuiltin(url)) {
+    return dpio::createMemoryStream(dp::String("application/xhtml+xml"),
+                                    dp::Data(kBuiltinDocument, sizeof kBuiltinDocument - 1),
+                                    nullptr, nullptr);
+  }
+  return m_resources ? m_resources->getResourceStream(url, flags) : nullptr;
+}
+
+void DocumentHost::StreamListener::propertyReady(const dp::String& name, const dp::String& value) {
+  if (std::strcmp(textOf(name), "Content-Type") != 0) return;
+  m_host.contentTypeReady(value);
+}
+
+void DocumentHost::StreamListener::reportError(const dp::String& error) {
+  logMessage(kLogInfo, "Stream reading error %s\n", textOf(m_host.m_url));
+  logMessage(kLogInfo, "\t%s\n", textOf(error));
+}
+
+void DocumentHost::contentTypeReady(const dp::String& mimeType) {
+  m_isPDF = std::strcmp(textOf(mimeType), "application/pdf") == 0;
+  // The stream only tells the type: the document reads the URL itself.
+  releaseStream();
+  createDocumentFor(mimeType);
+}
+
+void DocumentHost::createDocumentFor(const dp::String& mimeType) {
+  m_mimeType = mimeType;
+  dpdoc::Document* document = dpdoc::createDocument(this, mimeType);
+  if (!document) return;
+  releaseDocument();
+  m_document = document;
+  m_document->setURL(m_url);
+  if (m_loadFinished && !m_loadSucceeded) {
+    logMessage(kLogError, "No dp::NetProvider implementation for this platform\n");
+  }
+}
+
+bool DocumentHost::canContinueProcessing(int kind) {
+  switch (kind) {
+    case 0:
+      return spendBudget(m_budget);
+    case 3:
+    case 4:
+      return spendBudget(m_sharedBudget);
+    default:
+      // Kinds 1 and 2 ask a search's cancel callback; no search is running.
+      return true;
+  }
+}
+
+void DocumentHost::reportLoadingState(int state, uintptr_t /*word*/) {
+  if (state == dpdoc::kLoadingDone) m_loadSucceeded = true;
+  if (state == dpdoc::kLoadingFailed) logMessage(kLogInfo, "Document loading failed\n");
+  m_loadFinished = true;
+}
+
+void DocumentHost::reportDocumentError(const dp::String& error) {
+  logMessage(kLogInfo, "Document process error detected in %s\n", textOf(m_url));
+  logMessage(kLogInfo, "\t%s\n", textOf(error));
+}
+
+void DocumentHost::reportDocumentEvent(uintptr_t, uintptr_t) { m_errorsReported = true; }
+
+void DocumentHost::requestDocumentPassword() {
+  m_passwordRequested = true;
+  // A document that asks again while it handles the answer gets no
+  // password: a wrong one is never offered twice.
+  bool nested = s_passwordRequests++ > 0;
+  if (m_document) m_document->setDocumentPassword(nested ? dp::String() : m_password);
+  --s_passwordRequests;
+}
+
+std::string DocumentHost::errorText() {
+  std::string message;
+  if (!m_document) return message;
+  ErrorListRef list(m_document->getErrorList());
+  if (!list) return message;
+  for (uint32_t i = 0; i < list->count(); ++i) {
+    message += textOf(list->item(i));
+    message += '\n';
+  }
+  return message;
+}
+
+bool DocumentHost::hasFatalErrors() {
+  if (!m_errorsReported || !m_document) return false;
+  ErrorListRef list(m_document->getErrorList());
+  return list && list->hasFatal();
+}
+
+void DocumentHost::reopen() {
+  releaseDocument();
+  releaseStream();
+  dpio::Stream* stream = getResourceStream(m_url, 0);
+  if (!stream) {
+    logMessage(kLogError, "Could not create stream from URL\n");
+    return;
+  }
+  m_stream = stream;
+  stream->setStreamClient(&m_listener);
+  stream->requestInfo();
+}
+
+void DocumentHost::setupLayout(const LayoutSettings& settings) {
+  if (!m_document) return;
+  if (m_layout) reopen();
+  m_layout.reset();
+  if (!m_document) return;
+  m_layout = std::make_unique<Layout>(m_document);
+  m_layout->setupLayout(settings, m_isPDF);
+}
+
+void DocumentHost::setupLayoutPDF(double viewportWidth, double viewportHeight, double resolution,
+                                  bool showPageNumbers) {
+  if (!m_document) return;
+  if (m_layout) reopen();
+  m_layout.reset();
+  if (!m_document) return;
+  m_layout = std::make_unique<Layout>(m_document);
+  m_layout->setupLayoutPDF(viewportWidth, viewportHeight, resolution, m_isPDF, showPageNumbers);
+}
+
+void DocumentHost::reload() {
+  if (!m_document) return;
+  reopen();
+  if (!m_layout) return;
+  LayoutSettings settings = m_layout->settings();
+  m_layout.reset();
+  if (!m_document) return;
+  m_layout = std::make_unique<Layout>(m_document);
+  m_layout->setupLayout(settings, m_isPDF);
 }
 
 }  // namespace tarn

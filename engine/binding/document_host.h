@@ -1,31 +1,105 @@
 #pragma once
 
-namespace dpdoc {
-class Document;
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "binding/layout.h"
+#include "platform/data_string.h"
+#include "platform/document.h"
+#include "platform/stream.h"
+
+namespace dp {
+class ResourceProvider;
 }
 
 namespace tarn {
 
-class Layout;
-
-// The binding's side of one open document: the document and the page
-// layout built on it.
-class DocumentHost {
+// The binding's side of one open document: the client the document reports
+// to, the client of the stream whose "Content-Type" decides which kind of
+// document to make, and the owner of the page layout built on the document.
+class DocumentHost final : public dpdoc::DocumentClient {
  public:
-  DocumentHost() = default;
-  // Releases the document.
-  ~DocumentHost();
+  // `resources` (not owned) serves every URL but "builtin://".
+  DocumentHost(const dp::String& url, dp::ResourceProvider* resources);
+  // Destroys the layout, then releases the document and the stream.
+  ~DocumentHost() override;
   DocumentHost(const DocumentHost&) = delete;
   DocumentHost& operator=(const DocumentHost&) = delete;
 
-  // Null while no document was created.
+  // Opens the URL's stream and waits for its "Content-Type" (which creates
+  // the document, hands it the URL and lets it load).
+  void openStream();
+  // Creates the document for a MIME type and hands it the URL.
+  void createDocumentFor(const dp::String& mimeType);
+  // A non-empty password given with the load.
+  void setPassword(const char* password);
+
   [[nodiscard]] dpdoc::Document* document() const { return m_document; }
-  // Null until a layout is set up.
-  [[nodiscard]] Layout* layout() const { return m_layout; }
+  [[nodiscard]] Layout* layout() const { return m_layout.get(); }
+  [[nodiscard]] bool loadSucceeded() const { return m_loadSucceeded; }
+  [[nodiscard]] bool passwordRequested() const { return m_passwordRequested; }
+  [[nodiscard]] bool hasPassword() const { return !m_password.isNull(); }
+  [[nodiscard]] bool isPDF() const { return m_isPDF; }
+  // The texts of the document's error list, each followed by "\n".
+  [[nodiscard]] std::string errorText();
+  // True when the document announced errors and one of them is fatal.
+  [[nodiscard]] bool hasFatalErrors();
+
+  // Build the layout (re-opening the document first when a layout exists);
+  // nothing happens without a document.
+  void setupLayout(const LayoutSettings& settings);
+  void setupLayoutPDF(double viewportWidth, double viewportHeight, double resolution,
+                      bool showPageNumbers);
+  // Re-opens the document and rebuilds the layout with the old settings.
+  void reload();
+
+  // dpdoc::DocumentClient.
+  [[nodiscard]] int interfaceVersion() override { return 1; }
+  [[nodiscard]] dpio::Stream* getResourceStream(const dp::String& url, int flags) override;
+  [[nodiscard]] bool canContinueProcessing(int kind) override;
+  void reportLoadingState(int state, uintptr_t word) override;
+  void reportDocumentError(const dp::String& error) override;
+  // The document's error list changed.
+  void reportDocumentEvent(uintptr_t first, uintptr_t second) override;
+  void requestDocumentPassword() override;
+  void notifyDocumentHost(uintptr_t) override {}
 
  private:
+  // Hears the URL's stream until its "Content-Type" arrives.
+  class StreamListener final : public dpio::StreamClient {
+   public:
+    explicit StreamListener(DocumentHost& host) : m_host(host) {}
+    void propertyReady(const dp::String& name, const dp::String& value) override;
+    void totalLengthReady(uint32_t) override {}
+    void propertiesReady() override {}
+    void bytesReady(uint32_t, const dp::Data&, bool) override {}
+    void reportError(const dp::String& error) override;
+
+   private:
+    DocumentHost& m_host;
+  };
+
+  void releaseStream();
+  void releaseDocument();
+  void reopen();
+  void contentTypeReady(const dp::String& mimeType);
+
+  dp::ResourceProvider* m_resources;  // not owned
+  StreamListener m_listener{*this};
+  dpio::Stream* m_stream = nullptr;
   dpdoc::Document* m_document = nullptr;
-  Layout* m_layout = nullptr;
+  std::unique_ptr<Layout> m_layout;
+  dp::String m_mimeType;
+  dp::String m_url;
+  dp::String m_password;
+  bool m_errorsReported = false;
+  bool m_loadFinished = false;
+  bool m_loadSucceeded = false;
+  bool m_passwordRequested = false;
+  int32_t m_budget = -1;        // processing kind 0 (-1: unlimited)
+  int32_t m_sharedBudget = -1;  // kinds 3 and 4
+  bool m_isPDF = false;
 };
 
 }  // namespace tarn

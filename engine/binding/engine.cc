@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "binding/document_host.h"
+#include "binding/raster_buffer.h"
 #include "binding/jni_bridge.h"
 #include "binding/lookups.h"
 #include "binding/native_guard.h"
@@ -100,6 +101,38 @@ bool EngineBase::initialize(const char* product, const char* clientVersion) {
 
 void EngineBase::closeDocument() { retire(std::move(m_documentHost)); }
 
+LoadFailure EngineBase::loadDocument(const char* url) { return load(url, nullptr, false); }
+
+LoadFailure EngineBase::loadDocumentWithPassword(const char* url, const char* password) {
+  return load(url, password, true);
+}
+
+LoadFailure EngineBase::load(const char* url, const char* password, bool withPassword) {
+  closeDocument();
+  m_documentHost = std::make_unique<DocumentHost>(dp::String(url), m_resourceProvider.get());
+  DocumentHost& host = *m_documentHost;
+  if (withPassword) host.setPassword(password);
+  host.openStream();
+  if (!host.document()) {
+    if (!withPassword && m_epubEnabled) host.createDocumentFor(dp::String("application/epub+zip"));
+    if (!host.document()) host.createDocumentFor(dp::String("application/pdf"));
+  }
+  if (host.loadSucceeded()) return {};
+  return failLoad();
+}
+
+LoadFailure EngineBase::failLoad() {
+  logMessage(kLogError, "Document loading was not successful\n");
+  DocumentHost& host = *m_documentHost;
+  LoadFailure failure;
+  failure.message = host.errorText();
+  failure.code = !host.passwordRequested() ? kErrorLoadFailed
+                 : host.hasPassword()      ? kErrorPasswordRefused
+                                           : kErrorPasswordNeeded;
+  closeDocument();
+  return failure;
+}
+
 void EngineBase::installProviders() {
   m_netProvider = std::make_unique<NetProvider>();
   dp::setNetProvider(m_netProvider.get());
@@ -107,7 +140,23 @@ void EngineBase::installProviders() {
   dp::setResourceProvider(m_resourceProvider.get());
 }
 
+Engine::Engine() = default;
+
 Engine::~Engine() = default;
+
+PixelBuffer* Engine::getPixelBuffer(JNIEnv* env) {
+  if (!isBufferSizeValid(m_bufferWidth, m_bufferHeight)) return nullptr;
+  // Pixel counts compared in 64 bits: no product can wrap.
+  int64_t wanted = int64_t{m_bufferWidth} * m_bufferHeight;
+  if (m_pixelBuffer && m_pixelBuffer->array() &&
+      int64_t{m_pixelBuffer->width()} * m_pixelBuffer->height() >= wanted) {
+    m_pixelBuffer->shrinkTo(m_bufferWidth, m_bufferHeight);
+    return m_pixelBuffer.get();
+  }
+  m_pixelBuffer.reset();
+  m_pixelBuffer = std::make_unique<PixelBuffer>(env, m_bufferWidth, m_bufferHeight);
+  return m_pixelBuffer.get();
+}
 
 void Engine::startHost() {
   // The JPEG library's version as its installed header gives it.

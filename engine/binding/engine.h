@@ -4,12 +4,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace tarn {
 
 class DocumentHost;
 class NetProvider;
+class PixelBuffer;
 class ResourceProvider;
+
+// Why a load failed: the code of the POMAXEException and its message.
+struct LoadFailure {
+  int code = 0;  // 0: the load succeeded
+  std::string message;
+};
 
 // The root of what the binding owns for one Java engine: the network and
 // resource providers it installed, the document host of the open document,
@@ -34,6 +42,14 @@ class EngineBase {
   [[nodiscard]] DocumentHost* documentHost() const { return m_documentHost.get(); }
   // Destroys the document host, if any.
   void closeDocument();
+  // Replaces the document by the one at the URL (UTF-8). When the stream's
+  // type makes no document, EPUB (when enabled) then PDF are tried. On
+  // failure the engine is left without a document and the answer says why:
+  // 17 a password was asked and none given, 18 the one given was refused,
+  // 9 otherwise; the message lists the document's errors.
+  [[nodiscard]] LoadFailure loadDocument(const char* url);
+  // The same with a password; only PDF is tried as the fallback.
+  [[nodiscard]] LoadFailure loadDocumentWithPassword(const char* url, const char* password);
   [[nodiscard]] uint32_t backgroundColor() const { return m_backgroundColor; }
   void setBackgroundColor(uint32_t color) { m_backgroundColor = color; }
   [[nodiscard]] NetProvider* netProvider() const { return m_netProvider.get(); }
@@ -46,6 +62,10 @@ class EngineBase {
   void installProviders();
 
  private:
+  [[nodiscard]] LoadFailure load(const char* url, const char* password, bool withPassword);
+  // Reports the failure of the current host's load and destroys the host.
+  [[nodiscard]] LoadFailure failLoad();
+
   std::unique_ptr<NetProvider> m_netProvider;
   std::unique_ptr<ResourceProvider> m_resourceProvider;
   bool m_epubEnabled = false;
@@ -55,7 +75,7 @@ class EngineBase {
 
 class Engine final : public EngineBase {
  public:
-  Engine() = default;
+  Engine();
   ~Engine() override;
 
   // The size the next int[] render asks for.
@@ -65,6 +85,11 @@ class Engine final : public EngineBase {
   }
   [[nodiscard]] int32_t bufferWidth() const { return m_bufferWidth; }
   [[nodiscard]] int32_t bufferHeight() const { return m_bufferHeight; }
+  // The int[] page buffer for the size set last: the held one when its
+  // current size holds as many pixels (it then takes the new size), else a
+  // new one. Null for a size that is not positive or too large; the
+  // buffer's array() is null when the VM could not make it.
+  [[nodiscard]] PixelBuffer* getPixelBuffer(JNIEnv* env);
 
  protected:
   // Version pair "jpeg", crypto provider, device provider, document
@@ -72,6 +97,7 @@ class Engine final : public EngineBase {
   void startHost() override;
 
  private:
+  std::unique_ptr<PixelBuffer> m_pixelBuffer;
   int32_t m_bufferWidth = 0;
   int32_t m_bufferHeight = 0;
 };

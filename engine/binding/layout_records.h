@@ -20,6 +20,17 @@ struct IntRect {
   int32_t x1 = 0;
   int32_t y1 = 0;
   bool empty = true;
+
+  void makeEmpty() { *this = IntRect(); }
+  // The rectangle of two corners given in any order.
+  [[nodiscard]] static IntRect fromCorners(int32_t a, int32_t b, int32_t c, int32_t d);
+  // Grows to include the rectangle of two corners (becomes it when empty).
+  void unite(int32_t a, int32_t b, int32_t c, int32_t d);
+  [[nodiscard]] bool operator==(const IntRect& other) const {
+    return empty == other.empty && x0 == other.x0 && y0 == other.y0 && x1 == other.x1 &&
+           y1 == other.y1;
+  }
+  [[nodiscard]] bool operator!=(const IntRect& other) const { return !(*this == other); }
 };
 
 // The box of a piece of a text range, copied by value: x0, y0, x1, y1, and

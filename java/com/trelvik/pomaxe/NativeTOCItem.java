@@ -1,15 +1,30 @@
 package com.trelvik.pomaxe;
 
-/** One table-of-contents entry; _ptr holds the native item until released. */
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
+
+/**
+ * One table-of-contents entry; _ptr holds the native item until released.
+ * Items of a tree built in one call (the library's getFullTOC) own no native
+ * item and carry their children instead.
+ */
 public class NativeTOCItem {
     private long _ptr;
     public final String title;
     public final double position;
+    private final List<NativeTOCItem> children = new ArrayList<>();
 
     public NativeTOCItem(String title, double position) {
         this.title = title;
         this.position = position;
     }
+
+    /** The children attached by a whole-tree build. */
+    public List<NativeTOCItem> getChildren() { return Collections.unmodifiableList(children); }
+
+    /** Called by the library while it builds a whole tree. */
+    void addChild(NativeTOCItem child) { children.add(child); }
 
     public native void native_releaseTOCItem();
     public native int native_getTOCItemChildCount();

@@ -25,7 +25,10 @@ final class Natives {
         return natives;
     }
 
-    /** Invokes the method with neutral arguments; rethrows what the native threw. */
+    /**
+     * Invokes the method with neutral arguments (zero, false, null, a 1 x 1
+     * bitmap); rethrows what the native threw.
+     */
     static void call(Object target, Method m) {
         Class<?>[] types = m.getParameterTypes();
         Object[] args = new Object[types.length];
@@ -34,6 +37,11 @@ final class Natives {
             if (t == int.class) args[i] = 0;
             else if (t == double.class) args[i] = 0.0;
             else if (t == boolean.class) args[i] = false;
+            // Bitmap renders check their bitmap before the lookups.
+            else if (t == android.graphics.Bitmap.class) {
+                args[i] = android.graphics.Bitmap.createBitmap(1, 1,
+                        android.graphics.Bitmap.Config.ARGB_8888);
+            }
         }
         try {
             m.invoke(target, args);

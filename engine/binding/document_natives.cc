@@ -1,0 +1,132 @@
+// The natives of documents: loading, reloading, closing, saving, and the
+// page count, title and metadata.
+
+#include <cstdint>
+
+#include "binding/document_host.h"
+#include "binding/engine.h"
+#include "binding/jni_bridge.h"
+#include "binding/lookups.h"
+#include "binding/native_guard.h"
+#include "binding/natives.h"
+
+namespace {
+
+using tarn::Engine;
+
+// Raises the load's failure, if any.
+void reportLoad(JNIEnv* env, const tarn::LoadFailure& failure) {
+  if (failure.code != 0) tarn::raiseException(env, failure.code, failure.message.c_str());
+}
+
+// Refuses a URL that holds U+0000 as a failed load: as a C text it would
+// name another file.
+bool refuseCutUrl(JNIEnv* env, Engine* engine, const tarn::JavaUtf8& url) {
+  if (!url.holdsNul()) return false;
+  engine->closeDocument();
+  tarn::raiseException(env, tarn::kErrorLoadFailed, "");
+  return true;
+}
+
+// A metadata value of the document as a Java string, or null.
+jstring metadata(JNIEnv* env, const char* name, jint index) {
+  dpdoc::Document* document = tarn::lookupDocument(env);
+  if (!document) return nullptr;
+  dp::String value = document->getMetadata(dp::String(name), index);
+  size_t length = 0;
+  const char* text = value.data(&length);
+  return text ? tarn::newJavaString(env, text, length) : nullptr;
+}
+
+}  // namespace
+
+void loadDocument(JNIEnv* env, jobject /*self*/, jstring url) {
+  tarn::traceNative("loadDocument\n");
+  tarn::guardNative(env, [&] {
+    Engine* engine = tarn::lookupEngine(env);
+    if (!engine) return;
+    tarn::JavaUtf8 urlText(env, url);
+    if (refuseCutUrl(env, engine, urlText)) return;
+    reportLoad(env, engine->loadDocument(urlText.get()));
+  });
+}
+
+void loadDocumentWithPassword(JNIEnv* env, jobject self, jstring url, jstring password) {
+  tarn::traceNative("loadDocumentWithPassword\n");
+  if (!password) {
+    loadDocument(env, self, url);
+    return;
+  }
+  tarn::guardNative(env, [&] {
+    Engine* engine = tarn::lookupEngine(env);
+    if (!engine) return;
+    tarn::JavaUtf8 urlText(env, url);
+    tarn::JavaUtf8 passwordText(env, password);
+    if (refuseCutUrl(env, engine, urlText)) return;
+    reportLoad(env, engine->loadDocumentWithPassword(urlText.get(), passwordText.get()));
+  });
+}
+
+void reloadDocument(JNIEnv* env, jobject /*self*/) {
+  tarn::traceNative("reloadDocument\n");
+  tarn::guardNative(env, [env] {
+    if (tarn::DocumentHost* host = tarn::lookupDocumentHost(env)) host->reload();
+  });
+}
+
+void closeDocument(JNIEnv* env, jobject /*self*/) {
+  tarn::traceNative("closeDocument\n");
+  tarn::guardNative(env, [env] {
+    if (Engine* engine = tarn::lookupEngine(env)) engine->closeDocument();
+  });
+}
+
+void updateDocument(JNIEnv* env, jobject /*self*/) {
+  tarn::traceNative("updateDocument\n");
+  tarn::guardNative(env, [env] {
+    if (dpdoc::Document* document = tarn::lookupDocument(env)) document->updateDocument();
+  });
+}
+
+jboolean saveDocument(JNIEnv* env, jobject /*self*/, jstring url) {
+  tarn::traceNative("saveDocument\n");
+  return tarn::guardNative(env, jboolean{JNI_FALSE}, [&]() -> jboolean {
+    dpdoc::Document* document = tarn::lookupDocument(env);
+    if (!document) return JNI_FALSE;
+    tarn::JavaUtf8 urlText(env, url);
+    // A URL holding U+0000 would name another file: refused.
+    if (!urlText.getWhole()) return JNI_FALSE;
+    return document->saveDocument(dp::String(urlText.getWhole())) != 0 ? JNI_TRUE : JNI_FALSE;
+  });
+}
+
+jint getPageCount(JNIEnv* env, jobject /*self*/) {
+  tarn::traceNative("getPageCount\n");
+  return tarn::guardNative(env, jint{0}, [env]() -> jint {
+    dpdoc::Document* document = tarn::lookupDocument(env);
+    if (!document) return 0;
+    double count = document->getPageCount();
+    // Truncated toward zero; beyond the int range (or NaN) saturates.
+    if (!(count > -2147483648.0)) return count != count ? 0 : INT32_MIN;
+    if (count >= 2147483647.0) return INT32_MAX;
+    return static_cast<jint>(count);
+  });
+}
+
+jstring getTitle(JNIEnv* env, jobject /*self*/) {
+  tarn::traceNative("getTitle\n");
+  return tarn::guardNative(env, jstring{}, [env] { return metadata(env, "DC.title", 0); });
+}
+
+jstring getMetadata(JNIEnv* env, jobject /*self*/, jstring name, jint index) {
+  tarn::traceNative("getMetadata\n");
+  return tarn::guardNative(env, jstring{}, [&]() -> jstring {
+    tarn::JavaUtf8 nameText(env, name);
+    if (!nameText.getWhole()) {
+      // Without a name there is nothing to ask; the lookup still reports.
+      static_cast<void>(tarn::lookupDocument(env));
+      return nullptr;
+    }
+    return metadata(env, nameText.getWhole(), index);
+  });
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "binding/layout_records.h"
+#include "platform/data_string.h"
+#include "platform/document.h"
+#include "platform/renderer.h"
+
+namespace tarn {
+
+class BitmapSurface;
+
+// Releases a counted location (or a renderer) when the holder ends.
+struct ReleaseDeleter {
+  template <typename T>
+  void operator()(T* object) const {
+    object->release();
+  }
+};
+using LocationRef = std::unique_ptr<dpdoc::Location, ReleaseDeleter>;
+using RendererRef = std::unique_ptr<dpdoc::Renderer, ReleaseDeleter>;
+
+// The settings a layout was set up with, which a rebuilt layout takes over.
+struct LayoutSettings {
+  double viewportWidth = 0;
+  double viewportHeight = 0;
+  double resolution = 0;
+  dp::String setupText;
+  double fontSize = 0;
+  double margins[4] = {0, 0, 0, 0};
+  bool showPageNumbers = false;
+  int32_t backgroundColor = -1;
+};
+
+// The binding's view of one opened document: it owns the renderer that the
+// document made for a viewport, remembers the settings it was set up with,
+// and is the renderer's client. Every operation but construction, set-up,
+// setFontSize, showPageNumbers and destruction needs the renderer that
+// set-up obtained; without one they do nothing and answer neutral values.
+class Layout final : public dpdoc::RendererClient {
+ public:
+  explicit Layout(dpdoc::Document* document) : m_document(document) {}
+  ~Layout() override;
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
+
+  // Reflow set-up: stores the settings, makes a new renderer and gives it
+  // font size, viewport, page numbers, paging mode 0, play mode 16 and the
+  // margins.
+  void setupLayout(const LayoutSettings& settings, bool isPDF);
+  // Page set-up: font size 12, no margins; a document that is not a PDF is
+  // measured in paging mode 3 (its widest page) first.
+  void setupLayoutPDF(double viewportWidth, double viewportHeight, double resolution, bool isPDF,
+                      bool showPageNumbers);
+
+  void setFontSize(double size);
+  void showPageNumbers(bool show);
+  // The renderer's natural size into *size (cleared by the caller): true
+  // when in CSS pixels, false when in points or without a renderer.
+  bool getNaturalSize(dpdoc::Rectangle* size);
+
+  [[nodiscard]] const LayoutSettings& settings() const { return m_settings; }
+  [[nodiscard]] double maxPageWidth() const { return m_maxPageWidth; }
+  [[nodiscard]] double resolution() const { return m_settings.resolution; }
+  [[nodiscard]] const IntRect& invalidRect() const { return m_invalidRect; }
+  [[nodiscard]] const IntRect& pageRect() const { return m_pageRect; }
+  [[nodiscard]] dpdoc::Renderer* renderer() const { return m_renderer.get(); }
+  [[nodiscard]] const int32_t* highlightColors() const { return m_highlightColors; }
+
+  // Screens (paging.cc). Positions of missing locations read as -1.0.
+  [[nodiscard]] LocationRef getScreenBeginning();
+  [[nodiscard]] double getScreenBeginningPosition();
+  [[nodiscard]] LocationRef getScreenEnd();
+  [[nodiscard]] double getScreenEndPosition();
+  [[nodiscard]] double getEndLocation();
+  bool nextScreen();
+  bool previousScreen();
+  void navigateToLocation(dpdoc::Location* location);
+  void navigateToPosition(double position);
+  double nextPageLocation(double position, bool* atEnd);
+  double getStartLocation();
+  double findPageLocation(double position, int count, bool* atLimit);
+
+  // Painting into the binding's surface; the painted rectangle never leaves
+  // the surface.
+  void renderPage(BitmapSurface& surface, double position, int count, int x0, int y0, int x1,
+                  int y1, double scale);
+  void renderWholePage(BitmapSurface& surface, double position, int count);
+  void renderPDFPage(BitmapSurface& surface, double position, int count, int x0, int y0, int x1,
+                     int y1, double zoom);
+
+  // dpdoc::RendererClient.
+  [[nodiscard]] int interfaceVersion() override { return 1; }
+  void getClientPair(int32_t* pair) override;
+  void requestRepaint(int x0, int y0, int x1, int y1) override;
+  void requestNavigation(const dp::String& url, const dp::String& target) override;
+  void reportMouseInfo(const dpdoc::MouseInfo& info) override;
+  void clientNotificationA(uintptr_t) override {}
+  void reportDocumentSizeChange() override;
+  void clientNotificationB(uintptr_t) override {}
+  void reportRendererError(const dp::String& error) override;
+  void clientNotificationC(uintptr_t) override {}
+
+ private:
+  // Makes a new renderer (releasing the old one); false when the document
+  // gives none.
+  bool createRenderer();
+  void setPageRectFromViewport();
+  void skipEmptyScreen();
+  // Navigates to the location of max(position, 0) when the document has one.
+  void navigateNear(double position);
+  // count screens forward (or back when negative); false when a step fails.
+  bool stepScreens(int count);
+  void logScreen(const char* label);
+  void resetNavigationMatrix();
+  void paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1);
+
+  dpdoc::Document* m_document;  // not owned
+  LayoutSettings m_settings;
+  bool m_isPDF = false;
+  double m_maxPageWidth = 0;
+  RendererRef m_renderer;
+  IntRect m_pageRect{0, 0, 0, 0, false};
+  IntRect m_invalidRect;
+  SelectionState m_selection;
+  int32_t m_highlightColors[4] = {0xCBCBF9, 0xCBCBF9, 0xCBCBF9, 0xCBF9CB};
+};
+
+}  // namespace tarn

@@ -1,0 +1,290 @@
+// Paging, navigation and page painting of the layout.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "binding/jni_bridge.h"
+#include "binding/layout.h"
+#include "binding/raster_buffer.h"
+
+namespace tarn {
+namespace {
+
+// Idle repeats after which a guarded step gives up on a renderer that
+// does not move.
+constexpr int kMaxIdleRepeats = 100;
+
+double positionOf(dpdoc::Location* location) {
+  return location ? location->getPagePosition() : -1.0;
+}
+
+bool isIdentity(const dpdoc::Matrix& m) {
+  return m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1 && m.e == 0 && m.f == 0;
+}
+
+dpdoc::Matrix scaleMatrix(double scale, double e, double f) {
+  dpdoc::Matrix m;
+  m.a = scale;
+  m.d = scale;
+  m.e = e;
+  m.f = f;
+  return m;
+}
+
+// A double truncated toward zero to a 32-bit int, saturating (NaN gives 0).
+int32_t truncateToInt(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+LocationRef Layout::getScreenBeginning() {
+  if (!m_renderer) return nullptr;
+  LocationRef beginning(m_renderer->getScreenBeginning());
+  if (beginning) return beginning;
+  // No beginning: the end of the screen before stands for it.
+  m_renderer->previousScreen();
+  LocationRef end(m_renderer->getScreenEnd());
+  m_renderer->nextScreen();
+  return end;
+}
+
+double Layout::getScreenBeginningPosition() { return positionOf(getScreenBeginning().get()); }
+
+LocationRef Layout::getScreenEnd() {
+  return LocationRef(m_renderer ? m_renderer->getScreenEnd() : nullptr);
+}
+
+double Layout::getScreenEndPosition() { return positionOf(getScreenEnd().get()); }
+
+double Layout::getEndLocation() {
+  LocationRef end(m_document->getEnd());
+  return end ? end->getPagePosition() : 0.0;
+}
+
+void Layout::logScreen(const char* label) {
+  logMessage(kLogInfo, "%s : %lf, %lf\n", label, getScreenBeginningPosition(),
+             getScreenEndPosition());
+}
+
+void Layout::skipEmptyScreen() {
+  double current = getScreenBeginningPosition();
+  if (current != getScreenEndPosition() || current < 0) return;
+  // The renderer ends on the last screen that begins at this position.
+  for (int step = 0; step <= kMaxIdleRepeats; ++step) {
+    if (getScreenBeginningPosition() == current) {
+      if (!m_renderer->nextScreen()) return;
+    } else {
+      m_renderer->previousScreen();
+      return;
+    }
+  }
+}
+
+bool Layout::nextScreen() {
+  if (!m_renderer) return false;
+  double start = getScreenBeginningPosition();
+  int repeats = 0;
+  while (true) {
+    double beginning = getScreenBeginningPosition();
+    double end = getScreenEndPosition();
+    bool ok = m_renderer->nextScreen();
+    logScreen("m_renderer->nextScreen()");
+    skipEmptyScreen();
+    double current = getScreenBeginningPosition();
+    if (current != start) return ok;
+    if (current != beginning) {
+      if (!ok) return false;
+      continue;
+    }
+    if (getScreenEndPosition() == end && ++repeats >= kMaxIdleRepeats) return ok;
+    if (!ok) return false;
+  }
+}
+
+bool Layout::previousScreen() {
+  if (!m_renderer) return false;
+  double start = getScreenBeginningPosition();
+  int repeats = 0;
+  while (true) {
+    double beginning = getScreenBeginningPosition();
+    double end = getScreenEndPosition();
+    bool ok = m_renderer->previousScreen();
+    double current = getScreenBeginningPosition();
+    if (current != start) return ok;
+    if (current != beginning) {
+      if (!ok) return false;
+      continue;
+    }
+    if (getScreenEndPosition() == end && ++repeats >= kMaxIdleRepeats) return ok;
+    if (!ok) return false;
+  }
+}
+
+void Layout::navigateToLocation(dpdoc::Location* location) {
+  if (!m_renderer || !location) return;
+  double target = location->getPagePosition();
+  if (target == getScreenBeginningPosition()) return;
+  m_renderer->navigateToLocation(location);
+  double b = getScreenBeginningPosition(), e = getScreenEndPosition();
+  logScreen("Current screen");
+  if (b < 0 || e < 0) return;
+  if (target < b || target > e) {
+    logMessage(kLogError, "Navigation error 1: %lf must be between %lf and %lf\n", target, b, e);
+    if (target < b) {
+      m_renderer->previousScreen();
+    } else {
+      m_renderer->nextScreen();
+    }
+    b = getScreenBeginningPosition();
+    e = getScreenEndPosition();
+  }
+  for (int step = 0; target > e && step <= kMaxIdleRepeats * 100; ++step) {
+    if (b <= target && target < e) break;
+    if (!m_renderer->nextScreen()) break;
+    double nb = getScreenBeginningPosition(), ne = getScreenEndPosition();
+    if (nb == b && ne == e) break;
+    b = nb;
+    e = ne;
+  }
+  // A location exactly at a screen's end belongs to the next screen.
+  if (target == getScreenEndPosition() && target > getScreenBeginningPosition()) nextScreen();
+  skipEmptyScreen();
+  b = getScreenBeginningPosition();
+  e = getScreenEndPosition();
+  if (target < b || target > e) {
+    logMessage(kLogError, "Navigation error 2: %lf must be between %lf and %lf\n", target, b, e);
+  }
+}
+
+void Layout::navigateToPosition(double position) { navigateNear(position); }
+
+void Layout::navigateNear(double position) {
+  LocationRef location(m_document->getLocationFromPagePosition(std::max(position, 0.0)));
+  if (location) navigateToLocation(location.get());
+}
+
+bool Layout::stepScreens(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!nextScreen()) return false;
+  }
+  for (int i = 0; i > count; --i) {
+    if (!previousScreen()) return false;
+  }
+  return true;
+}
+
+double Layout::nextPageLocation(double position, bool* atEnd) {
+  navigateNear(position);
+  if (!nextScreen()) {
+    *atEnd = true;
+    return 0.0;
+  }
+  double p = getScreenBeginningPosition();
+  *atEnd = p < 0;
+  return p;
+}
+
+double Layout::getStartLocation() {
+  LocationRef beginning(m_document->getBeginning());
+  if (!beginning) return 0.0;
+  navigateNear(beginning->getPagePosition());
+  if (!m_renderer) return 0.0;
+  double x = getScreenBeginningPosition();
+  m_renderer->nextScreen();
+  // Back to the first screen (bounded: a renderer may never report it).
+  for (int step = 0; step < kMaxIdleRepeats * 100; ++step) {
+    if (!m_renderer->previousScreen() || x < 0) break;
+    x = getScreenBeginningPosition();
+  }
+  if (x < 0) {
+    LocationRef fresh(m_document->getBeginning());
+    if (fresh) x = fresh->getPagePosition();
+  }
+  return x;
+}
+
+double Layout::findPageLocation(double position, int count, bool* atLimit) {
+  logMessage(kLogInfo, "-------------tarn::Layout::findPageLocation %lf %d\n", position, count);
+  navigateNear(position);
+  if (count == 0) {
+    *atLimit = false;
+    return std::max(getScreenBeginningPosition(), 0.0);
+  }
+  if (!stepScreens(count)) {
+    *atLimit = true;
+    return 0.0;
+  }
+  double p = getScreenBeginningPosition();
+  *atLimit = p < 0;
+  return p;
+}
+
+void Layout::resetNavigationMatrix() {
+  dpdoc::Matrix navigation;
+  m_renderer->getNavigationMatrix(&navigation);
+  if (!isIdentity(navigation)) m_renderer->setNavigationMatrix(dpdoc::Matrix());
+}
+
+void Layout::paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1) {
+  // Renderers trust the rectangle: it never leaves the surface's pixels.
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, surface.width());
+  y1 = std::min(y1, surface.height());
+  if (x0 < x1 && y0 < y1) m_renderer->paint(x0, y0, x1, y1, &surface);
+}
+
+void Layout::renderPage(BitmapSurface& surface, double position, int count, int x0, int y0,
+                        int x1, int y1, double scale) {
+  logMessage(kLogInfo, "-------------tarn::Layout::renderPage %lf %d (%d, %d, %d, %d)\n", position,
+             count, x0, y0, x1, y1);
+  if (!m_renderer) return;
+  navigateNear(position);
+  if (!stepScreens(count)) return;
+  int X0 = std::max(x0, m_pageRect.x0), Y0 = std::max(y0, m_pageRect.y0);
+  int X1 = std::min(x1, m_pageRect.x1), Y1 = std::min(y1, m_pageRect.y1);
+  resetNavigationMatrix();
+  m_renderer->setViewMatrix(scaleMatrix(scale, 0, 0));
+  m_renderer->setPlayMode(16);
+  paintClamped(surface, X0, Y0, X1, Y1);
+  m_renderer->setViewMatrix(dpdoc::Matrix());
+  m_invalidRect.makeEmpty();
+}
+
+void Layout::renderWholePage(BitmapSurface& surface, double position, int count) {
+  renderPage(surface, position, count, m_pageRect.x0, m_pageRect.y0, m_pageRect.x1,
+             m_pageRect.y1, 1.0);
+}
+
+void Layout::renderPDFPage(BitmapSurface& surface, double position, int count, int x0, int y0,
+                           int x1, int y1, double zoom) {
+  logMessage(kLogInfo, "-------------tarn::Layout::renderPDFPage %lf %d (%d, %d, %d, %d - %lf)\n",
+             position, count, x0, y0, x1, y1, zoom);
+  if (!m_renderer) return;
+  navigateNear(position);
+  if (!stepScreens(count)) return;
+  dpdoc::Rectangle natural;
+  m_renderer->getNaturalSize(&natural, 0);
+  m_renderer->setViewport(natural.x1 - natural.x0, natural.y1 - natural.y0, 0);
+  // The lower corner is not zoomed; products saturate instead of wrapping.
+  m_pageRect = {truncateToInt(natural.x0), truncateToInt(natural.y0),
+                truncateToInt(zoom * natural.x1), truncateToInt(zoom * natural.y1), false};
+  int X0 = std::max(x0, m_pageRect.x0), Y0 = std::max(y0, m_pageRect.y0);
+  int X1 = std::min(x1, m_pageRect.x1), Y1 = std::min(y1, m_pageRect.y1);
+  resetNavigationMatrix();
+  m_renderer->setViewMatrix(scaleMatrix(zoom, -static_cast<double>(X0), -static_cast<double>(Y0)));
+  m_renderer->setPlayMode(16);
+  if (X1 > X0 && Y1 > Y0) {
+    int64_t width = std::min<int64_t>(int64_t{X1} - X0, INT32_MAX);
+    int64_t height = std::min<int64_t>(int64_t{Y1} - Y0, INT32_MAX);
+    paintClamped(surface, 0, 0, static_cast<int>(width), static_cast<int>(height));
+  }
+  m_invalidRect.makeEmpty();
+}
+
+}  // namespace tarn

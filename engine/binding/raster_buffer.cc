@@ -1,0 +1,129 @@
+#include "binding/raster_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "binding/jni_bridge.h"
+
+namespace tarn {
+namespace {
+
+// The four bytes of an ARGB word in the buffer's order.
+void pixelBytes(int layoutCode, uint32_t argb, uint8_t out[4]) {
+  uint8_t a = static_cast<uint8_t>(argb >> 24), r = static_cast<uint8_t>(argb >> 16),
+          g = static_cast<uint8_t>(argb >> 8), b = static_cast<uint8_t>(argb);
+  if (layoutCode == dpdoc::kPixelRGBA) {
+    out[0] = r, out[1] = g, out[2] = b, out[3] = a;
+  } else {
+    out[0] = b, out[1] = g, out[2] = r, out[3] = a;
+  }
+}
+
+}  // namespace
+
+bool isBufferSizeValid(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxBufferPixels && height <= kMaxBufferPixels &&
+         width * height <= kMaxBufferPixels;
+}
+
+uint8_t* RasterBuffer::lock(int x0, int y0, size_t* rowBytes) {
+  int64_t x = std::max(x0, 0), y = std::max(y0, 0);
+  if (x > m_width || y > m_height) return nullptr;
+  uint8_t* pixels = lockPixels();
+  if (!pixels) return nullptr;
+  *rowBytes = m_rowBytes;
+  return pixels + static_cast<size_t>(x) * 4 + static_cast<size_t>(y) * m_rowBytes;
+}
+
+void RasterBuffer::clear(uint32_t argb) {
+  logMessage(kLogInfo, "clear %d\n", static_cast<int>(argb));
+  clearRect(0, 0, m_width, m_height, argb);
+}
+
+void RasterBuffer::clearRect(int x0, int y0, int x1, int y1, uint32_t argb) {
+  int left = std::max(x0, 0), top = std::max(y0, 0);
+  int right = std::min(x1, m_width), bottom = std::min(y1, m_height);
+  if (left >= right || top >= bottom) return;
+  size_t rowBytes = 0;
+  uint8_t* first = lock(left, top, &rowBytes);
+  if (!first) return;
+  uint8_t pixel[4];
+  pixelBytes(m_layoutCode, argb, pixel);
+  for (int row = 0; row < bottom - top; ++row) {
+    uint8_t* p = first + static_cast<size_t>(row) * rowBytes;
+    for (int column = 0; column < right - left; ++column, p += 4) std::memcpy(p, pixel, 4);
+  }
+  unlock();
+}
+
+void RasterBuffer::flattenOnWhite(int x1, int y1) {
+  int right = std::min(x1, m_width), bottom = std::min(y1, m_height);
+  if (right <= 0 || bottom <= 0) return;
+  size_t rowBytes = 0;
+  uint8_t* first = lock(0, 0, &rowBytes);
+  if (!first) return;
+  for (int row = 0; row < bottom; ++row) {
+    uint8_t* p = first + static_cast<size_t>(row) * rowBytes;
+    for (int column = 0; column < right; ++column, p += 4) {
+      // Alpha is the fourth byte in both layouts; each colour byte v
+      // becomes A·v/255 + (255 − A).
+      unsigned alpha = p[3];
+      for (int channel = 0; channel < 3; ++channel) {
+        p[channel] = static_cast<uint8_t>(alpha * p[channel] / 255 + (255 - alpha));
+      }
+      p[3] = 255;
+    }
+  }
+  unlock();
+}
+
+PixelBuffer::PixelBuffer(JNIEnv* env, int32_t width, int32_t height)
+    : RasterBuffer(width, height, dpdoc::kPixelBGRA, static_cast<size_t>(std::max(width, 0)) * 4) {
+  if (!isBufferSizeValid(width, height)) return;
+  jintArray local = env->NewIntArray(static_cast<jsize>(int64_t{width} * height));
+  if (!local) {
+    env->ExceptionClear();  // the caller reports the missing buffer
+    return;
+  }
+  m_array = static_cast<jintArray>(env->NewGlobalRef(local));
+  env->DeleteLocalRef(local);
+}
+
+PixelBuffer::~PixelBuffer() {
+  unlockPixels();
+  if (m_array) {
+    if (JNIEnv* env = currentEnv()) env->DeleteGlobalRef(m_array);
+  }
+  logMessage(kLogInfo, "~BitmapBuffer done");
+}
+
+void PixelBuffer::shrinkTo(int32_t width, int32_t height) {
+  resize(width, height, static_cast<size_t>(width) * 4);
+}
+
+uint8_t* PixelBuffer::lockPixels() {
+  JNIEnv* env = currentEnv();
+  if (!m_array || m_locked || !env) return nullptr;
+  m_locked = env->GetIntArrayElements(m_array, nullptr);
+  return reinterpret_cast<uint8_t*>(m_locked);
+}
+
+void PixelBuffer::unlockPixels() {
+  if (!m_locked) return;
+  if (JNIEnv* env = currentEnv()) env->ReleaseIntArrayElements(m_array, m_locked, 0);
+  m_locked = nullptr;
+}
+
+uint8_t* BitmapSurface::lockPixels(int x, int y, int /*width*/, int /*height*/, int* stride) {
+  size_t rowBytes = 0;
+  uint8_t* pixels = m_buffer.lock(x, y, &rowBytes);
+  if (pixels && stride) {
+    *stride = rowBytes <= static_cast<size_t>(std::numeric_limits<int>::max())
+                  ? static_cast<int>(rowBytes)
+                  : 0;
+  }
+  return pixels;
+}
+
+}  // namespace tarn

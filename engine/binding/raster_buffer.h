@@ -1,0 +1,129 @@
+#pragma once
+
+#include <jni.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/renderer.h"
+
+// The pixel stores that renderers paint into: the engine's reusable Java
+// int[] page buffer and the locked pixels of an Android bitmap, both four
+// bytes a pixel, and the surface that hands them to a renderer.
+
+namespace tarn {
+
+// Largest pixel count of a buffer (a Java int[] holds at most 2^31 - 1
+// elements; this keeps a page well below that and below 1 GiB of pixels).
+constexpr int64_t kMaxBufferPixels = int64_t{1} << 27;
+
+// True when a buffer of width × height pixels can exist: both positive and
+// the product, computed in 64 bits, within kMaxBufferPixels.
+[[nodiscard]] bool isBufferSizeValid(int64_t width, int64_t height);
+
+class RasterBuffer {
+ public:
+  RasterBuffer(int32_t width, int32_t height, int layoutCode, size_t rowBytes)
+      : m_width(width), m_height(height), m_layoutCode(layoutCode), m_rowBytes(rowBytes) {}
+  virtual ~RasterBuffer() = default;
+  RasterBuffer(const RasterBuffer&) = delete;
+  RasterBuffer& operator=(const RasterBuffer&) = delete;
+
+  // The pixel at (max(x0, 0), max(y0, 0)), or null when the pixels cannot be
+  // locked or that pixel lies outside the buffer; *rowBytes receives the
+  // distance between rows.
+  [[nodiscard]] uint8_t* lock(int x0, int y0, size_t* rowBytes);
+  void unlock() { unlockPixels(); }
+
+  [[nodiscard]] int32_t width() const { return m_width; }
+  [[nodiscard]] int32_t height() const { return m_height; }
+  // dpdoc::kPixelBGRA (34) for the int[] buffer, kPixelRGBA (33) for bitmaps.
+  [[nodiscard]] int layoutCode() const { return m_layoutCode; }
+
+  // Every pixel := the colour, an ARGB word (0xAARRGGBB) written in the
+  // buffer's byte order.
+  void clear(uint32_t argb);
+  // The pixels of [max(x0, 0), min(x1, width)) × [max(y0, 0), min(y1,
+  // height)) := the colour.
+  void clearRect(int x0, int y0, int x1, int y1, uint32_t argb);
+  // Composites the pixels from the origin to (min(x1, width), min(y1,
+  // height)) over opaque white and makes them opaque.
+  void flattenOnWhite(int x1, int y1);
+
+ protected:
+  // Only the int[] buffer's size changes (when it is reused smaller).
+  void resize(int32_t width, int32_t height, size_t rowBytes) {
+    m_width = width;
+    m_height = height;
+    m_rowBytes = rowBytes;
+  }
+
+ private:
+  // The first pixel, or null.
+  [[nodiscard]] virtual uint8_t* lockPixels() = 0;
+  virtual void unlockPixels() = 0;
+
+  int32_t m_width;
+  int32_t m_height;
+  int m_layoutCode;
+  size_t m_rowBytes;
+};
+
+// The engine's page buffer: a Java int[] of width × height colour words
+// (0xAARRGGBB), kept as a global reference and reused while it is large
+// enough.
+class PixelBuffer final : public RasterBuffer {
+ public:
+  // The array stays null when the size is refused or the VM cannot make it.
+  PixelBuffer(JNIEnv* env, int32_t width, int32_t height);
+  ~PixelBuffer() override;
+
+  [[nodiscard]] jintArray array() const { return m_array; }
+  // Takes a smaller size for the next render (the array stays).
+  void shrinkTo(int32_t width, int32_t height);
+
+ private:
+  uint8_t* lockPixels() override;
+  void unlockPixels() override;
+
+  jintArray m_array = nullptr;
+  jint* m_locked = nullptr;
+};
+
+// The locked pixels of an Android bitmap (RGBA_8888), rows `rowBytes`
+// apart. The caller locks and unlocks the bitmap around the buffer's life.
+class AndroidBitmapBuffer final : public RasterBuffer {
+ public:
+  AndroidBitmapBuffer(void* pixels, int32_t width, int32_t height, size_t rowBytes)
+      : RasterBuffer(width, height, dpdoc::kPixelRGBA, rowBytes),
+        m_pixels(static_cast<uint8_t*>(pixels)) {}
+
+ private:
+  uint8_t* lockPixels() override { return m_pixels; }
+  void unlockPixels() override {}
+
+  uint8_t* m_pixels;
+};
+
+// The surface a renderer paints into, over a buffer it does not own.
+class BitmapSurface final : public dpdoc::Surface {
+ public:
+  explicit BitmapSurface(RasterBuffer& buffer) : m_buffer(buffer) {}
+
+  [[nodiscard]] int32_t width() const { return m_buffer.width(); }
+  [[nodiscard]] int32_t height() const { return m_buffer.height(); }
+
+  [[nodiscard]] int getSurfaceKind() override { return 0; }
+  [[nodiscard]] int getPixelLayout() override { return m_buffer.layoutCode(); }
+  // The gamma is 1: no table.
+  [[nodiscard]] const uint8_t* getGammaTable() override { return nullptr; }
+  [[nodiscard]] const void* getPalette() override { return nullptr; }
+  [[nodiscard]] int getPaletteSize() override { return 0; }
+  [[nodiscard]] uint8_t* lockPixels(int x, int y, int width, int height, int* stride) override;
+  void unlockPixels(uintptr_t, uintptr_t) override { m_buffer.unlock(); }
+
+ private:
+  RasterBuffer& m_buffer;
+};
+
+}  // namespace tarn

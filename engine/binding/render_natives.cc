@@ -1,0 +1,339 @@
+// The natives that set the page layout up and paint pages into the
+// engine's int[] buffer or an Android bitmap.
+
+#include <android/bitmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "binding/document_host.h"
+#include "binding/engine.h"
+#include "binding/java_objects.h"
+#include "binding/jni_bridge.h"
+#include "binding/layout.h"
+#include "binding/lookups.h"
+#include "binding/native_guard.h"
+#include "binding/natives.h"
+#include "binding/raster_buffer.h"
+
+namespace {
+
+using tarn::Engine;
+
+constexpr double kMinFontSize = 6.1;
+
+// Engine, host and layout of a render, or nothing (the lookup raised).
+struct RenderTarget {
+  Engine* engine = nullptr;
+  tarn::DocumentHost* host = nullptr;
+  tarn::Layout* layout = nullptr;
+};
+
+bool lookupTarget(JNIEnv* env, RenderTarget* target) {
+  target->engine = tarn::lookupEngine(env);
+  if (!target->engine) {
+    // lookupEngine is silent when Java answers 0: report it as the others do.
+    if (!env->ExceptionCheck()) static_cast<void>(tarn::lookupDocumentHost(env));
+    return false;
+  }
+  target->host = tarn::lookupDocumentHost(env);
+  if (!target->host) return false;
+  target->layout = tarn::lookupLayout(env);
+  return target->layout != nullptr;
+}
+
+// A size from zoom × natural size, truncated; -1 when it is not a finite
+// number within the int range (the buffer is then refused).
+int32_t zoomedSize(double size) {
+  if (!std::isfinite(size) || size < 0 || size >= 2147483647.0) return -1;
+  return static_cast<int32_t>(size);
+}
+
+// What an int[] render paints.
+enum class IntRender { kWholePage, kRect, kPDFPage, kPDFRect };
+
+jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count, int x0, int y0,
+                         int x1, int y1, double scale) {
+  RenderTarget target;
+  if (!lookupTarget(env, &target)) return nullptr;
+  Engine& engine = *target.engine;
+  tarn::Layout& layout = *target.layout;
+  if (kind == IntRender::kPDFPage) {
+    dpdoc::Rectangle natural;
+    layout.getNaturalSize(&natural);
+    engine.setBufferSize(zoomedSize((natural.x1 - natural.x0) * scale),
+                         zoomedSize((natural.y1 - natural.y0) * scale));
+  } else if (kind == IntRender::kPDFRect) {
+    int64_t width = int64_t{x1} - x0, height = int64_t{y1} - y0;
+    engine.setBufferSize(width > 0 && width <= INT32_MAX ? static_cast<int32_t>(width) : -1,
+                         height > 0 && height <= INT32_MAX ? static_cast<int32_t>(height) : -1);
+  }
+  tarn::PixelBuffer* buffer = engine.getPixelBuffer(env);
+  if (!buffer || !buffer->array()) {
+    tarn::raiseException(env, tarn::kErrorNoBuffer, "");
+    return nullptr;
+  }
+  uint32_t background = engine.backgroundColor();
+  int32_t width = engine.bufferWidth(), height = engine.bufferHeight();
+  {
+    tarn::BitmapSurface surface(*buffer);
+    switch (kind) {
+      case IntRender::kWholePage:
+        buffer->clear(background);
+        layout.renderWholePage(surface, location, count);
+        break;
+      case IntRender::kRect:
+        buffer->clearRect(x0, y0, x1, y1, background);
+        layout.renderPage(surface, location, count, x0, y0, x1, y1, 1.0);
+        break;
+      case IntRender::kPDFPage:
+        buffer->clearRect(0, 0, width, height, background);
+        layout.renderPDFPage(surface, location, count, 0, 0, width, height, scale);
+        break;
+      case IntRender::kPDFRect:
+        buffer->clearRect(0, 0, width, height, background);
+        layout.renderPDFPage(surface, location, count, x0, y0, x1, y1, scale);
+        break;
+    }
+  }
+  if (target.host->hasFatalErrors()) {
+    tarn::raiseException(env, tarn::kErrorFatalDocument, "Fatal errors detected in the document.");
+  }
+  if (env->ExceptionCheck()) return nullptr;
+  tarn::LocationRef start = layout.getScreenBeginning();
+  tarn::LocationRef end = layout.getScreenEnd();
+  return tarn::newJavaBitmapBuffer(env, buffer->array(), width * height, start.get(), end.get());
+}
+
+// What a bitmap render paints.
+enum class BitmapRender { kWholePage, kRect, kPDFRect };
+
+// The bitmap's pixels for one scope; `pixels` is null when a check failed
+// (the exception is then pending).
+class LockedBitmap {
+ public:
+  LockedBitmap(JNIEnv* env, jobject bitmap) : m_env(env), m_bitmap(bitmap) {
+    if (!bitmap) {
+      tarn::raiseException(env, tarn::kErrorBitmap, "Bitmap is null");
+      return;
+    }
+    int status = AndroidBitmap_getInfo(env, bitmap, &m_info);
+    if (status < 0) {
+      tarn::logMessage(tarn::kLogError, "AndroidBitmap_getInfo() failed ! error=%d", status);
+      tarn::raiseException(env, tarn::kErrorBitmap, "Can not get bitmap info");
+      return;
+    }
+    if (m_info.format != ANDROID_BITMAP_FORMAT_RGBA_8888) {
+      tarn::logMessage(tarn::kLogError, "Bitmap format is not RGBA_8888 !");
+      tarn::raiseException(env, tarn::kErrorBitmap, "Invalid bitmap format");
+      return;
+    }
+    // Rows are `stride` bytes apart and hold at least `width` pixels; a
+    // bitmap whose sizes do not fit together is refused.
+    if (!tarn::isBufferSizeValid(m_info.width, m_info.height) ||
+        uint64_t{m_info.stride} < uint64_t{m_info.width} * 4) {
+      tarn::raiseException(env, tarn::kErrorBitmap, "Can not get bitmap info");
+      return;
+    }
+    status = AndroidBitmap_lockPixels(env, bitmap, &m_pixels);
+    if (status < 0 || !m_pixels) {
+      m_pixels = nullptr;
+      tarn::logMessage(tarn::kLogError, "AndroidBitmap_lockPixels() failed ! error=%d", status);
+      tarn::raiseException(env, tarn::kErrorBitmap, "Can't lock bitmap pixels");
+    }
+  }
+  ~LockedBitmap() {
+    if (m_pixels) AndroidBitmap_unlockPixels(m_env, m_bitmap);
+  }
+  LockedBitmap(const LockedBitmap&) = delete;
+  LockedBitmap& operator=(const LockedBitmap&) = delete;
+
+  [[nodiscard]] void* pixels() const { return m_pixels; }
+  [[nodiscard]] const AndroidBitmapInfo& info() const { return m_info; }
+
+ private:
+  JNIEnv* m_env;
+  jobject m_bitmap;
+  AndroidBitmapInfo m_info{};
+  void* m_pixels = nullptr;
+};
+
+void renderIntoBitmap(JNIEnv* env, jobject bitmap, BitmapRender kind, double location, int count,
+                      int x0, int y0, int x1, int y1, double scale) {
+  LockedBitmap locked(env, bitmap);
+  if (!locked.pixels()) return;
+  RenderTarget target;
+  if (!lookupTarget(env, &target)) return;
+  auto width = static_cast<int32_t>(locked.info().width);
+  auto height = static_cast<int32_t>(locked.info().height);
+  tarn::AndroidBitmapBuffer buffer(locked.pixels(), width, height, locked.info().stride);
+  uint32_t background = target.engine->backgroundColor();
+  {
+    tarn::BitmapSurface surface(buffer);
+    switch (kind) {
+      case BitmapRender::kWholePage:
+        buffer.clear(background);
+        target.layout->renderWholePage(surface, location, count);
+        break;
+      case BitmapRender::kRect:
+        buffer.clearRect(x0, y0, x1, y1, background);
+        target.layout->renderPage(surface, location, count, x0, y0, x1, y1, scale);
+        break;
+      case BitmapRender::kPDFRect: {
+        buffer.clear(background);
+        int right = static_cast<int>(std::min<int64_t>(int64_t{x0} + width, INT32_MAX));
+        int bottom = static_cast<int>(std::min<int64_t>(int64_t{y0} + height, INT32_MAX));
+        target.layout->renderPDFPage(surface, location, count, x0, y0, right, bottom, scale);
+        buffer.flattenOnWhite(width, height);
+        break;
+      }
+    }
+  }
+  if (target.host->hasFatalErrors()) {
+    tarn::raiseException(env, tarn::kErrorFatalDocument, "Fatal errors detected in the document.");
+  }
+}
+
+}  // namespace
+
+void setupLayout(JNIEnv* env, jobject /*self*/, jdouble viewportWidth, jdouble viewportHeight,
+                 jint bufferWidth, jint bufferHeight, jdouble resolution, jstring setup,
+                 jdouble fontSize, jint backgroundColor, jdouble margin0, jdouble margin1,
+                 jdouble margin2, jdouble margin3, jboolean pageNumbers) {
+  tarn::traceNative("setupLayout\n");
+  tarn::guardNative(env, [&] {
+    Engine* engine = tarn::lookupEngine(env);
+    if (!engine) return;
+    tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
+    if (!host) return;
+    tarn::JavaUtf8 setupText(env, setup);
+    tarn::LayoutSettings settings;
+    settings.viewportWidth = viewportWidth;
+    settings.viewportHeight = viewportHeight;
+    settings.resolution = resolution;
+    settings.setupText = setupText.get() ? dp::String::fromBytes(setupText.get(), setupText.length())
+                                         : dp::String();
+    settings.fontSize = fontSize < kMinFontSize ? kMinFontSize : fontSize;
+    settings.margins[0] = margin0;
+    settings.margins[1] = margin1;
+    settings.margins[2] = margin2;
+    settings.margins[3] = margin3;
+    settings.showPageNumbers = pageNumbers != JNI_FALSE;
+    settings.backgroundColor = backgroundColor;
+    host->setupLayout(settings);
+    engine->setBufferSize(bufferWidth, bufferHeight);
+    engine->setBackgroundColor(static_cast<uint32_t>(backgroundColor));
+  });
+}
+
+void setupLayoutPDF(JNIEnv* env, jobject /*self*/, jdouble viewportWidth, jdouble viewportHeight,
+                    jint bufferWidth, jint bufferHeight, jdouble resolution, jboolean pageNumbers) {
+  tarn::traceNative("setupLayoutPDF\n");
+  tarn::guardNative(env, [&] {
+    Engine* engine = tarn::lookupEngine(env);
+    if (!engine) return;
+    tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
+    if (!host) return;
+    host->setupLayoutPDF(viewportWidth, viewportHeight, resolution, pageNumbers != JNI_FALSE);
+    engine->setBufferSize(bufferWidth, bufferHeight);
+    engine->setBackgroundColor(0);
+  });
+}
+
+void setFontSize(JNIEnv* env, jobject /*self*/, jint size) {
+  tarn::traceNative("setFontSize\n");
+  tarn::guardNative(env, [env, size] {
+    if (tarn::Layout* layout = tarn::lookupLayout(env)) layout->setFontSize(size);
+  });
+}
+
+void setBackgroundColor(JNIEnv* env, jobject /*self*/, jint color) {
+  tarn::traceNative("setBackgroundColor\n");
+  tarn::guardNative(env, [env, color] {
+    if (Engine* engine = tarn::lookupEngine(env))
+      engine->setBackgroundColor(static_cast<uint32_t>(color));
+  });
+}
+
+void showPageNumbers(JNIEnv* env, jobject /*self*/, jboolean show) {
+  tarn::traceNative("showPageNumbers\n");
+  tarn::guardNative(env, [env, show] {
+    if (tarn::Layout* layout = tarn::lookupLayout(env)) layout->showPageNumbers(show != JNI_FALSE);
+  });
+}
+
+jobject getPageSize(JNIEnv* env, jobject /*self*/) {
+  tarn::traceNative("getPageSize\n");
+  return tarn::guardNative(env, jobject{}, [env]() -> jobject {
+    tarn::Layout* layout = tarn::lookupLayout(env);
+    if (!layout) return nullptr;
+    dpdoc::Rectangle natural;
+    layout->getNaturalSize(&natural);
+    return tarn::newJavaRectD(env, natural.x0, natural.y0, natural.x1, natural.y1);
+  });
+}
+
+jdouble getMaxPageWidth(JNIEnv* env, jobject /*self*/) {
+  tarn::traceNative("getMaxPageWidth\n");
+  return tarn::guardNative(env, jdouble{-1.0}, [env]() -> jdouble {
+    tarn::Layout* layout = tarn::lookupLayout(env);
+    return layout ? layout->maxPageWidth() : -1.0;
+  });
+}
+
+jobject renderPage(JNIEnv* env, jobject /*self*/, jdouble location, jint count) {
+  tarn::traceNative("renderPage\n");
+  return tarn::guardNative(env, jobject{}, [&] {
+    return renderIntoBuffer(env, IntRender::kWholePage, location, count, 0, 0, 0, 0, 1.0);
+  });
+}
+
+jobject renderPageRect(JNIEnv* env, jobject /*self*/, jdouble location, jint count, jint x0,
+                       jint y0, jint x1, jint y1) {
+  tarn::traceNative("renderPageRect\n");
+  return tarn::guardNative(env, jobject{}, [&] {
+    return renderIntoBuffer(env, IntRender::kRect, location, count, x0, y0, x1, y1, 1.0);
+  });
+}
+
+jobject renderPDFPage(JNIEnv* env, jobject /*self*/, jdouble location, jint count, jdouble scale) {
+  tarn::traceNative("renderPDFPage\n");
+  return tarn::guardNative(env, jobject{}, [&] {
+    return renderIntoBuffer(env, IntRender::kPDFPage, location, count, 0, 0, 0, 0, scale);
+  });
+}
+
+jobject renderPDFPageRect(JNIEnv* env, jobject /*self*/, jdouble location, jint count, jint x0,
+                          jint y0, jint x1, jint y1, jdouble scale) {
+  tarn::traceNative("renderPDFPageRect\n");
+  return tarn::guardNative(env, jobject{}, [&] {
+    return renderIntoBuffer(env, IntRender::kPDFRect, location, count, x0, y0, x1, y1, scale);
+  });
+}
+
+void renderPageInBitmap(JNIEnv* env, jobject /*self*/, jobject bitmap, jdouble location,
+                        jint count) {
+  tarn::traceNative("renderPageInBitmap\n");
+  tarn::guardNative(env, [&] {
+    renderIntoBitmap(env, bitmap, BitmapRender::kWholePage, location, count, 0, 0, 0, 0, 1.0);
+  });
+}
+
+void renderPageRectInBitmap(JNIEnv* env, jobject /*self*/, jobject bitmap, jdouble location,
+                            jint count, jint x0, jint y0, jint x1, jint y1, jdouble scale) {
+  tarn::traceNative("renderPageRectInBitmap\n");
+  tarn::guardNative(env, [&] {
+    renderIntoBitmap(env, bitmap, BitmapRender::kRect, location, count, x0, y0, x1, y1, scale);
+  });
+}
+
+void renderPDFPageRectInBitmap(JNIEnv* env, jobject /*self*/, jobject bitmap, jdouble location,
+                               jint count, jint x0, jint y0, jint width, jint height,
+                               jdouble scale) {
+  tarn::traceNative("renderPDFPageRectInBitmap\n");
+  tarn::guardNative(env, [&] {
+    renderIntoBitmap(env, bitmap, BitmapRender::kPDFRect, location, count, x0, y0, width, height,
+                     scale);
+  });
+}
