@@ -138,10 +138,13 @@ jobject newJavaMatrix(JNIEnv* env, const double* m) {
     env->ExceptionClear();
     return matrix;
   }
+  // The engine's matrix maps x' = a·x + c·y + e, y' = b·x + d·y + f; the
+  // Android matrix is row-major: scale x, skew x, translate x, skew y, scale
+  // y, translate y.
   const jfloat values[9] = {static_cast<jfloat>(m[0]),
-                            static_cast<jfloat>(m[1]),
-                            static_cast<jfloat>(m[4]),
                             static_cast<jfloat>(m[2]),
+                            static_cast<jfloat>(m[4]),
+                            static_cast<jfloat>(m[1]),
                             static_cast<jfloat>(m[3]),
                             static_cast<jfloat>(m[5]),
                             0.0f,

@@ -62,15 +62,24 @@ void attachChildren(JNIEnv* env, jobject object, dpdoc::TOCItem* native, jmethod
                     int depth) {
   if (depth >= kMaxTocDepth) return;
   for (int index = 0; index < native->getChildCount(); ++index) {
+    // Each child's references live in a frame of their own, so a deep tree
+    // never piles them up.
+    if (env->PushLocalFrame(8) != 0) return;
     jobject child = newItemObject(env, native->getChild(index));
-    if (!child) continue;
-    dpdoc::TOCItem* childNative = ownedItem(env, child);
-    attachChildren(env, child, childNative, addChild, depth + 1);
-    env->CallVoidMethod(object, addChild, child);
-    setOwnedItem(env, child, nullptr);
-    childNative->release();
-    env->DeleteLocalRef(child);
-    if (env->ExceptionCheck()) return;
+    dpdoc::TOCItem* childNative = child ? ownedItem(env, child) : nullptr;
+    bool failed = false;
+    if (childNative) {
+      attachChildren(env, child, childNative, addChild, depth + 1);
+      failed = env->ExceptionCheck();
+      if (!failed) {
+        env->CallVoidMethod(object, addChild, child);
+        failed = env->ExceptionCheck();
+      }
+      if (!failed) setOwnedItem(env, child, nullptr);
+      childNative->release();
+    }
+    env->PopLocalFrame(nullptr);
+    if (failed) return;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "binding/native_guard.h"
 #include "binding/native_scope.h"
 #include "binding/native_table.h"
+#include "binding/natives.h"
 #include "binding/net_provider.h"
 #include "platform/device.h"
 #include "platform/device_registry.h"
@@ -327,6 +328,12 @@ JNIEXPORT jint JNICALL Java_com_trelvik_pomaxe_test_Hooks_fillBitmap(JNIEnv* env
   }
   AndroidBitmap_unlockPixels(env, bitmap);
   return info.format;
+}
+
+// The whole table of contents in one call (exported, not registered).
+JNIEXPORT jobject JNICALL Java_com_trelvik_pomaxe_test_Hooks_fullToc(JNIEnv* env, jclass,
+                                                                     jobject engine) {
+  return getFullTOC(env, engine);
 }
 
 // Runs a guarded body that throws by `kind` (0: std::bad_alloc, 1: a

@@ -29,17 +29,25 @@ public final class Bitmap {
     private final int stride;
     private final ByteBuffer pixels;
 
-    private Bitmap(int width, int height, Config config) {
+    private Bitmap(int width, int height, Config config, int stride) {
         this.width = width;
         this.height = height;
         this.format = config.nativeFormat;
-        this.stride = width * config.bytesPerPixel;
+        this.stride = stride;
         this.pixels = ByteBuffer.allocateDirect(stride * height).order(ByteOrder.nativeOrder());
     }
 
     public static Bitmap createBitmap(int width, int height, Config config) {
-        return new Bitmap(width, height, config);
+        return new Bitmap(width, height, config, width * config.bytesPerPixel);
     }
+
+    /** A bitmap whose rows lie `stride` bytes apart (rows padded at their end). */
+    public static Bitmap createBitmapWithStride(int width, int height, Config config, int stride) {
+        return new Bitmap(width, height, config, stride);
+    }
+
+    /** A byte of the pixel memory, row padding included. */
+    public int getRawByte(int offset) { return pixels.get(offset) & 0xFF; }
 
     public int getWidth() { return width; }
 

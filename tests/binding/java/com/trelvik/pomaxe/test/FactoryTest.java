@@ -22,7 +22,9 @@ public final class FactoryTest {
 
         float[] values = new float[9];
         ((Matrix) s[0]).getValues(values);
-        Check.equal("[1.0, 2.0, 5.0, 3.0, 4.0, 6.0, 0.0, 0.0, 1.0]", Arrays.toString(values),
+        // (a, b, c, d, e, f) = (1, 2, 3, 4, 5, 6): x' = 1x + 3y + 5, y' = 2x + 4y + 6,
+        // so the rows are (1, 3, 5) and (2, 4, 6), not transposed.
+        Check.equal("[1.0, 3.0, 5.0, 2.0, 4.0, 6.0, 0.0, 0.0, 1.0]", Arrays.toString(values),
                 "matrix of (1, 2, 3, 4, 5, 6)");
         Check.equal(null, s[1], "empty rectangle");
         Rect rect = (Rect) s[2];

@@ -14,4 +14,8 @@ final class Hooks {
     static native Object[] factorySamples();
     static native int fillBitmap(android.graphics.Bitmap bitmap, int word);
     static native int guardedThrow(int kind);
+    static native void fakeDocuments(boolean acceptEpub);
+    static native String fakeLog();
+    static native int fakeLiveTocItems();
+    static native com.trelvik.pomaxe.NativeTOCItem fullToc(com.trelvik.pomaxe.NativeKelvaneEngine engine);
 }
