@@ -5,7 +5,8 @@
 #   fuzz        every libFuzzer target for a few seconds
 #   32-bit      the foundation tests as 32-bit code
 #   valgrind    the foundation tests under valgrind's leak checker
-#   release     the plain build of libbookengine.so for applications
+#   release     the plain build of libbookengine.so for applications and the
+#               render command (scripts/render.sh) run with it
 # A stage whose build fails counts as one failure. The last two lines are the
 # per-stage counts and the total "N passed, N failed"; the exit status is 0
 # only when nothing failed.
@@ -97,13 +98,23 @@ stage_valgrind() {
   record valgrind "$ok" "$failed"
 }
 
-# The library applications load: no sanitizer, optimised.
+# The library applications load (no sanitizer, optimised), driven by the
+# README's render command: a file it cannot open gives the engine's
+# exception code and status 1.
 stage_release() {
-  if "$root/scripts/build-release.sh"; then
-    record release 1 0
-  else
+  if ! "$root/scripts/build-release.sh"; then
     record release 0 1
+    return
   fi
+  local ok=1 failed=0 out
+  out=$("$root/scripts/render.sh" "$root/build/no-such-document.png" "$root/build/none.png" 2>&1)
+  if [ $? -eq 1 ] && grep -q "POMAXEException 9" <<<"$out"; then
+    ok=$((ok + 1))
+  else
+    echo "release: render of a missing file: $out"
+    failed=$((failed + 1))
+  fi
+  record release "$ok" "$failed"
 }
 
 stage_sanitizers

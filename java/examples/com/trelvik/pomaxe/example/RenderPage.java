@@ -1,0 +1,82 @@
+package com.trelvik.pomaxe.example;
+
+import com.trelvik.pomaxe.BitmapBuffer;
+import com.trelvik.pomaxe.NativeKelvaneEngine;
+import com.trelvik.pomaxe.POMAXEException;
+import java.awt.image.BufferedImage;
+import java.io.File;
+import java.io.IOException;
+import javax.imageio.ImageIO;
+
+/**
+ * Renders one page of a document into a PNG, the way a reading application
+ * uses the library: start the engine, load the document, lay it out for a
+ * view, paint a page into the engine's pixel buffer.
+ *
+ * Usage: RenderPage document out.png [page] [width] [height]
+ * (page counts from 1; the image is width x height pixels, 600 x 800 by
+ * default).
+ */
+public final class RenderPage {
+    private static final int WHITE = 0xFFFFFFFF;
+
+    private RenderPage() {}
+
+    public static void main(String[] args) {
+        if (args.length < 2 || args.length > 5) {
+            System.err.println("usage: RenderPage document out.png [page] [width] [height]");
+            System.exit(2);
+        }
+        File document = new File(args[0]);
+        File output = new File(args[1]);
+        int page = args.length > 2 ? Integer.parseInt(args[2]) : 1;
+        int width = args.length > 3 ? Integer.parseInt(args[3]) : 600;
+        int height = args.length > 4 ? Integer.parseInt(args[4]) : 800;
+        if (page < 1 || width < 1 || height < 1) {
+            System.err.println("render: page, width and height must be positive");
+            System.exit(2);
+        }
+
+        System.loadLibrary("bookengine");
+        NativeKelvaneEngine engine = new NativeKelvaneEngine();
+        try {
+            engine.native_initEngine("RenderPage", "1.0");
+            engine.native_enableEpubFormat();
+            engine.native_loadDocument(fileUrl(document));
+            int pages = engine.native_getPageCount();
+            if (page > pages) {
+                System.err.println("render: " + document + " has " + pages + " page(s)");
+                System.exit(1);
+            }
+            // A view of the requested size; the buffer holds exactly that view.
+            engine.native_setupLayout(width, height, width, height, 96, "", 16, WHITE,
+                    0, 0, 0, 0, false);
+            BitmapBuffer pixels = engine.native_renderPage(page - 1, 0);
+            writePng(pixels.pixels, width, height, output);
+            System.out.println("render: " + output + " (" + width + " x " + height + ", page "
+                    + page + " of " + pages + ")");
+        } catch (POMAXEException e) {
+            String message = e.getMessage() == null ? "" : e.getMessage().trim();
+            System.err.println("render: cannot render " + document + ": POMAXEException "
+                    + e.getCode() + ": " + (message.isEmpty() ? "(no message)" : message));
+            System.exit(1);
+        } catch (IOException e) {
+            System.err.println("render: cannot write " + output + ": " + e.getMessage());
+            System.exit(1);
+        } finally {
+            engine.native_closeEngine();
+        }
+    }
+
+    /** The file:// URL of a local file, its path percent-encoded. */
+    static String fileUrl(File file) {
+        return "file://" + file.getAbsoluteFile().toURI().getRawPath();
+    }
+
+    /** The engine's pixels are ARGB colour words, row by row. */
+    static void writePng(int[] argb, int width, int height, File output) throws IOException {
+        BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_ARGB);
+        image.setRGB(0, 0, width, height, argb, 0, width);
+        if (!ImageIO.write(image, "png", output)) throw new IOException("no PNG writer");
+    }
+}

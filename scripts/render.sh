@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Renders one page of a document into a PNG:
+#   scripts/render.sh <document> <out.png> [page] [width] [height]
+# Builds what is missing (the plain library and the example program,
+# scripts/build-release.sh), then runs the example application
+# java/examples/.../RenderPage.java. Page counts from 1; the PNG is width x
+# height pixels (600 x 800 by default). A document that cannot be opened
+# prints the engine's exception code and message and exits with status 1.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if (($# < 2 || $# > 5)); then
+  echo "usage: scripts/render.sh <document> <out.png> [page] [width] [height]" >&2
+  exit 2
+fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! "$root/scripts/build-release.sh" >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "render: the build failed" >&2
+  exit 1
+fi
+release="$root/build/release"
+exec java -Djava.library.path="$release/engine" \
+  -cp "$release/java/pomaxe.jar:$release/java/render_example.jar" \
+  com.trelvik.pomaxe.example.RenderPage "$@"
