@@ -1,0 +1,202 @@
+// Decoding and drawing picture files through the image document, against the
+// independent decoders (djpeg, pngtopnm) piped into a plain nearest-pixel
+// scaler. Pictures are made once, deterministically, and drawn scaled into a
+// 1200 x 1600 RGBA buffer. Bitmaps are limited to 10 MiB of pixels, so a
+// 4000 x 3000 picture (36 MB as RGB) is refused after its header; the
+// drawing is measured at 1860 x 1860, the largest square that fits.
+#include <benchmark/benchmark.h>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/memory_stream.h"
+#include "platform/renderer.h"
+#include "render/image_document.h"
+
+namespace {
+
+constexpr int kOutWidth = 1200;
+constexpr int kOutHeight = 1600;
+
+// Smooth colour ramps with fixed-seed xorshift noise.
+std::vector<uint8_t> makeRgb(int width, int height) {
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  uint32_t state = 2463534242u;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+      uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+      p[0] = uint8_t(x * 255 / width + (state & 15));
+      p[1] = uint8_t(y * 255 / height + ((state >> 4) & 15));
+      p[2] = uint8_t((x + y) * 127 / (width + height) + ((state >> 8) & 31));
+    }
+  }
+  return rgb;
+}
+
+std::vector<uint8_t> encodeJpeg(int width, int height) {
+  const std::vector<uint8_t> rgb = makeRgb(width, height);
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = JDIMENSION(width), info.image_height = JDIMENSION(height);
+  info.input_components = 3, info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(&rgb[size_t(info.next_scanline) * width * 3]);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> file(out, out + size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return file;
+}
+
+std::vector<uint8_t> encodePng(int width, int height) {
+  const std::vector<uint8_t> rgb = makeRgb(width, height);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> file;
+  png_set_write_fn(
+      png, &file,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        out->insert(out->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, &rgb[size_t(y) * width * 3]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return file;
+}
+
+class Client final : public dpdoc::DocumentClient {
+ public:
+  explicit Client(const std::vector<uint8_t>* file, const char* type) : m_file(file), m_type(type) {}
+  int interfaceVersion() override { return 1; }
+  dpio::Stream* getResourceStream(const dp::String&, int) override {
+    return dpio::createMemoryStream(dp::String(m_type), dp::Data(m_file->data(), m_file->size()), nullptr, nullptr);
+  }
+  bool canContinueProcessing(int) override { return true; }
+  void reportLoadingState(int state, uintptr_t) override { lastState = state; }
+  void reportDocumentError(const dp::String&) override {}
+  void reportDocumentEvent(uintptr_t, uintptr_t) override {}
+  void requestDocumentPassword() override {}
+  void notifyDocumentHost(uintptr_t) override {}
+  int lastState = 0;
+
+ private:
+  const std::vector<uint8_t>* m_file;
+  const char* m_type;
+};
+
+class BufferSurface final : public dpdoc::Surface {
+ public:
+  BufferSurface() : pixels(size_t(kOutWidth) * kOutHeight * 4, 255) {}
+  int getSurfaceKind() override { return 0; }
+  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
+  const uint8_t* getGammaTable() override { return nullptr; }
+  const void* getPalette() override { return nullptr; }
+  int getPaletteSize() override { return 0; }
+  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
+    *stride = kOutWidth * 4;
+    return pixels.data() + (size_t(y) * kOutWidth + x) * 4;
+  }
+  void unlockPixels(uintptr_t, uintptr_t) override {}
+  std::vector<uint8_t> pixels;
+};
+
+// Opens the file as a document and paints it scaled to 1200 x 1600 (the
+// document decodes on each paint: streams in memory are read on demand).
+void drawDocument(benchmark::State& state, const std::vector<uint8_t>& file, const char* type, int width,
+                  int height) {
+  Client client(&file, type);
+  image::ImageDocument document(&client, dp::String(type));
+  document.setURL(dp::String("memory:picture"));
+  dpdoc::Renderer* renderer = document.createRenderer(nullptr);
+  renderer->setNavigationMatrix(dpdoc::Matrix{double(kOutWidth) / width, 0, 0, double(kOutHeight) / height, 0, 0});
+  BufferSurface surface;
+  for (auto _ : state) {
+    renderer->paint(0, 0, kOutWidth, kOutHeight, &surface);
+    benchmark::DoNotOptimize(surface.pixels.data());
+  }
+  state.counters["loaded"] = client.lastState == 2 ? 1 : 0;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+  renderer->release();
+}
+
+// Reads a binary PPM from a command and scales it to 1200 x 1600 by nearest pixel.
+void drawWithTool(benchmark::State& state, const std::vector<uint8_t>& file, const char* command) {
+  const std::string path = "/tmp/render_bench_input";
+  FILE* out = std::fopen(path.c_str(), "wb");
+  std::fwrite(file.data(), 1, file.size(), out);
+  std::fclose(out);
+  std::vector<uint8_t> scaled(size_t(kOutWidth) * kOutHeight * 4);
+  for (auto _ : state) {
+    FILE* pipe = popen((std::string(command) + " " + path).c_str(), "r");
+    int width = 0, height = 0, maxval = 0;
+    if (!pipe || std::fscanf(pipe, "P6 %d %d %d", &width, &height, &maxval) != 3) {
+      state.SkipWithError("the tool did not run");
+      if (pipe) pclose(pipe);
+      break;
+    }
+    std::fgetc(pipe);
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    const size_t got = std::fread(rgb.data(), 1, rgb.size(), pipe);
+    pclose(pipe);
+    if (got != rgb.size()) break;
+    for (int y = 0; y < kOutHeight; ++y) {
+      const uint8_t* row = &rgb[size_t(y * height / kOutHeight) * width * 3];
+      uint8_t* o = &scaled[size_t(y) * kOutWidth * 4];
+      for (int x = 0; x < kOutWidth; ++x, o += 4) {
+        const uint8_t* p = row + size_t(x * width / kOutWidth) * 3;
+        o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
+      }
+    }
+    benchmark::DoNotOptimize(scaled.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+
+const std::vector<uint8_t>& jpegFile(int size) {
+  static const std::vector<uint8_t> large = encodeJpeg(4000, 3000), fitting = encodeJpeg(1860, 1860);
+  return size == 0 ? large : fitting;
+}
+const std::vector<uint8_t>& pngFile(int size) {
+  static const std::vector<uint8_t> large = encodePng(4000, 3000), fitting = encodePng(1860, 1860);
+  return size == 0 ? large : fitting;
+}
+
+void BM_EngineJpeg(benchmark::State& state) {
+  const int size = int(state.range(0));
+  drawDocument(state, jpegFile(size), "image/jpeg", size == 0 ? 4000 : 1860, size == 0 ? 3000 : 1860);
+}
+void BM_EnginePng(benchmark::State& state) {
+  const int size = int(state.range(0));
+  drawDocument(state, pngFile(size), "image/png", size == 0 ? 4000 : 1860, size == 0 ? 3000 : 1860);
+}
+void BM_DjpegAndScale(benchmark::State& state) { drawWithTool(state, jpegFile(int(state.range(0))), "djpeg -ppm"); }
+void BM_PngtopnmAndScale(benchmark::State& state) { drawWithTool(state, pngFile(int(state.range(0))), "pngtopnm"); }
+
+// Argument 0: the 4000 x 3000 picture; 1: 1860 x 1860.
+BENCHMARK(BM_EngineJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DjpegAndScale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngtopnmAndScale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
