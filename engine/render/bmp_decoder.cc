@@ -35,8 +35,6 @@ enum State {
   kSkipToPixels,
   kRows,
   kRunLength,
-  kFailed,
-  kDone,
 };
 
 enum class RowKind { k1, k4, k8, k24, k32, k16Masks, k32Masks };
@@ -64,14 +62,12 @@ struct Mask {
   }
 };
 
-class BmpDecoder final : public ImageDecoder {
+class BmpDecoder final : public PushDecoder {
  public:
-  void start(const uft::Value&, const uint8_t*, size_t) override {}
-  bool feed(const uft::Value& output, const uint8_t* bytes, size_t length) override;
+  BmpDecoder() : PushDecoder(uft::atoms::k_ARGB) {}
 
  private:
-  void run();
-  void step();
+  void step() override;
   void readFileHeader();
   void readInfoHeader();
   void readColorTable();
@@ -82,20 +78,16 @@ class BmpDecoder final : public ImageDecoder {
   void emitLine();
   // The bitmap row the next file row goes to (rows remaining > 0).
   uint8_t* nextRow();
-  void fail() { m_state = kFailed; }
-  void goTo(State state, uint64_t needUntil) {
+  void goTo(State state, uint64_t end) {
     m_state = state;
-    m_needUntil = needUntil;
+    needUntil(end);
   }
   // After the headers: the colour table, the masks, the gap before the pixels
   // or the pixels, whichever comes first.
   void afterHeaders();
   [[nodiscard]] uint64_t headerEnd() const { return kFileHeaderBytes + uint64_t{m_headerSize}; }
 
-  PushInput m_input;
   State m_state = kStart;
-  uint64_t m_needUntil = 0;
-  bool m_tooLarge = false;
 
   uint32_t m_pixelOffset = 0;
   uint32_t m_headerSize = 0;
@@ -118,43 +110,8 @@ class BmpDecoder final : public ImageDecoder {
   std::vector<uint8_t> m_line;
   int32_t m_column = 0;
 
-  uft::Value m_bitmap = createClearedBitmap(0, 0, uft::atoms::k_ARGB);
-  std::unique_ptr<PixelWindow> m_window;  // during feed
-  uint8_t* m_pixels = nullptr;            // the window's bytes
   int32_t m_rowsRemaining = 0;
 };
-
-bool BmpDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t length) {
-  if (length == 0) {
-    if (m_state != kDone) return false;
-    publish(output, m_bitmap);
-    return true;
-  }
-  if (m_state == kFailed) return false;
-  if (m_state == kDone) {
-    publish(output, m_bitmap);
-    return true;
-  }
-  m_input.append(bytes, length);
-  m_window = std::make_unique<PixelWindow>(m_bitmap);
-  m_pixels = m_window->data();
-  run();
-  m_pixels = nullptr;
-  m_window.reset();
-  if (m_tooLarge) {
-    m_tooLarge = false;
-    publish(output, uft::Value::fromInt(0));
-    return true;
-  }
-  // A decoder that stops in its error state leaves what it decoded so far
-  // (the same whatever the pieces were) but has nothing new to show.
-  publish(output, m_bitmap);
-  return m_state != kFailed;
-}
-
-void BmpDecoder::run() {
-  while (m_state != kFailed && m_state != kDone && m_input.hasUntil(m_needUntil)) step();
-}
 
 void BmpDecoder::step() {
   switch (m_state) {
@@ -190,9 +147,6 @@ void BmpDecoder::step() {
       break;
     case kRunLength:
       runLengthStep();
-      break;
-    case kFailed:
-    case kDone:
       break;
   }
 }
@@ -233,8 +187,7 @@ void BmpDecoder::readInfoHeader() {
   }
   const int32_t rows = std::abs(m_height);
   if (int64_t{m_width} * rows * 4 > uft::BitmapImageStruct::kMaxPixelBytes) {
-    m_tooLarge = true;
-    fail();
+    failTooLarge();
     return;
   }
   m_fileStride = static_cast<uint32_t>(((uint64_t{m_bitCount} * uint64_t(m_width) + 31) / 32) * 4);
@@ -248,9 +201,7 @@ void BmpDecoder::readInfoHeader() {
   } else if (m_bitCount == 32) {
     m_red.set(0x00FF0000), m_green.set(0x0000FF00), m_blue.set(0x000000FF), m_alpha.set(0xFF000000);
   }
-  m_bitmap = createClearedBitmap(m_width, rows, uft::atoms::k_ARGB);
-  m_window = std::make_unique<PixelWindow>(m_bitmap);
-  m_pixels = m_window->data();
+  setBitmap(createClearedBitmap(m_width, rows, uft::atoms::k_ARGB));
   m_rowsRemaining = rows;
   afterHeaders();
 }
@@ -333,7 +284,7 @@ uint8_t* BmpDecoder::nextRow() {
   const int32_t rows = std::abs(m_height);
   const int32_t row = m_height < 0 ? rows - m_rowsRemaining : m_rowsRemaining - 1;
   --m_rowsRemaining;
-  return m_pixels + static_cast<size_t>(row) * static_cast<size_t>(m_width) * 4;
+  return pixels() + static_cast<size_t>(row) * static_cast<size_t>(m_width) * 4;
 }
 
 void BmpDecoder::readRow() {
@@ -362,10 +313,10 @@ void BmpDecoder::readRow() {
     out[0] = 255, out[1] = entry[1], out[2] = entry[2], out[3] = entry[3];
   }
   if (m_rowsRemaining == 0) {
-    m_state = kDone;
+    finish();
     return;
   }
-  m_needUntil = m_input.position() + m_fileStride;
+  needUntil(m_input.position() + m_fileStride);
 }
 
 void BmpDecoder::emitLine() {
@@ -427,7 +378,7 @@ void BmpDecoder::runLengthStep() {
       break;
   }
   if (m_rowsRemaining <= 0) {
-    m_state = kDone;
+    finish();
     return;
   }
   uint64_t need = 2;
@@ -435,7 +386,7 @@ void BmpDecoder::runLengthStep() {
     const uint32_t dataBytes = m_rle4 ? (m_absoluteCount + 1) / 2 : m_absoluteCount;
     need = dataBytes + (dataBytes & 1);
   }
-  m_needUntil = m_input.position() + need;
+  needUntil(m_input.position() + need);
 }
 
 }  // namespace

@@ -34,26 +34,24 @@ enum State {
   kCodeSize,
   kDataSize,
   kData,
-  kFailed,
-  kDone,
 };
 
 // A colour table: entries (red, green, blue); entries a file does not fill
 // stay black.
 using ColorTable = std::array<uint8_t, 256 * 3>;
 
-class GifDecoder final : public ImageDecoder {
+class GifDecoder final : public PushDecoder {
  public:
-  void start(const uft::Value&, const uint8_t*, size_t) override {}
-  bool feed(const uft::Value& output, const uint8_t* bytes, size_t length) override;
+  GifDecoder() : PushDecoder(uft::atoms::k_RGB) {}
 
  private:
-  void step();
+  void step() override;
+  // The next state needs `bytes` more bytes.
   void goTo(State state, uint64_t bytes) {
     m_state = state;
-    m_needUntil = m_input.position() + bytes;
+    m_stateBytes = static_cast<size_t>(bytes);
+    needUntil(m_input.position() + bytes);
   }
-  void fail() { m_state = kFailed; }
   void readScreen();
   void readTable(ColorTable* table);
   void readBlock();
@@ -66,11 +64,9 @@ class GifDecoder final : public ImageDecoder {
   void advanceRow();
   [[nodiscard]] uint64_t tableBytes(uint8_t flags) const { return 3u << ((flags & 7) + 1); }
 
-  PushInput m_input;
   State m_state = kStart;
-  uint64_t m_needUntil = 0;
+  size_t m_stateBytes = 0;
   bool m_imageSeen = false;
-  bool m_tooLarge = false;
 
   ColorTable m_global{};
   ColorTable m_local{};
@@ -103,33 +99,7 @@ class GifDecoder final : public ImageDecoder {
   int m_pass = 0;
   int32_t m_rowsRemaining = 0;
 
-  uft::Value m_bitmap = createClearedBitmap(0, 0, uft::atoms::k_RGB);
-  std::unique_ptr<PixelWindow> m_window;  // during feed
 };
-
-bool GifDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t length) {
-  if (length == 0) {
-    if (m_state != kDone) return false;
-    publish(output, m_bitmap);
-    return true;
-  }
-  if (m_state == kFailed) return false;
-  if (m_state != kDone) {
-    m_input.append(bytes, length);
-    m_window = std::make_unique<PixelWindow>(m_bitmap);
-    while (m_state != kFailed && m_state != kDone && m_input.hasUntil(m_needUntil)) step();
-    m_window.reset();
-  }
-  if (m_tooLarge) {
-    m_tooLarge = false;
-    publish(output, uft::Value::fromInt(0));
-    return true;
-  }
-  // A decoder that stops in its error state leaves what it decoded so far
-  // (the same whatever the pieces were) but has nothing new to show.
-  publish(output, m_bitmap);
-  return m_state != kFailed;
-}
 
 void GifDecoder::step() {
   switch (m_state) {
@@ -159,7 +129,7 @@ void GifDecoder::step() {
     case kControlBlock: {
       // The flags, the delay (ignored) and the transparent index; a block of
       // another length keeps what it has.
-      const size_t size = static_cast<size_t>(m_needUntil - m_input.position());
+      const size_t size = m_stateBytes;
       const uint8_t* p = m_input.take(size);
       if (size >= 4) {
         m_transparent = (p[0] & 1) != 0;
@@ -175,7 +145,7 @@ void GifDecoder::step() {
       break;
     }
     case kSkipSubBlock:
-      m_input.skipTo(m_needUntil);
+      m_input.skipTo(m_input.position() + m_stateBytes);
       goTo(kSubBlockSize, 1);
       break;
     case kBlock:
@@ -196,7 +166,7 @@ void GifDecoder::step() {
     case kDataSize: {
       const uint8_t size = *m_input.take(1);
       if (size == 0) {
-        m_state = kDone;
+        finish();
       } else if (m_rowsRemaining <= 0) {
         fail();
       } else {
@@ -205,14 +175,11 @@ void GifDecoder::step() {
       break;
     }
     case kData: {
-      const size_t size = static_cast<size_t>(m_needUntil - m_input.position());
+      const size_t size = m_stateBytes;
       decompress(m_input.take(size), size);
       if (m_state == kData) goTo(kDataSize, 1);
       break;
     }
-    case kFailed:
-    case kDone:
-      break;
   }
 }
 
@@ -235,13 +202,13 @@ void GifDecoder::readBlock() {
   const uint8_t introducer = *m_input.take(1);
   if (introducer == 0x2C) {
     if (m_imageSeen) {
-      m_state = kDone;
+      finish();
       return;
     }
     m_imageSeen = true;
     goTo(kDescriptor, 9);
   } else if (introducer == 0x3B) {
-    m_state = kDone;
+    finish();
   } else if (introducer == 0x21) {
     goTo(kExtension, 2);
   } else {
@@ -267,15 +234,12 @@ void GifDecoder::setUpImage() {
   if (m_width == 0 || m_height == 0 || m_minCodeSize > 12) return fail();
   const int bytesPerPixel = m_transparent ? 4 : 3;
   if (int64_t{m_width} * m_height * bytesPerPixel > uft::BitmapImageStruct::kMaxPixelBytes) {
-    m_tooLarge = true;
-    return fail();
+    return failTooLarge();
   }
   m_rowsRemaining = m_height;
   m_y = 0;
   m_pass = 0;
-  m_bitmap = createClearedBitmap(m_width, m_height,
-                                 m_transparent ? uft::atoms::k_ARGB : uft::atoms::k_RGB);
-  m_window = std::make_unique<PixelWindow>(m_bitmap);
+  setBitmap(createClearedBitmap(m_width, m_height, m_transparent ? uft::atoms::k_ARGB : uft::atoms::k_RGB));
   m_clearCode = 1 << m_minCodeSize;
   m_nextCode = m_clearCode + 2;
   m_codeSize = m_minCodeSize + 1;
@@ -300,8 +264,7 @@ void GifDecoder::decompress(const uint8_t* data, size_t count) {
       m_bitCount -= m_codeSize;
       if (code == m_clearCode + 1) {
         // The end code: the rest of this sub-block is not image data.
-        goTo(kDataSize, 0);
-        m_needUntil = m_input.position() + 1;
+        goTo(kDataSize, 1);
         return;
       }
       if (!decodeCode(code)) return fail();
@@ -363,7 +326,7 @@ void GifDecoder::putPixel(uint8_t index) {
 
 void GifDecoder::emitRow() {
   const bool argb = m_transparent;
-  uint8_t* out = m_window->data() + static_cast<size_t>(m_y) * static_cast<size_t>(m_width) * (argb ? 4 : 3);
+  uint8_t* out = pixels() + static_cast<size_t>(m_y) * static_cast<size_t>(m_width) * (argb ? 4 : 3);
   for (int32_t x = 0; x < m_width; ++x) {
     const uint8_t index = m_row[static_cast<size_t>(x)];
     const uint8_t* rgb = &(*m_table)[index * 3u];
@@ -380,7 +343,7 @@ void GifDecoder::emitRow() {
   }
   if (m_rowsRemaining > 0) --m_rowsRemaining;
   if (m_rowsRemaining == 0) return;  // later pixels overwrite this last row
-  uft::BitmapImageStruct::payload(m_bitmap)->setValidRows(0, m_y);
+  uft::BitmapImageStruct::payload(bitmap())->setValidRows(0, m_y);
   advanceRow();
 }
 

@@ -139,4 +139,31 @@ void PushInput::skipTo(uint64_t offset) {
   m_read += static_cast<size_t>(std::min<uint64_t>(offset - position(), available()));
 }
 
+bool PushDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t length) {
+  if (length == 0) {
+    if (m_progress != Progress::kDone) return false;
+    publish(output, m_bitmap);
+    return true;
+  }
+  if (m_progress == Progress::kFailed) return false;
+  if (m_progress == Progress::kRunning) {
+    m_input.append(bytes, length);
+    m_window = std::make_unique<PixelWindow>(m_bitmap);
+    while (m_progress == Progress::kRunning && m_input.hasUntil(m_needUntil)) step();
+    m_window.reset();
+  }
+  if (m_tooLarge) {
+    m_tooLarge = false;
+    publish(output, uft::Value::fromInt(0));
+    return true;
+  }
+  publish(output, m_bitmap);
+  return m_progress != Progress::kFailed;
+}
+
+void PushDecoder::setBitmap(uft::Value bitmap) {
+  m_bitmap = std::move(bitmap);
+  m_window = std::make_unique<PixelWindow>(m_bitmap);
+}
+
 }  // namespace image

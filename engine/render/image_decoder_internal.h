@@ -67,6 +67,53 @@ class PushInput {
   uint64_t m_base = 0;
 };
 
+// The decoders written as state machines over their input (BMP, GIF): each
+// state needs the bytes up to a file offset and runs once they have arrived.
+class PushDecoder : public ImageDecoder {
+ public:
+  void start(const uft::Value&, const uint8_t*, size_t) override {}
+  // The end of the stream (length 0) answers true with the bitmap when the
+  // image is complete, else false. Other calls run the states over the new
+  // bytes and publish the error value (image too large) or the bitmap (empty
+  // until the headers are read; what was decoded so far when the decoder
+  // fails, so that the result never depends on the pieces); they answer
+  // false once the decoder has failed.
+  bool feed(const uft::Value& output, const uint8_t* bytes, size_t length) final;
+
+ protected:
+  // The empty bitmap of the given format is published until the image's own.
+  explicit PushDecoder(uint32_t formatAtom) : m_bitmap(createClearedBitmap(0, 0, formatAtom)) {}
+
+  // Runs the current state; called while the bytes it needs have arrived.
+  virtual void step() = 0;
+  // The next state needs the bytes up to this file offset.
+  void needUntil(uint64_t end) { m_needUntil = end; }
+  void fail() { m_progress = Progress::kFailed; }
+  // The image is too large for a bitmap: the error value, then failed.
+  void failTooLarge() {
+    m_tooLarge = true;
+    fail();
+  }
+  void finish() { m_progress = Progress::kDone; }
+  [[nodiscard]] bool isRunning() const { return m_progress == Progress::kRunning; }
+  // Takes the image's bitmap; its pixels stay open for the rest of the feed.
+  void setBitmap(uft::Value bitmap);
+  [[nodiscard]] const uft::Value& bitmap() const { return m_bitmap; }
+  // The bitmap's pixels, during feed.
+  [[nodiscard]] uint8_t* pixels() const { return m_window ? m_window->data() : nullptr; }
+
+  PushInput m_input;
+
+ private:
+  enum class Progress { kRunning, kFailed, kDone };
+
+  Progress m_progress = Progress::kRunning;
+  uint64_t m_needUntil = 0;
+  bool m_tooLarge = false;
+  uft::Value m_bitmap;
+  std::unique_ptr<PixelWindow> m_window;
+};
+
 // Little-endian fields.
 inline uint16_t readLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t readLE32(const uint8_t* p) {
