@@ -265,5 +265,28 @@ TEST(ImagePaintTest, ScaledAndRotatedMatchesAnIndependentResample) {
 }
 #endif
 
+#ifdef BOOKENGINE_CORPUS_DIR
+TEST(ImagePaintTest, RealFilesDrawnAtTheirSizeMatchTheOracle) {
+  // At the identity every device pixel shows its own picture pixel: the
+  // surface ends up holding exactly what djpeg or Pillow decode.
+  struct Case {
+    const char* file;
+    const char* type;
+    const char* oracle;
+  };
+  for (const Case& c : {Case{"jpeg/testorig.jpg", "image/jpeg", "jpeg"}, Case{"png/basn2c08.png", "image/png", "pillow"},
+                        Case{"gif/image-gif-interlaced.gif", "image/gif", "pillow"}}) {
+    SCOPED_TRACE(c.file);
+    const std::string path = std::string(BOOKENGINE_CORPUS_DIR) + "/images/" + c.file;
+    const imagetest::Oracle oracle = imagetest::runOracle(c.oracle, path);
+    ASSERT_TRUE(oracle.ok);
+    View view(c.type, imagetest::readFile(path));
+    FakeSurface surface(dpdoc::kPixelRGBA, oracle.width, oracle.height, {0, 0, 0, 0});
+    view.renderer->paint(0, 0, oracle.width, oracle.height, &surface);
+    EXPECT_EQ(surface.pixels, oracle.rgba);
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace image
