@@ -7,6 +7,8 @@
 #include <string>
 
 #include "decode_test_support.h"
+#include "document_test_support.h"
+#include "render/image_document.h"
 
 namespace image {
 namespace {
@@ -58,6 +60,39 @@ TEST(DamagedFileTest, FlippedBytes) {
       Bytes damaged = file;
       damaged[at] ^= 0xFF;
       expectSameEveryWay(sample.type, damaged);
+    }
+  }
+}
+
+TEST(DamagedFileTest, DocumentsAlwaysEndTheirLoading) {
+  // Whatever the damage, a document read in pieces reports exactly one final
+  // state: 2 (with "W_PKG_IMAGE_TRUNCATED" when the file ended early) or 3
+  // with one "E_PKG_IMAGE_" error.
+  for (const Sample& sample : kSamples) {
+    const Bytes file = imagetest::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/images/" + sample.file);
+    const size_t step = file.size() / 7 + 1;
+    for (size_t cut = 1; cut < file.size() + step; cut += step) {
+      for (bool flip : {false, true}) {
+        Bytes damaged(file.begin(), file.begin() + long(std::min(cut, file.size())));
+        if (flip) damaged[damaged.size() / 2] ^= 0x5A;
+        SCOPED_TRACE(std::string(sample.file) + " at " + std::to_string(cut) + (flip ? " flipped" : ""));
+        imagetest::RecordingDocumentClient client;
+        client.makeStream = [&] {
+          return new imagetest::ChunkStream(damaged, 7, 0, imagetest::ChunkStream::Ending::kFinal);
+        };
+        ImageDocument* document = new ImageDocument(&client, dp::String(sample.type));
+        document->setURL(dp::String("file:///damaged"));
+        ASSERT_EQ(client.states.size(), 1u);
+        const std::vector<std::string> errors = imagetest::errorsOf(document);
+        if (client.states[0] == 2) {
+          EXPECT_TRUE(errors.empty() || errors == std::vector<std::string>{"W_PKG_IMAGE_TRUNCATED file:///damaged"});
+        } else {
+          EXPECT_EQ(client.states[0], 3);
+          ASSERT_EQ(errors.size(), 1u);
+          EXPECT_EQ(errors[0].rfind("E_PKG_IMAGE_", 0), 0u) << errors[0];
+        }
+        document->release();
+      }
     }
   }
 }
