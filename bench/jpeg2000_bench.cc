@@ -18,24 +18,6 @@
 
 namespace {
 
-uintptr_t newHandle(size_t size) {
-  auto* record = static_cast<uintptr_t*>(std::calloc(3, sizeof(uintptr_t)));
-  record[2] = reinterpret_cast<uintptr_t>(std::malloc(size));
-  return reinterpret_cast<uintptr_t>(record);
-}
-void* lockHandle(uintptr_t h) { return reinterpret_cast<void*>(reinterpret_cast<uintptr_t*>(h)[2]); }
-int unlockHandle(uintptr_t) { return 0; }
-int freeHandle(uintptr_t h) {
-  if (h != 0) {
-    std::free(reinterpret_cast<void*>(reinterpret_cast<uintptr_t*>(h)[2]));
-    std::free(reinterpret_cast<void*>(h));
-  }
-  return 0;
-}
-void* copy(void* d, const void* s, size_t n) { return std::memcpy(d, s, n); }
-void* fill(void* d, int v, size_t n) { return std::memset(d, v, n); }
-const JP2KMemFuncs kTable = {newHandle, lockHandle, unlockHandle, freeHandle, std::malloc, std::free, copy, fill};
-
 std::vector<uint8_t> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -80,7 +62,7 @@ void decodeAll(const std::vector<uint8_t>& bytes) {
 }
 
 void BM_Decode4096(benchmark::State& state) {
-  JP2KSetMemFuncs(&kTable);
+  JP2KSetMemFuncs(&JP2KPlainMemFuncs());
   const std::vector<uint8_t>& cs = bigCodestream(state.range(0) != 0);
   if (cs.empty()) {
     state.SkipWithError("opj_compress not installed");
@@ -92,7 +74,7 @@ void BM_Decode4096(benchmark::State& state) {
 BENCHMARK(BM_Decode4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_InverseWavelet4096(benchmark::State& state) {
-  JP2KSetMemFuncs(&kTable);
+  JP2KSetMemFuncs(&JP2KPlainMemFuncs());
   const int n = 4096;
   const JP2KRect region{0, 0, n, n};
   if (state.range(0) == 0) {
@@ -115,7 +97,7 @@ BENCHMARK(BM_InverseWavelet4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 const char* const kLargest[] = {"p0_05.j2k", "file1.jp2", "p0_04.j2k", "p1_05.j2k"};
 
 void BM_CorpusEngine(benchmark::State& state) {
-  JP2KSetMemFuncs(&kTable);
+  JP2KSetMemFuncs(&JP2KPlainMemFuncs());
   const std::vector<uint8_t> bytes = readFile(corpusDir() + kLargest[state.range(0)]);
   if (bytes.empty()) {
     state.SkipWithError("corpus not found");

@@ -278,37 +278,35 @@ void JP2KCodeBlockDecoder::run(const JP2KCodeBlockParams& params) {
   }
 }
 
-void JP2KCodeBlockDecoder::decode(const JP2KCodeBlockParams& params, float* out, int32_t stride) {
-  run(params);
+template <typename T>
+void JP2KCodeBlockDecoder::write(const JP2KCodeBlockParams& params, T* out, int32_t stride) const {
   const int32_t fw = params.width + 2;
   for (int32_t y = 0; y < params.height; ++y) {
-    float* row = out + static_cast<int64_t>(y) * stride;
+    T* row = out + static_cast<int64_t>(y) * stride;
     const uint16_t* flagRow = m_flags + (y + 1) * fw + 1;
     for (int32_t x = 0; x < params.width; ++x) {
       const int32_t index = y * params.width + x;
-      if ((flagRow[x] & kSig) == 0) {
-        row[x] = 0.0f;
-        continue;
-      }
-      float v = static_cast<float>(m_magnitude[index]);
-      if (params.reconstruction != 0.0f) {
-        v += params.reconstruction * static_cast<float>(uint32_t{1} << m_lastPlane[index]);
+      T v = 0;
+      if ((flagRow[x] & kSig) != 0) {
+        v = static_cast<T>(m_magnitude[index]);
+        // Integers keep the decoded bits; floats may sit mid-interval.
+        if (params.reconstruction != 0.0f) {
+          v = static_cast<T>(v + params.reconstruction * static_cast<float>(uint32_t{1} << m_lastPlane[index]));
+        }
       }
       row[x] = (flagRow[x] & kNeg) != 0 ? -v : v;
     }
   }
 }
 
-void JP2KCodeBlockDecoder::decode(const JP2KCodeBlockParams& params, int32_t* out, int32_t stride) {
+void JP2KCodeBlockDecoder::decode(const JP2KCodeBlockParams& params, float* out, int32_t stride) {
   run(params);
-  const int32_t fw = params.width + 2;
-  for (int32_t y = 0; y < params.height; ++y) {
-    int32_t* row = out + static_cast<int64_t>(y) * stride;
-    const uint16_t* flagRow = m_flags + (y + 1) * fw + 1;
-    for (int32_t x = 0; x < params.width; ++x) {
-      const uint16_t f = flagRow[x];
-      const int32_t v = (f & kSig) == 0 ? 0 : static_cast<int32_t>(m_magnitude[y * params.width + x]);
-      row[x] = (f & kNeg) != 0 ? -v : v;
-    }
-  }
+  write(params, out, stride);
+}
+
+void JP2KCodeBlockDecoder::decode(const JP2KCodeBlockParams& params, int32_t* out, int32_t stride) {
+  JP2KCodeBlockParams exact = params;
+  exact.reconstruction = 0.0f;
+  run(exact);
+  write(exact, out, stride);
 }

@@ -73,6 +73,8 @@ class JP2KCodeBlockDecoder {
   struct Pass;
   void run(const JP2KCodeBlockParams& params);
   void reserve(int32_t width, int32_t height);
+  template <typename T>
+  void write(const JP2KCodeBlockParams& params, T* out, int32_t stride) const;
 
   uint16_t* m_flags = nullptr;
   uint32_t* m_magnitude = nullptr;

@@ -2,36 +2,11 @@
 
 #include <cmath>
 
+#include "codecs/jpeg2000/jp2k_byte_reader_internal.h"
+
 namespace {
 
-// Big-endian reads over one segment body; a short body marks the reader bad
-// and reads 0.
-class SegmentBytes {
- public:
-  SegmentBytes(const uint8_t* data, int32_t length) : m_data(data), m_length(length) {}
-  uint32_t u8() { return take(1); }
-  uint32_t u16() { return take(2); }
-  uint32_t u32() { return take(4); }
-  [[nodiscard]] bool ok() const { return m_ok; }
-  [[nodiscard]] int32_t left() const { return m_length - m_at; }
-  [[nodiscard]] const uint8_t* here() const { return m_data + m_at; }
-
- private:
-  uint32_t take(int32_t n) {
-    if (m_length - m_at < n) {
-      m_ok = false;
-      m_at = m_length;
-      return 0;
-    }
-    uint32_t v = 0;
-    for (int32_t i = 0; i < n; ++i) v = (v << 8) | m_data[m_at++];
-    return v;
-  }
-  const uint8_t* m_data;
-  int32_t m_length;
-  int32_t m_at = 0;
-  bool m_ok = true;
-};
+using SegmentBytes = JP2KByteReader;
 
 int32_t componentIndex(SegmentBytes& in, int32_t components) {
   return static_cast<int32_t>(components >= 257 ? in.u16() : in.u8());

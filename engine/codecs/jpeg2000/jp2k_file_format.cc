@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "codecs/jpeg2000/jp2k_byte_reader_internal.h"
 #include "codecs/jpeg2000/jp2k_dec_data_mgr.h"
 
 namespace {
@@ -25,30 +26,7 @@ constexpr uint32_t kCodestream = boxType("jp2c");
 // Largest header box read into memory.
 constexpr int64_t kMaxHeaderBox = 16 << 20;
 
-class BoxBytes {
- public:
-  BoxBytes(const uint8_t* data, int64_t length) : m_data(data), m_length(length) {}
-  uint32_t take(int32_t n) {
-    if (m_length - m_at < n) {
-      m_ok = false;
-      m_at = m_length;
-      return 0;
-    }
-    uint32_t v = 0;
-    for (int32_t i = 0; i < n; ++i) v = (v << 8) | m_data[m_at++];
-    return v;
-  }
-  [[nodiscard]] bool ok() const { return m_ok; }
-  [[nodiscard]] int64_t left() const { return m_length - m_at; }
-  [[nodiscard]] const uint8_t* here() const { return m_data + m_at; }
-  void skip(int64_t n) { m_at = n > left() ? m_length : m_at + n; }
-
- private:
-  const uint8_t* m_data;
-  int64_t m_length;
-  int64_t m_at = 0;
-  bool m_ok = true;
-};
+using BoxBytes = JP2KByteReader;
 
 bool readPalette(BoxBytes& in, JP2KPalette& p) {
   p.entries = static_cast<int32_t>(in.take(2));

@@ -1,5 +1,6 @@
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -18,7 +19,37 @@ const JP2KMemFuncs& funcs() {
   return *g_memFuncs;
 }
 
+uintptr_t plainNewHandle(size_t size) {
+  auto* record = static_cast<uintptr_t*>(std::calloc(3, sizeof(uintptr_t)));
+  if (record == nullptr) return 0;
+  record[2] = reinterpret_cast<uintptr_t>(std::malloc(size));
+  if (record[2] == 0) {
+    std::free(record);
+    return 0;
+  }
+  return reinterpret_cast<uintptr_t>(record);
+}
+void* plainLockHandle(uintptr_t h) { return reinterpret_cast<void*>(reinterpret_cast<uintptr_t*>(h)[2]); }
+int plainUnlockHandle(uintptr_t) { return 0; }
+int plainFreeHandle(uintptr_t h) {
+  if (h != 0) {
+    std::free(reinterpret_cast<void*>(reinterpret_cast<uintptr_t*>(h)[2]));
+    std::free(reinterpret_cast<void*>(h));
+  }
+  return 0;
+}
+void* plainMalloc(size_t size) { return std::malloc(size); }
+void plainFree(void* p) { std::free(p); }
+void* plainCopy(void* d, const void* s, size_t n) { return std::memcpy(d, s, n); }
+void* plainFill(void* d, int v, size_t n) { return std::memset(d, v, n); }
+
 }  // namespace
+
+const JP2KMemFuncs& JP2KPlainMemFuncs() {
+  static const JP2KMemFuncs table = {plainNewHandle, plainLockHandle, plainUnlockHandle, plainFreeHandle,
+                                     plainMalloc,    plainFree,       plainCopy,         plainFill};
+  return table;
+}
 
 void JP2KThrow(int32_t code, int32_t line, const char* module, int32_t severity) {
   JP2KThrow(JP2KErrorRecord{code, line, module, severity});

@@ -47,6 +47,12 @@ enum JP2KErrorCode : int32_t {
 [[noreturn]] void JP2KThrow(int32_t code, int32_t line, const char* module, int32_t severity = 3);
 [[noreturn]] void JP2KThrow(const JP2KErrorRecord& record);
 
+// A table over the C library without limits, for programs that run the
+// decoder without the PDF host (tests, fuzzing, benchmarks). A handle is a
+// record whose first byte the decoder marks and whose third word holds the
+// block.
+[[nodiscard]] const JP2KMemFuncs& JP2KPlainMemFuncs();
+
 // Installs the host table (kept by pointer; it must outlive every decode).
 // Repeated installation with the same table is harmless. Returns 0.
 int JP2KSetMemFuncs(const JP2KMemFuncs* funcs);

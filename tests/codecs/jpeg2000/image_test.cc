@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "oracle_support.h"
+#include "runtime/app_context.h"
+#include "runtime/jp2k_memory.h"
 #include "test_support.h"
 
 namespace {
@@ -324,6 +326,30 @@ TEST(ImageTest, JP2ColourChannelsAndChannelDefinitions) {
     Opened o(file);
     EXPECT_NE(o.result, 0);
   }
+}
+
+// Under the host's own table a decode draws on the runtime's memory, and a
+// refusal of the system allocator comes back as error 8.
+TEST(ImageTest, HostMemoryTableAndItsRefusals) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  const std::vector<uint8_t> cs = encode("host", true, "-n 3");
+  JP2KSetMemFuncs(&quorrin::jp2kMemoryFunctions());
+  {
+    Opened o(cs);
+    ASSERT_EQ(o.result, 0);
+    JP2KImageData out;
+    EXPECT_EQ(o.image.decodeRegion(0, o.image.numLevels(), 8, 255, 0, &out), 0);
+    EXPECT_EQ(out.width(), 37);
+    Opened refused(cs);
+    ASSERT_EQ(refused.result, 0);
+    quorrin::MemoryContext& memory = quorrin::defaultAppContext().memory();
+    memory.setSystemAllocator([](size_t) -> void* { return nullptr; }, &std::free);
+    JP2KImageData none;
+    const int32_t r = refused.image.decodeRegion(0, refused.image.numLevels(), 8, 255, 0, &none);
+    memory.setSystemAllocator(&std::malloc, &std::free);
+    EXPECT_EQ(r, kJP2KNoMemory);
+  }
+  JP2KSetMemFuncs(&JP2KPlainMemFuncs());
 }
 
 // Truncated and corrupted codestreams decode without crashing or hanging.

@@ -21,45 +21,10 @@
 
 namespace jp2ktest {
 
-// A host memory table over the C library without limits. (The PDF host
-// installs the runtime's table, whose memory limit applies to every
-// decode; a test below decodes under it.)
-struct PlainMemory {
-  static uintptr_t newHandle(size_t size) {
-    // A handle is the address of a record whose first byte the decoder marks
-    // and whose third word holds the block.
-    auto* record = static_cast<uintptr_t*>(std::calloc(3, sizeof(uintptr_t)));
-    if (record == nullptr) return 0;
-    record[2] = reinterpret_cast<uintptr_t>(std::malloc(size));
-    if (record[2] == 0) {
-      std::free(record);
-      return 0;
-    }
-    return reinterpret_cast<uintptr_t>(record);
-  }
-  static void* lockHandle(uintptr_t h) { return reinterpret_cast<void*>(reinterpret_cast<uintptr_t*>(h)[2]); }
-  static int unlockHandle(uintptr_t) { return 0; }
-  static int freeHandle(uintptr_t h) {
-    if (h != 0) {
-      std::free(reinterpret_cast<void*>(reinterpret_cast<uintptr_t*>(h)[2]));
-      std::free(reinterpret_cast<void*>(h));
-    }
-    return 0;
-  }
-  static void* allocate(size_t size) { return std::malloc(size); }
-  static void release(void* p) { std::free(p); }
-  static void* copy(void* d, const void* s, size_t n) { return std::memcpy(d, s, n); }
-  static void* fill(void* d, int v, size_t n) { return std::memset(d, v, n); }
-  static const JP2KMemFuncs& table() {
-    static const JP2KMemFuncs t = {newHandle, lockHandle, unlockHandle, freeHandle, allocate, release, copy, fill};
-    return t;
-  }
-};
-
 // Installs the memory table for every test, as the host does at load time.
 class MemoryEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { JP2KSetMemFuncs(&PlainMemory::table()); }
+  void SetUp() override { JP2KSetMemFuncs(&JP2KPlainMemFuncs()); }
 };
 
 inline const bool kMemoryInstalled = [] {
