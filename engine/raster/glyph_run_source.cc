@@ -59,8 +59,7 @@ GlyphImage* GlyphStrike::cachedGlyph(TransientHeap& heap, int32_t glyphId, int32
 }
 
 GlyphRunSource::GlyphRunSource(TransientHeap& heap, const IntRect& clip, GlyphStrike& strike,
-                               const Matrix& textMatrix, const GlyphPosition* glyphs, int32_t count)
-    : m_clip(clip) {
+                               const Matrix& textMatrix, const GlyphPosition* glyphs, int32_t count) {
   bounds = IntRect{0, 0, 0, 0};
   // A strike without phases has one phase: no division by zero.
   const uint32_t nx = std::max<uint32_t>(strike.phasesX(), 1);

@@ -82,7 +82,6 @@ class GlyphRunSource final : public PixelStage {
   [[nodiscard]] const Placed& placed(int32_t i) const { return m_placed[i]; }
 
  private:
-  IntRect m_clip;
   Placed* m_placed = nullptr;
   int32_t m_placedCount = 0;
   int32_t m_row = 0;

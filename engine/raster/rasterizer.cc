@@ -66,8 +66,7 @@ void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const 
 
 Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds,
                        const Matrix& matrix, bool evenOdd, int32_t first, int32_t end)
-    : m_heap(&heap),
-      m_evenOdd(evenOdd),
+    : m_evenOdd(evenOdd),
       m_clip{bounds.x0, bounds.y0, bounds.x1, bounds.y1},
       m_spanX0(bounds.spanX0),
       m_spanX1(std::max(bounds.spanX0, bounds.spanX1)),

@@ -106,7 +106,6 @@ class Rasterizer {
   void accumulate(double xTop, double xBottom, double h, double sign);
   void finishRow();
 
-  TransientHeap* m_heap;
   bool m_evenOdd;
   bool m_empty = false;
   IntRect m_clip;

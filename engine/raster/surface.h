@@ -37,6 +37,9 @@ class Surface {
   // True when the alpha lies in the client pixels.
   [[nodiscard]] bool hasAlpha() const { return m_format.hasAlpha; }
   [[nodiscard]] const IntRect& rect() const { return m_rect; }
+  // The client pixels and their row stride in bytes.
+  [[nodiscard]] uint8_t* data() const { return m_data; }
+  [[nodiscard]] int32_t rowStride() const { return m_rowStride; }
   [[nodiscard]] uint8_t* alphaPlaneData() const { return m_alphaPlane; }
   [[nodiscard]] uint8_t* shapePlaneData() const { return m_shapePlane; }
 

@@ -146,7 +146,8 @@ TEST_F(RasterCombineTest, TrackedObjectsGoWithTheirMark) {
   SharedRef<CountedObject> copy(empty);
   EXPECT_FALSE(copy);
   SharedRef<CountedObject> self = object;
-  self = self;
+  SharedRef<CountedObject>& alias = self;
+  self = alias;
   EXPECT_EQ(object->refCount(), 2u);
 }
 
