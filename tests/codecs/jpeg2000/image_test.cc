@@ -19,7 +19,7 @@ using namespace jp2ktest;
 
 // A 37 x 29 picture with edges and noise, as PGM or PPM, written once.
 std::string picture(bool colour) {
-  const std::string path = ::testing::TempDir() + (colour ? "jp2k_source.ppm" : "jp2k_source.pgm");
+  const std::string path = scratchPath(colour ? "source.ppm" : "source.pgm");
   std::ofstream out(path, std::ios::binary);
   const int w = 37;
   const int h = 29;
@@ -41,7 +41,7 @@ bool haveEncoder() { return std::system("command -v opj_compress >/dev/null 2>&1
 
 // The codestream opj_compress makes of the picture with `options`.
 std::vector<uint8_t> encode(const std::string& name, bool colour, const std::string& options) {
-  const std::string out = ::testing::TempDir() + "jp2k_gen_" + name + ".j2k";
+  const std::string out = scratchPath("gen_" + name + ".j2k");
   const std::string command = "opj_compress -i " + picture(colour) + " -o " + out + " " + options + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return {};
   std::vector<uint8_t> bytes = readFile(out);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "codecs/jpeg2000/jp2k_image.h"
 
 namespace jp2ktest {
@@ -77,12 +79,17 @@ inline std::vector<uint8_t> codestreamOf(const std::vector<uint8_t>& file) {
   return {};
 }
 
+// A scratch file name of this test process: ctest runs cases as parallel
+// processes, so names carry the process id.
+inline std::string scratchPath(const std::string& name) {
+  return ::testing::TempDir() + "jp2k_" + std::to_string(getpid()) + "_" + name;
+}
+
 // opj_decompress of a codestream at reduction `reduce`: one plane per
 // component.
 inline std::vector<Plane> oracle(const std::string& name, const std::vector<uint8_t>& codestream, int reduce,
                           int components) {
-  // Cases run in parallel: every file has names of its own.
-  const std::string dir = ::testing::TempDir() + "jp2k_" + name + "_";
+  const std::string dir = scratchPath(name + "_");
   const std::string in = dir + "oracle.j2k";
   {
     std::ofstream out(in, std::ios::binary);
