@@ -190,38 +190,48 @@ void drawImage(const PaintJob& job, quorrin::TransientHeap& heap) {
   const imaging::RasterBounds bounds{job.clip.x0, job.clip.y0, job.clip.x1, job.clip.y1, job.clip.x0, job.clip.x1};
   imaging::Rasterizer coverage(heap, outline, bounds, job.matrix, false);
   if (coverage.isEmpty()) return;
-  // Rows from the rasteriser's bounds; columns across the whole clip (edges
-  // at or past the clip's right end are dropped from the bounds' width).
+  // Rows from the rasteriser's bounds; columns from its runs across the
+  // whole clip: empty runs are passed over, full runs need no coverage byte.
   const quorrin::IntRect box = coverage.bounds();
+  auto drawPixel = [&](int32_t x, int32_t y, uint8_t cover, uint8_t* out) {
+    const size_t index = sampler.pixelAt(x, y);
+    const uint8_t* source = job.pixels + index * static_cast<size_t>(job.format.bytesPerPixel);
+    const uint8_t weight =
+        job.format.alpha < 0 ? cover
+                             : static_cast<uint8_t>(imaging::bytemath::div255(uint32_t{cover} * source[job.format.alpha]));
+    if (weight == 0) return;
+    if (grey) {
+      uint8_t value;
+      if (greyPlane) {
+        value = sampler.filtered(greyPlane, filterKind, x, y);
+      } else {
+        toGrey->convertPixel(&value, 1, source + job.format.red, 1);
+      }
+      out[layout.firstColour] = imaging::bytemath::lerp(out[layout.firstColour], value, weight);
+    } else {
+      for (int c = 0; c < 3; ++c) {
+        uint8_t& channel = out[layout.firstColour + c * layout.colourStep];
+        channel = imaging::bytemath::lerp(channel, source[job.format.red + c], weight);
+      }
+    }
+    if (layout.hasAlpha) out[layout.alphaIndex] = imaging::bytemath::lerp(out[layout.alphaIndex], 255, weight);
+  };
   for (int32_t y = std::max(box.y0, job.clip.y0); y < std::min(box.y1, job.clip.y1); ++y) {
     coverage.scanRow(y);
-    const int32_t xStart = std::max(box.x0, job.clip.x0), xEnd = job.clip.x1;
-    uint8_t* out = job.surfaceBase + static_cast<ptrdiff_t>(y - job.clip.y0) * job.surfaceStride +
-                   static_cast<ptrdiff_t>(xStart - job.clip.x0) * layout.bytesPerPixel;
-    for (int32_t x = xStart; x < xEnd; ++x, out += layout.bytesPerPixel) {
-      const uint8_t cover = imaging::Rasterizer::coverageByte(coverage.coverage(x));
-      if (cover == 0) continue;
-      const size_t index = sampler.pixelAt(x, y);
-      const uint8_t* source = job.pixels + index * static_cast<size_t>(job.format.bytesPerPixel);
-      const uint8_t weight =
-          job.format.alpha < 0 ? cover
-                               : static_cast<uint8_t>(imaging::bytemath::div255(uint32_t{cover} * source[job.format.alpha]));
-      if (weight == 0) continue;
-      if (grey) {
-        uint8_t value;
-        if (greyPlane) {
-          value = sampler.filtered(greyPlane, filterKind, x, y);
-        } else {
-          toGrey->convertPixel(&value, 1, source + job.format.red, 1);
-        }
-        out[layout.firstColour] = imaging::bytemath::lerp(out[layout.firstColour], value, weight);
-      } else {
-        for (int c = 0; c < 3; ++c) {
-          uint8_t& channel = out[layout.firstColour + c * layout.colourStep];
-          channel = imaging::bytemath::lerp(channel, source[job.format.red + c], weight);
+    uint8_t* row = job.surfaceBase + static_cast<ptrdiff_t>(y - job.clip.y0) * job.surfaceStride;
+    int32_t x = job.clip.x0;  // the runs start at the clip's first column
+    for (const imaging::CoverageRun& run : coverage.runs()) {
+      const int32_t end = std::min(run.end, job.clip.x1);
+      if (run.kind != imaging::kCoverageEmpty) {
+        for (; x < end; ++x) {
+          const uint8_t cover = run.kind == imaging::kCoverageFull
+                                    ? 255
+                                    : imaging::Rasterizer::coverageByte(coverage.coverage(x));
+          if (cover != 0) drawPixel(x, y, cover, row + static_cast<ptrdiff_t>(x - job.clip.x0) * layout.bytesPerPixel);
         }
       }
-      if (layout.hasAlpha) out[layout.alphaIndex] = imaging::bytemath::lerp(out[layout.alphaIndex], 255, weight);
+      x = end;
+      if (x >= job.clip.x1) break;
     }
   }
 }
