@@ -8,6 +8,10 @@ namespace quorrin::jbig2 {
 
 namespace {
 
+// More gray levels than this are refused (status 3) before anything is
+// decoded: each pattern is a bitmap of its own.
+constexpr uint64_t kMaxPatterns = uint64_t{1} << 20;
+
 // The generic decoding of one collective bitmap or gray-scale plane.
 JBIG2GenericParams planeParams(const JBIG2Bitmap& target, int gbTemplate) {
   JBIG2GenericParams params;
@@ -31,7 +35,7 @@ void JBIG2Segment::decodePatternDictionary() {
   if (width == 0 || height == 0) fail(kStatusInvalid);
   uint64_t count = uint64_t{grayMax} + 1;
   uint64_t totalWidth = count * width;
-  if (count > UINT32_MAX || totalWidth > INT32_MAX) fail(kStatusNoMemory);
+  if (count > kMaxPatterns || totalWidth > INT32_MAX) fail(kStatusNoMemory);
   JBIG2Bitmap collective;
   int status = collective.create(static_cast<int64_t>(totalWidth), height, 0);
   if (status != kStatusOk) fail(status);
@@ -115,7 +119,9 @@ void JBIG2Segment::decodeHalftoneRegion() {
   }
   int bitsPerPixel = 0;
   while ((uint64_t{1} << bitsPerPixel) < patternCount) ++bitsPerPixel;
-  std::vector<uint32_t> gray(static_cast<size_t>(uint64_t{gridWidth} * gridHeight), 0);
+  uint64_t cells = uint64_t{gridWidth} * gridHeight;
+  if (cells * sizeof(uint32_t) > kMaxBitmapBytes) fail(kStatusNoMemory);
+  JBIG2Array<uint32_t> gray(static_cast<size_t>(cells));
   // Planes from the most significant down; each lower plane is XORed with the
   // one above it (gray code).
   JBIG2Bitmap above;

@@ -11,6 +11,11 @@ namespace quorrin::jbig2 {
 namespace {
 
 constexpr uint32_t kMaxExported = (1u << 30) - 1;
+// Bounds on what one dictionary may ask for, far above real documents: new
+// symbols, and the symbols of its input set (re-exports can double the set
+// with every dictionary).
+constexpr uint32_t kMaxNewSymbols = 1u << 22;
+constexpr size_t kMaxInputSymbols = size_t{1} << 22;
 
 struct SymbolDictionaryHeader {
   bool huffman, refAgg;
@@ -128,6 +133,7 @@ std::unique_ptr<JBIG2Bitmap> SymbolDictionaryDecoder::decodeSymbol(int64_t width
 
 std::unique_ptr<JBIG2Bitmap> SymbolDictionaryDecoder::decodeAggregate(int64_t width, int64_t height) {
   int32_t instances = required(kIAAI, m_aggInst);
+  if (instances < 0 || static_cast<uint32_t>(instances) > kMaxNewSymbols) fail(kStatusInvalid);
   if (instances == 1) {
     uint32_t id;
     int32_t rdx, rdy;
@@ -194,7 +200,6 @@ std::unique_ptr<JBIG2Bitmap> SymbolDictionaryDecoder::decodeAggregate(int64_t wi
     tp.rdw = tp.rdh = tp.rdx = tp.rdy = JBIG2StandardTable(15);
     tp.rsize = JBIG2StandardTable(1);
   }
-  if (instances < 0) fail(kStatusInvalid);
   JBIG2TextRegionDecode(tp, *symbol);
   return symbol;
 }
@@ -280,7 +285,10 @@ std::unique_ptr<JBIG2SymbolDictionary> SymbolDictionaryDecoder::run(const JBIG2S
     if (status != kStatusOk) fail(status);
   }
   int64_t height = 0;
+  uint64_t classes = 0;
   while (m_new.size() < m_h.newCount) {
+    // Every height class but an empty one adds a symbol.
+    if (++classes > m_h.newCount) fail(kStatusInvalid);
     height += required(kIADH, m_dh);
     if (height < 0 || height > INT32_MAX) fail(kStatusBadValue);
     decodeHeightClass(height);
@@ -321,7 +329,7 @@ std::unique_ptr<JBIG2SymbolDictionary> SymbolDictionaryDecoder::run(const JBIG2S
 void JBIG2Segment::decodeSymbolDictionary() {
   JBIG2ByteReader reader = dataReader();
   SymbolDictionaryHeader header = readHeader(reader);
-  if (header.exportedCount > kMaxExported) fail(kStatusNoMemory);
+  if (header.exportedCount > kMaxExported || header.newCount > kMaxNewSymbols) fail(kStatusNoMemory);
   std::vector<const JBIG2Bitmap*> inputs;
   std::vector<const JBIG2HuffmanTable*> userTables;
   const JBIG2SymbolDictionary* reuse = nullptr;
@@ -329,6 +337,7 @@ void JBIG2Segment::decodeSymbolDictionary() {
     if (other->type == kSymbolDictionary) {
       if (!other->decoded) fail(kStatusInvalid);
       if (other->symbols == nullptr) fail(kStatusBadValue);
+      if (inputs.size() + other->symbols->exported.size() > kMaxInputSymbols) fail(kStatusNoMemory);
       inputs.insert(inputs.end(), other->symbols->exported.begin(), other->symbols->exported.end());
       if (other->symbols->contextsRetained) reuse = other->symbols.get();
     } else if (other->type == kTables && header.huffman) {

@@ -9,6 +9,11 @@ namespace quorrin::jbig2 {
 
 namespace {
 
+// Bounds far above real documents: instances of one region and symbols of
+// its input set.
+constexpr uint32_t kMaxInstances = 1u << 22;
+constexpr size_t kMaxSymbols = size_t{1} << 22;
+
 // The symbol ID code table of a Huffman text region: 35 run-code lengths,
 // then the code length of every symbol in run-length form.
 std::unique_ptr<JBIG2HuffmanTable> readSymbolIdTable(JBIG2ByteReader& reader, size_t symbolCount) {
@@ -77,6 +82,7 @@ void JBIG2Segment::decodeTextRegion() {
     }
   }
   p.instances = reader.readInt(4);
+  if (p.instances > kMaxInstances) fail(kStatusNoMemory);
   createRegionBitmap(defaultPixel);
 
   std::vector<const JBIG2Bitmap*> symbols;
@@ -86,6 +92,7 @@ void JBIG2Segment::decodeTextRegion() {
     if (other->type == kSymbolDictionary) {
       if (!other->decoded) fail(kStatusInvalid);
       if (other->symbols == nullptr) fail(kStatusBadValue);
+      if (symbols.size() + other->symbols->exported.size() > kMaxSymbols) fail(kStatusNoMemory);
       symbols.insert(symbols.end(), other->symbols->exported.begin(), other->symbols->exported.end());
       haveDictionary = true;
     } else if (other->type == kTables) {
