@@ -272,15 +272,22 @@ int decodeInScope(JBIG2AllocationScope& scope, const uint8_t* globalData, uint32
                        reuseGlobals ? *globalCountInOut : 0);
   if (decoder.parseSegments() != kStatusOk) return -1;
   if (decoder.decodeSegments() != kStatusOk) return -1;
-  if (!reuseGlobals && handBack) {
-    *globalsInOut = decoder.takeGlobals(*globalCountInOut);
-  }
+  // The globals go to the caller once nothing can raise any more.
+  auto handBackGlobals = [&] {
+    if (!reuseGlobals && handBack) *globalsInOut = decoder.takeGlobals(*globalCountInOut);
+  };
   const JBIG2Bitmap* page = decoder.pageBitmap();
-  if (page == nullptr) return -1;
+  if (page == nullptr) {
+    handBackGlobals();
+    return -1;
+  }
   *widthOut = page->width();
   *heightOut = page->height();
   uint64_t size = uint64_t{page->rowBytes()} * static_cast<uint64_t>(page->height()) + 1;
-  if (size > UINT32_MAX) return -1;
+  if (size > UINT32_MAX) {
+    handBackGlobals();
+    return -1;
+  }
   auto* out = static_cast<uint8_t*>(scope.context().memory().alloc(static_cast<size_t>(size)));
   if (out == nullptr) raiseRuntimeError(kOutOfMemory);
   for (int32_t y = 0; y < page->height(); ++y) {
@@ -289,6 +296,7 @@ int decodeInScope(JBIG2AllocationScope& scope, const uint8_t* globalData, uint32
     for (size_t b = 0; b < page->rowBytes(); ++b) to[b] = static_cast<uint8_t>(~row[b]);
   }
   out[size - 1] = 0;
+  handBackGlobals();
   *bitmapOut = out;
   return 0;
 }

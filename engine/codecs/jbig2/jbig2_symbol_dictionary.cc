@@ -301,7 +301,10 @@ std::unique_ptr<JBIG2SymbolDictionary> SymbolDictionaryDecoder::run(const JBIG2S
   const JBIG2HuffmanTable* exTable = m_h.huffman ? JBIG2SelectHuffmanTable(0, none, {}, kB1) : nullptr;
   std::vector<bool> keep(m_new.size(), false);
   bool exporting = false;
+  uint64_t runs = 0;
   for (uint64_t index = 0; index < total; exporting = !exporting) {
+    // Runs of length 0 make no progress; past this many the flags are bad.
+    if (++runs > 2 * total + 2) fail(kStatusInvalid);
     int32_t run = required(kIAEX, exTable);
     if (run < 0 || index + static_cast<uint64_t>(run) > total) fail(kStatusInvalid);
     if (exporting) {

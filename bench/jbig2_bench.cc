@@ -1,0 +1,131 @@
+// JBIG2 page decoding: the engine's decoder against the jbig2dec tool on the
+// same embedded streams (the largest corpus pages). The tool runs as a
+// process writing to /dev/null, so its figures include process start-up;
+// BM_Jbig2decStartup measures that alone, to be subtracted.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codecs/jbig2/jbig2_decoder.h"
+#include "codecs/jbig2/jbig2_memory.h"
+#include "runtime/app_context.h"
+
+namespace {
+
+using quorrin::jbig2::JBIG2Segment;
+
+std::string sourceDir() {
+  std::string file = __FILE__;
+  return file.substr(0, file.rfind('/'));
+}
+
+struct Stream {
+  std::string name;
+  std::string pagePath;
+  std::string globalsPath;  // "-" for none
+  std::vector<uint8_t> page;
+  std::vector<uint8_t> globals;
+};
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first page stream of each file, cut out once by the tests' script.
+const std::vector<Stream>& streams() {
+  static const std::vector<Stream> all = [] {
+    const char* files[] = {"ubc-042_1.jb2", "jbig2-globals-ubc-042_10.pdf", "ubc-amb_1.jb2",
+                           "pdfjs-bitmap-halftone-10bpp-mmr.pdf"};
+    std::string corpus = sourceDir() + "/../../shared/corpus/jbig2/";
+    std::string script = sourceDir() + "/../tests/codecs/jbig2/jbig2_streams.py";
+    std::vector<Stream> result;
+    for (const char* file : files) {
+      std::string work = "/tmp/jbig2-bench-" + std::string(file);
+      std::string command = "rm -rf '" + work + "' && python3 " + script + " " + corpus + file + " '" + work + "'";
+      FILE* pipe = popen(command.c_str(), "r");
+      char line[4096];
+      if (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text(line);
+        text.erase(text.find_last_not_of("\r\n") + 1);
+        Stream s{file, text.substr(0, text.find(' ')), text.substr(text.find(' ') + 1), {}, {}};
+        s.page = readFile(s.pagePath);
+        if (s.globalsPath != "-") s.globals = readFile(s.globalsPath);
+        result.push_back(std::move(s));
+      }
+      if (pipe != nullptr) pclose(pipe);
+    }
+    return result;
+  }();
+  return all;
+}
+
+void BM_EngineDecode(benchmark::State& state) {
+  const auto& all = streams();
+  if (static_cast<size_t>(state.range(0)) >= all.size()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  const Stream& s = all[static_cast<size_t>(state.range(0))];
+  state.SetLabel(s.name);
+  quorrin::AppContext& context = quorrin::defaultAppContext();
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    quorrin::jbig2::JBIG2AllocationScope scope(context);
+    JBIG2Segment** segments = nullptr;
+    uint32_t count = 0;
+    uint8_t* bitmap = nullptr;
+    int32_t width = 0, height = 0;
+    int status = quorrin::jbig2::JBIG2DecodeStream(
+        s.globals.empty() ? nullptr : s.globals.data(), static_cast<uint32_t>(s.globals.size()),
+        s.page.data(), static_cast<uint32_t>(s.page.size()), 0, &segments, &count, &bitmap, &width,
+        &height);
+    quorrin::jbig2::JBIG2FreeSegments(segments, count);
+    if (status != 0) {
+      state.SkipWithError("decode failed");
+      return;
+    }
+    benchmark::DoNotOptimize(bitmap[0]);
+    context.memory().free(bitmap);
+    pixels = int64_t{width} * height;
+  }
+  state.SetItemsProcessed(state.iterations() * pixels);
+}
+
+void BM_Jbig2decDecode(benchmark::State& state) {
+  const auto& all = streams();
+  if (static_cast<size_t>(state.range(0)) >= all.size()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  const Stream& s = all[static_cast<size_t>(state.range(0))];
+  state.SetLabel(s.name);
+  std::string command = "jbig2dec -q -e -t pbm -o /dev/null " +
+                        (s.globalsPath == "-" ? "" : s.globalsPath + " ") + s.pagePath;
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("jbig2dec failed");
+      return;
+    }
+  }
+}
+
+void BM_Jbig2decStartup(benchmark::State& state) {
+  for (auto _ : state) {
+    if (std::system("jbig2dec --version > /dev/null") != 0) {
+      state.SkipWithError("jbig2dec missing");
+      return;
+    }
+  }
+}
+
+BENCHMARK(BM_EngineDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jbig2decDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jbig2decStartup)->Unit(benchmark::kMillisecond);
+
+}  // namespace
