@@ -75,7 +75,10 @@ void JP2KTileComponent::prepare(const JP2KRect& rect, const JP2KCodingParams& co
       buildBand(res.bands[k], rect, levels, r, r == 0 ? kJP2KBandLL : k + 1, quant, depth, m_roiShift);
     }
     const int64_t precinctCount = static_cast<int64_t>(res.precinctsWide) * res.precinctsHigh;
-    if (precinctCount > kJP2KMaxCodeBlocks) JP2KThrow(kJP2KNoMemory, __LINE__, kModule);
+    // Precincts and code-blocks of the whole tile-component count against
+    // one limit.
+    blockCount += precinctCount;
+    if (blockCount > kJP2KMaxCodeBlocks) JP2KThrow(kJP2KNoMemory, __LINE__, kModule);
     res.precincts.resize(static_cast<size_t>(precinctCount));
     // Band precincts are half the size of the resolution's above level 0.
     const int32_t bandPx = r == 0 ? res.ppx : res.ppx - 1;

@@ -91,5 +91,5 @@ class JP2KTileComponent {
   JP2KVector<JP2KResolution> m_resolutions;
 };
 
-// Largest number of code-blocks a tile-component may have.
+// Largest number of precincts and code-blocks a tile-component may have.
 inline constexpr int64_t kJP2KMaxCodeBlocks = int64_t{1} << 22;
