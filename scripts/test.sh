@@ -100,7 +100,7 @@ stage_valgrind() {
 
 # The library applications load (no sanitizer, optimised), driven by the
 # README's render command: a file it cannot open gives the engine's
-# exception code and status 1.
+# exception code and status 1, an image gives a PNG of the requested size.
 stage_release() {
   if ! "$root/scripts/build-release.sh"; then
     record release 0 1
@@ -113,6 +113,21 @@ stage_release() {
   else
     echo "release: render of a missing file: $out"
     failed=$((failed + 1))
+  fi
+  # One image of the shared corpus, when it is there: the PNG has the
+  # requested size.
+  local image="$root/../shared/corpus/images/jpeg/testorig.jpg" png="$root/build/render-check.png"
+  if [ -f "$image" ]; then
+    rm -f "$png"
+    if "$root/scripts/render.sh" "$image" "$png" 1 320 240 &&
+        [ "$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8]==b"\x89PNG\r\n\x1a\n" else "-")' "$png")" = 320x240 ]; then
+      ok=$((ok + 1))
+    else
+      echo "release: render of $image did not give a 320 x 240 PNG"
+      failed=$((failed + 1))
+    fi
+  else
+    echo "release: no shared corpus beside the checkout; the image render check was left out"
   fi
   record release "$ok" "$failed"
 }

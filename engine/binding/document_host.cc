@@ -148,7 +148,9 @@ bool DocumentHost::canContinueProcessing(int kind) {
 }
 
 void DocumentHost::reportLoadingState(int state, uintptr_t /*word*/) {
-  if (state == dpdoc::kLoadingDone) m_loadSucceeded = true;
+  // State 1 is a document opened whose content is read when first needed
+  // (image documents); like 2 it can be shown.
+  if (state == 1 || state == dpdoc::kLoadingDone) m_loadSucceeded = true;
   if (state == dpdoc::kLoadingFailed) logMessage(kLogInfo, "Document loading failed\n");
   m_loadFinished = true;
 }

@@ -22,6 +22,7 @@
 #include "platform/primary_devices.h"
 #include "platform/provider_slots.h"
 #include "platform/version_info.h"
+#include "render/image_document_provider.h"
 
 namespace tarn {
 namespace {
@@ -163,7 +164,10 @@ void Engine::startHost() {
   dp::setVersionInfo(dp::String("jpeg"), dp::String(std::to_string(JPEG_LIB_VERSION).c_str()));
   dp::installCryptoProvider();
   dp::registerMobileDeviceProvider();
-  // Document kinds register here as they are built.
+  // Document kinds, each once per process; the registry asks the last
+  // registered first, so images are asked last. Further kinds register here
+  // as they are built.
+  image::registerImageDocumentProvider();
   Timer::install();
   installProviders();
 }

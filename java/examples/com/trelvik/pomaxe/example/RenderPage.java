@@ -3,6 +3,9 @@ package com.trelvik.pomaxe.example;
 import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.POMAXEException;
+import com.trelvik.pomaxe.RectD;
+import java.awt.Color;
+import java.awt.Graphics2D;
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.IOException;
@@ -18,8 +21,6 @@ import javax.imageio.ImageIO;
  * default).
  */
 public final class RenderPage {
-    private static final int WHITE = 0xFFFFFFFF;
-
     private RenderPage() {}
 
     public static void main(String[] args) {
@@ -48,11 +49,19 @@ public final class RenderPage {
                 System.err.println("render: " + document + " has " + pages + " page(s)");
                 System.exit(1);
             }
-            // A view of the requested size; the buffer holds exactly that view.
-            engine.native_setupLayout(width, height, width, height, 96, "", 16, WHITE,
-                    0, 0, 0, 0, false);
-            BitmapBuffer pixels = engine.native_renderPage(page - 1, 0);
-            writePng(pixels.pixels, width, height, output);
+            // A page laid out for a view of the requested size, painted at
+            // the zoom that fits its natural size into the view, and centred
+            // on white.
+            engine.native_setupLayout(width, height, width, height, 96, false);
+            RectD natural = engine.native_getPageSize();
+            double naturalWidth = natural.x1 - natural.x0;
+            double naturalHeight = natural.y1 - natural.y0;
+            double zoom = naturalWidth > 0 && naturalHeight > 0
+                    ? Math.min(width / naturalWidth, height / naturalHeight) : 1.0;
+            BitmapBuffer pixels = engine.native_renderPDFPage(page - 1, 0, zoom);
+            int pageWidth = (int) (naturalWidth * zoom);
+            int pageHeight = (int) (naturalHeight * zoom);
+            writePng(pixels.pixels, pageWidth, pageHeight, width, height, output);
             System.out.println("render: " + output + " (" + width + " x " + height + ", page "
                     + page + " of " + pages + ")");
         } catch (POMAXEException e) {
@@ -68,15 +77,31 @@ public final class RenderPage {
         }
     }
 
-    /** The file:// URL of a local file, its path percent-encoded. */
+    /**
+     * The file:// URL of a local file: absolute, without "." or ".."
+     * segments (the engine refuses those), its path percent-encoded.
+     */
     static String fileUrl(File file) {
-        return "file://" + file.getAbsoluteFile().toURI().getRawPath();
+        return "file://" + file.toPath().toAbsolutePath().normalize().toUri().getRawPath();
     }
 
-    /** The engine's pixels are ARGB colour words, row by row. */
-    static void writePng(int[] argb, int width, int height, File output) throws IOException {
-        BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_ARGB);
-        image.setRGB(0, 0, width, height, argb, 0, width);
+    /**
+     * Writes a width x height PNG: white, with the page (ARGB colour words,
+     * row by row) composited in its centre.
+     */
+    static void writePng(int[] argb, int pageWidth, int pageHeight, int width, int height,
+            File output) throws IOException {
+        BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
+        Graphics2D graphics = image.createGraphics();
+        graphics.setColor(Color.WHITE);
+        graphics.fillRect(0, 0, width, height);
+        if (pageWidth > 0 && pageHeight > 0) {
+            BufferedImage pageImage =
+                    new BufferedImage(pageWidth, pageHeight, BufferedImage.TYPE_INT_ARGB);
+            pageImage.setRGB(0, 0, pageWidth, pageHeight, argb, 0, pageWidth);
+            graphics.drawImage(pageImage, (width - pageWidth) / 2, (height - pageHeight) / 2, null);
+        }
+        graphics.dispose();
         if (!ImageIO.write(image, "png", output)) throw new IOException("no PNG writer");
     }
 }
