@@ -86,14 +86,14 @@ struct FilterEntry {
 
 // The document filter table: full names and abbreviations.
 constexpr std::array<FilterEntry, 16> kDocumentFilters{{
-    {"ASCIIHexDecode", &unsupportedFilter}, {"AHx", &unsupportedFilter},
-    {"ASCII85Decode", &unsupportedFilter}, {"A85", &unsupportedFilter},
+    {"ASCIIHexDecode", &createASCIIHexDecode}, {"AHx", &createASCIIHexDecode},
+    {"ASCII85Decode", &createASCII85Decode}, {"A85", &createASCII85Decode},
     {"DCTDecode", &unsupportedFilter}, {"DCT", &unsupportedFilter},
     {"JPXDecode", &unsupportedFilter}, {"CCITTFaxDecode", &unsupportedFilter},
-    {"CCF", &unsupportedFilter}, {"LZWDecode", &unsupportedFilter},
-    {"LZW", &unsupportedFilter}, {"FlateDecode", &createFlateDecode},
-    {"Fl", &createFlateDecode}, {"RunLengthDecode", &unsupportedFilter},
-    {"RL", &unsupportedFilter}, {"JBIG2Decode", &unsupportedFilter},
+    {"CCF", &unsupportedFilter}, {"LZWDecode", &createLZWDecode},
+    {"LZW", &createLZWDecode}, {"FlateDecode", &createFlateDecode},
+    {"Fl", &createFlateDecode}, {"RunLengthDecode", &createRunLengthDecode},
+    {"RL", &createRunLengthDecode}, {"JBIG2Decode", &unsupportedFilter},
 }};
 
 }  // namespace

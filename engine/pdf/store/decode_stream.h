@@ -60,6 +60,12 @@ void wrapWithPredictor(RCPtr<BlockStream>& chain, const store::Object& parameter
 void createFlateDecode(RCPtr<BlockStream>& chain, const store::Object& parameters,
                        bool abbreviations);
 
+// The other decoders of the document table, each replacing `chain`.
+void createLZWDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
+void createRunLengthDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
+void createASCIIHexDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
+void createASCII85Decode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
+
 // True when `name` is a filter name the document table knows.
 [[nodiscard]] bool isKnownFilterName(std::string_view name);
 

@@ -10,9 +10,11 @@ Prints one line per difference; exit status 1 when there is any.
 """
 import json
 import math
+import os
 import re
 import subprocess
 import sys
+import tempfile
 
 # PDFDocEncoding bytes that differ from Latin-1 (ISO 32000-1, Annex D).
 PDFDOC = {0x18: 0x02D8, 0x19: 0x02C7, 0x1A: 0x02C6, 0x1B: 0x02D9, 0x1C: 0x02DD, 0x1D: 0x02DB,
@@ -101,6 +103,35 @@ def same(ours, theirs, skip_strings, path, out):
         same(value, theirs_by_hex[key], skip_strings, f"{path}/{bytes.fromhex(key).decode('latin-1')}", out)
 
 
+def fnv(data):
+    value = 14695981039346656037
+    for byte in data:
+        value = ((value ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return f"{value:016x}:{len(data)}"
+
+
+def compare_streams(pdf, dump, problems):
+    """Decoded data of every stream qpdf decodes fully, against the engine's."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "out.json")
+        run = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=file",
+                              "--json-stream-prefix=" + os.path.join(folder, "s"),
+                              "--decode-level=generalized", pdf, out], capture_output=True)
+        if run.returncode not in (0, 3):
+            return
+        objects = json.load(open(out))["qpdf"][1]
+        for key, value in objects.items():
+            if not key.startswith("obj:") or not isinstance(value, dict) or "stream" not in value:
+                continue
+            stream = value["stream"]
+            number = key[4:-2]
+            if "/Filter" in stream["dict"] or "datafile" not in stream or number not in dump["streams"]:
+                continue
+            theirs = fnv(open(stream["datafile"], "rb").read())
+            if dump["streams"][number] != theirs:
+                problems.append(f"{number} R: stream data {dump['streams'][number]} != qpdf {theirs}")
+
+
 def passwords(manifest):
     found = {}
     for line in open(manifest, encoding="utf-8"):
@@ -159,6 +190,8 @@ def main():
                                 capture_output=True, text=True).stdout.strip()
         if npages and int(npages) != len(dump["pages"]) and not dump["encrypted"]:
             problems.append(f"page count {len(dump['pages'])} != qpdf {npages}")
+    if not dump["encrypted"]:
+        compare_streams(pdf, dump, problems)
     info = pdfinfo_pages(pdf, password)
     if info and not (dump["encrypted"] and not dump["pages"]):
         if len(info) != len(dump["pages"]):

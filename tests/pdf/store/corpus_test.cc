@@ -72,6 +72,21 @@ void dumpSlot(const Object& holder, const Slot& slot, std::string& out) {
   }
 }
 
+// FNV-1a, 64 bits, and the length of a stream's decoded data.
+std::string streamDigest(Store& store, const Dictionary& stream) {
+  RCPtr<BlockStream> data = store.openStreamData(stream, false);
+  uint64_t hash = 14695981039346656037ull;
+  uint64_t length = 0;
+  while (BlockRef block = data->nextBlock()) {
+    for (size_t i = 0; i < block->length(); ++i) hash = (hash ^ block->data()[i]) * 1099511628211ull;
+    length += block->length();
+  }
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%016llx:%llu", static_cast<unsigned long long>(hash),
+                static_cast<unsigned long long>(length));
+  return buffer;
+}
+
 std::string boxJson(const PageRect& rect) {
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "[%.4f,%.4f,%.4f,%.4f]", rect.x0, rect.y0, rect.x1, rect.y1);
@@ -94,6 +109,7 @@ std::string dumpDocument(Store& store, std::string& failures) {
     if (offset == 0) break;
   }
   bool first = true;
+  std::string streams;
   for (int32_t n = 1; n < limit; ++n) {
     XRefEntry entry = store.findEntry(n);
     if (entry.kind != XRefEntry::kInUse && entry.kind != XRefEntry::kCompressed) continue;
@@ -103,11 +119,24 @@ std::string dumpDocument(Store& store, std::string& failures) {
     try {
       Object value = store.resolveReference(Reference{n, entry.generation});
       dumpSlot(value, *value.slot(), out);
+      if (value.is(ObjectType::kDictionary) && Dictionary(value).isStream() && !encrypted) {
+        std::string digest;
+        try {
+          digest = streamDigest(store, Dictionary(value));
+        } catch (const ErrorRecord& error) {
+          // Filters of later work (images, CCITT) are left out.
+          if (error.code != kUnsupported) digest = "error " + std::to_string(error.code);
+        }
+        if (!digest.empty()) {
+          streams += streams.empty() ? "" : ",";
+          streams += "\"" + std::to_string(n) + " " + std::to_string(entry.generation) + "\":\"" + digest + "\"";
+        }
+      }
     } catch (const ErrorRecord& error) {
       out += "{\"error\":" + std::to_string(error.code) + "}";
     }
   }
-  out += "},\"encrypted\":";
+  out += "},\"streams\":{" + streams + "},\"encrypted\":";
   out += encrypted ? "true" : "false";
   out += ",\"pages\":[";
   try {
