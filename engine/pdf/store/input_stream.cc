@@ -49,6 +49,13 @@ BlockRef InputStream::fetchNext() {
   }
 }
 
+BlockRef InputStream::takeNextBlock() {
+  if (!m_lookahead) return fetchNext();
+  BlockRef block = m_lookahead;
+  m_lookahead.reset();
+  return block;
+}
+
 void InputStream::emptyWindow() {
   m_windowStart = m_cursor = m_windowEnd = nullptr;
 }
@@ -68,13 +75,7 @@ bool InputStream::refill(bool required) {
     return true;
   }
   m_private = false;
-  BlockRef block;
-  if (m_lookahead) {
-    block = m_lookahead;
-    m_lookahead.reset();
-  } else {
-    block = fetchNext();
-  }
+  BlockRef block = takeNextBlock();
   if (!block || block->length() == 0) {
     if (required) raiseMalformedData();
     return false;
@@ -150,13 +151,7 @@ size_t InputStream::getContiguous(const uint8_t*& out, size_t n) {
   uint8_t* fill = m_buffer + have;
   while (have < n) {
     if (!m_current || m_consumed >= m_current->length()) {
-      BlockRef block;
-      if (m_lookahead) {
-        block = m_lookahead;
-        m_lookahead.reset();
-      } else {
-        block = fetchNext();
-      }
+      BlockRef block = takeNextBlock();
       if (!block || block->length() == 0) break;
       m_current = block;
       m_consumed = 0;

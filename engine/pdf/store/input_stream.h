@@ -91,6 +91,8 @@ class InputStream {
   // The next block of the source or stream; on an error the stream is left
   // empty and the source restarts before the next fetch.
   BlockRef fetchNext();
+  // The lookahead block when one is held, else the next fetched block.
+  BlockRef takeNextBlock();
   void emptyWindow();
   void takeCurrent(BlockRef block, size_t from);
   void ensureBuffer(size_t n);

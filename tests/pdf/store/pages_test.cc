@@ -10,31 +10,15 @@
 namespace quorrin::pdf::store {
 namespace {
 
-using testing::PdfTest;
 using testing::raisedCode;
 
 // A damaged-file layout (no cross-reference table): the scan finds the
 // objects, which keeps these fixtures short.
-class PagesTest : public PdfTest {
+class PagesTest : public testing::StoreTestBase {
  protected:
-  Store& open(const std::string& objects) {
-    m_bytes = std::make_unique<std::string>("%PDF-1.4\n" + objects + "trailer << /Root 1 0 R >>\n");
-    m_source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(
-                     context, context, reinterpret_cast<const uint8_t*>(m_bytes->data()),
-                     m_bytes->size()));
-    m_file = std::make_unique<FileSource>(static_cast<int64_t>(m_bytes->size()), false);
-    m_store.reset();
-    m_store = std::make_unique<Store>(*m_source, *m_file);
-    m_store->openFileStructure();
-    return *m_store;
+  Store& openObjects(const std::string& objects) {
+    return open("%PDF-1.4\n" + objects + "trailer << /Root 1 0 R >>\n");
   }
-  void TearDown() override { m_store.reset(); }
-
-  std::unique_ptr<std::string> m_bytes;
-  RCPtr<BlockSource> m_source;
-  std::unique_ptr<FileSource> m_file;
-  std::unique_ptr<Store> m_store;
 };
 
 TEST_F(PagesTest, BoxesAndRotation) {
@@ -53,7 +37,7 @@ TEST_F(PagesTest, BoxesAndRotation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    Store& store = open(std::string("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+    Store& store = openObjects(std::string("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
                                      "2 0 obj << /Type /Pages /Count 1 /Kids [3 0 R] >> endobj\n"
                                      "3 0 obj << /Type /Page /Parent 2 0 R ") +
                         c.page + " >> endobj\n");
@@ -68,7 +52,7 @@ TEST_F(PagesTest, BoxesAndRotation) {
   }
   for (const char* page : {"/Rotate 45", "/Rotate 90.0", "/MediaBox [0 0 1]", "/CropBox 5"}) {
     SCOPED_TRACE(page);
-    Store& store = open(std::string("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+    Store& store = openObjects(std::string("1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
                                      "2 0 obj << /Type /Pages /Count 1 /Kids [3 0 R] >> endobj\n"
                                      "3 0 obj << /Type /Page /Parent 2 0 R ") +
                         page + " >> endobj\n");
@@ -80,7 +64,7 @@ TEST_F(PagesTest, BoxesAndRotation) {
 }
 
 TEST_F(PagesTest, PageTreeWalkInheritanceAndIndex) {
-  Store& store = open(
+  Store& store = openObjects(
       "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
       "2 0 obj << /Type /Pages /Count 3 /Kids [3 0 R 4 0 R] /Rotate 90 /MediaBox [0 0 5 5] >> endobj\n"
       "3 0 obj << /Type /Page /Parent 2 0 R >> endobj\n"
@@ -99,7 +83,7 @@ TEST_F(PagesTest, PageTreeWalkInheritanceAndIndex) {
   EXPECT_EQ(raisedCode([&] { (void)store.pageDictionary(3); }), kMalformedData);
 
   // A tree whose kids lead back to an ancestor ends with an error.
-  Store& cyclic = open(
+  Store& cyclic = openObjects(
       "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
       "2 0 obj << /Type /Pages /Count 5 /Kids [2 0 R] /Parent 2 0 R >> endobj\n");
   EXPECT_EQ(raisedCode([&] { (void)cyclic.pageDictionary(1); }), kMalformedData);
@@ -108,7 +92,7 @@ TEST_F(PagesTest, PageTreeWalkInheritanceAndIndex) {
 }
 
 TEST_F(PagesTest, NameTreesCompareUnsignedAndStopOnCycles) {
-  Store& store = open(
+  Store& store = openObjects(
       "1 0 obj << /Type /Catalog /Names << /Dests 2 0 R >> >> endobj\n"
       "2 0 obj << /Kids [3 0 R 4 0 R 5 0 R] >> endobj\n"
       "3 0 obj << /Limits [(a) (m)] /Names [(m) 1 (b) 2 (b) 3] >> endobj\n"

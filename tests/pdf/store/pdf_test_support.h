@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "pdf/store/input_stream.h"
 #include "pdf/store/object.h"
 #include "pdf/store/object_writer.h"
+#include "pdf/store/store.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -58,6 +60,33 @@ class PdfTest : public ::testing::Test {
   }
 
   AppContext context;
+};
+
+// A test that opens stores over files held in memory.
+class StoreTestBase : public PdfTest {
+ protected:
+  // Opens `bytes` as a document; the previous store is closed first.
+  Store& open(std::string bytes, bool takesRequests = false) {
+    m_store.reset();
+    m_bytes = std::make_unique<std::string>(std::move(bytes));
+    m_source = RCPtr<BlockSource>::adopt(
+        context, constructInBlock<MemoryBlockSource>(
+                     context, context, reinterpret_cast<const uint8_t*>(m_bytes->data()),
+                     m_bytes->size()));
+    m_file = std::make_unique<FileSource>(static_cast<int64_t>(m_bytes->size()), takesRequests);
+    m_store = std::make_unique<Store>(*m_source, *m_file);
+    m_store->openFileStructure();
+    return *m_store;
+  }
+  Object get(int number, int generation = 0) {
+    return m_store->resolveReference(Reference{number, generation});
+  }
+  void TearDown() override { m_store.reset(); }
+
+  std::unique_ptr<std::string> m_bytes;
+  RCPtr<BlockSource> m_source;
+  std::unique_ptr<FileSource> m_file;
+  std::unique_ptr<Store> m_store;
 };
 
 }  // namespace quorrin::pdf::store::testing

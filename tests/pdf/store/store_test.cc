@@ -11,7 +11,6 @@
 namespace quorrin::pdf::store {
 namespace {
 
-using testing::PdfTest;
 using testing::raisedCode;
 
 // Writes small PDF files with correct cross-reference offsets.
@@ -67,30 +66,7 @@ std::string entry(int type, int field2, int field3) {
                      static_cast<char>(field2 & 0xff), static_cast<char>(field3)};
 }
 
-class StoreTest : public PdfTest {
- protected:
-  Store& open(std::string bytes, bool takesRequests = false) {
-    m_bytes = std::make_unique<std::string>(std::move(bytes));
-    m_source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(
-                     context, context, reinterpret_cast<const uint8_t*>(m_bytes->data()),
-                     m_bytes->size()));
-    m_file = std::make_unique<FileSource>(static_cast<int64_t>(m_bytes->size()), takesRequests);
-    m_store.reset();
-    m_store = std::make_unique<Store>(*m_source, *m_file);
-    m_store->openFileStructure();
-    return *m_store;
-  }
-  Object get(int number, int generation = 0) {
-    return m_store->resolveReference(Reference{number, generation});
-  }
-  void TearDown() override { m_store.reset(); }
-
-  std::unique_ptr<std::string> m_bytes;
-  RCPtr<BlockSource> m_source;
-  std::unique_ptr<FileSource> m_file;
-  std::unique_ptr<Store> m_store;
-};
+class StoreTest : public testing::StoreTestBase {};
 
 TEST_F(StoreTest, HeaderIsLookedForInTheFirstKilobyte) {
   PdfBuilder shifted(std::string(1020, 'j'));
