@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "raster/pixel_stage.h"
+#include "raster/coverage_outputs.h"
 #include "raster/rasterizer.h"
 
 namespace quorrin::imaging {
@@ -30,13 +31,8 @@ class PathFillSource final : public PixelStage {
   int32_t m_spanX1;
   int32_t m_row = 0;
   bool m_rowActive = false;
-  size_t m_runIndex = 0;
-  int32_t m_runStart = 0;
   uint8_t* m_bytes;
-  RowCursor m_zero;
-  RowCursor m_full;
-  RowCursor m_coverage;
-  CursorTriple m_triples[3];
+  CoverageOutputs m_outputs;
 };
 
 }  // namespace quorrin::imaging

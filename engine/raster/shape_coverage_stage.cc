@@ -19,22 +19,16 @@ ShapeCoverageStage::ShapeCoverageStage(TransientHeap& heap, const RasterBounds& 
     : m_shape(heap, path, bounds, matrix, evenOdd),
       m_spanX0(bounds.spanX0),
       m_spanX1(std::max(bounds.spanX0, bounds.spanX1)),
+      m_counts(static_cast<int32_t*>(heap.alloc(elementBytes(uint64_t(m_spanX1 - m_spanX0) + 2, sizeof(int32_t))))),
+      m_steps(static_cast<int32_t*>(heap.alloc(elementBytes(uint64_t(m_spanX1 - m_spanX0) + 2, sizeof(int32_t))))),
+      m_bytes(static_cast<uint8_t*>(heap.alloc((size_t(m_spanX1 - m_spanX0) + 3) & ~size_t{3}))),
       m_crossings(heap),
-      m_runs(heap) {
+      m_runs(heap),
+      m_outputs(m_bytes, m_spanX0, m_spanX1, bounds.y0, bounds.y1) {
   const size_t width = static_cast<size_t>(m_spanX1 - m_spanX0);
-  m_counts = static_cast<int32_t*>(heap.alloc(elementBytes(width + 2, sizeof(int32_t))));
-  m_steps = static_cast<int32_t*>(heap.alloc(elementBytes(width + 2, sizeof(int32_t))));
-  m_bytes = static_cast<uint8_t*>(heap.alloc((width + 3) & ~size_t{3}));
   std::fill(m_counts, m_counts + width + 2, 0);
-  m_zero = RowCursor{zeroSample(), RasterView{zeroSample(), kUnboundedRect, kConstantLayout}};
-  m_full = RowCursor{fullSample(), RasterView{fullSample(), kUnboundedRect, kConstantLayout}};
-  m_partial = RowCursor{m_bytes, RasterView{m_bytes, IntRect{m_spanX0, bounds.y0, m_spanX1, bounds.y1},
-                                            PixelLayout{-1, 0, 0, 1, 0, 1}}};
-  m_triples[kCoverageEmpty] = CursorTriple{nullptr, nullptr, &m_zero};
-  m_triples[kCoverageFull] = CursorTriple{nullptr, nullptr, &m_full};
-  m_triples[kCoveragePartial] = CursorTriple{nullptr, nullptr, &m_partial};
-  outputCount = 3;
-  outputs = m_triples;
+  outputCount = CoverageOutputs::kCount;
+  outputs = m_outputs.triples();
   this->bounds = m_shape.bounds();
 }
 
@@ -59,8 +53,7 @@ void ShapeCoverageStage::addSpan(int32_t from, int32_t to) {
 
 void ShapeCoverageStage::setRow(int32_t y) {
   m_row = y;
-  m_runIndex = 0;
-  m_runStart = m_spanX0;
+  m_outputs.startRow();
   const IntRect& b = m_shape.bounds();
   m_rowActive = y >= b.y0 && y < b.y1 && !m_shape.isEmpty();
   if (!m_rowActive) return;
@@ -109,17 +102,7 @@ void ShapeCoverageStage::setRow(int32_t y) {
 int32_t ShapeCoverageStage::run(int32_t x, int32_t xLimit) {
   currentOutput = kCoverageEmpty;
   if (!m_rowActive) return xLimit;
-  if (x < m_spanX0) return std::min(xLimit, m_spanX0);
-  if (x < m_runStart) {
-    m_runIndex = 0;
-    m_runStart = m_spanX0;
-  }
-  while (m_runs[m_runIndex].end <= x) {
-    m_runStart = m_runs[m_runIndex].end;
-    ++m_runIndex;
-  }
-  currentOutput = m_runs[m_runIndex].kind;
-  return std::min(xLimit, m_runs[m_runIndex].end);
+  return m_outputs.runAt(m_runs, x, xLimit, currentOutput);
 }
 
 MaskedSourceStage::MaskedSourceStage(PixelStage& coverage, PixelStage& source, SpanOperation* const operations[3],

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "raster/coverage_outputs.h"
 #include "raster/pixel_stage.h"
 #include "raster/rasterizer.h"
 #include "raster/span_operations.h"
@@ -38,12 +39,7 @@ class ShapeCoverageStage final : public PixelStage {
   uint8_t* m_bytes;
   ArenaVector<Rasterizer::LineCrossing> m_crossings;
   ArenaVector<CoverageRun> m_runs;
-  size_t m_runIndex = 0;
-  int32_t m_runStart = 0;
-  RowCursor m_zero;
-  RowCursor m_full;
-  RowCursor m_partial;
-  CursorTriple m_triples[3];
+  CoverageOutputs m_outputs;
 };
 
 // Confines a source to a shape: the coverage stage runs, and the span
