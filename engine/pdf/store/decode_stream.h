@@ -66,6 +66,10 @@ void createRunLengthDecode(RCPtr<BlockStream>& chain, const store::Object& param
 void createASCIIHexDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
 void createASCII85Decode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
 
+// Replaces `chain` by the encoder of `name`: only "FlateDecode" and "Fl" have
+// one (runtime code 5 otherwise). Its output is a complete zlib stream.
+void createEncoder(RCPtr<BlockStream>& chain, std::string_view name);
+
 // True when `name` is a filter name the document table knows.
 [[nodiscard]] bool isKnownFilterName(std::string_view name);
 

@@ -147,6 +147,36 @@ TEST_F(FiltersTest, LZWWidthsFollowEarlyChange) {
   EXPECT_EQ(raisedCode([&] { (void)decode("LZW", "x", "<</EarlyChange /No>>"); }), kMalformedData);
 }
 
+TEST_F(FiltersTest, FlateEncoderFinishesItsStreams) {
+  std::string text;
+  uint32_t state = 99;
+  for (int i = 0; i < 50000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    text.push_back(static_cast<char>(i % 3 == 0 ? (state >> 24) : 'a' + i % 5));
+  }
+  for (size_t blockSize : {size_t{1}, size_t{1000}, size_t{65536}}) {
+    SCOPED_TRACE(blockSize);
+    RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(
+        context, constructInBlock<ChoppedStream>(context, context, text, blockSize));
+    createEncoder(chain, "FlateDecode");
+    std::string packed;
+    while (BlockRef block = chain->nextBlock()) {
+      packed.append(reinterpret_cast<const char*>(block->data()), block->length());
+    }
+    // Strict zlib: only a finished stream with its checksum decompresses.
+    std::string unpacked(text.size(), '\0');
+    uLongf size = unpacked.size();
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(unpacked.data()), &size,
+                         reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
+              Z_OK);
+    EXPECT_TRUE(unpacked == text);
+    EXPECT_TRUE(decode("Fl", packed) == text);
+  }
+  RCPtr<BlockStream> other = RCPtr<BlockStream>::adopt(
+      context, constructInBlock<ChoppedStream>(context, context, text, 10));
+  EXPECT_EQ(raisedCode([&] { createEncoder(other, "LZWDecode"); }), kUnsupported);
+}
+
 TEST_F(FiltersTest, FlateAndPredictors) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += static_cast<char>(i * 7 % 251);
