@@ -1,0 +1,71 @@
+// Runs arbitrary bytes through one decode-filter chain: the first byte picks
+// the chain, the rest is the encoded data.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pdf/store/decode_stream.h"
+#include "pdf/store/input_stream.h"
+#include "pdf/store/tokenizer.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+
+namespace {
+
+using namespace quorrin;
+using namespace quorrin::pdf;
+
+struct Chain {
+  const char* filter;
+  const char* parameters;  // PDF text, or empty
+};
+
+constexpr Chain kChains[] = {
+    {"FlateDecode", ""},
+    {"FlateDecode", "<</Predictor 12 /Columns 4>>"},
+    {"FlateDecode", "<</Predictor 15 /Colors 3 /BitsPerComponent 16 /Columns 3>>"},
+    {"FlateDecode", "<</Predictor 2 /Colors 2 /BitsPerComponent 16 /Columns 5>>"},
+    {"LZWDecode", ""},
+    {"LZWDecode", "<</EarlyChange 0 /Predictor 11 /Columns 7>>"},
+    {"RunLengthDecode", ""},
+    {"ASCIIHexDecode", ""},
+    {"ASCII85Decode", ""},
+};
+
+store::Object parseParameters(AppContext& context, const char* text, RCPtr<store::ObjectHeap>& heap) {
+  if (*text == 0) return store::Object();
+  std::string_view view(text);
+  RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
+      context, constructInBlock<MemoryBlockSource>(context, context,
+                                                   reinterpret_cast<const uint8_t*>(view.data()), view.size()));
+  InputStream in(*source, 0);
+  heap = newCounted<store::ObjectHeap>(context, context);
+  store::Tokenizer tokenizer(context);
+  tokenizer.continueAfterValue = false;
+  tokenizer.run(in, heap->values(), 0, 0);
+  return store::Object(&heap->value(), heap.get(), nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static AppContext& context = defaultAppContext();
+  if (size == 0) return 0;
+  const Chain& chain = kChains[data[0] % (sizeof kChains / sizeof kChains[0])];
+  try {
+    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
+        context, constructInBlock<MemoryBlockSource>(context, context, data + 1, size - 1));
+    RCPtr<BlockStream> stream =
+        RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
+    RCPtr<store::ObjectHeap> heap;
+    store::Object parameters = parseParameters(context, chain.parameters, heap);
+    filters::createFilter(stream, chain.filter, parameters, false);
+    size_t total = 0;
+    while (BlockRef block = stream->nextBlock()) {
+      total += block->length();
+      if (total > (64u << 20)) break;
+    }
+  } catch (const ErrorRecord&) {
+  }
+  return 0;
+}
