@@ -39,6 +39,17 @@ void forEachWaiting(const KRIdAttrValue* id, Visit&& visit) {
 
 }  // namespace
 
+uft::Value KorvelIdIndex::nodeLinkMap(int32_t node) {
+  static const uft::Value kKey = uft::String::atomFromCString("#nodeLinkMap");
+  KorvelStore& store = m_traversal.store();
+  const uft::Value* found = store.traversalProperties.find(kKey);
+  uft::Value byNode = found != nullptr ? *found : uft::Dict::create(1);
+  if (found == nullptr) store.traversalProperties.set(kKey, byNode);
+  uft::Value* slot = uft::Dict::lookup(byNode, uft::Value::fromInt(node), uft::kLookupFindOrInsert);
+  if (slot->isNull()) *slot = uft::Dict::create(1);
+  return *slot;
+}
+
 int32_t KorvelIdIndex::topOf(int32_t index) const {
   for (int32_t up = m_traversal.liveParent(index); up > 0; up = m_traversal.liveParent(index))
     index = up;

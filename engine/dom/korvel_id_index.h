@@ -50,6 +50,10 @@ class KorvelIdIndex {
   // The document another document's URL names, resolved against this one's;
   // null when the DOM does not hold it.
   [[nodiscard]] KorvelTraversal* referencedDocument(const uft::Value& url);
+  // The per-node dictionary of the traversal property "#nodeLinkMap" (a
+  // Dict from node index to a Dict), both levels made on demand. Reserved
+  // for the layers above: the engine stores nothing in it.
+  [[nodiscard]] uft::Value nodeLinkMap(int32_t node);
   // One step of the node set of a URL value: its target once per evaluation.
   bool nextLinkNode(const uft::Value& url, xpath::Context* context, Node* current);
 

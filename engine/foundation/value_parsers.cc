@@ -177,6 +177,8 @@ class IdentityParser final : public ValueParser {
 // The default context: well-known prefixes and "x<atom index>".
 class DefaultParseContext final : public ParseContext {
  public:
+  explicit DefaultParseContext(ParseContextCompanion* companion)
+      : ParseContext(reinterpret_cast<uintptr_t>(companion)) {}
   Value resolvePrefix(const Value& prefix) override { return QName::namespaceForPrefix(prefix); }
 };
 
@@ -220,8 +222,14 @@ ValueParser* const doubleParser = &theDoubleParser;
 ValueParser* const nameParser = &theNameParser;
 ValueParser* const identityParser = &theIdentityParser;
 
+void ParseContextCompanion::hostText(Value* out) {
+  *out = predefinedAtom(atoms::kEmptyString);
+}
+
+// The companion is made first, so that it outlives the context at exit.
 ParseContext* ValueParser::defaultContext() {
-  static DefaultParseContext context;
+  static ParseContextCompanion companion;
+  static DefaultParseContext context(&companion);
   return &context;
 }
 

@@ -28,6 +28,26 @@ class ParseContext {
   uintptr_t m_hostContext;
 };
 
+// The companion of the default parse context, created with it: the object
+// its host context word designates. It stands for no host, so of its four
+// operations the first two do nothing, the third gives the empty string and
+// the fourth 0. Expression code that reaches a host through a parse context
+// calls them.
+class ParseContextCompanion {
+ public:
+  virtual ~ParseContextCompanion() = default;
+  virtual void reservedNotice() {}
+  virtual void secondReservedNotice() {}
+  virtual void hostText(Value* out);
+  [[nodiscard]] virtual intptr_t hostWord() { return 0; }
+
+  // The companion a host context word designates: the default context's
+  // word designates the default companion.
+  [[nodiscard]] static ParseContextCompanion* fromHostContext(uintptr_t word) {
+    return reinterpret_cast<ParseContextCompanion*>(word);
+  }
+};
+
 // Turns the text of one attribute or property value into its typed Value, or
 // refuses it. Parsers hold no mutable state.
 class ValueParser {

@@ -9,6 +9,9 @@ namespace {
 class SilentObserver final : public LifetimeObserver {
  public:
   void objectDestroyed(Interface* /*object*/) override {}
+  void reservedNotice(Interface* /*object*/) override {}
+  void secondReservedNotice(Interface* /*object*/) override {}
+  int reservedQuery(Interface* /*object*/) override { return 1; }
 };
 
 LifetimeObserver*& installedObserver() {

@@ -12,6 +12,13 @@ class LifetimeObserver {
   virtual ~LifetimeObserver() = default;
   // Called from the destructor of `object`, which must not be used further.
   virtual void objectDestroyed(Interface* object) = 0;
+  // Three further operations of the interface, reserved for the host and its
+  // application: the engine never calls them, but an installed observer
+  // receives whatever the host sends through getLifetimeObserver(). The
+  // built-in observer ignores the first two and answers 1 to the third.
+  virtual void reservedNotice(Interface* object) = 0;
+  virtual void secondReservedNotice(Interface* object) = 0;
+  [[nodiscard]] virtual int reservedQuery(Interface* object) = 0;
 };
 
 // Installs the observer (not owned; null goes back to the built-in one,

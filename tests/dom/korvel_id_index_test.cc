@@ -4,6 +4,7 @@
 
 #include "dom/attr_config.h"
 #include "dom/korvel_links.h"
+#include "foundation/dict.h"
 #include "korvel_edit_test_util.h"
 
 namespace mdom {
@@ -61,6 +62,27 @@ TEST(KorvelIdIndexTest, AReleasedIdKeepsItsEntryForTheLinksThatWait) {
   // A link to an id nobody has yet makes a placeholder entry.
   t->setAttribute(b, idLinkConfig(), str("#later"));
   EXPECT_EQ(ownerOfId(ids, r, "later"), 0);
+}
+
+// The reserved per-node link dictionaries are made on demand, once per node,
+// under the traversal property "#nodeLinkMap".
+TEST(KorvelIdIndexTest, NodeLinkMapsAreMadeOnDemand) {
+  Parsed parsed = parseXML("<r><a/></r>");
+  Node r = childAt(parsed.root, {0});
+  Node a = childAt(r, {0});
+  KorvelIdIndex& ids = korvelOf(r)->ids();
+  uft::Value property;
+  r.traversal()->getTraversalProperty(&property, atomOf("#nodeLinkMap"));
+  EXPECT_TRUE(property.isNull());
+  uft::Value ofA = ids.nodeLinkMap(indexOf(a));
+  ASSERT_TRUE(uft::Dict::isDict(ofA));
+  EXPECT_EQ(ids.nodeLinkMap(indexOf(a)), ofA);
+  EXPECT_NE(ids.nodeLinkMap(indexOf(r)), ofA);
+  r.traversal()->getTraversalProperty(&property, atomOf("#nodeLinkMap"));
+  ASSERT_TRUE(uft::Dict::isDict(property));
+  const uft::Value* entry = uft::Dict::find(property, uft::Value::fromInt(indexOf(a)));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(*entry, ofA);
 }
 
 }  // namespace

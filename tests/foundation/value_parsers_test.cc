@@ -94,7 +94,20 @@ TEST(ValueParsersTest, QualifiedNamesThroughTheContext) {
   // Without a context no prefix is bound.
   EXPECT_EQ(qnameParser->parse(nullptr, str("xlink:href")), atom("href"));
   EXPECT_EQ(qnameParser->parse(context, str("plain")), atom("plain"));
-  EXPECT_EQ(context->hostContext(), 0u);
+  // ... except "xml", bound by definition.
+  EXPECT_EQ(QName::namespaceURI(qnameParser->parse(nullptr, str("xml:lang"))),
+            predefinedAtom(atoms::kNsXml));
+  // The host word designates the companion, which knows no host.
+  ParseContextCompanion* companion = ParseContextCompanion::fromHostContext(context->hostContext());
+  ASSERT_NE(companion, nullptr);
+  EXPECT_EQ(ParseContextCompanion::fromHostContext(ValueParser::defaultContext()->hostContext()),
+            companion);
+  companion->reservedNotice();
+  companion->secondReservedNotice();
+  Value text = atom("before");
+  companion->hostText(&text);
+  EXPECT_EQ(text, predefinedAtom(atoms::kEmptyString));
+  EXPECT_EQ(companion->hostWord(), 0);
 }
 
 TEST(ValueParsersTest, KeywordParsers) {

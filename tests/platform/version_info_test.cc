@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -70,17 +71,29 @@ TEST(LifetimeObserverTest, BuiltInUntilOneIsInstalled) {
   class Counting final : public LifetimeObserver {
    public:
     void objectDestroyed(Interface* object) override { last = object; }
+    void reservedNotice(Interface* object) override { notices.push_back(object); }
+    void secondReservedNotice(Interface*) override { notices.push_back(nullptr); }
+    int reservedQuery(Interface*) override { return 7; }
     Interface* last = nullptr;
+    std::vector<Interface*> notices;
   } counting;
   LifetimeObserver* builtIn = getLifetimeObserver();
   ASSERT_NE(builtIn, nullptr);
   builtIn->objectDestroyed(nullptr);  // does nothing
+  builtIn->reservedNotice(nullptr);
+  builtIn->secondReservedNotice(nullptr);
+  EXPECT_EQ(builtIn->reservedQuery(nullptr), 1);
 
   dptest::RecordingClient object;
   setLifetimeObserver(&counting);
   EXPECT_EQ(getLifetimeObserver(), &counting);
   getLifetimeObserver()->objectDestroyed(&object);
   EXPECT_EQ(counting.last, &object);
+  // The reserved operations reach an application's observer as sent.
+  getLifetimeObserver()->reservedNotice(&object);
+  getLifetimeObserver()->secondReservedNotice(&object);
+  EXPECT_EQ(getLifetimeObserver()->reservedQuery(&object), 7);
+  EXPECT_EQ(counting.notices, (std::vector<Interface*>{&object, nullptr}));
   setLifetimeObserver(nullptr);
   EXPECT_EQ(getLifetimeObserver(), builtIn);
 }
