@@ -6,6 +6,7 @@
 
 namespace {
 constexpr int64_t kMaxClientOffset = 0x7FFFFFFF;
+constexpr int64_t kMaxTarget = int64_t{1} << 48;
 constexpr int32_t kSkipPiece = 4096;
 constexpr uint32_t kWindowSize = 0x10000;
 constexpr int32_t kDirectWrite = 0x8000;
@@ -54,6 +55,9 @@ int32_t JP2KStream::read(void* destination, int32_t count) {
 }
 
 int64_t JP2KStream::clientSeekTo(int64_t target) {
+  // Beyond 2^48 bytes no input lies; refusing such targets also bounds the
+  // chain of 31-bit steps below.
+  if (target > kMaxTarget) return kJP2KSeekFailed;
   int64_t result;
   if (target <= kMaxClientOffset) {
     result = m_callbacks->seek(m_handle, kJP2KSeekAbsolute, static_cast<int32_t>(target));
@@ -61,7 +65,9 @@ int64_t JP2KStream::clientSeekTo(int64_t target) {
     m_callbacks->seek(m_handle, kJP2KSeekAbsolute, static_cast<int32_t>(kMaxClientOffset));
     int64_t rest = target - kMaxClientOffset;
     while (rest > kMaxClientOffset) {
-      m_callbacks->seek(m_handle, kJP2KSeekRelative, static_cast<int32_t>(kMaxClientOffset));
+      if (m_callbacks->seek(m_handle, kJP2KSeekRelative, static_cast<int32_t>(kMaxClientOffset)) < 0) {
+        return kJP2KSeekFailed;
+      }
       rest -= kMaxClientOffset;
     }
     result = m_callbacks->seek(m_handle, kJP2KSeekRelative, static_cast<int32_t>(rest));
