@@ -191,15 +191,7 @@ bool DocumentHost::hasFatalErrors() {
 
 void DocumentHost::reopen() {
   releaseDocument();
-  releaseStream();
-  dpio::Stream* stream = getResourceStream(m_url, 0);
-  if (!stream) {
-    logMessage(kLogError, "Could not create stream from URL\n");
-    return;
-  }
-  m_stream = stream;
-  stream->setStreamClient(&m_listener);
-  stream->requestInfo();
+  openStream();
 }
 
 void DocumentHost::setupLayout(const LayoutSettings& settings) {

@@ -109,6 +109,9 @@ class Layout final : public dpdoc::RendererClient {
   bool createRenderer();
   void setPageRectFromViewport();
   void skipEmptyScreen();
+  // One screen forward or back, repeated while the renderer stays on a
+  // screen that begins where this one did (at most 100 idle repeats).
+  bool guardedStep(bool forward);
   // Navigates to the location of max(position, 0) when the document has one.
   void navigateNear(double position);
   // count screens forward (or back when negative); false when a step fails.

@@ -85,41 +85,29 @@ void Layout::skipEmptyScreen() {
   }
 }
 
-bool Layout::nextScreen() {
-  if (!m_renderer) return false;
-  double start = getScreenBeginningPosition();
-  int repeats = 0;
-  while (true) {
-    double beginning = getScreenBeginningPosition();
-    double end = getScreenEndPosition();
-    bool ok = m_renderer->nextScreen();
-    logScreen("m_renderer->nextScreen()");
-    skipEmptyScreen();
-    double current = getScreenBeginningPosition();
-    if (current != start) return ok;
-    if (current != beginning) {
-      if (!ok) return false;
-      continue;
-    }
-    if (getScreenEndPosition() == end && ++repeats >= kMaxIdleRepeats) return ok;
-    if (!ok) return false;
-  }
-}
+bool Layout::nextScreen() { return guardedStep(true); }
 
-bool Layout::previousScreen() {
+bool Layout::previousScreen() { return guardedStep(false); }
+
+bool Layout::guardedStep(bool forward) {
   if (!m_renderer) return false;
   double start = getScreenBeginningPosition();
   int repeats = 0;
   while (true) {
     double beginning = getScreenBeginningPosition();
     double end = getScreenEndPosition();
-    bool ok = m_renderer->previousScreen();
+    bool ok = forward ? m_renderer->nextScreen() : m_renderer->previousScreen();
+    if (forward) {
+      logScreen("m_renderer->nextScreen()");
+      skipEmptyScreen();
+    }
     double current = getScreenBeginningPosition();
     if (current != start) return ok;
     if (current != beginning) {
       if (!ok) return false;
       continue;
     }
+    // Neither end moved: a renderer that does not advance is given up on.
     if (getScreenEndPosition() == end && ++repeats >= kMaxIdleRepeats) return ok;
     if (!ok) return false;
   }
