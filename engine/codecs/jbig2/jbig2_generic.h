@@ -16,8 +16,10 @@ struct JBIG2GenericParams {
   bool tpgdon = false;
   bool useSkip = false;
   const JBIG2Bitmap* skip = nullptr;  // read with bounds tests (outside is 0)
-  int8_t atX[4] = {0, 0, 0, 0};
-  int8_t atY[4] = {0, 0, 0, 0};
+  // Adaptive pixel offsets: signed bytes in segments, one pattern width
+  // (up to 255) in pattern dictionaries.
+  int32_t atX[4] = {0, 0, 0, 0};
+  int32_t atY[4] = {0, 0, 0, 0};
 };
 
 // Parameters of the generic refinement region decoding procedure.

@@ -12,12 +12,20 @@ namespace {
 // decoded: each pattern is a bitmap of its own.
 constexpr uint64_t kMaxPatterns = uint64_t{1} << 20;
 
-// The generic decoding of one collective bitmap or gray-scale plane.
-JBIG2GenericParams planeParams(const JBIG2Bitmap& target, int gbTemplate) {
+// The generic decoding of one collective bitmap or gray-scale plane: the first
+// adaptive pixel as given, the other three at their nominal places.
+JBIG2GenericParams planeParams(const JBIG2Bitmap& target, int gbTemplate, int32_t firstX,
+                               int32_t firstY) {
   JBIG2GenericParams params;
   params.width = target.width();
   params.height = target.height();
   params.gbTemplate = gbTemplate;
+  const int32_t xs[4] = {firstX, -3, 2, -2};
+  const int32_t ys[4] = {firstY, -1, -2, -2};
+  for (int i = 0; i < 4; ++i) {
+    params.atX[i] = xs[i];
+    params.atY[i] = ys[i];
+  }
   return params;
 }
 
@@ -43,15 +51,8 @@ void JBIG2Segment::decodePatternDictionary() {
     reader.alignToByte();
     status = JBIG2MMRDecoder::decode(reader, collective, false);
   } else {
-    JBIG2GenericParams params = planeParams(collective, gbTemplate);
-    params.atX[0] = static_cast<int8_t>(-static_cast<int>(width));
-    params.atY[0] = 0;
-    params.atX[1] = -3;
-    params.atY[1] = -1;
-    params.atX[2] = 2;
-    params.atY[2] = -2;
-    params.atX[3] = -2;
-    params.atY[3] = -2;
+    // The first adaptive pixel lies one pattern to the left.
+    JBIG2GenericParams params = planeParams(collective, gbTemplate, -static_cast<int32_t>(width), 0);
     JBIG2MQDecoder decoder;
     decoder.init(reader);
     JBIG2ContextTable contexts(kGenericContexts);
@@ -138,17 +139,9 @@ void JBIG2Segment::decodeHalftoneRegion() {
     if (mmr) {
       status = JBIG2MMRDecoder::decode(reader, bits, true);
     } else {
-      JBIG2GenericParams params = planeParams(bits, gbTemplate);
+      JBIG2GenericParams params = planeParams(bits, gbTemplate, gbTemplate <= 1 ? 3 : 2, -1);
       params.useSkip = enableSkip;
       params.skip = &skip;
-      params.atX[0] = gbTemplate <= 1 ? 3 : 2;
-      params.atY[0] = -1;
-      params.atX[1] = -3;
-      params.atY[1] = -1;
-      params.atX[2] = 2;
-      params.atY[2] = -2;
-      params.atX[3] = -2;
-      params.atY[3] = -2;
       status = JBIG2GenericDecode(decoder, contexts, params, bits);
     }
     if (status != kStatusOk) fail(status);

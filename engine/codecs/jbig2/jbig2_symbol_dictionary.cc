@@ -79,6 +79,7 @@ class SymbolDictionaryDecoder {
   }
   int32_t value(int procedure, const JBIG2HuffmanTable* table, bool& oob) {
     if (!m_h.huffman) return m_integers.decodeInteger(m_decoder, procedure, oob);
+    if (table == nullptr) fail(kStatusInvalid);
     return table->decode(m_reader, oob);
   }
   int32_t required(int procedure, const JBIG2HuffmanTable* table) {
