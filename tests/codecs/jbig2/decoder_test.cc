@@ -185,9 +185,16 @@ TEST(DecoderTest, AReferenceRegionServesOnceThenRefinementFails) {
 }
 
 TEST(DecoderTest, DecodeStreamChecksArgumentsAndPacksTheInvertedPage) {
-  Bytes nine(9, 0);
-  test::DecodedPage tooShort = test::decodeStream({}, nine);
-  EXPECT_EQ(tooShort.status, -1);
+  // Nine bytes are refused unparsed; ten are parsed (here: a cut header).
+  Bytes nine(kPage.begin(), kPage.begin() + 9);
+  EXPECT_EQ(test::decodeStream({}, nine).status, -1);
+  Bytes ten(kPage.begin(), kPage.begin() + 10);
+  try {
+    (void)test::decodeStream({}, ten);
+    FAIL();
+  } catch (const ErrorRecord& error) {
+    EXPECT_EQ(error.code, kLimitExceeded);
+  }
   // 10 x 3, default pixel 1 (black): packed rows of 2 bytes, 0 = black.
   Bytes stream = segment(0, kPageInformation, {}, 1, pageInfo(10, 3, 0x04));
   test::DecodedPage page = test::decodeStream({}, stream);
