@@ -163,6 +163,23 @@ TEST_P(CorpusTest, EqualsIndependentDecoder) {
   }
 }
 
+// A sequential T.88 file of one page decodes as a whole, header and all, to
+// the page its embedded form gives.
+TEST(CorpusFileTest, SequentialFileDecodesLikeItsEmbeddedStream) {
+  std::string name = "ubc-042_2.jb2";
+  std::string work = ::testing::TempDir() + "jbig2-whole-" + name;
+  std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../codecs/jbig2/jbig2_streams.py";
+  std::vector<std::string> lines = runLines("rm -rf '" + work + "' && python3 " + script + " " +
+                                            BOOKENGINE_CORPUS_DIR "/jbig2/" + name + " '" + work + "'");
+  ASSERT_EQ(lines.size(), 1u);
+  DecodedPage embedded = decodeStream({}, readFile(lines[0].substr(0, lines[0].find(' '))));
+  DecodedPage whole = decodeStream({}, readFile(BOOKENGINE_CORPUS_DIR "/jbig2/" + name));
+  ASSERT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.width, embedded.width);
+  EXPECT_EQ(whole.height, embedded.height);
+  EXPECT_TRUE(whole.rows == embedded.rows);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, CorpusTest, ::testing::ValuesIn(kFiles),
                          [](const auto& info) {
                            std::string name = info.param;
