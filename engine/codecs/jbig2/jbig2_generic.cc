@@ -80,6 +80,40 @@ void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   }
 }
 
+// Template 0 with the adaptive pixels at their nominal places (3,-1), (-3,-1),
+// (2,-2), (-2,-2): they lie inside wider shift registers of the rows above, so
+// no pixel needs a bounds test. Gives the same contexts as decodeRow<0>.
+void decodeRowNominal0(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+                       const JBIG2GenericParams& params, JBIG2Bitmap& region, int32_t y) {
+  const int64_t width = params.width;
+  const uint8_t* above = region.row(y - 1);
+  const uint8_t* above2 = region.row(y - 2);
+  uint8_t* current = region.row(y);
+  uint8_t* states = contexts.states();
+  uint8_t* mps = contexts.mps();
+  // r1: row y-1, columns x-3..x+3 (bit 0 = x+3); r2: row y-2, x-2..x+2.
+  uint32_t cur = 0;
+  uint32_t r1 = (bitAt(above, 0) << 2) | (bitAt(above, 1) << 1) | bitAt(above, 2);
+  uint32_t r2 = (bitAt(above2, 0) << 1) | bitAt(above2, 1);
+  for (int64_t x = 0; x < width; ++x) {
+    r1 = ((r1 << 1) | bitAt(above, x + 3)) & 0x7F;
+    r2 = ((r2 << 1) | bitAt(above2, x + 2)) & 0x1F;
+    uint32_t d = 0;
+    if (!(params.useSkip && params.skip->pixel(x, y))) {
+      uint32_t context = cur | ((r1 & 1) << 4) | (((r1 >> 1) & 0x1F) << 5) | (((r1 >> 6) & 1) << 10) |
+                         ((r2 & 1) << 11) | (((r2 >> 1) & 7) << 12) | (((r2 >> 4) & 1) << 15);
+      d = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
+      if (d) current[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+    cur = ((cur << 1) | d) & 0xF;
+  }
+}
+
+bool nominalTemplate0(const JBIG2GenericParams& p) {
+  return p.gbTemplate == 0 && p.atX[0] == 3 && p.atY[0] == -1 && p.atX[1] == -3 &&
+         p.atY[1] == -1 && p.atX[2] == 2 && p.atY[2] == -2 && p.atX[3] == -2 && p.atY[3] == -2;
+}
+
 using RowDecoder = void (*)(JBIG2MQDecoder&, JBIG2ContextTable&, const JBIG2GenericParams&,
                             JBIG2Bitmap&, int32_t);
 constexpr RowDecoder kRowDecoders[4] = {decodeRow<0>, decodeRow<1>, decodeRow<2>, decodeRow<3>};
@@ -91,7 +125,7 @@ int JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
   if (params.gbTemplate < 0 || params.gbTemplate > 3) return kStatusInvalid;
   if (params.width != region.width() || params.height != region.height()) return kStatusInvalid;
   if (params.useSkip && params.skip == nullptr) return kStatusInvalid;
-  RowDecoder decodeOne = kRowDecoders[params.gbTemplate];
+  RowDecoder decodeOne = nominalTemplate0(params) ? decodeRowNominal0 : kRowDecoders[params.gbTemplate];
   uint32_t typical = kTypicalContext[params.gbTemplate];
   int ltp = 0;
   for (int32_t y = 0; y < params.height; ++y) {
