@@ -339,12 +339,14 @@ std::string fileText(const std::string& path) {
 // The committed tables are what the generator in the tree makes of the data.
 TEST(UnicodeDatabase, CommittedTablesMatchTheGenerator) {
   std::string engine = std::string(BOOKENGINE_TEST_DATA) + "/../../engine/text/";
-  std::string output = ::testing::TempDir() + "unicode_tables_regenerated.inc";
-  std::string command = "python3 " + engine + "generate_unicode_tables.py " +
-                        BOOKENGINE_UNICODE_DIR + " " + output;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_TRUE(fileText(output) == fileText(engine + "unicode_tables.inc"));
-  std::remove(output.c_str());
+  for (std::string name : {"unicode_tables", "case_tables"}) {
+    std::string output = ::testing::TempDir() + name + "_regenerated.inc";
+    std::string generator = "generate_" + name + ".py ";
+    std::string command = "python3 " + engine + generator + BOOKENGINE_UNICODE_DIR + " " + output;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(fileText(output) == fileText(engine + name + ".inc")) << name;
+    std::remove(output.c_str());
+  }
 }
 
 #endif  // BOOKENGINE_UNICODE_DIR
