@@ -19,7 +19,7 @@ struct Extension {
   const char* extension;  // lower case
   const char* mimeType;
 };
-constexpr std::array<Extension, 9> kExtensions = {{
+constexpr std::array<Extension, 10> kExtensions = {{
     {"xhtml", "application/xhtml+xml"},
     {"epub", "application/epub+zip"},
     {"pdf", "application/pdf"},
@@ -29,6 +29,9 @@ constexpr std::array<Extension, 9> kExtensions = {{
     {"jpg", "image/jpeg"},
     {"png", "image/png"},
     {"gif", "image/gif"},
+    // Image documents open BMP pictures too, so a .bmp file must not read
+    // as unknown bytes.
+    {"bmp", "image/bmp"},
 }};
 
 // Extension atom -> MIME type string, filled on first use, kept until exit.

@@ -27,6 +27,7 @@ TEST(MimeTypesTest, GuessByLastExtension) {
       {"x.JPG", "image/jpeg"},
       {"x.png", "image/png"},
       {"x.gif", "image/gif"},
+      {"x.BMP", "image/bmp"},
       // Several dots: only the last one counts.
       {"archive.tar.pdf", "application/pdf"},
       {"cover.png.bak", "application/octet-stream"},

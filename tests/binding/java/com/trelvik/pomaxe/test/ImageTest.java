@@ -69,16 +69,9 @@ public final class ImageTest {
         Check.done("ImageTest");
     }
 
-    /**
-     * A file:// URL, whose type the file's extension gives; file names know
-     * no BMP type, so a BMP comes as a data: URL of type image/bmp.
-     */
-    static String urlOf(File file) throws java.io.IOException {
-        if (!file.getName().endsWith(".bmp")) {
-            return "file://" + file.getAbsoluteFile().toURI().getRawPath();
-        }
-        byte[] bytes = java.nio.file.Files.readAllBytes(file.toPath());
-        return "data:image/bmp;base64," + java.util.Base64.getEncoder().encodeToString(bytes);
+    /** A file:// URL, whose type the file's extension gives. */
+    static String urlOf(File file) {
+        return "file://" + file.getAbsoluteFile().toURI().getRawPath();
     }
 
     static int[] overWhite(int[] argb, int w, int h) {
