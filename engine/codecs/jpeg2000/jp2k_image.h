@@ -58,7 +58,7 @@ class JP2KImage {
   [[nodiscard]] bool multiComponentTransform() const { return m_main.order.mct != 0; }
   [[nodiscard]] bool hasPalette() const { return m_isJP2 && m_file.hasPalette; }
   // Colour channels: Typ-0 channel definitions, else by the first colour
-  // specification, capped at the component count. Throws 18 for an
+  // box ("colr"), capped at the component count. Throws 18 for an
   // unsupported enumerated colour space.
   [[nodiscard]] int32_t getNumColorChannels() const;
   [[nodiscard]] int32_t getChannelType(int32_t component) const;

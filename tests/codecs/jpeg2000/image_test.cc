@@ -231,7 +231,7 @@ TEST(ImageTest, OpenFailuresAndCodes) {
 }
 
 // A minimal JP2 file around a codestream, with the given colour
-// specification and optional channel definitions.
+// box ("colr") and optional channel definitions.
 std::vector<uint8_t> wrapJP2(const std::vector<uint8_t>& cs, int components, uint32_t enumCS,
                              const std::vector<uint16_t>& cdef) {
   auto u32 = [](std::vector<uint8_t>& v, uint32_t x) {
