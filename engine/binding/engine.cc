@@ -22,7 +22,7 @@
 #include "platform/primary_devices.h"
 #include "platform/provider_slots.h"
 #include "platform/version_info.h"
-#include "render/image_document_provider.h"
+#include "epub/package_document_provider.h"
 
 namespace tarn {
 namespace {
@@ -165,9 +165,10 @@ void Engine::startHost() {
   dp::installCryptoProvider();
   dp::registerMobileDeviceProvider();
   // Document kinds, each once per process; the registry asks the last
-  // registered first, so images are asked last. Further kinds register here
-  // as they are built.
-  image::registerImageDocumentProvider();
+  // registered first, so images are asked last. The package registration
+  // registers the image kind before its own. Further kinds register here as
+  // they are built.
+  registerPackageDocumentProvider();
   Timer::install();
   installProviders();
 }

@@ -26,9 +26,11 @@ public final class DocumentTest {
 
     public static void main(String[] args) {
         System.loadLibrary("bookengine_test_hooks");
-        Hooks.fakeDocuments(false);
         AssetEngine engine = new AssetEngine();
         engine.native_initEngine("Reader", "1.0");
+        // Registered after the engine's own kinds, so the fake kind is asked
+        // first.
+        Hooks.fakeDocuments(false);
         checkLoading(engine);
         checkPasswords(engine);
         checkReload(engine);
@@ -50,16 +52,15 @@ public final class DocumentTest {
         engine.native_loadDocument(fake("pages=2"));
         Check.equal(null, engine.native_getTitle(), "no DC.title");
 
-        // Bytes without a type: PDF without EPUB; EPUB first with it, and PDF
-        // again when no kind makes EPUB documents.
+        // Bytes without a type: PDF without EPUB; EPUB first with it. The
+        // engine's own EPUB kind takes them and refuses bytes that are no zip.
         engine.native_loadDocument("asset:FAKE&pages=4");
         Check.equal("application/pdf", engine.native_getMetadata("kind", 0), "untyped: PDF");
         engine.native_enableEpubFormat();
         Hooks.fakeLog();
-        engine.native_loadDocument("asset:FAKE&pages=4");
-        Check.equal("application/pdf", engine.native_getMetadata("kind", 0), "no EPUB kind: PDF");
+        Check.raises(9, "E_ZIP_NO_END_RECORD\nF_PKG_DOC_OPEN_FAILED asset:FAKE&pages=4\n",
+                () -> engine.native_loadDocument("asset:FAKE&pages=4"), "untyped, EPUB on: EPUB kind");
         Check.equal("asked application/octet-stream no\nasked application/epub+zip no\n"
-                + "asked application/pdf yes\nload application/pdf\n"
                 + "document gone\n", Hooks.fakeLog(), "the types asked, in order; the old document goes");
         Hooks.fakeDocuments(true);
         engine.native_loadDocument("asset:FAKE&pages=4");
@@ -68,6 +69,8 @@ public final class DocumentTest {
         engine.native_loadDocument("asset:FAKE&pages=4", "");
         Check.equal("application/pdf", engine.native_getMetadata("kind", 0), "password: PDF only");
         Hooks.fakeDocuments(false);
+        // A new engine: EPUB off again, so untyped content goes to the fake PDF kind.
+        engine.native_initEngine("Reader", "1.0");
 
         // A failed load leaves no document; the message lists the errors.
         Check.raises(9, "E_FAKE_BROKEN\n", () -> engine.native_loadDocument(
