@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifdef BOOKENGINE_UNICODE_DIR
+#include "unicode_data_files.h"
+#endif
+
 namespace mtext::cts {
 namespace {
 
@@ -63,26 +67,6 @@ TEST(CaseMapping, FullAndSimpleMappingsWithOptions) {
 }
 
 #ifdef BOOKENGINE_UNICODE_DIR
-
-std::vector<std::vector<std::string>> dataLines(const std::string& name) {
-  std::ifstream in(std::string(BOOKENGINE_UNICODE_DIR) + "/" + name);
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<std::vector<std::string>> result;
-  std::string line;
-  while (std::getline(in, line)) {
-    line = line.substr(0, line.find('#'));
-    std::vector<std::string> fields;
-    std::stringstream parts(line);
-    std::string field;
-    while (std::getline(parts, field, ';')) {
-      size_t a = field.find_first_not_of(" \t\r");
-      size_t b = field.find_last_not_of(" \t\r");
-      fields.push_back(a == std::string::npos ? "" : field.substr(a, b - a + 1));
-    }
-    if (fields.size() >= 2) result.push_back(fields);
-  }
-  return result;
-}
 
 Codes parseCodes(const std::string& text) {
   Codes codes;

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef BOOKENGINE_UNICODE_DIR
+#include "unicode_data_files.h"
+#endif
+
 namespace mtext::cts {
 namespace {
 
@@ -81,27 +85,6 @@ TEST(UnicodeProperties, MaskedSearchIsSignedAndFallsBack) {
 
 constexpr int32_t kCodeSpace = 0x110000;
 using Values = std::vector<int32_t>;
-
-// Fields of each data line of a database file, comments and blanks dropped.
-std::vector<std::vector<std::string>> dataLines(const std::string& name) {
-  std::ifstream in(std::string(BOOKENGINE_UNICODE_DIR) + "/" + name);
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<std::vector<std::string>> result;
-  std::string line;
-  while (std::getline(in, line)) {
-    line = line.substr(0, line.find('#'));
-    std::vector<std::string> fields;
-    std::stringstream parts(line);
-    std::string field;
-    while (std::getline(parts, field, ';')) {
-      size_t a = field.find_first_not_of(" \t\r");
-      size_t b = field.find_last_not_of(" \t\r");
-      fields.push_back(a == std::string::npos ? "" : field.substr(a, b - a + 1));
-    }
-    if (fields.size() >= 2) result.push_back(fields);
-  }
-  return result;
-}
 
 void codeRange(const std::string& field, int32_t* first, int32_t* last) {
   size_t dots = field.find("..");
