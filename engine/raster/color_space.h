@@ -22,6 +22,13 @@ class ColorSpace : public CountedObject {
   // Same family and component count.
   [[nodiscard]] virtual bool sameColorSpace(const ColorSpace& other) const = 0;
   [[nodiscard]] virtual bool isCmyk() const { return false; }
+  // Two integer queries that colour spaces with parameters (the PDF renderer's)
+  // answer themselves; the base and the device spaces answer 0.
+  [[nodiscard]] virtual int32_t integerQuery() const { return 0; }
+  [[nodiscard]] virtual int32_t secondIntegerQuery() const { return 0; }
+  // The word locating this space's parameter block: the extension plus the
+  // offset of the block in the space (52 here, 56 for device spaces).
+  [[nodiscard]] virtual intptr_t parameterBlock() const { return intptr_t{m_extension} + 52; }
   // An 8-bit converter from this space to `destination` in `heap`; raises
   // runtime code 5 for a pair without a conversion.
   [[nodiscard]] virtual ChannelConverter* create8BitConverter(TransientHeap& heap,
@@ -34,6 +41,11 @@ class ColorSpace : public CountedObject {
 
   [[nodiscard]] int32_t family() const { return m_family; }
   [[nodiscard]] int32_t components() const { return m_components; }
+  [[nodiscard]] int32_t extension() const { return m_extension; }
+
+ protected:
+  // Added to the parameter block's offset; 0 for device spaces.
+  int32_t m_extension = 0;
 
  private:
   int32_t m_family;
@@ -51,6 +63,7 @@ class DeviceColorSpace final : public ColorSpace {
     return other.family() == family() && other.components() == components();
   }
   [[nodiscard]] bool isCmyk() const override { return family() == kFamilyCmyk; }
+  [[nodiscard]] intptr_t parameterBlock() const override { return intptr_t{m_extension} + 56; }
   [[nodiscard]] ChannelConverter* create8BitConverter(TransientHeap& heap, const ColorSpace& destination,
                                                       bool decodeGamma) const override;
   [[nodiscard]] ChannelConverter* createFloatConverter(TransientHeap& heap, const ColorSpace& destination,

@@ -70,10 +70,33 @@ uint8_t sampleAt(const GroupRun& g, int32_t i, int32_t k) {
   return g.p[i * g.pixelStep + s * g.sampleStep];
 }
 
+// 255 a + (b - c)(255 - m) divided by 255 exactly rounded; the difference
+// may be negative, so the result is limited to 0..255.
+uint8_t offsetTowards(uint32_t a, uint32_t b, uint32_t c, uint32_t m) {
+  int32_t product = 255 * static_cast<int32_t>(a) +
+                    (static_cast<int32_t>(b) - static_cast<int32_t>(c)) * (255 - static_cast<int32_t>(m));
+  if (product < 0) return 0;
+  uint32_t v = bytemath::div255(static_cast<uint32_t>(product));
+  return static_cast<uint8_t>(v > 255 ? 255 : v);
+}
+
+// A's colour less B's colour weakened by the united alpha u: 0 where the
+// remainder would be negative, never above u.
+uint8_t clipToUnion(uint32_t a, uint32_t b, uint32_t u) {
+  uint32_t r = bytemath::div255(b * (255 - u));
+  if (a < r) return 0;
+  return static_cast<uint8_t>(a - r < u ? a - r : u);
+}
+
 // Three-group operations, every sample of every group.
 template <SpanKind K>
 void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
   ByteRun mask = w.mask == nullptr ? ByteRun{&w.maskByte, 0} : bytesOf(w.mask, x0);
+  // The united alpha of kCopyUnionClip: read back from the output once it is
+  // written there (the output may be one of the inputs), else computed.
+  const GroupRun aAlpha = groupOf(w.a.alpha, x0);
+  const GroupRun outAlpha = groupOf(w.out.alpha, x0);
+  const GroupRun bShape = groupOf(w.b.shape, x0);
   const GroupRun bAlpha = groupOf(w.b.alpha, x0);
   const int32_t n = x1 - x0;
   for (int g = 0; g < 3; ++g) {
@@ -94,8 +117,21 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
           v = g == 2 ? mapped(va, vb, m, w.table) : lerp(va, vb, m);
         } else if constexpr (K == SpanKind::kUnionOver) {
           v = g == 2 ? over(vb, va, sampleAt(bAlpha, i, 0)) : unite(va, vb);
+        } else if constexpr (K == SpanKind::kUnionOverB) {
+          v = g == 0   ? unite(va, vb)
+              : g == 1 ? over(vb, va, sampleAt(bShape, i, 0))
+                       : offsetTowards(va, vb, w.constant, m);
         } else if constexpr (K == SpanKind::kCopyUnionCopy) {
           v = g == 1 ? unite(va, vb) : static_cast<uint8_t>(va);
+        } else if constexpr (K == SpanKind::kCopyUnionClip) {
+          if (g == 0) {
+            v = static_cast<uint8_t>(va);
+          } else {
+            uint8_t u = (g == 2 && w.out.alpha != nullptr)
+                            ? sampleAt(outAlpha, i, 0)
+                            : unite(sampleAt(aAlpha, i, 0), sampleAt(bAlpha, i, 0));
+            v = g == 1 ? u : clipToUnion(va, vb, u);
+          }
         } else {
           v = lerp(va, vb, m);
         }
@@ -143,8 +179,14 @@ SpanOperation::SpanOperation(SpanKind kind, const SpanWorker& worker, int32_t ou
     case SpanKind::kUnionOver:
       m_body = &threeGroups<SpanKind::kUnionOver>;
       break;
+    case SpanKind::kUnionOverB:
+      m_body = &threeGroups<SpanKind::kUnionOverB>;
+      break;
     case SpanKind::kCopyUnionCopy:
       m_body = &threeGroups<SpanKind::kCopyUnionCopy>;
+      break;
+    case SpanKind::kCopyUnionClip:
+      m_body = &threeGroups<SpanKind::kCopyUnionClip>;
       break;
   }
 }

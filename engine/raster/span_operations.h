@@ -56,7 +56,11 @@ enum class SpanKind {
   kLerpAllTable,      // shape, alpha lerp(A, B, m); colour mapped(A, B, m, T)
   kLerpAllB,          // as kLerpAll
   kUnionOver,         // shape, alpha unite(A, B); colour over(B, A, B's alpha)
+  kUnionOverB,        // shape unite(A, B); alpha over(B, A, B's shape);
+                      // colour div255(255 A + (B - c)(255 - m)) limited to 0..255
   kCopyUnionCopy,     // shape A; alpha unite(A, B); colour A
+  kCopyUnionClip,     // shape A; alpha u = unite(A, B); colour A less
+                      // r = div255(B (255 - u)): 0 below r, else min(A - r, u)
 };
 
 // What a span operation reads and writes.

@@ -166,6 +166,39 @@ TEST_F(RasterColorTest, DeviceSpacesAreCachedPerContext) {
   EXPECT_EQ(raisedCode([&] { (void)odd->create8BitConverter(heap, *first, false); }), kUnsupported);
 }
 
+// A space with parameters: answers its own queries and carries an extension.
+class ParameterisedSpace final : public ColorSpace {
+ public:
+  explicit ParameterisedSpace(int32_t extension) : ColorSpace(kFamilyRgb, 3) { m_extension = extension; }
+  bool sameColorSpace(const ColorSpace&) const override { return false; }
+  int32_t integerQuery() const override { return 7; }
+  ChannelConverter* create8BitConverter(TransientHeap&, const ColorSpace&, bool) const override { return nullptr; }
+  ChannelConverter* createFloatConverter(TransientHeap&, const ColorSpace&, bool) const override { return nullptr; }
+};
+
+TEST_F(RasterColorTest, ParameterBlockAndIntegerQueries) {
+  struct Case {
+    int32_t family;
+    int32_t components;
+  };
+  for (Case c : {Case{kFamilyGray, 1}, Case{kFamilyRgb, 3}, Case{kFamilyCmyk, 4}, Case{kFamilyLab, 3}, Case{4, 0}}) {
+    RCPtr<ColorSpace> space = getDeviceColorSpace(context, c.family);
+    EXPECT_EQ(space->components(), c.components) << c.family;
+    EXPECT_EQ(space->extension(), 0) << c.family;
+    EXPECT_EQ(space->parameterBlock(), 56) << c.family;
+    EXPECT_EQ(space->integerQuery(), 0) << c.family;
+    EXPECT_EQ(space->secondIntegerQuery(), 0) << c.family;
+  }
+  // The base's own answers: the extension plus 52, queries left to the space.
+  for (int32_t extension : {0, 12, -4}) {
+    ParameterisedSpace space(extension);
+    const ColorSpace& base = space;
+    EXPECT_EQ(base.parameterBlock(), extension + 52) << extension;
+    EXPECT_EQ(base.integerQuery(), 7);
+    EXPECT_EQ(base.secondIntegerQuery(), 0);
+  }
+}
+
 TEST_F(RasterColorTest, ConversionStageInAPipeline) {
   RCPtr<ColorSpace> gray = getDeviceColorSpace(context, kFamilyGray);
   RCPtr<ColorSpace> rgb = getDeviceColorSpace(context, kFamilyRgb);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "raster/combine_stage.h"
@@ -106,6 +108,87 @@ TEST_F(RasterCombineTest, ThreeGroupOperations) {
   EXPECT_EQ(out[0], 10);
   EXPECT_EQ(out[1], bytemath::unite(100, 128));
   EXPECT_EQ(out[3], 50);
+}
+
+// Pixels of three groups interleaved: shape, alpha, three colour samples.
+constexpr int kPixelBytes = 5;
+CursorTriple interleaved(uint8_t* p, int32_t width, RowCursor cursors[3]) {
+  const IntRect rect{0, 0, width, 1};
+  cursors[0] = RowCursor{p, RasterView{p, rect, PixelLayout{-1, 0, 0, kPixelBytes, 0, 0}}};
+  cursors[1] = RowCursor{p, RasterView{p, rect, PixelLayout{-1, 1, 0, kPixelBytes, 0, 0}}};
+  cursors[2] = RowCursor{p, RasterView{p, rect, PixelLayout{3, 2, 1, kPixelBytes, 0, 0}}};
+  return CursorTriple{&cursors[0], &cursors[1], &cursors[2]};
+}
+
+// The union and clip operations against their formulas evaluated in doubles,
+// over pixels chosen to reach both limits and the clip's two branches; the
+// per-pixel mask reads from its own plane.
+TEST_F(RasterCombineTest, UnionOverBAndCopyUnionClipFormulas) {
+  constexpr int kWidth = 6;
+  uint8_t a[kWidth * kPixelBytes] = {10, 100, 0, 50, 255,    255, 255, 255, 0, 128,
+                                     0, 0, 0, 200, 30,       128, 128, 90, 91, 92,
+                                     60, 250, 250, 10, 1,    200, 20, 128, 255, 40};
+  uint8_t b[kWidth * kPixelBytes] = {200, 128, 255, 100, 0,  0, 0, 0, 10, 128,
+                                     255, 255, 255, 0, 30,   128, 128, 200, 50, 92,
+                                     5, 10, 0, 250, 255,     90, 240, 60, 128, 40};
+  uint8_t mask[kWidth] = {128, 0, 255, 64, 200, 17};
+  const uint8_t c = 77;
+  RowCursor ca[3], cb[3], co[3];
+  RowCursor maskCursor{mask, RasterView{mask, IntRect{0, 0, kWidth, 1}, PixelLayout{-1, 0, 0, 1, 0, 0}}};
+  auto clamp = [](double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  auto unite = [](int x, int y) { return 255 - rounded((255.0 - x) * (255 - y)); };
+
+  uint8_t out[kWidth * kPixelBytes] = {};
+  SpanWorker w{interleaved(a, kWidth, ca), interleaved(b, kWidth, cb), interleaved(out, kWidth, co),
+               &maskCursor, 0, c, nullptr};
+  SpanOperation unionOverB(SpanKind::kUnionOverB, w, 2);
+  EXPECT_EQ(unionOverB.run(0, kWidth), kWidth);
+  EXPECT_EQ(unionOverB.outputKind(), 2);
+  for (int i = 0; i < kWidth; ++i) {
+    const uint8_t* pa = a + i * kPixelBytes;
+    const uint8_t* pb = b + i * kPixelBytes;
+    const uint8_t* po = out + i * kPixelBytes;
+    EXPECT_EQ(po[0], unite(pa[0], pb[0])) << i;
+    EXPECT_EQ(po[1], clamp(std::floor((255.0 * pb[1] + pa[1] * (255.0 - pb[0])) / 255 + 0.5))) << i;
+    for (int k = 2; k < kPixelBytes; ++k) {
+      double t = 255.0 * pa[k] + (static_cast<double>(pb[k]) - c) * (255 - mask[i]);
+      EXPECT_EQ(po[k], clamp(std::floor(t / 255 + 0.5))) << i << "/" << k;
+    }
+  }
+  EXPECT_EQ(out[2 * kPixelBytes + 3], 200);  // m = 255 keeps A
+  EXPECT_EQ(out[1 * kPixelBytes + 3], 0);    // limited below (B under c, m = 0)
+  EXPECT_EQ(out[5 * kPixelBytes + 3], 255);  // limited above
+
+  // Copy-union-clip, once into a separate output and once in place over A.
+  uint8_t inPlace[kWidth * kPixelBytes];
+  std::memcpy(inPlace, a, sizeof a);
+  RowCursor ci[3];
+  CursorTriple inPlaceTriple = interleaved(inPlace, kWidth, ci);
+  for (bool overA : {false, true}) {
+    CursorTriple target = overA ? inPlaceTriple : interleaved(out, kWidth, co);
+    CursorTriple source = overA ? inPlaceTriple : interleaved(a, kWidth, ca);
+    SpanWorker clipWorker{source, interleaved(b, kWidth, cb), target, nullptr, 0, 0, nullptr};
+    EXPECT_EQ(SpanOperation(SpanKind::kCopyUnionClip, clipWorker, 0).run(0, kWidth), kWidth);
+    const uint8_t* result = overA ? inPlace : out;
+    int zeroes = 0, capped = 0;
+    for (int i = 0; i < kWidth; ++i) {
+      const uint8_t* pa = a + i * kPixelBytes;
+      const uint8_t* pb = b + i * kPixelBytes;
+      const uint8_t* po = result + i * kPixelBytes;
+      const int u = unite(pa[1], pb[1]);
+      EXPECT_EQ(po[0], pa[0]) << i;
+      EXPECT_EQ(po[1], u) << i;
+      for (int k = 2; k < kPixelBytes; ++k) {
+        const int r = rounded(static_cast<double>(pb[k]) * (255 - u));
+        const int expected = pa[k] < r ? 0 : std::min(pa[k] - r, u);
+        zeroes += expected == 0 && pa[k] != 0;
+        capped += expected == u && pa[k] - r > u;
+        EXPECT_EQ(po[k], expected) << i << "/" << k;
+      }
+    }
+    EXPECT_GT(zeroes, 0);
+    EXPECT_GT(capped, 0);
+  }
 }
 
 // An object whose member reference is released when the heap mark goes.
