@@ -51,6 +51,8 @@ uft::Value KorvelIdIndex::nodeLinkMap(int32_t node) {
 }
 
 int32_t KorvelIdIndex::topOf(int32_t index) const {
+  int32_t groupTop = m_traversal.detachedTop(index);
+  if (groupTop >= 0) return groupTop;
   for (int32_t up = m_traversal.liveParent(index); up > 0; up = m_traversal.liveParent(index))
     index = up;
   return index;

@@ -281,10 +281,21 @@ int32_t KorvelTraversal::liveParent(int32_t index) const {
   return place.offset == 1 ? -1 : record.parent;
 }
 
+// A detached tree is one group whose first entry is its top: one search
+// instead of one per level.
+int32_t KorvelTraversal::detachedTop(int32_t index) const {
+  if (m_store->record(index).orderPosition >= 0) return -1;
+  KorvelGroupPlace place = KorvelDetachedList(*m_store).find(index);
+  if (place.cell < 0) return -1;
+  return m_store->detached[static_cast<size_t>(place.cell + 1)];
+}
+
 // In document order, or in a detached tree whose top has the type word 201.
 bool KorvelTraversal::isConnected(int32_t index) const {
   const KorvelStore& store = *m_store;
   if (store.record(index).orderPosition >= 0) return true;
+  int32_t groupTop = detachedTop(index);
+  if (groupTop >= 0) return store.record(groupTop).typeWord == kKorvelSubtreeRoot;
   int32_t top = index;
   for (int32_t up = liveParent(top); up >= 0; up = liveParent(top)) top = up;
   return store.record(top).typeWord == kKorvelSubtreeRoot;
@@ -310,9 +321,15 @@ bool KorvelTraversal::canInsert(int32_t parent, int32_t child, int32_t before,
   if (beforeNode != nullptr && !beforeNode->isNull()) {
     if (before < 0 || before == child || liveParent(before) != parent) return false;
   }
-  // The child may not become its own ancestor.
-  for (int32_t up = parent; up >= 0; up = liveParent(up)) {
+  // The child may not become its own ancestor. A detached parent's
+  // ancestors are in its group, up to the group's first entry.
+  int32_t parentTop = detachedTop(parent);
+  for (int32_t up = parent; up >= 0;) {
     if (up == child) return false;
+    if (parentTop < 0 || store.record(up).orderPosition >= 0)
+      up = liveParent(up);
+    else
+      up = up == parentTop ? -1 : store.record(up).parent;
   }
   // Every moved node must fit the depth field at its new place.
   int32_t deepest = 0;

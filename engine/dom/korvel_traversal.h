@@ -167,6 +167,9 @@ class KorvelTraversal final : public Traversal {
   void detachFromOrder(int32_t index);
   int32_t subtreeEnd(int32_t position) const;
   int32_t liveParent(int32_t index) const;
+  // The top of the detached tree holding index (the first entry of its
+  // group); -1 when index is in document order or in no group.
+  int32_t detachedTop(int32_t index) const;
   bool isConnected(int32_t index) const;
   bool canInsert(int32_t parent, int32_t child, int32_t before, const Node* beforeNode) const;
   template <typename Visit>
