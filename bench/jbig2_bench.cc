@@ -65,14 +65,23 @@ const std::vector<Stream>& streams() {
   return all;
 }
 
-void BM_EngineDecode(benchmark::State& state) {
+// The corpus stream the benchmark's argument names, labelled; null (with the
+// run marked skipped) when the corpus is not there.
+const Stream* selectStream(benchmark::State& state) {
   const auto& all = streams();
   if (static_cast<size_t>(state.range(0)) >= all.size()) {
     state.SkipWithError("corpus not found");
-    return;
+    return nullptr;
   }
   const Stream& s = all[static_cast<size_t>(state.range(0))];
   state.SetLabel(s.name);
+  return &s;
+}
+
+void BM_EngineDecode(benchmark::State& state) {
+  const Stream* selected = selectStream(state);
+  if (selected == nullptr) return;
+  const Stream& s = *selected;
   quorrin::AppContext& context = quorrin::defaultAppContext();
   int64_t pixels = 0;
   for (auto _ : state) {
@@ -98,13 +107,9 @@ void BM_EngineDecode(benchmark::State& state) {
 }
 
 void BM_Jbig2decDecode(benchmark::State& state) {
-  const auto& all = streams();
-  if (static_cast<size_t>(state.range(0)) >= all.size()) {
-    state.SkipWithError("corpus not found");
-    return;
-  }
-  const Stream& s = all[static_cast<size_t>(state.range(0))];
-  state.SetLabel(s.name);
+  const Stream* selected = selectStream(state);
+  if (selected == nullptr) return;
+  const Stream& s = *selected;
   std::string command = "jbig2dec -q -e -t pbm -o /dev/null " +
                         (s.globalsPath == "-" ? "" : s.globalsPath + " ") + s.pagePath;
   for (auto _ : state) {
