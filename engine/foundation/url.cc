@@ -423,12 +423,12 @@ Value URL::percentDecode(const Value& text, bool plusIsBlank) {
 namespace {
 
 // A relative path whose first segment holds ':' would read back as a scheme:
-// those colons are written escaped (a drive letter, "C:/" or "C:\\", reads
-// back as a path and stays).
+// those colons are written escaped. Only a drive letter before a backslash
+// ("C:\\") reads back as the same path and stays; "C:/" would read back with
+// a leading '/', so its colon is escaped too.
 void escapeFirstSegmentColons(std::string* text, size_t from) {
   const std::string& t = *text;
-  if (t.size() > from + 2 && t[from + 1] == ':' && (t[from + 2] == '/' || t[from + 2] == '\\'))
-    return;
+  if (t.size() > from + 2 && t[from + 1] == ':' && t[from + 2] == '\\') return;
   size_t end = text->find('/', from);
   if (end == std::string::npos) end = text->size();
   for (size_t i = from; i < end; ++i) {

@@ -221,6 +221,8 @@ TEST(URLTest, PrintedFormsReadBackUnchanged) {
       {"a+b-c.d:x", "a+b-c.d:x", true},
       {"file://host/x", "file://host/x", true},
       {"C:\\dir", "C:\\dir", false},
+      // A decoded "w:/" is no drive as written: reading "w:/" back would add a '/'.
+      {"%77:/", "w%3A/", false},
       // A ':' the host holds stays escaped, except inside an IPv6 literal.
       {"ftp://h%3Ax/p", "ftp://h%3Ax/p", true},
       {"ftp://[h%3Ax/p", "ftp://[h%3Ax/p", true},
