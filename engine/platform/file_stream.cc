@@ -1,6 +1,9 @@
 #include "platform/file_stream.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -24,8 +27,26 @@ FileStream::FileStream(Partition* partition, const dp::String& url, StreamClient
 
 FileStream::~FileStream() { close(); }
 
+// Opens path for reading only when it is a regular file. The descriptor is
+// opened without blocking and checked with fstat, so a FIFO or device put in
+// the file's place after any earlier check neither blocks nor streams.
+FILE* FileStream::openRegularFile(const char* path) {
+  int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  int flags = fcntl(descriptor, F_GETFL);
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+      fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  FILE* file = fdopen(descriptor, "rb");
+  if (file == nullptr) ::close(descriptor);
+  return file;
+}
+
 bool FileStream::open(const char* path, bool mapFile) {
-  m_file = std::fopen(path, "rb");
+  m_file = openRegularFile(path);
   if (m_file == nullptr) {
     report("E_IO_CANNOT_OPEN");
     return false;

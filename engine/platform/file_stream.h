@@ -54,6 +54,7 @@ class FileStream final : public StreamBase {
   ~FileStream() override;
   void destroyNow() override { delete this; }
 
+  static FILE* openRegularFile(const char* path);
   bool open(const char* path, bool mapFile);
   void close();
   // Reports an error to the client, if one is bound.

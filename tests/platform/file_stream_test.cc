@@ -1,6 +1,7 @@
 #include "platform/file_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -115,12 +116,15 @@ TEST_F(FileStreamTest, EmptyFileIsReadWithoutMapping) {
 
 TEST_F(FileStreamTest, OpeningErrorsGoToTheClient) {
   writeText("a.txt", "abc");
+  // A FIFO would block a reader with no writer: it is refused, not waited on.
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
   struct Case {
     std::string url;
     const char* error;
   };
   const Case kCases[] = {
       {url("missing.txt"), "error E_IO_CANNOT_OPEN"},
+      {url("pipe"), "error E_IO_CANNOT_OPEN"},
       {"http://host/a.txt", "error E_IO_UNSUPPORTED_URL"},
       {"file:///etc/passwd", "error E_IO_UNSUPPORTED_URL"},
       {url("sub/../a.txt"), "error E_IO_UNSUPPORTED_URL"},
