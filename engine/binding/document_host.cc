@@ -134,17 +134,33 @@ void DocumentHost::createDocumentFor(const dp::String& mimeType) {
   }
 }
 
+void DocumentHost::setSearchCancel(SearchCancelCallback* callback) {
+  m_searchCancel = callback;
+  m_searchPolls = 1;
+}
+
 bool DocumentHost::canContinueProcessing(int kind) {
   switch (kind) {
     case 0:
       return spendBudget(m_budget);
+    case 1:
+    case 2:
+      return pollSearchCancel();
     case 3:
     case 4:
       return spendBudget(m_sharedBudget);
     default:
-      // Kinds 1 and 2 ask a search's cancel callback; no search is running.
       return true;
   }
+}
+
+bool DocumentHost::pollSearchCancel() {
+  if (--m_searchPolls > 0) return true;
+  m_searchPolls = 1;
+  if (!m_searchCancel) return true;
+  bool goOn = m_searchCancel->canContinue();
+  logMessage(kLogInfo, goOn ? "Processing NOT aborted\n" : "Processing aborted\n");
+  return goOn;
 }
 
 void DocumentHost::reportLoadingState(int state, uintptr_t /*word*/) {

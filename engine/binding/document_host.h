@@ -5,6 +5,7 @@
 #include <string>
 
 #include "binding/layout.h"
+#include "binding/search_cancel_callback.h"
 #include "platform/data_string.h"
 #include "platform/document.h"
 #include "platform/stream.h"
@@ -54,6 +55,10 @@ class DocumentHost final : public dpdoc::DocumentClient {
   // Re-opens the document and rebuilds the layout with the old settings.
   void reload();
 
+  // While a search runs, processing checks of kinds 1 and 2 ask the
+  // callback (not owned) at every poll; null removes it.
+  void setSearchCancel(SearchCancelCallback* callback);
+
   // dpdoc::DocumentClient.
   [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] dpio::Stream* getResourceStream(const dp::String& url, int flags) override;
@@ -84,6 +89,8 @@ class DocumentHost final : public dpdoc::DocumentClient {
   void releaseDocument();
   void reopen();
   void contentTypeReady(const dp::String& mimeType);
+  // Counts a processing check of a search; asks the cancel callback when due.
+  bool pollSearchCancel();
 
   dp::ResourceProvider* m_resources;  // not owned
   StreamListener m_listener{*this};
@@ -97,7 +104,9 @@ class DocumentHost final : public dpdoc::DocumentClient {
   bool m_loadFinished = false;
   bool m_loadSucceeded = false;
   bool m_passwordRequested = false;
-  int32_t m_budget = -1;        // processing kind 0 (-1: unlimited)
+  SearchCancelCallback* m_searchCancel = nullptr;  // not owned
+  int32_t m_searchPolls = 1;  // processing checks of kinds 1 and 2 until the next poll
+  int32_t m_budget = -1;      // processing kind 0 (-1: unlimited)
   int32_t m_sharedBudget = -1;  // kinds 3 and 4
   bool m_isPDF = false;
 };

@@ -90,6 +90,14 @@ class Layout final : public dpdoc::RendererClient {
   void renderWholePage(BitmapSurface& surface, double position, int count);
   void renderPDFPage(BitmapSurface& surface, double position, int count, int x0, int y0, int x1,
                      int y1, double zoom);
+  // Paints the zoomed rectangle (x0, y0)-(x1, y1) of the page at the
+  // position (after count screens) into the surface's origin, unclamped to
+  // the page; answers the renderer's paint result, 0 when nothing painted.
+  int renderPDFPageRect(BitmapSurface& surface, double position, int count, int x0, int y0, int x1,
+                        int y1, double zoom);
+  // Hands an event to the renderer on the screen of the position; answers
+  // the area the renderer asked to repaint while handling it.
+  IntRect handleEvent(double position, dpdoc::Event* event);
 
   // dpdoc::RendererClient.
   [[nodiscard]] int interfaceVersion() override { return 1; }
@@ -118,7 +126,11 @@ class Layout final : public dpdoc::RendererClient {
   bool stepScreens(int count);
   void logScreen(const char* label);
   void resetNavigationMatrix();
-  void paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1);
+  // Paints the rectangle cut to the surface; the renderer's answer, 0 when
+  // nothing is left to paint.
+  int paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1);
+  // Paints (0, 0)-(width, height), sizes saturated to int.
+  int paintFromOrigin(BitmapSurface& surface, int64_t width, int64_t height);
 
   dpdoc::Document* m_document;  // not owned
   LayoutSettings m_settings;

@@ -218,13 +218,19 @@ void Layout::resetNavigationMatrix() {
   if (!isIdentity(navigation)) m_renderer->setNavigationMatrix(dpdoc::Matrix());
 }
 
-void Layout::paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1) {
+int Layout::paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1) {
   // Renderers trust the rectangle: it never leaves the surface's pixels.
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, surface.width());
   y1 = std::min(y1, surface.height());
-  if (x0 < x1 && y0 < y1) m_renderer->paint(x0, y0, x1, y1, &surface);
+  return x0 < x1 && y0 < y1 ? m_renderer->paint(x0, y0, x1, y1, &surface) : 0;
+}
+
+int Layout::paintFromOrigin(BitmapSurface& surface, int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  return paintClamped(surface, 0, 0, static_cast<int>(std::min<int64_t>(width, INT32_MAX)),
+                      static_cast<int>(std::min<int64_t>(height, INT32_MAX)));
 }
 
 void Layout::renderPage(BitmapSurface& surface, double position, int count, int x0, int y0,
@@ -267,12 +273,34 @@ void Layout::renderPDFPage(BitmapSurface& surface, double position, int count, i
   resetNavigationMatrix();
   m_renderer->setViewMatrix(scaleMatrix(zoom, -static_cast<double>(X0), -static_cast<double>(Y0)));
   m_renderer->setPlayMode(16);
-  if (X1 > X0 && Y1 > Y0) {
-    int64_t width = std::min<int64_t>(int64_t{X1} - X0, INT32_MAX);
-    int64_t height = std::min<int64_t>(int64_t{Y1} - Y0, INT32_MAX);
-    paintClamped(surface, 0, 0, static_cast<int>(width), static_cast<int>(height));
-  }
+  paintFromOrigin(surface, int64_t{X1} - X0, int64_t{Y1} - Y0);
   m_invalidRect.makeEmpty();
+}
+
+int Layout::renderPDFPageRect(BitmapSurface& surface, double position, int count, int x0, int y0,
+                              int x1, int y1, double zoom) {
+  logMessage(kLogInfo, "-------------tarn::Layout::renderPDFPageRect %lf %d\n", position, count);
+  if (!m_renderer) return 0;
+  navigateNear(position);
+  if (!stepScreens(count)) return 0;
+  dpdoc::Rectangle natural;
+  m_renderer->getNaturalSize(&natural, 0);
+  m_renderer->setViewport(natural.x1 - natural.x0, natural.y1 - natural.y0, 1);
+  m_pageRect = {truncateToInt(natural.x0), truncateToInt(natural.y0), truncateToInt(natural.x1),
+                truncateToInt(natural.y1), false};
+  resetNavigationMatrix();
+  m_renderer->setViewMatrix(scaleMatrix(zoom, -static_cast<double>(x0), -static_cast<double>(y0)));
+  logMessage(kLogInfo, "paint %d %d %d %d\n", x0, y0, x1, y1);
+  m_invalidRect.makeEmpty();
+  return paintFromOrigin(surface, int64_t{x1} - x0, int64_t{y1} - y0);
+}
+
+IntRect Layout::handleEvent(double position, dpdoc::Event* event) {
+  if (!m_renderer) return IntRect();
+  navigateNear(position);
+  m_invalidRect.makeEmpty();
+  m_renderer->handleEvent(event);
+  return m_invalidRect;
 }
 
 }  // namespace tarn

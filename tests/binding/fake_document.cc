@@ -128,7 +128,11 @@ class FakeRenderer final : public dpdoc::Renderer {
   void getNavigationMatrix(dpdoc::Matrix* m) override { *m = dpdoc::Matrix(); }
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
   void rendererNotification(dp::Interface*, int) override {}
-  void handleEvent(dpdoc::Event*) override {}
+  // Every event asks for the repaint of a fixed rectangle.
+  void handleEvent(dpdoc::Event*) override {
+    log("event on page " + std::to_string(m_page));
+    m_client->requestRepaint(5, 6, 7, 8);
+  }
   dpdoc::Location* hitTest(double, double, int) override { return nullptr; }
   bool queryRendererFlag() override { return false; }
   int getPagingMode() override { return m_pagingMode; }

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "binding/java_containers.h"
+#include "binding/layout.h"
+#include "binding/lookups.h"
+#include "binding/raster_buffer.h"
 #include "binding/java_objects.h"
 #include "binding/jni_bridge.h"
 #include "binding/native_guard.h"
@@ -334,6 +337,46 @@ JNIEXPORT jint JNICALL Java_com_trelvik_pomaxe_test_Hooks_fillBitmap(JNIEnv* env
 JNIEXPORT jobject JNICALL Java_com_trelvik_pomaxe_test_Hooks_fullToc(JNIEnv* env, jclass,
                                                                      jobject engine) {
   return getFullTOC(env, engine);
+}
+
+namespace {
+
+// A BGRA buffer of its own for layout calls that no native makes.
+class VectorBuffer final : public tarn::RasterBuffer {
+ public:
+  VectorBuffer(int32_t width, int32_t height)
+      : RasterBuffer(width, height, dpdoc::kPixelBGRA, size_t(width) * 4),
+        m_pixels(size_t(width) * size_t(height)) {}
+  [[nodiscard]] uint32_t pixel(size_t index) const { return m_pixels.at(index); }
+
+ private:
+  uint8_t* lockPixels() override { return reinterpret_cast<uint8_t*>(m_pixels.data()); }
+  void unlockPixels() override {}
+  std::vector<uint32_t> m_pixels;
+};
+
+}  // namespace
+
+// The layout's renderPDFPageRect on page 0 into a width x height buffer,
+// then an event handed to the renderer on page 1. Answers {paint result,
+// last pixel, repaint x0, y0, x1, y1, repaint empty}; null without layout.
+JNIEXPORT jintArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_pdfRectAndEvent(
+    JNIEnv* env, jclass, jint x0, jint y0, jint x1, jint y1, jdouble zoom, jint width,
+    jint height) {
+  tarn::NativeScope scope;
+  tarn::Layout* layout = tarn::lookupLayout(env);
+  if (!layout) return nullptr;
+  VectorBuffer buffer(width, height);
+  tarn::BitmapSurface surface(buffer);
+  int painted = layout->renderPDFPageRect(surface, 0, 0, x0, y0, x1, y1, zoom);
+  tarn::IntRect repaint = layout->handleEvent(1, nullptr);
+  const jint answer[] = {painted,    static_cast<jint>(buffer.pixel(size_t(width) * height - 1)),
+                         repaint.x0, repaint.y0,
+                         repaint.x1, repaint.y1,
+                         repaint.empty ? 1 : 0};
+  jintArray result = env->NewIntArray(7);
+  if (result) env->SetIntArrayRegion(result, 0, 7, answer);
+  return result;
 }
 
 // Runs a guarded body that throws by `kind` (0: std::bad_alloc, 1: a

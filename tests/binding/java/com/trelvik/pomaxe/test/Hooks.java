@@ -14,6 +14,8 @@ final class Hooks {
     static native Object[] factorySamples();
     static native int fillBitmap(android.graphics.Bitmap bitmap, int word);
     static native int guardedThrow(int kind);
+    static native int[] pdfRectAndEvent(int x0, int y0, int x1, int y1, double zoom, int width,
+            int height);
     static native void fakeDocuments(boolean acceptEpub);
     static native String fakeLog();
     static native int fakeLiveTocItems();

@@ -148,6 +148,22 @@ public final class RenderTest {
         Check.equal(50 * 60, part.length, "rectangle buffer");
         Check.isTrue(Hooks.fakeLog().contains("matrix 2 0 0 2 -100 -200\npaint page 0 0,0,50,60\n"),
                 "rectangle translated");
+        // The layout's unzoomed-page variant, then an event on the next screen:
+        // the answer is what the renderer asked to repaint while handling it.
+        int[] answer = Hooks.pdfRectAndEvent(100, 200, 150, 260, 2.0, 50, 60);
+        Check.equal("1 -16777216 5 6 7 8 0", join(answer), "paint result, last pixel, repaint");
+        log = Hooks.fakeLog();
+        Check.isTrue(log.contains("viewport 300x400 1\nmatrix 2 0 0 2 -100 -200\npaint page 0 0,0,50,60\n")
+                && log.contains("event on page 1\n"), "rectangle and event: " + log);
+        // A rectangle larger than the buffer is cut to it.
+        answer = Hooks.pdfRectAndEvent(0, 0, 1000, 1000, 1.0, 10, 10);
+        Check.isTrue(Hooks.fakeLog().contains("paint page 0 0,0,10,10\n"), "cut to the buffer");
+    }
+
+    private static String join(int[] values) {
+        StringBuilder text = new StringBuilder();
+        for (int value : values) text.append(text.length() == 0 ? "" : " ").append(value);
+        return text.toString();
     }
 
     private static void checkBitmaps(NativeKelvaneEngine engine) {
