@@ -6,9 +6,9 @@
 void JP2KInverseRCT(int32_t* y, int32_t* u, int32_t* v, int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
     // floor((U + V) / 4) by an arithmetic shift.
-    const int32_t g = y[i] - ((u[i] + v[i]) >> 2);
-    const int32_t r = v[i] + g;
-    const int32_t b = u[i] + g;
+    const int32_t g = JP2KWrapSample(int64_t{y[i]} - ((int64_t{u[i]} + v[i]) >> 2));
+    const int32_t r = JP2KWrapSample(int64_t{v[i]} + g);
+    const int32_t b = JP2KWrapSample(int64_t{u[i]} + g);
     y[i] = r;
     u[i] = g;
     v[i] = b;

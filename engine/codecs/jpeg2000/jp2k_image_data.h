@@ -73,5 +73,11 @@ class JP2KImageData {
   return static_cast<int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
 }
 
+// Integer sample arithmetic on damaged code-streams can leave the 32-bit
+// range: sums are formed in 64 bits and wrapped back, so no step is undefined.
+[[nodiscard]] inline int32_t JP2KWrapSample(int64_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
 // Library identification.
 [[nodiscard]] const char* JP2KGetVersion();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "codecs/jpeg2000/jp2k_image_data.h"
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
 namespace {
@@ -76,10 +77,14 @@ void JP2KSynthesize53(int32_t* line, int32_t length, int32_t origin, int32_t* sc
   const int32_t first = -1;
   const int32_t last = length;
   for (int32_t k = first; k <= last; ++k) {
-    if (((origin + k) & 1) == 0) y[k] -= (y[k - 1] + y[k + 1] + 2) >> 2;
+    if (((origin + k) & 1) == 0) {
+      y[k] = JP2KWrapSample(int64_t{y[k]} - ((int64_t{y[k - 1]} + y[k + 1] + 2) >> 2));
+    }
   }
   for (int32_t k = 0; k < length; ++k) {
-    if (((origin + k) & 1) != 0) y[k] += (y[k - 1] + y[k + 1]) >> 1;
+    if (((origin + k) & 1) != 0) {
+      y[k] = JP2KWrapSample(int64_t{y[k]} + ((int64_t{y[k - 1]} + y[k + 1]) >> 1));
+    }
   }
   std::memcpy(line, y, static_cast<size_t>(length) * sizeof(int32_t));
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "codecs/jpeg2000/jp2k_component_transform.h"
 #include "test_support.h"
 
 namespace {
@@ -106,6 +108,20 @@ TEST(WaveletTest, SingleSamplesAreCopiedOrHalved) {
   float scratch[16];
   JP2KSynthesize97(&f, 1, 3, scratch);
   EXPECT_EQ(f, -3.5f);
+}
+
+// Damaged code-streams give coefficients whose lifting sums leave 32 bits:
+// the results wrap instead of overflowing (the sanitizer build checks it).
+TEST(WaveletTest, HugeCoefficientsWrapInsteadOfOverflowing) {
+  int32_t line[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX};
+  int32_t scratch[32];
+  JP2KSynthesize53(line, 4, 0, scratch);
+  int32_t y[1] = {INT32_MAX}, u[1] = {INT32_MAX}, v[1] = {INT32_MAX};
+  JP2KInverseRCT(y, u, v, 1);
+  // G = Y - floor((U + V) / 4) and R = V + G, B = U + G, taken modulo 2^32.
+  const int64_t g = int64_t{INT32_MAX} - ((int64_t{INT32_MAX} * 2) >> 2);
+  EXPECT_EQ(u[0], static_cast<int32_t>(g));
+  EXPECT_EQ(y[0], static_cast<int32_t>(static_cast<uint32_t>(INT32_MAX + g)));
 }
 
 // Inverse 9-7 by the lifting steps of ITU-T T.800 F.3.8.2, interleaved in,
