@@ -157,6 +157,9 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
     yMin = std::min(yMin, e.topY);
     yMax = std::max(yMax, e.bottomY);
   }
+  // A dropped piece right of the columns may close a region that covers
+  // every column up to the last one.
+  if (m_reachesRight) xMax = std::max(xMax, static_cast<double>(m_spanX1));
   auto clampInt = [](double v, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
   };
@@ -188,7 +191,10 @@ void Rasterizer::addClippedLine(double x0, double y0, double x1, double y1) {
     Edge e = ay < by ? Edge{ax, ay, bx, by, direction} : Edge{bx, by, ax, ay, direction};
     m_edges.push(e);
   };
-  if (x0 >= right && x1 >= right) return;
+  if (x0 >= right && x1 >= right) {
+    m_reachesRight = true;
+    return;
+  }
   if (x0 <= left && x1 <= left) {
     push(left, y0, left, y1);
     return;
@@ -212,7 +218,10 @@ void Rasterizer::addClippedLine(double x0, double y0, double x1, double y1) {
     double bx = tb == 1 ? x1 : x0 + (x1 - x0) * tb;
     double by = tb == 1 ? y1 : y0 + (y1 - y0) * tb;
     double mid = (ax + bx) / 2;
-    if (mid >= right) continue;
+    if (mid >= right) {
+      m_reachesRight = true;
+      continue;
+    }
     if (mid <= left) {
       ax = bx = left;
     } else {

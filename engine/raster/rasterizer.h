@@ -108,6 +108,7 @@ class Rasterizer {
 
   bool m_evenOdd;
   bool m_empty = false;
+  bool m_reachesRight = false;  // a piece of the outline lay right of the columns
   IntRect m_clip;
   int32_t m_spanX0;
   int32_t m_spanX1;

@@ -145,6 +145,34 @@ TEST_F(RasterRasterizerTest, FillRulesOnOverlapsAndCrossings) {
   }
 }
 
+TEST_F(RasterRasterizerTest, BoundsReachTheLastColumnWhenTheShapeRunsPastIt) {
+  // Shapes whose right side lies beyond the coverage columns (its edges there
+  // carry no coverage of their own): the bounds and the runs reach the last
+  // column, and a fill source paints it.
+  struct Case {
+    std::vector<std::vector<Pt>> contours;
+    IntRect want;
+  };
+  const std::vector<Case> cases = {
+      {{{{5, 1}, {200, 1}, {200, 3}, {5, 3}}}, IntRect{5, 1, 20, 3}},
+      {{{{12.5, 0}, {30, 2}, {12.5, 4}}}, IntRect{12, 0, 20, 4}},
+      {{{{-4, 2}, {40, 2}, {40, 6}, {-4, 6}}}, IntRect{0, 2, 20, 6}},
+  };
+  for (const Case& c : cases) {
+    Path path = polygonPath(heap, c.contours);
+    Rasterizer r(heap, path, RasterBounds{0, 0, 20, 10, 0, 20}, Matrix{}, false);
+    EXPECT_EQ(r.bounds(), c.want);
+    const int32_t y = c.want.y0 + 1;
+    r.scanRow(y);
+    EXPECT_NEAR(r.coverage(19), exactPixelArea(c.contours, false, 19, y), 1e-5);
+    PathFillSource fill(heap, RasterBounds{0, 0, 20, 10, 0, 20}, path, Matrix{}, false);
+    std::vector<uint8_t> plane(20 * 10, 0);
+    RasterView view{plane.data(), IntRect{0, 0, 20, 10}, PixelLayout{-1, 0, 0, 1, 20, 0}};
+    RasterPipeline::run(context, IntRect{0, 0, 20, 10}, PlaneTriple{nullptr, nullptr, &view}, nullptr, fill);
+    EXPECT_EQ(plane[static_cast<size_t>(y * 20 + 19)], 255);
+  }
+}
+
 TEST_F(RasterRasterizerTest, DegenerateInput) {
   Path lineFirst(heap);
   lineFirst.append(0, 0, kLineTo);
