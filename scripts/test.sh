@@ -3,6 +3,7 @@
 #   sanitizers  ASan/UBSan build of everything, ctest (C++ tests and the Java
 #               programs in a real JVM)
 #   fuzz        every libFuzzer target for a few seconds
+#   threads     the core-thread tests under ThreadSanitizer
 #   32-bit      the foundation tests as 32-bit code
 #   valgrind    the foundation tests under valgrind's leak checker
 #   release     the plain build of libbookengine.so for applications and the
@@ -79,6 +80,20 @@ stage_m32() {
   run_ctest 32-bit "$root/build/m32"
 }
 
+# The core threads' hand-overs under ThreadSanitizer: the runtime's tests of
+# threads, events, locks, tasks and jobs, in a build of their own.
+stage_threads() {
+  cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBOOKENGINE_TSAN=ON &&
+    cmake --build "$root/build/tsan" -j "$jobs" --target runtime_tests || { record threads 0 1; return; }
+  if TSAN_OPTIONS=halt_on_error=1 "$root/build/tsan/tests/runtime/runtime_tests" \
+      --gtest_filter='Cooperative*' --gtest_brief=1; then
+    record threads 1 0
+  else
+    echo "threads: the core-thread tests failed under ThreadSanitizer"
+    record threads 0 1
+  fi
+}
+
 # valgrind's leak checker over the foundation tests (no sanitizers there),
 # one test program at a time.
 stage_valgrind() {
@@ -134,6 +149,7 @@ stage_release() {
 
 stage_sanitizers
 stage_fuzz
+stage_threads
 stage_m32
 stage_valgrind
 stage_release

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "runtime/app_context.h"
+#include "runtime/cooperative_sync.h"
 #include "runtime/cooperative_thread.h"
 #include "runtime/flag_guard.h"
 
@@ -67,6 +68,65 @@ void CooperativeScheduler::park(CooperativeThread& thread) {
   insertInto(m_parked, thread);
 }
 
+void CooperativeScheduler::waitIn(CooperativeThread*& ring) {
+  CooperativeThread& self = *m_current;
+  CooperativeThread* next = self.m_ringNext;
+  if (next == &self) raiseRuntimeError(kLimitExceeded, "no other core thread can run");
+  leaveRing(self);
+  insertInto(ring, self);
+  handOver(self, *next);
+  afterWake(self);
+}
+
+void CooperativeScheduler::wakeFirst(CooperativeThread*& ring) {
+  if (ring == nullptr) return;
+  CooperativeThread& thread = *ring;
+  leaveRing(thread);
+  insertInto(m_current, thread);
+}
+
+void CooperativeScheduler::wakeAll(CooperativeThread*& ring) {
+  while (ring != nullptr) wakeFirst(ring);
+}
+
+void CooperativeScheduler::queueTask(CooperativeTask& task) {
+  task.addRef();
+  task.m_nextTask = nullptr;
+  if (m_lastTask != nullptr) {
+    m_lastTask->m_nextTask = &task;
+  } else {
+    m_firstTask = &task;
+  }
+  m_lastTask = &task;
+}
+
+void CooperativeScheduler::drainTasks() {
+  while (m_firstTask != nullptr) {
+    // The queue's reference passes to this scope, which drops it even when
+    // the task raises.
+    RCPtr<CooperativeTask> task = RCPtr<CooperativeTask>::adopt(*m_context, m_firstTask);
+    m_firstTask = task->m_nextTask;
+    if (m_firstTask == nullptr) m_lastTask = nullptr;
+    task->m_nextTask = nullptr;
+    task->run(*m_context);
+    task->finish();
+  }
+}
+
+void CooperativeScheduler::runUntil(Clock clock, int64_t deadline) {
+  if (m_current != m_main || !m_idle) return;
+  drainTasks();
+  do {
+    if (clock() >= deadline) return;
+    yieldToNext();
+    drainTasks();
+  } while (m_current->m_ringNext != m_current || m_current != m_main);
+}
+
+bool CooperativeScheduler::currentMayYield() const {
+  return m_current != nullptr && m_current->m_yieldEnabled;
+}
+
 void CooperativeScheduler::setPendingCallback(Callback callback, void* argument,
                                               CooperativeThread* resume) {
   m_pendingCallback = callback;
@@ -74,9 +134,10 @@ void CooperativeScheduler::setPendingCallback(Callback callback, void* argument,
   m_resumeAfterCallback = resume;
 }
 
-void CooperativeScheduler::transfer(CooperativeThread& target) {
+void CooperativeScheduler::transfer(CooperativeThread& target) { handOver(*m_current, target); }
+
+void CooperativeScheduler::handOver(CooperativeThread& self, CooperativeThread& target) {
   assert(!target.m_finished && "a finished thread never takes the turn again");
-  CooperativeThread& self = *m_current;
   makeCurrent(target);
   target.m_resumer = &self;
   target.giveTurn();
@@ -110,7 +171,13 @@ void CooperativeScheduler::finish(CooperativeThread& worker) {
       thread = thread->m_ringNext == ring ? nullptr : thread->m_ringNext;
     }
   }
+  // The turn goes back to the thread that handed it over, unless that one
+  // waits in an event's, a lock's or a job's ring: then to the next runnable
+  // thread, which a wait must not be woken for.
   CooperativeThread* next = worker.m_resumer != nullptr ? worker.m_resumer : m_main;
+  bool waiting = next->m_ringHead != &m_current && next->m_ringHead != &m_parked &&
+                 next->m_ringHead != nullptr;
+  if (waiting && m_current != nullptr) next = m_current;
   makeCurrent(*next);
   // The worker's last touch of shared state: once `next` has the turn it may
   // destroy the record.

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace quorrin {
 
 class AppContext;
+class CooperativeTask;
 class CooperativeThread;
 class CooperativeScheduler;
 
@@ -49,13 +51,39 @@ class CooperativeScheduler {
   // Moves a thread into the parked ring.
   void park(CooperativeThread& thread);
 
+  // Moves the running thread into `ring` (a wait ring of an event, a lock or
+  // a job) and hands the turn to the next runnable thread; returns when
+  // another thread has made it runnable again and handed it the turn. Raises
+  // {"quorrin_runtime", 3, flag 1} when cancelled meanwhile, and runtime code
+  // 1 when no other thread is runnable (nothing could ever wake it).
+  void waitIn(CooperativeThread*& ring);
+  // Moves the first thread, or every thread, of a wait ring to the end of the
+  // runnable ring; the running thread stays current.
+  void wakeFirst(CooperativeThread*& ring);
+  void wakeAll(CooperativeThread*& ring);
+
+  // Tasks queued for the main thread: `queueTask` adds a reference;
+  // `drainTasks` runs each queued task in order, notifies its event and drops
+  // the reference (errors unwind through it).
+  void queueTask(CooperativeTask& task);
+  void drainTasks();
+  // The host clock in ticks (1000000 per second).
+  using Clock = int64_t (*)();
+  // On the main thread with no callback running: drains the tasks, then hands
+  // the turn round the runnable threads (draining the tasks after each round)
+  // until none but the main thread is left or the clock reaches `deadline`.
+  // Errors of the tasks end it and are passed on; anything else does nothing.
+  void runUntil(Clock clock, int64_t deadline);
+
   // Work budget of long-running core code: each charge subtracts `units`; an
   // exhausted budget is refilled to kWorkSlice and the turn goes to the next
-  // runnable thread. Passes on the cancelled-thread error of the hand-over.
+  // runnable thread, when the running thread allows yielding. Otherwise the
+  // budget keeps falling (it stops at the lowest int32 value instead of
+  // wrapping). Passes on the cancelled-thread error of the hand-over.
   static constexpr int32_t kWorkSlice = 1000000;
   void chargeWork(int32_t units) {
-    m_workBudget -= units;
-    if (m_workBudget <= 0) {
+    m_workBudget = units > 0 && m_workBudget < INT32_MIN + units ? INT32_MIN : m_workBudget - units;
+    if (m_workBudget <= 0 && currentMayYield()) {
       m_workBudget = kWorkSlice;
       yieldToNext();
     }
@@ -70,6 +98,9 @@ class CooperativeScheduler {
 
   // Makes `target` current, gives it the turn and waits for the caller's.
   void transfer(CooperativeThread& target);
+  // The same from `self`, which has already left the runnable ring.
+  void handOver(CooperativeThread& self, CooperativeThread& target);
+  [[nodiscard]] bool currentMayYield() const;
   void afterWake(CooperativeThread& self);
   // Ring bookkeeping.
   void makeCurrent(CooperativeThread& thread);
@@ -86,6 +117,8 @@ class CooperativeScheduler {
   bool m_idle = true;
   Callback m_pendingCallback = nullptr;
   void* m_pendingArgument = nullptr;
+  CooperativeTask* m_firstTask = nullptr;
+  CooperativeTask* m_lastTask = nullptr;
   int32_t m_workBudget = kWorkSlice;
 };
 

@@ -60,15 +60,31 @@ void CooperativeThread::start(size_t stackBytes) {
   assert(!m_started && "a worker starts once");
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  int status = pthread_attr_setstacksize(&attributes, stackSizeFor(stackBytes));
+  size_t bytes = stackSizeFor(stackBytes);
+  int status = pthread_attr_setstacksize(&attributes, bytes);
   if (status == 0) status = pthread_create(&m_thread, &attributes, &threadMain, this);
   pthread_attr_destroy(&attributes);
   if (status != 0) raiseRuntimeError(kThreadCancelled);
+  m_stackBytes = bytes;
   m_started = true;
+}
+
+void CooperativeThread::setHostStack(const void* base, size_t bytes) {
+  CooperativeThread* main = defaultAppContext().scheduler().mainThread();
+  main->m_stackBase = base;
+  main->m_stackBytes = bytes;
 }
 
 void* CooperativeThread::threadMain(void* self) {
   auto& thread = *static_cast<CooperativeThread*>(self);
+  // The stack's address is known only on the thread itself.
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    void* base = nullptr;
+    size_t bytes = 0;
+    if (pthread_attr_getstack(&attributes, &base, &bytes) == 0) thread.m_stackBase = base;
+    pthread_attr_destroy(&attributes);
+  }
   thread.waitForTurn();
   thread.runGuarded();
   thread.m_scheduler.finish(thread);

@@ -51,6 +51,19 @@ class CooperativeThread {
   // The error that ended the worker's run, other than its cancellation.
   [[nodiscard]] const std::optional<ErrorRecord>& failure() const { return m_failure; }
 
+  // Whether the work budget may hand the turn on while this thread runs (set
+  // when built).
+  [[nodiscard]] bool yieldEnabled() const { return m_yieldEnabled; }
+  void setYieldEnabled(bool enabled) { m_yieldEnabled = enabled; }
+
+  // The stack this thread runs on, when known: a worker's own stack once
+  // started, the host's as recorded by setHostStack; null and 0 otherwise.
+  [[nodiscard]] const void* stackBase() const { return m_stackBase; }
+  [[nodiscard]] size_t stackBytes() const { return m_stackBytes; }
+  // Records the host thread's stack in the main thread record of the default
+  // context, so that stack-room checks also work on the host's thread.
+  static void setHostStack(const void* base, size_t bytes);
+
   // The stack a worker gets for a request: at least 8192 bytes as asked for
   // 32-bit frames, scaled for the word size and for sanitizer builds, never
   // below the system's minimum, whole pages.
@@ -83,6 +96,9 @@ class CooperativeThread {
   bool m_cancelled = false;
   bool m_running = false;
   bool m_finished = false;
+  bool m_yieldEnabled = true;
+  const void* m_stackBase = nullptr;
+  size_t m_stackBytes = 0;
   std::optional<ErrorRecord> m_failure;
   // The thread that last handed the turn to this one; it gets the turn back
   // when this worker finishes.
