@@ -1,0 +1,76 @@
+#include "style/css_values.h"
+
+#include "dom/struct_type_internal.h"
+#include "foundation/dict.h"
+#include "foundation/string.h"
+
+namespace css {
+namespace {
+
+using uft::Value;
+
+// The string form of a one-field record: the field's string form.
+template <typename T>
+Value fieldString(const uft::StructDescriptor*, void* payload) {
+  const Value& field = *reinterpret_cast<const Value*>(payload);
+  static_assert(sizeof(T) == sizeof(Value), "one Value field");
+  return field.toString();
+}
+
+template <typename T>
+uft::StructDescriptor oneFieldDescriptor(const char* name) {
+  uft::StructDescriptor record = mdom::StructTypeOps<T>::make(name);
+  record.toString = fieldString<T>;
+  return record;
+}
+
+
+}  // namespace
+
+// Descriptors are made on first use: static initialisers elsewhere may parse
+// values of these types.
+const uft::StructDescriptor* URLValue::descriptor() {
+  static const uft::StructDescriptor record = oneFieldDescriptor<URLValue>("css::URLValue");
+  return &record;
+}
+const URLValue* URLValue::fromValue(const Value& value) {
+  return mdom::structPayload<URLValue>(value, descriptor());
+}
+Value URLValue::make(const Value& url) { return mdom::makeStruct<URLValue>(descriptor(), url); }
+
+const uft::StructDescriptor* QuotedString::descriptor() {
+  static const uft::StructDescriptor record =
+      oneFieldDescriptor<QuotedString>("css::QuotedString");
+  return &record;
+}
+const QuotedString* QuotedString::fromValue(const Value& value) {
+  return mdom::structPayload<QuotedString>(value, descriptor());
+}
+Value QuotedString::make(const Value& text) {
+  return mdom::makeStruct<QuotedString>(descriptor(), text);
+}
+
+const uft::StructDescriptor* DashArray::descriptor() {
+  static const uft::StructDescriptor record = oneFieldDescriptor<DashArray>("css::DashArray");
+  return &record;
+}
+const DashArray* DashArray::fromValue(const Value& value) {
+  return mdom::structPayload<DashArray>(value, descriptor());
+}
+Value DashArray::make(const Value& dashes) {
+  return mdom::makeStruct<DashArray>(descriptor(), dashes);
+}
+
+const uft::StructDescriptor* PageLayout::descriptor() {
+  static const uft::StructDescriptor record =
+      mdom::StructTypeOps<PageLayout>::make("css::PageLayout");
+  return &record;
+}
+PageLayout* PageLayout::fromValue(const Value& value) {
+  return mdom::structPayload<PageLayout>(value, descriptor());
+}
+Value PageLayout::make() {
+  return mdom::makeStruct<PageLayout>(descriptor(), uft::Dict::create(1), Value());
+}
+
+}  // namespace css
