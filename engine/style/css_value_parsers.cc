@@ -200,12 +200,12 @@ class MediaListParser final : public uft::ValueParser {
 
  private:
   // kvq:media('item'), quoted with whichever quote the item lacks; an item
-  // holding both quotes cannot be written and is left out (it names no
-  // medium the engine knows).
+  // holding both quotes or a NUL cannot be written and is left out (it
+  // names no medium the engine knows).
   static void appendTerm(std::string* condition, const char* begin, const char* end) {
     std::string item(begin, end);
     char quote = item.find('\'') == std::string::npos ? '\'' : '"';
-    if (item.find(quote) != std::string::npos) return;
+    if (item.find(quote) != std::string::npos || item.find('\0') != std::string::npos) return;
     if (!condition->empty()) condition->append(" or ");
     condition->append("kvq:media(").append(1, quote).append(item).append(1, quote).append(")");
   }

@@ -1,0 +1,95 @@
+#include "style/svg_matrix.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "dom/struct_type_internal.h"
+#include "foundation/number_format.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "style/css_text_internal.h"
+
+namespace svg {
+namespace {
+
+using uft::Value;
+
+// The column-vector product p × q (q applied first).
+Matrix product(const Matrix& p, const Matrix& q) {
+  return Matrix(p.a * q.a + p.c * q.b, p.b * q.a + p.d * q.b, p.a * q.c + p.c * q.d,
+                p.b * q.c + p.d * q.d, p.a * q.e + p.c * q.f + p.e,
+                p.b * q.e + p.d * q.f + p.f);
+}
+
+bool answerTransform(const uft::StructDescriptor*, void* payload, const Value& iface, void* out) {
+  if (iface.word() != uft::predefinedAtomBareWord(uft::atoms::k_transform)) return false;
+  if (out != nullptr) *static_cast<Matrix*>(out) = *static_cast<const Matrix*>(payload);
+  return true;
+}
+
+Value matrixString(const uft::StructDescriptor*, void* payload) {
+  const Matrix* m = static_cast<const Matrix*>(payload);
+  const float parts[] = {m->a, m->b, m->c, m->d, m->e, m->f};
+  std::string text = "matrix(";
+  for (int i = 0; i < 6; ++i) {
+    uft::NumberText number = uft::formatDouble(parts[i]);
+    if (i > 0) text.push_back(' ');
+    text.append(number.text, number.length);
+  }
+  text.push_back(')');
+  return uft::String::fromBytes(text.data(), text.size());
+}
+
+}  // namespace
+
+const uft::StructDescriptor* Matrix::descriptor() {
+  static const uft::StructDescriptor record = [] {
+    uft::StructDescriptor made = mdom::StructTypeOps<Matrix>::make("svg::Matrix");
+    made.toString = matrixString;
+    made.query = answerTransform;
+    return made;
+  }();
+  return &record;
+}
+
+const Matrix* Matrix::fromValue(const Value& value) {
+  return mdom::structPayload<Matrix>(value, descriptor());
+}
+
+Value Matrix::make(const Matrix& matrix) { return mdom::makeStruct<Matrix>(descriptor(), matrix); }
+
+Value Matrix::sharedTranslation(float tx, float ty) { return make(Matrix(1, 0, 0, 1, tx, ty)); }
+
+bool Matrix::queryTransform(const Value& value, Matrix* out) {
+  Matrix answer;
+  if (!value.query(uft::predefinedAtom(uft::atoms::k_transform), &answer)) return false;
+  *out = answer;
+  return true;
+}
+
+void Matrix::postMultiply(const Matrix& m) { *this = product(*this, m); }
+
+void Matrix::preMultiply(const Matrix& m) { *this = product(m, *this); }
+
+bool Matrix::invert(Matrix* out) const {
+  double det = static_cast<double>(a) * d - static_cast<double>(b) * c;
+  if (det == 0 || !std::isfinite(det)) return false;
+  double ia = d / det;
+  double ib = -b / det;
+  double ic = -c / det;
+  double id = a / det;
+  using css::narrowToFloat;
+  *out = Matrix(narrowToFloat(ia), narrowToFloat(ib), narrowToFloat(ic), narrowToFloat(id),
+                narrowToFloat(-(ia * e + ic * f)), narrowToFloat(-(ib * e + id * f)));
+  return true;
+}
+
+void Matrix::transformPoint(float* x, float* y) const {
+  float x0 = *x;
+  float y0 = *y;
+  *x = a * x0 + c * y0 + e;
+  *y = b * x0 + d * y0 + f;
+}
+
+}  // namespace svg
