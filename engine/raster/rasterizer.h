@@ -6,6 +6,7 @@
 #include "raster/matrix.h"
 #include "raster/path.h"
 #include "raster/raster_view.h"
+#include "raster/scan_records.h"
 
 namespace quorrin::imaging {
 
@@ -20,12 +21,14 @@ struct CoverageRun {
 
 // Scan conversion of a path under a matrix into exact-area coverage, row by
 // row, with the non-zero or the even-odd rule. Curves are flattened to within
-// a small fraction of a pixel; within a row the row is cut into sub-bands at
-// every vertex and every crossing of two edges, so that the area of the
-// filled region in each pixel is exact for the flattened outline, whatever
-// the winding or self-intersection. Coverage is produced for the columns
-// spanX0..spanX1 of the bounds and the rows y0..y1; edges left of the columns
-// still carry their winding.
+// a small fraction of a pixel; the outline's segments are linked into chains
+// that are monotone in y. A row is cut into bands only where a chain starts or
+// ends and where two neighbouring chains cross; in each band the chains keep
+// their x order, so the area between each entering and leaving chain of the
+// fill rule is accumulated exactly, segment by segment, whatever the winding
+// or self-intersection. Coverage is produced for the columns spanX0..spanX1
+// of the bounds and the rows y0..y1; outline parts left or right of the
+// columns run along the first or past the last column, keeping their winding.
 //
 // A path with a non-finite point after the matrix (inf or NaN) covers
 // nothing. Everything lives in the heap given at construction.
@@ -51,7 +54,7 @@ class Rasterizer {
   // INT32_MAX}.
   [[nodiscard]] const ArenaVector<CoverageRun>& runs() const { return m_runs; }
   // Coverage in [0, 1] of column x of the last scanned row (spanX0 <= x < spanX1).
-  [[nodiscard]] float coverage(int32_t x) const { return m_coverage[x - m_spanX0]; }
+  [[nodiscard]] float coverage(int32_t x) const;
   // A crossing of the outline with a horizontal line: its x and the
   // direction of the edge (+1 downwards in the path, -1 upwards).
   struct LineCrossing {
@@ -77,52 +80,60 @@ class Rasterizer {
   void writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const;
 
  private:
-  struct Edge {
-    double topX;
-    double topY;
-    double bottomX;
-    double bottomY;
+  struct Vertex {
+    double x;
+    double y;
+  };
+  // Consecutive outline segments running the same way in y: the vertices
+  // first..last of m_vertices, y increasing.
+  struct Chain {
+    int32_t first;
+    int32_t last;
+    int32_t cursor;     // segment (from vertex cursor) holding the current y
     int32_t direction;  // +1 ran downwards in the path, -1 upwards
-  };
-  struct RowEdge {
-    double topY;
-    double bottomY;
-    double topX;
-    double bottomX;
-    int32_t direction;
-    [[nodiscard]] double xAt(double y) const;
-  };
-  struct BandEdge {
-    double xTop;
-    double xBottom;
-    int32_t direction;
+    int32_t slot;       // index in the active list
+    int32_t live;
   };
 
   void addLine(double x0, double y0, double x1, double y1);
-  void addClippedLine(double x0, double y0, double x1, double y1);
+  void addPiece(double x0, double y0, double x1, double y1);
+  void closeChain();
   void addCubic(const FloatPoint p[4]);
-  void collectRowEdges(int32_t y);
-  void scanBand(double ya, double yb);
+  void restart();
+  void applyEvents(double y);
+  void prepareBand(double ya, double yb);
+  [[nodiscard]] double xOnSegment(int32_t i, double y) const;
+  double xAt(Chain& chain, double y) const;
+  [[nodiscard]] double firstCrossing(const Chain& a, const Chain& b, double from, double to) const;
+  void testPair(size_t i, double from, double to);
+  void sweepBand(double ya, double yb);
+  void accumulateBand(double ya, double yb);
+  void accumulateChain(const Chain& chain, double ya, double yb, double sign);
   void accumulate(double xTop, double xBottom, double h, double sign);
   void finishRow();
+  void pushRun(int32_t from, int32_t to, int32_t kind);
 
   bool m_evenOdd;
   bool m_empty = false;
-  bool m_reachesRight = false;  // a piece of the outline lay right of the columns
   IntRect m_clip;
   int32_t m_spanX0;
   int32_t m_spanX1;
   IntRect m_bounds{0, 0, 0, 0};
-  ArenaVector<Edge> m_edges;        // sorted by top y after construction
-  ArenaVector<int32_t> m_active;    // indices of edges that reach the current row
-  size_t m_nextEdge = 0;
-  int32_t m_lastRow = INT32_MIN;
-  ArenaVector<RowEdge> m_rowEdges;
-  ArenaVector<double> m_cuts;
-  ArenaVector<BandEdge> m_band;
+  ArenaVector<Vertex> m_vertices;
+  ArenaVector<Chain> m_chains;
+  int32_t m_openChain = -1;      // chain being extended while the path is read
+  ArenaVector<ScanEvent> m_events;  // sorted by y
+  size_t m_nextEvent = 0;
+  ArenaVector<ActiveEdge> m_active;  // in x order
+  ArenaVector<CrossingRecord> m_crossings;
+  size_t m_crossingHead = 0;
+  int32_t m_nextRow = INT32_MIN;
   ArenaVector<CoverageRun> m_runs;
+  int32_t m_runStart = 0;
   double* m_area = nullptr;   // partial areas per column (width + 2)
   double* m_cover = nullptr;  // full-height steps per column, summed left to right
+  int32_t m_touchedLow;       // range of m_area / m_cover written this row
+  int32_t m_touchedHigh;
   float* m_coverage = nullptr;
 };
 

@@ -225,6 +225,76 @@ TEST_F(RasterRasterizerTest, RandomPolygonsMatchTheExactArea) {
   }
 }
 
+TEST_F(RasterRasterizerTest, DegeneratePolygonsMatchTheExactArea) {
+  // Vertices on a half-pixel grid: shared vertices, overlapping collinear
+  // edges, crossings on row boundaries and at vertices, long chains with many
+  // vertices in one row; and star polygons whose edges all cross each other.
+  std::vector<std::vector<std::vector<Pt>>> shapes;
+  std::mt19937 random(2026);
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::vector<Pt>> contours(1 + random() % 3);
+    for (auto& c : contours) {
+      size_t n = 3 + random() % 10;
+      for (size_t i = 0; i < n; ++i) c.push_back({(int(random() % 40) - 4) * 0.5, (int(random() % 40) - 4) * 0.5});
+    }
+    shapes.push_back(contours);
+  }
+  for (int points : {5, 7, 11}) {
+    std::vector<Pt> star;
+    for (int i = 0; i < points; ++i) {
+      double angle = 2 * M_PI * ((i * (points / 2)) % points) / points;
+      star.push_back({8 + 7.5 * std::sin(angle), 8 - 7.5 * std::cos(angle)});
+    }
+    shapes.push_back({star});
+  }
+  // A zigzag chain: one monotone side with a vertex every tenth of a row,
+  // crossed by a straight edge several times within one row.
+  std::vector<Pt> zigzag = {{2, 1}};
+  for (int i = 1; i <= 60; ++i) zigzag.push_back({i % 2 ? 9.0 : 7.0, 1 + i * 0.1});
+  zigzag.push_back({2, 7});
+  shapes.push_back({zigzag, {{8, 0.5}, {8.2, 7.5}, {14, 4}}});
+  for (auto& contours : shapes) {
+    for (auto& c : contours)
+      for (Pt& p : c) p = {double(float(p.x)), double(float(p.y))};
+    Path path = polygonPath(heap, contours);
+    for (bool evenOdd : {false, true}) {
+      Rasterizer r(heap, path, RasterBounds{0, 0, 16, 16, 0, 16}, Matrix{}, evenOdd);
+      for (int y = 0; y < 16; ++y) {
+        r.scanRow(y);
+        for (int x = 0; x < 16; ++x) {
+          ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, y), 1.0 / 255)
+              << "shape " << (&contours - shapes.data()) << " rule " << evenOdd << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RasterRasterizerTest, SweepOrderings) {
+  // Events by y; crossings by y with a crossing at the top of its band last.
+  const ScanEvent e1{1.5, 0, kEventChainStart};
+  const ScanEvent e2{2.5, 1, kEventChainEnd};
+  EXPECT_EQ(compareEventY(&e1, &e2, nullptr), -1);
+  EXPECT_EQ(compareEventY(&e2, &e1, nullptr), 1);
+  EXPECT_EQ(compareEventY(&e1, &e1, nullptr), 0);
+  const ActiveEdge a1{3.0, 0, 0, 0, 0, 1};
+  const ActiveEdge a2{-1.0, 0, 0, 0, 1, 1};
+  EXPECT_EQ(compareActiveX(&a1, &a2, nullptr), 1);
+  const struct {
+    CrossingRecord a;
+    CrossingRecord b;
+    int want;
+  } cases[] = {
+      {{1, 0, 1, kCrossingInside}, {2, 0, 1, kCrossingAtTop}, -1},
+      {{2, 0, 1, kCrossingAtTop}, {1, 0, 1, kCrossingInside}, 1},
+      {{2, 0, 1, kCrossingAtTop}, {2, 0, 1, kCrossingInside}, 1},
+      {{2, 0, 1, kCrossingInside}, {2, 0, 1, kCrossingAtTop}, -1},
+      {{2, 0, 1, kCrossingInside}, {2, 3, 4, kCrossingInside}, 0},
+      {{2, 0, 1, kCrossingAtTop}, {2, 3, 4, kCrossingAtTop}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(compareEventYKind(&c.a, &c.b, nullptr), c.want) << c.a.y << " " << c.a.kind;
+}
+
 TEST_F(RasterRasterizerTest, FillSourceInAPipeline) {
   // A triangle through a matrix, painted as coverage bytes into a plane.
   Path triangle = polygonPath(heap, {{{0, 0}, {8, 0}, {0, 8}}});
