@@ -49,7 +49,7 @@ void Rasterizer::crossingsAt(double y, ArenaVector<LineCrossing>& out) const {
   const Vertex* v = m_vertices.begin();
   for (const Chain& c : m_chains) {
     if (!(v[c.first].y <= y && y < v[c.last].y)) continue;
-    // The segment holding y: the last vertex at or above it.
+    // The segment holding y: from the last vertex at or above it.
     int32_t low = c.first;
     int32_t high = c.last;
     while (high - low > 1) {
@@ -60,7 +60,7 @@ void Rasterizer::crossingsAt(double y, ArenaVector<LineCrossing>& out) const {
         high = middle;
       }
     }
-    out.push(LineCrossing{xOnSegment(low, y), c.direction});
+    out.push(LineCrossing{xOnPiece(c, low, y), c.direction});
   }
 }
 
@@ -102,7 +102,8 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
       m_spanX1(std::max(bounds.spanX0, bounds.spanX1)),
       m_vertices(heap),
       m_chains(heap),
-      m_events(heap),
+      m_starts(heap),
+      m_ends(heap),
       m_active(heap),
       m_crossings(heap),
       m_runs(heap) {
@@ -142,7 +143,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   bool open = false;
   auto close = [&] {
     if (open && !(current == start)) addLine(current.x, current.y, start.x, start.y);
-    closeChain();
+    closeSubpath();
     current = start;
     open = false;
   };
@@ -178,19 +179,26 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
     }
   }
   close();
+  // Drop the chains merged into others.
+  Chain* kept = m_chains.begin();
+  for (const Chain& c : m_chains) {
+    if (c.first >= 0) *kept++ = c;
+  }
+  m_chains.truncate(static_cast<size_t>(kept - m_chains.begin()));
   if (m_chains.empty()) return;
 
   // Events: every chain starts at its top and ends at its bottom.
-  m_events.reserve(m_chains.size() * 2);
+  m_starts.reserve(m_chains.size());
+  m_ends.reserve(m_chains.size());
   const Vertex* v = m_vertices.begin();
-  double xMin = v[0].x;
+  double xMin = v[m_chains[0].first].x;
   double xMax = xMin;
   double yMin = v[m_chains[0].first].y;
   double yMax = yMin;
   for (size_t i = 0; i < m_chains.size(); ++i) {
     const Chain& c = m_chains[i];
-    m_events.append(ScanEvent{v[c.first].y, static_cast<int32_t>(i), kEventChainStart});
-    m_events.append(ScanEvent{v[c.last].y, static_cast<int32_t>(i), kEventChainEnd});
+    m_starts.append(ScanEvent{v[c.first].y, static_cast<int32_t>(i), kEventChainStart});
+    m_ends.append(ScanEvent{v[c.last].y, static_cast<int32_t>(i), kEventChainEnd});
     yMin = std::min(yMin, v[c.first].y);
     yMax = std::max(yMax, v[c.last].y);
     for (int32_t k = c.first; k <= c.last; ++k) {
@@ -198,7 +206,8 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
       xMax = std::max(xMax, v[k].x);
     }
   }
-  sortWithComparator(m_events.begin(), m_events.size(), sizeof(ScanEvent), nullptr, compareEventY);
+  sortWithComparator(m_starts.begin(), m_starts.size(), sizeof(ScanEvent), nullptr, compareEventY);
+  sortWithComparator(m_ends.begin(), m_ends.size(), sizeof(ScanEvent), nullptr, compareEventY);
   m_active.reserve(16);
   m_crossings.reserve(8);
 
@@ -213,66 +222,72 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_bounds.y1 = std::max(m_bounds.y0, clampInt(std::ceil(yMax), m_clip.y0, m_clip.y1));
 }
 
-// Adds a segment of the outline in path order. Segments wholly above or below
-// the clip's rows go (they break their chain); the parts left or right of the
-// coverage columns run along the first column or just past the last one, so
-// they keep their winding without producing coverage of their own.
+// Adds a segment of the outline in path order. The parts above or below the
+// clip's rows run along its top or bottom row boundary, the parts left or
+// right of the coverage columns along the first column or just past the last
+// one: they keep their winding (and the outline stays connected) without
+// producing coverage of their own.
 void Rasterizer::addLine(double x0, double y0, double x1, double y1) {
-  if (y0 == y1 || std::max(y0, y1) <= m_clip.y0 || std::min(y0, y1) >= m_clip.y1) {
-    closeChain();
-    return;
-  }
   const double left = m_spanX0;
   const double right = m_spanX1;
-  if ((x0 >= left && x0 <= right && x1 >= left && x1 <= right) || x0 == x1) {
-    addPiece(std::clamp(x0, left, right), y0, std::clamp(x1, left, right), y1);
+  const double top = m_clip.y0;
+  const double bottom = m_clip.y1;
+  auto inside = [&](double x, double y) { return x >= left && x <= right && y >= top && y <= bottom; };
+  if (inside(x0, y0) && inside(x1, y1)) {
+    addPiece(x0, y0, x1, y1);
     return;
   }
-  // Cut at the column limits the segment passes, in the segment's own order.
-  double cuts[4] = {0, 1, 1, 1};
-  int n = 1;
-  for (double limit : {left, right}) {
-    if ((x0 < limit) != (x1 < limit)) {
-      double t = (limit - x0) / (x1 - x0);
+  // Cut where the segment passes a limit, in the segment's own order; between
+  // the cuts each piece lies wholly on one side of every limit.
+  double cuts[6];
+  int n = 0;
+  auto cutAt = [&](double a, double b, double limit) {
+    if ((a < limit) != (b < limit)) {
+      const double t = (limit - a) / (b - a);
       if (t > 0 && t < 1) cuts[n++] = t;
     }
-  }
-  if (n == 3 && cuts[2] < cuts[1]) std::swap(cuts[1], cuts[2]);
+  };
+  cutAt(x0, x1, left);
+  cutAt(x0, x1, right);
+  cutAt(y0, y1, top);
+  cutAt(y0, y1, bottom);
+  std::sort(cuts, cuts + n);
   cuts[n++] = 1;
-  double ax = x0;
-  double ay = y0;
-  for (int i = 1; i < n; ++i) {
+  double ax = std::clamp(x0, left, right);
+  double ay = std::clamp(y0, top, bottom);
+  for (int i = 0; i < n; ++i) {
     const double t = cuts[i];
-    const double bx = t == 1 ? x1 : x0 + (x1 - x0) * t;
-    const double by = t == 1 ? y1 : y0 + (y1 - y0) * t;
-    addPiece(std::clamp(ax, left, right), ay, std::clamp(bx, left, right), by);
+    const double bx = std::clamp(t == 1 ? x1 : x0 + (x1 - x0) * t, left, right);
+    const double by = std::clamp(t == 1 ? y1 : y0 + (y1 - y0) * t, top, bottom);
+    addPiece(ax, ay, bx, by);
     ax = bx;
     ay = by;
   }
 }
 
 // Appends a piece to the open chain when it continues it in the same vertical
-// direction, else starts a new chain.
+// direction (a horizontal piece continues any chain), else starts a new chain.
 void Rasterizer::addPiece(double x0, double y0, double x1, double y1) {
-  if (y0 == y1) {
-    closeChain();
-    return;
-  }
-  const int32_t direction = y1 > y0 ? 1 : -1;
+  if (x0 == x1 && y0 == y1) return;
   if (m_openChain >= 0) {
-    const Chain& open = m_chains[static_cast<size_t>(m_openChain)];
+    Chain& open = m_chains[static_cast<size_t>(m_openChain)];
     const Vertex& tail = m_vertices.back();
-    if (open.direction == direction && tail.x == x0 && tail.y == y0) {
+    const bool joined = tail.x == x0 && tail.y == y0;
+    if (joined && (y0 == y1 || open.direction == (y1 > y0 ? 1 : -1))) {
       m_vertices.push(Vertex{x1, y1});
-      m_chains[static_cast<size_t>(m_openChain)].last += 1;
+      open.last += 1;
       return;
     }
     closeChain();
   }
+  // A horizontal piece before the first chain of a sub-path is taken up when
+  // the sub-path closes.
+  if (y0 == y1) return;
   const auto first = static_cast<int32_t>(m_vertices.size());
   m_vertices.push(Vertex{x0, y0});
   m_vertices.push(Vertex{x1, y1});
-  m_openChain = static_cast<int32_t>(m_chains.push(Chain{first, first + 1, first, direction, 0, 0}));
+  m_openChain = static_cast<int32_t>(m_chains.push(Chain{first, first + 1, first - 1, y1 > y0 ? 1 : -1, 0, 0}));
+  if (m_subpathFirstChain < 0) m_subpathFirstChain = m_openChain;
 }
 
 // Finishes the open chain: an upward chain is turned round so that every
@@ -282,6 +297,41 @@ void Rasterizer::closeChain() {
   const Chain& c = m_chains[static_cast<size_t>(m_openChain)];
   if (c.direction < 0) std::reverse(m_vertices.begin() + c.first, m_vertices.begin() + c.last + 1);
   m_openChain = -1;
+}
+
+// Ends a sub-path: its last chain runs into its first. Any horizontal pieces
+// that came before the first chain join the last chain, so the two meet in
+// one point; when both run the same way in y they become one chain.
+void Rasterizer::closeSubpath() {
+  const int32_t firstIndex = m_subpathFirstChain;
+  m_subpathFirstChain = -1;
+  if (m_openChain < 0 || firstIndex < 0 || m_openChain == firstIndex) {
+    closeChain();
+    return;
+  }
+  const Chain first = m_chains[static_cast<size_t>(firstIndex)];
+  const Vertex start = first.direction > 0 ? m_vertices[static_cast<size_t>(first.first)]
+                                           : m_vertices[static_cast<size_t>(first.last)];
+  const Vertex tail = m_vertices.back();
+  if (tail.y == start.y) {
+    size_t added = 0;
+    if (tail.x != start.x) {
+      m_vertices.push(start);
+      ++added;
+    }
+    if (first.direction == m_chains[static_cast<size_t>(m_openChain)].direction) {
+      // The first chain's vertices after its start, in path order.
+      const int32_t count = first.last - first.first;
+      for (int32_t k = 1; k <= count; ++k) {
+        const int32_t index = first.direction > 0 ? first.first + k : first.last - k;
+        m_vertices.push(m_vertices[static_cast<size_t>(index)]);
+        ++added;
+      }
+      m_chains[static_cast<size_t>(firstIndex)].first = -1;  // merged
+    }
+    m_chains[static_cast<size_t>(m_openChain)].last += static_cast<int32_t>(added);
+  }
+  closeChain();
 }
 
 void Rasterizer::addCubic(const FloatPoint p[4]) {
@@ -310,46 +360,56 @@ void Rasterizer::addCubic(const FloatPoint p[4]) {
   }
 }
 
-// The x of segment i (vertices i, i + 1) at y.
-double Rasterizer::xOnSegment(int32_t i, double y) const {
-  const Vertex& a = m_vertices[static_cast<size_t>(i)];
-  const Vertex& b = m_vertices[static_cast<size_t>(i) + 1];
-  if (y <= a.y) return a.x;
+// The x of a chain's piece at y (y within the piece, or at one of its ends).
+double Rasterizer::xOnPiece(const Chain& chain, int32_t piece, double y) const {
+  if (piece < chain.first) return m_vertices[static_cast<size_t>(chain.first)].x;
+  if (piece >= chain.last) return m_vertices[static_cast<size_t>(chain.last)].x;
+  const Vertex& a = m_vertices[static_cast<size_t>(piece)];
+  const Vertex& b = m_vertices[static_cast<size_t>(piece) + 1];
   if (y >= b.y) return b.x;
+  if (y <= a.y) return a.x;
   return a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y));
 }
 
-// The chain's x at y, moving its cursor down to the segment holding y.
-double Rasterizer::xAt(Chain& chain, double y) const {
+// The piece holding the chain just below y, from `piece` on (jumps at y are
+// passed over).
+int32_t Rasterizer::pieceAt(const Chain& chain, int32_t piece, double y) const {
   const Vertex* v = m_vertices.begin();
-  while (chain.cursor + 1 < chain.last && v[chain.cursor + 1].y <= y) ++chain.cursor;
-  return xOnSegment(chain.cursor, y);
+  while (piece < chain.last && v[piece + 1].y <= y) ++piece;
+  return piece;
+}
+
+// The y where the piece ends (infinity below the chain's bottom).
+double Rasterizer::nextVertexY(const Chain& chain, int32_t piece) const {
+  return piece < chain.last ? m_vertices[static_cast<size_t>(piece) + 1].y : kNoCrossing;
 }
 
 void Rasterizer::restart() {
-  m_nextEvent = 0;
+  m_nextStart = 0;
+  m_nextEnd = 0;
   m_active.clear();
   for (Chain& c : m_chains) {
-    c.cursor = c.first;
+    c.cursor = c.first - 1;
     c.live = 0;
   }
 }
 
-// Brings the active list to y: chains that start at or above y join it,
-// chains that end at or above y leave it.
-void Rasterizer::applyEvents(double y) {
+// Brings the active list to the row: chains that start above its bottom join
+// it, chains that end at or above its top leave it.
+void Rasterizer::applyEvents(int32_t row) {
+  const double top = row;
+  const double bottom = top + 1;
+  while (m_nextStart < m_starts.size() && m_starts[m_nextStart].y < bottom) {
+    const int32_t index = m_starts[m_nextStart++].chain;
+    Chain& c = m_chains[static_cast<size_t>(index)];
+    c.cursor = c.first - 1;
+    c.live = 1;
+    m_active.push(ActiveEdge{0, 0, 0, 0, index, c.direction});
+  }
   bool ended = false;
-  while (m_nextEvent < m_events.size() && m_events[m_nextEvent].y <= y) {
-    const ScanEvent& e = m_events[m_nextEvent++];
-    Chain& c = m_chains[static_cast<size_t>(e.chain)];
-    if (e.kind == kEventChainStart) {
-      c.cursor = c.first;
-      c.live = 1;
-      m_active.push(ActiveEdge{0, 0, 0, 0, e.chain, c.direction});
-    } else {
-      c.live = 0;
-      ended = true;
-    }
+  while (m_nextEnd < m_ends.size() && m_ends[m_nextEnd].y <= top) {
+    m_chains[static_cast<size_t>(m_ends[m_nextEnd++].chain)].live = 0;
+    ended = true;
   }
   if (!ended) return;
   ActiveEdge* kept = m_active.begin();
@@ -359,24 +419,29 @@ void Rasterizer::applyEvents(double y) {
   m_active.truncate(static_cast<size_t>(kept - m_active.begin()));
 }
 
-// Takes every active chain to the band ya..yb (its x and slope at ya, its x
-// extent over the band) and orders the list by x just below ya.
+// Takes every active chain to the band ya..yb (its x and slope just below
+// ya, its x extent over the band) and orders the list by x just below ya.
 void Rasterizer::prepareBand(double ya, double yb) {
   const Vertex* v = m_vertices.begin();
   for (ActiveEdge& a : m_active) {
     Chain& c = m_chains[static_cast<size_t>(a.chain)];
-    a.xTop = xAt(c, ya);
-    const Vertex& p = v[c.cursor];
-    const Vertex& q = v[c.cursor + 1];
-    a.slope = (q.x - p.x) / (q.y - p.y);
+    c.cursor = pieceAt(c, c.cursor, ya);
+    const int32_t piece = c.cursor;
+    a.xTop = xOnPiece(c, piece, ya);
+    a.slope = 0;
+    if (piece >= c.first && piece < c.last) {
+      const Vertex& p = v[piece];
+      const Vertex& q = v[piece + 1];
+      if (q.y > p.y) a.slope = (q.x - p.x) / (q.y - p.y);
+    }
     double low = a.xTop;
     double high = a.xTop;
-    int32_t i = c.cursor + 1;
-    for (; i < c.last && v[i].y < yb; ++i) {
-      low = std::min(low, v[i].x);
-      high = std::max(high, v[i].x);
+    int32_t k = piece + 1;
+    for (; k <= c.last && v[k].y < yb; ++k) {
+      low = std::min(low, v[k].x);
+      high = std::max(high, v[k].x);
     }
-    const double xb = xOnSegment(i - 1, yb);
+    const double xb = xOnPiece(c, k - 1, yb);
     a.xMin = std::min(low, xb);
     a.xMax = std::max(high, xb);
   }
@@ -398,36 +463,26 @@ void Rasterizer::prepareBand(double ya, double yb) {
   for (size_t i = 0; i < m_active.size(); ++i) m_chains[static_cast<size_t>(m_active[i].chain)].slot = static_cast<int32_t>(i);
 }
 
-// The first y in (from, to) where chain b passes to the left of chain a (a
+// The first y in [from, to) where chain b passes to the left of chain a (a
 // lies left of b just below `from`), or kNoCrossing. The difference of their
-// x is piecewise linear between the two chains' vertices.
+// x is piecewise linear between the two chains' vertices, with a step where
+// either jumps.
 double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, double to) const {
-  const Vertex* v = m_vertices.begin();
-  int32_t ia = a.cursor;
-  int32_t ib = b.cursor;
-  while (ia + 1 < a.last && v[ia + 1].y <= from) ++ia;
-  while (ib + 1 < b.last && v[ib + 1].y <= from) ++ib;
+  int32_t pa = pieceAt(a, a.cursor, from);
+  int32_t pb = pieceAt(b, b.cursor, from);
   double yPrevious = from;
-  double dPrevious = std::max(0.0, xOnSegment(ib, from) - xOnSegment(ia, from));
+  double dPrevious = std::max(0.0, xOnPiece(b, pb, from) - xOnPiece(a, pa, from));
   for (;;) {
-    const double yA = v[ia + 1].y;
-    const double yB = v[ib + 1].y;
-    const double y = std::min({yA, yB, to});
-    const double d = xOnSegment(ib, y) - xOnSegment(ia, y);
-    if (d < 0) return yPrevious + (y - yPrevious) * (dPrevious / (dPrevious - d));
+    const double y = std::min({nextVertexY(a, pa), nextVertexY(b, pb), to});
+    const double before = xOnPiece(b, pb, y) - xOnPiece(a, pa, y);
+    if (before < 0) return yPrevious + (y - yPrevious) * (dPrevious / (dPrevious - before));
     if (y >= to) return kNoCrossing;
-    bool moved = false;
-    if (yA <= y && ia + 1 < a.last) {
-      ++ia;
-      moved = true;
-    }
-    if (yB <= y && ib + 1 < b.last) {
-      ++ib;
-      moved = true;
-    }
-    if (!moved) return kNoCrossing;
+    pa = pieceAt(a, pa, y);
+    pb = pieceAt(b, pb, y);
+    const double after = xOnPiece(b, pb, y) - xOnPiece(a, pa, y);
+    if (after < 0) return y;
     yPrevious = y;
-    dPrevious = d;
+    dPrevious = after;
   }
 }
 
@@ -496,20 +551,17 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 }
 
 void Rasterizer::accumulateChain(const Chain& chain, double ya, double yb, double sign) {
-  const Vertex* v = m_vertices.begin();
-  int32_t i = chain.cursor;
-  while (i + 1 < chain.last && v[i + 1].y <= ya) ++i;
-  double y0 = ya;
-  double x0 = xOnSegment(i, ya);
+  int32_t piece = pieceAt(chain, chain.cursor, ya);
+  double y = ya;
+  double x = xOnPiece(chain, piece, ya);
   for (;;) {
-    const bool lastPiece = v[i + 1].y >= yb || i + 1 >= chain.last;
-    const double y1 = lastPiece ? yb : v[i + 1].y;
-    const double x1 = lastPiece ? xOnSegment(i, yb) : v[i + 1].x;
-    if (y1 > y0) accumulate(x0, x1, y1 - y0, sign);
-    if (lastPiece) return;
-    y0 = y1;
-    x0 = x1;
-    ++i;
+    const double yEnd = std::min(nextVertexY(chain, piece), yb);
+    const double xEnd = xOnPiece(chain, piece, yEnd);
+    if (yEnd > y) accumulate(x, xEnd, yEnd - y, sign);
+    if (yEnd >= yb) return;
+    y = yEnd;
+    ++piece;
+    x = xOnPiece(chain, piece, y);
   }
 }
 
@@ -550,37 +602,26 @@ void Rasterizer::scanRow(int32_t y) {
   if (y < m_nextRow) restart();
   m_nextRow = y + 1;
   m_runs.clear();
-  m_runStart = m_spanX0;
   if (y < m_bounds.y0 || y >= m_bounds.y1) {
     m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
     return;
   }
-  const double bottom = static_cast<double>(y) + 1;
-  double ya = y;
-  for (;;) {
-    applyEvents(ya);
-    double yb = bottom;
-    if (m_nextEvent < m_events.size()) yb = std::min(yb, m_events[m_nextEvent].y);
-    if (!m_active.empty()) {
-      prepareBand(ya, yb);
-      sweepBand(ya, yb);
-    }
-    if (yb >= bottom) break;
-    ya = yb;
+  applyEvents(y);
+  if (!m_active.empty()) {
+    prepareBand(y, y + 1.0);
+    sweepBand(y, y + 1.0);
   }
   finishRow();
 }
 
-// Appends the run from..to (from at or after the last run's end; a gap
-// before it is empty), joining it to the last run when of the same kind.
-void Rasterizer::pushRun(int32_t from, int32_t to, int32_t kind) {
-  if (from > m_runStart) pushRun(m_runStart, from, kCoverageEmpty);
+// Appends the run that ends at `end`, joining it to the last run when of
+// the same kind.
+void Rasterizer::pushRun(int32_t end, int32_t kind) {
   if (!m_runs.empty() && m_runs.back().kind == kind) {
-    m_runs.back().end = to;
+    m_runs.back().end = end;
   } else {
-    m_runs.push(CoverageRun{to, kind});
+    m_runs.push(CoverageRun{end, kind});
   }
-  m_runStart = to;
 }
 
 // Turns the row's areas into coverage and runs: partial areas plus the sum of
@@ -598,6 +639,7 @@ void Rasterizer::finishRow() {
     }
     return kCoveragePartial;
   };
+  int32_t openKind = kCoverageEmpty;  // the run being built, from spanX0
   double sum = 0;
   const int32_t high = std::min(m_touchedHigh, width - 1);
   for (int32_t i = m_touchedLow; i <= high; ++i) {
@@ -605,15 +647,24 @@ void Rasterizer::finishRow() {
     double v = m_area[i] + sum;
     const int32_t kind = classify(v);
     m_coverage[i] = static_cast<float>(v);
-    pushRun(m_spanX0 + i, m_spanX0 + i + 1, kind);
+    if (kind != openKind) {
+      if (i > 0) pushRun(m_spanX0 + i, openKind);
+      openKind = kind;
+    }
   }
   const int32_t rest = std::max(high + 1, 0);
   if (rest < width) {
     double v = sum;
     const int32_t kind = classify(v);
     if (kind == kCoveragePartial) std::fill(m_coverage + rest, m_coverage + width, static_cast<float>(v));
-    pushRun(m_spanX0 + rest, m_spanX1, kind);
+    if (kind != openKind) {
+      if (rest > 0) pushRun(m_spanX0 + rest, openKind);
+      openKind = kind;
+    }
   }
+  // The closing run {empty, INT32_MAX} takes in an empty run at the end.
+  if (openKind != kCoverageEmpty) pushRun(m_spanX1, openKind);
+  m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
   if (m_touchedHigh >= m_touchedLow) {
     const auto from = static_cast<size_t>(m_touchedLow);
     const auto count = static_cast<size_t>(m_touchedHigh - m_touchedLow + 1);
@@ -622,9 +673,6 @@ void Rasterizer::finishRow() {
   }
   m_touchedLow = width + 2;
   m_touchedHigh = -1;
-  // The closing run {empty, INT32_MAX} takes in an empty run at the end.
-  if (!m_runs.empty() && m_runs.back().kind == kCoverageEmpty) m_runs.truncate(m_runs.size() - 1);
-  m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
 }
 
 }  // namespace quorrin::imaging

@@ -22,13 +22,16 @@ struct CoverageRun {
 // Scan conversion of a path under a matrix into exact-area coverage, row by
 // row, with the non-zero or the even-odd rule. Curves are flattened to within
 // a small fraction of a pixel; the outline's segments are linked into chains
-// that are monotone in y. A row is cut into bands only where a chain starts or
-// ends and where two neighbouring chains cross; in each band the chains keep
-// their x order, so the area between each entering and leaving chain of the
-// fill rule is accumulated exactly, segment by segment, whatever the winding
-// or self-intersection. Coverage is produced for the columns spanX0..spanX1
-// of the bounds and the rows y0..y1; outline parts left or right of the
-// columns run along the first or past the last column, keeping their winding.
+// that are monotone in y. A chain that starts or ends inside a row is carried
+// over the whole row as a vertical line at its end point, paired with the
+// chain it meets there, so a row is cut into bands only where two
+// neighbouring chains cross; in each band the chains keep their x order, and
+// the area between each entering and leaving chain of the fill rule is
+// accumulated exactly, segment by segment, whatever the winding or
+// self-intersection. Coverage is produced for the columns spanX0..spanX1 of
+// the bounds and the rows y0..y1; outline parts outside the clip's rows run
+// along its top or bottom, parts left or right of the columns along the first
+// or past the last column, keeping their winding.
 //
 // A path with a non-finite point after the matrix (inf or NaN) covers
 // nothing. Everything lives in the heap given at construction.
@@ -84,12 +87,18 @@ class Rasterizer {
     double x;
     double y;
   };
-  // Consecutive outline segments running the same way in y: the vertices
-  // first..last of m_vertices, y increasing.
+  // Consecutive outline segments running the same way in y (horizontal ones
+  // included, as jumps): the vertices first..last of m_vertices, y never
+  // decreasing. Its pieces are numbered first - 1 (above its top, where the
+  // chain is taken as vertical at its top x), first .. last - 1 (segment from
+  // that vertex) and last (below its bottom, vertical at its bottom x). The
+  // chains of a closed outline meet in pairs at every top and every bottom,
+  // so these vertical extensions come in coincident pairs of opposite
+  // directions and change no winding.
   struct Chain {
     int32_t first;
     int32_t last;
-    int32_t cursor;     // segment (from vertex cursor) holding the current y
+    int32_t cursor;     // piece holding the current y
     int32_t direction;  // +1 ran downwards in the path, -1 upwards
     int32_t slot;       // index in the active list
     int32_t live;
@@ -98,12 +107,14 @@ class Rasterizer {
   void addLine(double x0, double y0, double x1, double y1);
   void addPiece(double x0, double y0, double x1, double y1);
   void closeChain();
+  void closeSubpath();
   void addCubic(const FloatPoint p[4]);
   void restart();
-  void applyEvents(double y);
+  void applyEvents(int32_t row);
   void prepareBand(double ya, double yb);
-  [[nodiscard]] double xOnSegment(int32_t i, double y) const;
-  double xAt(Chain& chain, double y) const;
+  [[nodiscard]] double xOnPiece(const Chain& chain, int32_t piece, double y) const;
+  [[nodiscard]] int32_t pieceAt(const Chain& chain, int32_t piece, double y) const;
+  [[nodiscard]] double nextVertexY(const Chain& chain, int32_t piece) const;
   [[nodiscard]] double firstCrossing(const Chain& a, const Chain& b, double from, double to) const;
   void testPair(size_t i, double from, double to);
   void sweepBand(double ya, double yb);
@@ -111,7 +122,7 @@ class Rasterizer {
   void accumulateChain(const Chain& chain, double ya, double yb, double sign);
   void accumulate(double xTop, double xBottom, double h, double sign);
   void finishRow();
-  void pushRun(int32_t from, int32_t to, int32_t kind);
+  void pushRun(int32_t end, int32_t kind);
 
   bool m_evenOdd;
   bool m_empty = false;
@@ -121,15 +132,17 @@ class Rasterizer {
   IntRect m_bounds{0, 0, 0, 0};
   ArenaVector<Vertex> m_vertices;
   ArenaVector<Chain> m_chains;
-  int32_t m_openChain = -1;      // chain being extended while the path is read
-  ArenaVector<ScanEvent> m_events;  // sorted by y
-  size_t m_nextEvent = 0;
+  int32_t m_openChain = -1;          // chain being extended while the path is read
+  int32_t m_subpathFirstChain = -1;  // first chain of the sub-path being read
+  ArenaVector<ScanEvent> m_starts;   // chain tops, sorted by y
+  ArenaVector<ScanEvent> m_ends;     // chain bottoms, sorted by y
+  size_t m_nextStart = 0;
+  size_t m_nextEnd = 0;
   ArenaVector<ActiveEdge> m_active;  // in x order
   ArenaVector<CrossingRecord> m_crossings;
   size_t m_crossingHead = 0;
   int32_t m_nextRow = INT32_MIN;
   ArenaVector<CoverageRun> m_runs;
-  int32_t m_runStart = 0;
   double* m_area = nullptr;   // partial areas per column (width + 2)
   double* m_cover = nullptr;  // full-height steps per column, summed left to right
   int32_t m_touchedLow;       // range of m_area / m_cover written this row
