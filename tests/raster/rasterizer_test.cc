@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "raster/path_fill_source.h"
@@ -98,6 +99,25 @@ double exactPixelArea(const std::vector<std::vector<Pt>>& contours, bool evenOdd
     area += covered * w;
   }
   return area;
+}
+
+// Scans the polygon (points rounded to single precision, as the path keeps
+// them) over 16 × 16 pixels with both rules, each row once and then row 3
+// again backwards, and compares every pixel with the exact area.
+void expectExactCoverage(TransientHeap& heap, std::vector<std::vector<Pt>> contours, const std::string& label) {
+  for (auto& c : contours)
+    for (Pt& p : c) p = {double(float(p.x)), double(float(p.y))};
+  Path path = polygonPath(heap, contours);
+  for (bool evenOdd : {false, true}) {
+    Rasterizer r(heap, path, RasterBounds{0, 0, 16, 16, 0, 16}, Matrix{}, evenOdd);
+    for (int y : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 3}) {
+      r.scanRow(y);
+      for (int x = 0; x < 16; ++x) {
+        ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, y), 1.0 / 255)
+            << label << " rule " << evenOdd << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(RasterRasterizerTest, RectangleRuns) {
@@ -205,23 +225,7 @@ TEST_F(RasterRasterizerTest, RandomPolygonsMatchTheExactArea) {
       size_t n = 3 + random() % 6;
       for (size_t i = 0; i < n; ++i) c.push_back({coordinate(random), coordinate(random)});
     }
-    // Single-precision points, so the oracle sees the same polygon.
-    for (auto& c : contours)
-      for (Pt& p : c) p = {double(float(p.x)), double(float(p.y))};
-    Path path = polygonPath(heap, contours);
-    for (bool evenOdd : {false, true}) {
-      Rasterizer r(heap, path, RasterBounds{0, 0, 16, 16, 0, 16}, Matrix{}, evenOdd);
-      for (int y = 0; y < 16; ++y) {
-        r.scanRow(y);
-        for (int x = 0; x < 16; ++x) {
-          double want = exactPixelArea(contours, evenOdd, x, y);
-          ASSERT_NEAR(r.coverage(x), want, 1.0 / 255) << "round " << round << " rule " << evenOdd << " at " << x << "," << y;
-        }
-      }
-      // Rows asked again backwards give the same coverage.
-      r.scanRow(3);
-      for (int x = 0; x < 16; ++x) ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, 3), 1.0 / 255);
-    }
+    expectExactCoverage(heap, contours, "round " + std::to_string(round));
   }
 }
 
@@ -253,21 +257,7 @@ TEST_F(RasterRasterizerTest, DegeneratePolygonsMatchTheExactArea) {
   for (int i = 1; i <= 60; ++i) zigzag.push_back({i % 2 ? 9.0 : 7.0, 1 + i * 0.1});
   zigzag.push_back({2, 7});
   shapes.push_back({zigzag, {{8, 0.5}, {8.2, 7.5}, {14, 4}}});
-  for (auto& contours : shapes) {
-    for (auto& c : contours)
-      for (Pt& p : c) p = {double(float(p.x)), double(float(p.y))};
-    Path path = polygonPath(heap, contours);
-    for (bool evenOdd : {false, true}) {
-      Rasterizer r(heap, path, RasterBounds{0, 0, 16, 16, 0, 16}, Matrix{}, evenOdd);
-      for (int y = 0; y < 16; ++y) {
-        r.scanRow(y);
-        for (int x = 0; x < 16; ++x) {
-          ASSERT_NEAR(r.coverage(x), exactPixelArea(contours, evenOdd, x, y), 1.0 / 255)
-              << "shape " << (&contours - shapes.data()) << " rule " << evenOdd << " at " << x << "," << y;
-        }
-      }
-    }
-  }
+  for (size_t i = 0; i < shapes.size(); ++i) expectExactCoverage(heap, shapes[i], "shape " + std::to_string(i));
 }
 
 TEST_F(RasterRasterizerTest, SweepOrderings) {
