@@ -57,8 +57,6 @@ class TermReader {
         return function(token);
       case TokenKind::kDelim:
         return delimiter(token);
-      case TokenKind::kColon:
-        return uft::String::atomFromCString(":");
       default:
         return Value();  // bad strings and URLs, brackets, braces, ";"
     }
@@ -81,7 +79,9 @@ class TermReader {
       advance();
       return term;
     }
-    if (token.delim == '\0' || static_cast<unsigned char>(token.delim) >= 0x80) return Value();
+    // Only the separators of CSS values are terms ("!ie" and the like are
+    // not values, so their declarations are dropped).
+    if (!sign && token.delim != ',' && token.delim != '/') return Value();
     return uft::String::atomFromBytes(&token.delim, 1);
   }
 

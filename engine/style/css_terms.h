@@ -14,7 +14,7 @@ namespace css {
 //   rgb(...)           css::RGBColor (null term when malformed)
 //   url(...)           css::URLValue
 //   other function     the atom of its whole text ("counter(item)")
-//   "," "/" and other delimiters: their one-character atom
+//   "," "/", and "+" or "-" not before a number: their one-character atom
 // A "+" or "-" right before a number signs it.
 
 // The term list in [begin, end): one term gives that term, several give a

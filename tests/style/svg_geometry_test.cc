@@ -201,7 +201,7 @@ TEST(SvgPathTest, NormalisationMatchesOracle) {
   };
   std::string input;
   for (const char* path : kPaths) input += std::string(path) + "\n";
-  std::string command = "printf '%s' '" + input + "' | python3 " BOOKENGINE_TEST_DATA
+  std::string command = "printf '%s' '" + input + "' | /usr/bin/python3 " BOOKENGINE_TEST_DATA
                         "/../style/svg_path_normalise.py";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

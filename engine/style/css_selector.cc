@@ -1,0 +1,360 @@
+#include "style/css_selector.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dom/struct_type_internal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+#include "foundation/vector.h"
+#include "style/css_text_internal.h"
+#include "style/style_sheet_reader.h"
+#include "xpath/expression_builders.h"
+#include "xpath/step.h"
+
+namespace css {
+namespace {
+
+using uft::Value;
+
+bool answerExpression(const uft::StructDescriptor*, void* payload, const Value& iface, void* out) {
+  if (iface.word() != uft::predefinedAtomBareWord(uft::atoms::k_xpath__XPathExpression)) {
+    return false;
+  }
+  if (out != nullptr) *static_cast<Value*>(out) = static_cast<const Selector*>(payload)->path;
+  return true;
+}
+
+Value selectorString(const uft::StructDescriptor*, void* payload) {
+  return static_cast<const Selector*>(payload)->text;
+}
+
+Value atomOf(const std::string& text) { return uft::String::atomFromBytes(text.data(), text.size()); }
+
+// An XPath string literal of text, or "" when text holds both quotes.
+std::string literal(const std::string& text) {
+  if (text.find('\'') == std::string::npos) return "'" + text + "'";
+  if (text.find('"') == std::string::npos) return "\"" + text + "\"";
+  return std::string();
+}
+
+// A filter step over the XPath expression text, or null when it does not
+// parse.
+Value filterStep(const std::string& expression) {
+  if (expression.empty() || expression.find('\0') != std::string::npos) return Value();
+  Value compiled;
+  xpath::parseExpression(&compiled, expression.c_str());
+  if (compiled.isNull()) return Value();
+  return xpath::StepPayload::makeFilterStep(compiled);
+}
+
+class SelectorCompiler {
+ public:
+  SelectorCompiler(const TokenRange& tokens, const SelectorNamespaces* namespaces)
+      : m_p(tokens.begin), m_end(tokens.end), m_namespaces(namespaces) {}
+
+  Value compile() {
+    skipBlanks();
+    Value path = compound();
+    while (!path.isNull()) {
+      bool blank = skipBlanks();
+      if (m_p == m_end) break;
+      char combinator = ' ';
+      if (m_p->isDelim('>') || m_p->isDelim('+') || m_p->isDelim('~')) {
+        combinator = m_p->delim;
+        ++m_p;
+        skipBlanks();
+      } else if (!blank) {
+        return Value();
+      }
+      Value right = compound();
+      if (right.isNull()) return Value();
+      path = join(path, right, combinator);
+    }
+    if (path.isNull()) return Value();
+    Value anchored;
+    xpath::anchorAtRoot(&anchored, path);
+    return anchored;
+  }
+
+  int32_t priority() const { return Selector::specificity(m_ids, m_classes, m_names); }
+
+ private:
+  bool skipBlanks() {
+    bool any = false;
+    while (m_p < m_end && m_p->is(TokenKind::kWhitespace)) {
+      ++m_p;
+      any = true;
+    }
+    return any;
+  }
+
+  static Value join(const Value& left, const Value& right, char combinator) {
+    Value joined;
+    switch (combinator) {
+      case '>': xpath::joinChild(&joined, left, right); break;
+      case '+': xpath::joinAdjacentSibling(&joined, left, right); break;
+      case '~': xpath::joinFollowingSibling(&joined, left, right); break;
+      default: xpath::joinDescendant(&joined, left, right); break;
+    }
+    return joined;
+  }
+
+  // A type or universal selector, then hashes, classes, attributes and
+  // pseudo-classes; null when nothing or something unsupported is there.
+  Value compound() {
+    Value step;
+    bool typed = false;
+    if (!typeSelector(&step, &typed)) return Value();
+    bool any = typed;
+    while (m_p < m_end) {
+      Value condition;
+      if (m_p->is(TokenKind::kHash)) {
+        condition = idCondition();
+      } else if (m_p->isDelim('.')) {
+        condition = classCondition();
+      } else if (m_p->is(TokenKind::kLeftBracket)) {
+        condition = attributeCondition();
+      } else if (m_p->is(TokenKind::kColon)) {
+        condition = pseudoClass();
+      } else {
+        break;
+      }
+      if (condition.isNull()) return Value();
+      Value filtered;
+      xpath::addCondition(&filtered, step, condition);
+      if (filtered.isNull()) return Value();
+      step = filtered;
+      any = true;
+    }
+    return any ? step : Value();
+  }
+
+  // [prefix|](name|*). Leaves step the first step of the compound: the
+  // named element, or any element.
+  bool typeSelector(Value* step, bool* typed) {
+    const Token* start = m_p;
+    std::string prefix;
+    bool hasPrefix = false;
+    if (m_p + 1 < m_end && m_p[1].isDelim('|') &&
+        (m_p->is(TokenKind::kIdent) || m_p->isDelim('*'))) {
+      prefix = m_p->is(TokenKind::kIdent) ? m_p->text : "*";
+      hasPrefix = true;
+      m_p += 2;
+    } else if (m_p < m_end && m_p->isDelim('|')) {
+      hasPrefix = true;  // "|name": no namespace
+      ++m_p;
+    }
+    if (m_p < m_end && m_p->isDelim('*')) {
+      ++m_p;
+      *typed = true;
+      if (hasPrefix && prefix != "*") return false;  // "ns|*" is not supported
+      xpath::makeAnyElementStep(step);
+      return true;
+    }
+    if (m_p < m_end && m_p->is(TokenKind::kIdent)) {
+      Value test = nameTest(hasPrefix, prefix, m_p->text);
+      ++m_p;
+      if (test.isNull()) return false;
+      *typed = true;
+      ++m_names;
+      xpath::makeDescendantOrSelfStep(step, test);
+      return true;
+    }
+    if (m_p != start) return false;
+    xpath::makeAnyElementStep(step);
+    return true;
+  }
+
+  Value nameTest(bool hasPrefix, const std::string& prefix, const std::string& local) const {
+    Value localName = atomOf(local);
+    bool anyNamespace = (hasPrefix && prefix == "*") ||
+                        (!hasPrefix && (m_namespaces == nullptr ||
+                                        m_namespaces->defaultNamespace.isNull()));
+    if (anyNamespace) {
+      return uft::QName::create(uft::predefinedAtom(uft::atoms::kNsVendor_2004_css_any),
+                                uft::predefinedAtom(uft::atoms::k_any), localName);
+    }
+    if (hasPrefix && prefix.empty()) return localName;
+    if (!hasPrefix) return uft::QName::create(m_namespaces->defaultNamespace, Value(), localName);
+    if (m_namespaces == nullptr) return Value();
+    auto found = m_namespaces->prefixes.find(prefix);
+    if (found == m_namespaces->prefixes.end()) return Value();
+    return uft::QName::create(found->second, atomOf(prefix), localName);
+  }
+
+  Value idCondition() {
+    const Token& hash = *m_p++;
+    ++m_ids;
+    Value condition;
+    xpath::makeAttributeEqualsStep(&condition, uft::predefinedAtom(uft::atoms::k_id),
+                                   uft::String::fromBytes(hash.text.data(), hash.text.size()));
+    return condition;
+  }
+
+  Value classCondition() {
+    ++m_p;
+    if (m_p >= m_end || !m_p->is(TokenKind::kIdent)) return Value();
+    const Token& name = *m_p++;
+    ++m_classes;
+    Value condition;
+    xpath::makeAttributeWordStep(&condition, uft::predefinedAtom(uft::atoms::k_class),
+                                 uft::String::fromBytes(name.text.data(), name.text.size()));
+    return condition;
+  }
+
+  // "[" name [operator value] "]".
+  Value attributeCondition() {
+    ++m_p;
+    skipBlanks();
+    if (m_p >= m_end || !m_p->is(TokenKind::kIdent)) return Value();
+    std::string name = m_p->text;
+    ++m_p;
+    skipBlanks();
+    if (m_p >= m_end) return Value();
+    ++m_classes;
+    if (m_p->is(TokenKind::kRightBracket)) {
+      ++m_p;
+      return atomOf(name);
+    }
+    char op = 0;
+    if (m_p->isDelim('=')) {
+      op = '=';
+    } else if (m_p->is(TokenKind::kIncludes)) {
+      op = '~';
+    } else if (m_p->is(TokenKind::kDashMatch)) {
+      op = '|';
+    } else if ((m_p->isDelim('^') || m_p->isDelim('$') || m_p->isDelim('*')) && m_p + 1 < m_end &&
+               m_p[1].isDelim('=')) {
+      op = m_p->delim;
+      ++m_p;
+    } else {
+      return Value();
+    }
+    ++m_p;
+    skipBlanks();
+    if (m_p >= m_end || !(m_p->is(TokenKind::kIdent) || m_p->is(TokenKind::kString))) {
+      return Value();
+    }
+    std::string value = m_p->text;
+    ++m_p;
+    skipBlanks();
+    if (m_p >= m_end || !m_p->is(TokenKind::kRightBracket)) return Value();
+    ++m_p;
+    return attributeTest(name, op, value);
+  }
+
+  static Value attributeTest(const std::string& name, char op, const std::string& value) {
+    Value condition;
+    Value text = uft::String::fromBytes(value.data(), value.size());
+    switch (op) {
+      case '=': xpath::makeAttributeEqualsStep(&condition, atomOf(name), text); return condition;
+      case '~': xpath::makeAttributeWordStep(&condition, atomOf(name), text); return condition;
+      case '|': xpath::makeAttributeHyphenWordStep(&condition, atomOf(name), text); return condition;
+      default: break;
+    }
+    std::string quoted = literal(value);
+    if (quoted.empty()) return Value();
+    // An empty value matches nothing for the substring tests.
+    if (value.empty()) return filterStep("false()");
+    std::string attribute = "@" + name;
+    if (op == '^') return filterStep("starts-with(" + attribute + ", " + quoted + ")");
+    if (op == '*') return filterStep("contains(" + attribute + ", " + quoted + ")");
+    return filterStep("substring(" + attribute + ", string-length(" + attribute + ") - " +
+                      std::to_string(value.size()) + " + 1) = " + quoted);
+  }
+
+  // ":" name. Pseudo-elements ("::") and pseudo-classes the engine does not
+  // match make the selector invalid.
+  Value pseudoClass() {
+    ++m_p;
+    if (m_p >= m_end || !m_p->is(TokenKind::kIdent)) return Value();
+    std::string name = m_p->text;
+    for (char& c : name) c = lowerAscii(c);
+    ++m_p;
+    ++m_classes;
+    struct Known {
+      const char* name;
+      const char* condition;
+    };
+    static const Known kKnown[] = {
+        {"first-child", "not(preceding-sibling::*)"},
+        {"last-child", "not(following-sibling::*)"},
+        {"only-child", "not(preceding-sibling::* or following-sibling::*)"},
+        {"root", "not(parent::*)"},
+        {"empty", "not(* or text())"},
+    };
+    for (const Known& known : kKnown) {
+      if (name == known.name) return filterStep(known.condition);
+    }
+    return Value();
+  }
+
+  const Token* m_p;
+  const Token* m_end;
+  const SelectorNamespaces* m_namespaces;
+  int m_ids = 0;
+  int m_classes = 0;
+  int m_names = 0;
+};
+
+}  // namespace
+
+const uft::StructDescriptor* Selector::descriptor() {
+  static const uft::StructDescriptor record = [] {
+    uft::StructDescriptor made = mdom::StructTypeOps<Selector>::make("css::Selector");
+    made.toString = selectorString;
+    made.query = answerExpression;
+    return made;
+  }();
+  return &record;
+}
+
+const Selector* Selector::fromValue(const Value& value) {
+  return mdom::structPayload<Selector>(value, descriptor());
+}
+
+int32_t Selector::specificity(int ids, int classes, int names) {
+  auto cap = [](int n) { return std::min(n, 255); };
+  return cap(ids) << 16 | cap(classes) << 8 | cap(names);
+}
+
+Value compileSelector(const TokenRange& tokens, const SelectorNamespaces* namespaces) {
+  TokenRange trimmed = tokens.trimmed();
+  if (trimmed.empty()) return Value();
+  SelectorCompiler compiler(trimmed, namespaces);
+  Value path = compiler.compile();
+  if (path.isNull()) return Value();
+  std::string text = trimmed.text();
+  return mdom::makeStruct<Selector>(Selector::descriptor(), path,
+                                    uft::String::fromBytes(text.data(), text.size()),
+                                    compiler.priority());
+}
+
+Value compileSelectorGroup(const TokenRange& tokens, const SelectorNamespaces* namespaces) {
+  Value group = uft::Vector::create(0, 1);
+  const Token* start = tokens.begin;
+  for (const Token* t = tokens.begin;; ++t) {
+    if (t < tokens.end && !t->isDelim(',')) continue;
+    Value selector = compileSelector(TokenRange{start, t}, namespaces);
+    if (selector.isNull()) return Value();
+    uft::Vector::append(group, selector);
+    if (t == tokens.end) break;
+    start = t + 1;
+  }
+  return group;
+}
+
+Value compileSelector(const char* text) {
+  Tokenizer tokenizer(text, text + std::strlen(text));
+  std::vector<Token> tokens;
+  for (Token token = tokenizer.next(); !token.is(TokenKind::kEnd); token = tokenizer.next()) {
+    tokens.push_back(std::move(token));
+  }
+  return compileSelector(TokenRange{tokens.data(), tokens.data() + tokens.size()}, nullptr);
+}
+
+}  // namespace css
