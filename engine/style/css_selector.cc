@@ -227,7 +227,7 @@ class SelectorCompiler {
       op = '~';
     } else if (m_p->is(TokenKind::kDashMatch)) {
       op = '|';
-    } else if ((m_p->isDelim('^') || m_p->isDelim('$') || m_p->isDelim('*')) && m_p + 1 < m_end &&
+    } else if ((m_p->isDelim('^') || m_p->isDelim('*')) && m_p + 1 < m_end &&
                m_p[1].isDelim('=')) {
       op = m_p->delim;
       ++m_p;
@@ -262,9 +262,7 @@ class SelectorCompiler {
     if (value.empty()) return filterStep("false()");
     std::string attribute = "@" + name;
     if (op == '^') return filterStep("starts-with(" + attribute + ", " + quoted + ")");
-    if (op == '*') return filterStep("contains(" + attribute + ", " + quoted + ")");
-    return filterStep("substring(" + attribute + ", string-length(" + attribute + ") - " +
-                      std::to_string(value.size()) + " + 1) = " + quoted);
+    return filterStep("contains(" + attribute + ", " + quoted + ")");
   }
 
   // ":" name. Pseudo-elements ("::") and pseudo-classes the engine does not
@@ -285,7 +283,9 @@ class SelectorCompiler {
         {"last-child", "not(following-sibling::*)"},
         {"only-child", "not(preceding-sibling::* or following-sibling::*)"},
         {"root", "not(parent::*)"},
-        {"empty", "not(* or text())"},
+        // Comments and processing instructions are no part of the string
+        // value, so an element with nothing but them is empty too.
+        {"empty", "not(*) and string-length(.) = 0"},
     };
     for (const Known& known : kKnown) {
       if (name == known.name) return filterStep(known.condition);

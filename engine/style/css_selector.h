@@ -43,8 +43,8 @@ struct SelectorNamespaces {
 // it is malformed or uses what the engine cannot match (pseudo-elements,
 // dynamic and most structural pseudo-classes). Supported: element names
 // (with namespace prefixes), "*", #id, .class, [a], [a=v], [a~=v], [a|=v],
-// [a^=v], [a$=v], [a*=v], :first-child, :last-child, :only-child, :root,
-// :empty, and the combinators blank, ">", "+" and "~".
+// [a^=v], [a*=v], :first-child, :last-child, :only-child, :root, :empty,
+// and the combinators blank, ">", "+" and "~".
 [[nodiscard]] uft::Value compileSelector(const TokenRange& tokens,
                                          const SelectorNamespaces* namespaces);
 // A comma-separated group as a uft::Vector of css::Selector values; null

@@ -281,6 +281,82 @@ TEST(CssValueParsersTest, RectAndDashes) {
   EXPECT_TRUE(parse(dashArrayParser(), "5, red").isNull());
 }
 
+// The literal values of the built-in element styles and the initial values
+// of the property configurations: each must parse, to the kind given.
+TEST(CssValueParsersTest, BuiltInLiteralsParse) {
+  enum Kind { kLength, kNumber, kAtom, kColor, kList };
+  struct Case {
+    uft::ValueParser* parser;
+    const char* text;
+    Kind kind;
+  } const kCases[] = {
+      {termListParser(), "0.5em 0", kList},
+      {termListParser(), "0.67em 0", kList},
+      {termListParser(), "0.75em 0", kList},
+      {termListParser(), "0.83em 0", kList},
+      {termListParser(), "1.12em 0", kList},
+      {termListParser(), "1.5em 0", kList},
+      {termListParser(), "1.67em 0", kList},
+      {termListParser(), "1.2em 0px 0.5em 0px", kList},
+      {termListParser(), "1.5em 0px 0.5em 0px", kList},
+      {termListParser(), "1em 0px 0.5em 0px", kList},
+      {termListParser(), "1px outset lightgray", kList},
+      {termListParser(), "2px", kLength},
+      {termListParser(), "8px", kLength},
+      {termListParser(), "0", kNumber},
+      {termListParser(), "kelvane-hyperlink", kAtom},
+      {termListParser(), "line-through", kAtom},
+      {termListParser(), "monospace", kAtom},
+      {termListParser(), "underline", kAtom},
+      {termListParser(), "sans-serif", kAtom},
+      {lengthOrKeywordParser(), ".75em", kLength},
+      {lengthOrKeywordParser(), "0.1em", kLength},
+      {lengthOrKeywordParser(), "0.7em", kLength},
+      {lengthOrKeywordParser(), "0.83em", kLength},
+      {lengthOrKeywordParser(), "1.12em", kLength},
+      {lengthOrKeywordParser(), "1.17em", kLength},
+      {lengthOrKeywordParser(), "1.2em", kLength},
+      {lengthOrKeywordParser(), "1.3em", kLength},
+      {lengthOrKeywordParser(), "1.4em", kLength},
+      {lengthOrKeywordParser(), "1.5em", kLength},
+      {lengthOrKeywordParser(), "1.7em", kLength},
+      {lengthOrKeywordParser(), "1em", kLength},
+      {lengthOrKeywordParser(), "2em", kLength},
+      {lengthOrKeywordParser(), "40px", kLength},
+      {lengthOrKeywordParser(), "100%", kLength},
+      {lengthOrKeywordParser(), "0", kNumber},
+      {lengthOrKeywordParser(), "12", kNumber},
+      {lengthOrKeywordParser(), "bold", kAtom},
+      {lengthOrKeywordParser(), "sub", kAtom},
+      {lengthOrKeywordParser(), "super", kAtom},
+      {lengthOrKeywordParser(), "auto", kAtom},
+      {lengthOrKeywordParser(), "normal", kAtom},
+      {lengthParser, "100%", kLength},
+      {lengthParser, "300", kLength},
+      {lengthParser, "61.5em", kLength},
+      {lengthParser, "93em", kLength},
+      {colorOrUrlParser(), "blue", kColor},
+      {colorOrUrlParser(), "black", kColor},
+      {colorOrUrlParser(), "white", kColor},
+      {paintParser(), "black", kColor},
+      {paintParser(), "none", kAtom},
+      {urlOrKeywordParser(), "pointer", kAtom},
+      {urlOrKeywordParser(), "default", kAtom},
+      {urlOrKeywordParser(), "none", kAtom},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Value parsed = parse(c.parser, c.text);
+    switch (c.kind) {
+      case kLength: EXPECT_TRUE(Length::isLength(parsed)); break;
+      case kNumber: EXPECT_TRUE(parsed.isFloat()); break;
+      case kAtom: EXPECT_EQ(parsed, atom(c.text)); break;
+      case kColor: EXPECT_TRUE(RGBColor::isColor(parsed)); break;
+      case kList: EXPECT_TRUE(uft::Tuple::isTuple(parsed)); break;
+    }
+  }
+}
+
 TEST(CssValuesTest, PageLayoutAndStrings) {
   Value layout = PageLayout::make();
   PageLayout* record = PageLayout::fromValue(layout);

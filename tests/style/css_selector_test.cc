@@ -1,0 +1,249 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../xpath/xpath_test_util.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/vector.h"
+#include "style/css_selector.h"
+#include "style/style_sheet.h"
+#include "xpath/expression_builders.h"
+#include "xpath/selector_match.h"
+
+namespace css {
+namespace {
+
+using uft::Value;
+
+std::string runCommand(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "<did not start>";
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) result.push_back(line);
+  return result;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A selector quoted for the shell.
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+// Every element of the document in document order.
+std::vector<mdom::Node> elementsOf(const xpath::testing::Document& document) {
+  std::vector<mdom::Node> elements;
+  Value all = xpath::testing::compile("//*");
+  xpath::Context context(document.root, 1, nullptr);
+  mdom::Node cursor;
+  while (elements.size() < 100000 &&
+         document.root.traversal()->nextValueNode(all, &context, &cursor)) {
+    elements.push_back(cursor);
+  }
+  return elements;
+}
+
+// The document-order indexes (among elements) of the nodes a compiled
+// selector matches, in the oracle's form.
+std::string matchedIndexes(const Value& selector, const xpath::testing::Document& document,
+                           const std::vector<mdom::Node>& elements) {
+  const Selector* compiled = Selector::fromValue(selector);
+  xpath::Context context(document.root, 1, nullptr);
+  std::set<size_t> indexes;
+  mdom::Node cursor;
+  size_t guard = 0;
+  while (guard++ < 100000 &&
+         document.root.traversal()->nextValueNode(compiled->path, &context, &cursor)) {
+    auto found = std::find(elements.begin(), elements.end(), cursor);
+    indexes.insert(static_cast<size_t>(found - elements.begin()));
+  }
+  std::string text;
+  for (size_t index : indexes) text += (text.empty() ? "" : " ") + std::to_string(index);
+  return text;
+}
+
+// Compares the node sets of the selectors that compile with the oracle's.
+// Returns how many were compared.
+int compareWithOracle(const std::string& path, const std::vector<std::string>& selectors) {
+  SCOPED_TRACE(path);
+  xpath::testing::Document document = xpath::testing::parseXML(readFile(path));
+  if (document.root.isNull()) return 0;
+  std::vector<std::string> compiled;
+  std::vector<Value> values;
+  for (const std::string& text : selectors) {
+    // "[epub\\:type]" names an attribute "epub:type" in no namespace, which
+    // no XML document has; the oracle reads the colon as an XPath prefix.
+    if (text.find("\\:") != std::string::npos) continue;
+    Value selector = compileSelector(text.c_str());
+    if (selector.isNull()) continue;
+    compiled.push_back(text);
+    values.push_back(selector);
+  }
+  std::string command = std::string("/usr/bin/python3 ") + BOOKENGINE_TEST_DATA +
+                        "/../style/css_oracle.py select " + shellQuoted(path);
+  for (const std::string& text : compiled) command += " " + shellQuoted(text);
+  std::vector<std::string> theirs = lines(runCommand(command));
+  std::vector<mdom::Node> elements = elementsOf(document);
+  EXPECT_EQ(theirs.size(), compiled.size());
+  for (size_t i = 0; i < compiled.size() && i < theirs.size(); ++i) {
+    SCOPED_TRACE(compiled[i]);
+    if (theirs[i] == "error") continue;
+    EXPECT_EQ(matchedIndexes(values[i], document, elements), theirs[i]);
+  }
+  return static_cast<int>(compiled.size());
+}
+
+TEST(CssSelectorTest, NodeSetsMatchOracle) {
+  const std::vector<std::string> kSelectors = {
+      "p", "*", "div p", "div > p", "h1 + p", "h1 ~ p", "p em", "body > div > p > em",
+      ".lead", "p.lead", ".lead.x", "#c2", "div#c2 p", "[lang]", "[lang=en]", "[lang|=en]",
+      "[class~=y]", "span.x.y", "a[href^='#']", "[title*='b t']",
+      "[class^=chap]", "li:first-child", "li:last-child", "p:first-child", "span:only-child",
+      "em:only-child", ":root", "p:empty", "span:empty", "td + td", "tr:first-child td",
+      "blockquote p em.x", "div p, li", "ul li + li", "html|p", "*.y", "[title=\"Sub title\"]",
+  };
+  int compared =
+      compareWithOracle(std::string(BOOKENGINE_TEST_DATA) + "/style/selectors.xhtml", kSelectors);
+  EXPECT_GE(compared, 30);
+}
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// The selectors of the corpus style sheets over the chapters of the same
+// books.
+TEST(CssSelectorTest, CorpusChaptersMatchOracle) {
+  char folder[] = "/tmp/css_selector_testXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  int compared = 0;
+  for (const char* book : {"moby-dick.epub", "wasteland.epub", "childrens-literature.epub",
+                           "epub2-metamorphosis.epub", "georgia-cfi.epub"}) {
+    std::string listing =
+        runCommand(std::string("/usr/bin/python3 ") + BOOKENGINE_TEST_DATA +
+                   "/../style/css_oracle.py extract '" + BOOKENGINE_CORPUS_DIR + "/epub/" + book +
+                   "' " + folder);
+    std::vector<std::string> selectors;
+    std::vector<std::string> chapters;
+    for (const std::string& path : lines(listing)) {
+      if (path.size() > 4 && path.compare(path.size() - 4, 4, ".css") == 0) {
+        std::string text = readFile(path);
+        Value sheet = parseStyleSheet(text.data(), text.data() + text.size(),
+                                      defaultPropertyTable());
+        const StyleSheet* parsed = StyleSheet::fromValue(sheet);
+        for (uint32_t i = 0; i < uft::Vector::length(parsed->rules); ++i) {
+          const StyleRule* rule = StyleRule::fromValue(*uft::Vector::at(parsed->rules, i));
+          if (rule == nullptr) continue;
+          for (uint32_t j = 0; j < uft::Vector::length(rule->selectors); ++j) {
+            selectors.push_back(
+                xpath::testing::textOf(Selector::fromValue(*uft::Vector::at(rule->selectors, j))->text));
+          }
+        }
+      } else if (chapters.size() < 3 && !path.empty()) {
+        chapters.push_back(path);
+      }
+    }
+    for (const std::string& chapter : chapters) compared += compareWithOracle(chapter, selectors);
+  }
+  EXPECT_GT(compared, 50);
+  runCommand(std::string("rm -rf ") + folder);
+}
+#endif
+
+TEST(CssSelectorTest, Specificity) {
+  struct Case {
+    const char* text;
+    int ids, classes, names;
+  } const kCases[] = {
+      {"*", 0, 0, 0},
+      {"li", 0, 0, 1},
+      {"ul li", 0, 0, 2},
+      {"ul ol+li", 0, 0, 3},
+      {"h1 + *[rel=up]", 0, 1, 1},
+      {"ul ol li.red", 0, 1, 3},
+      {"li.red.level", 0, 2, 1},
+      {"#x34y", 1, 0, 0},
+      {"p:first-child", 0, 1, 1},
+      {"div#c2 p.lead[lang]", 1, 2, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Value selector = compileSelector(c.text);
+    const Selector* compiled = Selector::fromValue(selector);
+    ASSERT_NE(compiled, nullptr);
+    EXPECT_EQ(compiled->priority, Selector::specificity(c.ids, c.classes, c.names));
+    EXPECT_EQ(xpath::testing::textOf(compiled->text), c.text);
+  }
+  EXPECT_EQ(Selector::specificity(1, 2, 3), 0x010203);
+  EXPECT_EQ(Selector::specificity(300, 0, 0), 0xFF0000);
+}
+
+TEST(CssSelectorTest, UnsupportedOrMalformed) {
+  for (const char* text : {"", "p::before", "a:hover", "p:nth-child(2)", "p >", "> p", "p..x",
+                           "[", "[a=]", "p:not(.x)", "foo|p", "ns|*", "p $ q", "#", "p.", "[title$=title]",
+                           "[a^=\"x'y\\\"z\"]"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(compileSelector(text).isNull());
+  }
+}
+
+TEST(CssSelectorTest, AnswersAsAnXPathExpression) {
+  Value selector = compileSelector("div > p.lead");
+  Value expression;
+  xpath::XPathExpression::fromValue(&expression, selector);
+  ASSERT_FALSE(expression.isNull());
+  EXPECT_EQ(expression, Selector::fromValue(selector)->path);
+  // The selector index understands the simple shapes.
+  xpath::SelectorKey key;
+  Value simple = compileSelector("div p");
+  EXPECT_TRUE(xpath::analyzeSelectorPath(Selector::fromValue(simple)->path, &key));
+}
+
+TEST(CssSelectorTest, TargetExpressions) {
+  xpath::testing::Document document =
+      xpath::testing::parseXML("<r><a id='x'/><b><a/></b></r>");
+  auto count = [&](const char* text) {
+    Value expression = targetExpressionParser()->parse(nullptr, uft::String::fromCString(text));
+    if (expression.isNull()) return -1;
+    xpath::Context context(document.root, 1, nullptr);
+    return static_cast<int>(xpath::testing::nodesOf(expression, document.root, &context).size());
+  };
+  EXPECT_EQ(count("css(a)"), 2);
+  EXPECT_EQ(count("css(b > a)"), 1);
+  EXPECT_EQ(count("xpath(//a[@id='x'])"), 1);
+  EXPECT_EQ(count("/r/b"), 1);
+  EXPECT_EQ(count("a"), -1);
+  EXPECT_EQ(count("css(::x)"), -1);
+}
+
+}  // namespace
+}  // namespace css
