@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "../xpath/xpath_test_util.h"
+#include "style_test_util.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/vector.h"
@@ -22,32 +23,9 @@ namespace css {
 namespace {
 
 using uft::Value;
-
-std::string runCommand(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "<did not start>";
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) result.push_back(line);
-  return result;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testing::lines;
+using testing::readFile;
+using testing::runCommand;
 
 // A selector quoted for the shell.
 std::string shellQuoted(const std::string& text) {
@@ -111,10 +89,9 @@ int compareWithOracle(const std::string& path, const std::vector<std::string>& s
     compiled.push_back(text);
     values.push_back(selector);
   }
-  std::string command = std::string("/usr/bin/python3 ") + BOOKENGINE_TEST_DATA +
-                        "/../style/css_oracle.py select " + shellQuoted(path);
-  for (const std::string& text : compiled) command += " " + shellQuoted(text);
-  std::vector<std::string> theirs = lines(runCommand(command));
+  std::string arguments = "select " + shellQuoted(path);
+  for (const std::string& text : compiled) arguments += " " + shellQuoted(text);
+  std::vector<std::string> theirs = lines(testing::oracle(arguments), true);
   std::vector<mdom::Node> elements = elementsOf(document);
   EXPECT_EQ(theirs.size(), compiled.size());
   for (size_t i = 0; i < compiled.size() && i < theirs.size(); ++i) {
@@ -148,13 +125,11 @@ TEST(CssSelectorTest, CorpusChaptersMatchOracle) {
   int compared = 0;
   for (const char* book : {"moby-dick.epub", "wasteland.epub", "childrens-literature.epub",
                            "epub2-metamorphosis.epub", "georgia-cfi.epub"}) {
-    std::string listing =
-        runCommand(std::string("/usr/bin/python3 ") + BOOKENGINE_TEST_DATA +
-                   "/../style/css_oracle.py extract '" + BOOKENGINE_CORPUS_DIR + "/epub/" + book +
-                   "' " + folder);
+    std::string listing = testing::oracle(std::string("extract '") + BOOKENGINE_CORPUS_DIR +
+                                          "/epub/" + book + "' " + folder);
     std::vector<std::string> selectors;
     std::vector<std::string> chapters;
-    for (const std::string& path : lines(listing)) {
+    for (const std::string& path : lines(listing, false)) {
       if (path.size() > 4 && path.compare(path.size() - 4, 4, ".css") == 0) {
         std::string text = readFile(path);
         Value sheet = parseStyleSheet(text.data(), text.data() + text.size(),
@@ -165,7 +140,7 @@ TEST(CssSelectorTest, CorpusChaptersMatchOracle) {
           if (rule == nullptr) continue;
           for (uint32_t j = 0; j < uft::Vector::length(rule->selectors); ++j) {
             selectors.push_back(
-                xpath::testing::textOf(Selector::fromValue(*uft::Vector::at(rule->selectors, j))->text));
+                testing::textOf(Selector::fromValue(*uft::Vector::at(rule->selectors, j))->text));
           }
         }
       } else if (chapters.size() < 3 && !path.empty()) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "style_test_util.h"
+
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
@@ -17,14 +19,10 @@ namespace css {
 namespace {
 
 using uft::Value;
+using css::testing::textOf;
 
 Value str(const char* text) { return uft::String::fromCString(text); }
 Value atom(const char* text) { return uft::String::atomFromCString(text); }
-std::string textOf(const Value& value) {
-  if (value.isNull()) return "<null>";
-  Value text = value.toString();
-  return std::string(uft::String::data(text), uft::String::length(text));
-}
 Value parse(uft::ValueParser* parser, const char* text) { return parser->parse(nullptr, str(text)); }
 
 // A context with fixed answers: width 500, em 16, ex 8, dpi and root font

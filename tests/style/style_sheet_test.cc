@@ -21,52 +21,18 @@
 #include "style/css_values.h"
 #include "style/style_sheet.h"
 #include "style/style_sheet_reader.h"
+#include "style_test_util.h"
 
 namespace css {
 namespace {
 
 using uft::Value;
+using testing::lines;
+using testing::oracle;
+using testing::readFile;
+using testing::textOf;
 
 Value atom(const char* text) { return uft::String::atomFromCString(text); }
-std::string textOf(const Value& value) {
-  if (value.isNull()) return "<null>";
-  Value text = value.toString();
-  return std::string(uft::String::data(text), uft::String::length(text));
-}
-
-std::string runCommand(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "<did not start>";
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-std::string oracle(const std::string& arguments) {
-  return runCommand(std::string("/usr/bin/python3 ") + BOOKENGINE_TEST_DATA +
-                    "/../style/css_oracle.py " + arguments);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty()) result.push_back(line);
-  }
-  return result;
-}
-
 // Tokens written the way the oracle writes them: blanks collapsed, numbers
 // with %g (a sign before a number joins it), strings in double quotes.
 std::string canonical(const TokenRange& range) {
@@ -152,7 +118,7 @@ std::vector<std::string> dump(const std::string& text) {
 // Trailing blanks of an oracle line ("at charset " has an empty prelude)
 // are not significant.
 std::vector<std::string> trimmedLines(const std::string& text) {
-  std::vector<std::string> result = lines(text);
+  std::vector<std::string> result = lines(text, false);
   for (std::string& line : result) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
   }
@@ -195,14 +161,14 @@ TEST(StyleSheetReaderTest, CorpusSheetsMatchOracle) {
                            "svg-in-spine.epub", "epub2-dtbook.epub"}) {
     std::string listing = oracle(std::string("extract '") + BOOKENGINE_CORPUS_DIR + "/epub/" +
                                  book + "' " + folder);
-    for (const std::string& path : lines(listing)) {
+    for (const std::string& path : lines(listing, false)) {
       if (path.size() < 4 || path.compare(path.size() - 4, 4, ".css") != 0) continue;
       expectSameAsOracle(path);
       ++sheets;
     }
   }
   EXPECT_GT(sheets, 5);
-  runCommand(std::string("rm -rf ") + folder);
+  testing::runCommand(std::string("rm -rf ") + folder);
 }
 #endif
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "style_test_util.h"
+
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/value_parsers.h"
@@ -21,13 +23,9 @@ namespace svg {
 namespace {
 
 using uft::Value;
+using css::testing::textOf;
 
 Value str(const char* text) { return uft::String::fromCString(text); }
-std::string textOf(const Value& value) {
-  if (value.isNull()) return "<null>";
-  Value text = value.toString();
-  return std::string(uft::String::data(text), uft::String::length(text));
-}
 Value parse(uft::ValueParser* parser, const char* text) { return parser->parse(nullptr, str(text)); }
 
 // Letters and numbers of a normalised path text, for numeric comparison.

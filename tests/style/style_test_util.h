@@ -1,0 +1,58 @@
+#pragma once
+
+// Helpers of the style tests: values as text, files, and the python
+// oracles run through a pipe.
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/string.h"
+
+namespace css::testing {
+
+inline std::string textOf(const uft::Value& value) {
+  if (value.isNull()) return "<null>";
+  uft::Value text = value.toString();
+  return std::string(uft::String::data(text), uft::String::length(text));
+}
+
+// What the shell command writes to its standard output.
+inline std::string runCommand(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "<did not start>";
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// The output of css_oracle.py with the arguments (already quoted).
+inline std::string oracle(const std::string& arguments) {
+  return runCommand(std::string("/usr/bin/python3 ") + BOOKENGINE_TEST_DATA +
+                    "/../style/css_oracle.py " + arguments);
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The lines of text, empty ones kept only when asked.
+inline std::vector<std::string> lines(const std::string& text, bool keepEmpty) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (keepEmpty || !line.empty()) result.push_back(line);
+  }
+  return result;
+}
+
+}  // namespace css::testing
