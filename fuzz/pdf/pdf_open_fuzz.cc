@@ -1,5 +1,7 @@
-// Opens arbitrary bytes as a PDF and resolves every object the
-// cross-reference data describes, then the pages.
+// Opens arbitrary bytes as a PDF (from a source that takes requests, so that
+// linearized files are read through their hint tables) and resolves every
+// object the cross-reference data describes, then the pages and their
+// requests.
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +35,7 @@ void readEverything(store::Store& store) {
     store::PageRect rect;
     int32_t rotation;
     store.pageBox(store.pageDictionary(i), rect, rotation);
+    store.requestPage(i);
   }
 }
 
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
         context, constructInBlock<MemoryBlockSource>(context, context, data, size));
-    store::FileSource file(static_cast<int64_t>(size), false);
+    store::FileSource file(static_cast<int64_t>(size), true);
     store::Store store(*source, file);
     readEverything(store);
   } catch (const ErrorRecord&) {

@@ -309,4 +309,29 @@ bool InputStream::readFixedRecord(int64_t offset, uint32_t (&values)[4]) {
   return true;
 }
 
+uint32_t BitReader::readBits(uint32_t count) {
+  if (count > 32) raiseMalformedData();
+  uint32_t value = 0;
+  while (count > 0) {
+    if (m_bitsLeft == 0) {
+      m_in.refill(true);
+      m_bitsLeft = 8;
+    }
+    uint32_t take = std::min(m_bitsLeft, count);
+    uint32_t bits = (*m_in.cursor() & ((1u << m_bitsLeft) - 1)) >> (m_bitsLeft - take);
+    // Two shifts: a shift by 32 is undefined for a 32-bit value.
+    value = ((value << (take - 1)) << 1) | bits;
+    m_bitsLeft -= take;
+    count -= take;
+    if (m_bitsLeft == 0) m_in.advance(1);
+  }
+  return value;
+}
+
+void BitReader::alignToByte() {
+  if (m_bitsLeft == 0) return;
+  m_in.advance(1);
+  m_bitsLeft = 0;
+}
+
 }  // namespace quorrin::pdf

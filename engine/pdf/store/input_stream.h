@@ -116,4 +116,19 @@ class InputStream {
   int64_t m_windowEndPosition = 0;
 };
 
+// Reads bit fields from an InputStream, most significant bit first.
+class BitReader {
+ public:
+  explicit BitReader(InputStream& in) : m_in(in) {}
+  // The next `count` bits as an unsigned value (0 bits read nothing and give
+  // 0). Runtime code 2 at the end of the data, and for more than 32 bits.
+  uint32_t readBits(uint32_t count);
+  // Drops what is left of the current byte.
+  void alignToByte();
+
+ private:
+  InputStream& m_in;
+  uint32_t m_bitsLeft = 0;  // of the byte at the cursor
+};
+
 }  // namespace quorrin::pdf

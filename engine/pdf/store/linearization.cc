@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <climits>
+#include <utility>
+#include <vector>
+
+#include "pdf/store/concatenating_stream.h"
 #include "pdf/store/input_stream.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
@@ -11,6 +17,23 @@ namespace {
 int64_t anyInteger(const Object& value) {
   if (!value.is(ObjectType::kInteger) && !value.is(ObjectType::kBoxedInteger)) raiseMalformedData();
   return value.integerValue();
+}
+
+// A direct integer; runtime code 2 for anything else.
+int64_t directInteger(const Object& value) {
+  if (!value.is(ObjectType::kInteger)) raiseMalformedData();
+  return value.integerValue();
+}
+
+// A direct integer, 0 when absent.
+int64_t optionalInteger(const Object& value) { return value.isNull() ? 0 : directInteger(value); }
+
+// A hint-table position moved past the primary hint stream; runtime code 2
+// when it leaves the 32-bit field.
+uint32_t addLength(uint32_t field, int64_t length) {
+  int64_t sum = int64_t{field} + length;
+  if (sum < 0 || sum > UINT32_MAX) raiseMalformedData();
+  return static_cast<uint32_t>(sum);
 }
 
 }  // namespace
@@ -48,17 +71,104 @@ bool Store::readLinearizationDictionary(int64_t& crossReferenceStart) {
       });
 }
 
+int32_t Store::firstPageIndex() const {
+  Slot* first = m_linearization->findSlot("P");
+  if (first->type == ObjectType::kNull) return 0;
+  if (first->type != ObjectType::kInteger) raiseMalformedData();
+  return slotInteger(*first);
+}
+
+int64_t Store::mainCrossReferenceOffset() { return section(m_xrefStart, false)->previousOffset(); }
+
+bool Store::hintTablesAvailable() {
+  if (m_hintState == 0) {
+    if (!m_linearization) {
+      m_hintState = -1;
+    } else {
+      m_hintState = withTryFrame(
+          m_context,
+          [&] {
+            loadHintTables();
+            return int8_t{1};
+          },
+          [](const ErrorRecord& error) {
+            if (!(error.category == kRuntimeDomain && error.code == kMalformedData)) {
+              raiseError(error);
+            }
+            return int8_t{-1};
+          });
+    }
+  }
+  return m_hintState > 0;
+}
+
+void Store::loadHintTables() {
+  CooperativeLockHolder building(m_context, m_hintLock);
+  if (m_hints || !m_linearization) return;
+  const Dictionary& dictionary = *m_linearization;
+  Object hintValue = dictionary.get("H");
+  if (!hintValue.is(ObjectType::kArray)) raiseMalformedData();
+  Array hints(hintValue);
+  // A hint stream at an offset of "H", whatever its object number.
+  auto hintStreamAt = [&](int64_t offset) {
+    InputStream in(m_file, offset + m_headerOffset);
+    in.skipWhitespaceAndComments();
+    Reference any{0, 0};
+    RCPtr<ObjectHeap> heap = parseObject(in, &any, 0, true, true, false);
+    Dictionary stream(Object(&heap->value(), heap.get(), this));
+    if (!stream.isStream()) raiseMalformedData();
+    return stream;
+  };
+  int64_t primaryOffset = directInteger(hints.get(0));
+  Dictionary primary = hintStreamAt(primaryOffset);
+  HintTableOffsets offsets;
+  offsets.shared = directInteger(primary.get("S"));
+  offsets.outlines = optionalInteger(primary.get("O"));
+  offsets.threads = optionalInteger(primary.get("E"));
+  offsets.info = optionalInteger(primary.get("I"));
+  offsets.thumbnails = optionalInteger(primary.get("C"));
+  int64_t primaryLength = directInteger(hints.get(1));
+  RCPtr<BlockStream> data;
+  if (hints.count() == 4) {
+    std::vector<Dictionary> parts{primary, hintStreamAt(directInteger(hints.get(2)))};
+    data = RCPtr<BlockStream>::adopt(
+        m_context, constructInBlock<ConcatenatingStream>(m_context, *this, std::move(parts), false,
+                                                         false));
+  } else {
+    data = openStreamData(primary, false);
+  }
+  InputStream in(*data);
+  HintTables tables;
+  tables.read(in, dictionary.getInteger("N"), offsets, m_source.totalLength());
+  // The tables' offsets leave the primary hint stream out: a position at or
+  // after the hint stream's own start lies past it by its length (an object
+  // right after the stream has the stream's offset in the tables).
+  if (primaryOffset < 0 || primaryOffset <= tables.pageHeader[1]) {
+    tables.pageHeader[1] = addLength(tables.pageHeader[1], primaryLength);
+  }
+  tables.sharedHeader[1] = addLength(tables.sharedHeader[1], primaryLength);
+  m_hints = std::move(tables);
+  InputStream main(m_file, mainCrossReferenceOffset());
+  main.skipWhitespaceAndComments();
+  m_mainTableIsStream = main.peek() != 'x';
+}
+
 int32_t Store::linearizedPageObjectNumber(int32_t page) {
   if (!m_linearization) return -1;
   const Dictionary& dictionary = *m_linearization;
   int32_t count = dictionary.getInteger("N");
   if (page < 0 || page >= count) raiseMalformedData();
-  Slot* first = dictionary.findSlot("P");
-  int32_t firstPage = first->type == ObjectType::kNull ? 0 : slotInteger(*first);
-  if (first->type != ObjectType::kNull && first->type != ObjectType::kInteger) raiseMalformedData();
+  int32_t firstPage = firstPageIndex();
   if (page == firstPage) return dictionary.getInteger("O");
-  // Other pages are found through the page tree.
-  return -1;
+  if (!hintTablesAvailable()) return -1;
+  // The objects of the other pages are numbered from 1 in page order, each
+  // page's group starting with its page object.
+  int64_t number = 1;
+  for (int32_t k = 0; k < page; ++k) {
+    if (k != firstPage) number += m_hints->objectCounts[static_cast<size_t>(k)];
+  }
+  if (number > INT32_MAX) raiseMalformedData();
+  return static_cast<int32_t>(number);
 }
 
 ByteRangeSet Store::wholeFileRange() const {
@@ -91,18 +201,92 @@ ByteRangeSet Store::firstPageRanges() {
   return ranges;
 }
 
-void Store::requestPage(int32_t page) {
-  if (!m_source.takesRequests()) return;
-  if (m_linearization) {
-    Slot* first = m_linearization->findSlot("P");
-    if (first->type != ObjectType::kNull && first->type != ObjectType::kInteger) raiseMalformedData();
-    int32_t firstPage = first->type == ObjectType::kInteger ? slotInteger(*first) : 0;
-    if (page == firstPage) {
-      m_source.request(firstPageRanges());
-      return;
+ByteRangeSet Store::hintRanges() {
+  if (!m_linearization) return wholeFileRange();
+  ByteRangeSet ranges;
+  Object hintValue = m_linearization->get("H");
+  if (hintValue.is(ObjectType::kArray)) {
+    Array hints(hintValue);
+    if (hints.count() == 2 || hints.count() == 4) {
+      int64_t offset = anyInteger(hints.get(0)) + m_headerOffset;
+      ranges.add(offset, offset + anyInteger(hints.get(1)));
+      if (hints.count() == 4) {
+        int64_t overflow = directInteger(hints.get(2)) + m_headerOffset;
+        ranges.add(overflow, overflow + directInteger(hints.get(3)));
+      }
     }
   }
-  m_source.request(wholeFileRange());
+  // The main cross-reference data's first entries and the file's tail.
+  int64_t total = m_source.totalLength();
+  int64_t main = mainCrossReferenceOffset();
+  ranges.add(main, std::min(main + 2688, total));
+  ranges.add(std::max<int64_t>(total - 512, 0), total);
+  return ranges;
+}
+
+ByteRangeSet Store::pageRanges(int32_t page) {
+  if (!m_linearization) return wholeFileRange();
+  int32_t firstPage = firstPageIndex();
+  if (page == firstPage) return firstPageRanges();
+  if (!hintTablesAvailable()) return wholeFileRange();
+  const HintTables& hints = *m_hints;
+  int32_t count = m_linearization->getInteger("N");
+  if (page < 0 || page >= count) raiseMalformedData();
+  auto at = [](const auto& values, int64_t index) { return values[static_cast<size_t>(index)]; };
+  int64_t total = m_source.totalLength();
+  ByteRangeSet ranges;
+
+  // The page's own objects follow those of the pages before it (the first
+  // page's lie elsewhere), from the position of object 1.
+  XRefEntry first = findEntry(1);
+  if (first.kind != XRefEntry::kInUse || first.generation != 0) raiseMalformedData();
+  int64_t start = first.position;
+  for (int32_t k = 0; k < page; ++k) {
+    if (k != firstPage) start += at(hints.pageLengths, k);
+  }
+  ranges.add(start, start + at(hints.pageLengths, page));
+
+  // The cross-reference entries that locate them: a stream is asked for
+  // whole; a classic table by its blocks of 128 entries of 20 bytes.
+  int64_t table = 0;
+  if (m_mainTableIsStream) {
+    int64_t main = mainCrossReferenceOffset();
+    if (main < total) ranges.add(main, total);
+  } else {
+    table = anyInteger(m_linearization->get("T")) + m_headerOffset + 1;
+    int64_t object = linearizedPageObjectNumber(page);
+    int64_t objects = at(hints.objectCounts, page);
+    int64_t blockStart = table + object / 128 * 2560;
+    int64_t entries = (object + objects + 127) / 128 * 128 - object / 128 * 128;
+    ranges.add(blockStart, std::min(blockStart + entries * 20, total));
+  }
+
+  // The shared object groups the page uses.
+  std::vector<int64_t> groupStarts{0};
+  for (int64_t length : hints.groupLengths) groupStarts.push_back(groupStarts.back() + length);
+  int64_t firstPageGroups = hints.sharedHeader[2];
+  int64_t identifier = hints.firstSharedIdentifier(page);
+  for (uint32_t i = 0; i < at(hints.sharedCounts, page); ++i, ++identifier) {
+    int64_t group = at(hints.sharedIdentifiers, identifier);
+    if (group >= static_cast<int64_t>(hints.groupLengths.size())) return wholeFileRange();
+    bool ofFirstPage = group < firstPageGroups;
+    int64_t base = ofFirstPage ? hints.pageHeader[1] : hints.sharedHeader[1];
+    int64_t counted = ofFirstPage ? 0 : std::min<int64_t>(firstPageGroups, group);
+    int64_t groupStart = base + m_headerOffset + at(groupStarts, group) - at(groupStarts, counted);
+    ranges.add(groupStart, groupStart + at(hints.groupLengths, group));
+    if (!ofFirstPage && !m_mainTableIsStream) {
+      int64_t object = int64_t{hints.sharedHeader[0]} + group - firstPageGroups;
+      int64_t blockStart = table + object / 128 * 2560;
+      ranges.add(blockStart, std::min(blockStart + 2560, total));
+    }
+  }
+  return ranges;
+}
+
+void Store::requestPage(int32_t page) {
+  if (!m_source.takesRequests()) return;
+  if (m_linearization && page != firstPageIndex()) m_source.request(hintRanges());
+  m_source.request(pageRanges(page));
 }
 
 }  // namespace quorrin::pdf::store

@@ -162,10 +162,21 @@ Dictionary Store::pageDictionary(int32_t page) {
 
 int32_t Store::pageIndexOfReference(Reference reference) {
   if (m_linearization) {
-    Slot* first = m_linearization->findSlot("P");
-    int32_t firstPage = first->type == ObjectType::kInteger ? slotInteger(*first) : 0;
+    int32_t firstPage = firstPageIndex();
+    bool hinted = hintTablesAvailable();
+    if (hinted && reference.generation != 0) raiseMalformedData();
     if (reference.generation == 0 && reference.number == m_linearization->getInteger("O")) {
       return firstPage;
+    }
+    if (hinted) {
+      // The page objects of the other pages, numbered as the hints count.
+      int64_t number = 1;
+      for (int32_t page = 0, count = m_linearization->getInteger("N"); page < count; ++page) {
+        if (page == firstPage) continue;
+        if (number == reference.number) return page;
+        number += m_hints->objectCounts[static_cast<size_t>(page)];
+      }
+      raiseMalformedData();
     }
   }
   Dictionary pages = trailer().getDictionary("Root").getDictionary("Pages");

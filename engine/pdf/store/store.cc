@@ -77,6 +77,8 @@ Store::~Store() {
 
 void Store::openFileStructure() {
   m_linearization.reset();
+  m_hints.reset();
+  m_hintState = 0;
   InputStream in(m_file, 0);
   if (m_source.takesRequests()) {
     ByteRangeSet head;

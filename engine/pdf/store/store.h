@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "pdf/store/block.h"
+#include "pdf/store/hint_tables.h"
 #include "pdf/store/input_stream.h"
 #include "pdf/store/object.h"
 #include "pdf/store/xref_section.h"
+#include "runtime/cooperative_sync.h"
 #include "runtime/counted_cache.h"
 
 namespace quorrin::pdf::store {
@@ -128,10 +130,22 @@ class Store {
     return m_linearization;
   }
   bool readLinearizationDictionary(int64_t& crossReferenceStart);
+  // True when the hint tables of a linearized file could be read (read on
+  // first use, once; malformed tables make it false).
+  [[nodiscard]] bool hintTablesAvailable();
+  // Reads the hint tables unless they are read; raises what reading raises.
+  void loadHintTables();
+  // The page object's number of a page of a linearized file: "O" for the
+  // first page, from the hint tables for the others, -1 when neither can say.
+  // Runtime code 2 for a page outside 0..N-1.
   [[nodiscard]] int32_t linearizedPageObjectNumber(int32_t page);
+  // Asks the file source for the ranges a page needs (and the hint data
+  // first for a page other than the first), when it takes requests.
   void requestPage(int32_t page);
   [[nodiscard]] ByteRangeSet wholeFileRange() const;
   [[nodiscard]] ByteRangeSet firstPageRanges();
+  [[nodiscard]] ByteRangeSet hintRanges();
+  [[nodiscard]] ByteRangeSet pageRanges(int32_t page);
 
   // Pages.
   [[nodiscard]] int32_t pageCount();
@@ -142,6 +156,11 @@ class Store {
 
  private:
   XRefEntry repairedEntry(int32_t number);
+  // "P" of the linearization dictionary (0 when absent).
+  [[nodiscard]] int32_t firstPageIndex() const;
+  // Position of the main cross-reference data that the first-page section's
+  // "Prev" names.
+  [[nodiscard]] int64_t mainCrossReferenceOffset();
   Object fromCache(ObjectHeap& heap, Reference reference);
 
   AppContext& m_context;
@@ -152,6 +171,10 @@ class Store {
   bool m_rebuilt = false;
   int32_t m_highestObjectNumber = 0;
   std::optional<Dictionary> m_linearization;
+  std::optional<HintTables> m_hints;
+  int8_t m_hintState = 0;  // 0 not decided, 1 available, -1 not
+  CooperativeLock m_hintLock{m_context.scheduler()};
+  bool m_mainTableIsStream = false;
   CountedCache<int64_t> m_sections;
   CountedCache<int32_t> m_objects;
   std::vector<int32_t> m_loading;

@@ -1,0 +1,176 @@
+// Linearized files: page object numbers and byte-range requests from the hint
+// tables, against files linearized by qpdf and its page list.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/store/concatenating_stream.h"
+#include "pdf/store/store.h"
+#include "pdf_test_support.h"
+
+namespace quorrin::pdf::store {
+namespace {
+
+// A file source that remembers what it was asked for.
+class RecordingSource final : public FileSource {
+ public:
+  using FileSource::FileSource;
+  void request(const ByteRangeSet& ranges) override { requests.push_back(ranges.ranges()); }
+  std::vector<std::map<int64_t, int64_t>> requests;
+};
+
+bool covers(const ByteRangeSet& ranges, int64_t position) {
+  for (const auto& [start, end] : ranges.ranges()) {
+    if (start <= position && position < end) return true;
+  }
+  return false;
+}
+
+// The object numbers a page's contents and resources are made of.
+void collectObjects(const Object& value, int32_t holder, std::set<int32_t>& seen) {
+  int32_t number = value.heap() != nullptr ? value.heap()->number : holder;
+  if (number != holder && !seen.insert(number).second) return;
+  if (value.is(ObjectType::kDictionary)) {
+    Dictionary(value).forEach([&](std::string_view key, const Object& element) {
+      if (key != "Parent" && key != "P") collectObjects(element, number, seen);
+    });
+  } else if (value.is(ObjectType::kArray)) {
+    Array array(value);
+    for (uint32_t i = 0; i < array.count(); ++i) collectObjects(array.get(i), number, seen);
+  }
+}
+
+std::string run(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) output += line;
+  pclose(pipe);
+  return output;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class LinearizationTest : public testing::StoreTestBase {
+ protected:
+  Store& openRequesting(std::string bytes) {
+    m_store.reset();
+    m_bytes = std::make_unique<std::string>(std::move(bytes));
+    m_source = RCPtr<BlockSource>::adopt(
+        context, constructInBlock<MemoryBlockSource>(
+                     context, context, reinterpret_cast<const uint8_t*>(m_bytes->data()),
+                     m_bytes->size()));
+    m_recording = std::make_unique<RecordingSource>(static_cast<int64_t>(m_bytes->size()), true);
+    m_store = std::make_unique<Store>(*m_source, *m_recording);
+    m_store->openFileStructure();
+    return *m_store;
+  }
+  void TearDown() override {
+    m_store.reset();
+    m_recording.reset();
+  }
+
+  std::unique_ptr<RecordingSource> m_recording;
+};
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// qpdf linearizes a file and lists its pages; each page's object number and
+// every object of its contents and resources must lie in its requested
+// ranges.
+TEST_F(LinearizationTest, HintTablesLocateEveryPageOfQpdfLinearizedFiles) {
+  for (const char* name : {"nav-page-labels.pdf", "font-type1-pdflatex-4-pages.pdf",
+                           "img-flate-png-predictors.pdf", "qpdf-hybrid-xref.pdf"}) {
+    SCOPED_TRACE(name);
+    std::string path = ::testing::TempDir() + "linearized.pdf";
+    run("qpdf --linearize --object-streams=disable '" BOOKENGINE_CORPUS_DIR "/pdf/" +
+        std::string(name) + "' '" + path + "'");
+    std::vector<int32_t> pageObjects;
+    std::string pages = run("qpdf --show-pages '" + path + "'");
+    for (size_t at = pages.find("page "); at != std::string::npos; at = pages.find("\npage ", at + 1)) {
+      pageObjects.push_back(std::stoi(pages.substr(pages.find(':', at) + 1)));
+    }
+    ASSERT_FALSE(pageObjects.empty());
+    Store& store = openRequesting(readFile(path));
+    ASSERT_TRUE(store.linearizationDictionary().has_value());
+    ASSERT_TRUE(store.hintTablesAvailable());
+    for (int32_t page = 0; page < static_cast<int32_t>(pageObjects.size()); ++page) {
+      SCOPED_TRACE(page);
+      EXPECT_EQ(store.linearizedPageObjectNumber(page), pageObjects[page]);
+      EXPECT_EQ(store.pageIndexOfReference(Reference{pageObjects[page], 0}), page);
+      ByteRangeSet ranges = store.pageRanges(page);
+      std::set<int32_t> objects{pageObjects[page]};
+      collectObjects(store.pageDictionary(page), pageObjects[page], objects);
+      for (int32_t number : objects) {
+        XRefEntry entry = store.findEntry(number);
+        if (entry.kind == XRefEntry::kInUse) {
+          EXPECT_TRUE(covers(ranges, entry.position)) << "object " << number;
+        }
+      }
+    }
+    // A later page asks for the hint data first, then for its own ranges.
+    m_recording->requests.clear();
+    store.requestPage(1);
+    ASSERT_EQ(m_recording->requests.size(), 2u);
+    EXPECT_EQ(m_recording->requests[0], store.hintRanges().ranges());
+    EXPECT_EQ(m_recording->requests[1], store.pageRanges(1).ranges());
+    std::remove(path.c_str());
+  }
+}
+
+// Damaged hint data switches the hint tables off: every later page then asks
+// for the whole file and is found through the page tree.
+TEST_F(LinearizationTest, MalformedHintStreamMeansNoHintTables) {
+  std::string path = ::testing::TempDir() + "linearized.pdf";
+  run("qpdf --linearize --object-streams=disable '" BOOKENGINE_CORPUS_DIR
+      "/pdf/nav-page-labels.pdf' '" + path + "'");
+  std::string bytes = readFile(path);
+  std::remove(path.c_str());
+  Store& intact = openRequesting(bytes);
+  ASSERT_TRUE(intact.hintTablesAvailable());
+  int32_t hintOffset = Array(intact.linearizationDictionary()->get("H")).get(0).integerValue();
+  size_t key = bytes.find("/S ", static_cast<size_t>(hintOffset));
+  ASSERT_NE(key, std::string::npos);
+  bytes[key + 1] = 'X';
+  Store& store = openRequesting(bytes);
+  EXPECT_FALSE(store.hintTablesAvailable());
+  EXPECT_EQ(store.linearizedPageObjectNumber(2), -1);
+  EXPECT_EQ(store.pageRanges(2).ranges(), store.wholeFileRange().ranges());
+  EXPECT_EQ(Dictionary(store.pageDictionary(2)).getName("Type").nameText(), "Page");
+}
+#endif
+
+// A page's content streams join with one space between them, each decoded
+// when reading reaches it; no "Contents" is an empty stream.
+TEST_F(LinearizationTest, PageContentsJoinStreamsWithASpace) {
+  testing::PdfBuilder pdf;
+  pdf.object(1, "<< /Length 2 >>\nstream\nq \nendstream")
+      .object(2, "<< /Length 2 >>\nstream\nQ \nendstream")
+      .object(3, "<< /Contents [1 0 R 2 0 R 1 0 R] >>")
+      .object(4, "<< /Contents 2 0 R >>")
+      .object(5, "<< >>")
+      .object(6, "<< /Contents 7 >>");
+  Store& store = open(pdf.classic(""));
+  auto contents = [&](int number) {
+    RCPtr<BlockStream> stream = openPageContents(store, Dictionary(get(number)));
+    std::string bytes;
+    while (BlockRef block = stream->nextBlock()) {
+      bytes.append(reinterpret_cast<const char*>(block->data()), block->length());
+    }
+    return bytes;
+  };
+  EXPECT_EQ(contents(3), "q  Q  q ");
+  EXPECT_EQ(contents(4), "Q ");
+  EXPECT_EQ(contents(5), "");
+  EXPECT_EQ(testing::raisedCode([&] { (void)contents(6); }), kMalformedData);
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::store
