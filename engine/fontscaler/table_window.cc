@@ -1,0 +1,158 @@
+#include "fontscaler/table_window.h"
+
+#include <cstring>
+
+#include "fontscaler/font_stream.h"
+
+namespace mtext::cts {
+
+TableWindow* TableWindow::createForStream(ClientMemory* memory, int32_t* status, const FontStream* stream,
+                                          uint32_t face, uint32_t tag) {
+  auto* window = static_cast<TableWindow*>(allocZeroed(memory, sizeof(TableWindow)));
+  if (window == nullptr) {
+    setError(status, 0x01850201);
+    return nullptr;
+  }
+  window->m_stream = stream;
+  window->m_face = face;
+  window->m_tag = tag;
+  window->m_memory = memory;
+  window->m_length = -1;
+  return window;
+}
+
+TableWindow* TableWindow::createOverMemory(ClientMemory* memory, int32_t* status, const uint8_t* data,
+                                           int64_t length, bool hostOrder) {
+  if (length < 0) {
+    setError(status, 0x01C00203);
+    return nullptr;
+  }
+  auto* window = static_cast<TableWindow*>(allocZeroed(memory, sizeof(TableWindow)));
+  if (window == nullptr) {
+    setError(status, 0x01C60201);
+    return nullptr;
+  }
+  window->m_memory = memory;
+  window->m_data = data;
+  window->m_length = length;
+  window->m_hostOrder = hostOrder;
+  return window;
+}
+
+void TableWindow::destroy() { m_memory->free(m_memory, this); }
+
+bool TableWindow::fetch(int32_t* status) {
+  if (m_data != nullptr) return true;
+  if (m_stream == nullptr) return false;
+  uint32_t length = 0;
+  const uint8_t* data = m_stream->tableData(status, m_face, m_tag, &length);
+  if (data == nullptr || *status != 0) return false;
+  m_data = data;
+  m_length = length;
+  return true;
+}
+
+template <int kSize>
+uint32_t TableWindow::readBig(int32_t* status, uint32_t offset, int32_t unavailable, int32_t outside) {
+  if (!fetch(status)) {
+    setError(status, unavailable);
+    return 0;
+  }
+  // offset + size is compared in 64 bits: an offset near 2^32 must not wrap
+  // around to a small sum and read before the table.
+  if (uint64_t(offset) + kSize > uint64_t(m_length)) {
+    setError(status, outside);
+    return 0;
+  }
+  const uint8_t* p = m_data + offset;
+  uint32_t value = 0;
+  for (int i = 0; i < kSize; ++i) value = value << 8 | p[i];
+  return value;
+}
+
+uint32_t TableWindow::readHost16(int32_t* status, uint64_t offset, int32_t unavailable, int32_t outside) {
+  if (!fetch(status)) {
+    setError(status, unavailable);
+    return 0;
+  }
+  if (offset + 2 > uint64_t(m_length)) {
+    setError(status, outside);
+    return 0;
+  }
+  uint16_t unit;
+  std::memcpy(&unit, m_data + offset, 2);
+  return unit;
+}
+
+uint32_t TableWindow::readU8(int32_t* status, uint32_t offset) {
+  return readBig<1>(status, offset, 0x00700206, 0x00750206);
+}
+
+int32_t TableWindow::readS8(int32_t* status, uint32_t offset) {
+  return static_cast<int8_t>(readU8(status, offset));
+}
+
+uint32_t TableWindow::readU16(int32_t* status, uint32_t offset) {
+  if (m_hostOrder) return readHost16(status, offset, 0x00A40206, 0x00A90206);
+  return readBig<2>(status, offset, 0x008B0206, 0x00900206);
+}
+
+int32_t TableWindow::readS16(int32_t* status, uint32_t offset) {
+  return static_cast<int16_t>(readU16(status, offset));
+}
+
+uint32_t TableWindow::readU24(int32_t* status, uint32_t offset) {
+  return readBig<3>(status, offset, 0x00C50206, 0x00CA0206);
+}
+
+uint32_t TableWindow::readU32(int32_t* status, uint32_t offset) {
+  if (m_hostOrder) {
+    // Two host-order units, the first as the high half.
+    uint32_t high = readHost16(status, offset, 0x00FB0206, 0x01000206);
+    uint32_t low = readHost16(status, uint64_t(offset) + 2, 0x00FB0206, 0x01000206);
+    return high << 16 | low;
+  }
+  return readBig<4>(status, offset, 0x00DF0206, 0x00E40206);
+}
+
+void TableWindow::lockSpan(int32_t* status, TableSpan* span) {
+  if (span->base != nullptr) unlockSpan(span);
+  span->pointer = nullptr;
+  if (!fetch(status)) {
+    setError(status, 0x01310206);
+    span->length = 0;
+    return;
+  }
+  int64_t wanted = span->length == -1 ? m_length : span->length;
+  if (span->offset > m_length) {
+    setError(status, 0x013D0206);
+    span->length = 0;
+    return;
+  }
+  int64_t left = m_length - span->offset;
+  span->length = wanted < 0 ? 0 : (wanted < left ? wanted : left);
+  if (span->length != 0) {
+    span->pointer = m_data + span->offset;
+    span->base = m_data;
+    ++m_locks;
+  }
+}
+
+void TableWindow::unlockSpan(TableSpan* span) {
+  if (span->base != nullptr) --m_locks;
+  span->base = nullptr;
+}
+
+void TableWindow::releaseData() {
+  if (m_stream != nullptr) m_data = nullptr;
+}
+
+int64_t TableWindow::length() {
+  if (m_length < 0 && m_stream != nullptr) {
+    int32_t ignored = 0;
+    m_length = m_stream->tableLength(&ignored, m_face, m_tag);
+  }
+  return m_length;
+}
+
+}  // namespace mtext::cts
