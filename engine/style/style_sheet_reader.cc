@@ -39,9 +39,11 @@ std::string TokenRange::text() const {
   for (const Token* t = begin; t < end; ++t) {
     if (isWhitespace(*t)) {
       text.push_back(' ');
-    } else {
-      text.append(t->begin, t->end);
+      continue;
     }
+    // A comment between two tokens keeps them apart ("1px/**/solid").
+    if (t > begin && t[-1].end != t->begin && !isWhitespace(t[-1])) text.push_back(' ');
+    text.append(t->begin, t->end);
   }
   return text;
 }

@@ -17,7 +17,8 @@ struct TokenRange {
   // The range without whitespace tokens at either end.
   [[nodiscard]] TokenRange trimmed() const;
   // The source text of the tokens: each whitespace run becomes one blank,
-  // comments are left out, every other token keeps its bytes.
+  // a comment between two tokens one blank, every other token keeps its
+  // bytes.
   [[nodiscard]] std::string text() const;
 };
 

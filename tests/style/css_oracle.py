@@ -7,6 +7,8 @@
                                       tinycss2 reads them (format below)
   css_oracle.py select XHTML SEL...   prints, per selector, the document-order
                                       indexes of the elements it matches
+  css_oracle.py colors                prints the named colours of CSS 3 as
+                                      "name r g b" (0 to 255)
 
 Sheet dump, one item per line:
   rule <prelude>            a qualified rule
@@ -22,6 +24,7 @@ import sys
 import zipfile
 
 import tinycss2
+import tinycss2.color3
 from lxml import etree
 from lxml.cssselect import CSSSelector
 
@@ -139,11 +142,22 @@ def select(path, selectors):
         print(' '.join(str(order[e]) for e in found))
 
 
+def colors():
+    for name in sorted(tinycss2.color3._COLOR_KEYWORDS):
+        color = tinycss2.color3.parse_color(name)
+        if name in ('currentcolor', 'transparent'):
+            continue
+        print('%s %d %d %d' % (name, round(color.red * 255), round(color.green * 255),
+                               round(color.blue * 255)))
+
+
 if __name__ == '__main__':
     mode = sys.argv[1]
     if mode == 'extract':
         extract(sys.argv[2], sys.argv[3])
     elif mode == 'sheet':
         sheet(sys.argv[2])
+    elif mode == 'colors':
+        colors()
     elif mode == 'select':
         select(sys.argv[2], sys.argv[3:])

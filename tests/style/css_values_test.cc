@@ -1,5 +1,7 @@
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,16 +131,23 @@ TEST(CssValueParsersTest, LengthOrKeyword) {
   EXPECT_EQ(parse(parser, "12px 3px"), atom("12px 3px"));
 }
 
+// The named colours against an independent table (tinycss2's).
 TEST(CssColorTest, AllNamedColours) {
-  const NamedColor* table = namedColors();
+  std::vector<std::string> rows = css::testing::lines(css::testing::oracle("colors"), false);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kNamedColorCount));
   for (int i = 0; i < kNamedColorCount; ++i) {
-    SCOPED_TRACE(table[i].name);
-    Value color = parse(colorOrUrlParser(), table[i].name);
+    std::istringstream row(rows[i]);
+    std::string name;
+    int r = 0, g = 0, b = 0;
+    row >> name >> r >> g >> b;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name, namedColors()[i].name);
+    Value color = parse(colorOrUrlParser(), name.c_str());
     const RGBColor* rgb = RGBColor::fromValue(color);
     ASSERT_NE(rgb, nullptr);
-    EXPECT_EQ(std::lround(rgb->red * 255), static_cast<long>(table[i].rgb >> 16));
-    EXPECT_EQ(std::lround(rgb->green * 255), static_cast<long>((table[i].rgb >> 8) & 0xFF));
-    EXPECT_EQ(std::lround(rgb->blue * 255), static_cast<long>(table[i].rgb & 0xFF));
+    EXPECT_EQ(std::lround(rgb->red * 255), r);
+    EXPECT_EQ(std::lround(rgb->green * 255), g);
+    EXPECT_EQ(std::lround(rgb->blue * 255), b);
   }
   EXPECT_TRUE(RGBColor::equals(parse(colorOrUrlParser(), "LightGray"),
                                parse(colorOrUrlParser(), "#d3d3d3")));

@@ -245,10 +245,12 @@ TEST(StyleSheetTest, PageMarginsGoIntoThePageLayout) {
 
 TEST(StyleSheetTest, StyleAttributes) {
   uft::ValueParser* parser = styleSheetParser();
-  Value declarations =
-      parser->parse(nullptr, uft::String::fromCString("color: red; margin: 0 1em; bad; x:"));
+  Value declarations = parser->parse(
+      nullptr, uft::String::fromCString("color: red; margin: 0 1em; bad; x:; border: 1px/**/solid"));
   ASSERT_TRUE(uft::Dict::isDict(declarations));
-  EXPECT_EQ(uft::Dict::length(declarations), 2u);
+  EXPECT_EQ(uft::Dict::length(declarations), 3u);
+  // A comment separates the two terms.
+  EXPECT_EQ(uft::Tuple::length(*uft::Dict::find(declarations, atom("border"))), 2u);
   EXPECT_TRUE(RGBColor::isColor(*uft::Dict::find(declarations, atom("color"))) ||
               *uft::Dict::find(declarations, atom("color")) == atom("red"));
   Value sheet = parser->parse(nullptr, uft::String::fromCString("p { color: red }"));
