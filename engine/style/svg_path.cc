@@ -100,9 +100,9 @@ Value Path::ellipsePath(float cx, float cy, float rx, float ry) {
   return buffer.toPath();
 }
 
-void PathBuffer::add(char command, std::initializer_list<float> floats) {
+void PathBuffer::add(char command, const float* floats, size_t count) {
   m_commands.push_back(command);
-  m_coordinates.insert(m_coordinates.end(), floats.begin(), floats.end());
+  m_coordinates.insert(m_coordinates.end(), floats, floats + count);
 }
 
 Value PathBuffer::toPath() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,10 @@ class PathBuffer {
   }
   void close() { m_commands.push_back('Z'); }
   // Any letter with its floats (the path-data parser's normalised commands).
-  void add(char command, std::initializer_list<float> floats);
+  void add(char command, std::initializer_list<float> floats) {
+    add(command, floats.begin(), floats.size());
+  }
+  void add(char command, const float* floats, size_t count);
   [[nodiscard]] bool empty() const { return m_commands.empty(); }
   // The number of commands.
   [[nodiscard]] size_t size() const { return m_commands.size(); }

@@ -154,14 +154,14 @@ class PathDataReader {
     for (float f : before) floats[n++] = f;
     floats[n++] = x;
     floats[n++] = y;
-    addFloats(command, floats, n);
+    m_buffer.add(command, floats, n);
     m_current = {x, y};
     m_lastCubic = m_lastQuadratic = false;
   }
 
   void curve(char command, Point first, Point second, Point end) {
     const float floats[] = {first.x, first.y, second.x, second.y, end.x, end.y};
-    addFloats(command, floats, 6);
+    m_buffer.add(command, floats, 6);
     m_control = second;
     m_current = end;
     m_lastCubic = true;
@@ -170,25 +170,11 @@ class PathDataReader {
 
   void quadratic(char command, Point control, Point end) {
     const float floats[] = {control.x, control.y, end.x, end.y};
-    addFloats(command, floats, 4);
+    m_buffer.add(command, floats, 4);
     m_control = control;
     m_current = end;
     m_lastCubic = false;
     m_lastQuadratic = true;
-  }
-
-  void addFloats(char command, const float* floats, size_t n) {
-    switch (n) {
-      case 2: m_buffer.add(command, {floats[0], floats[1]}); break;
-      case 4: m_buffer.add(command, {floats[0], floats[1], floats[2], floats[3]}); break;
-      case 6:
-        m_buffer.add(command, {floats[0], floats[1], floats[2], floats[3], floats[4], floats[5]});
-        break;
-      default:
-        m_buffer.add(command, {floats[0], floats[1], floats[2], floats[3], floats[4], floats[5],
-                               floats[6]});
-        break;
-    }
   }
 
   NumberReader m_numbers;
