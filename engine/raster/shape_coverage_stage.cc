@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "raster/path_rasterizer.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::imaging {
@@ -16,7 +17,8 @@ constexpr int32_t kSubSamples = 4;
 
 ShapeCoverageStage::ShapeCoverageStage(TransientHeap& heap, const RasterBounds& bounds, const Path& path,
                                        const Matrix& matrix, bool evenOdd)
-    : m_shape(heap, path, bounds, matrix, evenOdd),
+    : m_usable(usableMatrix(bounds, matrix)),
+      m_shape(heap, path, bounds, matrix, evenOdd),
       m_spanX0(bounds.spanX0),
       m_spanX1(std::max(bounds.spanX0, bounds.spanX1)),
       m_counts(static_cast<int32_t*>(heap.alloc(elementBytes(uint64_t(m_spanX1 - m_spanX0) + 2, sizeof(int32_t))))),
@@ -29,7 +31,20 @@ ShapeCoverageStage::ShapeCoverageStage(TransientHeap& heap, const RasterBounds& 
   std::fill(m_counts, m_counts + width + 2, 0);
   outputCount = CoverageOutputs::kCount;
   outputs = m_outputs.triples();
-  this->bounds = m_shape.bounds();
+  this->bounds = m_usable ? m_shape.bounds() : IntRect{bounds.x0, bounds.y0, bounds.x0, bounds.y0};
+}
+
+// Refuses a negative span width; sets up the path rasterizer for the clip box
+// (once more relative to the clip box when that fails) and tells whether it
+// could map the box to path space.
+bool ShapeCoverageStage::usableMatrix(const RasterBounds& bounds, const Matrix& matrix) {
+  if (bounds.spanX1 < bounds.spanX0) raiseRasterOverflow();
+  PathRasterizer setUp;
+  setUp.scale = kSubSamples;
+  const IntRect clip{bounds.x0, bounds.y0, bounds.x1, bounds.y1};
+  setUp.setup(clip, matrix, nullptr, false);
+  if (setUp.failed) setUp.setup(clip, matrix, nullptr, true);
+  return !setUp.failed;
 }
 
 // Adds the sub-samples [from, to) (sub-pixel units from spanX0 · 4) to the
@@ -55,7 +70,7 @@ void ShapeCoverageStage::setRow(int32_t y) {
   m_row = y;
   m_outputs.startRow();
   const IntRect& b = m_shape.bounds();
-  m_rowActive = y >= b.y0 && y < b.y1 && !m_shape.isEmpty();
+  m_rowActive = m_usable && y >= b.y0 && y < b.y1 && !m_shape.isEmpty();
   if (!m_rowActive) return;
   const int32_t width = m_spanX1 - m_spanX0;
   std::fill(m_counts, m_counts + width + 2, 0);
@@ -106,8 +121,11 @@ int32_t ShapeCoverageStage::run(int32_t x, int32_t xLimit) {
 }
 
 MaskedSourceStage::MaskedSourceStage(PixelStage& coverage, PixelStage& source, SpanOperation* const operations[3],
-                                     CursorTriple* outputTriples, int32_t outputTripleCount)
-    : m_coverage(&coverage), m_source(&source), m_operations{operations[0], operations[1], operations[2]} {
+                                     CursorTriple* outputTriples, int32_t outputTripleCount, PixelStage* planes)
+    : m_coverage(&coverage),
+      m_source(&source),
+      m_planes(planes),
+      m_operations{operations[0], operations[1], operations[2]} {
   outputs = outputTriples;
   outputCount = outputTripleCount;
   flags = kNoRowNotifications;
@@ -116,19 +134,21 @@ MaskedSourceStage::MaskedSourceStage(PixelStage& coverage, PixelStage& source, S
 int32_t MaskedSourceStage::run(int32_t x, int32_t xLimit) {
   int32_t end = m_coverage->run(x, xLimit);
   SpanOperation* operation = m_operations[std::clamp(m_coverage->currentOutput, 0, 2)];
-  operation->run(x, end);
+  const int32_t result = operation->run(x, end);
   currentOutput = operation->outputKind();
-  return end;
+  return result;
 }
 
 void MaskedSourceStage::attach(RasterPipeline& pipeline) {
   attachInput(m_coverage, pipeline);
   attachInput(m_source, pipeline);
+  if (m_planes != nullptr) attachInput(m_planes, pipeline);
 }
 
 void MaskedSourceStage::detach() {
   detachInput(m_coverage);
   detachInput(m_source);
+  if (m_planes != nullptr) detachInput(m_planes);
 }
 
 }  // namespace quorrin::imaging

@@ -13,7 +13,10 @@ namespace quorrin::imaging {
 // sub-scanlines per row at the sub-pixel centres, each cut into inside spans
 // by the fill rule, the spans counted per pixel (0..16). Output kinds: 0
 // empty (ZERO), 1 full (FULL), 2 partial (coverage × 16, 16..240, in a row
-// buffer); the coverage goes in the colour group. Rows in any order.
+// buffer); the coverage goes in the colour group. Rows in any order. Raises
+// runtime code 1 when spanX1 < spanX0. A matrix that is singular, or under
+// which the clip box's path-space image leaves the 32-bit range, gives a
+// shape that covers nothing.
 class ShapeCoverageStage final : public PixelStage {
  public:
   ShapeCoverageStage(TransientHeap& heap, const RasterBounds& bounds, const Path& path,
@@ -28,7 +31,9 @@ class ShapeCoverageStage final : public PixelStage {
 
  private:
   void addSpan(int32_t from, int32_t to);
+  static bool usableMatrix(const RasterBounds& bounds, const Matrix& matrix);
 
+  bool m_usable;  // the matrix maps the clip box to path space
   Rasterizer m_shape;
   int32_t m_spanX0;
   int32_t m_spanX1;
@@ -45,12 +50,13 @@ class ShapeCoverageStage final : public PixelStage {
 // Confines a source to a shape: the coverage stage runs, and the span
 // operation its run kind selects (the assembler's table: typically pass for
 // full, drop for empty, a masked combination for partial) works over the run;
-// the stage adopts that operation's output kind. Both inner stages are
-// attached with it.
+// the stage adopts that operation's output kind and ends where the operation
+// ended. The inner stages (and `planes`, a stage holding the planes the
+// operations write, when given) are attached with it.
 class MaskedSourceStage final : public PixelStage {
  public:
   MaskedSourceStage(PixelStage& coverage, PixelStage& source, SpanOperation* const operations[3],
-                    CursorTriple* outputTriples, int32_t outputTripleCount);
+                    CursorTriple* outputTriples, int32_t outputTripleCount, PixelStage* planes = nullptr);
 
   void setRow(int32_t) override {}
   void nextRow() override {}
@@ -61,6 +67,7 @@ class MaskedSourceStage final : public PixelStage {
  private:
   PixelStage* m_coverage;
   PixelStage* m_source;
+  PixelStage* m_planes;
   SpanOperation* m_operations[3];
 };
 

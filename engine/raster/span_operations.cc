@@ -132,6 +132,8 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
                             : unite(sampleAt(aAlpha, i, 0), sampleAt(bAlpha, i, 0));
             v = g == 1 ? u : clipToUnion(va, vb, u);
           }
+        } else if constexpr (K == SpanKind::kMultiplyByMask) {
+          v = static_cast<uint8_t>(bytemath::div255(m * va));
         } else {
           v = lerp(va, vb, m);
         }
@@ -142,6 +144,18 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
 }
 
 void pass(const SpanWorker&, int32_t, int32_t) {}
+
+// The output's first group, one sample: the mask scaled by the constant.
+void scaleByConstant(const SpanWorker& w, int32_t x0, int32_t x1) {
+  RowCursor* outCursor = w.out.shape != nullptr ? w.out.shape : w.out.alpha != nullptr ? w.out.alpha : w.out.colour;
+  if (outCursor == nullptr) return;
+  const ByteRun mask = w.mask == nullptr ? ByteRun{&w.maskByte, 0} : bytesOf(w.mask, x0);
+  uint8_t* out = outCursor->pixel(x0);
+  const int32_t step = outCursor->view.layout.pixelStep;
+  for (int32_t i = 0; i < x1 - x0; ++i) {
+    out[i * step] = static_cast<uint8_t>(bytemath::div255(uint32_t{w.constant} * mask.p[i * mask.step]));
+  }
+}
 
 }  // namespace
 
@@ -187,6 +201,12 @@ SpanOperation::SpanOperation(SpanKind kind, const SpanWorker& worker, int32_t ou
       break;
     case SpanKind::kCopyUnionClip:
       m_body = &threeGroups<SpanKind::kCopyUnionClip>;
+      break;
+    case SpanKind::kMultiplyByMask:
+      m_body = &threeGroups<SpanKind::kMultiplyByMask>;
+      break;
+    case SpanKind::kScaleByConstant:
+      m_body = &scaleByConstant;
       break;
   }
 }

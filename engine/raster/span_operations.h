@@ -61,6 +61,8 @@ enum class SpanKind {
   kCopyUnionCopy,     // shape A; alpha unite(A, B); colour A
   kCopyUnionClip,     // shape A; alpha u = unite(A, B); colour A less
                       // r = div255(B (255 - u)): 0 below r, else min(A - r, u)
+  kMultiplyByMask,    // shape, alpha, colour: div255(m A); m per pixel
+  kScaleByConstant,   // the first group of the output: div255(c m); m per pixel
 };
 
 // What a span operation reads and writes.
@@ -75,17 +77,24 @@ struct SpanWorker {
 };
 
 // One span operation over pixels x0 .. x1-1 of the current row; the consuming
-// stage then adopts `outputKind`.
+// stage then adopts `outputKind`. An operation that runs a stage of its own
+// (KindDispatchOp) overrides `run` and may end before x1.
 class SpanOperation {
  public:
   SpanOperation(SpanKind kind, const SpanWorker& worker, int32_t outputKind);
+  SpanOperation(const SpanOperation&) = delete;
+  SpanOperation& operator=(const SpanOperation&) = delete;
+  virtual ~SpanOperation() = default;
 
-  int32_t run(int32_t x0, int32_t x1) {
+  virtual int32_t run(int32_t x0, int32_t x1) {
     if (x1 > x0) m_body(m_worker, x0, x1);
     return x1;
   }
   [[nodiscard]] int32_t outputKind() const { return m_outputKind; }
   [[nodiscard]] SpanKind kind() const { return m_kind; }
+
+ protected:
+  void setOutputKind(int32_t kind) { m_outputKind = kind; }
 
  private:
   using Body = void (*)(const SpanWorker&, int32_t, int32_t);
