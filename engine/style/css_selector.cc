@@ -137,6 +137,7 @@ class SelectorCompiler {
   // named element, or any element.
   bool typeSelector(Value* step, bool* typed) {
     const Token* start = m_p;
+    m_typeName.clear();
     std::string prefix;
     bool hasPrefix = false;
     if (m_p + 1 < m_end && m_p[1].isDelim('|') &&
@@ -157,6 +158,7 @@ class SelectorCompiler {
     }
     if (m_p < m_end && m_p->is(TokenKind::kIdent)) {
       Value test = nameTest(hasPrefix, prefix, m_p->text);
+      m_typeName = m_p->text;
       ++m_p;
       if (test.isNull()) return false;
       *typed = true;
@@ -206,19 +208,31 @@ class SelectorCompiler {
     return condition;
   }
 
+  // The attribute name of an attribute selector: "name" or "|name" (no
+  // namespace). Names in a namespace ("prefix|name", "*|name") are refused:
+  // the attribute axis finds attributes of no namespace only.
+  Value attributeName(std::string* plain) {
+    if (m_p < m_end && m_p->isDelim('|')) ++m_p;
+    if (m_p >= m_end || !m_p->is(TokenKind::kIdent)) return Value();
+    if (m_p + 1 < m_end && m_p[1].isDelim('|')) return Value();
+    *plain = m_p->text;
+    ++m_p;
+    return atomOf(*plain);
+  }
+
   // "[" name [operator value] "]".
   Value attributeCondition() {
     ++m_p;
     skipBlanks();
-    if (m_p >= m_end || !m_p->is(TokenKind::kIdent)) return Value();
-    std::string name = m_p->text;
-    ++m_p;
+    std::string plain;
+    Value name = attributeName(&plain);
+    if (name.isNull()) return Value();
     skipBlanks();
     if (m_p >= m_end) return Value();
     ++m_classes;
     if (m_p->is(TokenKind::kRightBracket)) {
       ++m_p;
-      return atomOf(name);
+      return name;
     }
     char op = 0;
     if (m_p->isDelim('=')) {
@@ -244,23 +258,24 @@ class SelectorCompiler {
     skipBlanks();
     if (m_p >= m_end || !m_p->is(TokenKind::kRightBracket)) return Value();
     ++m_p;
-    return attributeTest(name, op, value);
+    return attributeTest(name, plain, op, value);
   }
 
-  static Value attributeTest(const std::string& name, char op, const std::string& value) {
+  static Value attributeTest(const Value& name, const std::string& plain, char op,
+                             const std::string& value) {
     Value condition;
     Value text = uft::String::fromBytes(value.data(), value.size());
     switch (op) {
-      case '=': xpath::makeAttributeEqualsStep(&condition, atomOf(name), text); return condition;
-      case '~': xpath::makeAttributeWordStep(&condition, atomOf(name), text); return condition;
-      case '|': xpath::makeAttributeHyphenWordStep(&condition, atomOf(name), text); return condition;
+      case '=': xpath::makeAttributeEqualsStep(&condition, name, text); return condition;
+      case '~': xpath::makeAttributeWordStep(&condition, name, text); return condition;
+      case '|': xpath::makeAttributeHyphenWordStep(&condition, name, text); return condition;
       default: break;
     }
     std::string quoted = literal(value);
     if (quoted.empty()) return Value();
     // An empty value matches nothing for the substring tests.
     if (value.empty()) return filterStep("false()");
-    std::string attribute = "@" + name;
+    std::string attribute = "@" + plain;
     if (op == '^') return filterStep("starts-with(" + attribute + ", " + quoted + ")");
     return filterStep("contains(" + attribute + ", " + quoted + ")");
   }
@@ -290,12 +305,26 @@ class SelectorCompiler {
     for (const Known& known : kKnown) {
       if (name == known.name) return filterStep(known.condition);
     }
+    return typedPseudoClass(name);
+  }
+
+  // The *-of-type classes, for a compound with an element name: siblings
+  // of the same local name.
+  Value typedPseudoClass(const std::string& name) const {
+    std::string quoted = literal(m_typeName);
+    if (m_typeName.empty() || quoted.empty()) return Value();
+    std::string before = "preceding-sibling::*[local-name() = " + quoted + "]";
+    std::string after = "following-sibling::*[local-name() = " + quoted + "]";
+    if (name == "first-of-type") return filterStep("not(" + before + ")");
+    if (name == "last-of-type") return filterStep("not(" + after + ")");
+    if (name == "only-of-type") return filterStep("not(" + before + " or " + after + ")");
     return Value();
   }
 
   const Token* m_p;
   const Token* m_end;
   const SelectorNamespaces* m_namespaces;
+  std::string m_typeName;  // the element name of the compound being read, or empty
   int m_ids = 0;
   int m_classes = 0;
   int m_names = 0;

@@ -42,9 +42,11 @@ struct SelectorNamespaces {
 // Compiles one selector (no comma) into a css::Selector value, or null when
 // it is malformed or uses what the engine cannot match (pseudo-elements,
 // dynamic and most structural pseudo-classes). Supported: element names
-// (with namespace prefixes), "*", #id, .class, [a], [a=v], [a~=v], [a|=v],
-// [a^=v], [a*=v], :first-child, :last-child, :only-child, :root, :empty,
-// and the combinators blank, ">", "+" and "~".
+// (with namespace prefixes), "*", #id, .class, [a], [a=v], [a~=v], [a|=v]
+// (attribute names of no namespace: "a" or "|a"), [a^=v], [a*=v],
+// :first-child, :last-child, :only-child, :root,
+// :empty, :first-of-type, :last-of-type and :only-of-type (after an element
+// name), and the combinators blank, ">", "+" and "~".
 [[nodiscard]] uft::Value compileSelector(const TokenRange& tokens,
                                          const SelectorNamespaces* namespaces);
 // A comma-separated group as a uft::Vector of css::Selector values; null

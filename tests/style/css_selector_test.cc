@@ -110,6 +110,8 @@ TEST(CssSelectorTest, NodeSetsMatchOracle) {
       "[class^=chap]", "li:first-child", "li:last-child", "p:first-child", "span:only-child",
       "em:only-child", ":root", "p:empty", "span:empty", "td + td", "tr:first-child td",
       "blockquote p em.x", "div p, li", "ul li + li", "html|p", "*.y", "[title=\"Sub title\"]",
+      "p:first-of-type", "p:last-of-type", "span:only-of-type", "li:only-of-type",
+      "[|lang=en]",
   };
   int compared =
       compareWithOracle(std::string(BOOKENGINE_TEST_DATA) + "/style/selectors.xhtml", kSelectors);
@@ -184,7 +186,7 @@ TEST(CssSelectorTest, Specificity) {
 
 TEST(CssSelectorTest, UnsupportedOrMalformed) {
   for (const char* text : {"", "p::before", "a:hover", "p:nth-child(2)", "p >", "> p", "p..x",
-                           "[", "[a=]", "p:not(.x)", "foo|p", "ns|*", "p $ q", "#", "p.", "[title$=title]",
+                           "[", "[a=]", "p:not(.x)", "foo|p", "ns|*", "p $ q", "#", "p.", "[title$=title]", "[*|lang]", "*:first-of-type",
                            "[a^=\"x'y\\\"z\"]"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(compileSelector(text).isNull());
@@ -218,6 +220,33 @@ TEST(CssSelectorTest, TargetExpressions) {
   EXPECT_EQ(count("/r/b"), 1);
   EXPECT_EQ(count("a"), -1);
   EXPECT_EQ(count("css(::x)"), -1);
+}
+
+}  // namespace
+}  // namespace css
+
+namespace css {
+namespace {
+
+// Namespace prefixes that a sheet declares reach element names; attribute
+// names in a namespace are refused.
+TEST(CssSelectorTest, DeclaredNamespaces) {
+  xpath::testing::Document document = xpath::testing::parseXML(
+      "<r xmlns='urn:a' xmlns:e='urn:e'><p e:type='note x'/><p type='note'/><e:p/></r>");
+  const char sheet[] =
+      "@namespace url(urn:a); @namespace ev url(urn:e);"
+      "p[ev|type~=note] {a: 1} [|type=note] {a: 2} ev|p {a: 3} p {a: 4} [*|type] {a: 5}";
+  Value parsed = parseStyleSheet(sheet, sheet + sizeof sheet - 1, defaultPropertyTable());
+  const StyleSheet* rules = StyleSheet::fromValue(parsed);
+  ASSERT_EQ(uft::Vector::length(rules->rules), 3u);
+  std::vector<size_t> counts;
+  for (uint32_t i = 0; i < uft::Vector::length(rules->rules); ++i) {
+    const StyleRule* rule = StyleRule::fromValue(*uft::Vector::at(rules->rules, i));
+    const Selector* selector = Selector::fromValue(*uft::Vector::at(rule->selectors, 0));
+    xpath::Context context(document.root, 1, nullptr);
+    counts.push_back(xpath::testing::nodesOf(selector->path, document.root, &context).size());
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 2}));
 }
 
 }  // namespace
