@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The memory and query interface that every object of the shaping core keeps,
+// and the first-error-wins status word they report through.
+namespace mtext::cts {
+
+struct Client {
+  // Slot 0: a new block of `size` bytes, or null.
+  void* (*allocate)(Client* client, size_t size);
+  // Slot 1: resizes `block` (a null block allocates), or null leaving it as it was.
+  void* (*reallocate)(Client* client, void* block, size_t size);
+  // Slot 2: frees a block from slot 0 or 1.
+  void (*release)(Client* client, void* block);
+  // Slot 3: optional capability question; null when the client answers none.
+  int32_t (*query)(Client* client, int32_t key);
+};
+
+// Stores `code` only while *status is 0: the first error wins.
+inline void setError(int32_t* status, int32_t code) {
+  if (*status == 0) *status = code;
+}
+
+// A client on the process heap (malloc, realloc, free) without a query slot.
+Client* heapClient();
+
+// Releases an object whose first word is its client through the client's
+// release slot.
+void invokeSlot2(void* object);
+
+}  // namespace mtext::cts

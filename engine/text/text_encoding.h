@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+// Decoders of the three Unicode encoding forms, as used to append text to a
+// run, and two small text helpers.
+//
+// A forward decoder reads the code point at *position (positions count code
+// units: bytes, 16-bit or 32-bit units) and returns a scalar value >= 0 with
+// *position moved past it, -1 when *position is already at end (position
+// unchanged), or -2 for ill-formed input with *position moved past the
+// ill-formed part. A backward decoder returns the code point that ends at
+// *position and moves *position back to its start; -1 when *position <= start.
+namespace mtext::cts {
+
+// The decoder signature taken by TextRun::appendText; `text` is the caller's
+// array of code units.
+using DecodeFunction = int32_t (*)(const void* text, int32_t* position, int32_t end);
+
+int32_t nextUtf8(const void* bytes, int32_t* position, int32_t end);
+int32_t previousUtf8(const void* bytes, int32_t start, int32_t* position);
+int32_t nextUtf16(const void* units, int32_t* position, int32_t end);
+int32_t previousUtf16(const void* units, int32_t start, int32_t* position);
+// UTF-32 without validation: the unit itself.
+int32_t nextUtf32(const void* units, int32_t* position, int32_t end);
+int32_t previousUtf32(const void* units, int32_t start, int32_t* position);
+
+// Converts `count` UTF-16 units to NUL-terminated UTF-8 in bytes[0, *size).
+// A unit 0 ends the input early. A surrogate that is not part of a well-formed
+// pair becomes U+FFFD. Returns 1 and sets *size to the bytes written including
+// the terminator, or 0 when a code point or the terminator does not fit (what
+// was written stays).
+int32_t utf16ToUtf8(const uint16_t* units, int32_t count, char* bytes, int32_t* size);
+
+// Finds the first occurrence of the NUL-terminated token in the NUL-terminated
+// text at *cursor; returns 1 and moves *cursor past it, or 0. With anchored
+// non-zero the occurrence must start at *cursor.
+int32_t consumeToken(const char** cursor, const char* token, int32_t anchored);
+
+}  // namespace mtext::cts

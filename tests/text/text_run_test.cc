@@ -1,0 +1,266 @@
+#include "text/text_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "text/locale_record.h"
+
+namespace mtext::cts {
+namespace {
+
+// A heap client that can be told to fail its n-th allocation from now on.
+struct FailingClient {
+  Client base;
+  int32_t failAfter = -1;  // -1: never fail
+  int32_t live = 0;
+};
+
+void* failingAllocate(Client* c, size_t size) {
+  auto* f = reinterpret_cast<FailingClient*>(c);
+  if (f->failAfter == 0) return nullptr;
+  if (f->failAfter > 0) --f->failAfter;
+  ++f->live;
+  return std::malloc(size);
+}
+void* failingReallocate(Client* c, void* block, size_t size) {
+  auto* f = reinterpret_cast<FailingClient*>(c);
+  if (f->failAfter == 0) return nullptr;
+  if (f->failAfter > 0) --f->failAfter;
+  if (block == nullptr) ++f->live;
+  return std::realloc(block, size);
+}
+void failingRelease(Client* c, void* block) {
+  --reinterpret_cast<FailingClient*>(c)->live;
+  std::free(block);
+}
+
+FailingClient makeClient() {
+  FailingClient f;
+  f.base = {failingAllocate, failingReallocate, failingRelease, nullptr};
+  return f;
+}
+
+TextRun* newRun(FailingClient* client, int32_t level = 0) {
+  int32_t status = 0;
+  TextRun* run = TextRun::create(&client->base, &status, level);
+  EXPECT_EQ(status, 0);
+  return run;
+}
+
+void appendUtf8(TextRun* run, const char* text, int32_t tag) {
+  TextRun::appendText(run, text, 0, static_cast<int32_t>(std::strlen(text)), nextUtf8, tag);
+}
+
+TEST(TextRun, CreateAndAppend) {
+  FailingClient client = makeClient();
+  TextRun* run = newRun(&client);
+  EXPECT_EQ(TextRun::itemCount(run), 0);
+  EXPECT_EQ(run->capacity, 1);
+  EXPECT_EQ(TextRun::boundaryValue(run, 0), 0u);
+  EXPECT_EQ(run->boundaries[0].settings, 0x82u);
+  EXPECT_EQ(run->boundaries[0].attachment, nullptr);
+
+  appendUtf8(run, "ab", 100);
+  ASSERT_EQ(TextRun::itemCount(run), 2);
+  EXPECT_EQ(TextRun::itemCode(run, 0), 0x61);
+  EXPECT_EQ(TextRun::itemCode(run, 1), 0x62);
+  EXPECT_EQ(TextRun::itemCharacter(run, 1), 0x62);
+  EXPECT_EQ(TextRun::itemMirroredGlyph(run, 0), -1);
+  EXPECT_EQ(TextRun::itemScale(run, 0), 1.0f);
+  EXPECT_EQ(TextRun::itemOrientation(run, 0), 3);
+  EXPECT_EQ(TextRun::itemScript(run, 0), 127);
+  EXPECT_EQ(TextRun::boundaryValue(run, 0), 100u | 0x80000000u);
+  EXPECT_EQ(TextRun::boundaryValue(run, 1), 101u | 0x80000000u);
+  EXPECT_EQ(TextRun::boundaryValue(run, 2), 102u | 0x80000000u);
+  EXPECT_EQ(run->boundaries[2].settings, 0x82u);
+
+  // The end entry becomes the boundary before the new text and keeps its settings.
+  TextRun::setBoundaryBits3to4(run, 2, 2);
+  appendUtf8(run, "\xC3\xA9z", 500);
+  ASSERT_EQ(TextRun::itemCount(run), 4);
+  EXPECT_EQ(TextRun::itemCode(run, 2), 0xE9);
+  EXPECT_EQ(TextRun::boundaryValue(run, 2), 500u | 0x80000000u);
+  EXPECT_EQ(TextRun::breakAction(run, 2), 2);
+  EXPECT_EQ(TextRun::boundaryValue(run, 3), 502u | 0x80000000u);  // tags count bytes
+  EXPECT_EQ(TextRun::boundaryValue(run, 4), 503u | 0x80000000u);
+  TextRun::destroy(run);
+  EXPECT_EQ(client.live, 0);
+}
+
+TEST(TextRun, InvalidTextAppendsNothing) {
+  FailingClient client = makeClient();
+  TextRun* run = newRun(&client);
+  appendUtf8(run, "ok", 0);
+  appendUtf8(run, "a\xC0\x80z", 2);
+  EXPECT_EQ(TextRun::errorCode(run), kRunInvalidText);
+  EXPECT_EQ(TextRun::itemCount(run), 2);
+  EXPECT_EQ(TextRun::boundaryValue(run, 2), 2u | 0x80000000u);
+  appendUtf8(run, "more", 2);
+  EXPECT_EQ(TextRun::itemCount(run), 2);
+  // An empty range does nothing either.
+  TextRun::destroy(run);
+  EXPECT_EQ(client.live, 0);
+}
+
+TEST(TextRun, AllocationFailuresKeepTheRun) {
+  FailingClient client = makeClient();
+  int32_t status = 0;
+  client.failAfter = 0;
+  EXPECT_EQ(TextRun::create(&client.base, &status, 0), nullptr);
+  EXPECT_EQ(status, kRunRecordFailed);
+
+  struct Case {
+    int32_t failAfter;
+    int32_t code;
+  };
+  // Failing item array; failing boundary array after a grown item array.
+  for (Case c : {Case{0, kRunItemsFailed}, Case{1, kRunBoundariesFailed}}) {
+    client.failAfter = -1;
+    TextRun* run = newRun(&client);
+    appendUtf8(run, "x", 7);
+    client.failAfter = c.failAfter;
+    appendUtf8(run, "abc", 8);
+    EXPECT_EQ(TextRun::errorCode(run), c.code);
+    EXPECT_EQ(TextRun::itemCount(run), 1);
+    EXPECT_EQ(run->capacity, 1);
+    EXPECT_EQ(TextRun::boundaryValue(run, 1), 8u | 0x80000000u);
+    client.failAfter = -1;
+    TextRun::destroy(run);
+  }
+  // A failed array at creation leaves capacity 0 and the code in the run.
+  client.failAfter = 1;
+  TextRun* run = TextRun::create(&client.base, &status, 0);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(TextRun::errorCode(run), kRunItemsFailed);
+  EXPECT_EQ(run->capacity, 0);
+  client.failAfter = -1;
+  appendUtf8(run, "a", 0);
+  EXPECT_EQ(TextRun::itemCount(run), 0);
+  TextRun::destroy(run);
+
+  // A private style record that cannot be made leaves the shared default.
+  run = newRun(&client);
+  appendUtf8(run, "ab", 0);
+  client.failAfter = 0;
+  TextRun::setItemAdjust(run, 0, 1.5f, 0.0f, 3.0f, 0.0f);
+  EXPECT_EQ(TextRun::errorCode(run), kRunStyleFailed);
+  EXPECT_FALSE(TextRun::hasPrivateStyle(run, 0));
+  EXPECT_EQ(TextRun::itemXOffset(run, 0), 0.0f);
+  EXPECT_EQ(TextRun::itemAdvance(run, 0), 3.0f);
+  EXPECT_EQ(TextRun::sharedDefaultStyle()->xOffset, 0u);
+  client.failAfter = -1;
+  appendUtf8(run, "c", 2);
+  EXPECT_EQ(TextRun::itemCount(run), 2);
+  TextRun::destroy(run);
+  EXPECT_EQ(client.live, 0);
+}
+
+TEST(TextRun, StyleCopyOnWriteAndSpecialSetters) {
+  FailingClient client = makeClient();
+  TextRun* run = newRun(&client);
+  const char* text = "\xD6\xB0\xD7\x90x";  // U+05B0 U+05D0 x
+  appendUtf8(run, text, 0);
+  ASSERT_EQ(TextRun::itemCount(run), 3);
+  EXPECT_EQ(TextRun::setItemSpaceAfter(run, 0, 2.5f), 0);
+  EXPECT_EQ(TextRun::itemSpaceAfter(run, 0), 0.0f);
+  EXPECT_EQ(TextRun::setItemSpaceAfter(run, 1, 2.5f), 0);
+  EXPECT_EQ(TextRun::itemSpaceAfter(run, 1), 2.5f);
+  EXPECT_EQ(TextRun::setItemSpaceAfter(run, 1, 0.0f), 1);
+
+  int32_t before = client.live;
+  TextRun::setItemAdjustUnits(run, 2, 0, 0, 7, 0);
+  TextRun::setItemExtraUnits(run, 2, 0, 4);
+  TextRun::setItemBaselineShift(run, 2, -0.0f);  // equals 0.0
+  EXPECT_EQ(client.live, before);
+  EXPECT_FALSE(TextRun::hasPrivateStyle(run, 2));
+  EXPECT_EQ(TextRun::itemAdvanceUnits(run, 2), 7);
+  TextRun::setItemAdjustUnits(run, 2, -3, 0, 7, 0);
+  EXPECT_TRUE(TextRun::hasPrivateStyle(run, 2));
+  EXPECT_EQ(TextRun::itemXOffsetUnits(run, 2), -3);
+  EXPECT_EQ(TextRun::itemComponentCount(run, 2), 1);
+  EXPECT_EQ(TextRun::itemStyleValues(run, 2).codes, 0x0303);
+  EXPECT_EQ(client.live, before + 1);
+
+  TextRun::setItemCursiveRoot(run, 2, 1);
+  TextRun::addItemOffsets(run, 2, 0, 5, 1, 0);
+  EXPECT_EQ(TextRun::itemYOffsetUnits(run, 2), 5);
+  EXPECT_EQ(TextRun::itemAdvanceUnits(run, 2), 8);
+  EXPECT_EQ(TextRun::itemCursiveRoot(run, 2), 0);
+
+  EXPECT_EQ(TextRun::hasLetterSpacing(run), 0);
+  EXPECT_EQ(TextRun::setItemLetterSpacingAfter(run, 1, 0.1f), 0);
+  EXPECT_EQ(TextRun::hasLetterSpacing(run), 1);
+  EXPECT_EQ(TextRun::itemLetterSpacingAfter(run, 1), 0.1f);
+
+  // Bit fields mask their values and leave their neighbours alone.
+  TextRun::setItemBidiLevel(run, 0, 0xFF);
+  TextRun::setItemKind(run, 0, 0);
+  EXPECT_EQ(TextRun::itemBidiLevel(run, 0), 0x7F);
+  TextRun::setItemBreakClass(run, 0, 33);
+  EXPECT_EQ(TextRun::itemBidiLevel(run, 0), 0x7F);
+  EXPECT_EQ(TextRun::itemBreakClass(run, 0), 33);
+  TextRun::setItemEastAsianWidth(run, 0, 5);
+  TextRun::setItemItalicForms(run, 0, 1);
+  EXPECT_EQ(TextRun::itemEastAsianWidth(run, 0), 5);
+  EXPECT_EQ(TextRun::itemEastAsianVariant(run, 0), 0);
+  EXPECT_EQ(TextRun::itemItalicForms(run, 0), 1);
+  TextRun::setItemScript(run, 0, 35);
+  EXPECT_EQ(TextRun::itemOrientation(run, 0), 3);
+  EXPECT_EQ(TextRun::itemScript(run, 0), 35);
+
+  uint32_t record[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  uint32_t out[8] = {};
+  TextRun::setItemKind(run, 1, 5);
+  TextRun::setItemObjectBox(run, 1, 1, 2, 3, 4);
+  intptr_t a, b, c, d;
+  TextRun::itemObjectBox(run, 1, &a, &b, &c, &d);
+  EXPECT_EQ(a + b + c + d, 10);
+  TextRun::setItemRecord32(run, 2, record);
+  TextRun::itemRecord32(run, 2, out);
+  EXPECT_EQ(std::memcmp(record, out, sizeof out), 0);
+  TextRun::setItemKind(run, 2, 4);
+  TextRun::setItemObject(run, 2, nullptr);  // no nested run yet; the record is released
+  TextRun::destroy(run);
+  EXPECT_EQ(client.live, 0);
+}
+
+TEST(TextRun, SearchesAndLocale) {
+  FailingClient client = makeClient();
+  TextRun* run = newRun(&client);
+  appendUtf8(run, "abcde", 0);
+  TextRun::setBoundaryValue(run, 2, setBoundaryBit29(TextRun::boundaryValue(run, 2), 1));
+  EXPECT_EQ(TextRun::clusterEnd(run, 0, 5), 2);
+  EXPECT_EQ(TextRun::clusterEnd(run, 2, 5), 5);
+  EXPECT_EQ(TextRun::clusterEnd(run, 4, 5), 5);
+  EXPECT_EQ(TextRun::clusterStart(run, 4), 2);
+  TextRun::setBoundaryBit5(run, 3, 1);
+  EXPECT_EQ(TextRun::nextBoundaryBit5(run, 0, 5), 3);
+  EXPECT_EQ(TextRun::nextBoundaryBit5(run, 3, 5), 5);
+  EXPECT_EQ(TextRun::nextNestedItem(run, 0, 5), 5);
+  TextRun::setItemScript(run, 3, 1);
+  EXPECT_EQ(TextRun::scriptSpanEnd(run, 0, 5), 3);
+  TextRun::setItemScale(run, 1, 2.0f);
+  EXPECT_EQ(TextRun::scaleSpanEnd(run, 0, 5), 1);
+  EXPECT_EQ(TextRun::fontSpanEnd(run, 0, 5), 5);
+
+  TextRun::setItemObject(run, 0, const_cast<LocaleRecord*>(parseLocaleTag("he-IL")));
+  TextRun::setItemObject(run, 1, const_cast<LocaleRecord*>(parseLocaleTag("en")));
+  EXPECT_EQ(TextRun::isHebrewOrArabicItem(run, 0), 1);
+  EXPECT_EQ(TextRun::isHebrewOrArabicItem(run, 1), 0);
+  EXPECT_EQ(TextRun::isHebrewOrArabicItem(run, 2), 0);
+
+  EXPECT_EQ(makeBoundaryValue(0x60000000u, 0x12345678u), 0xE2345678u);
+  EXPECT_EQ(boundaryTag(0xE2345678u), 0x02345678);
+  TextRun::clear(run);
+  EXPECT_EQ(TextRun::itemCount(run), 0);
+  EXPECT_EQ(TextRun::hasLetterSpacing(run), 0);
+  appendUtf8(run, "z", 9);
+  EXPECT_EQ(TextRun::itemCode(run, 0), 'z');
+  TextRun::destroy(run);
+  EXPECT_EQ(client.live, 0);
+}
+
+}  // namespace
+}  // namespace mtext::cts
