@@ -1,0 +1,52 @@
+// Document text appended to a run and taken through the itemisation passes:
+// bidirectional levels and line-break opportunities.
+#include <cstddef>
+#include <cstdint>
+
+#include "text/bidi_levels.h"
+#include "text/break_opportunity.h"
+#include "text/text_run.h"
+#include "text/unicode_properties.h"
+
+namespace {
+
+using namespace mtext::cts;
+
+// Ill-formed input becomes U+FFFD so that every input yields a run.
+int32_t lenientUtf8(const void* text, int32_t* position, int32_t end) {
+  int32_t c = nextUtf8(text, position, end);
+  return c == -2 ? 0xFFFD : c;
+}
+
+struct RunSource {
+  BreakClassSource base;
+  const TextRun* run;
+};
+
+int32_t runClass(const BreakClassSource* source, int32_t index) {
+  const auto* s = reinterpret_cast<const RunSource*>(source);
+  return defaultLineBreakClass(TextRun::itemCode(s->run, index));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 1 << 14) return 0;
+  int32_t status = 0;
+  TextRun* run = TextRun::create(heapClient(), &status, data[0] & 1);
+  TextRun::appendText(run, data + 1, 0, static_cast<int32_t>(size - 1), lenientUtf8, 0);
+  int32_t count = TextRun::itemCount(run);
+  resolveBidiLevels(run, count);
+  for (int32_t i = 0; i < count; ++i) {
+    if (TextRun::itemBidiLevel(run, i) > kMaxExplicitLevel + 1) __builtin_trap();
+  }
+  RunSource source{{runClass}, run};
+  for (int32_t p = 0; p < count;) {
+    int32_t kind = 0;
+    int32_t next = nextBreakOpportunity(p, count, &source.base, &kind);
+    if (next <= p || next > count) __builtin_trap();
+    p = next;
+  }
+  TextRun::destroy(run);
+  return 0;
+}
