@@ -85,7 +85,9 @@ TEST(BreakOpportunity, LineBreakTest) {
   const std::set<int> departures = {963,  965,  967,  969,  2355, 2357, 3619, 3621, 3759,
                                     3761, 4175, 4177, 4388, 4400, 4428, 4480, 4484, 4929};
   int failures = 0;
-  for (const BreakTestCase& c : breakTestCases("LineBreakTest.txt")) {
+  std::vector<BreakTestCase> cases = breakTestCases("LineBreakTest.txt");
+  EXPECT_GT(cases.size(), 4800u);
+  for (const BreakTestCase& c : cases) {
     std::vector<int32_t> classes;
     for (int32_t cp : c.codes) classes.push_back(defaultLineBreakClass(cp));
     std::vector<bool> got(c.codes.size() + 1, false);

@@ -1,0 +1,251 @@
+#include "text/property_resolution.h"
+
+#include "text/bidi_levels.h"
+#include "text/text_run.h"
+#include "text/unicode_properties.h"
+
+namespace mtext::cts {
+namespace {
+
+constexpr int32_t kNoScript = 126;
+constexpr int32_t kOtherNoScript = 125;
+constexpr int32_t kUnresolvedScript = 127;
+constexpr int32_t kLatin = 35;
+
+// Grapheme classes of the cluster step.
+enum Grapheme : int32_t {
+  kOther = 0, kCR, kLF, kControl, kExtend, kHangulL, kHangulV, kHangulT, kHangulLV,
+  kHangulLVT, kPrepend, kSpacingMark, kSpacingVirama, kVirama, kConsonant
+};
+
+// Word segmenter: 18 states by 13 word-break classes. E ends the segment at
+// the current position, M at the marked one; kMark records the position.
+constexpr uint8_t E = 18;
+constexpr uint8_t M = 19;
+constexpr uint8_t kMark = 128;
+const uint8_t kWordStates[18][13] = {
+    {0, 0, 2, 3, E, E, 6, E, E, E, 0, E, E},
+    {E, 1, E, E, E, E, E, E, E, E, 1, E, E},
+    {0, 2, 2, E, E, E, E, E, E, E, 2, E, E},
+    {0, 3, E, 3, 14 | kMark, E, 6, E, E, E, 3, 15 | kMark, E},
+    {E, 4, E, E, E, E, E, E, E, E, 4, E, E},
+    {E, 5, E, E, E, E, E, E, E, E, 5, E, E},
+    {0, 6, E, 3, E, 16 | kMark, 6, E, E, E, 6, 17 | kMark, E},
+    {E, 7, E, E, E, E, E, E, E, E, 7, E, E},
+    {E, E, E, E, E, E, E, E, E, 9, E, E, E},
+    {E, E, E, E, E, E, E, E, E, E, E, E, E},
+    {E, 1, E, E, E, E, E, E, E, E, 10, E, E},
+    {E, 11, E, E, E, E, E, E, E, E, 11, E, E},
+    {E, E, E, E, E, E, E, E, E, E, E, E, E},
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+    {M, 14, M, 3, M, M, M, M, M, M, 14, M, M},
+    {M, 15, M, 3, M, M, M, M, M, M, 15, M, M},
+    {M, 16, M, M, M, M, 6, M, M, M, 16, M, M},
+    {M, 17, M, M, M, M, 6, M, M, M, 17, M, M},
+};
+
+bool isCharacter(const TextRun* run, int32_t i) { return TextRun::itemKind(run, i) == 0; }
+
+TextRun* nestedOf(const TextRun* run, int32_t i) {
+  return TextRun::itemKind(run, i) == 4 ? TextRun::nestedRun(run, i) : nullptr;
+}
+
+void setClusterStart(TextRun* run, int32_t i, bool start) {
+  uint32_t v = TextRun::boundaryValue(run, i);
+  if (start) {
+    v = setBoundaryBit29(v, 1);
+  } else {
+    v = clearBoundaryCharacterStart(setBoundaryBit29(v, 0));
+  }
+  TextRun::setBoundaryValue(run, i, v);
+}
+
+bool isHangulPair(int32_t prev, int32_t w) {
+  if (prev == kHangulL) {
+    return w == kHangulL || w == kHangulV || w == kHangulLV || w == kHangulLVT;
+  }
+  if (prev == kHangulV || prev == kHangulLV) return w == kHangulV || w == kHangulT;
+  if (prev == kHangulT || prev == kHangulLVT) return w == kHangulT;
+  return false;
+}
+
+// Whether a cluster breaks before a character of class w; may change w (a
+// mark after a virama keeps counting as the virama) and the remembered script.
+bool graphemeBreaks(int32_t prev, int32_t* w, int32_t script, int32_t* viramaScript) {
+  if (*w == kOther) return prev != kPrepend;
+  if (prev < 0) return true;
+  if (prev == kCR && *w == kLF) return false;
+  if (prev == kCR || prev == kLF || prev == kControl || *w == kCR || *w == kLF ||
+      *w == kControl) {
+    return true;
+  }
+  if (isHangulPair(prev, *w)) return false;
+  if (*w == kExtend || *w == kSpacingMark || *w == kSpacingVirama || *w == kVirama) {
+    if (*w == kSpacingVirama || *w == kVirama) {
+      *viramaScript = script;
+    } else if (prev == kSpacingVirama || prev == kVirama) {
+      *w = prev;
+    }
+    return false;
+  }
+  if (prev == kPrepend) return false;
+  if ((prev == kSpacingVirama || prev == kVirama) && *w == kConsonant) {
+    return script != *viramaScript;
+  }
+  return true;
+}
+
+int32_t classAtIndex(const WordClassSource* source, int32_t index) {
+  return source->classAt(source, index);
+}
+
+void resolveRangeSteps(TextRun* run, int32_t start, int32_t end) {
+  markGraphemeClusters(run, start, end);
+  markWordBoundaries(run, start, end);
+  resolveScripts(run, start, end);
+  resolveJoinStates(run, start, end);
+}
+
+void resolveChildList(TextRun* run) {
+  for (ChildRunNode* node = TextRun::childRuns(run); node != nullptr; node = node->next) {
+    if (node->run != nullptr) resolveChildRunProperties(node->run, TextRun::itemCount(node->run));
+  }
+}
+
+}  // namespace
+
+void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
+  int32_t prev = -1;
+  int32_t viramaScript = -1;
+  for (int32_t i = start; i < end; ++i) {
+    if (!isCharacter(run, i)) {
+      if (TextRun* nested = nestedOf(run, i)) markGraphemeClusters(nested, 0, nested->count);
+      setClusterStart(run, i, true);
+      prev = kControl;
+      continue;
+    }
+    int32_t code = TextRun::itemCode(run, i);
+    int32_t w = graphemeClusterClass(code);
+    setClusterStart(run, i, graphemeBreaks(prev, &w, scriptCode(code), &viramaScript));
+    prev = w;
+  }
+  TextRun::setBoundaryValue(run, end, setBoundaryBit29(TextRun::boundaryValue(run, end), 1));
+}
+
+int32_t wordBreakClassSource(const WordClassSource* source, int32_t index) {
+  int32_t kind = TextRun::itemKind(source->run, index);
+  if (kind == 0) return unicodeProperty4(TextRun::itemCode(source->run, index));
+  return kind == 6 ? 3 : 7;
+}
+
+int32_t nextWordBoundary(int32_t position, int32_t end, const WordClassSource* source) {
+  int32_t state = 13;
+  int32_t mark = position;
+  for (int32_t a = position; a < end; ++a) {
+    int32_t c = classAtIndex(source, a);
+    if (c < 0 || c > 12) c = 7;
+    int32_t t = kWordStates[state][c];
+    if (t == M) return mark;
+    if (t == E) return a;
+    if ((t & kMark) != 0) {
+      mark = a;
+      t -= kMark;
+    }
+    state = t;
+  }
+  return state <= 13 ? end : mark;
+}
+
+void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
+  WordClassSource source{wordBreakClassSource, run};
+  for (int32_t i = start; i < end;) {
+    TextRun::setBoundaryValue(run, i, setBoundaryBit30(TextRun::boundaryValue(run, i), 1));
+    if (TextRun* nested = nestedOf(run, i)) {
+      markWordBoundaries(nested, 0, nested->count);
+      ++i;
+      continue;
+    }
+    if (TextRun::itemKind(run, i) == 4) {  // a nested item without a run
+      ++i;
+      continue;
+    }
+    int32_t k = TextRun::nextNestedItem(run, i + 1, end);
+    int32_t j = i;
+    while (j < k) {
+      int32_t b = nextWordBoundary(j, end, &source);
+      for (int32_t m = j + 1; m < b; ++m) {
+        if (TextRun::itemKind(run, m) == 6) TextRun::setBoundaryBits3to4(run, m, 1);
+      }
+      uint32_t value = TextRun::boundaryValue(run, b);
+      if (boundaryBit29(value) != 0) TextRun::setBoundaryValue(run, b, setBoundaryBit30(value, 1));
+      j = b;
+    }
+    i = j;
+  }
+}
+
+void resolveScripts(TextRun* run, int32_t start, int32_t end) {
+  int32_t prev = kUnresolvedScript;
+  int32_t first = kLatin;
+  int32_t deferEnd = start;
+  for (int32_t i = start; i < end;) {
+    if (!isCharacter(run, i)) {
+      if (TextRun* nested = nestedOf(run, i)) resolveScripts(nested, 0, nested->count);
+      ++i;
+      continue;
+    }
+    int32_t c = TextRun::clusterEnd(run, i, end);
+    int32_t found = kUnresolvedScript;
+    for (int32_t j = i; j < c; ++j) {
+      if (!isCharacter(run, j)) continue;
+      int32_t sc = scriptCode(TextRun::itemCode(run, j));
+      if (sc == kNoScript || sc == kOtherNoScript) continue;
+      found = sc;
+      break;
+    }
+    if (found != kUnresolvedScript) {
+      for (int32_t j = i; j < c; ++j) TextRun::setItemScript(run, j, found);
+      if (prev == kUnresolvedScript) first = found;
+      prev = found;
+    } else if (prev != kUnresolvedScript) {
+      for (int32_t j = i; j < c; ++j) TextRun::setItemScript(run, j, prev);
+    } else {
+      deferEnd = c;
+    }
+    i = c;
+  }
+  for (int32_t i = start; i < deferEnd; ++i) {
+    if (isCharacter(run, i)) TextRun::setItemScript(run, i, first);
+  }
+}
+
+void resolveJoinStates(TextRun* run, int32_t start, int32_t end) {
+  int32_t prevFlag = 0;
+  for (int32_t i = start; i < end; ++i) {
+    int32_t flag = 0;
+    if (isCharacter(run, i)) {
+      int32_t sc = TextRun::itemScript(run, i);
+      flag = (sc == 24 || sc == 27 || sc == 28 || sc == 30) ? 0 : 1;
+    } else if (TextRun* nested = nestedOf(run, i)) {
+      resolveJoinStates(nested, 0, nested->count);
+    }
+    if (TextRun::boundaryBits6to7(run, i) == 2) {
+      TextRun::setBoundaryBits6to7(run, i, prevFlag & flag);
+    }
+    prevFlag = flag;
+  }
+}
+
+void resolveChildRunProperties(TextRun* run, int32_t count) {
+  resolveChildList(run);
+  resolveBidiLevels(run, count);
+  resolveRangeSteps(run, 0, count);
+}
+
+void resolveCharacterProperties(TextRun* run, int32_t start, int32_t end) {
+  resolveChildList(run);
+  resolveBidiLevelsInRange(run, start, end);
+  resolveRangeSteps(run, start, end);
+}
+
+}  // namespace mtext::cts
