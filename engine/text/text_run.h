@@ -364,6 +364,52 @@ struct TextRun {
   static int32_t levelSpanEnd(const TextRun* r, int32_t i, int32_t end);
   static int32_t styleValuesSpanEnd(const TextRun* r, int32_t i, int32_t end);
 
+  // Structural edits. Each grows the arrays to the exact size needed first
+  // and returns, leaving the run as it was, when that fails or the run
+  // already has an error. Indices are not checked.
+  // Item i becomes n items with codes[0..n-1]; the new inner boundaries are
+  // {0, settings 0x4C}.
+  static void replaceItemWithCodes(TextRun* r, int32_t i, const int32_t* codes, int32_t n);
+  // Items [start, end) become one item with the code; cluster and word starts
+  // inside are kept in its merged-character list.
+  static void mergeItemRange(TextRun* r, int32_t start, int32_t end, int32_t code);
+  // The items at the n ascending positions become one (the first); the items
+  // between them stay.
+  static void mergeItems(TextRun* r, const int32_t* positions, int32_t n, int32_t code);
+  static void removeItem(TextRun* r, int32_t i);
+  // Moves the item at start (with the next one when end - start >= 2) to target.
+  static void moveItems(TextRun* r, int32_t start, int32_t end, int32_t target);
+  // Items [start, end) are replaced by source's [first, last), which the run
+  // takes over; the replaced items are saved on item start. Returns the change
+  // in item count.
+  static int32_t replaceItems(TextRun* r, int32_t start, int32_t end, TextRun* source,
+                              int32_t first, int32_t last);
+  // Puts saved items back at start (repeatedly when repeat is non-zero);
+  // returns the change in item count.
+  static int32_t restoreReplacedItems(TextRun* r, int32_t start, int32_t repeat);
+  // Items [start, end) move into a new run referred to by one kind-4 item.
+  static void nestRange(TextRun* r, int32_t start, int32_t end);
+  static void appendNestedRun(TextRun* r, TextRun* child);
+  // A new empty child run pushed on the child list; null after an error.
+  static ChildRunNode* addChildRun(TextRun* r, int32_t paragraphLevel);
+  static void setBoundaryAttachment(TextRun* r, int32_t i, int32_t slot, void* record,
+                                    int32_t value);
+  static int32_t boundaryAttachment(const TextRun* r, int32_t i, int32_t slot, int32_t exact,
+                                    void** out);
+  static AttachmentRecord* boundaryAttachmentRecord(const TextRun* r, int32_t i) {
+    return r->boundaries[i].attachment;
+  }
+  static void* boundaryChildRun(const TextRun* r, int32_t i, int32_t* start, int32_t* placedEnd,
+                                float* placedOffset);
+  static void setAttachmentResult(TextRun* r, int32_t i, int32_t placedEnd, float placedOffset);
+  static void clearAttachmentResult(TextRun* r, int32_t i);
+  static void resolveAttachmentPositions(TextRun* r);
+  // Next or previous indexed tag after the position: word starts when kind is
+  // non-zero, cluster starts otherwise; -1 when none.
+  static int32_t nextMarkedPosition(TextRun* r, int32_t position, int32_t kind);
+  static int32_t previousMarkedPosition(TextRun* r, int32_t position, int32_t kind);
+  static void collectTraits(const TextRun* r, int32_t start, int32_t end, uint32_t out[2]);
+
   // Releases what item i owns (nested run, eight-word record, object box,
   // private style record); its style becomes null.
   static void releaseItemRecords(TextRun* r, int32_t i);
@@ -439,5 +485,13 @@ inline uint32_t makeBoundaryValue(uint32_t a, uint32_t b) {
   return (a & 0xF0000000u) | 0x80000000u | (b & 0x0FFFFFFFu);
 }
 inline int32_t passThrough(int32_t x) { return x; }
+
+// One pass of the position-index build over boundaries 0..count and items
+// 0..count-1 (nested runs where they stand): writes each cluster-start boundary
+// value and each merged-list value to values[index...] when values is given.
+// Returns the index after the last word.
+int32_t collectBoundaryTags(const TextRun* run, int32_t count, uint32_t* values, int32_t index);
+// Bit (base(id) + value) of the trait mask word of setting id.
+int32_t traitBit(const uint32_t mask[2], int32_t id, int32_t value);
 
 }  // namespace mtext::cts

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "text/text_run.h"
+
+namespace mtext::cts {
+namespace {
+
+using V = std::vector<int32_t>;
+
+TextRun* runOf(const V& codes) {
+  int32_t status = 0;
+  TextRun* run = TextRun::create(heapClient(), &status, 0);
+  TextRun::appendText(run, codes.data(), 0, static_cast<int32_t>(codes.size()), nextUtf32, 0);
+  return run;
+}
+
+V codes(const TextRun* run) {
+  V out;
+  for (int32_t i = 0; i < TextRun::itemCount(run); ++i) out.push_back(TextRun::itemCode(run, i));
+  return out;
+}
+
+V tags(const TextRun* run) {
+  V out;
+  for (int32_t i = 0; i <= TextRun::itemCount(run); ++i) {
+    out.push_back(boundaryTag(TextRun::boundaryValue(run, i)));
+  }
+  return out;
+}
+
+TEST(TextRunEditing, SplitMergeRemove) {
+  TextRun* run = runOf({10, 11, 12, 13});
+  const int32_t three[] = {200, 201, 202};
+  TextRun::setItemAdjustUnits(run, 1, 5, 0, 0, 0);  // private style, copied to the new items
+  TextRun::replaceItemWithCodes(run, 1, three, 3);
+  EXPECT_EQ(codes(run), (V{10, 200, 201, 202, 12, 13}));
+  EXPECT_EQ(TextRun::boundaryValue(run, 2), 0u);
+  EXPECT_EQ(run->boundaries[3].settings, 0x4Cu);
+  EXPECT_EQ(boundaryTag(TextRun::boundaryValue(run, 4)), 2);
+  EXPECT_EQ(TextRun::itemXOffsetUnits(run, 3), 5);
+  EXPECT_NE(run->items[3].style, run->items[1].style);
+  TextRun::destroy(run);
+
+  run = runOf({10, 11, 12, 13, 14});
+  TextRun::setBoundaryValue(run, 2, setBoundaryBit29(TextRun::boundaryValue(run, 2), 1));
+  TextRun::setBoundaryValue(run, 3, setBoundaryBit30(TextRun::boundaryValue(run, 3), 1));
+  uint32_t removed2 = TextRun::boundaryValue(run, 2);
+  uint32_t removed3 = TextRun::boundaryValue(run, 3);
+  TextRun::mergeItemRange(run, 1, 4, 300);
+  EXPECT_EQ(codes(run), (V{10, 300, 14}));
+  EXPECT_EQ(tags(run), (V{0, 1, 4, 5}));
+  ASSERT_EQ(TextRun::itemMergedCount(run, 1), 2);
+  const int32_t* list = TextRun::itemMergedList(run, 1);
+  EXPECT_EQ(static_cast<uint32_t>(list[2]), removed2);
+  EXPECT_EQ(static_cast<uint32_t>(list[4]), removed3);
+  EXPECT_EQ(list[1], 1);
+  TextRun::destroy(run);
+
+  run = runOf({10, 11, 12, 13, 14});
+  const int32_t positions[] = {0, 2, 3};
+  TextRun::mergeItems(run, positions, 3, 99);
+  EXPECT_EQ(codes(run), (V{99, 11, 14}));
+  EXPECT_EQ(tags(run), (V{0, 1, 4, 5}));
+  TextRun::destroy(run);
+
+  struct RemoveCase {
+    int32_t index;
+    V codes;
+    V tags;
+  };
+  for (const RemoveCase& c : {RemoveCase{0, {11, 12, 13}, {0, 2, 3, 4}},
+                              RemoveCase{2, {10, 11, 13}, {0, 1, 3, 4}},
+                              RemoveCase{3, {10, 11, 12}, {0, 1, 2, 4}}}) {
+    run = runOf({10, 11, 12, 13});
+    TextRun::removeItem(run, c.index);
+    EXPECT_EQ(codes(run), c.codes);
+    EXPECT_EQ(tags(run), c.tags);
+    TextRun::destroy(run);
+  }
+}
+
+TEST(TextRunEditing, Move) {
+  struct Case {
+    int32_t start, end, target;
+    V codes;
+  };
+  const Case cases[] = {
+      {3, 4, 1, {10, 13, 11, 12, 14, 15}},
+      {1, 2, 4, {10, 12, 13, 11, 14, 15}},
+      {3, 5, 0, {13, 14, 10, 11, 12, 15}},
+      {1, 3, 2, {10, 11, 12, 13, 14, 15}},
+  };
+  for (const Case& c : cases) {
+    TextRun* run = runOf({10, 11, 12, 13, 14, 15});
+    TextRun::moveItems(run, c.start, c.end, c.target);
+    EXPECT_EQ(codes(run), c.codes);
+    // Every boundary entry keeps exactly one place.
+    V t = tags(run);
+    std::sort(t.begin(), t.end());
+    EXPECT_EQ(t, (V{0, 1, 2, 3, 4, 5, 6}));
+    TextRun::destroy(run);
+  }
+}
+
+TEST(TextRunEditing, ReplaceAndRestore) {
+  TextRun* run = runOf({'h', 'y', 'p', 'e', 'n'});
+  TextRun::setBoundaryBits3to4(run, 2, 2);
+  V beforeCodes = codes(run);
+  V beforeTags = tags(run);
+  TextRun* source = runOf({'p', '-', 'x', 'y'});
+  TextRun::setItemKind(source, 1, 5);
+  TextRun::setItemObjectBox(source, 1, 1, 2, 3, 4);
+  int32_t d1 = TextRun::replaceItems(run, 2, 4, source, 0, 3);
+  EXPECT_EQ(d1, 1);
+  EXPECT_EQ(codes(run), (V{'h', 'y', 'p', '-', 'x', 'n'}));
+  EXPECT_EQ(TextRun::breakAction(run, 2), 2);
+  TextRun::destroy(source);  // the run owns the taken items' records now
+  intptr_t a, b, c, d;
+  TextRun::itemObjectBox(run, 3, &a, &b, &c, &d);
+  EXPECT_EQ(d, 4);
+  int32_t d2 = TextRun::restoreReplacedItems(run, 2, 0);
+  EXPECT_EQ(d1 + d2, 0);
+  EXPECT_EQ(codes(run), beforeCodes);
+  EXPECT_EQ(tags(run), beforeTags);
+  TextRun::destroy(run);
+}
+
+TEST(TextRunEditing, NestingChildRunsAndAttachments) {
+  TextRun* run = runOf({10, 11, 12, 13});
+  TextRun::nestRange(run, 1, 3);
+  ASSERT_EQ(TextRun::itemCount(run), 3);
+  EXPECT_EQ(TextRun::itemKind(run, 1), 4);
+  TextRun* nested = TextRun::nestedRun(run, 1);
+  EXPECT_EQ(TextRun::itemCount(nested), 2);
+  EXPECT_EQ(tags(nested), (V{1, 2, 3}));
+  EXPECT_EQ(TextRun::nestedStart(run, 1), 0);
+  EXPECT_EQ(TextRun::nestedEnd(run, 1), 2);
+  EXPECT_EQ(tags(run), (V{0, 1, 3, 4}));
+
+  ChildRunNode* node = TextRun::addChildRun(run, 1);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(TextRun::childRuns(run), node);
+  EXPECT_EQ(TextRun::paragraphLevel(node->run), 1);
+  const int32_t ruby[] = {'r', 'u'};
+  TextRun::appendText(node->run, ruby, 0, 2, nextUtf32, 40);
+  TextRun::appendNestedRun(run, runOf({7}));
+  EXPECT_EQ(TextRun::itemKind(run, 3), 4);
+  EXPECT_EQ(TextRun::itemCharacter(run, 3), 0x14);
+  TextRun::destroy(run);
+
+  run = runOf({0, 1, 2, 3, 4, 5, 6});
+  int32_t status = 0;
+  TextRun* annotation = TextRun::create(heapClient(), &status, 0);
+  const int32_t text[] = {'a', 'b'};
+  TextRun::appendText(annotation, text, 0, 2, nextUtf32, 40);
+  ChildRunNode holder = {annotation, nullptr};
+  TextRun::setBoundaryAttachment(run, 2, 0, annotation, 40);
+  TextRun::setBoundaryAttachment(run, 5, 2, annotation, 42);
+  for (int32_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(TextRun::itemInAnnotation(run, i), (i >= 2 && i <= 4) ? 1 : 0) << i;
+  }
+  TextRun::setBoundaryAttachment(run, 6, 1, annotation, 41);
+  void* record = nullptr;
+  EXPECT_EQ(TextRun::boundaryAttachment(run, 6, 2, 0, &record), 41);
+  EXPECT_EQ(record, annotation);
+  EXPECT_EQ(TextRun::boundaryAttachment(run, 6, 2, 1, &record), -1);
+  EXPECT_EQ(TextRun::boundaryAttachment(run, 3, 0, 0, &record), -1);
+  run->childList = &holder;
+  TextRun::resolveAttachmentPositions(run);
+  run->childList = nullptr;
+  EXPECT_EQ(TextRun::boundaryAttachment(run, 2, 0, 1, nullptr), 0);
+  EXPECT_EQ(TextRun::boundaryAttachment(run, 5, 2, 1, nullptr), 2);
+  int32_t start = -1, placedEnd = -1;
+  float offset = -1.0f;
+  EXPECT_EQ(TextRun::boundaryChildRun(run, 2, &start, &placedEnd, &offset), nullptr);
+  TextRun::setAttachmentResult(run, 2, 6, 1.5f);
+  EXPECT_EQ(TextRun::boundaryChildRun(run, 2, &start, &placedEnd, &offset), annotation);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(placedEnd, 6);
+  EXPECT_EQ(offset, 1.5f);
+  TextRun::clearAttachmentResult(run, 2);
+  EXPECT_EQ(TextRun::boundaryChildRun(run, 2, &start, &placedEnd, &offset), nullptr);
+  TextRun::destroy(run);
+  TextRun::destroy(annotation);
+}
+
+TEST(TextRunEditing, PositionIndexAndTraits) {
+  TextRun* run = runOf({'a', 'b', ' ', 'c', 'd'});
+  for (int32_t i : {0, 1, 2, 3, 4, 5}) {
+    uint32_t v = setBoundaryBit29(TextRun::boundaryValue(run, i), 1);
+    if (i == 0 || i == 3) v = setBoundaryBit30(v, 1);
+    TextRun::setBoundaryValue(run, i, v);
+  }
+  EXPECT_EQ(collectBoundaryTags(run, 5, nullptr, 0), 6);
+  EXPECT_EQ(TextRun::nextMarkedPosition(run, 1, 1), 3);
+  EXPECT_EQ(TextRun::nextMarkedPosition(run, 1, 0), 2);
+  EXPECT_EQ(TextRun::previousMarkedPosition(run, 4, 1), 3);
+  EXPECT_EQ(TextRun::previousMarkedPosition(run, 2, 1), 0);
+  EXPECT_EQ(TextRun::nextMarkedPosition(run, 9, 0), -1);
+
+  // A nested run at the start sharing its first tagged boundary: one word.
+  TextRun* outer = runOf({'x', 'y'});
+  TextRun* inner = runOf({'p'});
+  TextRun::setItemKind(outer, 0, 4);
+  TextRun::setItemObject(outer, 0, inner);
+  TextRun::setBoundaryValue(outer, 0, setBoundaryBit29(TextRun::boundaryValue(outer, 0), 1));
+  TextRun::setBoundaryValue(inner, 0, setBoundaryBit29(TextRun::boundaryValue(inner, 0), 1));
+  EXPECT_EQ(collectBoundaryTags(outer, 2, nullptr, 0), 1);
+  // Without the parent's tag nothing is stepped back over.
+  TextRun::setBoundaryValue(outer, 0, 0);
+  EXPECT_EQ(collectBoundaryTags(outer, 2, nullptr, 0), 1);
+  TextRun::destroy(outer);
+
+  TextRun::setItemFigureStyle(run, 1, 2);
+  TextRun::setItemEastAsianWidth(run, 2, 1);
+  TextRun::setBoundaryBits0to2(run, 2, 3);
+  uint32_t mask[2];
+  TextRun::collectTraits(run, 0, 3, mask);
+  EXPECT_EQ(traitBit(mask, 3, 2), 1);
+  EXPECT_EQ(traitBit(mask, 3, 1), 0);
+  EXPECT_EQ(traitBit(mask, 10, 1), 1);
+  EXPECT_EQ(traitBit(mask, 7, 3), 1);
+  EXPECT_EQ(traitBit(mask, 7, 4), 0);
+  EXPECT_EQ(traitBit(mask, 6, 2), 1);
+  TextRun::destroy(run);
+}
+
+}  // namespace
+}  // namespace mtext::cts
