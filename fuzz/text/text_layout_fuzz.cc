@@ -1,10 +1,16 @@
 // Document text appended to a run and taken through the itemisation passes:
-// bidirectional levels and line-break opportunities.
+// character properties, bidirectional levels, orientation, break
+// opportunities and break classification with the general and CJK rules.
 #include <cstddef>
 #include <cstdint>
 
 #include "text/bidi_levels.h"
+#include "text/break_classification.h"
 #include "text/break_opportunity.h"
+#include "text/line_breaker.h"
+#include "text/locale_record.h"
+#include "text/orientation.h"
+#include "text/property_resolution.h"
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
 
@@ -47,6 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (next <= p || next > count) __builtin_trap();
     p = next;
   }
+  resolveCharacterProperties(run, 0, count);
+  markClusters(run, 0, count, 1, 0);
+  const char* language = (data[0] & 2) != 0 ? "ja" : ((data[0] & 4) != 0 ? "fr" : "en");
+  LineBreaker* breaker = LineBreaker::createForLanguage(heapClient(), &status,
+                                                        parseLocaleTag(language));
+  classifyBreaks(run, 0, count, breaker);
+  for (int32_t i = 0; count > 0 && i <= count; ++i) {
+    if (TextRun::breakAction(run, i) == 0) __builtin_trap();
+  }
+  invokeSlot2(breaker);
   TextRun::destroy(run);
   return 0;
 }
