@@ -122,9 +122,9 @@ void BM_FribidiLevels(benchmark::State& state) {
     FriBidiParType direction = FRIBIDI_PAR_LTR;
     fribidi_get_bidi_types(text.data(), n, types.data());
     fribidi_get_bracket_types(text.data(), n, types.data(), brackets.data());
-    fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
-                                        levels.data());
-    benchmark::DoNotOptimize(levels.back());
+    FriBidiLevel maximum = fribidi_get_par_embedding_levels_ex(
+        types.data(), brackets.data(), n, &direction, levels.data());
+    benchmark::DoNotOptimize(maximum);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(utf8.size()));
 }
