@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "text/break_classification.h"
@@ -247,6 +252,25 @@ TEST(BreakClassification, NestedRotationParity) {
   EXPECT_EQ(TextRun::itemBreakClass(once, 0), 30);
   TextRun::destroy(run);
   invokeSlot2(ja);
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The committed CJK class table is what its generator writes.
+TEST(LineBreaker, CommittedCjkTablesMatchTheGenerator) {
+  std::string engine = std::string(BOOKENGINE_TEST_DATA) + "/../../engine/text/";
+  std::string output = ::testing::TempDir() + "cjk_tables_regenerated.inc";
+  std::string command = "python3 " + engine + "generate_cjk_tables.py " + output;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::string regenerated = fileText(output);
+  EXPECT_FALSE(regenerated.empty());
+  EXPECT_TRUE(regenerated == fileText(engine + "cjk_tables.inc"));
+  std::remove(output.c_str());
 }
 
 }  // namespace
