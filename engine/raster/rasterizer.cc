@@ -551,24 +551,42 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 }
 
 void Rasterizer::accumulateChain(const Chain& chain, double ya, double yb, double sign) {
-  int32_t piece = pieceAt(chain, chain.cursor, ya);
+  const Vertex* v = m_vertices.begin();
+  int32_t i = pieceAt(chain, chain.cursor, ya);
   double y = ya;
-  double x = xOnPiece(chain, piece, ya);
-  for (;;) {
-    const double yEnd = std::min(nextVertexY(chain, piece), yb);
-    const double xEnd = xOnPiece(chain, piece, yEnd);
-    if (yEnd > y) accumulate(x, xEnd, yEnd - y, sign);
+  double x;
+  if (i < chain.first) {
+    // Above the top: vertical at the top vertex.
+    const Vertex& top = v[chain.first];
+    const double yEnd = std::min(top.y, yb);
+    accumulate(top.x, top.x, yEnd - y, sign);
     if (yEnd >= yb) return;
     y = yEnd;
-    ++piece;
-    x = xOnPiece(chain, piece, y);
+    i = chain.first;
+    x = top.x;
+  } else {
+    x = xOnPiece(chain, i, ya);
   }
+  for (; i < chain.last; ++i) {
+    const Vertex& a = v[i];
+    const Vertex& b = v[i + 1];
+    if (b.y >= yb) {
+      const double xEnd = b.y == yb ? b.x : a.x + (b.x - a.x) * ((yb - a.y) / (b.y - a.y));
+      if (yb > y) accumulate(x, xEnd, yb - y, sign);
+      return;
+    }
+    if (b.y > y) accumulate(x, b.x, b.y - y, sign);
+    y = b.y;
+    x = b.x;
+  }
+  // Below the bottom: vertical at the bottom vertex.
+  if (yb > y) accumulate(x, x, yb - y, sign);
 }
 
 // Adds sign × the area right of a straight piece within a band of height h:
 // the partial areas of the columns it passes and a step of h from the first
 // column wholly right of it.
-void Rasterizer::accumulate(double xTop, double xBottom, double h, double sign) {
+inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double sign) {
   const double left = m_spanX0;
   const double xl = std::min(xTop, xBottom) - left;
   const double xr = std::max(xTop, xBottom) - left;
