@@ -260,6 +260,42 @@ TEST_F(RasterRasterizerTest, DegeneratePolygonsMatchTheExactArea) {
   for (size_t i = 0; i < shapes.size(); ++i) expectExactCoverage(heap, shapes[i], "shape " + std::to_string(i));
 }
 
+TEST_F(RasterRasterizerTest, ExtremeCoordinatesStayBounded) {
+  // Coordinates far outside the clip (clamped onto its edges), tiny
+  // features, and huge contours around the clip: coverage stays within 0..1,
+  // and a clip-sized window of a huge square is fully covered.
+  std::mt19937 random(77);
+  const float magnitudes[] = {1e-30f, 1e-3f, 4, 1e6f, 1e30f, 3e38f};
+  for (int round = 0; round < 60; ++round) {
+    Path path(heap);
+    const int n = 3 + static_cast<int>(random() % 12);
+    for (int i = 0; i < n; ++i) {
+      auto value = [&] {
+        float m = magnitudes[random() % 6];
+        return (random() % 2 ? m : -m) * static_cast<float>(random() % 1000) / 500.0f + 4;
+      };
+      const float x = value();
+      const float y = value();
+      path.append(x, y, i == 0 ? kMoveTo : (random() % 4 == 0 ? kCurve : kLineTo));
+    }
+    path.append(0, 0, kClose);
+    for (bool evenOdd : {false, true}) {
+      Rasterizer r(heap, path, RasterBounds{0, 0, 8, 8, 0, 8}, Matrix{}, evenOdd);
+      for (int y = 0; y < 8; ++y) {
+        r.scanRow(y);
+        for (int x = 0; x < 8; ++x) ASSERT_TRUE(r.coverage(x) >= 0 && r.coverage(x) <= 1) << round;
+      }
+    }
+  }
+  Path huge = polygonPath(heap, {{{-1e30, -1e30}, {1e30, -1e30}, {1e30, 1e30}, {-1e30, 1e30}}});
+  Rasterizer r(heap, huge, RasterBounds{0, 0, 8, 8, 0, 8}, Matrix{}, false);
+  EXPECT_EQ(r.bounds(), (IntRect{0, 0, 8, 8}));
+  r.scanRow(5);
+  ASSERT_EQ(r.runs().size(), 2u);
+  EXPECT_EQ(r.runs()[0].end, 8);
+  EXPECT_EQ(r.runs()[0].kind, kCoverageFull);
+}
+
 TEST_F(RasterRasterizerTest, SweepOrderings) {
   // Events by y; crossings by y with a crossing at the top of its band last.
   const ScanEvent e1{1.5, 0, kEventChainStart};
