@@ -284,6 +284,7 @@ class SelectorCompiler {
   // match make the selector invalid.
   Value pseudoClass() {
     ++m_p;
+    if (m_p < m_end && m_p->is(TokenKind::kFunction)) return functionalPseudoClass();
     if (m_p >= m_end || !m_p->is(TokenKind::kIdent)) return Value();
     std::string name = m_p->text;
     for (char& c : name) c = lowerAscii(c);
@@ -306,6 +307,92 @@ class SelectorCompiler {
       if (name == known.name) return filterStep(known.condition);
     }
     return typedPseudoClass(name);
+  }
+
+  // ":name(" arguments ")": the nth-* classes and :lang().
+  Value functionalPseudoClass() {
+    std::string name = m_p->text;
+    for (char& c : name) c = lowerAscii(c);
+    const Token* start = ++m_p;
+    while (m_p < m_end && !m_p->is(TokenKind::kRightParen)) ++m_p;
+    if (m_p >= m_end) return Value();
+    std::string argument = TokenRange{start, m_p}.trimmed().text();
+    ++m_p;
+    ++m_classes;
+    if (name == "lang") {
+      std::string quoted = literal(argument);
+      return quoted.size() > 2 ? filterStep("lang(" + quoted + ")") : Value();
+    }
+    std::string siblings;
+    if (name == "nth-child" || name == "nth-of-type") {
+      siblings = "preceding-sibling::*";
+    } else if (name == "nth-last-child" || name == "nth-last-of-type") {
+      siblings = "following-sibling::*";
+    } else {
+      return Value();
+    }
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, "-of-type") == 0) {
+      std::string quoted = literal(m_typeName);
+      if (m_typeName.empty() || quoted.empty()) return Value();
+      siblings += "[local-name() = " + quoted + "]";
+    }
+    int a = 0;
+    int b = 0;
+    if (!parseNth(argument, &a, &b)) return Value();
+    // The element's place among its siblings, from 1.
+    std::string place = "(count(" + siblings + ") + 1)";
+    if (a == 0) return filterStep(place + " = " + std::to_string(b));
+    std::string offset = "(" + place + " - " + std::to_string(b) + ")";
+    return filterStep(offset + " mod " + std::to_string(a) + " = 0 and " + offset + " div " +
+                      std::to_string(a) + " >= 0");
+  }
+
+  // "an+b", "odd", "even", "b", "n", "-n+b"... with blanks allowed around
+  // the sign of b. Coefficients are bounded so that the XPath numbers stay
+  // exact.
+  static bool parseNth(const std::string& text, int* a, int* b) {
+    std::string compact;
+    for (char c : text) {
+      if (!isCssBlank(c)) compact.push_back(lowerAscii(c));
+    }
+    if (compact == "odd") compact = "2n+1";
+    if (compact == "even") compact = "2n";
+    size_t n = compact.find('n');
+    auto number = [](const std::string& digits, int* out) {
+      if (digits.empty() || digits.size() > 6) return false;
+      for (char c : digits) {
+        if (!isDigit(c)) return false;
+      }
+      *out = std::stoi(digits);
+      return true;
+    };
+    auto signedNumber = [&](std::string digits, int* out) {
+      int sign = 1;
+      if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+        sign = digits[0] == '-' ? -1 : 1;
+        digits.erase(0, 1);
+      }
+      if (!number(digits, out)) return false;
+      *out *= sign;
+      return true;
+    };
+    if (n == std::string::npos) {
+      *a = 0;
+      return signedNumber(compact, b);
+    }
+    std::string coefficient = compact.substr(0, n);
+    if (coefficient.empty() || coefficient == "+") {
+      *a = 1;
+    } else if (coefficient == "-") {
+      *a = -1;
+    } else if (!signedNumber(coefficient, a)) {
+      return false;
+    }
+    std::string rest = compact.substr(n + 1);
+    *b = 0;
+    if (rest.empty()) return true;
+    if (rest[0] != '+' && rest[0] != '-') return false;
+    return signedNumber(rest, b);
   }
 
   // The *-of-type classes, for a compound with an element name: siblings

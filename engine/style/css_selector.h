@@ -46,7 +46,8 @@ struct SelectorNamespaces {
 // (attribute names of no namespace: "a" or "|a"), [a^=v], [a*=v],
 // :first-child, :last-child, :only-child, :root,
 // :empty, :first-of-type, :last-of-type and :only-of-type (after an element
-// name), and the combinators blank, ">", "+" and "~".
+// name), :nth-child(), :nth-last-child(), :nth-of-type(), :nth-last-of-type()
+// (an+b, odd, even), :lang(), and the combinators blank, ">", "+" and "~".
 [[nodiscard]] uft::Value compileSelector(const TokenRange& tokens,
                                          const SelectorNamespaces* namespaces);
 // A comma-separated group as a uft::Vector of css::Selector values; null

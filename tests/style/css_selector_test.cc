@@ -111,6 +111,10 @@ TEST(CssSelectorTest, NodeSetsMatchOracle) {
       "em:only-child", ":root", "p:empty", "span:empty", "td + td", "tr:first-child td",
       "blockquote p em.x", "div p, li", "ul li + li", "html|p", "*.y", "[title=\"Sub title\"]",
       "p:first-of-type", "p:last-of-type", "span:only-of-type", "li:only-of-type",
+      "li:nth-child(2)", "li:nth-child(odd)", "li:nth-child(even)", "*:nth-child(2n+1)",
+      "p:nth-child(-n+3)", "li:nth-last-child(1)", "p:nth-of-type(2)", "td:nth-last-of-type(2)",
+      "*:nth-child(3n - 1)", "*:nth-child(n)", "*:nth-child(0n+2)", "p:lang(en)", "a:lang(en-GB)",
+      "*:lang(fr)",
       "[|lang=en]",
   };
   int compared =
@@ -185,7 +189,8 @@ TEST(CssSelectorTest, Specificity) {
 }
 
 TEST(CssSelectorTest, UnsupportedOrMalformed) {
-  for (const char* text : {"", "p::before", "a:hover", "p:nth-child(2)", "p >", "> p", "p..x",
+  for (const char* text : {"", "p::before", "a:hover", "p:nth-child(x)", "p >",
+                           "*:nth-of-type(2)", "p:nth-child(2n+)", "p:nth-child(1234567n)", "> p", "p..x",
                            "[", "[a=]", "p:not(.x)", "foo|p", "ns|*", "p $ q", "#", "p.", "[title$=title]", "[*|lang]", "*:first-of-type",
                            "[a^=\"x'y\\\"z\"]"}) {
     SCOPED_TRACE(text);
