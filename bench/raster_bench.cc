@@ -345,3 +345,157 @@ BENCHMARK(BM_StrokeFreetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif  // BOOKENGINE_HAVE_FREETYPE
 
 }  // namespace
+
+// ---- Paints: resampling a 4000 × 3000 image to 800 × 600 and compositing a
+// full 2000 × 2000 layer with and without a blend mode, against pixman's
+// separable-convolution scaling and its compositing operators.
+#include "raster/blend_mode.h"
+#include "raster/image_sampler.h"
+#include "raster/layer_compositing.h"
+
+#ifdef BOOKENGINE_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+namespace {
+
+using namespace quorrin;
+using namespace quorrin::imaging;
+
+constexpr int32_t kImageW = 4000;
+constexpr int32_t kImageH = 3000;
+constexpr int32_t kThumbW = 800;
+constexpr int32_t kThumbH = 600;
+
+// Deterministic RGBA pixels (xorshift), premultiplied-safe (alpha 255).
+std::vector<uint32_t> noisePixels(size_t n, uint32_t seed) {
+  std::vector<uint32_t> pixels(n);
+  for (uint32_t& p : pixels) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    p = seed | 0xff000000u;
+  }
+  return pixels;
+}
+
+const std::vector<uint32_t>& largeImage() {
+  static const std::vector<uint32_t> image = noisePixels(size_t(kImageW) * kImageH, 2463534242u);
+  return image;
+}
+
+// state.range(0): the filter kind (2 triangle, 3 cubic; both become a box
+// average at this shrink).
+void BM_ResampleEngine(benchmark::State& state) {
+  AppContext context;
+  TransientHeap& heap = context.transientHeap();
+  const std::vector<uint32_t>& image = largeImage();
+  for (auto _ : state) {
+    TransientHeapMark mark(heap);
+    SamplerParameters p;
+    p.image = ImageRaster{reinterpret_cast<const uint8_t*>(image.data()), IntRect{0, 0, kImageW, kImageH}, 4,
+                          kImageW * 4, 4};
+    p.matrix = Matrix{0.2f, 0, 0, 0.2f, 0, 0};
+    p.clip = IntRect{0, 0, kThumbW, kThumbH};
+    p.bandX1 = kThumbW;
+    ImageSampler& sampler = ImageSampler::create(heap, ImageSampler::kFiltered, p, int32_t(state.range(0)), 0);
+    for (int32_t y = 0; y < kThumbH; ++y) {
+      sampler.fetchRow(y, 0, kThumbW);
+      benchmark::DoNotOptimize(sampler.outputRaster().data);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kThumbW * kThumbH);
+}
+BENCHMARK(BM_ResampleEngine)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kLayerSide = 2000;
+
+struct LayerPlanes {
+  std::vector<uint8_t> alpha, colour;
+  RasterView alphaView{}, colourView{};
+  explicit LayerPlanes(uint32_t seed) : alpha(size_t(kLayerSide) * kLayerSide), colour(alpha.size() * 3) {
+    std::vector<uint32_t> noise = noisePixels(alpha.size(), seed);
+    for (size_t i = 0; i < alpha.size(); ++i) {
+      uint8_t a = uint8_t(noise[i] >> 24 ^ (noise[i] & 0x3f));
+      alpha[i] = a;
+      for (int k = 0; k < 3; ++k) colour[i * 3 + size_t(k)] = uint8_t(((noise[i] >> (8 * k)) & 0xff) * a / 255);
+    }
+    alphaView = RasterView{alpha.data(), IntRect{0, 0, kLayerSide, kLayerSide}, PixelLayout{-1, 0, 0, 1, kLayerSide, 1}};
+    colourView = RasterView{colour.data(), IntRect{0, 0, kLayerSide, kLayerSide},
+                            PixelLayout{3, 0, 1, 3, kLayerSide * 3, 1}};
+  }
+  PlaneTriple triple() { return PlaneTriple{nullptr, &alphaView, &colourView}; }
+};
+
+// state.range(0): 0 plain source-over, 1 through the Multiply blend mode,
+// 2 through the Luminosity blend mode.
+void BM_CompositeEngine(benchmark::State& state) {
+  AppContext context;
+  TransientHeap& heap = context.transientHeap();
+  TransientHeapMark mark(heap);
+  RCPtr<ColorSpace> rgb = getDeviceColorSpace(context, kFamilyRgb);
+  LayerPlanes destination(7u), source(11u);
+  PlainRasterLayer target(context, *rgb, destination.triple());
+  PlainRasterLayer layer(context, *rgb, source.triple());
+  BlendMode multiply(kBlendMultiply), luminosity(kBlendLuminosity);
+  const DestinationFunction* functions[] = {nullptr, &multiply, &luminosity};
+  for (auto _ : state) {
+    compositeLayer(target, IntRect{0, 0, kLayerSide, kLayerSide}, nullptr, nullptr, nullptr, layer,
+                   functions[state.range(0)]);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kLayerSide * kLayerSide);
+}
+BENCHMARK(BM_CompositeEngine)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+#ifdef BOOKENGINE_HAVE_PIXMAN
+void BM_ResamplePixman(benchmark::State& state) {
+  const std::vector<uint32_t>& image = largeImage();
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kImageW, kImageH,
+                                                 const_cast<uint32_t*>(image.data()), kImageW * 4);
+  std::vector<uint32_t> out(size_t(kThumbW) * kThumbH);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kThumbW, kThumbH, out.data(), kThumbW * 4);
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(5.0), pixman_double_to_fixed(5.0));
+  pixman_image_set_transform(src, &t);
+  int n = 0;
+  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+      &n, pixman_double_to_fixed(5.0), pixman_double_to_fixed(5.0), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
+      PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 2, 2);
+  pixman_image_set_filter(src, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kThumbW, kThumbH);
+    benchmark::DoNotOptimize(out.data());
+  }
+  free(params);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kThumbW * kThumbH);
+}
+BENCHMARK(BM_ResamplePixman)->Unit(benchmark::kMillisecond);
+
+// The same three composites with pixman's premultiplied a8r8g8b8 operators.
+void BM_CompositePixman(benchmark::State& state) {
+  std::vector<uint32_t> dstPixels = noisePixels(size_t(kLayerSide) * kLayerSide, 7u);
+  std::vector<uint32_t> srcPixels = noisePixels(size_t(kLayerSide) * kLayerSide, 11u);
+  for (uint32_t& p : srcPixels) {
+    uint32_t a = (p >> 24) ^ (p & 0x3f);
+    uint32_t r = ((p >> 16) & 0xff) * a / 255, g = ((p >> 8) & 0xff) * a / 255, b = (p & 0xff) * a / 255;
+    p = a << 24 | r << 16 | g << 8 | b;
+  }
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kLayerSide, kLayerSide, srcPixels.data(),
+                                                 kLayerSide * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kLayerSide, kLayerSide, dstPixels.data(),
+                                                 kLayerSide * 4);
+  const pixman_op_t ops[] = {PIXMAN_OP_OVER, PIXMAN_OP_MULTIPLY, PIXMAN_OP_HSL_LUMINOSITY};
+  for (auto _ : state) {
+    pixman_image_composite32(ops[state.range(0)], src, nullptr, dst, 0, 0, 0, 0, 0, 0, kLayerSide, kLayerSide);
+    benchmark::DoNotOptimize(dstPixels.data());
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kLayerSide * kLayerSide);
+}
+BENCHMARK(BM_CompositePixman)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+#endif  // BOOKENGINE_HAVE_PIXMAN
+
+}  // namespace

@@ -1,6 +1,5 @@
 #include "raster/layer_compositing.h"
 
-#include <algorithm>
 #include <new>
 
 #include "raster/color_space.h"
@@ -91,11 +90,7 @@ PixelStage& GroupLayer::planesSource(const IntRect& rect, const RenderingParamet
 }
 
 PixelStage& GroupLayer::contentSource(const IntRect& rect, const RenderingParameters& params) {
-  IntRect cut{std::max(m_rect.x0, rect.x0), std::max(m_rect.y0, rect.y0), std::min(m_rect.x1, rect.x1),
-              std::min(m_rect.y1, rect.y1)};
-  cut.x1 = std::max(cut.x1, cut.x0);
-  cut.y1 = std::max(cut.y1, cut.y0);
-  return convertedPlanes(m_planes, cut, params);
+  return convertedPlanes(m_planes, IntRect::intersect(m_rect, rect), params);
 }
 
 void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip,

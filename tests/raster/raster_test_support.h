@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,17 @@ inline std::string raisedCategory(const std::function<void()>& body) {
     body();
   } catch (const ErrorRecord& error) {
     return error.category;
+  }
+  return {};
+}
+
+// A python3 interpreter that imports `modules` (comma-separated): the one on
+// the path, else the system's; empty when neither does (the oracle tests are
+// then skipped).
+inline std::string pythonWith(const std::string& modules) {
+  for (const char* python : {"python3", "/usr/bin/python3"}) {
+    std::string probe = std::string(python) + " -c 'import " + modules + "' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return python;
   }
   return {};
 }

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorrin {
+class TransientHeap;
+}
+
+namespace quorrin::imaging {
+
+class ChannelConverter;
+class ColorSpace;
+class StopList;
+
+// A function from one input value (a gradient parameter) to the components
+// of a colour space.
+class ColorFunction {
+ public:
+  virtual ~ColorFunction() = default;
+  // Writes the output components for input[0].
+  virtual void evaluate(float* out, const float* in) const = 0;
+};
+
+// Interpolates a gradient's stops: the colour components (colour mode) or
+// the opacity times `scale` (alpha mode), linearly between the two stops
+// around t; before the first stop (or at t <= 0 with pad spread) the first
+// stop, at or beyond the last the last stop, exactly.
+class GradientPixelConverter final : public ColorFunction {
+ public:
+  // Raises {"At least two stops required for GradientPixelConverter.", 0}
+  // for fewer than two stops. `stops` must outlive every evaluation.
+  GradientPixelConverter(const StopList& stops, bool colourMode, int32_t componentCount, float scale, bool pad);
+  void evaluate(float* out, const float* in) const override;
+
+ private:
+  void writeStop(float* out, int32_t k) const;
+
+  const StopList* m_stops;
+  bool m_colourMode;
+  int32_t m_componentCount;
+  float m_scale;
+  bool m_pad;
+};
+
+// 257 colours of a function over [t0, t1], n bytes each.
+struct ColorTable {
+  float t0, t1, upper, lower;
+  int32_t n;
+  uint8_t* data;
+
+  // The n bytes for t (clamped to the domain), one every `stride` bytes. A
+  // zero-width domain or a NaN reads the first entry.
+  void lookup(uint8_t* out, int32_t stride, float t) const;
+};
+
+// Evaluates a colour function into destination bytes: the function, then a
+// float conversion into the destination space, then bytes.
+class ColorEvaluator {
+ public:
+  // `function` in `functionSpace` (its components are the function's
+  // outputs); the converter to `destination` is made in `heap`.
+  ColorEvaluator(TransientHeap& heap, const ColorFunction* function, const ColorSpace& functionSpace,
+                 const ColorSpace& destination);
+
+  // The colour of `input` as n bytes, one every `stride` bytes.
+  void evaluateToBytes(uint8_t* out, int32_t stride, float input);
+  // Builds and installs the 257-entry table over [t0, t1]; a table already
+  // installed supplies the entries instead of the function.
+  void buildTable(float t0, float t1);
+  // Through the table when there is one.
+  void lookup(uint8_t* out, int32_t stride, float t);
+
+  [[nodiscard]] const ColorTable* table() const { return m_table; }
+  [[nodiscard]] int32_t outputCount() const { return m_outputCount; }
+
+ private:
+  TransientHeap* m_heap;
+  const ColorFunction* m_function;
+  ChannelConverter* m_converter;
+  int32_t m_inputCount;
+  int32_t m_outputCount;
+  float m_input[8]{};
+  float m_output[8]{};
+  ColorTable* m_table = nullptr;
+};
+
+}  // namespace quorrin::imaging

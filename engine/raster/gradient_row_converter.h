@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/color_function.h"
+#include "raster/gradient_stops.h"
+#include "raster/matrix.h"
+#include "raster/pixel_stage.h"
+
+namespace quorrin {
+class AppContext;
+class TransientHeap;
+}
+
+namespace quorrin::imaging {
+
+class ColorSpace;
+
+// What a gradient fill paints into: the device rectangle of the fill, the
+// colour space of its colour function and the destination's, the gradient
+// matrix (gradient space to device) and whether the gradient gives the alpha
+// (an opacity source) instead of the colour.
+struct GradientFill {
+  AppContext* context;
+  IntRect deviceRect;
+  const ColorSpace* functionSpace;
+  const ColorSpace* destinationSpace;
+  Matrix matrix;
+  bool alpha;
+};
+
+class GradientRowConverter;
+
+// Adapts a row converter to the pipeline: run kind 0 is a painted run (the
+// converter's row), kind 1 an unpainted one (ZERO shape and alpha).
+class GradientStage final : public PixelStage {
+ public:
+  explicit GradientStage(GradientRowConverter& converter, const GradientFill& fill, uint8_t* row);
+
+  void setRow(int32_t y) override;
+  void nextRow() override;
+  int32_t run(int32_t x, int32_t xLimit) override;
+
+ private:
+  GradientRowConverter* m_converter;
+  RowCursor m_row{};
+  RowCursor m_full{};
+  RowCursor m_zero{};
+  CursorTriple m_triples[2]{};
+};
+
+// The per-pixel arithmetic of a gradient fill: maps device pixel centres back
+// through the gradient matrix, finds the gradient parameter and writes the
+// colour from the 257-entry table into its row. Runs end where the kind of
+// pixel changes (computed, one of the two end colours, unpainted).
+class GradientRowConverter {
+ public:
+  GradientRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function);
+  virtual ~GradientRowConverter() = default;
+
+  // Writes pixels x .. result-1 (result <= xEnd) of the current row and
+  // returns the end; `painted()` tells whether the run was painted.
+  virtual int32_t convertRun(int32_t x, int32_t xEnd) = 0;
+
+  void setRow(int32_t y) { m_y = y; }
+  void nextRow() { ++m_y; }
+  [[nodiscard]] bool painted() const { return m_painted; }
+  [[nodiscard]] bool degenerate() const { return m_degenerate; }
+  [[nodiscard]] GradientStage& stage() { return *m_stage; }
+
+ protected:
+  // The gradient-space position of device pixel (x, y)'s centre and the
+  // step per device pixel along x.
+  void position(int32_t x, float& gx, float& gy) const;
+  // Fills pixels x .. end-1 with the colour of parameter t.
+  void fillConstant(int32_t x, int32_t end, float t);
+  [[nodiscard]] uint8_t* pixel(int32_t x) const;
+
+  ColorEvaluator m_evaluator;
+  Matrix m_matrix;
+  Matrix m_inverse;
+  IntRect m_rect;
+  int32_t m_components;
+  int32_t m_y = 0;
+  bool m_painted = true;
+  bool m_degenerate = false;
+  uint8_t* m_row = nullptr;
+  GradientStage* m_stage = nullptr;
+};
+
+// Linear gradients: the parameter is the position along the axis.
+class AxialRowConverter final : public GradientRowConverter {
+ public:
+  // The converter's stage in the fill's context's transient heap, or null
+  // when the axis has no length or the matrix is singular (paint nothing).
+  [[nodiscard]] static GradientStage* create(const GradientFill& fill, const ColorFunction& function,
+                                             const LinearGeometry& geometry);
+  int32_t convertRun(int32_t x, int32_t xEnd) override;
+
+ private:
+  AxialRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function,
+                    const LinearGeometry& geometry);
+  LinearGeometry m_geometry;
+  float m_dx = 0, m_dy = 0, m_length2 = 0;
+};
+
+// Two-circle gradients: the parameter s of the largest circle
+// (1 - s)·circle 0 + s·circle 1 with a non-negative radius through the point.
+class RadialRowConverter final : public GradientRowConverter {
+ public:
+  [[nodiscard]] static GradientStage* create(const GradientFill& fill, const ColorFunction& function,
+                                             const RadialGeometry& geometry);
+  int32_t convertRun(int32_t x, int32_t xEnd) override;
+
+ private:
+  RadialRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function,
+                     const RadialGeometry& geometry);
+  // The circle parameter of a gradient-space point; false when no circle
+  // passes through it.
+  [[nodiscard]] bool solve(float gx, float gy, float& s) const;
+  RadialGeometry m_geometry;
+};
+
+}  // namespace quorrin::imaging

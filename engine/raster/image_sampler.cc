@@ -1,0 +1,232 @@
+#include "raster/image_sampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "raster/arena.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::imaging {
+
+namespace {
+
+int32_t saturatedInt(double v) {
+  if (!(v < 2147483648.0)) return INT32_MAX;  // NaN too
+  if (v < -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+// `coordinate` wrapped into [0, period).
+float wrapped(float coordinate, float period) {
+  return coordinate - period * std::floor(coordinate / period);
+}
+
+}  // namespace
+
+ImageSampler& ImageSampler::create(TransientHeap& heap, int32_t kind, const SamplerParameters& p,
+                                   int32_t filterKind, int32_t preset) {
+  auto* sampler = new (heap.alloc(sizeof(ImageSampler))) ImageSampler();
+  sampler->m_kind = kind;
+  sampler->init(p);
+  if (kind == kFiltered) {
+    sampler->m_filter = ResampleFilter::choose(filterKind, preset, sampler->m_scaleMeasure);
+    sampler->m_filter.buildPhaseTable(heap);
+    sampler->m_kernel = KernelDescription{sampler->m_filter.taps, sampler->m_filter.taps, sampler->m_filter.table};
+    sampler->m_rowKernel = rowKernelFor(sampler->m_filter.taps);
+  }
+  sampler->allocate(heap);
+  return *sampler;
+}
+
+void ImageSampler::init(const SamplerParameters& p) {
+  m_image = p.image;
+  m_matrix = p.matrix;
+  float major = 0;
+  float minor = 0;
+  matrixScaleFactors(m_matrix, major, minor);
+  m_scaleMeasure = major < 1 ? minor : (major + minor) / 2;
+  m_tiled = p.tileSteps != nullptr;
+  if (m_tiled) m_tileStep = *p.tileSteps;
+
+  if (p.deviceRect != nullptr) {
+    m_deviceRect = *p.deviceRect;
+  } else {
+    const IntRect& r = m_image.rect;
+    FloatRect bounds;
+    transformRect(bounds, FloatRect{float(r.x0), float(r.y0), float(r.x1), float(r.y1)}, m_matrix);
+    m_deviceRect = IntRect{saturatedInt(std::floor(double(bounds.x0))), saturatedInt(std::floor(double(bounds.y0))),
+                           saturatedInt(std::ceil(double(bounds.x1))), saturatedInt(std::ceil(double(bounds.y1)))};
+  }
+  m_drawRect = m_tiled ? p.clip : IntRect::intersect(m_deviceRect, p.clip);
+  m_bandX0 = p.bandX0;
+  int64_t w = std::max<int64_t>(0, int64_t{p.bandX1} - p.bandX0);
+  m_rowWidth = static_cast<int32_t>(std::min<int64_t>((w + (w >> 23) + 15) & ~int64_t{15}, INT32_MAX & ~15));
+
+  Matrix linear = m_matrix;
+  linear.e = 0;
+  linear.f = 0;
+  // A singular (or non-finite) matrix draws nothing: the draw rectangle
+  // collapses and the rows stay empty.
+  if (invertMatrix(m_inverse, linear) == 0 || !std::isfinite(m_inverse.a + m_inverse.b + m_inverse.c + m_inverse.d)) {
+    m_inverse = Matrix{};
+    m_drawRect = IntRect{m_drawRect.x0, m_drawRect.y0, m_drawRect.x0, m_drawRect.y0};
+    m_empty = true;
+  }
+}
+
+void ImageSampler::allocate(TransientHeap& heap) {
+  uint32_t rowBytes = checkedProduct(uint64_t(m_rowWidth), uint64_t(std::max(m_image.pixelBytes, 1)), 0x7fffffffu, 2);
+  uint32_t recordBytes = m_kind == kFiltered ? checkedProduct(uint64_t(m_rowWidth), sizeof(SampleRecord), 0x7fffffffu, 2) : 0;
+  (void)checkedProduct(uint64_t(rowBytes) + recordBytes + 128 + 4096, 1, 0xffffffffu, 2);
+  m_row = static_cast<uint8_t*>(heap.alloc(rowBytes + 16));
+  std::memset(m_row, 0, rowBytes + 16);
+  if (recordBytes != 0) m_records = static_cast<SampleRecord*>(heap.alloc(recordBytes));
+  int32_t k = std::max(m_image.pixelBytes, 1);
+  m_output = RasterView{m_row, IntRect{m_bandX0, 0, m_bandX0 + m_rowWidth, 1}, PixelLayout{k == 1 ? -1 : k, 0, 1, k, 0, 1}};
+}
+
+void ImageSampler::sourcePosition(int32_t x, int32_t y, float& sx, float& sy) const {
+  float u = (static_cast<float>(x) + 0.5f) - m_matrix.e;
+  float v = (static_cast<float>(y) + 0.5f) - m_matrix.f;
+  sx = u * m_inverse.a + v * m_inverse.c - static_cast<float>(m_image.rect.x0);
+  sy = u * m_inverse.b + v * m_inverse.d - static_cast<float>(m_image.rect.y0);
+}
+
+int32_t ImageSampler::limit(float coordinate, int32_t index, int32_t n, float period) const {
+  if (index >= 0 && index < n) return index;
+  limitSourceCoordinate(coordinate, index, 0, n - 1, m_tiled, 0, period);
+  return index;
+}
+
+void ImageSampler::fetchRow(int32_t y, int32_t x0, int32_t x1) {
+  m_currentRow = y;
+  x0 = std::max(x0, m_bandX0);
+  x1 = std::min<int64_t>(x1, int64_t{m_bandX0} + m_rowWidth);
+  if (x1 <= x0 || m_empty || m_image.rect.x1 <= m_image.rect.x0 || m_image.rect.y1 <= m_image.rect.y0) return;
+  if (m_kind == kFiltered) {
+    filteredRow(y, x0, x1);
+  } else {
+    nearestRow(y, x0, x1);
+  }
+}
+
+void ImageSampler::nearestRow(int32_t y, int32_t x0, int32_t x1) {
+  const int32_t w = m_image.rect.x1 - m_image.rect.x0;
+  const int32_t h = m_image.rect.y1 - m_image.rect.y0;
+  const int32_t k = m_image.pixelBytes;
+  float sx, sy;
+  sourcePosition(x0, y, sx, sy);
+  uint8_t* out = m_row + int64_t{x0 - m_bandX0} * k;
+  for (int32_t x = x0; x < x1; ++x, out += k, sx += m_inverse.a, sy += m_inverse.b) {
+    float fx = std::floor(sx);
+    float fy = std::floor(sy);
+    int32_t ix = limit(sx, saturatedInt(fx), w, m_tileStep.x);
+    int32_t iy = limit(sy, saturatedInt(fy), h, m_tileStep.y);
+    const uint8_t* src = m_image.data + int64_t{ix} * m_image.pixelStep + int64_t{iy} * m_image.rowStride;
+    if (k == 4) {
+      std::memcpy(out, src, 4);
+    } else {
+      std::memcpy(out, src, static_cast<size_t>(k));
+    }
+  }
+}
+
+void ImageSampler::filteredRow(int32_t y, int32_t x0, int32_t x1) {
+  const int32_t w = m_image.rect.x1 - m_image.rect.x0;
+  const int32_t h = m_image.rect.y1 - m_image.rect.y0;
+  const int32_t k = m_image.pixelBytes;
+  const ResampleFilter& f = m_filter;
+  float sx, sy;
+  sourcePosition(x0, y, sx, sy);
+  uint8_t* out = m_row + int64_t{x0 - m_bandX0} * k;
+  uint8_t* runOut = out;
+  int32_t runCount = 0;
+  for (int32_t x = x0; x < x1; ++x, out += k, sx += m_inverse.a, sy += m_inverse.b) {
+    float px = sx;
+    float py = sy;
+    if (m_tiled) {
+      if (m_tileStep.x > 0) px = wrapped(px, m_tileStep.x);
+      if (m_tileStep.y > 0) py = wrapped(py, m_tileStep.y);
+    }
+    int32_t ax, phaseX, ay, phaseY;
+    f.locate(px, ax, phaseX);
+    f.locate(py, ay, phaseY);
+    bool inside = std::isfinite(px) && std::isfinite(py) && ax + f.first >= 0 && ax + f.last < w &&
+                  ay + f.first >= 0 && ay + f.last < h;
+    if (inside) {
+      if (runCount == 0) runOut = out;
+      m_records[runCount++] = SampleRecord{
+          static_cast<int32_t>(int64_t{ax + f.first} * m_image.pixelStep + int64_t{ay + f.first} * m_image.rowStride),
+          static_cast<int16_t>(phaseX), static_cast<int16_t>(phaseY)};
+      continue;
+    }
+    runKernels(runCount, m_records, runOut);
+    runCount = 0;
+    edgePixel(ax, phaseX, ay, phaseY, out);
+  }
+  runKernels(runCount, m_records, runOut);
+}
+
+void ImageSampler::runKernels(int32_t count, const SampleRecord* records, uint8_t* out) const {
+  if (count == 0) return;
+  for (int32_t c = 0; c < m_image.pixelBytes; ++c) {
+    m_rowKernel(RowKernelArgs{count, m_image.data + c, m_image.rowStride, m_image.pixelStep, records, &m_kernel,
+                              out + c, m_image.pixelBytes});
+  }
+}
+
+void ImageSampler::edgePixel(int32_t ax, int32_t px, int32_t ay, int32_t py, uint8_t* out) const {
+  const int32_t w = m_image.rect.x1 - m_image.rect.x0;
+  const int32_t h = m_image.rect.y1 - m_image.rect.y0;
+  const ResampleFilter& f = m_filter;
+  int64_t xs[66];
+  int64_t ys[66];
+  for (int32_t t = 0; t < f.taps; ++t) {
+    int32_t ix = ax > INT32_MAX - 66 || ax < INT32_MIN + 66 ? 0 : ax + f.first + t;
+    int32_t iy = ay > INT32_MAX - 66 || ay < INT32_MIN + 66 ? 0 : ay + f.first + t;
+    xs[t] = int64_t{limit(float(ix) + 0.5f, ix, w, m_tileStep.x)} * m_image.pixelStep;
+    ys[t] = int64_t{limit(float(iy) + 0.5f, iy, h, m_tileStep.y)} * m_image.rowStride;
+  }
+  const int16_t* hw = f.table + int64_t{px} * f.taps;
+  const int16_t* vw = f.table + int64_t{py} * f.taps;
+  for (int32_t c = 0; c < m_image.pixelBytes; ++c) {
+    int64_t acc = 0;
+    for (int32_t r = 0; r < f.taps; ++r) {
+      int64_t sum = 0;
+      for (int32_t t = 0; t < f.taps; ++t) sum += int64_t{hw[t]} * m_image.data[ys[r] + xs[t] + c];
+      acc += int64_t{vw[r]} * sum;
+    }
+    out[c] = static_cast<uint8_t>(std::clamp<int64_t>((acc + (int64_t{1} << 21)) >> 22, 0, 255));
+  }
+}
+
+ImageSamplerStage::ImageSamplerStage(ImageSampler& sampler, int32_t colourSamples, bool alpha)
+    : m_sampler(&sampler) {
+  const RasterView& row = sampler.outputRaster();
+  int32_t k = row.layout.pixelStep;
+  RasterView colour{row.data, row.rect, PixelLayout{colourSamples == 1 ? -1 : colourSamples, 0, 1, k, 0, 1}};
+  m_colour = RowCursor{row.data, colour};
+  m_triple.colour = &m_colour;
+  const RasterView* constant = sampler.empty() ? zeroPlane() : fullPlane();
+  m_shape = RowCursor{constant->data, *constant};
+  m_triple.shape = &m_shape;
+  if (alpha && !sampler.empty()) {
+    m_alpha = RowCursor{row.data, RasterView{row.data, row.rect, PixelLayout{-1, colourSamples, 0, k, 0, 1}}};
+  } else {
+    m_alpha = m_shape;
+  }
+  m_triple.alpha = &m_alpha;
+  outputCount = 1;
+  outputs = &m_triple;
+}
+
+int32_t ImageSamplerStage::run(int32_t x, int32_t xLimit) {
+  m_sampler->fetchRow(m_y, x, xLimit);
+  currentOutput = 0;
+  return xLimit;
+}
+
+}  // namespace quorrin::imaging

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/matrix.h"
+#include "raster/pixel_stage.h"
+#include "raster/resample_filter.h"
+
+namespace quorrin {
+class AppContext;
+class TransientHeap;
+}
+
+namespace quorrin::imaging {
+
+// A source image in memory: the address of its first pixel (rect.x0, rect.y0),
+// its pixel rectangle, and the bytes between pixels and rows and of a pixel.
+struct ImageRaster {
+  const uint8_t* data;
+  IntRect rect;
+  int32_t pixelStep;
+  int32_t rowStride;
+  int32_t pixelBytes;
+};
+
+// What a sampler is set up from.
+struct SamplerParameters {
+  Matrix matrix;                          // image pixel space to device space
+  const IntRect* deviceRect = nullptr;    // null: the image's bounds under the matrix
+  ImageRaster image{};
+  IntRect clip{0, 0, 0, 0};               // the clip rectangle
+  int32_t bandX0 = 0;                     // the band's horizontal extent
+  int32_t bandX1 = 0;
+  const FloatPoint* tileSteps = nullptr;  // null: not tiled
+};
+
+// Draws a raster image into device space under an affine matrix: each device
+// pixel centre is mapped back into the image through the inverse matrix, and
+// one row of image pixels per device row is produced into the sampler's row
+// buffer, by nearest-neighbour lookup or through a separable polyphase
+// filter. Positions outside the image take the nearest edge pixel, or wrap
+// into the tile period when tiled. Lives in the transient heap.
+class ImageSampler {
+ public:
+  enum Kind : int32_t { kNearest = 0, kFiltered = 1 };
+
+  // Sets a sampler up in `heap` and takes its buffers there. Filtered
+  // samplers choose their filter for `filterKind` and `preset` at the
+  // matrix's scale measure. Raises runtime code 2 for a singular matrix or a
+  // buffer size that does not fit 32 bits.
+  [[nodiscard]] static ImageSampler& create(TransientHeap& heap, int32_t kind, const SamplerParameters& p,
+                                            int32_t filterKind = 3, int32_t preset = 0);
+
+  // Produces device row y for x in [x0, x1) (within the band) into the row
+  // buffer; an empty row produces nothing.
+  void fetchRow(int32_t y, int32_t x0, int32_t x1);
+  // The row buffer: image pixels of the band's columns, row stride 0.
+  [[nodiscard]] const RasterView& outputRaster() const { return m_output; }
+
+  [[nodiscard]] float scaleMeasure() const { return m_scaleMeasure; }
+  [[nodiscard]] const IntRect& deviceRect() const { return m_deviceRect; }
+  [[nodiscard]] const IntRect& drawRect() const { return m_drawRect; }
+  [[nodiscard]] int32_t rowWidth() const { return m_rowWidth; }
+  [[nodiscard]] const ResampleFilter& filter() const { return m_filter; }
+  [[nodiscard]] int32_t currentRow() const { return m_currentRow; }
+  // True when the matrix was singular: the sampler draws nothing.
+  [[nodiscard]] bool empty() const { return m_empty; }
+
+ private:
+  ImageSampler() = default;
+  void init(const SamplerParameters& p);
+  void allocate(TransientHeap& heap);
+  // The image position of device pixel centre (x + 0.5, y + 0.5), relative to
+  // the image's first pixel.
+  void sourcePosition(int32_t x, int32_t y, float& sx, float& sy) const;
+  // An index limited to 0..n-1: clamped, or wrapped into the tile period.
+  [[nodiscard]] int32_t limit(float coordinate, int32_t index, int32_t n, float period) const;
+  void nearestRow(int32_t y, int32_t x0, int32_t x1);
+  void filteredRow(int32_t y, int32_t x0, int32_t x1);
+  // One output pixel whose footprint leaves the image, tap by tap.
+  void edgePixel(int32_t ax, int32_t px, int32_t ay, int32_t py, uint8_t* out) const;
+  void runKernels(int32_t count, const SampleRecord* records, uint8_t* out) const;
+
+  int32_t m_kind = kNearest;
+  float m_scaleMeasure = 1;
+  Matrix m_matrix;
+  Matrix m_inverse;  // of the linear part
+  ImageRaster m_image{};
+  IntRect m_deviceRect{0, 0, 0, 0};
+  IntRect m_drawRect{0, 0, 0, 0};
+  int32_t m_bandX0 = 0;
+  int32_t m_rowWidth = 0;
+  bool m_tiled = false;
+  bool m_empty = false;
+  FloatPoint m_tileStep{0, 0};
+  int32_t m_currentRow = INT32_MIN;
+  ResampleFilter m_filter;
+  KernelDescription m_kernel{};
+  RowKernel m_rowKernel = nullptr;
+  SampleRecord* m_records = nullptr;
+  uint8_t* m_row = nullptr;
+  RasterView m_output{};
+};
+
+// A pixel stage over a sampler: each run fetches its part of the row. The
+// output triple reads `colourSamples` samples of each image pixel as colour
+// and, with `alpha`, the sample after them as alpha (shape FULL).
+class ImageSamplerStage final : public PixelStage {
+ public:
+  ImageSamplerStage(ImageSampler& sampler, int32_t colourSamples, bool alpha);
+
+  void setRow(int32_t y) override { m_y = y; }
+  void nextRow() override { ++m_y; }
+  int32_t run(int32_t x, int32_t xLimit) override;
+
+ private:
+  ImageSampler* m_sampler;
+  int32_t m_y = 0;
+  RowCursor m_colour{};
+  RowCursor m_alpha{};
+  RowCursor m_shape{};
+  CursorTriple m_triple{nullptr, nullptr, nullptr};
+};
+
+}  // namespace quorrin::imaging

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/arena.h"
+#include "runtime/key_tuple.h"
+
+namespace quorrin {
+class TransientHeap;
+}
+
+namespace quorrin::pdf::text {
+
+// A position in a page's content: compared lexicographically.
+using ContentLocation = KeyTuple;
+
+// The location following a character's: the next index at the same place
+// when the location is already a character's second side, else its second
+// side.
+[[nodiscard]] ContentLocation nextLocation(const ContentLocation& location);
+
+// 0 for the Unicode space separators other than U+0020, else 1.
+[[nodiscard]] int isNonSpaceChar(uint32_t codePoint);
+// U+002D and the dash punctuation above U+0589 (not U+2014).
+[[nodiscard]] bool isDashChar(uint32_t codePoint);
+// Scripts written without spaces between words (CJK, Hangul, full-width).
+[[nodiscard]] bool isNoSpaceChar(uint32_t codePoint);
+
+// A node of a page's content tree: its place in document order.
+struct ContentNode {
+  int32_t sequence;
+};
+
+// The page's content tree, built by the PDF text extraction: the innermost
+// node whose location range holds a location, or null.
+class ContentTree {
+ public:
+  virtual ~ContentTree() = default;
+  [[nodiscard]] virtual const ContentNode* findLeaf(const ContentLocation& location) const = 0;
+};
+
+// What the sink reads of a page's extracted text.
+struct PageText {
+  bool selectSecond = false;
+  const ContentTree* trees[2] = {nullptr, nullptr};
+  const ContentLocation* breaks = nullptr;  // word and line break locations
+  int32_t breakCount = 0;
+};
+
+// One collected character.
+struct CharRecord {
+  ContentLocation location;
+  int32_t codePoint;
+};
+
+// Collects characters with their locations and counts those before a target
+// location. The records live in `heap`.
+class CharCollector {
+ public:
+  explicit CharCollector(TransientHeap& heap) : m_records(heap, 64) {}
+
+  // Appends a record and counts it unless the target was reached. Raises the
+  // heap's errors.
+  void add(int32_t codePoint, const ContentLocation& location);
+  // Counting stops at `target` (compared by key fields).
+  void setTarget(const ContentLocation& target, bool keepFound) {
+    m_target = target;
+    m_targetOn = true;
+    m_keepFound = keepFound;
+  }
+
+  [[nodiscard]] const imaging::ChunkedList<CharRecord>& records() const { return m_records; }
+  [[nodiscard]] int32_t count() const { return m_count; }
+  [[nodiscard]] bool done() const { return m_done; }
+  [[nodiscard]] bool found() const { return m_found; }
+
+ private:
+  imaging::ChunkedList<CharRecord> m_records;
+  ContentLocation m_target{};
+  bool m_done = false;
+  bool m_targetOn = false;
+  bool m_keepFound = false;
+  bool m_found = false;
+  int32_t m_count = 0;
+};
+
+// Collects the characters of a location range as plain text: control
+// characters dropped, a space between words the page separates only by
+// position, and a dash at a line end held back and dropped when the next line
+// continues the word.
+class TextRangeSink {
+ public:
+  TextRangeSink(const PageText& page, const ContentLocation& start, const ContentLocation& end,
+                CharCollector& collector)
+      : m_page(&page), m_start(start), m_end(end), m_collector(&collector) {}
+
+  // Offers one character; `lineEnd` when it ends its line.
+  void addChar(const ContentLocation& location, int32_t codePoint, bool lineEnd);
+  // The next character starts a word when `location` is one of the page's
+  // break locations. Returns 1.
+  int markBreak(const ContentLocation& location, const PageText& page);
+  void clearBreak() { m_break = false; }
+
+ private:
+  [[nodiscard]] bool before(const ContentLocation& a, const ContentLocation& b) const;
+  void emit(int32_t codePoint, const ContentLocation& location);
+
+  const PageText* m_page;
+  ContentLocation m_start;
+  ContentLocation m_end;
+  CharCollector* m_collector;
+  int32_t m_previous = 0;
+  ContentLocation m_saved{};
+  bool m_pending = false;
+  bool m_break = false;
+};
+
+}  // namespace quorrin::pdf::text

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "raster/image_sampler.h"
+#include "raster/resample_filter.h"
+#include "raster_test_support.h"
+
+namespace quorrin::imaging {
+namespace {
+
+TEST(ResampleFilterTest, FilterValuesAndWeightStores) {
+  const float keys[1] = {-0.5f};
+  const float mitchell[2] = {1.0f / 3, 1.0f / 3};
+  EXPECT_EQ(BoxFilter(0.5f, nullptr), 1.0f);
+  EXPECT_EQ(BoxFilter(-0.5f, nullptr), 0.0f);
+  EXPECT_EQ(KeysCubicFilter(0, keys), 1.0f);
+  EXPECT_EQ(KeysCubicFilter(1, keys), 0.0f);
+  EXPECT_EQ(KeysCubicFilter(2, keys), 0.0f);
+  EXPECT_FLOAT_EQ(BSplineFilter(0, nullptr), 0.6666667f);
+  EXPECT_FLOAT_EQ(BSplineFilter(1, nullptr), 1.0f / 6);
+  EXPECT_FLOAT_EQ(MitchellFilter(0, mitchell), 8.0f / 9);
+  EXPECT_EQ(TriangleFilter(1, nullptr), 0.0f);
+  EXPECT_FLOAT_EQ(Lanczos2Filter(0, nullptr), 1.0f);
+  EXPECT_NEAR(Lanczos3Filter(1, nullptr), 0.0f, 1e-6);
+  EXPECT_EQ(Lanczos4Filter(4, nullptr), 0.0f);
+  EXPECT_EQ(storeWeightFixed(0.5f), 1024);
+  EXPECT_EQ(storeWeightFixed(-0.0001f), 0);
+  EXPECT_EQ(storeWeightFixedFloat(0.25f), 512.0f);
+}
+
+// Runs `kernel` for one output over an N × N footprint of `src` with the
+// weight set 0 along rows and set `vertical` across them.
+uint8_t runOne(RowKernel kernel, const std::vector<uint8_t>& src, int32_t n, const std::vector<int16_t>& weights,
+               int16_t vertical = 0) {
+  KernelDescription description{n, n, weights.data()};
+  SampleRecord record{0, 0, vertical};
+  uint8_t out = 0;
+  kernel(RowKernelArgs{1, src.data(), n, 1, &record, &description, &out, 1});
+  return out;
+}
+
+TEST(ResampleFilterTest, RowKernelsRoundAndSaturate) {
+  for (int32_t n = 2; n <= 9; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> white(size_t(n * n), 255);
+    std::vector<int16_t> even(size_t(n), int16_t(2048 / n));
+    even[0] = int16_t(even[0] + 2048 - (2048 / n) * n);
+    EXPECT_EQ(runOne(rowKernelFor(n), white, n, even), 255);
+    std::vector<int16_t> over = even;
+    over[1] = int16_t(over[1] + 3);  // weights summing above 2048 still saturate
+    EXPECT_EQ(runOne(rowKernelFor(n), white, n, over), 255);
+    std::vector<int16_t> negative(size_t(n), -300);  // negative lobes along rows: 0
+    negative.insert(negative.end(), even.begin(), even.end());
+    EXPECT_EQ(runOne(rowKernelFor(n), white, n, negative, 1), 0);
+    EXPECT_EQ(runOne(&filterRowN, white, n, even), 255);
+  }
+  std::vector<uint8_t> block = {0, 0, 0, 0, 0, 0, 0, 0, 5};
+  EXPECT_EQ(runOne(&boxAverageRow, block, 3, {}), 1);
+  EXPECT_EQ(runOne(&boxAverageRow, {7}, 1, {}), 7);
+}
+
+// 66 taps of a Keys cubic with a = -2.8 give weights whose products overflow
+// 32-bit accumulators; the kernel agrees with a 64-bit evaluation.
+TEST(ResampleFilterTest, WideKernelsDoNotOverflow) {
+  const int32_t n = 66;
+  const float a[1] = {-2.8f};
+  std::vector<int16_t> weights(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) {
+    weights[size_t(k)] = storeWeightFixed(KeysCubicFilter(float(k - 33) / 16.5f, a) * 12);
+  }
+  std::vector<uint8_t> src(size_t(n * n));
+  for (int32_t i = 0; i < n * n; ++i) src[size_t(i)] = uint8_t(((i / n) % 2 == (i % n) % 2) ? 255 : 0);
+  double exact = 0;
+  for (int32_t r = 0; r < n; ++r) {
+    double row = 0;
+    for (int32_t k = 0; k < n; ++k) row += double(weights[size_t(k)]) * src[size_t(r * n + k)];
+    exact += double(weights[size_t(r)]) * row;
+  }
+  ASSERT_GT(std::abs(exact), 2147483648.0);  // the case really overflows 32 bits
+  int want = exact / 4194304.0 + 0.5 < 0 ? 0 : exact / 4194304.0 + 0.5 > 255 ? 255 : int(std::floor(exact / 4194304.0 + 0.5));
+  EXPECT_EQ(runOne(&filterRowN, src, n, weights), want);
+}
+
+TEST(ResampleFilterTest, LimitSourceCoordinate) {
+  struct Case {
+    float coordinate;
+    bool repeat;
+    float wantCoordinate;
+    int32_t wantIndex;
+  };
+  const Case cases[] = {
+      {3.5f, false, 3.5f, 3},   {-2.5f, false, 0.0f, 0}, {12.5f, false, 10.0f, 9},
+      {12.5f, true, 2.5f, 2},   {-0.5f, true, 9.5f, 9},  {25.0f, true, 5.0f, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coordinate);
+    float coordinate = c.coordinate;
+    int32_t index = int32_t(std::floor(coordinate));
+    limitSourceCoordinate(coordinate, index, 0, 9, c.repeat, 0, 10);
+    EXPECT_EQ(index, c.wantIndex);
+    EXPECT_FLOAT_EQ(coordinate, c.wantCoordinate);
+  }
+}
+
+using ImageSamplerTest = RasterTest;
+
+// A w × h gray image whose pixel (x, y) is 10·y + x.
+struct GrayImage {
+  int32_t w, h;
+  std::vector<uint8_t> pixels;
+  GrayImage(int32_t width, int32_t height) : w(width), h(height), pixels(size_t(w * h)) {
+    for (int32_t i = 0; i < w * h; ++i) pixels[size_t(i)] = uint8_t(10 * (i / w) + i % w);
+  }
+  ImageRaster raster() const { return ImageRaster{pixels.data(), IntRect{0, 0, w, h}, 1, w, 1}; }
+};
+
+TEST_F(ImageSamplerTest, ScaleMeasureTapsAndPhases) {
+  GrayImage image(8, 8);
+  SamplerParameters p;
+  p.image = image.raster();
+  p.clip = IntRect{0, 0, 100, 100};
+  p.bandX0 = 0;
+  p.bandX1 = 100;
+  p.matrix = Matrix{2, 0, 0, 2, 0, 0};
+  ImageSampler& up = ImageSampler::create(heap, ImageSampler::kFiltered, p, 0);
+  EXPECT_EQ(up.scaleMeasure(), 2.0f);
+  EXPECT_EQ(up.filter().taps, 1);
+  EXPECT_EQ(up.deviceRect(), (IntRect{0, 0, 16, 16}));
+  EXPECT_EQ(up.rowWidth(), 112);
+  p.matrix = Matrix{0.5f, 0, 0, 0.5f, 0, 0};
+  ImageSampler& down = ImageSampler::create(heap, ImageSampler::kFiltered, p, 0);
+  EXPECT_EQ(down.scaleMeasure(), 0.5f);
+  EXPECT_EQ(down.filter().taps, 2);
+  EXPECT_EQ(down.filter().phases, 16);
+  // A singular matrix draws nothing instead of failing the paint.
+  p.matrix = Matrix{0, 0, 0, 0, 3, 3};
+  ImageSampler& none = ImageSampler::create(heap, ImageSampler::kNearest, p);
+  EXPECT_TRUE(none.empty());
+  none.fetchRow(0, 0, 10);
+}
+
+TEST_F(ImageSamplerTest, NearestSamplingEdgesAndTiles) {
+  GrayImage image(6, 4);
+  SamplerParameters p;
+  p.image = image.raster();
+  p.clip = IntRect{-10, -10, 30, 30};
+  p.bandX0 = -4;
+  p.bandX1 = 12;
+  // A translation by (0.5, 0.5) samples every source pixel exactly once.
+  p.matrix = Matrix{1, 0, 0, 1, 0.5f, 0.5f};
+  ImageSampler& shifted = ImageSampler::create(heap, ImageSampler::kNearest, p);
+  for (int32_t y = 0; y < 4; ++y) {
+    shifted.fetchRow(y, 0, 6);
+    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(shifted.outputRaster().data[x + 4], image.pixels[size_t(y * 6 + x)]);
+  }
+  // Left of the image the leftmost column repeats.
+  shifted.fetchRow(2, -4, 0);
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(shifted.outputRaster().data[x], image.pixels[12]);
+  // Tiled with a period of 6 × 4: positions one step apart sample alike.
+  const FloatPoint steps{6, 4};
+  p.tileSteps = &steps;
+  p.matrix = Matrix{1, 0, 0, 1, 0, 0};
+  ImageSampler& tiled = ImageSampler::create(heap, ImageSampler::kNearest, p);
+  tiled.fetchRow(5, -4, 12);
+  const uint8_t* row = tiled.outputRaster().data;
+  for (int32_t x = -4; x < 6; ++x) EXPECT_EQ(row[x + 4], row[x + 4 + 6]) << x;
+  EXPECT_EQ(row[4], image.pixels[6]);  // (0, 5) wraps to (0, 1)
+}
+
+// A smooth RGB test image with a few hard edges.
+std::vector<uint8_t> testImage(int32_t w, int32_t h) {
+  std::vector<uint8_t> img(size_t(w * h * 3));
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = &img[size_t((y * w + x) * 3)];
+      p[0] = uint8_t(255.0 * x / (w - 1));
+      p[1] = uint8_t(127.5 + 127.5 * std::sin(x * 0.21) * std::cos(y * 0.17));
+      p[2] = ((x / 7 + y / 5) % 2) ? 230 : 20;
+    }
+  }
+  return img;
+}
+
+// Downscale and upscale of an RGB image through the filtered sampler against
+// an independent numpy resampler with the same kernels (exact weights, no
+// phase table): within ±2 on every sample of the shrinks, ±3 of the
+// enlargements.
+TEST_F(ImageSamplerTest, ResamplingMatchesAnIndependentReference) {
+  const std::string python = pythonWith("numpy");
+  if (python.empty()) GTEST_SKIP() << "python3 with numpy is not installed";
+  const int32_t w = 96, h = 64;
+  std::vector<uint8_t> img = testImage(w, h);
+  struct Case {
+    const char* filter;
+    int32_t kind;
+    float scale;
+  };
+  const Case cases[] = {{"triangle", 2, 0.25f}, {"triangle", 2, 0.5f}, {"keys", 3, 2.5f}, {"triangle", 2, 1.75f}};
+  std::string dir = ::testing::TempDir();
+  std::string in = dir + "/resample_in.raw", out = dir + "/resample_out.raw";
+  FILE* f = std::fopen(in.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(img.data(), 1, img.size(), f);
+  std::fclose(f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.filter << " " << c.scale);
+    TransientHeapMark caseMark(heap);
+    int32_t ow = int32_t(std::floor(w * c.scale)), oh = int32_t(std::floor(h * c.scale));
+    std::string cmd = python + " " + BOOKENGINE_TEST_DATA + "/raster/resample_oracle.py " + in + " " + out +
+                      " " + std::to_string(w) + " " + std::to_string(h) + " 3 " + std::to_string(c.scale) + " " +
+                      std::to_string(c.scale) + " " + std::to_string(ow) + " " + std::to_string(oh) + " " + c.filter;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<uint8_t> want(size_t(ow * oh * 3));
+    f = std::fopen(out.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fread(want.data(), 1, want.size(), f), want.size());
+    std::fclose(f);
+
+    SamplerParameters p;
+    p.image = ImageRaster{img.data(), IntRect{0, 0, w, h}, 3, w * 3, 3};
+    p.matrix = Matrix{c.scale, 0, 0, c.scale, 0, 0};
+    p.clip = IntRect{0, 0, ow, oh};
+    p.bandX0 = 0;
+    p.bandX1 = ow;
+    ImageSampler& sampler = ImageSampler::create(heap, ImageSampler::kFiltered, p, c.kind, 0);
+    int worst = 0;
+    for (int32_t y = 0; y < oh; ++y) {
+      sampler.fetchRow(y, 0, ow);
+      for (int32_t i = 0; i < ow * 3; ++i) {
+        worst = std::max(worst, std::abs(int(sampler.outputRaster().data[i]) - int(want[size_t(y * ow * 3 + i)])));
+      }
+    }
+    // Upscaled sharp edges (210 levels in one source pixel) also carry the
+    // 1/32-pixel phase step of the weight table: one level more.
+    EXPECT_LE(worst, c.scale < 1 ? 2 : 3);
+    RecordProperty(std::string("worst_") + std::to_string(&c - cases), worst);
+  }
+}
+
+}  // namespace
+}  // namespace quorrin::imaging
