@@ -30,6 +30,10 @@ constexpr Chain kChains[] = {
     {"RunLengthDecode", ""},
     {"ASCIIHexDecode", ""},
     {"ASCII85Decode", ""},
+    {"CCITTFaxDecode", "<</K -1 /Columns 203>>"},
+    {"CCITTFaxDecode", "<</K 0 /EndOfLine true /Columns 203 /Rows 57 /DamagedRowsBeforeError 3>>"},
+    {"CCITTFaxDecode", "<</K 4 /EndOfLine true /EncodedByteAlign true /Columns 203 /Rows 57 /DamagedRowsBeforeError 2>>"},
+    {"CCITTFaxDecode", "<</K 0 /EncodedByteAlign true /Columns 203 /BlackIs1 true /EndOfBlock false /Rows 57>>"},
 };
 
 store::Object parseParameters(AppContext& context, const char* text, RCPtr<store::ObjectHeap>& heap) {

@@ -65,6 +65,9 @@ void createLZWDecode(RCPtr<BlockStream>& chain, const store::Object& parameters,
 void createRunLengthDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
 void createASCIIHexDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
 void createASCII85Decode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
+// CCITT Group 3/4 facsimile data. Raises runtime code 2 for parameters of a
+// wrong type, 6 for a row width out of range.
+void createCCITTFaxDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
 
 // Replaces `chain` by the encoder of `name`: only "FlateDecode" and "Fl" have
 // one (runtime code 5 otherwise). Its output is a complete zlib stream.

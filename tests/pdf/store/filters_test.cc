@@ -131,7 +131,7 @@ TEST_F(FiltersTest, SimpleFilterVectors) {
   }
   EXPECT_EQ(raisedCode([&] { (void)decode("A85", "87z"); }), kMalformedData);
   EXPECT_EQ(raisedCode([&] { (void)decode("A85", "uuuuu"); }), kMalformedData);
-  EXPECT_EQ(raisedCode([&] { (void)decode("CCF", "x"); }), kUnsupported);
+  EXPECT_EQ(raisedCode([&] { (void)decode("NoSuchDecode", "x"); }), kUnsupported);
 }
 
 TEST_F(FiltersTest, LZWWidthsFollowEarlyChange) {
