@@ -610,6 +610,7 @@ void JP2KImage::assemble(int32_t bits, JP2KImageData& out) {
   const uintptr_t handle = JP2KPackComponents(planes.data(), static_cast<int32_t>(planes.size()), bytes, w, h, error);
   if (error != 0) JP2KThrow(error, 8228, kModule);
   out.init(w, h, bytes, JP2KImageData::kInt, handle);
+  m_regionChannels = static_cast<int32_t>(planes.size());
   for (const JP2KImageData* p : planes) const_cast<JP2KImageData*>(p)->freeData();
 }
 

@@ -86,6 +86,8 @@ class JP2KImage {
   // untouched when the tile has no samples). With a null `out`, decodeTile.
   int32_t decodeRegion(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum,
                        JP2KImageData* out);
+  // Interleaved channels of the samples the last decodeRegion delivered.
+  [[nodiscard]] int32_t regionChannels() const { return m_regionChannels; }
   // The samples of component c of the last decoded tile (null when absent).
   [[nodiscard]] JP2KImageData* tileSamples(int32_t c);
 
@@ -117,6 +119,7 @@ class JP2KImage {
   int32_t m_rotation = 0;
   JP2KVector<JP2KImageData> m_samples;
   int32_t m_samplesTile = -1;
+  int32_t m_regionChannels = 0;
 };
 
 // The runtime error code with which a decoder code reaches the PDF core:

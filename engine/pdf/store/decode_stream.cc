@@ -78,22 +78,21 @@ namespace {
 struct FilterEntry {
   std::string_view name;
   void (*create)(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
+  void (*createImage)(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations,
+                      ImageDecoderInfo** extra);
 };
 
-[[noreturn]] void unsupportedFilter(RCPtr<BlockStream>&, const store::Object&, bool) {
-  raiseRuntimeError(kUnsupported);
-}
-
-// The document filter table: full names and abbreviations.
+// The document filter table: full names and abbreviations. Inline images use
+// the same constructors.
 constexpr std::array<FilterEntry, 16> kDocumentFilters{{
-    {"ASCIIHexDecode", &createASCIIHexDecode}, {"AHx", &createASCIIHexDecode},
-    {"ASCII85Decode", &createASCII85Decode}, {"A85", &createASCII85Decode},
-    {"DCTDecode", &unsupportedFilter}, {"DCT", &unsupportedFilter},
-    {"JPXDecode", &unsupportedFilter}, {"CCITTFaxDecode", &createCCITTFaxDecode},
-    {"CCF", &createCCITTFaxDecode}, {"LZWDecode", &createLZWDecode},
-    {"LZW", &createLZWDecode}, {"FlateDecode", &createFlateDecode},
-    {"Fl", &createFlateDecode}, {"RunLengthDecode", &createRunLengthDecode},
-    {"RL", &createRunLengthDecode}, {"JBIG2Decode", &unsupportedFilter},
+    {"ASCIIHexDecode", &createASCIIHexDecode, nullptr}, {"AHx", &createASCIIHexDecode, nullptr},
+    {"ASCII85Decode", &createASCII85Decode, nullptr}, {"A85", &createASCII85Decode, nullptr},
+    {"DCTDecode", nullptr, &createDCTDecode}, {"DCT", nullptr, &createDCTDecode},
+    {"JPXDecode", nullptr, &createJPXDecode}, {"CCITTFaxDecode", &createCCITTFaxDecode, nullptr},
+    {"CCF", &createCCITTFaxDecode, nullptr}, {"LZWDecode", &createLZWDecode, nullptr},
+    {"LZW", &createLZWDecode, nullptr}, {"FlateDecode", &createFlateDecode, nullptr},
+    {"Fl", &createFlateDecode, nullptr}, {"RunLengthDecode", &createRunLengthDecode, nullptr},
+    {"RL", &createRunLengthDecode, nullptr}, {"JBIG2Decode", nullptr, &createJBIG2Decode},
 }};
 
 }  // namespace
@@ -105,11 +104,19 @@ bool isKnownFilterName(std::string_view name) {
   return false;
 }
 
+bool isAsciiFilterName(std::string_view name) {
+  return name == "ASCIIHexDecode" || name == "AHx" || name == "ASCII85Decode" || name == "A85";
+}
+
 void createFilter(RCPtr<BlockStream>& chain, std::string_view name,
-                  const store::Object& parameters, bool abbreviations) {
+                  const store::Object& parameters, bool abbreviations, ImageDecoderInfo** extra) {
   for (const FilterEntry& entry : kDocumentFilters) {
     if (entry.name == name) {
-      entry.create(chain, parameters, abbreviations);
+      if (entry.create != nullptr) {
+        entry.create(chain, parameters, abbreviations);
+      } else {
+        entry.createImage(chain, parameters, abbreviations, extra);
+      }
       return;
     }
   }

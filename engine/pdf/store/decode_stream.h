@@ -69,6 +69,45 @@ void createASCII85Decode(RCPtr<BlockStream>& chain, const store::Object& paramet
 // wrong type, 6 for a row width out of range.
 void createCCITTFaxDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations);
 
+class ImageDecoderInfo;
+
+// The image codec filters. DCT and JPX store their ImageDecoderInfo in
+// `extra` when it is not null. DCT reads the JPEG header at once (runtime
+// code 2 for data that is no JPEG image); JPX reads the whole upstream and
+// opens the image (decoder errors mapped to runtime codes); JBIG2 reads the
+// page data and the "JBIG2Globals" stream of `parameters` (code 2 for
+// parameters of a wrong type).
+void createDCTDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations,
+                     ImageDecoderInfo** extra);
+void createJPXDecode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations,
+                     ImageDecoderInfo** extra);
+void createJBIG2Decode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool abbreviations,
+                       ImageDecoderInfo** extra);
+
+// The bytes of a whole stream in one buffer from the memory context; grows
+// to 3/2 of what is needed when a block does not fit (runtime code 0 when
+// memory cannot be had, 6 when the size overflows).
+class WholeStreamBuffer {
+ public:
+  explicit WholeStreamBuffer(AppContext& context) : m_context(context) {}
+  ~WholeStreamBuffer();
+  WholeStreamBuffer(const WholeStreamBuffer&) = delete;
+  WholeStreamBuffer& operator=(const WholeStreamBuffer&) = delete;
+
+  void append(const uint8_t* bytes, size_t length);
+  // Appends every block of `stream` up to its end.
+  void readAll(BlockStream& stream);
+  [[nodiscard]] const uint8_t* data() const { return m_buffer; }
+  [[nodiscard]] size_t size() const { return m_used; }
+  [[nodiscard]] size_t capacity() const { return m_capacity; }
+
+ private:
+  AppContext& m_context;
+  uint8_t* m_buffer = nullptr;
+  size_t m_capacity = 0;
+  size_t m_used = 0;
+};
+
 // Replaces `chain` by the encoder of `name`: only "FlateDecode" and "Fl" have
 // one (runtime code 5 otherwise). Its output is a complete zlib stream.
 void createEncoder(RCPtr<BlockStream>& chain, std::string_view name);
@@ -76,9 +115,14 @@ void createEncoder(RCPtr<BlockStream>& chain, std::string_view name);
 // True when `name` is a filter name the document table knows.
 [[nodiscard]] bool isKnownFilterName(std::string_view name);
 
-// Replaces `chain` by the filter `name` reading from it. Raises runtime code
-// 5 for filters this build cannot decode.
+// True for the filters whose inline-image data starts right after "ID"
+// ("ASCIIHexDecode", "AHx", "ASCII85Decode", "A85").
+[[nodiscard]] bool isAsciiFilterName(std::string_view name);
+
+// Replaces `chain` by the filter `name` reading from it; an image codec
+// filter stores its ImageDecoderInfo in `extra` when it is not null. Raises
+// runtime code 5 for names outside the table.
 void createFilter(RCPtr<BlockStream>& chain, std::string_view name,
-                  const store::Object& parameters, bool abbreviations);
+                  const store::Object& parameters, bool abbreviations, ImageDecoderInfo** extra = nullptr);
 
 }  // namespace quorrin::pdf::filters

@@ -13,6 +13,10 @@
 #include "runtime/cooperative_sync.h"
 #include "runtime/counted_cache.h"
 
+namespace quorrin::pdf::filters {
+class ImageDecoderInfo;
+}  // namespace quorrin::pdf::filters
+
 namespace quorrin::pdf::store {
 
 // A set of disjoint byte ranges [start, end); touching or overlapping ranges
@@ -122,8 +126,10 @@ class Store {
   // The next serial number of containers made in memory (the first is 1).
   [[nodiscard]] uint32_t nextContainerSerial() { return ++m_containerCounter; }
 
-  // Opens the decoded data of `stream` (raw when held in memory).
-  [[nodiscard]] RCPtr<BlockStream> openStreamData(const Dictionary& stream, bool abbreviations);
+  // Opens the decoded data of `stream` (raw when held in memory). An image
+  // codec filter of the chain stores its decoder description in `extra`.
+  [[nodiscard]] RCPtr<BlockStream> openStreamData(const Dictionary& stream, bool abbreviations,
+                                                  filters::ImageDecoderInfo** extra = nullptr);
 
   // Linearization.
   [[nodiscard]] const std::optional<Dictionary>& linearizationDictionary() const {

@@ -42,7 +42,8 @@ Object nameAt(const Object& value) {
 
 }  // namespace
 
-RCPtr<BlockStream> Store::openStreamData(const Dictionary& stream, bool abbreviations) {
+RCPtr<BlockStream> Store::openStreamData(const Dictionary& stream, bool abbreviations,
+                                         filters::ImageDecoderInfo** extra) {
   const Container& body = stream.body();
   if (body.memoryData != nullptr) return openRaw(m_context, stream);
   int64_t start = body.streamDataOffset;
@@ -59,7 +60,7 @@ RCPtr<BlockStream> Store::openStreamData(const Dictionary& stream, bool abbrevia
   Object parameters = stream.getByKeyIndex(AbbreviatedName::kDecodeParms, abbreviations);
   if (filter.isNull()) return chain;
   if (filter.is(ObjectType::kName)) {
-    filters::createFilter(chain, filter.nameText(), parameters, abbreviations);
+    filters::createFilter(chain, filter.nameText(), parameters, abbreviations, extra);
     return chain;
   }
   if (!filter.is(ObjectType::kArray)) raiseMalformedData();
@@ -72,7 +73,7 @@ RCPtr<BlockStream> Store::openStreamData(const Dictionary& stream, bool abbrevia
   for (uint32_t i = 0; i < names.count(); ++i) {
     Object name = nameAt(names.get(i));
     Object elementParameters = parameterList ? parameterList->get(i) : Object();
-    filters::createFilter(chain, name.nameText(), elementParameters, abbreviations);
+    filters::createFilter(chain, name.nameText(), elementParameters, abbreviations, extra);
   }
   return chain;
 }

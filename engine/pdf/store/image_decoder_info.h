@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "pdf/store/object.h"
+
+namespace quorrin::pdf::filters {
+
+// What an image codec filter (DCT, JPX) tells the image code about the
+// samples it delivers. A filter constructor hands it out through its `extra`
+// argument; it lives as long as the filter stream.
+class ImageDecoderInfo {
+ public:
+  // Asks for decoding at 1/denominator of the full size before the first row
+  // is read. Answers the factor taken (0 when refused) and stores the output
+  // width and height in the arguments that are not null.
+  virtual int32_t setScale(int32_t denominator, int32_t* outWidth, int32_t* outHeight) = 0;
+  // Whether the codec fixes the bit depth of its samples (bitDepth).
+  [[nodiscard]] virtual bool definesBitDepth() const = 0;
+  // Whether the samples are indexes into a palette the codec carries.
+  [[nodiscard]] virtual bool suppliesIndex() const = 0;
+  [[nodiscard]] virtual int32_t bitDepth() const = 0;
+  // Samples per pixel of the delivered rows.
+  [[nodiscard]] virtual int32_t components() const = 0;
+  // The colour space the codec decodes to, or the null object.
+  [[nodiscard]] virtual store::Object colorSpace() const { return store::Object(); }
+  // Whether the delivered samples carry the image's soft mask.
+  [[nodiscard]] virtual bool usesSMaskInData() const { return false; }
+
+ protected:
+  ~ImageDecoderInfo() = default;
+};
+
+}  // namespace quorrin::pdf::filters

@@ -1,0 +1,275 @@
+// The JBIG2Decode and JPXDecode filters: whole-image codecs behind the filter
+// chain. JBIG2 delivers the page bitmap as one block; JPX delivers one tile
+// row of 8-bit samples per block, at the resolution the image code asks for.
+#include <cstring>
+#include <limits>
+
+#include "codecs/jbig2/jbig2_decoder.h"
+#include "codecs/jbig2/jbig2_memory.h"
+#include "codecs/jpeg2000/jp2k_image.h"
+#include "pdf/store/decode_stream.h"
+#include "pdf/store/image_decoder_info.h"
+#include "pdf/store/store.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::filters {
+
+WholeStreamBuffer::~WholeStreamBuffer() { freeBlock(m_context, m_buffer); }
+
+void WholeStreamBuffer::append(const uint8_t* bytes, size_t length) {
+  if (length > m_capacity - m_used) {
+    size_t needed = m_used + length;
+    if (needed < m_used || needed > std::numeric_limits<size_t>::max() / 3) raiseRuntimeError(kSizeOverflow);
+    size_t capacity = needed * 3 / 2;
+    auto* buffer = static_cast<uint8_t*>(allocOrRaise(m_context, capacity));
+    if (m_used != 0) std::memcpy(buffer, m_buffer, m_used);
+    freeBlock(m_context, m_buffer);
+    m_buffer = buffer;
+    m_capacity = capacity;
+  }
+  std::memcpy(m_buffer + m_used, bytes, length);
+  m_used += length;
+}
+
+void WholeStreamBuffer::readAll(BlockStream& stream) {
+  while (BlockRef block = stream.nextBlock()) {
+    if (block->length() == 0) break;
+    append(block->data(), block->length());
+  }
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// JBIG2: the page is decoded at the first block, with the JBIG2Globals
+// stream's segments; the block holds the page's rows, one bit per pixel.
+class JBIG2FilterStream final : public BlockStream {
+ public:
+  explicit JBIG2FilterStream(AppContext& context) : BlockStream(context), m_globals(context), m_page(context) {}
+
+  WholeStreamBuffer& globals() { return m_globals; }
+  WholeStreamBuffer& page() { return m_page; }
+
+  BlockRef nextBlock() override {
+    if (m_done) return BlockRef();
+    m_done = true;
+    if (m_page.size() > std::numeric_limits<uint32_t>::max() || m_globals.size() > std::numeric_limits<uint32_t>::max()) {
+      raiseRuntimeError(kSizeOverflow);
+    }
+    uint8_t* bitmap = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int result;
+    {
+      jbig2::JBIG2AllocationScope scope(context());
+      jbig2::JBIG2Segment** segments = nullptr;
+      uint32_t count = 0;
+      result = jbig2::JBIG2DecodeStream(m_globals.data(), static_cast<uint32_t>(m_globals.size()), m_page.data(),
+                                        static_cast<uint32_t>(m_page.size()), 0, &segments, &count, &bitmap,
+                                        &width, &height);
+      jbig2::JBIG2FreeSegments(segments, count);
+    }
+    if (result != 0 || bitmap == nullptr) return BlockRef();
+    BitmapHolder holder{context(), bitmap};
+    uint64_t rowBytes = (uint64_t{static_cast<uint32_t>(width)} + 7) / 8;
+    uint64_t size = rowBytes * static_cast<uint32_t>(height);
+    if (width < 0 || height < 0 || size > std::numeric_limits<uint32_t>::max()) raiseRuntimeError(kSizeOverflow);
+    if (size == 0) return BlockRef();
+    BlockRef block = newCounted<BufferBlock>(context(), context(), static_cast<size_t>(size));
+    auto* buffer = static_cast<BufferBlock*>(block.get());
+    std::memcpy(buffer->buffer(), bitmap, static_cast<size_t>(size));
+    buffer->setLength(static_cast<size_t>(size));
+    return block;
+  }
+  void rewind() override { m_done = false; }
+  [[nodiscard]] bool atEnd() const override { return m_done; }
+  [[nodiscard]] size_t footprint() const override { return sizeof(*this) + m_globals.capacity() + m_page.capacity(); }
+
+ private:
+  struct BitmapHolder {
+    AppContext& context;
+    uint8_t* bitmap;
+    ~BitmapHolder() { context.memory().free(bitmap); }
+  };
+
+  WholeStreamBuffer m_globals;
+  WholeStreamBuffer m_page;
+  bool m_done = false;
+};
+
+// ---------------------------------------------------------------------------
+// JPX: the codestream or JP2 file is read whole, then decoded one tile row
+// per block. Decoder errors reach the PDF core as runtime codes.
+
+[[noreturn]] void raiseDecoderCode(int32_t code) { raiseRuntimeError(JP2KRuntimeCodeFor(code)); }
+
+class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
+ public:
+  explicit JPXFilterStream(AppContext& context) : BlockStream(context), m_data(context) {}
+
+  WholeStreamBuffer& data() { return m_data; }
+
+  void open() {
+    m_source = JP2KMemorySource{m_data.data(), static_cast<int64_t>(m_data.size()), 0};
+    JP2KDecodeOptions options;
+    options.convertSubsampledColour = true;
+    int32_t result;
+    try {
+      result = m_image.open(&m_source, JP2KMemorySourceCallbacks(), &options);
+    } catch (const JP2KErrorRecord& error) {
+      result = error.code;
+    }
+    if (result != 0) raiseDecoderCode(result);
+  }
+
+  BlockRef nextBlock() override {
+    if (m_done) return BlockRef();
+    BlockRef block;
+    try {
+      block = decodeTileRow(m_nextRow);
+    } catch (const JP2KErrorRecord& error) {
+      raiseDecoderCode(error.code);
+    }
+    ++m_nextRow;
+    if (!block) m_done = true;
+    return block;
+  }
+  void rewind() override {
+    m_nextRow = 0;
+    m_done = false;
+  }
+  [[nodiscard]] bool atEnd() const override { return m_done; }
+  [[nodiscard]] size_t footprint() const override { return sizeof(*this) + m_data.capacity(); }
+
+  // ImageDecoderInfo: the reduction is a power of two of at most the
+  // decomposition levels; it holds until the stream goes.
+  int32_t setScale(int32_t factor, int32_t* outWidth, int32_t* outHeight) override {
+    int32_t discard = discardFor(factor);
+    JP2KRect rect = m_image.geometry().imageRectAtResolution(discard);
+    if (outWidth != nullptr) *outWidth = rect.width();
+    if (outHeight != nullptr) *outHeight = rect.height();
+    m_reduction = 1 << discard;
+    return m_reduction;
+  }
+  [[nodiscard]] bool definesBitDepth() const override { return true; }
+  // The palette is not applied: with one, the samples are its indexes.
+  [[nodiscard]] bool suppliesIndex() const override { return m_image.hasPalette(); }
+  [[nodiscard]] int32_t bitDepth() const override { return 8; }
+  [[nodiscard]] int32_t components() const override {
+    if (m_image.hasPalette()) return m_image.numComponents();
+    if (m_image.numComponents() == 1) return 1;
+    try {
+      return std::min(m_image.getNumColorChannels(), m_image.numComponents());
+    } catch (const JP2KErrorRecord& error) {
+      raiseDecoderCode(error.code);
+    }
+  }
+
+ private:
+  // Levels to drop for a reduction factor: the smallest n with 2^n >= factor,
+  // at most the image's levels.
+  int32_t discardFor(int32_t factor) const {
+    int32_t n = 0;
+    while (n < 30 && (int64_t{1} << n) < factor) ++n;
+    return std::min(n, m_image.numLevels());
+  }
+
+  // The band of tile row `row` (whole image width at the chosen level), or
+  // null after the last row.
+  BlockRef decodeTileRow(int32_t row) {
+    const JP2KGeometry& geometry = m_image.geometry();
+    if (row >= geometry.tilesDown()) return BlockRef();
+    int32_t discard = discardFor(m_reduction);
+    int32_t level = m_image.numLevels() - discard;
+    JP2KRect image = geometry.imageRectAtResolution(discard);
+    BlockRef block;
+    uint8_t* band = nullptr;
+    size_t stride = 0;
+    size_t bandSize = 0;
+    int32_t firstX = 0;
+    int32_t firstY = 0;
+    size_t bytesPerPixel = 0;
+    for (int32_t column = 0; column < geometry.tilesAcross(); ++column) {
+      int32_t tile = geometry.tileIndex(column, row);
+      JP2KImageData samples;
+      int32_t result = m_image.decodeRegion(tile, level, 8, 255, 0, &samples);
+      if (result != 0) raiseDecoderCode(result);
+      JP2KRect rect = geometry.tileRect(column, row).atResolution(discard);
+      if (column == 0) {
+        firstX = rect.x0;
+        firstY = rect.y0;
+        int32_t channels = samples.hasData() ? m_image.regionChannels() : components();
+        bytesPerPixel = static_cast<size_t>(channels);
+        uint64_t size = uint64_t{bytesPerPixel} * static_cast<uint32_t>(std::max(rect.height(), 0)) *
+                        static_cast<uint32_t>(std::max(image.width(), 0));
+        if (size > std::numeric_limits<uint32_t>::max()) raiseRuntimeError(kSizeOverflow);
+        bandSize = static_cast<size_t>(size);
+        if (bandSize == 0) return BlockRef();
+        stride = bytesPerPixel * static_cast<size_t>(image.width());
+        block = newCounted<BufferBlock>(context(), context(), bandSize);
+        band = static_cast<BufferBlock*>(block.get())->buffer();
+        std::memset(band, 0, bandSize);
+        static_cast<BufferBlock*>(block.get())->setLength(bandSize);
+      }
+      if (!samples.hasData() || samples.bytesPerSample() != 1 ||
+          static_cast<size_t>(m_image.regionChannels()) != bytesPerPixel) {
+        continue;  // a tile without samples stays zero
+      }
+      // Copy within the band and within the tile's own samples.
+      int64_t left = rect.x0 - firstX;
+      int64_t top = rect.y0 - firstY;
+      int64_t columns = std::min<int64_t>(samples.width(), image.width() - left);
+      int64_t rows = std::min<int64_t>(samples.height(), static_cast<int64_t>(bandSize / stride) - top);
+      if (left < 0 || top < 0 || columns <= 0 || rows <= 0) continue;
+      const auto* source = static_cast<const uint8_t*>(samples.samples());
+      size_t sourceStride = bytesPerPixel * static_cast<size_t>(samples.width());
+      for (int64_t y = 0; y < rows; ++y) {
+        std::memcpy(band + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * bytesPerPixel,
+                    source + static_cast<size_t>(y) * sourceStride, static_cast<size_t>(columns) * bytesPerPixel);
+      }
+    }
+    return block;
+  }
+
+  WholeStreamBuffer m_data;
+  JP2KMemorySource m_source{};
+  JP2KImage m_image;
+  int32_t m_reduction = 1;
+  int32_t m_nextRow = 0;
+  bool m_done = false;
+};
+
+}  // namespace
+
+void createJBIG2Decode(RCPtr<BlockStream>& chain, const store::Object& parameters, bool /*abbreviations*/,
+                       ImageDecoderInfo** /*extra*/) {
+  AppContext& context = chain->context();
+  RCPtr<BlockStream> filter =
+      RCPtr<BlockStream>::adopt(context, constructInBlock<JBIG2FilterStream>(context, context));
+  auto* stream = static_cast<JBIG2FilterStream*>(filter.get());
+  if (!parameters.isNull()) {
+    store::Dictionary dictionary(parameters);  // code 2 when not a dictionary
+    store::Object globals = dictionary.get("JBIG2Globals");
+    if (!globals.isNull()) {
+      store::Dictionary globalStream(globals);
+      if (!globalStream.isStream() || globals.store() == nullptr) raiseMalformedData();
+      RCPtr<BlockStream> data = globals.store()->openStreamData(globalStream, false);
+      stream->globals().readAll(*data);
+    }
+  }
+  stream->page().readAll(*chain);
+  chain = filter;
+}
+
+void createJPXDecode(RCPtr<BlockStream>& chain, const store::Object& /*parameters*/, bool /*abbreviations*/,
+                     ImageDecoderInfo** extra) {
+  AppContext& context = chain->context();
+  RCPtr<BlockStream> filter = RCPtr<BlockStream>::adopt(context, constructInBlock<JPXFilterStream>(context, context));
+  auto* stream = static_cast<JPXFilterStream*>(filter.get());
+  stream->data().readAll(*chain);
+  stream->open();
+  if (extra != nullptr) *extra = stream;
+  chain = filter;
+}
+
+}  // namespace quorrin::pdf::filters
