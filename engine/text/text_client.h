@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The memory and query interface that every object of the shaping core keeps,
-// and the first-error-wins status word they report through.
+#include "fontscaler/status.h"
+
+// The memory and query interface that every object of the shaping core keeps.
+// Failures are reported through the font scaler's first-error-wins status
+// word (`cts::setError`).
 namespace mtext::cts {
 
 struct Client {
@@ -17,11 +20,6 @@ struct Client {
   // Slot 3: optional capability question; null when the client answers none.
   int32_t (*query)(Client* client, int32_t key);
 };
-
-// Stores `code` only while *status is 0: the first error wins.
-inline void setError(int32_t* status, int32_t code) {
-  if (*status == 0) *status = code;
-}
 
 // A client on the process heap (malloc, realloc, free) without a query slot.
 Client* heapClient();
