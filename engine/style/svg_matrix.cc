@@ -1,6 +1,5 @@
 #include "style/svg_matrix.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -8,18 +7,25 @@
 #include "foundation/number_format.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
-#include "style/css_text_internal.h"
+#include "raster/matrix.h"
 
 namespace svg {
 namespace {
 
 using uft::Value;
 
-// The column-vector product p × q (q applied first).
-Matrix product(const Matrix& p, const Matrix& q) {
-  return Matrix(p.a * q.a + p.c * q.b, p.b * q.a + p.d * q.b, p.a * q.c + p.c * q.d,
-                p.b * q.c + p.d * q.d, p.a * q.e + p.c * q.f + p.e,
-                p.b * q.e + p.d * q.f + p.f);
+// The imaging code's matrix holds the same six floats in the same order.
+quorrin::imaging::Matrix toImaging(const Matrix& m) {
+  return quorrin::imaging::Matrix{m.a, m.b, m.c, m.d, m.e, m.f};
+}
+
+Matrix fromImaging(const quorrin::imaging::Matrix& m) { return Matrix(m.a, m.b, m.c, m.d, m.e, m.f); }
+
+// The matrix that applies first, then second.
+Matrix applyInOrder(const Matrix& first, const Matrix& second) {
+  quorrin::imaging::Matrix out;
+  quorrin::imaging::concatMatrix(out, toImaging(first), toImaging(second));
+  return fromImaging(out);
 }
 
 bool answerTransform(const uft::StructDescriptor*, void* payload, const Value& iface, void* out) {
@@ -68,20 +74,14 @@ bool Matrix::queryTransform(const Value& value, Matrix* out) {
   return true;
 }
 
-void Matrix::postMultiply(const Matrix& m) { *this = product(*this, m); }
+void Matrix::postMultiply(const Matrix& m) { *this = applyInOrder(m, *this); }
 
-void Matrix::preMultiply(const Matrix& m) { *this = product(m, *this); }
+void Matrix::preMultiply(const Matrix& m) { *this = applyInOrder(*this, m); }
 
 bool Matrix::invert(Matrix* out) const {
-  double det = static_cast<double>(a) * d - static_cast<double>(b) * c;
-  if (det == 0 || !std::isfinite(det)) return false;
-  double ia = d / det;
-  double ib = -b / det;
-  double ic = -c / det;
-  double id = a / det;
-  using css::narrowToFloat;
-  *out = Matrix(narrowToFloat(ia), narrowToFloat(ib), narrowToFloat(ic), narrowToFloat(id),
-                narrowToFloat(-(ia * e + ic * f)), narrowToFloat(-(ib * e + id * f)));
+  quorrin::imaging::Matrix inverse;
+  if (quorrin::imaging::invertMatrix(inverse, toImaging(*this)) == 0) return false;
+  *out = fromImaging(inverse);
   return true;
 }
 

@@ -40,8 +40,9 @@ struct Matrix {
   void postMultiply(const Matrix& m);
   // this = m × this: this is applied first, then m.
   void preMultiply(const Matrix& m);
-  // Writes the inverse into out and returns true; a singular matrix (a zero
-  // or non-finite determinant) leaves out unchanged and returns false.
+  // Writes the inverse into out and returns true; a singular matrix (one
+  // whose inverse would not fit in floats) leaves out unchanged and returns
+  // false.
   [[nodiscard]] bool invert(Matrix* out) const;
   // Maps the point in place.
   void transformPoint(float* x, float* y) const;
