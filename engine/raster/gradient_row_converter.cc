@@ -91,6 +91,12 @@ GradientRowConverter::GradientRowConverter(TransientHeap& heap, const GradientFi
   m_stage = new (heap.alloc(sizeof(GradientStage))) GradientStage(*this, fill, m_row);
 }
 
+GradientStage* GradientRowConverter::finish(GradientRowConverter* converter, float t0, float t1) {
+  if (converter->m_degenerate) return nullptr;
+  converter->m_evaluator.buildTable(t0, t1);
+  return converter->m_stage;
+}
+
 void GradientRowConverter::position(int32_t x, float& gx, float& gy) const {
   float u = (static_cast<float>(x) + 0.5f) - m_matrix.e;
   float v = (static_cast<float>(m_y) + 0.5f) - m_matrix.f;
@@ -111,10 +117,8 @@ void GradientRowConverter::fillConstant(int32_t x, int32_t end, float t) {
 GradientStage* AxialRowConverter::create(const GradientFill& fill, const ColorFunction& function,
                                          const LinearGeometry& geometry) {
   TransientHeap& heap = fill.context->transientHeap();
-  auto* converter = new (heap.alloc(sizeof(AxialRowConverter))) AxialRowConverter(heap, fill, function, geometry);
-  if (converter->m_degenerate) return nullptr;
-  converter->m_evaluator.buildTable(geometry.t0, geometry.t1);
-  return &converter->stage();
+  return finish(new (heap.alloc(sizeof(AxialRowConverter))) AxialRowConverter(heap, fill, function, geometry),
+                geometry.t0, geometry.t1);
 }
 
 AxialRowConverter::AxialRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function,
@@ -170,10 +174,8 @@ int32_t AxialRowConverter::convertRun(int32_t x, int32_t xEnd) {
 GradientStage* RadialRowConverter::create(const GradientFill& fill, const ColorFunction& function,
                                           const RadialGeometry& geometry) {
   TransientHeap& heap = fill.context->transientHeap();
-  auto* converter = new (heap.alloc(sizeof(RadialRowConverter))) RadialRowConverter(heap, fill, function, geometry);
-  if (converter->m_degenerate) return nullptr;
-  converter->m_evaluator.buildTable(geometry.t0, geometry.t1);
-  return &converter->stage();
+  return finish(new (heap.alloc(sizeof(RadialRowConverter))) RadialRowConverter(heap, fill, function, geometry),
+                geometry.t0, geometry.t1);
 }
 
 RadialRowConverter::RadialRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function,

@@ -69,6 +69,9 @@ class GradientRowConverter {
   [[nodiscard]] GradientStage& stage() { return *m_stage; }
 
  protected:
+  // The stage of a converter just built, with its colour table over
+  // [t0, t1]; null when the converter is degenerate.
+  [[nodiscard]] static GradientStage* finish(GradientRowConverter* converter, float t0, float t1);
   // The gradient-space position of device pixel (x, y)'s centre and the
   // step per device pixel along x.
   void position(int32_t x, float& gx, float& gy) const;
