@@ -17,58 +17,17 @@ T* make(TransientHeap& heap, Args&&... args) {
   return new (heap.alloc(sizeof(T))) T(std::forward<Args>(args)...);
 }
 
-// Runs `perSample(group, out, backdrop, source)` for every sample of every
-// present output plane of every pixel; the source alpha of a colour sample is
-// handed as well (a one-sample alpha serves every colour sample).
-template <typename PerSample>
-void eachSample(const KernelSpan& span, int32_t x, int32_t xEnd, PerSample perSample) {
-  KernelCursor out[3], bd[3], src[3];
-  for (int g = 0; g < 3; ++g) {
-    out[g] = KernelCursor(span.out.group(g), x);
-    bd[g] = KernelCursor(span.backdrop.group(g), x);
-    src[g] = KernelCursor(span.source.group(g), x);
-  }
-  for (; x < xEnd; ++x) {
-    for (int g = 0; g < 3; ++g) {
-      if (!out[g].present) continue;
-      for (int32_t k = 0; k < out[g].samples; ++k) out[g][k] = perSample(g, bd[g][k], src[g][k], src[1][k]);
-    }
-    for (int g = 0; g < 3; ++g) {
-      out[g].advance();
-      bd[g].advance();
-      src[g].advance();
-    }
-  }
+// A span operation as a two-input kernel: A the backdrop, B the source, the
+// mask (when the operation reads one) the source's alpha.
+template <SpanKind kKind>
+void spanKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
+  const RowCursor* mask = kKind == SpanKind::kMultiplyByMask ? span.source.alpha : nullptr;
+  SpanOperation(kKind, SpanWorker{span.backdrop, span.source, span.out, mask, 255, 0, nullptr}, 0).run(x, xEnd);
 }
 
 int32_t samplesOf(const RasterView* view) { return view == nullptr ? 0 : view->layout.samples(); }
 
 }  // namespace
-
-void unionKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
-  eachSample(span, x, xEnd, [](int g, uint8_t b, uint8_t s, uint8_t) {
-    return g == 2 ? s : bytemath::unite(b, s);
-  });
-}
-
-void overKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
-  eachSample(span, x, xEnd, [](int g, uint8_t b, uint8_t s, uint8_t sAlpha) {
-    return g == 2 ? bytemath::over(s, b, sAlpha) : s;
-  });
-}
-
-void copyUnionCopyKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
-  eachSample(span, x, xEnd, [](int g, uint8_t b, uint8_t s, uint8_t) {
-    return g == 1 ? bytemath::unite(b, s) : b;
-  });
-}
-
-void maskKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
-  // The mask's alpha weights every group of the content (the backdrop input).
-  eachSample(span, x, xEnd, [](int, uint8_t b, uint8_t, uint8_t m) {
-    return static_cast<uint8_t>(bytemath::div255(uint32_t{b} * m));
-  });
-}
 
 PixelStage& RasterLayer::convertedPlanes(const PlaneTriple& planes, const IntRect& rect,
                                          const RenderingParameters& params) {
@@ -86,7 +45,7 @@ PixelStage& GroupLayer::planesSource(const IntRect& rect, const RenderingParamet
   PixelStage& backdrop = m_backdrop->makeSource(rect, params, m_groupFlag);
   PixelStage& content = m_backdropFlag ? backdrop : convertedPlanes(m_planes, rect, params);
   PlaneTriple planes = makePlaneSet(heap, params.colourSpace->components(), rect);
-  return *make<TwoInputStage>(heap, heap, planes, backdrop, content, &copyUnionCopyKernel);
+  return *make<TwoInputStage>(heap, heap, planes, backdrop, content, &spanKernel<SpanKind::kCopyUnionCopy>);
 }
 
 PixelStage& GroupLayer::contentSource(const IntRect& rect, const RenderingParameters& params) {
@@ -108,11 +67,13 @@ void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipReg
   if (function != nullptr) source = &function->makeStage(rect, params, makePlaneSet(heap, n, rect), *backdrop, *source);
   for (PixelStage* weight : {coverage, mask}) {
     if (weight == nullptr || alphaIsFull(*weight)) continue;
-    source = make<TwoInputStage>(heap, heap, makePlaneSet(heap, n, rect), *source, *weight, &maskKernel);
+    // The content (first input) scaled by the weight's alpha.
+    source = make<TwoInputStage>(heap, heap, makePlaneSet(heap, n, rect), *source, *weight,
+                                 &spanKernel<SpanKind::kMultiplyByMask>);
   }
-  // Source over backdrop for the colour, then shape and alpha by union.
-  source = make<TwoInputStage>(heap, heap, makePlaneSet(heap, n, rect), *backdrop, *source, &overKernel);
-  source = make<TwoInputStage>(heap, heap, makePlaneSet(heap, n, rect), *backdrop, *source, &unionKernel);
+  // Source over backdrop for the colour, shape and alpha by union.
+  source = make<TwoInputStage>(heap, heap, makePlaneSet(heap, n, rect), *backdrop, *source,
+                               &spanKernel<SpanKind::kUnionOver>);
   RasterPipeline::run(context, rect, target, clip, *source);
 }
 

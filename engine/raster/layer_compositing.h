@@ -99,16 +99,6 @@ class GroupLayer final : public RasterLayer {
   bool m_backdropFlag;
 };
 
-// The kernels of the compositing stages (backdrop B, source S):
-// union: shape and alpha 1 - (1 - B)(1 - S), colour S;
-// over: shape and alpha S, colour S + B·(1 - S alpha) (premultiplied);
-// copy-union-copy: shape B, alpha 1 - (1 - B)(1 - S), colour B;
-// mask: shape, alpha and colour of B scaled by the alpha of S.
-void unionKernel(const KernelSpan& span, int32_t x, int32_t xEnd);
-void overKernel(const KernelSpan& span, int32_t x, int32_t xEnd);
-void copyUnionCopyKernel(const KernelSpan& span, int32_t x, int32_t xEnd);
-void maskKernel(const KernelSpan& span, int32_t x, int32_t xEnd);
-
 // Composites `layer` onto `destination` over `rect`, clipped by `clip` (or
 // not), each source pixel weighted by the alpha of `coverage` and of `mask`
 // (either may be null), the layer's content first passed through `function`
