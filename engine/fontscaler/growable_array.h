@@ -35,7 +35,7 @@ class GrowableArray {
   template <typename T>
   T* get(uint32_t index) const { return static_cast<T*>(at(index)); }
   template <typename T>
-  T* items() const { return static_cast<T*>(m_data); }
+  T* items() const { return reinterpret_cast<T*>(m_data); }
 
  private:
   bool reallocate(uint32_t elements);

@@ -17,6 +17,7 @@
 #include "fontscaler/name_table.h"
 #include "fontscaler/table_readers.h"
 #include "sfnt_builder.h"
+#include "test_support.h"
 
 namespace mtext::cts {
 namespace {
@@ -430,15 +431,7 @@ struct OracleData {
 };
 
 bool runOracle(const std::string& path, uint32_t face, OracleData* data) {
-  std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../fontscaler/font_oracle.py";
-  std::string command = "/usr/bin/python3 '" + script + "' '" + path + "' " + std::to_string(face) + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  std::string text;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  if (pclose(pipe) != 0) return false;
+  std::string text = testing::runOracleScript("font_oracle.py", "'" + path + "' " + std::to_string(face));
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
@@ -462,18 +455,9 @@ bool runOracle(const std::string& path, uint32_t face, OracleData* data) {
   return data->glyphs > 0;
 }
 
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  Bytes bytes(size_t(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bytes;
-}
-
 void checkAgainstOracle(const std::string& path, uint32_t face) {
   SCOPED_TRACE(path + " face " + std::to_string(face));
-  Bytes bytes = readFile(path);
+  Bytes bytes = testing::readFile(path);
   if (bytes.empty()) GTEST_SKIP() << path << " is not installed";
   OracleData want;
   ASSERT_TRUE(runOracle(path, face, &want)) << "fonttools could not read the font";

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+
+#include "fontscaler/blue_zones.h"
+#include "fontscaler/cff_font.h"
+#include "fontscaler/glyph_rasterizer.h"
+#include "fontscaler/hinted_glyph_path.h"
+#include "fontscaler/outline_recorder.h"
+#include "fontscaler/status.h"
+#include "fontscaler/type2_interpreter.h"
+
+namespace mtext::cts {
+
+class Font;
+
+// Six 16.16 values: the linear part maps one em to device pixels, (tx, ty)
+// is the glyph origin in device pixels.
+struct DeviceTransform {
+  int32_t a, b, c, d, tx, ty;
+};
+
+// A glyph renderer of one font: glyph indexes to grayscale, monochrome or
+// LCD bitmaps, or to outlines, under a per-request device transform. Created
+// in mode 1 with flags 1 by the text layout; used by one thread at a time;
+// destroyed before its font is closed.
+class FontInstance {
+ public:
+  enum Mode : int32_t { kMonochrome = 0, kGray = 1, kLcd = 2 };
+  enum Flags : int32_t { kHinting = 1, kStemDarkening = 2, kLcdUnfiltered = 4, kLcdBoxFilter = 8 };
+
+  // None on failure, with the code in *status (0x007A3101 out of memory,
+  // 0x03463103 mode above 2, 0x03683103 flags above 15, or a code of the
+  // CFF program or `maxp`).
+  static FontInstance* create(ClientMemory* memory, int32_t* status, const Font* font, ClientMemory* resultAllocator,
+                              int32_t mode, int32_t flags);
+  static void destroy(FontInstance* renderer);
+
+  // On failure the code goes to *status and the record is cleared with the
+  // pen at (tx, ty).
+  void renderGlyphBitmap(int32_t* status, uint32_t glyph, const DeviceTransform& transform, GlyphBitmap* bitmap);
+  void renderGlyphOutline(int32_t* status, uint32_t glyph, const DeviceTransform& transform, GlyphOutline* outline);
+  uint32_t glyphCount() const;
+  void setMode(int32_t* status, int32_t mode);
+  void setFlags(int32_t* status, int32_t flags);
+  void setCurveForm(int32_t* status, int32_t form);
+  void setTrueTypeControl(int32_t* status, int32_t control, int32_t retryScale);
+  int32_t trueTypeRetryCount() const { return m_retryCount; }
+  int32_t kind() const { return m_kind; }
+
+  // The CFF preparation alone; returns the monochrome threshold.
+  int32_t prepareCffGlyph(uint32_t glyph, const DeviceTransform& transform, int32_t oversampling);
+  // Runs the glyph into `sink`; the advance vector comes back in 16.16.
+  void runCffGlyph(uint32_t glyph, const DeviceTransform& transform, PathSink* sink, int32_t* advanceX,
+                   int32_t* advanceY);
+  const GlyphGeometry& geometry() const { return m_geometry; }
+  const BlueZones& blueZones() const { return m_blueZones; }
+  int32_t status() const { return m_status; }
+
+ private:
+  int32_t renderCffGlyphBitmap(uint32_t glyph, const DeviceTransform& transform, GlyphBitmap* bitmap);
+  int32_t renderCffGlyphOutline(uint32_t glyph, const DeviceTransform& transform, GlyphOutline* outline);
+  void setUpCff();
+  void setUpTrueType();
+  void analyseTransform(const DeviceTransform& transform, int32_t oversampling, bool force);
+  void computeDarkening();
+  void snapTranslation(const DeviceTransform& transform, bool wholeTranslation, int32_t oversampling,
+                       int32_t* tx, int32_t* ty) const;
+
+  int32_t m_kind = 0;  // 0 CFF, 1 TrueType
+  ClientMemory* m_memory = nullptr;
+  ClientMemory* m_resultAllocator = nullptr;
+  int32_t m_status = 0;
+  const Font* m_font = nullptr;
+  int32_t m_mode = kGray;
+  int32_t m_flags = kHinting;
+  int32_t m_curveForm = 0;
+  int32_t m_emboldenX = 0, m_emboldenY = 0;
+  OutlineRecorder m_recorder;
+  GlyphRasterizer m_rasterizer;
+  int32_t m_trueTypeControl = 0;
+  int32_t m_retryScale = 2;
+  int32_t m_retryCount = 0;
+  // CFF state.
+  TableWindow* m_cffWindow = nullptr;
+  CffReader m_reader;
+  CffFont* m_cff = nullptr;
+  bool m_analysed = false;
+  int32_t m_cachedLinear[4] = {};
+  int32_t m_cachedMatrix[6] = {};
+  int32_t m_cachedOversampling = 0;
+  int32_t m_cachedFlags = -1;
+  int32_t m_size = 0;
+  int32_t m_snapX = 0, m_snapY = 0;
+  int32_t m_stemX = 0, m_stemY = 0;
+  GlyphGeometry m_geometry{};
+  int32_t m_expectedOrientation = 1;
+  int32_t m_threshold = 128;
+  BlueZones m_blueZones;
+  HintContext m_hintContext{};
+  Type2State m_type2;
+  // TrueType state.
+  uint16_t m_maxp[14] = {};
+};
+
+// Each of a, b, c, d at most 2000.0 in magnitude and tx, ty at most 24000.0;
+// 0 or 0x01153111.
+int32_t checkGlyphTransform(const DeviceTransform& transform);
+// FontMatrix (2.30) × transform (16.16): the combined 16.16 linear part.
+void concatFontMatrix(const int32_t* fontMatrix, const DeviceTransform& transform, int32_t out[4]);
+bool isMirroring(const int32_t m[4]);
+int32_t roundDownTo3(int32_t v);
+int32_t roundUpTo3(int32_t v);
+// The CFF stem darkening amount (see the renderer's darkening).
+int32_t cffDarkeningCurve(int32_t stemWidth, int32_t emRatio, int32_t ppem);
+int32_t trueTypeDarkeningAmount(int32_t ppem, int32_t stemWidth);
+
+}  // namespace mtext::cts

@@ -1,0 +1,286 @@
+#include "fontscaler/glyph_rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace mtext::cts {
+
+namespace {
+
+constexpr double kUnit = 65536.0;
+
+int32_t floorPixel(int32_t v) { return v >> 16; }
+int32_t ceilPixel(int32_t v) { return int32_t((int64_t(v) + 0xFFFF) >> 16); }
+
+// ∫ clamp(X(t) − c, 0, 1) dt over a band of height h where X runs linearly
+// from xb (t = 0) to xt (t = h): the part of column [c, c + 1] left of the
+// edge, exactly.
+double leftArea(double xb, double xt, double h, double c) {
+  auto f = [c](double x) { return std::min(1.0, std::max(0.0, x - c)); };
+  if (xb == xt) return f(xb) * h;
+  // Break points where X crosses c and c + 1.
+  double ts[4] = {0, h, 0, 0};
+  int n = 2;
+  for (double level : {c, c + 1}) {
+    double t = (level - xb) / (xt - xb) * h;
+    if (t > 0 && t < h) ts[n++] = t;
+  }
+  std::sort(ts, ts + n);
+  double total = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    double ta = ts[i], tb = ts[i + 1];
+    if (tb <= ta) continue;
+    double xa = xb + (xt - xb) * ta / h, xc = xb + (xt - xb) * tb / h;
+    total += (f(xa) + f(xc)) * 0.5 * (tb - ta);  // f is linear between break points
+  }
+  return total;
+}
+
+}  // namespace
+
+uint8_t coverageByte(int64_t area) {
+  if (area <= 0) return 0;
+  // An area above a full pixel (rounding of coincident edges) gives full
+  // coverage instead of wrapping around to an empty byte.
+  int64_t value = (area - (area >> 8) + 128) >> 8;
+  return value > 255 ? 255 : uint8_t(value);
+}
+
+void GlyphRasterizer::init(ClientMemory* memory, int32_t* status) {
+  m_memory = memory;
+  m_status = status;
+  m_edges.init(memory, status, sizeof(Edge));
+  m_scratch.init(memory, status, sizeof(double));
+  m_tracker.reset(false);
+}
+
+void GlyphRasterizer::destroy() {
+  m_edges.release();
+  m_scratch.release();
+}
+
+void GlyphRasterizer::reset(bool trackTurns) {
+  m_edges.clear();
+  m_tracker.reset(trackTurns);
+  m_x0 = m_y0 = m_x1 = m_y1 = 0;
+  m_currentX = m_currentY = 0;
+}
+
+void GlyphRasterizer::moveTo(const PathSegment& s) {
+  m_tracker.resetContour();
+  m_currentX = s.x1;
+  m_currentY = s.y1;
+}
+
+void GlyphRasterizer::addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  m_tracker.add(x0, y0, x1, y1);
+  if (y0 == y1) return;  // horizontal lines add nothing to the coverage
+  if (*m_status != 0) return;
+  Edge e = y0 < y1 ? Edge{x0, y0, x1, y1, 1} : Edge{x1, y1, x0, y0, -1};
+  m_edges.push(&e);
+}
+
+void GlyphRasterizer::lineTo(const PathSegment& s) {
+  addLine(m_currentX, m_currentY, s.x1, s.y1);
+  m_currentX = s.x1;
+  m_currentY = s.y1;
+}
+
+void GlyphRasterizer::quadTo(const PathSegment& s) {
+  PathSegment c = quadraticToCubic(s);
+  c.x0 = m_currentX;
+  c.y0 = m_currentY;
+  if (!flattenCubic(this, c, 0)) setError(m_status, 0x02892F0F);
+  m_currentX = s.x2;
+  m_currentY = s.y2;
+}
+
+void GlyphRasterizer::curveTo(const PathSegment& s) {
+  PathSegment c = s;
+  c.x0 = m_currentX;
+  c.y0 = m_currentY;
+  if (!flattenCubic(this, c, 0)) setError(m_status, 0x02952F0F);
+  m_currentX = s.x3;
+  m_currentY = s.y3;
+}
+
+void GlyphRasterizer::finish() {
+  m_tracker.resetContour();
+  if (!m_tracker.started()) {
+    m_x0 = m_y0 = m_x1 = m_y1 = 0;
+    return;
+  }
+  m_x0 = floorPixel(m_tracker.minX());
+  m_y0 = floorPixel(m_tracker.minY());
+  m_x1 = ceilPixel(m_tracker.maxX());
+  m_y1 = ceilPixel(m_tracker.maxY());
+}
+
+void GlyphRasterizer::bitmapBounds(int32_t mode, int32_t flags, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  *x0 = m_x0;
+  *y0 = m_y0;
+  *x1 = m_x1;
+  *y1 = m_y1;
+  if (mode == 2 && m_x1 > m_x0 && m_y1 > m_y0) {
+    int32_t margin = (flags & 8) ? 1 : 2;
+    int32_t left = m_x0 - margin, right = m_x1 + margin;
+    *x0 = left >= 0 ? left / 3 * 3 : -((-left + 2) / 3 * 3);
+    *x1 = right >= 0 ? (right + 2) / 3 * 3 : -((-right) / 3 * 3);
+    m_x0 = *x0;
+    m_x1 = *x1;
+  }
+}
+
+int64_t GlyphRasterizer::bitmapSize() const {
+  if (*m_status != 0) return 0;
+  return int64_t(m_x1 - m_x0) * (m_y1 - m_y0);
+}
+
+void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t activeCount, double* area,
+                                uint8_t* out) {
+  const int32_t width = m_x1 - m_x0;
+  double* cover = area + width + 1;  // difference array of full columns
+  std::fill(area, area + 2 * (width + 1), 0.0);
+  const double rowBottom = row, rowTop = row + 1.0;
+  // Band limits: row edges, edge ends inside the row, crossings of edges.
+  std::vector<double> cuts = {rowBottom, rowTop};
+  auto xAt = [](const Edge* e, double y) {
+    return (e->x0 + (double(e->x1) - e->x0) * (y * kUnit - e->y0) / (double(e->y1) - e->y0)) / kUnit;
+  };
+  for (uint32_t i = 0; i < activeCount; ++i) {
+    double lo = active[i]->y0 / kUnit, hi = active[i]->y1 / kUnit;
+    if (lo > rowBottom && lo < rowTop) cuts.push_back(lo);
+    if (hi > rowBottom && hi < rowTop) cuts.push_back(hi);
+  }
+  for (uint32_t i = 0; i < activeCount; ++i) {
+    for (uint32_t j = i + 1; j < activeCount; ++j) {
+      double lo = std::max({rowBottom, active[i]->y0 / kUnit, active[j]->y0 / kUnit});
+      double hi = std::min({rowTop, active[i]->y1 / kUnit, active[j]->y1 / kUnit});
+      if (hi <= lo) continue;
+      double da = xAt(active[i], lo) - xAt(active[j], lo), db = xAt(active[i], hi) - xAt(active[j], hi);
+      if ((da < 0 && db > 0) || (da > 0 && db < 0)) cuts.push_back(lo + (hi - lo) * da / (da - db));
+    }
+  }
+  std::sort(cuts.begin(), cuts.end());
+  struct Crossing {
+    double mid, bottom, top;
+    int32_t winding;
+  };
+  std::vector<Crossing> band;
+  for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+    double yb = cuts[k], yt = cuts[k + 1], h = yt - yb;
+    if (h <= 0) continue;
+    double ym = (yb + yt) / 2;
+    band.clear();
+    for (uint32_t i = 0; i < activeCount; ++i) {
+      const Edge* e = active[i];
+      if (e->y0 / kUnit > ym || e->y1 / kUnit < ym) continue;
+      band.push_back({xAt(e, ym), xAt(e, yb) - m_x0, xAt(e, yt) - m_x0, e->winding});
+    }
+    std::sort(band.begin(), band.end(), [](const Crossing& a, const Crossing& b) { return a.mid < b.mid; });
+    // Adds the part of the row band left of an edge, with a sign.
+    auto addLeftOf = [&](const Crossing& c, double sign) {
+      double lo = std::min(c.bottom, c.top), hi = std::max(c.bottom, c.top);
+      int32_t first = std::max(0, int32_t(std::floor(lo)));
+      int32_t last = std::min(width - 1, int32_t(std::ceil(hi)) - 1);
+      // Columns wholly left of the edge take the whole band height.
+      int32_t fullEnd = std::min(width, std::max(0, int32_t(std::floor(lo))));
+      cover[0] += sign * h;
+      cover[fullEnd] -= sign * h;
+      for (int32_t col = std::max(first, fullEnd); col <= last; ++col) {
+        area[col] += sign * leftArea(c.bottom, c.top, h, col);
+      }
+    };
+    int32_t winding = 0;
+    for (const Crossing& c : band) {
+      int32_t before = winding;
+      winding += c.winding;
+      if (before == 0 && winding != 0) addLeftOf(c, -1.0);  // entering: area right of the edge
+      if (before != 0 && winding == 0) addLeftOf(c, 1.0);   // leaving
+    }
+  }
+  double full = 0;
+  for (int32_t col = 0; col < width; ++col) {
+    full += cover[col];
+    // Entering subtracts the left part, so the covered part is full − left.
+    double a = area[col] + full;
+    out[col] = coverageByte(int64_t(std::llround(a * kUnit)));
+  }
+}
+
+void GlyphRasterizer::render(GlyphBitmap* bitmap) {
+  if (*m_status != 0) return;
+  int64_t size = bitmapSize();
+  if (bitmap->capacity < size || (size > 0 && bitmap->buffer == nullptr)) {
+    setError(m_status, 0x02D22F0F);
+    return;
+  }
+  const int32_t width = m_x1 - m_x0, height = m_y1 - m_y0;
+  if (width <= 0 || height <= 0) return;
+  const uint32_t count = m_edges.count();
+  Edge* edges = m_edges.items<Edge>();
+  std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  m_scratch.resize(uint32_t(2 * (width + 1)));
+  if (*m_status != 0) return;
+  double* area = m_scratch.items<double>();
+  std::vector<const Edge*> active;
+  uint32_t next = 0;
+  for (int32_t r = 0; r < height; ++r) {
+    int32_t row = m_y0 + r;
+    int64_t bottom = int64_t(row) << 16, top = bottom + 0x10000;
+    active.erase(std::remove_if(active.begin(), active.end(), [bottom](const Edge* e) { return e->y1 <= bottom; }),
+                 active.end());
+    while (next < count && edges[next].y0 < top) {
+      if (edges[next].y1 > bottom) active.push_back(&edges[next]);
+      ++next;
+    }
+    renderRow(row, active.data(), uint32_t(active.size()), area, bitmap->buffer + size_t(r) * width);
+  }
+}
+
+void GlyphRasterizer::filterLcd5(GlyphBitmap* bitmap) {
+  std::vector<int32_t> in;
+  for (int32_t r = 0; r < bitmap->height; ++r) {
+    uint8_t* row = bitmap->buffer + size_t(r) * bitmap->bytesPerRow;
+    in.assign(row, row + bitmap->width);
+    auto at = [&](int32_t i) { return i < 0 || i >= bitmap->width ? 0 : in[size_t(i)]; };
+    for (int32_t i = 0; i < bitmap->width; ++i) {
+      row[i] = uint8_t((at(i - 2) + 11 * at(i - 1) + 12 * at(i) + 11 * at(i + 1) + at(i + 2) + 18) / 36);
+    }
+  }
+}
+
+void GlyphRasterizer::filterLcd3(GlyphBitmap* bitmap) {
+  std::vector<int32_t> in;
+  for (int32_t r = 0; r < bitmap->height; ++r) {
+    uint8_t* row = bitmap->buffer + size_t(r) * bitmap->bytesPerRow;
+    in.assign(row, row + bitmap->width);
+    auto at = [&](int32_t i) { return i < 0 || i >= bitmap->width ? 0 : in[size_t(i)]; };
+    for (int32_t i = 0; i < bitmap->width; ++i) {
+      row[i] = uint8_t((2 * at(i - 1) + 2 * at(i) + 2 * at(i + 1) + 3) / 6);
+    }
+  }
+}
+
+void toMonochrome(int32_t threshold, GlyphBitmap* bitmap) {
+  const int32_t packed = (bitmap->width + 7) / 8;
+  for (int32_t r = 0; r < bitmap->height; ++r) {
+    const uint8_t* in = bitmap->buffer + size_t(r) * bitmap->bytesPerRow;
+    uint8_t* out = bitmap->buffer + size_t(r) * packed;
+    // Packing in place is safe: byte k of the packed row is written after
+    // the 8 coverage bytes it reads (8k..8k+7 >= k).
+    for (int32_t k = 0; k < packed; ++k) {
+      uint8_t bits = 0;
+      for (int32_t b = 0; b < 8; ++b) {
+        int32_t x = 8 * k + b;
+        if (x < bitmap->width && in[x] >= threshold) bits = uint8_t(bits | (0x80 >> b));
+      }
+      out[k] = bits;
+    }
+  }
+  bitmap->bytesPerRow = packed;
+}
+
+}  // namespace mtext::cts

@@ -1,0 +1,324 @@
+#include "fontscaler/font_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fontscaler/font.h"
+#include "test_support.h"
+
+namespace mtext::cts {
+namespace {
+
+ClientMemory* memory() { return mallocClientMemory(); }
+
+// A font file opened with one renderer.
+struct Renderer {
+  std::vector<uint8_t> bytes;
+  FontStream* stream = nullptr;
+  Font* font = nullptr;
+  FontInstance* instance = nullptr;
+  int32_t status = 0;
+
+  Renderer(const std::string& path, uint32_t face, int32_t mode, int32_t flags) : bytes(testing::readFile(path)) {
+    if (bytes.empty()) return;
+    stream = FontStream::create(memory(), &status, bytes.data(), bytes.size(), 0, nullptr);
+    if (stream != nullptr) font = Font::open(memory(), &status, stream, face);
+    if (font != nullptr) instance = FontInstance::create(memory(), &status, font, memory(), mode, flags);
+  }
+  ~Renderer() {
+    FontInstance::destroy(instance);
+    Font::close(font);
+    if (stream != nullptr) stream->destroy();
+  }
+};
+
+struct Segment {
+  char kind;
+  std::vector<double> points;
+};
+using Contours = std::vector<std::vector<Segment>>;
+
+// Drops lines to the current point and a last line back to the contour's
+// start, which only one side may spell out.
+void normalise(Contours* contours) {
+  for (auto& contour : *contours) {
+    if (contour.empty()) continue;
+    std::vector<Segment> kept = {contour[0]};
+    double cx = contour[0].points[0], cy = contour[0].points[1];
+    for (size_t i = 1; i < contour.size(); ++i) {
+      const Segment& s = contour[i];
+      double ex = s.points[s.points.size() - 2], ey = s.points.back();
+      if (s.kind == 'L' && std::fabs(ex - cx) < 1e-3 && std::fabs(ey - cy) < 1e-3) continue;
+      kept.push_back(s);
+      cx = ex;
+      cy = ey;
+    }
+    const Segment& last = kept.back();
+    if (kept.size() > 1 && last.kind == 'L' && std::fabs(last.points[0] - kept[0].points[0]) < 1e-3 &&
+        std::fabs(last.points[1] - kept[0].points[1]) < 1e-3) {
+      kept.pop_back();
+    }
+    contour = kept;
+  }
+}
+
+Contours fromOutline(const GlyphOutline& outline, double factor) {
+  Contours contours;
+  for (int32_t i = 0; i < outline.wordCount;) {
+    int32_t kind = outline.buffer[i++];
+    int32_t points = kind == 4 ? 3 : kind == 3 ? 2 : 1;
+    Segment s{kind == 1 ? 'M' : kind == 2 ? 'L' : kind == 3 ? 'Q' : 'C', {}};
+    for (int32_t k = 0; k < 2 * points; ++k) s.points.push_back(outline.buffer[i++] / 65536.0 / factor);
+    if (kind == 1) contours.emplace_back();
+    if (!contours.empty()) contours.back().push_back(s);
+  }
+  normalise(&contours);
+  return contours;
+}
+
+struct OracleGlyph {
+  uint32_t glyph = 0;
+  double advance = 0;
+  Contours contours;
+};
+
+std::vector<OracleGlyph> oracleOutlines(const std::string& path, uint32_t face, const std::vector<uint32_t>& glyphs) {
+  std::string arguments = "outlines '" + path + "' " + std::to_string(face);
+  for (uint32_t g : glyphs) arguments += " " + std::to_string(g);
+  std::istringstream in(testing::runOracleScript("cff_oracle.py", arguments));
+  std::vector<OracleGlyph> result;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line.substr(1));
+    if (line[0] == 'G') {
+      result.emplace_back();
+      fields >> result.back().glyph >> result.back().advance;
+      continue;
+    }
+    if (line[0] == 'Z' || result.empty()) continue;
+    Segment s{line[0], {}};
+    double v;
+    while (fields >> v) s.points.push_back(v);
+    if (s.kind == 'M') result.back().contours.emplace_back();
+    result.back().contours.back().push_back(s);
+  }
+  for (auto& g : result) normalise(&g.contours);
+  return result;
+}
+
+void checkOutlines(const std::string& path, uint32_t face, uint32_t step) {
+  SCOPED_TRACE(path);
+  Renderer r(path, face, FontInstance::kGray, 0);
+  if (r.bytes.empty()) GTEST_SKIP() << path << " is not installed";
+  ASSERT_NE(r.instance, nullptr) << std::hex << r.status;
+  ASSERT_EQ(r.instance->kind(), 0);
+  std::vector<uint32_t> glyphs;
+  for (uint32_t g = 0; g < r.instance->glyphCount(); g += step) glyphs.push_back(g);
+  std::vector<OracleGlyph> want = oracleOutlines(path, face, glyphs);
+  ASSERT_EQ(want.size(), glyphs.size()) << "fonttools failed";
+  // One em maps to units-per-em device units: device coordinates are font units.
+  // (Halved for fonts above the 2000-pixel transform limit.)
+  const double factor = Font::unitsPerEm(r.font) > 2000 ? 0.5 : 1.0;
+  const int32_t upem = int32_t(Font::unitsPerEm(r.font) * factor * 65536);
+  const DeviceTransform unit{upem, 0, 0, upem, 0, 0};
+  GlyphOutline outline;
+  for (const OracleGlyph& w : want) {
+    SCOPED_TRACE("glyph " + std::to_string(w.glyph));
+    int32_t status = 0;
+    r.instance->renderGlyphOutline(&status, w.glyph, unit, &outline);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(outline.penX / 65536.0 / factor, w.advance, 1.0 / 64);
+    Contours got = fromOutline(outline, factor);
+    ASSERT_EQ(got.size(), w.contours.size());
+    for (size_t c = 0; c < got.size(); ++c) {
+      ASSERT_EQ(got[c].size(), w.contours[c].size()) << "contour " << c;
+      for (size_t s = 0; s < got[c].size(); ++s) {
+        ASSERT_EQ(got[c][s].kind, w.contours[c][s].kind) << "contour " << c << " segment " << s;
+        for (size_t k = 0; k < got[c][s].points.size(); ++k) {
+          ASSERT_NEAR(got[c][s].points[k], w.contours[c][s].points[k], 1.0 / 64) << "contour " << c << " segment " << s;
+        }
+      }
+    }
+  }
+  std::free(outline.buffer);
+}
+
+TEST(CffOutlines, NimbusSansEqualsFonttools) {
+  checkOutlines("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, 1);
+}
+TEST(CffOutlines, TexGyrePagellaEqualsFonttools) {
+  checkOutlines("/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrepagella-regular.otf", 0, 3);
+}
+TEST(CffOutlines, NotoSansCjkCidEqualsFonttools) {
+  checkOutlines("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0, 97);
+}
+TEST(CffOutlines, NotoSerifCjkBoldFaceThreeEqualsFonttools) {
+  checkOutlines("/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc", 3, 211);
+}
+#ifdef BOOKENGINE_CORPUS_DIR
+TEST(CffOutlines, CorpusFontsEqualFonttools) {
+  for (const char* name : {"OldStandard-Regular.otf", "NotoSansSC-Regular.subset.otf"}) {
+    checkOutlines(std::string(BOOKENGINE_CORPUS_DIR) + "/fonts/" + name, 0, 1);
+  }
+}
+#endif
+
+// Coverage against FreeType's smooth rasteriser, both unhinted. The two
+// flatten curves differently, so single pixels may differ a little; the
+// mean difference over a glyph's box must stay small.
+void checkCoverage(const std::string& path, uint32_t face, int32_t ppem, uint32_t step) {
+  SCOPED_TRACE(path + " at " + std::to_string(ppem));
+  Renderer r(path, face, FontInstance::kGray, 0);
+  if (r.bytes.empty()) GTEST_SKIP() << path << " is not installed";
+  ASSERT_NE(r.instance, nullptr);
+  std::string arguments = "coverage '" + path + "' " + std::to_string(face) + " " + std::to_string(ppem);
+  std::vector<uint32_t> glyphs;
+  for (uint32_t g = 1; g < r.instance->glyphCount(); g += step) arguments += " " + std::to_string(g);
+  std::istringstream in(testing::runOracleScript("cff_oracle.py", arguments));
+  // y down: the em maps to (ppem, -ppem).
+  const DeviceTransform transform{ppem << 16, 0, 0, -(ppem << 16), 0, 0};
+  GlyphBitmap bitmap;
+  std::string line;
+  uint32_t checked = 0;
+  int64_t totalDifference = 0, totalPixels = 0;
+  int32_t worst = 0;
+  while (std::getline(in, line)) {
+    if (line[0] != 'B') continue;
+    std::istringstream fields(line.substr(1));
+    uint32_t glyph;
+    int32_t left, top, width, rows;
+    fields >> glyph >> left >> top >> width >> rows;
+    std::vector<std::string> want(static_cast<size_t>(rows));
+    for (auto& row : want) std::getline(in, row);
+    int32_t status = 0;
+    r.instance->renderGlyphBitmap(&status, glyph, transform, &bitmap);
+    ASSERT_EQ(status, 0) << "glyph " << glyph;
+    // Compare over the union of both boxes (FreeType's top is y up).
+    int32_t x0 = std::min(left, bitmap.left), x1 = std::max(left + width, bitmap.left + bitmap.width);
+    int32_t y0 = std::min(-top, bitmap.top), y1 = std::max(-top + rows, bitmap.top + bitmap.height);
+    int64_t difference = 0;
+    for (int32_t y = y0; y < y1; ++y) {
+      for (int32_t x = x0; x < x1; ++x) {
+        int32_t theirs = 0, ours = 0;
+        if (x >= left && x < left + width && y >= -top && y < -top + rows) {
+          theirs = std::stoi(want[size_t(y + top)].substr(size_t(2 * (x - left)), 2), nullptr, 16);
+        }
+        if (x >= bitmap.left && x < bitmap.left + bitmap.width && y >= bitmap.top && y < bitmap.top + bitmap.height) {
+          ours = bitmap.buffer[size_t(y - bitmap.top) * size_t(bitmap.bytesPerRow) + size_t(x - bitmap.left)];
+        }
+        difference += std::abs(ours - theirs);
+        worst = std::max(worst, std::abs(ours - theirs));
+      }
+    }
+    totalDifference += difference;
+    totalPixels += int64_t(x1 - x0) * (y1 - y0);
+    EXPECT_LE(difference, 8 * int64_t(x1 - x0) * (y1 - y0) / 2 + 255) << "glyph " << glyph;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u);
+  // Stated tolerance: a mean absolute difference below 2 levels per pixel.
+  EXPECT_LT(double(totalDifference) / double(std::max<int64_t>(totalPixels, 1)), 2.0) << "worst pixel " << worst;
+  std::free(bitmap.buffer);
+}
+
+TEST(CffCoverage, NimbusSansNearFreeType) {
+  for (int32_t ppem : {12, 24, 48}) checkCoverage("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, ppem, 7);
+}
+TEST(CffCoverage, NotoSansCjkNearFreeType) {
+  checkCoverage("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0, 24, 1999);
+}
+
+TEST(FontInstance, SettingsAndTransformChecks) {
+  Renderer r("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, FontInstance::kGray, 1);
+  if (r.bytes.empty()) GTEST_SKIP();
+  ASSERT_NE(r.instance, nullptr);
+  int32_t status = 0;
+  r.instance->setMode(&status, 3);
+  EXPECT_EQ(status, 0x03463103);
+  status = 0;
+  r.instance->setFlags(&status, 16);
+  EXPECT_EQ(status, 0x03683103);
+  status = 0;
+  r.instance->setCurveForm(&status, 4);
+  EXPECT_EQ(status, 0x03593103);
+  status = 0;
+  r.instance->setTrueTypeControl(&status, 512, 2);
+  EXPECT_EQ(status, 0x00F73103);
+  status = 0;
+  r.instance->setTrueTypeControl(&status, 0, 17);
+  EXPECT_EQ(status, 0x00FB3103);
+  EXPECT_EQ(checkGlyphTransform({0x07D00000, 0, 0, 0, 0, 0}), 0);
+  EXPECT_EQ(checkGlyphTransform({0x07D00001, 0, 0, 0, 0, 0}), 0x01153111);
+  GlyphBitmap bitmap;
+  status = 0x11;  // an earlier error stays
+  r.instance->renderGlyphBitmap(&status, 36, {0x07D00001, 0, 0, 0, 5 << 16, 7 << 16}, &bitmap);
+  EXPECT_EQ(status, 0x11);
+  EXPECT_EQ(bitmap.width, 0);
+  EXPECT_EQ(bitmap.penX, 5 << 16);
+  EXPECT_EQ(bitmap.penY, 7 << 16);
+  status = 0;
+  r.instance->renderGlyphBitmap(&status, 100000, {12 << 16, 0, 0, -(12 << 16), 0, 0}, &bitmap);
+  EXPECT_EQ(status, 0x012F2E03);
+  int32_t openStatus = 0;
+  EXPECT_EQ(FontInstance::create(memory(), &openStatus, r.font, memory(), 3, 1), nullptr);
+  EXPECT_EQ(openStatus, 0x03463103);
+  std::free(bitmap.buffer);
+}
+
+TEST(FontInstance, ModesHintingAndOutlineForms) {
+  Renderer r("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, FontInstance::kGray, 1);
+  if (r.bytes.empty()) GTEST_SKIP();
+  ASSERT_NE(r.instance, nullptr);
+  const uint32_t glyph = r.font->glyphForChar(&r.status, 'H');
+  const DeviceTransform t{12 << 16, 0, 0, -(12 << 16), (10 << 16) + 0x4000, (20 << 16) + 0x4000};
+  GlyphBitmap gray, mono, lcd;
+  int32_t status = 0;
+  r.instance->renderGlyphBitmap(&status, glyph, t, &gray);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(gray.bytesPerRow, gray.width);
+  EXPECT_GE(gray.left, 10);
+  // Hinting snaps y to whole pixels: the H's bars are fully covered rows.
+  int32_t fullRows = 0;
+  for (int32_t y = 0; y < gray.height; ++y) {
+    bool full = true;
+    for (int32_t x = 1; x < gray.width - 1; ++x) full = full && gray.buffer[size_t(y) * size_t(gray.width) + size_t(x)] >= 250;
+    fullRows += full;
+  }
+  EXPECT_GE(fullRows, 1);
+  r.instance->setMode(&status, FontInstance::kMonochrome);
+  r.instance->renderGlyphBitmap(&status, glyph, t, &mono);
+  EXPECT_EQ(mono.bytesPerRow, (mono.width + 7) / 8);
+  r.instance->setMode(&status, FontInstance::kLcd);
+  r.instance->renderGlyphBitmap(&status, glyph, t, &lcd);
+  EXPECT_EQ(lcd.bytesPerRow, 3 * lcd.width);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(lcd.penX, gray.penX, 0x10000 / 2);
+  for (int32_t form : {1, 2, 3}) {
+    GlyphOutline outline;
+    r.instance->setCurveForm(&status, form);
+    r.instance->renderGlyphOutline(&status, r.font->glyphForChar(&r.status, 'O'), t, &outline);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(outline.moves, 2);
+    if (form == 1) {
+      EXPECT_GT(outline.quadratics, 0);
+    } else if (form == 2) {
+      EXPECT_GT(outline.cubics, 0);
+    } else {
+      EXPECT_EQ(outline.cubics + outline.quadratics, 0);
+    }
+    EXPECT_GT(outline.x1, outline.x0);
+    std::free(outline.buffer);
+  }
+  std::free(gray.buffer);
+  std::free(mono.buffer);
+  std::free(lcd.buffer);
+}
+
+}  // namespace
+}  // namespace mtext::cts

@@ -1,0 +1,36 @@
+#pragma once
+
+// Shared helpers of the font scaler tests: reading font files and running
+// the python oracle scripts beside the tests.
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace mtext::cts::testing {
+
+inline std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(size_t(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+// Runs tests/fontscaler/<script> with the system python (which has fonttools
+// and the FreeType binding); the output, or "" when the script failed.
+inline std::string runOracleScript(const std::string& script, const std::string& arguments) {
+  std::string path = std::string(BOOKENGINE_TEST_DATA) + "/../fontscaler/" + script;
+  std::string command = "/usr/bin/python3 '" + path + "' " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string text;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  return pclose(pipe) == 0 ? text : "";
+}
+
+}  // namespace mtext::cts::testing
