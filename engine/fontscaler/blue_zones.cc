@@ -24,7 +24,7 @@ void BlueZones::init(const BlueZoneInputs& in) {
   if (p.languageGroup == 1 &&
       (bluePairs == 0 || (bluePairs == 2 && bv[0] < emBottom && bv[1] < emBottom && bv[2] > emTop && bv[3] > emTop))) {
     m_emBoxBottom = HintEdge{0x31, 0, emBottom, roundPixel(fixedMul(emBottom, m_scale)) - 0x8000, m_scale};
-    int32_t top = emTop + 2 * in.darkenY;
+    int32_t top = saturatingAdd(emTop, saturatingAdd(in.darkenY, in.darkenY));
     m_emBoxTop = HintEdge{0x32, 0, top, roundPixel(fixedMul(top, m_scale)) + 0x8000, m_scale};
     m_useEmBoxEdges = true;
     return;
@@ -33,18 +33,19 @@ void BlueZones::init(const BlueZoneInputs& in) {
   for (uint32_t k = 0; k < bluePairs; ++k) {
     int32_t bottom = bv[2 * k], top = bv[2 * k + 1];
     if (top < bottom) continue;
-    if (top - bottom > maxHeight) maxHeight = top - bottom;
+    if (saturatingSub(top, bottom) > maxHeight) maxHeight = saturatingSub(top, bottom);
     BlueZone& z = m_zones[m_count++];
     if (k == 0) {
       z = BlueZone{bottom, top, top, 0, 1};
     } else {
-      z = BlueZone{bottom + 2 * in.darkenY, top + 2 * in.darkenY, bottom + 2 * in.darkenY, 0, 0};
+      int32_t shift = saturatingAdd(in.darkenY, in.darkenY);
+      z = BlueZone{saturatingAdd(bottom, shift), saturatingAdd(top, shift), saturatingAdd(bottom, shift), 0, 0};
     }
   }
   for (uint32_t k = 0; k < otherPairs; ++k) {
     int32_t bottom = p.otherBlues[2 * k], top = p.otherBlues[2 * k + 1];
     if (top < bottom) continue;
-    if (top - bottom > maxHeight) maxHeight = top - bottom;
+    if (saturatingSub(top, bottom) > maxHeight) maxHeight = saturatingSub(top, bottom);
     m_zones[m_count++] = BlueZone{bottom, top, top, 0, 1};
   }
   // Family values replace a zone's flat edge when less than a pixel away.
@@ -54,7 +55,7 @@ void BlueZones::init(const BlueZoneInputs& in) {
     const int32_t own = z.csFlat;
     int32_t minDiff = 0x7FFFFFFF;
     auto consider = [&](int32_t candidate) {
-      int32_t diff = std::abs(own - candidate);
+      int32_t diff = saturatingSub(own, candidate) < 0 ? saturatingSub(candidate, own) : saturatingSub(own, candidate);
       if (diff < unitsPerPixel && diff < minDiff) {
         z.csFlat = candidate;
         minDiff = diff;
@@ -69,7 +70,7 @@ void BlueZones::init(const BlueZoneInputs& in) {
       if (!exact && p.familyBlueCount >= 2) consider(p.familyBlues[1]);
     } else {
       for (uint32_t j = 2; j < p.familyBlueCount; j += 2) {
-        if (consider(p.familyBlues[j] + 2 * in.darkenY)) break;
+        if (consider(saturatingAdd(p.familyBlues[j], saturatingAdd(in.darkenY, in.darkenY)))) break;
       }
     }
   }
@@ -83,7 +84,7 @@ void BlueZones::init(const BlueZoneInputs& in) {
   for (uint32_t i = 0; i < m_count; ++i) {
     BlueZone& z = m_zones[i];
     int32_t ds = fixedMul(z.csFlat, m_scale);
-    z.dsFlat = roundPixel(z.isBottomZone ? ds - m_boost : ds + m_boost);
+    z.dsFlat = roundPixel(z.isBottomZone ? saturatingSub(ds, m_boost) : saturatingAdd(ds, m_boost));
   }
 }
 
@@ -95,21 +96,21 @@ int32_t BlueZones::capture(HintEdge* bottom, HintEdge* top) const {
     HintEdge* edge = z.isBottomZone ? bottom : top;
     if (edge == nullptr || !edge->isValid()) continue;
     if (z.isBottomZone ? !edge->isBottom() : !edge->isTop()) continue;
-    if (edge->csCoord < z.csBottom - fuzz || edge->csCoord > z.csTop + fuzz) continue;
+    if (edge->csCoord < saturatingSub(z.csBottom, fuzz) || edge->csCoord > saturatingAdd(z.csTop, fuzz)) continue;
     int32_t position;
     if (m_suppressOvershoot) {
       position = z.dsFlat;
     } else if (z.isBottomZone) {
-      position = z.csTop - edge->csCoord < shift ? roundPixel(edge->dsCoord)
-                                                  : std::min(roundPixel(edge->dsCoord), z.dsFlat - 0x10000);
+      position = saturatingSub(z.csTop, edge->csCoord) < shift ? roundPixel(edge->dsCoord)
+                                                              : std::min(roundPixel(edge->dsCoord), saturatingSub(z.dsFlat, 0x10000));
     } else {
-      position = edge->csCoord - z.csBottom < shift ? roundPixel(edge->dsCoord)
-                                                     : std::max(roundPixel(edge->dsCoord), z.dsFlat + 0x10000);
+      position = saturatingSub(edge->csCoord, z.csBottom) < shift ? roundPixel(edge->dsCoord)
+                                                                 : std::max(roundPixel(edge->dsCoord), saturatingAdd(z.dsFlat, 0x10000));
     }
-    int32_t move = position - edge->dsCoord;
+    int32_t move = saturatingSub(position, edge->dsCoord);
     for (HintEdge* e : {bottom, top}) {
       if (e != nullptr && e->isValid()) {
-        e->dsCoord += move;
+        e->dsCoord = saturatingAdd(e->dsCoord, move);
         e->lock();
       }
     }

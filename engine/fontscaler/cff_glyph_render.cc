@@ -17,10 +17,6 @@ namespace {
 int32_t signOf(int32_t v) { return v <= 0 ? -0x10000 : 0x10000; }
 int32_t absFixed(int32_t v) { return v < 0 ? int32_t(-int64_t(v) > 0x7FFFFFFF ? 0x7FFFFFFF : -int64_t(v)) : v; }
 
-int32_t saturatingAdd(int32_t a, int32_t b) {
-  int64_t s = int64_t(a) + b;
-  return s > 0x7FFFFFFF ? 0x7FFFFFFF : s < INT32_MIN ? INT32_MIN : int32_t(s);
-}
 
 }  // namespace
 
@@ -42,7 +38,7 @@ int32_t cffDarkeningCurve(int32_t stemWidth, int32_t emRatio, int32_t ppem) {
   else if (t < (1667 << 16)) d = fixedDiv(275 << 16, ppem);
   else if (t <= (2333 << 16) + 0xFFFF) d = fixedDiv(963 << 16, ppem) - fixedMul(s, 27066);
   else d = 0;
-  return fixedDiv(d, 2 * emRatio);
+  return fixedDiv(d, saturatingAdd(emRatio, emRatio));
 }
 
 void FontInstance::analyseTransform(const DeviceTransform& t, int32_t oversampling, bool force) {
@@ -92,8 +88,8 @@ void FontInstance::analyseTransform(const DeviceTransform& t, int32_t oversampli
   computeDarkening();
   m_expectedOrientation = isMirroring(m) ? -1 : 1;
   // Monochrome threshold from the darkened stem widths in pixels.
-  int32_t wx = fracMul(fixedMul(m_geometry.darkenX + m_stemX, m_size), fm[0]);
-  int32_t wy = fracMul(fixedMul(m_geometry.darkenY + m_stemY, m_size), fm[3]);
+  int32_t wx = fracMul(fixedMul(saturatingAdd(m_geometry.darkenX, m_stemX), m_size), fm[0]);
+  int32_t wy = fracMul(fixedMul(saturatingAdd(m_geometry.darkenY, m_stemY), m_size), fm[3]);
   int32_t w = std::min(wx / 2, wy);
   int64_t threshold = (int64_t(255) * w + 0x8000) >> 16;
   m_threshold = int32_t(threshold > 127 ? 128 : threshold < 0 ? 0 : threshold);
@@ -116,7 +112,7 @@ void FontInstance::computeDarkening() {
   m_stemY = fixedDiv((m_cff->hasThinHorizontalStems() ? 75 : 110) << 16, emRatioY);
   int32_t darkenY = 0;
   if ((darkening || m_emboldenY != 0) && emRatioY >= 655) {
-    if (darkening) darkenY = cffDarkeningCurve(m_stemY + m_emboldenY, emRatioY, ppem);
+    if (darkening) darkenY = cffDarkeningCurve(saturatingAdd(m_stemY, m_emboldenY), emRatioY, ppem);
     darkenY += m_emboldenY / 2;
   }
   m_geometry.darkenX = darkenX;
@@ -212,8 +208,8 @@ int32_t FontInstance::renderCffGlyphBitmap(uint32_t glyph, const DeviceTransform
   }
   bitmap->left += t.tx >> 16;
   bitmap->top += t.ty >> 16;
-  bitmap->penX = advanceX + t.tx;
-  bitmap->penY = advanceY + t.ty;
+  bitmap->penX = saturatingAdd(advanceX, t.tx);
+  bitmap->penY = saturatingAdd(advanceY, t.ty);
   if (m_mode == kMonochrome) toMonochrome(m_threshold, bitmap);
   return 0;
 }
@@ -236,8 +232,8 @@ int32_t FontInstance::renderCffGlyphOutline(uint32_t glyph, const DeviceTransfor
   }
   if (m_status != 0) return m_status;
   m_recorder.end(m_resultAllocator, outline);
-  outline->penX = t.tx + advanceX;
-  outline->penY = t.ty + advanceY;
+  outline->penX = saturatingAdd(t.tx, advanceX);
+  outline->penY = saturatingAdd(t.ty, advanceY);
   return m_status;
 }
 

@@ -229,7 +229,7 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   uint32_t next = 0;
   for (int32_t r = 0; r < height; ++r) {
     int32_t row = m_y0 + r;
-    int64_t bottom = int64_t(row) << 16, top = bottom + 0x10000;
+    int64_t bottom = int64_t(row) * 65536, top = bottom + 0x10000;
     active.erase(std::remove_if(active.begin(), active.end(), [bottom](const Edge* e) { return e->y1 <= bottom; }),
                  active.end());
     while (next < count && edges[next].y0 < top) {

@@ -18,7 +18,7 @@ HintEdge HintMap::fromStem(const GrowableArray* stems, uint32_t i, const HintCon
   const StemHint* stem = stems->get<StemHint>(i);
   HintEdge edge{0, i, 0, 0, scale};
   if (stem == nullptr) return edge;
-  int32_t width = int32_t(int64_t(stem->max) - stem->min);
+  int32_t width = wrappingAdd(stem->max, int32_t(0u - uint32_t(stem->min)));
   int32_t value = 0;
   uint32_t flags = 0;
   if (width == kBottomGhostWidth) {
@@ -32,9 +32,9 @@ HintEdge HintMap::fromStem(const GrowableArray* stems, uint32_t i, const HintCon
     flags = bottom ? HintEdge::kPairBottom : HintEdge::kPairTop;
     value = bottom ? stem->min : stem->max;
   }
-  if ((flags & (HintEdge::kGhostTop | HintEdge::kPairTop)) != 0) value += 2 * context->darkenY;
+  if ((flags & (HintEdge::kGhostTop | HintEdge::kPairTop)) != 0) value = saturatingAdd(value, saturatingAdd(context->darkenY, context->darkenY));
   edge.flags = flags;
-  edge.csCoord = value + origin;
+  edge.csCoord = saturatingAdd(value, origin);
   if (flags == 0) edge.csCoord = origin;
   if (flags != 0 && stem->used) {
     edge.dsCoord = edge.isTop() ? stem->maxDS : stem->minDS;
@@ -63,9 +63,9 @@ int32_t HintMap::map(int32_t cs) {
   while (i > 0 && cs < m_edges[i].csCoord) --i;
   m_lastIndex = i;
   if (i == 0 && cs < m_edges[0].csCoord) {
-    return fixedMul(cs - m_edges[0].csCoord, m_scale) + m_edges[0].dsCoord;
+    return saturatingAdd(fixedMul(saturatingSub(cs, m_edges[0].csCoord), m_scale), m_edges[0].dsCoord);
   }
-  return fixedMul(cs - m_edges[i].csCoord, m_edges[i].scale) + m_edges[i].dsCoord;
+  return saturatingAdd(fixedMul(saturatingSub(cs, m_edges[i].csCoord), m_edges[i].scale), m_edges[i].dsCoord);
 }
 
 void HintMap::insertAt(uint32_t index, const HintEdge* first, const HintEdge* second) {
@@ -98,8 +98,8 @@ void HintMap::insertEdges(HintEdge* bottom, HintEdge* top) {
     if (second != nullptr) {
       int32_t mid = m_initialMap->map(int32_t((int64_t(first->csCoord) + second->csCoord) / 2));
       int32_t half = fixedMul(int32_t((int64_t(second->csCoord) - first->csCoord) / 2), m_scale);
-      first->dsCoord = mid - half;
-      second->dsCoord = mid + half;
+      first->dsCoord = saturatingSub(mid, half);
+      second->dsCoord = saturatingAdd(mid, half);
     } else {
       first->dsCoord = m_initialMap->map(first->csCoord);
     }
@@ -189,8 +189,8 @@ void HintMap::adjustEdges() {
       int32_t fracDown = m_edges[i].dsCoord & 0xFFFF, fracUp = m_edges[j].dsCoord & 0xFFFF;
       int32_t moveUp = std::min(fracDown ? 0x10000 - fracDown : 0, fracUp ? 0x10000 - fracUp : 0);
       int32_t moveDown = std::max(-fracDown, -fracUp);
-      bool roomUp = j >= m_count - 1 || m_edges[j + 1].dsCoord >= m_edges[j].dsCoord + moveUp + kMinCounter;
-      bool roomDown = i == 0 || m_edges[i - 1].dsCoord <= m_edges[i].dsCoord + moveDown - kMinCounter;
+      bool roomUp = j >= m_count - 1 || int64_t(m_edges[j + 1].dsCoord) >= int64_t(m_edges[j].dsCoord) + moveUp + kMinCounter;
+      bool roomDown = i == 0 || int64_t(m_edges[i - 1].dsCoord) <= int64_t(m_edges[i].dsCoord) + moveDown - kMinCounter;
       int32_t move;
       if (roomUp && roomDown) {
         move = moveUp <= -moveDown ? moveUp : moveDown;
@@ -209,17 +209,19 @@ void HintMap::adjustEdges() {
           m_moves->push(&saved);
         }
       }
-      m_edges[i].dsCoord += move;
-      if (j != i) m_edges[j].dsCoord += move;
+      m_edges[i].dsCoord = saturatingAdd(m_edges[i].dsCoord, move);
+      if (j != i) m_edges[j].dsCoord = saturatingAdd(m_edges[j].dsCoord, move);
     }
     if (i > 0 && m_edges[i].csCoord != m_edges[i - 1].csCoord) {
       m_edges[i - 1].scale =
-          fixedDiv(m_edges[i].dsCoord - m_edges[i - 1].dsCoord, m_edges[i].csCoord - m_edges[i - 1].csCoord);
+          fixedDiv(saturatingSub(m_edges[i].dsCoord, m_edges[i - 1].dsCoord),
+                   saturatingSub(m_edges[i].csCoord, m_edges[i - 1].csCoord));
     }
     if (j != i) {
       if (m_edges[j].csCoord != m_edges[j - 1].csCoord) {
         m_edges[j - 1].scale =
-            fixedDiv(m_edges[j].dsCoord - m_edges[j - 1].dsCoord, m_edges[j].csCoord - m_edges[j - 1].csCoord);
+            fixedDiv(saturatingSub(m_edges[j].dsCoord, m_edges[j - 1].dsCoord),
+                     saturatingSub(m_edges[j].csCoord, m_edges[j - 1].csCoord));
       }
       i += 2;
     } else {
@@ -231,9 +233,9 @@ void HintMap::adjustEdges() {
     if (move == nullptr) break;
     uint32_t j = move->index;
     if (j + 1 >= m_count) continue;
-    if (m_edges[j + 1].dsCoord >= m_edges[j].dsCoord + move->moveUp + 0x8000) {
-      m_edges[j].dsCoord += move->moveUp;
-      if (m_edges[j].isPair() && j > 0) m_edges[j - 1].dsCoord += move->moveUp;
+    if (int64_t(m_edges[j + 1].dsCoord) >= int64_t(m_edges[j].dsCoord) + move->moveUp + 0x8000) {
+      m_edges[j].dsCoord = saturatingAdd(m_edges[j].dsCoord, move->moveUp);
+      if (m_edges[j].isPair() && j > 0) m_edges[j - 1].dsCoord = saturatingAdd(m_edges[j - 1].dsCoord, move->moveUp);
     }
   }
 }

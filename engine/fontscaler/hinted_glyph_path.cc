@@ -24,8 +24,9 @@ void HintedGlyphPath::init(const GlyphGeometry* geometry, const HintContext* con
   m_vStems = vStems;
   m_mask = mask;
   m_hintOriginY = hintOriginY;
-  int32_t ax = std::abs(geometry->darkenX), ay = std::abs(geometry->darkenY);
-  m_miterLimit = 2 * (ax > ay ? ax : ay);
+  int64_t ax = std::llabs(int64_t(geometry->darkenX)), ay = std::llabs(int64_t(geometry->darkenY));
+  int64_t limit = 2 * (ax > ay ? ax : ay);
+  m_miterLimit = int32_t(limit > 0x7FFFFFFF ? 0x7FFFFFFF : limit);
   m_snapThreshold = 0x199A;
   m_moveIsPending = true;
   m_pathIsOpen = false;
@@ -37,9 +38,10 @@ void HintedGlyphPath::finish() { m_moves.release(); }
 
 HintedGlyphPath::Point HintedGlyphPath::hintPoint(HintMap* map, Point p) {
   const GlyphGeometry& g = *m_geometry;
-  int32_t x = fixedMul(g.sx, p.x) + fixedMul(g.k, p.y);
+  int32_t x = saturatingAdd(fixedMul(g.sx, p.x), fixedMul(g.k, p.y));
   int32_t y = map->map(p.y);
-  return Point{fixedMul(g.r[0], x) + fixedMul(g.r[2], y) + m_tx, fixedMul(g.r[1], x) + fixedMul(g.r[3], y) + m_ty};
+  return Point{saturatingAdd(saturatingAdd(fixedMul(g.r[0], x), fixedMul(g.r[2], y)), m_tx),
+               saturatingAdd(saturatingAdd(fixedMul(g.r[1], x), fixedMul(g.r[3], y)), m_ty)};
 }
 
 HintedGlyphPath::Point HintedGlyphPath::darkenOffset(Point from, Point to) const {
@@ -61,11 +63,11 @@ HintedGlyphPath::Point HintedGlyphPath::darkenOffset(Point from, Point to) const
     return {fixedMul(kMinusPoint7, X), fixedMul(kPoint3, Y)};
   }
   if (dy >= 0) {
-    if (-dx > 2 * dy) return {0, 2 * Y};
+    if (-dx > 2 * dy) return {0, saturatingAdd(Y, Y)};
     if (dy > -2 * dx) return {X, Y};
     return {fixedMul(kPoint7, X), fixedMul(kOnePoint7, Y)};
   }
-  if (-dx > -2 * dy) return {0, 2 * Y};
+  if (-dx > -2 * dy) return {0, saturatingAdd(Y, Y)};
   if (-dy > -2 * dx) return {-X, Y};
   return {fixedMul(kMinusPoint7, X), fixedMul(kOnePoint7, Y)};
 }
@@ -75,14 +77,16 @@ bool HintedGlyphPath::intersect(Point a0, Point a1, Point b0, Point b1, Point* o
   int32_t ux = down(int64_t(a1.x) - a0.x), uy = down(int64_t(a1.y) - a0.y);
   int32_t vx = down(int64_t(b1.x) - b0.x), vy = down(int64_t(b1.y) - b0.y);
   int32_t wx = down(int64_t(b0.x) - a0.x), wy = down(int64_t(b0.y) - a0.y);
-  int32_t den = fixedMul(ux, vy) - fixedMul(uy, vx);
+  int32_t den = saturatingSub(fixedMul(ux, vy), fixedMul(uy, vx));
   if (den == 0) return false;
-  int32_t s = fixedDiv(fixedMul(wx, vy) - fixedMul(wy, vx), den);
-  Point i{a0.x + fixedMul(s, a1.x - a0.x), a0.y + fixedMul(s, a1.y - a0.y)};
-  if (a0.x == a1.x && std::abs(i.x - a1.x) < m_snapThreshold) i.x = a1.x;
-  if (a0.y == a1.y && std::abs(i.y - a1.y) < m_snapThreshold) i.y = a1.y;
-  if (b0.x == b1.x && std::abs(i.x - b1.x) < m_snapThreshold) i.x = b1.x;
-  if (b0.y == b1.y && std::abs(i.y - b1.y) < m_snapThreshold) i.y = b1.y;
+  int32_t s = fixedDiv(saturatingSub(fixedMul(wx, vy), fixedMul(wy, vx)), den);
+  Point i{saturatingAdd(a0.x, fixedMul(s, saturatingSub(a1.x, a0.x))),
+          saturatingAdd(a0.y, fixedMul(s, saturatingSub(a1.y, a0.y)))};
+  auto near = [this](int32_t a, int32_t b) { return std::llabs(int64_t(a) - b) < m_snapThreshold; };
+  if (a0.x == a1.x && near(i.x, a1.x)) i.x = a1.x;
+  if (a0.y == a1.y && near(i.y, a1.y)) i.y = a1.y;
+  if (b0.x == b1.x && near(i.x, b1.x)) i.x = b1.x;
+  if (b0.y == b1.y && near(i.y, b1.y)) i.y = b1.y;
   int32_t mx = int32_t((int64_t(a1.x) + b0.x) / 2), my = int32_t((int64_t(a1.y) + b0.y) / 2);
   if (std::abs(int64_t(i.x) - mx) > m_miterLimit || std::abs(int64_t(i.y) - my) > m_miterLimit) return false;
   *out = i;
@@ -179,7 +183,8 @@ void HintedGlyphPath::lineTo(int32_t x, int32_t y) {
   Point to{x, y};
   if (to == m_currentCS) return;
   Point off = darkenOffset(m_currentCS, to);
-  Point p0{m_currentCS.x + off.x, m_currentCS.y + off.y}, p1{x + off.x, y + off.y};
+  Point p0{wrappingAdd(m_currentCS.x, off.x), wrappingAdd(m_currentCS.y, off.y)};
+  Point p1{wrappingAdd(x, off.x), wrappingAdd(y, off.y)};
   queue(2, p0, p1, p1, p1);
   m_currentCS = to;
 }
@@ -187,8 +192,8 @@ void HintedGlyphPath::lineTo(int32_t x, int32_t y) {
 void HintedGlyphPath::curveTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
   Point a{x1, y1}, b{x2, y2}, c{x3, y3};
   Point off1 = darkenOffset(m_currentCS, a), off3 = darkenOffset(b, c);
-  queue(4, Point{m_currentCS.x + off1.x, m_currentCS.y + off1.y}, Point{a.x + off1.x, a.y + off1.y},
-        Point{b.x + off3.x, b.y + off3.y}, Point{c.x + off3.x, c.y + off3.y});
+  auto shifted = [](Point p, Point off) { return Point{wrappingAdd(p.x, off.x), wrappingAdd(p.y, off.y)}; };
+  queue(4, shifted(m_currentCS, off1), shifted(a, off1), shifted(b, off3), shifted(c, off3));
   m_currentCS = c;
 }
 

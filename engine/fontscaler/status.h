@@ -44,6 +44,18 @@ ClientMemory* mallocClientMemory();
 // Allocates `size` zeroed bytes through `memory`; none when out of memory.
 void* allocZeroed(ClientMemory* memory, size_t size);
 
+// Sums of coordinates taken from font data: wrapping (two's complement) or
+// saturating, never undefined.
+inline int32_t wrappingAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t saturatingAdd(int32_t a, int32_t b) {
+  int64_t s = int64_t(a) + b;
+  return s > 0x7FFFFFFF ? 0x7FFFFFFF : s < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : int32_t(s);
+}
+inline int32_t saturatingSub(int32_t a, int32_t b) {
+  int64_t s = int64_t(a) - b;
+  return s > 0x7FFFFFFF ? 0x7FFFFFFF : s < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : int32_t(s);
+}
+
 // 16.16 multiply: (a·b + 0x8000) >> 16 from the 64-bit product, saturated.
 int32_t fixedMul(int32_t a, int32_t b);
 

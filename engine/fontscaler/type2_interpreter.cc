@@ -175,7 +175,7 @@ bool Interpreter::step() {
 }
 
 void Interpreter::widthRule(bool carries) {
-  if (carries && !m_widthSeen) *m_advance = m_font->privateValues().nominalWidthX + at(0);
+  if (carries && !m_widthSeen) *m_advance = wrappingAdd(m_font->privateValues().nominalWidthX, at(0));
 }
 
 void Interpreter::stems(GrowableArray* list, bool vertical) {
@@ -185,8 +185,8 @@ void Interpreter::stems(GrowableArray* list, bool vertical) {
   m_widthSeen = true;
   int32_t previous = m_state->componentMode ? (vertical ? m_state->componentX : m_state->componentY) : 0;
   for (uint32_t i = first; i + 1 < n; i += 2) {
-    StemHint stem{0, previous + at(i), 0, 0, 0};
-    stem.max = stem.min + at(i + 1);
+    StemHint stem{0, wrappingAdd(previous, at(i)), 0, 0, 0};
+    stem.max = wrappingAdd(stem.min, at(i + 1));
     previous = stem.max;
     list->push(&stem);
   }
@@ -243,10 +243,10 @@ void Interpreter::doReturn() {
 }
 
 void Interpreter::curve(int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t dx3, int32_t dy3) {
-  int32_t x1 = m_x + dx1, y1 = m_y + dy1;
-  int32_t x2 = x1 + dx2, y2 = y1 + dy2;
-  m_x = x2 + dx3;
-  m_y = y2 + dy3;
+  int32_t x1 = wrappingAdd(m_x, dx1), y1 = wrappingAdd(m_y, dy1);
+  int32_t x2 = wrappingAdd(x1, dx2), y2 = wrappingAdd(y1, dy2);
+  m_x = wrappingAdd(x2, dx3);
+  m_y = wrappingAdd(y2, dy3);
   m_path.curveTo(x1, y1, x2, y2, m_x, m_y);
 }
 
@@ -261,34 +261,34 @@ void Interpreter::operate(uint32_t op) {
     case 21:
       widthRule(n > 2);
       m_widthSeen = true;
-      m_x += at(n - 2);
-      m_y += at(n - 1);
+      m_x = wrappingAdd(m_x, at(n - 2));
+      m_y = wrappingAdd(m_y, at(n - 1));
       moveTo();
       break;
     case 22:
       widthRule(n > 1);
       m_widthSeen = true;
-      m_x += at(n - 1);
+      m_x = wrappingAdd(m_x, at(n - 1));
       moveTo();
       break;
     case 4:
       widthRule(n > 1);
       m_widthSeen = true;
-      m_y += at(n - 1);
+      m_y = wrappingAdd(m_y, at(n - 1));
       moveTo();
       break;
     case 5:
       for (uint32_t i = 0; i + 1 < n; i += 2) {
-        m_x += at(i);
-        m_y += at(i + 1);
+        m_x = wrappingAdd(m_x, at(i));
+        m_y = wrappingAdd(m_y, at(i + 1));
         lineTo();
       }
       break;
     case 6: case 7: {
       bool horizontal = op == 6;
       for (uint32_t i = 0; i < n; ++i, horizontal = !horizontal) {
-        if (horizontal) m_x += at(i);
-        else m_y += at(i);
+        if (horizontal) m_x = wrappingAdd(m_x, at(i));
+        else m_y = wrappingAdd(m_y, at(i));
         lineTo();
       }
       break;
@@ -300,8 +300,8 @@ void Interpreter::operate(uint32_t op) {
       uint32_t i = 0;
       for (; i + 5 < n && n - i > 2 + 5; i += 6) curve(at(i), at(i + 1), at(i + 2), at(i + 3), at(i + 4), at(i + 5));
       if (i + 1 < n) {
-        m_x += at(i);
-        m_y += at(i + 1);
+        m_x = wrappingAdd(m_x, at(i));
+        m_y = wrappingAdd(m_y, at(i + 1));
         lineTo();
       }
       break;
@@ -310,8 +310,8 @@ void Interpreter::operate(uint32_t op) {
       uint32_t i = 0;
       if (n >= 7) {
         for (; n - i > 6; i += 2) {
-          m_x += at(i);
-          m_y += at(i + 1);
+          m_x = wrappingAdd(m_x, at(i));
+          m_y = wrappingAdd(m_y, at(i + 1));
           lineTo();
         }
       }
@@ -387,10 +387,10 @@ void Interpreter::operateEscape(uint32_t op) {
   switch (op) {
     case 10: {
       int32_t b = m_stack->popFixed(), a = m_stack->popFixed();
-      m_stack->pushFixed(int32_t(int64_t(a) + b));
+      m_stack->pushFixed(wrappingAdd(a, b));
       return;
     }
-    case 14: m_stack->pushFixed(-m_stack->popFixed()); return;
+    case 14: m_stack->pushFixed(wrappingAdd(~m_stack->popFixed(), 1)); return;
     case 20: {
       int32_t i = m_stack->popInteger();
       int32_t value = m_stack->popFixed();
@@ -427,34 +427,34 @@ void Interpreter::flex(uint32_t op) {
   const int32_t x0 = m_x, y0 = m_y;
   if (op == 34) {  // hflex
     curve(at(0), 0, at(1), at(2), at(3), 0);
-    curve(at(4), 0, at(5), y0 - m_y, at(6), 0);
+    curve(at(4), 0, at(5), int32_t(0u - uint32_t(at(2))), at(6), 0);
   } else if (op == 35) {  // flex
     curve(at(0), at(1), at(2), at(3), at(4), at(5));
     curve(at(6), at(7), at(8), at(9), at(10), at(11));
   } else if (op == 36) {  // hflex1
     curve(at(0), at(1), at(2), at(3), at(4), 0);
     int32_t dx5 = at(6), dy5 = at(7), dx6 = at(8);
-    int32_t x1 = m_x + at(5), y1 = m_y;
-    int32_t x2 = x1 + dx5, y2 = y1 + dy5;
-    m_x = x2 + dx6;
+    int32_t x1 = wrappingAdd(m_x, at(5)), y1 = m_y;
+    int32_t x2 = wrappingAdd(x1, dx5), y2 = wrappingAdd(y1, dy5);
+    m_x = wrappingAdd(x2, dx6);
     m_y = y0;
     m_path.curveTo(x1, y1, x2, y2, m_x, m_y);
   } else {  // flex1
     int32_t dx = 0, dy = 0;
     for (uint32_t i = 0; i < 10; i += 2) {
-      dx += at(i);
-      dy += at(i + 1);
+      dx = wrappingAdd(dx, at(i));
+      dy = wrappingAdd(dy, at(i + 1));
     }
     int32_t d6 = at(10);
     curve(at(0), at(1), at(2), at(3), at(4), at(5));
-    int32_t x1 = m_x + at(6), y1 = m_y + at(7);
-    int32_t x2 = x1 + at(8), y2 = y1 + at(9);
-    if (std::abs(dx) > std::abs(dy)) {
-      m_x = x2 + d6;
+    int32_t x1 = wrappingAdd(m_x, at(6)), y1 = wrappingAdd(m_y, at(7));
+    int32_t x2 = wrappingAdd(x1, at(8)), y2 = wrappingAdd(y1, at(9));
+    if (std::llabs(int64_t(dx)) > std::llabs(int64_t(dy))) {
+      m_x = wrappingAdd(x2, d6);
       m_y = y0;
     } else {
       m_x = x0;
-      m_y = y2 + d6;
+      m_y = wrappingAdd(y2, d6);
     }
     m_path.curveTo(x1, y1, x2, y2, m_x, m_y);
   }
@@ -475,11 +475,11 @@ void Interpreter::blend(uint32_t values) {
   }
   uint32_t base = n - uint32_t(needed);
   for (uint32_t v = 0; v < values; ++v) {
-    int64_t sum = m_stack->fixedAt(base + v);
+    int32_t sum = m_stack->fixedAt(base + v);
     for (uint32_t j = 1; j < k; ++j) {
-      sum += fixedMul(m_state->weights[j], m_stack->fixedAt(base + values + v * (k - 1) + (j - 1)));
+      sum = wrappingAdd(sum, fixedMul(m_state->weights[j], m_stack->fixedAt(base + values + v * (k - 1) + (j - 1))));
     }
-    m_stack->setFixedAt(base + v, int32_t(sum));
+    m_stack->setFixedAt(base + v, sum);
   }
   m_stack->drop(uint32_t(needed) - values);
 }
@@ -492,15 +492,15 @@ void Interpreter::componentSetup(uint32_t axes) {
     return;
   }
   int32_t t[5];
-  for (uint32_t i = 0; i < axes; ++i) t[i] = fixedDiv(at(3 + i) + (100 << 16), 200 << 16);
+  for (uint32_t i = 0; i < axes; ++i) t[i] = fixedDiv(saturatingAdd(at(3 + i), 100 << 16), 200 << 16);
   m_state->masterCount = 1u << axes;
   for (uint32_t m = 1; m < m_state->masterCount; ++m) {
     int32_t w = 0x10000;
     for (uint32_t i = 0; i < axes; ++i) w = fixedMul(w, (m >> i) & 1 ? t[i] : 0x10000 - t[i]);
     m_state->weights[m] = w;
   }
-  m_state->componentX += 4 * at(1);
-  m_state->componentY += 4 * at(2);
+  m_state->componentX = wrappingAdd(m_state->componentX, int32_t(uint32_t(at(1)) * 4));
+  m_state->componentY = wrappingAdd(m_state->componentY, int32_t(uint32_t(at(2)) * 4));
   m_x = m_state->componentX;
   m_y = m_state->componentY;
   if (n > 3 + axes) {
@@ -520,7 +520,7 @@ void Interpreter::componentCall() {
     setError(m_status, 0x027D2C0F);
     return;
   }
-  int32_t n = (at(0) + 0x8000) >> 16;
+  int32_t n = int32_t((int64_t(at(0)) + 0x8000) >> 16);
   if (!call(m_font->globalSubrs(), int32_t(m_font->globalSubrs().count) - n - 108, 0x02852C0F, 0x02982C0F)) return;
   m_state->componentX = m_x;
   m_state->componentY = m_y;

@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 #include "fontscaler/font.h"
+#include "fontscaler/font_instance.h"
 #include "fontscaler/font_stream.h"
+#include "render_glyphs.h"
 
 using namespace mtext::cts;
 
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Font* font = Font::open(memory, &status, stream, face);
     if (font == nullptr) continue;
     exerciseFont(font);
+    renderSomeGlyphs(font);
     Font::close(font);
   }
   stream->destroy();
