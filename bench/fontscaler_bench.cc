@@ -1,0 +1,117 @@
+// Rendering every glyph of a CFF font at 12, 24 and 48 pixels per em:
+// the font scaler's grayscale renderer (hinting on) against FreeType
+// (unhinted and hinted smooth rendering) on the same glyphs.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fontscaler/font.h"
+#include "fontscaler/font_instance.h"
+#include "fontscaler/font_stream.h"
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
+namespace {
+
+using namespace mtext::cts;
+
+struct FontFile {
+  const char* path;
+  uint32_t face;
+};
+const FontFile kFonts[] = {
+    {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0},
+};
+
+std::vector<uint8_t> readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(size_t(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+// Every glyph of the CJK font is 65535 glyphs; a fixed stride keeps one
+// iteration near a second while covering the whole glyph range.
+uint32_t strideFor(uint32_t glyphs) { return glyphs > 4000 ? 16 : 1; }
+
+void BM_EngineRenderAllGlyphs(benchmark::State& state) {
+  const FontFile& file = kFonts[state.range(0)];
+  const int32_t ppem = int32_t(state.range(1));
+  std::vector<uint8_t> bytes = readFile(file.path);
+  if (bytes.empty()) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  ClientMemory* memory = mallocClientMemory();
+  int32_t status = 0;
+  FontStream* stream = FontStream::create(memory, &status, bytes.data(), bytes.size(), 0, nullptr);
+  Font* font = Font::open(memory, &status, stream, file.face);
+  FontInstance* renderer = FontInstance::create(memory, &status, font, memory, FontInstance::kGray, 1);
+  if (renderer == nullptr) {
+    state.SkipWithError("font did not open");
+    return;
+  }
+  const DeviceTransform transform{ppem << 16, 0, 0, -(ppem << 16), 0, 0};
+  GlyphBitmap bitmap;
+  const uint32_t glyphs = renderer->glyphCount(), stride = strideFor(glyphs);
+  int64_t rendered = 0;
+  for (auto _ : state) {
+    for (uint32_t g = 0; g < glyphs; g += stride) {
+      status = 0;
+      renderer->renderGlyphBitmap(&status, g, transform, &bitmap);
+      benchmark::DoNotOptimize(bitmap.buffer);
+      ++rendered;
+    }
+  }
+  state.SetItemsProcessed(rendered);
+  std::free(bitmap.buffer);
+  FontInstance::destroy(renderer);
+  Font::close(font);
+  stream->destroy();
+}
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+void BM_FreeTypeRenderAllGlyphs(benchmark::State& state) {
+  const FontFile& file = kFonts[state.range(0)];
+  const int32_t ppem = int32_t(state.range(1));
+  const bool hinted = state.range(2) != 0;
+  std::vector<uint8_t> bytes = readFile(file.path);
+  FT_Library library;
+  FT_Face face;
+  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), FT_Long(file.face), &face);
+  FT_Set_Pixel_Sizes(face, 0, FT_UInt(ppem));
+  const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | (hinted ? 0 : FT_LOAD_NO_HINTING);
+  const uint32_t glyphs = uint32_t(face->num_glyphs), stride = strideFor(glyphs);
+  int64_t rendered = 0;
+  for (auto _ : state) {
+    for (uint32_t g = 0; g < glyphs; g += stride) {
+      FT_Load_Glyph(face, g, flags);
+      benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+      ++rendered;
+    }
+  }
+  state.SetItemsProcessed(rendered);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FreeTypeRenderAllGlyphs)
+    ->ArgsProduct({{0, 1}, {12, 24, 48}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK(BM_EngineRenderAllGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
