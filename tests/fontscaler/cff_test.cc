@@ -282,7 +282,7 @@ BlueZoneInputs zoneInputs(const CffPrivate& p, int32_t scale) {
 TEST(BlueZones, TwelvePixelsPerEmExample) {
   CffPrivate p;
   const int32_t values[] = {-10, 0, 500, 510, 540, 550};
-  for (int32_t v : values) p.blueValues[p.blueCount++] = v << 16;
+  for (int32_t v : values) p.blueValues[p.blueCount++] = v * 65536;
   BlueZones zones;
   zones.init(zoneInputs(p, 786));  // 0.012
   ASSERT_EQ(zones.count(), 3u);
@@ -295,7 +295,7 @@ TEST(BlueZones, TwelvePixelsPerEmExample) {
 
 TEST(BlueZones, CaptureAndOvershoot) {
   CffPrivate p;
-  for (int32_t v : {-15, 0, 480, 495}) p.blueValues[p.blueCount++] = v << 16;
+  for (int32_t v : {-15, 0, 480, 495}) p.blueValues[p.blueCount++] = v * 65536;
   BlueZones small, large;
   small.init(zoneInputs(p, 786));
   large.init(zoneInputs(p, 0x10000));
