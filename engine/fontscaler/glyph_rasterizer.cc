@@ -145,7 +145,8 @@ void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t
   std::fill(area, area + 2 * (width + 1), 0.0);
   const double rowBottom = row, rowTop = row + 1.0;
   // Band limits: row edges, edge ends inside the row, crossings of edges.
-  std::vector<double> cuts = {rowBottom, rowTop};
+  std::vector<double>& cuts = m_cuts;
+  cuts.assign({rowBottom, rowTop});
   auto xAt = [](const Edge* e, double y) {
     return (e->x0 + (double(e->x1) - e->x0) * (y * kUnit - e->y0) / (double(e->y1) - e->y0)) / kUnit;
   };
@@ -164,11 +165,8 @@ void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t
     }
   }
   std::sort(cuts.begin(), cuts.end());
-  struct Crossing {
-    double mid, bottom, top;
-    int32_t winding;
-  };
-  std::vector<Crossing> band;
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  std::vector<Crossing>& band = m_band;
   for (size_t k = 0; k + 1 < cuts.size(); ++k) {
     double yb = cuts[k], yt = cuts[k + 1], h = yt - yb;
     if (h <= 0) continue;
@@ -225,7 +223,8 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   m_scratch.resize(uint32_t(2 * (width + 1)));
   if (*m_status != 0) return;
   double* area = m_scratch.items<double>();
-  std::vector<const Edge*> active;
+  std::vector<const Edge*>& active = m_active;
+  active.clear();
   uint32_t next = 0;
   for (int32_t r = 0; r < height; ++r) {
     int32_t row = m_y0 + r;

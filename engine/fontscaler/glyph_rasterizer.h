@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "fontscaler/bounds_tracker.h"
 #include "fontscaler/growable_array.h"
@@ -55,6 +56,10 @@ class GlyphRasterizer final : public PathSink {
     int32_t x0, y0, x1, y1;  // 16.16, y0 < y1
     int32_t winding;         // +1 rising, -1 falling
   };
+  struct Crossing {
+    double mid, bottom, top;
+    int32_t winding;
+  };
   void addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
   void renderRow(int32_t row, const Edge* const* active, uint32_t activeCount, double* area, uint8_t* out);
 
@@ -63,6 +68,10 @@ class GlyphRasterizer final : public PathSink {
   GrowableArray m_edges;
   GrowableArray m_scratch;  // doubles: coverage and carried cover of one row
   BoundsTracker m_tracker;
+  // Per-row work lists, kept between rows and glyphs.
+  std::vector<double> m_cuts;
+  std::vector<Crossing> m_band;
+  std::vector<const Edge*> m_active;
   int32_t m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
   int32_t m_currentX = 0, m_currentY = 0;
 };
