@@ -239,28 +239,31 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   }
 }
 
-void GlyphRasterizer::filterLcd5(GlyphBitmap* bitmap) {
+namespace {
+
+// Runs `tap` over every subpixel of every row in place; subpixels outside a
+// row read as 0.
+template <typename Tap>
+void filterRows(GlyphBitmap* bitmap, Tap tap) {
   std::vector<int32_t> in;
   for (int32_t r = 0; r < bitmap->height; ++r) {
-    uint8_t* row = bitmap->buffer + size_t(r) * bitmap->bytesPerRow;
+    uint8_t* row = bitmap->buffer + size_t(r) * size_t(bitmap->bytesPerRow);
     in.assign(row, row + bitmap->width);
     auto at = [&](int32_t i) { return i < 0 || i >= bitmap->width ? 0 : in[size_t(i)]; };
-    for (int32_t i = 0; i < bitmap->width; ++i) {
-      row[i] = uint8_t((at(i - 2) + 11 * at(i - 1) + 12 * at(i) + 11 * at(i + 1) + at(i + 2) + 18) / 36);
-    }
+    for (int32_t i = 0; i < bitmap->width; ++i) row[i] = uint8_t(tap(at, i));
   }
 }
 
+}  // namespace
+
+void GlyphRasterizer::filterLcd5(GlyphBitmap* bitmap) {
+  filterRows(bitmap, [](auto at, int32_t i) {
+    return (at(i - 2) + 11 * at(i - 1) + 12 * at(i) + 11 * at(i + 1) + at(i + 2) + 18) / 36;
+  });
+}
+
 void GlyphRasterizer::filterLcd3(GlyphBitmap* bitmap) {
-  std::vector<int32_t> in;
-  for (int32_t r = 0; r < bitmap->height; ++r) {
-    uint8_t* row = bitmap->buffer + size_t(r) * bitmap->bytesPerRow;
-    in.assign(row, row + bitmap->width);
-    auto at = [&](int32_t i) { return i < 0 || i >= bitmap->width ? 0 : in[size_t(i)]; };
-    for (int32_t i = 0; i < bitmap->width; ++i) {
-      row[i] = uint8_t((2 * at(i - 1) + 2 * at(i) + 2 * at(i + 1) + 3) / 6);
-    }
-  }
+  filterRows(bitmap, [](auto at, int32_t i) { return (2 * at(i - 1) + 2 * at(i) + 2 * at(i + 1) + 3) / 6; });
 }
 
 void toMonochrome(int32_t threshold, GlyphBitmap* bitmap) {
