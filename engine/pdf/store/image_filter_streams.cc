@@ -11,6 +11,7 @@
 #include "pdf/store/image_decoder_info.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
+#include "runtime/jp2k_memory.h"
 
 namespace quorrin::pdf::filters {
 
@@ -263,6 +264,9 @@ void createJBIG2Decode(RCPtr<BlockStream>& chain, const store::Object& parameter
 
 void createJPXDecode(RCPtr<BlockStream>& chain, const store::Object& /*parameters*/, bool /*abbreviations*/,
                      ImageDecoderInfo** extra) {
+  // The decoder allocates through the runtime's table unless the host
+  // installed its own.
+  if (JP2KGetMemFuncs() == nullptr) JP2KSetMemFuncs(&jp2kMemoryFunctions());
   AppContext& context = chain->context();
   RCPtr<BlockStream> filter = RCPtr<BlockStream>::adopt(context, constructInBlock<JPXFilterStream>(context, context));
   auto* stream = static_cast<JPXFilterStream*>(filter.get());

@@ -1,0 +1,250 @@
+// The image codec filters (DCT, JPX, JBIG2) through the filter chain, against
+// independent decoders: djpeg for JPEG, opj_decompress for JPEG 2000 (both
+// coded at test time by cjpeg / opj_compress), poppler's pdfimages for the
+// JBIG2 images of the corpus.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pdf/store/decode_stream.h"
+#include "pdf/store/image_decoder_info.h"
+#include "pdf_test_support.h"
+
+namespace quorrin::pdf::filters {
+namespace {
+
+using store::testing::PdfTest;
+using store::testing::raisedCode;
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Pnm {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  std::string pixels;
+};
+
+// Reads a binary PGM / PPM (P5 / P6, maxval 255) or PBM (P4).
+Pnm readPnm(const std::string& bytes) {
+  Pnm image;
+  std::string magic;
+  size_t position = 0;
+  auto field = [&]() {
+    while (position < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[position])) || bytes[position] == '#')) {
+      if (bytes[position] == '#') {
+        while (position < bytes.size() && bytes[position] != '\n') ++position;
+      } else {
+        ++position;
+      }
+    }
+    size_t start = position;
+    while (position < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[position]))) ++position;
+    return bytes.substr(start, position - start);
+  };
+  magic = field();
+  image.width = std::stoi(field());
+  image.height = std::stoi(field());
+  if (magic != "P4") (void)field();
+  ++position;
+  image.channels = magic == "P6" ? 3 : 1;
+  image.pixels = bytes.substr(position);
+  return image;
+}
+
+std::string tempPath(const std::string& name) {
+  return ::testing::TempDir() + "image_filters_" + std::to_string(getpid()) + "_" + name;
+}
+
+// A test picture: smooth gradients with some edges.
+std::string makePpm(int width, int height, bool grey) {
+  std::string out = std::string(grey ? "P5\n" : "P6\n") + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int r = (x * 255) / std::max(1, width - 1);
+      int g = (y * 255) / std::max(1, height - 1);
+      int b = ((x / 16 + y / 16) % 2) * 200 + 20;
+      if (grey) {
+        out.push_back(static_cast<char>((r + g + b) / 3));
+      } else {
+        out.push_back(static_cast<char>(r));
+        out.push_back(static_cast<char>(g));
+        out.push_back(static_cast<char>(b));
+      }
+    }
+  }
+  return out;
+}
+
+bool run(const std::string& command) { return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0; }
+
+class ImageFiltersTest : public PdfTest {
+ protected:
+  RCPtr<BlockStream> open(const char* filter, const std::string& bytes, ImageDecoderInfo** extra) {
+    m_bytes = bytes;
+    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
+        context, constructInBlock<MemoryBlockSource>(context, context, reinterpret_cast<const uint8_t*>(m_bytes.data()),
+                                                     m_bytes.size()));
+    RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
+    createFilter(chain, filter, store::Object(), false, extra);
+    return chain;
+  }
+  // Every block's bytes; `sizes` receives each block's length.
+  static std::string readAll(BlockStream& stream, std::vector<size_t>* sizes = nullptr) {
+    std::string out;
+    while (BlockRef block = stream.nextBlock()) {
+      if (sizes != nullptr) sizes->push_back(block->length());
+      out.append(reinterpret_cast<const char*>(block->data()), block->length());
+    }
+    return out;
+  }
+
+  std::string m_bytes;
+};
+
+// A JPEG coded by cjpeg: full size row by row, and setScale(4) on 1001 x 601
+// giving 251 x 151 with the pixels of djpeg -scale 1/4.
+TEST_F(ImageFiltersTest, DCTMatchesDjpeg) {
+  ASSERT_TRUE(run("command -v cjpeg && command -v djpeg")) << "libjpeg-turbo-progs is not installed";
+  struct Case {
+    int width, height;
+    bool grey;
+    int scale;
+  };
+  for (const Case& c : {Case{100, 50, false, 1}, Case{1001, 601, false, 4}, Case{37, 23, true, 2}, Case{64, 40, false, 8}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " scale " + std::to_string(c.scale));
+    std::string ppm = tempPath("in.pnm"), jpg = tempPath("in.jpg"), out = tempPath("out.pnm");
+    std::ofstream(ppm, std::ios::binary) << makePpm(c.width, c.height, c.grey);
+    ASSERT_TRUE(run("cjpeg -quality 80 " + std::string(c.grey ? "-grayscale " : "") + "'" + ppm + "' > '" + jpg + "'"));
+    ASSERT_TRUE(run("djpeg -scale 1/" + std::to_string(c.scale) + " -pnm '" + jpg + "' > '" + out + "'"));
+    Pnm expected = readPnm(readWhole(out));
+    ImageDecoderInfo* info = nullptr;
+    RCPtr<BlockStream> stream = open("DCTDecode", readWhole(jpg), &info);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->components(), c.grey ? 1 : 3);
+    EXPECT_EQ(info->bitDepth(), 8);
+    EXPECT_EQ(info->setScale(3, nullptr, nullptr), 0);
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(info->setScale(c.scale, &width, &height), c.scale);
+    EXPECT_EQ(width, expected.width);
+    EXPECT_EQ(height, expected.height);
+    std::vector<size_t> sizes;
+    std::string pixels = readAll(*stream, &sizes);
+    EXPECT_EQ(sizes.size(), static_cast<size_t>(expected.height));
+    EXPECT_EQ(sizes.front(), static_cast<size_t>(expected.width * expected.channels));
+    EXPECT_TRUE(pixels == expected.pixels);
+    EXPECT_EQ(info->setScale(2, nullptr, nullptr), 0);  // decoding has started
+    std::remove(ppm.c_str());
+    std::remove(jpg.c_str());
+    std::remove(out.c_str());
+  }
+}
+
+// A cut JPEG still yields every row (the library completes the image after
+// the inserted end-of-image marker); data that is no JPEG raises code 2.
+TEST_F(ImageFiltersTest, DCTDamagedInput) {
+  ASSERT_TRUE(run("command -v cjpeg"));
+  std::string ppm = tempPath("cut.pnm"), jpg = tempPath("cut.jpg");
+  std::ofstream(ppm, std::ios::binary) << makePpm(120, 90, false);
+  ASSERT_TRUE(run("cjpeg '" + ppm + "' > '" + jpg + "'"));
+  std::string bytes = readWhole(jpg);
+  std::vector<size_t> sizes;
+  RCPtr<BlockStream> stream = open("DCT", bytes.substr(0, bytes.size() / 2), nullptr);
+  (void)readAll(*stream, &sizes);
+  EXPECT_EQ(sizes.size(), 90u);
+  EXPECT_EQ(raisedCode([&] { (void)open("DCTDecode", "", nullptr); }), kMalformedData);
+  EXPECT_EQ(raisedCode([&] { (void)open("DCTDecode", "not a jpeg at all", nullptr); }), kMalformedData);
+  std::remove(ppm.c_str());
+  std::remove(jpg.c_str());
+}
+
+// A tiled, reversible JPEG 2000 codestream coded by opj_compress decodes one
+// tile row per block to opj_decompress's pixels, at full size and with two
+// levels discarded (setScale(3) takes 4); garbage maps to code 2.
+TEST_F(ImageFiltersTest, JPXMatchesOpjDecompress) {
+  ASSERT_TRUE(run("command -v opj_compress && command -v opj_decompress")) << "libopenjp2-tools is not installed";
+  std::string ppm = tempPath("in.ppm"), j2k = tempPath("in.j2k"), out = tempPath("out.ppm");
+  std::ofstream(ppm, std::ios::binary) << makePpm(150, 100, false);
+  ASSERT_TRUE(run("opj_compress -i '" + ppm + "' -o '" + j2k + "' -t 64,48 -n 4"));
+  for (int reduce : {0, 2}) {
+    SCOPED_TRACE("reduction " + std::to_string(reduce));
+    ASSERT_TRUE(run("opj_decompress -i '" + j2k + "' -o '" + out + "' -r " + std::to_string(reduce)));
+    Pnm expected = readPnm(readWhole(out));
+    ImageDecoderInfo* info = nullptr;
+    RCPtr<BlockStream> stream = open("JPXDecode", readWhole(j2k), &info);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->components(), 3);
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(info->setScale(reduce == 0 ? 1 : 3, &width, &height), 1 << reduce);
+    EXPECT_EQ(width, expected.width);
+    EXPECT_EQ(height, expected.height);
+    std::vector<size_t> sizes;
+    std::string pixels = readAll(*stream, &sizes);
+    EXPECT_EQ(sizes.size(), 3u);  // tile rows of 48, 48 and 4 pixels
+    EXPECT_TRUE(pixels == expected.pixels);
+    // A factor beyond the 3 decomposition levels (-n 4 resolutions) stops
+    // at the lowest level.
+    EXPECT_EQ(info->setScale(1000, &width, &height), 8);
+  }
+  EXPECT_EQ(raisedCode([&] { (void)open("JPXDecode", "definitely not JPEG 2000", nullptr); }), kMalformedData);
+  std::remove(ppm.c_str());
+  std::remove(j2k.c_str());
+  std::remove(out.c_str());
+}
+
+#ifdef BOOKENGINE_CORPUS_DIR
+class ImageFiltersCorpusTest : public store::testing::StoreTestBase {};
+
+// JBIG2 images with and without JBIG2Globals decode to poppler's pixels
+// (pdfimages writes PBM, 1 = black; the filter delivers 1 = white).
+TEST_F(ImageFiltersCorpusTest, JBIG2MatchesPdfimages) {
+  for (const char* name : {"jbig2-globals-ubc-042_10.pdf", "pdfjs-bitmap-halftone.pdf"}) {
+    SCOPED_TRACE(name);
+    std::string path = std::string(BOOKENGINE_CORPUS_DIR "/jbig2/") + name;
+    store::Store& document = open(readWhole(path));
+    std::string prefix = tempPath("jbig2");
+    ASSERT_TRUE(run("pdfimages '" + path + "' '" + prefix + "'"));
+    Pnm expected = readPnm(readWhole(prefix + "-000.pbm"));
+    ASSERT_GT(expected.width, 0);
+    // The first JBIG2 image XObject of the file.
+    bool found = false;
+    for (int32_t n = 1; n < 64 && !found; ++n) {
+      store::Object object = get(n);
+      if (!object.is(store::ObjectType::kDictionary)) continue;
+      store::Dictionary dictionary(object);
+      store::Object filter = dictionary.get("Filter");
+      if (!dictionary.isStream() || !filter.isName("JBIG2Decode")) continue;
+      found = true;
+      RCPtr<BlockStream> data = document.openStreamData(dictionary, false);
+      std::string pixels;
+      while (BlockRef block = data->nextBlock()) pixels.append(reinterpret_cast<const char*>(block->data()), block->length());
+      size_t rowBytes = (static_cast<size_t>(expected.width) + 7) / 8;
+      ASSERT_EQ(pixels.size(), expected.pixels.size());
+      int padding = expected.width % 8;
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        auto ours = static_cast<uint8_t>(pixels[i]);
+        auto theirs = static_cast<uint8_t>(~expected.pixels[i]);
+        if (padding != 0 && i % rowBytes == rowBytes - 1) {
+          ours &= static_cast<uint8_t>(0xff << (8 - padding));
+          theirs &= static_cast<uint8_t>(0xff << (8 - padding));
+        }
+        ASSERT_EQ(ours, theirs) << "byte " << i;
+      }
+    }
+    EXPECT_TRUE(found);
+    run("rm -f '" + prefix + "'-*");
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace quorrin::pdf::filters
