@@ -71,6 +71,9 @@ class BlockSource : public CountedObject {
   [[nodiscard]] virtual BlockRef getBlockAt(int64_t position) = 0;
   [[nodiscard]] virtual int64_t length() const = 0;
   [[nodiscard]] virtual size_t footprint() const = 0;
+  // True once a stage of the chain has met damaged data (its output then
+  // ends early with what could be decoded).
+  [[nodiscard]] virtual bool dataDamaged() const { return false; }
   [[nodiscard]] AppContext& context() const { return m_context; }
 
  private:
@@ -87,6 +90,9 @@ class BlockStream : public CountedObject {
   virtual void rewind() = 0;
   [[nodiscard]] virtual bool atEnd() const = 0;
   [[nodiscard]] virtual size_t footprint() const = 0;
+  // True once a stage of the chain has met damaged data (its output then
+  // ends early with what could be decoded).
+  [[nodiscard]] virtual bool dataDamaged() const { return false; }
   [[nodiscard]] AppContext& context() const { return m_context; }
 
  private:

@@ -460,6 +460,7 @@ class CCITTFaxDecodeStream final : public DecodeStream {
   // holds the substituted row (the last good row, or white) and decoding
   // resynchronises at the next EOL.
   bool damagedRow() {
+    markDamaged();
     ++m_damagedRows;
     ++m_damagedSinceGood;
     if (m_damagedSinceGood > m_p.damagedRowsBeforeError || m_p.k < 0 || !m_p.endOfLine) return false;
@@ -526,6 +527,7 @@ class CCITTFaxDecodeStream final : public DecodeStream {
 
   // Outcome of a bad code: a damaged row when Rows is given, else the end.
   bool badCode() {
+    markDamaged();
     if (m_p.rows == 0) m_rowEndsData = true;
     return false;
   }

@@ -70,6 +70,7 @@ void DecodeStream::rewind() {
   m_input = m_inputEnd = nullptr;
   m_end = false;
   m_held = -1;
+  m_damaged = false;
   resetState();
 }
 

@@ -23,6 +23,7 @@ class DecodeStream : public BlockStream {
   void rewind() override;
   [[nodiscard]] bool atEnd() const override { return m_end; }
   [[nodiscard]] size_t footprint() const override;
+  [[nodiscard]] bool dataDamaged() const override { return m_damaged || m_upstream.dataDamaged(); }
 
  protected:
   // Writes at most `capacity` decoded bytes and answers their number; must
@@ -40,6 +41,7 @@ class DecodeStream : public BlockStream {
   // Bytes of input left in the current block.
   [[nodiscard]] size_t inputLeft() const { return static_cast<size_t>(m_inputEnd - m_input); }
   void setEnd() { m_end = true; }
+  void markDamaged() { m_damaged = true; }
 
   BlockStream& m_upstream;
   BlockRef m_block;
@@ -47,6 +49,7 @@ class DecodeStream : public BlockStream {
   const uint8_t* m_inputEnd = nullptr;
   bool m_end = false;
   int m_held = -1;
+  bool m_damaged = false;
 };
 
 // Wraps `chain` in the predictor stage that "DecodeParms" asks for, or leaves

@@ -1,5 +1,6 @@
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "pdf/store/decode_stream.h"
@@ -9,8 +10,58 @@ namespace quorrin::pdf::filters {
 
 namespace {
 
+// zlib's allocations come from the filter's MemoryContext, each with an
+// 8-byte header holding its size so that the filter can count the bytes zlib
+// holds. A request whose size overflows is refused (zlib then reports
+// Z_MEM_ERROR) and remembered, so that the filter raises code 2 once zlib has
+// returned: no error is thrown through zlib.
+struct ZlibMemory {
+  AppContext* context = nullptr;
+  size_t held = 0;
+  bool sizeOverflow = false;
+
+  void bind(z_stream& stream, AppContext& owner) {
+    context = &owner;
+    stream.zalloc = &allocate;
+    stream.zfree = &release;
+    stream.opaque = this;
+  }
+  // Raises code 2 for a refused size, 0 for memory.
+  void raiseFor(int status) {
+    if (sizeOverflow) {
+      sizeOverflow = false;
+      raiseMalformedData();
+    }
+    if (status == Z_MEM_ERROR) raiseRuntimeError(kOutOfMemory);
+  }
+
+  static voidpf allocate(voidpf opaque, uInt count, uInt size) {
+    auto* self = static_cast<ZlibMemory*>(opaque);
+    uint64_t bytes = uint64_t{count} * size;
+    if (bytes > 0xffffffffu - 8) {
+      self->sizeOverflow = true;
+      return Z_NULL;
+    }
+    auto* block = static_cast<uint8_t*>(self->context->memory().alloc(static_cast<size_t>(bytes) + 8));
+    if (block == nullptr) return Z_NULL;
+    uint64_t stored = bytes;
+    std::memcpy(block, &stored, sizeof stored);
+    self->held += static_cast<size_t>(bytes);
+    return block + 8;
+  }
+  static void release(voidpf opaque, voidpf address) {
+    if (address == Z_NULL) return;
+    auto* self = static_cast<ZlibMemory*>(opaque);
+    uint8_t* block = static_cast<uint8_t*>(address) - 8;
+    uint64_t stored = 0;
+    std::memcpy(&stored, block, sizeof stored);
+    self->held -= static_cast<size_t>(stored);
+    self->context->memory().free(block);
+  }
+};
+
 // Inflates zlib data. Damaged or truncated data ends the output with what
-// was decoded so far; it never loops.
+// was decoded so far and marks the stream damaged; it never loops.
 class FlateDecodeStream final : public DecodeStream {
  public:
   explicit FlateDecodeStream(BlockStream& upstream) : DecodeStream(upstream) { start(); }
@@ -30,25 +81,35 @@ class FlateDecodeStream final : public DecodeStream {
       m_zlib.avail_in = static_cast<uInt>(inputLeft());
       int status = inflate(&m_zlib, Z_NO_FLUSH);
       m_input = m_inputEnd - m_zlib.avail_in;
-      if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR)) {
+      if (status == Z_MEM_ERROR) m_memory.raiseFor(status);
+      if (status == Z_STREAM_END) {
+        m_finished = true;
+        setEnd();
+      } else if (status != Z_OK && status != Z_BUF_ERROR) {
         setEnd();
       } else if (status == Z_BUF_ERROR && m_zlib.avail_in != 0) {
         setEnd();
       }
     }
+    // Input that ended before the end of the zlib stream, or data zlib
+    // refused: what was decoded is delivered, and the damage is reported.
+    if (m_end && !m_finished) markDamaged();
     return capacity - m_zlib.avail_out;
   }
   void resetState() override {
     stop();
     start();
   }
-  [[nodiscard]] size_t ownCost() const override { return 100 + (m_started ? 7160 : 0); }
+  [[nodiscard]] size_t ownCost() const override { return 100 + (m_started ? sizeof m_zlib : 0) + m_memory.held; }
 
  private:
   void start() {
     std::memset(&m_zlib, 0, sizeof m_zlib);
-    m_started = inflateInit(&m_zlib) == Z_OK;
-    if (!m_started) raiseRuntimeError(kOutOfMemory);
+    m_finished = false;
+    m_memory.bind(m_zlib, context());
+    int status = inflateInit(&m_zlib);
+    m_started = status == Z_OK;
+    if (!m_started) m_memory.raiseFor(Z_MEM_ERROR);
   }
   void stop() {
     if (m_started) inflateEnd(&m_zlib);
@@ -56,7 +117,9 @@ class FlateDecodeStream final : public DecodeStream {
   }
 
   z_stream m_zlib;
+  ZlibMemory m_memory;
   bool m_started = false;
+  bool m_finished = false;
 };
 
 }  // namespace
@@ -99,7 +162,7 @@ class FlateEncodeStream final : public DecodeStream {
       if (status == Z_STREAM_END) {
         setEnd();
       } else if (status == Z_MEM_ERROR) {
-        raiseRuntimeError(kOutOfMemory);
+        m_memory.raiseFor(status);
       } else if (status != Z_OK && status != Z_BUF_ERROR) {
         setEnd();
       }
@@ -110,14 +173,15 @@ class FlateEncodeStream final : public DecodeStream {
     stop();
     start();
   }
-  [[nodiscard]] size_t ownCost() const override { return 100 + (m_started ? 268000 : 0); }
+  [[nodiscard]] size_t ownCost() const override { return 100 + (m_started ? sizeof m_zlib : 0) + m_memory.held; }
 
  private:
   void start() {
     std::memset(&m_zlib, 0, sizeof m_zlib);
     m_inputDone = false;
+    m_memory.bind(m_zlib, context());
     m_started = deflateInit(&m_zlib, Z_DEFAULT_COMPRESSION) == Z_OK;
-    if (!m_started) raiseRuntimeError(kOutOfMemory);
+    if (!m_started) m_memory.raiseFor(Z_MEM_ERROR);
   }
   void stop() {
     if (m_started) deflateEnd(&m_zlib);
@@ -125,6 +189,7 @@ class FlateEncodeStream final : public DecodeStream {
   }
 
   z_stream m_zlib;
+  ZlibMemory m_memory;
   bool m_started = false;
   bool m_inputDone = false;
 };

@@ -185,10 +185,32 @@ TEST_F(FiltersTest, FlateAndPredictors) {
   compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
   packed.resize(size);
   EXPECT_EQ(decode("FlateDecode", packed, "", 100), text);
-  // A cut stream gives what was decoded before the cut, then ends.
-  std::string cut = decode("Fl", packed.substr(0, packed.size() / 2));
-  EXPECT_GT(cut.size(), 0u);
-  EXPECT_EQ(cut, text.substr(0, cut.size()));
+  // A cut or corrupt stream gives what was decoded before the damage, then
+  // ends and reports the damage; a whole stream reports none. zlib's memory
+  // is counted in the footprint while the stream is open.
+  const std::pair<std::string, bool> damagedStreams[] = {
+      {packed.substr(0, packed.size() / 2), true},  // cut: a prefix of the text
+      {packed.substr(0, 200) + std::string(50, '\xff') + packed.substr(250), false}};  // corrupt bytes may decode first
+  for (const auto& [damaged, prefix] : damagedStreams) {
+    RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(context, constructInBlock<ChoppedStream>(context, context, damaged, 64));
+    createFilter(chain, "Fl", store::Object(), false);
+    EXPECT_GT(chain->footprint(), 7000u);
+    std::string out;
+    while (BlockRef block = chain->nextBlock()) out.append(reinterpret_cast<const char*>(block->data()), block->length());
+    EXPECT_GT(out.size(), 0u);
+    EXPECT_LT(out.size(), text.size());
+    if (prefix) {
+      EXPECT_EQ(out, text.substr(0, out.size()));
+    }
+    EXPECT_TRUE(chain->dataDamaged());
+    chain->rewind();
+    EXPECT_FALSE(chain->dataDamaged());
+  }
+  RCPtr<BlockStream> whole = RCPtr<BlockStream>::adopt(context, constructInBlock<ChoppedStream>(context, context, packed, 64));
+  createFilter(whole, "Fl", parse("<</Predictor 1>>"), false);
+  while (BlockRef block = whole->nextBlock()) {
+  }
+  EXPECT_FALSE(whole->dataDamaged());
 
   // PNG rows of 3 bytes, one colour: types 0-4 with i < bpp at the row start.
   const std::string rows[] = {"\x0a\x14\x1e", "\x05\x07\x09", "\x01\x02\x03", "\x10\x20\x30", "\x08\x08\x08"};
