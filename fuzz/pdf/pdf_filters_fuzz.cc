@@ -34,6 +34,9 @@ constexpr Chain kChains[] = {
     {"CCITTFaxDecode", "<</K 0 /EndOfLine true /Columns 203 /Rows 57 /DamagedRowsBeforeError 3>>"},
     {"CCITTFaxDecode", "<</K 4 /EndOfLine true /EncodedByteAlign true /Columns 203 /Rows 57 /DamagedRowsBeforeError 2>>"},
     {"CCITTFaxDecode", "<</K 0 /EncodedByteAlign true /Columns 203 /BlackIs1 true /EndOfBlock false /Rows 57>>"},
+    {"DCTDecode", ""},
+    {"JPXDecode", ""},
+    {"JBIG2Decode", ""},
 };
 
 store::Object parseParameters(AppContext& context, const char* text, RCPtr<store::ObjectHeap>& heap) {
@@ -64,10 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RCPtr<store::ObjectHeap> heap;
     store::Object parameters = parseParameters(context, chain.parameters, heap);
     filters::createFilter(stream, chain.filter, parameters, false);
+    // Whole-image codecs can declare huge images: a bounded read is enough.
     size_t total = 0;
+    size_t blocks = 0;
     while (BlockRef block = stream->nextBlock()) {
       total += block->length();
-      if (total > (64u << 20)) break;
+      if (total > (16u << 20) || ++blocks > 4096) break;
     }
   } catch (const ErrorRecord&) {
   }

@@ -23,6 +23,8 @@ namespace {
 
 class DCTDecodeStream;
 
+constexpr long kMaxLibraryMemory = 256L << 20;
+
 struct ErrorManager {
   jpeg_error_mgr standard;
   std::jmp_buf jump;
@@ -141,6 +143,10 @@ class DCTDecodeStream final : public DecodeStream, public ImageDecoderInfo {
       case kCreate:
         jpeg_CreateDecompress(&m_info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
         m_created = true;
+        // Without a backing store, images whose buffers need more than this
+        // (a few bytes of header can declare 65535 x 65535 progressive
+        // pixels) fail with a library error instead of exhausting memory.
+        m_info.mem->max_memory_to_use = kMaxLibraryMemory;
         m_info.src = &m_source.standard;
         jpeg_read_header(&m_info, TRUE);
         break;
