@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "text/bidi_levels.h"
-#include "text/break_opportunity.h"
+#include "text/break_classification.h"
+#include "text/line_breaker.h"
 #include "text/text_run.h"
-#include "text/unicode_properties.h"
 
 #ifdef BOOKENGINE_HAVE_ICU
 #include <unicode/brkiter.h>
@@ -43,16 +43,6 @@ const std::string& mixedText() {
   return text;
 }
 
-struct RunSource {
-  BreakClassSource base;
-  const TextRun* run;
-};
-
-int32_t runClass(const BreakClassSource* source, int32_t index) {
-  const auto* s = reinterpret_cast<const RunSource*>(source);
-  return defaultLineBreakClass(TextRun::itemCode(s->run, index));
-}
-
 TextRun* mixedRun() {
   const std::string& text = mixedText();
   int32_t status = 0;
@@ -64,7 +54,9 @@ TextRun* mixedRun() {
 void BM_EngineBreakOpportunities(benchmark::State& state) {
   TextRun* run = mixedRun();
   int32_t count = TextRun::itemCount(run);
-  RunSource source{{runClass}, run};
+  int32_t status = 0;
+  LineBreaker* breaker = LineBreaker::createGeneral(heapClient(), &status, nullptr);
+  BreakClassRunSource source{{breakClassSource}, run, breaker};
   for (auto _ : state) {
     int32_t breaks = 0;
     for (int32_t p = 0; p < count;) {
@@ -75,6 +67,7 @@ void BM_EngineBreakOpportunities(benchmark::State& state) {
     benchmark::DoNotOptimize(breaks);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(mixedText().size()));
+  invokeSlot2(breaker);
   TextRun::destroy(run);
 }
 BENCHMARK(BM_EngineBreakOpportunities)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/geometry_helpers.h"
+#include "text/line_breaker_internal.h"
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
 
@@ -242,25 +243,21 @@ int32_t cjkTrimClass(int32_t code, int32_t sideways) {
 }
 
 LineBreaker* LineBreaker::createCjk(Client* client, int32_t* status, const LocaleRecord*) {
-  auto* b = static_cast<LineBreaker*>(client->allocate(client, sizeof(LineBreaker)));
-  if (b == nullptr) {
-    setError(status, kCjkBreakerFailed);
-    return nullptr;
-  }
-  std::memset(b, 0, sizeof *b);
-  b->client = client;
-  b->justify = 1;
-  b->trimClass = cjkTrim;
-  b->classifyRange = cjkClassify;
-  b->defersAtLineEnd = cjkDefers;
-  b->classGlue = cjkClassGlue;
-  b->pairGlue = cjkPairGlue;
-  b->prefersPlainFirst = cjkPlainFirst;
-  b->acceptsCandidate = cjkAccepts;
-  b->annotationSpreadGlue = cjkSpreadGlue;
-  b->letterSpacingApplies = cjkLetterSpacing;
-  b->edgeWeight = cjkEdgeWeight;
-  b->chooseBreak = cjkChoose;
+  static const BreakerRules kCjkRules = {
+      cjkTrim,
+      cjkClassify,
+      cjkDefers,
+      cjkClassGlue,
+      cjkPairGlue,
+      cjkPlainFirst,
+      cjkAccepts,
+      cjkSpreadGlue,
+      cjkLetterSpacing,
+      cjkEdgeWeight,
+      cjkChoose,
+  };
+  LineBreaker* b = newLineBreaker(client, status, kCjkBreakerFailed, kCjkRules);
+  if (b == nullptr) return nullptr;
   b->alternativeTable = client->query != nullptr ? client->query(client, 1) : 0;
   b->spacingVariant = 0;
   b->ideographicSpaceTrailing = 1;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "text/line_breaker_internal.h"
 #include "text/locale_record.h"
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
@@ -123,26 +124,47 @@ void chooseByFit(const GlueAccumulator* a, const GlueAccumulator* b, float width
   *fitClass = takeA ? fitA : fitB;
 }
 
-LineBreaker* LineBreaker::createGeneral(Client* client, int32_t* status,
-                                        const LocaleRecord* locale) {
+LineBreaker* newLineBreaker(Client* client, int32_t* status, int32_t errorCode,
+                            const BreakerRules& rules) {
   auto* b = static_cast<LineBreaker*>(client->allocate(client, sizeof(LineBreaker)));
   if (b == nullptr) {
-    setError(status, kGeneralBreakerFailed);
+    setError(status, errorCode);
     return nullptr;
   }
   std::memset(b, 0, sizeof *b);
   b->client = client;
   b->justify = 1;
-  b->classifyRange = generalClassify;
-  b->defersAtLineEnd = generalDefers;
-  b->classGlue = generalClassGlue;
-  b->pairGlue = generalPairGlue;
-  b->prefersPlainFirst = generalPlainFirst;
-  b->acceptsCandidate = generalAccepts;
-  b->annotationSpreadGlue = generalSpreadGlue;
-  b->letterSpacingApplies = generalLetterSpacing;
-  b->edgeWeight = generalEdgeWeight;
-  b->chooseBreak = generalChoose;
+  b->trimClass = rules.trimClass;
+  b->classifyRange = rules.classifyRange;
+  b->defersAtLineEnd = rules.defersAtLineEnd;
+  b->classGlue = rules.classGlue;
+  b->pairGlue = rules.pairGlue;
+  b->prefersPlainFirst = rules.prefersPlainFirst;
+  b->acceptsCandidate = rules.acceptsCandidate;
+  b->annotationSpreadGlue = rules.annotationSpreadGlue;
+  b->letterSpacingApplies = rules.letterSpacingApplies;
+  b->edgeWeight = rules.edgeWeight;
+  b->chooseBreak = rules.chooseBreak;
+  return b;
+}
+
+LineBreaker* LineBreaker::createGeneral(Client* client, int32_t* status,
+                                        const LocaleRecord* locale) {
+  static const BreakerRules kGeneralRules = {
+      nullptr,
+      generalClassify,
+      generalDefers,
+      generalClassGlue,
+      generalPairGlue,
+      generalPlainFirst,
+      generalAccepts,
+      generalSpreadGlue,
+      generalLetterSpacing,
+      generalEdgeWeight,
+      generalChoose,
+  };
+  LineBreaker* b = newLineBreaker(client, status, kGeneralBreakerFailed, kGeneralRules);
+  if (b == nullptr) return nullptr;
   const char* language = languageOf(locale);
   b->mode = std::strcmp(language, "fr") == 0 ? kFrench : 0;
   b->fixedSpaceGlue = {1, 1.0f, 1.0f, 1.0f, 1, 1};

@@ -12,7 +12,6 @@
 #include "text/orientation.h"
 #include "text/property_resolution.h"
 #include "text/text_run.h"
-#include "text/unicode_properties.h"
 
 namespace {
 
@@ -22,16 +21,6 @@ using namespace mtext::cts;
 int32_t lenientUtf8(const void* text, int32_t* position, int32_t end) {
   int32_t c = nextUtf8(text, position, end);
   return c == -2 ? 0xFFFD : c;
-}
-
-struct RunSource {
-  BreakClassSource base;
-  const TextRun* run;
-};
-
-int32_t runClass(const BreakClassSource* source, int32_t index) {
-  const auto* s = reinterpret_cast<const RunSource*>(source);
-  return defaultLineBreakClass(TextRun::itemCode(s->run, index));
 }
 
 }  // namespace
@@ -46,18 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < count; ++i) {
     if (TextRun::itemBidiLevel(run, i) > kMaxExplicitLevel + 1) __builtin_trap();
   }
-  RunSource source{{runClass}, run};
+  resolveCharacterProperties(run, 0, count);
+  markClusters(run, 0, count, 1, 0);
+  const char* language = (data[0] & 2) != 0 ? "ja" : ((data[0] & 4) != 0 ? "fr" : "en");
+  LineBreaker* breaker = LineBreaker::createForLanguage(heapClient(), &status,
+                                                        parseLocaleTag(language));
+  BreakClassRunSource source{{breakClassSource}, run, breaker};
   for (int32_t p = 0; p < count;) {
     int32_t kind = 0;
     int32_t next = nextBreakOpportunity(p, count, &source.base, &kind);
     if (next <= p || next > count) __builtin_trap();
     p = next;
   }
-  resolveCharacterProperties(run, 0, count);
-  markClusters(run, 0, count, 1, 0);
-  const char* language = (data[0] & 2) != 0 ? "ja" : ((data[0] & 4) != 0 ? "fr" : "en");
-  LineBreaker* breaker = LineBreaker::createForLanguage(heapClient(), &status,
-                                                        parseLocaleTag(language));
   classifyBreaks(run, 0, count, breaker);
   for (int32_t i = 0; count > 0 && i <= count; ++i) {
     if (TextRun::breakAction(run, i) == 0) __builtin_trap();

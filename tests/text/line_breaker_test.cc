@@ -14,6 +14,7 @@
 #include "text/locale_record.h"
 #include "text/property_resolution.h"
 #include "text/text_run.h"
+#include "text_test_support.h"
 
 namespace mtext::cts {
 namespace {
@@ -21,9 +22,7 @@ namespace {
 using V = std::vector<int32_t>;
 
 TextRun* runOf(const V& codes) {
-  int32_t status = 0;
-  TextRun* run = TextRun::create(heapClient(), &status, 0);
-  TextRun::appendText(run, codes.data(), 0, static_cast<int32_t>(codes.size()), nextUtf32, 0);
+  TextRun* run = runOfCodes(codes);
   markGraphemeClusters(run, 0, TextRun::itemCount(run));
   return run;
 }

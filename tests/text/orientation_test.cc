@@ -6,14 +6,13 @@
 
 #include "text/property_resolution.h"
 #include "text/text_run.h"
+#include "text_test_support.h"
 
 namespace mtext::cts {
 namespace {
 
 TextRun* runOf(const std::vector<int32_t>& codes) {
-  int32_t status = 0;
-  TextRun* run = TextRun::create(heapClient(), &status, 0);
-  TextRun::appendText(run, codes.data(), 0, static_cast<int32_t>(codes.size()), nextUtf32, 0);
+  TextRun* run = runOfCodes(codes);
   for (int32_t i = 0; i < TextRun::itemCount(run); ++i) TextRun::setItemLevel(run, i, 4);
   markGraphemeClusters(run, 0, TextRun::itemCount(run));
   return run;

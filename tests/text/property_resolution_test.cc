@@ -7,6 +7,7 @@
 
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
+#include "text_test_support.h"
 #ifdef BOOKENGINE_UNICODE_DIR
 #include "unicode_data_files.h"
 #endif
@@ -14,12 +15,7 @@
 namespace mtext::cts {
 namespace {
 
-TextRun* runOf(const std::vector<int32_t>& codes, int32_t level = 0) {
-  int32_t status = 0;
-  TextRun* run = TextRun::create(heapClient(), &status, level);
-  TextRun::appendText(run, codes.data(), 0, static_cast<int32_t>(codes.size()), nextUtf32, 0);
-  return run;
-}
+TextRun* runOf(const std::vector<int32_t>& codes) { return runOfCodes(codes); }
 
 // Positions 1..n-1 whose boundary has the bit.
 std::vector<int32_t> marked(const TextRun* run, int bit) {

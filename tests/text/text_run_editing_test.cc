@@ -4,24 +4,15 @@
 #include <vector>
 
 #include "text/text_run.h"
+#include "text_test_support.h"
 
 namespace mtext::cts {
 namespace {
 
 using V = std::vector<int32_t>;
 
-TextRun* runOf(const V& codes) {
-  int32_t status = 0;
-  TextRun* run = TextRun::create(heapClient(), &status, 0);
-  TextRun::appendText(run, codes.data(), 0, static_cast<int32_t>(codes.size()), nextUtf32, 0);
-  return run;
-}
-
-V codes(const TextRun* run) {
-  V out;
-  for (int32_t i = 0; i < TextRun::itemCount(run); ++i) out.push_back(TextRun::itemCode(run, i));
-  return out;
-}
+TextRun* runOf(const V& codes) { return runOfCodes(codes); }
+V codes(const TextRun* run) { return itemCodes(run); }
 
 V tags(const TextRun* run) {
   V out;
