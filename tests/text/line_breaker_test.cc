@@ -231,6 +231,22 @@ TEST(BreakClassification, ActionsAndClasses) {
   invokeSlot2(en);
 }
 
+// Child runs are classified in full whatever the range, and get no actions.
+TEST(BreakClassification, ChildRunsGetClassesOnly) {
+  LineBreaker* en = breakerFor("en");
+  TextRun* run = runOf({'a', ' ', 'b'});
+  ChildRunNode* node = TextRun::addChildRun(run, 0);
+  const int32_t ruby[] = {'x', ' ', 'y'};
+  TextRun::appendText(node->run, ruby, 0, 3, nextUtf32, 0);
+  markGraphemeClusters(node->run, 0, 3);
+  classifyBreaks(run, 2, 3, en);
+  EXPECT_EQ(breakClasses(node->run), (V{0, 5, 0}));
+  EXPECT_EQ(actions(node->run), (V{0, 0, 0, 0}));
+  EXPECT_EQ(actions(run), (V{0, 0, 1, 3}));
+  TextRun::destroy(run);
+  invokeSlot2(en);
+}
+
 TEST(BreakClassification, NestedRotationParity) {
   LineBreaker* ja = breakerFor("ja");
   TextRun* run = runOf({0x300C, 'x', 'y'});
