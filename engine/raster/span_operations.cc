@@ -1,6 +1,7 @@
 #include "raster/span_operations.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace quorrin::imaging {
 
@@ -99,9 +100,11 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
   const GroupRun bShape = groupOf(w.b.shape, x0);
   const GroupRun bAlpha = groupOf(w.b.alpha, x0);
   const int32_t n = x1 - x0;
-  for (int g = 0; g < 3; ++g) {
+  // One instance per group, so that the group's rule is fixed at compile time.
+  auto group = [&](auto groupIndex) {
+    constexpr int g = decltype(groupIndex)::value;
     RowCursor* outCursor = w.out.group(g);
-    if (outCursor == nullptr) continue;
+    if (outCursor == nullptr) return;
     const PixelLayout& ol = outCursor->view.layout;
     uint8_t* out = outCursor->pixel(x0);
     const GroupRun a = groupOf(w.a.group(g), x0);
@@ -140,7 +143,10 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
         out[i * ol.pixelStep + k * ol.sampleStep] = v;
       }
     }
-  }
+  };
+  group(std::integral_constant<int, 0>{});
+  group(std::integral_constant<int, 1>{});
+  group(std::integral_constant<int, 2>{});
 }
 
 void pass(const SpanWorker&, int32_t, int32_t) {}
