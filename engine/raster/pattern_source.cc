@@ -48,6 +48,10 @@ bool PaintServerRef::paintCell(const PlaneTriple& target, const Matrix& cellMatr
 bool buildPatternSources(AppContext& context, PatternAttributes& a, PaintSources& out, bool colourFlag,
                          const Matrix& matrix, const IntRect& fillRect, float opacity, BoundsProvider* bounds) {
   if (!(a.width > 0) || !(a.height > 0) || a.content == nullptr) return false;
+  // The tile (x, y, width, height) lies in the pattern space, which the
+  // pattern transform maps to user space: translation and box first, then the
+  // transform, then user space to device. Content is drawn from the tile's
+  // origin.
   const Matrix t = translation(a.x, a.y);
   Matrix patternMatrix;
   Matrix contentMatrix;
@@ -56,16 +60,16 @@ bool buildPatternSources(AppContext& context, PatternAttributes& a, PaintSources
     float w = box.x1 - box.x0;
     float h = box.y1 - box.y0;
     Matrix b{w, 0, 0, h, box.x0, box.y0};
-    patternMatrix = chain({a.transform, t, b, matrix});
+    patternMatrix = chain({t, b, a.transform, matrix});
     if (!a.contentUnitsBox) {
       Matrix s = translation(box.x0 + w * a.x, box.y0 + h * a.y);
-      contentMatrix = chain({a.transform, s, inverted(b), inverted(t), inverted(a.transform)});
+      contentMatrix = chain({s, inverted(b), inverted(t)});
     }
   } else {
-    patternMatrix = chain({a.transform, t, matrix});
+    patternMatrix = chain({t, a.transform, matrix});
     if (a.contentUnitsBox) {
       FloatRect box = bounds != nullptr ? bounds->bounds() : FloatRect{0, 0, 1, 1};
-      contentMatrix = chain({a.transform, Matrix{box.x1 - box.x0, 0, 0, box.y1 - box.y0, 0, 0}, inverted(a.transform)});
+      contentMatrix = Matrix{box.x1 - box.x0, 0, 0, box.y1 - box.y0, 0, 0};
     }
   }
   TransientHeap& heap = context.transientHeap();

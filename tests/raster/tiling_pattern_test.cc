@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "raster/color_space.h"
@@ -176,6 +177,105 @@ TEST_F(TilingPatternTest, PatternSourcesUnits) {
   // No area: no sources.
   a.width = 0;
   EXPECT_FALSE(buildPatternSources(context, a, out, true, Matrix{}, IntRect{0, 0, 120, 80}, 1, &box));
+}
+
+// Paints the user-space rectangle (0, 0, 10, 8) opaque in one RGB colour,
+// every target pixel whose centre maps inside.
+class RectContent final : public PatternContent {
+ public:
+  bool paint(const PlaneTriple& target, const Matrix& drawing) override {
+    Matrix inverse;
+    if (invertMatrix(inverse, drawing) == 0) return false;
+    const RasterView& a = *target.alpha;
+    for (int32_t y = a.rect.y0; y < a.rect.y1; ++y) {
+      for (int32_t x = a.rect.x0; x < a.rect.x1; ++x) {
+        FloatPoint p = transformPoint(inverse, FloatPoint{x + 0.5f, y + 0.5f});
+        if (p.x < 0 || p.x >= 10 || p.y < 0 || p.y >= 8) continue;
+        *a.pixel(x, y) = 255;
+        uint8_t* c = target.colour->pixel(x, y);
+        c[0] = 0xc0;
+        c[target.colour->layout.sampleStep] = 0x30;
+        c[2 * target.colour->layout.sampleStep] = 0x20;
+      }
+    }
+    return true;
+  }
+};
+
+// User-space patterns beside rsvg-convert: the tile grid and its offset, with
+// and without a scaling pattern transform. Pixel-aligned tiles agree exactly;
+// the scaled tiles start at half pixels, whose anti-aliased edges the two
+// renderers weigh differently (up to 32 levels there, everything else within
+// 2).
+TEST_F(TilingPatternTest, PatternsMatchRsvg) {
+  const std::string python = pythonWith("PIL");
+  if (python.empty() || std::system("rsvg-convert --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "rsvg-convert or Pillow missing";
+  }
+  const int32_t w = 120, h = 80;
+  struct Case {
+    const char* transform;
+    Matrix matrix;
+    int tolerance;
+  };
+  const Case cases[] = {{"", Matrix{}, 0}, {"patternTransform='scale(1.5)'", Matrix{1.5f, 0, 0, 1.5f, 0, 0}, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transform);
+    TransientHeapMark caseMark(heap);
+    std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80'><defs>") +
+                      "<pattern id='p' patternUnits='userSpaceOnUse' x='5' y='3' width='20' height='16' " +
+                      c.transform + "><rect width='10' height='8' fill='#c03020'/></pattern></defs>" +
+                      "<rect width='120' height='80' fill='url(#p)'/></svg>";
+    std::string dir = ::testing::TempDir();
+    std::string in = dir + "/pattern.svg", out = dir + "/pattern.raw";
+    FILE* f = std::fopen(in.c_str(), "w");
+    std::fputs(svg.c_str(), f);
+    std::fclose(f);
+    std::string cmd = "rsvg-convert " + in + " | " + python +
+                      " -c \"import sys, io, PIL.Image; sys.stdout.buffer.write(PIL.Image.open(io.BytesIO("
+                      "sys.stdin.buffer.read())).convert('RGBA').tobytes())\" > " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::vector<uint8_t> want(size_t(w * h * 4));
+    f = std::fopen(out.c_str(), "rb");
+    ASSERT_EQ(std::fread(want.data(), 1, want.size(), f), want.size());
+    std::fclose(f);
+
+    RectContent content;
+    PatternAttributes a;
+    a.tileUnitsBox = false;
+    a.transform = c.matrix;
+    a.x = 5;
+    a.y = 3;
+    a.width = 20;
+    a.height = 16;
+    a.content = &content;
+    PaintSources sources;
+    ASSERT_TRUE(buildPatternSources(context, a, sources, true, Matrix{}, IntRect{0, 0, w, h}, 1, nullptr));
+    std::vector<uint8_t> alpha(size_t(w * h)), colour(size_t(w * h * 3));
+    RasterView alphaView{alpha.data(), IntRect{0, 0, w, h}, PixelLayout{-1, 0, 0, 1, w, 1}};
+    RasterView colourView{colour.data(), IntRect{0, 0, w, h}, PixelLayout{3, 0, 1, 3, w * 3, 1}};
+    RasterPipeline::run(context, IntRect{0, 0, w, h}, PlaneTriple{nullptr, &alphaView, &colourView}, nullptr,
+                        *sources.colour);
+    int worst = 0;
+    int32_t off = 0;  // pixels more than 2 levels apart
+    for (int32_t i = 0; i < w * h; ++i) {
+      // rsvg writes unpremultiplied RGBA: compare alpha and premultiplied colour.
+      int wa = want[size_t(i * 4 + 3)];
+      int d = std::abs(int(alpha[size_t(i)]) - wa);
+      for (int k = 0; k < 3; ++k) {
+        int premultiplied = (want[size_t(i * 4 + k)] * wa + 127) / 255;
+        d = std::max(d, std::abs(int(colour[size_t(i * 3 + k)]) - premultiplied));
+      }
+      worst = std::max(worst, d);
+      off += d > 2 ? 1 : 0;
+    }
+    EXPECT_LE(worst, c.tolerance);
+    // Only edge pixels differ: a tile edge crosses at most 2 columns and 2 rows
+    // of pixels per 30 × 24 tile.
+    EXPECT_LE(off, w * h / 6);
+    RecordProperty(std::string("off_") + std::to_string(&c - cases), off);
+    RecordProperty(std::string("worst_") + std::to_string(&c - cases), worst);
+  }
 }
 
 }  // namespace
