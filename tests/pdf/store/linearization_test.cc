@@ -15,14 +15,6 @@
 namespace quorrin::pdf::store {
 namespace {
 
-// A file source that remembers what it was asked for.
-class RecordingSource final : public FileSource {
- public:
-  using FileSource::FileSource;
-  void request(const ByteRangeSet& ranges) override { requests.push_back(ranges.ranges()); }
-  std::vector<std::map<int64_t, int64_t>> requests;
-};
-
 bool covers(const ByteRangeSet& ranges, int64_t position) {
   for (const auto& [start, end] : ranges.ranges()) {
     if (start <= position && position < end) return true;
@@ -59,27 +51,7 @@ std::string readFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class LinearizationTest : public testing::StoreTestBase {
- protected:
-  Store& openRequesting(std::string bytes) {
-    m_store.reset();
-    m_bytes = std::make_unique<std::string>(std::move(bytes));
-    m_source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(
-                     context, context, reinterpret_cast<const uint8_t*>(m_bytes->data()),
-                     m_bytes->size()));
-    m_recording = std::make_unique<RecordingSource>(static_cast<int64_t>(m_bytes->size()), true);
-    m_store = std::make_unique<Store>(*m_source, *m_recording);
-    m_store->openFileStructure();
-    return *m_store;
-  }
-  void TearDown() override {
-    m_store.reset();
-    m_recording.reset();
-  }
-
-  std::unique_ptr<RecordingSource> m_recording;
-};
+class LinearizationTest : public testing::StoreTestBase {};
 
 #ifdef BOOKENGINE_CORPUS_DIR
 // qpdf linearizes a file and lists its pages; each page's object number and
@@ -98,7 +70,7 @@ TEST_F(LinearizationTest, HintTablesLocateEveryPageOfQpdfLinearizedFiles) {
       pageObjects.push_back(std::stoi(pages.substr(pages.find(':', at) + 1)));
     }
     ASSERT_FALSE(pageObjects.empty());
-    Store& store = openRequesting(readFile(path));
+    Store& store = open(readFile(path), true);
     ASSERT_TRUE(store.linearizationDictionary().has_value());
     ASSERT_TRUE(store.hintTablesAvailable());
     for (int32_t page = 0; page < static_cast<int32_t>(pageObjects.size()); ++page) {
@@ -116,11 +88,11 @@ TEST_F(LinearizationTest, HintTablesLocateEveryPageOfQpdfLinearizedFiles) {
       }
     }
     // A later page asks for the hint data first, then for its own ranges.
-    m_recording->requests.clear();
+    m_file->requests.clear();
     store.requestPage(1);
-    ASSERT_EQ(m_recording->requests.size(), 2u);
-    EXPECT_EQ(m_recording->requests[0], store.hintRanges().ranges());
-    EXPECT_EQ(m_recording->requests[1], store.pageRanges(1).ranges());
+    ASSERT_EQ(m_file->requests.size(), 2u);
+    EXPECT_EQ(m_file->requests[0], store.hintRanges().ranges());
+    EXPECT_EQ(m_file->requests[1], store.pageRanges(1).ranges());
     std::remove(path.c_str());
   }
 }
@@ -133,13 +105,13 @@ TEST_F(LinearizationTest, MalformedHintStreamMeansNoHintTables) {
       "/pdf/nav-page-labels.pdf' '" + path + "'");
   std::string bytes = readFile(path);
   std::remove(path.c_str());
-  Store& intact = openRequesting(bytes);
+  Store& intact = open(bytes, true);
   ASSERT_TRUE(intact.hintTablesAvailable());
   int32_t hintOffset = Array(intact.linearizationDictionary()->get("H")).get(0).integerValue();
   size_t key = bytes.find("/S ", static_cast<size_t>(hintOffset));
   ASSERT_NE(key, std::string::npos);
   bytes[key + 1] = 'X';
-  Store& store = openRequesting(bytes);
+  Store& store = open(bytes, true);
   EXPECT_FALSE(store.hintTablesAvailable());
   EXPECT_EQ(store.linearizedPageObjectNumber(2), -1);
   EXPECT_EQ(store.pageRanges(2).ranges(), store.wholeFileRange().ranges());

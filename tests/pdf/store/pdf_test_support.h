@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/store/block.h"
 #include "pdf/store/input_stream.h"
@@ -111,6 +112,14 @@ class PdfBuilder {
   std::map<int, std::pair<int64_t, int>> m_offsets;
 };
 
+// A file source that remembers what it was asked for.
+class RecordingSource final : public FileSource {
+ public:
+  using FileSource::FileSource;
+  void request(const ByteRangeSet& ranges) override { requests.push_back(ranges.ranges()); }
+  std::vector<std::map<int64_t, int64_t>> requests;
+};
+
 // A test that opens stores over files held in memory.
 class StoreTestBase : public PdfTest {
  protected:
@@ -122,7 +131,7 @@ class StoreTestBase : public PdfTest {
         context, constructInBlock<MemoryBlockSource>(
                      context, context, reinterpret_cast<const uint8_t*>(m_bytes->data()),
                      m_bytes->size()));
-    m_file = std::make_unique<FileSource>(static_cast<int64_t>(m_bytes->size()), takesRequests);
+    m_file = std::make_unique<RecordingSource>(static_cast<int64_t>(m_bytes->size()), takesRequests);
     m_store = std::make_unique<Store>(*m_source, *m_file);
     m_store->openFileStructure();
     return *m_store;
@@ -134,7 +143,7 @@ class StoreTestBase : public PdfTest {
 
   std::unique_ptr<std::string> m_bytes;
   RCPtr<BlockSource> m_source;
-  std::unique_ptr<FileSource> m_file;
+  std::unique_ptr<RecordingSource> m_file;
   std::unique_ptr<Store> m_store;
 };
 
