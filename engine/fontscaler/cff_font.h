@@ -98,6 +98,9 @@ class CffFont {
   // Makes the glyph's font DICT current in a CID-keyed font; true only when
   // it changed and loaded without error.
   bool selectFontDictForGlyph(uint32_t glyph);
+  // The glyph of a Standard Encoding code through the charset, 0 when the
+  // font has none (CID-keyed fonts have none).
+  uint32_t glyphForStandardCode(uint32_t code);
   // The charstring of a glyph (glyphs past the count run glyph 0).
   CffRange charString(uint32_t glyph);
 
@@ -139,6 +142,7 @@ class CffFont {
   bool m_topFontMatrixGiven = false;
   uint32_t m_major = 0, m_minor = 0, m_hdrSize = 0, m_offSize = 0;
   CffIndex m_names, m_topDicts, m_strings, m_globalSubrs, m_fdArray, m_charStrings;
+  uint32_t m_charset = 0;  // 0-2 predefined, else an offset from the table start
   uint32_t m_charStringsOffset = 0, m_fdSelectOffset = 0, m_fdArrayOffset = 0;
   uint32_t m_privateOffset = 0, m_privateSize = 0, m_localSubrsOffset = 0;
   int32_t m_currentFD = -1;

@@ -58,8 +58,9 @@ class CharstringReader {
 
 class Interpreter {
  public:
-  Interpreter(const CharstringRun& run, int32_t* advance)
-      : m_run(run), m_font(run.font), m_state(run.state), m_status(run.font->status()), m_advance(advance) {}
+  Interpreter(const CharstringRun& run, int32_t* advance, int32_t startX = 0, int32_t startY = 0, bool accentPart = false)
+      : m_run(run), m_font(run.font), m_state(run.state), m_status(run.font->status()), m_advance(advance),
+        m_x(startX), m_y(startY), m_accentPart(accentPart) {}
   void run(CffRange charstring);
 
  private:
@@ -76,6 +77,7 @@ class Interpreter {
   void componentSetup(uint32_t axes);
   void componentCall();
   void counterHints();
+  void accentedCharacter(uint32_t n);
   void moveTo() { m_path.moveTo(m_x, m_y); }
   void lineTo() { m_path.lineTo(m_x, m_y); }
   void curve(int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t dx3, int32_t dy3);
@@ -93,6 +95,7 @@ class Interpreter {
   CharstringReader m_frames[kMaxDepth + 1];
   uint32_t m_depth = 0;
   int32_t m_x = 0, m_y = 0;
+  bool m_accentPart = false;  // running the base or accent of an accented character
   bool m_widthSeen = false;
   bool m_ended = false;
   int32_t m_localBias = 0, m_globalBias = 0;
@@ -113,7 +116,7 @@ void Interpreter::run(CffRange charstring) {
   m_vStems.init(memory, m_status, sizeof(StemHint));
   m_mask.init(m_status);
   m_counterMask.init(m_status);
-  m_path.init(m_run.geometry, m_run.hintContext, memory, m_status, m_run.sink, &m_hStems, &m_vStems, &m_mask, 0,
+  m_path.init(m_run.geometry, m_run.hintContext, memory, m_status, m_run.sink, &m_hStems, &m_vStems, &m_mask, m_y,
               m_run.tx, m_run.ty);
   *m_advance = m_font->privateValues().defaultWidthX;
   m_state->componentX = m_state->componentY = 0;
@@ -369,7 +372,8 @@ void Interpreter::operate(uint32_t op) {
         clear = false;
         break;
       }
-      if (n >= 2) setError(m_status, 0x05292C0F);
+      if ((n == 4 || n == 5) && !m_accentPart) accentedCharacter(n);
+      else if (n >= 2) setError(m_status, 0x05292C0F);
       m_ended = true;
       break;
     case 12: {
@@ -511,6 +515,22 @@ void Interpreter::componentSetup(uint32_t axes) {
     m_state->savedCount = 0;
   }
   m_stack->clear();
+}
+
+// endchar with adx ady bchar achar: the base glyph at the origin and the
+// accent displaced by (adx, ady), both named by Standard Encoding codes.
+void Interpreter::accentedCharacter(uint32_t n) {
+  const int32_t adx = at(n - 4), ady = at(n - 3);
+  const int32_t baseCode = at(n - 2) >> 16, accentCode = at(n - 1) >> 16;
+  uint32_t base = m_font->glyphForStandardCode(uint32_t(baseCode));
+  uint32_t accent = m_font->glyphForStandardCode(uint32_t(accentCode));
+  if (base == 0 || accent == 0 || baseCode < 0 || accentCode < 0) {
+    setError(m_status, 0x05292C0F);
+    return;
+  }
+  int32_t ignoredWidth = 0;
+  Interpreter(m_run, &ignoredWidth, 0, 0, true).run(m_font->charString(base));
+  if (*m_status == 0) Interpreter(m_run, &ignoredWidth, adx, ady, true).run(m_font->charString(accent));
 }
 
 void Interpreter::componentCall() {

@@ -45,6 +45,7 @@ struct CffParts {
   std::vector<Bytes> charStrings = {{14}};
   std::vector<Bytes> globalSubrs;
   std::vector<Bytes> localSubrs;
+  Bytes charset;  // empty: the predefined ISOAdobe charset
 };
 
 Bytes buildCff(const CffParts& p) {
@@ -60,11 +61,15 @@ Bytes buildCff(const CffParts& p) {
     privateDict.push_back(19);
   }
   // Top DICT: extra operators, then CharStrings (6 bytes) and Private (11 bytes).
-  size_t topSize = p.topExtra.size() + 6 + 11;
+  size_t topSize = p.topExtra.size() + 6 + 11 + (p.charset.empty() ? 0 : 6);
   size_t topIndexSize = 2 + 1 + 8 + topSize;
   uint32_t charStringsAt = uint32_t(header.size() + names.size() + topIndexSize + strings.size() + globals.size());
   uint32_t privateAt = charStringsAt + uint32_t(charStrings.size());
   Bytes top = p.topExtra;
+  if (!p.charset.empty()) {
+    dictInt(top, int32_t(privateAt + privateDict.size() + locals.size()));
+    top.push_back(15);
+  }
   dictInt(top, int32_t(charStringsAt));
   top.push_back(17);
   dictInt(top, int32_t(privateDict.size()));
@@ -73,7 +78,7 @@ Bytes buildCff(const CffParts& p) {
   Bytes out = header;
   for (const Bytes* part : {&names}) out.insert(out.end(), part->begin(), part->end());
   Bytes tops = index({top});
-  for (const Bytes* part : {&tops, &strings, &globals, &charStrings, &privateDict, &locals}) {
+  for (const Bytes* part : std::initializer_list<const Bytes*>{&tops, &strings, &globals, &charStrings, &privateDict, &locals, &p.charset}) {
     out.insert(out.end(), part->begin(), part->end());
   }
   return out;
@@ -272,6 +277,27 @@ TEST(CffInterpreter, MissingEndcharAndFallbackGlyph) {
   EXPECT_EQ(r.outline(&outline, 0), 0);
   EXPECT_EQ(outline.moves, 1);
   EXPECT_EQ(outline.lines, 2);
+  std::free(outline.buffer);
+}
+
+TEST(CffInterpreter, AccentedCharacterDrawsBaseAndAccent) {
+  CffParts parts;
+  // Glyph 1 'A': a 100-unit square; glyph 2 'acute': a 10-unit square;
+  // glyph 3: endchar with adx 200, ady 300, 'A' (65) and 'acute' (194).
+  const Bytes square100 = {139, 139, 21, 239, 6, 239, 7, 39, 6, 14};
+  const Bytes square10 = {139, 139, 21, 149, 6, 149, 7, 129, 6, 14};
+  Bytes accented = {247, 92, 247, 192, 204, 247, 86, 14};  // 200 300 65 194 endchar
+  parts.charStrings = {{14}, square100, square10, accented};
+  parts.charset = {0, 0, 34, 0, 125, 1, 0};  // format 0: SIDs 34 (A), 125 (acute), 256
+  CffRenderer r(parts);
+  ASSERT_NE(r.instance, nullptr) << std::hex << r.status;
+  GlyphOutline outline;
+  ASSERT_EQ(r.outline(&outline, 3), 0);
+  EXPECT_EQ(outline.moves, 2);
+  EXPECT_EQ(outline.x0, 0);
+  EXPECT_EQ(outline.y0, 0);
+  EXPECT_EQ(outline.x1, 210 << 16);
+  EXPECT_EQ(outline.y1, 310 << 16);
   std::free(outline.buffer);
 }
 
