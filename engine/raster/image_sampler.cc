@@ -84,6 +84,11 @@ void ImageSampler::allocate(TransientHeap& heap) {
   m_row = static_cast<uint8_t*>(heap.alloc(rowBytes + 16));
   std::memset(m_row, 0, rowBytes + 16);
   if (recordBytes != 0) m_records = static_cast<SampleRecord*>(heap.alloc(recordBytes));
+  // Sample records hold 32-bit byte offsets: an image whose last byte lies
+  // further out is filtered tap by tap with 64-bit offsets.
+  int64_t lastByte = int64_t{m_image.rect.x1 - m_image.rect.x0} * std::abs(m_image.pixelStep) +
+                     int64_t{m_image.rect.y1 - m_image.rect.y0} * std::abs(m_image.rowStride);
+  m_offsetsFit = lastByte < INT32_MAX && m_image.pixelStep >= 0 && m_image.rowStride >= 0;
   int32_t k = std::max(m_image.pixelBytes, 1);
   m_output = RasterView{m_row, IntRect{m_bandX0, 0, m_bandX0 + m_rowWidth, 1}, PixelLayout{k == 1 ? -1 : k, 0, 1, k, 0, 1}};
 }
@@ -154,7 +159,7 @@ void ImageSampler::filteredRow(int32_t y, int32_t x0, int32_t x1) {
     int32_t ax, phaseX, ay, phaseY;
     f.locate(px, ax, phaseX);
     f.locate(py, ay, phaseY);
-    bool inside = std::isfinite(px) && std::isfinite(py) && ax + f.first >= 0 && ax + f.last < w &&
+    bool inside = m_offsetsFit && std::isfinite(px) && std::isfinite(py) && ax + f.first >= 0 && ax + f.last < w &&
                   ay + f.first >= 0 && ay + f.last < h;
     if (inside) {
       if (runCount == 0) runOut = out;

@@ -92,6 +92,7 @@ class ImageSampler {
   int32_t m_rowWidth = 0;
   bool m_tiled = false;
   bool m_empty = false;
+  bool m_offsetsFit = true;
   FloatPoint m_tileStep{0, 0};
   int32_t m_currentRow = INT32_MIN;
   ResampleFilter m_filter;

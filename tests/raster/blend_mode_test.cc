@@ -346,6 +346,24 @@ TEST_F(BlendModeTest, StageDispatchesOnBothInputs) {
   EXPECT_EQ(got, (std::vector<uint8_t>{50, 50, 100, 100, 100, 50, 50, 50}));
 }
 
+// Output shape and alpha planes of two samples take both of the source's.
+TEST_F(BlendModeTest, MultiSampleShapeAndAlphaAreCopied) {
+  uint8_t srcShape[4] = {10, 20, 30, 40}, srcAlpha[4] = {50, 60, 70, 80}, colour[2] = {5, 6};
+  uint8_t outShape[4] = {}, outAlpha[4] = {}, outColour[2] = {};
+  const IntRect rect{0, 0, 2, 1};
+  const PixelLayout two{2, 0, 1, 2, 0, 1}, one{-1, 0, 0, 1, 0, 1};
+  RasterView sShape{srcShape, rect, two}, sAlpha{srcAlpha, rect, two}, sColour{colour, rect, one};
+  RasterView oShape{outShape, rect, two}, oAlpha{outAlpha, rect, two}, oColour{outColour, rect, one};
+  RasterPlanesStage source(PlaneTriple{&sShape, &sAlpha, &sColour});
+  RasterPlanesStage backdrop(PlaneTriple{fullPlane(), fullPlane(), &sColour});
+  RCPtr<ColorSpace> gray = getDeviceColorSpace(context, kFamilyGray);
+  PixelStage& stage = BlendMode(kBlendScreen).makeStage(rect, RenderingParameters{&context, gray.get()},
+                                                         PlaneTriple{&oShape, &oAlpha, &oColour}, backdrop, source);
+  EXPECT_EQ(stage.run(0, 2), 2);
+  EXPECT_EQ(std::vector<uint8_t>(outShape, outShape + 4), std::vector<uint8_t>(srcShape, srcShape + 4));
+  EXPECT_EQ(std::vector<uint8_t>(outAlpha, outAlpha + 4), std::vector<uint8_t>(srcAlpha, srcAlpha + 4));
+}
+
 TEST_F(BlendModeTest, ModeObjectsAndUnusableSpaces) {
   EXPECT_EQ(blendModeObject(heap, kBlendNormal), nullptr);
   EXPECT_EQ(blendModeObject(heap, 16), nullptr);
