@@ -10,6 +10,11 @@ namespace mtext::cts {
 namespace {
 
 constexpr double kUnit = 65536.0;
+// Bounds on the work of one glyph: band cutting is quadratic in the edges
+// of a row, and outlines come from font data.
+constexpr uint32_t kMaxEdges = 1u << 17;
+constexpr size_t kMaxRowEdges = 2048;
+constexpr int32_t kTooComplex = 0x03002F0F;
 
 int32_t floorPixel(int32_t v) { return v >> 16; }
 int32_t ceilPixel(int32_t v) { return int32_t((int64_t(v) + 0xFFFF) >> 16); }
@@ -78,6 +83,10 @@ void GlyphRasterizer::addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   m_tracker.add(x0, y0, x1, y1);
   if (y0 == y1) return;  // horizontal lines add nothing to the coverage
   if (*m_status != 0) return;
+  if (m_edges.count() >= kMaxEdges) {
+    setError(m_status, kTooComplex);
+    return;
+  }
   Edge e = y0 < y1 ? Edge{x0, y0, x1, y1, 1} : Edge{x1, y1, x0, y0, -1};
   m_edges.push(&e);
 }
@@ -234,6 +243,10 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
     while (next < count && edges[next].y0 < top) {
       if (edges[next].y1 > bottom) active.push_back(&edges[next]);
       ++next;
+    }
+    if (active.size() > kMaxRowEdges) {
+      setError(m_status, kTooComplex);
+      return;
     }
     renderRow(row, active.data(), uint32_t(active.size()), area, bitmap->buffer + size_t(r) * width);
   }

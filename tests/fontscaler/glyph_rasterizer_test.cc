@@ -196,6 +196,15 @@ TEST(GlyphRasterizer, LcdFilters) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(row3[i], three[i]) << i;
 }
 
+TEST(GlyphRasterizer, OverlyComplexRowsAreRefused) {
+  // 1100 thin slivers in one row: 2200 edges active at once.
+  std::vector<Polygon> slivers;
+  for (int i = 0; i < 1100; ++i) slivers.push_back({{i * 0.01, 0}, {i * 0.01 + 0.005, 0}, {i * 0.01 + 0.005, 1}, {i * 0.01, 1}});
+  Rasterizer t;
+  t.fill(slivers);
+  EXPECT_EQ(t.status, 0x03002F0F);
+}
+
 TEST(GlyphRasterizer, SmallBufferIsRefused) {
   Rasterizer t;
   t.fill({square(0, 3)});
