@@ -230,11 +230,17 @@ void JP2KCodeBlockDecoder::reserve(int32_t width, int32_t height) {
   m_height = height;
 }
 
-void JP2KCodeBlockDecoder::run(const JP2KCodeBlockParams& params) {
-  reserve(params.width, params.height);
-  if (params.bitPlanes <= 0 || params.bitPlanes > kJP2KMaxBitPlanes || params.width <= 0 ||
-      params.height <= 0) {
-    return;
+void JP2KCodeBlockDecoder::run(const JP2KCodeBlockParams& full) {
+  reserve(full.width, full.height);
+  m_droppedPlanes = 0;
+  if (full.bitPlanes <= 0 || full.width <= 0 || full.height <= 0) return;
+  // Magnitudes hold 31 bit-planes: of a code-block with more, the most
+  // significant 31 are decoded and the passes of the lower ones are left
+  // out; write() scales the magnitudes back up.
+  JP2KCodeBlockParams params = full;
+  if (params.bitPlanes > kJP2KMaxBitPlanes) {
+    m_droppedPlanes = params.bitPlanes - kJP2KMaxBitPlanes;
+    params.bitPlanes = kJP2KMaxBitPlanes;
   }
   Pass pass{};
   pass.flags = m_flags;
@@ -293,6 +299,7 @@ void JP2KCodeBlockDecoder::write(const JP2KCodeBlockParams& params, T* out, int3
         if (params.reconstruction != 0.0f) {
           v = static_cast<T>(v + params.reconstruction * static_cast<float>(uint32_t{1} << m_lastPlane[index]));
         }
+        if (m_droppedPlanes > 0) v = scaleUp(v);
       }
       row[x] = (flagRow[x] & kNeg) != 0 ? -v : v;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 
 // Code-block (tier-1) decoding of ITU-T T.800 Annex D: significance
@@ -32,7 +34,8 @@ struct JP2KCodeBlockParams {
   int32_t height = 0;
   int32_t orientation = kJP2KBandLL;
   // Magnitude bit-planes that the first cleanup pass starts from (Mb minus
-  // the missing most significant planes). At most kJP2KMaxBitPlanes.
+  // the missing most significant planes). Of more than kJP2KMaxBitPlanes,
+  // the most significant kJP2KMaxBitPlanes are decoded.
   int32_t bitPlanes = 0;
   uint8_t style = 0;
   // The segments' bytes back to back; data[-1] must be readable.
@@ -44,7 +47,7 @@ struct JP2KCodeBlockParams {
   float reconstruction = 0.0f;
 };
 
-// Largest bit-plane count a code-block may have here.
+// Bit-planes a decoded magnitude holds.
 inline constexpr int32_t kJP2KMaxBitPlanes = 31;
 
 // The coding pass counts of a code-block: how passes group into codeword
@@ -75,6 +78,12 @@ class JP2KCodeBlockDecoder {
   void reserve(int32_t width, int32_t height);
   template <typename T>
   void write(const JP2KCodeBlockParams& params, T* out, int32_t stride) const;
+  // A decoded magnitude times 2^m_droppedPlanes; integers saturate.
+  [[nodiscard]] float scaleUp(float v) const { return std::ldexp(v, m_droppedPlanes); }
+  [[nodiscard]] int32_t scaleUp(int32_t v) const {
+    int64_t scaled = m_droppedPlanes >= 31 ? (v != 0 ? INT32_MAX : 0) : int64_t{v} << m_droppedPlanes;
+    return scaled > INT32_MAX ? INT32_MAX : static_cast<int32_t>(scaled);
+  }
 
   uint16_t* m_flags = nullptr;
   uint32_t* m_magnitude = nullptr;
@@ -82,4 +91,5 @@ class JP2KCodeBlockDecoder {
   int64_t m_capacity = 0;
   int32_t m_width = 0;
   int32_t m_height = 0;
+  int32_t m_droppedPlanes = 0;
 };

@@ -163,7 +163,7 @@ void JP2KTileComponent::reconstruct(int32_t rMax, void* buffer) {
       for (JP2KPrecinct& precinct : res.precincts) {
         for (JP2KCodeBlock& cb : precinct.bands[k].blocks) {
           const int32_t planes = band.bitPlanes - cb.zeroPlanes;
-          if (cb.passes == 0 || cb.data.empty() || planes <= 0 || planes > kJP2KMaxBitPlanes) continue;
+          if (cb.passes == 0 || cb.data.empty() || planes <= 0) continue;
           // The segments never reach past the bytes held (a header cut short
           // may have announced more).
           int64_t held = static_cast<int64_t>(cb.data.size()) - 1;

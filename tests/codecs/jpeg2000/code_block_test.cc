@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <vector>
 
 #include "test_support.h"
@@ -141,6 +143,34 @@ TEST(CodeBlockTest, ReconstructionPutsValuesMidInterval) {
   JP2KCodeBlockDecoder decoder;
   decoder.decode(params, &out, 1);
   EXPECT_EQ(out, -6.0f);
+}
+
+// A code-block of more than 31 bit-planes: its most significant 31 planes
+// are decoded and the values scaled back up (the passes of the lower planes
+// are not there). Data coded with 31 planes, read as 34, gives 8 times the
+// values; integers saturate.
+TEST(CodeBlockTest, MoreThan31BitPlanesKeepTheTopPlanes) {
+  CodeBlockEncoder encoder;
+  const std::vector<int32_t> values = {0x40000000 + 12345, -7, 0, 1 << 20, -(1 << 29), 3};
+  EncodedBlock block = encoder.encode(values, 3, 2, kJP2KBandHH, 0);
+  ASSERT_EQ(block.bitPlanes, 31);
+  EXPECT_EQ(jp2ktest::decodeBlock(block, 3, 2, kJP2KBandHH, 0), values);
+  JP2KCodeBlockParams params;
+  params.width = 3;
+  params.height = 2;
+  params.orientation = kJP2KBandHH;
+  params.bitPlanes = 34;
+  params.data = block.bytes.data() + 1;
+  params.segments = block.segments.data();
+  params.segmentCount = static_cast<int32_t>(block.segments.size());
+  JP2KCodeBlockDecoder decoder;
+  std::vector<float> floats(6);
+  decoder.decode(params, floats.data(), 3);
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(floats[i], static_cast<float>(values[i]) * 8.0f) << i;
+  std::vector<int32_t> ints(6);
+  decoder.decode(params, ints.data(), 3);
+  const std::vector<int32_t> saturated = {INT32_MAX, -56, 0, 8 << 20, -INT32_MAX, 24};
+  EXPECT_EQ(ints, saturated);
 }
 
 }  // namespace
