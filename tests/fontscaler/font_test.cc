@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fontscaler/character_map.h"
+#include "fontscaler/font_instance.h"
 #include "fontscaler/kern_reader.h"
 #include "fontscaler/metric_reader.h"
 #include "fontscaler/name_table.h"
@@ -465,6 +466,11 @@ void checkAgainstOracle(const std::string& path, uint32_t face) {
   ASSERT_NE(f.font, nullptr) << std::hex << f.status;
   EXPECT_EQ(Font::unitsPerEm(f.font), want.unitsPerEm);
   int32_t status = 0;
+  // Glyph count: `maxp` for TrueType renderers, the CharStrings INDEX for CFF ones.
+  FontInstance* renderer = FontInstance::create(memory(), &status, f.font, memory(), FontInstance::kGray, 1);
+  ASSERT_NE(renderer, nullptr) << std::hex << status;
+  EXPECT_EQ(renderer->glyphCount(), want.glyphs);
+  FontInstance::destroy(renderer);
   std::vector<uint32_t> expectedGlyphs(0x110000, 0);
   for (const auto& [code, glyph] : want.cmap) {
     if (code < expectedGlyphs.size()) expectedGlyphs[code] = glyph;
