@@ -175,6 +175,27 @@ TEST_F(GradientTest, OpacitySourcesAndDegenerateCases) {
   EXPECT_FALSE(buildGradientSources(context, none, false, out, true, Matrix{}, IntRect{0, 0, 4, 1}, 1, nullptr));
 }
 
+// Solid paints: round(255 c) per component, or the device gray; a gradient
+// without stops paints transparent black.
+TEST_F(GradientTest, SolidPaintsAndEmptyGradients) {
+  const float colour[3] = {0.2f, 0.4f, 0.6f};
+  Paint solid;
+  solid.colour = colour;
+  PaintSources out;
+  createGradientSource(context, solid, out, true, Matrix{}, IntRect{0, 0, 2, 1}, 0.5f, nullptr);
+  std::vector<uint8_t> px = paintRows(context, *out.colour, 2, 1);
+  EXPECT_EQ(px, (std::vector<uint8_t>{51, 102, 153, 51, 102, 153}));
+  EXPECT_EQ(out.opacity->outputs[0].alpha->view.data[0], 128);
+  createGradientSource(context, solid, out, false, Matrix{}, IntRect{0, 0, 2, 1}, 1, nullptr);
+  const RowCursor& gray = *out.colour->outputs[0].colour;
+  EXPECT_NEAR(gray.view.data[0], 255 * rgbToGray(context, colour), 0.5);
+  GradientAttributes none;
+  Paint empty;
+  empty.gradient = &none;
+  createGradientSource(context, empty, out, true, Matrix{}, IntRect{0, 0, 2, 1}, 1, nullptr);
+  EXPECT_EQ(out.opacity->outputs[0].alpha->view.data[0], 0);
+}
+
 // The object-bounding-box matrix: a box 100 × 50 at (10, 20) with the
 // default axis (0, 0) → (1, 0) runs from x = 10 to 110.
 TEST_F(GradientTest, BoundingBoxUnits) {
