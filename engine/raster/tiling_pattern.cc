@@ -187,6 +187,48 @@ bool TilingPattern::copyRange() {
   return (i1 - i0) <= kMaxCopies && (j1 - j0) <= kMaxCopies && (i1 - i0) * (j1 - j0) <= kMaxCopies;
 }
 
+void TilingPattern::rowColumns(int64_t j, int64_t& from, int64_t& to) const {
+  const PatternDescription& p = m_pattern;
+  const Matrix& m = p.matrix;
+  // Without rotation or skew every row meets the target over the same columns.
+  if ((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0)) return;
+  Matrix inverse;
+  if (invertMatrix(inverse, m) == 0) return;
+  // The target's corners in cell space, and the x extent of that
+  // quadrilateral within the row's band of cell copies.
+  const FloatPoint corners[4] = {
+      transformPoint(inverse, FloatPoint{float(m_target.x0), float(m_target.y0)}),
+      transformPoint(inverse, FloatPoint{float(m_target.x1), float(m_target.y0)}),
+      transformPoint(inverse, FloatPoint{float(m_target.x1), float(m_target.y1)}),
+      transformPoint(inverse, FloatPoint{float(m_target.x0), float(m_target.y1)})};
+  const double bandLo = double(j) * m_yStep + p.cell.y0;
+  const double bandHi = double(j) * m_yStep + p.cell.y1;
+  double xMin = HUGE_VAL;
+  double xMax = -HUGE_VAL;
+  for (int k = 0; k < 4; ++k) {
+    const FloatPoint& u = corners[k];
+    const FloatPoint& v = corners[(k + 1) % 4];
+    double y0 = std::min(u.y, v.y), y1 = std::max(u.y, v.y);
+    double lo = std::max(y0, bandLo), hi = std::min(y1, bandHi);
+    if (lo > hi) continue;
+    for (double y : {lo, hi}) {
+      double x = v.y == u.y ? u.x : u.x + (v.x - u.x) * (y - u.y) / (double(v.y) - u.y);
+      if (v.y == u.y) {
+        xMin = std::min({xMin, double(u.x), double(v.x)});
+        xMax = std::max({xMax, double(u.x), double(v.x)});
+      }
+      xMin = std::min(xMin, x);
+      xMax = std::max(xMax, x);
+    }
+  }
+  if (!(xMin <= xMax)) {
+    to = from;  // the row misses the target
+    return;
+  }
+  from = std::max(from, int64_t(std::floor((xMin - p.cell.x1) / m_xStep)) + 1);
+  to = std::min(to, int64_t(std::ceil((xMax - p.cell.x0) / m_xStep)));
+}
+
 bool TilingPattern::paintTiles() {
   const PatternDescription& p = m_pattern;
   const Matrix base = m_cached ? m_tileMatrix : p.matrix;
@@ -197,7 +239,10 @@ bool TilingPattern::paintTiles() {
   PlaneTriple target{nullptr, &m_alphaView, m_colours > 0 ? &m_colourView : nullptr};
   bool ok = true;
   for (int64_t jj = j0; jj < j1; ++jj) {
-    for (int64_t ii = i0; ii < i1; ++ii) {
+    int64_t from = i0;
+    int64_t to = i1;
+    if (!m_cached) rowColumns(jj, from, to);
+    for (int64_t ii = from; ii < to; ++ii) {
       // With a negative step the copy index runs the other way.
       float i = float(p.xStep < 0 ? -ii : ii);
       float j = float(p.yStep < 0 ? -jj : jj);

@@ -87,6 +87,9 @@ class TilingPattern {
   // needs more than kMaxCopies or its matrix cannot be inverted.
   bool copyRange();
   void prepareTileRaster();
+  // Narrows the columns [from, to) of copy row j to those that meet the
+  // target (direct strategy, rotated or skewed patterns).
+  void rowColumns(int64_t j, int64_t& from, int64_t& to) const;
   bool paintTiles();
   void setupStagePlanes();
 

@@ -102,6 +102,22 @@ TEST_F(TilingPatternTest, LargeTilesArePaintedDirectlyAndNegativeStepsAgree) {
   EXPECT_EQ(results[0][size_t(2 * 23 + 4)], 0);
 }
 
+// A rotated pattern painted directly: each row of copies only over the
+// columns that meet the target, and still no pixel left uncovered (the cells
+// fill their step).
+TEST_F(TilingPatternTest, RotatedDirectPatternsPaintOnlyTheCopiesThatMeetTheTarget) {
+  RCPtr<ColorSpace> gray = getDeviceColorSpace(context, kFamilyGray);
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  PatternDescription d{FloatRect{0, 0, 1, 1}, 1, 1, Matrix{6 * c, 6 * s, -6 * s, 6 * c, 3, 1}, false};
+  RectCell cell(d, FloatRect{0, 0, 1, 1});
+  PatternStage stage;
+  TilingPattern pattern(context, stage, cell, IntRect{0, 0, 60, 20}, *gray, true);
+  EXPECT_EQ(alphaOf(context, stage, IntRect{0, 0, 60, 20}), std::vector<uint8_t>(1200, 255));
+  // The bounding box of the target in cell space holds about 100 copies.
+  EXPECT_LT(cell.calls, 80) << cell.calls;
+  EXPECT_GT(cell.calls, 33) << cell.calls;  // 1200 / 36 cells of 6 × 6
+}
+
 TEST_F(TilingPatternTest, DegenerateFailedAndUnboundedPatterns) {
   RCPtr<ColorSpace> gray = getDeviceColorSpace(context, kFamilyGray);
   // An empty cell box paints nothing.
