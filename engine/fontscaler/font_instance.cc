@@ -58,6 +58,7 @@ FontInstance* FontInstance::create(ClientMemory* memory, int32_t* status, const 
 void FontInstance::destroy(FontInstance* r) {
   if (r == nullptr) return;
   CffFont::destroy(r->m_cff);
+  r->tearDownTrueType();
   r->m_rasterizer.destroy();
   r->m_recorder.destroy();
   ClientMemory* memory = r->m_memory;

@@ -54,6 +54,12 @@ class FontInstance {
   void runCffGlyph(uint32_t glyph, const DeviceTransform& transform, PathSink* sink, int32_t* advanceX,
                    int32_t* advanceY);
   const GlyphGeometry& geometry() const { return m_geometry; }
+
+  // The table-fragment callbacks the TrueType glyph loader is given, with
+  // the renderer as client: `length` bytes of a TrueType table from
+  // `offset`, or none (the code goes to the renderer's status word).
+  static const uint8_t* getTableFragment(uint32_t tag, uint32_t offset, uint32_t length, void* client);
+  static void releaseTableFragment(const void* pointer, void* client);
   const BlueZones& blueZones() const { return m_blueZones; }
   int32_t status() const { return m_status; }
 
@@ -64,6 +70,13 @@ class FontInstance {
   void setUpTrueType();
   void analyseTransform(const DeviceTransform& transform, int32_t oversampling, bool force);
   void computeDarkening();
+  struct FragmentNode {
+    FragmentNode* next;
+    TableSpan span;
+    TableWindow* window;
+    uint32_t tag;  // 1 when free
+  };
+  void tearDownTrueType();
   void snapTranslation(const DeviceTransform& transform, bool wholeTranslation, int32_t oversampling,
                        int32_t* tx, int32_t* ty) const;
 
@@ -101,6 +114,7 @@ class FontInstance {
   Type2State m_type2;
   // TrueType state.
   uint16_t m_maxp[14] = {};
+  FragmentNode* m_fragments = nullptr;
 };
 
 // Each of a, b, c, d at most 2000.0 in magnitude and tx, ty at most 24000.0;

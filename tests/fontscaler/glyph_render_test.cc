@@ -322,3 +322,40 @@ TEST(FontInstance, ModesHintingAndOutlineForms) {
 
 }  // namespace
 }  // namespace mtext::cts
+
+namespace mtext::cts {
+namespace {
+
+TEST(TrueTypeRenderer, TableFragmentsForTheLoader) {
+  Renderer r("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, FontInstance::kGray, 1);
+  if (r.bytes.empty()) GTEST_SKIP();
+  ASSERT_NE(r.instance, nullptr);
+  EXPECT_EQ(r.instance->kind(), 1);
+  EXPECT_GT(r.instance->glyphCount(), 5000u);
+  void* client = r.instance;
+  const uint32_t glyf = makeTag('g', 'l', 'y', 'f'), loca = makeTag('l', 'o', 'c', 'a');
+  const uint8_t* first = FontInstance::getTableFragment(glyf, 0, 10, client);
+  ASSERT_NE(first, nullptr);
+  uint32_t length = 0;
+  int32_t status = 0;
+  EXPECT_EQ(first, r.stream->tableData(&status, 0, glyf, &length));
+  const uint8_t* second = FontInstance::getTableFragment(loca, 4, 8, client);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(FontInstance::getTableFragment(glyf, length - 4, 8, client), nullptr);  // past the table
+  EXPECT_EQ(r.instance->status(), 0);
+  FontInstance::releaseTableFragment(first, client);
+  EXPECT_EQ(FontInstance::getTableFragment(glyf, 2, 2, client), first + 2);  // a freed node is reused
+  int32_t unknown = 0;
+  FontInstance::releaseTableFragment(&unknown, client);
+  EXPECT_EQ(r.instance->status(), 0x01B03401);
+  EXPECT_EQ(FontInstance::getTableFragment(makeTag('n', 'a', 'm', 'e'), 0, 4, client), nullptr);
+  EXPECT_EQ(r.instance->status(), 0x01B03401);  // first error wins
+  // The renderer releases fragments still held when it is destroyed.
+  GlyphBitmap bitmap;
+  status = 0;
+  r.instance->renderGlyphBitmap(&status, 36, {12 << 16, 0, 0, -(12 << 16), 0, 0}, &bitmap);
+  EXPECT_EQ(status, 0x01E73407);  // no TrueType glyph loader in this build
+}
+
+}  // namespace
+}  // namespace mtext::cts
