@@ -1,0 +1,148 @@
+// Function evaluation per pixel: a type 4 (calculator) function and a type 0
+// (sampled, 2 inputs, 3 outputs) function over 1000 x 1000 points, each next
+// to the same computation written directly in C++ as the baseline.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/functions/function.h"
+#include "pdf/store/block.h"
+#include "pdf/store/store.h"
+#include "runtime/app_context.h"
+
+namespace {
+
+using namespace quorrin;
+using namespace quorrin::pdf;
+
+constexpr int kSide = 1000;
+const char kProgram[] = "{ 2 copy mul 3 1 roll exch 0.5 sub dup mul exch 0.5 sub dup mul add sqrt }";
+
+// A one-object file holding `body`, opened in a store.
+struct OneObjectFile {
+  explicit OneObjectFile(const std::string& body) {
+    bytes = "%PDF-1.5\n1 0 obj\n" + body + "\nendobj\n";
+    std::string xref = std::to_string(bytes.size());
+    bytes += "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 >>\nstartxref\n" +
+             xref + "\n%%EOF\n";
+    source = RCPtr<BlockSource>::adopt(
+        context, constructInBlock<MemoryBlockSource>(
+                     context, context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    file = std::make_unique<store::FileSource>(static_cast<int64_t>(bytes.size()), false);
+    owner = std::make_unique<store::Store>(*source, *file);
+    owner->openFileStructure();
+    function = createFunction(context, owner->resolveReference(store::Reference{1, 0}));
+  }
+  AppContext context;
+  std::string bytes;
+  RCPtr<BlockSource> source;
+  std::unique_ptr<store::FileSource> file;
+  std::unique_ptr<store::Store> owner;
+  RCPtr<Function> function;
+};
+
+std::string sampledBody() {
+  std::string hex;
+  const char* digits = "0123456789ABCDEF";
+  for (int i = 0; i < 16 * 16 * 3; ++i) {
+    int v = (i * 37) & 0xff;
+    hex += digits[v >> 4];
+    hex += digits[v & 15];
+  }
+  return "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [16 16] /BitsPerSample 8 "
+         "/Filter /ASCIIHexDecode /Length " + std::to_string(hex.size() + 1) + " >>\nstream\n" + hex +
+         ">\nendstream";
+}
+
+void BM_CalculatorPerPixel(benchmark::State& state) {
+  std::string program = kProgram;
+  OneObjectFile pdf("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1] /Length " +
+                    std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream");
+  for (auto _ : state) {
+    float sum = 0;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        float in[2] = {x / float(kSide), y / float(kSide)};
+        float out[2];
+        evaluateFunction(*pdf.function, out, sizeof(float), in, sizeof(float));
+        sum += out[0] + out[1];
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_CalculatorPerPixel)->Unit(benchmark::kMillisecond);
+
+void BM_CalculatorBaselineCpp(benchmark::State& state) {
+  for (auto _ : state) {
+    float sum = 0;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        float a = x / float(kSide);
+        float b = y / float(kSide);
+        float dx = a - 0.5f;
+        float dy = b - 0.5f;
+        sum += a * b + std::sqrt(dx * dx + dy * dy);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_CalculatorBaselineCpp)->Unit(benchmark::kMillisecond);
+
+void BM_SampledPerPixel(benchmark::State& state) {
+  OneObjectFile pdf(sampledBody());
+  for (auto _ : state) {
+    float sum = 0;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        float in[2] = {x / float(kSide), y / float(kSide)};
+        float out[3];
+        evaluateFunction(*pdf.function, out, sizeof(float), in, sizeof(float));
+        sum += out[0] + out[1] + out[2];
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_SampledPerPixel)->Unit(benchmark::kMillisecond);
+
+void BM_SampledBaselineCpp(benchmark::State& state) {
+  std::vector<float> table(16 * 16 * 3);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = ((i * 37) & 0xff) / 255.0f;
+  for (auto _ : state) {
+    float sum = 0;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        float ex = x / float(kSide) * 15;
+        float ey = y / float(kSide) * 15;
+        int ix = static_cast<int>(ex);
+        int iy = static_cast<int>(ey);
+        float fx = ex - ix;
+        float fy = ey - iy;
+        int ix1 = ix < 15 ? ix + 1 : 15;
+        int iy1 = iy < 15 ? iy + 1 : 15;
+        for (int j = 0; j < 3; ++j) {
+          float a = table[(iy * 16 + ix) * 3 + j];
+          float b = table[(iy * 16 + ix1) * 3 + j];
+          float c = table[(iy1 * 16 + ix) * 3 + j];
+          float d = table[(iy1 * 16 + ix1) * 3 + j];
+          float top = a + fx * (b - a);
+          float bottom = c + fx * (d - c);
+          sum += top + fy * (bottom - top);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_SampledBaselineCpp)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,719 @@
+#include "pdf/functions/calculator.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "pdf/store/input_stream.h"
+#include "pdf/store/store.h"
+#include "pdf/store/tokenizer.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::pdf {
+
+using store::ObjectType;
+
+namespace {
+
+constexpr size_t kCalculatorCharge = 428;
+constexpr uint32_t kMaxTableEntries = 1u << 30;
+
+[[noreturn]] void raiseStackError() { raiseRuntimeError(kLimitExceeded); }
+
+bool isNumberType(ObjectType type) {
+  return type == ObjectType::kInteger || type == ObjectType::kReal;
+}
+
+template <typename T>
+const T& at(const void* base, size_t stride, size_t index) {
+  return *reinterpret_cast<const T*>(static_cast<const uint8_t*>(base) + stride * index);
+}
+template <typename T>
+T& at(void* base, size_t stride, size_t index) {
+  return *reinterpret_cast<T*>(static_cast<uint8_t*>(base) + stride * index);
+}
+
+float bitsToFloat(int32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+int32_t floatToBits(float value) {
+  int32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// A real converted to an integer toward zero, saturating at the ends of the
+// 32-bit range; NaN gives 0.
+int32_t saturatingInteger(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// Position of the highest set bit of |v| (the least integer counts as bit 31),
+// -1 for 0.
+int highestBit(int32_t v) {
+  if (v == INT32_MIN) return 31;
+  uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+  int bit = -1;
+  while (magnitude != 0) {
+    ++bit;
+    magnitude >>= 1;
+  }
+  return bit;
+}
+
+// Comparison of mixed integer and real operands by the rules that keep the
+// answer exact: the real becomes the integer that preserves the comparison.
+constexpr double kTwo31 = 2147483648.0;
+
+int32_t roundedInteger(double value, bool up) {
+  return saturatingInteger(up ? std::ceil(value) : std::floor(value));
+}
+// integer a < real x
+bool integerLessReal(int32_t a, float x) {
+  if (x > kTwo31) return a != INT32_MAX;
+  if (x < -kTwo31) return false;
+  return a < roundedInteger(x, true);
+}
+// real x < integer a
+bool realLessInteger(float x, int32_t a) {
+  if (x > kTwo31) return false;
+  if (x < -kTwo31) return a != INT32_MIN;
+  return roundedInteger(x, false) < a;
+}
+// integer a <= real x
+bool integerLessEqualReal(int32_t a, float x) {
+  if (x > kTwo31) return true;
+  if (x < -kTwo31) return a == INT32_MIN;
+  return a <= roundedInteger(x, false);
+}
+// real x <= integer a
+bool realLessEqualInteger(float x, int32_t a) {
+  if (x > kTwo31) return a == INT32_MAX;
+  if (x < -kTwo31) return true;
+  return roundedInteger(x, true) <= a;
+}
+
+// The four routines of one comparison operator, by operand types (a, b).
+struct ComparisonTable {
+  bool (*integers)(int32_t, int32_t);
+  bool (*integerReal)(int32_t, float);
+  bool (*realInteger)(float, int32_t);
+  bool (*reals)(float, float);
+};
+
+bool realEqualInteger(float x, int32_t a) { return x == static_cast<float>(a); }
+
+constexpr ComparisonTable kEqTable{
+    [](int32_t a, int32_t b) { return a == b; },
+    [](int32_t a, float x) { return realEqualInteger(x, a); },
+    [](float x, int32_t a) { return realEqualInteger(x, a); },
+    [](float a, float b) { return a == b; }};
+constexpr ComparisonTable kNeTable{
+    [](int32_t a, int32_t b) { return a != b; },
+    [](int32_t a, float x) { return !realEqualInteger(x, a); },
+    [](float x, int32_t a) { return !realEqualInteger(x, a); },
+    [](float a, float b) { return !(a == b); }};
+constexpr ComparisonTable kLtTable{
+    [](int32_t a, int32_t b) { return a < b; }, integerLessReal, realLessInteger,
+    [](float a, float b) { return a < b; }};
+constexpr ComparisonTable kLeTable{
+    [](int32_t a, int32_t b) { return a <= b; }, integerLessEqualReal, realLessEqualInteger,
+    [](float a, float b) { return a <= b; }};
+constexpr ComparisonTable kGtTable{
+    [](int32_t a, int32_t b) { return a > b; },
+    [](int32_t a, float x) { return realLessInteger(x, a); },
+    [](float x, int32_t a) { return integerLessReal(a, x); },
+    [](float a, float b) { return a > b; }};
+constexpr ComparisonTable kGeTable{
+    [](int32_t a, int32_t b) { return a >= b; },
+    [](int32_t a, float x) { return realLessEqualInteger(x, a); },
+    [](float x, int32_t a) { return integerLessEqualReal(a, x); },
+    [](float a, float b) { return a >= b; }};
+
+struct OperatorName {
+  std::string_view word;
+  CalculatorOp op;
+};
+
+constexpr std::array<OperatorName, 37> kOperators{{
+    {"abs", CalculatorOp::kAbs}, {"add", CalculatorOp::kAdd}, {"and", CalculatorOp::kAnd},
+    {"atan", CalculatorOp::kAtan}, {"bitshift", CalculatorOp::kBitshift},
+    {"ceiling", CalculatorOp::kCeiling}, {"copy", CalculatorOp::kCopy}, {"cos", CalculatorOp::kCos},
+    {"cvi", CalculatorOp::kCvi}, {"cvr", CalculatorOp::kCvr}, {"div", CalculatorOp::kDiv},
+    {"dup", CalculatorOp::kDup}, {"eq", CalculatorOp::kEq}, {"exch", CalculatorOp::kExch},
+    {"exp", CalculatorOp::kExp}, {"floor", CalculatorOp::kFloor}, {"ge", CalculatorOp::kGe},
+    {"gt", CalculatorOp::kGt}, {"idiv", CalculatorOp::kIdiv}, {"index", CalculatorOp::kIndex},
+    {"le", CalculatorOp::kLe}, {"ln", CalculatorOp::kLn}, {"log", CalculatorOp::kLog},
+    {"lt", CalculatorOp::kLt}, {"mod", CalculatorOp::kMod}, {"mul", CalculatorOp::kMul},
+    {"ne", CalculatorOp::kNe}, {"neg", CalculatorOp::kNeg}, {"not", CalculatorOp::kNot},
+    {"or", CalculatorOp::kOr}, {"pop", CalculatorOp::kPop}, {"roll", CalculatorOp::kRoll},
+    {"round", CalculatorOp::kRound}, {"sin", CalculatorOp::kSin}, {"sqrt", CalculatorOp::kSqrt},
+    {"truncate", CalculatorOp::kTruncate}, {"xor", CalculatorOp::kXor},
+}};
+
+}  // namespace
+
+// ---- The operand stack ----
+
+CalculatorValue& CalculatorMachine::push(CalculatorValue value) {
+  if (m_stack.size() >= kMaxOperands) raiseStackError();
+  m_stack.push_back(value);
+  return m_stack.back();
+}
+
+void CalculatorMachine::requireDepth(size_t count) const {
+  if (m_stack.size() < count) raiseStackError();
+}
+
+float CalculatorMachine::popNumber() {
+  if (m_stack.empty()) raiseMalformedData();
+  CalculatorValue value = m_stack.back();
+  if (value.type == ObjectType::kInteger) {
+    m_stack.pop_back();
+    return static_cast<float>(value.integer);
+  }
+  if (value.type != ObjectType::kReal) raiseMalformedData();
+  m_stack.pop_back();
+  return value.real;
+}
+
+int32_t CalculatorMachine::popInteger() {
+  if (m_stack.empty() || m_stack.back().type != ObjectType::kInteger) raiseMalformedData();
+  int32_t value = m_stack.back().integer;
+  m_stack.pop_back();
+  return value;
+}
+
+bool CalculatorMachine::popBoolean() {
+  if (m_stack.empty() || m_stack.back().type != ObjectType::kBoolean) raiseMalformedData();
+  bool value = m_stack.back().integer != 0;
+  m_stack.pop_back();
+  return value;
+}
+
+void CalculatorMachine::copyOperand(const CalculatorValue& value) {
+  CalculatorValue copy = value;
+  if (copy.type == ObjectType::kBoolean) copy.integer = copy.integer != 0 ? 1 : 0;
+  push(copy);
+}
+
+void CalculatorMachine::run(const CalculatorProcedure& procedure) {
+  // Nesting is bounded by the compiler's brace limit.
+  for (const CalculatorCommand& command : procedure.commands) execute(command);
+}
+
+void CalculatorMachine::compare(CalculatorOp op) {
+  const ComparisonTable* table = nullptr;
+  switch (op) {
+    case CalculatorOp::kEq: table = &kEqTable; break;
+    case CalculatorOp::kNe: table = &kNeTable; break;
+    case CalculatorOp::kGt: table = &kGtTable; break;
+    case CalculatorOp::kGe: table = &kGeTable; break;
+    case CalculatorOp::kLt: table = &kLtTable; break;
+    default: table = &kLeTable; break;
+  }
+  const bool equality = op == CalculatorOp::kEq;
+  const bool inequality = op == CalculatorOp::kNe;
+  requireDepth(2);
+  CalculatorValue b = m_stack[m_stack.size() - 1];
+  CalculatorValue a = m_stack[m_stack.size() - 2];
+  bool result = false;
+  if (isNumberType(a.type) && isNumberType(b.type)) {
+    bool ai = a.type == ObjectType::kInteger;
+    bool bi = b.type == ObjectType::kInteger;
+    if (ai && bi) result = table->integers(a.integer, b.integer);
+    else if (ai) result = table->integerReal(a.integer, b.real);
+    else if (bi) result = table->realInteger(a.real, b.integer);
+    else result = table->reals(a.real, b.real);
+  } else if (a.type == ObjectType::kBoolean && b.type == ObjectType::kBoolean) {
+    if (!equality && !inequality) raiseMalformedData();
+    bool same = (a.integer != 0) == (b.integer != 0);
+    result = equality ? same : !same;
+  } else {
+    // A boolean and a number.
+    if (!equality && !inequality) raiseMalformedData();
+    result = inequality;
+  }
+  m_stack.pop_back();
+  m_stack.pop_back();
+  pushBoolean(result);
+}
+
+void CalculatorMachine::execute(const CalculatorCommand& command) {
+  switch (command.op) {
+    case CalculatorOp::kPushInteger: pushInteger(command.operand); return;
+    case CalculatorOp::kPushReal: pushReal(bitsToFloat(command.operand)); return;
+    case CalculatorOp::kPushBoolean: pushBoolean((command.operand & 0xff) != 0); return;
+    case CalculatorOp::kProcedure: raiseStackError();
+    case CalculatorOp::kIf:
+      if (popBoolean()) run(*command.first);
+      return;
+    case CalculatorOp::kIfElse:
+      run(popBoolean() ? *command.first : *command.second);
+      return;
+
+    case CalculatorOp::kPop:
+      if (m_stack.empty()) raiseMalformedData();
+      m_stack.pop_back();
+      return;
+    case CalculatorOp::kDup:
+      requireDepth(1);
+      copyOperand(top());
+      return;
+    case CalculatorOp::kExch: {
+      requireDepth(2);
+      std::swap(m_stack[m_stack.size() - 1], m_stack[m_stack.size() - 2]);
+      return;
+    }
+    case CalculatorOp::kCopy: {
+      int32_t n = popInteger();
+      if (n <= 0) return;
+      requireDepth(static_cast<size_t>(n));
+      size_t first = m_stack.size() - static_cast<size_t>(n);
+      for (int32_t i = 0; i < n; ++i) copyOperand(m_stack[first + static_cast<size_t>(i)]);
+      return;
+    }
+    case CalculatorOp::kIndex: {
+      int32_t n = popInteger();
+      if (n < 0) raiseMalformedData();
+      if (static_cast<size_t>(n) >= m_stack.size()) raiseStackError();
+      copyOperand(m_stack[m_stack.size() - 1 - static_cast<size_t>(n)]);
+      return;
+    }
+    case CalculatorOp::kRoll: {
+      int32_t j = popInteger();
+      int32_t n = popInteger();
+      if (n < 1) raiseMalformedData();
+      if (n == 1) return;
+      requireDepth(static_cast<size_t>(n));
+      int32_t shift = j % n;
+      if (shift < 0) shift += n;
+      auto first = m_stack.end() - n;
+      std::rotate(first, m_stack.end() - shift, m_stack.end());
+      return;
+    }
+
+    case CalculatorOp::kAnd:
+    case CalculatorOp::kXor:
+    case CalculatorOp::kOr: {
+      requireDepth(1);
+      if (command.op == CalculatorOp::kOr) requireDepth(2);
+      ObjectType type = top().type;
+      if (type == ObjectType::kBoolean) {
+        bool b = popBoolean();
+        bool a = popBoolean();
+        pushBoolean(command.op == CalculatorOp::kAnd ? (a && b)
+                    : command.op == CalculatorOp::kXor ? (a != b) : (a || b));
+      } else if (type == ObjectType::kInteger) {
+        int32_t b = popInteger();
+        int32_t a = popInteger();
+        pushInteger(command.op == CalculatorOp::kAnd ? (a & b)
+                    : command.op == CalculatorOp::kXor ? (a ^ b) : (a | b));
+      } else {
+        raiseMalformedData();
+      }
+      return;
+    }
+    case CalculatorOp::kNot: {
+      requireDepth(1);
+      CalculatorValue& value = top();
+      if (value.type == ObjectType::kBoolean) value.integer = value.integer != 0 ? 0 : 1;
+      else if (value.type == ObjectType::kInteger) value.integer = ~value.integer;
+      else raiseMalformedData();
+      return;
+    }
+    case CalculatorOp::kMod:
+    case CalculatorOp::kIdiv: {
+      int32_t divisor = popInteger();
+      int32_t dividend = popInteger();
+      if (divisor == 0) raiseStackError();
+      if (divisor == -1) {
+        // The least integer divided by -1 does not fit: the quotient wraps to
+        // itself and the remainder is 0, as for every division by -1.
+        pushInteger(command.op == CalculatorOp::kMod
+                        ? 0
+                        : static_cast<int32_t>(0u - static_cast<uint32_t>(dividend)));
+        return;
+      }
+      pushInteger(command.op == CalculatorOp::kMod ? dividend % divisor : dividend / divisor);
+      return;
+    }
+    case CalculatorOp::kBitshift: {
+      int32_t shift = popInteger();
+      uint32_t value = static_cast<uint32_t>(popInteger());
+      uint32_t result = 0;
+      if (shift >= 0 && shift <= 31) result = value << shift;
+      else if (shift < 0 && shift >= -31) result = value >> -shift;
+      pushInteger(static_cast<int32_t>(result));
+      return;
+    }
+    case CalculatorOp::kCvr: {
+      requireDepth(1);
+      CalculatorValue& value = top();
+      if (value.type == ObjectType::kInteger) {
+        value.type = ObjectType::kReal;
+        value.real = static_cast<float>(value.integer);
+      } else if (value.type != ObjectType::kReal) {
+        raiseMalformedData();
+      }
+      return;
+    }
+
+    case CalculatorOp::kAbs:
+    case CalculatorOp::kNeg: {
+      requireDepth(1);
+      CalculatorValue& value = top();
+      bool negate = command.op == CalculatorOp::kNeg;
+      if (value.type == ObjectType::kInteger) {
+        int32_t v = value.integer;
+        if (v == INT32_MIN) {
+          value.type = ObjectType::kReal;
+          value.real = 2147483648.0f;
+        } else if (negate && v == 0) {
+          value.type = ObjectType::kReal;
+          value.real = -0.0f;
+        } else if (negate || v < 0) {
+          value.integer = -v;
+        }
+      } else if (value.type == ObjectType::kReal) {
+        value.real = negate ? -value.real : std::fabs(value.real);
+      } else {
+        raiseMalformedData();
+      }
+      return;
+    }
+    case CalculatorOp::kAdd:
+    case CalculatorOp::kMul: {
+      requireDepth(2);
+      CalculatorValue b = m_stack[m_stack.size() - 1];
+      CalculatorValue a = m_stack[m_stack.size() - 2];
+      if (!isNumberType(b.type) || !isNumberType(a.type)) raiseMalformedData();
+      m_stack.pop_back();
+      m_stack.pop_back();
+      bool integers = a.type == ObjectType::kInteger && b.type == ObjectType::kInteger;
+      if (command.op == CalculatorOp::kAdd) {
+        if (integers) {
+          int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(a.integer) +
+                                             static_cast<uint32_t>(b.integer));
+          bool differentSigns = (a.integer < 0) != (b.integer < 0);
+          if (differentSigns || (sum < 0) == (a.integer < 0)) {
+            pushInteger(sum);
+          } else {
+            pushReal(static_cast<float>(a.integer) + static_cast<float>(b.integer));
+          }
+          return;
+        }
+        float x = a.type == ObjectType::kInteger ? static_cast<float>(a.integer) : a.real;
+        float y = b.type == ObjectType::kInteger ? static_cast<float>(b.integer) : b.real;
+        pushReal(x + y);
+        return;
+      }
+      if (integers) {
+        if (a.integer == 0 || b.integer == 0) {
+          pushReal(0.0f);
+          return;
+        }
+        if (highestBit(a.integer) + highestBit(b.integer) + 2 <= 31) {
+          pushReal(static_cast<float>(a.integer * b.integer));
+          return;
+        }
+      }
+      float x = a.type == ObjectType::kInteger ? static_cast<float>(a.integer) : a.real;
+      float y = b.type == ObjectType::kInteger ? static_cast<float>(b.integer) : b.real;
+      pushReal(x * y);
+      return;
+    }
+    case CalculatorOp::kDiv: {
+      float b = popNumber();
+      float a = popNumber();
+      if (std::fabs(b) < 1.0f && std::fabs(a) > std::fabs(b) * 3.4028235e38f) raiseStackError();
+      pushReal(a / b);
+      return;
+    }
+    case CalculatorOp::kExp: {
+      float b = popNumber();
+      float a = popNumber();
+      if (a < 0 && b - std::floor(b) != 0) raiseStackError();
+      pushReal(static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b))));
+      return;
+    }
+    case CalculatorOp::kSqrt: {
+      float x = popNumber();
+      if (x < 0) raiseStackError();
+      pushReal(static_cast<float>(std::sqrt(static_cast<double>(x))));
+      return;
+    }
+    case CalculatorOp::kSin: {
+      float x = popNumber();
+      float radians = x * 0.017453292f;
+      pushReal(static_cast<float>(std::sin(static_cast<double>(radians))));
+      return;
+    }
+    case CalculatorOp::kCos: {
+      float x = popNumber();
+      float radians = x * 0.017453292f + 1.5707964f;
+      pushReal(static_cast<float>(std::sin(static_cast<double>(radians))));
+      return;
+    }
+    case CalculatorOp::kAtan: {
+      float b = popNumber();
+      float a = popNumber();
+      if (a == 0 && b == 0) raiseStackError();
+      float degrees = static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)) *
+                                         57.29578);
+      if (degrees < 0) degrees += 360.0f;
+      pushReal(degrees);
+      return;
+    }
+    case CalculatorOp::kLn:
+    case CalculatorOp::kLog: {
+      float x = popNumber();
+      float log2 = static_cast<float>(std::log(static_cast<double>(x)) * 1.4426950408889634);
+      pushReal(log2 * (command.op == CalculatorOp::kLn ? 0.6931472f : 0.30103f));
+      return;
+    }
+    case CalculatorOp::kCvi:
+    case CalculatorOp::kTruncate:
+    case CalculatorOp::kFloor:
+    case CalculatorOp::kCeiling:
+    case CalculatorOp::kRound: {
+      requireDepth(1);
+      CalculatorValue& value = top();
+      if (value.type == ObjectType::kInteger) return;
+      if (value.type != ObjectType::kReal) raiseMalformedData();
+      double x = value.real;
+      switch (command.op) {
+        case CalculatorOp::kCvi:
+          value.type = ObjectType::kInteger;
+          value.integer = saturatingInteger(std::trunc(x));
+          return;
+        case CalculatorOp::kTruncate: value.real = static_cast<float>(std::trunc(x)); return;
+        case CalculatorOp::kFloor: value.real = static_cast<float>(std::floor(x)); return;
+        case CalculatorOp::kCeiling:
+          value.real = x > FLT_MAX ? FLT_MAX : static_cast<float>(std::ceil(x));
+          return;
+        default:
+          value.real = x > FLT_MAX ? FLT_MAX : static_cast<float>(std::floor(x + 0.5));
+          return;
+      }
+    }
+    case CalculatorOp::kEq:
+    case CalculatorOp::kNe:
+    case CalculatorOp::kGt:
+    case CalculatorOp::kGe:
+    case CalculatorOp::kLt:
+    case CalculatorOp::kLe:
+      compare(command.op);
+      return;
+  }
+  raiseMalformedData();
+}
+
+// ---- The compiler ----
+
+// Reads the program text with the object tokenizer: numbers come as values on
+// a scratch stack and become push commands before the next keyword or brace.
+class CalculatorCompiler final : public store::Tokenizer {
+ public:
+  CalculatorCompiler(AppContext& context, CalculatorFunction& function)
+      : Tokenizer(context), m_function(function), m_heap(context, 1024, 256), m_values(m_heap, 16) {}
+
+  void compile(BlockStream& data) {
+    InputStream in(data);
+    continueAfterValue = true;
+    run(in, m_values, 0, 0);
+  }
+
+ protected:
+  int strayCloser() override {
+    uint8_t byte = *input().cursor();
+    input().advance(1);
+    if (byte == '{') {
+      flushValues();
+      if (m_open.size() >= static_cast<size_t>(CalculatorFunction::kMaxProcedureNesting)) {
+        raiseMalformedData();
+      }
+      m_function.m_procedures.push_back(std::make_unique<CalculatorProcedure>());
+      m_open.push_back(m_function.m_procedures.back().get());
+      return 1;
+    }
+    if (byte != '}') raiseMalformedData();
+    flushValues();
+    CalculatorProcedure* closed = current();
+    m_open.pop_back();
+    if (m_open.empty()) {
+      m_function.m_program = closed;
+      return 0;  // the rest of the text is not read
+    }
+    current()->commands.push_back(CalculatorCommand{CalculatorOp::kProcedure, 0, closed, nullptr});
+    return 1;
+  }
+
+  int keyword(std::string_view word) override {
+    flushValues();
+    if (word == "true" || word == "false") {
+      append(CalculatorOp::kPushBoolean, word == "true" ? 1 : 0);
+      return 1;
+    }
+    if (word == "sub") {
+      append(CalculatorOp::kNeg, 0);
+      append(CalculatorOp::kAdd, 0);
+      return 1;
+    }
+    if (word == "if" || word == "ifelse") {
+      std::vector<CalculatorCommand>& commands = current()->commands;
+      size_t markers = word == "if" ? 1 : 2;
+      if (commands.size() < markers) raiseMalformedData();
+      for (size_t i = commands.size() - markers; i < commands.size(); ++i) {
+        if (commands[i].op != CalculatorOp::kProcedure) raiseMalformedData();
+      }
+      CalculatorCommand command{word == "if" ? CalculatorOp::kIf : CalculatorOp::kIfElse, 0,
+                                commands[commands.size() - markers].first,
+                                markers == 2 ? commands.back().first : nullptr};
+      commands.resize(commands.size() - markers);
+      commands.push_back(command);
+      return 1;
+    }
+    for (const OperatorName& entry : kOperators) {
+      if (entry.word == word) {
+        append(entry.op, 0);
+        return 1;
+      }
+    }
+    raiseMalformedData();
+  }
+
+ private:
+  CalculatorProcedure* current() {
+    if (m_open.empty()) raiseStackError();
+    return m_open.back();
+  }
+  void append(CalculatorOp op, int32_t operand) {
+    current()->commands.push_back(CalculatorCommand{op, operand, nullptr, nullptr});
+  }
+  // Numbers read since the last keyword become push commands.
+  void flushValues() {
+    for (uint32_t i = 0; i < m_values.count(); ++i) {
+      const store::Slot& slot = m_values.at(i);
+      switch (slot.type) {
+        case ObjectType::kInteger: append(CalculatorOp::kPushInteger, store::slotInteger(slot)); break;
+        case ObjectType::kBoxedInteger:
+          append(CalculatorOp::kPushInteger, reinterpret_cast<store::BoxedCell*>(slot.value)->value);
+          break;
+        case ObjectType::kReal: append(CalculatorOp::kPushReal, floatToBits(store::slotReal(slot))); break;
+        default: raiseMalformedData();
+      }
+    }
+    m_values.clear();
+  }
+
+  CalculatorFunction& m_function;
+  TransientHeap m_heap;
+  store::ObjectStack m_values;
+  std::vector<CalculatorProcedure*> m_open;
+};
+
+// ---- The function ----
+
+CalculatorFunction::CalculatorFunction(AppContext& context, const store::Array& domain,
+                                       const store::Array& range)
+    : Function(context, kCalculator, 4096, 1024) {
+  readDomain(domain);
+  if (range.count() % 2 != 0) raiseMalformedData();
+  if (range.count() >= kMaxTableEntries) raiseRuntimeError(kSizeOverflow);
+  m_outputs = range.count() / 2;
+  float* pairs = static_cast<float*>(heap().alloc(size_t{m_outputs} * 2 * sizeof(float)));
+  for (uint32_t i = 0; i < 2 * m_outputs; ++i) pairs[i] = range.getNumber(i);
+  setRange(pairs);
+}
+
+CalculatorFunction::CalculatorFunction(AppContext& context, const std::vector<float>& domain,
+                                       const std::vector<float>& range)
+    : Function(context, kCalculator, 4096, 1024) {
+  if (domain.size() % 2 != 0 || range.size() % 2 != 0) raiseMalformedData();
+  m_inputs = static_cast<uint32_t>(domain.size() / 2);
+  m_outputs = static_cast<uint32_t>(range.size() / 2);
+  m_domain = static_cast<float*>(heap().alloc(domain.size() * sizeof(float)));
+  std::copy(domain.begin(), domain.end(), m_domain);
+  float* pairs = static_cast<float*>(heap().alloc(range.size() * sizeof(float)));
+  std::copy(range.begin(), range.end(), pairs);
+  setRange(pairs);
+}
+
+void CalculatorFunction::setRange(const float* pairs) {
+  bool unit = true;
+  for (uint32_t i = 0; i < m_outputs; ++i) {
+    if (pairs[2 * i] < 0 || pairs[2 * i + 1] > 1) unit = false;
+  }
+  if (unit) return;
+  m_scaling = static_cast<float*>(heap().alloc(size_t{m_outputs} * 2 * sizeof(float)));
+  for (uint32_t i = 0; i < m_outputs; ++i) {
+    m_scaling[2 * i] = pairs[2 * i];
+    m_scaling[2 * i + 1] = 1.0f / (pairs[2 * i + 1] - pairs[2 * i]);
+  }
+}
+
+size_t CalculatorFunction::footprint() const { return m_heap.totalBytes() + kCalculatorCharge; }
+
+void CalculatorFunction::compile(BlockStream& data) {
+  CalculatorCompiler compiler(m_context, *this);
+  compiler.compile(data);
+}
+
+void CalculatorFunction::run(const float* input, size_t inputStride) {
+  if (m_program == nullptr) raiseMalformedData();
+  // Every evaluation starts on an empty stack: what an earlier one left (or
+  // an error interrupted) must not leak into it.
+  m_machine.clear();
+  for (uint32_t i = 0; i < m_inputs; ++i) m_machine.pushReal(at<float>(input, inputStride, i));
+  m_machine.run(*m_program);
+}
+
+void CalculatorFunction::run(const uint8_t* input, size_t inputStride) {
+  if (m_program == nullptr) raiseMalformedData();
+  m_machine.clear();
+  for (uint32_t i = 0; i < m_inputs; ++i) {
+    m_machine.pushReal(at<uint8_t>(input, inputStride, i) / 255.0f);
+  }
+  m_machine.run(*m_program);
+}
+
+void CalculatorFunction::evaluate(float* output, size_t outputStride, const float* input,
+                                  size_t inputStride) {
+  run(input, inputStride);
+  for (uint32_t i = m_outputs; i-- > 0;) at<float>(output, outputStride, i) = m_machine.popNumber();
+}
+
+void CalculatorFunction::evaluate(uint8_t* output, size_t outputStride, const uint8_t* input,
+                                  size_t inputStride) {
+  run(input, inputStride);
+  for (uint32_t i = m_outputs; i-- > 0;) {
+    float y = m_machine.popNumber();
+    if (m_scaling != nullptr) y = (y - m_scaling[2 * i]) * m_scaling[2 * i + 1];
+    at<uint8_t>(output, outputStride, i) = unitToByte(y);
+  }
+}
+
+RCPtr<Function> createCalculatorFunction(AppContext& context, const store::Dictionary& stream) {
+  store::Object domain = stream.get("Domain");
+  store::Object range = stream.get("Range");
+  if (!domain.is(ObjectType::kArray) || !range.is(ObjectType::kArray)) raiseMalformedData();
+  RCPtr<CalculatorFunction> function =
+      newCounted<CalculatorFunction>(context, context, store::Array(domain), store::Array(range));
+  store::Store* owner = stream.store();
+  if (owner == nullptr) raiseMalformedData();
+  RCPtr<BlockStream> data = owner->openStreamData(stream, false);
+  function->compile(*data);
+  return RCPtr<Function>(function);
+}
+
+}  // namespace quorrin::pdf

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pdf/functions/function.h"
+#include "pdf/store/block.h"
+#include "pdf/store/object.h"
+
+namespace quorrin::pdf {
+
+// One operand of the calculator: a boolean (0 or 1), an integer or a real.
+struct CalculatorValue {
+  store::ObjectType type;
+  union {
+    int32_t integer;
+    float real;
+  };
+};
+
+// Operations of calculator programs.
+enum class CalculatorOp : uint8_t {
+  kPushInteger, kPushReal, kPushBoolean, kProcedure, kIf, kIfElse,
+  kAbs, kAdd, kAnd, kAtan, kBitshift, kCeiling, kCopy, kCos, kCvi, kCvr, kDiv, kDup, kEq, kExch,
+  kExp, kFloor, kGe, kGt, kIdiv, kIndex, kLe, kLn, kLog, kLt, kMod, kMul, kNe, kNeg, kNot, kOr,
+  kPop, kRoll, kRound, kSin, kSqrt, kTruncate, kXor,
+};
+
+struct CalculatorProcedure;
+
+// One command of a program: the operation, its operand (an integer, a
+// float's bits or a boolean) and the procedures of "if" / "ifelse" and of a
+// procedure marker.
+struct CalculatorCommand {
+  CalculatorOp op;
+  int32_t operand;
+  const CalculatorProcedure* first;
+  const CalculatorProcedure* second;
+};
+
+struct CalculatorProcedure {
+  std::vector<CalculatorCommand> commands;
+};
+
+// The operand stack of a calculator evaluation and the operations run on it.
+class CalculatorMachine {
+ public:
+  // Most operands the stack holds; a program that pushes more raises runtime
+  // code 1 (without it a few "copy" commands could double the stack 30 times).
+  static constexpr size_t kMaxOperands = 65536;
+
+  CalculatorMachine() { m_stack.reserve(64); }
+
+  void clear() { m_stack.clear(); }
+  void run(const CalculatorProcedure& procedure);
+  void pushReal(float value) { push(CalculatorValue{store::ObjectType::kReal, {}}).real = value; }
+  // Pops an integer or a real as a float; runtime code 2 for an empty stack or
+  // a boolean.
+  float popNumber();
+  [[nodiscard]] const std::vector<CalculatorValue>& stack() const { return m_stack; }
+
+ private:
+  CalculatorValue& push(CalculatorValue value);
+  void pushInteger(int32_t value) { push(CalculatorValue{store::ObjectType::kInteger, {value}}); }
+  void pushBoolean(bool value) { push(CalculatorValue{store::ObjectType::kBoolean, {value ? 1 : 0}}); }
+  int32_t popInteger();
+  bool popBoolean();
+  // Raises runtime code 1 when fewer than `count` operands are on the stack.
+  void requireDepth(size_t count) const;
+  [[nodiscard]] CalculatorValue& top() { return m_stack.back(); }
+  void execute(const CalculatorCommand& command);
+  // eq ne gt ge lt le.
+  void compare(CalculatorOp op);
+  void copyOperand(const CalculatorValue& value);
+
+  std::vector<CalculatorValue> m_stack;
+};
+
+// Type 4: a program of the PostScript calculator language.
+class CalculatorFunction final : public Function {
+ public:
+  // Deepest nesting of braces in a program.
+  static constexpr int kMaxProcedureNesting = 64;
+
+  // A function of `domain` (m pairs) and `range` (n pairs) without a program
+  // yet. Raises runtime code 2 for odd lengths or non-numeric entries, code 6
+  // for 2^30 entries or more.
+  CalculatorFunction(AppContext& context, const store::Array& domain, const store::Array& range);
+  CalculatorFunction(AppContext& context, const std::vector<float>& domain,
+                     const std::vector<float>& range);
+  [[nodiscard]] size_t footprint() const override;
+
+  // Compiles the program text of `data`: the first complete outermost
+  // procedure becomes the program. Raises runtime code 2 for a token that is
+  // no number, boolean, brace or operator, or for "if"/"ifelse" without their
+  // procedures; code 1 for a command outside any procedure.
+  void compile(BlockStream& data);
+  [[nodiscard]] bool hasProgram() const { return m_program != nullptr; }
+
+  // Runs the program over the m inputs (pushed as reals) on an emptied stack.
+  // Raises runtime code 2 when there is no program.
+  void run(const float* input, size_t inputStride);
+  void run(const uint8_t* input, size_t inputStride);
+  [[nodiscard]] const std::vector<CalculatorValue>& operandStack() const { return m_machine.stack(); }
+
+  // The entry points: outputs are popped last first; the byte form scales by
+  // the Range when it leaves [0, 1].
+  void evaluate(float* output, size_t outputStride, const float* input, size_t inputStride);
+  void evaluate(uint8_t* output, size_t outputStride, const uint8_t* input, size_t inputStride);
+
+ private:
+  friend class CalculatorCompiler;
+  void setRange(const float* pairs);
+
+  std::vector<std::unique_ptr<CalculatorProcedure>> m_procedures;
+  const CalculatorProcedure* m_program = nullptr;
+  float* m_scaling = nullptr;  // n pairs {min, 1 / (max - min)}, or null
+  CalculatorMachine m_machine;
+};
+
+// Builds a type 4 function from its stream dictionary.
+[[nodiscard]] RCPtr<Function> createCalculatorFunction(AppContext& context,
+                                                       const store::Dictionary& stream);
+
+}  // namespace quorrin::pdf

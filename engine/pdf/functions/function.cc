@@ -1,0 +1,484 @@
+#include "pdf/functions/function.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "pdf/functions/calculator.h"
+#include "pdf/functions/function_internal.h"
+#include "pdf/store/block.h"
+#include "pdf/store/store.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf {
+
+using store::Array;
+using store::Dictionary;
+using store::Object;
+using store::ObjectType;
+
+namespace {
+
+// Array lengths of 2^30 or more make tables whose byte size does not fit 32
+// bits.
+constexpr uint32_t kMaxTableEntries = 1u << 30;
+
+// Fixed charges of each kind of function object, added to its heap's bytes.
+constexpr size_t kBaseCharge = 132;
+constexpr size_t kExponentialCharge = 144;
+constexpr size_t kSampledCharge = 164;
+constexpr size_t kStitchingCharge = 176;
+
+template <typename T>
+const T& at(const void* base, size_t stride, size_t index) {
+  return *reinterpret_cast<const T*>(static_cast<const uint8_t*>(base) + stride * index);
+}
+template <typename T>
+T& at(void* base, size_t stride, size_t index) {
+  return *reinterpret_cast<T*>(static_cast<uint8_t*>(base) + stride * index);
+}
+
+// `x` clamped to [low, high]; NaN stays NaN.
+float clampTo(float x, float low, float high) {
+  if (x < low) return low;
+  if (x > high) return high;
+  return x;
+}
+
+// Reads `count` numbers of `array` from its first element into `out`.
+void readNumbers(const Array& array, uint32_t count, float* out) {
+  for (uint32_t i = 0; i < count; ++i) out[i] = array.getNumber(i);
+}
+
+// The array under `key`, which must be present.
+Array requiredArray(const Dictionary& dictionary, std::string_view key) {
+  Object value = dictionary.get(key);
+  if (!value.is(ObjectType::kArray)) raiseMalformedData();
+  return Array(value);
+}
+
+// The byte a sub-function of a stitching function receives for `x`.
+uint8_t unitInputByte(float x) { return unitToByte(x); }
+
+}  // namespace
+
+uint8_t unitToByte(double y) {
+  double scaled = std::floor(y * 255.0 + 0.5);
+  if (!(scaled > 0.0)) return 0;
+  if (scaled >= 255.0) return 255;
+  return static_cast<uint8_t>(scaled);
+}
+
+size_t Function::footprint() const { return m_heap.totalBytes() + kBaseCharge; }
+
+float* Function::allocFloats(size_t count) {
+  return static_cast<float*>(m_heap.alloc(count * sizeof(float)));
+}
+
+void Function::readDomain(const Array& domain) {
+  uint32_t length = domain.count();
+  if (length % 2 != 0) raiseMalformedData();
+  if (length >= kMaxTableEntries) raiseRuntimeError(kSizeOverflow);
+  m_inputs = length / 2;
+  m_domain = allocFloats(length);
+  readNumbers(domain, length, m_domain);
+}
+
+void Function::readRange(const Array& range) {
+  uint32_t length = range.count();
+  if (length % 2 != 0) raiseMalformedData();
+  if (length >= kMaxTableEntries) raiseRuntimeError(kSizeOverflow);
+  m_outputs = length / 2;
+  m_range = allocFloats(length);
+  readNumbers(range, length, m_range);
+  for (uint32_t i = 0; i < m_outputs; ++i) {
+    if (m_range[2 * i] > m_range[2 * i + 1]) raiseMalformedData();
+  }
+}
+
+// ---- Exponential (type 2) ----
+
+ExponentialFunction::ExponentialFunction(AppContext& context, const Dictionary& dictionary)
+    : Function(context, kExponential, 4096, 1024) {
+  readDomain(requiredArray(dictionary, "Domain"));
+  Object range = dictionary.get("Range");
+  if (!range.isNull()) readRange(Array(range));
+  uint32_t rangePairs = m_outputs;
+  if (m_inputs != 1) raiseMalformedData();
+  Object exponent = dictionary.get("N");
+  if (!exponent.isNumber()) raiseMalformedData();
+  m_exponent = exponent.numberValue();
+
+  Object c0 = dictionary.get("C0");
+  if (c0.isNull()) {
+    m_outputs = 1;
+    m_c0 = allocFloats(1);
+    m_c0[0] = 0.0f;
+  } else {
+    Array values(c0);
+    if (values.count() >= kMaxTableEntries) raiseRuntimeError(kSizeOverflow);
+    m_outputs = values.count();
+    m_c0 = allocFloats(m_outputs);
+    readNumbers(values, m_outputs, m_c0);
+  }
+  m_difference = allocFloats(m_outputs);
+  Object c1 = dictionary.get("C1");
+  if (c1.isNull()) {
+    if (m_outputs != 1) raiseMalformedData();
+    m_difference[0] = 1.0f - m_c0[0];
+  } else {
+    Array values(c1);
+    if (values.count() != m_outputs) raiseMalformedData();
+    for (uint32_t i = 0; i < m_outputs; ++i) m_difference[i] = values.getNumber(i) - m_c0[i];
+  }
+  // A Range of another length than C0 clamps only the outputs it covers.
+  if (m_range != nullptr && rangePairs < m_outputs) {
+    float* range = allocFloats(size_t{m_outputs} * 2);
+    for (uint32_t i = 0; i < m_outputs; ++i) {
+      range[2 * i] = i < rangePairs ? m_range[2 * i] : -std::numeric_limits<float>::infinity();
+      range[2 * i + 1] = i < rangePairs ? m_range[2 * i + 1] : std::numeric_limits<float>::infinity();
+    }
+    m_range = range;
+  }
+}
+
+size_t ExponentialFunction::footprint() const { return m_heap.totalBytes() + kExponentialCharge; }
+
+void ExponentialFunction::evaluate(float* output, size_t outputStride, float x) const {
+  float t = static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(m_exponent)));
+  for (uint32_t i = 0; i < m_outputs; ++i) {
+    float y = m_c0[i] + t * m_difference[i];
+    if (m_range != nullptr) y = clampTo(y, m_range[2 * i], m_range[2 * i + 1]);
+    at<float>(output, outputStride, i) = y;
+  }
+}
+
+void ExponentialFunction::evaluate(uint8_t* output, size_t outputStride, float x) const {
+  float t = static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(m_exponent)));
+  for (uint32_t i = 0; i < m_outputs; ++i) {
+    float y = m_c0[i] + t * m_difference[i];
+    if (m_range != nullptr) y = clampTo(y, m_range[2 * i], m_range[2 * i + 1]);
+    at<uint8_t>(output, outputStride, i) = unitToByte(y);
+  }
+}
+
+// ---- Sampled (type 0) ----
+
+SampledFunction::SampledFunction(AppContext& context, const Dictionary& stream)
+    : Function(context, kSampled, 4096, 1024) {
+  readDomain(requiredArray(stream, "Domain"));
+  Object range = stream.get("Range");
+  if (range.isNull()) raiseMalformedData();
+  readRange(Array(range));
+  if (m_outputs < 1) raiseMalformedData();
+  const uint32_t m = m_inputs;
+  const uint32_t n = m_outputs;
+  if (m > 31) raiseRuntimeError(kSizeOverflow);
+
+  Array size = requiredArray(stream, "Size");
+  int32_t bitsPerSample = stream.getInteger("BitsPerSample");
+  m_size = static_cast<uint32_t*>(heap().alloc(size_t{m} * sizeof(uint32_t)));
+  m_stride = static_cast<uint32_t*>(heap().alloc(size_t{m} * sizeof(uint32_t)));
+  // Every count is checked in 64 bits: the table must stay below 2^30 values.
+  uint64_t sampleCount = n;
+  for (uint32_t i = 0; i < m; ++i) {
+    Object entry = size.get(i);
+    if (!entry.is(ObjectType::kInteger)) raiseMalformedData();
+    int32_t value = entry.integerValue();
+    if (value < 1) raiseMalformedData();
+    m_size[i] = static_cast<uint32_t>(value);
+    m_stride[i] = static_cast<uint32_t>(sampleCount);
+    sampleCount *= static_cast<uint32_t>(value);
+    if (sampleCount >= kMaxTableEntries) raiseRuntimeError(kSizeOverflow);
+  }
+  switch (bitsPerSample) {
+    case 1: case 2: case 4: case 8: case 12: case 16: case 24: case 32: break;
+    default: raiseMalformedData();
+  }
+
+  m_decode = allocFloats(size_t{n} * 2);
+  Object decode = stream.get("Decode");
+  if (decode.isNull()) {
+    std::memcpy(m_decode, m_range, size_t{n} * 2 * sizeof(float));
+  } else {
+    readNumbers(Array(decode), 2 * n, m_decode);
+  }
+  m_byteDecode = allocFloats(size_t{n} * 2);
+  for (uint32_t j = 0; j < n; ++j) {
+    float low = m_range[2 * j];
+    float high = m_range[2 * j + 1];
+    bool unit = low >= 0 && low <= 1 && high >= 0 && high <= 1;
+    m_byteDecode[2 * j] = unit ? low : 0.0f;
+    m_byteDecode[2 * j + 1] = unit ? high : 1.0f;
+  }
+  m_encode = allocFloats(size_t{m} * 2);
+  Object encode = stream.get("Encode");
+  if (encode.isNull()) {
+    for (uint32_t i = 0; i < m; ++i) {
+      m_encode[2 * i] = 0.0f;
+      m_encode[2 * i + 1] = static_cast<float>(m_size[i] - 1);
+    }
+  } else {
+    readNumbers(Array(encode), 2 * m, m_encode);
+  }
+
+  readSamples(stream, bitsPerSample, static_cast<size_t>(sampleCount));
+
+  uint64_t corners = uint64_t{n} << m;
+  if (corners * sizeof(float) > UINT32_MAX) raiseRuntimeError(kSizeOverflow);
+  m_fraction = allocFloats(m);
+  m_index = static_cast<uint32_t*>(heap().alloc(size_t{m} * sizeof(uint32_t)));
+  m_corners = allocFloats(static_cast<size_t>(corners));
+}
+
+void SampledFunction::readSamples(const Dictionary& stream, int32_t bitsPerSample,
+                                  size_t sampleCount) {
+  store::Store* owner = stream.store();
+  if (owner == nullptr) raiseMalformedData();
+  const size_t needed = (static_cast<size_t>(bitsPerSample) * sampleCount + 7) / 8;
+  RCPtr<BlockStream> data = owner->openStreamData(stream, false);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(needed);
+  while (bytes.size() < needed) {
+    BlockRef block = data->nextBlock();
+    if (!block) break;
+    size_t take = std::min(block->length(), needed - bytes.size());
+    bytes.insert(bytes.end(), block->data(), block->data() + take);
+  }
+  if (bytes.size() < needed) raiseMalformedData();
+
+  m_samples = allocFloats(sampleCount);
+  const double maximum = std::ldexp(1.0, bitsPerSample) - 1.0;
+  const uint8_t* p = bytes.data();
+  for (size_t s = 0; s < sampleCount; ++s) {
+    uint32_t value = 0;
+    switch (bitsPerSample) {
+      case 1: case 2: case 4: {
+        size_t bit = s * static_cast<size_t>(bitsPerSample);
+        unsigned shift = 8 - static_cast<unsigned>(bitsPerSample) - static_cast<unsigned>(bit % 8);
+        value = (p[bit / 8] >> shift) & ((1u << bitsPerSample) - 1);
+        break;
+      }
+      case 8: value = p[s]; break;
+      case 12: {
+        const uint8_t* pair = p + (s / 2) * 3;
+        value = s % 2 == 0 ? (uint32_t{pair[0]} << 4) | (pair[1] >> 4)
+                           : ((uint32_t{pair[1]} & 0x0fu) << 8) | pair[2];
+        break;
+      }
+      case 16: value = (uint32_t{p[2 * s]} << 8) | p[2 * s + 1]; break;
+      case 24:
+        value = (uint32_t{p[3 * s]} << 16) | (uint32_t{p[3 * s + 1]} << 8) | p[3 * s + 2];
+        break;
+      default:
+        value = (uint32_t{p[4 * s]} << 24) | (uint32_t{p[4 * s + 1]} << 16) |
+                (uint32_t{p[4 * s + 2]} << 8) | p[4 * s + 3];
+    }
+    m_samples[s] = static_cast<float>(value / maximum);
+  }
+}
+
+size_t SampledFunction::footprint() const { return m_heap.totalBytes() + kSampledCharge; }
+
+void SampledFunction::evaluate(float* output, size_t outputStride, const float* input,
+                               size_t inputStride, bool bytes) {
+  const uint32_t m = m_inputs;
+  const uint32_t n = m_outputs;
+  size_t base = 0;
+  for (uint32_t i = 0; i < m; ++i) {
+    float low = m_domain[2 * i];
+    float high = m_domain[2 * i + 1];
+    float x = clampTo(at<float>(input, inputStride, i), low, high);
+    float e = x;
+    if (low != high) {
+      e = m_encode[2 * i] + (x - low) * (m_encode[2 * i + 1] - m_encode[2 * i]) / (high - low);
+    }
+    float last = static_cast<float>(m_size[i] - 1);
+    if (!(e > 0.0f)) e = 0.0f;  // NaN too
+    if (e > last) e = last;
+    uint32_t index = static_cast<uint32_t>(e);
+    m_index[i] = index;
+    m_fraction[i] = e - static_cast<float>(index);
+    base += size_t{index} * m_stride[i];
+  }
+  // Gather the 2^m corners around the point, then fold one input at a time.
+  const size_t corners = size_t{1} << m;
+  for (size_t c = 0; c < corners; ++c) {
+    size_t offset = base;
+    for (uint32_t i = 0; i < m; ++i) {
+      if ((c >> i) & 1u && m_index[i] + 1 < m_size[i]) offset += m_stride[i];
+    }
+    std::memcpy(m_corners + c * n, m_samples + offset, size_t{n} * sizeof(float));
+  }
+  for (uint32_t i = m; i-- > 0;) {
+    size_t half = size_t{1} << i;
+    float f = m_fraction[i];
+    for (size_t c = 0; c < half; ++c) {
+      float* a = m_corners + c * n;
+      const float* b = m_corners + (c + half) * n;
+      for (uint32_t j = 0; j < n; ++j) a[j] = a[j] + f * (b[j] - a[j]);
+    }
+  }
+  const float* decode = bytes ? m_byteDecode : m_decode;
+  for (uint32_t j = 0; j < n; ++j) {
+    float y = decode[2 * j] + m_corners[j] * (decode[2 * j + 1] - decode[2 * j]);
+    at<float>(output, outputStride, j) = clampTo(y, m_range[2 * j], m_range[2 * j + 1]);
+  }
+}
+
+// ---- Stitching (type 3) ----
+
+StitchingFunction::StitchingFunction(AppContext& context, const Dictionary& dictionary, int depth)
+    : Function(context, kStitching, 4096, 1024), m_functions(context) {
+  readDomain(requiredArray(dictionary, "Domain"));
+  Object range = dictionary.get("Range");
+  if (!range.isNull()) readRange(Array(range));
+  Array functions = requiredArray(dictionary, "Functions");
+  Array bounds = requiredArray(dictionary, "Bounds");
+  Array encode = requiredArray(dictionary, "Encode");
+  if (m_inputs != 1) raiseMalformedData();
+  const uint32_t k = functions.count();
+  if (k < 1) raiseMalformedData();
+  m_functions.reserve(k);
+  for (uint32_t i = 0; i < k; ++i) {
+    RCPtr<Function> sub = createFunction(context, functions.get(i), depth + 1);
+    if (i == 0) m_outputs = sub->outputs();
+    if (sub->inputs() != 1 || sub->outputs() != m_outputs) raiseMalformedData();
+    m_functions.append(*sub);
+  }
+  if (bounds.count() != k - 1) raiseMalformedData();
+  m_bounds = allocFloats(k - 1);
+  readNumbers(bounds, k - 1, m_bounds);
+  for (uint32_t j = 0; j + 1 < k; ++j) {
+    if (j == 0 ? m_bounds[0] < m_domain[0] : m_bounds[j] < m_bounds[j - 1]) raiseMalformedData();
+  }
+  if (k > 1 && m_bounds[k - 2] > m_domain[1]) raiseMalformedData();
+  if (encode.count() != 2 * k) raiseMalformedData();
+  m_encode = allocFloats(size_t{2} * k);
+  readNumbers(encode, 2 * k, m_encode);
+}
+
+size_t StitchingFunction::footprint() const { return m_heap.totalBytes() + kStitchingCharge; }
+
+Function& StitchingFunction::select(float& x) const {
+  const float low = m_domain[0];
+  const float high = m_domain[1];
+  x = clampTo(x, low, high);
+  const size_t k = m_functions.size();
+  size_t i = 0;
+  while (i + 1 < k && !(x < m_bounds[i])) ++i;
+  float from = i == 0 ? low : m_bounds[i - 1];
+  float to = i + 1 < k ? m_bounds[i] : high;
+  if (from != to) {
+    float e0 = m_encode[2 * i];
+    float e1 = m_encode[2 * i + 1];
+    x = e0 + (x - from) * (e1 - e0) / (to - from);
+  }
+  return m_functions[i];
+}
+
+void StitchingFunction::evaluate(float* output, size_t outputStride, float x) {
+  Function& sub = select(x);
+  evaluateFunction(sub, output, outputStride, &x, sizeof(float));
+}
+
+void StitchingFunction::evaluate(uint8_t* output, size_t outputStride, float x) {
+  Function& sub = select(x);
+  // An Encode that leaves [0, 1] gives the nearest end byte, never a wrapped one.
+  uint8_t byte = unitInputByte(x);
+  evaluateFunction(sub, output, outputStride, &byte, 1);
+}
+
+// ---- Identity ----
+
+IdentityFunction::IdentityFunction(AppContext& context, uint32_t components)
+    : Function(context, kIdentity, 1, 1) {
+  m_inputs = components;
+  m_outputs = components;
+}
+
+// ---- Creation and dispatch ----
+
+RCPtr<Function> createFunction(AppContext& context, const Object& object, int depth) {
+  if (depth + 1 > Function::kMaxNesting) raiseMalformedData();
+  Dictionary dictionary(object);
+  Object type = dictionary.get("FunctionType");
+  if (!type.is(ObjectType::kInteger)) raiseMalformedData();
+  switch (type.integerValue()) {
+    case 0:
+      return RCPtr<Function>(newCounted<SampledFunction>(context, context, dictionary));
+    case 2:
+      return RCPtr<Function>(newCounted<ExponentialFunction>(context, context, dictionary));
+    case 3:
+      return RCPtr<Function>(newCounted<StitchingFunction>(context, context, dictionary, depth));
+    case 4: return createCalculatorFunction(context, dictionary);
+    default: raiseMalformedData();
+  }
+}
+
+RCPtr<Function> createIdentityFunction(AppContext& context, uint32_t components) {
+  return RCPtr<Function>(newCounted<IdentityFunction>(context, context, components));
+}
+
+void evaluateFunction(Function& function, float* output, size_t outputStride, const float* input,
+                      size_t inputStride) {
+  switch (function.kind()) {
+    case Function::kSampled:
+      static_cast<SampledFunction&>(function).evaluate(output, outputStride, input, inputStride,
+                                                       false);
+      return;
+    case Function::kExponential:
+      static_cast<ExponentialFunction&>(function).evaluate(output, outputStride, *input);
+      return;
+    case Function::kStitching:
+      static_cast<StitchingFunction&>(function).evaluate(output, outputStride, *input);
+      return;
+    case Function::kCalculator:
+      static_cast<CalculatorFunction&>(function).evaluate(output, outputStride, input, inputStride);
+      return;
+    case Function::kIdentity:
+      for (uint32_t i = 0; i < function.outputs(); ++i) {
+        at<float>(output, outputStride, i) = at<float>(input, inputStride, i);
+      }
+      return;
+  }
+  raiseMalformedData();
+}
+
+void evaluateFunction(Function& function, uint8_t* output, size_t outputStride,
+                      const uint8_t* input, size_t inputStride) {
+  switch (function.kind()) {
+    case Function::kSampled: {
+      auto& sampled = static_cast<SampledFunction&>(function);
+      const uint32_t m = function.inputs();
+      const uint32_t n = function.outputs();
+      float inputs[32];  // a sampled function has at most 31 inputs
+      for (uint32_t i = 0; i < m; ++i) inputs[i] = at<uint8_t>(input, inputStride, i) / 255.0f;
+      float few[16];
+      std::vector<float> many(n > 16 ? n : 0);
+      float* outputs = n > 16 ? many.data() : few;
+      sampled.evaluate(outputs, sizeof(float), inputs, sizeof(float), true);
+      for (uint32_t j = 0; j < n; ++j) at<uint8_t>(output, outputStride, j) = unitToByte(outputs[j]);
+      return;
+    }
+    case Function::kExponential:
+      static_cast<ExponentialFunction&>(function).evaluate(output, outputStride,
+                                                           input[0] / 255.0f);
+      return;
+    case Function::kStitching:
+      static_cast<StitchingFunction&>(function).evaluate(output, outputStride, input[0] / 255.0f);
+      return;
+    case Function::kCalculator:
+      static_cast<CalculatorFunction&>(function).evaluate(output, outputStride, input, inputStride);
+      return;
+    case Function::kIdentity:
+      for (uint32_t i = 0; i < function.outputs(); ++i) {
+        at<uint8_t>(output, outputStride, i) = at<uint8_t>(input, inputStride, i);
+      }
+      return;
+  }
+  raiseMalformedData();
+}
+
+}  // namespace quorrin::pdf

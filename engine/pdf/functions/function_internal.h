@@ -1,0 +1,97 @@
+#pragma once
+
+#include <vector>
+
+#include "pdf/functions/function.h"
+
+namespace quorrin::pdf {
+
+// Type 2: y_i = C0_i + x^N (C1_i - C0_i).
+class ExponentialFunction final : public Function {
+ public:
+  ExponentialFunction(AppContext& context, const store::Dictionary& dictionary);
+  [[nodiscard]] size_t footprint() const override;
+  void evaluate(float* output, size_t outputStride, float x) const;
+  void evaluate(uint8_t* output, size_t outputStride, float x) const;
+
+ private:
+  float* m_c0 = nullptr;
+  float* m_difference = nullptr;  // C1 - C0
+  float m_exponent = 1.0f;
+};
+
+// Type 0: a table of samples interpolated multilinearly.
+class SampledFunction final : public Function {
+ public:
+  SampledFunction(AppContext& context, const store::Dictionary& stream);
+  [[nodiscard]] size_t footprint() const override;
+  // `bytes` selects the byte-decode pairs (the byte entry point).
+  void evaluate(float* output, size_t outputStride, const float* input, size_t inputStride,
+                bool bytes);
+
+ private:
+  void readSamples(const store::Dictionary& stream, int32_t bitsPerSample, size_t sampleCount);
+
+  float* m_encode = nullptr;      // m pairs
+  float* m_decode = nullptr;      // n pairs
+  float* m_byteDecode = nullptr;  // n pairs
+  uint32_t* m_size = nullptr;     // m
+  uint32_t* m_stride = nullptr;   // m: table step of each input
+  float* m_samples = nullptr;     // in [0, 1]
+  // Work areas: the fraction and lower index of each input, and the 2^m
+  // corner samples of every output.
+  float* m_fraction = nullptr;
+  uint32_t* m_index = nullptr;
+  float* m_corners = nullptr;
+};
+
+// Counted references to functions, released with the list (also when the
+// constructor of the object holding it fails part-way).
+class FunctionList {
+ public:
+  explicit FunctionList(AppContext& context) : m_context(context) {}
+  FunctionList(const FunctionList&) = delete;
+  FunctionList& operator=(const FunctionList&) = delete;
+  ~FunctionList() {
+    for (Function* function : m_functions) function->release(m_context);
+  }
+  void reserve(size_t count) { m_functions.reserve(count); }
+  // Adds a reference of the list's own.
+  void append(Function& function) {
+    m_functions.reserve(m_functions.size() + 1);
+    function.addRef();
+    m_functions.push_back(&function);
+  }
+  [[nodiscard]] size_t size() const { return m_functions.size(); }
+  [[nodiscard]] Function& operator[](size_t i) const { return *m_functions[i]; }
+
+ private:
+  AppContext& m_context;
+  std::vector<Function*> m_functions;
+};
+
+// Type 3: one-input functions stitched over sub-intervals of the domain.
+class StitchingFunction final : public Function {
+ public:
+  StitchingFunction(AppContext& context, const store::Dictionary& dictionary, int depth);
+  [[nodiscard]] size_t footprint() const override;
+  void evaluate(float* output, size_t outputStride, float x);
+  void evaluate(uint8_t* output, size_t outputStride, float x);
+
+ private:
+  // The sub-function for `x` (clamped to the domain) and x mapped by its
+  // Encode pair.
+  Function& select(float& x) const;
+
+  FunctionList m_functions;
+  float* m_bounds = nullptr;  // k - 1
+  float* m_encode = nullptr;  // k pairs
+};
+
+// The "Identity" tint transform: outputs equal inputs.
+class IdentityFunction final : public Function {
+ public:
+  IdentityFunction(AppContext& context, uint32_t components);
+};
+
+}  // namespace quorrin::pdf
