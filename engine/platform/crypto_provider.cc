@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <cstring>
 #include <memory>
@@ -12,7 +13,6 @@
 namespace dp {
 namespace {
 
-constexpr size_t kSHA1Length = 20;
 constexpr size_t kAES128KeyLength = 16;
 constexpr size_t kAES256KeyLength = 32;
 constexpr size_t kBlock = StreamDecryptor::kBlockSize;
@@ -31,13 +31,14 @@ struct DigestContextDeleter {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-class SHA1Digest final : public Counted<Digest> {
+// A digest of one of the EVP algorithms.
+class EVPDigest final : public Counted<Digest> {
  public:
   // Null when OpenSSL cannot make a context.
-  static SHA1Digest* create() {
+  static EVPDigest* create(const EVP_MD* algorithm) {
     std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr) != 1) return nullptr;
-    return new SHA1Digest(std::move(context));
+    if (!context || EVP_DigestInit_ex(context.get(), algorithm, nullptr) != 1) return nullptr;
+    return new EVPDigest(std::move(context), static_cast<unsigned int>(EVP_MD_get_size(algorithm)));
   }
 
   void update(const Data& bytes) override {
@@ -49,17 +50,64 @@ class SHA1Digest final : public Counted<Digest> {
   Data finish() override {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(m_context.get(), digest, &length) != 1 || length != kSHA1Length) {
+    if (EVP_DigestFinal_ex(m_context.get(), digest, &length) != 1 || length != m_length) {
       return Data();
     }
     return Data(digest, length);
   }
 
  private:
-  explicit SHA1Digest(std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context)
-      : m_context(std::move(context)) {}
+  EVPDigest(std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context, unsigned int length)
+      : m_context(std::move(context)), m_length(length) {}
 
   std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> m_context;
+  unsigned int m_length;
+};
+
+// AES-CBC without padding over whole blocks, in one direction.
+class AESCBCBlockCipher final : public Counted<BlockCipher> {
+ public:
+  AESCBCBlockCipher(int keyBits, bool encrypt) : m_keyBits(keyBits), m_encrypt(encrypt) {}
+
+  bool init(Key* key, const Data& iv) override {
+    m_context.reset();
+    if (key == nullptr || key->getKeyType() != kKeyTypeSymmetric) return false;
+    Data keyBytes = key->getKeyData();
+    if (keyBytes.length() * 8 != static_cast<size_t>(m_keyBits) || iv.length() != kBlockSize) {
+      return false;
+    }
+    std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
+    const EVP_CIPHER* cipher = m_keyBits == 128 ? EVP_aes_128_cbc() : EVP_aes_256_cbc();
+    if (!context || EVP_CipherInit_ex(context.get(), cipher, nullptr, keyBytes.data(), iv.data(),
+                                      m_encrypt ? 1 : 0) != 1) {
+      return false;
+    }
+    EVP_CIPHER_CTX_set_padding(context.get(), 0);
+    m_context = std::move(context);
+    return true;
+  }
+
+  bool update(const uint8_t* source, size_t length, uint8_t* destination) override {
+    if (!m_context || length % kBlockSize != 0) return false;
+    while (length > 0) {
+      // EVP takes int lengths: feed at most 1 MiB at a time.
+      size_t piece = length < (size_t{1} << 20) ? length : (size_t{1} << 20);
+      int written = 0;
+      if (EVP_CipherUpdate(m_context.get(), destination, &written, source, static_cast<int>(piece)) != 1 ||
+          written != static_cast<int>(piece)) {
+        return false;
+      }
+      source += piece;
+      destination += piece;
+      length -= piece;
+    }
+    return true;
+  }
+
+ private:
+  int m_keyBits;
+  bool m_encrypt;
+  std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> m_context;
 };
 
 class SymmetricKey final : public Counted<Key> {
@@ -177,8 +225,16 @@ OpenSSLCryptoProvider::OpenSSLCryptoProvider() {
 }
 
 Digest* OpenSSLCryptoProvider::createDigest(int kind) {
-  if (kind != kDigestSHA1) return nullptr;
-  SHA1Digest* digest = SHA1Digest::create();
+  const EVP_MD* algorithm = nullptr;
+  switch (kind) {
+    case kDigestSHA1: algorithm = EVP_sha1(); break;
+    case kDigestMD5: algorithm = EVP_md5(); break;
+    case kDigestSHA256: algorithm = EVP_sha256(); break;
+    case kDigestSHA384: algorithm = EVP_sha384(); break;
+    case kDigestSHA512: algorithm = EVP_sha512(); break;
+    default: return nullptr;
+  }
+  EVPDigest* digest = EVPDigest::create(algorithm);
   return digest != nullptr ? withReference(digest) : nullptr;
 }
 
@@ -195,6 +251,17 @@ StreamDecryptor* OpenSSLCryptoProvider::createStreamDecryptor(int kind) {
   if (kind == kDecryptAES128CBC) return withReference(new AESCBCDecryptor(128));
   if (kind == kDecryptAES256CBC) return withReference(new AESCBCDecryptor(256));
   return nullptr;
+}
+
+BlockCipher* OpenSSLCryptoProvider::createBlockCipher(int kind, bool encrypt) {
+  if (kind == kBlockAES128CBC) return withReference(new AESCBCBlockCipher(128, encrypt));
+  if (kind == kBlockAES256CBC) return withReference(new AESCBCBlockCipher(256, encrypt));
+  return nullptr;
+}
+
+bool OpenSSLCryptoProvider::randomBytes(uint8_t* destination, size_t length) {
+  return length <= static_cast<size_t>(INT32_MAX) &&
+         RAND_bytes(destination, static_cast<int>(length)) == 1;
 }
 
 CryptoProvider* getStaticCryptoProvider() {

@@ -71,15 +71,43 @@ class StreamDecryptor : public Interface {
   virtual int32_t finish(uint8_t* destination, size_t capacity) = 0;
 };
 
+// AES-CBC over whole 16-byte blocks in either direction, without padding:
+// every block is written at once (nothing is held back).
+class BlockCipher : public Interface {
+ public:
+  static constexpr size_t kBlockSize = 16;
+
+  [[nodiscard]] int interfaceId() const final { return kInterfaceBlockCipher; }
+
+  virtual void addRef() = 0;
+  virtual void release() = 0;
+  // Starts with a symmetric key of the cipher's size and a 16-byte IV; false
+  // for any other key or IV.
+  virtual bool init(Key* key, const Data& iv) = 0;
+  // Encrypts or decrypts `length` bytes (a multiple of 16) of `source` into
+  // `destination` (room for `length` bytes), continuing the chain of earlier
+  // calls. False when not initialised, for a partial block or on failure.
+  virtual bool update(const uint8_t* source, size_t length, uint8_t* destination) = 0;
+};
+
+// Block cipher kinds.
+enum BlockCipherKind : int { kBlockAES128CBC = 0, kBlockAES256CBC = 1 };
+
 // Digest kinds.
-enum DigestKind : int { kDigestSHA1 = 0 };
+enum DigestKind : int {
+  kDigestSHA1 = 0,
+  kDigestMD5 = 1,
+  kDigestSHA256 = 2,
+  kDigestSHA384 = 3,
+  kDigestSHA512 = 4,
+};
 
 // The process-wide crypto services.
 class CryptoProvider : public Interface {
  public:
   [[nodiscard]] int interfaceId() const final { return kInterfaceCryptoProvider; }
 
-  // A new digest (kind 0: SHA-1), or null for other kinds.
+  // A new digest of a DigestKind, or null for other kinds.
   [[nodiscard]] virtual Digest* createDigest(int kind) = 0;
   // A new key of a kind from its bytes in a format (only format 0: raw
   // bytes), or null. AES-128 takes 16 bytes; other non-empty lengths are
@@ -87,6 +115,12 @@ class CryptoProvider : public Interface {
   [[nodiscard]] virtual Key* createKey(int kind, int format, const Data& keyBytes) = 0;
   // A new decryptor (kind 0: AES-128-CBC, kind 1: AES-256-CBC), or null.
   [[nodiscard]] virtual StreamDecryptor* createStreamDecryptor(int kind) = 0;
+  // A new block cipher of a BlockCipherKind for encryption or decryption, or
+  // null.
+  [[nodiscard]] virtual BlockCipher* createBlockCipher(int kind, bool encrypt) = 0;
+  // Fills `length` bytes with cryptographically strong random bytes; false
+  // when none can be had.
+  virtual bool randomBytes(uint8_t* destination, size_t length) = 0;
 };
 
 // The provider over OpenSSL.
@@ -97,6 +131,8 @@ class OpenSSLCryptoProvider final : public CryptoProvider {
   [[nodiscard]] Digest* createDigest(int kind) override;
   [[nodiscard]] Key* createKey(int kind, int format, const Data& keyBytes) override;
   [[nodiscard]] StreamDecryptor* createStreamDecryptor(int kind) override;
+  [[nodiscard]] BlockCipher* createBlockCipher(int kind, bool encrypt) override;
+  bool randomBytes(uint8_t* destination, size_t length) override;
 };
 
 // The process-wide OpenSSL provider, created on first use (not installed).

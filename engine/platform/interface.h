@@ -19,6 +19,7 @@ enum InterfaceId : int {
   kInterfaceDigest = 10,
   kInterfaceKey = 11,
   kInterfaceStreamDecryptor = 13,
+  kInterfaceBlockCipher = 14,
   kInterfaceStream = 16,
   kInterfaceStreamClient = 17,
   kInterfacePartition = 18,

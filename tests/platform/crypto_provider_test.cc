@@ -70,7 +70,58 @@ TEST(CryptoProviderTest, SHA1MatchesPublishedDigests) {
     }
     EXPECT_EQ(toHex(digest->finish()), c.digest);
   }
-  EXPECT_EQ(provider()->createDigest(1), nullptr);
+  EXPECT_EQ(provider()->createDigest(99), nullptr);
+}
+
+// MD5 (RFC 1321) and SHA-2 (FIPS 180) of "abc" and of the empty message.
+TEST(CryptoProviderTest, MD5AndSHA2MatchPublishedDigests) {
+  struct Case {
+    int kind;
+    const char* input;
+    const char* digest;
+  };
+  const Case kCases[] = {
+      {dp::kDigestMD5, "", "d41d8cd98f00b204e9800998ecf8427e"},
+      {dp::kDigestMD5, "abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {dp::kDigestSHA256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {dp::kDigestSHA384, "abc",
+       "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
+      {dp::kDigestSHA512, "abc",
+       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd"
+       "454d4423643ce80e2a9ac94fa54ca49f"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.digest);
+    Ref<dp::Digest> digest(provider()->createDigest(c.kind));
+    ASSERT_NE(digest.p, nullptr);
+    digest->update(dp::Data(c.input, std::char_traits<char>::length(c.input)));
+    EXPECT_EQ(toHex(digest->finish()), c.digest);
+  }
+}
+
+// NIST SP 800-38A F.2.1 (AES-128-CBC) both ways, block by block.
+TEST(CryptoProviderTest, BlockCipherEncryptsAndDecryptsWithoutPadding) {
+  std::vector<uint8_t> key = fromHex("2b7e151628aed2a6abf7158809cf4f3c");
+  std::vector<uint8_t> iv = fromHex("000102030405060708090a0b0c0d0e0f");
+  std::vector<uint8_t> plain =
+      fromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
+  const std::string cipherHex = "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2";
+  Ref<dp::Key> aesKey(provider()->createKey(dp::kKeyAES128, 0, dataOf(key)));
+  for (bool encrypt : {true, false}) {
+    Ref<dp::BlockCipher> cipher(provider()->createBlockCipher(dp::kBlockAES128CBC, encrypt));
+    ASSERT_NE(cipher.p, nullptr);
+    uint8_t out[32];
+    EXPECT_FALSE(cipher->update(plain.data(), 16, out));  // not initialised
+    ASSERT_TRUE(cipher->init(aesKey.p, dataOf(iv)));
+    std::vector<uint8_t> in = encrypt ? plain : fromHex(cipherHex);
+    ASSERT_TRUE(cipher->update(in.data(), 16, out));
+    ASSERT_TRUE(cipher->update(in.data() + 16, 16, out + 16));  // the chain goes on
+    EXPECT_EQ(toHex(dp::Data(out, 32)), encrypt ? cipherHex : toHex(dataOf(plain)));
+    EXPECT_FALSE(cipher->update(in.data(), 15, out));
+  }
+  EXPECT_EQ(provider()->createBlockCipher(7, true), nullptr);
+  uint8_t random[32] = {};
+  EXPECT_TRUE(provider()->randomBytes(random, sizeof random));
 }
 
 TEST(CryptoProviderTest, KeysKeepTheirLengthRules) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "pdf/functions/function_internal.h"
 #include "pdf/store/input_stream.h"
 #include "pdf/store/store.h"
 #include "pdf/store/tokenizer.h"
@@ -28,14 +29,6 @@ bool isNumberType(ObjectType type) {
   return type == ObjectType::kInteger || type == ObjectType::kReal;
 }
 
-template <typename T>
-const T& at(const void* base, size_t stride, size_t index) {
-  return *reinterpret_cast<const T*>(static_cast<const uint8_t*>(base) + stride * index);
-}
-template <typename T>
-T& at(void* base, size_t stride, size_t index) {
-  return *reinterpret_cast<T*>(static_cast<uint8_t*>(base) + stride * index);
-}
 
 float bitsToFloat(int32_t bits) {
   float value;
@@ -674,7 +667,7 @@ void CalculatorFunction::run(const float* input, size_t inputStride) {
   // Every evaluation starts on an empty stack: what an earlier one left (or
   // an error interrupted) must not leak into it.
   m_machine.clear();
-  for (uint32_t i = 0; i < m_inputs; ++i) m_machine.pushReal(at<float>(input, inputStride, i));
+  for (uint32_t i = 0; i < m_inputs; ++i) m_machine.pushReal(strided<float>(input, inputStride, i));
   m_machine.run(*m_program);
 }
 
@@ -682,7 +675,7 @@ void CalculatorFunction::run(const uint8_t* input, size_t inputStride) {
   if (m_program == nullptr) raiseMalformedData();
   m_machine.clear();
   for (uint32_t i = 0; i < m_inputs; ++i) {
-    m_machine.pushReal(at<uint8_t>(input, inputStride, i) / 255.0f);
+    m_machine.pushReal(strided<uint8_t>(input, inputStride, i) / 255.0f);
   }
   m_machine.run(*m_program);
 }
@@ -690,7 +683,7 @@ void CalculatorFunction::run(const uint8_t* input, size_t inputStride) {
 void CalculatorFunction::evaluate(float* output, size_t outputStride, const float* input,
                                   size_t inputStride) {
   run(input, inputStride);
-  for (uint32_t i = m_outputs; i-- > 0;) at<float>(output, outputStride, i) = m_machine.popNumber();
+  for (uint32_t i = m_outputs; i-- > 0;) strided<float>(output, outputStride, i) = m_machine.popNumber();
 }
 
 void CalculatorFunction::evaluate(uint8_t* output, size_t outputStride, const uint8_t* input,
@@ -699,7 +692,7 @@ void CalculatorFunction::evaluate(uint8_t* output, size_t outputStride, const ui
   for (uint32_t i = m_outputs; i-- > 0;) {
     float y = m_machine.popNumber();
     if (m_scaling != nullptr) y = (y - m_scaling[2 * i]) * m_scaling[2 * i + 1];
-    at<uint8_t>(output, outputStride, i) = unitToByte(y);
+    strided<uint8_t>(output, outputStride, i) = unitToByte(y);
   }
 }
 

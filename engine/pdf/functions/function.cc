@@ -30,14 +30,6 @@ constexpr size_t kExponentialCharge = 144;
 constexpr size_t kSampledCharge = 164;
 constexpr size_t kStitchingCharge = 176;
 
-template <typename T>
-const T& at(const void* base, size_t stride, size_t index) {
-  return *reinterpret_cast<const T*>(static_cast<const uint8_t*>(base) + stride * index);
-}
-template <typename T>
-T& at(void* base, size_t stride, size_t index) {
-  return *reinterpret_cast<T*>(static_cast<uint8_t*>(base) + stride * index);
-}
 
 // `x` clamped to [low, high]; NaN stays NaN.
 float clampTo(float x, float low, float high) {
@@ -150,7 +142,7 @@ void ExponentialFunction::evaluate(float* output, size_t outputStride, float x) 
   for (uint32_t i = 0; i < m_outputs; ++i) {
     float y = m_c0[i] + t * m_difference[i];
     if (m_range != nullptr) y = clampTo(y, m_range[2 * i], m_range[2 * i + 1]);
-    at<float>(output, outputStride, i) = y;
+    strided<float>(output, outputStride, i) = y;
   }
 }
 
@@ -159,7 +151,7 @@ void ExponentialFunction::evaluate(uint8_t* output, size_t outputStride, float x
   for (uint32_t i = 0; i < m_outputs; ++i) {
     float y = m_c0[i] + t * m_difference[i];
     if (m_range != nullptr) y = clampTo(y, m_range[2 * i], m_range[2 * i + 1]);
-    at<uint8_t>(output, outputStride, i) = unitToByte(y);
+    strided<uint8_t>(output, outputStride, i) = unitToByte(y);
   }
 }
 
@@ -289,7 +281,7 @@ void SampledFunction::evaluate(float* output, size_t outputStride, const float* 
   for (uint32_t i = 0; i < m; ++i) {
     float low = m_domain[2 * i];
     float high = m_domain[2 * i + 1];
-    float x = clampTo(at<float>(input, inputStride, i), low, high);
+    float x = clampTo(strided<float>(input, inputStride, i), low, high);
     float e = x;
     if (low != high) {
       e = m_encode[2 * i] + (x - low) * (m_encode[2 * i + 1] - m_encode[2 * i]) / (high - low);
@@ -323,7 +315,7 @@ void SampledFunction::evaluate(float* output, size_t outputStride, const float* 
   const float* decode = bytes ? m_byteDecode : m_decode;
   for (uint32_t j = 0; j < n; ++j) {
     float y = decode[2 * j] + m_corners[j] * (decode[2 * j + 1] - decode[2 * j]);
-    at<float>(output, outputStride, j) = clampTo(y, m_range[2 * j], m_range[2 * j + 1]);
+    strided<float>(output, outputStride, j) = clampTo(y, m_range[2 * j], m_range[2 * j + 1]);
   }
 }
 
@@ -438,9 +430,7 @@ void evaluateFunction(Function& function, float* output, size_t outputStride, co
       static_cast<CalculatorFunction&>(function).evaluate(output, outputStride, input, inputStride);
       return;
     case Function::kIdentity:
-      for (uint32_t i = 0; i < function.outputs(); ++i) {
-        at<float>(output, outputStride, i) = at<float>(input, inputStride, i);
-      }
+      copyComponents(output, outputStride, input, inputStride, function.outputs());
       return;
   }
   raiseMalformedData();
@@ -454,12 +444,12 @@ void evaluateFunction(Function& function, uint8_t* output, size_t outputStride,
       const uint32_t m = function.inputs();
       const uint32_t n = function.outputs();
       float inputs[32];  // a sampled function has at most 31 inputs
-      for (uint32_t i = 0; i < m; ++i) inputs[i] = at<uint8_t>(input, inputStride, i) / 255.0f;
+      for (uint32_t i = 0; i < m; ++i) inputs[i] = strided<uint8_t>(input, inputStride, i) / 255.0f;
       float few[16];
       std::vector<float> many(n > 16 ? n : 0);
       float* outputs = n > 16 ? many.data() : few;
       sampled.evaluate(outputs, sizeof(float), inputs, sizeof(float), true);
-      for (uint32_t j = 0; j < n; ++j) at<uint8_t>(output, outputStride, j) = unitToByte(outputs[j]);
+      for (uint32_t j = 0; j < n; ++j) strided<uint8_t>(output, outputStride, j) = unitToByte(outputs[j]);
       return;
     }
     case Function::kExponential:
@@ -473,9 +463,7 @@ void evaluateFunction(Function& function, uint8_t* output, size_t outputStride,
       static_cast<CalculatorFunction&>(function).evaluate(output, outputStride, input, inputStride);
       return;
     case Function::kIdentity:
-      for (uint32_t i = 0; i < function.outputs(); ++i) {
-        at<uint8_t>(output, outputStride, i) = at<uint8_t>(input, inputStride, i);
-      }
+      copyComponents(output, outputStride, input, inputStride, function.outputs());
       return;
   }
   raiseMalformedData();

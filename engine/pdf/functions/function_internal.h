@@ -6,6 +6,22 @@
 
 namespace quorrin::pdf {
 
+// Element `index` of values placed `stride` bytes apart.
+template <typename T>
+const T& strided(const void* base, size_t stride, size_t index) {
+  return *reinterpret_cast<const T*>(static_cast<const uint8_t*>(base) + stride * index);
+}
+template <typename T>
+T& strided(void* base, size_t stride, size_t index) {
+  return *reinterpret_cast<T*>(static_cast<uint8_t*>(base) + stride * index);
+}
+
+// The identity function's copy of `count` components.
+template <typename T>
+void copyComponents(T* output, size_t outputStride, const T* input, size_t inputStride, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) strided<T>(output, outputStride, i) = strided<T>(input, inputStride, i);
+}
+
 // Type 2: y_i = C0_i + x^N (C1_i - C0_i).
 class ExponentialFunction final : public Function {
  public:

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "pdf/store/object_crypt.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
 
@@ -33,6 +34,10 @@ int compareKey(std::string_view a, uint32_t length, const char* bytes) {
 
 const AbbreviatedNamePair& abbreviatedName(AbbreviatedName index) {
   return kAbbreviatedNames[static_cast<size_t>(index)];
+}
+
+ObjectHeap::~ObjectHeap() {
+  if (decryptor != nullptr) decryptor->release(context());
 }
 
 Slot* nullSlot() {

@@ -117,6 +117,7 @@ class ObjectHeap final : public CountedObject {
 
   explicit ObjectHeap(AppContext& context)
       : m_heap(context, 1024, 256), m_values(m_heap, 2) {}
+  ~ObjectHeap() override;
 
   [[nodiscard]] AppContext& context() const { return m_heap.context(); }
   [[nodiscard]] TransientHeap& heap() { return m_heap; }
@@ -128,7 +129,8 @@ class ObjectHeap final : public CountedObject {
   int32_t generation = 0;
   ChangeState changeState = kUnchanged;
   bool trailer = false;
-  // The decryptor of the object's strings and streams, or null. Not owned.
+  // The decryptor of the object's strings and streams (counted, one
+  // reference held), or null.
   security::ObjectCrypt* decryptor = nullptr;
 
  private:

@@ -53,9 +53,14 @@ void writeName(ByteSink& sink, std::string_view bytes) {
   }
 }
 
-void writeString(ByteSink& sink, const TextCell& cell) {
+void writeString(ByteSink& sink, const TextCell& cell, const StringTransform* strings) {
   std::string_view bytes(cell.bytes, static_cast<size_t>(cell.length));
-  if (cell.flag != 0) {
+  std::string transformed;
+  if (strings != nullptr) {
+    transformed = strings->apply(bytes);
+    bytes = transformed;
+  }
+  if (cell.flag != 0 || strings != nullptr) {
     sink.write("<", 1);
     for (unsigned char byte : bytes) {
       char pair[2] = {kHexDigits[byte >> 4], kHexDigits[byte & 15]};
@@ -78,16 +83,18 @@ void writeString(ByteSink& sink, const TextCell& cell) {
   sink.write(")", 1);
 }
 
-void writeSlot(const Slot& slot, ByteSink& sink, int depth) {
+void writeSlot(const Slot& slot, ByteSink& sink, int depth, const StringTransform* strings) {
   switch (slot.type) {
     case ObjectType::kNull: writeText(sink, " null"); return;
     case ObjectType::kBoolean: writeText(sink, slot.value != 0 ? " true" : " false"); return;
     case ObjectType::kInteger: writeInteger(sink, slotInteger(slot)); return;
     case ObjectType::kReal: writeReal(sink, slotReal(slot)); return;
     case ObjectType::kName: writeName(sink, cellText(slot)); return;
-    case ObjectType::kString: writeString(sink, *textCell(slot)); return;
-    case ObjectType::kArray: writeArrayText(*container(slot), sink, depth + 1); return;
-    case ObjectType::kDictionary: writeDictionaryText(*container(slot), sink, depth + 1); return;
+    case ObjectType::kString: writeString(sink, *textCell(slot), strings); return;
+    case ObjectType::kArray: writeArrayText(*container(slot), sink, depth + 1, strings); return;
+    case ObjectType::kDictionary:
+      writeDictionaryText(*container(slot), sink, depth + 1, strings);
+      return;
     case ObjectType::kReference: {
       const auto& reference = *reinterpret_cast<const Reference*>(slot.value);
       writeInteger(sink, reference.number);
@@ -104,19 +111,22 @@ void writeSlot(const Slot& slot, ByteSink& sink, int depth) {
 
 }  // namespace
 
-void writeObjectText(const Slot& slot, ByteSink& sink) { writeSlot(slot, sink, 0); }
+void writeObjectText(const Slot& slot, ByteSink& sink, const StringTransform* strings) {
+  writeSlot(slot, sink, 0, strings);
+}
 
-void writeArrayText(const Container& body, ByteSink& sink, int depth) {
+void writeArrayText(const Container& body, ByteSink& sink, int depth, const StringTransform* strings) {
   if (depth >= Tokenizer::kMaxNesting) raiseMalformedData();
   sink.write("[", 1);
-  body.slots.forEach([&](const Slot& element) { writeSlot(element, sink, depth); });
+  body.slots.forEach([&](const Slot& element) { writeSlot(element, sink, depth, strings); });
   sink.write("]", 1);
 }
 
-void writeDictionaryText(const Container& body, ByteSink& sink, int depth) {
+void writeDictionaryText(const Container& body, ByteSink& sink, int depth,
+                         const StringTransform* strings) {
   if (depth >= Tokenizer::kMaxNesting) raiseMalformedData();
   sink.write("<<", 2);
-  body.slots.forEach([&](const Slot& element) { writeSlot(element, sink, depth); });
+  body.slots.forEach([&](const Slot& element) { writeSlot(element, sink, depth, strings); });
   sink.write(">>", 2);
 }
 

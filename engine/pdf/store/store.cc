@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "pdf/store/input_stream.h"
+#include "pdf/store/object_crypt.h"
+#include "pdf/store/security_handler.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/error_record.h"
 #include "runtime/try_frame.h"
@@ -61,11 +63,12 @@ void ByteRangeSet::add(int64_t start, int64_t end) {
 
 Store::Store(BlockSource& file, FileSource& source)
     : m_context(file.context()), m_file(file), m_source(source), m_sections(m_context),
-      m_objects(m_context) {
+      m_objects(std::in_place, m_context) {
   m_file.addRef();
 }
 
 Store::~Store() {
+  m_security.reset();
   m_linearization.reset();
   m_repair.reset();
   for (ObjectHeap* heap : m_changed) heap->release(m_context);
@@ -177,25 +180,29 @@ Object Store::fromCache(ObjectHeap& heap, Reference reference) {
 }
 
 Object Store::resolveReference(Reference reference) {
-  if (CountedObject* cached = m_objects.find(reference.number)) {
+  if (CountedObject* cached = m_objects->find(reference.number)) {
     return fromCache(*static_cast<ObjectHeap*>(cached), reference);
   }
   int64_t begin = clockTicks();
   RCPtr<ObjectHeap> heap = loadObject(reference);
   int64_t cost = clockTicks() - begin;
   // A nested resolution may have cached the same number meanwhile.
-  if (CountedObject* cached = m_objects.find(reference.number)) {
+  if (CountedObject* cached = m_objects->find(reference.number)) {
     return fromCache(*static_cast<ObjectHeap*>(cached), reference);
   }
   uint32_t charge = heap->heap().totalBytes() + static_cast<uint32_t>(sizeof(ObjectHeap));
-  m_objects.insert(reference.number, *heap, cost, charge);
+  m_objects->insert(reference.number, *heap, cost, charge);
   return fromCache(*heap, reference);
 }
 
 RCPtr<ObjectHeap> Store::parseObject(InputStream& in, const Reference* reference,
                                      int32_t originTag, bool allowMismatch, bool readHeader,
-                                     bool trailer) {
+                                     bool trailer, security::ObjectCrypt* crypt) {
+  RCPtr<security::ObjectCrypt> held =
+      crypt != nullptr ? RCPtr<security::ObjectCrypt>::adopt(m_context, crypt) : RCPtr<security::ObjectCrypt>();
   RCPtr<ObjectHeap> heap = newCounted<ObjectHeap>(m_context, m_context);
+  if (crypt != nullptr) crypt->addRef();
+  heap->decryptor = crypt;
   heap->trailer = trailer;
   ObjectStack& values = heap->values();
   if (reference != nullptr && readHeader) {
@@ -225,28 +232,35 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
   LoadGuard guard(m_loading, reference.number);
   XRefEntry entry = findEntry(reference.number);
   if (entry.kind == XRefEntry::kInUse) {
+    // The decryptor is made first: a handler that cannot make one (an
+    // unsupported one) raises here, not inside the recovery below.
+    RCPtr<security::ObjectCrypt> crypt = RCPtr<security::ObjectCrypt>::adopt(m_context, objectDecryptor(reference));
+    auto shared = [&crypt]() -> security::ObjectCrypt* {
+      if (crypt) crypt->addRef();
+      return crypt.get();
+    };
     bool parsed = false;
     RCPtr<ObjectHeap> heap;
     withTryFrame(
         m_context,
         [&] {
           InputStream in(m_file, entry.position);
-          heap = parseObject(in, &reference, 0, false, true, false);
+          heap = parseObject(in, &reference, 0, false, true, false, shared());
           parsed = !heap->values().empty();
         },
         [&](const ErrorRecord& error) {
           passOnThreadCancel(error);
           if (m_rebuilt) raiseError(error);
         });
-    if (parsed) return heap;
+    if (parsed) return readAsStoredWhenXRefStream(heap, entry.position, reference);
     // The object is not where the table says: look where a scan finds it.
     // An object that no header in the file carries reads as null.
     XRefEntry repaired = repairedEntry(reference.number);
     if (repaired.kind == XRefEntry::kInUse) {
       InputStream in(m_file, repaired.position);
-      heap = parseObject(in, &reference, 0, false, true, false);
+      heap = parseObject(in, &reference, 0, false, true, false, shared());
       if (heap->values().empty()) raiseMalformedData();
-      return heap;
+      return readAsStoredWhenXRefStream(heap, repaired.position, reference);
     }
   }
   if (entry.kind == XRefEntry::kCompressed && entry.position <= INT32_MAX) {
@@ -332,8 +346,59 @@ Object Store::createObject(ObjectType type) {
   Reference reference{m_highestObjectNumber + 1, 0};
   RCPtr<ObjectHeap> heap = createObjectHeap(reference, type);
   m_highestObjectNumber = reference.number;
-  m_objects.insert(reference.number, *heap, 0, heap->heap().totalBytes());
+  m_objects->insert(reference.number, *heap, 0, heap->heap().totalBytes());
   return Object(&heap->value(), heap.get(), this);
+}
+
+RCPtr<ObjectHeap> Store::readAsStoredWhenXRefStream(RCPtr<ObjectHeap>& heap, int64_t position,
+                                                    Reference reference) {
+  // Cross-reference streams are never encrypted: parse one again without
+  // its decryptor.
+  if (heap->decryptor == nullptr || heap->value().type != ObjectType::kDictionary) return heap;
+  Dictionary dictionary(Object(&heap->value(), heap.get(), this));
+  Slot* type = dictionary.findSlot("Type");
+  if (type->type != ObjectType::kName || cellText(*type) != "XRef") return heap;
+  InputStream in(m_file, position);
+  return parseObject(in, &reference, 0, false, true, false);
+}
+
+security::ObjectCrypt* Store::objectDecryptor(Reference reference) {
+  if (!m_security || reference.number == m_encryptNumber) return nullptr;
+  return m_security->createDecryptors(reference);
+}
+
+ByteRangeSet Store::securityPrefetchRanges() {
+  ByteRangeSet ranges;
+  if (!m_linearization) return wholeFileRange();
+  Object hints = m_linearization->get("H");
+  if (!hints.is(ObjectType::kArray)) raiseMalformedData();
+  Object first = Array(hints).get(0);
+  if (!first.is(ObjectType::kInteger) && !first.is(ObjectType::kBoxedInteger)) raiseMalformedData();
+  ranges.add(0, int64_t{first.integerValue()} + m_headerOffset);
+  return ranges;
+}
+
+bool Store::openSecurityHandler(std::string_view handlerName, const char* password) {
+  if (m_security && m_security->isAuthorized()) return true;
+  if (m_source.takesRequests()) m_source.request(securityPrefetchRanges());
+  Slot* encrypt = trailer().findSlot("Encrypt");
+  m_encryptNumber = encrypt->type == ObjectType::kReference
+                        ? reinterpret_cast<const Reference*>(encrypt->value)->number
+                        : 0;
+  std::unique_ptr<security::SecurityHandler> handler(
+      security::createSecurityHandler(*this, handlerName, password));
+  if (dynamic_cast<security::UnsupportedHandler*>(handler.get()) == nullptr) {
+    m_securityEstablished = true;
+  }
+  m_security = std::move(handler);
+  // Objects loaded before were read as stored: load them again through the
+  // handler. Changed and created objects must stay, so the cache is kept
+  // when there are any.
+  if (m_changed.empty()) {
+    m_objects.reset();
+    m_objects.emplace(m_context);
+  }
+  return m_security->isAuthorized();
 }
 
 void Store::markModified(ObjectHeap& heap) {

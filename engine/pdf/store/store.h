@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "pdf/store/block.h"
@@ -16,6 +18,9 @@
 namespace quorrin::pdf::filters {
 class ImageDecoderInfo;
 }  // namespace quorrin::pdf::filters
+namespace quorrin::pdf::security {
+class SecurityHandler;
+}
 
 namespace quorrin::pdf::store {
 
@@ -110,9 +115,12 @@ class Store {
   // Parses one object at the stream's position into a new heap. With
   // `reference` and `readHeader` the "n g obj" header is read first (its
   // number must match unless `allowMismatch`).
+  // The strings of the object are decrypted with `crypt` (counted; the new
+  // heap takes over the caller's reference), when not null.
   [[nodiscard]] RCPtr<ObjectHeap> parseObject(InputStream& in, const Reference* reference,
                                               int32_t originTag, bool allowMismatch,
-                                              bool readHeader, bool trailer);
+                                              bool readHeader, bool trailer,
+                                              security::ObjectCrypt* crypt = nullptr);
 
   // A new object of `type` numbered highest + 1, generation 0, marked
   // created and cached.
@@ -125,6 +133,38 @@ class Store {
   [[nodiscard]] const std::vector<ObjectHeap*>& changedObjects() const { return m_changed; }
   // The next serial number of containers made in memory (the first is 1).
   [[nodiscard]] uint32_t nextContainerSerial() { return ++m_containerCounter; }
+
+  // Security. Builds the handler `handlerName` for `password` (null: empty)
+  // and installs it, unless an authorised one is installed already; answers
+  // whether the installed handler is authorised. Objects loaded from then on
+  // are decrypted through it. Raises runtime code 2 for a malformed
+  // "Encrypt", code 5 for an unsupported revision or key length.
+  bool openSecurityHandler(std::string_view handlerName, const char* password);
+  [[nodiscard]] security::SecurityHandler* securityHandler() const { return m_security.get(); }
+  [[nodiscard]] bool securityEstablished() const { return m_securityEstablished; }
+  // The bytes needed before the handler can be built: up to the end of the
+  // first page's section of a linearized file, else the whole file.
+  [[nodiscard]] ByteRangeSet securityPrefetchRanges();
+  // The decryption context of an object read from the file, or null.
+  [[nodiscard]] security::ObjectCrypt* objectDecryptor(Reference reference);
+
+  // Saving. Appends the changed objects and a new cross-reference section
+  // (a classic table, or a cross-reference stream when the file's newest
+  // section is one) to the file at `path`, which must be the document's file;
+  // bytes already in the file are never changed. Answers 1 when nothing
+  // changed (the file is untouched), 2 when the update was appended. Strings
+  // and in-memory stream data of an encrypted document are encrypted with the
+  // keys of their objects. Raises runtime code 1 when the file cannot be
+  // opened, positioned, written or closed, code 2 for a stream without an
+  // integer "Length", "Info" that is no reference or an "ID" element that is
+  // no string, code 5 for in-memory data whose Filter has no encoder or for
+  // an encrypted document whose password did not open it, code 6 for a size
+  // that does not fit. After an error the changed objects stay listed.
+  int writeIncrementalUpdate(const char* path);
+  // A new stream object with empty in-memory data and "Length" 0, numbered
+  // highest + 1 and listed as changed.
+  [[nodiscard]] Reference createStreamObject();
+
 
   // Opens the decoded data of `stream` (raw when held in memory). An image
   // codec filter of the chain stores its decoder description in `extra`.
@@ -167,6 +207,7 @@ class Store {
   // Position of the main cross-reference data that the first-page section's
   // "Prev" names.
   [[nodiscard]] int64_t mainCrossReferenceOffset();
+  RCPtr<ObjectHeap> readAsStoredWhenXRefStream(RCPtr<ObjectHeap>& heap, int64_t position, Reference reference);
   Object fromCache(ObjectHeap& heap, Reference reference);
 
   AppContext& m_context;
@@ -182,7 +223,7 @@ class Store {
   CooperativeLock m_hintLock{m_context.scheduler()};
   bool m_mainTableIsStream = false;
   CountedCache<int64_t> m_sections;
-  CountedCache<int32_t> m_objects;
+  std::optional<CountedCache<int32_t>> m_objects;
   std::vector<int32_t> m_loading;
   std::vector<ObjectHeap*> m_changed;  // counted
   uint32_t m_containerCounter = 0;
@@ -190,6 +231,13 @@ class Store {
   // where the cross-reference data says.
   RCPtr<XRefSection> m_repair;
   bool m_repairTried = false;
+  std::unique_ptr<security::SecurityHandler> m_security;
+  bool m_securityEstablished = false;
+  // Number of the indirect "Encrypt" dictionary (never decrypted), or 0.
+  int32_t m_encryptNumber = 0;
+  // Position (relative to the header) of the newest cross-reference section
+  // a save appended, which the next save names as "Prev"; -1 before any.
+  int64_t m_savedXRefStart = -1;
 };
 
 // Reads a rectangle from the first four numbers of `array`.

@@ -2,6 +2,7 @@
 
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/input_stream.h"
+#include "pdf/store/object_crypt.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
 
@@ -56,11 +57,28 @@ RCPtr<BlockStream> Store::openStreamData(const Dictionary& stream, bool abbrevia
   }
   RCPtr<BlockStream> chain = rangeStream(m_file, start, start + length);
 
+  // Data read from an encrypted file is decrypted first: by the stream's own
+  // "Crypt" filter when it has one, else by the document's stream method.
+  security::ObjectCrypt* crypt = stream.heap() != nullptr ? stream.heap()->decryptor : nullptr;
   Object filter = stream.getByKeyIndex(AbbreviatedName::kFilter, abbreviations);
   Object parameters = stream.getByKeyIndex(AbbreviatedName::kDecodeParms, abbreviations);
+  auto isCrypt = [](const Object& name) { return name.is(ObjectType::kName) && name.nameText() == "Crypt"; };
+  bool ownCryptFilter = isCrypt(filter);
+  if (filter.is(ObjectType::kArray)) {
+    Array names(filter);
+    for (uint32_t i = 0; i < names.count(); ++i) ownCryptFilter = ownCryptFilter || isCrypt(names.get(i));
+  }
+  if (crypt != nullptr && !ownCryptFilter) crypt->wrapStream(chain);
+  auto apply = [&](const Object& name, const Object& elementParameters) {
+    if (isCrypt(name)) {
+      if (crypt != nullptr) crypt->wrapCryptFilter(chain, elementParameters);
+      return;
+    }
+    filters::createFilter(chain, name.nameText(), elementParameters, abbreviations, extra);
+  };
   if (filter.isNull()) return chain;
   if (filter.is(ObjectType::kName)) {
-    filters::createFilter(chain, filter.nameText(), parameters, abbreviations, extra);
+    apply(filter, parameters);
     return chain;
   }
   if (!filter.is(ObjectType::kArray)) raiseMalformedData();
@@ -73,7 +91,7 @@ RCPtr<BlockStream> Store::openStreamData(const Dictionary& stream, bool abbrevia
   for (uint32_t i = 0; i < names.count(); ++i) {
     Object name = nameAt(names.get(i));
     Object elementParameters = parameterList ? parameterList->get(i) : Object();
-    filters::createFilter(chain, name.nameText(), elementParameters, abbreviations, extra);
+    apply(name, elementParameters);
   }
   return chain;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Independent evaluator of PDF functions (types 0, 2, 3, 4) for the tests.
 
-Reads a description from the file named by argv[1]: one function per block,
-lines "kind ..." (see the test), then "points" lines of inputs. Prints one
-line of outputs per point, or "error" when evaluation fails.
+Reads blocks separated by "---" lines from the file named by argv[1]: each
+block is a Python expression building the function (first line), then one
+line of inputs per point. Prints one line of outputs per point, or "error"
+when evaluation fails, and "---" after each block.
 """
 import math
 import struct
@@ -267,18 +268,20 @@ class Calculator:
 
 
 def main():
-    lines = open(sys.argv[1]).read().split('\n')
     env = {'Exponential': Exponential, 'Sampled': Sampled, 'Stitching': Stitching,
            'Calculator': Calculator, 'bytes': bytes.fromhex}
-    function = eval(lines[0], env)
-    for line in lines[1:]:
-        if not line.strip():
+    for block in open(sys.argv[1]).read().split('---\n'):
+        lines = [line for line in block.split('\n') if line.strip()]
+        if not lines:
             continue
-        xs = [float(v) for v in line.split()]
-        try:
-            print(' '.join(repr(y) for y in function(xs)))
-        except (PSError, ValueError, ZeroDivisionError, IndexError, OverflowError):
-            print('error')
+        function = eval(lines[0], env)
+        for line in lines[1:]:
+            xs = [float(v) for v in line.split()]
+            try:
+                print(' '.join(repr(y) for y in function(xs)))
+            except (PSError, ValueError, ZeroDivisionError, IndexError, OverflowError):
+                print('error')
+        print('---')
 
 
 main()

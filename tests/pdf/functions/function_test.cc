@@ -1,6 +1,7 @@
 #include "pdf/functions/function.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -243,36 +244,38 @@ std::vector<OracleCase> oracleCases() {
 
 TEST_F(FunctionTest, EveryTypeMatchesTheIndependentEvaluatorAtRandomPoints) {
   std::mt19937 random(27);
-  for (const OracleCase& c : oracleCases()) {
-    RCPtr<Function> function = build(c.objects);
-    std::uniform_real_distribution<float> spread(c.low, c.high);
-    std::vector<std::vector<float>> points;
+  std::vector<OracleCase> cases = oracleCases();
+  std::vector<std::vector<std::vector<float>>> points(cases.size());
+  std::string path = ::testing::TempDir() + "function_oracle_" + std::to_string(getpid()) + ".txt";
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    RCPtr<Function> function = build(cases[k].objects);
+    std::uniform_real_distribution<float> spread(cases[k].low, cases[k].high);
+    std::fprintf(file, "%s\n", cases[k].python.c_str());
     for (int i = 0; i < 60; ++i) {
       std::vector<float> point(function->inputs());
       for (float& x : point) x = spread(random);
-      points.push_back(point);
+      for (float x : point) std::fprintf(file, "%.9g ", static_cast<double>(x));
+      std::fprintf(file, "\n");
+      points[k].push_back(point);
     }
-    std::string path = ::testing::TempDir() + "function_oracle_input.txt";
-    {
-      FILE* file = std::fopen(path.c_str(), "w");
-      ASSERT_NE(file, nullptr);
-      std::fprintf(file, "%s\n", c.python.c_str());
-      for (const auto& point : points) {
-        for (float x : point) std::fprintf(file, "%.9g ", static_cast<double>(x));
-        std::fprintf(file, "\n");
-      }
-      std::fclose(file);
-    }
-    std::string command = "python3 '" BOOKENGINE_TEST_DATA "/../pdf/functions/function_oracle.py' '" +
-                          path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << c.name;
-    std::istringstream lines(output);
-    for (const auto& point : points) {
+    std::fprintf(file, "---\n");
+  }
+  std::fclose(file);
+  std::string command = "python3 '" BOOKENGINE_TEST_DATA "/../pdf/functions/function_oracle.py' '" + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0);
+  std::remove(path.c_str());
+  std::istringstream lines(output);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const OracleCase& c = cases[k];
+    RCPtr<Function> function = build(c.objects);
+    for (const auto& point : points[k]) {
       std::string line;
       ASSERT_TRUE(std::getline(lines, line)) << c.name;
       ASSERT_NE(line, "error") << c.name;
@@ -285,6 +288,9 @@ TEST_F(FunctionTest, EveryTypeMatchesTheIndependentEvaluatorAtRandomPoints) {
             << c.name << " output " << j << " at " << point[0];
       }
     }
+    std::string separator;
+    ASSERT_TRUE(std::getline(lines, separator));
+    ASSERT_EQ(separator, "---") << c.name;
   }
 }
 

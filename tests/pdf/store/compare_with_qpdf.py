@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Compares the objects and pages the engine read from a PDF with qpdf and pdfinfo.
 
-Usage: compare_with_qpdf.py <pdf> <engine dump.json> <manifest>
+Usage: compare_with_qpdf.py <pdf> <engine dump.json> <manifest> [password]
 The dump holds {"objects": {"N G": value}, "trailer": value, "pages": [...],
-"encrypted": bool}. Values: null, true/false, numbers, "N G R" for references,
+"encrypted": bool}; "encrypted" is false for an encrypted file the engine decrypted. Values: null, true/false, numbers, "N G R" for references,
 {"n": hex} names, {"s": hex} strings, lists, {"d": {hex key: value}} dictionaries,
 {"error": code} for objects the engine could not read.
 Prints one line per difference; exit status 1 when there is any.
@@ -110,13 +110,14 @@ def fnv(data):
     return f"{value:016x}:{len(data)}"
 
 
-def compare_streams(pdf, dump, problems):
+def compare_streams(pdf, dump, problems, password):
     """Decoded data of every stream qpdf decodes fully, against the engine's."""
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "out.json")
         run = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=file",
                               "--json-stream-prefix=" + os.path.join(folder, "s"),
-                              "--decode-level=generalized", pdf, out], capture_output=True)
+                              "--decode-level=generalized"] + (["--password=" + password] if password else []) +
+                             [pdf, out], capture_output=True)
         if run.returncode not in (0, 3):
             return
         objects = json.load(open(out))["qpdf"][1]
@@ -159,7 +160,7 @@ def main():
     pdf, dump_path, manifest = sys.argv[1:4]
     dump = json.load(open(dump_path))
     name = pdf.rsplit("/", 1)[-1]
-    password = passwords(manifest).get(name)
+    password = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else passwords(manifest).get(name)
     problems = []
     args = ["qpdf", "--json=1", "--json-key=objects"]
     if password:
@@ -191,7 +192,7 @@ def main():
         if npages and int(npages) != len(dump["pages"]) and not dump["encrypted"]:
             problems.append(f"page count {len(dump['pages'])} != qpdf {npages}")
     if not dump["encrypted"]:
-        compare_streams(pdf, dump, problems)
+        compare_streams(pdf, dump, problems, password)
     info = pdfinfo_pages(pdf, password)
     if info and not (dump["encrypted"] and not dump["pages"]):
         if len(info) != len(dump["pages"]):

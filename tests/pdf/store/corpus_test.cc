@@ -13,152 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "document_dump.h"
 #include "pdf/store/store.h"
 #include "pdf_test_support.h"
 
 namespace quorrin::pdf::store {
 namespace {
 
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char byte : bytes) {
-    out.push_back(digits[byte >> 4]);
-    out.push_back(digits[byte & 15]);
-  }
-  return out;
-}
-
-void dumpSlot(const Object& holder, const Slot& slot, std::string& out);
-
-void dumpContainer(const Object& holder, const Container& body, bool dictionary, std::string& out) {
-  out += dictionary ? "{\"d\":{" : "[";
-  uint32_t i = 0;
-  body.slots.forEach([&](const Slot& element) {
-    if (dictionary && i % 2 == 0) {
-      if (i != 0) out += ",";
-      out += "\"" + hex(element.type == ObjectType::kName ? cellText(element) : "?") + "\":";
-    } else {
-      if (!dictionary && i != 0) out += ",";
-      dumpSlot(holder, element, out);
-    }
-    ++i;
-  });
-  out += dictionary ? "}}" : "]";
-}
-
-void dumpSlot(const Object& holder, const Slot& slot, std::string& out) {
-  char buffer[64];
-  switch (slot.type) {
-    case ObjectType::kNull: out += "null"; return;
-    case ObjectType::kBoolean: out += slot.value != 0 ? "true" : "false"; return;
-    case ObjectType::kInteger: out += std::to_string(slotInteger(slot)); return;
-    case ObjectType::kBoxedInteger:
-      out += std::to_string(reinterpret_cast<const BoxedCell*>(slot.value)->value);
-      return;
-    case ObjectType::kReal:
-      std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(slotReal(slot)));
-      out += buffer;
-      return;
-    case ObjectType::kName: out += "{\"n\":\"" + hex(cellText(slot)) + "\"}"; return;
-    case ObjectType::kString: out += "{\"s\":\"" + hex(cellText(slot)) + "\"}"; return;
-    case ObjectType::kReference: {
-      const auto* reference = reinterpret_cast<const Reference*>(slot.value);
-      out += "\"" + std::to_string(reference->number) + " " + std::to_string(reference->generation) + " R\"";
-      return;
-    }
-    case ObjectType::kArray: dumpContainer(holder, *container(slot), false, out); return;
-    case ObjectType::kDictionary: dumpContainer(holder, *container(slot), true, out); return;
-  }
-}
-
-// FNV-1a, 64 bits, and the length of a stream's decoded data.
-std::string streamDigest(Store& store, const Dictionary& stream) {
-  RCPtr<BlockStream> data = store.openStreamData(stream, false);
-  uint64_t hash = 14695981039346656037ull;
-  uint64_t length = 0;
-  while (BlockRef block = data->nextBlock()) {
-    for (size_t i = 0; i < block->length(); ++i) hash = (hash ^ block->data()[i]) * 1099511628211ull;
-    length += block->length();
-  }
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%016llx:%llu", static_cast<unsigned long long>(hash),
-                static_cast<unsigned long long>(length));
-  return buffer;
-}
-
-std::string boxJson(const PageRect& rect) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "[%.4f,%.4f,%.4f,%.4f]", rect.x0, rect.y0, rect.x1, rect.y1);
-  return buffer;
-}
-
-std::string dumpDocument(Store& store, std::string& failures) {
-  std::string out = "{\"objects\":{";
-  Dictionary trailer = store.trailer();
-  bool encrypted = !trailer.get("Encrypt").isNull();
-  // Every number a section describes, "Size" notwithstanding.
-  int32_t limit = store.highestObjectNumber() + 1;
-  int64_t offset = store.crossReferenceStart();
-  for (int walked = 0; walked < 64; ++walked) {
-    RCPtr<XRefSection> section = store.section(offset, store.rebuilt());
-    for (const XRefSubsection& subsection : section->subsections()) {
-      limit = std::max(limit, subsection.first + subsection.count);
-    }
-    offset = section->previousOffset();
-    if (offset == 0) break;
-  }
-  bool first = true;
-  std::string streams;
-  for (int32_t n = 1; n < limit; ++n) {
-    XRefEntry entry = store.findEntry(n);
-    if (entry.kind != XRefEntry::kInUse && entry.kind != XRefEntry::kCompressed) continue;
-    out += first ? "" : ",";
-    first = false;
-    out += "\"" + std::to_string(n) + " " + std::to_string(entry.generation) + "\":";
-    try {
-      Object value = store.resolveReference(Reference{n, entry.generation});
-      dumpSlot(value, *value.slot(), out);
-      if (value.is(ObjectType::kDictionary) && Dictionary(value).isStream() && !encrypted) {
-        std::string digest;
-        try {
-          digest = streamDigest(store, Dictionary(value));
-        } catch (const ErrorRecord& error) {
-          // Filters of later work (images, CCITT) are left out.
-          if (error.code != kUnsupported) digest = "error " + std::to_string(error.code);
-        }
-        if (!digest.empty()) {
-          streams += streams.empty() ? "" : ",";
-          streams += "\"" + std::to_string(n) + " " + std::to_string(entry.generation) + "\":\"" + digest + "\"";
-        }
-      }
-    } catch (const ErrorRecord& error) {
-      out += "{\"error\":" + std::to_string(error.code) + "}";
-    }
-  }
-  out += "},\"streams\":{" + streams + "},\"encrypted\":";
-  out += encrypted ? "true" : "false";
-  out += ",\"pages\":[";
-  try {
-    int32_t count = store.pageCount();
-    for (int32_t i = 0; i < count; ++i) {
-      Dictionary page = store.pageDictionary(i);
-      Object media = getInheritedPageAttribute(page, "MediaBox");
-      PageRect mediaBox = media.isNull() ? PageRect{0, 0, 612, 792} : readRect(Array(media));
-      PageRect rect;
-      int32_t rotation;
-      store.pageBox(page, rect, rotation);
-      out += i == 0 ? "" : ",";
-      out += "{\"media\":" + boxJson(mediaBox) + ",\"crop\":" + boxJson(rect) +
-             ",\"rotate\":" + std::to_string(rotation) + "}";
-    }
-  } catch (const ErrorRecord& error) {
-    // Page trees inside encrypted object streams come with decryption.
-    if (!encrypted) failures += "pages: error " + std::to_string(error.code) + "\n";
-  }
-  out += "]}";
-  return out;
-}
+using testing::dumpDocument;
 
 std::vector<std::string> corpusFiles() {
   std::vector<std::string> files;
@@ -171,6 +33,24 @@ std::vector<std::string> corpusFiles() {
 
 class CorpusTest : public testing::PdfTest, public ::testing::WithParamInterface<std::string> {};
 
+// The user password of a corpus file from the manifest's table, or empty.
+std::string manifestPassword(const std::string& name) {
+  if (name == "enc-pdfjs-saslprep-r6.pdf") return "SaSLprep";  // the normalised form
+  std::ifstream manifest(BOOKENGINE_CORPUS_DIR "/MANIFEST.md");
+  std::string line;
+  const std::string prefix = "| pdf/" + name + " |";
+  while (std::getline(manifest, line)) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    // | file | R | method | `user` | `owner` |
+    size_t cell = 0;
+    for (int bars = 0; bars < 3 && cell != std::string::npos; ++bars) cell = line.find('|', cell + 1);
+    size_t open = line.find('`', cell);
+    size_t close = open == std::string::npos ? open : line.find('`', open + 1);
+    if (close != std::string::npos) return line.substr(open + 1, close - open - 1);
+  }
+  return "";
+}
+
 TEST_P(CorpusTest, ObjectsAndPagesMatchQpdfAndPdfinfo) {
   std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + GetParam();
   std::ifstream file(path, std::ios::binary);
@@ -182,27 +62,23 @@ TEST_P(CorpusTest, ObjectsAndPagesMatchQpdfAndPdfinfo) {
   FileSource description(static_cast<int64_t>(bytes.size()), false);
   std::string failures;
   std::string dump;
+  std::string password = manifestPassword(GetParam());
   {
     Store store(*source, description);
     try {
       store.openFileStructure();
+      if (!store.trailer().get("Encrypt").isNull()) {
+        EXPECT_FALSE(store.openSecurityHandler("Standard", "not the password"));
+        EXPECT_TRUE(store.openSecurityHandler("Standard", password.c_str()));
+      }
       dump = dumpDocument(store, failures);
     } catch (const ErrorRecord& error) {
       FAIL() << "opening raised code " << error.code;
     }
   }
   EXPECT_EQ(failures, "");
-  std::string dumpPath = ::testing::TempDir() + "pdf_store_" + std::to_string(getpid()) + ".json";
-  std::ofstream(dumpPath) << dump;
-  std::string command = "python3 '" BOOKENGINE_TEST_DATA "/../pdf/store/compare_with_qpdf.py' '" +
-                        path + "' '" + dumpPath + "' '" BOOKENGINE_CORPUS_DIR "/MANIFEST.md' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string report;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) report += line;
-  int status = pclose(pipe);
-  std::remove(dumpPath.c_str());
+  int status = 0;
+  std::string report = testing::compareWithQpdf(path, dump, BOOKENGINE_CORPUS_DIR "/MANIFEST.md", "", status);
   EXPECT_EQ(status, 0) << report;
 }
 

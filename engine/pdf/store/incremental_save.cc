@@ -1,0 +1,363 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdf/store/decode_stream.h"
+#include "pdf/store/input_stream.h"
+#include "pdf/store/object_crypt.h"
+#include "pdf/store/object_writer.h"
+#include "pdf/store/security_handler.h"
+#include "pdf/store/store.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::store {
+
+namespace {
+
+// Collects the whole update in memory; `flush` writes it to the end of the
+// file in one piece, so an error before it leaves the file untouched.
+class FileOutputSink final : public ByteSink {
+ public:
+  explicit FileOutputSink(const char* path) {
+    m_file = path != nullptr ? std::fopen(path, "r+b") : nullptr;
+    if (m_file == nullptr) raiseRuntimeError(kLimitExceeded);
+    if (std::fseek(m_file, 0, SEEK_END) != 0 || (m_start = std::ftell(m_file)) < 0) {
+      std::fclose(m_file);
+      raiseRuntimeError(kLimitExceeded);
+    }
+    m_buffer.reserve(4096);
+  }
+  FileOutputSink(const FileOutputSink&) = delete;
+  FileOutputSink& operator=(const FileOutputSink&) = delete;
+  ~FileOutputSink() override {
+    if (m_file != nullptr) std::fclose(m_file);
+  }
+
+  void write(const void* bytes, size_t count) override {
+    if (count > m_buffer.max_size() - m_buffer.size()) raiseRuntimeError(kSizeOverflow);
+    m_buffer.append(static_cast<const char*>(bytes), count);
+  }
+  void write(std::string_view text) { write(text.data(), text.size()); }
+  // The absolute file position of the next byte written.
+  [[nodiscard]] int64_t position() const { return int64_t{m_start} + static_cast<int64_t>(m_buffer.size()); }
+
+  void flushAndClose() {
+    bool written = std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size() &&
+                   std::fflush(m_file) == 0;
+    int closed = std::fclose(m_file);
+    m_file = nullptr;
+    if (!written || closed != 0) raiseRuntimeError(kLimitExceeded);
+  }
+
+ private:
+  std::FILE* m_file = nullptr;
+  long m_start = 0;
+  std::string m_buffer;
+};
+
+// Encrypts the strings of one object for writing.
+class EncryptingStrings final : public StringTransform {
+ public:
+  explicit EncryptingStrings(security::ObjectCrypt& crypt) : m_crypt(crypt) {}
+  [[nodiscard]] std::string apply(std::string_view bytes) const override {
+    return m_crypt.encryptString(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+
+ private:
+  security::ObjectCrypt& m_crypt;
+};
+
+struct SaveEntry {
+  int32_t number;
+  int32_t generation;
+  int64_t offset;
+};
+
+void writeNumber(FileOutputSink& sink, int64_t value) {
+  char text[32];
+  int length = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+  if (length < 0 || length >= static_cast<int>(sizeof text)) raiseMalformedData();
+  sink.write(text, static_cast<size_t>(length));
+}
+
+std::string readAll(BlockStream& stream) {
+  std::string out;
+  while (BlockRef block = stream.nextBlock()) {
+    if (block->length() > out.max_size() - out.size()) raiseRuntimeError(kSizeOverflow);
+    out.append(reinterpret_cast<const char*>(block->data()), block->length());
+  }
+  return out;
+}
+
+// The bytes of a stream to write: in-memory data encoded by its Filter (and
+// encrypted when `crypt` is set), or the stored bytes of the file as they are.
+std::string streamBytes(Store& store, const Dictionary& stream, security::ObjectCrypt* crypt) {
+  const Container& body = stream.body();
+  AppContext& context = store.context();
+  if (body.memoryData != nullptr) {
+    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
+        context, constructInBlock<OwnedMemoryBlockSource>(context, context, body.memoryData, body.memoryLength));
+    RCPtr<BlockStream> chain =
+        RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
+    Object filter = stream.get("Filter");
+    if (filter.is(ObjectType::kName)) {
+      filters::createEncoder(chain, filter.nameText());
+    } else if (filter.is(ObjectType::kArray)) {
+      raiseRuntimeError(kUnsupported);
+    } else if (!filter.isNull()) {
+      raiseMalformedData();
+    }
+    std::string data = readAll(*chain);
+    if (crypt != nullptr) {
+      data = crypt->encryptStreamData(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    }
+    return data;
+  }
+  Object lengthObject = stream.get("Length");
+  int64_t start = body.streamDataOffset;
+  int64_t length = lengthObject.integerValue();
+  if (length < 0) {
+    InputStream in(store.file(), start);
+    if (!in.findForward("endstream", std::numeric_limits<int64_t>::max())) raiseMalformedData();
+    length = in.position() - 9 - start;
+  }
+  if (start <= 0 || length < 0 || start + length > store.file().length()) raiseMalformedData();
+  RCPtr<BlockSource> range = RCPtr<BlockSource>::adopt(
+      context, constructInBlock<RangeBlockSource>(context, store.file(), start, start + length));
+  RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *range));
+  return readAll(*chain);
+}
+
+// Writes one indirect object.
+void writeObject(Store& store, ObjectHeap& heap, FileOutputSink& sink, security::ObjectCrypt* crypt) {
+  writeNumber(sink, heap.number);
+  sink.write(" ");
+  writeNumber(sink, heap.generation);
+  sink.write(" obj\n");
+  std::optional<EncryptingStrings> encrypting;
+  if (crypt != nullptr) encrypting.emplace(*crypt);
+  const StringTransform* strings = encrypting ? &*encrypting : nullptr;
+  Slot& value = heap.value();
+  bool stream = value.type == ObjectType::kDictionary && container(value)->isStream();
+  if (!stream) {
+    writeObjectText(value, sink, strings);
+    sink.write("\nendobj\n");
+    return;
+  }
+  Dictionary dictionary(Object(&value, &heap, &store));
+  Object declared = dictionary.get("Length");
+  if (!declared.is(ObjectType::kInteger) && !declared.is(ObjectType::kBoxedInteger)) raiseMalformedData();
+  std::string data = streamBytes(store, dictionary, crypt);
+  if (data.size() > static_cast<size_t>(INT32_MAX)) raiseRuntimeError(kSizeOverflow);
+  // The dictionary as it is, with "Length" the count of the bytes written.
+  sink.write("<<");
+  uint32_t i = 0;
+  bool lengthValue = false;
+  container(value)->slots.forEach([&](const Slot& element) {
+    if (i++ % 2 == 0) {
+      lengthValue = element.type == ObjectType::kName && cellText(element) == "Length";
+      writeObjectText(element, sink);
+    } else if (lengthValue) {
+      sink.write(" ");
+      writeNumber(sink, static_cast<int64_t>(data.size()));
+    } else {
+      writeObjectText(element, sink, strings);
+    }
+  });
+  sink.write(">>\nstream\n");
+  sink.write(data);
+  sink.write("\nendstream\nendobj\n");
+}
+
+void addEntry(std::vector<SaveEntry>& entries, int32_t number, int32_t generation, int64_t offset) {
+  auto at = std::lower_bound(entries.begin(), entries.end(), number,
+                             [](const SaveEntry& entry, int32_t n) { return entry.number < n; });
+  if (at != entries.end() && at->number == number) return;  // listed once
+  entries.insert(at, SaveEntry{number, generation, offset});
+}
+
+// Calls visit(first, count) for each run of consecutive numbers.
+template <typename Visit>
+void forEachRun(const std::vector<SaveEntry>& entries, Visit visit) {
+  size_t i = 0;
+  while (i < entries.size()) {
+    size_t j = i + 1;
+    while (j < entries.size() && entries[j].number == entries[j - 1].number + 1) ++j;
+    visit(i, j - i);
+    i = j;
+  }
+}
+
+}  // namespace
+
+Reference Store::createStreamObject() {
+  Object created = createObject(ObjectType::kDictionary);
+  Dictionary stream(created);
+  stream.setStreamData("", 0);
+  return Reference{created.heap()->number, 0};
+}
+
+int Store::writeIncrementalUpdate(const char* path) {
+  if (m_changed.empty()) return 1;
+  Dictionary trailer = this->trailer();
+  bool encrypted = !trailer.get("Encrypt").isNull();
+  if (encrypted && !(m_security && m_security->isAuthorized() && m_security->encrypts())) {
+    // Objects could not be encrypted: refuse rather than write them in clear.
+    raiseRuntimeError(kUnsupported);
+  }
+  const int64_t previous = m_savedXRefStart >= 0 ? m_savedXRefStart : m_xrefStart - m_headerOffset;
+  const bool streamEnding = section(m_xrefStart, m_rebuilt)->isStream();
+
+  FileOutputSink sink(path);
+  std::vector<SaveEntry> entries;
+  for (ObjectHeap* heap : m_changed) {
+    int64_t offset = sink.position() - m_headerOffset;
+    size_t before = entries.size();
+    addEntry(entries, heap->number, heap->generation, offset);
+    if (entries.size() == before) continue;
+    RCPtr<security::ObjectCrypt> crypt;
+    if (encrypted && heap->number != m_encryptNumber) {
+      crypt = RCPtr<security::ObjectCrypt>::adopt(
+          m_context, m_security->createDecryptors(Reference{heap->number, heap->generation}));
+    }
+    writeObject(*this, *heap, sink, crypt.get());
+  }
+
+  int32_t highest = m_highestObjectNumber;
+  int64_t start = sink.position() - m_headerOffset;
+  if (start > INT32_MAX && streamEnding) raiseRuntimeError(kSizeOverflow);
+  if (streamEnding) {
+    // The new cross-reference stream is object highest + 1 and lists itself.
+    highest += 1;
+    addEntry(entries, highest, 0, start);
+    std::string data;
+    for (const SaveEntry& entry : entries) {
+      if (entry.offset > 0xffffffffLL) raiseRuntimeError(kSizeOverflow);
+      uint32_t offset = static_cast<uint32_t>(entry.offset);
+      uint16_t generation = static_cast<uint16_t>(entry.generation);
+      const char record[7] = {1, static_cast<char>(offset >> 24), static_cast<char>(offset >> 16),
+                              static_cast<char>(offset >> 8), static_cast<char>(offset),
+                              static_cast<char>(generation >> 8), static_cast<char>(generation)};
+      data.append(record, 7);
+    }
+    RCPtr<ObjectHeap> xref = newCounted<ObjectHeap>(m_context, m_context);
+    xref->number = highest;
+    // Made here and written here: never listed among the changed objects.
+    xref->changeState = ObjectHeap::kCreated;
+    xref->values().push(Slot{ObjectType::kDictionary,
+                             reinterpret_cast<uintptr_t>(newContainer(xref->heap(), nextContainerSerial(), -1))});
+    Dictionary dictionary(Object(&xref->value(), xref.get(), this));
+    dictionary.setName("Type", "XRef");
+    dictionary.setInteger("Size", highest + 1);
+    if (previous > INT32_MAX) raiseRuntimeError(kSizeOverflow);
+    dictionary.setInteger("Prev", static_cast<int32_t>(previous));
+    Slot* root = trailer.findSlot("Root");
+    if (root->type != ObjectType::kReference) raiseMalformedData();
+    dictionary.setReference("Root", *reinterpret_cast<const Reference*>(root->value));
+    Slot* info = trailer.findSlot("Info");
+    if (info != nullSlot() && info->type != ObjectType::kNull) {
+      if (info->type != ObjectType::kReference) raiseMalformedData();
+      dictionary.setReference("Info", *reinterpret_cast<const Reference*>(info->value));
+    }
+    // An encrypted document keeps its "Encrypt" in every newer section.
+    Slot* encrypt = trailer.findSlot("Encrypt");
+    if (encrypt->type == ObjectType::kReference) {
+      dictionary.setReference("Encrypt", *reinterpret_cast<const Reference*>(encrypt->value));
+    }
+    Object id = trailer.get("ID");
+    if (id.is(ObjectType::kArray)) {
+      Array ids(id);
+      for (uint32_t i = 0; i < ids.count(); ++i) {
+        if (!ids.get(i).is(ObjectType::kString)) raiseMalformedData();
+      }
+    }
+    dictionary.setName("Filter", "FlateDecode");
+    // W, Index and ID are written as text below; the rest through the dictionary.
+    std::string index;
+    forEachRun(entries, [&](size_t first, size_t count) {
+      index += " " + std::to_string(entries[first].number) + " " + std::to_string(count);
+    });
+    dictionary.setStreamData(data.data(), data.size());
+    std::string encoded = streamBytes(*this, dictionary, nullptr);
+    sink.write(std::to_string(highest) + " 0 obj\n<<");
+    uint32_t i = 0;
+    bool skip = false;
+    container(xref->value())->slots.forEach([&](const Slot& element) {
+      if (i++ % 2 == 0) skip = element.type == ObjectType::kName && cellText(element) == "Length";
+      if (!skip) writeObjectText(element, sink);
+    });
+    sink.write("/Length " + std::to_string(encoded.size()) + " /W [1 4 2] /Index [" + index + " ]");
+    if (id.is(ObjectType::kArray)) {
+      Array ids(id);
+      sink.write(" /ID [");
+      for (uint32_t k = 0; k < ids.count(); ++k) {
+        std::string_view bytes = ids.get(k).stringBytes();
+        static const char digits[] = "0123456789ABCDEF";
+        sink.write("<");
+        for (unsigned char byte : bytes) {
+          char pair[2] = {digits[byte >> 4], digits[byte & 15]};
+          sink.write(pair, 2);
+        }
+        sink.write(">");
+      }
+      sink.write("]");
+    }
+    sink.write(">>\nstream\n");
+    sink.write(encoded);
+    sink.write("\nendstream\nendobj\nstartxref\n");
+    writeNumber(sink, start);
+    sink.write("\n%%EOF\n");
+  } else {
+    sink.write("xref\n");
+    forEachRun(entries, [&](size_t first, size_t count) {
+      writeNumber(sink, entries[first].number);
+      sink.write(" ");
+      writeNumber(sink, static_cast<int64_t>(count));
+      sink.write("\n");
+      for (size_t k = first; k < first + count; ++k) {
+        if (entries[k].offset > 9999999999LL) raiseRuntimeError(kSizeOverflow);
+        char line[24];
+        std::snprintf(line, sizeof line, "%010lld %05d n\r\n", static_cast<long long>(entries[k].offset),
+                      entries[k].generation & 0xffff);
+        sink.write(line, 20);
+      }
+    });
+    // The document's trailer with the new "Size" and "Prev"; a hybrid file's
+    // "XRefStm" belongs to the older section only.
+    sink.write("trailer\n<<");
+    uint32_t i = 0;
+    bool skip = false;
+    trailer.body().slots.forEach([&](const Slot& element) {
+      if (i++ % 2 == 0) {
+        std::string_view key = element.type == ObjectType::kName ? cellText(element) : std::string_view();
+        skip = key == "Size" || key == "Prev" || key == "XRefStm";
+        if (!skip) writeObjectText(element, sink);
+      } else if (!skip) {
+        writeObjectText(element, sink);
+      }
+    });
+    sink.write("/Size ");
+    writeNumber(sink, int64_t{highest} + 1);
+    sink.write(" /Prev ");
+    writeNumber(sink, previous);
+    sink.write(">>\nstartxref\n");
+    writeNumber(sink, start);
+    sink.write("\n%%EOF\n");
+  }
+  sink.flushAndClose();
+
+  m_highestObjectNumber = highest;
+  m_savedXRefStart = start;
+  for (ObjectHeap* heap : m_changed) {
+    heap->changeState = ObjectHeap::kUnchanged;
+    heap->release(m_context);
+  }
+  m_changed.clear();
+  return 2;
+}
+
+}  // namespace quorrin::pdf::store

@@ -1,0 +1,285 @@
+// Incremental saves of plain, cross-reference-stream and encrypted files,
+// checked by reading them back and with `qpdf --check`.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "document_dump.h"
+#include "pdf/store/security_handler.h"
+#include "pdf_test_support.h"
+
+namespace quorrin::pdf::store {
+namespace {
+
+using testing::PdfBuilder;
+using testing::raisedCode;
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Exit status and output of a command.
+int run(const std::string& command, std::string* output = nullptr) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+  if (output != nullptr) *output = text;
+  return pclose(pipe);
+}
+
+// Objects 1 to 19: a catalog, a page tree of one page, an info dictionary
+// and filler dictionaries.
+void addObjects(PdfBuilder& pdf) {
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> "
+                "/Filler [7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R "
+                "17 0 R 18 0 R 19 0 R] >>");
+  pdf.object(4, "<< /Title (Original) >>");
+  pdf.object(5, "<< /Value (five) >>");
+  pdf.object(6, "<< /Value (six) >>");
+  for (int n = 7; n <= 19; ++n) pdf.object(n, "<< /N " + std::to_string(n) + " >>");
+}
+
+std::string classicFile(const std::string& junk = "") {
+  PdfBuilder pdf(junk);
+  addObjects(pdf);
+  return pdf.classic("/Root 1 0 R /Info 4 0 R /ID [<00112233445566778899AABBCCDDEEFF> <01>]");
+}
+
+// The same objects with an uncompressed cross-reference stream (object 20).
+std::string xrefStreamFile() {
+  PdfBuilder pdf;
+  addObjects(pdf);
+  int64_t start = pdf.position();
+  std::string data;
+  auto entry = [&](int type, int64_t offset, int generation) {
+    const char record[7] = {static_cast<char>(type), static_cast<char>(offset >> 24),
+                            static_cast<char>(offset >> 16), static_cast<char>(offset >> 8),
+                            static_cast<char>(offset), static_cast<char>(generation >> 8),
+                            static_cast<char>(generation)};
+    data.append(record, 7);
+  };
+  entry(0, 0, 65535);
+  for (int n = 1; n <= 19; ++n) entry(1, pdf.offsetOf(n), 0);
+  entry(1, start, 0);
+  pdf.raw("20 0 obj\n<< /Type /XRef /Size 21 /W [1 4 2] /Root 1 0 R /Info 4 0 R "
+          "/ID [<00112233445566778899AABBCCDDEEFF> <01>] /Length " + std::to_string(data.size()) +
+          " >>\nstream\n" + data + "\nendstream\nendobj\n");
+  return pdf.finish(start);
+}
+
+class SaveTest : public testing::StoreTestBase {
+ protected:
+  std::string tempPath(const char* name) {
+    return ::testing::TempDir() + "pdfsec_save_" + name + "_" + std::to_string(getpid()) + ".pdf";
+  }
+  // `qpdf --check` of a file; empty when it passes.
+  static std::string qpdfCheck(const std::string& path, const std::string& password = "") {
+    std::string output;
+    int status = run("qpdf --check " + (password.empty() ? "" : "--password=" + password + " ") + "'" +
+                     path + "'", &output);
+    return status == 0 ? "" : output;
+  }
+  void setValue(int number, const std::string& text) {
+    Dictionary(get(number)).setString("Value", text.data(), text.size());
+  }
+  std::string value(int number) { return std::string(Dictionary(get(number)).get("Value").stringBytes()); }
+};
+
+TEST_F(SaveTest, ClassicFileSavedTwice) {
+  std::string path = tempPath("classic");
+  std::string original = classicFile();
+  writeFile(path, original);
+  Store& store = open(original);
+  EXPECT_EQ(store.writeIncrementalUpdate(path.c_str()), 1);
+  EXPECT_EQ(readFile(path), original);
+
+  setValue(5, "FIVE");
+  setValue(6, "SIX");
+  setValue(5, "FIVE!");  // changed twice, written once
+  Reference created = store.createStreamObject();
+  EXPECT_EQ(created.number, 20);
+  Dictionary stream(get(20));
+  std::string data(3000, 'q');
+  stream.setName("Filter", "FlateDecode");
+  stream.setStreamData(data.data(), data.size());
+  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  EXPECT_EQ(stream.get("Length").integerValue(), 3000);  // in memory it stays unencoded
+  std::string first = readFile(path);
+  ASSERT_EQ(first.compare(0, original.size(), original), 0);
+  std::string update = first.substr(original.size());
+  EXPECT_EQ(update.find("5 0 obj"), update.rfind("5 0 obj"));
+  size_t xref = update.find("xref\n5 2\n");
+  ASSERT_NE(xref, std::string::npos) << update;
+  EXPECT_NE(update.find("\n20 1\n", xref), std::string::npos);
+  EXPECT_NE(update.find("/Size 21", xref), std::string::npos);
+  EXPECT_NE(update.find("/Prev " + std::to_string(original.rfind("xref\n0 20"))), std::string::npos);
+  EXPECT_EQ(qpdfCheck(path), "");
+
+  // A second save names the first save's section as "Prev".
+  setValue(6, "six again");
+  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  std::string second = readFile(path);
+  EXPECT_NE(second.find("/Prev " + std::to_string(first.rfind("xref\n5 2"))), std::string::npos);
+  EXPECT_EQ(second.substr(first.size()).find("5 0 obj"), std::string::npos);
+  EXPECT_EQ(qpdfCheck(path), "");
+
+  Store& reread = open(second);
+  EXPECT_EQ(value(5), "FIVE!");
+  EXPECT_EQ(value(6), "six again");
+  EXPECT_EQ(Dictionary(get(4)).get("Title").stringBytes(), "Original");
+  RCPtr<BlockStream> saved = reread.openStreamData(Dictionary(get(20)), false);
+  std::string decoded;
+  while (BlockRef block = saved->nextBlock()) decoded.append(reinterpret_cast<const char*>(block->data()), block->length());
+  EXPECT_EQ(decoded, data);
+  std::remove(path.c_str());
+}
+
+TEST_F(SaveTest, OffsetsCountFromTheHeaderWhenJunkPrecedesIt) {
+  std::string path = tempPath("junk");
+  std::string original = classicFile(std::string(100, 'j') + "\n");
+  writeFile(path, original);
+  open(original);
+  setValue(5, "moved");
+  ASSERT_EQ(m_store->writeIncrementalUpdate(path.c_str()), 2);
+  setValue(6, "moved too");
+  ASSERT_EQ(m_store->writeIncrementalUpdate(path.c_str()), 2);
+  open(readFile(path));
+  EXPECT_EQ(value(5), "moved");
+  EXPECT_EQ(value(6), "moved too");
+  std::remove(path.c_str());
+}
+
+TEST_F(SaveTest, CrossReferenceStreamEnding) {
+  std::string path = tempPath("xrefstm");
+  std::string original = xrefStreamFile();
+  writeFile(path, original);
+  Store& store = open(original);
+  ASSERT_EQ(store.highestObjectNumber(), 20);
+  // The file's Size is 21: the new object is 21 and the stream 22. Use the
+  // example's numbers instead: objects 5 and 6 changed, one new object.
+  setValue(5, "x5");
+  setValue(6, "x6");
+  Reference created = store.createStreamObject();
+  ASSERT_EQ(created.number, 21);
+  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  std::string saved = readFile(path);
+  std::string update = saved.substr(original.size());
+  EXPECT_EQ(update.find("trailer"), std::string::npos);
+  EXPECT_NE(update.find("/Index [ 5 2 21 2 ]"), std::string::npos) << update;
+  EXPECT_NE(update.find("/Size 23"), std::string::npos);
+  EXPECT_NE(update.find("/ID [<00112233445566778899AABBCCDDEEFF><01>]"), std::string::npos);
+  EXPECT_EQ(qpdfCheck(path), "");
+  Store& reread = open(saved);
+  RCPtr<XRefSection> section = reread.section(reread.crossReferenceStart(), false);
+  ASSERT_TRUE(section->isStream());
+  RCPtr<BlockStream> data = reread.openStreamData(section->trailer(), false);
+  size_t length = 0;
+  while (BlockRef block = data->nextBlock()) length += block->length();
+  EXPECT_EQ(length, 28u);  // four entries of seven bytes
+  EXPECT_EQ(value(5), "x5");
+  EXPECT_EQ(value(6), "x6");
+  // Second save over the stream ending.
+  Store& again = open(saved);
+  (void)again;
+  setValue(6, "y6");
+  ASSERT_EQ(m_store->writeIncrementalUpdate(path.c_str()), 2);
+  EXPECT_EQ(qpdfCheck(path), "");
+  open(readFile(path));
+  EXPECT_EQ(value(6), "y6");
+  EXPECT_EQ(value(5), "x5");
+  std::remove(path.c_str());
+}
+
+TEST_F(SaveTest, RefusedSavesLeaveTheFileAndTheList) {
+  std::string path = tempPath("refused");
+  std::string original = classicFile();
+  writeFile(path, original);
+  Store& store = open(original);
+  Reference created = store.createStreamObject();
+  Dictionary stream(get(created.number));
+  stream.setName("Filter", "ASCIIHexDecode");
+  stream.setStreamData("ab", 2);
+  EXPECT_EQ(raisedCode([&] { store.writeIncrementalUpdate(path.c_str()); }), 5);
+  EXPECT_EQ(readFile(path), original);
+  EXPECT_EQ(raisedCode([&] { store.writeIncrementalUpdate("/nonexistent/folder/file.pdf"); }), 1);
+  stream.setName("Filter", "FlateDecode");
+  EXPECT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  EXPECT_EQ(qpdfCheck(path), "");
+  std::remove(path.c_str());
+}
+
+// Encrypted files made by qpdf, changed and saved twice: the new objects are
+// encrypted with their keys, and qpdf reads every object back.
+class EncryptedSaveTest : public SaveTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EncryptedSaveTest, ChangedObjectsAreEncrypted) {
+  std::string plain = tempPath("plain");
+  std::string path = tempPath("encrypted");
+  writeFile(plain, classicFile());
+  ASSERT_EQ(run(std::string("qpdf --allow-weak-crypto --encrypt usr own ") + GetParam() + " '" + plain + "' '" + path + "'"), 0);
+  std::remove(plain.c_str());
+  std::string original = readFile(path);
+  for (int pass = 0; pass < 2; ++pass) {
+    Store& store = open(readFile(path));
+    ASSERT_TRUE(store.openSecurityHandler("Standard", "usr"));
+    // qpdf renumbers: find the objects through the info dictionary.
+    Dictionary info(store.trailer().get("Info"));
+    std::string title = pass == 0 ? "Changed title" : "Changed again";
+    info.setString("Title", title.data(), title.size());
+    Reference created = store.createStreamObject();
+    Dictionary stream(get(created.number));
+    std::string data = "stream data " + std::to_string(pass);
+    stream.setStreamData(data.data(), data.size());
+    stream.setString("Note", "note", 4);
+    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    EXPECT_EQ(qpdfCheck(path, "usr"), "") << GetParam() << " pass " << pass;
+
+    Store& reread = open(readFile(path));
+    EXPECT_FALSE(reread.openSecurityHandler("Standard", "wrong"));
+    ASSERT_TRUE(reread.openSecurityHandler("Standard", "own"));
+    EXPECT_EQ(Dictionary(reread.trailer().get("Info")).get("Title").stringBytes(), title);
+    EXPECT_FALSE(reread.trailer().get("Encrypt").isNull());
+    EXPECT_FALSE(reread.trailer().get("ID").isNull());
+    Dictionary written(get(created.number));
+    EXPECT_EQ(written.get("Note").stringBytes(), "note");
+    RCPtr<BlockStream> chain = reread.openStreamData(written, false);
+    std::string decrypted;
+    while (BlockRef block = chain->nextBlock()) decrypted.append(reinterpret_cast<const char*>(block->data()), block->length());
+    EXPECT_EQ(decrypted, data);
+    std::string failures;
+    std::string dump = testing::dumpDocument(reread, failures);
+    int status = 0;
+    std::string report = testing::compareWithQpdf(path, dump, "", "usr", status);
+    EXPECT_EQ(status, 0) << report;
+  }
+  EXPECT_EQ(readFile(path).compare(0, original.size(), original), 0);
+  // Without the password nothing can be encrypted: the save is refused.
+  Store& locked = open(readFile(path));
+  EXPECT_FALSE(locked.openSecurityHandler("Standard", "wrong"));
+  Dictionary(locked.createObject(ObjectType::kDictionary)).setInteger("A", 1);
+  EXPECT_EQ(raisedCode([&] { locked.writeIncrementalUpdate(path.c_str()); }), 5);
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Qpdf, EncryptedSaveTest,
+                         ::testing::Values("40 --", "128 --use-aes=n --", "128 --use-aes=y --",
+                                           "128 --use-aes=y -- --object-streams=generate", "256 --"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return "variant" + std::to_string(info.index);
+                         });
+
+}  // namespace
+}  // namespace quorrin::pdf::store

@@ -1,0 +1,344 @@
+// Encrypted documents made with qpdf from a plain file of our own, opened with
+// the user, owner, wrong and empty passwords; every object, string and stream
+// compared with what qpdf decrypts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document_dump.h"
+#include "pdf/store/object_crypt.h"
+#include "pdf/store/security_crypto.h"
+#include "pdf/store/security_handler.h"
+#include "pdf_test_support.h"
+
+namespace quorrin::pdf::store {
+namespace {
+
+using testing::PdfBuilder;
+using testing::raisedCode;
+
+// A plain document with text strings of several lengths (AES padding of 16
+// and of fewer bytes), a binary string, a 10000-byte stream and a content
+// stream.
+std::string plainDocument() {
+  PdfBuilder pdf;
+  std::string big;
+  for (int i = 0; i < 10000; ++i) big.push_back(static_cast<char>('a' + (i * 7) % 26));
+  std::string content = "BT /F1 12 Tf 72 720 Td (Hello, encrypted world) Tj ET";
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R /Names << /X 6 0 R >> >>");
+  pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                "/Resources << >> >>");
+  pdf.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  pdf.object(5, "<< /Title (Sixteen bytes!!!!) /Subject (thirty-two bytes of subject text) "
+                "/Author (short) /Keywords <00FF10A0> /Creator () >>");
+  pdf.object(6, "<< /Length " + std::to_string(big.size()) + " >>\nstream\n" + big + "\nendstream");
+  return pdf.classic("/Root 1 0 R /Info 5 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <00>]");
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs qpdf over the plain document with `arguments`; answers the output path.
+std::string encryptWithQpdf(const std::string& name, const std::string& arguments) {
+  std::string in = ::testing::TempDir() + "pdfsec_plain_" + std::to_string(getpid()) + ".pdf";
+  std::string out = ::testing::TempDir() + "pdfsec_" + name + "_" + std::to_string(getpid()) + ".pdf";
+  writeFile(in, plainDocument());
+  std::string command = "qpdf " + arguments + " '" + in + "' '" + out + "' 2>&1";
+  int status = std::system(command.c_str());
+  std::remove(in.c_str());
+  EXPECT_EQ(status, 0) << command;
+  return out;
+}
+
+struct Variant {
+  const char* name;
+  const char* encrypt;  // qpdf arguments
+  const char* user;
+  const char* owner;
+  int revision;
+};
+
+const Variant kVariants[] = {
+    {"r2", "--allow-weak-crypto --encrypt user1 owner1 40 --", "user1", "owner1", 2},
+    {"r3", "--allow-weak-crypto --encrypt user2 owner2 128 --use-aes=n --", "user2", "owner2", 3},
+    {"r4aes", "--encrypt user3 owner3 128 --use-aes=y --", "user3", "owner3", 4},
+    {"r4rc4", "--allow-weak-crypto --encrypt user4 owner4 128 --force-V4 --use-aes=n --", "user4", "owner4", 4},
+    {"r4xref", "--object-streams=generate --encrypt user5 owner5 128 --use-aes=y --", "user5", "owner5", 4},
+    {"r5", "--allow-weak-crypto --encrypt user6 owner6 256 --force-R5 --", "user6", "owner6", 5},
+    {"r6", "--encrypt user7 owner7 256 --", "user7", "owner7", 6},
+    {"r6xref", "--object-streams=generate --encrypt user8 owner8 256 --", "user8", "owner8", 6},
+    {"r6cleartext", "--encrypt user9 owner9 256 --cleartext-metadata --", "user9", "owner9", 6},
+};
+
+class SecurityTest : public testing::StoreTestBase, public ::testing::WithParamInterface<Variant> {};
+
+TEST_P(SecurityTest, PasswordsOpenAndEveryObjectMatchesQpdf) {
+  const Variant& variant = GetParam();
+  std::string path = encryptWithQpdf(variant.name, variant.encrypt);
+  std::string bytes = readFile(path);
+  for (const char* password : {variant.user, variant.owner}) {
+    Store& store = open(bytes);
+    EXPECT_FALSE(store.openSecurityHandler("Standard", "wrong"));
+    EXPECT_FALSE(store.openSecurityHandler("Standard", ""));
+    EXPECT_FALSE(store.openSecurityHandler("Standard", nullptr));
+    ASSERT_TRUE(store.openSecurityHandler("Standard", password)) << variant.name;
+    // Once authorised, any later password is accepted without a new test.
+    EXPECT_TRUE(store.openSecurityHandler("Standard", "wrong"));
+    auto* handler = dynamic_cast<security::StandardSecurityHandler*>(store.securityHandler());
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->revision(), variant.revision);
+    std::string failures;
+    std::string dump = testing::dumpDocument(store, failures);
+    EXPECT_EQ(failures, "");
+    int status = 0;
+    std::string report = testing::compareWithQpdf(path, dump, "", password, status);
+    EXPECT_EQ(status, 0) << variant.name << " with " << password << ":\n" << report;
+    // The document's own strings read back as written.
+    Object info = store.trailer().get("Info");
+    if (!info.isNull()) {
+      EXPECT_EQ(Dictionary(info).get("Title").stringBytes(), "Sixteen bytes!!!!");
+      EXPECT_EQ(Dictionary(info).get("Creator").stringBytes(), "");
+      EXPECT_EQ(Dictionary(info).get("Keywords").stringBytes(), std::string("\x00\xff\x10\xa0", 4));
+    }
+  }
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Qpdf, SecurityTest, ::testing::ValuesIn(kVariants),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+class SecurityCaseTest : public testing::StoreTestBase {};
+
+TEST_F(SecurityCaseTest, EmptyUserPasswordOpensAtOnce) {
+  for (const char* arguments : {"--allow-weak-crypto --encrypt '' own 128 --use-aes=n --", "--encrypt '' own 256 --"}) {
+    std::string path = encryptWithQpdf("empty", arguments);
+    Store& store = open(readFile(path));
+    EXPECT_TRUE(store.openSecurityHandler("Standard", nullptr)) << arguments;
+    EXPECT_EQ(Dictionary(store.trailer().get("Info")).get("Author").stringBytes(), "short");
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(SecurityCaseTest, LongPasswordsAreCutToTheRevisionsLimit) {
+  // qpdf uses the first 32 bytes (revisions 2 to 4) or 127 bytes (5 and 6)
+  // of a longer password; so must the engine.
+  std::string long32 = "abcdefghijklmnopqrstuvwxyz012345";
+  std::string long127(127, 'p');
+  for (int i = 0; i < 127; ++i) long127[static_cast<size_t>(i)] = static_cast<char>('!' + i % 90);
+  struct {
+    std::string password;
+    std::string bits;
+  } cases[] = {{long32, "128 --use-aes=n"}, {long127, "256"}};
+  for (const auto& c : cases) {
+    std::string quoted;
+    for (char ch : c.password) {
+      if (ch == '\'') quoted += "'\\''";
+      else quoted += ch;
+    }
+    std::string path = encryptWithQpdf("long", "--allow-weak-crypto --encrypt '" + quoted + "' owner " + c.bits + " --");
+    std::string bytes = readFile(path);
+    Store& store = open(bytes);
+    std::string longer = c.password + "EXTRA";
+    EXPECT_TRUE(store.openSecurityHandler("Standard", longer.c_str())) << c.bits;
+    Store& again = open(bytes);
+    std::string shorter = c.password.substr(0, c.password.size() - 1);
+    EXPECT_FALSE(again.openSecurityHandler("Standard", shorter.c_str())) << c.bits;
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(SecurityCaseTest, PermsMarkerMustMatchEncryptMetadata) {
+  std::string path = encryptWithQpdf("perms", "--encrypt usr own 256 --cleartext-metadata --");
+  std::string bytes = readFile(path);
+  std::remove(path.c_str());
+  size_t at = bytes.find("/EncryptMetadata false");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 22, "/EncryptMetadata true ");
+  // Perms says 'F' while the dictionary now says true: the user test fails,
+  // the owner test does not read Perms.
+  EXPECT_FALSE(open(bytes).openSecurityHandler("Standard", "usr"));
+  EXPECT_TRUE(open(bytes).openSecurityHandler("Standard", "own"));
+}
+
+TEST_F(SecurityCaseTest, NoEncryptAndUnsupportedHandlers) {
+  PdfBuilder plain;
+  plain.object(1, "<< /Title (x) >>");
+  Store& store = open(plain.classic("/Root 1 0 R"));
+  EXPECT_TRUE(store.openSecurityHandler("Standard", "anything"));
+  EXPECT_TRUE(store.securityEstablished());
+  EXPECT_EQ(Dictionary(get(1)).get("Title").stringBytes(), "x");
+
+  PdfBuilder other;
+  other.object(1, "<< /Title (x) >>");
+  other.object(2, "<< /Filter /Other /V 1 /R 2 /O <00> /U <00> /P -4 >>");
+  Store& unsupported = open(other.classic("/Root 1 0 R /Encrypt 2 0 R"));
+  EXPECT_FALSE(unsupported.openSecurityHandler("Standard", ""));
+  EXPECT_FALSE(unsupported.securityEstablished());
+  EXPECT_EQ(raisedCode([&] { (void)get(1); }), 1);
+
+  struct {
+    const char* encrypt;
+    int code;
+  } malformed[] = {
+      {"<< /Filter /Standard /V 2 /R 7 /O <00> /U <00> /P -4 >>", 5},
+      {"<< /Filter /Standard /V 2 /R 3 /Length 41 /O <00> /U <00> /P -4 >>", 5},
+      {"<< /Filter /Standard /V 2 /R 3 /Length 264 /O <00> /U <00> /P -4 >>", 5},
+      {"<< /Filter /Standard /V 2 /O <00> /U <00> /P -4 >>", 5},
+      {"<< /Filter (Standard) /V 2 /R 3 /O <00> /U <00> /P -4 >>", 2},
+      {"<< /Filter /Standard /V 2 /R 3 /O <00> /U <00> >>", 2},
+      {"<< /Filter /Standard /V 2 /R 3 /O <00> /U <00> /P -4 >>", 2},  // owner test: O not 32 bytes
+  };
+  for (const auto& c : malformed) {
+    PdfBuilder pdf;
+    pdf.object(1, "<< >>");
+    pdf.object(2, c.encrypt);
+    Store& s = open(pdf.classic("/Root 1 0 R /Encrypt 2 0 R"));
+    EXPECT_EQ(raisedCode([&] { (void)s.openSecurityHandler("Standard", "pw"); }), c.code) << c.encrypt;
+  }
+  // A revision 4 document whose crypt filters all use another event and
+  // whose StrF and StmF are Identity opens without reading "P".
+  PdfBuilder identity;
+  identity.object(1, "<< /T (clear) >>");
+  identity.object(2, "<< /Filter /Standard /V 4 /R 4 /Length 128 /O <00> /U <00> "
+                     "/CF << /X << /CFM /Bogus /AuthEvent /Other >> >> /StrF /Identity /StmF /Identity >>");
+  Store& clear = open(identity.classic("/Root 1 0 R /Encrypt 2 0 R"));
+  EXPECT_TRUE(clear.openSecurityHandler("Standard", ""));
+  EXPECT_EQ(Dictionary(get(1)).get("T").stringBytes(), "clear");
+  // An unknown method on a filter that opens with the document: unsupported.
+  PdfBuilder bogus;
+  bogus.object(1, "<< >>");
+  bogus.object(2, "<< /Filter /Standard /V 4 /R 4 /Length 128 /O <00> /U <00> /P -4 "
+                  "/CF << /X << /CFM /Bogus >> >> /StrF /X /StmF /X >>");
+  EXPECT_FALSE(open(bogus.classic("/Root 1 0 R /Encrypt 2 0 R")).openSecurityHandler("Standard", ""));
+}
+
+// ---- Object decryption with a known key ----
+
+class ObjectCryptTest : public testing::PdfTest {
+ protected:
+  // An AESV3 context over a fixed 32-byte key (the object key is the file key).
+  std::unique_ptr<security::ObjectCrypt, void (*)(security::ObjectCrypt*)> aesContext(const char* encrypt) {
+    m_encrypt = parse(encrypt);
+    Dictionary dictionary(m_encrypt);
+    auto* crypt = new security::ObjectCrypt(context, &dictionary, m_key, 32, 5, Reference{7, 0});
+    return {crypt, [](security::ObjectCrypt* c) { delete c; }};
+  }
+  std::string aesEncrypt(const std::string& plain, bool padded) {
+    uint8_t iv[16];
+    for (int i = 0; i < 16; ++i) iv[i] = static_cast<uint8_t>(i * 3);
+    auto aes = security::AesCipher::create(m_key, 32, iv, 16, true);
+    std::string data = plain;
+    if (padded) data.append(16 - plain.size() % 16, static_cast<char>(16 - plain.size() % 16));
+    std::string out(reinterpret_cast<char*>(iv), 16);
+    std::string cipher(data.size(), '\0');
+    aes->encrypt(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
+                 reinterpret_cast<uint8_t*>(cipher.data()), cipher.size());
+    return out + cipher;
+  }
+  std::string decryptString(security::ObjectCrypt& crypt, std::string data) {
+    size_t n = crypt.decryptInPlace(reinterpret_cast<uint8_t*>(data.data()), data.size());
+    return data.substr(0, n);
+  }
+  std::string readAll(RCPtr<BlockStream>& chain, size_t* largestBlock = nullptr) {
+    std::string out;
+    while (BlockRef block = chain->nextBlock()) {
+      out.append(reinterpret_cast<const char*>(block->data()), block->length());
+      if (largestBlock != nullptr) *largestBlock = std::max(*largestBlock, block->length());
+    }
+    return out;
+  }
+  RCPtr<BlockStream> memoryStream(const std::string& bytes) {
+    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
+        context, constructInBlock<OwnedMemoryBlockSource>(
+                     context, context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
+  }
+
+  uint8_t m_key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                       17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+  Object m_encrypt;
+};
+
+constexpr const char* kAesFilters =
+    "<< /CF << /StdCF << /CFM /AESV3 >> >> /StrF /StdCF /StmF /StdCF >>";
+
+TEST_F(ObjectCryptTest, AesStringPaddingAndShortInput) {
+  auto crypt = aesContext(kAesFilters);
+  EXPECT_EQ(decryptString(*crypt, aesEncrypt("0123456789abcdef", true)), "0123456789abcdef");
+  EXPECT_EQ(decryptString(*crypt, aesEncrypt("", true)), "");  // a block of 16 bytes of padding
+  EXPECT_EQ(decryptString(*crypt, aesEncrypt("five!", true)), "five!");
+  // A last byte of 0 is no padding: the block is dropped.
+  EXPECT_EQ(decryptString(*crypt, aesEncrypt(std::string(15, 'x') + '\0', false)), "");
+  EXPECT_EQ(decryptString(*crypt, aesEncrypt(std::string(32, 'y'), false)),
+            std::string(16, 'y'));  // last byte 'y' (121) is no padding either
+  // Bytes after the last whole block are ignored; an incomplete IV is empty.
+  EXPECT_EQ(decryptString(*crypt, aesEncrypt("abc", true) + "xyz"), "abc");
+  EXPECT_EQ(decryptString(*crypt, "short"), "");
+  EXPECT_EQ(decryptString(*crypt, aesEncrypt("", true).substr(0, 16)), "");
+}
+
+TEST_F(ObjectCryptTest, AesStreamsAcrossBlocksAndIdentityCryptFilter) {
+  auto crypt = aesContext(kAesFilters);
+  std::string plain;
+  for (int i = 0; i < 1000; ++i) plain.push_back(static_cast<char>(i * 13));
+  std::string encrypted = aesEncrypt(plain, true);
+  RCPtr<BlockStream> chain = memoryStream(encrypted);
+  crypt->wrapStream(chain);
+  EXPECT_EQ(readAll(chain), plain);
+  chain->rewind();
+  EXPECT_EQ(readAll(chain), plain);
+  // 16 + 1000 bytes: the 8 trailing bytes after the last whole block are ignored.
+  RCPtr<BlockStream> cut = memoryStream(aesEncrypt(std::string(1000, 'z'), false).substr(0, 1016));
+  crypt->wrapStream(cut);
+  EXPECT_EQ(readAll(cut).size(), 976u);  // 61 blocks out, the 62nd held and not padded
+  RCPtr<BlockStream> tiny = memoryStream("0123456789");
+  crypt->wrapStream(tiny);
+  EXPECT_EQ(readAll(tiny), "");
+  Object identity = parse("<< /Name /Identity >>");
+  RCPtr<BlockStream> asStored = memoryStream(encrypted);
+  crypt->wrapCryptFilter(asStored, identity);
+  EXPECT_EQ(readAll(asStored), encrypted);
+  // Writing: a string encrypted for saving decrypts back.
+  std::string written = crypt->encryptString(reinterpret_cast<const uint8_t*>("save me"), 7);
+  EXPECT_EQ(decryptString(*crypt, written), "save me");
+}
+
+TEST_F(ObjectCryptTest, Rc4StreamKeepsOneKeystreamAcrossBlocks) {
+  Object encrypt = parse("<< /CF << /C << /CFM /V2 >> >> /StmF /C >>");
+  Dictionary dictionary(encrypt);
+  security::ObjectCrypt crypt(context, &dictionary, m_key, 16, 4, Reference{12, 3});
+  std::string plain(10000, '\0');
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i % 251);
+  std::string encrypted = crypt.encryptStreamData(reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
+  ASSERT_EQ(encrypted.size(), plain.size());
+  RCPtr<BlockStream> chain = memoryStream(encrypted);
+  crypt.wrapStream(chain);
+  size_t largest = 0;
+  EXPECT_EQ(readAll(chain, &largest), plain);
+  EXPECT_LE(largest, 4096u);
+  // StrF absent: strings are read as stored.
+  std::string text = "as stored";
+  EXPECT_EQ(decryptString(crypt, text), text);
+  // A Crypt filter naming an undefined filter or a bad method.
+  RCPtr<BlockStream> other = memoryStream(encrypted);
+  EXPECT_EQ(raisedCode([&] { crypt.wrapCryptFilter(other, parse("<< /Name /Missing >>")); }), 2);
+  // The basic variant (revisions 2 and 3) has no crypt filters.
+  security::ObjectCrypt basic(context, nullptr, m_key, 5, 2, Reference{1, 0});
+  EXPECT_EQ(raisedCode([&] { basic.wrapCryptFilter(other, parse("<< /Name /C >>")); }), 1);
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::store
