@@ -39,53 +39,6 @@ class StringSink final : public ByteSink {
   std::string text;
 };
 
-// Writes small PDF files with correct cross-reference offsets.
-class PdfBuilder {
- public:
-  explicit PdfBuilder(std::string prefix = "") : m_text(prefix + "%PDF-1.5\n") {
-    m_header = prefix.size();
-  }
-  PdfBuilder& object(int number, const std::string& body, int generation = 0) {
-    m_offsets[number] = {static_cast<int64_t>(m_text.size() - m_header), generation};
-    m_text += std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body +
-              "\nendobj\n";
-    return *this;
-  }
-  PdfBuilder& raw(const std::string& bytes) {
-    m_text += bytes;
-    return *this;
-  }
-  [[nodiscard]] int64_t position() const { return static_cast<int64_t>(m_text.size() - m_header); }
-  // A classic table of every object so far, its trailer and the file's end.
-  std::string classic(const std::string& trailer) {
-    int64_t start = position();
-    int highest = m_offsets.empty() ? 0 : m_offsets.rbegin()->first;
-    m_text += "xref\n0 " + std::to_string(highest + 1) + "\n0000000000 65535 f \n";
-    for (int n = 1; n <= highest; ++n) {
-      char line[32];
-      auto found = m_offsets.find(n);
-      if (found == m_offsets.end()) {
-        std::snprintf(line, sizeof line, "0000000000 00000 f \n");
-      } else {
-        std::snprintf(line, sizeof line, "%010lld %05d n \n",
-                      static_cast<long long>(found->second.first), found->second.second);
-      }
-      m_text += line;
-    }
-    m_text += "trailer\n<< /Size " + std::to_string(highest + 1) + " " + trailer + " >>\n";
-    return finish(start);
-  }
-  std::string finish(int64_t xrefStart) {
-    return m_text + "startxref\n" + std::to_string(xrefStart) + "\n%%EOF\n";
-  }
-  [[nodiscard]] int64_t offsetOf(int number) const { return m_offsets.at(number).first; }
-
- private:
-  std::string m_text;
-  size_t m_header = 0;
-  std::map<int, std::pair<int64_t, int>> m_offsets;
-};
-
 // A test with its own runtime context and parsing helpers.
 class PdfTest : public ::testing::Test {
  protected:
