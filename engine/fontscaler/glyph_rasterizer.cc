@@ -24,7 +24,11 @@ int32_t ceilPixel(int32_t v) { return int32_t((int64_t(v) + 0xFFFF) >> 16); }
 // edge, exactly.
 double leftArea(double xb, double xt, double h, double c) {
   auto f = [c](double x) { return std::min(1.0, std::max(0.0, x - c)); };
-  if (xb == xt) return f(xb) * h;
+  // Both ends on one side of the column, or both inside it: one trapezoid.
+  const double lo = std::min(xb, xt), hi = std::max(xb, xt);
+  if (hi <= c) return 0;
+  if (lo >= c + 1) return h;
+  if (xb == xt || (lo >= c && hi <= c + 1)) return (f(xb) + f(xt)) * 0.5 * h;
   // Break points where X crosses c and c + 1.
   double ts[4] = {0, h, 0, 0};
   int n = 2;
@@ -156,20 +160,23 @@ void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t
   // Band limits: row edges, edge ends inside the row, crossings of edges.
   std::vector<double>& cuts = m_cuts;
   cuts.assign({rowBottom, rowTop});
-  auto xAt = [](const Edge* e, double y) {
-    return (e->x0 + (double(e->x1) - e->x0) * (y * kUnit - e->y0) / (double(e->y1) - e->y0)) / kUnit;
-  };
+  // The row's edges in pixels, with their slopes computed once.
+  std::vector<RowEdge>& edges = m_rowEdges;
+  edges.clear();
   for (uint32_t i = 0; i < activeCount; ++i) {
-    double lo = active[i]->y0 / kUnit, hi = active[i]->y1 / kUnit;
-    if (lo > rowBottom && lo < rowTop) cuts.push_back(lo);
-    if (hi > rowBottom && hi < rowTop) cuts.push_back(hi);
+    const Edge* e = active[i];
+    double y0 = e->y0 / kUnit, y1 = e->y1 / kUnit, x0 = e->x0 / kUnit;
+    edges.push_back({y0, y1, x0, (e->x1 / kUnit - x0) / (y1 - y0), e->winding});
+    if (y0 > rowBottom && y0 < rowTop) cuts.push_back(y0);
+    if (y1 > rowBottom && y1 < rowTop) cuts.push_back(y1);
   }
+  auto xAt = [](const RowEdge& e, double y) { return e.x0 + e.slope * (y - e.y0); };
   for (uint32_t i = 0; i < activeCount; ++i) {
     for (uint32_t j = i + 1; j < activeCount; ++j) {
-      double lo = std::max({rowBottom, active[i]->y0 / kUnit, active[j]->y0 / kUnit});
-      double hi = std::min({rowTop, active[i]->y1 / kUnit, active[j]->y1 / kUnit});
+      double lo = std::max({rowBottom, edges[i].y0, edges[j].y0});
+      double hi = std::min({rowTop, edges[i].y1, edges[j].y1});
       if (hi <= lo) continue;
-      double da = xAt(active[i], lo) - xAt(active[j], lo), db = xAt(active[i], hi) - xAt(active[j], hi);
+      double da = xAt(edges[i], lo) - xAt(edges[j], lo), db = xAt(edges[i], hi) - xAt(edges[j], hi);
       if ((da < 0 && db > 0) || (da > 0 && db < 0)) cuts.push_back(lo + (hi - lo) * da / (da - db));
     }
   }
@@ -181,10 +188,9 @@ void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t
     if (h <= 0) continue;
     double ym = (yb + yt) / 2;
     band.clear();
-    for (uint32_t i = 0; i < activeCount; ++i) {
-      const Edge* e = active[i];
-      if (e->y0 / kUnit > ym || e->y1 / kUnit < ym) continue;
-      band.push_back({xAt(e, ym), xAt(e, yb) - m_x0, xAt(e, yt) - m_x0, e->winding});
+    for (const RowEdge& e : edges) {
+      if (e.y0 > ym || e.y1 < ym) continue;
+      band.push_back({xAt(e, ym), xAt(e, yb) - m_x0, xAt(e, yt) - m_x0, e.winding});
     }
     std::sort(band.begin(), band.end(), [](const Crossing& a, const Crossing& b) { return a.mid < b.mid; });
     // Adds the part of the row band left of an edge, with a sign.
@@ -213,7 +219,8 @@ void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t
     full += cover[col];
     // Entering subtracts the left part, so the covered part is full − left.
     double a = area[col] + full;
-    out[col] = coverageByte(int64_t(std::llround(a * kUnit)));
+    double scaled = a * kUnit;
+    out[col] = coverageByte(scaled <= 0 ? 0 : int64_t(scaled + 0.5));
   }
 }
 

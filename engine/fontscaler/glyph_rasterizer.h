@@ -56,6 +56,10 @@ class GlyphRasterizer final : public PathSink {
     int32_t x0, y0, x1, y1;  // 16.16, y0 < y1
     int32_t winding;         // +1 rising, -1 falling
   };
+  struct RowEdge {
+    double y0, y1, x0, slope;  // pixels; x = x0 + slope × (y − y0)
+    int32_t winding;
+  };
   struct Crossing {
     double mid, bottom, top;
     int32_t winding;
@@ -71,6 +75,7 @@ class GlyphRasterizer final : public PathSink {
   // Per-row work lists, kept between rows and glyphs.
   std::vector<double> m_cuts;
   std::vector<Crossing> m_band;
+  std::vector<RowEdge> m_rowEdges;
   std::vector<const Edge*> m_active;
   int32_t m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
   int32_t m_currentX = 0, m_currentY = 0;
