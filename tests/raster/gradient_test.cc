@@ -212,33 +212,11 @@ TEST_F(GradientTest, BoundingBoxUnits) {
   EXPECT_EQ(px[115 * 3], 255);
 }
 
-// `svg` rendered by rsvg-convert as w × h RGB bytes (Pillow decodes the PNG).
-std::vector<uint8_t> renderSvg(const std::string& python, const std::string& svg, int32_t w, int32_t h) {
-  std::string dir = ::testing::TempDir();
-  std::string in = dir + "/gradient.svg", out = dir + "/gradient.raw";
-  FILE* f = std::fopen(in.c_str(), "w");
-  std::fputs(svg.c_str(), f);
-  std::fclose(f);
-  std::string cmd = "rsvg-convert " + in +
-                    " | " + python + " -c \"import sys, io, PIL.Image; "
-                    "sys.stdout.buffer.write(PIL.Image.open(io.BytesIO(sys.stdin.buffer.read())).convert('RGB').tobytes())\" > " +
-                    out;
-  std::vector<uint8_t> pixels(size_t(w * h * 3));
-  if (std::system(cmd.c_str()) != 0) return {};
-  f = std::fopen(out.c_str(), "rb");
-  size_t got = std::fread(pixels.data(), 1, pixels.size(), f);
-  std::fclose(f);
-  if (got != pixels.size()) return {};
-  return pixels;
-}
-
 // Linear and radial paint servers beside rsvg-convert: every sample within 3
 // levels (the two renderers sample the gradient at different resolutions).
 TEST_F(GradientTest, PaintServersMatchRsvg) {
-  const std::string python = pythonWith("PIL");
-  if (python.empty() || std::system("rsvg-convert --version >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "rsvg-convert or Pillow missing";
-  }
+  const std::string python = svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
   const int32_t w = 120, h = 80;
   struct Case {
     const char* element;
@@ -264,7 +242,7 @@ TEST_F(GradientTest, PaintServersMatchRsvg) {
                       "<stop offset='0' stop-color='#ff0000'/><stop offset='0.4' stop-color='#00c040'/>"
                       "<stop offset='1' stop-color='#2020ff'/></" + (c.radial ? "radialGradient" : "linearGradient") +
                       "></defs><rect width='120' height='80' fill='url(#g)'/></svg>";
-    std::vector<uint8_t> want = renderSvg(python, svg, w, h);
+    std::vector<uint8_t> want = renderSvgRgba(python, svg, w, h);
     ASSERT_FALSE(want.empty());
     GradientAttributes g;
     addStops(g, {{0, 1, 0, 0, 1}, {0.4f, 0, 192 / 255.0f, 64 / 255.0f, 1}, {1, 32 / 255.0f, 32 / 255.0f, 1, 1}});
@@ -280,7 +258,9 @@ TEST_F(GradientTest, PaintServersMatchRsvg) {
     ASSERT_TRUE(buildGradientSources(context, g, c.radial, out, true, Matrix{}, IntRect{0, 0, w, h}, 1, nullptr));
     std::vector<uint8_t> got = paintRows(context, *out.colour, w, h);
     int worst = 0;
-    for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(want[i])));
+    for (size_t i = 0; i < got.size(); ++i) {
+      worst = std::max(worst, std::abs(int(got[i]) - int(want[i / 3 * 4 + i % 3])));
+    }
     EXPECT_LE(worst, 3);
     RecordProperty(std::string("worst_") + std::to_string(&c - cases), worst);
   }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -44,6 +46,35 @@ inline std::string pythonWith(const std::string& modules) {
     if (std::system(probe.c_str()) == 0) return python;
   }
   return {};
+}
+
+// `svg` rendered by rsvg-convert as w × h unpremultiplied RGBA bytes (Pillow
+// decodes the PNG with `python`); empty when rendering fails.
+inline std::vector<uint8_t> renderSvgRgba(const std::string& python, const std::string& svg, int32_t w, int32_t h) {
+  std::string dir = ::testing::TempDir();
+  std::string in = dir + "/oracle.svg", out = dir + "/oracle.raw";
+  FILE* f = std::fopen(in.c_str(), "w");
+  if (f == nullptr) return {};
+  std::fputs(svg.c_str(), f);
+  std::fclose(f);
+  std::string cmd = "rsvg-convert " + in + " | " + python +
+                    " -c \"import sys, io, PIL.Image; sys.stdout.buffer.write(PIL.Image.open(io.BytesIO("
+                    "sys.stdin.buffer.read())).convert('RGBA').tobytes())\" > " + out;
+  if (std::system(cmd.c_str()) != 0) return {};
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+  f = std::fopen(out.c_str(), "rb");
+  if (f == nullptr) return {};
+  size_t got = std::fread(pixels.data(), 1, pixels.size(), f);
+  std::fclose(f);
+  if (got != pixels.size()) return {};
+  return pixels;
+}
+
+// A python3 that imports Pillow when rsvg-convert is installed too; empty
+// otherwise.
+inline std::string svgOraclePython() {
+  if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0) return {};
+  return pythonWith("PIL");
 }
 
 // A context with a heap mark open for the test's transient objects.

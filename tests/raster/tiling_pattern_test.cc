@@ -224,10 +224,8 @@ class RectContent final : public PatternContent {
 // renderers weigh differently (up to 32 levels there, everything else within
 // 2).
 TEST_F(TilingPatternTest, PatternsMatchRsvg) {
-  const std::string python = pythonWith("PIL");
-  if (python.empty() || std::system("rsvg-convert --version >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "rsvg-convert or Pillow missing";
-  }
+  const std::string python = svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
   const int32_t w = 120, h = 80;
   struct Case {
     const char* transform;
@@ -242,19 +240,8 @@ TEST_F(TilingPatternTest, PatternsMatchRsvg) {
                       "<pattern id='p' patternUnits='userSpaceOnUse' x='5' y='3' width='20' height='16' " +
                       c.transform + "><rect width='10' height='8' fill='#c03020'/></pattern></defs>" +
                       "<rect width='120' height='80' fill='url(#p)'/></svg>";
-    std::string dir = ::testing::TempDir();
-    std::string in = dir + "/pattern.svg", out = dir + "/pattern.raw";
-    FILE* f = std::fopen(in.c_str(), "w");
-    std::fputs(svg.c_str(), f);
-    std::fclose(f);
-    std::string cmd = "rsvg-convert " + in + " | " + python +
-                      " -c \"import sys, io, PIL.Image; sys.stdout.buffer.write(PIL.Image.open(io.BytesIO("
-                      "sys.stdin.buffer.read())).convert('RGBA').tobytes())\" > " + out;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::vector<uint8_t> want(size_t(w * h * 4));
-    f = std::fopen(out.c_str(), "rb");
-    ASSERT_EQ(std::fread(want.data(), 1, want.size(), f), want.size());
-    std::fclose(f);
+    std::vector<uint8_t> want = renderSvgRgba(python, svg, w, h);
+    ASSERT_FALSE(want.empty());
 
     RectContent content;
     PatternAttributes a;
