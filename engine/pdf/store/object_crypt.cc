@@ -119,9 +119,9 @@ int32_t methodOfName(std::string_view method) {
 
 }  // namespace
 
-ObjectCrypt::ObjectCrypt(AppContext& context, const Dictionary* encrypt, const uint8_t* fileKey,
-                         size_t fileKeyLength, int32_t version, store::Reference reference)
-    : m_context(context), m_cryptFilters(encrypt != nullptr),
+ObjectCrypt::ObjectCrypt(const Dictionary* encrypt, const uint8_t* fileKey, size_t fileKeyLength,
+                         int32_t version, store::Reference reference)
+    : m_cryptFilters(encrypt != nullptr),
       m_fileKeyLength(std::min(fileKeyLength, sizeof m_fileKey)), m_version(version),
       m_reference(reference) {
   std::memcpy(m_fileKey, fileKey, m_fileKeyLength);

@@ -28,8 +28,8 @@ class ObjectCrypt : public CountedObject {
  public:
   // Revisions 2 and 3 (`encrypt` not used): RC4 for strings and streams.
   // Revisions 4 to 6: the crypt filters of `encrypt` ("CF", "StmF", "StrF").
-  ObjectCrypt(AppContext& context, const store::Dictionary* encrypt, const uint8_t* fileKey,
-              size_t fileKeyLength, int32_t version, store::Reference reference);
+  ObjectCrypt(const store::Dictionary* encrypt, const uint8_t* fileKey, size_t fileKeyLength,
+              int32_t version, store::Reference reference);
   ~ObjectCrypt() override;
 
   // Decrypts a string's bytes in place with a fresh string decryptor and
@@ -59,7 +59,6 @@ class ObjectCrypt : public CountedObject {
   void wrap(RCPtr<BlockStream>& chain, int32_t method);
   std::string encrypt(const uint8_t* data, size_t length, int32_t method);
 
-  AppContext& m_context;
   bool m_cryptFilters;
   std::optional<store::Dictionary> m_encrypt;  // crypt-filter variant only
   uint8_t m_fileKey[32] = {};

@@ -373,7 +373,7 @@ bool StandardSecurityHandler::checkPermsR5R6(int32_t& permissions) {
 ObjectCrypt* StandardSecurityHandler::createDecryptors(store::Reference reference) {
   AppContext& context = m_store.context();
   const Dictionary* encrypt = m_revision >= 4 ? &m_encrypt : nullptr;
-  return constructInBlock<ObjectCrypt>(context, context, encrypt, m_fileKey,
+  return constructInBlock<ObjectCrypt>(context, encrypt, m_fileKey,
                                        static_cast<size_t>(m_keyLength), m_version, reference);
 }
 

@@ -190,7 +190,9 @@ Object Store::resolveReference(Reference reference) {
   if (CountedObject* cached = m_objects->find(reference.number)) {
     return fromCache(*static_cast<ObjectHeap*>(cached), reference);
   }
-  uint32_t charge = heap->heap().totalBytes() + static_cast<uint32_t>(sizeof(ObjectHeap));
+  // The heap's bytes, the record and the decryptor that lives with it.
+  uint32_t charge = heap->heap().totalBytes() + static_cast<uint32_t>(sizeof(ObjectHeap)) +
+                    (heap->decryptor != nullptr ? static_cast<uint32_t>(sizeof(security::ObjectCrypt)) : 0u);
   m_objects->insert(reference.number, *heap, cost, charge);
   return fromCache(*heap, reference);
 }

@@ -38,18 +38,19 @@ int run(const std::string& command, std::string* output = nullptr) {
   return pclose(pipe);
 }
 
-// Objects 1 to 19: a catalog, a page tree of one page, an info dictionary
-// and filler dictionaries.
-void addObjects(PdfBuilder& pdf) {
+// Objects 1 to `last`: a catalog, a page tree of one page, an info
+// dictionary and filler dictionaries.
+void addObjects(PdfBuilder& pdf, int last = 19) {
   pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> "
-                "/Filler [7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R "
-                "17 0 R 18 0 R 19 0 R] >>");
+  std::string filler;
+  for (int n = 7; n <= last; ++n) filler += std::to_string(n) + " 0 R ";
+  pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> /Filler [" +
+                    filler + "] >>");
   pdf.object(4, "<< /Title (Original) >>");
   pdf.object(5, "<< /Value (five) >>");
   pdf.object(6, "<< /Value (six) >>");
-  for (int n = 7; n <= 19; ++n) pdf.object(n, "<< /N " + std::to_string(n) + " >>");
+  for (int n = 7; n <= last; ++n) pdf.object(n, "<< /N " + std::to_string(n) + " >>");
 }
 
 std::string classicFile(const std::string& junk = "") {
@@ -58,10 +59,10 @@ std::string classicFile(const std::string& junk = "") {
   return pdf.classic("/Root 1 0 R /Info 4 0 R /ID [<00112233445566778899AABBCCDDEEFF> <01>]");
 }
 
-// The same objects with an uncompressed cross-reference stream (object 20).
+// Objects 1 to 18 and an uncompressed cross-reference stream (object 19).
 std::string xrefStreamFile() {
   PdfBuilder pdf;
-  addObjects(pdf);
+  addObjects(pdf, 18);
   int64_t start = pdf.position();
   std::string data;
   auto entry = [&](int type, int64_t offset, int generation) {
@@ -72,9 +73,9 @@ std::string xrefStreamFile() {
     data.append(record, 7);
   };
   entry(0, 0, 65535);
-  for (int n = 1; n <= 19; ++n) entry(1, pdf.offsetOf(n), 0);
+  for (int n = 1; n <= 18; ++n) entry(1, pdf.offsetOf(n), 0);
   entry(1, start, 0);
-  pdf.raw("20 0 obj\n<< /Type /XRef /Size 21 /W [1 4 2] /Root 1 0 R /Info 4 0 R "
+  pdf.raw("19 0 obj\n<< /Type /XRef /Size 20 /W [1 4 2] /Root 1 0 R /Info 4 0 R "
           "/ID [<00112233445566778899AABBCCDDEEFF> <01>] /Length " + std::to_string(data.size()) +
           " >>\nstream\n" + data + "\nendstream\nendobj\n");
   return pdf.finish(start);
@@ -167,19 +168,19 @@ TEST_F(SaveTest, CrossReferenceStreamEnding) {
   std::string original = xrefStreamFile();
   writeFile(path, original);
   Store& store = open(original);
-  ASSERT_EQ(store.highestObjectNumber(), 20);
-  // The file's Size is 21: the new object is 21 and the stream 22. Use the
-  // example's numbers instead: objects 5 and 6 changed, one new object.
+  ASSERT_EQ(store.highestObjectNumber(), 19);
+  // Objects 5 and 6 changed and a new object 20: the stream is object 21 and
+  // one run with it.
   setValue(5, "x5");
   setValue(6, "x6");
   Reference created = store.createStreamObject();
-  ASSERT_EQ(created.number, 21);
+  ASSERT_EQ(created.number, 20);
   ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
   std::string saved = readFile(path);
   std::string update = saved.substr(original.size());
   EXPECT_EQ(update.find("trailer"), std::string::npos);
-  EXPECT_NE(update.find("/Index [ 5 2 21 2 ]"), std::string::npos) << update;
-  EXPECT_NE(update.find("/Size 23"), std::string::npos);
+  EXPECT_NE(update.find("/Index [ 5 2 20 2 ]"), std::string::npos) << update;
+  EXPECT_NE(update.find("/Size 22"), std::string::npos);
   EXPECT_NE(update.find("/ID [<00112233445566778899AABBCCDDEEFF><01>]"), std::string::npos);
   EXPECT_EQ(qpdfCheck(path), "");
   Store& reread = open(saved);

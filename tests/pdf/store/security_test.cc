@@ -233,7 +233,7 @@ class ObjectCryptTest : public testing::PdfTest {
   std::unique_ptr<security::ObjectCrypt, void (*)(security::ObjectCrypt*)> aesContext(const char* encrypt) {
     m_encrypt = parse(encrypt);
     Dictionary dictionary(m_encrypt);
-    auto* crypt = new security::ObjectCrypt(context, &dictionary, m_key, 32, 5, Reference{7, 0});
+    auto* crypt = new security::ObjectCrypt(&dictionary, m_key, 32, 5, Reference{7, 0});
     return {crypt, [](security::ObjectCrypt* c) { delete c; }};
   }
   std::string aesEncrypt(const std::string& plain, bool padded) {
@@ -319,7 +319,7 @@ TEST_F(ObjectCryptTest, AesStreamsAcrossBlocksAndIdentityCryptFilter) {
 TEST_F(ObjectCryptTest, Rc4StreamKeepsOneKeystreamAcrossBlocks) {
   Object encrypt = parse("<< /CF << /C << /CFM /V2 >> >> /StmF /C >>");
   Dictionary dictionary(encrypt);
-  security::ObjectCrypt crypt(context, &dictionary, m_key, 16, 4, Reference{12, 3});
+  security::ObjectCrypt crypt(&dictionary, m_key, 16, 4, Reference{12, 3});
   std::string plain(10000, '\0');
   for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i % 251);
   std::string encrypted = crypt.encryptStreamData(reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
@@ -336,7 +336,7 @@ TEST_F(ObjectCryptTest, Rc4StreamKeepsOneKeystreamAcrossBlocks) {
   RCPtr<BlockStream> other = memoryStream(encrypted);
   EXPECT_EQ(raisedCode([&] { crypt.wrapCryptFilter(other, parse("<< /Name /Missing >>")); }), 2);
   // The basic variant (revisions 2 and 3) has no crypt filters.
-  security::ObjectCrypt basic(context, nullptr, m_key, 5, 2, Reference{1, 0});
+  security::ObjectCrypt basic(nullptr, m_key, 5, 2, Reference{1, 0});
   EXPECT_EQ(raisedCode([&] { basic.wrapCryptFilter(other, parse("<< /Name /C >>")); }), 1);
 }
 
