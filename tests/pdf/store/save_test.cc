@@ -2,7 +2,6 @@
 // checked by reading them back and with `qpdf --check`.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
