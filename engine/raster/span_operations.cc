@@ -66,6 +66,11 @@ GroupRun groupOf(const RowCursor* c, int32_t x) {
   return GroupRun{c->pixel(x), l.pixelStep, l.sampleStep, l.samples()};
 }
 
+// `samples` samples per pixel, contiguous, pixels side by side.
+bool isPacked(int32_t pixelStep, int32_t sampleStep, int32_t groupSamples, int32_t samples) {
+  return groupSamples == samples && pixelStep == samples && (samples == 1 || sampleStep == 1);
+}
+
 uint8_t sampleAt(const GroupRun& g, int32_t i, int32_t k) {
   int32_t s = k < g.samples ? k : g.samples - 1;
   return g.p[i * g.pixelStep + s * g.sampleStep];
@@ -110,6 +115,22 @@ void threeGroups(const SpanWorker& w, int32_t x0, int32_t x1) {
     const GroupRun a = groupOf(w.a.group(g), x0);
     const GroupRun b = groupOf(w.b.group(g), x0);
     const int32_t samples = ol.samples();
+    if constexpr (K == SpanKind::kUnionOver) {
+      // Packed groups (the usual layer planes): straight loops.
+      if (isPacked(ol.pixelStep, ol.sampleStep, samples, samples) &&
+          isPacked(a.pixelStep, a.sampleStep, a.samples, samples) &&
+          isPacked(b.pixelStep, b.sampleStep, b.samples, samples)) {
+        if constexpr (g == 2) {
+          for (int32_t i = 0; i < n; ++i) {
+            const uint32_t alpha = bAlpha.p[i * bAlpha.pixelStep];
+            for (int32_t k = i * samples; k < (i + 1) * samples; ++k) out[k] = over(b.p[k], a.p[k], alpha);
+          }
+        } else {
+          for (int32_t t = 0; t < n * samples; ++t) out[t] = unite(a.p[t], b.p[t]);
+        }
+        return;
+      }
+    }
     for (int32_t i = 0; i < n; ++i) {
       uint32_t m = mask.p[i * mask.step];
       for (int32_t k = 0; k < samples; ++k) {
