@@ -1,10 +1,11 @@
 // The image codec filters (DCT, JPX, JBIG2) through the filter chain, against
-// independent decoders: djpeg for JPEG, opj_decompress for JPEG 2000 (both
-// coded at test time by cjpeg / opj_compress), poppler's pdfimages for the
-// JBIG2 images of the corpus.
+// independent decoders: djpeg for JPEG, opj_decompress for JPEG 2000 (coded
+// at test time by cjpeg / opj_compress, and the corpus images), poppler's
+// pdfimages for the JBIG2 images of the corpus.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -242,6 +243,45 @@ TEST_F(ImageFiltersCorpusTest, JBIG2MatchesPdfimages) {
     }
     EXPECT_TRUE(found);
     run("rm -f '" + prefix + "'-*");
+  }
+}
+
+// The JPX images of the corpus (grey; RGB with an opacity channel for
+// SMaskInData) decode to the colour channels of the independent decoder
+// (opj_decompress on the stream's raw data, through Pillow) within one level.
+TEST_F(ImageFiltersCorpusTest, JPXMatchesOpjDecompress) {
+  struct Case {
+    const char* file;
+    std::vector<int> objects;
+  };
+  const Case cases[] = {{"img-jpx.pdf", {15}}, {"img-jpx-smaskindata.pdf", {5, 6, 7, 8}}};
+  for (const Case& c : cases) {
+    std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + c.file;
+    store::Store& document = open(readWhole(path));
+    for (size_t i = 0; i < c.objects.size(); ++i) {
+      SCOPED_TRACE(std::string(c.file) + " object " + std::to_string(c.objects[i]));
+      std::string raw = tempPath("jpx.jp2"), png = tempPath("jpx.png"), pnm = tempPath("jpx.pnm");
+      ASSERT_TRUE(run("qpdf --show-object=" + std::to_string(c.objects[i]) + " --raw-stream-data '" + path + "' > '" +
+                      raw + "' && opj_decompress -i '" + raw + "' -o '" + png + "'"));
+      ASSERT_TRUE(run("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + png +
+                      "'); im.convert('L' if im.mode in ('L', 'LA') else 'RGB').save('" + pnm + "', 'PPM')\""));
+      Pnm expected = readPnm(readWhole(pnm));
+      std::remove(raw.c_str());
+      std::remove(png.c_str());
+      std::remove(pnm.c_str());
+      ImageDecoderInfo* info = nullptr;
+      RCPtr<BlockStream> data = document.openStreamData(store::Dictionary(get(c.objects[i])), false, &info);
+      ASSERT_NE(info, nullptr);
+      std::string pixels;
+      while (BlockRef block = data->nextBlock()) pixels.append(reinterpret_cast<const char*>(block->data()), block->length());
+      EXPECT_EQ(info->components(), expected.channels);
+      ASSERT_EQ(pixels.size(), expected.pixels.size());
+      int worst = 0;
+      for (size_t k = 0; k < pixels.size(); ++k) {
+        worst = std::max(worst, std::abs(static_cast<uint8_t>(pixels[k]) - static_cast<uint8_t>(expected.pixels[k])));
+      }
+      EXPECT_LE(worst, 1);
+    }
   }
 }
 #endif
