@@ -145,7 +145,9 @@ class Store {
   // The bytes needed before the handler can be built: up to the end of the
   // first page's section of a linearized file, else the whole file.
   [[nodiscard]] ByteRangeSet securityPrefetchRanges();
-  // The decryption context of an object read from the file, or null.
+  // The decryption context of an object read from the file (counted: the
+  // caller holds the one reference), or null when objects are read as stored.
+  // Raises runtime code 1 when the installed handler is unsupported.
   [[nodiscard]] security::ObjectCrypt* objectDecryptor(Reference reference);
 
   // Saving. Appends the changed objects and a new cross-reference section
