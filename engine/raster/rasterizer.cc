@@ -45,8 +45,31 @@ int compareEventYKind(const void* a, const void* b, void*) {
   return p->kind == kCrossingAtTop ? 1 : -1;
 }
 
+void Rasterizer::startRow(int32_t y) {
+  if (m_empty) return;
+  if (y < m_nextRow) restart();
+  m_nextRow = y + 1;
+  applyEvents(y);
+  for (const ActiveEdge& a : m_active) {
+    Chain& c = m_chains[static_cast<size_t>(a.chain)];
+    c.cursor = pieceAt(c, c.cursor, y);
+  }
+  m_activeRow = y;
+}
+
 void Rasterizer::crossingsAt(double y, ArenaVector<LineCrossing>& out) const {
   const Vertex* v = m_vertices.begin();
+  auto add = [&](const Chain& c, int32_t low) {
+    if (v[c.first].y <= y && y < v[c.last].y) out.push(LineCrossing{xOnPiece(c, pieceAt(c, low, y), y), c.direction});
+  };
+  if (m_activeRow != INT32_MIN && y >= m_activeRow && y < m_activeRow + 1.0) {
+    // Every chain that reaches the row is active, its cursor at the row's top.
+    for (const ActiveEdge& a : m_active) {
+      const Chain& c = m_chains[static_cast<size_t>(a.chain)];
+      add(c, std::max(c.cursor, c.first));
+    }
+    return;
+  }
   for (const Chain& c : m_chains) {
     if (!(v[c.first].y <= y && y < v[c.last].y)) continue;
     // The segment holding y: from the last vertex at or above it.
@@ -60,7 +83,7 @@ void Rasterizer::crossingsAt(double y, ArenaVector<LineCrossing>& out) const {
         high = middle;
       }
     }
-    out.push(LineCrossing{xOnPiece(c, low, y), c.direction});
+    add(c, low);
   }
 }
 
@@ -385,6 +408,7 @@ double Rasterizer::nextVertexY(const Chain& chain, int32_t piece) const {
 }
 
 void Rasterizer::restart() {
+  m_activeRow = INT32_MIN;
   m_nextStart = 0;
   m_nextEnd = 0;
   m_active.clear();
@@ -625,6 +649,7 @@ void Rasterizer::scanRow(int32_t y) {
     return;
   }
   applyEvents(y);
+  m_activeRow = y;
   if (!m_active.empty()) {
     prepareBand(y, y + 1.0);
     sweepBand(y, y + 1.0);

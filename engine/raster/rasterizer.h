@@ -64,6 +64,10 @@ class Rasterizer {
     double x;
     int32_t direction;
   };
+  // Takes the chains to row y without computing its coverage (rows in any
+  // order, as for scanRow), so that crossingsAt inside the row looks only at
+  // the chains that reach it.
+  void startRow(int32_t y);
   // Appends the crossings of the (flattened, column-clipped) outline with the
   // line at y, in no particular order.
   void crossingsAt(double y, ArenaVector<LineCrossing>& out) const;
@@ -142,6 +146,7 @@ class Rasterizer {
   ArenaVector<CrossingRecord> m_crossings;
   size_t m_crossingHead = 0;
   int32_t m_nextRow = INT32_MIN;
+  int32_t m_activeRow = INT32_MIN;   // row the active list was brought to
   ArenaVector<CoverageRun> m_runs;
   double* m_area = nullptr;   // partial areas per column (width + 2)
   double* m_cover = nullptr;  // full-height steps per column, summed left to right

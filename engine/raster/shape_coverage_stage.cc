@@ -72,6 +72,7 @@ void ShapeCoverageStage::setRow(int32_t y) {
   const IntRect& b = m_shape.bounds();
   m_rowActive = m_usable && y >= b.y0 && y < b.y1 && !m_shape.isEmpty();
   if (!m_rowActive) return;
+  m_shape.startRow(y);
   const int32_t width = m_spanX1 - m_spanX0;
   std::fill(m_counts, m_counts + width + 2, 0);
   std::fill(m_steps, m_steps + width + 2, 0);

@@ -26,8 +26,9 @@ class ShapeCoverageStage final : public PixelStage {
   void nextRow() override { setRow(m_row + 1); }
   int32_t run(int32_t x, int32_t xLimit) override;
 
-  // The sub-sample count (0..16) of column x of the current row.
-  [[nodiscard]] int32_t coverage(int32_t x) const { return m_counts[x - m_spanX0]; }
+  // The sub-sample count (0..16) of column x of the current row (0 on a row
+  // outside the shape's rows).
+  [[nodiscard]] int32_t coverage(int32_t x) const { return m_rowActive ? m_counts[x - m_spanX0] : 0; }
 
  private:
   void addSpan(int32_t from, int32_t to);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "raster/pixel_stages.h"
@@ -63,6 +64,51 @@ TEST_F(RasterShapeCoverageTest, FillRulesAndShapesBeyondTheColumns) {
   // The second square leaves the columns on the right: still covered to the end.
   EXPECT_EQ(nonZero.coverage(3), 16);
   EXPECT_EQ(evenOdd.coverage(3), 16);
+}
+
+TEST_F(RasterShapeCoverageTest, RandomPolygonsMatchSubSampleCounts) {
+  // Each of the sixteen sub-sample centres counted by the winding of the
+  // polygon's edges left of it; rows forwards, then a few backwards.
+  std::mt19937 random(4242);
+  std::uniform_real_distribution<float> coordinate(-3, 19);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::vector<FloatPoint>> contours(1 + random() % 2);
+    for (auto& c : contours) {
+      const size_t n = 3 + random() % 7;
+      for (size_t i = 0; i < n; ++i) c.push_back({coordinate(random), coordinate(random)});
+    }
+    Path path = polygon(heap, contours);
+    for (bool evenOdd : {false, true}) {
+      ShapeCoverageStage stage(heap, RasterBounds{0, 0, 16, 16, 0, 16}, path, Matrix{}, evenOdd);
+      for (int y : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 9, 2}) {
+        stage.setRow(y);
+        for (int x = 0; x < 16; ++x) {
+          int want = 0;
+          for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < 4; ++j) {
+              const double sx = x + (j + 0.5) / 4;
+              const double sy = y + (k + 0.5) / 4;
+              int winding = 0;
+              for (const auto& c : contours) {
+                for (size_t i = 0; i < c.size(); ++i) {
+                  const FloatPoint a = c[i];
+                  const FloatPoint b = c[(i + 1) % c.size()];
+                  const bool down = b.y > a.y;
+                  const double top = down ? a.y : b.y;
+                  const double bottom = down ? b.y : a.y;
+                  if (!(top <= sy && sy < bottom)) continue;
+                  const double cx = a.x + (b.x - a.x) * ((sy - a.y) / (double(b.y) - a.y));
+                  if (cx < sx) winding += down ? 1 : -1;
+                }
+              }
+              want += (evenOdd ? (winding & 1) != 0 : winding != 0) ? 1 : 0;
+            }
+          }
+          ASSERT_EQ(stage.coverage(x), want) << "round " << round << " rule " << evenOdd << " at " << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(RasterShapeCoverageTest, MaskedSourceConfinesAColour) {
