@@ -1,10 +1,13 @@
 // Opening a PDF and resolving every object it describes, against qpdf
 // checking the same file (qpdf parses every object too) in the same run.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "pdf/store/decode_stream.h"
@@ -138,5 +141,80 @@ void BM_RawInflate(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
 }
 BENCHMARK(BM_RawInflate);
+
+// LZW against an independent decoder (libtiff's, through Pillow): a 1024 x
+// 512 RGB picture is coded once by tiffcp as a single LZW strip (TIFF LZW is
+// PDF LZW with EarlyChange 1). The peer's time per decode is measured inside
+// its own process, so its start-up does not count.
+struct LzwSample {
+  std::string tiff;   // the TIFF file
+  std::string strip;  // its coded strip
+  size_t decodedSize = 0;
+};
+
+const LzwSample& lzwSample() {
+  static LzwSample sample;
+  if (!sample.tiff.empty()) return sample;
+  std::string base = "/tmp/pdf_store_bench_lzw_" + std::to_string(getpid());
+  std::string script =
+      "from PIL import Image\n"
+      "im = Image.new('RGB', (1024, 512))\n"
+      "px = im.load()\n"
+      "for y in range(512):\n"
+      "    for x in range(1024):\n"
+      "        px[x, y] = ((x * 7) & 255, (y * 3) & 255, ((x // 16 + y // 16) & 1) * 200)\n"
+      "im.save('" + base + "-raw.tif')\n";
+  std::string command = "/usr/bin/python3 -c \"" + script + "\" && tiffcp -r 100000 -c lzw '" + base + "-raw.tif' '" +
+                        base + ".tif' && /usr/bin/python3 -c \"from PIL import Image; t = Image.open('" + base +
+                        ".tif').tag_v2; print(t[273][0], t[279][0])\" > '" + base + ".txt'";
+  if (std::system(command.c_str()) != 0) return sample;
+  std::ifstream file(base + ".tif", std::ios::binary);
+  sample.tiff.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  std::ifstream numbers(base + ".txt");
+  size_t offset = 0, count = 0;
+  numbers >> offset >> count;
+  if (offset + count <= sample.tiff.size()) sample.strip = sample.tiff.substr(offset, count);
+  sample.decodedSize = 1024 * 512 * 3;
+  return sample;
+}
+
+void BM_LZWDecode(benchmark::State& state) {
+  const LzwSample& sample = lzwSample();
+  if (sample.strip.empty()) {
+    state.SkipWithError("python3-pil or libtiff-tools missing");
+    return;
+  }
+  AppContext context;
+  size_t total = 0;
+  for (auto _ : state) total = drain(context, sample.strip, "LZWDecode", "");
+  if (total != sample.decodedSize) state.SkipWithError("decoded size differs");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
+}
+BENCHMARK(BM_LZWDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LZWLibtiffPeer(benchmark::State& state) {
+  const LzwSample& sample = lzwSample();
+  if (sample.strip.empty()) {
+    state.SkipWithError("python3-pil or libtiff-tools missing");
+    return;
+  }
+  std::string path = "/tmp/pdf_store_bench_lzw_" + std::to_string(getpid()) + ".tif";
+  std::string command = "/usr/bin/python3 -c \"import time; from PIL import Image\n"
+                        "start = time.perf_counter()\n"
+                        "for i in range(20):\n"
+                        "    im = Image.open('" + path + "'); im.load()\n"
+                        "print((time.perf_counter() - start) / 20)\"";
+  for (auto _ : state) {
+    FILE* pipe = popen(command.c_str(), "r");
+    double seconds = 0;
+    if (pipe != nullptr) {
+      if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = 0;
+      pclose(pipe);
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * sample.decodedSize));
+}
+BENCHMARK(BM_LZWLibtiffPeer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
