@@ -359,3 +359,30 @@ TEST(TrueTypeRenderer, TableFragmentsForTheLoader) {
 
 }  // namespace
 }  // namespace mtext::cts
+
+namespace mtext::cts {
+namespace {
+
+TEST(OutlineRecorder, OverflowEndsInOneBufferOfTheFullSize) {
+  Renderer r("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, FontInstance::kGray, 0);
+  if (r.bytes.empty()) GTEST_SKIP();
+  ASSERT_NE(r.instance, nullptr);
+  const DeviceTransform t{40 << 16, 0, 0, -(40 << 16), 3 << 16, 50 << 16};
+  const uint32_t glyph = r.font->glyphForChar(&r.status, '@');
+  GlyphOutline whole, small;
+  int32_t status = 0;
+  r.instance->renderGlyphOutline(&status, glyph, t, &whole);
+  small.capacity = 40;  // room for one record only
+  small.buffer = static_cast<int32_t*>(std::malloc(40));
+  r.instance->renderGlyphOutline(&status, glyph, t, &small);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(small.wordCount, whole.wordCount);
+  EXPECT_EQ(small.capacity, small.wordCount * 4);
+  EXPECT_TRUE(std::equal(small.buffer, small.buffer + small.wordCount, whole.buffer));
+  EXPECT_EQ(small.cubics, whole.cubics);
+  std::free(whole.buffer);
+  std::free(small.buffer);
+}
+
+}  // namespace
+}  // namespace mtext::cts
