@@ -41,6 +41,15 @@ int32_t cffDarkeningCurve(int32_t stemWidth, int32_t emRatio, int32_t ppem) {
   return fixedDiv(d, saturatingAdd(emRatio, emRatio));
 }
 
+int32_t cffDarkeningAmount(int32_t emRatio, int32_t ppem, int32_t stemWidth, int32_t bold, bool darkening,
+                           int32_t* amount) {
+  *amount = 0;
+  if ((bold == 0 && !darkening) || emRatio <= 654) return emRatio;
+  *amount = bold / 2;
+  if (darkening) *amount = saturatingAdd(*amount, cffDarkeningCurve(saturatingAdd(stemWidth, bold), emRatio, ppem));
+  return emRatio;
+}
+
 void FontInstance::analyseTransform(const DeviceTransform& t, int32_t oversampling, bool force) {
   const int32_t* fm = m_cff->fontMatrix();
   const int32_t linear[4] = {t.a, t.b, t.c, t.d};
@@ -112,8 +121,7 @@ void FontInstance::computeDarkening() {
   m_stemY = fixedDiv((m_cff->hasThinHorizontalStems() ? 75 : 110) << 16, emRatioY);
   int32_t darkenY = 0;
   if ((darkening || m_emboldenY != 0) && emRatioY >= 655) {
-    if (darkening) darkenY = cffDarkeningCurve(saturatingAdd(m_stemY, m_emboldenY), emRatioY, ppem);
-    darkenY += m_emboldenY / 2;
+    cffDarkeningAmount(emRatioY, ppem, m_stemY, m_emboldenY, darkening, &darkenY);
   }
   m_geometry.darkenX = darkenX;
   m_geometry.darkenY = darkenY;

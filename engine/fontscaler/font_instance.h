@@ -128,5 +128,10 @@ int32_t roundUpTo3(int32_t v);
 // The CFF stem darkening amount (see the renderer's darkening).
 int32_t cffDarkeningCurve(int32_t stemWidth, int32_t emRatio, int32_t ppem);
 int32_t trueTypeDarkeningAmount(int32_t ppem, int32_t stemWidth);
+// The darkening amount for a stem width with synthetic bold (font units,
+// 16.16) into *amount; returns emRatio. Nothing without bold and darkening
+// or at an emRatio of 654/65536 or less.
+int32_t cffDarkeningAmount(int32_t emRatio, int32_t ppem, int32_t stemWidth, int32_t bold, bool darkening,
+                           int32_t* amount);
 
 }  // namespace mtext::cts

@@ -301,6 +301,24 @@ TEST(CffInterpreter, AccentedCharacterDrawsBaseAndAccent) {
   std::free(outline.buffer);
 }
 
+TEST(CffDarkening, CurveAndBold) {
+  int32_t amount = -1;
+  EXPECT_EQ(cffDarkeningAmount(0x10000, 12 << 16, 75 << 16, 0, false, &amount), 0x10000);
+  EXPECT_EQ(amount, 0);
+  cffDarkeningAmount(654, 12 << 16, 75 << 16, 0, true, &amount);
+  EXPECT_EQ(amount, 0);
+  cffDarkeningAmount(0x10000, 12 << 16, 75 << 16, 20 << 16, false, &amount);
+  EXPECT_EQ(amount, 10 << 16);
+  // s = 75, t = 900 at 12 ppem: d = 525/12 - 75/4 = 25.0; amount = d / 2.
+  cffDarkeningAmount(0x10000, 12 << 16, 75 << 16, 0, true, &amount);
+  EXPECT_NEAR(amount / 65536.0, 12.5, 0.001);
+  // t beyond 2333: no darkening.
+  cffDarkeningAmount(0x10000, 48 << 16, 75 << 16, 0, true, &amount);
+  EXPECT_EQ(amount, 0);
+  // t = 600: 350/12 - 50 x 0.1.
+  EXPECT_NEAR(trueTypeDarkeningAmount(12 << 16, 50 << 16) / 65536.0, 350.0 / 12 - 5, 0.001);
+}
+
 BlueZoneInputs zoneInputs(const CffPrivate& p, int32_t scale) {
   return BlueZoneInputs{&p, scale, 0, false, 1000, 800, -200};
 }
