@@ -21,27 +21,7 @@ namespace {
 using store::testing::PdfTest;
 using store::testing::raisedCode;
 
-// Hands out the bytes in blocks of `blockSize`.
-class PieceStream final : public BlockStream {
- public:
-  PieceStream(AppContext& context, std::string bytes, size_t blockSize)
-      : BlockStream(context), m_bytes(std::move(bytes)), m_blockSize(blockSize) {}
-  BlockRef nextBlock() override {
-    if (m_position >= m_bytes.size()) return BlockRef();
-    size_t n = std::min(m_blockSize, m_bytes.size() - m_position);
-    BlockRef block = makeViewBlock(context(), reinterpret_cast<const uint8_t*>(m_bytes.data()) + m_position, n, nullptr);
-    m_position += n;
-    return block;
-  }
-  void rewind() override { m_position = 0; }
-  bool atEnd() const override { return m_position >= m_bytes.size(); }
-  size_t footprint() const override { return sizeof(*this); }
-
- private:
-  std::string m_bytes;
-  size_t m_blockSize;
-  size_t m_position = 0;
-};
+using store::testing::ChoppedStream;
 
 std::string fromHex(const std::string& hex) {
   std::string bytes;
@@ -106,7 +86,7 @@ class CCITTTest : public PdfTest {
   // Decodes `encoded` with the DecodeParms text `parameters`.
   std::string decode(const std::string& encoded, const std::string& parameters, size_t blockSize = 4096) {
     RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(
-        context, constructInBlock<PieceStream>(context, context, encoded, blockSize));
+        context, constructInBlock<ChoppedStream>(context, context, encoded, blockSize));
     std::string text = parameters;
     store::Object parsed = text.empty() ? store::Object() : parse(text);
     createFilter(chain, "CCITTFaxDecode", parsed, false);

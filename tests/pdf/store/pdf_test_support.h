@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,28 @@ class StringSink final : public ByteSink {
     text.append(static_cast<const char*>(bytes), count);
   }
   std::string text;
+};
+
+// A block stream that hands out `bytes` in blocks of `blockSize`.
+class ChoppedStream final : public BlockStream {
+ public:
+  ChoppedStream(AppContext& context, std::string bytes, size_t blockSize)
+      : BlockStream(context), m_bytes(std::move(bytes)), m_blockSize(blockSize) {}
+  BlockRef nextBlock() override {
+    if (m_position >= m_bytes.size()) return BlockRef();
+    size_t n = std::min(m_blockSize, m_bytes.size() - m_position);
+    BlockRef block = makeViewBlock(context(), reinterpret_cast<const uint8_t*>(m_bytes.data()) + m_position, n, nullptr);
+    m_position += n;
+    return block;
+  }
+  void rewind() override { m_position = 0; }
+  bool atEnd() const override { return m_position >= m_bytes.size(); }
+  size_t footprint() const override { return sizeof(*this); }
+
+ private:
+  std::string m_bytes;
+  size_t m_blockSize;
+  size_t m_position = 0;
 };
 
 // A test with its own runtime context and parsing helpers.
