@@ -227,7 +227,11 @@ int32_t KorvelStore::nextAttributeRef(int32_t element, int32_t ref) const {
 int32_t KorvelStore::findAttribute(int32_t element, const uft::Value& name) const {
   const KorvelRecord& owner = record(element);
   if (!owner.isElement()) return -1;
-  uft::Value wanted = name.isInt() ? uft::Value() : name.toString();
+  // A QName is looked up by its qualified form (canonical prefix, not the
+  // prefix it was written with), the form stored names are compared by.
+  uft::Value wanted = name.isInt()                     ? uft::Value()
+                      : uft::QName::fromValue(name) ? uft::QName::qualifiedName(name)
+                                                    : name.toString();
   for (int32_t ref = owner.dataRef; ref != -1 && attributeOwner(ref) == element;
        ref = nextAttributeRef(element, ref)) {
     const uft::Value& stored = attributeName(ref);

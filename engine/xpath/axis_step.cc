@@ -69,7 +69,12 @@ void attributeConvert(Value* out, const Value& self, const mdom::Node& node, Con
                       const Value& type) {
   const Value& test = AxesNodeTest::fromValue(self)->nodeTest;
   *out = Value();
-  if (!isElementNode(node) || !isName(test)) return;
+  if (!isElementNode(node)) return;
+  if (!isName(test)) {
+    // A wildcard's value is its first attribute's.
+    mdom::coerceNode(out, axes::listedAttributeAfter(node, Value(), test), context, type);
+    return;
+  }
   mdom::Node attribute = node;
   if (uft::String::equalsCString(QName::localName(test), "ID")) {
     attribute.traversal()->moveToAttribute(attribute, mdom::AttrConfig::xmlId());

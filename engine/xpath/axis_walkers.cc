@@ -1,5 +1,7 @@
 #include "xpath/axis_walkers.h"
 
+#include <vector>
+
 #include "dom/attr_config.h"
 #include "dom/traversal.h"
 #include "foundation/qname.h"
@@ -93,10 +95,21 @@ class Walk {
     return kind == mdom::kElementNode || kind == mdom::kTransparentNode;
   }
   bool isElement() const { return isElementNode(*m_node); }
+  // Attribute and namespace nodes have neither children nor siblings.
+  bool isAttributeOrNamespace() const {
+    int kind = mdom::nodeKind(traversal()->nodeType(*m_node));
+    return kind == mdom::kAttributeNode || kind == mdom::kNamespaceNode;
+  }
+  // Whether the test can pass element nodes only (a name test or a
+  // wildcard): the child and sibling moves then skip every other node.
+  bool elementsOnly() const {
+    const NodeTypeTestPayload* types = NodeTypeTestPayload::fromValue(m_test->nodeTest);
+    return !types || types->selectsElementsOnly();
+  }
 
   void toParent() { traversal()->moveToParent(*m_node); }
-  void toSibling(int offset) { traversal()->moveToSibling(*m_node, offset, true); }
-  void toFirstChild() { traversal()->moveToChild(*m_node, 0, true); }
+  void toSibling(int offset) { traversal()->moveToSibling(*m_node, offset, elementsOnly()); }
+  void toFirstChild() { traversal()->moveToChild(*m_node, 0, elementsOnly()); }
   // One step of the walk below root; false when the walk is exhausted.
   bool step(const mdom::Node& root, int flags) {
     int status = traversal()->step(root, m_node, flags | modeFlags());
@@ -121,6 +134,7 @@ bool nextPassingSibling(Walk& walk, int offset) {
 
 bool walkChildren(Walk& walk) {
   if (walk.first()) {
+    if (walk.isAttributeOrNamespace()) return false;
     walk.toFirstChild();
   } else {
     walk.toSibling(1);
@@ -169,6 +183,25 @@ bool moveToAttributeNamed(Walk& walk, const Value& name) {
   if (attribute.isNull()) return false;
   walk.node() = attribute;
   return true;
+}
+
+// Whether an attribute name names a namespace declaration (xmlns or
+// xmlns:p).
+bool isNamespaceDeclaration(const Value& name) {
+  if (QName::fromValue(name)) {
+    const Value& ns = QName::namespaceURI(name);
+    return ns.isString() && uft::String::equals(ns, atom(uft::atoms::kNsXmlns));
+  }
+  return name.isString() && uft::String::equalsCString(name, "xmlns");
+}
+
+// Whether an attribute node passes a wildcard or node type test.
+bool attributePasses(const Value& test, const mdom::Node& attribute) {
+  if (const NodeTestPayload* any = NodeTestPayload::fromValue(test)) return any->matches(attribute);
+  if (const NodeTypeTestPayload* types = NodeTypeTestPayload::fromValue(test)) {
+    return types->matches(attribute);
+  }
+  return false;
 }
 
 // Whether node is the first element child of its parent.
@@ -257,12 +290,12 @@ bool nextPreceding(const Value& self, Context* context, mdom::Node* node) {
 
 bool nextFollowingSibling(const Value& self, Context* context, mdom::Node* node) {
   Walk walk(self, context, node);
-  return walk.isElement() && nextPassingSibling(walk, 1);
+  return !walk.node().isNull() && !walk.isAttributeOrNamespace() && nextPassingSibling(walk, 1);
 }
 
 bool nextPrecedingSibling(const Value& self, Context* context, mdom::Node* node) {
   Walk walk(self, context, node);
-  return walk.isElement() && nextPassingSibling(walk, -1);
+  return !walk.node().isNull() && !walk.isAttributeOrNamespace() && nextPassingSibling(walk, -1);
 }
 
 bool nextSelf(const Value& self, Context* context, mdom::Node* node) {
@@ -282,11 +315,49 @@ bool nextFirstFollowingSibling(const Value& self, Context* context, mdom::Node* 
   return walk.passes();
 }
 
+mdom::Node listedAttributeAfter(const mdom::Node& element, const Value& after, const Value& nodeTest) {
+  // The names are copied out first: making an attribute node must not
+  // happen inside the traversal's listing.
+  std::vector<Value> names;
+  mdom::Traversal* t = element.traversal();
+  const Value* name = nullptr;
+  for (intptr_t position = 0; (position = t->nextAttribute(element, -1, position, &name, nullptr));) {
+    if (!isNamespaceDeclaration(*name)) names.push_back(*name);
+  }
+  size_t from = 0;
+  if (!after.isNull()) {
+    while (from < names.size() && !sameName(names[from], after)) ++from;
+    ++from;
+  }
+  for (size_t i = from; i < names.size(); ++i) {
+    mdom::Node attribute = element;
+    t->moveToAttribute(attribute, names[i]);
+    if (!attribute.isNull() && attributePasses(nodeTest, attribute)) return attribute;
+  }
+  return mdom::Node();
+}
+
 bool nextAttribute(const Value& self, Context* context, mdom::Node* node) {
   Walk walk(self, context, node);
-  if (!walk.isElement() || !walk.first()) return false;
   const Value& test = walk.test()->nodeTest;
-  if (!isName(test) || hasUnboundPrefix(test)) return false;
+  if (!isName(test)) {
+    // Wildcards list the element's attributes; a later call goes on after
+    // the attribute answered last.
+    mdom::Node element = *node;
+    Value after;
+    if (!walk.first()) {
+      if (mdom::nodeKind(node->traversal()->nodeType(*node)) != mdom::kAttributeNode) return false;
+      node->traversal()->nodeName(&after, *node);
+      element.traversal()->moveToParent(element);
+    }
+    if (!isElementNode(element)) return false;
+    mdom::Node attribute = listedAttributeAfter(element, after, test);
+    if (attribute.isNull()) return false;
+    *node = attribute;
+    return true;
+  }
+  if (!walk.isElement() || !walk.first()) return false;
+  if (hasUnboundPrefix(test)) return false;
   if (uft::String::equalsCString(QName::localName(test), "ID")) {
     return moveToAttributeNamed(walk, mdom::AttrConfig::xmlId()) ||
            moveToAttributeNamed(walk, mdom::AttrConfig::plainId());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dom/node.h"
 #include "foundation/value.h"
 #include "xpath/value_protocol.h"
 
@@ -31,6 +32,14 @@ bool nextFirstChild(const uft::Value&, Context*, mdom::Node*);
 bool nextFirstFollowingSibling(const uft::Value&, Context*, mdom::Node*);
 bool nextAttribute(const uft::Value&, Context*, mdom::Node*);
 bool nextNamespace(const uft::Value&, Context*, mdom::Node*);
+
+// For an attribute step whose test is a wildcard ("*", "p:*") or a node
+// type test: the first attribute node of element after the attribute named
+// after (from the first when after is null), in the element's order, that
+// passes the test; the null node when there is none. Namespace
+// declarations are not attributes here.
+[[nodiscard]] mdom::Node listedAttributeAfter(const mdom::Node& element, const uft::Value& after,
+                                              const uft::Value& nodeTest);
 
 void matchChild(uft::Value*, const uft::Value&, Context*, mdom::Node*);
 void matchCssChild(uft::Value*, const uft::Value&, Context*, mdom::Node*);

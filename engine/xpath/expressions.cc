@@ -263,6 +263,18 @@ Value NodeTypeTestPayload::make(const int32_t* types, int count, uint8_t flag) {
   return makeStruct<NodeTypeTestPayload>(&kNodeTypeTestDescriptor, std::move(test));
 }
 
+Value NodeTypeTestPayload::makeAnyNode() {
+  return makeStruct<NodeTypeTestPayload>(
+      &kNodeTypeTestDescriptor,
+      NodeTypeTestPayload{{}, false, atom(uft::atoms::kEmptyString), 1});
+}
+
+bool NodeTypeTestPayload::selectsElementsOnly() const {
+  return hasTypes && std::all_of(types.begin(), types.end(), [](int32_t type) {
+           return mdom::nodeKind(type) == mdom::kElementNode || type == mdom::kTransparentNode;
+         });
+}
+
 Value NodeTypeTestPayload::makeProcessingInstruction(int32_t type, const Value& target) {
   return makeStruct<NodeTypeTestPayload>(&kNodeTypeTestDescriptor,
                                          NodeTypeTestPayload{{type}, true, target, 1});
@@ -272,7 +284,16 @@ bool NodeTypeTestPayload::matches(const mdom::Node& node) const {
   if (!hasTypes) return true;
   // The whole type word: vocabulary name ids sit above the low byte.
   int type = node.traversal()->nodeType(node);
-  return std::binary_search(types.begin(), types.end(), type);
+  if (!std::binary_search(types.begin(), types.end(), type)) return false;
+  // processing-instruction('name') selects the instructions of that target.
+  if (mdom::nodeKind(type) != mdom::kProcessingInstructionNode || !target.isString() ||
+      uft::String::length(target) == 0) {
+    return true;
+  }
+  Value name;
+  node.traversal()->nodeName(&name, node);
+  if (name.isNull()) return false;
+  return uft::String::equals(name.isString() ? name : name.toString(), target);
 }
 
 }  // namespace xpath

@@ -81,7 +81,11 @@ struct NodeTypeTestPayload {
   [[nodiscard]] static NodeTypeTestPayload* fromValue(const uft::Value& value);
   [[nodiscard]] static uft::Value make(const int32_t* types, int count, uint8_t flag);
   [[nodiscard]] static uft::Value makeProcessingInstruction(int32_t type, const uft::Value& target);
+  // node(): any node of any type.
+  [[nodiscard]] static uft::Value makeAnyNode();
   [[nodiscard]] bool matches(const mdom::Node& node) const;
+  // Whether only element nodes can match (every type is an element type).
+  [[nodiscard]] bool selectsElementsOnly() const;
 };
 
 }  // namespace xpath

@@ -48,7 +48,8 @@ mdom::Node namedNode(const FunctionPayload* function, const mdom::Node& node, Co
   const Value* argument = optionalArgument(function, context);
   if (!argument || function->argumentCount() > 1) return node;
   mdom::Node first;
-  if (!isNodeSet(*argument)) return first;
+  // An attribute step (local-name(@*)) names its attribute node.
+  if (!isNodeSet(*argument) && valueKind(*argument) != atoms::k_attribute) return first;
   forEachNode(*argument, node, context, [&first](const mdom::Node& found) {
     first = found;
     return false;

@@ -82,24 +82,33 @@ constexpr uft::AtomIndex kAxisAtoms[] = {
     atoms::k_self};
 static_assert(std::size(kAxisAtoms) == Lexer::kLastAxis - Lexer::kFirstAxis + 1);
 
+// Links chain (a Step) after earlier: earlier becomes the input of the
+// chain's first step.
+void appendAfter(const Value& chain, const Value& earlier) {
+  if (StepPayload* step = StepPayload::fromValue(chain)) step->appendInput(earlier);
+}
+
 // A step written without an axis takes the axis of the separator before it:
-// child after "/", descendant-or-self after "//".
+// child after "/", descendant-or-self after "//". A step with its own axis
+// after "//" (//@id, //child::p) works from every node below: a
+// descendant-or-self::node() step goes before it.
 void applyFirstStepRule(const Value& path, uft::AtomIndex axis) {
   StepPayload* step = StepPayload::fromValue(path);
   if (!step) return;
   AxesNodeTest* test = AxesNodeTest::fromValue(step->firstExpression());
-  if (!test || !test->isDefaultAxis()) return;
+  if (!test) return;
+  if (!test->isDefaultAxis()) {
+    if (axis != atoms::k_child) {
+      appendAfter(path, StepPayload::makeAxisStep(atom(atoms::k_descendant_or_self),
+                                                  NodeTypeTestPayload::makeAnyNode()));
+    }
+    return;
+  }
   if (axis == atoms::k_child) {
     test->setAxisToChild();
   } else {
     test->setAxisToDescendantOrSelf();
   }
-}
-
-// Links chain (a Step) after earlier: earlier becomes the input of the
-// chain's first step.
-void appendAfter(const Value& chain, const Value& earlier) {
-  if (StepPayload* step = StepPayload::fromValue(chain)) step->appendInput(earlier);
 }
 
 Value predicateStep(const Value& earlier, Value expression) {
@@ -321,16 +330,18 @@ size_t Parser::reduce(int rule, const size_t* symbols) {
       return symbols[2];
     }
     case 35:
-      return newCell(StepPayload::makeAxisStep(atom(atoms::k_self), NodeTestPayload::makeAny()));
+      return newCell(StepPayload::makeAxisStep(atom(atoms::k_self), NodeTypeTestPayload::makeAnyNode()));
     case 36:
-      return newCell(StepPayload::makeAxisStep(atom(atoms::k_parent), NodeTestPayload::makeAny()));
+      return newCell(
+          StepPayload::makeAxisStep(atom(atoms::k_parent), NodeTypeTestPayload::makeAnyNode()));
     case 38:
       return newCell(predicateStep(at(0), at(2)));
     case 40:
       return newCell(NodeTestPayload::make(at(0)));
     case 41:
-    case 45:
       return newCell(NodeTestPayload::makeAny());
+    case 45:  // node(): every node, where "*" selects the axis's principal node type
+      return newCell(NodeTypeTestPayload::makeAnyNode());
     case 42:
       return newCell(NodeTypeTestPayload::makeProcessingInstruction(7, at(2)));
     case 43:

@@ -1,11 +1,15 @@
-// The string functions of the core library. Strings are handled as UTF-8
-// bytes: lengths, positions and translate's characters are bytes.
+// The string functions of the core library. Strings are UTF-8; lengths,
+// positions and translate's characters count characters (code points), as
+// XPath 1.0 does. Searches work on the bytes, which finds the same matches
+// in valid UTF-8.
 
 #include "xpath/function_internal.h"
 
-#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "dom/value_coercion.h"
 #include "foundation/string.h"
@@ -93,15 +97,68 @@ Value twoStringResult(StringTest test, Bytes s, Bytes t) {
   }
 }
 
-// A number argument as an offset within [0, limit]: truncated toward zero,
-// NaN as 0.
-size_t clampedOffset(double number, size_t limit) {
-  if (!(number > 0)) return 0;
-  if (number >= static_cast<double>(limit)) return limit;
-  return static_cast<size_t>(number);
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The number of characters of s: the bytes that begin one.
+size_t characterCount(Bytes s) {
+  size_t count = 0;
+  for (size_t i = 0; i < s.length; ++i) count += !isContinuationByte(s.data[i]);
+  return count;
 }
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// The byte length of the character that begins at s[at] (at least 1, never
+// past the end).
+size_t characterLength(Bytes s, size_t at) {
+  size_t end = at + 1;
+  while (end < s.length && isContinuationByte(s.data[end])) ++end;
+  return end - at;
+}
+
+// The 0-based character index of the first occurrence of the character c
+// in set, or -1.
+ptrdiff_t characterIndex(Bytes set, Bytes c) {
+  ptrdiff_t index = 0;
+  for (size_t i = 0; i < set.length; i += characterLength(set, i), ++index) {
+    if (characterLength(set, i) == c.length && std::memcmp(set.data + i, c.data, c.length) == 0) {
+      return index;
+    }
+  }
+  return -1;
+}
+
+// The bytes of the character of s at the 0-based character index, or none.
+Bytes characterAt(Bytes s, size_t index) {
+  for (size_t i = 0; i < s.length; i += characterLength(s, i)) {
+    if (index-- == 0) return {s.data + i, characterLength(s, i)};
+  }
+  return {"", 0};
+}
+
+// XPath's round(): the nearest integer, halves toward positive infinity;
+// NaN and infinities stay as they are.
+double xpathRound(double x) {
+  if (std::isnan(x) || std::isinf(x)) return x;
+  return std::floor(x + 0.5);
+}
+
+// The byte range of the characters of s at the 1-based positions p with
+// first <= p < last (XPath's substring rule); empty when either bound is
+// NaN.
+std::pair<size_t, size_t> characterRange(Bytes s, double first, double last) {
+  if (std::isnan(first) || std::isnan(last)) return {0, 0};
+  size_t from = s.length;
+  size_t to = s.length;
+  double position = 1;
+  for (size_t i = 0; i < s.length; i += characterLength(s, i), position += 1) {
+    if (from == s.length && position >= first && position < last) from = i;
+    if (from != s.length && !(position < last)) {
+      to = i;
+      break;
+    }
+  }
+  if (from == s.length) to = from;
+  return {from, to};
+}
 
 }  // namespace
 
@@ -114,7 +171,7 @@ void callString(Value* out, const Value& call, const mdom::Node& node, Context* 
 void callStringLength(Value* out, const Value& call, const mdom::Node& node, Context* context,
                       const Value& type) {
   Value text = stringArgument(FunctionPayload::fromValue(call), node, context);
-  size_t length = text.isString() ? uft::String::length(text) : 0;
+  size_t length = text.isString() ? characterCount(bytesOf(text)) : 0;
   finish(out, Value::fromDouble(static_cast<double>(length)), type);
 }
 
@@ -170,8 +227,10 @@ void twoStringCall(StringTest test, Value* out, const Value& call, const mdom::N
   finish(out, twoStringResult(test, bytesOf(first), bytesOf(second)), type);
 }
 
-// 0-based byte offsets: substring('12345', 1, 2) is '23'. Offsets are
-// clamped to the string, so no index reaches outside it.
+// XPath's substring(): 1-based character positions; the characters at the
+// positions p with round(start) <= p < round(start) + round(length) (no
+// upper bound without a length). An operand that is not a number acts as
+// NaN, which selects nothing.
 void callSubstring(Value* out, const Value& call, const mdom::Node& node, Context* context,
                    const Value& type) {
   const FunctionPayload* function = FunctionPayload::fromValue(call);
@@ -191,19 +250,18 @@ void callSubstring(Value* out, const Value& call, const mdom::Node& node, Contex
   }
   if (text.isNull()) return;
   if (!text.isString()) text = text.toString();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double first = start.isNumber() ? xpathRound(start.toDouble()) : nan;
+  double last = std::numeric_limits<double>::infinity();
+  if (count == 3) last = length.isNumber() ? first + xpathRound(length.toDouble()) : nan;
   Bytes s = bytesOf(text);
-  double startNumber = start.toDouble();
-  size_t from = clampedOffset(startNumber, s.length);
-  size_t to = s.length;
-  if (count == 3) {
-    to = clampedOffset(startNumber + std::max(length.toDouble(), 0.0), s.length);
-    while (from < s.length && isContinuationByte(s.data[from])) ++from;
-    if (to < from) to = from;
-    while (to < s.length && isContinuationByte(s.data[to])) ++to;
-  }
-  finish(out, uft::String::fromBytes(s.data + from, to - from), type);
+  std::pair<size_t, size_t> range = characterRange(s, first, last);
+  finish(out, uft::String::fromBytes(s.data + range.first, range.second - range.first), type);
 }
 
+// Each character of the source found in the from-set is replaced by the
+// character at the same index of the to-set, or dropped when the to-set is
+// shorter; the first occurrence in the from-set counts.
 void callTranslate(Value* out, const Value& call, const mdom::Node& node, Context* context,
                    const Value& type) {
   const FunctionPayload* function = FunctionPayload::fromValue(call);
@@ -223,15 +281,17 @@ void callTranslate(Value* out, const Value& call, const mdom::Node& node, Contex
   Bytes r = to.isString() ? bytesOf(to) : Bytes{"", 0};
   std::string result;
   bool hit = false;
-  for (size_t i = 0; i < s.length; ++i) {
-    const void* found = f.length ? std::memchr(f.data, s.data[i], f.length) : nullptr;
-    if (!found) {
-      result += s.data[i];
-      continue;
+  for (size_t i = 0; i < s.length;) {
+    size_t size = characterLength(s, i);
+    ptrdiff_t index = characterIndex(f, Bytes{s.data + i, size});
+    if (index < 0) {
+      result.append(s.data + i, size);
+    } else {
+      hit = true;
+      Bytes replacement = characterAt(r, static_cast<size_t>(index));
+      result.append(replacement.data, replacement.length);
     }
-    hit = true;
-    size_t index = static_cast<const char*>(found) - f.data;
-    if (index < r.length) result += r.data[index];
+    i += size;
   }
   if (!hit) {
     *out = source;

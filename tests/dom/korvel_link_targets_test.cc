@@ -130,7 +130,7 @@ TEST_F(LinkTargetsFixture, ParsedAttributesAreTypedAndKeepTheirNames) {
             "  E {}q\n"
             "    A {http://www.w3.org/XML/1998/namespace}id=\"c\"\n"
             "    A {}n=\"x\"\n"
-            "    A {}sel=\"parent::*/child::p\"\n"
+            "    A {}sel=\"parent::node()/child::p\"\n"
             "  E {}q\n"
             "    A {}n=\"y\"\n"
             "    A {}ref=\"#c\"\n"

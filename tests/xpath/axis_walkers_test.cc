@@ -41,8 +41,9 @@ struct Case {
 TEST_F(AxisTest, AxesFromTheDocument) {
   const Case kCases[] = {
       {"/book/ch/p", {"p", "p", "p"}},
-      {"/book/ch/node()", {"p", "p", "p", "m:p"}},  // element children only
-      {"/book/ch/text()", {}},
+      {"/book/ch/node()", {"'t1'", "p", "p", "'note'", "p", "m:p"}},
+      {"/book/ch/text()", {"'t1'"}},
+      {"/book/ch/comment()", {"'note'"}},
       {"//em", {"em"}},
       {"/book/descendant::p", {"p", "p", "p"}},
       // "*" passes the axis's principal node type: elements, never text,
@@ -63,7 +64,8 @@ TEST_F(AxisTest, AxesFromTheDocument) {
       {"/book/descendant-or-self::book", {"book"}},
       {"//p/attribute::class", {"@class=x", "@class=x y"}},
       {"/book/ch/@id", {"@id=c1", "@id=c2"}},
-      {"/book/ch/@*", {}},  // wildcards yield no attributes
+      {"/book/ch/@*", {"@id=c1", "@id=c2", "@xml:lang=en-gb"}},
+      {"/book/@*", {"@id=b"}},  // namespace declarations are no attributes
       {"/book/namespace::m", {"ns:urn:m"}},
       {"/book/ch/namespace::m", {}},  // only declarations on the element itself
       {"/book/ch/p/..", {"ch", "ch", "ch"}},  // a parent once per input node
@@ -108,8 +110,9 @@ TEST_F(AxisTest, IterationEndsOnceThenRestarts) {
   EXPECT_EQ(testing::nodesOf(path, root(), &context), (Nodes{"p", "p", "p"}));
 }
 
-TEST_F(AxisTest, SiblingAxesNeedAnElement) {
-  EXPECT_EQ(nodesOf("/book/ch/text()/following-sibling::*", root()), Nodes{});
+// Text nodes have siblings; attribute nodes have none.
+TEST_F(AxisTest, SiblingAxesOfTextButNotOfAttributes) {
+  EXPECT_EQ(nodesOf("/book/ch/text()/following-sibling::*", root()), (Nodes{"p", "p"}));
   EXPECT_EQ(nodesOf("//p/@class/following-sibling::*", root()), Nodes{});
 }
 

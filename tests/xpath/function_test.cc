@@ -51,7 +51,7 @@ TEST_F(FunctionTest, StringFunctions) {
   const Case kCases[] = {
       {"string('x')", atoms::k_string, "x"},
       {"string(1, 2)", atoms::k_string, "1"},
-      {"string-length('ab\xC3\xA9')", atoms::k_number, "4"},  // bytes
+      {"string-length('ab\xC3\xA9')", atoms::k_number, "3"},  // characters
       {"normalize-space('  a \t b  ')", atoms::k_string, "a b"},
       {"normalize-space('   ')", atoms::k_string, ""},
       {"normalize-space(t)", atoms::k_string, "a b"},
@@ -63,18 +63,18 @@ TEST_F(FunctionTest, StringFunctions) {
       {"substring-before('a-b-c', '-')", atoms::k_string, "a"},
       {"substring-after('a-b-c', '-')", atoms::k_string, "b-c"},
       {"substring-after('abc', 'x')", atoms::k_string, ""},
-      // 0-based byte offsets.
-      {"substring('12345', 1, 2)", atoms::k_string, "23"},
-      {"substring('12345', 2)", atoms::k_string, "345"},
+      // 1-based character positions (XPath 1.0; more in xpath_oracle_test).
+      {"substring('12345', 1, 2)", atoms::k_string, "12"},
+      {"substring('12345', 2)", atoms::k_string, "2345"},
       {"substring('x')", atoms::k_string, "<null>"},
-      // Offsets are clamped to the string.
-      {"substring('12345', -3, 5)", atoms::k_string, "12"},
+      {"substring('12345', -3, 5)", atoms::k_string, "1"},
       {"substring('12345', 9)", atoms::k_string, ""},
-      {"substring('12345', 3, 100)", atoms::k_string, "45"},
+      {"substring('12345', 3, 100)", atoms::k_string, "345"},
       {"substring('12345', 2, -1)", atoms::k_string, ""},
-      // Ends move to character boundaries.
-      {"substring('a\xC3\xA9z', 2, 1)", atoms::k_string, ""},
-      {"substring('a\xC3\xA9z', 1, 1)", atoms::k_string, "\xC3\xA9"},
+      {"substring('a\xC3\xA9z', 2, 1)", atoms::k_string, "\xC3\xA9"},
+      {"substring('a\xC3\xA9z', 3)", atoms::k_string, "z"},
+      // A start that is no number selects nothing (XPath's NaN).
+      {"substring('abc', 'x')", atoms::k_string, ""},
       {"translate('abc', 'ab', 'A')", atoms::k_string, "Ac"},
       {"translate('xyz', 'ab', 'AB')", atoms::k_string, "xyz"},
       {"translate('a', 'b')", atoms::k_string, "<null>"},
