@@ -5,17 +5,18 @@
 //
 // Known differences of the dialect, which this test leaves out (the other
 // tests pin them):
-// - substring() takes 0-based byte offsets, and string-length() counts bytes;
 // - comparisons with a node set use its first node only; two node sets are
 //   never equal; "<" and ">" compare only when an operand is a number;
 // - non-numeric text converts to null (arithmetic then gives null, or
 //   "false" for "+"), not NaN; division and mod by zero give null;
 // - sum() truncates its total to an integer;
 // - attribute steps have the kind "attribute": count(@x) and sum(@x) are null;
-// - child steps visit element children only;
 // - a predicate filter's path value is the string-value of its first node;
-// - "//" is one descendant-or-self step: //x[n] counts the x of the whole
-//   document, not of each parent;
+// - "//" before a step without an axis is one descendant-or-self step:
+//   //x[n] counts the x of the whole document, not of each parent, a//x
+//   includes a itself when it is an x, and //node() includes the document;
+// - node sets keep duplicates (//p/@*/.. yields each p once per attribute);
+// - contains('', '') is false;
 // - a path ending in a predicate that is not numeric and not a comparison
 //   has the kind "boolean" (count() of it is null; as a boolean it tells
 //   whether a node passes), and "|" is not evaluated;
