@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -21,7 +21,7 @@ uft::Value attrConfigToString(const uft::StructDescriptor*, void* payload) {
 
 const uft::StructDescriptor* attrConfigDescriptor() {
   static const uft::StructDescriptor kDescriptor = [] {
-    uft::StructDescriptor record = StructTypeOps<AttrConfig>::make("mdom::AttrConfig");
+    uft::StructDescriptor record = uft::StructTypeOps<AttrConfig>::make("mdom::AttrConfig");
     record.toString = attrConfigToString;
     return record;
   }();
@@ -90,7 +90,7 @@ void AttrConfig::fill(const uft::Value& newName, uft::ValueParser* newParser, in
 }
 
 AttrConfig* AttrConfig::fromValue(const uft::Value& value) {
-  return structPayload<AttrConfig>(value, attrConfigDescriptor());
+  return uft::structPayload<AttrConfig>(value, attrConfigDescriptor());
 }
 
 const uft::Value& AttrConfig::plainName(const uft::Value& name) {

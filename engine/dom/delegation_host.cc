@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/predefined_atoms.h"
 
 namespace mdom {
@@ -20,7 +20,7 @@ const uft::StructDescriptor* traversalRefDescriptor() {
     uft::StructDescriptor::init(&record, sizeof(TraversalRef), "mdom::TraversalRef",
                                 uft::StructDescriptor::destroyNothing,
                                 uft::StructDescriptor::copyBytes);
-    record.toString = StructTypeOps<TraversalRef>::typeName;
+    record.toString = uft::StructTypeOps<TraversalRef>::typeName;
     return record;
   }();
   return &kDescriptor;
@@ -63,7 +63,7 @@ const uft::StructDescriptor* nodeRefDescriptor() {
     uft::StructDescriptor record;
     uft::StructDescriptor::init(&record, sizeof(DelegatingDOMNodeRef), "mdom::DelegatingDOMNodeRef",
                                 destroyNodeRef, copyNodeRef);
-    record.toString = StructTypeOps<DelegatingDOMNodeRef>::typeName;
+    record.toString = uft::StructTypeOps<DelegatingDOMNodeRef>::typeName;
     record.query = queryNodeRef;
     return record;
   }();
@@ -73,11 +73,11 @@ const uft::StructDescriptor* nodeRefDescriptor() {
 }  // namespace
 
 uft::Value TraversalRef::make(DelegatingTraversal* traversal) {
-  return makeStruct<TraversalRef>(traversalRefDescriptor(), traversal);
+  return uft::makeStruct<TraversalRef>(traversalRefDescriptor(), traversal);
 }
 
 TraversalRef* TraversalRef::fromValue(const uft::Value& value) {
-  return structPayload<TraversalRef>(value, traversalRefDescriptor());
+  return uft::structPayload<TraversalRef>(value, traversalRefDescriptor());
 }
 
 uft::Value DelegatingDOMNodeRef::make(const uft::Value& inner, const uft::Value& key,
@@ -90,7 +90,7 @@ uft::Value DelegatingDOMNodeRef::make(const uft::Value& inner, const uft::Value&
 }
 
 DelegatingDOMNodeRef* DelegatingDOMNodeRef::fromValue(const uft::Value& value) {
-  return structPayload<DelegatingDOMNodeRef>(value, nodeRefDescriptor());
+  return uft::structPayload<DelegatingDOMNodeRef>(value, nodeRefDescriptor());
 }
 
 void DelegatingDOMNodeRef::link() {

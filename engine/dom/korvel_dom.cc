@@ -6,7 +6,7 @@
 
 #include "dom/attr_config.h"
 #include "dom/korvel_traversal.h"
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "dom/traversal.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -23,7 +23,7 @@ constexpr int kElementWalkFlags = kStepStart | kStepReportEntries | kStepElement
 
 const uft::StructDescriptor* nodeClassDescriptor() {
   static const uft::StructDescriptor kDescriptor =
-      StructTypeOps<KorvelNodeClass>::make("KRNodeClass");
+      uft::StructTypeOps<KorvelNodeClass>::make("KRNodeClass");
   return &kDescriptor;
 }
 
@@ -55,12 +55,12 @@ std::string urlKey(const uft::Value& url) {
 uft::Value KorvelNodeClass::make(const ElementClassEntry& entry) {
   uft::Value idConfig = findIdConfig(entry.extraConfigs);
   if (idConfig.isNull()) idConfig = findIdConfig(entry.configs);
-  return makeStruct<KorvelNodeClass>(nodeClassDescriptor(), entry.typeWord, uint8_t{0}, entry.name,
+  return uft::makeStruct<KorvelNodeClass>(nodeClassDescriptor(), entry.typeWord, uint8_t{0}, entry.name,
                                      uft::Value(), entry.configs, entry.extraConfigs, idConfig);
 }
 
 KorvelNodeClass* KorvelNodeClass::fromValue(const uft::Value& value) {
-  return structPayload<KorvelNodeClass>(value, nodeClassDescriptor());
+  return uft::structPayload<KorvelNodeClass>(value, nodeClassDescriptor());
 }
 
 KorvelDOM* KorvelDOM::create(uintptr_t hostContext, uint32_t storeFlags) {

@@ -2,7 +2,7 @@
 
 #include "dom/korvel_reference.h"
 #include "dom/korvel_traversal.h"
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/vector.h"
 
 namespace mdom {
@@ -15,7 +15,7 @@ uft::Value idText(const uft::StructDescriptor*, void* payload) {
 
 const uft::StructDescriptor* idDescriptor() {
   static const uft::StructDescriptor kDescriptor = [] {
-    uft::StructDescriptor record = StructTypeOps<KRIdAttrValue>::make("KRIdAttrValue");
+    uft::StructDescriptor record = uft::StructTypeOps<KRIdAttrValue>::make("KRIdAttrValue");
     record.toString = idText;
     return record;
   }();
@@ -33,7 +33,7 @@ bool queryLink(const uft::StructDescriptor*, void* payload, const uft::Value& if
 
 const uft::StructDescriptor* linkDescriptor() {
   static const uft::StructDescriptor kDescriptor = [] {
-    uft::StructDescriptor record = StructTypeOps<KRLinkAttrValue>::make("KRLinkAttrValue");
+    uft::StructDescriptor record = uft::StructTypeOps<KRLinkAttrValue>::make("KRLinkAttrValue");
     record.toString = linkText;
     record.query = queryLink;
     return record;
@@ -47,7 +47,7 @@ uft::Value selectorLinkText(const uft::StructDescriptor*, void* payload) {
 
 const uft::StructDescriptor* selectorLinkDescriptor() {
   static const uft::StructDescriptor kDescriptor = [] {
-    uft::StructDescriptor record = StructTypeOps<KRSelectorLink>::make("KRSelectorLink");
+    uft::StructDescriptor record = uft::StructTypeOps<KRSelectorLink>::make("KRSelectorLink");
     record.toString = selectorLinkText;
     return record;
   }();
@@ -72,33 +72,33 @@ KorvelTraversal* korvelTokenTraversal(const uft::Value& token) {
 }
 
 uft::Value KRIdAttrValue::make(const uft::Value& id, int32_t owner, KorvelTraversal* traversal) {
-  return makeStruct<KRIdAttrValue>(idDescriptor(), id, owner, korvelTraversalToken(traversal),
+  return uft::makeStruct<KRIdAttrValue>(idDescriptor(), id, owner, korvelTraversalToken(traversal),
                                    uft::Value());
 }
 
 KRIdAttrValue* KRIdAttrValue::fromValue(const uft::Value& value) {
-  return structPayload<KRIdAttrValue>(value, idDescriptor());
+  return uft::structPayload<KRIdAttrValue>(value, idDescriptor());
 }
 
 uft::Value KRLinkAttrValue::make(const uft::Value& config, const uft::Value& value,
                                  KorvelTraversal* referring, int32_t referringNode) {
-  return makeStruct<KRLinkAttrValue>(linkDescriptor(), config, value,
+  return uft::makeStruct<KRLinkAttrValue>(linkDescriptor(), config, value,
                                      korvelTraversalToken(referring), referringNode, uft::Value(),
                                      0);
 }
 
 KRLinkAttrValue* KRLinkAttrValue::fromValue(const uft::Value& value) {
-  return structPayload<KRLinkAttrValue>(value, linkDescriptor());
+  return uft::structPayload<KRLinkAttrValue>(value, linkDescriptor());
 }
 
 uft::Value KRSelectorLink::make(const uft::Value& value, const uft::Value& expression,
                                 const uft::Value& owner, const uft::Value& config) {
-  return makeStruct<KRSelectorLink>(selectorLinkDescriptor(), value, expression, owner, config,
+  return uft::makeStruct<KRSelectorLink>(selectorLinkDescriptor(), value, expression, owner, config,
                                     uft::Vector::create(0, kMatchesCapacity));
 }
 
 KRSelectorLink* KRSelectorLink::fromValue(const uft::Value& value) {
-  return structPayload<KRSelectorLink>(value, selectorLinkDescriptor());
+  return uft::structPayload<KRSelectorLink>(value, selectorLinkDescriptor());
 }
 
 }  // namespace mdom

@@ -3,7 +3,7 @@
 #include "dom/dom.h"
 #include "dom/korvel_traversal.h"
 #include "dom/node.h"
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
@@ -60,12 +60,12 @@ const uft::StructDescriptor* referenceDescriptor() {
 }  // namespace
 
 uft::Value KorvelNodeReference::make(bool weak, uint32_t handle, KorvelTraversal* traversal) {
-  return makeStruct<KorvelNodeReference>(referenceDescriptor(), static_cast<uint8_t>(weak ? 1 : 0),
+  return uft::makeStruct<KorvelNodeReference>(referenceDescriptor(), static_cast<uint8_t>(weak ? 1 : 0),
                                          -1, handle, traversal);
 }
 
 KorvelNodeReference* KorvelNodeReference::fromValue(const uft::Value& value) {
-  return structPayload<KorvelNodeReference>(value, referenceDescriptor());
+  return uft::structPayload<KorvelNodeReference>(value, referenceDescriptor());
 }
 
 void KorvelNodeReference::release() {

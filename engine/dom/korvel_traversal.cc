@@ -7,7 +7,7 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_parser.h"
 #include "dom/korvel_reference.h"
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
@@ -56,11 +56,11 @@ const uft::StructDescriptor* traversalDescriptor() {
 }  // namespace
 
 uft::Value KorvelTraversal::create(KorvelDOM* dom, const uft::Value& documentURL) {
-  return makeStruct<KorvelTraversal>(traversalDescriptor(), dom, documentURL);
+  return uft::makeStruct<KorvelTraversal>(traversalDescriptor(), dom, documentURL);
 }
 
 KorvelTraversal* KorvelTraversal::fromValue(const uft::Value& value) {
-  return structPayload<KorvelTraversal>(value, traversalDescriptor());
+  return uft::structPayload<KorvelTraversal>(value, traversalDescriptor());
 }
 
 KorvelTraversal::KorvelTraversal(KorvelDOM* dom, const uft::Value& documentURL)

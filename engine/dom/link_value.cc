@@ -4,7 +4,7 @@
 
 #include "dom/delegating_traversal.h"
 #include "dom/korvel_links.h"
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "dom/traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string_buffer.h"
@@ -43,7 +43,7 @@ bool queryDelegatingLink(const uft::StructDescriptor*, void*, const uft::Value& 
 const uft::StructDescriptor* delegatingLinkDescriptor() {
   static const uft::StructDescriptor kDescriptor = [] {
     uft::StructDescriptor record =
-        StructTypeOps<DelegatingDOMLink>::make("mdom::DelegatingDOMLink");
+        uft::StructTypeOps<DelegatingDOMLink>::make("mdom::DelegatingDOMLink");
     record.toString = delegatingLinkText;
     record.query = queryDelegatingLink;
     return record;
@@ -68,7 +68,7 @@ bool queryGeneric(const uft::StructDescriptor*, void* payload, const uft::Value&
 const uft::StructDescriptor* genericDescriptor() {
   static const uft::StructDescriptor kDescriptor = [] {
     uft::StructDescriptor record =
-        StructTypeOps<GenericAttributeValue>::make("mdom::GenericAttributeValue");
+        uft::StructTypeOps<GenericAttributeValue>::make("mdom::GenericAttributeValue");
     record.toString = genericText;
     record.query = queryGeneric;
     return record;
@@ -198,19 +198,19 @@ bool Link::isLink(const uft::Value& value) {
 }
 
 uft::Value DelegatingDOMLink::make(const uft::Value& inner) {
-  return makeStruct<DelegatingDOMLink>(delegatingLinkDescriptor(), inner);
+  return uft::makeStruct<DelegatingDOMLink>(delegatingLinkDescriptor(), inner);
 }
 
 DelegatingDOMLink* DelegatingDOMLink::fromValue(const uft::Value& value) {
-  return structPayload<DelegatingDOMLink>(value, delegatingLinkDescriptor());
+  return uft::structPayload<DelegatingDOMLink>(value, delegatingLinkDescriptor());
 }
 
 uft::Value GenericAttributeValue::make(const uft::Value& value, const uft::Value& text) {
-  return makeStruct<GenericAttributeValue>(genericDescriptor(), value, text);
+  return uft::makeStruct<GenericAttributeValue>(genericDescriptor(), value, text);
 }
 
 GenericAttributeValue* GenericAttributeValue::fromValue(const uft::Value& value) {
-  return structPayload<GenericAttributeValue>(value, genericDescriptor());
+  return uft::structPayload<GenericAttributeValue>(value, genericDescriptor());
 }
 
 }  // namespace mdom

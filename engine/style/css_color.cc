@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/string.h"
 #include "style/css_text_internal.h"
 
@@ -139,7 +139,7 @@ Value functionalColor(const char* p, const char* end, const Value& text) {
 
 const uft::StructDescriptor* RGBColor::descriptor() {
   static const uft::StructDescriptor record = [] {
-    uft::StructDescriptor made = mdom::StructTypeOps<RGBColor>::make("css::RGBColor");
+    uft::StructDescriptor made = uft::StructTypeOps<RGBColor>::make("css::RGBColor");
     made.toString = colorString;
     return made;
   }();
@@ -147,7 +147,7 @@ const uft::StructDescriptor* RGBColor::descriptor() {
 }
 
 const RGBColor* RGBColor::fromValue(const Value& value) {
-  return mdom::structPayload<RGBColor>(value, descriptor());
+  return uft::structPayload<RGBColor>(value, descriptor());
 }
 
 Value RGBColor::make(float red, float green, float blue, const Value& text) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/number_format.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/scanner.h"
@@ -86,7 +86,7 @@ uft::ValueParser* const lengthParser = const_cast<LengthParser*>(&kLengthParser)
 const uft::StructDescriptor* Length::descriptor() {
   // Made on first use: static initialisers elsewhere may parse lengths.
   static const uft::StructDescriptor record = [] {
-    uft::StructDescriptor made = mdom::StructTypeOps<Length>::make("css::Length");
+    uft::StructDescriptor made = uft::StructTypeOps<Length>::make("css::Length");
     made.toString = lengthString;
     return made;
   }();
@@ -94,7 +94,7 @@ const uft::StructDescriptor* Length::descriptor() {
 }
 
 const Length* Length::fromValue(const Value& value) {
-  return mdom::structPayload<Length>(value, descriptor());
+  return uft::structPayload<Length>(value, descriptor());
 }
 
 void Length::init(void* payload, float magnitude, const Value& unit) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
@@ -421,7 +421,7 @@ class SelectorCompiler {
 
 const uft::StructDescriptor* Selector::descriptor() {
   static const uft::StructDescriptor record = [] {
-    uft::StructDescriptor made = mdom::StructTypeOps<Selector>::make("css::Selector");
+    uft::StructDescriptor made = uft::StructTypeOps<Selector>::make("css::Selector");
     made.toString = selectorString;
     made.query = answerExpression;
     return made;
@@ -430,7 +430,7 @@ const uft::StructDescriptor* Selector::descriptor() {
 }
 
 const Selector* Selector::fromValue(const Value& value) {
-  return mdom::structPayload<Selector>(value, descriptor());
+  return uft::structPayload<Selector>(value, descriptor());
 }
 
 int32_t Selector::specificity(int ids, int classes, int names) {
@@ -445,7 +445,7 @@ Value compileSelector(const TokenRange& tokens, const SelectorNamespaces* namesp
   Value path = compiler.compile();
   if (path.isNull()) return Value();
   std::string text = trimmed.text();
-  return mdom::makeStruct<Selector>(Selector::descriptor(), path,
+  return uft::makeStruct<Selector>(Selector::descriptor(), path,
                                     uft::String::fromBytes(text.data(), text.size()),
                                     compiler.priority());
 }

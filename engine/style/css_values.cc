@@ -1,6 +1,6 @@
 #include "style/css_values.h"
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/dict.h"
 #include "foundation/string.h"
 
@@ -19,7 +19,7 @@ Value fieldString(const uft::StructDescriptor*, void* payload) {
 
 template <typename T>
 uft::StructDescriptor oneFieldDescriptor(const char* name) {
-  uft::StructDescriptor record = mdom::StructTypeOps<T>::make(name);
+  uft::StructDescriptor record = uft::StructTypeOps<T>::make(name);
   record.toString = fieldString<T>;
   return record;
 }
@@ -34,9 +34,9 @@ const uft::StructDescriptor* URLValue::descriptor() {
   return &record;
 }
 const URLValue* URLValue::fromValue(const Value& value) {
-  return mdom::structPayload<URLValue>(value, descriptor());
+  return uft::structPayload<URLValue>(value, descriptor());
 }
-Value URLValue::make(const Value& url) { return mdom::makeStruct<URLValue>(descriptor(), url); }
+Value URLValue::make(const Value& url) { return uft::makeStruct<URLValue>(descriptor(), url); }
 
 const uft::StructDescriptor* QuotedString::descriptor() {
   static const uft::StructDescriptor record =
@@ -44,10 +44,10 @@ const uft::StructDescriptor* QuotedString::descriptor() {
   return &record;
 }
 const QuotedString* QuotedString::fromValue(const Value& value) {
-  return mdom::structPayload<QuotedString>(value, descriptor());
+  return uft::structPayload<QuotedString>(value, descriptor());
 }
 Value QuotedString::make(const Value& text) {
-  return mdom::makeStruct<QuotedString>(descriptor(), text);
+  return uft::makeStruct<QuotedString>(descriptor(), text);
 }
 
 const uft::StructDescriptor* DashArray::descriptor() {
@@ -55,22 +55,22 @@ const uft::StructDescriptor* DashArray::descriptor() {
   return &record;
 }
 const DashArray* DashArray::fromValue(const Value& value) {
-  return mdom::structPayload<DashArray>(value, descriptor());
+  return uft::structPayload<DashArray>(value, descriptor());
 }
 Value DashArray::make(const Value& dashes) {
-  return mdom::makeStruct<DashArray>(descriptor(), dashes);
+  return uft::makeStruct<DashArray>(descriptor(), dashes);
 }
 
 const uft::StructDescriptor* PageLayout::descriptor() {
   static const uft::StructDescriptor record =
-      mdom::StructTypeOps<PageLayout>::make("css::PageLayout");
+      uft::StructTypeOps<PageLayout>::make("css::PageLayout");
   return &record;
 }
 PageLayout* PageLayout::fromValue(const Value& value) {
-  return mdom::structPayload<PageLayout>(value, descriptor());
+  return uft::structPayload<PageLayout>(value, descriptor());
 }
 Value PageLayout::make() {
-  return mdom::makeStruct<PageLayout>(descriptor(), uft::Dict::create(1), Value());
+  return uft::makeStruct<PageLayout>(descriptor(), uft::Dict::create(1), Value());
 }
 
 }  // namespace css

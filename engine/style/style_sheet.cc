@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -26,7 +26,7 @@ using uft::Value;
 
 template <typename T>
 const uft::StructDescriptor* recordDescriptor(const char* name) {
-  static const uft::StructDescriptor record = mdom::StructTypeOps<T>::make(name);
+  static const uft::StructDescriptor record = uft::StructTypeOps<T>::make(name);
   return &record;
 }
 
@@ -290,37 +290,37 @@ const uft::StructDescriptor* StyleRule::descriptor() {
   return recordDescriptor<StyleRule>("css::StyleRule");
 }
 const StyleRule* StyleRule::fromValue(const Value& value) {
-  return mdom::structPayload<StyleRule>(value, descriptor());
+  return uft::structPayload<StyleRule>(value, descriptor());
 }
 const uft::StructDescriptor* MediaRule::descriptor() {
   return recordDescriptor<MediaRule>("css::MediaRule");
 }
 const MediaRule* MediaRule::fromValue(const Value& value) {
-  return mdom::structPayload<MediaRule>(value, descriptor());
+  return uft::structPayload<MediaRule>(value, descriptor());
 }
 const uft::StructDescriptor* PageRule::descriptor() {
   return recordDescriptor<PageRule>("css::PageRule");
 }
 const PageRule* PageRule::fromValue(const Value& value) {
-  return mdom::structPayload<PageRule>(value, descriptor());
+  return uft::structPayload<PageRule>(value, descriptor());
 }
 const uft::StructDescriptor* FontFaceRule::descriptor() {
   return recordDescriptor<FontFaceRule>("css::FontFaceRule");
 }
 const FontFaceRule* FontFaceRule::fromValue(const Value& value) {
-  return mdom::structPayload<FontFaceRule>(value, descriptor());
+  return uft::structPayload<FontFaceRule>(value, descriptor());
 }
 const uft::StructDescriptor* ImportRule::descriptor() {
   return recordDescriptor<ImportRule>("css::ImportRule");
 }
 const ImportRule* ImportRule::fromValue(const Value& value) {
-  return mdom::structPayload<ImportRule>(value, descriptor());
+  return uft::structPayload<ImportRule>(value, descriptor());
 }
 const uft::StructDescriptor* StyleSheet::descriptor() {
   return recordDescriptor<StyleSheet>("css::StyleSheet");
 }
 const StyleSheet* StyleSheet::fromValue(const Value& value) {
-  return mdom::structPayload<StyleSheet>(value, descriptor());
+  return uft::structPayload<StyleSheet>(value, descriptor());
 }
 
 const PropertyTable* defaultPropertyTable() {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/number_format.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -51,7 +51,7 @@ Value matrixString(const uft::StructDescriptor*, void* payload) {
 
 const uft::StructDescriptor* Matrix::descriptor() {
   static const uft::StructDescriptor record = [] {
-    uft::StructDescriptor made = mdom::StructTypeOps<Matrix>::make("svg::Matrix");
+    uft::StructDescriptor made = uft::StructTypeOps<Matrix>::make("svg::Matrix");
     made.toString = matrixString;
     made.query = answerTransform;
     return made;
@@ -60,10 +60,10 @@ const uft::StructDescriptor* Matrix::descriptor() {
 }
 
 const Matrix* Matrix::fromValue(const Value& value) {
-  return mdom::structPayload<Matrix>(value, descriptor());
+  return uft::structPayload<Matrix>(value, descriptor());
 }
 
-Value Matrix::make(const Matrix& matrix) { return mdom::makeStruct<Matrix>(descriptor(), matrix); }
+Value Matrix::make(const Matrix& matrix) { return uft::makeStruct<Matrix>(descriptor(), matrix); }
 
 Value Matrix::sharedTranslation(float tx, float ty) { return make(Matrix(1, 0, 0, 1, tx, ty)); }
 

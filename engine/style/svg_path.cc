@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/number_format.h"
 #include "foundation/string.h"
 
@@ -45,7 +45,7 @@ Value pathString(const uft::StructDescriptor*, void* payload) {
 
 const uft::StructDescriptor* Path::descriptor() {
   static const uft::StructDescriptor record = [] {
-    uft::StructDescriptor made = mdom::StructTypeOps<Path>::make("svg::Path");
+    uft::StructDescriptor made = uft::StructTypeOps<Path>::make("svg::Path");
     made.toString = pathString;
     return made;
   }();
@@ -53,7 +53,7 @@ const uft::StructDescriptor* Path::descriptor() {
 }
 
 const Path* Path::fromValue(const Value& value) {
-  return mdom::structPayload<Path>(value, descriptor());
+  return uft::structPayload<Path>(value, descriptor());
 }
 
 Value Path::rectPath(float x, float y, float width, float height) {
@@ -107,7 +107,7 @@ void PathBuffer::add(char command, const float* floats, size_t count) {
 
 Value PathBuffer::toPath() const {
   Value commands = uft::String::atomFromBytes(m_commands.data(), m_commands.size());
-  return mdom::makeStruct<Path>(Path::descriptor(), commands, m_coordinates);
+  return uft::makeStruct<Path>(Path::descriptor(), commands, m_coordinates);
 }
 
 }  // namespace svg

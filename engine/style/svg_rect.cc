@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 
 namespace svg {
 
 const uft::StructDescriptor* RealRect::descriptor() {
-  static const uft::StructDescriptor record = mdom::StructTypeOps<RealRect>::make("svg::RealRect");
+  static const uft::StructDescriptor record = uft::StructTypeOps<RealRect>::make("svg::RealRect");
   return &record;
 }
 
 RealRect* RealRect::fromValue(const uft::Value& value) {
-  return mdom::structPayload<RealRect>(value, descriptor());
+  return uft::structPayload<RealRect>(value, descriptor());
 }
 
 uft::Value RealRect::make(float x, float y, float width, float height) {
-  return mdom::makeStruct<RealRect>(descriptor(), x, y, width, height);
+  return uft::makeStruct<RealRect>(descriptor(), x, y, width, height);
 }
 
 void RealRect::intersect(const RealRect& other) {

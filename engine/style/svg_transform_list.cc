@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dom/struct_type_internal.h"
+#include "foundation/struct_type.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/scanner.h"
 #include "foundation/string.h"
@@ -131,7 +131,7 @@ class ViewBoxParser final : public uft::ValueParser {
 
 const uft::StructDescriptor* TransformList::descriptor() {
   static const uft::StructDescriptor record = [] {
-    uft::StructDescriptor made = mdom::StructTypeOps<TransformList>::make("svg::TransformList");
+    uft::StructDescriptor made = uft::StructTypeOps<TransformList>::make("svg::TransformList");
     made.toString = listString;
     made.query = answerTransform;
     return made;
@@ -140,11 +140,11 @@ const uft::StructDescriptor* TransformList::descriptor() {
 }
 
 const TransformList* TransformList::fromValue(const Value& value) {
-  return mdom::structPayload<TransformList>(value, descriptor());
+  return uft::structPayload<TransformList>(value, descriptor());
 }
 
 Value TransformList::make(const Matrix& matrix) {
-  return mdom::makeStruct<TransformList>(descriptor(), matrix);
+  return uft::makeStruct<TransformList>(descriptor(), matrix);
 }
 
 uft::ValueParser* transformListParser() {

@@ -198,7 +198,7 @@ const uft::StructDescriptor kAxesDescriptor =
 const uft::StructDescriptor* AxesNodeTest::descriptor() { return &kAxesDescriptor; }
 
 AxesNodeTest* AxesNodeTest::fromValue(const Value& value) {
-  return payloadAs<AxesNodeTest>(value, &kAxesDescriptor);
+  return uft::structPayload<AxesNodeTest>(value, &kAxesDescriptor);
 }
 
 Value AxesNodeTest::make(const Value& axis, const Value& nodeTest) {

@@ -220,7 +220,7 @@ void CurlyBracketExpression::make(Value* out, const Value& expression, const Val
 }
 
 CurlyBracketExpression* CurlyBracketExpression::fromValue(const Value& value) {
-  return payloadAs<CurlyBracketExpression>(value, &kCurlyDescriptor);
+  return uft::structPayload<CurlyBracketExpression>(value, &kCurlyDescriptor);
 }
 
 void XPathExpression::fromValue(Value* out, const Value& value) {

@@ -195,7 +195,7 @@ const uft::StructDescriptor kNodeTypeTestDescriptor = describe<NodeTypeTestPaylo
 
 const uft::StructDescriptor* VariablePayload::descriptor() { return &kVariableDescriptor; }
 VariablePayload* VariablePayload::fromValue(const Value& value) {
-  return payloadAs<VariablePayload>(value, &kVariableDescriptor);
+  return uft::structPayload<VariablePayload>(value, &kVariableDescriptor);
 }
 Value VariablePayload::make(const Value& name) {
   return makeStruct<VariablePayload>(&kVariableDescriptor, VariablePayload{name, nullptr});
@@ -203,7 +203,7 @@ Value VariablePayload::make(const Value& name) {
 
 const uft::StructDescriptor* IdMatchPayload::descriptor() { return &kIdMatchDescriptor; }
 IdMatchPayload* IdMatchPayload::fromValue(const Value& value) {
-  return payloadAs<IdMatchPayload>(value, &kIdMatchDescriptor);
+  return uft::structPayload<IdMatchPayload>(value, &kIdMatchDescriptor);
 }
 Value IdMatchPayload::make(const Value& id) {
   return makeStruct<IdMatchPayload>(&kIdMatchDescriptor, IdMatchPayload{id});
@@ -217,7 +217,7 @@ const uft::StructDescriptor* ExplicitReferencePayload::descriptor() {
   return &kExplicitReferenceDescriptor;
 }
 ExplicitReferencePayload* ExplicitReferencePayload::fromValue(const Value& value) {
-  return payloadAs<ExplicitReferencePayload>(value, &kExplicitReferenceDescriptor);
+  return uft::structPayload<ExplicitReferencePayload>(value, &kExplicitReferenceDescriptor);
 }
 Value ExplicitReferencePayload::make(const Value& reference) {
   return makeStruct<ExplicitReferencePayload>(&kExplicitReferenceDescriptor,
@@ -226,7 +226,7 @@ Value ExplicitReferencePayload::make(const Value& reference) {
 
 const uft::StructDescriptor* NodeTestPayload::descriptor() { return &kNodeTestDescriptor; }
 NodeTestPayload* NodeTestPayload::fromValue(const Value& value) {
-  return payloadAs<NodeTestPayload>(value, &kNodeTestDescriptor);
+  return uft::structPayload<NodeTestPayload>(value, &kNodeTestDescriptor);
 }
 Value NodeTestPayload::make(const Value& namespaceURI) {
   return makeStruct<NodeTestPayload>(&kNodeTestDescriptor, NodeTestPayload{namespaceURI});
@@ -252,7 +252,7 @@ const uft::StructDescriptor* NodeTypeTestPayload::descriptor() {
   return &kNodeTypeTestDescriptor;
 }
 NodeTypeTestPayload* NodeTypeTestPayload::fromValue(const Value& value) {
-  return payloadAs<NodeTypeTestPayload>(value, &kNodeTypeTestDescriptor);
+  return uft::structPayload<NodeTypeTestPayload>(value, &kNodeTypeTestDescriptor);
 }
 
 Value NodeTypeTestPayload::make(const int32_t* types, int count, uint8_t flag) {

@@ -211,7 +211,7 @@ const uft::StructDescriptor kFunctionDescriptor =
 const uft::StructDescriptor* FunctionPayload::descriptor() { return &kFunctionDescriptor; }
 
 FunctionPayload* FunctionPayload::fromValue(const Value& value) {
-  return payloadAs<FunctionPayload>(value, &kFunctionDescriptor);
+  return uft::structPayload<FunctionPayload>(value, &kFunctionDescriptor);
 }
 
 Value FunctionPayload::make(const Value& name, const Value& arguments) {

@@ -242,7 +242,7 @@ const uft::StructDescriptor kOperatorDescriptor =
 const uft::StructDescriptor* OperatorPayload::descriptor() { return &kOperatorDescriptor; }
 
 OperatorPayload* OperatorPayload::fromValue(const Value& value) {
-  return payloadAs<OperatorPayload>(value, &kOperatorDescriptor);
+  return uft::structPayload<OperatorPayload>(value, &kOperatorDescriptor);
 }
 
 Value OperatorPayload::make(const Value& name, const Value& left, const Value& right) {

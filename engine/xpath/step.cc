@@ -124,7 +124,7 @@ const uft::StructDescriptor kStepDescriptor =
 const uft::StructDescriptor* StepPayload::descriptor() { return &kStepDescriptor; }
 
 StepPayload* StepPayload::fromValue(const Value& value) {
-  return payloadAs<StepPayload>(value, &kStepDescriptor);
+  return uft::structPayload<StepPayload>(value, &kStepDescriptor);
 }
 
 Value StepPayload::makeAxisStep(const Value& axis, const Value& test) {

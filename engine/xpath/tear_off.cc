@@ -356,7 +356,7 @@ const uft::StructDescriptor kReferenceDescriptor = xpath::describe<TearOffNodeRe
     "mdom::TearOffNodeReference", referenceToString, referenceQuery);
 
 void TearOffNodeTraversal::getReference(Value* out, const Node& node, int) {
-  *out = xpath::makeStruct<TearOffNodeReference>(
+  *out = uft::makeStruct<TearOffNodeReference>(
       &kReferenceDescriptor, TearOffNodeReference{Value::fromWord(node.handle()), m_owner, m_kind});
 }
 
@@ -372,7 +372,7 @@ void copyTraversal(const uft::StructDescriptor*, void* destination, const void*)
 const uft::StructDescriptor kTraversalDescriptor = {
     sizeof(TearOffNodeTraversal),
     "mdom::TearOffNodeTraversal",
-    xpath::destroyPayload<TearOffNodeTraversal>,
+    uft::StructTypeOps<TearOffNodeTraversal>::destroy,
     copyTraversal,
     traversalToString,
     uft::StructDescriptor::defaultQuery,
@@ -394,11 +394,11 @@ Node tearOffNode(const Node& owner, const Value& name, int kind) {
   Value cached;
   owningTraversal->getNodeProperty(&cached, owner, keysFor(kind).cacheKey);
   TearOffNodeTraversal* traversal =
-      xpath::payloadAs<TearOffNodeTraversal>(cached, &kTraversalDescriptor);
+      uft::structPayload<TearOffNodeTraversal>(cached, &kTraversalDescriptor);
   if (!traversal) {
     Value reference;
     owningTraversal->getReference(&reference, owner, kStrongReference);
-    cached = xpath::makeStruct<TearOffNodeTraversal>(&kTraversalDescriptor, kind, reference);
+    cached = uft::makeStruct<TearOffNodeTraversal>(&kTraversalDescriptor, kind, reference);
     traversal = static_cast<TearOffNodeTraversal*>(cached.payload());
     owningTraversal->setNodeProperty(owner, keysFor(kind).cacheKey, cached);
   }

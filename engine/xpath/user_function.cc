@@ -28,7 +28,7 @@ const uft::StructDescriptor kUserFunctionDescriptor = {
 const uft::StructDescriptor* SimpleUserFunction::descriptor() { return &kUserFunctionDescriptor; }
 
 SimpleUserFunction* SimpleUserFunction::fromValue(const uft::Value& value) {
-  return payloadAs<SimpleUserFunction>(value, &kUserFunctionDescriptor);
+  return uft::structPayload<SimpleUserFunction>(value, &kUserFunctionDescriptor);
 }
 
 void SimpleUserFunction::make(uft::Value* out, uft::AtomIndex resultKind, uintptr_t userWord,

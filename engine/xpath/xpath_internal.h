@@ -9,6 +9,7 @@
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
+#include "foundation/struct_type.h"
 #include "foundation/value.h"
 #include "xpath/value_protocol.h"
 
@@ -33,37 +34,17 @@ inline uft::Value boolAtom(bool b) {
   return atom(b ? uft::atoms::k_true : uft::atoms::k_false);
 }
 
-// Descriptor callbacks of payload types written as C++ classes whose members
-// own their Values: destroy runs the destructor, copy the copy constructor.
-template <class T>
-void destroyPayload(const uft::StructDescriptor*, void* payload) {
-  static_cast<T*>(payload)->~T();
-}
-template <class T>
-void copyPayload(const uft::StructDescriptor*, void* destination, const void* source) {
-  new (destination) T(*static_cast<const T*>(source));
-}
-// The payload of value when it is a struct of the type, else null.
-template <class T>
-T* payloadAs(const uft::Value& value, const uft::StructDescriptor* descriptor) {
-  return value.isStructOf(descriptor) ? static_cast<T*>(value.payload()) : nullptr;
-}
-// A new struct value of the type, its payload constructed from args.
-template <class T, class... Args>
-uft::Value makeStruct(const uft::StructDescriptor* descriptor, Args&&... args) {
-  uft::Value value;
-  new (value.allocStruct(descriptor)) T(std::forward<Args>(args)...);
-  return value;
-}
+using uft::makeStruct;
 
-// A descriptor of a payload type with the callbacks above, no weak slot and
-// no purge.
+// A descriptor of a payload type T with the callbacks of
+// uft::StructTypeOps<T> (destructor, copy constructor), no weak slot and no
+// purge.
 template <class T>
 constexpr uft::StructDescriptor describe(const char* typeName,
                                          uft::StructDescriptor::ToStringFn toString,
                                          uft::StructDescriptor::QueryFn query) {
-  return {sizeof(T), typeName, destroyPayload<T>, copyPayload<T>, toString, query,
-          uft::StructDescriptor::defaultWeakSlot, nullptr, 0};
+  return {sizeof(T), typeName, uft::StructTypeOps<T>::destroy, uft::StructTypeOps<T>::copy,
+          toString, query, uft::StructDescriptor::defaultWeakSlot, nullptr, 0};
 }
 
 // The interface query shared by every expression type: "xpath::vtable"

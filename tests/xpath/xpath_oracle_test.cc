@@ -103,7 +103,9 @@ std::string ours(const Case& c) {
 std::vector<std::string> oracle(const std::vector<Case>& cases) {
   std::vector<std::string> answers;
   if (std::system("/usr/bin/python3 -c 'import lxml' > /dev/null 2>&1") != 0) return answers;
-  std::string input = ::testing::TempDir() + "xpath_oracle_cases.txt";
+  // One file per test: ctest runs the tests of this file side by side.
+  std::string input = ::testing::TempDir() + "xpath_oracle_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   {
     std::ofstream file(input);
     for (const Case& c : cases) file << c.document << '\t' << c.expression << '\t' << c.bindings << '\n';
