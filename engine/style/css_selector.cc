@@ -241,7 +241,7 @@ class SelectorCompiler {
       op = '~';
     } else if (m_p->is(TokenKind::kDashMatch)) {
       op = '|';
-    } else if ((m_p->isDelim('^') || m_p->isDelim('*')) && m_p + 1 < m_end &&
+    } else if ((m_p->isDelim('^') || m_p->isDelim('*') || m_p->isDelim('$')) && m_p + 1 < m_end &&
                m_p[1].isDelim('=')) {
       op = m_p->delim;
       ++m_p;
@@ -277,6 +277,13 @@ class SelectorCompiler {
     if (value.empty()) return filterStep("false()");
     std::string attribute = "@" + plain;
     if (op == '^') return filterStep("starts-with(" + attribute + ", " + quoted + ")");
+    if (op == '$') {
+      // The value's last characters: XPath 1.0 has no ends-with().
+      std::string length = "string-length(" + quoted + ")";
+      return filterStep("string-length(" + attribute + ") >= " + length + " and substring(" +
+                        attribute + ", string-length(" + attribute + ") - " + length + " + 1) = " +
+                        quoted);
+    }
     return filterStep("contains(" + attribute + ", " + quoted + ")");
   }
 

@@ -115,7 +115,7 @@ TEST(CssSelectorTest, NodeSetsMatchOracle) {
       "p:nth-child(-n+3)", "li:nth-last-child(1)", "p:nth-of-type(2)", "td:nth-last-of-type(2)",
       "*:nth-child(3n - 1)", "*:nth-child(n)", "*:nth-child(0n+2)", "p:lang(en)", "a:lang(en-GB)",
       "*:lang(fr)",
-      "[|lang=en]",
+      "[|lang=en]", "[title$=title]", "[class$=y]", "a[href$='.html']", "[lang$=n]",
   };
   int compared =
       compareWithOracle(std::string(BOOKENGINE_TEST_DATA) + "/style/selectors.xhtml", kSelectors);
@@ -191,7 +191,7 @@ TEST(CssSelectorTest, Specificity) {
 TEST(CssSelectorTest, UnsupportedOrMalformed) {
   for (const char* text : {"", "p::before", "a:hover", "p:nth-child(x)", "p >",
                            "*:nth-of-type(2)", "p:nth-child(2n+)", "p:nth-child(1234567n)", "> p", "p..x",
-                           "[", "[a=]", "p:not(.x)", "foo|p", "ns|*", "p $ q", "#", "p.", "[title$=title]", "[*|lang]", "*:first-of-type",
+                           "[", "[a=]", "p:not(.x)", "foo|p", "ns|*", "p $ q", "#", "p.", "[*|lang]", "*:first-of-type",
                            "[a^=\"x'y\\\"z\"]"}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(compileSelector(text).isNull());
