@@ -1,0 +1,68 @@
+// A font's layout requests: the feature set and lookup plan of one script,
+// language and tag list, built, asked or applied, and freed.
+
+#include "fontscaler/font.h"
+#include "text/opentype_layout.h"
+
+namespace mtext::cts {
+
+namespace {
+
+constexpr int32_t kLayoutRequestArguments = 0x03550603;
+constexpr uint32_t kTagVert = makeTag('v', 'e', 'r', 't');
+
+TableWindow* layoutTable(const Font* font, uint32_t tableTag) {
+  if (tableTag == kTagGSUB) return font->tableWindow(kTableGSUB);
+  if (tableTag == kTagGPOS) return font->tableWindow(kTableGPOS);
+  return nullptr;
+}
+
+int32_t backtrackQuirk(const void* data) { return static_cast<const Font*>(data)->toolQuirk(); }
+
+}  // namespace
+
+int32_t hasLayoutFeatures(const Font* font, int32_t* status, uint32_t tableTag, uint32_t scriptTag,
+                          uint32_t languageTag, const uint32_t* tags, int32_t count) {
+  if ((tableTag != kTagGSUB && tableTag != kTagGPOS) || count == 0) {
+    setError(status, kLayoutRequestArguments);
+    return 0;
+  }
+  TableWindow* window = layoutTable(font, tableTag);
+  if (window == nullptr) return 0;
+  ClientMemory* memory = mallocClientMemory();
+  FeatureSet* set = FeatureSet::create(memory, status, window, scriptTag, languageTag, 0);
+  LookupPlan* plan = LookupPlan::create(memory, status, window, set, tags, count);
+  bool any = plan != nullptr && LookupPlan::hasLookups(memory, status, plan);
+  LookupPlan::destroy(plan);
+  FeatureSet::destroy(set);
+  return any ? 1 : 0;
+}
+
+int32_t applyLayoutFeatures(const Font* font, uint32_t tableTag, uint32_t scriptTag, uint32_t languageTag,
+                            const uint32_t* tags, int32_t count, TextRun* run, int32_t lowerBound,
+                            int32_t lookaheadLimit, int32_t start, int32_t end, LookupFilter* filter) {
+  TableWindow* window = layoutTable(font, tableTag);
+  if (window == nullptr || run == nullptr) return end;
+  int32_t addVertical = 0;
+  if (tableTag == kTagGSUB && font->tableWindow(kTableLoca) != nullptr && font->tableWindow(kTableGlyf) != nullptr) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (tags[i] == kTagVert) addVertical = 1;
+    }
+  }
+  int32_t status = 0;
+  ClientMemory* memory = mallocClientMemory();
+  FeatureSet* set = FeatureSet::create(memory, &status, window, scriptTag, languageTag, addVertical);
+  LookupPlan* plan = LookupPlan::create(memory, &status, window, set, tags, count);
+  if (plan != nullptr && LookupPlan::hasLookups(memory, &status, plan) && status == 0) {
+    bool gsub = tableTag == kTagGSUB;
+    end = applyLookupPlan(memory, &status, run, tableTag, window, font->tableWindow(kTableGDEF), plan, lowerBound,
+                          lookaheadLimit, start, end, filter, gsub ? backtrackQuirk : nullptr,
+                          gsub ? font : nullptr);
+  }
+  LookupPlan::destroy(plan);
+  FeatureSet::destroy(set);
+  TextRun::setError(run, status);
+  return end;
+}
+
+}  // namespace mtext::cts

@@ -1,0 +1,232 @@
+// The plan walk: lookups in plan order over the positions of a range, the
+// subtable dispatch by lookup type and format, and nested lookups of matched
+// context rules.
+
+#include "text/opentype_layout.h"
+
+namespace mtext::cts {
+
+namespace {
+
+using Processor = LookupResult (*)(LookupContext*);
+
+// The processor of a lookup type and subtable format; none for a combination
+// that is not supported. `ownCoverage` is set for the format 3 context
+// processors, which check their own coverages.
+Processor processorFor(uint32_t tableTag, uint32_t type, uint32_t format, bool* ownCoverage) {
+  *ownCoverage = false;
+  if (tableTag == kTagGSUB) {
+    switch (type) {
+      case 1:
+        return format == 1 ? substituteSingleDelta : format == 2 ? substituteSingleArray : nullptr;
+      case 2:
+        return format == 1 ? substituteMultiple : nullptr;
+      case 3:
+        return format == 1 ? substituteAlternate : nullptr;
+      case 4:
+        return format == 1 ? substituteLigature : nullptr;
+      default:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool isMarkAttachment(uint32_t tableTag, uint32_t type) { return tableTag == kTagGPOS && type >= 4 && type <= 6; }
+
+// Tries the lookup's subtables at the context's position; the first that
+// applies gives the result.
+LookupResult trySubtables(LookupContext* context, uint32_t lookup, uint32_t type, uint32_t subtableCount) {
+  TableWindow* window = context->window;
+  int32_t* status = context->status;
+  for (uint32_t i = 0; i < subtableCount; ++i) {
+    uint32_t subtable = resolveOffset16(window, status, lookup, 6 + 2 * i);
+    if (subtable == 0) continue;
+    uint32_t subtableType = type;
+    bool extension = (context->tableTag == kTagGSUB && type == 7) || (context->tableTag == kTagGPOS && type == 9);
+    if (extension) {
+      if (window->readU16(status, subtable) != 1) {
+        setError(status, kOtUnsupportedSubtable);
+        continue;
+      }
+      subtableType = window->readU16(status, subtable + 2);
+      uint32_t offset = window->readU32(status, subtable + 4);
+      // An extension that leads to another extension is not supported.
+      if (offset == 0 || subtableType == type) {
+        setError(status, kOtUnsupportedSubtable);
+        continue;
+      }
+      subtable += offset;
+    }
+    if (isMarkAttachment(context->tableTag, subtableType) &&
+        boundaryBit29(TextRun::boundaryValue(context->run, context->position)) != 0) {
+      continue;
+    }
+    bool ownCoverage = false;
+    Processor processor = processorFor(context->tableTag, subtableType, window->readU16(status, subtable),
+                                       &ownCoverage);
+    if (processor == nullptr) {
+      setError(status, kOtUnsupportedSubtable);
+      continue;
+    }
+    context->subtable = subtable;
+    if (!ownCoverage) {
+      uint32_t index = coverageIndex(window, status, resolveOffset16(window, status, subtable, 2),
+                                     context->glyph(context->position));
+      if (index == kNotCovered) continue;
+      context->coverageIndex = index;
+    }
+    LookupResult result = processor(context);
+    if (result.applied != 0) return result;
+  }
+  return LookupResult();
+}
+
+// Reads the lookup's flags and mark filtering set into the context; returns
+// the subtable count.
+uint32_t loadLookup(LookupContext* context, uint32_t lookup) {
+  TableWindow* window = context->window;
+  int32_t* status = context->status;
+  context->lookupFlags = int32_t(window->readU16(status, lookup + 2));
+  uint32_t subtableCount = window->readU16(status, lookup + 4);
+  context->markFilteringSet = (context->lookupFlags & kFlagUseMarkFilteringSet) != 0
+                                  ? int32_t(window->readU16(status, lookup + 6 + 2 * subtableCount))
+                                  : 0xFFFF;
+  return subtableCount;
+}
+
+bool errorPending(const LookupContext* context) {
+  return *context->status != 0 || TextRun::errorCode(context->run) != 0;
+}
+
+}  // namespace
+
+int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uint32_t tableTag, TableWindow* window,
+                        TableWindow* gdef, const LookupPlan* plan, int32_t lowerBound, int32_t lookaheadLimit,
+                        int32_t rangeStart, int32_t rangeEnd, LookupFilter* filter,
+                        BacktrackOrderPredicate backtrackOrder, const void* backtrackData) {
+  if (memory == nullptr || status == nullptr || run == nullptr || window == nullptr || plan == nullptr ||
+      (tableTag != kTagGSUB && tableTag != kTagGPOS)) {
+    setError(status, kOtApplyArguments);
+    return rangeEnd;
+  }
+  int64_t budget = kNestedWorkBase + int64_t(kNestedWorkPerItem) * (rangeEnd > rangeStart ? rangeEnd - rangeStart : 0);
+  int32_t workLeft = budget > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(budget);
+  LookupContext context;
+  context.run = run;
+  context.filter = filter;
+  context.tableTag = tableTag;
+  context.window = window;
+  context.status = status;
+  context.gdef = gdef;
+  context.backtrackData = backtrackData;
+  context.backtrackOrder = backtrackOrder;
+  context.position = rangeStart;
+  context.lowerBound = lowerBound;
+  context.lookaheadLimit = lookaheadLimit;
+  context.rangeEnd = rangeEnd;
+  context.memory = memory;
+  context.workLeft = &workLeft;
+
+  int32_t markLookupsDecision = -1;  // -1 undecided, 0 pass over, 1 apply
+  for (int32_t k = 0; k < plan->count;) {
+    uint32_t lookup = plan->lookupOffsets[k];
+    int32_t same = 1;
+    while (k + same < plan->count && plan->lookupOffsets[k + same] == lookup) ++same;
+    context.features = plan->featureIndices + k;
+    context.featureCount = same;
+    k += same;
+
+    uint32_t type = window->readU16(status, lookup);
+    if (isMarkAttachment(tableTag, type)) {
+      if (markLookupsDecision < 0) {
+        markLookupsDecision = 0;
+        for (int32_t i = rangeStart; i < context.rangeEnd; ++i) {
+          if (boundaryBit29(TextRun::boundaryValue(run, i)) == 0) {
+            markLookupsDecision = 1;
+            break;
+          }
+        }
+      }
+      if (markLookupsDecision == 0) continue;
+    }
+    uint32_t subtableCount = loadLookup(&context, lookup);
+    context.position = rangeStart;
+    while (context.position < context.rangeEnd) {
+      if (context.isSkipped(context.position)) {
+        ++context.position;
+        continue;
+      }
+      LookupResult result = trySubtables(&context, lookup, type, subtableCount);
+      if (result.applied == 0) {
+        ++context.position;
+        continue;
+      }
+      if (result.change > 0 && errorPending(&context)) return context.rangeEnd;
+      // Every application moves forward, whatever the font data says.
+      context.position = result.next > context.position ? result.next : context.position + 1;
+      context.rangeEnd += result.change;
+      context.lookaheadLimit += result.change;
+    }
+  }
+  return context.rangeEnd;
+}
+
+LookupResult applyNestedLookups(LookupContext* context, int32_t recordCount, uint32_t records,
+                                const int32_t* positions, int32_t matchedCount) {
+  LookupResult result;
+  result.applied = 1;
+  int32_t total = 0;
+  TableWindow* window = context->window;
+  int32_t* status = context->status;
+  LookupContext nested = *context;
+  nested.rangeEnd = positions[matchedCount - 1] + 1;
+  nested.depth = context->depth + 1;
+  uint32_t lookupList = resolveOffset16(window, status, 0, 8);
+  uint32_t lookupCount = lookupList == 0 ? 0 : window->readU16(status, lookupList);
+  for (int32_t r = 0; r < recordCount; ++r) {
+    uint32_t record = records + 4 * uint32_t(r);
+    uint32_t sequenceIndex = window->readU16(status, record);
+    uint32_t lookupIndex = window->readU16(status, record + 2);
+    if (sequenceIndex >= uint32_t(matchedCount)) {
+      setError(status, kOtSequenceIndex);
+      break;
+    }
+    // Lookups that call lookups have a depth and a work bound: font data
+    // could otherwise recurse without end.
+    if (nested.depth > kMaxNestingDepth || context->workLeft == nullptr || *context->workLeft <= 0) {
+      setError(status, kOtNestingLimit);
+      break;
+    }
+    --*context->workLeft;
+    if (lookupIndex >= lookupCount) {
+      setError(status, kOtIndexOutOfRange);
+      continue;
+    }
+    uint32_t lookup = resolveOffset16(window, status, lookupList, 2 + 2 * lookupIndex);
+    if (lookup == 0) continue;
+    // A recorded position that an earlier record's change moved past the end
+    // of the matched items is stale: the record is passed over.
+    int32_t at = positions[sequenceIndex];
+    if (at >= nested.rangeEnd) continue;
+    uint32_t type = window->readU16(status, lookup);
+    uint32_t subtableCount = loadLookup(&nested, lookup);
+    nested.position = at;
+    if (nested.isSkipped(at)) continue;
+    LookupResult applied = trySubtables(&nested, lookup, type, subtableCount);
+    if (applied.applied == 0) continue;
+    if (applied.change > 0 && errorPending(&nested)) {
+      result.next = positions[matchedCount - 1] + 1 + total;
+      result.change = total;
+      return result;
+    }
+    nested.rangeEnd += applied.change;
+    nested.lookaheadLimit += applied.change;
+    total += applied.change;
+  }
+  result.next = positions[matchedCount - 1] + 1 + total;
+  result.change = total;
+  return result;
+}
+
+}  // namespace mtext::cts

@@ -1,0 +1,221 @@
+#pragma once
+
+// OpenType layout (GSUB, GPOS, GDEF) read straight from the font's table
+// windows: Coverage and ClassDef lookups, the lookup-flag glyph filter, the
+// feature set and lookup plan of one request, the plan walk with its subtable
+// dispatch, and the subtable processors.
+//
+// Every structure is addressed by its byte offset from the start of its
+// table. Nothing is cached: each lookup reads the font data again. Errors are
+// recorded in the caller's status word (first error wins) and never stop the
+// walk by themselves.
+
+#include <cstdint>
+
+#include "fontscaler/font_stream.h"
+#include "fontscaler/status.h"
+#include "fontscaler/table_window.h"
+#include "text/text_run.h"
+
+namespace mtext::cts {
+
+constexpr uint32_t kTagGSUB = makeTag('G', 'S', 'U', 'B');
+constexpr uint32_t kTagGPOS = makeTag('G', 'P', 'O', 'S');
+constexpr uint32_t kNotCovered = 0xFFFF;
+
+// Status codes of the layout engine (module 0x14).
+enum : int32_t {
+  kOtCoverageFormat = 0x02901404,
+  kOtClassDefFormat = 0x02C31404,
+  kOtMarkFilteringSet = 0x02ED1407,
+  kOtSetArguments = 0x01671403,
+  kOtSetRecord = 0x016E1401,
+  kOtSetEntries = 0x01211401,
+  kOtSetLookupIndices = 0x009A1401,
+  kOtSetVerticalEntry = 0x01521401,
+  kOtPlanArguments = 0x01AA1403,
+  kOtPlanRecord = 0x01B11401,
+  kOtPlanList = 0x01D71401,
+  kOtPlanArrays = 0x01F71401,
+  kOtPlanQueryArguments = 0x021D1403,
+  kOtApplyArguments = 0x08131403,
+  kOtUnsupportedSubtable = 0x07E81404,
+  kOtSequenceIndex = 0x05A61407,
+  kOtEmptySequence = 0x034A1407,
+  kOtSequenceCodes = 0x035E1401,
+  kOtLigaturePositions = 0x03DA1401,
+  // Records that the font data refers past its own arrays: a lookup index at
+  // or above lookupCount, a coverage index at or above the count of the
+  // array it selects. The structure is treated as absent.
+  kOtIndexOutOfRange = 0x06011407,
+  // Nested lookups went deeper than kMaxNestingDepth or used up the work
+  // budget of one plan application; the remaining nested records are passed
+  // over.
+  kOtNestingLimit = 0x06021407,
+};
+
+// Nested lookup depth and the nested applications allowed per application of
+// a plan (a base plus a share per item of the range).
+constexpr int32_t kMaxNestingDepth = 32;
+constexpr int32_t kNestedWorkBase = 4096;
+constexpr int32_t kNestedWorkPerItem = 64;
+
+// Lookup flags.
+enum : int32_t {
+  kFlagRightToLeft = 0x0001,
+  kFlagIgnoreBaseGlyphs = 0x0002,
+  kFlagIgnoreLigatures = 0x0004,
+  kFlagIgnoreMarks = 0x0008,
+  kFlagUseMarkFilteringSet = 0x0010,
+};
+
+// GDEF glyph classes.
+enum : int32_t { kGlyphBase = 1, kGlyphLigature = 2, kGlyphMark = 3 };
+
+// The coverage index of the glyph (0 to 0xFFFE), or kNotCovered. Formats 1
+// and 2; any other format records kOtCoverageFormat. Offset 0 is an absent
+// Coverage and covers nothing.
+uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, uint32_t glyph);
+
+// The class of the glyph in a ClassDef (formats 1 and 2); 0 when not listed
+// or the ClassDef is absent (offset 0); other formats record kOtClassDefFormat.
+int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint32_t glyph);
+
+// base + the 16-bit offset at base + field, or 0 for a null offset.
+uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field);
+
+// Whether the ScriptList of a GSUB or GPOS table has the script with a
+// non-null Script offset.
+bool hasScript(int32_t* status, TableWindow* window, uint32_t scriptTag);
+
+struct LookupContext;
+
+// Asked before every change of the run; zero refuses the match.
+struct LookupFilter {
+  int32_t (*approve)(LookupFilter* filter, TextRun* run, const int32_t* positions, int32_t count,
+                     const int32_t* features, int32_t featureCount);
+};
+
+// Answers non-zero when the font lists chained-context backtrack glyphs in
+// reverse order.
+using BacktrackOrderPredicate = int32_t (*)(const void* data);
+
+struct LookupResult {
+  int32_t applied = 0;
+  int32_t next = 0;
+  int32_t change = 0;
+};
+
+// The working record of one application; copied for nested lookups.
+struct LookupContext {
+  TextRun* run = nullptr;
+  LookupFilter* filter = nullptr;
+  uint32_t tableTag = 0;
+  TableWindow* window = nullptr;
+  int32_t* status = nullptr;
+  TableWindow* gdef = nullptr;
+  const void* backtrackData = nullptr;
+  BacktrackOrderPredicate backtrackOrder = nullptr;
+  int32_t position = 0;
+  uint32_t coverageIndex = kNotCovered;
+  int32_t lowerBound = 0;
+  int32_t lookaheadLimit = 0;
+  int32_t rangeEnd = 0;
+  uint32_t subtable = 0;
+  int32_t lookupFlags = 0;
+  int32_t markFilteringSet = 0xFFFF;
+  const int32_t* features = nullptr;
+  int32_t featureCount = 0;
+  ClientMemory* memory = nullptr;
+  // Nesting depth of this context and the nested applications left for the
+  // whole plan application (shared by every copy).
+  int32_t depth = 0;
+  int32_t* workLeft = nullptr;
+
+  // Whether the glyph at the position is passed over under the lookup flags,
+  // mark filtering set and GDEF classes.
+  bool isSkipped(int32_t at) const;
+  uint32_t glyph(int32_t at) const { return uint32_t(TextRun::itemCode(run, at)) & 0xFFFF; }
+  // The GDEF glyph class of the item (0 without GDEF).
+  int32_t glyphClass(int32_t at) const;
+  // Asks the filter (when there is one) about a match.
+  bool approves(const int32_t* positions, int32_t count) const;
+};
+
+struct FeatureEntry {
+  uint32_t tag = 0;
+  uint16_t lookupCount = 0;
+  uint16_t* lookupIndices = nullptr;
+};
+
+// The features of one language system of a GSUB or GPOS table.
+struct FeatureSet {
+  uint32_t lookupList = 0;
+  uint32_t scriptTag = 0;
+  uint32_t languageTag = 0;
+  uint16_t entryCount = 0;
+  FeatureEntry* entries = nullptr;
+  ClientMemory* memory = nullptr;
+
+  // None after recording a code (kOtSetArguments, kOtSetRecord); a set whose
+  // arrays could not all be allocated is returned with what it has.
+  static FeatureSet* create(ClientMemory* memory, int32_t* status, TableWindow* window, uint32_t scriptTag,
+                            uint32_t languageTag, int32_t addVertical);
+  static void destroy(FeatureSet* set);
+};
+
+// The lookups to apply, in LookupList order, each with the position of the
+// requested tag that asked for it.
+struct LookupPlan {
+  int32_t count = 0;
+  uint32_t* lookupOffsets = nullptr;
+  int32_t* featureIndices = nullptr;
+  ClientMemory* memory = nullptr;
+
+  static LookupPlan* create(ClientMemory* memory, int32_t* status, TableWindow* window, const FeatureSet* set,
+                            const uint32_t* tags, int32_t tagCount);
+  static bool hasLookups(ClientMemory* memory, int32_t* status, const LookupPlan* plan);
+  static void destroy(LookupPlan* plan);
+};
+
+// Applies the plan to the run's items [rangeStart, rangeEnd) and returns the
+// range end after every change.
+int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uint32_t tableTag, TableWindow* window,
+                        TableWindow* gdef, const LookupPlan* plan, int32_t lowerBound, int32_t lookaheadLimit,
+                        int32_t rangeStart, int32_t rangeEnd, LookupFilter* filter,
+                        BacktrackOrderPredicate backtrackOrder, const void* backtrackData);
+
+// Applies the lookup records of a matched context rule (positions as
+// matched) and reports the summed change.
+LookupResult applyNestedLookups(LookupContext* context, int32_t recordCount, uint32_t records,
+                                const int32_t* positions, int32_t matchedCount);
+
+// GSUB processors (the context holds the position, coverage index and
+// subtable).
+LookupResult substituteSingleDelta(LookupContext* context);
+LookupResult substituteSingleArray(LookupContext* context);
+LookupResult substituteMultiple(LookupContext* context);
+LookupResult substituteAlternate(LookupContext* context);
+LookupResult substituteLigature(LookupContext* context);
+
+}  // namespace mtext::cts
+
+namespace mtext::cts {
+
+class Font;
+
+// Whether the font's GSUB or GPOS table (tableTag) has lookups for at least
+// one of the features under the script and language; 0x03550603 for another
+// tag or an empty list.
+int32_t hasLayoutFeatures(const Font* font, int32_t* status, uint32_t tableTag, uint32_t scriptTag,
+                          uint32_t languageTag, const uint32_t* tags, int32_t count);
+
+// Builds the feature set and lookup plan of the request and applies it to the
+// run's items [start, end); returns the new end. Errors go to the run's error
+// word. 'vert' is looked for in the whole FeatureList when requested for a
+// GSUB of a font with TrueType outlines and the language system lacks it.
+int32_t applyLayoutFeatures(const Font* font, uint32_t tableTag, uint32_t scriptTag, uint32_t languageTag,
+                            const uint32_t* tags, int32_t count, TextRun* run, int32_t lowerBound,
+                            int32_t lookaheadLimit, int32_t start, int32_t end, LookupFilter* filter);
+
+}  // namespace mtext::cts

@@ -1,0 +1,127 @@
+// Coverage and ClassDef lookups and the lookup-flag glyph filter.
+
+#include "text/opentype_layout.h"
+
+namespace mtext::cts {
+
+uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, uint32_t glyph) {
+  if (coverage == 0) return kNotCovered;
+  uint32_t format = window->readU16(status, coverage);
+  if (format == 1) {
+    int32_t lo = 0;
+    int32_t hi = int32_t(window->readU16(status, coverage + 2)) - 1;
+    while (lo <= hi) {
+      int32_t mid = (lo + hi) / 2;
+      uint32_t entry = window->readU16(status, coverage + 4 + 2 * uint32_t(mid));
+      if (glyph < entry) {
+        hi = mid - 1;
+      } else if (glyph == entry) {
+        return uint32_t(mid);
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return kNotCovered;
+  }
+  if (format == 2) {
+    int32_t lo = 0;
+    int32_t hi = int32_t(window->readU16(status, coverage + 2)) - 1;
+    while (lo <= hi) {
+      int32_t mid = (lo + hi) / 2;
+      uint32_t record = coverage + 4 + 6 * uint32_t(mid);
+      uint32_t start = window->readU16(status, record);
+      if (glyph < start) {
+        hi = mid - 1;
+      } else if (window->readU16(status, record + 2) >= glyph) {
+        uint32_t index = window->readU16(status, record + 4) + glyph - start;
+        // An index that does not fit 16 bits cannot select anything.
+        return index < kNotCovered ? index : kNotCovered;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return kNotCovered;
+  }
+  setError(status, kOtCoverageFormat);
+  return kNotCovered;
+}
+
+int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint32_t glyph) {
+  if (classDef == 0) return 0;
+  uint32_t format = window->readU16(status, classDef);
+  if (format == 1) {
+    uint32_t start = window->readU16(status, classDef + 2);
+    uint32_t count = window->readU16(status, classDef + 4);
+    if (glyph < start || glyph - start >= count) return 0;
+    return int32_t(window->readU16(status, classDef + 6 + 2 * (glyph - start)));
+  }
+  if (format == 2) {
+    int32_t lo = 0;
+    int32_t hi = int32_t(window->readU16(status, classDef + 2)) - 1;
+    while (lo <= hi) {
+      int32_t mid = (lo + hi) / 2;
+      uint32_t record = classDef + 4 + 6 * uint32_t(mid);
+      if (glyph < window->readU16(status, record)) {
+        hi = mid - 1;
+      } else if (window->readU16(status, record + 2) >= glyph) {
+        return int32_t(window->readU16(status, record + 4));
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return 0;
+  }
+  setError(status, kOtClassDefFormat);
+  return 0;
+}
+
+uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field) {
+  uint32_t offset = window->readU16(status, base + field);
+  return offset == 0 ? 0 : base + offset;
+}
+
+bool hasScript(int32_t* status, TableWindow* window, uint32_t scriptTag) {
+  uint32_t scriptList = resolveOffset16(window, status, 0, 4);
+  if (scriptList == 0) return false;
+  uint32_t count = window->readU16(status, scriptList);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t record = scriptList + 2 + 6 * i;
+    if (window->readU32(status, record) == scriptTag && window->readU16(status, record + 4) != 0) return true;
+  }
+  return false;
+}
+
+int32_t LookupContext::glyphClass(int32_t at) const {
+  if (gdef == nullptr) return 0;
+  return classValue(gdef, status, resolveOffset16(gdef, status, 0, 4), glyph(at));
+}
+
+bool LookupContext::isSkipped(int32_t at) const {
+  if (lookupFlags == 0 || gdef == nullptr) return false;
+  int32_t glyphKind = glyphClass(at);
+  if (glyphKind == kGlyphBase) return (lookupFlags & kFlagIgnoreBaseGlyphs) != 0;
+  if (glyphKind == kGlyphLigature) return (lookupFlags & kFlagIgnoreLigatures) != 0;
+  if (glyphKind != kGlyphMark) return false;
+  if ((lookupFlags & kFlagIgnoreMarks) != 0) return true;
+  if ((lookupFlags & kFlagUseMarkFilteringSet) != 0) {
+    uint32_t sets = resolveOffset16(gdef, status, 0, 12);
+    if (sets == 0) return true;
+    if (gdef->readU16(status, sets) != 1 || uint32_t(markFilteringSet) >= gdef->readU16(status, sets + 2)) {
+      setError(status, kOtMarkFilteringSet);
+      return true;
+    }
+    uint32_t coverage = gdef->readU32(status, sets + 4 + 4 * uint32_t(markFilteringSet));
+    // A null coverage offset is an absent Coverage: nothing is in the set.
+    if (coverage == 0 || cts::coverageIndex(gdef, status, sets + coverage, glyph(at)) == kNotCovered) return true;
+  }
+  int32_t attachmentType = (lookupFlags >> 8) & 0xFF;
+  if (attachmentType == 0) return false;
+  return classValue(gdef, status, resolveOffset16(gdef, status, 0, 10), glyph(at)) != attachmentType;
+}
+
+bool LookupContext::approves(const int32_t* positions, int32_t count) const {
+  if (filter == nullptr || filter->approve == nullptr) return true;
+  return filter->approve(filter, run, positions, count, features, featureCount) != 0;
+}
+
+}  // namespace mtext::cts

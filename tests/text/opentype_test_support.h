@@ -1,0 +1,133 @@
+#pragma once
+
+// Helpers of the OpenType layout tests: tables built byte by byte, fonts
+// opened from files, runs of glyph ids and the hb-shape oracle.
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fontscaler/font.h"
+#include "fontscaler/font_stream.h"
+#include "text/opentype_layout.h"
+#include "text/text_client.h"
+#include "text/text_run.h"
+#include "text_test_support.h"
+
+namespace mtext::cts::testing {
+
+// Big-endian table bytes; offsets are written where the caller says.
+struct TableBytes {
+  std::vector<uint8_t> data;
+  uint32_t size() const { return uint32_t(data.size()); }
+  TableBytes& u16(uint32_t v) {
+    data.push_back(uint8_t(v >> 8));
+    data.push_back(uint8_t(v));
+    return *this;
+  }
+  TableBytes& u32(uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
+  TableBytes& list(std::initializer_list<uint32_t> values) {
+    for (uint32_t v : values) u16(v);
+    return *this;
+  }
+  void put16(uint32_t at, uint32_t v) {
+    data[at] = uint8_t(v >> 8);
+    data[at + 1] = uint8_t(v);
+  }
+  void put32(uint32_t at, uint32_t v) {
+    put16(at, v >> 16);
+    put16(at + 2, v & 0xFFFF);
+  }
+};
+
+// A window over the builder's bytes (which must outlive it).
+struct Window {
+  TableWindow* window = nullptr;
+  explicit Window(const TableBytes& bytes) {
+    int32_t status = 0;
+    window = TableWindow::createOverMemory(mallocClientMemory(), &status, bytes.data.data(),
+                                           int64_t(bytes.data.size()), false);
+  }
+  ~Window() {
+    if (window != nullptr) window->destroy();
+  }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+};
+
+inline std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(size_t(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bytes;
+}
+
+struct OpenedFont {
+  std::vector<uint8_t> bytes;
+  FontStream* stream = nullptr;
+  Font* font = nullptr;
+  int32_t status = 0;
+
+  explicit OpenedFont(const std::string& path) : bytes(readFile(path)) {
+    if (bytes.empty()) return;
+    stream = FontStream::create(mallocClientMemory(), &status, bytes.data(), bytes.size(), 0, nullptr);
+    if (stream != nullptr && status == 0) font = Font::open(mallocClientMemory(), &status, stream, 0);
+  }
+  ~OpenedFont() {
+    Font::close(font);
+    if (stream != nullptr) stream->destroy();
+  }
+  OpenedFont(const OpenedFont&) = delete;
+  OpenedFont& operator=(const OpenedFont&) = delete;
+};
+
+inline std::string fixturePath(const std::string& name) { return std::string(BOOKENGINE_TEST_DATA) + "/text/" + name; }
+
+// A run whose item codes are the given glyph ids.
+inline TextRun* runOfGlyphs(const std::vector<int32_t>& glyphs) {
+  TextRun* run = runOfCodes(std::vector<int32_t>(glyphs.size(), 'a'));
+  for (size_t i = 0; i < glyphs.size(); ++i) TextRun::setItemCode(run, int32_t(i), glyphs[i]);
+  return run;
+}
+
+// The glyph ids of the characters of a UTF-8 string of ASCII letters.
+inline std::vector<int32_t> glyphsOf(const Font* font, const std::string& text) {
+  std::vector<int32_t> glyphs;
+  int32_t status = 0;
+  for (unsigned char c : text) glyphs.push_back(int32_t(font->glyphForChar(&status, c)));
+  return glyphs;
+}
+
+// hb-shape's glyph ids for the text with only the listed features on, or
+// nothing when the tool is missing.
+inline std::vector<int32_t> oracleGlyphs(const std::string& fontPath, const std::string& text,
+                                         const std::string& features, const std::string& script) {
+  std::string off =
+      "-ccmp,-locl,-rlig,-calt,-clig,-liga,-kern,-mark,-mkmk,-curs,-dist,-rclt,-rvrn,-abvm,-blwm,-frac,-numr,-dnom,"
+      "-ltra,-ltrm";
+  std::string command = "hb-shape --no-glyph-names --no-positions --no-clusters --script=" + script +
+                        " --features='" + off + "," + features + "' '" + fontPath + "' '" + text + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  if (pclose(pipe) != 0) return {};
+  std::vector<int32_t> glyphs;
+  int32_t value = -1;
+  for (char c : out) {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+    } else if (value >= 0) {
+      glyphs.push_back(value);
+      value = -1;
+    }
+  }
+  return glyphs;
+}
+
+}  // namespace mtext::cts::testing
