@@ -17,7 +17,7 @@ constexpr uint32_t kTagVert = makeTag('v', 'e', 'r', 't');
 uint32_t selectLanguageSystem(int32_t* status, TableWindow* window, uint32_t scriptTag, uint32_t languageTag) {
   uint32_t scriptList = resolveOffset16(window, status, 0, 4);
   if (scriptList == 0) return 0;
-  uint32_t scriptCount = window->readU16(status, scriptList);
+  uint32_t scriptCount = cappedCount(window, status, scriptList, scriptList + 2, 6);
   if (scriptCount == 0) return 0;
   uint32_t taken = 0;
   bool found = false;
@@ -39,7 +39,7 @@ uint32_t selectLanguageSystem(int32_t* status, TableWindow* window, uint32_t scr
   uint32_t defaultLangSys = window->readU16(status, script);
   uint32_t langSys = 0;
   if (languageTag != kTagDflt) {
-    uint32_t count = window->readU16(status, script + 2);
+    uint32_t count = cappedCount(window, status, script + 2, script + 4, 6);
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t record = script + 4 + 6 * i;
       if (window->readU32(status, record) == languageTag) {
@@ -60,7 +60,7 @@ void fillEntry(ClientMemory* memory, int32_t* status, TableWindow* window, uint3
   entry->tag = window->readU32(status, record);
   uint32_t feature = resolveOffset16(window, status, featureList, 2 + 6 * index + 4);
   if (feature == 0) return;
-  uint32_t count = window->readU16(status, feature + 2);
+  uint32_t count = cappedCount(window, status, feature + 2, feature + 4, 2);
   if (count == 0) return;
   auto* indices = static_cast<uint16_t*>(memory->alloc(memory, sizeof(uint16_t) * count));
   if (indices == nullptr) {
@@ -96,12 +96,12 @@ FeatureSet* FeatureSet::create(ClientMemory* memory, int32_t* status, TableWindo
   set->languageTag = languageTag;
   set->lookupList = resolveOffset16(window, status, 0, 8);
   uint32_t featureList = resolveOffset16(window, status, 0, 6);
-  uint32_t featureCount = featureList == 0 ? 0 : window->readU16(status, featureList);
+  uint32_t featureCount = featureList == 0 ? 0 : cappedCount(window, status, featureList, featureList + 2, 6);
 
   uint32_t langSys = selectLanguageSystem(status, window, scriptTag, languageTag);
   bool hasVertical = false;
   if (langSys != 0) {
-    uint32_t count = window->readU16(status, langSys + 4);
+    uint32_t count = cappedCount(window, status, langSys + 4, langSys + 6, 2);
     if (count != 0) {
       set->entries = static_cast<FeatureEntry*>(allocZeroed(memory, sizeof(FeatureEntry) * count));
       if (set->entries == nullptr) {
@@ -208,7 +208,7 @@ LookupPlan* LookupPlan::create(ClientMemory* memory, int32_t* status, TableWindo
   }
   // A lookup index beyond the LookupList names no lookup: its steps are left
   // out of the plan.
-  uint32_t lookupCount = set->lookupList == 0 ? 0 : window->readU16(status, set->lookupList);
+  uint32_t lookupCount = set->lookupList == 0 ? 0 : cappedCount(window, status, set->lookupList, set->lookupList + 2, 2);
   for (int32_t i = 0; i < pairCount; ++i) {
     if (pairs[i].lookup >= lookupCount) {
       setError(status, kOtIndexOutOfRange);

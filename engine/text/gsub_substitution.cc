@@ -11,7 +11,7 @@ namespace {
 // above the count records kOtIndexOutOfRange and selects nothing.
 uint32_t indexedOffset(LookupContext* context, uint32_t base, uint32_t countField, uint32_t index) {
   TableWindow* window = context->window;
-  if (index >= window->readU16(context->status, base + countField)) {
+  if (index >= cappedCount(window, context->status, base + countField, base + countField + 2, 2)) {
     setError(context->status, kOtIndexOutOfRange);
     return 0;
   }
@@ -41,7 +41,7 @@ LookupResult substituteSingleDelta(LookupContext* context) {
 LookupResult substituteSingleArray(LookupContext* context) {
   TableWindow* window = context->window;
   int32_t at = context->position;
-  if (context->coverageIndex >= window->readU16(context->status, context->subtable + 4)) {
+  if (context->coverageIndex >= cappedCount(window, context->status, context->subtable + 4, context->subtable + 6, 2)) {
     setError(context->status, kOtIndexOutOfRange);
     return LookupResult();
   }
@@ -57,12 +57,21 @@ LookupResult substituteMultiple(LookupContext* context) {
   int32_t at = context->position;
   uint32_t sequence = indexedOffset(context, context->subtable, 4, context->coverageIndex);
   if (sequence == 0) return LookupResult();
-  uint32_t count = window->readU16(status, sequence);
+  uint32_t count = cappedCount(window, status, sequence, sequence + 2, 2);
   if (count == 0) {
     setError(status, kOtEmptySequence);
     return LookupResult();
   }
+  // Font data cannot make the run grow without end: each plan application
+  // may add a bounded number of items.
+  if (context->growthLeft != nullptr) {
+    if (int64_t(count) - 1 > *context->growthLeft) {
+      setError(status, kOtGrowthLimit);
+      return LookupResult();
+    }
+  }
   if (!context->approves(&at, 1)) return LookupResult();
+  if (context->growthLeft != nullptr) *context->growthLeft -= int32_t(count) - 1;
   ClientMemory* memory = context->memory;
   auto* codes = static_cast<int32_t*>(memory->alloc(memory, sizeof(int32_t) * count));
   if (codes == nullptr) {
@@ -92,7 +101,7 @@ LookupResult substituteLigature(LookupContext* context) {
   ClientMemory* memory = context->memory;
   uint32_t set = indexedOffset(context, context->subtable, 4, context->coverageIndex);
   if (set == 0) return LookupResult();
-  uint32_t ligatureCount = window->readU16(status, set);
+  uint32_t ligatureCount = cappedCount(window, status, set, set + 2, 2);
   int32_t stackPositions[kStackPositions];
   int32_t* positions = stackPositions;
   int32_t capacity = kStackPositions;
@@ -100,7 +109,8 @@ LookupResult substituteLigature(LookupContext* context) {
   for (uint32_t l = 0; l < ligatureCount && result.applied == 0; ++l) {
     uint32_t ligature = resolveOffset16(window, status, set, 2 + 2 * l);
     if (ligature == 0) continue;
-    int32_t componentCount = int32_t(window->readU16(status, ligature + 2));
+    // The components after the first must fit in the table.
+    int32_t componentCount = int32_t(cappedCount(window, status, ligature + 2, ligature + 2, 2));
     if (componentCount == 0) continue;
     if (componentCount > capacity) {
       void* old = positions == stackPositions ? nullptr : positions;

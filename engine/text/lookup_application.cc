@@ -88,7 +88,7 @@ uint32_t loadLookup(LookupContext* context, uint32_t lookup) {
   TableWindow* window = context->window;
   int32_t* status = context->status;
   context->lookupFlags = int32_t(window->readU16(status, lookup + 2));
-  uint32_t subtableCount = window->readU16(status, lookup + 4);
+  uint32_t subtableCount = cappedCount(window, status, lookup + 4, lookup + 6, 2);
   context->markFilteringSet = (context->lookupFlags & kFlagUseMarkFilteringSet) != 0
                                   ? int32_t(window->readU16(status, lookup + 6 + 2 * subtableCount))
                                   : 0xFFFF;
@@ -112,6 +112,8 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
   }
   int64_t budget = kNestedWorkBase + int64_t(kNestedWorkPerItem) * (rangeEnd > rangeStart ? rangeEnd - rangeStart : 0);
   int32_t workLeft = budget > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(budget);
+  int64_t growth = kGrowthBase + int64_t(kGrowthPerItem) * (rangeEnd > rangeStart ? rangeEnd - rangeStart : 0);
+  int32_t growthLeft = growth > 0x3FFFFFFF ? 0x3FFFFFFF : int32_t(growth);
   LookupContext context;
   context.run = run;
   context.filter = filter;
@@ -127,6 +129,7 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
   context.rangeEnd = rangeEnd;
   context.memory = memory;
   context.workLeft = &workLeft;
+  context.growthLeft = &growthLeft;
 
   int32_t markLookupsDecision = -1;  // -1 undecided, 0 pass over, 1 apply
   for (int32_t k = 0; k < plan->count;) {
@@ -183,7 +186,7 @@ LookupResult applyNestedLookups(LookupContext* context, int32_t recordCount, uin
   nested.rangeEnd = positions[matchedCount - 1] + 1;
   nested.depth = context->depth + 1;
   uint32_t lookupList = resolveOffset16(window, status, 0, 8);
-  uint32_t lookupCount = lookupList == 0 ? 0 : window->readU16(status, lookupList);
+  uint32_t lookupCount = lookupList == 0 ? 0 : cappedCount(window, status, lookupList, lookupList + 2, 2);
   for (int32_t r = 0; r < recordCount; ++r) {
     uint32_t record = records + 4 * uint32_t(r);
     uint32_t sequenceIndex = window->readU16(status, record);

@@ -52,6 +52,9 @@ enum : int32_t {
   // budget of one plan application; the remaining nested records are passed
   // over.
   kOtNestingLimit = 0x06021407,
+  // A multiple substitution would grow the run beyond the items one plan
+  // application may add; it is not applied.
+  kOtGrowthLimit = 0x0603140F,
 };
 
 // Nested lookup depth and the nested applications allowed per application of
@@ -59,6 +62,9 @@ enum : int32_t {
 constexpr int32_t kMaxNestingDepth = 32;
 constexpr int32_t kNestedWorkBase = 4096;
 constexpr int32_t kNestedWorkPerItem = 64;
+// Items one plan application may add: a base plus a share per item.
+constexpr int32_t kGrowthBase = 1024;
+constexpr int32_t kGrowthPerItem = 16;
 
 // Lookup flags.
 enum : int32_t {
@@ -80,6 +86,12 @@ uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, 
 // The class of the glyph in a ClassDef (formats 1 and 2); 0 when not listed
 // or the ClassDef is absent (offset 0); other formats record kOtClassDefFormat.
 int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint32_t glyph);
+
+// The 16-bit count at `offset`, cut to the number of `entrySize`-byte
+// entries that fit in the table from `entries` on; a count that does not fit
+// records kOtIndexOutOfRange. Loops driven by font data use it so that their
+// work stays bounded by the table's size.
+uint32_t cappedCount(TableWindow* window, int32_t* status, uint32_t offset, uint32_t entries, uint32_t entrySize);
 
 // base + the 16-bit offset at base + field, or 0 for a null offset.
 uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field);
@@ -131,6 +143,8 @@ struct LookupContext {
   // whole plan application (shared by every copy).
   int32_t depth = 0;
   int32_t* workLeft = nullptr;
+  // Items the plan application may still add (none: no limit).
+  int32_t* growthLeft = nullptr;
 
   // Whether the glyph at the position is passed over under the lookup flags,
   // mark filtering set and GDEF classes.

@@ -75,6 +75,15 @@ int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint
   return 0;
 }
 
+uint32_t cappedCount(TableWindow* window, int32_t* status, uint32_t offset, uint32_t entries, uint32_t entrySize) {
+  uint32_t count = window->readU16(status, offset);
+  int64_t length = window->length();
+  int64_t room = length > int64_t(entries) ? (length - int64_t(entries)) / entrySize : 0;
+  if (int64_t(count) <= room) return count;
+  setError(status, kOtIndexOutOfRange);
+  return uint32_t(room);
+}
+
 uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field) {
   uint32_t offset = window->readU16(status, base + field);
   return offset == 0 ? 0 : base + offset;
@@ -83,7 +92,7 @@ uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, ui
 bool hasScript(int32_t* status, TableWindow* window, uint32_t scriptTag) {
   uint32_t scriptList = resolveOffset16(window, status, 0, 4);
   if (scriptList == 0) return false;
-  uint32_t count = window->readU16(status, scriptList);
+  uint32_t count = cappedCount(window, status, scriptList, scriptList + 2, 6);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t record = scriptList + 2 + 6 * i;
     if (window->readU32(status, record) == scriptTag && window->readU16(status, record + 4) != 0) return true;

@@ -1,0 +1,63 @@
+// GSUB/GPOS and GDEF tables: feature selection, lookup plans and the plan
+// walk over a short run of glyphs. Input: a 16-bit GDEF length, the GDEF
+// bytes, one byte choosing GSUB (even) or GPOS (odd), then the table.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "text/opentype_layout.h"
+#include "text/text_client.h"
+#include "text/text_encoding.h"
+#include "text/text_run.h"
+
+using namespace mtext::cts;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  size_t gdefLength = size_t(data[0]) << 8 | data[1];
+  if (gdefLength + 3 > size) return 0;
+  const uint8_t* gdefBytes = data + 2;
+  uint32_t tableTag = (data[2 + gdefLength] & 1) != 0 ? kTagGPOS : kTagGSUB;
+  const uint8_t* tableBytes = data + 3 + gdefLength;
+  size_t tableLength = size - 3 - gdefLength;
+
+  ClientMemory* memory = mallocClientMemory();
+  int32_t status = 0;
+  TableWindow* table = TableWindow::createOverMemory(memory, &status, tableBytes, int64_t(tableLength), false);
+  TableWindow* gdef =
+      gdefLength == 0 ? nullptr : TableWindow::createOverMemory(memory, &status, gdefBytes, int64_t(gdefLength), false);
+  if (table == nullptr) return 0;
+
+  // Glyphs 0..47 with a few taken from the table bytes, so that coverages hit.
+  std::vector<int32_t> glyphs;
+  for (int32_t g = 0; g < 48; ++g) glyphs.push_back(g);
+  for (size_t i = 0; i + 1 < tableLength && glyphs.size() < 80; i += 37) {
+    glyphs.push_back(int32_t(tableBytes[i]) << 8 | tableBytes[i + 1]);
+  }
+  const uint32_t scripts[] = {makeTag('D', 'F', 'L', 'T'), makeTag('l', 'a', 't', 'n'), makeTag('a', 'r', 'a', 'b')};
+  for (uint32_t script : scripts) {
+    status = 0;
+    FeatureSet* set = FeatureSet::create(memory, &status, table, script, makeTag('d', 'f', 'l', 't'), 1);
+    if (set == nullptr) continue;
+    std::vector<uint32_t> tags;
+    for (uint32_t i = 0; i < set->entryCount && tags.size() < 16; ++i) tags.push_back(set->entries[i].tag);
+    LookupPlan* plan = LookupPlan::create(memory, &status, table, set, tags.data(), int32_t(tags.size()));
+    if (plan != nullptr) {
+      int32_t runStatus = 0;
+      TextRun* run = TextRun::create(heapClient(), &runStatus, 0);
+      if (run != nullptr) {
+        std::vector<int32_t> codes(glyphs.size(), 'a');
+        TextRun::appendText(run, codes.data(), 0, int32_t(codes.size()), nextUtf32, 0);
+        for (int32_t i = 0; i < TextRun::itemCount(run); ++i) TextRun::setItemCode(run, i, glyphs[size_t(i)]);
+        int32_t n = TextRun::itemCount(run);
+        applyLookupPlan(memory, &status, run, tableTag, table, gdef, plan, 0, n, 0, n, nullptr, nullptr, nullptr);
+        TextRun::destroy(run);
+      }
+      LookupPlan::destroy(plan);
+    }
+    FeatureSet::destroy(set);
+  }
+  if (gdef != nullptr) gdef->destroy();
+  table->destroy();
+  return 0;
+}

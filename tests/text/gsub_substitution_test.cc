@@ -1,0 +1,222 @@
+// GSUB lookups applied through the plan walk, on the fixture font made by
+// make_layout_fixtures.py and on Debian fonts against hb-shape.
+
+#include <gtest/gtest.h>
+
+#include "opentype_test_support.h"
+
+namespace mtext::cts {
+namespace {
+
+using testing::OpenedFont;
+using testing::TableBytes;
+using testing::Window;
+
+// Glyph ids of layout_gsub.ttf.
+enum : int32_t {
+  f = 1, i, l, a, b, c, x, d, f_i, f_f_i, f_f, a_sc, a_alt, lam, alef, mark, lam_alef, mark2, e, e_sc, g
+};
+
+uint32_t tag(const char* s) { return makeTag(s[0], s[1], s[2], s[3]); }
+
+struct Applied {
+  std::vector<int32_t> glyphs;
+  int32_t end = 0;
+  int32_t status = 0;
+  TextRun* run = nullptr;
+  ~Applied() { TextRun::destroy(run); }
+};
+
+// Applies the GSUB features to the glyphs over the whole run.
+void applyGsub(const Font* font, const std::vector<const char*>& features, const std::vector<int32_t>& glyphs,
+               Applied* out, LookupFilter* filter = nullptr, uint32_t script = makeTag('l', 'a', 't', 'n')) {
+  std::vector<uint32_t> tags;
+  for (const char* feature : features) tags.push_back(tag(feature));
+  out->run = testing::runOfGlyphs(glyphs);
+  int32_t n = int32_t(glyphs.size());
+  out->end = applyLayoutFeatures(font, kTagGSUB, script, makeTag('d', 'f', 'l', 't'), tags.data(),
+                                 int32_t(tags.size()), out->run, 0, n, 0, n, filter);
+  out->glyphs = itemCodes(out->run);
+  out->status = TextRun::errorCode(out->run);
+}
+
+class GsubFixture : public ::testing::Test {
+ protected:
+  OpenedFont font{testing::fixturePath("layout_gsub.ttf")};
+  void SetUp() override { ASSERT_NE(font.font, nullptr) << std::hex << font.status; }
+};
+
+TEST_F(GsubFixture, LookupTypesGiveExpectedGlyphs) {
+  struct Case {
+    std::vector<const char*> features;
+    std::vector<int32_t> input;
+    std::vector<int32_t> output;
+    int32_t status;
+  } cases[] = {
+      {{"smcp"}, {a, b, e}, {a_sc, b, e_sc}, 0},                 // single substitution
+      {{"liga"}, {f, f, i, f, i, l}, {f_f_i, f_i, l}, 0},        // ligatures, stored order
+      {{"liga"}, {f, l, f}, {f, l, f}, 0},                       // a ligature cut by the range end
+      {{"ccmp"}, {d, x, d}, {d, a, b, c, d}, 0},                 // multiple substitution
+      {{"aalt"}, {a, b, a}, {a_sc, b, a_sc}, 0},                 // alternate: the first stored (a.sc)
+      {{"salt"}, {d, l, b}, {g, f_f}, 0},                        // extension: single and ligature inside
+      {{"ss01"}, {a, b, c}, {a, e, c}, kOtUnsupportedSubtable},  // reverse chaining: passed over
+      {{"rlig"}, {lam, mark, alef, b}, {lam_alef, mark, b}, 0},  // IgnoreMarks ligature
+      {{"smcp", "liga"}, {f, i, a}, {f_i, a_sc}, 0},
+      {{"liga", "smcp"}, {f, i, a}, {f_i, a_sc}, 0},
+      {{"kern"}, {f, i}, {f, i}, 0},                             // no such feature
+  };
+  for (const Case& c : cases) {
+    Applied r;
+    applyGsub(font.font, c.features, c.input, &r);
+    EXPECT_EQ(r.glyphs, c.output) << c.features[0];
+    EXPECT_EQ(r.end, int32_t(c.output.size())) << c.features[0];
+    EXPECT_EQ(r.status, c.status) << c.features[0];
+  }
+}
+
+TEST_F(GsubFixture, LigatureComponentsOfMarks) {
+  // lam mark alef: the mark follows the first component (number 0); the
+  // ligature (GDEF class 2) counts two components.
+  Applied first;
+  applyGsub(font.font, {"rlig"}, {lam, mark, alef}, &first);
+  ASSERT_EQ(first.glyphs, (std::vector<int32_t>{lam_alef, mark}));
+  EXPECT_EQ(TextRun::itemLigatureComponent(first.run, 1), 0);
+  EXPECT_EQ(TextRun::itemComponentCount(first.run, 0), 2);
+  // lam alef mark: the mark follows the last component (number 1).
+  Applied last;
+  applyGsub(font.font, {"rlig"}, {lam, alef, mark2, b}, &last);
+  ASSERT_EQ(last.glyphs, (std::vector<int32_t>{lam_alef, mark2, b}));
+  EXPECT_EQ(TextRun::itemLigatureComponent(last.run, 1), 1);
+  EXPECT_EQ(TextRun::itemLigatureComponent(last.run, 2), 0);
+}
+
+struct RecordingFilter {
+  LookupFilter base;
+  int32_t refuseAll = 0;
+  std::vector<std::string> calls;
+};
+
+int32_t recordCall(LookupFilter* filter, TextRun*, const int32_t* positions, int32_t count, const int32_t* features,
+                   int32_t featureCount) {
+  auto* self = reinterpret_cast<RecordingFilter*>(filter);
+  std::string call;
+  for (int32_t k = 0; k < count; ++k) call += std::to_string(positions[k]) + ",";
+  call += "/";
+  for (int32_t k = 0; k < featureCount; ++k) call += std::to_string(features[k]) + ",";
+  self->calls.push_back(call);
+  return self->refuseAll ? 0 : 1;
+}
+
+TEST_F(GsubFixture, FilterSeesPositionsAndEveryRequestingFeature) {
+  RecordingFilter filter{{recordCall}, 0, {}};
+  Applied r;
+  // 'smcp' twice: lookup 1 runs once, told about both requests.
+  applyGsub(font.font, {"smcp", "liga", "smcp"}, {b, f, b, i, a}, &r, &filter.base);
+  EXPECT_EQ(r.glyphs, (std::vector<int32_t>{b, f, b, i, a_sc}));
+  EXPECT_EQ(filter.calls, (std::vector<std::string>{"4,/0,2,"}));
+
+  RecordingFilter refusing{{recordCall}, 1, {}};
+  Applied refused;
+  applyGsub(font.font, {"liga"}, {f, f, i}, &refused, &refusing.base);
+  EXPECT_EQ(refused.glyphs, (std::vector<int32_t>{f, f, i}));
+  // Each Ligature of the set is offered in turn; nothing is formed.
+  EXPECT_EQ(refusing.calls, (std::vector<std::string>{"0,1,2,/0,", "1,2,/0,"}));
+}
+
+TEST(GsubProcessors, SubtableEdgeCases) {
+  // Lookup list with one lookup of one subtable, written per case.
+  auto run = [](TableBytes subtable, uint32_t type, std::vector<int32_t> input, int32_t* status,
+                int32_t* end) {
+    TableBytes t;
+    t.u32(0x00010000).list({0, 0, 10});
+    t.list({1, 4});                  // 10: LookupList, lookup at +4
+    t.list({type, 0, 1, 8});         // 14: Lookup, subtable at +8
+    t.data.insert(t.data.end(), subtable.data.begin(), subtable.data.end());
+    Window w(t);
+    LookupPlan plan;
+    uint32_t lookup = 14;
+    int32_t feature = 0;
+    plan.count = 1;
+    plan.lookupOffsets = &lookup;
+    plan.featureIndices = &feature;
+    TextRun* r = testing::runOfGlyphs(input);
+    int32_t n = int32_t(input.size());
+    *end = applyLookupPlan(mallocClientMemory(), status, r, kTagGSUB, w.window, nullptr, &plan, 0, n, 0, n,
+                           nullptr, nullptr, nullptr);
+    std::vector<int32_t> out = itemCodes(r);
+    TextRun::destroy(r);
+    return out;
+  };
+  int32_t status = 0;
+  int32_t end = 0;
+  // Single format 1, delta 0xFFFF: 5 -> 4.
+  TableBytes single;
+  single.list({1, 6, 0xFFFF, 1, 1, 5});
+  EXPECT_EQ(run(single, 1, {5, 6}, &status, &end), (std::vector<int32_t>{4, 6}));
+  EXPECT_EQ(status, 0);
+  // Multiple: Sequence of 3 at item 4 of 6 items.
+  TableBytes multiple;
+  multiple.list({1, 8, 1, 14});    // format, coverage, one Sequence
+  multiple.list({1, 1, 7});        // 8: coverage {7}
+  multiple.list({3, 20, 21, 22});  // 14: Sequence
+  EXPECT_EQ(run(multiple, 2, {1, 2, 3, 4, 7, 5}, &status, &end), (std::vector<int32_t>{1, 2, 3, 4, 20, 21, 22, 5}));
+  EXPECT_EQ(end, 8);
+  EXPECT_EQ(status, 0);
+  // An empty Sequence is refused and the glyph stays.
+  TableBytes empty;
+  empty.list({1, 8, 1, 14});
+  empty.list({1, 1, 7});
+  empty.list({0});
+  EXPECT_EQ(run(empty, 2, {7}, &status, &end), (std::vector<int32_t>{7}));
+  EXPECT_EQ(status, kOtEmptySequence);
+  // A coverage index beyond the Sequence array selects nothing.
+  status = 0;
+  TableBytes beyond;
+  beyond.list({1, 8, 1, 16});
+  beyond.list({1, 2, 7, 9});  // 8: coverage {7, 9}; glyph 9 has index 1, the array one entry
+  beyond.list({1, 30});       // 16: Sequence
+  EXPECT_EQ(run(beyond, 2, {9, 7}, &status, &end), (std::vector<int32_t>{9, 30}));
+  EXPECT_EQ(status, kOtIndexOutOfRange);
+  // GSUB lookup type 8 is not supported.
+  status = 0;
+  TableBytes reverse;
+  reverse.list({1, 6, 0, 1, 1, 5});
+  EXPECT_EQ(run(reverse, 8, {5}, &status, &end), (std::vector<int32_t>{5}));
+  EXPECT_EQ(status, kOtUnsupportedSubtable);
+}
+
+// Real fonts: the glyphs after one named feature equal hb-shape's with only
+// that feature on (runs without a script engine).
+TEST(GsubOracle, DebianFontsAgreeWithHbShape) {
+  struct Case {
+    const char* font;
+    const char* feature;
+    const char* script;
+    const char* text;
+  } cases[] = {
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "liga", "latn", "office affluent fjord fluffy"},
+      {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "liga", "latn", "office affluent fjord fluffy"},
+      {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "smcp", "latn", "Small Capitals xyz"},
+      {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "c2sc", "latn", "Small CAPITALS"},
+      {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "onum", "latn", "0123456789"},
+      {"/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf", "smcp", "latn", "Quick brown fox"},
+      {"/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf", "liga", "latn", "ff fi fl ffi ffl"},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "dlig", "latn", "Th ct st office"},
+  };
+  for (const Case& c : cases) {
+    OpenedFont font(c.font);
+    if (font.font == nullptr) {
+      ADD_FAILURE() << "cannot open " << c.font;
+      continue;
+    }
+    std::vector<int32_t> expected = testing::oracleGlyphs(c.font, c.text, std::string("+") + c.feature, c.script);
+    ASSERT_FALSE(expected.empty()) << "hb-shape (libharfbuzz-bin) missing";
+    Applied r;
+    applyGsub(font.font, {c.feature}, testing::glyphsOf(font.font, c.text), &r);
+    EXPECT_EQ(r.glyphs, expected) << c.font << " " << c.feature;
+    EXPECT_EQ(r.status, 0) << c.font << " " << c.feature;
+  }
+}
+
+}  // namespace
+}  // namespace mtext::cts
