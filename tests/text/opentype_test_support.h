@@ -4,7 +4,6 @@
 // opened from files, runs of glyph ids and the hb-shape oracle.
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "text/text_client.h"
 #include "text/text_run.h"
 #include "text_test_support.h"
+#include "../fontscaler/test_support.h"
 
 namespace mtext::cts::testing {
 
@@ -55,15 +55,6 @@ struct Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 };
-
-inline std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::vector<uint8_t> bytes(size_t(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bytes;
-}
 
 struct OpenedFont {
   std::vector<uint8_t> bytes;
