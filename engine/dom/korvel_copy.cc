@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dom/korvel_dom.h"
+#include "dom/korvel_edit_internal.h"
 
 namespace mdom {
 
@@ -50,6 +51,7 @@ int32_t KorvelTraversal::copySubtree(int32_t index) {
   store.appendDetachedCell(0);
   store.appendDetachedCell(root);
   if (store.record(index).isElementLike()) copyChildren(index, root, 1);
+  store.detachedChangedFrom(countCell);
   store.detached[static_cast<size_t>(countCell)] = store.detachedLength - countCell - 1;
   store.appendDetachedCell(-1);  // the terminator becomes part of the group
   return root;
@@ -75,6 +77,63 @@ bool KorvelTraversal::cloneNode(Node& node, bool deep) {
     listeners.inserted(node, Node());
   }
   return true;
+}
+
+// Appending a copy in import order needs none of insertChild's searches:
+// the copy is the single entry of the group just made, its parent's subtree
+// ends the import's group, and previous is parent's last child. Anything
+// else (another edit of the list in between, a connected group, a refused
+// kind) is left to insertChild.
+bool KorvelTraversal::appendImported(ImportGroup& group, const Node& parentNode,
+                                     const Node& childNode, const Node& previousNode) {
+  if (parentNode.traversal() != this || childNode.traversal() != this ||
+      (!previousNode.isNull() && previousNode.traversal() != this))
+    return false;
+  int32_t parent = recordIndex(parentNode);
+  int32_t child = recordIndex(childNode);
+  int32_t previous = previousNode.isNull() ? -1 : recordIndex(previousNode);
+  if (parent <= 0 || child <= 0 || (!previousNode.isNull() && previous <= 0)) return false;
+  KorvelStore& store = *m_store;
+  KorvelDetachedList groups(store);
+  if (group.cell < 0) {
+    // The first append: parent is the import's top, alone in its group.
+    KorvelGroupPlace place = groups.find(parent);
+    if (place.offset != 1 || store.detached[static_cast<size_t>(place.cell)] != 1) return false;
+    group.cell = place.cell;
+    group.generation = store.detachedGeneration;
+  }
+  if (group.generation != store.detachedGeneration) return false;
+  const int32_t n = store.detached[static_cast<size_t>(group.cell)];
+  const int32_t top = store.detached[static_cast<size_t>(group.cell + 1)];
+  const int32_t last = store.detached[static_cast<size_t>(group.cell + n)];
+  const KorvelRecord& parentRecord = store.record(parent);
+  uint32_t childType = store.record(child).typeWord;
+  if (store.record(top).typeWord == kKorvelSubtreeRoot || parentRecord.orderPosition >= 0 ||
+      (!parentRecord.isElementLike() && parentRecord.typeWord != kKorvelFragment) ||
+      childType == kKorvelDocument || childType == kKorvelSubtreeRoot ||
+      parentRecord.depth + 1 > kKorvelMaxDepth)
+    return false;
+  if (previous < 0 ? last != parent
+                   : store.record(previous).parent != parent ||
+                         store.record(previous).nextSibling != -1)
+    return false;
+  if (!groups.absorbLastGroup(group.cell, child)) return false;
+  KorvelRecord& record = store.record(child);
+  record.parent = parent;
+  record.depth = static_cast<int16_t>(parentRecord.depth + 1);
+  record.nextSibling = -1;
+  if (previous >= 0) store.record(previous).nextSibling = child;
+  finishInsert(childNode, parentNode, false, false);
+  return true;
+}
+
+bool KorvelTraversal::importNode(Node& node, const Node& document, bool deep) {
+  ImportGroup group;
+  return importWith(node, document, deep,
+                    [&](const Node& parent, const Node& child, const Node& previous) {
+                      if (!appendImported(group, parent, child, previous))
+                        child.traversal()->insertChild(parent, child, nullptr);
+                    });
 }
 
 }  // namespace mdom

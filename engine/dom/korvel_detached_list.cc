@@ -2,23 +2,57 @@
 
 namespace mdom {
 
-void KorvelDetachedList::eraseCells(int32_t from, int32_t count) {
+KorvelGroupPlace KorvelDetachedList::find(int32_t index) const {
+  std::vector<KorvelGroupPlace>& places = m_store.detachedPlaces;
+  if (index >= 0 && static_cast<size_t>(index) < places.size()) {
+    const KorvelGroupPlace& known = places[static_cast<size_t>(index)];
+    if (known.cell >= 0) return known;
+  }
+  // Index the groups not seen yet, up to the one holding index.
+  KorvelGroupPlace found;
+  int32_t& cell = m_store.detachedIndexedEnd;
+  while (found.cell < 0 && cell < m_store.detachedLength) {
+    int32_t n = cellAt(cell);
+    if (n < 1) break;
+    for (int32_t i = 1; i <= n; ++i) {
+      int32_t entry = cellAt(cell + i);
+      if (entry < 0) continue;
+      if (static_cast<size_t>(entry) >= places.size())
+        places.resize(static_cast<size_t>(entry) + 1);
+      places[static_cast<size_t>(entry)] = KorvelGroupPlace{cell, i};
+      if (entry == index) found = KorvelGroupPlace{cell, i};
+    }
+    cell += n + 2;
+  }
+  return found;
+}
+
+void KorvelDetachedList::eraseCells(int32_t groupCell, int32_t from, int32_t count) {
+  m_store.detachedChangedFrom(groupCell);
   auto begin = m_store.detached.begin() + from;
   m_store.detached.erase(begin, begin + count);
   m_store.detachedLength -= count;
   m_store.detached[static_cast<size_t>(m_store.detachedLength)] = -1;
 }
 
-void KorvelDetachedList::insertCells(int32_t at, const int32_t* values, int32_t count) {
+void KorvelDetachedList::insertCells(int32_t groupCell, int32_t at, const int32_t* values,
+                                     int32_t count) {
+  m_store.detachedChangedFrom(groupCell);
   m_store.detached.insert(m_store.detached.begin() + at, values, values + count);
   m_store.detachedLength += count;
 }
 
+void KorvelDetachedList::setGroupCount(int32_t groupCell, int32_t count) {
+  m_store.detachedChangedFrom(groupCell);
+  m_store.detached[static_cast<size_t>(groupCell)] = count;
+}
+
 void KorvelDetachedList::appendGroup(const int32_t* entries, int32_t count) {
-  // Groups follow the last one, wherever an earlier walk would stop.
-  int32_t end = 0;
+  // Groups follow the last one, wherever an earlier walk would stop. The
+  // cells before the indexed end are whole groups.
+  int32_t end = m_store.detachedIndexedEnd;
   while (end < m_store.detachedLength && cellAt(end) >= 1) end += cellAt(end) + 2;
-  if (end < m_store.detachedLength) eraseCells(end, m_store.detachedLength - end);
+  if (end < m_store.detachedLength) eraseCells(end, end, m_store.detachedLength - end);
   m_store.appendDetachedCell(count);
   for (int32_t i = 0; i < count; ++i) m_store.appendDetachedCell(entries[i]);
   m_store.appendDetachedCell(-1);
@@ -47,8 +81,8 @@ void KorvelDetachedList::splitOff(const KorvelGroupPlace& place) {
     KorvelRecord& record = m_store.record(entry);
     record.depth = static_cast<int16_t>(record.depth - base);
   }
-  m_store.detached[static_cast<size_t>(place.cell)] -= count;
-  eraseCells(place.cell + place.offset, count);
+  setGroupCount(place.cell, cellAt(place.cell) - count);
+  eraseCells(place.cell, place.cell + place.offset, count);
   appendGroup(entries.data(), count);
 }
 
@@ -58,7 +92,7 @@ std::vector<int32_t> KorvelDetachedList::takeGroup(int32_t index) {
   if (place.cell < 0 || place.offset != 1) return entries;
   int32_t n = cellAt(place.cell);
   for (int32_t i = 1; i <= n; ++i) entries.push_back(cellAt(place.cell + i));
-  eraseCells(place.cell, n + 2);
+  eraseCells(place.cell, place.cell, n + 2);
   return entries;
 }
 
@@ -72,8 +106,32 @@ void KorvelDetachedList::insertAfterSubtree(int32_t parent, int32_t before,
   } else {
     at = place.cell + place.offset + static_cast<int32_t>(subtreeOf(place).size());
   }
-  insertCells(at, entries.data(), static_cast<int32_t>(entries.size()));
-  m_store.detached[static_cast<size_t>(place.cell)] += static_cast<int32_t>(entries.size());
+  int32_t count = static_cast<int32_t>(entries.size());
+  insertCells(place.cell, at, entries.data(), count);
+  setGroupCount(place.cell, cellAt(place.cell) + count);
+}
+
+bool KorvelDetachedList::absorbLastGroup(int32_t groupCell, int32_t child) {
+  int32_t n = cellAt(groupCell);
+  int32_t last = groupCell + n + 2;  // the cell of the following group's count
+  if (n < 1 || last + 3 != m_store.detachedLength || cellAt(last) != 1 || cellAt(last + 1) != child)
+    return false;
+  // [n, .., -1][1, child, -1] becomes [n + 1, .., child, -1]: nothing moves
+  // but the two cells at the end, so the places found stay true.
+  std::vector<int32_t>& cells = m_store.detached;
+  cells[static_cast<size_t>(groupCell + n + 1)] = child;
+  cells[static_cast<size_t>(groupCell + n + 2)] = -1;
+  cells[static_cast<size_t>(groupCell)] = n + 1;
+  m_store.detachedLength = groupCell + n + 3;
+  cells.resize(static_cast<size_t>(m_store.detachedLength) + 1);
+  cells[static_cast<size_t>(m_store.detachedLength)] = -1;
+  if (m_store.detachedIndexedEnd > groupCell) {
+    m_store.detachedIndexedEnd = m_store.detachedLength;
+    std::vector<KorvelGroupPlace>& places = m_store.detachedPlaces;
+    if (static_cast<size_t>(child) >= places.size()) places.resize(static_cast<size_t>(child) + 1);
+    places[static_cast<size_t>(child)] = KorvelGroupPlace{groupCell, n + 1};
+  }
+  return true;
 }
 
 }  // namespace mdom

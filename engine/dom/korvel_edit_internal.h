@@ -14,13 +14,6 @@
 
 namespace mdom {
 
-// Where an entry sits: the cell of its group's count and its offset in the
-// group (1 = the top of the detached tree). cell -1 when in no group.
-struct KorvelGroupPlace {
-  int32_t cell = -1;
-  int32_t offset = -1;
-};
-
 class KorvelDetachedList {
  public:
   explicit KorvelDetachedList(KorvelStore& store) : m_store(store) {}
@@ -39,9 +32,9 @@ class KorvelDetachedList {
     }
     return KorvelGroupPlace{};
   }
-  KorvelGroupPlace find(int32_t index) const {
-    return findIf([index](int32_t entry) { return entry == index; });
-  }
+  // The place of index: from the places already indexed, else by indexing
+  // the groups not yet seen until it turns up.
+  KorvelGroupPlace find(int32_t index) const;
   // The entry at a place found in the list.
   int32_t entryAt(const KorvelGroupPlace& place) const { return cellAt(place.cell + place.offset); }
   // The entry after place in its group, or -1 at the group's end.
@@ -60,11 +53,17 @@ class KorvelDetachedList {
   // Inserts entries into parent's group: before before (an entry of that
   // group) or after parent's subtree when before is -1.
   void insertAfterSubtree(int32_t parent, int32_t before, const std::vector<int32_t>& entries);
+  // Moves child, the one entry of the last group, to the end of the group
+  // at groupCell when that group comes right before it; false (nothing
+  // changed) otherwise. Depths and links are the caller's.
+  bool absorbLastGroup(int32_t groupCell, int32_t child);
 
  private:
   int32_t cellAt(int32_t cell) const { return m_store.detached[static_cast<size_t>(cell)]; }
-  void eraseCells(int32_t from, int32_t count);
-  void insertCells(int32_t at, const int32_t* values, int32_t count);
+  // Both report the change from the group at groupCell.
+  void eraseCells(int32_t groupCell, int32_t from, int32_t count);
+  void insertCells(int32_t groupCell, int32_t at, const int32_t* values, int32_t count);
+  void setGroupCount(int32_t groupCell, int32_t count);
 
   KorvelStore& m_store;
 };

@@ -249,12 +249,19 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
   } else {
     KorvelDetachedList(store).insertAfterSubtree(parent, before, run);
   }
-  store.previousSiblingsBuiltFor = -1;
+  finishInsert(childNode, parentNode, inOrder, connected);
+}
+
+void KorvelTraversal::finishInsert(const Node& childNode, const Node& parentNode, bool inOrder,
+                                   bool connected) {
+  int32_t child = recordIndex(childNode);
+  m_store->previousSiblingsBuiltFor = -1;
   m_ids.registerSubtreeIds(child);
   // Links follow nodes moved into a detached tree at once; elsewhere when a
   // listener asks for it.
   if (!inOrder) m_selectorLinks.resolveSelectorLinksOver(child);
   if (!connected) return;
+  ListenerList& listeners = m_dom->listeners();
   m_changes.markRecordChanged(child, kChangedInserted);
   if (inOrder && listeners.has(kListenAttributeRewrite))
     m_selectorLinks.resolveSelectorLinksOver(child);

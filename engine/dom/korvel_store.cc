@@ -296,6 +296,19 @@ void KorvelStore::appendDetachedCell(int32_t value) {
   detached[static_cast<size_t>(detachedLength)] = -1;
 }
 
+void KorvelStore::detachedChangedFrom(int32_t groupCell) {
+  ++detachedGeneration;
+  if (groupCell >= detachedIndexedEnd) return;
+  // The places at or after the change may move: they are found again.
+  for (int32_t cell = groupCell; cell < detachedIndexedEnd; ++cell) {
+    int32_t entry = detached[static_cast<size_t>(cell)];
+    if (entry < 0 || static_cast<size_t>(entry) >= detachedPlaces.size()) continue;
+    KorvelGroupPlace& place = detachedPlaces[static_cast<size_t>(entry)];
+    if (place.cell >= 0 && place.cell + place.offset == cell) place = KorvelGroupPlace{};
+  }
+  detachedIndexedEnd = groupCell;
+}
+
 void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uft::Value& value) {
   ++attributeGeneration;
   if (!record(element).isElement()) return;

@@ -85,6 +85,14 @@ struct KorvelRecord {
   }
 };
 
+// Where a record sits in the detached-run list: the cell of its group's
+// count and its offset in the group (1 = the top of the detached tree).
+// cell -1 when in no group.
+struct KorvelGroupPlace {
+  int32_t cell = -1;
+  int32_t offset = -1;
+};
+
 struct KorvelAttribute {
   int32_t owner;  // record index, -1 when free
   uft::Value name;
@@ -230,6 +238,9 @@ class KorvelStore {
 
   // Detached-run list: appends a cell (and a -1 terminator behind it).
   void appendDetachedCell(int32_t value);
+  // Every change of the detached-run list other than appending cells says
+  // the group where it starts: the places found behind it are dropped.
+  void detachedChangedFrom(int32_t groupCell);
 
   KorvelTraversal* owner;
   uint32_t flags;
@@ -238,6 +249,14 @@ class KorvelStore {
   int32_t orderLength = 0;
   std::vector<int32_t> detached;  // groups [n, i1..in, -1]
   int32_t detachedLength = 0;
+  // The places of the entries of the groups before detachedIndexedEnd (a
+  // group boundary), by record index, and only of those; filled as searches
+  // walk the list, so finding a detached record costs no walk of the groups
+  // already seen.
+  std::vector<KorvelGroupPlace> detachedPlaces;
+  int32_t detachedIndexedEnd = 0;
+  // Counts the changes reported through detachedChangedFrom.
+  uint32_t detachedGeneration = 0;
   std::vector<int32_t> previousSiblings;  // empty when not built
   int32_t previousSiblingsBuiltFor = -1;
   std::vector<KorvelAttribute> attributes;  // index 0 is never used

@@ -88,6 +88,9 @@ class KorvelTraversal final : public Traversal {
   void endLinkTargets(const Node& node, int mask, intptr_t state) override;
   bool createNode(Node& out, int type, const uft::Value* init) override;
   bool cloneNode(Node& node, bool deep) override;
+  // The base class's copy, with each copy appended to the end of the copy's
+  // detached group in place (linear in the size of the subtree).
+  bool importNode(Node& node, const Node& document, bool deep) override;
   void insertChild(const Node& parent, const Node& child, const Node* before) override;
   void removeNode(const Node& node) override;
   int nodeType(const Node& node) override;
@@ -165,6 +168,17 @@ class KorvelTraversal final : public Traversal {
   int32_t createElementRecord(int type, const uft::Value* init);
   int32_t createDataRecord(uint32_t type, const std::string& bytes, const uft::Value& name);
   void detachFromOrder(int32_t index);
+  // What follows the linking of child under parent in insertChild.
+  void finishInsert(const Node& child, const Node& parent, bool inOrder, bool connected);
+  // importNode's append step when the copy is the last child of parent in an
+  // unconnected detached group at groupCell, the group being copied into
+  // (found on the first call); false (nothing done) otherwise.
+  struct ImportGroup {
+    int32_t cell = -1;
+    uint32_t generation = 0;
+  };
+  bool appendImported(ImportGroup& group, const Node& parent, const Node& child,
+                      const Node& previous);
   int32_t subtreeEnd(int32_t position) const;
   int32_t liveParent(int32_t index) const;
   // The top of the detached tree holding index (the first entry of its

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "dom/node.h"
 
@@ -200,6 +201,14 @@ class Traversal {
   void addReference() { ++m_referenceCount; }
   // Drops one count; calls lastReferenceReleased when it reaches zero.
   void dropReference();
+
+ protected:
+  // Appends child, a new copy, as the last child of parent; previous is the
+  // copy appended there before it (handle 0 for the first).
+  using ImportAppend =
+      std::function<void(const Node& parent, const Node& child, const Node& previous)>;
+  // The walk of importNode, with the step that appends each copy made.
+  bool importWith(Node& node, const Node& document, bool deep, const ImportAppend& append);
 
  private:
   int32_t m_referenceCount = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/tuple.h"
 #include "foundation/value.h"
 
 namespace mdom {
@@ -31,8 +32,11 @@ bool isCopyable(int kind) {
 }
 
 // Makes the copy of one source node in target and appends it to parentCopy
-// (when that is a node). Namespace nodes make no copy (handle 0).
-Node copyOne(Traversal* target, const Node& source, const Node& parentCopy) {
+// (when that is a node) after previous. Namespace nodes make no copy
+// (handle 0).
+template <typename Append>
+Node copyOne(Traversal* target, const Node& source, const Node& parentCopy, const Node& previous,
+             const Append& append) {
   Traversal* from = source.traversal();
   int kind = nodeKind(from->nodeType(source));
   uft::Value init[2];
@@ -49,10 +53,14 @@ Node copyOne(Traversal* target, const Node& source, const Node& parentCopy) {
       break;
     }
     case kAttributeNode:
-    case kProcessingInstructionNode:
-      from->nodeName(&init[0], source);
-      from->textValue(&init[1], source, 0, -1);
+    case kProcessingInstructionNode: {
+      // createNode takes these as one (name, text) pair.
+      uft::Value name, text;
+      from->nodeName(&name, source);
+      from->textValue(&text, source, 0, -1);
+      init[0] = uft::Tuple::pair(name, text);
       break;
+    }
     case kTextNode:
     case kCDATASectionNode:
     case kCommentNode:
@@ -69,7 +77,7 @@ Node copyOne(Traversal* target, const Node& source, const Node& parentCopy) {
   Node copy(0, target);
   target->createNode(copy, kind, init);
   if (copy.isNull()) return Node();
-  if (!parentCopy.isNull()) copy.traversal()->insertChild(parentCopy, copy, nullptr);
+  if (!parentCopy.isNull()) append(parentCopy, copy, previous);
   for (const auto& attribute : attributes) {
     copy.traversal()->setAttribute(copy, attribute.first, attribute.second);
   }
@@ -79,25 +87,40 @@ Node copyOne(Traversal* target, const Node& source, const Node& parentCopy) {
 }  // namespace
 
 bool Traversal::importNode(Node& node, const Node& document, bool deep) {
+  return importWith(node, document, deep,
+                    [](const Node& parent, const Node& child, const Node&) {
+                      child.traversal()->insertChild(parent, child, nullptr);
+                    });
+}
+
+bool Traversal::importWith(Node& node, const Node& document, bool deep,
+                           const ImportAppend& append) {
   if (document.traversal() == nullptr ||
       nodeKind(document.traversal()->nodeType(document)) != kDocumentNode)
     return false;
   if (node.traversal() == nullptr) return false;
   int kind = nodeKind(node.traversal()->nodeType(node));
   if (!isCopyable(kind)) return false;
-  Node top = copyOne(this, node, Node());
+  Node top = copyOne(this, node, Node(), Node(), append);
   if (deep || kind == kAttributeNode) {
-    // copies[i] is the copy of the i-th node on the path from node to cur.
-    std::vector<Node> copies{top};
+    // copies[i] is the copy of the i-th node on the path from node to cur,
+    // with the last copy appended to it so far.
+    struct Level {
+      Node copy;
+      Node lastChild;
+    };
+    std::vector<Level> copies{Level{top, Node()}};
     Node cur = node;
     Node next = cur;
     next.traversal()->moveToChild(next, 0, false);
     if (top.isNull()) next.clear();
     while (true) {
       if (!next.isNull()) {
-        Node copy = copyOne(this, next, copies.back());
+        Level& parent = copies.back();
+        Node copy = copyOne(this, next, parent.copy, parent.lastChild, append);
+        if (!copy.isNull()) parent.lastChild = copy;
         cur = next;
-        copies.push_back(copy);
+        copies.push_back(Level{copy, Node()});
         next = cur;
         if (copy.isNull()) {
           next.clear();  // nothing to copy into: skip the subtree
