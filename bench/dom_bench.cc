@@ -1,17 +1,30 @@
-// Parse throughput of the engine's XML DOM against expat alone, over one
-// large generated XHTML document.
+// Parse and serialise throughput of the engine's XML DOM against expat
+// alone and libxml2 (xmlReadMemory, xmlDocDumpMemory), over one large
+// generated XHTML document and over the real chapters of the shared corpus's
+// EPUB files (when the corpus is there).
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "dom/korvel_dom.h"
 #include "dom/korvel_store.h"
+#include "dom/data_sink.h"
 #include "dom/parse_error.h"
+#include "dom/tree_writer.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
 
 namespace {
 
@@ -115,5 +128,195 @@ void BM_KorvelParse(benchmark::State& state) {
                           static_cast<int64_t>(xml.size()));
 }
 BENCHMARK(BM_KorvelParse)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_Libxml2Parse(benchmark::State& state) {
+  const std::string& xml = document();
+  for (auto _ : state) {
+    xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, 0);
+    if (doc == nullptr) state.SkipWithError("parse failed");
+    xmlFreeDoc(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(xml.size()));
+}
+BENCHMARK(BM_Libxml2Parse)->Unit(benchmark::kMillisecond);
+
+// --- Real chapters: every XHTML entry of the corpus's EPUB files, read
+// with python's zipfile once. ---
+
+constexpr char kChapterScript[] = R"PY(
+import glob, os, sys, zipfile
+out = open(sys.argv[2], "wb")
+for book in sorted(glob.glob(os.path.join(sys.argv[1], "*.epub"))):
+    try:
+        z = zipfile.ZipFile(book)
+        for info in z.infolist():
+            if info.filename.endswith((".xhtml", ".html")):
+                data = z.read(info)
+                out.write(b"%d\n" % len(data))
+                out.write(data)
+    except Exception:
+        pass
+)PY";
+
+const std::vector<std::string>& chapters() {
+  static const std::vector<std::string> kChapters = [] {
+    std::vector<std::string> found;
+#ifdef BOOKENGINE_CORPUS_DIR
+    const std::string script = "/tmp/dom_bench_chapters.py", data = "/tmp/dom_bench_chapters.bin";
+    std::ofstream(script) << kChapterScript;
+    std::string command = "/usr/bin/python3 " + script + " " BOOKENGINE_CORPUS_DIR "/epub " + data;
+    if (std::system(command.c_str()) != 0) return found;
+    std::ifstream in(data, std::ios::binary);
+    size_t length;
+    while (in >> length) {
+      in.get();
+      std::string chapter(length, '\0');
+      in.read(&chapter[0], static_cast<std::streamsize>(length));
+      // Only what both parsers take (no external DTD is fetched).
+      xmlDocPtr doc = xmlReadMemory(chapter.data(), static_cast<int>(chapter.size()), nullptr,
+                                    nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR |
+                                                 XML_PARSE_NOWARNING);
+      if (doc != nullptr) found.push_back(std::move(chapter));
+      xmlFreeDoc(doc);
+    }
+#endif
+    return found;
+  }();
+  return kChapters;
+}
+
+int64_t chapterBytes() {
+  int64_t total = 0;
+  for (const std::string& chapter : chapters()) total += static_cast<int64_t>(chapter.size());
+  return total;
+}
+
+std::unique_ptr<mdom::KorvelDOM> parseEngine(const std::string& xml, bool* ok) {
+  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
+  mdom::ParseError error;
+  *ok = dom->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr) &&
+        dom->write(nullptr, nullptr, 0, &error, nullptr);
+  return dom;
+}
+
+void BM_Chapters_KorvelParse(benchmark::State& state) {
+  if (chapters().empty()) state.SkipWithError("no corpus chapters");
+  for (auto _ : state) {
+    for (const std::string& chapter : chapters()) {
+      bool ok;
+      std::unique_ptr<mdom::KorvelDOM> dom = parseEngine(chapter, &ok);
+      benchmark::DoNotOptimize(ok);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * chapterBytes());
+}
+BENCHMARK(BM_Chapters_KorvelParse)->Unit(benchmark::kMillisecond);
+
+void BM_Chapters_ExpatBare(benchmark::State& state) {
+  if (chapters().empty()) state.SkipWithError("no corpus chapters");
+  for (auto _ : state) {
+    for (const std::string& chapter : chapters()) {
+      Counts counts;
+      XML_Parser parser = XML_ParserCreateNS(nullptr, '^');
+      XML_SetUserData(parser, &counts);
+      XML_SetElementHandler(parser, countStart, countEnd);
+      XML_SetCharacterDataHandler(parser, countText);
+      XML_Parse(parser, chapter.data(), static_cast<int>(chapter.size()), XML_TRUE);
+      XML_ParserFree(parser);
+      benchmark::DoNotOptimize(counts.elements);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * chapterBytes());
+}
+BENCHMARK(BM_Chapters_ExpatBare)->Unit(benchmark::kMillisecond);
+
+void BM_Chapters_Libxml2Parse(benchmark::State& state) {
+  if (chapters().empty()) state.SkipWithError("no corpus chapters");
+  for (auto _ : state) {
+    for (const std::string& chapter : chapters()) {
+      xmlDocPtr doc = xmlReadMemory(chapter.data(), static_cast<int>(chapter.size()), nullptr,
+                                    nullptr, XML_PARSE_NONET);
+      xmlFreeDoc(doc);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * chapterBytes());
+}
+BENCHMARK(BM_Chapters_Libxml2Parse)->Unit(benchmark::kMillisecond);
+
+// --- Serialising: the engine's tree writer against xmlDocDumpMemory, over
+// the generated document and the chapters, each parsed once. ---
+
+std::string engineText(const mdom::KorvelDOM& dom) {
+  mdom::Node root;
+  const_cast<mdom::KorvelDOM&>(dom).getRootNode(&root);
+  mdom::XMLWriter writer;
+  mdom::writeTree(root, &writer);
+  uft::Value text;
+  writer.getResult(&text);
+  return std::string(uft::String::data(text), uft::String::length(text));
+}
+
+void serialiseEngine(benchmark::State& state, const std::vector<std::string>& texts) {
+  std::vector<std::unique_ptr<mdom::KorvelDOM>> doms;
+  int64_t bytes = 0;
+  for (const std::string& text : texts) {
+    bool ok;
+    doms.push_back(parseEngine(text, &ok));
+    bytes += static_cast<int64_t>(engineText(*doms.back()).size());
+  }
+  for (auto _ : state) {
+    for (const auto& dom : doms) {
+      mdom::Node root;
+      dom->getRootNode(&root);
+      mdom::XMLWriter writer;
+      mdom::writeTree(root, &writer);
+      uft::Value text;
+      writer.getResult(&text);
+      benchmark::DoNotOptimize(text.word());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void serialiseLibxml2(benchmark::State& state, const std::vector<std::string>& texts) {
+  std::vector<xmlDocPtr> docs;
+  int64_t bytes = 0;
+  for (const std::string& text : texts) {
+    docs.push_back(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                 XML_PARSE_NONET));
+    xmlChar* out;
+    int size;
+    xmlDocDumpMemory(docs.back(), &out, &size);
+    bytes += size;
+    xmlFree(out);
+  }
+  for (auto _ : state) {
+    for (xmlDocPtr doc : docs) {
+      xmlChar* out;
+      int size;
+      xmlDocDumpMemory(doc, &out, &size);
+      benchmark::DoNotOptimize(out);
+      xmlFree(out);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  for (xmlDocPtr doc : docs) xmlFreeDoc(doc);
+}
+
+void BM_KorvelSerialise(benchmark::State& state) { serialiseEngine(state, {document()}); }
+void BM_Libxml2Serialise(benchmark::State& state) { serialiseLibxml2(state, {document()}); }
+void BM_Chapters_KorvelSerialise(benchmark::State& state) {
+  if (chapters().empty()) state.SkipWithError("no corpus chapters");
+  serialiseEngine(state, chapters());
+}
+void BM_Chapters_Libxml2Serialise(benchmark::State& state) {
+  if (chapters().empty()) state.SkipWithError("no corpus chapters");
+  serialiseLibxml2(state, chapters());
+}
+BENCHMARK(BM_KorvelSerialise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2Serialise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chapters_KorvelSerialise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chapters_Libxml2Serialise)->Unit(benchmark::kMillisecond);
 
 }  // namespace

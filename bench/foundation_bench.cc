@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "foundation/dict.h"
 #include "foundation/hash.h"
 #include "foundation/runtime.h"
+#include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -71,6 +73,21 @@ void BM_UnorderedSetFind(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(queries.size()));
 }
 BENCHMARK(BM_UnorderedSetFind)->Arg(1000)->Arg(100000);
+
+// The atom of bytes that are already an atom (String::atomFromBytes), the
+// way the parser names elements; the baseline is BM_UnorderedSetFind.
+void BM_AtomFromBytesExisting(benchmark::State& state) {
+  std::vector<std::string> texts = makeTexts(static_cast<size_t>(state.range(0)));
+  std::vector<uft::Value> atoms;
+  for (const std::string& text : texts)
+    atoms.push_back(uft::String::atomFromBytes(text.data(), text.size()));
+  for (auto _ : state) {
+    for (const std::string& text : texts)
+      benchmark::DoNotOptimize(uft::String::atomFromBytes(text.data(), text.size()).word());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+}
+BENCHMARK(BM_AtomFromBytesExisting)->Arg(1000)->Arg(100000);
 
 // --- Hashing bytes: the engine's lookup2 against a byte-at-a-time form ---
 
@@ -223,6 +240,52 @@ void BM_UTF8ToUTF16(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK_TEMPLATE(BM_UTF8ToUTF16, EngineUTF16)->ArgsProduct({{64, 16384}, {kASCIIText, kLatinText, kCJKText, kRandomMix}});
+// A simple validating loop: rejects stray continuation bytes, overlong
+// forms, surrogates and values past U+10FFFF (writing U+FFFD), into a
+// string sized once.
+struct ValidatingUTF16 {
+  static uintptr_t convert(const uft::Value& utf8) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(uft::String::data(utf8));
+    size_t length = uft::String::length(utf8);
+    std::u16string out(length, u'\0');
+    size_t n = 0;
+    for (size_t i = 0; i < length;) {
+      uint32_t c = p[i];
+      if (c < 0x80) {
+        out[n++] = static_cast<char16_t>(c);
+        ++i;
+        continue;
+      }
+      int more = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : -1;
+      bool ok = more > 0;
+      uint32_t value = ok ? c & (0x3Fu >> more) : 0;
+      for (int k = 1; ok && k <= more; ++k) {
+        if (i + static_cast<size_t>(k) >= length || (p[i + k] & 0xC0) != 0x80) ok = false;
+        else value = (value << 6) | (p[i + k] & 0x3F);
+      }
+      static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+      if (ok && (value < kMin[more] || value > 0x10FFFF || (value >= 0xD800 && value < 0xE000)))
+        ok = false;
+      if (!ok) {
+        out[n++] = u'\uFFFD';
+        ++i;
+        continue;
+      }
+      if (value >= 0x10000) {
+        if (n + 2 > out.size()) out.resize(n + 2);
+        out[n++] = static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+        out[n++] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+      } else {
+        out[n++] = static_cast<char16_t>(value);
+      }
+      i += static_cast<size_t>(more) + 1;
+    }
+    out.resize(n);
+    return reinterpret_cast<uintptr_t>(out.data()) + out.size();
+  }
+};
+
+BENCHMARK_TEMPLATE(BM_UTF8ToUTF16, ValidatingUTF16)->ArgsProduct({{64, 16384}, {kASCIIText, kLatinText, kCJKText, kRandomMix}});
 BENCHMARK_TEMPLATE(BM_UTF8ToUTF16, NaiveUTF16)->ArgsProduct({{64, 16384}, {kASCIIText, kLatinText, kCJKText, kRandomMix}});
 
 // --- Dict against std::unordered_map over the same key words: finding
@@ -289,5 +352,33 @@ void BM_MapInsert(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_MapInsert, EngineDict)->ArgsProduct({{8, 1000, 100000}, {kIntegerKeys, kAtomKeys}});
 BENCHMARK_TEMPLATE(BM_MapInsert, StdUnorderedMap)->ArgsProduct({{8, 1000, 100000}, {kIntegerKeys, kAtomKeys}});
+
+// --- Building a Set member by member against std::set, from empty: keys
+// in a random order, and in ascending order. ---
+
+struct EngineSet {
+  uft::Value set = uft::Set::fromArray(nullptr, 0, 1);
+  void insert(const uft::Value& key) { uft::Set::lookup(set, key, uft::kLookupFindOrInsert); }
+};
+
+struct StdSet {
+  std::set<uintptr_t> set;
+  void insert(const uft::Value& key) { set.insert(key.word()); }
+};
+
+// Arguments: member count, 1 for ascending order.
+template <typename Set>
+void BM_SetBuild(benchmark::State& state) {
+  std::vector<uft::Value> keys = makeKeys(static_cast<size_t>(state.range(0)), kIntegerKeys);
+  if (state.range(1) == 1) uft::Set::sortValues(keys.data(), static_cast<uint32_t>(keys.size()));
+  for (auto _ : state) {
+    Set set;
+    for (const uft::Value& key : keys) set.insert(key);
+    benchmark::DoNotOptimize(&set);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+BENCHMARK_TEMPLATE(BM_SetBuild, EngineSet)->ArgsProduct({{1000, 100000}, {0, 1}});
+BENCHMARK_TEMPLATE(BM_SetBuild, StdSet)->ArgsProduct({{1000, 100000}, {0, 1}});
 
 }  // namespace

@@ -1,10 +1,8 @@
-// XPath evaluation over a document of about 100 000 nodes, against libxml2's
-// XPath (the baseline) on the same text: counting every node, a filter by
-// attribute value, and id().
-//
-// The engine's dialect counts text nodes with "*" (count(//*) is about twice
-// libxml2's element count) and walks "//" as one descendant-or-self step;
-// both walk the whole tree, which is what is measured.
+// XPath evaluation over a document of about 100 000 nodes and over a
+// chapter-sized one (about 5 500 nodes), against libxml2's XPath (the
+// baseline) on the same text: counting every element, a filter by attribute
+// value, a filter by contains(), and id(). Argument 0: the large document,
+// 1: the chapter-sized one.
 
 #include <memory>
 #include <string>
@@ -23,25 +21,29 @@
 
 namespace {
 
-constexpr int kSections = 1000;
-constexpr int kParagraphsPerSection = 49;  // 1000 + 1000 * 49 * 2 nodes, about 100 000
+constexpr int kParagraphsPerSection = 49;
+// 1000 + 1000 * 49 * 2 nodes, about 100 000; 55 + 55 * 49 * 2, about 5 500.
+constexpr int kSections[] = {1000, 55};
 
-// The document text, built once, deterministically.
-const std::string& documentText() {
-  static const std::string text = [] {
-    std::string xml = "<doc>";
-    int number = 0;
-    for (int s = 0; s < kSections; ++s) {
-      xml += "<sec>";
-      for (int p = 0; p < kParagraphsPerSection; ++p, ++number) {
-        xml += "<p xml:id='p" + std::to_string(number) + "' class='" +
-               (number % 7 == 0 ? "x" : "y") + "'>text " + std::to_string(number) + "</p>";
-      }
-      xml += "</sec>";
+std::string makeDocumentText(int sections) {
+  std::string xml = "<doc>";
+  int number = 0;
+  for (int s = 0; s < sections; ++s) {
+    xml += "<sec>";
+    for (int p = 0; p < kParagraphsPerSection; ++p, ++number) {
+      xml += "<p xml:id='p" + std::to_string(number) + "' class='" +
+             (number % 7 == 0 ? "x" : "y") + "'>text " + std::to_string(number) + "</p>";
     }
-    return xml + "</doc>";
-  }();
-  return text;
+    xml += "</sec>";
+  }
+  return xml + "</doc>";
+}
+
+// The document texts, built once, deterministically.
+const std::string& documentText(int which) {
+  static const std::string texts[] = {makeDocumentText(kSections[0]),
+                                      makeDocumentText(kSections[1])};
+  return texts[which];
 }
 
 struct EngineDocument {
@@ -49,22 +51,24 @@ struct EngineDocument {
   mdom::Node root;
 };
 
-EngineDocument& engineDocument() {
-  static EngineDocument document = [] {
-    EngineDocument made;
-    made.dom.reset(mdom::KorvelDOM::create(0, 0));
-    void* facet = nullptr;
-    made.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-    auto* sink = static_cast<mdom::DataSink*>(facet);
-    const std::string& text = documentText();
-    mdom::ParseError error;
-    sink->begin(nullptr);
-    sink->write(nullptr, text.data(), static_cast<int>(text.size()), &error, nullptr);
-    sink->write(nullptr, nullptr, 0, &error, nullptr);
-    made.dom->getRootNode(&made.root);
-    return made;
-  }();
-  return document;
+EngineDocument makeEngineDocument(int which) {
+  EngineDocument made;
+  made.dom.reset(mdom::KorvelDOM::create(0, 0));
+  void* facet = nullptr;
+  made.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
+  auto* sink = static_cast<mdom::DataSink*>(facet);
+  const std::string& text = documentText(which);
+  mdom::ParseError error;
+  sink->begin(nullptr);
+  sink->write(nullptr, text.data(), static_cast<int>(text.size()), &error, nullptr);
+  sink->write(nullptr, nullptr, 0, &error, nullptr);
+  made.dom->getRootNode(&made.root);
+  return made;
+}
+
+EngineDocument& engineDocument(int which) {
+  static EngineDocument documents[] = {makeEngineDocument(0), makeEngineDocument(1)};
+  return documents[which];
 }
 
 uft::Value compile(const char* text) {
@@ -72,17 +76,18 @@ uft::Value compile(const char* text) {
   return parser.parse() ? parser.result() : uft::Value();
 }
 
-xmlDocPtr libxml2Document() {
-  static xmlDocPtr document = [] {
-    const std::string& text = documentText();
-    return xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0);
-  }();
-  return document;
+xmlDocPtr libxml2Document(int which) {
+  static xmlDocPtr documents[2] = {};
+  if (documents[which] == nullptr) {
+    const std::string& text = documentText(which);
+    documents[which] = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0);
+  }
+  return documents[which];
 }
 
 // The expression's value as a number or string, the way a caller asks for it.
 void engineValue(benchmark::State& state, const char* text, uft::AtomIndex type) {
-  EngineDocument& document = engineDocument();
+  EngineDocument& document = engineDocument(static_cast<int>(state.range(0)));
   uft::Value expression = compile(text);
   uft::Value typeAtom = uft::predefinedAtom(type);
   for (auto _ : state) {
@@ -95,7 +100,7 @@ void engineValue(benchmark::State& state, const char* text, uft::AtomIndex type)
 
 // Pulls every node of a node set.
 void engineNodes(benchmark::State& state, const char* text) {
-  EngineDocument& document = engineDocument();
+  EngineDocument& document = engineDocument(static_cast<int>(state.range(0)));
   uft::Value expression = compile(text);
   int64_t nodes = 0;
   for (auto _ : state) {
@@ -108,7 +113,7 @@ void engineNodes(benchmark::State& state, const char* text) {
 }
 
 void libxml2Eval(benchmark::State& state, const char* text) {
-  xmlDocPtr document = libxml2Document();
+  xmlDocPtr document = libxml2Document(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     xmlXPathContextPtr context = xmlXPathNewContext(document);
     xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST text, context);
@@ -126,16 +131,23 @@ void BM_Libxml2_CountAll(benchmark::State& state) { libxml2Eval(state, "count(//
 void BM_Engine_ClassFilter(benchmark::State& state) { engineNodes(state, "//p[@class='x']"); }
 void BM_Libxml2_ClassFilter(benchmark::State& state) { libxml2Eval(state, "//p[@class='x']"); }
 
-void BM_Engine_Id(benchmark::State& state) {
-  engineValue(state, "id('p48000')", uft::atoms::k_string);
-}
-void BM_Libxml2_Id(benchmark::State& state) { libxml2Eval(state, "string(id('p48000'))"); }
+void BM_Engine_Contains(benchmark::State& state) { engineNodes(state, "//p[contains(., '77')]"); }
+void BM_Libxml2_Contains(benchmark::State& state) { libxml2Eval(state, "//p[contains(., '77')]"); }
 
-BENCHMARK(BM_Engine_CountAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libxml2_CountAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Engine_ClassFilter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libxml2_ClassFilter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Engine_Id)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libxml2_Id)->Unit(benchmark::kMillisecond);
+void BM_Engine_Id(benchmark::State& state) {
+  engineValue(state, state.range(0) == 0 ? "id('p48000')" : "id('p2600')", uft::atoms::k_string);
+}
+void BM_Libxml2_Id(benchmark::State& state) {
+  libxml2Eval(state, state.range(0) == 0 ? "string(id('p48000'))" : "string(id('p2600'))");
+}
+
+BENCHMARK(BM_Engine_CountAll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Libxml2_CountAll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_ClassFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Libxml2_ClassFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Contains)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Libxml2_Contains)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Id)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Libxml2_Id)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,11 +12,17 @@ uft::Value makeAtom(const char* text) {
   return uft::Runtime::instance()->intern(uft::String::fromCString(text));
 }
 
+TextBytes::TextBytes(const uft::Value& value) {
+  if (value.isNull()) return;
+  m_text = value.isString() ? value : value.toString();
+  if (!m_text.isString()) return;
+  m_data = uft::String::data(m_text);
+  m_size = uft::String::length(m_text);
+}
+
 std::string bytesOf(const uft::Value& value) {
-  if (value.isNull()) return std::string();
-  uft::Value text = value.isString() ? value : value.toString();
-  if (!text.isString()) return std::string();
-  return std::string(uft::String::data(text), uft::String::length(text));
+  TextBytes bytes(value);
+  return std::string(bytes.data(), bytes.size());
 }
 
 DOM::DOM(uintptr_t context) : m_context(context) { AttrConfig::initBuiltIns(); }

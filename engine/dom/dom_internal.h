@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "foundation/value.h"
@@ -10,7 +11,21 @@ namespace mdom {
 // Callers keep the atoms they use often in function-local statics.
 [[nodiscard]] uft::Value makeAtom(const char* text);
 
-// The bytes of a value's string form; empty for null.
+// The bytes of a value's string form, read in place: the string it holds
+// keeps them; empty for null.
+class TextBytes {
+ public:
+  explicit TextBytes(const uft::Value& value);
+  [[nodiscard]] const char* data() const { return m_data; }
+  [[nodiscard]] size_t size() const { return m_size; }
+
+ private:
+  uft::Value m_text;
+  const char* m_data = "";
+  size_t m_size = 0;
+};
+
+// The bytes of a value's string form as a copy; empty for null.
 [[nodiscard]] std::string bytesOf(const uft::Value& value);
 
 }  // namespace mdom

@@ -71,8 +71,9 @@ void KorvelTraversal::flushText(bool link) {
   Node created = nodeOf(store.nodeCount());
   if (listeners.has(kListenWillCreate)) listeners.willCreate(created);
   if (link && listeners.has(kListenWillInsert)) listeners.willInsert(created, parent);
+  // The pending bytes run to the end of the pool (XML text holds no NUL).
+  int32_t length = store.characters.length() - m_pendingText;
   store.characters.append(nullptr, 0, true);
-  int32_t length = static_cast<int32_t>(std::strlen(store.characters.at(m_pendingText)));
   int32_t index =
       store.createRecord(kKorvelText, m_buildDepth, m_pendingText, length, store.textName, link);
   m_pendingText = -1;

@@ -70,6 +70,7 @@ KorvelTraversal::KorvelTraversal(KorvelDOM* dom, const uft::Value& documentURL)
   m_buildStack.reserve(kInitialBuildStack);
   m_buildStack.assign(2, -1);
   m_buildStack[0] = 0;
+  declareHandlesUncounted();  // plain store handles
 }
 
 KorvelTraversal::~KorvelTraversal() {

@@ -11,15 +11,23 @@ namespace mdom {
 
 namespace {
 
+void retain(uintptr_t handle, Traversal* traversal) {
+  if (traversal->countsHandles()) traversal->retainHandle(handle);
+}
+
+void release(uintptr_t handle, Traversal* traversal) {
+  if (traversal->countsHandles()) traversal->releaseHandle(handle);
+}
+
 void hold(uintptr_t handle, Traversal* traversal) {
   if (traversal == nullptr) return;
-  traversal->retainHandle(handle);
+  retain(handle, traversal);
   traversal->addReference();
 }
 
 void drop(uintptr_t handle, Traversal* traversal) {
   if (traversal == nullptr) return;
-  traversal->releaseHandle(handle);
+  release(handle, traversal);
   traversal->dropReference();
 }
 
@@ -43,8 +51,8 @@ Node::~Node() { drop(m_handle, m_traversal); }
 Node& Node::operator=(const Node& other) {
   Traversal* newTraversal = other.m_traversal;
   uintptr_t newHandle = other.m_handle;
-  if (newTraversal != nullptr) newTraversal->retainHandle(newHandle);
-  if (m_traversal != nullptr) m_traversal->releaseHandle(m_handle);
+  if (newTraversal != nullptr) retain(newHandle, newTraversal);
+  if (m_traversal != nullptr) release(m_handle, m_traversal);
   // The new traversal's count rises before the old one's drops, so that
   // assigning a Node of the same traversal never reaches zero on the way.
   if (newTraversal != nullptr) newTraversal->addReference();
@@ -68,8 +76,8 @@ Node& Node::operator=(Node&& other) noexcept {
 
 void Node::setHandle(uintptr_t handle) {
   if (m_traversal != nullptr) {
-    m_traversal->retainHandle(handle);
-    m_traversal->releaseHandle(m_handle);
+    retain(handle, m_traversal);
+    release(m_handle, m_traversal);
   }
   m_handle = handle;
 }

@@ -77,6 +77,9 @@ class Traversal {
 
   virtual void retainHandle(uintptr_t handle) = 0;
   virtual void releaseHandle(uintptr_t handle) = 0;
+  // False when retainHandle and releaseHandle do nothing, so that Nodes
+  // need not call them.
+  [[nodiscard]] bool countsHandles() const { return m_countsHandles; }
   // The document that owns this traversal; also the identity of a tree family.
   virtual DOM* getDocument() = 0;
 
@@ -203,6 +206,10 @@ class Traversal {
   void dropReference();
 
  protected:
+  // For traversals whose handles are plain words: retainHandle and
+  // releaseHandle do nothing.
+  void declareHandlesUncounted() { m_countsHandles = false; }
+
   // Appends child, a new copy, as the last child of parent; previous is the
   // copy appended there before it (handle 0 for the first).
   using ImportAppend =
@@ -212,6 +219,7 @@ class Traversal {
 
  private:
   int32_t m_referenceCount = 0;
+  bool m_countsHandles = true;
 };
 
 }  // namespace mdom

@@ -28,37 +28,57 @@ std::string stem(const std::string& generated) {
   return at == std::string::npos ? generated : generated.substr(0, at);
 }
 
-// Escapes markup characters. In attribute values the quotation mark and
-// the white-space characters that parsing would normalise are written as
-// references too; a carriage return is one in text as well.
-void appendEscaped(std::string& out, const std::string& text, bool attribute) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
-      case '\t':
-        out += attribute ? "&#9;" : "\t";
-        break;
-      case '\n':
-        out += attribute ? "&#10;" : "\n";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default:
-        out += c;
-    }
+// The reference a character is written as, or null when it is written as
+// it is. Markup characters always; in attribute values the quotation mark
+// and the white-space characters that parsing would normalise too; a
+// carriage return in text as well.
+const char* referenceFor(char c, bool attribute) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return attribute ? "&quot;" : nullptr;
+    case '\t':
+      return attribute ? "&#9;" : nullptr;
+    case '\n':
+      return attribute ? "&#10;" : nullptr;
+    case '\r':
+      return "&#13;";
+    default:
+      return nullptr;
   }
+}
+
+// Which bytes referenceFor may answer for (the same in text and in
+// attribute values), so that the others cost one table look-up.
+struct MaybeEscaped {
+  bool bytes[256] = {};
+  constexpr MaybeEscaped() {
+    for (char c : {'&', '<', '>', '"', '\t', '\n', '\r'}) bytes[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr MaybeEscaped kMaybeEscaped;
+
+// Appends the text escaped: the runs between references in one piece.
+void appendEscaped(std::string& out, const char* text, size_t length, bool attribute) {
+  size_t run = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (!kMaybeEscaped.bytes[static_cast<unsigned char>(text[i])]) continue;
+    const char* reference = referenceFor(text[i], attribute);
+    if (reference == nullptr) continue;
+    out.append(text + run, i - run);
+    out += reference;
+    run = i + 1;
+  }
+  out.append(text + run, length - run);
+}
+
+void appendEscaped(std::string& out, const std::string& text, bool attribute) {
+  appendEscaped(out, text.data(), text.size(), attribute);
 }
 
 }  // namespace
@@ -215,7 +235,8 @@ void XMLWriter::startDocument() { m_output += "<?xml version=\"1.0\"?>"; }
 
 void XMLWriter::characters(const uft::Value& text) {
   if (text.isNull()) return;
-  appendEscaped(m_output, bytesOf(text), false);
+  TextBytes bytes(text);
+  appendEscaped(m_output, bytes.data(), bytes.size(), false);
 }
 
 // A comment cannot hold "--" or end with "-": a blank goes between.
@@ -278,8 +299,8 @@ void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) 
   std::string attributePrefix = bytesOf(uft::QName::prefix(name));
   std::string attributeURI = bytesOf(uft::QName::namespaceURI(name));
   std::string attributeLocal = bytesOf(uft::QName::localName(name));
-  std::string text = bytesOf(value);
   if (attributePrefix == kDefaultKey) {
+    std::string text = bytesOf(value);
     std::string declared = attributeLocal;
     const std::string* bound = boundURI(declared);
     if (bound != nullptr && *bound == text) return;
@@ -300,7 +321,8 @@ void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) 
     m_output += renamedPrefix(attributeURI, attributePrefix) + ":" + attributeLocal;
   }
   m_output += "=\"";
-  appendEscaped(m_output, text, true);
+  TextBytes text(value);
+  appendEscaped(m_output, text.data(), text.size(), true);
   m_output += '"';
 }
 

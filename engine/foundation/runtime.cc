@@ -109,6 +109,7 @@ class StdRuntime final : public Runtime {
     return builtinDescriptorForAtom(atom.atomIndex());
   }
   Value intern(const Value& string) override;
+  Value findAtom(const char* bytes, size_t length) const;
   Value atomByIndex(uint32_t index) const override;
   void unintern(Block* atom) override;
   void copyStaticAtoms(uintptr_t* destination, size_t n) const override;
@@ -261,6 +262,18 @@ Value StdRuntime::intern(const Value& string) {
   return string;
 }
 
+Value StdRuntime::findAtom(const char* bytes, size_t length) const {
+  Probe probe(hashBytes(bytes, length, 0), m_exponent);
+  for (;; probe.next()) {
+    uintptr_t entry = m_hashTable[probe.slot()];
+    if (entry == kEmptySlot) return Value();
+    if (entry == kDeletedSlot) continue;
+    const Block* atom = reinterpret_cast<const Block*>(entry);
+    if (stringLength(atom) == length && std::memcmp(stringBytes(atom), bytes, length) == 0)
+      return Value::fromBlock(const_cast<Block*>(atom));
+  }
+}
+
 void StdRuntime::fillEmptySlot() {
   --m_emptyCount;
   if (m_emptyCount >= tableSize() / 2) return;
@@ -329,6 +342,11 @@ void StdRuntime::copyStaticAtoms(uintptr_t* destination, size_t n) const {
 int32_t g_initCounter = 0;
 
 }  // namespace
+
+Value findAtom(const char* bytes, size_t length) {
+  // The runtime is always the standard one.
+  return static_cast<const StdRuntime*>(Runtime::instance())->findAtom(bytes, length);
+}
 
 Runtime* Runtime::s_instance = nullptr;
 

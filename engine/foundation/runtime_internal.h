@@ -29,4 +29,8 @@ bool isPoolAddress(const void* address);
 // The built-in descriptor named by a predefined type-name atom, else null.
 const StructDescriptor* builtinDescriptorForAtom(AtomIndex atom);
 
+// The atom whose text is those bytes, when there is one (found without
+// making a string); else null.
+Value findAtom(const char* bytes, size_t length);
+
 }  // namespace uft

@@ -4,6 +4,7 @@
 
 #include "foundation/number_format.h"
 #include "foundation/runtime.h"
+#include "foundation/runtime_internal.h"
 #include "foundation/string_internal.h"
 #include "foundation/utf.h"
 
@@ -18,10 +19,19 @@ using string_internal::stringView;
 namespace {
 
 bool allASCII(const char* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  // Blocks are OR-ed together without a branch per byte, so that the
+  // compiler can vectorise them.
+  constexpr size_t kBlock = 64;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  size_t i = 0;
+  for (; length - i >= kBlock; i += kBlock) {
+    unsigned char any = 0;
+    for (size_t k = 0; k < kBlock; ++k) any = static_cast<unsigned char>(any | p[i + k]);
+    if (any & 0x80) return false;
   }
-  return true;
+  unsigned char any = 0;
+  for (; i < length; ++i) any = static_cast<unsigned char>(any | p[i]);
+  return (any & 0x80) == 0;
 }
 
 bool allASCII(const uint16_t* units, size_t count) {
@@ -49,7 +59,17 @@ Value allocUTF16(size_t count, uint16_t** units) {
   return Value::fromBlock(block);
 }
 
+// ASCII text widens byte for byte.
+Value utf16FromASCII(const char* bytes, size_t length) {
+  uint16_t* units;
+  Value result = allocUTF16(length, &units);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < length; ++i) units[i] = p[i];
+  return result;
+}
+
 Value utf16FromUTF8(const char* bytes, size_t length) {
+  if (allASCII(bytes, length)) return utf16FromASCII(bytes, length);
   // Well-formed text, the usual case, needs a single decoding pass.
   uint16_t* units;
   size_t guess = utf16LengthIfWellFormed(bytes, length);
@@ -141,6 +161,11 @@ Value String::atomFromCString(const char* text) {
 }
 
 Value String::atomFromBytes(const char* bytes, size_t length) {
+  // Text that is already an atom costs no string.
+  if (bytes != nullptr) {
+    Value found = findAtom(bytes, length);
+    if (!found.isNull()) return found;
+  }
   return fromBytes(bytes, length).atomize();
 }
 
@@ -237,6 +262,8 @@ Value UTF16String::fromUTF8Bytes(const char* bytes, size_t length) {
 }
 
 Value UTF16String::fromString(const Value& s) {
+  // A string made of ASCII bytes says so.
+  if (String::isASCII(s)) return utf16FromASCII(String::data(s), String::length(s));
   return utf16FromUTF8(String::data(s), String::length(s));
 }
 

@@ -229,14 +229,13 @@ NodeTestPayload* NodeTestPayload::fromValue(const Value& value) {
   return uft::structPayload<NodeTestPayload>(value, &kNodeTestDescriptor);
 }
 Value NodeTestPayload::make(const Value& namespaceURI) {
-  return makeStruct<NodeTestPayload>(&kNodeTestDescriptor, NodeTestPayload{namespaceURI});
+  bool any = namespaceURI.isString() && uft::String::equalsCString(namespaceURI, "*");
+  return makeStruct<NodeTestPayload>(&kNodeTestDescriptor, NodeTestPayload{namespaceURI, any});
 }
 
 Value NodeTestPayload::makeAny() { return make(uft::String::fromCString("*")); }
 
-bool NodeTestPayload::isAny() const {
-  return namespaceURI.isString() && uft::String::equalsCString(namespaceURI, "*");
-}
+bool NodeTestPayload::isAny() const { return any; }
 
 bool NodeTestPayload::matches(const mdom::Node& node) const {
   if (isAny()) return true;

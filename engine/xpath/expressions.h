@@ -59,6 +59,7 @@ struct ExplicitReferencePayload {
 // have. A node test, not an expression.
 struct NodeTestPayload {
   uft::Value namespaceURI;
+  bool any = false;  // namespaceURI is "*": decided once, when made
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static NodeTestPayload* fromValue(const uft::Value& value);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/runtime.h"
 #include "foundation/string_buffer.h"
 #include "test_text.h"
 
@@ -62,6 +63,28 @@ TEST(StringTest, KindsAndLayout) {
   }
   EXPECT_TRUE(String::fromCString(nullptr).isNull());
   EXPECT_TRUE(String::fromCStringKind2(nullptr).isNull());
+}
+
+// Long texts are scanned for non-ASCII bytes in blocks: a non-ASCII
+// character anywhere, inside a block, at its edges or in the tail after the
+// last block, makes the text UTF-8 and converts to its code point.
+TEST(StringTest, NonASCIIFoundAnywhereInLongText) {
+  for (size_t at : {size_t{0}, size_t{62}, size_t{63}, size_t{64}, size_t{127}, size_t{128},
+                    size_t{150}, size_t{198}}) {
+    SCOPED_TRACE(at);
+    std::string text(200, 'a');
+    text.replace(at, 2, "\xC3\xA9");
+    Value made = String::fromBytes(text.data(), text.size());
+    EXPECT_EQ(kindOf(made), kUTF8);
+    std::vector<uint16_t> expected(199, 'a');
+    expected[at] = 0xE9;
+    EXPECT_EQ(units(UTF16String::fromString(made)), expected);
+    EXPECT_EQ(units(UTF16String::fromUTF8Bytes(text.data(), text.size())), expected);
+  }
+  std::string ascii(200, 'b');
+  Value made = String::fromBytes(ascii.data(), ascii.size());
+  EXPECT_EQ(kindOf(made), kASCII);
+  EXPECT_EQ(units(UTF16String::fromString(made)), std::vector<uint16_t>(200, 'b'));
 }
 
 TEST(StringTest, UnfilledBytesEndWithNUL) {
@@ -168,6 +191,16 @@ TEST(StringTest, Atoms) {
   EXPECT_EQ(str("strings-test-atom").atomize(), first);
   EXPECT_EQ(first.atomize(), first);
   EXPECT_EQ(Value::atomByIndex(first.atomIndex()), first);
+  // Text that is already an atom is found without making a string; a
+  // shorter text is another atom.
+  int64_t inUse = uft::Runtime::instance()->bytesInUse();
+  EXPECT_EQ(String::atomFromBytes("strings-test-atom", 17), first);
+  EXPECT_EQ(uft::Runtime::instance()->bytesInUse(), inUse);
+  Value shorter = String::atomFromBytes("strings-test-atom", 7);
+  EXPECT_NE(shorter, first);
+  EXPECT_EQ(textOf(shorter), "strings");
+  EXPECT_EQ(String::atomFromBytes("a\0b", 3), String::atomFromBytes("a\0b", 3));
+  EXPECT_NE(String::atomFromBytes("a\0b", 3), String::atomFromBytes("a", 1));
 }
 
 TEST(StringTest, DecimalForms) {
