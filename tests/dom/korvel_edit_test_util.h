@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "dom/link_value.h"
 #include "dom/korvel_store.h"
 #include "dom/korvel_traversal.h"
 #include "foundation/url.h"
@@ -36,6 +37,15 @@ inline uft::Value idLinkConfig() {
   static const uft::Value kConfig =
       AttrConfig::make(str("ref"), uft::URL::valueParser(), kAttrConfigIdLink, 3, uft::Value(), 1);
   return kConfig;
+}
+
+// The element an element's "ref" link designates (handle 0 for none).
+inline Node targetOf(const Node& element) {
+  uft::Value link;
+  element.traversal()->getAttribute(&link, element, idLinkConfig());
+  Node out;
+  Link::target(&out, link, element);
+  return out;
 }
 
 // Checks the document-order list, depths, sibling links and detached

@@ -75,14 +75,6 @@ class ImportListener : public MutationListener {
   }
 };
 
-Node targetOf(const Node& element) {
-  uft::Value link;
-  element.traversal()->getAttribute(&link, element, idLinkConfig());
-  Node out;
-  Link::target(&out, link, element);
-  return out;
-}
-
 // What an import leaves behind: the tree, the store, the change marks, the
 // events heard and the targets of the copied links.
 struct ImportOutcome {

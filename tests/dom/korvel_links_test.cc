@@ -22,14 +22,6 @@
 namespace mdom {
 namespace {
 
-Node targetOf(const Node& element) {
-  uft::Value link;
-  element.traversal()->getAttribute(&link, element, idLinkConfig());
-  Node out;
-  Link::target(&out, link, element);
-  return out;
-}
-
 class LinkListener : public MutationListener {
  public:
   void linkTargetChanged(const Node& referring, const uft::Value&, const Node& now,
