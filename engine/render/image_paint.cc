@@ -16,6 +16,7 @@
 #include "platform/renderer.h"
 #include "raster/channel_converter.h"
 #include "raster/channel_format.h"
+#include "raster/image_sampler.h"
 #include "raster/matrix.h"
 #include "raster/path.h"
 #include "raster/rasterizer.h"
@@ -95,64 +96,22 @@ struct PaintJob {
   int layoutCode;
 };
 
-// Maps device pixel centres back into the picture. The filter scale is the
-// smaller singular value of the matrix when both are below 1, else their mean.
-class Sampler {
- public:
-  Sampler(const Matrix& matrix, int32_t width, int32_t height) : m_width(width), m_height(height) {
-    if (!quorrin::imaging::invertMatrix(m_inverse, matrix)) quorrin::raiseRuntimeError(quorrin::kMalformedData);
-    float major = 0, minor = 0;
-    quorrin::imaging::matrixScaleFactors(matrix, major, minor);
-    m_scale = (major < 1 && minor < 1) ? std::min(major, minor) : (major + minor) / 2;
-  }
-
-  // The picture coordinates of the centre of device pixel (x, y).
-  void map(int32_t x, int32_t y, double* u, double* v) const {
-    const double cx = x + 0.5, cy = y + 0.5;
-    *u = m_inverse.a * cx + m_inverse.c * cy + m_inverse.e;
-    *v = m_inverse.b * cx + m_inverse.d * cy + m_inverse.f;
-  }
-  // The picture pixel under device pixel (x, y), clamped to the picture.
-  [[nodiscard]] size_t pixelAt(int32_t x, int32_t y) const {
-    double u, v;
-    map(x, y, &u, &v);
-    const int32_t sx = clampTo(u, m_width), sy = clampTo(v, m_height);
-    return static_cast<size_t>(sy) * static_cast<size_t>(m_width) + static_cast<size_t>(sx);
-  }
-  // A one-byte plane filtered at device pixel (x, y): kind 3 weighs the
-  // picture pixels with a tent whose radius grows as the picture shrinks;
-  // other kinds take one pixel.
-  [[nodiscard]] uint8_t filtered(const uint8_t* plane, int kind, int32_t x, int32_t y) const {
-    if (kind != 3) return plane[pixelAt(x, y)];
-    double u, v;
-    map(x, y, &u, &v);
-    const double radius = m_scale < 1 ? 1 / m_scale : 1;
-    const int32_t sx0 = clampTo(u - radius, m_width), sx1 = clampTo(u + radius, m_width);
-    const int32_t sy0 = clampTo(v - radius, m_height), sy1 = clampTo(v + radius, m_height);
-    double sum = 0, weights = 0;
-    for (int32_t sy = sy0; sy <= sy1; ++sy) {
-      const double wy = std::max(0.0, 1 - std::fabs(sy + 0.5 - v) / radius);
-      if (wy == 0) continue;
-      for (int32_t sx = sx0; sx <= sx1; ++sx) {
-        const double w = wy * std::max(0.0, 1 - std::fabs(sx + 0.5 - u) / radius);
-        sum += w * plane[static_cast<size_t>(sy) * static_cast<size_t>(m_width) + static_cast<size_t>(sx)];
-        weights += w;
-      }
-    }
-    return weights > 0 ? static_cast<uint8_t>(std::lround(sum / weights)) : plane[pixelAt(x, y)];
-  }
-
- private:
-  static int32_t clampTo(double value, int32_t size) {
-    if (!(value >= 0)) return 0;  // also NaN
-    return value >= size ? size - 1 : static_cast<int32_t>(value);
-  }
-
-  Matrix m_inverse;
-  int32_t m_width;
-  int32_t m_height;
-  float m_scale = 1;
-};
+// The samplers of one paint, set up in the transient heap over the clip's
+// columns: the picture's pixels point-sampled (colour and alpha), and, for a
+// grey surface showing a picture that is not large, the grey plane filtered
+// with the size class's filter. The raster core's samplers draw a singular
+// matrix as nothing; the paint reports it as a runtime error instead.
+quorrin::imaging::ImageSampler& samplerOver(quorrin::TransientHeap& heap, int32_t kind, const PaintJob& job,
+                                            const uint8_t* data, int32_t pixelBytes, FilterChoice filter) {
+  quorrin::imaging::SamplerParameters parameters;
+  parameters.matrix = job.matrix;
+  parameters.image = quorrin::imaging::ImageRaster{data, quorrin::IntRect{0, 0, job.width, job.height}, pixelBytes,
+                                                   job.width * pixelBytes, pixelBytes};
+  parameters.clip = job.clip;
+  parameters.bandX0 = job.clip.x0;
+  parameters.bandX1 = job.clip.x1;
+  return quorrin::imaging::ImageSampler::create(heap, kind, parameters, filter.kind, filter.quality);
+}
 
 // The one-byte grey form of the picture's colour, made once.
 const uint8_t* convertToGrey(quorrin::TransientHeap& heap, const PaintJob& job) {
@@ -173,17 +132,23 @@ void drawImage(const PaintJob& job, quorrin::TransientHeap& heap) {
   namespace imaging = quorrin::imaging;
   const imaging::ChannelFormat layout = imaging::parseChannelFormat(job.layoutCode);
   const ImageSizeClass sizeClass = classifyImageSize(job.width, job.height);
-  const Sampler sampler(job.matrix, job.width, job.height);
+  Matrix inverse;
+  if (!imaging::invertMatrix(inverse, job.matrix)) quorrin::raiseRuntimeError(quorrin::kMalformedData);
+  imaging::ImageSampler& sampler =
+      samplerOver(heap, imaging::ImageSampler::kNearest, job, job.pixels, job.format.bytesPerPixel, kAlphaFilter);
 
-  // A grey surface takes a grey copy of the picture made once and resampled
+  // A grey surface takes a grey copy of the picture made once and filtered
   // with the size class's filter; a large picture is converted pixel by pixel.
   const bool grey = layout.colourFamily == imaging::kFamilyGray;
-  const uint8_t* greyPlane = grey && sizeClass != ImageSizeClass::kLarge ? convertToGrey(heap, job) : nullptr;
+  imaging::ImageSampler* greySampler =
+      grey && sizeClass != ImageSizeClass::kLarge
+          ? &samplerOver(heap, imaging::ImageSampler::kFiltered, job, convertToGrey(heap, job), 1,
+                         colourFilterFor(sizeClass))
+          : nullptr;
   imaging::ChannelConverter* toGrey =
       grey ? imaging::createChannelConverter(heap, imaging::SampleType::kByte, imaging::kFamilyRgb,
                                              imaging::kFamilyGray, false)
            : nullptr;
-  const int filterKind = colourFilterFor(sizeClass).kind;
 
   // The picture's outline, scan-converted over the painted rectangle.
   const imaging::Path outline = imaging::Path::rectangle(heap, 0, 0, float(job.width), float(job.height));
@@ -193,17 +158,20 @@ void drawImage(const PaintJob& job, quorrin::TransientHeap& heap) {
   // Rows from the rasteriser's bounds; columns from its runs across the
   // whole clip: empty runs are passed over, full runs need no coverage byte.
   const quorrin::IntRect box = coverage.bounds();
-  auto drawPixel = [&](int32_t x, int32_t y, uint8_t cover, uint8_t* out) {
-    const size_t index = sampler.pixelAt(x, y);
-    const uint8_t* source = job.pixels + index * static_cast<size_t>(job.format.bytesPerPixel);
+  // The sampled rows hold the clip's columns from its first one.
+  const uint8_t* sampled = sampler.outputRaster().data;
+  const uint8_t* greySampled = greySampler ? greySampler->outputRaster().data : nullptr;
+  auto drawPixel = [&](int32_t x, uint8_t cover, uint8_t* out) {
+    const size_t column = static_cast<size_t>(x - job.clip.x0);
+    const uint8_t* source = sampled + column * static_cast<size_t>(job.format.bytesPerPixel);
     const uint8_t weight =
         job.format.alpha < 0 ? cover
                              : static_cast<uint8_t>(imaging::bytemath::div255(uint32_t{cover} * source[job.format.alpha]));
     if (weight == 0) return;
     if (grey) {
       uint8_t value;
-      if (greyPlane) {
-        value = sampler.filtered(greyPlane, filterKind, x, y);
+      if (greySampled) {
+        value = greySampled[column];
       } else {
         toGrey->convertPixel(&value, 1, source + job.format.red, 1);
       }
@@ -218,6 +186,8 @@ void drawImage(const PaintJob& job, quorrin::TransientHeap& heap) {
   };
   for (int32_t y = std::max(box.y0, job.clip.y0); y < std::min(box.y1, job.clip.y1); ++y) {
     coverage.scanRow(y);
+    sampler.fetchRow(y, job.clip.x0, job.clip.x1);
+    if (greySampler) greySampler->fetchRow(y, job.clip.x0, job.clip.x1);
     uint8_t* row = job.surfaceBase + static_cast<ptrdiff_t>(y - job.clip.y0) * job.surfaceStride;
     int32_t x = job.clip.x0;  // the runs start at the clip's first column
     for (const imaging::CoverageRun& run : coverage.runs()) {
@@ -227,7 +197,7 @@ void drawImage(const PaintJob& job, quorrin::TransientHeap& heap) {
           const uint8_t cover = run.kind == imaging::kCoverageFull
                                     ? 255
                                     : imaging::Rasterizer::coverageByte(coverage.coverage(x));
-          if (cover != 0) drawPixel(x, y, cover, row + static_cast<ptrdiff_t>(x - job.clip.x0) * layout.bytesPerPixel);
+          if (cover != 0) drawPixel(x, cover, row + static_cast<ptrdiff_t>(x - job.clip.x0) * layout.bytesPerPixel);
         }
       }
       x = end;

@@ -3,6 +3,7 @@
 
 Usage: image_oracle.py jpeg|pillow|magick FILE...
        image_oracle.py affine FILE WIDTH HEIGHT A B C D E F
+       image_oracle.py shrink FILE WIDTH HEIGHT
 Output, for each file: "WIDTH HEIGHT HASALPHA\n" and WIDTH*HEIGHT*4 bytes
 R, G, B, A; "-1 -1 0\n" for a file the decoder refuses.
 jpeg runs djpeg, pillow uses Pillow (PNG, BMP, GIF), magick ImageMagick.
@@ -129,8 +130,18 @@ def affine(path, width, height, coefficients):
     return b"%d %d 1\n" % (width, height) + bytes(rgba)
 
 
+def shrink(path, width, height):
+    """The picture in grey (ITU-R 601 weights), box-filtered to WIDTH x HEIGHT."""
+    from PIL import Image
+    out = Image.open(path).convert("L").resize((width, height), Image.BOX)
+    return b"%d %d 0\n" % (width, height) + out.convert("RGBA").tobytes()
+
+
 def main():
     kind = sys.argv[1]
+    if kind == "shrink":
+        sys.stdout.buffer.write(shrink(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
+        return
     if kind == "affine":
         numbers = [float(v) for v in sys.argv[5:11]]
         sys.stdout.buffer.write(affine(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), numbers))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -262,6 +263,48 @@ TEST(ImagePaintTest, ScaledAndRotatedMatchesAnIndependentResample) {
   }
   EXPECT_GT(interior, 3000);
   EXPECT_GE(same * 100, interior * 98) << same << " of " << interior;
+}
+
+TEST(ImagePaintTest, MediumPictureShrunkOnAGreySurfaceMatchesAnIndependentResample) {
+  // A random 400 x 300 picture (medium: filtered) drawn at half its size on a
+  // grey surface, against Pillow's grey conversion and box resize. The grey
+  // weights differ by at most one in the last place, so every pixel agrees
+  // within 2 and most of them exactly; a point sampler would miss by far more
+  // on noise.
+  std::mt19937 random(5);
+  std::vector<uint8_t> bmp = imagetest::makeSolidBmp(400, 300, 0, 0, 0);
+  for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = uint8_t(random());
+  const std::string path = ::testing::TempDir() + "paint_shrink.bmp";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bmp.data(), 1, bmp.size(), file);
+  std::fclose(file);
+
+  View view("image/bmp", bmp);
+  view.navigate(0.5, 0, 0, 0.5, 0, 0);
+  FakeSurface surface(dpdoc::kPixelL, 200, 150, {0});
+  view.renderer->paint(0, 0, 200, 150, &surface);
+  EXPECT_TRUE(view.client.documentErrors.empty()) << view.client.documentErrors.front();
+
+  const std::string command = std::string(BOOKENGINE_RENDER_ORACLE) + " shrink '" + path + "' 200 150";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  int width = 0, height = 0, alpha = 0;
+  ASSERT_EQ(std::fscanf(pipe, "%d %d %d", &width, &height, &alpha), 3);
+  std::fgetc(pipe);
+  ASSERT_EQ(width, 200);
+  std::vector<uint8_t> oracle(size_t(width) * height * 4);
+  ASSERT_EQ(std::fread(oracle.data(), 1, oracle.size(), pipe), oracle.size());
+  pclose(pipe);
+
+  int worst = 0, exact = 0;
+  for (int i = 0; i < width * height; ++i) {
+    const int difference = std::abs(int(surface.pixels[size_t(i)]) - int(oracle[size_t(i) * 4]));
+    worst = std::max(worst, difference);
+    exact += difference == 0;
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_GE(exact * 100, width * height * 60) << exact;
 }
 #endif
 
