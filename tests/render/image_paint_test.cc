@@ -215,22 +215,43 @@ TEST(ImagePaintTest, GreySurfacesAndDeferredDocuments) {
 }
 
 #ifdef BOOKENGINE_RENDER_ORACLE
+// A BMP of random pixels, also written to a file of the test folder.
+std::vector<uint8_t> writeNoiseBmp(int32_t width, int32_t height, unsigned seed, const std::string& path) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bmp = imagetest::makeSolidBmp(width, height, 0, 0, 0);
+  for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = uint8_t(random());
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file) {
+    std::fwrite(bmp.data(), 1, bmp.size(), file);
+    std::fclose(file);
+  }
+  return bmp;
+}
+
+// The RGBA picture the oracle script prints for `command`; empty when it
+// printed none.
+std::vector<uint8_t> runResampleOracle(const std::string& command, int* width, int* height) {
+  std::vector<uint8_t> rgba;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return rgba;
+  int alpha = 0;
+  if (std::fscanf(pipe, "%d %d %d", width, height, &alpha) == 3 && *width > 0 && *height > 0) {
+    std::fgetc(pipe);
+    rgba.resize(size_t(*width) * size_t(*height) * 4);
+    if (std::fread(rgba.data(), 1, rgba.size(), pipe) != rgba.size()) rgba.clear();
+  }
+  pclose(pipe);
+  return rgba;
+}
+
 TEST(ImagePaintTest, ScaledAndRotatedMatchesAnIndependentResample) {
   // A random 40 x 30 picture, scaled by 1.7 and turned by 30 degrees into a
   // 120 x 120 RGBA surface, against Pillow's nearest-pixel affine resample of
   // the same picture. Inside the picture (away from its anti-aliased edges)
   // at least 98% of the pixels agree exactly; the rest are pixel centres that
   // fall on a picture pixel's border, where float rounding picks a neighbour.
-  std::mt19937 random(11);
-  std::vector<uint8_t> bmp = imagetest::makeSolidBmp(40, 30, 0, 0, 0);
-  for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = uint8_t(random());
   const std::string path = ::testing::TempDir() + "paint_oracle.bmp";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(bmp.data(), 1, bmp.size(), file);
-  std::fclose(file);
-
-  View view("image/bmp", bmp);
+  View view("image/bmp", writeNoiseBmp(40, 30, 11, path));
   const double angle = M_PI / 6, scale = 1.7;
   const double a = scale * std::cos(angle), b = scale * std::sin(angle);
   view.navigate(a, b, -b, a, 40, 5);
@@ -244,14 +265,9 @@ TEST(ImagePaintTest, ScaledAndRotatedMatchesAnIndependentResample) {
   char command[512];
   std::snprintf(command, sizeof command, "%s affine '%s' 120 120 %.17g %.17g %.17g %.17g %.17g %.17g",
                 BOOKENGINE_RENDER_ORACLE, path.c_str(), ia, ic, ie, ib, id, iff);
-  FILE* pipe = popen(command, "r");
-  ASSERT_NE(pipe, nullptr);
-  int width = 0, height = 0, alpha = 0;
-  ASSERT_EQ(std::fscanf(pipe, "%d %d %d", &width, &height, &alpha), 3);
-  std::fgetc(pipe);
-  std::vector<uint8_t> oracle(size_t(width) * height * 4);
-  ASSERT_EQ(std::fread(oracle.data(), 1, oracle.size(), pipe), oracle.size());
-  pclose(pipe);
+  int width = 0, height = 0;
+  const std::vector<uint8_t> oracle = runResampleOracle(command, &width, &height);
+  ASSERT_FALSE(oracle.empty());
 
   int interior = 0, same = 0;
   for (int i = 0; i < width * height; ++i) {
@@ -271,31 +287,17 @@ TEST(ImagePaintTest, MediumPictureShrunkOnAGreySurfaceMatchesAnIndependentResamp
   // weights differ by at most one in the last place, so every pixel agrees
   // within 2 and about 60% of them exactly; a point sampler would miss by far more
   // on noise.
-  std::mt19937 random(5);
-  std::vector<uint8_t> bmp = imagetest::makeSolidBmp(400, 300, 0, 0, 0);
-  for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = uint8_t(random());
   const std::string path = ::testing::TempDir() + "paint_shrink.bmp";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(bmp.data(), 1, bmp.size(), file);
-  std::fclose(file);
-
-  View view("image/bmp", bmp);
+  View view("image/bmp", writeNoiseBmp(400, 300, 5, path));
   view.navigate(0.5, 0, 0, 0.5, 0, 0);
   FakeSurface surface(dpdoc::kPixelL, 200, 150, {0});
   view.renderer->paint(0, 0, 200, 150, &surface);
   EXPECT_TRUE(view.client.documentErrors.empty()) << view.client.documentErrors.front();
 
   const std::string command = std::string(BOOKENGINE_RENDER_ORACLE) + " shrink '" + path + "' 200 150";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  int width = 0, height = 0, alpha = 0;
-  ASSERT_EQ(std::fscanf(pipe, "%d %d %d", &width, &height, &alpha), 3);
-  std::fgetc(pipe);
-  ASSERT_EQ(width, 200);
-  std::vector<uint8_t> oracle(size_t(width) * height * 4);
-  ASSERT_EQ(std::fread(oracle.data(), 1, oracle.size(), pipe), oracle.size());
-  pclose(pipe);
+  int width = 0, height = 0;
+  const std::vector<uint8_t> oracle = runResampleOracle(command, &width, &height);
+  ASSERT_EQ(oracle.size(), size_t{200} * 150 * 4);
 
   int worst = 0, exact = 0;
   for (int i = 0; i < width * height; ++i) {
