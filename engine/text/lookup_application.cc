@@ -10,6 +10,9 @@ namespace {
 
 using Processor = LookupResult (*)(LookupContext*);
 
+LookupResult applyContext3(LookupContext* context) { return applyCoverageContext(context, 0); }
+LookupResult applyChainContext3(LookupContext* context) { return applyCoverageContext(context, 1); }
+
 // The processor of a lookup type and subtable format; none for a combination
 // that is not supported. `ownCoverage` is set for the format 3 context
 // processors, which check their own coverages.
@@ -25,6 +28,12 @@ Processor processorFor(uint32_t tableTag, uint32_t type, uint32_t format, bool* 
         return format == 1 ? substituteAlternate : nullptr;
       case 4:
         return format == 1 ? substituteLigature : nullptr;
+      case 5:
+        *ownCoverage = format == 3;
+        return format == 3 ? applyContext3 : nullptr;
+      case 6:
+        *ownCoverage = format == 3;
+        return format == 3 ? applyChainContext3 : nullptr;
       default:
         return nullptr;
     }

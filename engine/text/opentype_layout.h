@@ -212,6 +212,9 @@ LookupResult substituteMultiple(LookupContext* context);
 LookupResult substituteAlternate(LookupContext* context);
 LookupResult substituteLigature(LookupContext* context);
 
+// Context (chained 0) and chained context (chained 1) rules of format 3.
+LookupResult applyCoverageContext(LookupContext* context, int32_t chained);
+
 }  // namespace mtext::cts
 
 namespace mtext::cts {

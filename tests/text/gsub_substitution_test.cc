@@ -64,6 +64,9 @@ TEST_F(GsubFixture, LookupTypesGiveExpectedGlyphs) {
       {{"smcp", "liga"}, {f, i, a}, {f_i, a_sc}, 0},
       {{"liga", "smcp"}, {f, i, a}, {f_i, a_sc}, 0},
       {{"kern"}, {f, i}, {f, i}, 0},                             // no such feature
+      // Chained context format 3: [a d] b' [c x] -> e (hb-shape agrees).
+      {{"calt"}, {a, b, c, d, b, x, b, c}, {a, e, c, d, e, x, b, c}, 0},
+      {{"calt"}, {b, c}, {b, c}, 0},
   };
   for (const Case& c : cases) {
     Applied r;

@@ -48,6 +48,8 @@ feature salt { lookup EXTSINGLE; lookup EXTLIGA; } salt;
 lookup REV { rsub a b' c by d; } REV;
 lookup REVTAIL { sub b by e; } REVTAIL;
 feature ss01 { lookup REV; lookup REVTAIL; } ss01;
+
+feature calt { sub [a d] b' [c x] by e; } calt;
 """
 
 
