@@ -15,21 +15,14 @@
 #include "runtime/cooperative_thread.h"
 #include "runtime/host_clock.h"
 #include "runtime/try_frame.h"
+#include "worker_thread.h"
 
 namespace quorrin {
 namespace {
 
 constexpr size_t kStack = 64 * 1024;
 
-class Worker final : public CooperativeThread {
- public:
-  Worker(AppContext& context, std::function<void()> body)
-      : CooperativeThread(context), m_body(std::move(body)) {}
-
- private:
-  void run() override { m_body(); }
-  std::function<void()> m_body;
-};
+using quorrin::testing::Worker;
 
 class CooperativeSyncTest : public ::testing::Test {
  protected:

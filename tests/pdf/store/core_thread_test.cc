@@ -8,21 +8,14 @@
 #include "pdf_test_support.h"
 #include "runtime/cooperative_thread.h"
 #include "runtime/try_frame.h"
+#include "../../runtime/worker_thread.h"
 
 namespace quorrin::pdf::store {
 namespace {
 
 using testing::PdfTest;
 
-class Worker final : public CooperativeThread {
- public:
-  Worker(AppContext& context, std::function<void()> body)
-      : CooperativeThread(context), m_body(std::move(body)) {}
-
- private:
-  void run() override { m_body(); }
-  std::function<void()> m_body;
-};
+using quorrin::testing::Worker;
 
 constexpr size_t kStack = 256 * 1024;
 
