@@ -1,6 +1,7 @@
 // Linearized files: page object numbers and byte-range requests from the hint
 // tables, against files linearized by qpdf and its page list.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -46,6 +47,11 @@ std::string run(const std::string& command) {
   return output;
 }
 
+// A temporary file of this process and test: ctest runs tests side by side.
+std::string temporaryPath(const char* name) {
+  return ::testing::TempDir() + name + "-" + std::to_string(getpid()) + ".pdf";
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -61,7 +67,7 @@ TEST_F(LinearizationTest, HintTablesLocateEveryPageOfQpdfLinearizedFiles) {
   for (const char* name : {"nav-page-labels.pdf", "font-type1-pdflatex-4-pages.pdf",
                            "img-flate-png-predictors.pdf", "qpdf-hybrid-xref.pdf"}) {
     SCOPED_TRACE(name);
-    std::string path = ::testing::TempDir() + "linearized.pdf";
+    std::string path = temporaryPath("linearized-pages");
     run("qpdf --linearize --object-streams=disable '" BOOKENGINE_CORPUS_DIR "/pdf/" +
         std::string(name) + "' '" + path + "'");
     std::vector<int32_t> pageObjects;
@@ -100,7 +106,7 @@ TEST_F(LinearizationTest, HintTablesLocateEveryPageOfQpdfLinearizedFiles) {
 // Damaged hint data switches the hint tables off: every later page then asks
 // for the whole file and is found through the page tree.
 TEST_F(LinearizationTest, MalformedHintStreamMeansNoHintTables) {
-  std::string path = ::testing::TempDir() + "linearized.pdf";
+  std::string path = temporaryPath("linearized-damaged");
   run("qpdf --linearize --object-streams=disable '" BOOKENGINE_CORPUS_DIR
       "/pdf/nav-page-labels.pdf' '" + path + "'");
   std::string bytes = readFile(path);
