@@ -231,7 +231,9 @@ void GifDecoder::readDescriptor() {
 
 void GifDecoder::setUpImage() {
   // An image without pixels has nothing to decode into.
-  if (m_width == 0 || m_height == 0 || m_minCodeSize > 12) return fail();
+  // Codes grow to 12 bits at most, so the minimum code size (one bit less
+  // than the first codes) is at most 11: larger ones name codes past the tables.
+  if (m_width == 0 || m_height == 0 || m_minCodeSize > 11) return fail();
   const int bytesPerPixel = m_transparent ? 4 : 3;
   if (int64_t{m_width} * m_height * bytesPerPixel > uft::BitmapImageStruct::kMaxPixelBytes) {
     return failTooLarge();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -179,6 +180,15 @@ TEST(GifDecoderTest, TruncationAndRefusals) {
 
   const Decoded zero = decodeGif(GifBuilder().screen(1, 1, kTable).image(0, 5, {}).trailer());
   EXPECT_FALSE(zero.complete);
+  // A minimum code size of 12 would make 13-bit codes, past the 4096-entry
+  // tables: refused.
+  GifBuilder wide = GifBuilder().screen(4, 2, kTable).image(4, 2, {1, 2, 3, 0, 3, 2, 1, 0}).trailer();
+  const size_t descriptor = 13 + kTable.size() * 3;
+  ASSERT_EQ(wide.bytes[descriptor], 0x2C);
+  wide.bytes[descriptor + 10] = 12;
+  const size_t blockLength = wide.bytes[descriptor + 11];
+  std::fill_n(wide.bytes.begin() + long(descriptor + 12), blockLength, uint8_t{0xFF});
+  EXPECT_FALSE(decodeGif(wide).complete);
   // 4000 x 3000 RGB is more than 10 MiB: the error value.
   const Decoded large = decodeGif(GifBuilder().screen(1, 1, kTable).image(4000, 3000, {1}).trailer());
   EXPECT_TRUE(large.errorValue);
