@@ -6,18 +6,6 @@ namespace mtext::cts {
 
 namespace {
 
-// The offset of array entry `index` (16-bit offsets after a 16-bit count at
-// `countField`), resolved against `base`; 0 when absent. An index at or
-// above the count records kOtIndexOutOfRange and selects nothing.
-uint32_t indexedOffset(LookupContext* context, uint32_t base, uint32_t countField, uint32_t index) {
-  TableWindow* window = context->window;
-  if (index >= cappedCount(window, context->status, base + countField, base + countField + 2, 2)) {
-    setError(context->status, kOtIndexOutOfRange);
-    return 0;
-  }
-  return resolveOffset16(window, context->status, base, countField + 2 + 2 * index);
-}
-
 LookupResult appliedAt(int32_t next, int32_t change) {
   LookupResult result;
   result.applied = 1;
@@ -25,8 +13,6 @@ LookupResult appliedAt(int32_t next, int32_t change) {
   result.change = change;
   return result;
 }
-
-constexpr int32_t kStackPositions = 64;
 
 }  // namespace
 
@@ -55,7 +41,7 @@ LookupResult substituteMultiple(LookupContext* context) {
   TableWindow* window = context->window;
   int32_t* status = context->status;
   int32_t at = context->position;
-  uint32_t sequence = indexedOffset(context, context->subtable, 4, context->coverageIndex);
+  uint32_t sequence = indexedOffset(context->window, context->status, context->subtable, 4, context->coverageIndex);
   if (sequence == 0) return LookupResult();
   uint32_t count = cappedCount(window, status, sequence, sequence + 2, 2);
   if (count == 0) {
@@ -87,7 +73,7 @@ LookupResult substituteMultiple(LookupContext* context) {
 LookupResult substituteAlternate(LookupContext* context) {
   TableWindow* window = context->window;
   int32_t at = context->position;
-  uint32_t set = indexedOffset(context, context->subtable, 4, context->coverageIndex);
+  uint32_t set = indexedOffset(context->window, context->status, context->subtable, 4, context->coverageIndex);
   if (set == 0 || window->readU16(context->status, set) == 0) return LookupResult();
   if (!context->approves(&at, 1)) return LookupResult();
   TextRun::setItemCode(context->run, at, int32_t(window->readU16(context->status, set + 2)));
@@ -99,12 +85,10 @@ LookupResult substituteLigature(LookupContext* context) {
   int32_t* status = context->status;
   TextRun* run = context->run;
   ClientMemory* memory = context->memory;
-  uint32_t set = indexedOffset(context, context->subtable, 4, context->coverageIndex);
+  uint32_t set = indexedOffset(context->window, context->status, context->subtable, 4, context->coverageIndex);
   if (set == 0) return LookupResult();
   uint32_t ligatureCount = cappedCount(window, status, set, set + 2, 2);
-  int32_t stackPositions[kStackPositions];
-  int32_t* positions = stackPositions;
-  int32_t capacity = kStackPositions;
+  MatchPositions buffer(memory);
   LookupResult result;
   for (uint32_t l = 0; l < ligatureCount && result.applied == 0; ++l) {
     uint32_t ligature = resolveOffset16(window, status, set, 2 + 2 * l);
@@ -112,15 +96,10 @@ LookupResult substituteLigature(LookupContext* context) {
     // The components after the first must fit in the table.
     int32_t componentCount = int32_t(cappedCount(window, status, ligature + 2, ligature + 2, 2));
     if (componentCount == 0) continue;
-    if (componentCount > capacity) {
-      void* old = positions == stackPositions ? nullptr : positions;
-      auto* grown = static_cast<int32_t*>(memory->realloc(memory, old, sizeof(int32_t) * size_t(componentCount)));
-      if (grown == nullptr) {
-        setError(status, kOtLigaturePositions);
-        break;
-      }
-      positions = grown;
-      capacity = componentCount;
+    int32_t* positions = buffer.reserve(uint32_t(componentCount));
+    if (positions == nullptr) {
+      setError(status, kOtLigaturePositions);
+      break;
     }
     positions[0] = context->position;
     bool matched = true;
@@ -167,7 +146,6 @@ LookupResult substituteLigature(LookupContext* context) {
     if (components < 0xFFFF) TextRun::setItemComponentCount(run, positions[0], components);
     result = appliedAt(last - componentCount + 2, 1 - componentCount);
   }
-  if (positions != stackPositions) memory->free(memory, positions);
   return result;
 }
 

@@ -13,6 +13,22 @@ using Processor = LookupResult (*)(LookupContext*);
 LookupResult applyContext3(LookupContext* context) { return applyCoverageContext(context, 0); }
 LookupResult applyChainContext3(LookupContext* context) { return applyCoverageContext(context, 1); }
 
+// The processors of the context lookups, by format (shared by GSUB 5/6 and
+// GPOS 7/8).
+Processor contextProcessor(bool chained, uint32_t format, bool* ownCoverage) {
+  *ownCoverage = format == 3;
+  switch (format) {
+    case 1:
+      return chained ? applyChainContextGlyphs : applyContextGlyphs;
+    case 2:
+      return chained ? applyChainContextClasses : applyContextClasses;
+    case 3:
+      return chained ? applyChainContext3 : applyContext3;
+    default:
+      return nullptr;
+  }
+}
+
 // The processor of a lookup type and subtable format; none for a combination
 // that is not supported. `ownCoverage` is set for the format 3 context
 // processors, which check their own coverages.
@@ -29,16 +45,19 @@ Processor processorFor(uint32_t tableTag, uint32_t type, uint32_t format, bool* 
       case 4:
         return format == 1 ? substituteLigature : nullptr;
       case 5:
-        *ownCoverage = format == 3;
-        return format == 3 ? applyContext3 : nullptr;
       case 6:
-        *ownCoverage = format == 3;
-        return format == 3 ? applyChainContext3 : nullptr;
+        return contextProcessor(type == 6, format, ownCoverage);
       default:
         return nullptr;
     }
   }
-  return nullptr;
+  switch (type) {
+    case 7:
+    case 8:
+      return contextProcessor(type == 8, format, ownCoverage);
+    default:
+      return nullptr;
+  }
 }
 
 bool isMarkAttachment(uint32_t tableTag, uint32_t type) { return tableTag == kTagGPOS && type >= 4 && type <= 6; }

@@ -44,6 +44,9 @@ enum : int32_t {
   kOtEmptySequence = 0x034A1407,
   kOtSequenceCodes = 0x035E1401,
   kOtLigaturePositions = 0x03DA1401,
+  kOtContextInput = 0x06101407,
+  kOtChainContextInput = 0x065D1407,
+  kOtCoverageContextInput = 0x06DB1407,
   // Records that the font data refers past its own arrays: a lookup index at
   // or above lookupCount, a coverage index at or above the count of the
   // array it selects. The structure is treated as absent.
@@ -87,6 +90,11 @@ uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, 
 // or the ClassDef is absent (offset 0); other formats record kOtClassDefFormat.
 int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint32_t glyph);
 
+// The offset of array entry `index` (16-bit offsets after a 16-bit count at
+// base + countField), resolved against `base`; 0 when absent. An index at or
+// above the count records kOtIndexOutOfRange and selects nothing.
+uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint32_t countField, uint32_t index);
+
 // The 16-bit count at `offset`, cut to the number of `entrySize`-byte
 // entries that fit in the table from `entries` on; a count that does not fit
 // records kOtIndexOutOfRange. Loops driven by font data use it so that their
@@ -95,6 +103,27 @@ uint32_t cappedCount(TableWindow* window, int32_t* status, uint32_t offset, uint
 
 // base + the 16-bit offset at base + field, or 0 for a null offset.
 uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field);
+
+// The matched positions of a rule or ligature: up to 64 on the stack, more
+// from the allocator (grown for later, longer rules; freed at the end).
+class MatchPositions {
+ public:
+  explicit MatchPositions(ClientMemory* memory) : m_memory(memory) {}
+  ~MatchPositions() {
+    if (m_heap != nullptr) m_memory->free(m_memory, m_heap);
+  }
+  MatchPositions(const MatchPositions&) = delete;
+  MatchPositions& operator=(const MatchPositions&) = delete;
+  // Room for `count` positions; none when it cannot be allocated.
+  int32_t* reserve(uint32_t count);
+
+ private:
+  static constexpr uint32_t kStack = 64;
+  ClientMemory* m_memory;
+  int32_t m_stack[kStack] = {};
+  int32_t* m_heap = nullptr;
+  uint32_t m_heapCapacity = 0;
+};
 
 // Whether the ScriptList of a GSUB or GPOS table has the script with a
 // non-null Script offset.
@@ -211,6 +240,13 @@ LookupResult substituteSingleArray(LookupContext* context);
 LookupResult substituteMultiple(LookupContext* context);
 LookupResult substituteAlternate(LookupContext* context);
 LookupResult substituteLigature(LookupContext* context);
+
+// Context and chained context rules by glyph sequences (format 1) and class
+// sequences (format 2); the dispatch has checked the Coverage.
+LookupResult applyContextGlyphs(LookupContext* context);
+LookupResult applyContextClasses(LookupContext* context);
+LookupResult applyChainContextGlyphs(LookupContext* context);
+LookupResult applyChainContextClasses(LookupContext* context);
 
 // Context (chained 0) and chained context (chained 1) rules of format 3.
 LookupResult applyCoverageContext(LookupContext* context, int32_t chained);

@@ -84,6 +84,24 @@ uint32_t cappedCount(TableWindow* window, int32_t* status, uint32_t offset, uint
   return uint32_t(room);
 }
 
+uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint32_t countField, uint32_t index) {
+  if (index >= cappedCount(window, status, base + countField, base + countField + 2, 2)) {
+    setError(status, kOtIndexOutOfRange);
+    return 0;
+  }
+  return resolveOffset16(window, status, base, countField + 2 + 2 * index);
+}
+
+int32_t* MatchPositions::reserve(uint32_t count) {
+  if (count <= kStack) return m_stack;
+  if (count <= m_heapCapacity) return m_heap;
+  auto* grown = static_cast<int32_t*>(m_memory->realloc(m_memory, m_heap, sizeof(int32_t) * size_t(count)));
+  if (grown == nullptr) return nullptr;
+  m_heap = grown;
+  m_heapCapacity = count;
+  return m_heap;
+}
+
 uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field) {
   uint32_t offset = window->readU16(status, base + field);
   return offset == 0 ? 0 : base + offset;

@@ -67,6 +67,15 @@ TEST_F(GsubFixture, LookupTypesGiveExpectedGlyphs) {
       // Chained context format 3: [a d] b' [c x] -> e (hb-shape agrees).
       {{"calt"}, {a, b, c, d, b, x, b, c}, {a, e, c, d, e, x, b, c}, 0},
       {{"calt"}, {b, c}, {b, c}, 0},
+      // Rules of formats 1 and 2 (hb-shape agrees where it has the glyphs).
+      {{"ss02"}, {a, b, c, d}, {a, e, g, d}, 0},  // chained 1: the first stored rule of b's set
+      {{"ss02"}, {a, b, c}, {a, x, c}, 0},        // no lookahead d: the second rule
+      {{"ss02"}, {d, b, c}, {d, e, c}, 0},
+      {{"ss02"}, {a, mark, b, mark2, c, mark, d}, {a, mark, e, mark2, g, mark, d}, 0},  // IgnoreMarks
+      {{"ss03"}, {b, c, b, b}, {e, g, b, b}, 0},                                       // context 1
+      {{"ss04"}, {b, c, b, x}, {e, c, e, x}, 0},                                       // context 2
+      {{"ss04"}, {l, c, a, c}, {l, g, a, c}, 0},  // class 0 (unlisted) has a rule set
+      {{"ss05"}, {a, b, x, d, b, c, b, b, c}, {a, e, x, d, e, c, b, b, c}, 0},  // chained 2
   };
   for (const Case& c : cases) {
     Applied r;
@@ -126,29 +135,90 @@ TEST_F(GsubFixture, FilterSeesPositionsAndEveryRequestingFeature) {
   EXPECT_EQ(refusing.calls, (std::vector<std::string>{"0,1,2,/0,", "1,2,/0,"}));
 }
 
+int32_t refuseTwoInputs(LookupFilter*, TextRun*, const int32_t*, int32_t count, const int32_t*, int32_t) {
+  return count == 2 ? 0 : 1;
+}
+
+TEST_F(GsubFixture, ChainedRuleBoundsAndFilter) {
+  // The lookahead d lies beyond the lookahead limit: the first rule fails
+  // and the second (a b' -> x) applies.
+  TextRun* run = testing::runOfGlyphs({a, b, c, d});
+  uint32_t ss02 = tag("ss02");
+  applyLayoutFeatures(font.font, kTagGSUB, tag("latn"), tag("dflt"), &ss02, 1, run, 0, 3, 0, 4, nullptr);
+  EXPECT_EQ(itemCodes(run), (std::vector<int32_t>{a, x, c, d}));
+  TextRun::destroy(run);
+  // A filter that refuses the first matching rule lets the next one apply.
+  LookupFilter refuse{refuseTwoInputs};
+  Applied r;
+  applyGsub(font.font, {"ss02"}, {a, b, c, d}, &r, &refuse);
+  EXPECT_EQ(r.glyphs, (std::vector<int32_t>{a, x, c, d}));
+}
+
+TEST(GsubProcessors, ContextRuleEdgeCases) {
+  TableBytes plus10;  // single substitution of glyph 3: +10
+  plus10.list({1, 6, 10, 1, 1, 3});
+  // Context format 1 and chained format 1, each with a rule set of two
+  // rules for glyph 3: the first has no input glyphs; the second would apply
+  // lookup 1.
+  TableBytes context;
+  context.list({1, 8, 1, 14, 1, 1, 3});
+  context.list({2, 6, 10, 0, 0, 1, 1, 0, 1});
+  TableBytes chained;
+  chained.list({2, 8, 1, 14, 1, 1, 3});
+  chained.list({2, 6, 14, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1});
+  chained.put16(0, 1);
+  struct Case {
+    uint32_t type;
+    TableBytes subtable;
+    int32_t status;
+  } zeroInput[] = {{5, context, kOtContextInput}, {6, chained, kOtChainContextInput}};
+  for (const Case& c : zeroInput) {
+    testing::HandLayout layout({{c.type, {c.subtable}}, {1, {plus10}}}, {3, 3}, kTagGSUB);
+    EXPECT_EQ(layout.glyphs(), (std::vector<int32_t>{3, 3})) << c.type;
+    EXPECT_EQ(layout.status, c.status) << c.type;
+  }
+
+  // A rule of one input glyph and no records applies without a change: the
+  // lookup's next subtable is not tried at that glyph.
+  TableBytes bare;
+  bare.list({1, 8, 1, 14, 1, 1, 3});
+  bare.list({1, 4, 1, 0});
+  testing::HandLayout noRecords({{5, {bare, plus10}}}, {3, 4}, kTagGSUB);
+  EXPECT_EQ(noRecords.glyphs(), (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(noRecords.status, 0);
+
+  // Chained format 3 with backtrack coverages [{1}, {2}]: the glyph nearest
+  // the input is tested against the first, unless the font lists them in
+  // reverse order.
+  TableBytes coverage3;
+  coverage3.list({3, 2, 20, 26, 1, 32, 0, 1, 0, 1});
+  coverage3.list({1, 1, 1, 1, 1, 2, 1, 1, 3});
+  auto standard = [](const void*) -> int32_t { return 0; };
+  auto reversed = [](const void*) -> int32_t { return 1; };
+  struct Order {
+    BacktrackOrderPredicate predicate;
+    std::vector<int32_t> input;
+    std::vector<int32_t> output;
+  } orders[] = {
+      {standard, {2, 1, 3}, {2, 1, 13}},
+      {standard, {1, 2, 3}, {1, 2, 3}},
+      {reversed, {1, 2, 3}, {1, 2, 13}},
+      {reversed, {2, 1, 3}, {2, 1, 3}},
+      {nullptr, {2, 1, 3}, {2, 1, 13}},
+  };
+  for (const Order& o : orders) {
+    testing::HandLayout layout({{6, {coverage3}}, {1, {plus10}}}, o.input, kTagGSUB, o.predicate);
+    EXPECT_EQ(layout.glyphs(), o.output) << o.input[0];
+    EXPECT_EQ(layout.status, 0);
+  }
+}
+
 TEST(GsubProcessors, SubtableEdgeCases) {
-  // Lookup list with one lookup of one subtable, written per case.
-  auto run = [](TableBytes subtable, uint32_t type, std::vector<int32_t> input, int32_t* status,
-                int32_t* end) {
-    TableBytes t;
-    t.u32(0x00010000).list({0, 0, 10});
-    t.list({1, 4});                  // 10: LookupList, lookup at +4
-    t.list({type, 0, 1, 8});         // 14: Lookup, subtable at +8
-    t.data.insert(t.data.end(), subtable.data.begin(), subtable.data.end());
-    Window w(t);
-    LookupPlan plan;
-    uint32_t lookup = 14;
-    int32_t feature = 0;
-    plan.count = 1;
-    plan.lookupOffsets = &lookup;
-    plan.featureIndices = &feature;
-    TextRun* r = testing::runOfGlyphs(input);
-    int32_t n = int32_t(input.size());
-    *end = applyLookupPlan(mallocClientMemory(), status, r, kTagGSUB, w.window, nullptr, &plan, 0, n, 0, n,
-                           nullptr, nullptr, nullptr);
-    std::vector<int32_t> out = itemCodes(r);
-    TextRun::destroy(r);
-    return out;
+  auto run = [](TableBytes subtable, uint32_t type, std::vector<int32_t> input, int32_t* status, int32_t* end) {
+    testing::HandLayout layout({{type, {subtable}}}, input, kTagGSUB);
+    *status = layout.status;
+    *end = layout.end;
+    return layout.glyphs();
   };
   int32_t status = 0;
   int32_t end = 0;
@@ -173,7 +243,6 @@ TEST(GsubProcessors, SubtableEdgeCases) {
   EXPECT_EQ(run(empty, 2, {7}, &status, &end), (std::vector<int32_t>{7}));
   EXPECT_EQ(status, kOtEmptySequence);
   // A coverage index beyond the Sequence array selects nothing.
-  status = 0;
   TableBytes beyond;
   beyond.list({1, 8, 1, 16});
   beyond.list({1, 2, 7, 9});  // 8: coverage {7, 9}; glyph 9 has index 1, the array one entry
@@ -181,7 +250,6 @@ TEST(GsubProcessors, SubtableEdgeCases) {
   EXPECT_EQ(run(beyond, 2, {9, 7}, &status, &end), (std::vector<int32_t>{9, 30}));
   EXPECT_EQ(status, kOtIndexOutOfRange);
   // GSUB lookup type 8 is not supported.
-  status = 0;
   TableBytes reverse;
   reverse.list({1, 6, 0, 1, 1, 5});
   EXPECT_EQ(run(reverse, 8, {5}, &status, &end), (std::vector<int32_t>{5}));

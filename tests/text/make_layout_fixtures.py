@@ -50,6 +50,25 @@ lookup REVTAIL { sub b by e; } REVTAIL;
 feature ss01 { lookup REV; lookup REVTAIL; } ss01;
 
 feature calt { sub [a d] b' [c x] by e; } calt;
+
+lookup TOE { sub b by e; } TOE;
+lookup TOG { sub c by g; } TOG;
+lookup TOX { sub b by x; } TOX;
+# Chained format 1; rules for b in stored order.
+lookup CHAIN1 {
+  lookupflag IgnoreMarks;
+  sub a b' lookup TOE c' lookup TOG d;
+  sub a b' lookup TOX;
+  sub d b' lookup TOE c;
+} CHAIN1;
+feature ss02 { lookup CHAIN1; } ss02;
+# Rewritten below as context format 1, context format 2 and chained format 2.
+lookup CONTEXT1 { sub b' lookup TOE c' lookup TOG; } CONTEXT1;
+feature ss03 { lookup CONTEXT1; } ss03;
+lookup CONTEXT2 { sub b' lookup TOE c; } CONTEXT2;
+feature ss04 { lookup CONTEXT2; } ss04;
+lookup CHAIN2 { sub a b' lookup TOE c; } CHAIN2;
+feature ss05 { lookup CHAIN2; } ss05;
 """
 
 
@@ -70,6 +89,108 @@ def wrapInExtension(font):
     lookups[7].SubTableCount = len(wrapped)
 
 
+def featureLookup(font, tag):
+    for record in font["GSUB"].table.FeatureList.FeatureRecord:
+        if record.FeatureTag == tag:
+            return font["GSUB"].table.LookupList.Lookup[record.Feature.LookupListIndex[0]]
+    raise KeyError(tag)
+
+
+def classDef(classes):
+    cd = ot.ClassDef()
+    cd.classDefs = dict(classes)
+    return cd
+
+
+def records(pairs):
+    out = []
+    for sequence, lookup in pairs:
+        r = ot.SubstLookupRecord()
+        r.SequenceIndex = sequence
+        r.LookupListIndex = lookup
+        out.append(r)
+    return out
+
+
+def rewriteContexts(font):
+    # Context format 1 from the single chained rule b' c' of ss03 (no
+    # backtrack or lookahead); its records give the indices of TOE and TOG.
+    lookup = featureLookup(font, "ss03")
+    toe, tog = [r.LookupListIndex for r in lookup.SubTable[0].SubstLookupRecord]
+    coverage = ot.Coverage()
+    coverage.glyphs = ["b"]
+    context = ot.ContextSubst()
+    context.Format = 1
+    context.Coverage = coverage
+    rule = ot.SubRule()
+    rule.Input = ["c"]
+    rule.GlyphCount = 2
+    rule.SubstLookupRecord = records([(0, toe), (1, tog)])
+    rule.SubstCount = 2
+    ruleSet = ot.SubRuleSet()
+    ruleSet.SubRule = [rule]
+    ruleSet.SubRuleCount = 1
+    context.SubRuleSet = [ruleSet]
+    context.SubRuleSetCount = 1
+    lookup.LookupType = 5
+    lookup.SubTable = [context]
+
+    # Context format 2 over classes {a d}=1 {b e}=2 {c x}=3: class 2 then 3
+    # makes the first e; class 0 (unlisted) then 3 makes the second g.
+    lookup = featureLookup(font, "ss04")
+    coverage = ot.Coverage()
+    coverage.glyphs = ["f", "i", "l", "b", "e", "g"]
+    context = ot.ContextSubst()
+    context.Format = 2
+    context.Coverage = coverage
+    context.ClassDef = classDef({"a": 1, "d": 1, "b": 2, "e": 2, "c": 3, "x": 3})
+    sets = []
+    for cls, classes, pairs in ((0, [3], [(1, tog)]), (1, None, None), (2, [3], [(0, toe)])):
+        classSet = ot.SubClassSet()
+        if classes is None:
+            classSet = None
+        else:
+            rule = ot.SubClassRule()
+            rule.Class = classes
+            rule.GlyphCount = len(classes) + 1
+            rule.SubstLookupRecord = records(pairs)
+            rule.SubstCount = len(pairs)
+            classSet.SubClassRule = [rule]
+            classSet.SubClassRuleCount = 1
+        sets.append(classSet)
+    context.SubClassSet = sets
+    context.SubClassSetCount = len(sets)
+    lookup.LookupType = 5
+    lookup.SubTable = [context]
+
+    # Chained format 2: backtrack class {a d}=1, input class {b}=1,
+    # lookahead class {c x}=1; rule 1 | 1 | 1 makes e.
+    lookup = featureLookup(font, "ss05")
+    coverage = ot.Coverage()
+    coverage.glyphs = ["b"]
+    chain = ot.ChainContextSubst()
+    chain.Format = 2
+    chain.Coverage = coverage
+    chain.BacktrackClassDef = classDef({"a": 1, "d": 1})
+    chain.InputClassDef = classDef({"b": 1})
+    chain.LookAheadClassDef = classDef({"c": 1, "x": 1})
+    rule = ot.ChainSubClassRule()
+    rule.Backtrack = [1]
+    rule.BacktrackGlyphCount = 1
+    rule.Input = []
+    rule.InputGlyphCount = 1
+    rule.LookAhead = [1]
+    rule.LookAheadGlyphCount = 1
+    rule.SubstLookupRecord = records([(0, toe)])
+    rule.SubstCount = 1
+    classSet = ot.ChainSubClassSet()
+    classSet.ChainSubClassRule = [rule]
+    classSet.ChainSubClassRuleCount = 1
+    chain.ChainSubClassSet = [None, classSet]
+    chain.ChainSubClassSetCount = 2
+    lookup.SubTable = [chain]
+
+
 def build(path, features):
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(GLYPHS)
@@ -86,6 +207,7 @@ def build(path, features):
     fb.setupPost()
     addOpenTypeFeaturesFromString(fb.font, features)
     wrapInExtension(fb.font)
+    rewriteContexts(fb.font)
     fb.save(path)
 
 

@@ -56,6 +56,72 @@ struct Window {
   Window& operator=(const Window&) = delete;
 };
 
+// A run whose item codes are the given glyph ids.
+inline TextRun* runOfGlyphs(const std::vector<int32_t>& glyphs) {
+  TextRun* run = runOfCodes(std::vector<int32_t>(glyphs.size(), 'a'));
+  for (size_t i = 0; i < glyphs.size(); ++i) TextRun::setItemCode(run, int32_t(i), glyphs[i]);
+  return run;
+}
+
+// A lookup of hand-built subtables (flags as given).
+struct HandLookup {
+  uint32_t type = 0;
+  std::vector<TableBytes> subtables;
+  uint32_t flags = 0;
+};
+
+// A GSUB or GPOS table holding only a LookupList of the lookups, and a plan
+// that applies lookup 0 to a run of the glyphs. The run stays for the
+// caller to read (and destroy).
+struct HandLayout {
+  TableBytes bytes;
+  TextRun* run = nullptr;
+  int32_t status = 0;
+  int32_t end = 0;
+
+  HandLayout(const std::vector<HandLookup>& lookups, const std::vector<int32_t>& glyphs, uint32_t tableTag,
+             BacktrackOrderPredicate backtrackOrder = nullptr, LookupFilter* filter = nullptr,
+             TableWindow* gdef = nullptr) {
+    bytes.u32(0x00010000).list({0, 0, 10});
+    bytes.u16(uint32_t(lookups.size()));
+    uint32_t at = 2 + 2 * uint32_t(lookups.size());
+    std::vector<uint32_t> lookupOffsets;
+    for (const HandLookup& lookup : lookups) {
+      bytes.u16(at);
+      lookupOffsets.push_back(10 + at);
+      uint32_t size = 6 + 2 * uint32_t(lookup.subtables.size());
+      for (const TableBytes& subtable : lookup.subtables) size += subtable.size();
+      at += size;
+    }
+    for (const HandLookup& lookup : lookups) {
+      uint32_t n = uint32_t(lookup.subtables.size());
+      bytes.list({lookup.type, lookup.flags, n});
+      uint32_t offset = 6 + 2 * n;
+      for (const TableBytes& subtable : lookup.subtables) {
+        bytes.u16(offset);
+        offset += subtable.size();
+      }
+      for (const TableBytes& subtable : lookup.subtables) {
+        bytes.data.insert(bytes.data.end(), subtable.data.begin(), subtable.data.end());
+      }
+    }
+    Window w(bytes);
+    LookupPlan plan;
+    int32_t feature = 0;
+    plan.count = 1;
+    plan.lookupOffsets = &lookupOffsets[0];
+    plan.featureIndices = &feature;
+    run = runOfGlyphs(glyphs);
+    int32_t n = int32_t(glyphs.size());
+    end = applyLookupPlan(mallocClientMemory(), &status, run, tableTag, w.window, gdef, &plan, 0, n, 0, n, filter,
+                          backtrackOrder, nullptr);
+  }
+  ~HandLayout() { TextRun::destroy(run); }
+  HandLayout(const HandLayout&) = delete;
+  HandLayout& operator=(const HandLayout&) = delete;
+  std::vector<int32_t> glyphs() const { return itemCodes(run); }
+};
+
 struct OpenedFont {
   std::vector<uint8_t> bytes;
   FontStream* stream = nullptr;
@@ -76,13 +142,6 @@ struct OpenedFont {
 };
 
 inline std::string fixturePath(const std::string& name) { return std::string(BOOKENGINE_TEST_DATA) + "/text/" + name; }
-
-// A run whose item codes are the given glyph ids.
-inline TextRun* runOfGlyphs(const std::vector<int32_t>& glyphs) {
-  TextRun* run = runOfCodes(std::vector<int32_t>(glyphs.size(), 'a'));
-  for (size_t i = 0; i < glyphs.size(); ++i) TextRun::setItemCode(run, int32_t(i), glyphs[i]);
-  return run;
-}
 
 // The glyph ids of the characters of a UTF-8 string of ASCII letters.
 inline std::vector<int32_t> glyphsOf(const Font* font, const std::string& text) {
