@@ -10,6 +10,7 @@
 #include "dom/attr_config.h"
 #include "dom/korvel_edit_internal.h"
 #include "dom/korvel_links.h"
+#include "dom/traversal_step_internal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
@@ -49,38 +50,38 @@ bool KorvelTraversal::moveToRoot(Node& node) {
   return false;
 }
 
-bool KorvelTraversal::moveToParent(Node& node) {
-  uintptr_t handle = node.handle();
+uintptr_t KorvelTraversal::parentHandle(uintptr_t handle) const {
   if (korvelIsRecord(handle)) {
     const KorvelRecord& record = m_store->record(korvelIndex(handle));
     bool top = record.typeWord == kKorvelDocument || record.parent < 0;
-    node.setHandle(top ? 0 : korvelRecordHandle(record.parent));
-  } else if (korvelIsAttribute(handle)) {
-    int32_t owner = m_store->attributeOwner(korvelAttributeRef(handle));
-    node.setHandle(owner < 0 ? 0 : korvelRecordHandle(owner));
-  } else {
-    node.setHandle(0);
+    return top ? 0 : korvelRecordHandle(record.parent);
   }
+  if (korvelIsAttribute(handle)) {
+    int32_t owner = m_store->attributeOwner(korvelAttributeRef(handle));
+    return owner < 0 ? 0 : korvelRecordHandle(owner);
+  }
+  return 0;
+}
+
+bool KorvelTraversal::moveToParent(Node& node) {
+  node.setHandle(parentHandle(node.handle()));
   return false;
 }
 
-bool KorvelTraversal::moveToSibling(Node& node, int offset, bool elementsOnly) {
-  int32_t index = recordIndex(node);
-  if (index < 0 || offset == 0) {
-    node.setHandle(0);
-    return false;
-  }
+uintptr_t KorvelTraversal::siblingHandle(uintptr_t handle, int offset, bool elementsOnly) const {
+  int32_t index = korvelIsRecord(handle) ? korvelIndex(handle) : -1;
+  if (index < 0 || offset == 0) return 0;
   int remaining = offset > 0 ? offset : -offset;
   while (true) {
     index = offset > 0 ? m_store->record(index).nextSibling : m_store->previousSibling(index);
-    if (index <= 0) {
-      node.setHandle(0);
-      return false;
-    }
+    if (index <= 0) return 0;
     if (elementsOnly && !m_store->record(index).isElement()) continue;
-    if (--remaining == 0) break;
+    if (--remaining == 0) return korvelRecordHandle(index);
   }
-  node.setHandle(korvelRecordHandle(index));
+}
+
+bool KorvelTraversal::moveToSibling(Node& node, int offset, bool elementsOnly) {
+  node.setHandle(siblingHandle(node.handle(), offset, elementsOnly));
   return false;
 }
 
@@ -94,12 +95,11 @@ int KorvelTraversal::childCount(const Node& node, bool elementsOnly) {
   return count;
 }
 
-bool KorvelTraversal::moveToChild(Node& node, int index, bool elementsOnly) {
-  int32_t parent = recordIndex(node);
+uintptr_t KorvelTraversal::childHandle(uintptr_t handle, int index, bool elementsOnly) const {
+  int32_t parent = korvelIsRecord(handle) ? korvelIndex(handle) : -1;
   if (parent < 0 || !(m_store->record(parent).isElementLike() ||
                       m_store->record(parent).typeWord == kKorvelFragment)) {
-    node.setHandle(0);
-    return false;
+    return 0;
   }
   int32_t chosen = -1;
   int counted = 0;
@@ -117,17 +117,63 @@ bool KorvelTraversal::moveToChild(Node& node, int index, bool elementsOnly) {
       break;
     }
   }
-  node.setHandle(chosen < 0 ? 0 : korvelRecordHandle(chosen));
+  return chosen < 0 ? 0 : korvelRecordHandle(chosen);
+}
+
+bool KorvelTraversal::moveToChild(Node& node, int index, bool elementsOnly) {
+  node.setHandle(childHandle(node.handle(), index, elementsOnly));
   return false;
 }
 
-int KorvelTraversal::nodeType(const Node& node) {
-  uintptr_t handle = node.handle();
+int KorvelTraversal::handleType(uintptr_t handle) const {
   if (korvelIsRecord(handle))
     return static_cast<int>(m_store->record(korvelIndex(handle)).typeWord);
   if (korvelIsAttribute(handle)) return kAttributeNode;
   return kInvalidNodeType;
 }
+
+int KorvelTraversal::nodeType(const Node& node) { return handleType(node.handle()); }
+
+// Moves of the walk over this store's own handles.
+struct KorvelHandleMoves {
+  const KorvelTraversal& traversal;
+  uintptr_t root;
+  bool cleared = false;
+  bool isNull(uintptr_t h) const { return h == 0; }
+  bool isRoot(uintptr_t h) const { return h == root; }
+  bool isDetached(uintptr_t) const { return false; }
+  int type(uintptr_t h) const { return traversal.handleType(h); }
+  void toSibling(uintptr_t& h, int offset, bool elementsOnly) const {
+    h = traversal.siblingHandle(h, offset, elementsOnly);
+  }
+  void toParent(uintptr_t& h) const { h = traversal.parentHandle(h); }
+  void toChild(uintptr_t& h, int index, bool elementsOnly) const {
+    h = traversal.childHandle(h, index, elementsOnly);
+  }
+  void clear(uintptr_t& h) {
+    h = 0;
+    cleared = true;
+  }
+};
+
+int KorvelTraversal::step(const Node& root, Node* cur, int flags) {
+  // The walk runs on plain handles while it stays among this store's nodes
+  // (Korvel children are always Korvel records); other walks take the
+  // generic path.
+  bool own = root.traversal() == this && ((flags & kStepStart) || cur->traversal() == this);
+  if (!own) return Traversal::step(root, cur, flags);
+  if (flags & kStepStart) *cur = root;
+  KorvelHandleMoves moves{*this, root.handle()};
+  uintptr_t at = cur->handle();
+  int result = walkStep(moves, at, flags);
+  if (moves.cleared) {
+    cur->clear();
+  } else {
+    cur->setHandle(at);
+  }
+  return result;
+}
+
 
 void KorvelTraversal::nodeName(uft::Value* out, const Node& node) {
   uintptr_t handle = node.handle();

@@ -82,6 +82,7 @@ class KorvelTraversal final : public Traversal {
   bool moveToParent(Node& node) override;
   bool moveToChild(Node& node, int index, bool elementsOnly) override;
   bool moveToSibling(Node& node, int offset, bool elementsOnly) override;
+  int step(const Node& root, Node* current, int flags) override;
   int childCount(const Node& node, bool elementsOnly) override;
   intptr_t nextLinkTarget(const Node& node, int mask, intptr_t state, Node* target,
                           const uft::Value** configAddress) override;
@@ -149,6 +150,12 @@ class KorvelTraversal final : public Traversal {
   friend class KorvelSelectorLinks;
   friend class KorvelAttributeTyping;
   friend class KorvelChangeTracker;
+  friend struct KorvelHandleMoves;
+  // Handle-level moves and type, shared by the Node operations and step.
+  uintptr_t parentHandle(uintptr_t handle) const;
+  uintptr_t siblingHandle(uintptr_t handle, int offset, bool elementsOnly) const;
+  uintptr_t childHandle(uintptr_t handle, int index, bool elementsOnly) const;
+  int handleType(uintptr_t handle) const;
   // The record index of a record handle, else -1.
   int32_t recordIndex(const Node& node) const;
   // The record an attribute or record handle reduces to, else -1.

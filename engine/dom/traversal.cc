@@ -4,6 +4,7 @@
 
 #include "dom/node_list.h"
 #include "dom/string_compare_internal.h"
+#include "dom/traversal_step_internal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "xpath/tear_off.h"
@@ -19,13 +20,6 @@ bool isTextLike(int kind) {
 
 bool isElementForCount(int type) {
   return nodeKind(type) == kElementNode || type > kTransparentNode;
-}
-
-// Filtered mode (both element bits set, or both clear): which nodes count.
-bool accepted(Traversal* traversal, const Node& node, bool elementsOnly) {
-  int type = traversal->nodeType(node);
-  if (elementsOnly) return nodeKind(type) == kElementNode || type == kTransparentNode;
-  return type != kTransparentNode;
 }
 
 }  // namespace
@@ -93,82 +87,32 @@ bool Traversal::findChildByName(const Node& parent, const uft::Value& name, int*
   return false;
 }
 
+namespace {
+
+// Moves of the generic walk: Nodes through their own traversal's interface
+// (a walk may cross from one traversal into another's nodes).
+struct NodeMoves {
+  const Node& root;
+  bool isNull(const Node& n) const { return n.isNull(); }
+  bool isRoot(const Node& n) const { return n.sameNode(root) && n.traversal() == root.traversal(); }
+  bool isDetached(const Node& n) const { return n.traversal() == nullptr; }
+  int type(const Node& n) const { return n.traversal()->nodeType(n); }
+  void toSibling(Node& n, int offset, bool elementsOnly) const {
+    n.traversal()->moveToSibling(n, offset, elementsOnly);
+  }
+  void toParent(Node& n) const { n.traversal()->moveToParent(n); }
+  void toChild(Node& n, int index, bool elementsOnly) const {
+    n.traversal()->moveToChild(n, index, elementsOnly);
+  }
+  void clear(Node& n) const { n.clear(); }
+};
+
+}  // namespace
+
 int Traversal::step(const Node& root, Node* cur, int flags) {
-  const bool elements = flags & kStepElements;
-  const bool modifier = flags & kStepElementsModifier;
-  const bool filtered = elements == modifier;
-  const bool reverse = flags & kStepReverse;
-  int F = flags;
-  bool skipEntry = false;  // continue at the "entered" stage without reporting
-  if (F & kStepStart) {
-    *cur = root;
-    F &= ~kStepStart;
-    if (F & kStepReportEntries) {
-      if (!elements) return F;
-      if (nodeKind(nodeType(root)) == kElementNode) return F;
-    }
-    skipEntry = true;
-  }
-  while (true) {
-    if (!skipEntry && (F & kStepFinished)) {
-      if (cur->isNull()) {
-        cur->clear();
-        return F | kStepLost;
-      }
-      if (cur->sameNode(root) && cur->traversal() == root.traversal()) {
-        cur->clear();
-        return F | kStepDone;
-      }
-      Node sibling = *cur;
-      int offset = reverse ? -1 : 1;
-      if (!filtered) {
-        sibling.traversal()->moveToSibling(sibling, offset, elements);
-      } else {
-        do {
-          sibling.traversal()->moveToSibling(sibling, offset, false);
-        } while (!sibling.isNull() && !accepted(sibling.traversal(), sibling, elements));
-      }
-      if (!sibling.isNull()) {
-        *cur = std::move(sibling);
-        F &= ~kStepFinished;
-        if (F & kStepReportEntries) return F;
-        skipEntry = true;
-        continue;
-      }
-      cur->traversal()->moveToParent(*cur);
-      if (cur->isNull()) {
-        cur->clear();
-        return F | kStepLost;
-      }
-      if (F & kStepReportEnds) return F;
-      continue;
-    }
-    skipEntry = false;
-    if (cur->traversal() == nullptr) {
-      cur->clear();
-      return F | kStepLost;
-    }
-    // The current node is entered: descend unless told not to.
-    Node child = *cur;
-    bool found = false;
-    if (!(F & kStepSkipChildren)) {
-      child.traversal()->moveToChild(child, reverse ? -1 : 0, elements && !modifier);
-      found = !child.isNull();
-    }
-    if (found) {
-      F |= kStepEnteredChild;
-      *cur = std::move(child);
-      if (filtered && !accepted(cur->traversal(), *cur, elements)) {
-        skipEntry = true;  // passed through: not reported, its children are
-        continue;
-      }
-      if (F & kStepReportEntries) return F;
-      skipEntry = true;
-      continue;
-    }
-    F = (F & ~kStepEnteredChild) | kStepFinished;
-    if (F & kStepReportEnds) return F;
-  }
+  if (flags & kStepStart) *cur = root;
+  NodeMoves moves{root};
+  return walkStep(moves, *cur, flags);
 }
 
 int Traversal::stepMasked(const Node& root, Node* current, int flags) {

@@ -1,12 +1,16 @@
 #include "xpath/step_context.h"
 
 #include "xpath/step.h"
+#include "xpath/value_protocol.h"
 #include "xpath/xpath_internal.h"
 
 namespace xpath {
 
 StepContext::StepContext(Context* context, const StepPayload* step)
-    : DynamicContext(step->expression, true), m_context(context), m_input(step->input) {}
+    : DynamicContext(step->expression, true),
+      m_context(context),
+      m_keyTable(vtableOf(step->expression)),
+      m_input(step->input) {}
 
 StepContext::~StepContext() = default;
 
@@ -93,7 +97,7 @@ bool StepContext::next(mdom::Node* cursor) {
     }
     bool deliver = false;
     if (producesNodes()) {
-      deliver = nextNode(key(), m_context, &m_cursor);
+      deliver = m_keyTable && m_keyTable->next && m_keyTable->next(key(), m_context, &m_cursor);
       if (!deliver) m_pending = false;
     } else {
       uft::Value result;

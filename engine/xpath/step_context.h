@@ -9,6 +9,7 @@
 namespace xpath {
 
 struct StepPayload;
+struct VTable;
 
 // The iterator of a location step within a Context, keyed by the step's
 // expression: the input step (its child iterator) feeds the expression one
@@ -53,6 +54,8 @@ class StepContext final : public DynamicContext {
   // nodes are delivered, the next pull ends instead of restarting the input.
   bool m_inputEnded = false;
   Context* m_context;
+  // The key's value table, looked up once: the key never changes.
+  const VTable* m_keyTable;
   uft::Value m_input;
   std::unique_ptr<StepContext> m_child;
   // Nodes read ahead by size(), each with the input position it had.

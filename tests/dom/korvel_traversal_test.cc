@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "dom/attr_config.h"
 #include "dom/korvel_reference.h"
 #include "foundation/url.h"
@@ -108,6 +113,49 @@ TEST(KorvelNavigationTest, MovesBetweenParentsSiblingsAndAttributes) {
   Node root = a;
   t->moveToRoot(root);
   EXPECT_EQ(root.handle(), kKorvelDocumentHandle);
+}
+
+// The whole walk of step from root with flags: each stop's handle and flag
+// word. The generic walk of the base class is the reference.
+std::vector<std::pair<uintptr_t, int>> stepTrace(KorvelTraversal* t, const Node& root, int flags,
+                                                 bool generic) {
+  std::vector<std::pair<uintptr_t, int>> trace;
+  Node current;
+  int f = flags | kStepStart;
+  for (int guard = 0; guard < 1000; ++guard) {
+    f = generic ? t->Traversal::step(root, &current, f) : t->step(root, &current, f);
+    trace.emplace_back(current.handle(), f);
+    if (f & (kStepDone | kStepLost)) break;
+  }
+  return trace;
+}
+
+TEST(KorvelNavigationTest, StepWalksExactlyAsTheGenericWalk) {
+  Parsed parsed = parseXML(
+      "<r>t0<a x='1'><b/>t1<!--c--><c><d>t2</d><?pi x?></c></a>t3<e/><f><g/></f></r>");
+  KorvelTraversal* t = korvel(parsed);
+  Node r = elementAt(parsed.root, {0});
+  Node removed = elementAt(parsed.root, {0, 2});  // f, detached below
+  t->removeNode(removed);
+  const Node roots[] = {parsed.root, r, elementAt(parsed.root, {0, 0}),
+                        nodeAt(parsed.root, {0, 0}, false), removed};
+  const int kModes[] = {0,
+                        kStepReportEntries,
+                        kStepReportEnds,
+                        kStepReportEntries | kStepReportEnds,
+                        kStepReportEntries | kStepReverse,
+                        kStepReportEntries | kStepReportEnds | kStepReverse};
+  const int kElementBits[] = {0, kStepElements, kStepElementsModifier,
+                              kStepElements | kStepElementsModifier};
+  for (size_t i = 0; i < std::size(roots); ++i) {
+    for (int mode : kModes) {
+      for (int bits : kElementBits) {
+        SCOPED_TRACE("root " + std::to_string(i) + " flags " + std::to_string(mode | bits));
+        EXPECT_EQ(stepTrace(t, roots[i], mode | bits, false),
+                  stepTrace(t, roots[i], mode | bits, true));
+      }
+    }
+  }
 }
 
 TEST(KorvelNavigationTest, TextRangesStartAndEndOnCharacterBoundaries) {
