@@ -2,26 +2,11 @@
 
 #include <cstring>
 
+#include "codecs/mq_states.h"
+
 namespace quorrin::jbig2 {
 
 namespace {
-
-// Probability estimation of the MQ coder: Qe, next state after an MPS, next
-// state after an LPS, and whether an LPS switches the MPS.
-constexpr uint16_t kQe[47] = {
-    0x5601, 0x3401, 0x1801, 0x0AC1, 0x0521, 0x0221, 0x5601, 0x5401, 0x4801, 0x3801, 0x3001, 0x2401,
-    0x1C01, 0x1601, 0x5601, 0x5401, 0x5101, 0x4801, 0x3801, 0x3401, 0x3001, 0x2801, 0x2401, 0x2201,
-    0x1C01, 0x1801, 0x1601, 0x1401, 0x1201, 0x1101, 0x0AC1, 0x09C1, 0x08A1, 0x0521, 0x0441, 0x02A1,
-    0x0221, 0x0141, 0x0111, 0x0085, 0x0049, 0x0025, 0x0015, 0x0009, 0x0005, 0x0001, 0x5601};
-constexpr uint8_t kNextMps[47] = {1,  2,  3,  4,  5,  38, 7,  8,  9,  10, 11, 12, 13, 29, 15, 16,
-                                  17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
-                                  33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 45, 46};
-constexpr uint8_t kNextLps[47] = {1,  6,  9,  12, 29, 33, 6,  14, 14, 14, 17, 18, 20, 21, 14, 14,
-                                  15, 16, 17, 18, 19, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                                  30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 46};
-constexpr uint8_t kSwitch[47] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0,
-                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 constexpr size_t kIntegerContexts = 512;
 // The coder reads 0xFF00 past the end of its data; a decode that keeps going
@@ -68,19 +53,20 @@ void JBIG2MQDecoder::byteIn() {
 
 int JBIG2MQDecoder::decodeBit(uint8_t* state, uint8_t* mps) {
   uint8_t index = *state;
-  if (index > 46) JBIG2RaiseTableError();
-  uint32_t qe = kQe[index];
+  if (index >= mq::kMQStateCount) JBIG2RaiseTableError();
+  const mq::MQState& row = mq::kMQStates[index];
+  uint32_t qe = row.qe;
   int decision;
   m_a -= qe;
   if ((m_c >> 16) < qe) {
     // The lower sub-interval: the LPS unless the conditional exchange swaps.
     if (m_a < qe) {
       decision = *mps;
-      *state = kNextMps[index];
+      *state = row.nmps;
     } else {
       decision = 1 - *mps;
-      if (kSwitch[index]) *mps = static_cast<uint8_t>(1 - *mps);
-      *state = kNextLps[index];
+      if (row.switchMps) *mps = static_cast<uint8_t>(1 - *mps);
+      *state = row.nlps;
     }
     m_a = qe;
   } else {
@@ -88,11 +74,11 @@ int JBIG2MQDecoder::decodeBit(uint8_t* state, uint8_t* mps) {
     if (m_a & 0x8000) return *mps;
     if (m_a < qe) {
       decision = 1 - *mps;
-      if (kSwitch[index]) *mps = static_cast<uint8_t>(1 - *mps);
-      *state = kNextLps[index];
+      if (row.switchMps) *mps = static_cast<uint8_t>(1 - *mps);
+      *state = row.nlps;
     } else {
       decision = *mps;
-      *state = kNextMps[index];
+      *state = row.nmps;
     }
   }
   do {

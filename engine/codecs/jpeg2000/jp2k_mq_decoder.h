@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "codecs/mq_states.h"
+
 // The adaptive binary arithmetic decoder of ITU-T T.800 Annex C (the MQ
 // coder) over a byte window of one code-block's codeword segments, and the
 // raw bit reader of bypass segments. Past the end of a window both produce
@@ -16,14 +18,6 @@ enum JP2KContextLabel : int32_t {
   kJP2KContextCount = 19,
 };
 
-// One row of the probability estimation table.
-struct JP2KMQState {
-  uint16_t qe;
-  uint8_t nmps;
-  uint8_t nlps;
-  uint8_t switchMps;
-};
-extern const JP2KMQState kJP2KMQTable[47];
 
 // A byte window over the codeword segments of one code-block.
 struct JP2KSegmentReader {
@@ -63,7 +57,7 @@ class JP2KMQDecoder {
   // One decision with context `label`.
   int32_t decode(int32_t label) {
     uint8_t& state = m_state[label];
-    const JP2KMQState& row = kJP2KMQTable[state];
+    const quorrin::mq::MQState& row = quorrin::mq::kMQStates[state];
     const uint32_t qe = row.qe;
     int32_t d;
     m_a -= qe;

@@ -116,7 +116,7 @@ class MQEncoder {
   }
 
   void encode(int d, int label) {
-    const JP2KMQState& row = kJP2KMQTable[m_state[label]];
+    const quorrin::mq::MQState& row = quorrin::mq::kMQStates[m_state[label]];
     const uint32_t qe = row.qe;
     if (d == m_mps[label]) {
       m_a -= qe;
