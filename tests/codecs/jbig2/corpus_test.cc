@@ -30,7 +30,6 @@ const char* const kFiles[] = {
     "pdfjs-bitmap-mmr.pdf",
     "pdfjs-bitmap-p32-eof.pdf",
     "pdfjs-bitmap-randomaccess.pdf",
-    "pdfjs-bitmap-refine-template1-tpgron.pdf",
     "pdfjs-bitmap-refine.pdf",
     "pdfjs-bitmap-stripe-last-implicit.pdf",
     "pdfjs-bitmap-symbol-symhuff-texthuff.pdf",
@@ -47,16 +46,6 @@ const char* const kFiles[] = {
     "ubc-042_16.jb2", "ubc-042_17.jb2", "ubc-042_18.jb2", "ubc-042_19.jb2", "ubc-042_20.jb2",
     "ubc-042_21.jb2", "ubc-042_22.jb2", "ubc-042_23.jb2", "ubc-042_24.jb2", "ubc-042_25.jb2",
     "ubc-amb_1.jb2",  "ubc-amb_2.jb2",
-};
-
-// Pages whose decoding the oracles do not settle.
-struct OpenCase {
-  const char* file;
-  const char* reason;
-};
-constexpr OpenCase kOpen[] = {
-    {"pdfjs-bitmap-refine-template1-tpgron.pdf",
-     "jbig2dec lacks intermediate regions; poppler's page differs from ours in the TPGRON rows"},
 };
 
 // Pages that neither oracle decodes; the decoder must refuse them as well.
@@ -116,9 +105,6 @@ class CorpusTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CorpusTest, EqualsIndependentDecoder) {
   std::string name = GetParam();
-  for (const OpenCase& open : kOpen) {
-    if (name == open.file) GTEST_SKIP() << open.reason;
-  }
   bool refusedByAll = false;
   for (const char* file : kRefusedByAll) refusedByAll |= name == file;
   std::string work = ::testing::TempDir() + "jbig2-" + name;
@@ -178,6 +164,40 @@ TEST(CorpusFileTest, SequentialFileDecodesLikeItsEmbeddedStream) {
   EXPECT_EQ(whole.width, embedded.width);
   EXPECT_EQ(whole.height, embedded.height);
   EXPECT_TRUE(whole.rows == embedded.rows);
+}
+
+// The page streams of a corpus file, decoded here.
+std::vector<DecodedPage> decodeCorpusFile(const std::string& name) {
+  std::string work = ::testing::TempDir() + "jbig2-own-" + name;
+  std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../codecs/jbig2/jbig2_streams.py";
+  std::vector<DecodedPage> pages;
+  for (const std::string& line : runLines("rm -rf '" + work + "' && python3 " + script + " " +
+                                          BOOKENGINE_CORPUS_DIR "/jbig2/" + name + " '" + work + "'")) {
+    std::string globalsPath = line.substr(line.find(' ') + 1);
+    pages.push_back(decodeStream(globalsPath == "-" ? std::vector<uint8_t>() : readFile(globalsPath),
+                                 readFile(line.substr(0, line.find(' ')))));
+  }
+  return pages;
+}
+
+// Typical prediction for refinement (ITU-T T.88 6.3.5.6) with template 1.
+// Neither oracle settles this file: jbig2dec lacks intermediate regions and
+// poppler's page keeps a stroke the refinement removes and fills the second,
+// fully predicted region with noise. Its first two segments are the generic
+// region of pdfjs-bitmap-refine.pdf, refined there with template 0 (that page
+// equals both oracles); here the same image is refined with template 1 and
+// TPGRON, and a second region (a dot pattern refined to white, composed by
+// OR) leaves the page unchanged. So the page must equal the template-0 one.
+TEST(CorpusFileTest, Template1TypicalPredictionGivesTheTemplate0Page) {
+  std::vector<DecodedPage> predicted = decodeCorpusFile("pdfjs-bitmap-refine-template1-tpgron.pdf");
+  std::vector<DecodedPage> plain = decodeCorpusFile("pdfjs-bitmap-refine.pdf");
+  ASSERT_EQ(predicted.size(), 1u);
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(predicted[0].status, 0);
+  ASSERT_EQ(plain[0].status, 0);
+  EXPECT_EQ(predicted[0].width, plain[0].width);
+  EXPECT_EQ(predicted[0].height, plain[0].height);
+  EXPECT_TRUE(predicted[0].rows == plain[0].rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CorpusTest, ::testing::ValuesIn(kFiles),
