@@ -60,6 +60,28 @@ struct ZlibMemory {
   }
 };
 
+// One zlib stream with its memory: started by inflateInit or deflateInit,
+// stopped by the matching end call. A stream zlib cannot start raises code 0
+// (or code 2 for a refused size).
+struct ZlibSession {
+  z_stream zlib;
+  ZlibMemory memory;
+  bool started = false;
+
+  template <typename Init>
+  void start(AppContext& owner, Init init) {
+    std::memset(&zlib, 0, sizeof zlib);
+    memory.bind(zlib, owner);
+    started = init(zlib) == Z_OK;
+    if (!started) memory.raiseFor(Z_MEM_ERROR);
+  }
+  void stop(int (*end)(z_streamp)) {
+    if (started) end(&zlib);
+    started = false;
+  }
+  [[nodiscard]] size_t cost() const { return (started ? sizeof zlib : 0) + memory.held; }
+};
+
 // Inflates zlib data. Damaged or truncated data ends the output with what
 // was decoded so far and marks the stream damaged; it never loops.
 class FlateDecodeStream final : public DecodeStream {
@@ -69,7 +91,7 @@ class FlateDecodeStream final : public DecodeStream {
 
  protected:
   size_t decode(uint8_t* out, size_t capacity) override {
-    if (!m_started) {
+    if (!m_session.started) {
       setEnd();
       return 0;
     }
@@ -81,7 +103,7 @@ class FlateDecodeStream final : public DecodeStream {
       m_zlib.avail_in = static_cast<uInt>(inputLeft());
       int status = inflate(&m_zlib, Z_NO_FLUSH);
       m_input = m_inputEnd - m_zlib.avail_in;
-      if (status == Z_MEM_ERROR) m_memory.raiseFor(status);
+      if (status == Z_MEM_ERROR) m_session.memory.raiseFor(status);
       if (status == Z_STREAM_END) {
         m_finished = true;
         setEnd();
@@ -100,25 +122,17 @@ class FlateDecodeStream final : public DecodeStream {
     stop();
     start();
   }
-  [[nodiscard]] size_t ownCost() const override { return 100 + (m_started ? sizeof m_zlib : 0) + m_memory.held; }
+  [[nodiscard]] size_t ownCost() const override { return 100 + m_session.cost(); }
 
  private:
   void start() {
-    std::memset(&m_zlib, 0, sizeof m_zlib);
     m_finished = false;
-    m_memory.bind(m_zlib, context());
-    int status = inflateInit(&m_zlib);
-    m_started = status == Z_OK;
-    if (!m_started) m_memory.raiseFor(Z_MEM_ERROR);
+    m_session.start(context(), [](z_stream& zlib) { return inflateInit(&zlib); });
   }
-  void stop() {
-    if (m_started) inflateEnd(&m_zlib);
-    m_started = false;
-  }
+  void stop() { m_session.stop(&inflateEnd); }
 
-  z_stream m_zlib;
-  ZlibMemory m_memory;
-  bool m_started = false;
+  ZlibSession m_session;
+  z_stream& m_zlib = m_session.zlib;
   bool m_finished = false;
 };
 
@@ -162,7 +176,7 @@ class FlateEncodeStream final : public DecodeStream {
       if (status == Z_STREAM_END) {
         setEnd();
       } else if (status == Z_MEM_ERROR) {
-        m_memory.raiseFor(status);
+        m_session.memory.raiseFor(status);
       } else if (status != Z_OK && status != Z_BUF_ERROR) {
         setEnd();
       }
@@ -173,24 +187,17 @@ class FlateEncodeStream final : public DecodeStream {
     stop();
     start();
   }
-  [[nodiscard]] size_t ownCost() const override { return 100 + (m_started ? sizeof m_zlib : 0) + m_memory.held; }
+  [[nodiscard]] size_t ownCost() const override { return 100 + m_session.cost(); }
 
  private:
   void start() {
-    std::memset(&m_zlib, 0, sizeof m_zlib);
     m_inputDone = false;
-    m_memory.bind(m_zlib, context());
-    m_started = deflateInit(&m_zlib, Z_DEFAULT_COMPRESSION) == Z_OK;
-    if (!m_started) m_memory.raiseFor(Z_MEM_ERROR);
+    m_session.start(context(), [](z_stream& zlib) { return deflateInit(&zlib, Z_DEFAULT_COMPRESSION); });
   }
-  void stop() {
-    if (m_started) deflateEnd(&m_zlib);
-    m_started = false;
-  }
+  void stop() { m_session.stop(&deflateEnd); }
 
-  z_stream m_zlib;
-  ZlibMemory m_memory;
-  bool m_started = false;
+  ZlibSession m_session;
+  z_stream& m_zlib = m_session.zlib;
   bool m_inputDone = false;
 };
 
