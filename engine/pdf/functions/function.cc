@@ -137,22 +137,23 @@ ExponentialFunction::ExponentialFunction(AppContext& context, const Dictionary& 
 
 size_t ExponentialFunction::footprint() const { return m_heap.totalBytes() + kExponentialCharge; }
 
+float ExponentialFunction::power(float x) const {
+  return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(m_exponent)));
+}
+
+float ExponentialFunction::outputAt(uint32_t i, float t) const {
+  float y = m_c0[i] + t * m_difference[i];
+  return m_range != nullptr ? clampTo(y, m_range[2 * i], m_range[2 * i + 1]) : y;
+}
+
 void ExponentialFunction::evaluate(float* output, size_t outputStride, float x) const {
-  float t = static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(m_exponent)));
-  for (uint32_t i = 0; i < m_outputs; ++i) {
-    float y = m_c0[i] + t * m_difference[i];
-    if (m_range != nullptr) y = clampTo(y, m_range[2 * i], m_range[2 * i + 1]);
-    strided<float>(output, outputStride, i) = y;
-  }
+  float t = power(x);
+  for (uint32_t i = 0; i < m_outputs; ++i) strided<float>(output, outputStride, i) = outputAt(i, t);
 }
 
 void ExponentialFunction::evaluate(uint8_t* output, size_t outputStride, float x) const {
-  float t = static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(m_exponent)));
-  for (uint32_t i = 0; i < m_outputs; ++i) {
-    float y = m_c0[i] + t * m_difference[i];
-    if (m_range != nullptr) y = clampTo(y, m_range[2 * i], m_range[2 * i + 1]);
-    strided<uint8_t>(output, outputStride, i) = unitToByte(y);
-  }
+  float t = power(x);
+  for (uint32_t i = 0; i < m_outputs; ++i) strided<uint8_t>(output, outputStride, i) = unitToByte(outputAt(i, t));
 }
 
 // ---- Sampled (type 0) ----
@@ -413,18 +414,22 @@ RCPtr<Function> createIdentityFunction(AppContext& context, uint32_t components)
   return RCPtr<Function>(newCounted<IdentityFunction>(context, context, components));
 }
 
-void evaluateFunction(Function& function, float* output, size_t outputStride, const float* input,
-                      size_t inputStride) {
+namespace {
+
+// The unit value a float or a byte input stands for.
+float unitValue(float x) { return x; }
+float unitValue(uint8_t x) { return x / 255.0f; }
+
+// The kinds whose float and byte entry points take the same arguments.
+template <typename T>
+void evaluateAlike(Function& function, T* output, size_t outputStride, const T* input,
+                   size_t inputStride) {
   switch (function.kind()) {
-    case Function::kSampled:
-      static_cast<SampledFunction&>(function).evaluate(output, outputStride, input, inputStride,
-                                                       false);
-      return;
     case Function::kExponential:
-      static_cast<ExponentialFunction&>(function).evaluate(output, outputStride, *input);
+      static_cast<ExponentialFunction&>(function).evaluate(output, outputStride, unitValue(input[0]));
       return;
     case Function::kStitching:
-      static_cast<StitchingFunction&>(function).evaluate(output, outputStride, *input);
+      static_cast<StitchingFunction&>(function).evaluate(output, outputStride, unitValue(input[0]));
       return;
     case Function::kCalculator:
       static_cast<CalculatorFunction&>(function).evaluate(output, outputStride, input, inputStride);
@@ -432,41 +437,40 @@ void evaluateFunction(Function& function, float* output, size_t outputStride, co
     case Function::kIdentity:
       copyComponents(output, outputStride, input, inputStride, function.outputs());
       return;
+    case Function::kSampled:
+      break;
   }
   raiseMalformedData();
 }
 
+}  // namespace
+
+void evaluateFunction(Function& function, float* output, size_t outputStride, const float* input,
+                      size_t inputStride) {
+  if (function.kind() == Function::kSampled) {
+    static_cast<SampledFunction&>(function).evaluate(output, outputStride, input, inputStride,
+                                                     false);
+    return;
+  }
+  evaluateAlike(function, output, outputStride, input, inputStride);
+}
+
 void evaluateFunction(Function& function, uint8_t* output, size_t outputStride,
                       const uint8_t* input, size_t inputStride) {
-  switch (function.kind()) {
-    case Function::kSampled: {
-      auto& sampled = static_cast<SampledFunction&>(function);
-      const uint32_t m = function.inputs();
-      const uint32_t n = function.outputs();
-      float inputs[32];  // a sampled function has at most 31 inputs
-      for (uint32_t i = 0; i < m; ++i) inputs[i] = strided<uint8_t>(input, inputStride, i) / 255.0f;
-      float few[16];
-      std::vector<float> many(n > 16 ? n : 0);
-      float* outputs = n > 16 ? many.data() : few;
-      sampled.evaluate(outputs, sizeof(float), inputs, sizeof(float), true);
-      for (uint32_t j = 0; j < n; ++j) strided<uint8_t>(output, outputStride, j) = unitToByte(outputs[j]);
-      return;
-    }
-    case Function::kExponential:
-      static_cast<ExponentialFunction&>(function).evaluate(output, outputStride,
-                                                           input[0] / 255.0f);
-      return;
-    case Function::kStitching:
-      static_cast<StitchingFunction&>(function).evaluate(output, outputStride, input[0] / 255.0f);
-      return;
-    case Function::kCalculator:
-      static_cast<CalculatorFunction&>(function).evaluate(output, outputStride, input, inputStride);
-      return;
-    case Function::kIdentity:
-      copyComponents(output, outputStride, input, inputStride, function.outputs());
-      return;
+  if (function.kind() == Function::kSampled) {
+    auto& sampled = static_cast<SampledFunction&>(function);
+    const uint32_t m = function.inputs();
+    const uint32_t n = function.outputs();
+    float inputs[32];  // a sampled function has at most 31 inputs
+    for (uint32_t i = 0; i < m; ++i) inputs[i] = unitValue(strided<uint8_t>(input, inputStride, i));
+    float few[16];
+    std::vector<float> many(n > 16 ? n : 0);
+    float* outputs = n > 16 ? many.data() : few;
+    sampled.evaluate(outputs, sizeof(float), inputs, sizeof(float), true);
+    for (uint32_t j = 0; j < n; ++j) strided<uint8_t>(output, outputStride, j) = unitToByte(outputs[j]);
+    return;
   }
-  raiseMalformedData();
+  evaluateAlike(function, output, outputStride, input, inputStride);
 }
 
 }  // namespace quorrin::pdf

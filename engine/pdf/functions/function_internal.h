@@ -31,6 +31,10 @@ class ExponentialFunction final : public Function {
   void evaluate(uint8_t* output, size_t outputStride, float x) const;
 
  private:
+  // x raised to the exponent, and output i at that value (clamped to Range).
+  [[nodiscard]] float power(float x) const;
+  [[nodiscard]] float outputAt(uint32_t i, float t) const;
+
   float* m_c0 = nullptr;
   float* m_difference = nullptr;  // C1 - C0
   float m_exponent = 1.0f;
