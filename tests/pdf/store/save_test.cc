@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "document_dump.h"
 #include "pdf/store/security_handler.h"
@@ -200,6 +201,50 @@ TEST_F(SaveTest, CrossReferenceStreamEnding) {
   open(readFile(path));
   EXPECT_EQ(value(6), "y6");
   EXPECT_EQ(value(5), "x5");
+  std::remove(path.c_str());
+}
+
+// Flate streams the save encodes, as other tools read them: qpdf's check and
+// its decoded stream data, and strict zlib (python's zlib.decompress refuses
+// a stream without its final block and checksum) over the stored bytes.
+TEST_F(SaveTest, SavedFlateStreamsReadInOtherTools) {
+  std::string path = tempPath("flate");
+  std::string original = classicFile();
+  writeFile(path, original);
+  Store& store = open(original);
+  const std::string small = "a short stream";
+  std::string mixed;  // several deflate blocks: text runs and noise
+  uint32_t state = 7;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    mixed.push_back(static_cast<char>(i % 4 == 0 ? (state >> 24) : 'a' + (i / 7) % 26));
+  }
+  const std::string* contents[] = {&small, &mixed, nullptr};
+  std::vector<int> numbers;
+  for (const std::string** data = contents; *data != nullptr; ++data) {
+    Reference created = store.createStreamObject();
+    Dictionary stream(get(created.number));
+    stream.setName("Filter", "FlateDecode");
+    stream.setStreamData((*data)->data(), (*data)->size());
+    numbers.push_back(created.number);
+  }
+  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  EXPECT_EQ(qpdfCheck(path), "");
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    std::string object = std::to_string(numbers[i]);
+    std::string decodedPath = path + ".data";
+    ASSERT_EQ(run("qpdf --show-object=" + object + " --filtered-stream-data '" + path + "' > '" +
+                  decodedPath + "'"), 0);
+    EXPECT_TRUE(readFile(decodedPath) == *contents[i]) << object;
+    std::remove(decodedPath.c_str());
+    std::string strict;
+    EXPECT_EQ(run("qpdf --show-object=" + object + " --raw-stream-data '" + path +
+                      "' | /usr/bin/python3 -c \"import sys, zlib; "
+                      "print(len(zlib.decompress(sys.stdin.buffer.read())))\"",
+                  &strict),
+              0) << strict;
+    EXPECT_EQ(strict, std::to_string(contents[i]->size()) + "\n");
+  }
   std::remove(path.c_str());
 }
 
