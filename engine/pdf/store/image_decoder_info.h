@@ -24,6 +24,10 @@ class ImageDecoderInfo {
   [[nodiscard]] virtual int32_t components() const = 0;
   // The colour space the codec decodes to, or the null object.
   [[nodiscard]] virtual store::Object colorSpace() const { return store::Object(); }
+  // Asks, before the first row is read, for the image's one opacity channel
+  // (1 sample per pixel) instead of its colour channels. False when the codec
+  // cannot deliver it.
+  virtual bool selectOpacityChannel() { return false; }
   // Whether the delivered samples carry the image's soft mask.
   [[nodiscard]] virtual bool usesSMaskInData() const { return false; }
 

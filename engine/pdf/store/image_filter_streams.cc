@@ -152,11 +152,17 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     m_reduction = 1 << discard;
     return m_reduction;
   }
+  // From now on the blocks carry the one non-colour (opacity) channel.
+  bool selectOpacityChannel() override {
+    m_opacityOnly = true;
+    return true;
+  }
   [[nodiscard]] bool definesBitDepth() const override { return true; }
   // The palette is not applied: with one, the samples are its indexes.
   [[nodiscard]] bool suppliesIndex() const override { return m_image.hasPalette(); }
   [[nodiscard]] int32_t bitDepth() const override { return 8; }
   [[nodiscard]] int32_t components() const override {
+    if (m_opacityOnly) return 1;
     if (m_image.hasPalette()) return m_image.numComponents();
     if (m_image.numComponents() == 1) return 1;
     try {
@@ -190,6 +196,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     int32_t firstX = 0;
     int32_t firstY = 0;
     size_t bytesPerPixel = 0;
+    int32_t opacity = -1;
     for (int32_t column = 0; column < geometry.tilesAcross(); ++column) {
       int32_t tile = geometry.tileIndex(column, row);
       JP2KImageData samples;
@@ -199,8 +206,12 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
       if (column == 0) {
         firstX = rect.x0;
         firstY = rect.y0;
-        int32_t channels = samples.hasData() ? m_image.regionChannels() : components();
-        bytesPerPixel = static_cast<size_t>(channels);
+        if (m_opacityOnly) {
+          opacity = opacityComponent();
+          bytesPerPixel = 1;
+        } else {
+          bytesPerPixel = static_cast<size_t>(samples.hasData() ? m_image.regionChannels() : components());
+        }
         uint64_t size = uint64_t{bytesPerPixel} * static_cast<uint32_t>(std::max(rect.height(), 0)) *
                         static_cast<uint32_t>(std::max(image.width(), 0));
         if (size > std::numeric_limits<uint32_t>::max()) raiseRuntimeError(kSizeOverflow);
@@ -212,24 +223,48 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
         std::memset(band, 0, bandSize);
         static_cast<BufferBlock*>(block.get())->setLength(bandSize);
       }
+      if (m_opacityOnly) {
+        JP2KImageData* channel = opacity >= 0 ? m_image.tileSamples(opacity) : nullptr;
+        if (channel != nullptr) placeTile(*channel, rect, firstX, firstY, 1, band, bandSize, stride, image.width());
+        continue;
+      }
       if (!samples.hasData() || samples.bytesPerSample() != 1 ||
           static_cast<size_t>(m_image.regionChannels()) != bytesPerPixel) {
         continue;  // a tile without samples stays zero
       }
-      // Copy within the band and within the tile's own samples.
-      int64_t left = rect.x0 - firstX;
-      int64_t top = rect.y0 - firstY;
-      int64_t columns = std::min<int64_t>(samples.width(), image.width() - left);
-      int64_t rows = std::min<int64_t>(samples.height(), static_cast<int64_t>(bandSize / stride) - top);
-      if (left < 0 || top < 0 || columns <= 0 || rows <= 0) continue;
-      const auto* source = static_cast<const uint8_t*>(samples.samples());
-      size_t sourceStride = bytesPerPixel * static_cast<size_t>(samples.width());
-      for (int64_t y = 0; y < rows; ++y) {
-        std::memcpy(band + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * bytesPerPixel,
-                    source + static_cast<size_t>(y) * sourceStride, static_cast<size_t>(columns) * bytesPerPixel);
-      }
+      placeTile(samples, rect, firstX, firstY, bytesPerPixel, band, bandSize, stride, image.width());
     }
     return block;
+  }
+
+  // The component whose channel type is not colour (0), -1 when there is
+  // none; more than one is refused with code 2.
+  int32_t opacityComponent() const {
+    int32_t found = -1;
+    for (int32_t c = 0; c < m_image.numComponents(); ++c) {
+      if (m_image.getChannelType(c) == 0) continue;
+      if (found >= 0) raiseMalformedData();
+      found = c;
+    }
+    return found;
+  }
+
+  // Copies a tile's 8-bit samples of `bytesPerPixel` interleaved channels to
+  // its place in the band, within the band and within the tile's samples.
+  static void placeTile(const JP2KImageData& samples, const JP2KRect& rect, int32_t firstX, int32_t firstY,
+                        size_t bytesPerPixel, uint8_t* band, size_t bandSize, size_t stride, int32_t width) {
+    if (!samples.hasData() || samples.bytesPerSample() != 1) return;
+    int64_t left = rect.x0 - firstX;
+    int64_t top = rect.y0 - firstY;
+    int64_t columns = std::min<int64_t>(samples.width(), width - left);
+    int64_t rows = std::min<int64_t>(samples.height(), static_cast<int64_t>(bandSize / stride) - top);
+    if (left < 0 || top < 0 || columns <= 0 || rows <= 0) return;
+    const auto* source = static_cast<const uint8_t*>(samples.samples());
+    size_t sourceStride = bytesPerPixel * static_cast<size_t>(samples.width());
+    for (int64_t y = 0; y < rows; ++y) {
+      std::memcpy(band + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * bytesPerPixel,
+                  source + static_cast<size_t>(y) * sourceStride, static_cast<size_t>(columns) * bytesPerPixel);
+    }
   }
 
   WholeStreamBuffer m_data;
@@ -238,6 +273,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
   int32_t m_reduction = 1;
   int32_t m_nextRow = 0;
   bool m_done = false;
+  bool m_opacityOnly = false;
 };
 
 }  // namespace

@@ -202,6 +202,57 @@ TEST_F(ImageFiltersTest, JPXMatchesOpjDecompress) {
   std::remove(out.c_str());
 }
 
+// The opacity channel alone (SMaskInData): a tiled RGBA JP2 file coded by
+// opj_compress (its channel definitions make component 3 the opacity)
+// delivers opj_decompress's alpha plane, at full size and one level down; a
+// file whose channel definitions name two non-colour channels is refused
+// with code 2; an image without one delivers a band of zeros.
+TEST_F(ImageFiltersTest, JPXOpacityChannelAlone) {
+  ASSERT_TRUE(run("command -v opj_compress && command -v opj_decompress")) << "libopenjp2-tools is not installed";
+  std::string png = tempPath("rgba.png"), jp2 = tempPath("rgba.jp2"), out = tempPath("out.png"),
+              alpha = tempPath("alpha.pgm");
+  ASSERT_TRUE(run("/usr/bin/python3 -c \"from PIL import Image; im = Image.new('RGBA', (45, 37)); "
+                  "im.putdata([(x * 5 % 256, y * 6 % 256, x * y % 256, (x * 7 + y * 3) % 256) "
+                  "for y in range(37) for x in range(45)]); im.save('" + png + "')\""));
+  ASSERT_TRUE(run("opj_compress -i '" + png + "' -o '" + jp2 + "' -t 16,16 -n 3"));
+  std::string file = readWhole(jp2);
+  for (int reduce : {0, 1}) {
+    SCOPED_TRACE("reduction " + std::to_string(reduce));
+    ASSERT_TRUE(run("opj_decompress -i '" + jp2 + "' -o '" + out + "' -r " + std::to_string(reduce) +
+                    " && /usr/bin/python3 -c \"from PIL import Image; Image.open('" + out +
+                    "').getchannel('A').save('" + alpha + "')\""));
+    Pnm expected = readPnm(readWhole(alpha));
+    ImageDecoderInfo* info = nullptr;
+    RCPtr<BlockStream> stream = open("JPXDecode", file, &info);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->components(), 3);
+    EXPECT_EQ(info->setScale(1 << reduce, nullptr, nullptr), 1 << reduce);
+    ASSERT_TRUE(info->selectOpacityChannel());
+    EXPECT_EQ(info->components(), 1);
+    std::string pixels = readAll(*stream);
+    EXPECT_TRUE(pixels == expected.pixels);
+  }
+
+  // Channel definitions: N, then N entries of Cn, Typ, Asoc (2 bytes each).
+  size_t cdef = file.find("cdef");
+  ASSERT_NE(cdef, std::string::npos);
+  ASSERT_EQ(file.substr(cdef + 6, 6), std::string("\0\0\0\0\0\1", 6));  // component 0: colour, channel 1
+  std::string twoOpacities = file;
+  twoOpacities[cdef + 9] = 1;
+  ImageDecoderInfo* info = nullptr;
+  RCPtr<BlockStream> refused = open("JPXDecode", twoOpacities, &info);
+  ASSERT_TRUE(info->selectOpacityChannel());
+  EXPECT_EQ(raisedCode([&] { (void)refused->nextBlock(); }), kMalformedData);
+
+  std::string ppm = tempPath("rgb.ppm"), j2k = tempPath("rgb.j2k");
+  std::ofstream(ppm, std::ios::binary) << makePpm(30, 20, false);
+  ASSERT_TRUE(run("opj_compress -i '" + ppm + "' -o '" + j2k + "' -n 3"));
+  RCPtr<BlockStream> opaque = open("JPXDecode", readWhole(j2k), &info);
+  ASSERT_TRUE(info->selectOpacityChannel());
+  EXPECT_TRUE(readAll(*opaque) == std::string(30 * 20, '\0'));
+  for (const std::string& path : {png, jp2, out, alpha, ppm, j2k}) std::remove(path.c_str());
+}
+
 #ifdef BOOKENGINE_CORPUS_DIR
 class ImageFiltersCorpusTest : public store::testing::StoreTestBase {};
 
@@ -248,7 +299,8 @@ TEST_F(ImageFiltersCorpusTest, JBIG2MatchesPdfimages) {
 
 // The JPX images of the corpus (grey; RGB with an opacity channel for
 // SMaskInData) decode to the colour channels of the independent decoder
-// (opj_decompress on the stream's raw data, through Pillow) within one level.
+// (opj_decompress on the stream's raw data, through Pillow) within one level,
+// and their opacity channel alone to its alpha plane.
 TEST_F(ImageFiltersCorpusTest, JPXMatchesOpjDecompress) {
   struct Case {
     const char* file;
@@ -263,9 +315,14 @@ TEST_F(ImageFiltersCorpusTest, JPXMatchesOpjDecompress) {
       std::string raw = tempPath("jpx.jp2"), png = tempPath("jpx.png"), pnm = tempPath("jpx.pnm");
       ASSERT_TRUE(run("qpdf --show-object=" + std::to_string(c.objects[i]) + " --raw-stream-data '" + path + "' > '" +
                       raw + "' && opj_decompress -i '" + raw + "' -o '" + png + "'"));
+      std::string alpha = tempPath("jpx-alpha.pgm");
+      std::remove(alpha.c_str());
       ASSERT_TRUE(run("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + png +
-                      "'); im.convert('L' if im.mode in ('L', 'LA') else 'RGB').save('" + pnm + "', 'PPM')\""));
+                      "'); im.convert('L' if im.mode in ('L', 'LA') else 'RGB').save('" + pnm +
+                      "', 'PPM'); 'A' in im.mode and im.getchannel('A').save('" + alpha + "')\""));
       Pnm expected = readPnm(readWhole(pnm));
+      std::string expectedAlpha = readWhole(alpha);
+      std::remove(alpha.c_str());
       std::remove(raw.c_str());
       std::remove(png.c_str());
       std::remove(pnm.c_str());
@@ -281,6 +338,15 @@ TEST_F(ImageFiltersCorpusTest, JPXMatchesOpjDecompress) {
         worst = std::max(worst, std::abs(static_cast<uint8_t>(pixels[k]) - static_cast<uint8_t>(expected.pixels[k])));
       }
       EXPECT_LE(worst, 1);
+      // The opacity channel alone (the image's soft mask) equals the
+      // oracle's alpha plane.
+      if (!expectedAlpha.empty()) {
+        RCPtr<BlockStream> mask = document.openStreamData(store::Dictionary(get(c.objects[i])), false, &info);
+        ASSERT_TRUE(info->selectOpacityChannel());
+        std::string opacity;
+        while (BlockRef block = mask->nextBlock()) opacity.append(reinterpret_cast<const char*>(block->data()), block->length());
+        EXPECT_TRUE(opacity == readPnm(expectedAlpha).pixels);
+      }
     }
   }
 }
