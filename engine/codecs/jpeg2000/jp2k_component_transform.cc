@@ -33,6 +33,30 @@ uint8_t clamp8(float v) {
 }
 }  // namespace
 
+namespace {
+uint8_t clampByte(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+}  // namespace
+
+void JP2KInverseRCTTo8(const int32_t* y, const int32_t* u, const int32_t* v, uint8_t* r, uint8_t* g, uint8_t* b,
+                       int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t green = int64_t{y[i]} + 128 - ((int64_t{u[i]} + v[i]) >> 2);
+    r[i] = clampByte(v[i] + green);
+    g[i] = clampByte(green);
+    b[i] = clampByte(u[i] + green);
+  }
+}
+
+void JP2KInverseICTTo8(const float* y, const float* cb, const float* cr, uint8_t* r, uint8_t* g, uint8_t* b,
+                       int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    const float shifted = y[i] + 128.0f;
+    r[i] = clamp8(shifted + 1.402f * cr[i]);
+    g[i] = clamp8((shifted - 0.34413f * cb[i]) - 0.71414f * cr[i]);
+    b[i] = clamp8(shifted + 1.772f * cb[i]);
+  }
+}
+
 int32_t JP2KYCbCrToRGB8(uint8_t* p0, uint8_t* p1, uint8_t* p2, int32_t width, int32_t height) {
   if (p0 == nullptr || p1 == nullptr || p2 == nullptr) return kJP2KInvalid;
   const int64_t n = static_cast<int64_t>(width) * height;

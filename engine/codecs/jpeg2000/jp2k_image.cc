@@ -430,8 +430,9 @@ JP2KImageData* JP2KImage::tileSamples(int32_t c) {
   return &m_samples[static_cast<size_t>(c)];
 }
 
-void JP2KImage::decodeSamples(int32_t tile, int32_t level) {
+void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
   const int32_t comps = numComponents();
+  m_fusedColour = false;
   m_samples.clear();
   m_samples.resize(static_cast<size_t>(comps));
   m_samplesTile = tile;
@@ -489,7 +490,28 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level) {
     const bool alike = a.hasData() && b.hasData() && c.hasData() && a.width() == b.width() && a.width() == c.width() &&
                        a.height() == b.height() && a.height() == c.height() && a.sampleKind() == b.sampleKind() &&
                        a.sampleKind() == c.sampleKind();
-    if (alike) {
+    if (alike && fuseTo8) {
+      // The transform, the level shift and the clamping in one pass.
+      const int64_t n = static_cast<int64_t>(a.width()) * a.height();
+      JP2KImageData red, green, blue;
+      red.init(a.width(), a.height(), 1, JP2KImageData::kInt);
+      green.init(a.width(), a.height(), 1, JP2KImageData::kInt);
+      blue.init(a.width(), a.height(), 1, JP2KImageData::kInt);
+      auto* rp = static_cast<uint8_t*>(red.samples());
+      auto* gp = static_cast<uint8_t*>(green.samples());
+      auto* bp = static_cast<uint8_t*>(blue.samples());
+      if (a.sampleKind() == JP2KImageData::kInt) {
+        JP2KInverseRCTTo8(static_cast<const int32_t*>(a.samples()), static_cast<const int32_t*>(b.samples()),
+                          static_cast<const int32_t*>(c.samples()), rp, gp, bp, n);
+      } else {
+        JP2KInverseICTTo8(static_cast<const float*>(a.samples()), static_cast<const float*>(b.samples()),
+                          static_cast<const float*>(c.samples()), rp, gp, bp, n);
+      }
+      a = static_cast<JP2KImageData&&>(red);
+      b = static_cast<JP2KImageData&&>(green);
+      c = static_cast<JP2KImageData&&>(blue);
+      m_fusedColour = true;
+    } else if (alike) {
       const int64_t n = static_cast<int64_t>(a.width()) * a.height();
       if (a.sampleKind() == JP2KImageData::kInt) {
         JP2KInverseRCT(static_cast<int32_t*>(a.samples()), static_cast<int32_t*>(b.samples()),
@@ -502,12 +524,14 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level) {
   }
 }
 
-int32_t JP2KImage::decodeTileSamples(int32_t tile, int32_t level) {
+int32_t JP2KImage::decodeTileSamples(int32_t tile, int32_t level) { return decodeTileSamples(tile, level, false); }
+
+int32_t JP2KImage::decodeTileSamples(int32_t tile, int32_t level, bool fuseTo8) {
   if (!m_open || tile < 0 || tile >= numTiles() || level < 0 || level > numLevels()) {
     return fail(kJP2KInvalid, __LINE__);
   }
   try {
-    decodeSamples(tile, level);
+    decodeSamples(tile, level, fuseTo8);
   } catch (const JP2KErrorRecord& e) {
     m_lastError = e;
     m_samples.clear();
@@ -541,7 +565,7 @@ void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_
       }
       continue;
     }
-    if (!d.hasData()) continue;
+    if (!d.hasData() || (m_fusedColour && c < 3)) continue;
     d.convertAndRotate(info.depth, bits, maximum, minimum, m_rotation);
     if (info.dx != 1 || info.dy != 1) {
       const bool turned = m_rotation == 90 || m_rotation == 270;
@@ -563,13 +587,22 @@ void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_
   }
 }
 
+bool JP2KImage::canUseFastPath() const {
+  if (!m_open || numComponents() < 3 || m_rotation != 0) return false;
+  for (int32_t c = 0; c < 3; ++c) {
+    const JP2KComponentInfo& info = m_geometry.component(c);
+    if (info.depth != 8 || info.dx != 1 || info.dy != 1) return false;
+  }
+  return true;
+}
+
 int32_t JP2KImage::decodeTile(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum) {
   if (bits != 8 && bits != 16) return fail(kJP2KInvalid, __LINE__);
   const JP2KRect rect = m_open && tile >= 0 && tile < numTiles()
                             ? m_geometry.tileRect(m_geometry.tileColumn(tile), m_geometry.tileRow(tile))
                             : JP2KRect{};
   if (m_open && tile >= 0 && tile < numTiles() && rect.empty()) return 0;
-  const int32_t r = decodeTileSamples(tile, level);
+  const int32_t r = decodeTileSamples(tile, level, bits == 8 && maximum == 255 && minimum == 0 && canUseFastPath());
   if (r != 0) return r;
   try {
     convertSamples(tile, level, bits, maximum, minimum);

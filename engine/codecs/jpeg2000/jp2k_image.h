@@ -78,6 +78,10 @@ class JP2KImage {
   // floats for the irreversible one) after the inverse component transform,
   // each at its own tile-component size. 15 for a level above the levels.
   int32_t decodeTileSamples(int32_t tile, int32_t level);
+  // Whether 8-bit output over 0..255 takes the fast path: at least three
+  // components, the first three of 8 bits and not sub-sampled, no rotation.
+  // The path runs when the tile also applies the component transform.
+  [[nodiscard]] bool canUseFastPath() const;
   // decodeTileSamples, then every component converted to `bits` (8 or 16)
   // bits over minimum..maximum, rotated, and up-sampled to the tile size at
   // the level when sub-sampled.
@@ -97,7 +101,10 @@ class JP2KImage {
   int32_t openSource(void* client, const JP2KStreamCallbacks* callbacks);
   int32_t readMainHeader();
   bool gatherTile(int32_t tile, TileData& data);
-  void decodeSamples(int32_t tile, int32_t level);
+  // With `fuseTo8`, three alike components under the component transform
+  // come out as 8-bit R, G, B planes (the fast path).
+  void decodeSamples(int32_t tile, int32_t level, bool fuseTo8);
+  int32_t decodeTileSamples(int32_t tile, int32_t level, bool fuseTo8);
   void convertSamples(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum);
   void assemble(int32_t bits, JP2KImageData& out);
 
@@ -120,6 +127,7 @@ class JP2KImage {
   JP2KVector<JP2KImageData> m_samples;
   int32_t m_samplesTile = -1;
   int32_t m_regionChannels = 0;
+  bool m_fusedColour = false;  // components 0-2 of m_samples are 8-bit R, G, B
 };
 
 // The runtime error code with which a decoder code reaches the PDF core:

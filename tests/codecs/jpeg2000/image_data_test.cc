@@ -118,6 +118,32 @@ TEST(ComponentTransformTest, ReversibleAndIrreversibleTables) {
     EXPECT_NEAR(cb, c.g, 1e-3);
     EXPECT_NEAR(cr, c.b, 1e-3);
   }
+  // The fused forms add the level shift of 8-bit samples, round halves away
+  // from zero and clamp: Y1 + Y2 = -1 floors to -1; an ICT result of -0.5
+  // gives 0 and 254.5 gives 255.
+  struct Fused {
+    int32_t y, u, v;
+    uint8_t r, g, b;
+  };
+  const Fused fusedRct[] = {{0, 0, 0, 128, 128, 128}, {0, -1, 0, 129, 129, 128}, {127, 0, 0, 255, 255, 255},
+                            {-128, 0, 0, 0, 0, 0}, {100, -200, 300, 255, 203, 3}};
+  for (const Fused& c : fusedRct) {
+    uint8_t r, g, b;
+    JP2KInverseRCTTo8(&c.y, &c.u, &c.v, &r, &g, &b, 1);
+    EXPECT_EQ(r, c.r);
+    EXPECT_EQ(g, c.g);
+    EXPECT_EQ(b, c.b);
+  }
+  const float fy[] = {-128.5f, 126.5f, 0.0f};
+  const float fcb[] = {0.0f, 0.0f, 10.0f};
+  const float fcr[] = {0.0f, 0.0f, -10.0f};
+  uint8_t fr[3], fg[3], fb[3];
+  JP2KInverseICTTo8(fy, fcb, fcr, fr, fg, fb, 3);
+  EXPECT_EQ(fr[0], 0);
+  EXPECT_EQ(fg[1], 255);
+  EXPECT_EQ(fr[2], 114);  // 128 - 14.02
+  EXPECT_EQ(fg[2], 132);  // 128 - 3.4413 + 7.1414
+  EXPECT_EQ(fb[2], 146);  // 128 + 17.72
   uint8_t y = 255, cb = 128, cr = 255;
   ASSERT_EQ(JP2KYCbCrToRGB8(&y, &cb, &cr, 1, 1), 0);
   EXPECT_EQ(y, 255);

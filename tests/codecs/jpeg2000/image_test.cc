@@ -211,6 +211,55 @@ TEST(ImageTest, DecodeRegionInterleavesColourChannels) {
   EXPECT_EQ(o.image.getRotation(), 0);
 }
 
+// 8-bit output over 0..255 of three 8-bit, unsampled components under the
+// component transform takes the fused fast path; a rotation of 180 degrees
+// takes the general one. Both give the same bytes (the irreversible path
+// within one level, the float sums being ordered differently).
+TEST(ImageTest, FastPathGivesTheGeneralPathsBytes) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  struct Case {
+    const char* name;
+    bool colour;
+    const char* options;
+    bool fast;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"fast_rct", true, "-n 3 -t 16,16", true, 0},
+      {"fast_ict", true, "-I -n 3", true, 1},
+      {"grey", false, "-n 3", false, 0},
+      {"subsampled", true, "-n 2 -s 2,1", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened o(encode(c.name, c.colour, c.options));
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(o.image.canUseFastPath(), c.fast);
+    for (int t = 0; t < o.image.numTiles(); ++t) {
+      ASSERT_EQ(o.image.setRotation(0), 0);
+      JP2KImageData fast;
+      ASSERT_EQ(o.image.decodeRegion(t, o.image.numLevels(), 8, 255, 0, &fast), 0);
+      ASSERT_EQ(o.image.setRotation(180), 0);
+      EXPECT_FALSE(o.image.canUseFastPath());
+      JP2KImageData general;
+      ASSERT_EQ(o.image.decodeRegion(t, o.image.numLevels(), 8, 255, 0, &general), 0);
+      ASSERT_EQ(fast.width(), general.width());
+      ASSERT_EQ(fast.height(), general.height());
+      const int channels = o.image.regionChannels();
+      const auto* a = static_cast<const uint8_t*>(fast.samples());
+      const auto* b = static_cast<const uint8_t*>(general.samples());
+      const int64_t pixels = int64_t{fast.width()} * fast.height();
+      int worst = 0;
+      for (int64_t i = 0; i < pixels; ++i) {
+        for (int k = 0; k < channels; ++k) {
+          worst = std::max(worst, std::abs(a[i * channels + k] - b[(pixels - 1 - i) * channels + k]));
+        }
+      }
+      EXPECT_LE(worst, c.tolerance) << "tile " << t;
+    }
+  }
+}
+
 TEST(ImageTest, OpenFailuresAndCodes) {
   Opened garbage(std::vector<uint8_t>(40, 0x42));
   EXPECT_EQ(garbage.result, kJP2KNotJPEG2000);
