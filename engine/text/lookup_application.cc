@@ -52,6 +52,18 @@ Processor processorFor(uint32_t tableTag, uint32_t type, uint32_t format, bool* 
     }
   }
   switch (type) {
+    case 1:
+      return format == 1 ? positionSingleShared : format == 2 ? positionSingleArray : nullptr;
+    case 2:
+      return format == 1 ? positionPairGlyphs : format == 2 ? positionPairClasses : nullptr;
+    case 3:
+      return format == 1 ? attachCursive : nullptr;
+    case 4:
+      return format == 1 ? attachMarkToBase : nullptr;
+    case 5:
+      return format == 1 ? attachMarkToLigature : nullptr;
+    case 6:
+      return format == 1 ? attachMarkToMark : nullptr;
     case 7:
     case 8:
       return contextProcessor(type == 8, format, ownCoverage);

@@ -51,6 +51,8 @@ enum : int32_t {
   // or above lookupCount, a coverage index at or above the count of the
   // array it selects. The structure is treated as absent.
   kOtIndexOutOfRange = 0x06011407,
+  // An attachment anchor of a format other than 1, 2 or 3.
+  kOtAnchorFormat = 0x04FC1407,
   // Nested lookups went deeper than kMaxNestingDepth or used up the work
   // budget of one plan application; the remaining nested records are passed
   // over.
@@ -240,6 +242,22 @@ LookupResult substituteSingleArray(LookupContext* context);
 LookupResult substituteMultiple(LookupContext* context);
 LookupResult substituteAlternate(LookupContext* context);
 LookupResult substituteLigature(LookupContext* context);
+
+// GPOS single adjustment (one shared ValueRecord, or one per coverage index)
+// and pair adjustment (by glyph pairs, by class pairs).
+LookupResult positionSingleShared(LookupContext* context);
+LookupResult positionSingleArray(LookupContext* context);
+LookupResult positionPairGlyphs(LookupContext* context);
+LookupResult positionPairClasses(LookupContext* context);
+
+// GPOS attachments through anchors: cursive (never reported as applied, so
+// that every subtable of the lookup is tried), mark to base, mark to
+// ligature (the mark's ligature component chooses the component) and mark
+// to mark.
+LookupResult attachCursive(LookupContext* context);
+LookupResult attachMarkToBase(LookupContext* context);
+LookupResult attachMarkToLigature(LookupContext* context);
+LookupResult attachMarkToMark(LookupContext* context);
 
 // Context and chained context rules by glyph sequences (format 1) and class
 // sequences (format 2); the dispatch has checked the Coverage.

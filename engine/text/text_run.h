@@ -309,6 +309,14 @@ struct TextRun {
                              int32_t dAcross);
   static void addItemAdjust(TextRun* r, int32_t i, float dx, float dy, float dAdvance,
                             float dAcross);
+  // Attaches an item to an earlier one through two anchor points (font
+  // units; anchorItem < attachedItem): a mark onto its base, ligature or
+  // preceding mark (cursive 0), or the next glyph of a cursive chain onto the
+  // current one's exit (cursive 1; rightToLeft is the lookup's flag). The
+  // boundaries after anchorItem up to attachedItem are marked attached.
+  static void attachItems(TextRun* r, int32_t anchorItem, int32_t ax, int32_t ay,
+                          int32_t attachedItem, int32_t bx, int32_t by, int32_t cursive,
+                          int32_t rightToLeft);
   static void itemExtraUnits(const TextRun* r, int32_t i, int32_t* left, int32_t* right) {
     *left = asInt(r->items[i].style->extentLeft);
     *right = asInt(r->items[i].extent);

@@ -1,6 +1,8 @@
 // GSUB/GPOS and GDEF tables: feature selection, lookup plans and the plan
 // walk over a short run of glyphs. Input: a 16-bit GDEF length, the GDEF
-// bytes, one byte choosing GSUB (even) or GPOS (odd), then the table.
+// bytes, one byte choosing GSUB (bit 0 clear) or GPOS (set) and, with bit
+// 1, right-to-left items, then the table. Items get advances and ligature
+// component numbers so that the attachments have something to work on.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gdefLength + 3 > size) return 0;
   const uint8_t* gdefBytes = data + 2;
   uint32_t tableTag = (data[2 + gdefLength] & 1) != 0 ? kTagGPOS : kTagGSUB;
+  int32_t level = (data[2 + gdefLength] >> 1) & 1;
   const uint8_t* tableBytes = data + 3 + gdefLength;
   size_t tableLength = size - 3 - gdefLength;
 
@@ -48,7 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (run != nullptr) {
         std::vector<int32_t> codes(glyphs.size(), 'a');
         TextRun::appendText(run, codes.data(), 0, int32_t(codes.size()), nextUtf32, 0);
-        for (int32_t i = 0; i < TextRun::itemCount(run); ++i) TextRun::setItemCode(run, i, glyphs[size_t(i)]);
+        for (int32_t i = 0; i < TextRun::itemCount(run); ++i) {
+          TextRun::setItemCode(run, i, glyphs[size_t(i)]);
+          TextRun::setItemAdjustUnits(run, i, 0, 0, 100 + 50 * (i % 5), 0);
+          TextRun::setItemBidiLevel(run, i, level);
+          TextRun::setItemLigatureComponent(run, i, i % 3);
+        }
         int32_t n = TextRun::itemCount(run);
         applyLookupPlan(memory, &status, run, tableTag, table, gdef, plan, 0, n, 0, n, nullptr, nullptr, nullptr);
         TextRun::destroy(run);

@@ -12,7 +12,7 @@ using testing::OpenedFont;
 using testing::TableBytes;
 using testing::Window;
 
-// Glyph ids of layout_gsub.ttf.
+// Glyph ids of layout_fixture.ttf.
 enum : int32_t {
   f = 1, i, l, a, b, c, x, d, f_i, f_f_i, f_f, a_sc, a_alt, lam, alef, mark, lam_alef, mark2, e, e_sc, g
 };
@@ -42,7 +42,7 @@ void applyGsub(const Font* font, const std::vector<const char*>& features, const
 
 class GsubFixture : public ::testing::Test {
  protected:
-  OpenedFont font{testing::fixturePath("layout_gsub.ttf")};
+  OpenedFont font{testing::fixturePath("layout_fixture.ttf")};
   void SetUp() override { ASSERT_NE(font.font, nullptr) << std::hex << font.status; }
 };
 

@@ -10,16 +10,17 @@ from fontTools.ttLib.tables import otTables as ot
 
 GLYPHS = [".notdef", "f", "i", "l", "a", "b", "c", "x", "d",
           "f_i", "f_f_i", "f_f", "a.sc", "a.alt", "lam", "alef", "mark", "lam_alef",
-          "mark2", "e", "e.sc", "g"]
+          "mark2", "e", "e.sc", "g", "A", "V", "T", "o", "c1", "c2", "c3", "top", "bot", "top2"]
+MARK_GLYPHS = ["mark", "mark2", "top", "bot", "top2"]
 
 FEATURES = """
 languagesystem DFLT dflt;
 languagesystem latn dflt;
 languagesystem latn TRK;
 
-@MARKS = [mark mark2];
+@MARKS = [mark mark2 top bot top2];
 table GDEF {
-  GlyphClassDef [f i l a b c x d a.sc a.alt lam alef e e.sc g], [f_i f_f_i f_f lam_alef], @MARKS, ;
+  GlyphClassDef [f i l a b c x d a.sc a.alt lam alef e e.sc g A V T o c1 c2 c3], [f_i f_f_i f_f lam_alef], @MARKS, ;
 } GDEF;
 
 lookup SMCP { sub a by a.sc; sub e by e.sc; } SMCP;
@@ -69,6 +70,37 @@ lookup CONTEXT2 { sub b' lookup TOE c; } CONTEXT2;
 feature ss04 { lookup CONTEXT2; } ss04;
 lookup CHAIN2 { sub a b' lookup TOE c; } CHAIN2;
 feature ss05 { lookup CHAIN2; } ss05;
+"""
+
+GPOS_FEATURES = """
+markClass top <anchor 100 500> @TOP;
+markClass bot <anchor 100 -10> @BOT;
+markClass top2 <anchor 50 0> @TOP2;
+
+lookup SINGLE1 { pos A <5 10 -50 0>; pos V <5 10 -50 0>; } SINGLE1;
+feature ss06 { lookup SINGLE1; } ss06;
+lookup SINGLE2 { pos A <0 -3 -50 0>; pos o <0 -7 20 0>; } SINGLE2;
+feature ss07 { lookup SINGLE2; } ss07;
+feature kern { pos A V -80; pos T o -40; pos V <0 0 -20 0> A <5 0 0 0>; } kern;
+lookup PAIRCLASS { pos [A V] [o T] -30; } PAIRCLASS;
+feature ss08 { lookup PAIRCLASS; } ss08;
+lookup PAIRMARKS { lookupflag IgnoreMarks; pos A V -80; } PAIRMARKS;
+feature ss09 { lookup PAIRMARKS; } ss09;
+feature curs {
+  pos cursive c1 <anchor NULL> <anchor 500 100>;
+  pos cursive c2 <anchor 0 0> <anchor 450 -50>;
+  pos cursive c3 <anchor 10 20> <anchor NULL>;
+} curs;
+feature mark {
+  pos base [a A] <anchor 250 700> mark @TOP <anchor 250 -20> mark @BOT;
+  pos ligature f_f_i <anchor 100 700> mark @TOP ligComponent <anchor 300 700> mark @TOP
+      ligComponent <anchor 500 700> mark @TOP;
+  pos ligature lam_alef <anchor 120 600> mark @TOP ligComponent <anchor 380 600> mark @TOP;
+} mark;
+feature mkmk { pos mark top <anchor 100 800> mark @TOP2; } mkmk;
+lookup MOVEV { pos V <0 0 -100 0>; } MOVEV;
+lookup POSCHAIN { pos A V' lookup MOVEV o; } POSCHAIN;
+feature ss10 { lookup POSCHAIN; } ss10;
 """
 
 
@@ -195,12 +227,13 @@ def build(path, features):
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(GLYPHS)
     fb.setupCharacterMap({0x66: "f", 0x69: "i", 0x6C: "l", 0x61: "a", 0x62: "b", 0x63: "c", 0x78: "x",
-                          0x64: "d", 0x65: "e", 0x67: "g"})
+                          0x64: "d", 0x65: "e", 0x67: "g", 0x41: "A", 0x56: "V", 0x54: "T", 0x6F: "o",
+                          0x31: "c1", 0x32: "c2", 0x33: "c3", 0x301: "top", 0x323: "bot", 0x302: "top2"})
     pen = TTGlyphPen(None)
     pen.moveTo((0, 0)); pen.lineTo((0, 100)); pen.lineTo((100, 100)); pen.closePath()
     glyph = pen.glyph()
     fb.setupGlyf({g: glyph for g in GLYPHS})
-    fb.setupHorizontalMetrics({g: (500, 0) for g in GLYPHS})
+    fb.setupHorizontalMetrics({g: (0 if g in MARK_GLYPHS else 500, 0) for g in GLYPHS})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
     fb.setupNameTable({"familyName": "LayoutFixture", "styleName": "Regular"})
     fb.setupOS2()
@@ -214,4 +247,4 @@ def build(path, features):
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "data", "text")
-    build(os.path.join(out, "layout_gsub.ttf"), FEATURES)
+    build(os.path.join(out, "layout_fixture.ttf"), FEATURES + GPOS_FEATURES)

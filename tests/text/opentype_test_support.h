@@ -4,6 +4,9 @@
 // opened from files, runs of glyph ids and the hb-shape oracle.
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,8 +74,8 @@ struct HandLookup {
 };
 
 // A GSUB or GPOS table holding only a LookupList of the lookups, and a plan
-// that applies lookup 0 to a run of the glyphs. The run stays for the
-// caller to read (and destroy).
+// that applies lookup 0 to a run of the glyphs (each given `advance` when
+// non-zero). The run stays for the caller to read.
 struct HandLayout {
   TableBytes bytes;
   TextRun* run = nullptr;
@@ -81,7 +84,7 @@ struct HandLayout {
 
   HandLayout(const std::vector<HandLookup>& lookups, const std::vector<int32_t>& glyphs, uint32_t tableTag,
              BacktrackOrderPredicate backtrackOrder = nullptr, LookupFilter* filter = nullptr,
-             TableWindow* gdef = nullptr) {
+             TableWindow* gdef = nullptr, int32_t advance = 0) {
     bytes.u32(0x00010000).list({0, 0, 10});
     bytes.u16(uint32_t(lookups.size()));
     uint32_t at = 2 + 2 * uint32_t(lookups.size());
@@ -113,6 +116,9 @@ struct HandLayout {
     plan.featureIndices = &feature;
     run = runOfGlyphs(glyphs);
     int32_t n = int32_t(glyphs.size());
+    if (advance != 0) {
+      for (int32_t k = 0; k < n; ++k) TextRun::setItemAdjustUnits(run, k, 0, 0, advance, 0);
+    }
     end = applyLookupPlan(mallocClientMemory(), &status, run, tableTag, w.window, gdef, &plan, 0, n, 0, n, filter,
                           backtrackOrder, nullptr);
   }
@@ -151,15 +157,8 @@ inline std::vector<int32_t> glyphsOf(const Font* font, const std::string& text) 
   return glyphs;
 }
 
-// hb-shape's glyph ids for the text with only the listed features on, or
-// nothing when the tool is missing.
-inline std::vector<int32_t> oracleGlyphs(const std::string& fontPath, const std::string& text,
-                                         const std::string& features, const std::string& script) {
-  std::string off =
-      "-ccmp,-locl,-rlig,-calt,-clig,-liga,-kern,-mark,-mkmk,-curs,-dist,-rclt,-rvrn,-abvm,-blwm,-frac,-numr,-dnom,"
-      "-ltra,-ltrm";
-  std::string command = "hb-shape --no-glyph-names --no-positions --no-clusters --script=" + script +
-                        " --features='" + off + "," + features + "' '" + fontPath + "' '" + text + "' 2>/dev/null";
+// Runs a command and gives its standard output; empty when it fails.
+inline std::string commandOutput(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {};
   std::string out;
@@ -167,6 +166,19 @@ inline std::vector<int32_t> oracleGlyphs(const std::string& fontPath, const std:
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
   if (pclose(pipe) != 0) return {};
+  return out;
+}
+
+// hb-shape's glyph ids for the text with only the listed features on, or
+// nothing when the tool is missing.
+inline std::vector<int32_t> oracleGlyphs(const std::string& fontPath, const std::string& text,
+                                         const std::string& features, const std::string& script) {
+  std::string off =
+      "-ccmp,-locl,-rlig,-calt,-clig,-liga,-kern,-mark,-mkmk,-curs,-dist,-rclt,-rvrn,-abvm,-blwm,-frac,-numr,-dnom,"
+      "-ltra,-ltrm";
+  std::string out = commandOutput("hb-shape --no-glyph-names --no-positions --no-clusters --script=" + script +
+                                  " --features='" + off + "," + features + "' '" + fontPath + "' '" + text +
+                                  "' 2>/dev/null");
   std::vector<int32_t> glyphs;
   int32_t value = -1;
   for (char c : out) {
@@ -178,6 +190,80 @@ inline std::vector<int32_t> oracleGlyphs(const std::string& fontPath, const std:
     }
   }
   return glyphs;
+}
+
+// A glyph where it is drawn: its origin after every advance before it (in
+// visual order) plus its own offsets, and its x advance; font units.
+struct Placed {
+  int32_t glyph;
+  int32_t x;
+  int32_t y;
+  int32_t advance;
+  bool operator==(const Placed& o) const {
+    return glyph == o.glyph && x == o.x && y == o.y && advance == o.advance;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Placed& p) {
+  return out << "{" << p.glyph << " " << p.x << "," << p.y << " +" << p.advance << "}";
+}
+
+// The run's items in visual order (reversed when `rightToLeft`) with pen
+// positions accumulated from the x and y advances.
+inline std::vector<Placed> placements(const TextRun* run, bool rightToLeft = false) {
+  std::vector<Placed> out;
+  int32_t penX = 0;
+  int32_t penY = 0;
+  int32_t n = TextRun::itemCount(run);
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t i = rightToLeft ? n - 1 - k : k;
+    out.push_back({TextRun::itemCode(run, i), penX + TextRun::itemXOffsetUnits(run, i),
+                   penY + TextRun::itemYOffsetUnits(run, i), TextRun::itemAdvanceUnits(run, i)});
+    penX += TextRun::itemAdvanceUnits(run, i);
+    penY += TextRun::itemAcrossAdvanceUnits(run, i);
+  }
+  return out;
+}
+
+// Gives every item the font's advance of its glyph and no offsets.
+inline void setFontAdvances(const Font* font, TextRun* run) {
+  int32_t status = 0;
+  for (int32_t i = 0; i < TextRun::itemCount(run); ++i) {
+    int32_t advance = int32_t(font->horizontalAdvance(&status, uint32_t(TextRun::itemCode(run, i))));
+    TextRun::setItemAdjustUnits(run, i, 0, 0, advance, 0);
+  }
+}
+
+// hb-shape's glyphs and positions (font units, visual order) for the text
+// with only the listed features on, or nothing when the tool is missing.
+// `off` lists the features to turn off besides the common defaults.
+inline std::vector<Placed> oraclePlacements(const std::string& fontPath, const std::string& text,
+                                            const std::string& features, const std::string& script,
+                                            const std::string& direction, const std::string& off = "") {
+  std::string defaults =
+      "-ccmp,-locl,-rlig,-calt,-clig,-liga,-kern,-mark,-mkmk,-curs,-dist,-rclt,-rvrn,-abvm,-blwm,-frac,-numr,-dnom,"
+      "-ltra,-ltrm,-rtla,-rtlm,-isol,-init,-medi,-fina,-mset";
+  std::string out = commandOutput("hb-shape --no-glyph-names --output-format=json --script=" + script +
+                                  " --direction=" + direction + " --features='" + defaults + off + "," + features +
+                                  "' '" + fontPath + "' '" + text + "' 2>/dev/null");
+  std::vector<Placed> placed;
+  int32_t penX = 0;
+  int32_t penY = 0;
+  auto field = [&out](size_t from, const char* key) {
+    size_t at = out.find(key, from);
+    return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + std::strlen(key));
+  };
+  for (size_t at = out.find("{\"g\":"); at != std::string::npos; at = out.find("{\"g\":", at + 1)) {
+    int32_t g = field(at, "\"g\":");
+    int32_t dx = field(at, "\"dx\":");
+    int32_t dy = field(at, "\"dy\":");
+    int32_t ax = field(at, "\"ax\":");
+    int32_t ay = field(at, "\"ay\":");
+    placed.push_back({g, penX + dx, penY + dy, ax});
+    penX += ax;
+    penY += ay;
+  }
+  return placed;
 }
 
 }  // namespace mtext::cts::testing
