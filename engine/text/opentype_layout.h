@@ -51,6 +51,8 @@ enum : int32_t {
   // or above lookupCount, a coverage index at or above the count of the
   // array it selects. The structure is treated as absent.
   kOtIndexOutOfRange = 0x06011407,
+  // A ligature caret of a format other than 1 or 3 (given as 0).
+  kOtCaretFormat = 0x088C1404,
   // An attachment anchor of a format other than 1, 2 or 3.
   kOtAnchorFormat = 0x04FC1407,
   // Nested lookups went deeper than kMaxNestingDepth or used up the work
@@ -268,6 +270,17 @@ LookupResult applyChainContextClasses(LookupContext* context);
 
 // Context (chained 0) and chained context (chained 1) rules of format 3.
 LookupResult applyCoverageContext(LookupContext* context, int32_t chained);
+
+// The caret positions (font units) of a ligature glyph from the GDEF
+// LigCaretList: the caret count (0 for none); the array is filled only when
+// `capacity` holds them all. -1 when the status word is set afterwards.
+int32_t ligatureCaretPositions(int32_t* status, TableWindow* gdef, uint32_t glyph, int32_t* out, int32_t capacity);
+
+// The parameters of the GPOS 'size' feature: 1 with the outputs set, 0 when
+// the font has none (outputs untouched). `name` (may be null) lets the
+// subfamily name id be checked against the 'name' table.
+int32_t sizeFeatureParams(int32_t* status, TableWindow* gpos, TableWindow* name, int32_t* designSize,
+                          int32_t* subfamily, int32_t* subfamilyName, int32_t* rangeStart, int32_t* rangeEnd);
 
 }  // namespace mtext::cts
 

@@ -1,5 +1,5 @@
 // GSUB/GPOS and GDEF tables: feature selection, lookup plans and the plan
-// walk over a short run of glyphs. Input: a 16-bit GDEF length, the GDEF
+// walk over a short run of glyphs, ligature carets and 'size' parameters. Input: a 16-bit GDEF length, the GDEF
 // bytes, one byte choosing GSUB (bit 0 clear) or GPOS (set) and, with bit
 // 1, right-to-left items, then the table. Items get advances and ligature
 // component numbers so that the attachments have something to work on.
@@ -64,6 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       LookupPlan::destroy(plan);
     }
     FeatureSet::destroy(set);
+  }
+  // The read-only queries: carets of a few glyphs, the 'size' parameters.
+  if (gdef != nullptr) {
+    int32_t carets[8];
+    for (size_t k = 0; k < glyphs.size(); k += 7) {
+      status = 0;
+      ligatureCaretPositions(&status, gdef, uint32_t(glyphs[k]), carets, 8);
+    }
+  }
+  if (tableTag == kTagGPOS) {
+    int32_t values[5];
+    status = 0;
+    sizeFeatureParams(&status, table, nullptr, &values[0], &values[1], &values[2], &values[3], &values[4]);
   }
   if (gdef != nullptr) gdef->destroy();
   table->destroy();

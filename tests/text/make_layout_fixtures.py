@@ -21,6 +21,8 @@ languagesystem latn TRK;
 @MARKS = [mark mark2 top bot top2];
 table GDEF {
   GlyphClassDef [f i l a b c x d a.sc a.alt lam alef e e.sc g A V T o c1 c2 c3], [f_i f_f_i f_f lam_alef], @MARKS, ;
+  LigatureCaretByPos f_f_i 300 600;
+  LigatureCaretByPos f_i 250;
 } GDEF;
 
 lookup SMCP { sub a by a.sc; sub e by e.sc; } SMCP;
@@ -73,6 +75,7 @@ feature ss05 { lookup CHAIN2; } ss05;
 """
 
 GPOS_FEATURES = """
+feature size { parameters 10.0 3 8.0 13.9; sizemenuname "Fixture Text"; } size;
 markClass top <anchor 100 500> @TOP;
 markClass bot <anchor 100 -10> @BOT;
 markClass top2 <anchor 50 0> @TOP2;

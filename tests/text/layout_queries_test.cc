@@ -1,0 +1,191 @@
+// Ligature carets, the 'size' feature, baseline offsets and the baseline
+// shift of placed items.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "opentype_test_support.h"
+#include "text/positioning_pass.h"
+
+namespace mtext::cts {
+namespace {
+
+using testing::OpenedFont;
+using testing::TableBytes;
+using testing::Window;
+
+constexpr int32_t kFixtureFfi = 10;
+constexpr int32_t kFixtureFi = 9;
+
+TEST(LigatureCarets, FixtureAndHandBuiltTables) {
+  OpenedFont font(testing::fixturePath("layout_fixture.ttf"));
+  ASSERT_NE(font.font, nullptr);
+  TableWindow* gdef = font.font->tableWindow(kTableGDEF);
+  int32_t status = 0;
+  int32_t carets[2] = {-1, -1};
+  // Too small an array: the count, the array untouched.
+  EXPECT_EQ(ligatureCaretPositions(&status, gdef, kFixtureFfi, carets, 1), 2);
+  EXPECT_EQ(carets[0], -1);
+  EXPECT_EQ(ligatureCaretPositions(&status, gdef, kFixtureFfi, carets, 2), 2);
+  EXPECT_EQ(carets[0], 300);
+  EXPECT_EQ(carets[1], 600);
+  EXPECT_EQ(ligatureCaretPositions(&status, gdef, kFixtureFi, carets, 2), 1);
+  EXPECT_EQ(carets[0], 250);
+  EXPECT_EQ(ligatureCaretPositions(&status, gdef, 1, carets, 2), 0);
+  EXPECT_EQ(status, 0);
+
+  // Glyph 5: a format 1 caret at 300 and a format 3 caret at -20; glyph 6:
+  // a contour-point caret (format 2), given as 0 and recorded.
+  TableBytes t;
+  t.list({1, 0, 0, 0, 12, 0});
+  t.list({8, 2, 16, 32});          // 12: LigCaretList
+  t.list({1, 2, 5, 6});            // 20: coverage
+  t.list({2, 6, 10});              // 28: LigGlyph of 5
+  t.list({1, 300});                // 34
+  t.list({3, 0xFFEC, 0});          // 38
+  t.list({1, 4});                  // 44: LigGlyph of 6
+  t.list({2, 7});                  // 48
+  Window w(t);
+  EXPECT_EQ(ligatureCaretPositions(&status, w.window, 5, carets, 2), 2);
+  EXPECT_EQ(carets[0], 300);
+  EXPECT_EQ(carets[1], -20);
+  EXPECT_EQ(status, 0);
+  carets[0] = 9;
+  EXPECT_EQ(ligatureCaretPositions(&status, w.window, 6, carets, 2), -1);
+  EXPECT_EQ(carets[0], 0);
+  EXPECT_EQ(status, kOtCaretFormat);
+  // A status word already set answers 0.
+  EXPECT_EQ(ligatureCaretPositions(&status, w.window, 5, carets, 2), 0);
+}
+
+TEST(SizeFeature, FirstAndSecondReadings) {
+  OpenedFont font(testing::fixturePath("layout_fixture.ttf"));
+  ASSERT_NE(font.font, nullptr);
+  int32_t status = 0;
+  int32_t v[5] = {};
+  ASSERT_EQ(sizeFeatureParams(&status, font.font->tableWindow(kTableGPOS), font.font->tableWindow(kTableName), &v[0],
+                              &v[1], &v[2], &v[3], &v[4]),
+            1);
+  EXPECT_EQ((std::vector<int32_t>(v, v + 5)), (std::vector<int32_t>{100, 3, 256, 80, 139}));
+  EXPECT_EQ(status, 0);
+
+  // A GPOS with only a FeatureList holding 'size', its Feature at 26 with
+  // featureParams 20: read at 46 (relative to the Feature) first, at 30
+  // (relative to the FeatureList) second.
+  auto table = [](std::initializer_list<uint32_t> atFeatureList, std::initializer_list<uint32_t> atFeature) {
+    TableBytes t;
+    t.u32(0x00010000).list({0, 10, 0});
+    t.u16(1).u32(makeTag('s', 'i', 'z', 'e')).u16(16);  // 10: FeatureList
+    t.data.resize(26, 0);
+    t.list({20, 0});        // 26: Feature
+    t.list(atFeatureList);  // 30
+    t.data.resize(46, 0);
+    t.list(atFeature);  // 46
+    t.data.resize(56, 0);
+    return t;
+  };
+  struct Case {
+    const char* name;
+    TableBytes bytes;
+    int32_t result;
+    std::vector<int32_t> values;
+  } cases[] = {
+      {"design size only", table({}, {100, 0, 0, 0, 0}), 1, {100, 0, 0, 0, 0}},
+      {"relative to the FeatureList", table({120, 2, 300, 100, 140}, {90, 1, 300, 100, 140}), 1,
+       {120, 2, 300, 100, 140}},
+      // Neither reading holds together: no answer rather than garbage.
+      {"both implausible", table({0, 5, 5, 5, 5}, {90, 1, 300, 100, 140}), 0, {-1, -1, -1, -1, -1}},
+      {"no parameters", table({}, {}), 0, {-1, -1, -1, -1, -1}},
+  };
+  cases[3].bytes.put16(26, 0);
+  for (Case& c : cases) {
+    Window w(c.bytes);
+    int32_t out[5] = {-1, -1, -1, -1, -1};
+    status = 0;
+    EXPECT_EQ(sizeFeatureParams(&status, w.window, nullptr, &out[0], &out[1], &out[2], &out[3], &out[4]), c.result)
+        << c.name;
+    EXPECT_EQ((std::vector<int32_t>(out, out + 5)), c.values) << c.name;
+  }
+  // A font without a 'size' feature.
+  OpenedFont dejavu("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_NE(dejavu.font, nullptr);
+  EXPECT_EQ(sizeFeatureParams(&status, dejavu.font->tableWindow(kTableGPOS), nullptr, &v[0], &v[1], &v[2], &v[3],
+                              &v[4]),
+            0);
+}
+
+TEST(BaselineOffsets, FontWithoutBaseTable) {
+  OpenedFont font(testing::fixturePath("layout_fixture.ttf"));
+  ASSERT_NE(font.font, nullptr);
+  int32_t ascender = 0;
+  int32_t descender = 0;
+  int32_t gap = 0;
+  font.font->verticalMetrics(&ascender, &descender, &gap);
+  ASSERT_GT(ascender, 0);
+  ASSERT_LT(descender, 0);
+  auto scaled = [](int32_t units) { return float(units) * 12.0f / 1000.0f; };
+  struct Case {
+    int32_t dominant;
+    int32_t vertical;
+    std::vector<int32_t> units;  // the six baselines in font units, before the shift
+  } cases[] = {
+      {3, 0, {ascender, (ascender + descender) / 2, descender, 0, ascender, descender}},
+      {1, 0, {ascender, (ascender + descender) / 2, descender, 0, ascender, descender}},
+      {1, 1, {ascender - descender, (ascender - descender) / 2, 0, -descender, ascender - descender, 0}},
+  };
+  for (const Case& c : cases) {
+    float out[kLineBaselineCount];
+    int32_t status = 0;
+    computeBaselineOffsets(&status, font.font, 12.0f, c.dominant, c.vertical, out);
+    EXPECT_EQ(status, 0);
+    for (int32_t k = 0; k < kLineBaselineCount; ++k) {
+      EXPECT_FLOAT_EQ(out[k], scaled(c.units[size_t(k)]) - scaled(c.units[size_t(c.dominant)]))
+          << c.dominant << " " << c.vertical << " " << k;
+    }
+    EXPECT_EQ(out[c.dominant], 0.0f);
+  }
+}
+
+uint32_t floatWord(float value) {
+  uint32_t word = 0;
+  std::memcpy(&word, &value, sizeof word);
+  return word;
+}
+
+TEST(PositionItems, ShiftByKind) {
+  OpenedFont font(testing::fixturePath("layout_fixture.ttf"));
+  ASSERT_NE(font.font, nullptr);
+  const float baselines[6] = {9.0f, 4.0f, -1.0f, 0.5f, 8.0f, -2.0f};
+  // Items: a glyph on the roman line aligned by its roman baseline (0 in
+  // this font); a glyph set upright in a vertical line aligned at its
+  // centre; an object of height 0; a nested run (made from item 3) whose
+  // record has a centre offset of 3.
+  TextRun* run = testing::runOfGlyphs({4, 4, 1, 4, 5});
+  for (int32_t k = 0; k < 5; ++k) TextRun::setItemLevel(run, k, 0);
+  for (int32_t k = 0; k < 2; ++k) {
+    TextRun::setItemKind(run, k, 1);
+    TextRun::setItemFont(run, k, font.font);
+    TextRun::setItemScale(run, k, 10.0f);
+  }
+  TextRun::setItemStyleValues(run, 0, 2.0f, uint16_t(3 | 3 << 8));
+  TextRun::setItemStyleValues(run, 1, 0.0f, uint16_t(3 | 1 << 8));
+  TextRun::setItemLevel(run, 1, 1);
+  TextRun::setItemKind(run, 2, 5);
+  TextRun::setItemStyleValues(run, 2, 1.5f, uint16_t(4 | 1 << 8));
+  TextRun::setItemObjectBox(run, 2, 0, intptr_t(floatWord(7.0f)), 0, 0);
+  TextRun::nestRange(run, 3, 5);
+  ASSERT_EQ(TextRun::itemKind(run, 3), 4);
+  const uint32_t record[8] = {0, floatWord(3.0f), 0, 0, 0, 0, 0, 0};
+  TextRun::setItemRecord32(run, 3, record);
+  positionItems(run, 0, 4, baselines);
+  EXPECT_EQ(TextRun::errorCode(run), 0);
+  EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 0), 0.5f + 2.0f);
+  EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 1), 0.5f - 2.5f);  // half of 500 units at 10 per 1000
+  EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 2), 8.0f + 1.5f);
+  EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 3), 4.0f - 3.0f);
+  TextRun::destroy(run);
+}
+
+}  // namespace
+}  // namespace mtext::cts
