@@ -1,11 +1,21 @@
 // Break-opportunity iteration and bidirectional levels over 1 MB of mixed
 // Latin, Hebrew, Arabic, Han and Devanagari text, against ICU's line break
-// iterator and fribidi's embedding levels as baselines.
+// iterator and fribidi's embedding levels as baselines; OpenType layout
+// ('liga', 'kern', 'mark') over 100 KB of Latin and of Devanagari text
+// against the hb-shape tool on the same lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "fontscaler/font.h"
+#include "fontscaler/font_stream.h"
+#include "text/opentype_layout.h"
 
 #include "text/bidi_levels.h"
 #include "text/break_classification.h"
@@ -123,5 +133,109 @@ void BM_FribidiLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_FribidiLevels)->Unit(benchmark::kMillisecond);
 #endif
+
+// About 100 KB of UTF-8 in lines of about 80 bytes (each line one run).
+std::vector<std::string> layoutLines(const char* sentence) {
+  std::vector<std::string> lines;
+  size_t total = 0;
+  while (total < 100 * 1024) {
+    std::string line;
+    while (line.size() < 80) line += sentence;
+    total += line.size() + 1;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+const char* kLatinSentence = "Official affluent waffles: AVAT To Wa. Fjord office! ";
+const char* kDevanagariSentence =
+    "\xE0\xA4\x95\xE0\xA4\x82 \xE0\xA4\x95\xE0\xA5\x81\xE0\xA4\xB0\xE0\xA5\x82 "
+    "\xE0\xA4\xB9\xE0\xA5\x88\xE0\xA4\x82 \xE0\xA4\xAD\xE0\xA4\xBE\xE0\xA4\xB7\xE0\xA4\xBE ";
+
+struct LayoutCase {
+  const char* fontPath;
+  const char* sentence;
+  uint32_t script;
+  const char* hbScript;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", kLatinSentence, makeTag('l', 'a', 't', 'n'), "latn"},
+    {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", kDevanagariSentence,
+     makeTag('d', 'e', 'v', '2'), "deva"},
+};
+
+// Per line: the characters' glyphs and advances, then GSUB 'liga' and GPOS
+// 'kern' and 'mark' (the features a font lacks do nothing).
+void BM_EngineLayoutFeatures(benchmark::State& state) {
+  const LayoutCase& c = kLayoutCases[state.range(0)];
+  std::ifstream in(c.fontPath, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int32_t status = 0;
+  FontStream* stream = FontStream::create(mallocClientMemory(), &status, bytes.data(), bytes.size(), 0, nullptr);
+  Font* font = stream == nullptr ? nullptr : Font::open(mallocClientMemory(), &status, stream, 0);
+  if (font == nullptr) {
+    state.SkipWithError("font missing");
+    return;
+  }
+  std::vector<std::string> lines = layoutLines(c.sentence);
+  const uint32_t gsub[] = {makeTag('l', 'i', 'g', 'a')};
+  const uint32_t gpos[] = {makeTag('k', 'e', 'r', 'n'), makeTag('m', 'a', 'r', 'k')};
+  const uint32_t language = makeTag('d', 'f', 'l', 't');
+  int64_t bytesDone = 0;
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      TextRun* run = TextRun::create(heapClient(), &status, 0);
+      TextRun::appendText(run, line.data(), 0, int32_t(line.size()), nextUtf8, 0);
+      int32_t n = TextRun::itemCount(run);
+      for (int32_t i = 0; i < n; ++i) {
+        TextRun::setItemCode(run, i, int32_t(font->glyphForChar(&status, uint32_t(TextRun::itemCode(run, i)))));
+      }
+      n = applyLayoutFeatures(font, kTagGSUB, c.script, language, gsub, 1, run, 0, n, 0, n, nullptr);
+      for (int32_t i = 0; i < n; ++i) {
+        uint32_t advance = font->horizontalAdvance(&status, uint32_t(TextRun::itemCode(run, i)));
+        TextRun::setItemAdjustUnits(run, i, 0, 0, int32_t(advance), 0);
+      }
+      applyLayoutFeatures(font, kTagGPOS, c.script, language, gpos, 2, run, 0, n, 0, n, nullptr);
+      benchmark::DoNotOptimize(TextRun::itemAdvanceUnits(run, 0));
+      TextRun::destroy(run);
+      bytesDone += int64_t(line.size());
+    }
+  }
+  state.SetBytesProcessed(bytesDone);
+  Font::close(font);
+  stream->destroy();
+}
+BENCHMARK(BM_EngineLayoutFeatures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// hb-shape over the same lines with the same features forced and its other
+// default features off. It also starts a process, opens the font, maps the
+// characters, normalises, runs its script shaper (syllables for Devanagari)
+// and formats its output (to /dev/null).
+void BM_HbShapeLayoutFeatures(benchmark::State& state) {
+  const LayoutCase& c = kLayoutCases[state.range(0)];
+  std::vector<std::string> lines = layoutLines(c.sentence);
+  std::string path = std::string("/tmp/bookengine_layout_bench_") + c.hbScript + ".txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& line : lines) out << line << "\n";
+  }
+  std::string command =
+      std::string("hb-shape --script=") + c.hbScript +
+      " --features='-ccmp,-locl,-rlig,-calt,-clig,-dlig,-nukt,-akhn,-rphf,-rkrf,-pref,-blwf,-abvf,-half,-pstf,-vatu,"
+      "-cjct,-pres,-abvs,-blws,-psts,-haln,-mkmk,-abvm,-blwm,-dist,-curs,+liga,+kern,+mark' --text-file=" +
+      path + " '" + c.fontPath + "' > /dev/null 2>&1";
+  int64_t bytesDone = 0;
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("hb-shape (libharfbuzz-bin) missing");
+      break;
+    }
+    for (const std::string& line : lines) bytesDone += int64_t(line.size());
+  }
+  state.SetBytesProcessed(bytesDone);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_HbShapeLayoutFeatures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
