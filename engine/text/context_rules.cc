@@ -8,34 +8,77 @@ namespace mtext::cts {
 namespace {
 
 
-// Whether the glyph is covered by Coverage k of an array of 16-bit offsets
-// that are relative to the subtable.
-bool coveredBy(const LookupContext* context, uint32_t array, uint32_t k, int32_t at) {
-  uint32_t offset = context->window->readU16(context->status, array + 2 * k);
-  if (offset == 0) return false;
-  return coverageIndex(context->window, context->status, context->subtable + offset, context->glyph(at)) != kNotCovered;
-}
-
-// How the values of a rule of format 1 or 2 are compared with glyphs: by id,
-// or by class in the ClassDef of the sequence (backtrack, input, lookahead).
+// How the stored values of a rule are compared with glyphs: glyph ids
+// (format 1), classes in the ClassDef of the sequence (format 2: backtrack,
+// input, lookahead), or Coverage offsets relative to the subtable (format 3).
 struct RuleMatcher {
   const LookupContext* context;
-  uint32_t classDefs[3];  // all 0 for glyph ids
-  bool byClass;
+  int32_t format;
+  uint32_t classDefs[3];
 
   bool matches(int32_t sequence, int32_t at, uint32_t value) const {
     uint32_t glyph = context->glyph(at);
-    if (!byClass) return glyph == value;
-    return uint32_t(classValue(context->window, context->status, classDefs[sequence], glyph)) == value;
+    switch (format) {
+      case 1:
+        return glyph == value;
+      case 2:
+        return uint32_t(classValue(context->window, context->status, classDefs[sequence], glyph)) == value;
+      default:
+        return value != 0 &&
+               coverageIndex(context->window, context->status, context->subtable + value, glyph) != kNotCovered;
+    }
   }
 };
 
 enum : int32_t { kBacktrack, kInput, kLookahead };
 
-// Walks one rule: backtrack (chained only), input and lookahead (chained
-// only) from the context's position. Fills `positions` with the input
-// positions; false on a mismatch or a failed walk.
-bool matchBacktrack(const RuleMatcher& matcher, uint32_t values, uint32_t count) {
+// Where the sequences and lookup records of a rule lie, and their counts.
+struct RuleLayout {
+  uint32_t backtrack = 0;
+  uint32_t backtrackCount = 0;
+  uint32_t input = 0;
+  uint32_t inputCount = 0;
+  uint32_t lookahead = 0;
+  uint32_t lookaheadCount = 0;
+  uint32_t records = 0;
+  uint32_t recordCount = 0;
+};
+
+// Reads a rule of format 1 or 2 (whose stored input values start with the
+// second glyph) or the body of a format 3 subtable (from its byte 2, every
+// input Coverage stored). A rule without input glyphs has inputCount 0 and
+// nothing else read.
+RuleLayout readRule(TableWindow* window, int32_t* status, uint32_t start, bool chained, bool firstInputStored) {
+  RuleLayout rule;
+  uint32_t cursor = start;
+  if (chained) {
+    rule.backtrackCount = cappedCount(window, status, cursor, cursor + 2, 2);
+    rule.backtrack = cursor + 2;
+    cursor = rule.backtrack + 2 * rule.backtrackCount;
+  }
+  rule.input = cursor + (chained ? 2 : 4);
+  rule.inputCount = cappedCount(window, status, cursor, rule.input, 2);
+  if (rule.inputCount == 0) return rule;
+  uint32_t inputEnd = rule.input + 2 * (firstInputStored ? rule.inputCount : rule.inputCount - 1);
+  if (chained) {
+    rule.lookaheadCount = cappedCount(window, status, inputEnd, inputEnd + 2, 2);
+    rule.lookahead = inputEnd + 2;
+    uint32_t recordsAt = rule.lookahead + 2 * rule.lookaheadCount;
+    rule.recordCount = cappedCount(window, status, recordsAt, recordsAt + 2, 4);
+    rule.records = recordsAt + 2;
+  } else {
+    rule.records = inputEnd;
+    rule.recordCount = cappedCount(window, status, cursor + 2, rule.records, 4);
+  }
+  return rule;
+}
+
+// The walks of a rule from the context's position: backtrack (value j
+// against the j-th glyph found walking backward, or value count - 1 - j in
+// the reversed order), input (the first glyph is the current one; values
+// for the second on) filling `positions`, and lookahead. Each is false on a
+// mismatch or a failed walk.
+bool matchBacktrack(const RuleMatcher& matcher, uint32_t values, uint32_t count, bool reversed) {
   const LookupContext* context = matcher.context;
   int32_t at = context->position;
   for (uint32_t j = 0; j < count; ++j) {
@@ -43,7 +86,8 @@ bool matchBacktrack(const RuleMatcher& matcher, uint32_t values, uint32_t count)
       --at;
     } while (at >= context->lowerBound && context->isSkipped(at));
     if (at < context->lowerBound) return false;
-    if (!matcher.matches(kBacktrack, at, context->window->readU16(context->status, values + 2 * j))) return false;
+    uint32_t k = reversed ? count - 1 - j : j;
+    if (!matcher.matches(kBacktrack, at, context->window->readU16(context->status, values + 2 * k))) return false;
   }
   return true;
 }
@@ -80,7 +124,7 @@ LookupResult applyRuleSets(LookupContext* context, int32_t format, int32_t chain
   TableWindow* window = context->window;
   int32_t* status = context->status;
   uint32_t subtable = context->subtable;
-  RuleMatcher matcher{context, {0, 0, 0}, format == 2};
+  RuleMatcher matcher{context, format, {0, 0, 0}};
   uint32_t ruleSet = 0;
   if (format == 1) {
     ruleSet = indexedOffset(window, status, subtable, 4, context->coverageIndex);
@@ -103,35 +147,11 @@ LookupResult applyRuleSets(LookupContext* context, int32_t format, int32_t chain
   for (uint32_t r = 0; r < ruleCount; ++r) {
     uint32_t rule = resolveOffset16(window, status, ruleSet, 2 + 2 * r);
     if (rule == 0) continue;
-    uint32_t cursor = rule;
-    uint32_t backtrackCount = 0;
-    uint32_t backtrack = 0;
-    if (chained != 0) {
-      backtrackCount = cappedCount(window, status, cursor, cursor + 2, 2);
-      backtrack = cursor + 2;
-      cursor = backtrack + 2 * backtrackCount;
-    }
-    // The stored input values start with the second input glyph.
-    uint32_t inputCount = cappedCount(window, status, cursor, cursor + (chained != 0 ? 2 : 4), 2);
+    RuleLayout layout = readRule(window, status, rule, chained != 0, false);
+    uint32_t inputCount = layout.inputCount;
     if (inputCount == 0) {
       setError(status, chained != 0 ? kOtChainContextInput : kOtContextInput);
       return LookupResult();
-    }
-    uint32_t input = cursor + (chained != 0 ? 2 : 4);
-    uint32_t lookaheadCount = 0;
-    uint32_t lookahead = 0;
-    uint32_t recordCount = 0;
-    uint32_t records = 0;
-    if (chained != 0) {
-      cursor = input + 2 * (inputCount - 1);
-      lookaheadCount = cappedCount(window, status, cursor, cursor + 2, 2);
-      lookahead = cursor + 2;
-      cursor = lookahead + 2 * lookaheadCount;
-      recordCount = cappedCount(window, status, cursor, cursor + 2, 4);
-      records = cursor + 2;
-    } else {
-      records = input + 2 * (inputCount - 1);
-      recordCount = cappedCount(window, status, rule + 2, records, 4);
     }
     int32_t* positions = buffer.reserve(inputCount);
     if (positions == nullptr) {
@@ -139,11 +159,11 @@ LookupResult applyRuleSets(LookupContext* context, int32_t format, int32_t chain
       if (chained != 0) continue;
       return LookupResult();
     }
-    if (!matchBacktrack(matcher, backtrack, backtrackCount)) continue;
-    if (!matchInput(matcher, input, inputCount, positions)) continue;
-    if (!matchLookahead(matcher, lookahead, lookaheadCount, positions[inputCount - 1])) continue;
+    if (!matchBacktrack(matcher, layout.backtrack, layout.backtrackCount, false)) continue;
+    if (!matchInput(matcher, layout.input, inputCount, positions)) continue;
+    if (!matchLookahead(matcher, layout.lookahead, layout.lookaheadCount, positions[inputCount - 1])) continue;
     if (!context->approves(positions, int32_t(inputCount))) continue;
-    return applyNestedLookups(context, int32_t(recordCount), records, positions, int32_t(inputCount));
+    return applyNestedLookups(context, int32_t(layout.recordCount), layout.records, positions, int32_t(inputCount));
   }
   return LookupResult();
 }
@@ -156,78 +176,34 @@ LookupResult applyChainContextGlyphs(LookupContext* context) { return applyRuleS
 LookupResult applyChainContextClasses(LookupContext* context) { return applyRuleSets(context, 2, 1); }
 
 LookupResult applyCoverageContext(LookupContext* context, int32_t chained) {
-  TableWindow* window = context->window;
   int32_t* status = context->status;
-  uint32_t subtable = context->subtable;
-  uint32_t cursor = subtable + 2;
-  uint32_t backtrackCount = 0;
-  uint32_t backtrack = 0;
-  if (chained != 0) {
-    backtrackCount = cappedCount(window, status, cursor, cursor + 2, 2);
-    backtrack = cursor + 2;
-    cursor = backtrack + 2 * backtrackCount;
-  }
-  uint32_t inputCount = cappedCount(window, status, cursor, cursor + 2, 2);
+  RuleLayout layout = readRule(context->window, status, context->subtable + 2, chained != 0, true);
+  uint32_t inputCount = layout.inputCount;
   if (inputCount == 0) {
     setError(status, kOtCoverageContextInput);
     return LookupResult();
   }
-  uint32_t input = cursor + (chained != 0 ? 2 : 4);
-  uint32_t lookaheadCount = 0;
-  uint32_t lookahead = 0;
-  uint32_t recordCount = 0;
-  uint32_t records = 0;
-  if (chained != 0) {
-    cursor = input + 2 * inputCount;
-    lookaheadCount = cappedCount(window, status, cursor, cursor + 2, 2);
-    lookahead = cursor + 2;
-    cursor = lookahead + 2 * lookaheadCount;
-    recordCount = cappedCount(window, status, cursor, cursor + 2, 4);
-    records = cursor + 2;
-  } else {
-    recordCount = cappedCount(window, status, subtable + 4, input + 2 * inputCount, 4);
-    records = input + 2 * inputCount;
-  }
-  if (backtrackCount != 0) {
-    bool reversed = backtrackCount >= 2 && context->backtrackOrder != nullptr &&
-                    context->backtrackOrder(context->backtrackData) != 0;
-    int32_t at = context->position;
-    for (uint32_t j = 0; j < backtrackCount; ++j) {
-      do {
-        --at;
-      } while (at >= context->lowerBound && context->isSkipped(at));
-      if (at < context->lowerBound) return LookupResult();
-      uint32_t k = reversed ? backtrackCount - 1 - j : j;
-      if (!coveredBy(context, backtrack, k, at)) return LookupResult();
-    }
-  }
-  if (!coveredBy(context, input, 0, context->position)) return LookupResult();
+  RuleMatcher matcher{context, 3, {0, 0, 0}};
+  // Fonts of one old tool list the backtrack Coverages in reverse; the
+  // font's predicate says so.
+  bool reversed = layout.backtrackCount >= 2 && context->backtrackOrder != nullptr &&
+                  context->backtrackOrder(context->backtrackData) != 0;
+  if (!matchBacktrack(matcher, layout.backtrack, layout.backtrackCount, reversed)) return LookupResult();
+  uint32_t first = context->window->readU16(status, layout.input);
+  if (!matcher.matches(kInput, context->position, first)) return LookupResult();
   MatchPositions buffer(context->memory);
   int32_t* positions = buffer.reserve(inputCount);
   if (positions == nullptr) {
     setError(status, kOtLigaturePositions);
     return LookupResult();
   }
-  LookupResult result;
-  bool matched = true;
-  positions[0] = context->position;
-  for (uint32_t k = 1; k < inputCount && matched; ++k) {
-    int32_t at = positions[k - 1] + 1;
-    while (at < context->rangeEnd && context->isSkipped(at)) ++at;
-    matched = at < context->rangeEnd && coveredBy(context, input, k, at);
-    positions[k] = at;
+  if (!matchInput(matcher, layout.input + 2, inputCount, positions)) return LookupResult();
+  // Format 3 asks the filter before the lookahead is matched.
+  if (!context->approves(positions, int32_t(inputCount))) return LookupResult();
+  if (!matchLookahead(matcher, layout.lookahead, layout.lookaheadCount, positions[inputCount - 1])) {
+    return LookupResult();
   }
-  if (matched) matched = context->approves(positions, int32_t(inputCount));
-  if (matched) {
-    int32_t at = positions[inputCount - 1];
-    for (uint32_t k = 0; k < lookaheadCount && matched; ++k) {
-      ++at;
-      while (at < context->lookaheadLimit && context->isSkipped(at)) ++at;
-      matched = at < context->lookaheadLimit && coveredBy(context, lookahead, k, at);
-    }
-  }
-  if (matched) result = applyNestedLookups(context, int32_t(recordCount), records, positions, int32_t(inputCount));
-  return result;
+  return applyNestedLookups(context, int32_t(layout.recordCount), layout.records, positions, int32_t(inputCount));
 }
 
 }  // namespace mtext::cts

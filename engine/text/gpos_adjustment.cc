@@ -30,27 +30,26 @@ void applyValueRecord(const LookupContext* context, uint32_t valueFormat, uint32
   TextRun::addItemOffsets(context->run, at, values[0], values[1], values[2], values[3]);
 }
 
-LookupResult appliedAt(int32_t next) {
-  LookupResult result;
-  result.applied = 1;
-  result.next = next;
-  return result;
-}
+struct Pair {
+  int32_t second;
+  uint32_t format1;
+  uint32_t format2;
+};
 
-// The first item after the position that the lookup flags do not pass
-// over, before the range end; -1 when there is none.
-int32_t nextUnskipped(const LookupContext* context, int32_t from) {
-  int32_t at = from + 1;
+// The pair's second glyph (the first item after the current one that the
+// lookup flags do not pass over, before the range end) and the two value
+// formats; false when there is no second glyph or the filter refuses the
+// pair (it is asked before the pair data is searched).
+bool startPair(const LookupContext* context, Pair* pair) {
+  int32_t at = context->position + 1;
   while (at < context->rangeEnd && context->isSkipped(at)) ++at;
-  return at < context->rangeEnd ? at : -1;
-}
-
-// Whether `index` is below the 16-bit count at `countField`; records
-// kOtIndexOutOfRange when not (the font refers past its own array).
-bool indexInRange(const LookupContext* context, uint32_t countField, uint32_t index) {
-  if (index < context->window->readU16(context->status, countField)) return true;
-  setError(context->status, kOtIndexOutOfRange);
-  return false;
+  if (at >= context->rangeEnd) return false;
+  int32_t positions[2] = {context->position, at};
+  if (!context->approves(positions, 2)) return false;
+  pair->second = at;
+  pair->format1 = context->window->readU16(context->status, context->subtable + 4);
+  pair->format2 = context->window->readU16(context->status, context->subtable + 6);
+  return true;
 }
 
 }  // namespace
@@ -60,28 +59,29 @@ LookupResult positionSingleShared(LookupContext* context) {
   if (!context->approves(&at, 1)) return LookupResult();
   uint32_t valueFormat = context->window->readU16(context->status, context->subtable + 4);
   applyValueRecord(context, valueFormat, context->subtable + 6, at);
-  return appliedAt(at + 1);
+  return appliedResult(at + 1);
 }
 
 LookupResult positionSingleArray(LookupContext* context) {
   int32_t at = context->position;
   uint32_t subtable = context->subtable;
-  if (!indexInRange(context, subtable + 6, context->coverageIndex)) return LookupResult();
+  if (!indexBelowCount(context->window, context->status, subtable + 6, context->coverageIndex)) {
+    return LookupResult();
+  }
   if (!context->approves(&at, 1)) return LookupResult();
   uint32_t valueFormat = context->window->readU16(context->status, subtable + 4);
   applyValueRecord(context, valueFormat, subtable + 8 + context->coverageIndex * valueRecordSize(valueFormat), at);
-  return appliedAt(at + 1);
+  return appliedResult(at + 1);
 }
 
 namespace {
 
 // Applies the pair's two records and gives the result: processing goes on
 // after the second glyph when it was adjusted, else at it.
-LookupResult applyPair(const LookupContext* context, uint32_t format1, uint32_t format2, uint32_t record,
-                       int32_t second) {
-  if (format1 != 0) applyValueRecord(context, format1, record, context->position);
-  if (format2 != 0) applyValueRecord(context, format2, record + valueRecordSize(format1), second);
-  return appliedAt(format2 != 0 ? second + 1 : second);
+LookupResult applyPair(const LookupContext* context, const Pair& pair, uint32_t record) {
+  if (pair.format1 != 0) applyValueRecord(context, pair.format1, record, context->position);
+  if (pair.format2 != 0) applyValueRecord(context, pair.format2, record + valueRecordSize(pair.format1), pair.second);
+  return appliedResult(pair.format2 != 0 ? pair.second + 1 : pair.second);
 }
 
 }  // namespace
@@ -90,20 +90,16 @@ LookupResult positionPairGlyphs(LookupContext* context) {
   TableWindow* window = context->window;
   int32_t* status = context->status;
   uint32_t subtable = context->subtable;
-  int32_t second = nextUnskipped(context, context->position);
-  if (second < 0) return LookupResult();
-  int32_t pair[2] = {context->position, second};
-  if (!context->approves(pair, 2)) return LookupResult();
-  uint32_t format1 = window->readU16(status, subtable + 4);
-  uint32_t format2 = window->readU16(status, subtable + 6);
+  Pair pair;
+  if (!startPair(context, &pair)) return LookupResult();
   uint32_t pairSet = indexedOffset(window, status, subtable, 8, context->coverageIndex);
   if (pairSet == 0) return LookupResult();
-  uint32_t recordSize = 2 + valueRecordSize(format1) + valueRecordSize(format2);
+  uint32_t recordSize = 2 + valueRecordSize(pair.format1) + valueRecordSize(pair.format2);
   uint32_t count = cappedCount(window, status, pairSet, pairSet + 2, recordSize);
-  uint32_t glyph = context->glyph(second);
+  uint32_t glyph = context->glyph(pair.second);
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t record = pairSet + 2 + k * recordSize;
-    if (window->readU16(status, record) == glyph) return applyPair(context, format1, format2, record + 2, second);
+    if (window->readU16(status, record) == glyph) return applyPair(context, pair, record + 2);
   }
   return LookupResult();
 }
@@ -112,27 +108,24 @@ LookupResult positionPairClasses(LookupContext* context) {
   TableWindow* window = context->window;
   int32_t* status = context->status;
   uint32_t subtable = context->subtable;
-  int32_t second = nextUnskipped(context, context->position);
-  if (second < 0) return LookupResult();
-  int32_t pair[2] = {context->position, second};
-  if (!context->approves(pair, 2)) return LookupResult();
-  uint32_t format1 = window->readU16(status, subtable + 4);
-  uint32_t format2 = window->readU16(status, subtable + 6);
+  Pair pair;
+  if (!startPair(context, &pair)) return LookupResult();
   uint32_t class1 = uint32_t(classValue(window, status, resolveOffset16(window, status, subtable, 8),
                                         context->glyph(context->position)));
   uint32_t class2 = uint32_t(classValue(window, status, resolveOffset16(window, status, subtable, 10),
-                                        context->glyph(second)));
-  if (!indexInRange(context, subtable + 12, class1) || !indexInRange(context, subtable + 14, class2)) {
+                                        context->glyph(pair.second)));
+  if (!indexBelowCount(window, status, subtable + 12, class1) ||
+      !indexBelowCount(window, status, subtable + 14, class2)) {
     return LookupResult();
   }
   uint32_t class2Count = window->readU16(status, subtable + 14);
-  uint32_t recordSize = valueRecordSize(format1) + valueRecordSize(format2);
+  uint32_t recordSize = valueRecordSize(pair.format1) + valueRecordSize(pair.format2);
   uint64_t record = subtable + 16 + (uint64_t(class1) * class2Count + class2) * recordSize;
   if (record + recordSize > uint64_t(window->length())) {
     setError(status, kOtIndexOutOfRange);
     return LookupResult();
   }
-  return applyPair(context, format1, format2, uint32_t(record), second);
+  return applyPair(context, pair, uint32_t(record));
 }
 
 }  // namespace mtext::cts

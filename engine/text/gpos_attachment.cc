@@ -7,13 +7,6 @@ namespace mtext::cts {
 
 namespace {
 
-LookupResult appliedAt(int32_t next) {
-  LookupResult result;
-  result.applied = 1;
-  result.next = next;
-  return result;
-}
-
 // Reads both anchors and attaches; nothing when an anchor is absent or of a
 // format other than 1, 2 or 3 (recorded).
 void attachByAnchors(const LookupContext* context, int32_t anchorItem, uint32_t anchor, int32_t attachedItem,
@@ -33,19 +26,13 @@ void attachByAnchors(const LookupContext* context, int32_t anchorItem, uint32_t 
                        cursive != 0 ? context->lookupFlags & kFlagRightToLeft : 0);
 }
 
-// Whether `index` is below the 16-bit count at `countField`; records
-// kOtIndexOutOfRange when not (the font refers past its own array).
-bool indexInRange(const LookupContext* context, uint32_t countField, uint32_t index) {
-  if (index < context->window->readU16(context->status, countField)) return true;
-  setError(context->status, kOtIndexOutOfRange);
-  return false;
-}
-
 // The mark's class and anchor from the MarkArray record of its coverage
 // index; false when the index or class lies outside the arrays.
 bool markRecord(const LookupContext* context, uint32_t markArray, uint32_t markClassCount, uint32_t* markClass,
                 uint32_t* anchor) {
-  if (markArray == 0 || !indexInRange(context, markArray, context->coverageIndex)) return false;
+  if (markArray == 0 || !indexBelowCount(context->window, context->status, markArray, context->coverageIndex)) {
+    return false;
+  }
   uint32_t record = markArray + 2 + 4 * context->coverageIndex;
   *markClass = context->window->readU16(context->status, record);
   if (*markClass >= markClassCount) {
@@ -61,7 +48,7 @@ bool markRecord(const LookupContext* context, uint32_t markArray, uint32_t markC
 // LigatureAttach); 0 when absent or the row lies outside the array.
 uint32_t rowAnchor(const LookupContext* context, uint32_t array, uint32_t row, uint32_t markClassCount,
                    uint32_t markClass) {
-  if (array == 0 || !indexInRange(context, array, row)) return 0;
+  if (array == 0 || !indexBelowCount(context->window, context->status, array, row)) return 0;
   uint64_t field = 2 + 2 * (uint64_t(row) * markClassCount + markClass);
   if (field + 2 > uint64_t(context->window->length())) {
     setError(context->status, kOtIndexOutOfRange);
@@ -90,7 +77,8 @@ LookupResult attachMarkToBaseOrLigature(LookupContext* context, bool ligature) {
   int32_t mark = context->position;
   int32_t base = basePartner(context);
   if (base < 0) return LookupResult();
-  uint32_t baseIndex = coverageIndex(window, status, resolveOffset16(window, status, subtable, 4), context->glyph(base));
+  uint32_t baseCoverage = resolveOffset16(window, status, subtable, 4);
+  uint32_t baseIndex = coverageIndex(window, status, baseCoverage, context->glyph(base));
   if (baseIndex == kNotCovered) return LookupResult();
   int32_t pair[2] = {base, mark};
   if (!context->approves(pair, 2)) return LookupResult();
@@ -109,7 +97,7 @@ LookupResult attachMarkToBaseOrLigature(LookupContext* context, bool ligature) {
     }
     attachByAnchors(context, base, baseAnchor, mark, markAnchor, 0);
   }
-  return appliedAt(mark + 1);
+  return appliedResult(mark + 1);
 }
 
 }  // namespace
@@ -143,7 +131,7 @@ LookupResult attachMarkToMark(LookupContext* context) {
         rowAnchor(context, resolveOffset16(window, status, subtable, 10), partnerIndex, markClassCount, markClass);
     attachByAnchors(context, partner, partnerAnchor, mark, markAnchor, 0);
   }
-  return appliedAt(mark + 1);
+  return appliedResult(mark + 1);
 }
 
 LookupResult attachCursive(LookupContext* context) {
@@ -156,9 +144,11 @@ LookupResult attachCursive(LookupContext* context) {
   if (next >= context->rangeEnd) return LookupResult();
   int32_t pair[2] = {current, next};
   if (!context->approves(pair, 2)) return LookupResult();
-  uint32_t nextIndex = coverageIndex(window, status, resolveOffset16(window, status, subtable, 2), context->glyph(next));
+  uint32_t coverage = resolveOffset16(window, status, subtable, 2);
+  uint32_t nextIndex = coverageIndex(window, status, coverage, context->glyph(next));
   if (nextIndex == kNotCovered) return LookupResult();
-  if (!indexInRange(context, subtable + 4, context->coverageIndex) || !indexInRange(context, subtable + 4, nextIndex)) {
+  if (!indexBelowCount(window, status, subtable + 4, context->coverageIndex) ||
+      !indexBelowCount(window, status, subtable + 4, nextIndex)) {
     return LookupResult();
   }
   uint32_t exitAnchor = resolveOffset16(window, status, subtable, 6 + 4 * context->coverageIndex + 2);

@@ -6,14 +6,6 @@ namespace mtext::cts {
 
 namespace {
 
-LookupResult appliedAt(int32_t next, int32_t change) {
-  LookupResult result;
-  result.applied = 1;
-  result.next = next;
-  result.change = change;
-  return result;
-}
-
 }  // namespace
 
 LookupResult substituteSingleDelta(LookupContext* context) {
@@ -21,7 +13,7 @@ LookupResult substituteSingleDelta(LookupContext* context) {
   if (!context->approves(&at, 1)) return LookupResult();
   uint32_t delta = context->window->readU16(context->status, context->subtable + 4);
   TextRun::setItemCode(context->run, at, int32_t((context->glyph(at) + delta) & 0xFFFF));
-  return appliedAt(at + 1, 0);
+  return appliedResult(at + 1, 0);
 }
 
 LookupResult substituteSingleArray(LookupContext* context) {
@@ -34,7 +26,7 @@ LookupResult substituteSingleArray(LookupContext* context) {
   if (!context->approves(&at, 1)) return LookupResult();
   uint32_t glyph = window->readU16(context->status, context->subtable + 6 + 2 * context->coverageIndex);
   TextRun::setItemCode(context->run, at, int32_t(glyph));
-  return appliedAt(at + 1, 0);
+  return appliedResult(at + 1, 0);
 }
 
 LookupResult substituteMultiple(LookupContext* context) {
@@ -67,7 +59,7 @@ LookupResult substituteMultiple(LookupContext* context) {
   for (uint32_t i = 0; i < count; ++i) codes[i] = int32_t(window->readU16(status, sequence + 2 + 2 * i));
   TextRun::replaceItemWithCodes(context->run, at, codes, int32_t(count));
   memory->free(memory, codes);
-  return appliedAt(at + int32_t(count), int32_t(count) - 1);
+  return appliedResult(at + int32_t(count), int32_t(count) - 1);
 }
 
 LookupResult substituteAlternate(LookupContext* context) {
@@ -77,7 +69,7 @@ LookupResult substituteAlternate(LookupContext* context) {
   if (set == 0 || window->readU16(context->status, set) == 0) return LookupResult();
   if (!context->approves(&at, 1)) return LookupResult();
   TextRun::setItemCode(context->run, at, int32_t(window->readU16(context->status, set + 2)));
-  return appliedAt(at + 1, 0);
+  return appliedResult(at + 1, 0);
 }
 
 LookupResult substituteLigature(LookupContext* context) {
@@ -144,7 +136,7 @@ LookupResult substituteLigature(LookupContext* context) {
     }
     int32_t components = counted ? sum : 1;
     if (components < 0xFFFF) TextRun::setItemComponentCount(run, positions[0], components);
-    result = appliedAt(last - componentCount + 2, 1 - componentCount);
+    result = appliedResult(last - componentCount + 2, 1 - componentCount);
   }
   return result;
 }

@@ -99,6 +99,10 @@ int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint
 // above the count records kOtIndexOutOfRange and selects nothing.
 uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint32_t countField, uint32_t index);
 
+// Whether `index` is below the 16-bit count at `countField`; records
+// kOtIndexOutOfRange when not (the font refers past its own array).
+bool indexBelowCount(TableWindow* window, int32_t* status, uint32_t countField, uint32_t index);
+
 // The 16-bit count at `offset`, cut to the number of `entrySize`-byte
 // entries that fit in the table from `entries` on; a count that does not fit
 // records kOtIndexOutOfRange. Loops driven by font data use it so that their
@@ -150,6 +154,16 @@ struct LookupResult {
   int32_t next = 0;
   int32_t change = 0;
 };
+
+// An applied result that goes on at `next`, the item count changed by
+// `change`.
+inline LookupResult appliedResult(int32_t next, int32_t change = 0) {
+  LookupResult result;
+  result.applied = 1;
+  result.next = next;
+  result.change = change;
+  return result;
+}
 
 // The working record of one application; copied for nested lookups.
 struct LookupContext {

@@ -92,6 +92,12 @@ uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint
   return resolveOffset16(window, status, base, countField + 2 + 2 * index);
 }
 
+bool indexBelowCount(TableWindow* window, int32_t* status, uint32_t countField, uint32_t index) {
+  if (index < window->readU16(status, countField)) return true;
+  setError(status, kOtIndexOutOfRange);
+  return false;
+}
+
 int32_t* MatchPositions::reserve(uint32_t count) {
   if (count <= kStack) return m_stack;
   if (count <= m_heapCapacity) return m_heap;
