@@ -89,6 +89,10 @@ TEST_F(GposFixture, LookupTypesGiveExpectedPositions) {
       {{"ss10"},
        {A, V, o, A, V, A},
        {{A, 0, 0, 500}, {V, 500, 0, 400}, {o, 900, 0, 500}, {A, 1400, 0, 500}, {V, 1900, 0, 500}, {A, 2400, 0, 500}}},
+      // Context positioning (GPOS 7): V after A moves back by 100.
+      {{"ss11"},
+       {A, V, V, A, V, o},
+       {{A, 0, 0, 500}, {V, 500, 0, 400}, {V, 900, 0, 500}, {A, 1400, 0, 500}, {V, 1900, 0, 400}, {o, 2300, 0, 500}}},
   };
   for (const Case& c : cases) {
     int32_t error = -1;
@@ -333,8 +337,10 @@ TEST(GposOracle, DebianFontsAgreeWithHbShape) {
       {noto + "NotoSansArabic-Regular.ttf", {}, {"kern", "mark"}, "arab", "arab", true,
        "\xd8\xa8\xd9\x90 \xd8\xb3\xd9\x8e \xd8\xaf\xd9\x8f"},
   };
-  const std::string indicOff =
-      ",-nukt,-akhn,-rphf,-rkrf,-pref,-blwf,-abvf,-half,-pstf,-vatu,-cjct,-pres,-abvs,-blws,-psts,-haln";
+  // Script-shaper features off: Indic ones, and the Arabic joining forms.
+  const std::string scriptOff =
+      ",-nukt,-akhn,-rphf,-rkrf,-pref,-blwf,-abvf,-half,-pstf,-vatu,-cjct,-pres,-abvs,-blws,-psts,-haln,-isol,-init,"
+      "-medi,-fina";
   for (const Case& c : cases) {
     OpenedFont font(c.font);
     if (font.font == nullptr) {
@@ -345,7 +351,7 @@ TEST(GposOracle, DebianFontsAgreeWithHbShape) {
     for (const char* feature : c.gsub) features += std::string(features.empty() ? "+" : ",+") + feature;
     for (const char* feature : c.gpos) features += std::string(features.empty() ? "+" : ",+") + feature;
     std::vector<Placed> expected = testing::oraclePlacements(c.font, c.text, features, c.hbScript,
-                                                             c.rightToLeft ? "rtl" : "ltr", indicOff);
+                                                             c.rightToLeft ? "rtl" : "ltr", scriptOff);
     ASSERT_FALSE(expected.empty()) << "hb-shape (libharfbuzz-bin) missing";
 
     // The characters' glyphs (UTF-8 decoded), their advances, the level.
@@ -366,6 +372,57 @@ TEST(GposOracle, DebianFontsAgreeWithHbShape) {
     if (!c.gpos.empty()) applyFeatures(font.font, kTagGPOS, c.gpos, run, tag(c.script));
     EXPECT_EQ(testing::placements(run, c.rightToLeft), expected) << c.font << " " << c.text;
     EXPECT_EQ(TextRun::errorCode(run), 0) << c.font;
+    TextRun::destroy(run);
+  }
+}
+
+// Joining forms as a script engine would choose them, given to the items as
+// user values: 0 isolated, 1 initial, 2 medial, 3 final (the positions of
+// 'isol', 'init', 'medi' and 'fina' in the request).
+int32_t approveJoiningForm(LookupFilter*, TextRun* run, const int32_t* positions, int32_t, const int32_t* features,
+                           int32_t featureCount) {
+  for (int32_t k = 0; k < featureCount; ++k) {
+    if (features[k] == TextRun::itemUserValue(run, positions[0])) return 1;
+  }
+  return 0;
+}
+
+// Words of dual-joining Arabic letters: their joining forms (initial,
+// medial..., final; isolated alone) chosen through the filter, then cursive
+// attachment right to left, against hb-shape (whose Arabic shaper chooses
+// the same forms). No glyph of these words lies inside a chain without
+// being part of it: placing such glyphs is left to the shaping pass.
+TEST(GposOracle, CursiveChainsRightToLeftAgreeWithHbShape) {
+  const std::string path = "/usr/share/fonts/truetype/noto/NotoNastaliqUrdu-Regular.ttf";
+  OpenedFont font(path);
+  ASSERT_NE(font.font, nullptr);
+  const std::vector<std::vector<uint32_t>> words = {{0x628, 0x628, 0x628}, {0x633, 0x633, 0x633}, {0x628},
+                                                    {0x644, 0x645, 0x633}, {0x6A9, 0x62A, 0x628}};
+  for (const std::vector<uint32_t>& word : words) {
+    std::string text;
+    std::vector<int32_t> glyphs;
+    int32_t status = 0;
+    for (uint32_t code : word) {
+      text += char(0xC0 | code >> 6);
+      text += char(0x80 | (code & 0x3F));
+      glyphs.push_back(int32_t(font.font->glyphForChar(&status, code)));
+    }
+    std::vector<Placed> expected = testing::oraclePlacements(
+        path, text, "+curs", "arab", "rtl", ",-stch,-dlig,-cswh,-fin2,-fin3,-med2");
+    ASSERT_FALSE(expected.empty()) << "hb-shape (libharfbuzz-bin) missing";
+    TextRun* run = testing::runOfGlyphs(glyphs);
+    int32_t n = int32_t(glyphs.size());
+    for (int32_t k = 0; k < n; ++k) {
+      TextRun::setItemUserValue(run, k, n == 1 ? 0 : k == 0 ? 1 : k == n - 1 ? 3 : 2);
+    }
+    LookupFilter forms{approveJoiningForm};
+    const uint32_t formTags[] = {tag("isol"), tag("init"), tag("medi"), tag("fina")};
+    n = applyLayoutFeatures(font.font, kTagGSUB, tag("arab"), tag("dflt"), formTags, 4, run, 0, n, 0, n, &forms);
+    testing::setFontAdvances(font.font, run);
+    for (int32_t k = 0; k < n; ++k) TextRun::setItemBidiLevel(run, k, 1);
+    applyFeatures(font.font, kTagGPOS, {"curs"}, run, tag("arab"));
+    EXPECT_EQ(testing::placements(run, true), expected) << text;
+    EXPECT_EQ(TextRun::errorCode(run), 0);
     TextRun::destroy(run);
   }
 }

@@ -104,6 +104,9 @@ feature mkmk { pos mark top <anchor 100 800> mark @TOP2; } mkmk;
 lookup MOVEV { pos V <0 0 -100 0>; } MOVEV;
 lookup POSCHAIN { pos A V' lookup MOVEV o; } POSCHAIN;
 feature ss10 { lookup POSCHAIN; } ss10;
+# Rewritten below as context positioning format 1: A' V' moves V.
+lookup POSCONTEXT { pos A V' lookup MOVEV; } POSCONTEXT;
+feature ss11 { lookup POSCONTEXT; } ss11;
 """
 
 
@@ -124,11 +127,38 @@ def wrapInExtension(font):
     lookups[7].SubTableCount = len(wrapped)
 
 
-def featureLookup(font, tag):
-    for record in font["GSUB"].table.FeatureList.FeatureRecord:
+def featureLookup(font, tag, table="GSUB"):
+    for record in font[table].table.FeatureList.FeatureRecord:
         if record.FeatureTag == tag:
-            return font["GSUB"].table.LookupList.Lookup[record.Feature.LookupListIndex[0]]
+            return font[table].table.LookupList.Lookup[record.Feature.LookupListIndex[0]]
     raise KeyError(tag)
+
+
+def rewritePositionContext(font):
+    # The chained rule A V' of ss11 (backtrack A) becomes the context rule
+    # A V with the record on V (sequence index 1).
+    lookup = featureLookup(font, "ss11", "GPOS")
+    move = lookup.SubTable[0].PosLookupRecord[0].LookupListIndex
+    coverage = ot.Coverage()
+    coverage.glyphs = ["A"]
+    record = ot.PosLookupRecord()
+    record.SequenceIndex = 1
+    record.LookupListIndex = move
+    rule = ot.PosRule()
+    rule.Input = ["V"]
+    rule.GlyphCount = 2
+    rule.PosLookupRecord = [record]
+    rule.PosCount = 1
+    ruleSet = ot.PosRuleSet()
+    ruleSet.PosRule = [rule]
+    ruleSet.PosRuleCount = 1
+    context = ot.ContextPos()
+    context.Format = 1
+    context.Coverage = coverage
+    context.PosRuleSet = [ruleSet]
+    context.PosRuleSetCount = 1
+    lookup.LookupType = 7
+    lookup.SubTable = [context]
 
 
 def classDef(classes):
@@ -244,6 +274,7 @@ def build(path, features):
     addOpenTypeFeaturesFromString(fb.font, features)
     wrapInExtension(fb.font)
     rewriteContexts(fb.font)
+    rewritePositionContext(fb.font)
     fb.save(path)
 
 

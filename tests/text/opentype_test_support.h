@@ -236,13 +236,15 @@ inline void setFontAdvances(const Font* font, TextRun* run) {
 
 // hb-shape's glyphs and positions (font units, visual order) for the text
 // with only the listed features on, or nothing when the tool is missing.
-// `off` lists the features to turn off besides the common defaults.
+// `off` lists the features to turn off besides the common defaults (a
+// feature named here or in `features` applies to every glyph, so joining
+// forms are left to hb-shape's own choice unless turned off).
 inline std::vector<Placed> oraclePlacements(const std::string& fontPath, const std::string& text,
                                             const std::string& features, const std::string& script,
                                             const std::string& direction, const std::string& off = "") {
   std::string defaults =
       "-ccmp,-locl,-rlig,-calt,-clig,-liga,-kern,-mark,-mkmk,-curs,-dist,-rclt,-rvrn,-abvm,-blwm,-frac,-numr,-dnom,"
-      "-ltra,-ltrm,-rtla,-rtlm,-isol,-init,-medi,-fina,-mset";
+      "-ltra,-ltrm,-rtla,-rtlm,-mset";
   std::string out = commandOutput("hb-shape --no-glyph-names --output-format=json --script=" + script +
                                   " --direction=" + direction + " --features='" + defaults + off + "," + features +
                                   "' '" + fontPath + "' '" + text + "' 2>/dev/null");
