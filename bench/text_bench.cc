@@ -166,7 +166,9 @@ const LayoutCase kLayoutCases[] = {
 };
 
 // Per line: the characters' glyphs and advances, then GSUB 'liga' and GPOS
-// 'kern' and 'mark' (the features a font lacks do nothing).
+// 'kern' and 'mark', with 'abvm' and 'blwm' (Devanagari's mark positioning;
+// the Devanagari font has none of the other three). Features a font lacks
+// do nothing.
 void BM_EngineLayoutFeatures(benchmark::State& state) {
   const LayoutCase& c = kLayoutCases[state.range(0)];
   std::ifstream in(c.fontPath, std::ios::binary);
@@ -180,7 +182,8 @@ void BM_EngineLayoutFeatures(benchmark::State& state) {
   }
   std::vector<std::string> lines = layoutLines(c.sentence);
   const uint32_t gsub[] = {makeTag('l', 'i', 'g', 'a')};
-  const uint32_t gpos[] = {makeTag('k', 'e', 'r', 'n'), makeTag('m', 'a', 'r', 'k')};
+  const uint32_t gpos[] = {makeTag('k', 'e', 'r', 'n'), makeTag('m', 'a', 'r', 'k'), makeTag('a', 'b', 'v', 'm'),
+                           makeTag('b', 'l', 'w', 'm')};
   const uint32_t language = makeTag('d', 'f', 'l', 't');
   int64_t bytesDone = 0;
   for (auto _ : state) {
@@ -196,7 +199,7 @@ void BM_EngineLayoutFeatures(benchmark::State& state) {
         uint32_t advance = font->horizontalAdvance(&status, uint32_t(TextRun::itemCode(run, i)));
         TextRun::setItemAdjustUnits(run, i, 0, 0, int32_t(advance), 0);
       }
-      applyLayoutFeatures(font, kTagGPOS, c.script, language, gpos, 2, run, 0, n, 0, n, nullptr);
+      applyLayoutFeatures(font, kTagGPOS, c.script, language, gpos, 4, run, 0, n, 0, n, nullptr);
       benchmark::DoNotOptimize(TextRun::itemAdvanceUnits(run, 0));
       TextRun::destroy(run);
       bytesDone += int64_t(line.size());
@@ -223,7 +226,7 @@ void BM_HbShapeLayoutFeatures(benchmark::State& state) {
   std::string command =
       std::string("hb-shape --script=") + c.hbScript +
       " --features='-ccmp,-locl,-rlig,-calt,-clig,-dlig,-nukt,-akhn,-rphf,-rkrf,-pref,-blwf,-abvf,-half,-pstf,-vatu,"
-      "-cjct,-pres,-abvs,-blws,-psts,-haln,-mkmk,-abvm,-blwm,-dist,-curs,+liga,+kern,+mark' --text-file=" +
+      "-cjct,-pres,-abvs,-blws,-psts,-haln,-mkmk,-dist,-curs,+liga,+kern,+mark,+abvm,+blwm' --text-file=" +
       path + " '" + c.fontPath + "' > /dev/null 2>&1";
   int64_t bytesDone = 0;
   for (auto _ : state) {

@@ -1,5 +1,6 @@
 // A font's layout requests: the feature set and lookup plan of one script,
-// language and tag list, built, asked or applied, and freed.
+// language and tag list, built, asked or applied, and freed; the font's
+// ligature carets.
 
 #include "fontscaler/font.h"
 #include "text/opentype_layout.h"
@@ -63,6 +64,12 @@ int32_t applyLayoutFeatures(const Font* font, uint32_t tableTag, uint32_t script
   FeatureSet::destroy(set);
   TextRun::setError(run, status);
   return end;
+}
+
+int32_t ligatureCaretPositions(int32_t* status, const Font* font, uint32_t glyph, int32_t* out, int32_t capacity) {
+  TableWindow* gdef = font == nullptr ? nullptr : font->tableWindow(kTableGDEF);
+  if (gdef == nullptr) return 0;
+  return ligatureCaretPositions(status, gdef, glyph, out, capacity);
 }
 
 }  // namespace mtext::cts

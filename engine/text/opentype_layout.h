@@ -316,4 +316,8 @@ int32_t applyLayoutFeatures(const Font* font, uint32_t tableTag, uint32_t script
                             const uint32_t* tags, int32_t count, TextRun* run, int32_t lowerBound,
                             int32_t lookaheadLimit, int32_t start, int32_t end, LookupFilter* filter);
 
+// The font's ligature carets of the glyph (see the GDEF query above); 0 when
+// the font has no GDEF table.
+int32_t ligatureCaretPositions(int32_t* status, const Font* font, uint32_t glyph, int32_t* out, int32_t capacity);
+
 }  // namespace mtext::cts

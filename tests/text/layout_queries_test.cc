@@ -34,6 +34,10 @@ TEST(LigatureCarets, FixtureAndHandBuiltTables) {
   EXPECT_EQ(carets[0], 250);
   EXPECT_EQ(ligatureCaretPositions(&status, gdef, 1, carets, 2), 0);
   EXPECT_EQ(status, 0);
+  // Through the font; no font answers 0.
+  EXPECT_EQ(ligatureCaretPositions(&status, font.font, kFixtureFi, carets, 2), 1);
+  EXPECT_EQ(carets[0], 250);
+  EXPECT_EQ(ligatureCaretPositions(&status, static_cast<const Font*>(nullptr), kFixtureFi, carets, 2), 0);
 
   // Glyph 5: a format 1 caret at 300 and a format 3 caret at -20; glyph 6:
   // a contour-point caret (format 2), given as 0 and recorded.
@@ -57,6 +61,44 @@ TEST(LigatureCarets, FixtureAndHandBuiltTables) {
   EXPECT_EQ(status, kOtCaretFormat);
   // A status word already set answers 0.
   EXPECT_EQ(ligatureCaretPositions(&status, w.window, 5, carets, 2), 0);
+}
+
+// Real fonts: every ligature's carets equal what fontTools reads from the
+// same GDEF (format 1 and 3 coordinates).
+TEST(LigatureCarets, NotoFontsAgreeWithFontTools) {
+  for (const char* path : {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                           "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf"}) {
+    std::string script =
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1])\n"
+        "l = f['GDEF'].table.LigCaretList\n"
+        "for name, lig in zip(l.Coverage.glyphs, l.LigGlyph):\n"
+        "    print(f.getGlyphID(name), *[c.Coordinate for c in lig.CaretValue])\n";
+    std::string out = testing::commandOutput("/usr/bin/python3 -c \"" + script + "\" '" + path + "'");
+    ASSERT_FALSE(out.empty()) << "python3-fonttools missing";
+    OpenedFont font(path);
+    ASSERT_NE(font.font, nullptr);
+    size_t lines = 0;
+    for (size_t at = 0; at < out.size(); ++lines) {
+      size_t end = out.find('\n', at);
+      std::vector<int32_t> values;
+      for (const char* p = out.c_str() + at; p < out.c_str() + end;) {
+        char* next = nullptr;
+        values.push_back(int32_t(std::strtol(p, &next, 10)));
+        p = next;
+      }
+      at = end + 1;
+      int32_t carets[16] = {};
+      int32_t status = 0;
+      int32_t count = ligatureCaretPositions(&status, font.font, uint32_t(values[0]), carets, 16);
+      EXPECT_EQ(std::vector<int32_t>(carets, carets + (count > 0 ? count : 0)),
+                std::vector<int32_t>(values.begin() + 1, values.end()))
+          << path << " glyph " << values[0];
+      EXPECT_EQ(status, 0);
+    }
+    EXPECT_GT(lines, 0u);
+  }
 }
 
 TEST(SizeFeature, FirstAndSecondReadings) {
