@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "raster/stroke_stages_internal.h"
 #include "runtime/transient_heap.h"
@@ -14,10 +15,67 @@ constexpr float kEpsilon = 1.1920929e-7f;
 // solid instead.
 constexpr double kMaxDashes = 1 << 16;
 
-float segmentLength(const StrokeSegment& s) {
+// Arc length is integrated along cubics in parameter steps of this size.
+constexpr double kArcStep = 1.0 / 16;
+
+float lineLength(const StrokeSegment& s) {
   float dx = s.points[1].x - s.points[0].x;
   float dy = s.points[1].y - s.points[0].y;
   return static_cast<float>(std::sqrt(double{dx} * dx + double{dy} * dy));
+}
+
+// The speed |B'(t)| of a cubic.
+double cubicSpeed(const FloatPoint* p, double t) {
+  const double u = 1 - t;
+  const double a = 3 * u * u;
+  const double b = 6 * u * t;
+  const double c = 3 * t * t;
+  const double dx = a * (p[1].x - p[0].x) + b * (p[2].x - p[1].x) + c * (p[3].x - p[2].x);
+  const double dy = a * (p[1].y - p[0].y) + b * (p[2].y - p[1].y) + c * (p[3].y - p[2].y);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// Walks `length` along the cubic from parameter t towards t1, integrating the
+// speed with the trapezoid rule. Returns true with `end` set when the length
+// runs out inside; otherwise the length left over beyond t1.
+bool walkCubic(const StrokeSegment& s, float t, double& length, float& end) {
+  double from = t;
+  double s0 = cubicSpeed(s.points, from);
+  while (from < s.t1) {
+    const double h = std::min(kArcStep, double{s.t1} - from);
+    const double s1 = cubicSpeed(s.points, from + h);
+    const double step = h * (s0 + s1) / 2;
+    if (step > length) {
+      // The speed taken as linear over the step: solve r·u² + (1 - r)·u = L / step.
+      const double r = (s1 - s0) / (s0 + s1);
+      const double target = length / step;
+      double u = target;
+      if (std::fabs(r) >= 0.01) u = (-(1 - r) + std::sqrt((1 - r) * (1 - r) + 4 * r * target)) / (2 * r);
+      end = static_cast<float>(std::min(1.0, from + std::clamp(u * h, 0.0, h)));
+      end = std::min(end, s.t1);
+      return true;
+    }
+    length -= step;
+    from += h;
+    s0 = s1;
+  }
+  return false;
+}
+
+// The length of a segment's range t0..t1.
+double rangeLength(const StrokeSegment& s) {
+  if (!s.isCubic()) return double{s.t1 - s.t0} * lineLength(s);
+  double total = 0;
+  double from = s.t0;
+  double s0 = cubicSpeed(s.points, from);
+  while (from < s.t1) {
+    const double h = std::min(kArcStep, double{s.t1} - from);
+    const double s1 = cubicSpeed(s.points, from + h);
+    total += h * (s0 + s1) / 2;
+    from += h;
+    s0 = s1;
+  }
+  return total;
 }
 
 }  // namespace
@@ -57,15 +115,22 @@ void DashStage::emitRange(const StrokeSubpath& subpath, Position from, Position 
     if (i == from.segment) s.t0 = from.t;
     if (i == to.segment) s.t1 = to.t;
     into.segments.push(s);
+    if (s.isCubic()) into.hasCurves = true;
   }
 }
 
 bool DashStage::outsideClip(const StrokeSubpath& subpath, Position from, Position to) const {
   if (from.segment != to.segment) return false;
   const StrokeSegment& s = subpath.segments[static_cast<size_t>(from.segment)];
-  const Segment whole{s.points, 0, 1, 2, 0};
-  int a = m_stroker->outcode(segmentPointAt(whole, from.t));
-  return a != 0 && a == m_stroker->outcode(segmentPointAt(whole, to.t));
+  if (s.isCubic()) {
+    const FloatPoint* p = s.points;
+    if (m_stroker->curveOutside(p[0], p[1], p[2], p[3])) return true;
+    FloatPoint part[4];
+    cubicSubrange(p, from.t, to.t, part);
+    return m_stroker->curveOutside(part[0], part[1], part[2], part[3]);
+  }
+  int a = m_stroker->outcode(s.pointAt(from.t));
+  return a != 0 && a == m_stroker->outcode(s.pointAt(to.t));
 }
 
 void DashStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
@@ -90,7 +155,7 @@ void DashStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
   }
   double length = 0;
   double period = 0;
-  for (const StrokeSegment& s : subpath.segments) length += double{s.t1 - s.t0} * segmentLength(s);
+  for (const StrokeSegment& s : subpath.segments) length += rangeLength(s);
   for (int32_t i = 0; i < count; ++i) period += dashes[i];
   if (count % 2 == 1) period *= 2;
   if (period <= 0 || length / period * count > kMaxDashes) {
@@ -125,25 +190,39 @@ void DashStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
   int64_t finished = 0;
   for (;;) {
     const StrokeSegment& s = subpath.segments[static_cast<size_t>(pos.segment)];
-    const float len = segmentLength(s);
-    const float available = (s.t1 - pos.t) * len;
-    if (remaining > 0 && remaining >= available) {
-      remaining -= available;
-      if (static_cast<size_t>(pos.segment) + 1 == n) {
-        pos.t = s.t1;
-        break;  // the walk ends inside the current dash
+    Position end{pos.segment, pos.t};
+    if (remaining > 0) {
+      bool inside;
+      if (s.isCubic()) {
+        double left = remaining;
+        inside = walkCubic(s, pos.t, left, end.t);
+        remaining = static_cast<float>(left);
+      } else {
+        const float len = lineLength(s);
+        const float available = (s.t1 - pos.t) * len;
+        inside = remaining < available;
+        if (inside) {
+          end.t = std::min(s.t1, pos.t + remaining / len);
+        } else {
+          remaining -= available;
+        }
       }
-      pos = Position{pos.segment + 1, subpath.segments[static_cast<size_t>(pos.segment) + 1].t0};
-      continue;
+      if (!inside) {
+        if (static_cast<size_t>(pos.segment) + 1 == n) {
+          pos.t = s.t1;
+          break;  // the walk ends inside the current dash
+        }
+        pos = Position{pos.segment + 1, subpath.segments[static_cast<size_t>(pos.segment) + 1].t0};
+        continue;
+      }
     }
-    Position end{pos.segment, remaining <= 0 ? pos.t : std::min(s.t1, pos.t + remaining / len)};
     if (on) {
       if (subpath.closed && finished == 0) {
         firstRemembered = true;
         firstStart = start;
         firstEnd = end;
       } else if (!outsideClip(subpath, start, end)) {
-        dash.segments.clear();
+        dash.clear();
         emitRange(subpath, start, end, dash);
         m_next->process(dash, out);
       }
@@ -164,8 +243,7 @@ void DashStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
     }
   }
   const Position last{static_cast<int32_t>(n) - 1, subpath.segments[n - 1].t1};
-  dash.segments.clear();
-  dash.closed = false;
+  dash.clear();
   if (firstRemembered) {
     if (on) emitRange(subpath, start, last, dash);
     emitRange(subpath, firstStart, firstEnd, dash);

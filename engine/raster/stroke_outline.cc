@@ -6,30 +6,18 @@
 
 namespace quorrin::imaging {
 
+using strokemath::cross;
+using strokemath::dotProduct;
+using strokemath::intersectSegments;
+using strokemath::length;
+using strokemath::operator+;
+using strokemath::operator-;
+using strokemath::operator*;
+
 namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;  // 2^-23
 constexpr float kCircleControl = 0.5522848f;
-
-FloatPoint operator+(FloatPoint a, FloatPoint b) { return {a.x + b.x, a.y + b.y}; }
-FloatPoint operator-(FloatPoint a, FloatPoint b) { return {a.x - b.x, a.y - b.y}; }
-FloatPoint operator*(float k, FloatPoint a) { return {k * a.x, k * a.y}; }
-float dotProduct(FloatPoint a, FloatPoint b) { return a.x * b.x + a.y * b.y; }
-float cross(FloatPoint a, FloatPoint b) { return a.x * b.y - a.y * b.x; }
-float length(FloatPoint a) { return static_cast<float>(std::sqrt(double{a.x} * a.x + double{a.y} * a.y)); }
-
-// Where segments a0-a1 and b0-b1 cross, both bounded; false when they do not.
-bool intersectSegments(FloatPoint a0, FloatPoint a1, FloatPoint b0, FloatPoint b1, FloatPoint& x) {
-  FloatPoint da = a1 - a0;
-  FloatPoint db = b1 - b0;
-  float d = cross(da, db);
-  if (d == 0) return false;
-  float t = cross(b0 - a0, db) / d;
-  float u = cross(b0 - a0, da) / d;
-  if (t < 0 || t > 1 || u < 0 || u > 1) return false;
-  x = a0 + t * da;
-  return true;
-}
 
 // Where the unbounded lines p + a·dp and q + b·dq meet.
 bool intersectLines(FloatPoint p, FloatPoint dp, FloatPoint q, FloatPoint dq, FloatPoint& x) {
@@ -118,7 +106,7 @@ void OutlineStage::resetPen() {
 void OutlineStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
   const size_t n = subpath.segments.size();
   if (n == 0) return;
-  if (n == 1) {
+  if (n == 1 && !subpath.segments[0].isCubic()) {
     strokeSingleLine(subpath.segments[0], out);
     return;
   }
@@ -133,7 +121,7 @@ void OutlineStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
     return;
   }
   const StrokeSegment& first = subpath.segments[0];
-  const FloatPoint p = segmentPointAt(Segment{first.points, 0, 1, 2, 0}, first.t0);
+  const FloatPoint p = first.pointAt(first.t0);
   out.move(p);
   bool ok = strokeSide(subpath, out, false, 1, false) && strokeSide(subpath, out, false, 2, true);
   out.line(p);
@@ -151,17 +139,17 @@ void OutlineStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
 
 bool OutlineStage::makePiece(const StrokeSegment& segment, bool reverse, Piece& piece) const {
   const FloatPoint* p = segment.points;
-  const Segment whole{p, 0, 1, 2, 0};
   const float ta = reverse ? segment.t1 : segment.t0;
   const float tb = reverse ? segment.t0 : segment.t1;
   FloatPoint d = reverse ? p[0] - p[1] : p[1] - p[0];
   float len = length(d);
   if (len == 0) return false;
   FloatPoint normal = (m_hw / len) * FloatPoint{-d.y, d.x};
-  piece.centreStart = segmentPointAt(whole, ta);
-  piece.centreEnd = segmentPointAt(whole, tb);
+  piece.centreStart = segment.pointAt(ta);
+  piece.centreEnd = segment.pointAt(tb);
   piece.start = piece.centreStart + normal;
   piece.end = piece.centreEnd + normal;
+  piece.cubic = false;
   auto isVertex = [&](float t) {
     return (t == 0 && (segment.vertexFlags & 1) != 0) || (t == 1 && (segment.vertexFlags & 2) != 0);
   };
@@ -170,30 +158,100 @@ bool OutlineStage::makePiece(const StrokeSegment& segment, bool reverse, Piece& 
   return true;
 }
 
+namespace {
+
+// Pieces cut from one segment at most; the rest of the segment is dropped.
+constexpr int kMaxPiecesPerSegment = 16383;
+// A cubic range shorter than this that still does not fit is given up.
+constexpr float kSmallestPiece = 1.0f / 4096;
+
+bool allPointsEqual(const StrokeSegment& segment) {
+  const int n = segment.isCubic() ? 4 : 2;
+  for (int i = 1; i < n; ++i) {
+    if (!(segment.points[i] == segment.points[0])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OutlineStage::emitPiece(OutlineWriter& out, const Piece& piece, bool& produced, int startMode,
+                             bool closingJoinOnly) {
+  if (!produced) {
+    produced = true;
+    if (startMode == 0) out.move(piece.start);
+    if (startMode == 1) out.line(piece.start);
+    if (m_emitted != 0) join(out, piece, !closingJoinOnly);
+    if (closingJoinOnly) return true;
+  } else if (m_emitted != 0) {
+    join(out, piece, true);
+  }
+  FloatPoint x{};
+  if (!piece.cubic) {
+    out.line(piece.end);
+  } else if (intersectSegments(piece.centreStart, piece.start, piece.centreEnd, piece.end, x)) {
+    // The curve is tighter than the half width on this side: the offset
+    // loops back. Going out to the crossing and back over the reversed
+    // offset keeps the swallowed region covered with one winding.
+    out.line(x);
+    out.line(piece.end);
+    out.cubic(piece.c2, piece.c1, piece.start);
+    out.line(x);
+    out.line(piece.end);
+  } else {
+    out.cubic(piece.c1, piece.c2, piece.end);
+  }
+  m_centre = piece.centreEnd;
+  m_current = piece.end;
+  m_endedAtVertex = piece.endIsVertex;
+  m_pieceSkipped = false;
+  ++m_emitted;
+  return false;
+}
+
 bool OutlineStage::strokeSide(const StrokeSubpath& subpath, OutlineWriter& out, bool reverse,
                               int startMode, bool closingJoinOnly) {
   const size_t n = subpath.segments.size();
   bool produced = false;
   for (size_t k = 0; k < n; ++k) {
     const StrokeSegment& segment = subpath.segments[reverse ? n - 1 - k : k];
-    if (segment.points[0] == segment.points[1]) continue;
+    if (allPointsEqual(segment)) continue;
     Piece piece{};
-    if (!makePiece(segment, reverse, piece)) continue;
-    if (!produced) {
-      produced = true;
-      if (startMode == 0) out.move(piece.start);
-      if (startMode == 1) out.line(piece.start);
-      if (m_emitted != 0) join(out, piece, !closingJoinOnly);
-      if (closingJoinOnly) return true;
-    } else if (m_emitted != 0) {
-      join(out, piece, true);
+    if (!segment.isCubic()) {
+      if (!makePiece(segment, reverse, piece)) continue;
+      if (emitPiece(out, piece, produced, startMode, closingJoinOnly)) return true;
+      continue;
     }
-    out.line(piece.end);
-    m_centre = piece.centreEnd;
-    m_current = piece.end;
-    m_endedAtVertex = piece.endIsVertex;
-    m_pieceSkipped = false;
-    ++m_emitted;
+    SegmentOffsetter offsetter(*m_stroker, segment, reverse);
+    float ta = offsetter.rangeStart();
+    const float end = offsetter.rangeEnd();
+    if (ta == end) {
+      // A zero-length range (a dash dot) keeps its direction so that caps show.
+      if (offsetter.pointPiece(ta, piece) && emitPiece(out, piece, produced, startMode, closingJoinOnly)) {
+        return true;
+      }
+      continue;
+    }
+    if (m_hw == 0) {
+      offsetter.centrePiece(ta, end, piece);
+      if (emitPiece(out, piece, produced, startMode, closingJoinOnly)) return true;
+      continue;
+    }
+    for (int pieces = 0; ta < end && pieces < kMaxPiecesPerSegment; ++pieces) {
+      float tb = end;
+      bool fitted = offsetter.fitOffsetCurve(ta, tb, piece);
+      while (!fitted) {
+        tb = (ta + tb) / 2;
+        if (tb - ta < kSmallestPiece) break;
+        fitted = offsetter.fitOffsetCurve(ta, tb, piece);
+      }
+      if (fitted) {
+        if (emitPiece(out, piece, produced, startMode, closingJoinOnly)) return true;
+      } else {
+        m_pieceSkipped = true;
+      }
+      ta = tb;
+    }
   }
   if (m_emitted == 0) return false;
   if (!subpath.closed && !closingJoinOnly) addCap(out);
@@ -211,8 +269,8 @@ void OutlineStage::join(OutlineWriter& out, const Piece& piece, bool fullPass) {
     // new one, else go round through the centre.
     FloatPoint x{};
     OutlineWriter::Op& newest = out.newest();
-    if (fullPass && newest.kind == OutlineWriter::kLine && out.previous().kind != OutlineWriter::kNone &&
-        intersectSegments(out.previous().end(), newest.p[0], s, piece.end, x)) {
+    if (fullPass && newest.kind == OutlineWriter::kLine && !piece.cubic &&
+        out.previous().kind != OutlineWriter::kNone && intersectSegments(out.previous().end(), newest.p[0], s, piece.end, x)) {
       newest.p[0] = x;
     } else {
       out.line(k);
@@ -222,7 +280,7 @@ void OutlineStage::join(OutlineWriter& out, const Piece& piece, bool fullPass) {
   } else if (!piece.startIsVertex && !m_endedAtVertex) {
     roundJoin(out, k, cur, s, kn);
   } else if (m_stroker->params().join == kJoinMiter) {
-    miterJoin(out, k, cur, s, kn, fullPass);
+    miterJoin(out, k, cur, s, kn, fullPass, !piece.cubic);
   } else if (m_stroker->params().join == kJoinRound) {
     roundJoin(out, k, cur, s, kn);
   } else {
@@ -236,7 +294,7 @@ void OutlineStage::join(OutlineWriter& out, const Piece& piece, bool fullPass) {
 }
 
 void OutlineStage::miterJoin(OutlineWriter& out, FloatPoint k, FloatPoint cur, FloatPoint s, FloatPoint kn,
-                             bool fullPass) {
+                             bool fullPass, bool pieceIsLine) {
   const FloatPoint np = cur - k;
   const FloatPoint nn = s - kn;
   FloatPoint x{};
@@ -270,7 +328,8 @@ void OutlineStage::miterJoin(OutlineWriter& out, FloatPoint k, FloatPoint cur, F
     }
   }
   if (!extended) out.line(x);
-  if (!fullPass) out.line(s);
+  // In a full pass a line piece's own line runs on through s.
+  if (!fullPass || !pieceIsLine) out.line(s);
 }
 
 void OutlineStage::roundJoin(OutlineWriter& out, FloatPoint k, FloatPoint cur, FloatPoint s, FloatPoint kn) {
@@ -366,9 +425,8 @@ void OutlineStage::addCap(OutlineWriter& out) {
 
 void OutlineStage::strokeSingleLine(const StrokeSegment& segment, OutlineWriter& out) const {
   const FloatPoint* p = segment.points;
-  const Segment whole{p, 0, 1, 2, 0};
-  const FloatPoint a = segmentPointAt(whole, segment.t0);
-  const FloatPoint b = segmentPointAt(whole, segment.t1);
+  const FloatPoint a = segment.pointAt(segment.t0);
+  const FloatPoint b = segment.pointAt(segment.t1);
   const FloatPoint d = p[1] - p[0];
   const float len = length(d);
   const int32_t cap = m_stroker->params().cap;
@@ -406,14 +464,22 @@ void OutlineStage::strokeSingleLine(const StrokeSegment& segment, OutlineWriter&
 void OutlineStage::dot(const StrokeSubpath& subpath, OutlineWriter& out) const {
   if (m_stroker->params().cap != kCapRound) return;
   const StrokeSegment& first = subpath.segments[0];
-  appendCircle(out, segmentPointAt(Segment{first.points, 0, 1, 2, 0}, first.t0), m_hw);
+  appendCircle(out, first.pointAt(first.t0), m_hw);
 }
 
 void HairlineStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
   if (subpath.segments.empty()) return;
   const StrokeSegment& first = subpath.segments[0];
-  out.move(segmentPointAt(Segment{first.points, 0, 1, 2, 0}, first.t0));
-  for (const StrokeSegment& s : subpath.segments) out.line(segmentPointAt(Segment{s.points, 0, 1, 2, 0}, s.t1));
+  out.move(first.pointAt(first.t0));
+  for (const StrokeSegment& s : subpath.segments) {
+    if (s.isCubic()) {
+      FloatPoint part[4];
+      cubicSubrange(s.points, s.t0, s.t1, part);
+      out.cubic(part[1], part[2], part[3]);
+    } else {
+      out.line(s.pointAt(s.t1));
+    }
+  }
   if (subpath.closed) out.close();
 }
 

@@ -1,10 +1,35 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "raster/stroker.h"
 
 namespace quorrin::imaging {
+
+// Vector arithmetic of the stroke stages.
+namespace strokemath {
+inline FloatPoint operator+(FloatPoint a, FloatPoint b) { return {a.x + b.x, a.y + b.y}; }
+inline FloatPoint operator-(FloatPoint a, FloatPoint b) { return {a.x - b.x, a.y - b.y}; }
+inline FloatPoint operator*(float k, FloatPoint a) { return {k * a.x, k * a.y}; }
+inline float dotProduct(FloatPoint a, FloatPoint b) { return a.x * b.x + a.y * b.y; }
+inline float cross(FloatPoint a, FloatPoint b) { return a.x * b.y - a.y * b.x; }
+inline float length(FloatPoint a) { return static_cast<float>(std::sqrt(double{a.x} * a.x + double{a.y} * a.y)); }
+inline float l1Length(FloatPoint a) { return std::fabs(a.x) + std::fabs(a.y); }
+
+// Where segments a0-a1 and b0-b1 cross, both bounded; false when they do not.
+inline bool intersectSegments(FloatPoint a0, FloatPoint a1, FloatPoint b0, FloatPoint b1, FloatPoint& x) {
+  FloatPoint da = a1 - a0;
+  FloatPoint db = b1 - b0;
+  float d = cross(da, db);
+  if (d == 0) return false;
+  float t = cross(b0 - a0, db) / d;
+  float u = cross(b0 - a0, da) / d;
+  if (t < 0 || t > 1 || u < 0 || u > 1) return false;
+  x = a0 + t * da;
+  return true;
+}
+}  // namespace strokemath
 
 // The outline being written: the newest op stays modifiable until the next
 // one arrives, and the one before it stays readable.
@@ -45,6 +70,75 @@ class StrokeStage {
   virtual void process(StrokeSubpath& subpath, OutlineWriter& out) = 0;
 };
 
+// True when the projection of the cubic onto `direction` has no turning
+// point inside the curve.
+bool curveMonotoneAlong(FloatPoint p0, FloatPoint c1, FloatPoint c2, FloatPoint p3, FloatPoint direction);
+// Moves the inner controls of `cubic` along `direction` until their
+// projections lie between those of the end points. Returns 0 when the
+// projection is then monotone (or the direction is zero), 1 when it is not.
+int clampControlsAlong(FloatPoint direction, FloatPoint cubic[4]);
+
+// One piece of a side of the outline: the offset of part of a centre-line
+// segment, a line (start to end) or a cubic (start, c1, c2, end).
+struct OffsetPiece {
+  FloatPoint centreStart;
+  FloatPoint centreEnd;
+  FloatPoint start;
+  FloatPoint c1;
+  FloatPoint c2;
+  FloatPoint end;
+  bool cubic;
+  bool startIsVertex;
+  bool endIsVertex;
+};
+
+// The offset of one cubic segment at the half width, on the left of its
+// traversal direction (the points are taken backwards for a reverse pass).
+// Geometry is computed around the midpoint of the end points, which keeps
+// the float error of far-away curves small.
+class SegmentOffsetter {
+ public:
+  SegmentOffsetter(const Stroker& stroker, const StrokeSegment& segment, bool reverse);
+
+  // The traversal's parameter range.
+  [[nodiscard]] float rangeStart() const { return m_ta; }
+  [[nodiscard]] float rangeEnd() const { return m_tb; }
+  // The centre-line point at traversal parameter t (translated back).
+  [[nodiscard]] FloatPoint centrePointAt(float t) const;
+  // The direction of the curve at t: the first derivative, or near a cusp the
+  // second or third derivative turned along the chord. `strict` accepts any
+  // non-zero first derivative; otherwise it must exceed the noise floor.
+  bool tangentAt(float t, bool strict, FloatPoint& d) const;
+  // The normal of length hw at t (left of the tangent).
+  bool offsetNormalAt(float t, FloatPoint& n) const;
+  // Fits one cubic to the offset over [ta, tb]; on success `piece` holds it
+  // (translated back, parameters' vertex flags set).
+  bool fitOffsetCurve(float ta, float tb, OffsetPiece& piece);
+  // The zero-length piece at t (a dash dot): every offset point at
+  // centre + normal.
+  bool pointPiece(float t, OffsetPiece& piece) const;
+  // The centre line's own sub-curve over [ta, tb] (zero half width).
+  void centrePiece(float ta, float tb, OffsetPiece& piece) const;
+
+ private:
+  [[nodiscard]] FloatPoint centred(float t) const;
+  [[nodiscard]] FloatPoint firstDerivative(float t) const;
+  bool candidateDirection(float t, FloatPoint& d) const;
+  [[nodiscard]] bool isVertex(float t) const;
+
+  const Stroker* m_stroker;
+  const StrokeSegment* m_segment;
+  bool m_reverse;
+  FloatPoint m_p[4];  // traversal order, centred
+  FloatPoint m_offset;
+  FloatPoint m_a, m_b, m_c;
+  float m_ta;
+  float m_tb;
+  float m_noise;
+  float m_hw;
+  FloatPoint m_chord{0, 0};  // of the piece being fitted
+};
+
 // Outlines of sub-paths: offset lines on both sides, joins and caps.
 class OutlineStage final : public StrokeStage {
  public:
@@ -52,21 +146,17 @@ class OutlineStage final : public StrokeStage {
   void process(StrokeSubpath& subpath, OutlineWriter& out) override;
 
  private:
-  struct Piece {
-    FloatPoint centreStart;
-    FloatPoint centreEnd;
-    FloatPoint start;
-    FloatPoint end;
-    bool startIsVertex;
-    bool endIsVertex;
-  };
+  using Piece = OffsetPiece;
 
   bool strokeSide(const StrokeSubpath& subpath, OutlineWriter& out, bool reverse, int startMode,
                   bool closingJoinOnly);
   bool makePiece(const StrokeSegment& segment, bool reverse, Piece& piece) const;
+  // Emits a piece with its join; returns true when the pass is to end (a
+  // closing-join pass after its join).
+  bool emitPiece(OutlineWriter& out, const Piece& piece, bool& produced, int startMode, bool closingJoinOnly);
   void join(OutlineWriter& out, const Piece& piece, bool fullPass);
   void miterJoin(OutlineWriter& out, FloatPoint k, FloatPoint cur, FloatPoint s, FloatPoint kn,
-                 bool fullPass);
+                 bool fullPass, bool pieceIsLine);
   void roundJoin(OutlineWriter& out, FloatPoint k, FloatPoint cur, FloatPoint s, FloatPoint kn);
   void addCap(OutlineWriter& out);
   void strokeSingleLine(const StrokeSegment& segment, OutlineWriter& out) const;

@@ -111,6 +111,80 @@ Stroker::Stroker(const StrokeParams& params, const IntRect& deviceClip, const Ma
   m_width = std::max(0.0f, adjusted);
   m_halfWidth = m_width * 0.5f;
   m_halfWidthSquared = m_halfWidth * m_halfWidth;
+  m_curveTolerance = params.dashes.count() > 0 || width >= 90 ? 0 : 0.25f / major;
+}
+
+bool Stroker::curveOutside(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3) const {
+  const int code = outcode(p0);
+  return code != 0 && code == outcode(p1) && code == outcode(p2) && code == outcode(p3);
+}
+
+namespace {
+
+// Appends the roots of a·t² + b·t + c in (2^-19, 1 - 2^-19), ascending.
+int derivativeRoots(double a, double b, double c, double* roots) {
+  constexpr double kLow = 1.0 / (1 << 19);
+  constexpr double kHigh = 1 - kLow;
+  double found[2];
+  int n = 0;
+  if (a == 0) {
+    if (b != 0) found[n++] = -c / b;
+  } else {
+    const double disc = b * b - 4 * a * c;
+    if (disc >= 0) {
+      // The cancellation-free pair of roots.
+      const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+      found[n++] = q / a;
+      if (q != 0) found[n++] = c / q;
+    }
+  }
+  if (n == 2 && found[1] < found[0]) std::swap(found[0], found[1]);
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    if (found[i] > kLow && found[i] < kHigh) roots[kept++] = found[i];
+  }
+  return kept;
+}
+
+// Parameters where the coordinate chosen by `axis` of the cubic turns.
+int turningPoints(const FloatPoint p[4], float FloatPoint::*axis, double* roots) {
+  const double p0 = p[0].*axis;
+  const double p1 = p[1].*axis;
+  const double p2 = p[2].*axis;
+  const double p3 = p[3].*axis;
+  // The derivative over 3: (p3 - 3p2 + 3p1 - p0)t² + 2(p2 - 2p1 + p0)t + (p1 - p0).
+  return derivativeRoots(p3 - 3 * p2 + 3 * p1 - p0, 2 * (p2 - 2 * p1 + p0), p1 - p0, roots);
+}
+
+}  // namespace
+
+int splitCubicMonotonic(FloatPoint (*out)[4], FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3) {
+  const FloatPoint p[4] = {p0, p1, p2, p3};
+  double xs[2];
+  double ys[2];
+  const int nx = turningPoints(p, &FloatPoint::x, xs);
+  const int ny = turningPoints(p, &FloatPoint::y, ys);
+  float cuts[kMaxMonotonicPieces];
+  int n = 0;
+  for (int i = 0, j = 0; i < nx || j < ny;) {
+    const double t = j >= ny || (i < nx && xs[i] <= ys[j]) ? xs[i++] : ys[j++];
+    const auto cut = static_cast<float>(t);
+    if (n == 0 || cut > cuts[n - 1]) cuts[n++] = cut;  // a shared turning point cuts once
+  }
+  cuts[n++] = 1;
+  float from = 0;
+  for (int i = 0; i < n; ++i) {
+    FloatPoint* piece = out[i];
+    cubicSubrange(p, from, cuts[i], piece);
+    from = cuts[i];
+    for (float FloatPoint::*axis : {&FloatPoint::x, &FloatPoint::y}) {
+      const float start = piece[0].*axis;
+      const float end = piece[3].*axis;
+      if ((start - end) * (start - piece[1].*axis) <= 0) piece[1].*axis = start;
+      if ((start - end) * (piece[2].*axis - end) <= 0) piece[2].*axis = end;
+    }
+  }
+  return n;
 }
 
 int Stroker::outcode(FloatPoint p) const {
@@ -150,8 +224,7 @@ class SubpathBuilder {
 
   void flush() {
     if (!m_subpath.segments.empty()) m_head->process(m_subpath, *m_out);
-    m_subpath.segments.clear();
-    m_subpath.closed = false;
+    m_subpath.clear();
   }
 
   bool sharedOutcode(FloatPoint a, FloatPoint b) const {
@@ -163,14 +236,14 @@ class SubpathBuilder {
     auto* points = static_cast<FloatPoint*>(m_heap->alloc(2 * sizeof(FloatPoint)));
     points[0] = from;
     points[1] = to;
-    m_subpath.segments.push(StrokeSegment{points, 0, 1, 2, flags});
+    m_subpath.segments.push(StrokeSegment{points, 0, 1, kStrokeLine, flags});
   }
 
   // Joins the last segment's end to `from` when geometry was dropped between.
   void bridge(FloatPoint from) {
     if (m_subpath.segments.empty()) return;
     const StrokeSegment& last = m_subpath.segments.back();
-    FloatPoint end = last.points[1];
+    FloatPoint end = last.lastPoint();
     if (!(end == from)) addSegment(end, from, 0);
   }
 
@@ -178,6 +251,25 @@ class SubpathBuilder {
     if (sharedOutcode(from, to)) return;
     bridge(from);
     addSegment(from, to, flags);
+  }
+
+  // A curve kept as cubics, cut where it turns in x or y.
+  void addCubic(const FloatPoint p[4]) {
+    if (p[1] == p[0] && p[2] == p[3]) {
+      addLine(p[0], p[3], 3);
+      return;
+    }
+    if (!m_dashed && m_stroker->curveOutside(p[0], p[1], p[2], p[3])) return;
+    bridge(p[0]);
+    FloatPoint pieces[kMaxMonotonicPieces][4];
+    const int n = splitCubicMonotonic(pieces, p[0], p[1], p[2], p[3]);
+    for (int i = 0; i < n; ++i) {
+      auto* points = static_cast<FloatPoint*>(m_heap->alloc(4 * sizeof(FloatPoint)));
+      std::copy(pieces[i], pieces[i] + 4, points);
+      const auto flags = static_cast<uint8_t>((i == 0 ? 1 : 0) | (i + 1 == n ? 2 : 0));
+      m_subpath.segments.push(StrokeSegment{points, 0, 1, kStrokeCubic, flags});
+    }
+    m_subpath.hasCurves = true;
   }
 
   void addCurve(const FloatPoint p[4], uint8_t flags, int depth) {
@@ -217,7 +309,8 @@ class SubpathBuilder {
     if (!m_subpath.segments.empty()) {
       auto near = [](float v, float s) { return v == s || std::fabs(v - s) <= std::fabs(v) * kEpsilon; };
       if (near(current.x, start.x) && near(current.y, start.y)) {
-        const_cast<FloatPoint*>(m_subpath.segments.back().points)[1] = start;
+        StrokeSegment& last = m_subpath.segments.back();
+        const_cast<FloatPoint*>(last.points)[last.isCubic() ? 3 : 1] = start;
         return;
       }
     }
@@ -274,7 +367,11 @@ int Stroker::strokePath(TransientHeap& heap, const Path& path, Path& out) const 
         }
         const FloatPoint cubic[4] = {current, q, {path.at(i + 1).x, path.at(i + 1).y},
                                      {path.at(i + 2).x, path.at(i + 2).y}};
-        builder.addCurve(cubic, 3, 0);
+        if (m_curveTolerance == 0) {
+          builder.addCubic(cubic);
+        } else {
+          builder.addCurve(cubic, 3, 0);
+        }
         current = cubic[3];
         i += 2;
         break;

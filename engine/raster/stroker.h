@@ -52,23 +52,46 @@ struct StrokeParams {
   DashVector dashes;
 };
 
-// One piece of a centre line: a line of two points, of which the parameter
-// range t0..t1 belongs to the sub-path. Bit 0 of vertexFlags: parameter 0 is a
-// vertex of the stroked path; bit 1: parameter 1 is.
+enum StrokeSegmentKind : uint8_t { kStrokeLine = 2, kStrokeCubic = 4 };
+
+// One piece of a centre line: a line of two points or a cubic of four (start,
+// two controls, end), of which the parameter range t0..t1 belongs to the
+// sub-path. Several segments may share one point array. Bit 0 of vertexFlags:
+// parameter 0 is a vertex of the stroked path; bit 1: parameter 1 is.
 struct StrokeSegment {
   const FloatPoint* points;
   float t0;
   float t1;
-  uint8_t kind;  // 2 line
+  uint8_t kind;  // StrokeSegmentKind
   uint8_t vertexFlags;
+
+  [[nodiscard]] bool isCubic() const { return kind == kStrokeCubic; }
+  // The last point of the whole segment.
+  [[nodiscard]] FloatPoint lastPoint() const { return points[isCubic() ? 3 : 1]; }
+  // The whole segment as a path segment (parameters 0..1).
+  [[nodiscard]] Segment whole() const { return Segment{points, 0, 1, static_cast<uint8_t>(isCubic() ? 4 : 2), 0}; }
+  [[nodiscard]] FloatPoint pointAt(float t) const { return segmentPointAt(whole(), t); }
 };
 
 // A centre-line sub-path travelling through the stroke stages.
 struct StrokeSubpath {
   explicit StrokeSubpath(TransientHeap& heap) : segments(heap) {}
+  void clear() {
+    segments.clear();
+    closed = false;
+    hasCurves = false;
+  }
   ArenaVector<StrokeSegment> segments;
   bool closed = false;
+  bool hasCurves = false;
 };
+
+// Cuts a cubic where its x or its y turns back, so that every piece is
+// monotone in both; the inner controls of each piece are kept from pointing
+// backwards. Writes at most kMaxMonotonicPieces pieces and returns their
+// count.
+constexpr int kMaxMonotonicPieces = 5;
+int splitCubicMonotonic(FloatPoint (*out)[4], FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3);
 
 // Device-dependent stroke set-up: tolerances from the matrix's scale, the
 // user-space clip outside which geometry may go, the effective width.
@@ -88,6 +111,8 @@ class Stroker {
   // 0 inside the clip or on it; 1..8 the outer regions (1 left-above, 2 above,
   // 3 right-above, 4 right, 5 right-below, 6 below, 7 left-below, 8 left).
   [[nodiscard]] int outcode(FloatPoint p) const;
+  // True when all four points lie in the same outer region.
+  [[nodiscard]] bool curveOutside(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3) const;
   // The dash gap at or below which straight sub-paths show no gap.
   [[nodiscard]] float capExtent() const;
 
@@ -96,6 +121,10 @@ class Stroker {
   [[nodiscard]] float width() const { return m_width; }
   [[nodiscard]] float halfWidth() const { return m_halfWidth; }
   [[nodiscard]] float flatness() const { return m_flatness; }
+  // How far a curve may be replaced by chords; 0 when curves stay cubics
+  // (dashed strokes, which measure along the curve, and wide strokes, whose
+  // offsets magnify chord errors).
+  [[nodiscard]] float curveTolerance() const { return m_curveTolerance; }
   [[nodiscard]] float pixelSize() const { return m_pixelSize; }
   [[nodiscard]] bool hairline() const { return m_hairline; }
   [[nodiscard]] bool degenerate() const { return m_degenerate; }
@@ -105,6 +134,7 @@ class Stroker {
   float m_pixelSize = 0;
   FloatRect m_clip{};
   float m_flatness = 0;
+  float m_curveTolerance = 0;
   bool m_hairline = false;
   bool m_degenerate = false;
   float m_width = 0;
