@@ -256,6 +256,44 @@ void BM_StrokeEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_StrokeEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Strokes the curved outlines themselves (the first contour of every shape):
+// range(0) 0 text page, 1 dense set; range(1) 0 solid width 3 (curves become
+// chords), 1 dashed [6 3] width 3 and 2 solid width 96 (curves stay cubics
+// with fitted offsets); range(2) 1 also fills the outline.
+void BM_StrokeCurves(benchmark::State& state) {
+  AppContext context;
+  const std::vector<Shape> shapes = state.range(0) == 0 ? textPage() : denseSet();
+  StrokeParams params;
+  params.width = state.range(1) == 2 ? 96 : 3;
+  params.join = kJoinRound;
+  params.cap = kCapButt;
+  const float dashes[2] = {6, 3};
+  if (state.range(1) == 1) params.dashes.set(context, dashes, 2);
+  const int32_t margin = static_cast<int32_t>(params.width);
+  std::vector<uint8_t> bitmap(static_cast<size_t>((110 + 2 * margin) * (110 + 2 * margin)));
+  TransientHeap& heap = context.transientHeap();
+  for (auto _ : state) {
+    int64_t work = 0;
+    for (const Shape& s : shapes) {
+      TransientHeapMark mark(heap);
+      Path curve(heap);
+      const auto& c = s.contours[0];
+      curve.append(c[0].x, c[0].y, kMoveTo);
+      for (size_t i = 1; i < c.size(); ++i) curve.append(c[i].x, c[i].y, kCurve);
+      const IntRect b{s.box.x0 - margin, s.box.y0 - margin, s.box.x1 + margin, s.box.y1 + margin};
+      Stroker stroker(params, b, Matrix{});
+      Path outline(heap);
+      stroker.strokePath(heap, curve, outline);
+      work += state.range(2) != 0 ? fillInto(heap, outline, b, bitmap) : outline.count();
+    }
+    benchmark::DoNotOptimize(work);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
+}
+BENCHMARK(BM_StrokeCurves)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 #ifdef BOOKENGINE_HAVE_FREETYPE
 
 // The shape as a FreeType outline in 26.6 units, y flipped within its box.

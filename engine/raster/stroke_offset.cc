@@ -27,6 +27,8 @@ bool projectionTurns(float q0, float q1, float q2, float q3) {
   const double d0 = double{q1} - q0;
   const double d1 = double{q2} - q1;
   const double d2 = double{q3} - q2;
+  // Control steps of one sign give a derivative of that sign throughout.
+  if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0)) return false;
   // The derivative over 3: (d0 - 2·d1 + d2)u² + 2(d1 - d0)u + d0.
   const double a = d0 - 2 * d1 + d2;
   const double b = 2 * (d1 - d0);

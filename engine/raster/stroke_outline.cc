@@ -232,6 +232,13 @@ bool OutlineStage::strokeSide(const StrokeSubpath& subpath, OutlineWriter& out, 
       }
       continue;
     }
+    if (closingJoinOnly && m_hw > 0 && offsetter.pointPiece(ta, piece)) {
+      // Only the join in front of the first piece is wanted, and that needs
+      // no more than where the offset starts.
+      piece.cubic = true;
+      if (emitPiece(out, piece, produced, startMode, closingJoinOnly)) return true;
+      continue;
+    }
     if (m_hw == 0) {
       offsetter.centrePiece(ta, end, piece);
       if (emitPiece(out, piece, produced, startMode, closingJoinOnly)) return true;

@@ -141,13 +141,15 @@ class DashRecorder final : public StrokeStage {
   void process(StrokeSubpath& subpath, OutlineWriter&) override {
     const StrokeSegment& a = subpath.segments[0];
     const StrokeSegment& b = subpath.segments.back();
-    dashes.push_back({segmentPointAt(Segment{a.points, 0, 1, 2, 0}, a.t0), segmentPointAt(Segment{b.points, 0, 1, 2, 0}, b.t1)});
+    dashes.push_back({a.pointAt(a.t0), b.pointAt(b.t1)});
+    ranges.push_back({a.t0, b.t1});
     closed.push_back(subpath.closed);
     pieces.push_back(subpath.segments.size());
   }
   std::vector<std::pair<FloatPoint, FloatPoint>> dashes;
   std::vector<bool> closed;
   std::vector<size_t> pieces;
+  std::vector<std::pair<float, float>> ranges;
 };
 
 StrokeSubpath subpathOf(TransientHeap& heap, const std::vector<FloatPoint>& points, bool closed) {
@@ -247,6 +249,150 @@ TEST_F(RasterStrokerTest, UnboundedPatternsStrokeSolid) {
   DashVector copy = v;
   EXPECT_EQ(copy.count(), 20);
   EXPECT_EQ(copy[19], 1.5f);
+}
+
+Path cubicPath(TransientHeap& heap, const FloatPoint c[4]) {
+  Path path(heap);
+  path.append(c[0].x, c[0].y, kMoveTo);
+  for (int i = 1; i < 4; ++i) path.append(c[i].x, c[i].y, kCurve);
+  return path;
+}
+
+TEST_F(RasterStrokerTest, CurvesSplitWhereTheyTurn) {
+  struct Case {
+    const char* name;
+    FloatPoint c[4];
+    int pieces;
+  };
+  const Case cases[] = {
+      {"monotone", {{0, 0}, {1, 2}, {3, 4}, {6, 5}}, 1},
+      {"arch: y turns once", {{0, 10}, {2, 0}, {8, 0}, {10, 10}}, 2},
+      {"S: x turns twice", {{0, 0}, {10, 3}, {-4, 6}, {6, 9}}, 3},
+      {"loop: x twice, y once", {{0, 0}, {12, 10}, {-12, 10}, {0, 0.5f}}, 4},
+      {"symmetric bump: x and y turn together", {{0, 0}, {4, 4}, {4, 4}, {0, 0.0f}}, 2},
+      {"straight line as a cubic", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FloatPoint pieces[kMaxMonotonicPieces][4];
+    const int n = splitCubicMonotonic(pieces, c.c[0], c.c[1], c.c[2], c.c[3]);
+    ASSERT_EQ(n, c.pieces);
+    EXPECT_EQ(pieces[0][0], c.c[0]);
+    EXPECT_EQ(pieces[n - 1][3], c.c[3]);
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) {
+        EXPECT_EQ(pieces[i][0], pieces[i - 1][3]);
+      }
+      for (float FloatPoint::*axis : {&FloatPoint::x, &FloatPoint::y}) {
+        // Controls never point backwards: both lie between the ends.
+        const float lo = std::min(pieces[i][0].*axis, pieces[i][3].*axis);
+        const float hi = std::max(pieces[i][0].*axis, pieces[i][3].*axis);
+        for (int k = 1; k <= 2; ++k) {
+          EXPECT_GE(pieces[i][k].*axis, lo - 1e-5f) << "piece " << i;
+          EXPECT_LE(pieces[i][k].*axis, hi + 1e-5f) << "piece " << i;
+        }
+      }
+      // The piece's middle lies on the original curve.
+      const FloatPoint mid = cubicPointAt(pieces[i][0], pieces[i][1], pieces[i][2], pieces[i][3], 0.5f);
+      double nearest = 1e30;
+      for (int k = 0; k <= 20000; ++k) {
+        const FloatPoint q = cubicPointAt(c.c[0], c.c[1], c.c[2], c.c[3], k / 20000.0f);
+        nearest = std::min(nearest, std::hypot(double{q.x} - mid.x, double{q.y} - mid.y));
+      }
+      EXPECT_LT(nearest, 0.02) << "piece " << i;
+    }
+  }
+}
+
+TEST_F(RasterStrokerTest, CurveToleranceAndTheTightInnerSide) {
+  struct Case {
+    float width;
+    float scale;
+    bool dashed;
+    float tolerance;
+  };
+  for (const Case& c : {Case{10, 1, false, 0.25f}, Case{10, 2, false, 0.125f}, Case{10, 1, true, 0},
+                        Case{90, 1, false, 0}, Case{89, 4, false, 0.0625f}}) {
+    StrokeParams p;
+    p.width = c.width;
+    const float dash[2] = {4, 2};
+    if (c.dashed) p.dashes.set(context, dash, 2);
+    Stroker s(p, IntRect{0, 0, 100, 100}, Matrix{c.scale, 0, 0, c.scale, 0, 0});
+    EXPECT_FLOAT_EQ(s.curveTolerance(), c.tolerance) << c.width << " " << c.scale << " " << c.dashed;
+  }
+  // A quarter circle of radius 0.5 with half width 1, kept as a cubic by a
+  // dash pattern whose only gap is invisible: its inner side (the first pass)
+  // goes out to X, where the end normals cross, to E, back over the offset to
+  // S, and out to X and E again.
+  StrokeParams p = params(kCapButt, kJoinMiter);
+  const float dash[2] = {1000, 1};
+  p.dashes.set(context, dash, 2);
+  const FloatPoint quarter[4] = {{0.5f, 0}, {0.5f, 0.27614f}, {0.27614f, 0.5f}, {0, 0.5f}};
+  std::vector<Op> ops = stroke(heap, p, cubicPath(heap, quarter));
+  ASSERT_GE(ops.size(), 9u);
+  const std::vector<Op> head(ops.begin(), ops.begin() + 8);
+  const std::vector<int32_t> kinds = {M, L, L, C, C, C, L, L};
+  for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(head[i].kind, kinds[i]) << i;
+  expectOps({head[0], head[1], head[2], head[5], head[6], head[7]},
+            {{M, -0.5f, 0}, {L, 0, 0}, {L, 0, -0.5f}, {C, -0.5f, 0}, {L, 0, 0}, {L, 0, -0.5f}});
+}
+
+TEST_F(RasterStrokerTest, DashesMeasureArcLengthAlongCubics) {
+  // A quarter circle of radius 10 as one cubic; dashes [3, 2] with phase 1.
+  const FloatPoint c[4] = {{10, 0}, {10, 5.5228f}, {5.5228f, 10}, {0, 10}};
+  auto* points = static_cast<FloatPoint*>(heap.alloc(4 * sizeof(FloatPoint)));
+  std::copy(c, c + 4, points);
+  StrokeSubpath subpath(heap);
+  subpath.segments.push(StrokeSegment{points, 0, 1, kStrokeCubic, 3});
+  subpath.hasCurves = true;
+  StrokeParams p = params(kCapButt, kJoinMiter);
+  const float pattern[2] = {3, 2};
+  p.dashes.set(context, pattern, 2);
+  p.dashPhase = 1;
+  Stroker stroker(p, IntRect{-100, -100, 100, 100}, Matrix{});
+  DashRecorder recorder;
+  DashStage stage(heap, stroker, recorder);
+  Path sink(heap);
+  OutlineWriter out(sink);
+  stage.process(subpath, out);
+  // Arc length at t from a fine independent sum of chords.
+  auto arcAt = [&](float t) {
+    double s = 0;
+    FloatPoint prev = c[0];
+    constexpr int kSteps = 20000;
+    for (int k = 1; k <= kSteps; ++k) {
+      const FloatPoint q = cubicPointAt(c[0], c[1], c[2], c[3], t * k / kSteps);
+      s += std::hypot(double{q.x} - prev.x, double{q.y} - prev.y);
+      prev = q;
+    }
+    return s;
+  };
+  const double total = arcAt(1);  // ≈ 15.71
+  std::vector<std::pair<double, double>> want = {{0, 2}};
+  for (double start = 4; start < total; start += 5) want.push_back({start, std::min(total, start + 3)});
+  // The stage integrates the speed with the trapezoid rule in steps of 1/16,
+  // which is off by about 0.03% along this curve.
+  constexpr double kTolerance = 6e-3;
+  ASSERT_EQ(recorder.ranges.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(arcAt(recorder.ranges[i].first), want[i].first, kTolerance) << i;
+    EXPECT_NEAR(arcAt(recorder.ranges[i].second), want[i].second, kTolerance) << i;
+  }
+  // A dashed hairline keeps the dashes as curves on the centre line.
+  p.width = 0.2f;
+  Stroker thin(p, IntRect{-100, -100, 100, 100}, Matrix{});
+  Path outline(heap);
+  ASSERT_EQ(thin.strokePath(heap, cubicPath(heap, c), outline), 1);
+  std::vector<Op> ops = opsOf(outline);
+  int curves = 0;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    if (ops[i].kind != C) continue;
+    ++curves;
+    if (curves % 3 == 0) {
+      EXPECT_NEAR(std::hypot(ops[i].x, ops[i].y), 10, 0.01) << i;  // ends on the circle
+    }
+  }
+  EXPECT_EQ(curves, 3 * static_cast<int>(want.size()));
 }
 
 }  // namespace
