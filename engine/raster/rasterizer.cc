@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "runtime/app_context.h"
+#include "runtime/cooperative_scheduler.h"
 #include "runtime/sort_search.h"
 #include "runtime/transient_heap.h"
 
@@ -21,6 +23,11 @@ constexpr double kCoverageSlack = 1e-6;
 // two nearly parallel chains exchanging places (each real crossing is one).
 constexpr size_t kMaxCrossingsPerBand = size_t{1} << 20;
 constexpr double kNoCrossing = std::numeric_limits<double>::infinity();
+// Work units charged to the context's budget.
+constexpr int32_t kPointCost = 500;
+constexpr int32_t kChainCost = 100;
+constexpr int32_t kBandCost = 1000;
+constexpr int32_t kPairCost = 200;
 
 template <typename T>
 int threeWay(T a, T b) {
@@ -129,7 +136,8 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
       m_ends(heap),
       m_active(heap),
       m_crossings(heap),
-      m_runs(heap) {
+      m_runs(heap),
+      m_scheduler(&heap.context().scheduler()) {
   m_runs.reserve(16);
   if (m_clip.x1 <= m_clip.x0 || m_clip.y1 <= m_clip.y0) {
     m_empty = true;
@@ -173,6 +181,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   for (size_t i = 0; i < points.size(); ++i) {
     const PathPoint& p = points[i];
     FloatPoint q{p.x, p.y};
+    m_scheduler->chargeWork(p.kind == kCurve ? 3 * kPointCost : kPointCost);
     switch (p.kind) {
       case kMoveTo:
         close();
@@ -220,6 +229,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   double yMax = yMin;
   for (size_t i = 0; i < m_chains.size(); ++i) {
     const Chain& c = m_chains[i];
+    m_scheduler->chargeWork(kChainCost);
     m_starts.append(ScanEvent{v[c.first].y, static_cast<int32_t>(i), kEventChainStart});
     m_ends.append(ScanEvent{v[c.last].y, static_cast<int32_t>(i), kEventChainEnd});
     yMin = std::min(yMin, v[c.first].y);
@@ -513,6 +523,7 @@ double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, do
 // Looks for a crossing of the neighbours i, i + 1 between from and to and
 // files it among the band's crossings (sorted by y).
 void Rasterizer::testPair(size_t i, double from, double to) {
+  m_scheduler->chargeWork(kPairCost);
   const ActiveEdge& a = m_active[i];
   const ActiveEdge& b = m_active[i + 1];
   if (a.xMax <= b.xMin) return;  // apart over the whole band
@@ -564,6 +575,7 @@ void Rasterizer::sweepBand(double ya, double yb) {
 // chain where the fill rule's inside begins adds the area right of it, each
 // chain where it ends takes that area away again.
 void Rasterizer::accumulateBand(double ya, double yb) {
+  m_scheduler->chargeWork(kBandCost);
   int32_t winding = 0;
   bool inside = false;
   for (const ActiveEdge& a : m_active) {

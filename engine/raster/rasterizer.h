@@ -8,6 +8,10 @@
 #include "raster/raster_view.h"
 #include "raster/scan_records.h"
 
+namespace quorrin {
+class CooperativeScheduler;
+}
+
 namespace quorrin::imaging {
 
 // Kinds of coverage runs.
@@ -34,7 +38,11 @@ struct CoverageRun {
 // or past the last column, keeping their winding.
 //
 // A path with a non-finite point after the matrix (inf or NaN) covers
-// nothing. Everything lives in the heap given at construction.
+// nothing. Everything lives in the heap given at construction. The work is
+// charged to the heap's context (500 units per path point, 100 per chain,
+// 1000 per band scanned, 200 per test of two neighbouring chains), so a long
+// conversion lets other core threads run; a cancelled thread's error passes
+// through.
 class Rasterizer {
  public:
   // Converts the points [first, end) of `path` (all points when end < 0).
@@ -148,6 +156,9 @@ class Rasterizer {
   int32_t m_nextRow = INT32_MIN;
   int32_t m_activeRow = INT32_MIN;   // row the active list was brought to
   ArenaVector<CoverageRun> m_runs;
+  // Long conversions share the core thread: the work is charged to the
+  // context's budget, which yields the thread when spent.
+  CooperativeScheduler* m_scheduler;
   double* m_area = nullptr;   // partial areas per column (width + 2)
   double* m_cover = nullptr;  // full-height steps per column, summed left to right
   int32_t m_touchedLow;       // range of m_area / m_cover written this row

@@ -11,6 +11,7 @@
 #include "raster/path_fill_source.h"
 #include "raster/raster_pipeline.h"
 #include "raster_test_support.h"
+#include "runtime/cooperative_scheduler.h"
 
 namespace quorrin::imaging {
 namespace {
@@ -319,6 +320,20 @@ TEST_F(RasterRasterizerTest, SweepOrderings) {
       {{2, 0, 1, kCrossingAtTop}, {2, 3, 4, kCrossingAtTop}, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(compareEventYKind(&c.a, &c.b, nullptr), c.want) << c.a.y << " " << c.a.kind;
+}
+
+TEST_F(RasterRasterizerTest, WorkIsChargedToTheContextBudget) {
+  // A 10 × 10 square: 5 path points (500 each), 2 chains (100 each), and per
+  // row of the square one band (1000) and one test of its two chains (200);
+  // rows outside the square cost nothing.
+  CooperativeScheduler& scheduler = context.scheduler();
+  Path square = Path::rectangle(heap, 10, 10, 10, 10);
+  const int32_t before = scheduler.workBudget();
+  Rasterizer r(heap, square, RasterBounds{0, 0, 40, 40, 0, 40}, Matrix{}, false);
+  EXPECT_EQ(before - scheduler.workBudget(), 5 * 500 + 2 * 100);
+  const int32_t built = scheduler.workBudget();
+  for (int32_t y = 0; y < 40; ++y) r.scanRow(y);
+  EXPECT_EQ(built - scheduler.workBudget(), 10 * (1000 + 200));
 }
 
 TEST_F(RasterRasterizerTest, FillSourceInAPipeline) {
