@@ -50,6 +50,7 @@ void ImageSampler::init(const SamplerParameters& p) {
   m_scaleMeasure = major < 1 ? minor : (major + minor) / 2;
   m_tiled = p.tileSteps != nullptr;
   if (m_tiled) m_tileStep = *p.tileSteps;
+  m_border = !p.clampInside && p.noBorder == 0;
 
   if (p.deviceRect != nullptr) {
     m_deviceRect = *p.deviceRect;
@@ -101,9 +102,16 @@ void ImageSampler::sourcePosition(int32_t x, int32_t y, float& sx, float& sy) co
 }
 
 int32_t ImageSampler::limit(float coordinate, int32_t index, int32_t n, float period) const {
-  if (index >= 0 && index < n) return index;
-  limitSourceCoordinate(coordinate, index, 0, n - 1, m_tiled, 0, period);
+  const int32_t lo = m_border ? -1 : 0;
+  const int32_t hi = m_border ? n : n - 1;
+  if (index >= lo && index <= hi) return index;
+  limitSourceCoordinate(coordinate, index, lo, hi, m_tiled, 0, period);
   return index;
+}
+
+void setCursorToImage(SourceCursor& cursor, const ImageSampler& sampler) {
+  cursor.position = sampler.image().data;
+  cursor.rowStart = sampler.image().data;
 }
 
 void ImageSampler::fetchRow(int32_t y, int32_t x0, int32_t x1) {

@@ -32,6 +32,18 @@ struct SamplerParameters {
   int32_t bandX0 = 0;                     // the band's horizontal extent
   int32_t bandX1 = 0;
   const FloatPoint* tileSteps = nullptr;  // null: not tiled
+  // Edge mode. With clampInside set, or noBorder non-zero, source positions
+  // stay within the image. Otherwise the raster holds one border pixel on
+  // every side (at -1 and at the width and height), and positions outside
+  // the image take the nearest border pixel.
+  bool clampInside = true;
+  int32_t noBorder = 0;
+};
+
+// A cursor over source pixels: its position and the start of its row.
+struct SourceCursor {
+  const uint8_t* position;
+  const uint8_t* rowStart;
 };
 
 // Draws a raster image into device space under an affine matrix: each device
@@ -63,6 +75,9 @@ class ImageSampler {
   [[nodiscard]] int32_t rowWidth() const { return m_rowWidth; }
   [[nodiscard]] const ResampleFilter& filter() const { return m_filter; }
   [[nodiscard]] int32_t currentRow() const { return m_currentRow; }
+  [[nodiscard]] const ImageRaster& image() const { return m_image; }
+  // True when positions may reach the raster's border pixels.
+  [[nodiscard]] bool usesBorder() const { return m_border; }
   // True when the matrix was singular: the sampler draws nothing.
   [[nodiscard]] bool empty() const { return m_empty; }
 
@@ -73,7 +88,8 @@ class ImageSampler {
   // The image position of device pixel centre (x + 0.5, y + 0.5), relative to
   // the image's first pixel.
   void sourcePosition(int32_t x, int32_t y, float& sx, float& sy) const;
-  // An index limited to 0..n-1: clamped, or wrapped into the tile period.
+  // An index limited to 0..n-1 (-1..n with a border): clamped, or wrapped
+  // into the tile period first.
   [[nodiscard]] int32_t limit(float coordinate, int32_t index, int32_t n, float period) const;
   void nearestRow(int32_t y, int32_t x0, int32_t x1);
   void filteredRow(int32_t y, int32_t x0, int32_t x1);
@@ -91,6 +107,7 @@ class ImageSampler {
   int32_t m_bandX0 = 0;
   int32_t m_rowWidth = 0;
   bool m_tiled = false;
+  bool m_border = false;
   bool m_empty = false;
   bool m_offsetsFit = true;
   FloatPoint m_tileStep{0, 0};
@@ -102,6 +119,10 @@ class ImageSampler {
   uint8_t* m_row = nullptr;
   RasterView m_output{};
 };
+
+// Both words of `cursor` := the address of the sampler's first image pixel
+// (nearest sampling of images drawn in place).
+void setCursorToImage(SourceCursor& cursor, const ImageSampler& sampler);
 
 // A pixel stage over a sampler: each run fetches its part of the row. The
 // output triple reads `colourSamples` samples of each image pixel as colour

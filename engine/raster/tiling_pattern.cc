@@ -280,4 +280,61 @@ void TilingPattern::setupStagePlanes() {
   m_stage->setInner(*inner);
 }
 
+namespace {
+
+// The tile index and weight (0..255) of margin position x for a period P.
+struct MarginSource {
+  int32_t index;
+  int32_t next;
+  int32_t weight;
+};
+
+MarginSource marginSource(int32_t x, int32_t first, int32_t end, float period) {
+  const float p = static_cast<float>(x) + period * std::ceil(static_cast<float>(first - x) / period);
+  const float whole = std::floor(p);
+  const int32_t weight = static_cast<int32_t>(std::floor((p - whole) * 255 + 0.5f));
+  // A period longer than the tile can land past its last column.
+  const int32_t index = std::clamp(static_cast<int32_t>(whole), first, end - 1);
+  return MarginSource{index, index + 1 < end ? index + 1 : first, std::clamp(weight, 0, 255)};
+}
+
+uint8_t blendSample(int32_t s0, int32_t s1, int32_t weight) {
+  const int32_t v = s0 * 255 + weight * (s1 - s0) + 128;
+  return static_cast<uint8_t>((v + (v >> 8)) >> 8);
+}
+
+}  // namespace
+
+void wrapTileMargins(uint8_t* data, int32_t pixelBytes, int32_t rowStride, const IntRect& tile,
+                     const IntRect& raster, FloatPoint period) {
+  if (tile.x1 <= tile.x0 || tile.y1 <= tile.y0 || !(period.x > 0) || !(period.y > 0) ||
+      !std::isfinite(period.x) || !std::isfinite(period.y)) {
+    return;
+  }
+  auto pixel = [&](int32_t x, int32_t y) {
+    return data + int64_t{y - raster.y0} * rowStride + int64_t{x - raster.x0} * pixelBytes;
+  };
+  const int32_t rowY0 = std::max(tile.y0, raster.y0);
+  const int32_t rowY1 = std::min(tile.y1, raster.y1);
+  for (int32_t x = raster.x0; x < raster.x1; ++x) {
+    if (x >= tile.x0 && x < tile.x1) continue;
+    const MarginSource m = marginSource(x, tile.x0, tile.x1, period.x);
+    for (int32_t y = rowY0; y < rowY1; ++y) {
+      uint8_t* out = pixel(x, y);
+      const uint8_t* a = pixel(m.index, y);
+      const uint8_t* b = pixel(m.next, y);
+      for (int32_t c = 0; c < pixelBytes; ++c) out[c] = blendSample(a[c], b[c], m.weight);
+    }
+  }
+  const int64_t rowBytes = int64_t{raster.x1 - raster.x0} * pixelBytes;
+  for (int32_t y = raster.y0; y < raster.y1; ++y) {
+    if (y >= tile.y0 && y < tile.y1) continue;
+    const MarginSource m = marginSource(y, tile.y0, tile.y1, period.y);
+    uint8_t* out = pixel(raster.x0, y);
+    const uint8_t* a = pixel(raster.x0, m.index);
+    const uint8_t* b = pixel(raster.x0, m.next);
+    for (int64_t i = 0; i < rowBytes; ++i) out[i] = blendSample(a[i], b[i], m.weight);
+  }
+}
+
 }  // namespace quorrin::imaging

@@ -61,6 +61,18 @@ class PatternStage final : public PixelStage {
   CursorTriple m_empty{nullptr, nullptr, nullptr};
 };
 
+// Fills the margins of an enlarged tile raster from the tile's periodic
+// copies, so that a filter can read past the tile's edges without wrapping
+// each tap. `data` is the raster's pixel (raster.x0, raster.y0); pixels are
+// `pixelBytes` interleaved samples, rows `rowStride` bytes apart. Columns
+// outside the tile (over the tile's rows) come first: a column at x takes
+// the position p = x + P·ceil((tile.x0 - x) / P) inside the tile and blends
+// columns floor(p) and floor(p) + 1 by the fraction in 1/255 steps (the
+// period's first column follows the tile's last one); then rows outside the
+// tile take the same from the widened rows. Every sample is processed.
+void wrapTileMargins(uint8_t* data, int32_t pixelBytes, int32_t rowStride, const IntRect& tile,
+                     const IntRect& raster, FloatPoint period);
+
 // Fills an area with copies of a cell repeated at the pattern's steps:
 // cached (the cell painted once into a tile raster at about twice its device
 // resolution, sampled through a tiled filtered sampler) or direct (every copy

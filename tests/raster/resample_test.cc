@@ -173,6 +173,51 @@ TEST_F(ImageSamplerTest, NearestSamplingEdgesAndTiles) {
   EXPECT_EQ(row[4], image.pixels[6]);  // (0, 5) wraps to (0, 1)
 }
 
+TEST_F(ImageSamplerTest, BorderModeAndImageCursor) {
+  // A 6 × 4 gray image inside a raster with one border pixel on every side:
+  // the image is 10·y + x, the border 200 + its column + 1.
+  constexpr int32_t kW = 6, kH = 4, kStride = kW + 2;
+  std::vector<uint8_t> raster(size_t(kStride * (kH + 2)));
+  for (int32_t y = -1; y <= kH; ++y) {
+    for (int32_t x = -1; x <= kW; ++x) {
+      const bool border = x < 0 || y < 0 || x >= kW || y >= kH;
+      raster[size_t((y + 1) * kStride + x + 1)] = uint8_t(border ? 200 + x + 1 : 10 * y + x);
+    }
+  }
+  SamplerParameters p;
+  p.image = ImageRaster{raster.data() + kStride + 1, IntRect{0, 0, kW, kH}, 1, kStride, 1};
+  p.clip = IntRect{-10, -10, 30, 30};
+  p.bandX0 = -4;
+  p.bandX1 = 12;
+  p.matrix = Matrix{1, 0, 0, 1, 0, 0};
+  struct Case {
+    bool clampInside;
+    int32_t noBorder;
+    uint8_t left;   // device pixels left of the image, row 2
+    uint8_t right;  // right of it
+  };
+  for (const Case& c : {Case{true, 0, 20, 25}, Case{false, 1, 20, 25}, Case{true, 1, 20, 25},
+                        Case{false, 0, 200, 207}}) {
+    SCOPED_TRACE(testing::Message() << c.clampInside << " " << c.noBorder);
+    p.clampInside = c.clampInside;
+    p.noBorder = c.noBorder;
+    ImageSampler& sampler = ImageSampler::create(heap, ImageSampler::kNearest, p);
+    EXPECT_EQ(sampler.usesBorder(), c.left == 200);
+    sampler.fetchRow(2, -4, 12);
+    const uint8_t* row = sampler.outputRaster().data;
+    for (int32_t x = -4; x < 0; ++x) EXPECT_EQ(row[x + 4], c.left) << x;
+    for (int32_t x = 0; x < kW; ++x) EXPECT_EQ(row[x + 4], 20 + x) << x;
+    for (int32_t x = kW; x < 12; ++x) EXPECT_EQ(row[x + 4], c.right) << x;
+    // Above the image the border row (or the top row) repeats.
+    sampler.fetchRow(-3, 1, 2);
+    EXPECT_EQ(sampler.outputRaster().data[1 + 4], c.left == 200 ? 202 : 1);
+    SourceCursor cursor{nullptr, nullptr};
+    setCursorToImage(cursor, sampler);
+    EXPECT_EQ(cursor.position, raster.data() + kStride + 1);
+    EXPECT_EQ(cursor.rowStart, cursor.position);
+  }
+}
+
 // A smooth RGB test image with a few hard edges.
 std::vector<uint8_t> testImage(int32_t w, int32_t h) {
   std::vector<uint8_t> img(size_t(w * h * 3));

@@ -281,5 +281,50 @@ TEST_F(TilingPatternTest, PatternsMatchRsvg) {
   }
 }
 
+TEST_F(TilingPatternTest, TileMarginsRepeatThePeriod) {
+  // A 5 × 3 tile of two-sample pixels in a raster widened by 3 columns and 2
+  // rows on each side; with a whole-pixel period every margin pixel is an
+  // exact periodic copy.
+  const IntRect tile{0, 0, 5, 3};
+  const IntRect raster{-3, -2, 8, 5};
+  constexpr int32_t kBytes = 2;
+  const int32_t stride = (raster.x1 - raster.x0) * kBytes;
+  std::vector<uint8_t> data(size_t(stride * (raster.y1 - raster.y0)), 0xEE);
+  auto at = [&](int32_t x, int32_t y, int32_t c) -> uint8_t& {
+    return data[size_t((y - raster.y0) * stride + (x - raster.x0) * kBytes + c)];
+  };
+  for (int32_t y = 0; y < 3; ++y) {
+    for (int32_t x = 0; x < 5; ++x) {
+      at(x, y, 0) = uint8_t(17 * x + 50 * y);
+      at(x, y, 1) = uint8_t(255 - 9 * x * y);
+    }
+  }
+  wrapTileMargins(data.data(), kBytes, stride, tile, raster, FloatPoint{5, 3});
+  for (int32_t y = raster.y0; y < raster.y1; ++y) {
+    for (int32_t x = raster.x0; x < raster.x1; ++x) {
+      const int32_t tx = ((x % 5) + 5) % 5;
+      const int32_t ty = ((y % 3) + 3) % 3;
+      for (int32_t c = 0; c < kBytes; ++c) EXPECT_EQ(at(x, y, c), at(tx, ty, c)) << x << "," << y << "," << c;
+    }
+  }
+  // A period of 10.5 over an 11-column tile: the column just left of the
+  // tile lies half-way between columns 9 and 10 (weight 128), the one before
+  // half-way between 8 and 9; right of the tile the period starts again at
+  // 0.5 (columns 0 and 1).
+  const IntRect wide{0, 0, 11, 1};
+  const IntRect widened{-2, 0, 12, 1};
+  std::vector<uint8_t> row(14);
+  for (int32_t x = 0; x < 11; ++x) row[size_t(x + 2)] = uint8_t(x * x * 2);
+  wrapTileMargins(row.data(), 1, 14, wide, widened, FloatPoint{10.5f, 1});
+  struct Margin {
+    int32_t x;
+    int32_t from;
+  };
+  for (const Margin& m : {Margin{-1, 9}, Margin{-2, 8}, Margin{11, 0}}) {
+    const double want = (row[size_t(m.from + 2)] * 127.0 + row[size_t(m.from + 3)] * 128.0) / 255;
+    EXPECT_NEAR(row[size_t(m.x + 2)], want, 0.5 + 1e-9) << m.x;
+  }
+}
+
 }  // namespace
 }  // namespace quorrin::imaging
