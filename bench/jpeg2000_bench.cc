@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/jpeg2000/jp2k_component_transform.h"
 #include "codecs/jpeg2000/jp2k_image.h"
 #include "codecs/jpeg2000/jp2k_wavelet.h"
 
@@ -93,6 +94,45 @@ void BM_InverseWavelet4096(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n * n);
 }
 BENCHMARK(BM_InverseWavelet4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Three 2048 x 2048 reversible components to 8-bit R, G, B: the transform
+// then each plane's level shift (0), or the fused 8-bit path (1).
+void BM_ColourTo8(benchmark::State& state) {
+  JP2KSetMemFuncs(&JP2KPlainMemFuncs());
+  const int n = 2048;
+  const int64_t count = int64_t{n} * n;
+  std::vector<int32_t> source(static_cast<size_t>(count) * 3);
+  uint32_t s = 7;
+  for (int32_t& v : source) {
+    s = s * 1664525u + 1013904223u;
+    v = static_cast<int32_t>(s >> 25) - 64;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    JP2KImageData planes[3];
+    for (int k = 0; k < 3; ++k) {
+      planes[k].init(n, n, 4, JP2KImageData::kInt);
+      std::memcpy(planes[k].samples(), source.data() + k * count, static_cast<size_t>(count) * 4);
+    }
+    state.ResumeTiming();
+    auto* y = static_cast<int32_t*>(planes[0].samples());
+    auto* u = static_cast<int32_t*>(planes[1].samples());
+    auto* v = static_cast<int32_t*>(planes[2].samples());
+    if (state.range(0) == 1) {
+      JP2KImageData out[3];
+      for (JP2KImageData& plane : out) plane.init(n, n, 1, JP2KImageData::kInt);
+      JP2KInverseRCTTo8(y, u, v, static_cast<uint8_t*>(out[0].samples()), static_cast<uint8_t*>(out[1].samples()),
+                        static_cast<uint8_t*>(out[2].samples()), count);
+      benchmark::DoNotOptimize(out[0].samples());
+    } else {
+      JP2KInverseRCT(y, u, v, count);
+      for (JP2KImageData& plane : planes) plane.convertAndRotate(8, 8, 255, 0, 0);
+      benchmark::DoNotOptimize(planes[0].samples());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ColourTo8)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 const char* const kLargest[] = {"p0_05.j2k", "file1.jp2", "p0_04.j2k", "p1_05.j2k"};
 

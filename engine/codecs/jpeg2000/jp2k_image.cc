@@ -76,6 +76,8 @@ int32_t JP2KImage::fail(int32_t code, int32_t line) {
 }
 
 int32_t JP2KImage::close() {
+  m_kept.clear();
+  m_kept.shrink_to_fit();
   m_samples.clear();
   m_samplesTile = -1;
   m_streamMgr.close();
@@ -93,12 +95,17 @@ int32_t JP2KImage::close() {
   return 0;
 }
 
-int32_t JP2KImage::open(void* client, const JP2KStreamCallbacks* callbacks, const JP2KDecodeOptions* options) {
+int32_t JP2KImage::open(void* client, const JP2KStreamCallbacks* callbacks, const JP2KDecodeOptions* options,
+                        const JP2KOpenOptions* openOptions) {
   close();
   m_lastError.clear();
   m_rotation = 0;
+  m_keepReconstructions = false;
   if (client == nullptr || callbacks == nullptr) return kJP2KInvalid;
   m_options = options != nullptr ? *options : JP2KDecodeOptions{};
+  m_progress = Progress{};
+  m_progress.table = openOptions != nullptr ? openOptions->progress : nullptr;
+  m_progressOption = openOptions != nullptr ? openOptions->progressOption : 0;
   try {
     const int32_t r = openSource(client, callbacks);
     if (r != 0) {
@@ -430,14 +437,11 @@ JP2KImageData* JP2KImage::tileSamples(int32_t c) {
   return &m_samples[static_cast<size_t>(c)];
 }
 
-void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
+bool JP2KImage::decodePackets(int32_t tile, int32_t reduction, JP2KVector<JP2KTileComponent>& components,
+                              bool& mct) {
   const int32_t comps = numComponents();
-  m_fusedColour = false;
-  m_samples.clear();
-  m_samples.resize(static_cast<size_t>(comps));
-  m_samplesTile = tile;
   TileData data;
-  if (!gatherTile(tile, data)) return;
+  if (!gatherTile(tile, data)) return false;
   const JP2KHeader& t = data.header;
   const JP2KRect rect = m_geometry.tileRect(m_geometry.tileColumn(tile), m_geometry.tileRow(tile));
   JP2KTileSetup setup;
@@ -449,7 +453,6 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
   setup.packedHeaders = m_main.hasPackedHeaders || t.hasPackedHeaders;
   setup.headers = data.packed.data();
   setup.headersLength = static_cast<int64_t>(data.packed.size());
-  const int32_t reduction = numLevels() - level;
   int32_t rMaxAll = 0;
   for (int32_t c = 0; c < comps; ++c) {
     const size_t i = static_cast<size_t>(c);
@@ -466,11 +469,36 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
     const int32_t rMax = s.coding.levels - reduction;
     if (rMax > rMaxAll) rMaxAll = rMax;
   }
-  JP2KVector<JP2KTileComponent> components;
   JP2KDecodeTilePackets(setup, rMaxAll, components);
-  // The code-blocks hold their own copies of the packet data now.
-  data.body.clear();
-  data.body.shrink_to_fit();
+  mct = setup.order.mct != 0;
+  return true;
+}
+
+void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
+  const int32_t comps = numComponents();
+  m_fusedColour = false;
+  m_samples.clear();
+  m_samples.resize(static_cast<size_t>(comps));
+  m_samplesTile = tile;
+  const int32_t reduction = numLevels() - level;
+  // With kept decoding state, the tile's packets are read once, for every
+  // level, and later requests start from the code-blocks.
+  JP2KVector<JP2KTileComponent> fresh;
+  JP2KVector<JP2KTileComponent>* held = &fresh;
+  bool mct = false;
+  if (m_keepReconstructions) {
+    if (m_kept.empty()) m_kept.resize(static_cast<size_t>(numTiles()));
+    KeptTile& kept = m_kept[static_cast<size_t>(tile)];
+    if (!kept.decoded) {
+      if (!decodePackets(tile, 0, kept.components, kept.mct)) return;
+      kept.decoded = true;
+    }
+    held = &kept.components;
+    mct = kept.mct;
+  } else if (!decodePackets(tile, reduction, fresh, mct)) {
+    return;
+  }
+  JP2KVector<JP2KTileComponent>& components = *held;
   for (int32_t c = 0; c < comps; ++c) {
     JP2KTileComponent& tc = components[static_cast<size_t>(c)];
     int32_t rMax = tc.levels() - reduction;
@@ -483,7 +511,7 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
   }
   // The inverse component transform needs three components of one size and
   // one filter.
-  if (setup.order.mct != 0 && comps >= 3) {
+  if (mct && comps >= 3) {
     JP2KImageData& a = m_samples[0];
     JP2KImageData& b = m_samples[1];
     JP2KImageData& c = m_samples[2];
@@ -585,6 +613,40 @@ void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_
                       static_cast<uint8_t*>(m_samples[2].samples()), m_samples[0].width(), m_samples[0].height());
     }
   }
+}
+
+void JP2KImage::keepReconstructionsOff() {
+  m_keepReconstructions = false;
+  m_kept.clear();
+  m_kept.shrink_to_fit();
+}
+
+void JP2KImage::progressBegin(int32_t total) {
+  if (m_progress.table == nullptr || m_progress.active) return;
+  m_progress.total = total;
+  m_progress.current = 0;
+  m_progress.active = true;
+  if (m_progress.table->begin != nullptr) m_progress.table->begin();
+}
+
+void JP2KImage::progressStep(int32_t n) {
+  if (m_progress.table == nullptr || !m_progress.active || n > m_progress.total) return;
+  if (m_progress.current <= m_progress.total && m_progress.table->step != nullptr) {
+    m_progress.table->step(m_progress.current, m_progress.total);
+  }
+  ++m_progress.current;
+}
+
+void JP2KImage::progressEnd() {
+  if (m_progress.table == nullptr || !m_progress.active) return;
+  m_progress.current = 0;
+  if (m_progress.table->step != nullptr) m_progress.table->step(m_progress.total, m_progress.total);
+  if (m_progress.table->end != nullptr) m_progress.table->end();
+  m_progress.active = false;
+}
+
+int32_t JP2KImage::progressPoll() const {
+  return m_progress.table != nullptr && m_progress.table->poll != nullptr ? m_progress.table->poll() : 0;
 }
 
 bool JP2KImage::canUseFastPath() const {

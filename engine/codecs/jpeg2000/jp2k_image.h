@@ -7,6 +7,7 @@
 #include "codecs/jpeg2000/jp2k_file_format.h"
 #include "codecs/jpeg2000/jp2k_geometry.h"
 #include "codecs/jpeg2000/jp2k_image_data.h"
+#include "codecs/jpeg2000/jp2k_image_map.h"
 #include "codecs/jpeg2000/jp2k_stream.h"
 
 // Bytes held in memory, read through JP2KMemorySourceCallbacks().
@@ -17,6 +18,22 @@ struct JP2KMemorySource {
 };
 // Seekable stream callbacks over a JP2KMemorySource (the client pointer).
 [[nodiscard]] const JP2KStreamCallbacks* JP2KMemorySourceCallbacks();
+
+// A client's progress functions, each optional: poll (its result is handed
+// back), begin, end, and step (current, total).
+struct JP2KProgressTable {
+  int32_t (*poll)() = nullptr;
+  void (*begin)() = nullptr;
+  void (*end)() = nullptr;
+  void (*step)(int32_t current, int32_t total) = nullptr;
+};
+
+// Options of open beyond the decode options: the client's progress table
+// (none by default) and a word the image keeps for its owner.
+struct JP2KOpenOptions {
+  const JP2KProgressTable* progress = nullptr;
+  int32_t progressOption = 0;
+};
 
 // What a caller asks of a decode beyond the samples.
 struct JP2KDecodeOptions {
@@ -41,7 +58,8 @@ class JP2KImage {
   // 15 for a null client or table; 17 for data that is neither a raw
   // codestream nor a JP2 file; 29 for a signed component; 15 for an
   // inconsistent SIZ; 8 for memory; other box and header failures.
-  int32_t open(void* client, const JP2KStreamCallbacks* callbacks, const JP2KDecodeOptions* options = nullptr);
+  int32_t open(void* client, const JP2KStreamCallbacks* callbacks, const JP2KDecodeOptions* options = nullptr,
+               const JP2KOpenOptions* openOptions = nullptr);
   // Releases everything open built; the image may be opened again.
   int32_t close();
 
@@ -66,6 +84,24 @@ class JP2KImage {
   [[nodiscard]] bool hasOpacity() const;
   [[nodiscard]] int32_t getOpacityKind() const;
   [[nodiscard]] int32_t getImageOpacityChannel() const;
+
+  // Kept decoding state (cleared by open): while on, a tile's packets are
+  // read once for every level and kept with its code-blocks, so a later
+  // request of the tile, at any level, starts from them. Off frees them.
+  void keepReconstructionsOn() { m_keepReconstructions = true; }
+  void keepReconstructionsOff();
+  [[nodiscard]] bool keepsReconstructions() const { return m_keepReconstructions; }
+
+  // Progress through the client's table of open (nothing without one):
+  // begin(total) starts a run unless one is active; step(n), for n not above
+  // the total, reports (current, total) and advances; end reports
+  // (total, total) and ends the run; poll answers the client's poll (0
+  // without one).
+  void progressBegin(int32_t total);
+  void progressStep(int32_t n);
+  void progressEnd();
+  [[nodiscard]] int32_t progressPoll() const;
+  [[nodiscard]] int32_t progressOption() const { return m_progressOption; }
 
   // 0, 90, 180 or 270; 15 for any other angle.
   int32_t setRotation(int32_t angle);
@@ -101,6 +137,10 @@ class JP2KImage {
   int32_t openSource(void* client, const JP2KStreamCallbacks* callbacks);
   int32_t readMainHeader();
   bool gatherTile(int32_t tile, TileData& data);
+  // Gathers the tile's tile-parts and reads its packets into `components`,
+  // keeping code-block data for the levels that `reduction` leaves; false
+  // when the tile has no data. `mct`: the tile's component transform.
+  bool decodePackets(int32_t tile, int32_t reduction, JP2KVector<JP2KTileComponent>& components, bool& mct);
   // With `fuseTo8`, three alike components under the component transform
   // come out as 8-bit R, G, B planes (the fast path).
   void decodeSamples(int32_t tile, int32_t level, bool fuseTo8);
@@ -128,6 +168,21 @@ class JP2KImage {
   int32_t m_samplesTile = -1;
   int32_t m_regionChannels = 0;
   bool m_fusedColour = false;  // components 0-2 of m_samples are 8-bit R, G, B
+  struct KeptTile {
+    JP2KVector<JP2KTileComponent> components;
+    bool mct = false;
+    bool decoded = false;
+  };
+  bool m_keepReconstructions = false;
+  JP2KVector<KeptTile> m_kept;  // per tile while m_keepReconstructions is on
+  struct Progress {
+    const JP2KProgressTable* table = nullptr;
+    int32_t total = 0;
+    int32_t current = 0;
+    bool active = false;
+  };
+  Progress m_progress;
+  int32_t m_progressOption = 0;
 };
 
 // The runtime error code with which a decoder code reaches the PDF core:

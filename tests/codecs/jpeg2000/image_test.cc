@@ -260,6 +260,95 @@ TEST(ImageTest, FastPathGivesTheGeneralPathsBytes) {
   }
 }
 
+// Kept decoding state: with it on, each tile's packets are read once; later
+// requests at any level give the bytes of a fresh decode even after the
+// source's bytes are gone (so they come from the kept state). Open clears
+// it; off frees it.
+TEST(ImageTest, KeptDecodingStateServesLaterRequests) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  // Noise, so that the codestream is far larger than the reader's buffer
+  // and tiles decoded again must be read again.
+  const std::string ppm = scratchPath("kept.ppm"), j2k = scratchPath("kept.j2k");
+  {
+    std::ofstream out(ppm, std::ios::binary);
+    out << "P6\n300 300\n255\n";
+    Random random(11);
+    for (int i = 0; i < 300 * 300 * 3; ++i) out.put(static_cast<char>(random.below(256)));
+  }
+  ASSERT_EQ(std::system(("opj_compress -i " + ppm + " -o " + j2k + " -n 3 -t 64,64 -p LRCP >/dev/null 2>&1").c_str()), 0);
+  const std::vector<uint8_t> cs = readFile(j2k);
+  std::remove(ppm.c_str());
+  std::remove(j2k.c_str());
+  ASSERT_GT(cs.size(), 250000u);
+  Opened reference(cs);
+  Opened kept(cs);
+  ASSERT_EQ(kept.result, 0);
+  EXPECT_FALSE(kept.image.keepsReconstructions());
+  kept.image.keepReconstructionsOn();
+  EXPECT_TRUE(kept.image.keepsReconstructions());
+  const int levels = kept.image.numLevels();
+  auto region = [](JP2KImage& image, int tile, int level) {
+    JP2KImageData out;
+    EXPECT_EQ(image.decodeRegion(tile, level, 8, 255, 0, &out), 0);
+    const auto* p = static_cast<const uint8_t*>(out.samples());
+    return std::vector<uint8_t>(p, p + int64_t{out.width()} * out.height() * image.regionChannels());
+  };
+  for (int t = 0; t < kept.image.numTiles(); ++t) (void)region(kept.image, t, 1);
+  std::fill(kept.bytes.begin(), kept.bytes.end(), uint8_t{0});
+  for (int level : {levels, 0, 2, 1}) {
+    for (int t = 0; t < kept.image.numTiles(); ++t) {
+      EXPECT_TRUE(region(kept.image, t, level) == region(reference.image, t, level)) << "tile " << t << " level " << level;
+    }
+  }
+  kept.image.keepReconstructionsOff();
+  EXPECT_FALSE(kept.image.keepsReconstructions());
+  Opened again(cs);
+  again.image.keepReconstructionsOn();
+  again.source = {again.bytes.data(), static_cast<int64_t>(again.bytes.size()), 0};
+  ASSERT_EQ(again.image.open(&again.source, JP2KMemorySourceCallbacks()), 0);
+  EXPECT_FALSE(again.image.keepsReconstructions());
+}
+
+// Progress goes to the client's table given at open, in the order begin,
+// step (current, total) per step, a last step (total, total), end.
+TEST(ImageTest, ProgressReachesTheClientsTable) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  static const JP2KProgressTable table = {
+      [] { return int32_t{7}; }, [] { calls.push_back("begin"); }, [] { calls.push_back("end"); },
+      [](int32_t current, int32_t total) { calls.push_back(std::to_string(current) + "/" + std::to_string(total)); }};
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  const std::vector<uint8_t> cs = encode("progress", false, "-n 2");
+  std::vector<uint8_t> bytes = cs;
+  JP2KMemorySource source{bytes.data(), static_cast<int64_t>(bytes.size()), 0};
+  JP2KImage image;
+  JP2KOpenOptions options;
+  options.progress = &table;
+  options.progressOption = 5;
+  ASSERT_EQ(image.open(&source, JP2KMemorySourceCallbacks(), nullptr, &options), 0);
+  EXPECT_EQ(image.progressOption(), 5);
+  EXPECT_EQ(image.progressPoll(), 7);
+  image.progressStep(0);  // not active: nothing
+  image.progressBegin(2);
+  image.progressBegin(9);  // already active: nothing
+  image.progressStep(1);
+  image.progressStep(3);  // above the total: nothing
+  image.progressStep(2);
+  image.progressEnd();
+  image.progressEnd();  // no longer active: nothing
+  EXPECT_EQ(calls, (std::vector<std::string>{"begin", "0/2", "1/2", "2/2", "end"}));
+
+  calls.clear();
+  source = {bytes.data(), static_cast<int64_t>(bytes.size()), 0};
+  ASSERT_EQ(image.open(&source, JP2KMemorySourceCallbacks()), 0);
+  image.progressBegin(1);
+  image.progressStep(0);
+  image.progressEnd();
+  EXPECT_EQ(image.progressPoll(), 0);
+  EXPECT_EQ(image.progressOption(), 0);
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST(ImageTest, OpenFailuresAndCodes) {
   Opened garbage(std::vector<uint8_t>(40, 0x42));
   EXPECT_EQ(garbage.result, kJP2KNotJPEG2000);
