@@ -121,7 +121,40 @@ int32_t JP2KImage::open(void* client, const JP2KStreamCallbacks* callbacks, cons
     return e.code;
   }
   m_open = true;
+  if (m_options.header != nullptr) {
+    try {
+      fillHeader(*m_options.header);
+    } catch (const JP2KErrorRecord& e) {
+      m_lastError = e;
+      close();
+      return e.code;
+    }
+  }
   return 0;
+}
+
+void JP2KImage::fillHeader(JP2KDecodeParams& h) const {
+  h = JP2KDecodeParams{};
+  h.geometry = m_geometry;
+  for (int32_t shift : m_main.roiShift) h.hasRegionOfInterest = h.hasRegionOfInterest || shift >= 0;
+  h.multiComponentTransform = m_main.order.mct != 0;
+  h.decompositionLevels = m_main.cod.levels;
+  h.irreversible = m_main.cod.irreversible;
+  h.layers = m_main.order.layers;
+  h.progressionOrder = m_main.order.progression;
+  if (!m_isJP2) return;
+  h.fileKind = 3;
+  h.codestreamLength = m_file.codestreamLength;
+  h.colourSpecs = m_file.colourSpecs;
+  h.hasResolution = m_file.hasResolution;
+  if (h.hasResolution) {
+    h.resolution[0] = m_file.resolutionX * 0.0254f;
+    h.resolution[1] = m_file.resolutionY * 0.0254f;
+  }
+  h.hasChannelDefs = m_file.hasChannelDefs;
+  if (h.hasChannelDefs) h.channelDefs = m_file.channelDefs;
+  h.hasPalette = m_file.hasPalette;
+  if (h.hasPalette) h.palette = m_file.palette;
 }
 
 int32_t JP2KImage::openSource(void* client, const JP2KStreamCallbacks* callbacks) {

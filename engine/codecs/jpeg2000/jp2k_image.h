@@ -35,11 +35,35 @@ struct JP2KOpenOptions {
   int32_t progressOption = 0;
 };
 
+// The header information open hands to a caller who asks for it: the
+// geometry, the main header's default coding values and, for JP2 files, the
+// colour boxes and the resolution.
+struct JP2KDecodeParams {
+  JP2KGeometry geometry;
+  bool hasRegionOfInterest = false;     // RGN markers in the main header
+  bool multiComponentTransform = false;
+  int32_t decompositionLevels = 0;
+  bool irreversible = false;            // the 9-7 wavelet
+  int32_t layers = 0;
+  int32_t progressionOrder = 0;
+  int32_t fileKind = 0;                 // 3 for a JP2 file, 0 for a raw codestream
+  int64_t codestreamLength = 0;         // JP2: the codestream box's contents (0: to the end)
+  JP2KVector<JP2KColourSpec> colourSpecs;
+  bool hasResolution = false;
+  float resolution[2] = {0, 0};         // pixels per inch, horizontal and vertical
+  bool hasChannelDefs = false;
+  JP2KVector<JP2KChannelDef> channelDefs;
+  bool hasPalette = false;
+  JP2KPalette palette;
+};
+
 // What a caller asks of a decode beyond the samples.
 struct JP2KDecodeOptions {
   // JP2 files whose first three components are sampled unevenly: convert
   // them from YCbCr to RGB after up-sampling.
   bool convertSubsampledColour = false;
+  // Filled by a successful open when not null.
+  JP2KDecodeParams* header = nullptr;
 };
 
 // One JPEG 2000 image being decoded: a raw codestream or a JP2 file read
@@ -140,6 +164,7 @@ class JP2KImage {
   // Gathers the tile's tile-parts and reads its packets into `components`,
   // keeping code-block data for the levels that `reduction` leaves; false
   // when the tile has no data. `mct`: the tile's component transform.
+  void fillHeader(JP2KDecodeParams& h) const;
   bool decodePackets(int32_t tile, int32_t reduction, JP2KVector<JP2KTileComponent>& components, bool& mct);
   // With `fuseTo8`, three alike components under the component transform
   // come out as 8-bit R, G, B planes (the fast path).

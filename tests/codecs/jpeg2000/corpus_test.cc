@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,95 @@ class CorpusTest : public ::testing::TestWithParam<Case> {};
 TEST_P(CorpusTest, MatchesTheOracle) {
   if (!haveOracle()) GTEST_SKIP() << "opj_decompress not installed";
   checkFile(GetParam());
+}
+
+// The header information open hands out equals opj_dump's reading of the
+// main header: progression order, layers, component transform, levels and
+// wavelet of the default coding style, region of interest, size, and the
+// file kind. (qmfbid is left out: the dump reports it after COC.)
+TEST_P(CorpusTest, HeaderInformationMatchesOpjDump) {
+  if (std::system("command -v opj_dump >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_dump not installed";
+  const Case& c = GetParam();
+  const std::vector<uint8_t> file = readFile(kCorpus + c.file);
+  JP2KMemorySource source{file.data(), static_cast<int64_t>(file.size()), 0};
+  JP2KImage image;
+  JP2KDecodeParams header;
+  JP2KDecodeOptions options;
+  options.header = &header;
+  ASSERT_EQ(image.open(&source, JP2KMemorySourceCallbacks(), &options), 0);
+  // The first value of each key in the dump (the default tile and its
+  // component 0); any non-zero ROI shift.
+  std::map<std::string, long> dump;
+  bool roi = false;
+  FILE* pipe = popen(("opj_dump -i " + kCorpus + c.file + " 2>/dev/null").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text(line);
+    for (const char* key : {"x1", "y1", "numcomps", "prg", "numlayers", "mct", "numresolutions", "roishift"}) {
+      const std::string prefix = std::string(key) + "=";
+      size_t at = text.find(prefix);
+      if (at == std::string::npos || (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1])))) continue;
+      const long value = std::strtol(text.c_str() + at + prefix.size(), nullptr, 0);
+      if (std::string(key) == "roishift") roi = roi || value != 0;
+      dump.emplace(key, value);
+    }
+  }
+  pclose(pipe);
+  ASSERT_EQ(dump.size(), 8u);
+  EXPECT_EQ(header.geometry.width(), dump["x1"]);
+  EXPECT_EQ(header.geometry.height(), dump["y1"]);
+  EXPECT_EQ(header.geometry.components(), dump["numcomps"]);
+  EXPECT_EQ(header.progressionOrder, dump["prg"]);
+  EXPECT_EQ(header.layers, dump["numlayers"]);
+  EXPECT_EQ(header.multiComponentTransform, dump["mct"] != 0);
+  EXPECT_EQ(header.decompositionLevels, dump["numresolutions"] - 1);
+  // The dump shows component 0 after its COC: the default wavelet is read
+  // from the COD marker itself (its transformation byte, 0 for 9-7).
+  const uint8_t cod[] = {0xFF, 0x52};
+  auto at = std::search(file.begin(), file.end(), cod, cod + 2);
+  ASSERT_LT(at + 13, file.end());
+  EXPECT_EQ(header.irreversible, at[13] == 0);
+  EXPECT_EQ(header.hasRegionOfInterest, roi);
+  const bool jp2 = std::string(c.file).find(".jp2") != std::string::npos;
+  EXPECT_EQ(header.fileKind, jp2 ? 3 : 0);
+  EXPECT_EQ(header.colourSpecs.empty(), !jp2);
+  auto hasBox = [&](const char* type) { return std::search(file.begin(), file.end(), type, type + 4) != file.end(); };
+  EXPECT_EQ(header.hasPalette, jp2 && hasBox("pclr"));
+  EXPECT_EQ(header.hasChannelDefs, jp2 && hasBox("cdef"));
+}
+
+// A palette image is delivered as its indexes; looked up in the palette of
+// the header information they give opj_decompress's colours.
+TEST(CorpusPaletteTest, IndexesThroughThePaletteGiveTheOraclesColours) {
+  if (!haveOracle()) GTEST_SKIP() << "opj_decompress not installed";
+  const std::vector<uint8_t> file = readFile(kCorpus + "file9.jp2");
+  JP2KMemorySource source{file.data(), static_cast<int64_t>(file.size()), 0};
+  JP2KImage image;
+  JP2KDecodeParams header;
+  JP2KDecodeOptions options;
+  options.header = &header;
+  ASSERT_EQ(image.open(&source, JP2KMemorySourceCallbacks(), &options), 0);
+  ASSERT_TRUE(header.hasPalette);
+  ASSERT_EQ(header.palette.columns, 3);
+  ASSERT_EQ(image.numTiles(), 1);
+  JP2KImageData out;
+  ASSERT_EQ(image.decodeRegion(0, image.numLevels(), 8, 255, 0, &out), 0);
+  ASSERT_EQ(image.regionChannels(), 1);
+  const std::string ppm = scratchPath("palette.ppm");
+  ASSERT_EQ(std::system(("opj_decompress -i " + kCorpus + "file9.jp2 -o " + ppm + " >/dev/null 2>&1").c_str()), 0);
+  std::vector<uint8_t> want = readFile(ppm);
+  std::remove(ppm.c_str());
+  const size_t pixels = static_cast<size_t>(out.width()) * static_cast<size_t>(out.height());
+  ASSERT_GE(want.size(), pixels * 3);
+  want.erase(want.begin(), want.end() - static_cast<long>(pixels * 3));  // the PPM header
+  const auto* index = static_cast<const uint8_t*>(out.samples());
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels; ++i) {
+    ASSERT_LT(index[i], header.palette.entries);
+    for (int k = 0; k < 3; ++k) differing += header.palette.values[size_t{index[i]} * 3 + k] != want[i * 3 + k];
+  }
+  EXPECT_EQ(differing, 0u);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
