@@ -1,6 +1,6 @@
 // A JPEG 2000 codestream or JP2 file from arbitrary bytes: open, header
 // queries and every tile decoded at full and lowest resolution and
-// interleaved. Nothing may crash, hang or leak; errors are answers.
+// interleaved, then again from kept decoding state. Nothing may crash, hang or leak; errors are answers.
 #include <cstdint>
 
 #include "codecs/jpeg2000/jp2k_image.h"
@@ -30,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JP2KImageData out;
     image.decodeRegion(t, image.numLevels(), 8, 255, 0, &out);
     image.decodeTile(t, 0, 16, 65535, 0);
+  }
+  // Kept decoding state: a low level first, then full size from the kept
+  // packets.
+  image.keepReconstructionsOn();
+  for (int32_t t = 0; t < image.numTiles(); ++t) {
+    JP2KImageData low, full;
+    image.decodeRegion(t, 0, 8, 255, 0, &low);
+    image.decodeRegion(t, image.numLevels(), 8, 255, 0, &full);
   }
   return 0;
 }
