@@ -92,6 +92,21 @@ TEST_P(CorpusTest, MatchesTheOracle) {
   checkFile(GetParam());
 }
 
+// A corpus file opened with its header information.
+struct WithHeader {
+  std::vector<uint8_t> file;
+  JP2KMemorySource source{};
+  JP2KImage image;
+  JP2KDecodeParams header;
+  int32_t result = -1;
+  explicit WithHeader(const std::string& name) : file(readFile(kCorpus + name)) {
+    source = {file.data(), static_cast<int64_t>(file.size()), 0};
+    JP2KDecodeOptions options;
+    options.header = &header;
+    result = image.open(&source, JP2KMemorySourceCallbacks(), &options);
+  }
+};
+
 // The header information open hands out equals opj_dump's reading of the
 // main header: progression order, layers, component transform, levels and
 // wavelet of the default coding style, region of interest, size, and the
@@ -99,13 +114,10 @@ TEST_P(CorpusTest, MatchesTheOracle) {
 TEST_P(CorpusTest, HeaderInformationMatchesOpjDump) {
   if (std::system("command -v opj_dump >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_dump not installed";
   const Case& c = GetParam();
-  const std::vector<uint8_t> file = readFile(kCorpus + c.file);
-  JP2KMemorySource source{file.data(), static_cast<int64_t>(file.size()), 0};
-  JP2KImage image;
-  JP2KDecodeParams header;
-  JP2KDecodeOptions options;
-  options.header = &header;
-  ASSERT_EQ(image.open(&source, JP2KMemorySourceCallbacks(), &options), 0);
+  WithHeader opened(c.file);
+  ASSERT_EQ(opened.result, 0);
+  const std::vector<uint8_t>& file = opened.file;
+  const JP2KDecodeParams& header = opened.header;
   // The first value of each key in the dump (the default tile and its
   // component 0); any non-zero ROI shift.
   std::map<std::string, long> dump;
@@ -152,13 +164,10 @@ TEST_P(CorpusTest, HeaderInformationMatchesOpjDump) {
 // the header information they give opj_decompress's colours.
 TEST(CorpusPaletteTest, IndexesThroughThePaletteGiveTheOraclesColours) {
   if (!haveOracle()) GTEST_SKIP() << "opj_decompress not installed";
-  const std::vector<uint8_t> file = readFile(kCorpus + "file9.jp2");
-  JP2KMemorySource source{file.data(), static_cast<int64_t>(file.size()), 0};
-  JP2KImage image;
-  JP2KDecodeParams header;
-  JP2KDecodeOptions options;
-  options.header = &header;
-  ASSERT_EQ(image.open(&source, JP2KMemorySourceCallbacks(), &options), 0);
+  WithHeader opened("file9.jp2");
+  ASSERT_EQ(opened.result, 0);
+  JP2KImage& image = opened.image;
+  const JP2KDecodeParams& header = opened.header;
   ASSERT_TRUE(header.hasPalette);
   ASSERT_EQ(header.palette.columns, 3);
   ASSERT_EQ(image.numTiles(), 1);
