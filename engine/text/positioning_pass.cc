@@ -13,9 +13,10 @@ void computeBaselineOffsets(int32_t* status, const Font* font, float size, int32
                             float out[kLineBaselineCount]) {
   auto unitsPerEm = float(Font::unitsPerEm(font));
   for (int32_t i = 0; i < kLineBaselineCount; ++i) {
-    out[i] = float(font->baseline(status, uint32_t(i), vertical)) * size / unitsPerEm;
+    out[i] = font == nullptr ? 0.0f : float(font->baseline(status, uint32_t(i), vertical)) * size / unitsPerEm;
   }
-  float d = out[dominant];
+  // A dominant index outside the six measures from the font's origin.
+  float d = dominant >= 0 && dominant < kLineBaselineCount ? out[dominant] : 0.0f;
   for (int32_t i = 0; i < kLineBaselineCount; ++i) out[i] -= d;
 }
 

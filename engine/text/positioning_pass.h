@@ -17,7 +17,9 @@ constexpr int32_t kLineBaselineCount = 6;
 
 // The font's six baselines (horizontal set, or vertical when `vertical` is
 // non-zero) as offsets from baseline `dominant` (0 to 5), scaled to `size`
-// per em; y up, so baselines above the dominant one are positive.
+// per em; y up, so baselines above the dominant one are positive. A
+// dominant index outside 0 to 5 leaves the offsets from the font's origin;
+// no font gives zeros.
 void computeBaselineOffsets(int32_t* status, const Font* font, float size, int32_t dominant, int32_t vertical,
                             float out[kLineBaselineCount]);
 

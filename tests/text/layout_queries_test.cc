@@ -187,6 +187,12 @@ TEST(BaselineOffsets, FontWithoutBaseTable) {
     }
     EXPECT_EQ(out[c.dominant], 0.0f);
   }
+  // A dominant index beyond the six is not read: offsets from the origin.
+  float out[kLineBaselineCount];
+  int32_t status = 0;
+  computeBaselineOffsets(&status, font.font, 12.0f, 6, 0, out);
+  EXPECT_FLOAT_EQ(out[0], scaled(ascender));
+  EXPECT_FLOAT_EQ(out[3], 0.0f);
 }
 
 uint32_t floatWord(float value) {
@@ -226,6 +232,10 @@ TEST(PositionItems, ShiftByKind) {
   EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 1), 0.5f - 2.5f);  // half of 500 units at 10 per 1000
   EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 2), 8.0f + 1.5f);
   EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 3), 4.0f - 3.0f);
+  // A line baseline index beyond the six reads the first, not past the array.
+  TextRun::setItemStyleValues(run, 0, 2.0f, uint16_t(9 | 3 << 8));
+  positionItems(run, 0, 1, baselines);
+  EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 0), 9.0f + 2.0f);
   TextRun::destroy(run);
 }
 
