@@ -384,52 +384,97 @@ TEST(GposOracle, DebianFontsAgreeWithHbShape) {
 
 // Joining forms as a script engine would choose them, given to the items as
 // user values: 0 isolated, 1 initial, 2 medial, 3 final (the positions of
-// 'isol', 'init', 'medi' and 'fina' in the request).
+// 'isol', 'init', 'medi' and 'fina' in the request); a feature requested
+// after those four ('rlig') applies everywhere.
 int32_t approveJoiningForm(LookupFilter*, TextRun* run, const int32_t* positions, int32_t, const int32_t* features,
                            int32_t featureCount) {
   for (int32_t k = 0; k < featureCount; ++k) {
-    if (features[k] == TextRun::itemUserValue(run, positions[0])) return 1;
+    if (features[k] >= 4 || features[k] == TextRun::itemUserValue(run, positions[0])) return 1;
   }
   return 0;
 }
 
-// Words of dual-joining Arabic letters: their joining forms (initial,
-// medial..., final; isolated alone) chosen through the filter, then cursive
-// attachment right to left, against hb-shape (whose Arabic shaper chooses
-// the same forms). No glyph of these words lies inside a chain without
-// being part of it: placing such glyphs is left to the shaping pass.
-TEST(GposOracle, CursiveChainsRightToLeftAgreeWithHbShape) {
-  const std::string path = "/usr/share/fonts/truetype/noto/NotoNastaliqUrdu-Regular.ttf";
-  OpenedFont font(path);
-  ASSERT_NE(font.font, nullptr);
-  const std::vector<std::vector<uint32_t>> words = {{0x628, 0x628, 0x628}, {0x633, 0x633, 0x633}, {0x628},
-                                                    {0x644, 0x645, 0x633}, {0x6A9, 0x62A, 0x628}};
-  for (const std::vector<uint32_t>& word : words) {
-    std::string text;
-    std::vector<int32_t> glyphs;
-    int32_t status = 0;
-    for (uint32_t code : word) {
-      text += char(0xC0 | code >> 6);
-      text += char(0x80 | (code & 0x3F));
-      glyphs.push_back(int32_t(font.font->glyphForChar(&status, code)));
+// The joining forms of a word of Arabic letters: alef, dal, thal, reh, zain,
+// waw and teh marbuta join only to the letter before them; the others used
+// here join on both sides.
+std::vector<int32_t> joiningForms(const std::vector<uint32_t>& word) {
+  auto dual = [](uint32_t c) {
+    for (uint32_t right : {0x622u, 0x623u, 0x625u, 0x627u, 0x629u, 0x62Fu, 0x630u, 0x631u, 0x632u, 0x648u}) {
+      if (c == right) return false;
     }
-    std::vector<Placed> expected = testing::oraclePlacements(
-        path, text, "+curs", "arab", "rtl", ",-stch,-dlig,-cswh,-fin2,-fin3,-med2");
-    ASSERT_FALSE(expected.empty()) << "hb-shape (libharfbuzz-bin) missing";
-    TextRun* run = testing::runOfGlyphs(glyphs);
-    int32_t n = int32_t(glyphs.size());
-    for (int32_t k = 0; k < n; ++k) {
-      TextRun::setItemUserValue(run, k, n == 1 ? 0 : k == 0 ? 1 : k == n - 1 ? 3 : 2);
+    return true;
+  };
+  std::vector<int32_t> forms;
+  for (size_t k = 0; k < word.size(); ++k) {
+    bool joinsBefore = k > 0 && dual(word[k - 1]);
+    bool joinsAfter = k + 1 < word.size() && dual(word[k]);
+    forms.push_back(joinsBefore ? (joinsAfter ? 2 : 3) : (joinsAfter ? 1 : 0));
+  }
+  return forms;
+}
+
+// Words of Arabic letters: their joining forms chosen through the filter,
+// then 'rlig' (lam with alef) and GPOS right to left, against hb-shape
+// (whose Arabic shaper chooses the same forms). Cursive chains: no glyph of
+// these words lies inside a chain without being part of it (placing such
+// glyphs is left to the shaping pass).
+TEST(GposOracle, JoiningFormsAndCursiveChainsRightToLeftAgreeWithHbShape) {
+  const std::string noto = "/usr/share/fonts/truetype/noto/";
+  struct Case {
+    std::string font;
+    std::vector<const char*> gsub;
+    std::vector<const char*> gpos;
+    std::string off;
+    std::vector<std::vector<uint32_t>> words;
+  } cases[] = {
+      {noto + "NotoNastaliqUrdu-Regular.ttf",
+       {"isol", "init", "medi", "fina"},
+       {"curs"},
+       ",-stch,-dlig,-cswh,-fin2,-fin3,-med2",
+       {{0x628, 0x628, 0x628}, {0x633, 0x633, 0x633}, {0x628}, {0x644, 0x645, 0x633}, {0x6A9, 0x62A, 0x628}}},
+      {noto + "NotoNaskhArabic-Regular.ttf",
+       {"isol", "init", "medi", "fina", "rlig"},
+       {"mark"},
+       ",-stch,-dlig",
+       {{0x633, 0x644, 0x627, 0x645}, {0x644, 0x627}, {0x643, 0x644, 0x627, 0x645}, {0x628, 0x64E, 0x627, 0x628}}},
+  };
+  for (const Case& c : cases) {
+    OpenedFont font(c.font);
+    ASSERT_NE(font.font, nullptr) << c.font;
+    for (const std::vector<uint32_t>& word : c.words) {
+      std::string text;
+      std::vector<int32_t> glyphs;
+      int32_t status = 0;
+      for (uint32_t code : word) {
+        text += char(0xC0 | code >> 6);
+        text += char(0x80 | (code & 0x3F));
+        glyphs.push_back(int32_t(font.font->glyphForChar(&status, code)));
+      }
+      std::string forced;
+      for (const char* feature : c.gsub) {
+        if (std::strlen(feature) == 4 && std::string("isol init medi fina").find(feature) == std::string::npos) {
+          forced += std::string(",+") + feature;
+        }
+      }
+      for (const char* feature : c.gpos) forced += std::string(",+") + feature;
+      std::vector<Placed> expected = testing::oraclePlacements(c.font, text, forced.substr(1), "arab", "rtl", c.off);
+      ASSERT_FALSE(expected.empty()) << "hb-shape (libharfbuzz-bin) missing";
+      TextRun* run = testing::runOfGlyphs(glyphs);
+      std::vector<int32_t> forms = joiningForms(word);
+      for (size_t k = 0; k < forms.size(); ++k) TextRun::setItemUserValue(run, int32_t(k), forms[k]);
+      LookupFilter filter{approveJoiningForm};
+      std::vector<uint32_t> tags;
+      for (const char* feature : c.gsub) tags.push_back(tag(feature));
+      int32_t n = int32_t(glyphs.size());
+      n = applyLayoutFeatures(font.font, kTagGSUB, tag("arab"), tag("dflt"), tags.data(), int32_t(tags.size()), run,
+                              0, n, 0, n, &filter);
+      testing::setFontAdvances(font.font, run);
+      for (int32_t k = 0; k < n; ++k) TextRun::setItemBidiLevel(run, k, 1);
+      applyFeatures(font.font, kTagGPOS, c.gpos, run, tag("arab"));
+      EXPECT_EQ(testing::placements(run, true), expected) << c.font << " " << text;
+      EXPECT_EQ(TextRun::errorCode(run), 0);
+      TextRun::destroy(run);
     }
-    LookupFilter forms{approveJoiningForm};
-    const uint32_t formTags[] = {tag("isol"), tag("init"), tag("medi"), tag("fina")};
-    n = applyLayoutFeatures(font.font, kTagGSUB, tag("arab"), tag("dflt"), formTags, 4, run, 0, n, 0, n, &forms);
-    testing::setFontAdvances(font.font, run);
-    for (int32_t k = 0; k < n; ++k) TextRun::setItemBidiLevel(run, k, 1);
-    applyFeatures(font.font, kTagGPOS, {"curs"}, run, tag("arab"));
-    EXPECT_EQ(testing::placements(run, true), expected) << text;
-    EXPECT_EQ(TextRun::errorCode(run), 0);
-    TextRun::destroy(run);
   }
 }
 
