@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "foundation/bitmap.h"
 #include "foundation/buffer.h"
@@ -17,10 +19,13 @@
 #include "raster/channel_converter.h"
 #include "raster/channel_format.h"
 #include "raster/image_sampler.h"
+#include "raster/color_space.h"
 #include "raster/matrix.h"
+#include "raster/path_fill_source.h"
+#include "raster/pixel_stages.h"
+#include "raster/surface.h"
 #include "raster/path.h"
-#include "raster/rasterizer.h"
-#include "raster/span_operations.h"
+#include "render/compositing_program.h"
 #include "render/image_document.h"
 #include "render/image_renderer.h"
 #include "runtime/app_context.h"
@@ -128,82 +133,101 @@ const uint8_t* convertToGrey(quorrin::TransientHeap& heap, const PaintJob& job) 
   return grey;
 }
 
-void drawImage(const PaintJob& job, quorrin::TransientHeap& heap) {
+// One channel group of a sampler's row as a pixel stage: the picture's
+// colour samples (`count` from `offset`) or its alpha sample; the other
+// groups are the unit constant. A fetching stage produces each run's part of
+// the row; a stage that shares its row with a fetching one that runs before
+// it only reads.
+class SampledPlaneStage final : public quorrin::imaging::PixelStage {
+ public:
+  enum Group { kColour, kAlpha };
+
+  SampledPlaneStage(quorrin::imaging::ImageSampler& sampler, Group group, int32_t offset, int32_t count,
+                    bool fetches)
+      : m_sampler(&sampler), m_fetches(fetches) {
+    namespace imaging = quorrin::imaging;
+    const imaging::RasterView& row = sampler.outputRaster();
+    const imaging::PixelLayout layout{count == 1 ? -1 : count, offset, 1, row.layout.pixelStep, 0, 1};
+    m_plane = imaging::RowCursor{row.data, imaging::RasterView{row.data, row.rect, layout}};
+    m_full = imaging::RowCursor{imaging::fullSample(), *imaging::fullPlane()};
+    m_triple = group == kColour ? imaging::CursorTriple{&m_full, &m_full, &m_plane}
+                                : imaging::CursorTriple{&m_full, &m_plane, nullptr};
+    outputCount = 1;
+    outputs = &m_triple;
+    if (!fetches) flags = kNoRowNotifications;
+  }
+
+  void setRow(int32_t y) override { m_y = y; }
+  void nextRow() override { ++m_y; }
+  int32_t run(int32_t x, int32_t xLimit) override {
+    if (m_fetches) m_sampler->fetchRow(m_y, x, xLimit);
+    currentOutput = 0;
+    return xLimit;
+  }
+
+ private:
+  quorrin::imaging::ImageSampler* m_sampler;
+  bool m_fetches;
+  int32_t m_y = 0;
+  quorrin::imaging::RowCursor m_plane{};
+  quorrin::imaging::RowCursor m_full{};
+  quorrin::imaging::CursorTriple m_triple{nullptr, nullptr, nullptr};
+};
+
+template <typename T, typename... Args>
+T* make(quorrin::TransientHeap& heap, Args&&... args) {
+  return new (heap.alloc(sizeof(T))) T(std::forward<Args>(args)...);
+}
+
+// The colour source of the paint, in the surface's colour family: the
+// picture's colour point-sampled; on a grey surface the grey copy filtered
+// with the size class's filter, or for a large picture the sampled colour
+// converted pixel by pixel.
+quorrin::imaging::PixelStage& colourSource(quorrin::AppContext& context, const PaintJob& job, bool grey,
+                                           quorrin::imaging::ImageSampler& sampler) {
   namespace imaging = quorrin::imaging;
-  const imaging::ChannelFormat layout = imaging::parseChannelFormat(job.layoutCode);
+  quorrin::TransientHeap& heap = context.transientHeap();
   const ImageSizeClass sizeClass = classifyImageSize(job.width, job.height);
+  if (grey && sizeClass != ImageSizeClass::kLarge) {
+    imaging::ImageSampler& filtered = samplerOver(heap, imaging::ImageSampler::kFiltered, job,
+                                                  convertToGrey(heap, job), 1, colourFilterFor(sizeClass));
+    return *make<SampledPlaneStage>(heap, filtered, SampledPlaneStage::kColour, 0, 1, true);
+  }
+  imaging::PixelStage& colour =
+      *make<SampledPlaneStage>(heap, sampler, SampledPlaneStage::kColour, job.format.red, 3, true);
+  if (!grey) return colour;
+  const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
+  const quorrin::RCPtr<imaging::ColorSpace> gray = imaging::getDeviceColorSpace(context, imaging::kFamilyGray);
+  return imaging::insertColorConversion(heap, colour, job.clip, *rgb, *gray);
+}
+
+void drawImage(const PaintJob& job, quorrin::AppContext& context) {
+  namespace imaging = quorrin::imaging;
+  quorrin::TransientHeap& heap = context.transientHeap();
+  const imaging::RasterBounds bounds{job.clip.x0, job.clip.y0, job.clip.x1, job.clip.y1, job.clip.x0, job.clip.x1};
+  imaging::Surface surface(context, job.layoutCode, job.surfaceBase, job.surfaceStride, bounds, true, false);
   Matrix inverse;
   if (!imaging::invertMatrix(inverse, job.matrix)) quorrin::raiseRuntimeError(quorrin::kMalformedData);
   imaging::ImageSampler& sampler =
       samplerOver(heap, imaging::ImageSampler::kNearest, job, job.pixels, job.format.bytesPerPixel, kAlphaFilter);
+  const bool grey = surface.colourFamily() == imaging::kFamilyGray;
+  imaging::PixelStage& colour = colourSource(context, job, grey, sampler);
+  // The alpha is read from the point-sampled row, which the colour source
+  // fetches unless it samples a grey copy of its own.
+  const bool ownRow = grey && classifyImageSize(job.width, job.height) != ImageSizeClass::kLarge;
+  imaging::PixelStage* alpha =
+      job.format.alpha < 0
+          ? nullptr
+          : make<SampledPlaneStage>(heap, sampler, SampledPlaneStage::kAlpha, job.format.alpha, 1, ownRow);
 
-  // A grey surface takes a grey copy of the picture made once and filtered
-  // with the size class's filter; a large picture is converted pixel by pixel.
-  const bool grey = layout.colourFamily == imaging::kFamilyGray;
-  imaging::ImageSampler* greySampler =
-      grey && sizeClass != ImageSizeClass::kLarge
-          ? &samplerOver(heap, imaging::ImageSampler::kFiltered, job, convertToGrey(heap, job), 1,
-                         colourFilterFor(sizeClass))
-          : nullptr;
-  imaging::ChannelConverter* toGrey =
-      grey ? imaging::createChannelConverter(heap, imaging::SampleType::kByte, imaging::kFamilyRgb,
-                                             imaging::kFamilyGray, false)
-           : nullptr;
-
-  // The picture's outline, scan-converted over the painted rectangle.
+  // The picture's outline, scan-converted over the painted rectangle: rows
+  // from the rasteriser's bounds, columns over the whole clip.
   const imaging::Path outline = imaging::Path::rectangle(heap, 0, 0, float(job.width), float(job.height));
-  const imaging::RasterBounds bounds{job.clip.x0, job.clip.y0, job.clip.x1, job.clip.y1, job.clip.x0, job.clip.x1};
-  imaging::Rasterizer coverage(heap, outline, bounds, job.matrix, false);
-  if (coverage.isEmpty()) return;
-  // Rows from the rasteriser's bounds; columns from its runs across the
-  // whole clip: empty runs are passed over, full runs need no coverage byte.
-  const quorrin::IntRect box = coverage.bounds();
-  // The sampled rows hold the clip's columns from its first one.
-  const uint8_t* sampled = sampler.outputRaster().data;
-  const uint8_t* greySampled = greySampler ? greySampler->outputRaster().data : nullptr;
-  auto drawPixel = [&](int32_t x, uint8_t cover, uint8_t* out) {
-    const size_t column = static_cast<size_t>(x - job.clip.x0);
-    const uint8_t* source = sampled + column * static_cast<size_t>(job.format.bytesPerPixel);
-    const uint8_t weight =
-        job.format.alpha < 0 ? cover
-                             : static_cast<uint8_t>(imaging::bytemath::div255(uint32_t{cover} * source[job.format.alpha]));
-    if (weight == 0) return;
-    if (grey) {
-      uint8_t value;
-      if (greySampled) {
-        value = greySampled[column];
-      } else {
-        toGrey->convertPixel(&value, 1, source + job.format.red, 1);
-      }
-      out[layout.firstColour] = imaging::bytemath::lerp(out[layout.firstColour], value, weight);
-    } else {
-      for (int c = 0; c < 3; ++c) {
-        uint8_t& channel = out[layout.firstColour + c * layout.colourStep];
-        channel = imaging::bytemath::lerp(channel, source[job.format.red + c], weight);
-      }
-    }
-    if (layout.hasAlpha) out[layout.alphaIndex] = imaging::bytemath::lerp(out[layout.alphaIndex], 255, weight);
-  };
-  for (int32_t y = std::max(box.y0, job.clip.y0); y < std::min(box.y1, job.clip.y1); ++y) {
-    coverage.scanRow(y);
-    sampler.fetchRow(y, job.clip.x0, job.clip.x1);
-    if (greySampler) greySampler->fetchRow(y, job.clip.x0, job.clip.x1);
-    uint8_t* row = job.surfaceBase + static_cast<ptrdiff_t>(y - job.clip.y0) * job.surfaceStride;
-    int32_t x = job.clip.x0;  // the runs start at the clip's first column
-    for (const imaging::CoverageRun& run : coverage.runs()) {
-      const int32_t end = std::min(run.end, job.clip.x1);
-      if (run.kind != imaging::kCoverageEmpty) {
-        for (; x < end; ++x) {
-          const uint8_t cover = run.kind == imaging::kCoverageFull
-                                    ? 255
-                                    : imaging::Rasterizer::coverageByte(coverage.coverage(x));
-          if (cover != 0) drawPixel(x, cover, row + static_cast<ptrdiff_t>(x - job.clip.x0) * layout.bytesPerPixel);
-        }
-      }
-      x = end;
-      if (x >= job.clip.x1) break;
-    }
-  }
+  imaging::PathFillSource& coverage = *make<imaging::PathFillSource>(heap, heap, bounds, outline, job.matrix, false);
+  if (coverage.rasterizer().isEmpty()) return;
+  const quorrin::IntRect box = coverage.rasterizer().bounds();
+  const quorrin::IntRect clipped{job.clip.x0, std::max(box.y0, job.clip.y0), job.clip.x1, std::min(box.y1, job.clip.y1)};
+  compositeImage(CompositeTarget{&context, job.clip, surface.planes()}, clipped, job.clip, coverage, alpha, colour);
 }
 
 Matrix toMatrix(const FloatMatrix& m) { return Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}; }
@@ -258,7 +282,7 @@ void paintImage(ImageRenderer& renderer, int x0, int y0, int x1, int y1, dpdoc::
                 releaseAfter = false;
                 return;
               }
-              drawImage(job, context.transientHeap());
+              drawImage(job, context);
             },
             [&](const quorrin::ErrorRecord& error) { document->reportCoreError(error); });
       }

@@ -3,9 +3,48 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
 #include "platform/renderer.h"
+#include "raster/path.h"
+#include "runtime/error_record.h"
+#include "render/canvas.h"
 
 namespace mrend {
+
+namespace {
+
+uft::Value boundingBoxToString(const uft::StructDescriptor*, void*) { return uft::String::fromCString("BoundingBox"); }
+
+constexpr uft::StructDescriptor kBoundingBoxDescriptor = {sizeof(BoundingBox),
+                                                          "BoundingBox",
+                                                          &uft::StructDescriptor::destroyNothing,
+                                                          &uft::StructDescriptor::copyBytes,
+                                                          &boundingBoxToString,
+                                                          &uft::StructDescriptor::defaultQuery,
+                                                          &uft::StructDescriptor::defaultWeakSlot,
+                                                          nullptr,
+                                                          0};
+
+}  // namespace
+
+void raiseSizeError() { quorrin::raiseRuntimeError(quorrin::kLimitExceeded); }
+
+void transformPoints(quorrin::imaging::Path& path, const quorrin::imaging::Matrix& m) {
+  path.forEach([&m](quorrin::imaging::PathPoint& p) {
+    const float x = p.x, y = p.y;
+    p.x = m.a * x + m.c * y + m.e;
+    p.y = m.b * x + m.d * y + m.f;
+  });
+}
+
+const uft::StructDescriptor* BoundingBox::descriptor() { return &kBoundingBoxDescriptor; }
+
+uft::Value BoundingBox::create(const BoundingBox& box) {
+  uft::Value value;
+  *static_cast<BoundingBox*>(value.allocStruct(&kBoundingBoxDescriptor)) = box;
+  return value;
+}
 
 bool nearlyEqual(double a, double b) {
   const double difference = std::fabs(a - b);
@@ -49,6 +88,26 @@ int32_t channelFormatOf(const CanvasChannels& canvas) {
     return packed ? row.withAlpha : -1;
   }
   return -1;
+}
+
+int32_t channelFormatOf(Canvas& canvas) {
+  const quorrin::imaging::PlaneTriple planes = canvas.descriptors();
+  CanvasChannels channels;
+  channels.hasColour = planes.colour != nullptr;
+  channels.hasShape = planes.shape != nullptr && !quorrin::imaging::isFullPlane(planes.shape);
+  if (!channels.hasColour) return -1;
+  const quorrin::imaging::PixelLayout& colour = planes.colour->layout;
+  channels.colourCount = colour.samples();
+  channels.firstOffset = colour.firstOffset;
+  channels.colourStep = colour.samples() == 1 ? 1 : colour.sampleStep;
+  channels.bytesPerPixel = colour.pixelStep;
+  channels.hasAlpha = planes.alpha != nullptr && !quorrin::imaging::isFullPlane(planes.alpha);
+  if (channels.hasAlpha) {
+    channels.alphaOffset = planes.alpha->layout.firstOffset;
+    channels.alphaBytesPerPixel = planes.alpha->layout.pixelStep;
+    channels.alphaInColourBuffer = planes.alpha->data == planes.colour->data;
+  }
+  return channelFormatOf(channels);
 }
 
 }  // namespace mrend

@@ -3,7 +3,41 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/value.h"
+
+namespace uft {
+struct StructDescriptor;
+}
+
+namespace quorrin::imaging {
+class Path;
+struct Matrix;
+}
+
 namespace mrend {
+
+class Canvas;
+
+// Raises the runtime's size error (code 1).
+[[noreturn]] void raiseSizeError();
+
+// Replaces every point (x, y) of `path` by (a·x + c·y + e, b·x + d·y + f) of
+// `matrix`, in place.
+void transformPoints(quorrin::imaging::Path& path, const quorrin::imaging::Matrix& matrix);
+
+// The struct type "BoundingBox": the cached device bounds of an element,
+// four floats (x0, y0, x1, y1). Its string form is its type name; it answers
+// no interface and cannot be referenced weakly.
+struct BoundingBox {
+  float x0, y0, x1, y1;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  // A new value holding `box`; one reference for the caller.
+  [[nodiscard]] static uft::Value create(const BoundingBox& box);
+  [[nodiscard]] static BoundingBox* payload(const uft::Value& value) {
+    return static_cast<BoundingBox*>(value.payload());
+  }
+};
 
 // True when a and b differ by less than 0.0001, absolutely or relative to
 // the larger magnitude.
@@ -30,5 +64,9 @@ struct CanvasChannels {
 // The pixel-layout code (dpdoc::PixelLayout) of a canvas buffer, so that an
 // embedded renderer can paint into it directly; -1 when no code describes it.
 [[nodiscard]] int32_t channelFormatOf(const CanvasChannels& canvas);
+
+// The same for a canvas: its colour plane gives the colour channels, its
+// alpha plane (unless the unit constant) the alpha; a shape plane gives -1.
+[[nodiscard]] int32_t channelFormatOf(Canvas& canvas);
 
 }  // namespace mrend

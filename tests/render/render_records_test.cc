@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
+#include "raster/path.h"
 #include "render/canvas_surface.h"
+#include "render/conversion_memo.h"
 #include "render/glyph_mask_coverage.h"
 #include "render/plane_buffer.h"
 #include "runtime/app_context.h"
@@ -75,8 +80,11 @@ TEST(RenderRecordsTest, CanvasSurfaceLocksFromItsOrigin) {
 }
 
 TEST(RenderRecordsTest, GlyphMasksUniteByteWise) {
+  quorrin::TransientHeap& heap = quorrin::defaultAppContext().transientHeap();
+  quorrin::TransientHeapMark mark(heap);
   const std::vector<uint8_t> a(4, 0x0F), b(4, 0xF0);
-  GlyphMaskCoverage coverage({{0, 0, 2, 2, a.data()}, {1, 1, 3, 3, b.data()}});
+  const GlyphMaskCoverage::Glyph glyphs[] = {{0, 0, 2, 2, a.data()}, {5, 5, 5, 9, nullptr}, {1, 1, 3, 3, b.data()}};
+  GlyphMaskCoverage coverage(heap, glyphs, 3);
   EXPECT_EQ(coverage.x1(), 3);
   coverage.setRow(1);
   EXPECT_EQ(coverage.at(0), 0x0F);
@@ -129,6 +137,157 @@ TEST(RenderRecordsTest, PlaneBufferLayouts) {
     } catch (const quorrin::ErrorRecord& error) {
       EXPECT_EQ(error.code, quorrin::kLimitExceeded);
     }
+  }
+}
+
+TEST(RenderRecordsTest, PlaneSetLayouts) {
+  using quorrin::imaging::PlaneSetRequest;
+  using quorrin::imaging::RasterView;
+  quorrin::AppContext& context = quorrin::defaultAppContext();
+  quorrin::TransientHeapMark mark(context.transientHeap());
+  auto request = [](int32_t first, int32_t count, int32_t bpp, bool reversed, int32_t shape, int32_t alpha) {
+    PlaneSetRequest r;
+    r.first = first, r.count = count, r.bytesPerPixel = bpp, r.reversed = reversed;
+    r.shapeKind = shape, r.alphaKind = alpha, r.rect = {10, 20, 14, 90};
+    return r;
+  };
+  // Expected plane: sample count (0: absent, 9: the unit constant), first
+  // offset and sample step.
+  struct Plane {
+    int32_t samples, first, step;
+  };
+  struct Case {
+    const char* name;
+    PlaneSetRequest request;
+    Plane shape, alpha, colour;
+  };
+  const Case cases[] = {
+      {"shape, alpha, colour in one pixel", request(0, 3, 5, false, 2, 3), {-1, 0, 1}, {-1, 1, 1}, {3, 2, 1}},
+      {"reversed: alpha last, colour backwards", request(0, 3, 4, true, 0, 3), {0, 0, 0}, {-1, 3, -1}, {3, 2, -1}},
+      {"constants take no channel", request(1, 1, 2, false, 1, 1), {9, 0, 0}, {9, 0, 0}, {-1, 1, 1}},
+      {"alpha is the shape plane", request(0, 1, 2, false, 2, 2), {-1, 0, 1}, {-1, 0, 1}, {-1, 1, 1}},
+      {"planes of the colour count", request(0, 2, 6, false, 4, 4), {2, 0, 1}, {2, 2, 1}, {2, 4, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const quorrin::imaging::PlaneTriple set = quorrin::imaging::makePlaneSet(context, c.request);
+    const RasterView* views[3] = {set.shape, set.alpha, set.colour};
+    const Plane* expected[3] = {&c.shape, &c.alpha, &c.colour};
+    for (int g = 0; g < 3; ++g) {
+      const Plane& e = *expected[g];
+      if (e.samples == 0) {
+        EXPECT_EQ(views[g], nullptr) << g;
+        continue;
+      }
+      if (e.samples == 9) {
+        EXPECT_EQ(views[g], quorrin::imaging::fullPlane()) << g;
+        continue;
+      }
+      ASSERT_NE(views[g], nullptr) << g;
+      EXPECT_EQ(views[g]->layout.sampleCount, e.samples) << g;
+      EXPECT_EQ(views[g]->layout.firstOffset, e.first) << g;
+      if (e.samples > 1) {
+        EXPECT_EQ(views[g]->layout.sampleStep, e.step) << g;
+      }
+      // One working row for every scanline, shared by the planes.
+      EXPECT_EQ(views[g]->layout.rowStride, 0) << g;
+      EXPECT_EQ(views[g]->layout.pixelStep, c.request.bytesPerPixel) << g;
+      EXPECT_EQ(views[g]->data, set.colour->data) << g;
+    }
+  }
+
+  // Modes 1 and 2 give each plane a row of its own; one column repeats.
+  for (int32_t mode : {1, 2}) {
+    PlaneSetRequest r = request(0, 3, 3, false, 2, 3);
+    r.mode = mode;
+    const quorrin::imaging::PlaneTriple set = quorrin::imaging::makePlaneSet(context, r);
+    EXPECT_NE(set.shape->data, set.alpha->data);
+    EXPECT_NE(set.alpha->data, set.colour->data);
+    EXPECT_EQ(set.colour->layout.sampleStep, mode == 1 ? 1 : 4);  // 4 pixels, planar rows of 4 bytes
+    EXPECT_EQ(set.colour->layout.pixelStep, mode == 1 ? 3 : 1);
+    set.colour->data[set.colour->layout.firstOffset + 2 * set.colour->layout.sampleStep +
+                     3 * set.colour->layout.pixelStep] = 7;  // the last byte of the row is its own
+  }
+  PlaneSetRequest column = request(0, 3, 3, false, 0, 0);
+  column.oneColumn = true;
+  EXPECT_EQ(quorrin::imaging::makePlaneSet(context, column).colour->layout.pixelStep, 0);
+
+  // Errors: a negative width, a row past 32 bits, more channels than a pixel.
+  PlaneSetRequest inverted = request(0, 3, 3, false, 0, 0);
+  inverted.rect = {5, 0, 4, 1};
+  PlaneSetRequest huge = request(0, 3, 4, false, 0, 0);
+  huge.rect = {0, 0, 0x7fffffff, 1};
+  for (const PlaneSetRequest& bad : {inverted, huge, request(0, 3, 3, false, 2, 3), request(2, 1, 2, true, 0, 3)}) {
+    try {
+      (void)quorrin::imaging::makePlaneSet(context, bad);
+      ADD_FAILURE() << "no error";
+    } catch (const quorrin::ErrorRecord& error) {
+      EXPECT_EQ(error.code, quorrin::kLimitExceeded);
+    }
+  }
+}
+
+TEST(RenderRecordsTest, BoundingBoxValues) {
+  const uft::Value box = BoundingBox::create({1.5f, -2, 30, 40.25f});
+  ASSERT_TRUE(box.isStructOf(BoundingBox::descriptor()));
+  const uft::Value text = box.toString();
+  EXPECT_EQ(std::string(uft::String::data(text), uft::String::length(text)), "BoundingBox");
+  BoundingBox copy{};
+  BoundingBox::descriptor()->copy(BoundingBox::descriptor(), &copy, BoundingBox::payload(box));
+  EXPECT_EQ(copy.x0, 1.5f);
+  EXPECT_EQ(copy.y0, -2.0f);
+  EXPECT_EQ(copy.x1, 30.0f);
+  EXPECT_EQ(copy.y1, 40.25f);
+  EXPECT_FALSE(BoundingBox::descriptor()->query(BoundingBox::descriptor(), BoundingBox::payload(box), box, nullptr));
+  EXPECT_EQ(BoundingBox::descriptor()->weakSlot(BoundingBox::descriptor(), BoundingBox::payload(box)), nullptr);
+}
+
+TEST(RenderRecordsTest, TransformPointsMapsEveryChunk) {
+  quorrin::TransientHeap& heap = quorrin::defaultAppContext().transientHeap();
+  quorrin::TransientHeapMark mark(heap);
+  // Three points to a chunk, so that the walk crosses chunks.
+  quorrin::imaging::Path path(heap, 3);
+  for (int i = 0; i < 8; ++i) path.append(float(i), float(10 * i), i == 0 ? 0 : 1);
+  transformPoints(path, quorrin::imaging::Matrix{2, 1, -1, 3, 5, 7});
+  for (int i = 0; i < 8; ++i) {
+    const quorrin::imaging::PathPoint& p = path.at(i);
+    EXPECT_EQ(p.x, 2.0f * i - 10.0f * i + 5) << i;
+    EXPECT_EQ(p.y, 1.0f * i + 30.0f * i + 7) << i;
+    EXPECT_EQ(p.kind, i == 0 ? 0 : 1);
+  }
+  EXPECT_EQ(path.count(), 8);
+  int32_t code = -1;
+  try {
+    raiseSizeError();
+  } catch (const quorrin::ErrorRecord& error) {
+    code = error.code;
+  }
+  EXPECT_EQ(code, quorrin::kLimitExceeded);
+}
+
+TEST(RenderRecordsTest, ConversionMemoLayout) {
+  quorrin::AppContext& context = quorrin::defaultAppContext();
+  quorrin::TransientHeapMark mark(context.transientHeap());
+  for (int32_t entrySize : {0, 3}) {
+    const quorrin::imaging::ConversionMemo memo(context, context.transientHeap(), entrySize);
+    EXPECT_EQ(memo.kind, 3);
+    EXPECT_EQ(memo.entrySize, entrySize);
+    EXPECT_EQ(memo.bucketCount, 512);
+    EXPECT_EQ(memo.heads[0], 1u);
+    for (int i = 1; i < 512; ++i) ASSERT_EQ(memo.heads[i], 0u) << i;
+    EXPECT_EQ(memo.values == nullptr, entrySize == 0);
+    if (memo.values) memo.values[3 * 512 - 1] = 1;  // the area holds 512 entries
+    EXPECT_EQ(memo.lookups, 0);
+    EXPECT_EQ(memo.misses, 0);
+  }
+  for (int32_t bad : {-1, 0x7fffffff}) {
+    int32_t code = -1;
+    try {
+      const quorrin::imaging::ConversionMemo memo(context, context.transientHeap(), bad);
+    } catch (const quorrin::ErrorRecord& error) {
+      code = error.code;
+    }
+    EXPECT_EQ(code, quorrin::kLimitExceeded) << bad;
   }
 }
 

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/color_space.h"
+#include "raster/raster_view.h"
+#include "render/plane_buffer.h"
+#include "runtime/counted.h"
+
+namespace quorrin {
+class AppContext;
+}
+
+namespace quorrin::imaging {
+class ClipRegion;
+class PixelStage;
+}
+
+namespace mrend {
+
+// Something a canvas can be filled from and read as: a canvas, the client's
+// pixels, a constant colour.
+class PixelSourceMaker {
+ public:
+  virtual ~PixelSourceMaker() = default;
+  // A source of the pixels over `rect`, built in the context's transient
+  // heap (it lives until the current mark is restored). `flag` asks a canvas
+  // that serves as its paints' backdrop for its initial source instead.
+  [[nodiscard]] virtual quorrin::imaging::PixelStage& pixelSource(const quorrin::IntRect& rect, bool flag) = 0;
+};
+
+// Fixed planes as a pixel source: the client's pixels, a constant colour or
+// the zero constant. The views are borrowed.
+class PlanesSourceMaker final : public PixelSourceMaker {
+ public:
+  PlanesSourceMaker(quorrin::AppContext& context, const quorrin::imaging::PlaneTriple& planes)
+      : m_context(&context), m_planes(planes) {}
+  [[nodiscard]] quorrin::imaging::PixelStage& pixelSource(const quorrin::IntRect& rect, bool flag) override;
+
+ private:
+  quorrin::AppContext* m_context;
+  quorrin::imaging::PlaneTriple m_planes;
+};
+
+// The renderer's drawing target over a raster buffer (the client's pixels, a
+// group layer, a mask raster, an embedded object's layer): it starts as a
+// copy of its initial source, and every paint composites a coverage, weighted
+// by a shape source, with a colour source into it. The canvas borrows its
+// planes and its initial source; it holds a reference to its colour space.
+class Canvas final : public PixelSourceMaker {
+ public:
+  // Records the canvas and fills its planes over the bounds' rows and column
+  // range from `initial`. `layout` says which planes the buffer has: a shape
+  // kind 1 (or an alpha kind 1, or 2 while the shape kind is 1) stands for
+  // the unit constant, which has no plane in `planes`. With `backdrop` the
+  // initial source also classifies and backs every paint (the hit-test
+  // canvas). Raises what the pipeline raises.
+  Canvas(quorrin::AppContext& context, const quorrin::imaging::RasterBounds& bounds,
+         const quorrin::imaging::PlaneTriple& planes, quorrin::imaging::ColorSpace& space,
+         const quorrin::imaging::PlaneSetRequest& layout, PixelSourceMaker& initial, bool backdrop);
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  // Composites `coverage`, weighted by the alpha of `shape` (null: full)
+  // and of `colour`, with the colour of `colour` over `rect` cut to the
+  // canvas bounds, only where `clip` (when not null) lets pixels through.
+  // Raises what the stages and the heap raise.
+  void paint(const quorrin::IntRect& rect, const quorrin::imaging::ClipRegion* clip,
+             quorrin::imaging::PixelStage& coverage, quorrin::imaging::PixelStage* shape,
+             quorrin::imaging::PixelStage& colour);
+
+  // A source reading the canvas's planes (with `flag` on a backdrop canvas:
+  // the initial source's own).
+  [[nodiscard]] quorrin::imaging::PixelStage& pixelSource(const quorrin::IntRect& rect, bool flag) override;
+  // The canvas's planes converted to `space`.
+  [[nodiscard]] quorrin::imaging::PixelStage& convertedSource(const quorrin::IntRect& rect,
+                                                              const quorrin::imaging::ColorSpace& space);
+
+  // The level table of a grey client surface: partly covered colour then
+  // goes through the table (256 bytes, borrowed). Null removes it.
+  void setBlendSource(const uint8_t* levelTable) { m_levelTable = levelTable; }
+
+  [[nodiscard]] const quorrin::imaging::RasterBounds& bounds() const { return m_bounds; }
+  [[nodiscard]] const quorrin::imaging::PlaneSetRequest& layout() const { return m_layout; }
+  // The buffer's planes (absent where the layout has a constant).
+  [[nodiscard]] quorrin::imaging::PlaneTriple planes() { return planeTriple(m_planes); }
+  // The planes as read: the unit constant where the layout says so.
+  [[nodiscard]] quorrin::imaging::PlaneTriple descriptors() { return planeTriple(m_descriptors); }
+  [[nodiscard]] quorrin::imaging::ColorSpace& colourSpace() const { return *m_space.get(); }
+  [[nodiscard]] bool backdrop() const { return m_backdrop; }
+
+ private:
+  static quorrin::imaging::PlaneTriple planeTriple(quorrin::imaging::RasterView* const* views) {
+    return {views[0], views[1], views[2]};
+  }
+
+  quorrin::AppContext* m_context;
+  quorrin::RCPtr<quorrin::imaging::ColorSpace> m_space;
+  bool m_backdrop;
+  quorrin::imaging::RasterBounds m_bounds;
+  quorrin::imaging::PlaneSetRequest m_layout;
+  quorrin::imaging::RasterView m_views[3]{};
+  quorrin::imaging::RasterView* m_planes[3]{};
+  quorrin::imaging::RasterView* m_descriptors[3]{};
+  PixelSourceMaker* m_initial;
+  const uint8_t* m_levelTable = nullptr;
+};
+
+}  // namespace mrend
