@@ -90,7 +90,15 @@ const uint8_t* callDefinition(ExecutionContext* c, const uint8_t* ip, const Code
   const uint8_t* savedStart = c->codeStart;
   const uint8_t* savedEnd = c->codeEnd;
   const uint8_t* body = program + entry.offset;
-  for (int64_t i = 0; i < times && c->error == 0; ++i) c->execute(c, body, body + entry.length);
+  for (int64_t i = 0; i < times && c->error == 0; ++i) {
+    // Each repetition counts as an instruction, so that a loop of an empty
+    // body is bounded too.
+    if (i > 0 && --c->instructionBudget <= 0) {
+      c->error = kTtInstructionBudget;
+      break;
+    }
+    c->execute(c, body, body + entry.length);
+  }
   c->codeStart = savedStart;
   c->codeEnd = savedEnd;
   ++c->callBudget;

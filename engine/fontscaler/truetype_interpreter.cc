@@ -179,7 +179,11 @@ void ExecutionContext::setUp(HintingGlobals* hintingGlobals, GlyphElement* zoneP
   readControlValue = equal ? tt::controlValueEqual : tt::controlValueAspect;
   singleWidth = equal ? tt::singleWidthEqual : tt::singleWidthAspect;
   addToControlValue = equal ? tt::addControlValueEqual : tt::addControlValueAspect;
-  axisFastPath = g->engineCompensation[1] == 0 && equal ? 1 : 0;
+  if (g->currentState.round == nullptr) g->currentState.round = roundToGrid;
+  // The fast path assumes round to grid and no single width: a graphics
+  // state left by the pre-program may hold other values.
+  const GraphicsState& state = g->currentState;
+  axisFastPath = g->engineCompensation[1] == 0 && equal && state.round == roundToGrid && state.singleWidthCutIn == 0;
   if (g->programKind != kFontProgram && g->currentState.singleWidthUnits != 0) {
     axisFastPath = 0;
     if (g->controlValueRoutine != nullptr)

@@ -447,6 +447,23 @@ TEST(TrueTypeInterpreter, VectorsAndInstructionControl) {
   EXPECT_EQ(m.context.resultFlags, kTtHintingOff);
 }
 
+TEST(TrueTypeInterpreter, LoopCallOfAnEmptyBodyIsBounded) {
+  Machine m;
+  m.globals.instructionBudget = 1000;
+  Code program = push({0}) + Code{FDEF, ENDF} + push({0x7FFF, 0}) + Code{LOOPCALL};
+  EXPECT_EQ(m.run(kPreProgram, program), kTtInstructionBudget);
+  EXPECT_EQ(m.run(kPreProgram, push({0}) + Code{FDEF, ENDF} + push({500, 0}) + Code{LOOPCALL}), 0u);
+}
+
+TEST(TrueTypeInterpreter, GlyphProgramsRoundWithTheDefaultState) {
+  // A pre-program may leave round to half grid as the default: MIRP must
+  // use it rather than the axis fast path's round to grid.
+  Machine m;
+  m.globals.defaultState.round = roundToHalfGrid;
+  ASSERT_EQ(m.run(kGlyphProgram, push({3, 4, 0}) + Code{SRP0, 0xE4}), 0u);
+  EXPECT_EQ(m.x(3), 10 + 288);
+}
+
 TEST(TrueTypeInterpreter, InterpolationNeverOverflows) {
   Machine m;
   m.setZone(1, {-2000000000, 0, 2000000000}, {0, 0, 0}, {2});
