@@ -226,6 +226,28 @@ void BM_FillEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_FillEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Strokes the first contour of every shape, its points joined by `kind`
+// (lines or cubics), each into its own box widened by `margin`; fills the
+// outline when `fill` is set. Returns a figure that depends on the work.
+int64_t strokeShapes(AppContext& context, const std::vector<Shape>& shapes, const StrokeParams& params,
+                     int32_t margin, int32_t kind, bool fill, std::vector<uint8_t>& bitmap) {
+  TransientHeap& heap = context.transientHeap();
+  int64_t work = 0;
+  for (const Shape& s : shapes) {
+    TransientHeapMark mark(heap);
+    Path path(heap);
+    const auto& c = s.contours[0];
+    path.append(c[0].x, c[0].y, kMoveTo);
+    for (size_t i = 1; i < c.size(); ++i) path.append(c[i].x, c[i].y, kind);
+    const IntRect b{s.box.x0 - margin, s.box.y0 - margin, s.box.x1 + margin, s.box.y1 + margin};
+    Stroker stroker(params, b, Matrix{});
+    Path outline(heap);
+    stroker.strokePath(heap, path, outline);
+    work += fill ? fillInto(heap, outline, b, bitmap) : outline.count();
+  }
+  return work;
+}
+
 // Strokes polylines along every shape's control points, then fills them.
 void BM_StrokeEngine(benchmark::State& state) {
   AppContext context;
@@ -235,23 +257,7 @@ void BM_StrokeEngine(benchmark::State& state) {
   params.width = 3;
   params.join = kJoinRound;
   params.cap = kCapRound;
-  TransientHeap& heap = context.transientHeap();
-  for (auto _ : state) {
-    int64_t ink = 0;
-    for (const Shape& s : shapes) {
-      TransientHeapMark mark(heap);
-      Path line(heap);
-      const auto& c = s.contours[0];
-      line.append(c[0].x, c[0].y, kMoveTo);
-      for (size_t i = 1; i < c.size(); ++i) line.append(c[i].x, c[i].y, kLineTo);
-      const IntRect b{s.box.x0 - 8, s.box.y0 - 8, s.box.x1 + 8, s.box.y1 + 8};
-      Stroker stroker(params, b, Matrix{});
-      Path outline(heap);
-      stroker.strokePath(heap, line, outline);
-      ink += fillInto(heap, outline, b, bitmap);
-    }
-    benchmark::DoNotOptimize(ink);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(strokeShapes(context, shapes, params, 8, kLineTo, true, bitmap));
   state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
 }
 BENCHMARK(BM_StrokeEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -271,22 +277,8 @@ void BM_StrokeCurves(benchmark::State& state) {
   if (state.range(1) == 1) params.dashes.set(context, dashes, 2);
   const int32_t margin = static_cast<int32_t>(params.width);
   std::vector<uint8_t> bitmap(static_cast<size_t>((110 + 2 * margin) * (110 + 2 * margin)));
-  TransientHeap& heap = context.transientHeap();
   for (auto _ : state) {
-    int64_t work = 0;
-    for (const Shape& s : shapes) {
-      TransientHeapMark mark(heap);
-      Path curve(heap);
-      const auto& c = s.contours[0];
-      curve.append(c[0].x, c[0].y, kMoveTo);
-      for (size_t i = 1; i < c.size(); ++i) curve.append(c[i].x, c[i].y, kCurve);
-      const IntRect b{s.box.x0 - margin, s.box.y0 - margin, s.box.x1 + margin, s.box.y1 + margin};
-      Stroker stroker(params, b, Matrix{});
-      Path outline(heap);
-      stroker.strokePath(heap, curve, outline);
-      work += state.range(2) != 0 ? fillInto(heap, outline, b, bitmap) : outline.count();
-    }
-    benchmark::DoNotOptimize(work);
+    benchmark::DoNotOptimize(strokeShapes(context, shapes, params, margin, kCurve, state.range(2) != 0, bitmap));
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * static_cast<int64_t>(shapes.size()));
 }

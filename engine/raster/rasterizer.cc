@@ -284,7 +284,10 @@ void Rasterizer::addLine(double x0, double y0, double x1, double y1) {
   cutAt(x0, x1, right);
   cutAt(y0, y1, top);
   cutAt(y0, y1, bottom);
-  std::sort(cuts, cuts + n);
+  // At most four cuts: an insertion sort.
+  for (int i = 1; i < n; ++i) {
+    for (int j = i; j > 0 && cuts[j] < cuts[j - 1]; --j) std::swap(cuts[j], cuts[j - 1]);
+  }
   cuts[n++] = 1;
   double ax = std::clamp(x0, left, right);
   double ay = std::clamp(y0, top, bottom);

@@ -92,22 +92,29 @@ GraphicsState::GraphicsState() : m_fill(&defaultFill()), m_stroke(&defaultStroke
 GraphicsState::GraphicsState(const GraphicsState& parent)
     : opacity(parent.opacity), m_fill(parent.m_fill), m_stroke(parent.m_stroke) {}
 
-FillState& GraphicsState::writableFill(TransientHeap& heap) {
-  if ((m_flags & kFillCopied) == 0) {
-    m_ownFill = newTracked<FillState>(heap, *m_fill);
-    m_fill = m_ownFill;
-    m_flags |= kFillCopied;
+namespace {
+
+// The state's own copy of a shared part, made on the first call. The flag is
+// set only once the copy exists, so a copy that raises leaves the state
+// sharing as before.
+template <typename Part>
+Part& ownCopy(TransientHeap& heap, const Part*& shared, Part*& own, uint32_t& flags, uint32_t bit) {
+  if ((flags & bit) == 0) {
+    own = newTracked<Part>(heap, *shared);
+    shared = own;
+    flags |= bit;
   }
-  return *m_ownFill;
+  return *own;
+}
+
+}  // namespace
+
+FillState& GraphicsState::writableFill(TransientHeap& heap) {
+  return ownCopy(heap, m_fill, m_ownFill, m_flags, kFillCopied);
 }
 
 StrokeState& GraphicsState::writableStroke(TransientHeap& heap) {
-  if ((m_flags & kStrokeCopied) == 0) {
-    m_ownStroke = newTracked<StrokeState>(heap, *m_stroke);
-    m_stroke = m_ownStroke;
-    m_flags |= kStrokeCopied;
-  }
-  return *m_ownStroke;
+  return ownCopy(heap, m_stroke, m_ownStroke, m_flags, kStrokeCopied);
 }
 
 }  // namespace quorrin::imaging
