@@ -62,6 +62,15 @@ bool walkCubic(const StrokeSegment& s, float t, double& length, float& end) {
   return false;
 }
 
+// The length of a cubic's control polygon (at least its arc length).
+double polygonLength(const StrokeSegment& s) {
+  double total = 0;
+  for (int i = 0; i < 3; ++i) {
+    total += std::hypot(double{s.points[i + 1].x} - s.points[i].x, double{s.points[i + 1].y} - s.points[i].y);
+  }
+  return total;
+}
+
 // The length of a segment's range t0..t1.
 double rangeLength(const StrokeSegment& s) {
   if (!s.isCubic()) return double{s.t1 - s.t0} * lineLength(s);
@@ -153,11 +162,18 @@ void DashStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
       return;
     }
   }
-  double length = 0;
   double period = 0;
-  for (const StrokeSegment& s : subpath.segments) length += rangeLength(s);
   for (int32_t i = 0; i < count; ++i) period += dashes[i];
   if (count % 2 == 1) period *= 2;
+  // A cubic is no longer than its control polygon: the arc length is
+  // integrated only when that bound allows too many dashes.
+  double bound = 0;
+  for (const StrokeSegment& s : subpath.segments) bound += s.isCubic() ? polygonLength(s) : rangeLength(s);
+  double length = bound;
+  if (period > 0 && bound / period * count > kMaxDashes) {
+    length = 0;
+    for (const StrokeSegment& s : subpath.segments) length += rangeLength(s);
+  }
   if (period <= 0 || length / period * count > kMaxDashes) {
     m_next->process(subpath, out);
     return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -49,9 +50,12 @@ TEST_F(RasterRenderSupportTest, GroupBoundsUniteTheChildren) {
   Node none;                                                                   // no bounds of its own
   const Node emptyBox = leaf({3, 3, 3, 9});                                    // zero width: nothing
   Node group;
-  for (const Node* c : {&none, &scaled, static_cast<const Node*>(nullptr), &emptyBox, &turned}) group.children.push_back(c);
+  const Node* absent = nullptr;
+  for (const Node* c : std::initializer_list<const Node*>{&none, &scaled, absent, &emptyBox, &turned}) {
+    group.children.push_back(c);
+  }
   Node onlyNothing;
-  for (const Node* c : {&none, static_cast<const Node*>(nullptr), &emptyBox}) onlyNothing.children.push_back(c);
+  for (const Node* c : std::initializer_list<const Node*>{&none, absent, &emptyBox}) onlyNothing.children.push_back(c);
   const Node single = leaf({1, 2, 3, 4}, Matrix{9, 0, 0, 9, 9, 9});  // its own matrix is the parent's business
   struct Case {
     const char* name;
