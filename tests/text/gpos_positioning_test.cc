@@ -89,6 +89,8 @@ TEST_F(GposFixture, LookupTypesGiveExpectedPositions) {
       {{"ss10"},
        {A, V, o, A, V, A},
        {{A, 0, 0, 500}, {V, 500, 0, 400}, {o, 900, 0, 500}, {A, 1400, 0, 500}, {V, 1900, 0, 500}, {A, 2400, 0, 500}}},
+      // Pair adjustment inside an extension lookup (GPOS 9).
+      {{"ss12"}, {A, T, A, T}, {{A, 0, 0, 485}, {T, 485, 0, 500}, {A, 985, 0, 485}, {T, 1470, 0, 500}}},
       // Context positioning (GPOS 7): V after A moves back by 100.
       {{"ss11"},
        {A, V, V, A, V, o},

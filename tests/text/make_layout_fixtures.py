@@ -107,6 +107,9 @@ feature ss10 { lookup POSCHAIN; } ss10;
 # Rewritten below as context positioning format 1: A' V' moves V.
 lookup POSCONTEXT { pos A V' lookup MOVEV; } POSCONTEXT;
 feature ss11 { lookup POSCONTEXT; } ss11;
+# Rewritten below as an extension lookup.
+lookup EXTKERN { pos A T -15; } EXTKERN;
+feature ss12 { lookup EXTKERN; } ss12;
 """
 
 
@@ -159,6 +162,19 @@ def rewritePositionContext(font):
     context.PosRuleSetCount = 1
     lookup.LookupType = 7
     lookup.SubTable = [context]
+
+    # The pair adjustment of ss12 goes inside an extension lookup (type 9).
+    lookup = featureLookup(font, "ss12", "GPOS")
+    wrapped = []
+    for subtable in lookup.SubTable:
+        ext = ot.ExtensionPos()
+        ext.Format = 1
+        ext.ExtensionLookupType = lookup.LookupType
+        ext.ExtSubTable = subtable
+        wrapped.append(ext)
+    lookup.LookupType = 9
+    lookup.SubTable = wrapped
+    lookup.SubTableCount = len(wrapped)
 
 
 def classDef(classes):
