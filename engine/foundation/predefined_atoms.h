@@ -24,7 +24,7 @@ enum Id : AtomIndex {
 }  // namespace atoms
 
 constexpr AtomIndex kPredefinedAtomCount = atoms::kEndOfPredefined - 1;
-static_assert(kPredefinedAtomCount == 1507, "the predefined atom table has a fixed size");
+static_assert(kPredefinedAtomCount == 1512, "the predefined atom table has a fixed size");
 
 // The predefined atom with identifier `id` (1 to kPredefinedAtomCount), with
 // one reference for the caller.

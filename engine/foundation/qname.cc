@@ -18,10 +18,11 @@ namespace {
 struct KnownNamespace {
   AtomIndex prefix;
   AtomIndex namespaceURI;
+  bool alias = false;  // a second URI of the prefix: found by URI, never given for the prefix
 };
 
 // The well-known namespaces and their canonical prefixes.
-constexpr std::array<KnownNamespace, 36> kKnownNamespaces = {{
+constexpr std::array<KnownNamespace, 37> kKnownNamespaces = {{
     {atoms::k_xmlns, atoms::kNsXmlns},
     {atoms::k_xml, atoms::kNsXml},
     {atoms::k_css, atoms::kNsVendor_2004_css},
@@ -35,7 +36,10 @@ constexpr std::array<KnownNamespace, 36> kKnownNamespaces = {{
     {atoms::k_fo, atoms::kNsXslFo},
     {atoms::k_xbl, atoms::kNsXbl},
     {atoms::k_dpdf, atoms::kNsVendor_2004_dpdf},
-    {atoms::k_ev, atoms::kNsXmlEvents},
+    // XML Events as published, and the form with a trailing slash that
+    // earlier files wrote: both are one namespace for name identity.
+    {atoms::k_ev, atoms::kNsXmlEventsPublished},
+    {atoms::k_ev, atoms::kNsXmlEvents, true},
     {atoms::k_smil, atoms::kNsSmil},
     {atoms::k_dc, atoms::kNsDublinCore},
     {atoms::k_dcterms, atoms::kNsDublinCoreTerms},
@@ -62,13 +66,16 @@ constexpr std::array<KnownNamespace, 36> kKnownNamespaces = {{
 
 Value knownTable(bool byNamespace) {
   std::array<Value, 2 * kKnownNamespaces.size()> pairs;
-  for (size_t i = 0; i < kKnownNamespaces.size(); ++i) {
-    Value prefix = predefinedAtom(kKnownNamespaces[i].prefix);
-    Value namespaceURI = predefinedAtom(kKnownNamespaces[i].namespaceURI);
-    pairs[2 * i] = byNamespace ? namespaceURI : prefix;
-    pairs[2 * i + 1] = byNamespace ? prefix : namespaceURI;
+  uint32_t count = 0;
+  for (const KnownNamespace& known : kKnownNamespaces) {
+    if (known.alias && !byNamespace) continue;
+    Value prefix = predefinedAtom(known.prefix);
+    Value namespaceURI = predefinedAtom(known.namespaceURI);
+    pairs[2 * count] = byNamespace ? namespaceURI : prefix;
+    pairs[2 * count + 1] = byNamespace ? prefix : namespaceURI;
+    ++count;
   }
-  return Dict::fromPairs(pairs.data(), kKnownNamespaces.size());
+  return Dict::fromPairs(pairs.data(), count);
 }
 
 // The atom of a string Value (any other Value: of its string form); null

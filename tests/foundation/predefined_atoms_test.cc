@@ -11,9 +11,10 @@
 namespace uft {
 namespace {
 
-static_assert(kPredefinedAtomCount == 1507);
+static_assert(kPredefinedAtomCount == 1512);
 static_assert(atoms::k_0 == 1, "identifiers count from 1");
-static_assert(atoms::k_z_index == kPredefinedAtomCount, "the table ends with z-index");
+static_assert(atoms::kNsXmlEventsPublished == kPredefinedAtomCount,
+              "the table ends with the appended XML Events namespace");
 
 class PredefinedAtomsTest : public RuntimeBalanceTest {};
 
@@ -40,6 +41,7 @@ TEST_F(PredefinedAtomsTest, PositionsAreFixed) {
       {atoms::kNsXhtml, 1474, "http://www.w3.org/1999/xhtml"},
       {atoms::k_xpath__XPathExpressionOrSimpleType, 1488, "xpath::XPathExpressionOrSimpleType"},
       {atoms::k_z_index, 1507, "z-index"},
+      {atoms::kNsXmlEventsPublished, 1512, "http://www.w3.org/2001/xml-events"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -1,0 +1,203 @@
+#include "vocabulary/known_name_table.h"
+
+#include <array>
+#include <atomic>
+#include <iterator>
+
+#include "foundation/predefined_atoms.h"
+
+namespace xda {
+namespace {
+
+struct NameRow {
+  uint32_t index;
+  VocabularyNamespace space;
+  uft::AtomIndex localName;  // 0: reserved index
+  uint32_t flags;
+  HandlerKind handler;
+};
+
+constexpr NameRow kNameRows[] = {
+#define VOCAB_NAME(index, constant, space, local, flags, handler) \
+  {index, VocabularyNamespace::space, local, flags, handler},
+#define VOCAB_RESERVED_NAME(index) {index, VocabularyNamespace::kNoNamespace, 0, 0, HandlerKind::kNone},
+#include "vocabulary/vocabulary_names.inc"
+#undef VOCAB_NAME
+#undef VOCAB_RESERVED_NAME
+};
+static_assert(std::size(kNameRows) == kKnownNameCount, "one row per record");
+
+constexpr bool rowsInIndexOrder() {
+  for (uint32_t i = 0; i < std::size(kNameRows); ++i) {
+    if (kNameRows[i].index != i) return false;
+  }
+  return true;
+}
+static_assert(rowsInIndexOrder(), "rows are listed by index");
+
+struct RuleRow {
+  uint32_t record;
+  int32_t mode;
+  int32_t contentMode;
+  NameId target;
+  uint32_t ruleFlags;
+  uint32_t resultFlags;
+};
+
+constexpr RuleRow kRuleRows[] = {
+#define VOCAB_RULE(record, mode, contentMode, target, ruleFlags, resultFlags) \
+  {record, mode, contentMode, target, ruleFlags, resultFlags},
+#include "vocabulary/vocabulary_names.inc"
+#undef VOCAB_RULE
+};
+constexpr size_t kRuleCount = std::size(kRuleRows);
+
+constexpr bool rulesGroupedByRecord() {
+  for (size_t i = 1; i < kRuleCount; ++i) {
+    if (kRuleRows[i].record < kRuleRows[i - 1].record) return false;
+  }
+  for (const RuleRow& row : kRuleRows) {
+    if (row.record >= kKnownNameCount || !isKnownNameId(row.target)) return false;
+  }
+  return true;
+}
+static_assert(rulesGroupedByRecord(), "each record's rules are one run, targets are known names");
+
+// The table: every record and, in one array, every record's rules. Built on
+// first use; at exit the rules' Values and transformers go first, then the
+// records' Values from the last record to the first.
+class KnownNameTable {
+ public:
+  KnownNameTable() {
+    for (size_t i = 0; i < kRuleCount; ++i) {
+      const RuleRow& row = kRuleRows[i];
+      ExpansionRule& rule = m_rules[i];
+      rule.mode = row.mode;
+      rule.contentMode = row.contentMode;
+      rule.target = row.target;
+      rule.ruleFlags = row.ruleFlags;
+      rule.resultFlags = row.resultFlags;
+      rule.transformer.object = nullptr;
+    }
+    size_t nextRule = 0;
+    for (const NameRow& row : kNameRows) {
+      KnownNameRecord& record = m_records[row.index];
+      if (row.localName != 0) {
+        record.qualifiedName = makeName(row.space, uft::predefinedAtom(row.localName));
+      }
+      record.flags = row.flags;
+      record.handler = row.handler;
+      record.ruleCount = 0;
+      record.rules = nullptr;
+      while (nextRule < kRuleCount && kRuleRows[nextRule].record == row.index) {
+        if (record.rules == nullptr) record.rules = &m_rules[nextRule];
+        ++record.ruleCount;
+        ++nextRule;
+      }
+    }
+  }
+
+  ~KnownNameTable() {
+    for (ExpansionRule& rule : m_rules) {
+      rule.transformer.destroy();
+      rule.inputIndex.release();
+      rule.environment.release();
+      rule.attributes.release();
+    }
+    for (size_t i = kKnownNameCount; i-- > 0;) {
+      KnownNameRecord& record = m_records[i];
+      record.defaultStyle.release();
+      record.listeners.release();
+      record.commonAttributeDefs.release();
+      record.attributeDefs.release();
+      record.qualifiedName.release();
+    }
+  }
+
+  KnownNameTable(const KnownNameTable&) = delete;
+  KnownNameTable& operator=(const KnownNameTable&) = delete;
+
+  KnownNameRecord& record(uint32_t index) { return m_records[index]; }
+
+ private:
+  std::array<KnownNameRecord, kKnownNameCount> m_records{};
+  std::array<ExpansionRule, kRuleCount> m_rules{};
+};
+
+KnownNameTable& table() {
+  static KnownNameTable instance;
+  return instance;
+}
+
+constexpr size_t kHandlerKinds = static_cast<size_t>(HandlerKind::kCount);
+
+// The stand-in of a shared handler kind whose unit has installed nothing:
+// every operation is the interface default.
+ProcessorExtension* defaultSharedHandler(HandlerKind kind) {
+  static ProcessorExtension handlers[kHandlerKinds];
+  return &handlers[static_cast<size_t>(kind)];
+}
+
+std::array<std::atomic<ProcessorExtension*>, kHandlerKinds>& installedHandlers() {
+  static std::array<std::atomic<ProcessorExtension*>, kHandlerKinds> handlers{};
+  return handlers;
+}
+
+std::array<std::atomic<HandlerFactory>, kHandlerKinds>& installedFactories() {
+  static std::array<std::atomic<HandlerFactory>, kHandlerKinds> factories{};
+  return factories;
+}
+
+bool isSharedKind(HandlerKind kind) {
+  return kind >= HandlerKind::kPageLayout && kind < HandlerKind::kCount;
+}
+
+}  // namespace
+
+KnownNameRecord& knownNameRecordAt(uint32_t index) { return table().record(index); }
+
+const KnownNameRecord* knownNameRecord(NameId id) {
+  if (!isKnownNameId(id)) return nullptr;
+  return &table().record(nameIndexOf(id));
+}
+
+const ExpansionRule* ruleForMode(const KnownNameRecord& record, int32_t mode) {
+  for (int32_t i = 0; i < record.ruleCount; ++i) {
+    if (record.rules[i].mode == mode) return &record.rules[i];
+  }
+  return nullptr;
+}
+
+ProcessorExtension* KnownNameRecord::sharedHandler() const {
+  if ((flags & kSharedHandler) == 0) return nullptr;
+  return sharedHandlerOf(handler);
+}
+
+ProcessorExtension* KnownNameRecord::newHandler() const {
+  if ((flags & (kSharedHandler | kPerNodeHandler)) != kPerNodeHandler) return nullptr;
+  HandlerFactory factory = handlerFactoryOf(handler);
+  return factory != nullptr ? factory() : nullptr;
+}
+
+ProcessorExtension* sharedHandlerOf(HandlerKind kind) {
+  if (!isSharedKind(kind)) return nullptr;
+  ProcessorExtension* installed = installedHandlers()[static_cast<size_t>(kind)].load();
+  return installed != nullptr ? installed : defaultSharedHandler(kind);
+}
+
+HandlerFactory handlerFactoryOf(HandlerKind kind) {
+  if (kind != HandlerKind::kLink && kind != HandlerKind::kEmbeddedObject) return nullptr;
+  return installedFactories()[static_cast<size_t>(kind)].load();
+}
+
+void installSharedHandler(HandlerKind kind, ProcessorExtension* handler) {
+  if (isSharedKind(kind)) installedHandlers()[static_cast<size_t>(kind)].store(handler);
+}
+
+void installHandlerFactory(HandlerKind kind, HandlerFactory factory) {
+  if (kind == HandlerKind::kLink || kind == HandlerKind::kEmbeddedObject) {
+    installedFactories()[static_cast<size_t>(kind)].store(factory);
+  }
+}
+
+}  // namespace xda
