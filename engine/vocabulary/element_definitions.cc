@@ -11,6 +11,7 @@
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/attribute_forwarder.h"
 #include "vocabulary/dict_helpers.h"
+#include "vocabulary/element_definitions_internal.h"
 #include "vocabulary/known_name_services.h"
 #include "vocabulary/known_name_table.h"
 
@@ -93,34 +94,6 @@ void forEachInput(const uft::Value& inputs, Visit visit) {
   }
 }
 
-// Input configuration to a Dict (attribute key to forwarder) of the entries
-// of attributes whose forwarder reads that input; the shared empty Dict when
-// no entry is a forwarder.
-uft::Value buildInputIndex(const uft::Value& attributes) {
-  uft::Value index = newDict(1);
-  const uft::DictPayload* payload = uft::Dict::payload(attributes);
-  const uft::Value* key = nullptr;
-  uft::Value* value = nullptr;
-  for (uint32_t i = uft::Dict::next(payload, 0, &key, &value); i != 0;
-       i = uft::Dict::next(payload, i, &key, &value)) {
-    AttributeForwarder* forwarder = AttributeForwarderRef::forwarderOf(*value);
-    if (forwarder == nullptr) continue;
-    uft::Value inputs = forwarder->inputConfigs(key);
-    // The entry's key and value are copied first: inserting into the index
-    // never touches attributes, but the loop's pointers stay honest.
-    uft::Value entryKey = *key;
-    uft::Value entryValue = *value;
-    forEachInput(inputs, [&](const uft::Value& input) {
-      uft::Value* inner = uft::Dict::lookup(index, input, uft::kLookupFindOrInsert);
-      if (!uft::Dict::isDict(*inner)) *inner = newDict(1);
-      uft::Value innerDict = *inner;
-      *uft::Dict::lookup(innerDict, entryKey, uft::kLookupFindOrInsert) = entryValue;
-    });
-  }
-  if (uft::Dict::length(index) == 0) return uft::Dict::empty();
-  return index;
-}
-
 void deriveRules(KnownNameRecord& record) {
   for (int32_t i = 0; i < record.ruleCount; ++i) {
     ExpansionRule& rule = record.rules[i];
@@ -167,6 +140,31 @@ std::mutex& runMutex() {
 }
 
 }  // namespace
+
+uft::Value buildInputIndex(const uft::Value& attributes) {
+  uft::Value index = newDict(1);
+  const uft::DictPayload* payload = uft::Dict::payload(attributes);
+  const uft::Value* key = nullptr;
+  uft::Value* value = nullptr;
+  for (uint32_t i = uft::Dict::next(payload, 0, &key, &value); i != 0;
+       i = uft::Dict::next(payload, i, &key, &value)) {
+    AttributeForwarder* forwarder = AttributeForwarderRef::forwarderOf(*value);
+    if (forwarder == nullptr) continue;
+    uft::Value inputs = forwarder->inputConfigs(key);
+    // The entry's key and value are copied first: inserting into the index
+    // never touches attributes, but the loop's pointers stay honest.
+    uft::Value entryKey = *key;
+    uft::Value entryValue = *value;
+    forEachInput(inputs, [&](const uft::Value& input) {
+      uft::Value* inner = uft::Dict::lookup(index, input, uft::kLookupFindOrInsert);
+      if (!uft::Dict::isDict(*inner)) *inner = newDict(1);
+      uft::Value innerDict = *inner;
+      *uft::Dict::lookup(innerDict, entryKey, uft::kLookupFindOrInsert) = entryValue;
+    });
+  }
+  if (uft::Dict::length(index) == 0) return uft::Dict::empty();
+  return index;
+}
 
 void initElementDefinitions() {
   if (g_state.load(std::memory_order_acquire) == kDone) return;
