@@ -61,39 +61,72 @@ enum class ParserKind : uint8_t {
 
 uft::ValueParser* parserOf(ParserKind kind) {
   switch (kind) {
-    case ParserKind::kAtom: return uft::atomParser;
-    case ParserKind::kLowerCaseAtom: return uft::lowerCaseAtomParser;
-    case ParserKind::kAtomList: return uft::atomListParser;
-    case ParserKind::kString: return uft::stringParser;
-    case ParserKind::kFloat: return uft::floatParser;
-    case ParserKind::kInteger: return uft::integerParser;
-    case ParserKind::kIntegerValue: return uft::integerValueParser;
-    case ParserKind::kQualifiedName: return uft::qnameParser;
-    case ParserKind::kNone: return uft::nullParser;
-    case ParserKind::kDouble: return uft::doubleParser;
-    case ParserKind::kIdentity: return uft::identityParser;
-    case ParserKind::kLength: return css::lengthParser;
-    case ParserKind::kURL: return uft::URL::valueParser();
-    case ParserKind::kTermList: return css::termListParser();
-    case ParserKind::kStyleSheet: return vocabularyStyleSheetParser();
-    case ParserKind::kLengthOrKeyword: return css::lengthOrKeywordParser();
-    case ParserKind::kColourOrURL: return css::colorOrUrlParser();
-    case ParserKind::kPaint: return css::paintParser();
-    case ParserKind::kURLOrKeyword: return css::urlOrKeywordParser();
-    case ParserKind::kRectOrKeyword: return css::rectOrKeywordParser();
-    case ParserKind::kDashArray: return css::dashArrayParser();
-    case ParserKind::kMediaList: return css::mediaListParser();
-    case ParserKind::kTransformList: return svg::transformListParser();
-    case ParserKind::kViewBox: return svg::viewBoxParser();
-    case ParserKind::kPolylinePoints: return svg::polylinePointsParser();
-    case ParserKind::kPolygonPoints: return svg::polygonPointsParser();
-    case ParserKind::kPathData: return svg::pathDataParser();
-    case ParserKind::kModuleList: return moduleListParser();
-    case ParserKind::kTargetExpression: return css::targetExpressionParser();
-    case ParserKind::kStyleNameSelector: return styleNameSelectorParser();
-    case ParserKind::kUnicodeRange: return unicodeRangeParser();
-    case ParserKind::kQuotedList: return quotedListParser();
-    case ParserKind::kXPathExpression: return xpath::attributeExpressionParser();
+    case ParserKind::kAtom:
+      return uft::atomParser;
+    case ParserKind::kLowerCaseAtom:
+      return uft::lowerCaseAtomParser;
+    case ParserKind::kAtomList:
+      return uft::atomListParser;
+    case ParserKind::kString:
+      return uft::stringParser;
+    case ParserKind::kFloat:
+      return uft::floatParser;
+    case ParserKind::kInteger:
+      return uft::integerParser;
+    case ParserKind::kIntegerValue:
+      return uft::integerValueParser;
+    case ParserKind::kQualifiedName:
+      return uft::qnameParser;
+    case ParserKind::kNone:
+      return uft::nullParser;
+    case ParserKind::kDouble:
+      return uft::doubleParser;
+    case ParserKind::kIdentity:
+      return uft::identityParser;
+    case ParserKind::kLength:
+      return css::lengthParser;
+    case ParserKind::kURL:
+      return uft::URL::valueParser();
+    case ParserKind::kTermList:
+      return css::termListParser();
+    case ParserKind::kStyleSheet:
+      return vocabularyStyleSheetParser();
+    case ParserKind::kLengthOrKeyword:
+      return css::lengthOrKeywordParser();
+    case ParserKind::kColourOrURL:
+      return css::colorOrUrlParser();
+    case ParserKind::kPaint:
+      return css::paintParser();
+    case ParserKind::kURLOrKeyword:
+      return css::urlOrKeywordParser();
+    case ParserKind::kRectOrKeyword:
+      return css::rectOrKeywordParser();
+    case ParserKind::kDashArray:
+      return css::dashArrayParser();
+    case ParserKind::kMediaList:
+      return css::mediaListParser();
+    case ParserKind::kTransformList:
+      return svg::transformListParser();
+    case ParserKind::kViewBox:
+      return svg::viewBoxParser();
+    case ParserKind::kPolylinePoints:
+      return svg::polylinePointsParser();
+    case ParserKind::kPolygonPoints:
+      return svg::polygonPointsParser();
+    case ParserKind::kPathData:
+      return svg::pathDataParser();
+    case ParserKind::kModuleList:
+      return moduleListParser();
+    case ParserKind::kTargetExpression:
+      return css::targetExpressionParser();
+    case ParserKind::kStyleNameSelector:
+      return styleNameSelectorParser();
+    case ParserKind::kUnicodeRange:
+      return unicodeRangeParser();
+    case ParserKind::kQuotedList:
+      return quotedListParser();
+    case ParserKind::kXPathExpression:
+      return xpath::attributeExpressionParser();
   }
   return uft::nullParser;
 }
@@ -116,7 +149,10 @@ struct ConfigRow {
 constexpr ConfigRow kConfigRows[] = {
 #define VOCAB_CONFIG(ordinal, space, name, parser, flags, change, initialKind, initialAtom, \
                      initialText, initialNumber)                                            \
-  {ordinal, VocabularyNamespace::space, name, parser, flags, change, initialKind, initialAtom, \
+  {ordinal,     VocabularyNamespace::space,                                                 \
+   name,        parser,                                                                     \
+   flags,       change,                                                                     \
+   initialKind, initialAtom,                                                                \
    initialText, initialNumber},
 #include "vocabulary/vocabulary_names.inc"
 #undef VOCAB_CONFIG
@@ -144,10 +180,14 @@ static_assert(rowsAreWellFormed(), "configurations by ascending ordinal, then th
 
 uft::Value initialValueOf(const ConfigRow& row, uft::ValueParser* parser) {
   switch (row.initialKind) {
-    case InitialKind::kNone: return uft::Value();
-    case InitialKind::kAtom: return uft::predefinedAtom(row.initialAtom);
-    case InitialKind::kFloat: return uft::Value::fromFloat(static_cast<float>(row.initialNumber));
-    case InitialKind::kInteger: return uft::Value::fromInt(static_cast<int32_t>(row.initialNumber));
+    case InitialKind::kNone:
+      return uft::Value();
+    case InitialKind::kAtom:
+      return uft::predefinedAtom(row.initialAtom);
+    case InitialKind::kFloat:
+      return uft::Value::fromFloat(static_cast<float>(row.initialNumber));
+    case InitialKind::kInteger:
+      return uft::Value::fromInt(static_cast<int32_t>(row.initialNumber));
     case InitialKind::kText: {
       uft::Value text = uft::String::fromCString(row.initialText);
       return parser->parse(nullptr, text);
@@ -198,8 +238,7 @@ void initAttributeConfigs() {
     }
     all.byOrdinal[static_cast<size_t>(row.ordinal)] = config;
   }
-  all.propertyConfigs =
-      dictFromPairs(pairs.data(), static_cast<uint32_t>(pairs.size() / 2));
+  all.propertyConfigs = dictFromPairs(pairs.data(), static_cast<uint32_t>(pairs.size() / 2));
   all.globalAttributeDefs = uft::Dict::empty();
 }
 

@@ -19,13 +19,13 @@ constexpr int32_t kMaxConfigOrdinal = 400;
 
 // Bits of a configuration's flag word.
 enum AttrConfigBits : int32_t {
-  kPlainAttribute = 0x2,        // not a style property
-  kNodeLinkValue = 0x20,        // the value may link to a node (url(#id))
-  kSelectorLinkValue = 0x40,    // the value is an expression selecting nodes
-  kStyleProperty = 0x100,       // one of the style properties
-  kForwardedAttribute = 0x200,  // passes to generated elements in every mode
-  kInheritedProperty = 0x4000,  // copied down from the parent
-  kShorthandProperty = 0x10000, // expanded into longhand properties
+  kPlainAttribute = 0x2,         // not a style property
+  kNodeLinkValue = 0x20,         // the value may link to a node (url(#id))
+  kSelectorLinkValue = 0x40,     // the value is an expression selecting nodes
+  kStyleProperty = 0x100,        // one of the style properties
+  kForwardedAttribute = 0x200,   // passes to generated elements in every mode
+  kInheritedProperty = 0x4000,   // copied down from the parent
+  kShorthandProperty = 0x10000,  // expanded into longhand properties
 };
 
 // The environment configurations (ordinal 0): keys of the processing

@@ -1,5 +1,4 @@
 #include "vocabulary/element_definitions.h"
-
 #include "vocabulary/known_name_table.h"
 
 namespace xda {

@@ -29,7 +29,7 @@ struct InlinePair {
 
 // The records whose inline definition names attributes.
 constexpr InlinePair kInlineAttributes[] = {
-    {kDpContent, {269, 0}}, {kDpMeta, {1, 3}},        {kAqBookshelf, {399, 0}},
+    {kDpContent, {269, 0}},   {kDpMeta, {1, 3}},           {kAqBookshelf, {399, 0}},
     {kAqLocalPath, {400, 0}}, {kAqBookshelfRef, {399, 0}},
 };
 

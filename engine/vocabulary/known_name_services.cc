@@ -49,8 +49,7 @@ struct CommonAttributeDicts {
         mdom::AttrConfig::plainId();
     const uft::Value& chunks = attributeConfig(kChunksOrdinal);
     if (!chunks.isNull()) {
-      const uft::Value& key =
-          uft::QName::qualifiedName(mdom::AttrConfig::fromValue(chunks)->name);
+      const uft::Value& key = uft::QName::qualifiedName(mdom::AttrConfig::fromValue(chunks)->name);
       *uft::Dict::lookup(dict, key, uft::kLookupFindOrInsert) = chunks;
     }
     if (withProperties && !propertyConfigs().isNull()) {
@@ -104,20 +103,25 @@ uft::Value commonAttributeDefsFor(uint32_t flags) {
 
 uft::Value propertyConfigForName(const uft::Value& name) {
   if (name.isNull()) return uft::Value();
-  const uft::Value* found =
-      findIn(propertyConfigs(), uft::QName::qualifiedName(name).atomize());
+  const uft::Value* found = findIn(propertyConfigs(), uft::QName::qualifiedName(name).atomize());
   return found != nullptr ? *found : uft::Value();
 }
 
 const uft::Value& staticNameSetStep() {
   static const uft::Value step = [] {
     const int32_t types[] = {
-        kProcessingInstructionType,         static_cast<int32_t>(nameIdOf(kAtfLayout)),
-        static_cast<int32_t>(nameIdOf(kXhtmlScript)), static_cast<int32_t>(nameIdOf(kXhtmlStyle)),
-        static_cast<int32_t>(nameIdOf(kXhtmlLink)),   static_cast<int32_t>(nameIdOf(kFoLayoutMasterSet)),
-        static_cast<int32_t>(nameIdOf(kDpdfHandler)), static_cast<int32_t>(nameIdOf(kSvgScript)),
-        static_cast<int32_t>(nameIdOf(kSvgHandler)),  static_cast<int32_t>(nameIdOf(kSvgStyle)),
-        static_cast<int32_t>(nameIdOf(kXblDefinition)), static_cast<int32_t>(nameIdOf(kXblContent)),
+        kProcessingInstructionType,
+        static_cast<int32_t>(nameIdOf(kAtfLayout)),
+        static_cast<int32_t>(nameIdOf(kXhtmlScript)),
+        static_cast<int32_t>(nameIdOf(kXhtmlStyle)),
+        static_cast<int32_t>(nameIdOf(kXhtmlLink)),
+        static_cast<int32_t>(nameIdOf(kFoLayoutMasterSet)),
+        static_cast<int32_t>(nameIdOf(kDpdfHandler)),
+        static_cast<int32_t>(nameIdOf(kSvgScript)),
+        static_cast<int32_t>(nameIdOf(kSvgHandler)),
+        static_cast<int32_t>(nameIdOf(kSvgStyle)),
+        static_cast<int32_t>(nameIdOf(kXblDefinition)),
+        static_cast<int32_t>(nameIdOf(kXblContent)),
     };
     uft::Value made;
     xpath::makeNameSetStep(&made, uft::predefinedAtom(uft::atoms::k_descendant_or_self), types,

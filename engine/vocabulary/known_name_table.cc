@@ -20,7 +20,8 @@ struct NameRow {
 constexpr NameRow kNameRows[] = {
 #define VOCAB_NAME(index, constant, space, local, flags, handler) \
   {index, VocabularyNamespace::space, local, flags, handler},
-#define VOCAB_RESERVED_NAME(index) {index, VocabularyNamespace::kNoNamespace, 0, 0, HandlerKind::kNone},
+#define VOCAB_RESERVED_NAME(index) \
+  {index, VocabularyNamespace::kNoNamespace, 0, 0, HandlerKind::kNone},
 #include "vocabulary/vocabulary_names.inc"
 #undef VOCAB_NAME
 #undef VOCAB_RESERVED_NAME

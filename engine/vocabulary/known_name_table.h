@@ -24,7 +24,9 @@ constexpr uint32_t nameIndexOf(NameId id) { return id >> 8; }
 // True for the id of a known-name record: low byte 1 and below 0x1dc00.
 constexpr bool isKnownNameId(NameId id) { return (id & 0xff) == 1 && id < (kKnownNameCount << 8); }
 // True for the id of a document's own name: an element id from 0x1dc01 up.
-constexpr bool isDocumentNameId(NameId id) { return (id & 0xff) == 1 && id > (kKnownNameCount << 8); }
+constexpr bool isDocumentNameId(NameId id) {
+  return (id & 0xff) == 1 && id > (kKnownNameCount << 8);
+}
 
 // The record index of every known name, written Prefix + LocalName
 // (kXhtmlP, kSvgFontFace; names without namespace end in "Name": kNoopName).
@@ -70,19 +72,19 @@ enum class HandlerKind : uint8_t {
 
 // Bits of ExpansionRule::ruleFlags.
 enum RuleFlags : uint32_t {
-  kRuleTransformer = 0x1,          // the rule carries an embedded transformer
-  kRuleForwardMarked = 0x2,        // forwarded-marked attributes pass through
-  kRuleForwardAll = 0x4,           // every attribute not in `attributes` passes
-  kRuleInheritThrough = 0x8,       // inherited properties still answered by inheritance
+  kRuleTransformer = 0x1,     // the rule carries an embedded transformer
+  kRuleForwardMarked = 0x2,   // forwarded-marked attributes pass through
+  kRuleForwardAll = 0x4,      // every attribute not in `attributes` passes
+  kRuleInheritThrough = 0x8,  // inherited properties still answered by inheritance
 };
 
 // What the expansion layer puts in place of an element in one mode.
 struct ExpansionRule {
-  int32_t mode;         // 1 to 15; the first rule of the mode applies
-  int32_t contentMode;  // mode in which the element's content is expanded
-  NameId target;        // 4609 (xda:chameleon): computed from an attribute
-  uint32_t ruleFlags;   // RuleFlags
-  uint32_t resultFlags; // added to the generated element's node flags
+  int32_t mode;          // 1 to 15; the first rule of the mode applies
+  int32_t contentMode;   // mode in which the element's content is expanded
+  NameId target;         // 4609 (xda:chameleon): computed from an attribute
+  uint32_t ruleFlags;    // RuleFlags
+  uint32_t resultFlags;  // added to the generated element's node flags
   // Attribute configuration of the target to a constant or an
   // AttributeForwarderRef; environment configuration to value; input
   // configuration to a Dict (attribute key to forwarder) of the entries of
@@ -97,8 +99,8 @@ struct ExpansionRule {
 struct KnownNameRecord {
   uft::Value qualifiedName;  // QName; a plain atom for names without namespace; null when reserved
   int32_t ruleCount;
-  ExpansionRule* rules;      // ruleCount rules, or null
-  uint32_t flags;            // NameFlags
+  ExpansionRule* rules;  // ruleCount rules, or null
+  uint32_t flags;        // NameFlags
   HandlerKind handler;
   // Filled once by the definitions driver (null before): attribute qualified
   // name to configuration, specific to the element and common to its kind;

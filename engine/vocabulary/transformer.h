@@ -64,7 +64,8 @@ struct TransformerArea {
   // Constructs a T in the area (once); T must fit.
   template <typename T, typename... Args>
   T* construct(Args&&... args) {
-    static_assert(sizeof(T) <= kSize, "a rule's transformer has an interface pointer and four words");
+    static_assert(sizeof(T) <= kSize,
+                  "a rule's transformer has an interface pointer and four words");
     T* made = new (bytes) T(std::forward<Args>(args)...);
     object = made;
     return made;

@@ -14,12 +14,13 @@ struct NamespaceAtoms {
   uft::AtomIndex uri;
 };
 
-constexpr std::array<NamespaceAtoms, static_cast<size_t>(VocabularyNamespace::kCount)> kNamespaces = {{
-    {0, 0},
+constexpr std::array<NamespaceAtoms, static_cast<size_t>(VocabularyNamespace::kCount)> kNamespaces =
+    {{
+        {0, 0},
 #define VOCAB_NAMESPACE(constant, prefix, uri) {prefix, uri},
 #include "vocabulary/vocabulary_names.inc"
 #undef VOCAB_NAMESPACE
-}};
+    }};
 
 // Predefined atoms never go away, so the Values can be kept without owning.
 struct NamespaceValues {

@@ -32,6 +32,19 @@ std::string trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// Calls visit with every piece of text between commas, in order (one piece
+// for a text without comma).
+template <typename Visit>
+void forEachCommaPiece(const std::string& text, Visit visit) {
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    visit(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return;
+    start = comma + 1;
+  }
+}
+
 class StyleNameSelectorParser final : public uft::ValueParser {
  public:
   uft::Value parse(uft::ParseContext* context, const uft::Value& text) const override {
@@ -129,13 +142,8 @@ class UnicodeRangeParser final : public uft::ValueParser {
 class QuotedListParser final : public uft::ValueParser {
  public:
   uft::Value parse(uft::ParseContext*, const uft::Value& text) const override {
-    std::string input = textOf(text);
     uft::Value items = uft::Vector::create(0, 1);
-    size_t start = 0;
-    for (;;) {
-      size_t comma = input.find(',', start);
-      std::string piece = input.substr(start, comma == std::string::npos ? std::string::npos
-                                                                         : comma - start);
+    forEachCommaPiece(textOf(text), [&](const std::string& piece) {
       size_t open = piece.find('"');
       size_t close = piece.rfind('"');
       uft::Value item;
@@ -145,9 +153,8 @@ class QuotedListParser final : public uft::ValueParser {
         item = uft::String::atomFromCString(trimmed(piece).c_str());
       }
       uft::Vector::append(items, item);
-      if (comma == std::string::npos) return items;
-      start = comma + 1;
-    }
+    });
+    return items;
   }
   const char* firstChars() const override { return nullptr; }
 };
@@ -155,20 +162,14 @@ class QuotedListParser final : public uft::ValueParser {
 class ModuleListParser final : public uft::ValueParser {
  public:
   uft::Value parse(uft::ParseContext*, const uft::Value& text) const override {
-    std::string input = textOf(text);
     uft::Value names = uft::Vector::create(0, 1);
-    size_t start = 0;
-    for (;;) {
-      size_t comma = input.find(',', start);
-      std::string item = trimmed(input.substr(
-          start, comma == std::string::npos ? std::string::npos : comma - start));
+    forEachCommaPiece(textOf(text), [&](const std::string& piece) {
+      std::string item = trimmed(piece);
       for (char& c : item) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
       if (!item.empty()) uft::Vector::append(names, uft::String::atomFromCString(item.c_str()));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
+    });
     if (uft::Vector::length(names) == 0) return uft::Value();
     return mdom::GenericAttributeValue::make(names, text.isString() ? text : text.toString());
   }
@@ -202,8 +203,8 @@ uft::ValueParser* moduleListParser() {
 }
 
 uft::Value alignOrTextAlign(int, const uft::Value& first, const uft::Value& second) {
-  for (uft::AtomIndex atom : {uft::atoms::k_center, uft::atoms::k_justify, uft::atoms::k_left,
-                              uft::atoms::k_right}) {
+  for (uft::AtomIndex atom :
+       {uft::atoms::k_center, uft::atoms::k_justify, uft::atoms::k_left, uft::atoms::k_right}) {
     if (isAtom(first, atom)) return first;
   }
   return second;

@@ -37,11 +37,13 @@ namespace xda {
                                           const uft::Value& second);
 // The input when it is one of the atoms "auto", "normal", "strict";
 // otherwise the atom "none".
-[[nodiscard]] uft::Value keywordOrNone(int count, const uft::Value& first, const uft::Value& second);
+[[nodiscard]] uft::Value keywordOrNone(int count, const uft::Value& first,
+                                       const uft::Value& second);
 // The first input unchanged.
 [[nodiscard]] uft::Value firstInput(int count, const uft::Value& first, const uft::Value& second);
 // The second input when it is not null, otherwise the first.
-[[nodiscard]] uft::Value secondOrFirst(int count, const uft::Value& first, const uft::Value& second);
+[[nodiscard]] uft::Value secondOrFirst(int count, const uft::Value& first,
+                                       const uft::Value& second);
 // The atom "none" for the atom "visible"; otherwise the path of the
 // rectangle at 0, 0 sized 100% by 100%.
 [[nodiscard]] uft::Value overflowClip(int count, const uft::Value& first, const uft::Value& second);

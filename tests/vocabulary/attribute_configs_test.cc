@@ -36,9 +36,17 @@ TEST_F(AttributeConfigsTest, PropertyNamesFindTheirOneConfiguration) {
     int32_t ordinal;  // 0: not a property
   };
   const Case kCases[] = {
-      {"width", 120},         {"font-family", 14}, {"display", 157},   {"border-spacing", 29},
-      {"text-anchor", 326},   {"orphans", 244},    {"transform", 0},   {"href", 0},
-      {"x", 0},               {"finished", 0},     {"column-dimensions", 0},
+      {"width", 120},
+      {"font-family", 14},
+      {"display", 157},
+      {"border-spacing", 29},
+      {"text-anchor", 326},
+      {"orphans", 244},
+      {"transform", 0},
+      {"href", 0},
+      {"x", 0},
+      {"finished", 0},
+      {"column-dimensions", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -67,8 +75,8 @@ TEST_F(AttributeConfigsTest, SixDistinctXConfigurations) {
     uft::ValueParser* parser;
   };
   const Case kCases[] = {
-      {183, uft::doubleParser},         {272, css::lengthParser}, {276, css::lengthParser},
-      {306, css::lengthParser},         {313, css::lengthParser}, {319, css::termListParser()},
+      {183, uft::doubleParser}, {272, css::lengthParser}, {276, css::lengthParser},
+      {306, css::lengthParser}, {313, css::lengthParser}, {319, css::termListParser()},
   };
   std::set<uintptr_t> objects;
   for (const Case& c : kCases) {
@@ -86,7 +94,8 @@ TEST_F(AttributeConfigsTest, InitialValuesAndMasks) {
   EXPECT_TRUE(payloadOf(38).initial.isFloat());
   EXPECT_EQ(payloadOf(38).initial.asFloat(), 0.0f);
   EXPECT_EQ(payloadOf(37).initial.asFloat(), 4.0f);
-  for (int32_t ordinal : {30, 32, 34, 40, 55}) EXPECT_EQ(payloadOf(ordinal).initial.asFloat(), 1.0f);
+  for (int32_t ordinal : {30, 32, 34, 40, 55})
+    EXPECT_EQ(payloadOf(ordinal).initial.asFloat(), 1.0f);
   ASSERT_TRUE(payloadOf(332).initial.isInt());
   EXPECT_EQ(payloadOf(332).initial.asInt(), 1000);
   for (int32_t ordinal : {58, 60, 61}) EXPECT_EQ(payloadOf(ordinal).initial, test::atom("normal"));
@@ -106,7 +115,7 @@ TEST_F(AttributeConfigsTest, InitialValuesAndMasks) {
 }
 
 TEST_F(AttributeConfigsTest, EnvironmentAndFallback) {
-  const char* kNames[] = {"width", "height", "page-width", "page-height",
+  const char* kNames[] = {"width", "height", "page-width",  "page-height",
                           "em",    "ex",     "page-layout", "page-margin"};
   std::set<uintptr_t> objects;
   for (size_t i = 0; i < std::size(kNames); ++i) {

@@ -65,8 +65,7 @@ TEST(ElementDefinitionsTest, EveryRecordAndRuleIsDefined) {
   const KnownNameRecord& meta = knownNameRecordAt(kDpMeta);
   EXPECT_EQ(uft::Dict::length(meta.attributeDefs), 2u);
   EXPECT_EQ(*uft::Dict::find(meta.attributeDefs, test::atom("content")), attributeConfig(3));
-  EXPECT_EQ(*uft::Dict::find(knownNameRecordAt(kAqLocalPath).attributeDefs,
-                             test::atom("relative")),
+  EXPECT_EQ(*uft::Dict::find(knownNameRecordAt(kAqLocalPath).attributeDefs, test::atom("relative")),
             attributeConfig(400));
   const uft::Value& layout = knownNameRecordAt(kAtfLayout).attributeDefs;
   EXPECT_EQ(uft::Dict::length(layout), 0u);
@@ -82,8 +81,8 @@ TEST(ElementDefinitionsTest, InputIndex) {
   uft::Value first = AttributeForwarderRef::wrap(new FakeForwarder(uft::Set::single(width)), true);
   uft::Value second =
       AttributeForwarderRef::wrap(new FakeForwarder(uft::Set::pair(width, height)), true);
-  uft::Value pairs[] = {test::atom("a"), first, test::atom("b"), second,
-                        test::atom("c"), test::atom("constant")};
+  uft::Value pairs[] = {test::atom("a"), first,           test::atom("b"),
+                        second,          test::atom("c"), test::atom("constant")};
   uft::Value attributes = uft::Dict::fromPairs(pairs, 3);
   uft::Value index = buildInputIndex(attributes);
   ASSERT_EQ(uft::Dict::length(index), 2u);

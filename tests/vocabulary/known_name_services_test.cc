@@ -79,8 +79,8 @@ TEST_F(KnownNameServicesTest, AttributeConfigFor) {
       {"own definition", nullptr, nameIdOf(kDpContent), test::atom("href"), attributeConfig(269)},
       {"plain id from the common Dict", nullptr, nameIdOf(kDpContent), test::atom("id"),
        mdom::AttrConfig::plainId()},
-      {"chunks by QName", nullptr, nameIdOf(kXhtmlP),
-       makeName(VocabularyNamespace::kXda, "chunks"), attributeConfig(361)},
+      {"chunks by QName", nullptr, nameIdOf(kXhtmlP), makeName(VocabularyNamespace::kXda, "chunks"),
+       attributeConfig(361)},
       {"property on a property record", nullptr, nameIdOf(kSvgRect), test::atom("fill"),
        attributeConfig(31)},
       {"property on a plain record", nullptr, nameIdOf(kXhtmlP), test::atom("fill"), uft::Value()},
@@ -136,7 +136,8 @@ TEST_F(KnownNameServicesTest, XmlEventsNamespaceInBothForms) {
   uft::Value made = makeName(VocabularyNamespace::kEv, "mousedown");
   EXPECT_EQ(textOf(uft::QName::namespaceURI(made)), "http://www.w3.org/2001/xml-events");
   EXPECT_EQ(textOf(uft::QName::qualifiedName(made)), "ev:mousedown");
-  for (const char* uri : {"http://www.w3.org/2001/xml-events", "http://www.w3.org/2001/xml-events/"}) {
+  for (const char* uri :
+       {"http://www.w3.org/2001/xml-events", "http://www.w3.org/2001/xml-events/"}) {
     SCOPED_TRACE(uri);
     uft::Value written =
         uft::QName::create(test::atom(uri), test::atom("e"), test::atom("mousedown"));

@@ -20,19 +20,19 @@ TEST(KnownNameTableTest, NameIdEdges) {
     const char* name;  // qualified form of the record, or null
   };
   const Case kCases[] = {
-      {1, true, false, "noop"},                 // record 0, no namespace
-      {257, true, false, "rvt:group"},          // record 1
+      {1, true, false, "noop"},         // record 0, no namespace
+      {257, true, false, "rvt:group"},  // record 1
       {nameIdOf(kXdaNoop), true, false, "xda:noop"},
       {nameIdOf(kXhtmlA), true, false, "xhtml:a"},
       {nameIdOf(kDtbookA), true, false, "dtbook:a"},
       {nameIdOf(kRDFName), true, false, "RDF"},
       {nameIdOf(kAqAnnotationsFileLink), true, false, "aq:annotationsFileLink"},
-      {121601, true, false, nullptr},           // record 475: reserved
-      {nameIdOf(400), true, false, nullptr},    // reserved range 328 to 440
-      {0x1dc00, false, false, nullptr},         // low byte 0: neither kind
+      {121601, true, false, nullptr},         // record 475: reserved
+      {nameIdOf(400), true, false, nullptr},  // reserved range 328 to 440
+      {0x1dc00, false, false, nullptr},       // low byte 0: neither kind
       {kFirstDocumentNameId, false, true, nullptr},
       {0x1dc01 + 0x100, false, true, nullptr},
-      {7, false, false, nullptr},               // a processing instruction
+      {7, false, false, nullptr},  // a processing instruction
       {(kXhtmlP << 8) | 7, false, false, nullptr},
       {(kXhtmlP << 8) | 9, false, false, nullptr},
       {0, false, false, nullptr},
@@ -79,11 +79,11 @@ TEST(KnownNameTableTest, FlagWordsAndHandlers) {
     bool shared;
   };
   const Case kCases[] = {
-      {kXhtmlA, 0x10002, false},       {kSvgA, 0x10001, false},
-      {kOoTextA, 0x10000, false},      {kFoExternalGraphic, 0x10001, false},
-      {kAtfLayout, 0x5000, true},      {kXhtmlStyle, 0x5000, true},
-      {kXblContent, 0x5000, true},     {kSvgFontFace, 0x11000, true},
-      {kXhtmlP, 0x2, false},           {kCssTable, 0x1, false},
+      {kXhtmlA, 0x10002, false},   {kSvgA, 0x10001, false},
+      {kOoTextA, 0x10000, false},  {kFoExternalGraphic, 0x10001, false},
+      {kAtfLayout, 0x5000, true},  {kXhtmlStyle, 0x5000, true},
+      {kXblContent, 0x5000, true}, {kSvgFontFace, 0x11000, true},
+      {kXhtmlP, 0x2, false},       {kCssTable, 0x1, false},
       {kNoopName, 0x0, false},
   };
   for (const Case& c : kCases) {

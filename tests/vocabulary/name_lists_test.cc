@@ -39,17 +39,28 @@ std::string orDash(const uft::Value& value) { return value.isNull() ? "-" : text
 
 const char* handlerName(HandlerKind kind) {
   switch (kind) {
-    case HandlerKind::kNone: return "-";
-    case HandlerKind::kLink: return "link";
-    case HandlerKind::kEmbeddedObject: return "embedded-object";
-    case HandlerKind::kPageLayout: return "page-layout";
-    case HandlerKind::kScript: return "script";
-    case HandlerKind::kStyleSheet: return "style-sheet";
-    case HandlerKind::kHandlerElement: return "handler-element";
-    case HandlerKind::kXblDefinition: return "xbl-definition";
-    case HandlerKind::kXblContent: return "xbl-content";
-    case HandlerKind::kFontFace: return "font-face";
-    case HandlerKind::kCount: break;
+    case HandlerKind::kNone:
+      return "-";
+    case HandlerKind::kLink:
+      return "link";
+    case HandlerKind::kEmbeddedObject:
+      return "embedded-object";
+    case HandlerKind::kPageLayout:
+      return "page-layout";
+    case HandlerKind::kScript:
+      return "script";
+    case HandlerKind::kStyleSheet:
+      return "style-sheet";
+    case HandlerKind::kHandlerElement:
+      return "handler-element";
+    case HandlerKind::kXblDefinition:
+      return "xbl-definition";
+    case HandlerKind::kXblContent:
+      return "xbl-content";
+    case HandlerKind::kFontFace:
+      return "font-face";
+    case HandlerKind::kCount:
+      break;
   }
   return "?";
 }
@@ -169,8 +180,8 @@ TEST(NameListsTest, EveryConfigurationAsListed) {
     SCOPED_TRACE(line[1] + " " + line[3]);
     int32_t ordinal = std::stoi(line[1]);
     const uft::Value& config = ordinal == 0
-        ? environmentConfig(static_cast<EnvironmentKey>(environment++))
-        : attributeConfig(ordinal);
+                                   ? environmentConfig(static_cast<EnvironmentKey>(environment++))
+                                   : attributeConfig(ordinal);
     listed[ordinal] = true;
     const mdom::AttrConfig* payload = mdom::AttrConfig::fromValue(config);
     ASSERT_NE(payload, nullptr);

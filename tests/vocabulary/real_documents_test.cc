@@ -17,13 +17,13 @@
 #include "dom/attr_config.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
+#include "foundation/value_parsers.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/known_name_services.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/vocabulary_parsers.h"
 #include "vocabulary_test_util.h"
 #include "xpath/context.h"
-#include "foundation/value_parsers.h"
 
 namespace xda {
 namespace {
@@ -156,14 +156,14 @@ void checkDocument(const std::string& xml, const std::string& listing) {
     }
     std::map<std::string, uft::Value> reported;
     const uft::Value* attributeName = nullptr;
-    for (intptr_t position = element.traversal()->nextAttribute(element, -1, 0, &attributeName,
-                                                                 nullptr);
-         position != 0;
-         position = element.traversal()->nextAttribute(element, -1, position, &attributeName,
-                                                        nullptr)) {
+    for (intptr_t position =
+             element.traversal()->nextAttribute(element, -1, 0, &attributeName, nullptr);
+         position != 0; position = element.traversal()->nextAttribute(element, -1, position,
+                                                                      &attributeName, nullptr)) {
       std::string expanded = expandedName(*attributeName);
       if (expanded.compare(0, 31, "{http://www.w3.org/2000/xmlns/}") == 0) continue;
-      reported[expanded] = mdom::AttrConfig::fromValue(*attributeName) ? *attributeName : uft::Value();
+      reported[expanded] =
+          mdom::AttrConfig::fromValue(*attributeName) ? *attributeName : uft::Value();
     }
     std::vector<std::string> reportedNames;
     for (const auto& entry : reported) reportedNames.push_back(entry.first);
@@ -187,7 +187,8 @@ void checkDocument(const std::string& xml, const std::string& listing) {
 
 TEST(RealDocumentsTest, SmallSvgWithPresentationAttributes) {
   std::string path = test::fixturePath("presentation.svg");
-  checkDocument(mdom::readFile(path), run("python3 " + quotedPath(scriptPath()) + " " + quotedPath(path)));
+  checkDocument(mdom::readFile(path),
+                run("python3 " + quotedPath(scriptPath()) + " " + quotedPath(path)));
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -205,12 +206,13 @@ TEST(RealDocumentsTest, CorpusChapterAndSvg) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.member);
     std::string book = std::string(BOOKENGINE_CORPUS_DIR) + "/epub/" + c.book;
-    std::string xml = run("python3 -c 'import sys, zipfile; sys.stdout.buffer.write("
-                          "zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' " +
-                          quotedPath(book) + " " + c.member);
+    std::string xml =
+        run("python3 -c 'import sys, zipfile; sys.stdout.buffer.write("
+            "zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' " +
+            quotedPath(book) + " " + c.member);
     ASSERT_FALSE(xml.empty());
-    checkDocument(xml, run("python3 " + quotedPath(scriptPath()) + " " + quotedPath(book) + " " +
-                           c.member));
+    checkDocument(
+        xml, run("python3 " + quotedPath(scriptPath()) + " " + quotedPath(book) + " " + c.member));
   }
 }
 #endif
@@ -224,8 +226,7 @@ TEST(RealDocumentsTest, StyleNameSelectorFindsTheStyledElements) {
       "</office:text>";
   mdom::Parsed parsed = mdom::parseXML(kDocument);
   ASSERT_TRUE(parsed.ok) << parsed.error;
-  uft::Value selector =
-      styleNameSelectorParser()->parse(nullptr, uft::String::fromCString("P1"));
+  uft::Value selector = styleNameSelectorParser()->parse(nullptr, uft::String::fromCString("P1"));
   ASSERT_FALSE(selector.isNull());
   xpath::Context context(parsed.root, 1, nullptr);
   mdom::Node cursor;

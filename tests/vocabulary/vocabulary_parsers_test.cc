@@ -47,18 +47,18 @@ TEST(VocabularyParsersTest, UnicodeRange) {
       {" U+0-7F,U+2000", "0-7f,2000-2000"},
       {"U+0041 ", "41-41"},
       {"U+10- 20", "10-20"},
-      {"U+1FFFFFF", "1ffffff-1ffffff"},   // 2^25 - 1, the highest bound
-      {"u+0041", "null"},                 // lower-case u
-      {"U+4?-50", "null"},                // a wildcard before "-"
-      {"U+40-5?", "null"},                // a wildcard after it
+      {"U+1FFFFFF", "1ffffff-1ffffff"},  // 2^25 - 1, the highest bound
+      {"u+0041", "null"},                // lower-case u
+      {"U+4?-50", "null"},               // a wildcard before "-"
+      {"U+40-5?", "null"},               // a wildcard after it
       {"U+0041 X", "null"},
-      {"U+2000000", "null"},              // 2^25
+      {"U+2000000", "null"},  // 2^25
       {"U+1FFFFF?", "1fffff0-1ffffff"},
       {"U+2FFFFF?", "null"},
       {"U+", "null"},
       {"", "null"},
       {"U+41,", "null"},
-      {"U+41  ,U+42", "null"},            // at most one blank
+      {"U+41  ,U+42", "null"},  // at most one blank
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
