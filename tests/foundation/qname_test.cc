@@ -78,7 +78,9 @@ TEST(QNameTest, WellKnownTableRunsBothWays) {
   const Value& byPrefix = knownNamespaceByPrefix();
   const Value& byNamespace = knownPrefixByNamespace();
   EXPECT_EQ(Dict::length(byPrefix), 36u);
-  EXPECT_EQ(Dict::length(byNamespace), 36u);
+  // One namespace more by URI: XML Events is found in its published form and
+  // with the trailing slash that earlier files wrote.
+  EXPECT_EQ(Dict::length(byNamespace), 37u);
   const Value* key = nullptr;
   Value* value = nullptr;
   for (uint32_t i = Dict::next(Dict::payload(byPrefix), 0, &key, &value); i != 0;

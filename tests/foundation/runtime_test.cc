@@ -100,7 +100,8 @@ TEST_F(RuntimeTest, TheTableGrowsAndClearsDeletedSlots) {
     ASSERT_EQ(runtime()->atomByIndex(atoms[i].atomIndex()), atoms[i]);
   }
   // Predefined atoms keep their identifiers through every rebuild.
-  EXPECT_EQ(atomOf("z-index").atomIndex(), kPredefinedAtomCount);
+  EXPECT_EQ(atomOf("z-index").atomIndex(), atoms::k_z_index);
+  EXPECT_EQ(atomOf("http://www.w3.org/2001/xml-events").atomIndex(), kPredefinedAtomCount);
 }
 
 TEST_F(RuntimeTest, DescriptorForTypeAtom) {
