@@ -104,10 +104,29 @@ std::vector<uint8_t> popplerInk(const StrokeCase& c) {
   return ink;
 }
 
-using RasterStrokeOracleTest = RasterTest;
+// The same stroke as SVG for rsvg-convert (y down already).
+std::string svgFor(const StrokeCase& c) {
+  static const char* const kCaps[] = {"butt", "round", "square"};
+  static const char* const kJoins[] = {"miter", "round", "bevel"};
+  std::ostringstream svg;
+  svg << "<svg xmlns='http://www.w3.org/2000/svg' width='" << kPage << "' height='" << kPage << "'>";
+  svg << "<path transform='scale(" << c.scale << ")' fill='none' stroke='black' stroke-width='" << c.width
+      << "' stroke-linecap='" << kCaps[c.cap] << "' stroke-linejoin='" << kJoins[c.join] << "' stroke-miterlimit='10'";
+  if (!c.dashes.empty()) {
+    svg << " stroke-dasharray='";
+    for (float d : c.dashes) svg << d << " ";
+    svg << "' stroke-dashoffset='" << c.phase << "'";
+  }
+  svg << " d='";
+  for (size_t i = 0; i < c.points.size(); ++i) {
+    svg << (i == 0 ? "M" : !c.curves ? " L" : i % 3 == 1 ? " C" : " ") << c.points[i].x << " " << c.points[i].y;
+  }
+  svg << (c.closed ? " Z'/></svg>" : "'/></svg>");
+  return svg.str();
+}
 
-TEST_F(RasterStrokeOracleTest, StrokesAgreeWithPdftoppm) {
-  const StrokeCase cases[] = {
+const std::vector<StrokeCase>& strokeCases() {
+  static const std::vector<StrokeCase> cases = {
       {"miter corner, butt caps", {{12, 12}, {80, 16}, {40, 84}}, false, 7, kCapButt, kJoinMiter, {}, 0},
       {"round joins and caps", {{10, 50}, {30, 14}, {50, 80}, {86, 30}}, false, 9, kCapRound, kJoinRound, {}, 0},
       {"bevelled square, square caps", {{20, 20}, {76, 20}, {76, 76}, {20, 76}}, true, 5, kCapSquare, kJoinBevel, {}, 0},
@@ -128,51 +147,95 @@ TEST_F(RasterStrokeOracleTest, StrokesAgreeWithPdftoppm) {
       {"wide curve at half scale", {{20, 150}, {20, 20}, {170, 170}, {170, 40}}, false, 100, kCapRound, kJoinRound, {},
        0, true, 0.5f},
   };
-  for (const StrokeCase& c : cases) {
+  return cases;
+}
+
+using RasterStrokeOracleTest = RasterTest;
+
+// This engine's coverage bytes of the case's stroke over the page.
+std::vector<uint8_t> ourInk(AppContext& context, TransientHeap& heap, const StrokeCase& c) {
+  StrokeParams p;
+  p.width = c.width;
+  p.cap = c.cap;
+  p.join = c.join;
+  p.miterLimit = 10;
+  p.dashPhase = c.phase;
+  if (!c.dashes.empty()) p.dashes.set(context, c.dashes.data(), static_cast<int32_t>(c.dashes.size()));
+  Path path(heap);
+  path.append(c.points[0].x, c.points[0].y, kMoveTo);
+  for (size_t i = 1; i < c.points.size(); ++i) path.append(c.points[i].x, c.points[i].y, c.curves ? kCurve : kLineTo);
+  if (c.closed) path.append(0, 0, kClose);
+  const Matrix matrix{c.scale, 0, 0, c.scale, 0, 0};
+  Stroker stroker(p, IntRect{0, 0, kPage, kPage}, matrix);
+  Path outline(heap);
+  std::vector<uint8_t> ink(size_t(kPage * kPage));
+  if (stroker.strokePath(heap, path, outline) != 2) return {};
+  Rasterizer r(heap, outline, RasterBounds{0, 0, kPage, kPage, 0, kPage}, matrix, false);
+  for (int y = 0; y < kPage; ++y) {
+    r.scanRow(y);
+    r.writeCoverageBytes(0, kPage, ink.data() + size_t(y * kPage));
+  }
+  return ink;
+}
+
+struct InkDifference {
+  int worst = 0;
+  double mean = 0;
+  double ratio = 0;  // our ink / theirs
+};
+
+InkDifference compareInk(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& theirs) {
+  InkDifference d;
+  double a = 0, b = 0, total = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    const int diff = std::abs(int{ours[i]} - int{theirs[i]});
+    a += ours[i];
+    b += theirs[i];
+    total += diff;
+    d.worst = std::max(d.worst, diff);
+  }
+  d.mean = total / double(ours.size());
+  d.ratio = a / b;
+  return d;
+}
+
+TEST_F(RasterStrokeOracleTest, StrokesAgreeWithPdftoppm) {
+  for (const StrokeCase& c : strokeCases()) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> want = popplerInk(c);
     if (want.empty()) GTEST_SKIP() << "pdftoppm is not installed";
-    StrokeParams p;
-    p.width = c.width;
-    p.cap = c.cap;
-    p.join = c.join;
-    p.miterLimit = 10;
-    p.dashPhase = c.phase;
-    if (!c.dashes.empty()) p.dashes.set(context, c.dashes.data(), static_cast<int32_t>(c.dashes.size()));
-    Path path(heap);
-    path.append(c.points[0].x, c.points[0].y, kMoveTo);
-    for (size_t i = 1; i < c.points.size(); ++i) path.append(c.points[i].x, c.points[i].y, c.curves ? kCurve : kLineTo);
-    if (c.closed) path.append(0, 0, kClose);
-    const Matrix matrix{c.scale, 0, 0, c.scale, 0, 0};
-    Stroker stroker(p, IntRect{0, 0, kPage, kPage}, matrix);
-    Path outline(heap);
-    ASSERT_EQ(stroker.strokePath(heap, path, outline), 2);
-    Rasterizer r(heap, outline, RasterBounds{0, 0, kPage, kPage, 0, kPage}, matrix, false);
+    const std::vector<uint8_t> ours = ourInk(context, heap, c);
+    ASSERT_EQ(ours.size(), want.size());
     // Tolerance: this engine thins strokes by a quarter pixel at scale 1 and
     // pdftoppm snaps stroke edges to pixel boundaries (an edge at 22.375 gives
     // 96 here and 255 there), so a single edge pixel may differ by most of its
     // range; the mean over the page and the total ink must still agree.
-    constexpr int kMaxEdgeDifference = 224;
-    constexpr double kMaxMeanDifference = 8;
-    constexpr double kMaxInkRatioError = 0.1;
-    double ours = 0;
-    double theirs = 0;
-    double total = 0;
-    int worst = 0;
-    for (int y = 0; y < kPage; ++y) {
-      r.scanRow(y);
-      for (int x = 0; x < kPage; ++x) {
-        int got = Rasterizer::coverageByte(r.coverage(x));
-        int ref = want[static_cast<size_t>(y * kPage + x)];
-        ours += got;
-        theirs += ref;
-        total += std::abs(got - ref);
-        worst = std::max(worst, std::abs(got - ref));
-      }
-    }
-    EXPECT_LE(worst, kMaxEdgeDifference);
-    EXPECT_LE(total / (kPage * kPage), kMaxMeanDifference);
-    EXPECT_NEAR(ours / theirs, 1.0, kMaxInkRatioError);
+    const InkDifference d = compareInk(ours, want);
+    EXPECT_LE(d.worst, 224);
+    EXPECT_LE(d.mean, 8);
+    EXPECT_NEAR(d.ratio, 1.0, 0.1);
+  }
+}
+
+TEST_F(RasterStrokeOracleTest, StrokesAgreeWithRsvg) {
+  const std::string python = svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow is missing";
+  for (const StrokeCase& c : strokeCases()) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> rgba = renderSvgRgba(python, svgFor(c), kPage, kPage);
+    ASSERT_EQ(rgba.size(), size_t(kPage * kPage * 4));
+    std::vector<uint8_t> want(size_t(kPage * kPage));
+    for (size_t i = 0; i < want.size(); ++i) want[i] = rgba[i * 4 + 3];
+    const std::vector<uint8_t> ours = ourInk(context, heap, c);
+    ASSERT_EQ(ours.size(), want.size());
+    // Tolerance: this engine thins strokes by a quarter pixel at scale 1
+    // (an edge pixel up to 64 levels lighter) and the two rasterisers
+    // anti-alias differently (about 30 levels); dots and dashes of the thinned
+    // width carry up to 7% less ink.
+    const InkDifference d = compareInk(ours, want);
+    EXPECT_LE(d.worst, 96);
+    EXPECT_LE(d.mean, 2.5);
+    EXPECT_NEAR(d.ratio, 1.0, 0.08);
   }
 }
 
