@@ -7,7 +7,6 @@ namespace mtext::cts {
 
 namespace {
 
-
 // How the stored values of a rule are compared with glyphs: glyph ids
 // (format 1), classes in the ClassDef of the sequence (format 2: backtrack,
 // input, lookahead), or Coverage offsets relative to the subtable (format 3).
