@@ -99,6 +99,7 @@ DashStage::DashStage(TransientHeap& heap, const Stroker& stroker, StrokeStage& n
   }
   if (stroker.hairline()) {
     m_gapThreshold = stroker.pixelSize();
+    m_curvedGapThreshold = m_gapThreshold;
     bool allGapsHidden = true;
     for (int32_t i = 0; i < n; ++i) {
       bool gap = n % 2 == 1 || i % 2 == 1;
@@ -116,6 +117,22 @@ DashStage::DashStage(TransientHeap& heap, const Stroker& stroker, StrokeStage& n
   if (n % 2 == 1) total = total * 2 < total ? kLargest : total * 2;
   if (total <= stroker.params().dashPhase * kEpsilon || total <= 0) m_solid = true;
   m_gapThreshold = stroker.capExtent();
+  const float w = stroker.width();
+  const float p = stroker.pixelSize();
+  switch (stroker.params().cap) {
+    case kCapButt:
+      m_curvedGapThreshold = w * 0.5f > p ? 0 : p - w;
+      break;
+    case kCapSquare:
+      m_curvedGapThreshold = w * 0.207f > p ? 0 : w + p;
+      break;
+    case kCapRound:
+      m_curvedGapThreshold = m_gapThreshold;
+      break;
+    default:
+      m_curvedGapThreshold = p;
+      break;
+  }
 }
 
 void DashStage::emitRange(const StrokeSubpath& subpath, Position from, Position to, StrokeSubpath& into) const {
@@ -152,10 +169,11 @@ void DashStage::process(StrokeSubpath& subpath, OutlineWriter& out) {
     return;
   }
   if (m_stroker->hairline() || n == 1) {
+    const float threshold = subpath.hasCurves ? m_curvedGapThreshold : m_gapThreshold;
     bool hidden = true;
     for (int32_t i = 0; i < count; ++i) {
       bool gap = count % 2 == 1 || i % 2 == 1;
-      if (gap && dashes[i] > m_gapThreshold) hidden = false;
+      if (gap && dashes[i] > threshold) hidden = false;
     }
     if (hidden) {
       m_next->process(subpath, out);

@@ -180,6 +180,7 @@ class DashStage final : public StrokeStage {
   void process(StrokeSubpath& subpath, OutlineWriter& out) override;
 
   [[nodiscard]] bool solid() const { return m_solid; }
+  [[nodiscard]] float gapThreshold(bool curved) const { return curved ? m_curvedGapThreshold : m_gapThreshold; }
 
  private:
   struct Position {
@@ -193,7 +194,10 @@ class DashStage final : public StrokeStage {
   const Stroker* m_stroker;
   StrokeStage* m_next;
   bool m_solid = false;
+  // Gaps at or below these show nothing: on sub-paths of straight segments,
+  // and on sub-paths with curves.
   float m_gapThreshold = 0;
+  float m_curvedGapThreshold = 0;
 };
 
 // Writes sub-paths as centre-line pieces.

@@ -395,5 +395,56 @@ TEST_F(RasterStrokerTest, DashesMeasureArcLengthAlongCubics) {
   EXPECT_EQ(curves, 3 * static_cast<int>(want.size()));
 }
 
+TEST_F(RasterStrokerTest, InvisibleGapsOfStraightAndCurvedSubpaths) {
+  // At scale 1 (pixel 1) the effective width is the width less a quarter.
+  struct Case {
+    int32_t cap;
+    float width;
+    float straight;
+    float curved;
+  };
+  const Case cases[] = {
+      {kCapButt, 2.25f, 1, -1},   // butt: a pixel; on curves 0 once w/2 passes it, else p - w
+      {kCapButt, 4.25f, 1, 0},
+      {kCapSquare, 2.25f, 3, 3},  // square: w + p; on curves 0 once 0.207·w passes the pixel
+      {kCapSquare, 8.25f, 9, 0},
+      {kCapRound, 2.25f, 3, 3},   // round: w + p, or 2·sqrt((w - p)·p) once p < w/2, on both
+      {kCapRound, 10.25f, 6, 6},
+      {kCapRound, 0.2f, 1, 1},    // hairline: the pixel on both
+  };
+  const float pattern[2] = {5, 2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cap << " " << c.width);
+    StrokeParams p = params(c.cap, kJoinMiter);
+    p.width = c.width;
+    p.dashes.set(context, pattern, 2);
+    Stroker stroker(p, IntRect{-100, -100, 100, 100}, Matrix{});
+    DashRecorder recorder;
+    DashStage stage(heap, stroker, recorder);
+    EXPECT_FLOAT_EQ(stage.gapThreshold(false), c.straight);
+    EXPECT_FLOAT_EQ(stage.gapThreshold(true), c.curved);
+  }
+  // A single cubic with the gap 2 at or below its threshold goes on undashed;
+  // above it, it is cut.
+  const FloatPoint arc[4] = {{10, 0}, {10, 5.5228f}, {5.5228f, 10}, {0, 10}};
+  for (const auto& [width, dashed] : {std::pair<float, bool>{2.25f, false}, std::pair<float, bool>{8.25f, true}}) {
+    StrokeParams p = params(kCapSquare, kJoinMiter);
+    p.width = width;
+    p.dashes.set(context, pattern, 2);
+    Stroker stroker(p, IntRect{-100, -100, 100, 100}, Matrix{});
+    DashRecorder recorder;
+    DashStage stage(heap, stroker, recorder);
+    auto* points = static_cast<FloatPoint*>(heap.alloc(4 * sizeof(FloatPoint)));
+    std::copy(arc, arc + 4, points);
+    StrokeSubpath subpath(heap);
+    subpath.segments.push(StrokeSegment{points, 0, 1, kStrokeCubic, 3});
+    subpath.hasCurves = true;
+    Path sink(heap);
+    OutlineWriter out(sink);
+    stage.process(subpath, out);
+    EXPECT_EQ(recorder.dashes.size() > 1, dashed) << width;
+  }
+}
+
 }  // namespace
 }  // namespace quorrin::imaging
