@@ -97,10 +97,10 @@ namespace {
 // The state's own copy of a shared part, made on the first call. The flag is
 // set only once the copy exists, so a copy that raises leaves the state
 // sharing as before.
-template <typename Part>
-Part& ownCopy(TransientHeap& heap, const Part*& shared, Part*& own, uint32_t& flags, uint32_t bit) {
+template <typename State>
+State& ownCopy(TransientHeap& heap, const State*& shared, State*& own, uint32_t& flags, uint32_t bit) {
   if ((flags & bit) == 0) {
-    own = newTracked<Part>(heap, *shared);
+    own = newTracked<State>(heap, *shared);
     shared = own;
     flags |= bit;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -443,6 +444,36 @@ TEST_F(RasterStrokerTest, InvisibleGapsOfStraightAndCurvedSubpaths) {
     OutlineWriter out(sink);
     stage.process(subpath, out);
     EXPECT_EQ(recorder.dashes.size() > 1, dashed) << width;
+  }
+}
+
+TEST_F(RasterStrokerTest, CurvesWithExtremeCoordinatesFinish) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    FloatPoint c[4];
+  };
+  const Case cases[] = {
+      {"NaN control", {{0, 0}, {nan, 5}, {10, 5}, {10, 0}}},
+      {"infinite end", {{0, 0}, {5, 5}, {10, 5}, {inf, 0}}},
+      {"huge", {{-1e30f, 0}, {0, 1e30f}, {1e30f, 1e30f}, {3e38f, -3e38f}}},
+      {"tiny", {{0, 0}, {1e-30f, 2e-30f}, {-1e-30f, 1e-30f}, {1e-30f, 0}}},
+      {"cusp", {{0, 0}, {10, 10}, {0, 10}, {10, 0}}},
+  };
+  const float pattern[2] = {3, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool dashed : {false, true}) {
+      for (const int32_t join : {kJoinMiter, kJoinRound}) {
+        StrokeParams p = params(kCapRound, join);
+        p.width = dashed ? 2.25f : 100;  // both keep curves as cubics
+        if (dashed) p.dashes.set(context, pattern, 2);
+        Stroker stroker(p, IntRect{0, 0, 100, 100}, Matrix{});
+        Path out(heap);
+        EXPECT_EQ(stroker.strokePath(heap, cubicPath(heap, c.c), out), 2);
+      }
+    }
   }
 }
 
