@@ -178,25 +178,28 @@ std::vector<uint8_t> ourInk(AppContext& context, TransientHeap& heap, const Stro
   return ink;
 }
 
+// Largest pixel difference, mean difference and how far the ratio of the
+// total inks may be from 1.
 struct InkDifference {
-  int worst = 0;
-  double mean = 0;
-  double ratio = 0;  // our ink / theirs
+  int worst;
+  double mean;
+  double ratio;
 };
 
-InkDifference compareInk(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& theirs) {
-  InkDifference d;
+void expectInkAgrees(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& theirs, const InkDifference& limit) {
+  ASSERT_EQ(ours.size(), theirs.size());
   double a = 0, b = 0, total = 0;
+  int worst = 0;
   for (size_t i = 0; i < ours.size(); ++i) {
     const int diff = std::abs(int{ours[i]} - int{theirs[i]});
     a += ours[i];
     b += theirs[i];
     total += diff;
-    d.worst = std::max(d.worst, diff);
+    worst = std::max(worst, diff);
   }
-  d.mean = total / double(ours.size());
-  d.ratio = a / b;
-  return d;
+  EXPECT_LE(worst, limit.worst);
+  EXPECT_LE(total / double(ours.size()), limit.mean);
+  EXPECT_NEAR(a / b, 1.0, limit.ratio);
 }
 
 TEST_F(RasterStrokeOracleTest, StrokesAgreeWithPdftoppm) {
@@ -204,16 +207,11 @@ TEST_F(RasterStrokeOracleTest, StrokesAgreeWithPdftoppm) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> want = popplerInk(c);
     if (want.empty()) GTEST_SKIP() << "pdftoppm is not installed";
-    const std::vector<uint8_t> ours = ourInk(context, heap, c);
-    ASSERT_EQ(ours.size(), want.size());
     // Tolerance: this engine thins strokes by a quarter pixel at scale 1 and
     // pdftoppm snaps stroke edges to pixel boundaries (an edge at 22.375 gives
     // 96 here and 255 there), so a single edge pixel may differ by most of its
     // range; the mean over the page and the total ink must still agree.
-    const InkDifference d = compareInk(ours, want);
-    EXPECT_LE(d.worst, 224);
-    EXPECT_LE(d.mean, 8);
-    EXPECT_NEAR(d.ratio, 1.0, 0.1);
+    expectInkAgrees(ourInk(context, heap, c), want, InkDifference{224, 8, 0.1});
   }
 }
 
@@ -226,16 +224,11 @@ TEST_F(RasterStrokeOracleTest, StrokesAgreeWithRsvg) {
     ASSERT_EQ(rgba.size(), size_t(kPage * kPage * 4));
     std::vector<uint8_t> want(size_t(kPage * kPage));
     for (size_t i = 0; i < want.size(); ++i) want[i] = rgba[i * 4 + 3];
-    const std::vector<uint8_t> ours = ourInk(context, heap, c);
-    ASSERT_EQ(ours.size(), want.size());
     // Tolerance: this engine thins strokes by a quarter pixel at scale 1
     // (an edge pixel up to 64 levels lighter) and the two rasterisers
     // anti-alias differently (about 30 levels); dots and dashes of the thinned
     // width carry up to 7% less ink.
-    const InkDifference d = compareInk(ours, want);
-    EXPECT_LE(d.worst, 96);
-    EXPECT_LE(d.mean, 2.5);
-    EXPECT_NEAR(d.ratio, 1.0, 0.08);
+    expectInkAgrees(ourInk(context, heap, c), want, InkDifference{96, 2.5, 0.08});
   }
 }
 

@@ -259,6 +259,16 @@ Path cubicPath(TransientHeap& heap, const FloatPoint c[4]) {
   return path;
 }
 
+// A sub-path of one whole cubic segment.
+StrokeSubpath cubicSubpath(TransientHeap& heap, const FloatPoint c[4]) {
+  auto* points = static_cast<FloatPoint*>(heap.alloc(4 * sizeof(FloatPoint)));
+  std::copy(c, c + 4, points);
+  StrokeSubpath subpath(heap);
+  subpath.segments.push(StrokeSegment{points, 0, 1, kStrokeCubic, 3});
+  subpath.hasCurves = true;
+  return subpath;
+}
+
 TEST_F(RasterStrokerTest, CurvesSplitWhereTheyTurn) {
   struct Case {
     const char* name;
@@ -341,11 +351,7 @@ TEST_F(RasterStrokerTest, CurveToleranceAndTheTightInnerSide) {
 TEST_F(RasterStrokerTest, DashesMeasureArcLengthAlongCubics) {
   // A quarter circle of radius 10 as one cubic; dashes [3, 2] with phase 1.
   const FloatPoint c[4] = {{10, 0}, {10, 5.5228f}, {5.5228f, 10}, {0, 10}};
-  auto* points = static_cast<FloatPoint*>(heap.alloc(4 * sizeof(FloatPoint)));
-  std::copy(c, c + 4, points);
-  StrokeSubpath subpath(heap);
-  subpath.segments.push(StrokeSegment{points, 0, 1, kStrokeCubic, 3});
-  subpath.hasCurves = true;
+  StrokeSubpath subpath = cubicSubpath(heap, c);
   StrokeParams p = params(kCapButt, kJoinMiter);
   const float pattern[2] = {3, 2};
   p.dashes.set(context, pattern, 2);
@@ -435,11 +441,7 @@ TEST_F(RasterStrokerTest, InvisibleGapsOfStraightAndCurvedSubpaths) {
     Stroker stroker(p, IntRect{-100, -100, 100, 100}, Matrix{});
     DashRecorder recorder;
     DashStage stage(heap, stroker, recorder);
-    auto* points = static_cast<FloatPoint*>(heap.alloc(4 * sizeof(FloatPoint)));
-    std::copy(arc, arc + 4, points);
-    StrokeSubpath subpath(heap);
-    subpath.segments.push(StrokeSegment{points, 0, 1, kStrokeCubic, 3});
-    subpath.hasCurves = true;
+    StrokeSubpath subpath = cubicSubpath(heap, arc);
     Path sink(heap);
     OutlineWriter out(sink);
     stage.process(subpath, out);
