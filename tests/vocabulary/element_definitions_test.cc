@@ -29,6 +29,41 @@ class FakeForwarder final : public AttributeForwarder {
   uft::Value m_inputs;
 };
 
+// Counts its destructions.
+class CountingForwarder final : public AttributeForwarder {
+ public:
+  explicit CountingForwarder(int* destroyed) : m_destroyed(destroyed) {}
+  ~CountingForwarder() override { ++*m_destroyed; }
+  uft::Value computeValue(Accessor&, ForwardingContext*, const uft::Value*) override {
+    return uft::Value();
+  }
+  uft::Value inputConfigs(const uft::Value*) override { return uft::Set::empty(); }
+
+ private:
+  int* m_destroyed;
+};
+
+TEST(ElementDefinitionsTest, ForwarderReferencesOwnAtMostOnce) {
+  int destroyed = 0;
+  {
+    CountingForwarder shared(&destroyed);
+    uft::Value borrowed = AttributeForwarderRef::wrap(&shared, false);
+    EXPECT_EQ(AttributeForwarderRef::forwarderOf(borrowed), &shared);
+  }
+  EXPECT_EQ(destroyed, 1);  // only by its own scope
+  {
+    uft::Value owning = AttributeForwarderRef::wrap(new CountingForwarder(&destroyed), true);
+    uft::Value copy = uft::Value::copyUnique(owning);  // a payload copy never owns
+    EXPECT_NE(copy, owning);
+    EXPECT_EQ(AttributeForwarderRef::forwarderOf(copy),
+              AttributeForwarderRef::forwarderOf(owning));
+    copy.release();
+    EXPECT_EQ(destroyed, 1);
+  }
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(AttributeForwarderRef::forwarderOf(test::atom("x")), nullptr);
+}
+
 TEST(ElementDefinitionsTest, RunsOnceWhateverTheThreads) {
   // Threads that ask at once all see one finished run.
   std::vector<std::thread> threads;

@@ -9,6 +9,10 @@
 #include "foundation/tuple.h"
 #include "foundation/value_parsers.h"
 #include "foundation/vector.h"
+#include "foundation/dict.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/element_definitions.h"
+#include "vocabulary/vocabulary_style_sheets.h"
 #include "vocabulary_test_util.h"
 
 namespace xda {
@@ -97,6 +101,18 @@ TEST(VocabularyParsersTest, StyleNameSelector) {
   // What it selects is shown on a document in real_documents_test.cc.
   EXPECT_FALSE(parse(styleNameSelectorParser(), "Heading_20_1").isNull());
   EXPECT_EQ(styleNameSelectorParser()->firstChars(), nullptr);
+}
+
+TEST(VocabularyParsersTest, StyleTextKeysDeclarationsByConfiguration) {
+  initElementDefinitions();
+  uft::Value declarations =
+      parse(vocabularyStyleSheetParser(), "fill: red; width: 3px; bogus: 1; x: 4");
+  ASSERT_TRUE(uft::Dict::isDict(declarations));
+  EXPECT_EQ(uft::Dict::length(declarations), 2u);  // x is an attribute, not a property
+  const uft::Value* fill = uft::Dict::find(declarations, attributeConfig(31));
+  ASSERT_NE(fill, nullptr);
+  EXPECT_NE(fill->descriptor(), nullptr);  // parsed by the paint parser
+  EXPECT_NE(uft::Dict::find(declarations, attributeConfig(120)), nullptr);
 }
 
 TEST(VocabularyParsersTest, ValueFunctions) {
