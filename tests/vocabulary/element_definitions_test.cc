@@ -55,8 +55,7 @@ TEST(ElementDefinitionsTest, ForwarderReferencesOwnAtMostOnce) {
     uft::Value owning = AttributeForwarderRef::wrap(new CountingForwarder(&destroyed), true);
     uft::Value copy = uft::Value::copyUnique(owning);  // a payload copy never owns
     EXPECT_NE(copy, owning);
-    EXPECT_EQ(AttributeForwarderRef::forwarderOf(copy),
-              AttributeForwarderRef::forwarderOf(owning));
+    EXPECT_EQ(AttributeForwarderRef::forwarderOf(copy), AttributeForwarderRef::forwarderOf(owning));
     copy.release();
     EXPECT_EQ(destroyed, 1);
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../dom/korvel_test_util.h"
+#include "../style/style_test_util.h"
 #include "dom/attr_config.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -30,16 +31,7 @@ namespace {
 
 using test::textOf;
 
-std::string run(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::string();
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
+using css::testing::runCommand;
 
 std::string quotedPath(const std::string& path) { return "'" + path + "'"; }
 
@@ -188,7 +180,7 @@ void checkDocument(const std::string& xml, const std::string& listing) {
 TEST(RealDocumentsTest, SmallSvgWithPresentationAttributes) {
   std::string path = test::fixturePath("presentation.svg");
   checkDocument(mdom::readFile(path),
-                run("python3 " + quotedPath(scriptPath()) + " " + quotedPath(path)));
+                runCommand("python3 " + quotedPath(scriptPath()) + " " + quotedPath(path)));
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -206,13 +198,13 @@ TEST(RealDocumentsTest, CorpusChapterAndSvg) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.member);
     std::string book = std::string(BOOKENGINE_CORPUS_DIR) + "/epub/" + c.book;
-    std::string xml =
-        run("python3 -c 'import sys, zipfile; sys.stdout.buffer.write("
-            "zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' " +
-            quotedPath(book) + " " + c.member);
+    std::string xml = runCommand(
+        "python3 -c 'import sys, zipfile; sys.stdout.buffer.write("
+        "zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' " +
+        quotedPath(book) + " " + c.member);
     ASSERT_FALSE(xml.empty());
-    checkDocument(
-        xml, run("python3 " + quotedPath(scriptPath()) + " " + quotedPath(book) + " " + c.member));
+    checkDocument(xml, runCommand("python3 " + quotedPath(scriptPath()) + " " + quotedPath(book) +
+                                  " " + c.member));
   }
 }
 #endif

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "dom/link_value.h"
+#include "foundation/dict.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "foundation/value_parsers.h"
 #include "foundation/vector.h"
-#include "foundation/dict.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/vocabulary_style_sheets.h"
