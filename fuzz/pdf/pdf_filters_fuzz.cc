@@ -1,10 +1,12 @@
 // Runs arbitrary bytes through one decode-filter chain: the first byte picks
-// the chain, the rest is the encoded data.
+// the chain, the rest is the encoded data. A first byte of 128 or more on a
+// JPX chain asks for the opacity channel alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "pdf/store/decode_stream.h"
+#include "pdf/store/image_decoder_info.h"
 #include "pdf/store/input_stream.h"
 #include "pdf/store/tokenizer.h"
 #include "runtime/app_context.h"
@@ -66,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
     RCPtr<store::ObjectHeap> heap;
     store::Object parameters = parseParameters(context, chain.parameters, heap);
-    filters::createFilter(stream, chain.filter, parameters, false);
+    filters::ImageDecoderInfo* info = nullptr;
+    filters::createFilter(stream, chain.filter, parameters, false, &info);
+    if (data[0] >= 128 && info != nullptr) info->selectOpacityChannel();
     // Whole-image codecs can declare huge images: a bounded read is enough.
     size_t total = 0;
     size_t blocks = 0;
