@@ -388,7 +388,12 @@ int32_t JP2KImage::getNumColorChannels() const {
     }
     return n;
   }
-  int32_t n = comps;
+  const int32_t n = getFirstSpecChannels();
+  return n < comps ? n : comps;
+}
+
+int32_t JP2KImage::getFirstSpecChannels() const {
+  int32_t n = numComponents();
   if (m_isJP2 && !m_file.colourSpecs.empty()) {
     const JP2KColourSpec& s = m_file.colourSpecs.front();
     if (s.method == 1) {
@@ -407,7 +412,7 @@ int32_t JP2KImage::getNumColorChannels() const {
       n = 3;
     }
   }
-  return n < comps ? n : comps;
+  return n;
 }
 
 int32_t JP2KImage::getChannelType(int32_t component) const {
@@ -446,6 +451,40 @@ int32_t JP2KImage::getOpacityKind() const {
     }
   }
   return 4;
+}
+
+bool JP2KImage::hasImageOpacity() const {
+  if (!m_isJP2 || !m_file.hasChannelDefs) return false;
+  for (const JP2KChannelDef& d : m_file.channelDefs) {
+    if ((d.type == 1 || d.type == 2) && d.association == 0) return true;
+  }
+  return false;
+}
+
+int32_t JP2KImage::getOpacityChannelFor(int32_t association) const {
+  if (!m_isJP2 || !m_file.hasChannelDefs || association > static_cast<int32_t>(m_file.channelDefs.size())) return -1;
+  for (const JP2KChannelDef& d : m_file.channelDefs) {
+    if ((d.type == 1 || d.type == 2) && d.association == association) return d.channel;
+  }
+  return -1;
+}
+
+bool JP2KImage::hasUnevenSampling() const {
+  if (numComponents() < 3) return false;
+  const JP2KComponentInfo& a = m_geometry.component(0);
+  const JP2KComponentInfo& b = m_geometry.component(1);
+  const JP2KComponentInfo& c = m_geometry.component(2);
+  return a.dx != b.dx || a.dx != c.dx || a.dy != b.dy || a.dy != c.dy;
+}
+
+bool JP2KImage::allKept(int32_t tile) const {
+  return m_keepReconstructions && tile >= 0 && static_cast<size_t>(tile) < m_kept.size() &&
+         m_kept[static_cast<size_t>(tile)].decoded;
+}
+
+JP2KErrorRecord JP2KImage::takeLastError() {
+  m_reportedError = m_lastError;
+  return m_reportedError;
 }
 
 int32_t JP2KImage::getImageOpacityChannel() const {
@@ -634,12 +673,8 @@ void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_
                  turned ? info.dy : info.dx, turned ? info.dx : info.dy);
     }
   }
-  if (m_isJP2 && m_options.convertSubsampledColour && bits == 8 && numComponents() >= 3 && any) {
-    const JP2KComponentInfo& a = m_geometry.component(0);
-    const JP2KComponentInfo& b = m_geometry.component(1);
-    const JP2KComponentInfo& c = m_geometry.component(2);
-    const bool uneven = a.dx != b.dx || a.dx != c.dx || a.dy != b.dy || a.dy != c.dy;
-    if (uneven && m_samples[0].hasData() && m_samples[1].hasData() && m_samples[2].hasData() &&
+  if (needsColourConversion() && bits == 8 && any) {
+    if (m_samples[0].hasData() && m_samples[1].hasData() && m_samples[2].hasData() &&
         m_samples[0].width() == m_samples[1].width() && m_samples[0].width() == m_samples[2].width() &&
         m_samples[0].height() == m_samples[1].height() && m_samples[0].height() == m_samples[2].height()) {
       JP2KYCbCrToRGB8(static_cast<uint8_t*>(m_samples[0].samples()), static_cast<uint8_t*>(m_samples[1].samples()),
@@ -707,6 +742,24 @@ int32_t JP2KImage::decodeTile(int32_t tile, int32_t level, int32_t bits, int32_t
     return e.code;
   }
   return 0;
+}
+
+int32_t JP2KImage::assembleTile(int32_t bits, int32_t tile, JP2KImageData* out) {
+  if (out == nullptr || tile != m_samplesTile) return fail(kJP2KInvalid, __LINE__);
+  if (m_samples.empty() || !m_samples[0].hasData()) return 0;
+  try {
+    assemble(bits, *out);
+  } catch (const JP2KErrorRecord& e) {
+    m_lastError = {e.code, 9194, e.module, e.severity};
+    return e.code;
+  }
+  return 0;
+}
+
+int32_t JP2KImage::decodeRegionTo(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum,
+                                  int32_t /*unused*/, JP2KImageData* out) {
+  if (out == nullptr) return fail(kJP2KInvalid, __LINE__);
+  return decodeRegion(tile, level, bits, maximum, minimum, out);
 }
 
 void JP2KImage::assemble(int32_t bits, JP2KImageData& out) {

@@ -103,11 +103,26 @@ class JP2KImage {
   // box ("colr"), capped at the component count. Throws 18 for an
   // unsupported enumerated colour space.
   [[nodiscard]] int32_t getNumColorChannels() const;
+  // The colour rule of the first colour specification alone (no channel
+  // definitions, no cap at the component count); throws 18 as above.
+  [[nodiscard]] int32_t getFirstSpecChannels() const;
   [[nodiscard]] int32_t getChannelType(int32_t component) const;
   [[nodiscard]] int32_t getChannelAssociation(int32_t channel) const;
   [[nodiscard]] bool hasOpacity() const;
   [[nodiscard]] int32_t getOpacityKind() const;
   [[nodiscard]] int32_t getImageOpacityChannel() const;
+  // Opacity for the whole image (channel definitions of association 0).
+  [[nodiscard]] bool hasImageOpacity() const;
+  // The opacity channel associated with colour `association` (0: the whole
+  // image), -1 when there is none.
+  [[nodiscard]] int32_t getOpacityChannelFor(int32_t association) const;
+  [[nodiscard]] bool hasResolution() const { return m_isJP2 && m_file.hasResolution; }
+  // At least three components, the first three not sampled alike; with a
+  // JP2 file and convertSubsampledColour their YCbCr is turned into RGB.
+  [[nodiscard]] bool hasUnevenSampling() const;
+  [[nodiscard]] bool needsColourConversion() const {
+    return hasUnevenSampling() && m_isJP2 && m_options.convertSubsampledColour;
+  }
 
   // Kept decoding state (cleared by open): while on, a tile's packets are
   // read once for every level and kept with its code-blocks, so a later
@@ -115,6 +130,8 @@ class JP2KImage {
   void keepReconstructionsOn() { m_keepReconstructions = true; }
   void keepReconstructionsOff();
   [[nodiscard]] bool keepsReconstructions() const { return m_keepReconstructions; }
+  // Whether the tile's decoding state is kept.
+  [[nodiscard]] bool allKept(int32_t tile) const;
 
   // Progress through the client's table of open (nothing without one):
   // begin(total) starts a run unless one is active; step(n), for n not above
@@ -131,6 +148,9 @@ class JP2KImage {
   int32_t setRotation(int32_t angle);
   [[nodiscard]] int32_t getRotation() const { return m_rotation; }
   [[nodiscard]] const JP2KErrorRecord& lastError() const { return m_lastError; }
+  // A copy of the last error, also kept as the reported one.
+  JP2KErrorRecord takeLastError();
+  [[nodiscard]] const JP2KErrorRecord& reportedError() const { return m_reportedError; }
   void setError(const JP2KErrorRecord& e) { m_lastError = e; }
 
   // Decodes tile `tile` at resolution `level` into per-component samples:
@@ -150,6 +170,14 @@ class JP2KImage {
   // untouched when the tile has no samples). With a null `out`, decodeTile.
   int32_t decodeRegion(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum,
                        JP2KImageData* out);
+  // decodeRegion with one further word, which is ignored; 15 for a null
+  // output.
+  int32_t decodeRegionTo(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum,
+                         int32_t unused, JP2KImageData* out);
+  // The output half of decodeRegion for the last decoded tile (15 for
+  // another tile or a null output); 0 without output when the tile's first
+  // component has no samples.
+  int32_t assembleTile(int32_t bits, int32_t tile, JP2KImageData* out);
   // Interleaved channels of the samples the last decodeRegion delivered.
   [[nodiscard]] int32_t regionChannels() const { return m_regionChannels; }
   // The samples of component c of the last decoded tile (null when absent).
@@ -188,6 +216,7 @@ class JP2KImage {
   JP2KHeader m_main;
   JP2KDecodeOptions m_options;
   JP2KErrorRecord m_lastError;
+  JP2KErrorRecord m_reportedError;
   int32_t m_rotation = 0;
   JP2KVector<JP2KImageData> m_samples;
   int32_t m_samplesTile = -1;

@@ -109,8 +109,9 @@ struct WithHeader {
 
 // The header information open hands out equals opj_dump's reading of the
 // main header: progression order, layers, component transform, levels and
-// wavelet of the default coding style, region of interest, size, and the
-// file kind. (qmfbid is left out: the dump reports it after COC.)
+// wavelet of the default coding style, region of interest, size, uneven
+// sampling of the first three components, and the file kind. (qmfbid is left
+// out: the dump reports it after COC.)
 TEST_P(CorpusTest, HeaderInformationMatchesOpjDump) {
   if (std::system("command -v opj_dump >/dev/null 2>&1") != 0) GTEST_SKIP() << "opj_dump not installed";
   const Case& c = GetParam();
@@ -125,8 +126,10 @@ TEST_P(CorpusTest, HeaderInformationMatchesOpjDump) {
   FILE* pipe = popen(("opj_dump -i " + kCorpus + c.file + " 2>/dev/null").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[512];
+  std::vector<std::string> sampling;  // "dx=.., dy=.." of each component
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
     std::string text(line);
+    if (text.find("dx=") != std::string::npos && text.find("tdx=") == std::string::npos) sampling.push_back(text);
     for (const char* key : {"x1", "y1", "numcomps", "prg", "numlayers", "mct", "numresolutions", "roishift"}) {
       const std::string prefix = std::string(key) + "=";
       size_t at = text.find(prefix);
@@ -152,6 +155,9 @@ TEST_P(CorpusTest, HeaderInformationMatchesOpjDump) {
   ASSERT_LT(at + 13, file.end());
   EXPECT_EQ(header.irreversible, at[13] == 0);
   EXPECT_EQ(header.hasRegionOfInterest, roi);
+  ASSERT_EQ(static_cast<long>(sampling.size()), dump["numcomps"]);
+  EXPECT_EQ(opened.image.hasUnevenSampling(),
+            sampling.size() >= 3 && (sampling[0] != sampling[1] || sampling[0] != sampling[2]));
   const bool jp2 = std::string(c.file).find(".jp2") != std::string::npos;
   EXPECT_EQ(header.fileKind, jp2 ? 3 : 0);
   EXPECT_EQ(header.colourSpecs.empty(), !jp2);

@@ -436,6 +436,37 @@ TEST(ImageTest, JP2ColourChannelsAndChannelDefinitions) {
     EXPECT_TRUE(o.image.hasOpacity());
     EXPECT_EQ(o.image.getImageOpacityChannel(), 2);
     EXPECT_EQ(o.image.getOpacityKind(), 0);
+    EXPECT_TRUE(o.image.hasImageOpacity());
+    EXPECT_EQ(o.image.getOpacityChannelFor(0), 2);
+    EXPECT_EQ(o.image.getOpacityChannelFor(1), -1);
+    EXPECT_EQ(o.image.getOpacityChannelFor(4), -1);  // above the entry count
+    EXPECT_EQ(o.image.getFirstSpecChannels(), 1);   // EnumCS 17: greyscale
+  }
+  {
+    // Premultiplied opacity for colour 1 only: no opacity of the whole image.
+    Opened o(wrapJP2(cs, 3, 16, {0, 0, 1, 1, 0, 2, 2, 2, 1}));
+    ASSERT_EQ(o.result, 0);
+    EXPECT_TRUE(o.image.hasOpacity());
+    EXPECT_FALSE(o.image.hasImageOpacity());
+    EXPECT_EQ(o.image.getOpacityChannelFor(1), 2);
+    EXPECT_EQ(o.image.getImageOpacityChannel(), -1);
+    EXPECT_EQ(o.image.getFirstSpecChannels(), 3);
+    EXPECT_FALSE(o.image.hasResolution());
+    // The output half on its own: decodeTile, then assembleTile of that tile.
+    ASSERT_EQ(o.image.decodeTile(0, o.image.numLevels(), 8, 255, 0), 0);
+    JP2KImageData out;
+    EXPECT_EQ(o.image.assembleTile(8, 1, &out), kJP2KInvalid);
+    EXPECT_EQ(o.image.assembleTile(8, 0, nullptr), kJP2KInvalid);
+    ASSERT_EQ(o.image.assembleTile(8, 0, &out), 0);
+    EXPECT_EQ(o.image.regionChannels(), 2);
+    EXPECT_EQ(out.width(), 37);
+    EXPECT_EQ(o.image.decodeRegionTo(0, 0, 8, 255, 0, 99, nullptr), kJP2KInvalid);
+    const JP2KErrorRecord taken = o.image.takeLastError();
+    EXPECT_EQ(taken.code, kJP2KInvalid);
+    EXPECT_EQ(o.image.reportedError().line, taken.line);
+    JP2KImageData small;
+    ASSERT_EQ(o.image.decodeRegionTo(0, 0, 8, 255, 0, 99, &small), 0);
+    EXPECT_EQ(small.width(), 37);
   }
   {
     // EnumCS 26 and 2 are not supported; 13 has four channels (capped at 3).
