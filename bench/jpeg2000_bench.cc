@@ -148,6 +148,29 @@ void BM_CorpusEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusEngine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// A second request of every tile at full size after one at the lowest level,
+// without (0) and with (1) kept decoding state.
+void BM_SecondRequest(benchmark::State& state) {
+  JP2KSetMemFuncs(&JP2KPlainMemFuncs());
+  const std::vector<uint8_t> bytes = readFile(corpusDir() + kLargest[0]);
+  if (bytes.empty()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
+  state.SetLabel(kLargest[0]);
+  for (auto _ : state) {
+    state.PauseTiming();
+    JP2KMemorySource source{bytes.data(), static_cast<int64_t>(bytes.size()), 0};
+    JP2KImage image;
+    if (image.open(&source, JP2KMemorySourceCallbacks()) != 0) break;
+    if (state.range(0) == 1) image.keepReconstructionsOn();
+    for (int t = 0; t < image.numTiles(); ++t) image.decodeTileSamples(t, 0);
+    state.ResumeTiming();
+    for (int t = 0; t < image.numTiles(); ++t) image.decodeTileSamples(t, image.numLevels());
+  }
+}
+BENCHMARK(BM_SecondRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The baseline: the same file through opj_decompress, one process per run.
 void BM_CorpusOracle(benchmark::State& state) {
   const std::string path = corpusDir() + kLargest[state.range(0)];
