@@ -15,6 +15,7 @@
 #include "raster/raster_pipeline.h"
 #include "render/render_records.h"
 #include "runtime/app_context.h"
+#include "composite_test_support.h"
 #include "runtime/transient_heap.h"
 
 namespace mrend {
@@ -25,10 +26,7 @@ using imaging::PixelLayout;
 using imaging::RasterView;
 using quorrin::IntRect;
 
-uint8_t moveTowards(int x, int y, int w) {
-  const int o = x * 255 + (y - x) * w + 128;
-  return uint8_t((o + (o >> 8)) >> 8);
-}
+using compositetest::moveTowards;
 
 // Interleaved pixels over a rectangle, with views of their colour (first,
 // count, step) and of one alpha byte.

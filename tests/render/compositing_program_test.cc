@@ -8,6 +8,7 @@
 
 #include "raster/pixel_stages.h"
 #include "runtime/app_context.h"
+#include "composite_test_support.h"
 #include "runtime/transient_heap.h"
 
 namespace image {
@@ -19,11 +20,7 @@ using imaging::PixelStage;
 using imaging::RasterView;
 using imaging::RowCursor;
 
-// The rounding of the imaging core's byte arithmetic, written out.
-uint8_t moveTowards(int x, int y, int w) {
-  const int o = x * 255 + (y - x) * w + 128;
-  return uint8_t((o + (o >> 8)) >> 8);
-}
+using compositetest::moveTowards;
 
 // A coverage given byte by byte for each row: runs of 0 are the zero
 // constant, runs of 255 the unit constant, others a row of coverage bytes.

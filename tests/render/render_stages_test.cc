@@ -9,6 +9,7 @@
 #include "render/mask_multiply_stage.h"
 #include "render/selector_stage.h"
 #include "runtime/app_context.h"
+#include "composite_test_support.h"
 #include "runtime/transient_heap.h"
 
 namespace mrend {
@@ -57,9 +58,8 @@ TEST(RenderStagesTest, GlyphMasksPaintIntoAGreyCanvas) {
   canvas.paint({0, 0, 5, 4}, nullptr, coverage, nullptr, colour);
   for (int32_t y = 0; y < 4; ++y) {
     for (int32_t x = 0; x < 5; ++x) {
-      const int d = before[size_t(y * 5 + x)], w = TwoGlyphs::at(x, y);
-      const int o = d * 255 + (200 - d) * w + 128;
-      EXPECT_EQ(bytes[size_t(y * 5 + x)], uint8_t((o + (o >> 8)) >> 8)) << x << "," << y;
+      EXPECT_EQ(bytes[size_t(y * 5 + x)], compositetest::moveTowards(before[size_t(y * 5 + x)], 200, TwoGlyphs::at(x, y)))
+          << x << "," << y;
     }
   }
 }
