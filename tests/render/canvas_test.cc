@@ -84,6 +84,7 @@ TEST(CanvasTest, PaintsCompositeTheCoverageWithinTheRectAndTheClip) {
     const char* name;
     IntRect rect;
     IntRect clip;            // the whole canvas when equal to it
+    IntRect clip2;           // united with the clip when not empty
     float cover[4];          // the painted rectangle in device space
     uint8_t opacity;
     // Weight of pixel (x, y) expected from the case.
@@ -91,17 +92,19 @@ TEST(CanvasTest, PaintsCompositeTheCoverageWithinTheRectAndTheClip) {
   };
   const IntRect all{0, 0, 12, 6};
   const Case cases[] = {
-      {"opaque rectangle", all, all, {2, 1, 6, 4}, 255,
+      {"opaque rectangle", all, all, {}, {2, 1, 6, 4}, 255,
        [](int32_t x, int32_t y) { return x >= 2 && x < 6 && y >= 1 && y < 4 ? 255 : 0; }},
-      {"empty rect", {3, 3, 3, 5}, all, {0, 0, 12, 6}, 255, [](int32_t, int32_t) { return 0; }},
-      {"rect narrower than the coverage", {1, 2, 4, 3}, all, {0, 0, 12, 6}, 255,
+      {"empty rect", {3, 3, 3, 5}, all, {}, {0, 0, 12, 6}, 255, [](int32_t, int32_t) { return 0; }},
+      {"rect narrower than the coverage", {1, 2, 4, 3}, all, {}, {0, 0, 12, 6}, 255,
        [](int32_t x, int32_t y) { return x >= 1 && x < 4 && y == 2 ? 255 : 0; }},
-      {"clip narrower than the rect", all, {3, 0, 5, 6}, {0, 0, 12, 6}, 255,
+      {"clip narrower than the rect", all, {3, 0, 5, 6}, {}, {0, 0, 12, 6}, 255,
        [](int32_t x, int32_t) { return x >= 3 && x < 5 ? 255 : 0; }},
-      {"half-covered column", all, all, {0.5f, 0, 3, 2}, 255,
+      {"clip of two rectangles", all, {1, 0, 3, 2}, {7, 1, 9, 6}, {0, 0, 12, 6}, 255,
+       [](int32_t x, int32_t y) { return (x >= 1 && x < 3 && y < 2) || (x >= 7 && x < 9 && y >= 1) ? 255 : 0; }},
+      {"half-covered column", all, all, {}, {0.5f, 0, 3, 2}, 255,
        [](int32_t x, int32_t y) { return y >= 2 || x >= 3 ? 0 : x == 0 ? 128 : 255; }},
-      {"opacity 128", all, all, {0, 0, 2, 1}, 128, [](int32_t x, int32_t y) { return x < 2 && y == 0 ? 128 : 0; }},
-      {"half-covered at opacity 128", all, all, {0.5f, 0, 1, 1}, 128,
+      {"opacity 128", all, all, {}, {0, 0, 2, 1}, 128, [](int32_t x, int32_t y) { return x < 2 && y == 0 ? 128 : 0; }},
+      {"half-covered at opacity 128", all, all, {}, {0.5f, 0, 1, 1}, 128,
        [](int32_t x, int32_t y) { return x == 0 && y == 0 ? moveTowards(0, 128, 128) : 0; }},
   };
   for (const Case& c : cases) {
@@ -111,6 +114,10 @@ TEST(CanvasTest, PaintsCompositeTheCoverageWithinTheRectAndTheClip) {
     Pixels before = target.pixels;
     quorrin::TransientHeapMark mark(target.context.transientHeap());
     imaging::ClipRegion clip(target.context.transientHeap(), c.clip);
+    if (c.clip2.x1 > c.clip2.x0) {
+      clip = imaging::ClipRegion::combine(target.context.transientHeap(), imaging::ClipRegion::kUnion, clip,
+                                          imaging::ClipRegion(target.context.transientHeap(), c.clip2));
+    }
     imaging::SolidColorSource colour(red, 3);
     const uint8_t none = 0;
     imaging::SolidColorSource opacity(&none, 1, c.opacity);
