@@ -9,6 +9,7 @@
 #include "raster/span_operations.h"
 #include "raster/two_input_stage.h"
 #include "runtime/app_context.h"
+#include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
 
 namespace image {
@@ -347,6 +348,12 @@ CaseVariant& addCaseKernels(TransientHeap& heap, const CompositeInputs& inputs, 
 }
 
 PixelStage& buildFinalStage(TransientHeap& heap, const CompositeInputs& inputs) {
+  // Every case of a source needs a variant: a source without cases has none
+  // to run.
+  for (const PixelStage* source : {inputs.coverage, inputs.colour, inputs.shape}) {
+    if (source != nullptr && source->outputCount < 1) quorrin::raiseRuntimeError(quorrin::kMalformedData);
+  }
+  if (inputs.coverage == nullptr || inputs.colour == nullptr) quorrin::raiseRuntimeError(quorrin::kMalformedData);
   CompositeInputs used = inputs;
   if (used.shape != nullptr && quorrin::imaging::alphaIsFull(*used.shape)) used.shape = nullptr;
   return *make<FinalStage>(heap, heap, used);

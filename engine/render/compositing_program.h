@@ -120,7 +120,8 @@ struct CompositeInputs {
 // coverage's cases whose output 0 is the destination itself (its runs need
 // no transfer) and whose outputs 1 + k copy colour case k with full shape
 // and alpha. A shape source whose alpha is the unit constant is left out.
-// Raises the heap's errors.
+// Raises runtime code 2 when the coverage or colour source is missing or a
+// source has no output, and the heap's errors.
 [[nodiscard]] quorrin::imaging::PixelStage& buildFinalStage(quorrin::TransientHeap& heap,
                                                             const CompositeInputs& inputs);
 

@@ -8,6 +8,7 @@
 
 #include "raster/pixel_stages.h"
 #include "runtime/app_context.h"
+#include "runtime/error_record.h"
 #include "composite_test_support.h"
 #include "runtime/transient_heap.h"
 
@@ -182,6 +183,18 @@ TEST(CompositingProgramTest, RunsWithoutCoverageKeepTheDestinationAndFullRunsCop
     for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(target.at(x, 0, c), covered ? source.at(x, 0, c) : before.at(x, 0, c));
     EXPECT_EQ(target.at(x, 0, 3), covered ? 255 : before.at(x, 0, 3));
   }
+
+  // A source without outputs cannot be composited.
+  imaging::RasterPlanesStage noCases({nullptr, nullptr, nullptr});
+  noCases.outputCount = 0;
+  int32_t code = -1;
+  try {
+    runCompositeProgram(context, {0, 0, width, 1}, nullptr,
+                        CompositeInputs{{nullptr, &alphaView, &colourView}, &cover, nullptr, &noCases, nullptr, nullptr});
+  } catch (const quorrin::ErrorRecord& error) {
+    code = error.code;
+  }
+  EXPECT_EQ(code, quorrin::kMalformedData);
 
   // An empty rectangle writes nothing.
   const Memory painted = target;
