@@ -80,6 +80,16 @@ bool s1Matched(const ExecutionContext* c, uint8_t op) {
          codeMatches(c->codeStart, c->codeEnd, kSequenceS1, 23, true);
 }
 
+// A twilight point measured from rp0 starts out (originally and currently)
+// at distance d from it along the projection vector.
+void placeInTwilight(const ExecutionContext* c, const GlyphElement* z0, int32_t rp0, GlyphElement* z1, int32_t p,
+                     int32_t d) {
+  z1->ox[p] = wrapAdd(z0->ox[rp0], mul26Dot6By2Dot14(d, c->projX));
+  z1->oy[p] = wrapAdd(z0->oy[rp0], mul26Dot6By2Dot14(d, c->projY));
+  z1->x[p] = z1->ox[p];
+  z1->y[p] = z1->oy[p];
+}
+
 // MIRP along an axis when both vectors lie on it and nothing else applies.
 void mirpFastPath(ExecutionContext* c, uint8_t op, int32_t n, int32_t p) {
   const HintingGlobals* g = c->globals;
@@ -182,12 +192,7 @@ const uint8_t* opMirp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
   }
   int32_t rp0 = c->rp0;
   int32_t d = singleWidthTest(c, c->readControlValue(c, n));
-  if (isTwilight(c, z1)) {
-    z1->ox[p] = wrapAdd(z0->ox[rp0], mul26Dot6By2Dot14(d, c->projX));
-    z1->oy[p] = wrapAdd(z0->oy[rp0], mul26Dot6By2Dot14(d, c->projY));
-    z1->x[p] = z1->ox[p];
-    z1->y[p] = z1->oy[p];
-  }
+  if (isTwilight(c, z1)) placeInTwilight(c, z0, rp0, z1, p, d);
   int32_t distance = c->dualProject(c, wrapSub(z1->ox[p], z0->ox[rp0]), wrapSub(z1->oy[p], z0->oy[rp0]));
   if (g->currentState.autoFlip && (d ^ distance) < 0) d = wrapNeg(d);
   int32_t G = granularity(c);
@@ -211,12 +216,7 @@ const uint8_t* opMsirp(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
   GlyphElement* z1 = c->zp1;
   int32_t rp0 = c->rp0;
   if (!validPoint(z0, rp0) || !validPoint(z1, p)) return fail(c, kTtPointRange);
-  if (isTwilight(c, z1)) {
-    z1->ox[p] = wrapAdd(z0->ox[rp0], mul26Dot6By2Dot14(d, c->projX));
-    z1->oy[p] = wrapAdd(z0->oy[rp0], mul26Dot6By2Dot14(d, c->projY));
-    z1->x[p] = z1->ox[p];
-    z1->y[p] = z1->oy[p];
-  }
+  if (isTwilight(c, z1)) placeInTwilight(c, z0, rp0, z1, p, d);
   if (!c->move(c, z1, p, wrapSub(d, currentDistance(c, z0, rp0, z1, p)))) return c->codeEnd;
   c->rp1 = rp0;
   c->rp2 = p;
@@ -282,7 +282,7 @@ const uint8_t* opIsect(ExecutionContext* c, const uint8_t* ip, uint8_t) {
     t = wrapNeg(ax);
     u = wrapSub(a0x, b0x);
   } else if (absolute(bx) < absolute(by)) {
-    u = wrapAdd(wrapSub(wrapAdd(fixedMulDiv(wrapSub(a0y, b0y), bx, by), b0x), a0x), 0);
+    u = wrapSub(wrapAdd(fixedMulDiv(wrapSub(a0y, b0y), bx, by), b0x), a0x);
     t = wrapSub(ax, fixedMulDiv(ay, bx, by));
   } else {
     u = wrapSub(wrapSub(a0y, b0y), fixedMulDiv(wrapSub(a0x, b0x), by, bx));
