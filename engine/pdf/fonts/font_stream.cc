@@ -1,0 +1,35 @@
+#include "pdf/fonts/font_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::fonts {
+
+void FontStream::seek(int64_t position) {
+  if (position < 0) raiseMalformedData();
+  m_in.seek(position);
+}
+
+void FontStream::read(uint8_t* destination, size_t n) {
+  while (n > 0) {
+    m_in.refill(true);
+    size_t take = std::min(n, m_in.available());
+    std::memcpy(destination, m_in.cursor(), take);
+    m_in.advance(take);
+    destination += take;
+    n -= take;
+  }
+}
+
+uint8_t* FontStream::copyRange(TransientHeap& heap, int64_t offset, size_t length) {
+  auto* buffer = static_cast<uint8_t*>(heap.alloc(std::max<size_t>(length, 1)));
+  if (length == 0) return buffer;
+  seek(offset);
+  read(buffer, length);
+  return buffer;
+}
+
+}  // namespace quorrin::fonts

@@ -1,0 +1,240 @@
+#pragma once
+
+// Helpers of the font engine tests: font files in memory, programs over
+// them, the FreeType oracle and outline comparison.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/store/block.h"
+#include "raster/path.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::fonts::testing {
+
+inline std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// The runtime code an operation raises, or -1 when it raises nothing.
+inline int raisedCode(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const ErrorRecord& error) {
+    return error.code;
+  }
+  return -1;
+}
+
+// Runs a python script of this folder with the system python (which has
+// the FreeType binding and fonttools); its output, or "" on failure.
+inline std::string runScript(const std::string& script, const std::string& arguments) {
+  std::string path = std::string(BOOKENGINE_TEST_DATA) + "/../pdf/fonts/" + script;
+  std::string command = "/usr/bin/python3 '" + path + "' " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string text;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  return pclose(pipe) == 0 ? text : "";
+}
+
+// An outline point: coordinates and whether it lies on the curve.
+struct OutlinePoint {
+  double x;
+  double y;
+  bool on;
+};
+using Contour = std::vector<OutlinePoint>;
+using Outline = std::vector<Contour>;
+
+// Glyph outlines FreeType reads unhinted at one pixel per font unit (26.6
+// coordinates). Quadratic controls are raised to cubic ones. Keyed by glyph.
+// With `exact`, an OpenType CFF font's charstrings are evaluated by fonttools.
+inline std::vector<std::pair<int, Outline>> oracleOutlines(const std::string& font, int face,
+                                                           int first, int count,
+                                                           bool exact = false) {
+  std::istringstream in(runScript("outline_oracle.py", "'" + font + "' " + std::to_string(face) +
+                                                           " " + std::to_string(first) + " " +
+                                                           std::to_string(count) +
+                                                           (exact ? " exact" : "")));
+  std::vector<std::pair<int, Outline>> glyphs;
+  std::string word;
+  while (in >> word) {
+    int glyph, contours;
+    in >> glyph >> contours;
+    Outline outline;
+    for (int c = 0; c < contours; ++c) {
+      int points;
+      in >> points;
+      std::vector<std::pair<OutlinePoint, int>> raw;
+      for (int i = 0; i < points; ++i) {
+        double x, y;
+        int tag;
+        in >> x >> y >> tag;
+        raw.push_back({{x, y, tag == 1}, tag});
+      }
+      // Quadratic controls become cubic ones, with implied on-curve midpoints.
+      Contour contour;
+      size_t n = raw.size();
+      bool quadratic = false;
+      for (auto& p : raw) quadratic |= p.second == 0;
+      if (!quadratic) {
+        for (auto& p : raw) contour.push_back(p.first);
+      } else {
+        size_t start = 0;
+        while (start < n && !raw[start].first.on) ++start;
+        OutlinePoint first = start < n ? raw[start].first
+                                       : OutlinePoint{(raw[0].first.x + raw[1 % n].first.x) / 2,
+                                                      (raw[0].first.y + raw[1 % n].first.y) / 2, true};
+        if (start == n) start = 0;
+        contour.push_back(first);
+        OutlinePoint current = first;
+        size_t offset = start < n && raw[start].first.on ? 1 : 0;
+        for (size_t k = 0; k < n; ++k) {
+          const OutlinePoint& p = raw[(start + offset + k) % n].first;
+          if (offset == 1 && k == n - 1) {
+            // back at the start point
+          }
+          if (p.on) {
+            contour.push_back(p);
+            current = p;
+            continue;
+          }
+          const OutlinePoint& next = raw[(start + offset + k + 1) % n].first;
+          OutlinePoint end = next.on ? next : OutlinePoint{(p.x + next.x) / 2, (p.y + next.y) / 2, true};
+          contour.push_back({current.x + 2 * (p.x - current.x) / 3, current.y + 2 * (p.y - current.y) / 3, false});
+          contour.push_back({end.x + 2 * (p.x - end.x) / 3, end.y + 2 * (p.y - end.y) / 3, false});
+          contour.push_back(end);
+          current = end;
+          if (next.on) ++k;
+        }
+      }
+      outline.push_back(contour);
+    }
+    glyphs.push_back({glyph, outline});
+  }
+  return glyphs;
+}
+
+// The outline with every coordinate multiplied by `factor`.
+inline Outline scaled(Outline outline, double factor) {
+  for (Contour& c : outline) {
+    for (OutlinePoint& p : c) {
+      p.x *= factor;
+      p.y *= factor;
+    }
+  }
+  return outline;
+}
+
+// The contours of a path, mapped through `m`.
+inline Outline pathOutline(const imaging::Path& path, const imaging::Matrix& m) {
+  Outline outline;
+  Contour contour;
+  auto flush = [&] {
+    if (!contour.empty()) outline.push_back(contour);
+    contour.clear();
+  };
+  path.forEach([&](const imaging::PathPoint& p) {
+    if (p.kind == imaging::kClose) {
+      flush();
+      return;
+    }
+    if (p.kind == imaging::kMoveTo) flush();
+    imaging::FloatPoint q = imaging::transformPoint(m, {p.x, p.y});
+    contour.push_back({q.x, q.y, p.kind != imaging::kCurve || false});
+  });
+  flush();
+  // Curve records: only the third of each group of three is on the curve.
+  for (Contour& c : outline) {
+    int run = 0;
+    for (OutlinePoint& p : c) {
+      if (!p.on) {
+        ++run;
+        if (run == 3) {
+          p.on = true;
+          run = 0;
+        }
+      } else {
+        run = 0;
+      }
+    }
+  }
+  return outline;
+}
+
+// Drops single-point contours and a closing point that repeats the start.
+inline Outline normalised(Outline outline, double tolerance) {
+  Outline out;
+  for (Contour c : outline) {
+    if (c.size() > 1) {
+      const OutlinePoint& first = c.front();
+      const OutlinePoint& last = c.back();
+      if (last.on && std::fabs(last.x - first.x) <= tolerance &&
+          std::fabs(last.y - first.y) <= tolerance) {
+        c.pop_back();
+      }
+    }
+    if (c.size() > 1) out.push_back(c);
+  }
+  return out;
+}
+
+// Empty when the outlines agree within the tolerances, else a description.
+inline std::string compareOutlines(const Outline& want, const Outline& got, double xTolerance,
+                                   double yTolerance) {
+  Outline a = normalised(want, std::max(xTolerance, yTolerance));
+  Outline b = normalised(got, std::max(xTolerance, yTolerance));
+  if (a.size() != b.size()) {
+    return "contours " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+  }
+  for (size_t c = 0; c < a.size(); ++c) {
+    if (a[c].size() != b[c].size()) {
+      return "contour " + std::to_string(c) + " points " + std::to_string(a[c].size()) + " vs " +
+             std::to_string(b[c].size());
+    }
+    for (size_t i = 0; i < a[c].size(); ++i) {
+      const OutlinePoint& p = a[c][i];
+      const OutlinePoint& q = b[c][i];
+      if (p.on != q.on || std::fabs(p.x - q.x) > xTolerance || std::fabs(p.y - q.y) > yTolerance) {
+        std::ostringstream s;
+        s << "contour " << c << " point " << i << ": (" << p.x << ", " << p.y << ", " << p.on
+          << ") vs (" << q.x << ", " << q.y << ", " << q.on << ")";
+        return s.str();
+      }
+    }
+  }
+  return "";
+}
+
+// A test with a runtime context and font data held in memory.
+class FontTest : public ::testing::Test {
+ protected:
+  // A memory block source over `bytes`, which the test keeps alive.
+  RCPtr<pdf::BlockSource> memorySource(const std::vector<uint8_t>& bytes) {
+    return RCPtr<pdf::BlockSource>::adopt(
+        context, constructInBlock<pdf::MemoryBlockSource>(context, context, bytes.data(),
+                                                          bytes.size()));
+  }
+
+  AppContext context;
+};
+
+}  // namespace quorrin::fonts::testing

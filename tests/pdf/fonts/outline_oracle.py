@@ -1,0 +1,70 @@
+"""Glyph outlines read by FreeType, as an oracle for the font engine tests.
+
+Usage: outline_oracle.py FONT FACE FIRST COUNT [exact]
+Loads glyphs FIRST .. FIRST + COUNT - 1 unhinted at 4096 pixels per em and
+prints, per glyph, "glyph <index> <contours>" and one line per contour:
+"<points> x y tag ..." with coordinates in em units and tag 1 for on-curve
+points, 2 for cubic and 0 for quadratic control points. With "exact", the
+charstrings of an OpenType CFF font are evaluated by fonttools instead, in
+exact arithmetic (FreeType rounds fractional charstring operands).
+"""
+import sys
+
+import freetype
+
+path, face_index, first, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+
+
+def exact_outlines():
+    from fontTools.pens.recordingPen import RecordingPen
+    from fontTools.ttLib import TTFont
+
+    font = TTFont(path)
+    order = font.getGlyphOrder()
+    scale = font["CFF "].cff.topDictIndex[0].FontMatrix[0]
+    glyphs = font.getGlyphSet()
+    out = []
+    for glyph in range(first, min(first + count, len(order))):
+        pen = RecordingPen()
+        glyphs[order[glyph]].draw(pen)
+        contours, current = [], []
+        for op, points in pen.value:
+            if op == "moveTo":
+                current = [(points[0], 1)]
+            elif op == "lineTo":
+                current.append((points[0], 1))
+            elif op == "curveTo":
+                current += [(points[0], 2), (points[1], 2), (points[2], 1)]
+            elif op in ("closePath", "endPath"):
+                if len(current) > 1 and current[-1][0] == current[0][0]:
+                    current.pop()
+                contours.append(current)
+                current = []
+        out.append("glyph %d %d" % (glyph, len(contours)))
+        for c in contours:
+            out.append("%d %s" % (len(c), " ".join("%.9g %.9g %d" % (x * scale, y * scale, t) for (x, y), t in c)))
+    print("\n".join(out))
+
+
+if len(sys.argv) > 5 and sys.argv[5] == "exact":
+    exact_outlines()
+    sys.exit(0)
+face = freetype.Face(path, face_index)
+PPEM = 4096
+face.set_char_size(PPEM * 64, PPEM * 64, 72, 72)
+flags = freetype.FT_LOAD_NO_HINTING | freetype.FT_LOAD_NO_BITMAP
+out = []
+for glyph in range(first, min(first + count, face.num_glyphs)):
+    face.load_glyph(glyph, flags)
+    outline = face.glyph.outline
+    out.append("glyph %d %d" % (glyph, len(outline.contours)))
+    start = 0
+    for end in outline.contours:
+        cells = []
+        for i in range(start, end + 1):
+            x, y = outline.points[i]
+            tag = outline.tags[i] & 3
+            cells.append("%.9g %.9g %d" % (x / 64.0 / PPEM, y / 64.0 / PPEM, 1 if tag & 1 else tag))
+        out.append("%d %s" % (end + 1 - start, " ".join(cells)))
+        start = end + 1
+print("\n".join(out))
