@@ -62,7 +62,9 @@ struct OutlinePoint {
   bool on;
 };
 using Contour = std::vector<OutlinePoint>;
-using Outline = std::vector<Contour>;
+struct Outline : std::vector<Contour> {
+  int snapped = 0;  // levels of composite offsets the engine rounds to its grid
+};
 
 // Glyph outlines FreeType reads unhinted at one pixel per font unit (26.6
 // coordinates). Quadratic controls are raised to cubic ones. Keyed by glyph.
@@ -77,9 +79,10 @@ inline std::vector<std::pair<int, Outline>> oracleOutlines(const std::string& fo
   std::vector<std::pair<int, Outline>> glyphs;
   std::string word;
   while (in >> word) {
-    int glyph, contours;
-    in >> glyph >> contours;
+    int glyph, contours, snapped;
+    in >> glyph >> contours >> snapped;
     Outline outline;
+    outline.snapped = snapped;
     for (int c = 0; c < contours; ++c) {
       int points;
       in >> points;
@@ -90,40 +93,56 @@ inline std::vector<std::pair<int, Outline>> oracleOutlines(const std::string& fo
         in >> x >> y >> tag;
         raw.push_back({{x, y, tag == 1}, tag});
       }
-      // Quadratic controls become cubic ones, with implied on-curve midpoints.
+      // Quadratic controls become cubic ones (exact degree elevation), the
+      // contour starting at its first point when that is on the curve, else
+      // at the second when that is, else at the midpoint of the two.
       Contour contour;
-      size_t n = raw.size();
+      const int n = static_cast<int>(raw.size());
       bool quadratic = false;
       for (auto& p : raw) quadratic |= p.second == 0;
-      if (!quadratic) {
+      if (!quadratic || n <= 2) {
         for (auto& p : raw) contour.push_back(p.first);
       } else {
-        size_t start = 0;
-        while (start < n && !raw[start].first.on) ++start;
-        OutlinePoint first = start < n ? raw[start].first
-                                       : OutlinePoint{(raw[0].first.x + raw[1 % n].first.x) / 2,
-                                                      (raw[0].first.y + raw[1 % n].first.y) / 2, true};
-        if (start == n) start = 0;
-        contour.push_back(first);
-        OutlinePoint current = first;
-        size_t offset = start < n && raw[start].first.on ? 1 : 0;
-        for (size_t k = 0; k < n; ++k) {
-          const OutlinePoint& p = raw[(start + offset + k) % n].first;
-          if (offset == 1 && k == n - 1) {
-            // back at the start point
-          }
-          if (p.on) {
-            contour.push_back(p);
-            current = p;
-            continue;
-          }
-          const OutlinePoint& next = raw[(start + offset + k + 1) % n].first;
-          OutlinePoint end = next.on ? next : OutlinePoint{(p.x + next.x) / 2, (p.y + next.y) / 2, true};
-          contour.push_back({current.x + 2 * (p.x - current.x) / 3, current.y + 2 * (p.y - current.y) / 3, false});
-          contour.push_back({end.x + 2 * (p.x - end.x) / 3, end.y + 2 * (p.y - end.y) / 3, false});
+        auto pt = [&](int i) { return raw[static_cast<size_t>((i + n) % n)].first; };
+        auto mid = [](OutlinePoint a, OutlinePoint b) {
+          return OutlinePoint{(a.x + b.x) / 2, (a.y + b.y) / 2, true};
+        };
+        int walk;
+        if (pt(0).on) {
+          contour.push_back(pt(0));
+          walk = 1;
+        } else if (pt(1).on) {
+          contour.push_back(pt(1));
+          walk = 2;
+        } else {
+          contour.push_back(mid(pt(0), pt(1)));
+          walk = 1;
+        }
+        OutlinePoint current = contour.back();
+        bool consumedStart = false;
+        auto curve = [&](int i) {
+          OutlinePoint c = pt(i), next = pt(i + 1);
+          OutlinePoint end = next.on ? next : mid(c, next);
+          contour.push_back({current.x + 2 * (c.x - current.x) / 3,
+                             current.y + 2 * (c.y - current.y) / 3, false});
+          contour.push_back({end.x + 2 * (c.x - end.x) / 3, end.y + 2 * (c.y - end.y) / 3, false});
           contour.push_back(end);
           current = end;
-          if (next.on) ++k;
+          return next.on;
+        };
+        for (int i = walk; i < n; ++i) {
+          if (pt(i).on) {
+            contour.push_back(pt(i));
+            current = pt(i);
+          } else if (curve(i)) {
+            if (i == n - 1) consumedStart = true;
+            ++i;
+          }
+        }
+        if (pt(0).on) {
+          if (!consumedStart) contour.push_back(pt(0));
+        } else if (!curve(0) && walk == 2) {
+          contour.push_back(pt(1));
         }
       }
       outline.push_back(contour);
@@ -192,7 +211,7 @@ inline Outline normalised(Outline outline, double tolerance) {
         c.pop_back();
       }
     }
-    if (c.size() > 1) out.push_back(c);
+    if (c.size() > 2) out.push_back(c);  // fewer points enclose nothing
   }
   return out;
 }

@@ -2,7 +2,9 @@
 
 Usage: outline_oracle.py FONT FACE FIRST COUNT [exact]
 Loads glyphs FIRST .. FIRST + COUNT - 1 unhinted at 4096 pixels per em and
-prints, per glyph, "glyph <index> <contours>" and one line per contour:
+prints, per glyph, "glyph <index> <contours> <snapped>" (snapped counts the
+levels of a TrueType composite whose component offsets are rounded to the
+pixel grid, which FreeType does only when hinting) and one line per contour:
 "<points> x y tag ..." with coordinates in em units and tag 1 for on-curve
 points, 2 for cubic and 0 for quadratic control points. With "exact", the
 charstrings of an OpenType CFF font are evaluated by fonttools instead, in
@@ -40,7 +42,7 @@ def exact_outlines():
                     current.pop()
                 contours.append(current)
                 current = []
-        out.append("glyph %d %d" % (glyph, len(contours)))
+        out.append("glyph %d %d 0" % (glyph, len(contours)))
         for c in contours:
             out.append("%d %s" % (len(c), " ".join("%.9g %.9g %d" % (x * scale, y * scale, t) for (x, y), t in c)))
     print("\n".join(out))
@@ -50,6 +52,25 @@ if len(sys.argv) > 5 and sys.argv[5] == "exact":
     exact_outlines()
     sys.exit(0)
 face = freetype.Face(path, face_index)
+snapped = {}
+try:
+    from fontTools.ttLib import TTFont
+
+    tt = TTFont(path, fontNumber=face_index, lazy=True)
+    if "glyf" in tt:
+        order = tt.getGlyphOrder()
+        glyf = tt["glyf"]
+
+        def levels(name, depth=0):
+            g = glyf[name]
+            if depth > 8 or not g.isComposite():
+                return 0
+            return max((c.flags & 4 != 0) + levels(c.glyphName, depth + 1) for c in g.components)
+
+        for index in range(first, min(first + count, len(order))):
+            snapped[index] = levels(order[index])
+except Exception:
+    pass
 PPEM = 4096
 face.set_char_size(PPEM * 64, PPEM * 64, 72, 72)
 flags = freetype.FT_LOAD_NO_HINTING | freetype.FT_LOAD_NO_BITMAP
@@ -57,7 +78,7 @@ out = []
 for glyph in range(first, min(first + count, face.num_glyphs)):
     face.load_glyph(glyph, flags)
     outline = face.glyph.outline
-    out.append("glyph %d %d" % (glyph, len(outline.contours)))
+    out.append("glyph %d %d %d" % (glyph, len(outline.contours), snapped.get(glyph, 0)))
     start = 0
     for end in outline.contours:
         cells = []

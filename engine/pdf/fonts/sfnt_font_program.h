@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+
+#include "pdf/fonts/font_program.h"
+#include "pdf/fonts/glyph_element.h"
+#include "pdf/fonts/owned_array.h"
+#include "pdf/fonts/truetype_math.h"
+
+namespace quorrin::fonts {
+
+class FontStream;
+
+// One record of an sfnt table directory.
+struct SfntTable {
+  uint32_t tag;
+  uint32_t checkSum;
+  uint32_t offset;
+  uint32_t length;
+};
+
+// Result codes of TrueType glyph loading (answered, not raised).
+enum GlyphLoadCode : int32_t {
+  kGlyphLoaded = 0,
+  kBadGlyphBox = 0x1400,
+  kBadContours = 0x1401,
+  kBadContourCount = 0x1403,
+  kBadNumberOfContours = 0x1407,
+  kComponentsTooDeep = 0x140B,
+};
+
+// An sfnt font program with TrueType outlines ('glyf' and 'loca'). Glyphs
+// are scaled from font units by the TrueType scaler into 26.6 units at four
+// times the requested size (400 pixels per em at most) and handed over as
+// cubic outlines with the residual matrix to the requested size.
+class SfntFontProgram : public FontProgram {
+ public:
+  // Reads the table directory, 'head', 'maxp' and the metrics; raises
+  // runtime code 2 for a malformed file.
+  SfntFontProgram(AppContext& context, pdf::BlockSource& source);
+
+  void getGlyphOutline(imaging::Path& path, imaging::Matrix& residual, uint32_t glyph,
+                       const imaging::Matrix& matrix) override;
+  [[nodiscard]] SubpixelSteps getSubpixelSteps(const imaging::Matrix& matrix) const override {
+    return subpixelStepsForMatrix(matrix);
+  }
+  [[nodiscard]] const FloatRect& getFontBBox() const override { return m_fontBox; }
+  [[nodiscard]] uint32_t getGlyphCount() const override { return m_numGlyphs; }
+  [[nodiscard]] const imaging::Matrix& getFontMatrix() const override { return m_fontMatrix; }
+  [[nodiscard]] int32_t getProgramKind() const override { return kProgramSfnt; }
+  [[nodiscard]] const char* const* getGlyphNames() override;
+  [[nodiscard]] const char* const* getBuiltinEncoding() override { return nullptr; }
+  [[nodiscard]] const uint16_t* getCodeToGlyphTable(int32_t preferredPlatform, bool symbolic,
+                                                    const char* const** namesOut) override;
+  [[nodiscard]] bool hasBuiltinCodeMap() const override;
+  [[nodiscard]] size_t getMemoryFootprint() const override;
+
+  // Loads `glyph` into `element` (a zone sized from 'maxp') with the scalers
+  // of the current size; answers a GlyphLoadCode. Raises runtime code 2 for
+  // reads past the font data.
+  [[nodiscard]] int32_t loadGlyph(FontStream& stream, uint32_t glyph, bool hinting,
+                                  truetype::GlyphElement& element);
+  // Appends the contours of a scaled glyph (26.6) to `path`, quadratic
+  // segments raised to cubic ones.
+  static void emitContours(imaging::Path& path, const int32_t* x, const int32_t* y,
+                           const uint8_t* onCurve, const uint16_t* ends, int16_t contourCount);
+
+  [[nodiscard]] const SfntTable* findTable(uint32_t tag) const;
+  [[nodiscard]] uint32_t unitsPerEm() const { return m_unitsPerEm; }
+  [[nodiscard]] bool hasOutlines() const { return !m_noOutlines; }
+
+  // Values of 'maxp'.
+  struct Limits {
+    uint32_t maxPoints, maxContours, maxCompositePoints, maxCompositeContours, maxZones,
+        maxTwilightPoints, maxStorage, maxFunctionDefs, maxInstructionDefs, maxStackElements,
+        maxSizeOfInstructions, maxComponentElements, maxComponentDepth;
+  };
+  [[nodiscard]] const Limits& limits() const { return m_limits; }
+
+ private:
+  struct Node;
+  void readMetrics(FontStream& stream);
+  bool readMetricsOrFail(FontStream& stream);
+  // Chooses the scalers for a hinting matrix (16.16 terms).
+  void setUpSize(const int32_t (&matrix)[6]);
+  int32_t loadNode(FontStream& stream, Node& node);
+  int32_t loadSimple(FontStream& stream, Node& node);
+  int32_t loadComposite(FontStream& stream, Node& node);
+  void setPhantoms(Node& node, uint32_t n);
+  void scalePoints(Node& node, uint32_t from, uint32_t count);
+  int32_t place(Node& child, Node& parent);
+
+  OwnedArray<SfntTable> m_tables;
+  const SfntTable* m_loca = nullptr;
+  const SfntTable* m_glyf = nullptr;
+  uint32_t m_unitsPerEm = 0;
+  uint32_t m_headFlags = 0;
+  int32_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;
+  uint32_t m_indexToLocFormat = 0;
+  bool m_headMagic = false;
+  uint32_t m_numGlyphs = 0;
+  Limits m_limits{};
+  uint32_t m_numberOfHMetrics = 0;
+  uint32_t m_numOfLongVerMetrics = 0;
+  bool m_verticalMetrics = false;
+  int32_t m_ascender = 0, m_descender = 0, m_secondDescender = 0;
+  FloatRect m_fontBox{0, 0, 0, 0};
+  bool m_noOutlines = true;
+  imaging::Matrix m_fontMatrix{};
+
+  // TrueType scaler state of the current size.
+  bool m_usable = true;
+  bool m_sizeKnown = false;
+  int32_t m_lastMatrix[6] = {};
+  bool m_upright = false;
+  int32_t m_transform[4] = {};  // ta, tb, tc, td (16.16)
+  int32_t m_xScale = 0, m_yScale = 0;
+  truetype::CoordinateScaler m_xScaler, m_yScaler;
+  uint32_t m_loaderFlags = 0;
+  bool m_hasOutline = false;
+};
+
+}  // namespace quorrin::fonts

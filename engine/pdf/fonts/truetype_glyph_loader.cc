@@ -1,0 +1,563 @@
+// TrueType glyph loading, scaling and emission of sfnt font programs.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "pdf/fonts/font_stream.h"
+#include "pdf/fonts/sfnt_font_program.h"
+#include "raster/path.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::fonts {
+
+using truetype::CoordinateScaler;
+using truetype::fixedDiv;
+using truetype::fixedMul;
+using truetype::GlyphElement;
+using truetype::Transform;
+
+namespace {
+
+constexpr uint32_t kHmtx = 0x686D7478;  // 'hmtx'
+constexpr uint32_t kVmtx = 0x766D7478;  // 'vmtx'
+// Composite glyphs nest at most this deep whatever 'maxp' claims.
+constexpr uint32_t kMaxComponentDepth = 16;
+
+// Component flags.
+constexpr uint32_t kArgsAreWords = 0x0001;
+constexpr uint32_t kArgsAreXY = 0x0002;
+constexpr uint32_t kRoundXYToGrid = 0x0004;
+constexpr uint32_t kHaveScale = 0x0008;
+constexpr uint32_t kMoreComponents = 0x0020;
+constexpr uint32_t kHaveXYScale = 0x0040;
+constexpr uint32_t kHaveTwoByTwo = 0x0080;
+constexpr uint32_t kHaveInstructions = 0x0100;
+constexpr uint32_t kUseMyMetrics = 0x0200;
+constexpr uint32_t kScaledOffset = 0x0800;
+constexpr uint32_t kUnscaledOffset = 0x1000;
+
+int32_t toFixed(double v) {
+  double scaled = v * 65536.0;
+  if (!(scaled > -2147483648.0 && scaled < 2147483647.0)) return scaled > 0 ? 0x7FFFFFFF : INT32_MIN;
+  return static_cast<int32_t>(scaled);
+}
+
+bool isPlain(const Transform& t) {
+  return t.xy == 0 && t.yx == 0 && std::abs(t.xx) == 0x10000 && std::abs(t.yy) == 0x10000;
+}
+
+}  // namespace
+
+// One glyph or component being loaded.
+struct SfntFontProgram::Node {
+  Node* parent = nullptr;
+  uint32_t glyph = 0;
+  uint32_t depth = 0;
+  int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  int32_t advanceWidth = 0, advanceHeight = 0, leftSideBearing = 0, topSideBearing = 0;
+  uint32_t flags = 0;
+  int32_t arg1 = 0, arg2 = 0;
+  Transform own;
+  Transform accumulated;
+  bool plain = true;
+  bool hasOutline = false;
+  bool composite = false;
+  bool useMyMetrics = false;
+  int32_t savedPhantomX[2] = {};
+  int32_t savedPhantomY[2] = {};
+  int64_t offset = 0;
+  uint32_t length = 0;
+  int16_t numberOfContours = 0;
+  GlyphElement element{};
+  uint32_t base = 0;         // first point in the zone
+  uint32_t baseContour = 0;  // first contour in the zone
+  uint32_t points = 0;       // outline points (phantoms excluded)
+};
+
+void SfntFontProgram::setUpSize(const int32_t (&m)[6]) {
+  std::copy(m, m + 6, m_lastMatrix);
+  m_sizeKnown = true;
+  int32_t a = m[0], b = m[1], c = m[2], d = m[3];
+  m_upright = a > 0 && d < 0 && b == 0 && c == 0;
+  if (m_upright) {
+    m_transform[0] = a, m_transform[1] = 0, m_transform[2] = 0, m_transform[3] = d;
+  } else {
+    m_transform[0] = a, m_transform[1] = -b, m_transform[2] = c, m_transform[3] = -d;
+  }
+  const int32_t* t = m_transform;
+  m_xScale = std::max(std::abs(t[0]), std::abs(t[1]));
+  m_yScale = std::max(std::abs(t[2]), std::abs(t[3]));
+  if ((m_headFlags & 8) != 0) {
+    m_xScale = (m_xScale + 0x8000) & ~0xffff;
+    m_yScale = (m_yScale + 0x8000) & ~0xffff;
+  }
+  const int32_t units = static_cast<int32_t>(m_unitsPerEm << 16);
+  m_xScaler = CoordinateScaler::choose(m_xScale, units);
+  m_yScaler = CoordinateScaler::choose(m_yScale, units);
+  m_loaderFlags = static_cast<uint32_t>(std::min((m_yScale + 0x8000) >> 16, 255));
+  if (t[1] != 0 || t[2] != 0 || t[0] < 0 || t[3] < 0) m_loaderFlags |= 0x2000;
+  if (!(t[0] == t[3] && t[0] >= 0 && t[1] == 0 && t[2] == 0)) {
+    m_loaderFlags |= 0x1000;
+    if ((t[0] != 0 || t[3] != 0) && (t[1] != 0 || t[2] != 0)) m_loaderFlags |= 0x400;
+  }
+}
+
+void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& residual,
+                                      uint32_t glyph, const imaging::Matrix& matrix) {
+  residual = imaging::Matrix{};
+  if (m_noOutlines || glyph == 0 || glyph >= getGlyphCount()) return;
+  if (m_unitsPerEm < 16 || m_unitsPerEm > 16384) {
+    m_usable = false;
+    return;
+  }
+  const float units = static_cast<float>(m_unitsPerEm);
+  double linear[4] = {matrix.a * units, matrix.b * units, matrix.c * units, matrix.d * units};
+  double largest = 0;
+  for (double v : linear) largest = std::max(largest, std::fabs(v));
+  double factor = largest > 100 ? 400 / largest : 4;
+  double rest = largest > 100 ? largest / 400 : 0.25;
+  int32_t hinting[6];
+  for (int i = 0; i < 4; ++i) hinting[i] = toFixed(linear[i] * factor);
+  hinting[4] = toFixed(matrix.e);
+  hinting[5] = toFixed(matrix.f);
+  if (!m_sizeKnown || !std::equal(hinting, hinting + 6, m_lastMatrix)) setUpSize(hinting);
+
+  TransientHeap& heap = context().transientHeap();
+  FontStream stream(source());
+  const uint32_t zonePoints =
+      std::max(m_limits.maxPoints, m_limits.maxCompositePoints) + GlyphElement::kPhantomPoints;
+  const uint32_t zoneContours = std::max(m_limits.maxContours, m_limits.maxCompositeContours);
+  GlyphElement element = GlyphElement::allocate(heap, zonePoints, zoneContours);
+  if (loadGlyph(stream, glyph, false, element) != kGlyphLoaded) return;
+
+  const uint32_t n = element.contourCount > 0 ? element.contourEnd[element.contourCount - 1] + 1u : 0;
+  const uint32_t total = n + GlyphElement::kPhantomPoints;
+  if ((m_loaderFlags & 0x2000) != 0) {
+    // The points were scaled by the magnitudes of the axes: the transform's
+    // direction and shear are applied now.
+    int32_t sx = m_xScale, sy = m_yScale;
+    if (sx == 0 || sy == 0) {
+      std::fill(element.x, element.x + total, 0);
+      std::fill(element.y, element.y + total, 0);
+    } else {
+      int32_t a = sx == 0x10000 ? m_transform[0] : fixedDiv(m_transform[0], sx);
+      int32_t b = sx == 0x10000 ? m_transform[1] : fixedDiv(m_transform[1], sx);
+      int32_t c = fixedDiv(m_transform[2], sy);
+      int32_t d = fixedDiv(m_transform[3], sy);
+      for (uint32_t i = 0; i < total; ++i) {
+        int32_t x = element.x[i], y = element.y[i];
+        element.x[i] = fixedMul(a, x) + fixedMul(c, y);
+        element.y[i] = fixedMul(b, x) + fixedMul(d, y);
+      }
+    }
+  }
+  int32_t tx = (m_lastMatrix[4] + 512) >> 10;
+  int32_t ty = (m_lastMatrix[5] + 512) >> 10;
+  if (tx != 0 || ty != 0) {
+    for (uint32_t i = 0; i < total; ++i) {
+      element.x[i] += tx;
+      element.y[i] += ty;
+    }
+  }
+  auto r = static_cast<float>(rest);
+  residual = imaging::Matrix{r, 0, 0, m_upright ? r : -r, 0, 0};
+  emitContours(path, element.x, element.y, element.onCurve, element.contourEnd,
+               element.contourCount);
+}
+
+int32_t SfntFontProgram::loadGlyph(FontStream& stream, uint32_t glyph, bool,
+                                   GlyphElement& element) {
+  m_hasOutline = false;
+  TransientHeap& heap = context().transientHeap();
+  auto* root = static_cast<Node*>(heap.alloc(sizeof(Node)));
+  new (root) Node();
+  root->glyph = glyph;
+  root->element = element;
+  root->element.contourCount = 0;
+  root->accumulated = Transform{};
+  int32_t result = loadNode(stream, *root);
+  element.contourCount = root->element.contourCount;
+  return result;
+}
+
+int32_t SfntFontProgram::loadNode(FontStream& stream, Node& node) {
+  // Location in 'glyf'.
+  uint32_t start, end;
+  if (m_indexToLocFormat == 0) {
+    stream.seek(int64_t{m_loca->offset} + 2 * int64_t{node.glyph});
+    start = stream.readU16() * 2;
+    end = stream.readU16() * 2;
+  } else {
+    stream.seek(int64_t{m_loca->offset} + 4 * int64_t{node.glyph});
+    start = stream.readU32();
+    end = stream.readU32();
+    if (end < start) end = m_glyf->length;
+  }
+  node.length = end > start ? end - start : 0;
+  node.offset = int64_t{m_glyf->offset} + start;
+  if (node.length > 0) {
+    if (int64_t{start} + node.length > m_glyf->length) raiseMalformedData();
+    stream.seek(node.offset);
+    node.numberOfContours = static_cast<int16_t>(stream.readS16());
+    if (node.numberOfContours < -1) return kBadNumberOfContours;
+    node.composite = node.numberOfContours == -1;
+    node.hasOutline = !node.composite && !(node.numberOfContours == 0 && node.length == 10);
+    node.xMin = stream.readS16();
+    node.yMin = stream.readS16();
+    node.xMax = stream.readS16();
+    node.yMax = stream.readS16();
+    if (node.xMax < node.xMin || node.yMax < node.yMin) return kBadGlyphBox;
+  }
+  // Metrics.
+  if (const SfntTable* hmtx = findTable(kHmtx)) {
+    uint32_t long_ = std::min(node.glyph, m_numberOfHMetrics - 1);
+    stream.seek(int64_t{hmtx->offset} + 4 * int64_t{long_});
+    node.advanceWidth = static_cast<int32_t>(stream.readU16());
+    if (node.glyph < m_numberOfHMetrics) {
+      node.leftSideBearing = stream.readS16();
+    } else {
+      stream.seek(int64_t{hmtx->offset} + 4 * int64_t{m_numberOfHMetrics} +
+                  2 * int64_t{node.glyph - m_numberOfHMetrics});
+      node.leftSideBearing = stream.readS16();
+    }
+  }
+  const SfntTable* vmtx = findTable(kVmtx);
+  if (m_verticalMetrics && vmtx != nullptr && m_numOfLongVerMetrics > 0) {
+    uint32_t long_ = std::min(node.glyph, m_numOfLongVerMetrics - 1);
+    stream.seek(int64_t{vmtx->offset} + 4 * int64_t{long_});
+    node.advanceHeight = static_cast<int32_t>(stream.readU16());
+    if (node.glyph < m_numOfLongVerMetrics) {
+      node.topSideBearing = stream.readS16();
+    } else {
+      stream.seek(int64_t{vmtx->offset} + 4 * int64_t{m_numOfLongVerMetrics} +
+                  2 * int64_t{node.glyph - m_numOfLongVerMetrics});
+      node.topSideBearing = stream.readS16();
+    }
+  } else {
+    node.advanceHeight = m_ascender - m_descender;
+    node.topSideBearing = m_ascender - node.yMax;
+  }
+  m_hasOutline = m_hasOutline || node.hasOutline;
+  return node.composite ? loadComposite(stream, node) : loadSimple(stream, node);
+}
+
+void SfntFontProgram::setPhantoms(Node& node, uint32_t n) {
+  GlyphElement& e = node.element;
+  int32_t origin = node.xMin - node.leftSideBearing;
+  int32_t top = node.yMax + node.topSideBearing;
+  for (uint32_t i = 0; i < GlyphElement::kPhantomPoints; ++i) {
+    e.unscaledX[n + i] = 0;
+    e.unscaledY[n + i] = 0;
+    e.onCurve[n + i] = 0;
+  }
+  e.unscaledX[n] = origin;
+  e.unscaledX[n + 1] = origin + node.advanceWidth;
+  e.unscaledY[n + 2] = top;
+  e.unscaledY[n + 3] = top - node.advanceHeight;
+  e.unscaledX[n + 4] = origin;
+  e.unscaledX[n + 5] = node.xMin;
+  e.unscaledY[n + 6] = top;
+  e.unscaledY[n + 7] = node.yMax;
+}
+
+// Scaled into device units when the accumulated transform is plain, else
+// kept as font units in 26.6 (the transform then applies at placement).
+void SfntFontProgram::scalePoints(Node& node, uint32_t from, uint32_t count) {
+  GlyphElement& e = node.element;
+  for (uint32_t i = from; i < from + count; ++i) {
+    if (node.plain) {
+      e.originalX[i] = m_xScaler.scale(e.unscaledX[i]);
+      e.originalY[i] = m_yScaler.scale(e.unscaledY[i]);
+    } else {
+      e.originalX[i] = e.unscaledX[i] * 64;
+      e.originalY[i] = e.unscaledY[i] * 64;
+    }
+    e.x[i] = e.originalX[i];
+    e.y[i] = e.originalY[i];
+  }
+}
+
+int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
+  GlyphElement& e = node.element;
+  const uint32_t zoneContours = std::max(m_limits.maxContours, m_limits.maxCompositeContours);
+  const uint32_t zonePoints = std::max(m_limits.maxPoints, m_limits.maxCompositePoints);
+  uint32_t n = 1;
+  int32_t contours = 1;
+  if (e.pointCapacity < 1 + GlyphElement::kPhantomPoints || e.contourCapacity < 1) {
+    return kBadContours;
+  }
+  e.contourStart[0] = 0;
+  e.contourEnd[0] = 0;
+  e.unscaledX[0] = e.unscaledY[0] = 0;
+  e.onCurve[0] = 1;
+  if (node.hasOutline) {
+    contours = node.numberOfContours;
+    if (contours < 1 || static_cast<uint32_t>(contours) > m_limits.maxContours) {
+      return kBadContourCount;
+    }
+    // Contours and points of every component so far count against the zone.
+    if (node.baseContour + static_cast<uint32_t>(contours) > zoneContours ||
+        static_cast<uint32_t>(contours) > e.contourCapacity) {
+      return kBadContours;
+    }
+    stream.seek(node.offset + 10);
+    int32_t previous = -1;
+    for (int32_t c = 0; c < contours; ++c) {
+      int32_t endPoint = static_cast<int32_t>(stream.readU16());
+      if (endPoint <= previous) return kBadContours;
+      e.contourStart[c] = static_cast<uint16_t>(previous + 1);
+      e.contourEnd[c] = static_cast<uint16_t>(endPoint);
+      previous = endPoint;
+    }
+    n = static_cast<uint32_t>(previous) + 1;
+    if (node.base + n > zonePoints || n + GlyphElement::kPhantomPoints > e.pointCapacity) {
+      return kBadContours;
+    }
+    uint32_t instructions = stream.readU16();
+    stream.skip(instructions);
+    for (uint32_t i = 0; i < n;) {
+      uint32_t flag = stream.readU8();
+      uint32_t repeat = (flag & 8) != 0 ? stream.readU8() : 0;
+      if (i + repeat + 1 > n) raiseMalformedData();
+      for (uint32_t k = 0; k <= repeat; ++k) e.onCurve[i++] = static_cast<uint8_t>(flag);
+    }
+    auto readAxis = [&](int32_t* values, uint32_t shortBit, uint32_t sameBit) {
+      int32_t v = 0;
+      for (uint32_t i = 0; i < n; ++i) {
+        uint32_t flag = e.onCurve[i];
+        if ((flag & shortBit) != 0) {
+          int32_t delta = static_cast<int32_t>(stream.readU8());
+          v += (flag & sameBit) != 0 ? delta : -delta;
+        } else if ((flag & sameBit) == 0) {
+          v += stream.readS16();
+        }
+        values[i] = v;
+      }
+    };
+    readAxis(e.unscaledX, 2, 16);
+    readAxis(e.unscaledY, 4, 32);
+    for (uint32_t i = 0; i < n; ++i) e.onCurve[i] &= 1;
+  }
+  e.contourCount = static_cast<int16_t>(contours);
+  node.points = n;
+  for (int32_t c = 0; c < contours; ++c) e.contourFlags[c] = 0;
+  setPhantoms(node, n);
+  scalePoints(node, 0, n + GlyphElement::kPhantomPoints);
+  const Transform& t = node.accumulated;
+  if (int64_t{t.xx} * t.yy - int64_t{t.xy} * t.yx < 0) {
+    for (int32_t c = 0; c < contours; ++c) e.contourFlags[c] = 1;
+  }
+  return node.parent != nullptr ? place(node, *node.parent) : kGlyphLoaded;
+}
+
+int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
+  if (node.depth >= std::min(m_limits.maxComponentDepth, kMaxComponentDepth)) {
+    return kComponentsTooDeep;
+  }
+  GlyphElement& e = node.element;
+  e.contourCount = 0;
+  node.points = 0;
+  int64_t position = node.offset + 10;
+  uint32_t flags = 0;
+  bool instructions = false;
+  uint32_t components = 0;
+  TransientHeap& heap = context().transientHeap();
+  do {
+    if (++components > m_limits.maxComponentElements) return kComponentsTooDeep;
+    stream.seek(position);
+    flags = stream.readU16();
+    auto* child = static_cast<Node*>(heap.alloc(sizeof(Node)));
+    new (child) Node();
+    child->parent = &node;
+    child->depth = node.depth + 1;
+    child->glyph = stream.readU16();
+    child->flags = flags;
+    if ((flags & kArgsAreWords) != 0) {
+      child->arg1 = (flags & kArgsAreXY) != 0 ? stream.readS16() : int32_t(stream.readU16());
+      child->arg2 = (flags & kArgsAreXY) != 0 ? stream.readS16() : int32_t(stream.readU16());
+    } else if ((flags & kArgsAreXY) != 0) {
+      child->arg1 = static_cast<int8_t>(stream.readU8());
+      child->arg2 = static_cast<int8_t>(stream.readU8());
+    } else {
+      child->arg1 = static_cast<int32_t>(stream.readU8());
+      child->arg2 = static_cast<int32_t>(stream.readU8());
+    }
+    Transform own;
+    bool transformed = true;
+    if ((flags & kHaveTwoByTwo) != 0) {
+      own.xx = stream.readS16() * 4;
+      own.xy = stream.readS16() * 4;
+      own.yx = stream.readS16() * 4;
+      own.yy = stream.readS16() * 4;
+    } else if ((flags & kHaveScale) != 0) {
+      own.xx = own.yy = stream.readS16() * 4;
+    } else if ((flags & kHaveXYScale) != 0) {
+      own.xx = stream.readS16() * 4;
+      own.yy = stream.readS16() * 4;
+    } else {
+      transformed = false;
+    }
+    child->own = own;
+    child->accumulated = transformed ? truetype::composeTransforms(own, node.accumulated)
+                                     : node.accumulated;
+    child->plain = node.plain && (!transformed || isPlain(own));
+    instructions = instructions || (flags & kHaveInstructions) != 0;
+    position = stream.position();
+    child->base = node.base + node.points;
+    child->baseContour = node.baseContour + static_cast<uint32_t>(e.contourCount);
+    if (child->base + GlyphElement::kPhantomPoints + 1 > node.base + e.pointCapacity) {
+      return kBadContours;
+    }
+    child->element = e.from(node.points, static_cast<uint32_t>(e.contourCount));
+    int32_t result = loadNode(stream, *child);
+    if (result != kGlyphLoaded) return result;
+  } while ((flags & kMoreComponents) != 0);
+  (void)instructions;  // composite instructions run only when hinting
+  // The composite's own phantom points follow the merged points.
+  const uint32_t n = node.points;
+  setPhantoms(node, n);
+  for (uint32_t i = 0; i < n; ++i) {
+    e.originalX[i] = e.x[i];
+    e.originalY[i] = e.y[i];
+  }
+  scalePoints(node, n, GlyphElement::kPhantomPoints);
+  if (node.useMyMetrics) {
+    e.x[n] = node.savedPhantomX[0];
+    e.x[n + 1] = node.savedPhantomX[1];
+    e.y[n] = node.savedPhantomY[0];
+    e.y[n + 1] = node.savedPhantomY[1];
+  }
+  return node.parent != nullptr ? place(node, *node.parent) : kGlyphLoaded;
+}
+
+int32_t SfntFontProgram::place(Node& child, Node& parent) {
+  GlyphElement& c = child.element;
+  const uint32_t n = child.points;
+  const uint32_t total = n + GlyphElement::kPhantomPoints;
+  const Transform& t = child.own;
+  const bool identity = t.xx == 0x10000 && t.yy == 0x10000 && t.xy == 0 && t.yx == 0;
+  if (!identity) {
+    for (uint32_t i = 0; i < total; ++i) {
+      int32_t x = c.x[i], y = c.y[i];
+      c.x[i] = fixedMul(x, t.xx) + fixedMul(y, t.yx);
+      c.y[i] = fixedMul(x, t.xy) + fixedMul(y, t.yy);
+    }
+  }
+  if (!child.plain && parent.plain) {
+    for (uint32_t i = 0; i < total; ++i) {
+      c.x[i] = m_xScaler.scale26Dot6(c.x[i]);
+      c.y[i] = m_yScaler.scale26Dot6(c.y[i]);
+    }
+  }
+  GlyphElement& p = parent.element;
+  int32_t dx, dy;
+  if ((child.flags & kArgsAreXY) == 0) {
+    // Anchor points: one of the points built so far and one of the child's.
+    auto parentPoint = static_cast<uint32_t>(child.arg1);
+    auto childPoint = static_cast<uint32_t>(child.arg2);
+    if (parentPoint >= parent.points || childPoint >= n) return kBadContours;
+    dx = p.x[parentPoint] - c.x[childPoint];
+    dy = p.y[parentPoint] - c.y[childPoint];
+  } else {
+    dx = parent.plain ? m_xScaler.scale(child.arg1) : child.arg1 * 64;
+    dy = parent.plain ? m_yScaler.scale(child.arg2) : child.arg2 * 64;
+    if ((child.flags & kScaledOffset) != 0 && (child.flags & kUnscaledOffset) == 0) {
+      dx = fixedMul(dx, std::max(std::abs(t.xx), std::abs(t.xy)));
+      dy = fixedMul(dy, std::max(std::abs(t.yx), std::abs(t.yy)));
+    }
+    if ((child.flags & kRoundXYToGrid) != 0 && parent.plain) {
+      dx = (dx + 32) & ~63;
+      dy = (dy + 32) & ~63;
+    }
+  }
+  for (uint32_t i = 0; i < total; ++i) {
+    c.x[i] += dx;
+    c.y[i] += dy;
+  }
+  if ((child.flags & kUseMyMetrics) != 0) {
+    parent.useMyMetrics = true;
+    parent.savedPhantomX[0] = c.x[n];
+    parent.savedPhantomX[1] = c.x[n + 1];
+    parent.savedPhantomY[0] = c.y[n];
+    parent.savedPhantomY[1] = c.y[n + 1];
+  }
+  // The child's contours join the parent's, their indices counted from the
+  // parent's first point.
+  const auto offset = static_cast<uint16_t>(parent.points);
+  for (int16_t k = 0; k < c.contourCount; ++k) {
+    p.contourStart[p.contourCount + k] = static_cast<uint16_t>(c.contourStart[k] + offset);
+    p.contourEnd[p.contourCount + k] = static_cast<uint16_t>(c.contourEnd[k] + offset);
+    p.contourFlags[p.contourCount + k] = c.contourFlags[k];
+  }
+  p.contourCount = static_cast<int16_t>(p.contourCount + c.contourCount);
+  parent.points += n;
+  return kGlyphLoaded;
+}
+
+void SfntFontProgram::emitContours(imaging::Path& path, const int32_t* x, const int32_t* y,
+                                   const uint8_t* onCurve, const uint16_t* ends,
+                                   int16_t contourCount) {
+  auto f = [](int32_t v) { return static_cast<float>(v) / 64.0f; };
+  const int32_t lastEnd = contourCount > 0 ? ends[contourCount - 1] : -1;
+  int32_t first = 0;
+  for (int16_t c = 0; c < contourCount; first = ends[c] + 1, ++c) {
+    const int32_t end = ends[c];
+    if (first > lastEnd) raiseMalformedData();
+    if (end - first + 1 <= 2) {
+      path.append(0, 0, imaging::kClose);
+      continue;
+    }
+    auto on = [&](int32_t i) { return (onCurve[i] & 1) != 0; };
+    auto next = [&](int32_t i) { return i == end ? first : i + 1; };
+    auto previous = [&](int32_t i) { return i == first ? end : i - 1; };
+    // One cubic for the control at `i`: its neighbours decide the implied
+    // on-curve points. Answers whether the next point was consumed.
+    auto curve = [&](int32_t i) {
+      int32_t p = previous(i), n = next(i);
+      bool pOn = on(p), nOn = on(n);
+      int32_t cx = x[i], cy = y[i];
+      path.append(f(pOn ? (x[p] + 2 * cx) / 3 : (x[p] + 5 * cx) / 6),
+                  f(pOn ? (y[p] + 2 * cy) / 3 : (y[p] + 5 * cy) / 6), imaging::kCurve);
+      path.append(f(nOn ? (2 * cx + x[n]) / 3 : (5 * cx + x[n]) / 6),
+                  f(nOn ? (2 * cy + y[n]) / 3 : (5 * cy + y[n]) / 6), imaging::kCurve);
+      path.append(f(nOn ? x[n] : (cx + x[n]) / 2), f(nOn ? y[n] : (cy + y[n]) / 2),
+                  imaging::kCurve);
+      return nOn;
+    };
+    int32_t walk;
+    if (on(first)) {
+      path.append(f(x[first]), f(y[first]), imaging::kMoveTo);
+      walk = first + 1;
+    } else if (on(first + 1)) {
+      path.append(f(x[first + 1]), f(y[first + 1]), imaging::kMoveTo);
+      walk = first + 2;
+    } else {
+      path.append(f((x[first] + x[first + 1]) / 2), f((y[first] + y[first + 1]) / 2),
+                  imaging::kMoveTo);
+      walk = first + 1;
+    }
+    bool closed = false;  // a curve already ended on the start point
+    for (int32_t i = walk; i <= end; ++i) {
+      if (on(i)) {
+        path.append(f(x[i]), f(y[i]), imaging::kLineTo);
+      } else if (curve(i)) {
+        if (i == end) closed = true;
+        ++i;
+      }
+    }
+    if (on(first)) {
+      if (!closed) path.append(f(x[first]), f(y[first]), imaging::kLineTo);
+    } else {
+      bool endsOnStart = curve(first);
+      if (walk == first + 2 && !endsOnStart) {
+        path.append(f(x[first + 1]), f(y[first + 1]), imaging::kLineTo);
+      }
+    }
+    path.append(0, 0, imaging::kClose);
+  }
+}
+
+}  // namespace quorrin::fonts

@@ -1,0 +1,186 @@
+#include "pdf/fonts/truetype_math.h"
+
+#include <cstdlib>
+
+namespace quorrin::truetype {
+namespace {
+
+int highestBit(uint32_t v) {
+  int bit = -1;
+  while (v != 0) {
+    v >>= 1;
+    ++bit;
+  }
+  return bit;
+}
+
+uint32_t magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
+
+}  // namespace
+
+int32_t fixedDiv(int32_t a, int32_t b) {
+  const bool negative = (a < 0) != (b < 0);
+  const uint32_t A = magnitude(a), B = magnitude(b);
+  if (A == 0) return 0;
+  if (B == 0) return 0x7FFFFFFF;
+  const int ea = highestBit(A), eb = highestBit(B);
+  int n = ea + 16 - eb;
+  if (n < 0) return 0;
+  uint32_t bit;
+  int s;
+  if (n <= 30) {
+    bit = 1u << n;
+    s = 31 - eb;
+  } else if (n == 31 && A < (B << 15)) {
+    bit = 1u << 30;
+    n = 30;
+    s = 30 - eb;
+  } else {
+    return negative ? static_cast<int32_t>(0x80000001u) : 0x7FFFFFFF;
+  }
+  uint32_t remainder = A << (31 - ea);
+  uint32_t quotient = 0;
+  const int lowest = s - n > 0 ? s - n : 0;
+  for (int shift = s; shift >= lowest && bit != 0; --shift) {
+    uint32_t d = B << shift;
+    if (d <= remainder) {
+      remainder -= d;
+      quotient += bit;
+    }
+    bit >>= 1;
+  }
+  for (int j = 1; bit != 0; ++j) {
+    uint32_t d = B >> j;
+    if (d == 0) break;
+    if (remainder >= d) {
+      remainder -= d;
+      quotient += bit;
+    }
+    bit >>= 1;
+  }
+  return negative ? -static_cast<int32_t>(quotient) : static_cast<int32_t>(quotient);
+}
+
+int32_t fixedMulWithOverflowCheck(int32_t a, int32_t b, int32_t* overflow) {
+  int64_t product = int64_t{a} * b;
+  if (product >= (int64_t{1} << 47)) {
+    *overflow = 1;
+    return 0x7FFFFFFF;
+  }
+  if (product < -(int64_t{1} << 47)) {
+    *overflow = 1;
+    return static_cast<int32_t>(0x80000001u);
+  }
+  return static_cast<int32_t>(product >> 16);
+}
+
+int32_t mul2Dot14(int32_t a, int32_t b) {
+  int64_t product = int64_t{a} * static_cast<int16_t>(b & 0xffff);
+  return static_cast<int32_t>((product + 8192) >> 14);
+}
+
+int32_t mulDiv(int32_t a, int32_t b, int32_t c) {
+  int64_t bb = static_cast<int16_t>(b & 0xffff);
+  int64_t product = int64_t{a} * bb;
+  bool negative = (product < 0) != (c < 0);
+  uint64_t p = static_cast<uint64_t>(product < 0 ? -product : product);
+  uint64_t d = magnitude(c);
+  if (d == 0) return negative ? static_cast<int32_t>(0x80000000u) : 0x7FFFFFFF;
+  uint64_t q = (p + (d >> 1)) / d;
+  if (q > 0x7FFFFFFF) return negative ? static_cast<int32_t>(0x80000000u) : 0x7FFFFFFF;
+  return negative ? -static_cast<int32_t>(q) : static_cast<int32_t>(q);
+}
+
+int32_t fracSqrt(int32_t x) {
+  if (x < 0) return static_cast<int32_t>(0x80000000u);
+  // round(sqrt(x * 2^30)), bit by bit on the 62-bit radicand.
+  uint64_t radicand = static_cast<uint64_t>(x) << 30;
+  uint64_t root = 0;
+  for (int bit = 31; bit >= 0; --bit) {
+    uint64_t trial = root | (uint64_t{1} << bit);
+    if (trial * trial <= radicand) root = trial;
+  }
+  // Round to nearest: compare the radicand with (root + 0.5)^2.
+  if (radicand - root * root > root) ++root;
+  return static_cast<int32_t>(root);
+}
+
+int32_t mul26Dot6(int32_t a, int32_t b) {
+  if (a >= -46340 && a <= 46340 && b >= -46340 && b <= 46340) return (a * b + 32) >> 6;
+  uint64_t p = uint64_t{magnitude(a)} * magnitude(b) + 32;
+  auto r = static_cast<int32_t>(p >> 6);
+  return (a < 0) != (b < 0) ? -r : r;
+}
+
+CoordinateScaler CoordinateScaler::choose(int32_t a, int32_t b) {
+  CoordinateScaler s;
+  if ((a & 1) == 0 && (b & 1) == 0 && (a | b) != 0) {
+    uint32_t both = static_cast<uint32_t>(a | b);
+    int zeros = 0;
+    while ((both & 1) == 0) {
+      both >>= 1;
+      ++zeros;
+    }
+    a >>= zeros - 1;
+    b >>= zeros - 1;
+  }
+  if (a < 0x2000000) {
+    a *= 64;
+  } else {
+    b >>= 6;
+  }
+  s.ratio = fixedDiv(a, b);
+  if (a > 0x7FFF) {
+    s.kind = Kind::kFixed;
+    return s;
+  }
+  s.denominator = b;
+  s.numerator = a;
+  if (b > 0 && (b & (b - 1)) == 0) {
+    s.shift = highestBit(static_cast<uint32_t>(b));
+    s.kind = Kind::kShift;
+  } else {
+    s.kind = Kind::kDivide;
+  }
+  return s;
+}
+
+int32_t CoordinateScaler::scale(int32_t x) const {
+  switch (kind) {
+    case Kind::kShift:
+      return static_cast<int32_t>((int64_t{x} * numerator + (denominator >> 1)) >> shift);
+    case Kind::kDivide: {
+      int64_t p = int64_t{x} * numerator;
+      int64_t half = denominator >> 1;
+      return static_cast<int32_t>(x >= 0 ? (p + half) / denominator : (p - half) / denominator);
+    }
+    case Kind::kFixed:
+    default:
+      return fixedMul(x, ratio);
+  }
+}
+
+int32_t CoordinateScaler::scale26Dot6(int32_t x) const {
+  if (kind == Kind::kShift && numerator <= 510) {
+    return static_cast<int32_t>((int64_t{x} * numerator + (denominator >> 1)) >> (shift + 6));
+  }
+  if (kind == Kind::kDivide) {
+    int64_t p = int64_t{numerator >> 6} * x;
+    int64_t half = denominator >> 1;
+    return static_cast<int32_t>(x >= 0 ? (p + half) / denominator : (p - half) / denominator);
+  }
+  return fixedMul(x, ratio >> 6);
+}
+
+Transform composeTransforms(const Transform& own, const Transform& parent) {
+  Transform t;
+  t.xx = fixedMul(own.xx, parent.xx) + fixedMul(own.xy, parent.yx);
+  t.xy = fixedMul(own.xx, parent.xy) + fixedMul(own.xy, parent.yy);
+  t.yx = fixedMul(own.yx, parent.xx) + fixedMul(own.yy, parent.yx);
+  t.yy = fixedMul(own.yx, parent.xy) + fixedMul(own.yy, parent.yy);
+  t.tx = fixedMul(own.tx, parent.xx) + fixedMul(own.ty, parent.yx) + parent.tx;
+  t.ty = fixedMul(own.tx, parent.xy) + fixedMul(own.ty, parent.yy) + parent.ty;
+  return t;
+}
+
+}  // namespace quorrin::truetype

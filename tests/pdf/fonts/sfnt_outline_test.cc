@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "font_test_support.h"
+#include "pdf/fonts/sfnt_font_program.h"
+#include "raster/path.h"
+
+namespace quorrin::fonts {
+namespace {
+
+using testing::compareOutlines;
+using testing::FontTest;
+using testing::oracleOutlines;
+using testing::pathOutline;
+using testing::readFile;
+using testing::scaled;
+
+class SfntOutlineTest : public FontTest {
+ protected:
+  RCPtr<SfntFontProgram> open(const std::vector<uint8_t>& bytes) {
+    source = memorySource(bytes);
+    return RCPtr<SfntFontProgram>::adopt(
+        context, constructInBlock<SfntFontProgram>(context, context, *source));
+  }
+
+  // Compares glyphs first .. first + count - 1 at `ppem` pixels per em with
+  // FreeType's unhinted outlines: within two 64ths of a pixel (the engine
+  // scales at four times the size, then truncates the cubic controls). The
+  // engine rounds the offsets of components that ask for it to its grid of a
+  // quarter pixel, FreeType only when hinting: 1/8 more per rounding level.
+  void compareWithOracle(SfntFontProgram& program, const std::string& font, int first, int count,
+                         float ppem, double tolerance) {
+    auto glyphs = oracleOutlines(font, 0, first, count);
+    ASSERT_FALSE(glyphs.empty()) << font;
+    int failures = 0;
+    for (const auto& [glyph, want] : glyphs) {
+      if (glyph == 0) continue;  // glyph 0 is never drawn
+      TransientHeapMark mark(context.transientHeap());
+      imaging::Path path(context.transientHeap());
+      imaging::Matrix residual, matrix;
+      imaging::concatMatrix(matrix, program.getFontMatrix(), imaging::Matrix{ppem, 0, 0, ppem, 0, 0});
+      program.getGlyphOutline(path, residual, static_cast<uint32_t>(glyph), matrix);
+      double slack = want.snapped * (ppem > 100 ? ppem / 400 : 0.25) / 2;
+      std::string difference = compareOutlines(scaled(want, ppem), pathOutline(path, residual),
+                                               tolerance + slack, tolerance + slack);
+      EXPECT_EQ(difference, "") << font << " glyph " << glyph << " at " << ppem;
+      if (!difference.empty() && ++failures > 5) return;
+    }
+  }
+
+  RCPtr<pdf::BlockSource> source;
+};
+
+TEST_F(SfntOutlineTest, SimpleAndCompositeGlyphsMatchFreeType) {
+  struct Case {
+    std::string font;
+    int first, count;
+  };
+  std::vector<Case> cases = {
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 700},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 1500, 400},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 400},
+  };
+#ifdef BOOKENGINE_CORPUS_DIR
+  cases.push_back({std::string(BOOKENGINE_CORPUS_DIR) + "/fonts/UbuntuMono-R.ttf", 0, 1200});
+#endif
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = readFile(c.font);
+    if (bytes.empty()) continue;
+    auto program = open(bytes);
+    for (float ppem : {12.0f, 48.0f}) {
+      compareWithOracle(*program, c.font, c.first, c.count, ppem, 2.0 / 64);
+    }
+    // Above 100 pixels per em the engine scales at 400 and hands back the
+    // rest: 2.5 times coarser.
+    compareWithOracle(*program, c.font, c.first, 60, 1000, 6.0 / 64);
+  }
+}
+
+}  // namespace
+}  // namespace quorrin::fonts
