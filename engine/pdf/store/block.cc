@@ -30,10 +30,15 @@ BlockRef makeViewBlock(AppContext& context, const uint8_t* data, size_t length,
   return BlockRef::adopt(context, constructInBlock<ViewBlock>(context, context, data, length, keeper));
 }
 
+MemoryBlockSource::~MemoryBlockSource() {
+  if (m_keeper != nullptr) m_keeper->release(context());
+}
+
 BlockRef MemoryBlockSource::getBlockAt(int64_t position) {
   if (position < 0 || position >= length()) return BlockRef();
   auto offset = static_cast<size_t>(position);
-  return makeViewBlock(context(), m_data + offset, m_length - offset, nullptr);
+  return makeViewBlock(context(), m_data + offset, m_length - offset,
+                       m_keeper != nullptr ? this : nullptr);
 }
 
 OwnedMemoryBlockSource::OwnedMemoryBlockSource(AppContext& context, const uint8_t* data,

@@ -99,11 +99,18 @@ class BlockStream : public CountedObject {
   AppContext& m_context;
 };
 
-// Bytes owned by the caller, who keeps them alive while the source lives.
+// Bytes owned elsewhere. Without a keeper the caller keeps them alive while
+// the source lives; with one (counted, such as the buffer of a font file) the
+// source holds a reference on it, and every block it hands out holds the
+// source, so the bytes live as long as anything reads them.
 class MemoryBlockSource final : public BlockSource {
  public:
-  MemoryBlockSource(AppContext& context, const uint8_t* data, size_t length)
-      : BlockSource(context), m_data(data), m_length(length) {}
+  MemoryBlockSource(AppContext& context, const uint8_t* data, size_t length,
+                    CountedObject* keeper = nullptr)
+      : BlockSource(context), m_data(data), m_length(length), m_keeper(keeper) {
+    if (m_keeper != nullptr) m_keeper->addRef();
+  }
+  ~MemoryBlockSource() override;
   [[nodiscard]] BlockRef getBlockAt(int64_t position) override;
   [[nodiscard]] int64_t length() const override { return static_cast<int64_t>(m_length); }
   [[nodiscard]] size_t footprint() const override { return sizeof(*this); }
@@ -111,6 +118,7 @@ class MemoryBlockSource final : public BlockSource {
  private:
   const uint8_t* m_data;
   size_t m_length;
+  CountedObject* m_keeper;
 };
 
 // A private copy of some bytes, from the MemoryContext.
