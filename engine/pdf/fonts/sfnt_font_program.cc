@@ -268,6 +268,7 @@ const uint16_t* SfntFontProgram::getCodeToGlyphTable(int32_t preferred, bool sym
       nameGlyph(code, glyph);
     }
   } else if (format == 4) {
+    stream.skip(4);  // length and language
     uint32_t segments = stream.readU16() / 2;
     stream.skip(6);
     auto* seg = static_cast<uint32_t*>(heap.alloc(size_t{segments} * 4 * sizeof(uint32_t) + 1));

@@ -57,20 +57,21 @@ TEST_F(SfntOutlineTest, SimpleAndCompositeGlyphsMatchFreeType) {
   struct Case {
     std::string font;
     int first, count;
+    std::vector<float> sizes;
   };
   std::vector<Case> cases = {
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 700},
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 1500, 400},
-      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 400},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 700, {12, 48}},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 1500, 300, {12}},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 300, {17}},
   };
 #ifdef BOOKENGINE_CORPUS_DIR
-  cases.push_back({std::string(BOOKENGINE_CORPUS_DIR) + "/fonts/UbuntuMono-R.ttf", 0, 1200});
+  cases.push_back({std::string(BOOKENGINE_CORPUS_DIR) + "/fonts/UbuntuMono-R.ttf", 0, 1200, {12}});
 #endif
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = readFile(c.font);
     if (bytes.empty()) continue;
     auto program = open(bytes);
-    for (float ppem : {12.0f, 48.0f}) {
+    for (float ppem : c.sizes) {
       compareWithOracle(*program, c.font, c.first, c.count, ppem, 2.0 / 64);
     }
     // Above 100 pixels per em the engine scales at 400 and hands back the

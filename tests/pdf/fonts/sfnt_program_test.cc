@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "font_test_support.h"
+#include "pdf/fonts/sfnt_font_program.h"
+#include "raster/path.h"
+
+namespace quorrin::fonts {
+namespace {
+
+using testing::FontTest;
+using testing::raisedCode;
+using testing::readFile;
+using testing::runScript;
+
+class SfntProgramTest : public FontTest {
+ protected:
+  RCPtr<SfntFontProgram> open(const std::vector<uint8_t>& bytes) {
+    source = memorySource(bytes);
+    return RCPtr<SfntFontProgram>::adopt(
+        context, constructInBlock<SfntFontProgram>(context, context, *source));
+  }
+  RCPtr<pdf::BlockSource> source;
+};
+
+TEST_F(SfntProgramTest, NamesAndCodeMapMatchFonttools) {
+  for (const char* font : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf"}) {
+    SCOPED_TRACE(font);
+    std::vector<uint8_t> bytes = readFile(font);
+    if (bytes.empty()) continue;
+    std::istringstream oracle(runScript("sfnt_tables_oracle.py", std::string("'") + font + "'"));
+    std::string line;
+    std::getline(oracle, line);
+    ASSERT_EQ(line, "names");
+    auto program = open(bytes);
+    TransientHeapMark mark(context.transientHeap());
+    const char* const* names = program->getGlyphNames();
+    ASSERT_NE(names, nullptr);
+    uint32_t glyph = 0;
+    while (std::getline(oracle, line) && line != "codes") {
+      ASSERT_LT(glyph, program->getGlyphCount());
+      // The engine names three standard Macintosh glyphs by their code.
+      // fonttools tells repeated names apart with a "#n" suffix.
+      if (size_t hash = line.find('#'); hash != std::string::npos && hash > 0) line.resize(hash);
+      if (line == ".null") line = "uni0000";
+      if (line == "nonmarkingreturn") line = "uni000D";
+      if (line == "nonbreakingspace") line = "uni00A0";
+      EXPECT_STREQ(names[glyph], line.c_str()) << glyph;
+      ++glyph;
+    }
+    EXPECT_EQ(glyph, program->getGlyphCount());
+    const uint16_t* codes = program->getCodeToGlyphTable(3, false, nullptr);
+    for (int code = 0; code < 256 && std::getline(oracle, line); ++code) {
+      EXPECT_EQ(codes[code], std::stoi(line)) << code;
+    }
+    EXPECT_TRUE(program->hasBuiltinCodeMap());
+    EXPECT_EQ(program->getProgramKind(), kProgramSfnt);
+  }
+}
+
+// A minimal sfnt: the tables given, in order, each padded to 4 bytes.
+std::vector<uint8_t> sfnt(const std::vector<std::pair<std::string, std::string>>& tables) {
+  std::string out;
+  auto u16 = [&](uint32_t v) {
+    out += static_cast<char>(v >> 8);
+    out += static_cast<char>(v);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v >> 16);
+    u16(v & 0xffff);
+  };
+  u32(0x00010000);
+  u16(static_cast<uint32_t>(tables.size()));
+  u16(0), u16(0), u16(0);
+  uint32_t offset = 12 + 16 * static_cast<uint32_t>(tables.size());
+  for (const auto& [tag, data] : tables) {
+    out += tag;
+    u32(0);
+    u32(offset);
+    u32(static_cast<uint32_t>(data.size()));
+    offset += (static_cast<uint32_t>(data.size()) + 3) & ~3u;
+  }
+  for (const auto& [tag, data] : tables) {
+    out += data;
+    out.append((4 - data.size() % 4) % 4, '\0');
+  }
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+std::string head(uint32_t magic, uint32_t unitsPerEm) {
+  std::string h(54, '\0');
+  h[12] = static_cast<char>(magic >> 24), h[13] = static_cast<char>(magic >> 16);
+  h[14] = static_cast<char>(magic >> 8), h[15] = static_cast<char>(magic);
+  h[18] = static_cast<char>(unitsPerEm >> 8), h[19] = static_cast<char>(unitsPerEm);
+  return h;
+}
+
+std::string maxp(uint32_t version, uint32_t glyphs) {
+  std::string m(32, '\0');
+  m[0] = static_cast<char>(version >> 24), m[1] = static_cast<char>(version >> 16);
+  m[4] = static_cast<char>(glyphs >> 8), m[5] = static_cast<char>(glyphs);
+  return m;
+}
+
+std::string post(uint32_t version) {
+  std::string p(32, '\0');
+  p[0] = static_cast<char>(version >> 24), p[1] = static_cast<char>(version >> 16);
+  return p;
+}
+
+TEST_F(SfntProgramTest, HeaderFaults) {
+  const uint32_t kMagic = 0x5F0F3CF5;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> tables;
+    int code;
+  };
+  const Case cases[] = {
+      {"no 'head'", {{"maxp", maxp(0x00010000, 3)}}, kMalformedData},
+      {"unitsPerEm 0", {{"head", head(kMagic, 0)}, {"maxp", maxp(0x00010000, 3)}}, kMalformedData},
+      {"CFF-style 'maxp'", {{"head", head(kMagic, 1000)}, {"maxp", maxp(0x00005000, 3)}},
+       kMalformedData},
+      {"no glyphs", {{"head", head(kMagic, 1000)}, {"maxp", maxp(0x00010000, 0)}}, kMalformedData},
+      // Without the magic number the rest of 'head' is not read: the font
+      // loads, draws nothing and divides by nothing.
+      {"no magic", {{"head", head(0, 0)}, {"maxp", maxp(0x00010000, 3)}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = sfnt(c.tables);
+    EXPECT_EQ(raisedCode([&] {
+                auto program = open(bytes);
+                EXPECT_FALSE(program->hasBuiltinCodeMap());
+                EXPECT_TRUE(std::isfinite(program->getFontMatrix().a));
+                TransientHeapMark mark(context.transientHeap());
+                imaging::Path path(context.transientHeap());
+                imaging::Matrix residual;
+                program->getGlyphOutline(path, residual, 1, imaging::Matrix{0.012f, 0, 0, 0.012f, 0, 0});
+                EXPECT_EQ(path.count(), 0);
+              }),
+              c.code);
+  }
+}
+
+TEST_F(SfntProgramTest, PostTableVersions) {
+  const uint32_t kMagic = 0x5F0F3CF5;
+  auto names = [&](uint32_t version, uint32_t glyphs) -> const char* {
+    std::vector<uint8_t> bytes = sfnt({{"head", head(kMagic, 1000)},
+                                       {"maxp", maxp(0x00010000, glyphs)},
+                                       {"post", post(version)}});
+    auto program = open(bytes);
+    const char* const* all = program->getGlyphNames();
+    return all == nullptr ? "null" : all[1];
+  };
+  EXPECT_STREQ(names(0x00010000, 258), "uni0000");
+  EXPECT_EQ(raisedCode([&] { (void)names(0x00010000, 259); }), kMalformedData);
+  EXPECT_STREQ(names(0x00030000, 10), "null");
+}
+
+TEST_F(SfntProgramTest, SubpixelSteps) {
+  std::vector<uint8_t> bytes = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (bytes.empty()) GTEST_SKIP();
+  auto program = open(bytes);
+  const std::pair<imaging::Matrix, SubpixelSteps> cases[] = {
+      {{10, 0, 0, 10, 0, 0}, {4, 1}},
+      {{0, 30, -30, 0, 0, 0}, {1, 2}},
+      {{0.7f, 0.7f, -0.7f, 0.7f, 0, 0}, {1, 1}},
+      {{40, 0, 0, 40, 0, 0}, {1, 1}},
+  };
+  for (const auto& [m, want] : cases) EXPECT_EQ(program->getSubpixelSteps(m), want);
+}
+
+}  // namespace
+}  // namespace quorrin::fonts

@@ -1,0 +1,79 @@
+#include "pdf/fonts/truetype_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace quorrin::truetype {
+namespace {
+
+TEST(TrueTypeMathTest, FixedDivision) {
+  struct Case {
+    int32_t a, b, want;
+  };
+  const Case cases[] = {
+      {0x10000, 0x30000, 21845},   {-0x70000, 0x20000, -0x38000},
+      {1, 0, 0x7FFFFFFF},          {0, 5, 0},
+      {0x7FFFFFFF, 1, 0x7FFFFFFF}, {-0x7FFFFFFF, 1, static_cast<int32_t>(0x80000001u)},
+      {0x10000, 0x10000, 0x10000}, {3 << 16, -(2 << 16), -0x18000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.a << " / " << c.b);
+    EXPECT_EQ(fixedDiv(c.a, c.b), c.want);
+  }
+}
+
+TEST(TrueTypeMathTest, MultipliesAndRoots) {
+  int32_t overflow = 0;
+  EXPECT_EQ(fixedMulWithOverflowCheck(0x10000, 0x7FFFFFFF, &overflow), 0x7FFFFFFF);
+  EXPECT_EQ(overflow, 0);
+  EXPECT_EQ(fixedMulWithOverflowCheck(0x10000000, 0x10000000, &overflow), 0x7FFFFFFF);
+  EXPECT_EQ(overflow, 1);
+  overflow = 0;
+  EXPECT_EQ(fixedMulWithOverflowCheck(-0x10000000, 0x10000000, &overflow),
+            static_cast<int32_t>(0x80000001u));
+  EXPECT_EQ(overflow, 1);
+
+  const std::pair<int32_t, int32_t> roots[] = {
+      {0x10000, 0x800000}, {1, 0x8000}, {-1, static_cast<int32_t>(0x80000000u)},
+      {0x40000000, 0x40000000}, {0, 0}};
+  for (const auto& [x, want] : roots) EXPECT_EQ(fracSqrt(x), want) << x;
+
+  EXPECT_EQ(mul2Dot14(100, 0x2000), 50);              // half
+  EXPECT_EQ(mulDiv(1000, 12, 2048), 6);               // 5.86 rounds up
+  EXPECT_EQ(mulDiv(1, 1, 0), 0x7FFFFFFF);             // saturates
+  EXPECT_EQ(mul26Dot6(64 * 3, 64 * 2), 64 * 6);
+  EXPECT_EQ(mul26Dot6(50000, -50000), -39062500);
+}
+
+TEST(TrueTypeMathTest, ScalerChoice) {
+  CoordinateScaler s = CoordinateScaler::choose(12 << 16, 2048 << 16);
+  EXPECT_EQ(s.kind, CoordinateScaler::Kind::kShift);
+  EXPECT_EQ(s.numerator, 384);
+  EXPECT_EQ(s.denominator, 1024);
+  EXPECT_EQ(s.shift, 10);
+  EXPECT_EQ(s.scale(100), 38);
+  // The 26.6 form rounds by half the denominator before the extra shift.
+  EXPECT_EQ(s.scale26Dot6(100 * 64), 37);
+
+  CoordinateScaler divide = CoordinateScaler::choose(12 << 16, 1000 << 16);
+  EXPECT_EQ(divide.kind, CoordinateScaler::Kind::kDivide);
+  EXPECT_EQ(divide.scale(1000), 768);
+  EXPECT_EQ(divide.scale(-1000), -768);
+
+  CoordinateScaler large = CoordinateScaler::choose(4000 << 16, 1000 << 16);
+  EXPECT_EQ(large.kind, CoordinateScaler::Kind::kFixed);
+  EXPECT_EQ(large.scale(1), 256);
+}
+
+TEST(TrueTypeMathTest, TransformComposition) {
+  Transform mirror{-0x10000, 0, 0, 0x10000, 0, 0};
+  Transform scale{0x20000, 0, 0, 0x8000, 0x10000, 0};
+  Transform t = composeTransforms(mirror, scale);
+  EXPECT_EQ(t.xx, -0x20000);
+  EXPECT_EQ(t.yy, 0x8000);
+  EXPECT_EQ(t.tx, 0x10000);
+}
+
+}  // namespace
+}  // namespace quorrin::truetype
