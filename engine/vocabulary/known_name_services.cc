@@ -1,6 +1,7 @@
 #include "vocabulary/known_name_services.h"
 
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "dom/attr_config.h"
@@ -63,6 +64,11 @@ struct CommonAttributeDicts {
 
 void registerKnownNames(mdom::DOM& dom) {
   initElementDefinitions();
+  // The records' Values are shared by every document and counted without
+  // atomics: two documents that register at once take turns, so that their
+  // references to the shared Dicts are never counted at the same time.
+  static std::mutex registration;
+  std::lock_guard<std::mutex> lock(registration);
   std::vector<mdom::ElementClassEntry> entries;
   entries.reserve(kKnownNameCount);
   for (uint32_t index = 1; index < kKnownNameCount; ++index) {

@@ -27,7 +27,8 @@ class DocumentNameTable {
 
 // Makes dom answer the known names' ids for elements of those names and use
 // their attribute Dicts, filling the table's Dicts first (once per process).
-// Called on every DOM the engine builds from XML before the DOM is read.
+// Called on every DOM the engine builds from XML before the DOM is read;
+// documents on several threads may register at once (they take turns).
 void registerKnownNames(mdom::DOM& dom);
 
 // The qualified name of a known-name id (a new reference), or null for any

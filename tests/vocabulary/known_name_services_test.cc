@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "dom/attr_config.h"
@@ -145,6 +146,22 @@ TEST_F(KnownNameServicesTest, XmlEventsNamespaceInBothForms) {
   }
   EXPECT_EQ(textOf(uft::QName::qualifiedName(makeName(VocabularyNamespace::kOoStyle, "style"))),
             "ooStyle:style");
+}
+
+TEST(KnownNameRegistrationTest, TwoDocumentsRegisterAtOnce) {
+  // Each thread registers its own document; the first registration also
+  // fills the table. Afterwards both documents type an SVG fill.
+  std::unique_ptr<mdom::KorvelDOM> first(mdom::KorvelDOM::create(0, 0));
+  std::unique_ptr<mdom::KorvelDOM> second(mdom::KorvelDOM::create(0, 0));
+  std::thread one([&] { registerKnownNames(*first); });
+  std::thread two([&] { registerKnownNames(*second); });
+  one.join();
+  two.join();
+  for (mdom::KorvelDOM* dom : {first.get(), second.get()}) {
+    EXPECT_NE(dom->elementClasses().find(
+                  uft::QName::qualifiedName(knownNameRecordAt(kSvgRect).qualifiedName).word()),
+              dom->elementClasses().end());
+  }
 }
 
 TEST_F(KnownNameServicesTest, RegisteringMakesTheDomReportIdsAndConfigurations) {
