@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
 #include "foundation/qname.h"
@@ -150,6 +151,27 @@ TEST(KnownNameTableTest, RulesByMode) {
   }
   EXPECT_EQ(knownNameRecordAt(kXhtmlP).rules, nullptr);
   EXPECT_EQ(knownNameRecordAt(kXdaContent).ruleCount, 15);
+}
+
+// Exits with 0 when no record or rule has a Dict yet.
+[[noreturn]] void exitWithDictState() {
+  bool allNull = true;
+  for (uint32_t i = 0; i < kKnownNameCount; ++i) {
+    const KnownNameRecord& record = knownNameRecordAt(i);
+    allNull = allNull && record.attributeDefs.isNull() && record.commonAttributeDefs.isNull() &&
+              record.listeners.isNull() && record.defaultStyle.isNull();
+    for (int32_t r = 0; r < record.ruleCount; ++r) {
+      allNull = allNull && record.rules[r].attributes.isNull() &&
+                record.rules[r].environment.isNull() && record.rules[r].inputIndex.isNull();
+    }
+  }
+  std::_Exit(allNull ? 0 : 1);
+}
+
+TEST(KnownNameTableStateTest, BeforeTheDefinitionsRunEveryDictIsNull) {
+  // A fresh process: no test before this one has filled the table.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWithDictState(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
