@@ -1,6 +1,8 @@
 // Rendering every glyph of a CFF font at 12, 24 and 48 pixels per em:
 // the font scaler's grayscale renderer (hinting on) against FreeType
-// (unhinted and hinted smooth rendering) on the same glyphs.
+// (unhinted and hinted smooth rendering) on the same glyphs. Loading and
+// hinting every glyph of a hinted TrueType font at 16 pixels per em: the
+// TrueType scaler against FreeType's bytecode interpreter (outlines only).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "fontscaler/font.h"
 #include "fontscaler/font_instance.h"
 #include "fontscaler/font_stream.h"
+#include "fontscaler/truetype_scaler.h"
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
 #include <ft2build.h>
@@ -113,5 +116,94 @@ BENCHMARK(BM_FreeTypeRenderAllGlyphs)
 #endif
 
 BENCHMARK(BM_EngineRenderAllGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
+
+const char* const kHintedFonts[] = {
+    "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+};
+
+// range(0): font, range(1): 1 hinted, 0 unhinted.
+void BM_EngineLoadTrueTypeGlyphs(benchmark::State& state) {
+  std::vector<uint8_t> bytes = readFile(kHintedFonts[state.range(0)]);
+  if (bytes.empty()) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  ClientMemory* memory = mallocClientMemory();
+  int32_t status = 0;
+  FontStream* stream = FontStream::create(memory, &status, bytes.data(), bytes.size(), 0, nullptr);
+  Font* font = Font::open(memory, &status, stream, 0);
+  FontInstance* renderer = FontInstance::create(memory, &status, font, memory, FontInstance::kGray, 1);
+  TrueTypeScaler scaler;
+  ScalerInput input;
+  ScalerOutput output;
+  GlyphRequest request;
+  input.memory[0] = &scaler;
+  input.getFragment = FontInstance::getTableFragment;
+  input.releaseFragment = FontInstance::releaseTableFragment;
+  input.client = renderer;
+  input.font = font;
+  std::vector<uint64_t> work, fontBlock;
+  if (renderer == nullptr || TrueTypeScaler::openFont(&input, &output) != 0) {
+    state.SkipWithError("font did not open");
+    return;
+  }
+  work.resize(output.workSize / 8 + 1);
+  fontBlock.resize(output.fontSize / 8 + 1);
+  input.memory[3] = work.data();
+  input.memory[4] = fontBlock.data();
+  input.transform = request.transform;
+  input.pointSize = 16 << 16;
+  input.pixelDiameter = 92682;
+  TrueTypeScaler::setTransform(&input, &output, &request);
+  const bool hinted = state.range(1) != 0;
+  const uint32_t glyphs = renderer->glyphCount();
+  int64_t loaded = 0;
+  for (auto _ : state) {
+    for (uint32_t g = 0; g < glyphs; ++g) {
+      input.glyphIndex = uint16_t(g);
+      TrueTypeScaler::selectGlyph(&input, &output);
+      benchmark::DoNotOptimize(hinted ? TrueTypeScaler::loadGlyphHinted(&input, &output, &request)
+                                      : TrueTypeScaler::loadGlyph(&input, &output, &request));
+      ++loaded;
+    }
+  }
+  state.SetItemsProcessed(loaded);
+  FontInstance::destroy(renderer);
+  Font::close(font);
+  stream->destroy();
+}
+BENCHMARK(BM_EngineLoadTrueTypeGlyphs)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+// FreeType's version 35 interpreter (the one the scaler's hinting matches),
+// outlines only.
+void BM_FreeTypeLoadTrueTypeGlyphs(benchmark::State& state) {
+  setenv("FREETYPE_PROPERTIES", "truetype:interpreter-version=35", 1);
+  std::vector<uint8_t> bytes = readFile(kHintedFonts[state.range(0)]);
+  FT_Library library;
+  FT_Face face;
+  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face);
+  FT_Set_Pixel_Sizes(face, 0, 16);
+  const FT_Int32 flags = FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT |
+                         (state.range(1) != 0 ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING);
+  const uint32_t glyphs = uint32_t(face->num_glyphs);
+  int64_t loaded = 0;
+  for (auto _ : state) {
+    for (uint32_t g = 0; g < glyphs; ++g) {
+      benchmark::DoNotOptimize(FT_Load_Glyph(face, g, flags));
+      ++loaded;
+    }
+  }
+  state.SetItemsProcessed(loaded);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FreeTypeLoadTrueTypeGlyphs)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

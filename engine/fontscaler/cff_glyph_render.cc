@@ -181,18 +181,23 @@ int32_t FontInstance::renderCffGlyphBitmap(uint32_t glyph, const DeviceTransform
     m_geometry.reverse = false;
   }
   if (m_status != 0) return m_status;
+  return finishBitmap(t, advanceX, advanceY, bitmap, 0x028B2E0E);
+}
+
+int32_t FontInstance::finishBitmap(const DeviceTransform& t, int32_t advanceX, int32_t advanceY, GlyphBitmap* bitmap,
+                                   int32_t growFailure) {
   m_rasterizer.finish();
   int32_t x0, y0, x1, y1;
   m_rasterizer.bitmapBounds(m_mode, m_flags, &x0, &y0, &x1, &y1);
   int64_t size = m_rasterizer.bitmapSize();
   if (size > 0x7FFFFFFF) {
-    setError(&m_status, 0x028B2E0E);
+    setError(&m_status, growFailure);
     return m_status;
   }
   if (bitmap->capacity < size) {
     auto* grown = static_cast<uint8_t*>(m_resultAllocator->realloc(m_resultAllocator, bitmap->buffer, size_t(size)));
     if (grown == nullptr) {
-      setError(&m_status, 0x028B2E0E);
+      setError(&m_status, growFailure);
       return m_status;
     }
     bitmap->buffer = grown;

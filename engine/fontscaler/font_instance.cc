@@ -58,6 +58,7 @@ FontInstance* FontInstance::create(ClientMemory* memory, int32_t* status, const 
 void FontInstance::destroy(FontInstance* r) {
   if (r == nullptr) return;
   CffFont::destroy(r->m_cff);
+  r->tearDownTrueTypeScaler();
   r->tearDownTrueType();
   r->m_rasterizer.destroy();
   r->m_recorder.destroy();
@@ -133,9 +134,8 @@ void FontInstance::renderGlyphBitmap(int32_t* status, uint32_t glyph, const Devi
                                      GlyphBitmap* bitmap) {
   int32_t result = checkGlyphTransform(transform);
   if (result == 0) {
-    // TrueType outlines come from the TrueType glyph loader, which this
-    // build does not include: such requests fail as a loader set-up failure.
-    result = m_kind == 0 ? renderCffGlyphBitmap(glyph & 0xFFFF, transform, bitmap) : 0x01E73407;
+    result = m_kind == 0 ? renderCffGlyphBitmap(glyph & 0xFFFF, transform, bitmap)
+                         : renderTrueTypeGlyphBitmap(glyph & 0xFFFF, transform, bitmap);
   }
   if (result != 0) {
     setError(status, result);
@@ -148,7 +148,10 @@ void FontInstance::renderGlyphBitmap(int32_t* status, uint32_t glyph, const Devi
 void FontInstance::renderGlyphOutline(int32_t* status, uint32_t glyph, const DeviceTransform& transform,
                                       GlyphOutline* outline) {
   int32_t result = checkGlyphTransform(transform);
-  if (result == 0) result = m_kind == 0 ? renderCffGlyphOutline(glyph & 0xFFFF, transform, outline) : 0x01E73407;
+  if (result == 0) {
+    result = m_kind == 0 ? renderCffGlyphOutline(glyph & 0xFFFF, transform, outline)
+                         : renderTrueTypeGlyphOutline(glyph & 0xFFFF, transform, outline);
+  }
   if (result == 0) {
     const BoundsTracker& t = m_recorder.tracker();
     if (t.started() && t.maxX() >= t.minX() && t.maxY() >= t.minY()) {

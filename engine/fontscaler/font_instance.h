@@ -8,6 +8,7 @@
 #include "fontscaler/hinted_glyph_path.h"
 #include "fontscaler/outline_recorder.h"
 #include "fontscaler/status.h"
+#include "fontscaler/truetype_scaler.h"
 #include "fontscaler/type2_interpreter.h"
 
 namespace mtext::cts {
@@ -66,6 +67,21 @@ class FontInstance {
  private:
   int32_t renderCffGlyphBitmap(uint32_t glyph, const DeviceTransform& transform, GlyphBitmap* bitmap);
   int32_t renderCffGlyphOutline(uint32_t glyph, const DeviceTransform& transform, GlyphOutline* outline);
+  // Rasterises what the rasteriser holds into `bitmap` and places it and the
+  // pen after an advance of (advanceX, advanceY), 16.16 device pixels;
+  // `growFailure` is recorded when the buffer cannot be enlarged.
+  int32_t finishBitmap(const DeviceTransform& transform, int32_t advanceX, int32_t advanceY, GlyphBitmap* bitmap,
+                       int32_t growFailure);
+  // TrueType glyphs through the TrueType scaler.
+  int32_t renderTrueTypeGlyphBitmap(uint32_t glyph, const DeviceTransform& transform, GlyphBitmap* bitmap);
+  int32_t renderTrueTypeGlyphOutline(uint32_t glyph, const DeviceTransform& transform, GlyphOutline* outline);
+  int32_t setUpTrueTypeScaler();
+  void analyseTrueTypeTransform(const DeviceTransform& transform, int32_t oversampling, int32_t u, int32_t v);
+  // `restart` empties the sink before each attempt.
+  int32_t requestTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*));
+  int32_t runTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*), int32_t* advanceX,
+                           int32_t* advanceY);
+  void tearDownTrueTypeScaler();
   void setUpCff();
   void setUpTrueType();
   void analyseTransform(const DeviceTransform& transform, int32_t oversampling, bool force);
@@ -115,6 +131,17 @@ class FontInstance {
   // TrueType state.
   uint16_t m_maxp[14] = {};
   FragmentNode* m_fragments = nullptr;
+  TrueTypeScaler* m_ttState = nullptr;
+  void* m_ttWork = nullptr;
+  void* m_ttFontBlock = nullptr;
+  ScalerInput m_ttInput;
+  ScalerOutput m_ttOutput;
+  GlyphRequest m_ttRequest;
+  RenderConfig m_ttConfig;
+  bool m_ttStale = true;
+  int32_t m_ttLinear[4] = {};
+  int32_t m_ttOversampling = 0;
+  GlyphOutline* m_ttOutline = nullptr;  // the outline being recorded
 };
 
 // Each of a, b, c, d at most 2000.0 in magnitude and tx, ty at most 24000.0;

@@ -165,6 +165,12 @@ class TrueTypeScaler {
   static int32_t loadGlyph(ScalerInput* input, ScalerOutput* output, GlyphRequest* request);
   static int32_t loadGlyphHinted(ScalerInput* input, ScalerOutput* output, GlyphRequest* request);
 
+  // Places the glyph origin of the following loads at (u, v), 16.16 device
+  // pixels, without setting the transform again.
+  void setPenPosition(int32_t u, int32_t v) {
+    transform.matrix[2] = u;
+    transform.matrix[5] = v;
+  }
   // Whether the profile's point and contour counts fit the scaler's 16-bit
   // indexes (8 phantom points after the last point).
   static bool profileWithinLimits(const MaxProfile& profile);

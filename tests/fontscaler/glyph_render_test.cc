@@ -233,6 +233,10 @@ TEST(CffCoverage, NimbusSansNearFreeType) {
 TEST(CffCoverage, NotoSansCjkNearFreeType) {
   checkCoverage("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0, 24, 1999);
 }
+TEST(TrueTypeCoverage, DejaVuSansAndLiberationSerifNearFreeType) {
+  checkCoverage("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, 96, 13);
+  for (int32_t ppem : {17, 24}) checkCoverage("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 0, ppem, 11);
+}
 
 TEST(FontInstance, SettingsAndTransformChecks) {
   Renderer r("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, FontInstance::kGray, 1);
@@ -354,7 +358,8 @@ TEST(TrueTypeRenderer, TableFragmentsForTheLoader) {
   GlyphBitmap bitmap;
   status = 0;
   r.instance->renderGlyphBitmap(&status, 36, {12 << 16, 0, 0, -(12 << 16), 0, 0}, &bitmap);
-  EXPECT_EQ(status, 0x01E73407);  // no TrueType glyph loader in this build
+  EXPECT_EQ(status, 0);
+  std::free(bitmap.buffer);
 }
 
 }  // namespace
