@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -553,6 +555,75 @@ TEST(TrueTypeSubPixel, UnalignedInstructedGlyphIsRefused) {
   EXPECT_EQ(s.load(kTriangle), 0);  // no instructions: kept
   s.m_request.options = 0;
   EXPECT_EQ(s.load(kSquare), 0);
+}
+
+}  // namespace
+}  // namespace mtext::cts
+
+namespace mtext::cts {
+namespace {
+
+struct HintedScore {
+  int32_t glyphs = 0, equal = 0, largest = 0, worstGlyph = -1;
+};
+
+// Hinted outlines against FreeType's version 35 interpreter: the share of
+// glyphs whose every point and advance are equal, and the largest
+// difference of a point (26.6 units).
+HintedScore compareHinted(const std::string& path, int32_t ppem, int32_t stride) {
+  HintedScore score;
+  std::string oracle = testing::runOracleScript(
+      "tt_outline_oracle.py", "'" + path + "' " + std::to_string(ppem) + " " + std::to_string(stride) + " hinted");
+  if (oracle.empty()) return score;
+  Scaler s = Scaler::fromFile(path);
+  if (!s.ok() || s.open() != 0 || s.setSize(ppem << 16) != 0) return score;
+  std::istringstream lines(oracle);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    int32_t glyph, composite, advance, contours, points;
+    words >> glyph >> composite >> advance >> contours;
+    std::vector<int32_t> ends(size_t(contours), 0);
+    for (int32_t& e : ends) words >> e;
+    words >> points;
+    Outline want;
+    for (int32_t i = 0; i < points; ++i) {
+      int32_t x, y, on;
+      words >> x >> y >> on;
+      want.x.push_back(x), want.y.push_back(y);
+    }
+    ++score.glyphs;
+    if (s.load(uint32_t(glyph), true) != 0) continue;
+    Outline got = s.outline();
+    int32_t worst = std::abs(((s.m_output.advanceX + 512) >> 10) - advance);
+    if (points == 0) {
+      worst = std::max(worst, got.x.size() <= 1 ? 0 : 64);
+    } else if (got.x.size() != want.x.size()) {
+      worst = 64 * 64;
+    } else {
+      for (size_t i = 0; i < got.x.size(); ++i) {
+        worst = std::max({worst, std::abs(got.x[i] - want.x[i]), std::abs(got.y[i] - want.y[i])});
+      }
+    }
+    if (worst == 0) ++score.equal;
+    if (worst > score.largest) score.largest = worst, score.worstGlyph = glyph;
+  }
+  return score;
+}
+
+TEST(TrueTypeScalerOracle, HintedOutlinesAgainstFreeType) {
+  const char* fonts[] = {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+                         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"};
+  for (const char* font : fonts) {
+    for (int32_t ppem : {9, 12, 16, 24}) {
+      HintedScore score = compareHinted(font, ppem, 7);
+      if (score.glyphs == 0) continue;
+      double share = double(score.equal) / score.glyphs;
+      std::printf("%s %d ppem: %d/%d equal (%.1f%%), largest %d/64 (glyph %d)\n", font, ppem, score.equal,
+                  score.glyphs, 100 * share, score.largest, score.worstGlyph);
+    }
+  }
 }
 
 }  // namespace
