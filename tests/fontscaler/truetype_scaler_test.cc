@@ -210,18 +210,7 @@ void checkUnhinted(const std::string& path, int32_t ppem, int32_t stride) {
       same = std::abs(got.x[i] - want.x[i]) <= tolerance && std::abs(got.y[i] - want.y[i]) <= tolerance;
     }
     same = same && std::abs(((s.m_output.advanceX + 512) >> 10) - advance) <= 1;
-    if (!same && ++mismatches <= 5) {
-      std::ostringstream d;
-      for (size_t i = 0; i < std::max(got.x.size(), want.x.size()); ++i) {
-        d << i << ": ";
-        if (i < got.x.size()) d << got.x[i] << "," << got.y[i] << "," << got.on[i];
-        d << " / ";
-        if (i < want.x.size()) d << want.x[i] << "," << want.y[i] << "," << want.on[i];
-        d << "\n";
-      }
-      d << "adv " << ((s.m_output.advanceX + 512) >> 10) << " / " << advance << " ends " << got.ends.size() << "/" << want.ends.size();
-      ADD_FAILURE() << "glyph " << glyph << " differs\n" << (getenv("TT_DEBUG") ? d.str() : "");
-    }
+    if (!same && ++mismatches <= 5) ADD_FAILURE() << "glyph " << glyph << " differs";
   }
   EXPECT_EQ(mismatches, 0) << "of " << glyphs << " glyphs";
 }
@@ -564,7 +553,7 @@ namespace mtext::cts {
 namespace {
 
 struct HintedScore {
-  int32_t glyphs = 0, equal = 0, largest = 0, worstGlyph = -1;
+  int32_t glyphs = 0, equal = 0, nearly = 0, largest = 0, worstGlyph = -1;
 };
 
 // Hinted outlines against FreeType's version 35 interpreter: the share of
@@ -606,11 +595,18 @@ HintedScore compareHinted(const std::string& path, int32_t ppem, int32_t stride)
       }
     }
     if (worst == 0) ++score.equal;
+    if (worst <= 1) ++score.nearly;
     if (worst > score.largest) score.largest = worst, score.worstGlyph = glyph;
   }
   return score;
 }
 
+// Liberation Serif (hinted by hand) agrees within 1/64 everywhere. Points
+// that no instruction moves keep the exactly rounded scale, where FreeType
+// multiplies by a 16.16 factor: 1/64 apart now and then. Larger differences:
+// scaled components are hinted at their own scale against full-size control
+// values (Noto Sans superscript letters), and a few glyph programs of DejaVu
+// Sans take other paths.
 TEST(TrueTypeScalerOracle, HintedOutlinesAgainstFreeType) {
   const char* fonts[] = {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
                          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -620,8 +616,10 @@ TEST(TrueTypeScalerOracle, HintedOutlinesAgainstFreeType) {
       HintedScore score = compareHinted(font, ppem, 7);
       if (score.glyphs == 0) continue;
       double share = double(score.equal) / score.glyphs;
-      std::printf("%s %d ppem: %d/%d equal (%.1f%%), largest %d/64 (glyph %d)\n", font, ppem, score.equal,
-                  score.glyphs, 100 * share, score.largest, score.worstGlyph);
+      std::printf("%s %d ppem: %d/%d equal (%.1f%%), %d within 1/64, largest %d/64 (glyph %d)\n", font, ppem,
+                  score.equal, score.glyphs, 100 * share, score.nearly, score.largest, score.worstGlyph);
+      double nearShare = double(score.nearly) / score.glyphs;
+      EXPECT_GE(nearShare, font == fonts[0] ? 1.0 : 0.8) << font << " at " << ppem;
     }
   }
 }
