@@ -1,6 +1,7 @@
 // Decoding and drawing picture files through the image document, against the
 // independent decoders (djpeg, pngtopnm) piped into a plain nearest-pixel
-// scaler. Pictures are made once, deterministically, and drawn scaled into a
+// scaler; and the canvas's compositing program against a plain loop doing
+// the same arithmetic. Pictures are made once, deterministically, and drawn scaled into a
 // 1200 x 1600 RGBA buffer. Bitmaps are limited to 10 MiB of pixels, so a
 // 4000 x 3000 picture (36 MB as RGB) is refused after its header; the
 // drawing is measured at 1860 x 1860, the largest square that fits.
@@ -9,6 +10,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,7 +19,16 @@
 
 #include "platform/memory_stream.h"
 #include "platform/renderer.h"
+#include "raster/color_space.h"
+#include "raster/matrix.h"
+#include "raster/path.h"
+#include "raster/pixel_stages.h"
+#include "raster/rasterizer.h"
+#include "raster/span_operations.h"
+#include "render/canvas.h"
 #include "render/image_document.h"
+#include "runtime/app_context.h"
+#include "runtime/transient_heap.h"
 
 namespace {
 
@@ -200,3 +212,120 @@ BENCHMARK(BM_EnginePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngtopnmAndScale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A square turned by 30 degrees over the canvas, its coverage bytes computed
+// once: runs of 0 and 255 and partly covered edge pixels.
+struct CoverageRows {
+  CoverageRows() : bytes(size_t(kOutWidth) * kOutHeight) {
+    quorrin::TransientHeap& heap = quorrin::defaultAppContext().transientHeap();
+    quorrin::TransientHeapMark mark(heap);
+    quorrin::imaging::Path path(heap);
+    const double turn = 0.5235987755982988, half = 700;
+    for (int i = 0; i < 4; ++i) {
+      const double a = turn + i * 1.5707963267948966;
+      path.append(float(600 + half * std::cos(a)), float(800 + half * std::sin(a)), i == 0 ? 0 : 1);
+    }
+    path.append(0, 0, quorrin::imaging::kClose);
+    quorrin::imaging::Rasterizer rasterizer(heap, path, {0, 0, kOutWidth, kOutHeight, 0, kOutWidth},
+                                            quorrin::imaging::Matrix{}, false);
+    for (int y = 0; y < kOutHeight; ++y) {
+      rasterizer.scanRow(y);
+      rasterizer.writeCoverageBytes(0, kOutWidth, &bytes[size_t(y) * kOutWidth]);
+    }
+  }
+  std::vector<uint8_t> bytes;
+};
+
+const CoverageRows& coverageRows() {
+  static const CoverageRows rows;
+  return rows;
+}
+
+// The precomputed coverage as a pipeline stage: kinds 0 (zero), 1 (full), 2
+// (the row's bytes).
+class RowsCoverage final : public quorrin::imaging::PixelStage {
+ public:
+  explicit RowsCoverage(const std::vector<uint8_t>& bytes) : m_bytes(bytes.data()) {
+    namespace imaging = quorrin::imaging;
+    m_zero = imaging::RowCursor{imaging::zeroSample(), *imaging::zeroPlane()};
+    m_full = imaging::RowCursor{imaging::fullSample(), *imaging::fullPlane()};
+    const imaging::RasterView row{const_cast<uint8_t*>(m_bytes), {0, 0, kOutWidth, kOutHeight},
+                                  imaging::PixelLayout{-1, 0, 0, 1, kOutWidth, 1}};
+    m_row = imaging::RowCursor{row.data, row};
+    m_triples[0] = {nullptr, nullptr, &m_zero};
+    m_triples[1] = {nullptr, nullptr, &m_full};
+    m_triples[2] = {nullptr, nullptr, &m_row};
+    outputCount = 3;
+    outputs = m_triples;
+  }
+  void setRow(int32_t y) override { m_current = m_bytes + size_t(std::clamp(y, 0, kOutHeight - 1)) * kOutWidth; }
+  void nextRow() override { m_current += kOutWidth; }
+  int32_t run(int32_t x, int32_t xLimit) override {
+    const int kind = kindOf(m_current[x]);
+    int32_t end = x + 1;
+    while (end < xLimit && kindOf(m_current[end]) == kind) ++end;
+    currentOutput = kind;
+    return end;
+  }
+  void attach(quorrin::imaging::RasterPipeline& pipeline) override {
+    PixelStage::attach(pipeline);
+    attachCursors(m_triples[2], pipeline);
+  }
+
+ private:
+  static int kindOf(uint8_t v) { return v == 0 ? 0 : v == 255 ? 1 : 2; }
+  const uint8_t* m_bytes;
+  const uint8_t* m_current = nullptr;
+  quorrin::imaging::RowCursor m_zero{}, m_full{}, m_row{};
+  quorrin::imaging::CursorTriple m_triples[3]{};
+};
+
+// Argument: the opacity (255 or 128) of a solid colour.
+void BM_CanvasPaint(benchmark::State& state) {
+  namespace imaging = quorrin::imaging;
+  quorrin::AppContext& context = quorrin::defaultAppContext();
+  const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
+  std::vector<uint8_t> pixels(size_t(kOutWidth) * kOutHeight * 4, 200);
+  imaging::RasterView colour{pixels.data(), {0, 0, kOutWidth, kOutHeight},
+                             imaging::PixelLayout{3, 0, 1, 4, kOutWidth * 4, 0}};
+  imaging::RasterView alpha{pixels.data(), {0, 0, kOutWidth, kOutHeight},
+                            imaging::PixelLayout{-1, 3, 0, 4, kOutWidth * 4, 0}};
+  mrend::PlanesSourceMaker client(context, {nullptr, &alpha, &colour});
+  imaging::PlaneSetRequest layout;
+  layout.count = 3, layout.bytesPerPixel = 4, layout.alphaKind = 3;
+  mrend::Canvas canvas(context, {0, 0, kOutWidth, kOutHeight, 0, kOutWidth}, {nullptr, &alpha, &colour}, *rgb,
+                       layout, client, false);
+  const uint8_t ink[3] = {20, 140, 230}, none = 0;
+  for (auto _ : state) {
+    quorrin::TransientHeapMark mark(context.transientHeap());
+    RowsCoverage coverage(coverageRows().bytes);
+    imaging::SolidColorSource source(ink, 3);
+    imaging::SolidColorSource opacity(&none, 1, uint8_t(state.range(0)));
+    canvas.paint({0, 0, kOutWidth, kOutHeight}, nullptr, coverage, &opacity, source);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kOutWidth * kOutHeight);
+}
+
+// The baseline: the same composite written as one loop over the pixels.
+void BM_CanvasPlainLoop(benchmark::State& state) {
+  namespace bytemath = quorrin::imaging::bytemath;
+  std::vector<uint8_t> pixels(size_t(kOutWidth) * kOutHeight * 4, 200);
+  const std::vector<uint8_t>& cover = coverageRows().bytes;
+  const uint8_t ink[3] = {20, 140, 230};
+  const auto opacity = uint32_t(state.range(0));
+  for (auto _ : state) {
+    uint8_t* p = pixels.data();
+    for (size_t i = 0; i < cover.size(); ++i, p += 4) {
+      const uint32_t w = bytemath::div255(cover[i] * opacity);
+      if (w == 0) continue;
+      for (int c = 0; c < 3; ++c) p[c] = bytemath::lerp(p[c], ink[c], w);
+      p[3] = bytemath::lerp(p[3], 255, w);
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kOutWidth * kOutHeight);
+}
+
+BENCHMARK(BM_CanvasPaint)->Arg(255)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasPlainLoop)->Arg(255)->Arg(128)->Unit(benchmark::kMillisecond);

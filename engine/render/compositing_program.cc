@@ -69,13 +69,15 @@ void byteKernel(const KernelRecord& k, const PlaneList& planes, int32_t x, int32
   }
 }
 
-// A plane walked pixel by pixel: its sample k of the current pixel.
+// A plane walked pixel by pixel: the address of the current pixel's first
+// sample, the step to the next pixel and between samples.
 struct PlaneWalk {
   uint8_t* p = nullptr;
   int32_t pixelStep = 0;
   int32_t sampleStep = 0;
   int32_t samples = 0;
 
+  PlaneWalk() = default;
   PlaneWalk(const RowCursor* cursor, int32_t x) {
     if (cursor == nullptr) return;
     p = cursor->pixel(x);
@@ -83,40 +85,51 @@ struct PlaneWalk {
     sampleStep = cursor->view.layout.sampleStep;
     samples = cursor->view.layout.samples();
   }
-  [[nodiscard]] uint8_t& operator[](int32_t k) const { return p[k * sampleStep]; }
-  void advance() { p += pixelStep; }
 };
 
 // Any layout: every colour channel of the destination, then its alpha and
-// shape channels, each moved towards the source by the pixel's weight.
+// shape channels, each moved towards the source by the pixel's weight, the
+// product of the weight planes in their order. kSamples fixes the number of
+// colour channels (0: the plane's own), kTable whether the level table maps
+// the colour.
+template <int32_t kSamples, bool kTable>
 void generalKernel(const KernelRecord& k, const PlaneList& planes, int32_t x, int32_t end) {
   PlaneWalk shape(planes.at(k.destination[0]), x);
   PlaneWalk alpha(planes.at(k.destination[1]), x);
   PlaneWalk colour(planes.at(k.destination[2]), x);
   PlaneWalk source(planes.at(k.colour), x);
-  PlaneWalk weights[4] = {{planes.at(k.weights[0]), x}, {planes.at(k.weights[1]), x},
-                          {planes.at(k.weights[2]), x}, {planes.at(k.weights[3]), x}};
-  const bool hasSource = source.p != nullptr;
+  PlaneWalk weights[4];
+  int32_t weightCount = 0;
+  for (int32_t index : k.weights) {
+    if (index >= 0) weights[weightCount++] = PlaneWalk(planes.at(index), x);
+  }
+  const int32_t lastSource = source.samples - 1;
+  const int32_t samples = kSamples > 0 ? kSamples : colour.samples;
+  const uint8_t* table = kTable ? k.table : nullptr;
   for (int32_t i = x; i < end; ++i) {
     uint32_t w = 255;
-    for (PlaneWalk& weight : weights) {
-      if (weight.p == nullptr) continue;
-      w = bytemath::div255(w * weight[0]);
-      weight.advance();
+    for (int32_t n = 0; n < weightCount; ++n) {
+      w = bytemath::div255(w * *weights[n].p);
+      weights[n].p += weights[n].pixelStep;
     }
     if (w != 0) {
-      if (hasSource) {
-        for (int32_t c = 0; c < colour.samples; ++c) {
-          colour[c] = blendColour(colour[c], source[std::min(c, source.samples - 1)], w, k.table);
+      if (source.p != nullptr) {
+        for (int32_t c = 0; c < samples; ++c) {
+          uint8_t& d = colour.p[c * colour.sampleStep];
+          d = blendColour(d, source.p[std::min(c, lastSource) * source.sampleStep], w, table);
         }
       }
-      for (int32_t c = 0; c < alpha.samples; ++c) alpha[c] = bytemath::lerp(alpha[c], 255, w);
-      for (int32_t c = 0; c < shape.samples; ++c) shape[c] = bytemath::lerp(shape[c], 255, w);
+      for (int32_t c = 0; c < alpha.samples; ++c) {
+        alpha.p[c * alpha.sampleStep] = bytemath::lerp(alpha.p[c * alpha.sampleStep], 255, w);
+      }
+      for (int32_t c = 0; c < shape.samples; ++c) {
+        shape.p[c * shape.sampleStep] = bytemath::lerp(shape.p[c * shape.sampleStep], 255, w);
+      }
     }
-    shape.advance();
-    alpha.advance();
-    colour.advance();
-    source.advance();
+    shape.p += shape.pixelStep;
+    alpha.p += alpha.pixelStep;
+    colour.p += colour.pixelStep;
+    source.p += source.pixelStep;
   }
 }
 
@@ -141,7 +154,12 @@ KernelRecord chooseKernel(const CursorTriple& destination, const CursorTriple* s
   const bool sourcePerPixel = isByteRun(colour.colour, 1);
   const bool sourceHeld = isByteRun(colour.colour, 0);
   const bool simpleSource = colour.colour != nullptr && isUnit(colour.alpha) && isUnit(colour.shape);
-  k.body = &generalKernel;
+  const bool threeChannels = destination.colour != nullptr && destination.colour->view.layout.samples() == 3;
+  if (table != nullptr) {
+    k.body = threeChannels ? &generalKernel<3, true> : &generalKernel<0, true>;
+  } else {
+    k.body = threeChannels ? &generalKernel<3, false> : &generalKernel<0, false>;
+  }
   if (!byteDestination || !simpleSource || !packedWeights || weightCount == 0) return k;
   // The weights of a simple source are the coverage and the shape source's
   // alpha only; pack them to the front.
