@@ -18,6 +18,7 @@
 #include "codecs/jpeg2000/jp2k_mq_decoder.h"
 #include "codecs/jpeg2000/jp2k_stream.h"
 #include "runtime/jp2k_memory.h"
+#include "../mq_encoder.h"
 
 namespace jp2ktest {
 
@@ -87,7 +88,8 @@ struct MemoryClient {
   }
 };
 
-// MQ encoder of ITU-T T.800 C.2 (the same coder as ITU-T T.88 Annex E).
+// MQ encoder with the contexts of code-block decoding (labels as the
+// decoder's, reset as it resets them).
 class MQEncoder {
  public:
   MQEncoder() { resetContexts(); }
@@ -107,93 +109,13 @@ class MQEncoder {
   }
 
   // Starts a new codeword segment.
-  void start() {
-    m_out.clear();
-    m_out.push_back(0);  // the byte before the segment, dropped at the end
-    m_a = 0x8000;
-    m_c = 0;
-    m_ct = 12;
-  }
-
-  void encode(int d, int label) {
-    const quorrin::mq::MQState& row = quorrin::mq::kMQStates[m_state[label]];
-    const uint32_t qe = row.qe;
-    if (d == m_mps[label]) {
-      m_a -= qe;
-      if ((m_a & 0x8000) == 0) {
-        if (m_a < qe) {
-          m_a = qe;
-        } else {
-          m_c += qe;
-        }
-        m_state[label] = row.nmps;
-        renormalise();
-      } else {
-        m_c += qe;
-      }
-    } else {
-      m_a -= qe;
-      if (m_a < qe) {
-        m_c += qe;
-      } else {
-        m_a = qe;
-      }
-      if (row.switchMps) m_mps[label] = static_cast<uint8_t>(1 - m_mps[label]);
-      m_state[label] = row.nlps;
-      renormalise();
-    }
-  }
-
+  void start() { m_coder.start(); }
+  void encode(int d, int label) { m_coder.encode(d, m_state[label], m_mps[label]); }
   // Ends the segment and returns its bytes.
-  std::vector<uint8_t> flush() {
-    const uint32_t temp = m_c + m_a;
-    m_c |= 0xFFFF;
-    if (m_c >= temp) m_c -= 0x8000;
-    m_c <<= m_ct;
-    byteOut();
-    m_c <<= m_ct;
-    byteOut();
-    if (m_out.back() == 0xFF) m_out.pop_back();
-    return std::vector<uint8_t>(m_out.begin() + 1, m_out.end());
-  }
+  std::vector<uint8_t> flush() { return m_coder.flush(); }
 
  private:
-  void renormalise() {
-    do {
-      m_a <<= 1;
-      m_c <<= 1;
-      if (--m_ct == 0) byteOut();
-    } while ((m_a & 0x8000) == 0);
-  }
-  void byteOut() {
-    uint8_t& b = m_out.back();
-    if (b == 0xFF) {
-      m_out.push_back(static_cast<uint8_t>(m_c >> 20));
-      m_c &= 0xFFFFF;
-      m_ct = 7;
-    } else if (m_c < 0x8000000) {
-      m_out.push_back(static_cast<uint8_t>(m_c >> 19));
-      m_c &= 0x7FFFF;
-      m_ct = 8;
-    } else {
-      ++b;
-      if (b == 0xFF) {
-        m_c &= 0x7FFFFFF;
-        m_out.push_back(static_cast<uint8_t>(m_c >> 20));
-        m_c &= 0xFFFFF;
-        m_ct = 7;
-      } else {
-        m_out.push_back(static_cast<uint8_t>(m_c >> 19));
-        m_c &= 0x7FFFF;
-        m_ct = 8;
-      }
-    }
-  }
-
-  std::vector<uint8_t> m_out;
-  uint32_t m_a = 0x8000;
-  uint32_t m_c = 0;
-  int m_ct = 12;
+  mqtest::MQEncoder m_coder;
   uint8_t m_state[kJP2KContextCount] = {};
   uint8_t m_mps[kJP2KContextCount] = {};
 };
