@@ -12,6 +12,7 @@
 #include "raster/raster_pipeline.h"
 #include "raster_test_support.h"
 #include "runtime/cooperative_scheduler.h"
+#include "runtime/cooperative_thread.h"
 
 namespace quorrin::imaging {
 namespace {
@@ -334,6 +335,34 @@ TEST_F(RasterRasterizerTest, WorkIsChargedToTheContextBudget) {
   const int32_t built = scheduler.workBudget();
   for (int32_t y = 0; y < 40; ++y) r.scanRow(y);
   EXPECT_EQ(built - scheduler.workBudget(), 10 * (1000 + 200));
+
+  // With another core thread runnable, a conversion that spends the budget
+  // hands it the turn: 3000 points cost 1,500,000 units, more than a slice.
+  class CountingThread final : public CooperativeThread {
+   public:
+    using CooperativeThread::CooperativeThread;
+    int turns = 0;
+
+   protected:
+    void run() override {
+      for (;;) {
+        ++turns;
+        context().scheduler().switchTo(*context().scheduler().mainThread());
+      }
+    }
+  };
+  CountingThread other(context);
+  other.start(CooperativeThread::stackSizeFor(64 * 1024));
+  Path star(heap);
+  for (int i = 0; i < 3000; ++i) {
+    const double angle = i * 2.39996;
+    const double radius = i % 2 == 0 ? 18 : 6;
+    star.append(float(20 + radius * std::cos(angle)), float(20 + radius * std::sin(angle)), i == 0 ? kMoveTo : kLineTo);
+  }
+  star.append(0, 0, kClose);
+  EXPECT_EQ(other.turns, 0);
+  Rasterizer busy(heap, star, RasterBounds{0, 0, 40, 40, 0, 40}, Matrix{}, false);
+  EXPECT_GE(other.turns, 1);
 }
 
 TEST_F(RasterRasterizerTest, FillSourceInAPipeline) {
