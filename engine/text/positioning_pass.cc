@@ -22,6 +22,12 @@ void computeBaselineOffsets(int32_t* status, const Font* font, float size, int32
 
 namespace {
 
+// A baseline index byte outside the six reads the first offset, never past
+// the array.
+float baselineAt(const float* baselines, int32_t index) {
+  return baselines[index < kLineBaselineCount ? index : 0];
+}
+
 float wordAsFloat(uint32_t word) {
   float value = 0;
   std::memcpy(&value, &word, sizeof value);
@@ -52,7 +58,7 @@ float glyphShift(TextRun* run, int32_t i, const float* baselines) {
     }
   }
   if (status != 0) TextRun::setError(run, status);
-  return baselines[lineBaseline < kLineBaselineCount ? lineBaseline : 0] + style.shift + d;
+  return baselineAt(baselines, lineBaseline) + style.shift + d;
 }
 
 // A nested run is placed as a block and its items with its own record.
@@ -100,13 +106,29 @@ float objectShift(const TextRun* run, int32_t i, const float* baselines) {
   } else if (alignment == 1) {
     e = -((c + d) * 0.5f);
   }
-  return baselines[lineBaseline < kLineBaselineCount ? lineBaseline : 0] + style.shift + e;
+  return baselineAt(baselines, lineBaseline) + style.shift + e;
+}
+
+// The child run placed at boundary i, when there is one, sits with its own
+// baseline on the line baseline it names, moved by its shift.
+void placeAttachedChildRun(TextRun* run, int32_t i, const float* baselines) {
+  int32_t placedStart = 0, placedEnd = 0;
+  float placedOffset = 0.0f;
+  void* record = TextRun::boundaryChildRun(run, i, &placedStart, &placedEnd, &placedOffset);
+  if (record == nullptr) return;
+  for (ChildRunNode* entry = TextRun::childRuns(run); entry != nullptr; entry = entry->next) {
+    if (entry->run != record) continue;
+    entry->offset = baselineAt(baselines, entry->lineBaseline) -
+                    baselineAt(entry->baselines, entry->ownBaseline) + entry->shift;
+    return;
+  }
 }
 
 }  // namespace
 
 void positionItems(TextRun* run, int32_t start, int32_t end, const float* baselines) {
   for (int32_t i = start; i < end; ++i) {
+    placeAttachedChildRun(run, i, baselines);
     switch (TextRun::itemKind(run, i)) {
       case 1:
       case 2:

@@ -88,9 +88,18 @@ struct Boundary {
   AttachmentRecord* attachment;
 };
 
+// An entry of a run's child list. The client gives the child run's
+// placement across the line: its own six baseline offsets, its shift, the
+// line baseline it aligns to and its own baseline (indices 0 to 5);
+// positionItems writes the resulting offset.
 struct ChildRunNode {
   TextRun* run;
   ChildRunNode* next;
+  float baselines[6];
+  float shift;
+  uint8_t lineBaseline;
+  uint8_t ownBaseline;
+  float offset;
 };
 
 // Fresh boundary settings: ligature level 2, join state automatic.

@@ -415,6 +415,7 @@ ChildRunNode* TextRun::addChildRun(TextRun* run, int32_t paragraphLevel) {
     setError(run, kRunChildNodeFailed);
     return nullptr;
   }
+  *node = ChildRunNode{};
   node->run = create(run->m_client, &run->error, paragraphLevel);
   node->next = run->childList;
   run->childList = node;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "opentype_test_support.h"
@@ -236,6 +237,36 @@ TEST(PositionItems, ShiftByKind) {
   TextRun::setItemStyleValues(run, 0, 2.0f, uint16_t(9 | 3 << 8));
   positionItems(run, 0, 1, baselines);
   EXPECT_FLOAT_EQ(TextRun::itemBaselineShift(run, 0), 9.0f + 2.0f);
+  TextRun::destroy(run);
+}
+
+// A child run placed at a boundary sits with its own baseline on the line
+// baseline it names, moved by its shift; an unplaced one is left alone.
+TEST(PositionItems, PlacesAttachedChildRuns) {
+  const float baselines[6] = {9.0f, 4.0f, -1.0f, 0.5f, 8.0f, -2.0f};
+  TextRun* run = testing::runOfGlyphs({4, 4, 4});
+  ChildRunNode* placed = TextRun::addChildRun(run, 0);
+  ChildRunNode* waiting = TextRun::addChildRun(run, 0);
+  ASSERT_NE(placed, nullptr);
+  ASSERT_NE(waiting, nullptr);
+  const float own[6] = {7.0f, 3.0f, -2.0f, 0.0f, 6.0f, -1.5f};
+  std::copy(own, own + 6, placed->baselines);
+  placed->shift = 0.25f;
+  placed->lineBaseline = 0;  // the line's ideographic top
+  placed->ownBaseline = 2;   // the child's ideographic bottom
+  waiting->offset = 42.0f;
+  TextRun::setBoundaryAttachment(run, 1, 0, placed->run, 0);
+  TextRun::setAttachmentResult(run, 1, 1, 0.0f);
+  TextRun::setBoundaryAttachment(run, 2, 0, waiting->run, 0);  // not placed
+  positionItems(run, 0, 3, baselines);
+  EXPECT_FLOAT_EQ(placed->offset, 9.0f - (-2.0f) + 0.25f);
+  EXPECT_FLOAT_EQ(waiting->offset, 42.0f);
+  // Index bytes beyond the six read the first offsets.
+  placed->lineBaseline = 9;
+  placed->ownBaseline = 200;
+  positionItems(run, 1, 2, baselines);
+  EXPECT_FLOAT_EQ(placed->offset, 9.0f - 7.0f + 0.25f);
+  EXPECT_EQ(TextRun::errorCode(run), 0);
   TextRun::destroy(run);
 }
 

@@ -56,7 +56,8 @@ TEST(Orientation, NestedAndChildRuns) {
   const int32_t han[] = {0x4E00};
   TextRun::appendText(child, han, 0, 1, nextUtf32, 0);
   TextRun::setItemLevel(child, 0, 4);
-  ChildRunNode node = {child, nullptr};
+  ChildRunNode node{};
+  node.run = child;
   run->childList = &node;
   markClusters(run, 0, 2, 1, 0);
   EXPECT_EQ(rotations(run), (V{1, 1}));

@@ -147,7 +147,8 @@ TEST(TextRunEditing, NestingChildRunsAndAttachments) {
   TextRun* annotation = TextRun::create(heapClient(), &status, 0);
   const int32_t text[] = {'a', 'b'};
   TextRun::appendText(annotation, text, 0, 2, nextUtf32, 40);
-  ChildRunNode holder = {annotation, nullptr};
+  ChildRunNode holder{};
+  holder.run = annotation;
   TextRun::setBoundaryAttachment(run, 2, 0, annotation, 40);
   TextRun::setBoundaryAttachment(run, 5, 2, annotation, 42);
   for (int32_t i = 0; i < 7; ++i) {
