@@ -416,6 +416,28 @@ TEST(TrueTypeInterpreter, SubPixelDeltasAndTouchFlags) {
             (std::vector<uint8_t>{0, 1, 1, 1, 0}));
 }
 
+TEST(TrueTypeInterpreter, KnownSequencesInSubPixelMode) {
+  // A function that is exactly "MPPEM EQ IF SHPIX ELSE POP POP EIF" nudges
+  // a point only outside the sub-pixel mode.
+  Code nudge = {MPPEM, EQ, IF, SHPIX, ELSE, POP, POP, EIF};
+  Code define = push({4}) + Code{FDEF} + nudge + Code{ENDF};
+  Code callNudge = push({1, 64, 12, 4}) + Code{CALL};
+  for (int32_t mode : {0, kSubPixelRenderingMode}) {
+    Machine m;
+    ASSERT_EQ(m.run(kPreProgram, define), 0u);
+    ASSERT_EQ(m.run(kGlyphProgram, callNudge, mode), 0u);
+    EXPECT_EQ(m.x(1), mode == 0 ? 74 : 10) << "mode " << mode;
+  }
+  // A glyph program beginning "PUSHB 22, RS, IF" reads storage 22 as 0.
+  Code test22 = Code{0xB0, 22, RS, IF} + push({1}) + Code{EIF};
+  for (int32_t mode : {0, kSubPixelRenderingMode}) {
+    Machine m;
+    m.storage[22] = 5;
+    ASSERT_EQ(m.run(kGlyphProgram, test22, mode), 0u);
+    EXPECT_EQ(m.stackValues(), mode == 0 ? std::vector<int32_t>{1} : std::vector<int32_t>{}) << "mode " << mode;
+  }
+}
+
 TEST(TrueTypeInterpreter, DeltaControlValues) {
   Machine m;
   ASSERT_EQ(m.run(kGlyphProgram, push({0x38, 4, 1}) + Code{DELTAC1} + push({4}) + Code{RCVT}), 0u);
