@@ -438,6 +438,20 @@ TEST(TrueTypeInterpreter, KnownSequencesInSubPixelMode) {
   }
 }
 
+TEST(TrueTypeInterpreter, UnequalStretchesScaleValuesAlongTheProjection) {
+  // x is stretched half as much as y: pixels per em and control values read
+  // along x are halved, and values written along x are stored doubled.
+  Machine m;
+  m.globals.equalStretch = 0;
+  m.globals.ppem = 20;
+  m.globals.xAspect = 0x8000;
+  Code program = Code{MPPEM, SVTCA_Y, MPPEM, SVTCA_X} + push({5, 50}) + Code{WCVTP} + push({5}) + Code{RCVT, SVTCA_Y} +
+                 push({5}) + Code{RCVT, SVTCA_X} + push({4}) + Code{RCVT};
+  ASSERT_EQ(m.run(kGlyphProgram, program), 0u);
+  EXPECT_EQ(m.stackValues(), (std::vector<int32_t>{10, 20, 50, 100, 50}));
+  EXPECT_EQ(m.cvt[5], 100);
+}
+
 TEST(TrueTypeInterpreter, DeltaControlValues) {
   Machine m;
   ASSERT_EQ(m.run(kGlyphProgram, push({0x38, 4, 1}) + Code{DELTAC1} + push({4}) + Code{RCVT}), 0u);
@@ -467,6 +481,25 @@ TEST(TrueTypeInterpreter, VectorsAndInstructionControl) {
   m.globals.defaultState.instructionControl = 1;
   ASSERT_EQ(m.run(kGlyphProgram, push({0, 2}) + Code{INSTCTRL}), 0u);
   EXPECT_EQ(m.context.resultFlags, kTtHintingOff);
+}
+
+TEST(TrueTypeInterpreter, ScanWordsAndWholePixelFlag) {
+  Machine m;
+  m.globals.defaultState.scanType = 2;
+  ASSERT_EQ(m.run(kPreProgram, push({0x1FF}) + Code{0x85}), 0u);
+  EXPECT_EQ(m.globals.currentState.scanControl, 0x1FF);
+  EXPECT_EQ(m.globals.currentState.scanType, 2);
+  m.globals.defaultState.scanType = 0;
+  // 0x30001 = ((3 * 64 / 1) * 64 / 1) * 64 / 4 + 1.
+  Code value = push({3, 1}) + Code{DIV} + push({1}) + Code{DIV} + push({4}) + Code{DIV} + push({1}) + Code{ADD};
+  ASSERT_EQ(m.run(kPreProgram, value + Code{0x85}), 0u);
+  EXPECT_EQ(m.globals.currentState.scanControl, 1);
+  EXPECT_EQ(m.globals.currentState.scanType, 3);
+  // MDAP along an axis rendered in whole pixels keeps whole-pixel alignment.
+  ASSERT_EQ(m.run(kGlyphProgram, push({1}) + Code{MDAP1}, kSubPixelRenderingMode, 16, 1), 0u);
+  EXPECT_EQ(m.context.resultFlags & kTtWholePixelAlignment, 0u);
+  ASSERT_EQ(m.run(kGlyphProgram, Code{SVTCA_Y} + push({1}) + Code{MDAP1}, kSubPixelRenderingMode, 16, 1), 0u);
+  EXPECT_EQ(m.context.resultFlags & kTtWholePixelAlignment, kTtWholePixelAlignment);
 }
 
 TEST(TrueTypeInterpreter, LoopCallOfAnEmptyBodyIsBounded) {
