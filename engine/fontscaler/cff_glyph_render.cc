@@ -72,28 +72,7 @@ void FontInstance::analyseTransform(const DeviceTransform& t, int32_t oversampli
   if (t.b == 0) m_snapX = 0;
   else if (t.a == 0) m_snapY = 0;
   if ((m_flags & kHinting) == 0) m_snapX = m_snapY = 0;
-  GlyphGeometry& g = m_geometry;
-  if (m[1] == 0) {
-    g.sx = absFixed(m[0]);
-    g.k = fixedMul(m[2], signOf(m[0]));
-    g.sy = absFixed(m[3]);
-    g.r[0] = signOf(m[0]);
-    g.r[1] = 0;
-    g.r[2] = 0;
-    g.r[3] = signOf(m[3]);
-  } else if (m[0] != 0) {
-    g.sx = g.sy = 0x10000;
-    g.k = 0;
-    std::memcpy(g.r, m, sizeof g.r);
-  } else {
-    g.sx = absFixed(m[1]);
-    g.k = fixedMul(m[3], signOf(m[1]));
-    g.sy = absFixed(m[2]);
-    g.r[0] = 0;
-    g.r[1] = signOf(m[1]);
-    g.r[2] = signOf(m[2]);
-    g.r[3] = 0;
-  }
+  decomposeGlyphMatrix(m, &m_geometry);
   computeDarkening();
   m_expectedOrientation = isMirroring(m) ? -1 : 1;
   // Monochrome threshold from the darkened stem widths in pixels.
@@ -137,19 +116,69 @@ void FontInstance::computeDarkening() {
 
 void FontInstance::snapTranslation(const DeviceTransform& t, bool wholeTranslation, int32_t oversampling,
                                    int32_t* tx, int32_t* ty) const {
-  int32_t x = wholeTranslation ? t.tx : (t.tx & 0xFFFF);
-  int32_t y = wholeTranslation ? t.ty : (t.ty & 0xFFFF);
-  if (m_snapX == 0x10000) x = roundPixel(x);
-  if (m_snapY == 0x10000) y = roundPixel(y);
-  *tx = int32_t(int64_t(x) * oversampling);
-  *ty = y;
+  snapPosition(wholeTranslation ? t.tx : (t.tx & 0xFFFF), wholeTranslation ? t.ty : (t.ty & 0xFFFF), oversampling,
+               tx, ty);
 }
 
-int32_t FontInstance::prepareCffGlyph(uint32_t glyph, const DeviceTransform& transform, int32_t oversampling) {
+namespace {
+
+// The fraction of v rounded to the nearest multiple of 1 / step (16.16
+// step, whole numbers only); a step of 0 keeps v.
+int32_t snapToStep(int32_t v, int32_t step) {
+  int32_t s = step >> 16;
+  if (s <= 0) return v;
+  int64_t whole = int64_t(v) & ~int64_t(0xFFFF);
+  int64_t fraction = v & 0xFFFF;
+  int64_t steps = (fraction * s + 0x8000) >> 16;
+  return int32_t(whole + steps * 0x10000 / s);
+}
+
+}  // namespace
+
+void FontInstance::snapPosition(int32_t tx, int32_t ty, int32_t oversampling, int32_t* x, int32_t* y) const {
+  *x = int32_t(int64_t(snapToStep(tx, m_snapX)) * oversampling);
+  *y = snapToStep(ty, m_snapY);
+}
+
+void decomposeGlyphMatrix(const int32_t m[4], GlyphGeometry* g) {
+  if (m[1] == 0) {
+    g->sx = absFixed(m[0]);
+    g->k = fixedMul(m[2], signOf(m[0]));
+    g->sy = absFixed(m[3]);
+    g->r[0] = signOf(m[0]);
+    g->r[1] = 0;
+    g->r[2] = 0;
+    g->r[3] = signOf(m[3]);
+  } else if (m[0] != 0) {
+    g->sx = g->sy = 0x10000;
+    g->k = 0;
+    std::memcpy(g->r, m, sizeof g->r);
+  } else {
+    g->sx = absFixed(m[1]);
+    g->k = fixedMul(m[3], signOf(m[1]));
+    g->sy = absFixed(m[2]);
+    g->r[0] = 0;
+    g->r[1] = signOf(m[1]);
+    g->r[2] = signOf(m[2]);
+    g->r[3] = 0;
+  }
+}
+
+void FontInstance::prepareCffRequest(uint32_t glyph, const DeviceTransform& transform, int32_t oversampling) {
   m_status = 0;
   if (glyph >= m_cff->glyphCount()) setError(&m_status, 0x012F2E03);
   bool fdChanged = m_cff->selectFontDictForGlyph(glyph);
   analyseTransform(transform, oversampling, fdChanged);
+}
+
+int32_t FontInstance::prepareCffGlyph(uint32_t glyph, const DeviceTransform& transform, int32_t oversampling) {
+  prepareCffRequest(glyph, transform, oversampling);
+  // Positions snap to quarter or half pixels at small sizes here; the next
+  // request sets up its own (whole-pixel) steps again.
+  int32_t step = m_size < (24 << 16) ? 0x40000 : m_size < (32 << 16) ? 0x20000 : 0;
+  m_snapX = transform.b == 0 ? step : 0;
+  m_snapY = transform.a == 0 ? step : 0;
+  m_analysed = false;
   return m_threshold;
 }
 
@@ -166,7 +195,7 @@ void FontInstance::runCffGlyph(uint32_t glyph, const DeviceTransform& transform,
 
 int32_t FontInstance::renderCffGlyphBitmap(uint32_t glyph, const DeviceTransform& t, GlyphBitmap* bitmap) {
   const int32_t oversampling = m_mode == kLcd ? 3 : 1;
-  prepareCffGlyph(glyph, t, oversampling);
+  prepareCffRequest(glyph, t, oversampling);
   if (m_status != 0) return m_status;
   DeviceTransform adjusted = t;
   snapTranslation(t, false, oversampling, &adjusted.tx, &adjusted.ty);
@@ -228,7 +257,7 @@ int32_t FontInstance::finishBitmap(const DeviceTransform& t, int32_t advanceX, i
 }
 
 int32_t FontInstance::renderCffGlyphOutline(uint32_t glyph, const DeviceTransform& t, GlyphOutline* outline) {
-  prepareCffGlyph(glyph, t, 1);
+  prepareCffRequest(glyph, t, 1);
   if (m_status != 0) return m_status;
   DeviceTransform adjusted = t;
   snapTranslation(t, true, 1, &adjusted.tx, &adjusted.ty);

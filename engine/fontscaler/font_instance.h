@@ -82,6 +82,9 @@ class FontInstance {
   int32_t runTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*), int32_t* advanceX,
                            int32_t* advanceY);
   void tearDownTrueTypeScaler();
+  // The preparation of the CFF requests: glyph check, font DICT, transform
+  // analysis with whole-pixel snap steps.
+  void prepareCffRequest(uint32_t glyph, const DeviceTransform& transform, int32_t oversampling);
   void setUpCff();
   void setUpTrueType();
   void analyseTransform(const DeviceTransform& transform, int32_t oversampling, bool force);
@@ -95,6 +98,14 @@ class FontInstance {
   void tearDownTrueType();
   void snapTranslation(const DeviceTransform& transform, bool wholeTranslation, int32_t oversampling,
                        int32_t* tx, int32_t* ty) const;
+
+ public:
+  // The translation (16.16) snapped by the renderer's snap steps: the
+  // fraction of each axis rounded to a multiple of 1 / step (no change for a
+  // step of 0), then x multiplied by the oversampling factor.
+  void snapPosition(int32_t tx, int32_t ty, int32_t oversampling, int32_t* x, int32_t* y) const;
+
+ private:
 
   int32_t m_kind = 0;  // 0 CFF, 1 TrueType
   ClientMemory* m_memory = nullptr;
@@ -150,6 +161,9 @@ int32_t checkGlyphTransform(const DeviceTransform& transform);
 // FontMatrix (2.30) × transform (16.16): the combined 16.16 linear part.
 void concatFontMatrix(const int32_t* fontMatrix, const DeviceTransform& transform, int32_t out[4]);
 bool isMirroring(const int32_t m[4]);
+// The scale (sx, k, sy) and unit directions (r) of a combined 16.16 glyph
+// matrix, as the CFF stem hinting works with them.
+void decomposeGlyphMatrix(const int32_t m[4], GlyphGeometry* geometry);
 int32_t roundDownTo3(int32_t v);
 int32_t roundUpTo3(int32_t v);
 // The CFF stem darkening amount (see the renderer's darkening).

@@ -398,3 +398,55 @@ TEST(OutlineRecorder, OverflowEndsInOneBufferOfTheFullSize) {
 
 }  // namespace
 }  // namespace mtext::cts
+
+namespace mtext::cts {
+namespace {
+
+TEST(FontInstance, SnapPositionAtSmallSizes) {
+  Renderer r("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, FontInstance::kGray, 1);
+  if (r.bytes.empty()) GTEST_SKIP();
+  ASSERT_NE(r.instance, nullptr);
+  struct Case {
+    int32_t ppem, tx, ty, oversampling, wantX, wantY;
+  } const cases[] = {
+      // Below 24 pixels: quarter pixels in x (b = 0), y kept (a != 0).
+      {12, 0x1A000, 0x1A000, 1, 0x1C000, 0x1A000},
+      {12, 0x12000, 0, 3, 3 * 0x14000, 0},  // 1.125 -> 1.25, then oversampled
+      // Below 32 pixels: half pixels.
+      {30, 0x1A000, 0, 1, 0x18000, 0},
+      {30, 0x1C000, 0, 1, 0x20000, 0},
+      // From 32 pixels: no step, only the oversampling.
+      {40, 0x1A000, 0x1A000, 2, 0x34000, 0x1A000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.ppem << " ppem, tx " << std::hex << c.tx);
+    r.instance->prepareCffGlyph(36, {c.ppem << 16, 0, 0, -(c.ppem << 16), 0, 0}, c.oversampling);
+    int32_t x = 0, y = 0;
+    r.instance->snapPosition(c.tx, c.ty, c.oversampling, &x, &y);
+    EXPECT_EQ(x, c.wantX);
+    EXPECT_EQ(y, c.wantY);
+  }
+}
+
+TEST(FontInstance, DecomposeGlyphMatrix) {
+  struct Case {
+    int32_t m[4];
+    int32_t sx, k, sy, r[4];
+  } const cases[] = {
+      {{0x20000, 0, 0x8000, -0x30000}, 0x20000, 0x8000, 0x30000, {0x10000, 0, 0, -0x10000}},
+      {{-0x20000, 0, 0x8000, 0x30000}, 0x20000, -0x8000, 0x30000, {-0x10000, 0, 0, 0x10000}},
+      {{0, 0x20000, -0x30000, 0x4000}, 0x20000, 0x4000, 0x30000, {0, 0x10000, -0x10000, 0}},
+      {{0x10000, 0x10000, -0x10000, 0x10000}, 0x10000, 0, 0x10000, {0x10000, 0x10000, -0x10000, 0x10000}},
+  };
+  for (const Case& c : cases) {
+    GlyphGeometry g{};
+    decomposeGlyphMatrix(c.m, &g);
+    EXPECT_EQ(g.sx, c.sx);
+    EXPECT_EQ(g.k, c.k);
+    EXPECT_EQ(g.sy, c.sy);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(g.r[i], c.r[i]) << i;
+  }
+}
+
+}  // namespace
+}  // namespace mtext::cts
