@@ -76,6 +76,7 @@ class FontInstance {
   int32_t renderTrueTypeGlyphBitmap(uint32_t glyph, const DeviceTransform& transform, GlyphBitmap* bitmap);
   int32_t renderTrueTypeGlyphOutline(uint32_t glyph, const DeviceTransform& transform, GlyphOutline* outline);
   int32_t setUpTrueTypeScaler();
+  int32_t beginTrueTypeRequest(uint32_t glyph);
   void analyseTrueTypeTransform(const DeviceTransform& transform, int32_t oversampling, int32_t u, int32_t v);
   // `restart` empties the sink before each attempt.
   int32_t requestTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*));

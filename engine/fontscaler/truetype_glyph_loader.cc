@@ -85,6 +85,11 @@ class GlyphWalk {
   int32_t simple(int32_t index);
   int32_t assemble(int32_t index);
   void attach(int32_t index);
+  // Scaled (plus-or-minus-one scale) or font-unit current points without
+  // hinting.
+  void placeUnhinted(const ComponentFrame& f, GlyphElement* e, int32_t from, int32_t count);
+  // Attaches the frame to its parent and gives its glyph data back.
+  void finish(int32_t index);
   void componentOffset(const ComponentFrame& child, int32_t* dx, int32_t* dy);
   void scaleOriginals(GlyphElement* e, int32_t from, int32_t count);
   void copyCurrent(GlyphElement* e, int32_t from, int32_t count);
@@ -298,20 +303,31 @@ int32_t GlyphWalk::simple(int32_t index) {
     error = runInstructions(f, e, n);
     if (error != 0) return error;
     if (!f.plusMinusOne) unscaleCurrent(e, 0, n + kPhantoms);
-  } else if (f.plusMinusOne) {
-    m_globals->mainScaling = 1;
-    scaleOriginals(e, 0, n + kPhantoms);
-    copyCurrent(e, 0, n + kPhantoms);
   } else {
-    fontUnitsToCurrent(e, 0, n + kPhantoms);
+    placeUnhinted(f, e, 0, n + kPhantoms);
   }
   if (flipDeterminantSign(f.matrix)) {
     for (int32_t i = 0; i < e->contourCount; ++i) e->contourFlags[i] ^= 1;
   }
+  finish(index);
+  return 0;
+}
+
+void GlyphWalk::placeUnhinted(const ComponentFrame& f, GlyphElement* e, int32_t from, int32_t count) {
+  if (f.plusMinusOne) {
+    m_globals->mainScaling = 1;
+    scaleOriginals(e, from, count);
+    copyCurrent(e, from, count);
+  } else {
+    fontUnitsToCurrent(e, from, count);
+  }
+}
+
+void GlyphWalk::finish(int32_t index) {
+  ComponentFrame& f = m_frames[index];
   if (f.parent >= 0) attach(index);
   m_s->releaseGlyphData(&f.data);
   if (f.instructionLength > 0) m_request->instructionFlag = 1;
-  return 0;
 }
 
 int32_t GlyphWalk::assemble(int32_t index) {
@@ -335,12 +351,8 @@ int32_t GlyphWalk::assemble(int32_t index) {
     m_globals->composite = 0;
     if (error != 0) return error;
     if (!f.plusMinusOne) unscaleCurrent(e, 0, n + kPhantoms);
-  } else if (f.plusMinusOne) {
-    m_globals->mainScaling = 1;
-    scaleOriginals(e, n, kPhantoms);
-    copyCurrent(e, n, kPhantoms);
   } else {
-    fontUnitsToCurrent(e, n, kPhantoms);
+    placeUnhinted(f, e, n, kPhantoms);
   }
   if (f.passedMetrics) {
     e->x[n] = f.metricsX[0];
@@ -348,9 +360,7 @@ int32_t GlyphWalk::assemble(int32_t index) {
     e->x[n + 1] = f.metricsX[1];
     e->y[n + 1] = f.metricsY[1];
   }
-  if (f.parent >= 0) attach(index);
-  m_s->releaseGlyphData(&f.data);
-  if (f.instructionLength > 0) m_request->instructionFlag = 1;
+  finish(index);
   return 0;
 }
 

@@ -151,17 +151,20 @@ int32_t FontInstance::runTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*re
   return m_status;
 }
 
-int32_t FontInstance::renderTrueTypeGlyphBitmap(uint32_t glyph, const DeviceTransform& t, GlyphBitmap* bitmap) {
+// Clears the status, checks the glyph index and sets the scaler up once.
+int32_t FontInstance::beginTrueTypeRequest(uint32_t glyph) {
   m_status = 0;
   if (glyph >= m_maxp[0]) {
     setError(&m_status, 0x008A3403);
     return m_status;
   }
   int32_t error = setUpTrueTypeScaler();
-  if (error != 0) {
-    setError(&m_status, error == -4 ? 0x01EA3401 : 0x01E73407);
-    return m_status;
-  }
+  if (error != 0) setError(&m_status, error == -4 ? 0x01EA3401 : 0x01E73407);
+  return m_status;
+}
+
+int32_t FontInstance::renderTrueTypeGlyphBitmap(uint32_t glyph, const DeviceTransform& t, GlyphBitmap* bitmap) {
+  if (beginTrueTypeRequest(glyph) != 0) return m_status;
   const int32_t oversampling = m_mode == kLcd ? 3 : 1;
   analyseTrueTypeTransform(t, oversampling, t.tx & 0xFFFF, t.ty & 0xFFFF);
   if (m_status != 0) return m_status;
@@ -172,16 +175,7 @@ int32_t FontInstance::renderTrueTypeGlyphBitmap(uint32_t glyph, const DeviceTran
 }
 
 int32_t FontInstance::renderTrueTypeGlyphOutline(uint32_t glyph, const DeviceTransform& t, GlyphOutline* outline) {
-  m_status = 0;
-  if (glyph >= m_maxp[0]) {
-    setError(&m_status, 0x008A3403);
-    return m_status;
-  }
-  int32_t error = setUpTrueTypeScaler();
-  if (error != 0) {
-    setError(&m_status, error == -4 ? 0x01EA3401 : 0x01E73407);
-    return m_status;
-  }
+  if (beginTrueTypeRequest(glyph) != 0) return m_status;
   analyseTrueTypeTransform(t, 1, t.tx, t.ty);
   if (m_status != 0) return m_status;
   m_ttOutline = outline;

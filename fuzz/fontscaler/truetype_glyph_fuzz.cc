@@ -9,58 +9,11 @@
 #include "../../tests/fontscaler/truetype_test_font.h"
 #include "fontscaler/font.h"
 #include "fontscaler/font_stream.h"
-#include "fontscaler/table_window.h"
 #include "fontscaler/truetype_scaler.h"
 
 using namespace mtext::cts;
 
 namespace {
-
-struct Lender {
-  const Font* font;
-  std::vector<std::pair<TableWindow*, TableSpan>> spans;
-};
-
-FontTable tableOf(uint32_t tag) {
-  switch (tag) {
-    case makeTag('l', 'o', 'c', 'a'): return kTableLoca;
-    case makeTag('m', 'a', 'x', 'p'): return kTableMaxp;
-    case makeTag('g', 'l', 'y', 'f'): return kTableGlyf;
-    case makeTag('c', 'v', 't', ' '): return kTableCvt;
-    case makeTag('p', 'r', 'e', 'p'): return kTablePrep;
-    case makeTag('f', 'p', 'g', 'm'): return kTableFpgm;
-    default: return kTableHdmx;
-  }
-}
-
-const uint8_t* lend(uint32_t tag, uint32_t offset, uint32_t length, void* client) {
-  auto* l = static_cast<Lender*>(client);
-  TableWindow* window = l->font->tableWindow(tableOf(tag));
-  if (window == nullptr) return nullptr;
-  TableSpan span;
-  span.offset = offset;
-  span.length = length;
-  int32_t status = 0;
-  window->lockSpan(&status, &span);
-  if (status != 0 || span.length != int64_t(length) || span.pointer == nullptr) {
-    if (span.base != nullptr) window->unlockSpan(&span);
-    return nullptr;
-  }
-  l->spans.emplace_back(window, span);
-  return span.pointer;
-}
-
-void giveBack(const void* pointer, void* client) {
-  auto* l = static_cast<Lender*>(client);
-  for (size_t i = 0; i < l->spans.size(); ++i) {
-    if (l->spans[i].second.pointer == pointer) {
-      l->spans[i].first->unlockSpan(&l->spans[i].second);
-      l->spans.erase(l->spans.begin() + long(i));
-      return;
-    }
-  }
-  __builtin_trap();  // a fragment given back twice or never lent
-}
 
 void ignoreSegment(void*, const OutlineSegment*) {}
 
@@ -89,13 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FontStream* stream = FontStream::create(memory, &status, bytes.data(), bytes.size(), 0, nullptr);
   Font* font = stream != nullptr ? Font::open(memory, &status, stream, 0) : nullptr;
   if (font != nullptr) {
-    Lender lender{font, {}};
+    testing::TableLender lender;
+    lender.font = font;
     TrueTypeScaler state;
     ScalerInput input;
     ScalerOutput output;
     input.memory[0] = &state;
-    input.getFragment = lend;
-    input.releaseFragment = giveBack;
+    input.getFragment = testing::TableLender::lend;
+    input.releaseFragment = testing::TableLender::giveBack;
     input.client = &lender;
     input.font = font;
     if (TrueTypeScaler::openFont(&input, &output) == 0) {
@@ -132,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
     }
-    if (!lender.spans.empty()) __builtin_trap();  // every fragment is given back
+    // Every fragment is given back, and only fragments that were lent.
+    if (!lender.spans.empty() || lender.unknownRelease) __builtin_trap();
     Font::close(font);
   }
   if (stream != nullptr) stream->destroy();

@@ -24,59 +24,6 @@ using testing::GlyphSpec;
 using testing::Point;
 using testing::Profile;
 
-// Lends table bytes straight from the font's windows.
-struct TestClient {
-  const Font* font;
-  std::vector<TableSpan> spans;
-  std::vector<TableWindow*> windows;
-  int32_t fetches = 0;
-  bool failFetches = false;
-};
-
-FontTable tableOf(uint32_t tag) {
-  switch (tag) {
-    case makeTag('l', 'o', 'c', 'a'): return kTableLoca;
-    case makeTag('m', 'a', 'x', 'p'): return kTableMaxp;
-    case makeTag('c', 'v', 't', ' '): return kTableCvt;
-    case makeTag('p', 'r', 'e', 'p'): return kTablePrep;
-    case makeTag('g', 'l', 'y', 'f'): return kTableGlyf;
-    case makeTag('f', 'p', 'g', 'm'): return kTableFpgm;
-    default: return kTableHdmx;
-  }
-}
-
-const uint8_t* lend(uint32_t tag, uint32_t offset, uint32_t length, void* client) {
-  auto* c = static_cast<TestClient*>(client);
-  ++c->fetches;
-  TableWindow* window = c->font->tableWindow(tableOf(tag));
-  if (window == nullptr || c->failFetches) return nullptr;
-  TableSpan span;
-  span.offset = offset;
-  span.length = length;
-  int32_t status = 0;
-  window->lockSpan(&status, &span);
-  if (status != 0 || span.length != int64_t(length) || span.pointer == nullptr) {
-    if (span.base != nullptr) window->unlockSpan(&span);
-    return nullptr;
-  }
-  c->spans.push_back(span);
-  c->windows.push_back(window);
-  return span.pointer;
-}
-
-void giveBack(const void* pointer, void* client) {
-  auto* c = static_cast<TestClient*>(client);
-  for (size_t i = 0; i < c->spans.size(); ++i) {
-    if (c->spans[i].pointer == pointer) {
-      c->windows[i]->unlockSpan(&c->spans[i]);
-      c->spans.erase(c->spans.begin() + long(i));
-      c->windows.erase(c->windows.begin() + long(i));
-      return;
-    }
-  }
-  ADD_FAILURE() << "unknown fragment";
-}
-
 struct Outline {
   std::vector<int32_t> ends;
   std::vector<int32_t> x, y;  // 26.6
@@ -92,14 +39,15 @@ class Scaler {
     if (m_stream != nullptr) m_font = Font::open(mallocClientMemory(), &status, m_stream, 0);
     m_client.font = m_font;
     m_input.memory[0] = &m_state;
-    m_input.getFragment = lend;
-    m_input.releaseFragment = giveBack;
+    m_input.getFragment = testing::TableLender::lend;
+    m_input.releaseFragment = testing::TableLender::giveBack;
     m_input.client = &m_client;
     m_input.font = m_font;
   }
   static Scaler fromFile(const std::string& path) { return Scaler(testing::readFile(path)); }
   ~Scaler() {
     EXPECT_TRUE(m_client.spans.empty()) << "fragments still lent";
+    EXPECT_FALSE(m_client.unknownRelease);
     Font::close(m_font);
     if (m_stream != nullptr) m_stream->destroy();
   }
@@ -156,7 +104,7 @@ class Scaler {
   ScalerOutput m_output;
   GlyphRequest m_request;
   TrueTypeScaler m_state;
-  TestClient m_client;
+  testing::TableLender m_client;
   RenderConfig m_config;
 
  private:

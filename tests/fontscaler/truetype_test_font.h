@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "fontscaler/font.h"
+#include "fontscaler/font_stream.h"
+#include "fontscaler/table_window.h"
 #include "sfnt_builder.h"
 
 namespace mtext::cts::testing {
@@ -134,5 +138,52 @@ inline Bytes trueTypeFont(const std::vector<GlyphSpec>& glyphs, const Profile& p
   for (auto& [tag, bytes] : extra) tables[tag] = bytes;
   return buildSfnt(tables);
 }
+
+// Lends table bytes to the TrueType scaler straight from the font's windows
+// and keeps what is lent, so that a test can check everything came back.
+struct TableLender {
+  const Font* font = nullptr;
+  std::vector<std::pair<TableWindow*, TableSpan>> spans;
+  bool unknownRelease = false;
+
+  static FontTable tableOf(uint32_t tag) {
+    switch (tag) {
+      case makeTag('l', 'o', 'c', 'a'): return kTableLoca;
+      case makeTag('m', 'a', 'x', 'p'): return kTableMaxp;
+      case makeTag('c', 'v', 't', ' '): return kTableCvt;
+      case makeTag('p', 'r', 'e', 'p'): return kTablePrep;
+      case makeTag('g', 'l', 'y', 'f'): return kTableGlyf;
+      case makeTag('f', 'p', 'g', 'm'): return kTableFpgm;
+      default: return kTableHdmx;
+    }
+  }
+  static const uint8_t* lend(uint32_t tag, uint32_t offset, uint32_t length, void* client) {
+    auto* l = static_cast<TableLender*>(client);
+    TableWindow* window = l->font->tableWindow(tableOf(tag));
+    if (window == nullptr) return nullptr;
+    TableSpan span;
+    span.offset = offset;
+    span.length = length;
+    int32_t status = 0;
+    window->lockSpan(&status, &span);
+    if (status != 0 || span.length != int64_t(length) || span.pointer == nullptr) {
+      if (span.base != nullptr) window->unlockSpan(&span);
+      return nullptr;
+    }
+    l->spans.emplace_back(window, span);
+    return span.pointer;
+  }
+  static void giveBack(const void* pointer, void* client) {
+    auto* l = static_cast<TableLender*>(client);
+    for (size_t i = 0; i < l->spans.size(); ++i) {
+      if (l->spans[i].second.pointer == pointer) {
+        l->spans[i].first->unlockSpan(&l->spans[i].second);
+        l->spans.erase(l->spans.begin() + long(i));
+        return;
+      }
+    }
+    l->unknownRelease = true;
+  }
+};
 
 }  // namespace mtext::cts::testing
