@@ -1,0 +1,78 @@
+#include "pdf/fonts/glyph_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "pdf/fonts/coverage_source.h"
+#include "raster/path.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::fonts {
+
+GlyphRenderer::GlyphRenderer(FontProgram& program, const imaging::Matrix& matrix)
+    : m_program(program), m_matrix(matrix), m_heap(program.context(), 2048, 512),
+      m_steps(program.getSubpixelSteps(matrix)),
+      m_cff(program.getProgramKind() != kProgramSfnt) {
+  m_program.addRef();
+  FloatRect box;
+  imaging::transformRect(box, program.getFontBBox(), matrix);
+  m_smallGlyphs = std::max(box.x1 - box.x0, box.y1 - box.y0) < 200;
+  if (m_cff && m_smallGlyphs) {
+    // The glyph cell bound, from the box at eight times the matrix.
+    imaging::Matrix eight = matrix;
+    eight.a *= 8, eight.b *= 8, eight.c *= 8, eight.d *= 8, eight.e *= 8, eight.f *= 8;
+    imaging::transformRect(box, program.getFontBBox(), eight);
+    m_cell = IntRect{static_cast<int32_t>(std::floor(box.x0)), static_cast<int32_t>(std::floor(box.y0)),
+                     static_cast<int32_t>(std::ceil(box.x1)), static_cast<int32_t>(std::ceil(box.y1))};
+  }
+}
+
+GlyphRenderer::~GlyphRenderer() { m_program.release(m_program.context()); }
+
+size_t GlyphRenderer::memoryFootprint() const {
+  return m_heap.totalBytes() + (m_cff ? 200 : 184);
+}
+
+GlyphBitmap* GlyphRenderer::renderGlyph(uint32_t selector, uint32_t variant,
+                                        const IntRect* clip) {
+  AppContext& context = m_program.context();
+  TransientHeapMark mark(context.transientHeap());
+  imaging::Path path(context.transientHeap(), m_cff ? 32 : 10);
+  imaging::Matrix glyphMatrix, residual;
+  imaging::concatMatrix(glyphMatrix, m_program.getFontMatrix(), m_matrix);
+  m_program.getGlyphOutline(path, residual, selector, glyphMatrix);
+  residual.e = static_cast<float>(variant & 0xff) / static_cast<float>(m_steps.x);
+  residual.f = static_cast<float>(variant >> 8) / static_cast<float>(m_steps.y);
+  const IntRect area = clip != nullptr ? *clip : (m_cff ? m_cell : IntRect{-200, -200, 200, 200});
+  CoverageSource coverage(context.transientHeap(), area, residual, path);
+  const IntRect& box = coverage.bounds();
+  const uint64_t pixels = uint64_t(uint32_t(box.x1 - box.x0)) * uint32_t(box.y1 - box.y0);
+  if (pixels > 0xffffffffu - sizeof(GlyphBitmap)) raiseMalformedData();
+  const auto size = static_cast<uint32_t>(sizeof(GlyphBitmap) + pixels);
+  auto* record = static_cast<GlyphBitmap*>(m_heap.alloc(size));
+  *record = GlyphBitmap{selector, variant, box.x0, box.y0, box.x1, box.y1, size};
+  uint8_t* out = record->pixels();
+  for (int32_t y = box.y0; y < box.y1; ++y) {
+    coverage.beginRow(y);
+    for (int32_t x = box.x0; x < box.x1;) {
+      int32_t end = coverage.coverageRun(x, box.x1);
+      switch (coverage.runKind()) {
+        case CoverageSource::kRunEmpty: std::memset(out, 0, size_t(end - x)); break;
+        case CoverageSource::kRunFull: std::memset(out, 255, size_t(end - x)); break;
+        default:
+          for (int32_t i = x; i < end; ++i) out[i - x] = coverage.value(i);
+      }
+      out += end - x;
+      x = end;
+    }
+  }
+  return record;
+}
+
+RCPtr<GlyphRenderer> createRenderer(FontProgram& program, const imaging::Matrix& matrix) {
+  return newCounted<GlyphRenderer>(program.context(), program, matrix);
+}
+
+}  // namespace quorrin::fonts
