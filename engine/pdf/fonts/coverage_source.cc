@@ -50,6 +50,9 @@ CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
   const auto width = static_cast<size_t>(m_bounds.x1 - m_bounds.x0);
   m_counts = static_cast<int32_t*>(heap.alloc(width * sizeof(int32_t)));
   m_spans = static_cast<Span*>(heap.alloc(static_cast<size_t>(m_edgeCount) * sizeof(Span)));
+  m_active = static_cast<int32_t*>(heap.alloc(static_cast<size_t>(m_edgeCount) * sizeof(int32_t)));
+  std::sort(m_edges, m_edges + m_edgeCount,
+            [](const Edge& a, const Edge& b) { return a.topY < b.topY; });
 }
 
 void CoverageSource::addLine(float x0, float y0, float x1, float y1) {
@@ -179,12 +182,32 @@ void CoverageSource::buildRow() {
   const int32_t width = m_bounds.x1 - m_bounds.x0;
   std::fill(m_counts, m_counts + width, 0);
   const int32_t first = m_bounds.x0 * kSubsamples, last = m_bounds.x1 * kSubsamples;
+  // The edges that reach this pixel row, found once for its 16 sub-rows.
+  const float rowTop = static_cast<float>(m_row * kSubsamples);
+  const float rowBottom = rowTop + kSubsamples;
+  // Edges are sorted by top: the active list only gains edges as the rows
+  // move down, and drops those that ended above (a row above the last one
+  // built starts the walk again).
+  if (m_row < m_activeRow) {
+    m_activeCount = 0;
+    m_nextEdge = 0;
+  }
+  m_activeRow = m_row;
+  int32_t active = 0;
+  for (int32_t a = 0; a < m_activeCount; ++a) {
+    if (m_edges[m_active[a]].bottomY >= rowTop) m_active[active++] = m_active[a];
+  }
+  while (m_nextEdge < m_edgeCount && m_edges[m_nextEdge].topY < rowBottom) {
+    if (m_edges[m_nextEdge].bottomY >= rowTop) m_active[active++] = m_nextEdge;
+    ++m_nextEdge;
+  }
+  m_activeCount = active;
   for (int32_t i = 0; i < kSubsamples; ++i) {
-    const float top = static_cast<float>(m_row * kSubsamples + i);
+    const float top = rowTop + static_cast<float>(i);
     const float bottom = top + 1, centre = top + 0.5f;
     int32_t n = 0;
-    for (int32_t k = 0; k < m_edgeCount; ++k) {
-      const Edge& e = m_edges[k];
+    for (int32_t a = 0; a < active; ++a) {
+      const Edge& e = m_edges[m_active[a]];
       if (e.bottomY < top || e.topY >= bottom) continue;
       float x0 = e.topY >= top ? e.topX : e.topX + e.slope * (top - e.topY);
       float x1 = e.bottomY < bottom ? e.bottomX : e.topX + e.slope * (bottom - e.topY);

@@ -72,6 +72,10 @@ class CoverageSource {
     int32_t direction;
   };
   Span* m_spans = nullptr;
+  int32_t* m_active = nullptr;  // edges reaching the current pixel row
+  int32_t m_activeCount = 0;
+  int32_t m_activeRow = INT32_MIN;
+  int32_t m_nextEdge = 0;  // the first edge (by top) not yet active
   int32_t m_row = 0;
   bool m_rowBuilt = false;
   int32_t m_runEnd = 0;

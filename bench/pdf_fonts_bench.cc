@@ -1,0 +1,92 @@
+// Rendering every glyph of a CFF and a TrueType font into 8-bit coverage at
+// 12, 24 and 48 pixels per em: the engine's glyph renderers against
+// FreeType's unhinted loading and anti-aliased rendering in the same run.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/cff_font_program.h"
+#include "pdf/fonts/glyph_renderer.h"
+#include "pdf/fonts/sfnt_font_program.h"
+#include "pdf/store/block.h"
+#include "runtime/app_context.h"
+#include "runtime/transient_heap.h"
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
+namespace {
+
+using namespace quorrin;
+
+const char* const kFonts[] = {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                              "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// Arguments: font (0 CFF, 1 TrueType), pixels per em.
+void BM_EngineGlyphs(benchmark::State& state) {
+  std::vector<uint8_t> bytes = readFile(kFonts[state.range(0)]);
+  if (bytes.empty()) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  AppContext context;
+  auto source = RCPtr<pdf::BlockSource>::adopt(
+      context, constructInBlock<pdf::MemoryBlockSource>(context, context, bytes.data(), bytes.size()));
+  RCPtr<fonts::FontProgram> program;
+  if (state.range(0) == 0) {
+    program = RCPtr<fonts::FontProgram>::adopt(
+        context, constructInBlock<fonts::CffFontProgram>(context, context, *source, false));
+  } else {
+    program = RCPtr<fonts::FontProgram>::adopt(
+        context, constructInBlock<fonts::SfntFontProgram>(context, context, *source));
+  }
+  const auto ppem = static_cast<float>(state.range(1));
+  const uint32_t glyphs = program->getGlyphCount();
+  for (auto _ : state) {
+    auto renderer = fonts::createRenderer(*program, imaging::Matrix{ppem, 0, 0, -ppem, 0, 0});
+    for (uint32_t g = 1; g < glyphs; ++g) benchmark::DoNotOptimize(renderer->renderGlyph(g, 0, nullptr));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * glyphs);
+}
+BENCHMARK(BM_EngineGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+void BM_FreeTypeGlyphs(benchmark::State& state) {
+  std::vector<uint8_t> bytes = readFile(kFonts[state.range(0)]);
+  FT_Library library;
+  FT_Face face;
+  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face);
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(state.range(1)));
+  const auto glyphs = static_cast<uint32_t>(face->num_glyphs);
+  for (auto _ : state) {
+    for (uint32_t g = 1; g < glyphs; ++g) {
+      FT_Load_Glyph(face, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+      benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * glyphs);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FreeTypeGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
