@@ -1,10 +1,12 @@
 // Font programs of the PDF core: the first byte picks a CFF (even) or an
 // sfnt (odd) program over the rest; then names, encodings, code maps and the
-// outlines of the first glyphs under a few matrices.
+// outlines of the first glyphs under a few matrices, and a few coverage
+// bitmaps.
 #include <cstddef>
 #include <cstdint>
 
 #include "pdf/fonts/cff_font_program.h"
+#include "pdf/fonts/glyph_renderer.h"
 #include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/block.h"
 #include "raster/path.h"
@@ -25,6 +27,11 @@ void exercise(AppContext& context, fonts::FontProgram& program) {
     const char* const* names = nullptr;
     (void)program.getCodeToGlyphTable(1, false, &names);
     (void)program.getCodeToGlyphTable(3, true, &names);
+  } catch (const ErrorRecord&) {
+  }
+  try {
+    auto renderer = fonts::createRenderer(program, imaging::Matrix{14, 0, 0, -14, 0, 0});
+    for (uint32_t glyph = 0; glyph < 6; ++glyph) (void)renderer->renderGlyph(glyph, 1, nullptr);
   } catch (const ErrorRecord&) {
   }
   uint32_t glyphs = program.getGlyphCount();
