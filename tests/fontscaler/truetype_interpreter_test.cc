@@ -510,6 +510,21 @@ TEST(TrueTypeInterpreter, LoopCallOfAnEmptyBodyIsBounded) {
   EXPECT_EQ(m.run(kPreProgram, push({0}) + Code{FDEF, ENDF} + push({500, 0}) + Code{LOOPCALL}), 0u);
 }
 
+TEST(TrueTypeInterpreter, InstructionBudgetEndsALoopFirst) {
+  Machine m;
+  m.globals.instructionBudget = 100;
+  EXPECT_EQ(m.run(kGlyphProgram, Code{0xB8, 0xFF, 0xFD, JMPR}), kTtInstructionBudget);
+  EXPECT_EQ(m.context.jumpBudget, 10000 - 49);
+}
+
+TEST(TrueTypeInterpreter, InstructionDefinitionsRunInGlyphPrograms) {
+  Machine m;
+  ASSERT_EQ(m.run(kPreProgram, push({0x90}) + Code{IDEF} + push({6}) + Code{ENDF}), 0u);
+  ASSERT_EQ(m.run(kGlyphProgram, Code{0x90, 0x90}), 0u);
+  EXPECT_EQ(m.stackValues(), (std::vector<int32_t>{6, 6}));
+  EXPECT_EQ(m.run(kGlyphProgram, Code{0x91}), kTtInvalidInstruction);
+}
+
 TEST(TrueTypeInterpreter, GlyphProgramsRoundWithTheDefaultState) {
   // A pre-program may leave round to half grid as the default: MIRP must
   // use it rather than the axis fast path's round to grid.
