@@ -148,7 +148,7 @@ void BM_CorpusEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_CorpusEngine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// A second request of every tile at full size after one at the lowest level,
+// A second request of every tile at full size after one a level below,
 // without (0) and with (1) kept decoding state.
 void BM_SecondRequest(benchmark::State& state) {
   JP2KSetMemFuncs(&JP2KPlainMemFuncs());
@@ -164,7 +164,7 @@ void BM_SecondRequest(benchmark::State& state) {
     JP2KImage image;
     if (image.open(&source, JP2KMemorySourceCallbacks()) != 0) break;
     if (state.range(0) == 1) image.keepReconstructionsOn();
-    for (int t = 0; t < image.numTiles(); ++t) image.decodeTileSamples(t, 0);
+    for (int t = 0; t < image.numTiles(); ++t) image.decodeTileSamples(t, image.numLevels() - 1);
     state.ResumeTiming();
     for (int t = 0; t < image.numTiles(); ++t) image.decodeTileSamples(t, image.numLevels());
   }

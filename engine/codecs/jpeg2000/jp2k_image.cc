@@ -571,6 +571,8 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
     return;
   }
   JP2KVector<JP2KTileComponent>& components = *held;
+  KeptTile* kept = m_keepReconstructions ? &m_kept[static_cast<size_t>(tile)] : nullptr;
+  if (kept != nullptr) kept->reconstructions.resize(static_cast<size_t>(comps));
   for (int32_t c = 0; c < comps; ++c) {
     JP2KTileComponent& tc = components[static_cast<size_t>(c)];
     int32_t rMax = tc.levels() - reduction;
@@ -579,7 +581,27 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
     if (out.empty()) continue;
     JP2KImageData& d = m_samples[static_cast<size_t>(c)];
     d.init(out.width(), out.height(), 4, tc.coding().irreversible ? JP2KImageData::kFloat : JP2KImageData::kInt);
-    tc.reconstruct(rMax, d.samples());
+    if (kept == nullptr) {
+      tc.reconstruct(rMax, d.samples());
+      continue;
+    }
+    // A reconstruction kept at a lower level is continued from and used up;
+    // one at this level or above is dropped. Below full size, this one is
+    // kept for the next request.
+    KeptReconstruction& saved = kept->reconstructions[static_cast<size_t>(c)];
+    if (saved.level >= 0 && saved.level < rMax) {
+      tc.reconstruct(rMax, d.samples(), saved.level, saved.samples.data());
+    } else {
+      tc.reconstruct(rMax, d.samples());
+    }
+    saved.level = -1;
+    saved.samples.clear();
+    saved.samples.shrink_to_fit();
+    if (rMax < tc.levels()) {
+      const auto* bytes = static_cast<const uint8_t*>(d.samples());
+      saved.samples.assign(bytes, bytes + static_cast<size_t>(out.width()) * static_cast<size_t>(out.height()) * 4);
+      saved.level = rMax;
+    }
   }
   // The inverse component transform needs three components of one size and
   // one filter.

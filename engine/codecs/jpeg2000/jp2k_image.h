@@ -126,7 +126,10 @@ class JP2KImage {
 
   // Kept decoding state (cleared by open): while on, a tile's packets are
   // read once for every level and kept with its code-blocks, so a later
-  // request of the tile, at any level, starts from them. Off frees them.
+  // request of the tile, at any level, starts from them; a reconstruction
+  // below full size is kept too, and a later request at a higher level
+  // continues from it (the code-blocks of the levels it covers are not
+  // decoded again). Off frees them.
   void keepReconstructionsOn() { m_keepReconstructions = true; }
   void keepReconstructionsOff();
   [[nodiscard]] bool keepsReconstructions() const { return m_keepReconstructions; }
@@ -222,8 +225,15 @@ class JP2KImage {
   int32_t m_samplesTile = -1;
   int32_t m_regionChannels = 0;
   bool m_fusedColour = false;  // components 0-2 of m_samples are 8-bit R, G, B
+  // A component's reconstruction at a level below full size (4-byte
+  // samples, before the component transform).
+  struct KeptReconstruction {
+    int32_t level = -1;
+    JP2KVector<uint8_t> samples;
+  };
   struct KeptTile {
     JP2KVector<JP2KTileComponent> components;
+    JP2KVector<KeptReconstruction> reconstructions;
     bool mct = false;
     bool decoded = false;
   };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <cstring>
+
 #include "codecs/jpeg2000/jp2k_wavelet.h"
 
 namespace {
@@ -142,7 +144,7 @@ T roiScale(T v, int32_t shift) {
 
 }  // namespace
 
-void JP2KTileComponent::reconstruct(int32_t rMax, void* buffer) {
+void JP2KTileComponent::reconstruct(int32_t rMax, void* buffer, int32_t rKept, const void* kept) {
   const int32_t levels = m_coding.levels;
   if (rMax > levels) rMax = levels;
   const JP2KRect out = m_rect.atResolution(levels - rMax);
@@ -152,8 +154,21 @@ void JP2KTileComponent::reconstruct(int32_t rMax, void* buffer) {
   if (w <= 0 || h <= 0) return;
   float* floats = static_cast<float*>(buffer);
   int32_t* ints = static_cast<int32_t*>(buffer);
+  // A reconstruction held at level rKept stands for every code-block of the
+  // levels up to it: it fills the low-pass corner, and synthesis continues
+  // from there.
+  int32_t first = 0;
+  if (kept != nullptr && rKept >= 0 && rKept < rMax) {
+    const JP2KRect low = m_rect.atResolution(levels - rKept);
+    const size_t rowBytes = static_cast<size_t>(low.width()) * 4;
+    for (int32_t y = 0; y < low.height(); ++y) {
+      std::memcpy(static_cast<uint8_t*>(buffer) + static_cast<size_t>(y) * static_cast<size_t>(w) * 4,
+                  static_cast<const uint8_t*>(kept) + static_cast<size_t>(y) * rowBytes, rowBytes);
+    }
+    first = rKept + 1;
+  }
   JP2KCodeBlockDecoder decoder;
-  for (int32_t r = 0; r <= rMax; ++r) {
+  for (int32_t r = first; r <= rMax; ++r) {
     JP2KResolution& res = m_resolutions[static_cast<size_t>(r)];
     const JP2KRect low = r == 0 ? JP2KRect{} : m_resolutions[static_cast<size_t>(r - 1)].rect;
     for (int32_t k = 0; k < res.bandCount; ++k) {
@@ -204,9 +219,10 @@ void JP2KTileComponent::reconstruct(int32_t rMax, void* buffer) {
       }
     }
   }
+  const int32_t startStep = first > 0 ? first - 1 : 0;
   if (irreversible) {
-    JP2KInverseDWT97(floats, w, out, rMax);
+    JP2KInverseDWT97(floats, w, out, rMax, startStep);
   } else {
-    JP2KInverseDWT53(ints, w, out, rMax);
+    JP2KInverseDWT53(ints, w, out, rMax, startStep);
   }
 }

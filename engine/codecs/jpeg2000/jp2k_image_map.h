@@ -80,7 +80,10 @@ class JP2KTileComponent {
   // layout, rows of rect-at-rMax width), and runs the inverse wavelet
   // transform there. `out` holds int32 samples for the reversible filter and
   // floats for the irreversible one.
-  void reconstruct(int32_t rMax, void* out);
+  // With `kept`, the reconstruction at level rKept < rMax (4-byte samples of
+  // the same kind, rows of its own width): the code-blocks of levels up to
+  // rKept are not decoded and synthesis starts there.
+  void reconstruct(int32_t rMax, void* out, int32_t rKept = -1, const void* kept = nullptr);
 
  private:
   void release();

@@ -260,10 +260,12 @@ TEST(ImageTest, FastPathGivesTheGeneralPathsBytes) {
   }
 }
 
-// Kept decoding state: with it on, each tile's packets are read once; later
-// requests at any level give the bytes of a fresh decode even after the
-// source's bytes are gone (so they come from the kept state). Open clears
-// it; off frees it.
+// Kept decoding state: with it on, each tile's packets are read once and a
+// reconstruction below full size is kept; later requests at any level
+// (continuing from a lower kept level, or dropping a higher one) give the
+// bytes of a fresh decode even after the source's bytes are gone (so they
+// come from the kept state). Reversible and irreversible. Open clears it;
+// off frees it.
 TEST(ImageTest, KeptDecodingStateServesLaterRequests) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
   // Noise, so that the codestream is far larger than the reader's buffer
@@ -275,34 +277,39 @@ TEST(ImageTest, KeptDecodingStateServesLaterRequests) {
     Random random(11);
     for (int i = 0; i < 300 * 300 * 3; ++i) out.put(static_cast<char>(random.below(256)));
   }
-  ASSERT_EQ(std::system(("opj_compress -i " + ppm + " -o " + j2k + " -n 3 -t 64,64 -p LRCP >/dev/null 2>&1").c_str()), 0);
-  const std::vector<uint8_t> cs = readFile(j2k);
-  std::remove(ppm.c_str());
-  std::remove(j2k.c_str());
-  ASSERT_GT(cs.size(), 250000u);
-  Opened reference(cs);
-  Opened kept(cs);
-  ASSERT_EQ(kept.result, 0);
-  EXPECT_FALSE(kept.image.keepsReconstructions());
-  kept.image.keepReconstructionsOn();
-  EXPECT_TRUE(kept.image.keepsReconstructions());
-  const int levels = kept.image.numLevels();
   auto region = [](JP2KImage& image, int tile, int level) {
     JP2KImageData out;
     EXPECT_EQ(image.decodeRegion(tile, level, 8, 255, 0, &out), 0);
     const auto* p = static_cast<const uint8_t*>(out.samples());
     return std::vector<uint8_t>(p, p + int64_t{out.width()} * out.height() * image.regionChannels());
   };
-  for (int t = 0; t < kept.image.numTiles(); ++t) (void)region(kept.image, t, 1);
-  std::fill(kept.bytes.begin(), kept.bytes.end(), uint8_t{0});
-  for (int level : {levels, 0, 2, 1}) {
-    for (int t = 0; t < kept.image.numTiles(); ++t) {
-      EXPECT_TRUE(region(kept.image, t, level) == region(reference.image, t, level)) << "tile " << t << " level " << level;
+  for (const char* options : {"-n 4 -t 64,64 -p LRCP", "-I -n 4 -t 64,64 -p RLCP"}) {
+    SCOPED_TRACE(options);
+    ASSERT_EQ(std::system(("opj_compress -i " + ppm + " -o " + j2k + " " + options + " >/dev/null 2>&1").c_str()), 0);
+    const std::vector<uint8_t> cs = readFile(j2k);
+    ASSERT_GT(cs.size(), 150000u);
+    Opened reference(cs);
+    Opened kept(cs);
+    ASSERT_EQ(kept.result, 0);
+    EXPECT_FALSE(kept.image.keepsReconstructions());
+    kept.image.keepReconstructionsOn();
+    EXPECT_TRUE(kept.image.keepsReconstructions());
+    const int levels = kept.image.numLevels();
+    for (int t = 0; t < kept.image.numTiles(); ++t) (void)region(kept.image, t, 1);
+    EXPECT_TRUE(kept.image.allKept(0));
+    std::fill(kept.bytes.begin(), kept.bytes.end(), uint8_t{0});
+    for (int level : {2, levels, 0, 1, 3, 1}) {
+      for (int t = 0; t < kept.image.numTiles(); ++t) {
+        EXPECT_TRUE(region(kept.image, t, level) == region(reference.image, t, level)) << "tile " << t << " level " << level;
+      }
     }
+    kept.image.keepReconstructionsOff();
+    EXPECT_FALSE(kept.image.keepsReconstructions());
+    EXPECT_FALSE(kept.image.allKept(0));
   }
-  kept.image.keepReconstructionsOff();
-  EXPECT_FALSE(kept.image.keepsReconstructions());
-  Opened again(cs);
+  std::remove(ppm.c_str());
+  std::remove(j2k.c_str());
+  Opened again(encode("kept_small", false, "-n 2"));
   again.image.keepReconstructionsOn();
   again.source = {again.bytes.data(), static_cast<int64_t>(again.bytes.size()), 0};
   ASSERT_EQ(again.image.open(&again.source, JP2KMemorySourceCallbacks()), 0);
