@@ -1,0 +1,292 @@
+#include "raster/paint/paint_server_reader.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "dom/attr_config.h"
+#include "dom/link_value.h"
+#include "dom/traversal.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/value.h"
+#include "foundation/value_parsers.h"
+#include "raster/gradient_source.h"
+#include "style/css_color.h"
+#include "style/css_length.h"
+#include "style/svg_matrix.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/known_name_table.h"
+
+namespace quorrin::imaging {
+
+namespace {
+
+// Ordinals of the attribute configurations the paint servers read.
+enum PaintAttributeOrdinal : int32_t {
+  kAttrStopOpacity = 55,
+  kAttrStopColor = 56,
+  kAttrX1 = 285,
+  kAttrY1 = 286,
+  kAttrX2 = 287,
+  kAttrY2 = 288,
+  kAttrCx = 293,
+  kAttrCy = 294,
+  kAttrR = 295,
+  kAttrFx = 296,
+  kAttrFy = 297,
+  kAttrGradientHref = 298,
+  kAttrGradientUnits = 299,
+  kAttrSpreadMethod = 300,
+  kAttrGradientTransform = 301,
+  kAttrPatternHref = 302,
+  kAttrPatternUnits = 303,
+  kAttrPatternContentUnits = 304,
+  kAttrPatternTransform = 305,
+  kAttrPatternX = 306,
+  kAttrPatternY = 307,
+  kAttrPatternWidth = 308,
+  kAttrPatternHeight = 309,
+  kAttrOffset = 327,
+};
+
+// The typed value of an attribute: as the document stores it under its
+// configuration, or, where the element's class left it as text, the text
+// parsed by the configuration's parser. Null when absent.
+uft::Value attributeOf(const mdom::Node& node, int32_t ordinal) {
+  const uft::Value& config = xda::attributeConfig(ordinal);
+  uft::Value value;
+  node.traversal()->getAttribute(&value, node, config);
+  if (value.isString()) {
+    const mdom::AttrConfig* payload = mdom::AttrConfig::fromValue(config);
+    if (payload != nullptr && payload->parser != nullptr) value = payload->parser->parse(nullptr, value);
+  }
+  return value;
+}
+
+bool isAtom(const uft::Value& value, uft::AtomIndex atom) { return value == uft::predefinedAtom(atom); }
+
+// The number a length value stands for (see readPaintLength); false when it
+// stands for none.
+bool lengthNumber(const uft::Value& value, float* out) {
+  if (value.isNull()) return false;
+  if (value.isFloat()) {
+    *out = value.asFloat();
+    return true;
+  }
+  const css::Length* length = css::Length::fromValue(value);
+  if (length == nullptr) return false;
+  if (isAtom(length->unit, uft::atoms::kPercent)) {
+    *out = length->magnitude * 0.01f;
+    return true;
+  }
+  uft::Value pixels = css::Length::toPixels(value, nullptr);
+  if (!pixels.isFloat()) return false;  // font-relative: no font here
+  *out = pixels.asFloat();
+  return true;
+}
+
+void readLengthAttribute(float* target, int32_t flag, int32_t* flags, const mdom::Node& node, int32_t ordinal) {
+  if (*flags & flag) return;
+  readPaintLength(target, flag, flags, attributeOf(node, ordinal));
+}
+
+// The matrix a transform attribute answers, when it answers one.
+bool readTransform(Matrix* out, const mdom::Node& node, int32_t ordinal) {
+  uft::Value value = attributeOf(node, ordinal);
+  if (value.isNull()) return false;
+  svg::Matrix m;
+  if (!svg::Matrix::queryTransform(value, &m)) m = svg::Matrix();
+  *out = Matrix{m.a, m.b, m.c, m.d, m.e, m.f};
+  return true;
+}
+
+// The element a link attribute names (the document keeps an identifier link
+// as its URL, which the link protocol follows), or a null node.
+mdom::Node linkTarget(const mdom::Node& node, int32_t ordinal) {
+  uft::Value href = attributeOf(node, ordinal);
+  mdom::Node target;
+  if (!href.isNull()) mdom::Link::target(&target, href, node);
+  return target;
+}
+
+// The elements already read along a chain of links.
+class Visited {
+ public:
+  // False when the node was read before.
+  bool add(const mdom::Node& node) { return m_nodes.insert({node.traversal(), node.handle()}).second; }
+
+ private:
+  std::set<std::pair<const void*, uintptr_t>> m_nodes;
+};
+
+// Appends the stop of a gradient-stop element; false when the walk ends.
+bool readStop(AppContext& context, GradientAttributes& a, const mdom::Node& stop, bool colourFlag) {
+  float offset = 0;
+  if (!lengthNumber(attributeOf(stop, kAttrOffset), &offset)) offset = 0;
+  float colour[3] = {0, 0, 0};
+  if (const css::RGBColor* rgb = css::RGBColor::fromValue(attributeOf(stop, kAttrStopColor))) {
+    colour[0] = rgb->red;
+    colour[1] = rgb->green;
+    colour[2] = rgb->blue;
+  }
+  int32_t components = 3;
+  if (!colourFlag) {
+    colour[0] = rgbToGray(context, colour);
+    components = 1;
+  }
+  uft::Value opacityValue = attributeOf(stop, kAttrStopOpacity);
+  float opacity = opacityValue.isFloat() ? opacityValue.asFloat() : 1.0f;
+  return a.addStop(offset, colour, components, opacity);
+}
+
+// The stops among the element's children, in document order; the children
+// of transparent containers count as the element's own.
+void readStops(AppContext& context, GradientAttributes& a, const mdom::Node& element, bool colourFlag) {
+  const int32_t containerId = int32_t(xda::nameIdOf(xda::kXdaContainer));
+  const int32_t stopId = int32_t(xda::nameIdOf(xda::kRvtGradientStop));
+  std::vector<mdom::Node> open;  // the containers entered
+  mdom::Node at = element;
+  at.traversal()->moveToChild(at, 0, false);
+  for (;;) {
+    if (at.isNull()) {
+      if (open.empty()) return;
+      at = std::move(open.back());
+      open.pop_back();
+      at.traversal()->moveToSibling(at, 1, false);
+      continue;
+    }
+    const int32_t id = elementIdOf(at);
+    if (id == containerId) {
+      mdom::Node inner = at;
+      inner.traversal()->moveToChild(inner, 0, false);
+      if (!inner.isNull()) {
+        open.push_back(at);
+        at = std::move(inner);
+        continue;
+      }
+    } else if (id == stopId) {
+      if (!readStop(context, a, at, colourFlag)) return;
+    }
+    at.traversal()->moveToSibling(at, 1, false);
+  }
+}
+
+// What one gradient element adds to `a` (only what is still missing).
+void readGradientElement(AppContext& context, GradientAttributes& a, bool radial, const mdom::Node& node,
+                         bool colourFlag) {
+  if (!(a.flags & kGradientStops)) readStops(context, a, node, colourFlag);
+  if (!(a.flags & kGradientTransform) && readTransform(&a.transform, node, kAttrGradientTransform)) {
+    a.flags |= kGradientTransform;
+  }
+  if (!(a.flags & kGradientUnits)) {
+    uft::Value units = attributeOf(node, kAttrGradientUnits);
+    if (!units.isNull()) {
+      if (isAtom(units, uft::atoms::k_userSpaceOnUse)) a.objectBoundingBox = false;
+      a.flags |= kGradientUnits;
+    }
+  }
+  if (!(a.flags & kGradientSpread)) {
+    uft::Value spread = attributeOf(node, kAttrSpreadMethod);
+    if (!spread.isNull()) {
+      if (isAtom(spread, uft::atoms::k_reflect)) a.spreadCode = kSpreadReflect;
+      if (isAtom(spread, uft::atoms::k_repeat)) a.spreadCode = kSpreadRepeat;
+      a.flags |= kGradientSpread;
+    }
+  }
+  if (radial) {
+    readLengthAttribute(&a.radial.cx, kGradientCx, &a.flags, node, kAttrCx);
+    readLengthAttribute(&a.radial.cy, kGradientCy, &a.flags, node, kAttrCy);
+    readLengthAttribute(&a.radial.r, kGradientR, &a.flags, node, kAttrR);
+    readLengthAttribute(&a.radial.fx, kGradientFx, &a.flags, node, kAttrFx);
+    readLengthAttribute(&a.radial.fy, kGradientFy, &a.flags, node, kAttrFy);
+  } else {
+    readLengthAttribute(&a.linear.x1, kGradientX1, &a.flags, node, kAttrX1);
+    readLengthAttribute(&a.linear.y1, kGradientY1, &a.flags, node, kAttrY1);
+    readLengthAttribute(&a.linear.x2, kGradientX2, &a.flags, node, kAttrX2);
+    readLengthAttribute(&a.linear.y2, kGradientY2, &a.flags, node, kAttrY2);
+  }
+}
+
+void readPatternElement(PatternServerAttributes& a, const mdom::Node& node) {
+  PatternAttributes& p = a.pattern;
+  if (!(a.flags & kPatternTransform) && readTransform(&p.transform, node, kAttrPatternTransform)) {
+    a.flags |= kPatternTransform;
+  }
+  if (!(a.flags & kPatternUnits)) {
+    uft::Value units = attributeOf(node, kAttrPatternUnits);
+    if (!units.isNull()) {
+      if (isAtom(units, uft::atoms::k_userSpaceOnUse)) p.tileUnitsBox = false;
+      a.flags |= kPatternUnits;
+    }
+  }
+  if (!(a.flags & kPatternContentUnits)) {
+    uft::Value units = attributeOf(node, kAttrPatternContentUnits);
+    if (!units.isNull()) {
+      if (isAtom(units, uft::atoms::k_objectBoundingBox)) p.contentUnitsBox = true;
+      a.flags |= kPatternContentUnits;
+    }
+  }
+  readLengthAttribute(&p.x, kPatternX, &a.flags, node, kAttrPatternX);
+  readLengthAttribute(&p.y, kPatternY, &a.flags, node, kAttrPatternY);
+  readLengthAttribute(&p.width, kPatternWidth, &a.flags, node, kAttrPatternWidth);
+  readLengthAttribute(&p.height, kPatternHeight, &a.flags, node, kAttrPatternHeight);
+  if (!(a.flags & kPatternContent)) {
+    // Text between the tags (line breaks, indentation) is not content.
+    mdom::Node child = node;
+    child.traversal()->moveToChild(child, 0, true);
+    if (!child.isNull()) {
+      a.contentNode = node;
+      a.flags |= kPatternContent;
+    }
+  }
+}
+
+}  // namespace
+
+int32_t linearGradientId() { return int32_t(xda::nameIdOf(xda::kRvtLinearGradient)); }
+int32_t radialGradientId() { return int32_t(xda::nameIdOf(xda::kRvtRadialGradient)); }
+int32_t patternId() { return int32_t(xda::nameIdOf(xda::kRvtPattern)); }
+
+int32_t elementIdOf(const mdom::Node& node) {
+  if (node.isNull() || node.traversal() == nullptr) return 0;
+  int type = node.traversal()->nodeType(node);
+  if (type == mdom::kInvalidNodeType || mdom::nodeKind(type) != mdom::kElementNode) return 0;
+  return type;
+}
+
+void readPaintLength(float* target, int32_t flag, int32_t* flags, const uft::Value& value) {
+  if (lengthNumber(value, target)) *flags |= flag;
+}
+
+void readGradientAttributes(AppContext& context, GradientAttributes& a, bool radial, const mdom::Node& node,
+                            bool colourFlag) {
+  if (node.isNull()) return;
+  const int32_t complete = radial ? kRadialComplete : kLinearComplete;
+  Visited visited;
+  visited.add(node);
+  mdom::Node current = node;
+  for (;;) {
+    readGradientElement(context, a, radial, current, colourFlag);
+    if (a.flags == complete) return;
+    mdom::Node target = linkTarget(current, kAttrGradientHref);
+    if (target.isNull() || !visited.add(target)) return;
+    current = std::move(target);
+  }
+}
+
+void readPatternAttributes(PatternServerAttributes& a, const mdom::Node& node) {
+  if (node.isNull()) return;
+  Visited visited;
+  visited.add(node);
+  mdom::Node current = node;
+  for (;;) {
+    readPatternElement(a, current);
+    if (a.flags == kPatternComplete) return;
+    mdom::Node target = linkTarget(current, kAttrPatternHref);
+    if (target.isNull() || !visited.add(target)) return;
+    current = std::move(target);
+  }
+}
+
+}  // namespace quorrin::imaging
