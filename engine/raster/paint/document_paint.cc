@@ -1,12 +1,7 @@
 #include "raster/paint/document_paint.h"
 
-#include <new>
-
 #include "raster/paint/paint_server_reader.h"
-#include "raster/tracked_alloc.h"
 #include "runtime/app_context.h"
-#include "runtime/thread_context.h"
-#include "runtime/transient_heap.h"
 
 namespace quorrin::imaging {
 
@@ -51,12 +46,7 @@ bool buildPatternSources(AppContext& context, const mdom::Node& element, PaintSe
   if (attributes.contentNode.isNull() || renderer == nullptr) return false;
   // The content lives as long as the painted shape's heap mark: the direct
   // strategy paints cells while the pipeline runs.
-  TransientHeap& heap = context.transientHeap();
-  void* place = allocTracked(heap, sizeof(PaintServerContent));
-  auto* content = new (place) PaintServerContent(*renderer, attributes.contentNode);
-  context.threadContext().chain().push(*content);
-  handOffTracked(heap);
-  pattern.content = content;
+  pattern.content = &newNodeHolder<PaintServerContent>(context.transientHeap(), *renderer, attributes.contentNode);
   return buildPatternSources(context, pattern, out, colourFlag, matrix, fillRect, opacity, bounds);
 }
 

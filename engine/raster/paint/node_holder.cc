@@ -1,12 +1,5 @@
 #include "raster/paint/node_holder.h"
 
-#include <new>
-
-#include "raster/tracked_alloc.h"
-#include "runtime/app_context.h"
-#include "runtime/thread_context.h"
-#include "runtime/transient_heap.h"
-
 namespace quorrin::imaging {
 
 void NodeHolder::unwind() { releaseNodeHolder(*this); }
@@ -14,14 +7,6 @@ void NodeHolder::unwind() { releaseNodeHolder(*this); }
 void releaseNodeHolder(NodeHolder& holder) {
   holder.m_node.clear();
   holder.unlink();
-}
-
-NodeHolder& holdNode(TransientHeap& heap, const mdom::Node& node) {
-  void* place = allocTracked(heap, sizeof(NodeHolder));
-  auto* holder = new (place) NodeHolder(node);
-  heap.context().threadContext().chain().push(*holder);
-  handOffTracked(heap);
-  return *holder;
 }
 
 namespace {

@@ -2,12 +2,15 @@
 
 #include <cstdint>
 
-#include "dom/node.h"
-#include "runtime/unwindable.h"
+#include <new>
+#include <utility>
 
-namespace quorrin {
-class TransientHeap;
-}
+#include "dom/node.h"
+#include "raster/tracked_alloc.h"
+#include "runtime/app_context.h"
+#include "runtime/thread_context.h"
+#include "runtime/transient_heap.h"
+#include "runtime/unwindable.h"
 
 namespace quorrin::imaging {
 
@@ -32,9 +35,22 @@ class NodeHolder : public Unwindable {
 // document lets the document go (the traversal's last-reference hook).
 void releaseNodeHolder(NodeHolder& holder);
 
-// A holder of `node` in `heap`, released when the heap's current mark is
+// A holder (a NodeHolder or a class derived from it) built in `heap` and
+// handed to the heap's current mark: its node is released when the mark is
 // restored. Raises the heap's errors.
-NodeHolder& holdNode(TransientHeap& heap, const mdom::Node& node);
+template <typename Holder, typename... Args>
+Holder& newNodeHolder(TransientHeap& heap, Args&&... args) {
+  void* place = allocTracked(heap, sizeof(Holder));
+  auto* holder = new (place) Holder(std::forward<Args>(args)...);
+  heap.context().threadContext().chain().push(*holder);
+  handOffTracked(heap);
+  return *holder;
+}
+
+// A holder of `node` in `heap` (see newNodeHolder).
+inline NodeHolder& holdNode(TransientHeap& heap, const mdom::Node& node) {
+  return newNodeHolder<NodeHolder>(heap, node);
+}
 
 // A paint as the renderer hands it over: a colour of three components, and
 // the paint-server element when the paint refers to one (null node for a

@@ -91,14 +91,27 @@ void readLengthAttribute(float* target, int32_t flag, int32_t* flags, const mdom
   readPaintLength(target, flag, flags, attributeOf(node, ordinal));
 }
 
-// The matrix a transform attribute answers, when it answers one.
-bool readTransform(Matrix* out, const mdom::Node& node, int32_t ordinal) {
+// A transform attribute while its flag is clear: the matrix its value answers
+// (the identity when it answers none).
+void readTransform(Matrix* out, int32_t flag, int32_t* flags, const mdom::Node& node, int32_t ordinal) {
+  if (*flags & flag) return;
   uft::Value value = attributeOf(node, ordinal);
-  if (value.isNull()) return false;
+  if (value.isNull()) return;
   svg::Matrix m;
   if (!svg::Matrix::queryTransform(value, &m)) m = svg::Matrix();
   *out = Matrix{m.a, m.b, m.c, m.d, m.e, m.f};
-  return true;
+  *flags |= flag;
+}
+
+// A keyword attribute while its flag is clear: `apply` gets its value when
+// present, and the flag is set.
+template <typename Apply>
+void readKeyword(int32_t flag, int32_t* flags, const mdom::Node& node, int32_t ordinal, Apply apply) {
+  if (*flags & flag) return;
+  uft::Value value = attributeOf(node, ordinal);
+  if (value.isNull()) return;
+  apply(value);
+  *flags |= flag;
 }
 
 // The element a link attribute names (the document keeps an identifier link
@@ -176,24 +189,14 @@ void readStops(AppContext& context, GradientAttributes& a, const mdom::Node& ele
 void readGradientElement(AppContext& context, GradientAttributes& a, bool radial, const mdom::Node& node,
                          bool colourFlag) {
   if (!(a.flags & kGradientStops)) readStops(context, a, node, colourFlag);
-  if (!(a.flags & kGradientTransform) && readTransform(&a.transform, node, kAttrGradientTransform)) {
-    a.flags |= kGradientTransform;
-  }
-  if (!(a.flags & kGradientUnits)) {
-    uft::Value units = attributeOf(node, kAttrGradientUnits);
-    if (!units.isNull()) {
-      if (isAtom(units, uft::atoms::k_userSpaceOnUse)) a.objectBoundingBox = false;
-      a.flags |= kGradientUnits;
-    }
-  }
-  if (!(a.flags & kGradientSpread)) {
-    uft::Value spread = attributeOf(node, kAttrSpreadMethod);
-    if (!spread.isNull()) {
-      if (isAtom(spread, uft::atoms::k_reflect)) a.spreadCode = kSpreadReflect;
-      if (isAtom(spread, uft::atoms::k_repeat)) a.spreadCode = kSpreadRepeat;
-      a.flags |= kGradientSpread;
-    }
-  }
+  readTransform(&a.transform, kGradientTransform, &a.flags, node, kAttrGradientTransform);
+  readKeyword(kGradientUnits, &a.flags, node, kAttrGradientUnits, [&](const uft::Value& units) {
+    if (isAtom(units, uft::atoms::k_userSpaceOnUse)) a.objectBoundingBox = false;
+  });
+  readKeyword(kGradientSpread, &a.flags, node, kAttrSpreadMethod, [&](const uft::Value& spread) {
+    if (isAtom(spread, uft::atoms::k_reflect)) a.spreadCode = kSpreadReflect;
+    if (isAtom(spread, uft::atoms::k_repeat)) a.spreadCode = kSpreadRepeat;
+  });
   if (radial) {
     readLengthAttribute(&a.radial.cx, kGradientCx, &a.flags, node, kAttrCx);
     readLengthAttribute(&a.radial.cy, kGradientCy, &a.flags, node, kAttrCy);
@@ -210,23 +213,13 @@ void readGradientElement(AppContext& context, GradientAttributes& a, bool radial
 
 void readPatternElement(PatternServerAttributes& a, const mdom::Node& node) {
   PatternAttributes& p = a.pattern;
-  if (!(a.flags & kPatternTransform) && readTransform(&p.transform, node, kAttrPatternTransform)) {
-    a.flags |= kPatternTransform;
-  }
-  if (!(a.flags & kPatternUnits)) {
-    uft::Value units = attributeOf(node, kAttrPatternUnits);
-    if (!units.isNull()) {
-      if (isAtom(units, uft::atoms::k_userSpaceOnUse)) p.tileUnitsBox = false;
-      a.flags |= kPatternUnits;
-    }
-  }
-  if (!(a.flags & kPatternContentUnits)) {
-    uft::Value units = attributeOf(node, kAttrPatternContentUnits);
-    if (!units.isNull()) {
-      if (isAtom(units, uft::atoms::k_objectBoundingBox)) p.contentUnitsBox = true;
-      a.flags |= kPatternContentUnits;
-    }
-  }
+  readTransform(&p.transform, kPatternTransform, &a.flags, node, kAttrPatternTransform);
+  readKeyword(kPatternUnits, &a.flags, node, kAttrPatternUnits, [&](const uft::Value& units) {
+    if (isAtom(units, uft::atoms::k_userSpaceOnUse)) p.tileUnitsBox = false;
+  });
+  readKeyword(kPatternContentUnits, &a.flags, node, kAttrPatternContentUnits, [&](const uft::Value& units) {
+    if (isAtom(units, uft::atoms::k_objectBoundingBox)) p.contentUnitsBox = true;
+  });
   readLengthAttribute(&p.x, kPatternX, &a.flags, node, kAttrPatternX);
   readLengthAttribute(&p.y, kPatternY, &a.flags, node, kAttrPatternY);
   readLengthAttribute(&p.width, kPatternWidth, &a.flags, node, kAttrPatternWidth);

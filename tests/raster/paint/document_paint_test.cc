@@ -224,7 +224,7 @@ class DocumentPaintTest : public RasterTest {
 // Each paint server of the fixture drawn on its 120 × 80 rectangle beside
 // rsvg-convert's drawing of the SVG form. Smooth gradients agree within 3
 // levels everywhere; a hard stop edge lets the pixels it crosses differ (at
-// most two per row); pixel-aligned tiles agree exactly.
+// most one per row on average); pixel-aligned tiles agree exactly.
 TEST_F(DocumentPaintTest, PaintServersOfARealDocumentMatchRsvg) {
   const std::string python = svgOraclePython();
   if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
@@ -238,7 +238,7 @@ TEST_F(DocumentPaintTest, PaintServersOfARealDocumentMatchRsvg) {
     int tolerance;
     int32_t edgePixels;  // pixels allowed beyond the tolerance
   };
-  const Case cases[] = {{"tilted", 3, 2 * h}, {"chain-start", 3, 0}, {"rings", 3, 0}, {"focused", 3, 0},
+  const Case cases[] = {{"tilted", 3, h}, {"chain-start", 3, 0}, {"rings", 3, 0}, {"focused", 3, 0},
                         {"tile", 0, 0},       {"shifted", 0, 0},     {"boxed", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
