@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "raster/path.h"
+#include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
 
@@ -15,6 +16,10 @@ namespace {
 constexpr float kTolerance = 1.0f;  // flatness, in subsamples
 constexpr int kMaxDepth = 15;
 constexpr int32_t kRowEnd = 2147483647;
+// Work charged to the core thread's budget, so that long paths let the other
+// cooperative threads run.
+constexpr int32_t kWorkPerPathStep = 500;
+constexpr int32_t kWorkPerEdgeRow = 100;
 // Columns beyond this many subsamples are clamped (far outside any clip).
 constexpr float kColumnLimit = 1.0e9f;
 
@@ -133,7 +138,9 @@ void CoverageSource::walk(const imaging::Path& path) {
     open = false;
     current = start;
   };
+  CooperativeScheduler& scheduler = m_heap->context().scheduler();
   path.forEach([&](const imaging::PathPoint& point) {
+    scheduler.chargeWork(kWorkPerPathStep);
     imaging::FloatPoint p{point.x, point.y};
     switch (point.kind) {
       case imaging::kMoveTo:
@@ -202,6 +209,9 @@ void CoverageSource::buildRow() {
     ++m_nextEdge;
   }
   m_activeCount = active;
+  // Each active edge is charged once per sub-row.
+  m_heap->context().scheduler().chargeWork(static_cast<int32_t>(
+      std::min<int64_t>(int64_t{kWorkPerEdgeRow} * kSubsamples * active, INT32_MAX)));
   for (int32_t i = 0; i < kSubsamples; ++i) {
     const float top = rowTop + static_cast<float>(i);
     const float bottom = top + 1, centre = top + 0.5f;

@@ -90,6 +90,13 @@ TEST_F(CoverageSourceTest, BoundsAndEmptyRows) {
   imaging::Path empty(context.transientHeap());
   CoverageSource none(context.transientHeap(), IntRect{0, 0, 10, 10}, imaging::Matrix{}, empty);
   EXPECT_EQ(none.bounds(), (IntRect{0, 0, 0, 0}));
+  // A path that starts with a line draws nothing.
+  imaging::Path lines(context.transientHeap());
+  lines.append(1, 1, imaging::kLineTo);
+  lines.append(5, 1, imaging::kLineTo);
+  lines.append(5, 5, imaging::kLineTo);
+  CoverageSource noMove(context.transientHeap(), IntRect{0, 0, 10, 10}, imaging::Matrix{}, lines);
+  EXPECT_EQ(noMove.bounds(), (IntRect{0, 0, 0, 0}));
   imaging::Path square = pathOf({{{2.25f, 3.5f}, {5.75f, 3.5f}, {5.75f, 6}, {2.25f, 6}}});
   CoverageSource source(context.transientHeap(), IntRect{0, 0, 10, 10}, imaging::Matrix{}, square);
   EXPECT_EQ(source.bounds(), (IntRect{2, 3, 6, 7}));
@@ -108,6 +115,20 @@ TEST_F(CoverageSourceTest, BoundsAndEmptyRows) {
                                  square);
             }),
             kLimitExceeded);
+}
+
+TEST_F(CoverageSourceTest, ChargesTheWorkBudget) {
+  TransientHeapMark mark(context.transientHeap());
+  imaging::Path square = pathOf({{{0, 0}, {4, 0}, {4, 2}, {0, 2}}});
+  const int32_t before = context.scheduler().workBudget();
+  CoverageSource source(context.transientHeap(), IntRect{0, 0, 4, 2}, imaging::Matrix{}, square);
+  // Five path steps (four points and the close), 500 units each.
+  EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500);
+  source.beginRow(0);
+  (void)source.coverageRun(0, 4);
+  // Two edges cross the row's 16 sub-rows (the top side touches the first),
+  // 100 units per edge and sub-row.
+  EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500 + 3 * 16 * 100);
 }
 
 // Non-zero winding of the point (x, y) against the polygons.
