@@ -65,6 +65,9 @@ TEST_F(SfntOutlineTest, SimpleAndCompositeGlyphsMatchFreeType) {
       {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, 300, {17}},
   };
 #ifdef BOOKENGINE_CORPUS_DIR
+  // Glyphs 1200 on include uniEFFD, whose left side bearing (9) differs from
+  // its xMin (-34): FreeType then moves the outline by the difference, the
+  // engine keeps the font's coordinates.
   cases.push_back({std::string(BOOKENGINE_CORPUS_DIR) + "/fonts/UbuntuMono-R.ttf", 0, 1200, {12}});
 #endif
   for (const Case& c : cases) {
