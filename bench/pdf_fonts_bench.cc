@@ -57,7 +57,9 @@ void BM_EngineGlyphs(benchmark::State& state) {
   const uint32_t glyphs = program->getGlyphCount();
   for (auto _ : state) {
     auto renderer = fonts::createRenderer(*program, imaging::Matrix{ppem, 0, 0, -ppem, 0, 0});
-    for (uint32_t g = 1; g < glyphs; ++g) benchmark::DoNotOptimize(renderer->renderGlyph(g, 0, nullptr));
+    for (uint32_t g = 1; g < glyphs; ++g) {
+      benchmark::DoNotOptimize(renderer->renderGlyph(*program, g, 0, nullptr));
+    }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * glyphs);
 }

@@ -30,8 +30,10 @@ void exercise(AppContext& context, fonts::FontProgram& program) {
   } catch (const ErrorRecord&) {
   }
   try {
-    auto renderer = fonts::createRenderer(program, imaging::Matrix{14, 0, 0, -14, 0, 0});
-    for (uint32_t glyph = 0; glyph < 6; ++glyph) (void)renderer->renderGlyph(glyph, 1, nullptr);
+    auto renderer = program.renderer(imaging::Matrix{14, 0, 0, -14, 0, 0});
+    for (uint32_t glyph = 0; glyph < 6; ++glyph) {
+      (void)renderer->renderGlyph(program, glyph, 1, nullptr);
+    }
   } catch (const ErrorRecord&) {
   }
   uint32_t glyphs = program.getGlyphCount();

@@ -3,10 +3,43 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/fonts/glyph_renderer.h"
+#include "runtime/app_context.h"
+
 namespace quorrin::fonts {
+namespace {
+
+// A renderer cache node, keyed by the linear part [a b c d] of the matrix.
+struct RendererEntry : CacheEntry {
+  float linear[4];
+};
+
+int compareLinear(const void* key, const CacheEntry& node) {
+  const auto* a = static_cast<const float*>(key);
+  const float* b = static_cast<const RendererEntry&>(node).linear;
+  for (int i = 0; i < 4; ++i) {
+    if (a[i] < b[i]) return -1;
+    if (a[i] > b[i]) return 1;
+  }
+  return 0;
+}
+
+void releaseRenderer(AppContext& context, void* object, CacheEntry*) {
+  static_cast<GlyphRenderer*>(object)->release(context);
+}
+
+bool rendererPurgeable(const void* object) {
+  return static_cast<const GlyphRenderer*>(object)->refCount() == 1;
+}
+
+const CacheCallbacks kRendererCache{&compareLinear,     &freeCacheNode,
+                                    &releaseRenderer,   sizeof(RendererEntry),
+                                    &rendererPurgeable, &reorderScore};
+
+}  // namespace
 
 FontProgram::FontProgram(AppContext& context, pdf::BlockSource& source)
-    : m_context(context), m_source(&source) {
+    : m_context(context), m_source(&source), m_renderers(context, kRendererCache) {
   m_source->addRef();
 }
 
@@ -20,6 +53,21 @@ void FontProgram::getGlyphOutline(imaging::Path&, imaging::Matrix& residual, uin
 SubpixelSteps FontProgram::getSubpixelSteps(const imaging::Matrix&) const { return {1, 1}; }
 
 size_t FontProgram::getMemoryFootprint() const { return m_source->footprint() + 116; }
+
+RCPtr<GlyphRenderer> FontProgram::renderer(const imaging::Matrix& matrix) {
+  const float linear[4] = {matrix.a, matrix.b, matrix.c, matrix.d};
+  if (CacheEntry* hit = m_renderers.lookup(linear)) {
+    return RCPtr<GlyphRenderer>::share(m_context, static_cast<GlyphRenderer*>(hit->key));
+  }
+  RCPtr<GlyphRenderer> made = createRenderer(*this, matrix);
+  auto* entry = static_cast<RendererEntry*>(allocOrRaise(m_context, sizeof(RendererEntry)));
+  new (entry) RendererEntry();
+  std::copy(linear, linear + 4, entry->linear);
+  made->addRef();  // the cache's hold
+  m_renderers.insert(entry->linear, *entry, made.get(), 0,
+                     static_cast<uint32_t>(made->memoryFootprint()));
+  return made;
+}
 
 SubpixelSteps subpixelStepsForMatrix(const imaging::Matrix& m) {
   float largest = std::max({std::fabs(m.a), std::fabs(m.b), std::fabs(m.c), std::fabs(m.d)});

@@ -5,6 +5,7 @@
 
 #include "pdf/store/block.h"
 #include "raster/matrix.h"
+#include "runtime/cache.h"
 #include "runtime/counted.h"
 #include "runtime/rect.h"
 
@@ -75,6 +76,11 @@ class FontProgram : public CountedObject {
   // Bytes the program holds, for the cache accounting of its holders.
   [[nodiscard]] virtual size_t getMemoryFootprint() const;
 
+  // The renderer for `matrix` from the program's renderer cache, made on a
+  // miss. Matrices that differ only in their translation share one. A purge
+  // of the context's caches may drop a renderer that only the cache holds.
+  [[nodiscard]] RCPtr<GlyphRenderer> renderer(const imaging::Matrix& matrix);
+
  protected:
   // Holds one reference on `source` for the program's lifetime.
   FontProgram(AppContext& context, pdf::BlockSource& source);
@@ -82,6 +88,7 @@ class FontProgram : public CountedObject {
  private:
   AppContext& m_context;
   pdf::BlockSource* m_source;
+  Cache m_renderers;
 };
 
 // The sub-pixel steps of the CFF and sfnt programs: 4 below 24 pixels per

@@ -12,10 +12,9 @@
 namespace quorrin::fonts {
 
 GlyphRenderer::GlyphRenderer(FontProgram& program, const imaging::Matrix& matrix)
-    : m_program(program), m_matrix(matrix), m_heap(program.context(), 2048, 512),
+    : m_matrix(matrix), m_heap(program.context(), 2048, 512),
       m_steps(program.getSubpixelSteps(matrix)),
       m_cff(program.getProgramKind() != kProgramSfnt) {
-  m_program.addRef();
   FloatRect box;
   imaging::transformRect(box, program.getFontBBox(), matrix);
   m_smallGlyphs = std::max(box.x1 - box.x0, box.y1 - box.y0) < 200;
@@ -29,20 +28,18 @@ GlyphRenderer::GlyphRenderer(FontProgram& program, const imaging::Matrix& matrix
   }
 }
 
-GlyphRenderer::~GlyphRenderer() { m_program.release(m_program.context()); }
-
 size_t GlyphRenderer::memoryFootprint() const {
   return m_heap.totalBytes() + (m_cff ? 200 : 184);
 }
 
-GlyphBitmap* GlyphRenderer::renderGlyph(uint32_t selector, uint32_t variant,
-                                        const IntRect* clip) {
-  AppContext& context = m_program.context();
+GlyphBitmap* GlyphRenderer::renderGlyph(FontProgram& program, uint32_t selector,
+                                        uint32_t variant, const IntRect* clip) {
+  AppContext& context = program.context();
   TransientHeapMark mark(context.transientHeap());
   imaging::Path path(context.transientHeap(), m_cff ? 32 : 10);
   imaging::Matrix glyphMatrix, residual;
-  imaging::concatMatrix(glyphMatrix, m_program.getFontMatrix(), m_matrix);
-  m_program.getGlyphOutline(path, residual, selector, glyphMatrix);
+  imaging::concatMatrix(glyphMatrix, program.getFontMatrix(), m_matrix);
+  program.getGlyphOutline(path, residual, selector, glyphMatrix);
   residual.e = static_cast<float>(variant & 0xff) / static_cast<float>(m_steps.x);
   residual.f = static_cast<float>(variant >> 8) / static_cast<float>(m_steps.y);
   const IntRect area = clip != nullptr ? *clip : (m_cff ? m_cell : IntRect{-200, -200, 200, 200});

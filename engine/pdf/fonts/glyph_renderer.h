@@ -24,19 +24,20 @@ struct GlyphBitmap {
 };
 
 // Renders the glyphs of one font program at one matrix (text space to device
-// pixels) into coverage bitmaps. Holds a reference on the program. The
-// bitmaps live in the renderer's own transient heap, as long as the
-// renderer. Counted.
+// pixels) into coverage bitmaps. The program that made it is handed to each
+// render call (the program's renderer cache holds renderers, so a renderer
+// holds no reference back). The bitmaps live in the renderer's own transient
+// heap, as long as the renderer. Counted.
 class GlyphRenderer : public CountedObject {
  public:
   GlyphRenderer(FontProgram& program, const imaging::Matrix& matrix);
-  ~GlyphRenderer() override;
 
   // The bitmap of `selector` at sub-pixel position `variant` inside `clip`
   // (null: the renderer's glyph cell for CFF and Type 1 programs, else
   // {-200, -200, 200, 200}). Raises the errors of outline building, and
   // runtime code 2 when the bitmap size overflows.
-  [[nodiscard]] GlyphBitmap* renderGlyph(uint32_t selector, uint32_t variant, const IntRect* clip);
+  [[nodiscard]] GlyphBitmap* renderGlyph(FontProgram& program, uint32_t selector, uint32_t variant,
+                                         const IntRect* clip);
 
   [[nodiscard]] SubpixelSteps steps() const { return m_steps; }
   [[nodiscard]] bool smallGlyphs() const { return m_smallGlyphs; }
@@ -45,7 +46,6 @@ class GlyphRenderer : public CountedObject {
   [[nodiscard]] size_t memoryFootprint() const;
 
  private:
-  FontProgram& m_program;
   imaging::Matrix m_matrix;
   TransientHeap m_heap;
   SubpixelSteps m_steps;
@@ -54,7 +54,8 @@ class GlyphRenderer : public CountedObject {
   IntRect m_cell{-200, -200, 200, 200};
 };
 
-// A renderer of `program` at `matrix`.
+// A new renderer of `program` at `matrix` (FontProgram::renderer shares the
+// cached one).
 [[nodiscard]] RCPtr<GlyphRenderer> createRenderer(FontProgram& program,
                                                   const imaging::Matrix& matrix);
 

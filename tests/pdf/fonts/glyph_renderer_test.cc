@@ -43,12 +43,12 @@ TEST_F(GlyphRendererTest, TrueTypeGlyphs) {
   EXPECT_EQ(renderer->steps(), (SubpixelSteps{4, 1}));
   EXPECT_TRUE(renderer->smallGlyphs());
 
-  GlyphBitmap* notdef = renderer->renderGlyph(0, 0, nullptr);
+  GlyphBitmap* notdef = renderer->renderGlyph(*program, 0, 0, nullptr);
   EXPECT_EQ(notdef->width() * notdef->height(), 0);
   EXPECT_EQ(notdef->size, sizeof(GlyphBitmap));
 
   // Glyph 36 is "A": a solid interior pixel is 255, the edges partial.
-  GlyphBitmap* a = renderer->renderGlyph(36, 0, nullptr);
+  GlyphBitmap* a = renderer->renderGlyph(*program, 36, 0, nullptr);
   ASSERT_GT(a->width(), 8);
   ASSERT_GT(a->height(), 10);
   EXPECT_LE(a->y1, 1);    // above the baseline (y down), touching it at most
@@ -61,14 +61,14 @@ TEST_F(GlyphRendererTest, TrueTypeGlyphs) {
   EXPECT_GT(full, 10);
   EXPECT_GT(partial, 10);
   // Variant 1 of 4 steps: a quarter pixel to the right.
-  GlyphBitmap* shifted = renderer->renderGlyph(36, 1, nullptr);
+  GlyphBitmap* shifted = renderer->renderGlyph(*program, 36, 1, nullptr);
   auto [x0, y0] = centre(*a);
   auto [x1, y1] = centre(*shifted);
   EXPECT_NEAR(x1 - x0, 0.25, 0.03);
   EXPECT_NEAR(y1 - y0, 0, 0.01);
   // A clip wholly above the glyph leaves it empty.
   IntRect above{-50, -100, 50, -60};
-  GlyphBitmap* clipped = renderer->renderGlyph(36, 0, &above);
+  GlyphBitmap* clipped = renderer->renderGlyph(*program, 36, 0, &above);
   EXPECT_EQ(clipped->width() * clipped->height(), 0);
 }
 
@@ -86,13 +86,27 @@ TEST_F(GlyphRendererTest, CffGlyphCellAndCoverage) {
   // The "I" of a sans font: a vertical bar, full in its middle rows.
   uint32_t glyph = program->glyphForStandardCode('I');
   ASSERT_NE(glyph, 0u);
-  GlyphBitmap* bar = renderer->renderGlyph(glyph, 0, nullptr);
+  GlyphBitmap* bar = renderer->renderGlyph(*program, glyph, 0, nullptr);
   ASSERT_GT(bar->height(), 18);
   int middle = bar->height() / 2;
   int full = 0;
   for (int32_t x = 0; x < bar->width(); ++x) full += bar->pixels()[middle * bar->width() + x] == 255;
   EXPECT_GE(full, 1);
   EXPECT_GT(renderer->memoryFootprint(), 200u);
+}
+
+TEST_F(GlyphRendererTest, ProgramsCacheRenderersByLinearPart) {
+  std::vector<uint8_t> bytes = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (bytes.empty()) GTEST_SKIP();
+  auto source = memorySource(bytes);
+  auto program = RCPtr<SfntFontProgram>::adopt(
+      context, constructInBlock<SfntFontProgram>(context, context, *source));
+  auto first = program->renderer(imaging::Matrix{12, 0, 0, -12, 0, 0});
+  auto moved = program->renderer(imaging::Matrix{12, 0, 0, -12, 5.5f, 3});
+  auto other = program->renderer(imaging::Matrix{13, 0, 0, -13, 0, 0});
+  EXPECT_EQ(first.get(), moved.get());
+  EXPECT_NE(first.get(), other.get());
+  EXPECT_EQ(first->refCount(), 3u);  // two holders and the cache
 }
 
 }  // namespace
