@@ -78,9 +78,8 @@ class OperandStack {
 
 class DictRun {
  public:
-  DictRun(CffFontProgram& program, CffTopDict& top, CffPrivateDict& current, int64_t base,
-          bool isTop)
-      : m_program(program), m_top(top), m_dict(current), m_base(base), m_isTop(isTop) {}
+  DictRun(CffTopDict& top, CffPrivateDict& current, int64_t base, bool isTop)
+      : m_top(top), m_dict(current), m_base(base), m_isTop(isTop) {}
 
   void run(const uint8_t* p, const uint8_t* end);
 
@@ -90,7 +89,6 @@ class DictRun {
   void fontMatrix();
   int64_t absolute(int32_t offset) const { return m_base + offset; }
 
-  CffFontProgram& m_program;
   CffTopDict& m_top;
   CffPrivateDict& m_dict;
   int64_t m_base;
@@ -327,7 +325,7 @@ void CffDict::parse(CffFontProgram& program, FontStream& stream, int64_t start, 
       static_cast<size_t>(length)) {
     raiseMalformedData();
   }
-  DictRun run(program, program.m_top, current, program.m_baseOffset, isTopDict);
+  DictRun run(program.m_top, current, program.m_baseOffset, isTopDict);
   run.run(bytes, bytes + length);
 }
 
