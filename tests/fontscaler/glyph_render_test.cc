@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fontscaler/font.h"
+#include "fontscaler/metric_reader.h"
 #include "test_support.h"
 
 namespace mtext::cts {
@@ -446,6 +447,40 @@ TEST(FontInstance, DecomposeGlyphMatrix) {
     EXPECT_EQ(g.sy, c.sy);
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(g.r[i], c.r[i]) << i;
   }
+}
+
+}  // namespace
+}  // namespace mtext::cts
+
+namespace mtext::cts {
+namespace {
+
+// A TrueType outline through the renderer: quadratic segments by default,
+// placed at the pen, the bounds of the unhinted glyph box and the advance.
+TEST(TrueTypeRenderer, OutlineAtThePen) {
+  Renderer r("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, FontInstance::kGray, 0);
+  if (r.bytes.empty()) GTEST_SKIP();
+  ASSERT_NE(r.instance, nullptr);
+  const uint32_t glyph = r.font->glyphForChar(&r.status, 'O');
+  // 2048 units per em at 32 pixels: one unit is 1/64 pixel.
+  const DeviceTransform t{32 << 16, 0, 0, 32 << 16, 5 << 16, 7 << 16};
+  GlyphOutline outline;
+  int32_t status = 0;
+  r.instance->renderGlyphOutline(&status, glyph, t, &outline);
+  ASSERT_EQ(status, 0);
+  EXPECT_GT(outline.quadratics, 0);
+  EXPECT_EQ(outline.cubics, 0);
+  status = 0;
+  GlyphBox box = GlyphBoxReader::glyphBox(&status, r.font->glyphBoxReader(), r.font->indexToLocFormat() != 0, glyph);
+  const int32_t xMin = box.xMin, yMin = box.yMin, xMax = box.xMax, yMax = box.yMax;
+  // On-curve extremes of an 'O' lie on its box.
+  EXPECT_EQ(outline.x0, (5 << 16) + xMin * 1024);
+  EXPECT_EQ(outline.x1, (5 << 16) + xMax * 1024);
+  EXPECT_EQ(outline.y0, (7 << 16) + yMin * 1024);
+  EXPECT_EQ(outline.y1, (7 << 16) + yMax * 1024);
+  EXPECT_EQ(outline.penX, (5 << 16) + int32_t(r.font->horizontalAdvance(&status, glyph)) * 1024);
+  EXPECT_EQ(outline.penY, 7 << 16);
+  std::free(outline.buffer);
 }
 
 }  // namespace
