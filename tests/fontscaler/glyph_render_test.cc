@@ -483,5 +483,40 @@ TEST(TrueTypeRenderer, OutlineAtThePen) {
   std::free(outline.buffer);
 }
 
+// Every pixel mode through the TrueType kind, hinted: the bars of an 'H' at
+// 12 pixels are rows of full coverage.
+TEST(TrueTypeRenderer, ModesWithHinting) {
+  Renderer r("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf", 0, FontInstance::kGray, 1);
+  if (r.bytes.empty()) GTEST_SKIP();
+  ASSERT_NE(r.instance, nullptr);
+  const uint32_t glyph = r.font->glyphForChar(&r.status, 'H');
+  const DeviceTransform t{12 << 16, 0, 0, -(12 << 16), (10 << 16) + 0x4000, (20 << 16) + 0x4000};
+  GlyphBitmap gray, mono, lcd;
+  int32_t status = 0;
+  r.instance->renderGlyphBitmap(&status, glyph, t, &gray);
+  ASSERT_EQ(status, 0);
+  int32_t fullRows = 0;
+  for (int32_t y = 0; y < gray.height; ++y) {
+    int32_t full = 0;
+    for (int32_t x = 0; x < gray.width; ++x) full += gray.buffer[size_t(y) * size_t(gray.width) + size_t(x)] == 255;
+    fullRows += full >= gray.width / 2;
+  }
+  EXPECT_GE(fullRows, 1);
+  // Hinted advances are whole pixels.
+  EXPECT_EQ((gray.penX - t.tx) & 0xFFFF, 0);
+  r.instance->setMode(&status, FontInstance::kMonochrome);
+  r.instance->renderGlyphBitmap(&status, glyph, t, &mono);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(mono.bytesPerRow, (mono.width + 7) / 8);
+  r.instance->setMode(&status, FontInstance::kLcd);
+  r.instance->renderGlyphBitmap(&status, glyph, t, &lcd);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(lcd.bytesPerRow, 3 * lcd.width);
+  EXPECT_NEAR(lcd.width, gray.width, 2);
+  std::free(gray.buffer);
+  std::free(mono.buffer);
+  std::free(lcd.buffer);
+}
+
 }  // namespace
 }  // namespace mtext::cts
