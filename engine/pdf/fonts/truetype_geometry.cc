@@ -1,0 +1,112 @@
+#include "pdf/fonts/truetype_geometry.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "pdf/fonts/truetype_math.h"
+
+namespace quorrin::truetype {
+
+Vector2Dot14 normaliseVector(int32_t dx, int32_t dy) {
+  if (dx == 0 && dy == 0) return {0x4000, 0};
+  if (dx >= -32767 && dx <= 32766 && dy >= -32767 && dy <= 32766) {
+    uint32_t s = static_cast<uint32_t>(dx * dx + dy * dy);
+    int k = 15;
+    while (s < (1u << 29)) {
+      s *= 4;
+      ++k;
+    }
+    const int32_t length = fracSqrt(static_cast<int32_t>(s)) >> 14;
+    auto unit = [&](int32_t v) {
+      int64_t scaled = int64_t{v} * (int64_t{1} << k);
+      // The scaled component stays within 32 bits: |v| << k is at most the
+      // length times 2^15.
+      return static_cast<int16_t>((fixedDiv(static_cast<int32_t>(scaled), length) + 0x8000) >> 16);
+    };
+    return {unit(dx), unit(dy)};
+  }
+  // Large differences: the same unit vector from 64-bit arithmetic.
+  const double length = std::sqrt(double(dx) * dx + double(dy) * dy);
+  return {static_cast<int16_t>(std::lround(dx * 16384.0 / length)),
+          static_cast<int16_t>(std::lround(dy * 16384.0 / length))};
+}
+
+Point26Dot6 intersectLines(Point26Dot6 a0, Point26Dot6 a1, Point26Dot6 b0, Point26Dot6 b1) {
+  const int32_t dax = a0.x - a1.x, day = a0.y - a1.y;
+  const int32_t dbx = b0.x - b1.x, dby = b0.y - b1.y;
+  if (day == 0 && dbx == 0) return {b1.x, a1.y};
+  if (dax == 0 && dby == 0) return {a1.x, b1.y};
+  int32_t d, n;
+  if (day == 0) {
+    d = -dby;
+    n = b1.y - a1.y;
+  } else if (dax == 0) {
+    d = -dbx;
+    n = b1.x - a1.x;
+  } else if (std::abs(dax) < std::abs(day)) {
+    d = dbx - mulDiv(dby, dax, day);
+    n = a1.x + mulDiv(b1.y - a1.y, dax, day) - b1.x;
+  } else {
+    d = mulDiv(dbx, day, dax) - dby;
+    n = b1.y - a1.y - mulDiv(b1.x - a1.x, day, dax);
+  }
+  const auto d16 = static_cast<int16_t>(d);
+  if (d16 != 0) {
+    return {b1.x + mulDiv(dbx, static_cast<int16_t>(n), d16),
+            b1.y + mulDiv(dby, static_cast<int16_t>(n), d16)};
+  }
+  return {(b1.x + (dbx >> 1) + a1.x + (dax >> 1)) >> 1, (b1.y + (dby >> 1) + a1.y + (day >> 1)) >> 1};
+}
+
+void interpolateUntouched(GlyphElement& e, bool xAxis, bool useOriginal) {
+  int32_t* current = xAxis ? e.x : e.y;
+  const int32_t* original = xAxis ? e.originalX : e.originalY;
+  const int32_t* reference = useOriginal ? original : (xAxis ? e.unscaledX : e.unscaledY);
+  const uint8_t bit = xAxis ? 1 : 2;
+  for (int16_t c = 0; c < e.contourCount; ++c) {
+    const int32_t start = e.contourStart[c], end = e.contourEnd[c];
+    int32_t first = -1;
+    for (int32_t i = start; i <= end; ++i) {
+      if (e.touched[i] & bit) {
+        first = i;
+        break;
+      }
+    }
+    if (first < 0) continue;
+    auto next = [&](int32_t i) { return i == end ? start : i + 1; };
+    int32_t t1 = first;
+    do {
+      int32_t t2 = next(t1);
+      while (!(e.touched[t2] & bit)) t2 = next(t2);
+      const bool t1Lower = reference[t1] < reference[t2];
+      const int32_t lower = t1Lower ? t1 : t2, upper = t1Lower ? t2 : t1;
+      const int32_t deltaLower = current[lower] - original[lower];
+      const int32_t deltaUpper = current[upper] - original[upper];
+      const int32_t f = reference[upper] - reference[lower];
+      const int32_t range = current[upper] - current[lower];
+      const int32_t ratio = f != 0 ? fixedDiv(range, f) : 0;
+      for (int32_t p = next(t1); p != t2; p = next(p)) {
+        const int32_t w = original[p];
+        if (f == 0) {
+          current[p] += deltaLower;
+        } else if (std::abs(range) <= 0x7FFF && std::abs(f) <= 0x7FFF) {
+          if (original[lower] < w && w < original[upper]) {
+            current[p] = current[lower] +
+                         (range * (reference[p] - reference[lower]) + (f >> 1)) / f;
+          } else {
+            current[p] = w + (w >= original[upper] ? deltaUpper : deltaLower);
+          }
+        } else if (w <= original[lower]) {
+          current[p] = w + deltaLower;
+        } else if (w < original[upper]) {
+          current[p] = current[lower] + fixedMul(reference[p] - reference[lower], ratio);
+        } else {
+          current[p] = w + deltaUpper;
+        }
+      }
+      t1 = t2;
+    } while (t1 != first);
+  }
+}
+
+}  // namespace quorrin::truetype
