@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -51,8 +53,11 @@ inline std::string pythonWith(const std::string& modules) {
 // `svg` rendered by rsvg-convert as w × h unpremultiplied RGBA bytes (Pillow
 // decodes the PNG with `python`); empty when rendering fails.
 inline std::vector<uint8_t> renderSvgRgba(const std::string& python, const std::string& svg, int32_t w, int32_t h) {
-  std::string dir = ::testing::TempDir();
-  std::string in = dir + "/oracle.svg", out = dir + "/oracle.raw";
+  // Names of this process's own: ctest runs the tests of several binaries
+  // side by side, and each may call the oracle.
+  static int calls = 0;
+  std::string stem = ::testing::TempDir() + "/oracle-" + std::to_string(getpid()) + "-" + std::to_string(++calls);
+  std::string in = stem + ".svg", out = stem + ".raw";
   FILE* f = std::fopen(in.c_str(), "w");
   if (f == nullptr) return {};
   std::fputs(svg.c_str(), f);
@@ -60,12 +65,16 @@ inline std::vector<uint8_t> renderSvgRgba(const std::string& python, const std::
   std::string cmd = "rsvg-convert " + in + " | " + python +
                     " -c \"import sys, io, PIL.Image; sys.stdout.buffer.write(PIL.Image.open(io.BytesIO("
                     "sys.stdin.buffer.read())).convert('RGBA').tobytes())\" > " + out;
-  if (std::system(cmd.c_str()) != 0) return {};
+  bool ran = std::system(cmd.c_str()) == 0;
   std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
-  f = std::fopen(out.c_str(), "rb");
-  if (f == nullptr) return {};
-  size_t got = std::fread(pixels.data(), 1, pixels.size(), f);
-  std::fclose(f);
+  size_t got = 0;
+  f = ran ? std::fopen(out.c_str(), "rb") : nullptr;
+  if (f != nullptr) {
+    got = std::fread(pixels.data(), 1, pixels.size(), f);
+    std::fclose(f);
+  }
+  std::remove(in.c_str());
+  std::remove(out.c_str());
   if (got != pixels.size()) return {};
   return pixels;
 }
