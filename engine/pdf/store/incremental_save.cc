@@ -319,7 +319,7 @@ int Store::writeIncrementalUpdate(const char* path) {
       writeNumber(sink, static_cast<int64_t>(count));
       sink.write("\n");
       for (size_t k = first; k < first + count; ++k) {
-        if (entries[k].offset > 9999999999LL) raiseRuntimeError(kSizeOverflow);
+        if (entries[k].offset < 0 || entries[k].offset > 9999999999LL) raiseRuntimeError(kSizeOverflow);
         char line[24];
         std::snprintf(line, sizeof line, "%010lld %05d n\r\n", static_cast<long long>(entries[k].offset),
                       entries[k].generation & 0xffff);
