@@ -9,6 +9,7 @@
 #include "dom/traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "foundation/url.h"
 #include "foundation/value.h"
 #include "foundation/value_parsers.h"
 #include "raster/gradient_source.h"
@@ -114,12 +115,13 @@ void readKeyword(int32_t flag, int32_t* flags, const mdom::Node& node, int32_t o
   *flags |= flag;
 }
 
-// The element a link attribute names (the document keeps an identifier link
-// as its URL, which the link protocol follows), or a null node.
+// The element a link attribute names, or a null node. The document keeps an
+// identifier link as its URL, which the link protocol follows; values of any
+// other kind are not followed.
 mdom::Node linkTarget(const mdom::Node& node, int32_t ordinal) {
   uft::Value href = attributeOf(node, ordinal);
   mdom::Node target;
-  if (!href.isNull()) mdom::Link::target(&target, href, node);
+  if (mdom::Link::isLink(href) || uft::URL::fromValue(href) != nullptr) mdom::Link::target(&target, href, node);
   return target;
 }
 
