@@ -6,7 +6,6 @@
 // core's byte arithmetic does.
 #include "render/image_paint.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -220,14 +219,13 @@ void drawImage(const PaintJob& job, quorrin::AppContext& context) {
           ? nullptr
           : make<SampledPlaneStage>(heap, sampler, SampledPlaneStage::kAlpha, job.format.alpha, 1, ownRow);
 
-  // The picture's outline, scan-converted over the painted rectangle: rows
-  // from the rasteriser's bounds, columns over the whole clip.
+  // The picture's outline, scan-converted over the painted rectangle: only
+  // the rows and columns its outline reaches are composited.
   const imaging::Path outline = imaging::Path::rectangle(heap, 0, 0, float(job.width), float(job.height));
   imaging::PathFillSource& coverage = *make<imaging::PathFillSource>(heap, heap, bounds, outline, job.matrix, false);
   if (coverage.rasterizer().isEmpty()) return;
-  const quorrin::IntRect box = coverage.rasterizer().bounds();
-  const quorrin::IntRect clipped{job.clip.x0, std::max(box.y0, job.clip.y0), job.clip.x1, std::min(box.y1, job.clip.y1)};
-  compositeImage(CompositeTarget{&context, job.clip, surface.planes()}, clipped, job.clip, coverage, alpha, colour);
+  compositeImage(CompositeTarget{&context, job.clip, surface.planes()}, coverage.rasterizer().bounds(), job.clip,
+                 coverage, alpha, colour);
 }
 
 Matrix toMatrix(const FloatMatrix& m) { return Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}; }

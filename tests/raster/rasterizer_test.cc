@@ -195,6 +195,51 @@ TEST_F(RasterRasterizerTest, BoundsReachTheLastColumnWhenTheShapeRunsPastIt) {
   }
 }
 
+TEST_F(RasterRasterizerTest, BoundsKeepTheColumnsUpToTheClipsRightEnd) {
+  // Pictures' outlines (a rectangle under a matrix) whose right side lies on,
+  // inside or past the clip's right end: the bounds cover every column the
+  // shape reaches within the clip, and every pixel there gets its exact area.
+  struct Case {
+    const char* label;
+    IntRect clip;
+    std::vector<Pt> square;
+    Matrix matrix;
+    IntRect want;
+  };
+  const std::vector<Pt> unit = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const std::vector<Case> cases = {
+      {"on, integer", {0, 0, 3, 3}, {{0, 0}, {3, 0}, {3, 3}, {0, 3}}, Matrix{}, {0, 0, 3, 3}},
+      {"on, offset clip", {10, 20, 13, 23}, {{10, 20}, {13, 20}, {13, 23}, {10, 23}}, Matrix{}, {10, 20, 13, 23}},
+      {"on, scaled", {0, 0, 3, 3}, unit, Matrix{3, 0, 0, 3, 0, 0}, {0, 0, 3, 3}},
+      {"on, flipped x", {0, 0, 3, 3}, unit, Matrix{-3, 0, 0, 3, 3, 0}, {0, 0, 3, 3}},
+      {"on, flipped y", {0, 0, 3, 3}, unit, Matrix{3, 0, 0, -3, 0, 3}, {0, 0, 3, 3}},
+      {"on, turned", {0, 0, 3, 3}, unit, Matrix{0, 3, -3, 0, 3, 0}, {0, 0, 3, 3}},
+      {"on, from inside", {0, 0, 6, 4}, {{2.5, 0.5}, {6, 0.5}, {6, 3.5}, {2.5, 3.5}}, Matrix{}, {2, 0, 6, 4}},
+      {"inside, integer", {0, 0, 6, 4}, {{1, 1}, {4, 1}, {4, 3}, {1, 3}}, Matrix{}, {1, 1, 4, 3}},
+      {"inside, fractional", {0, 0, 6, 4}, {{1, 1}, {5.25, 1}, {5.25, 3}, {1, 3}}, Matrix{}, {1, 1, 6, 3}},
+      {"past, integer", {0, 0, 6, 4}, {{1, 0}, {9, 0}, {9, 4}, {1, 4}}, Matrix{}, {1, 0, 6, 4}},
+      {"past, fractional", {0, 0, 6, 4}, {{1, 0}, {6.5, 0}, {6.5, 4}, {1, 4}}, Matrix{}, {1, 0, 6, 4}},
+      {"past, slanted", {0, 0, 6, 4}, {{1, 0}, {5, 0}, {8, 4}, {1, 4}}, Matrix{}, {1, 0, 6, 4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<Pt>> device = {{}};
+    for (const Pt& p : c.square) {
+      const Matrix& m = c.matrix;
+      device[0].push_back({double(m.a) * p.x + double(m.c) * p.y + m.e, double(m.b) * p.x + double(m.d) * p.y + m.f});
+    }
+    Path path = polygonPath(heap, {c.square});
+    const RasterBounds bounds{c.clip.x0, c.clip.y0, c.clip.x1, c.clip.y1, c.clip.x0, c.clip.x1};
+    Rasterizer r(heap, path, bounds, c.matrix, false);
+    EXPECT_EQ(r.bounds(), c.want) << c.label;
+    for (int32_t y = c.clip.y0; y < c.clip.y1; ++y) {
+      r.scanRow(y);
+      for (int32_t x = c.clip.x0; x < c.clip.x1; ++x) {
+        EXPECT_NEAR(r.coverage(x), exactPixelArea(device, false, x, y), 1e-5) << c.label << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(RasterRasterizerTest, DegenerateInput) {
   Path lineFirst(heap);
   lineFirst.append(0, 0, kLineTo);

@@ -208,6 +208,10 @@ TEST(ImagePaintTest, GreySurfacesAndDeferredDocuments) {
   // 0.3 x 200 + 0.59 x 100 + 0.11 x 50 = 124.5: the byte 125 (the picture is
   // small, converted once).
   EXPECT_EQ(surface.pixel(1, 1), Pixel{125});
+  // The picture's right side lies on the clip's right end: its last column
+  // is painted too.
+  EXPECT_EQ(surface.pixel(2, 0), Pixel{125});
+  EXPECT_EQ(surface.pixel(2, 2), Pixel{125});
   EXPECT_TRUE(view.client.documentErrors.empty()) << view.client.documentErrors.front();
   // Each paint decoded the picture again and dropped it afterwards.
   EXPECT_EQ(view.client.states, (std::vector<int>{1, 2, 2}));
