@@ -5,6 +5,7 @@
 #include "dom/korvel_traversal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "dom/attr_config.h"
@@ -187,6 +188,16 @@ void KorvelTraversal::nodeName(uft::Value* out, const Node& node) {
   } else {
     *out = uft::Value();
   }
+}
+
+bool KorvelTraversal::textBytes(const Node& node, const char** data, size_t* length) {
+  uintptr_t handle = node.handle();
+  if (!korvelIsRecord(handle)) return false;
+  const KorvelRecord& record = m_store->record(korvelIndex(handle));
+  if (record.typeWord != kKorvelText) return false;
+  *data = m_store->characters.at(record.dataRef);
+  *length = std::strlen(*data);
+  return true;
 }
 
 void KorvelTraversal::textValue(uft::Value* out, const Node& node, int start, int end) {

@@ -22,10 +22,30 @@ bool isEmptyText(const uft::Value& value) {
   return !value.isString() || uft::String::length(value) == 0;
 }
 
+// The atom of a value's string form; the empty atom for null.
+uft::Value atomOf(const uft::Value& value) {
+  if (value.isString()) return value.atomize();
+  TextBytes bytes(value);
+  return uft::String::atomFromBytes(bytes.data(), bytes.size());
+}
+
+bool isEmptyAtom(const uft::Value& atom) { return uft::String::length(atom) == 0; }
+
+// Appends a value's string form as it is.
+void append(std::string& out, const uft::Value& text) {
+  if (text.isString()) {
+    out.append(uft::String::data(text), uft::String::length(text));
+    return;
+  }
+  TextBytes bytes(text);
+  out.append(bytes.data(), bytes.size());
+}
+
 // A generated prefix cut before its "_autogen_" part.
-std::string stem(const std::string& generated) {
-  size_t at = generated.find(kAutogen);
-  return at == std::string::npos ? generated : generated.substr(0, at);
+uft::Value stem(const uft::Value& generated) {
+  std::string text = bytesOf(generated);
+  size_t at = text.find(kAutogen);
+  return at == std::string::npos ? generated : uft::String::atomFromBytes(text.data(), at);
 }
 
 // The reference a character is written as, or null when it is written as
@@ -77,8 +97,13 @@ void appendEscaped(std::string& out, const char* text, size_t length, bool attri
   out.append(text + run, length - run);
 }
 
-void appendEscaped(std::string& out, const std::string& text, bool attribute) {
-  appendEscaped(out, text.data(), text.size(), attribute);
+void appendEscaped(std::string& out, const uft::Value& text, bool attribute) {
+  if (text.isString()) {
+    appendEscaped(out, uft::String::data(text), uft::String::length(text), attribute);
+    return;
+  }
+  TextBytes bytes(text);
+  appendEscaped(out, bytes.data(), bytes.size(), attribute);
 }
 
 }  // namespace
@@ -149,6 +174,10 @@ bool NodeAttributeCursor::next(uft::Value* name, uft::Value* value) {
   return false;
 }
 
+void TreeReceiver::characterBytes(const char* data, size_t length) {
+  characters(uft::String::fromBytes(data, length));
+}
+
 int writeTree(const Node& root, TreeReceiver* receiver) {
   receiver->startDocument();
   Node current = root;
@@ -175,11 +204,18 @@ int writeTree(const Node& root, TreeReceiver* receiver) {
         break;
       }
       case kTextNode:
-      case kCDATASectionNode:
+      case kCDATASectionNode: {
         if (end) break;
+        const char* bytes;
+        size_t length;
+        if (traversal->textBytes(current, &bytes, &length)) {
+          receiver->characterBytes(bytes, length);
+          break;
+        }
         traversal->textValue(&text, current, 0, -1);
         receiver->characters(text);
         break;
+      }
       case kEntityReferenceNode:
         if (end) break;
         traversal->nodeName(&name, current);
@@ -205,28 +241,30 @@ int writeTree(const Node& root, TreeReceiver* receiver) {
   return 1;
 }
 
-XMLWriter::XMLWriter() {
+XMLWriter::XMLWriter() : m_defaultKey(uft::predefinedAtom(uft::atoms::k_xmlns)) {
   m_scopes.emplace_back();
   m_renamings.emplace_back();
-  bind("xml", bytesOf(uft::predefinedAtom(uft::atoms::kNsXml)));
+  bind(uft::String::atomFromCString("xml"), uft::predefinedAtom(uft::atoms::kNsXml));
 }
 
-void XMLWriter::bind(const std::string& key, const std::string& uri) {
-  m_scopes.back().emplace_back(key, uri);
-  m_boundByKey[key].push_back(uri);
+void XMLWriter::bind(const uft::Value& key, const uft::Value& uri) {
+  m_scopes.back().push_back(Binding{key, uri});
+  m_boundByKey[key.word()].push_back(uri);
 }
 
-void XMLWriter::rename(const std::string& uri, const std::string& prefix) {
-  auto& stack = m_renamedByURI[uri];
+void XMLWriter::rename(const uft::Value& uri, const uft::Value& prefix) {
+  auto& stack = m_renamedByURI[uri.word()];
   size_t depth = m_renamings.size();
-  if (!stack.empty() && stack.back().first == depth) return;
-  stack.emplace_back(depth, prefix);
-  m_renamings.back().emplace_back(uri, prefix);
+  if (!stack.empty() && stack.back().depth == depth) return;
+  stack.push_back(Renaming{depth, prefix, stem(prefix)});
+  m_renamings.back().push_back(uri);
+  ++m_renamingsInForce;
 }
 
 void XMLWriter::popScope() {
-  for (const auto& binding : m_scopes.back()) m_boundByKey[binding.first].pop_back();
-  for (const auto& renaming : m_renamings.back()) m_renamedByURI[renaming.first].pop_back();
+  for (const auto& binding : m_scopes.back()) m_boundByKey[binding.key.word()].pop_back();
+  for (const auto& uri : m_renamings.back()) m_renamedByURI[uri.word()].pop_back();
+  m_renamingsInForce -= m_renamings.back().size();
   m_scopes.pop_back();
   m_renamings.pop_back();
 }
@@ -235,8 +273,11 @@ void XMLWriter::startDocument() { m_output += "<?xml version=\"1.0\"?>"; }
 
 void XMLWriter::characters(const uft::Value& text) {
   if (text.isNull()) return;
-  TextBytes bytes(text);
-  appendEscaped(m_output, bytes.data(), bytes.size(), false);
+  appendEscaped(m_output, text, false);
+}
+
+void XMLWriter::characterBytes(const char* data, size_t length) {
+  appendEscaped(m_output, data, length, false);
 }
 
 // A comment cannot hold "--" or end with "-": a blank goes between.
@@ -271,22 +312,27 @@ void XMLWriter::startEntityReference(const uft::Value& name) {
 
 void XMLWriter::endEntityReference(const uft::Value&) { m_output += ';'; }
 
-const std::string* XMLWriter::boundURI(const std::string& key) const {
-  auto found = m_boundByKey.find(key);
+const uft::Value* XMLWriter::boundURI(const uft::Value& key) const {
+  auto found = m_boundByKey.find(key.word());
   if (found == m_boundByKey.end() || found->second.empty()) return nullptr;
   return &found->second.back();
 }
 
-std::string XMLWriter::renamedPrefix(const std::string& namespaceURI,
-                                     const std::string& prefix) const {
-  auto found = m_renamedByURI.find(namespaceURI);
+const uft::Value& XMLWriter::renamedPrefix(const uft::Value& namespaceURI,
+                                           const uft::Value& prefix) const {
+  if (m_renamingsInForce == 0) return prefix;
+  auto found = m_renamedByURI.find(namespaceURI.word());
   if (found == m_renamedByURI.end() || found->second.empty()) return prefix;
-  const std::string& renamed = found->second.back().second;
-  return stem(renamed) == prefix ? renamed : prefix;
+  const Renaming& renamed = found->second.back();
+  return renamed.stem == prefix ? renamed.prefix : prefix;
 }
 
-void XMLWriter::writeDeclaration(const std::string& key, const std::string& uri) {
-  m_output += key.empty() || key == kDefaultKey ? " xmlns" : " xmlns:" + key;
+void XMLWriter::writeDeclaration(const uft::Value& key, const uft::Value& uri) {
+  m_output += " xmlns";
+  if (!isEmptyAtom(key) && key != m_defaultKey) {
+    m_output += ':';
+    append(m_output, key);
+  }
   m_output += "=\"";
   appendEscaped(m_output, uri, true);
   m_output += '"';
@@ -296,17 +342,17 @@ void XMLWriter::writeDeclaration(const std::string& key, const std::string& uri)
 // scope already has it; a prefix this tag binds to another URI is renamed) or
 // an attribute with its escaped value.
 void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) {
-  std::string attributePrefix = bytesOf(uft::QName::prefix(name));
-  std::string attributeURI = bytesOf(uft::QName::namespaceURI(name));
-  std::string attributeLocal = bytesOf(uft::QName::localName(name));
-  if (attributePrefix == kDefaultKey) {
-    std::string text = bytesOf(value);
-    std::string declared = attributeLocal;
-    const std::string* bound = boundURI(declared);
+  const uft::Value& attributePrefix = uft::QName::prefix(name);
+  const uft::Value& attributeLocal = uft::QName::localName(name);
+  if (attributePrefix.isString() && uft::String::equalsCString(attributePrefix, kDefaultKey)) {
+    uft::Value text = atomOf(value);
+    uft::Value declared = atomOf(attributeLocal);
+    const uft::Value* bound = boundURI(declared);
     if (bound != nullptr && *bound == text) return;
     for (const auto& binding : m_scopes.back()) {
-      if (binding.first != declared || binding.second == text) continue;
-      declared += kAutogen + std::to_string(m_counter++);
+      if (binding.key != declared || binding.uri == text) continue;
+      std::string generated = bytesOf(declared) + kAutogen + std::to_string(m_counter++);
+      declared = uft::String::atomFromBytes(generated.data(), generated.size());
       rename(text, declared);
       break;
     }
@@ -315,46 +361,49 @@ void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) 
     return;
   }
   m_output += ' ';
-  if (attributeURI.empty()) {
-    m_output += bytesOf(uft::QName::qualifiedName(name));
+  uft::Value attributeURI = atomOf(uft::QName::namespaceURI(name));
+  if (isEmptyAtom(attributeURI)) {
+    append(m_output, uft::QName::qualifiedName(name));
   } else {
-    m_output += renamedPrefix(attributeURI, attributePrefix) + ":" + attributeLocal;
+    append(m_output, renamedPrefix(attributeURI, atomOf(attributePrefix)));
+    m_output += ':';
+    append(m_output, attributeLocal);
   }
   m_output += "=\"";
-  TextBytes text(value);
-  appendEscaped(m_output, text.data(), text.size(), true);
+  appendEscaped(m_output, value, true);
   m_output += '"';
 }
 
 void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
                              const uft::Value& localName, const uft::Value& prefix,
                              AttributeCursor* attributes) {
-  std::string uri = bytesOf(namespaceURI);
-  std::string local = bytesOf(localName);
-  std::string tag = local;
-  std::string key;
+  uft::Value uri = atomOf(namespaceURI);
+  uft::Value key = m_defaultKey;
   bool declare = false;
-  if (!uri.empty()) {
-    std::string given = bytesOf(prefix);
-    key = renamedPrefix(uri, given.empty() ? kDefaultKey : given);
-    if (key != kDefaultKey) tag = key + ":" + local;
-    const std::string* bound = boundURI(key);
+  if (!isEmptyAtom(uri)) {
+    uft::Value given = atomOf(prefix);
+    key = renamedPrefix(uri, isEmptyAtom(given) ? m_defaultKey : given);
+    const uft::Value* bound = boundURI(key);
     declare = bound == nullptr || *bound != uri;
   } else {
     // A name without namespace under a default namespace undeclares it.
-    key = kDefaultKey;
-    const std::string* bound = boundURI(kDefaultKey);
-    declare = bound != nullptr && !bound->empty();
+    const uft::Value* bound = boundURI(m_defaultKey);
+    declare = bound != nullptr && !isEmptyAtom(*bound);
   }
+  OpenTag tag{key != m_defaultKey ? key : uft::Value(), localName};
   m_output += '<';
-  m_output += tag;
+  if (!tag.prefix.isNull()) {
+    append(m_output, tag.prefix);
+    m_output += ':';
+  }
+  append(m_output, localName);
   m_scopes.emplace_back();
   m_renamings.emplace_back();
   if (declare) {
     bind(key, uri);
     writeDeclaration(key, uri);
   }
-  m_openNames.push_back(tag);
+  m_openNames.push_back(std::move(tag));
 
   uft::Value name, value;
   while (attributes != nullptr && attributes->next(&name, &value)) writeAttribute(name, value);
@@ -364,9 +413,18 @@ void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
 // The end tag repeats the name its start tag wrote, renamed prefix included.
 void XMLWriter::endElement(const uft::Value&, const uft::Value& localName, const uft::Value&) {
   m_output += "</";
-  m_output += m_openNames.empty() ? bytesOf(localName) : m_openNames.back();
+  if (m_openNames.empty()) {
+    append(m_output, localName);
+    m_output += '>';
+    return;
+  }
+  const OpenTag& tag = m_openNames.back();
+  if (!tag.prefix.isNull()) {
+    append(m_output, tag.prefix);
+    m_output += ':';
+  }
+  append(m_output, tag.localName);
   m_output += '>';
-  if (m_openNames.empty()) return;
   m_openNames.pop_back();
   popScope();
 }

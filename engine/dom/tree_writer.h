@@ -27,6 +27,9 @@ class TreeReceiver {
  public:
   virtual ~TreeReceiver() = default;
   virtual void characters(const uft::Value& text) = 0;
+  // The same as characters, for text the tree keeps as bytes: makes the
+  // string unless the receiver can take the bytes as they are.
+  virtual void characterBytes(const char* data, size_t length);
   virtual void comment(const uft::Value& text) = 0;
   virtual void endDocument() = 0;
   virtual void endElement(const uft::Value& namespaceURI, const uft::Value& localName,
@@ -73,6 +76,7 @@ class XMLWriter final : public TreeReceiver {
   XMLWriter();
 
   void characters(const uft::Value& text) override;
+  void characterBytes(const char* data, size_t length) override;
   void comment(const uft::Value& text) override;
   void endDocument() override {}
   void endElement(const uft::Value& namespaceURI, const uft::Value& localName,
@@ -88,31 +92,49 @@ class XMLWriter final : public TreeReceiver {
   void getResult(uft::Value* out) const;
 
  private:
-  // Prefix keys ("xmlns" for the default namespace) to URIs, per open element.
-  using Scope = std::vector<std::pair<std::string, std::string>>;
+  // Keys, URIs and prefixes are atoms (the empty atom for none), so that
+  // comparing two is comparing words and nothing is copied per tag.
+  struct Binding {
+    uft::Value key;  // a prefix, or "xmlns" for the default namespace
+    uft::Value uri;
+  };
+  struct Renaming {
+    size_t depth;
+    uft::Value prefix;  // the generated prefix
+    uft::Value stem;    // the generated prefix cut before its "_autogen_" part
+  };
+  // The name a start tag wrote: prefix (null when none) and local name.
+  struct OpenTag {
+    uft::Value prefix;
+    uft::Value localName;
+  };
+  // Prefix keys to URIs, per open element.
+  using Scope = std::vector<Binding>;
 
-  const std::string* boundURI(const std::string& key) const;
-  std::string renamedPrefix(const std::string& namespaceURI, const std::string& prefix) const;
-  void writeDeclaration(const std::string& key, const std::string& uri);
+  const uft::Value* boundURI(const uft::Value& key) const;
+  const uft::Value& renamedPrefix(const uft::Value& namespaceURI, const uft::Value& prefix) const;
+  void writeDeclaration(const uft::Value& key, const uft::Value& uri);
   void writeAttribute(const uft::Value& name, const uft::Value& value);
 
   // Binds key to uri in the innermost scope.
-  void bind(const std::string& key, const std::string& uri);
+  void bind(const uft::Value& key, const uft::Value& uri);
   // Records a generated prefix for uri in the innermost scope (the first one
   // a scope makes for a URI holds within it).
-  void rename(const std::string& uri, const std::string& prefix);
+  void rename(const uft::Value& uri, const uft::Value& prefix);
   // Closes the innermost scope and its bindings and renamings.
   void popScope();
 
   std::vector<Scope> m_scopes;
-  std::vector<Scope> m_renamings;  // URI to generated prefix
+  std::vector<std::vector<uft::Value>> m_renamings;  // the URIs each scope renamed
   // The bindings in force, innermost last, so that a lookup costs no walk
-  // over the open elements: key to URIs, URI to (scope depth, prefix).
-  std::unordered_map<std::string, std::vector<std::string>> m_boundByKey;
-  std::unordered_map<std::string, std::vector<std::pair<size_t, std::string>>> m_renamedByURI;
-  std::vector<std::string> m_openNames;  // the tag name each start tag wrote
+  // over the open elements: key to URIs, URI to renamings.
+  std::unordered_map<uintptr_t, std::vector<uft::Value>> m_boundByKey;
+  std::unordered_map<uintptr_t, std::vector<Renaming>> m_renamedByURI;
+  size_t m_renamingsInForce = 0;
+  std::vector<OpenTag> m_openNames;
   std::string m_output;
   int32_t m_counter = 1;
+  uft::Value m_defaultKey;  // "xmlns"
 };
 
 }  // namespace mdom
