@@ -52,7 +52,7 @@ uft::Value stem(const uft::Value& generated) {
 // it is. Markup characters always; in attribute values the quotation mark
 // and the white-space characters that parsing would normalise too; a
 // carriage return in text as well.
-const char* referenceFor(char c, bool attribute) {
+constexpr const char* referenceFor(char c, bool attribute) {
   switch (c) {
     case '&':
       return "&amp;";
@@ -73,25 +73,28 @@ const char* referenceFor(char c, bool attribute) {
   }
 }
 
-// Which bytes referenceFor may answer for (the same in text and in
-// attribute values), so that the others cost one table look-up.
-struct MaybeEscaped {
-  bool bytes[256] = {};
-  constexpr MaybeEscaped() {
-    for (char c : {'&', '<', '>', '"', '\t', '\n', '\r'}) bytes[static_cast<unsigned char>(c)] = true;
+// The bytes referenceFor answers for, in text and in attribute values, so
+// that the others cost one table look-up.
+struct Escaped {
+  bool text[256] = {};
+  bool attribute[256] = {};
+  constexpr Escaped() {
+    for (int c = 0; c < 256; ++c) {
+      text[c] = referenceFor(static_cast<char>(c), false) != nullptr;
+      attribute[c] = referenceFor(static_cast<char>(c), true) != nullptr;
+    }
   }
 };
-constexpr MaybeEscaped kMaybeEscaped;
+constexpr Escaped kEscaped;
 
 // Appends the text escaped: the runs between references in one piece.
 void appendEscaped(std::string& out, const char* text, size_t length, bool attribute) {
+  const bool* escaped = attribute ? kEscaped.attribute : kEscaped.text;
   size_t run = 0;
   for (size_t i = 0; i < length; ++i) {
-    if (!kMaybeEscaped.bytes[static_cast<unsigned char>(text[i])]) continue;
-    const char* reference = referenceFor(text[i], attribute);
-    if (reference == nullptr) continue;
+    if (!escaped[static_cast<unsigned char>(text[i])]) continue;
     out.append(text + run, i - run);
-    out += reference;
+    out += referenceFor(text[i], attribute);
     run = i + 1;
   }
   out.append(text + run, length - run);
@@ -156,6 +159,15 @@ void NodeAttributeCursor::fill() {
   }
 }
 
+void NodeAttributeCursor::reset(const Node& element) {
+  m_element = element;
+  m_attributes.clear();
+  m_declarations.clear();
+  m_nextDeclaration = 0;
+  m_nextAttribute = 0;
+  m_unfilled = true;
+}
+
 bool NodeAttributeCursor::next(uft::Value* name, uft::Value* value) {
   if (m_unfilled) fill();
   if (m_nextDeclaration < m_declarations.size()) {
@@ -183,6 +195,7 @@ int writeTree(const Node& root, TreeReceiver* receiver) {
   Node current = root;
   Traversal* walker = root.traversal();
   int flags = kStepStart | kStepReportEntries | kStepReportEnds;
+  NodeAttributeCursor cursor(root);
   while (walker != nullptr) {
     flags = walker->step(root, &current, flags);
     if (flags & (kStepDone | kStepLost)) break;
@@ -198,7 +211,7 @@ int writeTree(const Node& root, TreeReceiver* receiver) {
         if (end) {
           receiver->endElement(uri, local, prefix);
         } else {
-          NodeAttributeCursor cursor(current);
+          cursor.reset(current);
           receiver->startElement(current, uri, local, prefix, &cursor);
         }
         break;
@@ -313,9 +326,13 @@ void XMLWriter::startEntityReference(const uft::Value& name) {
 void XMLWriter::endEntityReference(const uft::Value&) { m_output += ';'; }
 
 const uft::Value* XMLWriter::boundURI(const uft::Value& key) const {
-  auto found = m_boundByKey.find(key.word());
-  if (found == m_boundByKey.end() || found->second.empty()) return nullptr;
-  return &found->second.back();
+  if (m_lastBound == nullptr || key.word() != m_lastKey) {
+    auto found = m_boundByKey.find(key.word());
+    if (found == m_boundByKey.end()) return nullptr;
+    m_lastKey = key.word();
+    m_lastBound = &found->second;
+  }
+  return m_lastBound->empty() ? nullptr : &m_lastBound->back();
 }
 
 const uft::Value& XMLWriter::renamedPrefix(const uft::Value& namespaceURI,

@@ -50,6 +50,8 @@ class NodeAttributeCursor final : public AttributeCursor {
  public:
   explicit NodeAttributeCursor(const Node& element) : m_element(element) {}
   bool next(uft::Value* name, uft::Value* value) override;
+  // Starts over on another element, keeping the room already allocated.
+  void reset(const Node& element);
 
  private:
   void fill();
@@ -74,6 +76,8 @@ class XMLWriter final : public TreeReceiver {
  public:
   // The prefix "xml" is bound from the start: it is never declared.
   XMLWriter();
+  XMLWriter(const XMLWriter&) = delete;
+  XMLWriter& operator=(const XMLWriter&) = delete;
 
   void characters(const uft::Value& text) override;
   void characterBytes(const char* data, size_t length) override;
@@ -129,6 +133,9 @@ class XMLWriter final : public TreeReceiver {
   // The bindings in force, innermost last, so that a lookup costs no walk
   // over the open elements: key to URIs, URI to renamings.
   std::unordered_map<uintptr_t, std::vector<uft::Value>> m_boundByKey;
+  // The entry of m_boundByKey looked up last (entries are never erased).
+  mutable uintptr_t m_lastKey = 0;
+  mutable const std::vector<uft::Value>* m_lastBound = nullptr;
   std::unordered_map<uintptr_t, std::vector<Renaming>> m_renamedByURI;
   size_t m_renamingsInForce = 0;
   std::vector<OpenTag> m_openNames;

@@ -47,13 +47,15 @@ TEST(TreeWriterTest, WritesParsedDocuments) {
 }
 
 TEST(TreeWriterTest, EscapesMarkupThatCannotBeWrittenAsItIs) {
+  // A tree that gives its text only as values (no bytes in place).
   FakeTree tree;
   int a = tree.add(0, kElementNode, "a");
+  tree.add(a, kTextNode, "#text", "1<2&3>\"\r");
   tree.add(a, kCommentNode, "#comment", "x--y-");
   tree.add(a, kProcessingInstructionNode, "t", "d?>e");
   tree.add(a, kEntityReferenceNode, "e");
   EXPECT_EQ(writeXML(tree.node("root")),
-            kHead + "<a><!--x- -y- --><?t d? >e?>&e;</a>");
+            kHead + "<a>1&lt;2&amp;3&gt;\"&#13;<!--x- -y- --><?t d? >e?>&e;</a>");
 }
 
 // An element whose name binds p to one URI while it declares p to another.
