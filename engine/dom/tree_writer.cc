@@ -87,12 +87,29 @@ struct Escaped {
 };
 constexpr Escaped kEscaped;
 
+// The first byte at or after from that the table marks, else length. Eight
+// bytes are tested with one branch, as most text has nothing to escape.
+size_t nextEscaped(const bool* escaped, const char* text, size_t from, size_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t i = from;
+  for (; i + 8 <= length; i += 8) {
+    if (escaped[bytes[i]] | escaped[bytes[i + 1]] | escaped[bytes[i + 2]] |
+        escaped[bytes[i + 3]] | escaped[bytes[i + 4]] | escaped[bytes[i + 5]] |
+        escaped[bytes[i + 6]] | escaped[bytes[i + 7]])
+      break;
+  }
+  for (; i < length; ++i) {
+    if (escaped[bytes[i]]) return i;
+  }
+  return length;
+}
+
 // Appends the text escaped: the runs between references in one piece.
 void appendEscaped(std::string& out, const char* text, size_t length, bool attribute) {
   const bool* escaped = attribute ? kEscaped.attribute : kEscaped.text;
   size_t run = 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (!escaped[static_cast<unsigned char>(text[i])]) continue;
+  for (size_t i = nextEscaped(escaped, text, 0, length); i < length;
+       i = nextEscaped(escaped, text, i + 1, length)) {
     out.append(text + run, i - run);
     out += referenceFor(text[i], attribute);
     run = i + 1;

@@ -30,6 +30,8 @@ TEST(TreeWriterTest, WritesParsedDocuments) {
       {"<a xmlns='urn:x'><b/></a>", "<a xmlns=\"urn:x\"><b></b></a>"},
       {"<a>a&lt;b &amp; c \"q\" &gt;</a>", "<a>a&lt;b &amp; c \"q\" &gt;</a>"},
       {"<a t='x\"y&amp;&lt;'/>", "<a t=\"x&quot;y&amp;&lt;\"></a>"},
+      {"<a t='0123456789&amp;abcdefg\"'>0123456789&amp;abcdefghijklmno&lt;pq&gt;</a>",
+       "<a t=\"0123456789&amp;abcdefg&quot;\">0123456789&amp;abcdefghijklmno&lt;pq&gt;</a>"},
       {"<a><!--x--><?t d?></a>", "<a><!--x--><?t d?></a>"},
       {"<p:a xmlns:p='urn:p'><p:b xmlns:p='urn:p'/></p:a>",
        "<p:a xmlns:p=\"urn:p\"><p:b></p:b></p:a>"},
