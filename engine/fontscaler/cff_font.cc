@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "fontdata/cff_standard_tables.h"
 #include "fontscaler/fraction.h"
 
 namespace mtext::cts {
@@ -13,28 +14,6 @@ constexpr int32_t kMalformedReal = 0x02CF2D07;
 constexpr int32_t kBadIndexEntry = 0x02062D07;
 constexpr int32_t kOneThousandth = 1073742;  // 0.001 in 2.30
 constexpr uint32_t kMantissaFull = 214748364;
-
-// String ids of the 256 codes of the Standard Encoding (CFF, Appendix B):
-// what the accented-character form of endchar names its base and accent by.
-constexpr uint16_t kStandardEncodingSids[256] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-    17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
-    33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48,
-    49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64,
-    65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80,
-    81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
-    0, 111, 112, 113, 114, 0, 115, 116, 117, 118, 119, 120, 121, 122, 0, 123,
-    0, 124, 125, 126, 127, 128, 129, 130, 131, 0, 132, 133, 0, 134, 135, 136,
-    137, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 138, 0, 139, 0, 0, 0, 0, 140, 141, 142, 143, 0, 0, 0, 0,
-    0, 144, 0, 0, 0, 145, 0, 0, 146, 147, 148, 149, 0, 0, 0, 0,
-};
-static_assert(sizeof(kStandardEncodingSids) / sizeof(kStandardEncodingSids[0]) == 256);
 }  // namespace
 
 uint32_t CffReader::readOffset(uint32_t size) {
@@ -398,7 +377,9 @@ void decimalToNumber(uint32_t mantissa, int32_t exponent, bool negative, Operand
 
 uint32_t CffFont::glyphForStandardCode(uint32_t code) {
   if (code > 255 || m_isCID) return 0;
-  const uint32_t sid = kStandardEncodingSids[code];
+  // The accented-character form of endchar names its base and accent by
+  // Standard Encoding codes.
+  const uint32_t sid = fontdata::kStandardEncodingSids[code];
   if (sid == 0) return 0;
   if (m_charset == 0) return sid < m_charStrings.count ? sid : 0;  // ISOAdobe: glyph i is string i
   if (m_charset < 3) return 0;  // the expert charsets hold no standard characters

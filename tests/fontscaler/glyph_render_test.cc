@@ -39,6 +39,35 @@ struct Renderer {
   }
 };
 
+// One glyph drawn in every pixel mode of a renderer (gray first, the renderer
+// left in LCD mode), each row width checked against its mode.
+struct ModeBitmaps {
+  GlyphBitmap gray, mono, lcd;
+
+  ModeBitmaps(Renderer& r, uint32_t glyph, const DeviceTransform& t) {
+    int32_t status = 0;
+    r.instance->setMode(&status, FontInstance::kGray);
+    r.instance->renderGlyphBitmap(&status, glyph, t, &gray);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(gray.bytesPerRow, gray.width);
+    r.instance->setMode(&status, FontInstance::kMonochrome);
+    r.instance->renderGlyphBitmap(&status, glyph, t, &mono);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(mono.bytesPerRow, (mono.width + 7) / 8);
+    r.instance->setMode(&status, FontInstance::kLcd);
+    r.instance->renderGlyphBitmap(&status, glyph, t, &lcd);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lcd.bytesPerRow, 3 * lcd.width);
+  }
+  ~ModeBitmaps() {
+    std::free(gray.buffer);
+    std::free(mono.buffer);
+    std::free(lcd.buffer);
+  }
+  ModeBitmaps(const ModeBitmaps&) = delete;
+  ModeBitmaps& operator=(const ModeBitmaps&) = delete;
+};
+
 struct Segment {
   char kind;
   std::vector<double> points;
@@ -289,11 +318,9 @@ TEST(FontInstance, ModesHintingAndOutlineForms) {
   ASSERT_NE(r.instance, nullptr);
   const uint32_t glyph = r.font->glyphForChar(&r.status, 'H');
   const DeviceTransform t{12 << 16, 0, 0, -(12 << 16), (10 << 16) + 0x4000, (20 << 16) + 0x4000};
-  GlyphBitmap gray, mono, lcd;
-  int32_t status = 0;
-  r.instance->renderGlyphBitmap(&status, glyph, t, &gray);
-  ASSERT_EQ(status, 0);
-  EXPECT_EQ(gray.bytesPerRow, gray.width);
+  const ModeBitmaps bitmaps(r, glyph, t);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const GlyphBitmap &gray = bitmaps.gray, &lcd = bitmaps.lcd;
   EXPECT_GE(gray.left, 10);
   // Hinting snaps y to whole pixels: the H's bars are fully covered rows.
   int32_t fullRows = 0;
@@ -303,14 +330,8 @@ TEST(FontInstance, ModesHintingAndOutlineForms) {
     fullRows += full;
   }
   EXPECT_GE(fullRows, 1);
-  r.instance->setMode(&status, FontInstance::kMonochrome);
-  r.instance->renderGlyphBitmap(&status, glyph, t, &mono);
-  EXPECT_EQ(mono.bytesPerRow, (mono.width + 7) / 8);
-  r.instance->setMode(&status, FontInstance::kLcd);
-  r.instance->renderGlyphBitmap(&status, glyph, t, &lcd);
-  EXPECT_EQ(lcd.bytesPerRow, 3 * lcd.width);
-  EXPECT_EQ(status, 0);
   EXPECT_NEAR(lcd.penX, gray.penX, 0x10000 / 2);
+  int32_t status = 0;
   for (int32_t form : {1, 2, 3}) {
     GlyphOutline outline;
     r.instance->setCurveForm(&status, form);
@@ -327,9 +348,6 @@ TEST(FontInstance, ModesHintingAndOutlineForms) {
     EXPECT_GT(outline.x1, outline.x0);
     std::free(outline.buffer);
   }
-  std::free(gray.buffer);
-  std::free(mono.buffer);
-  std::free(lcd.buffer);
 }
 
 }  // namespace
@@ -491,10 +509,9 @@ TEST(TrueTypeRenderer, ModesWithHinting) {
   ASSERT_NE(r.instance, nullptr);
   const uint32_t glyph = r.font->glyphForChar(&r.status, 'H');
   const DeviceTransform t{12 << 16, 0, 0, -(12 << 16), (10 << 16) + 0x4000, (20 << 16) + 0x4000};
-  GlyphBitmap gray, mono, lcd;
-  int32_t status = 0;
-  r.instance->renderGlyphBitmap(&status, glyph, t, &gray);
-  ASSERT_EQ(status, 0);
+  const ModeBitmaps bitmaps(r, glyph, t);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const GlyphBitmap &gray = bitmaps.gray, &lcd = bitmaps.lcd;
   int32_t fullRows = 0;
   for (int32_t y = 0; y < gray.height; ++y) {
     int32_t full = 0;
@@ -504,18 +521,7 @@ TEST(TrueTypeRenderer, ModesWithHinting) {
   EXPECT_GE(fullRows, 1);
   // Hinted advances are whole pixels.
   EXPECT_EQ((gray.penX - t.tx) & 0xFFFF, 0);
-  r.instance->setMode(&status, FontInstance::kMonochrome);
-  r.instance->renderGlyphBitmap(&status, glyph, t, &mono);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(mono.bytesPerRow, (mono.width + 7) / 8);
-  r.instance->setMode(&status, FontInstance::kLcd);
-  r.instance->renderGlyphBitmap(&status, glyph, t, &lcd);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(lcd.bytesPerRow, 3 * lcd.width);
   EXPECT_NEAR(lcd.width, gray.width, 2);
-  std::free(gray.buffer);
-  std::free(mono.buffer);
-  std::free(lcd.buffer);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared helpers of the font scaler tests: reading font files and running
-// the python oracle scripts beside the tests.
+// Shared helpers of the font scaler tests (and of the PDF font engine's):
+// reading font files and running the python oracle scripts beside the tests.
 
 #include <cstdio>
 #include <fstream>
@@ -19,10 +19,9 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
   return bytes;
 }
 
-// Runs tests/fontscaler/<script> with the system python (which has fonttools
-// and the FreeType binding); the output, or "" when the script failed.
-inline std::string runOracleScript(const std::string& script, const std::string& arguments) {
-  std::string path = std::string(BOOKENGINE_TEST_DATA) + "/../fontscaler/" + script;
+// Runs the python script at `path` with the system python (which has
+// fonttools and the FreeType binding); the output, or "" when it failed.
+inline std::string runPythonScript(const std::string& path, const std::string& arguments) {
   std::string command = "/usr/bin/python3 '" + path + "' " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
@@ -31,6 +30,11 @@ inline std::string runOracleScript(const std::string& script, const std::string&
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
   return pclose(pipe) == 0 ? text : "";
+}
+
+// Runs tests/fontscaler/<script>.
+inline std::string runOracleScript(const std::string& script, const std::string& arguments) {
+  return runPythonScript(std::string(BOOKENGINE_TEST_DATA) + "/../fontscaler/" + script, arguments);
 }
 
 }  // namespace mtext::cts::testing

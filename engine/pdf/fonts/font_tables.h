@@ -2,18 +2,19 @@
 
 #include <cstdint>
 
+#include "fontdata/cff_standard_tables.h"
+
 // Fixed tables of the published font formats.
 namespace quorrin::fonts {
 
-// The 391 standard strings of the Compact Font Format, ".notdef" first.
-extern const char* const kStandardStrings[391];
-// StandardEncoding and ExpertEncoding: the standard string identifier of each
-// code (0 where the encoding leaves the code unused).
-extern const uint16_t kStandardEncodingSids[256];
-extern const uint16_t kExpertEncodingSids[256];
-// The predefined Expert and ExpertSubset charsets (.notdef included).
-extern const uint16_t kExpertCharsetSids[166];
-extern const uint16_t kExpertSubsetCharsetSids[87];
+// The predefined tables of the Compact Font Format live below both font
+// engines; the PDF core reads them under its own names.
+using fontdata::kExpertCharsetSids;
+using fontdata::kExpertEncodingSids;
+using fontdata::kExpertSubsetCharsetSids;
+using fontdata::kStandardEncodingSids;
+using fontdata::kStandardStrings;
+
 // The 258 names of the standard Macintosh glyph order, entries 1, 2 and 172
 // reading "uni0000", "uni000D" and "uni00A0".
 extern const char* const kMacGlyphNames[258];

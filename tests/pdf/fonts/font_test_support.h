@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../fontscaler/test_support.h"
 #include "pdf/store/block.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
@@ -22,14 +23,7 @@
 
 namespace quorrin::fonts::testing {
 
-inline std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
+using mtext::cts::testing::readFile;
 
 // The runtime code an operation raises, or -1 when it raises nothing.
 inline int raisedCode(const std::function<void()>& operation) {
@@ -44,15 +38,8 @@ inline int raisedCode(const std::function<void()>& operation) {
 // Runs a python script of this folder with the system python (which has
 // the FreeType binding and fonttools); its output, or "" on failure.
 inline std::string runScript(const std::string& script, const std::string& arguments) {
-  std::string path = std::string(BOOKENGINE_TEST_DATA) + "/../pdf/fonts/" + script;
-  std::string command = "/usr/bin/python3 '" + path + "' " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string text;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  return pclose(pipe) == 0 ? text : "";
+  return mtext::cts::testing::runPythonScript(
+      std::string(BOOKENGINE_TEST_DATA) + "/../pdf/fonts/" + script, arguments);
 }
 
 // An outline point: coordinates and whether it lies on the curve.
