@@ -210,6 +210,12 @@ bool KorvelParser::resolveName(const char* name, bool isElement, std::vector<Bin
                                uft::Value* out) {
   const char* colon = std::strchr(name, ':');
   const char* local = colon ? colon + 1 : name;
+  // A prefixed name needs both parts (":a", "a:" and ":" are not qualified
+  // names, and could never be written back).
+  if (colon != nullptr && (colon == name || *local == 0)) {
+    abort(kErrorNotWellFormed);
+    return false;
+  }
   const uft::Value& localName = atom(local, std::strlen(local));
   if (colon == nullptr && !isElement) {
     *out = localName;  // unprefixed attributes are in no namespace

@@ -120,6 +120,21 @@ TEST(KorvelParserTest, ReservedPrefixesAndNamespacesAreRefused) {
   }
 }
 
+TEST(KorvelParserTest, NamesWithAnEmptyPrefixOrLocalPartAreRefused) {
+  const char* const kRefused[] = {"<:a/>", "<a:/>", "<:/>", "<r :x='1'/>",
+                                  "<r xmlns:x='urn:x' x:='1'/>", "<r xmlns='urn:d'><:/></r>"};
+  for (const char* xml : kRefused) {
+    SCOPED_TRACE(xml);
+    Parsed parsed = parseXML(xml);
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_EQ(parsed.error.rfind("E_XML_NOT_WELL_FORMED", 0), 0u) << parsed.error;
+    std::string command = "/usr/bin/python3 -c \"import sys; from lxml import etree; "
+                          "etree.fromstring(sys.argv[1])\" \"" + std::string(xml) +
+                          "\" 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0) << "lxml";
+  }
+}
+
 TEST(KorvelParserTest, ErrorNamesCoverTheTableWithOneFallback) {
   EXPECT_STREQ(korvelErrorName(1), "E_XML_OUT_OF_MEMORY");
   EXPECT_STREQ(korvelErrorName(26), "E_XML_SETTING_CHANGE_AFTER_START");
