@@ -350,12 +350,6 @@ TEST(FontInstance, ModesHintingAndOutlineForms) {
   }
 }
 
-}  // namespace
-}  // namespace mtext::cts
-
-namespace mtext::cts {
-namespace {
-
 TEST(TrueTypeRenderer, TableFragmentsForTheLoader) {
   Renderer r("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, FontInstance::kGray, 1);
   if (r.bytes.empty()) GTEST_SKIP();
@@ -388,12 +382,6 @@ TEST(TrueTypeRenderer, TableFragmentsForTheLoader) {
   std::free(bitmap.buffer);
 }
 
-}  // namespace
-}  // namespace mtext::cts
-
-namespace mtext::cts {
-namespace {
-
 TEST(OutlineRecorder, OverflowEndsInOneBufferOfTheFullSize) {
   Renderer r("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, FontInstance::kGray, 0);
   if (r.bytes.empty()) GTEST_SKIP();
@@ -414,12 +402,6 @@ TEST(OutlineRecorder, OverflowEndsInOneBufferOfTheFullSize) {
   std::free(whole.buffer);
   std::free(small.buffer);
 }
-
-}  // namespace
-}  // namespace mtext::cts
-
-namespace mtext::cts {
-namespace {
 
 TEST(FontInstance, SnapPositionAtSmallSizes) {
   Renderer r("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, FontInstance::kGray, 1);
@@ -466,12 +448,6 @@ TEST(FontInstance, DecomposeGlyphMatrix) {
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(g.r[i], c.r[i]) << i;
   }
 }
-
-}  // namespace
-}  // namespace mtext::cts
-
-namespace mtext::cts {
-namespace {
 
 // A TrueType outline through the renderer: quadratic segments by default,
 // placed at the pen, the bounds of the unhinted glyph box and the advance.
