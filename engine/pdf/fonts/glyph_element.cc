@@ -1,6 +1,7 @@
 #include "pdf/fonts/glyph_element.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "runtime/transient_heap.h"
 
@@ -52,6 +53,16 @@ GlyphElement GlyphElement::from(uint32_t first, uint32_t firstContour) const {
   e.pointCapacity = pointCapacity - first;
   e.contourCapacity = static_cast<uint16_t>(contourCapacity - firstContour);
   return e;
+}
+
+void GlyphElement::clear(uint32_t points) {
+  const size_t n = points < pointCapacity ? points : pointCapacity;
+  for (int32_t* a : {x, y, originalX, originalY, unscaledX, unscaledY}) std::memset(a, 0, n * 4);
+  std::memset(onCurve, 0, n);
+  std::memset(touched, 0, n);
+  std::memset(contourStart, 0, size_t{contourCapacity} * 2);
+  std::memset(contourEnd, 0, size_t{contourCapacity} * 2);
+  contourCount = 0;
 }
 
 }  // namespace quorrin::truetype

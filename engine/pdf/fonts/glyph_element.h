@@ -36,6 +36,9 @@ struct GlyphElement {
   // The same arrays from point `first` on (a component appended after the
   // points of its parent), with no contours.
   [[nodiscard]] GlyphElement from(uint32_t first, uint32_t firstContour) const;
+  // Zeroes the coordinates and flags of the first `points` points and the
+  // contour starts and ends; leaves no contour.
+  void clear(uint32_t points);
 };
 
 }  // namespace quorrin::truetype

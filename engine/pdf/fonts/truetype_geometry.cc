@@ -63,6 +63,11 @@ void interpolateUntouched(GlyphElement& e, bool xAxis, bool useOriginal) {
   const int32_t* original = xAxis ? e.originalX : e.originalY;
   const int32_t* reference = useOriginal ? original : (xAxis ? e.unscaledX : e.unscaledY);
   const uint8_t bit = xAxis ? 1 : 2;
+  // Sums and products are formed in 64 bits and saturated, so that no
+  // coordinate overflows whatever the instructions did before.
+  auto fit = [](int64_t v) {
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+  };
   for (int16_t c = 0; c < e.contourCount; ++c) {
     const int32_t start = e.contourStart[c], end = e.contourEnd[c];
     int32_t first = -1;
@@ -80,28 +85,35 @@ void interpolateUntouched(GlyphElement& e, bool xAxis, bool useOriginal) {
       while (!(e.touched[t2] & bit)) t2 = next(t2);
       const bool t1Lower = reference[t1] < reference[t2];
       const int32_t lower = t1Lower ? t1 : t2, upper = t1Lower ? t2 : t1;
-      const int32_t deltaLower = current[lower] - original[lower];
-      const int32_t deltaUpper = current[upper] - original[upper];
-      const int32_t f = reference[upper] - reference[lower];
-      const int32_t range = current[upper] - current[lower];
-      const int32_t ratio = f != 0 ? fixedDiv(range, f) : 0;
+      const int64_t deltaLower = int64_t{current[lower]} - original[lower];
+      const int64_t deltaUpper = int64_t{current[upper]} - original[upper];
+      const int64_t f = int64_t{reference[upper]} - reference[lower];
+      const int64_t range = int64_t{current[upper]} - current[lower];
+      const bool small = std::llabs(range) <= 0x7FFF && f <= 0x7FFF;
+      const bool fits = range >= INT32_MIN && range <= INT32_MAX && f <= INT32_MAX;
+      const int32_t ratio =
+          f != 0 && !small && fits ? fixedDiv(static_cast<int32_t>(range), static_cast<int32_t>(f)) : 0;
       for (int32_t p = next(t1); p != t2; p = next(p)) {
-        const int32_t w = original[p];
+        const int64_t w = original[p];
+        const int64_t offset = int64_t{reference[p]} - reference[lower];
         if (f == 0) {
-          current[p] += deltaLower;
-        } else if (std::abs(range) <= 0x7FFF && std::abs(f) <= 0x7FFF) {
+          current[p] = fit(current[p] + deltaLower);
+        } else if (small) {
           if (original[lower] < w && w < original[upper]) {
-            current[p] = current[lower] +
-                         (range * (reference[p] - reference[lower]) + (f >> 1)) / f;
+            current[p] = fit(current[lower] + (range * offset + (f >> 1)) / f);
           } else {
-            current[p] = w + (w >= original[upper] ? deltaUpper : deltaLower);
+            current[p] = fit(w + (w >= original[upper] ? deltaUpper : deltaLower));
           }
         } else if (w <= original[lower]) {
-          current[p] = w + deltaLower;
+          current[p] = fit(w + deltaLower);
         } else if (w < original[upper]) {
-          current[p] = current[lower] + fixedMul(reference[p] - reference[lower], ratio);
+          const int64_t moved = fits ? (offset * ratio) >> 16
+                                     : static_cast<int64_t>(static_cast<double>(offset) *
+                                                            static_cast<double>(range) /
+                                                            static_cast<double>(f));
+          current[p] = fit(current[lower] + moved);
         } else {
-          current[p] = w + deltaUpper;
+          current[p] = fit(w + deltaUpper);
         }
       }
       t1 = t2;

@@ -30,6 +30,9 @@ struct Rounding {
   // becomes 0 (32 for half grid, the phase for super rounding, negated for
   // negative d).
   [[nodiscard]] int32_t round(int32_t d, int32_t c) const;
+  // The same on a grid sixteen times finer (oversampled axes in the
+  // compatibility mode).
+  [[nodiscard]] int32_t roundFine(int32_t d, int32_t c) const;
   // SROUND and S45ROUND with the popped value `n`.
   void setSuper(int32_t n);
   void setSuper45(int32_t n);
@@ -37,6 +40,7 @@ struct Rounding {
 
 // The pixel step of a DELTA argument's low nibble: (s - 7 for s >= 8, else
 // s - 8) pixels, in 26.6 shifted right by `deltaShift`.
+// A shift outside 0..31 counts as 0 or 31.
 [[nodiscard]] int32_t deltaStep(int32_t argument, int32_t deltaShift);
 
 }  // namespace quorrin::truetype
