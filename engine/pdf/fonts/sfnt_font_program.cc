@@ -128,7 +128,9 @@ const SfntTable* SfntFontProgram::findTable(uint32_t wanted) const {
 bool SfntFontProgram::hasBuiltinCodeMap() const { return findTable(tag("cmap")) != nullptr; }
 
 size_t SfntFontProgram::getMemoryFootprint() const {
-  return source().footprint() + 964 + m_tables.bytes();
+  return source().footprint() + 964 + m_tables.bytes() + m_stack.bytes() + m_storage.bytes() +
+         m_cvt.bytes() + m_twilightCoordinates.bytes() + m_functions.bytes() + m_idefs.bytes() +
+         m_fpgm.bytes() + m_prep.bytes() + m_twilightFlags.bytes() + m_twilightContours.bytes();
 }
 
 const char* const* SfntFontProgram::getGlyphNames() {

@@ -5,6 +5,7 @@
 #include "pdf/fonts/font_program.h"
 #include "pdf/fonts/glyph_element.h"
 #include "pdf/fonts/owned_array.h"
+#include "pdf/fonts/truetype_interpreter.h"
 #include "pdf/fonts/truetype_math.h"
 
 namespace quorrin::fonts {
@@ -89,6 +90,14 @@ class SfntFontProgram : public FontProgram {
   void setPhantoms(Node& node, uint32_t n);
   void scalePoints(Node& node, uint32_t from, uint32_t count);
   int32_t place(Node& child, Node& parent);
+  // Hinting: the interpreter's storage, tables and font program (first
+  // use); the control values and 'prep' (each new size); a node's
+  // instructions over its scaled points.
+  void setUpInterpreter(FontStream& stream, truetype::GlyphElement& zone);
+  void prepareControlValues(FontStream& stream, truetype::GlyphElement& zone);
+  int32_t hintNode(Node& node, bool composite);
+  void computeHintedAdvances(truetype::GlyphElement& e, uint32_t n) const;
+  void resetTwilightContour();
 
   OwnedArray<SfntTable> m_tables;
   const SfntTable* m_loca = nullptr;
@@ -118,6 +127,19 @@ class SfntFontProgram : public FontProgram {
   truetype::CoordinateScaler m_xScaler, m_yScaler;
   uint32_t m_loaderFlags = 0;
   bool m_hasOutline = false;
+
+  // TrueType hinting state.
+  bool m_setUpPending = true;
+  bool m_sizeChanged = true;
+  bool m_hinting = false;  // the current load attempt hints
+  truetype::GlobalState m_global;
+  truetype::ScalingRequest m_request;
+  truetype::GlyphElement m_twilight{};
+  OwnedArray<int32_t> m_stack, m_storage, m_cvt, m_twilightCoordinates;
+  OwnedArray<truetype::FunctionDefinition> m_functions;
+  OwnedArray<truetype::InstructionDefinition> m_idefs;
+  OwnedArray<uint8_t> m_fpgm, m_prep, m_twilightFlags;
+  OwnedArray<uint16_t> m_twilightContours;
 };
 
 }  // namespace quorrin::fonts

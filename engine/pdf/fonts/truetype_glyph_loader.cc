@@ -71,6 +71,8 @@ struct SfntFontProgram::Node {
   int64_t offset = 0;
   uint32_t length = 0;
   int16_t numberOfContours = 0;
+  const uint8_t* instructions = nullptr;
+  uint32_t instructionLength = 0;
   GlyphElement element{};
   uint32_t base = 0;         // first point in the zone
   uint32_t baseContour = 0;  // first contour in the zone
@@ -97,6 +99,26 @@ void SfntFontProgram::setUpSize(const int32_t (&m)[6]) {
   const int32_t units = static_cast<int32_t>(m_unitsPerEm << 16);
   m_xScaler = CoordinateScaler::choose(m_xScale, units);
   m_yScaler = CoordinateScaler::choose(m_yScale, units);
+  // The interpreter's view of the size: the larger axis drives the control
+  // values, the other one is measured against it.
+  truetype::GlobalState& g = m_global;
+  g.xScaler = m_xScaler;
+  g.yScaler = m_yScaler;
+  g.xScale = g.xScaleRounded = m_xScale;
+  g.yScale = g.yScaleRounded = m_yScale;
+  const bool xLarger = m_xScale >= m_yScale;
+  g.uniformScaler = xLarger ? m_xScaler : m_yScaler;
+  g.xFactor = xLarger ? 0x10000 : fixedDiv(m_xScale, m_yScale);
+  g.yFactor = xLarger ? fixedDiv(m_yScale, m_xScale) : 0x10000;
+  g.squareScaling = m_xScale == m_yScale;
+  const int32_t larger = std::max(m_xScale, m_yScale);
+  g.ppem = static_cast<uint16_t>(larger >= 0x7FFF8000 ? 0x8000 : std::min((larger + 0x8000) >> 16, 0x8000));
+  g.pointSize = 72;
+  bool rotated = false, stretched = false;
+  truetype::classifyTransform(t[0], t[1], t[2], t[3], &rotated, &stretched);
+  g.transformBits = static_cast<uint8_t>((rotated ? 1 : 0) | (stretched ? 2 : 0));
+  m_sizeChanged = true;
+  m_usable = true;
   m_loaderFlags = static_cast<uint32_t>(std::min((m_yScale + 0x8000) >> 16, 255));
   if (t[1] != 0 || t[2] != 0 || t[0] < 0 || t[3] < 0) m_loaderFlags |= 0x2000;
   if (!(t[0] == t[3] && t[0] >= 0 && t[1] == 0 && t[2] == 0)) {
@@ -131,7 +153,20 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
       std::max(m_limits.maxPoints, m_limits.maxCompositePoints) + GlyphElement::kPhantomPoints;
   const uint32_t zoneContours = std::max(m_limits.maxContours, m_limits.maxCompositeContours);
   GlyphElement element = GlyphElement::allocate(heap, zonePoints, zoneContours);
-  if (loadGlyph(stream, glyph, false, element) != kGlyphLoaded) return;
+  if (m_setUpPending) setUpInterpreter(stream, element);
+  const bool usable = m_usable;
+  if (m_usable && m_sizeChanged) prepareControlValues(stream, element);
+  m_sizeChanged = false;
+  // Hinted when the programs are usable; a glyph whose hinting fails is
+  // loaded again without. (A further unhinted attempt would fail the same way.)
+  bool loaded = false;
+  for (int attempt = usable ? 0 : 1; attempt < 2 && !loaded; ++attempt) {
+    m_hinting = attempt == 0;
+    if (m_global.stackBase != nullptr) resetTwilightContour();
+    loaded = loadGlyph(stream, glyph, m_hinting, element) == kGlyphLoaded;
+    if (!loaded) m_request.flags &= ~truetype::kWholePixelAlignment;
+  }
+  if (!loaded) return;
 
   const uint32_t n = element.contourCount > 0 ? element.contourEnd[element.contourCount - 1] + 1u : 0;
   const uint32_t total = n + GlyphElement::kPhantomPoints;
@@ -156,6 +191,7 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
   }
   int32_t tx = (m_lastMatrix[4] + 512) >> 10;
   int32_t ty = (m_lastMatrix[5] + 512) >> 10;
+  if (m_hinting) tx = (tx + 32) & ~63;
   if (tx != 0 || ty != 0) {
     for (uint32_t i = 0; i < total; ++i) {
       element.x[i] += tx;
@@ -168,9 +204,10 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
                element.contourCount);
 }
 
-int32_t SfntFontProgram::loadGlyph(FontStream& stream, uint32_t glyph, bool,
+int32_t SfntFontProgram::loadGlyph(FontStream& stream, uint32_t glyph, bool hinting,
                                    GlyphElement& element) {
   m_hasOutline = false;
+  m_hinting = hinting && m_global.stackBase != nullptr;
   TransientHeap& heap = context().transientHeap();
   auto* root = static_cast<Node*>(heap.alloc(sizeof(Node)));
   new (root) Node();
@@ -316,8 +353,9 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
     if (node.base + n > zonePoints || n + GlyphElement::kPhantomPoints > e.pointCapacity) {
       return kBadContours;
     }
-    uint32_t instructions = stream.readU16();
-    stream.skip(instructions);
+    node.instructionLength = stream.readU16();
+    node.instructions = stream.copyRange(context().transientHeap(), stream.position(),
+                                         node.instructionLength);
     for (uint32_t i = 0; i < n;) {
       uint32_t flag = stream.readU8();
       uint32_t repeat = (flag & 8) != 0 ? stream.readU8() : 0;
@@ -346,6 +384,7 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
   for (int32_t c = 0; c < contours; ++c) e.contourFlags[c] = 0;
   setPhantoms(node, n);
   scalePoints(node, 0, n + GlyphElement::kPhantomPoints);
+  if (int32_t code = hintNode(node, false); code != 0) return code;
   const Transform& t = node.accumulated;
   if (int64_t{t.xx} * t.yy - int64_t{t.xy} * t.yx < 0) {
     for (int32_t c = 0; c < contours; ++c) e.contourFlags[c] = 1;
@@ -406,6 +445,11 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
     child->plain = node.plain && (!transformed || isPlain(own));
     instructions = instructions || (flags & kHaveInstructions) != 0;
     position = stream.position();
+    if ((flags & kMoreComponents) == 0 && instructions) {
+      node.instructionLength = stream.readU16();
+      node.instructions =
+          stream.copyRange(heap, stream.position(), node.instructionLength);
+    }
     child->base = node.base + node.points;
     child->baseContour = node.baseContour + static_cast<uint32_t>(e.contourCount);
     if (child->base + GlyphElement::kPhantomPoints + 1 > node.base + e.pointCapacity) {
@@ -415,7 +459,6 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
     int32_t result = loadNode(stream, *child);
     if (result != kGlyphLoaded) return result;
   } while ((flags & kMoreComponents) != 0);
-  (void)instructions;  // composite instructions run only when hinting
   // The composite's own phantom points follow the merged points.
   const uint32_t n = node.points;
   setPhantoms(node, n);
@@ -424,6 +467,7 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
     e.originalY[i] = e.y[i];
   }
   scalePoints(node, n, GlyphElement::kPhantomPoints);
+  if (int32_t code = hintNode(node, true); code != 0) return code;
   if (node.useMyMetrics) {
     e.x[n] = node.savedPhantomX[0];
     e.x[n + 1] = node.savedPhantomX[1];
@@ -431,6 +475,48 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
     e.y[n + 1] = node.savedPhantomY[1];
   }
   return node.parent != nullptr ? place(node, *node.parent) : kGlyphLoaded;
+}
+
+// Runs a node's instructions over its scaled points: the origin phantom
+// point goes to a whole pixel (the outline of a simple glyph with it), the
+// advance phantoms get the rounded scaled advances, and the glyph program
+// runs from untouched points. Nodes under a scaling or rotating component
+// transform are not hinted.
+int32_t SfntFontProgram::hintNode(Node& node, bool composite) {
+  if (!m_hinting || !node.plain || (m_global.defaults.instructControl & 1) != 0) return 0;
+  GlyphElement& e = node.element;
+  const uint32_t n = node.points;
+  const uint32_t total = n + GlyphElement::kPhantomPoints;
+  const int32_t origin = e.originalX[n];
+  const int32_t shift = ((origin + 32) & ~63) - origin;
+  for (uint32_t i = composite ? n : 0; i < total; ++i) e.originalX[i] += shift;
+  for (uint32_t i = composite ? n : 0; i < total; ++i) {
+    e.x[i] = e.originalX[i];
+    e.y[i] = e.originalY[i];
+  }
+  computeHintedAdvances(e, n);
+  std::fill(e.touched, e.touched + total, 0);
+  if (node.instructionLength == 0) return 0;
+  // A composite's points are its components' hinted points: their unscaled
+  // coordinates belong to each component, so the instructions measure the
+  // scaled originals.
+  m_global.useOriginal = composite;
+  const int32_t code = truetype::runGlyphProgram(node.instructions, node.instructionLength,
+                                                 m_twilight, e, m_global, m_request);
+  m_global.useOriginal = false;
+  return code;
+}
+
+void SfntFontProgram::computeHintedAdvances(GlyphElement& e, uint32_t n) const {
+  const auto units = static_cast<int32_t>(m_unitsPerEm);
+  const auto advance = static_cast<int16_t>(e.unscaledX[n + 1] - e.unscaledX[n]);
+  const int32_t d = (truetype::mulDiv(m_global.xScaleRounded, advance, units) + 512) >> 10;
+  e.x[n + 1] = e.x[n] + ((d + 32) & ~63);
+  const auto height = static_cast<int16_t>(e.unscaledY[n + 3] - e.unscaledY[n + 2]);
+  int32_t h = (truetype::mulDiv(m_global.yScaleRounded, height, units) + 512) >> 10;
+  e.y[n + 2] = (e.y[n + 2] + 32) & ~63;
+  h = (h + 32) & ~63;
+  e.y[n + 3] = e.y[n + 2] + h;
 }
 
 int32_t SfntFontProgram::place(Node& child, Node& parent) {

@@ -1,5 +1,6 @@
 #include "pdf/fonts/truetype_math.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quorrin::truetype {
@@ -170,6 +171,33 @@ int32_t CoordinateScaler::scale26Dot6(int32_t x) const {
     return static_cast<int32_t>(x >= 0 ? (p + half) / denominator : (p - half) / denominator);
   }
   return fixedMul(x, ratio >> 6);
+}
+
+void classifyTransform(int32_t a, int32_t b, int32_t c, int32_t d, bool* rotated,
+                       bool* stretched) {
+  // Normalised by powers of two so that the largest magnitude lies within
+  // 0x200000..0x400000.
+  int64_t v[4] = {a, b, c, d};
+  int64_t m = 0;
+  for (int64_t x : v) m = std::max<int64_t>(m, x < 0 ? -x : x);
+  while (m > 0x400000) {
+    for (int64_t& x : v) x /= 2;
+    m /= 2;
+  }
+  while (m != 0 && m < 0x200000) {
+    for (int64_t& x : v) x *= 2;
+    m *= 2;
+  }
+  auto mul = [](int64_t x, int64_t y) { return (x * y) >> 16; };
+  const int64_t p = mul(v[0], v[2]) + mul(v[1], v[3]);
+  if (p != 0) {
+    *rotated = v[0] != 0 && v[1] != 0;
+    *stretched = *rotated || mul(v[0], v[0]) + mul(v[1], v[1]) != 0x10000 ||
+                 mul(v[0], v[3]) - mul(v[1], v[2]) != 0x10000;
+  } else {
+    *rotated = (v[0] != 0 || v[3] != 0) && (v[1] != 0 || v[2] != 0);
+    *stretched = mul(v[0], v[0]) + mul(v[1], v[1]) != mul(v[2], v[2]) + mul(v[3], v[3]);
+  }
 }
 
 Transform composeTransforms(const Transform& own, const Transform& parent) {

@@ -50,6 +50,10 @@ struct Transform {
   int32_t xx = 0x10000, xy = 0, yx = 0, yy = 0x10000;
   int32_t tx = 0, ty = 0;
 };
+// Whether a 2x2 transform (16.16) rotates and whether it stretches, as the
+// GETINFO instruction reports them.
+void classifyTransform(int32_t a, int32_t b, int32_t c, int32_t d, bool* rotated, bool* stretched);
+
 // `own` followed by `parent`.
 [[nodiscard]] Transform composeTransforms(const Transform& own, const Transform& parent);
 

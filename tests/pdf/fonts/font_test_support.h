@@ -56,13 +56,21 @@ struct Outline : std::vector<Contour> {
 // Glyph outlines FreeType reads unhinted at one pixel per font unit (26.6
 // coordinates). Quadratic controls are raised to cubic ones. Keyed by glyph.
 // With `exact`, an OpenType CFF font's charstrings are evaluated by fonttools.
+inline std::vector<std::pair<int, Outline>> parseOutlines(const std::string& text);
+
 inline std::vector<std::pair<int, Outline>> oracleOutlines(const std::string& font, int face,
                                                            int first, int count,
                                                            bool exact = false) {
-  std::istringstream in(runScript("outline_oracle.py", "'" + font + "' " + std::to_string(face) +
-                                                           " " + std::to_string(first) + " " +
-                                                           std::to_string(count) +
-                                                           (exact ? " exact" : "")));
+  return parseOutlines(runScript("outline_oracle.py", "'" + font + "' " + std::to_string(face) +
+                                                         " " + std::to_string(first) + " " +
+                                                         std::to_string(count) +
+                                                         (exact ? " exact" : "")));
+}
+
+// Outlines in the oracles' text format: per glyph "glyph <index> <contours>
+// <snapped>", then per contour "<points> x y tag ...".
+inline std::vector<std::pair<int, Outline>> parseOutlines(const std::string& text) {
+  std::istringstream in(text);
   std::vector<std::pair<int, Outline>> glyphs;
   std::string word;
   while (in >> word) {
