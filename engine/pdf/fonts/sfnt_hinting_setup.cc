@@ -91,6 +91,8 @@ void SfntFontProgram::setUpInterpreter(FontStream& stream, GlyphElement& zone) {
   g.callBudget = 100;
   g.pointBound = static_cast<int32_t>(std::max(l.maxPoints, l.maxCompositePoints) + 4);
   g.defaults = truetype::GraphicsStateBlock{};
+  // Glyphs become anti-aliased coverage: GETINFO reports grayscale.
+  g.grayscale = true;
   resetTwilightContour();
 
   if (truetype::runFontProgram(m_twilight, zone, g, m_request) != 0) {

@@ -739,18 +739,14 @@ const uint8_t* opDelta(LocalState& s, const uint8_t* ip, uint8_t op) {
   const int64_t t = ppem - g.current.deltaBase - 16 * which;
   if (t < 0 || t > 15 || values == 0) return ip;
   const int32_t wanted = static_cast<int32_t>(t) * 16;
-  // A halving search over the sorted arguments for the first candidate.
-  int32_t position = 0;
-  for (int32_t step = values & ~1; step > 2; step = (step / 2) & ~1) {
-    if (position + step < values && (pairs[position + step] & ~15) < wanted) position += step;
-  }
+  // Every pair is visited: fonts do not keep their pairs sorted by size
+  // (DejaVu Sans 'X' lists 17 pixels before 16), so a search that assumes
+  // order would drop exceptions.
   const bool compatible = s.compatibilityMode == kCompatibilityMode;
   const bool skipAll = points && compatibleGlyph(s) && fineProjection(s);
-  for (; position < values; position += 2) {
+  for (int32_t position = 0; position < values; position += 2) {
     const int32_t argument = pairs[position];
-    const int32_t key = argument & ~15;
-    if (key > wanted) break;
-    if (key < wanted) continue;
+    if ((argument & ~15) != wanted) continue;
     const int32_t step = deltaStep(argument, g.current.deltaShift);
     const int32_t index = pairs[position + 1];
     if (points) {

@@ -93,8 +93,8 @@ TEST_F(SfntHintingTest, ClassicHintingMatchesFreeType) {
   const std::vector<Case> cases = {
       {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 400, {3, 4, 6, 9, 12}, 0.85},
       {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 1, 200, {4, 12}, 0.85},
-      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 300, {3, 5, 12}, 0.2},
-      {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", 1, 200, {4, 10}, 0.1},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 300, {3, 5, 12}, 0.8},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", 1, 200, {4, 10}, 0.75},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = readFile(c.font);
