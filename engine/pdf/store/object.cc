@@ -88,6 +88,22 @@ int32_t ObjectStack::popInteger() {
   return slotInteger(slot);
 }
 
+float ObjectStack::popNumber() {
+  if (empty()) raiseMalformedData();
+  Slot slot = newest();
+  float value;
+  switch (slot.type) {
+    case ObjectType::kReal: value = slotReal(slot); break;
+    case ObjectType::kInteger: value = static_cast<float>(slotInteger(slot)); break;
+    case ObjectType::kBoxedInteger:
+      value = static_cast<float>(reinterpret_cast<const BoxedCell*>(slot.value)->value);
+      break;
+    default: raiseMalformedData();
+  }
+  pop();
+  return value;
+}
+
 // ---- Object ----
 
 Object::Object(Slot* slot, ObjectHeap* heap, Store* store)

@@ -73,6 +73,10 @@ class ObjectStack : public SegmentedStack<Slot> {
   // Removes the newest slot, which must be an integer; raises runtime code 2
   // when the stack is empty or the slot is another type.
   int32_t popInteger();
+  // Removes the newest slot and answers it as a float: a real as stored, an
+  // integer or a boxed integer converted. Raises runtime code 2 when the
+  // stack is empty or the slot is of another type.
+  float popNumber();
 };
 
 // Entry of a dictionary's key index: the key's bytes and the index of its value

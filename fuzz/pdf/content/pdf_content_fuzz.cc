@@ -1,0 +1,133 @@
+// Content stream bytes through the content tokenizer and its operator
+// handlers into a sink that checks its operands and consumes inline images.
+#include <cstddef>
+#include <cstdint>
+
+#include "pdf/content/content_tokenizer.h"
+#include "pdf/store/block.h"
+#include "pdf/store/char_class.h"
+#include "pdf/store/input_stream.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+
+namespace {
+
+using quorrin::pdf::InputStream;
+using quorrin::pdf::content::OperandView;
+using quorrin::pdf::store::ObjectStack;
+
+// Reads every operand it is given; pauses now and then so that the run is
+// resumed.
+class CheckingSink final : public quorrin::pdf::content::OperatorTable {
+ public:
+  int calls = 0;
+  int saveState() override { return next(); }
+  int restoreState() override { return next(); }
+  int concatMatrix(const float* m) override { return use(m[0] + m[5]); }
+  int setLineWidth(float v) override { return use(v); }
+  int setLineCap(int32_t v) override { return use(static_cast<float>(v)); }
+  int setLineJoin(int32_t v) override { return use(static_cast<float>(v)); }
+  int setMiterLimit(float v) override { return use(v); }
+  int setDash(const OperandView& array, float phase) override {
+    for (uint32_t i = 0; i < array.count(); ++i) {
+      if (array.element(i).type() == quorrin::pdf::store::ObjectType::kReal) use(array.numberAt(i));
+    }
+    return use(phase);
+  }
+  int setRenderingIntent(const OperandView& n) override { return text(n); }
+  int setFlatness(float v) override { return use(v); }
+  int setExtGState(const OperandView& n) override { return text(n); }
+  int moveTo(float x, float y) override { return use(x + y); }
+  int lineTo(float x, float y) override { return use(x + y); }
+  int curveTo(float, float, float, float, float, float) override { return next(); }
+  int curveToV(float, float, float, float) override { return next(); }
+  int curveToY(float, float, float, float) override { return next(); }
+  int closePath() override { return next(); }
+  int rectangle(float, float, float, float) override { return next(); }
+  int paintXObject(const OperandView& n) override { return text(n); }
+  int inlineImage(const OperandView& dictionary, InputStream& input) override {
+    (void)dictionary.count();
+    for (;;) {
+      const uint8_t* bytes;
+      if (input.getContiguous(bytes, 3) < 3) quorrin::raiseMalformedData();
+      if (quorrin::pdf::isWhiteSpace(bytes[0]) && bytes[1] == 'E' && bytes[2] == 'I') {
+        input.advance(3);
+        return next();
+      }
+      input.advance(1);
+    }
+  }
+  int paintShading(const OperandView& n) override { return text(n); }
+  int clip(int32_t) override { return next(); }
+  int paintPath(int32_t, int32_t) override { return next(); }
+  int setColorSpace(int32_t, const OperandView& n) override { return text(n); }
+  int setDeviceColor(ObjectStack& operands, int32_t family, int32_t) override {
+    for (int i = 0; i < (family == 0 ? 1 : family == 1 ? 3 : 4); ++i) use(operands.popNumber());
+    return next();
+  }
+  int setColor(ObjectStack& operands, int32_t, int32_t) override {
+    while (!operands.empty() && operands.newest().type != quorrin::pdf::store::ObjectType::kName) {
+      operands.popNumber();
+    }
+    return next();
+  }
+  int beginText() override { return next(); }
+  int endText() override { return next(); }
+  int setCharSpacing(float v) override { return use(v); }
+  int setWordSpacing(float v) override { return use(v); }
+  int setHorizontalScaling(float v) override { return use(v); }
+  int setLeading(float v) override { return use(v); }
+  int setFont(float size, const OperandView& n) override { return use(size) & text(n); }
+  int setTextRenderMode(int32_t) override { return next(); }
+  int setTextRise(float v) override { return use(v); }
+  int moveText(float x, float y) override { return use(x + y); }
+  int moveTextSetLeading(float x, float y) override { return use(x + y); }
+  int setTextMatrix(const float* m) override { return use(m[4]); }
+  int nextLine() override { return next(); }
+  int showText(const OperandView& s) override { return text(s); }
+  int showTextArray(const OperandView& a) override {
+    for (uint32_t i = 0; i < a.count(); ++i) (void)a.element(i).type();
+    return next();
+  }
+  int nextLineShowText(const OperandView& s) override { return text(s); }
+  int nextLineShowTextSpaced(const OperandView& s, float aw, float ac) override { return use(aw + ac) & text(s); }
+  int beginMarkedContent(const OperandView* tag, const OperandView* properties) override {
+    if (tag != nullptr) (void)tag->text();
+    if (properties != nullptr) (void)properties->type();
+    return next();
+  }
+  int endMarkedContent() override { return next(); }
+
+ private:
+  int next() { return ++calls % 7 == 0 ? 0 : 1; }
+  int use(float value) {
+    volatile float sink = value;
+    (void)sink;
+    return next();
+  }
+  int text(const OperandView& view) {
+    volatile size_t length = view.text().size();
+    (void)length;
+    return next();
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static quorrin::AppContext& context = quorrin::defaultAppContext();
+  try {
+    quorrin::RCPtr<quorrin::pdf::BlockSource> source = quorrin::RCPtr<quorrin::pdf::BlockSource>::adopt(
+        context, quorrin::constructInBlock<quorrin::pdf::MemoryBlockSource>(context, context, data, size));
+    InputStream input(*source, 0);
+    quorrin::TransientHeap heap(context, 1024, 256);
+    ObjectStack operands(heap, 10);
+    CheckingSink sink;
+    quorrin::pdf::content::ContentTokenizer tokenizer(context, sink);
+    // Paused runs resume where they stopped, as the content parser does.
+    while (tokenizer.run(input, operands, 0, 0) == 0) {
+    }
+  } catch (const quorrin::ErrorRecord&) {
+  }
+  return 0;
+}
