@@ -66,6 +66,12 @@ class SfntFontProgram : public FontProgram {
   static void emitContours(imaging::Path& path, const int32_t* x, const int32_t* y,
                            const uint8_t* onCurve, const uint16_t* ends, int16_t contourCount);
 
+  // Hints later glyphs in compatibility mode `mode` (7: the subpixel
+  // compatibility mode; 0: classic) for the given oversampling factors of
+  // the x and y axes (1 = whole pixels). In mode 7 the hinted points come
+  // back multiplied by the factors.
+  void setCompatibilityMode(int32_t mode, int16_t xOversampling, int16_t yOversampling);
+
   [[nodiscard]] const SfntTable* findTable(uint32_t tag) const;
   [[nodiscard]] uint32_t unitsPerEm() const { return m_unitsPerEm; }
   [[nodiscard]] bool hasOutlines() const { return !m_noOutlines; }
@@ -134,6 +140,8 @@ class SfntFontProgram : public FontProgram {
   bool m_hinting = false;  // the current load attempt hints
   truetype::GlobalState m_global;
   truetype::ScalingRequest m_request;
+  int32_t m_compatibilityMode = 0;
+  int16_t m_xOversampling = 1, m_yOversampling = 1;
   truetype::GlyphElement m_twilight{};
   OwnedArray<int32_t> m_stack, m_storage, m_cvt, m_twilightCoordinates;
   OwnedArray<truetype::FunctionDefinition> m_functions;

@@ -26,10 +26,25 @@ void SfntFontProgram::resetTwilightContour() {
   }
 }
 
+void SfntFontProgram::setCompatibilityMode(int32_t mode, int16_t xOversampling,
+                                           int16_t yOversampling) {
+  m_compatibilityMode = mode;
+  m_xOversampling = xOversampling < 1 ? 1 : xOversampling;
+  m_yOversampling = yOversampling < 1 ? 1 : yOversampling;
+  m_request.compatibilityMode = m_compatibilityMode;
+  m_request.xOversampling = m_xOversampling;
+  m_request.yOversampling = m_yOversampling;
+  // The control value program runs again for the new mode.
+  m_sizeChanged = true;
+}
+
 void SfntFontProgram::setUpInterpreter(FontStream& stream, GlyphElement& zone) {
   AppContext& context = this->context();
   const Limits& l = m_limits;
   m_request = truetype::ScalingRequest{};
+  m_request.compatibilityMode = m_compatibilityMode;
+  m_request.xOversampling = m_xOversampling;
+  m_request.yOversampling = m_yOversampling;
   m_stack.allocate(context, l.maxStackElements);
   m_storage.allocate(context, l.maxStorage);
   m_functions.allocate(context, l.maxFunctionDefs);

@@ -45,6 +45,11 @@ int32_t toFixed(double v) {
   return static_cast<int32_t>(scaled);
 }
 
+// A 64-bit coordinate saturated to 32 bits.
+int32_t fitted(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 bool isPlain(const Transform& t) {
   return t.xy == 0 && t.yx == 0 && std::abs(t.xx) == 0x10000 && std::abs(t.yy) == 0x10000;
 }
@@ -154,9 +159,11 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
   const uint32_t zoneContours = std::max(m_limits.maxContours, m_limits.maxCompositeContours);
   GlyphElement element = GlyphElement::allocate(heap, zonePoints, zoneContours);
   if (m_setUpPending) setUpInterpreter(stream, element);
-  const bool usable = m_usable;
   if (m_usable && m_sizeChanged) prepareControlValues(stream, element);
   m_sizeChanged = false;
+  // Decided after the control value program: a glyph is never hinted with
+  // control values that a failed run left half adjusted.
+  const bool usable = m_usable;
   // Hinted when the programs are usable; a glyph whose hinting fails is
   // loaded again without. (A further unhinted attempt would fail the same way.)
   bool loaded = false;
@@ -170,9 +177,13 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
 
   const uint32_t n = element.contourCount > 0 ? element.contourEnd[element.contourCount - 1] + 1u : 0;
   const uint32_t total = n + GlyphElement::kPhantomPoints;
-  if ((m_loaderFlags & 0x2000) != 0) {
+  const bool compatible = m_request.compatibilityMode == truetype::kCompatibilityMode;
+  if ((m_loaderFlags & 0x2000) != 0 || compatible) {
     // The points were scaled by the magnitudes of the axes: the transform's
-    // direction and shear are applied now.
+    // direction and shear are applied now, and in the compatibility mode the
+    // oversampling factors.
+    const int32_t kx = compatible ? m_request.xOversampling : 1;
+    const int32_t ky = m_request.compatibilityMode != 0 ? m_request.yOversampling : 1;
     int32_t sx = m_xScale, sy = m_yScale;
     if (sx == 0 || sy == 0) {
       std::fill(element.x, element.x + total, 0);
@@ -184,8 +195,8 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
       int32_t d = fixedDiv(m_transform[3], sy);
       for (uint32_t i = 0; i < total; ++i) {
         int32_t x = element.x[i], y = element.y[i];
-        element.x[i] = fixedMul(a, x) + fixedMul(c, y);
-        element.y[i] = fixedMul(b, x) + fixedMul(d, y);
+        element.x[i] = fitted(kx * (int64_t{fixedMul(a, x)} + fixedMul(c, y)));
+        element.y[i] = fitted(ky * (int64_t{fixedMul(b, x)} + fixedMul(d, y)));
       }
     }
   }
@@ -511,11 +522,15 @@ void SfntFontProgram::computeHintedAdvances(GlyphElement& e, uint32_t n) const {
   const auto units = static_cast<int32_t>(m_unitsPerEm);
   const auto advance = static_cast<int16_t>(e.unscaledX[n + 1] - e.unscaledX[n]);
   const int32_t d = (truetype::mulDiv(m_global.xScaleRounded, advance, units) + 512) >> 10;
-  e.x[n + 1] = e.x[n] + ((d + 32) & ~63);
+  // The compatibility mode rounds advances to the oversampled grid.
+  const bool compatible = m_request.compatibilityMode == truetype::kCompatibilityMode;
+  const int32_t fx = compatible ? m_request.xOversampling : 1;
+  const int32_t fy = compatible ? m_request.yOversampling : 1;
+  e.x[n + 1] = e.x[n] + ((d * fx + 32) & ~63) / fx;
   const auto height = static_cast<int16_t>(e.unscaledY[n + 3] - e.unscaledY[n + 2]);
   int32_t h = (truetype::mulDiv(m_global.yScaleRounded, height, units) + 512) >> 10;
-  e.y[n + 2] = (e.y[n + 2] + 32) & ~63;
-  h = (h + 32) & ~63;
+  e.y[n + 2] = ((e.y[n + 2] * fy + 32) & ~63) / fy;
+  h = ((h * fy + 32) & ~63) / fy;
   e.y[n + 3] = e.y[n + 2] + h;
 }
 

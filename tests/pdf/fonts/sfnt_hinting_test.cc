@@ -127,5 +127,105 @@ TEST_F(SfntHintingTest, ClassicHintingMatchesFreeType) {
   }
 }
 
+// A font whose control value program fails (opcode 0x7B) draws its glyphs
+// unhinted: the same outlines as with grid fitting turned off by the
+// program, and not those of the intact font.
+TEST_F(SfntHintingTest, FailingProgramsFallBackToUnhinted) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::vector<uint8_t> intact = readFile(font);
+  if (intact.empty()) return;
+  auto patched = [&](std::vector<uint8_t> program) {
+    std::vector<uint8_t> bytes = intact;
+    auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (uint32_t i = 0; i < u16(4); ++i) {
+      const size_t record = 12 + 16 * size_t{i};
+      if (u32(record) == 0x70726570) {  // 'prep'
+        std::copy(program.begin(), program.end(),
+                  bytes.begin() + static_cast<long>(u32(record + 8)));
+      }
+    }
+    return bytes;
+  };
+  const std::vector<uint8_t> failing = patched({0x7B});
+  const std::vector<uint8_t> off = patched({0xB1, 1, 1, 0x8E, 0xB8, 0x7F, 0xFF, 0x1C});
+  RCPtr<pdf::BlockSource> sources[3];
+  RCPtr<SfntFontProgram> programs[3];
+  const std::vector<uint8_t>* fonts[3] = {&intact, &failing, &off};
+  for (int i = 0; i < 3; ++i) {
+    programs[i] = open(*fonts[i]);
+    sources[i] = source;
+  }
+  int differ = 0;
+  for (int glyph : {36, 43, 68, 82, 193}) {
+    const Outline hinted = engineOutline(*programs[0], glyph, 3);
+    const Outline fallback = engineOutline(*programs[1], glyph, 3);
+    const Outline unhinted = engineOutline(*programs[2], glyph, 3);
+    EXPECT_EQ(deviation(unhinted, fallback), 0) << glyph;
+    if (deviation(hinted, fallback) > 0.1) ++differ;
+  }
+  EXPECT_GE(differ, 4);
+}
+
+// The subpixel compatibility mode with a three times oversampled x axis
+// against FreeType's subpixel interpreter (the engine hands x back three
+// times wider). Both hint y to whole pixels, but each neutralises its own
+// set of whole-pixel effects, and x is hinted on the engine's sixteen times
+// finer grid where FreeType mostly ignores x moves: the shares and bounds
+// are the measured ones.
+TEST_F(SfntHintingTest, CompatibilityModeMatchesFreeTypeSubpixelHinting) {
+  struct Case {
+    std::string font;
+    int first, count;
+    int ppem;
+    double share;  // of the glyphs whose y must agree
+  };
+  const Case cases[] = {
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 300, 3, 0.6},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 300, 6, 0.75},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 300, 4, 0.85},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = readFile(c.font);
+    if (bytes.empty()) continue;
+    auto program = open(bytes);
+    program->setCompatibilityMode(7, 3, 1);
+    auto glyphs = hintedOracle(c.font, 4 * c.ppem, c.first, c.count, 40);
+    ASSERT_FALSE(glyphs.empty()) << c.font;
+    int yAgree = 0, compared = 0;
+    double worstX = 0, worstY = 0;
+    int worstGlyph = -1;
+    for (const auto& [glyph, want] : glyphs) {
+      Outline got = engineOutline(*program, glyph, static_cast<float>(c.ppem));
+      const Outline a = normalised(scaled(want, 4.0 * c.ppem), 1e-6), b = normalised(got, 1e-6);
+      ++compared;
+      if (a.size() != b.size()) continue;
+      double dx = 0, dy = 0;
+      bool same = true;
+      for (size_t k = 0; k < a.size() && same; ++k) {
+        same = a[k].size() == b[k].size();
+        for (size_t i = 0; same && i < a[k].size(); ++i) {
+          const double slack = (a[k][i].on ? 1.0 : 2.0) / 64;
+          dx = std::max(dx, std::fabs(a[k][i].x - b[k][i].x / 3) - slack);
+          dy = std::max(dy, std::fabs(a[k][i].y - b[k][i].y) - slack);
+        }
+      }
+      if (!same) continue;
+      if (dy <= 1e-6) ++yAgree;
+      if (dx > worstX) {
+        worstX = dx;
+        worstGlyph = glyph;
+      }
+      worstY = std::max(worstY, dy);
+    }
+    std::printf("subpixel %s at %d ppem: y agrees for %d of %d glyphs (worst %.4f px); "
+                "x within %.4f px (glyph %d)\n",
+                c.font.c_str(), 4 * c.ppem, yAgree, compared, worstY, worstX, worstGlyph);
+    EXPECT_GE(yAgree, c.share * compared) << c.font;
+    EXPECT_LE(worstY, 1.5) << c.font;
+    EXPECT_LE(worstX, 1.5) << c.font;
+  }
+}
+
 }  // namespace
 }  // namespace quorrin::fonts

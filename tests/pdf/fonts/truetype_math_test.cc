@@ -75,5 +75,26 @@ TEST(TrueTypeMathTest, TransformComposition) {
   EXPECT_EQ(t.tx, 0x10000);
 }
 
+TEST(TrueTypeMathTest, TransformClasses) {
+  struct Case {
+    int32_t a, b, c, d;
+    bool rotated, stretched;
+  };
+  const Case cases[] = {
+      {12 << 16, 0, 0, -(12 << 16), false, false},  // the usual y-down scale
+      {12 << 16, 0, 0, 12 << 16, false, false},
+      {24 << 16, 0, 0, 12 << 16, false, true},      // wider than high
+      {0, 12 << 16, -(12 << 16), 0, false, false},  // a quarter turn keeps the axes
+      {9 << 16, 9 << 16, -(9 << 16), 9 << 16, true, false},  // 45 degrees
+      {12 << 16, 0, 6 << 16, 12 << 16, false, true},         // slanted
+  };
+  for (const Case& c : cases) {
+    bool rotated = !c.rotated, stretched = !c.stretched;
+    classifyTransform(c.a, c.b, c.c, c.d, &rotated, &stretched);
+    EXPECT_EQ(rotated, c.rotated) << c.a << " " << c.b << " " << c.c << " " << c.d;
+    EXPECT_EQ(stretched, c.stretched) << c.a << " " << c.b << " " << c.c << " " << c.d;
+  }
+}
+
 }  // namespace
 }  // namespace quorrin::truetype
