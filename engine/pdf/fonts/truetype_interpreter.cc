@@ -502,9 +502,7 @@ struct HandlerTable {
   HandlerTable() {
     for (Handler& h : entries) h = opInvalid;
     installGeometryHandlers(entries);
-    auto set = [&](int from, int to, Handler h) {
-      for (int op = from; op <= to; ++op) entries[op] = h;
-    };
+    auto set = [&](int from, int to, Handler h) { setHandlers(entries, from, to, h); };
     set(0x1A, 0x1A, opSet);
     set(0x1B, 0x1B, opElse);
     set(0x1C, 0x1C, opJump);

@@ -95,6 +95,11 @@ void addToCvt(LocalState& s, uint32_t index, int32_t value);
 // Resets the vectors to the x axis with the axis functions.
 void resetVectors(LocalState& s);
 
+// Puts `handler` in the table for opcodes `from` to `to`.
+inline void setHandlers(Handler* table, int from, int to, Handler handler) {
+  for (int op = from; op <= to; ++op) table[op] = handler;
+}
+
 // The handlers of the point, vector and rounding instructions and of the
 // compatibility rules.
 void installGeometryHandlers(Handler* table);

@@ -819,9 +819,7 @@ void addToCvt(LocalState& s, uint32_t index, int32_t value) {
 }
 
 void installGeometryHandlers(Handler* t) {
-  auto set = [&](int from, int to, Handler h) {
-    for (int op = from; op <= to; ++op) t[op] = h;
-  };
+  auto set = [&](int from, int to, Handler h) { setHandlers(t, from, to, h); };
   set(0x00, 0x05, opSvtca);
   set(0x06, 0x09, opVectorToLine);
   set(0x0A, 0x0B, opVectorFromStack);
