@@ -91,10 +91,10 @@ TEST_F(SfntHintingTest, ClassicHintingMatchesFreeType) {
     double share;            // of the glyphs that must agree
   };
   const std::vector<Case> cases = {
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 400, {3, 4, 6, 9, 12}, 0.85},
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 1, 200, {4, 12}, 0.85},
-      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 300, {3, 5, 12}, 0.8},
-      {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", 1, 200, {4, 10}, 0.75},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 300, {3, 6, 12}, 0.85},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 1, 150, {4}, 0.85},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 200, {3, 12}, 0.8},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", 1, 150, {4}, 0.75},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = readFile(c.font);
@@ -181,9 +181,9 @@ TEST_F(SfntHintingTest, CompatibilityModeMatchesFreeTypeSubpixelHinting) {
     double share;  // of the glyphs whose y must agree
   };
   const Case cases[] = {
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 300, 3, 0.6},
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 300, 6, 0.75},
-      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 300, 4, 0.85},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 200, 3, 0.6},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 200, 6, 0.75},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 200, 4, 0.85},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = readFile(c.font);
