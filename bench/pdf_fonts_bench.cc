@@ -11,12 +11,15 @@
 #include "pdf/fonts/glyph_renderer.h"
 #include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/block.h"
+#include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 #endif
 
 namespace {
@@ -35,6 +38,11 @@ std::vector<uint8_t> readFile(const std::string& path) {
   return bytes;
 }
 
+RCPtr<pdf::BlockSource> memorySource(AppContext& context, const std::vector<uint8_t>& bytes) {
+  return RCPtr<pdf::BlockSource>::adopt(
+      context, constructInBlock<pdf::MemoryBlockSource>(context, context, bytes.data(), bytes.size()));
+}
+
 // Arguments: font (0 CFF, 1 TrueType), pixels per em.
 void BM_EngineGlyphs(benchmark::State& state) {
   std::vector<uint8_t> bytes = readFile(kFonts[state.range(0)]);
@@ -43,8 +51,7 @@ void BM_EngineGlyphs(benchmark::State& state) {
     return;
   }
   AppContext context;
-  auto source = RCPtr<pdf::BlockSource>::adopt(
-      context, constructInBlock<pdf::MemoryBlockSource>(context, context, bytes.data(), bytes.size()));
+  RCPtr<pdf::BlockSource> source = memorySource(context, bytes);
   RCPtr<fonts::FontProgram> program;
   if (state.range(0) == 0) {
     program = RCPtr<fonts::FontProgram>::adopt(
@@ -89,6 +96,63 @@ void BM_FreeTypeGlyphs(benchmark::State& state) {
   FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
+#endif
+
+// Hinted TrueType outlines of every glyph: the engine hints at four times
+// the requested size (argument: requested pixels per em), so FreeType's
+// classic interpreter loads at that size too.
+void BM_EngineHintedOutlines(benchmark::State& state) {
+  std::vector<uint8_t> bytes = readFile(kFonts[1]);
+  if (bytes.empty()) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  AppContext context;
+  RCPtr<pdf::BlockSource> source = memorySource(context, bytes);
+  auto program = RCPtr<fonts::SfntFontProgram>::adopt(
+      context, constructInBlock<fonts::SfntFontProgram>(context, context, *source));
+  const auto ppem = static_cast<float>(state.range(0));
+  imaging::Matrix matrix;
+  imaging::concatMatrix(matrix, program->getFontMatrix(), imaging::Matrix{ppem, 0, 0, -ppem, 0, 0});
+  const uint32_t glyphs = program->getGlyphCount();
+  for (auto _ : state) {
+    for (uint32_t g = 1; g < glyphs; ++g) {
+      TransientHeapMark mark(context.transientHeap());
+      imaging::Path path(context.transientHeap());
+      imaging::Matrix residual;
+      program->getGlyphOutline(path, residual, g, matrix);
+      benchmark::DoNotOptimize(path);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * glyphs);
+}
+BENCHMARK(BM_EngineHintedOutlines)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+void BM_FreeTypeHintedOutlines(benchmark::State& state) {
+  std::vector<uint8_t> bytes = readFile(kFonts[1]);
+  FT_Library library;
+  FT_Face face;
+  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  FT_UInt version = TT_INTERPRETER_VERSION_35;
+  FT_Property_Set(library, "truetype", "interpreter-version", &version);
+  FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face);
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(4 * state.range(0)));
+  const auto glyphs = static_cast<uint32_t>(face->num_glyphs);
+  for (auto _ : state) {
+    for (uint32_t g = 1; g < glyphs; ++g) {
+      FT_Load_Glyph(face, g, FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT);
+      benchmark::DoNotOptimize(face->glyph->outline.points);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * glyphs);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FreeTypeHintedOutlines)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
