@@ -74,6 +74,9 @@ void FontInstance::setUpCff() {
 }
 
 void FontInstance::setUpTrueType() {
+  const int32_t weight = m_font->weightClass();
+  m_ttStemWidth = weight >= 50 && weight <= 350 ? 50 : weight >= 650 && weight <= 950 ? 110 : 75;
+  m_ttStale = true;
   TableWindow* maxp = m_font->tableWindow(kTableMaxp);
   if (maxp == nullptr) {
     setError(&m_status, 0x03323405);
@@ -97,6 +100,7 @@ void FontInstance::setMode(int32_t* status, int32_t mode) {
     setError(status, 0x03463103);
     return;
   }
+  if (mode != m_mode) m_ttStale = true;
   m_mode = mode;
 }
 
@@ -105,6 +109,9 @@ void FontInstance::setFlags(int32_t* status, int32_t flags) {
     setError(status, 0x03683103);
     return;
   }
+  // The darkening setting (bit 1) is compared on every request; other
+  // changes set the TrueType scaler up again.
+  if ((flags ^ m_flags) & ~kStemDarkening) m_ttStale = true;
   m_flags = flags;
 }
 

@@ -21,6 +21,37 @@ struct DeviceTransform {
   int32_t a, b, c, d, tx, ty;
 };
 
+// The settings a pixel mode gives the TrueType loader: value 1 and value 2
+// are the horizontal and vertical sub-pixel factors of its hinting, value 3
+// its rendering mode (7: the sub-pixel rules); values 4 to 8 and the
+// oversampling describe the mode's scan sampling.
+struct TrueTypeScanSettings {
+  int16_t value1, value2;
+  int32_t value3;
+  int16_t value4, value5, value6, value7, value8;
+  int16_t oversampling;  // the larger of 1 and value 5
+};
+// The settings of mode 0 (monochrome), 1 (gray) or 2 (LCD).
+TrueTypeScanSettings trueTypeScanSettings(int32_t mode);
+// 0, or -13 when the loader refuses them: a pixel diameter outside -2.0 to
+// 8.0, a value 1 other than 1, 2, 3, 4, 6, 8, 9, 10 or 16, a value 3 other
+// than 0 or 7, a value 2 or 4 that is 0 or exceeds value 1.
+int32_t checkTrueTypeScanSettings(const TrueTypeScanSettings& settings, int32_t pixelDiameter);
+
+// Stem darkening and synthetic bold of a TrueType renderer for one device
+// transform: the amounts per 1000 em (16.16, dx after the x oversampling),
+// the multiplier of the y amounts on a quarter turn, their device-pixel
+// copies that offset the outline's edges (16.16, signed for the expected
+// orientation), the expected orientation and the monochrome threshold.
+struct TrueTypeDarkening {
+  int32_t dx, hy, dy;
+  int32_t quarterTurn;
+  int32_t pixelDx, pixelHy, pixelDy;
+  int32_t expectedOrientation;
+  int32_t threshold;
+  bool active;  // pixelDx is not 0: an outline drawn the other way runs again
+};
+
 // A glyph renderer of one font: glyph indexes to grayscale, monochrome or
 // LCD bitmaps, or to outlines, under a per-request device transform. Created
 // in mode 1 with flags 1 by the text layout; used by one thread at a time;
@@ -47,6 +78,11 @@ class FontInstance {
   void setCurveForm(int32_t* status, int32_t form);
   void setTrueTypeControl(int32_t* status, int32_t control, int32_t retryScale);
   int32_t trueTypeRetryCount() const { return m_retryCount; }
+  // The TrueType transform analysis alone (glyph check, scaler set-up,
+  // darkening); returns the status.
+  int32_t setTrueTypeTransform(const DeviceTransform& transform, int32_t oversampling, uint32_t glyph);
+  const TrueTypeDarkening& trueTypeDarkening() const { return m_ttDarkening; }
+  int32_t trueTypeStemWidth() const { return m_ttStemWidth; }
   int32_t kind() const { return m_kind; }
 
   // The CFF preparation alone; returns the monochrome threshold.
@@ -82,6 +118,12 @@ class FontInstance {
   int32_t requestTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*));
   int32_t runTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*), int32_t* advanceX,
                            int32_t* advanceY);
+  // Runs the glyph with the darkening and, when darkening meets an outline
+  // drawn the other way (`tracker`), once more with the offsets negated.
+  int32_t runTrueTypePasses(uint32_t glyph, PathSink* sink, void (*restart)(FontInstance*),
+                            const BoundsTracker& tracker, int32_t* advanceX, int32_t* advanceY);
+  void computeTrueTypeDarkening(const DeviceTransform& transform, int32_t oversampling);
+  void loadTrueTypeDarkening(int32_t sign);
   void tearDownTrueTypeScaler();
   // The preparation of the CFF requests: glyph check, font DICT, transform
   // analysis with whole-pixel snap steps.
@@ -153,6 +195,10 @@ class FontInstance {
   bool m_ttStale = true;
   int32_t m_ttLinear[4] = {};
   int32_t m_ttOversampling = 0;
+  int32_t m_ttSize = 0;  // the largest of |a|, |b|, |c|, |d|
+  int32_t m_ttStemWidth = 75;  // per 1000 em, from the weight class
+  int32_t m_ttDarkeningSetting = -1;
+  TrueTypeDarkening m_ttDarkening{};
   GlyphOutline* m_ttOutline = nullptr;  // the outline being recorded
 };
 

@@ -11,33 +11,14 @@
 
 #include "fontscaler/font.h"
 #include "fontscaler/metric_reader.h"
+#include "renderer_fixture.h"
 #include "test_support.h"
 
 namespace mtext::cts {
 namespace {
 
 ClientMemory* memory() { return mallocClientMemory(); }
-
-// A font file opened with one renderer.
-struct Renderer {
-  std::vector<uint8_t> bytes;
-  FontStream* stream = nullptr;
-  Font* font = nullptr;
-  FontInstance* instance = nullptr;
-  int32_t status = 0;
-
-  Renderer(const std::string& path, uint32_t face, int32_t mode, int32_t flags) : bytes(testing::readFile(path)) {
-    if (bytes.empty()) return;
-    stream = FontStream::create(memory(), &status, bytes.data(), bytes.size(), 0, nullptr);
-    if (stream != nullptr) font = Font::open(memory(), &status, stream, face);
-    if (font != nullptr) instance = FontInstance::create(memory(), &status, font, memory(), mode, flags);
-  }
-  ~Renderer() {
-    FontInstance::destroy(instance);
-    Font::close(font);
-    if (stream != nullptr) stream->destroy();
-  }
-};
+using testing::Renderer;
 
 // One glyph drawn in every pixel mode of a renderer (gray first, the renderer
 // left in LCD mode), each row width checked against its mode.
@@ -495,8 +476,10 @@ TEST(TrueTypeRenderer, ModesWithHinting) {
     fullRows += full >= gray.width / 2;
   }
   EXPECT_GE(fullRows, 1);
-  // Hinted advances are whole pixels.
-  EXPECT_EQ((gray.penX - t.tx) & 0xFFFF, 0);
+  // Hinted advances: eighths of a pixel in gray (the sub-pixel rules with a
+  // horizontal factor of 8), whole pixels in monochrome.
+  EXPECT_EQ((gray.penX - t.tx) & 0x1FFF, 0);
+  EXPECT_EQ((bitmaps.mono.penX - t.tx) & 0xFFFF, 0);
   EXPECT_NEAR(lcd.width, gray.width, 2);
 }
 
