@@ -14,6 +14,8 @@ class VariationMapper;
 class MetricReader;
 class KernReader;
 class GlyphBoxReader;
+struct TextRun;
+struct LookupFilter;
 
 // The windows a font keeps open, in this order.
 enum FontTable : int32_t {
@@ -114,6 +116,28 @@ class Font {
   uint32_t nameString(int32_t* status, uint32_t nameId, uint16_t* buffer, uint32_t capacity) const;
   // Whether the GSUB (useGSUB) or GPOS ScriptList lists the script.
   int32_t hasLayoutScript(int32_t* status, int32_t useGSUB, uint32_t scriptTag) const;
+  // OpenType layout. These four stand on the layout services of the text
+  // shaping area, which depends on this one: they are defined there, beside
+  // those services (text/font_layout_operations.cc), and a caller links the
+  // text area to use them.
+  // Whether the GSUB or GPOS table (`tableTag`) has lookups for at least one
+  // of the features under the script and language: 0x03550603 for another
+  // tag or an empty list; 0 without the table.
+  int32_t hasLayoutFeatures(int32_t* status, uint32_t tableTag, uint32_t scriptTag, uint32_t languageTag,
+                            const uint32_t* featureTags, int32_t count) const;
+  // Applies the GSUB lookups of the features (`tableTag` "GSUB"; any other
+  // tag means GPOS) to the run's items [start, end), asking the filter before
+  // every change; returns the new end. Errors go to the run's error word.
+  int32_t applyLayout(uint32_t tableTag, uint32_t scriptTag, uint32_t languageTag, const uint32_t* featureTags,
+                      int32_t count, TextRun* run, int32_t lowerBound, int32_t lookaheadLimit, int32_t start,
+                      int32_t end, LookupFilter* filter) const;
+  // The GDEF caret positions of a ligature glyph (font units): their count,
+  // copied out when `capacity` holds them; 0 without GDEF.
+  int32_t ligatureCarets(int32_t* status, uint32_t glyph, int32_t* out, int32_t capacity) const;
+  // The GPOS "size" feature: 1 with design size, subfamily identifier and
+  // name, and the range (tenths of a point), else 0 (outputs untouched).
+  int32_t opticalSize(int32_t* status, int32_t* designSize, int32_t* subfamily, int32_t* subfamilyName,
+                      int32_t* rangeStart, int32_t* rangeEnd) const;
   // 1 when the Macintosh version string names an early build of the font
   // tool whose chained contexts list backtrack glyphs in reverse; cached.
   int32_t toolQuirk() const;
