@@ -82,6 +82,9 @@ class FontInstance {
   // darkening); returns the status.
   int32_t setTrueTypeTransform(const DeviceTransform& transform, int32_t oversampling, uint32_t glyph);
   const TrueTypeDarkening& trueTypeDarkening() const { return m_ttDarkening; }
+  // The glyph's advance vector (16.16 device pixels) under the transform, as
+  // a bitmap request would give it, without rendering; returns the status.
+  int32_t trueTypeGlyphMetrics(uint32_t glyph, const DeviceTransform& transform, int32_t advance[2]);
   int32_t trueTypeStemWidth() const { return m_ttStemWidth; }
   int32_t kind() const { return m_kind; }
 

@@ -13,6 +13,7 @@ constexpr int32_t kMaxRetries = 2;
 
 void forward(void* user, const OutlineSegment* s) {
   auto* sink = static_cast<PathSink*>(user);
+  if (sink == nullptr) return;  // a metrics request
   PathSegment p{};
   p.x0 = s->currentX;
   p.y0 = s->currentY;
@@ -298,6 +299,17 @@ int32_t FontInstance::beginTrueTypeRequest(uint32_t glyph) {
 int32_t FontInstance::setTrueTypeTransform(const DeviceTransform& t, int32_t oversampling, uint32_t glyph) {
   if (beginTrueTypeRequest(glyph) != 0) return m_status;
   analyseTrueTypeTransform(t, oversampling, t.tx & 0xFFFF, t.ty & 0xFFFF);
+  return m_status;
+}
+
+int32_t FontInstance::trueTypeGlyphMetrics(uint32_t glyph, const DeviceTransform& t, int32_t advance[2]) {
+  if (setTrueTypeTransform(t, 1, glyph) != 0) return m_status;
+  loadTrueTypeDarkening(1);
+  int32_t advanceX = 0, advanceY = 0;
+  if (runTrueTypeGlyph(glyph, nullptr, [](FontInstance*) {}, &advanceX, &advanceY) == 0) {
+    advance[0] = advanceX;
+    advance[1] = advanceY;
+  }
   return m_status;
 }
 

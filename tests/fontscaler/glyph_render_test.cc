@@ -483,5 +483,32 @@ TEST(TrueTypeRenderer, ModesWithHinting) {
   EXPECT_NEAR(lcd.width, gray.width, 2);
 }
 
+// The metrics request gives the advance a bitmap request ends with, in
+// every pixel mode, without drawing.
+TEST(TrueTypeRenderer, MetricsWithoutRendering) {
+  Renderer r("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, FontInstance::kGray, 1);
+  if (r.bytes.empty()) GTEST_SKIP();
+  ASSERT_NE(r.instance, nullptr);
+  const DeviceTransform t{13 << 16, 0, 0, -(13 << 16), (4 << 16) + 0x2800, 9 << 16};
+  GlyphBitmap bitmap;
+  for (int32_t mode : {FontInstance::kGray, FontInstance::kMonochrome}) {
+    int32_t status = 0;
+    r.instance->setMode(&status, mode);
+    for (char c : std::string("AmW.")) {
+      const uint32_t glyph = r.font->glyphForChar(&r.status, uint32_t(c));
+      int32_t advance[2] = {-1, -1};
+      ASSERT_EQ(r.instance->trueTypeGlyphMetrics(glyph, t, advance), 0);
+      r.instance->renderGlyphBitmap(&status, glyph, t, &bitmap);
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(advance[0], bitmap.penX - t.tx) << c << " mode " << mode;
+      EXPECT_EQ(advance[1], 0);
+    }
+  }
+  int32_t advance[2] = {-1, -1};
+  EXPECT_EQ(r.instance->trueTypeGlyphMetrics(r.instance->glyphCount(), t, advance), 0x008A3403);
+  EXPECT_EQ(advance[0], -1);
+  std::free(bitmap.buffer);
+}
+
 }  // namespace
 }  // namespace mtext::cts
