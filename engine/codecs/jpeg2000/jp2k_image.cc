@@ -55,6 +55,74 @@ const JP2KStreamCallbacks kMemoryCallbacks = {
 
 const JP2KStreamCallbacks* JP2KMemorySourceCallbacks() { return &kMemoryCallbacks; }
 
+namespace {
+
+// The forwarding table of openWithCallbacks: the client value is a
+// JP2KClientPair {client value, client table}; every handle is a pair
+// {client's handle, client table}.
+struct Forwarding {
+  static JP2KClientPair* pair(void* p) { return static_cast<JP2KClientPair*>(p); }
+  static void* open(void* client, int32_t mode) {
+    JP2KClientPair* p = pair(client);
+    if (p == nullptr || p->callbacks == nullptr) return nullptr;
+    void* handle = p->callbacks->open(p->client, mode);
+    // A client that could not open is no stream: no pair, so the failure
+    // reaches the caller.
+    if (handle == nullptr) return nullptr;
+    auto* opened = static_cast<JP2KClientPair*>(JP2KMalloc(sizeof(JP2KClientPair)));
+    *opened = {handle, p->callbacks};
+    return opened;
+  }
+  static int32_t close(void* handle) {
+    JP2KClientPair* p = pair(handle);
+    const int32_t r = p->callbacks->close(p->client);
+    JP2KFree(p);
+    return r;
+  }
+  static int32_t read(void* handle, void* destination, int32_t count) {
+    return pair(handle)->callbacks->read(pair(handle)->client, destination, count);
+  }
+  static int32_t write(void* handle, const void* source, int32_t count) {
+    return pair(handle)->callbacks->write(pair(handle)->client, source, count);
+  }
+  static int64_t seek(void* handle, int32_t whence, int32_t offset) {
+    return pair(handle)->callbacks->seek(pair(handle)->client, whence, offset);
+  }
+  static int64_t tell(void* handle) { return pair(handle)->callbacks->tell(pair(handle)->client); }
+  static int32_t isSeekable(void* client) { return pair(client)->callbacks->isSeekable(pair(client)->client); }
+  static int32_t canRead(void* client) { return pair(client)->callbacks->canRead(pair(client)->client); }
+  static int32_t canWrite(void* client) { return pair(client)->callbacks->canWrite(pair(client)->client); }
+};
+
+}  // namespace
+
+JP2KStreamCallbacks* JP2KNewForwardingCallbacks() {
+  auto* table = static_cast<JP2KStreamCallbacks*>(JP2KMalloc(sizeof(JP2KStreamCallbacks)));
+  *table = {Forwarding::open,  Forwarding::close,      Forwarding::read,    Forwarding::write,   Forwarding::seek,
+            Forwarding::tell,  Forwarding::isSeekable, Forwarding::canRead, Forwarding::canWrite};
+  return table;
+}
+
+int32_t JP2KTileComponentRecord::allocLevelPairs() {
+  m_levelA.assign(static_cast<size_t>(m_levels) + 1, 0);
+  m_levelB.assign(static_cast<size_t>(m_levels) + 1, 0);
+  return 0;
+}
+
+int32_t JP2KTileComponentRecord::setLevelPair(int32_t level, int32_t a, int32_t b) {
+  if (m_levelA.empty() || m_levelB.empty() || level < 0 || level > m_levels) return kJP2KInvalid;
+  m_levelA[static_cast<size_t>(level)] = a;
+  m_levelB[static_cast<size_t>(level)] = b;
+  return 0;
+}
+
+int32_t JP2KTileComponentRecord::levelPair(int32_t level, int32_t& a, int32_t& b) const {
+  if (m_levelA.empty() || m_levelB.empty() || level < 0 || level > m_levels) return kJP2KInvalid;
+  a = m_levelA[static_cast<size_t>(level)];
+  b = m_levelB[static_cast<size_t>(level)];
+  return 0;
+}
+
 struct JP2KImage::TileData {
   JP2KHeader header;
   JP2KVector<uint8_t> body;
@@ -76,15 +144,26 @@ int32_t JP2KImage::fail(int32_t code, int32_t line) {
 }
 
 int32_t JP2KImage::close() {
+  freeAuxBlock();
   m_kept.clear();
   m_kept.shrink_to_fit();
-  m_samples.clear();
+  m_records.clear();
+  m_records.shrink_to_fit();
   m_samplesTile = -1;
   m_streamMgr.close();
   m_memoryMgr.close();
   m_mgr = nullptr;
   m_stream.close();
   m_memoryStream.close();
+  // The stream closed its handle pair through the forwarding table; the
+  // table and the client pair go now.
+  if (m_clientWrapped != nullptr) {
+    JP2KFree(m_forwarding);
+    JP2KFree(m_clientPair);
+  }
+  m_clientWrapped = nullptr;
+  m_forwarding = nullptr;
+  m_clientPair = nullptr;
   m_memory.clear();
   m_memory.shrink_to_fit();
   m_file = JP2KFileFormat{};
@@ -93,6 +172,40 @@ int32_t JP2KImage::close() {
   m_open = false;
   m_isJP2 = false;
   return 0;
+}
+
+int32_t JP2KImage::openWithCallbacks(void* client, const JP2KStreamCallbacks* callbacks,
+                                     const JP2KDecodeOptions* options, const JP2KOpenOptions* openOptions) {
+  close();
+  // Forwarding to a missing client or table would call through null.
+  if (client == nullptr || callbacks == nullptr) return kJP2KInvalid;
+  JP2KClientPair* pair = nullptr;
+  JP2KStreamCallbacks* table = nullptr;
+  try {
+    pair = static_cast<JP2KClientPair*>(JP2KMalloc(sizeof(JP2KClientPair)));
+    *pair = {client, callbacks};
+    table = JP2KNewForwardingCallbacks();
+  } catch (const JP2KErrorRecord& e) {
+    JP2KFree(pair);
+    m_lastError = e;
+    return e.code;
+  }
+  const int32_t r = open(pair, table, options, openOptions);
+  // Kept whatever open answered: close frees them.
+  m_clientWrapped = callbacks;
+  m_clientPair = pair;
+  m_forwarding = table;
+  return r;
+}
+
+void* JP2KImage::getClient() const { return m_clientWrapped != nullptr ? m_clientPair->client : m_stream.client(); }
+
+void JP2KImage::freeAuxBlock() {
+  if (m_auxBlock != nullptr) {
+    JP2KFree(*m_auxBlock);
+    *m_auxBlock = nullptr;
+  }
+  m_auxBlock = nullptr;
 }
 
 int32_t JP2KImage::open(void* client, const JP2KStreamCallbacks* callbacks, const JP2KDecodeOptions* options,
@@ -478,8 +591,29 @@ bool JP2KImage::hasUnevenSampling() const {
 }
 
 bool JP2KImage::allKept(int32_t tile) const {
-  return m_keepReconstructions && tile >= 0 && static_cast<size_t>(tile) < m_kept.size() &&
-         m_kept[static_cast<size_t>(tile)].decoded;
+  if (!m_keepReconstructions || tile < 0 || static_cast<size_t>(tile) >= m_kept.size()) return false;
+  const KeptTile& kept = m_kept[static_cast<size_t>(tile)];
+  if (kept.reconstructions.empty()) return false;
+  for (const KeptReconstruction& saved : kept.reconstructions) {
+    if (saved.level < 0) return false;
+  }
+  return true;
+}
+
+int32_t JP2KImage::dropStaleKept(int32_t tile, int32_t level) {
+  if (tile < 0 || static_cast<size_t>(tile) >= m_kept.size()) return 0;
+  KeptTile& kept = m_kept[static_cast<size_t>(tile)];
+  const int32_t reduction = numLevels() - level;
+  for (size_t c = 0; c < kept.reconstructions.size() && c < kept.components.size(); ++c) {
+    KeptReconstruction& saved = kept.reconstructions[c];
+    int32_t rMax = kept.components[c].levels() - reduction;
+    if (rMax < 0) rMax = 0;
+    if (saved.level < 0 || saved.level < rMax) continue;
+    saved.level = -1;
+    saved.samples.clear();
+    saved.samples.shrink_to_fit();
+  }
+  return 0;
 }
 
 JP2KErrorRecord JP2KImage::takeLastError() {
@@ -503,10 +637,62 @@ int32_t JP2KImage::setRotation(int32_t angle) {
 }
 
 JP2KImageData* JP2KImage::tileSamples(int32_t c) {
-  if (c < 0 || c >= static_cast<int32_t>(m_samples.size()) || !m_samples[static_cast<size_t>(c)].hasData()) {
-    return nullptr;
+  if (!hasSamples(m_samplesTile, c)) return nullptr;
+  return &sampleOf(m_samplesTile, c);
+}
+
+JP2KVector<JP2KTileComponentRecord>& JP2KImage::recordsOf(int32_t tile) {
+  if (m_records.empty()) m_records.resize(static_cast<size_t>(numTiles()));
+  JP2KVector<JP2KTileComponentRecord>& records = m_records[static_cast<size_t>(tile)];
+  if (records.empty()) {
+    const int32_t column = m_geometry.tileColumn(tile);
+    const int32_t row = m_geometry.tileRow(tile);
+    records.reserve(static_cast<size_t>(numComponents()));
+    for (int32_t c = 0; c < numComponents(); ++c) {
+      records.emplace_back(tile, c, m_geometry.tileComponentRect(column, row, c), m_geometry.component(c), numLevels());
+    }
   }
-  return &m_samples[static_cast<size_t>(c)];
+  return records;
+}
+
+bool JP2KImage::hasSamples(int32_t tile, int32_t c) const {
+  if (tile < 0 || static_cast<size_t>(tile) >= m_records.size()) return false;
+  const JP2KVector<JP2KTileComponentRecord>& records = m_records[static_cast<size_t>(tile)];
+  return c >= 0 && static_cast<size_t>(c) < records.size() &&
+         const_cast<JP2KTileComponentRecord&>(records[static_cast<size_t>(c)]).samples().hasData();
+}
+
+void JP2KImage::releaseRecords(int32_t keep) {
+  for (size_t t = 0; t < m_records.size(); ++t) {
+    if (static_cast<int32_t>(t) == keep) continue;
+    m_records[t].clear();
+    m_records[t].shrink_to_fit();
+  }
+}
+
+JP2KTileComponentRecord* JP2KImage::getTileComponent(int32_t tile, int32_t component) {
+  if (!m_open || tile < 0 || tile >= numTiles() || component < 0 || component >= numComponents()) return nullptr;
+  return &recordsOf(tile)[static_cast<size_t>(component)];
+}
+
+int32_t JP2KImage::getLevelPair(int32_t tile, int32_t component, int32_t level, int32_t& a, int32_t& b) {
+  JP2KTileComponentRecord* record = getTileComponent(tile, component);
+  if (record == nullptr) return kJP2KInvalid;
+  return record->levelPair(level, a, b);
+}
+
+int32_t JP2KImage::allocTileBuffers(int32_t tile, int32_t count) {
+  if (!m_open || tile < 0 || tile >= numTiles() || count < 0 || count > numComponents()) return kJP2KNoMemory;
+  JP2KVector<JP2KTileComponentRecord>& records = recordsOf(tile);
+  const JP2KRect& rect = records[0].rect();
+  const int32_t kind = m_main.cod.irreversible ? JP2KImageData::kFloat : JP2KImageData::kInt;
+  for (int32_t c = 0; c < count; ++c) {
+    JP2KImageData buffer;
+    const int32_t r = buffer.init(rect.width(), rect.height(), 4, kind);
+    if (r != 0) return r;
+    records[static_cast<size_t>(c)].samples() = static_cast<JP2KImageData&&>(buffer);
+  }
+  return 0;
 }
 
 bool JP2KImage::decodePackets(int32_t tile, int32_t reduction, JP2KVector<JP2KTileComponent>& components,
@@ -549,8 +735,8 @@ bool JP2KImage::decodePackets(int32_t tile, int32_t reduction, JP2KVector<JP2KTi
 void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
   const int32_t comps = numComponents();
   m_fusedColour = false;
-  m_samples.clear();
-  m_samples.resize(static_cast<size_t>(comps));
+  // This decode replaces the tile's samples.
+  for (JP2KTileComponentRecord& record : recordsOf(tile)) record.samples().freeData();
   m_samplesTile = tile;
   const int32_t reduction = numLevels() - level;
   // With kept decoding state, the tile's packets are read once, for every
@@ -572,24 +758,27 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
   }
   JP2KVector<JP2KTileComponent>& components = *held;
   KeptTile* kept = m_keepReconstructions ? &m_kept[static_cast<size_t>(tile)] : nullptr;
-  if (kept != nullptr) kept->reconstructions.resize(static_cast<size_t>(comps));
+  if (kept != nullptr) {
+    kept->reconstructions.resize(static_cast<size_t>(comps));
+    dropStaleKept(tile, level);
+  }
   for (int32_t c = 0; c < comps; ++c) {
     JP2KTileComponent& tc = components[static_cast<size_t>(c)];
     int32_t rMax = tc.levels() - reduction;
     if (rMax < 0) rMax = 0;
     const JP2KRect out = tc.rect().atResolution(tc.levels() - rMax);
     if (out.empty()) continue;
-    JP2KImageData& d = m_samples[static_cast<size_t>(c)];
+    JP2KImageData& d = sampleOf(tile, c);
     d.init(out.width(), out.height(), 4, tc.coding().irreversible ? JP2KImageData::kFloat : JP2KImageData::kInt);
     if (kept == nullptr) {
       tc.reconstruct(rMax, d.samples());
       continue;
     }
-    // A reconstruction kept at a lower level is continued from and used up;
-    // one at this level or above is dropped. Below full size, this one is
-    // kept for the next request.
+    // A reconstruction kept at a lower level (the only kind left) is
+    // continued from and used up. Below full size, this one is kept for the
+    // next request.
     KeptReconstruction& saved = kept->reconstructions[static_cast<size_t>(c)];
-    if (saved.level >= 0 && saved.level < rMax) {
+    if (saved.level >= 0) {
       tc.reconstruct(rMax, d.samples(), saved.level, saved.samples.data());
     } else {
       tc.reconstruct(rMax, d.samples());
@@ -606,9 +795,9 @@ void JP2KImage::decodeSamples(int32_t tile, int32_t level, bool fuseTo8) {
   // The inverse component transform needs three components of one size and
   // one filter.
   if (mct && comps >= 3) {
-    JP2KImageData& a = m_samples[0];
-    JP2KImageData& b = m_samples[1];
-    JP2KImageData& c = m_samples[2];
+    JP2KImageData& a = sampleOf(tile, 0);
+    JP2KImageData& b = sampleOf(tile, 1);
+    JP2KImageData& c = sampleOf(tile, 2);
     const bool alike = a.hasData() && b.hasData() && c.hasData() && a.width() == b.width() && a.width() == c.width() &&
                        a.height() == b.height() && a.height() == c.height() && a.sampleKind() == b.sampleKind() &&
                        a.sampleKind() == c.sampleKind();
@@ -652,11 +841,14 @@ int32_t JP2KImage::decodeTileSamples(int32_t tile, int32_t level, bool fuseTo8) 
   if (!m_open || tile < 0 || tile >= numTiles() || level < 0 || level > numLevels()) {
     return fail(kJP2KInvalid, __LINE__);
   }
+  // The samples of other tiles go: a tile's samples live until another
+  // tile is decoded.
+  releaseRecords(tile);
   try {
     decodeSamples(tile, level, fuseTo8);
   } catch (const JP2KErrorRecord& e) {
     m_lastError = e;
-    m_samples.clear();
+    releaseRecords(-1);
     return e.code;
   }
   return 0;
@@ -667,9 +859,9 @@ void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_
   const JP2KRect atLevel = rect.atResolution(numLevels() - level);
   const int32_t bytes = (bits + 7) / 8;
   bool any = false;
-  for (const JP2KImageData& d : m_samples) any = any || d.hasData();
+  for (int32_t c = 0; c < numComponents(); ++c) any = any || hasSamples(tile, c);
   for (int32_t c = 0; c < numComponents(); ++c) {
-    JP2KImageData& d = m_samples[static_cast<size_t>(c)];
+    JP2KImageData& d = sampleOf(tile, c);
     const JP2KComponentInfo& info = m_geometry.component(c);
     if (!any) {
       // Nothing of the tile arrived: a mid-grey tile.
@@ -696,11 +888,13 @@ void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_
     }
   }
   if (needsColourConversion() && bits == 8 && any) {
-    if (m_samples[0].hasData() && m_samples[1].hasData() && m_samples[2].hasData() &&
-        m_samples[0].width() == m_samples[1].width() && m_samples[0].width() == m_samples[2].width() &&
-        m_samples[0].height() == m_samples[1].height() && m_samples[0].height() == m_samples[2].height()) {
-      JP2KYCbCrToRGB8(static_cast<uint8_t*>(m_samples[0].samples()), static_cast<uint8_t*>(m_samples[1].samples()),
-                      static_cast<uint8_t*>(m_samples[2].samples()), m_samples[0].width(), m_samples[0].height());
+    JP2KImageData& y = sampleOf(tile, 0);
+    JP2KImageData& cb = sampleOf(tile, 1);
+    JP2KImageData& cr = sampleOf(tile, 2);
+    if (y.hasData() && cb.hasData() && cr.hasData() && y.width() == cb.width() && y.width() == cr.width() &&
+        y.height() == cb.height() && y.height() == cr.height()) {
+      JP2KYCbCrToRGB8(static_cast<uint8_t*>(y.samples()), static_cast<uint8_t*>(cb.samples()),
+                      static_cast<uint8_t*>(cr.samples()), y.width(), y.height());
     }
   }
 }
@@ -754,23 +948,23 @@ int32_t JP2KImage::decodeTile(int32_t tile, int32_t level, int32_t bits, int32_t
                             ? m_geometry.tileRect(m_geometry.tileColumn(tile), m_geometry.tileRow(tile))
                             : JP2KRect{};
   if (m_open && tile >= 0 && tile < numTiles() && rect.empty()) return 0;
-  const int32_t r = decodeTileSamples(tile, level, bits == 8 && maximum == 255 && minimum == 0 && canUseFastPath());
+  const int32_t r = decodeTileSamples(tile, level, fastPathFor(bits, maximum, minimum));
   if (r != 0) return r;
   try {
     convertSamples(tile, level, bits, maximum, minimum);
   } catch (const JP2KErrorRecord& e) {
     m_lastError = e;
-    m_samples.clear();
+    releaseRecords(-1);
     return e.code;
   }
   return 0;
 }
 
 int32_t JP2KImage::assembleTile(int32_t bits, int32_t tile, JP2KImageData* out) {
-  if (out == nullptr || tile != m_samplesTile) return fail(kJP2KInvalid, __LINE__);
-  if (m_samples.empty() || !m_samples[0].hasData()) return 0;
+  if (out == nullptr || !m_open || tile < 0 || tile >= numTiles()) return fail(kJP2KInvalid, __LINE__);
+  if (!hasSamples(tile, 0)) return 0;
   try {
-    assemble(bits, *out);
+    assemble(tile, bits, *out);
   } catch (const JP2KErrorRecord& e) {
     m_lastError = {e.code, 9194, e.module, e.severity};
     return e.code;
@@ -784,7 +978,7 @@ int32_t JP2KImage::decodeRegionTo(int32_t tile, int32_t level, int32_t bits, int
   return decodeRegion(tile, level, bits, maximum, minimum, out);
 }
 
-void JP2KImage::assemble(int32_t bits, JP2KImageData& out) {
+void JP2KImage::assemble(int32_t tile, int32_t bits, JP2KImageData& out) {
   const int32_t colours = getNumColorChannels();
   const int32_t comps = numComponents();
   JP2KVector<const JP2KImageData*> planes;
@@ -793,17 +987,17 @@ void JP2KImage::assemble(int32_t bits, JP2KImageData& out) {
     for (int32_t k = 1; k <= comps; ++k) {
       for (const JP2KChannelDef& d : m_file.channelDefs) {
         if (d.type == 0 && d.association == k && d.channel >= 0 && d.channel < comps) {
-          planes.push_back(&m_samples[static_cast<size_t>(d.channel)]);
+          planes.push_back(&sampleOf(tile, d.channel));
           break;
         }
       }
     }
     // A single unspecified channel of a greyscale image.
     if (planes.empty() && colours == 1 && m_file.channelDefs[0].channel < comps) {
-      planes.push_back(&m_samples[static_cast<size_t>(m_file.channelDefs[0].channel)]);
+      planes.push_back(&sampleOf(tile, m_file.channelDefs[0].channel));
     }
   } else {
-    for (int32_t c = 0; c < colours && c < comps; ++c) planes.push_back(&m_samples[static_cast<size_t>(c)]);
+    for (int32_t c = 0; c < colours && c < comps; ++c) planes.push_back(&sampleOf(tile, c));
   }
   if (planes.empty()) return;
   const int32_t w = planes[0]->width();
@@ -823,12 +1017,48 @@ int32_t JP2KImage::decodeRegion(int32_t tile, int32_t level, int32_t bits, int32
   if (m_open) (void)getNumColorChannels();  // error 18 before any decoding
   const int32_t r = decodeTile(tile, level, bits, maximum, minimum);
   if (r != 0) return r;
-  if (m_samples.empty() || !m_samples[0].hasData()) return 0;
+  if (!hasSamples(tile, 0)) return 0;
   try {
-    assemble(bits, *out);
+    assemble(tile, bits, *out);
   } catch (const JP2KErrorRecord& e) {
     m_lastError = e;
     return e.code;
+  }
+  return 0;
+}
+
+int32_t JP2KImage::decodeAll(int32_t bits, int32_t maximum, int32_t minimum) {
+  if (!m_open || (bits != 8 && bits != 16)) return fail(kJP2KInvalid, __LINE__);
+  releaseRecords(-1);
+  // The tiles that have tile-parts, in stream order; every tile-part header
+  // must start with SOT and name a tile of the image.
+  JP2KDecDataMgr& mgr = *m_mgr;
+  JP2KVector<uint8_t> hasData(static_cast<size_t>(numTiles()), 0);
+  JP2KVector<int32_t> order;
+  mgr.returnToTileDataStart();
+  while (!JP2KAtCodestreamEnd(mgr)) {
+    if (!JP2KAtTilePartStart(mgr)) return fail(kJP2KInvalid, __LINE__);
+    const int32_t tile = JP2KPeekTileIndex(mgr);
+    const int32_t length = JP2KPeekTilePartLength(mgr);
+    // SOT (12 bytes) and SOD at least, unless the tile-part runs to the end.
+    if (tile < 0 || tile >= numTiles() || length < 0 || (length != 0 && length < 14)) {
+      return fail(kJP2KInvalid, __LINE__);
+    }
+    if (hasData[static_cast<size_t>(tile)] == 0) order.push_back(tile);
+    hasData[static_cast<size_t>(tile)] = 1;
+    if (length == 0 || mgr.seek(kJP2KSeekAbsolute, mgr.tell() + length) < 0) break;
+  }
+  // Each such tile at full size, converted as decodeTile does.
+  const bool fuse = fastPathFor(bits, maximum, minimum);
+  for (int32_t tile : order) {
+    try {
+      decodeSamples(tile, numLevels(), fuse);
+      convertSamples(tile, numLevels(), bits, maximum, minimum);
+    } catch (const JP2KErrorRecord& e) {
+      m_lastError = e;
+      releaseRecords(-1);
+      return e.code;
+    }
   }
   return 0;
 }

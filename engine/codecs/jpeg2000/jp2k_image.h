@@ -19,6 +19,20 @@ struct JP2KMemorySource {
 // Seekable stream callbacks over a JP2KMemorySource (the client pointer).
 [[nodiscard]] const JP2KStreamCallbacks* JP2KMemorySourceCallbacks();
 
+// The client of an image opened with JP2KImage::openWithCallbacks: its value
+// and its own callback table. The stream opens over such a pair through a
+// forwarding table, and every handle the forwarding open gives out is a pair
+// {client's handle, client's table}.
+struct JP2KClientPair {
+  void* client;
+  const JP2KStreamCallbacks* callbacks;
+};
+// A new forwarding table (from JP2KMalloc, freed with JP2KFree): slot k calls
+// slot k of the pair's table with the pair's first word and hands its result
+// back. Open gives a new pair (null when the pair, its table or the client's
+// open gives none); close calls the client's close and frees the pair.
+[[nodiscard]] JP2KStreamCallbacks* JP2KNewForwardingCallbacks();
+
 // A client's progress functions, each optional: poll (its result is handed
 // back), begin, end, and step (current, total).
 struct JP2KProgressTable {
@@ -66,6 +80,43 @@ struct JP2KDecodeOptions {
   JP2KDecodeParams* header = nullptr;
 };
 
+// One tile-component of an opened image: where it lies, the samples its
+// last decode (or allocTileBuffers) left there, and one pair of values per
+// resolution level that an owner may keep there.
+class JP2KTileComponentRecord {
+ public:
+  JP2KTileComponentRecord(int32_t tile, int32_t component, const JP2KRect& rect, const JP2KComponentInfo& info,
+                          int32_t levels)
+      : m_tile(tile), m_component(component), m_rect(rect), m_info(info), m_levels(levels) {}
+
+  [[nodiscard]] int32_t tile() const { return m_tile; }
+  [[nodiscard]] int32_t component() const { return m_component; }
+  // Component samples at full size.
+  [[nodiscard]] const JP2KRect& rect() const { return m_rect; }
+  [[nodiscard]] int32_t width() const { return m_rect.width(); }
+  [[nodiscard]] int32_t height() const { return m_rect.height(); }
+  [[nodiscard]] int32_t precision() const { return m_info.depth; }
+  [[nodiscard]] int32_t dx() const { return m_info.dx; }
+  [[nodiscard]] int32_t dy() const { return m_info.dy; }
+  [[nodiscard]] JP2KImageData& samples() { return m_samples; }
+
+  // numLevels + 1 zeroed pairs (levels 0 to numLevels of the image); 0.
+  int32_t allocLevelPairs();
+  // 15 without pairs or for a level outside 0..numLevels; else 0.
+  int32_t setLevelPair(int32_t level, int32_t a, int32_t b);
+  int32_t levelPair(int32_t level, int32_t& a, int32_t& b) const;
+
+ private:
+  int32_t m_tile;
+  int32_t m_component;
+  JP2KRect m_rect;
+  JP2KComponentInfo m_info;
+  int32_t m_levels;
+  JP2KImageData m_samples;
+  JP2KVector<int32_t> m_levelA;
+  JP2KVector<int32_t> m_levelB;
+};
+
 // One JPEG 2000 image being decoded: a raw codestream or a JP2 file read
 // through client callbacks. Open reads the file boxes and the main header;
 // tiles then decode on request at any resolution level (0 the lowest,
@@ -84,8 +135,28 @@ class JP2KImage {
   // inconsistent SIZ; 8 for memory; other box and header failures.
   int32_t open(void* client, const JP2KStreamCallbacks* callbacks, const JP2KDecodeOptions* options = nullptr,
                const JP2KOpenOptions* openOptions = nullptr);
+  // open over the client's own table through a client pair and a forwarding
+  // table (JP2KNewForwardingCallbacks), which the image keeps and close
+  // frees. 15 for a null client or table; otherwise open's result.
+  int32_t openWithCallbacks(void* client, const JP2KStreamCallbacks* callbacks,
+                            const JP2KDecodeOptions* options = nullptr, const JP2KOpenOptions* openOptions = nullptr);
   // Releases everything open built; the image may be opened again.
   int32_t close();
+
+  // The client value given to open (openWithCallbacks: the caller's, not the
+  // pair), the stream's callback table (the forwarding table after
+  // openWithCallbacks) and the auxiliary client word, which no open sets
+  // (always null).
+  [[nodiscard]] void* getClient() const;
+  [[nodiscard]] const JP2KStreamCallbacks* getClientCallbacks() const { return m_stream.callbacks(); }
+  [[nodiscard]] void* getClientAux() const { return nullptr; }
+  // The allocator of sample records: none is ever set here, so records and
+  // samples come from the memory functions (null).
+  [[nodiscard]] JP2KBlockAllocator* getSampleAllocator() const { return m_sampleAllocator; }
+  // Frees the auxiliary block (an owner's block behind a holder word; the
+  // decoder never fills it) and clears both levels. Close and a failed open
+  // do the same.
+  void freeAuxBlock();
 
   // Header queries.
   [[nodiscard]] int32_t numComponents() const { return m_geometry.components(); }
@@ -133,8 +204,12 @@ class JP2KImage {
   void keepReconstructionsOn() { m_keepReconstructions = true; }
   void keepReconstructionsOff();
   [[nodiscard]] bool keepsReconstructions() const { return m_keepReconstructions; }
-  // Whether the tile's decoding state is kept.
+  // Whether every component of the tile has a kept reconstruction.
   [[nodiscard]] bool allKept(int32_t tile) const;
+  // Drops the tile's kept reconstructions that a request at `level` cannot
+  // continue from (kept at that level or above); 0. Decoding does this
+  // first.
+  int32_t dropStaleKept(int32_t tile, int32_t level);
 
   // Progress through the client's table of open (nothing without one):
   // begin(total) starts a run unless one is active; step(n), for n not above
@@ -181,6 +256,24 @@ class JP2KImage {
   // another tile or a null output); 0 without output when the tile's first
   // component has no samples.
   int32_t assembleTile(int32_t bits, int32_t tile, JP2KImageData* out);
+  // Decodes every tile that has tile-parts, found in stream order, at full
+  // size and converts it as decodeTile does; each tile's samples stay in its
+  // tile-component records (getTileComponent). 15 when the tile data holds
+  // something other than a tile-part of this image; decoding errors end the
+  // call.
+  int32_t decodeAll(int32_t bits, int32_t maximum, int32_t minimum);
+  // The record of component `component` of tile `tile`, null outside the
+  // image. A record lives until another tile is decoded (decodeTile,
+  // decodeRegion, decodeAll release the other tiles' records) or close.
+  [[nodiscard]] JP2KTileComponentRecord* getTileComponent(int32_t tile, int32_t component);
+  // The record's pair for `level`: 15 without the record or its pairs, or for
+  // a level outside 0..numLevels.
+  int32_t getLevelPair(int32_t tile, int32_t component, int32_t level, int32_t& a, int32_t& b);
+  // Gives each of the first `count` components of the tile a new zero-filled
+  // buffer of component 0's tile-component size, 4-byte samples (floats for
+  // the irreversible wavelet), in place of its samples. 8 when the tile or a
+  // component has no record.
+  int32_t allocTileBuffers(int32_t tile, int32_t count);
   // Interleaved channels of the samples the last decodeRegion delivered.
   [[nodiscard]] int32_t regionChannels() const { return m_regionChannels; }
   // The samples of component c of the last decoded tile (null when absent).
@@ -202,9 +295,25 @@ class JP2KImage {
   void decodeSamples(int32_t tile, int32_t level, bool fuseTo8);
   int32_t decodeTileSamples(int32_t tile, int32_t level, bool fuseTo8);
   void convertSamples(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum);
-  void assemble(int32_t bits, JP2KImageData& out);
+  void assemble(int32_t tile, int32_t bits, JP2KImageData& out);
+  bool fastPathFor(int32_t bits, int32_t maximum, int32_t minimum) const {
+    return bits == 8 && maximum == 255 && minimum == 0 && canUseFastPath();
+  }
+  // The records of a tile, made on first use.
+  JP2KVector<JP2KTileComponentRecord>& recordsOf(int32_t tile);
+  JP2KImageData& sampleOf(int32_t tile, int32_t c) { return recordsOf(tile)[static_cast<size_t>(c)].samples(); }
+  bool hasSamples(int32_t tile, int32_t c) const;
+  // Frees the records of every tile but `keep` (-1: all).
+  void releaseRecords(int32_t keep);
 
   JP2KStream m_stream;
+  // openWithCallbacks: the client's table, the pair the stream opened over
+  // and the forwarding table.
+  const JP2KStreamCallbacks* m_clientWrapped = nullptr;
+  JP2KClientPair* m_clientPair = nullptr;
+  JP2KStreamCallbacks* m_forwarding = nullptr;
+  void** m_auxBlock = nullptr;
+  JP2KBlockAllocator* m_sampleAllocator = nullptr;
   JP2KStream m_memoryStream;
   JP2KVector<uint8_t> m_memory;  // the codestream of a source that cannot seek
   JP2KMemorySource m_memorySource{};
@@ -221,7 +330,8 @@ class JP2KImage {
   JP2KErrorRecord m_lastError;
   JP2KErrorRecord m_reportedError;
   int32_t m_rotation = 0;
-  JP2KVector<JP2KImageData> m_samples;
+  // Per tile, its tile-component records (empty until used).
+  JP2KVector<JP2KVector<JP2KTileComponentRecord>> m_records;
   int32_t m_samplesTile = -1;
   int32_t m_regionChannels = 0;
   bool m_fusedColour = false;  // components 0-2 of m_samples are 8-bit R, G, B
