@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -52,7 +53,11 @@ void checkFile(const Case& c) {
   ASSERT_FALSE(file.empty());
   JP2KMemorySource source{file.data(), static_cast<int64_t>(file.size()), 0};
   JP2KImage image;
-  ASSERT_EQ(image.open(&source, JP2KMemorySourceCallbacks()), 0) << image.lastError().line;
+  // Through the client wrapper: every read and seek goes through the
+  // forwarding table to the client's own table.
+  ASSERT_EQ(image.openWithCallbacks(&source, JP2KMemorySourceCallbacks()), 0) << image.lastError().line;
+  EXPECT_EQ(image.getClient(), &source);
+  EXPECT_NE(image.getClientCallbacks(), JP2KMemorySourceCallbacks());
   const std::vector<uint8_t> codestream = codestreamOf(file);
   for (int reduce = 0; reduce <= 2 && reduce <= image.numLevels(); ++reduce) {
     SCOPED_TRACE(reduce);
@@ -194,6 +199,81 @@ TEST(CorpusPaletteTest, IndexesThroughThePaletteGiveTheOraclesColours) {
     for (int k = 0; k < 3; ++k) differing += header.palette.values[size_t{index[i]} * 3 + k] != want[i * 3 + k];
   }
   EXPECT_EQ(differing, 0u);
+}
+
+// The tiled files decoded whole in stream order: the samples each tile's
+// records hold equal that tile decoded alone (16-bit output, so that every
+// precision counts), and, at 8 bits for 8-bit components that are not
+// sub-sampled, opj_decompress's samples (exact for reversible files, within
+// the file's tolerance otherwise).
+TEST(CorpusDecodeAllTest, EveryTileAsDecodedAloneAndAsTheOracle) {
+  int compared = 0;  // components checked against the oracle
+  for (const char* name : {"p0_10.j2k", "p1_04.j2k", "p1_05.j2k", "p1_06.j2k", "b2_mono.j2c", "d2_colr.j2c",
+                           "e1_colr.j2c", "g1_colr.j2c"}) {
+    const Case* c = std::find_if(std::begin(kCases), std::end(kCases),
+                                 [&](const Case& k) { return std::string(k.file) == name; });
+    SCOPED_TRACE(c->file);
+    const std::vector<uint8_t> file = readFile(kCorpus + c->file);
+    JP2KMemorySource source{file.data(), static_cast<int64_t>(file.size()), 0};
+    JP2KImage whole;
+    ASSERT_EQ(whole.open(&source, JP2KMemorySourceCallbacks()), 0);
+    ASSERT_GT(whole.numTiles(), 1);
+    JP2KMemorySource again{file.data(), static_cast<int64_t>(file.size()), 0};
+    JP2KImage alone;
+    ASSERT_EQ(alone.open(&again, JP2KMemorySourceCallbacks()), 0);
+    ASSERT_EQ(whole.decodeAll(16, 65535, 0), 0) << whole.lastError().line;
+    const int comps = whole.numComponents();
+    for (int t = 0; t < whole.numTiles(); ++t) {
+      ASSERT_EQ(alone.decodeTile(t, alone.numLevels(), 16, 65535, 0), 0);
+      for (int k = 0; k < comps; ++k) {
+        JP2KImageData& a = whole.getTileComponent(t, k)->samples();
+        JP2KImageData* b = alone.tileSamples(k);
+        if (b == nullptr) {
+          EXPECT_FALSE(a.hasData());
+          continue;
+        }
+        if (!a.hasData()) {
+          // A tile without tile-parts (b2_mono's first row): decodeAll
+          // leaves it alone, decodeTile gives mid-grey.
+          const auto* q = static_cast<const uint16_t*>(b->samples());
+          EXPECT_TRUE(std::all_of(q, q + int64_t{b->width()} * b->height(), [](uint16_t v) { return v == 32768; }))
+              << "tile " << t;
+          continue;
+        }
+        ASSERT_EQ(a.width(), b->width());
+        ASSERT_EQ(a.height(), b->height());
+        EXPECT_EQ(std::memcmp(a.samples(), b->samples(), size_t{2} * a.width() * a.height()), 0) << "tile " << t;
+      }
+    }
+    // 8-bit output against the oracle.
+    if (!haveOracle() || whole.geometry().component(0).depth != 8) continue;
+    ASSERT_EQ(whole.decodeAll(8, 255, 0), 0);
+    const std::vector<Plane> want = oracle(c->file, codestreamOf(file), 0, comps);
+    ASSERT_EQ(static_cast<int>(want.size()), comps);
+    const JP2KGeometry& g = whole.geometry();
+    for (int k = 0; k < comps; ++k) {
+      const JP2KComponentInfo& info = g.component(k);
+      if (info.depth != 8 || info.dx != 1 || info.dy != 1) continue;
+      double peak = 0;
+      for (int t = 0; t < whole.numTiles(); ++t) {
+        JP2KTileComponentRecord* r = whole.getTileComponent(t, k);
+        if (!r->samples().hasData()) continue;
+        const auto* p = static_cast<const uint8_t*>(r->samples().samples());
+        for (int y = 0; y < r->height(); ++y) {
+          for (int x = 0; x < r->width(); ++x) {
+            const size_t at = static_cast<size_t>(r->rect().y0 - g.yOrigin() + y) * static_cast<size_t>(want[k].width) +
+                              static_cast<size_t>(r->rect().x0 - g.xOrigin() + x);
+            peak = std::max(peak, std::fabs(static_cast<double>(p[y * r->width() + x]) - want[k].values[at]));
+          }
+        }
+      }
+      EXPECT_LE(peak, c->exact ? 0 : c->peak) << "component " << k;
+      ++compared;
+    }
+  }
+  if (haveOracle()) {
+    EXPECT_GE(compared, 10);
+  }
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {

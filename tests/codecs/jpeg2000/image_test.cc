@@ -541,6 +541,7 @@ TEST(ImageTest, TruncationAndBitFlipsNeverCrash) {
         JP2KImageData out;
         o.image.decodeRegion(t, o.image.numLevels(), 8, 255, 0, &out);
       }
+      o.image.decodeAll(8, 255, 0);
     }
     // A hang guard, not a speed goal.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -552,6 +553,350 @@ TEST(ImageTest, TruncationAndBitFlipsNeverCrash) {
     for (int n = 0; n < 1 + i % 3; ++n) flipped[static_cast<size_t>(random.below(static_cast<int>(cs.size())))] ^= static_cast<uint8_t>(1 << random.below(8));
     run(flipped);
   }
+}
+
+// A client table that records what reaches it, for the forwarding table.
+struct RecordingClient {
+  std::vector<std::string> calls;
+  int handle = 0;  // the handle the client's open gives out
+  bool opens = true;
+  static RecordingClient* of(void* p) { return static_cast<RecordingClient*>(p); }
+  static RecordingClient* fromHandle(void* h) { return *static_cast<RecordingClient**>(h); }
+  RecordingClient* self = this;
+  static void* open(void* c, int32_t mode) {
+    of(c)->calls.push_back("open " + std::to_string(mode));
+    return of(c)->opens ? &of(c)->self : nullptr;
+  }
+  static int32_t close(void* h) {
+    fromHandle(h)->calls.push_back("close");
+    return 3;
+  }
+  static int32_t read(void* h, void*, int32_t n) {
+    fromHandle(h)->calls.push_back("read " + std::to_string(n));
+    return n - 1;
+  }
+  static int32_t write(void* h, const void*, int32_t n) {
+    fromHandle(h)->calls.push_back("write " + std::to_string(n));
+    return -2;
+  }
+  static int64_t seek(void* h, int32_t whence, int32_t offset) {
+    fromHandle(h)->calls.push_back("seek " + std::to_string(whence) + " " + std::to_string(offset));
+    return int64_t{5} << 32;  // a 64-bit result passes unchanged
+  }
+  static int64_t tell(void* h) {
+    fromHandle(h)->calls.push_back("tell");
+    return int64_t{6} << 32;
+  }
+  static int32_t isSeekable(void* c) { return of(c)->calls.push_back("seekable"), 7; }
+  static int32_t canRead(void* c) { return of(c)->calls.push_back("canRead"), 8; }
+  static int32_t canWrite(void* c) { return of(c)->calls.push_back("canWrite"), 9; }
+  static const JP2KStreamCallbacks* table() {
+    static const JP2KStreamCallbacks t = {open, close, read, write, seek, tell, isSeekable, canRead, canWrite};
+    return &t;
+  }
+};
+
+// Slot k of the forwarding table calls slot k of the pair's table with the
+// pair's first word and hands its result back unchanged; open makes a new
+// pair over the client's handle (none when there is no pair, no table or no
+// handle) and close frees it.
+TEST(ImageTest, ForwardingTableCallsTheClientsSlots) {
+  JP2KStreamCallbacks* f = JP2KNewForwardingCallbacks();
+  RecordingClient client;
+  JP2KClientPair pair{&client, RecordingClient::table()};
+  JP2KClientPair noTable{&client, nullptr};
+  EXPECT_EQ(f->open(nullptr, 0), nullptr);
+  EXPECT_EQ(f->open(&noTable, 0), nullptr);
+  EXPECT_EQ(f->isSeekable(&pair), 7);
+  EXPECT_EQ(f->canRead(&pair), 8);
+  EXPECT_EQ(f->canWrite(&pair), 9);
+  void* handle = f->open(&pair, 1);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(static_cast<JP2KClientPair*>(handle)->client, &client.self);
+  uint8_t buffer[4];
+  EXPECT_EQ(f->read(handle, buffer, 4), 3);
+  EXPECT_EQ(f->write(handle, buffer, 2), -2);
+  EXPECT_EQ(f->seek(handle, 2, -9), int64_t{5} << 32);
+  EXPECT_EQ(f->tell(handle), int64_t{6} << 32);
+  EXPECT_EQ(f->close(handle), 3);
+  const std::vector<std::string> want = {"seekable", "canRead", "canWrite", "open 1", "read 4",
+                                         "write 2",  "seek 2 -9", "tell",   "close"};
+  EXPECT_EQ(client.calls, want);
+  client.opens = false;
+  EXPECT_EQ(f->open(&pair, 0), nullptr);
+  JP2KFree(f);
+}
+
+// An image opened over a client table decodes through the forwarding table
+// exactly as one opened directly (tiles, tile-parts, levels); it answers the
+// caller's own client value; close closes the client once and frees the
+// pairs and the table (the memory check of the test run). Opening again
+// releases the earlier wrapper; a client that cannot open or a missing
+// table gives 15.
+TEST(ImageTest, OpenWithCallbacksDecodesThroughTheClientsTable) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  const std::vector<uint8_t> cs = encode("wrapped", true, "-t 16,16 -TP R -n 2 -p RPCL");
+  Opened direct(cs);
+  ASSERT_EQ(direct.result, 0);
+  EXPECT_EQ(direct.image.getClient(), &direct.source);
+  EXPECT_EQ(direct.image.getClientCallbacks(), JP2KMemorySourceCallbacks());
+  for (bool seekable : {true, false}) {
+    SCOPED_TRACE(seekable);
+    MemoryClient client;
+    client.bytes = cs;
+    client.seekable = seekable;
+    JP2KImage image;
+    ASSERT_EQ(image.openWithCallbacks(&client, MemoryClient::callbacks()), 0);
+    EXPECT_EQ(image.getClient(), &client);
+    EXPECT_NE(image.getClientCallbacks(), MemoryClient::callbacks());
+    EXPECT_EQ(image.getClientAux(), nullptr);
+    EXPECT_EQ(image.getSampleAllocator(), nullptr);
+    image.freeAuxBlock();
+    EXPECT_GT(client.reads, 0);
+    EXPECT_EQ(seekable, !client.seeks.empty());
+    for (int level : {image.numLevels(), 1}) {
+      const std::vector<Plane> a = engine(image, level);
+      const std::vector<Plane> b = engine(direct.image, level);
+      for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].values, b[k].values);
+    }
+    // Opened again, directly: the wrapper of the first open goes.
+    JP2KMemorySource source{cs.data(), static_cast<int64_t>(cs.size()), 0};
+    ASSERT_EQ(image.open(&source, JP2KMemorySourceCallbacks()), 0);
+    EXPECT_EQ(image.getClient(), &source);
+    EXPECT_EQ(image.getClientCallbacks(), JP2KMemorySourceCallbacks());
+  }
+  // The client's close, once, at close.
+  RecordingClient recording;
+  recording.opens = false;
+  JP2KImage refused;
+  EXPECT_EQ(refused.openWithCallbacks(&recording, RecordingClient::table()), kJP2KInvalid);
+  EXPECT_EQ(refused.openWithCallbacks(&recording, nullptr), kJP2KInvalid);
+  EXPECT_EQ(refused.openWithCallbacks(nullptr, RecordingClient::table()), kJP2KInvalid);
+  MemoryClient client;
+  client.bytes = cs;
+  static int closes = 0;
+  closes = 0;
+  static const JP2KStreamCallbacks counting = [] {
+    JP2KStreamCallbacks t = *MemoryClient::callbacks();
+    t.close = [](void*) {
+      ++closes;
+      return int32_t{0};
+    };
+    return t;
+  }();
+  {
+    JP2KImage image;
+    ASSERT_EQ(image.openWithCallbacks(&client, &counting), 0);
+    JP2KImageData out;
+    EXPECT_EQ(image.decodeRegion(0, image.numLevels(), 8, 255, 0, &out), 0);
+    EXPECT_EQ(closes, 0);
+  }
+  EXPECT_EQ(closes, 1);
+  // A wrapped open that fails still leaves the image to close.
+  MemoryClient garbage;
+  garbage.bytes.assign(40, 0x11);
+  JP2KImage failed;
+  EXPECT_EQ(failed.openWithCallbacks(&garbage, MemoryClient::callbacks()), kJP2KNotJPEG2000);
+  EXPECT_EQ(failed.lastError().line, 978);
+}
+
+// Tile-component records: one per tile and component, null outside the
+// image, each where the tile's samples at full size lie (sub-sampled and
+// offset components too); level pairs only after they are made, for levels
+// 0 to numLevels.
+TEST(ImageTest, TileComponentRecordsAndLevelPairs) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  Opened o(encode("records", true, "-n 2 -d 3,5 -s 2,1 -t 20,20 -T 1,2"));
+  ASSERT_EQ(o.result, 0);
+  JP2KImage& image = o.image;
+  const int tiles = image.numTiles();
+  const int comps = image.numComponents();
+  ASSERT_GT(tiles, 1);
+  for (auto [t, c] : std::vector<std::pair<int, int>>{{-1, 0}, {tiles, 0}, {0, -1}, {0, comps}}) {
+    EXPECT_EQ(image.getTileComponent(t, c), nullptr) << t << " " << c;
+    int32_t a = 0, b = 0;
+    EXPECT_EQ(image.getLevelPair(t, c, 0, a, b), kJP2KInvalid);
+  }
+  for (int t = 0; t < tiles; ++t) {
+    ASSERT_EQ(image.decodeTileSamples(t, image.numLevels()), 0);
+    for (int c = 0; c < comps; ++c) {
+      JP2KTileComponentRecord* r = image.getTileComponent(t, c);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->tile(), t);
+      EXPECT_EQ(r->component(), c);
+      EXPECT_EQ(r->dx(), 2);
+      EXPECT_EQ(r->precision(), 8);
+      // The record holds the samples decodeTileSamples left.
+      EXPECT_EQ(&r->samples(), image.tileSamples(c));
+      EXPECT_EQ(r->width(), r->samples().width());
+      EXPECT_EQ(r->height(), r->samples().height());
+    }
+  }
+  JP2KTileComponentRecord* r = image.getTileComponent(1, 2);
+  int32_t a = -1, b = -1;
+  EXPECT_EQ(image.getLevelPair(1, 2, 0, a, b), kJP2KInvalid);  // no pairs yet
+  EXPECT_EQ(r->setLevelPair(0, 1, 2), kJP2KInvalid);
+  EXPECT_EQ(r->allocLevelPairs(), 0);
+  EXPECT_EQ(image.getLevelPair(1, 2, 0, a, b), 0);  // made zeroed
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 0);
+  struct PairCase {
+    int level;
+    int32_t result;
+  };
+  const int top = image.numLevels();
+  for (const PairCase& p : {PairCase{0, 0}, PairCase{top, 0}, PairCase{-1, kJP2KInvalid}, PairCase{top + 1, kJP2KInvalid}}) {
+    SCOPED_TRACE(p.level);
+    EXPECT_EQ(r->setLevelPair(p.level, 10 + p.level, 20 + p.level), p.result);
+    a = b = -1;
+    EXPECT_EQ(image.getLevelPair(1, 2, p.level, a, b), p.result);
+    if (p.result == 0) {
+      EXPECT_EQ(a, 10 + p.level);
+      EXPECT_EQ(b, 20 + p.level);
+    }
+  }
+  // Other records have none.
+  EXPECT_EQ(image.getLevelPair(1, 1, 0, a, b), kJP2KInvalid);
+}
+
+// allocTileBuffers: zero-filled 4-byte buffers of component 0's size for
+// the first count components (floats for the irreversible wavelet), 8 when
+// a record is missing; a decode of the tile replaces them with its samples.
+TEST(ImageTest, TileBuffersOfComponentZerosSize) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  for (bool irreversible : {false, true}) {
+    SCOPED_TRACE(irreversible);
+    Opened o(encode(irreversible ? "buffers_i" : "buffers", true,
+                    std::string(irreversible ? "-I " : "") + "-n 2 -s 2,1 -t 20,20"));
+    ASSERT_EQ(o.result, 0);
+    JP2KImage& image = o.image;
+    EXPECT_EQ(image.allocTileBuffers(-1, 1), kJP2KNoMemory);
+    EXPECT_EQ(image.allocTileBuffers(image.numTiles(), 1), kJP2KNoMemory);
+    EXPECT_EQ(image.allocTileBuffers(0, image.numComponents() + 1), kJP2KNoMemory);
+    ASSERT_EQ(image.allocTileBuffers(1, 2), 0);
+    const JP2KTileComponentRecord* first = image.getTileComponent(1, 0);
+    for (int c = 0; c < image.numComponents(); ++c) {
+      JP2KImageData& d = image.getTileComponent(1, c)->samples();
+      if (c >= 2) {
+        EXPECT_FALSE(d.hasData());
+        continue;
+      }
+      EXPECT_EQ(d.width(), first->width());
+      EXPECT_EQ(d.height(), first->height());
+      EXPECT_EQ(d.bytesPerSample(), 4);
+      EXPECT_EQ(d.sampleKind(), irreversible ? JP2KImageData::kFloat : JP2KImageData::kInt);
+      const auto* p = static_cast<const uint8_t*>(d.samples());
+      EXPECT_TRUE(std::all_of(p, p + int64_t{4} * d.width() * d.height(), [](uint8_t v) { return v == 0; }));
+    }
+    ASSERT_EQ(image.decodeTileSamples(1, image.numLevels()), 0);
+    for (int c = 0; c < image.numComponents(); ++c) {
+      JP2KImageData& d = image.getTileComponent(1, c)->samples();
+      EXPECT_EQ(d.width(), image.getTileComponent(1, c)->width());
+      const auto* p = static_cast<const int32_t*>(d.samples());
+      EXPECT_FALSE(std::all_of(p, p + int64_t{d.width()} * d.height(), [](int32_t v) { return v == 0; }));
+    }
+  }
+}
+
+// Kept reconstructions: allKept holds while every component of the tile has
+// one; dropStaleKept drops those a request at a level cannot continue from
+// (kept at that level or above) and keeps lower ones; decoding after it
+// gives a fresh decode's bytes.
+TEST(ImageTest, StaleKeptReconstructionsAreDropped) {
+  if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
+  const std::vector<uint8_t> cs = encode("stale", true, "-n 5 -t 32,32");
+  Opened kept(cs);
+  Opened fresh(cs);
+  ASSERT_EQ(kept.result, 0);
+  JP2KImage& image = kept.image;
+  ASSERT_EQ(image.numLevels(), 4);
+  EXPECT_EQ(image.dropStaleKept(0, 1), 0);  // nothing kept: nothing to drop
+  image.keepReconstructionsOn();
+  auto region = [](JP2KImage& im, int level) {
+    JP2KImageData out;
+    EXPECT_EQ(im.decodeRegion(0, level, 8, 255, 0, &out), 0);
+    const auto* p = static_cast<const uint8_t*>(out.samples());
+    return std::vector<uint8_t>(p, p + int64_t{out.width()} * out.height() * im.regionChannels());
+  };
+  struct Step {
+    int decode;   // level decoded first (-1: none)
+    int drop;     // then dropStaleKept at this level
+    bool kept;    // allKept afterwards
+  };
+  const Step steps[] = {{2, 3, true}, {2, 2, false}, {1, 4, true}, {1, 1, false}, {2, 0, false}, {4, 4, false}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.decode) + " " + std::to_string(s.drop));
+    EXPECT_TRUE(region(image, s.decode) == region(fresh.image, s.decode));
+    EXPECT_EQ(image.allKept(0), s.decode < image.numLevels());
+    EXPECT_EQ(image.dropStaleKept(0, s.drop), 0);
+    EXPECT_EQ(image.allKept(0), s.kept);
+    EXPECT_TRUE(region(image, s.drop) == region(fresh.image, s.drop));
+  }
+}
+
+// decodeAll walks the tile-parts in stream order (parts of tiles spread
+// across the stream) and leaves every tile's samples in its records, equal
+// to opj_decompress's; a tile without tile-parts keeps none; anything but a
+// tile-part of the image in the tile data is 15; a later decodeTile
+// releases the other tiles' records.
+TEST(ImageTest, DecodeAllInStreamOrder) {
+  if (!haveEncoder() || !haveOracle()) GTEST_SKIP() << "openjpeg tools not installed";
+  const std::vector<uint8_t> cs = encode("all", true, "-t 16,16 -TP R -n 2");
+  TileParts t = split(cs);
+  std::vector<size_t> order(t.parts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return t.index[a] < t.index[b]; });
+  auto assemble = [&](const std::vector<size_t>& parts, bool skipTile3) {
+    std::vector<uint8_t> out = t.header;
+    for (size_t i : parts) {
+      if (skipTile3 && t.tile[i] == 3) continue;
+      out.insert(out.end(), t.parts[i].begin(), t.parts[i].end());
+    }
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+  };
+  const std::vector<Plane> want = oracle("all", cs, 0, 3);
+  ASSERT_EQ(want.size(), 3u);
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip);
+    Opened o(assemble(order, skip));
+    ASSERT_EQ(o.result, 0);
+    ASSERT_EQ(o.image.decodeAll(8, 255, 0), 0) << o.image.lastError().line;
+    const JP2KGeometry& g = o.image.geometry();
+    for (int tile = 0; tile < o.image.numTiles(); ++tile) {
+      for (int c = 0; c < 3; ++c) {
+        JP2KTileComponentRecord* r = o.image.getTileComponent(tile, c);
+        ASSERT_EQ(r->samples().hasData(), !(skip && tile == 3)) << tile;
+        if (!r->samples().hasData()) continue;
+        const auto* p = static_cast<const uint8_t*>(r->samples().samples());
+        int differing = 0;
+        for (int y = 0; y < r->height(); ++y) {
+          for (int x = 0; x < r->width(); ++x) {
+            const int at = (r->rect().y0 - g.yOrigin() + y) * want[c].width + r->rect().x0 - g.xOrigin() + x;
+            differing += p[y * r->width() + x] != want[c].values[static_cast<size_t>(at)];
+          }
+        }
+        EXPECT_EQ(differing, 0) << "tile " << tile << " component " << c;
+      }
+    }
+    ASSERT_EQ(o.image.decodeTile(0, 1, 8, 255, 0), 0);
+    EXPECT_FALSE(o.image.getTileComponent(1, 0)->samples().hasData());
+    EXPECT_TRUE(o.image.getTileComponent(0, 0)->samples().hasData());
+  }
+  // Something else than SOT where a tile-part should start; an SOT of a
+  // tile outside the image.
+  std::vector<uint8_t> junk = cs;
+  junk[t.header.size() + t.parts[0].size() + 1] = 0x93;
+  std::vector<uint8_t> outside = cs;
+  outside[t.header.size() + 4] = 0x40;
+  for (const std::vector<uint8_t>* bad : {&junk, &outside}) {
+    Opened o(*bad);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(o.image.decodeAll(8, 255, 0), kJP2KInvalid);
+  }
+  Opened o(cs);
+  EXPECT_EQ(o.image.decodeAll(12, 255, 0), kJP2KInvalid);
 }
 
 }  // namespace
