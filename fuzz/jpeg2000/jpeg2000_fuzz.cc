@@ -1,6 +1,7 @@
-// A JPEG 2000 codestream or JP2 file from arbitrary bytes: open, header
-// queries and every tile decoded at full and lowest resolution and
-// interleaved, then again from kept decoding state. Nothing may crash, hang or leak; errors are answers.
+// A JPEG 2000 codestream or JP2 file from arbitrary bytes: open (through the
+// client wrapper for inputs of odd length), header queries and every tile
+// decoded at full and lowest resolution and interleaved, the whole
+// codestream in stream order, then again from kept decoding state. Nothing may crash, hang or leak; errors are answers.
 #include <cstdint>
 
 #include "codecs/jpeg2000/jp2k_image.h"
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JP2KSetMemFuncs(&JP2KPlainMemFuncs());
   JP2KMemorySource source{data, static_cast<int64_t>(size), 0};
   JP2KImage image;
-  if (image.open(&source, JP2KMemorySourceCallbacks()) != 0) return 0;
+  const int32_t opened = size % 2 == 1 ? image.openWithCallbacks(&source, JP2KMemorySourceCallbacks())
+                                       : image.open(&source, JP2KMemorySourceCallbacks());
+  if (opened != 0) return 0;
   const JP2KGeometry& g = image.geometry();
   const int64_t samples = (static_cast<int64_t>(g.width()) - g.xOrigin()) *
                           (static_cast<int64_t>(g.height()) - g.yOrigin()) * g.components();
@@ -31,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image.decodeRegion(t, image.numLevels(), 8, 255, 0, &out);
     image.decodeTile(t, 0, 16, 65535, 0);
   }
+  image.decodeAll(8, 255, 0);
   // Kept decoding state: a low level first, then full size from the kept
   // packets.
   image.keepReconstructionsOn();
