@@ -658,8 +658,7 @@ JP2KVector<JP2KTileComponentRecord>& JP2KImage::recordsOf(int32_t tile) {
 bool JP2KImage::hasSamples(int32_t tile, int32_t c) const {
   if (tile < 0 || static_cast<size_t>(tile) >= m_records.size()) return false;
   const JP2KVector<JP2KTileComponentRecord>& records = m_records[static_cast<size_t>(tile)];
-  return c >= 0 && static_cast<size_t>(c) < records.size() &&
-         const_cast<JP2KTileComponentRecord&>(records[static_cast<size_t>(c)]).samples().hasData();
+  return c >= 0 && static_cast<size_t>(c) < records.size() && records[static_cast<size_t>(c)].samples().hasData();
 }
 
 void JP2KImage::releaseRecords(int32_t keep) {

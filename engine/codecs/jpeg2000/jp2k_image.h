@@ -99,6 +99,7 @@ class JP2KTileComponentRecord {
   [[nodiscard]] int32_t dx() const { return m_info.dx; }
   [[nodiscard]] int32_t dy() const { return m_info.dy; }
   [[nodiscard]] JP2KImageData& samples() { return m_samples; }
+  [[nodiscard]] const JP2KImageData& samples() const { return m_samples; }
 
   // numLevels + 1 zeroed pairs (levels 0 to numLevels of the image); 0.
   int32_t allocLevelPairs();
