@@ -11,7 +11,7 @@
 namespace quorrin::truetype {
 namespace {
 
-constexpr uint8_t kIf = 0x58, kElse = 0x1B, kEif = 0x59, kEndf = 0x2D, kFdef = 0x2C, kIdef = 0x89;
+constexpr uint8_t kIf = 0x58, kElse = 0x1B, kEif = 0x59, kEndf = 0x2D;
 
 // Bytes of inline data behind `opcode` whose data starts at `p`; -1 when
 // the data (or its count byte) reaches beyond `end`.
