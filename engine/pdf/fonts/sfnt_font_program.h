@@ -102,6 +102,7 @@ class SfntFontProgram : public FontProgram {
   void setUpInterpreter(FontStream& stream, truetype::GlyphElement& zone);
   void prepareControlValues(FontStream& stream, truetype::GlyphElement& zone);
   int32_t hintNode(Node& node, bool composite);
+  static void useComponentMetrics(Node& node);
   void computeHintedAdvances(truetype::GlyphElement& e, uint32_t n) const;
   void resetTwilightContour();
 

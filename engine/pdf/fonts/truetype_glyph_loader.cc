@@ -478,14 +478,21 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
     e.originalY[i] = e.y[i];
   }
   scalePoints(node, n, GlyphElement::kPhantomPoints);
+  useComponentMetrics(node);
   if (int32_t code = hintNode(node, true); code != 0) return code;
-  if (node.useMyMetrics) {
-    e.x[n] = node.savedPhantomX[0];
-    e.x[n + 1] = node.savedPhantomX[1];
-    e.y[n] = node.savedPhantomY[0];
-    e.y[n + 1] = node.savedPhantomY[1];
-  }
   return node.parent != nullptr ? place(node, *node.parent) : kGlyphLoaded;
+}
+
+// USE_MY_METRICS: the first two phantom points of the component that asked
+// for it replace the composite's.
+void SfntFontProgram::useComponentMetrics(Node& node) {
+  if (!node.useMyMetrics) return;
+  GlyphElement& e = node.element;
+  const uint32_t n = node.points;
+  e.x[n] = node.savedPhantomX[0];
+  e.x[n + 1] = node.savedPhantomX[1];
+  e.y[n] = node.savedPhantomY[0];
+  e.y[n + 1] = node.savedPhantomY[1];
 }
 
 // Runs a node's instructions over its scaled points: the origin phantom
@@ -506,6 +513,10 @@ int32_t SfntFontProgram::hintNode(Node& node, bool composite) {
     e.y[i] = e.originalY[i];
   }
   computeHintedAdvances(e, n);
+  // The composite's instructions already see the metrics of the component
+  // that lends them (its hinted advance): accents are centred on the
+  // advance the glyph ends up with.
+  if (composite) useComponentMetrics(node);
   std::fill(e.touched, e.touched + total, 0);
   if (node.instructionLength == 0) return 0;
   // A composite's points are its components' hinted points: their unscaled

@@ -89,12 +89,13 @@ TEST_F(SfntHintingTest, ClassicHintingMatchesFreeType) {
     int first, count;
     std::vector<int> sizes;  // requested pixels per em; hinted at four times
     double share;            // of the glyphs that must agree
+    double bound;            // pixels no glyph may differ by
   };
   const std::vector<Case> cases = {
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 300, {3, 6, 12}, 0.85},
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 1, 150, {4}, 0.85},
-      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 200, {3, 12}, 0.8},
-      {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", 1, 150, {4}, 0.75},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 300, {3, 6, 12}, 0.85, 1.0},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 1, 150, {4}, 0.85, 2.0},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 200, {3, 12}, 0.8, 1.0},
+      {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", 1, 150, {4}, 0.75, 1.0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = readFile(c.font);
@@ -122,7 +123,7 @@ TEST_F(SfntHintingTest, ClassicHintingMatchesFreeType) {
                   c.font.c_str(), 4 * ppem, bins[0], compared, bins[1], bins[2], bins[3], worst,
                   worstGlyph);
       EXPECT_GE(exact, c.share * compared) << c.font << " at " << 4 * ppem << " ppem";
-      EXPECT_LE(worst, 3.0) << c.font << " at " << 4 * ppem << " ppem, glyph " << worstGlyph;
+      EXPECT_LE(worst, c.bound) << c.font << " at " << 4 * ppem << " ppem, glyph " << worstGlyph;
     }
   }
 }
