@@ -1,5 +1,5 @@
 // Font bytes: stream detection, font open, every table reader and a few
-// glyphs of each renderer kind.
+// glyphs of each renderer kind, plain and synthetic bold.
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -50,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (font == nullptr) continue;
     exerciseFont(font);
     renderSomeGlyphs(font);
+    // The same glyphs emboldened (a synthetic-bold copy).
+    Font* bold = Font::cloneStyled(&status, font, true, false);
+    if (bold != nullptr) renderSomeGlyphs(bold);
+    Font::close(bold);
     Font::close(font);
   }
   stream->destroy();

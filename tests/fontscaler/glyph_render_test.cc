@@ -510,5 +510,31 @@ TEST(TrueTypeRenderer, MetricsWithoutRendering) {
   std::free(bitmap.buffer);
 }
 
+// The complexity test of the sub-pixel rules (control word bit 8, threshold
+// 0 in the low byte) refuses the glyph at 12 pixels; the renderer draws it
+// again at twice the linear size without the test and counts the retry.
+TEST(TrueTypeRenderer, TooComplexGlyphRetriesAtTwiceTheSize) {
+  Renderer r("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, FontInstance::kGray, 1);
+  if (r.bytes.empty()) GTEST_SKIP();
+  ASSERT_NE(r.instance, nullptr);
+  const uint32_t glyph = r.font->glyphForChar(&r.status, 'O');
+  const DeviceTransform t{12 << 16, 0, 0, -(12 << 16), 0, 0};
+  GlyphBitmap plain, retried, after;
+  int32_t status = 0;
+  r.instance->renderGlyphBitmap(&status, glyph, t, &plain);
+  r.instance->setTrueTypeControl(&status, 0x100, 2);
+  r.instance->renderGlyphBitmap(&status, glyph, t, &retried);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(r.instance->trueTypeRetryCount(), 1);
+  EXPECT_NEAR(retried.height, 2 * plain.height, 2);
+  EXPECT_NEAR(retried.width, 2 * plain.width, 2);
+  r.instance->setTrueTypeControl(&status, 0, 2);
+  r.instance->renderGlyphBitmap(&status, glyph, t, &after);
+  EXPECT_EQ(r.instance->trueTypeRetryCount(), 0);
+  EXPECT_EQ(after.height, plain.height);
+  EXPECT_EQ(after.width, plain.width);
+  for (GlyphBitmap* b : {&plain, &retried, &after}) std::free(b->buffer);
+}
+
 }  // namespace
 }  // namespace mtext::cts
