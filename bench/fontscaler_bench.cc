@@ -1,4 +1,5 @@
-// Rendering every glyph of a CFF font at 12, 24 and 48 pixels per em:
+// Rendering every glyph of a CFF font (and of DejaVu Sans, TrueType) at 12,
+// 24 and 48 pixels per em:
 // the font scaler's grayscale renderer (hinting on) against FreeType
 // (unhinted and hinted smooth rendering) on the same glyphs. Loading and
 // hinting every glyph of a hinted TrueType font at 16 pixels per em: the
@@ -31,6 +32,7 @@ struct FontFile {
 const FontFile kFonts[] = {
     {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0},
     {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
 };
 
 std::vector<uint8_t> readFile(const char* path) {
@@ -111,11 +113,11 @@ void BM_FreeTypeRenderAllGlyphs(benchmark::State& state) {
   FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeRenderAllGlyphs)
-    ->ArgsProduct({{0, 1}, {12, 24, 48}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2}, {12, 24, 48}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK(BM_EngineRenderAllGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineRenderAllGlyphs)->ArgsProduct({{0, 1, 2}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
 
 const char* const kHintedFonts[] = {
     "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
