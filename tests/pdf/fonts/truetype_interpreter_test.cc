@@ -369,6 +369,15 @@ TEST(TrueTypeInterpreterTest, CompatibilityMode) {
   const Bytes p7 = {0xB0, 0, 0x2C, 0x4B, 0x54, 0x58, 0x38, 0x1B, 0x21, 0x21, 0x59, 0x2D};
   EXPECT_EQ(runMode({0xB3, 2, 64, 12, 0, 0x2B, 0xB0, 2, 0x46}, 1, p7),
             (std::vector<int32_t>{630}));
+  // A body that begins with the sequence P1 and is longer: its IF takes the
+  // false branch in the compatibility mode only.
+  const Bytes p1 = {0xB0, 0, 0x2C, 0x01, 0x20, 0xB0, 0x03, 0x25, 0x23, 0x4A, 0xB0, 0x40, 0x60,
+                    0xB0, 0x20, 0x63, 0x20, 0xB0, 0x00, 0x52, 0x58, 0xB0, 7, 0x59, 0x2D};
+  EXPECT_EQ(runMode({0xB2, 1, 0, 0, 0x2B}, 1, p1), (std::vector<int32_t>{1, 0, 352}));
+  Machine classic;
+  classic.fpgm = p1;
+  EXPECT_EQ(classic.run({0xB2, 1, 0, 0, 0x2B}), 0);
+  EXPECT_EQ(classic.stackContents(), (std::vector<int32_t>{1, 0, 352, 7}));
   Machine plain;
   plain.fpgm = p7;
   EXPECT_EQ(plain.run({0xB3, 2, 64, 12, 0, 0x2B, 0xB0, 2, 0x46}), 0);
