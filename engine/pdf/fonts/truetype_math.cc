@@ -148,8 +148,12 @@ CoordinateScaler CoordinateScaler::choose(int32_t a, int32_t b) {
 
 int32_t CoordinateScaler::scale(int32_t x) const {
   switch (kind) {
-    case Kind::kShift:
-      return static_cast<int32_t>((int64_t{x} * numerator + (denominator >> 1)) >> shift);
+    case Kind::kShift: {
+      // Halves round away from zero as in the divide form: a negative
+      // distance rounds like the positive one of the same length.
+      const int64_t magnitude = (std::llabs(int64_t{x}) * numerator + (denominator >> 1)) >> shift;
+      return static_cast<int32_t>(x < 0 ? -magnitude : magnitude);
+    }
     case Kind::kDivide: {
       int64_t p = int64_t{x} * numerator;
       int64_t half = denominator >> 1;
@@ -163,7 +167,9 @@ int32_t CoordinateScaler::scale(int32_t x) const {
 
 int32_t CoordinateScaler::scale26Dot6(int32_t x) const {
   if (kind == Kind::kShift && numerator <= 510) {
-    return static_cast<int32_t>((int64_t{x} * numerator + (denominator >> 1)) >> (shift + 6));
+    const int64_t magnitude =
+        (std::llabs(int64_t{x}) * numerator + (denominator >> 1)) >> (shift + 6);
+    return static_cast<int32_t>(x < 0 ? -magnitude : magnitude);
   }
   if (kind == Kind::kDivide) {
     int64_t p = int64_t{numerator >> 6} * x;

@@ -55,6 +55,13 @@ TEST(TrueTypeMathTest, ScalerChoice) {
   EXPECT_EQ(s.scale(100), 38);
   // The 26.6 form rounds by half the denominator before the extra shift.
   EXPECT_EQ(s.scale26Dot6(100 * 64), 37);
+  // Halves round away from zero in both directions: at 48 pixels per em
+  // 21 units are 31.5/64 either way (a stem measured right to left must not
+  // round to a different width).
+  CoordinateScaler half = CoordinateScaler::choose(48 << 16, 2048 << 16);
+  EXPECT_EQ(half.kind, CoordinateScaler::Kind::kShift);
+  EXPECT_EQ(half.scale(21), 32);
+  EXPECT_EQ(half.scale(-21), -32);
 
   CoordinateScaler divide = CoordinateScaler::choose(12 << 16, 1000 << 16);
   EXPECT_EQ(divide.kind, CoordinateScaler::Kind::kDivide);
