@@ -315,6 +315,35 @@ TEST(TrueTypeDarkening, ReversedContourRunsAgain) {
   EXPECT_NEAR(growth[1], expected, 0.02);
 }
 
+// Edges at 45 degrees move sideways by 0.7 of the x offset (not along their
+// normal): a slanted stem 2 pixels wide across grows by 2 x 0.7 x |dx| in
+// each row.
+TEST(TrueTypeDarkening, DiagonalEdgesMoveBySevenTenths) {
+  testing::Profile profile;
+  const auto bytes = testing::trueTypeFont(
+      {{testing::simpleGlyph({{{0, 0}, {0, 700}, {200, 700}, {200, 0}}}), 900, 0},
+       {testing::simpleGlyph({{{0, 0}, {700, 700}, {900, 700}, {200, 0}}}), 900, 0}},
+      profile, 1000);
+  Renderer r(bytes, 0, FontInstance::kGray, 0);
+  ASSERT_NE(r.instance, nullptr) << std::hex << r.status;
+  const DeviceTransform t{10 * kOne, 0, 0, -10 * kOne, 3 << 16, 9 << 16};
+  double growth[2] = {};
+  for (uint32_t glyph : {0u, 1u}) {
+    int32_t status = 0;
+    Pair p;
+    r.instance->setFlags(&status, 0);
+    r.instance->renderGlyphBitmap(&status, glyph, t, &p.plain);
+    r.instance->setFlags(&status, FontInstance::kStemDarkening);
+    r.instance->renderGlyphBitmap(&status, glyph, t, &p.dark);
+    ASSERT_EQ(status, 0);
+    growth[glyph] = middleSum(p.dark, false) - middleSum(p.plain, false);
+  }
+  const double dx = std::fabs(r.instance->trueTypeDarkening().pixelDx / 65536.0);
+  EXPECT_GT(dx, 0.1);
+  EXPECT_NEAR(growth[0], 2 * dx, 0.02);
+  EXPECT_NEAR(growth[1], 2 * 0.7 * dx, 0.02);
+}
+
 // Contours of an outline record: the points of its moves and lines.
 std::vector<std::vector<std::pair<double, double>>> polygonContours(const GlyphOutline& o, bool* straight) {
   std::vector<std::vector<std::pair<double, double>>> contours;
