@@ -1,6 +1,8 @@
 // The TrueType kind of glyph renderer: configures the TrueType scaler for
 // the renderer's device transform, requests glyphs with a bounded retry
 // protocol and finishes them in the rasteriser or the outline recorder.
+#include <cstdlib>
+
 #include "fontscaler/font.h"
 #include "fontscaler/font_instance.h"
 
@@ -103,8 +105,8 @@ void FontInstance::analyseTrueTypeTransform(const DeviceTransform& t, int32_t ov
     m_ttSize = 0;
     for (int32_t i = 0; i < 4; ++i) {
       m_ttLinear[i] = linear[i];
-      int32_t magnitude = linear[i] < 0 ? -linear[i] : linear[i];
-      m_ttSize = magnitude > m_ttSize ? magnitude : m_ttSize;
+      const int64_t magnitude = std::llabs(int64_t(linear[i]));
+      m_ttSize = magnitude > m_ttSize ? int32_t(magnitude > 0x7FFFFFFF ? 0x7FFFFFFF : magnitude) : m_ttSize;
     }
     m_ttOversampling = oversampling;
     if (setUpTrueTypeScaler() != 0) {

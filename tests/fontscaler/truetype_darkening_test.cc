@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,6 +201,11 @@ TEST(TrueTypeDarkening, FlagAndTransformChanges) {
   ASSERT_EQ(r.instance->setTrueTypeTransform({9 * kOne, 0, 0, -9 * kOne, 0, 0}, 1, 0), 0);
   EXPECT_GT(r.instance->trueTypeDarkening().dx, dx12);
   EXPECT_EQ(r.instance->setTrueTypeTransform(t, 1, r.instance->glyphCount()), 0x008A3403);
+  // The analysis alone takes any transform (the requests check theirs first).
+  const int32_t most = std::numeric_limits<int32_t>::min();
+  EXPECT_EQ(r.instance->setTrueTypeTransform({most, 0, 0, most, 0, 0}, 1, 0), 0);
+  EXPECT_EQ(r.instance->trueTypeDarkening().dx, 0);
+  EXPECT_EQ(r.instance->trueTypeDarkening().threshold, 128);
 }
 
 // Bitmaps of one glyph with and without darkening (or bold).
