@@ -5,6 +5,7 @@
 
 #include "pdf/store/object_crypt.h"
 #include "pdf/store/store.h"
+#include "pdf/store/tokenizer.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf::store {
@@ -103,6 +104,42 @@ float ObjectStack::popNumber() {
   pop();
   return value;
 }
+
+namespace {
+
+Slot copySlot(TransientHeap& heap, const Slot& slot, int depth) {
+  switch (slot.type) {
+    case ObjectType::kName:
+    case ObjectType::kString: {
+      const TextCell* cell = textCell(slot);
+      return textSlot(slot.type, newTextCell(heap, cell->bytes, static_cast<size_t>(cell->length), cell->flag));
+    }
+    case ObjectType::kBoxedInteger: {
+      auto* cell = static_cast<BoxedCell*>(heap.alloc(sizeof(BoxedCell)));
+      *cell = *reinterpret_cast<const BoxedCell*>(slot.value);
+      return Slot{slot.type, reinterpret_cast<uintptr_t>(cell)};
+    }
+    case ObjectType::kReference: {
+      auto* cell = static_cast<Reference*>(heap.alloc(sizeof(Reference)));
+      *cell = *reinterpret_cast<const Reference*>(slot.value);
+      return Slot{slot.type, reinterpret_cast<uintptr_t>(cell)};
+    }
+    case ObjectType::kArray:
+    case ObjectType::kDictionary: {
+      if (depth >= Tokenizer::kMaxNesting) raiseMalformedData();
+      const Container& from = *container(slot);
+      Container* to = newContainer(heap, from.originPosition, from.originTag);
+      from.slots.forEach([&](const Slot& element) { to->slots.push(copySlot(heap, element, depth + 1)); });
+      if (slot.type == ObjectType::kDictionary) Dictionary::buildKeyIndex(heap, *to);
+      return Slot{slot.type, reinterpret_cast<uintptr_t>(to)};
+    }
+    default: return slot;
+  }
+}
+
+}  // namespace
+
+Slot copyObjectToHeap(TransientHeap& heap, const Slot& slot) { return copySlot(heap, slot, 0); }
 
 // ---- Object ----
 

@@ -175,6 +175,11 @@ inline constexpr size_t kAbbreviatedNameCount = 20;
   const TextCell* cell = textCell(slot);
   return std::string_view(cell->bytes, static_cast<size_t>(cell->length));
 }
+// A deep copy of `slot` whose cells and containers live in `heap`: null,
+// booleans, numbers, references and boxed integers by value, names and
+// strings with their bytes and flag, arrays and dictionaries element by
+// element. Nesting deeper than the tokenizer's limit raises runtime code 2.
+[[nodiscard]] Slot copyObjectToHeap(TransientHeap& heap, const Slot& slot);
 [[nodiscard]] Slot integerSlot(int32_t value);
 [[nodiscard]] Slot realSlot(float value);
 [[nodiscard]] int32_t slotInteger(const Slot& slot);

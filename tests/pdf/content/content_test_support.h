@@ -142,6 +142,19 @@ class RecordingSink : public OperatorTable {
   }
 };
 
+// Parses one object from `text` into a heap of its own.
+inline store::Object parseObject(AppContext& context, std::string_view text) {
+  RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
+      context, constructInBlock<MemoryBlockSource>(
+                   context, context, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  InputStream in(*source, 0);
+  RCPtr<store::ObjectHeap> heap = newCounted<store::ObjectHeap>(context, context);
+  store::Tokenizer tokenizer(context);
+  tokenizer.continueAfterValue = false;
+  tokenizer.run(in, heap->values(), 0, 0);
+  return store::Object(&heap->value(), heap.get(), nullptr);
+}
+
 // Runs `content` through a content tokenizer into `sink`; answers the run's
 // result (0 when an operation paused it).
 class ContentRun {
