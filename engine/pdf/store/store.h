@@ -21,6 +21,9 @@ class ImageDecoderInfo;
 namespace quorrin::pdf::security {
 class SecurityHandler;
 }
+namespace quorrin::pdf::content {
+class ContentParser;
+}
 
 namespace quorrin::pdf::store {
 
@@ -201,6 +204,12 @@ class Store {
   [[nodiscard]] int32_t pageIndexOf(const Dictionary& page);
   [[nodiscard]] int32_t pageIndexOfReference(Reference reference);
   void pageBox(const Dictionary& page, PageRect& rect, int32_t& rotation);
+  // A content parser of `page`'s contents with its inherited resources;
+  // `owner` is the caller's word. Raises runtime code 2 when the inherited
+  // "Resources" is neither null nor a dictionary. Defined with the content
+  // parser (library be_pdf_content), which callers link.
+  [[nodiscard]] std::unique_ptr<content::ContentParser> createPageContentParser(const Dictionary& page,
+                                                                               void* owner);
 
  private:
   XRefEntry repairedEntry(int32_t number);

@@ -3,7 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <memory>
+
+#include "pdf/content/content_consumer.h"
+#include "pdf/content/content_parser.h"
 #include "pdf/content/content_tokenizer.h"
+#include "pdf/content/inline_image.h"
+#include "pdf/content/program_records.h"
 #include "pdf/store/block.h"
 #include "pdf/store/char_class.h"
 #include "pdf/store/input_stream.h"
@@ -112,6 +118,67 @@ class CheckingSink final : public quorrin::pdf::content::OperatorTable {
   }
 };
 
+// Content bytes in memory, with no resources.
+class BytesSource final : public quorrin::pdf::content::ContentSource {
+ public:
+  BytesSource(quorrin::AppContext& context, const uint8_t* data, size_t size)
+      : m_context(context), m_data(data), m_size(size) {}
+  quorrin::RCPtr<quorrin::pdf::BlockStream> openData() override {
+    quorrin::RCPtr<quorrin::pdf::BlockSource> source = quorrin::RCPtr<quorrin::pdf::BlockSource>::adopt(
+        m_context, quorrin::constructInBlock<quorrin::pdf::MemoryBlockSource>(m_context, m_context, m_data, m_size));
+    return quorrin::RCPtr<quorrin::pdf::BlockStream>::adopt(
+        m_context, quorrin::constructInBlock<quorrin::pdf::BlockSourceStream>(m_context, *source));
+  }
+  [[nodiscard]] quorrin::pdf::store::Object contentObject() const override { return {}; }
+  [[nodiscard]] const quorrin::pdf::store::OptionalObject<quorrin::pdf::store::Dictionary>& resources()
+      const override {
+    return m_none;
+  }
+  [[nodiscard]] const quorrin::pdf::store::OptionalObject<quorrin::pdf::store::Dictionary>& secondResources()
+      const override {
+    return m_none;
+  }
+
+ private:
+  quorrin::AppContext& m_context;
+  const uint8_t* m_data;
+  size_t m_size;
+  quorrin::pdf::store::OptionalObject<quorrin::pdf::store::Dictionary> m_none;
+};
+
+// Walks every path point, text byte and image sample it is given.
+class WalkingConsumer final : public quorrin::pdf::content::ContentConsumer {
+ public:
+  using PathRange = quorrin::pdf::content::PathRange;
+  using Reader = quorrin::pdf::content::RecordingReader;
+  int isPathBoxVisible(const float* box, bool) override { return box[0] <= box[2] ? 1 : 0; }
+  int paintPath(Reader&, int, const PathRange& path, uint32_t) override {
+    path.forEach([&](const quorrin::pdf::content::PathPoint& p) { m_sum += p.x + float(p.kind); });
+    return 1;
+  }
+  int paintPathAlternate(Reader& r, int v, const PathRange& p, uint32_t f) override { return paintPath(r, v, p, f); }
+  int drawImageXObject(std::string_view name) override { return walk(name.data(), name.size()); }
+  int drawInlineImage(const quorrin::pdf::render::ImageInfo&, const uint8_t* samples, size_t length,
+                      size_t) override {
+    return walk(samples, length);
+  }
+  int paintShading(std::string_view name) override { return walk(name.data(), name.size()); }
+  int showText(const uint8_t* bytes, size_t length, float*) override { return walk(bytes, length); }
+  int showTextArray(uint32_t count, const quorrin::pdf::content::TextArrayElement* elements, float*) override {
+    for (uint32_t i = 0; i < count; ++i) walk(elements[i].bytes, elements[i].length);
+    return 1;
+  }
+  int beginTextObject() override { return 1; }
+  int endTextObject(Reader&) override { return 1; }
+
+ private:
+  int walk(const void* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) m_sum += static_cast<const uint8_t*>(bytes)[i];
+    return 1;
+  }
+  volatile float m_sum = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -126,6 +193,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quorrin::pdf::content::ContentTokenizer tokenizer(context, sink);
     // Paused runs resume where they stopped, as the content parser does.
     while (tokenizer.run(input, operands, 0, 0) == 0) {
+    }
+  } catch (const quorrin::ErrorRecord&) {
+  }
+  // The same bytes recorded and replayed twice.
+  try {
+    quorrin::pdf::content::ContentParser parser(context, std::make_unique<BytesSource>(context, data, size), nullptr);
+    for (int round = 0; round < 2; ++round) {
+      WalkingConsumer consumer;
+      try {
+        parser.run(consumer);
+      } catch (const quorrin::ErrorRecord&) {
+      }
     }
   } catch (const quorrin::ErrorRecord&) {
   }

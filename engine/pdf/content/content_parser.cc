@@ -1,0 +1,293 @@
+#include "pdf/content/content_parser.h"
+
+#include <cstring>
+
+#include "pdf/content/content_consumer.h"
+#include "pdf/content/content_stream.h"
+#include "pdf/content/program_records.h"
+#include "runtime/app_context.h"
+#include "runtime/cooperative_scheduler.h"
+
+namespace quorrin::pdf::content {
+
+namespace {
+
+// Work charged per replayed operation.
+constexpr int32_t kOperationCost = 500;
+
+float wordFloat(uintptr_t word) {
+  auto bits = static_cast<uint32_t>(word);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Keeps the q/BT nesting of a replay bounded.
+class GroupDepth {
+ public:
+  explicit GroupDepth(RecordingReader& reader) : m_reader(reader) {
+    if (reader.depth >= ContentParser::kMaxGroupDepth) raiseRuntimeError(kLimitExceeded);
+    ++reader.depth;
+  }
+  ~GroupDepth() { --m_reader.depth; }
+  GroupDepth(const GroupDepth&) = delete;
+  GroupDepth& operator=(const GroupDepth&) = delete;
+
+ private:
+  RecordingReader& m_reader;
+};
+
+// The device colour space family of a recorded name, or 3 for a resource.
+int32_t colorSpaceFamily(std::string_view name) {
+  if (name == "DeviceGray") return 0;
+  if (name == "DeviceRGB") return 1;
+  if (name == "DeviceCMYK") return 2;
+  return 3;
+}
+
+int replayPath(RecordingReader& reader) {
+  uint32_t flags = static_cast<uint32_t>(reader.readWord());
+  if (flags & kPathNewBox) {
+    for (float& value : reader.lastBox) value = reader.readFloat();
+  }
+  ContentConsumer& consumer = reader.consumer();
+  bool stroke = (flags & kPathStroke) != 0;
+  int visible = consumer.isPathBoxVisible(reader.lastBox, stroke);
+  PathRange path{};
+  if (flags & kPathByReference) {
+    // The points went to the compatibility path sink when recorded: only the
+    // serial number (or content position) is kept here.
+    if (flags & kPathLongPosition) reader.readWord();
+  } else {
+    path = reader.takePoints(flags & kPathCountMask);
+  }
+  return consumer.paintPath(reader, visible, path, flags);
+}
+
+int replayDash(RecordingReader& reader) {
+  float phase = reader.readFloat();
+  uintptr_t count = reader.readWord();
+  if (count >= (uintptr_t{1} << 30)) raiseMalformedData();
+  auto* lengths = static_cast<float*>(reader.context().transientHeap().alloc(count * sizeof(float) + 1));
+  for (uintptr_t i = 0; i < count; ++i) lengths[i] = reader.readFloat();
+  return reader.consumer().setDash(lengths, static_cast<uint32_t>(count), phase);
+}
+
+int replayColor(RecordingReader& reader, uint8_t op) {
+  ContentConsumer& consumer = reader.consumer();
+  float components[256];
+  if (op == kOpColor) {
+    uint8_t flags = reader.readByte();
+    std::string_view pattern = (flags & 2) != 0 ? reader.readName() : std::string_view();
+    uint8_t count = reader.readByte();
+    for (uint32_t i = 0; i < count; ++i) components[i] = reader.readFloat();
+    return consumer.setColor((flags & 1) != 0, count, components, pattern);
+  }
+  bool stroke = reader.readByte() != 0;
+  int32_t family = op - kOpGray;
+  uint32_t count = family == 0 ? 1 : family == 1 ? 3 : 4;
+  for (uint32_t i = 0; i < count; ++i) components[i] = reader.readFloat();
+  consumer.setColorSpace(family, stroke, std::string_view());
+  return consumer.setColor(stroke, count, components, std::string_view());
+}
+
+// Replays one opcode.
+int replay(RecordingReader& reader, uint8_t op) {
+  ContentConsumer& consumer = reader.consumer();
+  float m[6];
+  auto readFloats = [&](int n) {
+    for (int i = 0; i < n; ++i) m[i] = reader.readFloat();
+  };
+  switch (op) {
+    case kOpRecord:
+    case kOpStateRecord:
+      return reinterpret_cast<const ProgramRecord*>(reader.readWord())->replay(consumer, reader);
+    case kOpSave: {
+      GroupDepth depth(reader);
+      return consumer.runSaved(reader);
+    }
+    case kOpRestore:
+    case kOpEndText:
+      // Ends the innermost group being replayed; nothing at the outer level.
+      if (reader.depth > 0) reader.endOfGroup = true;
+      return 1;
+    case kOpEndMarked: return consumer.endMarkedContent();
+    case kOpConcat: readFloats(6); return consumer.concatMatrix(m);
+    case kOpLineWidth: return consumer.setLineWidth(reader.readFloat());
+    case kOpLineCap: return consumer.setLineCap(reader.readByte());
+    case kOpLineJoin: return consumer.setLineJoin(reader.readByte());
+    case kOpMiterLimit: return consumer.setMiterLimit(reader.readFloat());
+    case kOpDash: return replayDash(reader);
+    case kOpFlatness: return consumer.setFlatness(reader.readFloat());
+    case kOpPaintPath: return replayPath(reader);
+    case kOpNothing: return 1;
+    case kOpForm: {
+      std::string_view name = reader.readName();
+      float box[4];
+      readFloats(6);
+      for (float& value : box) value = reader.readFloat();
+      return consumer.drawFormXObject(name, box, m);
+    }
+    case kOpImage: return consumer.drawImageXObject(reader.readName());
+    case kOpShading: return consumer.paintShading(reader.readName());
+    case kOpIntent: return consumer.setRenderingIntent(reader.readByte());
+    case kOpColorSpace: {
+      bool stroke = reader.readByte() != 0;
+      std::string_view name = reader.readName();
+      return consumer.setColorSpace(colorSpaceFamily(name), stroke, name);
+    }
+    case kOpGray:
+    case kOpRGB:
+    case kOpCMYK:
+    case kOpColor: return replayColor(reader, op);
+    case kOpBeginText:
+    case kOpBeginTextTransparent: {
+      GroupDepth depth(reader);
+      return consumer.runTextObject(reader, op == kOpBeginTextTransparent);
+    }
+    case kOpCharSpacing: return consumer.setCharSpacing(reader.readFloat());
+    case kOpWordSpacing: return consumer.setWordSpacing(reader.readFloat());
+    case kOpHorizontalScaling: return consumer.setHorizontalScaling(reader.readFloat());
+    case kOpLeading: return consumer.setLeading(reader.readFloat());
+    case kOpFont: {
+      std::string_view name = reader.readName();
+      return consumer.setFont(reader.readFloat(), name);
+    }
+    case kOpRenderMode: return consumer.setTextRenderMode(reader.readByte());
+    case kOpRise: return consumer.setTextRise(reader.readFloat());
+    case kOpMoveText:
+    case kOpMoveTextSetLeading:
+      readFloats(2);
+      return consumer.moveTextPosition(m[0], m[1], op == kOpMoveTextSetLeading);
+    case kOpTextMatrix: readFloats(6); return consumer.setTextMatrix(m);
+    case kOpNextLine: return consumer.nextLine();
+    default:
+      // Repeats of recent operations are never recorded here.
+      raiseMalformedData();
+  }
+}
+
+}  // namespace
+
+// ---- RecordingReader ----
+
+RecordingReader::RecordingReader(ContentParser& parser, ContentConsumer& consumer)
+    : m_parser(parser),
+      m_consumer(consumer),
+      m_opcodes(parser.m_opcodes),
+      m_bytes(parser.m_bytes),
+      m_words(parser.m_words),
+      m_points(parser.m_points) {}
+
+AppContext& RecordingReader::context() const { return m_parser.context(); }
+
+float RecordingReader::readFloat() { return wordFloat(m_words.next()); }
+
+std::string_view RecordingReader::readName() {
+  uint8_t length = m_bytes.next();
+  auto* text = static_cast<char*>(context().transientHeap().alloc(size_t{length} + 1));
+  for (uint8_t i = 0; i < length; ++i) text[i] = static_cast<char>(m_bytes.next());
+  text[length] = 0;
+  return std::string_view(text, length);
+}
+
+PathRange RecordingReader::takePoints(uint32_t count) {
+  PathRange range{m_points.cursor(), count};
+  m_points.skip(count);
+  return range;
+}
+
+void RecordingReader::execute(const RecordingRange& range) {
+  CooperativeScheduler& scheduler = context().scheduler();
+  for (;;) {
+    if (!range.open && m_opcodes.index() >= range.end) return;
+    if (m_opcodes.atTop()) {
+      if (!m_parser.parseMore() || m_opcodes.atTop()) return;
+    }
+    uint8_t op = m_opcodes.next();
+    {
+      TransientHeapMark mark(context().transientHeap());
+      m_consumer.beforeOperation();
+      replay(*this, op);
+    }
+    if (endOfGroup) {
+      endOfGroup = false;
+      return;
+    }
+    scheduler.chargeWork(kOperationCost);
+  }
+}
+
+// ---- ContentParser ----
+
+ContentParser::ContentParser(AppContext& context, std::unique_ptr<ContentSource> source, void* owner)
+    : m_context(context),
+      m_heap(context, 16384, 4096),
+      m_opcodes(m_heap, 400),
+      m_bytes(m_heap, 400),
+      m_words(m_heap, 100),
+      m_points(m_heap, 100),
+      m_source(std::move(source)),
+      m_owner(owner) {
+  m_stream = newCounted<ContentStream>(context, *this);
+}
+
+ContentParser::~ContentParser() = default;
+
+bool ContentParser::parseMore() {
+  if (!m_stream) return false;
+  // A parse keeps the stream alive even when another replay finishes it.
+  RCPtr<ContentStream> stream = m_stream;
+  stream->parseAll(nullptr);
+  if (stream->complete() && m_stream.get() == stream.get()) m_stream.reset();
+  return true;
+}
+
+void ContentParser::finish(const ErrorRecord* error) {
+  if (error != nullptr) m_recordedError = *error;
+  m_root.end = m_opcodes.count();
+  m_root.open = false;
+}
+
+void ContentParser::run(ContentConsumer& consumer) {
+  TransientHeapMark mark(m_context.transientHeap());
+  RecordingReader reader(*this, consumer);
+  reader.execute(m_root);
+  if (m_recordedError) raiseError(*m_recordedError);
+}
+
+// ---- stream contents ----
+
+namespace {
+
+class StreamContentSource final : public ContentSource {
+ public:
+  explicit StreamContentSource(const store::Dictionary& stream) : m_stream(stream) {
+    store::Object resources = stream.get("Resources");
+    if (resources.is(store::ObjectType::kDictionary)) m_resources.emplace(resources);
+  }
+  RCPtr<BlockStream> openData() override {
+    if (m_stream.store() == nullptr) raiseMalformedData();
+    return m_stream.store()->openStreamData(m_stream, false);
+  }
+  [[nodiscard]] store::Object contentObject() const override { return m_stream; }
+  [[nodiscard]] const store::OptionalObject<store::Dictionary>& resources() const override { return m_resources; }
+  [[nodiscard]] const store::OptionalObject<store::Dictionary>& secondResources() const override {
+    return m_second;
+  }
+
+ private:
+  store::Dictionary m_stream;
+  store::OptionalObject<store::Dictionary> m_resources;
+  store::OptionalObject<store::Dictionary> m_second;
+};
+
+}  // namespace
+
+std::unique_ptr<ContentParser> makeStreamContentParser(AppContext& context, const store::Dictionary& stream,
+                                                       void* owner) {
+  if (!stream.isStream()) raiseMalformedData();
+  return std::make_unique<ContentParser>(context, std::make_unique<StreamContentSource>(stream), owner);
+}
+
+}  // namespace quorrin::pdf::content

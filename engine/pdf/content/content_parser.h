@@ -1,0 +1,196 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "pdf/content/content_source.h"
+#include "pdf/store/store.h"
+#include "runtime/error_record.h"
+#include "runtime/segmented_stack.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::pdf::content {
+
+class ContentConsumer;
+class ContentStream;
+class ContentParser;
+
+// A point of a recorded path: kind 0 moveto, 1 lineto, 2 curve point (three
+// per curve segment), 3 closepath.
+struct PathPoint {
+  float x;
+  float y;
+  int32_t kind;
+};
+
+// A part of the opcode stack: [begin, end). The root range of a content is
+// open (its end follows the recording) until the content is parsed whole.
+struct RecordingRange {
+  uint64_t begin = 0;
+  uint64_t end = 0;
+  bool open = true;
+};
+
+// Reads one recording stack from its bottom up, across its blocks.
+template <typename T>
+class StackReader {
+ public:
+  explicit StackReader(const SegmentedStack<T>& stack) : m_stack(&stack) {}
+  // The next element; runtime code 2 when none is left.
+  T next() {
+    if (m_index >= m_stack->count()) raiseMalformedData();
+    if (m_cursor.block == nullptr) m_cursor = m_stack->bottom();
+    T value = *m_cursor.position;
+    m_cursor.advance(1);
+    ++m_index;
+    return value;
+  }
+  // The position of the next element.
+  typename SegmentedStack<T>::Cursor cursor() {
+    if (m_cursor.block == nullptr) m_cursor = m_stack->bottom();
+    return m_cursor;
+  }
+  // Moves past `n` elements; runtime code 2 when fewer are left.
+  void skip(uint32_t n) {
+    if (m_index + n > m_stack->count()) raiseMalformedData();
+    if (n == 0) return;
+    cursor();
+    m_cursor.advance(static_cast<ptrdiff_t>(n));
+    m_index += n;
+  }
+  [[nodiscard]] uint64_t index() const { return m_index; }
+  [[nodiscard]] bool atTop() const { return m_index >= m_stack->count(); }
+
+ private:
+  const SegmentedStack<T>* m_stack;
+  typename SegmentedStack<T>::Cursor m_cursor{nullptr, nullptr};
+  uint64_t m_index = 0;
+};
+
+// The points of one painted path: `count` points of the point list from
+// `first`.
+struct PathRange {
+  SegmentedStack<PathPoint>::Cursor first;
+  uint32_t count;
+
+  // Calls `visit(point)` for each point in order.
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    SegmentedStack<PathPoint>::Cursor cursor = first;
+    for (uint32_t i = 0; i < count; ++i) {
+      visit(*cursor.position);
+      cursor.advance(1);
+    }
+  }
+};
+
+// The position of one replay in a parser's recording.
+class RecordingReader {
+ public:
+  RecordingReader(ContentParser& parser, ContentConsumer& consumer);
+
+  [[nodiscard]] ContentParser& parser() const { return m_parser; }
+  [[nodiscard]] ContentConsumer& consumer() const { return m_consumer; }
+  [[nodiscard]] AppContext& context() const;
+
+  uint8_t readByte() { return m_bytes.next(); }
+  uintptr_t readWord() { return m_words.next(); }
+  float readFloat();
+  // A name recorded as a length byte and its bytes; the text lives in the
+  // context's transient heap until the current operation ends.
+  std::string_view readName();
+  // The next `count` points of the point list.
+  PathRange takePoints(uint32_t count);
+
+  // Replays opcodes into the consumer until the range ends, the recording is
+  // exhausted, or (nested) the opcode that ends the innermost q or BT group.
+  void execute(const RecordingRange& range);
+
+  // Set by the replay of Q and ET: the nested replay in progress ends.
+  bool endOfGroup = false;
+  // Nesting of q and BT groups being replayed.
+  int32_t depth = 0;
+  // The bounding box of the last path painted with a box of its own.
+  float lastBox[4] = {0, 0, 0, 0};
+
+ private:
+  friend class ContentParser;
+
+  ContentParser& m_parser;
+  ContentConsumer& m_consumer;
+  StackReader<uint8_t> m_opcodes;
+  StackReader<uint8_t> m_bytes;
+  StackReader<uintptr_t> m_words;
+  StackReader<PathPoint> m_points;
+};
+
+// The recording of one content (a page's contents, a form, a pattern, a
+// glyph program) and its replay. The content is parsed piecewise while it is
+// replayed: the first replay parses as far as it needs; the recording stays
+// and every later replay runs from it. A parse error ends the content where
+// it failed: the part recorded before is replayed and the error is raised
+// after it; an error that means "data not there yet" ({"quorrin_runtime", 3},
+// {"quorrin_dataio", 0}) rolls back to the last checkpoint and is passed to
+// the caller, so a later replay resumes parsing there.
+class ContentParser {
+ public:
+  // Deepest nesting of q and BT groups in a replay.
+  static constexpr int32_t kMaxGroupDepth = 128;
+
+  // Takes `source` over; `owner` is the caller's word.
+  ContentParser(AppContext& context, std::unique_ptr<ContentSource> source, void* owner);
+  ContentParser(const ContentParser&) = delete;
+  ContentParser& operator=(const ContentParser&) = delete;
+  ~ContentParser();
+
+  // Replays the whole content into `consumer`, parsing what is not recorded
+  // yet. Raises the recorded parse error after the replay, transient errors
+  // at once, and what the consumer raises.
+  void run(ContentConsumer& consumer);
+
+  [[nodiscard]] AppContext& context() const { return m_context; }
+  [[nodiscard]] ContentSource& source() const { return *m_source; }
+  [[nodiscard]] TransientHeap& heap() { return m_heap; }
+  [[nodiscard]] void* owner() const { return m_owner; }
+  [[nodiscard]] bool complete() const { return !m_stream; }
+  [[nodiscard]] const std::optional<ErrorRecord>& recordedError() const { return m_recordedError; }
+  [[nodiscard]] const RecordingRange& rootRange() const { return m_root; }
+
+  // The recording stacks (the content stream appends to them).
+  SegmentedStack<uint8_t>& opcodes() { return m_opcodes; }
+  SegmentedStack<uint8_t>& byteOperands() { return m_bytes; }
+  SegmentedStack<uintptr_t>& wordOperands() { return m_words; }
+  SegmentedStack<PathPoint>& points() { return m_points; }
+
+  // Bounds of the content; unbounded unless an appearance sets them.
+  store::PageRect contentBounds{-3.4028235e38f, -3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+
+ private:
+  friend class ContentStream;
+  friend class RecordingReader;
+
+  // Parses more; false when nothing more can be recorded.
+  bool parseMore();
+  void finish(const ErrorRecord* error);
+
+  AppContext& m_context;
+  TransientHeap m_heap;
+  SegmentedStack<uint8_t> m_opcodes;
+  SegmentedStack<uint8_t> m_bytes;
+  SegmentedStack<uintptr_t> m_words;
+  SegmentedStack<PathPoint> m_points;
+  RecordingRange m_root;
+  std::unique_ptr<ContentSource> m_source;
+  RCPtr<ContentStream> m_stream;
+  std::optional<ErrorRecord> m_recordedError;
+  void* m_owner;
+};
+
+// A parser over the data of a content stream object (a form, a pattern, a
+// glyph program), with the stream's own "Resources".
+[[nodiscard]] std::unique_ptr<ContentParser> makeStreamContentParser(AppContext& context,
+                                                                     const store::Dictionary& stream,
+                                                                     void* owner);
+
+}  // namespace quorrin::pdf::content

@@ -1,0 +1,386 @@
+#include "pdf/content/content_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "../store/pdf_test_support.h"
+#include "content_test_support.h"
+#include "pdf/content/content_consumer.h"
+#include "pdf/content/content_stream.h"
+#include "pdf/content/inline_image.h"
+#include "pdf/content/page_content_source.h"
+#include "pdf/content/program_records.h"
+
+namespace quorrin::pdf::content {
+namespace {
+
+using testing::parseObject;
+using testing::raisedCode;
+using testing::RecordingSink;
+
+std::string number(float value) { return RecordingSink::number(value); }
+
+// Logs every replayed operation that the base does not handle alone.
+class LogConsumer final : public ContentConsumer {
+ public:
+  std::string log;
+
+  int runSaved(RecordingReader& reader) override {
+    put("q");
+    ContentConsumer::runSaved(reader);
+    return put("Q");
+  }
+  int beginMarkedContent(bool hasMcid, bool figure, int32_t mcid, int32_t structParents, uintptr_t) override {
+    return put("BMC " + std::to_string(hasMcid) + std::to_string(figure) + " " + std::to_string(mcid) + " " +
+               std::to_string(structParents));
+  }
+  int endMarkedContent() override { return put("EMC"); }
+  int setExtGState(const ExtGStateRecord& record) override { return put("gs " + std::string(record.name())); }
+  int setRenderingIntent(uint8_t intent) override { return put("ri " + std::to_string(intent)); }
+  int setColorSpace(int32_t family, bool stroke, std::string_view name) override {
+    return put("cs " + std::to_string(family) + std::to_string(stroke) + " " + std::string(name));
+  }
+  int setColor(bool stroke, uint32_t count, const float* c, std::string_view pattern) override {
+    ContentConsumer::setColor(stroke, count, c, pattern);
+    std::string text = "sc " + std::to_string(stroke);
+    for (uint32_t i = 0; i < count; ++i) text += " " + number(c[i]);
+    if (!pattern.empty()) text += " /" + std::string(pattern);
+    return put(text);
+  }
+  int concatMatrix(const float* m) override { return put("cm " + floats(m, 6)); }
+  int setLineWidth(float w) override { return put("w " + number(w)); }
+  int setLineCap(uint8_t v) override { return put("J " + std::to_string(v)); }
+  int setDash(const float* lengths, uint32_t count, float phase) override {
+    return put("d [" + floats(lengths, count) + "] " + number(phase));
+  }
+  int isPathBoxVisible(const float* box, bool) override {
+    lastBox = floats(box, 4);
+    return 1;
+  }
+  int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
+    std::string text = "path";
+    path.forEach([&](const PathPoint& p) {
+      text += " " + std::to_string(p.kind) + ":" + number(p.x) + "," + number(p.y);
+    });
+    char bits[32];
+    std::snprintf(bits, sizeof bits, " clip%u fill%u stroke%u", (flags >> kPathClipShift) & 3,
+                  (flags >> kPathFillShift) & 3, (flags & kPathStroke) ? 1u : 0u);
+    return put(text + bits);
+  }
+  int paintPathAlternate(RecordingReader& r, int v, const PathRange& p, uint32_t f) override {
+    return paintPath(r, v, p, f);
+  }
+  int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override {
+    return put("form " + std::string(name) + " [" + floats(bbox, 4) + "] [" + floats(matrix, 6) + "]");
+  }
+  int drawImageXObject(std::string_view name) override { return put("image " + std::string(name)); }
+  int drawInlineImage(const render::ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override {
+    return put("inline " + std::to_string(info.width) + "x" + std::to_string(info.height) + " " +
+               std::to_string(rowBytes) + " " + std::string(reinterpret_cast<const char*>(samples), length));
+  }
+  int paintShading(std::string_view name) override { return put("sh " + std::string(name)); }
+  int setFont(float size, std::string_view name) override { return put("Tf " + std::string(name) + " " + number(size)); }
+  int setHorizontalScaling(float v) override { return put("Tz " + number(v)); }
+  int setCharSpacing(float v) override { return put("Tc " + number(v)); }
+  int setWordSpacing(float v) override { return put("Tw " + number(v)); }
+  int showText(const uint8_t* bytes, size_t length, float*) override {
+    return put("Tj (" + std::string(reinterpret_cast<const char*>(bytes), length) + ") at " +
+               number(m_textMatrix[4]) + "," + number(m_textMatrix[5]));
+  }
+  int showTextArray(uint32_t count, const TextArrayElement* elements, float*) override {
+    std::string text = "TJ";
+    for (uint32_t i = 0; i < count; ++i) {
+      text += elements[i].type == 5 ? " (" + std::string(reinterpret_cast<const char*>(elements[i].bytes),
+                                                         elements[i].length) + ")"
+                                    : " " + number(elements[i].number);
+    }
+    return put(text);
+  }
+  int beginTextObject() override { return put("BT"); }
+  int endTextObject(RecordingReader&) override { return put("ET"); }
+
+  std::string lastBox;
+
+ private:
+  int put(const std::string& text) {
+    if (!log.empty()) log += "; ";
+    log += text;
+    return 1;
+  }
+  static std::string floats(const float* values, uint32_t count) {
+    std::string text;
+    for (uint32_t i = 0; i < count; ++i) text += (i ? " " : "") + number(values[i]);
+    return text;
+  }
+};
+
+// Content bytes in memory that arrive in two parts: before `arrived` is set,
+// reading past `available` bytes raises {"quorrin_dataio", 0}.
+class TestSource final : public ContentSource {
+ public:
+  TestSource(AppContext& context, std::string content, std::string resources = "", std::string owner = "")
+      : m_context(context), m_content(std::move(content)) {
+    available = m_content.size();
+    if (!resources.empty()) m_resources.emplace(parseObject(context, resources));
+    m_owner = owner.empty() ? store::Object() : parseObject(context, owner);
+  }
+  RCPtr<BlockStream> openData() override {
+    ++opened;
+    return RCPtr<BlockStream>::adopt(m_context, constructInBlock<Stream>(m_context, m_context, *this));
+  }
+  [[nodiscard]] store::Object contentObject() const override { return m_owner; }
+  [[nodiscard]] const store::OptionalObject<store::Dictionary>& resources() const override { return m_resources; }
+  [[nodiscard]] const store::OptionalObject<store::Dictionary>& secondResources() const override {
+    return m_resources;
+  }
+
+  size_t available = 0;
+  int opened = 0;
+
+ private:
+  class Stream final : public BlockStream {
+   public:
+    Stream(AppContext& context, TestSource& source) : BlockStream(context), m_source(source) {}
+    BlockRef nextBlock() override {
+      const std::string& text = m_source.m_content;
+      if (m_position >= text.size()) return BlockRef();
+      if (m_position >= m_source.available) raiseError(makeError(kDataIoDomain, 0));
+      size_t n = std::min<size_t>(7, std::min(text.size(), m_source.available) - m_position);
+      BlockRef block = makeViewBlock(context(), reinterpret_cast<const uint8_t*>(text.data()) + m_position, n, nullptr);
+      m_position += n;
+      return block;
+    }
+    void rewind() override { m_position = 0; }
+    bool atEnd() const override { return m_position >= m_source.m_content.size(); }
+    size_t footprint() const override { return sizeof(*this); }
+
+   private:
+    TestSource& m_source;
+    size_t m_position = 0;
+  };
+
+  AppContext& m_context;
+  std::string m_content;
+  store::OptionalObject<store::Dictionary> m_resources;
+  store::Object m_owner;
+};
+
+class ContentParserTest : public ::testing::Test {
+ protected:
+  // The replay log of `content`, with " / error N" when the run raises.
+  std::string replay(std::string content, std::string resources = "", std::string owner = "") {
+    ContentParser parser(context, std::make_unique<TestSource>(context, std::move(content), resources, owner),
+                         nullptr);
+    LogConsumer consumer;
+    int code = raisedCode([&] { parser.run(consumer); });
+    return consumer.log + (code >= 0 ? " / error " + std::to_string(code) : "");
+  }
+
+  AppContext context;
+};
+
+TEST_F(ContentParserTest, ReplaysTheRecordedOperators) {
+  const struct {
+    const char* content;
+    const char* log;
+  } cases[] = {
+      {"", ""},
+      {"q 1 0 0 1 5 5 cm 2 w 1 J Q", "q; cm 1 0 0 1 5 5; w 2; J 1; Q"},
+      {"0 0 m 10 0 l 10 10 20 20 30 30 c h f", "path 0:0,0 1:10,0 2:10,10 2:20,20 2:30,30 3:0,0 clip2 fill0 stroke0"},
+      {"1 2 3 4 re W* n", "path 0:1,2 1:4,2 1:4,6 1:1,6 3:0,0 clip1 fill2 stroke0"},
+      // A second m inside a path adds a subpath; b closes first.
+      {"0 0 m 1 1 l 5 5 m 6 6 l b*", "path 0:0,0 1:1,1 0:5,5 1:6,6 3:0,0 clip2 fill1 stroke1"},
+      // v starts at the current point; y ends twice.
+      {"0 0 m 10 10 20 20 v 1 1 2 2 y S", "path 0:0,0 2:0,0 2:10,10 2:20,20 2:1,1 2:2,2 2:2,2 clip2 fill2 stroke1"},
+      // A stray l at page level is dropped by the m that starts a path.
+      {"10 10 l 0 0 m 5 5 l f", "path 0:0,0 1:5,5 clip2 fill0 stroke0"},
+      {"10 20 l f", "path 1:10,20 clip2 fill0 stroke0"},
+      {"[3 2] 1 d [] 0 d /GS1 gs /Perceptual ri /Odd ri", "d [3 2] 1; d [] 0; gs GS1; ri 0; ri 1"},
+      {"0.5 g 1 0 0 RG 0 0 0 1 k", "cs 00 ; sc 0 0.5; cs 11 ; sc 1 1 0 0; cs 20 ; sc 0 0 0 0 1"},
+      {"/CS0 cs 0.1 0.2 sc /P1 scn 0.3 /P2 SCN", "cs 30 CS0; sc 0 0.1 0.2; sc 0 /P1; sc 1 0.3 /P2"},
+      {"BT /F1 12 Tf 150 Tz 1 Tc 0 -14 TD T* (a) Tj 2 0 Td [(b) -5 (c)] TJ ET",
+       "BT; Tf F1 12; Tz 1.5; Tc 1; Tj (a) at 0,-28; TJ (b) -5 (c); ET"},
+      {"BT 1 2 (x) \" 1 0 0 1 5 5 Tm (y) ' ET", "BT; Tw 1; Tc 2; Tj (x) at 0,0; Tj (y) at 5,5; ET"},
+      {"/Sh0 sh /Span BMC EMC /Figure MP", "sh Sh0; BMC 00 0 0; EMC; BMC 01 0 0; EMC"},
+      {"BX foo 1 bar EX 3 w", "w 3"},
+      {"BI /W 2 /H 1 /BPC 8 /CS /G ID xy EI 1 w", "inline 2x1 2 xy; w 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(replay(c.content), c.log);
+  }
+}
+
+TEST_F(ContentParserTest, OperatorsOutsideTheirStatesEndTheContentWithCode2) {
+  const struct {
+    const char* content;
+    const char* log;
+  } cases[] = {
+      {"q Q xyz 1 w", "q; Q / error 2"},
+      {"10 10 20 20 v", " / error 2"},
+      {"10 10 20 20 30 30 c", " / error 2"},
+      {"BT q ET", "BT; ET / error 2"},
+      {"1 w BT 0 0 m", "w 1; BT; ET / error 2"},
+      {"1 2 Td", " / error 2"},
+      {"(a) Tj", " / error 2"},
+      {"0 0 m BT ET", "BT; ET"},
+      {"1 Tc BT 1 Tc ET", "Tc 1; BT; Tc 1; ET"},
+      {"[3 -1] 0 d", " / error 2"},
+      {"[0 0] 0 d", " / error 2"},
+      {"8 Tr", " / error 2"},
+      {"ET", " / error 2"},
+      {"W W", " / error 2"},
+      {"/Im0 Do", " / error 2"},
+      {"BT [/a] TJ ET", "BT; ET / error 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(replay(c.content), c.log);
+  }
+}
+
+TEST_F(ContentParserTest, AReplayAfterAnErrorRunsTheRecordingAgainAndRaisesAgain) {
+  ContentParser parser(context, std::make_unique<TestSource>(context, "2 w q Q xyz 3 w"), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    LogConsumer consumer;
+    EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), 2);
+    EXPECT_EQ(consumer.log, "w 2; q; Q");
+  }
+  EXPECT_TRUE(parser.complete());
+}
+
+TEST_F(ContentParserTest, PathBoxesStartWithTheFirstPointWidenedByOneUnitInTheLastPlace) {
+  const struct {
+    const char* content;
+    const char* box;
+  } cases[] = {
+      {"100 5 m S", "100 5 100 5"},
+      {"0 0 m 200 -3 l S", "0 -3 200 0"},
+      {"1 1 3 4 re f", "1 1 4 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    ContentParser parser(context, std::make_unique<TestSource>(context, c.content), nullptr);
+    LogConsumer consumer;
+    parser.run(consumer);
+    EXPECT_EQ(consumer.lastBox, c.box);
+  }
+  // The exact widening: 100 + 100 x 2^-23 and -100 + -100 x 2^-23.
+  EXPECT_EQ(100.0f + 100.0f * 1.1920929e-7f, 100.000015f);
+  ContentParser parser(context, std::make_unique<TestSource>(context, "-100 0 m S"), nullptr);
+  struct BoxConsumer final : public ContentConsumer {
+    float box[4];
+    int isPathBoxVisible(const float* b, bool) override {
+      std::copy(b, b + 4, box);
+      return 0;
+    }
+    int paintPath(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
+    int paintPathAlternate(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
+    int drawImageXObject(std::string_view) override { return 1; }
+    int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
+    int paintShading(std::string_view) override { return 1; }
+    int showText(const uint8_t*, size_t, float*) override { return 1; }
+    int showTextArray(uint32_t, const TextArrayElement*, float*) override { return 1; }
+    int beginTextObject() override { return 1; }
+    int endTextObject(RecordingReader&) override { return 1; }
+  } consumer;
+  parser.run(consumer);
+  EXPECT_EQ(consumer.box[0], -100.0f);
+  EXPECT_EQ(consumer.box[2], -100.000015f);
+}
+
+TEST_F(ContentParserTest, DataThatIsNotThereYetRollsBackToTheCheckpointAndResumes) {
+  const std::string content = "2 w 0 0 m 10 10 l 0.5 g 20 20 l S q 30 30 m 40 40 l f Q";
+  std::string whole = replay(content);
+  // Cut inside the path, after the colour operator committed inside it, and
+  // inside the second path.
+  for (size_t cut : {content.find("10 10"), content.find("20 20"), content.find("40 40") + 3}) {
+    SCOPED_TRACE(cut);
+    auto owned = std::make_unique<TestSource>(context, content);
+    TestSource& source = *owned;
+    source.available = cut;
+    ContentParser parser(context, std::move(owned), nullptr);
+    LogConsumer first;
+    int code = -1;
+    try {
+      parser.run(first);
+    } catch (const ErrorRecord& error) {
+      EXPECT_STREQ(error.category, kDataIoDomain);
+      code = error.code;
+    }
+    EXPECT_EQ(code, 0);
+    source.available = content.size();
+    LogConsumer second;
+    parser.run(second);
+    EXPECT_EQ(second.log, whole);
+    EXPECT_GE(source.opened, 2);
+  }
+}
+
+TEST_F(ContentParserTest, XObjectsAreLookedUpInTheResources) {
+  const std::string resources =
+      "<< /XObject << /Im0 << /Subtype /Image >> /Fm0 << /Subtype /Form /BBox [0 0 10 20] /Matrix [2 0 0 2 1 1] >>"
+      " /Fm1 << /Subtype /Form /BBox [0 0 1 1] >> /Ps << /Subtype /PS >> /Bad << /Subtype (Form) >>"
+      " /NoBox << /Subtype /Form >> /BadMatrix << /Subtype /Form /BBox [0 0 1 1] /Matrix 3 >> >> >>";
+  const struct {
+    const char* content;
+    const char* log;
+  } cases[] = {
+      {"/Im0 Do /Fm0 Do", "image Im0; form Fm0 [0 0 10 20] [2 0 0 2 1 1]"},
+      {"/Fm1 Do /Ps Do 1 w", "form Fm1 [0 0 1 1] [1 0 0 1 0 0]; w 1"},
+      {"/Missing Do", " / error 2"},
+      {"/Bad Do", " / error 2"},
+      {"/NoBox Do", " / error 2"},
+      {"/BadMatrix Do", " / error 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(replay(c.content, resources), c.log);
+  }
+}
+
+TEST_F(ContentParserTest, MarkedContentTakesItsMcidFromPropertiesAndTheOwnersStructParents) {
+  const std::string resources = "<< /Properties << /MC0 << /MCID 4 >> /MC1 << /Lang (en) >> >> >>";
+  EXPECT_EQ(replay("/P <</MCID 3>> BDC EMC", resources, "<< /StructParents 7 >>"), "BMC 10 3 7; EMC");
+  EXPECT_EQ(replay("/P <</MCID 3>> BDC", resources, "<< >>"), "BMC 00 3 0");
+  EXPECT_EQ(replay("/Figure /MC0 BDC", resources, "<< /StructParents 2 >>"), "BMC 11 4 2");
+  EXPECT_EQ(replay("/P /MC1 BDC", resources, "<< /StructParents 2 >>"), "BMC 00 0 0");
+  EXPECT_EQ(replay("/P /MC0 BDC", resources, "<< >>"), " / error 2");
+  EXPECT_EQ(replay("/P 3 BDC", resources, "<< >>"), " / error 2");
+}
+
+TEST_F(ContentParserTest, GroupsNestedTooDeeplyStopTheReplay) {
+  std::string content;
+  for (int i = 0; i < ContentParser::kMaxGroupDepth + 1; ++i) content += "q ";
+  ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
+  LogConsumer consumer;
+  EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), kLimitExceeded);
+}
+
+class PageContentTest : public store::testing::StoreTestBase {};
+
+TEST_F(PageContentTest, PageParsersJoinTheContentsAndInheritTheResources) {
+  store::testing::PdfBuilder builder;
+  builder.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 /Resources << /XObject << /Im0 7 0 R >> >> >>")
+      .object(3, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R 5 0 R] >>")
+      .object(4, "<< /Length 3 >>\nstream\nq 2\nendstream")
+      .object(5, "<< /Length 13 >>\nstream\n0 w Q /Im0 Do\nendstream")
+      .object(6, "<< /Type /Page /Parent 2 0 R /Contents 8 0 R /Resources 3 >>")
+      .object(7, "<< /Subtype /Image /Width 1 /Height 1 /Length 0 >>\nstream\n\nendstream")
+      .object(8, "<< /Length 7 >>\nstream\n/Im0 Do\nendstream");
+  store::Store& store = open(builder.classic("/Root 1 0 R"));
+  std::unique_ptr<ContentParser> parser = store.createPageContentParser(store.pageDictionary(0), this);
+  EXPECT_EQ(parser->owner(), this);
+  LogConsumer consumer;
+  // The two streams join with a space between them: "2" and "0" stay apart.
+  parser->run(consumer);
+  EXPECT_EQ(consumer.log, "q; w 0; Q; image Im0");
+  EXPECT_EQ(raisedCode([&] { (void)store.createPageContentParser(store.pageDictionary(1), nullptr); }), 2);
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::content
