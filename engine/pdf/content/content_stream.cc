@@ -29,18 +29,6 @@ void truncate(SegmentedStack<T>& stack, uint32_t count) {
   while (stack.count() > count) stack.pop();
 }
 
-// A number operand slot as a float; false for other types.
-bool slotNumber(const Slot& slot, float& value) {
-  switch (slot.type) {
-    case ObjectType::kInteger: value = static_cast<float>(store::slotInteger(slot)); return true;
-    case ObjectType::kReal: value = store::slotReal(slot); return true;
-    case ObjectType::kBoxedInteger:
-      value = static_cast<float>(reinterpret_cast<const store::BoxedCell*>(slot.value)->value);
-      return true;
-    default: return false;
-  }
-}
-
 // Most colour components an operator takes.
 constexpr uint32_t kMaxColorComponents = 32;
 
@@ -137,6 +125,12 @@ void ContentStream::parseAll(OperatorTable* pathSink) {
   }
 }
 
+int ContentStream::recordObject(const ProgramRecord* record, uint8_t op, int result) {
+  opcode(op);
+  word(reinterpret_cast<uintptr_t>(record));
+  return commit(result);
+}
+
 int ContentStream::record(int32_t allowed, uint8_t op, std::initializer_list<float> values, int result) {
   require(allowed);
   opcode(op);
@@ -201,9 +195,7 @@ int ContentStream::setExtGState(const OperandView& resourceName) {
   std::string_view text = resourceName.text();
   auto* record = new (m_parser.heap().alloc(sizeof(ExtGStateRecord)))
       ExtGStateRecord(reinterpret_cast<const char*>(copyBytes(text.data(), text.size())), text.size());
-  opcode(kOpStateRecord);
-  word(reinterpret_cast<uintptr_t>(static_cast<const ProgramRecord*>(record)));
-  return commit(1);
+  return recordObject(record, kOpStateRecord, 1);
 }
 
 // ---- paths ----
@@ -390,9 +382,7 @@ int ContentStream::inlineImage(const OperandView& dictionary, InputStream& input
   render::InlineImage image(dictionary, input, m_parser.heap(), resources ? &*resources : nullptr);
   render::finishInlineImage(input);
   auto* record = new (m_parser.heap().alloc(sizeof(InlineImageRecord))) InlineImageRecord(image);
-  opcode(kOpRecord);
-  word(reinterpret_cast<uintptr_t>(static_cast<const ProgramRecord*>(record)));
-  return commit(0);
+  return recordObject(record, kOpRecord, 0);
 }
 
 int ContentStream::paintShading(const OperandView& resourceName) {
@@ -434,7 +424,7 @@ int ContentStream::setColor(store::ObjectStack& operands, int32_t stroke, int32_
   float components[kMaxColorComponents];
   uint32_t count = 0;
   float value;
-  while (!operands.empty() && slotNumber(operands.newest(), value)) {
+  while (!operands.empty() && store::slotNumber(operands.newest(), value)) {
     if (count == kMaxColorComponents) raiseMalformedData();
     components[count++] = value;
     operands.pop();
@@ -496,34 +486,23 @@ int ContentStream::setTextMatrix(const float* m) {
 }
 int ContentStream::nextLine() { return record(kText, kOpNextLine, {}, 1); }
 
-int ContentStream::showText(const OperandView& string) {
+int ContentStream::showString(const OperandView& string, bool nextLine) {
   require(kText);
   std::string_view text = string.text();
   auto* record = new (m_parser.heap().alloc(sizeof(TextShowRecord)))
-      TextShowRecord(copyBytes(text.data(), text.size()), text.size(), false);
-  opcode(kOpRecord);
-  word(reinterpret_cast<uintptr_t>(static_cast<const ProgramRecord*>(record)));
-  return commit(1);
+      TextShowRecord(copyBytes(text.data(), text.size()), text.size(), nextLine);
+  return recordObject(record, kOpRecord, 1);
 }
 
-int ContentStream::nextLineShowText(const OperandView& string) {
-  require(kText);
-  std::string_view text = string.text();
-  auto* record = new (m_parser.heap().alloc(sizeof(TextShowRecord)))
-      TextShowRecord(copyBytes(text.data(), text.size()), text.size(), true);
-  opcode(kOpRecord);
-  word(reinterpret_cast<uintptr_t>(static_cast<const ProgramRecord*>(record)));
-  return commit(1);
-}
+int ContentStream::showText(const OperandView& string) { return showString(string, false); }
+int ContentStream::nextLineShowText(const OperandView& string) { return showString(string, true); }
 
 int ContentStream::nextLineShowTextSpaced(const OperandView& string, float aw, float ac) {
   require(kText);
   std::string_view text = string.text();
   auto* record = new (m_parser.heap().alloc(sizeof(SpacedTextShowRecord)))
       SpacedTextShowRecord(copyBytes(text.data(), text.size()), text.size(), aw, ac);
-  opcode(kOpRecord);
-  word(reinterpret_cast<uintptr_t>(static_cast<const ProgramRecord*>(record)));
-  return commit(1);
+  return recordObject(record, kOpRecord, 1);
 }
 
 int ContentStream::showTextArray(const OperandView& array) {
@@ -538,14 +517,12 @@ int ContentStream::showTextArray(const OperandView& array) {
     if (element.type() == ObjectType::kString) {
       std::string_view text = element.text();
       out = TextArrayElement{5, 0, copyBytes(text.data(), text.size()), text.size()};
-    } else if (!slotNumber(element.slot(), out.number)) {
+    } else if (!store::slotNumber(element.slot(), out.number)) {
       raiseMalformedData();
     }
   }
   auto* record = new (m_parser.heap().alloc(sizeof(TextArrayRecord))) TextArrayRecord(elements, count);
-  opcode(kOpRecord);
-  word(reinterpret_cast<uintptr_t>(static_cast<const ProgramRecord*>(record)));
-  return commit(1);
+  return recordObject(record, kOpRecord, 1);
 }
 
 // ---- marked content ----
@@ -588,9 +565,7 @@ int ContentStream::beginMarkedContent(const OperandView* tag, const OperandView*
   } else if (properties != nullptr && properties->type() != ObjectType::kNull) {
     raiseMalformedData();
   }
-  opcode(kOpRecord);
-  word(reinterpret_cast<uintptr_t>(static_cast<const ProgramRecord*>(record)));
-  return commit(0);
+  return recordObject(record, kOpRecord, 0);
 }
 
 int ContentStream::endMarkedContent() {

@@ -12,6 +12,8 @@
 
 namespace quorrin::pdf::content {
 
+class ProgramRecord;
+
 // Opcodes of the recording.
 enum Opcode : uint8_t {
   kOpRecord = 0, kOpSave = 1, kOpRestore = 2, kOpEndMarked = 3, kOpConcat = 4, kOpLineWidth = 5,
@@ -133,6 +135,10 @@ class ContentStream final : public CountedObject, public OperatorTable {
   void rollBack();
   void restart();
   int record(int32_t allowed, uint8_t op, std::initializer_list<float> words, int result);
+  // Records opcode `op` with the address of `record`, and commits.
+  int recordObject(const ProgramRecord* record, uint8_t op, int result);
+  // Tj and the single quote.
+  int showString(const OperandView& string, bool nextLine);
   // Copies `length` bytes into the parser's heap.
   [[nodiscard]] uint8_t* copyBytes(const void* bytes, size_t length);
   // Path construction.

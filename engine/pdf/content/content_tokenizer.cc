@@ -186,9 +186,9 @@ struct ContentHandlers {
     const Slot& ac = below(r, 1);
     const Slot& aw = below(r, 2);
     auto number = [](const Slot& slot) {
-      if (slot.type == ObjectType::kInteger) return static_cast<float>(store::slotInteger(slot));
-      if (slot.type == ObjectType::kReal) return store::slotReal(slot);
-      raiseMalformedData();
+      float value;
+      if (!store::slotNumber(slot, value)) raiseMalformedData();
+      return value;
     };
     return emptied(r, sink(r).nextLineShowTextSpaced(string, number(aw), number(ac)));
   }

@@ -24,14 +24,9 @@ OperandView OperandView::element(uint32_t i) const {
 }
 
 float OperandView::numberAt(uint32_t i) const {
-  const store::Slot& slot = element(i).slot();
-  switch (slot.type) {
-    case ObjectType::kInteger: return static_cast<float>(store::slotInteger(slot));
-    case ObjectType::kReal: return store::slotReal(slot);
-    case ObjectType::kBoxedInteger:
-      return static_cast<float>(reinterpret_cast<const store::BoxedCell*>(slot.value)->value);
-    default: raiseMalformedData();
-  }
+  float value;
+  if (!store::slotNumber(element(i).slot(), value)) raiseMalformedData();
+  return value;
 }
 
 }  // namespace quorrin::pdf::content

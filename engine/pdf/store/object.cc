@@ -89,18 +89,20 @@ int32_t ObjectStack::popInteger() {
   return slotInteger(slot);
 }
 
-float ObjectStack::popNumber() {
-  if (empty()) raiseMalformedData();
-  Slot slot = newest();
-  float value;
+bool slotNumber(const Slot& slot, float& value) {
   switch (slot.type) {
-    case ObjectType::kReal: value = slotReal(slot); break;
-    case ObjectType::kInteger: value = static_cast<float>(slotInteger(slot)); break;
+    case ObjectType::kReal: value = slotReal(slot); return true;
+    case ObjectType::kInteger: value = static_cast<float>(slotInteger(slot)); return true;
     case ObjectType::kBoxedInteger:
       value = static_cast<float>(reinterpret_cast<const BoxedCell*>(slot.value)->value);
-      break;
-    default: raiseMalformedData();
+      return true;
+    default: return false;
   }
+}
+
+float ObjectStack::popNumber() {
+  float value;
+  if (empty() || !slotNumber(newest(), value)) raiseMalformedData();
   pop();
   return value;
 }

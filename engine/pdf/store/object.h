@@ -184,6 +184,9 @@ inline constexpr size_t kAbbreviatedNameCount = 20;
 [[nodiscard]] Slot realSlot(float value);
 [[nodiscard]] int32_t slotInteger(const Slot& slot);
 [[nodiscard]] float slotReal(const Slot& slot);
+// A number slot as a float (integers and boxed integers converted); false,
+// leaving `value` alone, for any other type.
+[[nodiscard]] bool slotNumber(const Slot& slot, float& value);
 
 // A counted handle on one value slot: it holds a reference on the heap that
 // owns the slot (none for the shared null slot) and the store that resolves
