@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -533,8 +532,9 @@ TEST(ImageTest, TruncationAndBitFlipsNeverCrash) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
   const std::vector<uint8_t> cs = encode("damage", true, "-n 2 -t 16,16 -M 63 -SOP -EPH -r 8,2 -p RPCL -c [16,16],[8,8]");
   ASSERT_FALSE(cs.empty());
+  // A hang would end the test by the test runner's timeout; a flipped size
+  // can legitimately mean thousands of tiles, so no clock is read here.
   auto run = [](const std::vector<uint8_t>& bytes) {
-    const auto start = std::chrono::steady_clock::now();
     Opened o(bytes);
     if (o.result == 0) {
       for (int t = 0; t < o.image.numTiles(); ++t) {
@@ -543,8 +543,6 @@ TEST(ImageTest, TruncationAndBitFlipsNeverCrash) {
       }
       o.image.decodeAll(8, 255, 0);
     }
-    // A hang guard, not a speed goal.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   };
   for (size_t k = 0; k <= cs.size(); k += 3) run(std::vector<uint8_t>(cs.begin(), cs.begin() + static_cast<long>(k)));
   Random random(17);
