@@ -92,7 +92,7 @@ TEST_F(SfntHintingTest, ClassicHintingMatchesFreeType) {
     double bound;            // pixels no glyph may differ by
   };
   const std::vector<Case> cases = {
-      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 300, {3, 6, 12}, 0.85, 1.0},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, 300, {3, 6, 12}, 0.88, 0.1},
       {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", 1, 150, {4}, 0.85, 2.0},
       {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 1, 200, {3, 12}, 0.8, 1.0},
       {"/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf", 1, 150, {4}, 0.75, 1.0},
