@@ -109,10 +109,34 @@ void BM_ExpatBare(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpatBare)->Unit(benchmark::kMillisecond);
 
-// The whole document into a KorvelDOM, written in chunks of Arg bytes.
-void BM_KorvelParse(benchmark::State& state) {
+// The same counting expat fed as the engine feeds it: chunks of Arg bytes
+// that are not final, then an empty final one. expat computes line and
+// column over every byte of a chunk that is not final, a pass a single
+// final write skips: this is the floor of a parse that arrives in writes.
+void BM_ExpatBareSameWrites(benchmark::State& state) {
   const std::string& xml = document();
   size_t chunk = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    Counts counts;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &counts);
+    XML_SetElementHandler(parser, countStart, countEnd);
+    XML_SetCharacterDataHandler(parser, countText);
+    for (size_t at = 0; at < xml.size(); at += chunk) {
+      size_t n = std::min(chunk, xml.size() - at);
+      XML_Parse(parser, xml.data() + at, static_cast<int>(n), XML_FALSE);
+    }
+    XML_Parse(parser, nullptr, 0, XML_TRUE);
+    XML_ParserFree(parser);
+    benchmark::DoNotOptimize(counts.elements);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(xml.size()));
+}
+BENCHMARK(BM_ExpatBareSameWrites)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// A generated document into a KorvelDOM, written in chunks of `chunk` bytes.
+void parseInChunks(benchmark::State& state, const std::string& xml, size_t chunk) {
   for (auto _ : state) {
     std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, mdom::kDropComments));
     mdom::ParseError error;
@@ -127,7 +151,26 @@ void BM_KorvelParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(xml.size()));
 }
+
+// The 4 MiB document, written in chunks of Arg bytes.
+void BM_KorvelParse(benchmark::State& state) {
+  parseInChunks(state, document(), static_cast<size_t>(state.range(0)));
+}
 BENCHMARK(BM_KorvelParse)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// Linearity: documents of 1, 4 and 16 MiB (first Arg), in 64 KiB writes or
+// in one write (second Arg 0): bytes per second should not fall with size.
+void BM_KorvelParseSize(benchmark::State& state) {
+  static std::vector<std::string> documents(17);
+  size_t mebibytes = static_cast<size_t>(state.range(0));
+  std::string& xml = documents[mebibytes];
+  if (xml.empty()) xml = makeXhtml(mebibytes << 20);
+  size_t chunk = state.range(1) == 0 ? xml.size() : static_cast<size_t>(state.range(1));
+  parseInChunks(state, xml, chunk);
+}
+BENCHMARK(BM_KorvelParseSize)
+    ->ArgsProduct({{1, 4, 16}, {64 << 10, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Libxml2Parse(benchmark::State& state) {
   const std::string& xml = document();
@@ -230,6 +273,27 @@ void BM_Chapters_ExpatBare(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * chapterBytes());
 }
 BENCHMARK(BM_Chapters_ExpatBare)->Unit(benchmark::kMillisecond);
+
+// Counting expat fed as the engine is fed: each chapter in one write that is
+// not final, then the empty final one (see BM_ExpatBareSameWrites).
+void BM_Chapters_ExpatBareSameWrites(benchmark::State& state) {
+  if (chapters().empty()) state.SkipWithError("no corpus chapters");
+  for (auto _ : state) {
+    for (const std::string& chapter : chapters()) {
+      Counts counts;
+      XML_Parser parser = XML_ParserCreate(nullptr);
+      XML_SetUserData(parser, &counts);
+      XML_SetElementHandler(parser, countStart, countEnd);
+      XML_SetCharacterDataHandler(parser, countText);
+      XML_Parse(parser, chapter.data(), static_cast<int>(chapter.size()), XML_FALSE);
+      XML_Parse(parser, nullptr, 0, XML_TRUE);
+      XML_ParserFree(parser);
+      benchmark::DoNotOptimize(counts.elements);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * chapterBytes());
+}
+BENCHMARK(BM_Chapters_ExpatBareSameWrites)->Unit(benchmark::kMillisecond);
 
 void BM_Chapters_Libxml2Parse(benchmark::State& state) {
   if (chapters().empty()) state.SkipWithError("no corpus chapters");
