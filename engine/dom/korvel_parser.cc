@@ -63,6 +63,8 @@ constexpr int kErrorOutOfMemory = 1;
 // Well-formedness errors that expat's namespace mode would report.
 constexpr int kErrorNotWellFormed = 4;
 constexpr int kErrorDuplicateAttribute = 8;
+// The largest piece of a write handed to expat at once.
+constexpr int kWriteSlice = 64 << 10;
 // Nested external entities read through the resolver.
 constexpr int kMaxEntityDepth = 16;
 
@@ -76,7 +78,8 @@ int tableCode(XML_Error error) {
 
 // "xmlns" or "xmlns:prefix".
 bool isNamespaceDeclaration(const char* attribute) {
-  return std::strncmp(attribute, "xmlns", 5) == 0 && (attribute[5] == 0 || attribute[5] == ':');
+  return attribute[0] == 'x' && std::strncmp(attribute, "xmlns", 5) == 0 &&
+         (attribute[5] == 0 || attribute[5] == ':');
 }
 
 const uft::Value& emptyAtom() {
@@ -95,18 +98,33 @@ bool isAllowedBinding(const uft::Value& prefix, const uft::Value& uri) {
 }
 
 // Whether two attribute names of one element are the same name once
-// resolved (two prefixes bound to one URI). Sorting keeps the check
-// n log n for elements with very many attributes.
+// resolved (two prefixes bound to one URI). expat has refused names that
+// are the same as written, and a prefix is never bound to no namespace, so
+// only two names in a namespace can clash. Sorting keeps the check n log n
+// for elements with very many attributes.
 bool hasDuplicateName(const std::vector<uft::Value>& namesAndValues) {
+  size_t qualified = 0;
+  for (size_t i = 0; i < namesAndValues.size(); i += 2) {
+    if (!uft::QName::namespaceURI(namesAndValues[i]).isNull()) ++qualified;
+  }
+  if (qualified < 2) return false;
   std::vector<std::pair<uintptr_t, uintptr_t>> keys;
-  keys.reserve(namesAndValues.size() / 2);
+  keys.reserve(qualified);
   for (size_t i = 0; i < namesAndValues.size(); i += 2) {
     const uft::Value& name = namesAndValues[i];
-    keys.emplace_back(uft::QName::namespaceURI(name).word(), uft::QName::localName(name).word());
+    const uft::Value& uri = uft::QName::namespaceURI(name);
+    if (!uri.isNull()) keys.emplace_back(uri.word(), uft::QName::localName(name).word());
   }
   std::sort(keys.begin(), keys.end());
   return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
 }
+
+// The interned atom of a byte range.
+uft::Value internBytes(const char* bytes, size_t length) {
+  return uft::Runtime::instance()->intern(uft::String::fromBytes(bytes, length));
+}
+
+constexpr size_t kInitialNameSlots = 64;  // a power of two
 
 }  // namespace
 
@@ -116,7 +134,9 @@ const char* korvelErrorName(int code) {
 }
 
 KorvelParser::KorvelParser(KorvelTraversal* traversal)
-    : m_parser(XML_ParserCreate(nullptr)), m_traversal(traversal) {
+    : m_parser(XML_ParserCreate(nullptr)),
+      m_traversal(traversal),
+      m_nameSlots(kInitialNameSlots, -1) {
   XML_SetUserData(m_parser, this);
   XML_SetBase(m_parser, "korvelXML");
   XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_ALWAYS);
@@ -131,8 +151,17 @@ KorvelParser::KorvelParser(KorvelTraversal* traversal)
 KorvelParser::~KorvelParser() { XML_ParserFree(m_parser); }
 
 bool KorvelParser::parse(const char* bytes, int length, bool isFinal, ParseError* error) {
-  if (XML_Parse(m_parser, bytes, length, isFinal ? XML_TRUE : XML_FALSE) != XML_STATUS_ERROR)
-    return true;
+  // expat copies each write into a buffer of its own: a large write goes in
+  // slices, so that the buffer stays small and the cost linear in the size.
+  XML_Status status = XML_STATUS_OK;
+  do {
+    int slice = std::min(length, kWriteSlice);
+    bool last = slice == length;
+    status = XML_Parse(m_parser, bytes, slice, last && isFinal ? XML_TRUE : XML_FALSE);
+    bytes += slice;
+    length -= slice;
+  } while (status != XML_STATUS_ERROR && length > 0);
+  if (status != XML_STATUS_ERROR) return true;
   XML_Error expatError = XML_GetErrorCode(m_parser);
   bool aborted = expatError == XML_ERROR_ABORTED && m_abortCode != 0;
   int code = aborted ? m_abortCode : tableCode(expatError);
@@ -159,10 +188,50 @@ void KorvelParser::abort(int code) {
 
 const uft::Value& KorvelParser::atom(const char* bytes, size_t length) {
   auto [it, added] = m_atoms.try_emplace(std::string(bytes, length));
-  if (added) {
-    it->second = uft::Runtime::instance()->intern(uft::String::fromBytes(bytes, length));
-  }
+  if (added) it->second = internBytes(bytes, length);
   return it->second;
+}
+
+int32_t KorvelParser::nameEntry(const char* name) {
+  // FNV-1a over the bytes, finding the length and the first colon on the way.
+  uint32_t hash = 2166136261u;
+  int32_t colon = -1;
+  size_t length = 0;
+  for (; name[length] != 0; ++length) {
+    unsigned char c = static_cast<unsigned char>(name[length]);
+    if (c == ':' && colon < 0) colon = static_cast<int32_t>(length);
+    hash = (hash ^ c) * 16777619u;
+  }
+  size_t mask = m_nameSlots.size() - 1;
+  size_t slot = hash & mask;
+  for (; m_nameSlots[slot] >= 0; slot = (slot + 1) & mask) {
+    int32_t index = m_nameSlots[slot];
+    const NameEntry& entry = m_names[static_cast<size_t>(index)];
+    if (entry.hash == hash && entry.bytes.size() == length &&
+        std::memcmp(entry.bytes.data(), name, length) == 0)
+      return index;
+  }
+  NameEntry entry;
+  entry.bytes.assign(name, length);
+  entry.hash = hash;
+  entry.colon = colon;
+  const char* local = colon >= 0 ? name + colon + 1 : name;
+  entry.localName = internBytes(local, length - static_cast<size_t>(local - name));
+  entry.prefix = colon >= 0 ? internBytes(name, static_cast<size_t>(colon)) : emptyAtom();
+  auto index = static_cast<int32_t>(m_names.size());
+  m_names.push_back(std::move(entry));
+  m_nameSlots[slot] = index;
+  if (m_names.size() * 2 > m_nameSlots.size()) {
+    // Half full at most: rehash into twice the slots.
+    m_nameSlots.assign(m_nameSlots.size() * 2, -1);
+    mask = m_nameSlots.size() - 1;
+    for (size_t i = 0; i < m_names.size(); ++i) {
+      size_t at = m_names[i].hash & mask;
+      while (m_nameSlots[at] >= 0) at = (at + 1) & mask;
+      m_nameSlots[at] = static_cast<int32_t>(i);
+    }
+  }
+  return index;
 }
 
 uft::Value KorvelParser::resolvePrefix(const uft::Value& prefix, std::vector<Binding>* decls) {
@@ -178,6 +247,7 @@ uft::Value KorvelParser::resolvePrefix(const uft::Value& prefix, std::vector<Bin
           prefix.atomIndex() == uft::atoms::k_xlink ? uft::atoms::kNsXlink : uft::atoms::kNsSvg);
       decls->push_back(Binding{prefix, uri});
       m_bindings.push_back(Binding{prefix, uri});
+      bindingsChanged();
       return uri;
     }
     default:
@@ -202,41 +272,53 @@ bool KorvelParser::declareNamespaces(const char** atts, std::vector<Binding>* de
     }
     decls->push_back(Binding{prefix, uri});
     m_bindings.push_back(Binding{prefix, uri});
+    bindingsChanged();
   }
   return true;
 }
 
 bool KorvelParser::resolveName(const char* name, bool isElement, std::vector<Binding>* decls,
                                uft::Value* out) {
-  const char* colon = std::strchr(name, ':');
-  const char* local = colon ? colon + 1 : name;
+  int32_t index = nameEntry(name);
+  const NameEntry* entry = &m_names[static_cast<size_t>(index)];
+  bool prefixed = entry->colon >= 0;
   // A prefixed name needs both parts (":a", "a:" and ":" are not qualified
   // names, and could never be written back).
-  if (colon != nullptr && (colon == name || *local == 0)) {
+  if (prefixed && (entry->colon == 0 ||
+                   static_cast<size_t>(entry->colon) + 1 == entry->bytes.size())) {
     abort(kErrorNotWellFormed);
     return false;
   }
-  const uft::Value& localName = atom(local, std::strlen(local));
-  if (colon == nullptr && !isElement) {
-    *out = localName;  // unprefixed attributes are in no namespace
+  if (!prefixed && !isElement) {
+    *out = entry->localName;  // unprefixed attributes are in no namespace
     return true;
   }
-  uft::Value prefix = colon ? atom(name, static_cast<size_t>(colon - name)) : emptyAtom();
+  if ((isElement ? entry->elementEpoch : entry->attributeEpoch) == m_bindingEpoch) {
+    *out = isElement ? entry->element : entry->attribute;
+    return true;
+  }
+  uft::Value prefix = entry->prefix;
   uft::Value uri = resolvePrefix(prefix, decls);
   if (uri.isNull()) {
-    if (colon != nullptr) {
+    if (prefixed) {
       abort(kErrorUnboundPrefix);
       return false;
     }
     uri = emptyAtom();
   }
-  *out = uft::QName::create(uri, prefix, localName);
+  *out = uft::QName::create(uri, prefix, entry->localName);
+  // Made under the bindings in force now (resolving may have bound a fixed
+  // prefix).
+  NameEntry& made = m_names[static_cast<size_t>(index)];
+  (isElement ? made.elementEpoch : made.attributeEpoch) = m_bindingEpoch;
+  (isElement ? made.element : made.attribute) = *out;
   return true;
 }
 
 void KorvelParser::startElement(const char* name, const char** atts) {
   m_scopes.push_back(static_cast<uint32_t>(m_bindings.size()));
-  std::vector<Binding> decls;
+  std::vector<Binding>& decls = m_declarations;
+  decls.clear();
   uft::Value elementName;
   if (!declareNamespaces(atts, &decls) || !resolveName(name, true, &decls, &elementName)) return;
   // Resolving attribute names may bind a fixed prefix, which this element
@@ -255,28 +337,39 @@ void KorvelParser::startElement(const char* name, const char** atts) {
     abort(kErrorDuplicateAttribute);
     return;
   }
-  std::vector<uft::Value> attributes;
-  attributes.reserve(2 * decls.size() + plain.size());
-  uft::Value xmlnsURI = uft::predefinedAtom(uft::atoms::kNsXmlns);
-  uft::Value xmlnsPrefix = uft::predefinedAtom(uft::atoms::k_xmlns);
-  for (const Binding& decl : decls) {
-    attributes.push_back(uft::QName::create(
-        xmlnsURI, xmlnsPrefix, decl.prefix == emptyAtom() ? xmlnsPrefix : decl.prefix));
-    attributes.push_back(decl.uri);
+  // Declarations first, then the other attributes.
+  const std::vector<uft::Value>* attributes = &plain;
+  if (!decls.empty()) {
+    std::vector<uft::Value>& all = m_declaredScratch;
+    all.clear();
+    all.reserve(2 * decls.size() + plain.size());
+    uft::Value xmlnsURI = uft::predefinedAtom(uft::atoms::kNsXmlns);
+    uft::Value xmlnsPrefix = uft::predefinedAtom(uft::atoms::k_xmlns);
+    for (const Binding& decl : decls) {
+      all.push_back(uft::QName::create(
+          xmlnsURI, xmlnsPrefix, decl.prefix == emptyAtom() ? xmlnsPrefix : decl.prefix));
+      all.push_back(decl.uri);
+    }
+    all.insert(all.end(), plain.begin(), plain.end());
+    attributes = &all;
   }
-  attributes.insert(attributes.end(), plain.begin(), plain.end());
   int declarations = static_cast<int>(decls.size());
   if (declarations > kKorvelMaxDataLength ||
-      m_traversal->startElement(elementName, attributes.data(),
-                                static_cast<int>(attributes.size() / 2), declarations) < 0) {
+      m_traversal->startElement(elementName, attributes->data(),
+                                static_cast<int>(attributes->size() / 2), declarations) < 0) {
     abort(kErrorUserHandler);
   }
+  plain.clear();
+  m_declaredScratch.clear();
 }
 
 void KorvelParser::endElement() {
   m_traversal->endElement();
   if (m_scopes.empty()) return;
-  m_bindings.resize(m_scopes.back());
+  if (m_bindings.size() != m_scopes.back()) {
+    m_bindings.resize(m_scopes.back());
+    bindingsChanged();
+  }
   m_scopes.pop_back();
 }
 

@@ -76,15 +76,41 @@ class KorvelParser {
   uft::Value resolvePrefix(const uft::Value& prefix, std::vector<Binding>* decls);
   // The interned atom of a byte range.
   const uft::Value& atom(const char* bytes, size_t length);
+  // The index in m_names of a NUL-terminated raw name, added when new.
+  int32_t nameEntry(const char* name);
+  // Something changed the bindings in force: resolved names made before
+  // are not used again.
+  void bindingsChanged() { ++m_bindingEpoch; }
   // Stops the parser with one of our own error codes.
   void abort(int code);
+
+  // One distinct raw element or attribute name of the document, split at
+  // its colon, with its resolved forms and the binding epoch each was made
+  // under (0: not made yet). Names repeat far more often than bindings
+  // change, so most names resolve without interning or a prefix look-up.
+  struct NameEntry {
+    std::string bytes;
+    uint32_t hash = 0;
+    int32_t colon = -1;     // offset of the first ':', -1 when unprefixed
+    uft::Value prefix;      // atom; the empty atom when unprefixed
+    uft::Value localName;   // atom
+    uint64_t elementEpoch = 0;
+    uft::Value element;     // QName
+    uint64_t attributeEpoch = 0;
+    uft::Value attribute;   // QName (prefixed attribute names only)
+  };
 
   XML_Parser m_parser;
   KorvelTraversal* m_traversal;
   std::vector<Binding> m_bindings;
   std::vector<uint32_t> m_scopes;  // binding count before each open element
   std::unordered_map<std::string, uft::Value> m_atoms;
+  std::vector<NameEntry> m_names;
+  std::vector<int32_t> m_nameSlots;  // open addressing into m_names; -1 free
+  uint64_t m_bindingEpoch = 1;
+  std::vector<Binding> m_declarations;  // the open start tag's own bindings
   std::vector<uft::Value> m_attributeScratch;
+  std::vector<uft::Value> m_declaredScratch;
   int m_abortCode = 0;
   XML_Size m_abortLine = 0;
   XML_Size m_abortColumn = 0;

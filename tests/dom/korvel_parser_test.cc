@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 
@@ -166,6 +168,70 @@ TEST(KorvelParserTest, FixedPrefixesBindWithoutDeclaration) {
             "  N xlink=http://www.w3.org/1999/xlink\n"
             "  A {http://www.w3.org/1999/xlink}href=\"#a\"\n"
             "  A {http://www.w3.org/XML/1998/namespace}lang=\"en\"\n");
+}
+
+// One raw name stands for different names as bindings come and go: each
+// element and attribute resolves under the bindings in force where it stands.
+TEST(KorvelParserTest, RepeatedNamesResolveUnderTheBindingsWhereTheyStand) {
+  const std::string xml =
+      "<r xmlns:a='urn:1'>"
+      "<a:x a:k='1' k='0'/>"
+      "<s xmlns:a='urn:2'><a:x a:k='2'/><a:x xmlns:a='urn:3' a:k='3'/><a:x a:k='4'/></s>"
+      "<a:x a:k='5'/>"
+      "<t xmlns='urn:d'><x/><u xmlns=''><x a:k='6'/></u><x/></t>"
+      "<x/>"
+      "</r>";
+  std::string path = testing::TempDir() + "korvel_parser_rebinding.xml";
+  {
+    std::ofstream(path, std::ios::binary) << xml;
+  }
+  Parsed parsed = parseXML(xml);
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(dumpTree(parsed.root), oracleDump(path));
+  std::remove(path.c_str());
+
+  // The fixed prefixes are declared by every element that binds them, not by
+  // the elements inside one that did.
+  Parsed fixed = parseXML(
+      "<r><svg:g xlink:href='#1'/><svg:g xlink:href='#2'><svg:g xlink:href='#3'/></svg:g>"
+      "<svg:g/></r>");
+  ASSERT_TRUE(fixed.ok) << fixed.error;
+  EXPECT_EQ(dumpTree(fixed.root),
+            "E {}r\n"
+            "  E {http://www.w3.org/2000/svg}g\n"
+            "    N svg=http://www.w3.org/2000/svg\n"
+            "    N xlink=http://www.w3.org/1999/xlink\n"
+            "    A {http://www.w3.org/1999/xlink}href=\"#1\"\n"
+            "  E {http://www.w3.org/2000/svg}g\n"
+            "    N svg=http://www.w3.org/2000/svg\n"
+            "    N xlink=http://www.w3.org/1999/xlink\n"
+            "    A {http://www.w3.org/1999/xlink}href=\"#2\"\n"
+            "    E {http://www.w3.org/2000/svg}g\n"
+            "      A {http://www.w3.org/1999/xlink}href=\"#3\"\n"
+            "  E {http://www.w3.org/2000/svg}g\n"
+            "    N svg=http://www.w3.org/2000/svg\n");
+}
+
+// A write far larger than the slices expat is fed gives the tree and the
+// error position that small writes give, with characters cut across slices.
+TEST(KorvelParserTest, LargeWritesParseAsSmallOnes) {
+  std::string body;
+  for (int i = 0; body.size() < (300u << 10); ++i) {
+    body += "<p n='" + std::to_string(i) + "'>caf\xC3\xA9 \xE2\x80\x94 " + std::string(i % 13, 'x') +
+            "&amp;</p>\n";
+  }
+  const std::string good = "<r>\n" + body + "</r>";
+  Parsed whole = parseXML(good);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  Parsed small = parseXML(good, 0, 997);
+  ASSERT_TRUE(small.ok) << small.error;
+  EXPECT_EQ(dumpTree(whole.root), dumpTree(small.root));
+
+  const std::string bad = "<r>\n" + body + "<q>\n  </r>";
+  size_t lines = static_cast<size_t>(std::count(bad.begin(), bad.end(), '\n'));
+  std::string expected = "E_XML_MISMATCHED_TAG " + std::to_string(lines + 1) + " 4";
+  EXPECT_EQ(parseXML(bad).error, expected);
+  EXPECT_EQ(parseXML(bad, 0, 997).error, expected);
 }
 
 TEST(KorvelParserTest, NamespaceDeclarationsLeadTheAttributeRun) {
