@@ -67,10 +67,11 @@ void KorvelTraversal::flushText(bool link) {
   KorvelStore& store = *m_store;
   ListenerList& listeners = m_dom->listeners();
   int32_t parentIndex = m_buildDepth > 0 ? m_buildStack[m_buildDepth - 1] : -1;
-  Node parent = parentIndex < 0 ? Node(0, this) : nodeOf(parentIndex);
-  Node created = nodeOf(store.nodeCount());
-  if (listeners.has(kListenWillCreate)) listeners.willCreate(created);
-  if (link && listeners.has(kListenWillInsert)) listeners.willInsert(created, parent);
+  int32_t createdIndex = store.nodeCount();
+  // Nodes are made only for listeners (most documents have none).
+  auto parent = [&] { return parentIndex < 0 ? Node(0, this) : nodeOf(parentIndex); };
+  if (listeners.has(kListenWillCreate)) listeners.willCreate(nodeOf(createdIndex));
+  if (link && listeners.has(kListenWillInsert)) listeners.willInsert(nodeOf(createdIndex), parent());
   // The pending bytes run to the end of the pool (XML text holds no NUL).
   int32_t length = store.characters.length() - m_pendingText;
   store.characters.append(nullptr, 0, true);
@@ -80,7 +81,7 @@ void KorvelTraversal::flushText(bool link) {
   if (!link) return;
   linkAtBuildPosition(index);
   m_changes.markRecordChanged(index, kChangedCreated);
-  if (listeners.has(kListenInserted)) listeners.inserted(created, parent);
+  if (listeners.has(kListenInserted)) listeners.inserted(nodeOf(createdIndex), parent());
 }
 
 int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* attributes,
@@ -93,10 +94,10 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
   // is the one it really gets.
   flushText(true);
   int32_t parentIndex = m_buildStack[m_buildDepth - 1];
-  Node parent = nodeOf(parentIndex);
-  Node created = nodeOf(store.nodeCount());
-  if (listeners.has(kListenWillCreate)) listeners.willCreate(created);
-  if (listeners.has(kListenWillInsert)) listeners.willInsert(created, parent);
+  int32_t createdIndex = store.nodeCount();
+  if (listeners.has(kListenWillCreate)) listeners.willCreate(nodeOf(createdIndex));
+  if (listeners.has(kListenWillInsert))
+    listeners.willInsert(nodeOf(createdIndex), nodeOf(parentIndex));
   uint32_t typeWord = elementTypeWord(name);
   // Without namespace declarations the head is set by the first attribute
   // stored: typing may drop every one of them.
@@ -117,7 +118,7 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
     m_attributeTyping.appendParsedAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
   }
   m_changes.markRecordChanged(index, kChangedCreated);
-  if (listeners.has(kListenInserted)) listeners.inserted(created, parent);
+  if (listeners.has(kListenInserted)) listeners.inserted(nodeOf(createdIndex), nodeOf(parentIndex));
   return index;
 }
 

@@ -61,22 +61,15 @@ KorvelPool::KorvelPool(int32_t capacity)
 
 KorvelPool::~KorvelPool() { std::free(m_bytes); }
 
-int32_t KorvelPool::append(const char* data, int32_t count, bool nul) {
+void KorvelPool::grow(int32_t count) {
   int64_t needed = int64_t{m_length} + count;
-  if (needed >= m_capacity) {
-    int64_t grown = int64_t{m_capacity} * 3 / 2;
-    if (needed >= grown) grown += count;
-    if (grown > INT32_MAX) throw std::bad_alloc();
-    char* bytes = static_cast<char*>(std::realloc(m_bytes, static_cast<size_t>(grown)));
-    if (bytes == nullptr) throw std::bad_alloc();
-    m_bytes = bytes;
-    m_capacity = static_cast<int32_t>(grown);
-  }
-  int32_t offset = m_length;
-  if (count > 0) std::memcpy(m_bytes + offset, data, static_cast<size_t>(count));
-  m_length += count;
-  if (nul) m_bytes[m_length++] = 0;
-  return offset;
+  int64_t grown = int64_t{m_capacity} * 3 / 2;
+  if (needed >= grown) grown += count;
+  if (grown > INT32_MAX) throw std::bad_alloc();
+  char* bytes = static_cast<char*>(std::realloc(m_bytes, static_cast<size_t>(grown)));
+  if (bytes == nullptr) throw std::bad_alloc();
+  m_bytes = bytes;
+  m_capacity = static_cast<int32_t>(grown);
 }
 
 const uft::Value* KorvelPropertyMap::find(const uft::Value& key) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -152,10 +153,20 @@ class KorvelPool {
   // Appends the bytes (and a NUL counted in the length when nul is set);
   // returns the offset of the first byte. Raises std::bad_alloc when memory
   // runs out or the pool would outgrow its 32-bit offsets.
-  int32_t append(const char* data, int32_t count, bool nul);
+  int32_t append(const char* data, int32_t count, bool nul) {
+    if (int64_t{m_length} + count >= m_capacity) grow(count);
+    int32_t offset = m_length;
+    if (count > 0) std::memcpy(m_bytes + offset, data, static_cast<size_t>(count));
+    m_length += count;
+    if (nul) m_bytes[m_length++] = 0;
+    return offset;
+  }
   const char* at(int32_t offset) const { return m_bytes + offset; }
 
  private:
+  // Makes room for count more bytes and a NUL (see append).
+  void grow(int32_t count);
+
   char* m_bytes;
   int32_t m_capacity;
   int32_t m_length = 0;
