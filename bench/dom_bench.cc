@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "dom/korvel_dom.h"
 #include "dom/korvel_store.h"
 #include "dom/data_sink.h"
@@ -206,7 +208,9 @@ const std::vector<std::string>& chapters() {
   static const std::vector<std::string> kChapters = [] {
     std::vector<std::string> found;
 #ifdef BOOKENGINE_CORPUS_DIR
-    const std::string script = "/tmp/dom_bench_chapters.py", data = "/tmp/dom_bench_chapters.bin";
+    // Per-process names: benchmarks run side by side must not share them.
+    const std::string stem = "/tmp/dom_bench_chapters_" + std::to_string(getpid());
+    const std::string script = stem + ".py", data = stem + ".bin";
     std::ofstream(script) << kChapterScript;
     std::string command = "/usr/bin/python3 " + script + " " BOOKENGINE_CORPUS_DIR "/epub " + data;
     if (std::system(command.c_str()) != 0) return found;
@@ -223,6 +227,8 @@ const std::vector<std::string>& chapters() {
       if (doc != nullptr) found.push_back(std::move(chapter));
       xmlFreeDoc(doc);
     }
+    std::remove(script.c_str());
+    std::remove(data.c_str());
 #endif
     return found;
   }();

@@ -158,6 +158,7 @@ bool KorvelTraversal::comment(const char* text) {
 uint32_t KorvelTraversal::elementTypeWord(const uft::Value& name) const {
   const uft::Value& key = uft::QName::qualifiedName(name);
   for (const KorvelClassMap* classes : {&m_elementClasses, &m_dom->elementClasses()}) {
+    if (classes->empty()) continue;
     auto found = classes->find(key.word());
     if (found != classes->end()) {
       return static_cast<uint32_t>(KorvelNodeClass::fromValue(found->second.second)->typeWord);

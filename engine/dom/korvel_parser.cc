@@ -119,9 +119,10 @@ bool hasDuplicateName(const std::vector<uft::Value>& namesAndValues) {
   return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
 }
 
-// The interned atom of a byte range.
+// The interned atom of a byte range (no string is made for text that is
+// already an atom).
 uft::Value internBytes(const char* bytes, size_t length) {
-  return uft::Runtime::instance()->intern(uft::String::fromBytes(bytes, length));
+  return uft::String::atomFromBytes(bytes, length);
 }
 
 constexpr size_t kInitialNameSlots = 64;  // a power of two
@@ -137,6 +138,7 @@ KorvelParser::KorvelParser(KorvelTraversal* traversal)
     : m_parser(XML_ParserCreate(nullptr)),
       m_traversal(traversal),
       m_nameSlots(kInitialNameSlots, -1) {
+  m_names.reserve(kInitialNameSlots / 2);
   XML_SetUserData(m_parser, this);
   XML_SetBase(m_parser, "korvelXML");
   XML_SetParamEntityParsing(m_parser, XML_PARAM_ENTITY_PARSING_ALWAYS);
@@ -184,12 +186,6 @@ void KorvelParser::abort(int code) {
     m_abortColumn = XML_GetCurrentColumnNumber(m_parser);
   }
   XML_StopParser(m_parser, XML_FALSE);
-}
-
-const uft::Value& KorvelParser::atom(const char* bytes, size_t length) {
-  auto [it, added] = m_atoms.try_emplace(std::string(bytes, length));
-  if (added) it->second = internBytes(bytes, length);
-  return it->second;
 }
 
 int32_t KorvelParser::nameEntry(const char* name) {
@@ -260,8 +256,9 @@ bool KorvelParser::declareNamespaces(const char** atts, std::vector<Binding>* de
     const char* attribute = a[0];
     if (!isNamespaceDeclaration(attribute)) continue;
     bool prefixed = attribute[5] == ':';
-    uft::Value prefix = prefixed ? atom(attribute + 6, std::strlen(attribute + 6)) : emptyAtom();
-    uft::Value uri = atom(a[1], std::strlen(a[1]));
+    uft::Value prefix =
+        prefixed ? internBytes(attribute + 6, std::strlen(attribute + 6)) : emptyAtom();
+    uft::Value uri = internBytes(a[1], std::strlen(a[1]));
     if (prefixed && (uri == emptyAtom() || prefix == emptyAtom())) {
       abort(kErrorNotWellFormed);  // a prefix cannot be undeclared
       return false;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/value.h"
@@ -74,8 +73,6 @@ class KorvelParser {
   // The URI bound to prefix (an atom), binding the fixed prefixes on
   // demand into decls; null when the prefix is unbound.
   uft::Value resolvePrefix(const uft::Value& prefix, std::vector<Binding>* decls);
-  // The interned atom of a byte range.
-  const uft::Value& atom(const char* bytes, size_t length);
   // The index in m_names of a NUL-terminated raw name, added when new.
   int32_t nameEntry(const char* name);
   // Something changed the bindings in force: resolved names made before
@@ -104,7 +101,6 @@ class KorvelParser {
   KorvelTraversal* m_traversal;
   std::vector<Binding> m_bindings;
   std::vector<uint32_t> m_scopes;  // binding count before each open element
-  std::unordered_map<std::string, uft::Value> m_atoms;
   std::vector<NameEntry> m_names;
   std::vector<int32_t> m_nameSlots;  // open addressing into m_names; -1 free
   uint64_t m_bindingEpoch = 1;
