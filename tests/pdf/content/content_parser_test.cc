@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../store/pdf_test_support.h"
 #include "content_test_support.h"
@@ -350,6 +352,40 @@ TEST_F(ContentParserTest, MarkedContentTakesItsMcidFromPropertiesAndTheOwnersStr
   EXPECT_EQ(replay("/P /MC1 BDC", resources, "<< /StructParents 2 >>"), "BMC 00 0 0");
   EXPECT_EQ(replay("/P /MC0 BDC", resources, "<< >>"), " / error 2");
   EXPECT_EQ(replay("/P 3 BDC", resources, "<< >>"), " / error 2");
+}
+
+TEST_F(ContentParserTest, PathsStartingPastThePointLimitArePaintedByReference) {
+  std::string content = "0 0 m";
+  for (uint64_t i = 0; i < ContentStream::kMaxRecordedPoints; ++i) content += " 1 1 l";
+  content += " S 5 5 m 6 6 l f 1 w";
+  ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
+  struct PathConsumer final : public ContentConsumer {
+    std::vector<std::pair<uint32_t, uint32_t>> paths;  // (points, flags)
+    int isPathBoxVisible(const float*, bool) override { return 1; }
+    int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
+      paths.push_back({path.count, flags});
+      return 1;
+    }
+    int paintPathAlternate(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
+    int drawImageXObject(std::string_view) override { return 1; }
+    int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
+    int paintShading(std::string_view) override { return 1; }
+    int showText(const uint8_t*, size_t, float*) override { return 1; }
+    int showTextArray(uint32_t, const TextArrayElement*, float*) override { return 1; }
+    int beginTextObject() override { return 1; }
+    int endTextObject(RecordingReader&) override { return 1; }
+    int setLineWidth(float) override {
+      paths.push_back({0, 1});
+      return 1;
+    }
+  } consumer;
+  parser.run(consumer);
+  ASSERT_EQ(consumer.paths.size(), 3u);
+  EXPECT_EQ(consumer.paths[0].first, ContentStream::kMaxRecordedPoints + 1);
+  EXPECT_EQ(consumer.paths[0].second & kPathByReference, 0u);
+  EXPECT_EQ(consumer.paths[1].first, 0u);
+  EXPECT_NE(consumer.paths[1].second & kPathByReference, 0u);
+  EXPECT_EQ(consumer.paths[2], std::make_pair(0u, 1u));
 }
 
 TEST_F(ContentParserTest, GroupsNestedTooDeeplyStopTheReplay) {
