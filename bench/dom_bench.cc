@@ -94,44 +94,44 @@ void XMLCALL countText(void* data, const XML_Char*, int length) {
   static_cast<Counts*>(data)->textBytes += static_cast<size_t>(length);
 }
 
-void BM_ExpatBare(benchmark::State& state) {
-  const std::string& xml = document();
-  for (auto _ : state) {
-    Counts counts;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &counts);
-    XML_SetElementHandler(parser, countStart, countEnd);
-    XML_SetCharacterDataHandler(parser, countText);
+// Counting expat over a whole document (with its namespace mode when
+// namespaces is set): in one final write when chunk is 0, else fed as the
+// engine is fed, in writes of chunk bytes that are not final and then an
+// empty final one. expat computes line and column over every byte of a
+// write that is not final, a pass a single final write skips: the second
+// form is the floor of a parse that arrives in writes.
+size_t countWithExpat(const std::string& xml, size_t chunk, bool namespaces) {
+  Counts counts;
+  XML_Parser parser = namespaces ? XML_ParserCreateNS(nullptr, '^') : XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &counts);
+  XML_SetElementHandler(parser, countStart, countEnd);
+  XML_SetCharacterDataHandler(parser, countText);
+  if (chunk == 0) {
     XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
-    XML_ParserFree(parser);
-    benchmark::DoNotOptimize(counts.elements);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(xml.size()));
-}
-BENCHMARK(BM_ExpatBare)->Unit(benchmark::kMillisecond);
-
-// The same counting expat fed as the engine feeds it: chunks of Arg bytes
-// that are not final, then an empty final one. expat computes line and
-// column over every byte of a chunk that is not final, a pass a single
-// final write skips: this is the floor of a parse that arrives in writes.
-void BM_ExpatBareSameWrites(benchmark::State& state) {
-  const std::string& xml = document();
-  size_t chunk = static_cast<size_t>(state.range(0));
-  for (auto _ : state) {
-    Counts counts;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &counts);
-    XML_SetElementHandler(parser, countStart, countEnd);
-    XML_SetCharacterDataHandler(parser, countText);
+  } else {
     for (size_t at = 0; at < xml.size(); at += chunk) {
       size_t n = std::min(chunk, xml.size() - at);
       XML_Parse(parser, xml.data() + at, static_cast<int>(n), XML_FALSE);
     }
     XML_Parse(parser, nullptr, 0, XML_TRUE);
-    XML_ParserFree(parser);
-    benchmark::DoNotOptimize(counts.elements);
   }
+  XML_ParserFree(parser);
+  return counts.elements;
+}
+
+void BM_ExpatBare(benchmark::State& state) {
+  const std::string& xml = document();
+  for (auto _ : state) benchmark::DoNotOptimize(countWithExpat(xml, 0, false));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(xml.size()));
+}
+BENCHMARK(BM_ExpatBare)->Unit(benchmark::kMillisecond);
+
+// The same expat in the engine's writes of Arg bytes.
+void BM_ExpatBareSameWrites(benchmark::State& state) {
+  const std::string& xml = document();
+  size_t chunk = static_cast<size_t>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(countWithExpat(xml, chunk, false));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(xml.size()));
 }
@@ -265,37 +265,20 @@ BENCHMARK(BM_Chapters_KorvelParse)->Unit(benchmark::kMillisecond);
 void BM_Chapters_ExpatBare(benchmark::State& state) {
   if (chapters().empty()) state.SkipWithError("no corpus chapters");
   for (auto _ : state) {
-    for (const std::string& chapter : chapters()) {
-      Counts counts;
-      XML_Parser parser = XML_ParserCreateNS(nullptr, '^');
-      XML_SetUserData(parser, &counts);
-      XML_SetElementHandler(parser, countStart, countEnd);
-      XML_SetCharacterDataHandler(parser, countText);
-      XML_Parse(parser, chapter.data(), static_cast<int>(chapter.size()), XML_TRUE);
-      XML_ParserFree(parser);
-      benchmark::DoNotOptimize(counts.elements);
-    }
+    for (const std::string& chapter : chapters())
+      benchmark::DoNotOptimize(countWithExpat(chapter, 0, true));
   }
   state.SetBytesProcessed(state.iterations() * chapterBytes());
 }
 BENCHMARK(BM_Chapters_ExpatBare)->Unit(benchmark::kMillisecond);
 
-// Counting expat fed as the engine is fed: each chapter in one write that is
-// not final, then the empty final one (see BM_ExpatBareSameWrites).
+// Expat fed as the engine is fed: each chapter in one write that is not
+// final, then the empty final one.
 void BM_Chapters_ExpatBareSameWrites(benchmark::State& state) {
   if (chapters().empty()) state.SkipWithError("no corpus chapters");
   for (auto _ : state) {
-    for (const std::string& chapter : chapters()) {
-      Counts counts;
-      XML_Parser parser = XML_ParserCreate(nullptr);
-      XML_SetUserData(parser, &counts);
-      XML_SetElementHandler(parser, countStart, countEnd);
-      XML_SetCharacterDataHandler(parser, countText);
-      XML_Parse(parser, chapter.data(), static_cast<int>(chapter.size()), XML_FALSE);
-      XML_Parse(parser, nullptr, 0, XML_TRUE);
-      XML_ParserFree(parser);
-      benchmark::DoNotOptimize(counts.elements);
-    }
+    for (const std::string& chapter : chapters())
+      benchmark::DoNotOptimize(countWithExpat(chapter, chapter.size(), false));
   }
   state.SetBytesProcessed(state.iterations() * chapterBytes());
 }
