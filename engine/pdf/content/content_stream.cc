@@ -65,6 +65,7 @@ int ContentStream::commit(int result) {
   m_checkpoint.inputPosition = m_input->position();
   m_checkpoint.state = m_state;
   m_checkpoint.clipRule = m_clipRule;
+  m_checkpoint.compatibilityDepth = m_tokenizer.compatibilityDepth();
   m_checkpoint.opcodes = m_parser.opcodes().count();
   m_checkpoint.bytes = m_parser.byteOperands().count();
   m_checkpoint.words = m_parser.wordOperands().count();
@@ -88,6 +89,7 @@ void ContentStream::rollBack() {
 void ContentStream::restart() {
   m_state = m_checkpoint.state;
   m_clipRule = m_checkpoint.clipRule;
+  m_tokenizer.setCompatibilityDepth(m_checkpoint.compatibilityDepth);
   m_input.reset();
   m_data = m_parser.source().openData();
   m_input = std::make_unique<InputStream>(*m_data);

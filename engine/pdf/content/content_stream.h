@@ -112,6 +112,7 @@ class ContentStream final : public CountedObject, public OperatorTable {
     int64_t inputPosition = 0;
     int32_t state = kPage;
     int32_t clipRule = 2;
+    int32_t compatibilityDepth = 0;
     uint32_t opcodes = 0;
     uint32_t bytes = 0;
     uint32_t words = 0;

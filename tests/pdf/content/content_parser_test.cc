@@ -295,11 +295,15 @@ TEST_F(ContentParserTest, PathBoxesStartWithTheFirstPointWidenedByOneUnitInTheLa
 }
 
 TEST_F(ContentParserTest, DataThatIsNotThereYetRollsBackToTheCheckpointAndResumes) {
-  const std::string content = "2 w 0 0 m 10 10 l 0.5 g 20 20 l S q 30 30 m 40 40 l f Q";
+  // The unknown operator after EX ends the content: a resumed parse must not
+  // count the BX before the cut twice.
+  const std::string content = "2 w 0 0 m 10 10 l 0.5 g 20 20 l S q 30 30 m 40 40 l f Q BX 1 1 1 1 1 1 1 1 1 1 3 w EX xyz";
   std::string whole = replay(content);
-  // Cut inside the path, after the colour operator committed inside it, and
-  // inside the second path.
-  for (size_t cut : {content.find("10 10"), content.find("20 20"), content.find("40 40") + 3}) {
+  EXPECT_EQ(whole, replay("2 w 0 0 m 10 10 l 0.5 g 20 20 l S q 30 30 m 40 40 l f Q 3 w xyz"));
+  // Cut inside the path, after the colour operator committed inside it,
+  // inside the second path, and inside a BX/EX section.
+  for (size_t cut : {content.find("10 10"), content.find("20 20"), content.find("40 40") + 3,
+                     content.find("3 w")}) {
     SCOPED_TRACE(cut);
     auto owned = std::make_unique<TestSource>(context, content);
     TestSource& source = *owned;
@@ -316,8 +320,8 @@ TEST_F(ContentParserTest, DataThatIsNotThereYetRollsBackToTheCheckpointAndResume
     EXPECT_EQ(code, 0);
     source.available = content.size();
     LogConsumer second;
-    parser.run(second);
-    EXPECT_EQ(second.log, whole);
+    int secondCode = raisedCode([&] { parser.run(second); });
+    EXPECT_EQ(second.log + (secondCode >= 0 ? " / error " + std::to_string(secondCode) : ""), whole);
     EXPECT_GE(source.opened, 2);
   }
 }
