@@ -13,6 +13,10 @@ struct StructDescriptor;
 // Sets of Values: struct values of type "Set" holding a sorted array (the
 // Vector's payload layout) searched by bisection. Members are identified by
 // their word alone, in the unsigned order of the words (as Dict keys).
+// Insertions are appended behind the sorted members and merged into them in
+// one pass when the set is next read (or when they outnumber the sorted
+// members), so that building a large set one member at a time stays
+// O(n log n); every reader below sees the sorted array only.
 //
 // The makers return a new Value with one reference, owned by the caller. An
 // insertion into the shared empty Set first gives the holder a private copy.
@@ -21,9 +25,8 @@ class Set {
  public:
   [[nodiscard]] static const StructDescriptor* descriptor();
   [[nodiscard]] static bool isSet(const Value& value) { return value.isStructOf(descriptor()); }
-  [[nodiscard]] static VectorPayload* payload(const Value& set) {
-    return static_cast<VectorPayload*>(set.payload());
-  }
+  // The sorted array (pending insertions merged first).
+  [[nodiscard]] static VectorPayload* payload(const Value& set);
 
   // The n values (n <= capacity; `values` may be null when n is 0), sorted;
   // repeated values are kept. Capacity 1 when `capacity` is 0.

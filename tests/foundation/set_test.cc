@@ -183,5 +183,47 @@ TEST_F(SetTest, RandomOperationsMatchStdSet) {
   }
 }
 
+// Runs of insertions between reads (the runs are merged in one pass when
+// the set is read), with repeats of pending and of merged members, block
+// members whose only other holder goes away, and copies taken while
+// insertions are pending; checked against std::set after each run.
+TEST_F(SetTest, InsertionRunsMatchStdSet) {
+  std::mt19937 random(5);
+  std::vector<Value> pool;
+  for (int32_t i = 0; i < 3000; ++i) pool.push_back(Value::fromInt(i * 104729 - 150000000));
+  for (int i = 0; i < 200; ++i) pool.push_back(Tuple::single(Value::fromInt(i)));
+  const uint32_t kRuns[] = {1, 2, 17, 300, 5, 4000, 1, 16, 40, 2500, 3};
+
+  Value set = Set::fromArray(nullptr, 0, 0);
+  std::set<uintptr_t> model;
+  for (uint32_t run : kRuns) {
+    for (uint32_t k = 0; k < run; ++k) {
+      const Value& value = pool[random() % pool.size()];
+      EXPECT_TRUE(Set::lookup(set, value, kLookupFindOrInsert));
+      model.insert(value.word());
+      if (k == run / 2) {
+        Value copy = set;
+        copy.makeUnique();
+        std::set<uintptr_t> seen(model);
+        EXPECT_EQ(membersOf(copy), std::vector<uintptr_t>(seen.begin(), seen.end()));
+      }
+    }
+    // A remove or find that misses the merged members looks among the
+    // pending ones.
+    const Value& probe = pool[random() % pool.size()];
+    EXPECT_EQ(Set::contains(set, probe), model.count(probe.word()) == 1);
+    Set::lookup(set, Value::fromInt(-150000000), kLookupRemove);
+    model.erase(Value::fromInt(-150000000).word());
+    ASSERT_EQ(membersOf(set), std::vector<uintptr_t>(model.begin(), model.end())) << "run " << run;
+    ASSERT_EQ(Set::length(set), model.size());
+  }
+  // Members hold the only references to blocks once the pool is gone.
+  pool.clear();
+  EXPECT_EQ(Set::length(set), model.size());
+  Value small = Set::fromArray(nullptr, 0, 0);
+  for (int32_t i : {9, 7, 8, 7}) Set::lookup(small, Value::fromInt(i), kLookupFindOrInsert);
+  EXPECT_EQ(textOf(small), "[7,8,9]");
+}
+
 }  // namespace
 }  // namespace uft
