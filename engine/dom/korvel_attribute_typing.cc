@@ -113,6 +113,7 @@ void KorvelAttributeTyping::setPlainAttribute(int32_t element, const uft::Value&
     if (inXmlnsNamespace(name)) countDeclaration(store.record(element), -1);
   } else {
     store.attributeValue(ref) = value;
+    ++store.writeGeneration;
   }
   if (wanted) listeners.attributeChanged(node, name, value, old);
   if (connected && (store.record(element).flags & kChangedNew) == 0) {
@@ -205,6 +206,7 @@ void KorvelAttributeTyping::storeTypedValue(int32_t element, const uft::Value& n
     m_traversal.store().removeAttribute(element, ref);
   } else {
     store.attributeValue(ref) = stored;
+    ++store.writeGeneration;
   }
   if (wanted)
     m_traversal.dom()->listeners().attributeChanged(m_traversal.nodeOf(element), config, stored,
@@ -266,10 +268,12 @@ void KorvelAttributeTyping::retypeAttributes(int32_t element) {
       // Back to a plain attribute.
       name = plainName;
       store.attributeValue(ref) = text;
+      ++store.writeGeneration;
       continue;
     }
     name = config;
     store.attributeValue(ref) = text;
+    ++store.writeGeneration;
     setTypedAttribute(element, plainName, config, text);
   }
 }

@@ -41,6 +41,7 @@ void KorvelTraversal::linkAtBuildPosition(int32_t index) {
   int32_t previous = m_buildStack[m_buildDepth];
   if (previous > 0) store.record(previous).nextSibling = index;
   m_buildStack[m_buildDepth] = index;
+  ++store.writeGeneration;
 }
 
 void KorvelTraversal::characters(const char* bytes, int length) {

@@ -35,6 +35,7 @@ void KorvelTraversal::copyChildren(int32_t source, int32_t copy, int32_t depth) 
     record.parent = frame.copyParent;
     store.appendDetachedCell(copied);
     if (frame.previous >= 0) store.record(frame.previous).nextSibling = copied;
+    ++store.writeGeneration;
     frame.previous = copied;
     if (store.record(child).isElementLike()) {
       Frame inner{child, firstChild(child), copied, -1, frame.depth + 1};
@@ -123,6 +124,7 @@ bool KorvelTraversal::appendImported(ImportGroup& group, const Node& parentNode,
   record.depth = static_cast<int16_t>(parentRecord.depth + 1);
   record.nextSibling = -1;
   if (previous >= 0) store.record(previous).nextSibling = child;
+  ++store.writeGeneration;
   finishInsert(childNode, parentNode, false, false);
   return true;
 }

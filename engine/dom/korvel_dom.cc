@@ -206,6 +206,7 @@ void KorvelDOM::registerElementClasses(const Node& root, const ElementClassEntry
       if (m_listeners.has(kListenClassWillChange)) m_listeners.classWillChange(current, typeWord);
       traversal->store().record(korvelIndex(current.handle())).typeWord =
           static_cast<uint32_t>(typeWord);
+      ++traversal->store().writeGeneration;
       traversal->attributeTyping().retypeAttributes(korvelIndex(current.handle()));
       traversal->markChanged(current, kChangedCreated);
       if (m_listeners.has(kListenClassChanged)) m_listeners.classChanged(current);

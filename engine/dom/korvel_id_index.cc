@@ -13,6 +13,7 @@
 #include "foundation/url.h"
 #include "foundation/vector.h"
 #include "xpath/context.h"
+#include "xpath/expression_builders.h"
 #include "xpath/value_protocol.h"
 
 namespace mdom {
@@ -228,6 +229,31 @@ bool KorvelIdIndex::nextLinkNode(const uft::Value& value, xpath::Context* contex
   *current = owner->nodeOf(payload->owner);
   state->setPosition(state->position() + 1);
   return true;
+}
+
+Node KorvelIdIndex::documentNodeWithId(const uft::Value& id, uint8_t textFlag) {
+  KorvelStore& store = m_traversal.store();
+  DocumentIds& ids = m_documentIds[textFlag != 0 ? 1 : 0];
+  if (!ids.built || ids.generation != store.writeGeneration) {
+    ids.first.clear();
+    ids.built = false;
+    if (store.nodeCount() > 0) {
+      xpath::forEachIdCarrier(Node(kKorvelDocumentHandle, &m_traversal), textFlag,
+                              [&ids](const Node& node, const uft::Value& text) {
+                                ids.first.emplace(std::string(uft::String::data(text),
+                                                              uft::String::length(text)),
+                                                  node.handle());
+                                return true;
+                              });
+    }
+    // Taken after the walk: reading ids may give a copied element its own id
+    // value, which changes no id text.
+    ids.generation = store.writeGeneration;
+    ids.built = true;
+  }
+  if (!id.isString()) return Node();
+  auto found = ids.first.find(std::string(uft::String::data(id), uft::String::length(id)));
+  return found == ids.first.end() ? Node() : Node(found->second, &m_traversal);
 }
 
 }  // namespace mdom

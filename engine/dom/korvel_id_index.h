@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
+#include "dom/node.h"
 #include "foundation/value.h"
 
 namespace xpath {
@@ -11,7 +14,6 @@ class Context;
 namespace mdom {
 
 class KorvelTraversal;
-class Node;
 
 // The id indexes of one Korvel document and the id links that wait in them.
 // Every id attribute holds a KRIdAttrValue registered in an index (a Dict
@@ -56,11 +58,26 @@ class KorvelIdIndex {
   [[nodiscard]] uft::Value nodeLinkMap(int32_t node);
   // One step of the node set of a URL value: its target once per evaluation.
   bool nextLinkNode(const uft::Value& url, xpath::Context* context, Node* current);
+  // What XPath's id() finds for the token id below the document (see
+  // Traversal::indexedIdNode): looked up in a map of every id text to its
+  // first carrier, made by one walk (one map with the text flag, one
+  // without) and made again once the store's writeGeneration has moved.
+  [[nodiscard]] Node documentNodeWithId(const uft::Value& id, uint8_t textFlag);
 
  private:
   [[nodiscard]] int32_t topOf(int32_t index) const;
 
+  // The id texts of the document and the handle of each one's first
+  // carrier, as of writeGeneration `generation`.
+  struct DocumentIds {
+    bool built = false;
+    uint32_t generation = 0;
+    std::unordered_map<std::string, uintptr_t> first;
+  };
+
   KorvelTraversal& m_traversal;
+  // Walked without and with the text flag.
+  DocumentIds m_documentIds[2];
 };
 
 }  // namespace mdom

@@ -195,6 +195,7 @@ void KorvelTraversal::detachFromOrder(int32_t index) {
   for (int32_t p = position; p < store.orderLength; ++p)
     store.record(store.order[static_cast<size_t>(p)]).orderPosition = p;
   KorvelDetachedList(store).appendGroup(run.data(), count);
+  ++store.writeGeneration;
 }
 
 void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
@@ -249,6 +250,7 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
   } else {
     KorvelDetachedList(store).insertAfterSubtree(parent, before, run);
   }
+  ++store.writeGeneration;
   finishInsert(childNode, parentNode, inOrder, connected);
 }
 

@@ -119,6 +119,7 @@ bool KorvelStore::ensureDocumentRecord() {
 
 int32_t KorvelStore::createRecord(uint32_t typeWord, int32_t depth, int32_t dataRef,
                                   int32_t dataLength, const uft::Value& name, bool inOrder) {
+  ++writeGeneration;
   int32_t index = nodeCount();
   int32_t position = inOrder ? orderLength : -1;
   records.append(KorvelRecord{typeWord, static_cast<int16_t>(depth),
@@ -155,6 +156,7 @@ int32_t KorvelStore::copyRecord(int32_t index) {
 int32_t KorvelStore::appendAttribute(int32_t ownerIndex, const uft::Value& name,
                                      const uft::Value& value) {
   ++attributeGeneration;
+  ++writeGeneration;
   int32_t count = static_cast<int32_t>(attributes.size());
   if (count >= m_attributeCapacity) {
     m_attributeCapacity = grownCapacity(count, 50);
@@ -167,6 +169,7 @@ int32_t KorvelStore::appendAttribute(int32_t ownerIndex, const uft::Value& name,
 int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& name,
                                           const uft::Value& value, int32_t next) {
   ++attributeGeneration;
+  ++writeGeneration;
   int32_t count = static_cast<int32_t>(overflow.size());
   int32_t freeIndex = -1;
   for (int32_t i = 0; i < count; ++i) {
@@ -273,6 +276,7 @@ int32_t KorvelStore::previousSibling(int32_t index) {
 }
 
 void KorvelStore::unlinkSibling(int32_t index) {
+  ++writeGeneration;
   int32_t previous = previousSibling(index);
   if (previous >= 0 && record(previous).nextSibling == index)
     record(previous).nextSibling = record(index).nextSibling;
@@ -304,6 +308,7 @@ void KorvelStore::detachedChangedFrom(int32_t groupCell) {
 
 void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uft::Value& value) {
   ++attributeGeneration;
+  ++writeGeneration;
   if (!record(element).isElement()) return;
   int32_t head = record(element).dataRef;
   int32_t count = static_cast<int32_t>(attributes.size());
@@ -330,6 +335,7 @@ void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uf
 
 void KorvelStore::removeAttribute(int32_t element, int32_t ref) {
   ++attributeGeneration;
+  ++writeGeneration;
   int32_t head = record(element).dataRef;
   if (head == -1 || attributeOwner(ref) != element) return;
   if (ref & kKorvelOverflowRef) {

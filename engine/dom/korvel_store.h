@@ -274,6 +274,11 @@ class KorvelStore {
   // Counts the changes of the attribute tables' structure (records added,
   // moved or freed), so that an enumeration can tell its place still holds.
   uint32_t attributeGeneration = 0;
+  // Counts every write that can change the tree, an element's kind or its
+  // attributes (records made, linked, unlinked or moved in order, attributes
+  // added, removed or rewritten), so that what is derived from them (the id
+  // lookup of XPath) can tell it still holds.
+  uint32_t writeGeneration = 0;
   std::vector<KorvelOverflowAttribute> overflow;
   KorvelPool characters;
   KorvelPool markup;

@@ -173,6 +173,13 @@ void KorvelTraversal::endValueNodes(const uft::Value& value, xpath::Context* con
   xpath::endNodes(value, context);
 }
 
+bool KorvelTraversal::indexedIdNode(const Node& root, const uft::Value& id, uint8_t textFlag,
+                                    Node* found) {
+  if (root.traversal() != this || root.handle() != kKorvelDocumentHandle) return false;
+  *found = m_ids.documentNodeWithId(id, textFlag);
+  return true;
+}
+
 int KorvelTraversal::changeFlags(const Node& node) {
   int32_t index = recordIndex(node);
   return index < 0 ? 0 : static_cast<int>(m_store->record(index).flags);

@@ -111,6 +111,9 @@ class KorvelTraversal final : public Traversal {
                     xpath::Context* context, const uft::Value& type) override;
   bool nextValueNode(const uft::Value& value, xpath::Context* context, Node* current) override;
   void endValueNodes(const uft::Value& value, xpath::Context* context) override;
+  // The document keeps an index of its ids (see KorvelIdIndex).
+  bool indexedIdNode(const Node& root, const uft::Value& id, uint8_t textFlag,
+                     Node* found) override;
   int changeFlags(const Node& node) override;
   void markChanged(const Node& node, int bits) override;
   intptr_t nextChangedAttribute(const Node& node, intptr_t position, uft::Value* name,

@@ -194,4 +194,6 @@ void Traversal::endValueNodes(const uft::Value& value, xpath::Context* context) 
   xpath::endNodes(value, context);
 }
 
+bool Traversal::indexedIdNode(const Node&, const uft::Value&, uint8_t, Node*) { return false; }
+
 }  // namespace mdom

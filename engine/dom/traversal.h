@@ -174,6 +174,12 @@ class Traversal {
                             xpath::Context* context, const uft::Value& type);
   virtual bool nextValueNode(const uft::Value& value, xpath::Context* context, Node* current);
   virtual void endValueNodes(const uft::Value& value, xpath::Context* context);
+  // What XPath's id() finds for the token id below root, when the traversal
+  // keeps an index for root: true, with *found the first node that
+  // xpath::forEachIdCarrier reports (textFlag as given there) with that id
+  // text, handle 0 for none. Default: false, and id() walks the tree.
+  virtual bool indexedIdNode(const Node& root, const uft::Value& id, uint8_t textFlag,
+                             Node* found);
 
   // Change tracking.
   virtual int changeFlags(const Node& node) = 0;

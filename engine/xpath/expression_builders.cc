@@ -1,5 +1,6 @@
 #include "xpath/expression_builders.h"
 
+#include "dom/attr_config.h"
 #include "dom/link_value.h"
 #include "dom/traversal.h"
 #include "foundation/qname.h"
@@ -7,6 +8,7 @@
 #include "foundation/value_parsers.h"
 #include "foundation/vector.h"
 #include "xpath/axis_step.h"
+#include "xpath/context.h"
 #include "xpath/expressions.h"
 #include "xpath/function.h"
 #include "xpath/operator.h"
@@ -123,6 +125,30 @@ void makeFirstChildStep(Value* out, const Value& name) {
 void makeIdMatchStep(Value* out, const Value& axis, const Value& id) {
   *out = StepPayload::makeFilterStep(IdMatchPayload::make(id));
   StepPayload::fromValue(*out)->input = StepPayload::makeAxisStep(axis, NodeTestPayload::makeAny());
+}
+
+Value idTextOf(const mdom::Node& node) {
+  if (node.isNull()) return Value();
+  Value id;
+  node.traversal()->getAttribute(&id, node, mdom::AttrConfig::xmlId());
+  if (id.isNull()) node.traversal()->getAttribute(&id, node, mdom::AttrConfig::plainId());
+  return id.isNull() ? Value() : id.toString();
+}
+
+void forEachIdCarrier(const mdom::Node& root, uint8_t textFlag,
+                      const std::function<bool(const mdom::Node&, const Value&)>& visit) {
+  if (root.isNull()) return;
+  Context context(root, 1, nullptr);
+  context.setTextFlag(textFlag);
+  Value walk = StepPayload::makeAxisStep(atom(atoms::k_descendant_or_self),
+                                         NodeTestPayload::makeAny());
+  mdom::Traversal* traversal = root.traversal();
+  mdom::Node cursor = root;
+  while (traversal->nextValueNode(walk, &context, &cursor)) {
+    Value text = idTextOf(cursor);
+    if (!text.isNull() && !visit(cursor, text)) break;
+  }
+  traversal->endValueNodes(walk, &context);
 }
 
 void makeNameSetStep(Value* out, const Value& axis, const int32_t* ids, int count, int flag) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "foundation/value.h"
 
@@ -36,6 +37,16 @@ void makeAttributeHyphenWordStep(uft::Value* out, const uft::Value& name,
 void makeFirstChildStep(uft::Value* out, const uft::Value& name);
 // Filter step over XPathIdMatch(id) fed by an axis step over any node.
 void makeIdMatchStep(uft::Value* out, const uft::Value& axis, const uft::Value& id);
+// The text by which id() and XPathIdMatch know a node: its xml:id, else its
+// plain id, as a string; null when it has neither.
+[[nodiscard]] uft::Value idTextOf(const mdom::Node& node);
+// The nodes among which id() looks for a token, in the order it looks: the
+// walk of makeIdMatchStep's input ("descendant-or-self" over any element)
+// from root, in an evaluation context of its own whose text flag is textFlag.
+// Each one with an id text is visited as visit(node, text) until visit
+// answers false.
+void forEachIdCarrier(const mdom::Node& root, uint8_t textFlag,
+                      const std::function<bool(const mdom::Node&, const uft::Value&)>& visit);
 // Axis step whose node test is a NodeTypeTest of the integer ids.
 void makeNameSetStep(uft::Value* out, const uft::Value& axis, const int32_t* ids, int count,
                      int flag);

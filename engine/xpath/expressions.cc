@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "dom/attr_config.h"
 #include "dom/traversal.h"
 #include "dom/value_coercion.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "xpath/context.h"
+#include "xpath/expression_builders.h"
 #include "xpath/xpath_internal.h"
 
 namespace xpath {
@@ -72,16 +72,8 @@ constexpr VTable kVariableRecord = {variableConvert, variableNext, nullptr, vari
 
 void idMatchConvert(Value* out, const Value& self, const mdom::Node& node, Context*,
                     const Value& type) {
-  bool matched = false;
-  if (!node.isNull()) {
-    Value id;
-    node.traversal()->getAttribute(&id, node, mdom::AttrConfig::xmlId());
-    if (id.isNull()) node.traversal()->getAttribute(&id, node, mdom::AttrConfig::plainId());
-    if (!id.isNull()) {
-      Value text = id.toString();
-      matched = uft::String::equals(text, IdMatchPayload::fromValue(self)->id);
-    }
-  }
+  Value text = idTextOf(node);
+  bool matched = !text.isNull() && uft::String::equals(text, IdMatchPayload::fromValue(self)->id);
   mdom::coerceValue(out, boolAtom(matched), type);
 }
 

@@ -288,13 +288,16 @@ bool nextId(const Value& call, Context* context, mdom::Node* cursor) {
     int32_t index = uft::Vector::at(tokens, 0)->asInt();
     if (index < 1 || static_cast<uint32_t>(index) >= count) return false;
     *uft::Vector::at(tokens, 0) = Value::fromInt(index + 1);
-    Value step;
-    makeIdMatchStep(&step, atom(atoms::k_descendant_or_self), *uft::Vector::at(tokens, index));
+    Value token = *uft::Vector::at(tokens, index);
     mdom::Node root = context->node();
     if (root.isNull()) return false;
     root.traversal()->moveToRoot(root);
     mdom::Node found;
-    {
+    // A traversal that keeps an index answers without a walk; otherwise the
+    // tree is walked for the first node with that id.
+    if (!root.traversal()->indexedIdNode(root, token, context->textFlag(), &found)) {
+      Value step;
+      makeIdMatchStep(&step, atom(atoms::k_descendant_or_self), token);
       EvaluationScope scope(context, nullptr, root);
       found = root;
       if (!root.traversal()->nextValueNode(step, context, &found)) found = mdom::Node();
