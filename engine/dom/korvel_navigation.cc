@@ -157,6 +157,47 @@ struct KorvelHandleMoves {
   }
 };
 
+namespace {
+
+// One forward step that only reports entries, from an in-order node at or
+// below an in-order root, read from the document-order list: the entry after
+// the node is the next one the depth-first walk enters (its first child, or
+// the next sibling of it or of its nearest ancestor that has one), or, when
+// it is not deeper than the root (or there is none), the walk is done. A
+// transparent entry is left to the walk (the filtered mode passes through
+// it as a child but skips it as a sibling). False: the walk decides.
+bool stepInOrder(const KorvelStore& store, uintptr_t rootHandle, uintptr_t at, int flags,
+                 uintptr_t* next, int* result) {
+  if (!korvelIsRecord(rootHandle) || !korvelIsRecord(at)) return false;
+  const int32_t rootIndex = korvelIndex(rootHandle);
+  const int32_t index = korvelIndex(at);
+  if (rootIndex >= store.nodeCount() || index >= store.nodeCount()) return false;
+  const KorvelRecord& rootRecord = store.record(rootIndex);
+  const KorvelRecord& record = store.record(index);
+  if (rootRecord.orderPosition < 0 || record.orderPosition < 0) return false;
+  // The node must be the root or below it.
+  for (int32_t up = index; up != rootIndex;) {
+    if (up <= 0) return false;
+    const KorvelRecord& below = store.record(up);
+    if (below.depth <= rootRecord.depth || below.typeWord == kKorvelDocument) return false;
+    up = below.parent;
+  }
+  const bool filtered = !(flags & kStepElementsModifier);
+  int32_t entry = store.order[static_cast<size_t>(record.orderPosition) + 1];
+  if (entry < 0 || store.record(entry).depth <= rootRecord.depth) {
+    *next = 0;
+    *result = (flags & ~kStepEnteredChild) | kStepFinished | kStepDone;
+    return true;
+  }
+  const KorvelRecord& entered = store.record(entry);
+  if (filtered && entered.typeWord == kKorvelTransparent) return false;
+  *next = korvelRecordHandle(entry);
+  *result = entered.parent == index ? flags | kStepEnteredChild : flags & ~kStepEnteredChild;
+  return true;
+}
+
+}  // namespace
+
 int KorvelTraversal::step(const Node& root, Node* cur, int flags) {
   // The walk runs on plain handles while it stays among this store's nodes
   // (Korvel children are always Korvel records); other walks take the
@@ -164,6 +205,18 @@ int KorvelTraversal::step(const Node& root, Node* cur, int flags) {
   bool own = root.traversal() == this && ((flags & kStepStart) || cur->traversal() == this);
   if (!own) return Traversal::step(root, cur, flags);
   if (flags & kStepStart) *cur = root;
+  if ((flags & ~(kStepElementsModifier | kStepEnteredChild)) == kStepReportEntries) {
+    uintptr_t next = 0;
+    int result = 0;
+    if (stepInOrder(*m_store, root.handle(), cur->handle(), flags, &next, &result)) {
+      if (next == 0) {
+        cur->clear();
+      } else {
+        cur->setHandle(next);
+      }
+      return result;
+    }
+  }
   KorvelHandleMoves moves{*this, root.handle()};
   uintptr_t at = cur->handle();
   int result = walkStep(moves, at, flags);

@@ -13,6 +13,7 @@
 #include "xpath/context.h"
 #include "xpath/expressions.h"
 #include "xpath/step.h"
+#include "xpath/tear_off.h"
 #include "xpath/xpath_internal.h"
 
 namespace xpath {
@@ -65,6 +66,47 @@ void attributeForm(Value* out, const Value& self, const Value& argument) {
 
 // ---- values of the attribute and namespace axes ----
 
+// Tries the attribute names a name test stands for, in order, until found
+// answers true: "ID" stands for xml:id, then the plain id; any other test
+// for itself.
+template <class Found>
+void lookUpTestNames(const Value& test, Found found) {
+  if (uft::String::equalsCString(QName::localName(test), "ID")) {
+    if (!found(mdom::AttrConfig::xmlId())) found(mdom::AttrConfig::plainId());
+  } else {
+    found(test);
+  }
+}
+
+// The conversion of attribute node named test of element to kind (boolean,
+// string or number) as mdom::coerceNode gives it, read from the element: the
+// node exists when the attribute has a value, its string-value is that
+// value's string form, and reading it raises the context's masked text flag
+// when the element (whose change flags the node reports) changed.
+void attributeValueConvert(Value* out, const mdom::Node& element, const Value& test,
+                           Context* context, uft::AtomIndex kind) {
+  Value value;
+  lookUpTestNames(test, [&](const Value& name) {
+    value = mdom::tearOffAttributeValue(element, name);
+    return !value.isNull();
+  });
+  if (kind == uft::atoms::k_boolean) {
+    *out = Value::fromBool(!value.isNull());
+    return;
+  }
+  if (value.isNull()) return;
+  if (context != nullptr && (element.traversal()->changeFlags(element) & ~1) != 0) {
+    context->setMaskedTextFlag(1);
+  }
+  Value text = value.toString();
+  if (text.isNull()) text = atom(uft::atoms::kEmptyString);
+  if (kind == uft::atoms::k_number) {
+    mdom::toNumberValue(out, text);
+  } else {
+    *out = text;
+  }
+}
+
 void attributeConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
                       const Value& type) {
   const Value& test = AxesNodeTest::fromValue(self)->nodeTest;
@@ -75,16 +117,21 @@ void attributeConvert(Value* out, const Value& self, const mdom::Node& node, Con
     mdom::coerceNode(out, axes::listedAttributeAfter(node, Value(), test), context, type);
     return;
   }
-  mdom::Node attribute = node;
-  if (uft::String::equalsCString(QName::localName(test), "ID")) {
-    attribute.traversal()->moveToAttribute(attribute, mdom::AttrConfig::xmlId());
-    if (attribute.isNull()) {
-      attribute = node;
-      attribute.traversal()->moveToAttribute(attribute, mdom::AttrConfig::plainId());
-    }
-  } else {
-    attribute.traversal()->moveToAttribute(attribute, test);
+  uft::AtomIndex kind = type.atomIndex();
+  if ((kind == uft::atoms::k_boolean || kind == uft::atoms::k_string ||
+       kind == uft::atoms::k_number) &&
+      (context == nullptr || context->dependencySet().isNull())) {
+    // No dependency set to receive the attribute node's reference: the
+    // value is read as that node would give it, without making the node.
+    attributeValueConvert(out, node, test, context, kind);
+    return;
   }
+  mdom::Node attribute;
+  lookUpTestNames(test, [&](const Value& name) {
+    attribute = node;
+    attribute.traversal()->moveToAttribute(attribute, name);
+    return !attribute.isNull();
+  });
   mdom::coerceNode(out, attribute, context, type);
 }
 
@@ -205,7 +252,8 @@ Value AxesNodeTest::make(const Value& axis, const Value& nodeTest) {
   const QName* qname = QName::fromValue(nodeTest);
   int32_t any = qname && isAtom(qname->prefix(), uft::atoms::k_any) ? 1 : 0;
   Value value = makeStruct<AxesNodeTest>(
-      &kAxesDescriptor, AxesNodeTest{nullptr, axis, nodeTest, any, Value(), VTable{}});
+      &kAxesDescriptor, AxesNodeTest{nullptr, axis, nodeTest, any, Value(), VTable{},
+                                     TestKind::kNone, mdom::kElementNode, true});
   fromValue(value)->rebind();
   return value;
 }
@@ -225,6 +273,24 @@ void AxesNodeTest::rebind() {
   axisRecord = recordFor(axisName);
   table = *axisRecord;
   table.stable = cachedContextFreeForm;
+  const NodeTypeTestPayload* types = NodeTypeTestPayload::fromValue(nodeTest);
+  if (isName(nodeTest)) {
+    testKind = TestKind::kName;
+  } else if (NodeTestPayload::fromValue(nodeTest)) {
+    testKind = TestKind::kNodeTest;
+  } else if (types) {
+    testKind = TestKind::kNodeTypeTest;
+  } else {
+    testKind = TestKind::kNone;
+  }
+  if (isAtom(axisName, uft::atoms::k_attribute)) {
+    principalKind = mdom::kAttributeNode;
+  } else if (isAtom(axisName, uft::atoms::k_namespace)) {
+    principalKind = mdom::kNamespaceNode;
+  } else {
+    principalKind = mdom::kElementNode;
+  }
+  elementsOnly = !types || types->selectsElementsOnly();
 }
 
 }  // namespace xpath

@@ -19,12 +19,22 @@ using AxisRecord = VTable;
 // the expression of an axis step. Its "xpath::vtable" is the copy in table
 // of the axis record, with the context-free form cached.
 struct AxesNodeTest {
+  // What the node test is, decided once when the step is made.
+  enum class TestKind : uint8_t { kName, kNodeTest, kNodeTypeTest, kNone };
+
   const AxisRecord* axisRecord;
   uft::Value axisName;   // "default" stays "default"
   uft::Value nodeTest;   // name string, QName, NodeTest or NodeTypeTest
   int32_t anyNamespace;  // 1: a QName test with the prefix "any" (local names only)
   uft::Value contextFreeCache;  // null until computed; "false" for none
   VTable table;
+  TestKind testKind;
+  // The node kind that name tests and wildcards select on this axis
+  // (attribute, namespace, else element with the transparent kind).
+  int principalKind;
+  // Whether the test can pass elements only (a name test or wildcard, or a
+  // node type test of elements): moves among children may skip the rest.
+  bool elementsOnly;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static AxesNodeTest* fromValue(const uft::Value& value);

@@ -67,21 +67,22 @@ class Walk {
     mdom::Traversal* t = n.traversal();
     m_context->addNodeFlags(t->changeFlags(n));
     const Value& test = m_test->nodeTest;
-    if (isName(test)) {
-      if (!hasPrincipalType(n)) return false;
-      Value name;
-      t->nodeName(&name, n);
-      if (!isName(name)) return false;
-      if (m_test->anyNamespace) return sameText(QName::localName(name), QName::localName(test));
-      return !hasUnboundPrefix(test) && sameName(name, test);
+    switch (m_test->testKind) {
+      case AxesNodeTest::TestKind::kName: {
+        if (!hasPrincipalType(n)) return false;
+        Value name;
+        t->nodeName(&name, n);
+        if (!isName(name)) return false;
+        if (m_test->anyNamespace) return sameText(QName::localName(name), QName::localName(test));
+        return !hasUnboundPrefix(test) && sameName(name, test);
+      }
+      case AxesNodeTest::TestKind::kNodeTest:
+        return hasPrincipalType(n) && NodeTestPayload::fromValue(test)->matches(n);
+      case AxesNodeTest::TestKind::kNodeTypeTest:
+        return NodeTypeTestPayload::fromValue(test)->matches(n);
+      default:
+        return false;
     }
-    if (const NodeTestPayload* any = NodeTestPayload::fromValue(test)) {
-      return hasPrincipalType(n) && any->matches(n);
-    }
-    if (const NodeTypeTestPayload* types = NodeTypeTestPayload::fromValue(test)) {
-      return types->matches(n);
-    }
-    return false;
   }
   bool passes() const { return passes(*m_node); }
   // Name tests and wildcards select the axis's principal node type:
@@ -90,8 +91,7 @@ class Walk {
   // processing instructions or the document.
   bool hasPrincipalType(const mdom::Node& n) const {
     int kind = mdom::nodeKind(n.traversal()->nodeType(n));
-    if (isAtom(m_test->axisName, uft::atoms::k_attribute)) return kind == mdom::kAttributeNode;
-    if (isAtom(m_test->axisName, uft::atoms::k_namespace)) return kind == mdom::kNamespaceNode;
+    if (m_test->principalKind != mdom::kElementNode) return kind == m_test->principalKind;
     return kind == mdom::kElementNode || kind == mdom::kTransparentNode;
   }
   bool isElement() const { return isElementNode(*m_node); }
@@ -102,10 +102,7 @@ class Walk {
   }
   // Whether the test can pass element nodes only (a name test or a
   // wildcard): the child and sibling moves then skip every other node.
-  bool elementsOnly() const {
-    const NodeTypeTestPayload* types = NodeTypeTestPayload::fromValue(m_test->nodeTest);
-    return !types || types->selectsElementsOnly();
-  }
+  bool elementsOnly() const { return m_test->elementsOnly; }
 
   void toParent() { traversal()->moveToParent(*m_node); }
   void toSibling(int offset) { traversal()->moveToSibling(*m_node, offset, elementsOnly()); }
@@ -144,7 +141,8 @@ bool walkChildren(Walk& walk) {
 }
 
 bool walkBelow(Walk& walk) {
-  mdom::Node root = walk.context()->node();
+  // The context node stays for the call: a walk never sets it.
+  const mdom::Node& root = walk.context()->node();
   while (walk.step(root, mdom::kStepReportEntries)) {
     if (walk.passes()) return true;
   }

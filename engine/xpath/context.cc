@@ -42,8 +42,13 @@ DynamicContext* Context::dynamicContext(const uft::Value& key, bool create) {
       if (child && child->key() == key) return child;
     }
   }
+  if (m_lastFound != nullptr && key.word() == m_lastKeyWord) return m_lastFound;
   auto found = m_dynamicContexts.find(key);
-  if (found != m_dynamicContexts.end()) return found->second.get();
+  if (found != m_dynamicContexts.end()) {
+    m_lastKeyWord = key.word();
+    m_lastFound = found->second.get();
+    return m_lastFound;
+  }
   if (!create) return nullptr;
   DynamicContext* made = putDynamicContext(key, std::make_unique<DynamicContext>(key, false));
   if (!m_current) m_current = made;
@@ -67,6 +72,7 @@ StepContext* Context::registerDynamicContext(const uft::Value& owningStep, const
 DynamicContext* Context::putDynamicContext(const uft::Value& key,
                                            std::unique_ptr<DynamicContext> context) {
   DynamicContext* stored = context.get();
+  m_lastFound = nullptr;
   std::unique_ptr<DynamicContext>& slot = m_dynamicContexts[key];
   // An overwritten entry is destroyed: it must not stay current.
   if (slot && m_current == slot.get()) m_current = nullptr;
@@ -77,6 +83,7 @@ DynamicContext* Context::putDynamicContext(const uft::Value& key,
 std::unique_ptr<DynamicContext> Context::takeDynamicContext(const uft::Value& key) {
   auto found = m_dynamicContexts.find(key);
   if (found == m_dynamicContexts.end()) return nullptr;
+  m_lastFound = nullptr;
   std::unique_ptr<DynamicContext> context = std::move(found->second);
   m_dynamicContexts.erase(found);
   return context;
@@ -126,6 +133,9 @@ EvaluationScope::~EvaluationScope() {
 }
 
 void EvaluationScope::setNode(const mdom::Node& node) {
+  // Already the context node (same handle and traversal): nothing to change.
+  const mdom::Node& current = m_context->node();
+  if (current.handle() == node.handle() && current.traversal() == node.traversal()) return;
   if (!m_nodeSaved) {
     m_savedNode = m_context->node();
     m_nodeSaved = true;

@@ -136,6 +136,11 @@ class Context {
   Resolver* m_resolver;
   DynamicContext* m_current = nullptr;
   std::unique_ptr<DynamicContext> m_topLevel;
+  // The map entry found last (key word and context), so that an iteration
+  // asking for the same key node after node finds it without a search;
+  // forgotten whenever an entry is put or taken.
+  uintptr_t m_lastKeyWord = 0;
+  DynamicContext* m_lastFound = nullptr;
 };
 
 // A stack object that makes a dynamic context (and optionally a node)

@@ -407,4 +407,10 @@ Node tearOffNode(const Node& owner, const Value& name, int kind) {
   return Node(handle.word(), traversal);
 }
 
+Value tearOffAttributeValue(const Node& owner, const Value& name) {
+  Value value;
+  if (!owner.isNull()) owner.traversal()->getAttribute(&value, owner, attributeNameOf(name));
+  return value;
+}
+
 }  // namespace mdom

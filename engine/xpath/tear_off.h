@@ -17,5 +17,9 @@ namespace mdom {
 // the prefix). A Node with handle 0 when the element has no such attribute
 // or declaration on itself, and for every other kind.
 [[nodiscard]] Node tearOffNode(const Node& owner, const uft::Value& name, int kind);
+// The value of owner's attribute name as tearOffNode reads it for an
+// attribute node (null when owner has none): the attribute node's text is
+// its string form. Makes no node.
+[[nodiscard]] uft::Value tearOffAttributeValue(const Node& owner, const uft::Value& name);
 
 }  // namespace mdom

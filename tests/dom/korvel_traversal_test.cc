@@ -9,6 +9,7 @@
 
 #include "dom/attr_config.h"
 #include "dom/korvel_reference.h"
+#include "foundation/qname.h"
 #include "foundation/url.h"
 #include "korvel_test_util.h"
 
@@ -155,6 +156,54 @@ TEST(KorvelNavigationTest, StepWalksExactlyAsTheGenericWalk) {
                   stepTrace(t, roots[i], mode | bits, true));
       }
     }
+  }
+}
+
+// Walks that report entries only are read from document order; transparent
+// elements (passed through as a first child, skipped as a later sibling in
+// the filtered mode), edits of the order and the flag word passed back or
+// given afresh at each call (as XPath does) all walk as the generic walk.
+TEST(KorvelNavigationTest, EntryWalksThroughTransparentElementsAndEditsWalkAsTheGenericWalk) {
+  std::unique_ptr<KorvelDOM> dom(KorvelDOM::create(0, 0));
+  ElementClassEntry transparent{kTransparentNode,
+                                uft::QName::create(atomOf("urn:x"), atomOf(""), atomOf("t")),
+                                uft::Value(), uft::Value()};
+  dom->registerElementClasses(Node(), &transparent, 1);
+  ParseError error;
+  const char xml[] =
+      "<r xmlns='urn:x'><t><a/>x<t><b/></t></t><c/><t><d/></t>y<t/><e><t>z</t></e></r>";
+  ASSERT_TRUE(dom->write(nullptr, xml, sizeof xml - 1, &error, nullptr));
+  ASSERT_TRUE(dom->write(nullptr, nullptr, 0, &error, nullptr));
+  Node document;
+  dom->getRootNode(&document);
+  KorvelTraversal* t = static_cast<KorvelTraversal*>(document.traversal());
+  Node r = elementAt(document, {0});
+  ASSERT_EQ(t->nodeType(nodeAt(r, {0}, false)), kTransparentNode);
+  // The same walk, with the flag word passed back or given afresh.
+  auto freshTrace = [t](const Node& root, int flags, bool generic) {
+    std::vector<std::pair<uintptr_t, int>> trace;
+    Node current = root;
+    for (int guard = 0; guard < 1000; ++guard) {
+      int f = generic ? t->Traversal::step(root, &current, flags) : t->step(root, &current, flags);
+      trace.emplace_back(current.handle(), f);
+      if (f & (kStepDone | kStepLost) || current.isNull()) break;
+    }
+    return trace;
+  };
+  for (int edit = 0; edit < 3; ++edit) {
+    const Node roots[] = {document, r, nodeAt(r, {0}, false), nodeAt(r, {edit == 0 ? 5 : 4}, false)};
+    for (size_t i = 0; i < std::size(roots); ++i) {
+      for (int bits : {0, int{kStepElementsModifier}}) {
+        SCOPED_TRACE("edit " + std::to_string(edit) + " root " + std::to_string(i) + " bits " +
+                     std::to_string(bits));
+        EXPECT_EQ(stepTrace(t, roots[i], kStepReportEntries | bits, false),
+                  stepTrace(t, roots[i], kStepReportEntries | bits, true));
+        EXPECT_EQ(freshTrace(roots[i], kStepReportEntries | bits, false),
+                  freshTrace(roots[i], kStepReportEntries | bits, true));
+      }
+    }
+    if (edit == 0) t->removeNode(nodeAt(r, {1}, false));  // c leaves the order
+    if (edit == 1) t->insertChild(nodeAt(r, {0}, false), nodeAt(r, {4}, false), nullptr);  // e moves in
   }
 }
 
