@@ -175,8 +175,9 @@ bool stepInOrder(const KorvelStore& store, uintptr_t rootHandle, uintptr_t at, i
   const KorvelRecord& rootRecord = store.record(rootIndex);
   const KorvelRecord& record = store.record(index);
   if (rootRecord.orderPosition < 0 || record.orderPosition < 0) return false;
-  // The node must be the root or below it.
-  for (int32_t up = index; up != rootIndex;) {
+  // The node must be the root or below it (every node in order is below
+  // the document).
+  for (int32_t up = index; rootIndex != 0 && up != rootIndex;) {
     if (up <= 0) return false;
     const KorvelRecord& below = store.record(up);
     if (below.depth <= rootRecord.depth || below.typeWord == kKorvelDocument) return false;

@@ -66,10 +66,17 @@ void gatherText(uft::Value* out, const Node& top, xpath::Context* context) {
     }
     // Comments and processing instructions are no part of a string-value.
     if (nodeKind(type) == kCommentNode || nodeKind(type) == kProcessingInstructionNode) continue;
-    uft::Value text;
-    current.traversal()->textValue(&text, current, 0, -1);
-    if (text.isString()) {
-      buffer.append(uft::stringBytes(text.block()), uft::stringLength(text.block()));
+    // Text kept in place is appended from there, without a string of its own.
+    const char* bytes = nullptr;
+    size_t length = 0;
+    if (current.traversal()->textBytes(current, &bytes, &length)) {
+      buffer.append(bytes, length);
+    } else {
+      uft::Value text;
+      current.traversal()->textValue(&text, current, 0, -1);
+      if (text.isString()) {
+        buffer.append(uft::stringBytes(text.block()), uft::stringLength(text.block()));
+      }
     }
     if (context != nullptr) {
       Node parent = current;
