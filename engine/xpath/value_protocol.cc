@@ -13,8 +13,9 @@ using uft::Value;
 
 const VTable* vtableOf(const Value& self) {
   if (!self.isStruct() || self.isNumber()) return nullptr;
+  static const Value kInterface = atom(uft::atoms::k_xpath__vtable);
   const void* record = nullptr;
-  if (!self.query(atom(uft::atoms::k_xpath__vtable), &record)) return nullptr;
+  if (!self.query(kInterface, &record)) return nullptr;
   return static_cast<const VTable*>(record);
 }
 
