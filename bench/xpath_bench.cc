@@ -1,8 +1,9 @@
 // XPath evaluation over a document of about 100 000 nodes and over a
 // chapter-sized one (about 5 500 nodes), against libxml2's XPath (the
 // baseline) on the same text: counting every element, a filter by attribute
-// value, a filter by contains(), and id(). Argument 0: the large document,
-// 1: the chapter-sized one.
+// value, a filter by contains(), and id() (also right after an edit, when
+// the engine makes its id index again). Argument 0: the large document, 1:
+// the chapter-sized one.
 
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
 #include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
 #include "xpath/context.h"
 #include "xpath/parser.h"
 
@@ -137,6 +139,25 @@ void BM_Libxml2_Contains(benchmark::State& state) { libxml2Eval(state, "//p[cont
 void BM_Engine_Id(benchmark::State& state) {
   engineValue(state, state.range(0) == 0 ? "id('p48000')" : "id('p2600')", uft::atoms::k_string);
 }
+// id() right after an edit of the document: the engine's index is made
+// again (one walk of the document), the worst case of an id() call.
+void BM_Engine_IdAfterEdit(benchmark::State& state) {
+  EngineDocument& document = engineDocument(static_cast<int>(state.range(0)));
+  uft::Value expression = compile(state.range(0) == 0 ? "id('p48000')" : "id('p2600')");
+  uft::Value typeAtom = uft::predefinedAtom(uft::atoms::k_string);
+  mdom::Node element = document.root;
+  element.traversal()->moveToChild(element, 0, true);
+  uft::Value name = uft::String::fromCString("edited");
+  int64_t edits = 0;
+  for (auto _ : state) {
+    element.traversal()->setAttribute(element, name, uft::Value::fromInt(static_cast<int32_t>(++edits % 2)));
+    xpath::Context context(document.root, 1, nullptr);
+    uft::Value out;
+    document.root.traversal()->convertValue(&out, expression, document.root, &context, typeAtom);
+    benchmark::DoNotOptimize(out.word());
+  }
+}
+
 void BM_Libxml2_Id(benchmark::State& state) {
   libxml2Eval(state, state.range(0) == 0 ? "string(id('p48000'))" : "string(id('p2600'))");
 }
@@ -148,6 +169,7 @@ BENCHMARK(BM_Libxml2_ClassFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_Engine_Contains)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Libxml2_Contains)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Engine_Id)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_IdAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Libxml2_Id)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

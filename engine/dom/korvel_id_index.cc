@@ -231,10 +231,18 @@ bool KorvelIdIndex::nextLinkNode(const uft::Value& value, xpath::Context* contex
   return true;
 }
 
-Node KorvelIdIndex::documentNodeWithId(const uft::Value& id, uint8_t textFlag) {
+bool KorvelIdIndex::documentNodeWithId(const uft::Value& id, uint8_t textFlag, Node* found) {
   KorvelStore& store = m_traversal.store();
   DocumentIds& ids = m_documentIds[textFlag != 0 ? 1 : 0];
   if (!ids.built || ids.generation != store.writeGeneration) {
+    if (!ids.asked || ids.askedGeneration != store.writeGeneration) {
+      ids.asked = true;
+      ids.askedGeneration = store.writeGeneration;
+      return false;
+    }
+    // The generation the map stands for is the one before the walk: a
+    // read changes no id.
+    const uint32_t generation = store.writeGeneration;
     ids.first.clear();
     ids.built = false;
     if (store.nodeCount() > 0) {
@@ -246,14 +254,14 @@ Node KorvelIdIndex::documentNodeWithId(const uft::Value& id, uint8_t textFlag) {
                                 return true;
                               });
     }
-    // Taken after the walk: reading ids may give a copied element its own id
-    // value, which changes no id text.
-    ids.generation = store.writeGeneration;
+    ids.generation = generation;
     ids.built = true;
   }
-  if (!id.isString()) return Node();
-  auto found = ids.first.find(std::string(uft::String::data(id), uft::String::length(id)));
-  return found == ids.first.end() ? Node() : Node(found->second, &m_traversal);
+  *found = Node();
+  if (!id.isString()) return true;
+  auto entry = ids.first.find(std::string(uft::String::data(id), uft::String::length(id)));
+  if (entry != ids.first.end()) *found = Node(entry->second, &m_traversal);
+  return true;
 }
 
 }  // namespace mdom

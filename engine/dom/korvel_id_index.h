@@ -62,7 +62,9 @@ class KorvelIdIndex {
   // Traversal::indexedIdNode): looked up in a map of every id text to its
   // first carrier, made by one walk (one map with the text flag, one
   // without) and made again once the store's writeGeneration has moved.
-  [[nodiscard]] Node documentNodeWithId(const uft::Value& id, uint8_t textFlag);
+  // The first question after a write is not answered (false): one look-up
+  // costs the caller's walk at most, and the map is made on the second.
+  bool documentNodeWithId(const uft::Value& id, uint8_t textFlag, Node* found);
 
  private:
   [[nodiscard]] int32_t topOf(int32_t index) const;
@@ -72,6 +74,9 @@ class KorvelIdIndex {
   struct DocumentIds {
     bool built = false;
     uint32_t generation = 0;
+    // A question came since the write of askedGeneration.
+    bool asked = false;
+    uint32_t askedGeneration = 0;
     std::unordered_map<std::string, uintptr_t> first;
   };
 

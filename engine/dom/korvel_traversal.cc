@@ -176,8 +176,7 @@ void KorvelTraversal::endValueNodes(const uft::Value& value, xpath::Context* con
 bool KorvelTraversal::indexedIdNode(const Node& root, const uft::Value& id, uint8_t textFlag,
                                     Node* found) {
   if (root.traversal() != this || root.handle() != kKorvelDocumentHandle) return false;
-  *found = m_ids.documentNodeWithId(id, textFlag);
-  return true;
+  return m_ids.documentNodeWithId(id, textFlag, found);
 }
 
 int KorvelTraversal::changeFlags(const Node& node) {
