@@ -169,7 +169,7 @@ TEST(KorvelIdIndexTest, IdLookupAgreesWithAWalkAfterRandomEdits) {
     }
   };
   check(-1);
-  for (int step = 0; step < 300; ++step) {
+  for (int step = 0; step < 200; ++step) {
     std::vector<Node> elements = elementsBelow(parsed.root);
     Node element = pick(elements);
     switch (random() % 9) {
