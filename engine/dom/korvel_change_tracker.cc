@@ -3,6 +3,7 @@
 #include "dom/korvel_change_tracker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "dom/attr_config.h"
@@ -126,7 +127,8 @@ void KorvelChangeTracker::replaceText(const Node& node, int start, int end,
       old.substr(0, static_cast<size_t>(from)) + inserted + old.substr(static_cast<size_t>(to));
   KorvelRecord& record = store.record(index);
   record.dataRef = pool.append(result.data(), static_cast<int32_t>(result.size()), true);
-  record.dataLength = static_cast<int16_t>(result.size());
+  // The bytes before the first NUL: the text its readers see.
+  record.dataLength = static_cast<int16_t>(std::strlen(result.c_str()));
   if (wanted) listeners.textReplaced(node, from, to, oldText, flags);
 }
 

@@ -81,7 +81,10 @@ int32_t KorvelTraversal::createDataRecord(uint32_t type, const std::string& byte
     m_dom->listeners().willCreate(nodeOf(store.nodeCount()));
   KorvelPool& pool = type == kKorvelText ? store.characters : store.markup;
   int32_t offset = pool.append(bytes.data(), length, true);
-  return store.createRecord(type, 0, offset, length, name, false);
+  // The record's length is that of the text its readers see: the bytes
+  // before the first NUL.
+  int32_t visible = static_cast<int32_t>(std::strlen(pool.at(offset)));
+  return store.createRecord(type, 0, offset, visible, name, false);
 }
 
 bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {

@@ -12,6 +12,7 @@
 #include "dom/korvel_edit_internal.h"
 #include "dom/korvel_links.h"
 #include "dom/traversal_step_internal.h"
+#include "dom/tree_writer_internal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
@@ -244,14 +245,77 @@ void KorvelTraversal::nodeName(uft::Value* out, const Node& node) {
   }
 }
 
-bool KorvelTraversal::textBytes(const Node& node, const char** data, size_t* length) {
-  uintptr_t handle = node.handle();
+bool KorvelTraversal::handleTextBytes(uintptr_t handle, const char** data, size_t* length) const {
   if (!korvelIsRecord(handle)) return false;
   const KorvelRecord& record = m_store->record(korvelIndex(handle));
   if (record.typeWord != kKorvelText) return false;
+  // The record keeps the length of the NUL-terminated text.
   *data = m_store->characters.at(record.dataRef);
-  *length = std::strlen(*data);
+  *length = static_cast<size_t>(record.dataLength);
   return true;
+}
+
+bool KorvelTraversal::textBytes(const Node& node, const char** data, size_t* length) {
+  return handleTextBytes(node.handle(), data, length);
+}
+
+// The nodes of the store read from its records, for the walk of writeTree:
+// the moves of step on plain handles, names and attributes in place.
+class KorvelWriteSource {
+ public:
+  KorvelWriteSource(KorvelTraversal& traversal, const Node& root)
+      : m_traversal(traversal),
+        m_moves{traversal, root.handle()},
+        m_at(root.handle()),
+        m_node(root) {}
+  int step(int flags) {
+    int result = walkStep(m_moves, m_at, flags);
+    if (m_moves.cleared) m_at = 0;
+    return result;
+  }
+  int type() const { return m_traversal.handleType(m_at); }
+  const uft::Value& name() {
+    if (korvelIsRecord(m_at)) return m_traversal.m_store->record(korvelIndex(m_at)).name;
+    m_traversal.nodeName(&m_name, node());
+    return m_name;
+  }
+  bool textBytes(const char** data, size_t* length) const {
+    return m_traversal.handleTextBytes(m_at, data, length);
+  }
+  void textValue(uft::Value* out) { m_traversal.textValue(out, node(), 0, -1); }
+  const Node& node() {
+    m_node.setHandle(m_at);
+    return m_node;
+  }
+  // The element's attributes as nextAttribute lists them.
+  AttributeCursor* attributes() {
+    const KorvelStore& store = *m_traversal.m_store;
+    int32_t element = korvelIsRecord(m_at) ? korvelIndex(m_at) : -1;
+    m_cursor.clear();
+    for (int32_t ref = m_traversal.firstAttributeRef(element); ref != -1;
+         ref = store.nextAttributeRef(element, ref)) {
+      const uft::Value& name = store.attributeName(ref);
+      if (!name.isInt()) m_cursor.add(name, store.attributeValue(ref));
+    }
+    return &m_cursor;
+  }
+
+ private:
+  KorvelTraversal& m_traversal;
+  KorvelHandleMoves m_moves;
+  uintptr_t m_at;
+  Node m_node;
+  uft::Value m_name;
+  NodeAttributeCursor m_cursor;
+};
+
+void KorvelTraversal::writeSubtree(const Node& root, TreeReceiver* receiver) {
+  if (root.traversal() != this) {
+    Traversal::writeSubtree(root, receiver);
+    return;
+  }
+  KorvelWriteSource source(*this, root);
+  writeNodes(source, receiver);
 }
 
 void KorvelTraversal::textValue(uft::Value* out, const Node& node, int start, int end) {
@@ -308,9 +372,7 @@ intptr_t KorvelTraversal::nextAttribute(const Node& node, int selector, intptr_t
   if (selector == 0) return 0;
   if (position == 0) ++m_openAttributeIterations;
   int32_t element = recordIndex(node);
-  int32_t ref =
-      element >= 0 && m_store->record(element).isElement() ? m_store->record(element).dataRef : -1;
-  if (ref != -1 && m_store->attributeOwner(ref) != element) ref = -1;
+  int32_t ref = firstAttributeRef(element);
   intptr_t at = 0;
   // A listing resumes at the record it reported last, so listing n
   // attributes is linear; after any change of the tables' structure it
@@ -331,6 +393,12 @@ intptr_t KorvelTraversal::nextAttribute(const Node& node, int selector, intptr_t
   }
   if (m_openAttributeIterations > 0) --m_openAttributeIterations;
   return 0;
+}
+
+int32_t KorvelTraversal::firstAttributeRef(int32_t element) const {
+  if (element < 0 || !m_store->record(element).isElement()) return -1;
+  int32_t ref = m_store->record(element).dataRef;
+  return ref != -1 && m_store->attributeOwner(ref) == element ? ref : -1;
 }
 
 void KorvelTraversal::endAttributes(const Node&, int, intptr_t position) {

@@ -98,6 +98,8 @@ class KorvelTraversal final : public Traversal {
   void nodeName(uft::Value* out, const Node& node) override;
   void textValue(uft::Value* out, const Node& node, int start, int end) override;
   bool textBytes(const Node& node, const char** data, size_t* length) override;
+  // The walk of writeTree over this store's records.
+  void writeSubtree(const Node& root, TreeReceiver* receiver) override;
   void replaceText(const Node& node, int start, int end, const uft::Value& text) override;
   void lookupNamespaceURI(uft::Value* out, const Node& node, const uft::Value& prefix) override;
   void baseURL(uft::Value* out, const Node& node) override;
@@ -155,11 +157,16 @@ class KorvelTraversal final : public Traversal {
   friend class KorvelAttributeTyping;
   friend class KorvelChangeTracker;
   friend struct KorvelHandleMoves;
+  friend class KorvelWriteSource;
   // Handle-level moves and type, shared by the Node operations and step.
   uintptr_t parentHandle(uintptr_t handle) const;
   uintptr_t siblingHandle(uintptr_t handle, int offset, bool elementsOnly) const;
   uintptr_t childHandle(uintptr_t handle, int index, bool elementsOnly) const;
   int handleType(uintptr_t handle) const;
+  // textBytes of a handle.
+  bool handleTextBytes(uintptr_t handle, const char** data, size_t* length) const;
+  // The first reference of an element record's attribute sequence, or -1.
+  int32_t firstAttributeRef(int32_t element) const;
   // The record index of a record handle, else -1.
   int32_t recordIndex(const Node& node) const;
   // The record an attribute or record handle reduces to, else -1.

@@ -16,6 +16,7 @@ class Context;
 namespace mdom {
 
 class DOM;
+class TreeReceiver;
 struct TextChangeRecord;
 
 // Flag word of Traversal::step and Traversal::stepMasked. The caller passes
@@ -113,6 +114,10 @@ class Traversal {
   virtual int step(const Node& root, Node* current, int flags);
   // Like step, but stops only at changed nodes and skips unchanged subtrees.
   virtual int stepMasked(const Node& root, Node* current, int flags);
+  // Tells the receiver about each node of root's subtree in document order,
+  // the walk of writeTree (tree_writer.h). Default: the walk of step, with
+  // every node asked through this interface.
+  virtual void writeSubtree(const Node& root, TreeReceiver* receiver);
 
   // Enumerates the nodes whose link values designate node, for link
   // configurations whose flags intersect mask. State 0 starts; returns the

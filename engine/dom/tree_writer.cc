@@ -1,12 +1,18 @@
 #include "dom/tree_writer.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "dom/attr_config.h"
 #include "dom/dom_internal.h"
 #include "dom/traversal.h"
+#include "dom/tree_writer_internal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
+#include "foundation/runtime.h"
 #include "foundation/string.h"
 
 namespace mdom {
@@ -24,15 +30,19 @@ bool isEmptyText(const uft::Value& value) {
 
 // The atom of a value's string form; the empty atom for null.
 uft::Value atomOf(const uft::Value& value) {
+  if (value.atomIndex() != 0) return value;
   if (value.isString()) return value.atomize();
+  if (value.isNull()) return uft::predefinedAtom(uft::atoms::kEmptyString);
   TextBytes bytes(value);
   return uft::String::atomFromBytes(bytes.data(), bytes.size());
 }
 
 bool isEmptyAtom(const uft::Value& atom) { return uft::String::length(atom) == 0; }
 
+using Output = XMLWriter::Output;
+
 // Appends a value's string form as it is.
-void append(std::string& out, const uft::Value& text) {
+void append(Output& out, const uft::Value& text) {
   if (text.isString()) {
     out.append(uft::String::data(text), uft::String::length(text));
     return;
@@ -73,25 +83,58 @@ constexpr const char* referenceFor(char c, bool attribute) {
   }
 }
 
-// The bytes referenceFor answers for, in text and in attribute values, so
-// that the others cost one table look-up.
+// The bytes referenceFor answers for in text (or in attribute values): a
+// table, so that the others cost one look-up, and the same bytes listed, so
+// that a block of bytes can be compared with each of them at once.
+template <bool Attribute>
 struct Escaped {
-  bool text[256] = {};
-  bool attribute[256] = {};
+  bool marked[256] = {};
+  signed char listed[256] = {};
+  int count = 0;
   constexpr Escaped() {
     for (int c = 0; c < 256; ++c) {
-      text[c] = referenceFor(static_cast<char>(c), false) != nullptr;
-      attribute[c] = referenceFor(static_cast<char>(c), true) != nullptr;
+      if (referenceFor(static_cast<char>(c), Attribute) == nullptr) continue;
+      marked[c] = true;
+      listed[count++] = static_cast<signed char>(c);
     }
   }
 };
-constexpr Escaped kEscaped;
+template <bool Attribute>
+constexpr Escaped<Attribute> kEscaped{};
 
-// The first byte at or after from that the table marks, else length. Eight
-// bytes are tested with one branch, as most text has nothing to escape.
-size_t nextEscaped(const bool* escaped, const char* text, size_t from, size_t length) {
+#if defined(__GNUC__)
+// Sixteen bytes as one value of the compiler's vector extension: compared
+// with a byte in one instruction where the target has vector registers.
+using Bytes16 = signed char __attribute__((vector_size(16)));
+
+// True when one of the sixteen bytes at text is to be escaped.
+template <bool Attribute>
+bool anyEscaped16(const char* text) {
+  Bytes16 block;
+  std::memcpy(&block, text, sizeof block);
+  Bytes16 hits = {};
+  for (int k = 0; k < kEscaped<Attribute>.count; ++k) {
+    hits |= block == kEscaped<Attribute>.listed[k];
+  }
+  uint64_t halves[2];
+  std::memcpy(halves, &hits, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+#endif
+
+// The first byte at or after from that is to be escaped, else length. Most
+// text has nothing to escape: sixteen bytes, then eight, are tested with one
+// branch before the byte is looked for.
+template <bool Attribute>
+size_t nextEscaped(const char* text, size_t from, size_t length) {
+  const bool* escaped = kEscaped<Attribute>.marked;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t i = from;
+#if defined(__GNUC__)
+  for (; i + 16 <= length; i += 16) {
+    if (anyEscaped16<Attribute>(text + i)) break;
+  }
+#endif
   for (; i + 8 <= length; i += 8) {
     if (escaped[bytes[i]] | escaped[bytes[i + 1]] | escaped[bytes[i + 2]] |
         escaped[bytes[i + 3]] | escaped[bytes[i + 4]] | escaped[bytes[i + 5]] |
@@ -105,19 +148,28 @@ size_t nextEscaped(const bool* escaped, const char* text, size_t from, size_t le
 }
 
 // Appends the text escaped: the runs between references in one piece.
-void appendEscaped(std::string& out, const char* text, size_t length, bool attribute) {
-  const bool* escaped = attribute ? kEscaped.attribute : kEscaped.text;
+template <bool Attribute>
+void appendEscapedAs(Output& out, const char* text, size_t length) {
   size_t run = 0;
-  for (size_t i = nextEscaped(escaped, text, 0, length); i < length;
-       i = nextEscaped(escaped, text, i + 1, length)) {
+  for (size_t i = nextEscaped<Attribute>(text, 0, length); i < length;
+       i = nextEscaped<Attribute>(text, i + 1, length)) {
     out.append(text + run, i - run);
-    out += referenceFor(text[i], attribute);
+    const char* reference = referenceFor(text[i], Attribute);
+    out.append(reference, std::strlen(reference));
     run = i + 1;
   }
   out.append(text + run, length - run);
 }
 
-void appendEscaped(std::string& out, const uft::Value& text, bool attribute) {
+void appendEscaped(Output& out, const char* text, size_t length, bool attribute) {
+  if (attribute) {
+    appendEscapedAs<true>(out, text, length);
+  } else {
+    appendEscapedAs<false>(out, text, length);
+  }
+}
+
+void appendEscaped(Output& out, const uft::Value& text, bool attribute) {
   if (text.isString()) {
     appendEscaped(out, uft::String::data(text), uft::String::length(text), attribute);
     return;
@@ -143,46 +195,55 @@ void NodeAttributeCursor::fill() {
   if (traversal == nullptr) return;
   const uft::Value* name = nullptr;
   const uft::Value* value = nullptr;
-  uintptr_t xmlns = uft::predefinedAtomBareWord(uft::atoms::k_xmlns);
   for (intptr_t position = traversal->nextAttribute(m_element, -1, 0, &name, &value);
        position != 0; position = traversal->nextAttribute(m_element, -1, position, &name, &value)) {
-    if (name == nullptr || value == nullptr || name->isNull() || value->isNull()) continue;
-    const uft::Value& plainName = AttrConfig::plainName(*name);
-    const uft::Value& prefix = uft::QName::prefix(plainName);
-    const uft::Value& namespaceURI = uft::QName::namespaceURI(plainName);
-    const uft::Value& localName = uft::QName::localName(plainName);
-    bool declaration =
-        (prefix.isString() && uft::String::equalsCString(prefix, kDefaultKey)) ||
-        (isEmptyText(namespaceURI) && localName.isString() && localName.word() == xmlns);
-    if (declaration) {
-      m_declarations.emplace_back(localName, value->atomize());
-      continue;
-    }
-    if (isEmptyText(namespaceURI)) {
-      m_attributes.emplace_back(plainName, *value);
-      continue;
-    }
-    uft::Value uri = namespaceURI.atomize();
-    if (isEmptyText(prefix)) {
-      // A namespaced name without prefix cannot be written as it is: give
-      // it one, so that the namespace survives.
-      uft::Value given = uft::String::atomFromCString(kAttributePrefix);
-      needPrefix(given, uri);
-      m_attributes.emplace_back(uft::QName::create(uri, given, localName), *value);
-      continue;
-    }
-    needPrefix(prefix, uri);
-    m_attributes.emplace_back(plainName, *value);
+    if (name != nullptr && value != nullptr) add(*name, *value);
   }
+}
+
+void NodeAttributeCursor::add(const uft::Value& name, const uft::Value& value) {
+  if (name.isNull() || value.isNull()) return;
+  const uft::Value& plainName = AttrConfig::plainName(name);
+  const uft::Value& prefix = uft::QName::prefix(plainName);
+  const uft::Value& namespaceURI = uft::QName::namespaceURI(plainName);
+  const uft::Value& localName = uft::QName::localName(plainName);
+  uintptr_t xmlns = uft::predefinedAtomBareWord(uft::atoms::k_xmlns);
+  bool declaration =
+      (prefix.isString() && uft::String::equalsCString(prefix, kDefaultKey)) ||
+      (isEmptyText(namespaceURI) && localName.isString() && localName.word() == xmlns);
+  if (declaration) {
+    m_declarations.emplace_back(localName, value.atomize());
+    return;
+  }
+  if (isEmptyText(namespaceURI)) {
+    m_attributes.emplace_back(plainName, value);
+    return;
+  }
+  uft::Value uri = namespaceURI.atomize();
+  if (isEmptyText(prefix)) {
+    // A namespaced name without prefix cannot be written as it is: give
+    // it one, so that the namespace survives.
+    uft::Value given = uft::String::atomFromCString(kAttributePrefix);
+    needPrefix(given, uri);
+    m_attributes.emplace_back(uft::QName::create(uri, given, localName), value);
+    return;
+  }
+  needPrefix(prefix, uri);
+  m_attributes.emplace_back(plainName, value);
 }
 
 void NodeAttributeCursor::reset(const Node& element) {
   m_element = element;
+  clear();
+  m_unfilled = true;
+}
+
+void NodeAttributeCursor::clear() {
   m_attributes.clear();
   m_declarations.clear();
   m_nextDeclaration = 0;
   m_nextAttribute = 0;
-  m_unfilled = true;
+  m_unfilled = false;
 }
 
 bool NodeAttributeCursor::next(uft::Value* name, uft::Value* value) {
@@ -207,99 +268,99 @@ void TreeReceiver::characterBytes(const char* data, size_t length) {
   characters(uft::String::fromBytes(data, length));
 }
 
-int writeTree(const Node& root, TreeReceiver* receiver) {
-  receiver->startDocument();
-  Node current = root;
-  Traversal* walker = root.traversal();
-  int flags = kStepStart | kStepReportEntries | kStepReportEnds;
-  NodeAttributeCursor cursor(root);
-  while (walker != nullptr) {
-    flags = walker->step(root, &current, flags);
-    if (flags & (kStepDone | kStepLost)) break;
-    Traversal* traversal = current.traversal();
-    bool end = (flags & kStepFinished) != 0;
-    uft::Value name, text;
-    switch (nodeKind(traversal->nodeType(current))) {
-      case kElementNode: {
-        traversal->nodeName(&name, current);
-        const uft::Value& uri = uft::QName::namespaceURI(name);
-        const uft::Value& local = uft::QName::localName(name);
-        const uft::Value& prefix = uft::QName::prefix(name);
-        if (end) {
-          receiver->endElement(uri, local, prefix);
-        } else {
-          cursor.reset(current);
-          receiver->startElement(current, uri, local, prefix, &cursor);
-        }
-        break;
-      }
-      case kTextNode:
-      case kCDATASectionNode: {
-        if (end) break;
-        const char* bytes;
-        size_t length;
-        if (traversal->textBytes(current, &bytes, &length)) {
-          receiver->characterBytes(bytes, length);
-          break;
-        }
-        traversal->textValue(&text, current, 0, -1);
-        receiver->characters(text);
-        break;
-      }
-      case kEntityReferenceNode:
-        if (end) break;
-        traversal->nodeName(&name, current);
-        receiver->startEntityReference(name);
-        receiver->endEntityReference(name);
-        break;
-      case kProcessingInstructionNode:
-        if (end) break;
-        traversal->nodeName(&name, current);
-        traversal->textValue(&text, current, 0, -1);
-        receiver->processingInstruction(uft::QName::localName(name), text);
-        break;
-      case kCommentNode:
-        if (end) break;
-        traversal->textValue(&text, current, 0, -1);
-        receiver->comment(text);
-        break;
-      default:
-        break;
-    }
+namespace {
+
+// The nodes of any traversal, asked through the virtual interface.
+class NodeSource {
+ public:
+  explicit NodeSource(const Node& root) : m_root(root), m_current(root) {}
+  int step(int flags) { return m_root.traversal()->step(m_root, &m_current, flags); }
+  int type() { return m_current.traversal()->nodeType(m_current); }
+  const uft::Value& name() {
+    m_current.traversal()->nodeName(&m_name, m_current);
+    return m_name;
   }
-  receiver->endDocument();
+  bool textBytes(const char** data, size_t* length) {
+    return m_current.traversal()->textBytes(m_current, data, length);
+  }
+  void textValue(uft::Value* out) { m_current.traversal()->textValue(out, m_current, 0, -1); }
+  const Node& node() const { return m_current; }
+  AttributeCursor* attributes() {
+    m_cursor.reset(m_current);
+    return &m_cursor;
+  }
+
+ private:
+  const Node& m_root;
+  Node m_current;
+  uft::Value m_name;
+  NodeAttributeCursor m_cursor;
+};
+
+}  // namespace
+
+// Written with the tree writer rather than with the other defaults, as it is
+// that writer's walk.
+void Traversal::writeSubtree(const Node& root, TreeReceiver* receiver) {
+  NodeSource source(root);
+  writeNodes(source, receiver);
+}
+
+int writeTree(const Node& root, TreeReceiver* receiver) {
+  if (Traversal* traversal = root.traversal()) {
+    traversal->writeSubtree(root, receiver);
+  } else {
+    receiver->startDocument();
+    receiver->endDocument();
+  }
   return 1;
 }
 
-XMLWriter::XMLWriter() : m_defaultKey(uft::predefinedAtom(uft::atoms::k_xmlns)) {
-  m_scopes.emplace_back();
-  m_renamings.emplace_back();
+XMLWriter::Output::~Output() { std::free(m_data); }
+
+void XMLWriter::Output::grow(size_t count) {
+  size_t needed = uft::checkedSizeAdd(uft::checkedSizeAdd(m_size, count), 1);
+  size_t capacity = m_capacity < 2048 ? 4096 : uft::checkedSizeMul(m_capacity, 2);
+  if (capacity < needed) capacity = needed;
+  void* grown = std::realloc(m_data, capacity);
+  if (grown == nullptr) throw std::bad_alloc();
+  m_data = static_cast<char*>(grown);
+  m_capacity = capacity;
+}
+
+XMLWriter::XMLWriter()
+    : m_defaultKey(uft::predefinedAtom(uft::atoms::k_xmlns)),
+      m_emptyAtom(uft::predefinedAtom(uft::atoms::kEmptyString)) {
   bind(uft::String::atomFromCString("xml"), uft::predefinedAtom(uft::atoms::kNsXml));
 }
 
 void XMLWriter::bind(const uft::Value& key, const uft::Value& uri) {
-  m_scopes.back().push_back(Binding{key, uri});
+  m_bindings.push_back(Binding{key, uri});
   m_boundByKey[key.word()].push_back(uri);
 }
 
 void XMLWriter::rename(const uft::Value& uri, const uft::Value& prefix) {
   auto& stack = m_renamedByURI[uri.word()];
-  size_t depth = m_renamings.size();
+  size_t depth = m_open.size();
   if (!stack.empty() && stack.back().depth == depth) return;
   stack.push_back(Renaming{depth, prefix, stem(prefix)});
-  m_renamings.back().push_back(uri);
-  ++m_renamingsInForce;
+  m_renamedURIs.push_back(uri);
 }
 
 void XMLWriter::popScope() {
-  for (const auto& binding : m_scopes.back()) m_boundByKey[binding.key.word()].pop_back();
-  for (const auto& uri : m_renamings.back()) m_renamedByURI[uri.word()].pop_back();
-  m_renamingsInForce -= m_renamings.back().size();
-  m_scopes.pop_back();
-  m_renamings.pop_back();
+  const OpenTag& tag = m_open.back();
+  for (size_t i = tag.bindings; i < m_bindings.size(); ++i) {
+    m_boundByKey[m_bindings[i].key.word()].pop_back();
+  }
+  for (size_t i = tag.renamings; i < m_renamedURIs.size(); ++i) {
+    m_renamedByURI[m_renamedURIs[i].word()].pop_back();
+  }
+  m_bindings.resize(tag.bindings);
+  m_renamedURIs.resize(tag.renamings);
+  m_open.pop_back();
 }
 
-void XMLWriter::startDocument() { m_output += "<?xml version=\"1.0\"?>"; }
+void XMLWriter::startDocument() { m_output.append("<?xml version=\"1.0\"?>"); }
 
 void XMLWriter::characters(const uft::Value& text) {
   if (text.isNull()) return;
@@ -312,35 +373,39 @@ void XMLWriter::characterBytes(const char* data, size_t length) {
 
 // A comment cannot hold "--" or end with "-": a blank goes between.
 void XMLWriter::comment(const uft::Value& text) {
-  m_output += "<!--";
-  std::string body = bytesOf(text);
-  for (size_t i = 0; i < body.size(); ++i) {
-    m_output += body[i];
-    bool dash = body[i] == '-';
-    if (dash && (i + 1 == body.size() || body[i + 1] == '-')) m_output += ' ';
+  m_output.append("<!--");
+  TextBytes body(text);
+  const char* bytes = body.data();
+  size_t length = body.size();
+  for (size_t i = 0; i < length; ++i) {
+    m_output.append(bytes[i]);
+    bool dash = bytes[i] == '-';
+    if (dash && (i + 1 == length || bytes[i + 1] == '-')) m_output.append(' ');
   }
-  m_output += "-->";
+  m_output.append("-->");
 }
 
 // Data cannot hold "?>": a blank goes between.
 void XMLWriter::processingInstruction(const uft::Value& target, const uft::Value& data) {
-  m_output += "<?";
-  m_output += bytesOf(target);
-  m_output += ' ';
-  std::string body = bytesOf(data);
-  for (size_t i = 0; i < body.size(); ++i) {
-    m_output += body[i];
-    if (body[i] == '?' && i + 1 < body.size() && body[i + 1] == '>') m_output += ' ';
+  m_output.append("<?");
+  append(m_output, target);
+  m_output.append(' ');
+  TextBytes body(data);
+  const char* bytes = body.data();
+  size_t length = body.size();
+  for (size_t i = 0; i < length; ++i) {
+    m_output.append(bytes[i]);
+    if (bytes[i] == '?' && i + 1 < length && bytes[i + 1] == '>') m_output.append(' ');
   }
-  m_output += "?>";
+  m_output.append("?>");
 }
 
 void XMLWriter::startEntityReference(const uft::Value& name) {
-  m_output += '&';
-  m_output += bytesOf(uft::QName::qualifiedName(name));
+  m_output.append('&');
+  append(m_output, uft::QName::qualifiedName(name));
 }
 
-void XMLWriter::endEntityReference(const uft::Value&) { m_output += ';'; }
+void XMLWriter::endEntityReference(const uft::Value&) { m_output.append(';'); }
 
 const uft::Value* XMLWriter::boundURI(const uft::Value& key) const {
   if (m_lastBound == nullptr || key.word() != m_lastKey) {
@@ -354,7 +419,7 @@ const uft::Value* XMLWriter::boundURI(const uft::Value& key) const {
 
 const uft::Value& XMLWriter::renamedPrefix(const uft::Value& namespaceURI,
                                            const uft::Value& prefix) const {
-  if (m_renamingsInForce == 0) return prefix;
+  if (m_renamedURIs.empty()) return prefix;
   auto found = m_renamedByURI.find(namespaceURI.word());
   if (found == m_renamedByURI.end() || found->second.empty()) return prefix;
   const Renaming& renamed = found->second.back();
@@ -362,14 +427,14 @@ const uft::Value& XMLWriter::renamedPrefix(const uft::Value& namespaceURI,
 }
 
 void XMLWriter::writeDeclaration(const uft::Value& key, const uft::Value& uri) {
-  m_output += " xmlns";
+  m_output.append(" xmlns");
   if (!isEmptyAtom(key) && key != m_defaultKey) {
-    m_output += ':';
+    m_output.append(':');
     append(m_output, key);
   }
-  m_output += "=\"";
+  m_output.append("=\"");
   appendEscaped(m_output, uri, true);
-  m_output += '"';
+  m_output.append('"');
 }
 
 // One pair of a start tag: a namespace declaration (written unless the
@@ -383,7 +448,9 @@ void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) 
     uft::Value declared = atomOf(attributeLocal);
     const uft::Value* bound = boundURI(declared);
     if (bound != nullptr && *bound == text) return;
-    for (const auto& binding : m_scopes.back()) {
+    size_t scope = m_open.empty() ? 0 : m_open.back().bindings;
+    for (size_t i = scope; i < m_bindings.size(); ++i) {
+      const Binding& binding = m_bindings[i];
       if (binding.key != declared || binding.uri == text) continue;
       std::string generated = bytesOf(declared) + kAutogen + std::to_string(m_counter++);
       declared = uft::String::atomFromBytes(generated.data(), generated.size());
@@ -394,18 +461,18 @@ void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) 
     writeDeclaration(declared, text);
     return;
   }
-  m_output += ' ';
+  m_output.append(' ');
   uft::Value attributeURI = atomOf(uft::QName::namespaceURI(name));
   if (isEmptyAtom(attributeURI)) {
     append(m_output, uft::QName::qualifiedName(name));
   } else {
     append(m_output, renamedPrefix(attributeURI, atomOf(attributePrefix)));
-    m_output += ':';
+    m_output.append(':');
     append(m_output, attributeLocal);
   }
-  m_output += "=\"";
+  m_output.append("=\"");
   appendEscaped(m_output, value, true);
-  m_output += '"';
+  m_output.append('"');
 }
 
 void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
@@ -424,42 +491,40 @@ void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
     const uft::Value* bound = boundURI(m_defaultKey);
     declare = bound != nullptr && !isEmptyAtom(*bound);
   }
-  OpenTag tag{key != m_defaultKey ? key : uft::Value(), localName};
-  m_output += '<';
-  if (!tag.prefix.isNull()) {
-    append(m_output, tag.prefix);
-    m_output += ':';
+  m_output.append('<');
+  bool prefixed = key != m_defaultKey;
+  if (prefixed) {
+    append(m_output, key);
+    m_output.append(':');
   }
   append(m_output, localName);
-  m_scopes.emplace_back();
-  m_renamings.emplace_back();
+  m_open.push_back(
+      OpenTag{prefixed ? key : uft::Value(), localName, m_bindings.size(), m_renamedURIs.size()});
   if (declare) {
     bind(key, uri);
     writeDeclaration(key, uri);
   }
-  m_openNames.push_back(std::move(tag));
 
   uft::Value name, value;
   while (attributes != nullptr && attributes->next(&name, &value)) writeAttribute(name, value);
-  m_output += '>';
+  m_output.append('>');
 }
 
 // The end tag repeats the name its start tag wrote, renamed prefix included.
 void XMLWriter::endElement(const uft::Value&, const uft::Value& localName, const uft::Value&) {
-  m_output += "</";
-  if (m_openNames.empty()) {
+  m_output.append("</");
+  if (m_open.empty()) {
     append(m_output, localName);
-    m_output += '>';
+    m_output.append('>');
     return;
   }
-  const OpenTag& tag = m_openNames.back();
+  const OpenTag& tag = m_open.back();
   if (!tag.prefix.isNull()) {
     append(m_output, tag.prefix);
-    m_output += ':';
+    m_output.append(':');
   }
   append(m_output, tag.localName);
-  m_output += '>';
-  m_openNames.pop_back();
+  m_output.append('>');
   popScope();
 }
 

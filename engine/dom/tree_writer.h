@@ -3,6 +3,7 @@
 // Writing a tree of any traversal as a sequence of receiver events, and the
 // XML text writer that receives them.
 
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,10 +49,17 @@ class TreeReceiver {
 // xmlns-namespace names, then the plain attributes.
 class NodeAttributeCursor final : public AttributeCursor {
  public:
+  NodeAttributeCursor() = default;
   explicit NodeAttributeCursor(const Node& element) : m_element(element) {}
   bool next(uft::Value* name, uft::Value* value) override;
-  // Starts over on another element, keeping the room already allocated.
+  // Starts over on another element, whose attributes it lists on the first
+  // call of next, keeping the room already allocated.
   void reset(const Node& element);
+  // Starts over on an element whose attributes the caller gives through
+  // add, in the order the element's attribute listing yields them.
+  void clear();
+  // Takes one (name, value) pair of the element's attribute listing.
+  void add(const uft::Value& name, const uft::Value& value);
 
  private:
   void fill();
@@ -66,7 +74,7 @@ class NodeAttributeCursor final : public AttributeCursor {
 };
 
 // Walks root's subtree in document order and tells the receiver about each
-// node. Always returns 1.
+// node (see Traversal::writeSubtree). Always returns 1.
 int writeTree(const Node& root, TreeReceiver* receiver);
 
 // Produces XML text: declares namespaces where a scope needs them and
@@ -95,6 +103,41 @@ class XMLWriter final : public TreeReceiver {
   // The text written so far, as a string.
   void getResult(uft::Value* out) const;
 
+  // Bytes appended at the end of one block that grows by realloc, so that a
+  // large text is extended in place rather than copied at every growth.
+  class Output {
+   public:
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output();
+    const char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    void append(const char* bytes, size_t count) {
+      // Room is kept for one byte more, so that no copy goes to a null block.
+      if (count >= m_capacity - m_size) grow(count);
+      std::memcpy(m_data + m_size, bytes, count);
+      m_size += count;
+    }
+    template <size_t N>
+    void append(const char (&literal)[N]) {
+      append(literal, N - 1);
+    }
+    void append(char byte) {
+      if (m_size == m_capacity) grow(1);
+      m_data[m_size++] = byte;
+    }
+
+   private:
+    // Makes room for count more bytes; raises std::bad_alloc when memory
+    // runs out.
+    void grow(size_t count);
+
+    char* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+  };
+
  private:
   // Keys, URIs and prefixes are atoms (the empty atom for none), so that
   // comparing two is comparing words and nothing is copied per tag.
@@ -107,13 +150,14 @@ class XMLWriter final : public TreeReceiver {
     uft::Value prefix;  // the generated prefix
     uft::Value stem;    // the generated prefix cut before its "_autogen_" part
   };
-  // The name a start tag wrote: prefix (null when none) and local name.
+  // An open element: the name its start tag wrote, prefix (null when none)
+  // and local name, and where its scope's bindings and renamings start.
   struct OpenTag {
     uft::Value prefix;
     uft::Value localName;
+    size_t bindings;
+    size_t renamings;
   };
-  // Prefix keys to URIs, per open element.
-  using Scope = std::vector<Binding>;
 
   const uft::Value* boundURI(const uft::Value& key) const;
   const uft::Value& renamedPrefix(const uft::Value& namespaceURI, const uft::Value& prefix) const;
@@ -128,8 +172,13 @@ class XMLWriter final : public TreeReceiver {
   // Closes the innermost scope and its bindings and renamings.
   void popScope();
 
-  std::vector<Scope> m_scopes;
-  std::vector<std::vector<uft::Value>> m_renamings;  // the URIs each scope renamed
+  // The open elements, innermost last; the scope outside them all holds the
+  // "xml" binding.
+  std::vector<OpenTag> m_open;
+  // The bindings made by every open scope, innermost scope's last, and the
+  // URIs each scope renamed, in the same way.
+  std::vector<Binding> m_bindings;
+  std::vector<uft::Value> m_renamedURIs;
   // The bindings in force, innermost last, so that a lookup costs no walk
   // over the open elements: key to URIs, URI to renamings.
   std::unordered_map<uintptr_t, std::vector<uft::Value>> m_boundByKey;
@@ -137,11 +186,10 @@ class XMLWriter final : public TreeReceiver {
   mutable uintptr_t m_lastKey = 0;
   mutable const std::vector<uft::Value>* m_lastBound = nullptr;
   std::unordered_map<uintptr_t, std::vector<Renaming>> m_renamedByURI;
-  size_t m_renamingsInForce = 0;
-  std::vector<OpenTag> m_openNames;
-  std::string m_output;
+  Output m_output;
   int32_t m_counter = 1;
   uft::Value m_defaultKey;  // "xmlns"
+  uft::Value m_emptyAtom;
 };
 
 }  // namespace mdom

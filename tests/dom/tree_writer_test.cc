@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fake_tree.h"
+#include "foundation/tuple.h"
 #include "korvel_test_util.h"
 
 namespace mdom {
@@ -113,6 +116,102 @@ TEST(TreeWriterTest, RoundTripsFixturesThroughParseWriteReparse) {
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(canonical(written), expected);
   }
+}
+
+
+// What the base class's walk writes, every node asked through the virtual
+// interface: the reference for a traversal's own walk.
+std::string writeGenerically(const Node& root) {
+  XMLWriter writer;
+  root.traversal()->Traversal::writeSubtree(root, &writer);
+  uft::Value text;
+  writer.getResult(&text);
+  return textOf(text);
+}
+
+// The Korvel walk reads records in place (names, text lengths, attribute
+// runs); whatever the tree and wherever the walk starts, it must write what
+// the generic walk writes.
+TEST(TreeWriterTest, KorvelWalkWritesWhatTheGenericWalkWrites) {
+  // The documents outlive every Node of theirs below.
+  std::vector<Parsed> documents;
+  documents.reserve(8);
+  std::vector<std::pair<std::string, Node>> roots;
+  auto keep = [&](Parsed parsed) {
+    EXPECT_TRUE(parsed.ok) << parsed.error;
+    documents.push_back(std::move(parsed));
+    return documents.back().root;
+  };
+  for (const char* name : {"chapter.xhtml", "content.opf", "drawing.svg", "toc.ncx"}) {
+    roots.emplace_back(name, keep(parseXML(readFile(fixturePath(name)))));
+  }
+
+  // An edited chapter: a moved paragraph, a created element with children
+  // that is not inserted, texts created and replaced with a NUL inside (the
+  // text ends there for every reader), a comment and an instruction made.
+  Node chapter = keep(parseXML(readFile(fixturePath("chapter.xhtml"))));
+  Traversal* t = chapter.traversal();
+  Node body = elementAt(chapter, {0, 1});
+  Node paragraph = elementAt(body, {1});
+  t->insertChild(body, paragraph, nullptr);
+  Node added(0, t);
+  uft::Value name = str("http://www.w3.org/1999/xhtml^aside");
+  t->createNode(added, kElementNode, &name);
+  t->setAttribute(added, str("title"), str("a\t\"b\"\r\n<c>"));
+  uft::Value nulText = uft::String::fromBytes("before\0after", 12);
+  Node text(0, t);
+  t->createNode(text, kTextNode, &nulText);
+  t->insertChild(added, text, nullptr);
+  uft::Value remark = str("a--b-");
+  Node comment(0, t);
+  t->createNode(comment, kCommentNode, &remark);
+  t->insertChild(added, comment, nullptr);
+  uft::Value instruction = uft::Tuple::pair(str("t"), str("x?>y"));
+  Node pi(0, t);
+  t->createNode(pi, kProcessingInstructionNode, &instruction);
+  t->insertChild(added, pi, nullptr);
+  Node first = nodeAt(paragraph, {0}, false);
+  t->replaceText(first, 0, 2, uft::String::fromBytes("X\0Y", 3));
+  roots.emplace_back("edited document", chapter);
+  roots.emplace_back("detached element", added);
+  roots.emplace_back("inner element", paragraph);
+  roots.emplace_back("replaced text", first);
+  roots.emplace_back("created text", text);
+  Node attribute = paragraph;
+  t->moveToAttribute(attribute, str("class"));
+  roots.emplace_back("attribute", attribute);
+
+  // Element classes: a transparent element is passed through, a subtree
+  // root is reported but has no markup of its own, a class code is kept.
+  auto plain = [](const char* local) {
+    return uft::QName::create(atomOf(""), atomOf(""), atomOf(local));
+  };
+  ElementClassEntry classes[] = {
+      {kTransparentNode, plain("t"), uft::Value(), uft::Value()},
+      {kSubtreeRootNode, plain("s"), uft::Value(), uft::Value()},
+      {3 * 256 + 1, plain("c"), uft::Value(), uft::Value()},
+  };
+  Node classed = keep(parseXML("<r><t>x<b/>y</t><s q='1'>z<c/></s><c k='v'/></r>", 0, 0, nullptr,
+                               nullptr, classes, 3));
+  roots.emplace_back("element classes", classed);
+  roots.emplace_back("namespaces",
+                     keep(parseXML("<p:a xmlns:p='urn:p' xmlns='urn:d' p:x='1' y='2'>"
+                                   "<b xmlns:q='urn:q' q:z='3'><p:c xmlns:p='urn:p2'/></b>"
+                                   "<e xmlns=''/></p:a>")));
+
+  for (const auto& [label, root] : roots) {
+    SCOPED_TRACE(label);
+    std::string written = writeXML(root);
+    EXPECT_EQ(written, writeGenerically(root));
+    EXPECT_GT(written.size(), kHead.size());
+  }
+  // The text made with a NUL inside is written up to it.
+  EXPECT_EQ(writeXML(added),
+            kHead + "<aside xmlns=\"http://www.w3.org/1999/xhtml\" "
+                    "title=\"a&#9;&quot;b&quot;&#13;&#10;&lt;c&gt;\">"
+                    "before<!--a- -b- --><?t x? >y?></aside>");
+  EXPECT_EQ(writeXML(first), kHead + "X");
+  EXPECT_EQ(writeXML(classed), kHead + "<r>x<b></b>yz<c></c><c k=\"v\"></c></r>");
 }
 
 

@@ -1,0 +1,98 @@
+#pragma once
+
+// The walk behind writeTree, written once over a "source" of nodes. The
+// generic source asks the node's traversal through the virtual interface; a
+// traversal that can read its own records directly (the Korvel store) runs
+// the same walk with a source of its own, and so tells the receiver exactly
+// the same events.
+//
+// A source provides, for the node it stands on:
+//   int step(int flags)        one step of the walk (Traversal::step's flag
+//                              word in and out)
+//   int type()                 Traversal::nodeType
+//   const uft::Value& name()   Traversal::nodeName, valid until the next step
+//   bool textBytes(const char** data, size_t* length)
+//                              Traversal::textBytes
+//   void textValue(uft::Value* out)
+//                              Traversal::textValue of the whole value
+//   const Node& node()         the node as a Node
+//   AttributeCursor* attributes()
+//                              the cursor of the element's start tag
+
+#include "dom/node.h"
+#include "dom/traversal.h"
+#include "dom/tree_writer.h"
+#include "foundation/qname.h"
+#include "foundation/value.h"
+
+namespace mdom {
+
+template <class Source>
+void writeNodes(Source& source, TreeReceiver* receiver) {
+  receiver->startDocument();
+  int flags = kStepStart | kStepReportEntries | kStepReportEnds;
+  while (true) {
+    flags = source.step(flags);
+    if (flags & (kStepDone | kStepLost)) break;
+    bool end = (flags & kStepFinished) != 0;
+    switch (nodeKind(source.type())) {
+      case kElementNode: {
+        // The parts as the QName accessors give them: a plain string is a
+        // local name without namespace or prefix.
+        static const uft::Value kNone;
+        const uft::Value& name = source.name();
+        const uft::QName* parts = uft::QName::fromValue(name);
+        const uft::Value& uri = parts != nullptr ? parts->namespaceURI() : kNone;
+        const uft::Value& local = parts != nullptr ? parts->localName() : name;
+        const uft::Value& prefix = parts != nullptr ? parts->prefix() : kNone;
+        if (end) {
+          receiver->endElement(uri, local, prefix);
+        } else {
+          receiver->startElement(source.node(), uri, local, prefix, source.attributes());
+        }
+        break;
+      }
+      case kTextNode:
+      case kCDATASectionNode: {
+        if (end) break;
+        const char* bytes;
+        size_t length;
+        if (source.textBytes(&bytes, &length)) {
+          receiver->characterBytes(bytes, length);
+          break;
+        }
+        uft::Value text;
+        source.textValue(&text);
+        receiver->characters(text);
+        break;
+      }
+      case kEntityReferenceNode: {
+        if (end) break;
+        const uft::Value& name = source.name();
+        receiver->startEntityReference(name);
+        receiver->endEntityReference(name);
+        break;
+      }
+      case kProcessingInstructionNode: {
+        if (end) break;
+        const uft::Value& name = source.name();
+        uft::Value text;
+        source.textValue(&text);
+        receiver->processingInstruction(uft::QName::localName(name), text);
+        break;
+      }
+      case kCommentNode: {
+        if (end) break;
+        uft::Value text;
+        source.textValue(&text);
+        receiver->comment(text);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  receiver->endDocument();
+}
+
+}  // namespace mdom
