@@ -37,6 +37,15 @@ uft::Value atomOf(const uft::Value& value) {
   return uft::String::atomFromBytes(bytes.data(), bytes.size());
 }
 
+// atomOf without a new reference when the value is an atom already or null
+// (then the empty atom, given); holder keeps an atom made.
+const uft::Value& atomIn(const uft::Value& value, const uft::Value& empty, uft::Value& holder) {
+  if (value.atomIndex() != 0) return value;
+  if (value.isNull()) return empty;
+  holder = atomOf(value);
+  return holder;
+}
+
 bool isEmptyAtom(const uft::Value& atom) { return uft::String::length(atom) == 0; }
 
 using Output = XMLWriter::Output;
@@ -91,50 +100,78 @@ struct Escaped {
   bool marked[256] = {};
   signed char listed[256] = {};
   int count = 0;
+  // Each marked byte's reference in one word, and its length.
+  char reference[256][8] = {};
+  unsigned char length[256] = {};
   constexpr Escaped() {
     for (int c = 0; c < 256; ++c) {
-      if (referenceFor(static_cast<char>(c), Attribute) == nullptr) continue;
+      const char* text = referenceFor(static_cast<char>(c), Attribute);
+      if (text == nullptr) continue;
       marked[c] = true;
       listed[count++] = static_cast<signed char>(c);
+      while (text[length[c]] != '\0') {
+        reference[c][length[c]] = text[length[c]];
+        ++length[c];
+      }
     }
   }
 };
 template <bool Attribute>
 constexpr Escaped<Attribute> kEscaped{};
 
-#if defined(__GNUC__)
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define BOOKENGINE_ESCAPE_BLOCKS 1
 // Sixteen bytes as one value of the compiler's vector extension: compared
 // with a byte in one instruction where the target has vector registers.
 using Bytes16 = signed char __attribute__((vector_size(16)));
 
-// True when one of the sixteen bytes at text is to be escaped.
+// The bytes at text + offset .. text + 15 that are to be escaped, as the
+// index of the first one from text, else 16.
 template <bool Attribute>
-bool anyEscaped16(const char* text) {
+size_t firstEscapedOf16(const char* text, size_t offset) {
   Bytes16 block;
   std::memcpy(&block, text, sizeof block);
   Bytes16 hits = {};
   for (int k = 0; k < kEscaped<Attribute>.count; ++k) {
     hits |= block == kEscaped<Attribute>.listed[k];
   }
-  uint64_t halves[2];
-  std::memcpy(halves, &hits, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+  // Byte k of the block is byte k % 8 of word k / 8 (little-endian).
+  uint64_t words[2];
+  std::memcpy(words, &hits, sizeof words);
+  if (offset >= 8) {
+    words[0] = 0;
+    words[1] &= ~uint64_t{0} << (8 * (offset - 8));
+  } else {
+    words[0] &= ~uint64_t{0} << (8 * offset);
+  }
+  if (words[0] != 0) return static_cast<size_t>(__builtin_ctzll(words[0])) / 8;
+  if (words[1] != 0) return 8 + static_cast<size_t>(__builtin_ctzll(words[1])) / 8;
+  return 16;
 }
 #endif
 
 // The first byte at or after from that is to be escaped, else length. Most
-// text has nothing to escape: sixteen bytes, then eight, are tested with one
-// branch before the byte is looked for.
+// text has nothing to escape: text of sixteen bytes or more is tested
+// sixteen at a time (the last block overlapping the one before), shorter
+// text eight at a time with one branch before the byte is looked for.
 template <bool Attribute>
 size_t nextEscaped(const char* text, size_t from, size_t length) {
+#ifdef BOOKENGINE_ESCAPE_BLOCKS
+  if (length - from >= 16) {
+    size_t i = from;
+    for (; i + 16 <= length; i += 16) {
+      size_t found = firstEscapedOf16<Attribute>(text + i, 0);
+      if (found < 16) return i + found;
+    }
+    if (i == length) return length;
+    size_t start = length - 16;
+    size_t found = firstEscapedOf16<Attribute>(text + start, i - start);
+    return found < 16 ? start + found : length;
+  }
+#endif
   const bool* escaped = kEscaped<Attribute>.marked;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t i = from;
-#if defined(__GNUC__)
-  for (; i + 16 <= length; i += 16) {
-    if (anyEscaped16<Attribute>(text + i)) break;
-  }
-#endif
   for (; i + 8 <= length; i += 8) {
     if (escaped[bytes[i]] | escaped[bytes[i + 1]] | escaped[bytes[i + 2]] |
         escaped[bytes[i + 3]] | escaped[bytes[i + 4]] | escaped[bytes[i + 5]] |
@@ -154,8 +191,8 @@ void appendEscapedAs(Output& out, const char* text, size_t length) {
   for (size_t i = nextEscaped<Attribute>(text, 0, length); i < length;
        i = nextEscaped<Attribute>(text, i + 1, length)) {
     out.append(text + run, i - run);
-    const char* reference = referenceFor(text[i], Attribute);
-    out.append(reference, std::strlen(reference));
+    auto byte = static_cast<unsigned char>(text[i]);
+    out.appendWord(kEscaped<Attribute>.reference[byte], kEscaped<Attribute>.length[byte]);
     run = i + 1;
   }
   out.append(text + run, length - run);
@@ -462,11 +499,13 @@ void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) 
     return;
   }
   m_output.append(' ');
-  uft::Value attributeURI = atomOf(uft::QName::namespaceURI(name));
+  uft::Value uriHolder, prefixHolder;
+  const uft::Value& attributeURI = atomIn(uft::QName::namespaceURI(name), m_emptyAtom, uriHolder);
   if (isEmptyAtom(attributeURI)) {
     append(m_output, uft::QName::qualifiedName(name));
   } else {
-    append(m_output, renamedPrefix(attributeURI, atomOf(attributePrefix)));
+    append(m_output,
+           renamedPrefix(attributeURI, atomIn(attributePrefix, m_emptyAtom, prefixHolder)));
     m_output.append(':');
     append(m_output, attributeLocal);
   }
@@ -478,13 +517,15 @@ void XMLWriter::writeAttribute(const uft::Value& name, const uft::Value& value) 
 void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
                              const uft::Value& localName, const uft::Value& prefix,
                              AttributeCursor* attributes) {
-  uft::Value uri = atomOf(namespaceURI);
-  uft::Value key = m_defaultKey;
+  uft::Value uriHolder, prefixHolder;
+  const uft::Value& uri = atomIn(namespaceURI, m_emptyAtom, uriHolder);
+  // Valid until the attributes below rename a prefix.
+  const uft::Value* key = &m_defaultKey;
   bool declare = false;
   if (!isEmptyAtom(uri)) {
-    uft::Value given = atomOf(prefix);
-    key = renamedPrefix(uri, isEmptyAtom(given) ? m_defaultKey : given);
-    const uft::Value* bound = boundURI(key);
+    const uft::Value& given = atomIn(prefix, m_emptyAtom, prefixHolder);
+    key = &renamedPrefix(uri, isEmptyAtom(given) ? m_defaultKey : given);
+    const uft::Value* bound = boundURI(*key);
     declare = bound == nullptr || *bound != uri;
   } else {
     // A name without namespace under a default namespace undeclares it.
@@ -492,17 +533,17 @@ void XMLWriter::startElement(const Node&, const uft::Value& namespaceURI,
     declare = bound != nullptr && !isEmptyAtom(*bound);
   }
   m_output.append('<');
-  bool prefixed = key != m_defaultKey;
+  bool prefixed = *key != m_defaultKey;
   if (prefixed) {
-    append(m_output, key);
+    append(m_output, *key);
     m_output.append(':');
   }
   append(m_output, localName);
   m_open.push_back(
-      OpenTag{prefixed ? key : uft::Value(), localName, m_bindings.size(), m_renamedURIs.size()});
+      OpenTag{prefixed ? *key : uft::Value(), localName, m_bindings.size(), m_renamedURIs.size()});
   if (declare) {
-    bind(key, uri);
-    writeDeclaration(key, uri);
+    bind(*key, uri);
+    writeDeclaration(*key, uri);
   }
 
   uft::Value name, value;

@@ -3,6 +3,7 @@
 // Writing a tree of any traversal as a sequence of receiver events, and the
 // XML text writer that receives them.
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -116,12 +117,18 @@ class XMLWriter final : public TreeReceiver {
     void append(const char* bytes, size_t count) {
       // Room is kept for one byte more, so that no copy goes to a null block.
       if (count >= m_capacity - m_size) grow(count);
-      std::memcpy(m_data + m_size, bytes, count);
+      copy(m_data + m_size, bytes, count);
       m_size += count;
     }
     template <size_t N>
     void append(const char (&literal)[N]) {
       append(literal, N - 1);
+    }
+    // Appends the first count bytes (at most eight) of an eight-byte word.
+    void appendWord(const char (&word)[8], size_t count) {
+      if (sizeof word >= m_capacity - m_size) grow(sizeof word);
+      std::memcpy(m_data + m_size, word, sizeof word);
+      m_size += count;
     }
     void append(char byte) {
       if (m_size == m_capacity) grow(1);
@@ -132,6 +139,30 @@ class XMLWriter final : public TreeReceiver {
     // Makes room for count more bytes; raises std::bad_alloc when memory
     // runs out.
     void grow(size_t count);
+    // Most pieces are a few bytes long: they are moved as two overlapping
+    // words of a fixed width instead of through a call.
+    static void copy(char* to, const char* from, size_t count) {
+      if (count > 16) {
+        std::memcpy(to, from, count);
+      } else if (count >= 8) {
+        copyEnds<uint64_t>(to, from, count);
+      } else if (count >= 4) {
+        copyEnds<uint32_t>(to, from, count);
+      } else if (count >= 2) {
+        copyEnds<uint16_t>(to, from, count);
+      } else if (count == 1) {
+        *to = *from;
+      }
+    }
+    // The first and the last sizeof(Word) bytes of count, at least that many.
+    template <typename Word>
+    static void copyEnds(char* to, const char* from, size_t count) {
+      Word first, last;
+      std::memcpy(&first, from, sizeof first);
+      std::memcpy(&last, from + count - sizeof last, sizeof last);
+      std::memcpy(to, &first, sizeof first);
+      std::memcpy(to + count - sizeof last, &last, sizeof last);
+    }
 
     char* m_data = nullptr;
     size_t m_size = 0;

@@ -63,6 +63,52 @@ TEST(TreeWriterTest, EscapesMarkupThatCannotBeWrittenAsItIs) {
             kHead + "<a>1&lt;2&amp;3&gt;\"&#13;<!--x- -y- --><?t d? >e?>&e;</a>");
 }
 
+// Every length up to a few blocks of sixteen, with the byte to escape at
+// every place (first, inside, across block edges, in the overlapping last
+// block, last) and a second one behind it: the references land where the
+// bytes were, in text and in attribute values.
+TEST(TreeWriterTest, EscapesAtEveryPlaceOfTextsOfEveryLength) {
+  struct Reference {
+    char byte;
+    const char* text;
+    bool attributeOnly;
+  };
+  const Reference kReferences[] = {
+      {'&', "&amp;", false}, {'<', "&lt;", false}, {'>', "&gt;", false}, {'\r', "&#13;", false},
+      {'"', "&quot;", true}, {'\t', "&#9;", true}, {'\n', "&#10;", true}};
+  auto escaped = [&](const std::string& text, bool attribute) {
+    std::string out;
+    for (char c : text) {
+      const Reference* found = nullptr;
+      for (const Reference& reference : kReferences) {
+        if (reference.byte == c && (attribute || !reference.attributeOnly)) found = &reference;
+      }
+      out += found != nullptr ? std::string(found->text) : std::string(1, c);
+    }
+    return out;
+  };
+  Parsed parsed = parseXML("<a/>");
+  Node a = elementAt(parsed.root, {0});
+  Traversal* t = a.traversal();
+  const std::string kSpecial = "&<>\r\"\t\n";
+  for (size_t length = 1; length <= 50; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      std::string text(length, 'x');
+      for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + (i % 26));
+      text[at] = kSpecial[(length + at) % kSpecial.size()];
+      if (at + 5 < length) text[at + 5] = kSpecial[at % kSpecial.size()];
+      SCOPED_TRACE(testing::Message() << "length " << length << " at " << at);
+      XMLWriter writer;
+      writer.characterBytes(text.data(), text.size());
+      uft::Value written;
+      writer.getResult(&written);
+      EXPECT_EQ(textOf(written), escaped(text, false));
+      t->setAttribute(a, str("v"), uft::String::fromBytes(text.data(), text.size()));
+      EXPECT_EQ(writeXML(a), kHead + "<a v=\"" + escaped(text, true) + "\"></a>");
+    }
+  }
+}
+
 // An element whose name binds p to one URI while it declares p to another.
 TEST(TreeWriterTest, RenamesAPrefixBoundTwiceByOneTag) {
   Parsed parsed = parseXML("<p:a xmlns:p='urn:A'/>");
