@@ -248,9 +248,14 @@ void KorvelTraversal::nodeName(uft::Value* out, const Node& node) {
 bool KorvelTraversal::handleTextBytes(uintptr_t handle, const char** data, size_t* length) const {
   if (!korvelIsRecord(handle)) return false;
   const KorvelRecord& record = m_store->record(korvelIndex(handle));
-  if (record.typeWord != kKorvelText) return false;
   // The record keeps the length of the NUL-terminated text.
-  *data = m_store->characters.at(record.dataRef);
+  if (record.typeWord == kKorvelText) {
+    *data = m_store->characters.at(record.dataRef);
+  } else if (record.typeWord == kKorvelComment || record.typeWord == kKorvelProcessingInstruction) {
+    *data = m_store->markup.at(record.dataRef);
+  } else {
+    return false;
+  }
   *length = static_cast<size_t>(record.dataLength);
   return true;
 }

@@ -147,9 +147,9 @@ class Traversal {
   virtual void nodeName(uft::Value* out, const Node& node) = 0;
   // Character data from byte start to byte end (-1: to the end).
   virtual void textValue(uft::Value* out, const Node& node, int start, int end) = 0;
-  // The UTF-8 bytes of a text node's whole value read in place (valid until
-  // the tree changes), so that a reader need not make a string; false when
-  // only textValue can give them.
+  // The UTF-8 bytes of the whole value of a text, comment or processing
+  // instruction node read in place (valid until the tree changes), so that a
+  // reader need not make a string; false when only textValue can give them.
   virtual bool textBytes(const Node& node, const char** data, size_t* length);
   virtual void replaceText(const Node& node, int start, int end, const uft::Value& text) = 0;
   // The URI bound to prefix in scope ("xmlns": the default namespace); the

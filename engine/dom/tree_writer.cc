@@ -305,6 +305,15 @@ void TreeReceiver::characterBytes(const char* data, size_t length) {
   characters(uft::String::fromBytes(data, length));
 }
 
+void TreeReceiver::commentBytes(const char* data, size_t length) {
+  comment(uft::String::fromBytes(data, length));
+}
+
+void TreeReceiver::processingInstructionBytes(const uft::Value& target, const char* data,
+                                              size_t length) {
+  processingInstruction(target, uft::String::fromBytes(data, length));
+}
+
 namespace {
 
 // The nodes of any traversal, asked through the virtual interface.
@@ -408,32 +417,54 @@ void XMLWriter::characterBytes(const char* data, size_t length) {
   appendEscaped(m_output, data, length, false);
 }
 
-// A comment cannot hold "--" or end with "-": a blank goes between.
-void XMLWriter::comment(const uft::Value& text) {
-  m_output.append("<!--");
-  TextBytes body(text);
-  const char* bytes = body.data();
-  size_t length = body.size();
+namespace {
+
+// Appends bytes with a blank behind each byte at which needsBlank(bytes, i,
+// length) says the text would end or break the markup.
+template <class Rule>
+void appendBroken(Output& out, const char* bytes, size_t length, Rule needsBlank) {
   for (size_t i = 0; i < length; ++i) {
-    m_output.append(bytes[i]);
-    bool dash = bytes[i] == '-';
-    if (dash && (i + 1 == length || bytes[i + 1] == '-')) m_output.append(' ');
+    out.append(bytes[i]);
+    if (needsBlank(bytes, i, length)) out.append(' ');
   }
+}
+
+// A comment cannot hold "--" or end with "-".
+bool breaksComment(const char* bytes, size_t i, size_t length) {
+  return bytes[i] == '-' && (i + 1 == length || bytes[i + 1] == '-');
+}
+
+// Instruction data cannot hold "?>".
+bool breaksInstruction(const char* bytes, size_t i, size_t length) {
+  return bytes[i] == '?' && i + 1 < length && bytes[i + 1] == '>';
+}
+
+}  // namespace
+
+// A blank goes between where the text would break the comment.
+void XMLWriter::comment(const uft::Value& text) {
+  TextBytes body(text);
+  commentBytes(body.data(), body.size());
+}
+
+void XMLWriter::commentBytes(const char* data, size_t length) {
+  m_output.append("<!--");
+  appendBroken(m_output, data, length, breaksComment);
   m_output.append("-->");
 }
 
-// Data cannot hold "?>": a blank goes between.
 void XMLWriter::processingInstruction(const uft::Value& target, const uft::Value& data) {
+  TextBytes body(data);
+  processingInstructionBytes(target, body.data(), body.size());
+}
+
+// A blank goes between where the data would end the instruction.
+void XMLWriter::processingInstructionBytes(const uft::Value& target, const char* data,
+                                           size_t length) {
   m_output.append("<?");
   append(m_output, target);
   m_output.append(' ');
-  TextBytes body(data);
-  const char* bytes = body.data();
-  size_t length = body.size();
-  for (size_t i = 0; i < length; ++i) {
-    m_output.append(bytes[i]);
-    if (bytes[i] == '?' && i + 1 < length && bytes[i + 1] == '>') m_output.append(' ');
-  }
+  appendBroken(m_output, data, length, breaksInstruction);
   m_output.append("?>");
 }
 

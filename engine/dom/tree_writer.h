@@ -33,6 +33,11 @@ class TreeReceiver {
   // string unless the receiver can take the bytes as they are.
   virtual void characterBytes(const char* data, size_t length);
   virtual void comment(const uft::Value& text) = 0;
+  // The same as comment and processingInstruction, for data the tree keeps
+  // as bytes: make the string unless the receiver can take the bytes.
+  virtual void commentBytes(const char* data, size_t length);
+  virtual void processingInstructionBytes(const uft::Value& target, const char* data,
+                                          size_t length);
   virtual void endDocument() = 0;
   virtual void endElement(const uft::Value& namespaceURI, const uft::Value& localName,
                           const uft::Value& prefix) = 0;
@@ -91,6 +96,9 @@ class XMLWriter final : public TreeReceiver {
   void characters(const uft::Value& text) override;
   void characterBytes(const char* data, size_t length) override;
   void comment(const uft::Value& text) override;
+  void commentBytes(const char* data, size_t length) override;
+  void processingInstructionBytes(const uft::Value& target, const char* data,
+                                  size_t length) override;
   void endDocument() override {}
   void endElement(const uft::Value& namespaceURI, const uft::Value& localName,
                   const uft::Value& prefix) override;

@@ -12,7 +12,8 @@
 //   int type()                 Traversal::nodeType
 //   const uft::Value& name()   Traversal::nodeName, valid until the next step
 //   bool textBytes(const char** data, size_t* length)
-//                              Traversal::textBytes
+//                              Traversal::textBytes (text, comment and
+//                              instruction data)
 //   void textValue(uft::Value* out)
 //                              Traversal::textValue of the whole value
 //   const Node& node()         the node as a Node
@@ -75,14 +76,26 @@ void writeNodes(Source& source, TreeReceiver* receiver) {
       }
       case kProcessingInstructionNode: {
         if (end) break;
-        const uft::Value& name = source.name();
+        const uft::Value& target = uft::QName::localName(source.name());
+        const char* bytes;
+        size_t length;
+        if (source.textBytes(&bytes, &length)) {
+          receiver->processingInstructionBytes(target, bytes, length);
+          break;
+        }
         uft::Value text;
         source.textValue(&text);
-        receiver->processingInstruction(uft::QName::localName(name), text);
+        receiver->processingInstruction(target, text);
         break;
       }
       case kCommentNode: {
         if (end) break;
+        const char* bytes;
+        size_t length;
+        if (source.textBytes(&bytes, &length)) {
+          receiver->commentBytes(bytes, length);
+          break;
+        }
         uft::Value text;
         source.textValue(&text);
         receiver->comment(text);
