@@ -51,13 +51,19 @@ bool isEmptyAtom(const uft::Value& atom) { return uft::String::length(atom) == 0
 using Output = XMLWriter::Output;
 
 // Appends a value's string form as it is.
-void append(Output& out, const uft::Value& text) {
+void appendForm(Output& out, const uft::Value& value) {
+  TextBytes bytes(value);
+  out.append(bytes.data(), bytes.size());
+}
+
+// Names are strings: their bytes go in place, anything else through its
+// string form.
+inline void append(Output& out, const uft::Value& text) {
   if (text.isString()) {
     out.append(uft::String::data(text), uft::String::length(text));
-    return;
+  } else {
+    appendForm(out, text);
   }
-  TextBytes bytes(text);
-  out.append(bytes.data(), bytes.size());
 }
 
 // A generated prefix cut before its "_autogen_" part.
