@@ -32,12 +32,24 @@ void settle(SetPayload* set) {
   VectorPayload& v = set->members;
   uint32_t pending = v.count - set->sorted;
   if (pending == 0) return;
+  // Insertions in ascending order past the last member (the common way a
+  // large set is built) are already in place.
+  Value* tail = v.items + set->sorted;
+  uint32_t ascending = 0;
+  uintptr_t last = set->sorted > 0 ? v.items[set->sorted - 1].word() : 0;
+  while (ascending < pending && (set->sorted + ascending == 0 ||
+                                 container::wordBefore(last, tail[ascending].word()))) {
+    last = tail[ascending++].word();
+  }
+  if (ascending == pending) {
+    set->sorted = v.count;
+    return;
+  }
   constexpr uint32_t kLocal = 16;
   uintptr_t local[kLocal];
   container::ScopedArray<uintptr_t> spill(pending > kLocal ? pending : 0);
   uintptr_t* words = pending > kLocal ? spill.get() : local;
 
-  Value* tail = v.items + set->sorted;
   container::sortByWord(tail, pending, wordOf);
   // Kept words fill `words` from the front, dropped ones from the back.
   uint32_t kept = 0;

@@ -183,6 +183,22 @@ TEST_F(SetTest, RandomOperationsMatchStdSet) {
   }
 }
 
+// Ascending runs past the last member are kept in place; a run that starts
+// inside the members is merged. Each value is inserted twice.
+TEST_F(SetTest, AscendingRunsKeepOneOfEachMember) {
+  Value set = Set::fromArray(nullptr, 0, 0);
+  std::set<uintptr_t> model;
+  for (int32_t first : {1000, 5000, 0}) {
+    for (int32_t k = 0; k < 600; ++k) {
+      Value value = Value::fromInt(first + k * 3);
+      Set::lookup(set, value, kLookupFindOrInsert);
+      Set::lookup(set, value, kLookupFindOrInsert);
+      model.insert(value.word());
+    }
+    ASSERT_EQ(membersOf(set), std::vector<uintptr_t>(model.begin(), model.end())) << first;
+  }
+}
+
 // Runs of insertions between reads (the runs are merged in one pass when
 // the set is read), with repeats of pending and of merged members, block
 // members whose only other holder goes away, and copies taken while
