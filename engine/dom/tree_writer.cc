@@ -281,14 +281,6 @@ void NodeAttributeCursor::reset(const Node& element) {
   m_unfilled = true;
 }
 
-void NodeAttributeCursor::clear() {
-  m_attributes.clear();
-  m_declarations.clear();
-  m_nextDeclaration = 0;
-  m_nextAttribute = 0;
-  m_unfilled = false;
-}
-
 bool NodeAttributeCursor::next(uft::Value* name, uft::Value* value) {
   if (m_unfilled) fill();
   if (m_nextDeclaration < m_declarations.size()) {

@@ -63,7 +63,13 @@ class NodeAttributeCursor final : public AttributeCursor {
   void reset(const Node& element);
   // Starts over on an element whose attributes the caller gives through
   // add, in the order the element's attribute listing yields them.
-  void clear();
+  void clear() {
+    m_attributes.clear();
+    m_declarations.clear();
+    m_nextDeclaration = 0;
+    m_nextAttribute = 0;
+    m_unfilled = false;
+  }
   // Takes one (name, value) pair of the element's attribute listing.
   void add(const uft::Value& name, const uft::Value& value);
 

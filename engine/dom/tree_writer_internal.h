@@ -36,37 +36,39 @@ void writeNodes(Source& source, TreeReceiver* receiver) {
     flags = source.step(flags);
     if (flags & (kStepDone | kStepLost)) break;
     bool end = (flags & kStepFinished) != 0;
-    switch (nodeKind(source.type())) {
-      case kElementNode: {
-        // The parts as the QName accessors give them: a plain string is a
-        // local name without namespace or prefix.
-        static const uft::Value kNone;
-        const uft::Value& name = source.name();
-        const uft::QName* parts = uft::QName::fromValue(name);
-        const uft::Value& uri = parts != nullptr ? parts->namespaceURI() : kNone;
-        const uft::Value& local = parts != nullptr ? parts->localName() : name;
-        const uft::Value& prefix = parts != nullptr ? parts->prefix() : kNone;
-        if (end) {
-          receiver->endElement(uri, local, prefix);
-        } else {
-          receiver->startElement(source.node(), uri, local, prefix, source.attributes());
-        }
-        break;
+    // Text and elements, the most frequent nodes by far, are told apart
+    // before the rest.
+    int kind = nodeKind(source.type());
+    if (kind == kTextNode || kind == kCDATASectionNode) {
+      if (end) continue;
+      const char* bytes;
+      size_t length;
+      if (source.textBytes(&bytes, &length)) {
+        receiver->characterBytes(bytes, length);
+        continue;
       }
-      case kTextNode:
-      case kCDATASectionNode: {
-        if (end) break;
-        const char* bytes;
-        size_t length;
-        if (source.textBytes(&bytes, &length)) {
-          receiver->characterBytes(bytes, length);
-          break;
-        }
-        uft::Value text;
-        source.textValue(&text);
-        receiver->characters(text);
-        break;
+      uft::Value text;
+      source.textValue(&text);
+      receiver->characters(text);
+      continue;
+    }
+    if (kind == kElementNode) {
+      // The parts as the QName accessors give them: a plain string is a
+      // local name without namespace or prefix.
+      static const uft::Value kNone;
+      const uft::Value& name = source.name();
+      const uft::QName* parts = uft::QName::fromValue(name);
+      const uft::Value& uri = parts != nullptr ? parts->namespaceURI() : kNone;
+      const uft::Value& local = parts != nullptr ? parts->localName() : name;
+      const uft::Value& prefix = parts != nullptr ? parts->prefix() : kNone;
+      if (end) {
+        receiver->endElement(uri, local, prefix);
+      } else {
+        receiver->startElement(source.node(), uri, local, prefix, source.attributes());
       }
+      continue;
+    }
+    switch (kind) {
       case kEntityReferenceNode: {
         if (end) break;
         const uft::Value& name = source.name();
