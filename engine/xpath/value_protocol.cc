@@ -12,7 +12,8 @@ namespace xpath {
 using uft::Value;
 
 const VTable* vtableOf(const Value& self) {
-  if (!self.isStruct() || self.isNumber()) return nullptr;
+  // Boxed numbers are structs that answer no interface.
+  if (!self.isStruct()) return nullptr;
   static const Value kInterface = atom(uft::atoms::k_xpath__vtable);
   const void* record = nullptr;
   if (!self.query(kInterface, &record)) return nullptr;
@@ -65,7 +66,7 @@ void convertValue(Value* out, const Value& value, const mdom::Node& node, Contex
 }
 
 bool nextNode(const Value& value, Context* context, mdom::Node* cursor) {
-  if (value.isString() || value.isNumber()) return false;
+  // Strings and numbers have no record.
   const VTable* table = vtableOf(value);
   return table && table->next && table->next(value, context, cursor);
 }
