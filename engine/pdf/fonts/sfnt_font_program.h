@@ -72,6 +72,12 @@ class SfntFontProgram : public FontProgram {
   // back multiplied by the factors.
   void setCompatibilityMode(int32_t mode, int16_t xOversampling, int16_t yOversampling);
 
+  // The entry of the cache that holds this program, or null: the first
+  // hinting set-up adds its clock time to the entry's cost, and every glyph
+  // call brings the entry's size (and so the context's cached totals) up to
+  // the program's memory footprint. The entry must stay charged while set.
+  void setAccountingEntry(CacheEntry* entry) { m_accounting = entry; }
+
   [[nodiscard]] const SfntTable* findTable(uint32_t tag) const;
   [[nodiscard]] uint32_t unitsPerEm() const { return m_unitsPerEm; }
   [[nodiscard]] bool hasOutlines() const { return !m_noOutlines; }
@@ -105,6 +111,8 @@ class SfntFontProgram : public FontProgram {
   static void useComponentMetrics(Node& node);
   void computeHintedAdvances(truetype::GlyphElement& e, uint32_t n) const;
   void resetTwilightContour();
+  // Brings the accounting entry's size up to the memory footprint.
+  void refreshAccounting();
 
   OwnedArray<SfntTable> m_tables;
   const SfntTable* m_loca = nullptr;
@@ -149,6 +157,7 @@ class SfntFontProgram : public FontProgram {
   OwnedArray<truetype::InstructionDefinition> m_idefs;
   OwnedArray<uint8_t> m_fpgm, m_prep, m_twilightFlags;
   OwnedArray<uint16_t> m_twilightContours;
+  CacheEntry* m_accounting = nullptr;
 };
 
 }  // namespace quorrin::fonts

@@ -9,6 +9,7 @@
 #include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
+#include "runtime/host_clock.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::fonts {
@@ -135,6 +136,12 @@ void SfntFontProgram::setUpSize(const int32_t (&m)[6]) {
 void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& residual,
                                       uint32_t glyph, const imaging::Matrix& matrix) {
   residual = imaging::Matrix{};
+  // The owning cache sees the program's size after every call, also one
+  // that an error leaves.
+  struct Refresh {
+    SfntFontProgram& program;
+    ~Refresh() { program.refreshAccounting(); }
+  } refresh{*this};
   if (m_noOutlines || glyph == 0 || glyph >= getGlyphCount()) return;
   if (m_unitsPerEm < 16 || m_unitsPerEm > 16384) {
     m_usable = false;
@@ -158,7 +165,19 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
       std::max(m_limits.maxPoints, m_limits.maxCompositePoints) + GlyphElement::kPhantomPoints;
   const uint32_t zoneContours = std::max(m_limits.maxContours, m_limits.maxCompositeContours);
   GlyphElement element = GlyphElement::allocate(heap, zonePoints, zoneContours);
-  if (m_setUpPending) setUpInterpreter(stream, element);
+  if (m_setUpPending) {
+    // The first set-up is the expensive part of loading the program: its
+    // clock time is charged to the owning cache's entry, also when an error
+    // ends it.
+    struct Timer {
+      CacheEntry* entry;
+      int64_t begin;
+      ~Timer() {
+        if (entry != nullptr) entry->cost += hostClockTicks() - begin;
+      }
+    } timer{m_accounting, m_accounting != nullptr ? hostClockTicks() : 0};
+    setUpInterpreter(stream, element);
+  }
   if (m_usable && m_sizeChanged) prepareControlValues(stream, element);
   m_sizeChanged = false;
   // Decided after the control value program: a glyph is never hinted with
@@ -213,6 +232,17 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
   residual = imaging::Matrix{r, 0, 0, m_upright ? r : -r, 0, 0};
   emitContours(path, element.x, element.y, element.onCurve, element.contourEnd,
                element.contourCount);
+}
+
+void SfntFontProgram::refreshAccounting() {
+  if (m_accounting == nullptr) return;
+  const size_t bytes = getMemoryFootprint();
+  CacheAccounting& caches = context().caches();
+  // Taken out of the totals and charged again with the new size: the
+  // context's cached bytes and their peak follow.
+  caches.discharge(*m_accounting);
+  m_accounting->entrySize = static_cast<uint32_t>(std::min<size_t>(bytes, UINT32_MAX));
+  caches.charge(*m_accounting);
 }
 
 int32_t SfntFontProgram::loadGlyph(FontStream& stream, uint32_t glyph, bool hinting,

@@ -168,6 +168,36 @@ TEST_F(SfntHintingTest, FailingProgramsFallBackToUnhinted) {
   EXPECT_GE(differ, 4);
 }
 
+// The entry of the cache that holds a program: the first hinting set-up is
+// charged as its cost (once), and every glyph call brings its size and the
+// context's cached totals up to the program's footprint, which the set-up
+// grew by the interpreter's arrays.
+TEST_F(SfntHintingTest, OwningCacheEntryIsCharged) {
+  const std::vector<uint8_t> bytes = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (bytes.empty()) return;
+  auto program = open(bytes);
+  CacheAccounting& caches = context.caches();
+  CacheEntry entry;
+  entry.entrySize = 100;
+  caches.charge(entry);
+  const uint32_t before = caches.cachedBytes();
+  const size_t unprepared = program->getMemoryFootprint();
+  program->setAccountingEntry(&entry);
+  (void)engineOutline(*program, 36, 12);
+  const int64_t cost = entry.cost;
+  EXPECT_GT(cost, 0);
+  EXPECT_GT(program->getMemoryFootprint(), unprepared);
+  EXPECT_EQ(entry.entrySize, program->getMemoryFootprint());
+  EXPECT_EQ(caches.cachedBytes(), before - 100 + entry.entrySize);
+  EXPECT_GE(caches.peakCachedBytes(), caches.cachedBytes());
+  (void)engineOutline(*program, 68, 24);
+  EXPECT_EQ(entry.cost, cost);
+  EXPECT_EQ(entry.entrySize, program->getMemoryFootprint());
+  EXPECT_EQ(caches.cachedBytes(), before - 100 + entry.entrySize);
+  program->setAccountingEntry(nullptr);
+  caches.discharge(entry);
+}
+
 // The subpixel compatibility mode with a three times oversampled x axis
 // against FreeType's subpixel interpreter (the engine hands x back three
 // times wider). Both hint y to whole pixels, but each neutralises its own
