@@ -528,13 +528,31 @@ void SfntFontProgram::useComponentMetrics(Node& node) {
 // Runs a node's instructions over its scaled points: the origin phantom
 // point goes to a whole pixel (the outline of a simple glyph with it), the
 // advance phantoms get the rounded scaled advances, and the glyph program
-// runs from untouched points. Nodes under a scaling or rotating component
-// transform are not hinted.
+// runs from untouched points. A node under a scaling or rotating component
+// transform is scaled and hinted at the size like any glyph, then handed
+// back in font units (26.6) for placement, which applies the transform.
 int32_t SfntFontProgram::hintNode(Node& node, bool composite) {
-  if (!m_hinting || !node.plain || (m_global.defaults.instructControl & 1) != 0) return 0;
+  if (!m_hinting || (m_global.defaults.instructControl & 1) != 0) return 0;
   GlyphElement& e = node.element;
   const uint32_t n = node.points;
   const uint32_t total = n + GlyphElement::kPhantomPoints;
+  const CoordinateScaler& xs = m_xScaler;
+  const CoordinateScaler& ys = m_yScaler;
+  if (!node.plain) {
+    // Scaled at the size: the control values the instructions use are the
+    // size's.
+    if ((xs.ratio >> 6) <= 0 || (ys.ratio >> 6) <= 0) return 0;
+    if (composite) {
+      // The components' points are font units in 26.6 (unplaced).
+      truetype::scaleGlyphPoints(e, n, xs, ys);
+      std::copy(e.x, e.x + n, e.originalX);
+      std::copy(e.y, e.y + n, e.originalY);
+    }
+    for (uint32_t i = composite ? n : 0; i < total; ++i) {
+      e.originalX[i] = xs.scale(e.unscaledX[i]);
+      e.originalY[i] = ys.scale(e.unscaledY[i]);
+    }
+  }
   const int32_t origin = e.originalX[n];
   const int32_t shift = ((origin + 32) & ~63) - origin;
   for (uint32_t i = composite ? n : 0; i < total; ++i) e.originalX[i] += shift;
@@ -546,16 +564,31 @@ int32_t SfntFontProgram::hintNode(Node& node, bool composite) {
   // The composite's instructions already see the metrics of the component
   // that lends them (its hinted advance): accents are centred on the
   // advance the glyph ends up with.
-  if (composite) useComponentMetrics(node);
+  if (composite && node.useMyMetrics) {
+    useComponentMetrics(node);
+    if (!node.plain) {
+      // The lending component was placed in font units.
+      for (uint32_t i = n; i < n + 2; ++i) {
+        e.x[i] = xs.scale26Dot6(e.x[i]);
+        e.y[i] = ys.scale26Dot6(e.y[i]);
+      }
+    }
+  }
   std::fill(e.touched, e.touched + total, 0);
-  if (node.instructionLength == 0) return 0;
-  // A composite's points are its components' hinted points: their unscaled
-  // coordinates belong to each component, so the instructions measure the
-  // scaled originals.
-  m_global.useOriginal = composite;
-  const int32_t code = truetype::runGlyphProgram(node.instructions, node.instructionLength,
-                                                 m_twilight, e, m_global, m_request);
-  m_global.useOriginal = false;
+  int32_t code = 0;
+  if (node.instructionLength > 0) {
+    // A composite's points are its components' hinted points: their
+    // unscaled coordinates belong to each component, so the instructions
+    // measure the scaled originals.
+    m_global.useOriginal = composite;
+    code = truetype::runGlyphProgram(node.instructions, node.instructionLength, m_twilight, e,
+                                     m_global, m_request);
+    m_global.useOriginal = false;
+  }
+  if (code == 0 && !node.plain) {
+    truetype::unscaleGlyphPoints(e, n, xs, ys);
+    truetype::unscalePhantomPoints(e, n, xs, ys);
+  }
   return code;
 }
 

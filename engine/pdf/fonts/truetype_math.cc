@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "pdf/fonts/glyph_element.h"
+
 namespace quorrin::truetype {
 namespace {
 
@@ -177,6 +179,30 @@ int32_t CoordinateScaler::scale26Dot6(int32_t x) const {
     return static_cast<int32_t>(x >= 0 ? (p + half) / denominator : (p - half) / denominator);
   }
   return fixedMul(x, ratio >> 6);
+}
+
+void scaleGlyphPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x,
+                      const CoordinateScaler& y) {
+  for (uint32_t i = 0; i < points; ++i) {
+    element.x[i] = x.scale26Dot6(element.x[i]);
+    element.y[i] = y.scale26Dot6(element.y[i]);
+  }
+}
+
+void unscaleGlyphPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x,
+                        const CoordinateScaler& y) {
+  for (uint32_t i = 0; i < points; ++i) {
+    element.x[i] = x.unscale(element.x[i]);
+    element.y[i] = y.unscale(element.y[i]);
+  }
+}
+
+void unscalePhantomPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x,
+                          const CoordinateScaler& y) {
+  GlyphElement phantoms = element;
+  phantoms.x += points;
+  phantoms.y += points;
+  unscaleGlyphPoints(phantoms, GlyphElement::kPhantomPoints, x, y);
 }
 
 void classifyTransform(int32_t a, int32_t b, int32_t c, int32_t d, bool* rotated,

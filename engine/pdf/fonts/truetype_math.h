@@ -43,7 +43,21 @@ struct CoordinateScaler {
   [[nodiscard]] int32_t scale(int32_t value) const;
   // A font-unit value given in 26.6, in 26.6 device units.
   [[nodiscard]] int32_t scale26Dot6(int32_t value) const;
+  // A 26.6 device value back in font units given in 26.6.
+  [[nodiscard]] int32_t unscale(int32_t value) const { return fixedDiv(value, ratio >> 6); }
 };
+
+struct GlyphElement;
+// The current coordinates of a zone's first `points` outline points scaled
+// in place from font units in 26.6 to 26.6 device units, or back.
+void scaleGlyphPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x,
+                      const CoordinateScaler& y);
+void unscaleGlyphPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x,
+                        const CoordinateScaler& y);
+// The same for the eight phantom points that follow the `points` outline
+// points.
+void unscalePhantomPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x,
+                          const CoordinateScaler& y);
 
 // A 2x2 transform in 16.16 with a translation.
 struct Transform {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "pdf/fonts/glyph_element.h"
+
 namespace quorrin::truetype {
 namespace {
 
@@ -71,6 +73,43 @@ TEST(TrueTypeMathTest, ScalerChoice) {
   CoordinateScaler large = CoordinateScaler::choose(4000 << 16, 1000 << 16);
   EXPECT_EQ(large.kind, CoordinateScaler::Kind::kFixed);
   EXPECT_EQ(large.scale(1), 256);
+}
+
+// Outline points in font units (26.6) to device 26.6 and back, as a
+// component hinted at the size is handed back for its transform: the
+// outline and the phantom points each by their own operation.
+TEST(TrueTypeMathTest, ScalingPointsToTheDeviceAndBack) {
+  const CoordinateScaler x = CoordinateScaler::choose(12 << 16, 2048 << 16);
+  const CoordinateScaler y = CoordinateScaler::choose(24 << 16, 2048 << 16);
+  EXPECT_EQ(x.unscale(384), 1024 * 64);  // 6 pixels are 1024 units
+  EXPECT_EQ(x.unscale(-384), -1024 * 64);
+  EXPECT_EQ(x.unscale(0), 0);
+  EXPECT_NEAR(x.unscale(38), 6485, 2);  // 38/64 pixel: 101.33 units
+  EXPECT_EQ(y.unscale(384), 512 * 64);
+
+  constexpr uint32_t kPoints = 2 + GlyphElement::kPhantomPoints;
+  int32_t px[kPoints] = {1024 * 64, -512 * 64, 384, 384, 384, 384, 384, 384, 384, 384};
+  int32_t py[kPoints] = {2048 * 64, -1024 * 64, 768, 768, 768, 768, 768, 768, 768, 768};
+  GlyphElement e{};
+  e.x = px;
+  e.y = py;
+  scaleGlyphPoints(e, 2, x, y);
+  EXPECT_EQ(px[0], 384);
+  EXPECT_EQ(px[1], -192);
+  EXPECT_EQ(py[0], 1536);
+  EXPECT_EQ(py[1], -768);
+  EXPECT_EQ(px[2], 384);  // phantoms untouched
+  unscaleGlyphPoints(e, 2, x, y);
+  EXPECT_EQ(px[0], 1024 * 64);
+  EXPECT_EQ(px[1], -512 * 64);
+  EXPECT_EQ(py[0], 2048 * 64);
+  EXPECT_EQ(py[1], -1024 * 64);
+  unscalePhantomPoints(e, 2, x, y);
+  EXPECT_EQ(px[0], 1024 * 64);  // the outline untouched
+  for (uint32_t i = 2; i < kPoints; ++i) {
+    EXPECT_EQ(px[i], 1024 * 64) << i;
+    EXPECT_EQ(py[i], 1024 * 64) << i;
+  }
 }
 
 TEST(TrueTypeMathTest, TransformComposition) {
