@@ -4,7 +4,7 @@ font engine's hinting of such components.
 
 Usage: scaled_composites.py SOURCE OUT
 SOURCE is a hinted TrueType font with glyphs 'o', 'H', 'n' and 'e' (DejaVu
-Sans); it is cut down to those glyphs (its programs, control values and
+Sans, Liberation Sans); it is cut down to those glyphs (its programs, control values and
 instructions kept) and these composites are appended, in this order:
   half     'o' scaled by 0.5 (one scale), offset (100, 200)
   xyscale  'H' scaled by 0.75 in x and 0.5 in y

@@ -171,31 +171,36 @@ TEST_F(SfntHintingTest, FailingProgramsFallBackToUnhinted) {
 }
 
 // Composites that place a hinted glyph under a scaling, stretching or
-// rotating component transform (a font made from DejaVu Sans by
-// scaled_composites.py) against FreeType's classic interpreter: the
+// rotating component transform (fonts made from DejaVu Sans and Liberation
+// Sans by scaled_composites.py) against FreeType's classic interpreter: the
 // component is hinted at the size and then transformed (drawn unhinted,
 // its points lie up to half a pixel off).
 TEST_F(SfntHintingTest, ScaledComponentsMatchFreeType) {
-  const std::string source = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  if (readFile(source).empty()) return;
-  const std::string font = "/tmp/pdf_fonts_scaled_composites_" + std::to_string(getpid()) + ".ttf";
-  const std::string made = testing::runScript("scaled_composites.py", "'" + source + "' '" + font + "'");
-  ASSERT_FALSE(made.empty());
-  const int first = std::atoi(made.c_str());
-  const std::vector<uint8_t> bytes = readFile(font);
-  ASSERT_FALSE(bytes.empty());
-  auto program = open(bytes);
-  for (int ppem : {3, 6, 12}) {
-    auto glyphs = hintedOracle(font, 4 * ppem, first, 5, 35);
-    ASSERT_EQ(glyphs.size(), 5u);
-    for (const auto& [glyph, want] : glyphs) {
-      const double d = deviation(scaled(want, 4.0 * ppem),
-                                 engineOutline(*program, glyph, static_cast<float>(ppem)));
-      std::printf("scaled component glyph %d at %d ppem: %.4f px\n", glyph, 4 * ppem, d);
-      EXPECT_LE(d, 0.1) << "glyph " << glyph << " at " << 4 * ppem << " ppem";
+  for (const std::string source : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"}) {
+    if (readFile(source).empty()) continue;
+    const std::string font =
+        "/tmp/pdf_fonts_scaled_composites_" + std::to_string(getpid()) + ".ttf";
+    const std::string made =
+        testing::runScript("scaled_composites.py", "'" + source + "' '" + font + "'");
+    ASSERT_FALSE(made.empty()) << source;
+    const int first = std::atoi(made.c_str());
+    const std::vector<uint8_t> bytes = readFile(font);
+    ASSERT_FALSE(bytes.empty());
+    auto program = open(bytes);
+    for (int ppem : {3, 6, 12}) {
+      auto glyphs = hintedOracle(font, 4 * ppem, first, 5, 35);
+      ASSERT_EQ(glyphs.size(), 5u);
+      for (const auto& [glyph, want] : glyphs) {
+        const double d = deviation(scaled(want, 4.0 * ppem),
+                                   engineOutline(*program, glyph, static_cast<float>(ppem)));
+        std::printf("scaled component glyph %d of %s at %d ppem: %.4f px\n", glyph,
+                    source.c_str(), 4 * ppem, d);
+        EXPECT_LE(d, 0.1) << source << " glyph " << glyph << " at " << 4 * ppem << " ppem";
+      }
     }
+    std::remove(font.c_str());
   }
-  std::remove(font.c_str());
 }
 
 // The entry of the cache that holds a program: the first hinting set-up is
