@@ -28,6 +28,22 @@
 
 namespace mdom {
 
+// Gives the data of the source's text, comment or instruction node to one
+// of two receiver calls: its bytes in place when the source has them, else
+// its value as a string.
+template <class Source, class TakeBytes, class TakeValue>
+inline void giveData(Source& source, TakeBytes takeBytes, TakeValue takeValue) {
+  const char* bytes;
+  size_t length;
+  if (source.textBytes(&bytes, &length)) {
+    takeBytes(bytes, length);
+    return;
+  }
+  uft::Value text;
+  source.textValue(&text);
+  takeValue(text);
+}
+
 template <class Source>
 void writeNodes(Source& source, TreeReceiver* receiver) {
   receiver->startDocument();
@@ -41,15 +57,10 @@ void writeNodes(Source& source, TreeReceiver* receiver) {
     int kind = nodeKind(source.type());
     if (kind == kTextNode || kind == kCDATASectionNode) {
       if (end) continue;
-      const char* bytes;
-      size_t length;
-      if (source.textBytes(&bytes, &length)) {
-        receiver->characterBytes(bytes, length);
-        continue;
-      }
-      uft::Value text;
-      source.textValue(&text);
-      receiver->characters(text);
+      giveData(
+          source,
+          [&](const char* bytes, size_t length) { receiver->characterBytes(bytes, length); },
+          [&](const uft::Value& text) { receiver->characters(text); });
       continue;
     }
     if (kind == kElementNode) {
@@ -79,28 +90,20 @@ void writeNodes(Source& source, TreeReceiver* receiver) {
       case kProcessingInstructionNode: {
         if (end) break;
         const uft::Value& target = uft::QName::localName(source.name());
-        const char* bytes;
-        size_t length;
-        if (source.textBytes(&bytes, &length)) {
-          receiver->processingInstructionBytes(target, bytes, length);
-          break;
-        }
-        uft::Value text;
-        source.textValue(&text);
-        receiver->processingInstruction(target, text);
+        giveData(
+            source,
+            [&](const char* bytes, size_t length) {
+              receiver->processingInstructionBytes(target, bytes, length);
+            },
+            [&](const uft::Value& text) { receiver->processingInstruction(target, text); });
         break;
       }
       case kCommentNode: {
         if (end) break;
-        const char* bytes;
-        size_t length;
-        if (source.textBytes(&bytes, &length)) {
-          receiver->commentBytes(bytes, length);
-          break;
-        }
-        uft::Value text;
-        source.textValue(&text);
-        receiver->comment(text);
+        giveData(
+            source,
+            [&](const char* bytes, size_t length) { receiver->commentBytes(bytes, length); },
+            [&](const uft::Value& text) { receiver->comment(text); });
         break;
       }
       default:
