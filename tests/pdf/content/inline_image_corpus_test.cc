@@ -169,6 +169,7 @@ TEST_P(InlineImageCorpusTest, DecodedSamplesEqualTheOracle) {
     inlineImages.push_back({page, number});
   }
   ASSERT_EQ(inlineImages.size(), images.size());
+  bool masksExtracted = false;
   for (size_t i = 0; i < images.size(); ++i) {
     SCOPED_TRACE("image " + std::to_string(i));
     const auto& [page, image] = images[i];
@@ -181,7 +182,25 @@ TEST_P(InlineImageCorpusTest, DecodedSamplesEqualTheOracle) {
       std::string file = readFile(folder + std::string(name));
       if (!file.empty()) data = pnmData(file, type);
     }
-    if (image.info.imageMask) continue;  // stencil masks: see the closing note
+    if (image.info.imageMask) {
+      // Stencil masks are compared with pdfimages' output for qpdf's copy of
+      // the file whose inline images are image XObjects with the same data:
+      // pdfimages' own inline-image path fails on the Group 4 mask of
+      // img-ccitt-inline.pdf ("Bad two dim code"), which it decodes like
+      // Ghostscript, libtiff and this decoder once the same bytes are a
+      // stream.
+      if (!masksExtracted) {
+        command("qpdf --externalize-inline-images --ii-min-bytes=0 '" + path + "' " + folder +
+                "/external.pdf 2>/dev/null");
+        command(std::string("pdfimages ") + folder + "/external.pdf " + folder + "/mask 2>/dev/null");
+        masksExtracted = true;
+      }
+      char name[64];
+      std::snprintf(name, sizeof name, "/mask-%03d.pbm", inlineImages[i].second);
+      std::string file = readFile(folder + std::string(name));
+      ASSERT_FALSE(file.empty()) << "no mask from qpdf + pdfimages";
+      data = pnmData(file, type);
+    }
     std::string samples = image.samples;
     if (type == '6' && image.info.components == 1 && image.info.bitsPerComponent == 8) {
       // A gray image written as RGB: every third byte.

@@ -216,6 +216,35 @@ TEST_F(CCITTTest, HandMadeRows) {
   EXPECT_EQ(decode(fromBits(kWhite10), "<</Columns -5>>"), "");
 }
 
+// Two-dimensional rows decoded by hand from ITU-T T.6.
+TEST_F(CCITTTest, TwoDimensionalRowsByHand) {
+  const std::string kEofb = "000000000001 000000000001";
+  // The first two rows of the 134 x 33 stencil mask of
+  // img-ccitt-inline.pdf (its data begins 91 c3 21 e5 49): V0 against the
+  // white reference (a white row); H with white 1 (000111) and black 128 + 4
+  // (make-up 000011001000, terminating 011), then V0 to the row's end.
+  const std::string white = std::string(16, '\xff') + "\xfc";
+  const std::string frame = "\x80" + std::string(15, '\0') + "\x04";
+  EXPECT_EQ(decode(fromHex("91c321e549"), "<</K -1 /Columns 134 /Rows 2 /EndOfBlock false>>"), white + frame);
+  EXPECT_EQ(decode(fromBits("1 001 000111 000011001000 011 1 " + kEofb), "<</K -1 /Columns 134>>"), white + frame);
+  // Uncompressed mode entered by the 2-D extension code 0000001111, 10
+  // columns. Row 1: "1" (black), "01" (white, black), "000001" (five white),
+  // exit "00000001" (one white) with tag 1 (black next) at a0 = 9, V0 to
+  // the row's end: B W B W W W W W W B. Row 2 against it: "00001" (four
+  // white, black), exit "0000001" with tag 0 (white next) at a0 = 5, V0 to
+  // b1 = 9, V0 to the end: W W W W B W W W W B. Row 3: "1" (black), exit
+  // "0000001" with tag 1 (black goes on), H black 2 (11) white 7 (1111):
+  // B B B W W W W W W W.
+  const std::string rows =
+      "0000001111 1 01 000001 00000001 1 1 "
+      "0000001111 00001 0000001 0 1 1 "
+      "0000001111 1 0000001 1 001 11 1111 ";
+  EXPECT_EQ(decode(fromBits(rows + kEofb), "<</K -1 /Columns 10>>"), std::string("\x5f\x80\xf7\x80\x1f\xc0", 6));
+  // BlackIs1 flips the pixels, not the padding.
+  EXPECT_EQ(decode(fromBits(rows + kEofb), "<</K -1 /Columns 10 /BlackIs1 true>>"),
+            std::string("\xa0\x40\x08\x40\xe0\x00", 6));
+}
+
 // EOL-counting rules: with EndOfLine a row without an EOL is damaged; a
 // third damaged row ends the data when two are tolerated.
 TEST_F(CCITTTest, DamagedRowsBeforeError) {
