@@ -196,10 +196,14 @@ struct URLBuilder {
   }
 
   // "file:": everything up to '#' is the path; "file:///a" and "file:/a"
-  // both have the path "/a"; "file://host/a" keeps its host.
+  // both have the path "/a"; "file://host/a" keeps its host. A host is read
+  // only when the authority ends at a '/', so the printed form (host, then a
+  // path starting with '/') reads back as itself; "file://h#x/y" and
+  // "file://h?q/x" are paths.
   void parseFile() {
     size_t start = 5;
-    if (length > 7 && bytes[5] == '/' && bytes[6] == '/' && findAny(bytes, 7, length, "/") < length) {
+    size_t hostEnd = length > 7 ? findAny(bytes, 7, length, "/?#") : length;
+    if (hostEnd < length && bytes[hostEnd] == '/' && bytes[5] == '/' && bytes[6] == '/') {
       start = 7;
       if (bytes[7] != '/') {
         parseAuthority(7);

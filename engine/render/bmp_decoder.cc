@@ -175,7 +175,8 @@ void BmpDecoder::readInfoHeader() {
     }
   }
   // Sizes are checked before anything is computed from them: a height of
-  // INT32_MIN has no magnitude, and width x |height| x 4 is taken in 64 bits.
+  // INT32_MIN has no magnitude, and width x |height| is taken in 64 bits
+  // (it fits; times 4 it may not) and compared with a quarter of the limit.
   const bool knownDepth = m_bitCount == 1 || m_bitCount == 4 || m_bitCount == 8 ||
                           m_bitCount == 16 || m_bitCount == 24 || m_bitCount == 32;
   const bool supported = ((m_compression == 0 || m_compression == 3) && knownDepth) ||
@@ -186,7 +187,7 @@ void BmpDecoder::readInfoHeader() {
     return;
   }
   const int32_t rows = std::abs(m_height);
-  if (int64_t{m_width} * rows * 4 > uft::BitmapImageStruct::kMaxPixelBytes) {
+  if (int64_t{m_width} * rows > uft::BitmapImageStruct::kMaxPixelBytes / 4) {
     failTooLarge();
     return;
   }

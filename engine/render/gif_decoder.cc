@@ -91,7 +91,6 @@ class GifDecoder final : public PushDecoder {
   std::vector<uint16_t> m_prefix = std::vector<uint16_t>(kMaxCodes);
   std::vector<uint8_t> m_suffix = std::vector<uint8_t>(kMaxCodes);
   std::vector<uint8_t> m_stack = std::vector<uint8_t>(kMaxCodes);
-  bool m_dataEnded = false;
 
   std::vector<uint8_t> m_row;
   int32_t m_rowFill = 0;

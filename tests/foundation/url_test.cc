@@ -158,6 +158,10 @@ constexpr PartsCase kPartsCases[] = {
     {"file:a", "file", "", "", "", 0, "a", "", "", "", "file:a"},
     {"file://x", "file", "", "", "", 0, "//x", "", "", "", "file:////x"},
     {"file://host/x", "file", "", "", "host", 0, "/x", "", "", "", "file://host/x"},
+    // A host only when the authority ends at a '/': a '/' in the fragment or
+    // after a '?' makes none.
+    {"file://h#x/y", "file", "", "", "", 0, "//h", "", "", "x/y", "file:////h"},
+    {"file://h?q/x", "file", "", "", "", 0, "//h?q/x", "", "", "", "file:////h%3Fq/x"},
     {"FILE:///x", "FILE", "", "", "", 0, "/x", "", "", "", "FILE:///x"},
     {"urn:x:y?z#f", "urn", "", "", "", 0, "x:y?z", "", "", "f", "urn:x:y?z"},
     {"data:text/plain,a%20b", "data", "", "", "", 0, "text/plain,a%20b", "", "", "",

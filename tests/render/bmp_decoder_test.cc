@@ -278,6 +278,8 @@ TEST(BmpDecoderTest, HeadersAndRefusals) {
       {"a billion colours", with([](BmpSpec& c) { c.bits = 8, c.colorsUsed = 1000000000; }), false},
       {"2000 x 2000 (16 MB of pixels)", with([](BmpSpec& c) { c.width = 2000, c.height = 2000; }), true},
       {"65536 x 65536 (overflows 32 bits)", with([](BmpSpec& c) { c.width = 65536, c.height = -65536; }), true},
+      {"INT32_MAX x -(INT32_MAX) (times 4 overflows 64 bits)",
+       with([](BmpSpec& c) { c.width = INT32_MAX, c.height = -INT32_MAX; }), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
