@@ -149,6 +149,7 @@ int32_t JP2KImage::close() {
   m_kept.shrink_to_fit();
   m_records.clear();
   m_records.shrink_to_fit();
+  m_tilesWithRecords.clear();
   m_samplesTile = -1;
   m_streamMgr.close();
   m_memoryMgr.close();
@@ -645,6 +646,7 @@ JP2KVector<JP2KTileComponentRecord>& JP2KImage::recordsOf(int32_t tile) {
   if (m_records.empty()) m_records.resize(static_cast<size_t>(numTiles()));
   JP2KVector<JP2KTileComponentRecord>& records = m_records[static_cast<size_t>(tile)];
   if (records.empty()) {
+    m_tilesWithRecords.push_back(tile);
     const int32_t column = m_geometry.tileColumn(tile);
     const int32_t row = m_geometry.tileRow(tile);
     records.reserve(static_cast<size_t>(numComponents()));
@@ -662,11 +664,17 @@ bool JP2KImage::hasSamples(int32_t tile, int32_t c) const {
 }
 
 void JP2KImage::releaseRecords(int32_t keep) {
-  for (size_t t = 0; t < m_records.size(); ++t) {
-    if (static_cast<int32_t>(t) == keep) continue;
-    m_records[t].clear();
-    m_records[t].shrink_to_fit();
+  bool kept = false;
+  for (int32_t tile : m_tilesWithRecords) {
+    if (tile == keep) {
+      kept = true;
+      continue;
+    }
+    m_records[static_cast<size_t>(tile)].clear();
+    m_records[static_cast<size_t>(tile)].shrink_to_fit();
   }
+  m_tilesWithRecords.clear();
+  if (kept) m_tilesWithRecords.push_back(keep);
 }
 
 JP2KTileComponentRecord* JP2KImage::getTileComponent(int32_t tile, int32_t component) {

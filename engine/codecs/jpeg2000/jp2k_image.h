@@ -333,6 +333,9 @@ class JP2KImage {
   int32_t m_rotation = 0;
   // Per tile, its tile-component records (empty until used).
   JP2KVector<JP2KVector<JP2KTileComponentRecord>> m_records;
+  // The tiles whose records exist, so that releasing them costs what was
+  // made, not a pass over every tile of the image.
+  JP2KVector<int32_t> m_tilesWithRecords;
   int32_t m_samplesTile = -1;
   int32_t m_regionChannels = 0;
   bool m_fusedColour = false;  // components 0-2 of m_samples are 8-bit R, G, B
