@@ -231,6 +231,16 @@ double middleSum(const GlyphBitmap& b, bool column) {
   return double(sum) / 255;
 }
 
+// Renders a glyph with the given flags, once without and once with stem
+// darkening; errors accumulate in *status.
+void renderPlainAndDark(Renderer& r, uint32_t glyph, const DeviceTransform& t, int32_t flags, Pair* p,
+                        int32_t* status) {
+  r.instance->setFlags(status, flags);
+  r.instance->renderGlyphBitmap(status, glyph, t, &p->plain);
+  r.instance->setFlags(status, flags | FontInstance::kStemDarkening);
+  r.instance->renderGlyphBitmap(status, glyph, t, &p->dark);
+}
+
 // The length of a rectangular stem: its area over its width across.
 double stemLength(const GlyphBitmap& b, bool upright) {
   int64_t sum = 0;
@@ -270,10 +280,7 @@ TEST(TrueTypeDarkening, StemsGrowByTheOffsets) {
     int32_t status = 0;
     r.instance->setMode(&status, c.mode);
     Pair p;
-    r.instance->setFlags(&status, c.flags);
-    r.instance->renderGlyphBitmap(&status, glyph, t, &p.plain);
-    r.instance->setFlags(&status, c.flags | FontInstance::kStemDarkening);
-    r.instance->renderGlyphBitmap(&status, glyph, t, &p.dark);
+    renderPlainAndDark(r, glyph, t, c.flags, &p, &status);
     ASSERT_EQ(status, 0);
     const TrueTypeDarkening& d = r.instance->trueTypeDarkening();
     const bool upright = c.b == 0;
@@ -308,10 +315,7 @@ TEST(TrueTypeDarkening, ReversedContourRunsAgain) {
   for (uint32_t glyph : {1u, 2u}) {
     int32_t status = 0;
     Pair p;
-    r.instance->setFlags(&status, 0);
-    r.instance->renderGlyphBitmap(&status, glyph, t, &p.plain);
-    r.instance->setFlags(&status, FontInstance::kStemDarkening);
-    r.instance->renderGlyphBitmap(&status, glyph, t, &p.dark);
+    renderPlainAndDark(r, glyph, t, 0, &p, &status);
     ASSERT_EQ(status, 0);
     growth[glyph - 1] = middleSum(p.dark, false) - middleSum(p.plain, false);
   }
@@ -337,10 +341,7 @@ TEST(TrueTypeDarkening, DiagonalEdgesMoveBySevenTenths) {
   for (uint32_t glyph : {0u, 1u}) {
     int32_t status = 0;
     Pair p;
-    r.instance->setFlags(&status, 0);
-    r.instance->renderGlyphBitmap(&status, glyph, t, &p.plain);
-    r.instance->setFlags(&status, FontInstance::kStemDarkening);
-    r.instance->renderGlyphBitmap(&status, glyph, t, &p.dark);
+    renderPlainAndDark(r, glyph, t, 0, &p, &status);
     ASSERT_EQ(status, 0);
     growth[glyph] = middleSum(p.dark, false) - middleSum(p.plain, false);
   }
