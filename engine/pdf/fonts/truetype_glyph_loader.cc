@@ -55,6 +55,29 @@ bool isPlain(const Transform& t) {
   return t.xy == 0 && t.yx == 0 && std::abs(t.xx) == 0x10000 && std::abs(t.yy) == 0x10000;
 }
 
+// The advance and side bearing of `glyph` in 'hmtx' or 'vmtx' (`longCount`
+// long records, then bearings alone). Values past the table's end read as 0:
+// embedded subsets often cut the bearings off, and the bytes there belong to
+// the next table.
+void readMetricPair(FontStream& stream, const SfntTable& table, uint32_t longCount, uint32_t glyph,
+                    int32_t& advance, int32_t& bearing) {
+  const uint32_t last = std::min(glyph, longCount - 1);
+  advance = 0;
+  bearing = 0;
+  if (4 * int64_t{last} + 4 <= int64_t{table.length}) {
+    stream.seek(int64_t{table.offset} + 4 * int64_t{last});
+    advance = static_cast<int32_t>(stream.readU16());
+    if (glyph < longCount) bearing = stream.readS16();
+  }
+  if (glyph >= longCount) {
+    const int64_t at = 4 * int64_t{longCount} + 2 * int64_t{glyph - longCount};
+    if (at + 2 <= int64_t{table.length}) {
+      stream.seek(int64_t{table.offset} + at);
+      bearing = stream.readS16();
+    }
+  }
+}
+
 }  // namespace
 
 // One glyph or component being loaded.
@@ -291,29 +314,11 @@ int32_t SfntFontProgram::loadNode(FontStream& stream, Node& node) {
   }
   // Metrics.
   if (const SfntTable* hmtx = findTable(kHmtx)) {
-    uint32_t long_ = std::min(node.glyph, m_numberOfHMetrics - 1);
-    stream.seek(int64_t{hmtx->offset} + 4 * int64_t{long_});
-    node.advanceWidth = static_cast<int32_t>(stream.readU16());
-    if (node.glyph < m_numberOfHMetrics) {
-      node.leftSideBearing = stream.readS16();
-    } else {
-      stream.seek(int64_t{hmtx->offset} + 4 * int64_t{m_numberOfHMetrics} +
-                  2 * int64_t{node.glyph - m_numberOfHMetrics});
-      node.leftSideBearing = stream.readS16();
-    }
+    readMetricPair(stream, *hmtx, m_numberOfHMetrics, node.glyph, node.advanceWidth, node.leftSideBearing);
   }
   const SfntTable* vmtx = findTable(kVmtx);
   if (m_verticalMetrics && vmtx != nullptr && m_numOfLongVerMetrics > 0) {
-    uint32_t long_ = std::min(node.glyph, m_numOfLongVerMetrics - 1);
-    stream.seek(int64_t{vmtx->offset} + 4 * int64_t{long_});
-    node.advanceHeight = static_cast<int32_t>(stream.readU16());
-    if (node.glyph < m_numOfLongVerMetrics) {
-      node.topSideBearing = stream.readS16();
-    } else {
-      stream.seek(int64_t{vmtx->offset} + 4 * int64_t{m_numOfLongVerMetrics} +
-                  2 * int64_t{node.glyph - m_numOfLongVerMetrics});
-      node.topSideBearing = stream.readS16();
-    }
+    readMetricPair(stream, *vmtx, m_numOfLongVerMetrics, node.glyph, node.advanceHeight, node.topSideBearing);
   } else {
     node.advanceHeight = m_ascender - m_descender;
     node.topSideBearing = m_ascender - node.yMax;

@@ -161,6 +161,42 @@ TEST_F(SfntProgramTest, PostTableVersions) {
   EXPECT_STREQ(names(0x00030000, 10), "null");
 }
 
+// Embedded subsets may end 'hmtx' after the long records, without the
+// bearings of the glyphs past them: those read as 0 (the bytes past the
+// table belong to the next table, or lie past the file).
+TEST_F(SfntProgramTest, BearingsCutFromMetricsReadAsZero) {
+  const uint32_t kMagic = 0x5F0F3CF5;
+  auto be16 = [](std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += {static_cast<char>(v >> 8), static_cast<char>(v)};
+    return out;
+  };
+  std::string hhea(36, '\0');
+  hhea[35] = 1;  // one long record
+  // Glyph 1: the square (100, 0) - (600, 700), four on-curve points.
+  std::string square = be16({1, 100, 0, 600, 700, 3, 0}) + std::string(4, '\x01') +
+                       be16({100, 0, 500, 0}) + be16({0, 700, 0, -700});
+  std::vector<uint8_t> bytes = sfnt({{"head", head(kMagic, 1000)},
+                                     {"hhea", hhea},
+                                     {"maxp", be16({1, 0, 3, 4, 1}) + std::string(22, '\0')},
+                                     {"loca", be16({0, 0, 17, 17})},
+                                     {"glyf", square},
+                                     {"hmtx", be16({500, 20})}});  // last: nothing follows
+  auto program = open(bytes);
+  for (uint32_t glyph : {1u, 2u}) {
+    SCOPED_TRACE(glyph);
+    TransientHeapMark mark(context.transientHeap());
+    imaging::Path path(context.transientHeap());
+    imaging::Matrix residual;
+    EXPECT_EQ(raisedCode([&] {
+                program->getGlyphOutline(path, residual, glyph, imaging::Matrix{0.012f, 0, 0, 0.012f, 0, 0});
+              }),
+              -1);
+    // The square: a move, four lines; the empty glyph: its start alone.
+    EXPECT_EQ(path.count() > 1, glyph == 1) << path.count();
+  }
+}
+
 TEST_F(SfntProgramTest, SubpixelSteps) {
   std::vector<uint8_t> bytes = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   if (bytes.empty()) GTEST_SKIP();
