@@ -1,19 +1,15 @@
 #include "fontscaler/fixed_point.h"
 
-#include <limits>
-
+#include "fontscaler/fixed_math_internal.h"
 #include "fontscaler/fraction.h"
 
 namespace mtext::cts {
 
 namespace {
 
-constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-
-uint64_t magnitude(int32_t v) {
-  return v < 0 ? uint64_t(0) - static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint64_t>(v);
-}
+using fixedmath::kMax;
+using fixedmath::kMin;
+using fixedmath::magnitude;
 
 // The low 32 bits of a 64-bit value, as two's complement.
 int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
