@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/pdf/store/memory_source.h"
 #include "pdf/fonts/cff_font_program.h"
 #include "pdf/fonts/glyph_renderer.h"
 #include "pdf/fonts/sfnt_font_program.h"
@@ -39,8 +40,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 RCPtr<pdf::BlockSource> memorySource(AppContext& context, const std::vector<uint8_t>& bytes) {
-  return RCPtr<pdf::BlockSource>::adopt(
-      context, constructInBlock<pdf::MemoryBlockSource>(context, context, bytes.data(), bytes.size()));
+  return pdf::store::testing::memorySource(context, bytes.data(), bytes.size());
 }
 
 // Arguments: font (0 CFF, 1 TrueType), pixels per em.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/pdf/store/memory_source.h"
 #include "pdf/functions/function.h"
 #include "pdf/store/block.h"
 #include "pdf/store/store.h"
@@ -28,9 +29,7 @@ struct OneObjectFile {
     std::string xref = std::to_string(bytes.size());
     bytes += "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 >>\nstartxref\n" +
              xref + "\n%%EOF\n";
-    source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(
-                     context, context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    source = store::testing::memorySource(context, bytes);
     file = std::make_unique<store::FileSource>(static_cast<int64_t>(bytes.size()), false);
     owner = std::make_unique<store::Store>(*source, *file);
     owner->openFileStructure();

@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
+#include "../tests/pdf/store/memory_source.h"
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/store.h"
-#include "pdf/store/tokenizer.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
@@ -35,9 +35,7 @@ std::string readFile(const std::string& path) {
 }
 
 int resolveAll(AppContext& context, const std::string& bytes) {
-  RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-      context, constructInBlock<MemoryBlockSource>(
-                   context, context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
   store::FileSource file(static_cast<int64_t>(bytes.size()), false);
   store::Store store(*source, file);
   store.openFileStructure();
@@ -95,24 +93,10 @@ const std::string& pngImage(std::string* raw = nullptr) {
 }
 
 size_t drain(AppContext& context, const std::string& bytes, const char* filter, const char* parameters) {
-  RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-      context, constructInBlock<MemoryBlockSource>(
-                   context, context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
   RCPtr<BlockStream> chain =
       RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
-  RCPtr<store::ObjectHeap> heap = newCounted<store::ObjectHeap>(context, context);
-  store::Object parsed;
-  std::string_view text(parameters);
-  RCPtr<BlockSource> parameterSource = RCPtr<BlockSource>::adopt(
-      context, constructInBlock<MemoryBlockSource>(
-                   context, context, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  if (!text.empty()) {
-    InputStream in(*parameterSource, 0);
-    store::Tokenizer tokenizer(context);
-    tokenizer.continueAfterValue = false;
-    tokenizer.run(in, heap->values(), 0, 0);
-    parsed = store::Object(&heap->value(), heap.get(), nullptr);
-  }
+  store::Object parsed = *parameters != 0 ? store::testing::parseObject(context, parameters) : store::Object();
   filters::createFilter(chain, filter, parsed, false);
   size_t total = 0;
   while (BlockRef block = chain->nextBlock()) total += block->length();

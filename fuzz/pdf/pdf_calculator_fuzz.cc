@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../../tests/pdf/store/memory_source.h"
 #include "pdf/functions/calculator.h"
 #include "pdf/store/block.h"
 #include "runtime/app_context.h"
@@ -25,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < outputs; ++i) range[2 * i + 1] = wideRange ? 255.0f : 1.0f;
     RCPtr<CalculatorFunction> function =
         newCounted<CalculatorFunction>(context, context, domain, range);
-    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(context, context, data + 1, size - 1));
+    RCPtr<BlockSource> source = store::testing::memorySource(context, data + 1, size - 1);
     RCPtr<BlockStream> stream =
         RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
     function->compile(*stream);

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "../../tests/pdf/store/memory_source.h"
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/image_decoder_info.h"
-#include "pdf/store/input_stream.h"
-#include "pdf/store/tokenizer.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
@@ -41,20 +40,6 @@ constexpr Chain kChains[] = {
     {"JBIG2Decode", ""},
 };
 
-store::Object parseParameters(AppContext& context, const char* text, RCPtr<store::ObjectHeap>& heap) {
-  if (*text == 0) return store::Object();
-  std::string_view view(text);
-  RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-      context, constructInBlock<MemoryBlockSource>(context, context,
-                                                   reinterpret_cast<const uint8_t*>(view.data()), view.size()));
-  InputStream in(*source, 0);
-  heap = newCounted<store::ObjectHeap>(context, context);
-  store::Tokenizer tokenizer(context);
-  tokenizer.continueAfterValue = false;
-  tokenizer.run(in, heap->values(), 0, 0);
-  return store::Object(&heap->value(), heap.get(), nullptr);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,12 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const Chain& chain = kChains[data[0] % (sizeof kChains / sizeof kChains[0])];
   try {
-    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(context, context, data + 1, size - 1));
+    RCPtr<BlockSource> source = store::testing::memorySource(context, data + 1, size - 1);
     RCPtr<BlockStream> stream =
         RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
-    RCPtr<store::ObjectHeap> heap;
-    store::Object parameters = parseParameters(context, chain.parameters, heap);
+    store::Object parameters =
+        *chain.parameters != 0 ? store::testing::parseObject(context, chain.parameters) : store::Object();
     filters::ImageDecoderInfo* info = nullptr;
     filters::createFilter(stream, chain.filter, parameters, false, &info);
     if (data[0] >= 128 && info != nullptr) info->selectOpacityChannel();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../../tests/pdf/store/memory_source.h"
 #include "pdf/store/store.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -37,8 +38,7 @@ template <typename Body>
 void withStore(const uint8_t* data, size_t size, bool takesRequests, Body body) {
   static AppContext& context = defaultAppContext();
   try {
-    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(context, context, data, size));
+    RCPtr<BlockSource> source = store::testing::memorySource(context, data, size);
     store::FileSource file(static_cast<int64_t>(size), takesRequests);
     store::Store store(*source, file);
     body(store);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../../tests/pdf/store/memory_source.h"
 #include "pdf/fonts/cff_font_program.h"
 #include "pdf/fonts/glyph_renderer.h"
 #include "pdf/fonts/sfnt_font_program.h"
@@ -58,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   TransientHeapMark mark(context->transientHeap());
   try {
-    auto source = RCPtr<pdf::BlockSource>::adopt(
-        *context, constructInBlock<pdf::MemoryBlockSource>(*context, *context, data + 1, size - 1));
+    auto source = pdf::store::testing::memorySource(*context, data + 1, size - 1);
     if ((data[0] & 1) == 0) {
       auto program = RCPtr<fonts::CffFontProgram>::adopt(
           *context, constructInBlock<fonts::CffFontProgram>(*context, *context, *source,

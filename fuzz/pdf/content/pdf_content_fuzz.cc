@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "../../../tests/pdf/store/memory_source.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_tokenizer.h"
@@ -124,8 +125,8 @@ class BytesSource final : public quorrin::pdf::content::ContentSource {
   BytesSource(quorrin::AppContext& context, const uint8_t* data, size_t size)
       : m_context(context), m_data(data), m_size(size) {}
   quorrin::RCPtr<quorrin::pdf::BlockStream> openData() override {
-    quorrin::RCPtr<quorrin::pdf::BlockSource> source = quorrin::RCPtr<quorrin::pdf::BlockSource>::adopt(
-        m_context, quorrin::constructInBlock<quorrin::pdf::MemoryBlockSource>(m_context, m_context, m_data, m_size));
+    quorrin::RCPtr<quorrin::pdf::BlockSource> source =
+        quorrin::pdf::store::testing::memorySource(m_context, m_data, m_size);
     return quorrin::RCPtr<quorrin::pdf::BlockStream>::adopt(
         m_context, quorrin::constructInBlock<quorrin::pdf::BlockSourceStream>(m_context, *source));
   }
@@ -184,8 +185,7 @@ class WalkingConsumer final : public quorrin::pdf::content::ContentConsumer {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static quorrin::AppContext& context = quorrin::defaultAppContext();
   try {
-    quorrin::RCPtr<quorrin::pdf::BlockSource> source = quorrin::RCPtr<quorrin::pdf::BlockSource>::adopt(
-        context, quorrin::constructInBlock<quorrin::pdf::MemoryBlockSource>(context, context, data, size));
+    quorrin::RCPtr<quorrin::pdf::BlockSource> source = quorrin::pdf::store::testing::memorySource(context, data, size);
     InputStream input(*source, 0);
     quorrin::TransientHeap heap(context, 1024, 256);
     ObjectStack operands(heap, 10);

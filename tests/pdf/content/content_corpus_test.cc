@@ -54,9 +54,7 @@ TEST_P(ContentCorpusTest, EveryPageParsesAndReplays) {
   std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + GetParam();
   std::ifstream file(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-      context, constructInBlock<MemoryBlockSource>(
-                   context, context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
   store::FileSource description(static_cast<int64_t>(bytes.size()), false);
   store::Store store(*source, description);
   store.openFileStructure();

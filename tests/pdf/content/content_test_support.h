@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "../store/pdf_test_support.h"
 #include "pdf/content/content_tokenizer.h"
 #include "pdf/content/operator_table.h"
 #include "pdf/store/block.h"
@@ -17,15 +18,9 @@
 
 namespace quorrin::pdf::content::testing {
 
-// The runtime code an operation raises, or -1 when it raises nothing.
-inline int raisedCode(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const ErrorRecord& error) {
-    return error.code;
-  }
-  return -1;
-}
+using store::testing::memorySource;
+using store::testing::parseObject;
+using store::testing::raisedCode;
 
 // An operator sink that writes every call as a line "op arg arg ...".
 // Operations answer `answer` (1 goes on, 0 pauses).
@@ -142,29 +137,13 @@ class RecordingSink : public OperatorTable {
   }
 };
 
-// Parses one object from `text` into a heap of its own.
-inline store::Object parseObject(AppContext& context, std::string_view text) {
-  RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-      context, constructInBlock<MemoryBlockSource>(
-                   context, context, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  InputStream in(*source, 0);
-  RCPtr<store::ObjectHeap> heap = newCounted<store::ObjectHeap>(context, context);
-  store::Tokenizer tokenizer(context);
-  tokenizer.continueAfterValue = false;
-  tokenizer.run(in, heap->values(), 0, 0);
-  return store::Object(&heap->value(), heap.get(), nullptr);
-}
-
 // Runs `content` through a content tokenizer into `sink`; answers the run's
 // result (0 when an operation paused it).
 class ContentRun {
  public:
   ContentRun(AppContext& context, std::string_view content)
       : m_content(content),
-        m_source(RCPtr<BlockSource>::adopt(
-            context, constructInBlock<MemoryBlockSource>(
-                         context, context, reinterpret_cast<const uint8_t*>(m_content.data()),
-                         m_content.size()))),
+        m_source(memorySource(context, m_content)),
         m_input(*m_source, 0),
         m_heap(context, 1024, 256),
         m_operands(m_heap, 10) {}

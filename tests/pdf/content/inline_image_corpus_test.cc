@@ -94,9 +94,7 @@ class InlineImageCorpusTest : public ::testing::TestWithParam<CorpusCase> {
  protected:
   // Every inline image of the page contents, decoded here: (page, image).
   std::vector<std::pair<int, Decoded>> decodeAll(const std::string& bytes) {
-    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(
-                     context, context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
     store::FileSource description(static_cast<int64_t>(bytes.size()), false);
     store::Store store(*source, description);
     store.openFileStructure();

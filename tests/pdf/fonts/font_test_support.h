@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../fontscaler/test_support.h"
+#include "../store/pdf_test_support.h"
 #include "pdf/store/block.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
@@ -25,15 +26,7 @@ namespace quorrin::fonts::testing {
 
 using mtext::cts::testing::readFile;
 
-// The runtime code an operation raises, or -1 when it raises nothing.
-inline int raisedCode(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const ErrorRecord& error) {
-    return error.code;
-  }
-  return -1;
-}
+using pdf::store::testing::raisedCode;
 
 // Runs a python script of this folder with the system python (which has
 // the FreeType binding and fonttools); its output, or "" on failure.
@@ -243,9 +236,7 @@ class FontTest : public ::testing::Test {
  protected:
   // A memory block source over `bytes`, which the test keeps alive.
   RCPtr<pdf::BlockSource> memorySource(const std::vector<uint8_t>& bytes) {
-    return RCPtr<pdf::BlockSource>::adopt(
-        context, constructInBlock<pdf::MemoryBlockSource>(context, context, bytes.data(),
-                                                          bytes.size()));
+    return pdf::store::testing::memorySource(context, bytes.data(), bytes.size());
   }
 
   AppContext context;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../store/memory_source.h"
 #include "pdf/store/block.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -19,10 +20,7 @@ std::string runProgram(AppContext& context, const std::string& program) {
   try {
     RCPtr<CalculatorFunction> function =
         newCounted<CalculatorFunction>(context, context, std::vector<float>{}, std::vector<float>{});
-    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(
-                     context, context, reinterpret_cast<const uint8_t*>(program.data()),
-                     program.size()));
+    RCPtr<BlockSource> source = store::testing::memorySource(context, program);
     RCPtr<BlockStream> stream = RCPtr<BlockStream>::adopt(
         context, constructInBlock<BlockSourceStream>(context, *source));
     function->compile(*stream);

@@ -55,10 +55,7 @@ TEST_P(CorpusTest, ObjectsAndPagesMatchQpdfAndPdfinfo) {
   std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + GetParam();
   std::ifstream file(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-      context, constructInBlock<MemoryBlockSource>(context, context,
-                                                   reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                   bytes.size()));
+  RCPtr<BlockSource> source = testing::memorySource(context, bytes);
   FileSource description(static_cast<int64_t>(bytes.size()), false);
   std::string failures;
   std::string dump;

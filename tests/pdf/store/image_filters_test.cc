@@ -92,9 +92,7 @@ class ImageFiltersTest : public PdfTest {
  protected:
   RCPtr<BlockStream> open(const char* filter, const std::string& bytes, ImageDecoderInfo** extra) {
     m_bytes = bytes;
-    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(context, context, reinterpret_cast<const uint8_t*>(m_bytes.data()),
-                                                     m_bytes.size()));
+    RCPtr<BlockSource> source = store::testing::memorySource(context, m_bytes);
     RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
     createFilter(chain, filter, store::Object(), false, extra);
     return chain;

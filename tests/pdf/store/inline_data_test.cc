@@ -16,9 +16,7 @@ class InlineDataTest : public store::testing::PdfTest {
  protected:
   RCPtr<BlockSource> source(const std::string& text) {
     m_text = text;
-    return RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(context, context, reinterpret_cast<const uint8_t*>(m_text.data()),
-                                                     m_text.size()));
+    return store::testing::memorySource(context, m_text);
   }
   std::string m_text;
 };

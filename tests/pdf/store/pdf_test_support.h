@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory_source.h"
 #include "pdf/store/block.h"
 #include "pdf/store/input_stream.h"
 #include "pdf/store/object.h"
@@ -67,17 +68,7 @@ class PdfTest : public ::testing::Test {
  protected:
   // Parses one value from `text` (a single-value parse, as for an object's
   // body). The memory source views `text`, which must outlive the result.
-  Object parse(std::string_view text) {
-    RCPtr<BlockSource> source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(
-                     context, context, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    InputStream in(*source, 0);
-    RCPtr<ObjectHeap> heap = newCounted<ObjectHeap>(context, context);
-    Tokenizer tokenizer(context);
-    tokenizer.continueAfterValue = false;
-    tokenizer.run(in, heap->values(), 0, 0);
-    return Object(&heap->value(), heap.get(), nullptr);
-  }
+  Object parse(std::string_view text) { return parseObject(context, text); }
 
   static std::string write(const Object& value) {
     StringSink sink;
@@ -150,10 +141,7 @@ class StoreTestBase : public PdfTest {
   Store& open(std::string bytes, bool takesRequests = false) {
     m_store.reset();
     m_bytes = std::make_unique<std::string>(std::move(bytes));
-    m_source = RCPtr<BlockSource>::adopt(
-        context, constructInBlock<MemoryBlockSource>(
-                     context, context, reinterpret_cast<const uint8_t*>(m_bytes->data()),
-                     m_bytes->size()));
+    m_source = memorySource(context, *m_bytes);
     m_file = std::make_unique<RecordingSource>(static_cast<int64_t>(m_bytes->size()), takesRequests);
     m_store = std::make_unique<Store>(*m_source, *m_file);
     m_store->openFileStructure();
