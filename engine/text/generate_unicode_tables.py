@@ -11,6 +11,8 @@ space and a sentinel entry at 0x110000 ends the array.
 import os
 import sys
 
+from ucd_tables import lines, windows
+
 N = 0x110000
 
 GC = {'Cc': 9, 'Cf': 10, 'Cn': 11, 'Co': 12, 'Cs': 13, 'Ll': 17, 'Lm': 18, 'Lo': 19,
@@ -45,14 +47,6 @@ CONSONANT_RANGES = [(0x0915, 0x0939), (0x0958, 0x095F), (0x0995, 0x09B9), (0x09D
                     (0x0B5C, 0x0B5F), (0x0B95, 0x0BB9), (0x0C15, 0x0C39), (0x0C95, 0x0CB9),
                     (0x0CDE, 0x0CDE), (0x0D15, 0x0D39), (0x0D9A, 0x0DC6), (0x1000, 0x1021),
                     (0x1780, 0x17A2), (0x1B13, 0x1B33), (0x10A10, 0x10A33)]
-
-
-def lines(path):
-    with open(path, encoding='utf-8') as f:
-        for raw in f:
-            text = raw.split('#', 1)[0].strip()
-            if text:
-                yield [field.strip() for field in text.split(';')]
 
 
 def code_range(field):
@@ -264,12 +258,6 @@ def composition_trie(decomposition):
 
     emit(root, 0xFFFF)
     return words
-
-
-def windows(table):
-    def holder(cp):
-        return max(i for i, e in enumerate(table) if (e & 0x1FFFFF) <= cp)
-    return holder(127) + 1, holder(255) + 1
 
 
 def write_table(out, name, table):
