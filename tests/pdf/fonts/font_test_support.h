@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -229,6 +230,26 @@ inline std::string compareOutlines(const Outline& want, const Outline& got, doub
     }
   }
   return "";
+}
+
+// The font with its control value program replaced by INSTCTRL 1 (grid
+// fitting off) and a jump past its end: the engine then draws every glyph
+// unhinted, as the unhinted oracle does.
+inline std::vector<uint8_t> withoutHinting(std::vector<uint8_t> bytes) {
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  if (bytes.size() < 12) return bytes;
+  const uint32_t tables = u16(4);
+  for (uint32_t i = 0; i < tables && 12 + 16 * (i + 1) <= bytes.size(); ++i) {
+    const size_t record = 12 + 16 * size_t{i};
+    if (u32(record) != 0x70726570) continue;  // 'prep'
+    const size_t offset = u32(record + 8), length = u32(record + 12);
+    const uint8_t program[] = {0xB1, 1, 1, 0x8E, 0xB8, 0x7F, 0xFF, 0x1C};
+    if (length >= sizeof program && offset + length <= bytes.size()) {
+      std::copy(program, program + sizeof program, bytes.begin() + static_cast<long>(offset));
+    }
+  }
+  return bytes;
 }
 
 // A test with a runtime context and font data held in memory.

@@ -28,6 +28,8 @@ TEST_F(Type1OutlineTest, FontsMatchFreeType) {
                                     "/usr/share/fonts/type1/urw-base35/P052-Italic.t1"};
 #ifdef BOOKENGINE_CORPUS_DIR
   fonts.push_back(std::string(BOOKENGINE_CORPUS_DIR) + "/fonts/C059-Roman.pfb");
+  // The same font without PFB segments: cleartext, binary eexec, zeros.
+  fonts.push_back(std::string(BOOKENGINE_CORPUS_DIR) + "/fonts/C059-Roman.t1");
 #endif
   constexpr float kEmScale = 64000;
   for (const std::string& font : fonts) {

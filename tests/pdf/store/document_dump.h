@@ -90,13 +90,9 @@ inline std::string boxJson(const PageRect& rect) {
   return buffer;
 }
 
-inline std::string dumpDocument(Store& store, std::string& failures) {
-  std::string out = "{\"objects\":{";
-  Dictionary trailer = store.trailer();
-  // An encrypted document whose password opened it is compared in full.
-  bool encrypted = !trailer.get("Encrypt").isNull() &&
-                   !(store.securityHandler() != nullptr && store.securityHandler()->isAuthorized());
-  // Every number a section describes, "Size" notwithstanding.
+// One past the highest object number any cross-reference section
+// describes, "Size" notwithstanding.
+inline int32_t objectNumberLimit(Store& store) {
   int32_t limit = store.highestObjectNumber() + 1;
   int64_t offset = store.crossReferenceStart();
   for (int walked = 0; walked < 64; ++walked) {
@@ -107,6 +103,16 @@ inline std::string dumpDocument(Store& store, std::string& failures) {
     offset = section->previousOffset();
     if (offset == 0) break;
   }
+  return limit;
+}
+
+inline std::string dumpDocument(Store& store, std::string& failures) {
+  std::string out = "{\"objects\":{";
+  Dictionary trailer = store.trailer();
+  // An encrypted document whose password opened it is compared in full.
+  bool encrypted = !trailer.get("Encrypt").isNull() &&
+                   !(store.securityHandler() != nullptr && store.securityHandler()->isAuthorized());
+  const int32_t limit = objectNumberLimit(store);
   bool first = true;
   std::string streams;
   for (int32_t n = 1; n < limit; ++n) {
