@@ -111,12 +111,12 @@ def fnv(data):
 
 
 def compare_streams(pdf, dump, problems, password):
-    """Decoded data of every stream qpdf decodes fully, against the engine's."""
+    """Decoded data of every stream qpdf decodes fully (JPEG images too), against the engine's."""
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "out.json")
         run = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=file",
                               "--json-stream-prefix=" + os.path.join(folder, "s"),
-                              "--decode-level=generalized"] + (["--password=" + password] if password else []) +
+                              "--decode-level=all"] + (["--password=" + password] if password else []) +
                              [pdf, out], capture_output=True)
         if run.returncode not in (0, 3):
             return

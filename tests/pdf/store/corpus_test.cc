@@ -1,5 +1,6 @@
 // Every PDF of the shared corpus read by the store and compared with qpdf
-// (objects, page count) and pdfinfo (page boxes and rotation).
+// (objects, decoded streams, page count) and pdfinfo (page boxes and
+// rotation); encrypted files with their user and their owner password.
 #ifdef BOOKENGINE_CORPUS_DIR
 
 #include <gtest/gtest.h>
@@ -22,10 +23,13 @@ namespace {
 
 using testing::dumpDocument;
 
+// "folder/name.pdf" of every PDF of the corpus.
 std::vector<std::string> corpusFiles() {
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(BOOKENGINE_CORPUS_DIR "/pdf")) {
-    if (entry.path().extension() == ".pdf") files.push_back(entry.path().filename().string());
+  for (const char* folder : {"pdf", "jbig2"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(BOOKENGINE_CORPUS_DIR "/") + folder)) {
+      if (entry.path().extension() == ".pdf") files.push_back(std::string(folder) + "/" + entry.path().filename().string());
+    }
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -33,50 +37,62 @@ std::vector<std::string> corpusFiles() {
 
 class CorpusTest : public testing::PdfTest, public ::testing::WithParamInterface<std::string> {};
 
-// The user password of a corpus file from the manifest's table, or empty.
-std::string manifestPassword(const std::string& name) {
-  if (name == "enc-pdfjs-saslprep-r6.pdf") return "SaSLprep";  // the normalised form
+// The user (or owner) password of corpus file `name` ("folder/name.pdf")
+// from the manifest's table, or empty ("unknown" owner passwords too).
+std::string manifestPassword(const std::string& name, bool owner = false) {
+  if (name == "pdf/enc-pdfjs-saslprep-r6.pdf" && !owner) return "SaSLprep";  // the normalised form
   std::ifstream manifest(BOOKENGINE_CORPUS_DIR "/MANIFEST.md");
   std::string line;
-  const std::string prefix = "| pdf/" + name + " |";
+  const std::string prefix = "| " + name + " |";
   while (std::getline(manifest, line)) {
     if (line.compare(0, prefix.size(), prefix) != 0) continue;
     // | file | R | method | `user` | `owner` |
     size_t cell = 0;
-    for (int bars = 0; bars < 3 && cell != std::string::npos; ++bars) cell = line.find('|', cell + 1);
+    for (int bars = 0; bars < (owner ? 4 : 3) && cell != std::string::npos; ++bars) cell = line.find('|', cell + 1);
+    if (cell == std::string::npos) return "";
     size_t open = line.find('`', cell);
     size_t close = open == std::string::npos ? open : line.find('`', open + 1);
-    if (close != std::string::npos) return line.substr(open + 1, close - open - 1);
+    if (close != std::string::npos && line.find('|', cell + 1) > open) return line.substr(open + 1, close - open - 1);
   }
   return "";
 }
 
 TEST_P(CorpusTest, ObjectsAndPagesMatchQpdfAndPdfinfo) {
-  std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + GetParam();
+  std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
   std::ifstream file(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   RCPtr<BlockSource> source = testing::memorySource(context, bytes);
   FileSource description(static_cast<int64_t>(bytes.size()), false);
-  std::string failures;
-  std::string dump;
-  std::string password = manifestPassword(GetParam());
-  {
-    Store store(*source, description);
-    try {
-      store.openFileStructure();
-      if (!store.trailer().get("Encrypt").isNull()) {
-        EXPECT_FALSE(store.openSecurityHandler("Standard", "not the password"));
-        EXPECT_TRUE(store.openSecurityHandler("Standard", password.c_str()));
+  // The user password first, then the owner password when the manifest
+  // gives one.
+  for (bool owner : {false, true}) {
+    std::string password = manifestPassword(GetParam(), owner);
+    if (owner && password.empty()) break;
+    SCOPED_TRACE(owner ? "owner password" : "user password");
+    std::string failures;
+    std::string dump;
+    bool encrypted = false;
+    {
+      Store store(*source, description);
+      try {
+        store.openFileStructure();
+        encrypted = !store.trailer().get("Encrypt").isNull();
+        if (encrypted) {
+          EXPECT_FALSE(store.openSecurityHandler("Standard", "not the password"));
+          EXPECT_TRUE(store.openSecurityHandler("Standard", password.c_str()));
+        }
+        dump = dumpDocument(store, failures);
+      } catch (const ErrorRecord& error) {
+        FAIL() << "opening raised code " << error.code;
       }
-      dump = dumpDocument(store, failures);
-    } catch (const ErrorRecord& error) {
-      FAIL() << "opening raised code " << error.code;
     }
+    EXPECT_EQ(failures, "");
+    int status = 0;
+    std::string report =
+        testing::compareWithQpdf(path, dump, BOOKENGINE_CORPUS_DIR "/MANIFEST.md", owner ? password : "", status);
+    EXPECT_EQ(status, 0) << report;
+    if (!encrypted) break;
   }
-  EXPECT_EQ(failures, "");
-  int status = 0;
-  std::string report = testing::compareWithQpdf(path, dump, BOOKENGINE_CORPUS_DIR "/MANIFEST.md", "", status);
-  EXPECT_EQ(status, 0) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pdf, CorpusTest, ::testing::ValuesIn(corpusFiles()),
