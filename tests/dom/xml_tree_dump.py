@@ -52,10 +52,11 @@ def dump(node, depth, out):
         out.append(pad + "T " + quote(node.tail))
 
 
-def main():
+def tree_dump(source):
+    """The dump of the XML document in file `source` (a path or a file object)."""
     parser = etree.XMLParser(resolve_entities=True, load_dtd=False, no_network=True,
                              remove_blank_text=False, strip_cdata=True)
-    tree = etree.parse(sys.argv[1], parser)
+    tree = etree.parse(source, parser)
     root = tree.getroot()
     out = []
     before = list(root.itersiblings(preceding=True))
@@ -64,7 +65,8 @@ def main():
     dump(root, 0, out)
     for node in root.itersiblings():
         dump(node, 0, out)
-    sys.stdout.write("\n".join(out) + "\n")
+    return "\n".join(out) + "\n"
 
 
-main()
+if __name__ == "__main__":
+    sys.stdout.write(tree_dump(sys.argv[1]))
