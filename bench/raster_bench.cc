@@ -477,6 +477,43 @@ void BM_CompositeEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_CompositeEngine)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The initial backdrop of a group: a plane source over fixed planes.
+class BenchBackdrop final : public BackdropFactory {
+ public:
+  BenchBackdrop(AppContext& context, const PlaneTriple& planes) : m_heap(&context.transientHeap()), m_planes(planes) {}
+  PixelStage& makeSource(const IntRect&, const RenderingParameters&, bool) override {
+    return *new (m_heap->alloc(sizeof(PlaneSource))) PlaneSource(m_planes);
+  }
+
+ private:
+  TransientHeap* m_heap;
+  PlaneTriple m_planes;
+};
+
+// A full-surface object composited into a group over an initial backdrop.
+// state.range(0): 0 non-isolated Normal, 1 non-isolated Multiply (blended
+// against the group over its backdrop), 2 knockout Normal, 3 knockout
+// Multiply.
+void BM_CompositeGroup(benchmark::State& state) {
+  AppContext context;
+  TransientHeap& heap = context.transientHeap();
+  TransientHeapMark mark(heap);
+  RCPtr<ColorSpace> rgb = getDeviceColorSpace(context, kFamilyRgb);
+  LayerPlanes backdrop(7u), group(13u), source(11u);
+  BenchBackdrop factory(context, backdrop.triple());
+  PlainRasterLayer target(context, *rgb, group.triple());
+  const bool knockout = state.range(0) >= 2;
+  target.setGroupBackdrop(factory, false, knockout, IntRect{0, 0, kLayerSide, kLayerSide});
+  PlainRasterLayer layer(context, *rgb, source.triple());
+  BlendMode multiply(kBlendMultiply);
+  const DestinationFunction* function = state.range(0) % 2 == 1 ? &multiply : nullptr;
+  for (auto _ : state) {
+    compositeLayer(target, IntRect{0, 0, kLayerSide, kLayerSide}, nullptr, nullptr, nullptr, layer, function);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kLayerSide * kLayerSide);
+}
+BENCHMARK(BM_CompositeGroup)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
 #ifdef BOOKENGINE_HAVE_PIXMAN
 void BM_ResamplePixman(benchmark::State& state) {
   const std::vector<uint32_t>& image = largeImage();

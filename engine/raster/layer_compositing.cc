@@ -3,8 +3,8 @@
 #include <new>
 
 #include "raster/color_space.h"
+#include "raster/composite_stages.h"
 #include "raster/raster_pipeline.h"
-#include "raster/span_operations.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 
@@ -15,14 +15,6 @@ namespace {
 template <typename T, typename... Args>
 T* make(TransientHeap& heap, Args&&... args) {
   return new (heap.alloc(sizeof(T))) T(std::forward<Args>(args)...);
-}
-
-// A span operation as a two-input kernel: A the backdrop, B the source, the
-// mask (when the operation reads one) the source's alpha.
-template <SpanKind kKind>
-void spanKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
-  const RowCursor* mask = kKind == SpanKind::kMultiplyByMask ? span.source.alpha : nullptr;
-  SpanOperation(kKind, SpanWorker{span.backdrop, span.source, span.out, mask, 255, 0, nullptr}, 0).run(x, xEnd);
 }
 
 int32_t samplesOf(const RasterView* view) { return view == nullptr ? 0 : view->layout.samples(); }
@@ -52,6 +44,42 @@ PixelStage& GroupLayer::contentSource(const IntRect& rect, const RenderingParame
   return convertedPlanes(m_planes, IntRect::intersect(m_rect, rect), params);
 }
 
+namespace {
+
+// The second half of compositeLayer: weights the source, composites it onto
+// the destination by the destination's kind and runs the pipeline.
+void composeOntoLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip, PixelStage* coverage,
+                      PixelStage* mask, PixelStage& destinationPlanes, PixelStage& layerSource) {
+  AppContext& context = destination.context();
+  TransientHeap& heap = context.transientHeap();
+  const PlaneTriple& target = destination.planes();
+  const int32_t n = samplesOf(target.colour);
+  PixelStage* source = &layerSource;
+  for (PixelStage* weight : {coverage, mask}) {
+    if (weight == nullptr || alphaIsFull(*weight)) continue;
+    // The content scaled by the weight's alpha: before compositing, where
+    // it weights the composite by the same amount.
+    source = &makeMaskStage(heap, makePlaneSet(heap, n, rect), *source, *weight);
+  }
+  PixelStage* stage;
+  if (destination.backdropFlag()) {
+    // Knockout: over the initial backdrop alone, its contribution taken out
+    // again, the result replacing the group's planes by its shape.
+    PixelStage& initial =
+        destination.backdropFactory()->makeSource(destination.initialBackdropRect(), destination.parameters(), true);
+    stage = &makeOverStage(heap, makePlaneSet(heap, n, rect), initial, *source);
+    stage = &makeBackdropRemovalStage(heap, makePlaneSet(heap, n, rect), initial, *stage);
+    stage = &makeKnockoutStage(heap, makePlaneSet(heap, n, rect), destinationPlanes, *stage);
+  } else {
+    // Source over the destination planes for the colour, shape and alpha by
+    // union, in one pass.
+    stage = &makeCombineStage(heap, makePlaneSet(heap, n, rect), destinationPlanes, *source);
+  }
+  RasterPipeline::run(context, rect, target, clip, *stage);
+}
+
+}  // namespace
+
 void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip,
                     PixelStage* coverage, PixelStage* mask, RasterLayer& layer,
                     const DestinationFunction* function) {
@@ -63,18 +91,24 @@ void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipReg
   int32_t n = samplesOf(target.colour);
 
   PixelStage* source = &layer.contentSource(rect, params);
-  PixelStage* backdrop = make<PlaneSource>(heap, target);
-  if (function != nullptr) source = &function->makeStage(rect, params, makePlaneSet(heap, n, rect), *backdrop, *source);
-  for (PixelStage* weight : {coverage, mask}) {
-    if (weight == nullptr || alphaIsFull(*weight)) continue;
-    // The content (first input) scaled by the weight's alpha.
-    source = make<TwoInputStage>(heap, heap, makePlaneSet(heap, n, rect), *source, *weight,
-                                 &spanKernel<SpanKind::kMultiplyByMask>);
+  PixelStage* destinationPlanes = make<PlaneSource>(heap, target);
+  const DestinationFunction* own = destination.destinationFunction();
+  if (destination.overStage() && (function != nullptr || own != nullptr)) {
+    // The backdrop the functions blend against: the destination's planes,
+    // or for a group the initial backdrop, with the group's planes over it
+    // unless the group knocks out.
+    PixelStage* backdrop = destinationPlanes;
+    if (BackdropFactory* factory = destination.backdropFactory()) {
+      PixelStage& initial = factory->makeSource(rect, params, destination.groupFlag());
+      backdrop = destination.backdropFlag()
+                     ? &initial
+                     : &makeCombineStage(heap, makePlaneSet(heap, n, rect), initial, *destinationPlanes);
+    }
+    for (const DestinationFunction* f : {function, own}) {
+      if (f != nullptr) source = &f->makeStage(rect, params, makePlaneSet(heap, n, rect), *backdrop, *source);
+    }
   }
-  // Source over backdrop for the colour, shape and alpha by union.
-  source = make<TwoInputStage>(heap, heap, makePlaneSet(heap, n, rect), *backdrop, *source,
-                               &spanKernel<SpanKind::kUnionOver>);
-  RasterPipeline::run(context, rect, target, clip, *source);
+  composeOntoLayer(destination, rect, clip, coverage, mask, *destinationPlanes, *source);
 }
 
 }  // namespace quorrin::imaging

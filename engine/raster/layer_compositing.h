@@ -32,6 +32,20 @@ class BackdropFactory {
 
 // A transparency layer as the compositor sees it: three 8-bit planes (shape
 // and alpha composite by union; colour premultiplied) in a colour space.
+//
+// As the destination of compositeLayer a layer is one of three kinds:
+// - isolated (no backdrop factory): a page, a client surface or an isolated
+//   group; objects blend against its planes;
+// - non-isolated (a backdrop factory, no backdrop flag): its planes hold the
+//   group's own result (they start transparent); objects blend against the
+//   group's initial backdrop with the group's planes over it, and are then
+//   composited onto the planes;
+// - knockout (a backdrop factory and the backdrop flag): every object blends
+//   against the initial backdrop alone and replaces the group's planes in
+//   proportion to its shape; the initial backdrop's contribution is taken out
+//   of each result before, so the planes hold the group's own result.
+// In each case the group composites onto its parent like any other layer,
+// without counting the backdrop twice.
 class RasterLayer {
  public:
   RasterLayer(AppContext& context, const ColorSpace& space, const PlaneTriple& planes)
@@ -50,6 +64,31 @@ class RasterLayer {
   [[nodiscard]] const PlaneTriple& planes() const { return m_planes; }
   [[nodiscard]] RenderingParameters parameters() const { return RenderingParameters{m_context, m_space}; }
 
+  // The layer's group backdrop: the factory of its initial backdrop over
+  // `initialRect` (its sources must cover every rectangle composited onto
+  // the layer), the group flag passed to the factory when an object's
+  // function needs the backdrop it blends against, and the backdrop flag
+  // (knockout: the layer composites against that initial backdrop alone).
+  void setGroupBackdrop(BackdropFactory& factory, bool groupFlag, bool backdropFlag, const IntRect& initialRect) {
+    m_backdrop = &factory;
+    m_groupFlag = groupFlag;
+    m_backdropFlag = backdropFlag;
+    m_initialRect = initialRect;
+  }
+  // The layer's own destination function: applied to every object
+  // composited onto it, after the function passed with the object.
+  void setDestinationFunction(const DestinationFunction* function) { m_function = function; }
+  // Whether compositing onto the layer applies destination functions (the
+  // over stage of its plane layout; without it objects composite plainly).
+  void setOverStage(bool overStage) { m_overStage = overStage; }
+
+  [[nodiscard]] BackdropFactory* backdropFactory() const { return m_backdrop; }
+  [[nodiscard]] bool groupFlag() const { return m_groupFlag; }
+  [[nodiscard]] bool backdropFlag() const { return m_backdropFlag; }
+  [[nodiscard]] const IntRect& initialBackdropRect() const { return m_initialRect; }
+  [[nodiscard]] const DestinationFunction* destinationFunction() const { return m_function; }
+  [[nodiscard]] bool overStage() const { return m_overStage; }
+
  protected:
   // A PlaneSource over `planes` converted from this layer's space to the
   // parameters' space over `rect`.
@@ -59,6 +98,12 @@ class RasterLayer {
   AppContext* m_context;
   const ColorSpace* m_space;
   PlaneTriple m_planes;
+  BackdropFactory* m_backdrop = nullptr;
+  bool m_groupFlag = false;
+  bool m_backdropFlag = false;
+  IntRect m_initialRect{0, 0, 0, 0};
+  const DestinationFunction* m_function = nullptr;
+  bool m_overStage = true;
 };
 
 // A layer whose planes are its content (a page, a client surface).
@@ -81,8 +126,9 @@ class GroupLayer final : public RasterLayer {
  public:
   GroupLayer(AppContext& context, const ColorSpace& space, const PlaneTriple& planes, const IntRect& rect,
              BackdropFactory& backdrop, bool groupFlag, bool backdropFlag)
-      : RasterLayer(context, space, planes), m_rect(rect), m_backdrop(&backdrop), m_groupFlag(groupFlag),
-        m_backdropFlag(backdropFlag) {}
+      : RasterLayer(context, space, planes), m_rect(rect) {
+    setGroupBackdrop(backdrop, groupFlag, backdropFlag, rect);
+  }
 
   // With `flag`: the initial backdrop (backdrop flag) or the group's colour
   // over ZERO shape and alpha. Without: the backdrop's colour and shape with
@@ -94,16 +140,15 @@ class GroupLayer final : public RasterLayer {
 
  private:
   IntRect m_rect;
-  BackdropFactory* m_backdrop;
-  bool m_groupFlag;
-  bool m_backdropFlag;
 };
 
 // Composites `layer` onto `destination` over `rect`, clipped by `clip` (or
 // not), each source pixel weighted by the alpha of `coverage` and of `mask`
 // (either may be null), the layer's content first passed through `function`
-// against the destination (a blend mode; null composites plainly). Colour
-// conversion to the destination's space comes from the layer's source.
+// and then the destination's own function against the backdrop it blends
+// with (a blend mode; null composites plainly). Colour conversion to the
+// destination's space comes from the layer's source. The destination's kind
+// (see RasterLayer) chooses the backdrops and the final composite.
 // Everything is built in the destination context's transient heap under a
 // mark of its own. Raises what the stages and the heap raise.
 void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip,
