@@ -19,33 +19,6 @@ T* make(TransientHeap& heap, Args&&... args) {
 
 int32_t samplesOf(const RasterView* view) { return view == nullptr ? 0 : view->layout.samples(); }
 
-}  // namespace
-
-PixelStage& RasterLayer::convertedPlanes(const PlaneTriple& planes, const IntRect& rect,
-                                         const RenderingParameters& params) {
-  TransientHeap& heap = m_context->transientHeap();
-  PixelStage* stage = make<PlaneSource>(heap, planes);
-  return insertColorConversion(heap, *stage, rect, *m_space, *params.colourSpace);
-}
-
-PixelStage& GroupLayer::planesSource(const IntRect& rect, const RenderingParameters& params, bool flag) {
-  TransientHeap& heap = m_context->transientHeap();
-  if (flag) {
-    if (m_backdropFlag) return m_backdrop->makeSource(rect, params, true);
-    return convertedPlanes(PlaneTriple{zeroPlane(), zeroPlane(), m_planes.colour}, rect, params);
-  }
-  PixelStage& backdrop = m_backdrop->makeSource(rect, params, m_groupFlag);
-  PixelStage& content = m_backdropFlag ? backdrop : convertedPlanes(m_planes, rect, params);
-  PlaneTriple planes = makePlaneSet(heap, params.colourSpace->components(), rect);
-  return *make<TwoInputStage>(heap, heap, planes, backdrop, content, &spanKernel<SpanKind::kCopyUnionCopy>);
-}
-
-PixelStage& GroupLayer::contentSource(const IntRect& rect, const RenderingParameters& params) {
-  return convertedPlanes(m_planes, IntRect::intersect(m_rect, rect), params);
-}
-
-namespace {
-
 // The second half of compositeLayer: weights the source, composites it onto
 // the destination by the destination's kind and runs the pipeline.
 void composeOntoLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip, PixelStage* coverage,
@@ -79,6 +52,29 @@ void composeOntoLayer(RasterLayer& destination, const IntRect& rect, const ClipR
 }
 
 }  // namespace
+
+PixelStage& RasterLayer::convertedPlanes(const PlaneTriple& planes, const IntRect& rect,
+                                         const RenderingParameters& params) {
+  TransientHeap& heap = m_context->transientHeap();
+  PixelStage* stage = make<PlaneSource>(heap, planes);
+  return insertColorConversion(heap, *stage, rect, *m_space, *params.colourSpace);
+}
+
+PixelStage& GroupLayer::planesSource(const IntRect& rect, const RenderingParameters& params, bool flag) {
+  TransientHeap& heap = m_context->transientHeap();
+  if (flag) {
+    if (m_backdropFlag) return m_backdrop->makeSource(rect, params, true);
+    return convertedPlanes(PlaneTriple{zeroPlane(), zeroPlane(), m_planes.colour}, rect, params);
+  }
+  PixelStage& backdrop = m_backdrop->makeSource(rect, params, m_groupFlag);
+  PixelStage& content = m_backdropFlag ? backdrop : convertedPlanes(m_planes, rect, params);
+  PlaneTriple planes = makePlaneSet(heap, params.colourSpace->components(), rect);
+  return *make<TwoInputStage>(heap, heap, planes, backdrop, content, &spanKernel<SpanKind::kCopyUnionCopy>);
+}
+
+PixelStage& GroupLayer::contentSource(const IntRect& rect, const RenderingParameters& params) {
+  return convertedPlanes(m_planes, IntRect::intersect(m_rect, rect), params);
+}
 
 void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipRegion* clip,
                     PixelStage* coverage, PixelStage* mask, RasterLayer& layer,

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "raster/blend_mode.h"
 #include "raster/color_space.h"
 #include "raster/layer_compositing.h"
+#include "raster/pixel_stages.h"
 #include "raster/span_operations.h"
 #include "iso_blend_oracle.h"
 #include "raster_test_support.h"
@@ -30,17 +30,18 @@ struct Planes {
 
   explicit Planes(int32_t samples)
       : n(samples), shape(size_t(kW * kH)), alpha(shape.size()), colour(shape.size() * size_t(samples)) {
+    bindViews();
+  }
+  Planes(const Planes& other) : n(other.n), shape(other.shape), alpha(other.alpha), colour(other.colour) {
+    bindViews();
+  }
+  Planes& operator=(const Planes&) = delete;
+  PlaneTriple triple() { return PlaneTriple{&shapeView, &alphaView, &colourView}; }
+  void bindViews() {
     shapeView = RasterView{shape.data(), kRect, PixelLayout{-1, 0, 0, 1, kW, 1}};
     alphaView = RasterView{alpha.data(), kRect, PixelLayout{-1, 0, 0, 1, kW, 1}};
     colourView = RasterView{colour.data(), kRect, PixelLayout{n == 1 ? -1 : n, 0, 1, n, kW * n, 1}};
   }
-  Planes(const Planes& other) : Planes(other.n) {
-    shape = other.shape;
-    alpha = other.alpha;
-    colour = other.colour;
-  }
-  Planes& operator=(const Planes&) = delete;
-  PlaneTriple triple() { return PlaneTriple{&shapeView, &alphaView, &colourView}; }
   // Pixel i with shape f, alpha a and the unpremultiplied colour c.
   void set(int32_t i, uint8_t f, uint8_t a, const std::vector<uint8_t>& c) {
     shape[size_t(i)] = f;
@@ -157,6 +158,7 @@ TEST_F(GroupCompositingTest, GroupsMatchIsoFormulas) {
     const char* name;
     bool knockout;
     std::vector<Object> objects;
+    uint8_t coverage = 255;  // a constant coverage of every object
   };
   const Case cases[] = {
       {"normal multiply screen", false,
@@ -167,6 +169,9 @@ TEST_F(GroupCompositingTest, GroupsMatchIsoFormulas) {
        {{1, 9, 0.6, kBlendNormal, false, 20}, {5, 13, 0.5, kBlendMultiply, false, 140}, {3, 7, 0.8, kBlendScreen, false, 60}}},
       {"knockout luminosity, gray multiply", true,
        {{0, 10, 0.7, kBlendLuminosity, false, 200}, {4, 14, 0.55, kBlendMultiply, true, 30}, {8, 12, 1.0, kBlendNormal, false, 99}}},
+      {"knockout with coverage", true,
+       {{1, 9, 0.6, kBlendScreen, false, 20}, {5, 13, 0.9, kBlendNormal, false, 140}, {3, 7, 0.8, kBlendMultiply, false, 60}},
+       160},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -197,13 +202,15 @@ TEST_F(GroupCompositingTest, GroupsMatchIsoFormulas) {
       contents.push_back(p);
       PlainRasterLayer layer(context, o.gray ? *grayspace : *rgb, contents.back().triple());
       BlendMode mode(o.mode);
-      compositeLayer(group, kRect, nullptr, nullptr, nullptr, layer, o.mode == kBlendNormal ? nullptr : &mode);
+      const uint8_t white = 255;
+      SolidColorSource coverage(&white, 1, test.coverage);
+      compositeLayer(group, kRect, nullptr, test.coverage == 255 ? nullptr : &coverage, nullptr, layer,
+                     o.mode == kBlendNormal ? nullptr : &mode);
     }
     PlainRasterLayer parentLayer(context, *rgb, parent.triple());
     PlainRasterLayer groupContent(context, *rgb, groupPlanes.triple());
     compositeLayer(parentLayer, kRect, nullptr, nullptr, nullptr, groupContent, nullptr);
 
-    double worstGroup = 0, worstParent = 0;
     for (int32_t i = 0; i < kW * kH; ++i) {
       double c0[3];
       initial.colourOf(i, c0);
@@ -211,8 +218,8 @@ TEST_F(GroupCompositingTest, GroupsMatchIsoFormulas) {
       std::vector<std::array<double, 3>> cs;
       std::vector<int32_t> modes;
       for (size_t j = 0; j < contents.size(); ++j) {
-        f.push_back(contents[j].shape[size_t(i)] / 255.0);
-        as.push_back(contents[j].alpha[size_t(i)] / 255.0);
+        f.push_back(contents[j].shape[size_t(i)] / 255.0 * test.coverage / 255.0);
+        as.push_back(contents[j].alpha[size_t(i)] / 255.0 * test.coverage / 255.0);
         std::array<double, 3> c{};
         contents[j].colourOf(i, c.data());
         cs.push_back(c);
@@ -220,21 +227,17 @@ TEST_F(GroupCompositingTest, GroupsMatchIsoFormulas) {
       }
       IsoPixel want = isoGroup(test.knockout, initial.alpha[size_t(i)] / 255.0, c0, f, as, cs, modes);
       std::string where = "pixel " + std::to_string(i % kW) + "," + std::to_string(i / kW);
-      auto check = [&](double got, double expected, double& worst, const char* what) {
-        double error = std::abs(got - 255 * expected);
-        worst = std::max(worst, error);
-        EXPECT_LE(error, 2.0) << where << " " << what << " got " << got << " want " << 255 * expected;
+      auto check = [&](double got, double expected, const char* what) {
+        EXPECT_LE(std::abs(got - 255 * expected), 2.0) << where << " " << what << " got " << got << " want " << 255 * expected;
       };
-      check(groupPlanes.shape[size_t(i)], want.fg, worstGroup, "group shape");
-      check(groupPlanes.alpha[size_t(i)], want.ag, worstGroup, "group alpha");
-      check(parent.alpha[size_t(i)], want.an, worstParent, "parent alpha");
+      check(groupPlanes.shape[size_t(i)], want.fg, "group shape");
+      check(groupPlanes.alpha[size_t(i)], want.ag, "group alpha");
+      check(parent.alpha[size_t(i)], want.an, "parent alpha");
       for (int32_t k = 0; k < 3; ++k) {
-        check(groupPlanes.colour[size_t(i * 3 + k)], want.cg[k], worstGroup, "group colour");
-        check(parent.colour[size_t(i * 3 + k)], want.cn[k], worstParent, "parent colour");
+        check(groupPlanes.colour[size_t(i * 3 + k)], want.cg[k], "group colour");
+        check(parent.colour[size_t(i * 3 + k)], want.cn[k], "parent colour");
       }
     }
-    RecordProperty(std::string(test.name) + " worst", std::to_string(worstGroup) + " / " + std::to_string(worstParent));
-    std::printf("%s: worst group %.2f, parent %.2f\n", test.name, worstGroup, worstParent);
     // The initial backdrop is asked for with the group flag for the blends,
     // and with the flag set by the knockout composite.
     if (test.knockout) {
