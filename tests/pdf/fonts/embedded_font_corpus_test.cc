@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,14 +93,8 @@ TEST_F(EmbeddedFontCorpusTest, EmbeddedProgramsMatchFreeType) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.file);
-    std::string bytes;
-    {
-      std::ifstream in(std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + c.file, std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    RCPtr<pdf::BlockSource> pdfSource = RCPtr<pdf::BlockSource>::adopt(
-        context, constructInBlock<pdf::MemoryBlockSource>(
-                     context, context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    const std::vector<uint8_t> bytes = readFile(std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + c.file);
+    RCPtr<pdf::BlockSource> pdfSource = memorySource(bytes);
     pdf::store::FileSource description(static_cast<int64_t>(bytes.size()), false);
     pdf::store::Store store(*pdfSource, description);
     store.openFileStructure();
