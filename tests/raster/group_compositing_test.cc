@@ -247,7 +247,8 @@ TEST_F(GroupCompositingTest, GroupsMatchIsoFormulas) {
 }
 
 // The destination's own function blends like a function passed with the
-// object; a layout without the over stage applies no function.
+// object; a layout without the over stage applies no function; an isolated
+// group keeps the bytes of plain compositing.
 TEST_F(GroupCompositingTest, DestinationFunctionAndOverStage) {
   RCPtr<ColorSpace> rgb = getDeviceColorSpace(context, kFamilyRgb);
   Planes source(3), before(3);
@@ -275,6 +276,23 @@ TEST_F(GroupCompositingTest, DestinationFunctionAndOverStage) {
   EXPECT_NE(blended, plain);
   EXPECT_EQ(composite({nullptr, &multiply, true}), blended);
   EXPECT_EQ(composite({&multiply, &multiply, false}), plain);
+
+  // A group over a transparent initial backdrop is isolated: the same bytes
+  // as the plain destination, for a separable and a non-separable mode.
+  Planes transparent(3);
+  for (int32_t mode : {kBlendMultiply, kBlendLuminosity}) {
+    BlendMode function(mode);
+    Planes plainPlanes = before, groupPlanes = before;
+    PlainRasterLayer plainDestination(context, *rgb, plainPlanes.triple());
+    PlainRasterLayer group(context, *rgb, groupPlanes.triple());
+    InitialBackdrop factory(context, transparent);
+    group.setGroupBackdrop(factory, false, false, kRect);
+    PlainRasterLayer layer(context, *rgb, source.triple());
+    compositeLayer(plainDestination, kRect, nullptr, nullptr, nullptr, layer, &function);
+    compositeLayer(group, kRect, nullptr, nullptr, nullptr, layer, &function);
+    EXPECT_EQ(groupPlanes.colour, plainPlanes.colour) << mode;
+    EXPECT_EQ(groupPlanes.alpha, plainPlanes.alpha) << mode;
+  }
 }
 
 }  // namespace
