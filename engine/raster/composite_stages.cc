@@ -15,16 +15,48 @@ PixelStage& makeStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage
   return *new (heap.alloc(sizeof(TwoInputStage))) TwoInputStage(heap, planes, backdrop, source, kernel);
 }
 
-// Colour: source over backdrop by the source's alpha; shape and alpha: the
-// source's.
-void overKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
+// A present cursor of `samples` contiguous samples per pixel, pixels side
+// by side (the usual layer planes and plane sets).
+bool isPacked(const KernelCursor& c, int32_t samples) {
+  return c.present && c.samples == samples && c.pixelStep == samples && (samples == 1 || c.sampleStep == 1);
+}
+
+// A one-sample plane, packed, or absent (its FULL constant steps by 0).
+bool isByteRun(const KernelCursor& c) { return !c.present || isPacked(c, 1); }
+
+// The source's colour s over the backdrop's colour b by the source's alpha a.
+uint8_t overBackdrop(uint32_t s, uint32_t b, uint32_t a) { return over(s, b, a); }
+
+// The result's colour c less the backdrop's colour c0 weakened by the
+// result's alpha a, limited to 0..a: ISO 32000-1 section 11.4.8's removal
+// of the backdrop in premultiplied bytes.
+uint8_t removeBackdrop(uint32_t c, uint32_t c0, uint32_t a) {
+  const uint32_t r = bytemath::div255(c0 * (255 - a));
+  if (c < r) return 0;
+  return static_cast<uint8_t>(c - r < a ? c - r : a);
+}
+
+// Colour: kColour(source colour, backdrop colour, source alpha) per sample;
+// shape and alpha: the source's.
+template <uint8_t (*kColour)(uint32_t, uint32_t, uint32_t)>
+void colourKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
   ShapeAlphaCopy shapeAlpha(span, x);
   KernelCursor out(span.out.colour, x), backdrop(span.backdrop.colour, x), source(span.source.colour, x);
   KernelCursor alpha(span.source.alpha, x);
+  const int32_t n = out.samples;
+  if (isPacked(out, n) && isPacked(backdrop, n) && isPacked(source, n) && isByteRun(alpha)) {
+    const int32_t step = alpha.pixelStep;
+    for (int32_t i = 0; i < xEnd - x; ++i) {
+      shapeAlpha.pixel();
+      const uint32_t a = alpha.p[i * step];
+      for (int32_t k = i * n; k < (i + 1) * n; ++k) out.p[k] = kColour(source.p[k], backdrop.p[k], a);
+    }
+    return;
+  }
   for (int32_t i = x; i < xEnd; ++i) {
     shapeAlpha.pixel();
     if (out.present) {
-      for (int32_t k = 0; k < out.samples; ++k) out[k] = over(source[k], backdrop[k], alpha[k]);
+      for (int32_t k = 0; k < out.samples; ++k) out[k] = kColour(source[k], backdrop[k], alpha[k]);
       out.advance();
       backdrop.advance();
       source.advance();
@@ -33,22 +65,25 @@ void overKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
   }
 }
 
-// The removal is the clipped difference of the span operation that takes a
-// backdrop's colour, weakened by the united alpha, out of a result: with the
-// backdrop's alpha read as ZERO the united alpha is the result's own.
-void removalKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
-  RowCursor zero{zeroSample(), *zeroPlane()};
-  CursorTriple backdrop{nullptr, &zero, span.backdrop.colour};
-  SpanOperation(SpanKind::kCopyUnionClip, SpanWorker{span.source, backdrop, span.out, nullptr, 255, 0, nullptr}, 0)
-      .run(x, xEnd);
-}
-
 // Destination (the backdrop input) weakened by the source's shape, plus the
 // source; shape by union.
 void knockoutKernel(const KernelSpan& span, int32_t x, int32_t xEnd) {
   KernelCursor outShape(span.out.shape, x), outAlpha(span.out.alpha, x), outColour(span.out.colour, x);
   KernelCursor dShape(span.backdrop.shape, x), dAlpha(span.backdrop.alpha, x), dColour(span.backdrop.colour, x);
   KernelCursor sShape(span.source.shape, x), sAlpha(span.source.alpha, x), sColour(span.source.colour, x);
+  const int32_t n = outColour.samples;
+  if (isByteRun(outShape) && isByteRun(outAlpha) && isPacked(outColour, n) && isByteRun(dShape) &&
+      isByteRun(dAlpha) && isPacked(dColour, n) && isByteRun(sShape) && isByteRun(sAlpha) && isPacked(sColour, n)) {
+    // One-sample planes step by 1, absent ones (FULL) by 0.
+    const int32_t ds = dShape.pixelStep, da = dAlpha.pixelStep, ss = sShape.pixelStep, sa = sAlpha.pixelStep;
+    for (int32_t i = 0; i < xEnd - x; ++i) {
+      const uint32_t f = sShape.p[i * ss];
+      if (outShape.present) outShape.p[i] = bytemath::unite(dShape.p[i * ds], f);
+      if (outAlpha.present) outAlpha.p[i] = over(sAlpha.p[i * sa], dAlpha.p[i * da], f);
+      for (int32_t k = i * n; k < (i + 1) * n; ++k) outColour.p[k] = over(sColour.p[k], dColour.p[k], f);
+    }
+    return;
+  }
   for (int32_t i = x; i < xEnd; ++i) {
     const uint32_t f = sShape[0];
     if (outShape.present) {
@@ -74,7 +109,7 @@ PixelStage& makeCombineStage(TransientHeap& heap, const PlaneTriple& planes, Pix
 }
 
 PixelStage& makeOverStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop, PixelStage& layer) {
-  return makeStage(heap, planes, backdrop, layer, &overKernel);
+  return makeStage(heap, planes, backdrop, layer, &colourKernel<&overBackdrop>);
 }
 
 PixelStage& makeMaskStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& stage, PixelStage& mask) {
@@ -83,7 +118,7 @@ PixelStage& makeMaskStage(TransientHeap& heap, const PlaneTriple& planes, PixelS
 
 PixelStage& makeBackdropRemovalStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop,
                                      PixelStage& stage) {
-  return makeStage(heap, planes, backdrop, stage, &removalKernel);
+  return makeStage(heap, planes, backdrop, stage, &colourKernel<&removeBackdrop>);
 }
 
 PixelStage& makeKnockoutStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& destination,
