@@ -252,7 +252,7 @@ Value AxesNodeTest::make(const Value& axis, const Value& nodeTest) {
   const QName* qname = QName::fromValue(nodeTest);
   int32_t any = qname && isAtom(qname->prefix(), uft::atoms::k_any) ? 1 : 0;
   Value value = makeStruct<AxesNodeTest>(
-      &kAxesDescriptor, AxesNodeTest{nullptr, axis, nodeTest, any, Value(), VTable{},
+      &kAxesDescriptor, AxesNodeTest{nullptr, axis, nodeTest, any, Value(), VTable{}, nullptr,
                                      TestKind::kNone, mdom::kElementNode, true});
   fromValue(value)->rebind();
   return value;
@@ -273,6 +273,7 @@ void AxesNodeTest::rebind() {
   axisRecord = recordFor(axisName);
   table = *axisRecord;
   table.stable = cachedContextFreeForm;
+  many = axes::manyFor(table.next);
   const NodeTypeTestPayload* types = NodeTypeTestPayload::fromValue(nodeTest);
   if (isName(nodeTest)) {
     testKind = TestKind::kName;

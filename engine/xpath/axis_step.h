@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/value.h"
+#include "xpath/axis_walkers.h"
 #include "xpath/value_protocol.h"
 
 namespace uft {
@@ -28,6 +29,8 @@ struct AxesNodeTest {
   int32_t anyNamespace;  // 1: a QName test with the prefix "any" (local names only)
   uft::Value contextFreeCache;  // null until computed; "false" for none
   VTable table;
+  // The batch form of table.next (null when it has none).
+  axes::ManyFn many;
   TestKind testKind;
   // The node kind that name tests and wildcards select on this axis
   // (attribute, namespace, else element with the transparent kind).

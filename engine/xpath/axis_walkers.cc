@@ -46,15 +46,18 @@ bool sameName(const Value& a, const Value& b) {
 // step answers for the first time for the current context node.
 class Walk {
  public:
-  Walk(const Value& self, Context* context, mdom::Node* node)
-      : m_test(AxesNodeTest::fromValue(self)),
-        m_context(context),
-        m_node(node),
-        m_first(context->dynamicContext(self, true)->position() == 0) {
+  // first: whether the step answers for the first time for the current
+  // context node (its dynamic context is at position 0).
+  Walk(const Value& self, Context* context, mdom::Node* node, bool first)
+      : m_test(AxesNodeTest::fromValue(self)), m_context(context), m_node(node), m_first(first) {
     if (m_first && node->isNull()) *node = context->node();
   }
+  Walk(const Value& self, Context* context, mdom::Node* node)
+      : Walk(self, context, node, context->dynamicContext(self, true)->position() == 0) {}
 
   bool first() const { return m_first; }
+  // The node was delivered: the next move continues from it.
+  void delivered() { m_first = false; }
   mdom::Node& node() { return *m_node; }
   mdom::Traversal* traversal() const { return m_node->traversal(); }
   Context* context() const { return m_context; }
@@ -228,89 +231,200 @@ bool isGroupingXFormsElement(const mdom::Node& node) {
 
 void answer(Value* out, bool result) { *out = boolAtom(result); }
 
-}  // namespace
+// The axes: each moves the walk's node to the axis's next node that passes
+// the test, false at the end. The walk's node is the state between calls
+// (the node answered last, or the context node on the first call).
+bool childAxis(Walk& walk) { return walkChildren(walk); }
 
-bool nextChild(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
-  return walkChildren(walk);
-}
-
-bool nextCssChild(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
+bool cssChildAxis(Walk& walk) {
   // Later calls hold the current node's parent until the call returns, so
   // the walk among its children keeps it alive.
   mdom::Node parent;
   if (!walk.first()) {
-    parent = *node;
+    parent = walk.node();
     parent.traversal()->moveToParent(parent);
   }
   return walkChildren(walk);
 }
 
-bool nextDescendant(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
-  return walkBelow(walk);
-}
+bool descendantAxis(Walk& walk) { return walkBelow(walk); }
 
-bool nextDescendantOrSelf(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
+bool descendantOrSelfAxis(Walk& walk) {
   if (walk.first() && walk.passes()) return true;
   return walkBelow(walk);
 }
 
-bool nextParent(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
+bool parentAxis(Walk& walk) {
   if (!walk.first()) return false;
   walk.toParent();
   return walk.passes();
 }
 
-bool nextAncestor(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
-  return walkUp(walk);
-}
+bool ancestorAxis(Walk& walk) { return walkUp(walk); }
 
-bool nextAncestorOrSelf(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
+bool ancestorOrSelfAxis(Walk& walk) {
   if (walk.first() && walk.passes()) return true;
   return walkUp(walk);
 }
 
-bool nextFollowing(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
-  return walkAround(walk, 0);
-}
+bool followingAxis(Walk& walk) { return walkAround(walk, 0); }
 
-bool nextPreceding(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
-  return walkAround(walk, mdom::kStepReverse);
-}
+bool precedingAxis(Walk& walk) { return walkAround(walk, mdom::kStepReverse); }
 
-bool nextFollowingSibling(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
+bool followingSiblingAxis(Walk& walk) {
   return !walk.node().isNull() && !walk.isAttributeOrNamespace() && nextPassingSibling(walk, 1);
 }
 
-bool nextPrecedingSibling(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
+bool precedingSiblingAxis(Walk& walk) {
   return !walk.node().isNull() && !walk.isAttributeOrNamespace() && nextPassingSibling(walk, -1);
 }
 
-bool nextSelf(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
-  return walk.first() && walk.passes();
+bool selfAxis(Walk& walk) { return walk.first() && walk.passes(); }
+
+bool firstChildAxis(Walk& walk) {
+  return walk.first() && walk.passes() && isFirstElementChild(walk.node());
 }
 
-bool nextFirstChild(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
-  return walk.first() && walk.passes() && isFirstElementChild(*node);
-}
-
-bool nextFirstFollowingSibling(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
+bool firstFollowingSiblingAxis(Walk& walk) {
   if (!walk.first()) return false;
   walk.toSibling(1);
   return walk.passes();
+}
+
+bool attributeAxis(Walk& walk) {
+  mdom::Node& node = walk.node();
+  const Value& test = walk.test()->nodeTest;
+  if (!isName(test)) {
+    // Wildcards list the element's attributes; a later call goes on after
+    // the attribute answered last.
+    mdom::Node element = node;
+    Value after;
+    if (!walk.first()) {
+      if (mdom::nodeKind(node.traversal()->nodeType(node)) != mdom::kAttributeNode) return false;
+      node.traversal()->nodeName(&after, node);
+      element.traversal()->moveToParent(element);
+    }
+    if (!isElementNode(element)) return false;
+    mdom::Node attribute = listedAttributeAfter(element, after, test);
+    if (attribute.isNull()) return false;
+    node = attribute;
+    return true;
+  }
+  if (!walk.isElement() || !walk.first()) return false;
+  if (hasUnboundPrefix(test)) return false;
+  if (uft::String::equalsCString(QName::localName(test), "ID")) {
+    return moveToAttributeNamed(walk, mdom::AttrConfig::xmlId()) ||
+           moveToAttributeNamed(walk, mdom::AttrConfig::plainId());
+  }
+  return moveToAttributeNamed(walk, test);
+}
+
+bool namespaceAxis(Walk& walk) {
+  if (!walk.isElement() || !walk.first()) return false;
+  const Value& test = walk.test()->nodeTest;
+  if (!isName(test)) return false;
+  mdom::Node declaration = walk.node();
+  declaration.traversal()->moveToNamespace(declaration, test);
+  if (declaration.isNull()) return false;
+  walk.node() = declaration;
+  return true;
+}
+
+using Axis = bool (*)(Walk&);
+
+// The per-node entry of an axis: one move, first when the step's dynamic
+// context is at position 0.
+template <Axis axis>
+bool nextOne(const Value& self, Context* context, mdom::Node* node) {
+  Walk walk(self, context, node);
+  return axis(walk);
+}
+
+// The batch entry of an axis: the same moves, one after the other from the
+// node answered last, each answer copied out.
+template <Axis axis>
+int nextMany(const Value& self, Context* context, mdom::Node* node, bool first, mdom::Node* out,
+             int capacity) {
+  Walk walk(self, context, node, first);
+  int delivered = 0;
+  while (delivered < capacity && axis(walk)) {
+    out[delivered++] = *node;
+    walk.delivered();
+  }
+  return delivered;
+}
+
+}  // namespace
+
+bool nextChild(const Value& s, Context* c, mdom::Node* n) { return nextOne<childAxis>(s, c, n); }
+bool nextCssChild(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<cssChildAxis>(s, c, n);
+}
+bool nextDescendant(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<descendantAxis>(s, c, n);
+}
+bool nextDescendantOrSelf(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<descendantOrSelfAxis>(s, c, n);
+}
+bool nextParent(const Value& s, Context* c, mdom::Node* n) { return nextOne<parentAxis>(s, c, n); }
+bool nextAncestor(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<ancestorAxis>(s, c, n);
+}
+bool nextAncestorOrSelf(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<ancestorOrSelfAxis>(s, c, n);
+}
+bool nextFollowing(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<followingAxis>(s, c, n);
+}
+bool nextPreceding(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<precedingAxis>(s, c, n);
+}
+bool nextFollowingSibling(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<followingSiblingAxis>(s, c, n);
+}
+bool nextPrecedingSibling(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<precedingSiblingAxis>(s, c, n);
+}
+bool nextSelf(const Value& s, Context* c, mdom::Node* n) { return nextOne<selfAxis>(s, c, n); }
+bool nextFirstChild(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<firstChildAxis>(s, c, n);
+}
+bool nextFirstFollowingSibling(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<firstFollowingSiblingAxis>(s, c, n);
+}
+bool nextAttribute(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<attributeAxis>(s, c, n);
+}
+bool nextNamespace(const Value& s, Context* c, mdom::Node* n) {
+  return nextOne<namespaceAxis>(s, c, n);
+}
+
+ManyFn manyFor(NextFn next) {
+  static const struct {
+    NextFn one;
+    ManyFn many;
+  } kPairs[] = {
+      {nextChild, nextMany<childAxis>},
+      {nextCssChild, nextMany<cssChildAxis>},
+      {nextDescendant, nextMany<descendantAxis>},
+      {nextDescendantOrSelf, nextMany<descendantOrSelfAxis>},
+      {nextParent, nextMany<parentAxis>},
+      {nextAncestor, nextMany<ancestorAxis>},
+      {nextAncestorOrSelf, nextMany<ancestorOrSelfAxis>},
+      {nextFollowing, nextMany<followingAxis>},
+      {nextPreceding, nextMany<precedingAxis>},
+      {nextFollowingSibling, nextMany<followingSiblingAxis>},
+      {nextPrecedingSibling, nextMany<precedingSiblingAxis>},
+      {nextSelf, nextMany<selfAxis>},
+      {nextFirstChild, nextMany<firstChildAxis>},
+      {nextFirstFollowingSibling, nextMany<firstFollowingSiblingAxis>},
+      {nextAttribute, nextMany<attributeAxis>},
+      {nextNamespace, nextMany<namespaceAxis>},
+  };
+  for (const auto& pair : kPairs) {
+    if (pair.one == next) return pair.many;
+  }
+  return nullptr;
 }
 
 mdom::Node listedAttributeAfter(const mdom::Node& element, const Value& after, const Value& nodeTest) {
@@ -333,46 +447,6 @@ mdom::Node listedAttributeAfter(const mdom::Node& element, const Value& after, c
     if (!attribute.isNull() && attributePasses(nodeTest, attribute)) return attribute;
   }
   return mdom::Node();
-}
-
-bool nextAttribute(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
-  const Value& test = walk.test()->nodeTest;
-  if (!isName(test)) {
-    // Wildcards list the element's attributes; a later call goes on after
-    // the attribute answered last.
-    mdom::Node element = *node;
-    Value after;
-    if (!walk.first()) {
-      if (mdom::nodeKind(node->traversal()->nodeType(*node)) != mdom::kAttributeNode) return false;
-      node->traversal()->nodeName(&after, *node);
-      element.traversal()->moveToParent(element);
-    }
-    if (!isElementNode(element)) return false;
-    mdom::Node attribute = listedAttributeAfter(element, after, test);
-    if (attribute.isNull()) return false;
-    *node = attribute;
-    return true;
-  }
-  if (!walk.isElement() || !walk.first()) return false;
-  if (hasUnboundPrefix(test)) return false;
-  if (uft::String::equalsCString(QName::localName(test), "ID")) {
-    return moveToAttributeNamed(walk, mdom::AttrConfig::xmlId()) ||
-           moveToAttributeNamed(walk, mdom::AttrConfig::plainId());
-  }
-  return moveToAttributeNamed(walk, test);
-}
-
-bool nextNamespace(const Value& self, Context* context, mdom::Node* node) {
-  Walk walk(self, context, node);
-  if (!walk.isElement() || !walk.first()) return false;
-  const Value& test = walk.test()->nodeTest;
-  if (!isName(test)) return false;
-  mdom::Node declaration = *node;
-  declaration.traversal()->moveToNamespace(declaration, test);
-  if (declaration.isNull()) return false;
-  *node = declaration;
-  return true;
 }
 
 void matchChild(Value* out, const Value& self, Context* context, mdom::Node* node) {

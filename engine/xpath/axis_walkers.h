@@ -33,6 +33,17 @@ bool nextFirstFollowingSibling(const uft::Value&, Context*, mdom::Node*);
 bool nextAttribute(const uft::Value&, Context*, mdom::Node*);
 bool nextNamespace(const uft::Value&, Context*, mdom::Node*);
 
+// The batch form of an axis's next: the same moves as that many calls of
+// next, from *node (the node answered last, or the context node when null;
+// first says that the step answers for the first time for the current
+// context node, as next learns from its dynamic context's position 0), each
+// node answered copied into out, at most capacity of them. Answers how many;
+// fewer than capacity when the axis has no more (where next answers false).
+using ManyFn = int (*)(const uft::Value& self, Context* context, mdom::Node* node, bool first,
+                       mdom::Node* out, int capacity);
+// The batch form of an axis's next entry; null for any other function.
+[[nodiscard]] ManyFn manyFor(NextFn next);
+
 // For an attribute step whose test is a wildcard ("*", "p:*") or a node
 // type test: the first attribute node of element after the attribute named
 // after (from the first when after is null), in the element's order, that

@@ -2,6 +2,7 @@
 
 #include "xpath/function_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "foundation/vector.h"
 #include "xpath/context.h"
 #include "xpath/expression_builders.h"
+#include "xpath/step.h"
 #include "xpath/step_context.h"
 #include "xpath/xpath_internal.h"
 
@@ -36,6 +38,38 @@ void forEachNode(const Value& argument, const mdom::Node& node, Context* context
       mdom::Node::endValueNodes(argument, context);
       return;
     }
+  }
+}
+
+// The number of nodes of a node-set argument from its first node, at most
+// limit, in a scope with no current dynamic context. A path's nodes are
+// pulled from its iterator in batches: the nodes and the walk are those of
+// forEachNode (a path is no link value, which alone a traversal answers
+// itself), without the per-node calls.
+int32_t countNodes(const Value& argument, const mdom::Node& node, Context* context, int32_t limit) {
+  const StepPayload* step = StepPayload::fromValue(argument);
+  if (!step) {
+    int32_t count = 0;
+    forEachNode(argument, node, context, [&count, limit](const mdom::Node&) {
+      ++count;
+      return count < limit;
+    });
+    return count;
+  }
+  context->discard(argument);
+  EvaluationScope scope(context, nullptr, node);
+  constexpr int32_t kBatch = 64;
+  mdom::Node batch[kBatch];
+  int32_t count = 0;
+  for (;;) {
+    int32_t room = std::min(kBatch, limit - count);
+    int32_t pulled = step->iterator(argument, context)->nextNodes(batch, room);
+    count += pulled;
+    if (count == limit) {
+      mdom::Node::endValueNodes(argument, context);
+      return count;
+    }
+    if (pulled < room) return count;
   }
 }
 
@@ -171,12 +205,7 @@ void callCount(Value* out, const Value& call, const mdom::Node& node, Context* c
   *out = Value();
   const Value* argument = singleArgument(FunctionPayload::fromValue(call), context);
   if (!argument || !isNodeSet(*argument)) return;
-  int32_t count = 0;
-  forEachNode(*argument, node, context, [&count](const mdom::Node&) {
-    ++count;
-    return count < Value::kMaxInt;
-  });
-  finish(out, Value::fromInt(count), type);
+  finish(out, Value::fromInt(countNodes(*argument, node, context, Value::kMaxInt)), type);
 }
 
 void callSum(Value* out, const Value& call, const mdom::Node& node, Context* context,

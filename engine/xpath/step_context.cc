@@ -1,5 +1,6 @@
 #include "xpath/step_context.h"
 
+#include "xpath/axis_step.h"
 #include "xpath/step.h"
 #include "xpath/value_protocol.h"
 #include "xpath/xpath_internal.h"
@@ -10,6 +11,7 @@ StepContext::StepContext(Context* context, const StepPayload* step)
     : DynamicContext(step->expression, true),
       m_context(context),
       m_keyTable(vtableOf(step->expression)),
+      m_axes(AxesNodeTest::fromValue(step->expression)),
       m_input(step->input) {}
 
 StepContext::~StepContext() = default;
@@ -71,20 +73,37 @@ bool StepContext::takeInputNode(mdom::Node* cursor, bool* fromBuffer) {
   return input && input->next(cursor);
 }
 
-bool StepContext::next(mdom::Node* cursor) {
-  EvaluationScope scope(m_context, this, m_start);
+bool StepContext::next(mdom::Node* cursor) { return nextNodes(cursor, 1) == 1; }
+
+int StepContext::nextNodes(mdom::Node* out, int capacity) {
+  int delivered = 0;
+  bool ended = false;
+  while (delivered < capacity && !ended) {
+    // Each pull in the scope a call of next would have.
+    EvaluationScope scope(m_context, this, m_start);
+    delivered += pull(scope, out + delivered, capacity - delivered, &ended);
+  }
+  return delivered;
+}
+
+int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool* ended) {
+  // out[delivered] is the cursor: the input node taken, then the node
+  // delivered.
+  int delivered = 0;
+  *ended = true;
   if (m_input.isNull() && !m_pending) {
     if (m_deliveredOnce) {
       m_deliveredOnce = false;
-      return false;
+      return 0;
     }
     reset(m_context->node());
   }
   for (;;) {
+    mdom::Node* cursor = out + delivered;
     if (!m_pending) {
-      if (m_input.isNull()) return false;
+      if (m_input.isNull()) return delivered;
       bool fromBuffer = false;
-      if (!takeInputNode(cursor, &fromBuffer)) return false;
+      if (!takeInputNode(cursor, &fromBuffer)) return delivered;
       if (producesNodes()) {
         reset(*cursor);
         scope.setNode(*cursor);
@@ -97,6 +116,20 @@ bool StepContext::next(mdom::Node* cursor) {
     }
     bool deliver = false;
     if (producesNodes()) {
+      if (axes::ManyFn many = m_axes ? m_axes->many : nullptr) {
+        // The axis answers as many nodes as it has, up to the room left.
+        int room = capacity - delivered;
+        int answered = many(key(), m_context, &m_cursor, m_position == 0, cursor, room);
+        m_position += answered;
+        delivered += answered;
+        if (answered == room) {
+          *ended = false;
+          return delivered;
+        }
+        m_pending = false;
+        out[delivered] = mdom::Node();
+        continue;
+      }
       deliver = m_keyTable && m_keyTable->next && m_keyTable->next(key(), m_context, &m_cursor);
       if (!deliver) m_pending = false;
     } else {
@@ -112,7 +145,8 @@ bool StepContext::next(mdom::Node* cursor) {
     if (deliver) {
       *cursor = m_cursor;
       ++m_position;
-      return true;
+      *ended = false;
+      return delivered + 1;
     }
     *cursor = mdom::Node();
   }

@@ -8,6 +8,7 @@
 
 namespace xpath {
 
+struct AxesNodeTest;
 struct StepPayload;
 struct VTable;
 
@@ -30,6 +31,12 @@ class StepContext final : public DynamicContext {
   // The next node into *cursor; false once at the end of the whole chain,
   // after which the next call starts again.
   bool next(mdom::Node* cursor);
+  // The next nodes, at most capacity of them, into out: the nodes that as
+  // many calls of next would give, without the work between calls when the
+  // step is an axis step (its axis answers them in one go). Answers how many;
+  // fewer than capacity at the end of the whole chain (where next answers
+  // false), after which the next call starts again.
+  int nextNodes(mdom::Node* out, int capacity);
   // Whether *node is one of the step's nodes ("true"/"false", or null).
   void match(uft::Value* out, mdom::Node* node);
 
@@ -43,6 +50,10 @@ class StepContext final : public DynamicContext {
 
  private:
   bool producesNodes() const;
+  // The work of one call of next: delivers nodes into out (one, or for an
+  // axis step as many as its axis answers in a row, at most capacity); *ended
+  // when it stopped where next answers false.
+  int pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool* ended);
   bool takeInputNode(mdom::Node* cursor, bool* fromBuffer);
 
   mdom::Node m_start;
@@ -56,6 +67,9 @@ class StepContext final : public DynamicContext {
   Context* m_context;
   // The key's value table, looked up once: the key never changes.
   const VTable* m_keyTable;
+  // The key as an axis step, whose axis can answer several nodes at once;
+  // null for other keys.
+  const AxesNodeTest* m_axes;
   uft::Value m_input;
   std::unique_ptr<StepContext> m_child;
   // Nodes read ahead by size(), each with the input position it had.

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "dom/dom.h"
 #include "foundation/runtime.h"
+#include "xpath/axis_step.h"
 #include "xpath/expressions.h"
 #include "xpath/step.h"
+#include "xpath/step_context.h"
 
 #include "xpath_test_util.h"
 
@@ -73,6 +76,11 @@ TEST_F(AxisTest, AxesFromTheDocument) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(nodesOf(c.path, root()), c.nodes);
+    // count() pulls the same nodes in batches.
+    if (valueKind(testing::compile(c.path)) == uft::atoms::k_nodeset) {
+      std::string count = "count(" + std::string(c.path) + ")";
+      EXPECT_EQ(testing::valueOf(count.c_str(), root()), std::to_string(c.nodes.size()));
+    }
   }
 }
 
@@ -129,6 +137,121 @@ TEST_F(AxisTest, WalkersCollectChangeFlags) {
   Context context(root(), 1, nullptr);
   EXPECT_EQ(testing::nodesOf(path, root(), &context).size(), 3u);
   EXPECT_EQ(context.nodeFlagUnion() & 3, 3);
+}
+
+// Batches (StepContext::nextNodes: several nodes per call, the axis walking
+// on between them) deliver what the axis record's next entry delivers one
+// call at a time, with the same change flags collected and the same end
+// followed by a fresh start: every axis, with name, wildcard and node type
+// tests, from every node of a document with text, comments, instructions,
+// attributes, namespace declarations and transparent elements, in both
+// walking modes, before and after edits.
+TEST(AxisBatchTest, BatchesDeliverWhatTheNodeByNodeEntryDelivers) {
+  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
+  mdom::ElementClassEntry transparent{
+      mdom::kTransparentNode,
+      uft::QName::create(testing::str("urn:x"), testing::str(""), testing::str("t")), uft::Value(),
+      uft::Value()};
+  dom->registerElementClasses(mdom::Node(), &transparent, 1);
+  const char xml[] =
+      "<book xmlns:m='urn:m' xmlns:x='urn:x' id='b'><?pi data?>"
+      "<ch id='c1'>t1<p class='x'>p1</p><p>p2<em>e</em><x:t>in<p>tp</p><x:t/></x:t></p>"
+      "<!--note--></ch><ch id='c2' xml:lang='en-gb'><p class='x y'>p3</p><m:p>mp</m:p>"
+      "<x:t><em/>tx</x:t><?pi more?></ch></book>";
+  mdom::ParseError error;
+  ASSERT_TRUE(dom->write(nullptr, xml, sizeof xml - 1, &error, nullptr));
+  ASSERT_TRUE(dom->write(nullptr, nullptr, 0, &error, nullptr));
+  mdom::Node document;
+  dom->getRootNode(&document);
+  mdom::Traversal* t = document.traversal();
+  // The node at each index among all children in turn.
+  auto childAt = [t](mdom::Node node, std::initializer_list<int> indexes) {
+    for (int index : indexes) t->moveToChild(node, index, false);
+    return node;
+  };
+  mdom::Node book = testing::elementAt(document, {0});
+  ASSERT_EQ(t->nodeType(childAt(book, {2, 2})), mdom::kTransparentNode);
+
+  const uft::AtomIndex kAxes[] = {
+      uft::atoms::k_child,           uft::atoms::k_css_child,
+      uft::atoms::k_descendant,      uft::atoms::k_parent,
+      uft::atoms::k_following,       uft::atoms::k_preceding,
+      uft::atoms::k_ancestor,        uft::atoms::k_ancestor_or_self,
+      uft::atoms::k_following_sibling, uft::atoms::k_preceding_sibling,
+      uft::atoms::k_self,            uft::atoms::k_descendant_or_self,
+      uft::atoms::k_attribute,       uft::atoms::k_namespace,
+      uft::atoms::k_first_child,     uft::atoms::k_first_following_sibling};
+  const char* const kTests[] = {"node()", "*", "p", "em", "id", "m", "text()", "comment()",
+                                "processing-instruction()", "processing-instruction('pi')"};
+  std::vector<uft::Value> tests;
+  for (const char* text : kTests) {
+    uft::Value parsed = testing::compile(("self::" + std::string(text)).c_str());
+    const StepPayload* step = StepPayload::fromValue(parsed);
+    const AxesNodeTest* test = AxesNodeTest::fromValue(step ? step->expression : parsed);
+    ASSERT_NE(test, nullptr) << text;
+    tests.push_back(test->nodeTest);
+  }
+
+  for (int edit = 0; edit < 3; ++edit) {
+    // Every node as a context node: the document, all nodes below it, the
+    // attributes and a namespace node.
+    std::vector<mdom::Node> contexts{document};
+    for (const char* path : {"//node()", "//@*", "/book/namespace::m"}) {
+      Context context(document, 1, nullptr);
+      uft::Value expression = testing::compile(path);
+      mdom::Node cursor;
+      while (t->nextValueNode(expression, &context, &cursor)) contexts.push_back(cursor);
+    }
+    for (const mdom::Node& node : contexts) {
+      for (uft::AtomIndex axis : kAxes) {
+        for (size_t k = 0; k < tests.size(); ++k) {
+          for (uint8_t textFlag : {0, 1}) {
+            SCOPED_TRACE("edit " + std::to_string(edit) + " from " + testing::describe(node) +
+                         " " + testing::textOf(uft::predefinedAtom(axis)) + "::" + kTests[k] +
+                         " text flag " + std::to_string(textFlag));
+            // One node per call of the record's next entry, the position
+            // advanced after each as an iteration does.
+            uft::Value key = AxesNodeTest::make(uft::predefinedAtom(axis), tests[k]);
+            Context single(node, 1, nullptr);
+            single.setTextFlag(textFlag);
+            Nodes expected;
+            mdom::Node cursor;
+            while (expected.size() < 100 && nextNode(key, &single, &cursor)) {
+              expected.push_back(testing::describe(cursor));
+              single.advance(key);
+            }
+            uft::Value step = StepPayload::makeAxisStep(uft::predefinedAtom(axis), tests[k]);
+            for (int capacity : {1, 2, 64}) {
+              Context batched(node, 1, nullptr);
+              batched.setTextFlag(textFlag);
+              // Twice: after the end the next call starts again.
+              for (int run = 0; run < 2; ++run) {
+                Nodes delivered;
+                mdom::Node out[64];
+                for (int guard = 0; guard < 100; ++guard) {
+                  int count = StepPayload::fromValue(step)->iterator(step, &batched)->nextNodes(
+                      out, capacity);
+                  for (int i = 0; i < count; ++i) delivered.push_back(testing::describe(out[i]));
+                  if (count < capacity) break;
+                }
+                EXPECT_EQ(delivered, expected) << "capacity " << capacity << " run " << run;
+              }
+              EXPECT_EQ(batched.nodeFlagUnion(), single.nodeFlagUnion()) << "capacity " << capacity;
+            }
+          }
+        }
+      }
+    }
+    if (edit == 0) {
+      // The first p leaves; the second ch is marked changed.
+      t->removeNode(childAt(book, {1, 1}));
+      t->markChanged(childAt(book, {2}), 2);
+    }
+    if (edit == 1) {
+      // The second ch's first p moves into its transparent element.
+      t->insertChild(childAt(book, {2, 2}), childAt(book, {2, 0}), nullptr);
+    }
+  }
 }
 
 }  // namespace
