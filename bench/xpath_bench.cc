@@ -43,8 +43,8 @@ std::string makeDocumentText(int sections) {
 
 // The document texts, built once, deterministically.
 const std::string& documentText(int which) {
-  static const std::string texts[] = {makeDocumentText(kSections[0]),
-                                      makeDocumentText(kSections[1])};
+  static std::string texts[2];
+  if (texts[which].empty()) texts[which] = makeDocumentText(kSections[which]);
   return texts[which];
 }
 
@@ -68,8 +68,11 @@ EngineDocument makeEngineDocument(int which) {
   return made;
 }
 
+// Each document is made when first asked for, so that a run of the
+// chapter-sized cases alone never builds the large one.
 EngineDocument& engineDocument(int which) {
-  static EngineDocument documents[] = {makeEngineDocument(0), makeEngineDocument(1)};
+  static EngineDocument documents[2];
+  if (!documents[which].dom) documents[which] = makeEngineDocument(which);
   return documents[which];
 }
 

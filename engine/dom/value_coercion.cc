@@ -1,5 +1,6 @@
 #include "dom/value_coercion.h"
 
+#include <algorithm>
 #include <string>
 
 #include "dom/node.h"
@@ -52,8 +53,26 @@ void recordDependency(xpath::Context* context, const Node& node) {
 
 void gatherText(uft::Value* out, const Node& top, xpath::Context* context) {
   bool transparentText = context != nullptr && context->textFlag();
+  // The text so far: the bytes of the first text read, in place (valid
+  // while the tree does not change), until more text or text that does not
+  // stay needs them copied into buffer.
+  const char* inPlace = nullptr;
+  size_t inPlaceLength = 0;
+  bool copied = false;
   std::string buffer;
-  buffer.reserve(kGatherCapacity);
+  auto append = [&](const char* bytes, size_t length, bool stays) {
+    if (!copied) {
+      if (inPlace == nullptr && stays) {
+        inPlace = bytes;
+        inPlaceLength = length;
+        return;
+      }
+      buffer.reserve(std::max(kGatherCapacity, inPlaceLength + length));
+      if (inPlace != nullptr) buffer.assign(inPlace, inPlaceLength);
+      copied = true;
+    }
+    buffer.append(bytes, length);
+  };
   Traversal* traversal = top.traversal();
   Node current;
   for (int flags =
@@ -70,12 +89,12 @@ void gatherText(uft::Value* out, const Node& top, xpath::Context* context) {
     const char* bytes = nullptr;
     size_t length = 0;
     if (current.traversal()->textBytes(current, &bytes, &length)) {
-      buffer.append(bytes, length);
+      append(bytes, length, true);
     } else {
       uft::Value text;
       current.traversal()->textValue(&text, current, 0, -1);
       if (text.isString()) {
-        buffer.append(uft::stringBytes(text.block()), uft::stringLength(text.block()));
+        append(uft::stringBytes(text.block()), uft::stringLength(text.block()), false);
       }
     }
     if (context != nullptr) {
@@ -84,7 +103,11 @@ void gatherText(uft::Value* out, const Node& top, xpath::Context* context) {
       recordDependency(context, parent);
     }
   }
-  *out = uft::String::fromBytes(buffer.data(), buffer.size());
+  if (copied) {
+    *out = uft::String::fromBytes(buffer.data(), buffer.size());
+  } else {
+    *out = uft::String::fromBytes(inPlace != nullptr ? inPlace : "", inPlaceLength);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "dom/value_coercion.h"
@@ -44,14 +45,9 @@ Value stringArgument(const FunctionPayload* function, const mdom::Node& node, Co
 
 // Position of needle in haystack, or -1; an empty needle is found at 0.
 ptrdiff_t find(Bytes haystack, Bytes needle) {
-  if (needle.length == 0) return 0;
-  if (needle.length > haystack.length) return -1;
-  for (size_t i = 0; i + needle.length <= haystack.length; ++i) {
-    if (std::memcmp(haystack.data + i, needle.data, needle.length) == 0) {
-      return static_cast<ptrdiff_t>(i);
-    }
-  }
-  return -1;
+  size_t at = std::string_view(haystack.data, haystack.length)
+                  .find(std::string_view(needle.data, needle.length));
+  return at == std::string_view::npos ? -1 : static_cast<ptrdiff_t>(at);
 }
 
 bool startsWith(Bytes s, Bytes t) {

@@ -4,6 +4,7 @@
 #include "dom/traversal.h"
 #include "dom/value_coercion.h"
 #include "foundation/string.h"
+#include "xpath/axis_step.h"
 #include "xpath/context.h"
 #include "xpath/xpath_internal.h"
 
@@ -150,8 +151,16 @@ void nodeSetConvert(Value* out, const Value& self, const mdom::Node& node, Conte
   EvaluationScope scope(context, nullptr, node);
   mdom::Node first = node;
   mdom::Traversal* traversal = node.traversal();
-  if (!traversal->nextValueNode(self, context, &first)) first = mdom::Node();
-  traversal->endValueNodes(self, context);
+  if (const AxesNodeTest* axis = AxesNodeTest::fromValue(self); axis && axis->many) {
+    // An axis step answers its first node directly: the call that the
+    // traversal would pass on (an axis step is no link value), without the
+    // record look-ups, and with no end entry to call.
+    bool firstCall = context->dynamicContext(self, true)->position() == 0;
+    if (axis->many(self, context, &first, firstCall, &first, 1) == 0) first = mdom::Node();
+  } else {
+    if (!traversal->nextValueNode(self, context, &first)) first = mdom::Node();
+    traversal->endValueNodes(self, context);
+  }
   switch (kind) {
     case uft::atoms::k_boolean:
       *out = boolAtom(!first.isNull());
