@@ -118,9 +118,7 @@ const uint8_t* FontStream::tableData(int32_t* status, uint32_t face, uint32_t ta
   if (*status != 0) return nullptr;
   TableRecord record = findTableRecord(status, face, tag);
   if (record.tag == 0) return nullptr;
-  // The table must lie wholly inside the data; the comparison is made on the
-  // remaining bytes so that no sum can wrap.
-  if (record.offset >= m_length || record.length > m_length - record.offset) {
+  if (!insideData(record)) {
     setError(status, 0x007E0A07);
     return nullptr;
   }
@@ -134,7 +132,13 @@ bool FontStream::hasTable(int32_t* status, uint32_t face, uint32_t tag) const {
 
 uint32_t FontStream::tableLength(int32_t* status, uint32_t face, uint32_t tag) const {
   TableRecord record = findTableRecord(status, face, tag);
-  return record.tag != 0 ? record.length : 0;
+  return record.tag != 0 && insideData(record) ? record.length : 0;
+}
+
+// The table must lie wholly inside the data; the comparison is made on the
+// remaining bytes so that no sum can wrap.
+bool FontStream::insideData(const TableRecord& record) const {
+  return record.offset < m_length && record.length <= m_length - record.offset;
 }
 
 TableWindow* FontStream::openWindow(ClientMemory* memory, int32_t* status, uint32_t face, uint32_t tag) const {

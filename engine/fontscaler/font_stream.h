@@ -46,6 +46,8 @@ class FontStream {
   // or when the record points outside the data (0x007E0A07).
   const uint8_t* tableData(int32_t* status, uint32_t face, uint32_t tag, uint32_t* length) const;
   bool hasTable(int32_t* status, uint32_t face, uint32_t tag) const;
+  // The table's length, 0 when absent or when the record points outside the
+  // data (a length that no read can give must not size any allocation).
   uint32_t tableLength(int32_t* status, uint32_t face, uint32_t tag) const;
   // A window over the table, none when the table is absent (no error).
   TableWindow* openWindow(ClientMemory* memory, int32_t* status, uint32_t face, uint32_t tag) const;
@@ -67,6 +69,8 @@ class FontStream {
   TableRecord findTableRecord(int32_t* status, uint32_t face, uint32_t tag) const;
 
  private:
+  bool insideData(const TableRecord& record) const;
+
   uint32_t m_clientWord = 0;
   uint32_t m_reserved = 0;
   int32_t m_streamKind = 0;

@@ -122,6 +122,9 @@ TEST(TableWindow, BoundsAndTablesPastTheData) {
 
   TableWindow* bad = stream->openWindow(memory(), &status, 0, makeTag('l', 'o', 'n', 'g'));
   ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(bad->length(), 0);  // the declared length would size the hinting block
+  EXPECT_EQ(stream->tableLength(&status, 0, makeTag('l', 'o', 'n', 'g')), 0u);
+  EXPECT_EQ(stream->tableLength(&status, 0, makeTag('a', 'b', 'c', 'd')), 5u);
   EXPECT_EQ(bad->readU8(&status, 0), 0u);
   EXPECT_EQ(status, 0x007E0A07);
   bad->destroy();
