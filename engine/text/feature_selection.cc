@@ -1,7 +1,9 @@
 // The feature set of one script and language, and the lookup plan of a list
 // of requested feature tags.
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "text/opentype_layout.h"
 
@@ -67,12 +69,8 @@ void fillEntry(ClientMemory* memory, int32_t* status, TableWindow* window, uint3
     setError(status, kOtSetLookupIndices);
     return;
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    auto value = uint16_t(window->readU16(status, feature + 4 + 2 * i));
-    uint32_t j = i;
-    for (; j > 0 && indices[j - 1] > value; --j) indices[j] = indices[j - 1];
-    indices[j] = value;
-  }
+  for (uint32_t i = 0; i < count; ++i) indices[i] = uint16_t(window->readU16(status, feature + 4 + 2 * i));
+  std::sort(indices, indices + count);
   entry->lookupIndices = indices;
   entry->lookupCount = uint16_t(count);
 }
@@ -109,9 +107,18 @@ FeatureSet* FeatureSet::create(ClientMemory* memory, int32_t* status, TableWindo
         return set;
       }
       set->entryCount = uint16_t(count);
+      // A feature listed again keeps its tag but copies no lookups: plans
+      // take the first entry of a tag, and copying the same list once per
+      // repetition made the work grow with the square of the table.
+      std::vector<bool> filled(featureCount);
       for (uint32_t i = 0; i < count; ++i) {
         uint32_t index = window->readU16(status, langSys + 6 + 2 * i);
-        if (index < featureCount) fillEntry(memory, status, window, featureList, index, &set->entries[i]);
+        if (index < featureCount && filled[index]) {
+          set->entries[i].tag = window->readU32(status, featureList + 2 + 6 * index);
+        } else if (index < featureCount) {
+          fillEntry(memory, status, window, featureList, index, &set->entries[i]);
+          filled[index] = true;
+        }
         if (set->entries[i].tag == kTagVert) hasVertical = true;
       }
     }
@@ -189,12 +196,11 @@ LookupPlan* LookupPlan::create(ClientMemory* memory, int32_t* status, TableWindo
     ++contributors;
   }
   if (contributors > 1 && pairCount > 1) {
-    for (int32_t i = 1; i < pairCount; ++i) {
-      Pair value = pairs[i];
-      int32_t j = i;
-      for (; j > 0 && pairs[j - 1].lookup > value.lookup; --j) pairs[j] = pairs[j - 1];
-      pairs[j] = value;
-    }
+    // Pairs were appended in requested order: a lookup named by several
+    // features stays in that order.
+    std::sort(pairs, pairs + pairCount, [](const Pair& a, const Pair& b) {
+      return a.lookup != b.lookup ? a.lookup < b.lookup : a.feature < b.feature;
+    });
   }
   if (pairCount == 0) return plan;
 

@@ -80,6 +80,10 @@ LookupResult trySubtables(LookupContext* context, uint32_t lookup, uint32_t type
   TableWindow* window = context->window;
   int32_t* status = context->status;
   for (uint32_t i = 0; i < subtableCount; ++i) {
+    if (context->subtablesLeft != nullptr && --*context->subtablesLeft < 0) {
+      setError(status, kOtNestingLimit);
+      return LookupResult();
+    }
     uint32_t subtable = resolveOffset16(window, status, lookup, 6 + 2 * i);
     if (subtable == 0) continue;
     uint32_t subtableType = type;
@@ -154,6 +158,8 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
   int32_t workLeft = budget > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(budget);
   int64_t growth = kGrowthBase + int64_t(kGrowthPerItem) * (rangeEnd > rangeStart ? rangeEnd - rangeStart : 0);
   int32_t growthLeft = growth > 0x3FFFFFFF ? 0x3FFFFFFF : int32_t(growth);
+  int64_t tries = kSubtableWorkBase + int64_t(kSubtableWorkPerItem) * (rangeEnd > rangeStart ? rangeEnd - rangeStart : 0);
+  int32_t subtablesLeft = tries > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(tries);
   LookupContext context;
   context.run = run;
   context.filter = filter;
@@ -170,6 +176,7 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
   context.memory = memory;
   context.workLeft = &workLeft;
   context.growthLeft = &growthLeft;
+  context.subtablesLeft = &subtablesLeft;
 
   int32_t markLookupsDecision = -1;  // -1 undecided, 0 pass over, 1 apply
   for (int32_t k = 0; k < plan->count;) {
@@ -196,6 +203,7 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
     uint32_t subtableCount = loadLookup(&context, lookup);
     context.position = rangeStart;
     while (context.position < context.rangeEnd) {
+      if (subtablesLeft < 0) return context.rangeEnd;
       if (context.isSkipped(context.position)) {
         ++context.position;
         continue;

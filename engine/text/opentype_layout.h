@@ -56,8 +56,9 @@ enum : int32_t {
   // An attachment anchor of a format other than 1, 2 or 3.
   kOtAnchorFormat = 0x04FC1407,
   // Nested lookups went deeper than kMaxNestingDepth or used up the work
-  // budget of one plan application; the remaining nested records are passed
-  // over.
+  // budget of one plan application (the remaining nested records are passed
+  // over), or the application tried more subtables than its budget allows
+  // (the walk stops there).
   kOtNestingLimit = 0x06021407,
   // A multiple substitution would grow the run beyond the items one plan
   // application may add; it is not applied.
@@ -72,6 +73,12 @@ constexpr int32_t kNestedWorkPerItem = 64;
 // Items one plan application may add: a base plus a share per item.
 constexpr int32_t kGrowthBase = 1024;
 constexpr int32_t kGrowthPerItem = 16;
+// Subtables one plan application may try: a base plus a share per item. Every
+// lookup tries its subtables at every position, and the lookups of damaged
+// data can share one long subtable array, so the tries are bounded by the run
+// rather than by the table.
+constexpr int32_t kSubtableWorkBase = 1 << 16;
+constexpr int32_t kSubtableWorkPerItem = 1 << 14;
 
 // Lookup flags.
 enum : int32_t {
@@ -192,6 +199,8 @@ struct LookupContext {
   int32_t* workLeft = nullptr;
   // Items the plan application may still add (none: no limit).
   int32_t* growthLeft = nullptr;
+  // Subtables the plan application may still try (none: no limit).
+  int32_t* subtablesLeft = nullptr;
 
   // Whether the glyph at the position is passed over under the lookup flags,
   // mark filtering set and GDEF classes.

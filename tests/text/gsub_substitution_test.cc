@@ -256,6 +256,37 @@ TEST(GsubProcessors, SubtableEdgeCases) {
   EXPECT_EQ(status, kOtUnsupportedSubtable);
 }
 
+// One lookup of 30000 subtables that all name the same single substitution,
+// which covers no glyph: every position would try them all. A plan
+// application tries a bounded number of subtables per item of the run, then
+// stops and reports the limit.
+TEST(GsubProcessors, SubtableTriesAreBoundedByTheRun) {
+  constexpr uint32_t kSubtables = 30000;
+  TableBytes t;
+  t.u32(0x00010000).list({0, 0, 10});  // LookupList at 10
+  t.list({1, 4});                      // 10: one lookup, at +4
+  t.list({1, 0, kSubtables});          // 14: single substitution
+  for (uint32_t i = 0; i < kSubtables; ++i) t.u16(6 + 2 * kSubtables);
+  t.list({1, 6, 10, 1, 0});  // format 1, coverage +6, delta 10; coverage of no glyph
+  Window w(t);
+  uint32_t lookup = 14;
+  int32_t feature = 0;
+  LookupPlan plan;
+  plan.count = 1;
+  plan.lookupOffsets = &lookup;
+  plan.featureIndices = &feature;
+  const std::vector<int32_t> glyphs(16, 3);
+  TextRun* run = testing::runOfGlyphs(glyphs);
+  int32_t status = 0;
+  const int32_t n = int32_t(glyphs.size());
+  EXPECT_EQ(applyLookupPlan(mallocClientMemory(), &status, run, kTagGSUB, w.window, nullptr, &plan, 0, n, 0, n,
+                            nullptr, nullptr, nullptr),
+            n);
+  EXPECT_EQ(status, kOtNestingLimit);
+  EXPECT_EQ(itemCodes(run), glyphs);
+  TextRun::destroy(run);
+}
+
 // Real fonts: the glyphs after one named feature equal hb-shape's with only
 // that feature on (runs without a script engine).
 TEST(GsubOracle, DebianFontsAgreeWithHbShape) {

@@ -224,6 +224,27 @@ TEST(OpenTypeSelection, LookupPlanOrder) {
   FeatureSet::destroy(set);
 }
 
+// A feature listed again in one language system keeps its tag but copies its
+// lookups once: the plan takes the first entry of a tag.
+TEST(OpenTypeSelection, RepeatedFeatureCopiesLookupsOnce) {
+  TableBytes t = selectionTable();
+  t.put16(50, 0);  // the default LangSys lists features 0, 1, 0
+  Window w(t);
+  ClientMemory* memory = mallocClientMemory();
+  int32_t status = 0;
+  FeatureSet* set = FeatureSet::create(memory, &status, w.window, makeTag('D', 'F', 'L', 'T'),
+                                       makeTag('d', 'f', 'l', 't'), 0);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(describe(set), "liga:2,5,9 kern:4 liga: ");
+  const uint32_t tags[] = {makeTag('l', 'i', 'g', 'a'), makeTag('k', 'e', 'r', 'n')};
+  LookupPlan* p = LookupPlan::create(memory, &status, w.window, set, tags, 2);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->count, 4);
+  EXPECT_EQ(status, 0);
+  LookupPlan::destroy(p);
+  FeatureSet::destroy(set);
+}
+
 // A feature naming a lookup beyond the LookupList leaves that step out and
 // reports the broken table.
 TEST(OpenTypeSelection, LookupIndexBeyondListIsLeftOut) {
