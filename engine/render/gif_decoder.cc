@@ -264,7 +264,11 @@ void GifDecoder::decompress(const uint8_t* data, size_t count) {
       m_bitBuffer >>= m_codeSize;
       m_bitCount -= m_codeSize;
       if (code == m_clearCode + 1) {
-        // The end code: the rest of this sub-block is not image data.
+        // The end code: the rest of this sub-block is not image data, and
+        // neither are the bits left of its last byte (kept, they piled up
+        // over sub-blocks that each hold one end code).
+        m_bitBuffer = 0;
+        m_bitCount = 0;
         goTo(kDataSize, 1);
         return;
       }

@@ -189,6 +189,18 @@ TEST(GifDecoderTest, TruncationAndRefusals) {
   const size_t blockLength = wide.bytes[descriptor + 11];
   std::fill_n(wide.bytes.begin() + long(descriptor + 12), blockLength, uint8_t{0xFF});
   EXPECT_FALSE(decodeGif(wide).complete);
+  // Sub-blocks of one byte whose first code is the end code: the bits after
+  // each end code are dropped, not piled up past the 32-bit bit buffer.
+  GifBuilder ends = GifBuilder().screen(4, 2, kTable);
+  ends.bytes.insert(ends.bytes.end(), {0x2C, 0, 0, 0, 0, 4, 0, 2, 0, 0, 2});
+  ends.bytes.insert(ends.bytes.end(), {4, 0x0C, 0xC5, 0x11, 0x05});  // clear 1 clear 2 clear 3 clear 0 end
+  for (int i = 0; i < 12; ++i) ends.bytes.insert(ends.bytes.end(), {1, 0x05});
+  ends.bytes.insert(ends.bytes.end(), {0, 0x3B});
+  const Decoded firstRow = decodeGif(ends);
+  ASSERT_EQ(firstRow.width, 4);
+  const std::vector<uint32_t> row = pixelsOf(firstRow);
+  EXPECT_EQ(std::vector<uint32_t>(row.begin(), row.begin() + 4),
+            (std::vector<uint32_t>{kTable[1], kTable[2], kTable[3], kTable[0]}));
   // 4000 x 3000 RGB is more than 10 MiB: the error value.
   const Decoded large = decodeGif(GifBuilder().screen(1, 1, kTable).image(4000, 3000, {1}).trailer());
   EXPECT_TRUE(large.errorValue);
