@@ -22,7 +22,8 @@ class PlaneSource final : public RasterPlanesStage {
 };
 
 // Makes the pixel source of a group's backdrop (the renderer's initial
-// backdrop of a knockout or non-isolated group) for a rectangle.
+// backdrop of a knockout or non-isolated group) for a rectangle, in the
+// parameters' colour space and their context's transient heap.
 class BackdropFactory {
  public:
   virtual ~BackdropFactory() = default;
