@@ -109,12 +109,19 @@ void Store::loadHintTables() {
   Object hintValue = dictionary.get("H");
   if (!hintValue.is(ObjectType::kArray)) raiseMalformedData();
   Array hints(hintValue);
-  // A hint stream at an offset of "H", whatever its object number.
+  // A hint stream at an offset of "H", whatever its object number. In an
+  // encrypted file its data is encrypted with the key of the number and
+  // generation its header gives: it is read again with that decryptor.
   auto hintStreamAt = [&](int64_t offset) {
     InputStream in(m_file, offset + m_headerOffset);
     in.skipWhitespaceAndComments();
     Reference any{0, 0};
     RCPtr<ObjectHeap> heap = parseObject(in, &any, 0, true, true, false);
+    if (security::ObjectCrypt* crypt = objectDecryptor(Reference{heap->number, heap->generation})) {
+      InputStream again(m_file, offset + m_headerOffset);
+      again.skipWhitespaceAndComments();
+      heap = parseObject(again, &any, 0, true, true, false, crypt);
+    }
     Dictionary stream(Object(&heap->value(), heap.get(), this));
     if (!stream.isStream()) raiseMalformedData();
     return stream;

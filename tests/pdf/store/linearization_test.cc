@@ -103,6 +103,38 @@ TEST_F(LinearizationTest, HintTablesLocateEveryPageOfQpdfLinearizedFiles) {
   }
 }
 
+// The hint stream of an encrypted file is encrypted like any stream: its
+// tables are read once the password opened the file. Each page's object
+// number from them must be qpdf's.
+TEST_F(LinearizationTest, HintTablesOfEncryptedLinearizedFiles) {
+  const struct {
+    const char* name;
+    const char* password;
+  } kFiles[] = {
+      {"enc-r2-v1-rc4-40.pdf", "view"},
+      {"enc-r3-v2-rc4-128.pdf", "view"},
+      {"enc-r6-v5-aes256-linearized.pdf", "view"},
+      {"enc-pdfjs-issue3371-aes-jbig2-jpx.pdf", "ELXRTQWS"},
+  };
+  for (const auto& file : kFiles) {
+    SCOPED_TRACE(file.name);
+    const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + file.name;
+    std::vector<int32_t> pageObjects;
+    std::string pages = run(std::string("qpdf --show-pages --password=") + file.password + " '" + path + "'");
+    for (size_t at = pages.find("page "); at != std::string::npos; at = pages.find("\npage ", at + 1)) {
+      pageObjects.push_back(std::stoi(pages.substr(pages.find(':', at) + 1)));
+    }
+    ASSERT_FALSE(pageObjects.empty());
+    Store& store = open(readFile(path), true);
+    ASSERT_TRUE(store.linearizationDictionary().has_value());
+    ASSERT_TRUE(store.openSecurityHandler("Standard", file.password));
+    ASSERT_TRUE(store.hintTablesAvailable());
+    for (int32_t page = 0; page < static_cast<int32_t>(pageObjects.size()); ++page) {
+      EXPECT_EQ(store.linearizedPageObjectNumber(page), pageObjects[page]) << "page " << page;
+    }
+  }
+}
+
 // Damaged hint data switches the hint tables off: every later page then asks
 // for the whole file and is found through the page tree.
 TEST_F(LinearizationTest, MalformedHintStreamMeansNoHintTables) {
