@@ -71,6 +71,7 @@ TEST(CorpusOracleTest, JpegMatchesDjpeg) {
       "jpeg/jpg-srgb-icc.jpg",
       "jpeg/rgb-app14-transform0.jpg",      // RGB components
       "jpeg/mjpeg-no-dht.jpg",              // default Huffman tables
+      "jpeg/partial_progressive.jpg",       // a scan cut short: libjpeg warns and goes on
   };
   const std::vector<imagetest::Oracle> oracles = imagetest::runOracles("jpeg", pathsOf(names));
   for (size_t i = 0; i < names.size(); ++i) {
@@ -86,12 +87,20 @@ TEST(CorpusOracleTest, JpegRefusedFiles) {
   // CMYK and YCCK are not drawn; 12-bit samples and broken structure are
   // libjpeg errors: each gives the error value (the integer 0) and true.
   for (const char* name : {"jpeg/jpg-cmyk-1.jpg", "jpeg/jpg-cmyk-2.jpg", "jpeg/ycck-app14.jpg",
-                           "jpeg/monkey12.jpg", "jpeg/corrupt-missing-sos.jpg"}) {
+                           "jpeg/monkey12.jpg", "jpeg/corrupt-missing-sos.jpg",
+                           "jpeg/corrupt-huffman-overflow.jpg", "jpeg/corrupt-invalid-dimensions.jpg"}) {
     SCOPED_TRACE(name);
     const Decoded image = decodeEveryWay("image/jpeg", imagetest::readFile(kImages + name), 4000);
     EXPECT_TRUE(image.errorValue);
     EXPECT_TRUE(image.anyTrue);
   }
+  // Data that ends early: every feed answers false (the end-of-stream call
+  // answers true, as it does unless decoding failed) and nothing is published.
+  const Decoded cut = decodeEveryWay("image/jpeg", imagetest::readFile(kImages + "jpeg/truncated-testorig-60pct.jpg"));
+  EXPECT_FALSE(cut.anyTrue);
+  EXPECT_FALSE(cut.errorValue);
+  EXPECT_EQ(cut.width, 0);
+  EXPECT_TRUE(cut.pixels.empty());
 }
 
 TEST(CorpusOracleTest, PngSuiteMatchesPillow) {
