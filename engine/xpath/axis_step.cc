@@ -253,7 +253,7 @@ Value AxesNodeTest::make(const Value& axis, const Value& nodeTest) {
   int32_t any = qname && isAtom(qname->prefix(), uft::atoms::k_any) ? 1 : 0;
   Value value = makeStruct<AxesNodeTest>(
       &kAxesDescriptor, AxesNodeTest{nullptr, axis, nodeTest, any, Value(), VTable{}, nullptr,
-                                     TestKind::kNone, mdom::kElementNode, true});
+                                     TestKind::kNone, mdom::kElementNode, true, false});
   fromValue(value)->rebind();
   return value;
 }
@@ -292,6 +292,8 @@ void AxesNodeTest::rebind() {
     principalKind = mdom::kElementNode;
   }
   elementsOnly = !types || types->selectsElementsOnly();
+  const NodeTestPayload* names = NodeTestPayload::fromValue(nodeTest);
+  anyName = names != nullptr && names->isAny();
 }
 
 }  // namespace xpath

@@ -38,6 +38,8 @@ struct AxesNodeTest {
   // Whether the test can pass elements only (a name test or wildcard, or a
   // node type test of elements): moves among children may skip the rest.
   bool elementsOnly;
+  // Whether the test is "*": it passes every node of the principal type.
+  bool anyName;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static AxesNodeTest* fromValue(const uft::Value& value);

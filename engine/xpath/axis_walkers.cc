@@ -80,7 +80,8 @@ class Walk {
         return !hasUnboundPrefix(test) && sameName(name, test);
       }
       case AxesNodeTest::TestKind::kNodeTest:
-        return hasPrincipalType(n) && NodeTestPayload::fromValue(test)->matches(n);
+        return hasPrincipalType(n) &&
+               (m_test->anyName || NodeTestPayload::fromValue(test)->matches(n));
       case AxesNodeTest::TestKind::kNodeTypeTest:
         return NodeTypeTestPayload::fromValue(test)->matches(n);
       default:

@@ -65,6 +65,8 @@ int32_t countNodes(const Value& argument, const mdom::Node& node, Context* conte
     int32_t room = std::min(kBatch, limit - count);
     int32_t pulled = step->iterator(argument, context)->nextNodes(batch, room);
     count += pulled;
+    // The cursor of the next pull is the node delivered last.
+    if (pulled > 0) batch[0] = batch[pulled - 1];
     if (count == limit) {
       mdom::Node::endValueNodes(argument, context);
       return count;

@@ -79,7 +79,9 @@ int StepContext::nextNodes(mdom::Node* out, int capacity) {
   int delivered = 0;
   bool ended = false;
   while (delivered < capacity && !ended) {
-    // Each pull in the scope a call of next would have.
+    // Each pull in the scope a call of next would have, with the cursor a
+    // caller of next would hold: the node delivered last.
+    if (delivered > 0) out[delivered] = out[delivered - 1];
     EvaluationScope scope(m_context, this, m_start);
     delivered += pull(scope, out + delivered, capacity - delivered, &ended);
   }

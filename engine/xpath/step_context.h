@@ -33,7 +33,8 @@ class StepContext final : public DynamicContext {
   bool next(mdom::Node* cursor);
   // The next nodes, at most capacity of them, into out: the nodes that as
   // many calls of next would give, without the work between calls when the
-  // step is an axis step (its axis answers them in one go). Answers how many;
+  // step is an axis step (its axis answers them in one go). out[0] is the
+  // cursor as next takes it (the node delivered last). Answers how many;
   // fewer than capacity at the end of the whole chain (where next answers
   // false), after which the next call starts again.
   int nextNodes(mdom::Node* out, int capacity);

@@ -233,6 +233,7 @@ TEST(AxisBatchTest, BatchesDeliverWhatTheNodeByNodeEntryDelivers) {
                       out, capacity);
                   for (int i = 0; i < count; ++i) delivered.push_back(testing::describe(out[i]));
                   if (count < capacity) break;
+                  out[0] = out[count - 1];  // the cursor as next takes it
                 }
                 EXPECT_EQ(delivered, expected) << "capacity " << capacity << " run " << run;
               }
