@@ -206,7 +206,14 @@ int KorvelTraversal::step(const Node& root, Node* cur, int flags) {
   // generic path.
   bool own = root.traversal() == this && ((flags & kStepStart) || cur->traversal() == this);
   if (!own) return Traversal::step(root, cur, flags);
-  if (flags & kStepStart) *cur = root;
+  if (flags & kStepStart) {
+    *cur = root;
+    // A walk that reports entries and does not filter for elements enters
+    // the root first: the flags without the start bit, as walkStep answers.
+    if ((flags & (kStepReportEntries | kStepElements)) == kStepReportEntries) {
+      return flags & ~kStepStart;
+    }
+  }
   if ((flags & ~(kStepElementsModifier | kStepEnteredChild)) == kStepReportEntries) {
     uintptr_t next = 0;
     int result = 0;

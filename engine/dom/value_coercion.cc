@@ -38,15 +38,15 @@ void readNumber(uft::Value* out, const uft::Value& text) {
 // Records in the context that a value was read from node.
 void recordDependency(xpath::Context* context, const Node& node) {
   if (context == nullptr) return;
-  Node held = node;  // retained while used
   if (!context->dependencySet().isNull()) {
+    Node held = node;  // retained while the reference is made
     uft::Value reference;
     if (!held.isNull()) held.traversal()->getReference(&reference, held, kStrongReference);
     uft::Value set = context->dependencySet();
     uft::Set::lookup(set, reference, 1);
     context->setDependencySet(set);
   }
-  if (!held.isNull() && (held.traversal()->changeFlags(held) & ~1) != 0) {
+  if (!node.isNull() && (node.traversal()->changeFlags(node) & ~1) != 0) {
     context->setMaskedTextFlag(1);
   }
 }
