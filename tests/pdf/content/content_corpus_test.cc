@@ -3,15 +3,14 @@
 // against pikepdf's reading of the same content (content_oracle.py).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../store/corpus_files.h"
 #include "content_test_support.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/content_parser.h"
@@ -99,17 +98,6 @@ OracleFile oracle(const std::string& name) {
   return read;
 }
 
-std::vector<std::string> corpusFiles() {
-  std::vector<std::string> names;
-  for (const char* folder : {"pdf", "jbig2"}) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(BOOKENGINE_CORPUS_DIR "/") + folder)) {
-      if (entry.path().extension() == ".pdf") names.push_back(std::string(folder) + "/" + entry.path().filename().string());
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ContentCorpusTest : public ::testing::TestWithParam<std::string> {
  protected:
   AppContext context;
@@ -155,13 +143,10 @@ TEST_P(ContentCorpusTest, EveryPageParsesReplaysAndShowsWhatPikepdfReads) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ContentCorpusTest, ::testing::ValuesIn(corpusFiles()),
+INSTANTIATE_TEST_SUITE_P(Corpus, ContentCorpusTest,
+                         ::testing::ValuesIn(store::testing::corpusPdfFiles(BOOKENGINE_CORPUS_DIR)),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.size() - 4);
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return store::testing::corpusTestName(info.param);
                          });
 
 }  // namespace

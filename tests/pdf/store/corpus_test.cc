@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "document_dump.h"
 #include "pdf/store/store.h"
 #include "pdf_test_support.h"
@@ -22,18 +23,6 @@ namespace quorrin::pdf::store {
 namespace {
 
 using testing::dumpDocument;
-
-// "folder/name.pdf" of every PDF of the corpus.
-std::vector<std::string> corpusFiles() {
-  std::vector<std::string> files;
-  for (const char* folder : {"pdf", "jbig2"}) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(BOOKENGINE_CORPUS_DIR "/") + folder)) {
-      if (entry.path().extension() == ".pdf") files.push_back(std::string(folder) + "/" + entry.path().filename().string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 class CorpusTest : public testing::PdfTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -95,12 +84,9 @@ TEST_P(CorpusTest, ObjectsAndPagesMatchQpdfAndPdfinfo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pdf, CorpusTest, ::testing::ValuesIn(corpusFiles()),
+INSTANTIATE_TEST_SUITE_P(Pdf, CorpusTest, ::testing::ValuesIn(testing::corpusPdfFiles(BOOKENGINE_CORPUS_DIR)),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.substr(0, info.param.size() - 4);
-                           std::replace_if(name.begin(), name.end(),
-                                           [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                           return name;
+                           return testing::corpusTestName(info.param);
                          });
 
 }  // namespace
