@@ -28,7 +28,14 @@ void stepConvert(Value* out, const Value& self, const mdom::Node& node, Context*
   mdom::Node held = node;
   *out = Value();
   if (step->input.isNull()) {
-    convertValue(out, step->expression, held, context, type);
+    // The expression's own record converts it (convertValue's dispatch,
+    // looked up once).
+    const VTable* table = step->expressionTable;
+    if (table && table->convert) {
+      table->convert(out, step->expression, held, context, type);
+    } else {
+      convertValue(out, step->expression, held, context, type);
+    }
     return;
   }
   context->discard(self);
@@ -131,19 +138,19 @@ Value StepPayload::makeAxisStep(const Value& axis, const Value& test) {
   Value expression = AxesNodeTest::make(axis, test);
   uft::AtomIndex kind = valueKind(expression);
   return makeStruct<StepPayload>(&kStepDescriptor,
-                                 StepPayload{Value(), expression, kind, Value()});
+                                 StepPayload{Value(), expression, kind, Value(), vtableOf(expression)});
 }
 
 Value StepPayload::makeFilterStep(const Value& expression) {
   uft::AtomIndex kind = OperatorPayload::fromValue(expression) ? uft::atoms::k_nodeset
                                                                : valueKind(expression);
   return makeStruct<StepPayload>(&kStepDescriptor,
-                                 StepPayload{Value(), expression, kind, Value()});
+                                 StepPayload{Value(), expression, kind, Value(), vtableOf(expression)});
 }
 
 Value StepPayload::makeRootStep(const Value& root) {
   return makeStruct<StepPayload>(&kStepDescriptor,
-                                 StepPayload{Value(), root, uft::atoms::k_nodeset, Value()});
+                                 StepPayload{Value(), root, uft::atoms::k_nodeset, Value(), vtableOf(root)});
 }
 
 StepPayload* StepPayload::firstStep() {

@@ -10,6 +10,7 @@ namespace xpath {
 
 class Context;
 class StepContext;
+struct VTable;
 
 // Payload of the struct type "Step": one link of a location path or a
 // filter. A path is a chain from its last step back to the first through
@@ -20,6 +21,9 @@ struct StepPayload {
   uft::Value expression;  // AxesNodeTest, Root, or any other expression
   uft::AtomIndex kind;    // static result kind, fixed at construction
   uft::Value contextFreeCache;  // null until computed; "false" for none
+  // The expression's record (vtableOf), looked up once: the expression of
+  // a step never changes. Null for strings and numbers.
+  const VTable* expressionTable;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   // The payload when value is a Step, else null.
