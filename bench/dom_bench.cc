@@ -80,7 +80,9 @@ const std::string& document() {
   return kDocument;
 }
 
-// expat with handlers that only count: the floor any DOM builder pays.
+// Bare expat, the peer of the parse goal: expat without its namespace mode
+// (as the engine drives it) and with handlers that only count elements and
+// text, fed exactly as the engine is fed (see countWithExpat).
 struct Counts {
   size_t elements = 0;
   size_t textBytes = 0;
@@ -94,19 +96,20 @@ void XMLCALL countText(void* data, const XML_Char*, int length) {
   static_cast<Counts*>(data)->textBytes += static_cast<size_t>(length);
 }
 
-// Counting expat over a whole document (with its namespace mode when
-// namespaces is set): in one final write when chunk is 0, else fed as the
-// engine is fed, in writes of chunk bytes that are not final and then an
-// empty final one. expat computes line and column over every byte of a
-// write that is not final, a pass a single final write skips: the second
-// form is the floor of a parse that arrives in writes.
-size_t countWithExpat(const std::string& xml, size_t chunk, bool namespaces) {
+// The engine's input is a stream: writes that are not final, then an empty
+// final one (a write cannot say it is the last). Counting expat over a whole
+// document fed the same way, in writes of at most chunk bytes. expat works
+// out line and column over every byte of a write that is not final, a pass
+// it skips for a final write: with finalWrite set, the document goes in one
+// final write instead, the floor of a caller that holds the whole document
+// and says so (kept for reference; the engine cannot be fed that way).
+size_t countWithExpat(const std::string& xml, size_t chunk, bool finalWrite) {
   Counts counts;
-  XML_Parser parser = namespaces ? XML_ParserCreateNS(nullptr, '^') : XML_ParserCreate(nullptr);
+  XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetUserData(parser, &counts);
   XML_SetElementHandler(parser, countStart, countEnd);
   XML_SetCharacterDataHandler(parser, countText);
-  if (chunk == 0) {
+  if (finalWrite) {
     XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
   } else {
     for (size_t at = 0; at < xml.size(); at += chunk) {
@@ -119,23 +122,25 @@ size_t countWithExpat(const std::string& xml, size_t chunk, bool namespaces) {
   return counts.elements;
 }
 
+// The 4 MiB document in writes of Arg bytes, as BM_KorvelParse/Arg feeds
+// the engine.
 void BM_ExpatBare(benchmark::State& state) {
-  const std::string& xml = document();
-  for (auto _ : state) benchmark::DoNotOptimize(countWithExpat(xml, 0, false));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(xml.size()));
-}
-BENCHMARK(BM_ExpatBare)->Unit(benchmark::kMillisecond);
-
-// The same expat in the engine's writes of Arg bytes.
-void BM_ExpatBareSameWrites(benchmark::State& state) {
   const std::string& xml = document();
   size_t chunk = static_cast<size_t>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(countWithExpat(xml, chunk, false));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(xml.size()));
 }
-BENCHMARK(BM_ExpatBareSameWrites)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatBare)->Arg(64 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// Reference only: the document in one final write.
+void BM_ExpatOneFinalWrite(benchmark::State& state) {
+  const std::string& xml = document();
+  for (auto _ : state) benchmark::DoNotOptimize(countWithExpat(xml, 0, true));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(xml.size()));
+}
+BENCHMARK(BM_ExpatOneFinalWrite)->Unit(benchmark::kMillisecond);
 
 // A generated document into a KorvelDOM, written in chunks of `chunk` bytes.
 void parseInChunks(benchmark::State& state, const std::string& xml, size_t chunk) {
@@ -262,7 +267,20 @@ void BM_Chapters_KorvelParse(benchmark::State& state) {
 }
 BENCHMARK(BM_Chapters_KorvelParse)->Unit(benchmark::kMillisecond);
 
+// Expat fed each chapter as the engine is: the chapter in one write (which
+// the engine slices into 64 KiB writes), then the empty final write.
 void BM_Chapters_ExpatBare(benchmark::State& state) {
+  if (chapters().empty()) state.SkipWithError("no corpus chapters");
+  for (auto _ : state) {
+    for (const std::string& chapter : chapters())
+      benchmark::DoNotOptimize(countWithExpat(chapter, 64 << 10, false));
+  }
+  state.SetBytesProcessed(state.iterations() * chapterBytes());
+}
+BENCHMARK(BM_Chapters_ExpatBare)->Unit(benchmark::kMillisecond);
+
+// Reference only: each chapter in one final write.
+void BM_Chapters_ExpatOneFinalWrite(benchmark::State& state) {
   if (chapters().empty()) state.SkipWithError("no corpus chapters");
   for (auto _ : state) {
     for (const std::string& chapter : chapters())
@@ -270,19 +288,7 @@ void BM_Chapters_ExpatBare(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * chapterBytes());
 }
-BENCHMARK(BM_Chapters_ExpatBare)->Unit(benchmark::kMillisecond);
-
-// Expat fed as the engine is fed: each chapter in one write that is not
-// final, then the empty final one.
-void BM_Chapters_ExpatBareSameWrites(benchmark::State& state) {
-  if (chapters().empty()) state.SkipWithError("no corpus chapters");
-  for (auto _ : state) {
-    for (const std::string& chapter : chapters())
-      benchmark::DoNotOptimize(countWithExpat(chapter, chapter.size(), false));
-  }
-  state.SetBytesProcessed(state.iterations() * chapterBytes());
-}
-BENCHMARK(BM_Chapters_ExpatBareSameWrites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chapters_ExpatOneFinalWrite)->Unit(benchmark::kMillisecond);
 
 void BM_Chapters_Libxml2Parse(benchmark::State& state) {
   if (chapters().empty()) state.SkipWithError("no corpus chapters");

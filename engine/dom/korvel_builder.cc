@@ -24,6 +24,13 @@ int utf8Cut(const char* bytes, int length, int limit) {
   return cut;
 }
 
+// Marks a record just built and linked: under a marked parent (the usual
+// case while a document is parsed) only its own bits change.
+void markBuilt(KorvelStore& store, KorvelChangeTracker& changes, int32_t index) {
+  if (!KorvelChangeTracker::markUnderMarkedParent(store, index, kChangedCreated))
+    changes.markRecordChanged(index, kChangedCreated);
+}
+
 }  // namespace
 
 void KorvelTraversal::pushBuildCell(int32_t value) {
@@ -81,7 +88,7 @@ void KorvelTraversal::flushText(bool link) {
   m_pendingText = -1;
   if (!link) return;
   linkAtBuildPosition(index);
-  m_changes.markRecordChanged(index, kChangedCreated);
+  markBuilt(store, m_changes, index);
   if (listeners.has(kListenInserted)) listeners.inserted(nodeOf(createdIndex), parent());
 }
 
@@ -118,7 +125,7 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
   for (int i = namespaceDeclarations; i < count; ++i) {
     m_attributeTyping.appendParsedAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
   }
-  m_changes.markRecordChanged(index, kChangedCreated);
+  markBuilt(store, m_changes, index);
   if (listeners.has(kListenInserted)) listeners.inserted(nodeOf(createdIndex), nodeOf(parentIndex));
   return index;
 }
@@ -157,6 +164,8 @@ bool KorvelTraversal::comment(const char* text) {
 }
 
 uint32_t KorvelTraversal::elementTypeWord(const uft::Value& name) const {
+  // Most documents have no element classes at all.
+  if (m_elementClasses.empty() && m_dom->elementClasses().empty()) return kKorvelElement;
   const uft::Value& key = uft::QName::qualifiedName(name);
   for (const KorvelClassMap* classes : {&m_elementClasses, &m_dom->elementClasses()}) {
     if (classes->empty()) continue;

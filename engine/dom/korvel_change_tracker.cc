@@ -39,6 +39,7 @@ bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) ==
 // order is marked: marking stays linear in the depth of a parse.
 void KorvelChangeTracker::markRecordChanged(int32_t index, int bits) {
   KorvelStore& store = m_traversal.store();
+  if (markUnderMarkedParent(store, index, bits)) return;
   store.record(index).flags |= static_cast<uint32_t>(bits) & ~uint32_t{kChangedBelow};
   for (int32_t at = index; at >= 0; at = m_traversal.liveParent(at)) {
     KorvelRecord& record = store.record(at);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "dom/korvel_store.h"
+#include "dom/traversal.h"
 #include "foundation/value.h"
 
 namespace mdom {
@@ -23,6 +25,18 @@ class KorvelChangeTracker {
   // Adds bits to the record, then the changed mark to it and every ancestor
   // lacking it; a newly marked parentless top tells the DOM.
   void markRecordChanged(int32_t index, int bits);
+  // markRecordChanged where its walk stops at once, inline for the builder:
+  // a record that carries the changed mark under a parent in document order
+  // that carries it too only gets the bits. False (nothing done) otherwise.
+  static bool markUnderMarkedParent(KorvelStore& store, int32_t index, int bits) {
+    KorvelRecord& record = store.record(index);
+    if (!(record.flags & kChangedBelow) || record.orderPosition < 0 || record.parent < 0)
+      return false;
+    const KorvelRecord& parent = store.record(record.parent);
+    if (parent.orderPosition < 0 || !(parent.flags & kChangedBelow)) return false;
+    record.flags |= static_cast<uint32_t>(bits) & ~uint32_t{kChangedBelow};
+    return true;
+  }
   // Keeps the first value an attribute had before it changed.
   void recordPreviousValue(int32_t element, const uft::Value& name, const uft::Value& value);
   // Clears every mark and log.

@@ -127,6 +127,15 @@ uft::Value internBytes(const char* bytes, size_t length) {
 
 constexpr size_t kInitialNameSlots = 64;  // a power of two
 
+// Whether two byte ranges of one length are equal; names are short, so a
+// loop beats a library call.
+bool sameBytes(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* korvelErrorName(int code) {
@@ -203,8 +212,7 @@ int32_t KorvelParser::nameEntry(const char* name) {
   for (; m_nameSlots[slot] >= 0; slot = (slot + 1) & mask) {
     int32_t index = m_nameSlots[slot];
     const NameEntry& entry = m_names[static_cast<size_t>(index)];
-    if (entry.hash == hash && entry.bytes.size() == length &&
-        std::memcmp(entry.bytes.data(), name, length) == 0)
+    if (entry.hash == hash && entry.bytes.size() == length && sameBytes(entry.bytes.data(), name, length))
       return index;
   }
   NameEntry entry;

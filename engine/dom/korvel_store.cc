@@ -122,9 +122,7 @@ int32_t KorvelStore::createRecord(uint32_t typeWord, int32_t depth, int32_t data
   ++writeGeneration;
   int32_t index = nodeCount();
   int32_t position = inOrder ? orderLength : -1;
-  records.append(KorvelRecord{typeWord, static_cast<int16_t>(depth),
-                              static_cast<int16_t>(dataLength), position, -1, -1, dataRef, name,
-                              5});
+  records.append(typeWord, depth, dataLength, position, dataRef, name, 5);
   if (inOrder) {
     // The list keeps a -1 cell behind the last position.
     order[static_cast<size_t>(orderLength++)] = index;
@@ -162,7 +160,11 @@ int32_t KorvelStore::appendAttribute(int32_t ownerIndex, const uft::Value& name,
     m_attributeCapacity = grownCapacity(count, 50);
     attributes.reserve(static_cast<size_t>(m_attributeCapacity));
   }
-  attributes.push_back(KorvelAttribute{ownerIndex, name, value});
+  attributes.emplace_back();
+  KorvelAttribute& added = attributes.back();
+  added.owner = ownerIndex;
+  added.name = name;
+  added.value = value;
   return count;
 }
 

@@ -124,17 +124,24 @@ class KorvelRecordTable {
     return m_segments[static_cast<size_t>(index >> kSegmentBits)]
                      [static_cast<size_t>(index & (kSegmentSize - 1))];
   }
-  void append(KorvelRecord&& record) {
+  // Appends a record (no links, not in order) and returns it.
+  KorvelRecord& append(uint32_t typeWord, int32_t depth, int32_t dataLength, int32_t position,
+                       int32_t dataRef, const uft::Value& name, uint32_t flags) {
     if ((m_size & (kSegmentSize - 1)) == 0) {
       m_segments.emplace_back();
       m_segments.back().reserve(static_cast<size_t>(kSegmentSize));
+      m_tail = &m_segments.back();
     }
-    m_segments.back().push_back(std::move(record));
+    m_tail->push_back(KorvelRecord{typeWord, static_cast<int16_t>(depth),
+                                   static_cast<int16_t>(dataLength), position, -1, -1, dataRef,
+                                   name, flags});
     ++m_size;
+    return m_tail->back();
   }
 
  private:
   std::vector<std::vector<KorvelRecord>> m_segments;
+  std::vector<KorvelRecord>* m_tail = nullptr;  // the last segment
   int32_t m_size = 0;
 };
 

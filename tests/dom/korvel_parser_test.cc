@@ -159,6 +159,41 @@ TEST(KorvelParserTest, TextRunsBecomeOneRecord) {
   EXPECT_EQ(dumpTree(parseXML("<p>abcd</p>", 0, 5).root), "E {}p\n  T \"abcd\"\n");
 }
 
+// Marks cleared between two writes: what the next write builds under the
+// unmarked open elements marks them again, up to the document, which tells
+// its observer once; what was built before the clearing stays unmarked.
+TEST(KorvelParserTest, MarksClearedBetweenWritesReachTheOpenElementsAgain) {
+  struct RootCount : ChangeObserver {
+    void nodeChanged(const Node&) override { ++roots; }
+    void documentReferenced(const uft::Value&) override {}
+    void documentNotice(intptr_t) override {}
+    int roots = 0;
+  } observer;
+  std::unique_ptr<KorvelDOM> dom(KorvelDOM::create(0, 0));
+  ParseError error;
+  const std::string first = "<r><x/><a><y/>", second = "<b/>t</a><c/></r>";
+  ASSERT_TRUE(dom->write(nullptr, first.data(), static_cast<int>(first.size()), &error, nullptr));
+  dom->clearChanges();
+  dom->setChangeObserver(&observer);
+  ASSERT_TRUE(dom->write(nullptr, second.data(), static_cast<int>(second.size()), &error, nullptr));
+  ASSERT_TRUE(dom->write(nullptr, nullptr, 0, &error, nullptr));
+  Node document;
+  dom->getRootNode(&document);
+  Traversal* t = document.traversal();
+  Node r = elementAt(document, {0});
+  Node a = elementAt(r, {1});
+  EXPECT_EQ(t->changeFlags(document), kChangedBelow);
+  EXPECT_EQ(t->changeFlags(r), kChangedBelow);
+  EXPECT_EQ(t->changeFlags(a), kChangedBelow);
+  EXPECT_EQ(t->changeFlags(elementAt(r, {0})), 0);     // x
+  EXPECT_EQ(t->changeFlags(elementAt(a, {0})), 0);     // y
+  EXPECT_EQ(t->changeFlags(elementAt(a, {1})), kChangedCreated);  // b
+  EXPECT_EQ(t->changeFlags(elementAt(r, {2})), kChangedCreated);  // c
+  EXPECT_NE(t->changeFlags(nodeAt(a, {2}, false)) & kChangedNew, 0);  // t
+  EXPECT_EQ(observer.roots, 1);
+  dom->setChangeObserver(nullptr);
+}
+
 TEST(KorvelParserTest, FixedPrefixesBindWithoutDeclaration) {
   Parsed parsed = parseXML("<svg:rect xlink:href='#a' xml:lang='en'/>");
   ASSERT_TRUE(parsed.ok) << parsed.error;
