@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/test_io.h"
 #include "epub/package_document.h"
 #include "epub/zip_archive.h"
 #include "platform/memory_stream.h"
@@ -89,10 +90,7 @@ std::string run(const std::string& script, const std::string& args) {
 const std::string& book() {
   static const std::string bytes = [] {
     run(kMakeBook, std::string(kBookPath) + " " + std::to_string(kChapters));
-    std::ifstream in(kBookPath, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return testio::readFile(kBookPath);
   }();
   return bytes;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/test_io.h"
 #include "fontscaler/font.h"
 #include "fontscaler/font_instance.h"
 #include "fontscaler/font_stream.h"
@@ -35,15 +36,6 @@ const FontFile kFonts[] = {
     {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
 };
 
-std::vector<uint8_t> readFile(const char* path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::vector<uint8_t> bytes(size_t(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bytes;
-}
-
 // Every glyph of the CJK font is 65535 glyphs; a fixed stride keeps one
 // iteration near a second while covering the whole glyph range.
 uint32_t strideFor(uint32_t glyphs) { return glyphs > 4000 ? 16 : 1; }
@@ -51,7 +43,7 @@ uint32_t strideFor(uint32_t glyphs) { return glyphs > 4000 ? 16 : 1; }
 void BM_EngineRenderAllGlyphs(benchmark::State& state) {
   const FontFile& file = kFonts[state.range(0)];
   const int32_t ppem = int32_t(state.range(1));
-  std::vector<uint8_t> bytes = readFile(file.path);
+  std::vector<uint8_t> bytes = testio::readFileBytes(file.path);
   if (bytes.empty()) {
     state.SkipWithError("font not installed");
     return;
@@ -89,7 +81,7 @@ void BM_FreeTypeRenderAllGlyphs(benchmark::State& state) {
   const FontFile& file = kFonts[state.range(0)];
   const int32_t ppem = int32_t(state.range(1));
   const bool hinted = state.range(2) != 0;
-  std::vector<uint8_t> bytes = readFile(file.path);
+  std::vector<uint8_t> bytes = testio::readFileBytes(file.path);
   FT_Library library;
   FT_Face face;
   if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
@@ -126,7 +118,7 @@ const char* const kHintedFonts[] = {
 
 // range(0): font, range(1): 1 hinted, 0 unhinted.
 void BM_EngineLoadTrueTypeGlyphs(benchmark::State& state) {
-  std::vector<uint8_t> bytes = readFile(kHintedFonts[state.range(0)]);
+  std::vector<uint8_t> bytes = testio::readFileBytes(kHintedFonts[state.range(0)]);
   if (bytes.empty()) {
     state.SkipWithError("font not installed");
     return;
@@ -182,7 +174,7 @@ BENCHMARK(BM_EngineLoadTrueTypeGlyphs)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benc
 // outlines only.
 void BM_FreeTypeLoadTrueTypeGlyphs(benchmark::State& state) {
   setenv("FREETYPE_PROPERTIES", "truetype:interpreter-version=35", 1);
-  std::vector<uint8_t> bytes = readFile(kHintedFonts[state.range(0)]);
+  std::vector<uint8_t> bytes = testio::readFileBytes(kHintedFonts[state.range(0)]);
   FT_Library library;
   FT_Face face;
   if (bytes.empty() || FT_Init_FreeType(&library) != 0) {

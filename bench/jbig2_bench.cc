@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/test_io.h"
 #include "codecs/jbig2/jbig2_decoder.h"
 #include "codecs/jbig2/jbig2_memory.h"
 #include "runtime/app_context.h"
@@ -32,11 +33,6 @@ struct Stream {
   std::vector<uint8_t> globals;
 };
 
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The first page stream of each file, cut out once by the tests' script.
 const std::vector<Stream>& streams() {
   static const std::vector<Stream> all = [] {
@@ -54,8 +50,8 @@ const std::vector<Stream>& streams() {
         std::string text(line);
         text.erase(text.find_last_not_of("\r\n") + 1);
         Stream s{file, text.substr(0, text.find(' ')), text.substr(text.find(' ') + 1), {}, {}};
-        s.page = readFile(s.pagePath);
-        if (s.globalsPath != "-") s.globals = readFile(s.globalsPath);
+        s.page = testio::readFileBytes(s.pagePath);
+        if (s.globalsPath != "-") s.globals = testio::readFileBytes(s.globalsPath);
         result.push_back(std::move(s));
       }
       if (pipe != nullptr) pclose(pipe);

@@ -13,16 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "../tests/test_io.h"
 #include "codecs/jpeg2000/jp2k_component_transform.h"
 #include "codecs/jpeg2000/jp2k_image.h"
 #include "codecs/jpeg2000/jp2k_wavelet.h"
 
 namespace {
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string corpusDir() {
   std::string here = __FILE__;
@@ -51,7 +47,7 @@ const std::vector<uint8_t>& bigCodestream(bool irreversible) {
     }
   }
   const std::string command = "opj_compress -i " + pgm + " -o " + out + (irreversible ? " -I" : "") + " >/dev/null 2>&1";
-  if (std::system(command.c_str()) == 0) cs = readFile(out);
+  if (std::system(command.c_str()) == 0) cs = testio::readFileBytes(out);
   return cs;
 }
 
@@ -138,7 +134,7 @@ const char* const kLargest[] = {"p0_05.j2k", "file1.jp2", "p0_04.j2k", "p1_05.j2
 
 void BM_CorpusEngine(benchmark::State& state) {
   JP2KSetMemFuncs(&JP2KPlainMemFuncs());
-  const std::vector<uint8_t> bytes = readFile(corpusDir() + kLargest[state.range(0)]);
+  const std::vector<uint8_t> bytes = testio::readFileBytes(corpusDir() + kLargest[state.range(0)]);
   if (bytes.empty()) {
     state.SkipWithError("corpus not found");
     return;
@@ -152,7 +148,7 @@ BENCHMARK(BM_CorpusEngine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 // without (0) and with (1) kept decoding state.
 void BM_SecondRequest(benchmark::State& state) {
   JP2KSetMemFuncs(&JP2KPlainMemFuncs());
-  const std::vector<uint8_t> bytes = readFile(corpusDir() + kLargest[0]);
+  const std::vector<uint8_t> bytes = testio::readFileBytes(corpusDir() + kLargest[0]);
   if (bytes.empty()) {
     state.SkipWithError("corpus not found");
     return;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/test_io.h"
 #include "../tests/pdf/store/memory_source.h"
 #include "pdf/fonts/cff_font_program.h"
 #include "pdf/fonts/glyph_renderer.h"
@@ -30,22 +31,13 @@ using namespace quorrin;
 const char* const kFonts[] = {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
                               "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
 
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 RCPtr<pdf::BlockSource> memorySource(AppContext& context, const std::vector<uint8_t>& bytes) {
   return pdf::store::testing::memorySource(context, bytes.data(), bytes.size());
 }
 
 // Arguments: font (0 CFF, 1 TrueType), pixels per em.
 void BM_EngineGlyphs(benchmark::State& state) {
-  std::vector<uint8_t> bytes = readFile(kFonts[state.range(0)]);
+  std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[state.range(0)]);
   if (bytes.empty()) {
     state.SkipWithError("font not installed");
     return;
@@ -74,7 +66,7 @@ BENCHMARK(BM_EngineGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark:
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
 void BM_FreeTypeGlyphs(benchmark::State& state) {
-  std::vector<uint8_t> bytes = readFile(kFonts[state.range(0)]);
+  std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[state.range(0)]);
   FT_Library library;
   FT_Face face;
   if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
@@ -102,7 +94,7 @@ BENCHMARK(BM_FreeTypeGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmar
 // the requested size (argument: requested pixels per em), so FreeType's
 // classic interpreter loads at that size too.
 void BM_EngineHintedOutlines(benchmark::State& state) {
-  std::vector<uint8_t> bytes = readFile(kFonts[1]);
+  std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[1]);
   if (bytes.empty()) {
     state.SkipWithError("font not installed");
     return;
@@ -130,7 +122,7 @@ BENCHMARK(BM_EngineHintedOutlines)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMi
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
 void BM_FreeTypeHintedOutlines(benchmark::State& state) {
-  std::vector<uint8_t> bytes = readFile(kFonts[1]);
+  std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[1]);
   FT_Library library;
   FT_Face face;
   if (bytes.empty() || FT_Init_FreeType(&library) != 0) {

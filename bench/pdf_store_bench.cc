@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "../tests/test_io.h"
 #include "../tests/pdf/store/memory_source.h"
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/store.h"
@@ -29,11 +30,6 @@ std::string corpusPath(int index) {
   return here.substr(0, here.rfind("/bench/")) + "/../shared/corpus/pdf/" + kFiles[index];
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 int resolveAll(AppContext& context, const std::string& bytes) {
   RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
   store::FileSource file(static_cast<int64_t>(bytes.size()), false);
@@ -50,7 +46,7 @@ int resolveAll(AppContext& context, const std::string& bytes) {
 }
 
 void BM_StoreResolveAll(benchmark::State& state) {
-  std::string bytes = readFile(corpusPath(static_cast<int>(state.range(0))));
+  std::string bytes = testio::readFile(corpusPath(static_cast<int>(state.range(0))));
   AppContext context;
   for (auto _ : state) benchmark::DoNotOptimize(resolveAll(context, bytes));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));

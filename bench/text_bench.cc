@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/test_io.h"
 #include "fontscaler/font.h"
 #include "fontscaler/font_stream.h"
 #include "text/opentype_layout.h"
@@ -171,8 +172,7 @@ const LayoutCase kLayoutCases[] = {
 // do nothing.
 void BM_EngineLayoutFeatures(benchmark::State& state) {
   const LayoutCase& c = kLayoutCases[state.range(0)];
-  std::ifstream in(c.fontPath, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = testio::readFileBytes(c.fontPath);
   int32_t status = 0;
   FontStream* stream = FontStream::create(mallocClientMemory(), &status, bytes.data(), bytes.size(), 0, nullptr);
   Font* font = stream == nullptr ? nullptr : Font::open(mallocClientMemory(), &status, stream, 0);

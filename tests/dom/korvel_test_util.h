@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../test_io.h"
 #include "dom/attr_config.h"
 #include "dom/data_sink.h"
 #include "dom/delegating_traversal.h"
@@ -40,12 +41,7 @@ inline uft::Value atomOf(const char* text) {
   return uft::Runtime::instance()->intern(uft::String::fromCString(text));
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using testio::readFile;
 
 inline std::string fixturePath(const char* name) {
   return std::string(BOOKENGINE_TEST_DATA) + "/xml/" + name;

@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "platform/crypto_provider.h"
 #include "platform/data_string.h"
 
 namespace epub_test {
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using testio::readFile;
 
 inline dp::Data dataOf(const std::string& bytes) { return dp::Data(bytes.data(), bytes.size()); }
 

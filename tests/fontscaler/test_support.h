@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
+
 namespace mtext::cts::testing {
 
-inline std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::vector<uint8_t> bytes(size_t(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bytes;
-}
+inline std::vector<uint8_t> readFile(const std::string& path) { return testio::readFileBytes(path); }
 
 // Runs the python script at `path` with the system python (which has
 // fonttools and the FreeType binding); the output, or "" when it failed.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "platform/partition.h"
 #include "platform/stream.h"
 #include "recording_stream_client.h"
@@ -42,12 +43,7 @@ class TempFolderTest : public ::testing::Test {
   void writeText(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;
   }
-  std::string readText(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string readText(const std::string& name) const { return testio::readFile(path(name)); }
   bool exists(const std::string& name) const {
     struct stat status;
     return stat(path(name).c_str(), &status) == 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "foundation/string.h"
 
 namespace css::testing {
@@ -37,12 +38,7 @@ inline std::string oracle(const std::string& arguments) {
                     "/../style/css_oracle.py " + arguments);
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testio::readFile;
 
 // The lines of text, empty ones kept only when asked.
 inline std::vector<std::string> lines(const std::string& text, bool keepEmpty) {

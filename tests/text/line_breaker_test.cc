@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "text/break_classification.h"
 #include "text/locale_record.h"
 #include "text/property_resolution.h"
@@ -269,22 +270,15 @@ TEST(BreakClassification, NestedRotationParity) {
   invokeSlot2(ja);
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The committed CJK class table is what its generator writes.
 TEST(LineBreaker, CommittedCjkTablesMatchTheGenerator) {
   std::string engine = std::string(BOOKENGINE_TEST_DATA) + "/../../engine/text/";
   std::string output = ::testing::TempDir() + "cjk_tables_regenerated.inc";
   std::string command = "python3 " + engine + "generate_cjk_tables.py " + output;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::string regenerated = fileText(output);
+  std::string regenerated = testio::readFile(output);
   EXPECT_FALSE(regenerated.empty());
-  EXPECT_TRUE(regenerated == fileText(engine + "cjk_tables.inc"));
+  EXPECT_TRUE(regenerated == testio::readFile(engine + "cjk_tables.inc"));
   std::remove(output.c_str());
 }
 

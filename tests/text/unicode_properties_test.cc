@@ -12,6 +12,7 @@
 #include <vector>
 
 #ifdef BOOKENGINE_UNICODE_DIR
+#include "../test_io.h"
 #include "unicode_data_files.h"
 #endif
 
@@ -312,13 +313,6 @@ TEST(UnicodeDatabase, CompositionInvertsCanonicalDecomposition) {
   }
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The committed tables are what the generator in the tree makes of the data.
 TEST(UnicodeDatabase, CommittedTablesMatchTheGenerator) {
   std::string engine = std::string(BOOKENGINE_TEST_DATA) + "/../../engine/text/";
@@ -327,7 +321,7 @@ TEST(UnicodeDatabase, CommittedTablesMatchTheGenerator) {
     std::string generator = "generate_" + name + ".py ";
     std::string command = "python3 " + engine + generator + BOOKENGINE_UNICODE_DIR + " " + output;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_TRUE(fileText(output) == fileText(engine + name + ".inc")) << name;
+    EXPECT_TRUE(testio::readFile(output) == testio::readFile(engine + name + ".inc")) << name;
     std::remove(output.c_str());
   }
 }

@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "codecs/jbig2/jbig2_decoder.h"
 #include "codecs/jbig2/jbig2_memory.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::jbig2::test {
 
-inline std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::vector<uint8_t> readFile(const std::string& path) { return testio::readFileBytes(path); }
 
 // A decoded page in the output layout: packed rows, 0 = black.
 struct DecodedPage {

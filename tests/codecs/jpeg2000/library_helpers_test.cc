@@ -1,3 +1,4 @@
+#include "../../test_io.h"
 #include "codecs/jpeg2000/jp2k_library_helpers.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string tempPath(const char* name) {
   return ::testing::TempDir() + "jp2k_helpers_" + std::to_string(getpid()) + "_" + name;
@@ -47,14 +43,14 @@ TEST(LibraryHelpersTest, DebugWriters) {
   std::string floats = tempPath("f"), ints = tempPath("i"), bmp = tempPath("b.bmp");
   const float f[] = {-3.0f, 0.49f, 0.5f, 254.5f, 1000.0f, 17.2f};
   JP2KDumpFloatBytes(floats.c_str(), f, 6);
-  EXPECT_EQ(readWhole(floats), std::string("\x00\x00\x01\xff\xff\x11", 6));
+  EXPECT_EQ(testio::readFile(floats), std::string("\x00\x00\x01\xff\xff\x11", 6));
   const int32_t i[] = {-1, 0, 255, 256, 0x1234};
   JP2KDumpIntBytes(ints.c_str(), i, 5);
-  EXPECT_EQ(readWhole(ints), std::string("\x00\x00\xff\xff\xff", 5));
+  EXPECT_EQ(testio::readFile(ints), std::string("\x00\x00\xff\xff\xff", 5));
   // 10 x 3 pixels, rows of 2 bytes padded to 4, stored bottom-up.
   const uint8_t rows[] = {0x80, 0x40, 0xff, 0xc0, 0x01, 0x00};
   JP2KDumpBilevelBMP(bmp.c_str(), rows, 10, 3);
-  std::string file = readWhole(bmp);
+  std::string file = testio::readFile(bmp);
   ASSERT_EQ(file.size(), 62u + 3 * 4);
   EXPECT_EQ(file.substr(0, 2), "BM");
   EXPECT_EQ(static_cast<uint8_t>(file[2]), 74);

@@ -16,14 +16,12 @@
 
 #include <unistd.h>
 
+#include "../../test_io.h"
 #include "codecs/jpeg2000/jp2k_image.h"
 
 namespace jp2ktest {
 
-inline std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::vector<uint8_t> readFile(const std::string& path) { return testio::readFileBytes(path); }
 
 inline bool haveOracle() { return std::system("command -v opj_decompress >/dev/null 2>&1") == 0; }
 

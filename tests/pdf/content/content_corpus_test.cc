@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "../store/corpus_files.h"
 #include "content_test_support.h"
 #include "pdf/content/content_consumer.h"
@@ -107,8 +108,7 @@ TEST_P(ContentCorpusTest, EveryPageParsesReplaysAndShowsWhatPikepdfReads) {
   const OracleFile want = oracle(GetParam());
   ASSERT_TRUE(!want.readable || !want.pages.empty()) << "content_oracle.py read nothing (python3-pikepdf missing?)";
   std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string bytes = testio::readFile(path);
   RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
   store::FileSource description(static_cast<int64_t>(bytes.size()), false);
   store::Store store(*source, description);

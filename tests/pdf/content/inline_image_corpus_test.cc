@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "../../test_io.h"
 #include "content_test_support.h"
 #include "pdf/content/inline_image.h"
 #include "pdf/store/concatenating_stream.h"
@@ -26,10 +27,7 @@ namespace {
 
 using testing::RecordingSink;
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using testio::readFile;
 
 std::string command(const std::string& line) {
   std::string out;

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "../../test_io.h"
 #include "pdf/store/decode_stream.h"
 #include "pdf_test_support.h"
 
@@ -291,8 +292,7 @@ TEST_F(CCITTCorpusTest, ImagesMatchPdfimages) {
   };
   for (const Case& c : cases) {
     std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + c.file;
-    std::ifstream file(path, std::ios::binary);
-    store::Store& document = open(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    store::Store& document = open(testio::readFile(path));
     std::string prefix = ::testing::TempDir() + "ccitt_" + std::to_string(getpid());
     std::string command = "pdfimages '" + path + "' '" + prefix + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << "pdfimages (poppler-utils) is not available";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "corpus_files.h"
 #include "document_dump.h"
 #include "pdf/store/store.h"
@@ -48,8 +49,7 @@ std::string manifestPassword(const std::string& name, bool owner = false) {
 
 TEST_P(CorpusTest, ObjectsAndPagesMatchQpdfAndPdfinfo) {
   std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string bytes = testio::readFile(path);
   RCPtr<BlockSource> source = testing::memorySource(context, bytes);
   FileSource description(static_cast<int64_t>(bytes.size()), false);
   // The user password first, then the owner password when the manifest

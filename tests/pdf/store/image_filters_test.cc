@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "pdf/store/decode_stream.h"
 #include "pdf/store/image_decoder_info.h"
 #include "pdf_test_support.h"
@@ -22,11 +23,6 @@ namespace {
 
 using store::testing::PdfTest;
 using store::testing::raisedCode;
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct Pnm {
   int width = 0;
@@ -125,9 +121,9 @@ TEST_F(ImageFiltersTest, DCTMatchesDjpeg) {
     std::ofstream(ppm, std::ios::binary) << makePpm(c.width, c.height, c.grey);
     ASSERT_TRUE(run("cjpeg -quality 80 " + std::string(c.grey ? "-grayscale " : "") + "'" + ppm + "' > '" + jpg + "'"));
     ASSERT_TRUE(run("djpeg -scale 1/" + std::to_string(c.scale) + " -pnm '" + jpg + "' > '" + out + "'"));
-    Pnm expected = readPnm(readWhole(out));
+    Pnm expected = readPnm(testio::readFile(out));
     ImageDecoderInfo* info = nullptr;
-    RCPtr<BlockStream> stream = open("DCTDecode", readWhole(jpg), &info);
+    RCPtr<BlockStream> stream = open("DCTDecode", testio::readFile(jpg), &info);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->components(), c.grey ? 1 : 3);
     EXPECT_EQ(info->bitDepth(), 8);
@@ -155,7 +151,7 @@ TEST_F(ImageFiltersTest, DCTDamagedInput) {
   std::string ppm = tempPath("cut.pnm"), jpg = tempPath("cut.jpg");
   std::ofstream(ppm, std::ios::binary) << makePpm(120, 90, false);
   ASSERT_TRUE(run("cjpeg '" + ppm + "' > '" + jpg + "'"));
-  std::string bytes = readWhole(jpg);
+  std::string bytes = testio::readFile(jpg);
   std::vector<size_t> sizes;
   RCPtr<BlockStream> stream = open("DCT", bytes.substr(0, bytes.size() / 2), nullptr);
   (void)readAll(*stream, &sizes);
@@ -177,9 +173,9 @@ TEST_F(ImageFiltersTest, JPXMatchesOpjDecompress) {
   for (int reduce : {0, 2}) {
     SCOPED_TRACE("reduction " + std::to_string(reduce));
     ASSERT_TRUE(run("opj_decompress -i '" + j2k + "' -o '" + out + "' -r " + std::to_string(reduce)));
-    Pnm expected = readPnm(readWhole(out));
+    Pnm expected = readPnm(testio::readFile(out));
     ImageDecoderInfo* info = nullptr;
-    RCPtr<BlockStream> stream = open("JPXDecode", readWhole(j2k), &info);
+    RCPtr<BlockStream> stream = open("JPXDecode", testio::readFile(j2k), &info);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->components(), 3);
     int32_t width = 0, height = 0;
@@ -213,13 +209,13 @@ TEST_F(ImageFiltersTest, JPXOpacityChannelAlone) {
                   "im.putdata([(x * 5 % 256, y * 6 % 256, x * y % 256, (x * 7 + y * 3) % 256) "
                   "for y in range(37) for x in range(45)]); im.save('" + png + "')\""));
   ASSERT_TRUE(run("opj_compress -i '" + png + "' -o '" + jp2 + "' -t 16,16 -n 3"));
-  std::string file = readWhole(jp2);
+  std::string file = testio::readFile(jp2);
   for (int reduce : {0, 1}) {
     SCOPED_TRACE("reduction " + std::to_string(reduce));
     ASSERT_TRUE(run("opj_decompress -i '" + jp2 + "' -o '" + out + "' -r " + std::to_string(reduce) +
                     " && /usr/bin/python3 -c \"from PIL import Image; Image.open('" + out +
                     "').getchannel('A').save('" + alpha + "')\""));
-    Pnm expected = readPnm(readWhole(alpha));
+    Pnm expected = readPnm(testio::readFile(alpha));
     ImageDecoderInfo* info = nullptr;
     RCPtr<BlockStream> stream = open("JPXDecode", file, &info);
     ASSERT_NE(info, nullptr);
@@ -245,7 +241,7 @@ TEST_F(ImageFiltersTest, JPXOpacityChannelAlone) {
   std::string ppm = tempPath("rgb.ppm"), j2k = tempPath("rgb.j2k");
   std::ofstream(ppm, std::ios::binary) << makePpm(30, 20, false);
   ASSERT_TRUE(run("opj_compress -i '" + ppm + "' -o '" + j2k + "' -n 3"));
-  RCPtr<BlockStream> opaque = open("JPXDecode", readWhole(j2k), &info);
+  RCPtr<BlockStream> opaque = open("JPXDecode", testio::readFile(j2k), &info);
   ASSERT_TRUE(info->selectOpacityChannel());
   EXPECT_TRUE(readAll(*opaque) == std::string(30 * 20, '\0'));
   for (const std::string& path : {png, jp2, out, alpha, ppm, j2k}) std::remove(path.c_str());
@@ -260,10 +256,10 @@ TEST_F(ImageFiltersCorpusTest, JBIG2MatchesPdfimages) {
   for (const char* name : {"jbig2-globals-ubc-042_10.pdf", "pdfjs-bitmap-halftone.pdf"}) {
     SCOPED_TRACE(name);
     std::string path = std::string(BOOKENGINE_CORPUS_DIR "/jbig2/") + name;
-    store::Store& document = open(readWhole(path));
+    store::Store& document = open(testio::readFile(path));
     std::string prefix = tempPath("jbig2");
     ASSERT_TRUE(run("pdfimages '" + path + "' '" + prefix + "'"));
-    Pnm expected = readPnm(readWhole(prefix + "-000.pbm"));
+    Pnm expected = readPnm(testio::readFile(prefix + "-000.pbm"));
     ASSERT_GT(expected.width, 0);
     // The first JBIG2 image XObject of the file.
     bool found = false;
@@ -307,7 +303,7 @@ TEST_F(ImageFiltersCorpusTest, JPXMatchesOpjDecompress) {
   const Case cases[] = {{"img-jpx.pdf", {15}}, {"img-jpx-smaskindata.pdf", {5, 6, 7, 8}}};
   for (const Case& c : cases) {
     std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + c.file;
-    store::Store& document = open(readWhole(path));
+    store::Store& document = open(testio::readFile(path));
     for (size_t i = 0; i < c.objects.size(); ++i) {
       SCOPED_TRACE(std::string(c.file) + " object " + std::to_string(c.objects[i]));
       std::string raw = tempPath("jpx.jp2"), png = tempPath("jpx.png"), pnm = tempPath("jpx.pnm");
@@ -318,8 +314,8 @@ TEST_F(ImageFiltersCorpusTest, JPXMatchesOpjDecompress) {
       ASSERT_TRUE(run("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + png +
                       "'); im.convert('L' if im.mode in ('L', 'LA') else 'RGB').save('" + pnm +
                       "', 'PPM'); 'A' in im.mode and im.getchannel('A').save('" + alpha + "')\""));
-      Pnm expected = readPnm(readWhole(pnm));
-      std::string expectedAlpha = readWhole(alpha);
+      Pnm expected = readPnm(testio::readFile(pnm));
+      std::string expectedAlpha = testio::readFile(alpha);
       std::remove(alpha.c_str());
       std::remove(raw.c_str());
       std::remove(png.c_str());

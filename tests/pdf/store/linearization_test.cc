@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "pdf/store/concatenating_stream.h"
 #include "pdf/store/store.h"
 #include "pdf_test_support.h"
@@ -52,10 +53,7 @@ std::string temporaryPath(const char* name) {
   return ::testing::TempDir() + name + "-" + std::to_string(getpid()) + ".pdf";
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testio::readFile;
 
 class LinearizationTest : public testing::StoreTestBase {};
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "document_dump.h"
 #include "pdf/store/security_handler.h"
 #include "pdf_test_support.h"
@@ -18,10 +19,7 @@ namespace {
 using testing::PdfBuilder;
 using testing::raisedCode;
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using testio::readFile;
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

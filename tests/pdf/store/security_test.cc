@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "document_dump.h"
 #include "pdf/store/object_crypt.h"
 #include "pdf/store/security_crypto.h"
@@ -42,10 +43,7 @@ std::string plainDocument() {
   return pdf.classic("/Root 1 0 R /Info 5 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <00>]");
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using testio::readFile;
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "../../dom/fake_tree.h"
 #include "../raster_test_support.h"
 #include "dom/data_sink.h"
@@ -42,12 +43,7 @@ namespace {
 
 uft::Value atom(const char* text) { return uft::String::atomFromCString(text); }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testio::readFile;
 
 // The SVG document of the paint-server cases.
 std::string fixture() { return readFile(std::string(BOOKENGINE_TEST_DATA) + "/raster/paint_servers.svg"); }
