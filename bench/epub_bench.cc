@@ -77,14 +77,7 @@ print((time.perf_counter() - start) / rounds)
 std::string run(const std::string& script, const std::string& args) {
   std::string path = "/tmp/epub_bench_script.py";
   std::ofstream(path) << script;
-  std::string out;
-  FILE* pipe = popen(("/usr/bin/python3 " + path + " " + args).c_str(), "r");
-  if (pipe == nullptr) return out;
-  char chunk[256];
-  size_t n = 0;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-  pclose(pipe);
-  return out;
+  return testio::runCommand("/usr/bin/python3 " + path + " " + args).output;
 }
 
 const std::string& book() {

@@ -34,4 +34,30 @@ inline std::string readFile(const std::string& path) { return readAs<std::string
 
 inline std::vector<uint8_t> readFileBytes(const std::string& path) { return readAs<std::vector<uint8_t>>(path); }
 
+// What a shell command wrote to its standard output, whether the shell
+// started, and pclose's status (0 when the command exited with 0).
+struct CommandResult {
+  bool started = false;
+  int status = -1;
+  std::string output;
+};
+
+inline CommandResult runCommand(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  result.started = true;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  result.status = pclose(pipe);
+  return result;
+}
+
+// The standard output of a command that exited with 0; empty otherwise.
+inline std::string commandOutput(const std::string& command) {
+  CommandResult result = runCommand(command);
+  return result.status == 0 ? result.output : std::string();
+}
+
 }  // namespace testio

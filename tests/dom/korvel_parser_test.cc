@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../test_io.h"
 #include "dom/korvel_traversal.h"
 #include "foundation/url.h"
 #include "korvel_test_util.h"
@@ -22,14 +23,9 @@ const char* const kFixtures[] = {"container.xml", "content.opf", "toc.ncx",
 std::string oracleDump(const std::string& path) {
   std::string command = std::string("/usr/bin/python3 ") + BOOKENGINE_TEST_DATA +
                         "/../dom/xml_tree_dump.py '" + path + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "<python3 did not start>";
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  int status = pclose(pipe);
-  return status == 0 ? out : "<oracle failed: needs python3-lxml>\n" + out;
+  testio::CommandResult run = testio::runCommand(command);
+  if (!run.started) return "<python3 did not start>";
+  return run.status == 0 ? run.output : "<oracle failed: needs python3-lxml>\n" + run.output;
 }
 
 TEST(KorvelParserTest, FixturesReadBackAsTheIndependentParserReadsThem) {

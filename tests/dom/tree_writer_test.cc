@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "../test_io.h"
 #include "fake_tree.h"
 #include "foundation/tuple.h"
 #include "korvel_test_util.h"
@@ -136,13 +137,7 @@ std::string canonical(const std::string& xml) {
   fwrite(xml.data(), 1, xml.size(), file);
   fclose(file);
   std::string command = std::string("xmllint --c14n ") + path + " 2>/dev/null";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    if (pclose(pipe) != 0) out.clear();
-  }
+  std::string out = testio::commandOutput(command);
   std::remove(path);
   return out;
 }

@@ -30,16 +30,7 @@ inline std::string textOf(const dp::String& text) {
 }
 
 // The standard output of a shell command.
-inline std::string runCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char chunk[4096];
-  size_t n = 0;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-  pclose(pipe);
-  return out;
-}
+inline std::string runCommand(const std::string& command) { return testio::runCommand(command).output; }
 
 // A new empty folder under the temporary folder.
 inline std::string makeTempFolder() {

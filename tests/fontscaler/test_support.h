@@ -17,14 +17,7 @@ inline std::vector<uint8_t> readFile(const std::string& path) { return testio::r
 // Runs the python script at `path` with the system python (which has
 // fonttools and the FreeType binding); the output, or "" when it failed.
 inline std::string runPythonScript(const std::string& path, const std::string& arguments) {
-  std::string command = "/usr/bin/python3 '" + path + "' " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string text;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  return pclose(pipe) == 0 ? text : "";
+  return testio::commandOutput("/usr/bin/python3 '" + path + "' " + arguments + " 2>/dev/null");
 }
 
 // Runs tests/fontscaler/<script>.

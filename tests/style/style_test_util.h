@@ -22,14 +22,8 @@ inline std::string textOf(const uft::Value& value) {
 
 // What the shell command writes to its standard output.
 inline std::string runCommand(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "<did not start>";
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
+  testio::CommandResult run = testio::runCommand(command);
+  return run.started ? run.output : "<did not start>";
 }
 
 // The output of css_oracle.py with the arguments (already quoted).

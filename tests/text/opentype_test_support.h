@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "fontscaler/font.h"
 #include "fontscaler/font_stream.h"
 #include "text/opentype_layout.h"
@@ -158,16 +159,7 @@ inline std::vector<int32_t> glyphsOf(const Font* font, const std::string& text) 
 }
 
 // Runs a command and gives its standard output; empty when it fails.
-inline std::string commandOutput(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (pclose(pipe) != 0) return {};
-  return out;
-}
+using testio::commandOutput;
 
 // hb-shape's glyph ids for the text with only the listed features on, or
 // nothing when the tool is missing.

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "../test_io.h"
 #include "dom/attr_config.h"
 #include "foundation/qname.h"
 #include "foundation/url.h"
@@ -207,12 +208,9 @@ TEST(NameListsTest, EveryConfigurationAsListed) {
 TEST(NameListsTest, GeneratedTableMatchesItsGenerator) {
   std::string command = std::string("python3 '") + BOOKENGINE_TEST_DATA +
                         "/../../engine/vocabulary/vocabulary_names.py' --check 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  EXPECT_EQ(pclose(pipe), 0) << output;
+  testio::CommandResult run = testio::runCommand(command);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.status, 0) << run.output;
 }
 
 }  // namespace

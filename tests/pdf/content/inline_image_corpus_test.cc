@@ -29,16 +29,7 @@ using testing::RecordingSink;
 
 using testio::readFile;
 
-std::string command(const std::string& line) {
-  std::string out;
-  if (FILE* pipe = popen(line.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+std::string command(const std::string& line) { return testio::runCommand(line).output; }
 
 // The pixel bytes of a binary PNM file, and its type ('4', '5' or '6').
 std::string pnmData(const std::string& bytes, char& type) {

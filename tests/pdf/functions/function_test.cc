@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/functions/calculator.h"
 
@@ -264,14 +265,11 @@ TEST_F(FunctionTest, EveryTypeMatchesTheIndependentEvaluatorAtRandomPoints) {
   }
   std::fclose(file);
   std::string command = "python3 '" BOOKENGINE_TEST_DATA "/../pdf/functions/function_oracle.py' '" + path + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  ASSERT_EQ(pclose(pipe), 0);
+  testio::CommandResult run = testio::runCommand(command);
+  ASSERT_TRUE(run.started);
+  ASSERT_EQ(run.status, 0);
   std::remove(path.c_str());
-  std::istringstream lines(output);
+  std::istringstream lines(run.output);
   for (size_t k = 0; k < cases.size(); ++k) {
     const OracleCase& c = cases[k];
     RCPtr<Function> function = build(c.objects);

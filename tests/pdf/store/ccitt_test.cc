@@ -63,14 +63,9 @@ Oracle runOracle(const std::string& file, const std::string& mode = "") {
   std::string command = "/usr/bin/python3 '" BOOKENGINE_TEST_DATA "/../pdf/store/ccitt_oracle.py' '" BOOKENGINE_TEST_DATA
                         "/pdf_store/ccitt/" + file + "' " + mode + " 2>/dev/null";
   Oracle oracle;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return oracle;
-  std::string output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  std::istringstream in(output);
+  testio::CommandResult run = testio::runCommand(command);
+  if (!run.started) return oracle;
+  std::istringstream in(run.output);
   std::string first;
   if (!(in >> first) || first == "ORACLE-FAILED") return oracle;
   oracle.k = std::stoi(first);

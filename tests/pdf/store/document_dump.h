@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../../test_io.h"
 #include "pdf/store/security_handler.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
@@ -184,17 +185,14 @@ inline std::string compareWithQpdf(const std::string& path, const std::string& d
   }
   std::string command = "python3 '" BOOKENGINE_TEST_DATA "/../pdf/store/compare_with_qpdf.py' '" + path +
                         "' '" + dumpPath + "' '" + manifest + "' '" + password + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
+  testio::CommandResult run = testio::runCommand(command);
+  if (!run.started) {
     status = -1;
     return "cannot run " + command;
   }
-  std::string report;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) report += line;
-  status = pclose(pipe);
+  status = run.status;
   std::remove(dumpPath.c_str());
-  return report;
+  return run.output;
 }
 
 }  // namespace quorrin::pdf::store::testing

@@ -38,15 +38,7 @@ void collectObjects(const Object& value, int32_t holder, std::set<int32_t>& seen
   }
 }
 
-std::string run(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) output += line;
-  pclose(pipe);
-  return output;
-}
+std::string run(const std::string& command) { return testio::runCommand(command).output; }
 
 // A temporary file of this process and test: ctest runs tests side by side.
 std::string temporaryPath(const char* name) {

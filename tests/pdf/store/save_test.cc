@@ -27,13 +27,10 @@ void writeFile(const std::string& path, const std::string& bytes) {
 
 // Exit status and output of a command.
 int run(const std::string& command, std::string* output = nullptr) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::string text;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  if (output != nullptr) *output = text;
-  return pclose(pipe);
+  testio::CommandResult run = testio::runCommand(command + " 2>&1");
+  if (!run.started) return -1;
+  if (output != nullptr) *output = run.output;
+  return run.status;
 }
 
 // Objects 1 to `last`: a catalog, a page tree of one page, an info
