@@ -148,8 +148,7 @@ const LzwSample& lzwSample() {
                         base + ".tif' && /usr/bin/python3 -c \"from PIL import Image; t = Image.open('" + base +
                         ".tif').tag_v2; print(t[273][0], t[279][0])\" > '" + base + ".txt'";
   if (std::system(command.c_str()) != 0) return sample;
-  std::ifstream file(base + ".tif", std::ios::binary);
-  sample.tiff.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  sample.tiff = testio::readFile(base + ".tif");
   std::ifstream numbers(base + ".txt");
   size_t offset = 0, count = 0;
   numbers >> offset >> count;

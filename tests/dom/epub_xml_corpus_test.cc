@@ -14,21 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "korvel_test_util.h"
 
 namespace mdom {
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+std::string run(const std::string& command) { return testio::runCommand(command).output; }
 
 // The dump without namespace-declaration lines: lxml reports a declaration
 // that repeats the binding in scope as no declaration; the element and
