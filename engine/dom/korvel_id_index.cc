@@ -61,7 +61,10 @@ int32_t KorvelIdIndex::topOf(int32_t index) const {
 
 uft::Value KorvelIdIndex::idIndexFor(int32_t node, bool create) {
   KorvelStore& store = m_traversal.store();
-  int32_t top = topOf(node);
+  // The document node's index is the document's: asked of a referenced
+  // document that has not loaded yet (no records at all), it must not read
+  // a record.
+  int32_t top = node == 0 ? 0 : topOf(node);
   bool documentLevel = top == 0 || store.record(top).orderPosition >= 0;
   const uft::Value* found = documentLevel ? store.traversalProperties.find(idMapKey())
                                           : store.nodeProperties[top].find(idMapKey());

@@ -54,6 +54,18 @@ TEST(KorvelIdIndexTest, DocumentAndDetachedTreesKeepTheirOwnIndexes) {
   EXPECT_EQ(ownerOfId(ids, r, "y"), indexOf(d));
 }
 
+// A link into another document asks that document's index before the
+// document has any record (it has not loaded, or never will).
+TEST(KorvelIdIndexTest, ADocumentWithoutRecordsAnswersNoIdAndTakesPlaceholders) {
+  Parsed parsed = parseXML("<r/>");
+  KorvelTraversal* other = korvelOf(parsed.root)->dom()->referencedDocument(str("other.svg"));
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(other->store().nodeCount(), 0);
+  EXPECT_TRUE(other->ids().lookupId(0, atomOf("x")).isNull());
+  EXPECT_FALSE(other->ids().idIndexFor(0, true).isNull());
+  EXPECT_TRUE(other->ids().lookupId(0, atomOf("x")).isNull());
+}
+
 TEST(KorvelIdIndexTest, AReleasedIdKeepsItsEntryForTheLinksThatWait) {
   Parsed parsed = parseXML("<r><a/><b/></r>");
   Node r = childAt(parsed.root, {0});
