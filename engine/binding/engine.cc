@@ -119,18 +119,17 @@ LoadFailure EngineBase::load(const char* url, const char* password, bool withPas
     if (!host.document()) host.createDocumentFor(dp::String("application/pdf"));
   }
   if (host.loadSucceeded()) return {};
-  return failLoad();
+  return failLoad(host);
 }
 
-LoadFailure EngineBase::failLoad() {
+LoadFailure EngineBase::failLoad(DocumentHost& host) {
   logMessage(kLogError, "Document loading was not successful\n");
-  DocumentHost& host = *m_documentHost;
   LoadFailure failure;
   failure.message = host.errorText();
   failure.code = !host.passwordRequested() ? kErrorLoadFailed
                  : host.hasPassword()      ? kErrorPasswordRefused
                                            : kErrorPasswordNeeded;
-  closeDocument();
+  if (m_documentHost.get() == &host) closeDocument();
   return failure;
 }
 

@@ -63,8 +63,9 @@ class EngineBase {
 
  private:
   [[nodiscard]] LoadFailure load(const char* url, const char* password, bool withPassword);
-  // Reports the failure of the current host's load and destroys the host.
-  [[nodiscard]] LoadFailure failLoad();
+  // Reports the failure of `host`'s load and closes it when it is still the
+  // current document (Java code run by the load may have closed or replaced it).
+  [[nodiscard]] LoadFailure failLoad(DocumentHost& host);
 
   std::unique_ptr<NetProvider> m_netProvider;
   std::unique_ptr<ResourceProvider> m_resourceProvider;
