@@ -77,7 +77,25 @@ void DocumentHost::releaseStream() {
   stream->release();
 }
 
+void DocumentHost::adoptTocItem(TocItemHandle* handle) {
+  handle->host = this;
+  m_tocItems.push_back(handle);
+}
+
+void DocumentHost::forgetTocItem(TocItemHandle* handle) {
+  m_tocItems.erase(std::remove(m_tocItems.begin(), m_tocItems.end(), handle), m_tocItems.end());
+  handle->host = nullptr;
+}
+
 void DocumentHost::releaseDocument() {
+  std::vector<TocItemHandle*> items;
+  items.swap(m_tocItems);
+  for (TocItemHandle* handle : items) {
+    dpdoc::TOCItem* item = handle->item;
+    handle->item = nullptr;
+    handle->host = nullptr;
+    if (item) item->release();
+  }
   if (!m_document) return;
   dpdoc::Document* document = m_document;
   m_document = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "binding/layout.h"
 #include "binding/search_cancel_callback.h"
@@ -15,6 +16,17 @@ class ResourceProvider;
 }
 
 namespace tarn {
+
+class DocumentHost;
+
+// A table-of-contents item of the host's document held by a Java object.
+// The document's items must not outlive it: the host releases every item
+// it still tracks before its document goes (closed, re-opened or replaced)
+// and leaves the handle empty (item and host null).
+struct TocItemHandle {
+  dpdoc::TOCItem* item = nullptr;
+  DocumentHost* host = nullptr;
+};
 
 // The binding's side of one open document: the client the document reports
 // to, the client of the stream whose "Content-Type" decides which kind of
@@ -55,6 +67,11 @@ class DocumentHost final : public dpdoc::DocumentClient {
   // Re-opens the document and rebuilds the layout with the old settings.
   void reload();
 
+  // Tracks `handle` (whose item comes from this host's document) until
+  // forgetTocItem or until the document goes.
+  void adoptTocItem(TocItemHandle* handle);
+  void forgetTocItem(TocItemHandle* handle);
+
   // While a search runs, processing checks of kinds 1 and 2 ask the
   // callback (not owned) at every poll; null removes it.
   void setSearchCancel(SearchCancelCallback* callback);
@@ -86,6 +103,7 @@ class DocumentHost final : public dpdoc::DocumentClient {
   };
 
   void releaseStream();
+  // Releases the tracked table-of-contents items, then the document.
   void releaseDocument();
   void reopen();
   void contentTypeReady(const dp::String& mimeType);
@@ -97,6 +115,7 @@ class DocumentHost final : public dpdoc::DocumentClient {
   dpio::Stream* m_stream = nullptr;
   dpdoc::Document* m_document = nullptr;
   std::unique_ptr<Layout> m_layout;
+  std::vector<TocItemHandle*> m_tocItems;  // not owned
   dp::String m_mimeType;
   dp::String m_url;
   dp::String m_password;

@@ -66,12 +66,16 @@ DocumentHost* lookupDocumentHost(JNIEnv* env) {
   return host;
 }
 
-dpdoc::Document* lookupDocument(JNIEnv* env) {
+DocumentHost* lookupLoadedDocumentHost(JNIEnv* env) {
   DocumentHost* host = lookupDocumentHost(env);
-  if (!host) return nullptr;
-  dpdoc::Document* document = host->document();
-  if (!document) raiseException(env, kErrorNoDocument, kNoDocument);
-  return document;
+  if (!host || host->document()) return host;
+  raiseException(env, kErrorNoDocument, kNoDocument);
+  return nullptr;
+}
+
+dpdoc::Document* lookupDocument(JNIEnv* env) {
+  DocumentHost* host = lookupLoadedDocumentHost(env);
+  return host ? host->document() : nullptr;
 }
 
 Layout* lookupLayout(JNIEnv* env) {

@@ -19,11 +19,13 @@ class Layout;
 //   no getEngine method;
 // - lookupEngine answers null without raising when getEngine answers 0; the
 //   others raise 1 then;
-// - lookupDocumentHost and lookupDocument raise 2 "Document not loaded"
-//   without a host (or a document); lookupLayout raises 2 without a host
+// - lookupDocumentHost, lookupLoadedDocumentHost and lookupDocument raise 2
+//   "Document not loaded" without a host (the last two also when it holds no
+//   document); lookupLayout raises 2 without a host
 //   and 3 "Layout not initialized" without a layout.
 [[nodiscard]] Engine* lookupEngine(JNIEnv* env);
 [[nodiscard]] DocumentHost* lookupDocumentHost(JNIEnv* env);
+[[nodiscard]] DocumentHost* lookupLoadedDocumentHost(JNIEnv* env);
 [[nodiscard]] dpdoc::Document* lookupDocument(JNIEnv* env);
 [[nodiscard]] Layout* lookupLayout(JNIEnv* env);
 

@@ -1,8 +1,11 @@
 // The table-of-contents natives: the tree reaches Java one level at a time
-// as NativeTOCItem objects, each owning one native item through its _ptr.
+// as NativeTOCItem objects, each owning one native item through the handle
+// in its _ptr. The document host releases the item when its document goes
+// (an item must not outlive it); the object then answers as a released one.
 
 #include <cstdint>
 
+#include "binding/document_host.h"
 #include "binding/java_classes.h"
 #include "binding/jni_bridge.h"
 #include "binding/lookups.h"
@@ -12,26 +15,41 @@
 
 namespace {
 
-// The native item an object owns, or null.
-dpdoc::TOCItem* ownedItem(JNIEnv* env, jobject item) {
+using tarn::TocItemHandle;
+
+// The handle an object holds, or null.
+TocItemHandle* handleOf(JNIEnv* env, jobject item) {
   if (!item) return nullptr;
   jlong address = env->GetLongField(item, tarn::javaMemberIds().tocItemPtr);
-  return reinterpret_cast<dpdoc::TOCItem*>(static_cast<uintptr_t>(address));
+  return reinterpret_cast<TocItemHandle*>(static_cast<uintptr_t>(address));
 }
 
-void setOwnedItem(JNIEnv* env, jobject item, dpdoc::TOCItem* native) {
-  env->SetLongField(item, tarn::javaMemberIds().tocItemPtr,
-                    static_cast<jlong>(reinterpret_cast<uintptr_t>(native)));
+// The native item an object owns, or null (released, or its document gone).
+dpdoc::TOCItem* ownedItem(JNIEnv* env, jobject item) {
+  TocItemHandle* handle = handleOf(env, item);
+  return handle ? handle->item : nullptr;
 }
 
-// A new item object owning `native` (whose reference it takes over); null
-// when there is no item or no object could be made (the item is then
-// released).
-jobject newItemObject(JNIEnv* env, dpdoc::TOCItem* native) {
+// Gives back what the object holds and clears its _ptr: a second release
+// finds nothing.
+void releaseHandle(JNIEnv* env, jobject item) {
+  TocItemHandle* handle = handleOf(env, item);
+  if (!handle) return;
+  env->SetLongField(item, tarn::javaMemberIds().tocItemPtr, 0);
+  if (handle->host) handle->host->forgetTocItem(handle);
+  if (handle->item) handle->item->release();
+  delete handle;
+}
+
+// A new item object owning `native` (whose reference it takes over), an
+// item of `host`'s document, tracked by the host; null when there is no item,
+// no document or no object could be made (the item is then released).
+jobject newItemObject(JNIEnv* env, dpdoc::TOCItem* native, tarn::DocumentHost* host) {
   if (!native) return nullptr;
   jmethodID constructor = tarn::javaMemberIds().tocItemConstructor;
   jclass cls = tarn::javaClass(tarn::JavaClass::kNativeTOCItem);
-  if (!constructor || !cls) {
+  dpdoc::Document* document = host ? host->document() : nullptr;
+  if (!constructor || !cls || !document) {
     native->release();
     return nullptr;
   }
@@ -44,11 +62,17 @@ jobject newItemObject(JNIEnv* env, dpdoc::TOCItem* native) {
   if (location) location->release();
   jobject item = env->NewObject(cls, constructor, titleString, position);
   if (titleString) env->DeleteLocalRef(titleString);
-  if (!item) {
+  // Java code run by the location lookup may have re-opened the document:
+  // the item belongs to the one that went.
+  if (!item || host->document() != document) {
+    if (item) env->DeleteLocalRef(item);
     native->release();
     return nullptr;
   }
-  setOwnedItem(env, item, native);
+  auto* handle = new TocItemHandle{native, nullptr};
+  host->adoptTocItem(handle);
+  env->SetLongField(item, tarn::javaMemberIds().tocItemPtr,
+                    static_cast<jlong>(reinterpret_cast<uintptr_t>(handle)));
   return item;
 }
 
@@ -58,25 +82,24 @@ jobject newItemObject(JNIEnv* env, dpdoc::TOCItem* native) {
 // Nesting deeper than kMaxTocDepth (document data) is left out.
 constexpr int kMaxTocDepth = 64;
 
-void attachChildren(JNIEnv* env, jobject object, dpdoc::TOCItem* native, jmethodID addChild,
-                    int depth) {
+void attachChildren(JNIEnv* env, jobject object, dpdoc::TOCItem* native, tarn::DocumentHost* host,
+                    jmethodID addChild, int depth) {
   if (depth >= kMaxTocDepth) return;
   for (int index = 0; index < native->getChildCount(); ++index) {
     // Each child's references live in a frame of their own, so a deep tree
     // never piles them up.
     if (env->PushLocalFrame(8) != 0) return;
-    jobject child = newItemObject(env, native->getChild(index));
+    jobject child = newItemObject(env, native->getChild(index), host);
     dpdoc::TOCItem* childNative = child ? ownedItem(env, child) : nullptr;
     bool failed = false;
     if (childNative) {
-      attachChildren(env, child, childNative, addChild, depth + 1);
+      attachChildren(env, child, childNative, host, addChild, depth + 1);
       failed = env->ExceptionCheck();
       if (!failed) {
         env->CallVoidMethod(object, addChild, child);
         failed = env->ExceptionCheck();
       }
-      if (!failed) setOwnedItem(env, child, nullptr);
-      childNative->release();
+      releaseHandle(env, child);
     }
     env->PopLocalFrame(nullptr);
     if (failed) return;
@@ -88,8 +111,8 @@ void attachChildren(JNIEnv* env, jobject object, dpdoc::TOCItem* native, jmethod
 jobject getTOCRoot(JNIEnv* env, jobject /*self*/) {
   tarn::traceNative("getTOCRoot\n");
   return tarn::guardNative(env, jobject{}, [env]() -> jobject {
-    dpdoc::Document* document = tarn::lookupDocument(env);
-    return document ? newItemObject(env, document->getTOCRoot()) : nullptr;
+    tarn::DocumentHost* host = tarn::lookupLoadedDocumentHost(env);
+    return host ? newItemObject(env, host->document()->getTOCRoot(), host) : nullptr;
   });
 }
 
@@ -98,8 +121,8 @@ jobject getTOCRoot(JNIEnv* env, jobject /*self*/) {
 jobject getFullTOC(JNIEnv* env, jobject /*self*/) {
   tarn::traceNative("getFullTOC\n");
   return tarn::guardNative(env, jobject{}, [env]() -> jobject {
-    dpdoc::Document* document = tarn::lookupDocument(env);
-    if (!document) return nullptr;
+    tarn::DocumentHost* host = tarn::lookupLoadedDocumentHost(env);
+    if (!host) return nullptr;
     jclass cls = tarn::javaClass(tarn::JavaClass::kNativeTOCItem);
     jmethodID addChild = cls ? env->GetMethodID(cls, "addChild", "(Lcom/trelvik/pomaxe/NativeTOCItem;)V")
                              : nullptr;
@@ -107,25 +130,17 @@ jobject getFullTOC(JNIEnv* env, jobject /*self*/) {
       env->ExceptionClear();
       return nullptr;
     }
-    jobject root = newItemObject(env, document->getTOCRoot());
+    jobject root = newItemObject(env, host->document()->getTOCRoot(), host);
     if (!root) return nullptr;
-    dpdoc::TOCItem* native = ownedItem(env, root);
-    attachChildren(env, root, native, addChild, 0);
-    setOwnedItem(env, root, nullptr);
-    native->release();
+    attachChildren(env, root, ownedItem(env, root), host, addChild, 0);
+    releaseHandle(env, root);
     return root;
   });
 }
 
 void releaseTOCItem(JNIEnv* env, jobject item) {
   tarn::traceNative("releaseTOCItem\n");
-  tarn::guardNative(env, [env, item] {
-    dpdoc::TOCItem* native = ownedItem(env, item);
-    if (!native) return;
-    // Cleared first: a second release finds nothing to give back.
-    setOwnedItem(env, item, nullptr);
-    native->release();
-  });
+  tarn::guardNative(env, [env, item] { releaseHandle(env, item); });
 }
 
 jint getTOCItemChildCount(JNIEnv* env, jobject item) {
@@ -153,6 +168,6 @@ jobject getTOCItemChild(JNIEnv* env, jobject item, jint index) {
       tarn::raiseIndexOutOfBounds(env);
       return nullptr;
     }
-    return newItemObject(env, native->getChild(index));
+    return newItemObject(env, native->getChild(index), handleOf(env, item)->host);
   });
 }

@@ -5,7 +5,9 @@ import java.util.Collections;
 import java.util.List;
 
 /**
- * One table-of-contents entry; _ptr holds the native item until released.
+ * One table-of-contents entry; _ptr holds the native item until released or
+ * until the document it came from is closed, re-opened or replaced (the item
+ * then answers as a released one).
  * Items of a tree built in one call (the library's getFullTOC) own no native
  * item and carry their children instead.
  */

@@ -121,6 +121,7 @@ public final class NativeSweepTest {
                 closeQuietly(engine);
             }
         }
+        checkTocItems();
         checkReentry();
         Check.done("NativeSweepTest");
     }
@@ -431,7 +432,7 @@ public final class NativeSweepTest {
         if (result instanceof NativeTOCItem item) item.native_releaseTOCItem();
     }
 
-    /** Table-of-contents items: never filled, released, and outliving their document or engine. */
+    /** Table-of-contents items: live, never filled, released, and outliving their document or engine. */
     private static void checkTocItems() {
         record ItemState(String name, java.util.function.Supplier<NativeTOCItem> make) {}
         record ItemRow(String what, java.util.function.Function<NativeTOCItem, Object> call,
@@ -441,6 +442,11 @@ public final class NativeSweepTest {
             new ItemState("EPUB root, document closed", () -> epubRoot(NativeKelvaneEngine::native_closeDocument)),
             new ItemState("EPUB root, engine closed", () -> epubRoot(NativeKelvaneEngine::native_closeEngine)),
             new ItemState("EPUB root, engine replaced", () -> epubRoot(e -> e.native_initEngine("Sweep", "2"))),
+            new ItemState("EPUB root, document re-opened", () -> epubRoot(e -> {
+                layOut(e);
+                layOut(e);
+            })),
+            new ItemState("EPUB root, other document loaded", () -> epubRoot(e -> e.native_loadDocument(imageUrl))),
             new ItemState("never filled", () -> new NativeTOCItem(null, NAN)),
             new ItemState("released", () -> {
                 NativeTOCItem root = epubRoot(null);
@@ -474,7 +480,9 @@ public final class NativeSweepTest {
         for (ItemState state : states) {
             for (ItemRow row : rows) {
                 NativeTOCItem item = state.make.get();
-                boolean owned = !state.name.equals("never filled") && !state.name.equals("released");
+                // An item lives as long as the document it came from: once
+                // that is closed, re-opened or replaced, it is as if released.
+                boolean owned = state.name.equals("EPUB root");
                 Outcome expected = owned || row.what.equals("release twice") ? row.whenOwned
                         : Outcome.raisesType(NullPointerException.class);
                 check(expected, () -> row.call.apply(item), state.name + ": " + row.what);
