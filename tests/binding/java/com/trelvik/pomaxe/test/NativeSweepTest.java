@@ -94,6 +94,8 @@ public final class NativeSweepTest {
 
     private static final Outcome ANY = new Outcome(0, null, null, true);
     private static final Outcome OK = Outcome.returns(null);
+    // Any answer, or the exception that the application's own Java code threw.
+    private static final Outcome ANY_OR_THROWN = new Outcome(0, IllegalStateException.class, null, true);
 
     /** One native with its arguments, what it needs, and what it gives when that is there. */
     record Row(String what, int needs, Call call, Outcome present) {}
@@ -210,6 +212,7 @@ public final class NativeSweepTest {
             // Engine.
             run("initEngine(null, null)", NOTHING, e -> e.native_initEngine(null, null), ANY),
             run("initEngine with NUL", NOTHING, e -> e.native_initEngine("\u0000", ""), Outcome.raises(1)),
+            run("initEngine(lone surrogates)", NOTHING, e -> e.native_initEngine("\uD800x", "\uDFFF"), ANY),
             run("enableEpubFormat", ENGINE, NativeKelvaneEngine::native_enableEpubFormat, OK),
             run("initBitmapBuffer(MIN, MIN)", ENGINE, e -> e.native_initBitmapBuffer(I_MIN, I_MIN), OK),
             run("initBitmapBuffer(MAX, MAX)", ENGINE, e -> e.native_initBitmapBuffer(I_MAX, I_MAX), OK),
@@ -222,6 +225,8 @@ public final class NativeSweepTest {
             run("loadDocument(null)", ENGINE, e -> e.native_loadDocument(null), Outcome.raises(9)),
             run("loadDocument(\"\")", ENGINE, e -> e.native_loadDocument(""), Outcome.raises(9)),
             run("loadDocument(NUL)", ENGINE, e -> e.native_loadDocument("\u0000"), Outcome.raises(9)),
+            run("loadDocument(lone surrogate)", ENGINE, e -> e.native_loadDocument("file:///\uD800.jpg"),
+                    Outcome.raises(9)),
             run("loadDocument(folder)", ENGINE, e -> e.native_loadDocument("file:///"), Outcome.raises(9)),
             run("loadDocument(null, null)", ENGINE, e -> e.native_loadDocument(null, null), Outcome.raises(9)),
             run("loadDocument(null, pw)", ENGINE, e -> e.native_loadDocument(null, "pw"), Outcome.raises(9)),
@@ -236,6 +241,7 @@ public final class NativeSweepTest {
             row("getMetadata(null, 0)", DOCUMENT, e -> e.native_getMetadata(null, 0), Outcome.returns(null)),
             row("getMetadata(\"\", MIN)", DOCUMENT, e -> e.native_getMetadata("", I_MIN), ANY),
             row("getMetadata(NUL, 0)", DOCUMENT, e -> e.native_getMetadata("DC.title\u0000x", 0), ANY),
+            row("getMetadata(lone surrogate, 0)", DOCUMENT, e -> e.native_getMetadata("\uDC00", 0), ANY),
             row("getMetadata(title, MAX)", DOCUMENT, e -> e.native_getMetadata("DC.title", I_MAX), ANY),
             row("getMetadata(title, -1)", DOCUMENT, e -> e.native_getMetadata("DC.title", -1), ANY),
             row("getTOCRoot", DOCUMENT, NativeKelvaneEngine::native_getTOCRoot, ANY),
@@ -535,7 +541,11 @@ public final class NativeSweepTest {
                 }
             }),
             new Inner("setupLayout", NativeSweepTest::layOut),
-            new Inner("reloadDocument", NativeKelvaneEngine::native_reloadDocument));
+            new Inner("reloadDocument", NativeKelvaneEngine::native_reloadDocument),
+            new Inner("renderPage", e -> e.native_renderPage(0, 0)),
+            new Inner("a Java exception", e -> {
+                throw new IllegalStateException("thrown by the application");
+            }));
         Consumer<SweepEngine> laidOut = e -> {
             start(e);
             e.native_loadDocument(imageUrl);
@@ -573,7 +583,8 @@ public final class NativeSweepTest {
                     o.enter.accept(engine);
                     engine.onGet = i.action;
                     engine.getCountdown = nth;
-                    check(ANY, o.call, o.name + " with " + i.name + " in getEngine call " + nth, engine);
+                    check(ANY_OR_THROWN, o.call, o.name + " with " + i.name + " in getEngine call " + nth,
+                            engine);
                     engine.onGet = null;
                     expectWorking(engine, o.name + " with " + i.name + " in getEngine call " + nth);
                 }
@@ -591,7 +602,7 @@ public final class NativeSweepTest {
                 layOut(engine);
                 engine.asset = goodBytes ? imageBytes : new byte[] {1, 2, 3};
                 engine.onAsset = i.action;
-                check(ANY, () -> {
+                check(ANY_OR_THROWN, () -> {
                     engine.native_loadDocument("res:///book.jpg");
                     return null;
                 }, what);
