@@ -5,6 +5,7 @@ import android.util.SparseArray;
 import com.trelvik.pomaxe.Annot;
 import com.trelvik.pomaxe.AssetResult;
 import com.trelvik.pomaxe.BitmapBuffer;
+import com.trelvik.pomaxe.FileResult;
 import com.trelvik.pomaxe.Location;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.NativeTOCItem;
@@ -46,6 +47,7 @@ public final class NativeSweepTest {
         int getCountdown;
         Consumer<SweepEngine> onAsset;
         byte[] asset;
+        AssetResult result;  // answered instead of `asset` when set
 
         @Override
         public long getEngine() {
@@ -64,6 +66,7 @@ public final class NativeSweepTest {
                 onAsset = null;
                 action.accept(this);
             }
+            if (result != null) return result;
             return asset == null ? null : new AssetResult(asset, asset.length);
         }
     }
@@ -125,6 +128,7 @@ public final class NativeSweepTest {
         }
         checkTocItems();
         checkReentry();
+        checkAssetAnswers();
         Check.done("NativeSweepTest");
     }
 
@@ -609,6 +613,35 @@ public final class NativeSweepTest {
                 engine.onAsset = null;
                 expectWorking(engine, what);
             }
+        }
+    }
+
+    /** Asset answers that describe no bytes: the load fails with 9. */
+    private static void checkAssetAnswers() {
+        AssetResult[] answers = {
+            new AssetResult(new byte[3], -1),
+            new AssetResult(null, -5),
+            new AssetResult(new byte[0], I_MAX),
+            new FileResult(null),
+            new FileResult(""),
+            new FileResult("file:///\u0000"),
+            new FileResult("/etc/passwd"),
+            new AssetResult(new byte[3], 3) {
+                @Override
+                public byte[] getResult() { throw new IllegalStateException("thrown by the application"); }
+            },
+        };
+        for (AssetResult answer : answers) {
+            SweepEngine engine = new SweepEngine();
+            start(engine);
+            engine.result = answer;
+            String what = "asset answer " + answer.getClass().getSimpleName() + " "
+                    + (answer instanceof FileResult f ? f.getFileName() : answer.getLength());
+            check(Outcome.raises(9), () -> {
+                engine.native_loadDocument("res:///book.jpg");
+                return null;
+            }, what);
+            expectWorking(engine, what);
         }
     }
 
