@@ -32,4 +32,47 @@ inline constexpr MQState kMQStates[kMQStateCount] = {
     {0x0005, 45, 42, 0}, {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
 
+// One decision of the MQ decoder (DECODE with its RENORMD) under a context
+// (`state`, `mps`), on the interval register `a` and the code register `c`;
+// `ct` counts the bits left in `c`, and `byteIn` (the decoder's BYTEIN)
+// refills it when it reaches 0. Updates the context and answers the decided
+// bit. `row` is the table row of `state`, which the caller has checked.
+template <typename Count, typename ByteIn>
+inline int decodeDecision(const MQState& row, uint8_t& state, uint8_t& mps, uint32_t& a, uint32_t& c, Count& ct,
+                          ByteIn byteIn) {
+  const uint32_t qe = row.qe;
+  int decision;
+  a -= qe;
+  if ((c >> 16) < qe) {
+    // The lower sub-interval: the LPS unless the conditional exchange swaps.
+    if (a < qe) {
+      decision = mps;
+      state = row.nmps;
+    } else {
+      decision = 1 - mps;
+      if (row.switchMps) mps = static_cast<uint8_t>(1 - mps);
+      state = row.nlps;
+    }
+    a = qe;
+  } else {
+    c -= qe << 16;
+    if ((a & 0x8000) != 0) return mps;
+    if (a < qe) {
+      decision = 1 - mps;
+      if (row.switchMps) mps = static_cast<uint8_t>(1 - mps);
+      state = row.nlps;
+    } else {
+      decision = mps;
+      state = row.nmps;
+    }
+  }
+  do {
+    if (ct == 0) byteIn();
+    a <<= 1;
+    c <<= 1;
+    --ct;
+  } while ((a & 0x8000) == 0);
+  return decision;
+}
+
 }  // namespace quorrin::mq

@@ -52,42 +52,8 @@ void JBIG2MQDecoder::byteIn() {
 }
 
 int JBIG2MQDecoder::decodeBit(uint8_t* state, uint8_t* mps) {
-  uint8_t index = *state;
-  if (index >= mq::kMQStateCount) JBIG2RaiseTableError();
-  const mq::MQState& row = mq::kMQStates[index];
-  uint32_t qe = row.qe;
-  int decision;
-  m_a -= qe;
-  if ((m_c >> 16) < qe) {
-    // The lower sub-interval: the LPS unless the conditional exchange swaps.
-    if (m_a < qe) {
-      decision = *mps;
-      *state = row.nmps;
-    } else {
-      decision = 1 - *mps;
-      if (row.switchMps) *mps = static_cast<uint8_t>(1 - *mps);
-      *state = row.nlps;
-    }
-    m_a = qe;
-  } else {
-    m_c -= qe << 16;
-    if (m_a & 0x8000) return *mps;
-    if (m_a < qe) {
-      decision = 1 - *mps;
-      if (row.switchMps) *mps = static_cast<uint8_t>(1 - *mps);
-      *state = row.nlps;
-    } else {
-      decision = *mps;
-      *state = row.nmps;
-    }
-  }
-  do {
-    if (m_ct == 0) byteIn();
-    m_a <<= 1;
-    m_c <<= 1;
-    --m_ct;
-  } while ((m_a & 0x8000) == 0);
-  return decision;
+  if (*state >= mq::kMQStateCount) JBIG2RaiseTableError();
+  return mq::decodeDecision(mq::kMQStates[*state], *state, *mps, m_a, m_c, m_ct, [this] { byteIn(); });
 }
 
 int JBIG2IntegerContexts::create(uint32_t symbolCodeLength) {

@@ -57,36 +57,8 @@ class JP2KMQDecoder {
   // One decision with context `label`.
   int32_t decode(int32_t label) {
     uint8_t& state = m_state[label];
-    const quorrin::mq::MQState& row = quorrin::mq::kMQStates[state];
-    const uint32_t qe = row.qe;
-    int32_t d;
-    m_a -= qe;
-    if ((m_c >> 16) < qe) {
-      // LPS exchange path.
-      if (m_a < qe) {
-        d = m_mps[label];
-        state = row.nmps;
-      } else {
-        d = 1 - m_mps[label];
-        if (row.switchMps) m_mps[label] = static_cast<uint8_t>(1 - m_mps[label]);
-        state = row.nlps;
-      }
-      m_a = qe;
-      renormalise();
-    } else {
-      m_c -= qe << 16;
-      if ((m_a & 0x8000) != 0) return m_mps[label];
-      if (m_a < qe) {
-        d = 1 - m_mps[label];
-        if (row.switchMps) m_mps[label] = static_cast<uint8_t>(1 - m_mps[label]);
-        state = row.nlps;
-      } else {
-        d = m_mps[label];
-        state = row.nmps;
-      }
-      renormalise();
-    }
-    return d;
+    return quorrin::mq::decodeDecision(quorrin::mq::kMQStates[state], state, m_mps[label], m_a, m_c, m_ct,
+                                       [this] { byteIn(); });
   }
 
   [[nodiscard]] uint32_t c() const { return m_c; }
@@ -102,14 +74,6 @@ class JP2KMQDecoder {
 
  private:
   void byteIn();
-  void renormalise() {
-    do {
-      if (m_ct == 0) byteIn();
-      m_a <<= 1;
-      m_c <<= 1;
-      --m_ct;
-    } while ((m_a & 0x8000) == 0);
-  }
 
   JP2KSegmentReader* m_reader = nullptr;
   uint32_t m_c = 0;
