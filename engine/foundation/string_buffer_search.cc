@@ -16,8 +16,6 @@ static_assert(StringBuffer::kToEnd == byte_search::kToEnd, "one end-of-content b
 
 namespace {
 
-constexpr uint32_t kToEnd = StringBuffer::kToEnd;
-
 ByteView contentOf(const Value& buffer) {
   return {StringBuffer::chars(buffer), StringBuffer::length(buffer)};
 }

@@ -117,7 +117,4 @@ class ErrorListWrapper {
   // The wrapper takes a reference to `list` and drops its old one.
   static void setList(const uft::Value& wrapper, dp::ErrorList* list);
   static const uft::StructDescriptor* descriptor();
-
- private:
-  dp::ErrorList* m_list;
 };
