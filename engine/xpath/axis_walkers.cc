@@ -349,7 +349,8 @@ int nextMany(const Value& self, Context* context, mdom::Node* node, bool first, 
   Walk walk(self, context, node, first);
   int delivered = 0;
   while (delivered < capacity && axis(walk)) {
-    out[delivered++] = *node;
+    if (out != nullptr) out[delivered] = *node;
+    ++delivered;
     walk.delivered();
   }
   return delivered;

@@ -37,8 +37,9 @@ bool nextNamespace(const uft::Value&, Context*, mdom::Node*);
 // next, from *node (the node answered last, or the context node when null;
 // first says that the step answers for the first time for the current
 // context node, as next learns from its dynamic context's position 0), each
-// node answered copied into out, at most capacity of them. Answers how many;
-// fewer than capacity when the axis has no more (where next answers false).
+// node answered copied into out (when out is not null), at most capacity of
+// them. Answers how many; fewer than capacity when the axis has no more
+// (where next answers false).
 using ManyFn = int (*)(const uft::Value& self, Context* context, mdom::Node* node, bool first,
                        mdom::Node* out, int capacity);
 // The batch form of an axis's next entry; null for any other function.

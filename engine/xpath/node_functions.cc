@@ -58,15 +58,13 @@ int32_t countNodes(const Value& argument, const mdom::Node& node, Context* conte
   }
   context->discard(argument);
   EvaluationScope scope(context, nullptr, node);
-  constexpr int32_t kBatch = 64;
-  mdom::Node batch[kBatch];
+  constexpr int32_t kBatch = 1024;
+  mdom::Node cursor;
   int32_t count = 0;
   for (;;) {
     int32_t room = std::min(kBatch, limit - count);
-    int32_t pulled = step->iterator(argument, context)->nextNodes(batch, room);
+    int32_t pulled = step->iterator(argument, context)->countNodes(&cursor, room);
     count += pulled;
-    // The cursor of the next pull is the node delivered last.
-    if (pulled > 0) batch[0] = batch[pulled - 1];
     if (count == limit) {
       mdom::Node::endValueNodes(argument, context);
       return count;

@@ -83,14 +83,25 @@ int StepContext::nextNodes(mdom::Node* out, int capacity) {
     // caller of next would hold: the node delivered last.
     if (delivered > 0) out[delivered] = out[delivered - 1];
     EvaluationScope scope(m_context, this, m_start);
-    delivered += pull(scope, out + delivered, capacity - delivered, &ended);
+    delivered += pull(scope, out + delivered, capacity - delivered, true, &ended);
   }
   return delivered;
 }
 
-int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool* ended) {
-  // out[delivered] is the cursor: the input node taken, then the node
-  // delivered.
+int StepContext::countNodes(mdom::Node* cursor, int capacity) {
+  int delivered = 0;
+  bool ended = false;
+  while (delivered < capacity && !ended) {
+    EvaluationScope scope(m_context, this, m_start);
+    delivered += pull(scope, cursor, capacity - delivered, false, &ended);
+  }
+  return delivered;
+}
+
+int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool keep,
+                      bool* ended) {
+  // The cursor (out[delivered], or out alone when counting): the input node
+  // taken, then the node delivered.
   int delivered = 0;
   *ended = true;
   if (m_input.isNull() && !m_pending) {
@@ -101,7 +112,7 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
     reset(m_context->node());
   }
   for (;;) {
-    mdom::Node* cursor = out + delivered;
+    mdom::Node* cursor = keep ? out + delivered : out;
     if (!m_pending) {
       if (m_input.isNull()) return delivered;
       bool fromBuffer = false;
@@ -121,15 +132,18 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
       if (axes::ManyFn many = m_axes ? m_axes->many : nullptr) {
         // The axis answers as many nodes as it has, up to the room left.
         int room = capacity - delivered;
-        int answered = many(key(), m_context, &m_cursor, m_position == 0, cursor, room);
+        int answered =
+            many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
         m_position += answered;
         delivered += answered;
+        // Counting, the cursor still ends on the node delivered last.
+        if (!keep && answered > 0) *cursor = m_cursor;
         if (answered == room) {
           *ended = false;
           return delivered;
         }
         m_pending = false;
-        out[delivered] = mdom::Node();
+        *(keep ? out + delivered : out) = mdom::Node();
         continue;
       }
       deliver = m_keyTable && m_keyTable->next && m_keyTable->next(key(), m_context, &m_cursor);

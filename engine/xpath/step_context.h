@@ -38,6 +38,9 @@ class StepContext final : public DynamicContext {
   // fewer than capacity at the end of the whole chain (where next answers
   // false), after which the next call starts again.
   int nextNodes(mdom::Node* out, int capacity);
+  // As nextNodes, counting the nodes instead of copying them out: *cursor is
+  // the cursor of next and ends on the node delivered last.
+  int countNodes(mdom::Node* cursor, int capacity);
   // Whether *node is one of the step's nodes ("true"/"false", or null).
   void match(uft::Value* out, mdom::Node* node);
 
@@ -54,7 +57,8 @@ class StepContext final : public DynamicContext {
   // The work of one call of next: delivers nodes into out (one, or for an
   // axis step as many as its axis answers in a row, at most capacity); *ended
   // when it stopped where next answers false.
-  int pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool* ended);
+  // keep false: out is the cursor alone, the nodes are only counted.
+  int pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool keep, bool* ended);
   bool takeInputNode(mdom::Node* cursor, bool* fromBuffer);
 
   mdom::Node m_start;

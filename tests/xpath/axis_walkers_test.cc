@@ -238,6 +238,21 @@ TEST(AxisBatchTest, BatchesDeliverWhatTheNodeByNodeEntryDelivers) {
                 EXPECT_EQ(delivered, expected) << "capacity " << capacity << " run " << run;
               }
               EXPECT_EQ(batched.nodeFlagUnion(), single.nodeFlagUnion()) << "capacity " << capacity;
+              // Counted (count()'s pull), twice as well.
+              Context counted(node, 1, nullptr);
+              counted.setTextFlag(textFlag);
+              for (int run = 0; run < 2; ++run) {
+                size_t total = 0;
+                mdom::Node last;
+                for (int guard = 0; guard < 100; ++guard) {
+                  int count = StepPayload::fromValue(step)->iterator(step, &counted)->countNodes(
+                      &last, capacity);
+                  total += static_cast<size_t>(count);
+                  if (count < capacity) break;
+                }
+                EXPECT_EQ(total, expected.size()) << "counted, capacity " << capacity;
+              }
+              EXPECT_EQ(counted.nodeFlagUnion(), single.nodeFlagUnion()) << "capacity " << capacity;
             }
           }
         }
