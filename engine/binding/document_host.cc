@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "binding/jni_bridge.h"
+#include "binding/native_scope.h"
 #include "platform/error_list.h"
 #include "platform/memory_stream.h"
 #include "platform/provider_slots.h"
@@ -87,7 +89,7 @@ void DocumentHost::forgetTocItem(TocItemHandle* handle) {
   handle->host = nullptr;
 }
 
-void DocumentHost::releaseDocument() {
+void DocumentHost::releaseTocItems() {
   std::vector<TocItemHandle*> items;
   items.swap(m_tocItems);
   for (TocItemHandle* handle : items) {
@@ -96,6 +98,10 @@ void DocumentHost::releaseDocument() {
     handle->host = nullptr;
     if (item) item->release();
   }
+}
+
+void DocumentHost::releaseDocument() {
+  releaseTocItems();
   if (!m_document) return;
   dpdoc::Document* document = m_document;
   m_document = nullptr;
@@ -224,7 +230,16 @@ bool DocumentHost::hasFatalErrors() {
 }
 
 void DocumentHost::reopen() {
-  releaseDocument();
+  // Java code run while the stream opens (getAssetBytes) may call natives,
+  // and the native that re-opens may itself run inside one that uses the
+  // layout or the document: the layout (built on the document) goes first,
+  // and both stay alive until the outermost native returns.
+  retire(std::move(m_layout));
+  releaseTocItems();
+  if (m_document) {
+    retireObject(std::shared_ptr<dpdoc::Document>(std::exchange(m_document, nullptr),
+                                                  [](dpdoc::Document* document) { document->release(); }));
+  }
   openStream();
 }
 
@@ -249,11 +264,10 @@ void DocumentHost::setupLayoutPDF(double viewportWidth, double viewportHeight, d
 
 void DocumentHost::reload() {
   if (!m_document) return;
+  bool laidOut = m_layout != nullptr;
+  LayoutSettings settings = laidOut ? m_layout->settings() : LayoutSettings();
   reopen();
-  if (!m_layout) return;
-  LayoutSettings settings = m_layout->settings();
-  m_layout.reset();
-  if (!m_document) return;
+  if (!laidOut || !m_document) return;
   m_layout = std::make_unique<Layout>(m_document);
   m_layout->setupLayout(settings, m_isPDF);
 }

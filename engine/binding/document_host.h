@@ -60,7 +60,9 @@ class DocumentHost final : public dpdoc::DocumentClient {
   [[nodiscard]] bool hasFatalErrors();
 
   // Build the layout (re-opening the document first when a layout exists);
-  // nothing happens without a document.
+  // nothing happens without a document. Re-opening gives up the old layout
+  // and document at once (natives find neither), and destroys them when the
+  // outermost native returns.
   void setupLayout(const LayoutSettings& settings);
   void setupLayoutPDF(double viewportWidth, double viewportHeight, double resolution,
                       bool showPageNumbers);
@@ -103,6 +105,9 @@ class DocumentHost final : public dpdoc::DocumentClient {
   };
 
   void releaseStream();
+  // Releases the tracked table-of-contents items (and leaves their handles
+  // empty).
+  void releaseTocItems();
   // Releases the tracked table-of-contents items, then the document.
   void releaseDocument();
   void reopen();

@@ -129,6 +129,7 @@ public final class NativeSweepTest {
         checkTocItems();
         checkReentry();
         checkAssetAnswers();
+        checkReopenReentry();
         Check.done("NativeSweepTest");
     }
 
@@ -611,6 +612,48 @@ public final class NativeSweepTest {
                     return null;
                 }, what);
                 engine.onAsset = null;
+                expectWorking(engine, what);
+            }
+        }
+    }
+
+    /**
+     * A document served by getAssetBytes (a file named by a FileResult) is
+     * opened again by setupLayout and reloadDocument; getAssetBytes runs
+     * natives while that happens, when the old document is already gone.
+     */
+    private static void checkReopenReentry() {
+        List<Consumer<SweepEngine>> inner = List.of(
+            e -> e.native_renderPage(0, 0),
+            e -> e.native_renderPage(rgba(4, 4), 0, 0),
+            e -> e.native_renderPDFPage(0, 0, 1),
+            NativeKelvaneEngine::native_getPageSize,
+            NativeKelvaneEngine::native_getMaxPageWidth,
+            NativeKelvaneEngine::native_getTOCRoot,
+            NativeKelvaneEngine::native_getPageCount,
+            e -> e.native_setFontSize(20),
+            e -> e.native_showPageNumbers(true),
+            NativeSweepTest::layOut,
+            NativeKelvaneEngine::native_reloadDocument,
+            NativeKelvaneEngine::native_closeDocument);
+        List<Consumer<SweepEngine>> outer = List.of(NativeSweepTest::layOut,
+                e -> e.native_setupLayout(64, 64, 64, 64, 96, false),
+                NativeKelvaneEngine::native_reloadDocument);
+        for (int o = 0; o < outer.size(); o++) {
+            for (int i = 0; i < inner.size(); i++) {
+                String what = "re-open " + o + " with inner native " + i + " in getAssetBytes";
+                SweepEngine engine = new SweepEngine();
+                start(engine);
+                engine.result = new FileResult(imageUrl);
+                engine.native_loadDocument("res:///book.jpg");
+                layOut(engine);
+                engine.onAsset = inner.get(i);
+                Consumer<SweepEngine> call = outer.get(o);
+                check(ANY, () -> {
+                    call.accept(engine);
+                    return null;
+                }, what);
+                Check.isTrue(engine.onAsset == null, what + ": getAssetBytes ran");
                 expectWorking(engine, what);
             }
         }
