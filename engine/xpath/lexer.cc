@@ -121,8 +121,7 @@ constexpr KeywordRow kOperatorRows[] = {
 }  // namespace
 
 Lexer::Lexer(const char* text, const char* last)
-    : m_text(text),
-      m_end(last ? last + 1 : text + std::strlen(text)),
+    : m_end(last ? last + 1 : text + std::strlen(text)),
       m_position(text) {}
 
 const char* Lexer::errorMessage(uint32_t code) {

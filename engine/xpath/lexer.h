@@ -118,7 +118,6 @@ class Lexer {
   bool colonLookaheadFindsAxis(const char* start);
   const char* scanNumber(const char* start) const;
 
-  const char* m_text;
   const char* m_end;  // one past the last character
   const char* m_position;
   uint32_t m_errorCode = kNoError;
