@@ -40,13 +40,13 @@ int32_t grownCapacity(int32_t capacity, int32_t minimum) {
 }
 
 // The qualified form a stored attribute name is compared by: that of a QName
-// or string, or of the name of an AttrConfig; null for anything else.
+// or string, or of the name of an AttrConfig; null for anything else. A string
+// is its own form; a QName holds its form (no second struct look-up).
 const uft::Value* storedQualifiedName(const uft::Value& name) {
+  if (name.isString()) return &name;
+  if (const uft::QName* qname = uft::QName::fromValue(name)) return &qname->qualifiedName();
   if (const AttrConfig* config = AttrConfig::fromValue(name)) {
     return storedQualifiedName(config->name);
-  }
-  if (name.isString() || uft::QName::fromValue(name) != nullptr) {
-    return &uft::QName::qualifiedName(name);
   }
   return nullptr;
 }
@@ -226,10 +226,17 @@ int32_t KorvelStore::findAttribute(int32_t element, const uft::Value& name) cons
   const KorvelRecord& owner = record(element);
   if (!owner.isElement()) return -1;
   // A QName is looked up by its qualified form (canonical prefix, not the
-  // prefix it was written with), the form stored names are compared by.
-  uft::Value wanted = name.isInt()                     ? uft::Value()
-                      : uft::QName::fromValue(name) ? uft::QName::qualifiedName(name)
-                                                    : name.toString();
+  // prefix it was written with), the form stored names are compared by. A
+  // string or QName gives that form without a copy; anything else its string.
+  uft::Value converted;
+  const uft::Value* wanted = &converted;
+  if (name.isString()) {
+    wanted = &name;
+  } else if (const uft::QName* qname = uft::QName::fromValue(name)) {
+    wanted = &qname->qualifiedName();
+  } else if (!name.isInt()) {
+    converted = name.toString();
+  }
   for (int32_t ref = owner.dataRef; ref != -1 && attributeOwner(ref) == element;
        ref = nextAttributeRef(element, ref)) {
     const uft::Value& stored = attributeName(ref);
@@ -237,8 +244,11 @@ int32_t KorvelStore::findAttribute(int32_t element, const uft::Value& name) cons
       if (stored == name) return ref;
       continue;
     }
+    // The stored name itself first: an interned name is shared, so a match
+    // is mostly the same string, found without any struct look-up.
+    if (stored == *wanted && stored.isString()) return ref;
     const uft::Value* qualified = storedQualifiedName(stored);
-    if (qualified != nullptr && stringsEqual(*qualified, wanted)) return ref;
+    if (qualified != nullptr && stringsEqual(*qualified, *wanted)) return ref;
   }
   return -1;
 }

@@ -98,7 +98,7 @@ void attributeValueConvert(Value* out, const mdom::Node& element, const Value& t
   if (context != nullptr && (element.traversal()->changeFlags(element) & ~1) != 0) {
     context->setMaskedTextFlag(1);
   }
-  Value text = value.toString();
+  Value text = value.isString() ? value : value.toString();
   if (text.isNull()) text = atom(uft::atoms::kEmptyString);
   if (kind == uft::atoms::k_number) {
     mdom::toNumberValue(out, text);

@@ -79,6 +79,40 @@ TEST(KorvelStoreTest, OverflowAttributesReuseTheLastFreeRecordAndListNewestFirst
   EXPECT_EQ(korvel(parsed)->openAttributeIterations(), 0);
 }
 
+// Stored names are compared by their qualified form, whatever value names the
+// look-up: the same atom, an equal string that is not the atom, a QName, the
+// name of an AttrConfig the attribute is stored under; local names alone,
+// missing names and integers never match a parsed attribute.
+TEST(KorvelStoreTest, FindAttributeComparesQualifiedForms) {
+  Parsed parsed = parseXML("<e xmlns:a='urn:a' a:k='1' plain='2' xml:id='i3'/>");
+  KorvelStore& store = korvel(parsed)->store();
+  int32_t element = korvelIndex(elementAt(parsed.root, {0}).handle());
+  const uft::Value xmlIdName = AttrConfig::fromValue(AttrConfig::xmlId())->name;
+  const struct {
+    const char* label;
+    uft::Value name;
+    const char* value;  // null: not found
+  } cases[] = {
+      {"atom", atomOf("plain"), "2"},
+      {"string", str("plain"), "2"},
+      {"qname", uft::QName::create(atomOf("urn:a"), atomOf("a"), atomOf("k")), "1"},
+      {"configured name", xmlIdName, "i3"},
+      {"local name only", atomOf("k"), nullptr},
+      {"missing", atomOf("plainer"), nullptr},
+      {"integer", uft::Value::fromInt(1), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    int32_t ref = store.findAttribute(element, c.name);
+    if (c.value == nullptr) {
+      EXPECT_EQ(ref, -1);
+      continue;
+    }
+    ASSERT_NE(ref, -1);
+    EXPECT_EQ(textOf(store.attributeValue(ref).toString()), c.value);
+  }
+}
+
 TEST(KorvelNavigationTest, MovesBetweenParentsSiblingsAndAttributes) {
   Parsed parsed = parseXML("<r><a/>text<b k='v'/><!--c--><c/></r>");
   KorvelTraversal* t = korvel(parsed);
