@@ -231,6 +231,10 @@ double middleSum(const GlyphBitmap& b, bool column) {
   return double(sum) / 255;
 }
 
+// How much wider the darkened (or bold) glyph is than the plain one along
+// the middle row (or column), in pixels.
+double middleGrowth(const Pair& p, bool column) { return middleSum(p.dark, column) - middleSum(p.plain, column); }
+
 // Renders a glyph with the given flags, once without and once with stem
 // darkening; errors accumulate in *status.
 void renderPlainAndDark(Renderer& r, uint32_t glyph, const DeviceTransform& t, int32_t flags, Pair* p,
@@ -239,6 +243,14 @@ void renderPlainAndDark(Renderer& r, uint32_t glyph, const DeviceTransform& t, i
   r.instance->renderGlyphBitmap(status, glyph, t, &p->plain);
   r.instance->setFlags(status, flags | FontInstance::kStemDarkening);
   r.instance->renderGlyphBitmap(status, glyph, t, &p->dark);
+}
+
+// The growth across the middle row that darkening gives a glyph under
+// the default flags; errors accumulate in *status.
+double darkeningGrowth(Renderer& r, uint32_t glyph, const DeviceTransform& t, int32_t* status) {
+  Pair p;
+  renderPlainAndDark(r, glyph, t, 0, &p, status);
+  return middleGrowth(p, false);
 }
 
 // The length of a rectangular stem: its area over its width across.
@@ -285,7 +297,7 @@ TEST(TrueTypeDarkening, StemsGrowByTheOffsets) {
     const TrueTypeDarkening& d = r.instance->trueTypeDarkening();
     const bool upright = c.b == 0;
     // Across the stem: twice the x offset.
-    EXPECT_NEAR(middleSum(p.dark, !upright) - middleSum(p.plain, !upright), 2 * std::fabs(d.pixelDx / 65536.0),
+    EXPECT_NEAR(middleGrowth(p, !upright), 2 * std::fabs(d.pixelDx / 65536.0),
                 0.02);
     // Along it: twice the y offset (none while hinting: grid-fitted y offsets
     // use the bold amount only), in subpixels on a quarter turn in LCD.
@@ -314,10 +326,8 @@ TEST(TrueTypeDarkening, ReversedContourRunsAgain) {
   double growth[2] = {};
   for (uint32_t glyph : {1u, 2u}) {
     int32_t status = 0;
-    Pair p;
-    renderPlainAndDark(r, glyph, t, 0, &p, &status);
+    growth[glyph - 1] = darkeningGrowth(r, glyph, t, &status);
     ASSERT_EQ(status, 0);
-    growth[glyph - 1] = middleSum(p.dark, false) - middleSum(p.plain, false);
   }
   const double expected = 2 * r.instance->trueTypeDarkening().pixelDx / 65536.0;
   EXPECT_GT(expected, 0.2);
@@ -340,10 +350,8 @@ TEST(TrueTypeDarkening, DiagonalEdgesMoveBySevenTenths) {
   double growth[2] = {};
   for (uint32_t glyph : {0u, 1u}) {
     int32_t status = 0;
-    Pair p;
-    renderPlainAndDark(r, glyph, t, 0, &p, &status);
+    growth[glyph] = darkeningGrowth(r, glyph, t, &status);
     ASSERT_EQ(status, 0);
-    growth[glyph] = middleSum(p.dark, false) - middleSum(p.plain, false);
   }
   const double dx = std::fabs(r.instance->trueTypeDarkening().pixelDx / 65536.0);
   EXPECT_GT(dx, 0.1);
@@ -460,7 +468,7 @@ TEST(TrueTypeSyntheticBold, StemWidthsInBitmaps) {
       bold.instance->renderGlyphBitmap(&status, glyph, t, &p.dark);
       ASSERT_EQ(status, 0);
       const double want = std::max(1.0, 2048 * 3 / 100 * ppem / 2048.0);
-      EXPECT_NEAR(middleSum(p.dark, false) - middleSum(p.plain, false), want, 0.02);
+      EXPECT_NEAR(middleGrowth(p, false), want, 0.02);
       EXPECT_NEAR(stemLength(p.dark, true) - stemLength(p.plain, true), 2048 * 2 / 100 * ppem / 2048.0, 0.03);
       // The advance is the font's: bold glyphs keep their metrics.
       EXPECT_EQ(p.dark.penX, p.plain.penX);

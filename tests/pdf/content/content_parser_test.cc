@@ -170,25 +170,41 @@ class TestSource final : public ContentSource {
   store::Object m_owner;
 };
 
+// A content stream and the replay log it must give.
+struct ReplayCase {
+  const char* content;
+  const char* log;
+};
+
 class ContentParserTest : public ::testing::Test {
  protected:
+  // A consumer's log, with " / error N" when the run raised code N (-1: none).
+  static std::string outcome(const LogConsumer& consumer, int code) {
+    return consumer.log + (code >= 0 ? " / error " + std::to_string(code) : "");
+  }
+
   // The replay log of `content`, with " / error N" when the run raises.
   std::string replay(std::string content, std::string resources = "", std::string owner = "") {
     ContentParser parser(context, std::make_unique<TestSource>(context, std::move(content), resources, owner),
                          nullptr);
     LogConsumer consumer;
     int code = raisedCode([&] { parser.run(consumer); });
-    return consumer.log + (code >= 0 ? " / error " + std::to_string(code) : "");
+    return outcome(consumer, code);
+  }
+
+  template <size_t N>
+  void expectReplays(const ReplayCase (&cases)[N], const std::string& resources = "") {
+    for (const ReplayCase& c : cases) {
+      SCOPED_TRACE(c.content);
+      EXPECT_EQ(replay(c.content, resources), c.log);
+    }
   }
 
   AppContext context;
 };
 
 TEST_F(ContentParserTest, ReplaysTheRecordedOperators) {
-  const struct {
-    const char* content;
-    const char* log;
-  } cases[] = {
+  const ReplayCase cases[] = {
       {"", ""},
       {"q 1 0 0 1 5 5 cm 2 w 1 J Q", "q; cm 1 0 0 1 5 5; w 2; J 1; Q"},
       {"0 0 m 10 0 l 10 10 20 20 30 30 c h f", "path 0:0,0 1:10,0 2:10,10 2:20,20 2:30,30 3:0,0 clip2 fill0 stroke0"},
@@ -210,17 +226,11 @@ TEST_F(ContentParserTest, ReplaysTheRecordedOperators) {
       {"BX foo 1 bar EX 3 w", "w 3"},
       {"BI /W 2 /H 1 /BPC 8 /CS /G ID xy EI 1 w", "inline 2x1 2 xy; w 1"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.content);
-    EXPECT_EQ(replay(c.content), c.log);
-  }
+  expectReplays(cases);
 }
 
 TEST_F(ContentParserTest, OperatorsOutsideTheirStatesEndTheContentWithCode2) {
-  const struct {
-    const char* content;
-    const char* log;
-  } cases[] = {
+  const ReplayCase cases[] = {
       {"q Q xyz 1 w", "q; Q / error 2"},
       {"10 10 20 20 v", " / error 2"},
       {"10 10 20 20 30 30 c", " / error 2"},
@@ -238,10 +248,7 @@ TEST_F(ContentParserTest, OperatorsOutsideTheirStatesEndTheContentWithCode2) {
       {"/Im0 Do", " / error 2"},
       {"BT [/a] TJ ET", "BT; ET / error 2"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.content);
-    EXPECT_EQ(replay(c.content), c.log);
-  }
+  expectReplays(cases);
 }
 
 TEST_F(ContentParserTest, AReplayAfterAnErrorRunsTheRecordingAgainAndRaisesAgain) {
@@ -321,7 +328,7 @@ TEST_F(ContentParserTest, DataThatIsNotThereYetRollsBackToTheCheckpointAndResume
     source.available = content.size();
     LogConsumer second;
     int secondCode = raisedCode([&] { parser.run(second); });
-    EXPECT_EQ(second.log + (secondCode >= 0 ? " / error " + std::to_string(secondCode) : ""), whole);
+    EXPECT_EQ(outcome(second, secondCode), whole);
     EXPECT_GE(source.opened, 2);
   }
 }
@@ -331,10 +338,7 @@ TEST_F(ContentParserTest, XObjectsAreLookedUpInTheResources) {
       "<< /XObject << /Im0 << /Subtype /Image >> /Fm0 << /Subtype /Form /BBox [0 0 10 20] /Matrix [2 0 0 2 1 1] >>"
       " /Fm1 << /Subtype /Form /BBox [0 0 1 1] >> /Ps << /Subtype /PS >> /Bad << /Subtype (Form) >>"
       " /NoBox << /Subtype /Form >> /BadMatrix << /Subtype /Form /BBox [0 0 1 1] /Matrix 3 >> >> >>";
-  const struct {
-    const char* content;
-    const char* log;
-  } cases[] = {
+  const ReplayCase cases[] = {
       {"/Im0 Do /Fm0 Do", "image Im0; form Fm0 [0 0 10 20] [2 0 0 2 1 1]"},
       {"/Fm1 Do /Ps Do 1 w", "form Fm1 [0 0 1 1] [1 0 0 1 0 0]; w 1"},
       {"/Missing Do", " / error 2"},
@@ -342,10 +346,7 @@ TEST_F(ContentParserTest, XObjectsAreLookedUpInTheResources) {
       {"/NoBox Do", " / error 2"},
       {"/BadMatrix Do", " / error 2"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.content);
-    EXPECT_EQ(replay(c.content, resources), c.log);
-  }
+  expectReplays(cases, resources);
 }
 
 TEST_F(ContentParserTest, MarkedContentTakesItsMcidFromPropertiesAndTheOwnersStructParents) {
