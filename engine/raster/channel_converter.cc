@@ -319,7 +319,7 @@ class LabConverterF final : public ConverterF {
 
 template <typename T, typename... Args>
 ChannelConverter* build(TransientHeap& heap, Args&&... args) {
-  return new (heap.alloc(sizeof(T))) T(std::forward<Args>(args)...);
+  return heap.make<T>(std::forward<Args>(args)...);
 }
 
 // Walks the pixels x0 .. x1-1 of one row of two views.

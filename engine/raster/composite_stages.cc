@@ -12,7 +12,7 @@ using bytemath::over;
 
 PixelStage& makeStage(TransientHeap& heap, const PlaneTriple& planes, PixelStage& backdrop, PixelStage& source,
                       SpanKernel kernel) {
-  return *new (heap.alloc(sizeof(TwoInputStage))) TwoInputStage(heap, planes, backdrop, source, kernel);
+  return *heap.make<TwoInputStage>(heap, planes, backdrop, source, kernel);
 }
 
 // A present cursor of `samples` contiguous samples per pixel, pixels side

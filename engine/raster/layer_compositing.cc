@@ -12,11 +12,6 @@ namespace quorrin::imaging {
 
 namespace {
 
-template <typename T, typename... Args>
-T* make(TransientHeap& heap, Args&&... args) {
-  return new (heap.alloc(sizeof(T))) T(std::forward<Args>(args)...);
-}
-
 int32_t samplesOf(const RasterView* view) { return view == nullptr ? 0 : view->layout.samples(); }
 
 // The second half of compositeLayer: weights the source, composites it onto
@@ -56,7 +51,7 @@ void composeOntoLayer(RasterLayer& destination, const IntRect& rect, const ClipR
 PixelStage& RasterLayer::convertedPlanes(const PlaneTriple& planes, const IntRect& rect,
                                          const RenderingParameters& params) {
   TransientHeap& heap = m_context->transientHeap();
-  PixelStage* stage = make<PlaneSource>(heap, planes);
+  PixelStage* stage = heap.make<PlaneSource>(planes);
   return insertColorConversion(heap, *stage, rect, *m_space, *params.colourSpace);
 }
 
@@ -69,7 +64,7 @@ PixelStage& GroupLayer::planesSource(const IntRect& rect, const RenderingParamet
   PixelStage& backdrop = m_backdrop->makeSource(rect, params, m_groupFlag);
   PixelStage& content = m_backdropFlag ? backdrop : convertedPlanes(m_planes, rect, params);
   PlaneTriple planes = makePlaneSet(heap, params.colourSpace->components(), rect);
-  return *make<TwoInputStage>(heap, heap, planes, backdrop, content, &spanKernel<SpanKind::kCopyUnionCopy>);
+  return *heap.make<TwoInputStage>(heap, planes, backdrop, content, &spanKernel<SpanKind::kCopyUnionCopy>);
 }
 
 PixelStage& GroupLayer::contentSource(const IntRect& rect, const RenderingParameters& params) {
@@ -87,7 +82,7 @@ void compositeLayer(RasterLayer& destination, const IntRect& rect, const ClipReg
   int32_t n = samplesOf(target.colour);
 
   PixelStage* source = &layer.contentSource(rect, params);
-  PixelStage* destinationPlanes = make<PlaneSource>(heap, target);
+  PixelStage* destinationPlanes = heap.make<PlaneSource>(target);
   const DestinationFunction* own = destination.destinationFunction();
   if (destination.overStage() && (function != nullptr || own != nullptr)) {
     // The backdrop the functions blend against: the destination's planes,

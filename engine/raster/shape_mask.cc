@@ -13,11 +13,6 @@ namespace {
 // Flag of a source that always delivers its first output triple.
 constexpr uint32_t kSingleOutputSource = 1;
 
-template <typename T, typename... Args>
-T* make(TransientHeap& heap, Args&&... args) {
-  return new (heap.alloc(sizeof(T))) T(static_cast<Args&&>(args)...);
-}
-
 // A triple whose only group is the shape, held in a one-sample constant plane.
 bool isConstantShape(const CursorTriple& t) {
   if (t.shape == nullptr || t.alpha != nullptr || t.colour != nullptr) return false;
@@ -39,8 +34,8 @@ int32_t KindDispatchOp::run(int32_t x0, int32_t x1) {
 MaskedSourceStage& buildShapeMask(TransientHeap& heap, const RasterBounds& bounds, const Path& path,
                                   const Matrix& matrix, bool evenOdd, const PlaneTriple& destination,
                                   PixelStage& source) {
-  auto* coverage = make<ShapeCoverageStage>(heap, heap, bounds, path, matrix, evenOdd);
-  auto* planes = make<RasterPlanesStage>(heap, destination);
+  auto* coverage = heap.make<ShapeCoverageStage>(heap, bounds, path, matrix, evenOdd);
+  auto* planes = heap.make<RasterPlanesStage>(destination);
   const CursorTriple& written = planes->outputs[0];
   const CursorTriple& coverageRow = coverage->outputs[kCoveragePartial];
   RowCursor* zero = coverage->outputs[kCoverageEmpty].colour;
@@ -62,30 +57,30 @@ MaskedSourceStage& buildShapeMask(TransientHeap& heap, const RasterBounds& bound
     auto** table = static_cast<SpanOperation**>(
         heap.alloc(elementBytes(static_cast<uint64_t>(sourceKinds), sizeof(SpanOperation*))));
     for (int32_t k = 0; k < sourceKinds; ++k) table[k] = operationFor(k);
-    return make<KindDispatchOp>(heap, source, table);
+    return heap.make<KindDispatchOp>(source, table);
   };
 
   SpanOperation* operations[3];
   operations[kCoverageFull] = perSourceKind([&](int32_t k) -> SpanOperation* {
-    return make<SpanOperation>(heap, SpanKind::kPass, SpanWorker{}, addTriple(source.outputs[k]));
+    return heap.make<SpanOperation>(SpanKind::kPass, SpanWorker{}, addTriple(source.outputs[k]));
   });
-  operations[kCoverageEmpty] = make<SpanOperation>(heap, SpanKind::kPass, SpanWorker{},
+  operations[kCoverageEmpty] = heap.make<SpanOperation>(SpanKind::kPass, SpanWorker{},
                                                    addTriple(CursorTriple{zero, zero, zero}));
   const int32_t partialIndex = addTriple(written);
   operations[kCoveragePartial] = perSourceKind([&](int32_t k) -> SpanOperation* {
     const CursorTriple& from = source.outputs[k];
     if (isConstantShape(from) && coverageRow.colour->view.layout.pixelStep == 1) {
       const uint8_t constant = from.shape->view.data[0];
-      return make<SpanOperation>(heap, SpanKind::kScaleByConstant,
+      return heap.make<SpanOperation>(SpanKind::kScaleByConstant,
                                  SpanWorker{from, CursorTriple{}, written, coverageRow.colour, 0, constant, nullptr},
                                  partialIndex);
     }
-    return make<SpanOperation>(heap, SpanKind::kMultiplyByMask,
+    return heap.make<SpanOperation>(SpanKind::kMultiplyByMask,
                                SpanWorker{from, CursorTriple{}, written, coverageRow.colour, 0, 0, nullptr},
                                partialIndex);
   });
 
-  auto* masked = make<MaskedSourceStage>(heap, *coverage, source, operations, triples, tripleCount, planes);
+  auto* masked = heap.make<MaskedSourceStage>(*coverage, source, operations, triples, tripleCount, planes);
   const IntRect& a = coverage->bounds;
   const IntRect& b = source.bounds;
   IntRect& r = masked->bounds;

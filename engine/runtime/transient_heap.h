@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 #include "runtime/unwindable.h"
 
@@ -73,6 +75,13 @@ class TransientHeap {
     m_cursor += rounded;
     m_bytesLeft -= rounded;
     return block;
+  }
+
+  // A T built in a block of this heap. Its destructor is never run: the
+  // block goes with the mark, so T holds nothing that needs one.
+  template <typename T, typename... Args>
+  [[nodiscard]] T* make(Args&&... args) {
+    return new (alloc(sizeof(T))) T(std::forward<Args>(args)...);
   }
 
   [[nodiscard]] AppContext& context() const { return *m_context; }
