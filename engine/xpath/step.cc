@@ -30,12 +30,7 @@ void stepConvert(Value* out, const Value& self, const mdom::Node& node, Context*
   if (step->input.isNull()) {
     // The expression's own record converts it (convertValue's dispatch,
     // looked up once).
-    const VTable* table = step->expressionTable;
-    if (table && table->convert) {
-      table->convert(out, step->expression, held, context, type);
-    } else {
-      convertValue(out, step->expression, held, context, type);
-    }
+    convertValueWith(step->expressionTable, out, step->expression, held, context, type);
     return;
   }
   context->discard(self);

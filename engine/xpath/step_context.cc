@@ -155,11 +155,7 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
         static const uft::Value kBoolean = atom(uft::atoms::k_boolean);
         // The key's record, looked up once, converts it (what convertValue
         // finds for an expression; strings and numbers have none).
-        if (m_keyTable && m_keyTable->convert) {
-          m_keyTable->convert(&result, key(), m_cursor, m_context, kBoolean);
-        } else {
-          convertValue(&result, key(), m_cursor, m_context, kBoolean);
-        }
+        convertValueWith(m_keyTable, &result, key(), m_cursor, m_context, kBoolean);
       }
       m_pending = false;
       deliver = result.isTrue();

@@ -66,6 +66,15 @@ void convertValue(Value* out, const Value& value, const mdom::Node& node, Contex
   }
 }
 
+void convertValueWith(const VTable* table, Value* out, const Value& value, const mdom::Node& node,
+                      Context* context, const Value& type) {
+  if (table && table->convert) {
+    table->convert(out, value, node, context, type);
+  } else {
+    convertValue(out, value, node, context, type);
+  }
+}
+
 bool nextNode(const Value& value, Context* context, mdom::Node* cursor) {
   // Strings and numbers have no record.
   const VTable* table = vtableOf(value);

@@ -54,6 +54,10 @@ struct VTable {
 // other blocks without the entry give null.
 void convertValue(uft::Value* out, const uft::Value& value, const mdom::Node& node,
                   Context* context, const uft::Value& type);
+// convertValue for a value whose record (`table`, vtableOf(value), null for
+// none) the caller looked up once and keeps.
+void convertValueWith(const VTable* table, uft::Value* out, const uft::Value& value, const mdom::Node& node,
+                      Context* context, const uft::Value& type);
 // False for everything without a next entry.
 bool nextNode(const uft::Value& value, Context* context, mdom::Node* cursor);
 void endNodes(const uft::Value& value, Context* context);
