@@ -51,15 +51,15 @@ void recordDependency(xpath::Context* context, const Node& node) {
   }
 }
 
-void gatherText(uft::Value* out, const Node& top, xpath::Context* context) {
+void gatherText(ReadText* out, const Node& top, xpath::Context* context) {
   bool transparentText = context != nullptr && context->textFlag();
   // The text so far: the bytes of the first text read, in place (valid
   // while the tree does not change), until more text or text that does not
-  // stay needs them copied into buffer.
+  // stay needs them copied into the buffer.
   const char* inPlace = nullptr;
   size_t inPlaceLength = 0;
   bool copied = false;
-  std::string buffer;
+  std::string& buffer = out->buffer;
   auto append = [&](const char* bytes, size_t length, bool stays) {
     if (!copied) {
       if (inPlace == nullptr && stays) {
@@ -104,9 +104,11 @@ void gatherText(uft::Value* out, const Node& top, xpath::Context* context) {
     }
   }
   if (copied) {
-    *out = uft::String::fromBytes(buffer.data(), buffer.size());
-  } else {
-    *out = uft::String::fromBytes(inPlace != nullptr ? inPlace : "", inPlaceLength);
+    out->data = buffer.data();
+    out->length = buffer.size();
+  } else if (inPlace != nullptr) {
+    out->data = inPlace;
+    out->length = inPlaceLength;
   }
 }
 
@@ -155,16 +157,24 @@ void coerceValue(uft::Value* out, const uft::Value& value, const uft::Value& typ
   }
 }
 
-void nodeValue(uft::Value* out, const Node& node, xpath::Context* context) {
+void ReadText::pointAt(const uft::Value& string) {
+  // Callers pass strings only.
+  data = uft::stringBytes(string.block());
+  length = uft::stringLength(string.block());
+}
+
+void nodeText(ReadText* out, const Node& node, xpath::Context* context) {
   if (node.isNull() || node.traversal() == nullptr) {
-    *out = uft::predefinedAtom(uft::atoms::kEmptyString);
+    out->held = uft::predefinedAtom(uft::atoms::kEmptyString);
+    out->pointAt(out->held);
     return;
   }
   Node held = node;
   int type = held.traversal()->nodeType(held);
   bool transparentText = context != nullptr && context->textFlag();
   if (type == kTransparentNode && !transparentText) {
-    *out = uft::predefinedAtom(uft::atoms::kEmptyString);
+    out->held = uft::predefinedAtom(uft::atoms::kEmptyString);
+    out->pointAt(out->held);
     return;
   }
   if (nodeKind(type) == kElementNode || type == kDocumentNode || type == kTransparentNode) {
@@ -174,7 +184,15 @@ void nodeValue(uft::Value* out, const Node& node, xpath::Context* context) {
   recordDependency(context, held);
   uft::Value text;
   held.traversal()->textValue(&text, held, 0, -1);
-  *out = text.isNull() ? uft::predefinedAtom(uft::atoms::kEmptyString) : text.toString();
+  out->held = text.isNull() ? uft::predefinedAtom(uft::atoms::kEmptyString) : text.toString();
+  if (out->held.isString()) out->pointAt(out->held);
+}
+
+void nodeValue(uft::Value* out, const Node& node, xpath::Context* context) {
+  ReadText text;
+  nodeText(&text, node, context);
+  // A string read whole is answered itself; gathered bytes make one.
+  *out = text.held.isNull() ? uft::String::fromBytes(text.data, text.length) : text.held;
 }
 
 void coerceNode(uft::Value* out, const Node& node, xpath::Context* context,

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "foundation/value.h"
 
 namespace xpath {
@@ -28,6 +32,28 @@ void toBooleanValue(uft::Value* out, const uft::Value& value);
 // text value of any other node; the empty string for no node. With a
 // context, the nodes the value was read from are recorded in it.
 void nodeValue(uft::Value* out, const Node& node, xpath::Context* context);
+
+// Text for a reader that only looks at its bytes: they lie in place in the
+// tree, in a string held here, or in a buffer of their own. Valid while the
+// tree does not change and the ReadText lives.
+struct ReadText {
+  const char* data = "";
+  size_t length = 0;
+  // The string the bytes lie in, when the reading made or shared one.
+  uft::Value held;
+  // The bytes gathered from several texts.
+  std::string buffer;
+
+  [[nodiscard]] std::string_view view() const { return {data, length}; }
+  // Points at the bytes of a string value (which the caller keeps alive).
+  void pointAt(const uft::Value& string);
+};
+// nodeValue's string-value as bytes, without making a string where the
+// value is one text read in place; the same nodes are recorded in the
+// context. Where nodeValue would answer a string it made or shared, that
+// string is held; a held value that is no string is what nodeValue answers
+// (and the bytes are then empty).
+void nodeText(ReadText* out, const Node& node, xpath::Context* context);
 // "string" and "number": the string-value (converted; null for no node);
 // "boolean": whether the node exists; any other type: null.
 void coerceNode(uft::Value* out, const Node& node, xpath::Context* context, const uft::Value& type);

@@ -66,27 +66,15 @@ void attributeForm(Value* out, const Value& self, const Value& argument) {
 
 // ---- values of the attribute and namespace axes ----
 
-// Tries the attribute names a name test stands for, in order, until found
-// answers true: "ID" stands for xml:id, then the plain id; any other test
-// for itself.
-template <class Found>
-void lookUpTestNames(const Value& test, Found found) {
-  if (uft::String::equalsCString(QName::localName(test), "ID")) {
-    if (!found(mdom::AttrConfig::xmlId())) found(mdom::AttrConfig::plainId());
-  } else {
-    found(test);
-  }
-}
-
 // The conversion of attribute node named test of element to kind (boolean,
 // string or number) as mdom::coerceNode gives it, read from the element: the
 // node exists when the attribute has a value, its string-value is that
 // value's string form, and reading it raises the context's masked text flag
 // when the element (whose change flags the node reports) changed.
-void attributeValueConvert(Value* out, const mdom::Node& element, const Value& test,
+void attributeValueConvert(Value* out, const mdom::Node& element, const AxesNodeTest& test,
                            Context* context, uft::AtomIndex kind) {
   Value value;
-  lookUpTestNames(test, [&](const Value& name) {
+  test.lookUpAttributeNames([&](const Value& name) {
     value = mdom::tearOffAttributeValue(element, name);
     return !value.isNull();
   });
@@ -109,10 +97,11 @@ void attributeValueConvert(Value* out, const mdom::Node& element, const Value& t
 
 void attributeConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
                       const Value& type) {
-  const Value& test = AxesNodeTest::fromValue(self)->nodeTest;
+  const AxesNodeTest& axes = *AxesNodeTest::fromValue(self);
+  const Value& test = axes.nodeTest;
   *out = Value();
   if (!isElementNode(node)) return;
-  if (!isName(test)) {
+  if (axes.testKind != AxesNodeTest::TestKind::kName) {
     // A wildcard's value is its first attribute's.
     mdom::coerceNode(out, axes::listedAttributeAfter(node, Value(), test), context, type);
     return;
@@ -123,11 +112,11 @@ void attributeConvert(Value* out, const Value& self, const mdom::Node& node, Con
       (context == nullptr || context->dependencySet().isNull())) {
     // No dependency set to receive the attribute node's reference: the
     // value is read as that node would give it, without making the node.
-    attributeValueConvert(out, node, test, context, kind);
+    attributeValueConvert(out, node, axes, context, kind);
     return;
   }
   mdom::Node attribute;
-  lookUpTestNames(test, [&](const Value& name) {
+  axes.lookUpAttributeNames([&](const Value& name) {
     attribute = node;
     attribute.traversal()->moveToAttribute(attribute, name);
     return !attribute.isNull();
@@ -253,7 +242,7 @@ Value AxesNodeTest::make(const Value& axis, const Value& nodeTest) {
   int32_t any = qname && isAtom(qname->prefix(), uft::atoms::k_any) ? 1 : 0;
   Value value = makeStruct<AxesNodeTest>(
       &kAxesDescriptor, AxesNodeTest{nullptr, axis, nodeTest, any, Value(), VTable{}, nullptr,
-                                     TestKind::kNone, mdom::kElementNode, true, false});
+                                     TestKind::kNone, mdom::kElementNode, true, false, false});
   fromValue(value)->rebind();
   return value;
 }
@@ -294,6 +283,7 @@ void AxesNodeTest::rebind() {
   elementsOnly = !types || types->selectsElementsOnly();
   const NodeTestPayload* names = NodeTestPayload::fromValue(nodeTest);
   anyName = names != nullptr && names->isAny();
+  idName = testKind == TestKind::kName && uft::String::equalsCString(QName::localName(nodeTest), "ID");
 }
 
 }  // namespace xpath

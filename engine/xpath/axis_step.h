@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dom/attr_config.h"
 #include "foundation/value.h"
 #include "xpath/axis_walkers.h"
 #include "xpath/value_protocol.h"
@@ -40,6 +41,9 @@ struct AxesNodeTest {
   bool elementsOnly;
   // Whether the test is "*": it passes every node of the principal type.
   bool anyName;
+  // Whether the test is a name whose local part is "ID": on the attribute
+  // axis it stands for xml:id, then the plain id.
+  bool idName;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static AxesNodeTest* fromValue(const uft::Value& value);
@@ -51,6 +55,18 @@ struct AxesNodeTest {
   void setAxisToChild();
   void setAxisToDescendantOrSelf();
   void setAxis(const uft::Value& axis);
+
+  // Tries the attribute names the name test stands for, in order, until
+  // found answers true: "ID" stands for xml:id, then the plain id; any other
+  // test for itself.
+  template <class Found>
+  void lookUpAttributeNames(Found found) const {
+    if (idName) {
+      if (!found(mdom::AttrConfig::xmlId())) found(mdom::AttrConfig::plainId());
+    } else {
+      found(nodeTest);
+    }
+  }
 
  private:
   void rebind();

@@ -313,11 +313,10 @@ bool attributeAxis(Walk& walk) {
   }
   if (!walk.isElement() || !walk.first()) return false;
   if (hasUnboundPrefix(test)) return false;
-  if (uft::String::equalsCString(QName::localName(test), "ID")) {
-    return moveToAttributeNamed(walk, mdom::AttrConfig::xmlId()) ||
-           moveToAttributeNamed(walk, mdom::AttrConfig::plainId());
-  }
-  return moveToAttributeNamed(walk, test);
+  bool found = false;
+  walk.test()->lookUpAttributeNames(
+      [&](const Value& name) { return found = moveToAttributeNamed(walk, name); });
+  return found;
 }
 
 bool namespaceAxis(Walk& walk) {
@@ -349,7 +348,7 @@ int nextMany(const Value& self, Context* context, mdom::Node* node, bool first, 
   Walk walk(self, context, node, first);
   int delivered = 0;
   while (delivered < capacity && axis(walk)) {
-    if (out != nullptr) out[delivered] = *node;
+    if (out != nullptr) assignNode(out[delivered], *node);
     ++delivered;
     walk.delivered();
   }

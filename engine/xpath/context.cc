@@ -34,6 +34,20 @@ void report(Context* context, const char* message) {
   context->reportError(uft::String::fromCString(message));
 }
 
+namespace {
+
+// The bit of a key word in Context::m_mappedKeyBits: the top six bits of a
+// multiplicative hash (block words differ in their middle bits).
+uint64_t keyBit(uintptr_t word) {
+  return uint64_t{1} << ((static_cast<uint64_t>(word) * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
+}  // namespace
+
+bool Context::mayBeMapped(const uft::Value& key) const {
+  return (m_mappedKeyBits & keyBit(key.word())) != 0;
+}
+
 DynamicContext* Context::dynamicContext(const uft::Value& key, bool create) {
   if (m_current) {
     if (m_current->key() == key) return m_current;
@@ -43,7 +57,7 @@ DynamicContext* Context::dynamicContext(const uft::Value& key, bool create) {
     }
   }
   if (m_lastFound != nullptr && key.word() == m_lastKeyWord) return m_lastFound;
-  auto found = m_dynamicContexts.find(key);
+  auto found = mayBeMapped(key) ? m_dynamicContexts.find(key) : m_dynamicContexts.end();
   if (found != m_dynamicContexts.end()) {
     m_lastKeyWord = key.word();
     m_lastFound = found->second.get();
@@ -73,6 +87,7 @@ DynamicContext* Context::putDynamicContext(const uft::Value& key,
                                            std::unique_ptr<DynamicContext> context) {
   DynamicContext* stored = context.get();
   m_lastFound = nullptr;
+  m_mappedKeyBits |= keyBit(key.word());
   std::unique_ptr<DynamicContext>& slot = m_dynamicContexts[key];
   // An overwritten entry is destroyed: it must not stay current.
   if (slot && m_current == slot.get()) m_current = nullptr;
@@ -81,11 +96,14 @@ DynamicContext* Context::putDynamicContext(const uft::Value& key,
 }
 
 std::unique_ptr<DynamicContext> Context::takeDynamicContext(const uft::Value& key) {
+  if (!mayBeMapped(key)) return nullptr;
   auto found = m_dynamicContexts.find(key);
   if (found == m_dynamicContexts.end()) return nullptr;
   m_lastFound = nullptr;
   std::unique_ptr<DynamicContext> context = std::move(found->second);
   m_dynamicContexts.erase(found);
+  m_mappedKeyBits = 0;
+  for (const auto& entry : m_dynamicContexts) m_mappedKeyBits |= keyBit(entry.first.word());
   return context;
 }
 

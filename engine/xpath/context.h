@@ -100,6 +100,7 @@ class Context {
 
   const mdom::Node& node() const { return m_node; }
   void setNode(const mdom::Node& node) { m_node = node; }
+
   DynamicContext* current() const { return m_current; }
   void setCurrent(DynamicContext* current) { m_current = current; }
   Resolver* resolver() const { return m_resolver; }
@@ -141,6 +142,12 @@ class Context {
   // forgotten whenever an entry is put or taken.
   uintptr_t m_lastKeyWord = 0;
   DynamicContext* m_lastFound = nullptr;
+  // One bit per mapped key, chosen by its word (keyBit): a key whose bit is
+  // clear is not mapped, found so without a search (the literal and
+  // attribute operands discarded before each conversion never are).
+  // Recomputed when an entry is taken.
+  uint64_t m_mappedKeyBits = 0;
+  bool mayBeMapped(const uft::Value& key) const;
 };
 
 // A stack object that makes a dynamic context (and optionally a node)

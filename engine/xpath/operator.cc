@@ -55,9 +55,15 @@ bool resultWithoutOperand(uft::AtomIndex name) {
 
 bool equalOperands(const OperatorPayload* op, const mdom::Node& node, Context* context) {
   if (op->leftKind == atoms::k_string || op->rightKind == atoms::k_string) {
-    Value left = convertFreshDirect(op->left, node, context, atoms::k_string);
-    Value right = convertFreshDirect(op->right, node, context, atoms::k_string);
-    return left.isString() && right.isString() && uft::String::equals(left, right);
+    // Each side converted afresh, compared as bytes: a literal and an
+    // attribute's or node's text are read where they lie.
+    mdom::ReadText left;
+    mdom::ReadText right;
+    context->discard(op->left);
+    bool leftIsText = convertToText(&left, op->left, node, context);
+    context->discard(op->right);
+    bool rightIsText = convertToText(&right, op->right, node, context);
+    return leftIsText && rightIsText && left.view() == right.view();
   }
   if (op->leftKind != atoms::k_number && op->rightKind != atoms::k_number) return false;
   Value left = convertFreshDirect(op->left, node, context, atoms::k_number);
@@ -156,7 +162,13 @@ void operatorConvert(Value* out, const Value& self, const mdom::Node& node, Cont
       } else {
         truth = logicResult(op, name, node, context);
       }
-      finish(out, Value::fromInt(truth ? 1 : 0), type);
+      // The boolean a predicate asks for is the truth itself (what the
+      // number 1 or 0 coerces to).
+      if (type.atomIndex() == atoms::k_boolean) {
+        *out = Value::fromBool(truth);
+      } else {
+        finish(out, Value::fromInt(truth ? 1 : 0), type);
+      }
       return;
     }
     case OperatorGroup::kArithmetic: {

@@ -81,7 +81,7 @@ int StepContext::nextNodes(mdom::Node* out, int capacity) {
   while (delivered < capacity && !ended) {
     // Each pull in the scope a call of next would have, with the cursor a
     // caller of next would hold: the node delivered last.
-    if (delivered > 0) out[delivered] = out[delivered - 1];
+    if (delivered > 0) assignNode(out[delivered], out[delivered - 1]);
     EvaluationScope scope(m_context, this, m_start);
     delivered += pull(scope, out + delivered, capacity - delivered, true, &ended);
   }
@@ -162,7 +162,7 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
       if (m_input.isNull()) m_deliveredOnce = deliver;
     }
     if (deliver) {
-      *cursor = m_cursor;
+      assignNode(*cursor, m_cursor);
       ++m_position;
       *ended = false;
       return delivered + 1;

@@ -212,15 +212,23 @@ void twoStringCall(StringTest test, Value* out, const Value& call, const mdom::N
   if (!hasArgumentCount(function, context, 2, 2, "Function expects exactly two arguments.")) {
     return;
   }
-  Value first = convertThroughTraversal(function->argument(0), node, context, atoms::k_string);
-  Value second = convertThroughTraversal(function->argument(1), node, context, atoms::k_string);
-  if (first.isNull() || second.isNull()) return;
-  if (!first.isString() || !second.isString()) {
+  // Both arguments are read as bytes: a literal and the string-value of a
+  // node are used where they lie, without a string made for them.
+  mdom::ReadText first;
+  mdom::ReadText second;
+  bool firstIsText = convertToText(&first, function->argument(0), node, context);
+  bool secondIsText = convertToText(&second, function->argument(1), node, context);
+  if ((!firstIsText && first.held.isNull()) || (!secondIsText && second.held.isNull())) return;
+  if (!firstIsText || !secondIsText) {
     report(context, "Function expects string arguments.");
-    first = first.toString();
-    second = second.toString();
+    for (auto [text, isText] : {std::pair(&first, firstIsText), std::pair(&second, secondIsText)}) {
+      if (isText) continue;
+      text->held = text->held.toString();
+      if (text->held.isString()) text->pointAt(text->held);
+    }
   }
-  finish(out, twoStringResult(test, bytesOf(first), bytesOf(second)), type);
+  finish(out, twoStringResult(test, {first.data, first.length}, {second.data, second.length}),
+         type);
 }
 
 // XPath's substring(): 1-based character positions; the characters at the

@@ -6,6 +6,7 @@
 #include "foundation/string.h"
 #include "xpath/axis_step.h"
 #include "xpath/context.h"
+#include "xpath/step.h"
 #include "xpath/xpath_internal.h"
 
 namespace xpath {
@@ -152,11 +153,12 @@ int noDependencies(const Value&, int, int*) { return 0; }
 void stableSelf(Value* out, const Value& self, const Value&) { *out = self; }
 void neverStable(Value* out, const Value&, const Value&) { *out = Value(); }
 
-void nodeSetConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
-                    const Value& type) {
-  *out = Value();
-  uft::AtomIndex kind = type.atomIndex();
-  if (kind == uft::atoms::k_nodeset || node.traversal() == nullptr) return;
+namespace {
+
+// The first node of a node-producing expression's node set at node (handle 0
+// for none), the node nodeSetConvert converts; the expression ends its
+// iteration there.
+mdom::Node firstNodeOf(const Value& self, const mdom::Node& node, Context* context) {
   EvaluationScope scope(context, nullptr, node);
   mdom::Node first = node;
   mdom::Traversal* traversal = node.traversal();
@@ -170,6 +172,17 @@ void nodeSetConvert(Value* out, const Value& self, const mdom::Node& node, Conte
     if (!traversal->nextValueNode(self, context, &first)) first = mdom::Node();
     traversal->endValueNodes(self, context);
   }
+  return first;
+}
+
+}  // namespace
+
+void nodeSetConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
+                    const Value& type) {
+  *out = Value();
+  uft::AtomIndex kind = type.atomIndex();
+  if (kind == uft::atoms::k_nodeset || node.traversal() == nullptr) return;
+  mdom::Node first = firstNodeOf(self, node, context);
   switch (kind) {
     case uft::atoms::k_boolean:
       *out = boolAtom(!first.isNull());
@@ -187,6 +200,36 @@ void nodeSetConvert(Value* out, const Value& self, const mdom::Node& node, Conte
     default:
       return;
   }
+}
+
+bool convertToText(mdom::ReadText* text, const Value& value, const mdom::Node& node,
+                   Context* context) {
+  // A string converts to itself.
+  if (value.isString()) {
+    text->pointAt(value);
+    return true;
+  }
+  // A step without input converts as its expression.
+  const Value* converted = &value;
+  const VTable* table = nullptr;
+  if (const StepPayload* step = StepPayload::fromValue(value); step && step->input.isNull()) {
+    converted = &step->expression;
+    table = step->expressionTable;
+  } else if (value.isBlock() && !value.isNumber()) {
+    table = vtableOf(value);
+  }
+  if (table && table->convert == nodeSetConvert) {
+    if (node.traversal() == nullptr) return false;
+    mdom::Node first = firstNodeOf(*converted, node, context);
+    if (first.isNull()) return false;
+    mdom::nodeText(text, first, context);
+    return text->held.isNull() || text->held.isString();
+  }
+  static const Value kString = atom(uft::atoms::k_string);
+  convertValueWith(table, &text->held, *converted, node, context, kString);
+  if (!text->held.isString()) return false;
+  text->pointAt(text->held);
+  return true;
 }
 
 }  // namespace xpath

@@ -6,6 +6,7 @@
 
 namespace mdom {
 class Node;
+struct ReadText;
 }
 
 namespace xpath {
@@ -84,6 +85,14 @@ int contextNodeDependencies(const uft::Value& self, int mask, int* extra);
 int noDependencies(const uft::Value& self, int mask, int* extra);
 void stableSelf(uft::Value* out, const uft::Value& self, const uft::Value& argument);
 void neverStable(uft::Value* out, const uft::Value& self, const uft::Value& argument);
+// convertValue to "string" with the result's bytes in *text, read in place
+// where the value allows it: a string literal's own bytes, the string-value
+// of a node-set's first node (mdom::nodeText, no string made). Answers
+// whether the result is a string; when it is not (null included), that
+// result is text->held.
+bool convertToText(mdom::ReadText* text, const uft::Value& value, const mdom::Node& node,
+                   Context* context);
+
 // The convert entry of node-producing records: the value of the first node
 // (boolean: whether there is one; string: its string-value; number: that
 // string-value parsed, null unless it is a number with blanks around).

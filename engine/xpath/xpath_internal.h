@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "dom/node.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
@@ -13,9 +14,6 @@
 #include "foundation/value.h"
 #include "xpath/value_protocol.h"
 
-namespace mdom {
-class Node;
-}
 
 namespace xpath {
 
@@ -83,6 +81,12 @@ inline bool hasUnboundPrefix(const uft::Value& name) {
   const uft::Value& ns = uft::QName::namespaceURI(name);
   return !ns.isString() || uft::String::length(ns) == 0;
 }
+// to = from, leaving the counts alone when to already is that node (same
+// handle and traversal): the state is the same either way.
+inline void assignNode(mdom::Node& to, const mdom::Node& from) {
+  if (to.handle() != from.handle() || to.traversal() != from.traversal()) to = from;
+}
+
 // Whether node is an element (false for handle 0).
 [[nodiscard]] bool isElementNode(const mdom::Node& node);
 

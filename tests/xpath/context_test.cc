@@ -3,6 +3,7 @@
 
 #include "xpath/context.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,44 @@ TEST_F(ContextTest, DynamicContextsAreKeyedByTheExpressionValue) {
   context.discard(sameText);
   EXPECT_EQ(context.dynamicContext(sameText, false), nullptr);
   EXPECT_NE(context.dynamicContext(otherText, false), nullptr);
+}
+
+// Many keys mapped, then half of them taken in turns with new ones put:
+// every mapped key is found (by look-up, take and discard) and no other.
+TEST_F(ContextTest, MappedKeysAreFoundAfterPutsAndTakes) {
+  Context context(m_element, 1, nullptr);
+  std::vector<uft::Value> keys;
+  for (int i = 0; i < 200; ++i) keys.push_back(testing::compile("1 + 1"));
+  // Literal keys too: strings and numbers of either form.
+  keys.push_back(testing::str("x"));
+  keys.push_back(uft::Value::fromInt(7));
+  std::vector<bool> mapped(keys.size(), false);
+  auto check = [&] {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(context.dynamicContext(keys[i], false) != nullptr, mapped[i]);
+    }
+  };
+  for (size_t i = 0; i < keys.size(); i += 2) {
+    context.putDynamicContext(keys[i], std::make_unique<DynamicContext>(keys[i], false));
+    mapped[i] = true;
+  }
+  check();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i % 4 == 0) {
+      EXPECT_NE(context.takeDynamicContext(keys[i]), nullptr);
+      mapped[i] = false;
+    } else if (i % 4 == 2) {
+      context.discard(keys[i]);
+      mapped[i] = false;
+    } else {
+      EXPECT_EQ(context.takeDynamicContext(keys[i]), nullptr);
+      context.putDynamicContext(keys[i], std::make_unique<DynamicContext>(keys[i], false));
+      mapped[i] = true;
+    }
+    if (i % 50 == 0) check();
+  }
+  check();
 }
 
 // Keys order by their raw words compared unsigned: a strict weak order even
