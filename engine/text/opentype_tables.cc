@@ -4,6 +4,39 @@
 
 namespace mtext::cts {
 
+namespace {
+
+// One record of a table of glyph ranges (start, end, value: three 16-bit
+// fields), the layout of Coverage and ClassDef format 2.
+struct RangeRecord {
+  bool found = false;
+  uint32_t start = 0;
+  uint32_t value = 0;
+};
+
+// The record of the range table behind the format word at `table` (its count
+// at table + 2, its records sorted by start from table + 4) whose range holds
+// `glyph`, by binary search.
+RangeRecord findRange(TableWindow* window, int32_t* status, uint32_t table, uint32_t glyph) {
+  int32_t lo = 0;
+  int32_t hi = int32_t(window->readU16(status, table + 2)) - 1;
+  while (lo <= hi) {
+    int32_t mid = (lo + hi) / 2;
+    uint32_t record = table + 4 + 6 * uint32_t(mid);
+    uint32_t start = window->readU16(status, record);
+    if (glyph < start) {
+      hi = mid - 1;
+    } else if (window->readU16(status, record + 2) >= glyph) {
+      return RangeRecord{true, start, window->readU16(status, record + 4)};
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return RangeRecord{};
+}
+
+}  // namespace
+
 uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, uint32_t glyph) {
   if (coverage == 0) return kNotCovered;
   uint32_t format = window->readU16(status, coverage);
@@ -24,23 +57,11 @@ uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, 
     return kNotCovered;
   }
   if (format == 2) {
-    int32_t lo = 0;
-    int32_t hi = int32_t(window->readU16(status, coverage + 2)) - 1;
-    while (lo <= hi) {
-      int32_t mid = (lo + hi) / 2;
-      uint32_t record = coverage + 4 + 6 * uint32_t(mid);
-      uint32_t start = window->readU16(status, record);
-      if (glyph < start) {
-        hi = mid - 1;
-      } else if (window->readU16(status, record + 2) >= glyph) {
-        uint32_t index = window->readU16(status, record + 4) + glyph - start;
-        // An index that does not fit 16 bits cannot select anything.
-        return index < kNotCovered ? index : kNotCovered;
-      } else {
-        lo = mid + 1;
-      }
-    }
-    return kNotCovered;
+    RangeRecord range = findRange(window, status, coverage, glyph);
+    if (!range.found) return kNotCovered;
+    uint32_t index = range.value + glyph - range.start;
+    // An index that does not fit 16 bits cannot select anything.
+    return index < kNotCovered ? index : kNotCovered;
   }
   setError(status, kOtCoverageFormat);
   return kNotCovered;
@@ -56,20 +77,8 @@ int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint
     return int32_t(window->readU16(status, classDef + 6 + 2 * (glyph - start)));
   }
   if (format == 2) {
-    int32_t lo = 0;
-    int32_t hi = int32_t(window->readU16(status, classDef + 2)) - 1;
-    while (lo <= hi) {
-      int32_t mid = (lo + hi) / 2;
-      uint32_t record = classDef + 4 + 6 * uint32_t(mid);
-      if (glyph < window->readU16(status, record)) {
-        hi = mid - 1;
-      } else if (window->readU16(status, record + 2) >= glyph) {
-        return int32_t(window->readU16(status, record + 4));
-      } else {
-        lo = mid + 1;
-      }
-    }
-    return 0;
+    RangeRecord range = findRange(window, status, classDef, glyph);
+    return range.found ? int32_t(range.value) : 0;
   }
   setError(status, kOtClassDefFormat);
   return 0;
