@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fontdata/truetype_arithmetic.h"
 #include "fontscaler/truetype_interpreter.h"
 
 // Helpers and instruction routines shared by the interpreter's files. Every
@@ -27,9 +28,9 @@ inline void push(ExecutionContext* c, int32_t v) { *c->stackTop++ = v; }
 
 // Two's complement wrapping, never undefined.
 inline int32_t wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
-inline int32_t wrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-inline int32_t wrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-inline int32_t wrapNeg(int32_t a) { return int32_t(0u - uint32_t(a)); }
+using fontdata::truetype::wrapAdd;
+using fontdata::truetype::wrapNeg;
+using fontdata::truetype::wrapSub;
 
 inline bool validPoint(const GlyphElement* zone, int32_t p) { return p >= 0 && p < int32_t(zone->pointCapacity); }
 inline bool isTwilight(const ExecutionContext* c, const GlyphElement* zone) { return zone == &c->zones[0]; }

@@ -118,23 +118,12 @@ const uint8_t* opBinary(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
   int32_t a = pop(c);
   int32_t r = 0;
   switch (op) {
-    case 0x50: r = a < b; break;
-    case 0x51: r = a <= b; break;
-    case 0x52: r = a > b; break;
-    case 0x53: r = a >= b; break;
-    case 0x54: r = a == b; break;
-    case 0x55: r = a != b; break;
-    case 0x5A: r = a != 0 && b != 0; break;
-    case 0x5B: r = a != 0 || b != 0; break;
-    case 0x60: r = wrapAdd(a, b); break;
-    case 0x61: r = wrapSub(a, b); break;
     case 0x62:
       if (b == 0) return fail(c, kTtDivideByZero);
       r = wrap(int64_t(a) * 64 / b);  // 64-bit product: no overflow
       break;
     case 0x63: r = mul26Dot6(a, b); break;
-    case 0x8B: r = a > b ? a : b; break;
-    default: r = a < b ? a : b; break;
+    default: r = fontdata::truetype::plainBinary(op, a, b); break;
   }
   push(c, r);
   return ip;
@@ -143,14 +132,7 @@ const uint8_t* opBinary(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
 // NOT, ABS, NEG, FLOOR, CEILING on the top value.
 const uint8_t* opUnary(ExecutionContext* c, const uint8_t* ip, uint8_t op) {
   if (!has(c, 1)) return fail(c, kTtStackUnderflow);
-  int32_t& v = c->stackTop[-1];
-  switch (op) {
-    case 0x5C: v = v == 0; break;
-    case 0x64: v = v < 0 ? wrapNeg(v) : v; break;
-    case 0x65: v = wrapNeg(v); break;
-    case 0x66: v = int32_t(uint32_t(v) & ~63u); break;
-    default: v = int32_t((uint32_t(v) + 63u) & ~63u); break;
-  }
+  c->stackTop[-1] = fontdata::truetype::plainUnary(op, c->stackTop[-1]);
   return ip;
 }
 

@@ -136,25 +136,13 @@ const uint8_t* opBinary(LocalState& s, const uint8_t* ip, uint8_t op) {
   const int32_t a = pop(s);
   int32_t r = 0;
   switch (op) {
-    case 0x50: r = a < b; break;
-    case 0x51: r = a <= b; break;
-    case 0x52: r = a > b; break;
-    case 0x53: r = a >= b; break;
-    case 0x54: r = a == b; break;
-    case 0x55: r = a != b; break;
-    case 0x5A: r = a != 0 && b != 0; break;
-    case 0x5B: r = a != 0 || b != 0; break;
-    case 0x60: r = wrapAdd(a, b); break;
-    case 0x61: r = wrapSub(a, b); break;
     case 0x62:
       if (b == 0) return fail(s, kDivideByZero);
       // The product in 64 bits: a * 64 overflows 32 bits for |a| >= 2^25.
       r = clamp32(int64_t{a} * 64 / b);
       break;
     case 0x63: r = mul26Dot6(a, b); break;
-    case 0x8B: r = std::max(a, b); break;
-    case 0x8C: r = std::min(a, b); break;
-    default: break;
+    default: r = fontdata::truetype::plainBinary(op, a, b); break;
   }
   push(s, r);
   return ip;
@@ -166,12 +154,7 @@ const uint8_t* opUnary(LocalState& s, const uint8_t* ip, uint8_t op) {
   switch (op) {
     case 0x56: v = (roundToGrid(s, v) & 64) != 0; break;  // ODD
     case 0x57: v = (roundToGrid(s, v) & 64) == 0; break;  // EVEN
-    case 0x5C: v = v == 0; break;                         // NOT
-    case 0x64: v = v < 0 ? wrapSub(0, v) : v; break;      // ABS
-    case 0x65: v = wrapSub(0, v); break;                  // NEG
-    case 0x66: v &= ~63; break;                           // FLOOR
-    case 0x67: v = wrapAdd(v, 63) & ~63; break;           // CEILING
-    default: break;
+    default: v = fontdata::truetype::plainUnary(op, v); break;
   }
   return ip;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "fontdata/truetype_arithmetic.h"
 #include "pdf/fonts/truetype_interpreter.h"
 
 // The per-run state of the TrueType interpreter and what its instruction
@@ -59,12 +60,8 @@ inline bool has(const LocalState& s, int64_t n) { return n >= 0 && depth(s) >= n
 inline bool room(const LocalState& s, int64_t n) { return s.global->stackEnd - s.sp >= n; }
 
 // 32-bit wrap-around arithmetic without signed overflow.
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t wrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
+using fontdata::truetype::wrapAdd;
+using fontdata::truetype::wrapSub;
 // A 64-bit value saturated to 32 bits.
 inline int32_t clamp32(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
