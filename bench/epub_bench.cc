@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/platform/memory_document_client.h"
 #include "../tests/test_io.h"
 #include "epub/package_document.h"
 #include "epub/zip_archive.h"
@@ -88,25 +89,6 @@ const std::string& book() {
   return bytes;
 }
 
-class Host final : public dpdoc::DocumentClient {
- public:
-  explicit Host(const dp::Data& data) : m_data(data) {}
-  int interfaceVersion() override { return 1; }
-  dpio::Stream* getResourceStream(const dp::String&, int) override {
-    return dpio::createMemoryStream(dp::String("application/epub+zip"), m_data, nullptr,
-                                    nullptr);
-  }
-  bool canContinueProcessing(int) override { return true; }
-  void reportLoadingState(int, uintptr_t) override {}
-  void reportDocumentError(const dp::String&) override {}
-  void reportDocumentEvent(uintptr_t, uintptr_t) override {}
-  void requestDocumentPassword() override {}
-  void notifyDocumentHost(uintptr_t) override {}
-
- private:
-  dp::Data m_data;
-};
-
 void BM_PackageOpenAndReadEveryEntry(benchmark::State& state) {
   dp::Data data(book().data(), book().size());
   std::vector<std::string> names;
@@ -117,7 +99,7 @@ void BM_PackageOpenAndReadEveryEntry(benchmark::State& state) {
     for (size_t i = 0; archive != nullptr && i < archive->entryCount(); ++i)
       names.push_back(std::string(kBookURL) + "/" + archive->entry(i).name);
   }
-  Host host(data);
+  dptest::MemoryDocumentClient host(book().data(), book().size(), "application/epub+zip");
   int64_t bytes = 0;
   for (auto _ : state) {
     auto* document = new package::PackageDocument(&host);

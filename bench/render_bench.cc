@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/platform/memory_document_client.h"
 #include "platform/memory_stream.h"
 #include "platform/renderer.h"
 #include "raster/color_space.h"
@@ -97,26 +98,6 @@ std::vector<uint8_t> encodePng(int width, int height) {
   return file;
 }
 
-class Client final : public dpdoc::DocumentClient {
- public:
-  explicit Client(const std::vector<uint8_t>* file, const char* type) : m_file(file), m_type(type) {}
-  int interfaceVersion() override { return 1; }
-  dpio::Stream* getResourceStream(const dp::String&, int) override {
-    return dpio::createMemoryStream(dp::String(m_type), dp::Data(m_file->data(), m_file->size()), nullptr, nullptr);
-  }
-  bool canContinueProcessing(int) override { return true; }
-  void reportLoadingState(int state, uintptr_t) override { lastState = state; }
-  void reportDocumentError(const dp::String&) override {}
-  void reportDocumentEvent(uintptr_t, uintptr_t) override {}
-  void requestDocumentPassword() override {}
-  void notifyDocumentHost(uintptr_t) override {}
-  int lastState = 0;
-
- private:
-  const std::vector<uint8_t>* m_file;
-  const char* m_type;
-};
-
 class BufferSurface final : public dpdoc::Surface {
  public:
   BufferSurface() : pixels(size_t(kOutWidth) * kOutHeight * 4, 255) {}
@@ -137,7 +118,7 @@ class BufferSurface final : public dpdoc::Surface {
 // document decodes on each paint: streams in memory are read on demand).
 void drawDocument(benchmark::State& state, const std::vector<uint8_t>& file, const char* type, int width,
                   int height) {
-  Client client(&file, type);
+  dptest::MemoryDocumentClient client(file.data(), file.size(), type);
   image::ImageDocument document(&client, dp::String(type));
   document.setURL(dp::String("memory:picture"));
   dpdoc::Renderer* renderer = document.createRenderer(nullptr);

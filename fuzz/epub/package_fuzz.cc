@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../../tests/platform/memory_document_client.h"
 #include "epub/package_document.h"
 #include "platform/memory_stream.h"
 #include "platform/stream.h"
@@ -13,26 +14,6 @@
 namespace {
 
 constexpr char kURL[] = "fuzz:///book.epub";
-
-class Host final : public dpdoc::DocumentClient {
- public:
-  Host(const uint8_t* data, size_t size) : m_data(data, size) {}
-  int interfaceVersion() override { return 1; }
-  dpio::Stream* getResourceStream(const dp::String& url, int) override {
-    if (std::string(url.data(), url.length()) != kURL) return nullptr;
-    return dpio::createMemoryStream(dp::String("application/epub+zip"), m_data, nullptr,
-                                    nullptr);
-  }
-  bool canContinueProcessing(int) override { return true; }
-  void reportLoadingState(int, uintptr_t) override {}
-  void reportDocumentError(const dp::String&) override {}
-  void reportDocumentEvent(uintptr_t, uintptr_t) override {}
-  void requestDocumentPassword() override {}
-  void notifyDocumentHost(uintptr_t) override {}
-
- private:
-  dp::Data m_data;
-};
 
 void walk(dpdoc::TOCItem* item, int depth) {
   if (item == nullptr) return;
@@ -49,7 +30,7 @@ void walk(dpdoc::TOCItem* item, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Host host(data, size);
+  dptest::MemoryDocumentClient host(data, size, "application/epub+zip", kURL);
   auto* document = new package::PackageDocument(&host);
   document->setURL(dp::String(kURL));
   for (const char* name : {"DC.title", "DC.identifier", "page-progression-direction"}) {
