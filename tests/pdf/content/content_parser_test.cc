@@ -25,6 +25,22 @@ using testing::RecordingSink;
 
 std::string number(float value) { return RecordingSink::number(value); }
 
+// Answers every operation the base leaves to consumers with 1 (go on) and
+// does nothing else: tests override only what they look at.
+class AcceptingConsumer : public ContentConsumer {
+ public:
+  int isPathBoxVisible(const float*, bool) override { return 1; }
+  int paintPath(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
+  int paintPathAlternate(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
+  int drawImageXObject(std::string_view) override { return 1; }
+  int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
+  int paintShading(std::string_view) override { return 1; }
+  int showText(const uint8_t*, size_t, float*) override { return 1; }
+  int showTextArray(uint32_t, const TextArrayElement*, float*) override { return 1; }
+  int beginTextObject() override { return 1; }
+  int endTextObject(RecordingReader&) override { return 1; }
+};
+
 // Logs every replayed operation that the base does not handle alone.
 class LogConsumer final : public ContentConsumer {
  public:
@@ -280,21 +296,12 @@ TEST_F(ContentParserTest, PathBoxesStartWithTheFirstPointWidenedByOneUnitInTheLa
   // The exact widening: 100 + 100 x 2^-23 and -100 + -100 x 2^-23.
   EXPECT_EQ(100.0f + 100.0f * 1.1920929e-7f, 100.000015f);
   ContentParser parser(context, std::make_unique<TestSource>(context, "-100 0 m S"), nullptr);
-  struct BoxConsumer final : public ContentConsumer {
+  struct BoxConsumer final : public AcceptingConsumer {
     float box[4];
     int isPathBoxVisible(const float* b, bool) override {
       std::copy(b, b + 4, box);
       return 0;
     }
-    int paintPath(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
-    int paintPathAlternate(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
-    int drawImageXObject(std::string_view) override { return 1; }
-    int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
-    int paintShading(std::string_view) override { return 1; }
-    int showText(const uint8_t*, size_t, float*) override { return 1; }
-    int showTextArray(uint32_t, const TextArrayElement*, float*) override { return 1; }
-    int beginTextObject() override { return 1; }
-    int endTextObject(RecordingReader&) override { return 1; }
   } consumer;
   parser.run(consumer);
   EXPECT_EQ(consumer.box[0], -100.0f);
@@ -364,21 +371,12 @@ TEST_F(ContentParserTest, PathsStartingPastThePointLimitArePaintedByReference) {
   for (uint64_t i = 0; i < ContentStream::kMaxRecordedPoints; ++i) content += " 1 1 l";
   content += " S 5 5 m 6 6 l f 1 w";
   ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
-  struct PathConsumer final : public ContentConsumer {
+  struct PathConsumer final : public AcceptingConsumer {
     std::vector<std::pair<uint32_t, uint32_t>> paths;  // (points, flags)
-    int isPathBoxVisible(const float*, bool) override { return 1; }
     int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
       paths.push_back({path.count, flags});
       return 1;
     }
-    int paintPathAlternate(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
-    int drawImageXObject(std::string_view) override { return 1; }
-    int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
-    int paintShading(std::string_view) override { return 1; }
-    int showText(const uint8_t*, size_t, float*) override { return 1; }
-    int showTextArray(uint32_t, const TextArrayElement*, float*) override { return 1; }
-    int beginTextObject() override { return 1; }
-    int endTextObject(RecordingReader&) override { return 1; }
     int setLineWidth(float) override {
       paths.push_back({0, 1});
       return 1;
