@@ -17,20 +17,9 @@ os.environ["FREETYPE_PROPERTIES"] = "truetype:interpreter-version=" + version
 
 import freetype  # noqa: E402  (reads FREETYPE_PROPERTIES when it loads)
 
+from freetype_outlines import outline_lines  # noqa: E402
+
 face = freetype.Face(path)
 face.set_char_size(ppem * 64, ppem * 64, 72, 72)
 flags = freetype.FT_LOAD_NO_BITMAP | freetype.FT_LOAD_NO_AUTOHINT
-out = []
-for glyph in range(first, min(first + count, face.num_glyphs)):
-    face.load_glyph(glyph, flags)
-    outline = face.glyph.outline
-    out.append("glyph %d %d 0" % (glyph, len(outline.contours)))
-    start = 0
-    for end in outline.contours:
-        cells = []
-        for i in range(start, end + 1):
-            x, y = outline.points[i]
-            cells.append("%.9g %.9g %d" % (x / 64.0 / ppem, y / 64.0 / ppem, outline.tags[i] & 1))
-        out.append("%d %s" % (end + 1 - start, " ".join(cells)))
-        start = end + 1
-print("\n".join(out))
+print("\n".join(outline_lines(face, first, count, flags, ppem, 1)))

@@ -14,6 +14,8 @@ import sys
 
 import freetype
 
+from freetype_outlines import outline_lines
+
 path, face_index, first, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 
 
@@ -74,18 +76,4 @@ except Exception:
 PPEM = 4096
 face.set_char_size(PPEM * 64, PPEM * 64, 72, 72)
 flags = freetype.FT_LOAD_NO_HINTING | freetype.FT_LOAD_NO_BITMAP
-out = []
-for glyph in range(first, min(first + count, face.num_glyphs)):
-    face.load_glyph(glyph, flags)
-    outline = face.glyph.outline
-    out.append("glyph %d %d %d" % (glyph, len(outline.contours), snapped.get(glyph, 0)))
-    start = 0
-    for end in outline.contours:
-        cells = []
-        for i in range(start, end + 1):
-            x, y = outline.points[i]
-            tag = outline.tags[i] & 3
-            cells.append("%.9g %.9g %d" % (x / 64.0 / PPEM, y / 64.0 / PPEM, 1 if tag & 1 else tag))
-        out.append("%d %s" % (end + 1 - start, " ".join(cells)))
-        start = end + 1
-print("\n".join(out))
+print("\n".join(outline_lines(face, first, count, flags, PPEM, 3, lambda glyph: snapped.get(glyph, 0))))
