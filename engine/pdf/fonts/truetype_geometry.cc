@@ -63,11 +63,8 @@ void interpolateUntouched(GlyphElement& e, bool xAxis, bool useOriginal) {
   const int32_t* original = xAxis ? e.originalX : e.originalY;
   const int32_t* reference = useOriginal ? original : (xAxis ? e.unscaledX : e.unscaledY);
   const uint8_t bit = xAxis ? 1 : 2;
-  // Sums and products are formed in 64 bits and saturated, so that no
-  // coordinate overflows whatever the instructions did before.
-  auto fit = [](int64_t v) {
-    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
-  };
+  // Sums and products are formed in 64 bits and saturated (clamp32), so that
+  // no coordinate overflows whatever the instructions did before.
   for (int16_t c = 0; c < e.contourCount; ++c) {
     const int32_t start = e.contourStart[c], end = e.contourEnd[c];
     int32_t first = -1;
@@ -97,23 +94,23 @@ void interpolateUntouched(GlyphElement& e, bool xAxis, bool useOriginal) {
         const int64_t w = original[p];
         const int64_t offset = int64_t{reference[p]} - reference[lower];
         if (f == 0) {
-          current[p] = fit(current[p] + deltaLower);
+          current[p] = clamp32(current[p] + deltaLower);
         } else if (small) {
           if (original[lower] < w && w < original[upper]) {
-            current[p] = fit(current[lower] + (range * offset + (f >> 1)) / f);
+            current[p] = clamp32(current[lower] + (range * offset + (f >> 1)) / f);
           } else {
-            current[p] = fit(w + (w >= original[upper] ? deltaUpper : deltaLower));
+            current[p] = clamp32(w + (w >= original[upper] ? deltaUpper : deltaLower));
           }
         } else if (w <= original[lower]) {
-          current[p] = fit(w + deltaLower);
+          current[p] = clamp32(w + deltaLower);
         } else if (w < original[upper]) {
           const int64_t moved = fits ? (offset * ratio) >> 16
                                      : static_cast<int64_t>(static_cast<double>(offset) *
                                                             static_cast<double>(range) /
                                                             static_cast<double>(f));
-          current[p] = fit(current[lower] + moved);
+          current[p] = clamp32(current[lower] + moved);
         } else {
-          current[p] = fit(w + deltaUpper);
+          current[p] = clamp32(w + deltaUpper);
         }
       }
       t1 = t2;

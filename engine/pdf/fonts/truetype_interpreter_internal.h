@@ -62,10 +62,6 @@ inline bool room(const LocalState& s, int64_t n) { return s.global->stackEnd - s
 // 32-bit wrap-around arithmetic without signed overflow.
 using fontdata::truetype::wrapAdd;
 using fontdata::truetype::wrapSub;
-// A 64-bit value saturated to 32 bits.
-inline int32_t clamp32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
-}
 
 // Zones and points.
 inline bool isTwilight(const LocalState& s, const GlyphElement* zone) { return zone == &s.zones[0]; }

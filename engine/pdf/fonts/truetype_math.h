@@ -27,6 +27,10 @@ namespace quorrin::truetype {
 [[nodiscard]] int32_t fracSqrt(int32_t x);
 // The 26.6 product of the MUL instruction.
 [[nodiscard]] int32_t mul26Dot6(int32_t a, int32_t b);
+// A 64-bit value saturated to 32 bits.
+[[nodiscard]] inline int32_t clamp32(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 
 // How font units become 26.6 device units.
 struct CoordinateScaler {

@@ -1,5 +1,6 @@
 #include "pdf/fonts/truetype_rounding.h"
 
+#include "fontdata/truetype_arithmetic.h"
 #include "pdf/fonts/truetype_math.h"
 
 namespace quorrin::truetype {
@@ -25,80 +26,63 @@ int32_t signRule(int32_t d, int32_t r, int32_t fallback) {
   return r;
 }
 
-// Wrap-around arithmetic without signed overflow.
-int32_t add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
+using fontdata::truetype::wrapAdd;
+using fontdata::truetype::wrapSub;
 
 // The rounding input of d with compensation c: d + c, or c - d for d < 0.
-int32_t input(int32_t d, int32_t c) {
-  return d < 0 ? static_cast<int32_t>(static_cast<uint32_t>(c) - static_cast<uint32_t>(d))
-               : add(d, c);
-}
+int32_t input(int32_t d, int32_t c) { return d < 0 ? wrapSub(c, d) : wrapAdd(d, c); }
 
-int32_t clampTo32(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+// The grid states (every state but the two super states) on a grid of
+// `unit` (64: pixels in 26.6; 4: the fine grid); false for a super state.
+bool roundOnGrid(RoundState state, int32_t x, int32_t unit, int32_t* r, int32_t* fallback) {
+  const int32_t half = unit / 2;
+  switch (state) {
+    case RoundState::kGrid: *r = wrapAdd(x, half) & -unit; return true;
+    case RoundState::kHalfGrid:
+      *r = wrapAdd(x & -unit, half);
+      *fallback = half;
+      return true;
+    case RoundState::kDoubleGrid: *r = wrapAdd(x, unit / 4) & -half; return true;
+    case RoundState::kDownToGrid: *r = x & -unit; return true;
+    case RoundState::kUpToGrid: *r = wrapAdd(x, unit - 1) & -unit; return true;
+    case RoundState::kOff: *r = x; return true;
+    default: return false;
+  }
 }
 
 }  // namespace
 
 int32_t Rounding::roundFine(int32_t d, int32_t c) const {
   const int32_t x = input(d, c);
-  int32_t r;
+  int32_t r = 0;
   int32_t fallback = 0;
-  switch (state) {
-    case RoundState::kGrid: r = add(x, 2) & ~3; break;
-    case RoundState::kHalfGrid:
-      r = add(x & ~3, 2);
-      fallback = 2;
-      break;
-    case RoundState::kDoubleGrid: r = add(x, 1) & ~1; break;
-    case RoundState::kDownToGrid: r = x & ~3; break;
-    case RoundState::kUpToGrid: r = add(x, 3) & ~3; break;
-    case RoundState::kOff: r = x; break;
-    case RoundState::kSuper:
-      r = clampTo32((phase + ((int64_t{x} * 16 + threshold - phase) & int64_t{periodMask})) / 16);
-      fallback = phase / 16;
-      break;
-    case RoundState::kSuper45:
-    default: {
+  if (!roundOnGrid(state, x, 4, &r, &fallback)) {
+    if (state == RoundState::kSuper) {
+      r = clamp32((phase + ((int64_t{x} * 16 + threshold - phase) & int64_t{periodMask})) / 16);
+    } else {
       Rounding whole = *this;
       whole.state = RoundState::kSuper45;
-      r = whole.round(clampTo32(int64_t{x} * 16), 0) / 16;
-      fallback = phase / 16;
-      break;
+      r = whole.round(clamp32(int64_t{x} * 16), 0) / 16;
     }
+    fallback = phase / 16;
   }
   return signRule(d, r, fallback);
 }
 
 int32_t Rounding::round(int32_t d, int32_t c) const {
   const int32_t x = input(d, c);
-  int32_t r;
+  int32_t r = 0;
   int32_t fallback = 0;
-  switch (state) {
-    case RoundState::kGrid: r = add(x, 32) & ~63; break;
-    case RoundState::kHalfGrid:
-      r = add(x & ~63, 32);
-      fallback = 32;
-      break;
-    case RoundState::kDoubleGrid: r = add(x, 16) & ~31; break;
-    case RoundState::kDownToGrid: r = x & ~63; break;
-    case RoundState::kUpToGrid: r = add(x, 63) & ~63; break;
-    case RoundState::kOff: r = x; break;
-    case RoundState::kSuper:
-      r = add(add(x, threshold - phase) & periodMask, phase);
-      fallback = phase;
-      break;
-    case RoundState::kSuper45:
-    default: {
-      auto y = static_cast<int16_t>(add(x, threshold - phase));
+  if (!roundOnGrid(state, x, 64, &r, &fallback)) {
+    if (state == RoundState::kSuper) {
+      r = wrapAdd(wrapAdd(x, threshold - phase) & periodMask, phase);
+    } else {
+      auto y = static_cast<int16_t>(wrapAdd(x, threshold - phase));
       auto q = static_cast<int16_t>(period45 == 0 ? 0 : (int32_t{y} * 16384) / period45);
       q = static_cast<int16_t>(q & ~63);
-      r = add(mul2Dot14(q, period45), phase);
-      fallback = phase;
-      break;
+      r = wrapAdd(mul2Dot14(q, period45), phase);
     }
+    fallback = phase;
   }
   return signRule(d, r, fallback);
 }
