@@ -4,6 +4,7 @@
 
 #include "pdf/fonts/cff_font_program.h"
 #include "pdf/fonts/font_stream.h"
+#include "pdf/fonts/operand_stack_internal.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::fonts {
@@ -16,65 +17,20 @@ constexpr int64_t kAccumulatorLimit = 214748364;
 // applies them stops there.
 constexpr int64_t kExponentLimit = 64;
 
-struct Operand {
-  union {
-    int32_t integer;
-    float real;
-  };
-  uint8_t isReal;
-};
+using DictStack = OperandStack<kStackDepth>;
 
-class OperandStack {
- public:
-  void push(const Operand& operand) {
-    if (m_count == kStackDepth) raiseMalformedData();
-    m_items[m_count++] = operand;
+// Stores the operands as a delta array of at most N values (the first N when
+// there are more), summed cumulatively, and empties the stack.
+template <int N>
+void popDeltaArray(DictStack& stack, DeltaArray<N>& out) {
+  int n = stack.count() < N ? stack.count() : N;
+  out.count = n;
+  for (int i = 0; i < n; ++i) {
+    out.values[i] = stack.cell(i).number();
+    if (i > 0) out.values[i] = out.values[i - 1] + out.values[i];
   }
-  void pushInteger(int32_t value) {
-    Operand operand;
-    operand.integer = value;
-    operand.isReal = 0;
-    push(operand);
-  }
-  void pushReal(float value) {
-    Operand operand;
-    operand.real = value;
-    operand.isReal = 1;
-    push(operand);
-  }
-  int32_t popInteger() {
-    const Operand& operand = pop();
-    if (operand.isReal) raiseMalformedData();
-    return operand.integer;
-  }
-  float popNumber() {
-    const Operand& operand = pop();
-    return operand.isReal ? operand.real : static_cast<float>(operand.integer);
-  }
-  // Stores the operands as a delta array of at most N values (the first N
-  // when there are more), summed cumulatively, and empties the stack.
-  template <int N>
-  void popDeltaArray(DeltaArray<N>& out) {
-    int n = m_count < N ? m_count : N;
-    out.count = n;
-    for (int i = 0; i < n; ++i) {
-      const Operand& operand = m_items[i];
-      out.values[i] = operand.isReal ? operand.real : static_cast<float>(operand.integer);
-      if (i > 0) out.values[i] = out.values[i - 1] + out.values[i];
-    }
-    m_count = 0;
-  }
-  void clear() { m_count = 0; }
-
- private:
-  const Operand& pop() {
-    if (m_count == 0) raiseMalformedData();
-    return m_items[--m_count];
-  }
-
-  Operand m_items[kStackDepth];
-  int m_count = 0;
-};
+  stack.clear();
+}
 
 class DictRun {
  public:
@@ -93,7 +49,7 @@ class DictRun {
   CffPrivateDict& m_dict;
   int64_t m_base;
   bool m_isTop;
-  OperandStack m_stack;
+  DictStack m_stack;
 };
 
 void DictRun::run(const uint8_t* p, const uint8_t* end) {
@@ -150,12 +106,12 @@ void DictRun::oneByteOperator(uint8_t op) {
       m_top.fontBBox.x0 = m_stack.popNumber();
       break;
     case 6:
-      m_stack.popDeltaArray(m_dict.blueValues);
+      popDeltaArray(m_stack, m_dict.blueValues);
       m_dict.flags |= 1;
       break;
-    case 7: m_stack.popDeltaArray(m_dict.otherBlues); break;
-    case 8: m_stack.popDeltaArray(m_dict.familyBlues); break;
-    case 9: m_stack.popDeltaArray(m_dict.familyOtherBlues); break;
+    case 7: popDeltaArray(m_stack, m_dict.otherBlues); break;
+    case 8: popDeltaArray(m_stack, m_dict.familyBlues); break;
+    case 9: popDeltaArray(m_stack, m_dict.familyOtherBlues); break;
     case 10: m_dict.stdHW = m_stack.popNumber(); break;
     case 11: m_dict.stdVW = m_stack.popNumber(); break;
     case 14: break;  // XUID
@@ -216,8 +172,8 @@ void DictRun::twoByteOperator(uint8_t op) {
     case 33:
       if (m_stack.popInteger() != 0) raiseMalformedData();
       break;
-    case 12: m_stack.popDeltaArray(m_dict.stemSnapH); break;
-    case 13: m_stack.popDeltaArray(m_dict.stemSnapV); break;
+    case 12: popDeltaArray(m_stack, m_dict.stemSnapH); break;
+    case 13: popDeltaArray(m_stack, m_dict.stemSnapV); break;
     case 30:
       m_top.supplement = m_stack.popInteger();
       m_top.ordering = m_stack.popInteger();

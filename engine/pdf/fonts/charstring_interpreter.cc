@@ -7,6 +7,7 @@
 
 #include "pdf/fonts/cff_font_program.h"
 #include "pdf/fonts/font_stream.h"
+#include "pdf/fonts/operand_stack_internal.h"
 #include "pdf/fonts/vertical_hint_map.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
@@ -18,59 +19,7 @@ namespace {
 
 constexpr float kWidthUnset = -1000.0f;
 
-struct Operand {
-  union {
-    int32_t integer;
-    float real;
-  };
-  bool isReal;
-
-  [[nodiscard]] float number() const { return isReal ? real : static_cast<float>(integer); }
-};
-
-class OperandStack {
- public:
-  void push(const Operand& operand) {
-    if (m_count == kCharstringStackDepth) raiseMalformedData();
-    m_items[m_count++] = operand;
-  }
-  void pushInteger(int32_t v) {
-    Operand o;
-    o.integer = v;
-    o.isReal = false;
-    push(o);
-  }
-  void pushReal(float v) {
-    Operand o;
-    o.real = v;
-    o.isReal = true;
-    push(o);
-  }
-  Operand pop() {
-    if (m_count == 0) raiseMalformedData();
-    return m_items[--m_count];
-  }
-  float popNumber() { return pop().number(); }
-  int32_t popInteger() {
-    Operand o = pop();
-    if (o.isReal) raiseMalformedData();
-    return o.integer;
-  }
-  // Operand i from the bottom (code 2 when missing).
-  [[nodiscard]] float at(int i) const {
-    if (i < 0 || i >= m_count) raiseMalformedData();
-    return m_items[i].number();
-  }
-  [[nodiscard]] const Operand& cell(int i) const { return m_items[i]; }
-  Operand& cell(int i) { return m_items[i]; }
-  [[nodiscard]] int count() const { return m_count; }
-  void drop(int n) { m_count -= n; }
-  void clear() { m_count = 0; }
-
- private:
-  Operand m_items[kCharstringStackDepth];
-  int m_count = 0;
-};
+using CharstringStack = OperandStack<kCharstringStackDepth>;
 
 // Flex patterns: one byte per delta dx1 dy1 ... dx6 dy6, 1 where an operand
 // supplies it.
@@ -179,9 +128,9 @@ class CharstringRun {
   bool m_nested;
   bool m_type1 = false;
   TransientHeap& m_heap;
-  OperandStack m_stack;
-  OperandStack m_results;
-  OperandStack m_flexPoints;
+  CharstringStack m_stack;
+  CharstringStack m_results;
+  CharstringStack m_flexPoints;
   StemList m_hStems;
   StemList m_vStems;
   HintMask m_mask;
