@@ -78,6 +78,10 @@ class InputStream {
   // Reads one number token at the cursor and pushes it (integer, real, or a
   // boxed integer when the integer part does not fit 32 bits).
   void readNumber(store::ObjectStack& stack);
+  // Skips white space and comments and reads one integer token through
+  // `stack` (pushed and popped); anything but an integer raises malformed
+  // data.
+  int32_t readInteger(store::ObjectStack& stack);
 
   // Makes sure a lookahead block is held; true when it holds bytes.
   bool peekNextBlock();

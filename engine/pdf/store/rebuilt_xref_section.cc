@@ -67,9 +67,7 @@ void RebuiltXRefSection::scan() {
           ObjectHeap scratch(context);
           in.readNumber(scratch.values());
           int32_t number = scratch.values().popInteger();
-          in.skipWhitespaceAndComments();
-          in.readNumber(scratch.values());
-          int32_t generation = scratch.values().popInteger();
+          int32_t generation = in.readInteger(scratch.values());
           in.skipWhitespaceAndComments();
           in.expect("obj");
           // Every object takes some bytes: a number beyond the file's length
@@ -140,12 +138,8 @@ void RebuiltXRefSection::indexObjectStreams(const std::vector<int32_t>& streams)
           InputStream objects(*data);
           ObjectHeap scratch(context);
           for (int32_t i = 0; i < count; ++i) {
-            objects.skipWhitespaceAndComments();
-            objects.readNumber(scratch.values());
-            int32_t number = scratch.values().popInteger();
-            objects.skipWhitespaceAndComments();
-            objects.readNumber(scratch.values());
-            scratch.values().popInteger();
+            int32_t number = objects.readInteger(scratch.values());
+            objects.readInteger(scratch.values());  // the offset: not needed here
             if (number < 0 || number > m_store.file().length()) continue;
             if (m_entries.size() <= static_cast<size_t>(number)) m_entries.resize(static_cast<size_t>(number) + 1);
             XRefEntry& slot = m_entries[static_cast<size_t>(number)];

@@ -109,10 +109,8 @@ void Store::openFileStructure() {
     bool found = in.findLastBackward("%%EOF") && (in.seek(in.position() - 5), true) &&
                  in.findLastBackward("startxref");
     if (found) {
-      in.skipWhitespaceAndComments();
       ObjectHeap scratch(m_context);
-      in.readNumber(scratch.values());
-      start = scratch.values().popInteger() + m_headerOffset;
+      start = in.readInteger(scratch.values()) + m_headerOffset;
     } else {
       m_rebuilt = true;
     }
@@ -208,13 +206,9 @@ RCPtr<ObjectHeap> Store::parseObject(InputStream& in, const Reference* reference
   heap->trailer = trailer;
   ObjectStack& values = heap->values();
   if (reference != nullptr && readHeader) {
-    in.skipWhitespaceAndComments();
-    in.readNumber(values);
-    int32_t number = values.popInteger();
+    int32_t number = in.readInteger(values);
     if (!allowMismatch && number != reference->number) raiseMalformedData();
-    in.skipWhitespaceAndComments();
-    in.readNumber(values);
-    int32_t generation = values.popInteger();
+    int32_t generation = in.readInteger(values);
     in.skipWhitespaceAndComments();
     in.expect("obj");
     heap->number = number;
@@ -275,12 +269,8 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
       int32_t count = stream.getInteger("N");
       ObjectHeap scratch(m_context);
       for (int32_t i = 0; i < count; ++i) {
-        in.skipWhitespaceAndComments();
-        in.readNumber(scratch.values());
-        int32_t number = scratch.values().popInteger();
-        in.skipWhitespaceAndComments();
-        in.readNumber(scratch.values());
-        int32_t offset = scratch.values().popInteger();
+        int32_t number = in.readInteger(scratch.values());
+        int32_t offset = in.readInteger(scratch.values());
         if (number != reference.number) continue;
         int32_t first = stream.getInteger("First");
         int64_t target = int64_t{first} + offset;

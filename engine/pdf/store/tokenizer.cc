@@ -415,6 +415,12 @@ int64_t Tokenizer::readStreamKeyword() {
 
 namespace quorrin::pdf {
 
+int32_t InputStream::readInteger(store::ObjectStack& stack) {
+  skipWhitespaceAndComments();
+  readNumber(stack);
+  return stack.popInteger();
+}
+
 void InputStream::readNumber(store::ObjectStack& stack) {
   bool negative = false;
   if (refill(false) && (*cursor() == '-' || *cursor() == '+')) {
