@@ -77,6 +77,27 @@ void padPassword(const uint8_t* password, size_t length, uint8_t padded[32]) {
   std::memcpy(padded + length, passwordPadding, 32 - length);
 }
 
+// Revisions 3 and 4 hash the first `n` digest bytes 50 times more.
+void rehashFiftyTimes(Md5& md5, uint8_t digest[16], size_t n) {
+  for (int round = 0; round < 50; ++round) {
+    md5.update(digest, n);
+    md5.finish(digest);
+  }
+}
+
+// The twenty RC4 passes of revisions 3 and 4 over `data`, pass i keyed by
+// the `n` key bytes XOR i: i = 0 to 19 encrypts, 19 down to 0 decrypts.
+void rc4TwentyPasses(const uint8_t* key, size_t n, uint8_t* data, size_t length, bool decrypt) {
+  uint8_t roundKey[16];
+  for (int pass = 0; pass < 20; ++pass) {
+    const int i = decrypt ? 19 - pass : pass;
+    for (size_t k = 0; k < n; ++k) roundKey[k] = static_cast<uint8_t>(key[k] ^ i);
+    Rc4 rc4(roundKey, n);
+    rc4.process(data, data, length);
+  }
+  wipe(roundKey, sizeof roundKey);
+}
+
 }  // namespace
 
 ObjectCrypt* UnsupportedHandler::createDecryptors(store::Reference) {
@@ -200,12 +221,7 @@ void StandardSecurityHandler::computeFileKey(const uint8_t* password, size_t len
   uint8_t digest[16];
   md5.finish(digest);
   const size_t n = static_cast<size_t>(m_keyLength);
-  if (m_revision >= 3) {
-    for (int round = 0; round < 50; ++round) {
-      md5.update(digest, n);
-      md5.finish(digest);
-    }
-  }
+  if (m_revision >= 3) rehashFiftyTimes(md5, digest, n);
   std::memcpy(key, digest, n);
   wipe(digest, sizeof digest);
 }
@@ -224,13 +240,7 @@ bool StandardSecurityHandler::computeU(const uint8_t* key) {
     std::string_view id = firstId();
     md5.update(id.data(), id.size());
     md5.finish(result);
-    uint8_t roundKey[16];
-    for (int i = 0; i < 20; ++i) {
-      for (size_t k = 0; k < n; ++k) roundKey[k] = static_cast<uint8_t>(key[k] ^ i);
-      Rc4 rc4(roundKey, n);
-      rc4.process(result, result, 16);
-    }
-    wipe(roundKey, sizeof roundKey);
+    rc4TwentyPasses(key, n, result, 16, false);
     compared = 16;
   }
   bool right = u.size() >= compared &&
@@ -248,12 +258,7 @@ bool StandardSecurityHandler::authenticateOwner(const uint8_t* password, size_t 
   Md5 md5;
   md5.update(padded, 32);
   md5.finish(digest);
-  if (m_revision >= 3) {
-    for (int round = 0; round < 50; ++round) {
-      md5.update(digest, n);
-      md5.finish(digest);
-    }
-  }
+  if (m_revision >= 3) rehashFiftyTimes(md5, digest, n);
   std::string_view owner = requiredString("O", 0);
   if (owner.size() != 32) raiseMalformedData();
   uint8_t user[32];
@@ -262,13 +267,7 @@ bool StandardSecurityHandler::authenticateOwner(const uint8_t* password, size_t 
     Rc4 rc4(digest, n);
     rc4.process(user, user, 32);
   } else {
-    uint8_t roundKey[16];
-    for (int i = 19; i >= 0; --i) {
-      for (size_t k = 0; k < n; ++k) roundKey[k] = static_cast<uint8_t>(digest[k] ^ i);
-      Rc4 rc4(roundKey, n);
-      rc4.process(user, user, 32);
-    }
-    wipe(roundKey, sizeof roundKey);
+    rc4TwentyPasses(digest, n, user, 32, true);
   }
   wipe(padded, sizeof padded);
   wipe(digest, sizeof digest);
