@@ -55,29 +55,32 @@ void JP2KPutLE32(uint32_t value, std::FILE* stream) {
   JP2KPutLE16(value >> 16, stream);
 }
 
-void JP2KDumpFloatBytes(const char* path, const float* samples, int32_t count) {
+namespace {
+
+// Writes `count` samples, each made a byte by `toByte`, to a new file at
+// `path`; nothing when the file cannot be created.
+template <typename Sample, typename ToByte>
+void dumpBytes(const char* path, const Sample* samples, int32_t count, ToByte toByte) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return;
   std::vector<uint8_t> bytes(static_cast<size_t>(count > 0 ? count : 0));
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    float v = samples[i];
-    float rounded = v >= 0 ? v + 0.5f : v - 0.5f;
-    bytes[i] = rounded >= 255.0f ? 255 : rounded <= 0.0f ? 0 : static_cast<uint8_t>(static_cast<int32_t>(rounded));
-  }
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = toByte(samples[i]);
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
 }
 
+}  // namespace
+
+void JP2KDumpFloatBytes(const char* path, const float* samples, int32_t count) {
+  dumpBytes(path, samples, count, [](float v) {
+    float rounded = v >= 0 ? v + 0.5f : v - 0.5f;
+    return rounded >= 255.0f ? 255 : rounded <= 0.0f ? 0 : static_cast<uint8_t>(static_cast<int32_t>(rounded));
+  });
+}
+
 void JP2KDumpIntBytes(const char* path, const int32_t* samples, int32_t count) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return;
-  std::vector<uint8_t> bytes(static_cast<size_t>(count > 0 ? count : 0));
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    int32_t v = samples[i];
-    bytes[i] = v >= 256 ? 255 : v < 0 ? 0 : static_cast<uint8_t>(v);
-  }
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
+  dumpBytes(path, samples, count,
+            [](int32_t v) { return v >= 256 ? 255 : v < 0 ? 0 : static_cast<uint8_t>(v); });
 }
 
 void JP2KDumpBilevelBMP(const char* path, const uint8_t* rows, int32_t width, int32_t height) {
