@@ -86,13 +86,9 @@ class CCITTTest : public PdfTest {
     std::string text = parameters;
     store::Object parsed = text.empty() ? store::Object() : parse(text);
     createFilter(chain, "CCITTFaxDecode", parsed, false);
-    std::string out;
-    for (int guard = 0; guard < 1000000; ++guard) {
-      BlockRef block = chain->nextBlock();
-      if (!block) return out;
-      out.append(reinterpret_cast<const char*>(block->data()), block->length());
-    }
-    ADD_FAILURE() << "the filter did not end";
+    bool ended = false;
+    std::string out = store::testing::readAll(*chain, nullptr, 1000000, &ended);
+    if (!ended) ADD_FAILURE() << "the filter did not end";
     return out;
   }
 
@@ -310,8 +306,7 @@ TEST_F(CCITTCorpusTest, ImagesMatchPdfimages) {
         pixels[byte] = static_cast<char>(value);
       }
       RCPtr<BlockStream> data = document.openStreamData(store::Dictionary(get(c.objects[i])), false);
-      std::string out;
-      while (BlockRef block = data->nextBlock()) out.append(reinterpret_cast<const char*>(block->data()), block->length());
+      std::string out = store::testing::readAll(*data);
       EXPECT_EQ(out, pixels);
     }
     std::system(("rm -f '" + prefix + "'-*.p?m").c_str());

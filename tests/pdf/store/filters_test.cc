@@ -29,13 +29,9 @@ class FiltersTest : public PdfTest {
         context, constructInBlock<ChoppedStream>(context, context, encoded, blockSize));
     store::Object parsed = *parameters != 0 ? parse(parameters) : store::Object();
     createFilter(chain, name, parsed, false);
-    std::string out;
-    for (int guard = 0; guard < 100000; ++guard) {
-      BlockRef block = chain->nextBlock();
-      if (!block) return out;
-      out.append(reinterpret_cast<const char*>(block->data()), block->length());
-    }
-    ADD_FAILURE() << "the filter did not end";
+    bool ended = false;
+    std::string out = store::testing::readAll(*chain, nullptr, 100000, &ended);
+    if (!ended) ADD_FAILURE() << "the filter did not end";
     return out;
   }
 };
@@ -139,10 +135,7 @@ TEST_F(FiltersTest, FlateEncoderFinishesItsStreams) {
     RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(
         context, constructInBlock<ChoppedStream>(context, context, text, blockSize));
     createEncoder(chain, "FlateDecode");
-    std::string packed;
-    while (BlockRef block = chain->nextBlock()) {
-      packed.append(reinterpret_cast<const char*>(block->data()), block->length());
-    }
+    std::string packed = store::testing::readAll(*chain);
     // Strict zlib: only a finished stream with its checksum decompresses.
     std::string unpacked(text.size(), '\0');
     uLongf size = unpacked.size();
@@ -175,8 +168,7 @@ TEST_F(FiltersTest, FlateAndPredictors) {
     RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(context, constructInBlock<ChoppedStream>(context, context, damaged, 64));
     createFilter(chain, "Fl", store::Object(), false);
     EXPECT_GT(chain->footprint(), 7000u);
-    std::string out;
-    while (BlockRef block = chain->nextBlock()) out.append(reinterpret_cast<const char*>(block->data()), block->length());
+    std::string out = store::testing::readAll(*chain);
     EXPECT_GT(out.size(), 0u);
     EXPECT_LT(out.size(), text.size());
     if (prefix) {

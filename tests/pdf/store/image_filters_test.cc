@@ -22,6 +22,7 @@ namespace quorrin::pdf::filters {
 namespace {
 
 using store::testing::PdfTest;
+using store::testing::readAll;
 using store::testing::raisedCode;
 
 struct Pnm {
@@ -92,15 +93,6 @@ class ImageFiltersTest : public PdfTest {
     RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(context, constructInBlock<BlockSourceStream>(context, *source));
     createFilter(chain, filter, store::Object(), false, extra);
     return chain;
-  }
-  // Every block's bytes; `sizes` receives each block's length.
-  static std::string readAll(BlockStream& stream, std::vector<size_t>* sizes = nullptr) {
-    std::string out;
-    while (BlockRef block = stream.nextBlock()) {
-      if (sizes != nullptr) sizes->push_back(block->length());
-      out.append(reinterpret_cast<const char*>(block->data()), block->length());
-    }
-    return out;
   }
 
   std::string m_bytes;
@@ -271,8 +263,7 @@ TEST_F(ImageFiltersCorpusTest, JBIG2MatchesPdfimages) {
       if (!dictionary.isStream() || !filter.isName("JBIG2Decode")) continue;
       found = true;
       RCPtr<BlockStream> data = document.openStreamData(dictionary, false);
-      std::string pixels;
-      while (BlockRef block = data->nextBlock()) pixels.append(reinterpret_cast<const char*>(block->data()), block->length());
+      std::string pixels = readAll(*data);
       size_t rowBytes = (static_cast<size_t>(expected.width) + 7) / 8;
       ASSERT_EQ(pixels.size(), expected.pixels.size());
       int padding = expected.width % 8;
@@ -323,8 +314,7 @@ TEST_F(ImageFiltersCorpusTest, JPXMatchesOpjDecompress) {
       ImageDecoderInfo* info = nullptr;
       RCPtr<BlockStream> data = document.openStreamData(store::Dictionary(get(c.objects[i])), false, &info);
       ASSERT_NE(info, nullptr);
-      std::string pixels;
-      while (BlockRef block = data->nextBlock()) pixels.append(reinterpret_cast<const char*>(block->data()), block->length());
+      std::string pixels = readAll(*data);
       EXPECT_EQ(info->components(), expected.channels);
       ASSERT_EQ(pixels.size(), expected.pixels.size());
       int worst = 0;
@@ -337,8 +327,7 @@ TEST_F(ImageFiltersCorpusTest, JPXMatchesOpjDecompress) {
       if (!expectedAlpha.empty()) {
         RCPtr<BlockStream> mask = document.openStreamData(store::Dictionary(get(c.objects[i])), false, &info);
         ASSERT_TRUE(info->selectOpacityChannel());
-        std::string opacity;
-        while (BlockRef block = mask->nextBlock()) opacity.append(reinterpret_cast<const char*>(block->data()), block->length());
+        std::string opacity = readAll(*mask);
         EXPECT_TRUE(opacity == readPnm(expectedAlpha).pixels);
       }
     }

@@ -68,8 +68,7 @@ TEST_F(InlineDataTest, AbbreviatedFilterChain) {
   filters::createFilter(chain, "AHx", store::Object(), true);
   store::Object parameters = parse("<</Predictor 2 /BPC 8 /Columns 4>>");
   filters::wrapWithPredictor(chain, parameters, true);
-  std::string out;
-  while (BlockRef block = chain->nextBlock()) out.append(reinterpret_cast<const char*>(block->data()), block->length());
+  std::string out = store::testing::readAll(*chain);
   EXPECT_EQ(out, std::string("\x01\x02\x03\x04", 4));
 }
 

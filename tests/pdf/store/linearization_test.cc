@@ -160,11 +160,7 @@ TEST_F(LinearizationTest, PageContentsJoinStreamsWithASpace) {
   Store& store = open(pdf.classic(""));
   auto contents = [&](int number) {
     RCPtr<BlockStream> stream = openPageContents(store, Dictionary(get(number)));
-    std::string bytes;
-    while (BlockRef block = stream->nextBlock()) {
-      bytes.append(reinterpret_cast<const char*>(block->data()), block->length());
-    }
-    return bytes;
+    return testing::readAll(*stream);
   };
   EXPECT_EQ(contents(3), "q  Q  q ");
   EXPECT_EQ(contents(4), "Q ");

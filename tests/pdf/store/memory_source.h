@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/store/block.h"
 #include "pdf/store/input_stream.h"
@@ -37,6 +39,25 @@ inline Object parseObject(AppContext& context, std::string_view text) {
   tokenizer.continueAfterValue = false;
   tokenizer.run(in, heap->values(), 0, 0);
   return Object(&heap->value(), heap.get(), nullptr);
+}
+
+// The bytes of the blocks `stream` delivers up to its end. `sizes`, when
+// given, receives each block's length. At most `maxBlocks` blocks are asked
+// for; `ended`, when given, tells whether the end came within them.
+inline std::string readAll(BlockStream& stream, std::vector<size_t>* sizes = nullptr,
+                           size_t maxBlocks = SIZE_MAX, bool* ended = nullptr) {
+  std::string out;
+  for (size_t asked = 0; asked < maxBlocks; ++asked) {
+    BlockRef block = stream.nextBlock();
+    if (!block) {
+      if (ended != nullptr) *ended = true;
+      return out;
+    }
+    if (sizes != nullptr) sizes->push_back(block->length());
+    out.append(reinterpret_cast<const char*>(block->data()), block->length());
+  }
+  if (ended != nullptr) *ended = false;
+  return out;
 }
 
 }  // namespace quorrin::pdf::store::testing

@@ -137,8 +137,7 @@ TEST_F(SaveTest, ClassicFileSavedTwice) {
   EXPECT_EQ(value(6), "six again");
   EXPECT_EQ(Dictionary(get(4)).get("Title").stringBytes(), "Original");
   RCPtr<BlockStream> saved = reread.openStreamData(Dictionary(get(20)), false);
-  std::string decoded;
-  while (BlockRef block = saved->nextBlock()) decoded.append(reinterpret_cast<const char*>(block->data()), block->length());
+  std::string decoded = testing::readAll(*saved);
   EXPECT_EQ(decoded, data);
   std::remove(path.c_str());
 }
@@ -296,8 +295,7 @@ TEST_P(EncryptedSaveTest, ChangedObjectsAreEncrypted) {
     Dictionary written(get(created.number));
     EXPECT_EQ(written.get("Note").stringBytes(), "note");
     RCPtr<BlockStream> chain = reread.openStreamData(written, false);
-    std::string decrypted;
-    while (BlockRef block = chain->nextBlock()) decrypted.append(reinterpret_cast<const char*>(block->data()), block->length());
+    std::string decrypted = testing::readAll(*chain);
     EXPECT_EQ(decrypted, data);
     std::string failures;
     std::string dump = testing::dumpDocument(reread, failures);

@@ -251,10 +251,10 @@ class ObjectCryptTest : public testing::PdfTest {
     return data.substr(0, n);
   }
   std::string readAll(RCPtr<BlockStream>& chain, size_t* largestBlock = nullptr) {
-    std::string out;
-    while (BlockRef block = chain->nextBlock()) {
-      out.append(reinterpret_cast<const char*>(block->data()), block->length());
-      if (largestBlock != nullptr) *largestBlock = std::max(*largestBlock, block->length());
+    std::vector<size_t> sizes;
+    std::string out = testing::readAll(*chain, &sizes);
+    for (size_t size : sizes) {
+      if (largestBlock != nullptr) *largestBlock = std::max(*largestBlock, size);
     }
     return out;
   }
