@@ -67,11 +67,9 @@ struct Overlay {
     return div255(2 * cb * cs + 128);
   }
 };
+// Hard light is overlay with backdrop and source exchanged.
 struct HardLight {
-  static int32_t t(int32_t cb, int32_t ab, int32_t cs, int32_t as) {
-    if (2 * cs > as) return div255((2 * cs - as) * (ab - cb) + cb * as + 128);
-    return div255(2 * cs * cb + 128);
-  }
+  static int32_t t(int32_t cb, int32_t ab, int32_t cs, int32_t as) { return Overlay::t(cs, as, cb, ab); }
 };
 struct SoftLight {
   static int32_t t(int32_t cb, int32_t ab, int32_t cs, int32_t as) {
