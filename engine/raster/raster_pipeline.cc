@@ -80,13 +80,7 @@ void RasterPipeline::run(AppContext& context, const IntRect& bounds, const Plane
                          const ClipRegion* clip, PixelStage& source) {
   IntRect r = bounds;
   if (clip != nullptr && clip->isRectangular()) {
-    const IntRect& c = clip->bounds();
-    r.x0 = std::max(r.x0, c.x0);
-    r.x1 = std::min(r.x1, c.x1);
-    r.y0 = std::max(r.y0, c.y0);
-    r.y1 = std::min(r.y1, c.y1);
-    r.y1 = std::max(r.y1, r.y0);
-    r.x1 = std::max(r.x1, r.x0);
+    r = IntRect::intersect(r, clip->bounds());
     clip = nullptr;
   }
   TransientHeap& heap = context.transientHeap();

@@ -81,13 +81,7 @@ MaskedSourceStage& buildShapeMask(TransientHeap& heap, const RasterBounds& bound
   });
 
   auto* masked = heap.make<MaskedSourceStage>(*coverage, source, operations, triples, tripleCount, planes);
-  const IntRect& a = coverage->bounds;
-  const IntRect& b = source.bounds;
-  IntRect& r = masked->bounds;
-  r.x0 = std::max(a.x0, b.x0);
-  r.y0 = std::max(a.y0, b.y0);
-  r.x1 = std::max(r.x0, std::min(a.x1, b.x1));
-  r.y1 = std::max(r.y0, std::min(a.y1, b.y1));
+  masked->bounds = IntRect::intersect(coverage->bounds, source.bounds);
   return *masked;
 }
 
