@@ -2,6 +2,28 @@
 
 namespace mtext::cts {
 
+namespace {
+
+// The glyph of `code` in the sequential map groups (start code, end code,
+// start glyph: 32 bits each) at `groups`, searching groups lo..hi; 0 when no
+// group holds the code or a read fails.
+uint32_t searchGroups(TableWindow* window, int32_t* status, uint32_t groups, int64_t lo, int64_t hi, uint32_t code) {
+  while (lo <= hi && *status == 0) {
+    int64_t mid = (lo + hi) / 2;
+    uint32_t group = uint32_t(groups + 12 * mid);
+    uint32_t start = window->readU32(status, group);
+    if (code < start) { hi = mid - 1; continue; }
+    if (window->readU32(status, group + 4) >= code) {
+      uint32_t glyph = window->readU32(status, group + 8);
+      return *status != 0 ? 0 : (code + glyph - start) & 0xFFFF;
+    }
+    lo = mid + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 CharacterMap* CharacterMap::create(ClientMemory* memory, int32_t* status, TableWindow* cmap) {
   if (memory == nullptr || cmap == nullptr) {
     setError(status, 0x00310503);
@@ -217,19 +239,7 @@ uint32_t CharacterMapper::lookupFormat6(int32_t* status, uint32_t code) {
 }
 
 uint32_t CharacterMapper::lookupFormat8(int32_t* status, uint32_t code) {
-  int64_t lo = 0, hi = int64_t(m_value1) - 1;
-  while (lo <= hi && *status == 0) {
-    int64_t mid = (lo + hi) / 2;
-    uint32_t group = uint32_t(8208 + 12 * mid);
-    uint32_t start = m_window->readU32(status, group);
-    if (start > code) { hi = mid - 1; continue; }
-    if (m_window->readU32(status, group + 4) >= code) {
-      uint32_t glyph = m_window->readU32(status, group + 8);
-      return *status != 0 ? 0 : (code + glyph - start) & 0xFFFF;
-    }
-    lo = mid + 1;
-  }
-  return 0;
+  return searchGroups(m_window, status, 8208, 0, int64_t(m_value1) - 1, code);
 }
 
 uint32_t CharacterMapper::lookupFormat10(int32_t* status, uint32_t code) {
@@ -244,18 +254,7 @@ uint32_t CharacterMapper::lookupFormat12(int32_t* status, uint32_t code) {
   if (code <= 127) { lo = 0; hi = m_value2; }
   else if (code <= 255) { lo = m_value2; hi = m_value3; }
   else { lo = m_value3; hi = int64_t(m_value1) - 1; }
-  while (lo <= hi && *status == 0) {
-    int64_t mid = (lo + hi) / 2;
-    uint32_t group = uint32_t(16 + 12 * mid);
-    uint32_t start = m_window->readU32(status, group);
-    if (code < start) { hi = mid - 1; continue; }
-    if (m_window->readU32(status, group + 4) >= code) {
-      uint32_t glyph = m_window->readU32(status, group + 8);
-      return *status != 0 ? 0 : (code + glyph - start) & 0xFFFF;
-    }
-    lo = mid + 1;
-  }
-  return 0;
+  return searchGroups(m_window, status, 16, lo, hi, code);
 }
 
 // --- variation sequences -----------------------------------------------------
