@@ -215,6 +215,15 @@ TEST(CharacterMap, OtherFormatsAndRefusals) {
   testing::put32(format12, 0x1F600);
   testing::put32(format12, 0x1F64F);
   testing::put32(format12, 40);
+  // Format 8: the 8192-byte is32 bitmap (all 16-bit codes here) before the groups.
+  Bytes format8 = testing::bytesOf({8, 0});
+  testing::put32(format8, 8220);
+  testing::put32(format8, 0);
+  format8.resize(format8.size() + 8192, 0);
+  testing::put32(format8, 1);
+  testing::put32(format8, 0x41);
+  testing::put32(format8, 0x5A);
+  testing::put32(format8, 40);
   Bytes format13 = testing::bytesOf({13, 0, 0, 28});
   Bytes past = testing::bytesOf({6, 400, 0, 0x41, 1, 7});
   struct Case {
@@ -227,6 +236,8 @@ TEST(CharacterMap, OtherFormatsAndRefusals) {
       {"format 0", format0, 'A', 9, 0},
       {"format 0 code 256", format0, 256, 0, 0},
       {"format 6", format6, 0x42, 8, 0},
+      {"format 8", format8, 0x42, 41, 0},
+      {"format 8 past the group", format8, 0x5B, 0, 0},
       {"format 12", format12, 0x1F601, 41, 0},
       {"format 13 refused", format13, 0, 0, 0x02380504},
       {"subtable past the table", past, 0, 0, 0x02420506},
