@@ -70,9 +70,7 @@ TEST_F(CffOutlineTest, OpenTypeNameKeyedFontMatchesExactEvaluation) {
   std::string font = std::string(BOOKENGINE_CORPUS_DIR) + "/fonts/OldStandard-Regular.otf";
   std::vector<uint8_t> bytes = readFile(font);
   ASSERT_FALSE(bytes.empty());
-  auto source = memorySource(bytes);
-  auto program = RCPtr<CffFontProgram>::adopt(
-      context, constructInBlock<CffFontProgram>(context, context, *source, false));
+  auto program = openCff(bytes, false);
   EXPECT_EQ(program->getProgramKind(), kProgramCff);
   // Its charstrings carry fractional operands, which FreeType rounds to whole
   // units: the exact evaluation of fonttools is the oracle here.
@@ -83,9 +81,7 @@ TEST_F(CffOutlineTest, CidKeyedSubsetMatchesFreeType) {
   std::string font = std::string(BOOKENGINE_CORPUS_DIR) + "/fonts/NotoSansSC-Regular.subset.otf";
   std::vector<uint8_t> bytes = readFile(font);
   ASSERT_FALSE(bytes.empty());
-  auto source = memorySource(bytes);
-  auto program = RCPtr<CffFontProgram>::adopt(
-      context, constructInBlock<CffFontProgram>(context, context, *source, true));
+  auto program = openCff(bytes, true);
   EXPECT_EQ(program->getProgramKind(), kProgramCidCff);
   EXPECT_EQ(program->getGlyphNames(), nullptr);
   EXPECT_EQ(program->getBuiltinEncoding(), nullptr);
@@ -99,9 +95,7 @@ TEST_F(CffOutlineTest, CollectionCidFontMatchesFreeType) {
   if (file.empty()) GTEST_SKIP() << "fonts-noto-cjk is not installed";
   std::vector<uint8_t> cff = cffTableOfCollection(file, 0);
   ASSERT_FALSE(cff.empty());
-  auto source = memorySource(cff);
-  auto program = RCPtr<CffFontProgram>::adopt(
-      context, constructInBlock<CffFontProgram>(context, context, *source, true));
+  auto program = openCff(cff, true);
   EXPECT_TRUE(program->isCidKeyed());
   EXPECT_FALSE(program->fdSelect().empty());
   // Latin, kana and ideographs, each range under its own font DICT.
@@ -113,9 +107,7 @@ TEST_F(CffOutlineTest, SystemOpenTypeFontsMatchFreeType) {
     std::string font = std::string("/usr/share/fonts/opentype/urw-base35/") + name;
     std::vector<uint8_t> bytes = readFile(font);
     if (bytes.empty()) continue;
-    auto source = memorySource(bytes);
-    auto program = RCPtr<CffFontProgram>::adopt(
-        context, constructInBlock<CffFontProgram>(context, context, *source, false));
+    auto program = openCff(bytes, false);
     compareWithOracle(*program, font, 0, 1, 400);
   }
 }

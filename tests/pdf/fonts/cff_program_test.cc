@@ -32,9 +32,7 @@ class CffProgramTest : public FontTest {
  protected:
   RCPtr<CffFontProgram> open(const CffBuilder& builder) {
     data = builder.build();
-    source = memorySource(data);
-    return RCPtr<CffFontProgram>::adopt(
-        context, constructInBlock<CffFontProgram>(context, context, *source, false));
+    return openCff(data, false);
   }
   int openCode(const CffBuilder& builder) {
     return raisedCode([&] { (void)open(builder); });
@@ -62,7 +60,6 @@ class CffProgramTest : public FontTest {
   }
 
   std::vector<uint8_t> data;
-  RCPtr<pdf::BlockSource> source;
 };
 
 TEST_F(CffProgramTest, DictNumbers) {

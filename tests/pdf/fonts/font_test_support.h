@@ -17,6 +17,8 @@
 
 #include "../../fontscaler/test_support.h"
 #include "../store/pdf_test_support.h"
+#include "pdf/fonts/cff_font_program.h"
+#include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/block.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
@@ -259,8 +261,21 @@ class FontTest : public ::testing::Test {
   RCPtr<pdf::BlockSource> memorySource(const std::vector<uint8_t>& bytes) {
     return pdf::store::testing::memorySource(context, bytes.data(), bytes.size());
   }
+  // An sfnt or CFF program over `bytes`, which the test keeps alive; the
+  // source the program reads is held in `source` until the next open.
+  // Raises as the program's constructor does.
+  RCPtr<SfntFontProgram> openSfnt(const std::vector<uint8_t>& bytes) {
+    source = memorySource(bytes);
+    return RCPtr<SfntFontProgram>::adopt(context, constructInBlock<SfntFontProgram>(context, context, *source));
+  }
+  RCPtr<CffFontProgram> openCff(const std::vector<uint8_t>& bytes, bool glyphSelector) {
+    source = memorySource(bytes);
+    return RCPtr<CffFontProgram>::adopt(
+        context, constructInBlock<CffFontProgram>(context, context, *source, glyphSelector));
+  }
 
   AppContext context;
+  RCPtr<pdf::BlockSource> source;  // after context: released before it
 };
 
 }  // namespace quorrin::fonts::testing

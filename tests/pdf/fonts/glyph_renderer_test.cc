@@ -35,9 +35,7 @@ class GlyphRendererTest : public FontTest {
 TEST_F(GlyphRendererTest, TrueTypeGlyphs) {
   std::vector<uint8_t> bytes = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   if (bytes.empty()) GTEST_SKIP();
-  auto source = memorySource(bytes);
-  auto program = RCPtr<SfntFontProgram>::adopt(
-      context, constructInBlock<SfntFontProgram>(context, context, *source));
+  auto program = openSfnt(bytes);
   // 20 pixels per em, y down.
   auto renderer = createRenderer(*program, imaging::Matrix{20, 0, 0, -20, 0, 0});
   EXPECT_EQ(renderer->steps(), (SubpixelSteps{4, 1}));
@@ -75,9 +73,7 @@ TEST_F(GlyphRendererTest, TrueTypeGlyphs) {
 TEST_F(GlyphRendererTest, CffGlyphCellAndCoverage) {
   std::vector<uint8_t> bytes = readFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
   if (bytes.empty()) GTEST_SKIP();
-  auto source = memorySource(bytes);
-  auto program = RCPtr<CffFontProgram>::adopt(
-      context, constructInBlock<CffFontProgram>(context, context, *source, false));
+  auto program = openCff(bytes, false);
   auto renderer = createRenderer(*program, imaging::Matrix{30, 0, 0, -30, 0, 0});
   EXPECT_EQ(renderer->steps(), (SubpixelSteps{2, 1}));
   const IntRect& cell = renderer->glyphCell();
@@ -98,9 +94,7 @@ TEST_F(GlyphRendererTest, CffGlyphCellAndCoverage) {
 TEST_F(GlyphRendererTest, ProgramsCacheRenderersByLinearPart) {
   std::vector<uint8_t> bytes = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   if (bytes.empty()) GTEST_SKIP();
-  auto source = memorySource(bytes);
-  auto program = RCPtr<SfntFontProgram>::adopt(
-      context, constructInBlock<SfntFontProgram>(context, context, *source));
+  auto program = openSfnt(bytes);
   auto first = program->renderer(imaging::Matrix{12, 0, 0, -12, 0, 0});
   auto moved = program->renderer(imaging::Matrix{12, 0, 0, -12, 5.5f, 3});
   auto other = program->renderer(imaging::Matrix{13, 0, 0, -13, 0, 0});

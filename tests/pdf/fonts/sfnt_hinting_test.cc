@@ -59,11 +59,6 @@ double deviation(const Outline& want, const Outline& got) {
 
 class SfntHintingTest : public testing::FontTest {
  protected:
-  RCPtr<SfntFontProgram> open(const std::vector<uint8_t>& bytes) {
-    source = memorySource(bytes);
-    return RCPtr<SfntFontProgram>::adopt(
-        context, constructInBlock<SfntFontProgram>(context, context, *source));
-  }
 
   // The engine's outline of `glyph` in its hinting space (pixels at four
   // times `ppem`).
@@ -77,7 +72,6 @@ class SfntHintingTest : public testing::FontTest {
     return pathOutline(path, imaging::Matrix{1, 0, 0, residual.d < 0 ? -1.0f : 1.0f, 0, 0});
   }
 
-  RCPtr<pdf::BlockSource> source;
 };
 
 // Hinted outlines of real fonts against FreeType's classic interpreter at
@@ -102,7 +96,7 @@ TEST_F(SfntHintingTest, ClassicHintingMatchesFreeType) {
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = readFile(c.font);
     if (bytes.empty()) continue;
-    auto program = open(bytes);
+    auto program = openSfnt(bytes);
     for (int ppem : c.sizes) {
       auto glyphs = hintedOracle(c.font, 4 * ppem, c.first, c.count, 35);
       ASSERT_FALSE(glyphs.empty()) << c.font;
@@ -156,7 +150,7 @@ TEST_F(SfntHintingTest, FailingProgramsFallBackToUnhinted) {
   RCPtr<SfntFontProgram> programs[3];
   const std::vector<uint8_t>* fonts[3] = {&intact, &failing, &off};
   for (int i = 0; i < 3; ++i) {
-    programs[i] = open(*fonts[i]);
+    programs[i] = openSfnt(*fonts[i]);
     sources[i] = source;
   }
   int differ = 0;
@@ -187,7 +181,7 @@ TEST_F(SfntHintingTest, ScaledComponentsMatchFreeType) {
     const int first = std::atoi(made.c_str());
     const std::vector<uint8_t> bytes = readFile(font);
     ASSERT_FALSE(bytes.empty());
-    auto program = open(bytes);
+    auto program = openSfnt(bytes);
     for (int ppem : {3, 6, 12}) {
       auto glyphs = hintedOracle(font, 4 * ppem, first, 5, 35);
       ASSERT_EQ(glyphs.size(), 5u);
@@ -210,7 +204,7 @@ TEST_F(SfntHintingTest, ScaledComponentsMatchFreeType) {
 TEST_F(SfntHintingTest, OwningCacheEntryIsCharged) {
   const std::vector<uint8_t> bytes = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   if (bytes.empty()) return;
-  auto program = open(bytes);
+  auto program = openSfnt(bytes);
   CacheAccounting& caches = context.caches();
   CacheEntry entry;
   entry.entrySize = 100;
@@ -254,7 +248,7 @@ TEST_F(SfntHintingTest, CompatibilityModeMatchesFreeTypeSubpixelHinting) {
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = readFile(c.font);
     if (bytes.empty()) continue;
-    auto program = open(bytes);
+    auto program = openSfnt(bytes);
     program->setCompatibilityMode(7, 3, 1);
     auto glyphs = hintedOracle(c.font, 4 * c.ppem, c.first, c.count, 40);
     ASSERT_FALSE(glyphs.empty()) << c.font;

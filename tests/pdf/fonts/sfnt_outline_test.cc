@@ -21,11 +21,6 @@ using testing::withoutHinting;
 
 class SfntOutlineTest : public FontTest {
  protected:
-  RCPtr<SfntFontProgram> open(const std::vector<uint8_t>& bytes) {
-    source = memorySource(bytes);
-    return RCPtr<SfntFontProgram>::adopt(
-        context, constructInBlock<SfntFontProgram>(context, context, *source));
-  }
 
   // Compares glyphs first .. first + count - 1 at `ppem` pixels per em with
   // FreeType's unhinted outlines: within two 64ths of a pixel (the engine
@@ -52,7 +47,6 @@ class SfntOutlineTest : public FontTest {
     }
   }
 
-  RCPtr<pdf::BlockSource> source;
 };
 
 TEST_F(SfntOutlineTest, SimpleAndCompositeGlyphsMatchFreeType) {
@@ -76,7 +70,7 @@ TEST_F(SfntOutlineTest, SimpleAndCompositeGlyphsMatchFreeType) {
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = withoutHinting(readFile(c.font));
     if (bytes.empty()) continue;
-    auto program = open(bytes);
+    auto program = openSfnt(bytes);
     for (float ppem : c.sizes) {
       compareWithOracle(*program, c.font, c.first, c.count, ppem, 2.0 / 64);
     }

@@ -18,12 +18,6 @@ using testing::runScript;
 
 class SfntProgramTest : public FontTest {
  protected:
-  RCPtr<SfntFontProgram> open(const std::vector<uint8_t>& bytes) {
-    source = memorySource(bytes);
-    return RCPtr<SfntFontProgram>::adopt(
-        context, constructInBlock<SfntFontProgram>(context, context, *source));
-  }
-  RCPtr<pdf::BlockSource> source;
 };
 
 TEST_F(SfntProgramTest, NamesAndCodeMapMatchFonttools) {
@@ -36,7 +30,7 @@ TEST_F(SfntProgramTest, NamesAndCodeMapMatchFonttools) {
     std::string line;
     std::getline(oracle, line);
     ASSERT_EQ(line, "names");
-    auto program = open(bytes);
+    auto program = openSfnt(bytes);
     TransientHeapMark mark(context.transientHeap());
     const char* const* names = program->getGlyphNames();
     ASSERT_NE(names, nullptr);
@@ -133,7 +127,7 @@ TEST_F(SfntProgramTest, HeaderFaults) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> bytes = sfnt(c.tables);
     EXPECT_EQ(raisedCode([&] {
-                auto program = open(bytes);
+                auto program = openSfnt(bytes);
                 EXPECT_FALSE(program->hasBuiltinCodeMap());
                 EXPECT_TRUE(std::isfinite(program->getFontMatrix().a));
                 TransientHeapMark mark(context.transientHeap());
@@ -152,7 +146,7 @@ TEST_F(SfntProgramTest, PostTableVersions) {
     std::vector<uint8_t> bytes = sfnt({{"head", head(kMagic, 1000)},
                                        {"maxp", maxp(0x00010000, glyphs)},
                                        {"post", post(version)}});
-    auto program = open(bytes);
+    auto program = openSfnt(bytes);
     const char* const* all = program->getGlyphNames();
     return all == nullptr ? "null" : all[1];
   };
@@ -182,7 +176,7 @@ TEST_F(SfntProgramTest, BearingsCutFromMetricsReadAsZero) {
                                      {"loca", be16({0, 0, 17, 17})},
                                      {"glyf", square},
                                      {"hmtx", be16({500, 20})}});  // last: nothing follows
-  auto program = open(bytes);
+  auto program = openSfnt(bytes);
   for (uint32_t glyph : {1u, 2u}) {
     SCOPED_TRACE(glyph);
     TransientHeapMark mark(context.transientHeap());
@@ -200,7 +194,7 @@ TEST_F(SfntProgramTest, BearingsCutFromMetricsReadAsZero) {
 TEST_F(SfntProgramTest, SubpixelSteps) {
   std::vector<uint8_t> bytes = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   if (bytes.empty()) GTEST_SKIP();
-  auto program = open(bytes);
+  auto program = openSfnt(bytes);
   const std::pair<imaging::Matrix, SubpixelSteps> cases[] = {
       {{10, 0, 0, 10, 0, 0}, {4, 1}},
       {{0, 30, -30, 0, 0, 0}, {1, 2}},
