@@ -167,7 +167,7 @@ namespace {
 // it is not deeper than the root (or there is none), the walk is done. A
 // transparent entry is left to the walk (the filtered mode passes through
 // it as a child but skips it as a sibling). False: the walk decides.
-bool stepInOrder(const KorvelStore& store, uintptr_t rootHandle, uintptr_t at, int flags,
+inline bool stepInOrder(const KorvelStore& store, uintptr_t rootHandle, uintptr_t at, int flags,
                  uintptr_t* next, int* result) {
   if (!korvelIsRecord(rootHandle) || !korvelIsRecord(at)) return false;
   const int32_t rootIndex = korvelIndex(rootHandle);
@@ -269,6 +269,28 @@ bool KorvelTraversal::handleTextBytes(uintptr_t handle, const char** data, size_
 
 bool KorvelTraversal::textBytes(const Node& node, const char** data, size_t* length) {
   return handleTextBytes(node.handle(), data, length);
+}
+
+bool KorvelTraversal::soleTextBytes(const Node& element, const char** data, size_t* length) {
+  if (element.traversal() != this) return false;
+  // The two moves step makes after entering the element: into a text child,
+  // then out of the element (no entry left at a greater depth).
+  uintptr_t handle = element.handle();
+  uintptr_t text = 0;
+  uintptr_t after = 0;
+  int result = 0;
+  if (!stepInOrder(*m_store, handle, handle, kStepReportEntries, &text, &result) || text == 0 ||
+      !(result & kStepEnteredChild)) {
+    return false;
+  }
+  if (!m_store->record(korvelIndex(handle)).isElement() ||
+      m_store->record(korvelIndex(text)).typeWord != kKorvelText) {
+    return false;
+  }
+  if (!stepInOrder(*m_store, handle, text, kStepReportEntries, &after, &result) || after != 0) {
+    return false;
+  }
+  return handleTextBytes(text, data, length);
 }
 
 // The nodes of the store read from its records, for the walk of writeTree:

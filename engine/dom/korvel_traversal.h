@@ -98,6 +98,8 @@ class KorvelTraversal final : public Traversal {
   void nodeName(uft::Value* out, const Node& node) override;
   void textValue(uft::Value* out, const Node& node, int start, int end) override;
   bool textBytes(const Node& node, const char** data, size_t* length) override;
+  // Answered from the document order, the moves step makes there.
+  bool soleTextBytes(const Node& element, const char** data, size_t* length) override;
   // The walk of writeTree over this store's records.
   void writeSubtree(const Node& root, TreeReceiver* receiver) override;
   void replaceText(const Node& node, int start, int end, const uft::Value& text) override;

@@ -170,6 +170,8 @@ int Traversal::compareDocumentPosition(const Node& a, const Node& b) {
 
 bool Traversal::textBytes(const Node&, const char**, size_t*) { return false; }
 
+bool Traversal::soleTextBytes(const Node&, const char**, size_t*) { return false; }
+
 int Traversal::cacheID(const Node& node) {
   static int32_t s_nextCacheID = 1;
   uft::Value key = uft::predefinedAtom(uft::atoms::k_cacheID);

@@ -151,6 +151,11 @@ class Traversal {
   // instruction node read in place (valid until the tree changes), so that a
   // reader need not make a string; false when only textValue can give them.
   virtual bool textBytes(const Node& node, const char** data, size_t* length);
+  // For an element whose subtree walk (step with kStepReportEntries) enters
+  // the element, then one text node, and then ends: that text's bytes as
+  // textBytes gives them, so that a string-value needs no walk. False in
+  // every other case (the default), and the walk decides.
+  virtual bool soleTextBytes(const Node& element, const char** data, size_t* length);
   virtual void replaceText(const Node& node, int start, int end, const uft::Value& text) = 0;
   // The URI bound to prefix in scope ("xmlns": the default namespace); the
   // empty string when none.

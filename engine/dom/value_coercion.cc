@@ -74,6 +74,18 @@ void gatherText(ReadText* out, const Node& top, xpath::Context* context) {
     buffer.append(bytes, length);
   };
   Traversal* traversal = top.traversal();
+  // An element whose walk enters one text kept in place and nothing else:
+  // the records the walk would make (the element entered, the text's
+  // parent, which is the element) and the text in place, without the walk.
+  const char* sole = nullptr;
+  size_t soleLength = 0;
+  if (traversal->soleTextBytes(top, &sole, &soleLength)) {
+    recordDependency(context, top);
+    recordDependency(context, top);
+    out->data = sole;
+    out->length = soleLength;
+    return;
+  }
   Node current;
   for (int flags =
            traversal->step(top, &current, transparentText ? kGatherTransparentFlags : kGatherFlags);

@@ -242,7 +242,8 @@ Value AxesNodeTest::make(const Value& axis, const Value& nodeTest) {
   int32_t any = qname && isAtom(qname->prefix(), uft::atoms::k_any) ? 1 : 0;
   Value value = makeStruct<AxesNodeTest>(
       &kAxesDescriptor, AxesNodeTest{nullptr, axis, nodeTest, any, Value(), VTable{}, nullptr,
-                                     TestKind::kNone, mdom::kElementNode, true, false, false});
+                                     TestKind::kNone, mdom::kElementNode, true, false, false,
+                                     false});
   fromValue(value)->rebind();
   return value;
 }
@@ -284,6 +285,8 @@ void AxesNodeTest::rebind() {
   const NodeTestPayload* names = NodeTestPayload::fromValue(nodeTest);
   anyName = names != nullptr && names->isAny();
   idName = testKind == TestKind::kName && uft::String::equalsCString(QName::localName(nodeTest), "ID");
+  unboundPrefix = testKind == TestKind::kName && hasUnboundPrefix(nodeTest);
+
 }
 
 }  // namespace xpath

@@ -44,6 +44,9 @@ struct AxesNodeTest {
   // Whether the test is a name whose local part is "ID": on the attribute
   // axis it stands for xml:id, then the plain id.
   bool idName;
+  // Whether the test is a name with a prefix no namespace is bound to
+  // (it matches nothing).
+  bool unboundPrefix;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static AxesNodeTest* fromValue(const uft::Value& value);

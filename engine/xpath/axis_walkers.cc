@@ -77,7 +77,7 @@ class Walk {
         t->nodeName(&name, n);
         if (!isName(name)) return false;
         if (m_test->anyNamespace) return sameText(QName::localName(name), QName::localName(test));
-        return !hasUnboundPrefix(test) && sameName(name, test);
+        return !m_test->unboundPrefix && sameName(name, test);
       }
       case AxesNodeTest::TestKind::kNodeTest:
         return hasPrincipalType(n) &&
@@ -312,7 +312,7 @@ bool attributeAxis(Walk& walk) {
     return true;
   }
   if (!walk.isElement() || !walk.first()) return false;
-  if (hasUnboundPrefix(test)) return false;
+  if (walk.test()->unboundPrefix) return false;
   bool found = false;
   walk.test()->lookUpAttributeNames(
       [&](const Value& name) { return found = moveToAttributeNamed(walk, name); });

@@ -109,6 +109,9 @@ std::unique_ptr<DynamicContext> Context::takeDynamicContext(const uft::Value& ke
 
 void Context::discard(const uft::Value& key) {
   if (const StepPayload* step = StepPayload::fromValue(key)) {
+    // A step without input whose expression was never mapped has nothing
+    // to drop.
+    if (step->input.isNull() && !mayBeMapped(step->expression)) return;
     // Hold the parts: discarding may drop the last other holder of the step.
     uft::Value expression = step->expression;
     uft::Value input = step->input;
@@ -134,26 +137,9 @@ DynamicContext* Context::setPositionAndSize(int position, int size) {
   return m_current;
 }
 
-EvaluationScope::EvaluationScope(Context* context, DynamicContext* current)
-    : m_context(context), m_saved(context->current()) {
-  context->setCurrent(current);
-}
+void EvaluationScope::restoreNode() { m_context->setNode(m_savedNode); }
 
-EvaluationScope::EvaluationScope(Context* context, DynamicContext* current,
-                                 const mdom::Node& node)
-    : EvaluationScope(context, current) {
-  if (!node.isNull()) setNode(node);
-}
-
-EvaluationScope::~EvaluationScope() {
-  m_context->setCurrent(m_saved);
-  if (m_nodeSaved) m_context->setNode(m_savedNode);
-}
-
-void EvaluationScope::setNode(const mdom::Node& node) {
-  // Already the context node (same handle and traversal): nothing to change.
-  const mdom::Node& current = m_context->node();
-  if (current.handle() == node.handle() && current.traversal() == node.traversal()) return;
+void EvaluationScope::changeNode(const mdom::Node& node) {
   if (!m_nodeSaved) {
     m_savedNode = m_context->node();
     m_nodeSaved = true;

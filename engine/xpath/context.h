@@ -101,6 +101,7 @@ class Context {
   const mdom::Node& node() const { return m_node; }
   void setNode(const mdom::Node& node) { m_node = node; }
 
+
   DynamicContext* current() const { return m_current; }
   void setCurrent(DynamicContext* current) { m_current = current; }
   Resolver* resolver() const { return m_resolver; }
@@ -154,17 +155,35 @@ class Context {
 // current and restores both on destruction. Scopes nest strictly.
 class EvaluationScope {
  public:
-  EvaluationScope(Context* context, DynamicContext* current);
+  EvaluationScope(Context* context, DynamicContext* current)
+      : m_context(context), m_saved(context->current()) {
+    context->setCurrent(current);
+  }
   // As above; a node with handle 0 leaves the context node unchanged.
-  EvaluationScope(Context* context, DynamicContext* current, const mdom::Node& node);
-  ~EvaluationScope();
+  EvaluationScope(Context* context, DynamicContext* current, const mdom::Node& node)
+      : EvaluationScope(context, current) {
+    if (!node.isNull()) setNode(node);
+  }
+  ~EvaluationScope() {
+    m_context->setCurrent(m_saved);
+    if (m_nodeSaved) restoreNode();
+  }
   EvaluationScope(const EvaluationScope&) = delete;
   EvaluationScope& operator=(const EvaluationScope&) = delete;
 
   // Makes node the context node; the first change saves the node to restore.
-  void setNode(const mdom::Node& node);
+  void setNode(const mdom::Node& node) {
+    // Already the context node (same handle and traversal): nothing to change.
+    const mdom::Node& current = m_context->node();
+    if (current.handle() != node.handle() || current.traversal() != node.traversal()) {
+      changeNode(node);
+    }
+  }
 
  private:
+  void changeNode(const mdom::Node& node);
+  void restoreNode();
+
   Context* m_context;
   DynamicContext* m_saved;
   mdom::Node m_savedNode;
