@@ -241,6 +241,68 @@ TEST(KorvelNavigationTest, EntryWalksThroughTransparentElementsAndEditsWalkAsThe
   }
 }
 
+// soleTextBytes answers only for an element whose generic walk enters the
+// element, one text node and nothing else, with that text's bytes; and it
+// does answer for such elements in document order, after edits too.
+TEST(KorvelNavigationTest, SoleTextBytesAnswersWhereTheWalkEntersOneTextAlone) {
+  Parsed parsed = parseXML(
+      "<r><a>one</a><b>t<!--c--></b><c><![CDATA[cd]]></c><d/><e>t<f/></e><g><h>x</h></g>"
+      "<i>y</i><j>z</j></r>");
+  KorvelTraversal* t = korvel(parsed);
+  Node r = elementAt(parsed.root, {0});
+  auto entries = [t](const Node& root) {
+    std::vector<Node> nodes;
+    Node current;
+    int f = kStepStart | kStepReportEntries;
+    for (int guard = 0; guard < 1000; ++guard) {
+      f = t->Traversal::step(root, &current, f);
+      if (f & (kStepDone | kStepLost)) break;
+      nodes.push_back(current);
+    }
+    return nodes;
+  };
+  auto answering = [&](const Node& top) {
+    std::vector<std::string> names;
+    for (const Node& node : entries(top)) {
+      const char* data = nullptr;
+      size_t length = 0;
+      bool answered = t->soleTextBytes(node, &data, &length);
+      std::vector<Node> walk = entries(node);
+      const char* textData = nullptr;
+      size_t textLength = 0;
+      bool oneText = walk.size() == 2 && t->nodeType(walk[1]) == kTextNode &&
+                     t->textBytes(walk[1], &textData, &textLength);
+      if (!answered) continue;
+      EXPECT_TRUE(oneText);
+      if (!oneText) continue;
+      EXPECT_EQ(std::string(data, length), std::string(textData, textLength));
+      uft::Value name;
+      t->nodeName(&name, node);
+      names.push_back(std::string(uft::String::data(uft::QName::localName(name)),
+                                  uft::String::length(uft::QName::localName(name))) +
+                      "=" + std::string(data, length));
+    }
+    return names;
+  };
+  EXPECT_EQ(answering(parsed.root), (std::vector<std::string>{"a=one", "c=cd", "h=x", "i=y", "j=z"}));
+  // Edits: a text replaced, a child added to an answering element, the
+  // element child of e removed (its text then stands alone), j detached.
+  t->replaceText(nodeAt(r, {0, 0}, false), 0, -1, uft::String::fromCString("uno"));
+  Node added;
+  Node i = elementAt(r, {6});
+  Node j = elementAt(r, {7});
+  ASSERT_TRUE(t->cloneNode(added = elementAt(r, {3}), false));
+  t->insertChild(i, added, nullptr);
+  t->removeNode(elementAt(r, {4, 0}));
+  t->removeNode(j);
+  EXPECT_EQ(answering(parsed.root), (std::vector<std::string>{"a=uno", "c=cd", "e=t", "h=x"}));
+  // A detached element is answered by the walk.
+  const char* data = nullptr;
+  size_t length = 0;
+  EXPECT_FALSE(t->soleTextBytes(j, &data, &length));
+  EXPECT_FALSE(t->soleTextBytes(parsed.root, &data, &length));
+}
+
 TEST(KorvelNavigationTest, TextRangesStartAndEndOnCharacterBoundaries) {
   Parsed parsed = parseXML("<a>\xC3\xA9!</a>");
   Node text = elementAt(parsed.root, {0});
