@@ -39,15 +39,23 @@ const uft::Value* findConfig(const uft::Value& dict, const uft::Value& key) {
 
 uft::Value KorvelAttributeTyping::configFor(int32_t element, const uft::Value& name) const {
   if (name.isNull()) return uft::Value();
-  uft::Value key = uft::QName::qualifiedName(name).atomize();
+  // The key is interned first, whatever follows (the order atoms are made in
+  // is observable); a parsed name is an atom already.
+  const uft::Value& qualified = uft::QName::qualifiedName(name);
+  uft::Value interned;
+  const uft::Value* key = &qualified;
+  if (qualified.atomIndex() == 0) {
+    interned = qualified.atomize();
+    key = &interned;
+  }
   if (uft::QName::namespaceURI(name).word() == uft::predefinedAtomBareWord(uft::atoms::kNsXml)) {
-    const uft::Value* found = findConfig(AttrConfig::builtInDict(), key);
+    const uft::Value* found = findConfig(AttrConfig::builtInDict(), *key);
     return found ? *found : uft::Value();
   }
   const KorvelNodeClass* nodeClass = classOf(element);
   if (nodeClass == nullptr) return uft::Value();
-  const uft::Value* found = findConfig(nodeClass->configs, key);
-  if (found == nullptr) found = findConfig(nodeClass->extraConfigs, key);
+  const uft::Value* found = findConfig(nodeClass->configs, *key);
+  if (found == nullptr) found = findConfig(nodeClass->extraConfigs, *key);
   return found ? *found : uft::Value();
 }
 

@@ -26,8 +26,9 @@ int utf8Cut(const char* bytes, int length, int limit) {
 
 // Marks a record just built and linked: under a marked parent (the usual
 // case while a document is parsed) only its own bits change.
-void markBuilt(KorvelStore& store, KorvelChangeTracker& changes, int32_t index) {
-  if (!KorvelChangeTracker::markUnderMarkedParent(store, index, kChangedCreated))
+void markBuilt(KorvelStore& store, KorvelChangeTracker& changes, int32_t index,
+               KorvelRecord& record) {
+  if (!KorvelChangeTracker::markUnderMarkedParent(store, record, kChangedCreated))
     changes.markRecordChanged(index, kChangedCreated);
 }
 
@@ -42,9 +43,9 @@ void KorvelTraversal::pushBuildCell(int32_t value) {
   m_buildStack[depth] = value;
 }
 
-void KorvelTraversal::linkAtBuildPosition(int32_t index) {
+void KorvelTraversal::linkAtBuildPosition(int32_t index, KorvelRecord& record) {
   KorvelStore& store = *m_store;
-  if (m_buildDepth > 0) store.record(index).parent = m_buildStack[m_buildDepth - 1];
+  if (m_buildDepth > 0) record.parent = m_buildStack[m_buildDepth - 1];
   int32_t previous = m_buildStack[m_buildDepth];
   if (previous > 0) store.record(previous).nextSibling = index;
   m_buildStack[m_buildDepth] = index;
@@ -83,12 +84,13 @@ void KorvelTraversal::flushText(bool link) {
   // The pending bytes run to the end of the pool (XML text holds no NUL).
   int32_t length = store.characters.length() - m_pendingText;
   store.characters.append(nullptr, 0, true);
-  int32_t index =
-      store.createRecord(kKorvelText, m_buildDepth, m_pendingText, length, store.textName, link);
+  int32_t index = store.nodeCount();
+  KorvelRecord& record =
+      store.newRecord(kKorvelText, m_buildDepth, m_pendingText, length, store.textName, link);
   m_pendingText = -1;
   if (!link) return;
-  linkAtBuildPosition(index);
-  markBuilt(store, m_changes, index);
+  linkAtBuildPosition(index, record);
+  markBuilt(store, m_changes, index, record);
   if (listeners.has(kListenInserted)) listeners.inserted(nodeOf(createdIndex), parent());
 }
 
@@ -109,15 +111,16 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
   uint32_t typeWord = elementTypeWord(name);
   // Without namespace declarations the head is set by the first attribute
   // stored: typing may drop every one of them.
-  int32_t head = namespaceDeclarations > 0 ? static_cast<int32_t>(store.attributes.size()) : -1;
-  int32_t index =
-      store.createRecord(typeWord, m_buildDepth, head,
-                         namespaceDeclarations > 0 ? namespaceDeclarations : -1, name, true);
-  store.record(index).flags = kChangedCreated;
+  int32_t head = namespaceDeclarations > 0 ? store.attributes.size() : -1;
+  int32_t index = store.nodeCount();
+  KorvelRecord& record =
+      store.newRecord(typeWord, m_buildDepth, head,
+                      namespaceDeclarations > 0 ? namespaceDeclarations : -1, name, true);
+  record.flags = kChangedCreated;
   for (int i = 0; i < namespaceDeclarations; ++i) {
     store.appendAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
   }
-  linkAtBuildPosition(index);
+  linkAtBuildPosition(index, record);
   ++m_buildDepth;
   pushBuildCell(-1);
   // Typed by the element's class once the element sits in the tree, so that
@@ -125,7 +128,7 @@ int32_t KorvelTraversal::startElement(const uft::Value& name, const uft::Value* 
   for (int i = namespaceDeclarations; i < count; ++i) {
     m_attributeTyping.appendParsedAttribute(index, attributes[2 * i], attributes[2 * i + 1]);
   }
-  markBuilt(store, m_changes, index);
+  markBuilt(store, m_changes, index, store.record(index));
   if (listeners.has(kListenInserted)) listeners.inserted(nodeOf(createdIndex), nodeOf(parentIndex));
   return index;
 }
@@ -146,8 +149,8 @@ bool KorvelTraversal::appendMarkupRecord(uint32_t type, const char* text,
   flushText(true);
   KorvelStore& store = *m_store;
   int32_t offset = store.markup.append(text, length, true);
-  int32_t index = store.createRecord(type, m_buildDepth, offset, length, name, true);
-  linkAtBuildPosition(index);
+  int32_t index = store.nodeCount();
+  linkAtBuildPosition(index, store.newRecord(type, m_buildDepth, offset, length, name, true));
   return true;
 }
 

@@ -29,7 +29,9 @@ class KorvelChangeTracker {
   // a record that carries the changed mark under a parent in document order
   // that carries it too only gets the bits. False (nothing done) otherwise.
   static bool markUnderMarkedParent(KorvelStore& store, int32_t index, int bits) {
-    KorvelRecord& record = store.record(index);
+    return markUnderMarkedParent(store, store.record(index), bits);
+  }
+  static bool markUnderMarkedParent(KorvelStore& store, KorvelRecord& record, int bits) {
     if (!(record.flags & kChangedBelow) || record.orderPosition < 0 || record.parent < 0)
       return false;
     const KorvelRecord& parent = store.record(record.parent);

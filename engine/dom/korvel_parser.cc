@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -127,6 +129,27 @@ uft::Value internBytes(const char* bytes, size_t length) {
 
 constexpr size_t kInitialNameSlots = 64;  // a power of two
 
+// FNV-1a over the NUL-terminated bytes of text (when kLimited, stopping
+// after limit bytes); finds the length (limit + 1 when longer) and the first
+// colon on the way.
+template <bool kLimited>
+uint32_t hashText(const char* text, size_t limit, size_t* length, int32_t* colon) {
+  uint32_t hash = 2166136261u;
+  *colon = -1;
+  size_t i = 0;
+  for (; text[i] != 0; ++i) {
+    if (kLimited && i == limit) {
+      ++i;
+      break;
+    }
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ':' && *colon < 0) *colon = static_cast<int32_t>(i);
+    hash = (hash ^ c) * 16777619u;
+  }
+  *length = i;
+  return hash;
+}
+
 // Whether two byte ranges of one length are equal; names are short, so a
 // loop beats a library call.
 bool sameBytes(const char* a, const char* b, size_t length) {
@@ -198,15 +221,9 @@ void KorvelParser::abort(int code) {
 }
 
 int32_t KorvelParser::nameEntry(const char* name) {
-  // FNV-1a over the bytes, finding the length and the first colon on the way.
-  uint32_t hash = 2166136261u;
-  int32_t colon = -1;
-  size_t length = 0;
-  for (; name[length] != 0; ++length) {
-    unsigned char c = static_cast<unsigned char>(name[length]);
-    if (c == ':' && colon < 0) colon = static_cast<int32_t>(length);
-    hash = (hash ^ c) * 16777619u;
-  }
+  size_t length;
+  int32_t colon;
+  uint32_t hash = hashText<false>(name, 0, &length, &colon);
   size_t mask = m_nameSlots.size() - 1;
   size_t slot = hash & mask;
   for (; m_nameSlots[slot] >= 0; slot = (slot + 1) & mask) {
@@ -236,6 +253,23 @@ int32_t KorvelParser::nameEntry(const char* name) {
     }
   }
   return index;
+}
+
+uft::Value KorvelParser::attributeValue(const char* text) {
+  size_t length;
+  int32_t colon;
+  uint32_t hash = hashText<true>(text, kLongestSharedValue, &length, &colon);
+  if (length > kLongestSharedValue) return uft::String::fromCString(text);
+  if (m_values.empty()) m_values.resize(kValueSlots);
+  ValueSlot& slot = m_values[hash & (kValueSlots - 1)];
+  if (slot.hash == hash && slot.length == length && !slot.value.isNull() &&
+      sameBytes(uft::String::data(slot.value), text, length))
+    return slot.value;
+  uft::Value made = uft::String::fromBytes(text, length);
+  slot.hash = hash;
+  slot.length = static_cast<uint32_t>(length);
+  slot.value = made;
+  return made;
 }
 
 uft::Value KorvelParser::resolvePrefix(const uft::Value& prefix, std::vector<Binding>* decls) {
@@ -334,8 +368,8 @@ void KorvelParser::startElement(const char* name, const char** atts) {
     if (isNamespaceDeclaration(a[0])) continue;
     uft::Value attributeName;
     if (!resolveName(a[0], false, &decls, &attributeName)) return;
-    plain.push_back(attributeName);
-    plain.push_back(uft::String::fromCString(a[1]));
+    plain.push_back(std::move(attributeName));
+    plain.push_back(attributeValue(a[1]));
   }
   // Two prefixes bound to one URI can name one attribute twice.
   if (hasDuplicateName(plain)) {
@@ -355,7 +389,8 @@ void KorvelParser::startElement(const char* name, const char** atts) {
           xmlnsURI, xmlnsPrefix, decl.prefix == emptyAtom() ? xmlnsPrefix : decl.prefix));
       all.push_back(decl.uri);
     }
-    all.insert(all.end(), plain.begin(), plain.end());
+    all.insert(all.end(), std::make_move_iterator(plain.begin()),
+               std::make_move_iterator(plain.end()));
     attributes = &all;
   }
   int declarations = static_cast<int>(decls.size());

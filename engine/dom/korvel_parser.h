@@ -75,6 +75,9 @@ class KorvelParser {
   uft::Value resolvePrefix(const uft::Value& prefix, std::vector<Binding>* decls);
   // The index in m_names of a NUL-terminated raw name, added when new.
   int32_t nameEntry(const char* name);
+  // The string of a NUL-terminated attribute value: the one made for the
+  // same bytes before when the value table still holds it, else a new one.
+  uft::Value attributeValue(const char* text);
   // Something changed the bindings in force: resolved names made before
   // are not used again.
   void bindingsChanged() { ++m_bindingEpoch; }
@@ -97,6 +100,18 @@ class KorvelParser {
     uft::Value attribute;   // QName (prefixed attribute names only)
   };
 
+  // Attribute values repeat (class names, the links of a paragraph): the
+  // last short value seen in each slot is shared by the attributes that
+  // repeat it instead of a string made for each. A string is never changed
+  // in place while shared (a writer copies it first), so sharing is not seen.
+  struct ValueSlot {
+    uint32_t hash = 0;
+    uint32_t length = 0;
+    uft::Value value;  // null while the slot is unused
+  };
+  static constexpr size_t kValueSlots = 256;  // a power of two
+  static constexpr size_t kLongestSharedValue = 64;
+
   XML_Parser m_parser;
   KorvelTraversal* m_traversal;
   std::vector<Binding> m_bindings;
@@ -107,6 +122,7 @@ class KorvelParser {
   std::vector<Binding> m_declarations;  // the open start tag's own bindings
   std::vector<uft::Value> m_attributeScratch;
   std::vector<uft::Value> m_declaredScratch;
+  std::vector<ValueSlot> m_values;
   int m_abortCode = 0;
   XML_Size m_abortLine = 0;
   XML_Size m_abortColumn = 0;

@@ -19,7 +19,7 @@ namespace mdom {
 namespace {
 
 KorvelAttribute& tableRecord(KorvelStore& store, int32_t ref) {
-  return store.attributes[static_cast<size_t>(ref)];
+  return store.attributes[ref];
 }
 
 KorvelOverflowAttribute& overflowRecord(KorvelStore& store, int32_t ref) {
@@ -106,8 +106,7 @@ KorvelStore::KorvelStore(KorvelTraversal* ownerTraversal, uint32_t storeFlags)
   order.assign(1, -1);
   detached.assign(1, -1);
   detached.reserve(static_cast<size_t>(m_detachedCapacity));
-  attributes.reserve(static_cast<size_t>(m_attributeCapacity));
-  attributes.push_back(KorvelAttribute{-1, uft::Value(), uft::Value()});
+  attributes.append().owner = -1;
 }
 
 bool KorvelStore::ensureDocumentRecord() {
@@ -117,18 +116,27 @@ bool KorvelStore::ensureDocumentRecord() {
   return true;
 }
 
-int32_t KorvelStore::createRecord(uint32_t typeWord, int32_t depth, int32_t dataRef,
-                                  int32_t dataLength, const uft::Value& name, bool inOrder) {
+KorvelRecord& KorvelStore::newRecord(uint32_t typeWord, int32_t depth, int32_t dataRef,
+                                     int32_t dataLength, const uft::Value& name, bool inOrder) {
   ++writeGeneration;
   int32_t index = nodeCount();
   int32_t position = inOrder ? orderLength : -1;
-  records.append(typeWord, depth, dataLength, position, dataRef, name, 5);
+  KorvelRecord& added = records.append();
+  added.typeWord = typeWord;
+  added.depth = static_cast<int16_t>(depth);
+  added.dataLength = static_cast<int16_t>(dataLength);
+  added.orderPosition = position;
+  added.nextSibling = -1;
+  added.parent = -1;
+  added.dataRef = dataRef;
+  added.name = name;
+  added.flags = 5;
   if (inOrder) {
     // The list keeps a -1 cell behind the last position.
     order[static_cast<size_t>(orderLength++)] = index;
     order.push_back(-1);
   }
-  return index;
+  return added;
 }
 
 int32_t KorvelStore::copyRecord(int32_t index) {
@@ -155,13 +163,9 @@ int32_t KorvelStore::appendAttribute(int32_t ownerIndex, const uft::Value& name,
                                      const uft::Value& value) {
   ++attributeGeneration;
   ++writeGeneration;
-  int32_t count = static_cast<int32_t>(attributes.size());
-  if (count >= m_attributeCapacity) {
-    m_attributeCapacity = grownCapacity(count, 50);
-    attributes.reserve(static_cast<size_t>(m_attributeCapacity));
-  }
-  attributes.emplace_back();
-  KorvelAttribute& added = attributes.back();
+  int32_t count = attributes.size();
+  if (count == INT32_MAX) throw std::bad_alloc();
+  KorvelAttribute& added = attributes.append();
   added.owner = ownerIndex;
   added.name = name;
   added.value = value;
@@ -193,13 +197,13 @@ int32_t KorvelStore::addOverflowAttribute(int32_t ownerIndex, const uft::Value& 
 const uft::Value& KorvelStore::attributeName(int32_t ref) const {
   if (ref & kKorvelOverflowRef)
     return overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].name;
-  return attributes[static_cast<size_t>(ref)].name;
+  return attributes[ref].name;
 }
 
 const uft::Value& KorvelStore::attributeValue(int32_t ref) const {
   if (ref & kKorvelOverflowRef)
     return overflow[static_cast<size_t>(ref & kKorvelOverflowIndexMask)].value;
-  return attributes[static_cast<size_t>(ref)].value;
+  return attributes[ref].value;
 }
 
 int32_t KorvelStore::attributeOwner(int32_t ref) const {
@@ -207,8 +211,9 @@ int32_t KorvelStore::attributeOwner(int32_t ref) const {
     size_t index = static_cast<size_t>(ref & kKorvelOverflowIndexMask);
     return index < overflow.size() ? overflow[index].owner : -1;
   }
-  return static_cast<size_t>(ref) < attributes.size() ? attributes[static_cast<size_t>(ref)].owner
-                                                      : -1;
+  return static_cast<uint32_t>(ref) < static_cast<uint32_t>(attributes.size())
+             ? attributes[ref].owner
+             : -1;
 }
 
 int32_t KorvelStore::nextAttributeRef(int32_t element, int32_t ref) const {
@@ -323,7 +328,7 @@ void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uf
   ++writeGeneration;
   if (!record(element).isElement()) return;
   int32_t head = record(element).dataRef;
-  int32_t count = static_cast<int32_t>(attributes.size());
+  int32_t count = attributes.size();
   if (head == -1 || head == count) {
     int32_t added = appendAttribute(element, name, value);
     if (head == -1) record(element).dataRef = added;
@@ -371,7 +376,7 @@ void KorvelStore::removeAttribute(int32_t element, int32_t ref) {
     return;
   }
   // The rest of the run moves down; the free record ends up behind it.
-  int32_t count = static_cast<int32_t>(attributes.size());
+  int32_t count = attributes.size();
   int32_t r = ref;
   for (; r + 1 < count && tableRecord(*this, r + 1).owner == element; ++r)
     tableRecord(*this, r) = std::move(tableRecord(*this, r + 1));

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -107,43 +109,65 @@ struct KorvelOverflowAttribute {
   int32_t next;  // attribute reference, -1 ends the chain
 };
 
-// The node records in fixed-size segments: appending never moves a record,
-// so a large document is written once instead of being copied at every
-// growth of one flat array. Indexing is one shift and one mask.
-class KorvelRecordTable {
+// Records in fixed-size segments: appending never moves a record, so a
+// large document is written once instead of being copied at every growth of
+// one flat array. Indexing is one shift and one mask. Only the records
+// appended are constructed and destroyed: a small document does not pay for
+// a whole segment.
+template <typename T>
+class KorvelSegmentTable {
  public:
   static constexpr int32_t kSegmentBits = 10;
   static constexpr int32_t kSegmentSize = 1 << kSegmentBits;
 
+  KorvelSegmentTable() = default;
+  KorvelSegmentTable(const KorvelSegmentTable&) = delete;
+  KorvelSegmentTable& operator=(const KorvelSegmentTable&) = delete;
+  ~KorvelSegmentTable();
+
   int32_t size() const { return m_size; }
-  KorvelRecord& operator[](int32_t index) {
+  T& operator[](int32_t index) {
     return m_segments[static_cast<size_t>(index >> kSegmentBits)]
-                     [static_cast<size_t>(index & (kSegmentSize - 1))];
+        .get()[static_cast<size_t>(index & (kSegmentSize - 1))];
   }
-  const KorvelRecord& operator[](int32_t index) const {
+  const T& operator[](int32_t index) const {
     return m_segments[static_cast<size_t>(index >> kSegmentBits)]
-                     [static_cast<size_t>(index & (kSegmentSize - 1))];
+        .get()[static_cast<size_t>(index & (kSegmentSize - 1))];
   }
-  // Appends a record (no links, not in order) and returns it.
-  KorvelRecord& append(uint32_t typeWord, int32_t depth, int32_t dataLength, int32_t position,
-                       int32_t dataRef, const uft::Value& name, uint32_t flags) {
-    if ((m_size & (kSegmentSize - 1)) == 0) {
-      m_segments.emplace_back();
-      m_segments.back().reserve(static_cast<size_t>(kSegmentSize));
-      m_tail = &m_segments.back();
-    }
-    m_tail->push_back(KorvelRecord{typeWord, static_cast<int16_t>(depth),
-                                   static_cast<int16_t>(dataLength), position, -1, -1, dataRef,
-                                   name, flags});
+  // A new last record, default-initialised, for the caller to fill.
+  T& append() {
+    if ((m_size & (kSegmentSize - 1)) == 0) addSegment();
+    T* slot = new (m_tail + (m_size & (kSegmentSize - 1))) T;
     ++m_size;
-    return m_tail->back();
+    return *slot;
   }
 
  private:
-  std::vector<std::vector<KorvelRecord>> m_segments;
-  std::vector<KorvelRecord>* m_tail = nullptr;  // the last segment
+  struct Release {
+    void operator()(T* segment) const { ::operator delete(segment); }
+  };
+  // Out of line: the append above stays a few instructions.
+  void addSegment();
+
+  std::vector<std::unique_ptr<T, Release>> m_segments;  // raw storage
+  T* m_tail = nullptr;  // the last segment
   int32_t m_size = 0;
 };
+
+template <typename T>
+KorvelSegmentTable<T>::~KorvelSegmentTable() {
+  for (int32_t i = 0; i < m_size; ++i) (*this)[i].~T();
+}
+
+template <typename T>
+void KorvelSegmentTable<T>::addSegment() {
+  std::unique_ptr<T, Release> segment(
+      static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(kSegmentSize))));
+  m_segments.push_back(std::move(segment));
+  m_tail = m_segments.back().get();
+}
+
+using KorvelRecordTable = KorvelSegmentTable<KorvelRecord>;
 
 // A growable byte pool addressed by offsets (offsets survive growth). It
 // grows by realloc, which can extend a large pool in place instead of
@@ -209,7 +233,13 @@ class KorvelStore {
   bool ensureDocumentRecord();
   // Appends a record; in order: also appends it to the document-order list.
   int32_t createRecord(uint32_t typeWord, int32_t depth, int32_t dataRef, int32_t dataLength,
-                       const uft::Value& name, bool inOrder);
+                       const uft::Value& name, bool inOrder) {
+    newRecord(typeWord, depth, dataRef, dataLength, name, inOrder);
+    return nodeCount() - 1;
+  }
+  // createRecord giving the new record itself (index nodeCount() - 1).
+  KorvelRecord& newRecord(uint32_t typeWord, int32_t depth, int32_t dataRef, int32_t dataLength,
+                          const uft::Value& name, bool inOrder);
   // Appends a detached copy of a record with its attributes (integer-named
   // records skipped); depth 0, no links, not in order.
   int32_t copyRecord(int32_t index);
@@ -277,7 +307,7 @@ class KorvelStore {
   uint32_t detachedGeneration = 0;
   std::vector<int32_t> previousSiblings;  // empty when not built
   int32_t previousSiblingsBuiltFor = -1;
-  std::vector<KorvelAttribute> attributes;  // index 0 is never used
+  KorvelSegmentTable<KorvelAttribute> attributes;  // index 0 is never used
   // Counts the changes of the attribute tables' structure (records added,
   // moved or freed), so that an enumeration can tell its place still holds.
   uint32_t attributeGeneration = 0;
@@ -299,7 +329,6 @@ class KorvelStore {
   uft::Value textChanges;
 
  private:
-  int32_t m_attributeCapacity = 50;
   int32_t m_overflowCapacity = 0;
   int32_t m_detachedCapacity = 20;
 };

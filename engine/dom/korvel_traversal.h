@@ -177,7 +177,7 @@ class KorvelTraversal final : public Traversal {
   // group, or -1: the first-child candidate.
   int32_t nextEntry(int32_t index) const;
   int32_t firstChild(int32_t index) const;
-  void linkAtBuildPosition(int32_t index);
+  void linkAtBuildPosition(int32_t index, KorvelRecord& record);
   void copyChildren(int32_t source, int32_t copy, int32_t depth);
   void pushBuildCell(int32_t value);
   // Builds a comment or processing-instruction record whose text goes to the

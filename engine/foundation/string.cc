@@ -41,13 +41,39 @@ bool allASCII(const uint16_t* units, size_t count) {
   return true;
 }
 
-// A new UTF-8 string block of `kind` and `length` bytes, only the
+// Copies `length` bytes and tells whether every one is below 0x80: one pass
+// instead of a scan and a copy (blocks OR-ed as in allASCII).
+bool copyNotingASCII(char* out, const char* bytes, size_t length) {
+  constexpr size_t kBlock = 64;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  auto* q = reinterpret_cast<unsigned char*>(out);
+  unsigned char any = 0;
+  size_t i = 0;
+  for (; length - i >= kBlock; i += kBlock) {
+    for (size_t k = 0; k < kBlock; ++k) {
+      q[i + k] = p[i + k];
+      any = static_cast<unsigned char>(any | p[i + k]);
+    }
+  }
+  for (; i < length; ++i) {
+    q[i] = p[i];
+    any = static_cast<unsigned char>(any | p[i]);
+  }
+  return (any & 0x80) == 0;
+}
+
+// A new UTF-8 string block of `kind` and `length` bytes (count 0), only the
 // terminating NUL set.
-Value allocString(unsigned kind, size_t length, char** bytes) {
+Block* allocStringBlock(unsigned kind, size_t length) {
   Block* block = Value::allocBlock(kind, checkedSizeAdd(length, String::kPayloadExtra));
   *stringAtomIndexSlot(block) = 0;
+  stringBytes(block)[length] = '\0';
+  return block;
+}
+
+Value allocString(unsigned kind, size_t length, char** bytes) {
+  Block* block = allocStringBlock(kind, length);
   *bytes = stringBytes(block);
-  (*bytes)[length] = '\0';
   return Value::fromBlock(block);
 }
 
@@ -99,11 +125,16 @@ Value asciiFromUTF16(const uint16_t* units, size_t count) {
 
 Value String::fromBytesWithKind(const char* bytes, size_t length, bool knownASCII, bool kind2) {
   unsigned kind = kind2 ? kKindBytes8 : kKindUTF8;
-  if (bytes != nullptr && (knownASCII || allASCII(bytes, length))) kind = kKindASCII;
-  char* out;
-  Value result = allocString(kind, length, &out);
-  if (bytes != nullptr) std::memcpy(out, bytes, length);
-  return result;
+  if (bytes == nullptr) return Value::fromBlock(allocStringBlock(kind, length));
+  if (knownASCII) kind = kKindASCII;
+  Block* block = allocStringBlock(kind, length);
+  if (knownASCII) {
+    std::memcpy(stringBytes(block), bytes, length);
+  } else if (copyNotingASCII(stringBytes(block), bytes, length)) {
+    // The kind is known once the bytes are copied; the block has no holder yet.
+    block->header = Block::makeHeader(kKindASCII, 0);
+  }
+  return Value::fromBlock(block);
 }
 
 Value String::fromCString(const char* text) {

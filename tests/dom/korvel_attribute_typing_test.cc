@@ -60,6 +60,38 @@ TEST(KorvelAttributesTest, AddsAndRemovesRecordsKeepingTheirOrder) {
   EXPECT_EQ(attributesOf(b), (Names{"k=0"}));
 }
 
+// The attribute table is kept in segments: a run that crosses from one to
+// the next reads, shrinks and grows like any other.
+TEST(KorvelAttributesTest, RunsAcrossTableSegmentsKeepTheirOrder) {
+  const int count = KorvelSegmentTable<KorvelAttribute>::kSegmentSize + 100;
+  std::string xml = "<r><a";
+  Names expected;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    xml += " a" + n + "='" + n + "'";
+    expected.push_back("a" + n + "=" + n);
+  }
+  xml += "/><b k='0'/></r>";
+  Parsed parsed = parseXML(xml);
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  Node a = childAt(parsed.root, {0, 0});
+  Node b = childAt(parsed.root, {0, 1});
+  EXPECT_EQ(attributesOf(a), expected);
+  Traversal* t = a.traversal();
+  // The rest of the run moves down across the segment edge.
+  t->setAttribute(a, str("a10"), uft::Value());
+  expected.erase(expected.begin() + 10);
+  EXPECT_EQ(attributesOf(a), expected);
+  // The record freed at the end of the run (b's run follows) is taken again.
+  t->setAttribute(a, str("w"), str("6"));
+  expected.push_back("w=6");
+  EXPECT_EQ(attributesOf(a), expected);
+  EXPECT_EQ(attributesOf(b), (Names{"k=0"}));
+  KorvelStore& store = korvelOf(a)->store();
+  EXPECT_EQ(store.attributeOwner(store.attributes.size()), -1);
+  EXPECT_EQ(store.attributeOwner(store.attributes.size() - 1), indexOf(b));
+}
+
 TEST(KorvelAttributesTest, NamespaceDeclarationsAreCounted) {
   Parsed parsed = parseXML("<r/>");
   Node r = childAt(parsed.root, {0});

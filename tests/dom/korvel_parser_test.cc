@@ -265,6 +265,45 @@ TEST(KorvelParserTest, LargeWritesParseAsSmallOnes) {
   EXPECT_EQ(parseXML(bad, 0, 997).error, expected);
 }
 
+// Attribute values that repeat share one string: every value still reads
+// back as written (the independent parser's dump), whatever its length, its
+// characters or the values met before it, and setting one attribute leaves
+// the others that had the same value alone.
+TEST(KorvelParserTest, RepeatedAttributeValuesReadBackAsWritten) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 2000; ++i) {
+    // Many short values of one length (table slots shared by different
+    // values), repeats near and far, and the length limit on both sides.
+    std::string n = std::to_string(i % 700);
+    xml += "<p class='body' n='" + n + "' m='" + std::to_string(i) + "' e='' u='caf\xC3\xA9" +
+           n + "' r='a&amp;b&#x2014;" + n + "' l='" + std::string(60 + static_cast<size_t>(i % 8), 'x') +
+           "'/>";
+  }
+  xml += "</r>";
+  std::string path = testing::TempDir() + "korvel_parser_values.xml";
+  {
+    std::ofstream(path, std::ios::binary) << xml;
+  }
+  Parsed parsed = parseXML(xml);
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(dumpTree(parsed.root), oracleDump(path));
+  std::remove(path.c_str());
+
+  Node first = elementAt(parsed.root, {0, 0});
+  Node second = elementAt(parsed.root, {0, 1});
+  Traversal* t = first.traversal();
+  uft::Value value;
+  t->getAttribute(&value, second, atomOf("u"));
+  EXPECT_FALSE(uft::String::isASCII(value));
+  t->getAttribute(&value, second, atomOf("class"));
+  EXPECT_TRUE(uft::String::isASCII(value));
+  t->setAttribute(first, atomOf("class"), str("changed"));
+  t->getAttribute(&value, second, atomOf("class"));
+  EXPECT_EQ(textOf(value), "body");
+  t->getAttribute(&value, first, atomOf("class"));
+  EXPECT_EQ(textOf(value), "changed");
+}
+
 TEST(KorvelParserTest, NamespaceDeclarationsLeadTheAttributeRun) {
   Parsed parsed = parseXML("<a xmlns='urn:d' xmlns:p='urn:p' k='v'><b/></a>");
   ASSERT_TRUE(parsed.ok);
