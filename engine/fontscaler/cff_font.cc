@@ -183,7 +183,8 @@ void CffFont::readDeltaArray(OperandStack* stack, int32_t* values, uint32_t* cou
     n = limit;
   }
   for (uint32_t i = n; i > 0; --i) values[i - 1] = stack->popFixed();
-  for (uint32_t i = 1; i < n; ++i) values[i] += values[i - 1];
+  // Deltas from the font can sum past the 16.16 range: the sums saturate.
+  for (uint32_t i = 1; i < n; ++i) values[i] = saturatingAdd(values[i], values[i - 1]);
   *count = n;
 }
 

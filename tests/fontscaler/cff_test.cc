@@ -167,6 +167,38 @@ TEST(CffFont, DictValuesAndRealOperands) {
   std::free(outline.buffer);
 }
 
+// Delta arrays of the Private DICT (here BlueValues) are running sums; sums
+// past the 16.16 range saturate instead of overflowing.
+TEST(CffFont, DeltaArraysSaturate) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> deltas;
+    std::vector<int32_t> values;  // fixed
+  } cases[] = {
+      {"plain", {-15, 15, 480, 15}, {-15 * 65536, 0, 480 * 65536, 495 * 65536}},
+      {"past the top", {30000, 30000, -1, 5}, {30000 * 65536, 0x7FFFFFFF, 0x7FFFFFFF - 0x10000, 0x7FFFFFFF}},
+      {"past the bottom", {-30000, -30000, 1}, {-30000 * 65536, -0x7FFFFFFF - 1, -0x7FFFFFFF - 1 + 0x10000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CffParts parts;
+    for (int32_t d : c.deltas) dictInt(parts.privateExtra, d);
+    parts.privateExtra.push_back(6);
+    Bytes cff = buildCff(parts);
+    int32_t status = 0;
+    TableWindow* window = TableWindow::createOverMemory(memory(), &status, cff.data(), int64_t(cff.size()), false);
+    ASSERT_NE(window, nullptr);
+    CffReader reader;
+    reader.init(window, &status);
+    CffFont* font = CffFont::open(memory(), &status, &reader);
+    ASSERT_NE(font, nullptr) << std::hex << status;
+    const CffPrivate& p = font->privateValues();
+    EXPECT_EQ(std::vector<int32_t>(p.blueValues, p.blueValues + p.blueCount), c.values);
+    CffFont::destroy(font);
+    window->destroy();
+  }
+}
+
 struct FailureCase {
   const char* name;
   CffParts parts;
