@@ -84,6 +84,22 @@ int32_t settleBackward(int32_t value, int32_t q, int32_t after, int32_t p, int32
   return value;
 }
 
+// The code point that ends at *position: back over trailing units (as
+// `isTrailing` tells) to the unit that starts it, decoded forward by `next`
+// and settled by settleBackward; -1 at `start`.
+template <typename Unit, typename IsTrailing>
+int32_t previousCodePoint(const void* units, int32_t start, int32_t* position, IsTrailing isTrailing,
+                          int32_t (*next)(const void*, int32_t*, int32_t)) {
+  const Unit* u = static_cast<const Unit*>(units);
+  int32_t p = *position;
+  if (p <= start) return -1;
+  int32_t q = p - 1;
+  while (q > start && isTrailing(u[q])) --q;
+  int32_t after = q;
+  int32_t value = next(units, &after, p);
+  return settleBackward(value, q, after, p, position);
+}
+
 }  // namespace
 
 int32_t nextUtf8(const void* bytes, int32_t* position, int32_t end) {
@@ -107,14 +123,7 @@ int32_t nextUtf8(const void* bytes, int32_t* position, int32_t end) {
 }
 
 int32_t previousUtf8(const void* bytes, int32_t start, int32_t* position) {
-  const uint8_t* s = static_cast<const uint8_t*>(bytes);
-  int32_t p = *position;
-  if (p <= start) return -1;
-  int32_t q = p - 1;
-  while (q > start && isContinuation(s[q])) --q;
-  int32_t after = q;
-  int32_t value = nextUtf8(bytes, &after, p);
-  return settleBackward(value, q, after, p, position);
+  return previousCodePoint<uint8_t>(bytes, start, position, isContinuation, nextUtf8);
 }
 
 int32_t nextUtf16(const void* units, int32_t* position, int32_t end) {
@@ -137,14 +146,7 @@ int32_t nextUtf16(const void* units, int32_t* position, int32_t end) {
 }
 
 int32_t previousUtf16(const void* units, int32_t start, int32_t* position) {
-  const uint16_t* u = static_cast<const uint16_t*>(units);
-  int32_t p = *position;
-  if (p <= start) return -1;
-  int32_t q = p - 1;
-  while (q > start && isLowSurrogate(u[q])) --q;
-  int32_t after = q;
-  int32_t value = nextUtf16(units, &after, p);
-  return settleBackward(value, q, after, p, position);
+  return previousCodePoint<uint16_t>(units, start, position, isLowSurrogate, nextUtf16);
 }
 
 int32_t nextUtf32(const void* units, int32_t* position, int32_t end) {
