@@ -68,22 +68,20 @@ float* Function::allocFloats(size_t count) {
   return static_cast<float*>(m_heap.alloc(count * sizeof(float)));
 }
 
-void Function::readDomain(const Array& domain) {
-  uint32_t length = domain.count();
+float* Function::readIntervals(const Array& array, uint32_t* pairs) {
+  uint32_t length = array.count();
   if (length % 2 != 0) raiseMalformedData();
   if (length >= kMaxTableEntries) raiseRuntimeError(kSizeOverflow);
-  m_inputs = length / 2;
-  m_domain = allocFloats(length);
-  readNumbers(domain, length, m_domain);
+  *pairs = length / 2;
+  float* values = allocFloats(length);
+  readNumbers(array, length, values);
+  return values;
 }
 
+void Function::readDomain(const Array& domain) { m_domain = readIntervals(domain, &m_inputs); }
+
 void Function::readRange(const Array& range) {
-  uint32_t length = range.count();
-  if (length % 2 != 0) raiseMalformedData();
-  if (length >= kMaxTableEntries) raiseRuntimeError(kSizeOverflow);
-  m_outputs = length / 2;
-  m_range = allocFloats(length);
-  readNumbers(range, length, m_range);
+  m_range = readIntervals(range, &m_outputs);
   for (uint32_t i = 0; i < m_outputs; ++i) {
     if (m_range[2 * i] > m_range[2 * i + 1]) raiseMalformedData();
   }

@@ -50,6 +50,9 @@ class Function : public CountedObject {
   // entries or more.
   void readDomain(const store::Array& domain);
   void readRange(const store::Array& range);
+  // The numbers of a Domain or Range array, (min, max) pairs, in the
+  // function's heap; their pair count in *pairs. Raises as above.
+  [[nodiscard]] float* readIntervals(const store::Array& array, uint32_t* pairs);
   [[nodiscard]] float* allocFloats(size_t count);
   [[nodiscard]] TransientHeap& heap() { return m_heap; }
 
