@@ -71,26 +71,20 @@ Font* Font::openWith(ClientMemory* memory, int32_t* status, const FontStream* st
   font->m_openMarker = 1;
 
   // 1. Long metric counts and the metric readers.
-  TableWindow* hhea = font->openTable(status, makeTag('h', 'h', 'e', 'a'));
-  if (hhea != nullptr) {
-    uint32_t n = readLongMetricsCount(status, hhea);
+  // Opens a metrics header ('hhea' or 'vhea'; answered, null when absent)
+  // and, with its long metric count, the reader over the metrics table.
+  auto openMetrics = [&](uint32_t headerTag, int table, MetricReader** reader) {
+    TableWindow* header = font->openTable(status, headerTag);
+    if (header == nullptr) return header;
+    uint32_t n = readLongMetricsCount(status, header);
     if (*status == 0) {
-      font->m_tables[kTableHmtx] = font->openTable(status, kTableTags[kTableHmtx]);
-      if (font->m_tables[kTableHmtx] != nullptr) {
-        font->m_horizontalMetrics = MetricReader::create(memory, status, font->m_tables[kTableHmtx], n);
-      }
+      font->m_tables[table] = font->openTable(status, kTableTags[table]);
+      if (font->m_tables[table] != nullptr) *reader = MetricReader::create(memory, status, font->m_tables[table], n);
     }
-  }
-  TableWindow* vhea = font->openTable(status, makeTag('v', 'h', 'e', 'a'));
-  if (vhea != nullptr) {
-    uint32_t n = readLongMetricsCount(status, vhea);
-    if (*status == 0) {
-      font->m_tables[kTableVmtx] = font->openTable(status, kTableTags[kTableVmtx]);
-      if (font->m_tables[kTableVmtx] != nullptr) {
-        font->m_verticalMetrics = MetricReader::create(memory, status, font->m_tables[kTableVmtx], n);
-      }
-    }
-  }
+    return header;
+  };
+  TableWindow* hhea = openMetrics(makeTag('h', 'h', 'e', 'a'), kTableHmtx, &font->m_horizontalMetrics);
+  TableWindow* vhea = openMetrics(makeTag('v', 'h', 'e', 'a'), kTableVmtx, &font->m_verticalMetrics);
   // 2-6. Global values.
   font->readGlobalMetrics(status, hhea, style);
   // 7. Character map.
