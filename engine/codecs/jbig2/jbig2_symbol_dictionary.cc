@@ -92,6 +92,13 @@ class SymbolDictionaryDecoder {
   std::unique_ptr<JBIG2Bitmap> decodeSymbol(int64_t width, int64_t height);
   std::unique_ptr<JBIG2Bitmap> decodeAggregate(int64_t width, int64_t height);
   void decodeCollective(int64_t height, int64_t totalWidth, const std::vector<int64_t>& widths);
+  // A new all-0 symbol bitmap; a size that cannot be made fails the decode.
+  std::unique_ptr<JBIG2Bitmap> blankSymbol(int64_t width, int64_t height) {
+    auto symbol = std::make_unique<JBIG2Bitmap>();
+    int status = symbol->create(width, height, 0);
+    if (status != kStatusOk) fail(status);
+    return symbol;
+  }
   void addNew(std::unique_ptr<JBIG2Bitmap> symbol) {
     m_symbols.push_back(symbol.get());
     m_new.push_back(std::move(symbol));
@@ -116,9 +123,7 @@ class SymbolDictionaryDecoder {
 };
 
 std::unique_ptr<JBIG2Bitmap> SymbolDictionaryDecoder::decodeSymbol(int64_t width, int64_t height) {
-  auto symbol = std::make_unique<JBIG2Bitmap>();
-  int status = symbol->create(width, height, 0);
-  if (status != kStatusOk) fail(status);
+  std::unique_ptr<JBIG2Bitmap> symbol = blankSymbol(width, height);
   JBIG2GenericParams params;
   params.width = symbol->width();
   params.height = symbol->height();
@@ -127,7 +132,7 @@ std::unique_ptr<JBIG2Bitmap> SymbolDictionaryDecoder::decodeSymbol(int64_t width
     params.atX[i] = m_h.atX[i];
     params.atY[i] = m_h.atY[i];
   }
-  status = JBIG2GenericDecode(m_decoder, m_generic, params, *symbol);
+  int status = JBIG2GenericDecode(m_decoder, m_generic, params, *symbol);
   if (status != kStatusOk) fail(status);
   return symbol;
 }
@@ -157,9 +162,7 @@ std::unique_ptr<JBIG2Bitmap> SymbolDictionaryDecoder::decodeAggregate(int64_t wi
     rdx = required(kIARDX, nullptr);
     rdy = required(kIARDY, nullptr);
     if (id >= m_symbols.size()) fail(kStatusInvalid);
-    auto symbol = std::make_unique<JBIG2Bitmap>();
-    int status = symbol->create(width, height, 0);
-    if (status != kStatusOk) fail(status);
+    std::unique_ptr<JBIG2Bitmap> symbol = blankSymbol(width, height);
     JBIG2RefinementParams rp;
     rp.width = symbol->width();
     rp.height = symbol->height();
@@ -171,13 +174,11 @@ std::unique_ptr<JBIG2Bitmap> SymbolDictionaryDecoder::decodeAggregate(int64_t wi
       rp.atX[i] = m_h.rAtX[i];
       rp.atY[i] = m_h.rAtY[i];
     }
-    status = JBIG2RefinementDecode(m_decoder, m_refinement, rp, *symbol);
+    int status = JBIG2RefinementDecode(m_decoder, m_refinement, rp, *symbol);
     if (status != kStatusOk) fail(status);
     return symbol;
   }
-  auto symbol = std::make_unique<JBIG2Bitmap>();
-  int status = symbol->create(width, height, 0);
-  if (status != kStatusOk) fail(status);
+  std::unique_ptr<JBIG2Bitmap> symbol = blankSymbol(width, height);
   JBIG2TextRegionParams tp;
   tp.huffman = m_h.huffman;
   tp.refine = true;
