@@ -56,23 +56,31 @@ std::string sampledBody() {
          ">\nendstream";
 }
 
-void BM_CalculatorPerPixel(benchmark::State& state) {
-  std::string program = kProgram;
-  OneObjectFile pdf("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1] /Length " +
-                    std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream");
+// Evaluates `function` (2 inputs, `outputs` <= 3 outputs) at every point of
+// the kSide x kSide grid over the unit square, summing the outputs.
+void evaluatePerPixel(benchmark::State& state, Function& function, int outputs) {
   for (auto _ : state) {
     float sum = 0;
     for (int y = 0; y < kSide; ++y) {
       for (int x = 0; x < kSide; ++x) {
         float in[2] = {x / float(kSide), y / float(kSide)};
-        float out[2];
-        evaluateFunction(*pdf.function, out, sizeof(float), in, sizeof(float));
-        sum += out[0] + out[1];
+        float out[3];
+        evaluateFunction(function, out, sizeof(float), in, sizeof(float));
+        float point = 0;
+        for (int k = 0; k < outputs; ++k) point += out[k];
+        sum += point;
       }
     }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+void BM_CalculatorPerPixel(benchmark::State& state) {
+  std::string program = kProgram;
+  OneObjectFile pdf("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1] /Length " +
+                    std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream");
+  evaluatePerPixel(state, *pdf.function, 2);
 }
 BENCHMARK(BM_CalculatorPerPixel)->Unit(benchmark::kMillisecond);
 
@@ -96,19 +104,7 @@ BENCHMARK(BM_CalculatorBaselineCpp)->Unit(benchmark::kMillisecond);
 
 void BM_SampledPerPixel(benchmark::State& state) {
   OneObjectFile pdf(sampledBody());
-  for (auto _ : state) {
-    float sum = 0;
-    for (int y = 0; y < kSide; ++y) {
-      for (int x = 0; x < kSide; ++x) {
-        float in[2] = {x / float(kSide), y / float(kSide)};
-        float out[3];
-        evaluateFunction(*pdf.function, out, sizeof(float), in, sizeof(float));
-        sum += out[0] + out[1] + out[2];
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  evaluatePerPixel(state, *pdf.function, 3);
 }
 BENCHMARK(BM_SampledPerPixel)->Unit(benchmark::kMillisecond);
 
