@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../runtime/raised_code.h"
 #include "raster/pixel_stages.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -14,6 +15,8 @@
 
 namespace image {
 namespace {
+
+using quorrin::testing::raisedCode;
 
 namespace imaging = quorrin::imaging;
 using imaging::PixelLayout;
@@ -187,14 +190,12 @@ TEST(CompositingProgramTest, RunsWithoutCoverageKeepTheDestinationAndFullRunsCop
   // A source without outputs cannot be composited.
   imaging::RasterPlanesStage noCases({nullptr, nullptr, nullptr});
   noCases.outputCount = 0;
-  int32_t code = -1;
-  try {
-    runCompositeProgram(context, {0, 0, width, 1}, nullptr,
-                        CompositeInputs{{nullptr, &alphaView, &colourView}, &cover, nullptr, &noCases, nullptr, nullptr});
-  } catch (const quorrin::ErrorRecord& error) {
-    code = error.code;
-  }
-  EXPECT_EQ(code, quorrin::kMalformedData);
+  EXPECT_EQ(raisedCode([&] {
+              runCompositeProgram(context, {0, 0, width, 1}, nullptr,
+                                  CompositeInputs{{nullptr, &alphaView, &colourView}, &cover, nullptr, &noCases,
+                                                  nullptr, nullptr});
+            }),
+            quorrin::kMalformedData);
 
   // An empty rectangle writes nothing.
   const Memory painted = target;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../runtime/raised_code.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "raster/path.h"
@@ -18,6 +19,8 @@
 
 namespace mrend {
 namespace {
+
+using quorrin::testing::raisedCode;
 
 TEST(RenderRecordsTest, NearlyEqualAndMaskMultiply) {
   EXPECT_TRUE(nearlyEqual(1000.0, 1000.05));
@@ -131,12 +134,7 @@ TEST(RenderRecordsTest, PlaneBufferLayouts) {
     EXPECT_EQ(buffer.pixelStep, 1);
   }
   for (const quorrin::IntRect& bad : {quorrin::IntRect{5, 0, 4, 1}, quorrin::IntRect{0, 0, 0x7fffffff, 0x7fffffff}}) {
-    try {
-      const PlaneBuffer buffer(heap, bad, ChannelLayoutRequest{});
-      ADD_FAILURE() << "no error";
-    } catch (const quorrin::ErrorRecord& error) {
-      EXPECT_EQ(error.code, quorrin::kLimitExceeded);
-    }
+    EXPECT_EQ(raisedCode([&] { const PlaneBuffer buffer(heap, bad, ChannelLayoutRequest{}); }), quorrin::kLimitExceeded);
   }
 }
 
@@ -218,12 +216,7 @@ TEST(RenderRecordsTest, PlaneSetLayouts) {
   PlaneSetRequest huge = request(0, 3, 4, false, 0, 0);
   huge.rect = {0, 0, 0x7fffffff, 1};
   for (const PlaneSetRequest& bad : {inverted, huge, request(0, 3, 3, false, 2, 3), request(2, 1, 2, true, 0, 3)}) {
-    try {
-      (void)quorrin::imaging::makePlaneSet(context, bad);
-      ADD_FAILURE() << "no error";
-    } catch (const quorrin::ErrorRecord& error) {
-      EXPECT_EQ(error.code, quorrin::kLimitExceeded);
-    }
+    EXPECT_EQ(raisedCode([&] { (void)quorrin::imaging::makePlaneSet(context, bad); }), quorrin::kLimitExceeded);
   }
 }
 
@@ -256,13 +249,7 @@ TEST(RenderRecordsTest, TransformPointsMapsEveryChunk) {
     EXPECT_EQ(p.kind, i == 0 ? 0 : 1);
   }
   EXPECT_EQ(path.count(), 8);
-  int32_t code = -1;
-  try {
-    raiseSizeError();
-  } catch (const quorrin::ErrorRecord& error) {
-    code = error.code;
-  }
-  EXPECT_EQ(code, quorrin::kLimitExceeded);
+  EXPECT_EQ(raisedCode([&] { raiseSizeError(); }), quorrin::kLimitExceeded);
 }
 
 TEST(RenderRecordsTest, ConversionMemoLayout) {
@@ -281,13 +268,9 @@ TEST(RenderRecordsTest, ConversionMemoLayout) {
     EXPECT_EQ(memo.misses, 0);
   }
   for (int32_t bad : {-1, 0x7fffffff}) {
-    int32_t code = -1;
-    try {
-      const quorrin::imaging::ConversionMemo memo(context, context.transientHeap(), bad);
-    } catch (const quorrin::ErrorRecord& error) {
-      code = error.code;
-    }
-    EXPECT_EQ(code, quorrin::kLimitExceeded) << bad;
+    EXPECT_EQ(raisedCode([&] { const quorrin::imaging::ConversionMemo memo(context, context.transientHeap(), bad); }),
+              quorrin::kLimitExceeded)
+        << bad;
   }
 }
 

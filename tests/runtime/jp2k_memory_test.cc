@@ -4,11 +4,14 @@
 
 #include <cstring>
 
+#include "raised_code.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
 namespace quorrin {
 namespace {
+
+using quorrin::testing::raisedCode;
 
 TEST(Jp2kMemoryTest, ClientFunctionsAllocateOnTheDefaultContext) {
   const Jp2kMemoryFunctions& functions = jp2kMemoryFunctions();
@@ -38,12 +41,7 @@ TEST(Jp2kMemoryTest, OversizedRequestsRaiseCode6) {
   const Jp2kMemoryFunctions& functions = jp2kMemoryFunctions();
   for (auto request : {+[](const Jp2kMemoryFunctions& f) { (void)f.newHandle(0xfffffff8u); },
                        +[](const Jp2kMemoryFunctions& f) { (void)f.malloc(0xfffffff8u); }}) {
-    try {
-      request(functions);
-      ADD_FAILURE() << "did not raise";
-    } catch (const ErrorRecord& error) {
-      EXPECT_EQ(error.code, kSizeOverflow);
-    }
+    EXPECT_EQ(raisedCode([&] { request(functions); }), kSizeOverflow);
   }
   EXPECT_TRUE(defaultAppContext().jp2kBlocks().empty());
 }

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include "raised_code.h"
 #include "runtime/app_context.h"
 #include "runtime/try_frame.h"
 
 namespace quorrin {
 namespace {
+
+using quorrin::testing::raisedCode;
 
 constexpr uint32_t kChunk = 4096;
 constexpr uint32_t kSmall = 1024;
@@ -51,12 +54,7 @@ TEST_F(TransientHeapTest, LargeRequestsGetDedicatedChunks) {
 }
 
 TEST_F(TransientHeapTest, OversizedRequestRaisesCode6) {
-  try {
-    (void)heap.alloc(0xfffffff9u);
-    ADD_FAILURE() << "did not raise";
-  } catch (const ErrorRecord& error) {
-    EXPECT_EQ(error.code, kSizeOverflow);
-  }
+  EXPECT_EQ(raisedCode([&] { (void)heap.alloc(0xfffffff9u); }), kSizeOverflow);
 }
 
 TEST_F(TransientHeapTest, RestoreKeepsTwoSpareChunksAndFreesTheRest) {
@@ -154,12 +152,7 @@ TEST_F(TransientHeapTest, DestroyingTheHeapFreesEveryChunk) {
 
 TEST_F(TransientHeapTest, ExhaustedMemoryRaisesCode0) {
   context.memory().setLimits({0xffffffffu, context.memory().inUse() + 100, 0xffffffffu, 0});
-  try {
-    (void)heap.alloc(8);
-    ADD_FAILURE() << "did not raise";
-  } catch (const ErrorRecord& error) {
-    EXPECT_EQ(error.code, kOutOfMemory);
-  }
+  EXPECT_EQ(raisedCode([&] { (void)heap.alloc(8); }), kOutOfMemory);
 }
 
 }  // namespace

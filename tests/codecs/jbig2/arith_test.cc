@@ -4,11 +4,14 @@
 
 #include <vector>
 
+#include "../../runtime/raised_code.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::jbig2 {
 namespace {
+
+using quorrin::testing::raisedCode;
 
 // The test sequence of the MQ coder in ITU-T T.88 annex H.2: 256 decisions in
 // one context, and the coded bytes.
@@ -39,12 +42,7 @@ TEST_F(ArithTest, DecodesTheAnnexHTestSequence) {
 TEST_F(ArithTest, EmptyDataRaisesTheDataErrorAndTheEndReadsAsMarker) {
   JBIG2ByteReader empty(kCoded, 0);
   JBIG2MQDecoder decoder;
-  try {
-    decoder.init(empty);
-    FAIL();
-  } catch (const ErrorRecord& error) {
-    EXPECT_EQ(error.code, kLimitExceeded);
-  }
+  ASSERT_EQ(raisedCode([&] { decoder.init(empty); }), kLimitExceeded);
   // Past its two bytes the decoder keeps going on 0xFF00 without raising.
   JBIG2ByteReader shortData(kCoded, 2);
   decoder.init(shortData);
@@ -58,12 +56,7 @@ TEST_F(ArithTest, StateBeyondTheTableRaises) {
   decoder.init(reader);
   JBIG2ContextTable contexts(1);
   contexts.states()[0] = 47;
-  try {
-    (void)decoder.decodeBit(contexts, 0);
-    FAIL();
-  } catch (const ErrorRecord& error) {
-    EXPECT_EQ(error.code, kMalformedData);
-  }
+  ASSERT_EQ(raisedCode([&] { (void)decoder.decodeBit(contexts, 0); }), kMalformedData);
 }
 
 }  // namespace

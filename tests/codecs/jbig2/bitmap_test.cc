@@ -4,12 +4,15 @@
 
 #include <string>
 
+#include "../../runtime/raised_code.h"
 #include "codecs/jbig2/jbig2_status.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::jbig2 {
 namespace {
+
+using quorrin::testing::raisedCode;
 
 // A bitmap from rows of '#' (1) and '.' (0).
 JBIG2Bitmap fromRows(std::initializer_list<std::string> rows, int defaultPixel = 0) {
@@ -86,12 +89,7 @@ TEST_F(BitmapTest, ExtractCopiesARectangleAndRefusesOneOutside) {
   EXPECT_EQ(rowText(part, 0), "####..");
   EXPECT_EQ(rowText(part, 1), "#..##.");
   for (uint32_t x : {7u, 0xFFFFFFF0u}) {
-    try {
-      (void)source.extract(x, 0, 6, 2);
-      FAIL();
-    } catch (const ErrorRecord& error) {
-      EXPECT_EQ(error.code, kMalformedData);
-    }
+    ASSERT_EQ(raisedCode([&] { (void)source.extract(x, 0, 6, 2); }), kMalformedData);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../../runtime/raised_code.h"
 #include "codecs/jbig2/jbig2_huffman.h"
 #include "codecs/jbig2/jbig2_segment.h"
 #include "jbig2_test_support.h"
@@ -13,6 +14,8 @@
 
 namespace quorrin::jbig2 {
 namespace {
+
+using quorrin::testing::raisedCode;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -167,12 +170,7 @@ TEST(DecoderTest, UnneededGlobalsAreNeverDecodedAndTheEndstreamTrailerIsIgnored)
   EXPECT_EQ(s.decode, 0);
   // A trailer cut short is data that ends too early.
   Bytes cut(page.begin(), page.end() - 3);
-  try {
-    (void)run(cut);
-    FAIL();
-  } catch (const ErrorRecord& error) {
-    EXPECT_EQ(error.code, kLimitExceeded);
-  }
+  ASSERT_EQ(raisedCode([&] { (void)run(cut); }), kLimitExceeded);
 }
 
 TEST(DecoderTest, AReferenceRegionServesOnceThenRefinementFails) {
@@ -189,12 +187,7 @@ TEST(DecoderTest, DecodeStreamChecksArgumentsAndPacksTheInvertedPage) {
   Bytes nine(kPage.begin(), kPage.begin() + 9);
   EXPECT_EQ(test::decodeStream({}, nine).status, -1);
   Bytes ten(kPage.begin(), kPage.begin() + 10);
-  try {
-    (void)test::decodeStream({}, ten);
-    FAIL();
-  } catch (const ErrorRecord& error) {
-    EXPECT_EQ(error.code, kLimitExceeded);
-  }
+  ASSERT_EQ(raisedCode([&] { (void)test::decodeStream({}, ten); }), kLimitExceeded);
   // 10 x 3, default pixel 1 (black): packed rows of 2 bytes, 0 = black.
   Bytes stream = segment(0, kPageInformation, {}, 1, pageInfo(10, 3, 0x04));
   test::DecodedPage page = test::decodeStream({}, stream);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../../runtime/raised_code.h"
 #include "codecs/jbig2/jbig2_memory.h"
 #include "codecs/jbig2/jbig2_segment.h"
 #include "runtime/app_context.h"
@@ -12,6 +13,8 @@
 
 namespace quorrin::jbig2 {
 namespace {
+
+using quorrin::testing::raisedCode;
 
 // Bits written as text ("0101"), with blanks for reading, packed MSB first.
 std::vector<uint8_t> pack(const std::string& text) {
@@ -163,21 +166,11 @@ TEST_F(HuffmanTest, LongOrInconsistentPrefixesGiveNoTableAndBadCodesRaise) {
   std::vector<uint8_t> ones = pack(std::string(40, '1'));
   JBIG2ByteReader reader(ones.data(), ones.size());
   bool oob = false;
-  try {
-    (void)table->decode(reader, oob);
-    FAIL();
-  } catch (const ErrorRecord& error) {
-    EXPECT_EQ(error.code, kMalformedData);
-  }
+  ASSERT_EQ(raisedCode([&] { (void)table->decode(reader, oob); }), kMalformedData);
   // Running out of bits raises the data error.
   std::vector<uint8_t> one = pack("1");
   JBIG2ByteReader shortReader(one.data(), one.size());
-  try {
-    (void)table->decode(shortReader, oob);
-    FAIL();
-  } catch (const ErrorRecord& error) {
-    EXPECT_EQ(error.code, kLimitExceeded);
-  }
+  ASSERT_EQ(raisedCode([&] { (void)table->decode(shortReader, oob); }), kLimitExceeded);
 }
 
 }  // namespace

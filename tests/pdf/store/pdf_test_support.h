@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../../runtime/raised_code.h"
 #include "memory_source.h"
 #include "pdf/store/block.h"
 #include "pdf/store/input_stream.h"
@@ -23,15 +24,7 @@
 
 namespace quorrin::pdf::store::testing {
 
-// The runtime code an operation raises, or -1 when it raises nothing.
-inline int raisedCode(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const ErrorRecord& error) {
-    return error.code;
-  }
-  return -1;
-}
+using quorrin::testing::raisedCode;
 
 class StringSink final : public ByteSink {
  public:
