@@ -446,7 +446,7 @@ void KorvelTraversal::getAttribute(uft::Value* out, const Node& node, const uft:
   int32_t element = recordIndex(node);
   if (element < 0 || !m_store->record(element).isElement()) return;
   int32_t ref = -1;
-  if (const AttrConfig* config = AttrConfig::fromValue(name)) {
+  if (const AttrConfig* config = name.isStruct() ? AttrConfig::fromValue(name) : nullptr) {
     ref = m_store->findAttributeByConfigName(element, name);
     if (ref == -1) ref = m_store->findAttribute(element, config->name);
   } else {

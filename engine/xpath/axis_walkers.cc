@@ -31,16 +31,31 @@ bool isEmptyOrNull(const Value& ns) {
   return ns.isNull() || (ns.isString() && uft::String::length(ns) == 0);
 }
 
+// The parts of a name (a QName or a plain string) that sameName compares,
+// read with one look-up; they point into the name.
+struct NameParts {
+  const Value* qualified;
+  const Value* ns;  // null for a plain string
+  const Value* local;
+};
+
+NameParts partsOf(const Value& name) {
+  if (const QName* q = QName::fromValue(name)) {
+    return {&q->qualifiedName(), &q->namespaceURI(), &q->localName()};
+  }
+  return {&name, &QName::namespaceURI(name), &name};
+}
+
 // Two names are the same name when their qualified forms are the same
 // atom; a name in the empty namespace is the same as the plain local name
 // (DOMs report either form for names without a namespace).
-bool sameName(const Value& a, const Value& b) {
-  if (sameText(QName::qualifiedName(a), QName::qualifiedName(b))) return true;
-  const Value& nsA = QName::namespaceURI(a);
-  const Value& nsB = QName::namespaceURI(b);
-  if (!(isEmptyOrNull(nsA) && isEmptyOrNull(nsB)) && !sameText(nsA, nsB)) return false;
-  return sameText(QName::localName(a), QName::localName(b));
+bool sameName(const NameParts& a, const NameParts& b) {
+  if (sameText(*a.qualified, *b.qualified)) return true;
+  if (!(isEmptyOrNull(*a.ns) && isEmptyOrNull(*b.ns)) && !sameText(*a.ns, *b.ns)) return false;
+  return sameText(*a.local, *b.local);
 }
+
+bool sameName(const Value& a, const Value& b) { return sameName(partsOf(a), partsOf(b)); }
 
 // One call of a walker or matcher: the step, the context and whether the
 // step answers for the first time for the current context node.
@@ -49,7 +64,12 @@ class Walk {
   // first: whether the step answers for the first time for the current
   // context node (its dynamic context is at position 0).
   Walk(const Value& self, Context* context, mdom::Node* node, bool first)
-      : m_test(AxesNodeTest::fromValue(self)), m_context(context), m_node(node), m_first(first) {
+      : m_test(AxesNodeTest::fromValue(self)),
+        m_testName(m_test->testKind == AxesNodeTest::TestKind::kName ? partsOf(m_test->nodeTest)
+                                                                    : NameParts{}),
+        m_context(context),
+        m_node(node),
+        m_first(first) {
     if (m_first && node->isNull()) *node = context->node();
   }
   Walk(const Value& self, Context* context, mdom::Node* node)
@@ -76,8 +96,8 @@ class Walk {
         Value name;
         t->nodeName(&name, n);
         if (!isName(name)) return false;
-        if (m_test->anyNamespace) return sameText(QName::localName(name), QName::localName(test));
-        return !m_test->unboundPrefix && sameName(name, test);
+        if (m_test->anyNamespace) return sameText(QName::localName(name), *m_testName.local);
+        return !m_test->unboundPrefix && sameName(partsOf(name), m_testName);
       }
       case AxesNodeTest::TestKind::kNodeTest:
         return hasPrincipalType(n) &&
@@ -119,6 +139,8 @@ class Walk {
 
  private:
   const AxesNodeTest* m_test;
+  // The parts of a name test, read once per call (none for other tests).
+  NameParts m_testName;
   Context* m_context;
   mdom::Node* m_node;
   bool m_first;

@@ -35,6 +35,7 @@ const KindKeys& keysFor(int kind) {
 
 // The attribute name a lookup is made with: an AttrConfig stands for its name.
 Value attributeNameOf(const Value& name) {
+  if (!name.isStruct()) return name;  // a string name, the usual case
   if (const AttrConfig* config = AttrConfig::fromValue(name)) return config->name;
   return name;
 }
