@@ -57,12 +57,13 @@ void StepContext::adoptChild(std::unique_ptr<StepContext> child) { m_child = std
 bool StepContext::takeInputNode(mdom::Node* cursor, bool* fromBuffer) {
   *fromBuffer = false;
   if (!m_lookAhead.empty()) {
-    *cursor = m_lookAhead.front().first;
+    ReadAhead& front = m_lookAhead.front();
+    *cursor = std::move(front.node);
     // The input iterator stands at the position this node had when it was
     // read ahead, so position() and the restart test see the right number.
-    if (m_child) m_child->setPosition(m_lookAhead.front().second);
+    if (m_child) m_child->setPosition(front.position);
+    *fromBuffer = !front.fresh;
     m_lookAhead.pop_front();
-    *fromBuffer = true;
     return true;
   }
   if (m_inputEnded) {
@@ -70,12 +71,33 @@ bool StepContext::takeInputNode(mdom::Node* cursor, bool* fromBuffer) {
     return false;
   }
   StepContext* input = child();
-  return input && input->next(cursor);
+  if (input == nullptr) return false;
+  if (!producesNodes()) return takeInputBatch(input, cursor);
+  return input->next(cursor);
+}
+
+bool StepContext::takeInputBatch(StepContext* input, mdom::Node* cursor) {
+  // The nodes as many calls of next would give them, one after the other
+  // (the walk between them run in one go); fewer at the end of the input,
+  // where next would answer false after them.
+  constexpr int kBatch = 16;
+  mdom::Node nodes[kBatch];
+  int positions[kBatch];
+  nodes[0] = *cursor;
+  int taken = input->nextNodes(nodes, kBatch, positions);
+  if (taken == 0) return false;
+  if (taken < kBatch) m_inputEnded = true;
+  for (int i = 1; i < taken; ++i) {
+    m_lookAhead.push_back(ReadAhead{std::move(nodes[i]), positions[i], true});
+  }
+  *cursor = std::move(nodes[0]);
+  input->setPosition(positions[0]);
+  return true;
 }
 
 bool StepContext::next(mdom::Node* cursor) { return nextNodes(cursor, 1) == 1; }
 
-int StepContext::nextNodes(mdom::Node* out, int capacity) {
+int StepContext::nextNodes(mdom::Node* out, int capacity, int* positions) {
   int delivered = 0;
   bool ended = false;
   while (delivered < capacity && !ended) {
@@ -83,7 +105,8 @@ int StepContext::nextNodes(mdom::Node* out, int capacity) {
     // caller of next would hold: the node delivered last.
     if (delivered > 0) assignNode(out[delivered], out[delivered - 1]);
     EvaluationScope scope(m_context, this, m_start);
-    delivered += pull(scope, out + delivered, capacity - delivered, true, &ended);
+    delivered += pull(scope, out + delivered, capacity - delivered, true,
+                      positions != nullptr ? positions + delivered : nullptr, &ended);
   }
   return delivered;
 }
@@ -93,13 +116,13 @@ int StepContext::countNodes(mdom::Node* cursor, int capacity) {
   bool ended = false;
   while (delivered < capacity && !ended) {
     EvaluationScope scope(m_context, this, m_start);
-    delivered += pull(scope, cursor, capacity - delivered, false, &ended);
+    delivered += pull(scope, cursor, capacity - delivered, false, nullptr, &ended);
   }
   return delivered;
 }
 
 int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool keep,
-                      bool* ended) {
+                      int* positions, bool* ended) {
   // The cursor (out[delivered], or out alone when counting): the input node
   // taken, then the node delivered.
   int delivered = 0;
@@ -134,6 +157,9 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
         int room = capacity - delivered;
         int answered =
             many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
+        if (positions != nullptr) {
+          for (int i = 0; i < answered; ++i) positions[delivered + i] = m_position + i + 1;
+        }
         m_position += answered;
         delivered += answered;
         // Counting, the cursor still ends on the node delivered last.
@@ -164,6 +190,7 @@ int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, boo
     if (deliver) {
       assignNode(*cursor, m_cursor);
       ++m_position;
+      if (positions != nullptr) positions[delivered] = m_position;
       *ended = false;
       return delivered + 1;
     }
@@ -179,19 +206,33 @@ int StepContext::size() {
     m_size = 1;
     return m_size;
   }
-  // Whatever was read ahead before belongs to an earlier sequence and has
-  // been delivered; read the rest of the current input sequence.
+  // The rest of the current input sequence: the nodes already read ahead
+  // (a batch of the input), then as many as the input still gives, until a
+  // node starts the next sequence (position 1) or the input ends.
   // The input's position stays that of the node under test; each node read
   // ahead keeps its own, given back when it is delivered.
   int count = input->position();
   int underTest = input->position();
-  mdom::Node pulled = m_cursor;
+  for (const ReadAhead& ahead : m_lookAhead) {
+    if (ahead.position < 2) {
+      m_size = count;
+      return count;
+    }
+    ++count;
+  }
+  if (m_inputEnded) {
+    m_size = count;
+    return count;
+  }
+  // The input goes on from the node it delivered last, at that position.
+  mdom::Node pulled = m_lookAhead.empty() ? m_cursor : m_lookAhead.back().node;
+  if (!m_lookAhead.empty()) input->setPosition(m_lookAhead.back().position);
   for (;;) {
     if (!input->next(&pulled)) {
       m_inputEnded = true;
       break;
     }
-    m_lookAhead.emplace_back(pulled, input->position());
+    m_lookAhead.push_back(ReadAhead{pulled, input->position(), false});
     if (input->position() < 2) break;
     ++count;
   }

@@ -37,7 +37,9 @@ class StepContext final : public DynamicContext {
   // cursor as next takes it (the node delivered last). Answers how many;
   // fewer than capacity at the end of the whole chain (where next answers
   // false), after which the next call starts again.
-  int nextNodes(mdom::Node* out, int capacity);
+  // positions, when given, receives the position after each node delivered
+  // (what position() answers once next delivered that node).
+  int nextNodes(mdom::Node* out, int capacity, int* positions = nullptr);
   // As nextNodes, counting the nodes instead of copying them out: *cursor is
   // the cursor of next and ends on the node delivered last.
   int countNodes(mdom::Node* cursor, int capacity);
@@ -58,8 +60,12 @@ class StepContext final : public DynamicContext {
   // axis step as many as its axis answers in a row, at most capacity); *ended
   // when it stopped where next answers false.
   // keep false: out is the cursor alone, the nodes are only counted.
-  int pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool keep, bool* ended);
+  int pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool keep, int* positions,
+           bool* ended);
   bool takeInputNode(mdom::Node* cursor, bool* fromBuffer);
+  // A filter takes its input nodes a batch at a time into m_lookAhead, as
+  // the input's calls of next would give them, with their positions.
+  bool takeInputBatch(StepContext* input, mdom::Node* cursor);
 
   mdom::Node m_start;
   mdom::Node m_cursor;
@@ -77,8 +83,15 @@ class StepContext final : public DynamicContext {
   const AxesNodeTest* m_axes;
   uft::Value m_input;
   std::unique_ptr<StepContext> m_child;
-  // Nodes read ahead by size(), each with the input position it had.
-  std::deque<std::pair<mdom::Node, int>> m_lookAhead;
+  // Input nodes read ahead, each with the input position it had: by size()
+  // (to count the sequence) or a batch of a filter's input (taken as if the
+  // input delivered it then: fresh).
+  struct ReadAhead {
+    mdom::Node node;
+    int position;
+    bool fresh;
+  };
+  std::deque<ReadAhead> m_lookAhead;
 };
 
 }  // namespace xpath

@@ -3,12 +3,14 @@
 
 #include "xpath/context.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dom/value_coercion.h"
 #include "foundation/qname.h"
 #include "xpath/step.h"
 #include "xpath/step_context.h"
@@ -103,6 +105,108 @@ TEST_F(ContextTest, DynamicContextsAreKeyedByTheExpressionValue) {
   context.discard(sameText);
   EXPECT_EQ(context.dynamicContext(sameText, false), nullptr);
   EXPECT_NE(context.dynamicContext(otherText, false), nullptr);
+}
+
+// Filters take their input nodes in batches: every input sequence (one per
+// input node of the path before) keeps its positions and its size across
+// batch ends, whatever the predicates ask and however far a caller iterates.
+TEST(ContextFilterTest, PositionsAndSizesHoldAcrossInputBatches) {
+  const int kCounts[] = {0, 1, 2, 3, 5, 15, 16, 17, 33, 1, 0, 2, 40};
+  std::string xml = "<r>";
+  for (size_t a = 0; a < std::size(kCounts); ++a) {
+    xml += "<a>";
+    for (int b = 1; b <= kCounts[a]; ++b) {
+      xml += "<b>" + std::to_string(a) + "." + std::to_string(b) + "</b>";
+    }
+    xml += "</a>";
+  }
+  testing::Document document = testing::parseXML(xml + "</r>");
+  mdom::Node r = testing::elementAt(document.root, {0});
+  // Each b's text, in document order; the position and size of its
+  // sequence under a, and under the whole document.
+  struct B {
+    std::string text;
+    int position;
+    int size;
+    int documentPosition;
+  };
+  std::vector<B> all;
+  for (size_t a = 0; a < std::size(kCounts); ++a) {
+    for (int b = 1; b <= kCounts[a]; ++b) {
+      all.push_back({std::to_string(a) + "." + std::to_string(b), b, kCounts[a],
+                     static_cast<int>(all.size()) + 1});
+    }
+  }
+  int total = static_cast<int>(all.size());
+  struct Case {
+    const char* path;
+    bool (*keep)(int position, int size);
+    bool wholeDocument;
+  };
+  const Case kCases[] = {
+      {"a/b[position() = 1]", [](int p, int) { return p == 1; }, false},
+      {"a/b[position() = last()]", [](int p, int n) { return p == n; }, false},
+      {"a/b[position() mod 2 = 0]", [](int p, int) { return p % 2 == 0; }, false},
+      {"a/b[position() > 1 and position() < last()]",
+       [](int p, int n) { return p > 1 && p < n; }, false},
+      {"a/b[last() - position() = 2]", [](int p, int n) { return n - p == 2; }, false},
+      {"a/b[position() = 16 or position() = 17]", [](int p, int) { return p == 16 || p == 17; },
+       false},
+      {"a/b[contains(., '.1') and true()]", nullptr, false},
+      {"//b[position() > 30 and position() < last() - 3]", nullptr, true},
+      {"//b[position() = last()]", nullptr, true},
+  };
+  auto textsOf = [&](const uft::Value& expression, Context* context, size_t limit) {
+    std::vector<std::string> texts;
+    mdom::Node cursor;
+    while (texts.size() < limit && r.traversal()->nextValueNode(expression, context, &cursor)) {
+      uft::Value text;
+      mdom::nodeValue(&text, cursor, nullptr);
+      texts.push_back(testing::textOf(text));
+    }
+    return texts;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    std::vector<std::string> expected;
+    for (const B& b : all) {
+      bool keep;
+      if (c.wholeDocument) {
+        int p = b.documentPosition;
+        keep = std::string(c.path) == "//b[position() = last()]" ? p == total
+                                                                 : p > 30 && p < total - 3;
+      } else if (c.keep == nullptr) {
+        keep = b.text.find(".1") != std::string::npos;
+      } else {
+        keep = c.keep(b.position, b.size);
+      }
+      if (keep) expected.push_back(b.text);
+    }
+    uft::Value expression = testing::compile(c.path);
+    Context context(r, 1, nullptr);
+    EXPECT_EQ(textsOf(expression, &context, 1000), expected);
+    // Again in the same context (it starts over), then a few nodes only and
+    // the rest after them.
+    EXPECT_EQ(textsOf(expression, &context, 1000), expected);
+    Context partial(r, 1, nullptr);
+    std::vector<std::string> first = textsOf(expression, &partial, 3);
+    if (first.size() == 3) {  // stopped before the end: the rest follows
+      std::vector<std::string> rest = textsOf(expression, &partial, 1000);
+      first.insert(first.end(), rest.begin(), rest.end());
+    }
+    EXPECT_EQ(first, expected);
+    std::string count = "count(" + std::string(c.path) + ")";
+    EXPECT_EQ(testing::valueOf(count.c_str(), r, atoms::k_number), std::to_string(expected.size()));
+  }
+  // Two filters in a row: the second counts within what the first kept.
+  std::vector<std::string> expected;
+  for (size_t a = 0; a < std::size(kCounts); ++a) {
+    int even = kCounts[a] / 2;
+    if (even > 0) expected.push_back(std::to_string(a) + "." + std::to_string(2 * even));
+  }
+  EXPECT_EQ(textsOf(testing::compile("a/b[position() mod 2 = 0][position() = last()]"),
+                    std::make_unique<Context>(r, 1, nullptr).get(), 1000),
+            expected);
 }
 
 // Many keys mapped, then half of them taken in turns with new ones put:
