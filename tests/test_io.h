@@ -34,6 +34,12 @@ inline std::string readFile(const std::string& path) { return readAs<std::string
 
 inline std::vector<uint8_t> readFileBytes(const std::string& path) { return readAs<std::vector<uint8_t>>(path); }
 
+// Writes `bytes` to the file at `path`, replacing it (nothing when it cannot
+// be created).
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // What a shell command wrote to its standard output, whether the shell
 // started, and pclose's status (0 when the command exited with 0).
 struct CommandResult {

@@ -20,10 +20,7 @@ using testing::PdfBuilder;
 using testing::raisedCode;
 
 using testio::readFile;
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testio::writeFile;
 
 // Exit status and output of a command.
 int run(const std::string& command, std::string* output = nullptr) {

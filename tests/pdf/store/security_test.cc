@@ -44,10 +44,7 @@ std::string plainDocument() {
 }
 
 using testio::readFile;
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testio::writeFile;
 
 // Runs qpdf over the plain document with `arguments`; answers the output path.
 std::string encryptWithQpdf(const std::string& name, const std::string& arguments) {
