@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/fontscaler/renderer_fixture.h"
 #include "../tests/test_io.h"
 #include "fontscaler/font.h"
 #include "fontscaler/font_instance.h"
@@ -40,23 +41,27 @@ const FontFile kFonts[] = {
 // iteration near a second while covering the whole glyph range.
 uint32_t strideFor(uint32_t glyphs) { return glyphs > 4000 ? 16 : 1; }
 
+// False, with the benchmark skipped, when the font file is missing or the
+// engine could not open a renderer over it.
+bool openedOrSkipped(benchmark::State& state, const testing::Renderer& opened) {
+  if (opened.bytes.empty()) {
+    state.SkipWithError("font not installed");
+    return false;
+  }
+  if (opened.instance == nullptr) {
+    state.SkipWithError("font did not open");
+    return false;
+  }
+  return true;
+}
+
 void BM_EngineRenderAllGlyphs(benchmark::State& state) {
   const FontFile& file = kFonts[state.range(0)];
   const int32_t ppem = int32_t(state.range(1));
-  std::vector<uint8_t> bytes = testio::readFileBytes(file.path);
-  if (bytes.empty()) {
-    state.SkipWithError("font not installed");
-    return;
-  }
-  ClientMemory* memory = mallocClientMemory();
+  const testing::Renderer opened(file.path, file.face, FontInstance::kGray, 1);
+  if (!openedOrSkipped(state, opened)) return;
+  FontInstance* renderer = opened.instance;
   int32_t status = 0;
-  FontStream* stream = FontStream::create(memory, &status, bytes.data(), bytes.size(), 0, nullptr);
-  Font* font = Font::open(memory, &status, stream, file.face);
-  FontInstance* renderer = FontInstance::create(memory, &status, font, memory, FontInstance::kGray, 1);
-  if (renderer == nullptr) {
-    state.SkipWithError("font did not open");
-    return;
-  }
   const DeviceTransform transform{ppem << 16, 0, 0, -(ppem << 16), 0, 0};
   GlyphBitmap bitmap;
   const uint32_t glyphs = renderer->glyphCount(), stride = strideFor(glyphs);
@@ -71,9 +76,6 @@ void BM_EngineRenderAllGlyphs(benchmark::State& state) {
   }
   state.SetItemsProcessed(rendered);
   std::free(bitmap.buffer);
-  FontInstance::destroy(renderer);
-  Font::close(font);
-  stream->destroy();
 }
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
@@ -118,16 +120,9 @@ const char* const kHintedFonts[] = {
 
 // range(0): font, range(1): 1 hinted, 0 unhinted.
 void BM_EngineLoadTrueTypeGlyphs(benchmark::State& state) {
-  std::vector<uint8_t> bytes = testio::readFileBytes(kHintedFonts[state.range(0)]);
-  if (bytes.empty()) {
-    state.SkipWithError("font not installed");
-    return;
-  }
-  ClientMemory* memory = mallocClientMemory();
-  int32_t status = 0;
-  FontStream* stream = FontStream::create(memory, &status, bytes.data(), bytes.size(), 0, nullptr);
-  Font* font = Font::open(memory, &status, stream, 0);
-  FontInstance* renderer = FontInstance::create(memory, &status, font, memory, FontInstance::kGray, 1);
+  const testing::Renderer opened(kHintedFonts[state.range(0)], 0, FontInstance::kGray, 1);
+  if (!openedOrSkipped(state, opened)) return;
+  FontInstance* renderer = opened.instance;
   TrueTypeScaler scaler;
   ScalerInput input;
   ScalerOutput output;
@@ -136,9 +131,9 @@ void BM_EngineLoadTrueTypeGlyphs(benchmark::State& state) {
   input.getFragment = FontInstance::getTableFragment;
   input.releaseFragment = FontInstance::releaseTableFragment;
   input.client = renderer;
-  input.font = font;
+  input.font = opened.font;
   std::vector<uint64_t> work, fontBlock;
-  if (renderer == nullptr || TrueTypeScaler::openFont(&input, &output) != 0) {
+  if (TrueTypeScaler::openFont(&input, &output) != 0) {
     state.SkipWithError("font did not open");
     return;
   }
@@ -163,9 +158,6 @@ void BM_EngineLoadTrueTypeGlyphs(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(loaded);
-  FontInstance::destroy(renderer);
-  Font::close(font);
-  stream->destroy();
 }
 BENCHMARK(BM_EngineLoadTrueTypeGlyphs)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // A font file (or font bytes) opened with one glyph renderer, for the
-// renderer tests.
+// renderer tests and the font scaler benchmark (no test framework here).
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "fontscaler/font.h"
 #include "fontscaler/font_instance.h"
-#include "test_support.h"
+#include "../test_io.h"
 
 namespace mtext::cts::testing {
 
@@ -23,7 +23,7 @@ struct Renderer {
   int32_t status = 0;
 
   Renderer(const std::string& path, uint32_t face, int32_t mode, int32_t flags, bool syntheticBold = false)
-      : Renderer(readFile(path), face, mode, flags, syntheticBold) {}
+      : Renderer(testio::readFileBytes(path), face, mode, flags, syntheticBold) {}
   Renderer(std::vector<uint8_t> fontBytes, uint32_t face, int32_t mode, int32_t flags, bool syntheticBold = false)
       : bytes(std::move(fontBytes)) {
     if (bytes.empty()) return;
