@@ -41,14 +41,16 @@ uft::Value KorvelAttributeTyping::configFor(int32_t element, const uft::Value& n
   if (name.isNull()) return uft::Value();
   // The key is interned first, whatever follows (the order atoms are made in
   // is observable); a parsed name is an atom already.
-  const uft::Value& qualified = uft::QName::qualifiedName(name);
+  const uft::QName* qname = uft::QName::fromValue(name);
+  const uft::Value& qualified = qname != nullptr ? qname->qualifiedName() : name;
   uft::Value interned;
   const uft::Value* key = &qualified;
   if (qualified.atomIndex() == 0) {
     interned = qualified.atomize();
     key = &interned;
   }
-  if (uft::QName::namespaceURI(name).word() == uft::predefinedAtomBareWord(uft::atoms::kNsXml)) {
+  if (qname != nullptr &&
+      qname->namespaceURI().word() == uft::predefinedAtomBareWord(uft::atoms::kNsXml)) {
     const uft::Value* found = findConfig(AttrConfig::builtInDict(), *key);
     return found ? *found : uft::Value();
   }

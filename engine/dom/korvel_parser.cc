@@ -107,7 +107,9 @@ bool isAllowedBinding(const uft::Value& prefix, const uft::Value& uri) {
 bool hasDuplicateName(const std::vector<uft::Value>& namesAndValues) {
   size_t qualified = 0;
   for (size_t i = 0; i < namesAndValues.size(); i += 2) {
-    if (!uft::QName::namespaceURI(namesAndValues[i]).isNull()) ++qualified;
+    // An unprefixed name is a plain atom: no look-up needed.
+    const uft::Value& name = namesAndValues[i];
+    if (!name.isString() && !uft::QName::namespaceURI(name).isNull()) ++qualified;
   }
   if (qualified < 2) return false;
   std::vector<std::pair<uintptr_t, uintptr_t>> keys;

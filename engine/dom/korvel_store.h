@@ -156,7 +156,12 @@ class KorvelSegmentTable {
 
 template <typename T>
 KorvelSegmentTable<T>::~KorvelSegmentTable() {
-  for (int32_t i = 0; i < m_size; ++i) (*this)[i].~T();
+  int32_t left = m_size;
+  for (auto& segment : m_segments) {
+    int32_t used = left < kSegmentSize ? left : kSegmentSize;
+    for (int32_t i = 0; i < used; ++i) segment.get()[i].~T();
+    left -= used;
+  }
 }
 
 template <typename T>
