@@ -84,6 +84,7 @@ void gatherText(ReadText* out, const Node& top, xpath::Context* context) {
     recordDependency(context, top);
     out->data = sole;
     out->length = soleLength;
+    out->inTree = true;
     return;
   }
   Node current;
@@ -121,6 +122,7 @@ void gatherText(ReadText* out, const Node& top, xpath::Context* context) {
   } else if (inPlace != nullptr) {
     out->data = inPlace;
     out->length = inPlaceLength;
+    out->inTree = true;
   }
 }
 
@@ -173,6 +175,13 @@ void ReadText::pointAt(const uft::Value& string) {
   // Callers pass strings only.
   data = uft::stringBytes(string.block());
   length = uft::stringLength(string.block());
+}
+
+void ReadText::keepBytes() {
+  if (!inTree) return;
+  buffer.assign(data, length);
+  data = buffer.data();
+  inTree = false;
 }
 
 void nodeText(ReadText* out, const Node& node, xpath::Context* context) {

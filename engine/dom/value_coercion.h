@@ -43,10 +43,15 @@ struct ReadText {
   uft::Value held;
   // The bytes gathered from several texts.
   std::string buffer;
+  // Whether the bytes lie in the tree itself (valid until it changes).
+  bool inTree = false;
 
   [[nodiscard]] std::string_view view() const { return {data, length}; }
   // Points at the bytes of a string value (which the caller keeps alive).
   void pointAt(const uft::Value& string);
+  // Bytes that lie in the tree are copied into the buffer: a reader that
+  // runs code able to change the tree before it looks at them keeps them.
+  void keepBytes();
 };
 // nodeValue's string-value as bytes, without making a string where the
 // value is one text read in place; the same nodes are recorded in the

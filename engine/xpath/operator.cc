@@ -61,6 +61,7 @@ bool equalOperands(const OperatorPayload* op, const mdom::Node& node, Context* c
     mdom::ReadText right;
     context->discard(op->left);
     bool leftIsText = convertToText(&left, op->left, node, context);
+    if (!readsTreeOnly(op->right)) left.keepBytes();
     context->discard(op->right);
     bool rightIsText = convertToText(&right, op->right, node, context);
     return leftIsText && rightIsText && left.view() == right.view();

@@ -217,6 +217,7 @@ void twoStringCall(StringTest test, Value* out, const Value& call, const mdom::N
   mdom::ReadText first;
   mdom::ReadText second;
   bool firstIsText = convertToText(&first, function->argument(0), node, context);
+  if (!readsTreeOnly(function->argument(1))) first.keepBytes();
   bool secondIsText = convertToText(&second, function->argument(1), node, context);
   if ((!firstIsText && first.held.isNull()) || (!secondIsText && second.held.isNull())) return;
   if (!firstIsText || !secondIsText) {

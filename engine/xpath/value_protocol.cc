@@ -202,6 +202,13 @@ void nodeSetConvert(Value* out, const Value& self, const mdom::Node& node, Conte
   }
 }
 
+bool readsTreeOnly(const Value& value) {
+  if (!value.isBlock() || value.isString() || value.isNumber()) return true;
+  const StepPayload* step = StepPayload::fromValue(value);
+  return AxesNodeTest::fromValue(step != nullptr && step->input.isNull() ? step->expression
+                                                                          : value) != nullptr;
+}
+
 bool convertToText(mdom::ReadText* text, const Value& value, const mdom::Node& node,
                    Context* context) {
   // A string converts to itself.
@@ -226,7 +233,14 @@ bool convertToText(mdom::ReadText* text, const Value& value, const mdom::Node& n
     return text->held.isNull() || text->held.isString();
   }
   static const Value kString = atom(uft::atoms::k_string);
-  convertValueWith(table, &text->held, *converted, node, context, kString);
+  if (&node == &context->node()) {
+    // The context's own node changes with evaluation scopes: the conversion
+    // gets a copy, as a step gives its expression.
+    mdom::Node held = node;
+    convertValueWith(table, &text->held, *converted, held, context, kString);
+  } else {
+    convertValueWith(table, &text->held, *converted, node, context, kString);
+  }
   if (!text->held.isString()) return false;
   text->pointAt(text->held);
   return true;

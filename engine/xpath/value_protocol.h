@@ -93,6 +93,12 @@ void neverStable(uft::Value* out, const uft::Value& self, const uft::Value& argu
 bool convertToText(mdom::ReadText* text, const uft::Value& value, const mdom::Node& node,
                    Context* context);
 
+// Whether converting value reads the tree and nothing else: a literal, or an
+// axis step (also as a step without input). Other expressions may call the
+// caller's resolver or functions, which could change the tree: bytes read in
+// place before them are kept first (mdom::ReadText::keepBytes).
+[[nodiscard]] bool readsTreeOnly(const uft::Value& value);
+
 // The convert entry of node-producing records: the value of the first node
 // (boolean: whether there is one; string: its string-value; number: that
 // string-value parsed, null unless it is a number with blanks around).

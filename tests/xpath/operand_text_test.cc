@@ -131,6 +131,36 @@ TEST(OperandTextTest, FiltersFollowEditsOfTextsAndAttributes) {
   EXPECT_EQ(valueOf("string(//p[contains(., 'digits')])", document.root), "no digits");
 }
 
+// A resolver that rewrites the context node's text while the second
+// operand is read: the first operand, read in place, is kept before that
+// (as a string made of it was), so the comparison sees the text as it was.
+class RewritingResolver : public Resolver {
+ public:
+  explicit RewritingResolver(const mdom::Node& text) : m_text(text) {}
+  void variable(uft::Value* out, const uft::Value&) override {
+    m_text.traversal()->replaceText(m_text, 0, -1, testing::str(std::string(20000, 'z').c_str()));
+    *out = testing::str("77");
+  }
+  void function(uft::Value* out, const uft::Value&) override { *out = uft::Value(); }
+
+ private:
+  mdom::Node m_text;
+};
+
+TEST(OperandTextTest, TextReadInPlaceIsKeptWhileTheResolverRuns) {
+  for (const char* text : {"contains(., $v)", ". = string($v)", "starts-with(., $v)"}) {
+    SCOPED_TRACE(text);
+    testing::Document document = testing::parseXML("<r><p>77</p></r>");
+    mdom::Node p = testing::elementAt(document.root, {0, 0});
+    mdom::Node pText = p;
+    pText.traversal()->moveToChild(pText, 0, false);
+    RewritingResolver resolver(pText);
+    Context context(p, 1, &resolver);
+    EXPECT_EQ(valueOf(testing::compile(text), p, &context, uft::atoms::k_boolean), "true");
+    EXPECT_EQ(valueOf("string-length(.)", p, uft::atoms::k_number), "20000");
+  }
+}
+
 // Reading "." for contains() records the nodes the string-value came from,
 // as string(.) does.
 TEST(OperandTextTest, ContainsRecordsTheSameDependenciesAsStringValue) {
