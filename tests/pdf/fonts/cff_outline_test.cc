@@ -50,15 +50,8 @@ class CffOutlineTest : public FontTest {
     ASSERT_FALSE(glyphs.empty()) << oracleFont;
     int compared = 0;
     for (const auto& [glyph, want] : glyphs) {
-      TransientHeapMark mark(context.transientHeap());
-      imaging::Path path(context.transientHeap());
-      imaging::Matrix residual;
-      imaging::Matrix matrix;
-      imaging::concatMatrix(matrix, program.getFontMatrix(),
-                            imaging::Matrix{kEmScale, 0, 0, kEmScale, 0, 0});
-      program.getGlyphOutline(path, residual, static_cast<uint32_t>(glyph), matrix);
-      std::string difference =
-          compareOutlines(scaled(want, kEmScale), pathOutline(path, residual), 0.3, 1.3);
+      std::string difference = compareOutlines(
+          scaled(want, kEmScale), engineOutline(program, static_cast<uint32_t>(glyph), kEmScale), 0.3, 1.3);
       EXPECT_EQ(difference, "") << oracleFont << " glyph " << glyph;
       if (!difference.empty() && ++compared > 5) return;  // enough to diagnose
     }

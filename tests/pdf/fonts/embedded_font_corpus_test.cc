@@ -60,15 +60,10 @@ class EmbeddedFontCorpusTest : public FontTest {
     int failures = 0;
     for (const auto& [glyph, want] : glyphs) {
       if (kind == Kind::kSfnt && glyph == 0) continue;  // never drawn
-      TransientHeapMark mark(context.transientHeap());
-      imaging::Path path(context.transientHeap());
-      imaging::Matrix residual, matrix;
-      imaging::concatMatrix(matrix, program->getFontMatrix(), imaging::Matrix{scale, 0, 0, scale, 0, 0});
-      program->getGlyphOutline(path, residual, static_cast<uint32_t>(glyph), matrix);
+      const testing::Outline got = engineOutline(*program, static_cast<uint32_t>(glyph), scale);
       const double tolerance = 2.0 / 64 + want.snapped * 0.125;
-      std::string difference = kind == Kind::kSfnt
-                                   ? compareOutlines(scaled(want, scale), pathOutline(path, residual), tolerance, tolerance)
-                                   : compareOutlines(scaled(want, scale), pathOutline(path, residual), 0.3, 1.3);
+      std::string difference = kind == Kind::kSfnt ? compareOutlines(scaled(want, scale), got, tolerance, tolerance)
+                                                   : compareOutlines(scaled(want, scale), got, 0.3, 1.3);
       EXPECT_EQ(difference, "") << "glyph " << glyph;
       if (!difference.empty() && ++failures > 5) break;
     }

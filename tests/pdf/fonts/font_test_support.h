@@ -18,8 +18,10 @@
 #include "../../fontscaler/test_support.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/cff_font_program.h"
+#include "pdf/fonts/font_program.h"
 #include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/block.h"
+#include "raster/matrix.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -272,6 +274,20 @@ class FontTest : public ::testing::Test {
     source = memorySource(bytes);
     return RCPtr<CffFontProgram>::adopt(
         context, constructInBlock<CffFontProgram>(context, context, *source, glyphSelector));
+  }
+
+  // The engine's outline of `glyph` drawn at `scale` device units per em (the
+  // font matrix times `scale`), read back through the residual transform the
+  // program answers, or, with `hintingSpace`, through its y direction alone
+  // (the hinting space runs y down when the residual flips it back).
+  Outline engineOutline(FontProgram& program, uint32_t glyph, float scale, bool hintingSpace = false) {
+    TransientHeapMark mark(context.transientHeap());
+    imaging::Path path(context.transientHeap());
+    imaging::Matrix residual, matrix;
+    imaging::concatMatrix(matrix, program.getFontMatrix(), imaging::Matrix{scale, 0, 0, scale, 0, 0});
+    program.getGlyphOutline(path, residual, glyph, matrix);
+    if (hintingSpace) return pathOutline(path, imaging::Matrix{1, 0, 0, residual.d < 0 ? -1.0f : 1.0f, 0, 0});
+    return pathOutline(path, residual);
   }
 
   AppContext context;

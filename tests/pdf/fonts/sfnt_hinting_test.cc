@@ -57,22 +57,7 @@ double deviation(const Outline& want, const Outline& got) {
   return worst;
 }
 
-class SfntHintingTest : public testing::FontTest {
- protected:
-
-  // The engine's outline of `glyph` in its hinting space (pixels at four
-  // times `ppem`).
-  Outline engineOutline(SfntFontProgram& program, int glyph, float ppem) {
-    TransientHeapMark mark(context.transientHeap());
-    imaging::Path path(context.transientHeap());
-    imaging::Matrix residual, matrix;
-    imaging::concatMatrix(matrix, program.getFontMatrix(), imaging::Matrix{ppem, 0, 0, ppem, 0, 0});
-    program.getGlyphOutline(path, residual, static_cast<uint32_t>(glyph), matrix);
-    // The hinting space runs y down when the residual flips it back.
-    return pathOutline(path, imaging::Matrix{1, 0, 0, residual.d < 0 ? -1.0f : 1.0f, 0, 0});
-  }
-
-};
+using SfntHintingTest = testing::FontTest;
 
 // Hinted outlines of real fonts against FreeType's classic interpreter at
 // the same hinting size. A glyph agrees when every point lies within what
@@ -105,7 +90,7 @@ TEST_F(SfntHintingTest, ClassicHintingMatchesFreeType) {
       int worstGlyph = -1;
       for (const auto& [glyph, want] : glyphs) {
         const double d = deviation(scaled(want, 4.0 * ppem),
-                                   engineOutline(*program, glyph, static_cast<float>(ppem)));
+                                   engineOutline(*program, glyph, static_cast<float>(ppem), true));
         ++compared;
         if (d <= 1e-6) ++exact;
         bins[d <= 1e-6 ? 0 : d <= 1.0 / 64 + 1e-6 ? 1 : d <= 1 ? 2 : 3]++;
@@ -155,9 +140,9 @@ TEST_F(SfntHintingTest, FailingProgramsFallBackToUnhinted) {
   }
   int differ = 0;
   for (int glyph : {36, 43, 68, 82, 193}) {
-    const Outline hinted = engineOutline(*programs[0], glyph, 3);
-    const Outline fallback = engineOutline(*programs[1], glyph, 3);
-    const Outline unhinted = engineOutline(*programs[2], glyph, 3);
+    const Outline hinted = engineOutline(*programs[0], glyph, 3, true);
+    const Outline fallback = engineOutline(*programs[1], glyph, 3, true);
+    const Outline unhinted = engineOutline(*programs[2], glyph, 3, true);
     EXPECT_EQ(deviation(unhinted, fallback), 0) << glyph;
     if (deviation(hinted, fallback) > 0.1) ++differ;
   }
@@ -187,7 +172,7 @@ TEST_F(SfntHintingTest, ScaledComponentsMatchFreeType) {
       ASSERT_EQ(glyphs.size(), 5u);
       for (const auto& [glyph, want] : glyphs) {
         const double d = deviation(scaled(want, 4.0 * ppem),
-                                   engineOutline(*program, glyph, static_cast<float>(ppem)));
+                                   engineOutline(*program, glyph, static_cast<float>(ppem), true));
         std::printf("scaled component glyph %d of %s at %d ppem: %.4f px\n", glyph,
                     source.c_str(), 4 * ppem, d);
         EXPECT_LE(d, 0.1) << source << " glyph " << glyph << " at " << 4 * ppem << " ppem";
@@ -212,14 +197,14 @@ TEST_F(SfntHintingTest, OwningCacheEntryIsCharged) {
   const uint32_t before = caches.cachedBytes();
   const size_t unprepared = program->getMemoryFootprint();
   program->setAccountingEntry(&entry);
-  (void)engineOutline(*program, 36, 12);
+  (void)engineOutline(*program, 36, 12, true);
   const int64_t cost = entry.cost;
   EXPECT_GT(cost, 0);
   EXPECT_GT(program->getMemoryFootprint(), unprepared);
   EXPECT_EQ(entry.entrySize, program->getMemoryFootprint());
   EXPECT_EQ(caches.cachedBytes(), before - 100 + entry.entrySize);
   EXPECT_GE(caches.peakCachedBytes(), caches.cachedBytes());
-  (void)engineOutline(*program, 68, 24);
+  (void)engineOutline(*program, 68, 24, true);
   EXPECT_EQ(entry.cost, cost);
   EXPECT_EQ(entry.entrySize, program->getMemoryFootprint());
   EXPECT_EQ(caches.cachedBytes(), before - 100 + entry.entrySize);
@@ -256,7 +241,7 @@ TEST_F(SfntHintingTest, CompatibilityModeMatchesFreeTypeSubpixelHinting) {
     double worstX = 0, worstY = 0;
     int worstGlyph = -1;
     for (const auto& [glyph, want] : glyphs) {
-      Outline got = engineOutline(*program, glyph, static_cast<float>(c.ppem));
+      Outline got = engineOutline(*program, glyph, static_cast<float>(c.ppem), true);
       const Outline a = normalised(scaled(want, 4.0 * c.ppem), 1e-6), b = normalised(got, 1e-6);
       ++compared;
       if (a.size() != b.size()) continue;

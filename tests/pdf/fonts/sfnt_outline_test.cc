@@ -34,13 +34,8 @@ class SfntOutlineTest : public FontTest {
     int failures = 0;
     for (const auto& [glyph, want] : glyphs) {
       if (glyph == 0) continue;  // glyph 0 is never drawn
-      TransientHeapMark mark(context.transientHeap());
-      imaging::Path path(context.transientHeap());
-      imaging::Matrix residual, matrix;
-      imaging::concatMatrix(matrix, program.getFontMatrix(), imaging::Matrix{ppem, 0, 0, ppem, 0, 0});
-      program.getGlyphOutline(path, residual, static_cast<uint32_t>(glyph), matrix);
       double slack = want.snapped * (ppem > 100 ? ppem / 400 : 0.25) / 2;
-      std::string difference = compareOutlines(scaled(want, ppem), pathOutline(path, residual),
+      std::string difference = compareOutlines(scaled(want, ppem), engineOutline(program, static_cast<uint32_t>(glyph), ppem),
                                                tolerance + slack, tolerance + slack);
       EXPECT_EQ(difference, "") << font << " glyph " << glyph << " at " << ppem;
       if (!difference.empty() && ++failures > 5) return;

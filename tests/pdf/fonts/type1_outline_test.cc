@@ -44,14 +44,8 @@ TEST_F(Type1OutlineTest, FontsMatchFreeType) {
     ASSERT_EQ(glyphs.size(), program->getGlyphCount());
     int failures = 0;
     for (const auto& [glyph, want] : glyphs) {
-      TransientHeapMark mark(context.transientHeap());
-      imaging::Path path(context.transientHeap());
-      imaging::Matrix matrix, residual;
-      imaging::concatMatrix(matrix, program->getFontMatrix(),
-                            imaging::Matrix{kEmScale, 0, 0, kEmScale, 0, 0});
-      program->getGlyphOutline(path, residual, static_cast<uint32_t>(glyph), matrix);
-      std::string difference =
-          compareOutlines(scaled(want, kEmScale), pathOutline(path, residual), 0.3, 1.3);
+      std::string difference = compareOutlines(
+          scaled(want, kEmScale), engineOutline(*program, static_cast<uint32_t>(glyph), kEmScale), 0.3, 1.3);
       EXPECT_EQ(difference, "") << "glyph " << glyph << " " << program->glyphName(glyph);
       if (!difference.empty() && ++failures > 5) break;
     }
