@@ -50,6 +50,17 @@ using testio::readFile;
 class LinearizationTest : public testing::StoreTestBase {};
 
 #ifdef BOOKENGINE_CORPUS_DIR
+// The object number of each page of the file at `path` as qpdf --show-pages
+// lists them (`options` go before the path).
+std::vector<int32_t> qpdfPageObjects(const std::string& options, const std::string& path) {
+  std::vector<int32_t> pageObjects;
+  std::string pages = run("qpdf --show-pages " + options + "'" + path + "'");
+  for (size_t at = pages.find("page "); at != std::string::npos; at = pages.find("\npage ", at + 1)) {
+    pageObjects.push_back(std::stoi(pages.substr(pages.find(':', at) + 1)));
+  }
+  return pageObjects;
+}
+
 // qpdf linearizes a file and lists its pages; each page's object number and
 // every object of its contents and resources must lie in its requested
 // ranges.
@@ -60,11 +71,7 @@ TEST_F(LinearizationTest, HintTablesLocateEveryPageOfQpdfLinearizedFiles) {
     std::string path = temporaryPath("linearized-pages");
     run("qpdf --linearize --object-streams=disable '" BOOKENGINE_CORPUS_DIR "/pdf/" +
         std::string(name) + "' '" + path + "'");
-    std::vector<int32_t> pageObjects;
-    std::string pages = run("qpdf --show-pages '" + path + "'");
-    for (size_t at = pages.find("page "); at != std::string::npos; at = pages.find("\npage ", at + 1)) {
-      pageObjects.push_back(std::stoi(pages.substr(pages.find(':', at) + 1)));
-    }
+    const std::vector<int32_t> pageObjects = qpdfPageObjects("", path);
     ASSERT_FALSE(pageObjects.empty());
     Store& store = open(readFile(path), true);
     ASSERT_TRUE(store.linearizationDictionary().has_value());
@@ -109,11 +116,7 @@ TEST_F(LinearizationTest, HintTablesOfEncryptedLinearizedFiles) {
   for (const auto& file : kFiles) {
     SCOPED_TRACE(file.name);
     const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + file.name;
-    std::vector<int32_t> pageObjects;
-    std::string pages = run(std::string("qpdf --show-pages --password=") + file.password + " '" + path + "'");
-    for (size_t at = pages.find("page "); at != std::string::npos; at = pages.find("\npage ", at + 1)) {
-      pageObjects.push_back(std::stoi(pages.substr(pages.find(':', at) + 1)));
-    }
+    const std::vector<int32_t> pageObjects = qpdfPageObjects(std::string("--password=") + file.password + " ", path);
     ASSERT_FALSE(pageObjects.empty());
     Store& store = open(readFile(path), true);
     ASSERT_TRUE(store.linearizationDictionary().has_value());
