@@ -66,7 +66,7 @@ class Type1TestProgram final : public CffFontProgram {
     std::vector<uint8_t> out;
     for (uint8_t p : input) {
       uint8_t c = static_cast<uint8_t>(p ^ (r >> 8));
-      r = static_cast<uint16_t>((c + r) * 52845 + 22719);
+      r = static_cast<uint16_t>((c + r) * 52845u + 22719u);  // unsigned: the product passes INT_MAX
       out.push_back(c);
     }
     return out;
@@ -87,7 +87,7 @@ class Type1TestProgram final : public CffFontProgram {
     for (size_t i = 0; i < n; ++i) {
       uint8_t c = data[i];
       uint8_t p = static_cast<uint8_t>(c ^ (r >> 8));
-      r = static_cast<uint16_t>((c + r) * 52845 + 22719);
+      r = static_cast<uint16_t>((c + r) * 52845u + 22719u);  // unsigned: the product passes INT_MAX
       if (static_cast<int>(i) >= skip) out.push_back(p);
     }
     return out;
