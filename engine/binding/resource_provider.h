@@ -39,7 +39,7 @@ class ResourceProvider final : public dp::ResourceProvider {
   [[nodiscard]] dpio::Stream* openJavaResult(JNIEnv* env, jobject result, const std::string& url);
 
   dp::String m_folder;
-  int m_flagWord;
+  [[maybe_unused]] int m_flagWord;
 };
 
 }  // namespace tarn
