@@ -28,6 +28,20 @@ std::string oracleDump(const std::string& path) {
   return run.status == 0 ? run.output : "<oracle failed: needs python3-lxml>\n" + run.output;
 }
 
+// Parses xml and expects the tree the independent parser reads from the
+// same bytes (written to fileName in the test's temporary folder).
+Parsed parseAsTheOracleReads(const std::string& xml, const std::string& fileName) {
+  std::string path = testing::TempDir() + fileName;
+  {
+    std::ofstream(path, std::ios::binary) << xml;
+  }
+  Parsed parsed = parseXML(xml);
+  EXPECT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(dumpTree(parsed.root), oracleDump(path));
+  std::remove(path.c_str());
+  return parsed;
+}
+
 TEST(KorvelParserTest, FixturesReadBackAsTheIndependentParserReadsThem) {
   for (const char* name : kFixtures) {
     SCOPED_TRACE(name);
@@ -212,14 +226,7 @@ TEST(KorvelParserTest, RepeatedNamesResolveUnderTheBindingsWhereTheyStand) {
       "<t xmlns='urn:d'><x/><u xmlns=''><x a:k='6'/></u><x/></t>"
       "<x/>"
       "</r>";
-  std::string path = testing::TempDir() + "korvel_parser_rebinding.xml";
-  {
-    std::ofstream(path, std::ios::binary) << xml;
-  }
-  Parsed parsed = parseXML(xml);
-  ASSERT_TRUE(parsed.ok) << parsed.error;
-  EXPECT_EQ(dumpTree(parsed.root), oracleDump(path));
-  std::remove(path.c_str());
+  parseAsTheOracleReads(xml, "korvel_parser_rebinding.xml");
 
   // The fixed prefixes are declared by every element that binds them, not by
   // the elements inside one that did.
@@ -275,19 +282,13 @@ TEST(KorvelParserTest, RepeatedAttributeValuesReadBackAsWritten) {
     // Many short values of one length (table slots shared by different
     // values), repeats near and far, and the length limit on both sides.
     std::string n = std::to_string(i % 700);
+    std::string longValue(60 + static_cast<size_t>(i % 8), 'x');
     xml += "<p class='body' n='" + n + "' m='" + std::to_string(i) + "' e='' u='caf\xC3\xA9" +
-           n + "' r='a&amp;b&#x2014;" + n + "' l='" + std::string(60 + static_cast<size_t>(i % 8), 'x') +
-           "'/>";
+           n + "' r='a&amp;b&#x2014;" + n + "' l='" + longValue + "'/>";
   }
   xml += "</r>";
-  std::string path = testing::TempDir() + "korvel_parser_values.xml";
-  {
-    std::ofstream(path, std::ios::binary) << xml;
-  }
-  Parsed parsed = parseXML(xml);
-  ASSERT_TRUE(parsed.ok) << parsed.error;
-  EXPECT_EQ(dumpTree(parsed.root), oracleDump(path));
-  std::remove(path.c_str());
+  Parsed parsed = parseAsTheOracleReads(xml, "korvel_parser_values.xml");
+  ASSERT_TRUE(parsed.ok);
 
   Node first = elementAt(parsed.root, {0, 0});
   Node second = elementAt(parsed.root, {0, 1});
