@@ -14,12 +14,20 @@ bool isSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
 uint32_t utf16UnitsOf(uint32_t codePoint) { return codePoint >= kFirstSupplementary ? 2 : 1; }
 
-// True when the 8 bytes at `bytes` are all below 0x80. Reading a word at a
-// time keeps long ASCII runs cheap; memcpy keeps the load alignment-free.
-bool eightAscii(const uint8_t* bytes) {
+// How many of the 8 bytes at `bytes` lie below 0x80 before the first that
+// does not (8 when all do). Reading a word at a time keeps ASCII runs cheap,
+// and counting instead of testing all eight keeps text with scattered
+// non-ASCII letters on the fast path; memcpy keeps the load alignment-free.
+size_t leadingAscii(const uint8_t* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, sizeof(word));
-  return (word & 0x8080808080808080ull) == 0;
+  uint64_t high = word & 0x8080808080808080ull;
+  if (high == 0) return 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return static_cast<size_t>(__builtin_clzll(high)) / 8;
+#else
+  return static_cast<size_t>(__builtin_ctzll(high)) / 8;
+#endif
 }
 
 // One decoded UTF-16 character.
@@ -133,10 +141,13 @@ size_t decodeTo16(const uint8_t* bytes, size_t length, uint16_t* out, size_t cap
   size_t i = 0;
   while (i < length) {
     if (bytes[i] < 0x80) {
-      if (length - i >= 8 && static_cast<size_t>(end - out) >= 8 && eightAscii(bytes + i)) {
+      if (length - i >= 8 && static_cast<size_t>(end - out) >= 8) {
+        // All eight are widened; only the ASCII ones before the first other
+        // byte count (the rest are written again by what decodes them).
         for (size_t k = 0; k < 8; ++k) out[k] = bytes[i + k];
-        out += 8;
-        i += 8;
+        size_t ascii = leadingAscii(bytes + i);
+        out += ascii;
+        i += ascii;
       } else {
         if (out == end) break;
         *out++ = bytes[i++];
@@ -173,7 +184,7 @@ size_t utf16LengthOfUTF8(const char* text, size_t length) {
   size_t i = 0;
   while (i < length) {
     if (bytes[i] < 0x80) {
-      size_t step = (length - i >= 8 && eightAscii(bytes + i)) ? 8 : 1;
+      size_t step = length - i >= 8 ? leadingAscii(bytes + i) : 1;
       units += step;
       i += step;
       continue;
@@ -214,12 +225,21 @@ size_t decodeUTF8To16(const char* text, size_t length, uint16_t* out, size_t cap
 }
 
 size_t utf16LengthIfWellFormed(const char* text, size_t length) {
-  // Branch-free, so the compiler can vectorise it.
+  // Branch-free and counted in bytes per block of 64 (at most 128 units), so
+  // that the compiler can vectorise it.
+  constexpr size_t kBlock = 64;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  auto unitsOf = [](uint8_t byte) {
+    return static_cast<uint8_t>(((byte & 0xC0) != 0x80) + (byte >= 0xF0));
+  };
   size_t units = 0;
-  for (size_t i = 0; i < length; ++i) {
-    uint8_t byte = static_cast<uint8_t>(text[i]);
-    units += static_cast<size_t>((byte & 0xC0) != 0x80) + static_cast<size_t>(byte >= 0xF0);
+  size_t i = 0;
+  for (; length - i >= kBlock; i += kBlock) {
+    uint8_t block = 0;
+    for (size_t k = 0; k < kBlock; ++k) block = static_cast<uint8_t>(block + unitsOf(bytes[i + k]));
+    units += block;
   }
+  for (; i < length; ++i) units += unitsOf(bytes[i]);
   return units;
 }
 

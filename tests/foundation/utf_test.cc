@@ -98,6 +98,27 @@ TEST(UTFTest, UTF8ToUTF16) {
   }
 }
 
+// The decoders read ASCII a word of eight bytes at a time and count units
+// in blocks of 64: each case must decode the same wherever it falls in a
+// word, with ASCII on both sides and text running past a block's end.
+TEST(UTFTest, SequencesDecodeTheSameAtEveryOffsetOfAWord) {
+  const std::string suffix(70, 'z');
+  for (bool wellFormed : {true, false}) {
+    for (const DecodeCase& c : wellFormed ? std::vector<DecodeCase>(std::begin(kWellFormed), std::end(kWellFormed))
+                                          : std::vector<DecodeCase>(std::begin(kMalformed), std::end(kMalformed))) {
+      for (size_t offset = 0; offset <= 9; ++offset) {
+        SCOPED_TRACE(std::string(c.name) + " at offset " + std::to_string(offset));
+        std::string prefix(offset, 'a');
+        DecodeCase placed{c.name, prefix + c.utf8 + suffix,
+                          std::u16string(prefix.begin(), prefix.end()) + c.utf16 +
+                              std::u16string(suffix.begin(), suffix.end())};
+        EXPECT_EQ(toUTF16(placed.utf8), units(placed.utf16));
+        expectFastPath(placed, wellFormed);
+      }
+    }
+  }
+}
+
 TEST(UTFTest, DecodingStopsAtTheCapacity) {
   const std::string text =
       "ab\xF0\x9F\x98\x80"
