@@ -680,7 +680,9 @@ int32_t SfntFontProgram::place(Node& child, Node& parent) {
 void SfntFontProgram::emitContours(imaging::Path& path, const int32_t* x, const int32_t* y,
                                    const uint8_t* onCurve, const uint16_t* ends,
                                    int16_t contourCount) {
-  auto f = [](int32_t v) { return static_cast<float>(v) / 64.0f; };
+  // Sums of two coordinates pass the 32-bit range for points far out (damaged
+  // or wildly hinted glyphs): the implied points are computed in 64 bits.
+  auto f = [](int64_t v) { return static_cast<float>(v) / 64.0f; };
   const int32_t lastEnd = contourCount > 0 ? ends[contourCount - 1] : -1;
   int32_t first = 0;
   for (int16_t c = 0; c < contourCount; first = ends[c] + 1, ++c) {
@@ -698,7 +700,7 @@ void SfntFontProgram::emitContours(imaging::Path& path, const int32_t* x, const 
     auto curve = [&](int32_t i) {
       int32_t p = previous(i), n = next(i);
       bool pOn = on(p), nOn = on(n);
-      int32_t cx = x[i], cy = y[i];
+      int64_t cx = x[i], cy = y[i];
       path.append(f(pOn ? (x[p] + 2 * cx) / 3 : (x[p] + 5 * cx) / 6),
                   f(pOn ? (y[p] + 2 * cy) / 3 : (y[p] + 5 * cy) / 6), imaging::kCurve);
       path.append(f(nOn ? (2 * cx + x[n]) / 3 : (5 * cx + x[n]) / 6),
@@ -715,7 +717,7 @@ void SfntFontProgram::emitContours(imaging::Path& path, const int32_t* x, const 
       path.append(f(x[first + 1]), f(y[first + 1]), imaging::kMoveTo);
       walk = first + 2;
     } else {
-      path.append(f((x[first] + x[first + 1]) / 2), f((y[first] + y[first + 1]) / 2),
+      path.append(f((int64_t{x[first]} + x[first + 1]) / 2), f((int64_t{y[first]} + y[first + 1]) / 2),
                   imaging::kMoveTo);
       walk = first + 1;
     }

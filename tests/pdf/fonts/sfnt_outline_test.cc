@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,38 @@ class SfntOutlineTest : public FontTest {
   }
 
 };
+
+// Implied on-curve points and cubic controls of points far out (26.6 values
+// near the 32-bit limits) come out as their exact averages, without overflow.
+TEST_F(SfntOutlineTest, ContoursOfFarPointsDoNotOverflow) {
+  const int32_t big = 0x7FFFFF00, small = -0x7FFFFF00;
+  struct Case {
+    const char* name;
+    std::vector<int32_t> x, y;
+    std::vector<uint8_t> onCurve;
+  } cases[] = {
+      {"three controls", {big, big, small}, {small, big, big}, {0, 0, 0}},
+      {"one point on the curve", {big, big, big}, {small, small, small}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    imaging::Path path(context.transientHeap());
+    uint16_t end = 2;
+    SfntFontProgram::emitContours(path, c.x.data(), c.y.data(), c.onCurve.data(), &end, 1);
+    std::vector<imaging::PathPoint> points;
+    path.forEach([&](const imaging::PathPoint& p) { points.push_back(p); });
+    ASSERT_GE(points.size(), 2u);
+    for (const imaging::PathPoint& p : points) {
+      if (p.kind == imaging::kClose) continue;
+      EXPECT_LE(std::abs(p.x), float(big) / 64) << p.x;
+      EXPECT_LE(std::abs(p.y), float(big) / 64) << p.y;
+    }
+    if (c.onCurve[0] == 0) {  // starts at the midpoint of the first two controls
+      EXPECT_EQ(points[0].x, float(big) / 64);
+      EXPECT_EQ(points[0].y, 0.0f);
+    }
+  }
+}
 
 TEST_F(SfntOutlineTest, SimpleAndCompositeGlyphsMatchFreeType) {
   struct Case {
