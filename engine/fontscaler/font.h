@@ -14,7 +14,7 @@ class VariationMapper;
 class MetricReader;
 class KernReader;
 class GlyphBoxReader;
-struct TextRun;
+class TextRun;
 struct LookupFilter;
 
 // The windows a font keeps open, in this order.

@@ -168,7 +168,7 @@ int32_t countLeafItems(const TextRun* run, int32_t start, int32_t end) {
   for (int32_t i = start; i < end; ++i) {
     if (TextRun::itemKind(run, i) == 4) {
       const TextRun* nested = TextRun::nestedRun(run, i);
-      n += nested == nullptr ? 0 : countLeafItems(nested, 0, nested->count);
+      n += nested == nullptr ? 0 : countLeafItems(nested, 0, TextRun::itemCount(nested));
     } else {
       ++n;
     }
@@ -181,7 +181,7 @@ int32_t hasNoRightToLeft(const TextRun* run, int32_t start, int32_t end) {
     int32_t kind = TextRun::itemKind(run, i);
     if (kind == 4) {
       const TextRun* nested = TextRun::nestedRun(run, i);
-      if (nested != nullptr && hasNoRightToLeft(nested, 0, nested->count) == 0) return 0;
+      if (nested != nullptr && hasNoRightToLeft(nested, 0, TextRun::itemCount(nested)) == 0) return 0;
     } else if (kind == 0 && isRightToLeftCharacter(TextRun::itemCode(run, i))) {
       return 0;
     }
@@ -194,7 +194,7 @@ void collectBidiClasses(const TextRun* run, int32_t start, int32_t end, BidiColl
     int32_t kind = TextRun::itemKind(run, i);
     if (kind == 4) {
       const TextRun* nested = TextRun::nestedRun(run, i);
-      if (nested != nullptr) collectBidiClasses(nested, 0, nested->count, s);
+      if (nested != nullptr) collectBidiClasses(nested, 0, TextRun::itemCount(nested), s);
       continue;
     }
     int32_t c;
@@ -264,7 +264,7 @@ int32_t storeBidiLevels(TextRun* run, int32_t start, int32_t end, const int32_t*
       TextRun::setItemBidiLevel(run, i, nestedLevel);
       TextRun* nested = TextRun::nestedRun(run, i);
       if (nested != nullptr) {
-        next = storeBidiLevels(nested, 0, nested->count, levels, next, nestedLevel);
+        next = storeBidiLevels(nested, 0, TextRun::itemCount(nested), levels, next, nestedLevel);
       }
     } else {
       TextRun::setItemBidiLevel(run, i, levels[next++]);

@@ -8,7 +8,7 @@
 // replaced by the leaves of its whole item range.
 namespace mtext::cts {
 
-struct TextRun;
+class TextRun;
 
 constexpr int32_t kBidiWorkFailed = 0x02441F01;
 constexpr int32_t kMaxExplicitLevel = 61;

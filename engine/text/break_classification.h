@@ -9,7 +9,7 @@
 // every boundary of the range (from the break-opportunity iterator).
 namespace mtext::cts {
 
-struct TextRun;
+class TextRun;
 struct LineBreaker;
 
 // Trim classes, break classes, then break actions of [start, end]: 2 at an

@@ -5,17 +5,18 @@
 
 namespace mtext::cts {
 
-void TextRun::attachItems(TextRun* run, int32_t anchorItem, int32_t ax, int32_t ay, int32_t attachedItem,
-                          int32_t bx, int32_t by, int32_t cursive, int32_t rightToLeft) {
-  bool odd = (itemBidiLevel(run, anchorItem) & 1) != 0;
+void ItemStyle::attachItems(TextRun* run, int32_t anchorItem, int32_t ax, int32_t ay,
+                            int32_t attachedItem, int32_t bx, int32_t by, int32_t cursive,
+                            int32_t rightToLeft) {
+  bool odd = (TextRun::itemBidiLevel(run, anchorItem) & 1) != 0;
   int32_t axp = itemXOffsetUnits(run, anchorItem);
   int32_t ayp = itemYOffsetUnits(run, anchorItem);
   int32_t bxp = itemXOffsetUnits(run, attachedItem);
   int32_t byp = itemYOffsetUnits(run, attachedItem);
   if (cursive != 0) {
-    int32_t axa = itemAdvanceUnits(run, anchorItem);
+    int32_t axa = TextRun::itemAdvanceUnits(run, anchorItem);
     int32_t aya = itemAcrossAdvanceUnits(run, anchorItem);
-    int32_t bxa = itemAdvanceUnits(run, attachedItem);
+    int32_t bxa = TextRun::itemAdvanceUnits(run, attachedItem);
     int32_t bya = itemAcrossAdvanceUnits(run, attachedItem);
     if (!odd) {
       // The current glyph ends at its exit; the next starts at its entry.
@@ -25,7 +26,7 @@ void TextRun::attachItems(TextRun* run, int32_t anchorItem, int32_t ax, int32_t 
       setItemAdjustUnits(run, anchorItem, -ax, -ay, (axa - axp) - ax, (aya - ayp) + ay);
       setItemAdjustUnits(run, attachedItem, bxp, byp, bx + bxp, by + byp);
     }
-    setItemCursiveRoot(run, rightToLeft != 0 ? anchorItem : attachedItem, 0);
+    TextRun::setItemCursiveRoot(run, rightToLeft != 0 ? anchorItem : attachedItem, 0);
   } else {
     int32_t dx = ax + axp - bx - bxp;
     int32_t dy = ay + ayp - by - byp;
@@ -34,19 +35,19 @@ void TextRun::attachItems(TextRun* run, int32_t anchorItem, int32_t ax, int32_t 
     // to left, where the mark's own advance lies between).
     if (!odd) {
       for (int32_t i = anchorItem; i < attachedItem; ++i) {
-        dx -= itemAdvanceUnits(run, i);
+        dx -= TextRun::itemAdvanceUnits(run, i);
         dy -= itemAcrossAdvanceUnits(run, i);
       }
     } else {
       for (int32_t i = anchorItem + 1; i <= attachedItem; ++i) {
-        dx += itemAdvanceUnits(run, i);
+        dx += TextRun::itemAdvanceUnits(run, i);
         dy += itemAcrossAdvanceUnits(run, i);
       }
     }
     addItemOffsets(run, attachedItem, dx, dy, 0, 0);
-    setItemCursiveRoot(run, attachedItem, 0);
+    TextRun::setItemCursiveRoot(run, attachedItem, 0);
   }
-  for (int32_t i = anchorItem + 1; i <= attachedItem; ++i) setBoundaryBit8(run, i, 1);
+  for (int32_t i = anchorItem + 1; i <= attachedItem; ++i) TextRun::setBoundaryBit8(run, i, 1);
 }
 
 }  // namespace mtext::cts

@@ -13,7 +13,7 @@
 // are stored in the record so that callers may replace classOverride.
 namespace mtext::cts {
 
-struct TextRun;
+class TextRun;
 struct LocaleRecord;
 
 constexpr int32_t kCjkBreakerFailed = 0x05583801;

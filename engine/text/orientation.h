@@ -8,7 +8,7 @@
 // nested run is laid out as one block.
 namespace mtext::cts {
 
-struct TextRun;
+class TextRun;
 
 // [start, end) of the run and the whole of every run on its child list.
 void markClusters(TextRun* run, int32_t start, int32_t end, int32_t upright, int32_t other);

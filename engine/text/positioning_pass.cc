@@ -2,8 +2,6 @@
 
 #include "text/positioning_pass.h"
 
-#include <cstring>
-
 #include "fontscaler/font.h"
 #include "text/geometry_helpers.h"
 
@@ -26,12 +24,6 @@ namespace {
 // the array.
 float baselineAt(const float* baselines, int32_t index) {
   return baselines[index < kLineBaselineCount ? index : 0];
-}
-
-float wordAsFloat(uint32_t word) {
-  float value = 0;
-  std::memcpy(&value, &word, sizeof value);
-  return value;
 }
 
 // The shift of a glyph item: the line baseline it sits on plus the client's

@@ -119,7 +119,7 @@ void markGraphemeClusters(TextRun* run, int32_t start, int32_t end) {
   int32_t viramaScript = -1;
   for (int32_t i = start; i < end; ++i) {
     if (!isCharacter(run, i)) {
-      if (TextRun* nested = nestedOf(run, i)) markGraphemeClusters(nested, 0, nested->count);
+      if (TextRun* nested = nestedOf(run, i)) markGraphemeClusters(nested, 0, TextRun::itemCount(nested));
       setClusterStart(run, i, true);
       prev = kControl;
       continue;
@@ -161,7 +161,7 @@ void markWordBoundaries(TextRun* run, int32_t start, int32_t end) {
   for (int32_t i = start; i < end;) {
     TextRun::setBoundaryValue(run, i, setBoundaryBit30(TextRun::boundaryValue(run, i), 1));
     if (TextRun* nested = nestedOf(run, i)) {
-      markWordBoundaries(nested, 0, nested->count);
+      markWordBoundaries(nested, 0, TextRun::itemCount(nested));
       ++i;
       continue;
     }
@@ -190,7 +190,7 @@ void resolveScripts(TextRun* run, int32_t start, int32_t end) {
   int32_t deferEnd = start;
   for (int32_t i = start; i < end;) {
     if (!isCharacter(run, i)) {
-      if (TextRun* nested = nestedOf(run, i)) resolveScripts(nested, 0, nested->count);
+      if (TextRun* nested = nestedOf(run, i)) resolveScripts(nested, 0, TextRun::itemCount(nested));
       ++i;
       continue;
     }
@@ -227,7 +227,7 @@ void resolveJoinStates(TextRun* run, int32_t start, int32_t end) {
       int32_t sc = TextRun::itemScript(run, i);
       flag = (sc == 24 || sc == 27 || sc == 28 || sc == 30) ? 0 : 1;
     } else if (TextRun* nested = nestedOf(run, i)) {
-      resolveJoinStates(nested, 0, nested->count);
+      resolveJoinStates(nested, 0, TextRun::itemCount(nested));
     }
     if (TextRun::boundaryBits6to7(run, i) == 2) {
       TextRun::setBoundaryBits6to7(run, i, prevFlag & flag);

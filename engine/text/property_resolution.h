@@ -8,7 +8,7 @@
 // by every step where they stand.
 namespace mtext::cts {
 
-struct TextRun;
+class TextRun;
 
 // Processes every run on the run's child list, then [start, end) of the run.
 // Failures (only the bidirectional step allocates) go to the run's error word.

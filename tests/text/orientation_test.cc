@@ -51,20 +51,14 @@ TEST(Orientation, NestedAndChildRuns) {
   TextRun::setItemKind(run, 1, 4);
   TextRun::setItemObject(run, 1, nested);
   TextRun::setItemLevel(run, 1, 1);
-  int32_t status = 0;
-  TextRun* child = TextRun::create(heapClient(), &status, 0);
+  TextRun* child = TextRun::addChildRun(run, 0)->run;
   const int32_t han[] = {0x4E00};
   TextRun::appendText(child, han, 0, 1, nextUtf32, 0);
   TextRun::setItemLevel(child, 0, 4);
-  ChildRunNode node{};
-  node.run = child;
-  run->childList = &node;
   markClusters(run, 0, 2, 1, 0);
   EXPECT_EQ(rotations(run), (V{1, 1}));
   EXPECT_EQ(rotations(nested), (V{0, 0}));
   EXPECT_EQ(rotations(child), (V{1}));
-  run->childList = nullptr;
-  TextRun::destroy(child);
   TextRun::destroy(run);
 }
 

@@ -29,10 +29,10 @@ TEST(TextRunEditing, SplitMergeRemove) {
   TextRun::replaceItemWithCodes(run, 1, three, 3);
   EXPECT_EQ(codes(run), (V{10, 200, 201, 202, 12, 13}));
   EXPECT_EQ(TextRun::boundaryValue(run, 2), 0u);
-  EXPECT_EQ(run->boundaries[3].settings, 0x4Cu);
+  EXPECT_EQ(TextRun::boundarySettings(run, 3), 0x4Cu);
   EXPECT_EQ(boundaryTag(TextRun::boundaryValue(run, 4)), 2);
   EXPECT_EQ(TextRun::itemXOffsetUnits(run, 3), 5);
-  EXPECT_NE(run->items[3].style, run->items[1].style);
+  EXPECT_NE(&TextRun::itemStyle(run, 3), &TextRun::itemStyle(run, 1));
   TextRun::destroy(run);
 
   run = runOf({10, 11, 12, 13, 14});
@@ -147,8 +147,6 @@ TEST(TextRunEditing, NestingChildRunsAndAttachments) {
   TextRun* annotation = TextRun::create(heapClient(), &status, 0);
   const int32_t text[] = {'a', 'b'};
   TextRun::appendText(annotation, text, 0, 2, nextUtf32, 40);
-  ChildRunNode holder{};
-  holder.run = annotation;
   TextRun::setBoundaryAttachment(run, 2, 0, annotation, 40);
   TextRun::setBoundaryAttachment(run, 5, 2, annotation, 42);
   for (int32_t i = 0; i < 7; ++i) {
@@ -160,9 +158,8 @@ TEST(TextRunEditing, NestingChildRunsAndAttachments) {
   EXPECT_EQ(record, annotation);
   EXPECT_EQ(TextRun::boundaryAttachment(run, 6, 2, 1, &record), -1);
   EXPECT_EQ(TextRun::boundaryAttachment(run, 3, 0, 0, &record), -1);
-  run->childList = &holder;
+  TextRun::addChildRun(run, 0);  // positions are resolved only in a run with child runs
   TextRun::resolveAttachmentPositions(run);
-  run->childList = nullptr;
   EXPECT_EQ(TextRun::boundaryAttachment(run, 2, 0, 1, nullptr), 0);
   EXPECT_EQ(TextRun::boundaryAttachment(run, 5, 2, 1, nullptr), 2);
   int32_t start = -1, placedEnd = -1;

@@ -57,10 +57,10 @@ TEST(TextRun, CreateAndAppend) {
   FailingClient client = makeClient();
   TextRun* run = newRun(&client);
   EXPECT_EQ(TextRun::itemCount(run), 0);
-  EXPECT_EQ(run->capacity, 1);
+  EXPECT_EQ(TextRun::capacity(run), 1);
   EXPECT_EQ(TextRun::boundaryValue(run, 0), 0u);
-  EXPECT_EQ(run->boundaries[0].settings, 0x82u);
-  EXPECT_EQ(run->boundaries[0].attachment, nullptr);
+  EXPECT_EQ(TextRun::boundarySettings(run, 0), 0x82u);
+  EXPECT_EQ(TextRun::boundaryAttachmentRecord(run, 0), nullptr);
 
   appendUtf8(run, "ab", 100);
   ASSERT_EQ(TextRun::itemCount(run), 2);
@@ -74,7 +74,7 @@ TEST(TextRun, CreateAndAppend) {
   EXPECT_EQ(TextRun::boundaryValue(run, 0), 100u | 0x80000000u);
   EXPECT_EQ(TextRun::boundaryValue(run, 1), 101u | 0x80000000u);
   EXPECT_EQ(TextRun::boundaryValue(run, 2), 102u | 0x80000000u);
-  EXPECT_EQ(run->boundaries[2].settings, 0x82u);
+  EXPECT_EQ(TextRun::boundarySettings(run, 2), 0x82u);
 
   // The end entry becomes the boundary before the new text and keeps its settings.
   TextRun::setBoundaryBits3to4(run, 2, 2);
@@ -124,7 +124,7 @@ TEST(TextRun, AllocationFailuresKeepTheRun) {
     appendUtf8(run, "abc", 8);
     EXPECT_EQ(TextRun::errorCode(run), c.code);
     EXPECT_EQ(TextRun::itemCount(run), 1);
-    EXPECT_EQ(run->capacity, 1);
+    EXPECT_EQ(TextRun::capacity(run), 1);
     EXPECT_EQ(TextRun::boundaryValue(run, 1), 8u | 0x80000000u);
     client.failAfter = -1;
     TextRun::destroy(run);
@@ -134,7 +134,7 @@ TEST(TextRun, AllocationFailuresKeepTheRun) {
   TextRun* run = TextRun::create(&client.base, &status, 0);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(TextRun::errorCode(run), kRunItemsFailed);
-  EXPECT_EQ(run->capacity, 0);
+  EXPECT_EQ(TextRun::capacity(run), 0);
   client.failAfter = -1;
   appendUtf8(run, "a", 0);
   EXPECT_EQ(TextRun::itemCount(run), 0);
@@ -149,7 +149,7 @@ TEST(TextRun, AllocationFailuresKeepTheRun) {
   EXPECT_FALSE(TextRun::hasPrivateStyle(run, 0));
   EXPECT_EQ(TextRun::itemXOffset(run, 0), 0.0f);
   EXPECT_EQ(TextRun::itemAdvance(run, 0), 3.0f);
-  EXPECT_EQ(TextRun::sharedDefaultStyle()->xOffset, 0u);
+  EXPECT_EQ(TextRun::sharedDefaultStyle()->fields.xOffset, 0u);
   client.failAfter = -1;
   appendUtf8(run, "c", 2);
   EXPECT_EQ(TextRun::itemCount(run), 2);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+// Structural edits of a run: splitting, merging, removing, moving, replacing
+// and restoring items, and nesting items in runs of their own. Each grows the
+// arrays to the exact size needed first and returns, leaving the run as it
+// was, when that fails or the run already has an error. Indices are not
+// checked.
+namespace mtext::cts {
+
+class TextRun;
+
+class RunEditing {
+ public:
+  // Item i becomes n items with codes[0..n-1]; the new inner boundaries are
+  // {0, settings 0x4C}.
+  static void replaceItemWithCodes(TextRun* r, int32_t i, const int32_t* codes, int32_t n);
+  // Items [start, end) become one item with the code; cluster and word starts
+  // inside are kept in its merged-character list.
+  static void mergeItemRange(TextRun* r, int32_t start, int32_t end, int32_t code);
+  // The items at the n ascending positions become one (the first); the items
+  // between them stay.
+  static void mergeItems(TextRun* r, const int32_t* positions, int32_t n, int32_t code);
+  static void removeItem(TextRun* r, int32_t i);
+  // Moves the item at start (with the next one when end - start >= 2) to target.
+  static void moveItems(TextRun* r, int32_t start, int32_t end, int32_t target);
+  // Items [start, end) are replaced by source's [first, last), which the run
+  // takes over; the replaced items are saved on item start. Returns the change
+  // in item count.
+  static int32_t replaceItems(TextRun* r, int32_t start, int32_t end, TextRun* source,
+                              int32_t first, int32_t last);
+  // Puts saved items back at start (repeatedly when repeat is non-zero);
+  // returns the change in item count.
+  static int32_t restoreReplacedItems(TextRun* r, int32_t start, int32_t repeat);
+  // Items [start, end) move into a new run referred to by one kind-4 item.
+  static void nestRange(TextRun* r, int32_t start, int32_t end);
+  // Appends a kind-4 item that takes over `child`.
+  static void appendNestedRun(TextRun* r, TextRun* child);
+};
+
+}  // namespace mtext::cts
