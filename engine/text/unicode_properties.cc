@@ -1,5 +1,7 @@
 #include "text/unicode_properties.h"
 
+#include <cstring>
+
 namespace mtext::cts {
 namespace {
 
@@ -77,10 +79,50 @@ uint32_t findMaskedEntry(const uint32_t* table, int32_t count, uint32_t mask, ui
   return fallback;
 }
 
-int32_t defaultLineBreakClass(int32_t cp) {
+namespace {
+
+int32_t searchLineBreakClass(int32_t cp) {
   int32_t lineClass = static_cast<int32_t>(BOOKENGINE_LOOKUP(Breaks, cp) >> 25);
   if (lineClass == 21 && hasFinalConsonant(cp)) return 22;
   return lineClass;
+}
+
+// The line-break classes of the Basic Multilingual Plane in two stages:
+// blocks of 128 code points, identical blocks stored once (all of the CJK
+// ideographs share one). The breaker asks for a class per character, and
+// the range search took most of its time. Built once from the range table.
+class BmpLineBreakClasses {
+ public:
+  BmpLineBreakClasses() {
+    for (int32_t b = 0; b < kBlockCount; ++b) {
+      uint8_t* block = m_blocks[m_unique];
+      for (int32_t k = 0; k < kBlockSize; ++k) {
+        block[k] = static_cast<uint8_t>(searchLineBreakClass(b * kBlockSize + k));
+      }
+      int32_t same = 0;
+      while (same < m_unique && std::memcmp(m_blocks[same], block, kBlockSize) != 0) ++same;
+      m_blockOf[b] = static_cast<uint16_t>(same);
+      if (same == m_unique) ++m_unique;
+    }
+  }
+  int32_t at(int32_t cp) const { return m_blocks[m_blockOf[cp / kBlockSize]][cp % kBlockSize]; }
+
+ private:
+  static constexpr int32_t kBlockSize = 128;
+  static constexpr int32_t kBlockCount = 0x10000 / kBlockSize;
+  uint16_t m_blockOf[kBlockCount] = {};
+  uint8_t m_blocks[kBlockCount][kBlockSize] = {};
+  int32_t m_unique = 0;
+};
+
+}  // namespace
+
+int32_t defaultLineBreakClass(int32_t cp) {
+  if (cp >= 0 && cp < 0x10000) {
+    static const BmpLineBreakClasses bmp;
+    return bmp.at(cp);
+  }
+  return searchLineBreakClass(cp);
 }
 
 int32_t unicodeProperty4(int32_t cp) {
