@@ -6,41 +6,10 @@
 #include <cstring>
 
 #include "text/locale_record.h"
+#include "text_test_support.h"
 
 namespace mtext::cts {
 namespace {
-
-// A heap client that can be told to fail its n-th allocation from now on.
-struct FailingClient {
-  Client base;
-  int32_t failAfter = -1;  // -1: never fail
-  int32_t live = 0;
-};
-
-void* failingAllocate(Client* c, size_t size) {
-  auto* f = reinterpret_cast<FailingClient*>(c);
-  if (f->failAfter == 0) return nullptr;
-  if (f->failAfter > 0) --f->failAfter;
-  ++f->live;
-  return std::malloc(size);
-}
-void* failingReallocate(Client* c, void* block, size_t size) {
-  auto* f = reinterpret_cast<FailingClient*>(c);
-  if (f->failAfter == 0) return nullptr;
-  if (f->failAfter > 0) --f->failAfter;
-  if (block == nullptr) ++f->live;
-  return std::realloc(block, size);
-}
-void failingRelease(Client* c, void* block) {
-  --reinterpret_cast<FailingClient*>(c)->live;
-  std::free(block);
-}
-
-FailingClient makeClient() {
-  FailingClient f;
-  f.base = {failingAllocate, failingReallocate, failingRelease, nullptr};
-  return f;
-}
 
 TextRun* newRun(FailingClient* client, int32_t level = 0) {
   int32_t status = 0;

@@ -1,13 +1,47 @@
 #pragma once
 
-// Runs made from code points for the text tests.
+// Runs made from code points and a client that fails on request, for the
+// text tests.
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "text/text_run.h"
 
 namespace mtext::cts {
+
+// A heap client that can be told to fail its n-th allocation from now on.
+struct FailingClient {
+  Client base;
+  int32_t failAfter = -1;  // -1: never fail
+  int32_t live = 0;
+};
+
+inline void* failingAllocate(Client* c, size_t size) {
+  auto* f = reinterpret_cast<FailingClient*>(c);
+  if (f->failAfter == 0) return nullptr;
+  if (f->failAfter > 0) --f->failAfter;
+  ++f->live;
+  return std::malloc(size);
+}
+inline void* failingReallocate(Client* c, void* block, size_t size) {
+  auto* f = reinterpret_cast<FailingClient*>(c);
+  if (f->failAfter == 0) return nullptr;
+  if (f->failAfter > 0) --f->failAfter;
+  if (block == nullptr) ++f->live;
+  return std::realloc(block, size);
+}
+inline void failingRelease(Client* c, void* block) {
+  --reinterpret_cast<FailingClient*>(c)->live;
+  std::free(block);
+}
+
+inline FailingClient makeClient() {
+  FailingClient f;
+  f.base = {failingAllocate, failingReallocate, failingRelease, nullptr};
+  return f;
+}
 
 // A run on the heap client holding one character item per code point, tags
 // counting from 0.
