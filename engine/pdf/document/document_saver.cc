@@ -1,0 +1,131 @@
+#include "pdf/document/document_saver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "pdf/store/store.h"
+#include "platform/file_operations.h"
+#include "platform/partition.h"
+#include "runtime/error_record.h"
+
+namespace empdf {
+
+namespace {
+
+constexpr mode_t kFileMode = 0644;
+
+// A descriptor closed when the scope ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() { close(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  [[nodiscard]] int get() const { return m_fd; }
+  // False when closing reports an error (data may not have been written).
+  bool close() {
+    if (m_fd < 0) return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int m_fd;
+};
+
+// Removes a file when the scope ends, unless kept.
+class RemoveUnlessKept {
+ public:
+  explicit RemoveUnlessKept(std::string path) : m_path(std::move(path)) {}
+  ~RemoveUnlessKept() {
+    if (!m_kept) ::unlink(m_path.c_str());
+  }
+  RemoveUnlessKept(const RemoveUnlessKept&) = delete;
+  RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
+  void keep() { m_kept = true; }
+
+ private:
+  std::string m_path;
+  bool m_kept = false;
+};
+
+bool writeAll(int fd, const uint8_t* data, size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Copies every byte the store reads the document from.
+bool copyDocumentBytes(quorrin::pdf::store::Store& store, int fd) {
+  quorrin::pdf::BlockSource& file = store.file();
+  for (int64_t position = 0; position < file.length();) {
+    quorrin::pdf::BlockRef block = file.getBlockAt(position);
+    if (!block || block->length() == 0) return false;
+    if (!writeAll(fd, block->data(), block->length())) return false;
+    position += static_cast<int64_t>(block->length());
+  }
+  return true;
+}
+
+bool exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// A new file beside `target`, created exclusively: "<target>.save-<n>".
+int createSibling(const std::string& target, std::string* path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *path = target + ".save-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool filePathOfUrl(const std::string& url, std::string* path) {
+  const dp::String text = dp::String::fromBytes(url.data(), url.size());
+  dpio::Partition* partition = dpio::findPartitionForUrl(text);
+  return partition != nullptr && dpio::filePathForUrl(partition, text, path);
+}
+
+bool updateDocumentFile(quorrin::pdf::store::Store& store, const std::string& documentUrl) {
+  std::string path;
+  if (!filePathOfUrl(documentUrl, &path)) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
+  const int answer = store.writeIncrementalUpdate(path.c_str());
+  if (answer == 0) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
+  return answer == 2;
+}
+
+bool saveDocumentCopy(quorrin::pdf::store::Store& store, const std::string& targetUrl) {
+  std::string path;
+  return filePathOfUrl(targetUrl, &path) && saveDocumentCopyToPath(store, path);
+}
+
+bool saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string& targetPath) {
+  if (exists(targetPath)) return false;
+  std::string temporary;
+  FileDescriptor fd(createSibling(targetPath, &temporary));
+  if (fd.get() < 0) return false;
+  RemoveUnlessKept removal(temporary);
+  if (!copyDocumentBytes(store, fd.get()) || ::fsync(fd.get()) != 0 || !fd.close()) return false;
+  const int answer = store.writeIncrementalUpdate(temporary.c_str());
+  if (answer == 0) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
+  if (answer != 1 && answer != 2) return false;
+  // A target that appeared meanwhile is not replaced.
+  if (exists(targetPath) || ::rename(temporary.c_str(), targetPath.c_str()) != 0) return false;
+  removal.keep();
+  return true;
+}
+
+}  // namespace empdf

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/document/error_reporter.h"
+#include "pdf/document/page_geometry.h"
+#include "pdf/store/object.h"
+#include "platform/document.h"
+#include "runtime/app_context.h"
+#include "runtime/counted.h"
+#include "runtime/try_frame.h"
+
+class ErrorList;
+
+namespace quorrin::pdf::store {
+class FileSource;
+class Store;
+}  // namespace quorrin::pdf::store
+
+namespace empdf {
+
+class PDFStreamDataSource;
+class PDFStreamReceiver;
+
+// A PDF file as a document of the engine: opened from the stream of its URL
+// through the object store, it answers page count, locations and bookmarks,
+// the outline, page labels, metadata, renderers and saving.
+//
+// Lifetime: the document counts its holders. The application holds it
+// until release; every renderer, location and outline item it hands out
+// holds it too, so the document (and the store their handles point into)
+// goes only when the last of them is released.
+//
+// Every public operation catches the errors of the core and reports them
+// (operation name, severity) through the document's ErrorReporter, then
+// answers its failure value. An operation of a document that is not open
+// answers its empty value without a report. Nothing here throws.
+class PDFDocument final : public dpdoc::Document {
+ public:
+  explicit PDFDocument(dpdoc::DocumentClient* client);
+  PDFDocument(const PDFDocument&) = delete;
+  PDFDocument& operator=(const PDFDocument&) = delete;
+
+  // --- dpdoc::Document ---
+  void release() override;
+  [[nodiscard]] int interfaceVersion() override { return 1; }
+  [[nodiscard]] int getCapabilities() override { return 1; }
+  // Keeps the URL and asks the client for its stream; the open sequence
+  // starts when the stream reports its length. A second call is an internal
+  // error and changes nothing.
+  void setURL(const dp::String& url) override;
+  // "DC.title", "DC.creator" and "DC.date" from the trailer's "Info",
+  // "page-progression-direction" from the catalog's "ViewerPreferences";
+  // null for other names and for an index above 0.
+  [[nodiscard]] dp::String getMetadata(const dp::String& name, int index) override;
+  [[nodiscard]] dpdoc::TOCItem* getTOCRoot() override;
+  [[nodiscard]] dpdoc::Location* getBeginning() override;
+  [[nodiscard]] dpdoc::Location* getEnd() override;
+  [[nodiscard]] dpdoc::Location* getLocationFromBookmark(const dp::String& bookmark) override;
+  bool findText(dpdoc::Location*, dpdoc::Location*, int, const dp::String&, dpdoc::Range*) override {
+    return false;
+  }
+  [[nodiscard]] dp::String getText(dpdoc::Location*, dpdoc::Location*) override { return dp::String(); }
+  [[nodiscard]] double getPageCount() override { return getIntPageCount(); }
+  [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
+  [[nodiscard]] dp::String getPageName(double position) override;
+  [[nodiscard]] double getPagePosition(const dp::String& pageName) override;
+  [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int, dpdoc::Location*) override { return nullptr; }
+  [[nodiscard]] dpdoc::Renderer* createRenderer(dpdoc::RendererClient* client) override;
+  [[nodiscard]] dp::ErrorList* getErrorList() override;
+  // Opens an encrypted document with a user or owner password; a null
+  // password ends the password dialogue. A wrong or unencodable password is
+  // reported ("W_PDF_STD_SECURITY_PASSWORD") and asked for again.
+  void setDocumentPassword(const dp::String& password) override;
+  [[nodiscard]] int getPageProgressionDirection() override;
+  // Appends the changes to the document's own file.
+  void updateDocument() override;
+  // Writes a copy with the changes to a new file; 1 on success.
+  uintptr_t saveDocument(const dp::String& url) override;
+
+  // --- The open sequence, driven by the stream receiver ---
+  void streamLengthReady(uint32_t length);
+
+  // --- For locations, outline items and renderers ---
+  void addHolder() { ++m_holders; }
+  void dropHolder();
+  [[nodiscard]] bool isOpen() const { return m_open; }
+  [[nodiscard]] ErrorReporter& reporter() { return m_reporter; }
+  [[nodiscard]] quorrin::AppContext& context() const { return m_context; }
+  // The store of an open document (null before).
+  [[nodiscard]] quorrin::pdf::store::Store* store() const { return m_store.get(); }
+  // The stream's total length, the document's identity in bookmarks.
+  [[nodiscard]] uint32_t streamLength() const;
+  // The page count ("N" of a linearized file, else "Count" of the page
+  // tree); 0 when not open or damaged (reported).
+  [[nodiscard]] int32_t getIntPageCount();
+  // An "Info" entry (names as their text, text strings as UTF-8), or nothing.
+  [[nodiscard]] std::optional<std::string> getInfoOrEncryptionDictMetadata(std::string_view key);
+  // A "ViewerPreferences" entry of the catalog, or nothing.
+  [[nodiscard]] std::optional<std::string> getViewerPreferencesMetadata(std::string_view key);
+
+  // The box (the crop box within the media box) and rotation (0, 90, 180 or
+  // 270) of a page. Raises runtime code 2 for a damaged page.
+  void pageGeometry(int32_t page, PageBox& box, int32_t& rotation);
+
+  // The pages stacked for the scrollable page mode, computed once: the
+  // widest rotated page width and, per page, the sum of the rotated heights
+  // up to it. A page that cannot be read turns every page into 612 by 792
+  // (reported).
+  struct ScrollableInfo {
+    double maxPageWidth = 0;
+    std::vector<double> pageBottoms;
+  };
+  [[nodiscard]] const ScrollableInfo& calculateScrollablePageModeInfo();
+
+  // Runs `body` under a try frame: a core error or any other failure is
+  // reported under `operation` with `severity` and `failure` answered.
+  template <typename Body, typename Result>
+  Result guarded(std::string_view operation, Severity severity, Result failure, Body&& body,
+                 int32_t page = kNoPage);
+
+ private:
+  ~PDFDocument() override;
+
+  void openCore(uint32_t length);
+  // Installs the standard security handler for `password`; on success the
+  // document is open and the client hears loading state 2.
+  bool tryPassword(const char* password);
+  void passwordRefused();
+  void failLoading();
+
+  quorrin::AppContext& m_context;
+  dpdoc::DocumentClient* m_client;  // borrowed
+  ::ErrorList* m_errors;            // one reference held
+  ErrorReporter m_reporter;
+  int32_t m_holders = 1;  // the application's, until release
+  bool m_released = false;
+  bool m_open = false;
+  bool m_urlSet = false;
+  std::unique_ptr<PDFStreamReceiver> m_receiver;
+  // Destroyed in reverse: the store first, then what it reads.
+  quorrin::RCPtr<PDFStreamDataSource> m_source;
+  std::unique_ptr<quorrin::pdf::store::FileSource> m_fileSource;
+  std::unique_ptr<quorrin::pdf::store::Store> m_store;
+  std::optional<ScrollableInfo> m_scrollable;
+};
+
+template <typename Body, typename Result>
+Result PDFDocument::guarded(std::string_view operation, Severity severity, Result failure, Body&& body,
+                            int32_t page) {
+  try {
+    return quorrin::withTryFrame(
+        m_context, [&]() -> Result { return body(); },
+        [&](const quorrin::ErrorRecord& error) -> Result {
+          m_reporter.reportCoreException(page, operation, error, severity);
+          return failure;
+        });
+  } catch (...) {
+    // Nothing may leave a public operation (memory exhaustion of the
+    // standard library, for one).
+    m_reporter.reportUnknownException(page, operation, severity);
+    return failure;
+  }
+}
+
+}  // namespace empdf

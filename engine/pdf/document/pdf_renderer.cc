@@ -1,0 +1,299 @@
+#include "pdf/document/pdf_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_location.h"
+
+namespace empdf {
+
+namespace {
+
+constexpr double kMinDeterminant = 1e-20;
+constexpr uint8_t kWhite = 0xFF;
+
+struct DeviceRect {
+  double x0, y0, x1, y1;
+};
+
+// The bounding box of a page box mapped through `m`.
+DeviceRect mapBox(const PageBox& box, const dpdoc::Matrix& m) {
+  const double xs[2] = {box.x0, box.x1};
+  const double ys[2] = {box.y0, box.y1};
+  DeviceRect out{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (double x : xs) {
+    for (double y : ys) {
+      const double dx = m.a * x + m.c * y + m.e;
+      const double dy = m.b * x + m.d * y + m.f;
+      out = DeviceRect{std::min(out.x0, dx), std::min(out.y0, dy), std::max(out.x1, dx), std::max(out.y1, dy)};
+    }
+  }
+  return out;
+}
+
+// Whole pixels of `value`, kept within [low, high].
+int pixel(double value, int low, int high) {
+  if (!(value > low)) return low;
+  if (value >= high) return high;
+  return static_cast<int>(std::lround(value));
+}
+
+void fillWhite(dpdoc::Surface* surface, int x0, int y0, int x1, int y1) {
+  int stride = 0;
+  uint8_t* base = surface->lockPixels(x0, y0, x1 - x0, y1 - y0, &stride);
+  if (base == nullptr) return;
+  const auto rowBytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(dpdoc::pixelLayoutBytes(surface->getPixelLayout()));
+  for (int y = y0; y < y1; ++y) std::memset(base + static_cast<ptrdiff_t>(y - y0) * stride, kWhite, rowBytes);
+  surface->unlockPixels(reinterpret_cast<uintptr_t>(base), 0);
+}
+
+}  // namespace
+
+PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
+    : m_document(document), m_client(client) {
+  m_document->addHolder();
+  m_document->guarded(
+      "PDFRenderer::PDFRenderer", kWarning, false,
+      [&] {
+        m_document->pageGeometry(0, m_pageBox, m_rotation);
+        return true;
+      },
+      m_currentPage);
+}
+
+PDFRenderer::~PDFRenderer() { m_document->dropHolder(); }
+
+PageStack PDFRenderer::stack() {
+  return PageStack(m_document->calculateScrollablePageModeInfo().pageBottoms, kPageGap);
+}
+
+PDFLocation* PDFRenderer::pageStart(int32_t page) {
+  LocationFields fields;
+  fields.page = page;
+  return PDFLocation::create(m_document, fields);
+}
+
+dpdoc::Location* PDFRenderer::getCurrentLocation() {
+  if (!m_document->isOpen()) return nullptr;
+  return pageStart(m_currentPage);
+}
+
+dpdoc::Location* PDFRenderer::getScreenBeginning() { return getCurrentLocation(); }
+
+dpdoc::Location* PDFRenderer::getScreenEnd() {
+  if (!m_document->isOpen()) return nullptr;
+  LocationFields fields;
+  fields.kind = LocationKind::kContent;
+  fields.page = m_currentPage;
+  fields.position = PagePosition{m_currentPage, kEndField, kEndField, kEndField, 0, 1, 0};
+  return PDFLocation::create(m_document, fields);
+}
+
+bool PDFRenderer::getScreenPageRange(int32_t* range) {
+  range[0] = m_currentPage;
+  range[1] = m_currentPage;
+  return true;
+}
+
+void PDFRenderer::navigateToLocation(dpdoc::Location* location) {
+  auto* target = dynamic_cast<PDFLocation*>(location);
+  if (target == nullptr || target->document() != m_document) return;
+  // A bookmark may name the page just past the last one: its last page.
+  const int32_t count = m_document->getIntPageCount();
+  setCurrentPage(std::min(target->fields().page, count - 1));
+}
+
+bool PDFRenderer::setCurrentPage(int32_t page) {
+  if (page < 0 || page >= m_document->getIntPageCount()) return false;
+  const bool changed = page != m_currentPage;
+  m_currentPage = page;
+  screenChange(changed);
+  return true;
+}
+
+void PDFRenderer::screenChange(bool pageChanged) {
+  if (pageChanged) {
+    m_pageBox = PageBox();
+    m_rotation = 0;
+    m_document->guarded(
+        "PDFRenderer::screenChanged", kError, false,
+        [&] {
+          m_document->pageGeometry(m_currentPage, m_pageBox, m_rotation);
+          return true;
+        },
+        m_currentPage);
+  }
+  repaintAll();
+}
+
+void PDFRenderer::repaintAll() {
+  if (m_client != nullptr) {
+    m_client->requestRepaint(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax,
+                             dpdoc::kRepaintAllMax);
+  }
+}
+
+bool PDFRenderer::nextScreen() { return setCurrentPage(m_currentPage + 1); }
+
+bool PDFRenderer::previousScreen() { return setCurrentPage(m_currentPage - 1); }
+
+bool PDFRenderer::isAtEnd() { return m_currentPage + 1 >= m_document->getIntPageCount(); }
+
+PageBox PDFRenderer::naturalPageSize(int32_t page) {
+  return m_document->guarded(
+      "PDFRenderer::getNaturalSize", kWarning, PageBox(),
+      [&] {
+        PageBox box;
+        int32_t rotation = 0;
+        m_document->pageGeometry(page, box, rotation);
+        return rotatedSize(box, rotation);
+      },
+      m_currentPage);
+}
+
+int PDFRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
+  PageBox extent;
+  if (m_pagingMode == kScrollMode) {
+    extent.x1 = m_document->calculateScrollablePageModeInfo().maxPageWidth;
+    extent.y1 = stack().height();
+  } else if (m_document->isOpen()) {
+    extent = naturalPageSize(m_currentPage);
+  }
+  *size = dpdoc::Rectangle{0, 0, extent.x1, extent.y1};
+  return 1;
+}
+
+void PDFRenderer::setViewport(double width, double height, int) {
+  if (width == m_viewportWidth && height == m_viewportHeight) return;
+  m_viewportWidth = width;
+  m_viewportHeight = height;
+  repaintAll();
+}
+
+void PDFRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
+  m_environment = narrowed(matrix);
+  repaintAll();
+}
+
+void PDFRenderer::setPagingMode(int mode) {
+  if ((mode != kPageMode && mode != kScrollMode) || mode == m_pagingMode) return;
+  m_pagingMode = mode;
+  repaintAll();
+}
+
+void PDFRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
+  *matrix = m_navigation;
+  if (m_currentPage > 0 && m_pagingMode == kScrollMode) {
+    const double top = stack().pageTop(m_currentPage);
+    matrix->e -= top * matrix->c;
+    matrix->f -= top * matrix->d;
+  }
+}
+
+void PDFRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
+  const double det = matrix.a * matrix.d - matrix.b * matrix.c;
+  if (det > -kMinDeterminant && det < kMinDeterminant) {
+    m_document->reporter().reportRendererInternalError(m_client, m_currentPage, "PDFRenderer::setNavigationMatrix",
+                                                       kError);
+    return;
+  }
+  dpdoc::Matrix converted = matrix;
+  int32_t page = m_currentPage;
+  if (m_pagingMode == kScrollMode) {
+    const PageStack pages = stack();
+    const double y = (matrix.a * (0 - matrix.f) - matrix.b * (m_viewportWidth / 2 - matrix.e)) / det;
+    page = pages.pageAt(y);
+    const double top = pages.pageTop(page);
+    converted.e += top * matrix.c;
+    converted.f += top * matrix.d;
+  }
+  m_navigation = narrowed(converted);
+  if (page != m_currentPage) {
+    setCurrentPage(page);
+  } else {
+    repaintAll();
+  }
+}
+
+dpdoc::Matrix PDFRenderer::pageToDeviceMatrix(int32_t page, int32_t referencePage, const dpdoc::Matrix& navigation) {
+  PageBox box = m_pageBox;
+  int32_t rotation = m_rotation;
+  if (page != m_currentPage) m_document->pageGeometry(page, box, rotation);
+  const dpdoc::Matrix onPage = pageMatrix(box, rotation);
+  if (m_pagingMode != kScrollMode) return concatMatrix(concatMatrix(onPage, navigation), m_environment);
+  const PageStack pages = stack();
+  dpdoc::Matrix offset{1, 0, 0, 1, 0, pages.pageTop(page) - pages.pageTop(referencePage)};
+  offset = concatMatrix(concatMatrix(offset, navigation), m_environment);
+  offset.e = std::floor(offset.e + 0.5);
+  offset.f = std::floor(offset.f + 0.5);
+  return concatMatrix(onPage, offset);
+}
+
+void PDFRenderer::getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* first, int32_t* end) {
+  *first = m_currentPage;
+  *end = m_currentPage + 1;
+  if (m_pagingMode != kScrollMode) return;
+  dpdoc::Matrix inverse;
+  if (!invertMatrix(concatMatrix(m_navigation, m_environment), &inverse)) {
+    *first = *end = 0;
+    return;
+  }
+  double minY = HUGE_VAL;
+  double maxY = -HUGE_VAL;
+  for (int x : {x0, x1}) {
+    for (int y : {y0, y1}) {
+      const double py = inverse.b * x + inverse.d * y + inverse.f;
+      minY = std::min(minY, std::floor(py));
+      maxY = std::max(maxY, std::ceil(py));
+    }
+  }
+  const PageStack pages = stack();
+  const double top = pages.pageTop(m_currentPage);
+  *first = pages.pageAt(minY + top);
+  *end = pages.pageAt(maxY + top) + 1;
+}
+
+int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
+  if (!m_document->isOpen() || surface == nullptr || x0 >= x1 || y0 >= y1) return 0;
+  return m_document->guarded(
+      "PDFRenderer::paint", kError, 0,
+      [&] {
+        int32_t first = 0;
+        int32_t end = 0;
+        getVisiblePageRange(x0, y0, x1, y1, &first, &end);
+        for (int32_t page = first; page < end; ++page) {
+          PageBox box = m_pageBox;
+          int32_t rotation = m_rotation;
+          if (page != m_currentPage) m_document->pageGeometry(page, box, rotation);
+          const DeviceRect rect = mapBox(box, pageToDeviceMatrix(page, m_currentPage, m_navigation));
+          const int left = pixel(rect.x0, x0, x1);
+          const int top = pixel(rect.y0, y0, y1);
+          const int right = pixel(rect.x1, x0, x1);
+          const int bottom = pixel(rect.y1, y0, y1);
+          if (left < right && top < bottom) fillWhite(surface, left, top, right, bottom);
+        }
+        return 0;
+      },
+      m_currentPage);
+}
+
+dpdoc::Location* PDFRenderer::hitTest(double x, double y, int) {
+  if (!m_document->isOpen()) return nullptr;
+  return m_document->guarded(
+      "PDFRenderer::hitTest", kError, static_cast<dpdoc::Location*>(nullptr),
+      [&] {
+        dpdoc::Matrix inverse;
+        if (!invertMatrix(pageToDeviceMatrix(m_currentPage, m_currentPage, m_navigation), &inverse)) {
+          return static_cast<dpdoc::Location*>(nullptr);
+        }
+        const double px = inverse.a * x + inverse.c * y + inverse.e;
+        const double py = inverse.b * x + inverse.d * y + inverse.f;
+        const bool inside = px >= m_pageBox.x0 && px <= m_pageBox.x1 && py >= m_pageBox.y0 && py <= m_pageBox.y1;
+        return inside ? static_cast<dpdoc::Location*>(pageStart(m_currentPage)) : nullptr;
+      },
+      m_currentPage);
+}
+
+}  // namespace empdf

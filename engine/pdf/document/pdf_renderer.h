@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+
+#include "pdf/document/page_geometry.h"
+#include "platform/renderer.h"
+
+namespace empdf {
+
+class PDFDocument;
+class PDFLocation;
+
+// One view of a PDF document: its current page, paging mode (0 one page at
+// a time, 3 all pages stacked for scrolling), viewport, navigation and
+// environment matrices. It answers the geometry of its pages and navigates
+// between them; pages paint as blank white sheets (page content is not
+// drawn yet). Highlights, links and text answer their neutral values.
+//
+// Holds a reference on its document, which therefore outlives it. Owned by
+// the caller; release destroys it. Nothing here throws.
+class PDFRenderer final : public dpdoc::Renderer {
+ public:
+  static constexpr double kPageGap = 8.0;
+  static constexpr int kPageMode = 0;
+  static constexpr int kScrollMode = 3;
+
+  // A renderer on page 0 of an open document.
+  PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client);
+
+  void release() override { delete this; }
+  [[nodiscard]] int interfaceVersion() override { return 1; }
+  [[nodiscard]] int getCapabilities() override { return 11; }
+  // Makes the location's page current.
+  void navigateToLocation(dpdoc::Location* location) override;
+  [[nodiscard]] dpdoc::Location* getCurrentLocation() override;
+  [[nodiscard]] bool acceptsEvent(int kind) override { return kind >= 0 && kind <= 2; }
+  [[nodiscard]] dpdoc::Location* getScreenBeginning() override;
+  // The end of the content of the current page.
+  [[nodiscard]] dpdoc::Location* getScreenEnd() override;
+  bool getScreenPageRange(int32_t* range) override;
+  // (0, 0, width, height): the current page's rotated size in page mode,
+  // the whole stack in scrollable mode (612 by 792 for a page that cannot
+  // be read). Answers 1.
+  int getNaturalSize(dpdoc::Rectangle* size, int flags) override;
+  int getMarkedArea(dpdoc::Rectangle* area, int flags) override { return getNaturalSize(area, flags); }
+  void setViewport(double width, double height, int flags) override;
+  // The environment matrix, applied after the navigation matrix.
+  void setViewMatrix(const dpdoc::Matrix& matrix) override;
+  // Refuses a matrix whose determinant is within 1e-20 of 0 (reported); in
+  // scrollable mode the page at the top centre of the view becomes current.
+  void setNavigationMatrix(const dpdoc::Matrix& matrix) override;
+  void getNavigationMatrix(dpdoc::Matrix* matrix) override;
+  // Paints the visible pages white within the rectangle; answers 0.
+  int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
+  void rendererNotification(dp::Interface*, int) override {}
+  void handleEvent(dpdoc::Event*) override {}
+  // The start of the current page when the view point lies on it.
+  [[nodiscard]] dpdoc::Location* hitTest(double x, double y, int flags) override;
+  [[nodiscard]] bool queryRendererFlag() override { return true; }
+  [[nodiscard]] int getPagingMode() override { return m_pagingMode; }
+  // Accepts the page mode and the scrollable page mode.
+  void setPagingMode(int mode) override;
+  bool setSecondaryMatrix(const dpdoc::Matrix&) override { return false; }
+  bool nextScreen() override;
+  bool previousScreen() override;
+  [[nodiscard]] bool isAtBeginning() override { return m_currentPage == 0; }
+  [[nodiscard]] bool isAtEnd() override;
+  [[nodiscard]] double getFontSize() override { return 12.0; }
+  void setFontSize(double) override {}
+  int addHighlight(int, dpdoc::Location*, dpdoc::Location*) override { return -1; }
+  void setHighlightColor(int, int, int) override {}
+  [[nodiscard]] int getHighlightColor(int, int) override { return -1; }
+  void navigateToHighlight(int, int) override {}
+  [[nodiscard]] int getHighlightCount(int) override { return 0; }
+  bool getHighlight(int, int, dpdoc::Location**, dpdoc::Location**) override { return false; }
+  void removeHighlight(int, int) override {}
+  void removeAllHighlights(int) override {}
+  [[nodiscard]] int getLinkCount() override { return 0; }
+  bool getLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
+  [[nodiscard]] int getExternalLinkCount() override { return 0; }
+  bool getExternalLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
+  [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location*, dpdoc::Location*) override { return nullptr; }
+  void setMargins(double, double, double, double) override {}
+  void setRendererString(const dp::String&) override {}
+  void setPlayMode(int mode) override { m_playMode = mode; }
+  [[nodiscard]] int getPlayMode() override { return m_playMode; }
+  void showPageNumbers(bool) override {}
+  void setRendererValue(int) override {}
+  [[nodiscard]] bool queryRendererValue() override { return true; }
+  void rendererValueNotification(uintptr_t) override {}
+  [[nodiscard]] int queryRendererState(const dp::String&) override { return 0; }
+
+  // --- Geometry, for the renderer's own operations and tests ---
+  [[nodiscard]] int32_t currentPage() const { return m_currentPage; }
+  // The rotated size of a page (612 by 792 when it cannot be read,
+  // reported).
+  [[nodiscard]] PageBox naturalPageSize(int32_t page);
+  // Page space of `page` to view space, with the stack offset of the
+  // scrollable mode counted from `referencePage`.
+  [[nodiscard]] dpdoc::Matrix pageToDeviceMatrix(int32_t page, int32_t referencePage,
+                                                 const dpdoc::Matrix& navigation);
+  // The pages [first, end) a view rectangle shows.
+  void getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* first, int32_t* end);
+
+ private:
+  ~PDFRenderer() override;
+
+  // Makes `page` current; false when it lies outside the document.
+  bool setCurrentPage(int32_t page);
+  // After a page or view change: re-reads the page box and asks for a
+  // full repaint.
+  void screenChange(bool pageChanged);
+  void repaintAll();
+  [[nodiscard]] PDFLocation* pageStart(int32_t page);
+  [[nodiscard]] PageStack stack();
+
+  PDFDocument* m_document;  // one holder reference
+  dpdoc::RendererClient* m_client;
+  int32_t m_currentPage = 0;
+  int m_pagingMode = kPageMode;
+  int m_playMode = 0;
+  dpdoc::Matrix m_navigation;
+  dpdoc::Matrix m_environment;
+  PageBox m_pageBox;
+  int32_t m_rotation = 0;
+  double m_viewportWidth = 500.0;
+  double m_viewportHeight = 500.0;
+};
+
+}  // namespace empdf

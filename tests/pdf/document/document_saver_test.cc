@@ -1,0 +1,138 @@
+#include "pdf/document/document_saver.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "../../test_io.h"
+#include "document_test_support.h"
+#include "pdf/store/store.h"
+#include "platform/device.h"
+#include "platform/device_registry.h"
+#include "platform/partition.h"
+
+namespace empdf::testing {
+namespace {
+
+// A device with one file partition rooted at a folder of the test's own.
+class FolderDevice final : public dp::Device, public dp::DeviceProvider {
+ public:
+  explicit FolderDevice(const std::string& rootUrl)
+      : m_partition(dpio::createFilePartition(this, 0, dp::String("test"), dp::String("Fixed"),
+                                              dp::String(rootUrl.c_str()), dp::String(rootUrl.c_str()))) {}
+  dp::String getIdentifier() override { return dp::String("pdf-save-test"); }
+  int32_t getIndex() override { return 0; }
+  dp::Device* getDevice(int32_t index) override { return index == 0 ? this : nullptr; }
+  bool mount(const dp::String&, const dp::String&, const dp::String&) override { return false; }
+  bool unmount(const dp::String&) override { return false; }
+  dp::DeviceProvider* getProvider() override { return this; }
+  dpio::Partition* getPartition(int32_t index) override { return index == 0 ? m_partition.get() : nullptr; }
+
+ private:
+  std::unique_ptr<dpio::FilePartition> m_partition;
+};
+
+// The folder of the registered partition, made once per process.
+const std::string& partitionFolder() {
+  static const std::string folder = [] {
+    std::string path = ::testing::TempDir() + "pdf_save_" + std::to_string(getpid());
+    mkdir(path.c_str(), 0755);
+    static FolderDevice device("file://" + path);
+    dp::DeviceRegistry::instance().addProvider(&device);
+    return path;
+  }();
+  return folder;
+}
+
+std::string urlOf(const std::string& name) { return "file://" + partitionFolder() + "/" + name; }
+std::string pathOf(const std::string& name) { return partitionFolder() + "/" + name; }
+
+bool qpdfChecks(const std::string& path) {
+  return testio::runCommand("qpdf --check '" + path + "' >/dev/null 2>&1").status == 0;
+}
+
+class DocumentSaverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bytes = simpleFile(2, "", "/Info 3 0 R", {{3, "<< /Title (Before) >>"}});
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    source = name + "-source.pdf";
+    testio::writeFile(pathOf(source), bytes);
+    // The document's URL names the file in the partition.
+    auto client = std::make_unique<RecordingClient>(bytes);
+    auto* pdf = new PDFDocument(client.get());
+    document.reset(pdf);
+    this->client = std::move(client);
+    document->setURL(dp::String(urlOf(source).c_str()));
+  }
+  PDFDocument* pdf() const { return static_cast<PDFDocument*>(document.get()); }
+  void retitle(const char* title) {
+    quorrin::pdf::store::Dictionary info = pdf()->store()->trailer().getDictionary("Info");
+    info.setString("Title", title, std::strlen(title));
+  }
+  uintptr_t save(const std::string& url) { return document->saveDocument(dp::String(url.c_str())); }
+
+  std::string bytes;
+  std::string source;
+  std::unique_ptr<RecordingClient> client;
+  DocumentPtr document;
+};
+
+TEST_F(DocumentSaverTest, UnchangedDocumentSavesAByteIdenticalCopyOnce) {
+  EXPECT_EQ(save(urlOf("copy.pdf")), 1u);
+  EXPECT_EQ(testio::readFile(pathOf("copy.pdf")), bytes);
+  EXPECT_EQ(save(urlOf("copy.pdf")), 0u);  // never overwrites
+  EXPECT_EQ(save(urlOf(source)), 0u);
+  EXPECT_EQ(testio::readFile(pathOf(source)), bytes);
+}
+
+TEST_F(DocumentSaverTest, ChangesAreAppendedToTheCopyOnly) {
+  retitle("After");
+  ASSERT_EQ(save(urlOf("changed.pdf")), 1u);
+  const std::string saved = testio::readFile(pathOf("changed.pdf"));
+  EXPECT_EQ(saved.substr(0, bytes.size()), bytes);
+  EXPECT_GT(saved.size(), bytes.size());
+  EXPECT_TRUE(qpdfChecks(pathOf("changed.pdf")));
+  EXPECT_NE(testio::commandOutput("pdfinfo '" + pathOf("changed.pdf") + "'").find("Title:           After"),
+            std::string::npos);
+  EXPECT_EQ(testio::readFile(pathOf(source)), bytes);
+}
+
+TEST_F(DocumentSaverTest, RefusedTargetsLeaveNoFileBehind) {
+  retitle("After");
+  const std::string refused[] = {
+      urlOf("missing-folder/copy.pdf"),  // the folder does not exist
+      urlOf("../escaped.pdf"),           // leaves the partition
+      "file:///tmp/outside-any-partition.pdf",
+      "http://example.com/copy.pdf",
+      "",
+  };
+  for (const std::string& url : refused) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(save(url), 0u);
+  }
+  EXPECT_NE(access((partitionFolder() + "/../escaped.pdf").c_str(), F_OK), 0);
+  EXPECT_NE(access("/tmp/outside-any-partition.pdf", F_OK), 0);
+  EXPECT_EQ(testio::readFile(pathOf(source)), bytes);
+  // No temporary file stays in the folder.
+  EXPECT_EQ(testio::commandOutput("ls '" + partitionFolder() + "' | grep -c save-"), "");
+}
+
+TEST_F(DocumentSaverTest, UpdateAppendsToTheDocumentsOwnFile) {
+  document->updateDocument();  // nothing changed: nothing written
+  EXPECT_EQ(testio::readFile(pathOf(source)), bytes);
+  retitle("Updated");
+  document->updateDocument();
+  const std::string updated = testio::readFile(pathOf(source));
+  EXPECT_EQ(updated.substr(0, bytes.size()), bytes);
+  EXPECT_TRUE(qpdfChecks(pathOf(source)));
+  EXPECT_NE(testio::commandOutput("pdfinfo '" + pathOf(source) + "'").find("Title:           Updated"),
+            std::string::npos);
+  EXPECT_TRUE(client->errors.empty());
+}
+
+}  // namespace
+}  // namespace empdf::testing

@@ -1,0 +1,172 @@
+#include "pdf/document/pdf_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "document_test_support.h"
+#include "pdf/document/page_geometry.h"
+
+namespace empdf::testing {
+namespace {
+
+// Pages of the given boxes and rotations.
+std::string pagesFile(const std::vector<std::string>& pageEntries) {
+  PdfBuilder file;
+  std::string kids;
+  for (size_t i = 0; i < pageEntries.size(); ++i) kids += std::to_string(10 + i) + " 0 R ";
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageEntries.size()) + " >>");
+  for (size_t i = 0; i < pageEntries.size(); ++i) {
+    file.object(static_cast<int>(10 + i), "<< /Type /Page /Parent 2 0 R " + pageEntries[i] + " >>");
+  }
+  return file.classic("/Root 1 0 R");
+}
+
+class RepaintCounter final : public dpdoc::RendererClient {
+ public:
+  int interfaceVersion() override { return 1; }
+  void getClientPair(int32_t*) override {}
+  void requestRepaint(int, int, int, int) override { ++repaints; }
+  void requestNavigation(const dp::String&, const dp::String&) override {}
+  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
+  void clientNotificationA(uintptr_t) override {}
+  void reportDocumentSizeChange() override {}
+  void clientNotificationB(uintptr_t) override {}
+  void reportRendererError(const dp::String& error) override { errors.push_back(textOf(error)); }
+  void clientNotificationC(uintptr_t) override {}
+
+  int repaints = 0;
+  std::vector<std::string> errors;
+};
+
+TEST(PDFRendererTest, NaturalSizeFollowsBoxAndRotation) {
+  struct Case {
+    const char* entries;
+    double width, height;
+  };
+  const Case cases[] = {
+      {"/MediaBox [0 0 612 792]", 612, 792},
+      {"/MediaBox [0 0 612 792] /Rotate 90", 792, 612},
+      {"/MediaBox [0 0 612 792] /Rotate -90", 792, 612},
+      {"/MediaBox [0 0 612 792] /Rotate 450", 792, 612},
+      {"/MediaBox [0 0 612 792] /Rotate 180", 612, 792},
+      {"/MediaBox [10 20 110 220] /CropBox [0 0 60 120]", 50, 100},
+      {"/MediaBox [0 0 612 792] /Rotate 45", 612, 792},  // malformed: the default size
+      {"", 612, 792},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    OpenedDocument opened(pagesFile({c.entries}));
+    Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+    ASSERT_TRUE(renderer);
+    dpdoc::Rectangle size;
+    EXPECT_EQ(renderer->getNaturalSize(&size, 0), 1);
+    EXPECT_EQ(size.x1 - size.x0, c.width);
+    EXPECT_EQ(size.y1 - size.y0, c.height);
+  }
+}
+
+TEST(PDFRendererTest, PageStackOfTheScrollableMode) {
+  OpenedDocument opened(pagesFile({"/MediaBox [0 0 50 100]", "/MediaBox [0 0 80 200]", "/MediaBox [0 0 300 70] /Rotate 90"}));
+  const PDFDocument::ScrollableInfo& info = opened.pdf()->calculateScrollablePageModeInfo();
+  EXPECT_EQ(info.maxPageWidth, 80);
+  EXPECT_EQ(info.pageBottoms, (std::vector<double>{100, 300, 600}));
+  PageStack stack(info.pageBottoms, 8.0);
+  EXPECT_EQ(stack.pageTop(0), 0);
+  EXPECT_EQ(stack.pageTop(1), 108);
+  EXPECT_EQ(stack.pageTop(2), 316);
+  EXPECT_EQ(stack.pageAt(107), 0);
+  EXPECT_EQ(stack.pageAt(108), 1);
+  EXPECT_EQ(stack.pageAt(10000), 2);
+  EXPECT_EQ(stack.pageAt(-5), 0);
+  EXPECT_EQ(stack.height(), 616);
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  renderer->setPagingMode(PDFRenderer::kScrollMode);
+  dpdoc::Rectangle size;
+  renderer->getNaturalSize(&size, 0);
+  EXPECT_EQ(size.x1, 80);
+  EXPECT_EQ(size.y1, 616);
+}
+
+TEST(PDFRendererTest, UnreadablePageTurnsTheStackIntoLetterPages) {
+  OpenedDocument opened(pagesFile({"/MediaBox [0 0 50 100]", "/MediaBox [0 0 50 100] /Rotate 45"}));
+  const PDFDocument::ScrollableInfo& info = opened.pdf()->calculateScrollablePageModeInfo();
+  EXPECT_EQ(info.maxPageWidth, 612);
+  EXPECT_EQ(info.pageBottoms, (std::vector<double>{792, 1584}));
+}
+
+TEST(PDFRendererTest, NavigatesBetweenPages) {
+  OpenedDocument opened(simpleFile(3));
+  RepaintCounter client;
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(&client));
+  EXPECT_TRUE(renderer->isAtBeginning());
+  EXPECT_FALSE(renderer->previousScreen());
+  EXPECT_TRUE(renderer->nextScreen());
+  EXPECT_TRUE(renderer->nextScreen());
+  EXPECT_TRUE(renderer->isAtEnd());
+  EXPECT_FALSE(renderer->nextScreen());
+  int32_t range[2];
+  renderer->getScreenPageRange(range);
+  EXPECT_EQ(range[0], 2);
+  EXPECT_EQ(range[1], 2);
+  Held<dpdoc::Location> bookmarked(opened.document->getLocationFromBookmark(dp::String("#pdfloc(0,1)")));
+  renderer->navigateToLocation(bookmarked.get());
+  Held<dpdoc::Location> current(renderer->getCurrentLocation());
+  EXPECT_EQ(current->getPagePosition(), 1.0);
+  EXPECT_EQ(renderer->getFontSize(), 12.0);
+  EXPECT_GT(client.repaints, 0);
+}
+
+TEST(PDFRendererTest, RefusesADegenerateNavigationMatrix) {
+  OpenedDocument opened(simpleFile(1));
+  RepaintCounter client;
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(&client));
+  renderer->setNavigationMatrix(dpdoc::Matrix{1e-11, 0, 0, 1e-10, 0, 0});
+  EXPECT_EQ(client.errors, std::vector<std::string>{"E_PDF_INTERNAL_ERROR  file:///test/doc.pdf Page 0 "
+                                                    "PDFRenderer::setNavigationMatrix"});
+  renderer->setNavigationMatrix(dpdoc::Matrix{1e-9, 0, 0, 1e-10, 0, 0});
+  dpdoc::Matrix kept;
+  renderer->getNavigationMatrix(&kept);
+  EXPECT_FLOAT_EQ(kept.a, 1e-9f);
+  EXPECT_EQ(client.errors.size(), 1u);
+}
+
+// A surface of RGBA pixels in memory.
+class MemorySurface final : public dpdoc::Surface {
+ public:
+  MemorySurface(int width, int height) : m_width(width), pixels(static_cast<size_t>(width * height * 4), 0) {}
+  int getSurfaceKind() override { return 0; }
+  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
+  const uint8_t* getGammaTable() override { return nullptr; }
+  const void* getPalette() override { return nullptr; }
+  int getPaletteSize() override { return 0; }
+  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
+    *stride = m_width * 4;
+    return pixels.data() + (static_cast<size_t>(y) * m_width + x) * 4;
+  }
+  void unlockPixels(uintptr_t, uintptr_t) override {}
+  [[nodiscard]] bool white(int x, int y) const { return pixels[(static_cast<size_t>(y) * m_width + x) * 4] == 0xFF; }
+
+ private:
+  int m_width;
+
+ public:
+  std::vector<uint8_t> pixels;
+};
+
+TEST(PDFRendererTest, PaintsTheBlankPageWhereTheViewShowsIt) {
+  OpenedDocument opened(pagesFile({"/MediaBox [0 0 100 50]"}));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  renderer->setViewMatrix(dpdoc::Matrix{0.5, 0, 0, 0.5, 10, 5});
+  MemorySurface surface(100, 40);
+  EXPECT_EQ(renderer->paint(0, 0, 100, 40, &surface), 0);
+  EXPECT_FALSE(surface.white(9, 10));
+  EXPECT_TRUE(surface.white(10, 5));
+  EXPECT_TRUE(surface.white(59, 29));
+  EXPECT_FALSE(surface.white(60, 29));
+  EXPECT_FALSE(surface.white(59, 30));
+}
+
+}  // namespace
+}  // namespace empdf::testing
