@@ -23,6 +23,7 @@
 #include "platform/provider_slots.h"
 #include "platform/version_info.h"
 #include "epub/package_document_provider.h"
+#include "pdf/document/pdf_document_provider.h"
 
 namespace tarn {
 namespace {
@@ -164,10 +165,11 @@ void Engine::startHost() {
   dp::installCryptoProvider();
   dp::registerMobileDeviceProvider();
   // Document kinds, each once per process; the registry asks the last
-  // registered first, so images are asked last. The package registration
-  // registers the image kind before its own. Further kinds register here as
-  // they are built.
+  // registered first, so images are asked last and PDF first. The package
+  // registration registers the image kind before its own. Further kinds
+  // register here as they are built.
   registerPackageDocumentProvider();
+  empdf::registerPDFDocumentProvider();
   Timer::install();
   installProviders();
 }

@@ -1,0 +1,70 @@
+// Opens arbitrary bytes as a PDF document through its client, as the
+// binding does, and walks what an application reads first: page count,
+// metadata, page labels and their search, the outline with its locations,
+// bookmarks, and the first page's geometry.
+#include <cstddef>
+#include <cstdint>
+
+#include "../../tests/platform/memory_document_client.h"
+#include "pdf/document/pdf_document.h"
+#include "platform/renderer.h"
+
+namespace {
+
+constexpr int kMaxItems = 256;
+
+template <typename T>
+void release(T* object) {
+  if (object != nullptr) object->release();
+}
+
+void walkOutline(dpdoc::TOCItem* item, int depth, int& budget) {
+  const int count = item->getChildCount();
+  for (int i = 0; i < count && budget > 0 && depth < 16; ++i, --budget) {
+    dpdoc::TOCItem* child = item->getChild(i);
+    if (child == nullptr) continue;
+    (void)child->getTitle();
+    dpdoc::Location* location = child->getLocation();
+    if (location != nullptr) (void)location->getBookmark();
+    release(location);
+    walkOutline(child, depth + 1, budget);
+    child->release();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  dptest::MemoryDocumentClient client(data, size, "application/pdf");
+  auto* document = new empdf::PDFDocument(&client);
+  document->setURL(dp::String("file:///fuzz.pdf"));
+  const int32_t pages = document->getIntPageCount();
+  for (const char* name : {"DC.title", "DC.creator", "DC.date", "page-progression-direction"}) {
+    (void)document->getMetadata(dp::String(name), 0);
+  }
+  (void)document->getPageProgressionDirection();
+  for (int32_t page = 0; page < pages && page < 16; ++page) {
+    (void)document->getPagePosition(document->getPageName(page));
+  }
+  if (dpdoc::TOCItem* root = document->getTOCRoot()) {
+    int budget = kMaxItems;
+    walkOutline(root, 0, budget);
+    root->release();
+  }
+  for (dpdoc::Location* location : {document->getBeginning(), document->getEnd()}) {
+    if (location == nullptr) continue;
+    dpdoc::Location* back = document->getLocationFromBookmark(location->getBookmark());
+    if (back != nullptr) (void)back->compare(location);
+    release(back);
+    location->release();
+  }
+  if (dpdoc::Renderer* renderer = document->createRenderer(nullptr)) {
+    dpdoc::Rectangle rectangle;
+    renderer->getNaturalSize(&rectangle, 0);
+    renderer->setPagingMode(3);
+    renderer->getNaturalSize(&rectangle, 0);
+    renderer->release();
+  }
+  document->release();
+  return 0;
+}
