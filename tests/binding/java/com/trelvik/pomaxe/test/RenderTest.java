@@ -17,9 +17,11 @@ public final class RenderTest {
 
     public static void main(String[] args) {
         System.loadLibrary("bookengine_test_hooks");
-        Hooks.fakeDocuments(false);
         NativeKelvaneEngine engine = new NativeKelvaneEngine();
         engine.native_initEngine("Reader", "1.0");
+        // Registered after the engine's own kinds, so that the registry asks
+        // the fake first, also for "application/pdf".
+        Hooks.fakeDocuments(false);
         checkSetUp(engine);
         checkIntRenders(engine);
         checkBufferReuseAndSizes(engine);
