@@ -67,6 +67,12 @@ const ZeroCodingTable& zeroCoding() {
 constexpr uint8_t kSignLabel[3][3] = {{13, 12, 11}, {10, 9, 10}, {11, 12, 13}};
 constexpr uint8_t kSignXor[3][3] = {{1, 1, 1}, {1, 0, 0}, {0, 0, 0}};
 
+// Half the weight of bit-plane `plane`, in the type of the sample: the
+// mid-point offset of a value whose lowest decoded plane it is. Integers
+// round it down, so plane 0 adds nothing.
+float halfWeight(float, uint8_t plane) { return static_cast<float>(uint32_t{1} << plane) * 0.5f; }
+int32_t halfWeight(int32_t, uint8_t plane) { return static_cast<int32_t>((uint32_t{1} << plane) >> 1); }
+
 }  // namespace
 
 int32_t JP2KSegmentMaxPasses(uint8_t style, int32_t firstPass) {
@@ -295,10 +301,7 @@ void JP2KCodeBlockDecoder::write(const JP2KCodeBlockParams& params, T* out, int3
       T v = 0;
       if ((flagRow[x] & kSig) != 0) {
         v = static_cast<T>(m_magnitude[index]);
-        // Integers keep the decoded bits; floats may sit mid-interval.
-        if (params.reconstruction != 0.0f) {
-          v = static_cast<T>(v + params.reconstruction * static_cast<float>(uint32_t{1} << m_lastPlane[index]));
-        }
+        if (params.midPoint) v += halfWeight(v, m_lastPlane[index]);
         if (m_droppedPlanes > 0) v = scaleUp(v);
       }
       row[x] = (flagRow[x] & kNeg) != 0 ? -v : v;
@@ -312,8 +315,6 @@ void JP2KCodeBlockDecoder::decode(const JP2KCodeBlockParams& params, float* out,
 }
 
 void JP2KCodeBlockDecoder::decode(const JP2KCodeBlockParams& params, int32_t* out, int32_t stride) {
-  JP2KCodeBlockParams exact = params;
-  exact.reconstruction = 0.0f;
-  run(exact);
-  write(exact, out, stride);
+  run(params);
+  write(params, out, stride);
 }

@@ -42,9 +42,11 @@ struct JP2KCodeBlockParams {
   const uint8_t* data = nullptr;
   const JP2KCodeBlockSegment* segments = nullptr;
   int32_t segmentCount = 0;
-  // 0 gives the decoded magnitudes; 0.5 puts each value at the middle of the
-  // interval its decoded bits leave open.
-  float reconstruction = 0.0f;
+  // false gives the decoded magnitudes; true puts each value at the middle of
+  // the interval its decoded bits leave open (half the weight of its lowest
+  // decoded bit-plane added: for integers nothing once plane 0 is decoded,
+  // so a complete code-block stays exact).
+  bool midPoint = false;
 };
 
 // Bit-planes a decoded magnitude holds.

@@ -195,7 +195,7 @@ void JP2KTileComponent::reconstruct(int32_t rMax, void* buffer, int32_t rKept, c
           params.data = cb.data.data() + 1;
           params.segments = cb.segments.data();
           params.segmentCount = static_cast<int32_t>(cb.segments.size());
-          params.reconstruction = irreversible ? 0.5f : 0.0f;
+          params.midPoint = true;
           const int64_t offset = static_cast<int64_t>(yoff + cb.rect.y0 - band.rect.y0) * w +
                                  (xoff + cb.rect.x0 - band.rect.x0);
           if (irreversible) {

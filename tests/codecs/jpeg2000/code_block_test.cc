@@ -123,26 +123,45 @@ TEST(CodeBlockTest, ZeroPassesAndEmptyBlocksWriteZeros) {
   EXPECT_EQ(jp2ktest::decodeBlock(empty, 3, 5, kJP2KBandLL, 0), std::vector<int32_t>(15, 0));
 }
 
-TEST(CodeBlockTest, ReconstructionPutsValuesMidInterval) {
-  // One sample of magnitude 4 (bit-plane 2) decoded from only the first
-  // cleanup pass: with r = 0.5 it reads back as 4 + 2.
+// With midPoint, a value sits at the middle of the interval its decoded
+// bits leave open, for integers (the reversible path) as for floats; a
+// complete code-block stays exact in integers.
+TEST(CodeBlockTest, MidPointReconstruction) {
+  struct Case {
+    int32_t value;
+    size_t segments;  // terminated passes kept (0: all)
+    int32_t wantInt;
+    float wantFloat;
+  };
+  const Case cases[] = {
+      {-5, 1, -6, -6.0f},     // plane 2 only: 4 + 2
+      {-81, 3, -80, -80.0f},  // planes 6 and 5: 64 + 16
+      {81, 2, 96, 96.0f},     // the significance pass of plane 5 finds nothing new
+      {-81, 0, -81, -81.5f},  // every plane
+  };
   CodeBlockEncoder encoder;
-  const std::vector<int32_t> values = {-5};
-  EncodedBlock block = encoder.encode(values, 1, 1, kJP2KBandLL, kJP2KStyleTermAll);
-  block.segments.resize(1);
-  JP2KCodeBlockParams params;
-  params.width = 1;
-  params.height = 1;
-  params.bitPlanes = block.bitPlanes;
-  params.style = kJP2KStyleTermAll;
-  params.data = block.bytes.data() + 1;
-  params.segments = block.segments.data();
-  params.segmentCount = 1;
-  params.reconstruction = 0.5f;
-  float out = 0;
-  JP2KCodeBlockDecoder decoder;
-  decoder.decode(params, &out, 1);
-  EXPECT_EQ(out, -6.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.segments);
+    EncodedBlock block = encoder.encode({c.value}, 1, 1, kJP2KBandLL, kJP2KStyleTermAll);
+    if (c.segments > 0) block.segments.resize(c.segments);
+    JP2KCodeBlockParams params;
+    params.width = 1;
+    params.height = 1;
+    params.bitPlanes = block.bitPlanes;
+    params.style = kJP2KStyleTermAll;
+    params.data = block.bytes.data() + 1;
+    params.segments = block.segments.data();
+    params.segmentCount = static_cast<int32_t>(block.segments.size());
+    params.midPoint = true;
+    JP2KCodeBlockDecoder decoder;
+    int32_t integer = 0;
+    decoder.decode(params, &integer, 1);
+    EXPECT_EQ(integer, c.wantInt);
+    float real = 0;
+    decoder.decode(params, &real, 1);
+    EXPECT_EQ(real, c.wantFloat);
+  }
 }
 
 // A code-block of more than 31 bit-planes: its most significant 31 planes

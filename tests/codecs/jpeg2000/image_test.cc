@@ -16,21 +16,28 @@ namespace {
 
 using namespace jp2ktest;
 
-// A 37 x 29 picture with edges and noise, as PGM or PPM, written once.
-std::string picture(bool colour) {
-  const std::string path = scratchPath(colour ? "source.ppm" : "source.pgm");
+// A 37 x 29 picture with edges and noise, of 1 (PGM), 3 (PPM) or 4 (PAM,
+// the fourth an opacity ramp) components, written once per kind.
+std::string picture(int components) {
+  const char* const names[] = {"", "source.pgm", "", "source.ppm", "source.pam"};
+  const std::string path = scratchPath(names[components]);
   std::ofstream out(path, std::ios::binary);
   const int w = 37;
   const int h = 29;
-  out << (colour ? "P6\n" : "P5\n") << w << " " << h << "\n255\n";
+  if (components == 4) {
+    out << "P7\nWIDTH " << w << "\nHEIGHT " << h << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  } else {
+    out << (components == 3 ? "P6\n" : "P5\n") << w << " " << h << "\n255\n";
+  }
   Random random(3);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const int base = (x * 7 + y * 5) % 256;
-      for (int k = 0; k < (colour ? 3 : 1); ++k) {
+      for (int k = 0; k < std::min(components, 3); ++k) {
         const int v = (base + k * 60 + (x > 20 ? 90 : 0) + random.below(9)) % 256;
         out.put(static_cast<char>(v));
       }
+      if (components == 4) out.put(static_cast<char>(255 - x * 6));
     }
   }
   return path;
@@ -39,9 +46,9 @@ std::string picture(bool colour) {
 bool haveEncoder() { return std::system("command -v opj_compress >/dev/null 2>&1") == 0; }
 
 // The codestream opj_compress makes of the picture with `options`.
-std::vector<uint8_t> encode(const std::string& name, bool colour, const std::string& options) {
+std::vector<uint8_t> encode(const std::string& name, int components, const std::string& options) {
   const std::string out = scratchPath("gen_" + name + ".j2k");
-  const std::string command = "opj_compress -i " + picture(colour) + " -o " + out + " " + options + " >/dev/null 2>&1";
+  const std::string command = "opj_compress -i " + picture(components) + " -o " + out + " " + options + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return {};
   std::vector<uint8_t> bytes = readFile(out);
   std::remove(out.c_str());
@@ -80,7 +87,7 @@ void expectLikeOracle(const std::string& name, const std::vector<uint8_t>& codes
 
 struct Generated {
   const char* name;
-  bool colour;
+  int components;
   const char* options;
   double peak;
 };
@@ -88,21 +95,31 @@ struct Generated {
 // Every progression order, tiles, tile-parts, precincts, sub-sampling,
 // progression changes, every code-block style and the irreversible path.
 const Generated kGenerated[] = {
-    {"lrcp", true, "-p LRCP -n 3 -r 20,5,1", 0},
-    {"rlcp", true, "-p RLCP -n 4 -r 9,3,1", 0},
-    {"rpcl_precincts", true, "-p RPCL -c [16,16],[8,8] -n 3", 0},
-    {"pcrl_tiles", true, "-p PCRL -t 16,16 -c [8,8],[8,8] -n 2", 0},
-    {"cprl_tileparts", false, "-p CPRL -t 12,12 -TP R -n 3", 0},
-    {"poc", true, "-n 3 -r 10,4,1 -POC T0=0,0,2,2,3,CPRL/T0=0,0,3,4,3,LRCP", 0},
-    {"bypass", false, "-M 1 -n 3 -r 4,2,1", 0},
-    {"reset", false, "-M 2 -n 3", 0},
-    {"termall", false, "-M 4 -n 3 -r 4,1", 0},
-    {"causal", false, "-M 8 -n 3 -b 4,64", 0},
-    {"segsym", false, "-M 32 -n 3 -b 64,4", 0},
-    {"all_styles", true, "-M 63 -n 3 -SOP -EPH -r 6,2,1", 0},
-    {"offset_subsampled", true, "-n 2 -d 3,5 -s 2,1 -t 20,20 -T 1,2", 0},
-    {"irreversible", true, "-I -n 3", 2},
-    {"irreversible_layers", true, "-I -n 3 -r 30,8,2 -p RPCL -c [16,16]", 2},
+    {"lrcp", 3, "-p LRCP -n 3 -r 20,5,1", 0},
+    {"rlcp", 3, "-p RLCP -n 4 -r 9,3,1", 0},
+    {"rpcl_precincts", 3, "-p RPCL -c [16,16],[8,8] -n 3", 0},
+    {"pcrl_tiles", 3, "-p PCRL -t 16,16 -c [8,8],[8,8] -n 2", 0},
+    {"cprl_tileparts", 1, "-p CPRL -t 12,12 -TP R -n 3", 0},
+    {"poc", 3, "-n 3 -r 10,4,1 -POC T0=0,0,2,2,3,CPRL/T0=0,0,3,4,3,LRCP", 0},
+    {"bypass", 1, "-M 1 -n 3 -r 4,2,1", 0},
+    {"reset", 1, "-M 2 -n 3", 0},
+    {"termall", 1, "-M 4 -n 3 -r 4,1", 0},
+    {"causal", 1, "-M 8 -n 3 -b 4,64", 0},
+    {"segsym", 1, "-M 32 -n 3 -b 64,4", 0},
+    {"all_styles", 3, "-M 63 -n 3 -SOP -EPH -r 6,2,1", 0},
+    {"offset_subsampled", 3, "-n 2 -d 3,5 -s 2,1 -t 20,20 -T 1,2", 0},
+    {"irreversible", 3, "-I -n 3", 2},
+    // Lossy reversible streams: code-blocks whose last bit-planes are left
+    // out are reconstructed at the mid-point of what their bits leave open.
+    {"rate2", 3, "-r 2 -n 3", 0},
+    {"rate8_layers", 1, "-r 20,8 -n 3", 0},
+    {"rate30_bypass", 3, "-r 30 -n 2 -M 1", 0},
+    {"rate5_reset_causal", 1, "-r 5 -n 3 -M 10", 0},
+    {"rate12_all_styles", 3, "-r 12 -n 3 -M 63", 0},
+    {"rate80", 3, "-r 80 -n 2", 0},
+    // Colour under the component transform and an opacity component beside.
+    {"rgba", 4, "-n 5", 0},
+    {"irreversible_layers", 3, "-I -n 3 -r 30,8,2 -p RPCL -c [16,16]", 2},
 };
 
 class GeneratedTest : public ::testing::TestWithParam<Generated> {};
@@ -110,7 +127,7 @@ class GeneratedTest : public ::testing::TestWithParam<Generated> {};
 TEST_P(GeneratedTest, MatchesTheOracle) {
   if (!haveOracle() || !haveEncoder()) GTEST_SKIP() << "openjpeg tools not installed";
   const Generated& g = GetParam();
-  const std::vector<uint8_t> codestream = encode(g.name, g.colour, g.options);
+  const std::vector<uint8_t> codestream = encode(g.name, g.components, g.options);
   ASSERT_FALSE(codestream.empty()) << g.options;
   expectLikeOracle(g.name, codestream, g.peak);
 }
@@ -145,7 +162,7 @@ TileParts split(const std::vector<uint8_t>& cs) {
 
 TEST(ImageTest, TilePartsReorderedAcrossTilesDecodeAlike) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  const std::vector<uint8_t> cs = encode("reorder", true, "-t 16,16 -TP R -n 2");
+  const std::vector<uint8_t> cs = encode("reorder", 3, "-t 16,16 -TP R -n 2");
   TileParts t = split(cs);
   ASSERT_GT(t.parts.size(), 6u);
   // Every tile's first parts first, then every tile's second parts...: the
@@ -172,7 +189,7 @@ TEST(ImageTest, TilePartsReorderedAcrossTilesDecodeAlike) {
 // A source that cannot seek is read through once and decodes the same.
 TEST(ImageTest, SourceThatCannotSeekDecodesAlike) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  const std::vector<uint8_t> cs = encode("noseek", true, "-t 16,16 -n 2");
+  const std::vector<uint8_t> cs = encode("noseek", 3, "-t 16,16 -n 2");
   MemoryClient client;
   client.bytes = cs;
   client.seekable = false;
@@ -186,7 +203,7 @@ TEST(ImageTest, SourceThatCannotSeekDecodesAlike) {
 
 TEST(ImageTest, DecodeRegionInterleavesColourChannels) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  const std::vector<uint8_t> cs = encode("region", true, "-n 2");
+  const std::vector<uint8_t> cs = encode("region", 3, "-n 2");
   Opened o(cs);
   ASSERT_EQ(o.result, 0);
   JP2KImageData out;
@@ -218,20 +235,20 @@ TEST(ImageTest, FastPathGivesTheGeneralPathsBytes) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
   struct Case {
     const char* name;
-    bool colour;
+    int components;
     const char* options;
     bool fast;
     int tolerance;
   };
   const Case cases[] = {
-      {"fast_rct", true, "-n 3 -t 16,16", true, 0},
-      {"fast_ict", true, "-I -n 3", true, 1},
-      {"grey", false, "-n 3", false, 0},
-      {"subsampled", true, "-n 2 -s 2,1", false, 0},
+      {"fast_rct", 3, "-n 3 -t 16,16", true, 0},
+      {"fast_ict", 3, "-I -n 3", true, 1},
+      {"grey", 1, "-n 3", false, 0},
+      {"subsampled", 3, "-n 2 -s 2,1", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Opened o(encode(c.name, c.colour, c.options));
+    Opened o(encode(c.name, c.components, c.options));
     ASSERT_EQ(o.result, 0);
     EXPECT_EQ(o.image.canUseFastPath(), c.fast);
     for (int t = 0; t < o.image.numTiles(); ++t) {
@@ -308,7 +325,7 @@ TEST(ImageTest, KeptDecodingStateServesLaterRequests) {
   }
   std::remove(ppm.c_str());
   std::remove(j2k.c_str());
-  Opened again(encode("kept_small", false, "-n 2"));
+  Opened again(encode("kept_small", 1, "-n 2"));
   again.image.keepReconstructionsOn();
   again.source = {again.bytes.data(), static_cast<int64_t>(again.bytes.size()), 0};
   ASSERT_EQ(again.image.open(&again.source, JP2KMemorySourceCallbacks()), 0);
@@ -324,7 +341,7 @@ TEST(ImageTest, ProgressReachesTheClientsTable) {
       [] { return int32_t{7}; }, [] { calls.push_back("begin"); }, [] { calls.push_back("end"); },
       [](int32_t current, int32_t total) { calls.push_back(std::to_string(current) + "/" + std::to_string(total)); }};
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  const std::vector<uint8_t> cs = encode("progress", false, "-n 2");
+  const std::vector<uint8_t> cs = encode("progress", 1, "-n 2");
   std::vector<uint8_t> bytes = cs;
   JP2KMemorySource source{bytes.data(), static_cast<int64_t>(bytes.size()), 0};
   JP2KImage image;
@@ -363,7 +380,7 @@ TEST(ImageTest, OpenFailuresAndCodes) {
   EXPECT_EQ(image.open(nullptr, JP2KMemorySourceCallbacks()), kJP2KInvalid);
   if (haveEncoder()) {
     // A signed component is refused with 29.
-    std::vector<uint8_t> cs = encode("signed", false, "-n 1");
+    std::vector<uint8_t> cs = encode("signed", 1, "-n 1");
     ASSERT_GT(cs.size(), 45u);
     cs[42] |= 0x80;  // Ssiz of the only component (after SOC, SIZ header, Rsiz, 8 sizes, Csiz)
     Opened s(cs);
@@ -507,7 +524,7 @@ TEST(ImageTest, JP2ColourChannelsAndChannelDefinitions) {
 // refusal of the system allocator comes back as error 8.
 TEST(ImageTest, HostMemoryTableAndItsRefusals) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  const std::vector<uint8_t> cs = encode("host", true, "-n 3");
+  const std::vector<uint8_t> cs = encode("host", 3, "-n 3");
   JP2KSetMemFuncs(&quorrin::jp2kMemoryFunctions());
   {
     Opened o(cs);
@@ -530,7 +547,7 @@ TEST(ImageTest, HostMemoryTableAndItsRefusals) {
 // Truncated and corrupted codestreams decode without crashing or hanging.
 TEST(ImageTest, TruncationAndBitFlipsNeverCrash) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  const std::vector<uint8_t> cs = encode("damage", true, "-n 2 -t 16,16 -M 63 -SOP -EPH -r 8,2 -p RPCL -c [16,16],[8,8]");
+  const std::vector<uint8_t> cs = encode("damage", 3, "-n 2 -t 16,16 -M 63 -SOP -EPH -r 8,2 -p RPCL -c [16,16],[8,8]");
   ASSERT_FALSE(cs.empty());
   // A hang would end the test by the test runner's timeout; a flipped size
   // can legitimately mean thousands of tiles, so no clock is read here.
@@ -633,7 +650,7 @@ TEST(ImageTest, ForwardingTableCallsTheClientsSlots) {
 // table gives 15.
 TEST(ImageTest, OpenWithCallbacksDecodesThroughTheClientsTable) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  const std::vector<uint8_t> cs = encode("wrapped", true, "-t 16,16 -TP R -n 2 -p RPCL");
+  const std::vector<uint8_t> cs = encode("wrapped", 3, "-t 16,16 -TP R -n 2 -p RPCL");
   Opened direct(cs);
   ASSERT_EQ(direct.result, 0);
   EXPECT_EQ(direct.image.getClient(), &direct.source);
@@ -704,7 +721,7 @@ TEST(ImageTest, OpenWithCallbacksDecodesThroughTheClientsTable) {
 // 0 to numLevels.
 TEST(ImageTest, TileComponentRecordsAndLevelPairs) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  Opened o(encode("records", true, "-n 2 -d 3,5 -s 2,1 -t 20,20 -T 1,2"));
+  Opened o(encode("records", 3, "-n 2 -d 3,5 -s 2,1 -t 20,20 -T 1,2"));
   ASSERT_EQ(o.result, 0);
   JP2KImage& image = o.image;
   const int tiles = image.numTiles();
@@ -764,7 +781,7 @@ TEST(ImageTest, TileBuffersOfComponentZerosSize) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
   for (bool irreversible : {false, true}) {
     SCOPED_TRACE(irreversible);
-    Opened o(encode(irreversible ? "buffers_i" : "buffers", true,
+    Opened o(encode(irreversible ? "buffers_i" : "buffers", 3,
                     std::string(irreversible ? "-I " : "") + "-n 2 -s 2,1 -t 20,20"));
     ASSERT_EQ(o.result, 0);
     JP2KImage& image = o.image;
@@ -802,7 +819,7 @@ TEST(ImageTest, TileBuffersOfComponentZerosSize) {
 // gives a fresh decode's bytes.
 TEST(ImageTest, StaleKeptReconstructionsAreDropped) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  const std::vector<uint8_t> cs = encode("stale", true, "-n 5 -t 32,32");
+  const std::vector<uint8_t> cs = encode("stale", 3, "-n 5 -t 32,32");
   Opened kept(cs);
   Opened fresh(cs);
   ASSERT_EQ(kept.result, 0);
@@ -839,7 +856,7 @@ TEST(ImageTest, StaleKeptReconstructionsAreDropped) {
 // releases the other tiles' records.
 TEST(ImageTest, DecodeAllInStreamOrder) {
   if (!haveEncoder() || !haveOracle()) GTEST_SKIP() << "openjpeg tools not installed";
-  const std::vector<uint8_t> cs = encode("all", true, "-t 16,16 -TP R -n 2");
+  const std::vector<uint8_t> cs = encode("all", 3, "-t 16,16 -TP R -n 2");
   TileParts t = split(cs);
   std::vector<size_t> order(t.parts.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
