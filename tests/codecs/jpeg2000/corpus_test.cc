@@ -276,6 +276,31 @@ TEST(CorpusDecodeAllTest, EveryTileAsDecodedAloneAndAsTheOracle) {
   }
 }
 
+// The PNG suite's RGBA picture, encoded losslessly by opj_compress (colour
+// under the component transform, opacity beside it, a 1 x 1 lowest
+// resolution): every component equals the oracle's at every reduction.
+TEST(CorpusRgbaTest, LosslessRgbaPictureAtEveryReduction) {
+  if (!haveOracle() || std::system("command -v opj_compress >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "openjpeg tools not installed";
+  }
+  const std::string j2k = scratchPath("basn6a08.j2k");
+  ASSERT_EQ(std::system(("opj_compress -i " + std::string(BOOKENGINE_CORPUS_DIR) +
+                         "/images/png/basn6a08.png -o " + j2k + " >/dev/null 2>&1").c_str()), 0);
+  const std::vector<uint8_t> codestream = readFile(j2k);
+  std::remove(j2k.c_str());
+  JP2KMemorySource source{codestream.data(), static_cast<int64_t>(codestream.size()), 0};
+  JP2KImage image;
+  ASSERT_EQ(image.open(&source, JP2KMemorySourceCallbacks()), 0);
+  ASSERT_EQ(image.numComponents(), 4);
+  for (int reduce = 0; reduce <= image.numLevels(); ++reduce) {
+    SCOPED_TRACE(reduce);
+    const std::vector<Plane> want = oracle("basn6a08", codestream, reduce, 4);
+    ASSERT_EQ(want.size(), 4u);
+    const std::vector<Plane> got = engine(image, image.numLevels() - reduce);
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k].values, want[k].values) << "component " << k;
+  }
+}
+
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
   std::string name = info.param.file;
   for (char& ch : name) {
