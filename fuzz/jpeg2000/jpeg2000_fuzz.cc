@@ -8,12 +8,19 @@
 
 namespace {
 
-// Images larger than this are opened but not decoded, to keep each run short.
-constexpr int64_t kMaxSamples = int64_t{1} << 20;
+// Each input is decoded five times over (every tile at two levels, the
+// whole codestream, twice from kept state): images of more samples than this
+// are opened but not decoded, and longer inputs are left alone, so that one
+// run stays in the milliseconds and the target covers something in the few
+// seconds the CI gives it. Coverage of the decoder does not need more than a
+// few hundred code-blocks.
+constexpr int64_t kMaxSamples = int64_t{1} << 16;
+constexpr size_t kMaxInputBytes = size_t{1} << 14;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMaxInputBytes) return 0;
   JP2KSetMemFuncs(&JP2KPlainMemFuncs());
   JP2KMemorySource source{data, static_cast<int64_t>(size), 0};
   JP2KImage image;
