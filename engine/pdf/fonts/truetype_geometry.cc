@@ -32,30 +32,36 @@ Vector2Dot14 normaliseVector(int32_t dx, int32_t dy) {
 }
 
 Point26Dot6 intersectLines(Point26Dot6 a0, Point26Dot6 a1, Point26Dot6 b0, Point26Dot6 b1) {
-  const int32_t dax = a0.x - a1.x, day = a0.y - a1.y;
-  const int32_t dbx = b0.x - b1.x, dby = b0.y - b1.y;
+  // Differences and sums are formed in 64 bits and saturated to 32 (clamp32):
+  // points anywhere in the 32-bit range (near INT32_MIN included) give a
+  // saturated crossing, never an overflow.
+  const int32_t dax = clamp32(int64_t{a0.x} - a1.x), day = clamp32(int64_t{a0.y} - a1.y);
+  const int32_t dbx = clamp32(int64_t{b0.x} - b1.x), dby = clamp32(int64_t{b0.y} - b1.y);
   if (day == 0 && dbx == 0) return {b1.x, a1.y};
   if (dax == 0 && dby == 0) return {a1.x, b1.y};
-  int32_t d, n;
+  const int32_t gapX = clamp32(int64_t{b1.x} - a1.x), gapY = clamp32(int64_t{b1.y} - a1.y);
+  int64_t d, n;
   if (day == 0) {
-    d = -dby;
-    n = b1.y - a1.y;
+    d = -int64_t{dby};
+    n = gapY;
   } else if (dax == 0) {
-    d = -dbx;
-    n = b1.x - a1.x;
-  } else if (std::abs(dax) < std::abs(day)) {
-    d = dbx - mulDiv(dby, dax, day);
-    n = a1.x + mulDiv(b1.y - a1.y, dax, day) - b1.x;
+    d = -int64_t{dbx};
+    n = gapX;
+  } else if (std::llabs(dax) < std::llabs(day)) {
+    d = int64_t{dbx} - mulDiv(dby, dax, day);
+    n = int64_t{mulDiv(gapY, dax, day)} - gapX;
   } else {
-    d = mulDiv(dbx, day, dax) - dby;
-    n = b1.y - a1.y - mulDiv(b1.x - a1.x, day, dax);
+    d = int64_t{mulDiv(dbx, day, dax)} - dby;
+    n = int64_t{gapY} - mulDiv(gapX, day, dax);
   }
-  const auto d16 = static_cast<int16_t>(d);
+  const auto d16 = static_cast<int16_t>(clamp32(d));
+  const auto n16 = static_cast<int16_t>(clamp32(n));
   if (d16 != 0) {
-    return {b1.x + mulDiv(dbx, static_cast<int16_t>(n), d16),
-            b1.y + mulDiv(dby, static_cast<int16_t>(n), d16)};
+    return {clamp32(int64_t{b1.x} + mulDiv(dbx, n16, d16)),
+            clamp32(int64_t{b1.y} + mulDiv(dby, n16, d16))};
   }
-  return {(b1.x + (dbx >> 1) + a1.x + (dax >> 1)) >> 1, (b1.y + (dby >> 1) + a1.y + (day >> 1)) >> 1};
+  return {clamp32((int64_t{b1.x} + (dbx >> 1) + a1.x + (dax >> 1)) >> 1),
+          clamp32((int64_t{b1.y} + (dby >> 1) + a1.y + (day >> 1)) >> 1)};
 }
 
 void interpolateUntouched(GlyphElement& e, bool xAxis, bool useOriginal) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
 
@@ -39,6 +42,41 @@ TEST(TrueTypeGeometryTest, LineIntersections) {
   p = intersectLines({0, 0}, {640, 0}, {0, 128}, {640, 128});
   EXPECT_EQ(p.x, 320);
   EXPECT_EQ(p.y, 64);
+}
+
+TEST(TrueTypeGeometryTest, LineIntersectionsAtTheEdgeOfTheCoordinateRange) {
+  // The ordinary cases moved next to INT32_MIN cross at the moved answer: the
+  // sums of the parallel-line mean no longer overflow.
+  constexpr int32_t kLow = INT32_MIN;
+  struct Case {
+    Point26Dot6 a0, a1, b0, b1, crossing;
+  };
+  const Case moved[] = {
+      {{0, 100}, {640, 100}, {320, 0}, {320, 640}, {320, 100}},
+      {{0, 0}, {640, 640}, {0, 640}, {640, 0}, {320, 320}},
+      {{0, 0}, {640, 0}, {0, 128}, {640, 128}, {320, 64}},
+  };
+  auto move = [](Point26Dot6 p) { return Point26Dot6{kLow + p.x, kLow + p.y}; };
+  for (const Case& c : moved) {
+    SCOPED_TRACE(::testing::Message() << c.crossing.x << "," << c.crossing.y);
+    const Point26Dot6 p = intersectLines(move(c.a0), move(c.a1), move(c.b0), move(c.b1));
+    EXPECT_EQ(p.x, kLow + c.crossing.x);
+    EXPECT_EQ(p.y, kLow + c.crossing.y);
+  }
+  // Lines spanning the whole range: their differences do not fit 32 bits and
+  // saturate (the sanitizer build reports any overflow). A horizontal line
+  // still gives a crossing on it.
+  const Point26Dot6 spans[][4] = {
+      {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}},
+      {{INT32_MIN, 0}, {INT32_MAX, 0}, {0, INT32_MIN}, {64, INT32_MAX}},
+      {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN + 1}, {INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MAX - 1}},
+  };
+  for (const auto& s : spans) {
+    const Point26Dot6 p = intersectLines(s[0], s[1], s[2], s[3]);
+    if (s[0].y == s[1].y) {
+      EXPECT_LE(std::abs(p.y - s[0].y), 1);
+    }
+  }
 }
 
 TEST(TrueTypeGeometryTest, InterpolateUntouchedPoints) {
