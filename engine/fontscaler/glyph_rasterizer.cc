@@ -15,6 +15,15 @@ constexpr double kUnit = 65536.0;
 constexpr uint32_t kMaxEdges = 1u << 17;
 constexpr size_t kMaxRowEdges = 2048;
 constexpr int32_t kTooComplex = 0x03002F0F;
+// A glyph's bitmap holds at most 2^24 pixels (a 4096-pixel square: two em
+// each way at the largest size a renderer accepts); outlines from font data
+// can claim far more, and every pixel costs time and memory.
+constexpr int64_t kMaxBitmapPixels = int64_t{1} << 24;
+constexpr int32_t kBitmapTooLarge = 0x03012F0F;
+// The work of one glyph in steps: each row costs its width plus one step per
+// pair of edges active in it (the crossing search). A glyph at the largest
+// size with hundreds of edges per row stays far below.
+constexpr int64_t kMaxRenderSteps = int64_t{1} << 27;
 
 int32_t floorPixel(int32_t v) { return v >> 16; }
 int32_t ceilPixel(int32_t v) { return int32_t((int64_t(v) + 0xFFFF) >> 16); }
@@ -129,6 +138,30 @@ void GlyphRasterizer::finish() {
   m_y0 = floorPixel(m_tracker.minY());
   m_x1 = ceilPixel(m_tracker.maxX());
   m_y1 = ceilPixel(m_tracker.maxY());
+  if ((int64_t{m_x1} - m_x0) * (int64_t{m_y1} - m_y0) > kMaxBitmapPixels) setError(m_status, kBitmapTooLarge);
+}
+
+// The steps of the coverage pass over edges sorted by their lower end,
+// counted before any row is written: the rows' active edge counts come from
+// the edges' ends in order. Stops counting at the budget.
+bool GlyphRasterizer::withinWorkBudget(const Edge* edges, uint32_t count) {
+  std::vector<int32_t>& ends = m_ends;
+  ends.resize(count);
+  for (uint32_t i = 0; i < count; ++i) ends[i] = edges[i].y1;
+  std::sort(ends.begin(), ends.end());
+  const int64_t width = int64_t{m_x1} - m_x0;
+  int64_t steps = 0;
+  uint32_t started = 0, ended = 0;
+  for (int32_t row = m_y0; row < m_y1; ++row) {
+    const int64_t bottom = int64_t{row} * 65536, top = bottom + 0x10000;
+    while (started < count && edges[started].y0 < top) ++started;
+    while (ended < count && ends[ended] <= bottom) ++ended;
+    const int64_t active = int64_t{started} - ended;
+    if (active > int64_t{kMaxRowEdges}) return false;
+    steps += width + active * (active - 1) / 2;
+    if (steps > kMaxRenderSteps) return false;
+  }
+  return true;
 }
 
 void GlyphRasterizer::bitmapBounds(int32_t mode, int32_t flags, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
@@ -236,6 +269,10 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   const uint32_t count = m_edges.count();
   Edge* edges = m_edges.items<Edge>();
   std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  if (!withinWorkBudget(edges, count)) {
+    setError(m_status, kTooComplex);
+    return;
+  }
   m_scratch.resize(uint32_t(2 * (width + 1)));
   if (*m_status != 0) return;
   double* area = m_scratch.items<double>();
@@ -250,10 +287,6 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
     while (next < count && edges[next].y0 < top) {
       if (edges[next].y1 > bottom) active.push_back(&edges[next]);
       ++next;
-    }
-    if (active.size() > kMaxRowEdges) {
-      setError(m_status, kTooComplex);
-      return;
     }
     renderRow(row, active.data(), uint32_t(active.size()), area, bitmap->buffer + size_t(r) * width);
   }

@@ -37,14 +37,17 @@ class GlyphRasterizer final : public PathSink {
   void quadTo(const PathSegment& s) override;
   void curveTo(const PathSegment& s) override;
 
-  // Computes the bitmap bounds from the outline's points.
+  // Computes the bitmap bounds from the outline's points; a box of more than
+  // 2^24 pixels records 0x03012F0F (nothing is rendered then).
   void finish();
   // The bounds; in LCD mode (2) widened by 1 (flag 8) or 2 subpixels and
   // rounded outward to multiples of 3.
   void bitmapBounds(int32_t mode, int32_t flags, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
   // (x1 - x0) × (y1 - y0) bytes, 0 after an error.
   int64_t bitmapSize() const;
-  // Writes the coverage rows (y0 first); 0x02D22F0F when the buffer is small.
+  // Writes the coverage rows (y0 first); 0x02D22F0F when the buffer is
+  // small, 0x03002F0F without writing when the outline would take more than
+  // the work budget of a glyph (or any row has over 2048 edges).
   void render(GlyphBitmap* bitmap);
   const BoundsTracker& tracker() const { return m_tracker; }
 
@@ -65,6 +68,7 @@ class GlyphRasterizer final : public PathSink {
     int32_t winding;
   };
   void addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  bool withinWorkBudget(const Edge* edges, uint32_t count);
   void renderRow(int32_t row, const Edge* const* active, uint32_t activeCount, double* area, uint8_t* out);
 
   ClientMemory* m_memory = nullptr;
@@ -77,6 +81,7 @@ class GlyphRasterizer final : public PathSink {
   std::vector<Crossing> m_band;
   std::vector<RowEdge> m_rowEdges;
   std::vector<const Edge*> m_active;
+  std::vector<int32_t> m_ends;
   int32_t m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
   int32_t m_currentX = 0, m_currentY = 0;
 };

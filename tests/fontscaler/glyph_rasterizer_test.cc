@@ -205,6 +205,49 @@ TEST(GlyphRasterizer, OverlyComplexRowsAreRefused) {
   EXPECT_EQ(t.status, 0x03002F0F);
 }
 
+TEST(GlyphRasterizer, OversizedBitmapsAreRefusedBeforeRendering) {
+  struct Case {
+    double side;
+    int32_t status;
+  };
+  // 4096 pixels square fit 2^24 pixels; one pixel more does not; a
+  // 20000-pixel square (400 MB) is refused at once.
+  for (const Case c : {Case{4096, 0}, Case{4096.5, 0x03012F0F}, Case{20000, 0x03012F0F}}) {
+    SCOPED_TRACE(c.side);
+    int32_t status = 0;
+    GlyphRasterizer r;
+    r.init(mallocClientMemory(), &status);
+    r.reset(false);
+    PathSegment s{};
+    const Polygon p = square(0, c.side);
+    s.x1 = int32_t(p[0].x * 65536);
+    s.y1 = int32_t(p[0].y * 65536);
+    r.moveTo(s);
+    for (size_t i = 1; i <= p.size(); ++i) {
+      s.x1 = int32_t(p[i % p.size()].x * 65536);
+      s.y1 = int32_t(p[i % p.size()].y * 65536);
+      r.lineTo(s);
+    }
+    r.finish();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(r.bitmapSize(), c.status == 0 ? int64_t{4096} * 4096 : 0);
+    r.destroy();
+  }
+}
+
+TEST(GlyphRasterizer, WorkBeyondTheBudgetIsRefusedBeforeWriting) {
+  // 1000 thin slivers 200 rows tall: 2000 edges in every row, about two
+  // million pairs per row, 4 x 10^8 in all.
+  std::vector<Polygon> slivers;
+  for (int i = 0; i < 1000; ++i) {
+    slivers.push_back({{i * 0.01, 0}, {i * 0.01 + 0.005, 0}, {i * 0.01 + 0.005, 200}, {i * 0.01, 200}});
+  }
+  Rasterizer t;
+  t.fill(slivers);
+  EXPECT_EQ(t.status, 0x03002F0F);
+  EXPECT_TRUE(std::all_of(t.pixels.begin(), t.pixels.end(), [](uint8_t v) { return v == 0xEE; }));
+}
+
 TEST(GlyphRasterizer, SmallBufferIsRefused) {
   Rasterizer t;
   t.fill({square(0, 3)});

@@ -13,6 +13,7 @@
 #include "fontscaler/metric_reader.h"
 #include "renderer_fixture.h"
 #include "test_support.h"
+#include "truetype_test_font.h"
 
 namespace mtext::cts {
 namespace {
@@ -534,6 +535,33 @@ TEST(TrueTypeRenderer, TooComplexGlyphRetriesAtTwiceTheSize) {
   EXPECT_EQ(after.height, plain.height);
   EXPECT_EQ(after.width, plain.width);
   for (GlyphBitmap* b : {&plain, &retried, &after}) std::free(b->buffer);
+}
+
+// A few hundred bytes of font claim a bitmap of hundreds of megabytes: 16
+// units per em and a square 3000 units wide give 22500 pixels each way at 120
+// pixels per em. The glyph is refused with a status before any pixel is
+// drawn; the same square at 1 pixel per em renders.
+TEST(TrueTypeRenderer, OversizedGlyphBitmapIsRefused) {
+  using testing::Point;
+  const std::vector<Point> square = {{0, 0}, {0, 3000}, {3000, 3000}, {3000, 0}};
+  const auto bytes = testing::trueTypeFont({{testing::simpleGlyph({square}), 16, 0}}, testing::Profile(), 16);
+  struct Case {
+    int32_t ppem, status, width;
+  };
+  for (const Case c : {Case{120, 0x03012F0F, 0}, Case{1, 0, 188}}) {
+    for (int32_t mode : {FontInstance::kGray, FontInstance::kLcd, FontInstance::kMonochrome}) {
+      SCOPED_TRACE(::testing::Message() << c.ppem << " ppem, mode " << mode);
+      Renderer r(bytes, 0, mode, 0);
+      ASSERT_NE(r.instance, nullptr) << std::hex << r.status;
+      GlyphBitmap bitmap;
+      int32_t status = 0;
+      r.instance->renderGlyphBitmap(&status, 0, {c.ppem << 16, 0, 0, -(c.ppem << 16), 0, 0}, &bitmap);
+      EXPECT_EQ(status, c.status);
+      EXPECT_NEAR(bitmap.width, c.width, 2);
+      EXPECT_LE(bitmap.capacity, 4 * 188 * 188);
+      std::free(bitmap.buffer);
+    }
+  }
 }
 
 }  // namespace
