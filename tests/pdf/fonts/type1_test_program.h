@@ -5,7 +5,10 @@
 // enough of a PFA or PFB file to hand decrypted charstrings and subroutines
 // to the charstring interpreter the way that program does.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -99,6 +102,7 @@ class Type1TestProgram final : public CffFontProgram {
       for (size_t at = 0; at + 6 <= file.size() && file[at] == 0x80 && file[at + 1] != 3;) {
         size_t length = file[at + 2] | file[at + 3] << 8 | file[at + 4] << 16 |
                         static_cast<size_t>(file[at + 5]) << 24;
+        length = std::min(length, file.size() - (at + 6));  // a cut file keeps what it has
         text.insert(text.end(), file.begin() + static_cast<long>(at + 6),
                     file.begin() + static_cast<long>(at + 6 + length));
         at += 6 + length;
@@ -134,41 +138,50 @@ class Type1TestProgram final : public CffFontProgram {
     std::string p(plain.begin(), plain.end());
     size_t iv = p.find("/lenIV");
     if (iv != std::string::npos) m_lenIV = std::atoi(p.c_str() + iv + 6);
-    // Entries "dup <i> <n> RD <bytes>" and "/<name> <n> RD <bytes>".
-    auto readEntry = [&](size_t& at, size_t count) {
+    // Entries "dup <i> <n> RD <bytes>" and "/<name> <n> RD <bytes>"; an entry
+    // cut short by the end of the data ends the parse.
+    auto readEntry = [&](size_t& at, size_t count, std::vector<uint8_t>* bytes) {
       while (at < p.size() && p[at] == ' ') ++at;
-      size_t token = p.find(' ', at);  // RD or -|
+      const size_t token = p.find(' ', at);  // RD or -|
+      if (token == std::string::npos || count > p.size() - (token + 1)) return false;
       at = token + 1;
-      std::vector<uint8_t> bytes = decrypt(plain.data() + at, count, 4330, m_lenIV < 0 ? 0 : m_lenIV);
-      if (m_lenIV < 0) bytes.assign(plain.begin() + static_cast<long>(at),
-                                    plain.begin() + static_cast<long>(at + count));
+      if (m_lenIV < 0) {
+        bytes->assign(plain.begin() + static_cast<long>(at), plain.begin() + static_cast<long>(at + count));
+      } else {
+        *bytes = decrypt(plain.data() + at, count, 4330, m_lenIV);
+      }
       at += count;
-      return bytes;
+      return true;
     };
     size_t subrs = p.find("/Subrs");
     size_t charStrings = p.find("/CharStrings");
     if (subrs != std::string::npos && subrs < charStrings) {
       size_t at = subrs;
-      m_subrs.resize(static_cast<size_t>(std::atoi(p.c_str() + subrs + 6)));
+      // Every entry takes bytes of the data: a larger count is not believed.
+      const long declared = std::strtol(p.c_str() + subrs + 6, nullptr, 10);
+      m_subrs.resize(std::min(static_cast<size_t>(std::max(declared, 0L)), p.size()));
       while ((at = p.find("dup ", at)) != std::string::npos && at < charStrings) {
         char* end;
         long index = std::strtol(p.c_str() + at + 4, &end, 10);
         long count = std::strtol(end, &end, 10);
         size_t position = static_cast<size_t>(end - p.c_str());
-        std::vector<uint8_t> bytes = readEntry(position, static_cast<size_t>(count));
+        std::vector<uint8_t> bytes;
+        if (count < 0 || !readEntry(position, static_cast<size_t>(count), &bytes)) break;
         if (index >= 0 && static_cast<size_t>(index) < m_subrs.size()) m_subrs[static_cast<size_t>(index)] = bytes;
         at = position;
       }
     }
-    size_t at = p.find("begin", charStrings);
-    while ((at = p.find('/', at)) != std::string::npos) {
+    size_t at = charStrings == std::string::npos ? std::string::npos : p.find("begin", charStrings);
+    while (at != std::string::npos && (at = p.find('/', at)) != std::string::npos) {
       size_t nameEnd = p.find_first_of(" \r\n", at);
+      if (nameEnd == std::string::npos) break;
       std::string name = p.substr(at + 1, nameEnd - at - 1);
       char* end;
       long count = std::strtol(p.c_str() + nameEnd, &end, 10);
       if (end == p.c_str() + nameEnd || count <= 0) break;
       size_t position = static_cast<size_t>(end - p.c_str());
-      std::vector<uint8_t> bytes = readEntry(position, static_cast<size_t>(count));
+      std::vector<uint8_t> bytes;
+      if (!readEntry(position, static_cast<size_t>(count), &bytes)) break;
       m_glyphs.push_back({name, bytes});
       at = position;
     }
