@@ -10,8 +10,6 @@
 namespace mtext::cts {
 
 namespace {
-constexpr int32_t kMalformedReal = 0x02CF2D07;
-constexpr int32_t kBadIndexEntry = 0x02062D07;
 constexpr int32_t kOneThousandth = 1073742;  // 0.001 in 2.30
 constexpr uint32_t kMantissaFull = 214748364;
 }  // namespace
@@ -25,7 +23,7 @@ uint32_t CffReader::readOffset(uint32_t size) {
 CffFont* CffFont::open(ClientMemory* memory, int32_t* status, CffReader* reader) {
   auto* font = static_cast<CffFont*>(allocZeroed(memory, sizeof(CffFont)));
   if (font == nullptr) {
-    setError(status, 0x00AC2D01);
+    setError(status, kStatusCffNoMemory);
     return nullptr;
   }
   new (font) CffFont();
@@ -41,24 +39,24 @@ CffFont* CffFont::open(ClientMemory* memory, int32_t* status, CffReader* reader)
   font->m_minor = r.readByte();
   font->m_hdrSize = r.readByte();
   font->m_offSize = r.readByte();
-  if (font->m_major != 1) setError(status, 0x00CC2D07);
+  if (font->m_major != 1) setError(status, kStatusCffMajorVersion);
   uint32_t end = 0;
   font->m_names = font->readIndex(font->m_tableStart + font->m_hdrSize, &end);
   if (font->m_names.count != 1) {
-    setError(status, 0x00D52D07);
+    setError(status, kStatusCffNameCount);
   } else {
     font->m_topDicts = font->readIndex(end, &end);
     font->m_strings = font->readIndex(end, &end);
     font->m_globalSubrs = font->readIndex(end, &end);
     CffRange top = font->indexEntry(font->m_topDicts, 0);
     font->parseDict(top.offset, top.offset + top.length, false);
-    if (font->m_charStringsOffset == 0) setError(status, 0x00E02D07);
+    if (font->m_charStringsOffset == 0) setError(status, kStatusCffNoCharStrings);
     std::memcpy(font->m_topFontMatrix, font->m_fontMatrix, sizeof font->m_fontMatrix);
     font->m_topFontMatrixGiven = font->m_fontMatrixGiven;
     if (font->m_charStringsOffset != 0) font->m_charStrings = font->readIndex(font->m_charStringsOffset, &end);
     if (font->m_isCID) {
       if (font->m_fdArrayOffset != 0) font->m_fdArray = font->readIndex(font->m_fdArrayOffset, &end);
-      if (font->m_fdArray.count < 1 || font->m_fdArray.count > 256) setError(status, 0x00F92D07);
+      if (font->m_fdArray.count < 1 || font->m_fdArray.count > 256) setError(status, kStatusCffFdArrayCount);
     } else {
       font->parsePrivate();
     }
@@ -89,7 +87,7 @@ CffIndex CffFont::readIndex(uint32_t position, uint32_t* end) {
   }
   index.offSize = m_reader.readByte();
   if (index.offSize < 1 || index.offSize > 4) {
-    setError(m_status, 0x01F02D07);
+    setError(m_status, kStatusCffIndexOffSize);
     index.offSize = 1;
   }
   index.offsetsStart = position + 3;
@@ -99,7 +97,7 @@ CffIndex CffFont::readIndex(uint32_t position, uint32_t* end) {
   uint64_t after = base + last - 1;
   if (base > 0xFFFFFFFF || after > 0xFFFFFFFF || last == 0) {
     // An INDEX reaching past any table this engine can address.
-    setError(m_status, kBadIndexEntry);
+    setError(m_status, kStatusCffIndexEntry);
     after = base;
   }
   index.dataBase = uint32_t(base);
@@ -109,7 +107,7 @@ CffIndex CffFont::readIndex(uint32_t position, uint32_t* end) {
 
 CffRange CffFont::indexEntry(const CffIndex& index, uint32_t i) {
   if (i >= index.count) {
-    setError(m_status, kBadIndexEntry);
+    setError(m_status, kStatusCffIndexEntry);
     return {};
   }
   CffReader r = m_reader;
@@ -118,7 +116,7 @@ CffRange CffFont::indexEntry(const CffIndex& index, uint32_t i) {
   uint32_t next = r.readOffset(index.offSize);
   uint64_t start = uint64_t(index.dataBase) + first - 1;
   if (first == 0 || next < first || start > 0xFFFFFFFF) {
-    setError(m_status, kBadIndexEntry);
+    setError(m_status, kStatusCffIndexEntry);
     return {};
   }
   return CffRange{uint32_t(start), next - first};
@@ -131,7 +129,7 @@ CffRange CffFont::charString(uint32_t glyph) {
 
 void CffFont::parsePrivate() {
   if (m_privateOffset == 0) {
-    setError(m_status, 0x01DA2D07);
+    setError(m_status, kStatusCffNoPrivate);
     return;
   }
   parseDict(m_privateOffset, m_privateOffset + m_privateSize, false);
@@ -144,7 +142,7 @@ void CffFont::parsePrivate() {
 void CffFont::parseDict(uint32_t start, uint32_t end, bool isFontDict) {
   OperandStack* stack = OperandStack::create(m_memory, m_status);
   if (stack == nullptr) {
-    setError(m_status, 0x02F02D01);
+    setError(m_status, kStatusCffDictNoMemory);
     return;
   }
   (void)isFontDict;
@@ -164,7 +162,7 @@ void CffFont::parseDict(uint32_t start, uint32_t end, bool isFontDict) {
     } else if (b0 == 30) {
       parseReal(stack, end);
     } else if ((b0 >= 22 && b0 <= 27) || b0 == 31 || b0 == 255) {
-      setError(m_status, 0x041E2D07);
+      setError(m_status, kStatusCffDictReservedByte);
       break;
     } else {
       uint32_t op = b0 == 12 ? 1200 + m_reader.readByte() : b0;
@@ -172,7 +170,7 @@ void CffFont::parseDict(uint32_t start, uint32_t end, bool isFontDict) {
       stack->clear();
     }
   }
-  if (m_reader.tell() > end) setError(m_status, 0x04282D07);
+  if (m_reader.tell() > end) setError(m_status, kStatusCffDictOverrun);
   stack->destroy();
 }
 
@@ -208,7 +206,7 @@ bool CffFont::handleOperator(uint32_t op, OperandStack* s, uint32_t dictStart) {
     case 1206: {
       int32_t type = s->popInteger();
       if (type != 2 && type != 3) {
-        setError(m_status, 0x033A2D07);
+        setError(m_status, kStatusCffCharstringType);
         return false;
       }
       break;
@@ -227,15 +225,15 @@ bool CffFont::handleOperator(uint32_t op, OperandStack* s, uint32_t dictStart) {
     case 1215: s->popFixed(); break;
     case 1216:
       if (s->popInteger() != -1) {
-        setError(m_status, 0x03AD2D07);
+        setError(m_status, kStatusCffLenIV);
         return false;
       }
       break;
     case 1217: p.languageGroup = s->popInteger(); break;
-    case 1220: case 1239: setError(m_status, 0x03A62D07); return false;
+    case 1220: case 1239: setError(m_status, kStatusCffBlendOperator); return false;
     case 1221: m_postScript = s->popInteger(); break;
     case 1222: m_baseFontName = s->popInteger(); break;
-    case 1224: setError(m_status, 0x03B62D07); return false;
+    case 1224: setError(m_status, kStatusCffOperator1224); return false;
     case 1230:
       m_supplement = s->popInteger();
       m_ordering = s->popInteger();
@@ -246,7 +244,7 @@ bool CffFont::handleOperator(uint32_t op, OperandStack* s, uint32_t dictStart) {
     case 1232: m_cidFontRevision = s->popInteger(); break;
     case 1233:
       if (s->popInteger() != 0) {
-        setError(m_status, 0x038B2D07);
+        setError(m_status, kStatusCffCidFontType);
         return false;
       }
       break;
@@ -268,7 +266,7 @@ bool CffFont::handleOperator(uint32_t op, OperandStack* s, uint32_t dictStart) {
     case 21: p.nominalWidthX = s->popFixed(); break;
     default:
       if (op >= 1200) {
-        setError(m_status, 0x03D02D07);
+        setError(m_status, kStatusCffUnknownOperator);
         return false;
       }
       break;
@@ -325,19 +323,19 @@ void CffFont::parseReal(OperandStack* stack, uint32_t end) {
     if (!ok || *m_status != 0) break;
   }
   if (!ok) {
-    setError(m_status, kMalformedReal);
+    setError(m_status, kStatusCffMalformedReal);
     return;
   }
   int64_t decimal = (negativeExponent ? -int64_t(exponentDigits) : int64_t(exponentDigits)) + adjust;
   if (decimal > INT32_MAX || decimal < INT32_MIN) {
-    setError(m_status, kMalformedReal);
+    setError(m_status, kStatusCffMalformedReal);
     return;
   }
   // A zero mantissa stays zero: no loop over a huge exponent.
   if (mantissa == 0) decimal = 0;
   for (; decimal > 0; --decimal) {
     if (mantissa > 214748363) {
-      setError(m_status, kMalformedReal);
+      setError(m_status, kStatusCffMalformedReal);
       return;
     }
     mantissa *= 10;
@@ -429,11 +427,11 @@ bool CffFont::selectFontDictForGlyph(uint32_t glyph) {
         firstGlyph = next;
       }
       if (!found) {
-        setError(m_status, 0x01602D07);
+        setError(m_status, kStatusCffFdSelectRange);
         fd = 0;
       }
     } else {
-      setError(m_status, 0x01672D07);
+      setError(m_status, kStatusCffFdSelectFormat);
     }
   }
   if (fd == m_currentFD) return false;

@@ -166,7 +166,7 @@ void decomposeGlyphMatrix(const int32_t m[4], GlyphGeometry* g) {
 
 void FontInstance::prepareCffRequest(uint32_t glyph, const DeviceTransform& transform, int32_t oversampling) {
   m_status = 0;
-  if (glyph >= m_cff->glyphCount()) setError(&m_status, 0x012F2E03);
+  if (glyph >= m_cff->glyphCount()) setError(&m_status, kStatusCffGlyphIndex);
   bool fdChanged = m_cff->selectFontDictForGlyph(glyph);
   analyseTransform(transform, oversampling, fdChanged);
 }
@@ -210,7 +210,7 @@ int32_t FontInstance::renderCffGlyphBitmap(uint32_t glyph, const DeviceTransform
     m_geometry.reverse = false;
   }
   if (m_status != 0) return m_status;
-  return finishBitmap(t, advanceX, advanceY, bitmap, 0x028B2E0E);
+  return finishBitmap(t, advanceX, advanceY, bitmap, kStatusCffBitmapGrow);
 }
 
 int32_t FontInstance::finishBitmap(const DeviceTransform& t, int32_t advanceX, int32_t advanceY, GlyphBitmap* bitmap,

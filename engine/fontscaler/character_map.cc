@@ -26,23 +26,23 @@ uint32_t searchGroups(TableWindow* window, int32_t* status, uint32_t groups, int
 
 CharacterMap* CharacterMap::create(ClientMemory* memory, int32_t* status, TableWindow* cmap) {
   if (memory == nullptr || cmap == nullptr) {
-    setError(status, 0x00310503);
+    setError(status, kStatusCmapMissing);
     return nullptr;
   }
   auto* map = static_cast<CharacterMap*>(allocZeroed(memory, sizeof(CharacterMap)));
   if (map == nullptr) {
-    setError(status, 0x00390501);
+    setError(status, kStatusCmapNoMemory);
     return nullptr;
   }
   map->m_memory = memory;
   map->m_window = cmap;
   uint32_t version = cmap->readU16(status, 0);
   map->m_count = cmap->readU16(status, 2);
-  if (*status == 0 && (version != 0 || map->m_count == 0)) setError(status, 0x00470507);
+  if (*status == 0 && (version != 0 || map->m_count == 0)) setError(status, kStatusCmapVersion);
   if (*status == 0) {
     map->m_entries = static_cast<Entry*>(allocZeroed(memory, sizeof(Entry) * map->m_count));
     map->m_ids = static_cast<uint32_t*>(allocZeroed(memory, sizeof(uint32_t) * map->m_count));
-    if (map->m_entries == nullptr || map->m_ids == nullptr) setError(status, 0x004D0501);
+    if (map->m_entries == nullptr || map->m_ids == nullptr) setError(status, kStatusCmapRecordsNoMemory);
   }
   for (uint32_t i = 0; i < map->m_count && *status == 0; ++i) {
     uint32_t record = 4 + 8 * i;
@@ -65,7 +65,7 @@ void CharacterMap::destroy() {
 
 uint32_t CharacterMap::subtableCount(const CharacterMap* map, int32_t* status) {
   if (map == nullptr) {
-    setError(status, 0x00760503);
+    setError(status, kStatusCmapMapMissing);
     return 0;
   }
   return map->m_count;
@@ -75,7 +75,7 @@ EncodingRecord CharacterMap::encodingRecord(int32_t* status, uint32_t i) const {
   EncodingRecord record;
   if (*status != 0) return record;
   if (i >= m_count) {
-    setError(status, 0x008E0503);
+    setError(status, kStatusCmapRecordIndex);
     return record;
   }
   record.index = static_cast<int32_t>(i);
@@ -99,7 +99,7 @@ CharacterMapper* CharacterMapper::create(CharacterMap* map, int32_t* status, uin
   ClientMemory* memory = map->memory();
   auto* mapper = static_cast<CharacterMapper*>(allocZeroed(memory, sizeof(CharacterMapper)));
   if (mapper == nullptr) {
-    setError(status, 0x02200501);
+    setError(status, kStatusMapperNoMemory);
     return nullptr;
   }
   mapper->m_memory = memory;
@@ -115,13 +115,13 @@ CharacterMapper* CharacterMapper::create(CharacterMap* map, int32_t* status, uin
       length = cmap->readU32(status, entry.offset + 4);
       break;
     default:
-      setError(status, 0x02380504);
+      setError(status, kStatusMapperFormat);
       break;
   }
   if (*status == 0 && length > 0) {
     mapper->m_span.length = length;
     cmap->lockSpan(status, &mapper->m_span);
-    if (*status == 0 && mapper->m_span.length != length) setError(status, 0x02420506);
+    if (*status == 0 && mapper->m_span.length != length) setError(status, kStatusMapperSpan);
     if (*status == 0) {
       mapper->m_window = TableWindow::createOverMemory(memory, status, mapper->m_span.pointer, length, false);
     }
@@ -261,13 +261,13 @@ uint32_t CharacterMapper::lookupFormat12(int32_t* status, uint32_t code) {
 
 VariationMapper* VariationMapper::create(CharacterMap* map, int32_t* status, uint32_t recordIndex) {
   if (map == nullptr) {
-    setError(status, 0x032D0503);
+    setError(status, kStatusVariationMapMissing);
     return nullptr;
   }
   ClientMemory* memory = map->memory();
   auto* mapper = static_cast<VariationMapper*>(allocZeroed(memory, sizeof(VariationMapper)));
   if (mapper == nullptr) {
-    setError(status, 0x03350501);
+    setError(status, kStatusVariationNoMemory);
     return nullptr;
   }
   mapper->m_memory = memory;
@@ -280,7 +280,7 @@ VariationMapper* VariationMapper::create(CharacterMap* map, int32_t* status, uin
   mapper->m_span.offset = entry.offset;
   mapper->m_span.length = length;
   if (*status == 0) map->window()->lockSpan(status, &mapper->m_span);
-  if (*status == 0 && mapper->m_span.length != length) setError(status, 0x034A0506);
+  if (*status == 0 && mapper->m_span.length != length) setError(status, kStatusVariationSpan);
   if (*status == 0) {
     mapper->m_window = TableWindow::createOverMemory(memory, status, mapper->m_span.pointer, length, false);
   }
@@ -300,7 +300,7 @@ void VariationMapper::destroy(CharacterMap* map) {
 void VariationMapper::enumerate(VariationMapper* mapper, int32_t* status, CharacterMapper* defaultMapper,
                                 uint32_t code, Callback callback, void* context) {
   if (mapper == nullptr) {
-    setError(status, 0x02B70503);
+    setError(status, kStatusMapperMissing);
     return;
   }
   if (*status != 0) return;

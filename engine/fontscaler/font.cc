@@ -56,12 +56,12 @@ Font* Font::openStyled(ClientMemory* memory, int32_t* status, const FontStream* 
 Font* Font::openWith(ClientMemory* memory, int32_t* status, const FontStream* stream, uint32_t face,
                      const StyleRequest* style) {
   if (stream == nullptr) {
-    setError(status, 0x01B70603);
+    setError(status, kStatusFontNoStream);
     return nullptr;
   }
   auto* font = static_cast<Font*>(allocZeroed(memory, sizeof(Font)));
   if (font == nullptr) {
-    setError(status, 0x01970601);
+    setError(status, kStatusFontNoMemory);
     return nullptr;
   }
   new (font) Font();
@@ -141,7 +141,7 @@ void Font::readGlobalMetrics(int32_t* status, TableWindow* hhea, const StyleRequ
     m_macStyle = h.macStyle;
     m_indexToLocFormat = int32_t(h.indexToLocFormat);
   } else {
-    setError(status, 0x00FD0607);
+    setError(status, kStatusFontHeadMissing);
   }
   if (style != nullptr) {
     if (style->bold != 0 && (m_macStyle & 1) == 0) m_syntheticBold = 1;
@@ -210,11 +210,11 @@ void Font::openCharacterMap(int32_t* status) {
       if (chosen.index >= 0) break;
     }
     if (chosen.index < 0) {
-      setError(status, 0x00C50607);
+      setError(status, kStatusFontNoSubtable);
     } else {
       m_symbolFont = chosen.platform == 3 && chosen.encoding == 0 ? 1 : 0;
       m_mapper = CharacterMapper::create(m_characterMap, status, uint32_t(chosen.index));
-      if (m_mapper == nullptr) setError(status, 0x00C50607);
+      if (m_mapper == nullptr) setError(status, kStatusFontNoSubtable);
       EncodingRecord variations = m_characterMap->findSubtable(status, 0, 5);
       if (*status == 0 && variations.index >= 0) {
         m_variationMapper = VariationMapper::create(m_characterMap, status, uint32_t(variations.index));
@@ -237,11 +237,11 @@ void Font::openCharacterMap(int32_t* status) {
 bool Font::baseLookup(int32_t* status, TableWindow* base, uint32_t script, uint32_t baselineTag, int32_t axis,
                       int32_t* coordinate) {
   if (base == nullptr) {
-    setError(status, 0x001A0403);
+    setError(status, kStatusBaseMissing);
     return false;
   }
   if (base->readU16(status, 0) != 1) {
-    setError(status, 0x00210407);
+    setError(status, kStatusBaseVersion);
     return false;
   }
   uint32_t axisTable = base->readU16(status, axis == 0 ? 4 : 6);
@@ -281,13 +281,13 @@ bool Font::baseLookup(int32_t* status, TableWindow* base, uint32_t script, uint3
   values += baseScript;
   uint32_t coord = base->readU16(status, uint32_t(values + 4 + 2 * index));
   if (coord == 0) {
-    setError(status, 0x00810407);
+    setError(status, kStatusBaseCoordNotFound);
     return false;
   }
   coord += values;
   uint32_t format = base->readU16(status, coord);
   if (format < 1 || format > 3) {
-    setError(status, 0x004F0407);
+    setError(status, kStatusBaseCoordFormat);
     return false;
   }
   *coordinate = base->readS16(status, coord + 2);
@@ -348,7 +348,7 @@ void Font::close(Font* font) {
 Font* Font::cloneStyled(int32_t* status, const Font* font, bool bold, bool italic) {
   auto* copy = static_cast<Font*>(font->m_memory->alloc(font->m_memory, sizeof(Font)));
   if (copy == nullptr) {
-    setError(status, 0x01D80601);
+    setError(status, kStatusFontCloneNoMemory);
     return nullptr;
   }
   std::memcpy(static_cast<void*>(copy), font, sizeof(Font));
@@ -464,7 +464,7 @@ void Font::kerning(int32_t* status, uint32_t left, uint32_t right, int32_t* valu
 
 int32_t Font::baseline(int32_t* status, uint32_t index, int32_t vertical) const {
   if (index > 5) {
-    setError(status, 0x05230603);
+    setError(status, kStatusBaselineIndex);
     return 0;
   }
   return vertical ? m_verticalBaselines[index] : m_horizontalBaselines[index];

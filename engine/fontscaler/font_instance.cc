@@ -10,10 +10,10 @@ namespace mtext::cts {
 
 int32_t checkGlyphTransform(const DeviceTransform& t) {
   for (int32_t v : {t.a, t.b, t.c, t.d}) {
-    if (std::llabs(int64_t(v)) > 0x07D00000) return 0x01153111;
+    if (std::llabs(int64_t(v)) > 0x07D00000) return kStatusRendererTransform;
   }
   for (int32_t v : {t.tx, t.ty}) {
-    if (std::llabs(int64_t(v)) > 0x5DC00000) return 0x01153111;
+    if (std::llabs(int64_t(v)) > 0x5DC00000) return kStatusRendererTransform;
   }
   return 0;
 }
@@ -25,7 +25,7 @@ FontInstance* FontInstance::create(ClientMemory* memory, int32_t* status, const 
                                    ClientMemory* resultAllocator, int32_t mode, int32_t flags) {
   auto* r = static_cast<FontInstance*>(allocZeroed(memory, sizeof(FontInstance)));
   if (r == nullptr) {
-    setError(status, 0x007A3101);
+    setError(status, kStatusRendererNoMemory);
     return nullptr;
   }
   new (r) FontInstance();
@@ -33,9 +33,9 @@ FontInstance* FontInstance::create(ClientMemory* memory, int32_t* status, const 
   r->m_memory = memory;
   r->m_resultAllocator = resultAllocator;
   r->m_font = font;
-  if (mode > 2 || mode < 0) setError(&r->m_status, 0x03463103);
+  if (mode > 2 || mode < 0) setError(&r->m_status, kStatusRendererMode);
   else r->m_mode = mode;
-  if (flags > 15 || flags < 0) setError(&r->m_status, 0x03683103);
+  if (flags > 15 || flags < 0) setError(&r->m_status, kStatusRendererFlags);
   else r->m_flags = flags;
   r->m_recorder.init(memory, &r->m_status);
   r->m_rasterizer.init(memory, &r->m_status);
@@ -79,11 +79,11 @@ void FontInstance::setUpTrueType() {
   m_ttStale = true;
   TableWindow* maxp = m_font->tableWindow(kTableMaxp);
   if (maxp == nullptr) {
-    setError(&m_status, 0x03323405);
+    setError(&m_status, kStatusTrueTypeMaxpMissing);
     return;
   }
   if (maxp->length() != 32 || maxp->readU32(&m_status, 0) != 0x00010000) {
-    setError(&m_status, 0x03393407);
+    setError(&m_status, kStatusTrueTypeMaxpVersion);
     return;
   }
   for (uint32_t i = 0; i < 14; ++i) m_maxp[i] = uint16_t(maxp->readU16(&m_status, 4 + 2 * i));
@@ -97,7 +97,7 @@ uint32_t FontInstance::glyphCount() const {
 
 void FontInstance::setMode(int32_t* status, int32_t mode) {
   if (mode > 2 || mode < 0) {
-    setError(status, 0x03463103);
+    setError(status, kStatusRendererMode);
     return;
   }
   if (mode != m_mode) m_ttStale = true;
@@ -106,7 +106,7 @@ void FontInstance::setMode(int32_t* status, int32_t mode) {
 
 void FontInstance::setFlags(int32_t* status, int32_t flags) {
   if (flags > 15 || flags < 0) {
-    setError(status, 0x03683103);
+    setError(status, kStatusRendererFlags);
     return;
   }
   // The darkening setting (bit 1) is compared on every request; other
@@ -117,7 +117,7 @@ void FontInstance::setFlags(int32_t* status, int32_t flags) {
 
 void FontInstance::setCurveForm(int32_t* status, int32_t form) {
   if (form > 3 || form < 0) {
-    setError(status, 0x03593103);
+    setError(status, kStatusRendererCurveForm);
     return;
   }
   m_curveForm = form;
@@ -125,11 +125,11 @@ void FontInstance::setCurveForm(int32_t* status, int32_t form) {
 
 void FontInstance::setTrueTypeControl(int32_t* status, int32_t control, int32_t retryScale) {
   if (control >= 512 || control < 0) {
-    setError(status, 0x00F73103);
+    setError(status, kStatusRendererControl);
     return;
   }
   if (retryScale < 2 || retryScale > 16) {
-    setError(status, 0x00FB3103);
+    setError(status, kStatusRendererRetryScale);
     return;
   }
   m_trueTypeControl = control;

@@ -19,7 +19,7 @@ FontStream* FontStream::create(ClientMemory* memory, int32_t* status, const uint
   if (*status != 0) return nullptr;
   auto* stream = static_cast<FontStream*>(allocZeroed(memory, sizeof(FontStream)));
   if (stream == nullptr) {
-    setError(status, 0x00A90A01);
+    setError(status, kStatusStreamNoMemory);
     return nullptr;
   }
   stream->m_clientWord = clientWord;
@@ -29,7 +29,7 @@ FontStream* FontStream::create(ClientMemory* memory, int32_t* status, const uint
   ContainerInfo info = stream->detectContainer(status, 0);
   stream->m_container = info.kind;
   if (info.faceCount == 0) {
-    setError(status, 0x00C30A07);
+    setError(status, kStatusStreamNoFaces);
     stream->destroy();
     return nullptr;
   }
@@ -41,7 +41,7 @@ void FontStream::destroy() { m_memory->free(m_memory, this); }
 
 uint32_t FontStream::readU16(int32_t* status, uint64_t offset) const {
   if (!fits(offset, 2, m_length)) {
-    setError(status, 0x00300A06);
+    setError(status, kStatusStreamRead16Outside);
     return 0;
   }
   const uint8_t* p = m_data + offset;
@@ -50,7 +50,7 @@ uint32_t FontStream::readU16(int32_t* status, uint64_t offset) const {
 
 uint32_t FontStream::readU32(int32_t* status, uint64_t offset) const {
   if (!fits(offset, 4, m_length)) {
-    setError(status, 0x00410A06);
+    setError(status, kStatusStreamRead32Outside);
     return 0;
   }
   const uint8_t* p = m_data + offset;
@@ -119,7 +119,7 @@ const uint8_t* FontStream::tableData(int32_t* status, uint32_t face, uint32_t ta
   TableRecord record = findTableRecord(status, face, tag);
   if (record.tag == 0) return nullptr;
   if (!insideData(record)) {
-    setError(status, 0x007E0A07);
+    setError(status, kStatusStreamTableOutside);
     return nullptr;
   }
   if (length != nullptr) *length = record.length;
@@ -144,7 +144,7 @@ bool FontStream::insideData(const TableRecord& record) const {
 TableWindow* FontStream::openWindow(ClientMemory* memory, int32_t* status, uint32_t face, uint32_t tag) const {
   if (*status != 0) return nullptr;
   if (m_streamKind != 0) {
-    setError(status, 0x017F0203);
+    setError(status, kStatusStreamKindWindows);
     return nullptr;
   }
   TableWindow* window = TableWindow::createForStream(memory, status, this, face, tag);

@@ -14,12 +14,10 @@ constexpr double kUnit = 65536.0;
 // of a row, and outlines come from font data.
 constexpr uint32_t kMaxEdges = 1u << 17;
 constexpr size_t kMaxRowEdges = 2048;
-constexpr int32_t kTooComplex = 0x03002F0F;
 // A glyph's bitmap holds at most 2^24 pixels (a 4096-pixel square: two em
 // each way at the largest size a renderer accepts); outlines from font data
 // can claim far more, and every pixel costs time and memory.
 constexpr int64_t kMaxBitmapPixels = int64_t{1} << 24;
-constexpr int32_t kBitmapTooLarge = 0x03012F0F;
 // The work of one glyph in steps: each row costs its width plus one step per
 // pair of edges active in it (the crossing search). A glyph at the largest
 // size with hundreds of edges per row stays far below.
@@ -97,7 +95,7 @@ void GlyphRasterizer::addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   if (y0 == y1) return;  // horizontal lines add nothing to the coverage
   if (*m_status != 0) return;
   if (m_edges.count() >= kMaxEdges) {
-    setError(m_status, kTooComplex);
+    setError(m_status, kStatusScanTooComplex);
     return;
   }
   Edge e = y0 < y1 ? Edge{x0, y0, x1, y1, 1} : Edge{x1, y1, x0, y0, -1};
@@ -114,7 +112,7 @@ void GlyphRasterizer::quadTo(const PathSegment& s) {
   PathSegment c = quadraticToCubic(s);
   c.x0 = m_currentX;
   c.y0 = m_currentY;
-  if (!flattenCubic(this, c, 0)) setError(m_status, 0x02892F0F);
+  if (!flattenCubic(this, c, 0)) setError(m_status, kStatusScanFlattenQuadratic);
   m_currentX = s.x2;
   m_currentY = s.y2;
 }
@@ -123,7 +121,7 @@ void GlyphRasterizer::curveTo(const PathSegment& s) {
   PathSegment c = s;
   c.x0 = m_currentX;
   c.y0 = m_currentY;
-  if (!flattenCubic(this, c, 0)) setError(m_status, 0x02952F0F);
+  if (!flattenCubic(this, c, 0)) setError(m_status, kStatusScanFlattenCubic);
   m_currentX = s.x3;
   m_currentY = s.y3;
 }
@@ -138,7 +136,7 @@ void GlyphRasterizer::finish() {
   m_y0 = floorPixel(m_tracker.minY());
   m_x1 = ceilPixel(m_tracker.maxX());
   m_y1 = ceilPixel(m_tracker.maxY());
-  if ((int64_t{m_x1} - m_x0) * (int64_t{m_y1} - m_y0) > kMaxBitmapPixels) setError(m_status, kBitmapTooLarge);
+  if ((int64_t{m_x1} - m_x0) * (int64_t{m_y1} - m_y0) > kMaxBitmapPixels) setError(m_status, kStatusScanBitmapTooLarge);
 }
 
 // The steps of the coverage pass over edges sorted by their lower end,
@@ -261,7 +259,7 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   if (*m_status != 0) return;
   int64_t size = bitmapSize();
   if (bitmap->capacity < size || (size > 0 && bitmap->buffer == nullptr)) {
-    setError(m_status, 0x02D22F0F);
+    setError(m_status, kStatusScanBufferSmall);
     return;
   }
   const int32_t width = m_x1 - m_x0, height = m_y1 - m_y0;
@@ -270,7 +268,7 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   Edge* edges = m_edges.items<Edge>();
   std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   if (!withinWorkBudget(edges, count)) {
-    setError(m_status, kTooComplex);
+    setError(m_status, kStatusScanTooComplex);
     return;
   }
   m_scratch.resize(uint32_t(2 * (width + 1)));

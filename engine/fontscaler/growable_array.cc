@@ -25,7 +25,7 @@ bool GrowableArray::reallocate(uint32_t elements) {
   uint64_t bytes = uint64_t(elements) * m_elementSize;
   void* grown = bytes > SIZE_MAX / 2 ? nullptr : m_memory->realloc(m_memory, m_data, static_cast<size_t>(bytes));
   if (grown == nullptr) {
-    setError(m_status, 0x00552B01);
+    setError(m_status, kStatusArrayNoMemory);
     return false;
   }
   m_data = static_cast<unsigned char*>(grown);
@@ -35,7 +35,7 @@ bool GrowableArray::reallocate(uint32_t elements) {
 
 void* GrowableArray::at(uint32_t index) const {
   if (index >= m_count) {
-    setError(m_status, 0x00822B02);
+    setError(m_status, kStatusArrayIndex);
     return nullptr;
   }
   return m_data + size_t(index) * m_elementSize;
@@ -50,7 +50,7 @@ bool GrowableArray::push(const void* element) {
 
 void GrowableArray::insert(uint32_t index, const void* element) {
   if (index > m_count) {
-    setError(m_status, 0x00B72B02);
+    setError(m_status, kStatusArrayInsertIndex);
     return;
   }
   if (m_count == m_capacity && !reallocate(m_count + m_step)) return;
@@ -62,7 +62,7 @@ void GrowableArray::insert(uint32_t index, const void* element) {
 
 void GrowableArray::remove(uint32_t index) {
   if (index >= m_count) {
-    setError(m_status, 0x00D52B02);
+    setError(m_status, kStatusArrayRemoveIndex);
     return;
   }
   unsigned char* slot = m_data + size_t(index) * m_elementSize;
@@ -85,7 +85,7 @@ void GrowableArray::resize(uint32_t n) {
 void GrowableArray::reserve(uint32_t n) {
   if (!reallocate(n)) return;
   if (n < m_count) {
-    setError(m_status, 0x004C2B02);
+    setError(m_status, kStatusArrayReserveBelowCount);
     m_count = n;
   }
 }

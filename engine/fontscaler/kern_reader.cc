@@ -11,7 +11,7 @@ KernReader* KernReader::create(ClientMemory* memory, int32_t* status, TableWindo
     at = 8;
   } else {
     if (header > 0xFFFF) {
-      setError(status, 0x004A1307);
+      setError(status, kStatusKernVersion);
       return nullptr;
     }
     count = header;
@@ -24,7 +24,7 @@ KernReader* KernReader::create(ClientMemory* memory, int32_t* status, TableWindo
   if (int64_t(count) > room) count = uint32_t(room);
   auto* reader = static_cast<KernReader*>(allocZeroed(memory, sizeof(KernReader)));
   if (reader == nullptr) {
-    setError(status, 0x00531301);
+    setError(status, kStatusKernNoMemory);
     return nullptr;
   }
   reader->m_memory = memory;
@@ -32,7 +32,7 @@ KernReader* KernReader::create(ClientMemory* memory, int32_t* status, TableWindo
   reader->m_count = count;
   reader->m_subtables = static_cast<Subtable*>(allocZeroed(memory, sizeof(Subtable) * count));
   if (reader->m_subtables == nullptr) {
-    setError(status, 0x005B1301);
+    setError(status, kStatusKernPairsNoMemory);
     reader->destroy();
     return nullptr;
   }

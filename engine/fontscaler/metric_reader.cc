@@ -6,7 +6,7 @@ MetricReader* MetricReader::create(ClientMemory* memory, int32_t* status, TableW
                                    uint32_t metricsCount) {
   auto* reader = static_cast<MetricReader*>(allocZeroed(memory, sizeof(MetricReader)));
   if (reader == nullptr) {
-    setError(status, 0x002C1201);
+    setError(status, kStatusMetricsNoMemory);
     return nullptr;
   }
   reader->m_memory = memory;
@@ -30,18 +30,18 @@ uint32_t MetricReader::advance(int32_t* status, uint32_t glyph) const {
 int32_t MetricReader::sideBearing(int32_t* status, uint32_t glyph) const {
   if (glyph < m_count) return m_window->readS16(status, 4 * glyph + 2);
   uint64_t at = 2 * (uint64_t(glyph) + m_count);
-  return at > 0xFFFFFFF0u ? (setError(status, 0x00900206), 0) : m_window->readS16(status, uint32_t(at));
+  return at > 0xFFFFFFF0u ? (setError(status, kStatusRead16Outside), 0) : m_window->readS16(status, uint32_t(at));
 }
 
 GlyphBoxReader* GlyphBoxReader::create(ClientMemory* memory, int32_t* status, TableWindow* loca,
                                        TableWindow* glyf) {
   if (memory == nullptr || loca == nullptr || glyf == nullptr) {
-    setError(status, 0x00260F03);
+    setError(status, kStatusGlyphBoxNoWindow);
     return nullptr;
   }
   auto* reader = static_cast<GlyphBoxReader*>(allocZeroed(memory, sizeof(GlyphBoxReader)));
   if (reader == nullptr) {
-    setError(status, 0x002D0F01);
+    setError(status, kStatusGlyphBoxNoMemory);
     return nullptr;
   }
   reader->m_memory = memory;
@@ -55,7 +55,7 @@ void GlyphBoxReader::destroy() { m_memory->free(m_memory, this); }
 GlyphBox GlyphBoxReader::glyphBox(int32_t* status, const GlyphBoxReader* reader, bool longOffsets, uint32_t glyph) {
   GlyphBox box;
   if (reader == nullptr) {
-    setError(status, 0x00630F03);
+    setError(status, kStatusGlyphBoxNoReader);
     return box;
   }
   uint64_t start, end;

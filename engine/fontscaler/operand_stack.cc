@@ -30,7 +30,7 @@ int32_t OperandStack::toFixed(int32_t v, int32_t type) {
 
 int32_t OperandStack::popInteger() {
   if (m_top == 0 || m_types[m_top - 1] != kInteger) {
-    setError(m_status, 0x00623302);
+    setError(m_status, kStatusStackPopInteger);
     return 0;
   }
   return m_values[--m_top];
@@ -38,7 +38,7 @@ int32_t OperandStack::popInteger() {
 
 int32_t OperandStack::popFixed() {
   if (m_top == 0) {
-    setError(m_status, 0x006F3302);
+    setError(m_status, kStatusStackPopFixed);
     return 0;
   }
   --m_top;
@@ -47,7 +47,7 @@ int32_t OperandStack::popFixed() {
 
 int32_t OperandStack::popFraction() {
   if (m_top == 0) {
-    setError(m_status, 0x00833302);
+    setError(m_status, kStatusStackPopFraction);
     return 0;
   }
   --m_top;
@@ -59,7 +59,7 @@ int32_t OperandStack::popFraction() {
 
 int32_t OperandStack::fixedAt(uint32_t i) const {
   if (i >= m_top) {
-    setError(m_status, 0x00A43302);
+    setError(m_status, kStatusStackFixedAt);
     return 0;
   }
   return toFixed(m_values[i], m_types[i]);
@@ -67,7 +67,7 @@ int32_t OperandStack::fixedAt(uint32_t i) const {
 
 int32_t OperandStack::integerAt(uint32_t i) const {
   if (i >= m_top || m_types[i] != kInteger) {
-    setError(m_status, 0x00963302);
+    setError(m_status, kStatusStackIntegerAt);
     return 0;
   }
   return m_values[i];
@@ -75,7 +75,7 @@ int32_t OperandStack::integerAt(uint32_t i) const {
 
 void OperandStack::setFixedAt(uint32_t i, int32_t v) {
   if (i >= m_top) {
-    setError(m_status, 0x00B73302);
+    setError(m_status, kStatusStackSetFixedAt);
     return;
   }
   m_values[i] = v;
@@ -84,7 +84,7 @@ void OperandStack::setFixedAt(uint32_t i, int32_t v) {
 
 void OperandStack::drop(uint32_t n) {
   if (n > m_top) {
-    setError(m_status, 0x00C33302);
+    setError(m_status, kStatusStackDrop);
     return;
   }
   m_top -= n;

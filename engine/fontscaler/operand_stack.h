@@ -18,9 +18,9 @@ class OperandStack {
   static OperandStack* create(ClientMemory* memory, int32_t* status);
   void destroy();
 
-  void pushInteger(int32_t v) { push(v, kInteger, 0x003D3302); }
-  void pushFixed(int32_t v) { push(v, kFixed, 0x00493302); }
-  void pushFraction(int32_t v) { push(v, kFraction, 0x00553302); }
+  void pushInteger(int32_t v) { push(v, kInteger, kStatusStackOverflowInteger); }
+  void pushFixed(int32_t v) { push(v, kFixed, kStatusStackOverflowFixed); }
+  void pushFraction(int32_t v) { push(v, kFraction, kStatusStackOverflowFraction); }
   // The top entry must be an integer (0x00623302).
   int32_t popInteger();
   int32_t popFixed();

@@ -20,7 +20,7 @@ void OutlineRecorder::begin(GlyphOutline* outline, int32_t curveForm, bool track
   uintptr_t start = reinterpret_cast<uintptr_t>(outline->buffer);
   uintptr_t size = outline->buffer == nullptr || outline->capacity < 0 ? 0 : uintptr_t(outline->capacity) / 4 * 4;
   if (start + size < start) {
-    setError(m_status, 0x00452E11);
+    setError(m_status, kStatusRecorderAddressRange);
     size = 0;
   }
   m_write = outline->buffer;
@@ -86,7 +86,7 @@ void OutlineRecorder::quadTo(const PathSegment& s) {
 
 void OutlineRecorder::curveTo(const PathSegment& s) {
   if (m_curveForm == kLines) {
-    if (!flattenCubic(this, s, 0)) setError(m_status, 0x01532E0F);
+    if (!flattenCubic(this, s, 0)) setError(m_status, kStatusRecorderFlatten);
   } else if (m_curveForm == kQuadratic) {
     cubicToQuadratics(s);
   } else {
@@ -142,7 +142,7 @@ void OutlineRecorder::end(ClientMemory* resultAllocator, GlyphOutline* outline) 
   size_t bytes = size_t(outline->wordCount) * 4;
   auto* grown = static_cast<int32_t*>(resultAllocator->realloc(resultAllocator, outline->buffer, bytes));
   if (grown == nullptr) {
-    setError(m_status, 0x00712E0E);
+    setError(m_status, kStatusRecorderGrow);
     return;
   }
   std::memcpy(grown + m_written, m_overflowWords.data(), size_t(extra) * 4);

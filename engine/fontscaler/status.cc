@@ -4,11 +4,19 @@
 #include <cstring>
 
 #include "fontscaler/fixed_math_internal.h"
+#include "fontscaler/status_codes.h"
 
 namespace mtext::cts {
 
 void setError(int32_t* status, int32_t code) {
   if (status != nullptr && *status == 0) *status = code;
+}
+
+const char* statusMessage(int32_t code) {
+  for (const StatusEntry& e : kStatusEntries) {
+    if (e.code == code) return e.message;
+  }
+  return "";
 }
 
 namespace {

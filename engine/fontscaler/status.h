@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fontscaler/status_codes.h"
+
 // Status words, client memory and 16.16 arithmetic shared by every part of the
 // font scaler and by the text shaping code that calls it.
 //

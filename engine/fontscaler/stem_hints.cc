@@ -11,7 +11,7 @@ void HintMask::init(int32_t* status) {
 
 bool HintMask::setBitCount(uint32_t count) {
   if (count > kMaxBits) {
-    setError(m_status, 0x00632C0F);
+    setError(m_status, kStatusHintMaskBits);
     return false;
   }
   m_bitCount = count;

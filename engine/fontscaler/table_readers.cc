@@ -5,7 +5,7 @@ namespace mtext::cts {
 HeadValues readHead(int32_t* status, TableWindow* head) {
   HeadValues v;
   if (head->readU16(status, 0) != 1) {
-    setError(status, 0x002B1007);
+    setError(status, kStatusHeadVersion);
     return v;
   }
   v.flags = head->readU16(status, 16);
@@ -22,11 +22,11 @@ HeadValues readHead(int32_t* status, TableWindow* head) {
 namespace {
 bool checkMetricsHeader(int32_t* status, TableWindow* table) {
   if (table == nullptr) {
-    setError(status, 0x001A1103);
+    setError(status, kStatusMetricHeaderMissing);
     return false;
   }
   if (table->readU16(status, 0) != 1) {
-    setError(status, 0x00211107);
+    setError(status, kStatusMetricHeaderVersion);
     return false;
   }
   return true;
@@ -102,7 +102,7 @@ int32_t hdmxWidth(TableWindow* hdmx, uint32_t glyph, uint32_t ppem) {
 
 int32_t vorgOrigin(TableWindow* vorg, int32_t* status, uint32_t glyph) {
   if (vorg == nullptr) {
-    setError(status, 0x00251A03);
+    setError(status, kStatusVorgMissing);
     return 0;
   }
   int32_t before = *status;
@@ -110,7 +110,7 @@ int32_t vorgOrigin(TableWindow* vorg, int32_t* status, uint32_t glyph) {
   if (*status != before) return 0;
   int32_t origin = vorg->readS16(status, 4);
   if (major != 1) {
-    setError(status, 0x002E1A07);
+    setError(status, kStatusVorgVersion);
     return origin;
   }
   uint32_t count = vorg->readU16(status, 6);

@@ -10,7 +10,7 @@ TableWindow* TableWindow::createForStream(ClientMemory* memory, int32_t* status,
                                           uint32_t face, uint32_t tag) {
   auto* window = static_cast<TableWindow*>(allocZeroed(memory, sizeof(TableWindow)));
   if (window == nullptr) {
-    setError(status, 0x01850201);
+    setError(status, kStatusWindowNoMemory);
     return nullptr;
   }
   window->m_stream = stream;
@@ -24,12 +24,12 @@ TableWindow* TableWindow::createForStream(ClientMemory* memory, int32_t* status,
 TableWindow* TableWindow::createOverMemory(ClientMemory* memory, int32_t* status, const uint8_t* data,
                                            int64_t length, bool hostOrder) {
   if (length < 0) {
-    setError(status, 0x01C00203);
+    setError(status, kStatusWindowNegativeLength);
     return nullptr;
   }
   auto* window = static_cast<TableWindow*>(allocZeroed(memory, sizeof(TableWindow)));
   if (window == nullptr) {
-    setError(status, 0x01C60201);
+    setError(status, kStatusWindowOverBytesNoMemory);
     return nullptr;
   }
   window->m_memory = memory;
@@ -85,7 +85,7 @@ uint32_t TableWindow::readHost16(int32_t* status, uint64_t offset, int32_t unava
 }
 
 uint32_t TableWindow::readU8(int32_t* status, uint32_t offset) {
-  return readBig<1>(status, offset, 0x00700206, 0x00750206);
+  return readBig<1>(status, offset, kStatusRead8Fetch, kStatusRead8Outside);
 }
 
 int32_t TableWindow::readS8(int32_t* status, uint32_t offset) {
@@ -93,8 +93,8 @@ int32_t TableWindow::readS8(int32_t* status, uint32_t offset) {
 }
 
 uint32_t TableWindow::readU16(int32_t* status, uint32_t offset) {
-  if (m_hostOrder) return readHost16(status, offset, 0x00A40206, 0x00A90206);
-  return readBig<2>(status, offset, 0x008B0206, 0x00900206);
+  if (m_hostOrder) return readHost16(status, offset, kStatusReadHost16Fetch, kStatusReadHost16Outside);
+  return readBig<2>(status, offset, kStatusRead16Fetch, kStatusRead16Outside);
 }
 
 int32_t TableWindow::readS16(int32_t* status, uint32_t offset) {
@@ -102,30 +102,30 @@ int32_t TableWindow::readS16(int32_t* status, uint32_t offset) {
 }
 
 uint32_t TableWindow::readU24(int32_t* status, uint32_t offset) {
-  return readBig<3>(status, offset, 0x00C50206, 0x00CA0206);
+  return readBig<3>(status, offset, kStatusRead24Fetch, kStatusRead24Outside);
 }
 
 uint32_t TableWindow::readU32(int32_t* status, uint32_t offset) {
   if (m_hostOrder) {
     // Two host-order units, the first as the high half.
-    uint32_t high = readHost16(status, offset, 0x00FB0206, 0x01000206);
-    uint32_t low = readHost16(status, uint64_t(offset) + 2, 0x00FB0206, 0x01000206);
+    uint32_t high = readHost16(status, offset, kStatusReadHost32Fetch, kStatusReadHost32Outside);
+    uint32_t low = readHost16(status, uint64_t(offset) + 2, kStatusReadHost32Fetch, kStatusReadHost32Outside);
     return high << 16 | low;
   }
-  return readBig<4>(status, offset, 0x00DF0206, 0x00E40206);
+  return readBig<4>(status, offset, kStatusRead32Fetch, kStatusRead32Outside);
 }
 
 void TableWindow::lockSpan(int32_t* status, TableSpan* span) {
   if (span->base != nullptr) unlockSpan(span);
   span->pointer = nullptr;
   if (!fetch(status)) {
-    setError(status, 0x01310206);
+    setError(status, kStatusSpanFetch);
     span->length = 0;
     return;
   }
   int64_t wanted = span->length == -1 ? m_length : span->length;
   if (span->offset > m_length) {
-    setError(status, 0x013D0206);
+    setError(status, kStatusSpanOutside);
     span->length = 0;
     return;
   }

@@ -29,7 +29,7 @@ const uint8_t* FontInstance::getTableFragment(uint32_t tag, uint32_t offset, uin
   FontTable table = tableOfTag(tag);
   TableWindow* window = table == kFontTableCount ? nullptr : r->m_font->tableWindow(table);
   if (window == nullptr) {
-    setError(&r->m_status, 0x01733403);
+    setError(&r->m_status, kStatusTrueTypeFragmentTable);
     return nullptr;
   }
   // The first node without a locked span, else a new one at the end.
@@ -42,7 +42,7 @@ const uint8_t* FontInstance::getTableFragment(uint32_t tag, uint32_t offset, uin
   if (node == nullptr) {
     node = static_cast<FragmentNode*>(allocZeroed(r->m_memory, sizeof(FragmentNode)));
     if (node == nullptr) {
-      setError(&r->m_status, r->m_fragments == nullptr ? 0x017A3401 : 0x01873401);
+      setError(&r->m_status, r->m_fragments == nullptr ? kStatusTrueTypeFragmentNoMemory : kStatusTrueTypeFragmentsNoMemory);
       return nullptr;
     }
     node->tag = kFreeTag;
@@ -74,7 +74,7 @@ void FontInstance::releaseTableFragment(const void* pointer, void* client) {
       return;
     }
   }
-  setError(&r->m_status, 0x01B03401);
+  setError(&r->m_status, kStatusTrueTypeFragmentNotFound);
 }
 
 void FontInstance::tearDownTrueType() {

@@ -111,7 +111,7 @@ void FontInstance::analyseTrueTypeTransform(const DeviceTransform& t, int32_t ov
     m_ttOversampling = oversampling;
     if (setUpTrueTypeScaler() != 0) {
       m_ttStale = true;
-      setError(&m_status, 0x00BE3407);
+      setError(&m_status, kStatusTrueTypeTransform);
       return;
     }
     int32_t* m = m_ttRequest.transform;
@@ -130,7 +130,7 @@ void FontInstance::analyseTrueTypeTransform(const DeviceTransform& t, int32_t ov
     m_ttRequest.resultFlags = 0;
     if (TrueTypeScaler::setTransform(&m_ttInput, &m_ttOutput, &m_ttRequest) != 0) {
       m_ttStale = true;
-      setError(&m_status, 0x00BE3407);
+      setError(&m_status, kStatusTrueTypeTransform);
       return;
     }
     m_ttStale = false;
@@ -272,7 +272,7 @@ int32_t FontInstance::runTrueTypeGlyph(uint32_t glyph, PathSink* sink, void (*re
     *advanceY = -m_ttOutput.advanceY;
     return 0;
   }
-  int32_t code = result == -8 ? 0x01E4340F : result == -4 ? 0x01EA3401 : result == -1 ? 0x01E73407 : 0x02043403;
+  int32_t code = result == -8 ? kStatusTrueTypeLoaderFailed : result == -4 ? kStatusTrueTypeLoaderNoMemory : result == -1 ? kStatusTrueTypeLoaderSetUp : kStatusTrueTypeLoaderOther;
   setError(&m_status, code);
   return m_status;
 }
@@ -294,7 +294,7 @@ int32_t FontInstance::runTrueTypePasses(uint32_t glyph, PathSink* sink, void (*r
 // Clears the status and checks the glyph index.
 int32_t FontInstance::beginTrueTypeRequest(uint32_t glyph) {
   m_status = 0;
-  if (glyph >= m_maxp[0]) setError(&m_status, 0x008A3403);
+  if (glyph >= m_maxp[0]) setError(&m_status, kStatusTrueTypeGlyphIndex);
   return m_status;
 }
 
@@ -322,7 +322,7 @@ int32_t FontInstance::renderTrueTypeGlyphBitmap(uint32_t glyph, const DeviceTran
   if (runTrueTypePasses(glyph, &m_rasterizer, restart, m_rasterizer.tracker(), &advanceX, &advanceY) != 0) {
     return m_status;
   }
-  return finishBitmap(t, advanceX, advanceY, bitmap, 0x026E340E);
+  return finishBitmap(t, advanceX, advanceY, bitmap, kStatusTrueTypeBitmapGrow);
 }
 
 int32_t FontInstance::renderTrueTypeGlyphOutline(uint32_t glyph, const DeviceTransform& t, GlyphOutline* outline) {

@@ -26,7 +26,7 @@ class CharstringReader {
     }
     window->lockSpan(status, &m_span);
     if (m_span.length != int64_t(range.length)) {
-      setError(status, 0x00483207);
+      setError(status, kStatusCharstringSpan);
       window->unlockSpan(&m_span);
       return false;
     }
@@ -40,7 +40,7 @@ class CharstringReader {
   bool atEnd() const { return m_current >= m_end; }
   uint32_t readByte() {
     if (m_current >= m_end) {
-      setError(m_status, 0x00633207);
+      setError(m_status, kStatusCharstringEnd);
       return 0;
     }
     return *m_current++;
@@ -125,11 +125,11 @@ void Interpreter::run(CffRange charstring) {
   m_state->savedCount = 0;
   std::memset(m_state->transient, 0, sizeof m_state->transient);
   m_stack = OperandStack::create(memory, m_status);
-  if (m_stack == nullptr) setError(m_status, 0x020D2C01);
+  if (m_stack == nullptr) setError(m_status, kStatusType2NoMemory);
   m_localBias = subroutineBias(m_font->privateValues().localSubrs.count);
   m_globalBias = subroutineBias(m_font->globalSubrs().count);
   bool opened = m_stack != nullptr && m_frames[0].open(m_status, m_font->reader().window(), charstring);
-  if (m_stack != nullptr && !opened) setError(m_status, 0x021B2C07);
+  if (m_stack != nullptr && !opened) setError(m_status, kStatusType2CharstringOpen);
   if (opened) {
     while (step()) {
     }
@@ -152,7 +152,7 @@ bool Interpreter::step() {
   }
   if (*m_status != 0 || m_ended) return false;
   if (--m_budget == 0) {
-    setError(m_status, 0x02452C0F);
+    setError(m_status, kStatusType2Budget);
     return false;
   }
   if (b0 >= 32 && b0 <= 246) {
@@ -218,7 +218,7 @@ bool Interpreter::call(const CffIndex& index, int32_t number, int32_t tooDeep, i
     return false;
   }
   if (number < 0 || uint32_t(number) >= index.count) {
-    setError(m_status, 0x02062D07);
+    setError(m_status, kStatusCffIndexEntry);
     return false;
   }
   CffRange range = m_font->indexEntry(index, uint32_t(number));
@@ -233,7 +233,7 @@ bool Interpreter::call(const CffIndex& index, int32_t number, int32_t tooDeep, i
 
 void Interpreter::doReturn() {
   if (m_depth == 0) {
-    setError(m_status, 0x031F2C0F);
+    setError(m_status, kStatusType2ReturnOutside);
     return;
   }
   if (m_state->componentMode && m_depth == m_state->componentDepth) {
@@ -344,20 +344,20 @@ void Interpreter::operate(uint32_t op) {
     }
     case 10: {
       int32_t number = m_stack->popInteger();
-      if (*m_status == 0) call(m_font->privateValues().localSubrs, number + m_localBias, 0x02FE2C0F, 0x03172C0F);
+      if (*m_status == 0) call(m_font->privateValues().localSubrs, number + m_localBias, kStatusType2SubrTooDeep, kStatusType2SubrOpen);
       clear = false;
       break;
     }
     case 29: {
       int32_t number = m_stack->popInteger();
-      if (*m_status == 0) call(m_font->globalSubrs(), number + m_globalBias, 0x02FE2C0F, 0x03172C0F);
+      if (*m_status == 0) call(m_font->globalSubrs(), number + m_globalBias, kStatusType2SubrTooDeep, kStatusType2SubrOpen);
       clear = false;
       break;
     }
     case 17: {
       int32_t number = m_stack->popInteger();
       if (*m_status == 0) {
-        call(m_font->globalSubrs(), int32_t(m_font->globalSubrs().count) - number - 108, 0x02FE2C0F, 0x03172C0F);
+        call(m_font->globalSubrs(), int32_t(m_font->globalSubrs().count) - number - 108, kStatusType2SubrTooDeep, kStatusType2SubrOpen);
       }
       clear = false;
       break;
@@ -373,7 +373,7 @@ void Interpreter::operate(uint32_t op) {
         break;
       }
       if ((n == 4 || n == 5) && !m_accentPart) accentedCharacter(n);
-      else if (n >= 2) setError(m_status, 0x05292C0F);
+      else if (n >= 2) setError(m_status, kStatusType2EndcharOperands);
       m_ended = true;
       break;
     case 12: {
@@ -400,7 +400,7 @@ void Interpreter::operateEscape(uint32_t op) {
       int32_t value = m_stack->popFixed();
       // Negative indexes are refused like those above 31.
       if (i < 0 || i > 31) {
-        setError(m_status, 0x038C2C0F);
+        setError(m_status, kStatusType2TransientIndex);
         return;
       }
       m_state->transient[i] = value;
@@ -409,7 +409,7 @@ void Interpreter::operateEscape(uint32_t op) {
     case 21: {
       int32_t i = m_stack->popInteger();
       if (i < 0 || i > 31) {
-        setError(m_status, 0x038C2C0F);
+        setError(m_status, kStatusType2TransientIndex);
         return;
       }
       m_stack->pushFixed(m_state->transient[i]);
@@ -474,7 +474,7 @@ void Interpreter::blend(uint32_t values) {
     return;
   }
   if (n < needed) {
-    setError(m_status, 0x01902C02);
+    setError(m_status, kStatusType2BlendOperands);
     return;
   }
   uint32_t base = n - uint32_t(needed);
@@ -489,7 +489,7 @@ void Interpreter::blend(uint32_t values) {
 }
 
 void Interpreter::componentSetup(uint32_t axes) {
-  static constexpr int32_t kTooFew[6] = {0, 0x03FA2C0F, 0x04072C0F, 0x041F2C0F, 0x04432C0F, 0x04732C0F};
+  static constexpr int32_t kTooFew[6] = {0, kStatusType2ComponentOperands1, kStatusType2ComponentOperands2, kStatusType2ComponentOperands3, kStatusType2ComponentOperands4, kStatusType2ComponentOperands5};
   const uint32_t n = m_stack->count();
   if (n < 3 + axes) {
     setError(m_status, kTooFew[axes]);
@@ -525,7 +525,7 @@ void Interpreter::accentedCharacter(uint32_t n) {
   uint32_t base = m_font->glyphForStandardCode(uint32_t(baseCode));
   uint32_t accent = m_font->glyphForStandardCode(uint32_t(accentCode));
   if (base == 0 || accent == 0 || baseCode < 0 || accentCode < 0) {
-    setError(m_status, 0x05292C0F);
+    setError(m_status, kStatusType2EndcharOperands);
     return;
   }
   int32_t ignoredWidth = 0;
@@ -537,11 +537,11 @@ void Interpreter::componentCall() {
   for (uint32_t i = 0; i < m_state->savedCount; ++i) m_stack->pushFixed(m_state->saved[i]);
   m_state->savedCount = 0;
   if (m_stack->count() < 4) {
-    setError(m_status, 0x027D2C0F);
+    setError(m_status, kStatusType2ComponentCall);
     return;
   }
   int32_t n = int32_t((int64_t(at(0)) + 0x8000) >> 16);
-  if (!call(m_font->globalSubrs(), int32_t(m_font->globalSubrs().count) - n - 108, 0x02852C0F, 0x02982C0F)) return;
+  if (!call(m_font->globalSubrs(), int32_t(m_font->globalSubrs().count) - n - 108, kStatusType2ComponentTooDeep, kStatusType2ComponentOpen)) return;
   m_state->componentX = m_x;
   m_state->componentY = m_y;
   m_state->componentMode = true;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+
 #include "fontscaler/fraction.h"
 #include "fontscaler/growable_array.h"
 
@@ -15,6 +18,36 @@ TEST(StatusWord, FirstErrorWins) {
   setError(&status, 0x00A90A01);
   setError(&status, 0x00C30A07);
   EXPECT_EQ(status, 0x00A90A01);
+}
+
+// Every listed code is unique, of a module of the font scaler and of a known
+// kind, with a message; the messages are found by code.
+TEST(StatusWord, CodeListIsConsistent) {
+  const std::set<int32_t> modules = {0x02, 0x04, 0x05, 0x06, 0x0A, 0x0F, 0x10, 0x11, 0x12, 0x13,
+                                     0x1A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x31, 0x32, 0x33, 0x34};
+  const std::set<int32_t> kinds = {kKindOutOfMemory, kKindIndexRange,   kKindInvalidCall,   kKindUnsupported,
+                                   kKindTableMissing, kKindReadOutside, kKindMalformed,     kKindNoClientBuffer,
+                                   kKindCapacity,     kKindNumericRange};
+  std::set<int32_t> seen;
+  int32_t previousModule = 0;
+  for (const StatusEntry& e : kStatusEntries) {
+    SCOPED_TRACE(::testing::Message() << std::hex << e.code);
+    EXPECT_TRUE(seen.insert(e.code).second);
+    const int32_t module = (e.code >> 8) & 0xFF;
+    EXPECT_EQ(modules.count(module), 1u);
+    EXPECT_GE(module, previousModule);  // grouped by module
+    previousModule = module;
+    EXPECT_EQ(kinds.count(e.code & 0xFF), 1u);
+    EXPECT_GT(std::strlen(e.message), 0u);
+    EXPECT_STREQ(statusMessage(e.code), e.message);
+  }
+  EXPECT_STREQ(statusMessage(0), "");
+  EXPECT_STREQ(statusMessage(0x00FF0A01), "");
+  // Names stand for the codes the clients and tests know.
+  EXPECT_EQ(kStatusStreamNoMemory, 0x00A90A01);
+  EXPECT_EQ(kStatusCffGlyphIndex, 0x012F2E03);
+  EXPECT_EQ(kStatusScanBufferSmall, 0x02D22F0F);
+  EXPECT_STREQ(statusMessage(kStatusCmapMissing), "character map: no cmap table");
 }
 
 struct BinaryCase {
