@@ -91,4 +91,9 @@ void matrixScaleFactors(const Matrix& m, float& major, float& minor) {
   minor = small;
 }
 
+bool isIdentityMatrix(const float (&matrix)[6]) {
+  return matrix[0] == 1.0f && matrix[1] == 0.0f && matrix[2] == 0.0f && matrix[3] == 1.0f &&
+         matrix[4] == 0.0f && matrix[5] == 0.0f;
+}
+
 }  // namespace quorrin::imaging

@@ -28,6 +28,9 @@ struct FloatPoint {
   }
 };
 
+// True only for exactly [1 0 0 1 0 0].
+[[nodiscard]] bool isIdentityMatrix(const float (&matrix)[6]);
+
 // The point `p` maps to under `m`.
 [[nodiscard]] inline FloatPoint transformPoint(const Matrix& m, FloatPoint p) {
   return FloatPoint{m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f};

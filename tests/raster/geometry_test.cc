@@ -40,6 +40,13 @@ TEST(RasterMatrixTest, InverseAndSingularCases) {
   }
 }
 
+TEST(RasterMatrixTest, IdentityIsExact) {
+  const float identity[6] = {1, 0, 0, 1, 0, 0};
+  const float almost[6] = {1, 0, 0, 1, 0, 1e-9f};
+  EXPECT_TRUE(isIdentityMatrix(identity));
+  EXPECT_FALSE(isIdentityMatrix(almost));
+}
+
 TEST(RasterMatrixTest, ConcatAppliesTheFirstMatrixFirst) {
   Matrix scale{2, 0, 0, 3, 0, 0};
   Matrix move{1, 0, 0, 1, 5, 7};

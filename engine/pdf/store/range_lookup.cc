@@ -18,12 +18,3 @@ int containsInRanges(const ValueRange* first, const ValueRange* end, uint32_t va
 }
 
 }  // namespace quorrin::pdf
-
-namespace quorrin::imaging {
-
-bool isIdentityMatrix(const float (&matrix)[6]) {
-  return matrix[0] == 1.0f && matrix[1] == 0.0f && matrix[2] == 0.0f && matrix[3] == 1.0f &&
-         matrix[4] == 0.0f && matrix[5] == 0.0f;
-}
-
-}  // namespace quorrin::imaging

@@ -15,10 +15,3 @@ struct ValueRange {
 [[nodiscard]] int containsInRanges(const ValueRange* first, const ValueRange* end, uint32_t value);
 
 }  // namespace quorrin::pdf
-
-namespace quorrin::imaging {
-
-// True only for exactly [1 0 0 1 0 0].
-[[nodiscard]] bool isIdentityMatrix(const float (&matrix)[6]);
-
-}  // namespace quorrin::imaging

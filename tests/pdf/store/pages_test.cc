@@ -129,10 +129,6 @@ TEST(RangeLookupTest, BisectionOverUnsignedRanges) {
   EXPECT_EQ(containsInRanges(one, one + 1, 6), 0);
   const ValueRange high[] = {{1, 2}, {2147483648u, 4294967295u}};
   EXPECT_EQ(containsInRanges(high, high + 2, 4294967295u), 1);
-  const float identity[6] = {1, 0, 0, 1, 0, 0};
-  const float almost[6] = {1, 0, 0, 1, 0, 1e-9f};
-  EXPECT_TRUE(imaging::isIdentityMatrix(identity));
-  EXPECT_FALSE(imaging::isIdentityMatrix(almost));
 }
 
 }  // namespace

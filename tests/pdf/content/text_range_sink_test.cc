@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "raster/text_range_sink.h"
-#include "raster_test_support.h"
+#include "pdf/content/text_range_sink.h"
+#include "runtime/app_context.h"
+#include "runtime/transient_heap.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -19,8 +20,12 @@ struct Offer {
   bool breakBefore = false;
 };
 
-class TextRangeSinkTest : public imaging::RasterTest {
+class TextRangeSinkTest : public ::testing::Test {
  protected:
+  AppContext context;
+  TransientHeap& heap = context.transientHeap();
+  TransientHeapMark mark{heap};
+
   // Offers the characters at locations 0, 1, ... over [start, end) and
   // returns the collected text.
   std::u32string collect(const std::vector<Offer>& offers, int32_t start = 0, int32_t end = 1000) {

@@ -1,4 +1,4 @@
-#include "raster/text_range_sink.h"
+#include "pdf/content/text_range_sink.h"
 
 #include <algorithm>
 #include <array>
