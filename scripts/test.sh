@@ -6,6 +6,8 @@
 #   threads     the core-thread tests under ThreadSanitizer
 #   32-bit      the foundation tests as 32-bit code
 #   valgrind    the foundation tests under valgrind's leak checker
+#   layers      every include and link between engine areas runs down the
+#               floors listed in scripts/layers.txt
 #   release     the plain build of libbookengine.so for applications and the
 #               render command (scripts/render.sh) run with it
 # A stage whose build fails counts as one failure. The last two lines are the
@@ -147,6 +149,16 @@ stage_release() {
   record release "$ok" "$failed"
 }
 
+# Includes and CMake links between the engine's areas against the layer list.
+stage_layers() {
+  if python3 "$root/scripts/check-layers.py"; then
+    record layers 1 0
+  else
+    record layers 0 1
+  fi
+}
+
+stage_layers
 stage_sanitizers
 stage_fuzz
 stage_threads
