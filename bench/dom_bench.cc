@@ -1,7 +1,8 @@
 // Parse and serialise throughput of the engine's XML DOM against expat
 // alone and libxml2 (xmlReadMemory, xmlDocDumpMemory), over one large
-// generated XHTML document and over the real chapters of the shared corpus's
-// EPUB files (when the corpus is there).
+// generated XHTML document, over one element with many attributes, and over
+// the real chapters of the shared corpus's EPUB files (when the corpus is
+// there).
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -190,6 +192,44 @@ void BM_Libxml2Parse(benchmark::State& state) {
                           static_cast<int64_t>(xml.size()));
 }
 BENCHMARK(BM_Libxml2Parse)->Unit(benchmark::kMillisecond);
+
+// --- One element with many attributes: the cost per attribute must not
+// grow with their number (Arg: the count). ---
+
+std::string makeManyAttributes(int count) {
+  std::string xml = "<e";
+  for (int i = 0; i < count; ++i) xml += " a" + std::to_string(i) + "=\"v" + std::to_string(i) + "\"";
+  return xml + "/>";
+}
+
+const std::string& manyAttributes(int count) {
+  static std::vector<std::pair<int, std::string>> made;
+  for (const auto& entry : made) {
+    if (entry.first == count) return entry.second;
+  }
+  made.emplace_back(count, makeManyAttributes(count));
+  return made.back().second;
+}
+
+void BM_KorvelParseAttributes(benchmark::State& state) {
+  const std::string& xml = manyAttributes(static_cast<int>(state.range(0)));
+  parseInChunks(state, xml, 64 << 10);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The peer is expat alone, fed the same way: libxml2 checks an element's
+// attributes for duplicates pairwise, in quadratic time itself.
+void BM_ExpatParseAttributes(benchmark::State& state) {
+  const std::string& xml = manyAttributes(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(countWithExpat(xml, 64 << 10, false));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_KorvelParseAttributes)
+    ->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatParseAttributes)
+    ->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)
+    ->Unit(benchmark::kMillisecond);
 
 // --- Real chapters: every XHTML entry of the corpus's EPUB files, read
 // with python's zipfile once. ---

@@ -324,6 +324,7 @@ void KorvelStore::detachedChangedFrom(int32_t groupCell) {
 }
 
 void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uft::Value& value) {
+  bool tailRunHolds = m_tailRun.generation == attributeGeneration;
   ++attributeGeneration;
   ++writeGeneration;
   if (!record(element).isElement()) return;
@@ -335,10 +336,17 @@ void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uf
     return;
   }
   if (!(head & kKorvelOverflowRef) && head < count && attributeOwner(head) == element) {
+    // The parser adds an element's attributes one by one behind its run:
+    // the run that was last extended at the table's end, with nothing moved
+    // or freed since, is known to end there without walking it.
+    if (tailRunHolds && m_tailRun.element == element && m_tailRun.head == head) {
+      appendToTailRun(element, head, name, value);
+      return;
+    }
     int32_t r = head;
     while (r < count && tableRecord(*this, r).owner == element) ++r;
     if (r == count) {
-      appendAttribute(element, name, value);
+      appendToTailRun(element, head, name, value);
       return;
     }
     if (tableRecord(*this, r).owner == -1) {
@@ -348,6 +356,12 @@ void KorvelStore::addAttribute(int32_t element, const uft::Value& name, const uf
   }
   int32_t added = addOverflowAttribute(element, name, value, head);
   record(element).dataRef = added | kKorvelOverflowRef;
+}
+
+void KorvelStore::appendToTailRun(int32_t element, int32_t head, const uft::Value& name,
+                                  const uft::Value& value) {
+  appendAttribute(element, name, value);
+  m_tailRun = TailRun{element, head, attributeGeneration};
 }
 
 void KorvelStore::removeAttribute(int32_t element, int32_t ref) {

@@ -334,6 +334,19 @@ class KorvelStore {
   uft::Value textChanges;
 
  private:
+  // The element whose run of attribute records ends the table, as of the
+  // attribute generation it was extended at (any later change of the
+  // tables' structure makes it unknown again).
+  struct TailRun {
+    int32_t element = -1;
+    int32_t head = -1;
+    uint32_t generation = 0;
+  };
+  // Appends an attribute to the element's run that ends the table.
+  void appendToTailRun(int32_t element, int32_t head, const uft::Value& name,
+                       const uft::Value& value);
+
+  TailRun m_tailRun;
   int32_t m_overflowCapacity = 0;
   int32_t m_detachedCapacity = 20;
 };

@@ -92,6 +92,34 @@ TEST(KorvelAttributesTest, RunsAcrossTableSegmentsKeepTheirOrder) {
   EXPECT_EQ(store.attributeOwner(store.attributes.size() - 1), indexOf(b));
 }
 
+// The run that ends the table grows in place, one record per attribute
+// (without walking the run: many attributes parse in linear time), until a
+// record of another element is appended behind it.
+TEST(KorvelAttributesTest, TheRunEndingTheTableGrowsUntilAnotherFollows) {
+  Parsed parsed = parseXML("<r><a x='1'/><b k='0'/></r>");
+  Node a = childAt(parsed.root, {0, 0});
+  Node b = childAt(parsed.root, {0, 1});
+  Traversal* t = b.traversal();
+  KorvelStore& store = korvelOf(b)->store();
+  t->setAttribute(b, str("p"), str("1"));
+  t->setAttribute(b, str("q"), str("2"));
+  t->setAttribute(a, str("y"), str("2"));  // behind a's run is b's: the chain
+  t->setAttribute(b, str("p"), uft::Value());  // frees the table's last record
+  t->setAttribute(b, str("s"), str("3"));      // and takes it again
+  t->setAttribute(b, str("u"), str("4"));
+  EXPECT_EQ(store.overflow.size(), 1u);
+  Node c(0, t);
+  uft::Value cName = str("c");
+  t->createNode(c, kElementNode, &cName);
+  ASSERT_FALSE(c.isNull());
+  t->setAttribute(c, str("m"), str("5"));  // appended behind b's run
+  t->setAttribute(b, str("w"), str("6"));  // so b's next goes to the chain
+  EXPECT_EQ(attributesOf(b), (Names{"w=6", "k=0", "q=2", "s=3", "u=4"}));
+  EXPECT_EQ(attributesOf(a), (Names{"y=2", "x=1"}));
+  EXPECT_EQ(attributesOf(c), (Names{"m=5"}));
+  EXPECT_EQ(storeProblems(store), "");
+}
+
 TEST(KorvelAttributesTest, NamespaceDeclarationsAreCounted) {
   Parsed parsed = parseXML("<r/>");
   Node r = childAt(parsed.root, {0});
