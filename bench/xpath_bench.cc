@@ -3,7 +3,7 @@
 // baseline) on the same text: counting every element, a filter by attribute
 // value, a filter by contains(), and id() (also right after an edit, when
 // the engine makes its id index again). Argument 0: the large document, 1:
-// the chapter-sized one.
+// the chapter-sized one. Then walks below elements of deep trees.
 
 #include <memory>
 #include <string>
@@ -164,6 +164,88 @@ void BM_Engine_IdAfterEdit(benchmark::State& state) {
 void BM_Libxml2_Id(benchmark::State& state) {
   libxml2Eval(state, state.range(0) == 0 ? "string(id('p48000'))" : "string(id('p2600'))");
 }
+
+// --- Deep trees: an element with a text child and the next element, Arg
+// levels deep. A walk below an element costs the nodes it visits, whatever
+// their depth: string(/a) visits each node once, count(//a//text()) visits
+// each text once per element above it (quadratic in the depth for both
+// engines). ---
+
+std::string makeDeepText(int depth) {
+  std::string xml;
+  for (int i = 0; i < depth; ++i) xml += "<a>t";
+  for (int i = 0; i < depth; ++i) xml += "</a>";
+  return xml;
+}
+
+// One deep document at a time: each is made for the first case of its depth.
+struct DeepDocuments {
+  int depth = -1;
+  EngineDocument engine;
+  xmlDocPtr peer = nullptr;
+};
+
+DeepDocuments& deepDocuments(int depth) {
+  static DeepDocuments documents;
+  if (documents.depth != depth) {
+    std::string text = makeDeepText(depth);
+    documents.engine = EngineDocument();
+    documents.engine.dom.reset(mdom::KorvelDOM::create(0, 0));
+    mdom::ParseError error;
+    documents.engine.dom->write(nullptr, text.data(), static_cast<int>(text.size()), &error,
+                                nullptr);
+    documents.engine.dom->write(nullptr, nullptr, 0, &error, nullptr);
+    documents.engine.dom->getRootNode(&documents.engine.root);
+    xmlFreeDoc(documents.peer);
+    documents.peer = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                   XML_PARSE_HUGE);
+    documents.depth = depth;
+  }
+  return documents;
+}
+
+void engineDeep(benchmark::State& state, const char* text, uft::AtomIndex type) {
+  EngineDocument& document = deepDocuments(static_cast<int>(state.range(0))).engine;
+  uft::Value expression = compile(text);
+  uft::Value typeAtom = uft::predefinedAtom(type);
+  for (auto _ : state) {
+    xpath::Context context(document.root, 1, nullptr);
+    uft::Value out;
+    document.root.traversal()->convertValue(&out, expression, document.root, &context, typeAtom);
+    benchmark::DoNotOptimize(out.word());
+  }
+}
+
+void libxml2Deep(benchmark::State& state, const char* text) {
+  xmlDocPtr document = deepDocuments(static_cast<int>(state.range(0))).peer;
+  for (auto _ : state) {
+    xmlXPathContextPtr context = xmlXPathNewContext(document);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST text, context);
+    benchmark::DoNotOptimize(result);
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(context);
+  }
+}
+
+void BM_Engine_DeepString(benchmark::State& state) {
+  engineDeep(state, "string(/a)", uft::atoms::k_string);
+}
+void BM_Libxml2_DeepString(benchmark::State& state) { libxml2Deep(state, "string(/a)"); }
+void BM_Engine_DeepTextCount(benchmark::State& state) {
+  engineDeep(state, "count(//a//text())", uft::atoms::k_number);
+}
+void BM_Libxml2_DeepTextCount(benchmark::State& state) {
+  libxml2Deep(state, "count(//a//text())");
+}
+
+BENCHMARK(BM_Engine_DeepString)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2_DeepString)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine_DeepTextCount)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2_DeepTextCount)->Arg(1000)->Arg(2000)->Arg(3000)->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Engine_CountAll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Libxml2_CountAll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

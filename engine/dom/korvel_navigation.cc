@@ -158,8 +158,6 @@ struct KorvelHandleMoves {
   }
 };
 
-namespace {
-
 // One forward step that only reports entries, from an in-order node at or
 // below an in-order root, read from the document-order list: the entry after
 // the node is the next one the depth-first walk enters (its first child, or
@@ -167,8 +165,15 @@ namespace {
 // it is not deeper than the root (or there is none), the walk is done. A
 // transparent entry is left to the walk (the filtered mode passes through
 // it as a child but skips it as a sibling). False: the walk decides.
-inline bool stepInOrder(const KorvelStore& store, uintptr_t rootHandle, uintptr_t at, int flags,
-                 uintptr_t* next, int* result) {
+//
+// That the node is below the root is checked by climbing from it, once per
+// walk: the entry a step reaches is below the root too, so the step
+// remembers it (with the root and the store's write generation) and the
+// walk's next step from there climbs no more. A walk thus costs the nodes it
+// visits, not those times their depth.
+bool KorvelTraversal::stepInOrder(uintptr_t rootHandle, uintptr_t at, int flags, uintptr_t* next,
+                                  int* result) const {
+  const KorvelStore& store = *m_store;
   if (!korvelIsRecord(rootHandle) || !korvelIsRecord(at)) return false;
   const int32_t rootIndex = korvelIndex(rootHandle);
   const int32_t index = korvelIndex(at);
@@ -176,13 +181,9 @@ inline bool stepInOrder(const KorvelStore& store, uintptr_t rootHandle, uintptr_
   const KorvelRecord& rootRecord = store.record(rootIndex);
   const KorvelRecord& record = store.record(index);
   if (rootRecord.orderPosition < 0 || record.orderPosition < 0) return false;
-  // The node must be the root or below it (every node in order is below
-  // the document).
-  for (int32_t up = index; rootIndex != 0 && up != rootIndex;) {
-    if (up <= 0) return false;
-    const KorvelRecord& below = store.record(up);
-    if (below.depth <= rootRecord.depth || below.typeWord == kKorvelDocument) return false;
-    up = below.parent;
+  if (!m_inOrderStep.holds(rootHandle, at, store.writeGeneration) &&
+      !isInOrderBelow(index, rootIndex)) {
+    return false;
   }
   const bool filtered = !(flags & kStepElementsModifier);
   int32_t entry = store.order[static_cast<size_t>(record.orderPosition) + 1];
@@ -195,10 +196,23 @@ inline bool stepInOrder(const KorvelStore& store, uintptr_t rootHandle, uintptr_
   if (filtered && entered.typeWord == kKorvelTransparent) return false;
   *next = korvelRecordHandle(entry);
   *result = entered.parent == index ? flags | kStepEnteredChild : flags & ~kStepEnteredChild;
+  m_inOrderStep = InOrderStep{rootHandle, *next, store.writeGeneration};
   return true;
 }
 
-}  // namespace
+// Whether the in-order record index is rootIndex or below it (every record
+// in order is below the document): a climb through its parents.
+bool KorvelTraversal::isInOrderBelow(int32_t index, int32_t rootIndex) const {
+  const KorvelStore& store = *m_store;
+  const int16_t rootDepth = store.record(rootIndex).depth;
+  for (int32_t up = index; rootIndex != 0 && up != rootIndex;) {
+    if (up <= 0) return false;
+    const KorvelRecord& below = store.record(up);
+    if (below.depth <= rootDepth || below.typeWord == kKorvelDocument) return false;
+    up = below.parent;
+  }
+  return true;
+}
 
 int KorvelTraversal::step(const Node& root, Node* cur, int flags) {
   // The walk runs on plain handles while it stays among this store's nodes
@@ -217,7 +231,7 @@ int KorvelTraversal::step(const Node& root, Node* cur, int flags) {
   if ((flags & ~(kStepElementsModifier | kStepEnteredChild)) == kStepReportEntries) {
     uintptr_t next = 0;
     int result = 0;
-    if (stepInOrder(*m_store, root.handle(), cur->handle(), flags, &next, &result)) {
+    if (stepInOrder(root.handle(), cur->handle(), flags, &next, &result)) {
       if (next == 0) {
         cur->clear();
       } else {
@@ -279,7 +293,7 @@ bool KorvelTraversal::soleTextBytes(const Node& element, const char** data, size
   uintptr_t text = 0;
   uintptr_t after = 0;
   int result = 0;
-  if (!stepInOrder(*m_store, handle, handle, kStepReportEntries, &text, &result) || text == 0 ||
+  if (!stepInOrder(handle, handle, kStepReportEntries, &text, &result) || text == 0 ||
       !(result & kStepEnteredChild)) {
     return false;
   }
@@ -287,7 +301,7 @@ bool KorvelTraversal::soleTextBytes(const Node& element, const char** data, size
       m_store->record(korvelIndex(text)).typeWord != kKorvelText) {
     return false;
   }
-  if (!stepInOrder(*m_store, handle, text, kStepReportEntries, &after, &result) || after != 0) {
+  if (!stepInOrder(handle, text, kStepReportEntries, &after, &result) || after != 0) {
     return false;
   }
   return handleTextBytes(text, data, length);

@@ -199,6 +199,11 @@ class KorvelTraversal final : public Traversal {
   };
   bool appendImported(ImportGroup& group, const Node& parent, const Node& child,
                       const Node& previous);
+  // One step of a walk that only reports entries, read from the document
+  // order list; false when the generic walk must decide (see the .cc).
+  bool stepInOrder(uintptr_t rootHandle, uintptr_t at, int flags, uintptr_t* next,
+                   int* result) const;
+  bool isInOrderBelow(int32_t index, int32_t rootIndex) const;
   int32_t subtreeEnd(int32_t position) const;
   int32_t liveParent(int32_t index) const;
   // The top of the detached tree holding index (the first entry of its
@@ -231,6 +236,17 @@ class KorvelTraversal final : public Traversal {
     uint32_t generation = 0;
   };
   AttributeCursor m_attributeCursor;
+  // The entry the last in-order step reached, known to be below its root
+  // while the store's write generation holds (see stepInOrder).
+  struct InOrderStep {
+    uintptr_t root = 0;
+    uintptr_t reached = 0;
+    uint32_t generation = 0;
+    bool holds(uintptr_t walkRoot, uintptr_t at, uint32_t writeGeneration) const {
+      return reached != 0 && reached == at && root == walkRoot && generation == writeGeneration;
+    }
+  };
+  mutable InOrderStep m_inOrderStep;
   // Reference table: a used slot holds the address of a reference's payload
   // (not counted: a reference frees its slot when it dies), a free slot the
   // tagged index of the next free slot (-1 ends the free list).

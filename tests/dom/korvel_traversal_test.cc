@@ -241,6 +241,49 @@ TEST(KorvelNavigationTest, EntryWalksThroughTransparentElementsAndEditsWalkAsThe
   }
 }
 
+// A step remembers the entry it reached as being below its root: a step
+// from that entry for another root, or after an edit moved it, answers as
+// the generic walk does.
+TEST(KorvelNavigationTest, StepsFromWhereAnotherWalkStoppedWalkAsTheGenericWalk) {
+  Parsed parsed = parseXML("<r><a><b>t</b><c><d/></c></a><e><f/></e></r>");
+  KorvelTraversal* t = korvel(parsed);
+  const Node nodes[] = {parsed.root,
+                        elementAt(parsed.root, {0}),
+                        elementAt(parsed.root, {0, 0}),
+                        elementAt(parsed.root, {0, 0, 0}),
+                        nodeAt(parsed.root, {0, 0, 0, 0}, false),
+                        elementAt(parsed.root, {0, 0, 1}),
+                        elementAt(parsed.root, {0, 0, 1, 0}),
+                        elementAt(parsed.root, {0, 1}),
+                        elementAt(parsed.root, {0, 1, 0})};
+  auto oneStep = [t](const Node& root, const Node& from, bool generic) {
+    Node current = from;
+    int f = generic ? t->Traversal::step(root, &current, kStepReportEntries)
+                    : t->step(root, &current, kStepReportEntries);
+    return std::make_pair(current.handle(), f);
+  };
+  for (size_t walked = 0; walked < std::size(nodes); ++walked) {
+    for (size_t from = 0; from < std::size(nodes); ++from) {
+      for (size_t other = 0; other < std::size(nodes); ++other) {
+        SCOPED_TRACE("walk " + std::to_string(walked) + " from " + std::to_string(from) +
+                     " root " + std::to_string(other));
+        Node reached = nodes[from];
+        t->step(nodes[walked], &reached, kStepReportEntries);
+        EXPECT_EQ(oneStep(nodes[other], reached, false), oneStep(nodes[other], reached, true));
+      }
+    }
+  }
+  // d is reached by a walk below a, then moves to the end of e.
+  const Node& a = nodes[2];
+  const Node& e = nodes[7];
+  Node d = nodes[5];
+  t->step(a, &d, kStepReportEntries);
+  ASSERT_TRUE(d.sameNode(nodes[6]));
+  t->insertChild(e, d, nullptr);
+  EXPECT_EQ(oneStep(a, d, false), oneStep(a, d, true));
+  EXPECT_EQ(oneStep(e, d, false), oneStep(e, d, true));
+}
+
 // soleTextBytes answers only for an element whose generic walk enters the
 // element, one text node and nothing else, with that text's bytes; and it
 // does answer for such elements in document order, after edits too.
