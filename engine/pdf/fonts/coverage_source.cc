@@ -54,8 +54,10 @@ CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
   }
   const auto width = static_cast<size_t>(m_bounds.x1 - m_bounds.x0);
   m_counts = static_cast<int32_t*>(heap.alloc(width * sizeof(int32_t)));
+  m_fullSteps = static_cast<int32_t*>(heap.alloc((width + 1) * sizeof(int32_t)));
   m_spans = static_cast<Span*>(heap.alloc(static_cast<size_t>(m_edgeCount) * sizeof(Span)));
   m_active = static_cast<int32_t*>(heap.alloc(static_cast<size_t>(m_edgeCount) * sizeof(int32_t)));
+  m_skipped = static_cast<int32_t*>(heap.alloc(static_cast<size_t>(m_edgeCount) * sizeof(int32_t)));
   std::sort(m_edges, m_edges + m_edgeCount,
             [](const Edge& a, const Edge& b) { return a.topY < b.topY; });
 }
@@ -188,6 +190,7 @@ void CoverageSource::beginRow(int32_t row) {
 void CoverageSource::buildRow() {
   const int32_t width = m_bounds.x1 - m_bounds.x0;
   std::fill(m_counts, m_counts + width, 0);
+  std::fill(m_fullSteps, m_fullSteps + width + 1, 0);
   const int32_t first = m_bounds.x0 * kSubsamples, last = m_bounds.x1 * kSubsamples;
   // The edges that reach this pixel row, found once for its 16 sub-rows.
   const float rowTop = static_cast<float>(m_row * kSubsamples);
@@ -215,31 +218,46 @@ void CoverageSource::buildRow() {
   for (int32_t i = 0; i < kSubsamples; ++i) {
     const float top = rowTop + static_cast<float>(i);
     const float bottom = top + 1, centre = top + 0.5f;
-    int32_t n = 0;
+    int32_t n = 0, skipped = 0;
     for (int32_t a = 0; a < active; ++a) {
       const Edge& e = m_edges[m_active[a]];
-      if (e.bottomY < top || e.topY >= bottom) continue;
+      if (e.bottomY < top || e.topY >= bottom) {
+        m_skipped[skipped++] = m_active[a];
+        continue;
+      }
       float x0 = e.topY >= top ? e.topX : e.topX + e.slope * (top - e.topY);
       float x1 = e.bottomY < bottom ? e.bottomX : e.topX + e.slope * (bottom - e.topY);
       int32_t direction = e.topY <= centre && centre < e.bottomY ? e.direction : 0;
-      m_spans[n++] = Span{std::min(x0, x1), std::max(x0, x1), direction};
+      m_spans[n++] = Span{std::min(x0, x1), std::max(x0, x1), direction, m_active[a]};
     }
     std::sort(m_spans, m_spans + n, [](const Span& a, const Span& b) { return a.start < b.start; });
+    // The active edges take the order of their spans, so that the next
+    // sub-row's spans come nearly sorted. Spans that start together may come
+    // in any order: the walk below gives the same runs for either.
+    for (int32_t k = 0; k < n; ++k) m_active[k] = m_spans[k].edge;
+    std::copy(m_skipped, m_skipped + skipped, m_active + n);
     // Walks the spans left to right: an inside run opens at the first column
     // an edge touches and closes after the last column of the edge that
     // brings the winding back to 0.
     int32_t winding = 0;
     int32_t runStart = 0, runEnd = INT32_MIN;
     bool inside = false;
+    // A run adds its partial end pixels directly and its whole pixels as one
+    // step up and one down in m_fullSteps, summed once for the row below.
     auto emit = [&](int32_t from, int32_t to) {
       from = std::max(from, first);
       to = std::min(to, last);
-      for (int32_t c = from; c < to;) {
-        int32_t pixel = c >> 4;  // floor division by 16
-        int32_t next = std::min(to, (pixel + 1) * kSubsamples);
-        m_counts[pixel - m_bounds.x0] += next - c;
-        c = next;
+      if (from >= to) return;
+      const int32_t firstPixel = (from >> 4) - m_bounds.x0;  // floor division by 16
+      const int32_t lastPixel = ((to - 1) >> 4) - m_bounds.x0;
+      if (firstPixel == lastPixel) {
+        m_counts[firstPixel] += to - from;
+        return;
       }
+      m_counts[firstPixel] += kSubsamples - (from & (kSubsamples - 1));
+      m_counts[lastPixel] += to - ((to - 1) & ~(kSubsamples - 1));
+      m_fullSteps[firstPixel + 1] += kSubsamples;
+      m_fullSteps[lastPixel] -= kSubsamples;
     };
     for (int32_t k = 0; k < n; ++k) {
       const Span& s = m_spans[k];
@@ -256,6 +274,11 @@ void CoverageSource::buildRow() {
       inside = winding != 0;
     }
     if (runEnd != INT32_MIN) emit(runStart, runEnd);
+  }
+  int32_t full = 0;
+  for (int32_t x = 0; x < width; ++x) {
+    full += m_fullSteps[x];
+    m_counts[x] += full;
   }
   m_rowBuilt = true;
 }

@@ -66,13 +66,16 @@ class CoverageSource {
   int32_t m_edgeCapacity = 0;
   float m_minX, m_minY, m_maxX, m_maxY;
   int32_t* m_counts = nullptr;  // covered subsamples per pixel of the row
+  int32_t* m_fullSteps = nullptr;  // changes of the whole-pixel cover along the row
   struct Span {
     float start;
     float end;
     int32_t direction;
+    int32_t edge;
   };
   Span* m_spans = nullptr;
   int32_t* m_active = nullptr;  // edges reaching the current pixel row
+  int32_t* m_skipped = nullptr;  // active edges outside the current sub-row
   int32_t m_activeCount = 0;
   int32_t m_activeRow = INT32_MIN;
   int32_t m_nextEdge = 0;  // the first edge (by top) not yet active
