@@ -141,7 +141,8 @@ size_t decodeTo16(const uint8_t* bytes, size_t length, uint16_t* out, size_t cap
   size_t i = 0;
   while (i < length) {
     if (bytes[i] < 0x80) {
-      if (length - i >= 8 && static_cast<size_t>(end - out) >= 8) {
+      // A lone ASCII byte (a blank between ideographs) is copied alone.
+      if (length - i >= 8 && bytes[i + 1] < 0x80 && static_cast<size_t>(end - out) >= 8) {
         // All eight are widened; only the ASCII ones before the first other
         // byte count (the rest are written again by what decodes them).
         for (size_t k = 0; k < 8; ++k) out[k] = bytes[i + k];
