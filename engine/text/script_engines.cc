@@ -1,0 +1,247 @@
+#include "text/script_engines.h"
+
+#include <algorithm>
+
+#include "fontscaler/font.h"
+#include "text/geometry_helpers.h"
+#include "text/locale_record.h"
+#include "text/text_run.h"
+#include "text/unicode_properties.h"
+
+namespace mtext::cts {
+namespace {
+
+constexpr int32_t kJoinStateSetting = 6;
+constexpr int32_t kHebrewScript = 26;
+constexpr uint32_t kKernFeature = makeTag('k', 'e', 'r', 'n');
+
+const Font* fontOf(const TextRun* run, int32_t i) {
+  return static_cast<const Font*>(TextRun::itemFont(run, i));
+}
+
+uint32_t languageTag(const TextRun* run, int32_t i) {
+  return localeOpenTypeTag(static_cast<const LocaleRecord*>(TextRun::itemObject(run, i)));
+}
+
+// One table's request: the general features, then the engine's.
+struct FeatureRequest {
+  uint32_t tags[kGeneralGsubCount + kMaxExtraFeatures];
+  FeatureRecord records[kGeneralGsubCount + kMaxExtraFeatures];
+  int32_t count = 0;
+
+  FeatureRequest(const uint32_t settings[2], bool gpos, ExtraFeatures extra, int32_t extraCount) {
+    count = generalFeatures(settings, gpos, tags, records);
+    if (extra != nullptr && extraCount > 0 && extraCount <= kMaxExtraFeatures) {
+      count += std::clamp(extra(settings, tags + count, records + count), 0, extraCount);
+    }
+  }
+};
+
+int32_t applyRequest(const Font* font, uint32_t table, uint32_t script, uint32_t language,
+                     const FeatureRequest& request, TextRun* run, int32_t start, int32_t end) {
+  ShapingFilter filter{{approveLookup}, table == kTagGSUB ? 1 : 0, request.records};
+  return font->applyLayout(table, script, language, request.tags, request.count, run, start, end,
+                           start, end, &filter.base);
+}
+
+// The glyph's extents along the line in font units.
+struct Metrics {
+  int32_t leading;
+  int32_t trailing;
+  int32_t advance;
+};
+
+Metrics glyphMetrics(const Font* font, int32_t* status, const TextRun* run, int32_t t) {
+  uint32_t glyph = static_cast<uint32_t>(TextRun::itemCode(run, t));
+  bool mark = TextRun::itemIsMark(run, t) != 0;
+  int32_t turns = TextRun::itemLevel(run, t);
+  Metrics m{};
+  if (isSideways(turns) != 0) {
+    int32_t origin = font->verticalOrigin(status, glyph);
+    int32_t a = static_cast<int32_t>(font->verticalAdvance(status, glyph));
+    m.advance = mark ? 0 : a;
+    m.leading = turns == 1 ? origin : m.advance - origin;
+    m.trailing = turns == 1 ? m.advance - origin : origin;
+  } else {
+    int32_t a = static_cast<int32_t>(font->horizontalAdvance(status, glyph));
+    m.advance = mark ? 0 : a;
+    if (!mark) {
+      m.leading = turns == 2 ? a : 0;
+      m.trailing = turns == 2 ? 0 : a;
+    }
+  }
+  // A full-width glyph is halved by where its ink sits (its trim class).
+  if (m.advance != 0 && static_cast<uint32_t>(m.advance) == Font::unitsPerEm(font)) {
+    switch (TextRun::itemOrientation(run, t)) {
+      case 0:
+        m.leading -= m.advance / 2;
+        break;
+      case 1:
+        m.leading -= m.advance / 4;
+        m.trailing -= m.advance / 4;
+        break;
+      case 2:
+        m.trailing -= m.advance / 2;
+        break;
+      default:
+        return m;
+    }
+    m.advance /= 2;
+  }
+  return m;
+}
+
+void measureGlyphs(const Font* font, int32_t* status, TextRun* run, int32_t start, int32_t end) {
+  for (int32_t t = start; t < end; ++t) {
+    TextRun::setItemCursiveRoot(run, t, 1);
+    TextRun::setBoundaryBit8(run, t, 0);
+    if (TextRun::itemKind(run, t) == 3) continue;
+    Metrics m = glyphMetrics(font, status, run, t);
+    TextRun::setItemAdjustUnits(run, t, m.leading, 0, m.advance, 0);
+    TextRun::setItemExtraUnits(run, t, m.leading, m.trailing);
+  }
+}
+
+// Kerning from the 'kern' table across boundaries with join state 1.
+void kernPairs(const Font* font, int32_t* status, TextRun* run, int32_t start, int32_t end) {
+  for (int32_t i = start; i + 1 < end; ++i) {
+    if (TextRun::boundaryBits6to7(run, i + 1) != 1) continue;
+    int32_t value = 0;
+    int32_t cross = 0;
+    int32_t local = 0;
+    font->kerning(&local, static_cast<uint32_t>(TextRun::itemCode(run, i)),
+                  static_cast<uint32_t>(TextRun::itemCode(run, i + 1)), &value, &cross);
+    if (local != 0) {
+      setError(status, local);
+      continue;
+    }
+    TextRun::addItemOffsets(run, i, 0, 0, value, cross);
+  }
+}
+
+bool isLineEnd(int32_t c) {
+  return c == 0x0A || c == 0x0D || c == 0x09 || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Prepares the characters of the cluster [i, c); returns its new end.
+int32_t prepareCluster(TextRun* run, int32_t i, int32_t c, int32_t zwjLevel, int32_t zwnjLevel) {
+  for (int32_t j = i; j < c; ++j) {
+    int32_t code = TextRun::itemCode(run, j);
+    if (isLineEnd(code)) {
+      TextRun::setItemCode(run, j, 0x20);
+      for (int32_t k = j + 1; k < c; ++k) {
+        TextRun::setItemCode(run, k, 0x20);
+        TextRun::setItemIsMark(run, k, 1);
+      }
+      return c;
+    }
+    if (code == 0x2060) {
+      TextRun::setItemCode(run, j, 0x20);
+      TextRun::setItemIsMark(run, j, 1);
+      TextRun::setItemIsIgnorable(run, j, 1);
+    } else if (isDefaultIgnorable(code) != 0 || code < 0x20) {
+      TextRun::setItemIsMark(run, j, 1);
+      TextRun::setItemIsIgnorable(run, j, 1);
+      bool merged = hideCharacter(run, j) != 0;
+      // Boundary j follows the preceding item, merged or not.
+      if (j > 0 && (code == 0x200D || code == 0x200C)) {
+        TextRun::setBoundaryBits0to2(run, j, code == 0x200D ? zwjLevel : zwnjLevel);
+      }
+      if (merged) {
+        --j;
+        --c;
+      }
+    } else if ((TextRun::itemBidiLevel(run, j) & 1) != 0) {
+      TextRun::setItemCode(run, j, mirroredCharacter(code));
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+int32_t hideCharacter(TextRun* run, int32_t i) {
+  if (i > 0 && TextRun::isTextItem(run, i - 1) != 0 &&
+      TextRun::itemBidiLevel(run, i - 1) == TextRun::itemBidiLevel(run, i) &&
+      TextRun::breakAction(run, i) == 1) {
+    TextRun::mergeItemRange(run, i - 1, i + 1, TextRun::itemCode(run, i - 1));
+    return TextRun::errorCode(run) == 0 ? 1 : 0;
+  }
+  TextRun::setItemCode(run, i, 0x20);
+  return 0;
+}
+
+int32_t prepareCharacters(TextRun* run, int32_t start, int32_t end, int32_t zwjLevel,
+                          int32_t zwnjLevel) {
+  for (int32_t i = start; i < end && TextRun::errorCode(run) == 0;) {
+    int32_t c = TextRun::clusterEnd(run, i, end);
+    if (TextRun::itemKind(run, i) == 0) {
+      int32_t after = prepareCluster(run, i, c, zwjLevel, zwnjLevel);
+      end -= c - after;
+      c = after;
+    }
+    i = c;
+  }
+  return end;
+}
+
+void markNonSpacingMarks(TextRun* run, int32_t start, int32_t end) {
+  for (int32_t i = start; i < end; ++i) {
+    bool mark = TextRun::itemKind(run, i) == 0 && isNonSpacingMark(TextRun::itemCode(run, i)) != 0;
+    TextRun::setItemIsMark(run, i, mark ? 1 : 0);
+  }
+}
+
+int32_t shapeWithFeatures(TextRun* run, int32_t start, int32_t end, int32_t resolution,
+                          uint32_t scriptTag, ExtraFeatures gsubExtra, int32_t gsubExtraCount,
+                          ExtraFeatures gposExtra, int32_t gposExtraCount) {
+  (void)resolution;  // device advances need a device table source, which fonts do not expose
+  const Font* font = fontOf(run, start);
+  if (font == nullptr || start >= end) return end;
+  uint32_t settings[2];
+  TextRun::collectTraits(run, start, end, settings);
+  uint32_t language = languageTag(run, start);
+  int32_t status = 0;
+  if (font->hasGSUB()) {
+    FeatureRequest gsub(settings, false, gsubExtra, gsubExtraCount);
+    end = applyRequest(font, kTagGSUB, scriptTag, language, gsub, run, start, end);
+  }
+  measureGlyphs(font, &status, run, start, end);
+  const uint32_t kern[] = {kKernFeature};
+  if (traitBit(settings, kJoinStateSetting, 1) != 0 && font->hasKern() &&
+      font->hasLayoutFeatures(&status, kTagGPOS, scriptTag, language, kern, 1) == 0) {
+    kernPairs(font, &status, run, start, end);
+  }
+  if (font->hasGPOS()) {
+    FeatureRequest gpos(settings, true, gposExtra, gposExtraCount);
+    end = applyRequest(font, kTagGPOS, scriptTag, language, gpos, run, start, end);
+  }
+  if (status != 0) TextRun::setError(run, status);
+  return end;
+}
+
+int32_t analyzeDefault(TextRun* run, int32_t start, int32_t end) {
+  return prepareCharacters(run, start, end, 4, 0);
+}
+
+int32_t shapeDefault(TextRun* run, int32_t start, int32_t end, int32_t resolution) {
+  return shapeWithFeatures(run, start, end, resolution, scriptTag(TextRun::itemScript(run, start)),
+                           nullptr, 0, nullptr, 0);
+}
+
+int32_t analyzeHebrew(TextRun* run, int32_t start, int32_t end) {
+  markNonSpacingMarks(run, start, end);
+  return analyzeDefault(run, start, end);
+}
+
+int32_t shapeHebrew(TextRun* run, int32_t start, int32_t end, int32_t resolution) {
+  return shapeDefault(run, start, end, resolution);
+}
+
+const ShapingEngine& shapingEngine(int32_t script) {
+  static constexpr ShapingEngine kDefault{analyzeDefault, shapeDefault};
+  static constexpr ShapingEngine kHebrew{analyzeHebrew, shapeHebrew};
+  return script == kHebrewScript ? kHebrew : kDefault;
+}
+
+}  // namespace mtext::cts

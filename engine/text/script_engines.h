@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "text/feature_plan.h"
+
+// Script engines: for each segment of one script and bidirectional level an
+// analysis that prepares the characters before they are mapped to glyphs,
+// and for each group of glyphs of one font and size a shaping that applies
+// the font's OpenType features and measures the glyphs. Errors go to the
+// run's error word (first error wins); the operations go on with what they
+// can do.
+namespace mtext::cts {
+
+class TextRun;
+
+// An engine's extra features: writes tags and records after the general
+// ones and returns their count.
+using ExtraFeatures = int32_t (*)(const uint32_t settings[2], uint32_t* tagsOut,
+                                  FeatureRecord* recordsOut);
+
+struct ShapingEngine {
+  // (run, start, end) -> the new end of the segment.
+  int32_t (*analyze)(TextRun* run, int32_t start, int32_t end);
+  // (run, start, end, resolution) -> the new end of the group.
+  int32_t (*shape)(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+};
+
+// The engine of a script code.
+const ShapingEngine& shapingEngine(int32_t script);
+
+// The shaping every engine ends in, over a group [start, end) whose items
+// share font, size, locale and rotation: GSUB with the general features and
+// the engine's extra ones, the glyphs' metrics in font units, classic
+// kerning where the font has a 'kern' table and no GPOS kerning, then GPOS.
+// A callback writes at most its count (itself at most kMaxExtraFeatures) of
+// extra features; null callbacks add none.
+constexpr int32_t kMaxExtraFeatures = 32;
+int32_t shapeWithFeatures(TextRun* run, int32_t start, int32_t end, int32_t resolution,
+                          uint32_t scriptTag, ExtraFeatures gsubExtra, int32_t gsubExtraCount,
+                          ExtraFeatures gposExtra, int32_t gposExtraCount);
+
+// Cluster by cluster over the character items of [start, end): line and
+// paragraph separators and tabs become spaces (the rest of their cluster
+// hidden spaces), ignorable characters are hidden (merged into the previous
+// item where nothing may break between them, else spaces; a joiner or
+// non-joiner sets the ligature level of the boundary before it to zwjLevel
+// or zwnjLevel), and characters on odd levels become their mirrors.
+// Returns the new end.
+int32_t prepareCharacters(TextRun* run, int32_t start, int32_t end, int32_t zwjLevel,
+                          int32_t zwnjLevel);
+// Sets the mark flag of the character items of [start, end) whose general
+// category is Mn and clears it on the others.
+void markNonSpacingMarks(TextRun* run, int32_t start, int32_t end);
+// Merges the ignorable character item i into item i - 1 when that is a text
+// item on the same level and nothing may break between them (1), else makes
+// it a space (0).
+int32_t hideCharacter(TextRun* run, int32_t i);
+
+int32_t analyzeDefault(TextRun* run, int32_t start, int32_t end);
+int32_t shapeDefault(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+int32_t analyzeHebrew(TextRun* run, int32_t start, int32_t end);
+int32_t shapeHebrew(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+
+}  // namespace mtext::cts

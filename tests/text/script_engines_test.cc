@@ -1,0 +1,138 @@
+#include "text/script_engines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "opentype_test_support.h"
+#include "text/text_run.h"
+
+namespace mtext::cts {
+namespace {
+
+using V = std::vector<int32_t>;
+
+// Glyph ids of the layout fixture font.
+enum Glyph : int32_t { f = 1, i = 2, a = 4, b = 5, f_i = 9, f_f_i = 10, mark = 16, A = 22, V_ = 23 };
+
+// Every boundary starts a cluster.
+void markClusterStarts(TextRun* run) {
+  for (int32_t k = 0; k <= TextRun::itemCount(run); ++k) {
+    TextRun::setBoundaryValue(run, k, setBoundaryBit29(TextRun::boundaryValue(run, k), 1));
+  }
+}
+
+V advances(const TextRun* run) {
+  V out;
+  for (int32_t k = 0; k < TextRun::itemCount(run); ++k) out.push_back(TextRun::itemAdvanceUnits(run, k));
+  return out;
+}
+
+TEST(ScriptEngines, ShapeWithFeaturesFollowsTheSettings) {
+  testing::OpenedFont font(testing::fixturePath("layout_fixture.ttf"));
+  ASSERT_NE(font.font, nullptr);
+  struct Case {
+    const char* what;
+    int32_t ligatureLevel2;  // ligature level of the boundary between the second f and i
+    int32_t joinState;       // join state of every boundary
+    V glyphs;
+    V advances;
+  };
+  const Case kCases[] = {
+      {"ligature and GPOS kerning", 2, 1, {f_f_i, A, V_}, {500, 420, 500}},
+      {"no ligature across level 0", 0, 1, {f, f, i, A, V_}, {500, 500, 500, 420, 500}},
+      {"no kerning without join state 1", 2, 2, {f_f_i, A, V_}, {500, 500, 500}},
+  };
+  for (const Case& c : kCases) {
+    TextRun* run = testing::runOfGlyphs({f, f, i, A, V_});
+    for (int32_t k = 0; k < 5; ++k) {
+      TextRun::setItemFont(run, k, font.font);
+      TextRun::setItemKind(run, k, 1);
+    }
+    for (int32_t k = 1; k < 5; ++k) TextRun::setBoundaryBits6to7(run, k, c.joinState);
+    TextRun::setBoundaryBits0to2(run, 2, c.ligatureLevel2);
+    int32_t end = shapeWithFeatures(run, 0, 5, 0, makeTag('l', 'a', 't', 'n'), nullptr, 0,
+                                    nullptr, 0);
+    EXPECT_EQ(end, int32_t(c.glyphs.size())) << c.what;
+    EXPECT_EQ(itemCodes(run), c.glyphs) << c.what;
+    EXPECT_EQ(advances(run), c.advances) << c.what;
+    EXPECT_EQ(TextRun::errorCode(run), 0) << c.what;
+    TextRun::destroy(run);
+  }
+}
+
+TEST(ScriptEngines, MarksGetNoAdvance) {
+  testing::OpenedFont font(testing::fixturePath("layout_fixture.ttf"));
+  ASSERT_NE(font.font, nullptr);
+  TextRun* run = testing::runOfGlyphs({a, mark});
+  for (int32_t k = 0; k < 2; ++k) TextRun::setItemFont(run, k, font.font);
+  TextRun::setItemIsMark(run, 1, 1);
+  shapeWithFeatures(run, 0, 2, 0, makeTag('l', 'a', 't', 'n'), nullptr, 0, nullptr, 0);
+  EXPECT_EQ(TextRun::itemAdvanceUnits(run, 0), 500);
+  EXPECT_EQ(TextRun::itemAdvanceUnits(run, 1), 0);
+  int32_t left = -1, right = -1;
+  TextRun::itemExtraUnits(run, 1, &left, &right);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 0);
+  TextRun::destroy(run);
+}
+
+TEST(ScriptEngines, PrepareCharacters) {
+  struct Case {
+    const char* what;
+    V codes;
+    int32_t level;        // bidirectional level of every item
+    int32_t noBreakAt;    // boundary given break action 1 (no break), or -1
+    V after;
+    V marks;              // mark flags after
+    int32_t levelAfter1;  // ligature level of boundary 1 after
+  };
+  const Case kCases[] = {
+      {"joiner merged into the letter before", {'a', 0x200D, 'b'}, 0, 1, {'a', 'b'}, {0, 0}, 4},
+      {"non-joiner where a break may fall", {'a', 0x200C, 'b'}, 0, -1, {'a', 0x20, 'b'}, {0, 1, 0}, 0},
+      {"tab", {'a', 0x09, 'b'}, 0, -1, {'a', 0x20, 'b'}, {0, 0, 0}, 2},
+      {"next line", {'a', 0x85}, 0, -1, {'a', 0x20}, {0, 0}, 2},
+      {"word joiner", {'a', 0x2060, 'b'}, 0, 1, {'a', 0x20, 'b'}, {0, 1, 0}, 2},
+      {"control character", {'a', 0x01}, 0, -1, {'a', 0x20}, {0, 1}, 2},
+      {"mirrored on an odd level", {'(', 'a', '<'}, 1, -1, {')', 'a', '>'}, {0, 0, 0}, 2},
+  };
+  for (const Case& c : kCases) {
+    TextRun* run = runOfCodes(c.codes);
+    markClusterStarts(run);
+    for (int32_t k = 0; k < TextRun::itemCount(run); ++k) TextRun::setItemBidiLevel(run, k, c.level);
+    if (c.noBreakAt >= 0) TextRun::setBoundaryBits3to4(run, c.noBreakAt, 1);
+    int32_t end = analyzeDefault(run, 0, TextRun::itemCount(run));
+    EXPECT_EQ(end, int32_t(c.after.size())) << c.what;
+    EXPECT_EQ(itemCodes(run), c.after) << c.what;
+    V marks;
+    for (int32_t k = 0; k < TextRun::itemCount(run); ++k) marks.push_back(TextRun::itemIsMark(run, k));
+    EXPECT_EQ(marks, c.marks) << c.what;
+    EXPECT_EQ(TextRun::boundaryBits0to2(run, 1), c.levelAfter1) << c.what;
+    TextRun::destroy(run);
+  }
+  // A line separator blanks the rest of its cluster.
+  TextRun* run = runOfCodes({'a', 0x2028, 0x0301, 'b'});
+  TextRun::setBoundaryValue(run, 1, setBoundaryBit29(TextRun::boundaryValue(run, 1), 1));
+  TextRun::setBoundaryValue(run, 3, setBoundaryBit29(TextRun::boundaryValue(run, 3), 1));
+  EXPECT_EQ(analyzeDefault(run, 0, 4), 4);
+  EXPECT_EQ(itemCodes(run), (V{'a', 0x20, 0x20, 'b'}));
+  EXPECT_EQ(TextRun::itemIsMark(run, 2), 1);
+  TextRun::destroy(run);
+}
+
+TEST(ScriptEngines, HebrewMarksAndEngineChoice) {
+  TextRun* run = runOfCodes({0x05D0, 0x05B8, 0x05D1});
+  TextRun::setItemIsMark(run, 0, 1);
+  markClusterStarts(run);
+  EXPECT_EQ(shapingEngine(26).analyze(run, 0, 3), 3);
+  EXPECT_EQ(TextRun::itemIsMark(run, 0), 0);
+  EXPECT_EQ(TextRun::itemIsMark(run, 1), 1);
+  EXPECT_EQ(TextRun::itemIsMark(run, 2), 0);
+  EXPECT_EQ(shapingEngine(26).shape, shapeHebrew);
+  EXPECT_EQ(shapingEngine(35).analyze, analyzeDefault);
+  TextRun::destroy(run);
+}
+
+}  // namespace
+}  // namespace mtext::cts
