@@ -294,7 +294,34 @@ def build(path, features):
     fb.save(path)
 
 
+# The shaping fixture: a space, e and its precomposed accented form (no
+# combining acute), a variant of e for U+FE00, parentheses, digit zero and a
+# full stop, without the spaces U+00A0 and U+2000-U+3000.
+SHAPING_GLYPHS = [".notdef", "space", "e", "eacute", "e.var", "parenleft", "parenright", "zero",
+                  "period"]
+
+
+def buildShaping(path):
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(SHAPING_GLYPHS)
+    fb.setupCharacterMap({0x20: "space", 0x65: "e", 0xE9: "eacute", 0x28: "parenleft",
+                          0x29: "parenright", 0x30: "zero", 0x2E: "period"},
+                         uvs=[(0x65, 0xFE00, "e.var")])
+    pen = TTGlyphPen(None)
+    pen.moveTo((0, 0)); pen.lineTo((0, 100)); pen.lineTo((100, 100)); pen.closePath()
+    glyph = pen.glyph()
+    fb.setupGlyf({g: glyph for g in SHAPING_GLYPHS})
+    widths = {"space": 250, "zero": 600, "period": 200, "parenleft": 300, "parenright": 300}
+    fb.setupHorizontalMetrics({g: (widths.get(g, 500), 0) for g in SHAPING_GLYPHS})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "ShapingFixture", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    fb.save(path)
+
+
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "data", "text")
     build(os.path.join(out, "layout_fixture.ttf"), FEATURES + GPOS_FEATURES)
+    buildShaping(os.path.join(out, "shaping_fixture.ttf"))
