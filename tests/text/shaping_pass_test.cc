@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "opentype_test_support.h"
 #include "text/font_fallback_map.h"
+#include "text/property_resolution.h"
 #include "text/text_run.h"
 
 namespace mtext::cts {
@@ -137,6 +139,53 @@ TEST_F(ShapingPass, NestedRunsAndObjectsAreMeasured) {
   EXPECT_EQ(advancesOf(run), (F{10, 10, 8}));
   EXPECT_EQ(TextRun::itemXOffset(run, 2), 1.0f);
   TextRun::destroy(run);
+}
+
+}  // namespace
+}  // namespace mtext::cts
+
+namespace mtext::cts {
+namespace {
+
+// Glyphs, offsets and advances of Latin lines through the whole pass equal
+// hb-shape's with the same features forced (the em size is the font's units
+// per em, so layout units are font units).
+TEST(ShapingPassOracle, LatinAgreesWithHbShape) {
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  testing::OpenedFont font(path);
+  if (font.font == nullptr) GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+  // Not compared: e + U+0301 in a font with both glyphs, which hb-shape
+  // composes to the font's precomposed glyph; the pass composes a cluster
+  // only when the font lacks one of its characters.
+  const char* kLines[] = {"office affluent waffles", "AVATAR To Wa. Yes, fjord!",
+                          "f\xC3\xA9te (1\xE2\x80\x93" "2)"};
+  for (const char* line : kLines) {
+    std::vector<testing::Placed> expected = testing::oraclePlacements(
+        path, line, "+ccmp,+locl,+rlig,+liga,+clig,+kern,+mark,+mkmk", "latn", "ltr");
+    if (expected.empty()) GTEST_SKIP() << "hb-shape (libharfbuzz-bin) is not installed";
+    std::string text = line;
+    int32_t status = 0;
+    TextRun* run = TextRun::create(heapClient(), &status, 0);
+    TextRun::appendText(run, text.data(), 0, int32_t(text.size()), nextUtf8, 0);
+    float em = float(Font::unitsPerEm(font.font));
+    resolveCharacterProperties(run, 0, TextRun::itemCount(run));
+    for (int32_t k = 0; k < TextRun::itemCount(run); ++k) {
+      TextRun::setItemFont(run, k, font.font);
+      TextRun::setItemScale(run, k, em);
+      if (k > 0) TextRun::setBoundaryBits6to7(run, k, 1);
+    }
+    int32_t n = shapeItems(run, 0, TextRun::itemCount(run), nullptr, 0);
+    std::vector<testing::Placed> placed;
+    float pen = 0.0f;
+    for (int32_t k = 0; k < n; ++k) {
+      placed.push_back({TextRun::itemCode(run, k), int32_t(pen + TextRun::itemXOffset(run, k)),
+                        int32_t(TextRun::itemYOffset(run, k)), int32_t(TextRun::itemAdvance(run, k))});
+      pen += TextRun::itemAdvance(run, k);
+    }
+    EXPECT_EQ(placed, expected) << line;
+    EXPECT_EQ(TextRun::errorCode(run), 0) << line;
+    TextRun::destroy(run);
+  }
 }
 
 }  // namespace
