@@ -1,0 +1,63 @@
+// Font bytes and document text through the itemisation passes and the
+// shaping pass. Input: two bytes giving the font's length n (big-endian),
+// n font bytes, then UTF-8 text (ill-formed sequences become U+FFFD); the
+// text's first byte also picks the paragraph level.
+#include <cstddef>
+#include <cstdint>
+
+#include "fontscaler/font.h"
+#include "fontscaler/font_stream.h"
+#include "text/bidi_levels.h"
+#include "text/break_classification.h"
+#include "text/line_breaker.h"
+#include "text/locale_record.h"
+#include "text/orientation.h"
+#include "text/property_resolution.h"
+#include "text/shaping_pass.h"
+#include "text/text_run.h"
+
+namespace {
+
+using namespace mtext::cts;
+
+int32_t lenientUtf8(const void* text, int32_t* position, int32_t end) {
+  int32_t c = nextUtf8(text, position, end);
+  return c == -2 ? 0xFFFD : c;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3 || size > 1 << 16) return 0;
+  size_t fontLength = (size_t(data[0]) << 8) | data[1];
+  if (fontLength > size - 2) return 0;
+  const uint8_t* text = data + 2 + fontLength;
+  size_t textLength = size - 2 - fontLength;
+  if (textLength == 0 || textLength > 1 << 12) return 0;
+  int32_t status = 0;
+  FontStream* stream = FontStream::create(mallocClientMemory(), &status, data + 2, fontLength, 0, nullptr);
+  Font* font = stream == nullptr || status != 0 ? nullptr
+                                                : Font::open(mallocClientMemory(), &status, stream, 0);
+  status = 0;
+  TextRun* run = TextRun::create(heapClient(), &status, text[0] & 1);
+  TextRun::appendText(run, text, 0, static_cast<int32_t>(textLength), lenientUtf8, 0);
+  int32_t count = TextRun::itemCount(run);
+  const LocaleRecord* locale = parseLocaleTag((text[0] & 2) != 0 ? "he" : "en");
+  for (int32_t i = 0; i < count; ++i) {
+    TextRun::setItemFont(run, i, font);
+    TextRun::setItemScale(run, i, 12.0f);
+    TextRun::setItemObject(run, i, const_cast<LocaleRecord*>(locale));
+  }
+  resolveBidiLevels(run, count);
+  resolveCharacterProperties(run, 0, count);
+  markClusters(run, 0, count, 1, 0);
+  LineBreaker* breaker = LineBreaker::createForLanguage(heapClient(), &status, locale);
+  classifyBreaks(run, 0, count, breaker);
+  int32_t end = shapeItems(run, 0, count, nullptr, 0);
+  if (end < 0 || end > TextRun::itemCount(run)) __builtin_trap();
+  invokeSlot2(breaker);
+  TextRun::destroy(run);
+  Font::close(font);
+  if (stream != nullptr) stream->destroy();
+  return 0;
+}
