@@ -21,6 +21,8 @@
 #include "text/bidi_levels.h"
 #include "text/break_classification.h"
 #include "text/line_breaker.h"
+#include "text/property_resolution.h"
+#include "text/shaping_pass.h"
 #include "text/text_run.h"
 
 #ifdef BOOKENGINE_HAVE_ICU
@@ -240,5 +242,78 @@ void BM_HbShapeLayoutFeatures(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_HbShapeLayoutFeatures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole shaping pipeline (character properties, bidirectional levels,
+// shaping with the default features) over 100 KB of lines of English prose
+// and of mixed Latin, Hebrew and Arabic in DejaVu Sans, in characters per
+// second, against hb-shape on the same lines with its default features.
+const char* kProseSentence =
+    "Call me Ishmael. Some years ago, never mind how long precisely, having little money in my purse, "
+    "I thought I would sail about a little and see the watery part of the world. ";
+const char* kMixedSentence =
+    "The word \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D means peace; so does "
+    "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 (salaam), 2 words. ";
+const char* kShapingSentences[] = {kProseSentence, kMixedSentence};
+const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+void BM_EngineShapeItems(benchmark::State& state) {
+  std::vector<uint8_t> bytes = testio::readFileBytes(kDejaVuSans);
+  int32_t status = 0;
+  FontStream* stream = FontStream::create(mallocClientMemory(), &status, bytes.data(), bytes.size(), 0, nullptr);
+  Font* font = stream == nullptr ? nullptr : Font::open(mallocClientMemory(), &status, stream, 0);
+  if (font == nullptr) {
+    state.SkipWithError("font missing");
+    return;
+  }
+  std::vector<std::string> lines = layoutLines(kShapingSentences[state.range(0)]);
+  int64_t items = 0;
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      TextRun* run = TextRun::create(heapClient(), &status, 0);
+      TextRun::appendText(run, line.data(), 0, int32_t(line.size()), nextUtf8, 0);
+      int32_t n = TextRun::itemCount(run);
+      resolveBidiLevels(run, n);
+      resolveCharacterProperties(run, 0, n);
+      for (int32_t i = 0; i < n; ++i) {
+        TextRun::setItemFont(run, i, font);
+        TextRun::setItemScale(run, i, 12.0f);
+      }
+      shapeItems(run, 0, n, nullptr, 0);
+      items += n;
+      TextRun::destroy(run);
+    }
+  }
+  state.SetItemsProcessed(items);
+  Font::close(font);
+  stream->destroy();
+}
+BENCHMARK(BM_EngineShapeItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// hb-shape over the same lines (one process: start, font, shaping of every
+// line, output to /dev/null).
+void BM_HbShapeItems(benchmark::State& state) {
+  std::vector<std::string> lines = layoutLines(kShapingSentences[state.range(0)]);
+  std::string path = "/tmp/bookengine_shaping_bench_" + std::to_string(state.range(0)) + ".txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& line : lines) out << line << "\n";
+  }
+  std::string command = std::string("hb-shape --text-file=") + path + " '" + kDejaVuSans + "' > /dev/null 2>&1";
+  int64_t characters = 0;
+  for (const std::string& line : lines) {
+    for (char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  }
+  int64_t items = 0;
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("hb-shape (libharfbuzz-bin) missing");
+      break;
+    }
+    items += characters;
+  }
+  state.SetItemsProcessed(items);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_HbShapeItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
