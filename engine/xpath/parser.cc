@@ -1,7 +1,6 @@
 #include "xpath/parser.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -26,6 +25,8 @@ namespace atoms = uft::atoms;
 namespace g = grammar;
 
 constexpr int kStackDepth = 200;
+constexpr char kSyntaxError[] = "syntax error";
+constexpr char kTooDeep[] = "expression nested too deeply";
 constexpr size_t kNoCell = static_cast<size_t>(-1);
 
 // Terminal of each tokenizer kind that needs no value; -1: none.
@@ -152,6 +153,11 @@ Parser::~Parser() = default;
 
 bool Parser::parse() { return run() == 0; }
 
+int Parser::fail(int status, const char* message) {
+  if (m_error == nullptr) m_error = message;
+  return status;
+}
+
 size_t Parser::newCell(Value value) {
   m_cells.push_back(std::move(value));
   m_depths.push_back(1);
@@ -181,7 +187,9 @@ int Parser::lex(size_t* cell) {
   int32_t kind = m_lexer->nextToken(&m_text, &m_tokenBegin, &m_tokenEnd);
   if (kind == Lexer::kEnd) return g::kEnd;
   if (kind == Lexer::kError) {
-    std::printf("\n\nError! %s\n^\n", Lexer::errorMessage(m_lexer->errorCode()));
+    // The input ends at the error: what was read before it may still be a
+    // whole expression.
+    if (m_error == nullptr) m_error = Lexer::errorMessage(m_lexer->errorCode());
     return g::kEnd;
   }
   int terminal = terminalOf(kind);
@@ -235,20 +243,14 @@ int Parser::run() {
     int action = token < g::kTerminalCount ? g::kAction[states[top]][token] : 0;
     if (action == g::kAccept) return 0;
     if (action > 0) {
-      if (top + 1 >= kStackDepth) {
-        std::printf("memory exhausted\n");
-        return 2;
-      }
+      if (top + 1 >= kStackDepth) return fail(2, kTooDeep);
       ++top;
       states[top] = action;
       cells[top] = cell;
       token = lex(&cell);
       continue;
     }
-    if (action == 0) {
-      std::printf("syntax error\n");
-      return 1;
-    }
+    if (action == 0) return fail(1, kSyntaxError);
     int rule = -action;
     int length = g::kRules[rule].length;
     // A rule that makes a value of its parts (or links two of them) nests
@@ -267,12 +269,11 @@ int Parser::run() {
     if (value != kNoCell) {
       if (parts > 1 || !passedOn) ++depth;
       m_depths[value] = depth;
-      if (depth > kMaxExpressionDepth) {
-        std::printf("memory exhausted\n");
-        return 2;
-      }
+      if (depth > kMaxExpressionDepth) return fail(2, kTooDeep);
     }
     top -= length;
+    // An empty rule reduced at the top of a full stack pushes one more.
+    if (top + 1 >= kStackDepth) return fail(2, kTooDeep);
     int next = g::kGoto[states[top]][g::kRules[rule].lhs];
     ++top;
     states[top] = next;

@@ -15,12 +15,11 @@ class Lexer;
 
 // Turns the text of an XPath expression into an expression tree (steps,
 // node tests, operators, function calls, variables, literals and numbers)
-// with a table-driven LALR(1) parser. One parser per parse. Errors are
-// printed to standard output (the tokenizer's message with a caret line,
-// "syntax error", "memory exhausted"); nothing raises. An expression nested
-// deeper than kMaxExpressionDepth (operands, path steps, arguments) is
-// refused like an exhausted parse stack: evaluation, printing and release
-// recurse once per level.
+// with a table-driven LALR(1) parser. One parser per parse. The first
+// problem met is kept as a message (error()); nothing is printed and
+// nothing raises. An expression nested deeper than kMaxExpressionDepth
+// (operands, path steps, arguments) or deeper than the parse stack is
+// refused: evaluation, printing and release recurse once per level.
 class Parser {
  public:
   // text: UTF-8, NUL-terminated, alive while the parser is. resolver maps
@@ -34,17 +33,23 @@ class Parser {
   bool parse();
   // The parsed expression; null until a parse succeeded.
   [[nodiscard]] const uft::Value& result() const { return m_result; }
+  // The first problem of the parse: the tokenizer's message (which ends the
+  // input there, so a parse can still succeed), "syntax error" or
+  // "expression nested too deeply"; null when there was none. Static text.
+  [[nodiscard]] const char* error() const { return m_error; }
 
   static constexpr int kMaxExpressionDepth = 200;
 
   // The parse loop: 0 accepted, 1 syntax error, 2 parse stack exhausted or
-  // expression nested too deeply.
+  // expression nested too deeply (error() says which).
   int run();
   // The token adapter: the next grammar terminal; its value (if any) is
   // stored in a new cell whose index goes to *cell.
   int lex(size_t* cell);
 
  private:
+  // Keeps message as the error unless one was kept before; returns status.
+  int fail(int status, const char* message);
   size_t newCell(uft::Value value);
   size_t reduce(int rule, const size_t* symbols);
   uft::Value parseName(const char* begin, const char* end) const;
@@ -59,6 +64,7 @@ class Parser {
   const char* m_text;
   const char* m_tokenBegin = nullptr;
   const char* m_tokenEnd = nullptr;
+  const char* m_error = nullptr;
   uft::ParseContext* m_resolver;
 };
 

@@ -78,9 +78,9 @@ TEST(ExpressionBuildersTest, Parsers) {
   EXPECT_EQ(textOf(wrapper), "{a/b}");
   ::testing::internal::CaptureStdout();
   Value empty = curlyBracketParser()->parse(context, testing::str("{}"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // nothing printed
   ASSERT_NE(CurlyBracketExpression::fromValue(empty), nullptr);
   EXPECT_TRUE(CurlyBracketExpression::fromValue(empty)->expression.isNull());
-  ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(curlyBracketParser()->parse(context, testing::str("a/b")).isNull());
   EXPECT_EQ(curlyBracketParser()->parse(context, wrapper), wrapper);
 
@@ -120,9 +120,9 @@ TEST(ExpressionBuildersTest, AttributeExpressionParser) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    ::testing::internal::CaptureStdout();  // the parser prints why a text fails
+    ::testing::internal::CaptureStdout();
     Value parsed = attributeExpressionParser()->parse(context, testing::str(c.text));
-    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // a failure prints nothing
     const mdom::GenericAttributeValue* generic = mdom::GenericAttributeValue::fromValue(parsed);
     ASSERT_NE(generic, nullptr);
     EXPECT_EQ(textOf(generic->value), c.expression);

@@ -78,37 +78,76 @@ TEST(ParserTest, StringForms) {
   }
 }
 
+// The result of a parse and its first problem ("" when none).
+struct Outcome {
+  uft::Value result;
+  std::string error;
+};
+
+Outcome parseText(const std::string& text) {
+  Parser parser(text.c_str(), nullptr);
+  bool parsed = parser.parse();
+  return {parsed ? parser.result() : uft::Value(), parser.error() ? parser.error() : ""};
+}
+
 TEST(ParserTest, Failures) {
-  const char* kTexts[] = {"", "//", "1 2", "a[", "f(", "a )", "@", "a:b[child::c]"};
-  for (const char* text : kTexts) {
-    SCOPED_TRACE(text);
-    ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(compile(text).isNull());
-    std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("syntax error\n"), std::string::npos) << printed;
+  const struct {
+    const char* text;
+    const char* error;
+  } kCases[] = {{"", "syntax error"},   {"//", "syntax error"},  {"1 2", "syntax error"},
+                {"a[", "syntax error"}, {"f(", "syntax error"},  {"a )", "syntax error"},
+                {"@", "syntax error"},  {"a:b[child::c]", "Unknown Axis"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Outcome outcome = parseText(c.text);
+    EXPECT_TRUE(outcome.result.isNull());
+    EXPECT_EQ(outcome.error, c.error);
   }
 }
 
-TEST(ParserTest, TokenizerErrorShowsCaretAndEndsInput) {
-  ::testing::internal::CaptureStdout();
-  uft::Value expression = compile("5e3");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n\nError! Unknown Operator Name\n^\n");
+TEST(ParserTest, TokenizerErrorIsKeptAndEndsInput) {
+  Outcome outcome = parseText("5e3");
+  EXPECT_EQ(outcome.error, "Unknown Operator Name");
   // What was read before the error is a complete expression.
-  EXPECT_EQ(textOf(expression), "5");
+  EXPECT_EQ(textOf(outcome.result), "5");
 
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(compile("a:b[child::c]").isNull());
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "\n\nError! Unknown Axis\n^\nsyntax error\n");
+  // The tokenizer's message is the first problem; the syntax error follows.
+  outcome = parseText("a:b[child::c]");
+  EXPECT_TRUE(outcome.result.isNull());
+  EXPECT_EQ(outcome.error, "Unknown Axis");
 }
 
-TEST(ParserTest, DeepNestingExhaustsTheStack) {
-  std::string text(300, '(');
-  text += "1";
-  text += std::string(300, ')');
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(compile(text.c_str()).isNull());
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("memory exhausted"), std::string::npos);
+// The parse stack holds 200 states: nesting that fills it is refused with
+// a clear error at every depth, also where an empty rule (a step's missing
+// axis, an empty argument list, an empty predicate list) is reduced at the
+// top of a full stack.
+TEST(ParserTest, DeepNestingIsRefusedAtEveryDepth) {
+  const struct {
+    const char* open;
+    const char* innermost;
+    const char* close;
+  } kShapes[] = {
+      {"(", "1", ")"},
+      {"(", "a", ")"},
+      {"f(", "", ")"},
+      {"f(", "a", ")"},
+      {"-", "a", ""},
+      {"a[", "b", "]"},
+  };
+  for (const auto& shape : kShapes) {
+    for (int depth = 90; depth <= 210; ++depth) {
+      std::string text;
+      for (int i = 0; i < depth; ++i) text += shape.open;
+      text += shape.innermost;
+      for (int i = 0; i < depth; ++i) text += shape.close;
+      SCOPED_TRACE(std::string(shape.open) + shape.innermost + " x" + std::to_string(depth));
+      Outcome outcome = parseText(text);
+      EXPECT_EQ(outcome.error, outcome.result.isNull() ? "expression nested too deeply" : "");
+    }
+    std::string deepest;
+    for (int i = 0; i < 300; ++i) deepest += shape.open;
+    EXPECT_EQ(parseText(deepest + shape.innermost).error, "expression nested too deeply");
+  }
 }
 
 // Expressions nest at most Parser::kMaxExpressionDepth levels: deeper ones
@@ -134,13 +173,9 @@ TEST(ParserTest, NestingDepthIsLimited) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text.substr(0, 20) + " x" + std::to_string(c.text.size()));
-    ::testing::internal::CaptureStdout();
-    uft::Value compiled = compile(c.text.c_str());
-    std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(!compiled.isNull(), c.parses);
-    if (!c.parses) {
-      EXPECT_NE(printed.find("memory exhausted"), std::string::npos);
-    }
+    Outcome outcome = parseText(c.text);
+    EXPECT_EQ(!outcome.result.isNull(), c.parses);
+    EXPECT_EQ(outcome.error, c.parses ? "" : "expression nested too deeply");
   }
   // The deepest accepted forms evaluate and print.
   testing::Document document = testing::parseXML("<a/>");
