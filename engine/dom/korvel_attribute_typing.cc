@@ -3,6 +3,8 @@
 
 #include "dom/korvel_attribute_typing.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dom/attr_config.h"
@@ -13,6 +15,7 @@
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
+#include "foundation/string.h"
 #include "foundation/url.h"
 #include "foundation/value_parsers.h"
 #include "xpath/expression_builders.h"
@@ -169,7 +172,10 @@ void KorvelAttributeTyping::setTypedAttribute(int32_t element, const uft::Value&
   uft::Value old = ref == -1 ? uft::Value() : m_traversal.store().attributeValue(ref);
   uft::Value parsed = parseAttributeValue(element, config, value);
   // A value that does not parse leaves the attribute as it is.
-  if (!value.isNull() && parsed.isNull()) return;
+  if (!value.isNull() && parsed.isNull()) {
+    reportRefusedValue(element, config);
+    return;
+  }
   bool isId = (payload->flags & kAttrConfigId) != 0;
   if (isId && idExcluded(element, config)) return;
   uft::Value stored = parsed;
@@ -237,7 +243,10 @@ void KorvelAttributeTyping::appendParsedAttribute(int32_t element, const uft::Va
     return;
   }
   uft::Value parsed = parseAttributeValue(element, config, text);
-  if (parsed.isNull()) return;
+  if (parsed.isNull()) {
+    if (!text.isNull()) reportRefusedValue(element, config);
+    return;
+  }
   const AttrConfig* payload = AttrConfig::fromValue(config);
   uft::Value stored = parsed;
   if (payload->flags & kAttrConfigId) {
@@ -257,6 +266,31 @@ void KorvelAttributeTyping::appendParsedAttribute(int32_t element, const uft::Va
                                     url, element);
   }
   m_traversal.store().addAttribute(element, config, stored);
+}
+
+void KorvelAttributeTyping::reportRefusedValue(int32_t element, const uft::Value& config) {
+  // A name as written: prefix:local, or local alone.
+  auto appendName = [](std::string& out, const uft::Value& name) {
+    auto append = [&out](const uft::Value& text) {
+      if (text.isString()) out.append(uft::String::data(text), uft::String::length(text));
+    };
+    if (!name.isString() && uft::QName::fromValue(name) == nullptr) {
+      append(name.toString());
+      return;
+    }
+    const uft::Value& prefix = uft::QName::prefix(name);
+    if (prefix.isString() && uft::String::length(prefix) > 0) {
+      append(prefix);
+      out += ':';
+    }
+    append(uft::QName::localName(name));
+  };
+  const AttrConfig* payload = AttrConfig::fromValue(config);
+  std::string error = "E_XML_ATTRIBUTE_VALUE_REFUSED ";
+  appendName(error, m_traversal.store().record(element).name);
+  error += ' ';
+  appendName(error, payload ? payload->name : config);
+  m_traversal.addError(std::move(error));
 }
 
 void KorvelAttributeTyping::retypeAttributes(int32_t element) {

@@ -43,6 +43,10 @@ class KorvelAttributeTyping {
                          const uft::Value& value);
   [[nodiscard]] bool idExcluded(int32_t element, const uft::Value& config) const;
   bool changeIndexedId(int32_t element, const uft::Value& old, const uft::Value& stored);
+  // Adds "E_XML_ATTRIBUTE_VALUE_REFUSED <element> <attribute>" to the
+  // document's error list: the value of a typed attribute did not parse
+  // (a syntax error, an expression nested too deeply), so it was not stored.
+  void reportRefusedValue(int32_t element, const uft::Value& config);
   void storeTypedValue(int32_t element, const uft::Value& name, const uft::Value& config,
                        int32_t ref, const uft::Value& stored, const uft::Value& old, bool wanted);
 

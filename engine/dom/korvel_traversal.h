@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dom/korvel_attribute_typing.h"
@@ -54,6 +55,11 @@ class KorvelTraversal final : public Traversal {
   KorvelSelectorLinks& selectorLinks() { return m_selectorLinks; }
   KorvelAttributeTyping& attributeTyping() { return m_attributeTyping; }
   KorvelChangeTracker& changes() { return m_changes; }
+  // The document's error list: problems met while building or editing it
+  // that lost data without failing the operation ("E_XML_..." strings,
+  // oldest first).
+  [[nodiscard]] const std::vector<std::string>& errors() const { return m_errors; }
+  void addError(std::string error) { m_errors.push_back(std::move(error)); }
 
   // --- Input (the document's DataSink routes writes here) ---
   // Parses one chunk; a length of 0 ends the input. See KorvelParser.
@@ -236,6 +242,7 @@ class KorvelTraversal final : public Traversal {
     uint32_t generation = 0;
   };
   AttributeCursor m_attributeCursor;
+  std::vector<std::string> m_errors;
   // The entry the last in-order step reached, known to be below its root
   // while the store's write generation holds (see stepInOrder).
   struct InOrderStep {

@@ -147,6 +147,30 @@ TEST_F(LinkTargetsFixture, AnElementWhoseTypedAttributesAreAllDroppedHasNone) {
   EXPECT_EQ(dumpTree(other.root), "E {}r\n  E {}p\n    A {}k=\"v\"\n  E {}q\n    A {}n=\"1\"\n");
 }
 
+// A typed value that does not parse (an expression nested past the
+// parser's limits, a syntax error, an id that is no name) is not stored:
+// the document's error list says which attribute was refused, and nothing
+// is printed.
+TEST_F(LinkTargetsFixture, RefusedTypedValuesAreListedAsDocumentErrors) {
+  std::string deep = std::string(300, '(') + "a" + std::string(300, ')');
+  std::string nested;
+  for (int i = 0; i < 250; ++i) nested += "f(";
+  nested += std::string(250, ')');
+  std::string xml = "<r><p id='not a name' sel='" + deep + "'/><q sel='a[' n='1'/></r>";
+  ::testing::internal::CaptureStdout();
+  Parsed other = parseXML(xml, 0, 0, nullptr, nullptr, classes, 2);
+  Node q = childAt(other.root, {0, 1});
+  q.traversal()->setAttribute(q, str("sel"), str(nested.c_str()));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_TRUE(other.ok) << other.error;
+  EXPECT_EQ(dumpTree(other.root), "E {}r\n  E {}p\n  E {}q\n    A {}n=\"1\"\n");
+  EXPECT_EQ(korvelOf(q)->errors(),
+            (std::vector<std::string>{"E_XML_ATTRIBUTE_VALUE_REFUSED p id",
+                                      "E_XML_ATTRIBUTE_VALUE_REFUSED p sel",
+                                      "E_XML_ATTRIBUTE_VALUE_REFUSED q sel",
+                                      "E_XML_ATTRIBUTE_VALUE_REFUSED q sel"}));
+}
+
 TEST_F(LinkTargetsFixture, EnumeratesTheNodesWhoseLinksReferToANode) {
   ASSERT_TRUE(parsed.ok) << parsed.error;
   using Targets = std::vector<std::pair<int32_t, std::string>>;
