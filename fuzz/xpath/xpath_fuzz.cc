@@ -3,7 +3,6 @@
 // parse). The expression is printed, converted to every result type and
 // iterated (a bounded number of nodes).
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -33,12 +32,6 @@ std::unique_ptr<mdom::KorvelDOM> parse(const std::string& text, mdom::Node* root
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The parser prints its messages; the run does not need them.
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
