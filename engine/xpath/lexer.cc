@@ -30,6 +30,7 @@ enum CharClass : uint8_t {
   kNameStart = 18,   // # % & ; ? \ ^ _ ` } ~
   kBlank = 19,       // tab, line feed, carriage return, space
 };
+static_assert(kBlank + 1 == Lexer::kCharClassCount);
 
 struct ClassRow {
   const char* chars;
@@ -61,7 +62,7 @@ static_assert(kClassTable[' '] == kBlank && kClassTable['_'] == kNameStart &&
               kClassTable['z'] == kLetter && kClassTable[0x7F] == kOther);
 
 // Classes whose characters continue a name.
-constexpr bool kNameCharClass[20] = {false, false, true,  true,  false, false, false,
+constexpr bool kNameCharClass[Lexer::kCharClassCount] = {false, false, true,  true,  false, false, false,
                                      false, false, false, false, true,  true,  false,
                                      false, true,  false, true,  true,  false};
 
@@ -224,119 +225,144 @@ const char* Lexer::scanNumber(const char* p) const {
   return p;
 }
 
+// The scan step of each character class, indexed by CharClass; null for the
+// classes that never start a token (kOther, kColon).
+const Lexer::ScanStep Lexer::kScanSteps[kCharClassCount] = {
+    nullptr,                    // kOther
+    &Lexer::scanPunctuation,    // kPunct
+    &Lexer::scanPoint,          // kPoint
+    nullptr,                    // kColon
+    &Lexer::scanLiteral,        // kApostrophe
+    &Lexer::scanLiteral,        // kQuotation
+    &Lexer::scanSlash,          // kSlashChar
+    &Lexer::scanNotEqual,       // kBang
+    &Lexer::scanComparison,     // kLessChar
+    &Lexer::scanComparison,     // kGreaterChar
+    &Lexer::scanStar,           // kStarChar
+    &Lexer::scanVariable,       // kDollar
+    &Lexer::scanNumberToken,    // kDigit
+    &Lexer::scanOperatorChar,   // kPipeChar
+    &Lexer::scanOperatorChar,   // kPlusChar
+    &Lexer::scanOperatorChar,   // kMinusChar
+    &Lexer::scanOperatorChar,   // kEqualChar
+    &Lexer::scanNameToken,      // kLetter
+    &Lexer::scanNameToken,      // kNameStart
+    &Lexer::scanBlanks,         // kBlank
+};
+
 int32_t Lexer::nextToken(const char** tokenEnd, const char** textBegin, const char** textEnd) {
   if (textBegin) *textBegin = nullptr;
   if (textEnd) *textEnd = nullptr;
   for (;;) {
     const char* p = m_position;
     if (p >= m_end) return kEnd;
-    int32_t kind = kError;
-    const char* end = p + 1;
-    const char* textStart = nullptr;
-    const char* textStop = nullptr;
-    char next = charAt(p + 1);
-    switch (classOf(*p)) {
-      case kBlank:
-        if (m_flags & 1) {
-          kind = kBlanks;
-          end = skipBlanks(p);
-          textStart = p;
-          textStop = end;
-          break;
-        }
-        m_position = p + 1;
-        continue;
-      case kLetter:
-      case kNameStart:
-        kind = scanName(p, &end, &textStart, &textStop);
-        break;
-      case kSlashChar:
-        kind = next == '/' ? kSlashSlash : kSlash;
-        end = p + (kind == kSlashSlash ? 2 : 1);
-        break;
-      case kPunct:
-        kind = singleCharToken(*p);
-        break;
-      case kPoint:
-        if (next == '.') {
-          kind = kDotDot;
-          end = p + 2;
-        } else if (isDigit(next)) {
-          kind = kNumber;
-          end = scanNumber(p);
-          textStart = p;
-          textStop = end;
-        } else {
-          kind = kDot;
-        }
-        break;
-      case kApostrophe:
-      case kQuotation: {
-        const char* close = p + 1 < m_end ? findChar(p + 1, *p) : nullptr;
-        if (!close) {
-          m_errorCode = kUnmatchedLiteral;
-          break;
-        }
-        kind = *p == '\'' ? kAposLiteral : kQuoteLiteral;
-        textStart = p + 1;
-        textStop = close;
-        end = close + 1;
-        break;
-      }
-      case kDigit:
-        kind = kNumber;
-        end = scanNumber(p);
-        textStart = p;
-        textStop = end;
-        break;
-      case kDollar:
-        kind = kVariable;
-        textStart = p + 1;
-        textStop = skipNameChars(p + 1);
-        end = textStop;
-        break;
-      case kBang:
-        // The character after '!' is taken as the '=' without looking at it.
-        kind = kNotEqual;
-        if (p + 1 >= m_end) {
-          m_errorCode = kPartialToken;
-        } else {
-          end = p + 2;
-        }
-        break;
-      case kLessChar:
-        kind = next == '=' ? kLessEqual : kLess;
-        end = p + (kind == kLessEqual ? 2 : 1);
-        break;
-      case kGreaterChar:
-        kind = next == '=' ? kGreaterEqual : kGreater;
-        end = p + (kind == kGreaterEqual ? 2 : 1);
-        break;
-      case kPipeChar:
-        kind = kPipe;
-        break;
-      case kPlusChar:
-        kind = kPlus;
-        break;
-      case kMinusChar:
-        kind = kMinus;
-        break;
-      case kEqualChar:
-        kind = kEqual;
-        break;
-      case kStarChar:
-        kind = previousAllowsName() ? kStar : kMultiply;
-        break;
-      default:
-        break;
-    }
+    Scan scan{p + 1};
+    ScanStep step = kScanSteps[classOf(*p)];
+    int32_t kind = step ? (this->*step)(p, &scan) : kError;
     if (kind == kError) return kError;  // position stays at the offending token
-    m_position = end;
-    if (tokenEnd) *tokenEnd = end;
-    if (textBegin) *textBegin = textStart;
-    if (textEnd) *textEnd = textStop;
+    m_position = scan.end;
+    if (kind == kSkipped) continue;
+    if (tokenEnd) *tokenEnd = scan.end;
+    if (textBegin) *textBegin = scan.textBegin;
+    if (textEnd) *textEnd = scan.textEnd;
     if (kind != kBlanks) m_previousKind = kind;
     return kind;
+  }
+}
+
+// Blanks are a token of their own only when the flags ask for it.
+int32_t Lexer::scanBlanks(const char* p, Scan* scan) {
+  scan->end = skipBlanks(p);
+  if (!(m_flags & 1)) return kSkipped;
+  scan->textBegin = p;
+  scan->textEnd = scan->end;
+  return kBlanks;
+}
+
+int32_t Lexer::scanNameToken(const char* p, Scan* scan) {
+  return scanName(p, &scan->end, &scan->textBegin, &scan->textEnd);
+}
+
+int32_t Lexer::scanSlash(const char* p, Scan* scan) {
+  if (charAt(p + 1) != '/') return kSlash;
+  scan->end = p + 2;
+  return kSlashSlash;
+}
+
+int32_t Lexer::scanPunctuation(const char* p, Scan*) { return singleCharToken(*p); }
+
+// "..", a number that starts with its decimal point, or ".".
+int32_t Lexer::scanPoint(const char* p, Scan* scan) {
+  char next = charAt(p + 1);
+  if (next == '.') {
+    scan->end = p + 2;
+    return kDotDot;
+  }
+  if (!isDigit(next)) return kDot;
+  return scanNumberToken(p, scan);
+}
+
+// A literal runs to the next quote of its kind; without one it is an error.
+int32_t Lexer::scanLiteral(const char* p, Scan* scan) {
+  const char* close = p + 1 < m_end ? findChar(p + 1, *p) : nullptr;
+  if (!close) {
+    m_errorCode = kUnmatchedLiteral;
+    return kError;
+  }
+  scan->textBegin = p + 1;
+  scan->textEnd = close;
+  scan->end = close + 1;
+  return *p == '\'' ? kAposLiteral : kQuoteLiteral;
+}
+
+int32_t Lexer::scanNumberToken(const char* p, Scan* scan) {
+  scan->end = scanNumber(p);
+  scan->textBegin = p;
+  scan->textEnd = scan->end;
+  return kNumber;
+}
+
+int32_t Lexer::scanVariable(const char* p, Scan* scan) {
+  scan->textBegin = p + 1;
+  scan->textEnd = skipNameChars(p + 1);
+  scan->end = scan->textEnd;
+  return kVariable;
+}
+
+// The character after '!' is taken as the '=' without looking at it; a '!'
+// that ends the text is still "!=", with the partial token error kept.
+int32_t Lexer::scanNotEqual(const char* p, Scan* scan) {
+  if (p + 1 >= m_end) {
+    m_errorCode = kPartialToken;
+  } else {
+    scan->end = p + 2;
+  }
+  return kNotEqual;
+}
+
+// "<", "<=", ">" or ">=".
+int32_t Lexer::scanComparison(const char* p, Scan* scan) {
+  bool orEqual = charAt(p + 1) == '=';
+  if (orEqual) scan->end = p + 2;
+  if (*p == '<') return orEqual ? kLessEqual : kLess;
+  return orEqual ? kGreaterEqual : kGreater;
+}
+
+// "*" is the any-name test where a name may stand, else multiplication.
+int32_t Lexer::scanStar(const char*, Scan*) {
+  return previousAllowsName() ? kStar : kMultiply;
+}
+
+int32_t Lexer::scanOperatorChar(const char* p, Scan*) {
+  switch (*p) {
+    case '|':
+      return kPipe;
+    case '+':
+      return kPlus;
+    case '-':
+      return kMinus;
+    default:
+      return kEqual;
   }
 }
 

@@ -104,7 +104,36 @@ class Lexer {
   // after the compared characters.
   bool matchKeyword(const char* at, const char* keyword, const char** end) const;
 
+  // The number of character classes the scan steps are chosen by.
+  static constexpr int kCharClassCount = 20;
+
  private:
+  // Where a token ends and where its text lies (null when it has none).
+  struct Scan {
+    const char* end;
+    const char* textBegin = nullptr;
+    const char* textEnd = nullptr;
+  };
+  // One step of nextToken: scans the token that starts at p, fills scan and
+  // returns its kind (kError with errorCode() set, or kSkipped for blanks
+  // that make no token).
+  using ScanStep = int32_t (Lexer::*)(const char* p, Scan* scan);
+  static constexpr int32_t kSkipped = -1;
+  static const ScanStep kScanSteps[kCharClassCount];
+
+  int32_t scanBlanks(const char* p, Scan* scan);
+  int32_t scanNameToken(const char* p, Scan* scan);
+  int32_t scanSlash(const char* p, Scan* scan);
+  int32_t scanPunctuation(const char* p, Scan* scan);
+  int32_t scanPoint(const char* p, Scan* scan);
+  int32_t scanLiteral(const char* p, Scan* scan);
+  int32_t scanNumberToken(const char* p, Scan* scan);
+  int32_t scanVariable(const char* p, Scan* scan);
+  int32_t scanNotEqual(const char* p, Scan* scan);
+  int32_t scanComparison(const char* p, Scan* scan);
+  int32_t scanStar(const char* p, Scan* scan);
+  int32_t scanOperatorChar(const char* p, Scan* scan);
+
   char charAt(const char* p) const { return p < m_end ? *p : '\0'; }
   const char* skipBlanks(const char* p) const;
   const char* skipNameChars(const char* p) const;
