@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
@@ -103,6 +105,72 @@ void PDFRenderer::navigateToLocation(dpdoc::Location* location) {
   // A bookmark may name the page just past the last one: its last page.
   const int32_t count = m_document->getIntPageCount();
   setCurrentPage(std::min(target->fields().page, count - 1));
+  if (target->fields().kind != LocationKind::kDestination || target->destination().isNull()) return;
+  m_document->guarded(
+      "PDFRenderer::navigateToLocation", kWarning, false,
+      [&] {
+        setDestinationView(target->destination());
+        return true;
+      },
+      m_currentPage);
+  repaintAll();
+}
+
+void PDFRenderer::setDestinationView(const quorrin::pdf::store::Object& destination) {
+  quorrin::pdf::store::Array array(destination);
+  // A parameter: absent, null or below -32767 counts as not given.
+  auto value = [&](uint32_t index) -> std::optional<double> {
+    if (index >= array.count()) return std::nullopt;
+    const quorrin::pdf::store::Object entry = array.get(index);
+    if (!entry.isNumber()) return std::nullopt;
+    const double v = entry.numberValue();
+    return v < -32767.0 ? std::nullopt : std::optional<double>(v);
+  };
+  const std::string_view kind = array.count() > 1 ? array.get(1).nameText() : std::string_view();
+  const PageBox size = naturalPageSize(m_currentPage);
+  const double width = size.x1;
+  const double height = size.y1;
+  double scale = 0;
+  double ox = 0;
+  double oy = 0;
+  if (kind == "XYZ") {
+    dpdoc::Matrix view;
+    getNavigationMatrix(&view);
+    // A zoom left open (null or 0) keeps the current one.
+    const double zoom = value(4).value_or(0) > 0 ? *value(4) : (view.a != 0 ? view.a : 1.0);
+    // Page space to the rotated page with its origin at the lower left.
+    dpdoc::Matrix onPage = concatMatrix(pageMatrix(m_pageBox, m_rotation), dpdoc::Matrix{1, 0, 0, -1, 0, height});
+    const double left = value(2).value_or(0);
+    const double top = value(3).value_or(m_pageBox.y1);
+    double px = onPage.a * left + onPage.c * top + onPage.e;
+    double py = onPage.b * left + onPage.d * top + onPage.f;
+    if (!value(2) && view.a != 0) px = -view.e / view.a;
+    if (!value(3) && view.a != 0) py = height + view.f / view.a;
+    scale = zoom;
+    ox = -px * scale;
+    oy = -(height - py) * scale;
+  } else if (kind == "Fit" || kind == "FitB") {
+    scale = std::min(m_viewportWidth / width, m_viewportHeight / height);
+  } else if (kind == "FitH" || kind == "FitBH") {
+    scale = m_viewportWidth / width;
+    oy = -scale * (height - value(2).value_or(height));
+  } else if (kind == "FitV" || kind == "FitBV") {
+    scale = m_viewportHeight / height;
+    ox = -scale * value(2).value_or(0);
+  } else if (kind == "FitR") {
+    const double left = value(2).value_or(0);
+    const double bottom = value(3).value_or(0);
+    const double right = value(4).value_or(width);
+    const double top = value(5).value_or(height);
+    scale = std::min(m_viewportWidth / (right - left), m_viewportHeight / (top - bottom));
+    ox = -scale * left;
+    oy = -scale * (height - top);
+  }
+  if (!std::isfinite(scale)) scale = 0;
+  // A page smaller than the view sits at its top left.
+  const double tx = ox > 0 ? 0 : std::max(ox, std::min(0.0, m_viewportWidth - width * scale));
+  const double ty = oy > 0 ? 0 : std::max(oy, std::min(0.0, m_viewportHeight - height * scale));
+  m_navigation = narrowed(dpdoc::Matrix{scale, 0, 0, scale, tx, ty});
 }
 
 bool PDFRenderer::setCurrentPage(int32_t page) {

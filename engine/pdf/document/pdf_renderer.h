@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pdf/document/page_geometry.h"
+#include "pdf/store/object.h"
 #include "platform/renderer.h"
 
 namespace empdf {
@@ -30,7 +31,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   void release() override { delete this; }
   [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] int getCapabilities() override { return 11; }
-  // Makes the location's page current.
+  // Makes the location's page current; a destination location also sets
+  // the view its destination asks for.
   void navigateToLocation(dpdoc::Location* location) override;
   [[nodiscard]] dpdoc::Location* getCurrentLocation() override;
   [[nodiscard]] bool acceptsEvent(int kind) override { return kind >= 0 && kind <= 2; }
@@ -101,6 +103,10 @@ class PDFRenderer final : public dpdoc::Renderer {
                                                  const dpdoc::Matrix& navigation);
   // The pages [first, end) a view rectangle shows.
   void getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* first, int32_t* end);
+  // Sets the navigation matrix that shows an explicit destination array
+  // (XYZ, Fit, FitH, FitV, FitR and the B forms) on the current page within
+  // the viewport. Raises runtime code 2 for a malformed array.
+  void setDestinationView(const quorrin::pdf::store::Object& destination);
 
  private:
   ~PDFRenderer() override;

@@ -67,7 +67,8 @@ class PDFStreamDataSource final : public quorrin::pdf::BlockSource {
   // nothing there.
   [[nodiscard]] quorrin::pdf::BlockRef getBlockAt(int64_t position) override;
   [[nodiscard]] int64_t length() const override { return m_length; }
-  [[nodiscard]] size_t footprint() const override { return sizeof(*this); }
+  // The fixed memory cost the caches charge for the source.
+  [[nodiscard]] size_t footprint() const override { return 32; }
 
  private:
   PDFStreamReceiver& m_receiver;

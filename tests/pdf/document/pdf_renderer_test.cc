@@ -132,6 +132,44 @@ TEST(PDFRendererTest, RefusesADegenerateNavigationMatrix) {
   EXPECT_EQ(client.errors.size(), 1u);
 }
 
+TEST(PDFRendererTest, DestinationsSetTheNavigationMatrix) {
+  struct Case {
+    const char* destination;
+    const char* page;
+    double viewport;
+    dpdoc::Matrix want;
+  };
+  const Case cases[] = {
+      {"[10 0 R /XYZ 100 700 2]", "/MediaBox [0 0 612 792]", 500, {2, 0, 0, 2, -200, -184}},
+      {"[10 0 R /Fit]", "/MediaBox [0 0 600 800]", 300, {0.375, 0, 0, 0.375, 0, 0}},
+      {"[10 0 R /FitH 400]", "/MediaBox [0 0 100 800]", 200, {2, 0, 0, 2, 0, -800}},
+      {"[10 0 R /FitV 50]", "/MediaBox [0 0 800 100]", 200, {2, 0, 0, 2, -100, 0}},
+      {"[10 0 R /FitR 0 0 100 100]", "/MediaBox [0 0 400 400]", 200, {2, 0, 0, 2, 0, -600}},
+      {"[10 0 R /Unknown]", "/MediaBox [0 0 400 400]", 200, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    PdfBuilder file;
+    file.object(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>");
+    file.object(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>");
+    file.object(3, "<< /First 4 0 R >>");
+    file.object(4, std::string("<< /Title (T) /Dest ") + c.destination + " >>");
+    file.object(10, std::string("<< /Type /Page /Parent 2 0 R ") + c.page + " >>");
+    OpenedDocument opened(file.classic("/Root 1 0 R"));
+    Held<dpdoc::TOCItem> root(opened.document->getTOCRoot());
+    Held<dpdoc::TOCItem> item(root->getChild(0));
+    Held<dpdoc::Location> location(item->getLocation());
+    ASSERT_TRUE(location);
+    Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+    renderer->setViewport(c.viewport, c.viewport, 0);
+    renderer->navigateToLocation(location.get());
+    dpdoc::Matrix m;
+    renderer->getNavigationMatrix(&m);
+    EXPECT_EQ(std::vector<double>({m.a, m.b, m.c, m.d, m.e, m.f}),
+              std::vector<double>({c.want.a, c.want.b, c.want.c, c.want.d, c.want.e, c.want.f}));
+  }
+}
+
 // A surface of RGBA pixels in memory.
 class MemorySurface final : public dpdoc::Surface {
  public:
