@@ -27,6 +27,13 @@ namespace empdf {
 class PDFStreamDataSource;
 class PDFStreamReceiver;
 
+// The widest rotated page width and, per page, the sum of the rotated
+// heights up to it.
+struct ScrollablePageInfo {
+  double maxPageWidth = 0;
+  std::vector<double> pageBottoms;
+};
+
 // A PDF file as a document of the engine: opened from the stream of its URL
 // through the object store, it answers page count, locations and bookmarks,
 // the outline, page labels, metadata, renderers and saving.
@@ -108,14 +115,9 @@ class PDFDocument final : public dpdoc::Document {
   // 270) of a page. Raises runtime code 2 for a damaged page.
   void pageGeometry(int32_t page, PageBox& box, int32_t& rotation);
 
-  // The pages stacked for the scrollable page mode, computed once: the
-  // widest rotated page width and, per page, the sum of the rotated heights
-  // up to it. A page that cannot be read turns every page into 612 by 792
-  // (reported).
-  struct ScrollableInfo {
-    double maxPageWidth = 0;
-    std::vector<double> pageBottoms;
-  };
+  // The pages stacked for the scrollable page mode, computed once. A page
+  // that cannot be read turns every page into 612 by 792 (reported).
+  using ScrollableInfo = ScrollablePageInfo;
   [[nodiscard]] const ScrollableInfo& calculateScrollablePageModeInfo();
 
   // Runs `body` under a try frame: a core error or any other failure is
@@ -136,7 +138,6 @@ class PDFDocument final : public dpdoc::Document {
 
   quorrin::AppContext& m_context;
   dpdoc::DocumentClient* m_client;  // borrowed
-  ::ErrorList* m_errors;            // one reference held
   ErrorReporter m_reporter;
   int32_t m_holders = 1;  // the application's, until release
   bool m_released = false;

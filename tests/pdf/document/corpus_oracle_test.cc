@@ -14,6 +14,7 @@
 #include "../../test_io.h"
 #include "../store/corpus_files.h"
 #include "document_test_support.h"
+#include "pdf/document/document_saver.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/store/store.h"
 
@@ -114,6 +115,41 @@ TEST_P(DocumentCorpusTest, AgreesWithPdfinfoAndQpdf) {
   ASSERT_TRUE(differences.started);
   EXPECT_EQ(differences.status, 0) << differences.output;
   std::remove(dumpPath.c_str());
+}
+
+// The lines of pdfinfo that a save keeps: everything but the file's size,
+// its version's place and whether it is still linearized.
+std::string pdfinfoFacts(const std::string& path, const std::string& password) {
+  const std::string passwordArgument = password.empty() ? "" : " -upw '" + password + "'";
+  return testio::commandOutput("pdfinfo -box -f 1 -l 9999" + passwordArgument + " '" + path +
+                               "' 2>/dev/null | grep -v -e '^File size' -e '^Optimized' -e '^PDF version'");
+}
+
+int qpdfCheck(const std::string& path, const std::string& password) {
+  const std::string passwordArgument = password.empty() ? "" : " --password='" + password + "'";
+  return testio::runCommand("qpdf --check" + passwordArgument + " '" + path + "' >/dev/null 2>&1").status;
+}
+
+// A change to the catalog saved as a copy with an incremental update: the
+// copy passes qpdf --check whenever the original does, and pdfinfo reads
+// the same document from it.
+TEST_P(DocumentCorpusTest, SavedCopyWithAChangeChecksAndReadsTheSame) {
+  const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
+  const std::string password = userPassword(GetParam());
+  OpenedDocument opened(testio::readFile(path), {password});
+  ASSERT_TRUE(opened.loaded());
+  quorrin::pdf::store::Dictionary catalog = opened.pdf()->store()->trailer().getDictionary("Root");
+  catalog.setName("PageMode", "UseNone");
+  const std::string copy = ::testing::TempDir() + "pdf_document_saved_" + corpusTestName(GetParam()) + ".pdf";
+  std::remove(copy.c_str());
+  ASSERT_TRUE(saveDocumentCopyToPath(*opened.pdf()->store(), copy));
+  // An update appended to a file whose cross-reference data had to be
+  // rebuilt chains to the damaged section, which qpdf then warns about.
+  if (!opened.pdf()->store()->rebuilt() && qpdfCheck(path, password) == 0) {
+    EXPECT_EQ(qpdfCheck(copy, password), 0);
+  }
+  EXPECT_EQ(pdfinfoFacts(copy, password), pdfinfoFacts(path, password));
+  std::remove(copy.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DocumentCorpusTest, ::testing::ValuesIn(corpusPdfFiles(BOOKENGINE_CORPUS_DIR)),
