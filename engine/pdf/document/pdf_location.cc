@@ -125,7 +125,8 @@ std::optional<LocationFields> parseBookmark(std::string_view text, int32_t pageC
   in.skipField();
   if (!in.take(',')) return std::nullopt;
   std::optional<int64_t> page = in.signedNumber();
-  if (!page || *page < 0 || *page >= INT32_MAX || *page > pageCount) return std::nullopt;
+  // Pages run from 0 to the count less one; the count itself names no page.
+  if (!page || *page < 0 || *page >= pageCount) return std::nullopt;
   LocationFields fields;
   fields.page = static_cast<int32_t>(*page);
   if (in.take(')')) return fields;

@@ -52,8 +52,8 @@ struct LocationFields {
 // `length` is the document's byte length, which identifies the file.
 [[nodiscard]] std::string formatBookmark(const LocationFields& fields, uint32_t length);
 // The location a bookmark names, or nothing for malformed text or a page
-// outside 0..pageCount (a page equal to the count is accepted). The length
-// field is not compared with the document's.
+// outside the document (0 to pageCount - 1). The length field is not
+// compared with the document's.
 [[nodiscard]] std::optional<LocationFields> parseBookmark(std::string_view text, int32_t pageCount);
 // The bookmark as the warning about it quotes it: bytes outside "!".."~" and
 // "#?@+%&;" as "%XX", at most 127 bytes (an escape that does not fit ends

@@ -102,9 +102,7 @@ bool PDFRenderer::getScreenPageRange(int32_t* range) {
 void PDFRenderer::navigateToLocation(dpdoc::Location* location) {
   auto* target = dynamic_cast<PDFLocation*>(location);
   if (target == nullptr || target->document() != m_document) return;
-  // A bookmark may name the page just past the last one: its last page.
-  const int32_t count = m_document->getIntPageCount();
-  setCurrentPage(std::min(target->fields().page, count - 1));
+  setCurrentPage(target->fields().page);
   if (target->fields().kind != LocationKind::kDestination || target->destination().isNull()) return;
   m_document->guarded(
       "PDFRenderer::navigateToLocation", kWarning, false,

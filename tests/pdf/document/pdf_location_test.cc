@@ -66,10 +66,10 @@ TEST(BookmarkTest, ReadsLenientFieldsAndRefusesMalformedOnes) {
   const Case cases[] = {
       {"#pdfloc(0,0)", true},
       {"#pdfloc(,1)", true},               // an empty length field
-      {"#pdfloc(ffff,3)", true},           // the page count itself is accepted
+      {"#pdfloc(ffff,2)", true},
+      {"#pdfloc(ffff,3)", false},          // the page count names no page
       {"#pdfloc(0,1)trailing", true},      // text after the parenthesis is ignored
       {"#pdfloc(0,1,,,,,,)", true},        // empty fields read as 0
-      {"#pdfloc(0,4)", false},             // past the page count
       {"#pdfloc(0,-1)", false},
       {"#pdfloc(0,2147483647)", false},
       {"#pdfloc(0,1", false},
