@@ -43,9 +43,13 @@ std::string picture(int components) {
   return path;
 }
 
+// Component counts, never a colour flag.
+std::string picture(bool) = delete;
+
 bool haveEncoder() { return std::system("command -v opj_compress >/dev/null 2>&1") == 0; }
 
 // The codestream opj_compress makes of the picture with `options`.
+std::vector<uint8_t> encode(const std::string& name, bool colour, const std::string& options) = delete;
 std::vector<uint8_t> encode(const std::string& name, int components, const std::string& options) {
   const std::string out = scratchPath("gen_" + name + ".j2k");
   const std::string command = "opj_compress -i " + picture(components) + " -o " + out + " " + options + " >/dev/null 2>&1";
@@ -212,7 +216,7 @@ TEST(ImageTest, DecodeRegionInterleavesColourChannels) {
   EXPECT_EQ(out.height(), 29);
   EXPECT_EQ(out.bytesPerSample(), 1);
   // The picture is lossless: the interleaved bytes are the source's.
-  const std::vector<uint8_t> ppm = readFile(picture(true));
+  const std::vector<uint8_t> ppm = readFile(picture(3));
   const auto* got = static_cast<const uint8_t*>(out.samples());
   const size_t header = ppm.size() - 37 * 29 * 3;
   EXPECT_TRUE(std::equal(ppm.begin() + static_cast<long>(header), ppm.end(), got));
@@ -433,7 +437,7 @@ std::vector<uint8_t> wrapJP2(const std::vector<uint8_t>& cs, int components, uin
 
 TEST(ImageTest, JP2ColourChannelsAndChannelDefinitions) {
   if (!haveEncoder()) GTEST_SKIP() << "opj_compress not installed";
-  const std::vector<uint8_t> cs = encode("jp2", true, "-n 1 -mct 0");
+  const std::vector<uint8_t> cs = encode("jp2", 3, "-n 1 -mct 0");
   {
     // sRGB with the channels stored B, G, R: the output comes back R, G, B.
     Opened o(wrapJP2(cs, 3, 16, {0, 0, 3, 1, 0, 2, 2, 0, 1}));
@@ -443,7 +447,7 @@ TEST(ImageTest, JP2ColourChannelsAndChannelDefinitions) {
     EXPECT_EQ(o.image.getChannelAssociation(1), 3);
     JP2KImageData out;
     ASSERT_EQ(o.image.decodeRegion(0, o.image.numLevels(), 8, 255, 0, &out), 0);
-    const std::vector<uint8_t> ppm = readFile(picture(true));
+    const std::vector<uint8_t> ppm = readFile(picture(3));
     const size_t header = ppm.size() - 37 * 29 * 3;
     const auto* got = static_cast<const uint8_t*>(out.samples());
     for (size_t i = 0; i < 37 * 29; ++i) {
