@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -10,48 +11,26 @@ namespace mtext::cts {
 namespace {
 
 constexpr double kUnit = 65536.0;
-// Bounds on the work of one glyph: band cutting is quadratic in the edges
-// of a row, and outlines come from font data.
+// Bounds on the work of one glyph: outlines come from font data.
 constexpr uint32_t kMaxEdges = 1u << 17;
-constexpr size_t kMaxRowEdges = 2048;
+constexpr uint32_t kMaxRowEdges = 2048;
 // A glyph's bitmap holds at most 2^24 pixels (a 4096-pixel square: two em
 // each way at the largest size a renderer accepts); outlines from font data
 // can claim far more, and every pixel costs time and memory.
 constexpr int64_t kMaxBitmapPixels = int64_t{1} << 24;
-// The work of one glyph in steps: each row costs its width plus one step per
-// pair of edges active in it (the crossing search). A glyph at the largest
-// size with hundreds of edges per row stays far below.
-constexpr int64_t kMaxRenderSteps = int64_t{1} << 27;
 
 int32_t floorPixel(int32_t v) { return v >> 16; }
 int32_t ceilPixel(int32_t v) { return int32_t((int64_t(v) + 0xFFFF) >> 16); }
 
-// ∫ clamp(X(t) − c, 0, 1) dt over a band of height h where X runs linearly
-// from xb (t = 0) to xt (t = h): the part of column [c, c + 1] left of the
-// edge, exactly.
-double leftArea(double xb, double xt, double h, double c) {
-  auto f = [c](double x) { return std::min(1.0, std::max(0.0, x - c)); };
-  // Both ends on one side of the column, or both inside it: one trapezoid.
-  const double lo = std::min(xb, xt), hi = std::max(xb, xt);
-  if (hi <= c) return 0;
-  if (lo >= c + 1) return h;
-  if (xb == xt || (lo >= c && hi <= c + 1)) return (f(xb) + f(xt)) * 0.5 * h;
-  // Break points where X crosses c and c + 1.
-  double ts[4] = {0, h, 0, 0};
-  int n = 2;
-  for (double level : {c, c + 1}) {
-    double t = (level - xb) / (xt - xb) * h;
-    if (t > 0 && t < h) ts[n++] = t;
-  }
-  std::sort(ts, ts + n);
-  double total = 0;
-  for (int i = 0; i + 1 < n; ++i) {
-    double ta = ts[i], tb = ts[i + 1];
-    if (tb <= ta) continue;
-    double xa = xb + (xt - xb) * ta / h, xc = xb + (xt - xb) * tb / h;
-    total += (f(xa) + f(xc)) * 0.5 * (tb - ta);  // f is linear between break points
-  }
-  return total;
+// Adds a piece of edge that stays inside one column `c` of the row (x from
+// xa to xb, height h with the edge's winding sign) to the difference array
+// `cover`: the column takes the part of h right of the piece, the next column
+// the rest, so that the running sum of `cover` is the winding-weighted area
+// of every column.
+inline void addPiece(double* cover, int32_t c, double xa, double xb, double h) {
+  const double right = h * ((c + 1) - (xa + xb) * 0.5);
+  cover[c] += right;
+  cover[c + 1] += h - right;
 }
 
 }  // namespace
@@ -139,25 +118,22 @@ void GlyphRasterizer::finish() {
   if ((int64_t{m_x1} - m_x0) * (int64_t{m_y1} - m_y0) > kMaxBitmapPixels) setError(m_status, kStatusScanBitmapTooLarge);
 }
 
-// The steps of the coverage pass over edges sorted by their lower end,
-// counted before any row is written: the rows' active edge counts come from
-// the edges' ends in order. Stops counting at the budget.
-bool GlyphRasterizer::withinWorkBudget(const Edge* edges, uint32_t count) {
+// Whether every row has at most kMaxRowEdges active edges, found before any
+// row is written from the edges sorted by their lower end and their upper
+// ends in order. With the limits on the bitmap and the edges this bounds the
+// work of a glyph: a row costs its width and its edges, an edge the columns
+// it crosses.
+bool GlyphRasterizer::rowsWithinEdgeLimit(const Edge* edges, uint32_t count) {
   std::vector<int32_t>& ends = m_ends;
   ends.resize(count);
   for (uint32_t i = 0; i < count; ++i) ends[i] = edges[i].y1;
   std::sort(ends.begin(), ends.end());
-  const int64_t width = int64_t{m_x1} - m_x0;
-  int64_t steps = 0;
   uint32_t started = 0, ended = 0;
-  for (int32_t row = m_y0; row < m_y1; ++row) {
+  for (int32_t row = m_y0; row < m_y1 && started < count; ++row) {
     const int64_t bottom = int64_t{row} * 65536, top = bottom + 0x10000;
     while (started < count && edges[started].y0 < top) ++started;
     while (ended < count && ends[ended] <= bottom) ++ended;
-    const int64_t active = int64_t{started} - ended;
-    if (active > int64_t{kMaxRowEdges}) return false;
-    steps += width + active * (active - 1) / 2;
-    if (steps > kMaxRenderSteps) return false;
+    if (started - ended > kMaxRowEdges) return false;
   }
   return true;
 }
@@ -182,76 +158,49 @@ int64_t GlyphRasterizer::bitmapSize() const {
   return int64_t(m_x1 - m_x0) * (m_y1 - m_y0);
 }
 
-void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t activeCount, double* area,
+// Each active edge leaves, in every column it crosses inside the row, the
+// signed area on its right; the running sum of these along the row is the
+// covered area of each pixel under the nonzero rule wherever contours do not
+// overlap inside a pixel (overlaps of the same direction count once, as the
+// magnitude is clamped to a full pixel). Exact for every single contour.
+void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t activeCount, double* cover,
                                 uint8_t* out) {
   const int32_t width = m_x1 - m_x0;
-  double* cover = area + width + 1;  // difference array of full columns
-  std::fill(area, area + 2 * (width + 1), 0.0);
-  const double rowBottom = row, rowTop = row + 1.0;
-  // Band limits: row edges, edge ends inside the row, crossings of edges.
-  std::vector<double>& cuts = m_cuts;
-  cuts.assign({rowBottom, rowTop});
-  // The row's edges in pixels, with their slopes computed once.
-  std::vector<RowEdge>& edges = m_rowEdges;
-  edges.clear();
+  std::fill(cover, cover + width + 2, 0.0);
+  const double rowBottom = row, rowTop = row + 1.0, left = m_x0;
+  auto column = [width](double x) { return std::min(width - 1, std::max(0, int32_t(std::floor(x)))); };
   for (uint32_t i = 0; i < activeCount; ++i) {
     const Edge* e = active[i];
-    double y0 = e->y0 / kUnit, y1 = e->y1 / kUnit, x0 = e->x0 / kUnit;
-    edges.push_back({y0, y1, x0, (e->x1 / kUnit - x0) / (y1 - y0), e->winding});
-    if (y0 > rowBottom && y0 < rowTop) cuts.push_back(y0);
-    if (y1 > rowBottom && y1 < rowTop) cuts.push_back(y1);
-  }
-  auto xAt = [](const RowEdge& e, double y) { return e.x0 + e.slope * (y - e.y0); };
-  for (uint32_t i = 0; i < activeCount; ++i) {
-    for (uint32_t j = i + 1; j < activeCount; ++j) {
-      double lo = std::max({rowBottom, edges[i].y0, edges[j].y0});
-      double hi = std::min({rowTop, edges[i].y1, edges[j].y1});
-      if (hi <= lo) continue;
-      double da = xAt(edges[i], lo) - xAt(edges[j], lo), db = xAt(edges[i], hi) - xAt(edges[j], hi);
-      if ((da < 0 && db > 0) || (da > 0 && db < 0)) cuts.push_back(lo + (hi - lo) * da / (da - db));
+    const double y0 = e->y0 / kUnit, y1 = e->y1 / kUnit;
+    const double x0 = e->x0 / kUnit - left, slope = (e->x1 / kUnit - left - x0) / (y1 - y0);
+    const double ya = std::max(y0, rowBottom), yb = std::min(y1, rowTop);
+    if (yb <= ya) continue;
+    const double xa = x0 + slope * (ya - y0), xb = x0 + slope * (yb - y0);
+    const double w = e->winding;
+    int32_t c = column(std::min(xa, xb));
+    const int32_t last = column(std::max(xa, xb));
+    if (c == last) {
+      addPiece(cover, c, xa, xb, (yb - ya) * w);
+      continue;
     }
-  }
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-  std::vector<Crossing>& band = m_band;
-  for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-    double yb = cuts[k], yt = cuts[k + 1], h = yt - yb;
-    if (h <= 0) continue;
-    double ym = (yb + yt) / 2;
-    band.clear();
-    for (const RowEdge& e : edges) {
-      if (e.y0 > ym || e.y1 < ym) continue;
-      band.push_back({xAt(e, ym), xAt(e, yb) - m_x0, xAt(e, yt) - m_x0, e.winding});
+    // Cut at every column boundary the edge crosses, left to right.
+    const bool rising = xb > xa;
+    double px = rising ? xa : xb, py = rising ? ya : yb;
+    const double ex = rising ? xb : xa, ey = rising ? yb : ya;
+    const double dydx = (ey - py) / (ex - px);
+    for (; c < last; ++c) {
+      const double nx = c + 1, ny = py + (nx - px) * dydx;
+      addPiece(cover, c, px, nx, (rising ? ny - py : py - ny) * w);
+      px = nx;
+      py = ny;
     }
-    std::sort(band.begin(), band.end(), [](const Crossing& a, const Crossing& b) { return a.mid < b.mid; });
-    // Adds the part of the row band left of an edge, with a sign.
-    auto addLeftOf = [&](const Crossing& c, double sign) {
-      double lo = std::min(c.bottom, c.top), hi = std::max(c.bottom, c.top);
-      int32_t first = std::max(0, int32_t(std::floor(lo)));
-      int32_t last = std::min(width - 1, int32_t(std::ceil(hi)) - 1);
-      // Columns wholly left of the edge take the whole band height.
-      int32_t fullEnd = std::min(width, std::max(0, int32_t(std::floor(lo))));
-      cover[0] += sign * h;
-      cover[fullEnd] -= sign * h;
-      for (int32_t col = std::max(first, fullEnd); col <= last; ++col) {
-        area[col] += sign * leftArea(c.bottom, c.top, h, col);
-      }
-    };
-    int32_t winding = 0;
-    for (const Crossing& c : band) {
-      int32_t before = winding;
-      winding += c.winding;
-      if (before == 0 && winding != 0) addLeftOf(c, -1.0);  // entering: area right of the edge
-      if (before != 0 && winding == 0) addLeftOf(c, 1.0);   // leaving
-    }
+    addPiece(cover, last, px, ex, (rising ? ey - py : py - ey) * w);
   }
-  double full = 0;
+  double sum = 0;
   for (int32_t col = 0; col < width; ++col) {
-    full += cover[col];
-    // Entering subtracts the left part, so the covered part is full − left.
-    double a = area[col] + full;
-    double scaled = a * kUnit;
-    out[col] = coverageByte(scaled <= 0 ? 0 : int64_t(scaled + 0.5));
+    sum += cover[col];
+    const double scaled = std::fabs(sum) * kUnit;
+    out[col] = coverageByte(int64_t(scaled + 0.5));
   }
 }
 
@@ -267,13 +216,13 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   const uint32_t count = m_edges.count();
   Edge* edges = m_edges.items<Edge>();
   std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
-  if (!withinWorkBudget(edges, count)) {
+  if (!rowsWithinEdgeLimit(edges, count)) {
     setError(m_status, kStatusScanTooComplex);
     return;
   }
-  m_scratch.resize(uint32_t(2 * (width + 1)));
+  m_scratch.resize(uint32_t(width + 2));
   if (*m_status != 0) return;
-  double* area = m_scratch.items<double>();
+  double* cover = m_scratch.items<double>();
   std::vector<const Edge*>& active = m_active;
   active.clear();
   uint32_t next = 0;
@@ -286,7 +235,7 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
       if (edges[next].y1 > bottom) active.push_back(&edges[next]);
       ++next;
     }
-    renderRow(row, active.data(), uint32_t(active.size()), area, bitmap->buffer + size_t(r) * width);
+    renderRow(row, active.data(), uint32_t(active.size()), cover, bitmap->buffer + size_t(r) * width);
   }
 }
 

@@ -46,8 +46,7 @@ class GlyphRasterizer final : public PathSink {
   // (x1 - x0) × (y1 - y0) bytes, 0 after an error.
   int64_t bitmapSize() const;
   // Writes the coverage rows (y0 first); 0x02D22F0F when the buffer is
-  // small, 0x03002F0F without writing when the outline would take more than
-  // the work budget of a glyph (or any row has over 2048 edges).
+  // small, 0x03002F0F without writing when any row has over 2048 edges.
   void render(GlyphBitmap* bitmap);
   const BoundsTracker& tracker() const { return m_tracker; }
 
@@ -59,27 +58,16 @@ class GlyphRasterizer final : public PathSink {
     int32_t x0, y0, x1, y1;  // 16.16, y0 < y1
     int32_t winding;         // +1 rising, -1 falling
   };
-  struct RowEdge {
-    double y0, y1, x0, slope;  // pixels; x = x0 + slope × (y − y0)
-    int32_t winding;
-  };
-  struct Crossing {
-    double mid, bottom, top;
-    int32_t winding;
-  };
   void addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-  bool withinWorkBudget(const Edge* edges, uint32_t count);
-  void renderRow(int32_t row, const Edge* const* active, uint32_t activeCount, double* area, uint8_t* out);
+  bool rowsWithinEdgeLimit(const Edge* edges, uint32_t count);
+  void renderRow(int32_t row, const Edge* const* active, uint32_t activeCount, double* cover, uint8_t* out);
 
   ClientMemory* m_memory = nullptr;
   int32_t* m_status = nullptr;
   GrowableArray m_edges;
-  GrowableArray m_scratch;  // doubles: coverage and carried cover of one row
+  GrowableArray m_scratch;  // doubles: the cover differences of one row
   BoundsTracker m_tracker;
   // Per-row work lists, kept between rows and glyphs.
-  std::vector<double> m_cuts;
-  std::vector<Crossing> m_band;
-  std::vector<RowEdge> m_rowEdges;
   std::vector<const Edge*> m_active;
   std::vector<int32_t> m_ends;
   int32_t m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;

@@ -235,15 +235,14 @@ TEST(GlyphRasterizer, OversizedBitmapsAreRefusedBeforeRendering) {
   }
 }
 
-TEST(GlyphRasterizer, WorkBeyondTheBudgetIsRefusedBeforeWriting) {
-  // 1000 thin slivers 200 rows tall: 2000 edges in every row, about two
-  // million pairs per row, 4 x 10^8 in all.
-  std::vector<Polygon> slivers;
-  for (int i = 0; i < 1000; ++i) {
-    slivers.push_back({{i * 0.01, 0}, {i * 0.01 + 0.005, 0}, {i * 0.01 + 0.005, 200}, {i * 0.01, 200}});
+TEST(GlyphRasterizer, OverfullRowIsRefusedBeforeAnyRowIsWritten) {
+  // A square in rows 0-2, then 1100 thin slivers (2200 edges) in row 5.
+  std::vector<Polygon> shapes = {square(0, 3)};
+  for (int i = 0; i < 1100; ++i) {
+    shapes.push_back({{i * 0.01, 5}, {i * 0.01 + 0.005, 5}, {i * 0.01 + 0.005, 6}, {i * 0.01, 6}});
   }
   Rasterizer t;
-  t.fill(slivers);
+  t.fill(shapes);
   EXPECT_EQ(t.status, 0x03002F0F);
   EXPECT_TRUE(std::all_of(t.pixels.begin(), t.pixels.end(), [](uint8_t v) { return v == 0xEE; }));
 }
