@@ -224,6 +224,9 @@ int PDFRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
   if (m_pagingMode == kScrollMode) {
     extent.x1 = m_document->calculateScrollablePageModeInfo().maxPageWidth;
     extent.y1 = stack().height();
+  } else if (m_pagingMode == kReflowMode) {
+    extent.x1 = m_viewportWidth;
+    extent.y1 = m_viewportHeight;
   } else if (m_document->isOpen()) {
     extent = naturalPageSize(m_currentPage);
   }
@@ -244,8 +247,9 @@ void PDFRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
 }
 
 void PDFRenderer::setPagingMode(int mode) {
-  if ((mode != kPageMode && mode != kScrollMode) || mode == m_pagingMode) return;
+  if ((mode != kPageMode && mode != kReflowMode && mode != kScrollMode) || mode == m_pagingMode) return;
   m_pagingMode = mode;
+  if (mode == kReflowMode) m_navigation = dpdoc::Matrix();
   repaintAll();
 }
 
@@ -287,7 +291,8 @@ dpdoc::Matrix PDFRenderer::pageToDeviceMatrix(int32_t page, int32_t referencePag
   PageBox box = m_pageBox;
   int32_t rotation = m_rotation;
   if (page != m_currentPage) m_document->pageGeometry(page, box, rotation);
-  const dpdoc::Matrix onPage = pageMatrix(box, rotation);
+  dpdoc::Matrix onPage = pageMatrix(box, rotation);
+  if (m_pagingMode == kReflowMode) onPage = concatMatrix(onPage, reflowPageMatrix(rotatedSize(box, rotation)));
   if (m_pagingMode != kScrollMode) return concatMatrix(concatMatrix(onPage, navigation), m_environment);
   const PageStack pages = stack();
   dpdoc::Matrix offset{1, 0, 0, 1, 0, pages.pageTop(page) - pages.pageTop(referencePage)};
@@ -295,6 +300,13 @@ dpdoc::Matrix PDFRenderer::pageToDeviceMatrix(int32_t page, int32_t referencePag
   offset.e = std::floor(offset.e + 0.5);
   offset.f = std::floor(offset.f + 0.5);
   return concatMatrix(onPage, offset);
+}
+
+dpdoc::Matrix PDFRenderer::reflowPageMatrix(const PageBox& size) const {
+  const double scale = std::min(m_viewportWidth / size.x1, m_viewportHeight / size.y1);
+  if (!std::isfinite(scale) || scale <= 0) return dpdoc::Matrix();
+  return narrowed(dpdoc::Matrix{scale, 0, 0, scale, (m_viewportWidth - size.x1 * scale) / 2,
+                                (m_viewportHeight - size.y1 * scale) / 2});
 }
 
 void PDFRenderer::getVisiblePageRange(int x0, int y0, int x1, int y1, int32_t* first, int32_t* end) {

@@ -12,10 +12,11 @@ class PDFDocument;
 class PDFLocation;
 
 // One view of a PDF document: its current page, paging mode (0 one page at
-// a time, 3 all pages stacked for scrolling), viewport, navigation and
+// a time, 2 reflow, 3 all pages stacked for scrolling), viewport, navigation and
 // environment matrices. It answers the geometry of its pages and navigates
 // between them; pages paint as blank white sheets (page content is not
-// drawn yet). Highlights, links and text answer their neutral values.
+// drawn yet). Without page text to reflow, the reflow mode shows the
+// current page whole, fitted and centred in the viewport. Highlights, links and text answer their neutral values.
 //
 // Holds a reference on its document, which therefore outlives it. Owned by
 // the caller; release destroys it. Nothing here throws.
@@ -23,6 +24,7 @@ class PDFRenderer final : public dpdoc::Renderer {
  public:
   static constexpr double kPageGap = 8.0;
   static constexpr int kPageMode = 0;
+  static constexpr int kReflowMode = 2;
   static constexpr int kScrollMode = 3;
 
   // A renderer on page 0 of an open document.
@@ -41,8 +43,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] dpdoc::Location* getScreenEnd() override;
   bool getScreenPageRange(int32_t* range) override;
   // (0, 0, width, height): the current page's rotated size in page mode,
-  // the whole stack in scrollable mode (612 by 792 for a page that cannot
-  // be read). Answers 1.
+  // the whole stack in scrollable mode, the viewport in reflow mode (612 by
+  // 792 for a page that cannot be read). Answers 1.
   int getNaturalSize(dpdoc::Rectangle* size, int flags) override;
   int getMarkedArea(dpdoc::Rectangle* area, int flags) override { return getNaturalSize(area, flags); }
   void setViewport(double width, double height, int flags) override;
@@ -60,7 +62,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] dpdoc::Location* hitTest(double x, double y, int flags) override;
   [[nodiscard]] bool queryRendererFlag() override { return true; }
   [[nodiscard]] int getPagingMode() override { return m_pagingMode; }
-  // Accepts the page mode and the scrollable page mode.
+  // Accepts the page, reflow and scrollable page modes; entering the
+  // reflow mode resets the navigation matrix.
   void setPagingMode(int mode) override;
   bool setSecondaryMatrix(const dpdoc::Matrix&) override { return false; }
   bool nextScreen() override;
@@ -119,6 +122,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   void repaintAll();
   [[nodiscard]] PDFLocation* pageStart(int32_t page);
   [[nodiscard]] PageStack stack();
+  // The page of rotated `size` fitted and centred in the viewport.
+  [[nodiscard]] dpdoc::Matrix reflowPageMatrix(const PageBox& size) const;
 
   PDFDocument* m_document;  // one holder reference
   dpdoc::RendererClient* m_client;

@@ -206,5 +206,31 @@ TEST(PDFRendererTest, PaintsTheBlankPageWhereTheViewShowsIt) {
   EXPECT_FALSE(surface.white(59, 30));
 }
 
+TEST(PDFRendererTest, ReflowModeShowsThePageFittedAndCentred) {
+  OpenedDocument opened(pagesFile({"/MediaBox [0 0 600 800]"}));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+  renderer->setNavigationMatrix(dpdoc::Matrix{2, 0, 0, 2, 5, 5});
+  renderer->setViewport(300, 300, 0);
+  renderer->setPagingMode(PDFRenderer::kReflowMode);
+  EXPECT_EQ(renderer->getPagingMode(), PDFRenderer::kReflowMode);
+  dpdoc::Matrix navigation;
+  renderer->getNavigationMatrix(&navigation);
+  EXPECT_EQ(navigation.a, 1);
+  EXPECT_EQ(navigation.e, 0);
+  dpdoc::Rectangle size;
+  renderer->getNaturalSize(&size, 0);
+  EXPECT_EQ(size.x1, 300);
+  EXPECT_EQ(size.y1, 300);
+  // 0.375 times the page: 225 by 300, from x 37.5 to 262.5.
+  MemorySurface surface(300, 300);
+  renderer->paint(0, 0, 300, 300, &surface);
+  EXPECT_FALSE(surface.white(30, 10));
+  EXPECT_TRUE(surface.white(40, 10));
+  EXPECT_TRUE(surface.white(260, 299));
+  EXPECT_FALSE(surface.white(265, 10));
+  renderer->setPagingMode(1);  // not a mode
+  EXPECT_EQ(renderer->getPagingMode(), PDFRenderer::kReflowMode);
+}
+
 }  // namespace
 }  // namespace empdf::testing
