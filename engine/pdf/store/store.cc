@@ -132,6 +132,10 @@ void Store::openFileStructure() {
     m_rebuilt = true;
     m_xrefStart = 0;
   }
+  // The data of a loading linearized file may not be there yet; it is
+  // checked as its pages arrive.
+  bool loading = m_linearization && m_source.takesRequests();
+  if (!m_rebuilt && !loading && crossReferenceDamaged()) useRebuiltTableIfBetter();
   Object size = trailer().get("Size");
   if (!size.is(ObjectType::kInteger) || size.slot() != trailer().findSlot("Size")) {
     // "Size" must be a direct integer; a rebuilt table knows better.
@@ -288,6 +292,77 @@ RCPtr<ObjectHeap> Store::loadObject(Reference reference) {
   return empty;
 }
 
+bool Store::prevChainDamaged() {
+  std::vector<int64_t> walked;
+  for (int64_t offset = m_xrefStart; offset != 0;) {
+    if (walked.size() >= static_cast<size_t>(kMaxSections) ||
+        std::find(walked.begin(), walked.end(), offset) != walked.end()) {
+      return true;
+    }
+    walked.push_back(offset);
+    offset = section(offset, false)->previousOffset();
+  }
+  return false;
+}
+
+void Store::checkCatalogReachable() {
+  Dictionary root = trailer().getDictionary("Root");
+  Dictionary pages = root.getDictionary("Pages");
+  Object count = pages.get("Count");
+  if (count.is(ObjectType::kInteger) && count.integerValue() > 0) {
+    (void)Dictionary(resolveReference(findPageReference(pages, 0)));
+  }
+}
+
+bool Store::crossReferenceDamaged() {
+  return withTryFrame(
+      m_context,
+      [&] {
+        if (prevChainDamaged()) return true;
+        // The catalog of an encrypted file may lie in an encrypted object
+        // stream, readable only once a password opened it.
+        if (!trailer().get("Encrypt").isNull()) return false;
+        checkCatalogReachable();
+        return false;
+      },
+      [](const ErrorRecord& error) {
+        passOnThreadCancel(error);
+        return true;
+      });
+}
+
+void Store::useRebuiltTableIfBetter() {
+  m_repairTried = true;
+  m_repair = withTryFrame(
+      m_context, [&] { return section(0, true); },
+      [](const ErrorRecord& error) {
+        passOnThreadCancel(error);
+        return RCPtr<XRefSection>();
+      });
+  if (!m_repair) return;
+  const int64_t readStart = m_xrefStart;
+  m_rebuilt = true;
+  m_xrefStart = 0;
+  m_objects.reset();
+  m_objects.emplace(m_context);
+  bool better = withTryFrame(
+      m_context,
+      [&] {
+        checkCatalogReachable();
+        return true;
+      },
+      [](const ErrorRecord& error) {
+        passOnThreadCancel(error);
+        return false;
+      });
+  if (better) return;
+  // The scan reaches no more than the table did: keep the table.
+  m_rebuilt = false;
+  m_xrefStart = readStart;
+  m_objects.reset();
+  m_objects.emplace(m_context);
+}
+
 XRefEntry Store::repairedEntry(int32_t number) {
   if (!m_repairTried) {
     m_repairTried = true;
@@ -377,8 +452,8 @@ bool Store::openSecurityHandler(std::string_view handlerName, const char* passwo
   m_encryptNumber = encrypt->type == ObjectType::kReference
                         ? reinterpret_cast<const Reference*>(encrypt->value)->number
                         : 0;
-  std::unique_ptr<security::SecurityHandler> handler(
-      security::createSecurityHandler(*this, handlerName, password));
+  std::unique_ptr<security::SecurityHandler> handler =
+      security::createSecurityHandler(*this, handlerName, password);
   if (dynamic_cast<security::UnsupportedHandler*>(handler.get()) == nullptr) {
     m_securityEstablished = true;
   }

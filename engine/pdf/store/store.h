@@ -137,8 +137,8 @@ class Store {
   // The next serial number of containers made in memory (the first is 1).
   [[nodiscard]] uint32_t nextContainerSerial() { return ++m_containerCounter; }
 
-  // Security. Builds the handler `handlerName` for `password` (null: empty)
-  // and installs it, unless an authorised one is installed already; answers
+  // Security. Builds the handler `handlerName` for `password`, the
+  // application's text in UTF-8 (null: empty), and installs it, unless an authorised one is installed already; answers
   // whether the installed handler is authorised. Objects loaded from then on
   // are decrypted through it. Raises runtime code 2 for a malformed
   // "Encrypt", code 5 for an unsupported revision or key length.
@@ -213,6 +213,20 @@ class Store {
 
  private:
   XRefEntry repairedEntry(int32_t number);
+  // True when the cross-reference data read at opening leaves the file
+  // unusable: its "Prev" chain loops or cannot be read, or the catalog, the
+  // page tree or the first page cannot be reached through it.
+  [[nodiscard]] bool crossReferenceDamaged();
+  // True when the chain of sections from the newest returns to one walked.
+  // Raises what reading a section raises.
+  [[nodiscard]] bool prevChainDamaged();
+  // Raises runtime code 2 unless the catalog, its "Pages" and the first
+  // page resolve to dictionaries.
+  void checkCatalogReachable();
+  // Scans the file (as for a file without cross-reference data) and answers
+  // lookups from the scan from then on, when the scan reaches the catalog
+  // and the first page; otherwise the table read stays in use.
+  void useRebuiltTableIfBetter();
   // "P" of the linearization dictionary (0 when absent).
   [[nodiscard]] int32_t firstPageIndex() const;
   // Position of the main cross-reference data that the first-page section's

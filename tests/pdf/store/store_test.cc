@@ -70,6 +70,57 @@ TEST_F(StoreTest, PrevChainsEndEvenWhenCyclic) {
   EXPECT_EQ(store.findEntry(7).kind, XRefEntry::kNone);
 }
 
+// A document of three pages (objects 1 to 5) whose newest section is
+// `update`, appended after the original table. "@" in `update` stands for
+// the update's own position.
+std::string threePagesUpdatedBy(const std::string& update) {
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Count 3 /Kids [3 0 R 4 0 R 5 0 R] >>");
+  for (int n = 3; n <= 5; ++n) pdf.object(n, "<< /Type /Page /Parent 2 0 R >>");
+  std::string original = pdf.classic("/Root 1 0 R");
+  if (update.empty()) return original;
+  std::string at = std::to_string(original.size());
+  std::string section = update;
+  for (size_t p = section.find('@'); p != std::string::npos; p = section.find('@')) section.replace(p, 1, at);
+  return original + section + "startxref\n" + at + "\n%%EOF\n";
+}
+
+TEST_F(StoreTest, TablesThatLoopOrLoseThePageTreeAreRebuilt) {
+  const std::string catalogOnly =
+      "xref\n0 6\n0000000000 65535 f \n0000000009 00000 n \n0000000000 00000 f \n"
+      "0000000000 00000 f \n0000000000 00000 f \n0000000000 00000 f \n";
+  struct Case {
+    const char* name;
+    std::string update;
+    bool rebuilt;
+  };
+  const Case kCases[] = {
+      {"sound file", "", false},
+      {"section whose Prev is itself, objects marked free",
+       catalogOnly + "trailer\n<< /Size 6 /Root 1 0 R /Prev @ >>\n", true},
+      {"page tree marked free, no loop", catalogOnly + "trailer\n<< /Size 6 /Root 1 0 R >>\n", true},
+      {"Prev pointing into nothing", "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 6 /Root 1 0 R /Prev 99999 >>\n",
+       true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Store& store = open(threePagesUpdatedBy(c.update));
+    EXPECT_EQ(store.rebuilt(), c.rebuilt);
+    EXPECT_EQ(store.pageCount(), 3);
+    EXPECT_EQ(store.pageDictionary(2).getName("Type").nameText(), "Page");
+  }
+}
+
+TEST_F(StoreTest, ATableIsKeptWhenTheScanReachesNoMore) {
+  // The page object is missing from the file: the scan cannot do better.
+  PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+  Store& store = open(pdf.classic("/Root 1 0 R"));
+  EXPECT_FALSE(store.rebuilt());
+  EXPECT_EQ(store.findEntry(2).kind, XRefEntry::kInUse);
+}
+
 TEST_F(StoreTest, PrevAsReferenceIsRefused) {
   PdfBuilder pdf;
   pdf.object(1, "<< /Type /Catalog >>").object(2, "0");
