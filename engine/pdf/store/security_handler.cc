@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pdf/store/password_text.h"
 #include "pdf/store/security_crypto.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
@@ -21,20 +22,6 @@ const uint8_t passwordPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0
                                      0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
 namespace {
-
-// A scratch buffer of secret bytes, wiped when it ends.
-class SecretBuffer {
- public:
-  explicit SecretBuffer(size_t size) : m_bytes(size) {}
-  SecretBuffer(const SecretBuffer&) = delete;
-  SecretBuffer& operator=(const SecretBuffer&) = delete;
-  ~SecretBuffer() { wipe(m_bytes.data(), m_bytes.size()); }
-  [[nodiscard]] uint8_t* data() { return m_bytes.data(); }
-  [[nodiscard]] size_t size() const { return m_bytes.size(); }
-
- private:
-  std::vector<uint8_t> m_bytes;
-};
 
 // An optional name entry; runtime code 2 for another type.
 std::optional<std::string_view> optionalName(const Dictionary& dictionary, std::string_view key) {
@@ -185,7 +172,7 @@ bool StandardSecurityHandler::authenticateUser(const uint8_t* password, size_t l
   if (m_revision >= 5) {
     std::string_view u = requiredString("U", 48);
     uint8_t hash[32];
-    SecretBuffer input(length + 8);
+    SecretBytes input(length + 8);
     if (length > 0) std::memcpy(input.data(), password, length);
     std::memcpy(input.data() + length, u.data() + 32, 8);
     shaDigest(input.data(), input.size(), hash, 32);
@@ -283,8 +270,8 @@ void StandardSecurityHandler::hashR6(uint8_t hash[32], const uint8_t* password, 
   size_t kLength = 32;
   std::memcpy(k, hash, 32);
   const size_t unit = length + 64 + (owner ? 48 : 0);
-  SecretBuffer k1(64 * unit);
-  SecretBuffer e(64 * unit);
+  SecretBytes k1(64 * unit);
+  SecretBytes e(64 * unit);
   for (int round = 0;; ++round) {
     size_t pieceLength = length + kLength + (owner ? 48 : 0);
     uint8_t* out = k1.data();
@@ -314,7 +301,7 @@ void StandardSecurityHandler::fileKeyR5R6(const uint8_t* password, size_t length
                                           bool owner) {
   std::string_view u = requiredString("U", 48);
   std::string_view o = owner ? requiredString("O", 48) : std::string_view();
-  SecretBuffer input(length + 8 + (owner ? 48 : 0));
+  SecretBytes input(length + 8 + (owner ? 48 : 0));
   if (length > 0) std::memcpy(input.data(), password, length);
   std::memcpy(input.data() + length, (owner ? o : u).data() + 40, 8);
   if (owner) std::memcpy(input.data() + length + 8, u.data(), 48);
@@ -336,7 +323,7 @@ void StandardSecurityHandler::fileKeyR5R6(const uint8_t* password, size_t length
 bool StandardSecurityHandler::checkPasswordR5R6(const uint8_t* password, size_t length) {
   std::string_view o = requiredString("O", 48);
   std::string_view u = requiredString("U", 48);
-  SecretBuffer input(length + 8 + 48);
+  SecretBytes input(length + 8 + 48);
   if (length > 0) std::memcpy(input.data(), password, length);
   std::memcpy(input.data() + length, o.data() + 32, 8);
   std::memcpy(input.data() + length + 8, u.data(), 48);
@@ -376,20 +363,29 @@ ObjectCrypt* StandardSecurityHandler::createDecryptors(store::Reference referenc
                                        static_cast<size_t>(m_keyLength), m_version, reference);
 }
 
-SecurityHandler* createSecurityHandler(store::Store& store, std::string_view handlerName,
-                                       const char* password) {
+bool StandardSecurityHandler::authenticateText(std::string_view text) {
+  std::optional<SecretBytes> converted =
+      m_revision >= 5 ? saslPreparedPassword(text) : pdfDocEncodedPassword(text);
+  if (converted && authenticate(converted->data(), converted->size())) return true;
+  // Some tools store the bytes of the text as they were given.
+  if (converted && *converted == text) return false;
+  return authenticate(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+std::unique_ptr<SecurityHandler> createSecurityHandler(store::Store& store, std::string_view handlerName,
+                                                       const char* password) {
   Dictionary trailer = store.trailer();
   Object encryptObject = trailer.get("Encrypt");
-  if (encryptObject.isNull()) return new NoEncryptionHandler();
+  if (encryptObject.isNull()) return std::make_unique<NoEncryptionHandler>();
   Dictionary encrypt(encryptObject);
   Object filter = encrypt.get("Filter");
   if (!filter.is(ObjectType::kName)) raiseMalformedData();
-  if (filter.nameText() != "Standard" || handlerName != "Standard") return new UnsupportedHandler();
+  if (filter.nameText() != "Standard" || handlerName != "Standard") return std::make_unique<UnsupportedHandler>();
   Object version = encrypt.get("V");
   if (!version.isNull() && !version.is(ObjectType::kInteger)) raiseMalformedData();
   int32_t v = version.isNull() ? 0 : version.integerValue();
   // Version 3 is an unpublished algorithm.
-  if (v == 3) return new UnsupportedHandler();
+  if (v == 3) return std::make_unique<UnsupportedHandler>();
   if (v == 4 || v == 5) {
     Object filters = encrypt.get("CF");
     bool supported = true;
@@ -404,16 +400,10 @@ SecurityHandler* createSecurityHandler(store::Store& store, std::string_view han
         }
       });
     }
-    if (!supported) return new UnsupportedHandler();
+    if (!supported) return std::make_unique<UnsupportedHandler>();
   }
-  auto* handler = new StandardSecurityHandler(store, encrypt);
-  try {
-    size_t length = password == nullptr ? 0 : std::strlen(password);
-    handler->authenticate(reinterpret_cast<const uint8_t*>(password), length);
-  } catch (...) {
-    delete handler;
-    throw;
-  }
+  auto handler = std::make_unique<StandardSecurityHandler>(store, encrypt);
+  handler->authenticateText(password == nullptr ? std::string_view() : std::string_view(password));
   return handler;
 }
 

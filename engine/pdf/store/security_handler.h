@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "pdf/store/object.h"
@@ -72,6 +73,11 @@ class StandardSecurityHandler final : public SecurityHandler {
   // first as the owner password, then as the user password. Passwords longer
   // than the revision allows are cut to that length.
   bool authenticate(const uint8_t* password, size_t length);
+  // The password test of an application's password `text` (UTF-8): revisions
+  // 2 to 4 compare its PDFDocEncoding bytes, revisions 5 and 6 its SASLprep
+  // form; when that fails (or the text has no such form), the bytes of the
+  // text as given.
+  bool authenticateText(std::string_view text);
   bool authenticateUser(const uint8_t* password, size_t length);
   bool authenticateOwner(const uint8_t* password, size_t length);
 
@@ -107,9 +113,11 @@ class StandardSecurityHandler final : public SecurityHandler {
   uint8_t m_fileKey[32] = {};
 };
 
-// Builds the handler of `store`'s document for `handlerName` and `password`
-// (null counts as empty). Raises runtime code 2 for a malformed "Encrypt".
-[[nodiscard]] SecurityHandler* createSecurityHandler(store::Store& store, std::string_view handlerName,
-                                                     const char* password);
+// Builds the handler of `store`'s document for `handlerName` and the
+// application's `password` text (UTF-8; null counts as empty), owned by the
+// caller. Raises runtime code 2 for a malformed "Encrypt".
+[[nodiscard]] std::unique_ptr<SecurityHandler> createSecurityHandler(store::Store& store,
+                                                                     std::string_view handlerName,
+                                                                     const char* password);
 
 }  // namespace quorrin::pdf::security

@@ -155,6 +155,41 @@ TEST_F(SecurityCaseTest, LongPasswordsAreCutToTheRevisionsLimit) {
   }
 }
 
+TEST_F(SecurityCaseTest, PasswordTextIsEncodedAsTheRevisionCompares) {
+  // The application passes text (UTF-8). Revisions 2 to 4 compare its
+  // PDFDocEncoding bytes, revisions 5 and 6 its SASLprep form; a file made
+  // with the raw bytes of the text still opens.
+  struct Case {
+    const char* name;
+    const char* qpdf;
+    const char* password;
+    bool opens;
+  };
+  const Case kCases[] = {
+      {"r2 Latin-1 letter", "--allow-weak-crypto --encrypt 'h\xc3\xb4tel' own 40 --", "h\xc3\xb4tel", true},
+      {"r2 other letter", "--allow-weak-crypto --encrypt 'h\xc3\xb4tel' own 40 --", "hotel", false},
+      {"r3 bullet and euro", "--allow-weak-crypto --encrypt 'a\xe2\x80\xa2\xe2\x82\xac' own 128 --use-aes=n --",
+       "a\xe2\x80\xa2\xe2\x82\xac", true},
+      {"r4 bytes as given", "--password-mode=bytes --encrypt 'h\xc3\xb4tel' own 128 --use-aes=y --",
+       "h\xc3\xb4tel", true},
+      {"r4 malformed text", "--encrypt 'x' own 128 --use-aes=y --", "x\xff", false},
+      {"r6 UTF-8", "--encrypt 'h\xc3\xb4tel' own 256 --", "h\xc3\xb4tel", true},
+      {"r6 no-break space prepared", "--encrypt 'a b' own 256 --", "a\xc2\xa0" "b", true},
+      {"r6 soft hyphen dropped", "--encrypt 'ab' own 256 --", "a\xc2\xad" "b", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string path = encryptWithQpdf("text", c.qpdf);
+    Store& store = open(readFile(path));
+    std::remove(path.c_str());
+    EXPECT_EQ(store.openSecurityHandler("Standard", c.password), c.opens);
+  }
+  // Without "Encrypt" the password is not looked at, well-formed or not.
+  PdfBuilder plain;
+  plain.object(1, "<< >>");
+  EXPECT_TRUE(open(plain.classic("/Root 1 0 R")).openSecurityHandler("Standard", "\xff\xfe\xc3"));
+}
+
 TEST_F(SecurityCaseTest, PermsMarkerMustMatchEncryptMetadata) {
   std::string path = encryptWithQpdf("perms", "--encrypt usr own 256 --cleartext-metadata --");
   std::string bytes = readFile(path);
