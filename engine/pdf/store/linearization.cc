@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/store/concatenating_stream.h"
+#include "pdf/store/format_error.h"
 #include "pdf/store/input_stream.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
@@ -66,7 +67,7 @@ bool Store::readLinearizationDictionary(int64_t& crossReferenceStart) {
         return true;
       },
       [](const ErrorRecord& error) {
-        if (!(error.category == kRuntimeDomain && error.code == kMalformedData)) raiseError(error);
+        passOnUnlessMalformed(error);
         return false;
       });
 }
@@ -92,9 +93,7 @@ bool Store::hintTablesAvailable() {
             return int8_t{1};
           },
           [](const ErrorRecord& error) {
-            if (!(error.category == kRuntimeDomain && error.code == kMalformedData)) {
-              raiseError(error);
-            }
+            passOnUnlessMalformed(error);
             return int8_t{-1};
           });
     }

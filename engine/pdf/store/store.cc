@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "pdf/store/format_error.h"
 #include "pdf/store/input_stream.h"
 #include "pdf/store/object_crypt.h"
 #include "pdf/store/security_handler.h"
@@ -326,7 +327,7 @@ bool Store::crossReferenceDamaged() {
         return false;
       },
       [](const ErrorRecord& error) {
-        passOnThreadCancel(error);
+        passOnUnlessMalformed(error);
         return true;
       });
 }
@@ -336,7 +337,7 @@ void Store::useRebuiltTableIfBetter() {
   m_repair = withTryFrame(
       m_context, [&] { return section(0, true); },
       [](const ErrorRecord& error) {
-        passOnThreadCancel(error);
+        passOnUnlessMalformed(error);
         return RCPtr<XRefSection>();
       });
   if (!m_repair) return;
@@ -352,7 +353,7 @@ void Store::useRebuiltTableIfBetter() {
         return true;
       },
       [](const ErrorRecord& error) {
-        passOnThreadCancel(error);
+        passOnUnlessMalformed(error);
         return false;
       });
   if (better) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdf/store/char_class.h"
+#include "pdf/store/format_error.h"
 #include "pdf/store/store.h"
 #include "pdf/store/xref_section_internal.h"
 #include "runtime/error_record.h"
@@ -85,7 +86,7 @@ XRefEntry XRefSection::lookupEntry(int32_t number) {
   return withTryFrame(
       m_store.context(), [&] { return lookupInSubsections(number); },
       [](const ErrorRecord& error) {
-        passOnThreadCancel(error);
+        passOnUnlessMalformed(error);
         return XRefEntry{};
       });
 }

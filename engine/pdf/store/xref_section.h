@@ -41,8 +41,9 @@ class XRefSection : public CountedObject {
   XRefSection(Store& store, int64_t offset) : m_store(store), m_offset(offset) {}
 
   // The entry of `number`; kind kNone when this section does not describe it
-  // or its data is damaged (errors other than a cancelled thread are
-  // absorbed, so that the walk goes on to older sections).
+  // or its entries are malformed (so that the walk goes on to older
+  // sections). Every other error (memory, data not loaded yet, a cancelled
+  // thread, an unsupported filter of a cross-reference stream) is raised.
   [[nodiscard]] virtual XRefEntry lookupEntry(int32_t number);
   // The heap holding the section's trailer dictionary (the stream object of
   // a cross-reference stream).

@@ -170,6 +170,39 @@ TEST_F(StoreTest, CrossReferenceStreamsObjectStreamsAndHybridTables) {
   EXPECT_EQ(get(20).stringBytes(), "twenty");
 }
 
+TEST_F(StoreTest, EntryLookupRaisesAllButMalformedData) {
+  // Entries cut short are malformed: the entry is missing and the scan of the
+  // file takes over. An unsupported filter is no damage and is reported.
+  struct Case {
+    const char* name;
+    std::string streamExtra;
+    size_t dataBytes;
+    int code;  // -1: opens
+  };
+  const Case kCases[] = {
+      {"entries cut short", "", 4, -1},
+      {"unsupported filter", "/Filter /NoSuchFilter", 12, kUnsupported},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>").object(2, "<< /Type /Pages /Count 0 /Kids [] >>");
+    int64_t at = pdf.position();
+    std::string data = entry(0, 0, 255) + entry(1, static_cast<int>(pdf.offsetOf(1)), 0) +
+                       entry(1, static_cast<int>(pdf.offsetOf(2)), 0);
+    data.resize(c.dataBytes);
+    pdf.object(3, "<< /Type /XRef /Size 3 /W [1 2 1] /Root 1 0 R " + c.streamExtra + " /Length " +
+                      std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    std::string file = pdf.finish(at);
+    if (c.code < 0) {
+      EXPECT_TRUE(open(file).rebuilt());
+      EXPECT_EQ(Dictionary(get(1)).getName("Type").nameText(), "Catalog");
+    } else {
+      EXPECT_EQ(raisedCode([&] { open(file); }), c.code);
+    }
+  }
+}
+
 TEST_F(StoreTest, ObjectStreamWhoseLengthLiesInsideItselfFails) {
   PdfBuilder pdf;
   pdf.object(1, "<< /Type /Catalog >>");
