@@ -96,6 +96,13 @@ constexpr std::array<FilterEntry, 16> kDocumentFilters{{
     {"RL", &createRunLengthDecode, nullptr}, {"JBIG2Decode", nullptr, &createJBIG2Decode},
 }};
 
+// The encoder table of the stream writer.
+struct EncoderEntry {
+  std::string_view name;
+  void (*create)(RCPtr<BlockStream>& chain);
+};
+constexpr std::array<EncoderEntry, 2> kEncoders{{{"FlateDecode", &createFlateEncode}, {"Fl", &createFlateEncode}}};
+
 }  // namespace
 
 bool isKnownFilterName(std::string_view name) {
@@ -118,6 +125,16 @@ void createFilter(RCPtr<BlockStream>& chain, std::string_view name,
       } else {
         entry.createImage(chain, parameters, abbreviations, extra);
       }
+      return;
+    }
+  }
+  raiseRuntimeError(kUnsupported);
+}
+
+void createEncoder(RCPtr<BlockStream>& chain, std::string_view name) {
+  for (const EncoderEntry& entry : kEncoders) {
+    if (entry.name == name) {
+      entry.create(chain);
       return;
     }
   }

@@ -114,6 +114,8 @@ class WholeStreamBuffer {
 // Replaces `chain` by the encoder of `name`: only "FlateDecode" and "Fl" have
 // one (runtime code 5 otherwise). Its output is a complete zlib stream.
 void createEncoder(RCPtr<BlockStream>& chain, std::string_view name);
+// The Flate encoder over `chain` (replaced by it).
+void createFlateEncode(RCPtr<BlockStream>& chain);
 
 // True when `name` is a filter name the document table knows.
 [[nodiscard]] bool isKnownFilterName(std::string_view name);

@@ -203,8 +203,7 @@ class FlateEncodeStream final : public DecodeStream {
 
 }  // namespace
 
-void createEncoder(RCPtr<BlockStream>& chain, std::string_view name) {
-  if (name != "FlateDecode" && name != "Fl") raiseRuntimeError(kUnsupported);
+void createFlateEncode(RCPtr<BlockStream>& chain) {
   AppContext& context = chain->context();
   chain = RCPtr<BlockStream>::adopt(context, constructInBlock<FlateEncodeStream>(context, *chain));
 }

@@ -148,6 +148,22 @@ TEST_F(FiltersTest, FlateEncoderFinishesItsStreams) {
   RCPtr<BlockStream> other = RCPtr<BlockStream>::adopt(
       context, constructInBlock<ChoppedStream>(context, context, text, 10));
   EXPECT_EQ(raisedCode([&] { createEncoder(other, "LZWDecode"); }), kUnsupported);
+  RCPtr<BlockStream> shortName = RCPtr<BlockStream>::adopt(
+      context, constructInBlock<ChoppedStream>(context, context, text, 10));
+  createEncoder(shortName, "Fl");
+  EXPECT_EQ(store::testing::readAll(*shortName).substr(0, 1), "\x78");  // a zlib header
+}
+
+TEST_F(FiltersTest, FilterNamesAreExactAndCaseSensitive) {
+  const std::pair<const char*, bool> kCases[] = {
+      {"FlateDecode", true}, {"Fl", true},          {"AHx", true},       {"A85", true},
+      {"CCF", true},         {"JBIG2Decode", true}, {"JPXDecode", true}, {"JBIG2", false},
+      {"JPX", false},        {"Crypt", false},      {"", false},         {"flatedecode", false},
+      {"FlateDecode ", false},
+  };
+  for (const auto& [name, known] : kCases) {
+    EXPECT_EQ(isKnownFilterName(name), known) << name;
+  }
 }
 
 TEST_F(FiltersTest, FlateAndPredictors) {
