@@ -41,6 +41,9 @@ void RebuiltXRefSection::scan() {
   ScanState state;
   InputStream in(m_store.file(), 0);
   in.skipLine();
+  // One scratch heap for the numbers of every attempt: a heap per attempt
+  // cost an allocation for every damaged byte.
+  ObjectHeap scratch(context);
   int failures = 0;
   bool more = true;
   while (more && failures <= kMaxFailedAttempts && in.refill(false)) {
@@ -64,7 +67,7 @@ void RebuiltXRefSection::scan() {
             return;
           }
           int64_t headerPosition = in.position();
-          ObjectHeap scratch(context);
+          scratch.values().clear();
           in.readNumber(scratch.values());
           int32_t number = scratch.values().popInteger();
           int32_t generation = in.readInteger(scratch.values());
