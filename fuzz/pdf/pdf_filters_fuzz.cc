@@ -42,9 +42,15 @@ constexpr Chain kChains[] = {
 
 }  // namespace
 
+// Inputs past this size add decoding time, not new paths: the seeds are a
+// few hundred bytes.
+constexpr size_t kMaxInput = 8192;
+// Decoded bytes read per input: enough for every stage of a chain to run.
+constexpr size_t kMaxOutput = 1u << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static AppContext& context = defaultAppContext();
-  if (size == 0) return 0;
+  if (size == 0 || size > kMaxInput) return 0;
   const Chain& chain = kChains[data[0] % (sizeof kChains / sizeof kChains[0])];
   try {
     RCPtr<BlockSource> source = store::testing::memorySource(context, data + 1, size - 1);
@@ -60,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t blocks = 0;
     while (BlockRef block = stream->nextBlock()) {
       total += block->length();
-      if (total > (16u << 20) || ++blocks > 4096) break;
+      if (total > kMaxOutput || ++blocks > 4096) break;
     }
   } catch (const ErrorRecord&) {
   }

@@ -32,11 +32,17 @@ inline void readObjects(store::Store& store, int32_t first, int32_t limit) {
   }
 }
 
+// Files past this size add scanning time, not new paths: the seeds are a
+// few kilobytes at most.
+constexpr size_t kMaxFileSize = 16384;
+
 // Runs `body(store)` over a store of the bytes; `takesRequests` makes the
-// file source one that takes byte-range requests. Raised errors end the run.
+// file source one that takes byte-range requests. Raised errors end the run;
+// inputs longer than kMaxFileSize are skipped.
 template <typename Body>
 void withStore(const uint8_t* data, size_t size, bool takesRequests, Body body) {
   static AppContext& context = defaultAppContext();
+  if (size > kMaxFileSize) return;
   try {
     RCPtr<BlockSource> source = store::testing::memorySource(context, data, size);
     store::FileSource file(static_cast<int64_t>(size), takesRequests);
