@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "pdf/functions/function_internal.h"
 #include "pdf/store/input_stream.h"
@@ -27,6 +28,11 @@ constexpr uint32_t kMaxTableEntries = 1u << 30;
 
 bool isNumberType(ObjectType type) {
   return type == ObjectType::kInteger || type == ObjectType::kReal;
+}
+
+// An integer or a real operand as a float.
+float asFloat(const CalculatorValue& value) {
+  return value.type == ObjectType::kInteger ? static_cast<float>(value.integer) : value.real;
 }
 
 
@@ -241,274 +247,334 @@ void CalculatorMachine::compare(CalculatorOp op) {
   pushBoolean(result);
 }
 
-void CalculatorMachine::execute(const CalculatorCommand& command) {
-  switch (command.op) {
-    case CalculatorOp::kPushInteger: pushInteger(command.operand); return;
-    case CalculatorOp::kPushReal: pushReal(bitsToFloat(command.operand)); return;
-    case CalculatorOp::kPushBoolean: pushBoolean((command.operand & 0xff) != 0); return;
-    case CalculatorOp::kProcedure: raiseStackError();
-    case CalculatorOp::kIf:
-      if (popBoolean()) run(*command.first);
-      return;
-    case CalculatorOp::kIfElse:
-      run(popBoolean() ? *command.first : *command.second);
-      return;
+// ---- The operations, one step each ----
 
-    case CalculatorOp::kPop:
-      if (m_stack.empty()) raiseMalformedData();
-      m_stack.pop_back();
-      return;
-    case CalculatorOp::kDup:
-      requireDepth(1);
-      copyOperand(top());
-      return;
-    case CalculatorOp::kExch: {
-      requireDepth(2);
-      std::swap(m_stack[m_stack.size() - 1], m_stack[m_stack.size() - 2]);
-      return;
-    }
-    case CalculatorOp::kCopy: {
-      int32_t n = popInteger();
-      if (n <= 0) return;
-      requireDepth(static_cast<size_t>(n));
-      size_t first = m_stack.size() - static_cast<size_t>(n);
-      for (int32_t i = 0; i < n; ++i) copyOperand(m_stack[first + static_cast<size_t>(i)]);
-      return;
-    }
-    case CalculatorOp::kIndex: {
-      int32_t n = popInteger();
-      if (n < 0) raiseMalformedData();
-      if (static_cast<size_t>(n) >= m_stack.size()) raiseStackError();
-      copyOperand(m_stack[m_stack.size() - 1 - static_cast<size_t>(n)]);
-      return;
-    }
-    case CalculatorOp::kRoll: {
-      int32_t j = popInteger();
-      int32_t n = popInteger();
-      if (n < 1) raiseMalformedData();
-      if (n == 1) return;
-      requireDepth(static_cast<size_t>(n));
-      int32_t shift = j % n;
-      if (shift < 0) shift += n;
-      auto first = m_stack.end() - n;
-      std::rotate(first, m_stack.end() - shift, m_stack.end());
-      return;
-    }
+void CalculatorMachine::stepPushInteger(const CalculatorCommand& command) { pushInteger(command.operand); }
 
-    case CalculatorOp::kAnd:
-    case CalculatorOp::kXor:
-    case CalculatorOp::kOr: {
-      requireDepth(1);
-      if (command.op == CalculatorOp::kOr) requireDepth(2);
-      ObjectType type = top().type;
-      if (type == ObjectType::kBoolean) {
-        bool b = popBoolean();
-        bool a = popBoolean();
-        pushBoolean(command.op == CalculatorOp::kAnd ? (a && b)
-                    : command.op == CalculatorOp::kXor ? (a != b) : (a || b));
-      } else if (type == ObjectType::kInteger) {
-        int32_t b = popInteger();
-        int32_t a = popInteger();
-        pushInteger(command.op == CalculatorOp::kAnd ? (a & b)
-                    : command.op == CalculatorOp::kXor ? (a ^ b) : (a | b));
-      } else {
-        raiseMalformedData();
-      }
-      return;
-    }
-    case CalculatorOp::kNot: {
-      requireDepth(1);
-      CalculatorValue& value = top();
-      if (value.type == ObjectType::kBoolean) value.integer = value.integer != 0 ? 0 : 1;
-      else if (value.type == ObjectType::kInteger) value.integer = ~value.integer;
-      else raiseMalformedData();
-      return;
-    }
-    case CalculatorOp::kMod:
-    case CalculatorOp::kIdiv: {
-      int32_t divisor = popInteger();
-      int32_t dividend = popInteger();
-      if (divisor == 0) raiseStackError();
-      if (divisor == -1) {
-        // The least integer divided by -1 does not fit: the quotient wraps to
-        // itself and the remainder is 0, as for every division by -1.
-        pushInteger(command.op == CalculatorOp::kMod
-                        ? 0
-                        : static_cast<int32_t>(0u - static_cast<uint32_t>(dividend)));
-        return;
-      }
-      pushInteger(command.op == CalculatorOp::kMod ? dividend % divisor : dividend / divisor);
-      return;
-    }
-    case CalculatorOp::kBitshift: {
-      int32_t shift = popInteger();
-      uint32_t value = static_cast<uint32_t>(popInteger());
-      uint32_t result = 0;
-      if (shift >= 0 && shift <= 31) result = value << shift;
-      else if (shift < 0 && shift >= -31) result = value >> -shift;
-      pushInteger(static_cast<int32_t>(result));
-      return;
-    }
-    case CalculatorOp::kCvr: {
-      requireDepth(1);
-      CalculatorValue& value = top();
-      if (value.type == ObjectType::kInteger) {
-        value.type = ObjectType::kReal;
-        value.real = static_cast<float>(value.integer);
-      } else if (value.type != ObjectType::kReal) {
-        raiseMalformedData();
-      }
-      return;
-    }
+void CalculatorMachine::stepPushReal(const CalculatorCommand& command) { pushReal(bitsToFloat(command.operand)); }
 
-    case CalculatorOp::kAbs:
-    case CalculatorOp::kNeg: {
-      requireDepth(1);
-      CalculatorValue& value = top();
-      bool negate = command.op == CalculatorOp::kNeg;
-      if (value.type == ObjectType::kInteger) {
-        int32_t v = value.integer;
-        if (v == INT32_MIN) {
-          value.type = ObjectType::kReal;
-          value.real = 2147483648.0f;
-        } else if (negate && v == 0) {
-          value.type = ObjectType::kReal;
-          value.real = -0.0f;
-        } else if (negate || v < 0) {
-          value.integer = -v;
-        }
-      } else if (value.type == ObjectType::kReal) {
-        value.real = negate ? -value.real : std::fabs(value.real);
-      } else {
-        raiseMalformedData();
-      }
-      return;
-    }
-    case CalculatorOp::kAdd:
-    case CalculatorOp::kMul: {
-      requireDepth(2);
-      CalculatorValue b = m_stack[m_stack.size() - 1];
-      CalculatorValue a = m_stack[m_stack.size() - 2];
-      if (!isNumberType(b.type) || !isNumberType(a.type)) raiseMalformedData();
-      m_stack.pop_back();
-      m_stack.pop_back();
-      bool integers = a.type == ObjectType::kInteger && b.type == ObjectType::kInteger;
-      if (command.op == CalculatorOp::kAdd) {
-        if (integers) {
-          int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(a.integer) +
-                                             static_cast<uint32_t>(b.integer));
-          bool differentSigns = (a.integer < 0) != (b.integer < 0);
-          if (differentSigns || (sum < 0) == (a.integer < 0)) {
-            pushInteger(sum);
-          } else {
-            pushReal(static_cast<float>(a.integer) + static_cast<float>(b.integer));
-          }
-          return;
-        }
-        float x = a.type == ObjectType::kInteger ? static_cast<float>(a.integer) : a.real;
-        float y = b.type == ObjectType::kInteger ? static_cast<float>(b.integer) : b.real;
-        pushReal(x + y);
-        return;
-      }
-      if (integers) {
-        if (a.integer == 0 || b.integer == 0) {
-          pushReal(0.0f);
-          return;
-        }
-        if (highestBit(a.integer) + highestBit(b.integer) + 2 <= 31) {
-          pushReal(static_cast<float>(a.integer * b.integer));
-          return;
-        }
-      }
-      float x = a.type == ObjectType::kInteger ? static_cast<float>(a.integer) : a.real;
-      float y = b.type == ObjectType::kInteger ? static_cast<float>(b.integer) : b.real;
-      pushReal(x * y);
-      return;
-    }
-    case CalculatorOp::kDiv: {
-      float b = popNumber();
-      float a = popNumber();
-      if (std::fabs(b) < 1.0f && std::fabs(a) > std::fabs(b) * 3.4028235e38f) raiseStackError();
-      pushReal(a / b);
-      return;
-    }
-    case CalculatorOp::kExp: {
-      float b = popNumber();
-      float a = popNumber();
-      if (a < 0 && b - std::floor(b) != 0) raiseStackError();
-      pushReal(static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b))));
-      return;
-    }
-    case CalculatorOp::kSqrt: {
-      float x = popNumber();
-      if (x < 0) raiseStackError();
-      pushReal(static_cast<float>(std::sqrt(static_cast<double>(x))));
-      return;
-    }
-    case CalculatorOp::kSin: {
-      float x = popNumber();
-      float radians = x * 0.017453292f;
-      pushReal(static_cast<float>(std::sin(static_cast<double>(radians))));
-      return;
-    }
-    case CalculatorOp::kCos: {
-      float x = popNumber();
-      float radians = x * 0.017453292f + 1.5707964f;
-      pushReal(static_cast<float>(std::sin(static_cast<double>(radians))));
-      return;
-    }
-    case CalculatorOp::kAtan: {
-      float b = popNumber();
-      float a = popNumber();
-      if (a == 0 && b == 0) raiseStackError();
-      float degrees = static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)) *
-                                         57.29578);
-      if (degrees < 0) degrees += 360.0f;
-      pushReal(degrees);
-      return;
-    }
-    case CalculatorOp::kLn:
-    case CalculatorOp::kLog: {
-      float x = popNumber();
-      float log2 = static_cast<float>(std::log(static_cast<double>(x)) * 1.4426950408889634);
-      pushReal(log2 * (command.op == CalculatorOp::kLn ? 0.6931472f : 0.30103f));
-      return;
-    }
-    case CalculatorOp::kCvi:
-    case CalculatorOp::kTruncate:
-    case CalculatorOp::kFloor:
-    case CalculatorOp::kCeiling:
-    case CalculatorOp::kRound: {
-      requireDepth(1);
-      CalculatorValue& value = top();
-      if (value.type == ObjectType::kInteger) return;
-      if (value.type != ObjectType::kReal) raiseMalformedData();
-      double x = value.real;
-      switch (command.op) {
-        case CalculatorOp::kCvi:
-          value.type = ObjectType::kInteger;
-          value.integer = saturatingInteger(std::trunc(x));
-          return;
-        case CalculatorOp::kTruncate: value.real = static_cast<float>(std::trunc(x)); return;
-        case CalculatorOp::kFloor: value.real = static_cast<float>(std::floor(x)); return;
-        case CalculatorOp::kCeiling:
-          value.real = x > FLT_MAX ? FLT_MAX : static_cast<float>(std::ceil(x));
-          return;
-        default:
-          value.real = x > FLT_MAX ? FLT_MAX : static_cast<float>(std::floor(x + 0.5));
-          return;
-      }
-    }
-    case CalculatorOp::kEq:
-    case CalculatorOp::kNe:
-    case CalculatorOp::kGt:
-    case CalculatorOp::kGe:
-    case CalculatorOp::kLt:
-    case CalculatorOp::kLe:
-      compare(command.op);
-      return;
+void CalculatorMachine::stepPushBoolean(const CalculatorCommand& command) {
+  pushBoolean((command.operand & 0xff) != 0);
+}
+
+// A procedure is only an operand of "if" and "ifelse"; run on its own it is
+// an error.
+void CalculatorMachine::stepProcedure(const CalculatorCommand&) { raiseStackError(); }
+
+void CalculatorMachine::stepIf(const CalculatorCommand& command) {
+  if (popBoolean()) run(*command.first);
+}
+
+void CalculatorMachine::stepIfElse(const CalculatorCommand& command) {
+  run(popBoolean() ? *command.first : *command.second);
+}
+
+void CalculatorMachine::stepPop(const CalculatorCommand&) {
+  if (m_stack.empty()) raiseMalformedData();
+  m_stack.pop_back();
+}
+
+void CalculatorMachine::stepDup(const CalculatorCommand&) {
+  requireDepth(1);
+  copyOperand(top());
+}
+
+void CalculatorMachine::stepExch(const CalculatorCommand&) {
+  requireDepth(2);
+  std::swap(m_stack[m_stack.size() - 1], m_stack[m_stack.size() - 2]);
+}
+
+void CalculatorMachine::stepCopy(const CalculatorCommand&) {
+  int32_t n = popInteger();
+  if (n <= 0) return;
+  requireDepth(static_cast<size_t>(n));
+  size_t first = m_stack.size() - static_cast<size_t>(n);
+  for (int32_t i = 0; i < n; ++i) copyOperand(m_stack[first + static_cast<size_t>(i)]);
+}
+
+void CalculatorMachine::stepIndex(const CalculatorCommand&) {
+  int32_t n = popInteger();
+  if (n < 0) raiseMalformedData();
+  if (static_cast<size_t>(n) >= m_stack.size()) raiseStackError();
+  copyOperand(m_stack[m_stack.size() - 1 - static_cast<size_t>(n)]);
+}
+
+void CalculatorMachine::stepRoll(const CalculatorCommand&) {
+  int32_t j = popInteger();
+  int32_t n = popInteger();
+  if (n < 1) raiseMalformedData();
+  if (n == 1) return;
+  requireDepth(static_cast<size_t>(n));
+  int32_t shift = j % n;
+  if (shift < 0) shift += n;
+  auto first = m_stack.end() - n;
+  std::rotate(first, m_stack.end() - shift, m_stack.end());
+}
+
+// and, or, xor: on two booleans or two integers (bitwise).
+void CalculatorMachine::stepLogical(const CalculatorCommand& command) {
+  requireDepth(1);
+  if (command.op == CalculatorOp::kOr) requireDepth(2);
+  ObjectType type = top().type;
+  if (type == ObjectType::kBoolean) {
+    bool b = popBoolean();
+    bool a = popBoolean();
+    pushBoolean(command.op == CalculatorOp::kAnd ? (a && b) : command.op == CalculatorOp::kXor ? (a != b) : (a || b));
+  } else if (type == ObjectType::kInteger) {
+    int32_t b = popInteger();
+    int32_t a = popInteger();
+    pushInteger(command.op == CalculatorOp::kAnd ? (a & b) : command.op == CalculatorOp::kXor ? (a ^ b) : (a | b));
+  } else {
+    raiseMalformedData();
   }
-  raiseMalformedData();
+}
+
+void CalculatorMachine::stepNot(const CalculatorCommand&) {
+  requireDepth(1);
+  CalculatorValue& value = top();
+  if (value.type == ObjectType::kBoolean) value.integer = value.integer != 0 ? 0 : 1;
+  else if (value.type == ObjectType::kInteger) value.integer = ~value.integer;
+  else raiseMalformedData();
+}
+
+// mod and idiv.
+void CalculatorMachine::stepIntegerDivision(const CalculatorCommand& command) {
+  int32_t divisor = popInteger();
+  int32_t dividend = popInteger();
+  if (divisor == 0) raiseStackError();
+  const bool remainder = command.op == CalculatorOp::kMod;
+  if (divisor == -1) {
+    // The least integer divided by -1 does not fit: the quotient wraps to
+    // itself and the remainder is 0, as for every division by -1.
+    pushInteger(remainder ? 0 : static_cast<int32_t>(0u - static_cast<uint32_t>(dividend)));
+    return;
+  }
+  pushInteger(remainder ? dividend % divisor : dividend / divisor);
+}
+
+void CalculatorMachine::stepBitshift(const CalculatorCommand&) {
+  int32_t shift = popInteger();
+  uint32_t value = static_cast<uint32_t>(popInteger());
+  uint32_t result = 0;
+  if (shift >= 0 && shift <= 31) result = value << shift;
+  else if (shift < 0 && shift >= -31) result = value >> -shift;
+  pushInteger(static_cast<int32_t>(result));
+}
+
+void CalculatorMachine::stepCvr(const CalculatorCommand&) {
+  requireDepth(1);
+  CalculatorValue& value = top();
+  if (value.type == ObjectType::kInteger) {
+    value.type = ObjectType::kReal;
+    value.real = static_cast<float>(value.integer);
+  } else if (value.type != ObjectType::kReal) {
+    raiseMalformedData();
+  }
+}
+
+// abs and neg: integers stay integers except where the result does not fit
+// (the least integer) or is negative zero.
+void CalculatorMachine::stepSign(const CalculatorCommand& command) {
+  requireDepth(1);
+  CalculatorValue& value = top();
+  bool negate = command.op == CalculatorOp::kNeg;
+  if (value.type == ObjectType::kInteger) {
+    int32_t v = value.integer;
+    if (v == INT32_MIN) {
+      value.type = ObjectType::kReal;
+      value.real = 2147483648.0f;
+    } else if (negate && v == 0) {
+      value.type = ObjectType::kReal;
+      value.real = -0.0f;
+    } else if (negate || v < 0) {
+      value.integer = -v;
+    }
+  } else if (value.type == ObjectType::kReal) {
+    value.real = negate ? -value.real : std::fabs(value.real);
+  } else {
+    raiseMalformedData();
+  }
+}
+
+std::pair<CalculatorValue, CalculatorValue> CalculatorMachine::popNumberPair() {
+  requireDepth(2);
+  CalculatorValue b = m_stack[m_stack.size() - 1];
+  CalculatorValue a = m_stack[m_stack.size() - 2];
+  if (!isNumberType(b.type) || !isNumberType(a.type)) raiseMalformedData();
+  m_stack.pop_back();
+  m_stack.pop_back();
+  return {a, b};
+}
+
+// Two integers add to an integer unless the sum overflows.
+void CalculatorMachine::stepAdd(const CalculatorCommand&) {
+  auto [a, b] = popNumberPair();
+  if (a.type == ObjectType::kInteger && b.type == ObjectType::kInteger) {
+    int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(a.integer) + static_cast<uint32_t>(b.integer));
+    bool differentSigns = (a.integer < 0) != (b.integer < 0);
+    if (differentSigns || (sum < 0) == (a.integer < 0)) {
+      pushInteger(sum);
+    } else {
+      pushReal(static_cast<float>(a.integer) + static_cast<float>(b.integer));
+    }
+    return;
+  }
+  pushReal(asFloat(a) + asFloat(b));
+}
+
+// Products are reals; two integers multiply exactly when the product fits.
+void CalculatorMachine::stepMul(const CalculatorCommand&) {
+  auto [a, b] = popNumberPair();
+  if (a.type == ObjectType::kInteger && b.type == ObjectType::kInteger) {
+    if (a.integer == 0 || b.integer == 0) {
+      pushReal(0.0f);
+      return;
+    }
+    if (highestBit(a.integer) + highestBit(b.integer) + 2 <= 31) {
+      pushReal(static_cast<float>(a.integer * b.integer));
+      return;
+    }
+  }
+  pushReal(asFloat(a) * asFloat(b));
+}
+
+void CalculatorMachine::stepDiv(const CalculatorCommand&) {
+  float b = popNumber();
+  float a = popNumber();
+  if (std::fabs(b) < 1.0f && std::fabs(a) > std::fabs(b) * 3.4028235e38f) raiseStackError();
+  pushReal(a / b);
+}
+
+void CalculatorMachine::stepExp(const CalculatorCommand&) {
+  float b = popNumber();
+  float a = popNumber();
+  if (a < 0 && b - std::floor(b) != 0) raiseStackError();
+  pushReal(static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b))));
+}
+
+void CalculatorMachine::stepSqrt(const CalculatorCommand&) {
+  float x = popNumber();
+  if (x < 0) raiseStackError();
+  pushReal(static_cast<float>(std::sqrt(static_cast<double>(x))));
+}
+
+// sin and cos take degrees; cos is the sine of the angle plus 90 degrees.
+void CalculatorMachine::stepSine(const CalculatorCommand& command) {
+  float x = popNumber();
+  float radians = x * 0.017453292f + (command.op == CalculatorOp::kCos ? 1.5707964f : 0.0f);
+  pushReal(static_cast<float>(std::sin(static_cast<double>(radians))));
+}
+
+// atan gives degrees in [0, 360).
+void CalculatorMachine::stepAtan(const CalculatorCommand&) {
+  float b = popNumber();
+  float a = popNumber();
+  if (a == 0 && b == 0) raiseStackError();
+  float degrees = static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)) * 57.29578);
+  if (degrees < 0) degrees += 360.0f;
+  pushReal(degrees);
+}
+
+// ln and log through the binary logarithm.
+void CalculatorMachine::stepLogarithm(const CalculatorCommand& command) {
+  float x = popNumber();
+  float log2 = static_cast<float>(std::log(static_cast<double>(x)) * 1.4426950408889634);
+  pushReal(log2 * (command.op == CalculatorOp::kLn ? 0.6931472f : 0.30103f));
+}
+
+// cvi, truncate, floor, ceiling, round: integers stay as they are.
+void CalculatorMachine::stepRounding(const CalculatorCommand& command) {
+  requireDepth(1);
+  CalculatorValue& value = top();
+  if (value.type == ObjectType::kInteger) return;
+  if (value.type != ObjectType::kReal) raiseMalformedData();
+  double x = value.real;
+  switch (command.op) {
+    case CalculatorOp::kCvi:
+      value.type = ObjectType::kInteger;
+      value.integer = saturatingInteger(std::trunc(x));
+      return;
+    case CalculatorOp::kTruncate: value.real = static_cast<float>(std::trunc(x)); return;
+    case CalculatorOp::kFloor: value.real = static_cast<float>(std::floor(x)); return;
+    case CalculatorOp::kCeiling: value.real = x > FLT_MAX ? FLT_MAX : static_cast<float>(std::ceil(x)); return;
+    default: value.real = x > FLT_MAX ? FLT_MAX : static_cast<float>(std::floor(x + 0.5)); return;
+  }
+}
+
+void CalculatorMachine::stepCompare(const CalculatorCommand& command) { compare(command.op); }
+
+namespace {
+
+using Step = void (CalculatorMachine::*)(const CalculatorCommand&);
+
+struct StepEntry {
+  CalculatorOp op;
+  Step step;
+};
+
+}  // namespace
+
+// The step of every operation, in the order of CalculatorOp.
+struct CalculatorMachine::StepTable {
+  static constexpr std::array<StepEntry, 43> kSteps{{
+      {CalculatorOp::kPushInteger, &CalculatorMachine::stepPushInteger},
+      {CalculatorOp::kPushReal, &CalculatorMachine::stepPushReal},
+      {CalculatorOp::kPushBoolean, &CalculatorMachine::stepPushBoolean},
+      {CalculatorOp::kProcedure, &CalculatorMachine::stepProcedure},
+      {CalculatorOp::kIf, &CalculatorMachine::stepIf},
+      {CalculatorOp::kIfElse, &CalculatorMachine::stepIfElse},
+      {CalculatorOp::kAbs, &CalculatorMachine::stepSign},
+      {CalculatorOp::kAdd, &CalculatorMachine::stepAdd},
+      {CalculatorOp::kAnd, &CalculatorMachine::stepLogical},
+      {CalculatorOp::kAtan, &CalculatorMachine::stepAtan},
+      {CalculatorOp::kBitshift, &CalculatorMachine::stepBitshift},
+      {CalculatorOp::kCeiling, &CalculatorMachine::stepRounding},
+      {CalculatorOp::kCopy, &CalculatorMachine::stepCopy},
+      {CalculatorOp::kCos, &CalculatorMachine::stepSine},
+      {CalculatorOp::kCvi, &CalculatorMachine::stepRounding},
+      {CalculatorOp::kCvr, &CalculatorMachine::stepCvr},
+      {CalculatorOp::kDiv, &CalculatorMachine::stepDiv},
+      {CalculatorOp::kDup, &CalculatorMachine::stepDup},
+      {CalculatorOp::kEq, &CalculatorMachine::stepCompare},
+      {CalculatorOp::kExch, &CalculatorMachine::stepExch},
+      {CalculatorOp::kExp, &CalculatorMachine::stepExp},
+      {CalculatorOp::kFloor, &CalculatorMachine::stepRounding},
+      {CalculatorOp::kGe, &CalculatorMachine::stepCompare},
+      {CalculatorOp::kGt, &CalculatorMachine::stepCompare},
+      {CalculatorOp::kIdiv, &CalculatorMachine::stepIntegerDivision},
+      {CalculatorOp::kIndex, &CalculatorMachine::stepIndex},
+      {CalculatorOp::kLe, &CalculatorMachine::stepCompare},
+      {CalculatorOp::kLn, &CalculatorMachine::stepLogarithm},
+      {CalculatorOp::kLog, &CalculatorMachine::stepLogarithm},
+      {CalculatorOp::kLt, &CalculatorMachine::stepCompare},
+      {CalculatorOp::kMod, &CalculatorMachine::stepIntegerDivision},
+      {CalculatorOp::kMul, &CalculatorMachine::stepMul},
+      {CalculatorOp::kNe, &CalculatorMachine::stepCompare},
+      {CalculatorOp::kNeg, &CalculatorMachine::stepSign},
+      {CalculatorOp::kNot, &CalculatorMachine::stepNot},
+      {CalculatorOp::kOr, &CalculatorMachine::stepLogical},
+      {CalculatorOp::kPop, &CalculatorMachine::stepPop},
+      {CalculatorOp::kRoll, &CalculatorMachine::stepRoll},
+      {CalculatorOp::kRound, &CalculatorMachine::stepRounding},
+      {CalculatorOp::kSin, &CalculatorMachine::stepSine},
+      {CalculatorOp::kSqrt, &CalculatorMachine::stepSqrt},
+      {CalculatorOp::kTruncate, &CalculatorMachine::stepRounding},
+      {CalculatorOp::kXor, &CalculatorMachine::stepLogical},
+  }};
+
+  static constexpr bool inOperationOrder() {
+    for (size_t i = 0; i < kSteps.size(); ++i) {
+      if (static_cast<size_t>(kSteps[i].op) != i) return false;
+    }
+    return kSteps.size() == static_cast<size_t>(CalculatorOp::kXor) + 1;
+  }
+};
+
+void CalculatorMachine::execute(const CalculatorCommand& command) {
+  static_assert(StepTable::inOperationOrder(), "one step per operation, in the order of CalculatorOp");
+  const size_t index = static_cast<size_t>(command.op);
+  if (index >= StepTable::kSteps.size()) raiseMalformedData();
+  (this->*StepTable::kSteps[index].step)(command);
 }
 
 // ---- The compiler ----

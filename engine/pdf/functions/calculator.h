@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pdf/functions/function.h"
@@ -69,10 +70,45 @@ class CalculatorMachine {
   // Raises runtime code 1 when fewer than `count` operands are on the stack.
   void requireDepth(size_t count) const;
   [[nodiscard]] CalculatorValue& top() { return m_stack.back(); }
+  // Runs one command through the step of its operation.
   void execute(const CalculatorCommand& command);
   // eq ne gt ge lt le.
   void compare(CalculatorOp op);
   void copyOperand(const CalculatorValue& value);
+  // Pops two numbers {a, b} (b was on top); runtime code 1 when fewer than
+  // two operands, code 2 when either is no number.
+  std::pair<CalculatorValue, CalculatorValue> popNumberPair();
+
+  // The steps of the operations (calculator.cc lists which serves which).
+  struct StepTable;
+  void stepPushInteger(const CalculatorCommand& command);
+  void stepPushReal(const CalculatorCommand& command);
+  void stepPushBoolean(const CalculatorCommand& command);
+  void stepProcedure(const CalculatorCommand& command);
+  void stepIf(const CalculatorCommand& command);
+  void stepIfElse(const CalculatorCommand& command);
+  void stepPop(const CalculatorCommand& command);
+  void stepDup(const CalculatorCommand& command);
+  void stepExch(const CalculatorCommand& command);
+  void stepCopy(const CalculatorCommand& command);
+  void stepIndex(const CalculatorCommand& command);
+  void stepRoll(const CalculatorCommand& command);
+  void stepLogical(const CalculatorCommand& command);
+  void stepNot(const CalculatorCommand& command);
+  void stepIntegerDivision(const CalculatorCommand& command);
+  void stepBitshift(const CalculatorCommand& command);
+  void stepCvr(const CalculatorCommand& command);
+  void stepSign(const CalculatorCommand& command);
+  void stepAdd(const CalculatorCommand& command);
+  void stepMul(const CalculatorCommand& command);
+  void stepDiv(const CalculatorCommand& command);
+  void stepExp(const CalculatorCommand& command);
+  void stepSqrt(const CalculatorCommand& command);
+  void stepSine(const CalculatorCommand& command);
+  void stepAtan(const CalculatorCommand& command);
+  void stepLogarithm(const CalculatorCommand& command);
+  void stepRounding(const CalculatorCommand& command);
+  void stepCompare(const CalculatorCommand& command);
 
   std::vector<CalculatorValue> m_stack;
 };
