@@ -3,10 +3,12 @@
 // compared with what qpdf decrypts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -344,6 +346,77 @@ TEST_F(ObjectCryptTest, AesStreamsAcrossBlocksAndIdentityCryptFilter) {
   // Writing: a string encrypted for saving decrypts back.
   std::string written = crypt->encryptString(reinterpret_cast<const uint8_t*>("save me"), 7);
   EXPECT_EQ(decryptString(*crypt, written), "save me");
+}
+
+// The object key of ISO 32000-1 algorithm 1: MD5 of the file key, the
+// object number's three low bytes and the generation's two, plus "sAlT" for
+// AES-128; at most 16 bytes.
+std::string objectKey(const uint8_t* fileKey, size_t length, Reference reference, bool salted) {
+  security::Md5 md5;
+  md5.update(fileKey, length);
+  const uint8_t suffix[9] = {static_cast<uint8_t>(reference.number), static_cast<uint8_t>(reference.number >> 8),
+                             static_cast<uint8_t>(reference.number >> 16), static_cast<uint8_t>(reference.generation),
+                             static_cast<uint8_t>(reference.generation >> 8), 's', 'A', 'l', 'T'};
+  md5.update(suffix, salted ? 9 : 5);
+  uint8_t digest[16];
+  md5.finish(digest);
+  return std::string(reinterpret_cast<char*>(digest), std::min<size_t>(length + 5, 16));
+}
+
+std::string rc4(const std::string& key, const std::string& text) {
+  security::Rc4 cipher(reinterpret_cast<const uint8_t*>(key.data()), key.size());
+  std::string out(text.size(), '\0');
+  cipher.process(reinterpret_cast<const uint8_t*>(text.data()), reinterpret_cast<uint8_t*>(out.data()), text.size());
+  return out;
+}
+
+TEST_F(ObjectCryptTest, EachMethodMakesItsOwnObjectKey) {
+  // Strings and streams of one object may name different methods; each gets
+  // the key of its own method (only AES-128 keys are salted).
+  const Reference kObject{0x012345, 0x0102};
+  const std::string plain = "a string of the object";
+  struct Case {
+    const char* name;
+    const char* encrypt;  // null: revisions 2 and 3
+    size_t keyLength;
+    int32_t version;
+    bool stringsRc4;     // else read as stored
+    bool streamsSalted;  // AES-128 streams; else streams as stored
+  };
+  const Case kCases[] = {
+      {"RC4 strings, AES-128 streams", "<< /CF << /S << /CFM /V2 >> /A << /CFM /AESV2 >> >> /StrF /S /StmF /A >>", 16, 4,
+       true, true},
+      {"RC4 strings, Identity streams", "<< /CF << /S << /CFM /V2 >> >> /StrF /S /StmF /Identity >>", 16, 4, true, false},
+      {"no StrF, no StmF", "<< /CF << /S << /CFM /V2 >> >> >>", 16, 4, false, false},
+      {"revision 2, 5-byte key", nullptr, 5, 2, true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Dictionary> dictionary;
+    if (c.encrypt != nullptr) {
+      m_encrypt = parse(c.encrypt);
+      dictionary.emplace(m_encrypt);
+    }
+    security::ObjectCrypt crypt(dictionary ? &*dictionary : nullptr, m_key, c.keyLength, c.version, kObject);
+    std::string stringKey = objectKey(m_key, c.keyLength, kObject, false);
+    EXPECT_EQ(stringKey.size(), std::min<size_t>(c.keyLength + 5, 16));
+    std::string stored = c.stringsRc4 ? rc4(stringKey, plain) : plain;
+    EXPECT_EQ(decryptString(crypt, stored), plain);
+    if (c.encrypt == nullptr) continue;
+    RCPtr<BlockStream> chain = memoryStream(c.streamsSalted ? std::string() : plain);
+    if (c.streamsSalted) {
+      std::string key = objectKey(m_key, c.keyLength, kObject, true);
+      uint8_t iv[16] = {9};
+      auto aes = security::AesCipher::create(reinterpret_cast<const uint8_t*>(key.data()), 16, iv, 16, true);
+      std::string padded = plain + std::string(16 - plain.size() % 16, static_cast<char>(16 - plain.size() % 16));
+      std::string cipher(padded.size(), '\0');
+      aes->encrypt(reinterpret_cast<const uint8_t*>(padded.data()), padded.size(),
+                   reinterpret_cast<uint8_t*>(cipher.data()), cipher.size());
+      chain = memoryStream(std::string(reinterpret_cast<char*>(iv), 16) + cipher);
+    }
+    crypt.wrapStream(chain);
+    EXPECT_EQ(readAll(chain), plain);
+  }
 }
 
 TEST_F(ObjectCryptTest, Rc4StreamKeepsOneKeystreamAcrossBlocks) {
