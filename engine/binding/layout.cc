@@ -47,7 +47,7 @@ void Layout::setupLayout(const LayoutSettings& settings, bool isPDF) {
   m_renderer->setViewport(m_settings.viewportWidth, m_settings.viewportHeight, 1);
   m_renderer->showPageNumbers(m_settings.showPageNumbers);
   m_renderer->setPagingMode(0);
-  m_renderer->setPlayMode(16);
+  m_renderer->setPlayMode(kLayoutPlayMode);
   const double* m = m_settings.margins;
   m_renderer->setMargins(m[0], m[1], m[2], m[3]);
 }
@@ -75,7 +75,7 @@ void Layout::setupLayoutPDF(double viewportWidth, double viewportHeight, double 
     m_maxPageWidth = natural.x1 - natural.x0;
   }
   m_renderer->setPagingMode(0);
-  m_renderer->setPlayMode(16);
+  m_renderer->setPlayMode(kLayoutPlayMode);
   m_renderer->setMargins(0, 0, 0, 0);
 }
 

@@ -41,14 +41,19 @@ struct LayoutSettings {
 // set-up obtained; without one they do nothing and answer neutral values.
 class Layout final : public dpdoc::RendererClient {
  public:
+  // The play-mode bits the layout gives its renderer at set-up and before
+  // painting: bit 4 alone. Bits 0, 1 and 3, which a renderer passes on to
+  // the renderers of its media annotations, stay clear.
+  static constexpr int kLayoutPlayMode = 1 << 4;
+
   explicit Layout(dpdoc::Document* document) : m_document(document) {}
   ~Layout() override;
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
 
   // Reflow set-up: stores the settings, makes a new renderer and gives it
-  // font size, viewport, page numbers, paging mode 0, play mode 16 and the
-  // margins.
+  // font size, viewport, page numbers, paging mode 0, kLayoutPlayMode and
+  // the margins.
   void setupLayout(const LayoutSettings& settings, bool isPDF);
   // Page set-up: font size 12, no margins; a document that is not a PDF is
   // measured in paging mode 3 (its widest page) first.

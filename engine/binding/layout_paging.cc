@@ -244,7 +244,7 @@ void Layout::renderPage(BitmapSurface& surface, double position, int count, int 
   int X1 = std::min(x1, m_pageRect.x1), Y1 = std::min(y1, m_pageRect.y1);
   resetNavigationMatrix();
   m_renderer->setViewMatrix(scaleMatrix(scale, 0, 0));
-  m_renderer->setPlayMode(16);
+  m_renderer->setPlayMode(kLayoutPlayMode);
   paintClamped(surface, X0, Y0, X1, Y1);
   m_renderer->setViewMatrix(dpdoc::Matrix());
   m_invalidRect.makeEmpty();
@@ -272,7 +272,7 @@ void Layout::renderPDFPage(BitmapSurface& surface, double position, int count, i
   int X1 = std::min(x1, m_pageRect.x1), Y1 = std::min(y1, m_pageRect.y1);
   resetNavigationMatrix();
   m_renderer->setViewMatrix(scaleMatrix(zoom, -static_cast<double>(X0), -static_cast<double>(Y0)));
-  m_renderer->setPlayMode(16);
+  m_renderer->setPlayMode(kLayoutPlayMode);
   paintFromOrigin(surface, int64_t{X1} - X0, int64_t{Y1} - Y0);
   m_invalidRect.makeEmpty();
 }
