@@ -154,6 +154,11 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   // Items the arrays hold without growing.
   static int32_t capacity(const TextRun* run) { return run->m_capacity; }
   static int32_t hasLetterSpacing(const TextRun* run) { return run->m_letterSpacing; }
+  // Whether a line of this paragraph has held a right-to-left letter; the
+  // right-to-left line order lays out later lines without strong characters
+  // right to left once it is set.
+  static int32_t seenRightToLeft(const TextRun* run) { return run->m_seenRightToLeft; }
+  static void setSeenRightToLeft(TextRun* run) { run->m_seenRightToLeft = 1; }
   static ChildRunNode* childRuns(const TextRun* run) { return run->m_childList; }
 
   // Item fields.
@@ -415,6 +420,7 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   int32_t m_capacity = 0;
   int32_t m_paragraphLevel;
   int32_t m_letterSpacing = 0;
+  int32_t m_seenRightToLeft = 0;
   ClientArray<Item> m_items;
   ClientArray<Boundary> m_boundaries;  // m_capacity + 1 entries
   ChildRunNode* m_childList = nullptr;
