@@ -77,7 +77,8 @@ void GlyphRasterizer::addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     setError(m_status, kStatusScanTooComplex);
     return;
   }
-  Edge e = y0 < y1 ? Edge{x0, y0, x1, y1, 1} : Edge{x1, y1, x0, y0, -1};
+  Edge e = y0 < y1 ? Edge{x0, y0, x1, y1, 1, 0} : Edge{x1, y1, x0, y0, -1, 0};
+  e.slope = (double(e.x1) - e.x0) / (double(e.y1) - e.y0);
   m_edges.push(&e);
 }
 
@@ -172,7 +173,7 @@ void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t
   for (uint32_t i = 0; i < activeCount; ++i) {
     const Edge* e = active[i];
     const double y0 = e->y0 / kUnit, y1 = e->y1 / kUnit;
-    const double x0 = e->x0 / kUnit - left, slope = (e->x1 / kUnit - left - x0) / (y1 - y0);
+    const double x0 = e->x0 / kUnit - left, slope = e->slope;
     const double ya = std::max(y0, rowBottom), yb = std::min(y1, rowTop);
     if (yb <= ya) continue;
     const double xa = x0 + slope * (ya - y0), xb = x0 + slope * (yb - y0);
@@ -216,7 +217,8 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   const uint32_t count = m_edges.count();
   Edge* edges = m_edges.items<Edge>();
   std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
-  if (!rowsWithinEdgeLimit(edges, count)) {
+  // Fewer edges than the limit cannot fill a row beyond it.
+  if (count > kMaxRowEdges && !rowsWithinEdgeLimit(edges, count)) {
     setError(m_status, kStatusScanTooComplex);
     return;
   }

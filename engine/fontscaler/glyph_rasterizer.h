@@ -57,6 +57,7 @@ class GlyphRasterizer final : public PathSink {
   struct Edge {
     int32_t x0, y0, x1, y1;  // 16.16, y0 < y1
     int32_t winding;         // +1 rising, -1 falling
+    double slope;            // dx / dy
   };
   void addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
   bool rowsWithinEdgeLimit(const Edge* edges, uint32_t count);
