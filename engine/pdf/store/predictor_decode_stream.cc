@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,34 +41,25 @@ class PredictorDecodeStream final : public DecodeStream {
 
  protected:
   size_t decode(uint8_t* out, size_t capacity) override {
+    if (m_png) return decodePng(out, capacity);
     size_t written = 0;
     while (written < capacity) {
       // A 16-bit sample is written as two bytes at once.
       if (m_highByte >= 0 && capacity - written < 2) break;
       if (inputLeft() == 0 && !fetchInput()) break;
       uint8_t byte = *m_input++;
-      if (m_png) {
-        if (m_position < 0) {
-          if (byte > 4) raiseMalformedData();
-          m_type = byte;
-          m_position = 0;
-          continue;
-        }
-        out[written++] = m_current[m_position] = pngByte(byte, static_cast<size_t>(m_position));
+      if (m_bits < 8) raiseRuntimeError(kUnsupported);
+      if (m_bits == 8) {
+        out[written++] = tiffByte(byte);
+      } else if (m_highByte < 0) {
+        m_highByte = byte;
       } else {
-        if (m_bits < 8) raiseRuntimeError(kUnsupported);
-        if (m_bits == 8) {
-          out[written++] = tiffByte(byte);
-        } else if (m_highByte < 0) {
-          m_highByte = byte;
-        } else {
-          size_t component = (static_cast<size_t>(m_position) / 2) % static_cast<size_t>(m_colors);
-          auto sum = static_cast<uint16_t>(m_sums[component] + ((m_highByte << 8) | byte));
-          m_sums[component] = sum;
-          m_highByte = -1;
-          out[written++] = static_cast<uint8_t>(sum >> 8);
-          out[written++] = static_cast<uint8_t>(sum & 0xff);
-        }
+        size_t component = (static_cast<size_t>(m_position) / 2) % static_cast<size_t>(m_colors);
+        auto sum = static_cast<uint16_t>(m_sums[component] + ((m_highByte << 8) | byte));
+        m_sums[component] = sum;
+        m_highByte = -1;
+        out[written++] = static_cast<uint8_t>(sum >> 8);
+        out[written++] = static_cast<uint8_t>(sum & 0xff);
       }
       if (static_cast<size_t>(++m_position) == m_rowLength) endRow();
     }
@@ -82,6 +74,55 @@ class PredictorDecodeStream final : public DecodeStream {
   [[nodiscard]] size_t ownCost() const override { return 192 + 2 * (32 + m_rowLength); }
 
  private:
+  // PNG rows: after each row's type byte, as many bytes of the row as the
+  // input block and the output hold are undone in one run.
+  size_t decodePng(uint8_t* out, size_t capacity) {
+    size_t written = 0;
+    while (written < capacity) {
+      if (inputLeft() == 0 && !fetchInput()) break;
+      if (m_position < 0) {
+        uint8_t type = *m_input++;
+        if (type > 4) raiseMalformedData();
+        m_type = type;
+        m_position = 0;
+        continue;
+      }
+      const size_t start = static_cast<size_t>(m_position);
+      const size_t count = std::min({inputLeft(), m_rowLength - start, capacity - written});
+      undoPngRun(m_input, start, start + count);
+      std::memcpy(out + written, m_current + start, count);
+      m_input += count;
+      written += count;
+      m_position += static_cast<int64_t>(count);
+      if (static_cast<size_t>(m_position) == m_rowLength) endRow();
+    }
+    return written;
+  }
+
+  // Row bytes [start, end) of the current row from their filtered values at
+  // `in`. The first pixel has no left neighbour; past it the loops run
+  // without that test.
+  void undoPngRun(const uint8_t* in, size_t start, size_t end) {
+    uint8_t* row = m_current;
+    const uint8_t* up = m_previous;
+    const size_t bpp = m_bytesPerPixel;
+    size_t i = start;
+    for (; i < end && i < bpp; ++i) row[i] = pngByte(in[i - start], i);
+    switch (m_type) {
+      case 0: std::memcpy(row + i, in + (i - start), end - i); return;
+      case 1: for (; i < end; ++i) row[i] = static_cast<uint8_t>(in[i - start] + row[i - bpp]); return;
+      case 2: for (; i < end; ++i) row[i] = static_cast<uint8_t>(in[i - start] + up[i]); return;
+      case 3:
+        for (; i < end; ++i) row[i] = static_cast<uint8_t>(in[i - start] + ((row[i - bpp] + up[i]) >> 1));
+        return;
+      default:
+        for (; i < end; ++i) {
+          row[i] = static_cast<uint8_t>(in[i - start] + paeth(row[i - bpp], up[i], up[i - bpp]));
+        }
+        return;
+    }
+  }
+
   uint8_t pngByte(uint8_t x, size_t i) const {
     int left = i >= m_bytesPerPixel ? m_current[i - m_bytesPerPixel] : 0;
     int up = m_previous[i];

@@ -166,6 +166,48 @@ TEST_F(FiltersTest, FilterNamesAreExactAndCaseSensitive) {
   }
 }
 
+TEST_F(FiltersTest, PngRowsOfWidePixelsAcrossBlocks) {
+  // Rows of 3-byte pixels with every row type, the filtered data fed in
+  // blocks that end inside rows and inside pixels.
+  const int kColumns = 37;
+  const int kBpp = 3;
+  const size_t rowLength = kColumns * kBpp;
+  uint32_t state = 2463534242u;
+  std::string image;
+  std::string png;
+  std::string previous(rowLength, '\0');
+  for (int r = 0; r < 10; ++r) {
+    const int type = r % 5;
+    std::string row(rowLength, '\0');
+    for (char& byte : row) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      byte = static_cast<char>(state >> 24);
+    }
+    png.push_back(static_cast<char>(type));
+    for (size_t i = 0; i < rowLength; ++i) {
+      int left = i >= kBpp ? static_cast<uint8_t>(row[i - kBpp]) : 0;
+      int up = static_cast<uint8_t>(previous[i]);
+      int upperLeft = i >= kBpp ? static_cast<uint8_t>(previous[i - kBpp]) : 0;
+      int p = left + up - upperLeft;
+      int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upperLeft);
+      int paeth = pa <= pb && pa <= pc ? left : (pb <= pc ? up : upperLeft);
+      int predicted[] = {0, left, up, (left + up) / 2, paeth};
+      png.push_back(static_cast<char>(static_cast<uint8_t>(row[i]) - predicted[type]));
+    }
+    image += row;
+    previous = row;
+  }
+  for (size_t blockSize : {size_t{1}, size_t{5}, size_t{112}, size_t{4096}}) {
+    SCOPED_TRACE(blockSize);
+    RCPtr<BlockStream> chain = RCPtr<BlockStream>::adopt(
+        context, constructInBlock<ChoppedStream>(context, context, png, blockSize));
+    wrapWithPredictor(chain, parse("<</Predictor 14 /Colors 3 /Columns 37>>"), false);
+    EXPECT_TRUE(store::testing::readAll(*chain) == image);
+  }
+}
+
 TEST_F(FiltersTest, FlateAndPredictors) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += static_cast<char>(i * 7 % 251);
