@@ -109,7 +109,7 @@ void KorvelAttributeTyping::setPlainAttribute(int32_t element, const uft::Value&
                                               const uft::Value& value) {
   KorvelStore& store = m_traversal.store();
   Node node = m_traversal.nodeOf(element);
-  bool connected = m_traversal.isConnected(element);
+  bool connected = m_traversal.topology().isConnected(element);
   int32_t ref = store.findAttribute(element, name);
   if (ref == -1) {
     m_traversal.store().addAttribute(element, name, value);
@@ -166,7 +166,7 @@ void KorvelAttributeTyping::setTypedAttribute(int32_t element, const uft::Value&
                                               const uft::Value& config, const uft::Value& value) {
   const AttrConfig* payload = AttrConfig::fromValue(config);
   Node node = m_traversal.nodeOf(element);
-  bool connected = m_traversal.isConnected(element);
+  bool connected = m_traversal.topology().isConnected(element);
   ListenerList& listeners = m_traversal.dom()->listeners();
   int32_t ref = m_traversal.store().findAttributeByConfigName(element, config);
   uft::Value old = ref == -1 ? uft::Value() : m_traversal.store().attributeValue(ref);
@@ -211,7 +211,7 @@ void KorvelAttributeTyping::storeTypedValue(int32_t element, const uft::Value& n
                                             bool wanted) {
   KorvelStore& store = m_traversal.store();
   const AttrConfig* payload = AttrConfig::fromValue(config);
-  bool connected = m_traversal.isConnected(element);
+  bool connected = m_traversal.topology().isConnected(element);
   if (ref == -1) {
     if (stored.isNull()) return;
     m_traversal.store().addAttribute(element, config, stored);

@@ -41,7 +41,7 @@ void KorvelChangeTracker::markRecordChanged(int32_t index, int bits) {
   KorvelStore& store = m_traversal.store();
   if (markUnderMarkedParent(store, index, bits)) return;
   store.record(index).flags |= static_cast<uint32_t>(bits) & ~uint32_t{kChangedBelow};
-  for (int32_t at = index; at >= 0; at = m_traversal.liveParent(at)) {
+  for (int32_t at = index; at >= 0; at = m_traversal.topology().liveParent(at)) {
     KorvelRecord& record = store.record(at);
     if (record.flags & kChangedBelow) {
       int32_t up = record.orderPosition >= 0 ? record.parent : -1;
@@ -51,7 +51,7 @@ void KorvelChangeTracker::markRecordChanged(int32_t index, int bits) {
       continue;
     }
     record.flags |= kChangedBelow;
-    if (m_traversal.liveParent(at) < 0 &&
+    if (m_traversal.topology().liveParent(at) < 0 &&
         (record.typeWord == kKorvelDocument || record.typeWord == kKorvelSubtreeRoot)) {
       m_traversal.dom()->notifyRootChanged(m_traversal.nodeOf(at));
     }
@@ -84,7 +84,7 @@ void KorvelChangeTracker::markDependents(int32_t element) {
 void KorvelChangeTracker::replaceText(const Node& node, int start, int end,
                                       const uft::Value& text) {
   m_traversal.flushText(true);
-  int32_t index = m_traversal.recordIndex(node);
+  int32_t index = m_traversal.topology().recordIndex(node);
   if (index < 0) return;
   KorvelStore& store = m_traversal.store();
   uint32_t type = store.record(index).typeWord;
@@ -134,7 +134,7 @@ void KorvelChangeTracker::replaceText(const Node& node, int start, int end,
 }
 
 int KorvelChangeTracker::nextTextChange(const Node& node, int index, TextChangeRecord* out) {
-  int32_t record = m_traversal.recordIndex(node);
+  int32_t record = m_traversal.topology().recordIndex(node);
   if (record < 0 || m_traversal.store().textChanges.isNull() || index < 0) return 0;
   const uft::Value* log =
       uft::Dict::find(m_traversal.store().textChanges, uft::Value::fromInt(record));
@@ -167,7 +167,7 @@ void KorvelChangeTracker::recordPreviousValue(int32_t element, const uft::Value&
 
 intptr_t KorvelChangeTracker::nextChangedAttribute(const Node& node, intptr_t position,
                                                    uft::Value* name, uft::Value* oldValue) {
-  int32_t element = m_traversal.recordIndex(node);
+  int32_t element = m_traversal.topology().recordIndex(node);
   if (element < 0 || m_traversal.store().attributeChanges.isNull() || position < 0) return 0;
   const uft::Value* names =
       uft::Dict::find(m_traversal.store().attributeChanges, uft::Value::fromInt(element));

@@ -20,7 +20,7 @@ void KorvelTraversal::copyChildren(int32_t source, int32_t copy, int32_t depth) 
     int32_t depth;
   };
   // An explicit stack: the nesting comes from the document.
-  std::vector<Frame> stack{Frame{source, firstChild(source), copy, -1, depth}};
+  std::vector<Frame> stack{Frame{source, topology().firstChild(source), copy, -1, depth}};
   while (!stack.empty()) {
     Frame& frame = stack.back();
     int32_t child = frame.next;
@@ -38,7 +38,7 @@ void KorvelTraversal::copyChildren(int32_t source, int32_t copy, int32_t depth) 
     ++store.writeGeneration;
     frame.previous = copied;
     if (store.record(child).isElementLike()) {
-      Frame inner{child, firstChild(child), copied, -1, frame.depth + 1};
+      Frame inner{child, topology().firstChild(child), copied, -1, frame.depth + 1};
       stack.push_back(inner);
     }
   }
@@ -59,7 +59,7 @@ int32_t KorvelTraversal::copySubtree(int32_t index) {
 }
 
 bool KorvelTraversal::cloneNode(Node& node, bool deep) {
-  int32_t index = recordIndex(node);
+  int32_t index = topology().recordIndex(node);
   if (index < 0) return false;
   KorvelStore& store = *m_store;
   int32_t copy;
@@ -90,9 +90,9 @@ bool KorvelTraversal::appendImported(ImportGroup& group, const Node& parentNode,
   if (parentNode.traversal() != this || childNode.traversal() != this ||
       (!previousNode.isNull() && previousNode.traversal() != this))
     return false;
-  int32_t parent = recordIndex(parentNode);
-  int32_t child = recordIndex(childNode);
-  int32_t previous = previousNode.isNull() ? -1 : recordIndex(previousNode);
+  int32_t parent = topology().recordIndex(parentNode);
+  int32_t child = topology().recordIndex(childNode);
+  int32_t previous = previousNode.isNull() ? -1 : topology().recordIndex(previousNode);
   if (parent <= 0 || child <= 0 || (!previousNode.isNull() && previous <= 0)) return false;
   KorvelStore& store = *m_store;
   KorvelDetachedList groups(store);

@@ -4,13 +4,12 @@
 // detached-run list of a store as groups [n, i1 .. in, -1] (one group per
 // detached tree, entries in document order, depths relative to the first
 // entry; the list ends at a count below 1 or at its length, and the cell at
-// the length holds -1), and the walk over the elements of a subtree.
+// the length holds -1).
 
 #include <cstdint>
 #include <vector>
 
 #include "dom/korvel_store.h"
-#include "dom/korvel_traversal.h"
 
 namespace mdom {
 
@@ -67,22 +66,5 @@ class KorvelDetachedList {
 
   KorvelStore& m_store;
 };
-
-// Visits index and its descendants (text records skipped), parents first.
-template <typename Visit>
-void KorvelTraversal::forEachSubtreeElement(int32_t index, Visit&& visit) {
-  std::vector<int32_t> pending{index};
-  while (!pending.empty()) {
-    int32_t node = pending.back();
-    pending.pop_back();
-    const KorvelRecord& record = m_store->record(node);
-    if (record.typeWord == kKorvelText) continue;
-    if (record.isElement()) visit(node);
-    std::vector<int32_t> children;
-    for (int32_t child = firstChild(node); child > 0; child = m_store->record(child).nextSibling)
-      children.push_back(child);
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  }
-}
 
 }  // namespace mdom

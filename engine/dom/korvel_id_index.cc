@@ -52,9 +52,9 @@ uft::Value KorvelIdIndex::nodeLinkMap(int32_t node) {
 }
 
 int32_t KorvelIdIndex::topOf(int32_t index) const {
-  int32_t groupTop = m_traversal.detachedTop(index);
+  int32_t groupTop = m_traversal.topology().detachedTop(index);
   if (groupTop >= 0) return groupTop;
-  for (int32_t up = m_traversal.liveParent(index); up > 0; up = m_traversal.liveParent(index))
+  for (int32_t up = m_traversal.topology().liveParent(index); up > 0; up = m_traversal.topology().liveParent(index))
     index = up;
   return index;
 }
@@ -157,14 +157,14 @@ void KorvelIdIndex::releaseId(const uft::Value& idValue) {
 
 void KorvelIdIndex::registerSubtreeIds(int32_t index) {
   uft::Value ids = idIndexFor(index, true);
-  m_traversal.forEachSubtreeElement(index, [&](int32_t element) {
+  m_traversal.topology().forEachSubtreeElement(index, [&](int32_t element) {
     uft::Value id = idValueOf(element);
     if (!id.isNull()) registerId(ids, id);
   });
 }
 
 void KorvelIdIndex::unregisterSubtreeIds(int32_t index) {
-  m_traversal.forEachSubtreeElement(index, [&](int32_t element) {
+  m_traversal.topology().forEachSubtreeElement(index, [&](int32_t element) {
     uft::Value id = idValueOf(element);
     const KRIdAttrValue* payload = KRIdAttrValue::fromValue(id);
     if (payload != nullptr && payload->owner == element && element != 0) releaseId(id);
@@ -215,7 +215,7 @@ bool KorvelIdIndex::nextLinkNode(const uft::Value& value, xpath::Context* contex
   xpath::DynamicContext* state = context->dynamicContext(value, true);
   if (state->position() != 0) return false;
   Node contextNode = context->node();  // holds the traversal for the call
-  int32_t from = m_traversal.ownerRecord(contextNode.handle());
+  int32_t from = m_traversal.topology().ownerRecord(contextNode.handle());
   KorvelTraversal* document = uft::URL::isEmpty(value) ? &m_traversal : referencedDocument(value);
   uft::Value id;
   if (document == &m_traversal && from >= 0) {

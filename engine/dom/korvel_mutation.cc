@@ -141,7 +141,7 @@ bool KorvelTraversal::createNode(Node& out, int type, const uft::Value* init) {
 }
 
 void KorvelTraversal::removeNode(const Node& node) {
-  int32_t index = recordIndex(node);
+  int32_t index = topology().recordIndex(node);
   // The document record stays the head of document order.
   if (index <= 0 || index >= m_store->nodeCount() || node.traversal() != this) return;
   KorvelStore& store = *m_store;
@@ -154,7 +154,7 @@ void KorvelTraversal::removeNode(const Node& node) {
   int32_t parent = record.parent;
   Node parentNode = parent < 0 ? Node(0, this) : nodeOf(parent);
   ListenerList& listeners = m_dom->listeners();
-  bool connected = parent >= 0 && isConnected(parent);
+  bool connected = parent >= 0 && topology().isConnected(parent);
   if (connected) {
     m_changes.markRecordChanged(parent, kChangedReplaced);
     if (listeners.has(kListenWillRemove)) listeners.willRemove(node, parentNode);
@@ -203,9 +203,9 @@ void KorvelTraversal::detachFromOrder(int32_t index) {
 
 void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
                                   const Node* beforeNode) {
-  int32_t parent = recordIndex(parentNode);
-  int32_t child = recordIndex(childNode);
-  int32_t before = beforeNode != nullptr && !beforeNode->isNull() ? recordIndex(*beforeNode) : -1;
+  int32_t parent = topology().recordIndex(parentNode);
+  int32_t child = topology().recordIndex(childNode);
+  int32_t before = beforeNode != nullptr && !beforeNode->isNull() ? topology().recordIndex(*beforeNode) : -1;
   // Nodes of another tree name other records here.
   bool own = parentNode.traversal() == this && childNode.traversal() == this &&
              (before < 0 || beforeNode->traversal() == this);
@@ -224,7 +224,7 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
     }
   }
   bool inOrder = store.record(parent).orderPosition >= 0;
-  bool connected = isConnected(parent);
+  bool connected = topology().isConnected(parent);
   if (inOrder && connected && listeners.has(kListenWillInsert))
     listeners.willInsert(childNode, parentNode);
   // The sibling the child follows: before's previous one, or the last child.
@@ -232,7 +232,7 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
   if (before >= 0) {
     previous = store.previousSibling(before);
   } else {
-    for (int32_t c = firstChild(parent); c > 0; c = store.record(c).nextSibling) previous = c;
+    for (int32_t c = topology().firstChild(parent); c > 0; c = store.record(c).nextSibling) previous = c;
   }
   std::vector<int32_t> run = KorvelDetachedList(store).takeGroup(child);
   int32_t depth = store.record(parent).depth + 1;
@@ -259,7 +259,7 @@ void KorvelTraversal::insertChild(const Node& parentNode, const Node& childNode,
 
 void KorvelTraversal::finishInsert(const Node& childNode, const Node& parentNode, bool inOrder,
                                    bool connected) {
-  int32_t child = recordIndex(childNode);
+  int32_t child = topology().recordIndex(childNode);
   m_store->previousSiblingsBuiltFor = -1;
   m_ids.registerSubtreeIds(child);
   // Links follow nodes moved into a detached tree at once; elsewhere when a
@@ -283,36 +283,6 @@ int32_t KorvelTraversal::subtreeEnd(int32_t position) const {
   return p;
 }
 
-// The parent a record really has: a detached tree's top has none, whatever
-// its stale parent index says.
-int32_t KorvelTraversal::liveParent(int32_t index) const {
-  const KorvelStore& store = *m_store;
-  const KorvelRecord& record = store.record(index);
-  if (record.orderPosition >= 0 || record.parent < 0) return record.parent;
-  KorvelGroupPlace place = KorvelDetachedList(*m_store).find(index);
-  return place.offset == 1 ? -1 : record.parent;
-}
-
-// A detached tree is one group whose first entry is its top: one search
-// instead of one per level.
-int32_t KorvelTraversal::detachedTop(int32_t index) const {
-  if (m_store->record(index).orderPosition >= 0) return -1;
-  KorvelGroupPlace place = KorvelDetachedList(*m_store).find(index);
-  if (place.cell < 0) return -1;
-  return m_store->detached[static_cast<size_t>(place.cell + 1)];
-}
-
-// In document order, or in a detached tree whose top has the type word 201.
-bool KorvelTraversal::isConnected(int32_t index) const {
-  const KorvelStore& store = *m_store;
-  if (store.record(index).orderPosition >= 0) return true;
-  int32_t groupTop = detachedTop(index);
-  if (groupTop >= 0) return store.record(groupTop).typeWord == kKorvelSubtreeRoot;
-  int32_t top = index;
-  for (int32_t up = liveParent(top); up >= 0; up = liveParent(top)) top = up;
-  return store.record(top).typeWord == kKorvelSubtreeRoot;
-}
-
 bool KorvelTraversal::canInsert(int32_t parent, int32_t child, int32_t before,
                                 const Node* beforeNode) const {
   const KorvelStore& store = *m_store;
@@ -331,15 +301,15 @@ bool KorvelTraversal::canInsert(int32_t parent, int32_t child, int32_t before,
   }
   // A before that is given must be a child of parent (and not the child).
   if (beforeNode != nullptr && !beforeNode->isNull()) {
-    if (before < 0 || before == child || liveParent(before) != parent) return false;
+    if (before < 0 || before == child || topology().liveParent(before) != parent) return false;
   }
   // The child may not become its own ancestor. A detached parent's
   // ancestors are in its group, up to the group's first entry.
-  int32_t parentTop = detachedTop(parent);
+  int32_t parentTop = topology().detachedTop(parent);
   for (int32_t up = parent; up >= 0;) {
     if (up == child) return false;
     if (parentTop < 0 || store.record(up).orderPosition >= 0)
-      up = liveParent(up);
+      up = topology().liveParent(up);
     else
       up = up == parentTop ? -1 : store.record(up).parent;
   }

@@ -20,29 +20,13 @@
 
 namespace mdom {
 
-int32_t KorvelTraversal::nextEntry(int32_t index) const {
-  const KorvelStore& store = *m_store;
-  const KorvelRecord& record = store.record(index);
-  if (record.orderPosition >= 0) return store.order[static_cast<size_t>(record.orderPosition) + 1];
-  // Detached: the entry after it in its group of the detached-run list.
-  KorvelDetachedList groups(*m_store);
-  KorvelGroupPlace place = groups.find(index);
-  return place.cell < 0 ? -1 : groups.nextInGroup(place);
-}
-
-int32_t KorvelTraversal::firstChild(int32_t index) const {
-  int32_t candidate = nextEntry(index);
-  if (candidate <= 0 || candidate >= m_store->nodeCount()) return -1;
-  return m_store->record(candidate).parent == index ? candidate : -1;
-}
-
 bool KorvelTraversal::moveToRoot(Node& node) {
   KorvelStore& store = *m_store;
   store.ensureDocumentRecord();
   uintptr_t handle = node.handle();
   // The climb starts at the node's record (an attribute's element; record 0
   // for anything else).
-  int32_t index = korvelIsRecord(handle) ? korvelIndex(handle) : ownerRecord(handle);
+  int32_t index = korvelIsRecord(handle) ? korvelIndex(handle) : topology().ownerRecord(handle);
   if (index < 0) index = 0;
   if (korvelIsRecord(handle) && store.record(index).typeWord == kKorvelDocument) return false;
   while (store.record(index).parent > 0) index = store.record(index).parent;
@@ -88,10 +72,10 @@ bool KorvelTraversal::moveToSibling(Node& node, int offset, bool elementsOnly) {
 }
 
 int KorvelTraversal::childCount(const Node& node, bool elementsOnly) {
-  int32_t index = recordIndex(node);
+  int32_t index = topology().recordIndex(node);
   if (index < 0 || !m_store->record(index).isElementLike()) return 0;
   int count = 0;
-  for (int32_t child = firstChild(index); child > 0; child = m_store->record(child).nextSibling) {
+  for (int32_t child = topology().firstChild(index); child > 0; child = m_store->record(child).nextSibling) {
     if (!elementsOnly || m_store->record(child).isElement()) ++count;
   }
   return count;
@@ -105,7 +89,7 @@ uintptr_t KorvelTraversal::childHandle(uintptr_t handle, int index, bool element
   }
   int32_t chosen = -1;
   int counted = 0;
-  for (int32_t child = firstChild(parent); child > 0; child = m_store->record(child).nextSibling) {
+  for (int32_t child = topology().firstChild(parent); child > 0; child = m_store->record(child).nextSibling) {
     const KorvelRecord& record = m_store->record(child);
     if (record.parent != parent) {
       chosen = -1;
@@ -419,7 +403,7 @@ intptr_t KorvelTraversal::nextAttribute(const Node& node, int selector, intptr_t
                                         const uft::Value** name, const uft::Value** value) {
   if (selector == 0) return 0;
   if (position == 0) ++m_openAttributeIterations;
-  int32_t element = recordIndex(node);
+  int32_t element = topology().recordIndex(node);
   int32_t ref = firstAttributeRef(element);
   intptr_t at = 0;
   // A listing resumes at the record it reported last, so listing n
@@ -457,7 +441,7 @@ void KorvelTraversal::endAttributes(const Node&, int, intptr_t position) {
 // configurations) come from the attribute layer.
 void KorvelTraversal::getAttribute(uft::Value* out, const Node& node, const uft::Value& name) {
   *out = uft::Value();
-  int32_t element = recordIndex(node);
+  int32_t element = topology().recordIndex(node);
   if (element < 0 || !m_store->record(element).isElement()) return;
   int32_t ref = -1;
   if (const AttrConfig* config = name.isStruct() ? AttrConfig::fromValue(name) : nullptr) {
@@ -476,7 +460,7 @@ int KorvelTraversal::compareDocumentPosition(const Node& a, const Node& b) {
   if (a.isNull() || b.isNull()) return kPositionDisconnected;
   if (a.handle() == b.handle()) return kPositionSame;
   const KorvelStore& store = *m_store;
-  int32_t ra = ownerRecord(a.handle()), rb = ownerRecord(b.handle());
+  int32_t ra = topology().ownerRecord(a.handle()), rb = topology().ownerRecord(b.handle());
   if (ra < 0 || rb < 0 || store.record(ra).orderPosition < 0 || store.record(rb).orderPosition < 0)
     return kPositionDisconnected;
   bool aAttr = korvelIsAttribute(a.handle()), bAttr = korvelIsAttribute(b.handle());
@@ -512,7 +496,7 @@ void KorvelTraversal::lookupNamespaceURI(uft::Value* out, const Node& node,
                                          const uft::Value& prefix) {
   uft::Value empty = uft::predefinedAtom(uft::atoms::kEmptyString);
   *out = empty;
-  int32_t index = recordIndex(node);
+  int32_t index = topology().recordIndex(node);
   if (index < 0) return;
   const KorvelStore& store = *m_store;
   uintptr_t xmlns = uft::predefinedAtomBareWord(uft::atoms::k_xmlns);
@@ -535,7 +519,7 @@ void KorvelTraversal::lookupNamespaceURI(uft::Value* out, const Node& node,
 
 int KorvelTraversal::nextNamespaceDeclaration(const Node& element, int position,
                                               const uft::Value** outName) {
-  int32_t index = recordIndex(element);
+  int32_t index = topology().recordIndex(element);
   if (index < 0) return 0;
   const KorvelStore& store = *m_store;
   const KorvelRecord& record = store.record(index);
@@ -556,7 +540,7 @@ int KorvelTraversal::nextNamespaceDeclaration(const Node& element, int position,
 }
 
 int KorvelTraversal::nextRemovedChild(const Node& node, int index, int out[2]) {
-  int32_t parent = recordIndex(node);
+  int32_t parent = topology().recordIndex(node);
   if (parent < 0) return 0;
   const KorvelStore& store = *m_store;
   KorvelDetachedList groups(*m_store);

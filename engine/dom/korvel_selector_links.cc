@@ -132,7 +132,7 @@ void KorvelSelectorLinks::evaluateSelectorLink(const uft::Value& link, int32_t o
     uft::Value reference;
     if (!selected.isNull()) selected.traversal()->getReference(&reference, selected, 1);
     uft::Vector::append(payload->matches, reference);
-    int32_t target = selected.traversal() == &m_traversal ? m_traversal.recordIndex(selected) : -1;
+    int32_t target = selected.traversal() == &m_traversal ? m_traversal.topology().recordIndex(selected) : -1;
     if (target < 0) continue;
     uft::Value entry = KRLinkAttrValue::make(payload->config, uft::Value(), &m_traversal, owner);
     KRLinkAttrValue* back = KRLinkAttrValue::fromValue(entry);
@@ -154,7 +154,7 @@ void KorvelSelectorLinks::dropSelectorMatches(KRSelectorLink* link, int32_t owne
   while (uft::Vector::payload(matches)->count > 0) {
     uint32_t last = uft::Vector::payload(matches)->count - 1;
     Node match = Node::fromValue(*uft::Vector::at(matches, last));
-    int32_t target = match.traversal() == &m_traversal ? m_traversal.recordIndex(match) : -1;
+    int32_t target = match.traversal() == &m_traversal ? m_traversal.topology().recordIndex(match) : -1;
     int32_t ref = target < 0 ? -1 : m_traversal.store().findAttribute(target, backLinkName());
     if (ref != -1 && uft::Vector::isVector(m_traversal.store().attributeValue(ref))) {
       uft::Value list = m_traversal.store().attributeValue(ref);
@@ -192,7 +192,7 @@ void KorvelSelectorLinks::resolvePendingSelectorLinks() {
 // The pending links follow a subtree that moved when it holds an element.
 void KorvelSelectorLinks::resolveSelectorLinksOver(int32_t index) {
   bool hasElement = false;
-  m_traversal.forEachSubtreeElement(index, [&](int32_t) { hasElement = true; });
+  m_traversal.topology().forEachSubtreeElement(index, [&](int32_t) { hasElement = true; });
   if (hasElement) resolvePendingSelectorLinks();
 }
 

@@ -99,19 +99,9 @@ DOM* KorvelTraversal::getDocument() { return m_dom; }
 
 void KorvelTraversal::lastReferenceReleased() {}
 
-int32_t KorvelTraversal::recordIndex(const Node& node) const {
-  return korvelIsRecord(node.handle()) ? korvelIndex(node.handle()) : -1;
-}
-
-int32_t KorvelTraversal::ownerRecord(uintptr_t handle) const {
-  if (korvelIsRecord(handle)) return korvelIndex(handle);
-  if (korvelIsAttribute(handle)) return m_store->attributeOwner(korvelAttributeRef(handle));
-  return -1;
-}
-
 void KorvelTraversal::getNodeProperty(uft::Value* out, const Node& node, const uft::Value& key) {
   *out = uft::Value();
-  int32_t index = recordIndex(node);
+  int32_t index = topology().recordIndex(node);
   if (index < 0) return;
   auto it = m_store->nodeProperties.find(index);
   if (it == m_store->nodeProperties.end()) return;
@@ -120,7 +110,7 @@ void KorvelTraversal::getNodeProperty(uft::Value* out, const Node& node, const u
 
 void KorvelTraversal::setNodeProperty(const Node& node, const uft::Value& key,
                                       const uft::Value& value) {
-  int32_t index = recordIndex(node);
+  int32_t index = topology().recordIndex(node);
   if (index < 0) return;
   m_store->nodeProperties[index].set(key, value);
 }
@@ -136,7 +126,7 @@ void KorvelTraversal::setTraversalProperty(const uft::Value& key, const uft::Val
 
 void KorvelTraversal::getReference(uft::Value* out, const Node& node, int kind) {
   *out = uft::Value();
-  int32_t index = recordIndex(node);
+  int32_t index = topology().recordIndex(node);
   if (index < 0 || m_store->nodeCount() == 0) return;
   const uft::Value& key =
       kind == 0 ? KorvelNodeReference::strongKey() : KorvelNodeReference::weakKey();
@@ -180,12 +170,12 @@ bool KorvelTraversal::indexedIdNode(const Node& root, const uft::Value& id, uint
 }
 
 int KorvelTraversal::changeFlags(const Node& node) {
-  int32_t index = recordIndex(node);
+  int32_t index = topology().recordIndex(node);
   return index < 0 ? 0 : static_cast<int>(m_store->record(index).flags);
 }
 
 void KorvelTraversal::markChanged(const Node& node, int bits) {
-  int32_t index = recordIndex(node);
+  int32_t index = topology().recordIndex(node);
   if (index >= 0) m_changes.markRecordChanged(index, bits);
 }
 
@@ -194,7 +184,7 @@ void KorvelTraversal::endRemovedChildren(const Node&, int) {}
 // The concerns the traversal owns answer these operations.
 void KorvelTraversal::setAttribute(const Node& node, const uft::Value& name,
                                    const uft::Value& value) {
-  m_attributeTyping.setAttribute(recordIndex(node), name, value);
+  m_attributeTyping.setAttribute(topology().recordIndex(node), name, value);
 }
 
 void KorvelTraversal::replaceText(const Node& node, int start, int end, const uft::Value& text) {
@@ -257,7 +247,7 @@ intptr_t KorvelTraversal::nextLinkTarget(const Node& node, int mask, intptr_t st
                                          const uft::Value** configAddress) {
   auto* iteration = reinterpret_cast<KorvelLinkIteration*>(state);
   if (iteration == nullptr) {
-    int32_t element = recordIndex(node);
+    int32_t element = topology().recordIndex(node);
     if (element < 0 || !m_store->record(element).isElement()) return 0;
     iteration = m_spareLinkIteration != nullptr
                     ? m_spareLinkIteration.release()

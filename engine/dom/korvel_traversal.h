@@ -12,6 +12,7 @@
 #include "dom/korvel_id_index.h"
 #include "dom/korvel_selector_links.h"
 #include "dom/korvel_store.h"
+#include "dom/korvel_topology.h"
 #include "dom/traversal.h"
 #include "foundation/value.h"
 
@@ -55,6 +56,9 @@ class KorvelTraversal final : public Traversal {
   KorvelSelectorLinks& selectorLinks() { return m_selectorLinks; }
   KorvelAttributeTyping& attributeTyping() { return m_attributeTyping; }
   KorvelChangeTracker& changes() { return m_changes; }
+  // The view of the store's record topology (parents, detached trees,
+  // connection, children).
+  [[nodiscard]] KorvelTopology topology() const { return KorvelTopology(*m_store); }
   // The document's error list: problems met while building or editing it
   // that lost data without failing the operation ("E_XML_..." strings,
   // oldest first).
@@ -160,10 +164,6 @@ class KorvelTraversal final : public Traversal {
 
  private:
   friend class KorvelParser;
-  friend class KorvelIdIndex;
-  friend class KorvelSelectorLinks;
-  friend class KorvelAttributeTyping;
-  friend class KorvelChangeTracker;
   friend struct KorvelHandleMoves;
   friend class KorvelWriteSource;
   // Handle-level moves and type, shared by the Node operations and step.
@@ -175,14 +175,6 @@ class KorvelTraversal final : public Traversal {
   bool handleTextBytes(uintptr_t handle, const char** data, size_t* length) const;
   // The first reference of an element record's attribute sequence, or -1.
   int32_t firstAttributeRef(int32_t element) const;
-  // The record index of a record handle, else -1.
-  int32_t recordIndex(const Node& node) const;
-  // The record an attribute or record handle reduces to, else -1.
-  int32_t ownerRecord(uintptr_t handle) const;
-  // The next entry after a record in document order or in its detached
-  // group, or -1: the first-child candidate.
-  int32_t nextEntry(int32_t index) const;
-  int32_t firstChild(int32_t index) const;
   void linkAtBuildPosition(int32_t index, KorvelRecord& record);
   void copyChildren(int32_t source, int32_t copy, int32_t depth);
   void pushBuildCell(int32_t value);
@@ -211,14 +203,7 @@ class KorvelTraversal final : public Traversal {
                    int* result) const;
   bool isInOrderBelow(int32_t index, int32_t rootIndex) const;
   int32_t subtreeEnd(int32_t position) const;
-  int32_t liveParent(int32_t index) const;
-  // The top of the detached tree holding index (the first entry of its
-  // group); -1 when index is in document order or in no group.
-  int32_t detachedTop(int32_t index) const;
-  bool isConnected(int32_t index) const;
   bool canInsert(int32_t parent, int32_t child, int32_t before, const Node* beforeNode) const;
-  template <typename Visit>
-  void forEachSubtreeElement(int32_t index, Visit&& visit);
   // Link targets (korvel_traversal.cc).
   void collectLinksTo(int32_t element, uft::Value& links);
   void finishLinkIteration(KorvelLinkIteration* iteration);
