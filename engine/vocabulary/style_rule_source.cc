@@ -1,0 +1,30 @@
+#include "vocabulary/style_rule_source.h"
+
+#include <atomic>
+
+namespace xda {
+namespace {
+
+std::atomic<StyleRuleSource*> g_stylingRule{nullptr};
+std::atomic<StyleRuleSource*> g_officeStyle{nullptr};
+
+std::atomic<StyleRuleSource*>* slotOf(NameId id) {
+  if (id == nameIdOf(kKvqStylingRule)) return &g_stylingRule;
+  if (id == nameIdOf(kOoStyleStyle)) return &g_officeStyle;
+  return nullptr;
+}
+
+}  // namespace
+
+StyleRuleSource* specialHandlerForId(NameId id) {
+  std::atomic<StyleRuleSource*>* slot = slotOf(id);
+  return slot != nullptr ? slot->load(std::memory_order_acquire) : nullptr;
+}
+
+void installStyleRuleSource(NameId id, StyleRuleSource* handler) {
+  if (std::atomic<StyleRuleSource*>* slot = slotOf(id)) {
+    slot->store(handler, std::memory_order_release);
+  }
+}
+
+}  // namespace xda
