@@ -1,0 +1,189 @@
+// The expanding layer: views over the source tree, the per-view change flags
+// and the layer's DOM object. Styled attribute values are in
+// styled_attributes.cc.
+
+#include "expansion/expander_dom.h"
+
+#include "dom/traversal.h"
+#include "expansion/processor.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "vocabulary/known_name_services.h"
+
+namespace xda {
+namespace {
+
+uft::Value changeFlagsKey() { return uft::predefinedAtom(uft::atoms::k_changeFlags); }
+
+// The change state "everything changed": a float, never an integer.
+uft::Value everythingChanged() { return uft::Value::fromFloat(0.5f); }
+
+}  // namespace
+
+ExpanderTraversal::ExpanderTraversal(ExpanderDOM* dom, mdom::Traversal* inner,
+                                     const uft::Value& key, const mdom::Node& host)
+    : DelegatingTraversal(dom, inner, key), m_layer(dom), m_host(host) {}
+
+bool ExpanderTraversal::moveToParent(mdom::Node& node) {
+  mdom::Node keep(0, this);  // node may hold this view's last count
+  bool assigned = target()->moveToParent(node);
+  if (!node.isNull() && !m_host.isNull() && node.handle() == m_host.handle()) {
+    auto* hostView = dynamic_cast<ExpanderTraversal*>(m_host.traversal());
+    mdom::Traversal* reached = assigned ? node.traversal() : target();
+    if (hostView != nullptr && hostView->target() == reached) {
+      node = m_host;
+      return true;
+    }
+  }
+  if (assigned) adoptNode(node);
+  return assigned;
+}
+
+void ExpanderTraversal::nodeName(uft::Value* out, const mdom::Node& node) {
+  int type = target()->nodeType(node);
+  if (mdom::nodeKind(type) == mdom::kTextNode) {
+    *out = uft::predefinedAtom(uft::atoms::k__text);
+  } else if (isKnownNameId(static_cast<NameId>(type)) && type > 0xff) {
+    *out = nameOfId(static_cast<NameId>(type));
+  } else {
+    target()->nodeName(out, node);
+  }
+}
+
+int ExpanderTraversal::changeFlags(const mdom::Node& node) {
+  uft::Value state;
+  getNodeProperty(&state, node, changeFlagsKey());
+  if (!state.isNull() && !state.isInt()) return 3;
+  int flags = target()->changeFlags(node);
+  if (state.isInt()) flags |= (state.asInt() << 2) | 1;
+  if ((flags & mdom::kChangedReplaced) != 0) {
+    int kind = mdom::nodeKind(target()->nodeType(node));
+    if (kind != mdom::kTextNode && kind != mdom::kCDATASectionNode) return 3;
+  }
+  return flags;
+}
+
+void ExpanderTraversal::markChanged(const mdom::Node& node, int bits) {
+  uft::Value old;
+  getNodeProperty(&old, node, changeFlagsKey());
+  if ((bits & mdom::kChangedNew) != 0) {
+    setNodeProperty(node, changeFlagsKey(), everythingChanged());
+  } else if (old.isNull() || old.isInt()) {
+    int stored = (bits >> 2) | (old.isInt() ? old.asInt() : 0);
+    setNodeProperty(node, changeFlagsKey(), uft::Value::fromInt(stored));
+  }
+  if (!old.isNull()) return;
+  // First change since the last clear: every unmarked ancestor learns that
+  // something below it changed; the listener hears of a chain that reaches
+  // the top.
+  mdom::Node current(node.handle(), this);
+  for (;;) {
+    mdom::Node parent = current;
+    parent.traversal()->moveToParent(parent);
+    if (parent.isNull()) {
+      if (m_layer->changeObserver() != nullptr) m_layer->changeObserver()->nodeChanged(current);
+      return;
+    }
+    uft::Value mark;
+    parent.traversal()->getNodeProperty(&mark, parent, changeFlagsKey());
+    if (!mark.isNull()) return;
+    parent.traversal()->setNodeProperty(parent, changeFlagsKey(), uft::Value::fromInt(0));
+    current = std::move(parent);
+  }
+}
+
+void ExpanderTraversal::adoptNode(mdom::Node& node) { m_layer->wrapIntoView(node, key(), m_host); }
+
+ExpanderDOM::ExpanderDOM(mdom::DOM* inner, Processor* processor)
+    : DelegationHost(inner), m_inner(inner), m_processor(processor) {
+  m_cacheState.values = uft::Dict::create(8);
+}
+
+ExpanderDOM::~ExpanderDOM() {
+  m_cachedNode.clear();
+  m_cachedRules.clear();
+}
+
+void ExpanderDOM::getTypeName(uft::Value* out) {
+  *out = uft::predefinedAtom(uft::atoms::k_xda__ExpanderDOM);
+}
+
+int ExpanderDOM::getCapabilities() {
+  return 8 | (m_inner->getCapabilities() & 0x10000);
+}
+
+void ExpanderDOM::clearChanges() {
+  mdom::Node root;
+  getRootNode(&root);
+  if (!root.isNull()) clearChangeFlags(root);
+  DelegationHost::clearChanges();
+}
+
+void ExpanderDOM::clearChangeFlags(const mdom::Node& node) {
+  mdom::Traversal* traversal = node.traversal();
+  mdom::Node current;
+  int flags = mdom::kStepStart | mdom::kStepReportEntries;
+  for (;;) {
+    flags = traversal->step(node, &current, flags);
+    if ((flags & mdom::kStepDone) != 0 || current.isNull()) return;
+    uft::Value mark;
+    current.traversal()->getNodeProperty(&mark, current, changeFlagsKey());
+    if (mark.isNull()) {
+      flags |= mdom::kStepSkipChildren;
+    } else {
+      current.traversal()->setNodeProperty(current, changeFlagsKey(), uft::Value());
+      flags &= ~mdom::kStepSkipChildren;
+    }
+  }
+}
+
+void ExpanderDOM::createDelegatingTraversal(uft::Value* out, const mdom::Node& node,
+                                            const uft::Value& key) {
+  *out = mdom::TraversalRef::make(new ExpanderTraversal(this, node.traversal(), key, mdom::Node()));
+  ++m_liveViews;
+}
+
+void ExpanderDOM::traversalReleased(mdom::DelegatingTraversal* traversal) {
+  traversal->target()->setTraversalProperty(traversal->key(), uft::Value());
+  --m_liveViews;
+  delete traversal;
+}
+
+void ExpanderDOM::adoptNode(mdom::Node& node, const uft::Value& key) {
+  wrapIntoView(node, key, mdom::Node());
+}
+
+void ExpanderDOM::wrapIntoView(mdom::Node& node, const uft::Value& key, const mdom::Node& host) {
+  mdom::Traversal* inner = node.traversal();
+  if (inner == nullptr) return;
+  if (auto* view = dynamic_cast<ExpanderTraversal*>(inner)) {
+    if (view->layer() == this) inner = view->target();
+  }
+  uft::Value cached;
+  inner->getTraversalProperty(&cached, key);
+  if (mdom::TraversalRef::fromValue(cached) == nullptr) {
+    cached = mdom::TraversalRef::make(new ExpanderTraversal(this, inner, key, host));
+    ++m_liveViews;
+    inner->setTraversalProperty(key, cached);
+  }
+  node = mdom::Node(node.handle(), mdom::TraversalRef::fromValue(cached)->traversal);
+}
+
+mdom::Node ExpanderDOM::sourceNodeOf(const mdom::Node& node) {
+  auto* view = dynamic_cast<ExpanderTraversal*>(node.traversal());
+  if (view == nullptr || node.isNull()) return node;
+  return mdom::Node(node.handle(), view->target());
+}
+
+void ExpanderDOM::lowerAttributeCacheDepth() {
+  if (m_attributeCacheDepth > 0) --m_attributeCacheDepth;
+}
+
+void ExpanderDOM::resetCaches() {
+  m_cachedNode.clear();
+  m_cachedRules.clear();
+  m_cacheState.index = -1;
+  m_cacheState.values = uft::Dict::create(8);
+}
+
+}  // namespace xda

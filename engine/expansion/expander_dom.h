@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dom/delegating_traversal.h"
+#include "dom/node.h"
+#include "foundation/value.h"
+
+namespace xda {
+
+class ExpanderDOM;
+class Processor;
+
+// One view of the expanding layer over one traversal of the source: the main
+// view (key null, no host: node properties are the source node's own) or a
+// view hosted by an element of the layer (key a Token: properties live in a
+// Dict on the source node under the key). Handles are the source's.
+class ExpanderTraversal final : public mdom::DelegatingTraversal {
+ public:
+  ExpanderTraversal(ExpanderDOM* dom, mdom::Traversal* inner, const uft::Value& key,
+                    const mdom::Node& host);
+
+  [[nodiscard]] ExpanderDOM* layer() const { return m_layer; }
+  [[nodiscard]] const mdom::Node& host() const { return m_host; }
+
+  // Leaves a hosted view at its host.
+  bool moveToParent(mdom::Node& node) override;
+  // "#text" for text, the known name of a known element.
+  void nodeName(uft::Value* out, const mdom::Node& node) override;
+  // Styled attribute values (style attribute, rules, source, defaults).
+  void getAttribute(uft::Value* out, const mdom::Node& node, const uft::Value& name) override;
+  intptr_t nextAttribute(const mdom::Node& node, int selector, intptr_t position,
+                         const uft::Value** name, const uft::Value** value) override;
+  void endAttributes(const mdom::Node& node, int selector, intptr_t position) override;
+  // Change flags kept per view in the node property "changeFlags".
+  int changeFlags(const mdom::Node& node) override;
+  void markChanged(const mdom::Node& node, int bits) override;
+  // The change records of the source are not shown through the layer.
+  intptr_t nextChangedAttribute(const mdom::Node&, intptr_t, uft::Value*, uft::Value*) override {
+    return 0;
+  }
+  void endChangedAttributes(const mdom::Node&, intptr_t) override {}
+  int nextRemovedChild(const mdom::Node&, int, int[2]) override { return 0; }
+  void endRemovedChildren(const mdom::Node&, int) override {}
+  // Wraps a node into this view (same key and host).
+  void adoptNode(mdom::Node& node) override;
+
+ private:
+  ExpanderDOM* m_layer;  // not counted: the layer outlives its views
+  mdom::Node m_host;
+};
+
+// The first layer over a source document: views, change flags and styled
+// attribute values. Owned by its processor; the source DOM outlives it.
+class ExpanderDOM final : public mdom::DelegationHost {
+ public:
+  ExpanderDOM(mdom::DOM* inner, Processor* processor);
+  ~ExpanderDOM() override;
+
+  void getTypeName(uft::Value* out) override;
+  int getCapabilities() override;
+  bool queryInterface(const uft::Value&, void**) override { return false; }
+  // Clears the change flags of the whole tree, then the source's.
+  void clearChanges() override;
+  void setChangeObserver(mdom::ChangeObserver* observer) override { m_observer = observer; }
+  void createDelegatingTraversal(uft::Value* out, const mdom::Node& node,
+                                 const uft::Value& key) override;
+  void traversalReleased(mdom::DelegatingTraversal* traversal) override;
+  void adoptNode(mdom::Node& node, const uft::Value& key) override;
+
+  // Puts node (of a source traversal) into the view of key hosted by host.
+  void wrapIntoView(mdom::Node& node, const uft::Value& key, const mdom::Node& host);
+  // The view's source node of node: its handle on the inner traversal.
+  [[nodiscard]] static mdom::Node sourceNodeOf(const mdom::Node& node);
+  // Removes the change flags of node's subtree.
+  void clearChangeFlags(const mdom::Node& node);
+
+  [[nodiscard]] Processor* processor() const { return m_processor; }
+  [[nodiscard]] mdom::ChangeObserver* changeObserver() const { return m_observer; }
+  [[nodiscard]] int32_t liveViews() const { return m_liveViews; }
+
+  // The attribute cache is on while the depth is above 0.
+  void raiseAttributeCacheDepth() { ++m_attributeCacheDepth; }
+  void lowerAttributeCacheDepth();
+  [[nodiscard]] int32_t attributeCacheDepth() const { return m_attributeCacheDepth; }
+  // Forgets the cached element and its values.
+  void resetCaches();
+
+ private:
+  friend class ExpanderTraversal;
+  friend class StyledAttributes;
+
+  // Runs f with the attribute cache off (rule handlers read other elements).
+  template <typename F>
+  auto withCacheOff(F f) {
+    struct Restore {
+      int32_t& depth;
+      int32_t saved;
+      ~Restore() { depth = saved; }
+    } restore{m_attributeCacheDepth, m_attributeCacheDepth};
+    m_attributeCacheDepth = 0;
+    return f();
+  }
+
+  // The collected values of one element and the position of an enumeration.
+  struct AttributeState {
+    uft::Value values;  // Dict: configuration (or other key) -> value
+    int32_t index = 0;  // next Dict position; -1: not collected
+  };
+
+  mdom::DOM* m_inner;  // not owned
+  Processor* m_processor;
+  mdom::ChangeObserver* m_observer = nullptr;
+  // What an enumeration step that evaluated a value hands out.
+  uft::Value m_scratchName;
+  uft::Value m_scratchValue;
+  int32_t m_attributeCacheDepth = 0;
+  mdom::Node m_cachedNode;
+  std::vector<mdom::Node> m_cachedRules;  // the rule nodes found for m_cachedNode
+  AttributeState m_cacheState;
+  int32_t m_liveViews = 0;
+};
+
+// The node-property key (of the source node) under which the processor flags
+// an element whose children include styling rules without a selector (bit
+// 0x1); such rules style their parent.
+[[nodiscard]] const uft::Value& styleRuleFlagKey();
+
+}  // namespace xda

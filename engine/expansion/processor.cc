@@ -1,0 +1,195 @@
+#include "expansion/processor.h"
+
+#include "dom/dom.h"
+#include "dom/traversal.h"
+#include "expansion/expander_dom.h"
+#include "expansion/filter_dom.h"
+#include "expansion/processor_attachment.h"
+#include "expansion/splicer_dom.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "vocabulary/known_name_table.h"
+
+namespace xda {
+namespace {
+
+constexpr int kLargestPageCount = 2147483647;
+
+// The atom of url's text without its fragment.
+uft::Value urlKey(const uft::Value& url) {
+  uft::Value text = url.toString();
+  if (!text.isString()) return uft::Value();
+  const char* bytes = uft::String::data(text);
+  size_t length = uft::String::length(text);
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] == '#') return uft::String::fromBytes(bytes, i).atomize();
+  }
+  return text.atomize();
+}
+
+}  // namespace
+
+Processor::Processor()
+    : m_writingMode(uft::String::atomFromCString("horizontal-tb")),
+      m_textLayout(uft::String::atomFromCString("optimizeQuality")) {}
+
+Processor::~Processor() {
+  m_filterDOM.reset();
+  m_splicerDOM.reset();
+  m_expanderDOM.reset();
+  // The source DOM outlives the processor: its listener and attachment go
+  // now, or the DOM would call a listener that points at a dead processor.
+  if (m_sourceDOM != nullptr && resourceContextOf(m_sourceDOM) == this) {
+    m_sourceDOM->setChangeObserver(nullptr);
+    m_sourceDOM->setValue(uft::Value());
+  }
+}
+
+mdom::Node Processor::sourceDocumentNodeOf(const mdom::Node& node) {
+  if (node.isNull() || m_splicerDOM == nullptr) return mdom::Node();
+  mdom::Node inner = m_splicerDOM->innerNodeOf(node, nullptr);
+  if (inner.isNull()) return mdom::Node();
+  mdom::Node source = ExpanderDOM::sourceNodeOf(inner);
+  source.traversal()->moveToRoot(source);
+  return source;
+}
+
+int Processor::canContinueProcessing(int a, int b) {
+  return m_owner != nullptr ? m_owner->canContinueProcessing(a, b) : 1;
+}
+
+float Processor::resolution() const {
+  return m_splicerDOM != nullptr ? m_splicerDOM->dpi() : kDefaultResolution;
+}
+
+float Processor::rootFontSize() const {
+  return m_splicerDOM != nullptr ? m_splicerDOM->rootFontSize() : kDefaultRootFontSize;
+}
+
+uft::Value Processor::externalDocument(const uft::Value& url) {
+  uft::Value key = urlKey(url);
+  if (const uft::Value* cached = uft::Dict::isDict(m_externalDocuments) && !key.isNull()
+                                     ? uft::Dict::find(m_externalDocuments, key)
+                                     : nullptr) {
+    if (!cached->isNull()) return *cached;
+  }
+  if (m_owner == nullptr) return uft::Value();
+  uft::Value referrer;
+  if (m_sourceDOM != nullptr) {
+    mdom::Node root;
+    m_sourceDOM->getRootNode(&root);
+    if (!root.isNull()) root.traversal()->getReference(&referrer, root, mdom::kStrongReference);
+  }
+  uft::Value document = m_owner->loadExternalDocument(url, referrer);
+  if (document.isNull() || key.isNull()) return document;
+  if (!uft::Dict::isDict(m_externalDocuments)) m_externalDocuments = uft::Dict::create(1);
+  *uft::Dict::lookup(m_externalDocuments, key, uft::kLookupFindOrInsert) = document;
+  return document;
+}
+
+int Processor::pageSetCount() { return m_owner != nullptr ? m_owner->pageSetCount() : 1; }
+
+int Processor::currentPageSet() { return m_owner != nullptr ? m_owner->currentPageSet() : 0; }
+
+int Processor::pageCountOfSet(int pageSet) {
+  return m_owner != nullptr ? m_owner->pageCountOfSet(pageSet) : kLargestPageCount;
+}
+
+void Processor::attachSourceDOM(mdom::DOM* dom) {
+  if (dom == nullptr || m_sourceDOM != nullptr) return;
+  m_sourceDOM = dom;
+  registerKnownNames(*dom);
+  m_expanderDOM = std::make_unique<ExpanderDOM>(dom, this);
+  m_splicerDOM = std::make_unique<SplicerDOM>(m_expanderDOM.get(), 1, this);
+  m_filterDOM = std::make_unique<FilterDOM>(m_splicerDOM.get());
+
+  auto sourceListener = std::make_unique<TreeListener>(this, dom);
+  dom->setChangeObserver(sourceListener.get());
+  dom->setValue(SourceAttachment::make(std::move(sourceListener)));
+
+  auto expandedListener = std::make_unique<TreeListener>(this, m_expanderDOM.get());
+  m_expanderDOM->setChangeObserver(expandedListener.get());
+  m_expanderDOM->setValue(ExpandedAttachment::make(std::move(expandedListener)));
+
+  if (m_owner != nullptr) m_owner->documentChanged();
+}
+
+void Processor::notifyHost(int pageSet, int page) {
+  if (m_host != nullptr) m_host->pagePositionChanged(1, pageSet, page);
+}
+
+mdom::Node Processor::sourceNodeOf(const mdom::Node& node) const {
+  return ExpanderDOM::sourceNodeOf(node);
+}
+
+void Processor::markRootChanged() {
+  if (m_expanderDOM == nullptr) return;
+  mdom::Node root;
+  m_expanderDOM->getRootNode(&root);
+  if (!root.isNull()) root.traversal()->markChanged(root, 3);
+}
+
+void Processor::setResolution(float dpi) {
+  if (m_splicerDOM == nullptr || dpi == m_splicerDOM->dpi()) return;
+  markRootChanged();
+  m_splicerDOM->setDpi(dpi);
+}
+
+void Processor::setRootFontSize(float size) {
+  if (m_splicerDOM == nullptr || size == m_splicerDOM->rootFontSize()) return;
+  markRootChanged();
+  m_splicerDOM->setRootFontSize(size);
+}
+
+void Processor::invalidateExpandedTree() { markRootChanged(); }
+
+void Processor::treeChanged() {
+  m_configured = false;
+  if (m_owner != nullptr) m_owner->documentChanged();
+}
+
+OwnNameRecord* Processor::addOwnName(const uft::Value& name, const uft::Value& value) {
+  auto added = std::make_unique<OwnName>();
+  uint32_t index = kKnownNameCount + static_cast<uint32_t>(m_ownNames.size());
+  added->entry.nameId = nameIdOf(index);
+  added->entry.name = name;
+  added->entry.value1 = value;
+  added->entry.extraDict = uft::Dict::empty();
+  m_ownNames.push_back(std::move(added));
+  return &m_ownNames.back()->record;
+}
+
+int32_t Processor::ownIndexOf(NameId id) const {
+  if (!isDocumentNameId(id)) return -1;
+  uint32_t index = nameIndexOf(id) - kKnownNameCount;
+  return index < m_ownNames.size() ? static_cast<int32_t>(index) : -1;
+}
+
+const OwnNameRecord* Processor::ownNameRecord(NameId id) const {
+  int32_t index = ownIndexOf(id);
+  return index >= 0 ? &m_ownNames[static_cast<size_t>(index)]->record : nullptr;
+}
+
+const OwnNameEntry* Processor::ownNameEntry(NameId id) const {
+  int32_t index = ownIndexOf(id);
+  return index >= 0 ? &m_ownNames[static_cast<size_t>(index)]->entry : nullptr;
+}
+
+uft::Value Processor::kindListenersOf(NameId id) const {
+  if (const KnownNameRecord* known = knownNameRecord(id)) return known->listeners;
+  const OwnNameRecord* own = ownNameRecord(id);
+  return own != nullptr ? own->kindListeners : uft::Value();
+}
+
+uft::Value Processor::defaultStyleOf(NameId id) const {
+  if (const KnownNameRecord* known = knownNameRecord(id)) return known->defaultStyle;
+  const OwnNameRecord* own = ownNameRecord(id);
+  return own != nullptr ? own->value4 : uft::Value();
+}
+
+uft::Value Processor::attributeConfigOf(NameId id, const uft::Value& attributeName) const {
+  return attributeConfigFor(this, id, attributeName);
+}
+
+}  // namespace xda

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dom/node.h"
+#include "foundation/value.h"
+#include "vocabulary/known_name_services.h"
+
+namespace mdom {
+class DOM;
+}
+
+namespace xda {
+
+class ExpanderDOM;
+class FilterDOM;
+class SplicerDOM;
+
+// The document side of a processor: the reflow document that owns it. The
+// processor calls these operations; none of them may destroy the processor.
+class ProcessorOwner {
+ public:
+  virtual ~ProcessorOwner() = default;
+  // The source or expanded tree changed: drop what was derived from it.
+  virtual void documentChanged() = 0;
+  // The document loaded from url (its root's reference in referrer, or null),
+  // or null when it cannot be loaded. A new reference.
+  [[nodiscard]] virtual uft::Value loadExternalDocument(const uft::Value& url,
+                                                        const uft::Value& referrer) = 0;
+  // Nonzero to go on processing.
+  virtual int canContinueProcessing(int a, int b) = 0;
+  virtual int pageSetCount() = 0;
+  virtual int currentPageSet() = 0;
+  virtual int pageCountOfSet(int pageSet) = 0;
+};
+
+// The renderer of the current view.
+class ProcessorHost {
+ public:
+  virtual ~ProcessorHost() = default;
+  virtual void pagePositionChanged(int kind, int pageSet, int page) = 0;
+  virtual void update() = 0;
+};
+
+// An element kind that the document defines itself (name ids from 0x1dc01).
+struct OwnNameRecord {
+  uint32_t flags = 0;         // 0x1 attachment allowed, 0x100 presentation attributes
+  uft::Value definingNode;    // reference of the defining element
+  uft::Value value2;          // the kind's template reference, or null
+  uft::Value kindListeners;   // Dict of event listeners of the kind, or null
+  uft::Value value4;          // Dict of presentation attributes (defaults), or null
+};
+
+// How the DOMs learn a document-defined kind.
+struct OwnNameEntry {
+  NameId nameId = 0;
+  uft::Value name;       // qualified name
+  uft::Value value1;     // attribute Dict of the kind
+  uft::Value extraDict;  // the shared empty Dict
+};
+
+// Turns one source document into the expanded, styled tree that layout
+// reads: it stacks the expanding, splicing and filtering layers over the
+// source DOM, finds itself again from any of their nodes (attachments) and
+// answers the document-wide questions of the layers. The source DOM, owner
+// and host are borrowed; the three layers are owned. Nothing raises.
+class Processor : private DocumentNameTable {
+ public:
+  static constexpr float kDefaultResolution = 96.0f;
+  static constexpr float kDefaultRootFontSize = 14.0f;
+
+  Processor();
+  Processor(const Processor&) = delete;
+  Processor& operator=(const Processor&) = delete;
+  // Destroys the layers (filtering first), then takes the processor's
+  // listener and attachment off the source DOM, which outlives it.
+  virtual ~Processor();
+
+  // The node of the splicing layer mapped down to the source document and
+  // moved to its root; a null node for a null or unmappable node.
+  [[nodiscard]] virtual mdom::Node sourceDocumentNodeOf(const mdom::Node& node);
+  // The owner's answer; 1 without owner.
+  virtual int canContinueProcessing(int a, int b);
+  [[nodiscard]] virtual float resolution() const;
+  [[nodiscard]] virtual float rootFontSize() const;
+  [[nodiscard]] virtual uft::Value defaultLanguage() const { return m_defaultLanguage; }
+  // The document loaded from url, cached by url without fragment; null when
+  // the owner cannot load it (not cached, so the next call asks again).
+  [[nodiscard]] virtual uft::Value externalDocument(const uft::Value& url);
+  // The owner's page-set answers: 1, 0 and 2147483647 without owner.
+  virtual int pageSetCount();
+  virtual int currentPageSet();
+  virtual int pageCountOfSet(int pageSet);
+  [[nodiscard]] virtual uft::Value writingMode() const { return m_writingMode; }
+  [[nodiscard]] virtual uft::Value textLayout() const { return m_textLayout; }
+
+  void setOwner(ProcessorOwner* owner) { m_owner = owner; }
+  [[nodiscard]] ProcessorOwner* owner() const { return m_owner; }
+  // Registers the known names and builds the three layers over dom (not
+  // owned, once per processor), then attaches the processor to dom and to the
+  // expanding layer and tells the owner that the document changed.
+  void attachSourceDOM(mdom::DOM* dom);
+  void setHost(ProcessorHost* host) { m_host = host; }
+  // Tells the host (when set) that the page position changed.
+  void notifyHost(int pageSet, int page);
+
+  [[nodiscard]] mdom::DOM* sourceDOM() const { return m_sourceDOM; }
+  [[nodiscard]] ExpanderDOM* expanderDOM() const { return m_expanderDOM.get(); }
+  [[nodiscard]] SplicerDOM* splicerDOM() const { return m_splicerDOM.get(); }
+  [[nodiscard]] FilterDOM* filterDOM() const { return m_filterDOM.get(); }
+  // The source node with the handle of a node of the expanding layer.
+  [[nodiscard]] mdom::Node sourceNodeOf(const mdom::Node& node) const;
+
+  // Set the value and mark the expanded tree changed; the value already held
+  // changes and marks nothing.
+  void setResolution(float dpi);
+  void setRootFontSize(float size);
+  void setDefaultLanguage(const uft::Value& language) { m_defaultLanguage = language; }
+  // Marks the root of the expanded tree changed with the flags 3.
+  void invalidateExpandedTree();
+
+  // Appends a document-defined kind named name (attribute Dict value) and
+  // answers its record; ids are handed out in order from 0x1dc01.
+  OwnNameRecord* addOwnName(const uft::Value& name, const uft::Value& value);
+  // The record of a document-defined id, or null for any other id and for
+  // ids beyond the kinds defined so far.
+  [[nodiscard]] const OwnNameRecord* ownNameRecord(NameId id) const;
+  [[nodiscard]] const OwnNameEntry* ownNameEntry(NameId id) const;
+  [[nodiscard]] int32_t ownNameCount() const { return static_cast<int32_t>(m_ownNames.size()); }
+  // The event-listener Dict of a kind: the known-name record's for known ids,
+  // the document record's for defined ones; null for anything else.
+  [[nodiscard]] uft::Value kindListenersOf(NameId id) const;
+  // The default style Dict of a kind (known or defined), or null.
+  [[nodiscard]] uft::Value defaultStyleOf(NameId id) const;
+  // The configuration of attributeName on elements of id, through the known
+  // names and this document's own (a new reference), or null.
+  [[nodiscard]] uft::Value attributeConfigOf(NameId id, const uft::Value& attributeName) const;
+
+  // Cleared whenever the source or expanded tree reports a change.
+  [[nodiscard]] bool configured() const { return m_configured; }
+  void setConfigured(bool value) { m_configured = value; }
+  // Called by the attachment listeners when a tree reports a change.
+  void treeChanged();
+
+ private:
+  // DocumentNameTable over the document-defined kinds.
+  uint32_t entryCount() const override { return static_cast<uint32_t>(m_ownNames.size()); }
+  uint32_t entryFlags(uint32_t k) const override { return m_ownNames[k]->record.flags; }
+  const uft::Value& entryAttributeDefs(uint32_t k) const override {
+    return m_ownNames[k]->entry.value1;
+  }
+  // The index of a defined id in m_ownNames, or -1.
+  [[nodiscard]] int32_t ownIndexOf(NameId id) const;
+  // Marks the expanding layer's root changed with flags 3.
+  void markRootChanged();
+
+  struct OwnName {
+    OwnNameRecord record;
+    OwnNameEntry entry;
+  };
+
+  ProcessorOwner* m_owner = nullptr;
+  mdom::DOM* m_sourceDOM = nullptr;
+  // Destroyed in reverse order of declaration: filtering, splicing,
+  // expanding.
+  std::unique_ptr<ExpanderDOM> m_expanderDOM;
+  std::unique_ptr<SplicerDOM> m_splicerDOM;
+  std::unique_ptr<FilterDOM> m_filterDOM;
+  bool m_configured = false;
+  ProcessorHost* m_host = nullptr;
+  // Records stay where they are while kinds are added: handlers keep them.
+  std::vector<std::unique_ptr<OwnName>> m_ownNames;
+  uft::Value m_externalDocuments;  // Dict: URL atom without fragment -> document
+  uft::Value m_defaultLanguage;
+  uft::Value m_writingMode;
+  uft::Value m_textLayout;
+};
+
+}  // namespace xda

@@ -1,0 +1,65 @@
+#include "expansion/processor_attachment.h"
+
+#include "dom/node.h"
+#include "dom/traversal.h"
+#include "expansion/processor.h"
+#include "foundation/struct_type.h"
+
+namespace xda {
+
+void TreeListener::nodeChanged(const mdom::Node&) { m_processor->treeChanged(); }
+
+// Referenced documents and document notices are the document listeners'
+// business; the attachment's listener only reports changes.
+void TreeListener::documentReferenced(const uft::Value&) {}
+
+void TreeListener::documentNotice(intptr_t) {}
+
+const uft::StructDescriptor* SourceAttachment::descriptor() {
+  static const uft::StructDescriptor kDescriptor =
+      uft::StructTypeOps<SourceAttachment>::make("SourceDOMAttachment");
+  return &kDescriptor;
+}
+
+uft::Value SourceAttachment::make(std::unique_ptr<TreeListener> listener) {
+  return uft::makeStruct<SourceAttachment>(descriptor(), std::move(listener));
+}
+
+SourceAttachment* SourceAttachment::fromValue(const uft::Value& value) {
+  return uft::structPayload<SourceAttachment>(value, descriptor());
+}
+
+const uft::StructDescriptor* ExpandedAttachment::descriptor() {
+  static const uft::StructDescriptor kDescriptor =
+      uft::StructTypeOps<ExpandedAttachment>::make("ExpandedDOMAttachment");
+  return &kDescriptor;
+}
+
+uft::Value ExpandedAttachment::make(std::unique_ptr<TreeListener> listener) {
+  return uft::makeStruct<ExpandedAttachment>(descriptor(), std::move(listener));
+}
+
+ExpandedAttachment* ExpandedAttachment::fromValue(const uft::Value& value) {
+  return uft::structPayload<ExpandedAttachment>(value, descriptor());
+}
+
+Processor* processorOf(const mdom::Node& node, bool* isExpanded) {
+  if (isExpanded != nullptr) *isExpanded = false;
+  mdom::Traversal* traversal = node.traversal();
+  mdom::DOM* dom = traversal != nullptr ? traversal->getDocument() : nullptr;
+  if (dom == nullptr) return nullptr;
+  if (ExpandedAttachment* expanded = ExpandedAttachment::fromValue(dom->value())) {
+    if (expanded->listener == nullptr) return nullptr;
+    if (isExpanded != nullptr) *isExpanded = true;
+    return expanded->listener->processor();
+  }
+  return resourceContextOf(dom);
+}
+
+Processor* resourceContextOf(mdom::DOM* sourceDOM) {
+  if (sourceDOM == nullptr) return nullptr;
+  SourceAttachment* source = SourceAttachment::fromValue(sourceDOM->value());
+  return source != nullptr && source->listener != nullptr ? source->listener->processor() : nullptr;
+}
+
+}  // namespace xda

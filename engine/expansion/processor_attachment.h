@@ -1,0 +1,77 @@
+#pragma once
+
+// How a processor is found again from any DOM it manages: each such DOM keeps
+// an attachment Value in its owner slot (mdom::DOM::value), and the
+// attachment owns the listener object that holds the processor.
+
+#include <cstdint>
+#include <memory>
+
+#include "dom/dom.h"
+#include "foundation/value.h"
+
+namespace mdom {
+class Node;
+}
+
+namespace xda {
+
+class Processor;
+
+// Told about changes of one tree of a processor (the source DOM or the
+// expanding layer): every change clears the processor's configured state and
+// reaches its owner.
+class TreeListener final : public mdom::ChangeObserver {
+ public:
+  TreeListener(Processor* processor, mdom::DOM* dom) : m_processor(processor), m_dom(dom) {}
+  void nodeChanged(const mdom::Node& root) override;
+  void documentReferenced(const uft::Value& url) override;
+  void documentNotice(intptr_t argument) override;
+
+  [[nodiscard]] Processor* processor() const { return m_processor; }
+  [[nodiscard]] mdom::DOM* dom() const { return m_dom; }
+
+ private:
+  Processor* m_processor;  // not owned
+  mdom::DOM* m_dom;        // not owned
+};
+
+// Payload of "xda::SourceDOMAttachment", kept in the source DOM.
+struct SourceAttachment {
+  uint8_t active = 0;  // the listener is registered with the DOM's mutation listeners
+  std::unique_ptr<TreeListener> listener;
+  int32_t notificationMask = 0x200c;
+
+  SourceAttachment() = default;
+  explicit SourceAttachment(std::unique_ptr<TreeListener> owned) : listener(std::move(owned)) {}
+  // A copy is inactive and has no listener: the listener has one owner.
+  SourceAttachment(const SourceAttachment&) {}
+  SourceAttachment& operator=(const SourceAttachment&) = delete;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static uft::Value make(std::unique_ptr<TreeListener> listener);
+  [[nodiscard]] static SourceAttachment* fromValue(const uft::Value& value);
+};
+
+// Payload of "xda::ExpandedDOMAttachment", kept in the expanding layer.
+struct ExpandedAttachment {
+  std::unique_ptr<TreeListener> listener;
+
+  explicit ExpandedAttachment(std::unique_ptr<TreeListener> owned) : listener(std::move(owned)) {}
+  // A copy has no listener.
+  ExpandedAttachment(const ExpandedAttachment&) {}
+  ExpandedAttachment& operator=(const ExpandedAttachment&) = delete;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static uft::Value make(std::unique_ptr<TreeListener> listener);
+  [[nodiscard]] static ExpandedAttachment* fromValue(const uft::Value& value);
+};
+
+// The processor of the DOM of node's traversal; *isExpanded (may be null)
+// tells whether the DOM is the expanding layer. Null (and false) when the
+// DOM carries no processor attachment.
+[[nodiscard]] Processor* processorOf(const mdom::Node& node, bool* isExpanded);
+// The processor attached to a source DOM, or null.
+[[nodiscard]] Processor* resourceContextOf(mdom::DOM* sourceDOM);
+
+}  // namespace xda

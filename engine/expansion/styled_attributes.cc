@@ -1,0 +1,348 @@
+// Styled attribute values of the expanding layer. A styled configuration
+// (flag 0x100) of an element takes, in this order of precedence, the
+// element's "style" attribute, the best styling rule, the source value and
+// the element kind's default; other configurations take the source value
+// only. Curly-bracket expressions are evaluated and link values re-wrapped
+// so that they resolve in this layer. While the attribute cache is on, the
+// rules and values of the element last asked about are kept.
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "dom/attr_config.h"
+#include "dom/link_value.h"
+#include "dom/traversal.h"
+#include "expansion/expander_dom.h"
+#include "expansion/processor.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
+#include "foundation/value_parsers.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/style_rule_source.h"
+#include "xpath/context.h"
+#include "xpath/expression_builders.h"
+#include "xpath/value_protocol.h"
+
+namespace xda {
+
+namespace {
+
+constexpr int32_t kStyleOrdinal = 7;
+constexpr int32_t kSelectorOrdinal = 351;
+constexpr int32_t kLinkBits = 0x60;
+constexpr int kSelectorLinks = 64;
+
+// The node-property key under which the processor flags the parents of
+// styling rules without a selector (bit 0x1).
+const uft::Value& ruleFlagKey() {
+  static const uft::Value key = uft::Token::create();
+  return key;
+}
+
+struct RuleRecord {
+  mdom::Node rule;
+  StyleRuleSource* handler;
+  int32_t priority;
+};
+
+const uft::Value* findIn(const uft::Value& dict, const uft::Value& key) {
+  return uft::Dict::isDict(dict) ? uft::Dict::find(dict, key) : nullptr;
+}
+
+void storeAbsent(uft::Value& dict, const uft::Value& key, const uft::Value& value) {
+  uft::Value* slot = uft::Dict::lookup(dict, key, uft::kLookupFindOrInsert);
+  if (slot->isNull()) *slot = value;
+}
+
+}  // namespace
+
+const uft::Value& styleRuleFlagKey() { return ruleFlagKey(); }
+
+// The cascade and the enumeration, with access to the layer's cache.
+class StyledAttributes {
+ public:
+  StyledAttributes(ExpanderTraversal& view, const mdom::Node& node)
+      : m_view(view),
+        m_layer(*view.layer()),
+        m_node(node.handle(), &view),
+        m_inner(node.handle(), view.target()),
+        m_type(view.target()->nodeType(m_inner)) {}
+
+  void get(uft::Value* out, const uft::Value& key);
+  intptr_t first(int mask, const uft::Value** name, const uft::Value** value);
+  intptr_t next(ExpanderDOM::AttributeState* state, int mask, const uft::Value** name,
+                const uft::Value** value);
+
+ private:
+  bool cacheOn() const { return m_layer.m_attributeCacheDepth > 0; }
+  bool isCachedNode() const { return cacheOn() && m_layer.m_cachedNode == m_node; }
+  bool styled(const mdom::AttrConfig& config) const {
+    return (config.flags & kStyleProperty) != 0 &&
+           static_cast<NameId>(m_type) != nameIdOf(kSvgFontFace);
+  }
+  // Starts caching this element when the cache is on and holds another one;
+  // answers whether rules found now are to be recorded.
+  bool beginCollecting();
+  // Calls visit(rule node) for every rule of the element, in finding order
+  // (the recorded rules in replay mode).
+  template <typename Visit>
+  void forEachRule(bool replay, Visit visit);
+  uft::Value bestRuleValue(const uft::Value& config);
+  void collect(ExpanderDOM::AttributeState& state);
+  // Evaluates an expression and re-wraps a link (the result in *value).
+  void finish(uft::Value* value, const uft::Value& config, const mdom::Node& context);
+
+  ExpanderTraversal& m_view;
+  ExpanderDOM& m_layer;
+  // The element in this view (a layer above may pass its own node).
+  mdom::Node m_node;
+  mdom::Node m_inner;
+  int m_type;
+};
+
+bool StyledAttributes::beginCollecting() {
+  if (!cacheOn() || m_layer.m_cachedNode == m_node) return false;
+  m_layer.resetCaches();
+  m_layer.m_cachedNode = m_node;
+  return true;
+}
+
+template <typename Visit>
+void StyledAttributes::forEachRule(bool replay, Visit visit) {
+  if (replay) {
+    // The list is copied: a handler may read attributes of other elements.
+    std::vector<mdom::Node> rules = m_layer.m_cachedRules;
+    for (const mdom::Node& rule : rules) visit(rule);
+    return;
+  }
+  mdom::Traversal* inner = m_view.target();
+  mdom::Node rule;
+  const uft::Value* config = nullptr;
+  for (intptr_t state = inner->nextLinkTarget(m_inner, kSelectorLinks, 0, &rule, &config);
+       state != 0; state = inner->nextLinkTarget(m_inner, kSelectorLinks, state, &rule, &config)) {
+    visit(rule);
+  }
+  uft::Value ruleFlag;
+  inner->getNodeProperty(&ruleFlag, m_inner, ruleFlagKey());
+  if (!ruleFlag.isInt() || (ruleFlag.asInt() & 1) == 0) return;
+  const uft::Value& selector = attributeConfig(kSelectorOrdinal);
+  mdom::Node child = m_node;
+  m_view.moveToChild(child, 0, true);
+  for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) {
+    if (static_cast<NameId>(child.traversal()->nodeType(child)) != nameIdOf(kKvqStylingRule)) {
+      continue;
+    }
+    uft::Value selectorValue;
+    child.traversal()->getAttribute(&selectorValue, child, selector);
+    if (selectorValue.isNull()) visit(child);
+  }
+}
+
+uft::Value StyledAttributes::bestRuleValue(const uft::Value& config) {
+  bool replay = isCachedNode();
+  bool collecting = beginCollecting();
+  uft::Value best;
+  int32_t bestPriority = std::numeric_limits<int32_t>::min() + 1;
+  forEachRule(replay, [&](const mdom::Node& rule) {
+    if (collecting) m_layer.m_cachedRules.push_back(rule);
+    StyleRuleSource* handler =
+        specialHandlerForId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
+    if (handler == nullptr) return;
+    m_layer.withCacheOff([&] {
+      int32_t priority = handler->priority(m_view, m_node, rule);
+      if (priority < bestPriority) return;
+      uft::Value value = handler->value(m_view, m_node, rule, config);
+      if (value.isNull()) return;
+      best = std::move(value);
+      bestPriority = priority;
+    });
+  });
+  return best;
+}
+
+void StyledAttributes::get(uft::Value* out, const uft::Value& key) {
+  uft::Value config = key;
+  const mdom::AttrConfig* payload = mdom::AttrConfig::fromValue(key);
+  if (payload == nullptr) {
+    config = m_layer.processor()->attributeConfigOf(static_cast<NameId>(m_type), key);
+    payload = mdom::AttrConfig::fromValue(config);
+    if (payload == nullptr) {
+      m_view.target()->getAttribute(out, m_inner, key);
+      return;
+    }
+  }
+  uft::Value value;
+  if (isCachedNode() && m_layer.m_cacheState.index != -1) {
+    if (const uft::Value* found = findIn(m_layer.m_cacheState.values, config)) value = *found;
+  } else {
+    if (styled(*payload)) {
+      uft::Value style;
+      m_view.target()->getAttribute(&style, m_inner, attributeConfig(kStyleOrdinal));
+      if (const uft::Value* found = findIn(style, config)) value = *found;
+      if (value.isNull()) value = bestRuleValue(config);
+    }
+    if (value.isNull()) m_view.target()->getAttribute(&value, m_inner, config);
+    if (value.isNull() && (payload->flags & kStyleProperty) != 0) {
+      if (const uft::Value* found =
+              findIn(m_layer.processor()->defaultStyleOf(static_cast<NameId>(m_type)), config)) {
+        value = *found;
+      }
+    }
+  }
+  finish(&value, config, m_node);
+  *out = std::move(value);
+}
+
+void StyledAttributes::finish(uft::Value* value, const uft::Value& config,
+                              const mdom::Node& context) {
+  const mdom::AttrConfig* payload = mdom::AttrConfig::fromValue(config);
+  if (xpath::CurlyBracketExpression* expression = xpath::CurlyBracketExpression::fromValue(*value)) {
+    uft::Value text;
+    if (!expression->expression.isNull()) {
+      xpath::Context evaluation(context, 1, nullptr);
+      xpath::convertValue(&text, expression->expression, context, &evaluation,
+                          uft::predefinedAtom(uft::atoms::k_string));
+    }
+    uft::Value parsed;
+    if (text.isString()) {
+      parsed = payload != nullptr && payload->parser != nullptr
+                   ? payload->parser->parse(nullptr, text)
+                   : text;
+    }
+    *value = std::move(parsed);
+  }
+  if (payload != nullptr && (payload->flags & kLinkBits) != 0 && !value->isNull()) {
+    *value = mdom::Link::isLink(*value) ? mdom::DelegatingDOMLink::make(*value) : uft::Value();
+  }
+}
+
+void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
+  bool replay = isCachedNode();
+  bool collecting = beginCollecting();
+  // Highest priority first; among equal ones the later-found rule first.
+  std::vector<RuleRecord> records;
+  // svg:font-face takes no styled values from rules or its style attribute,
+  // in enumerations as in single reads.
+  bool fontFace = static_cast<NameId>(m_type) == nameIdOf(kSvgFontFace);
+  if (!fontFace) forEachRule(replay, [&](const mdom::Node& rule) {
+    StyleRuleSource* handler =
+        specialHandlerForId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
+    if (handler == nullptr) return;
+    int32_t priority = m_layer.withCacheOff([&] { return handler->priority(m_view, m_node, rule); });
+    auto at = std::find_if(records.begin(), records.end(),
+                           [&](const RuleRecord& r) { return r.priority <= priority; });
+    records.insert(at, RuleRecord{rule, handler, priority});
+  });
+  for (RuleRecord& record : records) {
+    if (collecting) m_layer.m_cachedRules.push_back(record.rule);
+    m_layer.withCacheOff([&] {
+      const uft::Value* name = nullptr;
+      const uft::Value* value = nullptr;
+      for (intptr_t p = record.handler->nextProperty(m_view, m_node, record.rule, -1, 0, &name, &value);
+           p != 0; p = record.handler->nextProperty(m_view, m_node, record.rule, -1, p, &name, &value)) {
+        storeAbsent(state.values, *name, *value);
+      }
+      return 0;
+    });
+  }
+  const uft::Value& styleConfig = attributeConfig(kStyleOrdinal);
+  const uft::Value* name = nullptr;
+  const uft::Value* value = nullptr;
+  mdom::Traversal* inner = m_view.target();
+  for (intptr_t p = inner->nextAttribute(m_inner, -1, 0, &name, &value); p != 0;
+       p = inner->nextAttribute(m_inner, -1, p, &name, &value)) {
+    if (*name == styleConfig) {
+      if (uft::Dict::isDict(*value) && !fontFace) {
+        uft::Dict::merge(state.values, *value, true);
+      }
+    } else {
+      storeAbsent(state.values, *name, *value);
+    }
+  }
+  if (mdom::nodeKind(m_type) == mdom::kElementNode) {
+    uft::Value defaults = m_layer.processor()->defaultStyleOf(static_cast<NameId>(m_type));
+    if (uft::Dict::isDict(defaults)) uft::Dict::merge(state.values, defaults, false);
+  }
+  state.index = 0;
+}
+
+intptr_t StyledAttributes::first(int mask, const uft::Value** name, const uft::Value** value) {
+  if (mask == 0 && !cacheOn()) return 0;
+  ExpanderDOM::AttributeState* state = &m_layer.m_cacheState;
+  std::unique_ptr<ExpanderDOM::AttributeState> own;
+  if (!cacheOn()) {
+    own = std::make_unique<ExpanderDOM::AttributeState>();
+    own->values = uft::Dict::create(8);
+    state = own.get();
+  }
+  if (isCachedNode() && state->index != -1) {
+    state->index = 0;
+  } else {
+    collect(*state);
+  }
+  if (mask == 0) return 0;
+  own.release();
+  return next(state, mask, name, value);
+}
+
+intptr_t StyledAttributes::next(ExpanderDOM::AttributeState* state, int mask,
+                                const uft::Value** name, const uft::Value** value) {
+  const uft::Value* key = nullptr;
+  uft::Value* entry = nullptr;
+  for (;;) {
+    // A read of another element reset the cache under this enumeration.
+    uint32_t position =
+        state->index < 0
+            ? 0
+            : uft::Dict::next(uft::Dict::payload(state->values),
+                              static_cast<uint32_t>(state->index), &key, &entry);
+    if (position == 0) {
+      if (state != &m_layer.m_cacheState) delete state;
+      return 0;
+    }
+    state->index = static_cast<int32_t>(position);
+    const mdom::AttrConfig* config = mdom::AttrConfig::fromValue(*key);
+    if (config != nullptr ? (config->flags & mask) == 0 : (mask & kPlainAttribute) == 0) continue;
+    *name = key;
+    *value = entry;
+    if (xpath::CurlyBracketExpression::fromValue(*entry) != nullptr ||
+        (config != nullptr && (config->flags & kLinkBits) != 0)) {
+      // Evaluating may read other elements and reset the cache: the entry is
+      // copied out first.
+      m_layer.m_scratchName = *key;
+      m_layer.m_scratchValue = *entry;
+      finish(&m_layer.m_scratchValue, m_layer.m_scratchName, m_inner);
+      *name = &m_layer.m_scratchName;
+      *value = &m_layer.m_scratchValue;
+    }
+    return reinterpret_cast<intptr_t>(state);
+  }
+}
+
+void ExpanderTraversal::getAttribute(uft::Value* out, const mdom::Node& node,
+                                     const uft::Value& name) {
+  StyledAttributes(*this, node).get(out, name);
+}
+
+intptr_t ExpanderTraversal::nextAttribute(const mdom::Node& node, int selector, intptr_t position,
+                                          const uft::Value** name, const uft::Value** value) {
+  StyledAttributes attributes(*this, node);
+  if (position == 0) return attributes.first(selector, name, value);
+  return attributes.next(reinterpret_cast<ExpanderDOM::AttributeState*>(position), selector, name,
+                         value);
+}
+
+void ExpanderTraversal::endAttributes(const mdom::Node&, int, intptr_t position) {
+  auto* state = reinterpret_cast<ExpanderDOM::AttributeState*>(position);
+  if (state == nullptr) return;
+  if (state == &m_layer->m_cacheState) {
+    state->index = 0;
+  } else {
+    delete state;
+  }
+}
+
+}  // namespace xda

@@ -1,0 +1,169 @@
+#include "expansion/processor.h"
+
+#include <gtest/gtest.h>
+
+#include "expansion/processor_attachment.h"
+#include "expansion_test_util.h"
+
+namespace xda {
+namespace {
+
+using test::Expanded;
+
+constexpr const char* kPage =
+    "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>t</title></head>"
+    "<body><p>one</p><p>two</p></body></html>";
+
+TEST(ProcessorTest, LayersNameThemselvesAndFindTheirProcessor) {
+  Expanded doc(kPage);
+  struct Case {
+    mdom::Node root;
+    const char* typeName;  // null: the source DOM's own
+    bool expanded;
+  };
+  const Case cases[] = {
+      {doc.source.root, nullptr, false},
+      {doc.expandedRoot(), "xda::ExpanderDOM", true},
+      {doc.splicedRoot(), "xda::SplicerDOM", false},
+      {doc.filteredRoot(), "xda::FilterDOM", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typeName ? c.typeName : "source");
+    uft::Value name;
+    c.root.traversal()->getDocument()->getTypeName(&name);
+    if (c.typeName != nullptr) {
+      EXPECT_EQ(test::textOf(name), c.typeName);
+    }
+    bool expanded = true;
+    Processor* found = processorOf(c.root, &expanded);
+    // Only the source DOM and the expanding layer carry attachments.
+    bool attached = c.typeName == nullptr || c.expanded;
+    EXPECT_EQ(found, attached ? doc.processor.get() : nullptr);
+    EXPECT_EQ(expanded, c.expanded);
+  }
+  EXPECT_EQ(doc.owner.changes, 1);
+}
+
+TEST(ProcessorTest, WithoutOwnerTheForwardingOperationsAnswerTheirDefaults) {
+  Processor processor;
+  EXPECT_EQ(processor.canContinueProcessing(1, 2), 1);
+  EXPECT_EQ(processor.pageSetCount(), 1);
+  EXPECT_EQ(processor.currentPageSet(), 0);
+  EXPECT_EQ(processor.pageCountOfSet(4), 2147483647);
+  EXPECT_TRUE(processor.externalDocument(test::atom("a.xml")).isNull());
+  processor.notifyHost(1, 2);
+  EXPECT_EQ(processor.resolution(), 96.0f);
+  EXPECT_EQ(processor.rootFontSize(), 14.0f);
+  EXPECT_EQ(test::textOf(processor.writingMode()), "horizontal-tb");
+  EXPECT_EQ(test::textOf(processor.textLayout()), "optimizeQuality");
+  EXPECT_TRUE(processor.sourceDocumentNodeOf(mdom::Node()).isNull());
+}
+
+TEST(ProcessorTest, OwnerAnswersAreForwarded) {
+  Expanded doc(kPage);
+  EXPECT_EQ(doc.processor->canContinueProcessing(1, 2), 0);
+  EXPECT_EQ(doc.processor->pageSetCount(), 3);
+  EXPECT_EQ(doc.processor->currentPageSet(), 2);
+  EXPECT_EQ(doc.processor->pageCountOfSet(4), 40);
+}
+
+TEST(ProcessorTest, ExternalDocumentsAreCachedByUrlWithoutFragment) {
+  Expanded doc(kPage);
+  uft::Value loaded = uft::String::fromCString("the document");
+  doc.owner.documents["b.xml"] = loaded;
+  EXPECT_EQ(doc.processor->externalDocument(test::atom("b.xml#one")), loaded);
+  EXPECT_EQ(doc.processor->externalDocument(test::atom("b.xml#two")), loaded);
+  EXPECT_EQ(doc.owner.loads, 1);
+  // A failed load is not cached: the owner is asked again.
+  EXPECT_TRUE(doc.processor->externalDocument(test::atom("c.xml")).isNull());
+  EXPECT_TRUE(doc.processor->externalDocument(test::atom("c.xml")).isNull());
+  EXPECT_EQ(doc.owner.loads, 3);
+}
+
+TEST(ProcessorTest, ResolutionAndRootFontSizeMarkTheTreeOnlyWhenTheyChange) {
+  struct Case {
+    const char* what;
+    bool dpi;
+    float value;
+    bool marks;
+  };
+  const Case cases[] = {
+      {"dpi already held", true, 96.0f, false},
+      {"new dpi", true, 120.0f, true},
+      {"root font size already held", false, 14.0f, false},
+      {"new root font size", false, 16.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Expanded doc(kPage);
+    mdom::Node root = doc.expandedRoot();
+    doc.processor->expanderDOM()->clearChanges();
+    ASSERT_EQ(root.traversal()->changeFlags(root), 0);
+    int changesBefore = doc.owner.changes;
+    if (c.dpi) {
+      doc.processor->setResolution(c.value);
+      EXPECT_EQ(doc.processor->resolution(), c.value);
+    } else {
+      doc.processor->setRootFontSize(c.value);
+      EXPECT_EQ(doc.processor->rootFontSize(), c.value);
+    }
+    EXPECT_EQ(root.traversal()->changeFlags(root) == 3, c.marks);
+    // A new mark of the root reaches the owner through the listener.
+    EXPECT_EQ(doc.owner.changes - changesBefore, c.marks ? 1 : 0);
+  }
+}
+
+TEST(ProcessorTest, DocumentDefinedKindsTakeIdsInOrderAndUnknownIdsAnswerNull) {
+  Processor processor;
+  uft::Value listeners = uft::Dict::create(1);
+  for (int i = 0; i < 5; ++i) {
+    OwnNameRecord* record = processor.addOwnName(test::atom("kind"), uft::Dict::create(1));
+    record->kindListeners = listeners;
+  }
+  EXPECT_EQ(processor.ownNameCount(), 5);
+  EXPECT_EQ(processor.ownNameEntry(0x1dc01)->nameId, 0x1dc01u);
+  EXPECT_EQ(processor.ownNameEntry(0x1de01)->nameId, 0x1de01u);
+  EXPECT_EQ(processor.kindListenersOf(0x1e001), listeners);
+  // Ids past the kinds defined so far, of no element, or far beyond every
+  // table answer nothing.
+  for (NameId id : {0x1e101u, 0x1dc00u, 0x1dc02u, 0xffffff01u, 0x7fffff01u}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(processor.ownNameRecord(id), nullptr);
+    EXPECT_TRUE(processor.kindListenersOf(id).isNull());
+    EXPECT_TRUE(processor.defaultStyleOf(id).isNull());
+  }
+}
+
+TEST(ProcessorTest, DestroyedProcessorLeavesItsSourceDomUsableAndDetached) {
+  test::defineMiniVocabulary();
+  mdom::Parsed source = mdom::parseXML(kPage);
+  ASSERT_TRUE(source.ok);
+  test::TestOwner owner;
+  {
+    Processor processor;
+    processor.setOwner(&owner);
+    processor.attachSourceDOM(source.dom.get());
+    EXPECT_EQ(processorOf(source.root, nullptr), &processor);
+  }
+  EXPECT_EQ(processorOf(source.root, nullptr), nullptr);
+  EXPECT_TRUE(source.dom->value().isNull());
+  // A change of the source after the processor went reaches no listener.
+  mdom::Node body = test::at(source.root, {0, 1});
+  body.traversal()->setAttribute(body, test::atom("class"), test::atom("x"));
+  body.traversal()->markChanged(body, mdom::kChangedReplaced);
+  EXPECT_EQ(owner.changes, 1);
+  EXPECT_EQ(test::localName(body), "body");
+}
+
+TEST(ProcessorAttachmentTest, CopiedAttachmentsOwnNoListener) {
+  uft::Value original = SourceAttachment::make(std::make_unique<TreeListener>(nullptr, nullptr));
+  uft::Value copy = uft::Value::copyUnique(original);
+  SourceAttachment* payload = SourceAttachment::fromValue(copy);
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(payload->listener, nullptr);
+  EXPECT_EQ(payload->active, 0);
+  EXPECT_NE(SourceAttachment::fromValue(original)->listener, nullptr);
+}
+
+}  // namespace
+}  // namespace xda

@@ -1,0 +1,180 @@
+// The cascade of styled attribute values in the expanding layer, read one
+// at a time and by enumeration, with the attribute cache off and on.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "expansion_test_util.h"
+#include "vocabulary/style_rule_source.h"
+
+namespace xda {
+namespace {
+
+using test::Expanded;
+
+// Styling rules of the tests: a rule styles its parent with its own style
+// properties and weighs what its "weight" attribute says.
+class WeightedRules final : public StyleRuleSource {
+ public:
+  int32_t priority(mdom::Traversal&, const mdom::Node&, const mdom::Node& rule) override {
+    ++priorityCalls;
+    uft::Value weight = test::attribute(rule, test::atom("weight"));
+    return weight.isString() ? std::atoi(uft::String::data(weight)) : 0;
+  }
+  uft::Value value(mdom::Traversal&, const mdom::Node&, const mdom::Node& rule,
+                   const uft::Value& configuration) override {
+    return test::attribute(rule, configuration);
+  }
+  intptr_t nextProperty(mdom::Traversal&, const mdom::Node&, const mdom::Node& rule, int mask,
+                        intptr_t position, const uft::Value** name,
+                        const uft::Value** value) override {
+    mdom::Traversal* t = rule.traversal();
+    for (position = t->nextAttribute(rule, -1, position, name, value); position != 0;
+         position = t->nextAttribute(rule, -1, position, name, value)) {
+      const mdom::AttrConfig* config = mdom::AttrConfig::fromValue(**name);
+      if (config != nullptr && (config->flags & kStyleProperty & mask) != 0) return position;
+    }
+    return 0;
+  }
+  void forward(const mdom::Node& rule, int mask, intptr_t position) override {
+    rule.traversal()->endAttributes(rule, mask, position);
+  }
+
+  int priorityCalls = 0;
+};
+
+WeightedRules& rules() {
+  static WeightedRules instance;
+  static const bool installed = [] {
+    installStyleRuleSource(nameIdOf(kKvqStylingRule), &instance);
+    return true;
+  }();
+  (void)installed;
+  return instance;
+}
+
+std::string document(const std::string& element, const std::string& attributes,
+                     const std::string& ruleList) {
+  return "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:kvq='http://ns.trelvik.com/2006/kvq'"
+         " xmlns:svg='http://www.w3.org/2000/svg'><body><" +
+         element + " " + attributes + ">" + ruleList + "x</" + element + "></body></html>";
+}
+
+// The element under test, with its source node flagged as a parent of
+// styling rules.
+mdom::Node styledElement(Expanded& doc) {
+  mdom::Node source = test::at(doc.source.root, {0, 0, 0});
+  source.traversal()->setNodeProperty(source, styleRuleFlagKey(), uft::Value::fromInt(1));
+  return test::at(doc.expandedRoot(), {0, 0, 0});
+}
+
+// The value the enumeration gives for configuration, as text.
+std::string enumerated(const mdom::Node& node, const uft::Value& configuration) {
+  std::string found = "<null>";
+  const uft::Value* name = nullptr;
+  const uft::Value* value = nullptr;
+  mdom::Traversal* t = node.traversal();
+  for (intptr_t p = t->nextAttribute(node, -1, 0, &name, &value); p != 0;
+       p = t->nextAttribute(node, -1, p, &name, &value)) {
+    if (*name == configuration) found = test::textOf(*value);
+  }
+  return found;
+}
+
+TEST(StyledAttributesTest, CascadeTable) {
+  rules();
+  const std::string rule1 = "<kvq:styling-rule weight='1' font-style='oblique'/>";
+  const std::string rule1b = "<kvq:styling-rule weight='1' font-style='bold-ish'/>";
+  const std::string rule5 = "<kvq:styling-rule weight='5' font-style='heavy'/>";
+  const std::string ruleNode = "<kvq:styling-rule weight='9' nodeType='ruled'/>";
+  struct Case {
+    const char* what;
+    const char* element;
+    std::string attributes;
+    std::string ruleList;
+    int32_t ordinal;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"style attribute beats rule, source and default", "p",
+       "style='font-style: italic' font-style='source'", rule1, test::kFontStyle, "italic"},
+      {"rule beats source and default", "p", "font-style='source'", rule1, test::kFontStyle,
+       "oblique"},
+      {"source beats default", "p", "font-style='source'", "", test::kFontStyle, "source"},
+      {"default alone", "p", "", "", test::kFontStyle, "normal"},
+      {"equal weights: the later rule", "p", "", rule1 + rule1b, test::kFontStyle, "bold-ish"},
+      {"higher weight first in the document", "p", "", rule5 + rule1, test::kFontStyle, "heavy"},
+      {"higher weight last in the document", "p", "", rule1 + rule5, test::kFontStyle, "heavy"},
+      {"font-face ignores style and rules", "svg:font-face", "style='font-style: italic'", rule1,
+       test::kFontStyle, "normal"},
+      {"font-face source", "svg:font-face", "font-style='source'", rule1, test::kFontStyle,
+       "source"},
+      {"unstyled attribute: source only", "p", "nodeType='source'", ruleNode, test::kNodeType,
+       "source"},
+      {"unstyled attribute without source", "p", "", ruleNode, test::kNodeType, "<null>"},
+  };
+  for (const Case& c : cases) {
+    for (int depth : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + (depth ? ", cache on" : ", cache off"));
+      Expanded doc(document(c.element, c.attributes, c.ruleList));
+      ExpanderDOM* layer = doc.processor->expanderDOM();
+      if (depth) layer->raiseAttributeCacheDepth();
+      mdom::Node element = styledElement(doc);
+      const uft::Value& configuration = test::config(c.ordinal);
+      EXPECT_EQ(test::textOf(test::attribute(element, configuration)), c.want);
+      EXPECT_EQ(enumerated(element, configuration), c.want);
+      // Read again after the enumeration (the cache answers from the
+      // collected values) and through the splicing layer.
+      EXPECT_EQ(test::textOf(test::attribute(element, configuration)), c.want);
+      mdom::Node spliced = test::at(doc.splicedRoot(), {0, 0, 0});
+      EXPECT_EQ(test::textOf(test::attribute(spliced, configuration)), c.want);
+    }
+  }
+}
+
+TEST(StyledAttributesTest, CachedElementReusesItsRules) {
+  Expanded doc(document("p", "", "<kvq:styling-rule weight='1' font-style='oblique'/>"));
+  ExpanderDOM* layer = doc.processor->expanderDOM();
+  layer->raiseAttributeCacheDepth();
+  mdom::Node element = styledElement(doc);
+  int before = rules().priorityCalls;
+  EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kFontStyle))), "oblique");
+  EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kFontSize))), "12");
+  int afterTwoReads = rules().priorityCalls;
+  EXPECT_EQ(afterTwoReads - before, 2);
+  // Mask 0 collects the values; later reads answer from them.
+  const uft::Value* name = nullptr;
+  const uft::Value* value = nullptr;
+  EXPECT_EQ(element.traversal()->nextAttribute(element, 0, 0, &name, &value), 0);
+  int afterCollect = rules().priorityCalls;
+  EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kFontStyle))), "oblique");
+  EXPECT_EQ(rules().priorityCalls, afterCollect);
+  // Another element resets the cache.
+  mdom::Node body = test::at(doc.expandedRoot(), {0, 0});
+  EXPECT_TRUE(test::attribute(body, test::config(test::kFontStyle)).isNull());
+  EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kFontStyle))), "oblique");
+  EXPECT_GT(rules().priorityCalls, afterCollect);
+  layer->lowerAttributeCacheDepth();
+}
+
+TEST(StyledAttributesTest, EnumerationLeftEarlyIsEnded) {
+  for (int depth : {0, 1}) {
+    SCOPED_TRACE(depth);
+    Expanded doc(document("p", "font-size='3' font-style='x'", ""));
+    if (depth) doc.processor->expanderDOM()->raiseAttributeCacheDepth();
+    mdom::Node element = styledElement(doc);
+    const uft::Value* name = nullptr;
+    const uft::Value* value = nullptr;
+    intptr_t p = element.traversal()->nextAttribute(element, -1, 0, &name, &value);
+    ASSERT_NE(p, 0);
+    element.traversal()->endAttributes(element, -1, p);
+    p = element.traversal()->nextAttribute(element, -1, 0, &name, &value);
+    EXPECT_NE(p, 0);
+    element.traversal()->endAttributes(element, -1, p);
+    EXPECT_EQ(element.traversal()->nextAttribute(element, 0, 0, &name, &value), 0);
+  }
+}
+
+}  // namespace
+}  // namespace xda
