@@ -1,9 +1,7 @@
 #pragma once
 
-// Stand-ins of the expansion tests: a mini-vocabulary (attribute definitions
-// and default styles of a few XHTML and SVG records, as their definitions
-// will write them), a test owner and host, and a parsed document with its
-// processor.
+// Stand-ins of the expansion tests: a test owner and a parsed document with
+// its processor over the mini-vocabulary.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "../dom/korvel_test_util.h"
+#include "mini_vocabulary.h"
 #include "dom/attr_config.h"
 #include "dom/dom.h"
 #include "expansion/expander_dom.h"
@@ -29,18 +28,6 @@
 namespace xda {
 namespace test {
 
-// Ordinals of the configurations the tests use.
-enum Ordinal : int32_t {
-  kStyle = 7,
-  kFontSize = 57,
-  kFontStyle = 60,
-  kMarginLeft = 64,
-  kDisplay = 157,
-  kFloat = 158,
-  kWidth = 120,
-  kNodeType = 354,
-};
-
 inline const uft::Value& config(int32_t ordinal) { return attributeConfig(ordinal); }
 
 inline uft::Value atom(const char* text) { return uft::String::atomFromCString(text); }
@@ -50,35 +37,6 @@ inline std::string textOf(const uft::Value& value) {
   uft::Value form = value.isString() ? value : value.toString();
   if (!form.isString()) return "<no text>";
   return std::string(uft::String::data(form), uft::String::length(form));
-}
-
-// Gives the records of the mini-vocabulary the attribute definitions and
-// default styles that their element definitions will give them: "style",
-// a few style properties and "nodeType" on html, body, p, span and the SVG
-// shapes; p defaults font-style to "normal" and font-size to 12.
-inline void defineMiniVocabulary() {
-  static const bool done = [] {
-    initElementDefinitions();
-    const int32_t ordinals[] = {kStyle, kFontSize, kFontStyle, kMarginLeft,
-                                kDisplay, kFloat,  kWidth,     kNodeType};
-    uft::Value pairs[2 * std::size(ordinals)];
-    uint32_t n = 0;
-    for (int32_t ordinal : ordinals) {
-      pairs[2 * n] = attributeNameOf(config(ordinal));
-      pairs[2 * n + 1] = config(ordinal);
-      ++n;
-    }
-    for (uint32_t record : {kXhtmlHtml, kXhtmlBody, kXhtmlP, kXhtmlSpan, kXhtmlDiv, kSvgRect,
-                            kSvgCircle, kSvgFontFace, kKvqStylingRule}) {
-      knownNameRecordAt(record).attributeDefs = dictFromPairs(pairs, n);
-    }
-    uft::Value defaults[] = {config(kFontStyle), atom("normal"), config(kFontSize),
-                             uft::Value::fromInt(12)};
-    knownNameRecordAt(kXhtmlP).defaultStyle = dictFromPairs(defaults, 2);
-    knownNameRecordAt(kSvgFontFace).defaultStyle = dictFromPairs(defaults, 2);
-    return true;
-  }();
-  (void)done;
 }
 
 class TestOwner final : public ProcessorOwner {
@@ -107,13 +65,22 @@ struct Expanded {
   TestOwner owner;
   std::unique_ptr<Processor> processor;
 
+  // The processor is attached first, so that the known names are
+  // registered before the text is parsed, as for every document the engine
+  // reads.
   explicit Expanded(const std::string& xml) {
     defineMiniVocabulary();
-    source = mdom::parseXML(xml);
-    EXPECT_TRUE(source.ok) << source.error;
+    source.dom.reset(mdom::KorvelDOM::create(0, 0));
     processor = std::make_unique<Processor>();
     processor->setOwner(&owner);
     processor->attachSourceDOM(source.dom.get());
+    mdom::ParseError error;
+    source.ok = source.dom->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error,
+                                  nullptr) &&
+                source.dom->write(nullptr, nullptr, 0, &error, nullptr);
+    if (!source.ok) source.error = mdom::textOf(error.message());
+    EXPECT_TRUE(source.ok) << source.error;
+    source.dom->getRootNode(&source.root);
   }
   ~Expanded() { processor.reset(); }
 

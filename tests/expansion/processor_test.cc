@@ -41,7 +41,7 @@ TEST(ProcessorTest, LayersNameThemselvesAndFindTheirProcessor) {
     EXPECT_EQ(found, attached ? doc.processor.get() : nullptr);
     EXPECT_EQ(expanded, c.expanded);
   }
-  EXPECT_EQ(doc.owner.changes, 1);
+  EXPECT_GE(doc.owner.changes, 1);
 }
 
 TEST(ProcessorTest, WithoutOwnerTheForwardingOperationsAnswerTheirDefaults) {

@@ -17,7 +17,7 @@ using test::Expanded;
 constexpr const char* kPage =
     "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:svg='http://www.w3.org/2000/svg'>"
     "<head><title>t</title></head><body><p style='margin-left: 50%' font-size='3'>one</p>"
-    "<svg:rect font-size='7' nodeType='5' margin-left='2em'/></body></html>";
+    "<svg:rect font-size='7' id='r5' margin-left='2em'/></body></html>";
 
 TEST(SplicerDomTest, FreshLayerAnswersItsEnvironment) {
   Expanded doc(kPage);
@@ -79,6 +79,7 @@ TEST(SplicerDomTest, ModesSwitchSplicesAndNamesFollowTheRules) {
 // Lengths of margin-left on the p (inside body) resolved through a length
 // forwarder, against the environment's reference values.
 TEST(SplicerDomTest, LengthsResolveAgainstResolutionRootFontSizeAndReferences) {
+  test::defineMiniVocabulary();
   struct Case {
     const char* text;
     float want;
@@ -137,6 +138,7 @@ TEST(SplicerDomTest, ReferenceValueAtTheTopIsTheEnvironments) {
 class RectRule {
  public:
   RectRule(uint32_t extraFlags, const uft::Value& attributes) {
+    test::defineMiniVocabulary();  // the definitions fill the rules first
     KnownNameRecord& record = knownNameRecordAt(kSvgRect);
     for (int32_t i = 0; i < record.ruleCount; ++i) {
       if (record.rules[i].mode == 5) m_rule = &record.rules[i];
@@ -159,79 +161,80 @@ class RectRule {
 
 TEST(SplicerDomTest, RulesDecideWhichAttributesShow) {
   test::defineMiniVocabulary();
-  const uft::Value nodeType = test::config(test::kNodeType);
+  const uft::Value id = mdom::AttrConfig::plainId();
   const uft::Value fontSize = test::config(test::kFontSize);
   IdentityForwarder identity;
   struct Case {
     const char* what;
     uint32_t extraFlags;
-    bool forwardNodeType;
-    const char* wantNodeType;
+    bool forwardId;
+    const char* wantId;
     const char* wantFontSize;
   };
   const Case cases[] = {
       {"plain attribute hidden, style property visible", 0, false, "<null>", "7"},
-      {"forwarded plain attribute", 0, true, "5", "7"},
-      {"every attribute visible", kRuleForwardAll, false, "5", "7"},
+      {"forwarded plain attribute", 0, true, "r5", "7"},
+      {"every attribute visible", kRuleForwardAll, false, "r5", "7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     uft::Value attributes = uft::Dict::create(1);
-    if (c.forwardNodeType) {
-      *uft::Dict::lookup(attributes, nodeType, uft::kLookupFindOrInsert) =
+    if (c.forwardId) {
+      *uft::Dict::lookup(attributes, id, uft::kLookupFindOrInsert) =
           AttributeForwarderRef::wrap(&identity, false);
     }
     RectRule rule(c.extraFlags, attributes);
     Expanded doc(kPage);
     mdom::Node rect = test::at(doc.splicedRoot(), {0, 1, 1});
     ASSERT_EQ(rect.traversal()->nodeType(rect), 0x401);
-    EXPECT_EQ(test::textOf(test::attribute(rect, nodeType)), c.wantNodeType);
+    EXPECT_EQ(test::textOf(test::attribute(rect, id)), c.wantId);
     EXPECT_EQ(test::textOf(test::attribute(rect, fontSize)), c.wantFontSize);
     // The enumeration lists the same.
-    std::string listedNodeType = "<null>";
+    std::string listedId = "<null>";
     std::string listedFontSize = "<null>";
     const uft::Value* name = nullptr;
     const uft::Value* value = nullptr;
     for (intptr_t p = rect.traversal()->nextAttribute(rect, -1, 0, &name, &value); p != 0;
          p = rect.traversal()->nextAttribute(rect, -1, p, &name, &value)) {
-      if (*name == nodeType) listedNodeType = test::textOf(*value);
+      if (*name == id) listedId = test::textOf(*value);
       if (*name == fontSize) listedFontSize = test::textOf(*value);
     }
-    EXPECT_EQ(listedNodeType, c.wantNodeType);
+    EXPECT_EQ(listedId, c.wantId);
     EXPECT_EQ(listedFontSize, c.wantFontSize);
   }
 }
 
 TEST(SplicerDomTest, InheritedPropertiesComeFromTheNearestAncestorWhenTheRuleSaysSo) {
-  const uft::Value fontSize = test::config(test::kFontSize);
+  test::defineMiniVocabulary();
+  const uft::Value fontStyle = test::config(test::kFontStyle);
   for (bool inherit : {false, true}) {
     SCOPED_TRACE(inherit);
     RectRule rule(inherit ? uint32_t{kRuleInheritThrough} : 0u, uft::Dict::create(1));
     Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml' xmlns:svg='http://www.w3.org/2000/svg'>"
-                 "<body><p font-size='9'><svg:rect/></p></body></html>");
+                 "<body><p font-style='slanted'><svg:rect/></p></body></html>");
     mdom::Node rect = test::at(doc.splicedRoot(), {0, 0, 0, 0});
     ASSERT_EQ(rect.traversal()->nodeType(rect), 0x401);
-    EXPECT_EQ(test::textOf(test::attribute(rect, fontSize)), inherit ? "9" : "<null>");
+    EXPECT_EQ(test::textOf(test::attribute(rect, fontStyle)), inherit ? "slanted" : "<null>");
     // Listed once, from the ancestor.
     int listed = 0;
     const uft::Value* name = nullptr;
     const uft::Value* value = nullptr;
     for (intptr_t p = rect.traversal()->nextAttribute(rect, -1, 0, &name, &value); p != 0;
          p = rect.traversal()->nextAttribute(rect, -1, p, &name, &value)) {
-      if (*name == fontSize) ++listed;
+      if (*name == fontStyle) ++listed;
     }
     EXPECT_EQ(listed, inherit ? 1 : 0);
   }
 }
 
 TEST(ForwardersTest, DefaultsLengthsAndHandlers) {
-  Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml'><body><p margin-left='4' nodeType='5'>"
+  Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml'><body><p margin-left='4' id='p5'>"
                "x</p><p>y</p></body></html>");
   // margin-left has no default in the mini-vocabulary.
   const uft::Value margin = test::config(test::kMarginLeft);
-  const uft::Value nodeType = test::config(test::kNodeType);
+  const uft::Value id = mdom::AttrConfig::plainId();
   AttributeDefaultForwarder defaulted(margin, uft::String::fromCString("0"), uft::integerParser);
-  LengthForwarder notALength(nodeType, test::atom("depth"));
+  LengthForwarder notALength(id, test::atom("depth"));
   EXPECT_TRUE(notALength.axis().isNull());
   HandlerForwarder handled(test::atom("f"), {margin, uft::Value::fromInt(3)});
   for (int i = 0; i < 2; ++i) {
@@ -245,7 +248,7 @@ TEST(ForwardersTest, DefaultsLengthsAndHandlers) {
     EXPECT_EQ(defaulted.computeValue(inputs, &context, nullptr),
               i == 0 ? own : uft::Value::fromInt(0));
     // A value that is no length passes unchanged.
-    EXPECT_EQ(notALength.computeValue(inputs, &context, nullptr), test::attribute(inner, nodeType));
+    EXPECT_EQ(notALength.computeValue(inputs, &context, nullptr), test::attribute(inner, id));
     // p has no element handler.
     EXPECT_TRUE(handled.computeValue(inputs, &context, nullptr).isNull());
   }

@@ -84,35 +84,38 @@ std::string enumerated(const mdom::Node& node, const uft::Value& configuration) 
 
 TEST(StyledAttributesTest, CascadeTable) {
   rules();
+  test::defineMiniVocabulary();
+  const uft::Value fontStyle = test::config(test::kFontStyle);
   const std::string rule1 = "<kvq:styling-rule weight='1' font-style='oblique'/>";
   const std::string rule1b = "<kvq:styling-rule weight='1' font-style='bold-ish'/>";
   const std::string rule5 = "<kvq:styling-rule weight='5' font-style='heavy'/>";
-  const std::string ruleNode = "<kvq:styling-rule weight='9' nodeType='ruled'/>";
+  const std::string ruleId = "<kvq:styling-rule weight='9' id='ruled'/>";
   struct Case {
     const char* what;
     const char* element;
     std::string attributes;
     std::string ruleList;
-    int32_t ordinal;
+    uft::Value configuration;
     const char* want;
   };
   const Case cases[] = {
       {"style attribute beats rule, source and default", "p",
-       "style='font-style: italic' font-style='source'", rule1, test::kFontStyle, "italic"},
-      {"rule beats source and default", "p", "font-style='source'", rule1, test::kFontStyle,
+       "style='font-style: italic' font-style='source'", rule1, fontStyle, "italic"},
+      {"rule beats source and default", "p", "font-style='source'", rule1, fontStyle,
        "oblique"},
-      {"source beats default", "p", "font-style='source'", "", test::kFontStyle, "source"},
-      {"default alone", "p", "", "", test::kFontStyle, "normal"},
-      {"equal weights: the later rule", "p", "", rule1 + rule1b, test::kFontStyle, "bold-ish"},
-      {"higher weight first in the document", "p", "", rule5 + rule1, test::kFontStyle, "heavy"},
-      {"higher weight last in the document", "p", "", rule1 + rule5, test::kFontStyle, "heavy"},
+      {"source beats default", "p", "font-style='source'", "", fontStyle, "source"},
+      {"default alone", "p", "", "", fontStyle, "normal"},
+      {"equal weights: the later rule", "p", "", rule1 + rule1b, fontStyle, "bold-ish"},
+      {"higher weight first in the document", "p", "", rule5 + rule1, fontStyle, "heavy"},
+      {"higher weight last in the document", "p", "", rule1 + rule5, fontStyle, "heavy"},
       {"font-face ignores style and rules", "svg:font-face", "style='font-style: italic'", rule1,
-       test::kFontStyle, "normal"},
-      {"font-face source", "svg:font-face", "font-style='source'", rule1, test::kFontStyle,
+       fontStyle, "normal"},
+      {"font-face source", "svg:font-face", "font-style='source'", rule1, fontStyle,
        "source"},
-      {"unstyled attribute: source only", "p", "nodeType='source'", ruleNode, test::kNodeType,
+      {"unstyled attribute: source only", "p", "id='source'", ruleId, mdom::AttrConfig::plainId(),
        "source"},
-      {"unstyled attribute without source", "p", "", ruleNode, test::kNodeType, "<null>"},
+      {"unstyled attribute without source", "p", "", ruleId, mdom::AttrConfig::plainId(),
+       "<null>"},
   };
   for (const Case& c : cases) {
     for (int depth : {0, 1}) {
@@ -121,7 +124,7 @@ TEST(StyledAttributesTest, CascadeTable) {
       ExpanderDOM* layer = doc.processor->expanderDOM();
       if (depth) layer->raiseAttributeCacheDepth();
       mdom::Node element = styledElement(doc);
-      const uft::Value& configuration = test::config(c.ordinal);
+      const uft::Value& configuration = c.configuration;
       EXPECT_EQ(test::textOf(test::attribute(element, configuration)), c.want);
       EXPECT_EQ(enumerated(element, configuration), c.want);
       // Read again after the enumeration (the cache answers from the
