@@ -5,6 +5,7 @@
 #include "expansion/expander_dom.h"
 #include "expansion/filter_dom.h"
 #include "expansion/processor_attachment.h"
+#include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -100,6 +101,7 @@ void Processor::attachSourceDOM(mdom::DOM* dom) {
   if (dom == nullptr || m_sourceDOM != nullptr) return;
   m_sourceDOM = dom;
   registerKnownNames(*dom);
+  dom->setValueParser(sourceExpressionParser());
   m_expanderDOM = std::make_unique<ExpanderDOM>(dom, this);
   m_splicerDOM = std::make_unique<SplicerDOM>(m_expanderDOM.get(), 1, this);
   m_filterDOM = std::make_unique<FilterDOM>(m_splicerDOM.get());
