@@ -1,25 +1,13 @@
 #include "pdf/document/text_string.h"
 
-#include <array>
+#include "pdf/store/pdf_doc_encoding.h"
 
 namespace empdf {
 
 namespace {
 
-constexpr uint16_t kReplacement = 0xFFFD;
 constexpr uint16_t kEscape = 0x001B;
 constexpr char kBadUnit = '?';
-
-// Bytes 0x18 to 0x1F: spacing accents.
-constexpr std::array<uint16_t, 8> kAccents{0x02D8, 0x02C7, 0x02C6, 0x02D9,
-                                           0x02DD, 0x02DB, 0x02DA, 0x02DC};
-// Bytes 0x80 to 0xA0: punctuation, ligatures and letters outside Latin-1;
-// 0x9F is undefined.
-constexpr std::array<uint16_t, 33> kHighPunctuation{
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, kReplacement,
-    0x20AC};
 
 bool isHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -31,28 +19,8 @@ uint32_t combineSurrogates(uint32_t high, uint32_t low) {
 }  // namespace
 
 uint16_t pdfDocEncodingUnit(uint8_t byte) {
-  if (byte >= 0x18 && byte <= 0x1F) return kAccents[byte - 0x18];
-  if (byte >= 0x80 && byte <= 0xA0) return kHighPunctuation[byte - 0x80];
-  if (byte == 0x7F || byte == 0xAD) return kReplacement;
-  return byte;
-}
-
-int pdfDocEncodingByte(uint32_t codePoint) {
-  if (codePoint == 0) return -1;
-  // Every byte but the undefined ones maps to a distinct code point, so the
-  // inverse is a search of the same table.
-  if (codePoint < 0x80 || (codePoint >= 0xA1 && codePoint <= 0xFF)) {
-    const int byte = static_cast<int>(codePoint);
-    return pdfDocEncodingUnit(static_cast<uint8_t>(byte)) == codePoint ? byte : -1;
-  }
-  if (codePoint == kReplacement) return -1;
-  for (size_t i = 0; i < kAccents.size(); ++i) {
-    if (kAccents[i] == codePoint) return static_cast<int>(0x18 + i);
-  }
-  for (size_t i = 0; i < kHighPunctuation.size(); ++i) {
-    if (kHighPunctuation[i] == codePoint) return static_cast<int>(0x80 + i);
-  }
-  return -1;
+  // A text string's NUL stays NUL; the encoding's table leaves byte 0 undefined.
+  return byte == 0 ? 0 : quorrin::pdf::pdfDocEncodingToUnicode()[byte];
 }
 
 uint16_t TextStringReader::readUnit() {
@@ -202,7 +170,7 @@ int32_t nextUTF8Char(std::string_view text, size_t& position) {
 
 int nextPDFDocChar(std::string_view text, size_t& position) {
   const int32_t cp = nextUTF8Char(text, position);
-  return cp < 0 ? -1 : pdfDocEncodingByte(static_cast<uint32_t>(cp));
+  return cp < 0 ? -1 : quorrin::pdf::pdfDocEncodingByte(static_cast<uint32_t>(cp));
 }
 
 std::optional<std::string> passwordBytes(std::string_view utf8, bool unicode) {
@@ -217,7 +185,7 @@ std::optional<std::string> passwordBytes(std::string_view utf8, bool unicode) {
       continue;
     }
     if (cp == 0 || out.size() == kMaxLegacyPassword) break;
-    const int byte = pdfDocEncodingByte(static_cast<uint32_t>(cp));
+    const int byte = quorrin::pdf::pdfDocEncodingByte(static_cast<uint32_t>(cp));
     if (byte < 0) return std::nullopt;
     out += static_cast<char>(byte);
   }

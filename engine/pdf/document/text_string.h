@@ -8,13 +8,10 @@
 
 namespace empdf {
 
-// The Unicode value of a PDFDocEncoding byte (ISO 32000-2 Annex D); the
-// three undefined bytes 0x7F, 0x9F and 0xAD give U+FFFD.
+// The Unicode value of a PDFDocEncoding byte in a text string (ISO 32000-2
+// Annex D): 0 for byte 0, U+FFFD for the undefined bytes 0x7F, 0x9F and 0xAD.
+// The encoding's table and its inverse are pdf/store/pdf_doc_encoding.h.
 [[nodiscard]] uint16_t pdfDocEncodingUnit(uint8_t byte);
-
-// The PDFDocEncoding byte of a code point, or -1 when the encoding has none
-// (U+0000, the code points of undefined bytes, everything it lacks).
-[[nodiscard]] int pdfDocEncodingByte(uint32_t codePoint);
 
 // Reads the UTF-16BE code units of a text string (the bytes after the byte
 // order mark FE FF), skipping language escapes: a unit 0x001B opens one and

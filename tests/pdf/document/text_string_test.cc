@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "pdf/store/pdf_doc_encoding.h"
+
 namespace empdf {
 namespace {
 
@@ -87,11 +89,11 @@ TEST(TextStringTest, PdfDocEncodingHasAnInverseForEveryDefinedByte) {
     SCOPED_TRACE(byte);
     const uint16_t unit = pdfDocEncodingUnit(static_cast<uint8_t>(byte));
     const bool undefined = byte == 0x7F || byte == 0x9F || byte == 0xAD;
-    EXPECT_EQ(pdfDocEncodingByte(unit), undefined ? -1 : byte);
+    EXPECT_EQ(quorrin::pdf::pdfDocEncodingByte(unit), undefined ? -1 : byte);
   }
-  EXPECT_EQ(pdfDocEncodingByte(0), -1);
-  EXPECT_EQ(pdfDocEncodingByte(0x00B0), 0xB0);  // the degree sign is not the ring accent
-  EXPECT_EQ(pdfDocEncodingByte(0x4E2D), -1);
+  EXPECT_EQ(quorrin::pdf::pdfDocEncodingByte(0), -1);
+  EXPECT_EQ(quorrin::pdf::pdfDocEncodingByte(0x00B0), 0xB0);  // the degree sign is not the ring accent
+  EXPECT_EQ(quorrin::pdf::pdfDocEncodingByte(0x4E2D), -1);
 }
 
 TEST(TextStringTest, PasswordsBecomeTheBytesTheHandlerTakes) {
