@@ -95,7 +95,8 @@ const std::string& chapter() {
   static const std::string kChapter = [] {
     std::string bodies = chapterBodies();
     int perCopy = std::max(countElements(bodies), 1);
-    std::string xml = "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>Moby-Dick</title>"
+    std::string xml = "<html xmlns='http://www.w3.org/1999/xhtml'"
+                      " xmlns:epub='http://www.idpf.org/2007/ops'><head><title>Moby-Dick</title>"
                       "</head><body>";
     for (int n = 0; n < kTargetElements; n += perCopy) xml += bodies;
     return xml + "</body></html>";
