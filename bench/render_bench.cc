@@ -1,10 +1,10 @@
 // Decoding and drawing picture files through the image document, against the
 // independent decoders (djpeg, pngtopnm) piped into a plain nearest-pixel
-// scaler; and the canvas's compositing program against a plain loop doing
-// the same arithmetic. Pictures are made once, deterministically, and drawn scaled into a
-// 1200 x 1600 RGBA buffer. Bitmaps are limited to 10 MiB of pixels, so a
-// 4000 x 3000 picture (36 MB as RGB) is refused after its header; the
-// drawing is measured at 1860 x 1860, the largest square that fits.
+// scaler; rendering an open page again against its first render; and the
+// canvas's compositing program against a plain loop doing the same
+// arithmetic. Pictures are made once, deterministically. Bitmaps are limited
+// to 10 MiB of pixels, so a 4000 x 3000 picture (36 MB as RGB) is decoded at
+// half size (the JPEG by its DCT scaling).
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -100,46 +100,94 @@ std::vector<uint8_t> encodePng(int width, int height) {
 
 class BufferSurface final : public dpdoc::Surface {
  public:
-  BufferSurface() : pixels(size_t(kOutWidth) * kOutHeight * 4, 255) {}
+  BufferSurface(int width, int height) : width(width), pixels(size_t(width) * height * 4, 255) {}
   int getSurfaceKind() override { return 0; }
   int getPixelLayout() override { return dpdoc::kPixelRGBA; }
   const uint8_t* getGammaTable() override { return nullptr; }
   const void* getPalette() override { return nullptr; }
   int getPaletteSize() override { return 0; }
   uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
-    *stride = kOutWidth * 4;
-    return pixels.data() + (size_t(y) * kOutWidth + x) * 4;
+    *stride = width * 4;
+    return pixels.data() + (size_t(y) * width + x) * 4;
   }
   void unlockPixels(uintptr_t, uintptr_t) override {}
+  int width;
   std::vector<uint8_t> pixels;
 };
 
-// Opens the file as a document and paints it scaled to 1200 x 1600 (the
-// document decodes on each paint: streams in memory are read on demand).
-void drawDocument(benchmark::State& state, const std::vector<uint8_t>& file, const char* type, int width,
-                  int height) {
-  dptest::MemoryDocumentClient client(file.data(), file.size(), type);
-  image::ImageDocument document(&client, dp::String(type));
-  document.setURL(dp::String("memory:picture"));
-  dpdoc::Renderer* renderer = document.createRenderer(nullptr);
-  renderer->setNavigationMatrix(dpdoc::Matrix{double(kOutWidth) / width, 0, 0, double(kOutHeight) / height, 0, 0});
-  BufferSurface surface;
+// An image document over the file in memory and its renderer.
+class OpenPicture {
+ public:
+  OpenPicture(const std::vector<uint8_t>& file, const char* type)
+      : m_client(file.data(), file.size(), type), m_document(&m_client, dp::String(type)) {
+    m_document.setURL(dp::String("memory:picture"));
+    m_renderer = m_document.createRenderer(nullptr);
+  }
+  ~OpenPicture() { m_renderer->release(); }
+  OpenPicture(const OpenPicture&) = delete;
+  OpenPicture& operator=(const OpenPicture&) = delete;
+
+  // Paints the whole picture scaled to the surface's size.
+  void paint(BufferSurface& surface, int width, int height) {
+    dpdoc::Rectangle natural{};
+    m_renderer->getNaturalSize(&natural, 0);
+    m_renderer->setNavigationMatrix(
+        dpdoc::Matrix{width / std::max(natural.x1, 1.0), 0, 0, height / std::max(natural.y1, 1.0), 0, 0});
+    m_renderer->paint(0, 0, width, height, &surface);
+  }
+  [[nodiscard]] bool loaded() const { return m_client.lastState == 2; }
+
+ private:
+  dptest::MemoryDocumentClient m_client;
+  image::ImageDocument m_document;
+  dpdoc::Renderer* m_renderer = nullptr;
+};
+
+// The first render: the file opened as a document (read, decoded, at a
+// reduced size when it is larger than a bitmap) and painted scaled to
+// width x height, anew in every iteration.
+void firstRender(benchmark::State& state, const std::vector<uint8_t>& file, const char* type, int width,
+                 int height) {
+  BufferSurface surface(width, height);
+  bool loaded = false;
   for (auto _ : state) {
-    renderer->paint(0, 0, kOutWidth, kOutHeight, &surface);
+    OpenPicture picture(file, type);
+    picture.paint(surface, width, height);
+    loaded = picture.loaded();
     benchmark::DoNotOptimize(surface.pixels.data());
   }
-  state.counters["loaded"] = client.lastState == 2 ? 1 : 0;
+  state.counters["loaded"] = loaded ? 1 : 0;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
-  renderer->release();
 }
 
-// Reads a binary PPM from a command and scales it to 1200 x 1600 by nearest pixel.
-void drawWithTool(benchmark::State& state, const std::vector<uint8_t>& file, const char* command) {
+// The same page rendered again: one document painted 100 times per
+// iteration, alternately at width x height and at half that. The picture is
+// decoded once, before the loop; each paint resamples it.
+void renderAgain(benchmark::State& state, const std::vector<uint8_t>& file, const char* type, int width,
+                 int height) {
+  OpenPicture picture(file, type);
+  BufferSurface surface(width, height);
+  picture.paint(surface, width, height);
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) {
+      const int divisor = i % 2 == 0 ? 1 : 2;
+      picture.paint(surface, width / divisor, height / divisor);
+    }
+    benchmark::DoNotOptimize(surface.pixels.data());
+  }
+  state.counters["loaded"] = picture.loaded() ? 1 : 0;
+  state.SetItemsProcessed(int64_t(state.iterations()) * 100);
+}
+
+// Reads a binary PPM from a command and scales it to width x height by
+// nearest pixel.
+void drawWithTool(benchmark::State& state, const std::vector<uint8_t>& file, const char* command, int outWidth,
+                  int outHeight) {
   const std::string path = "/tmp/render_bench_input";
   FILE* out = std::fopen(path.c_str(), "wb");
   std::fwrite(file.data(), 1, file.size(), out);
   std::fclose(out);
-  std::vector<uint8_t> scaled(size_t(kOutWidth) * kOutHeight * 4);
+  std::vector<uint8_t> scaled(size_t(outWidth) * outHeight * 4);
   for (auto _ : state) {
     FILE* pipe = popen((std::string(command) + " " + path).c_str(), "r");
     int width = 0, height = 0, maxval = 0;
@@ -153,11 +201,11 @@ void drawWithTool(benchmark::State& state, const std::vector<uint8_t>& file, con
     const size_t got = std::fread(rgb.data(), 1, rgb.size(), pipe);
     pclose(pipe);
     if (got != rgb.size()) break;
-    for (int y = 0; y < kOutHeight; ++y) {
-      const uint8_t* row = &rgb[size_t(y * height / kOutHeight) * width * 3];
-      uint8_t* o = &scaled[size_t(y) * kOutWidth * 4];
-      for (int x = 0; x < kOutWidth; ++x, o += 4) {
-        const uint8_t* p = row + size_t(x * width / kOutWidth) * 3;
+    for (int y = 0; y < outHeight; ++y) {
+      const uint8_t* row = &rgb[size_t(y * height / outHeight) * width * 3];
+      uint8_t* o = &scaled[size_t(y) * outWidth * 4];
+      for (int x = 0; x < outWidth; ++x, o += 4) {
+        const uint8_t* p = row + size_t(x * width / outWidth) * 3;
         o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
       }
     }
@@ -166,31 +214,61 @@ void drawWithTool(benchmark::State& state, const std::vector<uint8_t>& file, con
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
 
-const std::vector<uint8_t>& jpegFile(int size) {
-  static const std::vector<uint8_t> large = encodeJpeg(4000, 3000), fitting = encodeJpeg(1860, 1860);
-  return size == 0 ? large : fitting;
+// Pictures by argument: 0, 4000 x 3000 (a 12-megapixel photo, decoded at
+// half size); 1, 1860 x 1860 (the largest square that fits a bitmap); 2,
+// 650 x 470.
+struct Picture {
+  int width, height;
+};
+constexpr Picture kPictures[] = {{4000, 3000}, {1860, 1860}, {650, 470}};
+
+const std::vector<uint8_t>& jpegFile(int64_t index) {
+  static const std::vector<uint8_t> files[] = {encodeJpeg(4000, 3000), encodeJpeg(1860, 1860),
+                                               encodeJpeg(650, 470)};
+  return files[index];
 }
-const std::vector<uint8_t>& pngFile(int size) {
-  static const std::vector<uint8_t> large = encodePng(4000, 3000), fitting = encodePng(1860, 1860);
-  return size == 0 ? large : fitting;
+const std::vector<uint8_t>& pngFile(int64_t index) {
+  static const std::vector<uint8_t> files[] = {encodePng(4000, 3000), encodePng(1860, 1860),
+                                               encodePng(650, 470)};
+  return files[index];
 }
 
+// Drawn into 1200 x 1600 (or, for the 4000 x 3000 JPEG against djpeg
+// -scale 1/4, 600 x 800): the engine first, then the same work by the tool.
 void BM_EngineJpeg(benchmark::State& state) {
-  const int size = int(state.range(0));
-  drawDocument(state, jpegFile(size), "image/jpeg", size == 0 ? 4000 : 1860, size == 0 ? 3000 : 1860);
+  firstRender(state, jpegFile(state.range(0)), "image/jpeg", kOutWidth, kOutHeight);
 }
 void BM_EnginePng(benchmark::State& state) {
-  const int size = int(state.range(0));
-  drawDocument(state, pngFile(size), "image/png", size == 0 ? 4000 : 1860, size == 0 ? 3000 : 1860);
+  firstRender(state, pngFile(state.range(0)), "image/png", kOutWidth, kOutHeight);
 }
-void BM_DjpegAndScale(benchmark::State& state) { drawWithTool(state, jpegFile(int(state.range(0))), "djpeg -ppm"); }
-void BM_PngtopnmAndScale(benchmark::State& state) { drawWithTool(state, pngFile(int(state.range(0))), "pngtopnm"); }
+void BM_DjpegAndScale(benchmark::State& state) {
+  drawWithTool(state, jpegFile(state.range(0)), "djpeg -ppm", kOutWidth, kOutHeight);
+}
+void BM_PngtopnmAndScale(benchmark::State& state) {
+  drawWithTool(state, pngFile(state.range(0)), "pngtopnm", kOutWidth, kOutHeight);
+}
+void BM_EngineJpegAt600x800(benchmark::State& state) {
+  firstRender(state, jpegFile(state.range(0)), "image/jpeg", 600, 800);
+}
+void BM_DjpegQuarterAt600x800(benchmark::State& state) {
+  drawWithTool(state, jpegFile(state.range(0)), "djpeg -scale 1/4 -ppm", 600, 800);
+}
+// The first render of a page against rendering it again 100 times.
+void BM_FirstRenderJpeg(benchmark::State& state) {
+  firstRender(state, jpegFile(state.range(0)), "image/jpeg", kOutWidth / 2, kOutHeight / 2);
+}
+void BM_Render100TimesJpeg(benchmark::State& state) {
+  renderAgain(state, jpegFile(state.range(0)), "image/jpeg", kOutWidth / 2, kOutHeight / 2);
+}
 
-// Argument 0: the 4000 x 3000 picture; 1: 1860 x 1860.
 BENCHMARK(BM_EngineJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DjpegAndScale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnginePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngtopnmAndScale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineJpegAt600x800)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DjpegQuarterAt600x800)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstRenderJpeg)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render100TimesJpeg)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The BMP push decoder: Windows and OS/2 bitmaps of 1, 4, 8, 16, 24 and 32
 // bits per pixel, uncompressed, with bit-field masks or run-length encoded
-// (RLE8, RLE4), decoded into an "ARGB" bitmap. A state machine over the input:
+// (RLE8, RLE4), decoded into an "ARGB" bitmap (at a reduced size when the
+// image is too large for a bitmap). A state machine over the input:
 // each state names the file offset up to which it needs bytes, and runs once
 // they have arrived.
 #include <algorithm>
@@ -111,6 +112,7 @@ class BmpDecoder final : public PushDecoder {
   int32_t m_column = 0;
 
   int32_t m_rowsRemaining = 0;
+  Reduction m_reduction;  // of the bitmap against the file's rows and columns
 };
 
 void BmpDecoder::step() {
@@ -187,7 +189,8 @@ void BmpDecoder::readInfoHeader() {
     return;
   }
   const int32_t rows = std::abs(m_height);
-  if (int64_t{m_width} * rows > uft::BitmapImageStruct::kMaxPixelBytes / 4) {
+  m_reduction = reduceToFit(m_width, rows, 4);
+  if (m_reduction.step == 0) {
     failTooLarge();
     return;
   }
@@ -202,13 +205,19 @@ void BmpDecoder::readInfoHeader() {
   } else if (m_bitCount == 32) {
     m_red.set(0x00FF0000), m_green.set(0x0000FF00), m_blue.set(0x000000FF), m_alpha.set(0xFF000000);
   }
-  setBitmap(createClearedBitmap(m_width, rows, uft::atoms::k_ARGB));
+  setBitmap(createClearedBitmap(m_reduction.width, m_reduction.height, uft::atoms::k_ARGB));
   m_rowsRemaining = rows;
   afterHeaders();
 }
 
 void BmpDecoder::afterHeaders() {
   const uint64_t entryBytes = m_headerSize == kOs2HeaderBytes ? 3 : 4;
+  // A table that would run into the pixels is shorter than the depth allows
+  // (OS/2 1.x headers carry no count): it ends where the pixels begin.
+  if (m_colorsUsed > 0 && m_pixelOffset > headerEnd()) {
+    const uint64_t room = (m_pixelOffset - headerEnd()) / entryBytes;
+    if (room > 0 && room < m_colorsUsed) m_colorsUsed = static_cast<uint32_t>(room);
+  }
   if (m_colorsUsed > 0) {
     goTo(kColorTable, headerEnd() + entryBytes * m_colorsUsed);
   } else if (m_compression == 3 && !m_masksRead && !m_tableRead) {
@@ -285,13 +294,14 @@ uint8_t* BmpDecoder::nextRow() {
   const int32_t rows = std::abs(m_height);
   const int32_t row = m_height < 0 ? rows - m_rowsRemaining : m_rowsRemaining - 1;
   --m_rowsRemaining;
-  return pixels() + static_cast<size_t>(row) * static_cast<size_t>(m_width) * 4;
+  if (!m_reduction.keeps(row)) return nullptr;
+  return pixels() + static_cast<size_t>(row / m_reduction.step) * static_cast<size_t>(m_reduction.width) * 4;
 }
 
 void BmpDecoder::readRow() {
   const uint8_t* in = m_input.take(m_fileStride);
   uint8_t* out = nextRow();
-  for (int32_t x = 0; x < m_width; ++x, out += 4) {
+  for (int32_t x = 0; out && x < m_width; x += m_reduction.step, out += 4) {
     const uint8_t* entry = nullptr;
     switch (m_rowKind) {
       case RowKind::k1: entry = &m_table[((in[x >> 3] >> (7 - (x & 7))) & 1) * 4]; break;
@@ -323,7 +333,7 @@ void BmpDecoder::readRow() {
 void BmpDecoder::emitLine() {
   if (m_rowsRemaining <= 0) return;
   uint8_t* out = nextRow();
-  for (int32_t x = 0; x < m_width; ++x, out += 4) {
+  for (int32_t x = 0; out && x < m_width; x += m_reduction.step, out += 4) {
     const uint8_t* entry = &m_table[m_line[static_cast<size_t>(x)] * 4];
     out[0] = 255, out[1] = entry[1], out[2] = entry[2], out[3] = entry[3];
   }

@@ -1,8 +1,13 @@
 // The GIF push decoder: the first image of a GIF87a or GIF89a file, decoded
-// with its own variable-length-code (LZW) decompressor into an "RGB" bitmap,
-// or "ARGB" when a graphic control extension before the image declares a
-// transparent colour. The logical screen, image positions, animation and
-// disposal are not used: the bitmap has the first image's own size.
+// with its own variable-length-code (LZW) decompressor and drawn on the
+// logical screen, which is the bitmap's size (grown to hold the image when
+// the image passes its right or bottom edge). The image sits at its offset;
+// pixels it does not cover are transparent, as are pixels of its
+// transparent colour. Later images (animation frames) are not drawn. The
+// bitmap is "RGB" when the image covers the screen without transparency,
+// "ARGB" otherwise; a screen too large for a bitmap is drawn at a reduced
+// size.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -61,6 +66,8 @@ class GifDecoder final : public PushDecoder {
   bool decodeCode(int code);
   void putPixel(uint8_t index);
   void emitRow();
+  // Draws the image row m_row onto the bitmap's row.
+  void drawRow(int32_t bitmapRow);
   void advanceRow();
   [[nodiscard]] uint64_t tableBytes(uint8_t flags) const { return 3u << ((flags & 7) + 1); }
 
@@ -73,8 +80,14 @@ class GifDecoder final : public PushDecoder {
   const ColorTable* m_table = &m_global;
   uint8_t m_pendingFlags = 0;  // flags byte whose table is read next
 
+  int32_t m_screenWidth = 0;
+  int32_t m_screenHeight = 0;
+  int32_t m_left = 0;
+  int32_t m_top = 0;
   int32_t m_width = 0;
   int32_t m_height = 0;
+  Reduction m_reduction;  // of the bitmap against the screen
+  bool m_argb = false;
   bool m_interlaced = false;
   bool m_transparent = false;
   uint8_t m_transparentIndex = 0;
@@ -184,6 +197,8 @@ void GifDecoder::step() {
 
 void GifDecoder::readScreen() {
   const uint8_t* p = m_input.take(7);
+  m_screenWidth = readLE16(p);
+  m_screenHeight = readLE16(p + 2);
   if (p[4] & 0x80) {
     m_pendingFlags = p[4];
     goTo(kGlobalTable, tableBytes(p[4]));
@@ -217,6 +232,8 @@ void GifDecoder::readBlock() {
 
 void GifDecoder::readDescriptor() {
   const uint8_t* p = m_input.take(9);
+  m_left = readLE16(p);
+  m_top = readLE16(p + 2);
   m_width = readLE16(p + 4);
   m_height = readLE16(p + 6);
   m_interlaced = (p[8] & 0x40) != 0;
@@ -233,14 +250,17 @@ void GifDecoder::setUpImage() {
   // Codes grow to 12 bits at most, so the minimum code size (one bit less
   // than the first codes) is at most 11: larger ones name codes past the tables.
   if (m_width == 0 || m_height == 0 || m_minCodeSize > 11) return fail();
-  const int bytesPerPixel = m_transparent ? 4 : 3;
-  if (int64_t{m_width} * m_height * bytesPerPixel > uft::BitmapImageStruct::kMaxPixelBytes) {
-    return failTooLarge();
-  }
+  m_screenWidth = std::max(m_screenWidth, m_left + m_width);
+  m_screenHeight = std::max(m_screenHeight, m_top + m_height);
+  m_argb = m_transparent || m_left != 0 || m_top != 0 || m_width < m_screenWidth || m_height < m_screenHeight;
+  m_reduction = reduceToFit(m_screenWidth, m_screenHeight, m_argb ? 4 : 3);
+  if (m_reduction.step == 0) return failTooLarge();
   m_rowsRemaining = m_height;
   m_y = 0;
   m_pass = 0;
-  setBitmap(createClearedBitmap(m_width, m_height, m_transparent ? uft::atoms::k_ARGB : uft::atoms::k_RGB));
+  // A cleared "ARGB" bitmap is transparent where the image does not reach.
+  setBitmap(createClearedBitmap(m_reduction.width, m_reduction.height,
+                                m_argb ? uft::atoms::k_ARGB : uft::atoms::k_RGB));
   m_clearCode = 1 << m_minCodeSize;
   m_nextCode = m_clearCode + 2;
   m_codeSize = m_minCodeSize + 1;
@@ -330,26 +350,33 @@ void GifDecoder::putPixel(uint8_t index) {
 }
 
 void GifDecoder::emitRow() {
-  const bool argb = m_transparent;
-  uint8_t* out = pixels() + static_cast<size_t>(m_y) * static_cast<size_t>(m_width) * (argb ? 4 : 3);
-  for (int32_t x = 0; x < m_width; ++x) {
-    const uint8_t index = m_row[static_cast<size_t>(x)];
-    const uint8_t* rgb = &(*m_table)[index * 3u];
-    if (!argb) {
-      out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
-      out += 3;
-    } else if (index == m_transparentIndex) {
-      out[0] = 0, out[1] = 255, out[2] = 255, out[3] = 255;
-      out += 4;
-    } else {
-      out[0] = 255, out[1] = rgb[0], out[2] = rgb[1], out[3] = rgb[2];
-      out += 4;
-    }
-  }
+  const int32_t screenRow = m_top + m_y;
+  if (m_reduction.keeps(screenRow)) drawRow(screenRow / m_reduction.step);
   if (m_rowsRemaining > 0) --m_rowsRemaining;
   if (m_rowsRemaining == 0) return;  // later pixels overwrite this last row
   uft::BitmapImageStruct::payload(bitmap())->setValidRows(0, m_y);
   advanceRow();
+}
+
+void GifDecoder::drawRow(int32_t bitmapRow) {
+  const size_t bytesPerPixel = m_argb ? 4 : 3;
+  const int32_t step = m_reduction.step;
+  uint8_t* const row = pixels() + static_cast<size_t>(bitmapRow) * static_cast<size_t>(m_reduction.width) * bytesPerPixel;
+  // The first screen column at or after the image's left edge that is kept.
+  const int32_t first = (m_left + step - 1) / step * step;
+  const int32_t end = m_left + m_width;
+  for (int32_t column = first; column < end; column += step) {
+    uint8_t* out = row + static_cast<size_t>(column / step) * bytesPerPixel;
+    const uint8_t index = m_row[static_cast<size_t>(column - m_left)];
+    const uint8_t* rgb = &(*m_table)[index * 3u];
+    if (!m_argb) {
+      out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
+    } else if (m_transparent && index == m_transparentIndex) {
+      out[0] = 0, out[1] = 255, out[2] = 255, out[3] = 255;
+    } else {
+      out[0] = 255, out[1] = rgb[0], out[2] = rgb[1], out[3] = rgb[2];
+    }
+  }
 }
 
 void GifDecoder::advanceRow() {

@@ -94,6 +94,21 @@ uft::Value createClearedBitmap(int32_t width, int32_t height, uint32_t formatAto
   return bitmap;
 }
 
+Reduction reduceToFit(int64_t width, int64_t height, int bytesPerPixel) {
+  Reduction reduction;
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return reduction;
+  const int64_t limit = uft::BitmapImageStruct::kMaxPixelBytes;
+  for (int64_t step = 1;; ++step) {
+    const int64_t w = (width - 1) / step + 1, h = (height - 1) / step + 1;
+    if (w * h * bytesPerPixel <= limit) {
+      reduction.step = static_cast<int32_t>(step);
+      reduction.width = static_cast<int32_t>(w);
+      reduction.height = static_cast<int32_t>(h);
+      return reduction;
+    }
+  }
+}
+
 bool bitmapHasPixels(const uft::Value& bitmap) {
   if (!uft::BitmapImageStruct::isBitmap(bitmap)) return false;
   const uft::BitmapImageStruct* image = uft::BitmapImageStruct::payload(bitmap);

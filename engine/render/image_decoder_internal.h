@@ -22,6 +22,21 @@ std::unique_ptr<ImageDecoder> newGifDecoder();
 // is refused (negative, or more than 10 MiB of pixels).
 [[nodiscard]] uft::Value createClearedBitmap(int32_t width, int32_t height, uint32_t formatAtom);
 
+// Images larger than the bitmap limit are decoded at a reduced size: every
+// step-th row and column is kept, starting with the first. The step is the
+// smallest one whose bitmap fits the limit. Sides up to kMaxImageSide are
+// reduced so; larger images are refused.
+constexpr int64_t kMaxImageSide = 65535;
+struct Reduction {
+  int32_t step = 0;  // 0: refused (empty or too large a side)
+  int32_t width = 0;
+  int32_t height = 0;
+
+  // True when the file's row or column is kept.
+  [[nodiscard]] bool keeps(int64_t index) const { return index % step == 0; }
+};
+[[nodiscard]] Reduction reduceToFit(int64_t width, int64_t height, int bytesPerPixel);
+
 // True when the bitmap value has pixels (a non-empty rectangle).
 [[nodiscard]] bool bitmapHasPixels(const uft::Value& bitmap);
 

@@ -215,7 +215,7 @@ void ImageDocument::releaseDecodedImage() {
 }
 
 void ImageDocument::loadDeferredBytes() {
-  if (!m_deferred || !m_stream || m_finished) return;
+  if (!m_deferred || !m_stream || m_finished || !decodedImage().isNull()) return;
   m_stream->requestBytes(0, dpio::kStreamWholeLength);
 }
 

@@ -27,9 +27,10 @@ class ImageDecoder;
 // borrow the document, which must outlive them. Nothing here throws.
 //
 // Loading: a stream that reports the basic capability bit is read only when a
-// renderer needs the picture (the deferred mode: loading state 1 at setURL,
-// then every measurement and paint decodes the bytes again and drops the
-// pixels afterwards); any other stream is read at once. Every read ends with
+// renderer first needs the picture (the deferred mode: loading state 1 at
+// setURL); any other stream is read at once. The decoded picture (at most the
+// bitmap limit, 10 MiB) is kept until the document is released, so that
+// painting again at any size resamples it without reading the file again. Every read ends with
 // a loading state: 2 and the bitmap, 2 with "W_PKG_IMAGE_TRUNCATED <url>" for
 // a file that ends early, 3 with "E_PKG_IMAGE_TOO_LARGE <url>" for a refused
 // or undecodable picture, 3 with "E_PKG_IMAGE_UNREADABLE <url>" for data that
@@ -87,8 +88,9 @@ class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
   void reportCoreError(const quorrin::ErrorRecord& error);
   // Destroys the decoder and forgets the decoded picture.
   void releaseDecodedImage();
-  // In deferred mode, asks the kept stream for every byte (decoded before the
-  // call returns for streams that answer inside the request); else nothing.
+  // In deferred mode and without a decoded picture, asks the kept stream for
+  // every byte (decoded before the call returns for streams that answer
+  // inside the request); else nothing.
   void loadDeferredBytes();
   [[nodiscard]] bool isDeferred() const { return m_deferred; }
   // The decoded bitmap (a uft::BitmapImageStruct value), or null.

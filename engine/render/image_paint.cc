@@ -244,9 +244,6 @@ FilterChoice colourFilterFor(ImageSizeClass sizeClass) {
 
 void paintImage(ImageRenderer& renderer, int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
   ImageDocument* document = renderer.document();
-  // The returns that stop before drawing (a format that is not drawn, the
-  // host asking to stop) leave the decoded picture in the document.
-  bool releaseAfter = document->isDeferred();
   try {
     document->loadDeferredBytes();
     const uft::Value image = document->decodedImage();
@@ -261,7 +258,7 @@ void paintImage(ImageRenderer& renderer, int x0, int y0, int x1, int y1, dpdoc::
     if (!bitmap || bitmap->pixels.isNull() || !surface) {
       // nothing to draw
     } else if (!sourceFormatOf(bitmap->format, &format) || (client && !client->canContinueProcessing(1))) {
-      releaseAfter = false;
+      // a format that is not drawn, or the host asks to stop
     } else if (x1 > x0 && y1 > y0) {
       const PinnedPixels pixels(bitmap->pixels);
       const LockedSurface locked(surface, x0, y0, x1, y1);
@@ -276,10 +273,7 @@ void paintImage(ImageRenderer& renderer, int x0, int y0, int x1, int y1, dpdoc::
               quorrin::TransientHeapMark mark(context.transientHeap());
               // The host may stop a long paint between its preparation and
               // the drawing.
-              if (client && !client->canContinueProcessing(1)) {
-                releaseAfter = false;
-                return;
-              }
+              if (client && !client->canContinueProcessing(1)) return;
               drawImage(job, context);
             },
             [&](const quorrin::ErrorRecord& error) { document->reportCoreError(error); });
@@ -291,7 +285,6 @@ void paintImage(ImageRenderer& renderer, int x0, int y0, int x1, int y1, dpdoc::
     // Not an error of the imaging (out of memory): an unrecognised category.
     document->reportCoreError(quorrin::ErrorRecord{"", 0, 0, nullptr});
   }
-  if (releaseAfter) document->releaseDecodedImage();
 }
 
 }  // namespace image

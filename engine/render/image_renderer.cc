@@ -43,8 +43,6 @@ void ImageRenderer::measure() {
     const uft::BitmapImageStruct* bitmap = uft::BitmapImageStruct::payload(image);
     setNaturalSize(bitmap->width(), bitmap->height());
   }
-  // A deferred document holds pixels only while it is measured or painted.
-  if (m_document->isDeferred()) m_document->releaseDecodedImage();
 }
 
 int ImageRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {

@@ -1,7 +1,8 @@
 // The JPEG push decoder: libjpeg in suspending mode over an input buffer of
 // our own, so that bytes can arrive in pieces of any size. Progressive files
-// are decoded in libjpeg's buffered-image mode. The "RGB" bitmap is published
-// once the whole image has been decoded.
+// are decoded in libjpeg's buffered-image mode. Greyscale, RGB, CMYK and YCCK
+// files all give an "RGB" bitmap, published once the whole image has been
+// decoded; an image too large for a bitmap is decoded at a reduced size.
 //
 // libjpeg's arithmetic decoder cannot suspend: an arithmetic-coded file is
 // kept whole and decoded at the end of the stream, so that it too decodes the
@@ -68,7 +69,12 @@ class JpegDecoder final : public ImageDecoder {
   Outcome runGuarded();
   Outcome runStates();
   Outcome readHeader();
-  bool createBitmap();
+  // Picks the output size (DCT scaling, then dropped rows and columns) and
+  // makes the bitmap; false when the image is too large.
+  bool chooseScale();
+  // The scanline as a bitmap row: greyscale widened, CMYK converted, columns
+  // dropped.
+  void convertScanline(uint8_t* out) const;
   // Reads rows of the current output pass up to the output height; false when
   // libjpeg suspends.
   bool readRows();
@@ -80,7 +86,9 @@ class JpegDecoder final : public ImageDecoder {
   uft::Value m_bitmap;
   std::unique_ptr<PixelWindow> m_window;  // the bitmap's pixels during feed
   size_t m_rowBytes = 0;
-  bool m_grey = false;
+  Reduction m_reduction;
+  bool m_direct = false;           // RGB at full size: scanlines go straight to the bitmap
+  std::vector<uint8_t> m_scanline;  // a scanline of libjpeg's output otherwise
   bool m_buffered = false;
   bool m_passStarted = false;
   bool m_anyPassOutput = false;
@@ -277,15 +285,19 @@ Outcome JpegDecoder::readHeader() {
   m_whole = std::vector<uint8_t>();
   m_buffered = jpeg_has_multiple_scans(&m_info) != 0;
   m_info.buffered_image = m_buffered ? TRUE : FALSE;
-  jpeg_calc_output_dimensions(&m_info);
-  m_rowBytes = (static_cast<size_t>(m_info.output_components) * 8 * m_info.output_width + 7) / 8;
-  if (m_info.out_color_space == JCS_GRAYSCALE) {
-    m_grey = true;
-    m_rowBytes *= 3;  // rows are widened to RGB after reading
-  } else if (m_info.out_color_space != JCS_RGB) {
-    return Outcome::kError;  // CMYK, YCCK and other spaces are not drawn
+  switch (m_info.out_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_RGB:
+      break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+      // libjpeg turns YCCK into CMYK; CMYK becomes RGB here.
+      m_info.out_color_space = JCS_CMYK;
+      break;
+    default:
+      return Outcome::kError;
   }
-  if (!createBitmap()) {
+  if (!chooseScale()) {
     // Too large: nothing to decode into.
     jpeg_abort_decompress(&m_info);
     return Outcome::kError;
@@ -293,29 +305,61 @@ Outcome JpegDecoder::readHeader() {
   return Outcome::kPublish;
 }
 
-bool JpegDecoder::createBitmap() {
-  if (m_info.image_width > 0x7fffffffu || m_info.image_height > 0x7fffffffu) return false;
-  m_bitmap = createClearedBitmap(static_cast<int32_t>(m_info.image_width),
-                                 static_cast<int32_t>(m_info.image_height), uft::atoms::k_RGB);
+bool JpegDecoder::chooseScale() {
+  const Reduction reduction = reduceToFit(m_info.image_width, m_info.image_height, 3);
+  if (reduction.step == 0) return false;
+  // Most of a reduction comes from the DCT scaling (1/2, 1/4 or 1/8), which
+  // costs less than decoding everything; rows and columns are dropped from
+  // its output for the rest.
+  unsigned denominator = 1;
+  while (denominator < 8 && denominator * 2 <= static_cast<unsigned>(reduction.step)) denominator *= 2;
+  m_info.scale_num = 1;
+  m_info.scale_denom = denominator;
+  jpeg_calc_output_dimensions(&m_info);
+  m_reduction = reduceToFit(m_info.output_width, m_info.output_height, 3);
+  if (m_reduction.step == 0) return false;
+  m_bitmap = createClearedBitmap(m_reduction.width, m_reduction.height, uft::atoms::k_RGB);
   if (!bitmapHasPixels(m_bitmap)) return false;
+  m_rowBytes = size_t{3} * static_cast<size_t>(m_reduction.width);
+  m_direct = m_info.out_color_space == JCS_RGB && m_reduction.step == 1;
+  if (!m_direct) m_scanline.resize(size_t{m_info.output_width} * static_cast<size_t>(m_info.output_components));
   // The window of this feed was opened over the old bitmap.
   m_window = std::make_unique<PixelWindow>(m_bitmap);
   return true;
 }
 
+void JpegDecoder::convertScanline(uint8_t* out) const {
+  const size_t components = static_cast<size_t>(m_info.output_components);
+  const size_t step = static_cast<size_t>(m_reduction.step);
+  const uint8_t* in = m_scanline.data();
+  for (int32_t x = 0; x < m_reduction.width; ++x, out += 3, in += components * step) {
+    switch (m_info.out_color_space) {
+      case JCS_GRAYSCALE:
+        out[0] = out[1] = out[2] = in[0];
+        break;
+      case JCS_CMYK:
+        // Stored inverted, as the usual encoders write CMYK: each sample is
+        // 255 - ink, so a channel is (255 - C)(255 - K) / 255, rounded.
+        for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((in[c] * in[3] + 127) / 255);
+        break;
+      default:
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
+        break;
+    }
+  }
+}
+
 bool JpegDecoder::readRows() {
   while (m_info.output_scanline < m_info.output_height) {
     const JDIMENSION scanline = m_info.output_scanline;
-    uint8_t* row = m_window->data() + static_cast<size_t>(scanline) * m_rowBytes;
-    JSAMPROW rows[1] = {row};
+    const bool kept = m_reduction.keeps(scanline);
+    uint8_t* row = m_window->data() + static_cast<size_t>(scanline / m_reduction.step) * m_rowBytes;
+    JSAMPROW rows[1] = {m_direct ? row : m_scanline.data()};
     if (jpeg_read_scanlines(&m_info, rows, 1) == 0) return false;
-    if (m_grey) {
-      for (size_t x = m_info.output_width; x-- > 0;) {
-        const uint8_t g = row[x];
-        row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = g;
-      }
-    }
-    uft::BitmapImageStruct::payload(m_bitmap)->setValidRows(0, static_cast<int32_t>(scanline));
+    if (!kept) continue;
+    if (!m_direct) convertScanline(row);
+    uft::BitmapImageStruct::payload(m_bitmap)->setValidRows(
+        0, static_cast<int32_t>(scanline / m_reduction.step));
   }
   return true;
 }

@@ -1,7 +1,8 @@
 // The PNG push decoder: libpng's progressive reader fills an "RGB" or "RGBA"
 // bitmap row by row, merging interlace passes as they arrive. Palette images
 // are expanded here rather than by libpng. The bitmap is published after
-// every piece of data that completed a row.
+// every piece of data that completed a row. An image too large for a bitmap
+// keeps every step-th row and column (reduceToFit).
 //
 // libpng reports errors through our error routine, which jumps back to the
 // frame that set the jump target (processGuarded, startGuarded). The
@@ -32,6 +33,14 @@ constexpr char kAllocationMessage[] = "Could not allocate data\n";
 // The size of the blocks handed to libpng.
 constexpr size_t kBlockBytes = 1024;
 
+// True when the pass of an interlaced image writes the column, as libpng's
+// combination of interlaced rows does: everything in the even passes, in
+// passes 1, 3 and 5 columns 4-7 of 8, 2-3 of 4 and the odd columns. Pass 0
+// of an image that is not interlaced writes every column.
+bool passWritesColumn(int pass, uint32_t x) {
+  return !((pass == 1 && (x & 7) < 4) || (pass == 3 && (x & 3) < 2) || (pass == 5 && (x & 1) == 0));
+}
+
 class PngDecoder final : public ImageDecoder {
  public:
   PngDecoder() = default;
@@ -56,7 +65,13 @@ class PngDecoder final : public ImageDecoder {
   // The image header: transforms and the bitmap; false when the bitmap is
   // refused. Catches every exception (it runs inside libpng).
   bool setUpImage();
-  void expandPaletteRow(const uint8_t* row, uint32_t rowNumber, int pass);
+  void expandPaletteRow(const uint8_t* row, uint8_t* out, int pass);
+  // Copies the kept columns that the pass writes (a reduced image).
+  void copyReducedRow(const uint8_t* row, uint8_t* out, int pass) const;
+  // The pass as passWritesColumn counts it.
+  [[nodiscard]] int interlacePass(int pass) const {
+    return png_get_interlace_type(m_png, m_pngInfo) == PNG_INTERLACE_ADAM7 ? pass : 0;
+  }
 
   png_structp m_png = nullptr;
   png_infop m_pngInfo = nullptr;
@@ -64,6 +79,7 @@ class PngDecoder final : public ImageDecoder {
   uft::Value m_bitmap;
   std::unique_ptr<PixelWindow> m_window;  // the bitmap's pixels during feed
   size_t m_rowBytes = 0;
+  Reduction m_reduction;  // of the bitmap against the file's rows and columns
   int m_colorType = 0;
   int m_bitDepth = 0;
   bool m_rgba = false;
@@ -165,9 +181,10 @@ bool PngDecoder::setUpImage() try {
       m_rgba = true;
       break;
   }
-  m_rowBytes = size_t{width} * (m_rgba ? 4 : 3);
-  if (width > 0x7fffffffu || height > 0x7fffffffu) return false;
-  m_bitmap = createClearedBitmap(static_cast<int32_t>(width), static_cast<int32_t>(height),
+  m_reduction = reduceToFit(width, height, m_rgba ? 4 : 3);
+  if (m_reduction.step == 0) return false;
+  m_rowBytes = static_cast<size_t>(m_reduction.width) * (m_rgba ? 4 : 3);
+  m_bitmap = createClearedBitmap(m_reduction.width, m_reduction.height,
                                  m_rgba ? uft::atoms::k_RGBA : uft::atoms::k_RGB);
   if (!bitmapHasPixels(m_bitmap)) return false;
   m_window = std::make_unique<PixelWindow>(m_bitmap);
@@ -179,21 +196,34 @@ bool PngDecoder::setUpImage() try {
 
 void PngDecoder::onRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
   PngDecoder* decoder = self(png);
-  if (!decoder->m_window || rowNumber >= static_cast<png_uint_32>(
-                                             uft::BitmapImageStruct::payload(decoder->m_bitmap)->height())) {
-    return;
-  }
+  const Reduction& reduction = decoder->m_reduction;
+  if (!decoder->m_window || !reduction.keeps(rowNumber)) return;
+  const uint32_t bitmapRow = rowNumber / static_cast<uint32_t>(reduction.step);
+  if (bitmapRow >= static_cast<uint32_t>(reduction.height)) return;
+  uint8_t* out = decoder->m_window->data() + size_t{bitmapRow} * decoder->m_rowBytes;
   if (decoder->m_colorType == PNG_COLOR_TYPE_PALETTE) {
     if (!row) return;
-    decoder->expandPaletteRow(row, rowNumber, pass);
+    decoder->expandPaletteRow(row, out, pass);
+  } else if (reduction.step == 1) {
+    png_progressive_combine_row(png, out, row);
   } else {
-    png_progressive_combine_row(png, decoder->m_window->data() + size_t{rowNumber} * decoder->m_rowBytes, row);
+    if (!row) return;
+    decoder->copyReducedRow(row, out, pass);
   }
   decoder->m_rowWritten = true;
-  uft::BitmapImageStruct::payload(decoder->m_bitmap)->setValidRows(0, static_cast<int32_t>(rowNumber));
+  uft::BitmapImageStruct::payload(decoder->m_bitmap)->setValidRows(0, static_cast<int32_t>(bitmapRow));
 }
 
-void PngDecoder::expandPaletteRow(const uint8_t* row, uint32_t rowNumber, int pass) {
+void PngDecoder::copyReducedRow(const uint8_t* row, uint8_t* out, int pass) const {
+  const size_t bytesPerPixel = m_rgba ? 4 : 3;
+  const uint32_t step = static_cast<uint32_t>(m_reduction.step);
+  const int shownPass = interlacePass(pass);
+  for (uint32_t x = 0; x / step < static_cast<uint32_t>(m_reduction.width); x += step, out += bytesPerPixel) {
+    if (passWritesColumn(shownPass, x)) std::memcpy(out, row + x * bytesPerPixel, bytesPerPixel);
+  }
+}
+
+void PngDecoder::expandPaletteRow(const uint8_t* row, uint8_t* out, int pass) {
   if (m_bitDepth != 1 && m_bitDepth != 2 && m_bitDepth != 4 && m_bitDepth != 8) return;
   png_colorp palette = nullptr;
   int paletteCount = 0;
@@ -202,24 +232,18 @@ void PngDecoder::expandPaletteRow(const uint8_t* row, uint32_t rowNumber, int pa
   int alphaCount = 0;
   if (m_rgba) png_get_tRNS(m_png, m_pngInfo, &alphas, &alphaCount, nullptr);
   if (!palette || paletteCount <= 0) return;
-  const uint32_t width = static_cast<uint32_t>(uft::BitmapImageStruct::payload(m_bitmap)->width());
-  const int interlacePass = png_get_interlace_type(m_png, m_pngInfo) == PNG_INTERLACE_ADAM7 ? pass : 0;
+  const uint32_t step = static_cast<uint32_t>(m_reduction.step);
+  const uint32_t width = static_cast<uint32_t>(m_reduction.width) * step;
+  const int shownPass = interlacePass(pass);
   const int bytesPerPixel = m_rgba ? 4 : 3;
   const unsigned perByte = 8u / static_cast<unsigned>(m_bitDepth);
   const unsigned mask = (1u << m_bitDepth) - 1;
-  uint8_t* out = m_window->data() + size_t{rowNumber} * m_rowBytes;
-  for (uint32_t x = 0; x < width; ++x) {
-    // The columns this pass shows, as libpng's combination of interlaced rows
-    // writes them: everything in the even passes, in passes 1, 3 and 5
-    // columns 4-7 of 8, 2-3 of 4 and the odd columns.
-    if ((interlacePass == 1 && (x & 7) < 4) || (interlacePass == 3 && (x & 3) < 2) ||
-        (interlacePass == 5 && (x & 1) == 0)) {
-      continue;
-    }
+  for (uint32_t x = 0; x < width; x += step) {
+    if (!passWritesColumn(shownPass, x)) continue;
     const unsigned shift = (perByte - 1 - x % perByte) * static_cast<unsigned>(m_bitDepth);
     int index = static_cast<int>((row[x / perByte] >> shift) & mask);
     if (index >= paletteCount) index = paletteCount - 1;
-    uint8_t* pixel = out + size_t{x} * static_cast<size_t>(bytesPerPixel);
+    uint8_t* pixel = out + size_t{x / step} * static_cast<size_t>(bytesPerPixel);
     pixel[0] = palette[index].red;
     pixel[1] = palette[index].green;
     pixel[2] = palette[index].blue;

@@ -203,6 +203,38 @@ TEST(BmpDecoderTest, ColourTables) {
   }
 }
 
+TEST(BmpDecoderTest, ShortTableOfAnOs2Header) {
+  // An OS/2 1.x header has no colour count: a table shorter than the depth
+  // allows ends where the pixels begin.
+  BmpSpec s;
+  s.headerSize = 12, s.width = 2, s.height = 1, s.bits = 8;
+  s.table = {0x00102030, 0x00405060};
+  s.pixels = {1, 0, 0, 0};
+  EXPECT_EQ(rowOf(decodeBmp(makeBmp(s)), 0), (std::vector<uint32_t>{0xFF405060, 0xFF102030}));
+}
+
+TEST(BmpDecoderTest, LargerThanABitmapKeepsEverySecondRowAndColumn) {
+  // 3000 x 2000 ARGB is 24 MB: every second row and column of the file.
+  BmpSpec s;
+  s.width = 3000, s.height = 2000, s.bits = 8;
+  for (uint32_t i = 0; i < 256; ++i) s.table.push_back(i * 0x010101);
+  // Rows are stored bottom up.
+  for (int fileRow = 0; fileRow < s.height; ++fileRow) {
+    const int y = s.height - 1 - fileRow;
+    for (int x = 0; x < s.width; ++x) s.pixels.push_back(uint8_t(x + 3 * y));
+  }
+  const Decoded d = imagetest::decode("image/bmp", makeBmp(s), -100000);
+  EXPECT_TRUE(d.complete);
+  ASSERT_EQ(d.width, 1500);
+  ASSERT_EQ(d.height, 1000);
+  for (int y = 0; y < d.height; y += 97) {
+    for (int x = 0; x < d.width; x += 89) {
+      const uint32_t grey = uint8_t(2 * x + 6 * y);
+      EXPECT_EQ(argbAt(d, x, y), 0xFF000000 | grey * 0x010101) << x << "," << y;
+    }
+  }
+}
+
 TEST(BmpDecoderTest, RunLengthEncoding) {
   BmpSpec s;
   s.bits = 8, s.compression = 1, s.width = 6, s.height = 3;
@@ -276,7 +308,7 @@ TEST(BmpDecoderTest, HeadersAndRefusals) {
       {"RLE8 at 4 bits", with([](BmpSpec& c) { c.bits = 4, c.compression = 1; }), false},
       {"compression 4", with([](BmpSpec& c) { c.compression = 4; }), false},
       {"a billion colours", with([](BmpSpec& c) { c.bits = 8, c.colorsUsed = 1000000000; }), false},
-      {"2000 x 2000 (16 MB of pixels)", with([](BmpSpec& c) { c.width = 2000, c.height = 2000; }), true},
+      {"65536 x 1 (a side past 65535)", with([](BmpSpec& c) { c.width = 65536; }), true},
       {"65536 x 65536 (overflows 32 bits)", with([](BmpSpec& c) { c.width = 65536, c.height = -65536; }), true},
       {"INT32_MAX x -(INT32_MAX) (times 4 overflows 64 bits)",
        with([](BmpSpec& c) { c.width = INT32_MAX, c.height = -INT32_MAX; }), true},

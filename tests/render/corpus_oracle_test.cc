@@ -8,6 +8,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,9 @@ TEST(CorpusOracleTest, JpegMatchesDjpeg) {
       "jpeg/rgb-app14-transform0.jpg",      // RGB components
       "jpeg/mjpeg-no-dht.jpg",              // default Huffman tables
       "jpeg/partial_progressive.jpg",       // a scan cut short: libjpeg warns and goes on
+      "jpeg/jpg-cmyk-1.jpg",                // CMYK (inverted, as usual encoders write it)
+      "jpeg/jpg-cmyk-2.jpg",
+      "jpeg/ycck-app14.jpg",                // YCCK
   };
   const std::vector<imagetest::Oracle> oracles = imagetest::runOracles("jpeg", pathsOf(names));
   for (size_t i = 0; i < names.size(); ++i) {
@@ -84,10 +89,9 @@ TEST(CorpusOracleTest, JpegMatchesDjpeg) {
 }
 
 TEST(CorpusOracleTest, JpegRefusedFiles) {
-  // CMYK and YCCK are not drawn; 12-bit samples and broken structure are
-  // libjpeg errors: each gives the error value (the integer 0) and true.
-  for (const char* name : {"jpeg/jpg-cmyk-1.jpg", "jpeg/jpg-cmyk-2.jpg", "jpeg/ycck-app14.jpg",
-                           "jpeg/monkey12.jpg", "jpeg/corrupt-missing-sos.jpg",
+  // 12-bit samples and broken structure are libjpeg errors: each gives the
+  // error value (the integer 0) and true.
+  for (const char* name : {"jpeg/monkey12.jpg", "jpeg/corrupt-missing-sos.jpg",
                            "jpeg/corrupt-huffman-overflow.jpg", "jpeg/corrupt-invalid-dimensions.jpg"}) {
     SCOPED_TRACE(name);
     const Decoded image = decodeEveryWay("image/jpeg", imagetest::readFile(kImages + name), 4000);
@@ -177,6 +181,48 @@ TEST(CorpusOracleTest, GifFilesMatchPillow) {
     ++compared;
   }
   EXPECT_GT(compared, 40);
+}
+
+TEST(CorpusOracleTest, GifFirstFramesMatchTheSuitesExpectedPixels) {
+  // Each .conf of the GIF suite names the screen size and the RGBA file of
+  // the picture after its first frame: transparent where no image is drawn.
+  int compared = 0;
+  for (const std::string& conf : filesIn("gif", ".conf")) {
+    SCOPED_TRACE(conf);
+    std::ifstream in(kImages + conf);
+    std::string line, section, gif, pixels;
+    int width = -1, height = -1;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') section = line;
+      auto value = [&](const char* key) {
+        const std::string prefix = std::string(key) + " = ";
+        return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : std::string();
+      };
+      if (section == "[config]" && !value("input").empty()) gif = value("input");
+      if (section == "[config]" && !value("width").empty()) width = std::stoi(value("width"));
+      if (section == "[config]" && !value("height").empty()) height = std::stoi(value("height"));
+      if (section == "[frame0]" && !value("pixels").empty()) pixels = value("pixels");
+    }
+    if (pixels.empty() || gif.empty()) continue;  // a file the suite expects no picture from
+    // Where the suite's first frame is made of several image blocks, only the
+    // first block is drawn here; an empty or data-less first block is refused.
+    static const std::set<std::string> kOtherRule = {
+        "high-color.gif", "images-combine.gif", "images-overlap.gif", "dispose-restore-previous.gif",
+        "image-zero-size.gif", "no-data.gif"};
+    if (kOtherRule.count(gif) != 0) continue;
+    const Decoded image = decodeEveryWay("image/gif", imagetest::readFile(kImages + "gif/" + gif));
+    if (image.width != width || image.height != height) {
+      // The suite keeps the screen's size where the first image passes it.
+      EXPECT_TRUE(image.width >= width && image.height >= height);
+      continue;
+    }
+    imagetest::Oracle expected;
+    expected.ok = true, expected.width = width, expected.height = height, expected.hasAlpha = true;
+    expected.rgba = imagetest::readFile(kImages + "gif/" + pixels);
+    imagetest::expectSameAsOracle(image, expected);
+    ++compared;
+  }
+  EXPECT_GT(compared, 30);
 }
 
 }  // namespace

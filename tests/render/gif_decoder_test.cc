@@ -19,6 +19,8 @@ using imagetest::Decoded;
 // real files of the oracle test.)
 struct GifBuilder {
   Bytes bytes;
+  int left = 0;
+  int top = 0;
 
   explicit GifBuilder(const char* signature = "GIF89a") { bytes.assign(signature, signature + 6); }
   GifBuilder& screen(int width, int height, const std::vector<uint32_t>& table = {}) {
@@ -41,7 +43,7 @@ struct GifBuilder {
   GifBuilder& image(int width, int height, const std::vector<uint8_t>& pixels, bool interlaced = false,
                     const std::vector<uint32_t>& local = {}) {
     bytes.push_back(0x2C);
-    add16(0), add16(0), add16(width), add16(height);
+    add16(left), add16(top), add16(width), add16(height);
     bytes.push_back(uint8_t((interlaced ? 0x40 : 0) | (local.empty() ? 0 : 0x80 | tableBits(local.size()))));
     addTable(local);
     const int minimum = 2, size = minimum + 1, clear = 1 << minimum;
@@ -63,6 +65,11 @@ struct GifBuilder {
       bytes.insert(bytes.end(), data.begin() + long(at), data.begin() + long(at + n));
     }
     bytes.push_back(0);
+    return *this;
+  }
+  // The next image's offset on the screen.
+  GifBuilder& at(int x, int y) {
+    left = x, top = y;
     return *this;
   }
   GifBuilder& trailer() {
@@ -140,6 +147,41 @@ TEST(GifDecoderTest, Transparency) {
   EXPECT_EQ(after.format, "RGB");
 }
 
+TEST(GifDecoderTest, TheFirstImageOnTheLogicalScreen) {
+  // The page is the screen, grown to hold the first image; what the image
+  // does not cover is transparent (0).
+  struct Case {
+    const char* name;
+    int screenWidth, screenHeight, left, top, width, height;
+    const char* format;
+    std::vector<uint32_t> pixels;
+  };
+  const Case cases[] = {
+      {"1 x 1 image at (1, 1) of a 2 x 2 screen", 2, 2, 1, 1, 1, 1, "ARGB", {0, 0, 0, 0xFFFF0000}},
+      {"an image that covers the screen", 2, 1, 0, 0, 2, 1, "RGB", {0xFF0000, 0xFF0000}},
+      {"an image wider than the screen grows it", 1, 1, 0, 0, 2, 1, "RGB", {0xFF0000, 0xFF0000}},
+      {"a 0 x 0 screen takes the image's extent", 0, 0, 1, 0, 1, 1, "ARGB", {0, 0xFFFF0000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> indices(size_t(c.width) * size_t(c.height), 1);
+    const Decoded d = decodeGif(GifBuilder()
+                                    .screen(c.screenWidth, c.screenHeight, kTable)
+                                    .at(c.left, c.top)
+                                    .image(c.width, c.height, indices)
+                                    .trailer());
+    EXPECT_TRUE(d.complete);
+    EXPECT_EQ(d.format, c.format);
+    EXPECT_EQ(d.width * d.height, int(c.pixels.size()));
+    std::vector<uint32_t> pixels = pixelsOf(d);
+    // Transparent pixels count as 0 whatever their colour bytes.
+    for (uint32_t& p : pixels) {
+      if (c.format == std::string("ARGB") && (p >> 24) == 0) p = 0;
+    }
+    EXPECT_EQ(pixels, c.pixels);
+  }
+}
+
 TEST(GifDecoderTest, FramesExtensionsAndInterlacing) {
   // Only the first frame; the stream is complete once its data has ended.
   GifBuilder animated;
@@ -201,10 +243,12 @@ TEST(GifDecoderTest, TruncationAndRefusals) {
   const std::vector<uint32_t> row = pixelsOf(firstRow);
   EXPECT_EQ(std::vector<uint32_t>(row.begin(), row.begin() + 4),
             (std::vector<uint32_t>{kTable[1], kTable[2], kTable[3], kTable[0]}));
-  // 4000 x 3000 RGB is more than 10 MiB: the error value.
+  // A first image past a 1 x 1 screen grows the screen; 4000 x 3000 RGB is
+  // more than 10 MiB: every second row and column is kept.
   const Decoded large = decodeGif(GifBuilder().screen(1, 1, kTable).image(4000, 3000, {1}).trailer());
-  EXPECT_TRUE(large.errorValue);
-  EXPECT_FALSE(large.complete);
+  EXPECT_FALSE(large.errorValue);
+  EXPECT_EQ(large.width, 2000);
+  EXPECT_EQ(large.height, 1500);
 }
 
 }  // namespace

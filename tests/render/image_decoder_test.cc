@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decode_test_support.h"
+#include "render/image_decoder_internal.h"
 
 namespace image {
 namespace {
@@ -77,6 +78,34 @@ TEST(ImageDecoderTest, TypeDecidesAloneAndAnEmptyTypeSniffs) {
     if (c.made) {
       EXPECT_EQ(result.anyTrue && !result.errorValue, c.gifBehaviour);
     }
+  }
+}
+
+TEST(ImageDecoderTest, ReducedSizeFitsTheBitmapLimit) {
+  // The smallest step whose bitmap fits 10 MiB; sides past 65535 (and empty
+  // images) are refused with step 0.
+  struct Case {
+    int64_t width, height;
+    int bytesPerPixel;
+    Reduction want;
+  };
+  const Case cases[] = {
+      {1, 1, 3, {1, 1, 1}},
+      {1024, 1024, 4, {1, 1024, 1024}},     // 4 MiB
+      {2048, 2048, 3, {2, 1024, 1024}},     // 12 MiB
+      {4000, 3000, 3, {2, 2000, 1500}},     // a 12-megapixel photo
+      {16384, 16384, 4, {11, 1490, 1490}},  // 1 GiB
+      {65535, 65535, 4, {41, 1599, 1599}},
+      {65535, 1, 4, {1, 65535, 1}},
+      {65536, 1, 3, {0, 0, 0}},
+      {0, 5, 3, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const Reduction r = reduceToFit(c.width, c.height, c.bytesPerPixel);
+    EXPECT_EQ(r.step, c.want.step);
+    EXPECT_EQ(r.width, c.want.width);
+    EXPECT_EQ(r.height, c.want.height);
   }
 }
 

@@ -117,8 +117,8 @@ TEST(ImageDocumentTest, LoadsAndReportsTheState) {
       {"JPEG byte by byte", "image/jpeg", jpeg, 1, ChunkStream::Ending::kFinal, 2, {}},
       {"BMP byte by byte: an empty bitmap before the end is not refused", "image/bmp", bmp, 1,
        ChunkStream::Ending::kFinal, 2, {}},
-      {"PNG too large", "image/png", imagetest::readFile(kData + "palette-4000x1000.png"), 0,
-       ChunkStream::Ending::kFinal, 3, {"E_PKG_IMAGE_TOO_LARGE " + url}},
+      {"PNG larger than a bitmap: decoded at a reduced size", "image/png",
+       imagetest::readFile(kData + "palette-4000x1000.png"), 0, ChunkStream::Ending::kFinal, 2, {}},
       {"PNG without its end", "image/png", Bytes(png.begin(), png.end() - 12), 5, ChunkStream::Ending::kFinal, 2,
        {"W_PKG_IMAGE_TRUNCATED " + url}},
       {"JPEG cut in half", "image/jpeg", Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)), 7,
@@ -152,8 +152,7 @@ TEST(ImageDocumentTest, NoStreamFailsAndLaterBytesChangeNothing) {
   EXPECT_EQ(client.states, std::vector<int>{3});
 
   RecordingDocumentClient refused;
-  DocumentHolder failed =
-      openWith(&refused, "image/png", imagetest::readFile(kData + "palette-4000x1000.png"));
+  DocumentHolder failed = openWith(&refused, "", Bytes{'h', 'e', 'l', 'l', 'o'});
   const Bytes png = imagetest::readFile(kData + "palette-short.png");
   failed->bytesReady(0, dp::Data(png.data(), png.size()), true);
   EXPECT_EQ(refused.states, std::vector<int>{3});
@@ -170,6 +169,8 @@ TEST(ImageDocumentTest, DeferredStreamsAreReadWhenThePictureIsNeeded) {
   document->loadDeferredBytes();
   EXPECT_EQ(client.states, (std::vector<int>{1, 2}));
   EXPECT_FALSE(document->decodedImage().isNull());
+  document->loadDeferredBytes();  // the picture is kept: not read again
+  EXPECT_EQ(client.states, (std::vector<int>{1, 2}));
   document->releaseDecodedImage();
   EXPECT_TRUE(document->decodedImage().isNull());
   document->loadDeferredBytes();  // decoded again

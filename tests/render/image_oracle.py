@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Decodes an image with an independent decoder and prints it as RGBA.
 
-Usage: image_oracle.py jpeg|pillow|magick FILE...
+Usage: image_oracle.py jpeg|jpeg-half|pillow|magick FILE...
+       image_oracle.py makejpeg OUT WIDTH HEIGHT
        image_oracle.py affine FILE WIDTH HEIGHT A B C D E F
        image_oracle.py shrink FILE WIDTH HEIGHT
 Output, for each file: "WIDTH HEIGHT HASALPHA\n" and WIDTH*HEIGHT*4 bytes
 R, G, B, A; "-1 -1 0\n" for a file the decoder refuses.
-jpeg runs djpeg, pillow uses Pillow (PNG, BMP, GIF), magick ImageMagick.
+jpeg runs djpeg (jpeg-half: djpeg -scale 1/2), pillow uses Pillow (PNG, BMP, GIF), magick ImageMagick.
 16-bit samples keep their high byte; samples of fewer bits are scaled to 8.
 """
 import os
@@ -77,8 +78,9 @@ os.environ["PATH"] = "/usr/bin:" + os.environ.get("PATH", "")
 
 def decode(kind, path):
     has_alpha = 0
-    if kind == "jpeg":
-        width, height, channels, samples = read_pnm(run(["djpeg", "-pnm", path]))
+    if kind in ("jpeg", "jpeg-half"):
+        scale = ["-scale", "1/2"] if kind == "jpeg-half" else []
+        width, height, channels, samples = read_pnm(run(["djpeg", "-pnm"] + scale + [path]))
         rgba = to_rgba(width, height, channels, samples)
     elif kind == "magick":
         size = run(["identify", "-format", "%w %h", path + "[0]"]).split()
@@ -137,8 +139,23 @@ def shrink(path, width, height):
     return b"%d %d 0\n" % (width, height) + out.convert("RGBA").tobytes()
 
 
+def make_jpeg(path, width, height):
+    """Writes a photo-like JPEG: smooth gradients with a fixed-seed noise."""
+    import random
+    from PIL import Image
+    noise = random.Random(7)
+    image = Image.new("RGB", (width, height))
+    image.putdata([((x * 255 // width + noise.randrange(24)) % 256, (y * 255 // height) % 256,
+                    ((x + y) // 8 + noise.randrange(24)) % 256)
+                   for y in range(height) for x in range(width)])
+    image.save(path, quality=90)
+
+
 def main():
     kind = sys.argv[1]
+    if kind == "makejpeg":
+        make_jpeg(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+        return
     if kind == "shrink":
         sys.stdout.buffer.write(shrink(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
         return

@@ -213,9 +213,9 @@ TEST(ImagePaintTest, GreySurfacesAndDeferredDocuments) {
   EXPECT_EQ(surface.pixel(2, 0), Pixel{125});
   EXPECT_EQ(surface.pixel(2, 2), Pixel{125});
   EXPECT_TRUE(view.client.documentErrors.empty()) << view.client.documentErrors.front();
-  // Each paint decoded the picture again and dropped it afterwards.
-  EXPECT_EQ(view.client.states, (std::vector<int>{1, 2, 2}));
-  EXPECT_TRUE(view.document->decodedImage().isNull());
+  // The first paint decoded the picture; the second painted what it kept.
+  EXPECT_EQ(view.client.states, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(view.document->decodedImage().isNull());
 }
 
 #ifdef BOOKENGINE_RENDER_ORACLE

@@ -108,13 +108,14 @@ TEST(ImageRendererTest, APictureThatDidNotDecode) {
   EXPECT_EQ(view.renderer->hitTest(0, 0, 6), nullptr);
 }
 
-TEST(ImageRendererTest, DeferredDocumentsHoldNoPixelsAfterMeasuring) {
+TEST(ImageRendererTest, DeferredDocumentsDecodeOnceAndKeepThePicture) {
   View view(imagetest::makeSolidBmp(5, 4, 1, 2, 3), dpio::kStreamCapabilityBasic);
   dpdoc::Rectangle size;
   view.renderer->getNaturalSize(&size, 0);
   EXPECT_EQ(size.x1, 5);
   EXPECT_EQ(size.y1, 4);
-  EXPECT_TRUE(view.document->decodedImage().isNull());
+  EXPECT_FALSE(view.document->decodedImage().isNull());
+  view.document->loadDeferredBytes();  // the kept picture: no second read
   EXPECT_EQ(view.documentClient.states, (std::vector<int>{1, 2}));
 }
 

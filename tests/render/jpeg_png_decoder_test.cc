@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,16 +51,37 @@ TEST(JpegDecoderTest, OneByteAtATimeAnswersFalseUntilTheEnd) {
   EXPECT_TRUE(imagetest::decode("image/jpeg", file) == imagetest::decode("image/jpeg", file, 1));
 }
 
-TEST(JpegDecoderTest, TooLargeIsTheErrorValue) {
+TEST(JpegDecoderTest, LargerThanABitmapDecodesAtAReducedSize) {
   // 2000 x 2000 RGB is 12,000,000 bytes, more than the 10 MiB of a bitmap:
-  // the error value, so that the document reports it and stops loading.
-  const Bytes file = withJpegSize(imagetest::readFile(kData + "gray8x8.jpg"), 2000, 2000);
-  for (int chunk : {0, 1}) {
-    const Decoded image = imagetest::decode("image/jpeg", file, chunk);
-    EXPECT_TRUE(image.errorValue);
-    EXPECT_TRUE(image.anyTrue);
+  // the DCT scaling halves it (the file holds one block of data: the rest of
+  // the rows stay black). 16,384 x 16,384 takes 1/8, then every second row
+  // and column of that.
+  struct Case {
+    int side;
+    int decodedSide;
+  };
+  for (const Case& c : {Case{2000, 1000}, Case{16384, 1024}}) {
+    SCOPED_TRACE(c.side);
+    const Bytes file = withJpegSize(imagetest::readFile(kData + "gray8x8.jpg"), c.side, c.side);
+    const Decoded image = imagetest::decode("image/jpeg", file);
+    EXPECT_FALSE(image.errorValue);
+    EXPECT_EQ(image.width, c.decodedSide);
+    EXPECT_EQ(image.height, c.decodedSide);
   }
 }
+
+#ifdef BOOKENGINE_RENDER_ORACLE
+TEST(JpegDecoderTest, ReducedSizeMatchesTheScaledDecodeOfDjpeg) {
+  // A 2400 x 1800 photo-like JPEG (13 MB as RGB) comes out as djpeg -scale
+  // 1/2 gives it.
+  const std::string path = ::testing::TempDir() + "large_photo.jpg";
+  const std::string make = std::string(BOOKENGINE_RENDER_ORACLE) + " makejpeg '" + path + "' 2400 1800";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const Decoded image = imagetest::decode("image/jpeg", imagetest::readFile(path), -50000);
+  EXPECT_TRUE(image.complete);
+  imagetest::expectSameAsOracle(image, imagetest::runOracle("jpeg-half", path));
+}
+#endif
 
 TEST(PngDecoderTest, PaletteIndexPastThePaletteShowsTheLastEntry) {
   const Decoded image = imagetest::decode("image/png", imagetest::readFile(kData + "palette-short.png"));
@@ -68,10 +90,27 @@ TEST(PngDecoderTest, PaletteIndexPastThePaletteShowsTheLastEntry) {
   EXPECT_EQ(image.pixels, (Bytes{10, 20, 30, 40, 50, 60, 40, 50, 60, 40, 50, 60}));
 }
 
-TEST(PngDecoderTest, TooLargeIsTheErrorValue) {
-  const Decoded image = imagetest::decode("image/png", imagetest::readFile(kData + "palette-4000x1000.png"));
-  EXPECT_TRUE(image.errorValue);
-  EXPECT_FALSE(image.complete);
+TEST(PngDecoderTest, LargerThanABitmapKeepsEverySecondRowAndColumn) {
+  const Bytes file = imagetest::readFile(kData + "palette-4000x1000.png");
+  const Decoded image = imagetest::decode("image/png", file);
+  EXPECT_TRUE(image.complete);
+  ASSERT_EQ(image.width, 2000);
+  ASSERT_EQ(image.height, 500);
+  EXPECT_TRUE(imagetest::decode("image/png", file, -3000, 3) == image);
+#ifdef BOOKENGINE_RENDER_ORACLE
+  const imagetest::Oracle full = imagetest::runOracle("pillow", kData + "palette-4000x1000.png");
+  ASSERT_TRUE(full.ok);
+  imagetest::Oracle kept = full;
+  kept.width = 2000, kept.height = 500;
+  kept.rgba.clear();
+  for (int y = 0; y < 1000; y += 2) {
+    for (int x = 0; x < 4000; x += 2) {
+      const auto at = full.rgba.begin() + (long(y) * 4000 + x) * 4;
+      kept.rgba.insert(kept.rgba.end(), at, at + 4);
+    }
+  }
+  imagetest::expectSameAsOracle(image, kept);
+#endif
 }
 
 TEST(PngDecoderTest, EndOfStreamAnswersWhetherTheImageIsComplete) {
