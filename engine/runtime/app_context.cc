@@ -1,5 +1,7 @@
 #include "runtime/app_context.h"
 
+#include <atomic>
+
 #include "runtime/cooperative_thread.h"
 #include "runtime/error_record.h"
 
@@ -13,9 +15,14 @@ struct DefaultAppContext {
   AppContext context;
   ~DefaultAppContext() {
     context.shutdown();
-    context.printMemoryLeft(stdout);
+    if (DiagnosticLog log = diagnosticLog()) log(context.memoryLeftReport().c_str());
   }
 };
+
+std::atomic<DiagnosticLog>& diagnosticLogSlot() {
+  static std::atomic<DiagnosticLog> slot{nullptr};
+  return slot;
+}
 
 }  // namespace
 
@@ -48,9 +55,13 @@ void AppContext::shutdown() {
   m_scheduler.shutdown();
 }
 
-void AppContext::printMemoryLeft(std::FILE* out) const {
-  std::fprintf(out, "Total memory left: %u\n", static_cast<unsigned>(m_memory.inUse()));
+std::string AppContext::memoryLeftReport() const {
+  return "Total memory left: " + std::to_string(m_memory.inUse()) + "\n";
 }
+
+void setDiagnosticLog(DiagnosticLog log) { diagnosticLogSlot().store(log); }
+
+DiagnosticLog diagnosticLog() { return diagnosticLogSlot().load(); }
 
 AppContext& defaultAppContext() {
   // A failure to build it raises; the next call tries again.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "runtime/cache_accounting.h"
 #include "runtime/cooperative_scheduler.h"
@@ -71,8 +72,8 @@ class AppContext {
   // Releases the colour spaces and the JPEG 2000 blocks and shuts the
   // scheduler down; runs once, from the destructor at the latest.
   void shutdown();
-  // Writes "Total memory left: <tracked bytes>\n".
-  void printMemoryLeft(std::FILE* out) const;
+  // "Total memory left: <tracked bytes>\n".
+  [[nodiscard]] std::string memoryLeftReport() const;
 
  private:
   MemoryContext m_memory;
@@ -85,5 +86,13 @@ class AppContext {
 // The process-wide default context, built on first use. At process exit it is
 // shut down and prints the tracked bytes left on standard output.
 [[nodiscard]] AppContext& defaultAppContext();
+
+// Where the engine's diagnostics go (a line of text each), such as the
+// default context's memoryLeftReport when the process ends. The library
+// writes nothing to stdout or stderr: without a log (the start) diagnostics
+// are dropped. The host installs its log once; any thread may read it.
+using DiagnosticLog = void (*)(const char* text);
+void setDiagnosticLog(DiagnosticLog log);
+[[nodiscard]] DiagnosticLog diagnosticLog();
 
 }  // namespace quorrin

@@ -63,14 +63,7 @@ TEST(AppContextTest, ShutdownReleasesEverythingAndReportsZero) {
   EXPECT_EQ(context.memory().inUse(), 0u);
   context.shutdown();  // once only
 
-  std::FILE* out = std::tmpfile();
-  ASSERT_NE(out, nullptr);
-  context.printMemoryLeft(out);
-  std::rewind(out);
-  char text[64] = {};
-  ASSERT_NE(std::fgets(text, sizeof text, out), nullptr);
-  std::fclose(out);
-  EXPECT_EQ(std::string(text), "Total memory left: 0\n");
+  EXPECT_EQ(context.memoryLeftReport(), "Total memory left: 0\n");
 }
 
 TEST(AppContextTest, DefaultContextTearsDownCleanlyAtExit) {
@@ -80,6 +73,18 @@ TEST(AppContextTest, DefaultContextTearsDownCleanlyAtExit) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+TEST(AppContextTest, TheReportAtExitGoesToTheDiagnosticLogOnly) {
+  // The test's log writes to stderr, which the death test reads; the
+  // library itself writes to neither stream.
+  EXPECT_EXIT(
+      {
+        setDiagnosticLog([](const char* text) { std::fprintf(stderr, "log: %s", text); });
+        (void)defaultAppContext();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^log: Total memory left: 0\n$");
 }
 
 }  // namespace
