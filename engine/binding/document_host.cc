@@ -115,12 +115,19 @@ void DocumentHost::openStream() {
     logMessage(kLogError, "Could not create stream from URL\n");
     return;
   }
+  m_streamOpened = true;
   m_stream = stream;
   stream->setStreamClient(&m_listener);
   stream->requestInfo();
 }
 
 dpio::Stream* DocumentHost::getResourceStream(const dp::String& url, int flags) {
+  if (m_handingOn && m_stream && std::strcmp(textOf(url), textOf(m_url)) == 0) {
+    // The document becomes the stream's client when it binds itself.
+    dpio::Stream* stream = m_stream;
+    m_stream = nullptr;
+    return stream;
+  }
   if (isBuiltin(url)) {
     return dpio::createMemoryStream(dp::String("application/xhtml+xml"),
                                     dp::Data(kBuiltinDocument, sizeof kBuiltinDocument - 1),
@@ -141,9 +148,14 @@ void DocumentHost::StreamListener::reportError(const dp::String& error) {
 
 void DocumentHost::contentTypeReady(const dp::String& mimeType) {
   m_isPDF = std::strcmp(textOf(mimeType), "application/pdf") == 0;
-  // The stream only tells the type: the document reads the URL itself.
-  releaseStream();
+  // The stream that told the type is handed on to the document's first
+  // request for the URL, so that the URL is opened once; a stream the
+  // document did not take is released.
+  m_handingOn = true;
   createDocumentFor(mimeType);
+  m_handingOn = false;
+  m_typeAccepted = m_document != nullptr;
+  releaseStream();
 }
 
 void DocumentHost::createDocumentFor(const dp::String& mimeType) {

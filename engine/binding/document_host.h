@@ -54,6 +54,11 @@ class DocumentHost final : public dpdoc::DocumentClient {
   [[nodiscard]] bool passwordRequested() const { return m_passwordRequested; }
   [[nodiscard]] bool hasPassword() const { return !m_password.isNull(); }
   [[nodiscard]] bool isPDF() const { return m_isPDF; }
+  // True when the URL gave a stream.
+  [[nodiscard]] bool streamOpened() const { return m_streamOpened; }
+  // True when a document kind accepted the stream's own content type.
+  [[nodiscard]] bool typeAccepted() const { return m_typeAccepted; }
+  [[nodiscard]] const dp::String& url() const { return m_url; }
   // The texts of the document's error list, each followed by "\n".
   [[nodiscard]] std::string errorText();
   // True when the document announced errors and one of them is fatal.
@@ -133,6 +138,9 @@ class DocumentHost final : public dpdoc::DocumentClient {
   int32_t m_budget = -1;      // processing kind 0 (-1: unlimited)
   int32_t m_sharedBudget = -1;  // kinds 3 and 4
   bool m_isPDF = false;
+  bool m_streamOpened = false;
+  bool m_typeAccepted = false;
+  bool m_handingOn = false;  // the type's document is being made: m_stream goes to it
 };
 
 }  // namespace tarn

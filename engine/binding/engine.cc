@@ -8,13 +8,14 @@
 #include <jpeglib.h>
 
 #include "binding/document_host.h"
-#include "binding/raster_buffer.h"
+#include "binding/document_kinds.h"
 #include "binding/jni_bridge.h"
 #include "binding/lookups.h"
 #include "binding/native_guard.h"
 #include "binding/native_scope.h"
 #include "binding/natives.h"
 #include "binding/net_provider.h"
+#include "binding/page_buffer.h"
 #include "binding/resource_provider.h"
 #include "binding/timer.h"
 #include "platform/crypto_provider.h"
@@ -22,8 +23,7 @@
 #include "platform/primary_devices.h"
 #include "platform/provider_slots.h"
 #include "platform/version_info.h"
-#include "epub/package_document_provider.h"
-#include "pdf/document/pdf_document_provider.h"
+#include "runtime/app_context.h"
 
 namespace tarn {
 namespace {
@@ -127,6 +127,17 @@ LoadFailure EngineBase::failLoad(DocumentHost& host) {
   logMessage(kLogError, "Document loading was not successful\n");
   LoadFailure failure;
   failure.message = host.errorText();
+  // A load always says why it failed, with the URL (its password left out).
+  size_t length = 0;
+  const char* url = host.url().data(&length);
+  const std::string shownUrl = withoutPassword(url ? std::string(url, length) : std::string());
+  if (!host.streamOpened()) {
+    failure.message = "the document could not be opened: " + shownUrl + "\n";
+  } else if (!host.typeAccepted()) {
+    failure.message = "not a recognised document: " + shownUrl + "\n";
+  } else if (failure.message.empty()) {
+    failure.message = "the document could not be loaded: " + shownUrl + "\n";
+  }
   failure.code = !host.passwordRequested() ? kErrorLoadFailed
                  : host.hasPassword()      ? kErrorPasswordRefused
                                            : kErrorPasswordNeeded;
@@ -145,31 +156,14 @@ Engine::Engine() = default;
 
 Engine::~Engine() = default;
 
-PixelBuffer* Engine::getPixelBuffer(JNIEnv* env) {
-  if (!isBufferSizeValid(m_bufferWidth, m_bufferHeight)) return nullptr;
-  // Pixel counts compared in 64 bits: no product can wrap.
-  int64_t wanted = int64_t{m_bufferWidth} * m_bufferHeight;
-  if (m_pixelBuffer && m_pixelBuffer->array() &&
-      int64_t{m_pixelBuffer->width()} * m_pixelBuffer->height() >= wanted) {
-    m_pixelBuffer->shrinkTo(m_bufferWidth, m_bufferHeight);
-    return m_pixelBuffer.get();
-  }
-  m_pixelBuffer.reset();
-  m_pixelBuffer = std::make_unique<PixelBuffer>(env, m_bufferWidth, m_bufferHeight);
-  return m_pixelBuffer.get();
-}
-
 void Engine::startHost() {
   // The JPEG library's version as its installed header gives it.
   dp::setVersionInfo(dp::String("jpeg"), dp::String(std::to_string(JPEG_LIB_VERSION).c_str()));
   dp::installCryptoProvider();
   dp::registerMobileDeviceProvider();
-  // Document kinds, each once per process; the registry asks the last
-  // registered first, so images are asked last and PDF first. The package
-  // registration registers the image kind before its own. Further kinds
-  // register here as they are built.
-  registerPackageDocumentProvider();
-  empdf::registerPDFDocumentProvider();
+  registerDocumentKinds();
+  // The engine's own diagnostics (what memory is left at exit) go to the log.
+  quorrin::setDiagnosticLog([](const char* text) { logMessage(kLogInfo, "%s", text); });
   Timer::install();
   installProviders();
 }
@@ -232,7 +226,10 @@ void enableEpubFormat(JNIEnv* env, jobject /*self*/) {
 void initBitmapBuffer(JNIEnv* env, jobject /*self*/, jint width, jint height) {
   tarn::traceNative("initBitmapBuffer\n");
   tarn::guardNative(env, [&] {
-    if (Engine* engine = tarn::lookupEngine(env)) engine->setBufferSize(width, height);
+    Engine* engine = tarn::lookupEngine(env);
+    if (engine && tarn::checkBufferSize(env, "Page buffer", width, height)) {
+      engine->setBufferSize(width, height);
+    }
   });
 }
 

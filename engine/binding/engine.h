@@ -10,7 +10,6 @@ namespace tarn {
 
 class DocumentHost;
 class NetProvider;
-class PixelBuffer;
 class ResourceProvider;
 
 // Why a load failed: the code of the POMAXEException and its message.
@@ -86,11 +85,6 @@ class Engine final : public EngineBase {
   }
   [[nodiscard]] int32_t bufferWidth() const { return m_bufferWidth; }
   [[nodiscard]] int32_t bufferHeight() const { return m_bufferHeight; }
-  // The int[] page buffer for the size set last: the held one when its
-  // current size holds as many pixels (it then takes the new size), else a
-  // new one. Null for a size that is not positive or too large; the
-  // buffer's array() is null when the VM could not make it.
-  [[nodiscard]] PixelBuffer* getPixelBuffer(JNIEnv* env);
 
  protected:
   // Version pair "jpeg", crypto provider, device provider, document
@@ -98,7 +92,6 @@ class Engine final : public EngineBase {
   void startHost() override;
 
  private:
-  std::unique_ptr<PixelBuffer> m_pixelBuffer;
   int32_t m_bufferWidth = 0;
   int32_t m_bufferHeight = 0;
 };

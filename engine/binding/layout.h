@@ -89,11 +89,12 @@ class Layout final : public dpdoc::RendererClient {
   double findPageLocation(double position, int count, bool* atLimit);
 
   // Painting into the binding's surface; the painted rectangle never leaves
-  // the surface.
-  void renderPage(BitmapSurface& surface, double position, int count, int x0, int y0, int x1,
+  // the surface. False when nothing was painted: no renderer, or the count
+  // of screens passes the first or last one.
+  bool renderPage(BitmapSurface& surface, double position, int count, int x0, int y0, int x1,
                   int y1, double scale);
-  void renderWholePage(BitmapSurface& surface, double position, int count);
-  void renderPDFPage(BitmapSurface& surface, double position, int count, int x0, int y0, int x1,
+  bool renderWholePage(BitmapSurface& surface, double position, int count);
+  bool renderPDFPage(BitmapSurface& surface, double position, int count, int x0, int y0, int x1,
                      int y1, double zoom);
   // Paints the zoomed rectangle (x0, y0)-(x1, y1) of the page at the
   // position (after count screens) into the surface's origin, unclamped to

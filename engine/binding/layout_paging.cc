@@ -6,7 +6,7 @@
 
 #include "binding/jni_bridge.h"
 #include "binding/layout.h"
-#include "binding/raster_buffer.h"
+#include "binding/page_buffer.h"
 
 namespace tarn {
 namespace {
@@ -233,13 +233,13 @@ int Layout::paintFromOrigin(BitmapSurface& surface, int64_t width, int64_t heigh
                       static_cast<int>(std::min<int64_t>(height, INT32_MAX)));
 }
 
-void Layout::renderPage(BitmapSurface& surface, double position, int count, int x0, int y0,
+bool Layout::renderPage(BitmapSurface& surface, double position, int count, int x0, int y0,
                         int x1, int y1, double scale) {
   logMessage(kLogInfo, "-------------tarn::Layout::renderPage %lf %d (%d, %d, %d, %d)\n", position,
              count, x0, y0, x1, y1);
-  if (!m_renderer) return;
+  if (!m_renderer) return false;
   navigateNear(position);
-  if (!stepScreens(count)) return;
+  if (!stepScreens(count)) return false;
   int X0 = std::max(x0, m_pageRect.x0), Y0 = std::max(y0, m_pageRect.y0);
   int X1 = std::min(x1, m_pageRect.x1), Y1 = std::min(y1, m_pageRect.y1);
   resetNavigationMatrix();
@@ -248,20 +248,21 @@ void Layout::renderPage(BitmapSurface& surface, double position, int count, int 
   paintClamped(surface, X0, Y0, X1, Y1);
   m_renderer->setViewMatrix(dpdoc::Matrix());
   m_invalidRect.makeEmpty();
+  return true;
 }
 
-void Layout::renderWholePage(BitmapSurface& surface, double position, int count) {
-  renderPage(surface, position, count, m_pageRect.x0, m_pageRect.y0, m_pageRect.x1,
-             m_pageRect.y1, 1.0);
+bool Layout::renderWholePage(BitmapSurface& surface, double position, int count) {
+  return renderPage(surface, position, count, m_pageRect.x0, m_pageRect.y0, m_pageRect.x1,
+                    m_pageRect.y1, 1.0);
 }
 
-void Layout::renderPDFPage(BitmapSurface& surface, double position, int count, int x0, int y0,
+bool Layout::renderPDFPage(BitmapSurface& surface, double position, int count, int x0, int y0,
                            int x1, int y1, double zoom) {
   logMessage(kLogInfo, "-------------tarn::Layout::renderPDFPage %lf %d (%d, %d, %d, %d - %lf)\n",
              position, count, x0, y0, x1, y1, zoom);
-  if (!m_renderer) return;
+  if (!m_renderer) return false;
   navigateNear(position);
-  if (!stepScreens(count)) return;
+  if (!stepScreens(count)) return false;
   dpdoc::Rectangle natural;
   m_renderer->getNaturalSize(&natural, 0);
   m_renderer->setViewport(natural.x1 - natural.x0, natural.y1 - natural.y0, 0);
@@ -275,6 +276,7 @@ void Layout::renderPDFPage(BitmapSurface& surface, double position, int count, i
   m_renderer->setPlayMode(kLayoutPlayMode);
   paintFromOrigin(surface, int64_t{X1} - X0, int64_t{Y1} - Y0);
   m_invalidRect.makeEmpty();
+  return true;
 }
 
 int Layout::renderPDFPageRect(BitmapSurface& surface, double position, int count, int x0, int y0,

@@ -2,10 +2,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/provider_slots.h"
 
 namespace tarn {
+
+// The URL without the password of its user information, for traces, logs and
+// messages.
+[[nodiscard]] std::string withoutPassword(const std::string& url);
 
 // Told of a transfer's progress; answers whether it may go on (false aborts
 // it, and the stream ends in "E_STREAM_ERROR: CURL returned 42 (2A)").

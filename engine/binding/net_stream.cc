@@ -17,8 +17,8 @@ constexpr long kMaxRedirects = 20;
 // Bytes of a block that the trace shows.
 constexpr size_t kTracedBytes = 4096;
 
-// The URL without the password of its user information, for traces and
-// logs.
+}  // namespace
+
 std::string withoutPassword(const std::string& url) {
   size_t authority = url.find("://");
   if (authority == std::string::npos) return url;
@@ -31,6 +31,8 @@ std::string withoutPassword(const std::string& url) {
   if (colon == std::string::npos || colon > at) return url;
   return url.substr(0, colon) + url.substr(at);
 }
+
+namespace {
 
 std::string textOf(const dp::String& string) {
   size_t length = 0;

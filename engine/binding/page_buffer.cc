@@ -1,6 +1,7 @@
-#include "binding/raster_buffer.h"
+#include "binding/page_buffer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -25,6 +26,18 @@ void pixelBytes(int layoutCode, uint32_t argb, uint8_t out[4]) {
 bool isBufferSizeValid(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= kMaxBufferPixels && height <= kMaxBufferPixels &&
          width * height <= kMaxBufferPixels;
+}
+
+bool checkBufferSize(JNIEnv* env, const char* what, int64_t width, int64_t height) {
+  if (isBufferSizeValid(width, height)) return true;
+  char message[256];
+  std::snprintf(message, sizeof message,
+                "%s of %lld x %lld pixels refused: each side must be at least 1 and the page at "
+                "most %lld pixels",
+                what, static_cast<long long>(width), static_cast<long long>(height),
+                static_cast<long long>(kMaxBufferPixels));
+  raiseException(env, kErrorNoBuffer, message);
+  return false;
 }
 
 uint8_t* RasterBuffer::lock(int x0, int y0, size_t* rowBytes) {
@@ -81,25 +94,13 @@ void RasterBuffer::flattenOnWhite(int x1, int y1) {
 PixelBuffer::PixelBuffer(JNIEnv* env, int32_t width, int32_t height)
     : RasterBuffer(width, height, dpdoc::kPixelBGRA, static_cast<size_t>(std::max(width, 0)) * 4) {
   if (!isBufferSizeValid(width, height)) return;
-  jintArray local = env->NewIntArray(static_cast<jsize>(int64_t{width} * height));
-  if (!local) {
-    env->ExceptionClear();  // the caller reports the missing buffer
-    return;
-  }
-  m_array = static_cast<jintArray>(env->NewGlobalRef(local));
-  env->DeleteLocalRef(local);
+  m_array = env->NewIntArray(static_cast<jsize>(int64_t{width} * height));
+  if (!m_array) env->ExceptionClear();  // the caller reports the missing buffer
 }
 
 PixelBuffer::~PixelBuffer() {
   unlockPixels();
-  if (m_array) {
-    if (JNIEnv* env = currentEnv()) env->DeleteGlobalRef(m_array);
-  }
   logMessage(kLogInfo, "~BitmapBuffer done");
-}
-
-void PixelBuffer::shrinkTo(int32_t width, int32_t height) {
-  resize(width, height, static_cast<size_t>(width) * 4);
 }
 
 uint8_t* PixelBuffer::lockPixels() {

@@ -7,9 +7,9 @@
 
 #include "platform/renderer.h"
 
-// The pixel stores that renderers paint into: the engine's reusable Java
-// int[] page buffer and the locked pixels of an Android bitmap, both four
-// bytes a pixel, and the surface that hands them to a renderer.
+// The pixel stores that renderers paint into: the Java int[] that an int[]
+// render answers and the locked pixels of an Android bitmap, both four bytes
+// a pixel, and the surface that hands them to a renderer.
 
 namespace tarn {
 
@@ -20,6 +20,9 @@ constexpr int64_t kMaxBufferPixels = int64_t{1} << 27;
 // True when a buffer of width × height pixels can exist: both positive and
 // the product, computed in 64 bits, within kMaxBufferPixels.
 [[nodiscard]] bool isBufferSizeValid(int64_t width, int64_t height);
+// True when isBufferSizeValid accepts the size; else raises POMAXEException
+// 4 with a message naming `what`, the size and the limit, and answers false.
+bool checkBufferSize(JNIEnv* env, const char* what, int64_t width, int64_t height);
 
 class RasterBuffer {
  public:
@@ -50,37 +53,29 @@ class RasterBuffer {
   // height)) over opaque white and makes them opaque.
   void flattenOnWhite(int x1, int y1);
 
- protected:
-  // Only the int[] buffer's size changes (when it is reused smaller).
-  void resize(int32_t width, int32_t height, size_t rowBytes) {
-    m_width = width;
-    m_height = height;
-    m_rowBytes = rowBytes;
-  }
-
  private:
   // The first pixel, or null.
   [[nodiscard]] virtual uint8_t* lockPixels() = 0;
   virtual void unlockPixels() = 0;
 
-  int32_t m_width;
-  int32_t m_height;
-  int m_layoutCode;
-  size_t m_rowBytes;
+  const int32_t m_width;
+  const int32_t m_height;
+  const int m_layoutCode;
+  const size_t m_rowBytes;
 };
 
-// The engine's page buffer: a Java int[] of width × height colour words
-// (0xAARRGGBB), kept as a global reference and reused while it is large
-// enough.
+// The page of one int[] render: a new Java int[] of exactly width × height
+// colour words (0xAARRGGBB, premultiplied by alpha), held as a local
+// reference of the native call. The render hands the array to its caller,
+// whose it is: no later render writes to it.
 class PixelBuffer final : public RasterBuffer {
  public:
-  // The array stays null when the size is refused or the VM cannot make it.
+  // The array stays null when the size is refused or the VM cannot make it
+  // (the VM's OutOfMemoryError is then cleared; the caller reports it).
   PixelBuffer(JNIEnv* env, int32_t width, int32_t height);
   ~PixelBuffer() override;
 
   [[nodiscard]] jintArray array() const { return m_array; }
-  // Takes a smaller size for the next render (the array stays).
-  void shrinkTo(int32_t width, int32_t height);
 
  private:
   uint8_t* lockPixels() override;

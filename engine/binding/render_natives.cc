@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "binding/document_host.h"
 #include "binding/engine.h"
@@ -15,7 +18,7 @@
 #include "binding/lookups.h"
 #include "binding/native_guard.h"
 #include "binding/natives.h"
-#include "binding/raster_buffer.h"
+#include "binding/page_buffer.h"
 
 namespace {
 
@@ -50,60 +53,161 @@ int32_t zoomedSize(double size) {
   return static_cast<int32_t>(size);
 }
 
+// Raises POMAXEException `code` with a printf-formatted message.
+void raiseFormatted(JNIEnv* env, int code, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void raiseFormatted(JNIEnv* env, int code, const char* format, ...) {
+  char message[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  tarn::raiseException(env, code, message);
+}
+
+// The argument checks of the natives: each raises POMAXEException with a
+// message naming the argument, and answers false, when it refuses. Sizes,
+// zooms and rectangles take code 4 (no page buffer), page locations code 6
+// (no more pages).
+
+// A positive finite number up to the largest buffer side.
+bool checkLength(JNIEnv* env, const char* what, double value) {
+  if (std::isfinite(value) && value > 0 && value <= static_cast<double>(tarn::kMaxBufferPixels)) {
+    return true;
+  }
+  raiseFormatted(env, tarn::kErrorNoBuffer, "%s %g refused: it must be above 0 and at most %lld", what,
+                 value, static_cast<long long>(tarn::kMaxBufferPixels));
+  return false;
+}
+
+bool checkRectangle(JNIEnv* env, int x0, int y0, int x1, int y1) {
+  if (int64_t{x1} > x0 && int64_t{y1} > y0) return true;
+  raiseFormatted(env, tarn::kErrorNoBuffer, "Empty render rectangle (%d, %d)-(%d, %d) refused", x0, y0,
+                 x1, y1);
+  return false;
+}
+
+bool checkZoom(JNIEnv* env, double zoom) {
+  if (std::isfinite(zoom) && zoom > 0) return true;
+  raiseFormatted(env, tarn::kErrorNoBuffer, "Zoom %g refused: it must be a finite number above 0", zoom);
+  return false;
+}
+
+// Page locations run from 0 (the first page) to below the page count.
+bool checkLocation(JNIEnv* env, tarn::DocumentHost& host, double location) {
+  const double pages = host.document() ? host.document()->getPageCount() : 0;
+  if (std::isfinite(location) && location >= 0 && location < pages) return true;
+  raiseFormatted(env, tarn::kErrorNoMorePages,
+                 "No more pages: location %g is not a page of this document (locations run from 0 "
+                 "to below its page count, %g)",
+                 location, pages);
+  return false;
+}
+
+void raiseNoScreen(JNIEnv* env, double location, int count) {
+  raiseFormatted(env, tarn::kErrorNoMorePages,
+                 "No more pages: %d screen(s) from location %g pass the first or last page", count,
+                 location);
+}
+
+// The message of a page that has no pixels: its size and the document's
+// errors, which say why (a picture that could not be decoded, ...).
+void raiseEmptyPage(JNIEnv* env, tarn::DocumentHost& host, int32_t width, int32_t height) {
+  std::string errors = host.errorText();
+  std::replace(errors.begin(), errors.end(), '\n', ' ');
+  raiseFormatted(env, tarn::kErrorNoBuffer, "The page has no pixels to render (%d x %d)%s%s", width,
+                 height, errors.empty() ? "" : ": ", errors.c_str());
+}
+
 // What an int[] render paints.
 enum class IntRender { kWholePage, kRect, kPDFPage, kPDFRect };
 
+// The page size of a render; false (with the exception raised) when it is
+// refused.
+bool renderSize(JNIEnv* env, IntRender kind, const RenderTarget& target, int x0, int y0, int x1,
+                int y1, double scale, int32_t* width, int32_t* height) {
+  if (kind == IntRender::kPDFPage) {
+    dpdoc::Rectangle natural;
+    target.layout->getNaturalSize(&natural);
+    *width = zoomedSize((natural.x1 - natural.x0) * scale);
+    *height = zoomedSize((natural.y1 - natural.y0) * scale);
+    if (*width == 0 || *height == 0) {
+      raiseEmptyPage(env, *target.host, *width, *height);
+      return false;
+    }
+  } else if (kind == IntRender::kPDFRect) {
+    *width = static_cast<int32_t>(std::min<int64_t>(int64_t{x1} - x0, INT32_MAX));
+    *height = static_cast<int32_t>(std::min<int64_t>(int64_t{y1} - y0, INT32_MAX));
+  } else {
+    *width = target.engine->bufferWidth();
+    *height = target.engine->bufferHeight();
+  }
+  return tarn::checkBufferSize(env, "Page buffer", *width, *height);
+}
+
+// Paints into a new int[] that belongs to the caller: no later render
+// writes to it, and its length is this render's width × height.
 jobject renderIntoBuffer(JNIEnv* env, IntRender kind, double location, int count, int x0, int y0,
                          int x1, int y1, double scale) {
   RenderTarget target;
   if (!lookupTarget(env, &target)) return nullptr;
-  Engine& engine = *target.engine;
-  tarn::Layout& layout = *target.layout;
-  if (kind == IntRender::kPDFPage) {
-    dpdoc::Rectangle natural;
-    layout.getNaturalSize(&natural);
-    engine.setBufferSize(zoomedSize((natural.x1 - natural.x0) * scale),
-                         zoomedSize((natural.y1 - natural.y0) * scale));
-  } else if (kind == IntRender::kPDFRect) {
-    int64_t width = int64_t{x1} - x0, height = int64_t{y1} - y0;
-    engine.setBufferSize(width > 0 && width <= INT32_MAX ? static_cast<int32_t>(width) : -1,
-                         height > 0 && height <= INT32_MAX ? static_cast<int32_t>(height) : -1);
-  }
-  tarn::PixelBuffer* buffer = engine.getPixelBuffer(env);
-  if (!buffer || !buffer->array()) {
-    tarn::raiseException(env, tarn::kErrorNoBuffer, "");
+  const bool pdf = kind == IntRender::kPDFPage || kind == IntRender::kPDFRect;
+  const bool rectangle = kind == IntRender::kRect || kind == IntRender::kPDFRect;
+  int32_t width = 0, height = 0;
+  if ((pdf && !checkZoom(env, scale)) || (rectangle && !checkRectangle(env, x0, y0, x1, y1)) ||
+      !renderSize(env, kind, target, x0, y0, x1, y1, scale, &width, &height) ||
+      !checkLocation(env, *target.host, location)) {
     return nullptr;
   }
-  uint32_t background = engine.backgroundColor();
-  int32_t width = engine.bufferWidth(), height = engine.bufferHeight();
+  if (pdf) target.engine->setBufferSize(width, height);
+  tarn::PixelBuffer buffer(env, width, height);
+  if (!buffer.array()) {
+    raiseFormatted(env, tarn::kErrorNoBuffer, "No memory for a page buffer of %d x %d pixels", width,
+                   height);
+    return nullptr;
+  }
+  tarn::Layout& layout = *target.layout;
+  const uint32_t background = target.engine->backgroundColor();
+  bool painted = false;
   {
-    tarn::BitmapSurface surface(*buffer);
+    tarn::BitmapSurface surface(buffer);
     switch (kind) {
       case IntRender::kWholePage:
-        buffer->clear(background);
-        layout.renderWholePage(surface, location, count);
+        buffer.clear(background);
+        painted = layout.renderWholePage(surface, location, count);
         break;
       case IntRender::kRect:
-        buffer->clearRect(x0, y0, x1, y1, background);
-        layout.renderPage(surface, location, count, x0, y0, x1, y1, 1.0);
+        buffer.clearRect(x0, y0, x1, y1, background);
+        painted = layout.renderPage(surface, location, count, x0, y0, x1, y1, 1.0);
         break;
       case IntRender::kPDFPage:
-        buffer->clearRect(0, 0, width, height, background);
-        layout.renderPDFPage(surface, location, count, 0, 0, width, height, scale);
+        buffer.clearRect(0, 0, width, height, background);
+        painted = layout.renderPDFPage(surface, location, count, 0, 0, width, height, scale);
         break;
       case IntRender::kPDFRect:
-        buffer->clearRect(0, 0, width, height, background);
-        layout.renderPDFPage(surface, location, count, x0, y0, x1, y1, scale);
+        buffer.clearRect(0, 0, width, height, background);
+        painted = layout.renderPDFPage(surface, location, count, x0, y0, x1, y1, scale);
         break;
     }
   }
-  if (target.host->hasFatalErrors()) {
+  if (!painted && !env->ExceptionCheck()) raiseNoScreen(env, location, count);
+  if (target.host->hasFatalErrors() && !env->ExceptionCheck()) {
     tarn::raiseException(env, tarn::kErrorFatalDocument, "Fatal errors detected in the document.");
   }
   if (env->ExceptionCheck()) return nullptr;
   tarn::LocationRef start = layout.getScreenBeginning();
   tarn::LocationRef end = layout.getScreenEnd();
-  return tarn::newJavaBitmapBuffer(env, buffer->array(), width * height, start.get(), end.get());
+  return tarn::newJavaBitmapBuffer(env, buffer.array(), width * height, start.get(), end.get());
+}
+
+// The sizes of a layout set-up: the view, the int[] buffer and the
+// resolution.
+bool checkLayoutArguments(JNIEnv* env, double viewportWidth, double viewportHeight, int bufferWidth,
+                          int bufferHeight, double resolution) {
+  return checkLength(env, "Viewport width", viewportWidth) &&
+         checkLength(env, "Viewport height", viewportHeight) &&
+         tarn::checkBufferSize(env, "Page buffer", bufferWidth, bufferHeight) &&
+         checkLength(env, "Resolution", resolution);
 }
 
 // What a bitmap render paints.
@@ -165,32 +269,39 @@ void renderIntoBitmap(JNIEnv* env, jobject bitmap, BitmapRender kind, double loc
   if (!locked.pixels()) return;
   RenderTarget target;
   if (!lookupTarget(env, &target)) return;
+  if ((kind != BitmapRender::kWholePage && !checkZoom(env, scale)) ||
+      (kind == BitmapRender::kRect && !checkRectangle(env, x0, y0, x1, y1)) ||
+      !checkLocation(env, *target.host, location)) {
+    return;
+  }
   auto width = static_cast<int32_t>(locked.info().width);
   auto height = static_cast<int32_t>(locked.info().height);
   tarn::AndroidBitmapBuffer buffer(locked.pixels(), width, height, locked.info().stride);
   uint32_t background = target.engine->backgroundColor();
+  bool painted = false;
   {
     tarn::BitmapSurface surface(buffer);
     switch (kind) {
       case BitmapRender::kWholePage:
         buffer.clear(background);
-        target.layout->renderWholePage(surface, location, count);
+        painted = target.layout->renderWholePage(surface, location, count);
         break;
       case BitmapRender::kRect:
         buffer.clearRect(x0, y0, x1, y1, background);
-        target.layout->renderPage(surface, location, count, x0, y0, x1, y1, scale);
+        painted = target.layout->renderPage(surface, location, count, x0, y0, x1, y1, scale);
         break;
       case BitmapRender::kPDFRect: {
         buffer.clear(background);
         int right = static_cast<int>(std::min<int64_t>(int64_t{x0} + width, INT32_MAX));
         int bottom = static_cast<int>(std::min<int64_t>(int64_t{y0} + height, INT32_MAX));
-        target.layout->renderPDFPage(surface, location, count, x0, y0, right, bottom, scale);
+        painted = target.layout->renderPDFPage(surface, location, count, x0, y0, right, bottom, scale);
         buffer.flattenOnWhite(width, height);
         break;
       }
     }
   }
-  if (target.host->hasFatalErrors()) {
+  if (!painted && !env->ExceptionCheck()) raiseNoScreen(env, location, count);
+  if (target.host->hasFatalErrors() && !env->ExceptionCheck()) {
     tarn::raiseException(env, tarn::kErrorFatalDocument, "Fatal errors detected in the document.");
   }
 }
@@ -206,7 +317,14 @@ void setupLayout(JNIEnv* env, jobject /*self*/, jdouble viewportWidth, jdouble v
     Engine* engine = tarn::lookupEngine(env);
     if (!engine) return;
     tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
-    if (!host) return;
+    if (!host || !checkLayoutArguments(env, viewportWidth, viewportHeight, bufferWidth, bufferHeight,
+                                       resolution)) {
+      return;
+    }
+    if (!std::isfinite(fontSize)) {
+      raiseFormatted(env, tarn::kErrorNoBuffer, "Font size %g refused: it must be a finite number", fontSize);
+      return;
+    }
     tarn::JavaUtf8 setupText(env, setup);
     tarn::LayoutSettings settings;
     settings.viewportWidth = viewportWidth;
@@ -234,7 +352,10 @@ void setupLayoutPDF(JNIEnv* env, jobject /*self*/, jdouble viewportWidth, jdoubl
     Engine* engine = tarn::lookupEngine(env);
     if (!engine) return;
     tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
-    if (!host) return;
+    if (!host || !checkLayoutArguments(env, viewportWidth, viewportHeight, bufferWidth, bufferHeight,
+                                       resolution)) {
+      return;
+    }
     host->setupLayoutPDF(viewportWidth, viewportHeight, resolution, pageNumbers != JNI_FALSE);
     engine->setBufferSize(bufferWidth, bufferHeight);
     engine->setBackgroundColor(0);

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,10 +12,13 @@
 #include "binding/java_classes.h"
 #include "binding/jni_bridge.h"
 #include "binding/native_scope.h"
+#include "foundation/buffer.h"
 #include "platform/data_url_stream.h"
 #include "platform/file_operations.h"
 #include "platform/memory_stream.h"
+#include "platform/mime_types.h"
 #include "platform/partition.h"
+#include "render/image_decoder.h"
 
 namespace tarn {
 namespace {
@@ -25,14 +31,31 @@ bool hasPrefix(const std::string& text, const char* prefix) {
   return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// True when the partition's file for the URL is a regular file. FIFOs
-// would block the reader, devices stream without end, and a folder would
-// come back as its listing: none of them is a resource.
+// True when the path (links resolved) lies in the kernel's own file
+// systems: their files claim to be regular but are the process's or the
+// system's state, never documents.
+bool isSystemPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return true;
+  for (const char* root : {"/proc", "/sys", "/dev"}) {
+    const size_t length = std::strlen(root);
+    if (std::strncmp(resolved.get(), root, length) == 0 &&
+        (resolved.get()[length] == '/' || resolved.get()[length] == '\0')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when the partition's file for the URL is a regular file outside the
+// kernel's file systems. FIFOs would block the reader, devices stream
+// without end, and a folder would come back as its listing: none of them is
+// a resource.
 bool isRegularFile(dpio::Partition* partition, const dp::String& url) {
   std::string path;
   struct stat status {};
   return dpio::filePathForUrl(partition, url, &path) && stat(path.c_str(), &status) == 0 &&
-         S_ISREG(status.st_mode);
+         S_ISREG(status.st_mode) && !isSystemPath(path);
 }
 
 // Opens a "file://" URL through the partition that holds it; null when none
@@ -147,22 +170,54 @@ jobject callObjectMethod(JNIEnv* env, jobject object, const char* name, const ch
   return callOrNeutral(env, object, name, signature, &JNIEnv::CallObjectMethod, jobject{});
 }
 
+// The MIME type of an asset: by its first bytes (the image formats, PDF, zip
+// packages), else by the extension of its URL, as files are typed.
+dp::String assetType(const uint8_t* bytes, size_t length, const std::string& url) {
+  struct Signature {
+    bool (*matches)(const uint8_t*, size_t);
+    const char* type;
+  };
+  static constexpr Signature kImages[] = {
+      {&image::hasPngSignature, "image/png"},
+      {&image::hasJpegSignature, "image/jpeg"},
+      {&image::hasGifSignature, "image/gif"},
+      {&image::hasBmpSignature, "image/bmp"},
+  };
+  for (const Signature& signature : kImages) {
+    if (signature.matches(bytes, length)) return dp::String(signature.type);
+  }
+  const dp::String byName = dpio::guessMimeType(url.c_str());
+  if (length >= 5 && std::memcmp(bytes, "%PDF-", 5) == 0) return dp::String("application/pdf");
+  if (length >= 4 && std::memcmp(bytes, "PK\3\4", 4) == 0) {
+    // A package: the kind its name gives (EPUB or OpenDocument), else EPUB.
+    const char* named = byName.data();
+    const bool package = named && (std::strcmp(named, "application/epub+zip") == 0 ||
+                                   std::strcmp(named, "application/vnd.oasis.opendocument.text") == 0);
+    return package ? byName : dp::String("application/epub+zip");
+  }
+  return byName;
+}
+
 // The bytes of an asset result as a memory stream. Never reads past the
-// array Java returned, whatever length Java reports.
+// array Java returned, whatever length Java reports. The bytes are copied
+// once, straight into the stream's buffer.
 dpio::Stream* openAssetBytes(JNIEnv* env, jobject result, const std::string& url) {
-  auto bytes = static_cast<jbyteArray>(callObjectMethod(env, result, "getResult", "()[B"));
+  LocalRef<jbyteArray> bytes(env, static_cast<jbyteArray>(callObjectMethod(env, result, "getResult", "()[B")));
   jint length = callOrNeutral(env, result, "getLength", "()I", &JNIEnv::CallIntMethod, jint{0});
-  if (bytes && env->GetArrayLength(bytes) < length) length = env->GetArrayLength(bytes);
-  if (!bytes || length < 1) {
+  if (bytes.get() && env->GetArrayLength(bytes.get()) < length) length = env->GetArrayLength(bytes.get());
+  if (!bytes.get() || length < 1) {
     logMessage(kLogError, "No stream returned for asset '%s'\n", url.c_str());
-    if (bytes) env->DeleteLocalRef(bytes);
     return nullptr;
   }
-  std::vector<jbyte> copy(static_cast<size_t>(length));
-  env->GetByteArrayRegion(bytes, 0, length, copy.data());
-  env->DeleteLocalRef(bytes);
-  return dpio::createMemoryStream(dp::String("application/octet-stream"),
-                                  dp::Data(copy.data(), copy.size()), nullptr, nullptr);
+  const auto size = static_cast<uint32_t>(length);
+  uft::Value buffer = uft::Buffer::create(size, uft::kBufferWritable | uft::kBufferGrowable);
+  uft::Buffer::resize(&buffer, size);
+  uft::Buffer::pin(buffer);
+  uint8_t* data = uft::Buffer::writableData(buffer);
+  env->GetByteArrayRegion(bytes.get(), 0, length, reinterpret_cast<jbyte*>(data));
+  const dp::String type = assetType(data, size, url);
+  uft::Buffer::unpin(buffer);
+  return dpio::createMemoryStream(type, dp::Data::fromUftBuffer(buffer), nullptr, nullptr);
 }
 
 }  // namespace

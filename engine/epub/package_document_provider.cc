@@ -5,7 +5,6 @@
 #include "epub/package_document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/never_destroyed.h"
-#include "render/image_document_provider.h"
 
 namespace {
 
@@ -27,13 +26,6 @@ class PackageDocumentProvider final : public dpdoc::DocumentProvider {
 
 void registerPackageDocumentProvider() {
   static dp::NeverDestroyed<PackageDocumentProvider> provider;
-  static const bool registered = [] {
-    // The kinds a package's entries open as come first, so that the registry
-    // asks the package provider before them. (Reflow documents join here
-    // once they are built.)
-    image::registerImageDocumentProvider();
-    dpdoc::registerDocumentProvider(&provider.get());
-    return true;
-  }();
+  static const bool registered = (dpdoc::registerDocumentProvider(&provider.get()), true);
   (void)registered;
 }

@@ -18,7 +18,7 @@
 #include "binding/java_containers.h"
 #include "binding/layout.h"
 #include "binding/lookups.h"
-#include "binding/raster_buffer.h"
+#include "binding/page_buffer.h"
 #include "binding/java_objects.h"
 #include "binding/jni_bridge.h"
 #include "binding/native_guard.h"

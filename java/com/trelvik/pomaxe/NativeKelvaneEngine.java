@@ -54,6 +54,15 @@ public class NativeKelvaneEngine {
     public native double native_getMaxPageWidth();
     public native void native_showPageNumbers(boolean show);
     public native RectD native_getPageSize();
+    /*
+     * Renders: a location counts pages from 0 (page n is location n - 1) and
+     * the count moves that many screens from it; locations outside the pages
+     * and counts past the first or last page raise POMAXEException 6. The
+     * int[] renders answer a new BitmapBuffer of premultiplied ARGB words
+     * that belongs to the caller (see BitmapBuffer); renderPage paints at the
+     * layout's buffer size, renderPDFPage the whole page at zoom x its
+     * natural size (getPageSize), or the given rectangle of the zoomed page.
+     */
     public native BitmapBuffer native_renderPage(double location, int count);
     public native BitmapBuffer native_renderPage(double location, int count, int x0, int y0,
             int x1, int y1);

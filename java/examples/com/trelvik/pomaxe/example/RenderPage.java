@@ -51,7 +51,7 @@ public final class RenderPage {
             }
             // A page laid out for a view of the requested size, painted at
             // the zoom that fits its natural size into the view, and centred
-            // on white.
+            // on white. Page n is at location n - 1 (locations count from 0).
             engine.native_setupLayout(width, height, width, height, 96, false);
             RectD natural = engine.native_getPageSize();
             double naturalWidth = natural.x1 - natural.x0;
@@ -86,8 +86,10 @@ public final class RenderPage {
     }
 
     /**
-     * Writes a width x height PNG: white, with the page (ARGB colour words,
-     * row by row) composited in its centre.
+     * Writes a width x height PNG: white, with the page composited in its
+     * centre. The page's colour words are ARGB premultiplied by alpha, row by
+     * row, so they are drawn as an ARGB_PRE image: a pixel of alpha A and
+     * colour C shows C + (255 - A) over white, as a viewer shows it.
      */
     static void writePng(int[] argb, int pageWidth, int pageHeight, int width, int height,
             File output) throws IOException {
@@ -97,7 +99,7 @@ public final class RenderPage {
         graphics.fillRect(0, 0, width, height);
         if (pageWidth > 0 && pageHeight > 0) {
             BufferedImage pageImage =
-                    new BufferedImage(pageWidth, pageHeight, BufferedImage.TYPE_INT_ARGB);
+                    new BufferedImage(pageWidth, pageHeight, BufferedImage.TYPE_INT_ARGB_PRE);
             pageImage.setRGB(0, 0, pageWidth, pageHeight, argb, 0, pageWidth);
             graphics.drawImage(pageImage, (width - pageWidth) / 2, (height - pageHeight) / 2, null);
         }

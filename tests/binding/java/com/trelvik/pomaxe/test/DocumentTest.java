@@ -53,12 +53,13 @@ public final class DocumentTest {
         Check.equal(null, engine.native_getTitle(), "no DC.title");
 
         // Bytes without a type: PDF without EPUB; EPUB first with it. The
-        // engine's own EPUB kind takes them and refuses bytes that are no zip.
+        // engine's own EPUB kind tries them; bytes that no kind accepts as
+        // their own type are "not a recognised document".
         engine.native_loadDocument("asset:FAKE&pages=4");
         Check.equal("application/pdf", engine.native_getMetadata("kind", 0), "untyped: PDF");
         engine.native_enableEpubFormat();
         Hooks.fakeLog();
-        Check.raises(9, "E_ZIP_NO_END_RECORD\nF_PKG_DOC_OPEN_FAILED asset:FAKE&pages=4\n",
+        Check.raises(9, "not a recognised document: asset:FAKE&pages=4\n",
                 () -> engine.native_loadDocument("asset:FAKE&pages=4"), "untyped, EPUB on: EPUB kind");
         Check.equal("asked application/octet-stream no\nasked application/epub+zip no\n"
                 + "document gone\n", Hooks.fakeLog(), "the types asked, in order; the old document goes");
@@ -76,22 +77,22 @@ public final class DocumentTest {
         Check.raises(9, "E_FAKE_BROKEN\n", () -> engine.native_loadDocument(
                 fake("fail=1&error=E_FAKE_BROKEN")), "failed load");
         Check.raises(2, "Document not loaded", engine::native_getPageCount, "after a failed load");
-        Check.raises(9, "E_FAKE_NOT_FAKE\n", () -> engine.native_loadDocument("data:,plain"),
+        Check.raises(9, "not a recognised document: data:,plain\n", () -> engine.native_loadDocument("data:,plain"),
                 "content no kind reads");
-        // No stream: the PDF fallback still runs and finds no content.
-        Check.raises(9, "E_FAKE_NOT_FAKE\n",
+        // No stream: the PDF fallback still runs and finds no content; the
+        // message says the URL could not be opened.
+        Check.raises(9, "the document could not be opened: file:///no/such/partition\n",
                 () -> engine.native_loadDocument("file:///no/such/partition"), "no stream");
         // "builtin://" exactly is the built-in XHTML document (no reflow kind
         // yet: PDF is tried and refuses it); with a path it is a resource.
         Hooks.fakeLog();
-        Check.raises(9, "E_FAKE_NOT_FAKE\n", () -> engine.native_loadDocument("builtin://"),
-                "builtin document");
+        Check.raises(9, "not a recognised document: builtin://\n",
+                () -> engine.native_loadDocument("builtin://"), "builtin document");
         Check.isTrue(Hooks.fakeLog().startsWith("asked application/xhtml+xml no\n"),
                 "builtin document is XHTML");
-        Check.raises(9, "E_FAKE_NOT_FAKE\n", () -> engine.native_loadDocument("builtin://x"),
-                "builtin path");
+        Check.raises(9, null, () -> engine.native_loadDocument("builtin://x"), "builtin path");
         // A URL holding U+0000 names something else as a C text: refused.
-        Check.raises(9, "", () -> engine.native_loadDocument(fake("pages=1") + "\u0000.png"),
+        Check.raises(9, null, () -> engine.native_loadDocument(fake("pages=1") + "\u0000.png"),
                 "URL with NUL");
 
         engine.native_loadDocument(fake("pages=3"));

@@ -113,7 +113,8 @@ public final class EngineTest {
         Check.isTrue(Hooks.providersInstalled(), "providers installed");
 
         // No document kind is registered yet: every load fails with code 9.
-        Check.raises(9, "", () -> first.native_loadDocument("builtin://"), "loadDocument");
+        Check.raises(9, "not a recognised document: builtin://\n",
+                () -> first.native_loadDocument("builtin://"), "loadDocument");
         Natives.expectAll(first, List.of(lookupMethods("native_getPageCount", "native_getTitle",
                 "native_getTOCRoot", "native_getPageSize", "native_renderPage")), 2,
                 "Document not loaded");

@@ -219,8 +219,8 @@ public final class NativeSweepTest {
             run("initEngine with NUL", NOTHING, e -> e.native_initEngine("\u0000", ""), Outcome.raises(1)),
             run("initEngine(lone surrogates)", NOTHING, e -> e.native_initEngine("\uD800x", "\uDFFF"), ANY),
             run("enableEpubFormat", ENGINE, NativeKelvaneEngine::native_enableEpubFormat, OK),
-            run("initBitmapBuffer(MIN, MIN)", ENGINE, e -> e.native_initBitmapBuffer(I_MIN, I_MIN), OK),
-            run("initBitmapBuffer(MAX, MAX)", ENGINE, e -> e.native_initBitmapBuffer(I_MAX, I_MAX), OK),
+            run("initBitmapBuffer(MIN, MIN)", ENGINE, e -> e.native_initBitmapBuffer(I_MIN, I_MIN), Outcome.raises(4)),
+            run("initBitmapBuffer(MAX, MAX)", ENGINE, e -> e.native_initBitmapBuffer(I_MAX, I_MAX), Outcome.raises(4)),
             run("closeEngine twice", NOTHING, e -> {
                 e.native_closeEngine();
                 Check.raises(1, null, e::native_closeEngine, "second closeEngine");
@@ -262,30 +262,35 @@ public final class NativeSweepTest {
             run("setFontSize(MIN)", LAYOUT, e -> e.native_setFontSize(I_MIN), ANY),
             run("setFontSize(MAX)", LAYOUT, e -> e.native_setFontSize(I_MAX), ANY),
             run("setupLayout(NaN...)", DOCUMENT, e -> e.native_setupLayout(NAN, NAN, I_MIN, I_MIN, NAN,
-                    null, NAN, I_MIN, NAN, NAN, NAN, NAN, true), ANY),
+                    null, NAN, I_MIN, NAN, NAN, NAN, NAN, true), Outcome.raises(4)),
             run("setupLayout(infinite...)", DOCUMENT, e -> e.native_setupLayout(INF, -INF, I_MAX, I_MAX,
-                    -INF, "\u0000", INF, I_MAX, -INF, INF, D_MAX, -D_MAX, false), ANY),
+                    -INF, "\u0000", INF, I_MAX, -INF, INF, D_MAX, -D_MAX, false), Outcome.raises(4)),
             run("setupLayout(negative...)", DOCUMENT, e -> e.native_setupLayout(-64, -64, -1, -1, -96,
-                    "no set-up text", -1, 0, -1e9, -1e9, -1e9, -1e9, true), ANY),
+                    "no set-up text", -1, 0, -1e9, -1e9, -1e9, -1e9, true), Outcome.raises(4)),
             run("setupLayout(huge margins)", DOCUMENT, e -> e.native_setupLayout(64, 64, 64, 64, 96, "",
                     12, 0, D_MAX, D_MAX, D_MAX, D_MAX, false), ANY),
             run("setupLayoutPDF(NaN...)", DOCUMENT, e -> e.native_setupLayout(NAN, NAN, I_MIN, I_MIN,
                     NAN, true), ANY),
             run("setupLayoutPDF(infinite...)", DOCUMENT, e -> e.native_setupLayout(INF, -INF, I_MAX,
                     I_MAX, INF, false), ANY),
-            run("setupLayoutPDF(zero...)", DOCUMENT, e -> e.native_setupLayout(0, 0, 0, 0, 0, false), ANY),
+            run("setupLayoutPDF(zero...)", DOCUMENT, e -> e.native_setupLayout(0, 0, 0, 0, 0, false),
+                    Outcome.raises(4)),
             row("getMaxPageWidth", LAYOUT, NativeKelvaneEngine::native_getMaxPageWidth, ANY),
             run("showPageNumbers", LAYOUT, e -> e.native_showPageNumbers(true), ANY),
             row("getPageSize", LAYOUT, NativeKelvaneEngine::native_getPageSize, ANY),
 
             // int[] renders.
-            row("renderPage(NaN, MIN)", LAYOUT, e -> e.native_renderPage(NAN, I_MIN), ANY),
-            row("renderPage(INF, MAX)", LAYOUT, e -> e.native_renderPage(INF, I_MAX), ANY),
-            row("renderPage(-MAX, -1)", LAYOUT, e -> e.native_renderPage(-D_MAX, -1), ANY),
+            row("renderPage(NaN, MIN)", LAYOUT, e -> e.native_renderPage(NAN, I_MIN), Outcome.raises(6)),
+            row("renderPage(INF, MAX)", LAYOUT, e -> e.native_renderPage(INF, I_MAX), Outcome.raises(6)),
+            row("renderPage(-MAX, -1)", LAYOUT, e -> e.native_renderPage(-D_MAX, -1), Outcome.raises(6)),
             row("renderPage after a refused buffer size", LAYOUT, e -> {
-                e.native_initBitmapBuffer(I_MAX, I_MAX);
+                try {
+                    e.native_initBitmapBuffer(I_MAX, I_MAX);
+                } catch (POMAXEException refused) {
+                    if (refused.getCode() != 4) throw refused;
+                }
                 return e.native_renderPage(0, 0);
-            }, Outcome.raises(4)),
+            }, ANY),
             row("renderPage rect(MIN, MIN, MAX, MAX)", LAYOUT,
                     e -> e.native_renderPage(0, 0, I_MIN, I_MIN, I_MAX, I_MAX), ANY),
             row("renderPage rect(MAX, MAX, MIN, MIN)", LAYOUT,

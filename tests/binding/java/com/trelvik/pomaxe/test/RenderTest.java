@@ -4,6 +4,9 @@ import android.graphics.Bitmap;
 import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.RectD;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
 
 /**
  * Layout set-up, paging and painting into the engine's int[] buffer and into
@@ -24,7 +27,8 @@ public final class RenderTest {
         Hooks.fakeDocuments(false);
         checkSetUp(engine);
         checkIntRenders(engine);
-        checkBufferReuseAndSizes(engine);
+        checkBufferOwnershipAndSizes(engine);
+        checkFourThreads(engine);
         checkPdfRenders(engine);
         checkBitmaps(engine);
         checkFailures(engine);
@@ -77,16 +81,27 @@ public final class RenderTest {
         page = engine.native_renderPage(0, 2);
         Check.equal(0xFF102002, page.pixels[0], "two screens on");
         Check.equal(2.0, page.start.asDouble(), "screen start after stepping");
-        // Stepping past the last screen paints nothing.
-        page = engine.native_renderPage(2, 1);
-        Check.equal(0xFFFFFFFF, page.pixels[0], "nothing past the end");
+        // Stepping past the last screen, and locations outside the pages,
+        // raise code 6 with the location in the message.
+        Check.raises(6, "No more pages: 1 screen(s) from location 2 pass the first or last page",
+                () -> engine.native_renderPage(2, 1), "one screen past the end");
+        Check.raises(6, "No more pages: -1 screen(s) from location 0 pass the first or last page",
+                () -> engine.native_renderPage(0, -1), "one screen before the beginning");
+        for (double location : new double[] {-1, 3, 1e9, Double.NaN, Double.NEGATIVE_INFINITY}) {
+            Check.raises(6, null, () -> engine.native_renderPage(location, 0), "location " + location);
+            Check.raises(6, null, () -> engine.native_renderPDFPage(location, 0, 1.0),
+                    "PDF render at location " + location);
+        }
+        Check.raises(6, "No more pages: location 3 is not a page of this document (locations run "
+                + "from 0 to below its page count, 3)", () -> engine.native_renderPage(3, 0), "location 3");
         // A rectangle is cleared and painted within the page only.
         engine.native_setBackgroundColor(0xFF00FF00);
         page = engine.native_renderPage(1, 0, -5, 1, 3, 2);
         Check.equal(0xFF102001, page.pixels[10 + 2], "rectangle painted");
         Check.equal(0xFF102001, page.pixels[10], "rectangle starts at 0");
-        Check.equal(0xFFFFFFFF, page.pixels[10 + 3], "outside the rectangle untouched");
-        Check.equal(0xFFFFFFFF, page.pixels[0], "row above untouched");
+        // The array is new: what the rectangle leaves out is transparent.
+        Check.equal(0, page.pixels[10 + 3], "outside the rectangle");
+        Check.equal(0, page.pixels[0], "row above");
 
         // A renderer that never moves: the step gives up after 100 tries.
         engine.native_loadDocument(fake("pages=3&stuck=1"));
@@ -104,30 +119,85 @@ public final class RenderTest {
                 () -> engine.native_renderPage(0, 0), "fatal error");
     }
 
-    private static void checkBufferReuseAndSizes(NativeKelvaneEngine engine) {
+    private static void checkBufferOwnershipAndSizes(NativeKelvaneEngine engine) {
+        // Every int[] render answers a new array of its own size, which no
+        // later render changes.
         engine.native_loadDocument(fake("pages=2"));
         setUp(engine, 100, 100, 100, 100, 0xFFFFFFFF);
-        int[] first = engine.native_renderPage(0, 0).pixels;
+        BitmapBuffer first = engine.native_renderPage(0, 0);
+        int firstPixel = first.pixels[0];
         engine.native_initBitmapBuffer(50, 50);
-        BitmapBuffer smaller = engine.native_renderPage(0, 0);
-        Check.isTrue(smaller.pixels == first, "50 x 50 reuses the 100 x 100 array");
-        Check.equal(2500, smaller.length, "reused pixel count");
-        engine.native_initBitmapBuffer(60, 60);
-        BitmapBuffer larger = engine.native_renderPage(0, 0);
-        Check.isTrue(larger.pixels != first, "60 x 60 replaces the buffer shrunk to 50 x 50");
-        Check.equal(3600, larger.pixels.length, "new array");
+        engine.native_setBackgroundColor(0xFF0000FF);
+        BitmapBuffer smaller = engine.native_renderPage(1, 0);
+        Check.isTrue(smaller.pixels != first.pixels, "a new array");
+        Check.equal(2500, smaller.length, "50 x 50");
+        Check.equal(2500, smaller.pixels.length, "the array holds the render only");
+        Check.equal(10000, first.pixels.length, "the first answer keeps its size");
+        Check.equal(firstPixel, first.pixels[0], "the first answer keeps its pixels");
 
-        // Sizes that cannot be a buffer are refused, never wrapped.
+        // Sizes that cannot be a buffer are refused at the call, never
+        // wrapped, and the size set before stays.
         int[][] refused = {{0, 10}, {-5, 10}, {100000, 100000}, {65536, 65537}, {Integer.MAX_VALUE, 2}};
         for (int[] s : refused) {
-            engine.native_initBitmapBuffer(s[0], s[1]);
-            Check.raises(4, "", () -> engine.native_renderPage(0, 0), "buffer " + s[0] + "x" + s[1]);
+            Check.raises(4, null, () -> engine.native_initBitmapBuffer(s[0], s[1]),
+                    "buffer " + s[0] + "x" + s[1]);
+            Check.equal(2500, engine.native_renderPage(0, 0).length, "the size before stays");
         }
+        Check.raises(4, "Page buffer of 0 x 10 pixels refused: each side must be at least 1 and the "
+                + "page at most 134217728 pixels", () -> engine.native_initBitmapBuffer(0, 10), "message");
         engine.native_setupLayout(100, 50, 10, 10, 96, false);
-        Check.raises(4, "", () -> engine.native_renderPDFPage(0, 0, 1e12), "zoom too large");
-        Check.raises(4, "", () -> engine.native_renderPDFPage(0, 0, Double.NaN), "zoom NaN");
-        Check.raises(4, "", () -> engine.native_renderPDFPage(0, 0, Integer.MIN_VALUE, 0,
+        Check.raises(4, null, () -> engine.native_renderPDFPage(0, 0, 1e9), "zoom too large");
+        Check.raises(4, null, () -> engine.native_renderPDFPage(0, 0, Double.NaN), "zoom NaN");
+        Check.raises(4, null, () -> engine.native_renderPDFPage(0, 0, Integer.MIN_VALUE, 0,
                 Integer.MAX_VALUE, 10, 1.0), "rectangle too wide");
+        // An empty rectangle is refused wherever it lies.
+        for (int[] r : new int[][] {{5, 5, 5, 9}, {0, 0, 4, 0}, {-20, -20, -30, -10}, {900, 900, 899, 950}}) {
+            Check.raises(4, null, () -> engine.native_renderPage(0, 0, r[0], r[1], r[2], r[3]),
+                    "empty rectangle " + r[0] + "," + r[1] + "," + r[2] + "," + r[3]);
+        }
+        // Layout sizes are checked at the call.
+        double[][] layouts = {{0, 50}, {-1, 50}, {Double.NaN, 50}, {100, Double.POSITIVE_INFINITY}};
+        for (double[] l : layouts) {
+            Check.raises(4, null, () -> engine.native_setupLayout(l[0], l[1], 10, 10, 96, false),
+                    "viewport " + l[0] + " x " + l[1]);
+        }
+        Check.raises(4, "Resolution 0 refused: it must be above 0 and at most 134217728",
+                () -> engine.native_setupLayout(100, 50, 10, 10, 0, false), "resolution 0");
+    }
+
+    /**
+     * Four threads render pages of one engine and read their answers while
+     * the others render: every answer holds its own page, whole.
+     */
+    private static void checkFourThreads(NativeKelvaneEngine engine) {
+        engine.native_loadDocument(fake("pages=4&colour=FF102030"));
+        setUp(engine, 64, 64, 64, 64, 0xFFFFFFFF);
+        List<String> failures = Collections.synchronizedList(new ArrayList<>());
+        List<Thread> threads = new ArrayList<>();
+        for (int t = 0; t < 4; t++) {
+            final int page = t;
+            threads.add(new Thread(() -> {
+                for (int round = 0; round < 25; round++) {
+                    BitmapBuffer buffer = engine.native_renderPage(page, 0);
+                    Thread.yield();  // let another thread render before this one reads
+                    for (int i = 0; i < buffer.length; i++) {
+                        if (buffer.pixels[i] != 0xFF102000 + page) {
+                            failures.add("page " + page + " pixel " + i + ": " + Integer.toHexString(buffer.pixels[i]));
+                            return;
+                        }
+                    }
+                }
+            }));
+        }
+        for (Thread thread : threads) thread.start();
+        for (Thread thread : threads) {
+            try {
+                thread.join();
+            } catch (InterruptedException e) {
+                failures.add("interrupted");
+            }
+        }
+        Check.equal(List.of(), failures, "four threads, each page whole");
     }
 
     private static void checkPdfRenders(NativeKelvaneEngine engine) {
@@ -136,7 +206,7 @@ public final class RenderTest {
         BitmapBuffer once = engine.native_renderPDFPage(0, 0, 1.0);
         BitmapBuffer twice = engine.native_renderPDFPage(0, 0, 1.0);
         Check.equal(120000, twice.length, "300 x 400");
-        Check.isTrue(once.pixels == twice.pixels, "the same array twice");
+        Check.isTrue(once.pixels != twice.pixels, "an array of each render's own");
         Check.equal(0xFF000000, twice.pixels[120000 - 1], "whole page painted");
         Hooks.fakeLog();
         BitmapBuffer zoomed = engine.native_renderPDFPage(1, 0, 2.0);

@@ -103,6 +103,14 @@ public final class ResourceTest {
         long started = System.nanoTime();
         expect(null, folderUrl + "/pipe", false);
         expect(null, "file:///dev/zero", false);
+        // The kernel's files claim to be regular: never documents, even in
+        // a partition or through a link.
+        Hooks.mountFolder("file:///proc");
+        Hooks.mountFolder("file:///sys");
+        expect(null, "file:///proc/self/status", false);
+        expect(null, "file:///sys/kernel/osrelease", false);
+        Files.createSymbolicLink(folder.resolve("status"), Path.of("/proc/self/status"));
+        expect(null, folderUrl + "/status", false);
         expect(null, folderUrl, false);
         expect(null, folderUrl + "/", false);
         engine.fileUrl = folderUrl + "/pipe";

@@ -64,7 +64,7 @@ public final class ThreadTest {
     }
 
     private static void callNatives(AssetEngine engine, int thread, int round, Set<Integer> codes) {
-        expect(() -> engine.native_initBitmapBuffer(thread, round), codes);
+        expect(() -> engine.native_initBitmapBuffer(thread + 1, round + 1), codes);
         expect(() -> engine.native_setBackgroundColor(round), codes);
         expect(engine::native_enableEpubFormat, codes);
         expect(engine::native_getPageCount, codes);
