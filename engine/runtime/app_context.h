@@ -9,6 +9,7 @@
 #include "runtime/cache_accounting.h"
 #include "runtime/cooperative_scheduler.h"
 #include "runtime/counted.h"
+#include "runtime/decoder_limits.h"
 #include "runtime/jp2k_memory.h"
 #include "runtime/memory_context.h"
 #include "runtime/thread_context.h"
@@ -22,8 +23,9 @@ class TransientHeap;
 // clean-up chain and the transient heap, and the accounting of the caches.
 class AppContext {
  public:
-  // Limits of a context once it is built.
-  static constexpr MemoryLimits kSteadyLimits{10485760, 15728640, 0xffffffffu, 2097152};
+  // Limits of a context once it is built; the hard limit leaves room for the
+  // decode of a scanned page (runtime/decoder_limits.h).
+  static constexpr MemoryLimits kSteadyLimits{10485760, kHardMemoryLimitBytes, 0xffffffffu, 2097152};
 
   // Builds the context for the calling thread, which becomes its main core
   // thread. Raises runtime code 0 when the main thread record cannot be

@@ -23,7 +23,7 @@ TEST(AppContextTest, BuiltContextRunsWithSteadyLimits) {
   AppContext context;
   const MemoryLimits& limits = context.memory().limits();
   EXPECT_EQ(limits.softLimit, 10485760u);
-  EXPECT_EQ(limits.hardLimit, 15728640u);
+  EXPECT_EQ(limits.hardLimit, kHardMemoryLimitBytes);
   EXPECT_EQ(limits.trackLimit, 0xffffffffu);
   EXPECT_EQ(limits.purgeSlack, 2097152u);
   ASSERT_NE(context.scheduler().mainThread(), nullptr);

@@ -45,11 +45,13 @@ int JBIG2Bitmap::create(int64_t width, int64_t height, int defaultPixel) {
   release();
   if (width < 0 || height < 0) return kStatusBadValue;
   if (width > INT32_MAX || height > INT32_MAX) return kStatusNoMemory;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > static_cast<uint64_t>(kMaxDecodedPixels)) {
+    return kStatusNoMemory;
+  }
   uint64_t rowBytes = (static_cast<uint64_t>(width) + 7) / 8;
   uint64_t margin = rowBytes > 4 ? 4 : 8 - rowBytes;
   uint64_t stride = (rowBytes + margin + 3) & ~uint64_t{3};
   uint64_t size = (static_cast<uint64_t>(height) + kBorderRows) * stride + 3;
-  if (size > kMaxBitmapBytes) return kStatusNoMemory;
   if (defaultPixel != 0 && rowBytes == 0 && height > 0) return kStatusInvalid;
   m_buffer = static_cast<uint8_t*>(JBIG2Alloc(static_cast<size_t>(size)));
   m_bufferSize = static_cast<size_t>(size);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "codecs/jbig2/jbig2_memory.h"
+#include "runtime/decoder_limits.h"
 
 namespace quorrin::jbig2 {
 
@@ -15,10 +16,6 @@ enum JBIG2CombinationOperator : int {
   kComposeXnor = 3,
   kComposeReplace = 4,
 };
-
-// The largest buffer a bitmap may take; larger pages and regions are refused
-// with status 3 before anything is allocated.
-inline constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 28;
 
 // A 1-bit image, most significant bit first, 1 = black. Its buffer (from the
 // current allocation scope) has two zero rows above the first row and at least
@@ -41,8 +38,9 @@ class JBIG2Bitmap {
   ~JBIG2Bitmap() { release(); }
 
   // Allocates the buffer for width x height pixels, every pixel set to
-  // `defaultPixel`. Returns 13 for a negative size, 3 when the buffer would
-  // pass kMaxBitmapBytes, 15 for default pixel 1 with no row bytes; raises
+  // `defaultPixel`. Returns 13 for a negative size, 3 for more pixels than
+  // kMaxDecodedPixels (a scanned A3 page; checked before anything is
+  // allocated), 15 for default pixel 1 with no row bytes; raises
   // when memory runs out. Any previous buffer is released first.
   [[nodiscard]] int create(int64_t width, int64_t height, int defaultPixel);
   // Frees the pixels; the bitmap becomes an empty record.

@@ -121,7 +121,7 @@ void JBIG2Segment::decodeHalftoneRegion() {
   int bitsPerPixel = 0;
   while ((uint64_t{1} << bitsPerPixel) < patternCount) ++bitsPerPixel;
   uint64_t cells = uint64_t{gridWidth} * gridHeight;
-  if (cells * sizeof(uint32_t) > kMaxBitmapBytes) fail(kStatusNoMemory);
+  if (cells > static_cast<uint64_t>(kMaxDecodedPixels)) fail(kStatusNoMemory);
   JBIG2Array<uint32_t> gray(static_cast<size_t>(cells));
   // Planes from the most significant down; each lower plane is XORed with the
   // one above it (gray code).

@@ -136,9 +136,7 @@ int JBIG2MMRDecoder::decode(JBIG2ByteReader& reader, JBIG2Bitmap& bitmap, bool e
   if (static_cast<uint32_t>(width) >= 0xFFFFFFFCu || int64_t{width} + 4 >= (int64_t{1} << 30)) {
     return kStatusNoMemory;
   }
-  if ((uint64_t{static_cast<uint32_t>(width)} + 4) * 4 * sizeof(int32_t) > kMaxBitmapBytes) {
-    return kStatusNoMemory;
-  }
+  if (int64_t{width} > kMaxDecodedPixels) return kStatusNoMemory;
   const Lookups& codes = lookups();
   BitCursor bits(reader);
   // Changing elements of the reference and coding lines, each closed by three

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "runtime/decoder_limits.h"
+
 JP2KImageData& JP2KImageData::operator=(JP2KImageData&& other) noexcept {
   if (this != &other) {
     freeData();
@@ -33,6 +35,9 @@ int32_t JP2KImageData::init(int32_t width, int32_t height, int32_t bytesPerSampl
     m_data = handle;
     return 0;
   }
+  // Planes larger than a scanned A3 page are refused before anything is
+  // allocated for them.
+  if (int64_t{width} * height > quorrin::kMaxDecodedPixels) return kJP2KNoMemory;
   const int64_t size = JP2KCheckedSize(width, height, bytesPerSample);
   m_data = JP2KNewHandle(size);
   if (m_data == 0) return kJP2KNoMemory;

@@ -20,7 +20,9 @@ class JP2KImageData {
   ~JP2KImageData() { freeData(); }
 
   // A new zero-filled handle of width x height x bytesPerSample bytes (or the
-  // given handle, which the record then owns). 0, or 8 (the size is checked).
+  // given handle, which the record then owns). 0, or 8 for more pixels than
+  // kMaxDecodedPixels (runtime/decoder_limits.h) and for sizes whose bytes
+  // overflow; raises when memory runs out.
   int32_t init(int32_t width, int32_t height, int32_t bytesPerSample, int32_t kind, uintptr_t handle = 0);
   // Frees the handle unless it is borrowed.
   void freeData();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -214,6 +215,54 @@ TEST(DecoderTest, APatternDictionaryOfOnePatternIsAccepted) {
   Bytes stream = concat({kPage, segment(1, kPatternDictionary, {}, 1, dictionary),
                          segment(2, kImmediateHalftoneRegion, {1}, 1, halftone)});
   EXPECT_EQ(run(stream).decode, 0);
+}
+
+}  // namespace
+}  // namespace quorrin::jbig2
+
+namespace quorrin::jbig2 {
+namespace {
+
+// Pages follow real scans under the context's steady limits: a halftone page
+// of a 600 dpi letter scan (5100 x 6600: a pattern dictionary of two 4 x 4
+// patterns and a 1275 x 1650 grid of white cells, all MMR coded; the page,
+// its region, the grid's values and the output copy take about 21 MB) and a
+// blank A3 page at 600 dpi in either orientation decode; a page one pixel
+// larger is refused.
+TEST(DecoderTest, PagesAsLargeAsAnA3ScanDecodeUnderTheSteadyLimits) {
+  ASSERT_EQ(defaultAppContext().memory().limits().hardLimit, AppContext::kSteadyLimits.hardLimit);
+  Bytes dictionary = {0x01, 4, 4, 0, 0, 0, 1, 0x00, 0x10, 0x01};
+  Bytes grid;
+  put32(grid, 1275);  // HGW
+  put32(grid, 1650);  // HGH
+  put32(grid, 0);     // HGX
+  put32(grid, 0);     // HGY
+  grid.insert(grid.end(), {0x04, 0x00, 0x00, 0x00});  // HRX = 4 pixels, HRY = 0
+  Bytes halftone = concat({regionInfo(5100, 6600, 0, 0), {0x01}, grid, {0x00, 0x10, 0x01}});
+  struct Case {
+    const char* name;
+    Bytes stream;
+    int status;
+  };
+  const Case cases[] = {
+      {"letter halftone",
+       concat({segment(0, kPageInformation, {}, 1, pageInfo(5100, 6600)),
+               segment(1, kPatternDictionary, {}, 1, dictionary),
+               segment(2, kImmediateHalftoneRegion, {1}, 1, halftone)}),
+       0},
+      {"A3 portrait", segment(0, kPageInformation, {}, 1, pageInfo(7016, 9921)), 0},
+      {"A3 landscape", segment(0, kPageInformation, {}, 1, pageInfo(9921, 7016)), 0},
+      {"one row more", segment(0, kPageInformation, {}, 1, pageInfo(7016, 9922)), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::DecodedPage page = test::decodeStream({}, c.stream);
+    EXPECT_EQ(page.status, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(page.rows.size(), size_t(page.height) * ((size_t(page.width) + 7) / 8));
+      EXPECT_TRUE(std::all_of(page.rows.begin(), page.rows.end(), [](uint8_t b) { return b == 0xFF; }));
+    }
+  }
 }
 
 }  // namespace

@@ -94,6 +94,22 @@ TEST(ImageDataTest, RangeCropAndPacking) {
   JP2KFreeHandle(packed);
 }
 
+// Planes follow real scans: an A3 page at 600 dpi in either orientation is
+// taken, a plane one row larger is refused before it is allocated.
+TEST(ImageDataTest, PlanesAsLargeAsAnA3Scan) {
+  struct Case {
+    int32_t width, height;
+    int32_t result;
+  };
+  const Case cases[] = {{7016, 9921, 0}, {9921, 7016, 0}, {7016, 9922, kJP2KNoMemory}, {1, 1 << 30, kJP2KNoMemory}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    JP2KImageData d;
+    EXPECT_EQ(d.init(c.width, c.height, 1, JP2KImageData::kInt), c.result);
+    EXPECT_EQ(d.hasData(), c.result == 0);
+  }
+}
+
 TEST(ComponentTransformTest, ReversibleAndIrreversibleTables) {
   struct Rct {
     int32_t y, u, v, r, g, b;
