@@ -117,8 +117,8 @@ void engineNodes(benchmark::State& state, const char* text) {
       benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
 }
 
-void libxml2Eval(benchmark::State& state, const char* text) {
-  xmlDocPtr document = libxml2Document(static_cast<int>(state.range(0)));
+// Evaluates `text` over `document` with libxml2 once per iteration.
+void libxml2EvalLoop(benchmark::State& state, xmlDocPtr document, const char* text) {
   for (auto _ : state) {
     xmlXPathContextPtr context = xmlXPathNewContext(document);
     xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST text, context);
@@ -126,6 +126,10 @@ void libxml2Eval(benchmark::State& state, const char* text) {
     xmlXPathFreeObject(result);
     xmlXPathFreeContext(context);
   }
+}
+
+void libxml2Eval(benchmark::State& state, const char* text) {
+  libxml2EvalLoop(state, libxml2Document(static_cast<int>(state.range(0))), text);
 }
 
 void BM_Engine_CountAll(benchmark::State& state) {
@@ -217,14 +221,7 @@ void engineDeep(benchmark::State& state, const char* text, uft::AtomIndex type) 
 }
 
 void libxml2Deep(benchmark::State& state, const char* text) {
-  xmlDocPtr document = deepDocuments(static_cast<int>(state.range(0))).peer;
-  for (auto _ : state) {
-    xmlXPathContextPtr context = xmlXPathNewContext(document);
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST text, context);
-    benchmark::DoNotOptimize(result);
-    xmlXPathFreeObject(result);
-    xmlXPathFreeContext(context);
-  }
+  libxml2EvalLoop(state, deepDocuments(static_cast<int>(state.range(0))).peer, text);
 }
 
 void BM_Engine_DeepString(benchmark::State& state) {
