@@ -22,6 +22,7 @@
 #include "foundation/bitmap.h"
 #include "foundation/predefined_atoms.h"
 #include "render/image_decoder_internal.h"
+#include "runtime/decoder_limits.h"
 
 namespace image {
 
@@ -119,6 +120,9 @@ void JpegDecoder::start(const uft::Value&, const uint8_t*, size_t) {
   }
   jpeg_CreateDecompress(&m_info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   m_created = true;
+  // Past this the library asks for a backing store, which this build lacks,
+  // and fails the decode.
+  m_info.mem->max_memory_to_use = quorrin::kJpegLibraryMemoryBytes;
   m_info.client_data = this;
   m_source.init_source = &initSource;
   m_source.fill_input_buffer = &fillInput;

@@ -4,7 +4,7 @@
 
 namespace quorrin {
 
-// The sizes the image decoders (JBIG2, JPEG 2000) take on, in one place. They
+// The sizes the image decoders (JBIG2, JPEG 2000, JPEG) take on, in one place. They
 // follow the largest page a scanner makes: an A3 sheet (297 x 420 mm) at
 // 600 dpi, 7016 x 9921 pixels, in either orientation. Sizes from the input
 // are checked against these before anything is allocated for them.
@@ -25,5 +25,12 @@ inline constexpr int64_t kScanPageBitmapBytes = (kScanPageShortSidePx + 7) / 8 *
 inline constexpr uint32_t kEngineWorkingBytes = 15728640;
 inline constexpr uint32_t kHardMemoryLimitBytes = kEngineWorkingBytes + 5 * kScanPageBitmapBytes;
 static_assert(kHardMemoryLimitBytes > 58000000 && kHardMemoryLimitBytes < 60000000);
+
+// What libjpeg may allocate for one image. A progressive or multi-scan JPEG
+// keeps the coefficients of the whole image at full size, whatever scale it
+// is decoded at (two bytes a sample): 128 MiB holds a 20-megapixel photo
+// with 4:2:0 chroma, and a tiny file declaring a larger image fails at once
+// instead of clearing gigabytes.
+inline constexpr int64_t kJpegLibraryMemoryBytes = 128 * 1024 * 1024;
 
 }  // namespace quorrin

@@ -64,6 +64,21 @@ TEST(DamagedFileTest, FlippedBytes) {
   }
 }
 
+// A progressive JPEG keeps the coefficients of the whole image whatever the
+// scale it is decoded at: a small file declaring a huge one fails at once
+// instead of clearing gigabytes.
+TEST(DamagedFileTest, ProgressiveJpegDeclaringAHugeImageFails) {
+  Bytes file = imagetest::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/images/jpeg/jpg-progressive.jpg");
+  size_t frame = 0;
+  while (frame + 9 < file.size() && !(file[frame] == 0xFF && file[frame + 1] == 0xC2)) ++frame;
+  ASSERT_LT(frame + 9, file.size());
+  const uint8_t size[4] = {0x27, 0x08, 0xF8, 0x0D};  // 9992 rows of 63501 pixels
+  std::copy(size, size + 4, file.begin() + long(frame + 5));
+  const Decoded decoded = imagetest::decode("image/jpeg", file);
+  EXPECT_TRUE(decoded.errorValue);
+  EXPECT_TRUE(decoded.pixels.empty());
+}
+
 TEST(DamagedFileTest, DocumentsAlwaysEndTheirLoading) {
   // Whatever the damage, a document read in pieces reports exactly one final
   // state: 2 (with "W_PKG_IMAGE_TRUNCATED" when the file ended early) or 3
