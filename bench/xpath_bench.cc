@@ -90,9 +90,10 @@ xmlDocPtr libxml2Document(int which) {
   return documents[which];
 }
 
-// The expression's value as a number or string, the way a caller asks for it.
-void engineValue(benchmark::State& state, const char* text, uft::AtomIndex type) {
-  EngineDocument& document = engineDocument(static_cast<int>(state.range(0)));
+// The expression's value over `document` as a number or string, the way a
+// caller asks for it, once per iteration.
+void engineValueLoop(benchmark::State& state, EngineDocument& document, const char* text,
+                     uft::AtomIndex type) {
   uft::Value expression = compile(text);
   uft::Value typeAtom = uft::predefinedAtom(type);
   for (auto _ : state) {
@@ -101,6 +102,10 @@ void engineValue(benchmark::State& state, const char* text, uft::AtomIndex type)
     document.root.traversal()->convertValue(&out, expression, document.root, &context, typeAtom);
     benchmark::DoNotOptimize(out.word());
   }
+}
+
+void engineValue(benchmark::State& state, const char* text, uft::AtomIndex type) {
+  engineValueLoop(state, engineDocument(static_cast<int>(state.range(0))), text, type);
 }
 
 // Pulls every node of a node set.
@@ -209,15 +214,7 @@ DeepDocuments& deepDocuments(int depth) {
 }
 
 void engineDeep(benchmark::State& state, const char* text, uft::AtomIndex type) {
-  EngineDocument& document = deepDocuments(static_cast<int>(state.range(0))).engine;
-  uft::Value expression = compile(text);
-  uft::Value typeAtom = uft::predefinedAtom(type);
-  for (auto _ : state) {
-    xpath::Context context(document.root, 1, nullptr);
-    uft::Value out;
-    document.root.traversal()->convertValue(&out, expression, document.root, &context, typeAtom);
-    benchmark::DoNotOptimize(out.word());
-  }
+  engineValueLoop(state, deepDocuments(static_cast<int>(state.range(0))).engine, text, type);
 }
 
 void libxml2Deep(benchmark::State& state, const char* text) {
