@@ -158,19 +158,28 @@ stage_layers() {
   fi
 }
 
-stage_layers
-stage_sanitizers
-stage_fuzz
-stage_threads
-stage_m32
-stage_valgrind
-stage_release
+# Runs one stage and prints its wall time, so a slow stage shows in the log.
+timed() {
+  local start=$SECONDS
+  "$1"
+  timings+=("${1#stage_} $((SECONDS - start))s")
+}
+timings=()
+
+timed stage_layers
+timed stage_sanitizers
+timed stage_fuzz
+timed stage_threads
+timed stage_m32
+timed stage_valgrind
+timed stage_release
 
 verdict=PASSED
 ((total_failed == 0)) || verdict=FAILED
 summary="test.sh $verdict:"
 for s in "${stages[@]}"; do summary+=" [$s]"; done
 echo
+echo "stage times: ${timings[*]}"
 echo "$summary"
 echo "$total_passed passed, $total_failed failed"
 ((total_failed == 0))
