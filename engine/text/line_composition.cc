@@ -1,0 +1,441 @@
+#include "text/line_composition.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "text/glue_accumulator.h"
+#include "text/line_breaker.h"
+#include "text/line_measurement.h"
+#include "text/text_run.h"
+
+namespace mtext::cts {
+namespace {
+
+constexpr int32_t kNoBreak = 1;
+constexpr int32_t kBreakAllowed = 2;
+constexpr int32_t kMandatoryBreak = 3;
+constexpr int32_t kNestedRunKind = 4;
+
+struct AccumulatorDeleter {
+  void operator()(GlueAccumulator* a) const { GlueAccumulator::destroy(a); }
+};
+using OwnedAccumulator = std::unique_ptr<GlueAccumulator, AccumulatorDeleter>;
+
+// A line state that owns its accumulator.
+struct Candidate {
+  LineState state{};
+  OwnedAccumulator accumulator;
+
+  bool present() const { return accumulator != nullptr; }
+  float naturalLength() const { return GlueAccumulator::naturalLength(accumulator.get()); }
+};
+
+// The work of one composeLines call. Every accumulator it makes is owned by
+// a Candidate and released on every path out.
+class Composer {
+ public:
+  Composer(TextRun* run, int32_t start, int32_t end, float width, LineBreaker* breaker,
+           TabStopQuery* tabStops, DecimalTest* decimalTest)
+      : m_run(run),
+        m_start(start),
+        m_end(end),
+        m_width(width),
+        m_breaker(breaker),
+        m_tabStops(tabStops),
+        m_decimalTest(decimalTest) {}
+
+  // Puts back earlier hyphenation replacements in the range; moves the end.
+  void restoreReplacements() {
+    for (int32_t i = m_end - 1; i >= m_start; --i) {
+      int32_t d = TextRun::restoreReplacedItems(m_run, i, 1);
+      m_end += d;
+      m_restored += d;
+    }
+  }
+
+  // A fresh state at the line start; false after an allocation failure.
+  bool begin(Candidate* c, int32_t glueEnabled) {
+    int32_t status = 0;
+    c->accumulator.reset(GlueAccumulator::create(TextRun::client(m_run), &status));
+    if (!c->present()) return fail(status);
+    c->state = LineState::begin(m_run, m_start, c->accumulator.get(), glueEnabled);
+    c->state.insertedItems = m_restored;
+    return true;
+  }
+
+  // Saves a copy of `from` in `to`, reusing its accumulator; false after an
+  // allocation failure.
+  bool save(Candidate* to, const Candidate& from) {
+    GlueAccumulator* a = to->accumulator.release();
+    a = GlueAccumulator::assign(a, from.accumulator.get());
+    to->accumulator.reset(a);
+    int32_t status = a == nullptr ? GlueAccumulator::status(from.accumulator.get())
+                                  : GlueAccumulator::status(a);
+    if (a == nullptr || status != 0) {
+      to->accumulator.reset();
+      return fail(status);
+    }
+    to->state = from.state;
+    to->state.accumulator = a;
+    return true;
+  }
+
+  bool fail(int32_t code) {
+    TextRun::setError(m_run, code != 0 ? code : kLineAccumulatorFailed);
+    return false;
+  }
+
+  // Measures the cluster [i, e) into the line: trailing white space is
+  // deferred until something follows it, a tab opens a tab segment.
+  void measureCluster(LineState* st, int32_t i, int32_t e) {
+    int32_t cls = TextRun::itemBreakClass(m_run, i);
+    if (cls != kTabClass) {
+      if (m_breaker->defersAtLineEnd(m_breaker, cls, m_end) != 0) {
+        st->pendingEnd = e;
+        return;
+      }
+      measureDeferred(st);
+      LineState::appendCluster(st, m_breaker, m_run, i, e);
+    } else if (m_tabStops != nullptr) {
+      openTab(st, i, e);
+    }
+  }
+
+  void measureDeferred(LineState* st) {
+    for (int32_t k = st->measuredEnd; k < st->pendingEnd;) {
+      int32_t e = TextRun::clusterEnd(m_run, k, st->pendingEnd);
+      LineState::appendCluster(st, m_breaker, m_run, k, e);
+      k = e;
+    }
+  }
+
+  bool justified(const LineState& st) const {
+    int32_t j = m_breaker->justify;
+    if (j == 0 || m_width == kUnboundedWidth) return false;
+    if (j == 1) return st.pendingEnd != m_end;
+    if (j == 3) return TextRun::breakAction(m_run, st.pendingEnd) != kMandatoryBreak;
+    return true;
+  }
+
+  bool accepts(const Candidate& c) const {
+    return m_breaker->acceptsCandidate(m_breaker, c.accumulator.get()) != 0;
+  }
+
+  bool scan(Candidate* line, Candidate* fitting, Candidate* overflow, Candidate* prefix,
+            int32_t forceProgress);
+  void finish(Candidate* chosen, LineResult* result);
+  int32_t end() const { return m_end; }
+  int32_t restored() const { return m_restored; }
+  TextRun* run() const { return m_run; }
+  LineBreaker* breaker() const { return m_breaker; }
+  int32_t start() const { return m_start; }
+  float width() const { return m_width; }
+  void moveEnd(int32_t d) { m_end += d; }
+
+ private:
+  void openTab(LineState* st, int32_t i, int32_t e);
+  void markDecimalSeparator(LineState* st, int32_t e, const TabStop& stop);
+
+  TextRun* m_run;
+  int32_t m_start;
+  int32_t m_end;
+  float m_width;
+  LineBreaker* m_breaker;
+  TabStopQuery* m_tabStops;
+  DecimalTest* m_decimalTest;
+  int32_t m_restored = 0;
+};
+
+void Composer::openTab(LineState* st, int32_t i, int32_t e) {
+  measureDeferred(st);
+  TextRun::setItemAdjust(m_run, i, 0.0f, 0.0f, 0.0f, 0.0f);
+  LineState::appendCluster(st, m_breaker, m_run, i, e);
+  float n = GlueAccumulator::naturalLength(st->accumulator);
+  TabStop stop{};
+  bool found = m_tabStops->find(m_tabStops, n, &stop) != 0 && stop.position <= m_width;
+  // A stop the line has already passed gives no room rather than a
+  // negative advance.
+  st->tabRemaining = std::max((found ? stop.position : m_width) - n, 0.0f);
+  st->tabMode = found ? stop.alignment : kTabStart;
+  st->hasTab = 1;
+  st->tabItem = i;
+  GlueAccumulator::addLength(st->accumulator, st->tabRemaining);
+  GlueAccumulator::freeze(st->accumulator);
+  TextRun::setItemAdjust(m_run, i, 0.0f, 0.0f, st->tabRemaining, 0.0f);
+  TextRun::setItemExtra(m_run, i, 0.0f, st->tabRemaining);
+  if (st->tabMode == kTabStart) st->tabMode = kTabNone;
+  if (st->tabMode == kTabDecimal) markDecimalSeparator(st, e, stop);
+}
+
+// Marks the items after a decimal tab: 2 the separator, 1 the items that
+// precede it visually (the lowest level between them keeps the paragraph's
+// direction) and the items that follow it in the other direction, 0 others.
+void Composer::markDecimalSeparator(LineState* st, int32_t e, const TabStop& stop) {
+  int32_t s = e;
+  while (s < m_end && (m_decimalTest == nullptr ||
+                       m_decimalTest->isSeparator(
+                           m_decimalTest, boundaryTag(TextRun::boundaryValue(m_run, s)),
+                           stop.values[0], stop.values[1]) == 0)) {
+    ++s;
+  }
+  if (s >= m_end) {
+    st->tabMode = kTabEnd;
+    return;
+  }
+  int32_t parity = st->paragraphLevel & 1;
+  TextRun::setItemLineLevel(m_run, s, kDecimalSeparator);
+  int32_t lowest = TextRun::itemBidiLevel(m_run, s);
+  for (int32_t k = s - 1; k >= e; --k) {
+    lowest = std::min(lowest, TextRun::itemBidiLevel(m_run, k));
+    TextRun::setItemLineLevel(m_run, k, (lowest & 1) == parity ? kBeforeDecimalSeparator : 0);
+  }
+  lowest = TextRun::itemBidiLevel(m_run, s);
+  for (int32_t k = s + 1; k < m_end; ++k) {
+    lowest = std::min(lowest, TextRun::itemBidiLevel(m_run, k));
+    bool before = lowest >= (st->paragraphLevel & 0x7F) && (lowest & 1) != parity;
+    TextRun::setItemLineLevel(m_run, k, before ? kBeforeDecimalSeparator : 0);
+  }
+}
+
+// Measures from the line start and keeps the candidates; false after an
+// allocation failure.
+bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Candidate* prefix,
+                    int32_t forceProgress) {
+  LineState* st = &line->state;
+  for (int32_t i = m_start; i < m_end;) {
+    int32_t e = TextRun::clusterEnd(m_run, i, m_end);
+    measureCluster(st, i, e);
+    int32_t action = TextRun::breakAction(m_run, e);
+    bool tagged = boundaryCharacterStart(TextRun::boundaryValue(m_run, e)) != 0;
+    if (tagged && (action != kNoBreak || !fitting->present())) {
+      float length = line->naturalLength();
+      if (!fitting->present() && m_width != kUnboundedWidth &&
+          (length <= m_width || (forceProgress != 0 && !prefix->present()))) {
+        if (!save(prefix, *line)) return false;
+      }
+      if (action == kBreakAllowed || action == kMandatoryBreak) {
+        if (length > m_width) return save(overflow, *line);
+        if (!save(fitting, *line)) return false;
+      }
+    }
+    if (action == kMandatoryBreak) break;
+    i = e;
+  }
+  return true;
+}
+
+void Composer::finish(Candidate* chosen, LineResult* result) {
+  LineState& st = chosen->state;
+  GlueAccumulator* acc = chosen->accumulator.get();
+  int32_t contentEnd = st.measuredEnd;
+  int32_t nextStart = st.pendingEnd;
+  float natural = GlueAccumulator::naturalLength(acc);
+  for (int32_t k = m_start + 1; k < nextStart; ++k) TextRun::setBoundaryBit5(m_run, k, 0);
+  TextRun::setBoundaryBit5(m_run, nextStart, 1);
+  // An unjustified line never stretches but still shrinks to fit.
+  float target = m_width;
+  if (!justified(st) && natural < m_width) target = natural;
+  GlueResolution resolution{};
+  float set = GlueAccumulator::resolve(acc, target, &resolution);
+  distributeAdjustment(m_run, &resolution, m_start, contentEnd, m_start, contentEnd, st.tabItem,
+                       m_breaker, 1, st.glueEnabled);
+  if (st.tabMode == kTabCentre || st.tabMode == kTabDecimal || st.tabMode == kTabEnd) {
+    TextRun::setItemAdjust(m_run, st.tabItem, 0.0f, 0.0f, st.tabRemaining, 0.0f);
+  }
+  *result = {contentEnd, nextStart, natural, set, st.hasTab, st.hyphenated};
+}
+
+// Tries the hyphenation points of the word after the fitting candidate.
+// `chosen` is the line so far and may become a hyphenated trial. Returns
+// false after an error, which is then in the run.
+bool tryHyphenation(Composer* c, Hyphenator* hyphenator, const Candidate& fitting,
+                    const Candidate& overflow, Candidate* chosen, Candidate* trial,
+                    int32_t* hyphenationChange);
+
+void composeNestedRuns(TextRun* run, int32_t start, int32_t contentEnd, LineBreaker* breaker,
+                       TabStopQuery* tabStops, DecimalTest* decimalTest, Hyphenator* hyphenator) {
+  int32_t justify = breaker->justify;
+  breaker->justify = 0;
+  for (int32_t k = start; k < contentEnd; ++k) {
+    if (TextRun::itemKind(run, k) != kNestedRunKind) continue;
+    TextRun* nested = TextRun::nestedRun(run, k);
+    if (nested == nullptr) continue;
+    LineResult scratch{};
+    composeLines(nested, 0, TextRun::itemCount(nested), kUnboundedWidth, 1, 0, breaker,
+                 tabStops, decimalTest, hyphenator, &scratch);
+  }
+  breaker->justify = justify;
+}
+
+}  // namespace
+
+int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
+                     int32_t forceProgress, int32_t hyphenationMode, LineBreaker* breaker,
+                     TabStopQuery* tabStops, DecimalTest* decimalTest, Hyphenator* hyphenator,
+                     LineResult* result) {
+  if (TextRun::errorCode(run) != 0) return end;
+  const int32_t j = breaker->justify;
+  int32_t glueEnabled = 1;
+  if (breaker->prefersPlainFirst(breaker, start, end) != 0) {
+    glueEnabled = TextRun::hasLetterSpacing(run) != 0 ? 1 : 0;
+  }
+  Composer c(run, start, end, width, breaker, tabStops, decimalTest);
+  Candidate line;
+  Candidate fitting;
+  Candidate overflow;
+  Candidate prefix;
+  int32_t fitClass = 0;
+  bool choseByBreaker = false;
+  Candidate* chosen = nullptr;
+  for (;;) {
+    fitting = Candidate();
+    overflow = Candidate();
+    prefix = Candidate();
+    c.restoreReplacements();
+    if (TextRun::errorCode(run) != 0 || !c.begin(&line, glueEnabled)) return end;
+    if (!c.scan(&line, &fitting, &overflow, &prefix, forceProgress)) return end;
+    if (!fitting.present() && prefix.present()) {
+      if (overflow.present() && overflow.naturalLength() <= prefix.naturalLength()) {
+        fitting = std::move(overflow);
+      } else {
+        fitting = std::move(prefix);
+      }
+    }
+    if (!fitting.present() && !c.begin(&fitting, glueEnabled)) return end;
+    if (glueEnabled == 0) {
+      bool retry = (j == 0 || !overflow.present())
+                       ? c.accepts(fitting) && c.justified(fitting.state)
+                       : c.accepts(fitting) || c.accepts(overflow);
+      if (retry) {
+        glueEnabled = 1;
+        continue;
+      }
+    }
+    chosen = &fitting;
+    if (j != 0 && overflow.present()) {
+      int32_t chooseFitting = 1;
+      breaker->chooseBreak(breaker, fitting.accumulator.get(), fitting.state.pendingEnd,
+                           overflow.accumulator.get(), overflow.state.pendingEnd, width, run,
+                           &chooseFitting, &fitClass);
+      choseByBreaker = true;
+      if (chooseFitting == 0) chosen = &overflow;
+    }
+    break;
+  }
+  int32_t hyphenationChange = 0;
+  Candidate trial;
+  if (hyphenator != nullptr && (hyphenationMode == 0 || (choseByBreaker && fitClass != 0)) &&
+      overflow.present() && fitting.state.pendingEnd < overflow.state.measuredEnd) {
+    if (!tryHyphenation(&c, hyphenator, fitting, overflow, chosen, &trial, &hyphenationChange)) {
+      return end;
+    }
+    if (trial.present()) chosen = &trial;
+  }
+  chosen->state.insertedItems = c.restored() + hyphenationChange;
+  c.finish(chosen, result);
+  composeNestedRuns(run, start, result->contentEnd, breaker, tabStops, decimalTest, hyphenator);
+  return end + chosen->state.insertedItems;
+}
+
+namespace {
+
+// One hyphenation walk over the word [W, word end) of the run.
+class HyphenationWalk {
+ public:
+  HyphenationWalk(Composer* c, int32_t wordStart, int32_t wordEnd)
+      : m_c(c), m_wordStart(wordStart), m_wordEnd(wordEnd) {}
+
+  bool failed(int32_t status) {
+    if (status == 0) return false;
+    TextRun::setError(m_c->run(), status);
+    return true;
+  }
+
+  // Replaces the word by the point's replacement; false after an error.
+  bool replace(HyphenationPoints* points, int32_t* change) {
+    int32_t status = 0;
+    int32_t first = 0;
+    int32_t last = 0;
+    TextRun* source = points->replacement(points, &status, &first, &last);
+    if (failed(status)) return false;
+    if (source == nullptr) return true;
+    *change = TextRun::replaceItems(m_c->run(), m_wordStart, m_wordEnd, source, first, last);
+    points->releaseReplacement(points, &status, source);
+    return !failed(status) && TextRun::errorCode(m_c->run()) == 0;
+  }
+
+  // Measures the trial from the word start to the first boundary with a
+  // break opportunity (after the hyphen).
+  void measure(Candidate* trial, int32_t end) {
+    TextRun* run = m_c->run();
+    for (int32_t i = m_wordStart; i < end;) {
+      int32_t e = TextRun::clusterEnd(run, i, end);
+      m_c->measureCluster(&trial->state, i, e);
+      i = e;
+      if (TextRun::breakAction(run, e) != kNoBreak) break;
+    }
+    trial->state.hyphenated = 1;
+  }
+
+  int32_t wordEnd() const { return m_wordEnd; }
+  void moveWordEnd(int32_t d) { m_wordEnd += d; }
+
+ private:
+  Composer* m_c;
+  int32_t m_wordStart;
+  int32_t m_wordEnd;
+};
+
+bool tryHyphenation(Composer* c, Hyphenator* hyphenator, const Candidate& fitting,
+                    const Candidate& overflow, Candidate* chosen, Candidate* trial,
+                    int32_t* hyphenationChange) {
+  TextRun* run = c->run();
+  int32_t wordStart = fitting.state.pendingEnd;
+  HyphenationWalk walk(c, wordStart, overflow.state.measuredEnd);
+  int32_t status = 0;
+  HyphenationPoints* points = hyphenator->openPoints(
+      hyphenator, &status, boundaryTag(TextRun::boundaryValue(run, wordStart)),
+      boundaryTag(TextRun::boundaryValue(run, walk.wordEnd())));
+  if (walk.failed(status)) return false;
+  if (points == nullptr) return true;
+  Candidate current;
+  bool ok = c->save(&current, *chosen);
+  Candidate attempt;
+  while (ok && points->hasNext(points, &status) != 0 && !walk.failed(status)) {
+    points->advance(points, &status);
+    if (walk.failed(status) || !c->save(&attempt, fitting)) {
+      ok = false;
+      break;
+    }
+    bool cutInsideWord = TextRun::breakAction(run, current.state.pendingEnd) == kNoBreak;
+    int32_t change = 0;
+    if (!walk.replace(points, &change)) {
+      ok = false;
+      break;
+    }
+    c->moveEnd(change);
+    walk.measure(&attempt, c->end());
+    int32_t chooseTrial = 0;
+    int32_t fitClass = 0;
+    c->breaker()->chooseBreak(c->breaker(), attempt.accumulator.get(),
+                              attempt.state.pendingEnd, current.accumulator.get(),
+                              current.state.pendingEnd, c->width(), run, &chooseTrial,
+                              &fitClass);
+    bool fits = GlueAccumulator::canFit(attempt.accumulator.get(), c->width()) != 0;
+    if ((cutInsideWord && fits) || chooseTrial != 0) {
+      walk.moveWordEnd(change);
+      *hyphenationChange += change;
+      ok = c->save(&current, attempt);
+      ok = ok && c->save(trial, attempt);
+    } else {
+      c->moveEnd(TextRun::restoreReplacedItems(run, wordStart, 0));
+    }
+  }
+  if (walk.failed(status)) ok = false;
+  hyphenator->closePoints(hyphenator, &status, points);
+  return ok && !walk.failed(status);
+}
+
+}  // namespace
+
+}  // namespace mtext::cts

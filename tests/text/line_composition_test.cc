@@ -1,0 +1,350 @@
+#include "text/line_composition.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "text/break_classification.h"
+#include "text/line_breaker.h"
+#include "text/line_measurement.h"
+#include "text/locale_record.h"
+#include "text/text_run.h"
+#include "text_test_support.h"
+
+namespace mtext::cts {
+namespace {
+
+using V = std::vector<int32_t>;
+
+// A run of the ASCII text, one cluster per character at em size 10:
+// letters and digits advance 10, spaces 5, other characters 0; classified
+// by the English rules.
+struct Line {
+  TextRun* run;
+  LineBreaker* breaker;
+
+  explicit Line(const std::string& text, int32_t justify = 0) {
+    V codes(text.begin(), text.end());
+    run = runOfCodes(codes);
+    int32_t status = 0;
+    breaker = LineBreaker::createForLanguage(heapClient(), &status, parseLocaleTag("en"));
+    LineBreaker::setJustify(breaker, justify);
+    int32_t n = TextRun::itemCount(run);
+    for (int32_t k = 0; k <= n; ++k) {
+      TextRun::setBoundaryValue(run, k, setBoundaryBit29(TextRun::boundaryValue(run, k), 1));
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      int32_t c = codes[size_t(k)];
+      float advance = c == ' ' ? 5.0f : (isalnum(c) != 0 ? 10.0f : 0.0f);
+      TextRun::setItemKind(run, k, 0);
+      TextRun::setItemScale(run, k, 10.0f);
+      TextRun::setItemAdjust(run, k, 0, 0, advance, 0);
+    }
+    classifyBreaks(run, 0, n, breaker);
+  }
+  ~Line() {
+    TextRun::destroy(run);
+    invokeSlot2(breaker);
+  }
+  int32_t count() const { return TextRun::itemCount(run); }
+
+  // Every line of the range at the width: {contentEnd, nextStart} pairs.
+  std::vector<LineResult> compose(float width, int32_t force = 1, TabStopQuery* tabs = nullptr,
+                                  DecimalTest* decimal = nullptr) {
+    std::vector<LineResult> lines;
+    int32_t start = 0;
+    int32_t end = count();
+    while (start < end) {
+      LineResult r{};
+      end = composeLines(run, start, end, width, force, 0, breaker, tabs, decimal, nullptr, &r);
+      EXPECT_EQ(TextRun::errorCode(run), 0);
+      lines.push_back(r);
+      if (r.nextStart <= start) break;
+      start = r.nextStart;
+    }
+    return lines;
+  }
+};
+
+V ends(const std::vector<LineResult>& lines) {
+  V out;
+  for (const LineResult& r : lines) {
+    out.push_back(r.contentEnd);
+    out.push_back(r.nextStart);
+  }
+  return out;
+}
+
+TEST(LineComposition, BreaksAtTheLastFittingOpportunity) {
+  struct Case {
+    const char* what;
+    const char* text;
+    float width;
+    int32_t force;
+    V ends;  // contentEnd, nextStart of the first line
+    float natural;
+  };
+  const Case kCases[] = {
+      {"all fits", "aa bb cc", 100, 1, {8, 8}, 70},
+      {"exactly the width fits", "aa bb cc", 45, 1, {5, 6}, 45},
+      {"one unit less pushes the word out", "aa bb cc", 44, 1, {2, 3}, 20},
+      {"trailing spaces beyond the width do not overflow", "aa    bb", 21, 1, {2, 6}, 20},
+      {"a word too long: the longest prefix that fits", "aaaa bb", 25, 1, {2, 2}, 20},
+      {"nothing fits: forced progress takes the first cluster", "aa bb", 5, 1, {1, 1}, 10},
+      {"nothing fits without forced progress: an empty line", "aa bb", 5, 0, {0, 0}, 0},
+      {"a mandatory break ends the line early", "aa\nbb", 100, 1, {2, 3}, 20},
+      {"unbounded: up to the mandatory break", "aa bb\ncc", kUnboundedWidth, 1, {5, 6}, 45},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Line line(c.text);
+    LineResult r{};
+    composeLines(line.run, 0, line.count(), c.width, c.force, 0, line.breaker, nullptr, nullptr,
+                 nullptr, &r);
+    EXPECT_EQ((V{r.contentEnd, r.nextStart}), c.ends);
+    EXPECT_EQ(r.naturalLength, c.natural);
+    EXPECT_EQ(r.setLength, c.natural);  // justification off: set at natural length
+    for (int32_t k = 1; k <= line.count(); ++k) {
+      EXPECT_EQ(TextRun::boundaryBit5(line.run, k), k == r.nextStart ? 1 : 0) << k;
+    }
+  }
+}
+
+TEST(LineComposition, JustificationFillsAllButTheLastLine) {
+  for (int32_t justify : {0, 1, 2}) {
+    SCOPED_TRACE(justify);
+    Line line("aa bb cc dd ee ff gg", justify);
+    std::vector<LineResult> lines = line.compose(60);
+    ASSERT_EQ(ends(lines), (V{5, 6, 11, 12, 17, 18, 20, 20}));
+    for (size_t k = 0; k < lines.size(); ++k) {
+      bool last = k + 1 == lines.size();
+      float want = (justify == 2 || (justify == 1 && !last)) ? 60.0f : lines[k].naturalLength;
+      EXPECT_EQ(lines[k].setLength, want) << k;
+    }
+    // The stretch goes into the word space: 5 natural, 20 set.
+    EXPECT_EQ(TextRun::itemSpaceAfter(line.run, 2), justify == 0 ? 0.0f : 15.0f);
+    // Composing again gives the same lines.
+    EXPECT_EQ(ends(line.compose(60)), ends(lines));
+  }
+}
+
+TEST(LineComposition, OverflowPushedInWhenItsSpacesShrinkEnough) {
+  // "aa bb cc" is 70 wide; its two spaces shrink to 2.5 each (65).
+  Line line("aa bb cc", 1);
+  LineResult r{};
+  composeLines(line.run, 0, 8, 66, 1, 0, line.breaker, nullptr, nullptr, nullptr, &r);
+  EXPECT_EQ((V{r.contentEnd, r.nextStart}), (V{8, 8}));
+  EXPECT_EQ(r.naturalLength, 70.0f);
+  EXPECT_EQ(r.setLength, 66.0f);
+  EXPECT_EQ(TextRun::itemSpaceAfter(line.run, 2), -2.0f);
+}
+
+struct FixedStop {
+  TabStopQuery base{find};
+  TabStop stop;
+  static int32_t find(TabStopQuery* self, float, TabStop* out) {
+    *out = reinterpret_cast<FixedStop*>(self)->stop;
+    return out->position > 0 ? 1 : 0;
+  }
+};
+
+struct PeriodTest {
+  DecimalTest base{isSeparator};
+  const TextRun* run;
+  static int32_t isSeparator(DecimalTest* self, int32_t tag, intptr_t, intptr_t) {
+    const TextRun* r = reinterpret_cast<PeriodTest*>(self)->run;
+    return tag < TextRun::itemCount(r) && TextRun::itemCharacter(r, tag) == '.' ? 1 : 0;
+  }
+};
+
+TEST(LineComposition, TabStopsShrinkAsTextFollows) {
+  struct Case {
+    const char* what;
+    const char* text;
+    float position;
+    int32_t alignment;
+    float tab;
+  };
+  // The tab after "a" (10) opens with 30 to go.
+  const Case kCases[] = {
+      {"start tab keeps its room", "a\tb", 40, 1, 30},
+      {"centre tab gives half of what follows", "a\tb", 40, 2, 25},
+      {"end tab gives all of it", "a\tb", 40, 4, 20},
+      {"end tab never below zero", "a\tbcdef", 40, 4, 0},
+      {"decimal: before in full, separator half, after nothing", "a\t1.5", 40, 3, 15},
+      {"decimal without separator aligns the end", "a\t15", 40, 3, 10},
+      {"no stop: the rest of the line", "a\tb", 0, 0, 90},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Line line(c.text);
+    if (std::string(c.text).find('.') != std::string::npos) {
+      TextRun::setItemAdjust(line.run, 3, 0, 0, 10, 0);  // '.' as wide as a digit
+    }
+    FixedStop stops;
+    stops.stop = {c.position, c.alignment, {0, 0}};
+    PeriodTest decimal;
+    decimal.run = line.run;
+    LineResult r{};
+    composeLines(line.run, 0, line.count(), 100, 1, 0, line.breaker, &stops.base, &decimal.base,
+                 nullptr, &r);
+    EXPECT_EQ(r.hasTab, 1);
+    EXPECT_EQ(TextRun::itemAdvance(line.run, 1), c.tab);
+  }
+}
+
+// Each item its own cluster at the given levels.
+TextRun* leveledRun(const V& levels, int32_t paragraphLevel) {
+  TextRun* run = runOfCodes(V(levels.size(), 'a'), paragraphLevel);
+  for (size_t k = 0; k <= levels.size(); ++k) {
+    int32_t i = int32_t(k);
+    TextRun::setBoundaryValue(run, i, setBoundaryBit29(TextRun::boundaryValue(run, i), 1));
+    if (k < levels.size()) TextRun::setItemBidiLevel(run, i, levels[k]);
+  }
+  return run;
+}
+
+// The visual order of UAX #9 L2: reverse every span at or above each level,
+// from the highest down to the lowest odd one.
+V visualOrder(const V& levels) {
+  V order(levels.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = int32_t(k);
+  int32_t top = *std::max_element(levels.begin(), levels.end());
+  int32_t lowestOdd = top;
+  for (int32_t l : levels) {
+    if ((l & 1) != 0) lowestOdd = std::min(lowestOdd, l);
+  }
+  for (int32_t level = top; level >= lowestOdd && level > 0; --level) {
+    for (size_t k = 0; k < order.size();) {
+      if (levels[size_t(order[k])] < level) {
+        ++k;
+        continue;
+      }
+      size_t e = k;
+      while (e < order.size() && levels[size_t(order[e])] >= level) ++e;
+      std::reverse(order.begin() + long(k), order.begin() + long(e));
+      k = e;
+    }
+  }
+  return order;
+}
+
+TEST(LineMeasurement, NeighboursFollowTheVisualOrder) {
+  struct Case {
+    V levels;
+    int32_t paragraphLevel;
+  };
+  const Case kCases[] = {
+      {{0, 0, 0}, 0},          {{0, 1, 1, 0}, 0},          {{0, 1, 1, 2, 2, 1, 0}, 0},
+      {{1, 1, 1}, 1},          {{1, 2, 2, 1, 2, 1}, 1},    {{0, 1, 2, 1, 0, 1}, 0},
+      {{1, 2, 3, 3, 2, 1}, 1}, {{0, 1, 2, 3, 2, 1, 0}, 0},
+  };
+  for (const Case& c : kCases) {
+    TextRun* run = leveledRun(c.levels, c.paragraphLevel);
+    V order = visualOrder(c.levels);
+    int32_t n = int32_t(order.size());
+    for (int32_t v = 0; v < n; ++v) {
+      int32_t item = order[size_t(v)];
+      SCOPED_TRACE(::testing::Message() << "levels case of " << n << ", item " << item);
+      int32_t left = -2;
+      int32_t right = -2;
+      visualNeighbours(run, 0, n, item, item + 1, &left, &right);
+      EXPECT_EQ(left, v > 0 ? order[size_t(v - 1)] : -1);
+      EXPECT_EQ(right, v + 1 < n ? order[size_t(v + 1)] : -1);
+    }
+    TextRun::destroy(run);
+  }
+}
+
+// A breaker with pair glue between test classes 10 (A), 11 (B) and 12 (X).
+const GlueSpec kOne{0, 1, 1, 1, 0, -1};
+const GlueSpec kTwo{0, 2, 2, 2, 0, -1};
+const GlueSpec kFour{0, 4, 4, 4, 0, -1};
+const GlueSpec* pairGlue(const LineBreaker*, int32_t own, int32_t neighbour, int32_t side) {
+  if (own == 10 && neighbour == 11 && side == 0) return &kOne;
+  if (own == 11 && neighbour == 10 && side == 1) return &kTwo;
+  if (own == 10 && neighbour == 12 && side == 0) return &kFour;
+  return nullptr;
+}
+const GlueSpec* noClassGlue(const LineBreaker*, int32_t) { return nullptr; }
+int32_t noLetterSpacing(const LineBreaker*, int32_t, int32_t, int32_t) { return 0; }
+
+TEST(LineMeasurement, PairGlueBetweenVisualNeighbours) {
+  LineBreaker b{};
+  b.pairGlue = pairGlue;
+  b.classGlue = noClassGlue;
+  b.letterSpacingApplies = noLetterSpacing;
+  struct Case {
+    const char* what;
+    V classes;
+    V levels;
+    std::vector<float> naturals;  // after each cluster
+  };
+  const Case kCases[] = {
+      {"A B C: the A-B glue once from each side", {10, 11, 12}, {0, 0, 0}, {10, 23, 33}},
+      {"A B X, X right to left after B: A-B taken back, A-X added",
+       {10, 11, 12},
+       {0, 1, 1},
+       {10, 23, 34}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TextRun* run = leveledRun(c.levels, 0);
+    int32_t status = 0;
+    GlueAccumulator* acc = GlueAccumulator::create(heapClient(), &status);
+    LineState st = LineState::begin(run, 0, acc, 1);
+    for (int32_t k = 0; k < 3; ++k) {
+      TextRun::setItemBreakClass(run, k, c.classes[size_t(k)]);
+      TextRun::setItemScale(run, k, 1.0f);
+      TextRun::setItemAdjust(run, k, 0, 0, 10, 0);
+    }
+    for (int32_t k = 0; k < 3; ++k) {
+      LineState::appendCluster(&st, &b, run, k, k + 1);
+      EXPECT_EQ(GlueAccumulator::naturalLength(acc), c.naturals[size_t(k)]) << k;
+    }
+    // Without glue only the advances count.
+    GlueAccumulator::reset(acc);
+    st = LineState::begin(run, 0, acc, 0);
+    for (int32_t k = 0; k < 3; ++k) LineState::appendCluster(&st, &b, run, k, k + 1);
+    EXPECT_EQ(GlueAccumulator::naturalLength(acc), 30.0f);
+    GlueAccumulator::destroy(acc);
+    TextRun::destroy(run);
+  }
+}
+
+TEST(LineComposition, AccumulatorFailureIsRecordedAndFreesEverything) {
+  for (int32_t failAt = 0; failAt < 12; ++failAt) {
+    SCOPED_TRACE(failAt);
+    FailingClient client = makeClient();
+    int32_t status = 0;
+    TextRun* run = TextRun::create(&client.base, &status, 0);
+    V codes{'a', 'a', ' ', 'b', 'b', ' ', 'c'};
+    TextRun::appendText(run, codes.data(), 0, int32_t(codes.size()), nextUtf32, 0);
+    for (int32_t k = 0; k <= 7; ++k) {
+      TextRun::setBoundaryValue(run, k, setBoundaryBit29(TextRun::boundaryValue(run, k), 1));
+    }
+    for (int32_t k = 0; k < 7; ++k) TextRun::setItemAdjust(run, k, 0, 0, 10, 0);
+    LineBreaker* breaker = LineBreaker::createForLanguage(heapClient(), &status, nullptr);
+    LineBreaker::setJustify(breaker, 1);
+    classifyBreaks(run, 0, 7, breaker);
+    int32_t live = client.live;
+    client.failAfter = failAt;
+    LineResult r{-1, -1, 0, 0, 0, 0};
+    int32_t end = composeLines(run, 0, 7, 45, 1, 0, breaker, nullptr, nullptr, nullptr, &r);
+    client.failAfter = -1;
+    EXPECT_EQ(client.live, live);
+    if (TextRun::errorCode(run) != 0) {
+      EXPECT_EQ(end, 7);
+      EXPECT_EQ(r.contentEnd, -1);  // not written
+    } else {
+      EXPECT_EQ(r.nextStart, 3);
+    }
+    TextRun::destroy(run);
+    invokeSlot2(breaker);
+  }
+}
+
+}  // namespace
+}  // namespace mtext::cts
