@@ -18,6 +18,18 @@ namespace xda {
 
 class Processor;
 
+// The one-word record through which element handlers reach the processor
+// during a call; the caller clears it after the call.
+class ProcessorHolder {
+ public:
+  explicit ProcessorHolder(Processor* processor) : m_processor(processor) {}
+  [[nodiscard]] Processor* processor() const { return m_processor; }
+  void clear() { m_processor = nullptr; }
+
+ private:
+  Processor* m_processor;  // not owned
+};
+
 // Told about changes of one tree of a processor (the source DOM or the
 // expanding layer): every change clears the processor's configured state and
 // reaches its owner.

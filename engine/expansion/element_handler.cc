@@ -1,0 +1,110 @@
+#include "expansion/element_handler.h"
+
+#include "dom/dom.h"
+#include "dom/node.h"
+#include "dom/traversal.h"
+#include "expansion/event.h"
+#include "expansion/expander_dom.h"
+#include "expansion/node_steps_internal.h"
+#include "expansion/processor_attachment.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/struct_type.h"
+#include "vocabulary/known_name_table.h"
+#include "vocabulary/processor_extension.h"
+
+namespace xda {
+namespace {
+
+
+// Finds the handler of the node the event reached and runs the operation
+// with a holder of the processor, cleared after the call.
+class ElementHandlerAccessor final : public events::ExtEventListener {
+ public:
+  void handleEvent(const uft::Value& listener, Processor* processor, const mdom::Node& node,
+                   uint32_t kind, const uft::Value& event) const override {
+    auto* payload = uft::structPayload<ElementHandlerExtEventListener>(
+        listener, ElementHandlerExtEventListener::descriptor());
+    ProcessorExtension* handler = handlerFor(node, kind, 0);
+    if (payload == nullptr || handler == nullptr) return;
+    ProcessorHolder holder(processor);
+    payload->operation(*handler, holder, node, kind, event);
+    holder.clear();
+  }
+};
+
+const ElementHandlerAccessor kAccessor;
+
+bool queryListener(const uft::StructDescriptor*, void*, const uft::Value& iface, void* out) {
+  if (iface.atomIndex() != uft::atoms::k_events__ExtEventListener__accessor) return false;
+  if (out != nullptr) *static_cast<const void**>(out) = static_cast<const events::ExtEventListener*>(&kAccessor);
+  return true;
+}
+
+uft::Value listenerText(const uft::StructDescriptor*, void*) {
+  return uft::String::fromCString("ElementHandlerExtEventListener");
+}
+
+}  // namespace
+
+const uft::Value& elementHandlerKey() {
+  static const uft::Value key = uft::Token::create();
+  return key;
+}
+
+ProcessorExtension* elementHandlerOf(const mdom::Node& node, NameId id) {
+  mdom::Traversal* traversal = node.traversal();
+  if (traversal == nullptr) return nullptr;
+  uft::Value cached;
+  traversal->getNodeProperty(&cached, node, elementHandlerKey());
+  if (ProcessorExtension* handler = ElementHandlerRef::handlerOf(cached)) return handler;
+  const KnownNameRecord* record = knownNameRecord(id);
+  ProcessorExtension* made = record != nullptr ? record->newHandler() : nullptr;
+  if (made != nullptr) {
+    traversal->setNodeProperty(node, elementHandlerKey(), ElementHandlerRef::wrap(made));
+  }
+  return made;
+}
+
+ProcessorExtension* handlerFor(const mdom::Node& node, NameId id, uint32_t mask) {
+  const KnownNameRecord* record = knownNameRecord(id);
+  if (record == nullptr || record->handler == HandlerKind::kNone) return nullptr;
+  if (mask != 0 && (record->flags & mask) == 0) return nullptr;
+  if ((record->flags & kSharedHandler) != 0) return record->sharedHandler();
+  bool expanded = inExpandingLayer(node);
+  if ((record->flags & kPerNodeHandler) != 0) {
+    return expanded ? elementHandlerOf(node, id) : nullptr;
+  }
+  if (!expanded) return elementHandlerOf(node, id);
+  mdom::Node inner = ExpanderDOM::sourceNodeOf(node);
+  return elementHandlerOf(inner, static_cast<NameId>(inner.traversal()->nodeType(inner)));
+}
+
+const uft::StructDescriptor* ElementHandlerExtEventListener::descriptor() {
+  static const uft::StructDescriptor kDescriptor = [] {
+    uft::StructDescriptor record{};
+    uft::StructDescriptor::init(&record, sizeof(ElementHandlerExtEventListener),
+                                "events::ElementHandlerExtEventListener",
+                                uft::StructDescriptor::destroyNothing,
+                                uft::StructDescriptor::copyBytes);
+    record.toString = listenerText;
+    record.query = queryListener;
+    return record;
+  }();
+  return &kDescriptor;
+}
+
+uft::Value ElementHandlerExtEventListener::make(Operation operation) {
+  return uft::makeStruct<ElementHandlerExtEventListener>(descriptor(), operation);
+}
+
+const uft::Value& ElementHandlerExtEventListener::handleEventListener() {
+  static const uft::Value listener =
+      make([](ProcessorExtension& handler, ProcessorHolder& holder, const mdom::Node& node,
+              uint32_t nameId, const uft::Value& event) {
+        handler.handleEvent(holder, node, nameId, event);
+      });
+  return listener;
+}
+
+}  // namespace xda
