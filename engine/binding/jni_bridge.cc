@@ -53,6 +53,22 @@ jint attachCurrentThread(JNIEnv** env) {
 
 jint detachCurrentThread() { return s_vm ? s_vm->DetachCurrentThread() : JNI_ERR; }
 
+ThreadEnv::ThreadEnv() {
+  m_env = currentEnv();
+  if (m_env || !javaVM()) return;
+  jint status = attachCurrentThread(&m_env);
+  if (status != JNI_OK) {
+    logMessage(kLogInfo, "Error : AttachCurrentThread returned %d\n", static_cast<int>(status));
+    m_env = nullptr;
+    return;
+  }
+  m_attached = true;
+}
+
+ThreadEnv::~ThreadEnv() {
+  if (m_attached) static_cast<void>(detachCurrentThread());
+}
+
 void setLoggingEnabled(bool enabled) { s_loggingEnabled = enabled; }
 
 void logMessage(int priority, const char* format, ...) {

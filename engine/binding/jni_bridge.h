@@ -26,6 +26,24 @@ void setJavaVM(JavaVM* vm);
 [[nodiscard]] jint attachCurrentThread(JNIEnv** env);
 [[nodiscard]] jint detachCurrentThread();
 
+// The calling thread's environment for one scope: the thread's own when it
+// is attached to the VM, else that of an attachment made for the scope
+// (detached at its end). get() is null when no VM is kept or the attachment
+// fails.
+class ThreadEnv {
+ public:
+  ThreadEnv();
+  ~ThreadEnv();
+  ThreadEnv(const ThreadEnv&) = delete;
+  ThreadEnv& operator=(const ThreadEnv&) = delete;
+
+  [[nodiscard]] JNIEnv* get() const { return m_env; }
+
+ private:
+  JNIEnv* m_env = nullptr;
+  bool m_attached = false;
+};
+
 // Priorities of logMessage: kLogError writes at the log's error priority,
 // every other value at information priority.
 constexpr int kLogError = 2;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,13 +10,12 @@
 #include <vector>
 
 #include "binding/engine.h"
+#include "binding/java_array_stream.h"
 #include "binding/java_classes.h"
 #include "binding/jni_bridge.h"
 #include "binding/native_scope.h"
-#include "foundation/buffer.h"
 #include "platform/data_url_stream.h"
 #include "platform/file_operations.h"
-#include "platform/memory_stream.h"
 #include "platform/mime_types.h"
 #include "platform/partition.h"
 #include "render/image_decoder.h"
@@ -104,34 +104,6 @@ bool isResourcePath(const std::string& path) {
   return true;
 }
 
-// A Java thread's environment, or the environment of an attachment made for
-// this scope (detached at its end).
-class ThreadEnv {
- public:
-  ThreadEnv() {
-    m_env = currentEnv();
-    if (m_env || !javaVM()) return;
-    jint status = attachCurrentThread(&m_env);
-    if (status != JNI_OK) {
-      logMessage(kLogInfo, "Error : AttachCurrentThread returned %d\n", static_cast<int>(status));
-      m_env = nullptr;
-      return;
-    }
-    m_attached = true;
-  }
-  ~ThreadEnv() {
-    if (m_attached) static_cast<void>(detachCurrentThread());
-  }
-  ThreadEnv(const ThreadEnv&) = delete;
-  ThreadEnv& operator=(const ThreadEnv&) = delete;
-
-  [[nodiscard]] JNIEnv* get() const { return m_env; }
-
- private:
-  JNIEnv* m_env = nullptr;
-  bool m_attached = false;
-};
-
 // A local reference deleted at the end of the scope.
 template <typename T>
 class LocalRef {
@@ -198,9 +170,9 @@ dp::String assetType(const uint8_t* bytes, size_t length, const std::string& url
   return byName;
 }
 
-// The bytes of an asset result as a memory stream. Never reads past the
-// array Java returned, whatever length Java reports. The bytes are copied
-// once, straight into the stream's buffer.
+// The bytes of an asset result as a stream over the Java array, typed by its
+// first block. Never reads past the array Java returned, whatever length
+// Java reports; nothing more is copied until the document asks.
 dpio::Stream* openAssetBytes(JNIEnv* env, jobject result, const std::string& url) {
   LocalRef<jbyteArray> bytes(env, static_cast<jbyteArray>(callObjectMethod(env, result, "getResult", "()[B")));
   jint length = callOrNeutral(env, result, "getLength", "()I", &JNIEnv::CallIntMethod, jint{0});
@@ -209,15 +181,10 @@ dpio::Stream* openAssetBytes(JNIEnv* env, jobject result, const std::string& url
     logMessage(kLogError, "No stream returned for asset '%s'\n", url.c_str());
     return nullptr;
   }
-  const auto size = static_cast<uint32_t>(length);
-  uft::Value buffer = uft::Buffer::create(size, uft::kBufferWritable | uft::kBufferGrowable);
-  uft::Buffer::resize(&buffer, size);
-  uft::Buffer::pin(buffer);
-  uint8_t* data = uft::Buffer::writableData(buffer);
-  env->GetByteArrayRegion(bytes.get(), 0, length, reinterpret_cast<jbyte*>(data));
-  const dp::String type = assetType(data, size, url);
-  uft::Buffer::unpin(buffer);
-  return dpio::createMemoryStream(type, dp::Data::fromUftBuffer(buffer), nullptr, nullptr);
+  std::vector<uint8_t> head(std::min<size_t>(static_cast<size_t>(length), kJavaArrayBlockBytes));
+  env->GetByteArrayRegion(bytes.get(), 0, static_cast<jsize>(head.size()), reinterpret_cast<jbyte*>(head.data()));
+  return new JavaArrayStream(env, bytes.get(), static_cast<uint32_t>(length),
+                             assetType(head.data(), head.size(), url));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "foundation/bitmap.h"
 #include "foundation/reference.h"
@@ -57,11 +58,15 @@ ImageDocument::~ImageDocument() {
   m_decoder.reset();
   uft::MutableRef::set(m_image, uft::Value());
   m_image = uft::Value();
-  if (m_stream) {
-    m_stream->setStreamClient(nullptr);
-    m_stream->release();
-  }
+  releaseStream();
   m_errors->release();
+}
+
+void ImageDocument::releaseStream() {
+  dpio::Stream* stream = std::exchange(m_stream, nullptr);
+  if (!stream) return;
+  stream->setStreamClient(nullptr);
+  stream->release();
 }
 
 void ImageDocument::setURL(const dp::String& url) {
@@ -171,6 +176,9 @@ void ImageDocument::reportError(const dp::String& error) {
 void ImageDocument::fail(const char* prefix) {
   m_finished = true;
   m_readEnded = true;
+  // No later read is made: the kept stream goes now, so that one still
+  // delivering (this may be inside its callback) stops sending the rest.
+  releaseStream();
   addError(prefix);
   if (m_client) m_client->reportLoadingState(dpdoc::kLoadingFailed, 0);
 }

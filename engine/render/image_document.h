@@ -101,8 +101,11 @@ class ImageDocument final : public dpdoc::Document, public dpio::StreamClient {
   void receive(uint32_t offset, const dp::Data& bytes, bool final);
   // The stream ended (or failed): decides the loading state of this read.
   void endOfData();
-  // Ends the read as failed with "<prefix><url>" in the error list.
+  // Ends the read as failed with "<prefix><url>" in the error list, and
+  // releases the kept stream.
   void fail(const char* prefix);
+  // Detaches from and releases the kept stream, if any.
+  void releaseStream();
   // Adds "<prefix><url>" to the error list; tells the client when it is new.
   void addError(const char* prefix);
   [[nodiscard]] std::string urlText() const;
