@@ -61,6 +61,11 @@ class PngDecoder final : public ImageDecoder {
 
   void destroyReader();
   bool startGuarded();
+  // Hands libpng the held bytes and then the new ones in blocks of
+  // kBlockBytes, whatever the pieces (the end of the stream, length 0, hands
+  // on the last part block); holds back the part of a block and never
+  // copies the rest. False when libpng failed.
+  bool processBlocks(const uint8_t* bytes, size_t length);
   bool processGuarded(const uint8_t* bytes, size_t length);
   // The image header: transforms and the bitmap; false when the bitmap is
   // refused. Catches every exception (it runs inside libpng).
@@ -86,7 +91,7 @@ class PngDecoder final : public ImageDecoder {
   bool m_rowWritten = false;
   bool m_complete = false;
   bool m_failed = false;
-  std::vector<uint8_t> m_held;  // bytes not yet handed to libpng
+  std::vector<uint8_t> m_held;  // less than a block not yet handed to libpng
 };
 
 void PngDecoder::destroyReader() {
@@ -124,18 +129,10 @@ void PngDecoder::onError(png_structp png, png_const_charp) {
 
 bool PngDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t length) {
   if (m_failed || !m_png) return false;
-  m_held.insert(m_held.end(), bytes, bytes + length);
-  // Whole blocks now; the rest when the stream ends.
-  const size_t ready = length == 0 ? m_held.size() : m_held.size() / kBlockBytes * kBlockBytes;
-  if (ready == 0) return length == 0 && m_complete;
   m_rowWritten = false;
   m_window = std::make_unique<PixelWindow>(m_bitmap);
-  bool ok = true;
-  for (size_t at = 0; ok && at < ready; at += kBlockBytes) {
-    ok = processGuarded(m_held.data() + at, std::min(kBlockBytes, ready - at));
-  }
+  const bool ok = processBlocks(bytes, length);
   m_window.reset();
-  m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(ready));
   if (!ok) {
     m_failed = true;
     publish(output, uft::Value::fromInt(0));
@@ -143,6 +140,26 @@ bool PngDecoder::feed(const uft::Value& output, const uint8_t* bytes, size_t len
   }
   if (m_rowWritten) publish(output, m_bitmap);
   return length == 0 ? m_complete : m_rowWritten;
+}
+
+bool PngDecoder::processBlocks(const uint8_t* bytes, size_t length) {
+  const bool end = length == 0;
+  if (!m_held.empty()) {
+    const size_t topUp = std::min(length, kBlockBytes - m_held.size());
+    m_held.insert(m_held.end(), bytes, bytes + topUp);
+    if (m_held.size() < kBlockBytes && !end) return true;
+    bytes += topUp;
+    length -= topUp;
+    const bool ok = processGuarded(m_held.data(), m_held.size());
+    m_held.clear();
+    if (!ok) return false;
+  }
+  const size_t whole = length / kBlockBytes * kBlockBytes;
+  for (size_t at = 0; at < whole; at += kBlockBytes) {
+    if (!processGuarded(bytes + at, kBlockBytes)) return false;
+  }
+  if (whole < length) m_held.assign(bytes + whole, bytes + length);
+  return true;
 }
 
 bool PngDecoder::processGuarded(const uint8_t* bytes, size_t length) {
