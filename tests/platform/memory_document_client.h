@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/data_string.h"
 #include "platform/document.h"
@@ -16,15 +18,19 @@ namespace dptest {
 
 // Serves a copy of the bytes as a memory stream of MIME type `type`: for
 // every URL, or, when `onlyURL` is given, for that URL alone (other URLs get
-// no stream). Lets every process go on, ignores errors and events, and keeps
-// the last loading state it is told.
+// no stream). Or, made with a stream factory, serves what it makes for every
+// URL. Lets every process go on, ignores errors and events, and keeps the
+// last loading state it is told.
 class MemoryDocumentClient final : public dpdoc::DocumentClient {
  public:
   MemoryDocumentClient(const void* bytes, size_t length, const char* type, const char* onlyURL = nullptr)
       : m_data(bytes, length), m_type(type), m_onlyURL(onlyURL) {}
+  explicit MemoryDocumentClient(std::function<dpio::Stream*()> open)
+      : m_type(""), m_onlyURL(nullptr), m_open(std::move(open)) {}
 
   int interfaceVersion() override { return 1; }
   dpio::Stream* getResourceStream(const dp::String& url, int) override {
+    if (m_open) return m_open();
     if (m_onlyURL != nullptr && std::string(url.data(), url.length()) != m_onlyURL) return nullptr;
     return dpio::createMemoryStream(dp::String(m_type), m_data, nullptr, nullptr);
   }
@@ -41,6 +47,7 @@ class MemoryDocumentClient final : public dpdoc::DocumentClient {
   dp::Data m_data;
   const char* m_type;
   const char* m_onlyURL;
+  std::function<dpio::Stream*()> m_open;
 };
 
 }  // namespace dptest
