@@ -13,62 +13,53 @@
 namespace quorrin::fonts {
 namespace {
 
-constexpr float kTolerance = 1.0f;  // flatness, in subsamples
+constexpr float kTolerance = 1.0f / 16;  // flatness, in pixels
 constexpr int kMaxDepth = 15;
 constexpr int32_t kRowEnd = 2147483647;
 // Work charged to the core thread's budget, so that long paths let the other
 // cooperative threads run.
 constexpr int32_t kWorkPerPathStep = 500;
 constexpr int32_t kWorkPerEdgeRow = 100;
-// Columns beyond this many subsamples are clamped (far outside any clip).
-constexpr float kColumnLimit = 1.0e9f;
+// Pixel coordinates beyond this are clamped (far outside any clip).
+constexpr float kPixelLimit = 1.0e9f;
 
-int32_t column(float x) {
-  return static_cast<int32_t>(std::floor(std::clamp(x, -kColumnLimit, kColumnLimit)));
+int32_t pixelFloor(float x) {
+  return static_cast<int32_t>(std::floor(std::clamp(x, -kPixelLimit, kPixelLimit)));
+}
+int32_t pixelCeil(float x) {
+  return static_cast<int32_t>(std::ceil(std::clamp(x, -kPixelLimit, kPixelLimit)));
 }
 
 }  // namespace
 
 CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
                                const imaging::Matrix& m, const imaging::Path& path)
-    : m_heap(&heap), m_bounds(clip) {
+    : m_heap(&heap), m_matrix(m), m_bounds(clip) {
   if (clip.x1 < clip.x0) raiseRuntimeError(kLimitExceeded);
-  const float k = kSubsamples;
-  m_device = imaging::Matrix{m.a * k, m.b * k, m.c * k, m.d * k, m.e * k, m.f * k};
   m_minX = m_minY = std::numeric_limits<float>::max();
   m_maxX = m_maxY = -std::numeric_limits<float>::max();
   if (clip.x1 > clip.x0 && clip.y1 > clip.y0 && path.count() > 0) walk(path);
-  if (m_edgeCount == 0 || !(m_minY <= m_maxY)) {
+  if (m_edgeCount == 0) {
     m_bounds = IntRect{0, 0, 0, 0};
     return;
   }
-  IntRect box{column(m_minX / k), column(m_minY / k), column(std::ceil(m_maxX / k)),
-              column(std::ceil(m_maxY / k))};
-  // A touched column counts: the box reaches the pixel of the maximum.
-  if (static_cast<float>(box.x1) * k <= m_maxX) ++box.x1;
-  if (static_cast<float>(box.y1) * k <= m_maxY) ++box.y1;
+  const IntRect box{pixelFloor(m_minX), pixelFloor(m_minY), pixelCeil(m_maxX), pixelCeil(m_maxY)};
   m_bounds = IntRect::intersect(clip, box);
   if (m_bounds.x1 <= m_bounds.x0 || m_bounds.y1 <= m_bounds.y0) {
     m_bounds = IntRect{0, 0, 0, 0};
     return;
   }
+  clipEdges();
   const auto width = static_cast<size_t>(m_bounds.x1 - m_bounds.x0);
-  m_counts = static_cast<int32_t*>(heap.alloc(width * sizeof(int32_t)));
-  m_fullSteps = static_cast<int32_t*>(heap.alloc((width + 1) * sizeof(int32_t)));
-  m_spans = static_cast<Span*>(heap.alloc(static_cast<size_t>(m_edgeCount) * sizeof(Span)));
+  m_cells = static_cast<float*>(heap.alloc((width + 2) * sizeof(float)));
+  std::fill(m_cells, m_cells + width + 2, 0.0f);
+  m_bytes = static_cast<uint8_t*>(heap.alloc(width));
   m_active = static_cast<int32_t*>(heap.alloc(static_cast<size_t>(m_edgeCount) * sizeof(int32_t)));
-  m_skipped = static_cast<int32_t*>(heap.alloc(static_cast<size_t>(m_edgeCount) * sizeof(int32_t)));
   std::sort(m_edges, m_edges + m_edgeCount,
             [](const Edge& a, const Edge& b) { return a.topY < b.topY; });
 }
 
-void CoverageSource::addLine(float x0, float y0, float x1, float y1) {
-  imaging::FloatPoint p = imaging::transformPoint(m_device, {x0, y0});
-  imaging::FloatPoint q = imaging::transformPoint(m_device, {x1, y1});
-  // A point that is not finite after the matrix adds nothing.
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) {
-    return;
-  }
+void CoverageSource::pushEdge(float x0, float y0, float x1, float y1, float sign) {
   if (m_edgeCount == m_edgeCapacity) {
     int32_t capacity = std::max(16, m_edgeCapacity * 2);
     auto* edges = static_cast<Edge*>(m_heap->alloc(static_cast<size_t>(capacity) * sizeof(Edge)));
@@ -76,45 +67,49 @@ void CoverageSource::addLine(float x0, float y0, float x1, float y1) {
     m_edges = edges;
     m_edgeCapacity = capacity;
   }
-  Edge& e = m_edges[m_edgeCount++];
-  e.direction = q.y > p.y ? -1 : (q.y < p.y ? 1 : 0);
-  const imaging::FloatPoint& top = q.y < p.y ? q : p;
-  const imaging::FloatPoint& bottom = q.y < p.y ? p : q;
-  e.topX = top.x, e.topY = top.y, e.bottomX = bottom.x, e.bottomY = bottom.y;
-  e.slope = bottom.y != top.y ? (bottom.x - top.x) / (bottom.y - top.y) : 0;
+  m_edges[m_edgeCount++] = Edge{x0, y0, x1, y1, (x1 - x0) / (y1 - y0), sign};
+}
+
+void CoverageSource::addLine(imaging::FloatPoint p, imaging::FloatPoint q) {
+  // A point that is not finite after the matrix adds nothing.
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) {
+    return;
+  }
   m_minX = std::min({m_minX, p.x, q.x});
   m_maxX = std::max({m_maxX, p.x, q.x});
   m_minY = std::min({m_minY, p.y, q.y});
   m_maxY = std::max({m_maxY, p.y, q.y});
+  // A horizontal segment covers no area.
+  if (p.y == q.y) return;
+  if (q.y < p.y) {
+    pushEdge(q.x, q.y, p.x, p.y, 1);
+  } else {
+    pushEdge(p.x, p.y, q.x, q.y, -1);
+  }
 }
 
 // Splits where a control point pokes out of the chord's box by the tolerance
 // or lies farther than it from the chord.
 void CoverageSource::flatten(const imaging::FloatPoint (&p)[4], int depth) {
-  auto chord = [&] { addLine(p[0].x, p[0].y, p[3].x, p[3].y); };
   bool split = false;
   if (depth < kMaxDepth) {
-    // Distances in subsamples: the points are in path space, so measure them
-    // through the device matrix.
-    imaging::FloatPoint d[4];
-    for (int i = 0; i < 4; ++i) d[i] = imaging::transformPoint(m_device, p[i]);
     const float t = kTolerance;
-    if (std::min(d[1].x, d[2].x) <= std::min(d[0].x, d[3].x) - t ||
-        std::max(d[1].x, d[2].x) >= std::max(d[0].x, d[3].x) + t ||
-        std::min(d[1].y, d[2].y) <= std::min(d[0].y, d[3].y) - t ||
-        std::max(d[1].y, d[2].y) >= std::max(d[0].y, d[3].y) + t) {
+    if (std::min(p[1].x, p[2].x) <= std::min(p[0].x, p[3].x) - t ||
+        std::max(p[1].x, p[2].x) >= std::max(p[0].x, p[3].x) + t ||
+        std::min(p[1].y, p[2].y) <= std::min(p[0].y, p[3].y) - t ||
+        std::max(p[1].y, p[2].y) >= std::max(p[0].y, p[3].y) + t) {
       split = true;
     } else {
-      float dy = d[3].y - d[0].y, dx = d[0].x - d[3].x;
+      float dy = p[3].y - p[0].y, dx = p[0].x - p[3].x;
       float length = std::max(std::fabs(dy), std::fabs(dx));
       if (length > t / 4) {
-        split = std::fabs((d[1].x - d[0].x) * dy + (d[1].y - d[0].y) * dx) > t * length ||
-                std::fabs((d[2].x - d[0].x) * dy + (d[2].y - d[0].y) * dx) > t * length;
+        split = std::fabs((p[1].x - p[0].x) * dy + (p[1].y - p[0].y) * dx) > t * length ||
+                std::fabs((p[2].x - p[0].x) * dy + (p[2].y - p[0].y) * dx) > t * length;
       }
     }
   }
   if (!split) {
-    chord();
+    addLine(p[0], p[3]);
     return;
   }
   auto mid = [](imaging::FloatPoint a, imaging::FloatPoint b) {
@@ -128,26 +123,25 @@ void CoverageSource::flatten(const imaging::FloatPoint (&p)[4], int depth) {
   flatten(right, depth + 1);
 }
 
+// Walks the path in device pixels: points go through the matrix once, and
+// curves are flattened there.
 void CoverageSource::walk(const imaging::Path& path) {
   bool open = false, seenMove = false;
   imaging::FloatPoint start{0, 0}, current{0, 0};
   imaging::FloatPoint curve[3];
   int pending = 0;
   auto close = [&] {
-    if (open && (current.x != start.x || current.y != start.y)) {
-      addLine(current.x, current.y, start.x, start.y);
-    }
+    if (open && (current.x != start.x || current.y != start.y)) addLine(current, start);
     open = false;
     current = start;
   };
   CooperativeScheduler& scheduler = m_heap->context().scheduler();
   path.forEach([&](const imaging::PathPoint& point) {
     scheduler.chargeWork(kWorkPerPathStep);
-    imaging::FloatPoint p{point.x, point.y};
     switch (point.kind) {
       case imaging::kMoveTo:
         close();
-        start = current = p;
+        start = current = imaging::transformPoint(m_matrix, {point.x, point.y});
         open = seenMove = true;
         pending = 0;
         return;
@@ -162,8 +156,9 @@ void CoverageSource::walk(const imaging::Path& path) {
       if (!seenMove) return;  // nothing is drawn before the first moveto
       open = true;
     }
+    const imaging::FloatPoint p = imaging::transformPoint(m_matrix, {point.x, point.y});
     if (point.kind == imaging::kLineTo) {
-      if (p.x != current.x || p.y != current.y) addLine(current.x, current.y, p.x, p.y);
+      if (p.x != current.x || p.y != current.y) addLine(current, p);
       current = p;
       pending = 0;
       return;
@@ -179,6 +174,57 @@ void CoverageSource::walk(const imaging::Path& path) {
   close();
 }
 
+// Takes the edges to the bounds' columns: x counts from the left column, the
+// parts of an edge left of it run down that column's left side (they keep
+// their winding for every pixel of the row), the parts right of the last
+// column are dropped (they cover no pixel of the bounds), and so are the
+// edges wholly above or below the bounds' rows.
+void CoverageSource::clipEdges() {
+  const auto left = static_cast<float>(m_bounds.x0);
+  if (m_minX >= left && m_maxX <= static_cast<float>(m_bounds.x1) &&
+      m_minY >= static_cast<float>(m_bounds.y0) && m_maxY <= static_cast<float>(m_bounds.y1)) {
+    // The path lies inside the clip (the common case of a glyph in its cell).
+    for (int32_t i = 0; i < m_edgeCount; ++i) {
+      m_edges[i].topX -= left;
+      m_edges[i].bottomX -= left;
+    }
+    return;
+  }
+  const Edge* raw = m_edges;
+  const int32_t count = m_edgeCount;
+  m_edges = nullptr;
+  m_edgeCount = m_edgeCapacity = 0;
+  const auto width = static_cast<float>(m_bounds.x1 - m_bounds.x0);
+  const auto top = static_cast<float>(m_bounds.y0), bottom = static_cast<float>(m_bounds.y1);
+  for (int32_t i = 0; i < count; ++i) {
+    const Edge& e = raw[i];
+    if (e.bottomY <= top || e.topY >= bottom) continue;
+    const float x0 = e.topX - left, x1 = e.bottomX - left;
+    if (x0 >= 0 && x1 >= 0 && x0 <= width && x1 <= width) {
+      pushEdge(x0, e.topY, x1, e.bottomY, e.sign);
+      continue;
+    }
+    // Cut where the edge crosses the left or right side, top to bottom.
+    float cuts[3];
+    int n = 0;
+    for (const float side : {0.0f, width}) {
+      if ((x0 < side) != (x1 < side)) cuts[n++] = (side - x0) / (x1 - x0);
+    }
+    if (n == 2 && cuts[1] < cuts[0]) std::swap(cuts[0], cuts[1]);
+    cuts[n++] = 1;
+    float ax = x0, ay = e.topY;
+    for (int k = 0; k < n; ++k) {
+      const float bx = cuts[k] == 1 ? x1 : x0 + (x1 - x0) * cuts[k];
+      const float by = cuts[k] == 1 ? e.bottomY : e.topY + (e.bottomY - e.topY) * cuts[k];
+      if (by > ay && (ax + bx) / 2 < width) {
+        pushEdge(std::clamp(ax, 0.0f, width), ay, std::clamp(bx, 0.0f, width), by, e.sign);
+      }
+      ax = bx;
+      ay = by;
+    }
+  }
+}
+
 void CoverageSource::beginRow(int32_t row) {
   m_row = row;
   m_rowBuilt = false;
@@ -186,15 +232,45 @@ void CoverageSource::beginRow(int32_t row) {
   m_kind = kRunEmpty;
 }
 
-// Sums the 16 sub-rows of the current row into the per-pixel counts.
+// Adds a piece of edge inside the row, from xa to xb (columns from the
+// bounds' left) over the signed height h: each column it crosses takes the
+// area right of the piece within the column, the next column the rest of
+// the piece's height there, so the running sum of the cells is the
+// winding-weighted area of every pixel.
+inline void CoverageSource::accumulate(float xa, float xb, float h) {
+  const float xl = std::min(xa, xb), xr = std::max(xa, xb);
+  const auto c0 = static_cast<int32_t>(xl);
+  const auto c1 = static_cast<int32_t>(xr);
+  float* cell = m_cells;
+  if (c0 == c1) {
+    const float right = h * (static_cast<float>(c0 + 1) - (xl + xr) * 0.5f);
+    cell[c0] += right;
+    cell[c0 + 1] += h - right;
+    return;
+  }
+  const float s = h / (xr - xl);  // height per unit of x
+  const float w0 = static_cast<float>(c0 + 1) - xl;
+  const float a0 = 0.5f * s * w0 * w0;
+  cell[c0] += a0;
+  cell[c0 + 1] += s * w0 - a0;
+  if (c1 > c0 + 1) {
+    // The columns between take s each, half of it right of the piece.
+    const float half = 0.5f * s;
+    cell[c0 + 1] += half;
+    for (int32_t c = c0 + 2; c < c1; ++c) cell[c] += s;
+    cell[c1] += half;
+  }
+  const float w1 = xr - static_cast<float>(c1);
+  const float a1 = s * w1 * (1 - 0.5f * w1);
+  cell[c1] += a1;
+  cell[c1 + 1] += s * w1 - a1;
+}
+
+// Sums the pieces of the edges inside the current row into coverage bytes.
 void CoverageSource::buildRow() {
   const int32_t width = m_bounds.x1 - m_bounds.x0;
-  std::fill(m_counts, m_counts + width, 0);
-  std::fill(m_fullSteps, m_fullSteps + width + 1, 0);
-  const int32_t first = m_bounds.x0 * kSubsamples, last = m_bounds.x1 * kSubsamples;
-  // The edges that reach this pixel row, found once for its 16 sub-rows.
-  const float rowTop = static_cast<float>(m_row * kSubsamples);
-  const float rowBottom = rowTop + kSubsamples;
+  const auto rowTop = static_cast<float>(m_row);
+  const float rowBottom = rowTop + 1;
   // Edges are sorted by top: the active list only gains edges as the rows
   // move down, and drops those that ended above (a row above the last one
   // built starts the walk again).
@@ -205,81 +281,31 @@ void CoverageSource::buildRow() {
   m_activeRow = m_row;
   int32_t active = 0;
   for (int32_t a = 0; a < m_activeCount; ++a) {
-    if (m_edges[m_active[a]].bottomY >= rowTop) m_active[active++] = m_active[a];
+    if (m_edges[m_active[a]].bottomY > rowTop) m_active[active++] = m_active[a];
   }
   while (m_nextEdge < m_edgeCount && m_edges[m_nextEdge].topY < rowBottom) {
-    if (m_edges[m_nextEdge].bottomY >= rowTop) m_active[active++] = m_nextEdge;
+    if (m_edges[m_nextEdge].bottomY > rowTop) m_active[active++] = m_nextEdge;
     ++m_nextEdge;
   }
   m_activeCount = active;
-  // Each active edge is charged once per sub-row.
-  m_heap->context().scheduler().chargeWork(static_cast<int32_t>(
-      std::min<int64_t>(int64_t{kWorkPerEdgeRow} * kSubsamples * active, INT32_MAX)));
-  for (int32_t i = 0; i < kSubsamples; ++i) {
-    const float top = rowTop + static_cast<float>(i);
-    const float bottom = top + 1, centre = top + 0.5f;
-    int32_t n = 0, skipped = 0;
-    for (int32_t a = 0; a < active; ++a) {
-      const Edge& e = m_edges[m_active[a]];
-      if (e.bottomY < top || e.topY >= bottom) {
-        m_skipped[skipped++] = m_active[a];
-        continue;
-      }
-      float x0 = e.topY >= top ? e.topX : e.topX + e.slope * (top - e.topY);
-      float x1 = e.bottomY < bottom ? e.bottomX : e.topX + e.slope * (bottom - e.topY);
-      int32_t direction = e.topY <= centre && centre < e.bottomY ? e.direction : 0;
-      m_spans[n++] = Span{std::min(x0, x1), std::max(x0, x1), direction, m_active[a]};
-    }
-    std::sort(m_spans, m_spans + n, [](const Span& a, const Span& b) { return a.start < b.start; });
-    // The active edges take the order of their spans, so that the next
-    // sub-row's spans come nearly sorted. Spans that start together may come
-    // in any order: the walk below gives the same runs for either.
-    for (int32_t k = 0; k < n; ++k) m_active[k] = m_spans[k].edge;
-    std::copy(m_skipped, m_skipped + skipped, m_active + n);
-    // Walks the spans left to right: an inside run opens at the first column
-    // an edge touches and closes after the last column of the edge that
-    // brings the winding back to 0.
-    int32_t winding = 0;
-    int32_t runStart = 0, runEnd = INT32_MIN;
-    bool inside = false;
-    // A run adds its partial end pixels directly and its whole pixels as one
-    // step up and one down in m_fullSteps, summed once for the row below.
-    auto emit = [&](int32_t from, int32_t to) {
-      from = std::max(from, first);
-      to = std::min(to, last);
-      if (from >= to) return;
-      const int32_t firstPixel = (from >> 4) - m_bounds.x0;  // floor division by 16
-      const int32_t lastPixel = ((to - 1) >> 4) - m_bounds.x0;
-      if (firstPixel == lastPixel) {
-        m_counts[firstPixel] += to - from;
-        return;
-      }
-      m_counts[firstPixel] += kSubsamples - (from & (kSubsamples - 1));
-      m_counts[lastPixel] += to - ((to - 1) & ~(kSubsamples - 1));
-      m_fullSteps[firstPixel + 1] += kSubsamples;
-      m_fullSteps[lastPixel] -= kSubsamples;
-    };
-    for (int32_t k = 0; k < n; ++k) {
-      const Span& s = m_spans[k];
-      int32_t c0 = column(s.start), c1 = column(s.end);
-      winding += s.direction;
-      if (!inside && c0 > runEnd) {
-        if (runEnd != INT32_MIN) emit(runStart, runEnd);
-        runStart = c0;
-      }
-      // Every column an edge touches is covered, whatever the winding:
-      // edges whose spans overlap may come in another order than their
-      // crossings of the centre line.
-      runEnd = std::max(runEnd, c1 + 1);
-      inside = winding != 0;
-    }
-    if (runEnd != INT32_MIN) emit(runStart, runEnd);
+  m_heap->context().scheduler().chargeWork(
+      static_cast<int32_t>(std::min<int64_t>(int64_t{kWorkPerEdgeRow} * active, INT32_MAX)));
+  const auto limit = static_cast<float>(width);
+  for (int32_t a = 0; a < active; ++a) {
+    const Edge& e = m_edges[m_active[a]];
+    const float ya = std::max(e.topY, rowTop), yb = std::min(e.bottomY, rowBottom);
+    const float xa = ya == e.topY ? e.topX : e.topX + e.slope * (ya - e.topY);
+    const float xb = yb == e.bottomY ? e.bottomX : e.topX + e.slope * (yb - e.topY);
+    accumulate(std::clamp(xa, 0.0f, limit), std::clamp(xb, 0.0f, limit), (yb - ya) * e.sign);
   }
-  int32_t full = 0;
+  float sum = 0;
   for (int32_t x = 0; x < width; ++x) {
-    full += m_fullSteps[x];
-    m_counts[x] += full;
+    sum += m_cells[x];
+    m_cells[x] = 0;
+    const float v = std::fabs(sum);
+    m_bytes[x] = v >= 1 ? 255 : static_cast<uint8_t>(v * 255 + 0.5f);
   }
+  m_cells[width] = m_cells[width + 1] = 0;
   m_rowBuilt = true;
 }
 
@@ -296,15 +322,15 @@ int32_t CoverageSource::coverageRun(int32_t x, int32_t limit) {
     return limit;
   }
   if (!m_rowBuilt) buildRow();
-  auto countAt = [&](int32_t px) { return m_counts[px - m_bounds.x0]; };
-  const int32_t c = countAt(x);
+  const uint8_t* bytes = m_bytes - m_bounds.x0;
+  const uint8_t c = bytes[x];
   int32_t end = x + 1;
-  if (c == 0 || c >= 256) {
+  if (c == 0 || c == 255) {
     m_kind = c == 0 ? kRunEmpty : kRunFull;
-    while (end < m_bounds.x1 && countAt(end) == c) ++end;
+    while (end < m_bounds.x1 && bytes[end] == c) ++end;
   } else {
     m_kind = kRunValues;
-    while (end < m_bounds.x1 && end < limit && countAt(end) > 0 && countAt(end) < 256) ++end;
+    while (end < m_bounds.x1 && end < limit && bytes[end] != 0 && bytes[end] != 255) ++end;
   }
   m_runEnd = end;
   return std::min(limit, end);

@@ -14,23 +14,24 @@ class Path;
 
 namespace quorrin::fonts {
 
-// Anti-aliased coverage of a path under a matrix inside a clip rectangle, on
-// a grid of 16 x 16 subsamples per pixel, by the non-zero rule. Each sub-row
-// is cut into inside spans of subsample columns; an edge covers every column
-// it touches within the sub-row (so shapes cover slightly more than their
-// area, never less), and the winding counts the edges that cross the
-// sub-row's centre line. Rows are read top to bottom, each left to right, in
-// runs of empty pixels, full pixels, or pixels with a coverage byte each (the
-// count of covered subsamples, 1 to 255). Everything lives in the transient
-// heap given.
+// Anti-aliased coverage of a path under a matrix inside a clip rectangle, by
+// the non-zero rule: each pixel's coverage is its area inside the outline,
+// found exactly from the outline's segments (curves flattened to 1/16 pixel).
+// Every segment leaves in the row's cells the signed area right of it, so the
+// running sum along the row is the winding-weighted area of each pixel; its
+// magnitude is capped at a full pixel. This is exact wherever a pixel is not
+// shared by overlapping contours, and an overlap of two contours of the same
+// direction still counts once. Rows are read top to bottom, each left to
+// right, in runs of empty pixels, full pixels, or pixels with a coverage byte
+// each (the covered area in 255ths, 1 to 254). Everything lives in the
+// transient heap given.
 class CoverageSource {
  public:
-  static constexpr int32_t kSubsamples = 16;
   enum RunKind : int32_t { kRunEmpty = 0, kRunFull = 1, kRunValues = 2 };
 
   // Builds the edges of `path` under `matrix`. Raises runtime code 1 when the
-  // clip's width is negative; the bounds shrink to the path's pixels (all 0
-  // when it covers none).
+  // clip's width is negative; the bounds shrink to the pixels the path
+  // reaches (all 0 when it covers none).
   CoverageSource(TransientHeap& heap, const IntRect& clip, const imaging::Matrix& matrix,
                  const imaging::Path& path);
 
@@ -42,40 +43,35 @@ class CoverageSource {
   // row; runKind() tells its kind and, for kRunValues, value(x) its bytes.
   int32_t coverageRun(int32_t x, int32_t limit);
   [[nodiscard]] int32_t runKind() const { return m_kind; }
-  [[nodiscard]] uint8_t value(int32_t x) const {
-    return static_cast<uint8_t>(m_counts[x - m_bounds.x0]);
-  }
+  [[nodiscard]] uint8_t value(int32_t x) const { return m_bytes[x - m_bounds.x0]; }
 
+  // A segment of the outline, top (smaller y) first; once the bounds are
+  // known x counts from the bounds' left column.
   struct Edge {
     float topX, topY, bottomX, bottomY;
     float slope;  // dx / dy
-    int32_t direction;  // +1 the path runs up (toward smaller y), -1 down
+    float sign;   // +1 the path runs up (toward smaller y), -1 down
   };
 
  private:
-  void addLine(float x0, float y0, float x1, float y1);
+  void addLine(imaging::FloatPoint p, imaging::FloatPoint q);
   void flatten(const imaging::FloatPoint (&p)[4], int depth);
   void walk(const imaging::Path& path);
+  void clipEdges();
+  void pushEdge(float x0, float y0, float x1, float y1, float sign);
+  void accumulate(float xa, float xb, float h);
   void buildRow();
 
   TransientHeap* m_heap;
-  imaging::Matrix m_device;  // the matrix times 16
+  imaging::Matrix m_matrix;
   IntRect m_bounds;
   Edge* m_edges = nullptr;
   int32_t m_edgeCount = 0;
   int32_t m_edgeCapacity = 0;
   float m_minX, m_minY, m_maxX, m_maxY;
-  int32_t* m_counts = nullptr;  // covered subsamples per pixel of the row
-  int32_t* m_fullSteps = nullptr;  // changes of the whole-pixel cover along the row
-  struct Span {
-    float start;
-    float end;
-    int32_t direction;
-    int32_t edge;
-  };
-  Span* m_spans = nullptr;
-  int32_t* m_active = nullptr;  // edges reaching the current pixel row
-  int32_t* m_skipped = nullptr;  // active edges outside the current sub-row
+  float* m_cells = nullptr;  // signed areas per column of the row, summed left to right
+  uint8_t* m_bytes = nullptr;  // the coverage bytes of the row
+  int32_t* m_active = nullptr;  // edges reaching the current row
   int32_t m_activeCount = 0;
   int32_t m_activeRow = INT32_MIN;
   int32_t m_nextEdge = 0;  // the first edge (by top) not yet active

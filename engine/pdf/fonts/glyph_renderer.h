@@ -10,7 +10,7 @@ namespace quorrin::fonts {
 
 // An 8-bit coverage bitmap of one glyph: the header, then (x1 - x0) x
 // (y1 - y0) bytes, rows from y0 down, each from x0 right. 0 is empty, 255
-// fully covered, anything between the count of covered subsamples.
+// fully covered, anything between the covered area in 255ths.
 struct GlyphBitmap {
   uint32_t selector;  // glyph index or CID
   uint32_t variant;   // sub-pixel position: x steps in the low byte, y above

@@ -56,28 +56,25 @@ class CoverageSourceTest : public FontTest {
   }
 };
 
-TEST_F(CoverageSourceTest, TouchedColumnsAndFillRule) {
+TEST_F(CoverageSourceTest, AreaCoverageAndFillRule) {
   const IntRect clip{0, 0, 3, 1};
   struct Case {
     const char* what;
     std::vector<Polygon> polygons;
     std::vector<int> row;
   };
-  const Polygon right{{0.5f, 0}, {1, 0}, {1, 1}, {0.5f, 1}};
   const Case cases[] = {
-      // Columns 8..15 of pixel 0 in all 16 sub-rows; the right side lies on
-      // column 16, which it touches: pixel 1 gets that column.
-      {"half pixel to its right edge", {right}, {128, 16, 0}},
-      // A vertical edge exactly on column boundary 8 covers column 8.
-      {"left half", {{{0, 0}, {0.5f, 0}, {0.5f, 1}, {0, 1}}}, {144, 0, 0}},
+      {"half pixel to its right edge", {{{0.5f, 0}, {1, 0}, {1, 1}, {0.5f, 1}}}, {128, 0, 0}},
+      {"left half", {{{0, 0}, {0.5f, 0}, {0.5f, 1}, {0, 1}}}, {128, 0, 0}},
+      // The long side crosses three columns: 7/8, 5/8 and 3/8 of each.
+      {"slanted side", {{{0, 0}, {4, 0}, {0, 1}}}, {223, 159, 96}},
       {"same direction overlap", {{{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{1, 0}, {3, 0}, {3, 1}, {1, 1}}},
        {256, 256, 256}},
-      // Opposite directions cancel: only the columns the edges touch remain
-      // (the left side's column in every sub-row, the top sides' in the
-      // first).
+      // Opposite directions cancel where both cover; the second alone covers
+      // half of the last pixel.
       {"opposite direction overlap",
        {{{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{1, 0}, {1, 1}, {2.5f, 1}, {2.5f, 0}}},
-       {256, 31, 144}},
+       {256, 0, 128}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,7 +96,7 @@ TEST_F(CoverageSourceTest, BoundsAndEmptyRows) {
   EXPECT_EQ(noMove.bounds(), (IntRect{0, 0, 0, 0}));
   imaging::Path square = pathOf({{{2.25f, 3.5f}, {5.75f, 3.5f}, {5.75f, 6}, {2.25f, 6}}});
   CoverageSource source(context.transientHeap(), IntRect{0, 0, 10, 10}, imaging::Matrix{}, square);
-  EXPECT_EQ(source.bounds(), (IntRect{2, 3, 6, 7}));
+  EXPECT_EQ(source.bounds(), (IntRect{2, 3, 6, 6}));
   source.beginRow(1);
   EXPECT_EQ(source.coverageRun(0, 10), 10);
   EXPECT_EQ(source.runKind(), CoverageSource::kRunEmpty);
@@ -126,65 +123,108 @@ TEST_F(CoverageSourceTest, ChargesTheWorkBudget) {
   EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500);
   source.beginRow(0);
   (void)source.coverageRun(0, 4);
-  // Two edges cross the row's 16 sub-rows (the top side touches the first),
-  // 100 units per edge and sub-row.
-  EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500 + 3 * 16 * 100);
+  // The two vertical sides reach the row (horizontal ones cover nothing),
+  // 100 units each.
+  EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500 + 2 * 100);
 }
 
-// Non-zero winding of the point (x, y) against the polygons.
-int winding(const std::vector<Polygon>& polygons, double x, double y) {
-  int w = 0;
-  for (const Polygon& p : polygons) {
-    for (size_t i = 0; i < p.size(); ++i) {
-      const imaging::FloatPoint& a = p[i];
-      const imaging::FloatPoint& b = p[(i + 1) % p.size()];
-      if ((a.y <= y) == (b.y <= y)) continue;
-      double cross = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-      if (cross > x) w += b.y > a.y ? 1 : -1;
+// The signed area of a polygon clipped to the unit pixel at (px, py)
+// (Sutherland-Hodgman against the pixel's four sides, then the shoelace).
+double pixelArea(const Polygon& polygon, int32_t px, int32_t py) {
+  std::vector<std::pair<double, double>> points;
+  for (const imaging::FloatPoint& p : polygon) points.emplace_back(p.x, p.y);
+  auto clipSide = [&](int axis, double limit, bool keepAbove) {
+    std::vector<std::pair<double, double>> out;
+    auto coord = [axis](const std::pair<double, double>& p) { return axis == 0 ? p.first : p.second; };
+    auto inside = [&](const std::pair<double, double>& p) { return keepAbove ? coord(p) >= limit : coord(p) <= limit; };
+    for (size_t i = 0; i < points.size(); ++i) {
+      const auto& a = points[i];
+      const auto& b = points[(i + 1) % points.size()];
+      if (inside(a)) out.push_back(a);
+      if (inside(a) != inside(b)) {
+        const double t = (limit - coord(a)) / (coord(b) - coord(a));
+        out.emplace_back(a.first + t * (b.first - a.first), a.second + t * (b.second - a.second));
+      }
     }
+    points = out;
+  };
+  clipSide(0, px, true);
+  clipSide(0, px + 1, false);
+  clipSide(1, py, true);
+  clipSide(1, py + 1, false);
+  double area = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const auto& a = points[i];
+    const auto& b = points[(i + 1) % points.size()];
+    area += a.first * b.second - b.first * a.second;
   }
-  return w;
+  return area / 2;
 }
 
-// The scanner against a brute-force reference that samples the centre of
-// every subsample: it never covers less, covers exactly the pixels no edge
-// reaches, and covers more only within the columns the edges touch.
-TEST_F(CoverageSourceTest, MatchesSupersamplingReference) {
+// Random star-shaped polygons (vertices in angle order round a centre, so
+// never self-intersecting), half of them with a hole of the opposite
+// direction, under a clip that cuts through them: every pixel is the exact
+// area inside, to the rounding of its byte.
+TEST_F(CoverageSourceTest, MatchesExactPixelAreas) {
   std::mt19937 random(7);
-  std::uniform_real_distribution<float> coordinate(0.5f, 11.5f);
-  const IntRect clip{0, 0, 12, 12};
+  std::uniform_real_distribution<float> unit(0, 1);
+  const IntRect clip{2, 1, 10, 11};
   for (int trial = 0; trial < 40; ++trial) {
     SCOPED_TRACE(trial);
-    std::vector<Polygon> polygons(1 + trial % 2);
-    for (Polygon& p : polygons) {
-      for (int i = 0; i < 3 + trial % 6; ++i) p.push_back({coordinate(random), coordinate(random)});
+    const float cx = 4 + 4 * unit(random), cy = 4 + 4 * unit(random);
+    const int sides = 3 + trial % 7;
+    Polygon outer;
+    for (int i = 0; i < sides; ++i) {
+      const float angle = 6.2831853f * (static_cast<float>(i) + 0.8f * unit(random)) / static_cast<float>(sides);
+      const float radius = 1 + 4.5f * unit(random);
+      outer.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
+    }
+    std::vector<Polygon> polygons{outer};
+    if (trial % 2 == 1) {
+      Polygon hole;
+      for (auto it = outer.rbegin(); it != outer.rend(); ++it) {
+        hole.push_back({cx + 0.4f * (it->x - cx), cy + 0.4f * (it->y - cy)});
+      }
+      polygons.push_back(hole);
     }
     std::vector<int> got = counts(polygons, clip);
-    long excess = 0, allowance = 0;
-    for (int32_t py = 0; py < 12; ++py) {
-      for (int32_t px = 0; px < 12; ++px) {
-        int reference = 0;
-        for (int i = 0; i < 16; ++i) {
-          for (int j = 0; j < 16; ++j) {
-            reference += winding(polygons, px + (j + 0.5) / 16, py + (i + 0.5) / 16) != 0;
-          }
-        }
-        int value = got[static_cast<size_t>(py * 12 + px)];
-        ASSERT_GE(value, reference) << px << "," << py;
-        excess += value - reference;
+    size_t i = 0;
+    for (int32_t py = clip.y0; py < clip.y1; ++py) {
+      for (int32_t px = clip.x0; px < clip.x1; ++px, ++i) {
+        double area = 0;
+        for (const Polygon& p : polygons) area += pixelArea(p, px, py);
+        const int expected = static_cast<int>(std::min(1.0, std::fabs(area)) * 255 + 0.5);
+        const int value = got[i] == 256 ? 255 : got[i];
+        ASSERT_NEAR(value, expected, 1) << px << "," << py;
       }
     }
-    // Each edge touches at most |dx| / dy + 2 columns per sub-row it crosses.
-    for (const Polygon& p : polygons) {
-      for (size_t i = 0; i < p.size(); ++i) {
-        const imaging::FloatPoint& a = p[i];
-        const imaging::FloatPoint& b = p[(i + 1) % p.size()];
-        double dy = std::fabs(b.y - a.y) * 16, dx = std::fabs(b.x - a.x) * 16;
-        allowance += static_cast<long>((dy + 2) * 2 + dx + 2 * (dy + 2));
-      }
-    }
-    EXPECT_LE(excess, allowance);
   }
+}
+
+// A circle of radius 4 drawn with four cubic arcs covers its area, less what
+// the flattening cuts off.
+TEST_F(CoverageSourceTest, CurvesCoverTheirArea) {
+  TransientHeapMark mark(context.transientHeap());
+  imaging::Path circle(context.transientHeap());
+  const float r = 4, k = 0.5522847f * r, c = 5;
+  circle.append(c + r, c, imaging::kMoveTo);
+  const float arcs[4][6] = {{c + r, c + k, c + k, c + r, c, c + r},
+                            {c - k, c + r, c - r, c + k, c - r, c},
+                            {c - r, c - k, c - k, c - r, c, c - r},
+                            {c + k, c - r, c + r, c - k, c + r, c}};
+  for (const auto& arc : arcs) {
+    for (int i = 0; i < 6; i += 2) circle.append(arc[i], arc[i + 1], imaging::kCurve);
+  }
+  circle.append(0, 0, imaging::kClose);
+  const IntRect clip{0, 0, 10, 10};
+  CoverageSource source(context.transientHeap(), clip, imaging::Matrix{}, circle);
+  EXPECT_EQ(source.bounds(), (IntRect{1, 1, 9, 9}));
+  double total = 0;
+  for (int value : counts(source, clip)) total += value == 256 ? 1 : value / 255.0;
+  // The chords lie inside the arcs, at most 1/16 pixel from them.
+  const double pi = 3.14159265;
+  EXPECT_LT(total, pi * r * r);
+  EXPECT_GT(total, pi * r * r - 2 * pi * r / 16);
 }
 
 }  // namespace
