@@ -1,6 +1,7 @@
 // Rendering every glyph of a CFF and a TrueType font into 8-bit coverage at
-// 12, 24 and 48 pixels per em: the engine's glyph renderers against
-// FreeType's unhinted loading and anti-aliased rendering in the same run.
+// 12, 24 and 48 pixels per em: the engine's glyph renderers (which hint)
+// against FreeType's loading, unhinted and hinted, and anti-aliased rendering
+// in the same run.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -65,6 +66,8 @@ void BM_EngineGlyphs(benchmark::State& state) {
 BENCHMARK(BM_EngineGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
+// Arguments: font, pixels per em, hinting (0 none; 1 as the engine: the CFF
+// hinter, or the TrueType bytecode with the classic interpreter).
 void BM_FreeTypeGlyphs(benchmark::State& state) {
   std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[state.range(0)]);
   FT_Library library;
@@ -73,12 +76,16 @@ void BM_FreeTypeGlyphs(benchmark::State& state) {
     state.SkipWithError("font not installed");
     return;
   }
+  FT_UInt version = TT_INTERPRETER_VERSION_35;
+  FT_Property_Set(library, "truetype", "interpreter-version", &version);
   FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face);
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(state.range(1)));
+  const FT_Int32 flags = state.range(2) != 0 ? FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT
+                                             : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
   const auto glyphs = static_cast<uint32_t>(face->num_glyphs);
   for (auto _ : state) {
     for (uint32_t g = 1; g < glyphs; ++g) {
-      FT_Load_Glyph(face, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+      FT_Load_Glyph(face, g, flags);
       FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
       benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
     }
@@ -87,7 +94,7 @@ void BM_FreeTypeGlyphs(benchmark::State& state) {
   FT_Done_Face(face);
   FT_Done_FreeType(library);
 }
-BENCHMARK(BM_FreeTypeGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}, {0, 1}})->Unit(benchmark::kMillisecond);
 #endif
 
 // Hinted TrueType outlines of every glyph: the engine hints at four times

@@ -16,6 +16,8 @@ namespace {
 constexpr float kTolerance = 1.0f / 16;  // flatness, in pixels
 constexpr int kMaxDepth = 15;
 constexpr int32_t kRowEnd = 2147483647;
+// The cells' unit: a full pixel's area.
+constexpr float kFullArea = 65536.0f;
 // Work charged to the core thread's budget, so that long paths let the other
 // cooperative threads run.
 constexpr int32_t kWorkPerPathStep = 500;
@@ -30,62 +32,103 @@ int32_t pixelCeil(float x) {
   return static_cast<int32_t>(std::ceil(std::clamp(x, -kPixelLimit, kPixelLimit)));
 }
 
+bool isFinite(imaging::FloatPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
 }  // namespace
 
 CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
                                const imaging::Matrix& m, const imaging::Path& path)
-    : m_heap(&heap), m_matrix(m), m_bounds(clip) {
+    : m_heap(&heap), m_matrix(m), m_clip(clip), m_bounds{0, 0, 0, 0} {
   if (clip.x1 < clip.x0) raiseRuntimeError(kLimitExceeded);
   m_minX = m_minY = std::numeric_limits<float>::max();
   m_maxX = m_maxY = -std::numeric_limits<float>::max();
-  if (clip.x1 > clip.x0 && clip.y1 > clip.y0 && path.count() > 0) walk(path);
-  if (m_edgeCount == 0) {
-    m_bounds = IntRect{0, 0, 0, 0};
-    return;
-  }
-  const IntRect box{pixelFloor(m_minX), pixelFloor(m_minY), pixelCeil(m_maxX), pixelCeil(m_maxY)};
-  m_bounds = IntRect::intersect(clip, box);
+  if (clip.x1 <= clip.x0 || clip.y1 <= clip.y0 || path.count() == 0) return;
+  findBox(path);
+  if (m_box.x1 <= m_box.x0 || m_box.y1 <= m_box.y0) return;
+  m_stride = m_box.x1 - m_box.x0 + 2;
+  const size_t cells = size_t(m_stride) * size_t(m_box.y1 - m_box.y0);
+  m_cells = static_cast<uint32_t*>(heap.alloc(cells * sizeof(uint32_t)));
+  std::memset(m_cells, 0, cells * sizeof(uint32_t));
+  walk(path);
+  heap.context().scheduler().chargeWork(
+      static_cast<int32_t>(std::min<int64_t>(kWorkPerEdgeRow * m_edgeRows, INT32_MAX)));
+  if (!m_anyEdge) return;
+  const IntRect reached{pixelFloor(m_minX), pixelFloor(m_minY), pixelCeil(m_maxX), pixelCeil(m_maxY)};
+  m_bounds = IntRect::intersect(m_box, reached);
   if (m_bounds.x1 <= m_bounds.x0 || m_bounds.y1 <= m_bounds.y0) {
     m_bounds = IntRect{0, 0, 0, 0};
     return;
   }
-  clipEdges();
-  const auto width = static_cast<size_t>(m_bounds.x1 - m_bounds.x0);
-  m_cells = static_cast<float*>(heap.alloc((width + 2) * sizeof(float)));
-  std::fill(m_cells, m_cells + width + 2, 0.0f);
-  m_bytes = static_cast<uint8_t*>(heap.alloc(width));
-  m_active = static_cast<int32_t*>(heap.alloc(static_cast<size_t>(m_edgeCount) * sizeof(int32_t)));
-  std::sort(m_edges, m_edges + m_edgeCount,
-            [](const Edge& a, const Edge& b) { return a.topY < b.topY; });
+  m_bytes = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(m_bounds.x1 - m_bounds.x0)));
 }
 
-void CoverageSource::pushEdge(float x0, float y0, float x1, float y1, float sign) {
-  if (m_edgeCount == m_edgeCapacity) {
-    int32_t capacity = std::max(16, m_edgeCapacity * 2);
-    auto* edges = static_cast<Edge*>(m_heap->alloc(static_cast<size_t>(capacity) * sizeof(Edge)));
-    if (m_edgeCount > 0) std::memcpy(edges, m_edges, static_cast<size_t>(m_edgeCount) * sizeof(Edge));
-    m_edges = edges;
-    m_edgeCapacity = capacity;
-  }
-  m_edges[m_edgeCount++] = Edge{x0, y0, x1, y1, (x1 - x0) / (y1 - y0), sign};
+// The box of the path's points under the matrix (curves lie inside their
+// control points), within the clip.
+void CoverageSource::findBox(const imaging::Path& path) {
+  float minX = std::numeric_limits<float>::max(), minY = minX;
+  float maxX = -minX, maxY = -minX;
+  CooperativeScheduler& scheduler = m_heap->context().scheduler();
+  path.forEach([&](const imaging::PathPoint& point) {
+    scheduler.chargeWork(kWorkPerPathStep);
+    if (point.kind == imaging::kClose) return;
+    const imaging::FloatPoint p = imaging::transformPoint(m_matrix, {point.x, point.y});
+    if (!isFinite(p)) return;
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  });
+  if (minX > maxX) return;
+  m_box = IntRect::intersect(m_clip, IntRect{pixelFloor(minX), pixelFloor(minY), pixelCeil(maxX), pixelCeil(maxY)});
 }
 
-void CoverageSource::addLine(imaging::FloatPoint p, imaging::FloatPoint q) {
-  // A point that is not finite after the matrix adds nothing.
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) {
-    return;
-  }
-  m_minX = std::min({m_minX, p.x, q.x});
-  m_maxX = std::max({m_maxX, p.x, q.x});
-  m_minY = std::min({m_minY, p.y, q.y});
-  m_maxY = std::max({m_maxY, p.y, q.y});
-  // A horizontal segment covers no area.
-  if (p.y == q.y) return;
-  if (q.y < p.y) {
-    pushEdge(q.x, q.y, p.x, p.y, 1);
-  } else {
-    pushEdge(p.x, p.y, q.x, q.y, -1);
-  }
+// Walks the path in device pixels: points go through the matrix once, and
+// curves are flattened there.
+void CoverageSource::walk(const imaging::Path& path) {
+  bool open = false, seenMove = false;
+  imaging::FloatPoint start{0, 0}, current{0, 0};
+  imaging::FloatPoint curve[3];
+  int pending = 0;
+  auto close = [&] {
+    if (open && (current.x != start.x || current.y != start.y)) addLine(current, start);
+    open = false;
+    current = start;
+  };
+  path.forEach([&](const imaging::PathPoint& point) {
+    switch (point.kind) {
+      case imaging::kMoveTo:
+        close();
+        start = current = imaging::transformPoint(m_matrix, {point.x, point.y});
+        open = seenMove = true;
+        pending = 0;
+        return;
+      case imaging::kClose:
+        close();
+        pending = 0;
+        return;
+      default:
+        break;
+    }
+    if (!open) {
+      if (!seenMove) return;  // nothing is drawn before the first moveto
+      open = true;
+    }
+    const imaging::FloatPoint p = imaging::transformPoint(m_matrix, {point.x, point.y});
+    if (point.kind == imaging::kLineTo) {
+      if (p.x != current.x || p.y != current.y) addLine(current, p);
+      current = p;
+      pending = 0;
+      return;
+    }
+    curve[pending++] = p;
+    if (pending == 3) {
+      const imaging::FloatPoint points[4] = {current, curve[0], curve[1], curve[2]};
+      flatten(points, 0);
+      current = curve[2];
+      pending = 0;
+    }
+  });
+  close();
 }
 
 // Splits where a control point pokes out of the chord's box by the tolerance
@@ -123,106 +166,106 @@ void CoverageSource::flatten(const imaging::FloatPoint (&p)[4], int depth) {
   flatten(right, depth + 1);
 }
 
-// Walks the path in device pixels: points go through the matrix once, and
-// curves are flattened there.
-void CoverageSource::walk(const imaging::Path& path) {
-  bool open = false, seenMove = false;
-  imaging::FloatPoint start{0, 0}, current{0, 0};
-  imaging::FloatPoint curve[3];
-  int pending = 0;
-  auto close = [&] {
-    if (open && (current.x != start.x || current.y != start.y)) addLine(current, start);
-    open = false;
-    current = start;
-  };
-  CooperativeScheduler& scheduler = m_heap->context().scheduler();
-  path.forEach([&](const imaging::PathPoint& point) {
-    scheduler.chargeWork(kWorkPerPathStep);
-    switch (point.kind) {
-      case imaging::kMoveTo:
-        close();
-        start = current = imaging::transformPoint(m_matrix, {point.x, point.y});
-        open = seenMove = true;
-        pending = 0;
-        return;
-      case imaging::kClose:
-        close();
-        pending = 0;
-        return;
-      default:
-        break;
-    }
-    if (!open) {
-      if (!seenMove) return;  // nothing is drawn before the first moveto
-      open = true;
-    }
-    const imaging::FloatPoint p = imaging::transformPoint(m_matrix, {point.x, point.y});
-    if (point.kind == imaging::kLineTo) {
-      if (p.x != current.x || p.y != current.y) addLine(current, p);
-      current = p;
-      pending = 0;
-      return;
-    }
-    curve[pending++] = p;
-    if (pending == 3) {
-      const imaging::FloatPoint points[4] = {current, curve[0], curve[1], curve[2]};
-      flatten(points, 0);
-      current = curve[2];
-      pending = 0;
-    }
-  });
-  close();
-}
-
-// Takes the edges to the bounds' columns: x counts from the left column, the
-// parts of an edge left of it run down that column's left side (they keep
-// their winding for every pixel of the row), the parts right of the last
-// column are dropped (they cover no pixel of the bounds), and so are the
-// edges wholly above or below the bounds' rows.
-void CoverageSource::clipEdges() {
-  const auto left = static_cast<float>(m_bounds.x0);
-  if (m_minX >= left && m_maxX <= static_cast<float>(m_bounds.x1) &&
-      m_minY >= static_cast<float>(m_bounds.y0) && m_maxY <= static_cast<float>(m_bounds.y1)) {
-    // The path lies inside the clip (the common case of a glyph in its cell).
-    for (int32_t i = 0; i < m_edgeCount; ++i) {
-      m_edges[i].topX -= left;
-      m_edges[i].bottomX -= left;
-    }
+// Adds a segment to the cells. Its parts left of the box run down the box's
+// left side (they keep their winding for every pixel of the row), its parts
+// right of the box and outside its rows cover none of its pixels.
+void CoverageSource::addLine(imaging::FloatPoint p, imaging::FloatPoint q) {
+  // A point that is not finite after the matrix adds nothing.
+  if (!isFinite(p) || !isFinite(q)) return;
+  m_minX = std::min({m_minX, p.x, q.x});
+  m_maxX = std::max({m_maxX, p.x, q.x});
+  m_minY = std::min({m_minY, p.y, q.y});
+  m_maxY = std::max({m_maxY, p.y, q.y});
+  // A horizontal segment covers no area.
+  if (p.y == q.y) return;
+  m_anyEdge = true;
+  // +1 when the path runs up (toward smaller y).
+  const float height = q.y < p.y ? kFullArea : -kFullArea;
+  const imaging::FloatPoint& top = q.y < p.y ? q : p;
+  const imaging::FloatPoint& bottom = q.y < p.y ? p : q;
+  if (bottom.y <= static_cast<float>(m_box.y0) || top.y >= static_cast<float>(m_box.y1)) return;
+  const auto left = static_cast<float>(m_box.x0);
+  const auto width = static_cast<float>(m_box.x1 - m_box.x0);
+  const float x0 = top.x - left, x1 = bottom.x - left;
+  if (x0 >= 0 && x1 >= 0 && x0 <= width && x1 <= width) {
+    addPiece(x0, top.y, x1, bottom.y, height);
     return;
   }
-  const Edge* raw = m_edges;
-  const int32_t count = m_edgeCount;
-  m_edges = nullptr;
-  m_edgeCount = m_edgeCapacity = 0;
-  const auto width = static_cast<float>(m_bounds.x1 - m_bounds.x0);
-  const auto top = static_cast<float>(m_bounds.y0), bottom = static_cast<float>(m_bounds.y1);
-  for (int32_t i = 0; i < count; ++i) {
-    const Edge& e = raw[i];
-    if (e.bottomY <= top || e.topY >= bottom) continue;
-    const float x0 = e.topX - left, x1 = e.bottomX - left;
-    if (x0 >= 0 && x1 >= 0 && x0 <= width && x1 <= width) {
-      pushEdge(x0, e.topY, x1, e.bottomY, e.sign);
-      continue;
-    }
-    // Cut where the edge crosses the left or right side, top to bottom.
-    float cuts[3];
-    int n = 0;
-    for (const float side : {0.0f, width}) {
-      if ((x0 < side) != (x1 < side)) cuts[n++] = (side - x0) / (x1 - x0);
-    }
-    if (n == 2 && cuts[1] < cuts[0]) std::swap(cuts[0], cuts[1]);
-    cuts[n++] = 1;
-    float ax = x0, ay = e.topY;
-    for (int k = 0; k < n; ++k) {
-      const float bx = cuts[k] == 1 ? x1 : x0 + (x1 - x0) * cuts[k];
-      const float by = cuts[k] == 1 ? e.bottomY : e.topY + (e.bottomY - e.topY) * cuts[k];
-      if (by > ay && (ax + bx) / 2 < width) {
-        pushEdge(std::clamp(ax, 0.0f, width), ay, std::clamp(bx, 0.0f, width), by, e.sign);
-      }
-      ax = bx;
-      ay = by;
-    }
+  // Cut where the segment crosses the left or right side, top to bottom.
+  float cuts[3];
+  int n = 0;
+  for (const float side : {0.0f, width}) {
+    if ((x0 < side) != (x1 < side)) cuts[n++] = (side - x0) / (x1 - x0);
   }
+  if (n == 2 && cuts[1] < cuts[0]) std::swap(cuts[0], cuts[1]);
+  cuts[n++] = 1;
+  float ax = x0, ay = top.y;
+  for (int k = 0; k < n; ++k) {
+    const float bx = cuts[k] == 1 ? x1 : x0 + (x1 - x0) * cuts[k];
+    const float by = cuts[k] == 1 ? bottom.y : top.y + (bottom.y - top.y) * cuts[k];
+    if (by > ay && (ax + bx) / 2 < width) {
+      addPiece(std::clamp(ax, 0.0f, width), ay, std::clamp(bx, 0.0f, width), by, height);
+    }
+    ax = bx;
+    ay = by;
+  }
+}
+
+// Adds a piece of segment inside the box's columns (x from its left side),
+// row by row.
+void CoverageSource::addPiece(float topX, float topY, float bottomX, float bottomY, float height) {
+  const float yTop = std::max(topY, static_cast<float>(m_box.y0));
+  const float yBottom = std::min(bottomY, static_cast<float>(m_box.y1));
+  if (yBottom <= yTop) return;
+  const auto first = static_cast<int32_t>(std::floor(yTop));
+  const auto end = static_cast<int32_t>(std::ceil(yBottom));
+  m_edgeRows += end - first;
+  const float slope = (bottomX - topX) / (bottomY - topY);
+  const auto width = static_cast<float>(m_box.x1 - m_box.x0);
+  uint32_t* cells = m_cells + static_cast<ptrdiff_t>(first - m_box.y0) * m_stride;
+  for (int32_t row = first; row < end; ++row, cells += m_stride) {
+    const float ya = std::max(topY, static_cast<float>(row));
+    const float yb = std::min(bottomY, static_cast<float>(row + 1));
+    const float xa = ya == topY ? topX : topX + slope * (ya - topY);
+    const float xb = yb == bottomY ? bottomX : topX + slope * (yb - topY);
+    addToRow(cells, std::clamp(xa, 0.0f, width), std::clamp(xb, 0.0f, width), (yb - ya) * height);
+  }
+}
+
+// Adds a piece of segment inside one row, from xa to xb over the signed
+// height h (in cell units): each column it crosses takes the area right of
+// the piece within the column, the next column the rest of the piece's
+// height there, so the running sum of the cells is the winding-weighted area
+// of every pixel. The cells take whole units; the last one takes what the
+// others leave of the piece's whole height, so no rounding is left over in
+// the rest of the row.
+inline void CoverageSource::addToRow(uint32_t* cells, float xa, float xb, float h) {
+  const float xl = std::min(xa, xb), xr = std::max(xa, xb);
+  const auto c0 = static_cast<int32_t>(xl);
+  const auto c1 = static_cast<int32_t>(xr);
+  const auto total = static_cast<int32_t>(h);
+  if (c0 == c1) {
+    const auto right = static_cast<int32_t>(h * (static_cast<float>(c0 + 1) - (xl + xr) * 0.5f));
+    cells[c0] += static_cast<uint32_t>(right);
+    cells[c0 + 1] += static_cast<uint32_t>(total - right);
+    return;
+  }
+  // Running sums of what the columns take, s the height per unit of x.
+  const float s = h / (xr - xl);
+  const float w0 = static_cast<float>(c0 + 1) - xl;
+  auto previous = static_cast<int32_t>(0.5f * s * w0 * w0);
+  cells[c0] += static_cast<uint32_t>(previous);
+  // The columns between take s each, half of it right of the piece.
+  float sum = s * (w0 + 0.5f);
+  for (int32_t c = c0 + 1; c < c1; ++c, sum += s) {
+    const auto now = static_cast<int32_t>(sum);
+    cells[c] += static_cast<uint32_t>(now - previous);
+    previous = now;
+  }
+  const float w1 = xr - static_cast<float>(c1);
+  const auto last = static_cast<int32_t>(s * (w0 + static_cast<float>(c1 - c0 - 1) + w1 * (1 - 0.5f * w1)));
+  cells[c1] += static_cast<uint32_t>(last - previous);
+  cells[c1 + 1] += static_cast<uint32_t>(total - last);
 }
 
 void CoverageSource::beginRow(int32_t row) {
@@ -232,80 +275,19 @@ void CoverageSource::beginRow(int32_t row) {
   m_kind = kRunEmpty;
 }
 
-// Adds a piece of edge inside the row, from xa to xb (columns from the
-// bounds' left) over the signed height h: each column it crosses takes the
-// area right of the piece within the column, the next column the rest of
-// the piece's height there, so the running sum of the cells is the
-// winding-weighted area of every pixel.
-inline void CoverageSource::accumulate(float xa, float xb, float h) {
-  const float xl = std::min(xa, xb), xr = std::max(xa, xb);
-  const auto c0 = static_cast<int32_t>(xl);
-  const auto c1 = static_cast<int32_t>(xr);
-  float* cell = m_cells;
-  if (c0 == c1) {
-    const float right = h * (static_cast<float>(c0 + 1) - (xl + xr) * 0.5f);
-    cell[c0] += right;
-    cell[c0 + 1] += h - right;
-    return;
-  }
-  const float s = h / (xr - xl);  // height per unit of x
-  const float w0 = static_cast<float>(c0 + 1) - xl;
-  const float a0 = 0.5f * s * w0 * w0;
-  cell[c0] += a0;
-  cell[c0 + 1] += s * w0 - a0;
-  if (c1 > c0 + 1) {
-    // The columns between take s each, half of it right of the piece.
-    const float half = 0.5f * s;
-    cell[c0 + 1] += half;
-    for (int32_t c = c0 + 2; c < c1; ++c) cell[c] += s;
-    cell[c1] += half;
-  }
-  const float w1 = xr - static_cast<float>(c1);
-  const float a1 = s * w1 * (1 - 0.5f * w1);
-  cell[c1] += a1;
-  cell[c1 + 1] += s * w1 - a1;
-}
-
-// Sums the pieces of the edges inside the current row into coverage bytes.
+// Sums the current row's cells from the box's left side into coverage bytes
+// (the sums wrap modulo 2^32: a winding-weighted area is far smaller).
 void CoverageSource::buildRow() {
-  const int32_t width = m_bounds.x1 - m_bounds.x0;
-  const auto rowTop = static_cast<float>(m_row);
-  const float rowBottom = rowTop + 1;
-  // Edges are sorted by top: the active list only gains edges as the rows
-  // move down, and drops those that ended above (a row above the last one
-  // built starts the walk again).
-  if (m_row < m_activeRow) {
-    m_activeCount = 0;
-    m_nextEdge = 0;
+  const uint32_t* cells = m_cells + static_cast<ptrdiff_t>(m_row - m_box.y0) * m_stride - m_box.x0;
+  uint32_t sum = 0;
+  for (int32_t x = m_box.x0; x < m_bounds.x0; ++x) sum += cells[x];
+  uint8_t* out = m_bytes - m_bounds.x0;
+  for (int32_t x = m_bounds.x0; x < m_bounds.x1; ++x) {
+    sum += cells[x];
+    int64_t area = static_cast<int32_t>(sum);
+    area = std::min<int64_t>(area < 0 ? -area : area, 65536);
+    out[x] = static_cast<uint8_t>((area * 255 + 32768) >> 16);
   }
-  m_activeRow = m_row;
-  int32_t active = 0;
-  for (int32_t a = 0; a < m_activeCount; ++a) {
-    if (m_edges[m_active[a]].bottomY > rowTop) m_active[active++] = m_active[a];
-  }
-  while (m_nextEdge < m_edgeCount && m_edges[m_nextEdge].topY < rowBottom) {
-    if (m_edges[m_nextEdge].bottomY > rowTop) m_active[active++] = m_nextEdge;
-    ++m_nextEdge;
-  }
-  m_activeCount = active;
-  m_heap->context().scheduler().chargeWork(
-      static_cast<int32_t>(std::min<int64_t>(int64_t{kWorkPerEdgeRow} * active, INT32_MAX)));
-  const auto limit = static_cast<float>(width);
-  for (int32_t a = 0; a < active; ++a) {
-    const Edge& e = m_edges[m_active[a]];
-    const float ya = std::max(e.topY, rowTop), yb = std::min(e.bottomY, rowBottom);
-    const float xa = ya == e.topY ? e.topX : e.topX + e.slope * (ya - e.topY);
-    const float xb = yb == e.bottomY ? e.bottomX : e.topX + e.slope * (yb - e.topY);
-    accumulate(std::clamp(xa, 0.0f, limit), std::clamp(xb, 0.0f, limit), (yb - ya) * e.sign);
-  }
-  float sum = 0;
-  for (int32_t x = 0; x < width; ++x) {
-    sum += m_cells[x];
-    m_cells[x] = 0;
-    const float v = std::fabs(sum);
-    m_bytes[x] = v >= 1 ? 255 : static_cast<uint8_t>(v * 255 + 0.5f);
-  }
-  m_cells[width] = m_cells[width + 1] = 0;
   m_rowBuilt = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -119,13 +120,13 @@ TEST_F(CoverageSourceTest, ChargesTheWorkBudget) {
   imaging::Path square = pathOf({{{0, 0}, {4, 0}, {4, 2}, {0, 2}}});
   const int32_t before = context.scheduler().workBudget();
   CoverageSource source(context.transientHeap(), IntRect{0, 0, 4, 2}, imaging::Matrix{}, square);
-  // Five path steps (four points and the close), 500 units each.
-  EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500);
+  // Five path steps (four points and the close), 500 units each, and the two
+  // vertical sides in each of the two rows (horizontal ones cover nothing),
+  // 100 units each; reading the rows costs nothing more.
+  EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500 + 2 * 2 * 100);
   source.beginRow(0);
   (void)source.coverageRun(0, 4);
-  // The two vertical sides reach the row (horizontal ones cover nothing),
-  // 100 units each.
-  EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500 + 2 * 100);
+  EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500 + 2 * 2 * 100);
 }
 
 // The signed area of a polygon clipped to the unit pixel at (px, py)
@@ -219,12 +220,18 @@ TEST_F(CoverageSourceTest, CurvesCoverTheirArea) {
   const IntRect clip{0, 0, 10, 10};
   CoverageSource source(context.transientHeap(), clip, imaging::Matrix{}, circle);
   EXPECT_EQ(source.bounds(), (IntRect{1, 1, 9, 9}));
+  const std::vector<int> all = counts(source, clip);
   double total = 0;
-  for (int value : counts(source, clip)) total += value == 256 ? 1 : value / 255.0;
+  for (int value : all) total += value == 256 ? 1 : value / 255.0;
   // The chords lie inside the arcs, at most 1/16 pixel from them.
   const double pi = 3.14159265;
   EXPECT_LT(total, pi * r * r);
   EXPECT_GT(total, pi * r * r - 2 * pi * r / 16);
+  // Rows read again, bottom up, give the same coverage.
+  for (int32_t y = clip.y1 - 1; y >= clip.y0; --y) {
+    const std::vector<int> row = counts(source, IntRect{clip.x0, y, clip.x1, y + 1});
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), all.begin() + (y - clip.y0) * (clip.x1 - clip.x0))) << y;
+  }
 }
 
 }  // namespace
