@@ -5,6 +5,8 @@
 #include "expansion/expander_dom.h"
 
 #include "dom/traversal.h"
+#include "expansion/expanded_node_reference.h"
+#include "expansion/node_steps_internal.h"
 #include "expansion/processor.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -94,6 +96,10 @@ void ExpanderTraversal::markChanged(const mdom::Node& node, int bits) {
 
 void ExpanderTraversal::adoptNode(mdom::Node& node) { m_layer->wrapIntoView(node, key(), m_host); }
 
+void ExpanderTraversal::getReference(uft::Value* out, const mdom::Node& node, int) {
+  *out = ExpandedNodeReference::make(this, node);
+}
+
 ExpanderDOM::ExpanderDOM(mdom::DOM* inner, Processor* processor)
     : DelegationHost(inner), m_inner(inner), m_processor(processor) {
   m_cacheState.values = uft::Dict::create(8);
@@ -173,6 +179,23 @@ mdom::Node ExpanderDOM::sourceNodeOf(const mdom::Node& node) {
   auto* view = dynamic_cast<ExpanderTraversal*>(node.traversal());
   if (view == nullptr || node.isNull()) return node;
   return mdom::Node(node.handle(), view->target());
+}
+
+mdom::Node ExpanderDOM::expandedNodeOf(const mdom::Node& sourceNode) {
+  if (sourceNode.isNull()) return mdom::Node();
+  mdom::Node top = sourceNode;
+  for (mdom::Node parent = top; toParent(parent);) top = parent;
+  mdom::Node innerRoot;
+  m_inner->getRootNode(&innerRoot);
+  // Nodes inside an expansion (a tree rooted by a container node) have no
+  // place in the main view.
+  if (!top.sameNode(innerRoot)) return mdom::Node();
+  mdom::Node current;
+  getRootNode(&current);
+  if (current.isNull() || top.sameNode(sourceNode)) return current;
+  mdom::Node result = sourceNode;
+  static_cast<ExpanderTraversal*>(current.traversal())->adoptNode(result);
+  return result;
 }
 
 void ExpanderDOM::lowerAttributeCacheDepth() {

@@ -46,6 +46,8 @@ class ExpanderTraversal final : public mdom::DelegatingTraversal {
   void endRemovedChildren(const mdom::Node&, int) override {}
   // Wraps a node into this view (same key and host).
   void adoptNode(mdom::Node& node) override;
+  // An "xda::ExpandedNodeReference" (kind is not used by this layer).
+  void getReference(uft::Value* out, const mdom::Node& node, int kind) override;
 
  private:
   ExpanderDOM* m_layer;  // not counted: the layer outlives its views
@@ -74,6 +76,13 @@ class ExpanderDOM final : public mdom::DelegationHost {
   void wrapIntoView(mdom::Node& node, const uft::Value& key, const mdom::Node& host);
   // The view's source node of node: its handle on the inner traversal.
   [[nodiscard]] static mdom::Node sourceNodeOf(const mdom::Node& node);
+  // The node of the main view with the source node's handle, moved there
+  // down its ancestor path; empty for a node outside the source tree.
+  [[nodiscard]] mdom::Node expandedNodeOf(const mdom::Node& sourceNode);
+  // The node an "xda::ExpandedNodeReference" names: in the main view, or in
+  // the view hosted by the resolved host under the host's own view key (made
+  // on first use). Empty when the node or its host is gone.
+  [[nodiscard]] mdom::Node resolveReference(const uft::Value& reference);
   // Removes the change flags of node's subtree.
   void clearChangeFlags(const mdom::Node& node);
 

@@ -125,6 +125,10 @@ mdom::Node Processor::sourceNodeOf(const mdom::Node& node) const {
   return ExpanderDOM::sourceNodeOf(node);
 }
 
+mdom::Node Processor::expandedNodeOf(const mdom::Node& sourceNode) const {
+  return m_expanderDOM != nullptr ? m_expanderDOM->expandedNodeOf(sourceNode) : mdom::Node();
+}
+
 void Processor::markRootChanged() {
   if (m_expanderDOM == nullptr) return;
   mdom::Node root;

@@ -112,6 +112,9 @@ class Processor : private DocumentNameTable {
   [[nodiscard]] FilterDOM* filterDOM() const { return m_filterDOM.get(); }
   // The source node with the handle of a node of the expanding layer.
   [[nodiscard]] mdom::Node sourceNodeOf(const mdom::Node& node) const;
+  // The main-view node of a source node, or the empty node (no layers, or
+  // a node outside the source tree).
+  [[nodiscard]] mdom::Node expandedNodeOf(const mdom::Node& sourceNode) const;
 
   // Set the value and mark the expanded tree changed; the value already held
   // changes and marks nothing.
