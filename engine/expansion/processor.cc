@@ -1,5 +1,7 @@
 #include "expansion/processor.h"
 
+#include <atomic>
+
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/expander_dom.h"
@@ -10,6 +12,9 @@
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
+#include "style/css_values.h"
+#include "vocabulary/attribute_configs.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
@@ -29,7 +34,54 @@ uft::Value urlKey(const uft::Value& url) {
   return text.atomize();
 }
 
+// The node property of the source root that holds its text context.
+const uft::Value& textContextKey() {
+  static const uft::Value key = uft::Token::create();
+  return key;
+}
+
+std::atomic<Processor::TextContextMaker>& textContextMaker() {
+  static std::atomic<Processor::TextContextMaker> maker{nullptr};
+  return maker;
+}
+
+// Serial numbers of text contexts, process-wide like the documents' one
+// processing thread.
+int32_t nextTextContextSerial() {
+  static int32_t serial = 0;
+  return ++serial;
+}
+
 }  // namespace
+
+void Processor::installTextContextMaker(TextContextMaker maker) { textContextMaker() = maker; }
+
+uft::Value Processor::textContext() {
+  if (m_sourceDOM == nullptr) return uft::Value();
+  mdom::Node root;
+  m_sourceDOM->getRootNode(&root);
+  if (root.isNull()) return uft::Value();
+  uft::Value context;
+  root.traversal()->getNodeProperty(&context, root, textContextKey());
+  TextContextMaker maker = textContextMaker();
+  if (!context.isNull() || maker == nullptr) return context;
+  uft::Value reference;
+  root.traversal()->getReference(&reference, root, mdom::kStrongReference);
+  context = maker(reference, nextTextContextSerial());
+  root.traversal()->setNodeProperty(root, textContextKey(), context);
+  return context;
+}
+
+uft::Value Processor::sharedDocumentCache() {
+  if (m_splicerDOM == nullptr) return uft::Value();
+  const uft::Value& key = environmentConfig(EnvironmentKey::kPageLayout);
+  uft::Value record = m_splicerDOM->getEnvironmentValue(key);
+  if (css::PageLayout::fromValue(record) == nullptr) {
+    record = css::PageLayout::make();
+    m_splicerDOM->setEnvironmentValue(key, record);
+  }
+  return record;
+}
 
 Processor::Processor()
     : m_writingMode(uft::String::atomFromCString("horizontal-tb")),

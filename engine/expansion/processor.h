@@ -83,6 +83,10 @@ class Processor : private DocumentNameTable {
   [[nodiscard]] virtual mdom::Node sourceDocumentNodeOf(const mdom::Node& node);
   // The owner's answer; 1 without owner.
   virtual int canContinueProcessing(int a, int b);
+  // The text settings of the document, kept on the source root and made on
+  // first use by the installed maker (each with the next process-wide
+  // serial number); null without a maker or without a root.
+  [[nodiscard]] virtual uft::Value textContext();
   [[nodiscard]] virtual float resolution() const;
   [[nodiscard]] virtual float rootFontSize() const;
   [[nodiscard]] virtual uft::Value defaultLanguage() const { return m_defaultLanguage; }
@@ -123,6 +127,16 @@ class Processor : private DocumentNameTable {
   void setDefaultLanguage(const uft::Value& language) { m_defaultLanguage = language; }
   // Marks the root of the expanded tree changed with the flags 3.
   void invalidateExpandedTree();
+  // The document's css::PageLayout record, kept in the splicing layer's
+  // environment under "page-layout" and made on first use; null before
+  // attachSourceDOM.
+  [[nodiscard]] uft::Value sharedDocumentCache();
+
+  // Makes the text context of a document: a struct Value of the text code
+  // holding the reference of the source root and a serial number.
+  using TextContextMaker = uft::Value (*)(const uft::Value& rootReference, int32_t serial);
+  // Installed by the text code while the library loads (null: none).
+  static void installTextContextMaker(TextContextMaker maker);
 
   // Appends a document-defined kind named name (attribute Dict value) and
   // answers its record; ids are handed out in order from 0x1dc01.

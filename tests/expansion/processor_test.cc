@@ -4,6 +4,8 @@
 
 #include "expansion/processor_attachment.h"
 #include "expansion_test_util.h"
+#include "foundation/struct_type.h"
+#include "style/css_values.h"
 
 namespace xda {
 namespace {
@@ -153,6 +155,49 @@ TEST(ProcessorTest, DestroyedProcessorLeavesItsSourceDomUsableAndDetached) {
   body.traversal()->markChanged(body, mdom::kChangedReplaced);
   EXPECT_EQ(owner.changes, 1);
   EXPECT_EQ(test::localName(body), "body");
+}
+
+// Stands in for the text code's five-field text context.
+struct TextContextStandIn {
+  uft::Value first;
+  uft::Value second;
+  uft::Value root;
+  int32_t serial;
+  uft::Value tag;
+
+  static const uft::StructDescriptor* descriptor() {
+    static const uft::StructDescriptor kDescriptor =
+        uft::StructTypeOps<TextContextStandIn>::make("mtext::TextContext");
+    return &kDescriptor;
+  }
+  static uft::Value make(const uft::Value& rootReference, int32_t serial) {
+    return uft::makeStruct<TextContextStandIn>(
+        descriptor(), TextContextStandIn{{}, {}, rootReference, serial, test::atom("text")});
+  }
+};
+
+TEST(ProcessorTest, DocumentRecordsAreMadeOnceAndKept) {
+  Processor::installTextContextMaker(TextContextStandIn::make);
+  Expanded one(kPage);
+  Expanded two(kPage);
+  uft::Value context = one.processor->textContext();
+  auto* payload = uft::structPayload<TextContextStandIn>(context, TextContextStandIn::descriptor());
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(one.processor->textContext(), context);
+  EXPECT_TRUE(mdom::Node::fromValue(payload->root).sameNode(one.source.root));
+  auto* other = uft::structPayload<TextContextStandIn>(two.processor->textContext(),
+                                                       TextContextStandIn::descriptor());
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other->serial, payload->serial);
+  Processor::installTextContextMaker(nullptr);
+
+  uft::Value layout = one.processor->sharedDocumentCache();
+  const css::PageLayout* record = css::PageLayout::fromValue(layout);
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(uft::Dict::isDict(record->data));
+  EXPECT_TRUE(record->masters.isNull());
+  EXPECT_EQ(one.processor->sharedDocumentCache(), layout);
+  EXPECT_TRUE(Processor().sharedDocumentCache().isNull());
 }
 
 TEST(ProcessorAttachmentTest, CopiedAttachmentsOwnNoListener) {
