@@ -104,6 +104,23 @@ void forEachInheritanceAncestor(const mdom::Node& node, bool withNode, Visit vis
   }
 }
 
+// The inherited values visible above node (from node itself with withNode),
+// nearest first: a new Dict.
+uft::Value inheritedValues(const mdom::Node& node, bool withNode) {
+  uft::Value dict = uft::Dict::create(5);
+  forEachInheritanceAncestor(node, withNode, [&](const mdom::Node& a) {
+    if (auto* splice = dynamic_cast<SplicerTraversal*>(a.traversal())) {
+      addInheritedOf(*splice, a, dict);
+    }
+  });
+  return dict;
+}
+
+uft::Value collectInheritedAttributes(const mdom::Node& node) {
+  if (dynamic_cast<SplicerTraversal*>(node.traversal()) == nullptr) return uft::Value();
+  return inheritedValues(node, true);
+}
+
 uft::Value SplicerTraversal::computeForwardedValue(const mdom::Node& node, const uft::Value& c,
                                                    const uft::Value& v) {
   AttributeForwarder* forwarder = AttributeForwarderRef::forwarderOf(v);
@@ -178,12 +195,7 @@ intptr_t SplicerTraversal::nextAttribute(const mdom::Node& node, int selector, i
   if (iteration == nullptr) {
     iteration = new AttributeIteration();
     if ((rule->ruleFlags & kRuleInheritThrough) != 0) {
-      iteration->inherited = uft::Dict::create(5);
-      forEachInheritanceAncestor(mdom::Node(node.handle(), this), false, [&](const mdom::Node& a) {
-        if (auto* splice = dynamic_cast<SplicerTraversal*>(a.traversal())) {
-          addInheritedOf(*splice, a, iteration->inherited);
-        }
-      });
+      iteration->inherited = inheritedValues(mdom::Node(node.handle(), this), false);
     }
     iteration->phase = (rule->ruleFlags & (kRuleForwardMarked | kRuleForwardAll)) != 0 ? 0 : 1;
     iteration->innerMask = (rule->ruleFlags & kRuleForwardAll) != 0 ? selector : kForwardedAttribute;

@@ -157,6 +157,11 @@ class SplicerDOM final : public mdom::DelegationHost {
 // the layer's environment; null when none. A new reference.
 [[nodiscard]] uft::Value getAttributeValue(ForwardingContext* context, const uft::Value& c);
 
+// Every inherited attribute value visible at node (a node of this layer),
+// nearest first: its own and its inheritance ancestors' forwarded and
+// passed-through values. A new Dict; null for a node of another layer.
+[[nodiscard]] uft::Value collectInheritedAttributes(const mdom::Node& node);
+
 // Works through the pending changes of node's subtree: the transformers of
 // changed elements process (force: every element's). 2 means complete.
 int processChanges(const mdom::Node& node, int force);

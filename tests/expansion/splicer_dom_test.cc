@@ -211,7 +211,7 @@ TEST(SplicerDomTest, InheritedPropertiesComeFromTheNearestAncestorWhenTheRuleSay
     SCOPED_TRACE(inherit);
     RectRule rule(inherit ? uint32_t{kRuleInheritThrough} : 0u, uft::Dict::create(1));
     Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml' xmlns:svg='http://www.w3.org/2000/svg'>"
-                 "<body><p font-style='slanted'><svg:rect/></p></body></html>");
+                 "<body font-style='upright'><p font-style='slanted'><svg:rect/></p></body></html>");
     mdom::Node rect = test::at(doc.splicedRoot(), {0, 0, 0, 0});
     ASSERT_EQ(rect.traversal()->nodeType(rect), 0x401);
     EXPECT_EQ(test::textOf(test::attribute(rect, fontStyle)), inherit ? "slanted" : "<null>");
@@ -224,6 +224,12 @@ TEST(SplicerDomTest, InheritedPropertiesComeFromTheNearestAncestorWhenTheRuleSay
       if (*name == fontStyle) ++listed;
     }
     EXPECT_EQ(listed, inherit ? 1 : 0);
+    // Every inherited value visible at the element, the nearest one kept.
+    uft::Value visible = collectInheritedAttributes(rect);
+    const uft::Value* collected = uft::Dict::find(visible, fontStyle);
+    ASSERT_NE(collected, nullptr);
+    EXPECT_EQ(test::textOf(*collected), "slanted");
+    EXPECT_TRUE(collectInheritedAttributes(doc.source.root).isNull());
   }
 }
 
