@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,76 @@ TEST(LineComposition, TabStopsShrinkAsTextFollows) {
                  nullptr, &r);
     EXPECT_EQ(r.hasTab, 1);
     EXPECT_EQ(TextRun::itemAdvance(line.run, 1), c.tab);
+  }
+}
+
+// A hyphenator with one point: "bbbb" becomes "bb-bb".
+struct OnePointHyphenator {
+  Hyphenator base{open, close};
+  HyphenationPoints points{hasNext, advance, replacement, release};
+  int32_t left = 1;
+  int32_t opened = 0;
+  V tags;
+  std::unique_ptr<Line> word;
+
+  static OnePointHyphenator* self(HyphenationPoints* p) {
+    return reinterpret_cast<OnePointHyphenator*>(reinterpret_cast<char*>(p) -
+                                                 offsetof(OnePointHyphenator, points));
+  }
+  static HyphenationPoints* open(Hyphenator* h, int32_t*, int32_t startTag, int32_t endTag) {
+    auto* me = reinterpret_cast<OnePointHyphenator*>(h);
+    me->left = 1;
+    ++me->opened;
+    me->tags = {startTag, endTag};
+    return &me->points;
+  }
+  static void close(Hyphenator* h, int32_t*, HyphenationPoints*) {
+    --reinterpret_cast<OnePointHyphenator*>(h)->opened;
+  }
+  static int32_t hasNext(HyphenationPoints* p, int32_t*) { return self(p)->left; }
+  static void advance(HyphenationPoints* p, int32_t*) { self(p)->left = 0; }
+  static TextRun* replacement(HyphenationPoints* p, int32_t*, int32_t* first, int32_t* last) {
+    OnePointHyphenator* me = self(p);
+    me->word = std::make_unique<Line>("bb-bb");
+    TextRun::setItemAdjust(me->word->run, 2, 0, 0, 5, 0);  // the hyphen
+    *first = 0;
+    *last = 5;
+    return me->word->run;
+  }
+  static void release(HyphenationPoints*, int32_t*, TextRun*) {}
+};
+
+TEST(LineComposition, HyphenationSplitsTheOverflowingWord) {
+  struct Case {
+    float width;
+    V ends;
+    int32_t hyphenated;
+    int32_t newEnd;
+  };
+  // "aa bbbb" is 65 wide; "aa bb-" is 50.
+  const Case kCases[] = {
+      {55, {6, 6}, 1, 8},  // the hyphenated line fits
+      {45, {2, 3}, 0, 7},  // it does not: the word goes to the next line
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.width);
+    Line line("aa bbbb");
+    OnePointHyphenator hyphenator;
+    LineResult r{};
+    int32_t end = composeLines(line.run, 0, 7, c.width, 1, 0, line.breaker, nullptr, nullptr,
+                               &hyphenator.base, &r);
+    EXPECT_EQ(TextRun::errorCode(line.run), 0);
+    EXPECT_EQ(hyphenator.tags, (V{3, 7}));
+    EXPECT_EQ(hyphenator.opened, 0);
+    EXPECT_EQ((V{r.contentEnd, r.nextStart}), c.ends);
+    EXPECT_EQ(r.hyphenated, c.hyphenated);
+    EXPECT_EQ(end, c.newEnd);
+    EXPECT_EQ(TextRun::itemCount(line.run), c.newEnd);
+    // Composing the range again first puts the word back.
+    LineResult again{};
+    composeLines(line.run, 0, end, 1000, 1, 0, line.breaker, nullptr, nullptr, nullptr, &again);
+    EXPECT_EQ(TextRun::itemCount(line.run), 7);
+    EXPECT_EQ((V{again.contentEnd, again.nextStart}), (V{7, 7}));
   }
 }
 
