@@ -1,0 +1,195 @@
+#include "text/glyph_program_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "opentype_test_support.h"
+#include "text/text_run.h"
+#include "text_test_support.h"
+
+namespace mtext::cts {
+namespace {
+
+using Ops = std::vector<uint8_t>;
+
+// Glyph ids of the shaping fixture font (units per em 1000): 'e' advances
+// 500, zero 600.
+constexpr int32_t kE = 2;
+constexpr int32_t kZero = 7;
+
+// An item of the line: its glyph, advance and extent, x offset, and whether
+// a new cluster starts at it.
+struct Piece {
+  int32_t glyph;
+  float advance;
+  float xOffset = 0;
+  bool startsCluster = true;
+};
+
+class ProgramBuilding : public ::testing::Test {
+ protected:
+  testing::OpenedFont font{testing::fixturePath("shaping_fixture.ttf")};
+  void SetUp() override { ASSERT_NE(font.font, nullptr); }
+
+  TextRun* lineOf(const std::vector<Piece>& pieces, int32_t level = 0, Client* client = nullptr) {
+    int32_t status = 0;
+    TextRun* run = TextRun::create(client != nullptr ? client : heapClient(), &status, level);
+    std::vector<int32_t> codes(pieces.size(), 'e');
+    TextRun::appendText(run, codes.data(), 0, int32_t(codes.size()), nextUtf32, 0);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      int32_t i = int32_t(k);
+      const Piece& p = pieces[k];
+      TextRun::setItemKind(run, i, 1);
+      TextRun::setItemCode(run, i, p.glyph);
+      TextRun::setItemFont(run, i, font.font);
+      TextRun::setItemScale(run, i, 20.0f);
+      TextRun::setItemAdjust(run, i, p.xOffset, 0, p.advance, 0);
+      TextRun::setItemExtra(run, i, 0, p.advance);
+      TextRun::setBoundaryValue(run, i,
+                                setBoundaryBit29(TextRun::boundaryValue(run, i), p.startsCluster));
+    }
+    int32_t n = int32_t(pieces.size());
+    TextRun::setBoundaryValue(run, n, setBoundaryBit29(TextRun::boundaryValue(run, n), 1));
+    return run;
+  }
+};
+
+Ops opsOf(const GlyphProgram* p) {
+  Ops out;
+  for (int32_t i = 0;;) {
+    uint8_t op = p->ops[i++];
+    out.push_back(op);
+    if (op == kOpEnd) return out;
+    if (op == kOpPlaceGlyph || op == kOpReportAndPlaceGlyph) {
+      out.push_back(p->ops[i++]);
+      out.push_back(p->ops[i++]);
+    }
+  }
+}
+
+// Glyphs and cluster reports of a play, one line each.
+struct Recorder {
+  GlyphProgramSink base{glyph, nullptr, nullptr, cluster};
+  std::ostringstream log;
+  static int32_t glyph(GlyphProgramSink* s, const Font*, uint32_t g, float, int32_t, void*,
+                       float x, float y, int32_t) {
+    reinterpret_cast<Recorder*>(s)->log << "g" << g << "@" << x << "," << y << "\n";
+    return 0;
+  }
+  static int32_t cluster(GlyphProgramSink* s, float startX, float splitX, float endX,
+                         int32_t startIndex, int32_t charIndex, int32_t, int32_t, int32_t) {
+    reinterpret_cast<Recorder*>(s)->log << "c" << startX << "/" << splitX << "/" << endX << " "
+                                        << startIndex << "-" << charIndex << "\n";
+    return 0;
+  }
+};
+
+std::string played(const GlyphProgram* p) {
+  Recorder r;
+  GlyphProgram::play(p, &r.base);
+  return r.log.str();
+}
+
+TEST_F(ProgramBuilding, OneByteAGlyphAndTheEndingReport) {
+  TextRun* run = lineOf({{kE, 10}, {kE, 10}, {kE, 10}});
+  GlyphProgram* p = buildLineProgram(run, 0, 0, 3, nullptr, nullptr);
+  ASSERT_NE(p, nullptr);
+  // Font and size, the first glyph placed without a report, then op 3 once
+  // (no boundary starts a word) and one byte per glyph.
+  EXPECT_EQ(opsOf(p), (Ops{12, 13, 23, 0, kE, 3, 28 + kE, 28 + kE, 26, 0}));
+  EXPECT_EQ(played(p), "g2@0,0\nc0/5/10 0-1\ng2@10,0\nc10/15/20 1-2\ng2@20,0\nc20/25/30 2-3\n");
+  GlyphProgram::destroy(heapClient(), p);
+  TextRun::destroy(run);
+
+  run = lineOf({});
+  p = buildLineProgram(run, 0, 0, 0, nullptr, nullptr);
+  EXPECT_EQ(opsOf(p), (Ops{0}));
+  GlyphProgram::destroy(heapClient(), p);
+  TextRun::destroy(run);
+}
+
+TEST_F(ProgramBuilding, ClusterEdgesAndPlacements) {
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    int32_t level;
+    std::string log;
+  };
+  const Case kCases[] = {
+      {"clusters [0, 10] and [12, 20] share the edge 11",
+       {{kE, 10}, {kE, 8, 2}},
+       0,
+       "g2@0,0\nc0/5/11 0-1\ng2@12,0\nc11/16/20 1-2\n"},
+      {"an empty cluster is reported just before the next one",
+       {{kE, 10}, {kE, 0}, {kE, 10}},
+       0,
+       "g2@0,0\nc0/5/10 0-1\ng2@10,0\nc10/10/10 1-2\ng2@10,0\nc10/15/20 2-3\n"},
+      {"every item of a cluster is encoded",
+       {{kE, 10}, {kZero, 12, 0, false}, {kE, 10}},
+       0,
+       "g2@0,0\ng7@10,0\nc0/11/22 0-2\ng2@22,0\nc22/27/32 2-3\n"},
+      {"an odd paragraph level ends the line at 0",
+       {{kE, 10}, {kE, 10}},
+       1,
+       "g2@-20,0\nc-20/-15/-10 0-1\ng2@-10,0\nc-10/-5/0 1-2\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TextRun* run = lineOf(c.pieces, c.level);
+    int32_t n = TextRun::itemCount(run);
+    GlyphProgram* p = buildLineProgram(run, 0, 0, n, nullptr, nullptr);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(played(p), c.log);
+    EXPECT_EQ(TextRun::errorCode(run), 0);
+    GlyphProgram::destroy(heapClient(), p);
+    TextRun::destroy(run);
+  }
+}
+
+TEST_F(ProgramBuilding, LigatureSplitIntoThirds) {
+  TextRun* run = lineOf({{kE, 10}, {kE, 10}, {kE, 10}});
+  TextRun::mergeItemRange(run, 0, 3, kE);
+  TextRun::setItemAdjust(run, 0, 0, 0, 30, 0);
+  TextRun::setItemExtra(run, 0, 0, 30);
+  ASSERT_EQ(TextRun::itemCount(run), 1);
+  GlyphProgram* p = buildLineProgram(run, 0, 0, 1, nullptr, nullptr);
+  EXPECT_EQ(played(p), "c0/5/10 0-1\nc10/15/20 1-2\ng2@0,0\nc20/25/30 2-3\n");
+  GlyphProgram::destroy(heapClient(), p);
+  TextRun::destroy(run);
+}
+
+// A failure at each allocation leaves a program that plays to its end, or
+// none, with the error in the run and nothing leaked.
+TEST_F(ProgramBuilding, AllocationFailuresLeaveWellFormedPrograms) {
+  std::vector<Piece> pieces;
+  for (int32_t k = 0; k < 40; ++k) pieces.push_back({k % 3 == 0 ? kZero : kE, 10, float(k % 2)});
+  std::string whole;
+  int32_t failures = 0;
+  for (int32_t failAt = -1; failAt < 12; ++failAt) {
+    SCOPED_TRACE(failAt);
+    FailingClient client = makeClient();
+    TextRun* run = lineOf(pieces, 0, &client.base);
+    int32_t live = client.live;
+    client.failAfter = failAt;
+    GlyphProgram* p = buildLineProgram(run, 0, 0, 40, nullptr, nullptr);
+    client.failAfter = -1;
+    std::string log = p == nullptr ? "" : played(p);
+    if (failAt < 0) whole = log;
+    if (TextRun::errorCode(run) == 0) {
+      EXPECT_EQ(log, whole);
+    } else {
+      ++failures;
+      EXPECT_EQ(whole.compare(0, log.size(), log), 0);  // a prefix of the whole line
+    }
+    GlyphProgram::destroy(&client.base, p);
+    EXPECT_EQ(client.live, live);
+    TextRun::destroy(run);
+  }
+  EXPECT_GE(failures, 8);
+}
+
+}  // namespace
+}  // namespace mtext::cts
