@@ -98,6 +98,11 @@ class Composer {
       LineState::appendCluster(st, m_breaker, m_run, i, e);
     } else if (m_tabStops != nullptr) {
       openTab(st, i, e);
+    } else {
+      // Without tab stops a tab adds no length, but the line still holds
+      // it: a line of such tabs must not end where it started.
+      measureDeferred(st);
+      st->measuredEnd = st->pendingEnd = e;
     }
   }
 

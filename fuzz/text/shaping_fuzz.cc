@@ -1,15 +1,19 @@
-// Font bytes and document text through the itemisation passes and the
-// shaping pass. Input: two bytes giving the font's length n (big-endian),
-// n font bytes, then UTF-8 text (ill-formed sequences become U+FFFD); the
-// text's first byte also picks the paragraph level.
+// Font bytes and document text through the itemisation passes, the
+// shaping pass, line composition and the glyph program builder. Input: two
+// bytes giving the font's length n (big-endian), n font bytes, then UTF-8
+// text (ill-formed sequences become U+FFFD); the text's first byte also
+// picks the paragraph level, the language, the justification and the line
+// width.
 #include <cstddef>
 #include <cstdint>
 
 #include "fontscaler/font.h"
 #include "fontscaler/font_stream.h"
 #include "text/bidi_levels.h"
+#include "text/glyph_program_builder.h"
 #include "text/break_classification.h"
 #include "text/line_breaker.h"
+#include "text/line_composition.h"
 #include "text/locale_record.h"
 #include "text/orientation.h"
 #include "text/property_resolution.h"
@@ -23,6 +27,21 @@ using namespace mtext::cts;
 int32_t lenientUtf8(const void* text, int32_t* position, int32_t end) {
   int32_t c = nextUtf8(text, position, end);
   return c == -2 ? 0xFFFD : c;
+}
+
+// Sets every line of the run and plays each line's program.
+void composeAndBuild(TextRun* run, int32_t end, LineBreaker* breaker, float width) {
+  GlyphProgramSink sink{};
+  for (int32_t start = 0; start < end && TextRun::errorCode(run) == 0;) {
+    LineResult line{};
+    end = composeLines(run, start, end, width, 1, 0, breaker, nullptr, nullptr, nullptr, &line);
+    if (TextRun::errorCode(run) != 0) break;
+    if (line.nextStart <= start || line.nextStart > end) __builtin_trap();
+    GlyphProgram* program = buildLineProgram(run, start, 0, line.nextStart, nullptr, nullptr);
+    GlyphProgram::play(program, &sink);
+    GlyphProgram::destroy(TextRun::client(run), program);
+    start = line.nextStart;
+  }
 }
 
 }  // namespace
@@ -55,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   classifyBreaks(run, 0, count, breaker);
   int32_t end = shapeItems(run, 0, count, nullptr, 0);
   if (end < 0 || end > TextRun::itemCount(run)) __builtin_trap();
+  LineBreaker::setJustify(breaker, (text[0] >> 2) & 3);
+  composeAndBuild(run, end, breaker, 20.0f + float(text[0] >> 4) * 40.0f);
   invokeSlot2(breaker);
   TextRun::destroy(run);
   Font::close(font);

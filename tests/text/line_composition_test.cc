@@ -97,6 +97,7 @@ TEST(LineComposition, BreaksAtTheLastFittingOpportunity) {
       {"nothing fits: forced progress takes the first cluster", "aa bb", 5, 1, {1, 1}, 10},
       {"nothing fits without forced progress: an empty line", "aa bb", 5, 0, {0, 0}, 0},
       {"a mandatory break ends the line early", "aa\nbb", 100, 1, {2, 3}, 20},
+      {"without tab stops a tab is held but adds nothing", "\t", 100, 1, {1, 1}, 0},
       {"unbounded: up to the mandatory break", "aa bb\ncc", kUnboundedWidth, 1, {5, 6}, 45},
   };
   for (const Case& c : kCases) {
