@@ -96,12 +96,18 @@ class ContentConsumer {
   [[nodiscard]] const float* textLineMatrix() const { return m_textLineMatrix; }
   [[nodiscard]] float negatedLeading() const { return m_negatedLeading; }
   [[nodiscard]] uint32_t operationCount() const { return m_operations; }
+  // How many content runs into this consumer are in progress.
+  [[nodiscard]] int32_t runDepth() const { return m_runDepth; }
 
  protected:
   float m_textMatrix[6] = {1, 0, 0, 1, 0, 0};
   float m_textLineMatrix[6] = {1, 0, 0, 1, 0, 0};
   float m_negatedLeading = 0;
   uint32_t m_operations = 0;
+
+ private:
+  friend class ContentParser;
+  int32_t m_runDepth = 0;
 };
 
 }  // namespace quorrin::pdf::content

@@ -22,21 +22,6 @@ float wordFloat(uintptr_t word) {
   return value;
 }
 
-// Keeps the q/BT nesting of a replay bounded.
-class GroupDepth {
- public:
-  explicit GroupDepth(RecordingReader& reader) : m_reader(reader) {
-    if (reader.depth >= ContentParser::kMaxGroupDepth) raiseRuntimeError(kLimitExceeded);
-    ++reader.depth;
-  }
-  ~GroupDepth() { --m_reader.depth; }
-  GroupDepth(const GroupDepth&) = delete;
-  GroupDepth& operator=(const GroupDepth&) = delete;
-
- private:
-  RecordingReader& m_reader;
-};
-
 // The device colour space family of a recorded name, or 3 for a resource.
 int32_t colorSpaceFamily(std::string_view name) {
   if (name == "DeviceGray") return 0;
@@ -103,14 +88,11 @@ int replay(RecordingReader& reader, uint8_t op) {
     case kOpStateRecord:
       return reinterpret_cast<const ProgramRecord*>(reader.readWord())->replay(consumer, reader);
     case kOpSave: {
-      GroupDepth depth(reader);
+      RecordingReader::GroupScope group(reader, RecordingReader::GroupKind::kSaved);
       return consumer.runSaved(reader);
     }
-    case kOpRestore:
-    case kOpEndText:
-      // Ends the innermost group being replayed; nothing at the outer level.
-      if (reader.depth > 0) reader.endOfGroup = true;
-      return 1;
+    case kOpRestore: reader.endSavedGroup(); return 1;
+    case kOpEndText: reader.endTextGroup(); return 1;
     case kOpEndMarked: return consumer.endMarkedContent();
     case kOpConcat: readFloats(6); return consumer.concatMatrix(m);
     case kOpLineWidth: return consumer.setLineWidth(reader.readFloat());
@@ -142,7 +124,7 @@ int replay(RecordingReader& reader, uint8_t op) {
     case kOpColor: return replayColor(reader, op);
     case kOpBeginText:
     case kOpBeginTextTransparent: {
-      GroupDepth depth(reader);
+      RecordingReader::GroupScope group(reader, RecordingReader::GroupKind::kText);
       return consumer.runTextObject(reader, op == kOpBeginTextTransparent);
     }
     case kOpCharSpacing: return consumer.setCharSpacing(reader.readFloat());
@@ -191,6 +173,23 @@ std::string_view RecordingReader::readName() {
   return std::string_view(text, length);
 }
 
+RecordingReader::GroupScope::GroupScope(RecordingReader& reader, GroupKind kind) : m_reader(reader) {
+  if (reader.m_depth >= kMaxReplayGroupDepth) raiseRuntimeError(kLimitExceeded);
+  reader.m_groups[reader.m_depth++] = kind;
+}
+
+void RecordingReader::endSavedGroup() {
+  int32_t group = m_depth - 1;
+  while (group >= 0 && m_groups[group] == GroupKind::kText) --group;
+  // Text objects left open inside the q group end with it; a Q without a q
+  // restores nothing and ends nothing.
+  if (group >= 0) m_groupsToEnd = m_depth - group;
+}
+
+void RecordingReader::endTextGroup() {
+  if (m_depth > 0 && m_groups[m_depth - 1] == GroupKind::kText) m_groupsToEnd = 1;
+}
+
 PathRange RecordingReader::takePoints(uint32_t count) {
   PathRange range{m_points.cursor(), count};
   m_points.skip(count);
@@ -210,8 +209,8 @@ void RecordingReader::execute(const RecordingRange& range) {
       m_consumer.beforeOperation();
       replay(*this, op);
     }
-    if (endOfGroup) {
-      endOfGroup = false;
+    if (m_groupsToEnd > 0) {
+      --m_groupsToEnd;
       return;
     }
     scheduler.chargeWork(kOperationCost);
@@ -250,6 +249,11 @@ void ContentParser::finish(const ErrorRecord* error) {
 }
 
 void ContentParser::run(ContentConsumer& consumer) {
+  if (consumer.m_runDepth >= kMaxNestedRuns) raiseRuntimeError(kLimitExceeded);
+  struct RunDepth {
+    int32_t& depth;
+    ~RunDepth() { --depth; }
+  } runDepth{++consumer.m_runDepth};
   TransientHeapMark mark(m_context.transientHeap());
   RecordingReader reader(*this, consumer);
   reader.execute(m_root);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,18 @@ namespace quorrin::pdf::content {
 class ContentConsumer;
 class ContentStream;
 class ContentParser;
+
+// What a content does wrong that its recording tolerates, as the established
+// renderers do: the page keeps painting and the owner reports each kind.
+enum class ContentWarning : uint8_t {
+  kOperatorOutOfPlace,  // an operator where it may not stand (q inside BT, c at page level)
+  kBadTextRenderMode,   // Tr outside 0..7: ignored
+  kBadDashArray,        // a negative length, or every length 0: ignored
+};
+inline constexpr size_t kContentWarningKinds = 3;
+
+// Deepest nesting of q groups and text objects in one replay.
+inline constexpr int32_t kMaxReplayGroupDepth = 128;
 
 // A point of a recorded path: kind 0 moveto, 1 lineto, 2 curve point (three
 // per curve segment), 3 closepath.
@@ -107,15 +120,38 @@ class RecordingReader {
   // exhausted, or (nested) the opcode that ends the innermost q or BT group.
   void execute(const RecordingRange& range);
 
-  // Set by the replay of Q and ET: the nested replay in progress ends.
-  bool endOfGroup = false;
-  // Nesting of q and BT groups being replayed.
-  int32_t depth = 0;
+  // What a nested replay is: the rest of a q group or of a text object.
+  enum class GroupKind : uint8_t { kSaved, kText };
+  // Opens a nested group (raises past kMaxReplayGroupDepth)
+  // and closes it on every exit.
+  class GroupScope {
+   public:
+    GroupScope(RecordingReader& reader, GroupKind kind);
+    ~GroupScope() { --m_reader.m_depth; }
+    GroupScope(const GroupScope&) = delete;
+    GroupScope& operator=(const GroupScope&) = delete;
+
+   private:
+    RecordingReader& m_reader;
+  };
+  // Q: ends the innermost q group and the text objects left open inside it;
+  // a Q without a q is ignored.
+  void endSavedGroup();
+  // ET: ends the innermost group when it is a text object, else nothing.
+  void endTextGroup();
+  [[nodiscard]] int32_t depth() const { return m_depth; }
+
   // The bounding box of the last path painted with a box of its own.
   float lastBox[4] = {0, 0, 0, 0};
 
  private:
   friend class ContentParser;
+
+  // Kinds of the groups being replayed, outermost first.
+  GroupKind m_groups[kMaxReplayGroupDepth];
+  int32_t m_depth = 0;
+  // Groups the replay still has to leave after the current operation.
+  int32_t m_groupsToEnd = 0;
 
   ContentParser& m_parser;
   ContentConsumer& m_consumer;
@@ -136,7 +172,7 @@ class RecordingReader {
 class ContentParser {
  public:
   // Deepest nesting of q and BT groups in a replay.
-  static constexpr int32_t kMaxGroupDepth = 128;
+  static constexpr int32_t kMaxGroupDepth = kMaxReplayGroupDepth;
 
   // Takes `source` over; `owner` is the caller's word.
   ContentParser(AppContext& context, std::unique_ptr<ContentSource> source, void* owner);
@@ -144,9 +180,15 @@ class ContentParser {
   ContentParser& operator=(const ContentParser&) = delete;
   ~ContentParser();
 
+  // Contents run inside each other's replay (a form drawn by a form) into one
+  // consumer at most this deep: a form that draws itself, directly or
+  // through others, stops here.
+  static constexpr int32_t kMaxNestedRuns = 32;
+
   // Replays the whole content into `consumer`, parsing what is not recorded
   // yet. Raises the recorded parse error after the replay, transient errors
-  // at once, and what the consumer raises.
+  // at once, what the consumer raises, and runtime code 6 for a run nested
+  // deeper than kMaxNestedRuns.
   void run(ContentConsumer& consumer);
 
   [[nodiscard]] AppContext& context() const { return m_context; }
@@ -156,6 +198,10 @@ class ContentParser {
   [[nodiscard]] bool complete() const { return !m_stream; }
   [[nodiscard]] const std::optional<ErrorRecord>& recordedError() const { return m_recordedError; }
   [[nodiscard]] const RecordingRange& rootRange() const { return m_root; }
+  // How often the recording so far tolerated `kind`.
+  [[nodiscard]] uint32_t warningCount(ContentWarning kind) const { return m_warnings[static_cast<size_t>(kind)]; }
+  void warn(ContentWarning kind) { ++m_warnings[static_cast<size_t>(kind)]; }
+  using Warnings = std::array<uint32_t, kContentWarningKinds>;
 
   // The recording stacks (the content stream appends to them).
   SegmentedStack<uint8_t>& opcodes() { return m_opcodes; }
@@ -184,6 +230,7 @@ class ContentParser {
   std::unique_ptr<ContentSource> m_source;
   RCPtr<ContentStream> m_stream;
   std::optional<ErrorRecord> m_recordedError;
+  Warnings m_warnings{};
   void* m_owner;
 };
 

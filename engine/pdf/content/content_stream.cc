@@ -1,5 +1,6 @@
 #include "pdf/content/content_stream.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -42,8 +43,8 @@ ContentStream::ContentStream(ContentParser& parser)
 
 ContentStream::~ContentStream() = default;
 
-void ContentStream::require(int32_t allowed) const {
-  if ((m_state & allowed) == 0) raiseMalformedData();
+void ContentStream::require(int32_t allowed) {
+  if ((m_state & allowed) == 0) m_parser.warn(ContentWarning::kOperatorOutOfPlace);
 }
 
 void ContentStream::number(float value) { word(floatWord(value)); }
@@ -73,6 +74,7 @@ int ContentStream::commit(int result) {
   m_checkpoint.pathStart = m_pathStart;
   m_checkpoint.pathEmpty = m_pathEmpty;
   std::memcpy(m_checkpoint.box, m_box, sizeof m_box);
+  m_checkpoint.warnings = m_parser.m_warnings;
   return result;
 }
 
@@ -84,6 +86,7 @@ void ContentStream::rollBack() {
   m_pathStart = m_checkpoint.pathStart;
   m_pathEmpty = m_checkpoint.pathEmpty;
   std::memcpy(m_box, m_checkpoint.box, sizeof m_box);
+  m_parser.m_warnings = m_checkpoint.warnings;
 }
 
 void ContentStream::restart() {
@@ -171,12 +174,17 @@ int ContentStream::setDash(const OperandView& array, float phase) {
   require(kPage | kText);
   uint32_t count = array.count();
   float sum = 0;
+  bool negative = false;
   for (uint32_t i = 0; i < count; ++i) {
     float length = array.numberAt(i);
-    if (length < 0) raiseMalformedData();
+    negative = negative || length < 0;
     sum += length;
   }
-  if (count != 0 && sum == 0) raiseMalformedData();
+  // A dash pattern that cannot be drawn leaves the current one in place.
+  if (negative || (count != 0 && sum == 0)) {
+    m_parser.warn(ContentWarning::kBadDashArray);
+    return commit(1);
+  }
   opcode(kOpDash);
   number(phase);
   word(count);
@@ -215,8 +223,10 @@ void ContentStream::widenBox(float x, float y) {
     constexpr float kEpsilon = 1.1920929e-7f;
     m_box[0] = x;
     m_box[1] = y;
-    m_box[2] = x + x * kEpsilon;
-    m_box[3] = y + y * kEpsilon;
+    // One unit in the last place above the point on both signs: a box
+    // whose maximum fell below its minimum would make the path invisible.
+    m_box[2] = x + std::fabs(x) * kEpsilon;
+    m_box[3] = y + std::fabs(y) * kEpsilon;
     m_pathEmpty = false;
     return;
   }
@@ -262,8 +272,12 @@ int ContentStream::curveTo(float x1, float y1, float x2, float y2, float x3, flo
 }
 
 int ContentStream::curveToV(float x2, float y2, float x3, float y3) {
+  // Without a current point there is no first control point: dropped.
+  if (!m_hasLastPoint) {
+    m_parser.warn(ContentWarning::kOperatorOutOfPlace);
+    return 1;
+  }
   require(kPath);
-  if (!m_hasLastPoint) raiseMalformedData();
   float x1 = m_lastPoint[0];
   float y1 = m_lastPoint[1];
   addPoint(x1, y1, 2);
@@ -473,7 +487,10 @@ int ContentStream::setFont(float size, const OperandView& fontName) {
 
 int ContentStream::setTextRenderMode(int32_t mode) {
   require(kPage | kText);
-  if (mode < 0 || mode > 7) raiseMalformedData();
+  if (mode < 0 || mode > 7) {
+    m_parser.warn(ContentWarning::kBadTextRenderMode);
+    return commit(1);
+  }
   opcode(kOpRenderMode);
   byte(static_cast<uint8_t>(mode));
   return commit(1);

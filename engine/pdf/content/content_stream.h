@@ -122,10 +122,13 @@ class ContentStream final : public CountedObject, public OperatorTable {
     uint32_t pathStart = 0;
     bool pathEmpty = true;
     float box[4] = {0, 0, 0, 0};
+    ContentParser::Warnings warnings{};
   };
 
-  // Raises runtime code 2 unless the state is one of `allowed` (a mask).
-  void require(int32_t allowed) const;
+  // Counts an out-of-place warning unless the state is one of `allowed` (a
+  // mask). The operator is recorded all the same: a page is not dropped for
+  // a q inside a text object or a curve without a path.
+  void require(int32_t allowed);
   void opcode(uint8_t op) { m_parser.opcodes().push(op); }
   void byte(uint8_t value) { m_parser.byteOperands().push(value); }
   void word(uintptr_t value) { m_parser.wordOperands().push(value); }

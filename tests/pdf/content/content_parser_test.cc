@@ -245,24 +245,54 @@ TEST_F(ContentParserTest, ReplaysTheRecordedOperators) {
   expectReplays(cases);
 }
 
-TEST_F(ContentParserTest, OperatorsOutsideTheirStatesEndTheContentWithCode2) {
+TEST_F(ContentParserTest, OperatorsOutOfPlaceAreCountedAndPaintedAsTheyStand) {
+  const struct {
+    const char* content;
+    const char* log;
+    uint32_t outOfPlace;
+    uint32_t badRenderMode;
+    uint32_t badDash;
+  } cases[] = {
+      // Unknown operators still end the content.
+      {"q Q xyz 1 w", "q; Q / error 2", 0, 0, 0},
+      // A curve without a path: its points stand as a stray l's do.
+      {"10 10 20 20 30 30 c f", "path 2:10,10 2:20,20 2:30,30 clip2 fill0 stroke0", 1, 0, 0},
+      // v needs a current point: without one it is dropped.
+      {"10 10 20 20 v 1 w", "w 1", 1, 0, 0},
+      {"BT q 1 w Q ET 2 w", "BT; q; w 1; Q; ET; w 2", 2, 0, 0},
+      {"1 w BT 0 0 m 1 1 l S ET", "w 1; BT; path 0:0,0 1:1,1 clip2 fill2 stroke1; ET", 2, 0, 0},
+      {"(a) Tj", "Tj (a) at 0,0", 1, 0, 0},
+      {"0 0 m BT ET", "BT; ET", 0, 0, 0},
+      {"1 Tc BT 1 Tc ET", "Tc 1; BT; Tc 1; ET", 0, 0, 0},
+      {"ET 1 w", "w 1", 1, 0, 0},
+      {"W W n", "path clip0 fill2 stroke0", 1, 0, 0},
+      // Bad values leave the state as it was; a bad operand type still ends
+      // the content.
+      {"[3 -1] 0 d [0 0] 0 d [2] 0 d", "d [2] 0", 0, 0, 2},
+      {"8 Tr -1 Tr 1 w", "w 1", 0, 2, 0},
+      {"/Im0 Do", " / error 2", 0, 0, 0},
+      {"BT [/a] TJ ET", "BT; ET / error 2", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    ContentParser parser(context, std::make_unique<TestSource>(context, c.content), nullptr);
+    LogConsumer consumer;
+    int code = raisedCode([&] { parser.run(consumer); });
+    EXPECT_EQ(outcome(consumer, code), c.log);
+    EXPECT_EQ(parser.warningCount(ContentWarning::kOperatorOutOfPlace), c.outOfPlace);
+    EXPECT_EQ(parser.warningCount(ContentWarning::kBadTextRenderMode), c.badRenderMode);
+    EXPECT_EQ(parser.warningCount(ContentWarning::kBadDashArray), c.badDash);
+  }
+}
+
+TEST_F(ContentParserTest, RestoreEndsTheTextObjectsOpenInsideItsGroup) {
   const ReplayCase cases[] = {
-      {"q Q xyz 1 w", "q; Q / error 2"},
-      {"10 10 20 20 v", " / error 2"},
-      {"10 10 20 20 30 30 c", " / error 2"},
-      {"BT q ET", "BT; ET / error 2"},
-      {"1 w BT 0 0 m", "w 1; BT; ET / error 2"},
-      {"1 2 Td", " / error 2"},
-      {"(a) Tj", " / error 2"},
-      {"0 0 m BT ET", "BT; ET"},
-      {"1 Tc BT 1 Tc ET", "Tc 1; BT; Tc 1; ET"},
-      {"[3 -1] 0 d", " / error 2"},
-      {"[0 0] 0 d", " / error 2"},
-      {"8 Tr", " / error 2"},
-      {"ET", " / error 2"},
-      {"W W", " / error 2"},
-      {"/Im0 Do", " / error 2"},
-      {"BT [/a] TJ ET", "BT; ET / error 2"},
+      {"q BT (a) Tj Q 1 w", "q; BT; Tj (a) at 0,0; ET; Q; w 1"},
+      // The ET after such a Q, and an ET or Q without its opener, end nothing.
+      {"q BT Q ET 1 w", "q; BT; ET; Q; w 1"},
+      {"q ET 1 w Q 2 w", "q; w 1; Q; w 2"},
+      {"BT Q (a) Tj ET 1 w", "BT; Tj (a) at 0,0; ET; w 1"},
+      {"q BT q BT Q (b) Tj ET Q", "q; BT; q; BT; ET; Q; Tj (b) at 0,0; ET; Q"},
   };
   expectReplays(cases);
 }
@@ -293,7 +323,8 @@ TEST_F(ContentParserTest, PathBoxesStartWithTheFirstPointWidenedByOneUnitInTheLa
     parser.run(consumer);
     EXPECT_EQ(consumer.lastBox, c.box);
   }
-  // The exact widening: 100 + 100 x 2^-23 and -100 + -100 x 2^-23.
+  // The exact widening: 100 + 100 x 2^-23; a negative first point widens
+  // upwards too (-100 + 100 x 2^-23), so the box holds the point.
   EXPECT_EQ(100.0f + 100.0f * 1.1920929e-7f, 100.000015f);
   ContentParser parser(context, std::make_unique<TestSource>(context, "-100 0 m S"), nullptr);
   struct BoxConsumer final : public AcceptingConsumer {
@@ -305,7 +336,8 @@ TEST_F(ContentParserTest, PathBoxesStartWithTheFirstPointWidenedByOneUnitInTheLa
   } consumer;
   parser.run(consumer);
   EXPECT_EQ(consumer.box[0], -100.0f);
-  EXPECT_EQ(consumer.box[2], -100.000015f);
+  EXPECT_EQ(consumer.box[2], -99.999985f);
+  EXPECT_LT(consumer.box[0], consumer.box[2]);
 }
 
 TEST_F(ContentParserTest, DataThatIsNotThereYetRollsBackToTheCheckpointAndResumes) {
@@ -397,6 +429,24 @@ TEST_F(ContentParserTest, GroupsNestedTooDeeplyStopTheReplay) {
   ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
   LogConsumer consumer;
   EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), kLimitExceeded);
+}
+
+TEST_F(ContentParserTest, AFormThatDrawsItselfStopsAtTheNestingLimit) {
+  ContentParser parser(context, std::make_unique<TestSource>(context, "/Fm0 Do",
+                                                             "<< /XObject << /Fm0 << /Subtype /Form /BBox [0 0 1 1] >> >> >>"),
+                       nullptr);
+  struct SelfDrawing final : public AcceptingConsumer {
+    ContentParser* parser = nullptr;
+    int32_t deepest = 0;
+    int drawFormXObject(std::string_view, const float*, const float*) override {
+      deepest = std::max(deepest, runDepth());
+      return runParser(*parser);
+    }
+  } consumer;
+  consumer.parser = &parser;
+  EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), kLimitExceeded);
+  EXPECT_EQ(consumer.deepest, ContentParser::kMaxNestedRuns);
+  EXPECT_EQ(consumer.runDepth(), 0);
 }
 
 class PageContentTest : public store::testing::StoreTestBase {};
