@@ -1,6 +1,7 @@
 #include "pdf/content/content_parser.h"
 
 #include <cstring>
+#include <new>
 
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/content_stream.h"
@@ -94,7 +95,7 @@ int replay(RecordingReader& reader, uint8_t op) {
     case kOpRestore: reader.endSavedGroup(); return 1;
     case kOpEndText: reader.endTextGroup(); return 1;
     case kOpEndMarked: return consumer.endMarkedContent();
-    case kOpConcat: readFloats(6); return consumer.concatMatrix(m);
+    case kOpConcat: reader.readMatrix(m); return consumer.concatMatrix(m);
     case kOpLineWidth: return consumer.setLineWidth(reader.readFloat());
     case kOpLineCap: return consumer.setLineCap(reader.readByte());
     case kOpLineJoin: return consumer.setLineJoin(reader.readByte());
@@ -141,10 +142,10 @@ int replay(RecordingReader& reader, uint8_t op) {
     case kOpMoveTextSetLeading:
       readFloats(2);
       return consumer.moveTextPosition(m[0], m[1], op == kOpMoveTextSetLeading);
-    case kOpTextMatrix: readFloats(6); return consumer.setTextMatrix(m);
+    case kOpTextMatrix: reader.readMatrix(m); return consumer.setTextMatrix(m);
     case kOpNextLine: return consumer.nextLine();
     default:
-      // Repeats of recent operations are never recorded here.
+      // Repeats of earlier operations are replayed by the loop.
       raiseMalformedData();
   }
 }
@@ -159,11 +160,43 @@ RecordingReader::RecordingReader(ContentParser& parser, ContentConsumer& consume
       m_opcodes(parser.m_opcodes),
       m_bytes(parser.m_bytes),
       m_words(parser.m_words),
-      m_points(parser.m_points) {}
+      m_points(parser.m_points),
+      m_backrefs(new (parser.context().transientHeap().alloc(sizeof(StateBackrefTable))) StateBackrefTable()) {}
 
 AppContext& RecordingReader::context() const { return m_parser.context(); }
 
 float RecordingReader::readFloat() { return wordFloat(m_words.next()); }
+
+void RecordingReader::readMatrix(float* matrix) {
+  for (int i = 0; i < 4; ++i) matrix[i] = readFloat();
+  if (m_replayingEarlier) {
+    m_words.seek(m_currentWords);
+    m_replayingEarlier = false;
+  }
+  matrix[4] = readFloat();
+  matrix[5] = readFloat();
+}
+
+void RecordingReader::replayEarlier(uint8_t k) {
+  const StateBackrefTable::Entry entry = m_backrefs->entry(k);
+  m_backrefs->touch(k);
+  // The operand positions of the current operation come back on every exit;
+  // the words stay where a matrix left them after its translation.
+  struct Restore {
+    RecordingReader& reader;
+    StackPosition<uint8_t> bytes;
+    ~Restore() {
+      reader.m_bytes.seek(bytes);
+      if (reader.m_replayingEarlier) reader.m_words.seek(reader.m_currentWords);
+      reader.m_replayingEarlier = false;
+    }
+  } restore{*this, m_bytes.position()};
+  m_currentWords = m_words.position();
+  m_replayingEarlier = true;
+  m_bytes.seek(entry.bytes);
+  m_words.seek(entry.words);
+  replay(*this, entry.opcode);
+}
 
 std::string_view RecordingReader::readName() {
   uint8_t length = m_bytes.next();
@@ -207,7 +240,12 @@ void RecordingReader::execute(const RecordingRange& range) {
     {
       TransientHeapMark mark(context().transientHeap());
       m_consumer.beforeOperation();
-      replay(*this, op);
+      if (op >= StateBackrefTable::kFirstOpcode) {
+        replayEarlier(static_cast<uint8_t>(op - StateBackrefTable::kFirstOpcode));
+      } else {
+        if (StateBackrefTable::takesPart(op)) m_backrefs->add(op, m_bytes.position(), m_words.position());
+        replay(*this, op);
+      }
     }
     if (m_groupsToEnd > 0) {
       --m_groupsToEnd;

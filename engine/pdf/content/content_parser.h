@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "pdf/content/content_source.h"
+#include "pdf/content/state_backref_table.h"
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
 #include "runtime/segmented_stack.h"
@@ -74,6 +75,12 @@ class StackReader {
   }
   [[nodiscard]] uint64_t index() const { return m_index; }
   [[nodiscard]] bool atTop() const { return m_index >= m_stack->count(); }
+  [[nodiscard]] StackPosition<T> position() const { return {m_cursor, static_cast<uint32_t>(m_index)}; }
+  // Continues reading at `position`, which a reader of the same stack took.
+  void seek(const StackPosition<T>& position) {
+    m_cursor = position.cursor;
+    m_index = position.index;
+  }
 
  private:
   const SegmentedStack<T>* m_stack;
@@ -110,6 +117,9 @@ class RecordingReader {
   uint8_t readByte() { return m_bytes.next(); }
   uintptr_t readWord() { return m_words.next(); }
   float readFloat();
+  // The six numbers of cm or Tm. Of a repeated one only the first four come
+  // from the earlier operation: the translation is stored each time.
+  void readMatrix(float* matrix);
   // A name recorded as a length byte and its bytes; the text lives in the
   // context's transient heap until the current operation ends.
   std::string_view readName();
@@ -147,18 +157,27 @@ class RecordingReader {
  private:
   friend class ContentParser;
 
-  // Kinds of the groups being replayed, outermost first.
-  GroupKind m_groups[kMaxReplayGroupDepth];
-  int32_t m_depth = 0;
-  // Groups the replay still has to leave after the current operation.
-  int32_t m_groupsToEnd = 0;
-
   ContentParser& m_parser;
   ContentConsumer& m_consumer;
   StackReader<uint8_t> m_opcodes;
   StackReader<uint8_t> m_bytes;
   StackReader<uintptr_t> m_words;
   StackReader<PathPoint> m_points;
+  // Kinds of the groups being replayed, outermost first.
+  GroupKind m_groups[kMaxReplayGroupDepth];
+  int32_t m_depth = 0;
+  // Groups the replay still has to leave after the current operation.
+  int32_t m_groupsToEnd = 0;
+  // The state operations replayed so far, as the recording numbered them
+  // (in the run's transient heap).
+  StateBackrefTable* m_backrefs;
+  // While an operation is replayed from an earlier one: where the word
+  // operands of the current operation continue.
+  bool m_replayingEarlier = false;
+  StackPosition<uintptr_t> m_currentWords;
+
+  // Replays the operation that entry `k` of the table refers to.
+  void replayEarlier(uint8_t k);
 };
 
 // The recording of one content (a page's contents, a form, a pattern, a

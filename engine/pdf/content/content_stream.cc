@@ -30,6 +30,11 @@ void truncate(SegmentedStack<T>& stack, uint32_t count) {
   while (stack.count() > count) stack.pop();
 }
 
+template <typename T>
+StackPosition<T> topOf(const SegmentedStack<T>& stack) {
+  return {stack.top(), stack.count()};
+}
+
 // Most colour components an operator takes.
 constexpr uint32_t kMaxColorComponents = 32;
 
@@ -62,14 +67,69 @@ uint8_t* ContentStream::copyBytes(const void* bytes, size_t length) {
   return copy;
 }
 
+int32_t ContentStream::findEarlier(uint8_t op, uint32_t byteCount, uint32_t wordCount) const {
+  for (uint32_t k = 0; k < m_backrefs.count(); ++k) {
+    const StateBackrefTable::Entry& entry = m_backrefs.entry(k);
+    if (entry.opcode != op) continue;
+    StackReader<uint8_t> earlierBytes(m_parser.m_bytes), bytes(m_parser.m_bytes);
+    earlierBytes.seek(entry.bytes);
+    bytes.seek(m_checkpoint.bytes);
+    uint32_t i = 0;
+    while (i < byteCount && earlierBytes.next() == bytes.next()) ++i;
+    if (i < byteCount) continue;
+    StackReader<uintptr_t> earlierWords(m_parser.m_words), words(m_parser.m_words);
+    earlierWords.seek(entry.words);
+    words.seek(m_checkpoint.words);
+    i = 0;
+    while (i < wordCount && earlierWords.next() == words.next()) ++i;
+    if (i == wordCount) return static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
+void ContentStream::recordStateOperation(uint8_t op) {
+  SegmentedStack<uint8_t>& bytes = m_parser.byteOperands();
+  SegmentedStack<uintptr_t>& words = m_parser.wordOperands();
+  // A matrix is keyed on its first four numbers; its translation is stored
+  // every time.
+  bool matrix = op == kOpConcat || op == kOpTextMatrix;
+  uint32_t byteCount = bytes.count() - m_checkpoint.bytes.index;
+  uint32_t wordCount = words.count() - m_checkpoint.words.index - (matrix ? 2 : 0);
+  int32_t k = findEarlier(op, byteCount, wordCount);
+  if (k < 0) {
+    m_backrefs.add(op, m_checkpoint.bytes, m_checkpoint.words);
+    return;
+  }
+  m_backrefs.touch(static_cast<uint8_t>(k));
+  m_parser.opcodes().pop();
+  opcode(static_cast<uint8_t>(StateBackrefTable::kFirstOpcode + k));
+  truncate(bytes, m_checkpoint.bytes.index);
+  uintptr_t translation[2] = {0, 0};
+  if (matrix) {
+    translation[1] = words.newest();
+    words.pop();
+    translation[0] = words.newest();
+    words.pop();
+  }
+  truncate(words, m_checkpoint.words.index);
+  if (matrix) {
+    word(translation[0]);
+    word(translation[1]);
+  }
+}
+
 int ContentStream::commit(int result) {
+  SegmentedStack<uint8_t>& opcodes = m_parser.opcodes();
+  if (opcodes.count() > m_checkpoint.opcodes && StateBackrefTable::takesPart(opcodes.newest())) {
+    recordStateOperation(opcodes.newest());
+  }
   m_checkpoint.inputPosition = m_input->position();
   m_checkpoint.state = m_state;
   m_checkpoint.clipRule = m_clipRule;
   m_checkpoint.compatibilityDepth = m_tokenizer.compatibilityDepth();
   m_checkpoint.opcodes = m_parser.opcodes().count();
-  m_checkpoint.bytes = m_parser.byteOperands().count();
-  m_checkpoint.words = m_parser.wordOperands().count();
+  m_checkpoint.bytes = topOf(m_parser.byteOperands());
+  m_checkpoint.words = topOf(m_parser.wordOperands());
   m_checkpoint.points = m_parser.points().count();
   m_checkpoint.pathStart = m_pathStart;
   m_checkpoint.pathEmpty = m_pathEmpty;
@@ -80,8 +140,8 @@ int ContentStream::commit(int result) {
 
 void ContentStream::rollBack() {
   truncate(m_parser.opcodes(), m_checkpoint.opcodes);
-  truncate(m_parser.byteOperands(), m_checkpoint.bytes);
-  truncate(m_parser.wordOperands(), m_checkpoint.words);
+  truncate(m_parser.byteOperands(), m_checkpoint.bytes.index);
+  truncate(m_parser.wordOperands(), m_checkpoint.words.index);
   truncate(m_parser.points(), m_checkpoint.points);
   m_pathStart = m_checkpoint.pathStart;
   m_pathEmpty = m_checkpoint.pathEmpty;
@@ -203,9 +263,14 @@ int ContentStream::setRenderingIntent(const OperandView& intent) {
 
 int ContentStream::setExtGState(const OperandView& resourceName) {
   std::string_view text = resourceName.text();
-  auto* record = new (m_parser.heap().alloc(sizeof(ExtGStateRecord)))
-      ExtGStateRecord(reinterpret_cast<const char*>(copyBytes(text.data(), text.size())), text.size());
-  return recordObject(record, kOpStateRecord, 1);
+  // One record per name, so that a repeated gs refers back to the first.
+  auto found = m_extGStates.find(text);
+  if (found == m_extGStates.end()) {
+    const char* copy = reinterpret_cast<const char*>(copyBytes(text.data(), text.size()));
+    auto* record = new (m_parser.heap().alloc(sizeof(ExtGStateRecord))) ExtGStateRecord(copy, text.size());
+    found = m_extGStates.emplace(std::string_view(copy, text.size()), record).first;
+  }
+  return recordObject(found->second, kOpStateRecord, 1);
 }
 
 // ---- paths ----
@@ -374,7 +439,7 @@ int ContentStream::paintXObject(const OperandView& resourceName) {
   if (subtype.isName("Image")) {
     opcode(kOpImage);
     name(text);
-    return commit(0);
+    return commit(1);
   }
   if (!subtype.isName("Form")) return commit(1);
   float matrix[6] = {1, 0, 0, 1, 0, 0};

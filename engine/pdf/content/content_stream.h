@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 
 #include "pdf/content/content_parser.h"
@@ -12,6 +13,7 @@
 
 namespace quorrin::pdf::content {
 
+class ExtGStateRecord;
 class ProgramRecord;
 
 // Opcodes of the recording.
@@ -114,8 +116,9 @@ class ContentStream final : public CountedObject, public OperatorTable {
     int32_t clipRule = 2;
     int32_t compatibilityDepth = 0;
     uint32_t opcodes = 0;
-    uint32_t bytes = 0;
-    uint32_t words = 0;
+    // Where the operands of the next operation start.
+    StackPosition<uint8_t> bytes;
+    StackPosition<uintptr_t> words;
     // The point list and the path under construction, so that a resumed
     // parse does not append a path's points twice.
     uint32_t points = 0;
@@ -134,8 +137,15 @@ class ContentStream final : public CountedObject, public OperatorTable {
   void word(uintptr_t value) { m_parser.wordOperands().push(value); }
   void number(float value);
   void name(std::string_view text);
-  // Moves the checkpoint to the end of the recording; answers `result`.
+  // Moves the checkpoint to the end of the recording; answers `result`. A
+  // state operation just recorded that repeats an earlier one is first turned
+  // into a reference to it.
   int commit(int result);
+  // The entry of the back-reference table whose operation equals the one
+  // recorded since the checkpoint in opcode and `byteCount` bytes and
+  // `wordCount` words of operands; -1 when there is none.
+  [[nodiscard]] int32_t findEarlier(uint8_t op, uint32_t byteCount, uint32_t wordCount) const;
+  void recordStateOperation(uint8_t op);
   void rollBack();
   void restart();
   int record(int32_t allowed, uint8_t op, std::initializer_list<float> words, int result);
@@ -166,6 +176,10 @@ class ContentStream final : public CountedObject, public OperatorTable {
   uint32_t m_pathStart = 0;          // point list count where the path began
   int64_t m_pathPosition = 0;        // content position of the path's first operator
   Checkpoint m_checkpoint;
+  // The state operations recorded so far (kept in step with every replay).
+  StateBackrefTable m_backrefs;
+  // The gs records by resource name; the names live in the parser's heap.
+  std::map<std::string_view, const ExtGStateRecord*> m_extGStates;
   bool m_complete = false;
   bool m_restart = false;
   CooperativeLock m_lock;

@@ -15,6 +15,7 @@
 #include "pdf/content/inline_image.h"
 #include "pdf/content/page_content_source.h"
 #include "pdf/content/program_records.h"
+#include "pdf/content/state_backref_table.h"
 
 namespace quorrin::pdf::content {
 namespace {
@@ -245,6 +246,88 @@ TEST_F(ContentParserTest, ReplaysTheRecordedOperators) {
   expectReplays(cases);
 }
 
+// The opcodes a content records, and its replay: one row per operator, then
+// the repeats that refer back to an earlier state operation.
+TEST_F(ContentParserTest, RecordsEachOperatorAsItsOpcodeAndRepeatsAsBackReferences) {
+  const std::string resources =
+      "<< /XObject << /Im0 << /Subtype /Image >> /Fm0 << /Subtype /Form /BBox [0 0 1 1] >> >> >>";
+  const struct {
+    const char* content;
+    const char* opcodes;
+    const char* log;
+  } cases[] = {
+      {"q Q", "1 2", "q; Q"},
+      {"/Span BMC EMC", "0 3", "BMC 00 0 0; EMC"},
+      {"1 0 0 1 2 3 cm", "4", "cm 1 0 0 1 2 3"},
+      {"2 w 1 J 2 j 3 M", "5 6 7 8", "w 2; J 1"},
+      {"[1] 0 d 0.5 i /GS0 gs", "9 10 11", "d [1] 0; gs GS0"},
+      {"0 0 m S 0 0 1 1 re n", "12 12", "path 0:0,0 clip2 fill2 stroke1; path 0:0,0 1:1,0 1:1,1 1:0,1 3:0,0 clip2 fill2 stroke0"},
+      {"/Fm0 Do /Im0 Do /Sh sh", "14 15 16", "form Fm0 [0 0 1 1] [1 0 0 1 0 0]; image Im0; sh Sh"},
+      {"/Saturation ri /CS0 cs", "17 18", "ri 2; cs 30 CS0"},
+      {"0.5 G 1 0 0 rg 0 0 0 1 K 0.2 sc", "19 20 21 22", "cs 01 ; sc 1 0.5; cs 10 ; sc 0 1 0 0; cs 21 ; sc 1 0 0 0 1; sc 0 0.2"},
+      {"BT ET", "23 25", "BT; ET"},
+      {"1 Tc 2 Tw 50 Tz 3 TL /F1 9 Tf 1 Tr 2 Ts", "26 27 28 29 30 31 32", "Tc 1; Tw 2; Tz 0.5; Tf F1 9"},
+      {"BT 1 2 Td 3 4 TD 1 0 0 1 5 6 Tm T* ET", "23 33 34 35 36 25", "BT; ET"},
+      // Repeats: the first of each is entry 0, 1, ... in order of appearance.
+      {"1 w 1 w 2 w 1 w", "5 37 5 37", "w 1; w 1; w 2; w 1"},
+      {"/GS0 gs /GS1 gs /GS0 gs", "11 11 37", "gs GS0; gs GS1; gs GS0"},
+      {"0.5 g 0.5 G 0.5 g", "19 19 37", "cs 00 ; sc 0 0.5; cs 01 ; sc 1 0.5; cs 00 ; sc 0 0.5"},
+      {"[1 2] 0 d [1] 0 d [1 2] 0 d [1 2] 1 d", "9 9 37 9", "d [1 2] 0; d [1] 0; d [1 2] 0; d [1 2] 1"},
+      {"/F1 9 Tf /F1 10 Tf /F1 9 Tf", "30 30 37", "Tf F1 9; Tf F1 10; Tf F1 9"},
+      {"/Im0 Do /Im0 Do /Sh sh /Sh sh", "15 37 16 38", "image Im0; image Im0; sh Sh; sh Sh"},
+      // A matrix is keyed on a b c d; every one keeps its own translation.
+      {"1 0 0 1 5 5 cm 1 0 0 1 7 8 cm 2 0 0 2 5 5 cm", "4 37 4", "cm 1 0 0 1 5 5; cm 1 0 0 1 7 8; cm 2 0 0 2 5 5"},
+      {"BT 1 0 0 1 5 5 Tm 1 0 0 1 7 8 Tm (a) Tj ET", "23 35 37 0 25", "BT; Tj (a) at 7,8; ET"},
+      // Operations that are not state operations never repeat.
+      {"q q 0 0 m S 0 0 m S", "1 1 12 12", "q; q; path 0:0,0 clip2 fill2 stroke1; path 0:0,0 clip2 fill2 stroke1; Q; Q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    ContentParser parser(context, std::make_unique<TestSource>(context, c.content, resources), nullptr);
+    LogConsumer consumer;
+    parser.run(consumer);
+    EXPECT_EQ(consumer.log, c.log);
+    std::string opcodes;
+    parser.opcodes().forEach([&](uint8_t op) { opcodes += (opcodes.empty() ? "" : " ") + std::to_string(op); });
+    EXPECT_EQ(opcodes, c.opcodes);
+  }
+}
+
+TEST_F(ContentParserTest, RepeatedStateOperationsKeepTheirOperandsOnceAndReplayInLockstep) {
+  // 300 x "1 w": one operand word.
+  std::string content;
+  for (int i = 0; i < 300; ++i) content += "1 w ";
+  ContentParser same(context, std::make_unique<TestSource>(context, content), nullptr);
+  LogConsumer sameLog;
+  same.run(sameLog);
+  EXPECT_EQ(same.wordOperands().count(), 1u);
+  EXPECT_EQ(same.opcodes().count(), 300u);
+
+  // Widths drawn from 300 values, more than the table holds, so entries are
+  // evicted and taken over; the replay must name the same entries.
+  content.clear();
+  std::string want;
+  uint32_t state = 2463534242u;
+  for (int i = 0; i < 5000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    uint32_t width = i < 300 ? uint32_t(i) : state % (i % 2 == 0 ? 300 : 40);
+    content += std::to_string(width) + " w ";
+    want += (want.empty() ? "w " : "; w ") + std::to_string(width);
+  }
+  ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    LogConsumer consumer;
+    parser.run(consumer);
+    EXPECT_EQ(consumer.log, want);
+  }
+  uint32_t references = 0;
+  parser.opcodes().forEach([&](uint8_t op) { references += op >= StateBackrefTable::kFirstOpcode; });
+  EXPECT_EQ(parser.wordOperands().count() + references, 5000u);
+  EXPECT_GT(references, 2500u);
+}
+
 TEST_F(ContentParserTest, OperatorsOutOfPlaceAreCountedAndPaintedAsTheyStand) {
   const struct {
     const char* content;
@@ -343,9 +426,11 @@ TEST_F(ContentParserTest, PathBoxesStartWithTheFirstPointWidenedByOneUnitInTheLa
 TEST_F(ContentParserTest, DataThatIsNotThereYetRollsBackToTheCheckpointAndResumes) {
   // The unknown operator after EX ends the content: a resumed parse must not
   // count the BX before the cut twice.
-  const std::string content = "2 w 0 0 m 10 10 l 0.5 g 20 20 l S q 30 30 m 40 40 l f Q BX 1 1 1 1 1 1 1 1 1 1 3 w EX xyz";
+  // Repeated state operations after the cuts refer back across them.
+  const std::string content =
+      "2 w 0 0 m 10 10 l 0.5 g 20 20 l S q 2 w 30 30 m 40 40 l f Q BX 1 1 1 1 1 1 1 1 1 1 0.5 g 3 w EX xyz";
   std::string whole = replay(content);
-  EXPECT_EQ(whole, replay("2 w 0 0 m 10 10 l 0.5 g 20 20 l S q 30 30 m 40 40 l f Q 3 w xyz"));
+  EXPECT_EQ(whole, replay("2 w 0 0 m 10 10 l 0.5 g 20 20 l S q 2 w 30 30 m 40 40 l f Q 0.5 g 3 w xyz"));
   // Cut inside the path, after the colour operator committed inside it,
   // inside the second path, and inside a BX/EX section.
   for (size_t cut : {content.find("10 10"), content.find("20 20"), content.find("40 40") + 3,
