@@ -1,8 +1,10 @@
-// Every page of every corpus PDF parsed and replayed; what the replay shows
-// (text operators and bytes, images, shadings, painted paths, text objects)
-// against pikepdf's reading of the same content (content_oracle.py).
+// Every page of every corpus PDF recorded and replayed twice; every event
+// the replay delivers (state operators, colours, paths with their points,
+// text, marked content, images, shadings) in order against qpdf's tokenizer
+// reading the same content through pikepdf (content_oracle.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "content_test_support.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/content_parser.h"
+#include "pdf/content/content_stream.h"
 #include "pdf/content/program_records.h"
 #include "pdf/store/store.h"
 
@@ -23,49 +26,133 @@
 namespace quorrin::pdf::content {
 namespace {
 
-// Counts what a replay delivers.
-class CountingConsumer final : public ContentConsumer {
+std::string num(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+  return text;
+}
+
+std::string nums(const float* values, uint32_t count) {
+  std::string text;
+  for (uint32_t i = 0; i < count; ++i) text += (i ? " " : "") + num(values[i]);
+  return text;
+}
+
+std::string hex(const uint8_t* bytes, size_t length) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 15];
+  }
+  return text;
+}
+
+// Writes what a replay delivers as content_oracle.py reduces the operators.
+class EventLog final : public ContentConsumer {
  public:
-  int isPathBoxVisible(const float*, bool) override { return 1; }
-  int paintPath(RecordingReader&, int, const PathRange& path, uint32_t) override {
-    path.forEach([&](const PathPoint&) { ++points; });
-    ++paths;
+  std::vector<std::string> events;
+
+  int runSaved(RecordingReader& reader) override {
+    put("q");
+    ContentConsumer::runSaved(reader);
+    return put("Q");
+  }
+  int beginTextObject() override { return put("BT"); }
+  int endTextObject(RecordingReader&) override { return put("ET"); }
+  int concatMatrix(const float* m) override { return put("cm " + nums(m, 6)); }
+  int setLineWidth(float v) override { return put("w " + num(v)); }
+  int setLineCap(uint8_t v) override { return put("J " + std::to_string(v)); }
+  int setLineJoin(uint8_t v) override { return put("j " + std::to_string(v)); }
+  int setMiterLimit(float v) override { return put("M " + num(v)); }
+  int setDash(const float* lengths, uint32_t count, float phase) override {
+    return put("d [" + nums(lengths, count) + "] " + num(phase));
+  }
+  int setFlatness(float v) override { return put("i " + num(v)); }
+  int setRenderingIntent(uint8_t intent) override { return put("ri " + std::to_string(intent)); }
+  int setExtGState(const ExtGStateRecord& record) override { return put("gs " + std::string(record.name())); }
+  int setColorSpace(int32_t family, bool stroke, std::string_view name) override {
+    m_deviceFamily = name.empty() ? family : -1;
+    return name.empty() ? 1 : put("cs " + std::to_string(stroke) + " " + std::string(name));
+  }
+  int setColor(bool stroke, uint32_t count, const float* c, std::string_view pattern) override {
+    std::string text = m_deviceFamily >= 0 ? "color " + std::to_string(m_deviceFamily) + " " : "sc ";
+    text += std::to_string(stroke) + " " + nums(c, count);
+    if (!pattern.empty()) text += (count ? " /" : "/") + std::string(pattern);
+    m_deviceFamily = -1;
+    return put(text);
+  }
+  int setCharSpacing(float v) override { return put("Tc " + num(v)); }
+  int setWordSpacing(float v) override { return put("Tw " + num(v)); }
+  int setHorizontalScaling(float v) override { return put("Tz " + num(v)); }
+  int setLeading(float v) override {
+    ContentConsumer::setLeading(v);
+    return m_inMove ? 1 : put("TL " + num(v));
+  }
+  int setTextRenderMode(uint8_t v) override { return put("Tr " + std::to_string(v)); }
+  int setTextRise(float v) override { return put("Ts " + num(v)); }
+  int setFont(float size, std::string_view name) override { return put("Tf " + std::string(name) + " " + num(size)); }
+  int moveTextPosition(float tx, float ty, bool setLeading) override {
+    if (!m_inMove) put((setLeading ? "TD " : "Td ") + num(tx) + " " + num(ty));
+    m_inMove = true;
+    ContentConsumer::moveTextPosition(tx, ty, setLeading);
+    m_inMove = false;
     return 1;
+  }
+  int nextLine() override {
+    put("T*");
+    m_inMove = true;
+    ContentConsumer::nextLine();
+    m_inMove = false;
+    return 1;
+  }
+  int setTextMatrix(const float* m) override {
+    ContentConsumer::setTextMatrix(m);
+    return put("Tm " + nums(m, 6));
+  }
+  int showText(const uint8_t* bytes, size_t length, float*) override { return put("Tj " + hex(bytes, length)); }
+  int showTextArray(uint32_t count, const TextArrayElement* elements, float*) override {
+    std::string text = "TJ";
+    for (uint32_t i = 0; i < count; ++i) {
+      text += " " + (elements[i].type == 5 ? hex(elements[i].bytes, elements[i].length) : num(elements[i].number));
+    }
+    return put(text);
+  }
+  int beginMarkedContent(bool, bool, int32_t, int32_t, uintptr_t) override { return put("BMC"); }
+  int endMarkedContent() override { return put("EMC"); }
+  int isPathBoxVisible(const float*, bool) override { return 1; }
+  int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
+    std::string text = "path";
+    path.forEach([&](const PathPoint& p) {
+      text += " " + std::to_string(p.kind) + ":" + num(p.x) + "," + num(p.y);
+    });
+    text += " clip" + std::to_string((flags >> kPathClipShift) & 3) + " fill" +
+            std::to_string((flags >> kPathFillShift) & 3) + " stroke" + std::to_string((flags & kPathStroke) ? 1 : 0);
+    return put(text);
   }
   int paintPathAlternate(RecordingReader& r, int v, const PathRange& p, uint32_t f) override {
     return paintPath(r, v, p, f);
   }
-  int drawFormXObject(std::string_view, const float*, const float*) override { return ++xobjects; }
-  int drawImageXObject(std::string_view) override { return ++xobjects; }
-  int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return ++inlineImages; }
-  int paintShading(std::string_view) override { return ++shadings; }
-  int showText(const uint8_t*, size_t length, float*) override {
-    textBytes += length;
-    return ++shows;
+  int drawFormXObject(std::string_view name, const float*, const float*) override {
+    return put("Do " + std::string(name));
   }
-  int showTextArray(uint32_t count, const TextArrayElement* elements, float*) override {
-    for (uint32_t i = 0; i < count; ++i) textBytes += elements[i].length;
-    return ++arrayShows;
-  }
-  int beginTextObject() override { return ++textObjects; }
-  int endTextObject(RecordingReader&) override { return 1; }
+  int drawImageXObject(std::string_view name) override { return put("Do " + std::string(name)); }
+  int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return put("BI"); }
+  int paintShading(std::string_view name) override { return put("sh " + std::string(name)); }
 
-  // In the oracle's format.
-  std::string counts() const {
-    std::ostringstream out;
-    out << "show=" << shows << " showarr=" << arrayShows << " textbytes=" << textBytes << " inline=" << inlineImages
-        << " do=" << xobjects << " sh=" << shadings << " paint=" << paths << " bt=" << textObjects;
-    return out.str();
+ private:
+  int put(std::string text) {
+    events.push_back(std::move(text));
+    return 1;
   }
-
-  size_t paths = 0, points = 0, xobjects = 0, inlineImages = 0, shadings = 0, shows = 0, arrayShows = 0,
-         textBytes = 0, textObjects = 0;
+  int32_t m_deviceFamily = -1;
+  bool m_inMove = false;
 };
 
 struct OracleFile {
   std::string password;
   bool readable = true;
-  std::vector<std::string> pages;  // the counts of each page
+  std::vector<std::vector<std::string>> pages;  // the events of each page
 };
 
 // The oracle's reading of corpus file `name` ("folder/name.pdf").
@@ -88,11 +175,9 @@ OracleFile oracle(const std::string& name) {
     } else if (kind == "unreadable") {
       read.readable = false;
     } else if (kind == "page") {
-      int number = 0;
-      std::string counts;
-      fields >> number;
-      std::getline(fields >> std::ws, counts);
-      read.pages.push_back(counts);
+      read.pages.emplace_back();
+    } else if (!read.pages.empty()) {
+      read.pages.back().push_back(line);
     }
   }
   pclose(pipe);
@@ -104,7 +189,7 @@ class ContentCorpusTest : public ::testing::TestWithParam<std::string> {
   AppContext context;
 };
 
-TEST_P(ContentCorpusTest, EveryPageParsesReplaysAndShowsWhatPikepdfReads) {
+TEST_P(ContentCorpusTest, EveryPageReplaysTheOperatorsQpdfReads) {
   const OracleFile want = oracle(GetParam());
   ASSERT_TRUE(!want.readable || !want.pages.empty()) << "content_oracle.py read nothing (python3-pikepdf missing?)";
   std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
@@ -125,17 +210,24 @@ TEST_P(ContentCorpusTest, EveryPageParsesReplaysAndShowsWhatPikepdfReads) {
     SCOPED_TRACE("page " + std::to_string(page + 1));
     std::unique_ptr<ContentParser> parser = store.createPageContentParser(store.pageDictionary(page), nullptr);
     try {
-      CountingConsumer first;
+      EventLog first;
       parser->run(first);
-      // A second replay runs from the recording alone and delivers the same.
-      CountingConsumer again;
+      // A second replay runs from the recording alone, its back-references in
+      // step, and delivers the same.
+      EventLog again;
       parser->run(again);
       EXPECT_TRUE(parser->complete());
-      EXPECT_EQ(again.operationCount(), first.operationCount());
-      EXPECT_EQ(again.points, first.points);
-      EXPECT_EQ(again.counts(), first.counts());
+      EXPECT_EQ(again.events, first.events);
       if (static_cast<size_t>(page) < want.pages.size()) {
-        EXPECT_EQ(first.counts(), want.pages[page]);
+        const std::vector<std::string>& expected = want.pages[page];
+        size_t same = 0;
+        while (same < expected.size() && same < first.events.size() && expected[same] == first.events[same]) ++same;
+        EXPECT_EQ(first.events.size(), expected.size());
+        if (same < std::max(expected.size(), first.events.size())) {
+          ADD_FAILURE() << "event " << same << ": engine \""
+                        << (same < first.events.size() ? first.events[same] : "(end)") << "\", qpdf \""
+                        << (same < expected.size() ? expected[same] : "(end)") << "\"";
+        }
       }
     } catch (const ErrorRecord& error) {
       ADD_FAILURE() << "raised " << error.category << " " << error.code;
