@@ -1,5 +1,7 @@
 // Content stream bytes through the content tokenizer and its operator
-// handlers into a sink that checks its operands and consumes inline images.
+// handlers into a sink that checks its operands and consumes inline images;
+// then recorded with resources (an image, a form that draws the content
+// itself, a gs, marked-content properties) and replayed twice.
 #include <cstddef>
 #include <cstdint>
 
@@ -119,11 +121,16 @@ class CheckingSink final : public quorrin::pdf::content::OperatorTable {
   }
 };
 
-// Content bytes in memory, with no resources.
+// Content bytes in memory, with a few resources of each kind.
 class BytesSource final : public quorrin::pdf::content::ContentSource {
  public:
   BytesSource(quorrin::AppContext& context, const uint8_t* data, size_t size)
-      : m_context(context), m_data(data), m_size(size) {}
+      : m_context(context), m_data(data), m_size(size) {
+    m_resources.emplace(quorrin::pdf::store::testing::parseObject(
+        context,
+        "<< /XObject << /Im0 << /Subtype /Image >> /Fm0 << /Subtype /Form /BBox [0 0 1 1] /Matrix [1 0 0 1 2 2] >> >>"
+        " /ExtGState << /GS0 << /LW 2 >> >> /Properties << /MC0 << /MCID 1 >> >> >>"));
+  }
   quorrin::RCPtr<quorrin::pdf::BlockStream> openData() override {
     quorrin::RCPtr<quorrin::pdf::BlockSource> source =
         quorrin::pdf::store::testing::memorySource(m_context, m_data, m_size);
@@ -133,7 +140,7 @@ class BytesSource final : public quorrin::pdf::content::ContentSource {
   [[nodiscard]] quorrin::pdf::store::Object contentObject() const override { return {}; }
   [[nodiscard]] const quorrin::pdf::store::OptionalObject<quorrin::pdf::store::Dictionary>& resources()
       const override {
-    return m_none;
+    return m_resources;
   }
   [[nodiscard]] const quorrin::pdf::store::OptionalObject<quorrin::pdf::store::Dictionary>& secondResources()
       const override {
@@ -144,12 +151,19 @@ class BytesSource final : public quorrin::pdf::content::ContentSource {
   quorrin::AppContext& m_context;
   const uint8_t* m_data;
   size_t m_size;
+  quorrin::pdf::store::OptionalObject<quorrin::pdf::store::Dictionary> m_resources;
   quorrin::pdf::store::OptionalObject<quorrin::pdf::store::Dictionary> m_none;
 };
 
-// Walks every path point, text byte and image sample it is given.
+// Walks every path point, text byte and image sample it is given; a form
+// runs the content again (a form that draws itself), up to the nesting limit.
 class WalkingConsumer final : public quorrin::pdf::content::ContentConsumer {
  public:
+  explicit WalkingConsumer(quorrin::pdf::content::ContentParser& parser) : m_parser(parser) {}
+  int drawFormXObject(std::string_view, const float*, const float* matrix) override {
+    m_sum += matrix[4];
+    return runParser(m_parser);
+  }
   using PathRange = quorrin::pdf::content::PathRange;
   using Reader = quorrin::pdf::content::RecordingReader;
   int isPathBoxVisible(const float* box, bool) override { return box[0] <= box[2] ? 1 : 0; }
@@ -177,6 +191,7 @@ class WalkingConsumer final : public quorrin::pdf::content::ContentConsumer {
     for (size_t i = 0; i < length; ++i) m_sum += static_cast<const uint8_t*>(bytes)[i];
     return 1;
   }
+  quorrin::pdf::content::ContentParser& m_parser;
   volatile float m_sum = 0;
 };
 
@@ -200,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     quorrin::pdf::content::ContentParser parser(context, std::make_unique<BytesSource>(context, data, size), nullptr);
     for (int round = 0; round < 2; ++round) {
-      WalkingConsumer consumer;
+      WalkingConsumer consumer(parser);
       try {
         parser.run(consumer);
       } catch (const quorrin::ErrorRecord&) {
