@@ -120,5 +120,36 @@ TEST_F(CalculatorTest, ComparisonsOfMixedKinds) {
   });
 }
 
+TEST_F(CalculatorTest, ProgramsCompileAsTheirBracesAndConditionalsSay) {
+  // Whole program texts: what follows the outermost procedure is never read.
+  std::string nestedIfs = "{ ";
+  std::string closing;
+  for (int i = 1; i < CalculatorFunction::kMaxProcedureNesting; ++i) {
+    nestedIfs += "true { ";
+    closing += " } if";
+  }
+  const struct {
+    std::string program;
+    const char* stack;
+  } cases[] = {
+      {"{ 2 3 sub }", "i-1"},
+      {"{ 1 } 2", "i1"},
+      {"{ 1 } xyz", "i1"},
+      {"{ if }", "code 2"},
+      {"{ 1 2 ifelse }", "code 2"},
+      // A procedure left without if or ifelse fails only when run.
+      {"{ true { 1 } }", "code 1"},
+      {"{ { 1 } { 2 } ifelse }", "code 2"},
+      {"1 { 2 }", "code 1"},
+      // Conditionals nest as deep as braces may, and no deeper.
+      {nestedIfs + "7" + closing + " }", "i7"},
+      {nestedIfs + "true { 7 } if" + closing + " }", "code 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program.substr(0, 40));
+    EXPECT_EQ(runProgram(context, c.program), c.stack);
+  }
+}
+
 }  // namespace
 }  // namespace quorrin::pdf
