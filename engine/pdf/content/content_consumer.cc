@@ -22,7 +22,7 @@ constexpr float kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 }  // namespace
 
-int ContentConsumer::setExtGState(const ExtGStateRecord&) { return 1; }
+int ContentConsumer::setExtGState(const ParsedExtGState&) { return 1; }
 
 int ContentConsumer::runSaved(RecordingReader& reader) {
   reader.execute(RecordingRange{0, 0, true});

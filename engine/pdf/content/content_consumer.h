@@ -12,7 +12,7 @@ struct ImageInfo;
 
 namespace quorrin::pdf::content {
 
-class ExtGStateRecord;
+class ParsedExtGState;
 struct TextArrayElement;
 
 // The receiver of a content replay: every job that looks at content (painting,
@@ -25,8 +25,8 @@ class ContentConsumer {
  public:
   virtual ~ContentConsumer() = default;
 
-  // gs: the record made when the content was recorded.
-  virtual int setExtGState(const ExtGStateRecord& record);
+  // gs: the dictionary as read when the content was recorded.
+  virtual int setExtGState(const ParsedExtGState& record);
   // q ... Q: replays the group that follows, up to its Q.
   virtual int runSaved(RecordingReader& reader);
   // BMC, BDC, MP, DP.

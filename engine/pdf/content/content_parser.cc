@@ -6,6 +6,7 @@
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/content_stream.h"
 #include "pdf/content/program_records.h"
+#include "pdf/content/resource_lookup.h"
 #include "runtime/app_context.h"
 #include "runtime/cooperative_scheduler.h"
 
@@ -304,10 +305,8 @@ namespace {
 
 class StreamContentSource final : public ContentSource {
  public:
-  explicit StreamContentSource(const store::Dictionary& stream) : m_stream(stream) {
-    store::Object resources = stream.get("Resources");
-    if (resources.is(store::ObjectType::kDictionary)) m_resources.emplace(resources);
-  }
+  StreamContentSource(const store::Dictionary& stream, const store::OptionalObject<store::Dictionary>& parent)
+      : m_stream(stream), m_resources(nestedResources(stream, parent)), m_second(parent) {}
   RCPtr<BlockStream> openData() override {
     if (m_stream.store() == nullptr) raiseMalformedData();
     return m_stream.store()->openStreamData(m_stream, false);
@@ -327,9 +326,11 @@ class StreamContentSource final : public ContentSource {
 }  // namespace
 
 std::unique_ptr<ContentParser> makeStreamContentParser(AppContext& context, const store::Dictionary& stream,
-                                                       void* owner) {
+                                                       void* owner,
+                                                       const store::OptionalObject<store::Dictionary>& parentResources) {
   if (!stream.isStream()) raiseMalformedData();
-  return std::make_unique<ContentParser>(context, std::make_unique<StreamContentSource>(stream), owner);
+  return std::make_unique<ContentParser>(context, std::make_unique<StreamContentSource>(stream, parentResources),
+                                         owner);
 }
 
 }  // namespace quorrin::pdf::content

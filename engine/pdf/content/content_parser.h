@@ -254,9 +254,10 @@ class ContentParser {
 };
 
 // A parser over the data of a content stream object (a form, a pattern, a
-// glyph program), with the stream's own "Resources".
-[[nodiscard]] std::unique_ptr<ContentParser> makeStreamContentParser(AppContext& context,
-                                                                     const store::Dictionary& stream,
-                                                                     void* owner);
+// glyph program), with the stream's own "Resources", else those of the
+// enclosing content (`parentResources`, also its second resources).
+[[nodiscard]] std::unique_ptr<ContentParser> makeStreamContentParser(
+    AppContext& context, const store::Dictionary& stream, void* owner,
+    const store::OptionalObject<store::Dictionary>& parentResources = std::nullopt);
 
 }  // namespace quorrin::pdf::content

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "pdf/content/inline_image.h"
+#include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/program_records.h"
+#include "pdf/content/resource_lookup.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::pdf::content {
@@ -255,20 +257,24 @@ int ContentStream::setDash(const OperandView& array, float phase) {
 int ContentStream::setRenderingIntent(const OperandView& intent) {
   require(kPage | kText);
   std::string_view text = intent.text();
-  uint8_t value = text == "AbsoluteColorimetric" ? 3 : text == "Saturation" ? 2 : text == "Perceptual" ? 0 : 1;
   opcode(kOpIntent);
-  byte(value);
+  byte(renderingIntentByte(text));
   return commit(1);
 }
 
 int ContentStream::setExtGState(const OperandView& resourceName) {
   std::string_view text = resourceName.text();
-  // One record per name, so that a repeated gs refers back to the first.
+  // One record per name, read once; a repeated gs refers back to the first.
   auto found = m_extGStates.find(text);
   if (found == m_extGStates.end()) {
-    const char* copy = reinterpret_cast<const char*>(copyBytes(text.data(), text.size()));
-    auto* record = new (m_parser.heap().alloc(sizeof(ExtGStateRecord))) ExtGStateRecord(copy, text.size());
-    found = m_extGStates.emplace(std::string_view(copy, text.size()), record).first;
+    store::Dictionary dictionary = lookupResourceDictionary(m_parser.source().resources(), "ExtGState", text);
+    auto* record = new (m_parser.heap().alloc(sizeof(ParsedExtGState)))
+        ParsedExtGState(text, dictionary, m_parser.heap());
+    if (record->dashRejected) m_parser.warn(ContentWarning::kBadDashArray);
+    found = m_extGStates.emplace(record->name(), record).first;
+  }
+  if (m_state == kText && m_textObject != nullptr && found->second->changesTransparency()) {
+    *m_textObject = kOpBeginTextTransparent;
   }
   return recordObject(found->second, kOpStateRecord, 1);
 }
@@ -426,14 +432,8 @@ int ContentStream::paintPath(int32_t stroke, int32_t fillMode) {
 
 int ContentStream::paintXObject(const OperandView& resourceName) {
   require(kPage | kPath);
-  const auto& resources = m_parser.source().resources();
-  if (!resources) raiseMalformedData();
-  store::OptionalObject<store::Dictionary> xobjects = resources->getOptionalDictionary("XObject");
-  if (!xobjects) raiseMalformedData();
   std::string_view text = resourceName.text();
-  store::Object entry = xobjects->get(text);
-  if (!entry.is(ObjectType::kDictionary)) raiseMalformedData();
-  store::Dictionary xobject(entry);
+  store::Dictionary xobject = lookupResourceDictionary(m_parser.source().resources(), "XObject", text);
   store::Object subtype = xobject.get("Subtype");
   if (!subtype.is(ObjectType::kName)) raiseMalformedData();
   if (subtype.isName("Image")) {
@@ -523,6 +523,7 @@ int ContentStream::setColor(store::ObjectStack& operands, int32_t stroke, int32_
 int ContentStream::beginText() {
   require(kPage | kPath);
   opcode(kOpBeginText);
+  m_textObject = &m_parser.opcodes().newest();
   m_state = kText;
   return commit(0);
 }
@@ -530,6 +531,7 @@ int ContentStream::beginText() {
 int ContentStream::endText() {
   require(kText);
   opcode(kOpEndText);
+  m_textObject = nullptr;
   m_state = kPage;
   return commit(0);
 }
@@ -625,10 +627,9 @@ int ContentStream::beginMarkedContent(const OperandView* tag, const OperandView*
     return true;
   };
   if (properties != nullptr && properties->type() == ObjectType::kName) {
-    const auto& resources = m_parser.source().resources();
-    store::OptionalObject<store::Dictionary> lists =
-        resources ? resources->getOptionalDictionary("Properties") : std::nullopt;
-    store::Object list = lists ? lists->get(properties->text()) : store::Object();
+    store::OptionalObject<store::Object> found =
+        findResource(m_parser.source().resources(), "Properties", properties->text());
+    store::Object list = found ? *found : store::Object();
     if (list.is(ObjectType::kDictionary)) {
       store::Object mcid = store::Dictionary(list).get("MCID");
       if (mcid.is(ObjectType::kInteger)) {

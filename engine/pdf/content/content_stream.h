@@ -13,7 +13,7 @@
 
 namespace quorrin::pdf::content {
 
-class ExtGStateRecord;
+class ParsedExtGState;
 class ProgramRecord;
 
 // Opcodes of the recording.
@@ -178,12 +178,16 @@ class ContentStream final : public CountedObject, public OperatorTable {
   Checkpoint m_checkpoint;
   // The state operations recorded so far (kept in step with every replay).
   StateBackrefTable m_backrefs;
-  // The gs records by resource name; the names live in the parser's heap.
-  std::map<std::string_view, const ExtGStateRecord*> m_extGStates;
+  // The gs records by resource name, each dictionary read once; the names
+  // live in the parser's heap.
+  std::map<std::string_view, const ParsedExtGState*> m_extGStates;
   bool m_complete = false;
   bool m_restart = false;
   CooperativeLock m_lock;
   OperatorTable* m_pathSink = nullptr;
+  // The opcode of the BT of the text object being recorded, which a gs that
+  // changes transparency inside it turns into a transparent BT.
+  uint8_t* m_textObject = nullptr;
   float m_lastPoint[2] = {0, 0};
   bool m_hasLastPoint = false;
 };

@@ -24,10 +24,6 @@ int MarkedContentRecord::replay(ContentConsumer& consumer, RecordingReader&) con
   return consumer.beginMarkedContent(hasMcid, figure, mcid, structParents, propertiesKey);
 }
 
-int ExtGStateRecord::replay(ContentConsumer& consumer, RecordingReader&) const {
-  return consumer.setExtGState(*this);
-}
-
 int InlineImageRecord::replay(ContentConsumer& consumer, RecordingReader&) const {
   if (m_image.failed()) return 1;
   return consumer.drawInlineImage(m_image.info(), m_image.samples(), m_image.samplesLength(),

@@ -88,19 +88,6 @@ class MarkedContentRecord final : public ProgramRecord {
   bool figure = false;
 };
 
-// gs: the resource name of the graphics-state parameter dictionary.
-class ExtGStateRecord final : public ProgramRecord {
- public:
-  ExtGStateRecord(const char* name, size_t length) : m_name(name), m_length(length) {}
-  int replay(ContentConsumer& consumer, RecordingReader& reader) const override;
-  [[nodiscard]] int32_t kind() const override { return 11; }
-  [[nodiscard]] std::string_view name() const { return {m_name, m_length}; }
-
- private:
-  const char* m_name;
-  size_t m_length;
-};
-
 // BI ... ID ... EI: the image decoded when it was recorded. A failed image
 // replays as nothing.
 class InlineImageRecord final : public ProgramRecord {

@@ -18,6 +18,7 @@
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_stream.h"
+#include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/program_records.h"
 #include "pdf/store/store.h"
 
@@ -70,7 +71,7 @@ class EventLog final : public ContentConsumer {
   }
   int setFlatness(float v) override { return put("i " + num(v)); }
   int setRenderingIntent(uint8_t intent) override { return put("ri " + std::to_string(intent)); }
-  int setExtGState(const ExtGStateRecord& record) override { return put("gs " + std::string(record.name())); }
+  int setExtGState(const ParsedExtGState& record) override { return put("gs " + std::string(record.name())); }
   int setColorSpace(int32_t family, bool stroke, std::string_view name) override {
     m_deviceFamily = name.empty() ? family : -1;
     return name.empty() ? 1 : put("cs " + std::to_string(stroke) + " " + std::string(name));

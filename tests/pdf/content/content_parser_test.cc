@@ -14,6 +14,7 @@
 #include "pdf/content/content_stream.h"
 #include "pdf/content/inline_image.h"
 #include "pdf/content/page_content_source.h"
+#include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/program_records.h"
 #include "pdf/content/state_backref_table.h"
 
@@ -57,7 +58,7 @@ class LogConsumer final : public ContentConsumer {
                std::to_string(structParents));
   }
   int endMarkedContent() override { return put("EMC"); }
-  int setExtGState(const ExtGStateRecord& record) override { return put("gs " + std::string(record.name())); }
+  int setExtGState(const ParsedExtGState& record) override { return put("gs " + std::string(record.name())); }
   int setRenderingIntent(uint8_t intent) override { return put("ri " + std::to_string(intent)); }
   int setColorSpace(int32_t family, bool stroke, std::string_view name) override {
     return put("cs " + std::to_string(family) + std::to_string(stroke) + " " + std::string(name));
@@ -243,14 +244,15 @@ TEST_F(ContentParserTest, ReplaysTheRecordedOperators) {
       {"BX foo 1 bar EX 3 w", "w 3"},
       {"BI /W 2 /H 1 /BPC 8 /CS /G ID xy EI 1 w", "inline 2x1 2 xy; w 1"},
   };
-  expectReplays(cases);
+  expectReplays(cases, "<< /ExtGState << /GS1 << >> >> >>");
 }
 
 // The opcodes a content records, and its replay: one row per operator, then
 // the repeats that refer back to an earlier state operation.
 TEST_F(ContentParserTest, RecordsEachOperatorAsItsOpcodeAndRepeatsAsBackReferences) {
   const std::string resources =
-      "<< /XObject << /Im0 << /Subtype /Image >> /Fm0 << /Subtype /Form /BBox [0 0 1 1] >> >> >>";
+      "<< /XObject << /Im0 << /Subtype /Image >> /Fm0 << /Subtype /Form /BBox [0 0 1 1] >> >>"
+      " /ExtGState << /GS0 << /LW 1 >> /GS1 << /CA 0.5 >> >> >>";
   const struct {
     const char* content;
     const char* opcodes;
@@ -266,6 +268,9 @@ TEST_F(ContentParserTest, RecordsEachOperatorAsItsOpcodeAndRepeatsAsBackReferenc
       {"/Saturation ri /CS0 cs", "17 18", "ri 2; cs 30 CS0"},
       {"0.5 G 1 0 0 rg 0 0 0 1 K 0.2 sc", "19 20 21 22", "cs 01 ; sc 1 0.5; cs 10 ; sc 0 1 0 0; cs 21 ; sc 1 0 0 0 1; sc 0 0.2"},
       {"BT ET", "23 25", "BT; ET"},
+      // A gs that changes transparency inside a text object makes it paint
+      // as a group, also when it repeats an earlier one.
+      {"/GS1 gs BT /GS0 gs ET BT /GS1 gs ET", "11 23 11 25 24 37 25", "gs GS1; BT; gs GS0; ET; BT; gs GS1; ET"},
       {"1 Tc 2 Tw 50 Tz 3 TL /F1 9 Tf 1 Tr 2 Ts", "26 27 28 29 30 31 32", "Tc 1; Tw 2; Tz 0.5; Tf F1 9"},
       {"BT 1 2 Td 3 4 TD 1 0 0 1 5 6 Tm T* ET", "23 33 34 35 36 25", "BT; ET"},
       // Repeats: the first of each is entry 0, 1, ... in order of appearance.
@@ -326,6 +331,90 @@ TEST_F(ContentParserTest, RepeatedStateOperationsKeepTheirOperandsOnceAndReplayI
   parser.opcodes().forEach([&](uint8_t op) { references += op >= StateBackrefTable::kFirstOpcode; });
   EXPECT_EQ(parser.wordOperands().count() + references, 5000u);
   EXPECT_GT(references, 2500u);
+}
+
+// What a gs dictionary's keys give: "KEY=value" for each present key.
+std::string extGStateFields(const ParsedExtGState& g) {
+  std::string text;
+  auto put = [&](ExtGStateKey key, const char* name, const std::string& value) {
+    if (g.has(key)) text += std::string(text.empty() ? "" : " ") + name + "=" + value;
+  };
+  put(ExtGStateKey::kLW, "LW", number(g.lineWidth));
+  put(ExtGStateKey::kLC, "LC", std::to_string(g.lineCap));
+  put(ExtGStateKey::kLJ, "LJ", std::to_string(g.lineJoin));
+  put(ExtGStateKey::kML, "ML", number(g.miterLimit));
+  std::string dash = "[";
+  for (uint32_t i = 0; i < g.dashCount; ++i) dash += (i ? " " : "") + number(g.dashArray[i]);
+  put(ExtGStateKey::kD, "D", dash + "]" + number(g.dashPhase));
+  put(ExtGStateKey::kAIS, "AIS", std::to_string(g.alphaIsShape));
+  put(ExtGStateKey::kca, "ca", number(g.fillAlpha));
+  put(ExtGStateKey::kCA, "CA", number(g.strokeAlpha));
+  put(ExtGStateKey::kFont, "Font",
+      std::to_string(g.fontRef.number) + "." + std::to_string(g.fontRef.generation) + "@" + number(g.fontSize) +
+          (g.fontScope != 0 ? "" : " unscoped"));
+  put(ExtGStateKey::kTK, "TK", std::to_string(g.textKnockout));
+  put(ExtGStateKey::kBM, "BM", std::to_string(g.blendMode));
+  put(ExtGStateKey::kOP, "OP", std::to_string(g.strokeOverprint));
+  put(ExtGStateKey::kop, "op", std::to_string(g.fillOverprint));
+  put(ExtGStateKey::kRI, "RI", std::to_string(g.renderingIntent));
+  put(ExtGStateKey::kSMask, "SMask", "");
+  return text;
+}
+
+TEST_F(ContentParserTest, ExtGStateDictionariesGiveTheirPresentKeys) {
+  const struct {
+    const char* dictionary;
+    const char* fields;
+  } cases[] = {
+      {"<< >>", ""},
+      {"<< /Type /ExtGState /LW 2 /LC 1 /LJ 2 /ML 4.5 >>", "LW=2 LC=1 LJ=2 ML=4.5"},
+      {"<< /D [[3 1] 2] /LW null >>", "D=[3 1]2"},
+      {"<< /D [[] 0] >>", "D=[]0"},
+      {"<< /RI /Saturation >>", "RI=2"},
+      {"<< /RI /RelativeColorimetric >>", "RI=1"},
+      {"<< /RI /Foo >>", "RI=1"},
+      {"<< /op false /OP true >>", "OP=1 op=0"},
+      {"<< /OP true >>", "OP=1 op=1"},
+      {"<< /op true >>", "op=1"},
+      {"<< /BM /Multiply >>", "BM=1"},
+      {"<< /BM [/Foo /Screen /Multiply] >>", "BM=2"},
+      {"<< /BM /Foo >>", "BM=0"},
+      {"<< /BM [] >>", "BM=0"},
+      {"<< /BM /Luminosity /AIS true /ca 0.5 /CA 1 /TK false >>", "AIS=1 ca=0.5 CA=1 TK=0 BM=15"},
+      {"<< /Font [7 0 R 12] >>", "Font=7.0@12"},
+      {"<< /SMask /None >>", "SMask="},
+      {"<< /SMask << /S /Luminosity >> /SA true /HT /Default >>", "SMask="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dictionary);
+    store::Dictionary dictionary(parseObject(context, c.dictionary));
+    TransientHeap heap(context, 1024, 256);
+    ParsedExtGState parsed("GS0", dictionary, heap);
+    EXPECT_EQ(extGStateFields(parsed), c.fields);
+    EXPECT_EQ(parsed.name(), "GS0");
+  }
+  // Wrong types end the content; a dash pattern that cannot be drawn is
+  // left out and counted.
+  const std::string resources =
+      "<< /ExtGState << /LW << /LW /Thick >> /Font << /Font [7 12] >> /BM << /BM 3 >> /Ca << /CA true >>"
+      " /Dash << /D [[0 0] 0] /LW 3 >> /Arr [1] >> >>";
+  const ReplayCase errors[] = {
+      {"/LW gs", " / error 2"},  {"/Font gs", " / error 2"}, {"/BM gs", " / error 2"},
+      {"/Ca gs", " / error 2"},  {"/Arr gs", " / error 2"},  {"/Missing gs", " / error 2"},
+      {"/Dash gs", "gs Dash"},
+  };
+  expectReplays(errors, resources);
+  ContentParser parser(context, std::make_unique<TestSource>(context, "/Dash gs", resources), nullptr);
+  struct DashConsumer final : public AcceptingConsumer {
+    std::string fields;
+    int setExtGState(const ParsedExtGState& g) override {
+      fields = extGStateFields(g);
+      return 1;
+    }
+  } consumer;
+  parser.run(consumer);
+  EXPECT_EQ(consumer.fields, "LW=3");
+  EXPECT_EQ(parser.warningCount(ContentWarning::kBadDashArray), 1u);
 }
 
 TEST_F(ContentParserTest, OperatorsOutOfPlaceAreCountedAndPaintedAsTheyStand) {
