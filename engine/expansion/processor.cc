@@ -6,6 +6,7 @@
 #include "dom/traversal.h"
 #include "expansion/expander_dom.h"
 #include "expansion/filter_dom.h"
+#include "expansion/layout_master_handler.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
@@ -85,7 +86,8 @@ uft::Value Processor::sharedDocumentCache() {
 
 Processor::Processor()
     : m_writingMode(uft::String::atomFromCString("horizontal-tb")),
-      m_textLayout(uft::String::atomFromCString("optimizeQuality")) {}
+      m_textLayout(uft::String::atomFromCString("optimizeQuality")),
+      m_medium(uft::String::atomFromCString("screen")) {}
 
 Processor::~Processor() {
   m_filterDOM.reset();
@@ -152,6 +154,7 @@ int Processor::pageCountOfSet(int pageSet) {
 void Processor::attachSourceDOM(mdom::DOM* dom) {
   if (dom == nullptr || m_sourceDOM != nullptr) return;
   m_sourceDOM = dom;
+  LayoutMasterHandler::install();
   registerKnownNames(*dom);
   dom->setValueParser(sourceExpressionParser());
   m_expanderDOM = std::make_unique<ExpanderDOM>(dom, this);

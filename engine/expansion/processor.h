@@ -29,6 +29,8 @@ class ProcessorOwner {
   // or null when it cannot be loaded. A new reference.
   [[nodiscard]] virtual uft::Value loadExternalDocument(const uft::Value& url,
                                                         const uft::Value& referrer) = 0;
+  // The viewport size in pixels.
+  virtual void pageSize(unsigned* width, unsigned* height) = 0;
   // Nonzero to go on processing.
   virtual int canContinueProcessing(int a, int b) = 0;
   virtual int pageSetCount() = 0;
@@ -132,11 +134,29 @@ class Processor : private DocumentNameTable {
   // attachSourceDOM.
   [[nodiscard]] uft::Value sharedDocumentCache();
 
+  // The reading environment. Each setter stores a value that differs from
+  // the one held and marks what depends on it; the value already held marks
+  // nothing. Without layers they do nothing.
+  // Mode 4: page width "auto" and page height "indefinite"; otherwise the
+  // given values. The viewport width and height come from the owner.
+  void setViewportEnvironment(int mode, const uft::Value& pageWidth,
+                              const uft::Value& pageHeight);
+  // Marks the source root changed when the medium (an atom) changes.
+  void setMedium(const uft::Value& medium);
+  [[nodiscard]] const uft::Value& medium() const { return m_medium; }
+  // Stores the page margins and sets "page-margin" to their interned insets.
+  void setViewportInsets(float a, float b, float c, float d);
+
   // Makes the text context of a document: a struct Value of the text code
   // holding the reference of the source root and a serial number.
   using TextContextMaker = uft::Value (*)(const uft::Value& rootReference, int32_t serial);
   // Installed by the text code while the library loads (null: none).
   static void installTextContextMaker(TextContextMaker maker);
+  // Interns the insets value of four page margins (the layout code's).
+  using InsetsInterner = uft::Value (*)(float a, float b, float c, float d);
+  // Installed by the layout code while the library loads (null: none, and
+  // "page-margin" is left as it is).
+  static void installInsetsInterner(InsetsInterner interner);
 
   // Appends a document-defined kind named name (attribute Dict value) and
   // answers its record; ids are handed out in order from 0x1dc01.
@@ -193,6 +213,8 @@ class Processor : private DocumentNameTable {
   uft::Value m_defaultLanguage;
   uft::Value m_writingMode;
   uft::Value m_textLayout;
+  uft::Value m_medium;
+  float m_viewportInsets[4] = {0, 0, 0, 0};
 };
 
 }  // namespace xda

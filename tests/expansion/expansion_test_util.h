@@ -48,6 +48,10 @@ class TestOwner final : public ProcessorOwner {
     auto found = documents.find(text.substr(0, text.find('#')));
     return found != documents.end() ? found->second : uft::Value();
   }
+  void pageSize(unsigned* width, unsigned* height) override {
+    *width = 600;
+    *height = 800;
+  }
   int canContinueProcessing(int, int) override { return 0; }
   int pageSetCount() override { return 3; }
   int currentPageSet() override { return 2; }

@@ -1,0 +1,66 @@
+// The reading environment of a processor: viewport, page size, medium and
+// page margins, kept in the splicing layer's environment.
+
+#include <atomic>
+
+#include "dom/dom.h"
+#include "dom/traversal.h"
+#include "expansion/processor.h"
+#include "expansion/splicer_dom.h"
+#include "foundation/string.h"
+#include "vocabulary/attribute_configs.h"
+
+namespace xda {
+namespace {
+
+std::atomic<Processor::InsetsInterner>& insetsInterner() {
+  static std::atomic<Processor::InsetsInterner> interner{nullptr};
+  return interner;
+}
+
+}  // namespace
+
+void Processor::installInsetsInterner(InsetsInterner interner) { insetsInterner() = interner; }
+
+void Processor::setViewportEnvironment(int mode, const uft::Value& pageWidth,
+                                       const uft::Value& pageHeight) {
+  if (m_splicerDOM == nullptr) return;
+  bool automatic = mode == 4;
+  m_splicerDOM->setEnvironmentValue(
+      environmentConfig(EnvironmentKey::kPageWidth),
+      automatic ? uft::String::atomFromCString("auto") : pageWidth);
+  m_splicerDOM->setEnvironmentValue(
+      environmentConfig(EnvironmentKey::kPageHeight),
+      automatic ? uft::String::atomFromCString("indefinite") : pageHeight);
+  if (m_owner == nullptr) return;
+  unsigned width = 0;
+  unsigned height = 0;
+  m_owner->pageSize(&width, &height);
+  m_splicerDOM->setEnvironmentValue(environmentConfig(EnvironmentKey::kWidth),
+                                    uft::Value::fromFloat(static_cast<float>(width)));
+  m_splicerDOM->setEnvironmentValue(environmentConfig(EnvironmentKey::kHeight),
+                                    uft::Value::fromFloat(static_cast<float>(height)));
+}
+
+void Processor::setMedium(const uft::Value& medium) {
+  if (medium == m_medium) return;
+  m_medium = medium;
+  if (m_sourceDOM == nullptr) return;
+  mdom::Node root;
+  m_sourceDOM->getRootNode(&root);
+  if (!root.isNull()) root.traversal()->markChanged(root, 3);
+}
+
+void Processor::setViewportInsets(float a, float b, float c, float d) {
+  const float insets[4] = {a, b, c, d};
+  bool same = true;
+  for (int i = 0; i < 4; ++i) same = same && insets[i] == m_viewportInsets[i];
+  if (same) return;
+  for (int i = 0; i < 4; ++i) m_viewportInsets[i] = insets[i];
+  InsetsInterner interner = insetsInterner();
+  if (m_splicerDOM == nullptr || interner == nullptr) return;
+  m_splicerDOM->setEnvironmentValue(environmentConfig(EnvironmentKey::kPageMargin),
+                                    interner(a, b, c, d));
+}
+
+}  // namespace xda
