@@ -77,7 +77,26 @@ TEST(EventDispatchTest, OrderOfListenersAndTheStopRules) {
       {"span", "t", 0, nullptr, 0}, {"p", "a", 0, nullptr, 0},   {"div", "b", 2, nullptr, 0},
       {"body", "c", 3, nullptr, 0}, {"html", "d", 1, nullptr, 0},
   };
+  // The "browser" cases and the two preventDefault cases give the logs and
+  // results that chromium gives for the same listeners registered with
+  // addEventListener (oracle/lengths_and_events.mjs).
   const Case cases[] = {
+      {"browser: at target, then every ancestor",
+       {{"span", "t", 0, nullptr, 0},
+        {"p", "a", 0, nullptr, 0},
+        {"div", "b", 0, nullptr, 0},
+        {"body", "c", 0, nullptr, 0}},
+       true, false, false, {"t@span:2", "a@p:3", "b@div:3", "c@body:3"}, true},
+      {"browser: stopPropagation lets the target's other listeners run",
+       {{"span", "s1", 0, nullptr, test::kStop},
+        {"span", "s2", 0, nullptr, 0},
+        {"p", "p1", 0, nullptr, 0}},
+       true, false, false, {"s1@span:2", "s2@span:2"}, true},
+      {"browser: stopImmediatePropagation stops at once",
+       {{"span", "s1", 0, nullptr, test::kStopImmediate},
+        {"span", "s2", 0, nullptr, 0},
+        {"p", "p1", 0, nullptr, 0}},
+       true, false, false, {"s1@span:2"}, true},
       {"at target, then bubbling; phase 2 only at target, 3 only above, 1 never",
        kChain, true, false, false, {"t@span:2", "a@p:3", "c@body:3"}, true},
       {"an event that does not bubble stays at its target", kChain, false, false, false,

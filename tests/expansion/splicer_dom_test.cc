@@ -84,10 +84,15 @@ TEST(SplicerDomTest, LengthsResolveAgainstResolutionRootFontSizeAndReferences) {
     const char* text;
     float want;
   };
+  // Every case but ex and the bare number is chromium's computed margin-left
+  // of a 16px paragraph in a 500px body under html{font-size:14px}
+  // (oracle/lengths_and_events.mjs); ex follows the environment's value here.
   const Case cases[] = {
-      {"50%", 250.0f},  {"1in", 96.0f}, {"2.54cm", 96.0f}, {"25.4mm", 96.0f},
-      {"72pt", 96.0f},  {"6pc", 96.0f}, {"10px", 10.0f},   {"2rem", 28.0f},
-      {"2em", 32.0f},   {"3ex", 24.0f}, {"7", 7.0f},
+      {"50%", 250.0f},     {"12.5%", 62.5f},   {"1in", 96.0f},      {"0.7in", 67.2f},
+      {"2.54cm", 96.0f},   {"1.3cm", 49.1339f}, {"25.4mm", 96.0f},  {"7.5mm", 28.3465f},
+      {"72pt", 96.0f},     {"11pt", 14.6667f}, {"6pc", 96.0f},      {"1.25pc", 20.0f},
+      {"10px", 10.0f},     {"2rem", 28.0f},    {"0.85rem", 11.9f},  {"2em", 32.0f},
+      {"1.5em", 24.0f},    {"3ex", 24.0f},     {"7", 7.0f},
   };
   LengthForwarder forwarder(test::config(test::kMarginLeft), test::atom("width"));
   for (const Case& c : cases) {
