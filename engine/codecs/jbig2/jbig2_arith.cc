@@ -9,10 +9,13 @@ namespace quorrin::jbig2 {
 namespace {
 
 constexpr size_t kIntegerContexts = 512;
-// The coder reads 0xFF00 past the end of its data; a decode that keeps going
-// this far beyond the end has no data left to describe and is cut off, so
-// that no stream can make the decoder run without bound.
-constexpr uint32_t kMaxBytesPastEnd = 1u << 16;
+// Past the end of its data the decoder reads 0xFF00, which decodes as MPS
+// decisions: a region whose data was cut would go on decoding the fill over
+// the whole region, up to 2^18 decisions per byte taken in. A coded segment
+// ends with the coder's flush, which leaves at most three bytes to be read
+// past the data (with or without the 0xFFAC marker), so a decoder that has
+// taken in this many is reading data that is not there and the region ends.
+constexpr uint32_t kMaxBytesPastEnd = 16;
 
 }  // namespace
 

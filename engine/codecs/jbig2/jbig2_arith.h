@@ -32,7 +32,8 @@ class JBIG2MQDecoder {
  public:
   // Starts decoding at the reader's position. An empty range raises the data
   // error {"quorrin_runtime", 1}.
-  // A decode that reads 2^16 bytes beyond the end raises the data error.
+  // A decode that takes in more bytes past the end than a flushed segment
+  // needs (16) raises the data error.
   void init(JBIG2ByteReader& reader);
   // One decision in context `context` of `table`. A state above 46 raises
   // {"quorrin_runtime", 2}.

@@ -207,6 +207,25 @@ TEST(DecoderTest, DecodeStreamChecksArgumentsAndPacksTheInvertedPage) {
   EXPECT_TRUE(scope.empty());
 }
 
+// An arithmetic generic region over a 4096 x 4096 page with two bytes of
+// data: the decoder's fill would decode it as a white page; the cut data
+// ends the decode instead, with or without typical prediction.
+TEST(DecoderTest, ARegionWhoseDataWasCutEndsTheDecode) {
+  for (uint8_t flags : {0x00, 0x08, 0x02, 0x0C}) {
+    SCOPED_TRACE(int{flags});
+    Bytes region = concat({regionInfo(4096, 4096, 0, 0), {flags}});
+    if ((flags & 0x06) == 0) {
+      region.insert(region.end(), {3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE});
+    } else {
+      region.insert(region.end(), {3, 0xFF});
+    }
+    region.insert(region.end(), {0x12, 0x34});
+    Bytes stream = concat({segment(0, kPageInformation, {}, 1, pageInfo(4096, 4096)),
+                           segment(1, kImmediateGenericRegion, {}, 1, region)});
+    ASSERT_EQ(raisedCode([&] { (void)run(stream); }), kLimitExceeded);
+  }
+}
+
 TEST(DecoderTest, APatternDictionaryOfOnePatternIsAccepted) {
   // HDMMR, 8 x 2 pattern, GRAYMAX 0; MMR data: the end-of-block.
   Bytes dictionary = {0x01, 8, 2, 0, 0, 0, 0, 0x00, 0x10, 0x01};
