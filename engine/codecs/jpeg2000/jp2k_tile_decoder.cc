@@ -10,6 +10,9 @@ struct Cursor {
   int64_t length = 0;
   int64_t pos = 0;
   [[nodiscard]] bool at(int64_t k, uint8_t b) const { return pos + k < length && data[pos + k] == b; }
+  // Moves past n bytes, stopping at the end: a marker cut by the end of the
+  // data leaves nothing after it.
+  void skip(int64_t n) { pos = n < length - pos ? pos + n : length; }
 };
 
 // Packet-header bits (ITU-T T.800 B.10.1): after a 0xFF byte the next byte
@@ -193,7 +196,7 @@ bool PacketReader::readHeader(JP2KResolution& res, JP2KPrecinct& precinct, int32
   }
   in.align();
   if (in.ended()) m_finished = true;
-  if (m_setup.order.eph && source.at(0, 0xFF) && source.at(1, 0x92)) source.pos += 2;
+  if (m_setup.order.eph && source.at(0, 0xFF) && source.at(1, 0x92)) source.skip(2);
   return !m_finished;
 }
 
@@ -203,7 +206,7 @@ bool PacketReader::read(int32_t c, int32_t r, int32_t p, int32_t layer) {
   JP2KResolution& res = tc.resolution(r);
   JP2KPrecinct& precinct = res.precincts[static_cast<size_t>(p)];
   m_style = tc.coding().cbStyle;
-  if (m_setup.order.sop && m_body.at(0, 0xFF) && m_body.at(1, 0x91)) m_body.pos += 6;
+  if (m_setup.order.sop && m_body.at(0, 0xFF) && m_body.at(1, 0x91)) m_body.skip(6);
   Cursor& source = m_setup.packedHeaders ? m_headers : m_body;
   if (!m_setup.packedHeaders && m_body.pos >= m_body.length) {
     m_finished = true;
