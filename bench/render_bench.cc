@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "../tests/platform/memory_document_client.h"
+#include "base/matrix.h"
 #include "picture_files.h"
 #include "platform/memory_stream.h"
 #include "platform/renderer.h"
 #include "raster/color_space.h"
-#include "raster/matrix.h"
 #include "raster/path.h"
 #include "raster/pixel_stages.h"
 #include "raster/rasterizer.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/rect.h"
 #include "raster/arena.h"
-#include "runtime/rect.h"
 
 namespace quorrin {
 class AppContext;

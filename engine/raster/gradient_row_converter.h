@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "raster/color_function.h"
 #include "raster/gradient_stops.h"
-#include "raster/matrix.h"
 #include "raster/pixel_stage.h"
 
 namespace quorrin {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "raster/gradient_stops.h"
-#include "raster/matrix.h"
 #include "raster/pixel_stage.h"
 
 namespace quorrin {

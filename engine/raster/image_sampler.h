@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "raster/matrix.h"
+#include "base/matrix.h"
 #include "raster/pixel_stage.h"
 #include "raster/resample_filter.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "raster/arena.h"
-#include "raster/matrix.h"
 
 namespace quorrin::imaging {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "raster/gradient_source.h"
-#include "raster/matrix.h"
 #include "raster/tiling_pattern.h"
 
 namespace quorrin::imaging {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/rect.h"
+#include "base/rect.h"
 
 namespace quorrin::imaging {
 

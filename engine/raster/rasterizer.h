@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
 #include "raster/arena.h"
-#include "raster/matrix.h"
 #include "raster/path.h"
 #include "raster/raster_view.h"
 #include "raster/scan_records.h"

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "base/matrix.h"
+#include "base/rect.h"
 #include "raster/arena.h"
-#include "raster/matrix.h"
 #include "raster/path.h"
-#include "runtime/rect.h"
 
 namespace quorrin {
 class AppContext;

@@ -11,19 +11,19 @@
 #include <new>
 #include <utility>
 
+#include "base/matrix.h"
 #include "foundation/bitmap.h"
 #include "foundation/buffer.h"
 #include "foundation/predefined_atoms.h"
 #include "platform/renderer.h"
 #include "raster/channel_converter.h"
 #include "raster/channel_format.h"
-#include "raster/image_sampler.h"
 #include "raster/color_space.h"
-#include "raster/matrix.h"
+#include "raster/image_sampler.h"
+#include "raster/path.h"
 #include "raster/path_fill_source.h"
 #include "raster/pixel_stages.h"
 #include "raster/surface.h"
-#include "raster/path.h"
 #include "render/compositing_program.h"
 #include "render/image_document.h"
 #include "render/image_renderer.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/rect.h"
 #include "raster/raster_view.h"
-#include "runtime/rect.h"
 
 namespace quorrin {
 class AppContext;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/struct_type.h"
+#include "base/matrix.h"
 #include "foundation/number_format.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
-#include "raster/matrix.h"
+#include "foundation/struct_type.h"
 
 namespace svg {
 namespace {

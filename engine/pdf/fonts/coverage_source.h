@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "raster/matrix.h"
-#include "runtime/rect.h"
+#include "base/matrix.h"
+#include "base/rect.h"
 
 namespace quorrin {
 class TransientHeap;

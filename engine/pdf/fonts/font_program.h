@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/matrix.h"
+#include "base/rect.h"
 #include "pdf/store/block.h"
-#include "raster/matrix.h"
 #include "runtime/cache.h"
 #include "runtime/counted.h"
-#include "runtime/rect.h"
 
 namespace quorrin::imaging {
 class Path;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/matrix.h"
 #include "dom/node.h"
 #include "raster/gradient_source.h"
-#include "raster/matrix.h"
 #include "raster/paint/node_holder.h"
 #include "raster/pattern_source.h"
 

@@ -17,11 +17,11 @@
 
 #include "../../fontscaler/test_support.h"
 #include "../store/pdf_test_support.h"
+#include "base/matrix.h"
 #include "pdf/fonts/cff_font_program.h"
 #include "pdf/fonts/font_program.h"
 #include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/block.h"
-#include "raster/matrix.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"

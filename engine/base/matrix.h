@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/rect.h"
+#include "base/rect.h"
 
 namespace quorrin::imaging {
 

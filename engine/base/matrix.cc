@@ -1,4 +1,4 @@
-#include "raster/matrix.h"
+#include "base/matrix.h"
 
 #include <algorithm>
 #include <cmath>

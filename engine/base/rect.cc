@@ -1,4 +1,4 @@
-#include "runtime/rect.h"
+#include "base/rect.h"
 
 #include <algorithm>
 
