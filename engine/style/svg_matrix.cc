@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/matrix.h"
 #include "foundation/number_format.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -13,20 +12,6 @@ namespace svg {
 namespace {
 
 using uft::Value;
-
-// The imaging code's matrix holds the same six floats in the same order.
-quorrin::imaging::Matrix toImaging(const Matrix& m) {
-  return quorrin::imaging::Matrix{m.a, m.b, m.c, m.d, m.e, m.f};
-}
-
-Matrix fromImaging(const quorrin::imaging::Matrix& m) { return Matrix(m.a, m.b, m.c, m.d, m.e, m.f); }
-
-// The matrix that applies first, then second.
-Matrix applyInOrder(const Matrix& first, const Matrix& second) {
-  quorrin::imaging::Matrix out;
-  quorrin::imaging::concatMatrix(out, toImaging(first), toImaging(second));
-  return fromImaging(out);
-}
 
 bool answerTransform(const uft::StructDescriptor*, void* payload, const Value& iface, void* out) {
   if (iface.word() != uft::predefinedAtomBareWord(uft::atoms::k_transform)) return false;
@@ -72,24 +57,6 @@ bool Matrix::queryTransform(const Value& value, Matrix* out) {
   if (!value.query(uft::predefinedAtom(uft::atoms::k_transform), &answer)) return false;
   *out = answer;
   return true;
-}
-
-void Matrix::postMultiply(const Matrix& m) { *this = applyInOrder(m, *this); }
-
-void Matrix::preMultiply(const Matrix& m) { *this = applyInOrder(*this, m); }
-
-bool Matrix::invert(Matrix* out) const {
-  quorrin::imaging::Matrix inverse;
-  if (quorrin::imaging::invertMatrix(inverse, toImaging(*this)) == 0) return false;
-  *out = fromImaging(inverse);
-  return true;
-}
-
-void Matrix::transformPoint(float* x, float* y) const {
-  float x0 = *x;
-  float y0 = *y;
-  *x = a * x0 + c * y0 + e;
-  *y = b * x0 + d * y0 + f;
 }
 
 }  // namespace svg
