@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../../test_io.h"
-#include "../../dom/fake_tree.h"
-#include "../raster_test_support.h"
+#include "../dom/fake_tree.h"
+#include "../raster/raster_test_support.h"
+#include "../test_io.h"
 #include "dom/data_sink.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -25,9 +25,9 @@
 #include "foundation/string.h"
 #include "foundation/value_parsers.h"
 #include "raster/gradient_source.h"
-#include "raster/paint/document_paint.h"
-#include "raster/paint/node_holder.h"
-#include "raster/paint/paint_server_reader.h"
+#include "paint/document_paint.h"
+#include "paint/node_holder.h"
+#include "paint/paint_server_reader.h"
 #include "raster/raster_pipeline.h"
 #include "style/css_color.h"
 #include "style/css_length.h"

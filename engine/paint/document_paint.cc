@@ -1,6 +1,6 @@
-#include "raster/paint/document_paint.h"
+#include "paint/document_paint.h"
 
-#include "raster/paint/paint_server_reader.h"
+#include "paint/paint_server_reader.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::imaging {

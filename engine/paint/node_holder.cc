@@ -1,4 +1,4 @@
-#include "raster/paint/node_holder.h"
+#include "paint/node_holder.h"
 
 namespace quorrin::imaging {
 

@@ -1,4 +1,4 @@
-#include "raster/paint/paint_server_reader.h"
+#include "paint/paint_server_reader.h"
 
 #include <set>
 #include <utility>
@@ -100,7 +100,7 @@ void readTransform(Matrix* out, int32_t flag, int32_t* flags, const mdom::Node& 
   if (value.isNull()) return;
   svg::Matrix m;
   if (!svg::Matrix::queryTransform(value, &m)) m = svg::Matrix();
-  *out = Matrix{m.a, m.b, m.c, m.d, m.e, m.f};
+  *out = m;
   *flags |= flag;
 }
 

@@ -2,8 +2,8 @@
 
 #include "base/matrix.h"
 #include "dom/node.h"
+#include "paint/node_holder.h"
 #include "raster/gradient_source.h"
-#include "raster/paint/node_holder.h"
 #include "raster/pattern_source.h"
 
 namespace quorrin::imaging {
