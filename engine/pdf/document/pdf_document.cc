@@ -203,7 +203,7 @@ dpdoc::Location* PDFDocument::getEnd() {
     LocationFields fields;
     fields.kind = LocationKind::kContent;
     fields.page = count - 1;
-    fields.position = PagePosition{count - 1, kEndField, kEndField, kEndField, 0, 1, 0};
+    fields.position = quorrin::pdf::text::contentEnd(count - 1);
     return static_cast<dpdoc::Location*>(PDFLocation::create(this, fields));
   });
 }

@@ -14,11 +14,6 @@ constexpr std::string_view kBookmarkStart = "#pdfloc(";
 constexpr int32_t kMaxLongFormPage = 99999999;
 constexpr size_t kMaxEscapedBookmark = 127;
 
-template <typename T>
-int order(T a, T b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
-}
-
 // Reads bookmark fields left to right.
 class BookmarkReader {
  public:
@@ -47,7 +42,7 @@ class BookmarkReader {
   std::optional<uint32_t> unsignedField() {
     if (take('E')) {
       if (peek() != ',' && peek() != ')') return std::nullopt;
-      return kEndField;
+      return quorrin::pdf::text::kEndOfContent;
     }
     std::optional<int64_t> value = digits();
     if (!value || *value > int64_t{UINT32_MAX}) return std::nullopt;
@@ -71,15 +66,6 @@ class BookmarkReader {
 
 }  // namespace
 
-int comparePositions(const PagePosition& a, const PagePosition& b) {
-  if (int c = order(a.context, b.context)) return c;
-  if (int c = order(a.operation, b.operation)) return c;
-  if (int c = order(a.glyph, b.glyph)) return c;
-  if (int c = order(a.character, b.character)) return c;
-  if (int c = order(a.part, b.part)) return c;
-  return order(a.after != 0, b.after != 0);
-}
-
 std::optional<int> compareLocations(const LocationFields& a, const LocationFields& b) {
   if (a.page != b.page) return a.page > b.page ? 1 : -1;
   switch (a.kind) {
@@ -95,7 +81,7 @@ std::optional<int> compareLocations(const LocationFields& a, const LocationField
     case LocationKind::kContent:
       if (b.kind == LocationKind::kPageStart) return 1;
       if (b.kind != LocationKind::kContent) return 0;
-      return comparePositions(a.position, b.position);
+      return quorrin::pdf::text::compareContentLocations(a.position, b.position);
     case LocationKind::kDestination:
       // The start of a page lies before everything else on it, this too.
       return b.kind == LocationKind::kPageStart ? 1 : 0;
@@ -105,10 +91,10 @@ std::optional<int> compareLocations(const LocationFields& a, const LocationField
 
 std::string formatBookmark(const LocationFields& fields, uint32_t length) {
   char text[128];
-  const PagePosition& p = fields.position;
+  const quorrin::pdf::text::ContentLocation& p = fields.position;
   if (fields.kind != LocationKind::kContent) {
     std::snprintf(text, sizeof text, "#pdfloc(%" PRIx32 ",%" PRId32 ")", length, fields.page);
-  } else if (p.operation == kEndField && p.glyph == kEndField && p.character == kEndField) {
+  } else if (quorrin::pdf::text::isContentEnd(p)) {
     std::snprintf(text, sizeof text, "#pdfloc(%" PRIx32 ",%" PRId32 ",E,E,E,%u,%u,%u)", length, p.context,
                   unsigned{p.part}, unsigned{p.after}, unsigned{p.extra});
   } else {
@@ -141,7 +127,7 @@ std::optional<LocationFields> parseBookmark(std::string_view text, int32_t pageC
     return std::nullopt;
   }
   fields.kind = LocationKind::kContent;
-  fields.position = PagePosition{fields.page, values[0], values[1], values[2], static_cast<uint8_t>(values[3]),
+  fields.position = quorrin::pdf::text::ContentLocation{fields.page, values[0], values[1], values[2], static_cast<uint8_t>(values[3]),
                                  static_cast<uint8_t>(values[4]), static_cast<uint8_t>(values[5])};
   return fields;
 }

@@ -5,28 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/content/content_location.h"
 #include "pdf/store/object.h"
 #include "platform/document.h"
 
 namespace empdf {
 
 class PDFDocument;
-
-// A position in the content of a page: compared field by field, `context`
-// signed and the rest unsigned, then `after` (0 before 1); `extra` takes no
-// part. All 0xFFFFFFFF in operation, glyph and character is the end of the
-// page's content.
-struct PagePosition {
-  int32_t context = 0;
-  uint32_t operation = 0;
-  uint32_t glyph = 0;
-  uint32_t character = 0;
-  uint8_t part = 0;
-  uint8_t after = 0;
-  uint8_t extra = 0;
-};
-[[nodiscard]] int comparePositions(const PagePosition& a, const PagePosition& b);
-inline constexpr uint32_t kEndField = 0xFFFFFFFF;
 
 // What a location names on its page.
 enum class LocationKind : int32_t {
@@ -42,7 +27,7 @@ struct LocationFields {
   LocationKind kind = LocationKind::kPageStart;
   int32_t page = 0;
   int32_t index = -1;       // item index for kinds 1 and 2
-  PagePosition position;    // kind 3 only
+  quorrin::pdf::text::ContentLocation position;  // kind 3 only
 };
 
 // "#pdfloc(" bookmarks. The short form "#pdfloc(<length hex>,<page>)" names

@@ -89,7 +89,7 @@ dpdoc::Location* PDFRenderer::getScreenEnd() {
   LocationFields fields;
   fields.kind = LocationKind::kContent;
   fields.page = m_currentPage;
-  fields.position = PagePosition{m_currentPage, kEndField, kEndField, kEndField, 0, 1, 0};
+  fields.position = quorrin::pdf::text::contentEnd(m_currentPage);
   return PDFLocation::create(m_document, fields);
 }
 

@@ -12,7 +12,7 @@ LocationFields content(int32_t page, uint32_t operation, uint32_t glyph, uint32_
   LocationFields fields;
   fields.kind = LocationKind::kContent;
   fields.page = page;
-  fields.position = PagePosition{page, operation, glyph, character, part, after, extra};
+  fields.position = quorrin::pdf::text::ContentLocation{page, operation, glyph, character, part, after, extra};
   return fields;
 }
 
@@ -25,8 +25,8 @@ LocationFields onPage(LocationKind kind, int32_t page, int32_t index = -1) {
 }
 
 bool sameFields(const LocationFields& a, const LocationFields& b) {
-  const PagePosition& p = a.position;
-  const PagePosition& q = b.position;
+  const quorrin::pdf::text::ContentLocation& p = a.position;
+  const quorrin::pdf::text::ContentLocation& q = b.position;
   return a.kind == b.kind && a.page == b.page && p.context == q.context && p.operation == q.operation &&
          p.glyph == q.glyph && p.character == q.character && p.part == q.part && p.after == q.after &&
          p.extra == q.extra;
@@ -43,7 +43,7 @@ TEST(BookmarkTest, EveryFormRoundTrips) {
       {onPage(LocationKind::kPageStart, 2), "#pdfloc(1a2b,2)"},
       {content(1, 12, 3, 4, 5, 1, 31), "#pdfloc(1a2b,1,12,3,4,5,1,31)"},
       {content(2, 0, 0, 0, 0, 0, 0), "#pdfloc(1a2b,2,0,0,0,0,0,0)"},
-      {content(2, kEndField, kEndField, kEndField, 0, 1, 0), "#pdfloc(1a2b,2,E,E,E,0,1,0)"},
+      {content(2, quorrin::pdf::text::kEndOfContent, quorrin::pdf::text::kEndOfContent, quorrin::pdf::text::kEndOfContent, 0, 1, 0), "#pdfloc(1a2b,2,E,E,E,0,1,0)"},
       {content(0, 4294967294u, 0, 7, 255, 0, 0), "#pdfloc(1a2b,0,4294967294,0,7,255,0,0)"},
   };
   for (const Case& c : cases) {
@@ -118,7 +118,7 @@ TEST(LocationCompareTest, OrdersLocationsOnAndAcrossPages) {
       {content(1, 2, 0, 0, 0, 0, 0), content(1, 1, 9, 9, 9, 1, 0), 1},
       {content(1, 2, 3, 4, 5, 0, 0), content(1, 2, 3, 4, 5, 1, 0), -1},
       {content(1, 2, 3, 4, 5, 1, 3), content(1, 2, 3, 4, 5, 1, 9), 0},
-      {content(1, kEndField, kEndField, kEndField, 0, 1, 0), content(1, 7, 0, 0, 0, 0, 0), 1},
+      {content(1, quorrin::pdf::text::kEndOfContent, quorrin::pdf::text::kEndOfContent, quorrin::pdf::text::kEndOfContent, 0, 1, 0), content(1, 7, 0, 0, 0, 0, 0), 1},
       {onPage(LocationKind::kDestination, 1), start1, 1},
       {start1, onPage(LocationKind::kDestination, 1), -1},
       {onPage(LocationKind::kDestination, 1), content(1, 3, 0, 0, 0, 0, 0), 0},
