@@ -50,11 +50,17 @@ uft::Value OverrideAccessor::get(const uft::Value& config) {
 }
 
 uft::Value ForwardingLengthContext::attributeValue(const uft::Value& configuration) {
-  if (configuration == uft::predefinedAtom(uft::atoms::k_em)) {
-    return getAttributeValue(m_context, environmentConfig(EnvironmentKey::kEm));
-  }
-  if (configuration == uft::predefinedAtom(uft::atoms::k_ex)) {
-    return getAttributeValue(m_context, environmentConfig(EnvironmentKey::kEx));
+  struct Named {
+    uft::AtomIndex atom;
+    EnvironmentKey key;
+  };
+  static constexpr Named kNamed[] = {{uft::atoms::k_em, EnvironmentKey::kEm},
+                                     {uft::atoms::k_ex, EnvironmentKey::kEx},
+                                     {uft::atoms::k_width, EnvironmentKey::kWidth},
+                                     {uft::atoms::k_height, EnvironmentKey::kHeight}};
+  uft::AtomIndex index = configuration.atomIndex();
+  for (const Named& named : kNamed) {
+    if (index == named.atom) return getAttributeValue(m_context, environmentConfig(named.key));
   }
   return getAttributeValue(m_context, configuration);
 }

@@ -59,8 +59,9 @@ class OverrideAccessor final : public AttributeForwarder::Accessor {
 class ForwardingLengthContext final : public css::LengthContext {
  public:
   explicit ForwardingLengthContext(ForwardingContext* context) : m_context(context) {}
-  // "em" and "ex" (atoms or configurations) read the font-relative
-  // reference values; any other configuration is asked as it is.
+  // The atoms "em", "ex", "width" and "height" read the reference values of
+  // their environment configurations; any other configuration is asked as
+  // it is.
   [[nodiscard]] uft::Value attributeValue(const uft::Value& configuration) override;
   [[nodiscard]] float dpi() override;
   [[nodiscard]] float rootFontSize() override;
