@@ -6,11 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "fontdata/area_coverage.h"
+
 namespace mtext::cts {
 
 namespace {
 
 constexpr double kUnit = 65536.0;
+// The cells of the rows rendered at once: a glyph's rows up to 2^16 cells
+// (256 KB) are one band, and the edges need no sorting then.
+constexpr int32_t kBandCells = 1 << 16;
 // Bounds on the work of one glyph: outlines come from font data.
 constexpr uint32_t kMaxEdges = 1u << 17;
 constexpr uint32_t kMaxRowEdges = 2048;
@@ -21,17 +26,6 @@ constexpr int64_t kMaxBitmapPixels = int64_t{1} << 24;
 
 int32_t floorPixel(int32_t v) { return v >> 16; }
 int32_t ceilPixel(int32_t v) { return int32_t((int64_t(v) + 0xFFFF) >> 16); }
-
-// Adds a piece of edge that stays inside one column `c` of the row (x from
-// xa to xb, height h with the edge's winding sign) to the difference array
-// `cover`: the column takes the part of h right of the piece, the next column
-// the rest, so that the running sum of `cover` is the winding-weighted area
-// of every column.
-inline void addPiece(double* cover, int32_t c, double xa, double xb, double h) {
-  const double right = h * ((c + 1) - (xa + xb) * 0.5);
-  cover[c] += right;
-  cover[c + 1] += h - right;
-}
 
 }  // namespace
 
@@ -47,7 +41,7 @@ void GlyphRasterizer::init(ClientMemory* memory, int32_t* status) {
   m_memory = memory;
   m_status = status;
   m_edges.init(memory, status, sizeof(Edge));
-  m_scratch.init(memory, status, sizeof(double));
+  m_scratch.init(memory, status, sizeof(uint32_t));
   m_tracker.reset(false);
 }
 
@@ -77,8 +71,7 @@ void GlyphRasterizer::addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     setError(m_status, kStatusScanTooComplex);
     return;
   }
-  Edge e = y0 < y1 ? Edge{x0, y0, x1, y1, 1, 0} : Edge{x1, y1, x0, y0, -1, 0};
-  e.slope = (double(e.x1) - e.x0) / (double(e.y1) - e.y0);
+  Edge e = y0 < y1 ? Edge{x0, y0, x1, y1, 1} : Edge{x1, y1, x0, y0, -1};
   m_edges.push(&e);
 }
 
@@ -120,21 +113,22 @@ void GlyphRasterizer::finish() {
 }
 
 // Whether every row has at most kMaxRowEdges active edges, found before any
-// row is written from the edges sorted by their lower end and their upper
-// ends in order. With the limits on the bitmap and the edges this bounds the
-// work of a glyph: a row costs its width and its edges, an edge the columns
-// it crosses.
+// row is written by counting the edges that start and end in each row. With
+// the limits on the bitmap and the edges this bounds the work of a glyph: a
+// row costs its width and its edges, an edge the columns it crosses.
 bool GlyphRasterizer::rowsWithinEdgeLimit(const Edge* edges, uint32_t count) {
-  std::vector<int32_t>& ends = m_ends;
-  ends.resize(count);
-  for (uint32_t i = 0; i < count; ++i) ends[i] = edges[i].y1;
-  std::sort(ends.begin(), ends.end());
-  uint32_t started = 0, ended = 0;
-  for (int32_t row = m_y0; row < m_y1 && started < count; ++row) {
-    const int64_t bottom = int64_t{row} * 65536, top = bottom + 0x10000;
-    while (started < count && edges[started].y0 < top) ++started;
-    while (ended < count && ends[ended] <= bottom) ++ended;
-    if (started - ended > kMaxRowEdges) return false;
+  std::vector<int32_t>& changes = m_rowChanges;
+  changes.assign(size_t(m_y1 - m_y0) + 1, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t first = std::max(floorPixel(edges[i].y0), m_y0), end = std::min(ceilPixel(edges[i].y1), m_y1);
+    if (first >= end) continue;
+    ++changes[size_t(first - m_y0)];
+    --changes[size_t(end - m_y0)];
+  }
+  int64_t active = 0;
+  for (int32_t change : changes) {
+    active += change;
+    if (active > kMaxRowEdges) return false;
   }
   return true;
 }
@@ -159,52 +153,13 @@ int64_t GlyphRasterizer::bitmapSize() const {
   return int64_t(m_x1 - m_x0) * (m_y1 - m_y0);
 }
 
-// Each active edge leaves, in every column it crosses inside the row, the
-// signed area on its right; the running sum of these along the row is the
+// Every edge leaves, in the cells of each row it crosses, the signed area on
+// its right (fontdata::coverage); the running sum of a row's cells is the
 // covered area of each pixel under the nonzero rule wherever contours do not
 // overlap inside a pixel (overlaps of the same direction count once, as the
-// magnitude is clamped to a full pixel). Exact for every single contour.
-void GlyphRasterizer::renderRow(int32_t row, const Edge* const* active, uint32_t activeCount, double* cover,
-                                uint8_t* out) {
-  const int32_t width = m_x1 - m_x0;
-  std::fill(cover, cover + width + 2, 0.0);
-  const double rowBottom = row, rowTop = row + 1.0, left = m_x0;
-  auto column = [width](double x) { return std::min(width - 1, std::max(0, int32_t(std::floor(x)))); };
-  for (uint32_t i = 0; i < activeCount; ++i) {
-    const Edge* e = active[i];
-    const double y0 = e->y0 / kUnit, y1 = e->y1 / kUnit;
-    const double x0 = e->x0 / kUnit - left, slope = e->slope;
-    const double ya = std::max(y0, rowBottom), yb = std::min(y1, rowTop);
-    if (yb <= ya) continue;
-    const double xa = x0 + slope * (ya - y0), xb = x0 + slope * (yb - y0);
-    const double w = e->winding;
-    int32_t c = column(std::min(xa, xb));
-    const int32_t last = column(std::max(xa, xb));
-    if (c == last) {
-      addPiece(cover, c, xa, xb, (yb - ya) * w);
-      continue;
-    }
-    // Cut at every column boundary the edge crosses, left to right.
-    const bool rising = xb > xa;
-    double px = rising ? xa : xb, py = rising ? ya : yb;
-    const double ex = rising ? xb : xa, ey = rising ? yb : ya;
-    const double dydx = (ey - py) / (ex - px);
-    for (; c < last; ++c) {
-      const double nx = c + 1, ny = py + (nx - px) * dydx;
-      addPiece(cover, c, px, nx, (rising ? ny - py : py - ny) * w);
-      px = nx;
-      py = ny;
-    }
-    addPiece(cover, last, px, ex, (rising ? ey - py : py - ey) * w);
-  }
-  double sum = 0;
-  for (int32_t col = 0; col < width; ++col) {
-    sum += cover[col];
-    const double scaled = std::fabs(sum) * kUnit;
-    out[col] = coverageByte(int64_t(scaled + 0.5));
-  }
-}
-
+// magnitude is capped at a full pixel). Exact for every single contour. The
+// rows are rendered in bands of at most kBandCells cells; a glyph taller
+// than one band has its edges sorted by top and walks them band by band.
 void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   if (*m_status != 0) return;
   int64_t size = bitmapSize();
@@ -216,28 +171,45 @@ void GlyphRasterizer::render(GlyphBitmap* bitmap) {
   if (width <= 0 || height <= 0) return;
   const uint32_t count = m_edges.count();
   Edge* edges = m_edges.items<Edge>();
-  std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   // Fewer edges than the limit cannot fill a row beyond it.
   if (count > kMaxRowEdges && !rowsWithinEdgeLimit(edges, count)) {
     setError(m_status, kStatusScanTooComplex);
     return;
   }
-  m_scratch.resize(uint32_t(width + 2));
+  const int32_t stride = width + 2;
+  const int32_t bandRows = std::clamp(kBandCells / stride, 1, height);
+  m_scratch.resize(uint32_t(stride) * uint32_t(bandRows));
   if (*m_status != 0) return;
-  double* cover = m_scratch.items<double>();
+  uint32_t* cells = m_scratch.items<uint32_t>();
+  std::fill(cells, cells + size_t(stride) * size_t(bandRows), 0u);
+  const bool banded = bandRows < height;
+  if (banded) std::sort(edges, edges + count, [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   std::vector<const Edge*>& active = m_active;
   active.clear();
   uint32_t next = 0;
-  for (int32_t r = 0; r < height; ++r) {
-    int32_t row = m_y0 + r;
-    int64_t bottom = int64_t(row) * 65536, top = bottom + 0x10000;
-    active.erase(std::remove_if(active.begin(), active.end(), [bottom](const Edge* e) { return e->y1 <= bottom; }),
-                 active.end());
-    while (next < count && edges[next].y0 < top) {
-      if (edges[next].y1 > bottom) active.push_back(&edges[next]);
-      ++next;
+  const double left = m_x0, right = width;
+  for (int32_t top = m_y0; top < m_y1; top += bandRows) {
+    const int32_t end = std::min(top + bandRows, m_y1);
+    const int64_t bandTop = int64_t(top) * 65536, bandBottom = int64_t(end) * 65536;
+    if (banded) {
+      active.erase(std::remove_if(active.begin(), active.end(), [bandTop](const Edge* e) { return e->y1 <= bandTop; }),
+                   active.end());
+      while (next < count && edges[next].y0 < bandBottom) {
+        if (edges[next].y1 > bandTop) active.push_back(&edges[next]);
+        ++next;
+      }
     }
-    renderRow(row, active.data(), uint32_t(active.size()), cover, bitmap->buffer + size_t(r) * width);
+    const uint32_t n = banded ? uint32_t(active.size()) : count;
+    for (uint32_t i = 0; i < n; ++i) {
+      const Edge& e = banded ? *active[i] : edges[i];
+      fontdata::coverage::addSegment(cells, stride, top, top, end, right, e.x0 / kUnit - left, e.y0 / kUnit,
+                                     e.x1 / kUnit - left, e.y1 / kUnit, double(e.winding * fontdata::coverage::kFullArea));
+    }
+    for (int32_t row = top; row < end; ++row) {
+      fontdata::coverage::sumRow(cells + size_t(row - top) * size_t(stride), 0, width, true,
+                                 bitmap->buffer + size_t(row - m_y0) * size_t(width),
+                                 [](int32_t area) { return coverageByte(area); });
+    }
   }
 }
 

@@ -57,20 +57,19 @@ class GlyphRasterizer final : public PathSink {
   struct Edge {
     int32_t x0, y0, x1, y1;  // 16.16, y0 < y1
     int32_t winding;         // +1 rising, -1 falling
-    double slope;            // dx / dy
   };
   void addLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
   bool rowsWithinEdgeLimit(const Edge* edges, uint32_t count);
-  void renderRow(int32_t row, const Edge* const* active, uint32_t activeCount, double* cover, uint8_t* out);
 
   ClientMemory* m_memory = nullptr;
   int32_t* m_status = nullptr;
   GrowableArray m_edges;
-  GrowableArray m_scratch;  // doubles: the cover differences of one row
+  GrowableArray m_scratch;  // the cells of a band of rows (fontdata::coverage)
   BoundsTracker m_tracker;
-  // Per-row work lists, kept between rows and glyphs.
+  // Work lists, kept between glyphs: the edges of the band, and the changes
+  // of the active edge count row by row.
   std::vector<const Edge*> m_active;
-  std::vector<int32_t> m_ends;
+  std::vector<int32_t> m_rowChanges;
   int32_t m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
   int32_t m_currentX = 0, m_currentY = 0;
 };

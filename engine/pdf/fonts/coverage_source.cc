@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "fontdata/area_coverage.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -16,8 +17,7 @@ namespace {
 constexpr float kTolerance = 1.0f / 16;  // flatness, in pixels
 constexpr int kMaxDepth = 15;
 constexpr int32_t kRowEnd = 2147483647;
-// The cells' unit: a full pixel's area.
-constexpr float kFullArea = 65536.0f;
+constexpr auto kFullArea = static_cast<float>(fontdata::coverage::kFullArea);
 // Work charged to the core thread's budget, so that long paths let the other
 // cooperative threads run.
 constexpr int32_t kWorkPerPathStep = 500;
@@ -166,6 +166,14 @@ void CoverageSource::flatten(const imaging::FloatPoint (&p)[4], int depth) {
   flatten(right, depth + 1);
 }
 
+// Adds the part of a segment inside the box's columns (x from its left side)
+// to the cells.
+void CoverageSource::addPiece(float topX, float topY, float bottomX, float bottomY, float height) {
+  m_edgeRows += fontdata::coverage::addSegment(m_cells, m_stride, m_box.y0, m_box.y0, m_box.y1,
+                                               static_cast<float>(m_box.x1 - m_box.x0), topX, topY, bottomX,
+                                               bottomY, height);
+}
+
 // Adds a segment to the cells. Its parts left of the box run down the box's
 // left side (they keep their winding for every pixel of the row), its parts
 // right of the box and outside its rows cover none of its pixels.
@@ -211,63 +219,6 @@ void CoverageSource::addLine(imaging::FloatPoint p, imaging::FloatPoint q) {
   }
 }
 
-// Adds a piece of segment inside the box's columns (x from its left side),
-// row by row.
-void CoverageSource::addPiece(float topX, float topY, float bottomX, float bottomY, float height) {
-  const float yTop = std::max(topY, static_cast<float>(m_box.y0));
-  const float yBottom = std::min(bottomY, static_cast<float>(m_box.y1));
-  if (yBottom <= yTop) return;
-  const auto first = static_cast<int32_t>(std::floor(yTop));
-  const auto end = static_cast<int32_t>(std::ceil(yBottom));
-  m_edgeRows += end - first;
-  const float slope = (bottomX - topX) / (bottomY - topY);
-  const auto width = static_cast<float>(m_box.x1 - m_box.x0);
-  uint32_t* cells = m_cells + static_cast<ptrdiff_t>(first - m_box.y0) * m_stride;
-  for (int32_t row = first; row < end; ++row, cells += m_stride) {
-    const float ya = std::max(topY, static_cast<float>(row));
-    const float yb = std::min(bottomY, static_cast<float>(row + 1));
-    const float xa = ya == topY ? topX : topX + slope * (ya - topY);
-    const float xb = yb == bottomY ? bottomX : topX + slope * (yb - topY);
-    addToRow(cells, std::clamp(xa, 0.0f, width), std::clamp(xb, 0.0f, width), (yb - ya) * height);
-  }
-}
-
-// Adds a piece of segment inside one row, from xa to xb over the signed
-// height h (in cell units): each column it crosses takes the area right of
-// the piece within the column, the next column the rest of the piece's
-// height there, so the running sum of the cells is the winding-weighted area
-// of every pixel. The cells take whole units; the last one takes what the
-// others leave of the piece's whole height, so no rounding is left over in
-// the rest of the row.
-inline void CoverageSource::addToRow(uint32_t* cells, float xa, float xb, float h) {
-  const float xl = std::min(xa, xb), xr = std::max(xa, xb);
-  const auto c0 = static_cast<int32_t>(xl);
-  const auto c1 = static_cast<int32_t>(xr);
-  const auto total = static_cast<int32_t>(h);
-  if (c0 == c1) {
-    const auto right = static_cast<int32_t>(h * (static_cast<float>(c0 + 1) - (xl + xr) * 0.5f));
-    cells[c0] += static_cast<uint32_t>(right);
-    cells[c0 + 1] += static_cast<uint32_t>(total - right);
-    return;
-  }
-  // Running sums of what the columns take, s the height per unit of x.
-  const float s = h / (xr - xl);
-  const float w0 = static_cast<float>(c0 + 1) - xl;
-  auto previous = static_cast<int32_t>(0.5f * s * w0 * w0);
-  cells[c0] += static_cast<uint32_t>(previous);
-  // The columns between take s each, half of it right of the piece.
-  float sum = s * (w0 + 0.5f);
-  for (int32_t c = c0 + 1; c < c1; ++c, sum += s) {
-    const auto now = static_cast<int32_t>(sum);
-    cells[c] += static_cast<uint32_t>(now - previous);
-    previous = now;
-  }
-  const float w1 = xr - static_cast<float>(c1);
-  const auto last = static_cast<int32_t>(s * (w0 + static_cast<float>(c1 - c0 - 1) + w1 * (1 - 0.5f * w1)));
-  cells[c1] += static_cast<uint32_t>(last - previous);
-  cells[c1 + 1] += static_cast<uint32_t>(total - last);
-}
-
 void CoverageSource::beginRow(int32_t row) {
   m_row = row;
   m_rowBuilt = false;
@@ -275,19 +226,11 @@ void CoverageSource::beginRow(int32_t row) {
   m_kind = kRunEmpty;
 }
 
-// Sums the current row's cells from the box's left side into coverage bytes
-// (the sums wrap modulo 2^32: a winding-weighted area is far smaller).
+// Sums the current row's cells from the box's left side into coverage bytes.
 void CoverageSource::buildRow() {
-  const uint32_t* cells = m_cells + static_cast<ptrdiff_t>(m_row - m_box.y0) * m_stride - m_box.x0;
-  uint32_t sum = 0;
-  for (int32_t x = m_box.x0; x < m_bounds.x0; ++x) sum += cells[x];
-  uint8_t* out = m_bytes - m_bounds.x0;
-  for (int32_t x = m_bounds.x0; x < m_bounds.x1; ++x) {
-    sum += cells[x];
-    int64_t area = static_cast<int32_t>(sum);
-    area = std::min<int64_t>(area < 0 ? -area : area, 65536);
-    out[x] = static_cast<uint8_t>((area * 255 + 32768) >> 16);
-  }
+  uint32_t* cells = m_cells + static_cast<ptrdiff_t>(m_row - m_box.y0) * m_stride;
+  fontdata::coverage::sumRow(cells, m_bounds.x0 - m_box.x0, m_bounds.x1 - m_bounds.x0, false, m_bytes,
+                             [](int32_t area) { return static_cast<uint8_t>((area * 255 + 32768) >> 16); });
   m_rowBuilt = true;
 }
 

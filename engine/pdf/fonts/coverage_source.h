@@ -53,7 +53,6 @@ class CoverageSource {
   void walk(const imaging::Path& path);
   void addLine(imaging::FloatPoint p, imaging::FloatPoint q);
   void addPiece(float topX, float topY, float bottomX, float bottomY, float height);
-  static void addToRow(uint32_t* cells, float xa, float xb, float h);
   void flatten(const imaging::FloatPoint (&p)[4], int depth);
   void buildRow();
 
