@@ -279,31 +279,6 @@ TextRun* leveledRun(const V& levels, int32_t paragraphLevel) {
   return run;
 }
 
-// The visual order of UAX #9 L2: reverse every span at or above each level,
-// from the highest down to the lowest odd one.
-V visualOrder(const V& levels) {
-  V order(levels.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = int32_t(k);
-  int32_t top = *std::max_element(levels.begin(), levels.end());
-  int32_t lowestOdd = top;
-  for (int32_t l : levels) {
-    if ((l & 1) != 0) lowestOdd = std::min(lowestOdd, l);
-  }
-  for (int32_t level = top; level >= lowestOdd && level > 0; --level) {
-    for (size_t k = 0; k < order.size();) {
-      if (levels[size_t(order[k])] < level) {
-        ++k;
-        continue;
-      }
-      size_t e = k;
-      while (e < order.size() && levels[size_t(order[e])] >= level) ++e;
-      std::reverse(order.begin() + long(k), order.begin() + long(e));
-      k = e;
-    }
-  }
-  return order;
-}
-
 TEST(LineMeasurement, NeighboursFollowTheVisualOrder) {
   struct Case {
     V levels;

@@ -4,6 +4,7 @@
 // text tests.
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -56,6 +57,31 @@ inline std::vector<int32_t> itemCodes(const TextRun* run) {
   std::vector<int32_t> out;
   for (int32_t i = 0; i < TextRun::itemCount(run); ++i) out.push_back(TextRun::itemCode(run, i));
   return out;
+}
+
+// The visual order of UAX #9 L2: reverse every span at or above each level,
+// from the highest down to the lowest odd one.
+inline std::vector<int32_t> visualOrder(const std::vector<int32_t>& levels) {
+  std::vector<int32_t> order(levels.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = int32_t(k);
+  int32_t top = *std::max_element(levels.begin(), levels.end());
+  int32_t lowestOdd = top;
+  for (int32_t l : levels) {
+    if ((l & 1) != 0) lowestOdd = std::min(lowestOdd, l);
+  }
+  for (int32_t level = top; level >= lowestOdd && level > 0; --level) {
+    for (size_t k = 0; k < order.size();) {
+      if (levels[size_t(order[k])] < level) {
+        ++k;
+        continue;
+      }
+      size_t e = k;
+      while (e < order.size() && levels[size_t(order[e])] >= level) ++e;
+      std::reverse(order.begin() + long(k), order.begin() + long(e));
+      k = e;
+    }
+  }
+  return order;
 }
 
 }  // namespace mtext::cts
