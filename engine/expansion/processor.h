@@ -46,6 +46,17 @@ class ProcessorHost {
   virtual void update() = 0;
 };
 
+// The page count of one page set, as the renderer keeps it.
+//
+// Glossary: a page set is a run of pages that layout produces in one piece
+// (an "rvt:pageset" element of the layout result, numbered by its
+// "xda:chunks" attribute); positions are places in the source text.
+struct PageSetRecord {
+  int32_t pageCount = 0;
+  uint32_t word = 0;  // the renderer's; not touched here
+  uint8_t finished = 0;
+};
+
 // An element kind that the document defines itself (name ids from 0x1dc01).
 struct OwnNameRecord {
   uint32_t flags = 0;         // 0x1 attachment allowed, 0x100 presentation attributes
@@ -133,6 +144,22 @@ class Processor : private DocumentNameTable {
   // environment under "page-layout" and made on first use; null before
   // attachSourceDOM.
   [[nodiscard]] uft::Value sharedDocumentCache();
+
+  // Page sets of the layout result, as the splicing layer shows it. Set
+  // numbers above kMaxPageSets are taken for no set: they would alias once
+  // packed into 15 bits.
+  static constexpr int32_t kMaxPageSets = 32767;
+  // Fills records[0..count) from the whole result: pages before the first
+  // set count into record 0 (when there is one); the walk stops at a set
+  // whose number is not below count.
+  void countPages(PageSetRecord* records, int32_t count);
+  // The pages of set setNumber and whether its layout is finished; 0 and
+  // false when there is no such set.
+  [[nodiscard]] int32_t countPagesOfSet(int32_t setNumber, bool* finished);
+  // The set number of the nearest ancestor-or-self that carries one; -1 for
+  // a number that is no integer or lies outside 0 to kMaxPageSets; 0 when
+  // none carries one.
+  [[nodiscard]] int32_t chunkNumberOf(const mdom::Node& node);
 
   // The reading environment. Each setter stores a value that differs from
   // the one held and marks what depends on it; the value already held marks
