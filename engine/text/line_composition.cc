@@ -85,32 +85,13 @@ class Composer {
     return false;
   }
 
-  // Measures the cluster [i, e) into the line: trailing white space is
-  // deferred until something follows it, a tab opens a tab segment.
+  // Takes the cluster [i, e) into the line; a tab opens a tab segment
+  // when there are tab stops.
   void measureCluster(LineState* st, int32_t i, int32_t e) {
-    int32_t cls = TextRun::itemBreakClass(m_run, i);
-    if (cls != kTabClass) {
-      if (m_breaker->defersAtLineEnd(m_breaker, cls, m_end) != 0) {
-        st->pendingEnd = e;
-        return;
-      }
-      measureDeferred(st);
-      LineState::appendCluster(st, m_breaker, m_run, i, e);
-    } else if (m_tabStops != nullptr) {
+    if (m_tabStops != nullptr && TextRun::itemBreakClass(m_run, i) == kTabClass) {
       openTab(st, i, e);
     } else {
-      // Without tab stops a tab adds no length, but the line still holds
-      // it: a line of such tabs must not end where it started.
-      measureDeferred(st);
-      st->measuredEnd = st->pendingEnd = e;
-    }
-  }
-
-  void measureDeferred(LineState* st) {
-    for (int32_t k = st->measuredEnd; k < st->pendingEnd;) {
-      int32_t e = TextRun::clusterEnd(m_run, k, st->pendingEnd);
-      LineState::appendCluster(st, m_breaker, m_run, k, e);
-      k = e;
+      LineState::takeCluster(st, m_breaker, m_run, i, e, m_end);
     }
   }
 
@@ -152,7 +133,7 @@ class Composer {
 };
 
 void Composer::openTab(LineState* st, int32_t i, int32_t e) {
-  measureDeferred(st);
+  LineState::measureDeferred(st, m_breaker, m_run);
   TextRun::setItemAdjust(m_run, i, 0.0f, 0.0f, 0.0f, 0.0f);
   LineState::appendCluster(st, m_breaker, m_run, i, e);
   float n = GlueAccumulator::naturalLength(st->accumulator);

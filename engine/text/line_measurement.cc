@@ -216,6 +216,31 @@ void LineState::appendCluster(LineState* st, const LineBreaker* b, TextRun* run,
   }
 }
 
+void LineState::takeCluster(LineState* st, const LineBreaker* b, TextRun* run, int32_t start,
+                            int32_t end, int32_t rangeEnd) {
+  int32_t cls = TextRun::itemBreakClass(run, start);
+  if (cls != kTabClass && b->defersAtLineEnd(b, cls, rangeEnd) != 0) {
+    st->pendingEnd = end;
+    return;
+  }
+  measureDeferred(st, b, run);
+  if (cls != kTabClass) {
+    appendCluster(st, b, run, start, end);
+  } else {
+    // A tab without tab stops adds no length, but the line still holds it:
+    // a line of such tabs must not end where it started.
+    st->measuredEnd = st->pendingEnd = end;
+  }
+}
+
+void LineState::measureDeferred(LineState* st, const LineBreaker* b, TextRun* run) {
+  for (int32_t k = st->measuredEnd; k < st->pendingEnd;) {
+    int32_t e = TextRun::clusterEnd(run, k, st->pendingEnd);
+    appendCluster(st, b, run, k, e);
+    k = e;
+  }
+}
+
 void distributeAdjustment(TextRun* run, const GlueResolution* resolution, int32_t from,
                           int32_t to, int32_t lineStart, int32_t lineEnd, int32_t tabItem,
                           const LineBreaker* b, int32_t writeBefore, int32_t glueEnabled) {

@@ -58,6 +58,14 @@ struct LineState {
   // cluster already measured.
   static void appendCluster(LineState* state, const LineBreaker* breaker, TextRun* run,
                             int32_t start, int32_t end);
+  // Takes the cluster [start, end) of a range ending at rangeEnd into the
+  // line: white space that the breaker lets trail a line is deferred (only
+  // pendingEnd moves) until something follows it; a tab is held without
+  // length; anything else is measured after the deferred clusters.
+  static void takeCluster(LineState* state, const LineBreaker* breaker, TextRun* run,
+                          int32_t start, int32_t end, int32_t rangeEnd);
+  // Measures the deferred clusters [measuredEnd, pendingEnd).
+  static void measureDeferred(LineState* state, const LineBreaker* breaker, TextRun* run);
 };
 
 // The clusters visually next to the cluster [start, end) among the items of

@@ -10,8 +10,10 @@
 
 #include "text/break_classification.h"
 #include "text/line_breaker.h"
+#include "text/line_list.h"
 #include "text/line_measurement.h"
 #include "text/locale_record.h"
+#include "text/paragraph_setting.h"
 #include "text/text_run.h"
 #include "text_test_support.h"
 
@@ -142,6 +144,56 @@ TEST(LineComposition, OverflowPushedInWhenItsSpacesShrinkEnough) {
   EXPECT_EQ(r.naturalLength, 70.0f);
   EXPECT_EQ(r.setLength, 66.0f);
   EXPECT_EQ(TextRun::itemSpaceAfter(line.run, 2), -2.0f);
+}
+
+TEST(ParagraphSetting, MinimumContentWidth) {
+  struct Case {
+    const char* text;
+    float width;
+  };
+  const Case kCases[] = {
+      {"aa bbbb c", 40},     // the longest word; trailing spaces do not count
+      {"aaaa", 40},          // no opportunity: the whole range
+      {"a   bb    ", 20},
+      {"", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Line line(c.text);
+    EXPECT_EQ(minContentWidth(line.run, 0, line.count(), line.breaker), c.width);
+  }
+}
+
+TEST(ParagraphSetting, LinesGoIntoTheSlots) {
+  struct Case {
+    const char* what;
+    std::vector<V> slots;  // {width, repeat}
+    int32_t stop;
+    V ranges;  // lineStart, contentEnd, nextStart per slot taken
+  };
+  const Case kCases[] = {
+      {"one slot repeated three times", {{45, 3}}, 11, {0, 5, 6, 6, 11, 11}},
+      {"fewer slots than lines", {{25, 2}}, 6, {0, 2, 3, 3, 5, 6}},
+      {"slots of different widths", {{20, 1}, {100, 1}}, 11, {0, 2, 3, 3, 11, 11}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Line line("aa bb cc dd");
+    int32_t status = 0;
+    LineList* list = LineList::create(heapClient(), &status);
+    for (const V& s : c.slots) LineList::addSlot(list, float(s[0]), 1, 0, s[1]);
+    EXPECT_EQ(composeParagraph(line.run, 0, line.count(), list, 0, line.breaker, nullptr,
+                               nullptr),
+              c.stop);
+    V ranges;
+    for (int32_t k = 0; k < LineList::cursor(list); ++k) {
+      int32_t a = 0, b = 0, d = 0;
+      LineList::slotRange(list, k, &a, &b, &d);
+      ranges.insert(ranges.end(), {a, b, d});
+    }
+    EXPECT_EQ(ranges, c.ranges);
+    LineList::destroy(list);
+  }
 }
 
 struct FixedStop {

@@ -1,0 +1,74 @@
+#include "text/paragraph_setting.h"
+
+#include <algorithm>
+
+#include "text/glue_accumulator.h"
+#include "text/line_breaker.h"
+#include "text/line_composition.h"
+#include "text/line_list.h"
+#include "text/line_measurement.h"
+#include "text/text_run.h"
+
+namespace mtext::cts {
+namespace {
+
+constexpr int32_t kBreakAllowed = 2;
+
+}  // namespace
+
+float minContentWidth(TextRun* run, int32_t start, int32_t end, LineBreaker* breaker) {
+  if (TextRun::errorCode(run) != 0 || start >= end) return 0.0f;
+  int32_t status = 0;
+  GlueAccumulator* acc = GlueAccumulator::create(TextRun::client(run), &status);
+  if (acc == nullptr) {
+    TextRun::setError(run, status);
+    return 0.0f;
+  }
+  for (int32_t i = end - 1; i >= start; --i) end += TextRun::restoreReplacedItems(run, i, 1);
+  LineState st = LineState::begin(run, start, acc, 1);
+  float result = 0.0f;
+  for (int32_t i = start; i < end;) {
+    int32_t e = TextRun::clusterEnd(run, i, end);
+    LineState::takeCluster(&st, breaker, run, i, e, end);
+    uint32_t boundary = TextRun::boundaryValue(run, e);
+    if (TextRun::breakAction(run, e) >= kBreakAllowed && boundaryCharacterStart(boundary) != 0) {
+      result = std::max(result, GlueAccumulator::minimumLength(acc));
+      // The segment restarts at e; its deferred trailing clusters are dropped.
+      GlueAccumulator::reset(acc);
+      st = LineState::begin(run, e, acc, 1);
+    }
+    i = e;
+  }
+  GlueAccumulator::destroy(acc);
+  return result;
+}
+
+int32_t composeParagraph(TextRun* run, int32_t start, int32_t end, LineList* list,
+                         int32_t hyphenationMode, LineBreaker* breaker, DecimalTest* decimalTest,
+                         Hyphenator* hyphenator) {
+  if (TextRun::errorCode(run) != 0 || start >= end) return start;
+  int32_t d = start;
+  while (end > d) {
+    int32_t slot = LineList::takeNextSlot(list);
+    if (LineList::errorCode(list) != 0) {
+      TextRun::setError(run, LineList::errorCode(list));
+      break;
+    }
+    if (slot < 0) break;
+    LineListTabStops tabs{{tabStopSource}, list, slot};
+    LineResult line{};
+    int32_t newEnd = composeLines(run, d, end, LineList::slotWidth(list, slot),
+                                  LineList::slotForceProgress(list, slot), hyphenationMode,
+                                  breaker, &tabs.base, decimalTest, hyphenator, &line);
+    if (TextRun::errorCode(run) != 0) break;
+    LineList::setSlotNaturalLength(list, slot, line.naturalLength);
+    LineList::setSlotHasTab(list, slot, line.hasTab);
+    LineList::setSlotRange(list, slot, d, line.contentEnd, line.nextStart);
+    LineList::setSlotSetLength(list, slot, line.setLength);
+    d = line.nextStart;
+    end = newEnd;
+  }
+  return d;
+}
+
+}  // namespace mtext::cts
