@@ -87,40 +87,46 @@ LineSlot* LineList::slot(int32_t i, int32_t code) {
   return &m_slots[i];
 }
 
+template <typename T>
+T LineList::field(int32_t i, T LineSlot::*member, int32_t code) {
+  LineSlot* s = slot(i, code);
+  return s == nullptr ? T() : s->*member;
+}
+
+template <typename T>
+void LineList::setField(int32_t i, T LineSlot::*member, int32_t code, T value) {
+  if (LineSlot* s = slot(i, code)) s->*member = value;
+}
+
 float LineList::slotWidth(LineList* l, int32_t i) {
-  LineSlot* s = l->slot(i, 0x00821E02);
-  return s == nullptr ? 0.0f : s->width;
+  return l->field(i, &LineSlot::width, 0x00821E02);
 }
 void LineList::setSlotWidth(LineList* l, int32_t i, float v) {
-  if (LineSlot* s = l->slot(i, 0x008C1E02)) s->width = v;
+  l->setField(i, &LineSlot::width, 0x008C1E02, v);
 }
 int32_t LineList::slotForceProgress(LineList* l, int32_t i) {
-  LineSlot* s = l->slot(i, 0x00961E02);
-  return s == nullptr ? 0 : s->forceProgress;
+  return l->field(i, &LineSlot::forceProgress, 0x00961E02);
 }
 void LineList::setSlotForceProgress(LineList* l, int32_t i, int32_t v) {
-  if (LineSlot* s = l->slot(i, 0x00A01E02)) s->forceProgress = v;
+  l->setField(i, &LineSlot::forceProgress, 0x00A01E02, v);
 }
 float LineList::slotNaturalLength(LineList* l, int32_t i) {
-  LineSlot* s = l->slot(i, 0x00A91E02);
-  return s == nullptr ? 0.0f : s->naturalLength;
+  return l->field(i, &LineSlot::naturalLength, 0x00A91E02);
 }
 void LineList::setSlotNaturalLength(LineList* l, int32_t i, float v) {
-  if (LineSlot* s = l->slot(i, 0x00B31E02)) s->naturalLength = v;
+  l->setField(i, &LineSlot::naturalLength, 0x00B31E02, v);
 }
 float LineList::slotSetLength(LineList* l, int32_t i) {
-  LineSlot* s = l->slot(i, 0x00BC1E02);
-  return s == nullptr ? 0.0f : s->setLength;
+  return l->field(i, &LineSlot::setLength, 0x00BC1E02);
 }
 void LineList::setSlotSetLength(LineList* l, int32_t i, float v) {
-  if (LineSlot* s = l->slot(i, 0x00C61E02)) s->setLength = v;
+  l->setField(i, &LineSlot::setLength, 0x00C61E02, v);
 }
 int32_t LineList::slotHasTab(LineList* l, int32_t i) {
-  LineSlot* s = l->slot(i, 0x00CF1E02);
-  return s == nullptr ? 0 : s->hasTab;
+  return l->field(i, &LineSlot::hasTab, 0x00CF1E02);
 }
 void LineList::setSlotHasTab(LineList* l, int32_t i, int32_t v) {
-  if (LineSlot* s = l->slot(i, 0x00D91E02)) s->hasTab = v;
+  l->setField(i, &LineSlot::hasTab, 0x00D91E02, v);
 }
 void LineList::slotRange(LineList* l, int32_t i, int32_t* start, int32_t* contentEnd,
                          int32_t* nextStart) {
@@ -138,8 +144,7 @@ void LineList::setSlotRange(LineList* l, int32_t i, int32_t start, int32_t conte
   }
 }
 GlyphProgram* LineList::slotProgram(LineList* l, int32_t i) {
-  LineSlot* s = l->slot(i, 0x012D1E02);
-  return s == nullptr ? nullptr : s->program;
+  return l->field(i, &LineSlot::program, 0x012D1E02);
 }
 void LineList::setSlotProgram(LineList* l, int32_t i, GlyphProgram* program) {
   LineSlot* s = l->slot(i, 0x01211E02);

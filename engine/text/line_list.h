@@ -79,6 +79,10 @@ class LineList {
  private:
   explicit LineList(Client* client) : m_client(client), m_slots(client) {}
   LineSlot* slot(int32_t i, int32_t code);
+  template <typename T>
+  T field(int32_t i, T LineSlot::*member, int32_t code);
+  template <typename T>
+  void setField(int32_t i, T LineSlot::*member, int32_t code, T value);
 
   int32_t m_error = 0;
   Client* m_client;
