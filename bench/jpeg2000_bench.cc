@@ -18,6 +18,7 @@
 #include "codecs/jpeg2000/jp2k_image.h"
 #include "codecs/jpeg2000/jp2k_wavelet.h"
 
+namespace quorrin::jp2k {
 namespace {
 
 std::string corpusDir() {
@@ -182,3 +183,4 @@ void BM_CorpusOracle(benchmark::State& state) {
 BENCHMARK(BM_CorpusOracle)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace quorrin::jp2k

@@ -8,6 +8,8 @@
 
 namespace {
 
+namespace jp2k = quorrin::jp2k;
+
 // Each input is decoded five times over (every tile at two levels, the
 // whole codestream, twice from kept state): images of more samples than this
 // are opened but not decoded, and longer inputs are left alone, so that one
@@ -21,23 +23,23 @@ constexpr size_t kMaxInputBytes = size_t{1} << 14;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInputBytes) return 0;
-  JP2KSetMemFuncs(&JP2KPlainMemFuncs());
-  JP2KMemorySource source{data, static_cast<int64_t>(size), 0};
-  JP2KImage image;
-  const int32_t opened = size % 2 == 1 ? image.openWithCallbacks(&source, JP2KMemorySourceCallbacks())
-                                       : image.open(&source, JP2KMemorySourceCallbacks());
+  jp2k::JP2KSetMemFuncs(&jp2k::JP2KPlainMemFuncs());
+  jp2k::JP2KMemorySource source{data, static_cast<int64_t>(size), 0};
+  jp2k::JP2KImage image;
+  const int32_t opened = size % 2 == 1 ? image.openWithCallbacks(&source, jp2k::JP2KMemorySourceCallbacks())
+                                       : image.open(&source, jp2k::JP2KMemorySourceCallbacks());
   if (opened != 0) return 0;
-  const JP2KGeometry& g = image.geometry();
+  const jp2k::JP2KGeometry& g = image.geometry();
   const int64_t samples = (static_cast<int64_t>(g.width()) - g.xOrigin()) *
                           (static_cast<int64_t>(g.height()) - g.yOrigin()) * g.components();
   if (samples > kMaxSamples || image.numTiles() > 64) return 0;
   try {
     (void)image.getNumColorChannels();
-  } catch (const JP2KErrorRecord&) {
+  } catch (const jp2k::JP2KErrorRecord&) {
     return 0;
   }
   for (int32_t t = 0; t < image.numTiles(); ++t) {
-    JP2KImageData out;
+    jp2k::JP2KImageData out;
     image.decodeRegion(t, image.numLevels(), 8, 255, 0, &out);
     image.decodeTile(t, 0, 16, 65535, 0);
   }
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // packets.
   image.keepReconstructionsOn();
   for (int32_t t = 0; t < image.numTiles(); ++t) {
-    JP2KImageData low, full;
+    jp2k::JP2KImageData low, full;
     image.decodeRegion(t, 0, 8, 255, 0, &low);
     image.decodeRegion(t, image.numLevels(), 8, 255, 0, &full);
   }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+namespace quorrin::jp2k {
+
 namespace {
 
 constexpr int32_t kNoMemory = 8;
@@ -77,3 +79,5 @@ int32_t JP2KByteBuffer::appendBytes(const uint8_t* source, int32_t n) {
   }
   return 0;
 }
+
+}  // namespace quorrin::jp2k

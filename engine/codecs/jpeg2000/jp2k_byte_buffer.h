@@ -4,6 +4,8 @@
 
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 // A byte buffer that grows in fixed steps (the initial size), with room for
 // a caller's pending bits (bitBuffer/bitCount) while it packs samples into
 // bytes. The record does nothing on its own: init, initWith or wrap set it
@@ -39,3 +41,5 @@ struct JP2KByteBuffer {
  private:
   int32_t appendByte(uint8_t byte);
 };
+
+}  // namespace quorrin::jp2k

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace quorrin::jp2k {
+
 // Big-endian reads over bytes held in memory (a marker segment, a box). A
 // read past the end marks the reader bad and yields 0.
 class JP2KByteReader {
@@ -31,3 +33,5 @@ class JP2KByteReader {
   int64_t m_at = 0;
   bool m_ok = true;
 };
+
+}  // namespace quorrin::jp2k

@@ -5,6 +5,8 @@
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 #include "codecs/jpeg2000/jp2k_mq_decoder.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 
 enum : uint16_t {
@@ -318,3 +320,5 @@ void JP2KCodeBlockDecoder::decode(const JP2KCodeBlockParams& params, int32_t* ou
   run(params);
   write(params, out, stride);
 }
+
+}  // namespace quorrin::jp2k

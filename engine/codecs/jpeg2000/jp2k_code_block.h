@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace quorrin::jp2k {
+
 // Code-block (tier-1) decoding of ITU-T T.800 Annex D: significance
 // propagation, magnitude refinement and cleanup passes over the MQ decoder,
 // with every code-block style (bypass, context reset, termination on each
@@ -95,3 +97,5 @@ class JP2KCodeBlockDecoder {
   int32_t m_height = 0;
   int32_t m_droppedPlanes = 0;
 };
+
+}  // namespace quorrin::jp2k

@@ -4,6 +4,8 @@
 
 #include "codecs/jpeg2000/jp2k_byte_reader_internal.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 
 using SegmentBytes = JP2KByteReader;
@@ -221,3 +223,5 @@ float JP2KBandStep(const JP2KQuantParams& q, int32_t band, int32_t levels, int32
   const float m = static_cast<float>(q.bandMantissa(band));
   return std::ldexp(1.0f + m * 0.00048828125f, depth + gain - e);
 }
+
+}  // namespace quorrin::jp2k

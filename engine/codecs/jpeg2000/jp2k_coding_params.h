@@ -6,6 +6,8 @@
 #include "codecs/jpeg2000/jp2k_geometry.h"
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 // The records of a codestream's main header and tile-part headers (ITU-T
 // T.800 Annex A): coding style (COD, COC), quantisation (QCD, QCC),
 // region of interest (RGN), progression changes (POC) and packed packet
@@ -132,3 +134,5 @@ enum JP2KMarker : uint16_t {
 // LH, 2 HH): 2^(R + gain - e) (1 + m / 2^11).
 [[nodiscard]] float JP2KBandStep(const JP2KQuantParams& q, int32_t band, int32_t levels,
                                  int32_t depth);
+
+}  // namespace quorrin::jp2k

@@ -3,6 +3,8 @@
 #include "codecs/jpeg2000/jp2k_image_data.h"
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 void JP2KInverseRCT(int32_t* y, int32_t* u, int32_t* v, int64_t count) {
   for (int64_t i = 0; i < count; ++i) {
     // floor((U + V) / 4) by an arithmetic shift.
@@ -70,3 +72,5 @@ int32_t JP2KYCbCrToRGB8(uint8_t* p0, uint8_t* p1, uint8_t* p2, int32_t width, in
   }
   return 0;
 }
+
+}  // namespace quorrin::jp2k

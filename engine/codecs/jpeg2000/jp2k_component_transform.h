@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace quorrin::jp2k {
+
 // Inverse multiple-component transforms (ITU-T T.800 Annex G) and the
 // YCbCr-to-RGB conversion of JP2 files.
 
@@ -19,3 +21,5 @@ void JP2KInverseICTTo8(const float* y, const float* cb, const float* cr, uint8_t
 // 8-bit YCbCr (chroma centred on 128) to RGB, in place, rounded and clamped.
 // 15 for a null plane.
 int32_t JP2KYCbCrToRGB8(uint8_t* p0, uint8_t* p1, uint8_t* p2, int32_t width, int32_t height);
+
+}  // namespace quorrin::jp2k

@@ -5,6 +5,8 @@
 #include "codecs/jpeg2000/jp2k_stream.h"
 #include "codecs/jpeg2000/jp2k_tile_part_index.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 constexpr char kModule[] = "JP2KDecDataMgr";
 }  // namespace
@@ -230,3 +232,5 @@ int32_t JP2KDecDataMgr::gotoTilePart(int32_t tile, int32_t part) {
   ensureBytes(length > 0 && length < m_bufferLimit ? length : 0);
   return 1;
 }
+
+}  // namespace quorrin::jp2k

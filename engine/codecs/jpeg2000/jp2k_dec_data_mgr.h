@@ -4,6 +4,8 @@
 
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 class JP2KStream;
 class JP2KTilePartIndex;
 
@@ -92,3 +94,5 @@ class JP2KDecDataMgr {
   int32_t m_tilesDown = 0;
   JP2KTilePartIndex* m_index = nullptr;
 };
+
+}  // namespace quorrin::jp2k

@@ -5,6 +5,8 @@
 #include "codecs/jpeg2000/jp2k_byte_reader_internal.h"
 #include "codecs/jpeg2000/jp2k_dec_data_mgr.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 
 constexpr uint32_t boxType(const char (&s)[5]) {
@@ -174,3 +176,5 @@ int32_t JP2KFileFormat::readBoxes(JP2KDecDataMgr& mgr) {
     if (mgr.seek(0, length) < 0) return kJP2KInvalid;
   }
 }
+
+}  // namespace quorrin::jp2k

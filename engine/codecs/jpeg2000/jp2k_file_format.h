@@ -4,6 +4,8 @@
 
 #include "codecs/jpeg2000/jp2k_coding_params.h"
 
+namespace quorrin::jp2k {
+
 class JP2KDecDataMgr;
 
 // The boxes of a JP2 file (ITU-T T.800 Annex I) up to its contiguous
@@ -60,3 +62,5 @@ struct JP2KFileFormat {
  private:
   int32_t readHeaderBox(const uint8_t* body, int64_t length);
 };
+
+}  // namespace quorrin::jp2k

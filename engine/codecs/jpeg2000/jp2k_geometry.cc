@@ -1,5 +1,7 @@
 #include "codecs/jpeg2000/jp2k_geometry.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 constexpr char kModule[] = "JP2KGeometry";
 }  // namespace
@@ -87,3 +89,5 @@ JP2KRect JP2KGeometry::imageRectAtResolution(int32_t n) const {
   JP2KRect r{m_xOrigin, m_yOrigin, m_width, m_height};
   return r.atResolution(n);
 }
+
+}  // namespace quorrin::jp2k

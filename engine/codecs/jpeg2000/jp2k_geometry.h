@@ -5,6 +5,8 @@
 
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 // Image and tile layout of a codestream (the SIZ marker segment) and the
 // rectangle arithmetic of the decoder.
 
@@ -94,3 +96,5 @@ class JP2KGeometry {
 
 // Largest tile count the decoder accepts.
 inline constexpr int32_t kJP2KMaxTiles = 65535;
+
+}  // namespace quorrin::jp2k

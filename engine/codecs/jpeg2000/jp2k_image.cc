@@ -6,6 +6,8 @@
 #include "codecs/jpeg2000/jp2k_tile_decoder.h"
 #include "codecs/jpeg2000/jp2k_tile_part_index.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 
 constexpr char kModule[] = "jp2kimage";
@@ -1069,3 +1071,5 @@ int32_t JP2KImage::decodeAll(int32_t bits, int32_t maximum, int32_t minimum) {
   }
   return 0;
 }
+
+}  // namespace quorrin::jp2k

@@ -10,6 +10,8 @@
 #include "codecs/jpeg2000/jp2k_image_map.h"
 #include "codecs/jpeg2000/jp2k_stream.h"
 
+namespace quorrin::jp2k {
+
 // Bytes held in memory, read through JP2KMemorySourceCallbacks().
 struct JP2KMemorySource {
   const uint8_t* data;
@@ -367,3 +369,5 @@ class JP2KImage {
 // 2 for malformed or unsupported data, 0 for memory, 5 for unsupported
 // components, 1 otherwise.
 [[nodiscard]] int32_t JP2KRuntimeCodeFor(int32_t decoderCode);
+
+}  // namespace quorrin::jp2k

@@ -4,6 +4,8 @@
 
 #include "runtime/decoder_limits.h"
 
+namespace quorrin::jp2k {
+
 JP2KImageData& JP2KImageData::operator=(JP2KImageData&& other) noexcept {
   if (this != &other) {
     freeData();
@@ -265,3 +267,5 @@ uintptr_t JP2KPackComponents(const JP2KImageData* const* planes, int32_t count, 
 }
 
 const char* JP2KGetVersion() { return "1.0.0.0"; }
+
+}  // namespace quorrin::jp2k

@@ -4,6 +4,8 @@
 
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 // Decoded samples in a handle of the memory functions: width x height samples
 // of 1, 2 or 4 bytes. Decoded components arrive as 4-byte samples centred on
 // zero (integers or floats); the conversions turn them into 8- or 16-bit
@@ -83,3 +85,5 @@ class JP2KImageData {
 
 // Library identification.
 [[nodiscard]] const char* JP2KGetVersion();
+
+}  // namespace quorrin::jp2k

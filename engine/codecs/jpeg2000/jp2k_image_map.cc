@@ -6,6 +6,8 @@
 
 #include "codecs/jpeg2000/jp2k_wavelet.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 
 constexpr char kModule[] = "JP2KImageMap";
@@ -226,3 +228,5 @@ void JP2KTileComponent::reconstruct(int32_t rMax, void* buffer, int32_t rKept, c
     JP2KInverseDWT53(ints, w, out, rMax, startStep);
   }
 }
+
+}  // namespace quorrin::jp2k

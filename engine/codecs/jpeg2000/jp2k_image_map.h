@@ -7,6 +7,8 @@
 #include "codecs/jpeg2000/jp2k_geometry.h"
 #include "codecs/jpeg2000/jp2k_tag_tree.h"
 
+namespace quorrin::jp2k {
+
 // The partition of a tile-component into resolutions, subbands, precincts
 // and code-blocks (ITU-T T.800 B.5 to B.7), with the state the packet
 // decoder keeps per code-block.
@@ -96,3 +98,5 @@ class JP2KTileComponent {
 
 // Largest number of precincts and code-blocks a tile-component may have.
 inline constexpr int64_t kJP2KMaxCodeBlocks = int64_t{1} << 22;
+
+}  // namespace quorrin::jp2k

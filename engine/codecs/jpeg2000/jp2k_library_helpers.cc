@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace quorrin::jp2k {
+
 const char* JP2KGetBuildStamp() { return "2026/12/17-00:00:00"; }
 const char* JP2KNotAvailable() { return "Not Available Yet"; }
 
@@ -111,3 +113,5 @@ void JP2KDumpBilevelBMP(const char* path, const uint8_t* rows, int32_t width, in
   }
   std::fclose(file);
 }
+
+}  // namespace quorrin::jp2k

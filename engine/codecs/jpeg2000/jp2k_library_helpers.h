@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace quorrin::jp2k {
+
 // Small helpers of the library's interface for clients outside the engine:
 // identification texts, packed-plane helpers, a display range and debug
 // writers that dump sample buffers to files.
@@ -35,3 +37,5 @@ void JP2KDumpIntBytes(const char* path, const int32_t* samples, int32_t count);
 // black): palette white, black; rows stored bottom-up, each padded to 4
 // bytes.
 void JP2KDumpBilevelBMP(const char* path, const uint8_t* rows, int32_t width, int32_t height);
+
+}  // namespace quorrin::jp2k

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+namespace quorrin::jp2k {
+
 namespace {
 
 constexpr char kModule[] = "JP2KMemFuncDefs";
@@ -274,3 +276,5 @@ void JP2KFreeWith(void* block, JP2KBlockAllocator* allocator) {
     allocator->free(block);
   }
 }
+
+}  // namespace quorrin::jp2k

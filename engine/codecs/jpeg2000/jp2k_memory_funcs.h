@@ -5,6 +5,8 @@
 
 #include "runtime/jp2k_memory.h"
 
+namespace quorrin::jp2k {
+
 // Memory functions and error records of the JPEG 2000 decoder. Every block
 // the decoder allocates comes from the host's table of memory functions,
 // installed once with JP2KSetMemFuncs; failures travel as JP2KErrorRecord
@@ -152,3 +154,5 @@ struct JP2KStdAllocator {
   template <typename U>
   bool operator!=(const JP2KStdAllocator<U>&) const { return false; }
 };
+
+}  // namespace quorrin::jp2k

@@ -1,5 +1,7 @@
 #include "codecs/jpeg2000/jp2k_mq_decoder.h"
 
+namespace quorrin::jp2k {
+
 void JP2KMQDecoder::resetContexts() {
   for (int32_t i = 0; i < kJP2KContextCount; ++i) {
     m_state[i] = 0;
@@ -66,3 +68,5 @@ void JP2KMQDecoder::init(JP2KSegmentReader* reader) {
   m_c <<= 7;
   m_a = 0x8000;
 }
+
+}  // namespace quorrin::jp2k

@@ -4,6 +4,8 @@
 
 #include "codecs/mq_states.h"
 
+namespace quorrin::jp2k {
+
 // The adaptive binary arithmetic decoder of ITU-T T.800 Annex C (the MQ
 // coder) over a byte window of one code-block's codeword segments, and the
 // raw bit reader of bypass segments. Past the end of a window both produce
@@ -83,3 +85,5 @@ class JP2KMQDecoder {
   uint8_t m_state[kJP2KContextCount] = {};
   uint8_t m_mps[kJP2KContextCount] = {};
 };
+
+}  // namespace quorrin::jp2k

@@ -4,6 +4,8 @@
 
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 constexpr int64_t kMaxClientOffset = 0x7FFFFFFF;
 constexpr int64_t kMaxTarget = int64_t{1} << 48;
@@ -165,3 +167,5 @@ int32_t JP2KStream::flush() {
   releaseWindow();
   return w < 0 || w < fill ? (w < 0 ? w : -1) : w;
 }
+
+}  // namespace quorrin::jp2k

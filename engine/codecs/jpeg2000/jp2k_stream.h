@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace quorrin::jp2k {
+
 // The decoder's input: a client pointer and nine client callbacks, with a
 // 64-bit logical position and seeks to 64-bit targets over a client seek that
 // takes a 32-bit offset.
@@ -71,3 +73,5 @@ class JP2KStream {
   uint32_t m_windowCapacity = 0;
   uint32_t m_windowFill = 0;
 };
+
+}  // namespace quorrin::jp2k

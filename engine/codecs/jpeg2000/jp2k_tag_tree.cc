@@ -1,5 +1,7 @@
 #include "codecs/jpeg2000/jp2k_tag_tree.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 
 // Every tree has at most this many levels (a level halves both sides).
@@ -93,3 +95,5 @@ void JP2KFreeBlockTable(JP2KTagTree* tree, JP2KBlockAllocator* allocator) {
   tree->levelCount = 0;
   tree->topLevel = 0;
 }
+
+}  // namespace quorrin::jp2k

@@ -4,6 +4,8 @@
 
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 // The tag tree of ITU-T T.800 B.10.2, decoded one header bit at a time. Every
 // 0 bit applied to a node is pushed down to its whole subtree at once, so a
 // leaf's value is always the running lower bound of its code-block's value.
@@ -37,3 +39,5 @@ uint8_t JP2KTagTreeDecodeBit(JP2KTagTree* tree, int32_t bit, int32_t x, int32_t 
 [[nodiscard]] uint8_t JP2KTagTreeIsDone(int32_t x, int32_t y, const JP2KTagTree* tree);
 // Frees every level; a null tree or one without levels is left alone.
 void JP2KFreeBlockTable(JP2KTagTree* tree, JP2KBlockAllocator* allocator);
+
+}  // namespace quorrin::jp2k

@@ -1,5 +1,7 @@
 #include "codecs/jpeg2000/jp2k_tile_decoder.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 
 constexpr char kModule[] = "JP2KImageMap";
@@ -413,3 +415,5 @@ void JP2KDecodeTilePackets(const JP2KTileSetup& setup, int32_t rMax, JP2KVector<
     }
   }
 }
+
+}  // namespace quorrin::jp2k

@@ -5,6 +5,8 @@
 #include "codecs/jpeg2000/jp2k_coding_params.h"
 #include "codecs/jpeg2000/jp2k_image_map.h"
 
+namespace quorrin::jp2k {
+
 // Tier-2 decoding of one tile (ITU-T T.800 Annex B): the progression order
 // with its changes, packet headers (inclusion and zero bit-plane tag trees,
 // coding passes, codeword-segment lengths, SOP and EPH markers) and the
@@ -45,3 +47,5 @@ void JP2KDecodeTilePackets(const JP2KTileSetup& setup, int32_t rMax,
 // grid position (x, y) (ITU-T T.800 B.12.1.3).
 [[nodiscard]] int32_t JP2KPrecinctAtPosition(const JP2KTileComponent& tc, const JP2KTileComponentSetup& setup,
                                              int32_t r, int64_t x, int64_t y);
+
+}  // namespace quorrin::jp2k

@@ -2,6 +2,8 @@
 
 #include "codecs/jpeg2000/jp2k_dec_data_mgr.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 
 int32_t sotField(JP2KDecDataMgr& mgr, int32_t at, int32_t bytes) {
@@ -110,3 +112,5 @@ int32_t JP2KTilePartIndex::find(int32_t tile, int32_t part, int32_t& length,
   }
   return kJP2KInvalid;
 }
+
+}  // namespace quorrin::jp2k

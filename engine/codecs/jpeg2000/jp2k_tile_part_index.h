@@ -5,6 +5,8 @@
 
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 class JP2KDecDataMgr;
 
 // Where every tile-part of a seekable codestream lies, found by one scan of
@@ -57,3 +59,5 @@ class JP2KTilePartIndex {
 // Moves forward to the next SOT marker (true) or stops at EOC or the end of
 // the data (false).
 bool JP2KFindNextTilePart(JP2KDecDataMgr& mgr);
+
+}  // namespace quorrin::jp2k

@@ -5,6 +5,8 @@
 #include "codecs/jpeg2000/jp2k_image_data.h"
 #include "codecs/jpeg2000/jp2k_memory_funcs.h"
 
+namespace quorrin::jp2k {
+
 namespace {
 
 // Extension of a line on both sides, wide enough for the 9-7 filter and its
@@ -154,3 +156,5 @@ void JP2KInverseDWT97(float* buffer, int32_t stride, const JP2KRect& region, int
                       int32_t startLevel) {
   inverse(buffer, stride, region, levels, startLevel, JP2KSynthesize97);
 }
+
+}  // namespace quorrin::jp2k

@@ -4,6 +4,8 @@
 
 #include "codecs/jpeg2000/jp2k_geometry.h"
 
+namespace quorrin::jp2k {
+
 // Inverse discrete wavelet transforms of ITU-T T.800 Annex F, in place on a
 // tile-component buffer in the quadrant layout: at each synthesis step the
 // region's top-left w x h area holds LL | HL over LH | HH, one row stride for
@@ -26,3 +28,5 @@ void JP2KInverseDWT97(float* buffer, int32_t stride, const JP2KRect& region, int
 // coordinate order.
 void JP2KSynthesize53(int32_t* line, int32_t length, int32_t origin, int32_t* scratch);
 void JP2KSynthesize97(float* line, int32_t length, int32_t origin, float* scratch);
+
+}  // namespace quorrin::jp2k

@@ -102,7 +102,7 @@ class JBIG2FilterStream final : public BlockStream {
 // JPX: the codestream or JP2 file is read whole, then decoded one tile row
 // per block. Decoder errors reach the PDF core as runtime codes.
 
-[[noreturn]] void raiseDecoderCode(int32_t code) { raiseRuntimeError(JP2KRuntimeCodeFor(code)); }
+[[noreturn]] void raiseDecoderCode(int32_t code) { raiseRuntimeError(jp2k::JP2KRuntimeCodeFor(code)); }
 
 class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
  public:
@@ -111,13 +111,13 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
   WholeStreamBuffer& data() { return m_data; }
 
   void open() {
-    m_source = JP2KMemorySource{m_data.data(), static_cast<int64_t>(m_data.size()), 0};
-    JP2KDecodeOptions options;
+    m_source = jp2k::JP2KMemorySource{m_data.data(), static_cast<int64_t>(m_data.size()), 0};
+    jp2k::JP2KDecodeOptions options;
     options.convertSubsampledColour = true;
     int32_t result;
     try {
-      result = m_image.open(&m_source, JP2KMemorySourceCallbacks(), &options);
-    } catch (const JP2KErrorRecord& error) {
+      result = m_image.open(&m_source, jp2k::JP2KMemorySourceCallbacks(), &options);
+    } catch (const jp2k::JP2KErrorRecord& error) {
       result = error.code;
     }
     if (result != 0) raiseDecoderCode(result);
@@ -128,7 +128,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     BlockRef block;
     try {
       block = decodeTileRow(m_nextRow);
-    } catch (const JP2KErrorRecord& error) {
+    } catch (const jp2k::JP2KErrorRecord& error) {
       raiseDecoderCode(error.code);
     }
     ++m_nextRow;
@@ -146,7 +146,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
   // decomposition levels; it holds until the stream goes.
   int32_t setScale(int32_t factor, int32_t* outWidth, int32_t* outHeight) override {
     int32_t discard = discardFor(factor);
-    JP2KRect rect = m_image.geometry().imageRectAtResolution(discard);
+    jp2k::JP2KRect rect = m_image.geometry().imageRectAtResolution(discard);
     if (outWidth != nullptr) *outWidth = rect.width();
     if (outHeight != nullptr) *outHeight = rect.height();
     m_reduction = 1 << discard;
@@ -167,7 +167,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     if (m_image.numComponents() == 1) return 1;
     try {
       return std::min(m_image.getNumColorChannels(), m_image.numComponents());
-    } catch (const JP2KErrorRecord& error) {
+    } catch (const jp2k::JP2KErrorRecord& error) {
       raiseDecoderCode(error.code);
     }
   }
@@ -184,11 +184,11 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
   // The band of tile row `row` (whole image width at the chosen level), or
   // null after the last row.
   BlockRef decodeTileRow(int32_t row) {
-    const JP2KGeometry& geometry = m_image.geometry();
+    const jp2k::JP2KGeometry& geometry = m_image.geometry();
     if (row >= geometry.tilesDown()) return BlockRef();
     int32_t discard = discardFor(m_reduction);
     int32_t level = m_image.numLevels() - discard;
-    JP2KRect image = geometry.imageRectAtResolution(discard);
+    jp2k::JP2KRect image = geometry.imageRectAtResolution(discard);
     BlockRef block;
     uint8_t* band = nullptr;
     size_t stride = 0;
@@ -199,10 +199,10 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     int32_t opacity = -1;
     for (int32_t column = 0; column < geometry.tilesAcross(); ++column) {
       int32_t tile = geometry.tileIndex(column, row);
-      JP2KImageData samples;
+      jp2k::JP2KImageData samples;
       int32_t result = m_image.decodeRegion(tile, level, 8, 255, 0, &samples);
       if (result != 0) raiseDecoderCode(result);
-      JP2KRect rect = geometry.tileRect(column, row).atResolution(discard);
+      jp2k::JP2KRect rect = geometry.tileRect(column, row).atResolution(discard);
       if (column == 0) {
         firstX = rect.x0;
         firstY = rect.y0;
@@ -224,7 +224,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
         static_cast<BufferBlock*>(block.get())->setLength(bandSize);
       }
       if (m_opacityOnly) {
-        JP2KImageData* channel = opacity >= 0 ? m_image.tileSamples(opacity) : nullptr;
+        jp2k::JP2KImageData* channel = opacity >= 0 ? m_image.tileSamples(opacity) : nullptr;
         if (channel != nullptr) placeTile(*channel, rect, firstX, firstY, 1, band, bandSize, stride, image.width());
         continue;
       }
@@ -251,7 +251,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
 
   // Copies a tile's 8-bit samples of `bytesPerPixel` interleaved channels to
   // its place in the band, within the band and within the tile's samples.
-  static void placeTile(const JP2KImageData& samples, const JP2KRect& rect, int32_t firstX, int32_t firstY,
+  static void placeTile(const jp2k::JP2KImageData& samples, const jp2k::JP2KRect& rect, int32_t firstX, int32_t firstY,
                         size_t bytesPerPixel, uint8_t* band, size_t bandSize, size_t stride, int32_t width) {
     if (!samples.hasData() || samples.bytesPerSample() != 1) return;
     int64_t left = rect.x0 - firstX;
@@ -268,8 +268,8 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
   }
 
   WholeStreamBuffer m_data;
-  JP2KMemorySource m_source{};
-  JP2KImage m_image;
+  jp2k::JP2KMemorySource m_source{};
+  jp2k::JP2KImage m_image;
   int32_t m_reduction = 1;
   int32_t m_nextRow = 0;
   bool m_done = false;
@@ -302,7 +302,7 @@ void createJPXDecode(RCPtr<BlockStream>& chain, const store::Object& /*parameter
                      ImageDecoderInfo** extra) {
   // The decoder allocates through the runtime's table unless the host
   // installed its own.
-  if (JP2KGetMemFuncs() == nullptr) JP2KSetMemFuncs(&jp2kMemoryFunctions());
+  if (jp2k::JP2KGetMemFuncs() == nullptr) jp2k::JP2KSetMemFuncs(&jp2kMemoryFunctions());
   AppContext& context = chain->context();
   RCPtr<BlockStream> filter = RCPtr<BlockStream>::adopt(context, constructInBlock<JPXFilterStream>(context, context));
   auto* stream = static_cast<JPXFilterStream*>(filter.get());

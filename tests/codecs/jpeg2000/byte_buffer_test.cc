@@ -6,6 +6,7 @@
 
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
 std::string bytesOf(const JP2KByteBuffer& buffer) {
@@ -79,3 +80,4 @@ TEST(ByteBufferTest, WrappedBlockIsNeverFreed) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

@@ -8,11 +8,12 @@
 
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
-using jp2ktest::CodeBlockEncoder;
-using jp2ktest::EncodedBlock;
-using jp2ktest::Random;
+using test::CodeBlockEncoder;
+using test::EncodedBlock;
+using test::Random;
 
 std::vector<int32_t> randomBlock(Random& random, int width, int height, int maxBits) {
   std::vector<int32_t> values(static_cast<size_t>(width * height));
@@ -56,7 +57,7 @@ TEST(CodeBlockTest, RandomBlocksRoundTripInEveryStyle) {
         const std::vector<int32_t> values = randomBlock(random, w, h, 12);
         CodeBlockEncoder encoder;
         const EncodedBlock block = encoder.encode(values, w, h, orientation, style);
-        ASSERT_EQ(jp2ktest::decodeBlock(block, w, h, orientation, style), values);
+        ASSERT_EQ(test::decodeBlock(block, w, h, orientation, style), values);
       }
     }
   }
@@ -74,9 +75,9 @@ TEST(CodeBlockTest, TallBlocksAndShortPrefixesAgree) {
   CodeBlockEncoder encoder;
   const EncodedBlock a = encoder.encode(top, w, 32, kJP2KBandLH, kJP2KStyleCausal);
   const EncodedBlock b = encoder.encode(tall, w, 65, kJP2KBandLH, kJP2KStyleCausal);
-  std::vector<int32_t> decodedTall = jp2ktest::decodeBlock(b, w, 65, kJP2KBandLH, kJP2KStyleCausal);
+  std::vector<int32_t> decodedTall = test::decodeBlock(b, w, 65, kJP2KBandLH, kJP2KStyleCausal);
   decodedTall.resize(top.size());
-  EXPECT_EQ(jp2ktest::decodeBlock(a, w, 32, kJP2KBandLH, kJP2KStyleCausal), decodedTall);
+  EXPECT_EQ(test::decodeBlock(a, w, 32, kJP2KBandLH, kJP2KStyleCausal), decodedTall);
   EXPECT_EQ(decodedTall, top);
 }
 
@@ -100,11 +101,11 @@ TEST(CodeBlockTest, TruncatedDataNeverFailsAndKeepsTopPlanes) {
       from += static_cast<size_t>(block.segments[i].length);
       to += static_cast<size_t>(cut.segments[i].length);
     }
-    jp2ktest::decodeBlock(cut, w, h, kJP2KBandHH, style);
+    test::decodeBlock(cut, w, h, kJP2KBandHH, style);
     // Dropping the later segments leaves the bits of the earlier passes.
     EncodedBlock first = block;
     first.segments.resize(1);
-    const std::vector<int32_t> partial = jp2ktest::decodeBlock(first, w, h, kJP2KBandHH, style);
+    const std::vector<int32_t> partial = test::decodeBlock(first, w, h, kJP2KBandHH, style);
     const int passes = first.segments[0].passes;
     const int planesDone = (passes + 2) / 3;
     const int lowPlane = block.bitPlanes - planesDone;
@@ -120,7 +121,7 @@ TEST(CodeBlockTest, TruncatedDataNeverFailsAndKeepsTopPlanes) {
 
 TEST(CodeBlockTest, ZeroPassesAndEmptyBlocksWriteZeros) {
   EncodedBlock empty;
-  EXPECT_EQ(jp2ktest::decodeBlock(empty, 3, 5, kJP2KBandLL, 0), std::vector<int32_t>(15, 0));
+  EXPECT_EQ(test::decodeBlock(empty, 3, 5, kJP2KBandLL, 0), std::vector<int32_t>(15, 0));
 }
 
 // With midPoint, a value sits at the middle of the interval its decoded
@@ -173,7 +174,7 @@ TEST(CodeBlockTest, MoreThan31BitPlanesKeepTheTopPlanes) {
   const std::vector<int32_t> values = {0x40000000 + 12345, -7, 0, 1 << 20, -(1 << 29), 3};
   EncodedBlock block = encoder.encode(values, 3, 2, kJP2KBandHH, 0);
   ASSERT_EQ(block.bitPlanes, 31);
-  EXPECT_EQ(jp2ktest::decodeBlock(block, 3, 2, kJP2KBandHH, 0), values);
+  EXPECT_EQ(test::decodeBlock(block, 3, 2, kJP2KBandHH, 0), values);
   JP2KCodeBlockParams params;
   params.width = 3;
   params.height = 2;
@@ -193,3 +194,4 @@ TEST(CodeBlockTest, MoreThan31BitPlanesKeepTheTopPlanes) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

@@ -20,9 +20,10 @@
 #include "oracle_support.h"
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
-using namespace jp2ktest;
+using namespace test;
 
 const std::string kCorpus = std::string(BOOKENGINE_CORPUS_DIR) + "/jp2/";
 
@@ -312,5 +313,6 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(Conformance, CorpusTest, ::testing::ValuesIn(kCases), caseName);
 
 }  // namespace
+}  // namespace quorrin::jp2k
 
 #endif  // BOOKENGINE_CORPUS_DIR

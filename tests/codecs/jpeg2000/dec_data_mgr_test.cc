@@ -6,9 +6,10 @@
 #include "codecs/jpeg2000/jp2k_tile_part_index.h"
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
-using jp2ktest::MemoryClient;
+using test::MemoryClient;
 
 struct Reader {
   MemoryClient client;
@@ -156,3 +157,4 @@ TEST(StreamTest, SeeksAndReads) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

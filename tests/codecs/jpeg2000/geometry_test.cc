@@ -4,6 +4,7 @@
 
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
 JP2KGeometry makeGeometry(int w, int h, int xo, int yo, int tw, int th, int txo, int tyo, int dx = 1,
@@ -56,3 +57,4 @@ TEST(GeometryTest, InvalidLayoutsRaiseSeverityOne) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

@@ -9,6 +9,7 @@
 #include "codecs/jpeg2000/jp2k_component_transform.h"
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
 JP2KImageData intSamples(int w, int h, const std::vector<int32_t>& v) {
@@ -214,3 +215,4 @@ TEST(CodingParamsTest, SegmentParsingRefusesBadValues) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

@@ -12,9 +12,10 @@
 #include "runtime/jp2k_memory.h"
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
-using namespace jp2ktest;
+using namespace test;
 
 // A 37 x 29 picture with edges and noise, of 1 (PGM), 3 (PPM) or 4 (PAM,
 // the fourth an opacity ramp) components, written once per kind.
@@ -919,3 +920,4 @@ TEST(ImageTest, DecodeAllInStreamOrder) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+namespace quorrin::jp2k {
 namespace {
 
 std::string tempPath(const char* name) {
@@ -75,3 +76,4 @@ TEST(LibraryHelpersTest, DebugWriters) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

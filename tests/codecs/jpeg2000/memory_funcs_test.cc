@@ -6,6 +6,7 @@
 
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
 int32_t codeOf(void (*f)()) {
@@ -78,3 +79,4 @@ TEST(MemoryFuncsTest, BlockAllocatorAlignsFitsAndRewinds) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

@@ -6,6 +6,7 @@
 
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
 // The test sequence of ITU-T T.88 Annex H.2 (the same arithmetic coder): 256
@@ -36,7 +37,7 @@ TEST(MQDecoderTest, PublishedSequenceDecodes) {
 // The test encoder ends a segment as ITU-T T.800 does: the final marker
 // bytes of the published stream (FF AC) are not part of its output.
 TEST(MQDecoderTest, TestEncoderReproducesPublishedSequence) {
-  jp2ktest::MQEncoder encoder;
+  test::MQEncoder encoder;
   encoder.setContext(0, 0, 0);
   encoder.start();
   for (size_t i = 0; i < kPlain.size() * 8; ++i) encoder.encode(bitOf(kPlain, i), 0);
@@ -100,3 +101,4 @@ TEST(MQDecoderTest, RawReaderSkipsStuffedBitAndFeedsOnes) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

@@ -19,7 +19,7 @@
 #include "../../test_io.h"
 #include "codecs/jpeg2000/jp2k_image.h"
 
-namespace jp2ktest {
+namespace quorrin::jp2k::test {
 
 inline std::vector<uint8_t> readFile(const std::string& path) { return testio::readFileBytes(path); }
 
@@ -166,4 +166,4 @@ inline void compare(const Plane& got, const Plane& want, double& peak, double& m
   mse = want.values.empty() ? 0 : sum / static_cast<double>(want.values.size());
 }
 
-}  // namespace jp2ktest
+}  // namespace quorrin::jp2k::test

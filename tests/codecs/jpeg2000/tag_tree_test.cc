@@ -4,6 +4,7 @@
 
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
 struct Tree {
@@ -58,3 +59,4 @@ TEST(TagTreeTest, FreeingTwiceOrNullIsHarmless) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

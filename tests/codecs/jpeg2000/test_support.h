@@ -20,7 +20,7 @@
 #include "runtime/jp2k_memory.h"
 #include "../mq_encoder.h"
 
-namespace jp2ktest {
+namespace quorrin::jp2k::test {
 
 // Installs the memory table for every test, as the host does at load time.
 class MemoryEnvironment : public ::testing::Environment {
@@ -367,4 +367,4 @@ inline std::vector<int32_t> decodeBlock(const EncodedBlock& block, int width, in
   return out;
 }
 
-}  // namespace jp2ktest
+}  // namespace quorrin::jp2k::test

@@ -6,6 +6,7 @@
 
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
 // One 8 x 8 component without decomposition: one precinct, one band, one
@@ -63,3 +64,4 @@ TEST(TileDecoderTest, PacketDataEndsWithTheTileData) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k

@@ -9,6 +9,7 @@
 #include "codecs/jpeg2000/jp2k_component_transform.h"
 #include "test_support.h"
 
+namespace quorrin::jp2k {
 namespace {
 
 // Whole-sample symmetric extension, written independently of the engine.
@@ -70,7 +71,7 @@ void forward2d53(std::vector<int>& buf, int stride, const JP2KRect& r0, int leve
 }
 
 TEST(WaveletTest, Inverse53UndoesIndependentForwardTransform) {
-  jp2ktest::Random random(5);
+  test::Random random(5);
   for (int x0 : {0, 1, 2, 7}) {
     for (int y0 : {0, 3}) {
       for (int w = 1; w <= 5; ++w) {
@@ -152,7 +153,7 @@ void lifting97(std::vector<double>& y, int i0) {
 }
 
 TEST(WaveletTest, Inverse97MatchesLiftingReference) {
-  jp2ktest::Random random(11);
+  test::Random random(11);
   for (int x0 : {0, 1, 6}) {
     for (int w : {1, 2, 3, 4, 5, 9, 16}) {
       for (int levels = 1; levels <= 3; ++levels) {
@@ -193,3 +194,4 @@ TEST(WaveletTest, Inverse97MatchesLiftingReference) {
 }
 
 }  // namespace
+}  // namespace quorrin::jp2k
