@@ -20,7 +20,11 @@
 
 #include "text/bidi_levels.h"
 #include "text/break_classification.h"
+#include "text/glyph_program_builder.h"
 #include "text/line_breaker.h"
+#include "text/line_composition.h"
+#include "text/locale_record.h"
+#include "text/orientation.h"
 #include "text/property_resolution.h"
 #include "text/shaping_pass.h"
 #include "text/text_run.h"
@@ -247,6 +251,9 @@ BENCHMARK(BM_HbShapeLayoutFeatures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 // shaping with the default features) over 100 KB of lines of English prose
 // and of mixed Latin, Hebrew and Arabic in DejaVu Sans, in characters per
 // second, against hb-shape on the same lines with its default features.
+// The second argument 1 adds what follows shaping for a page: clusters,
+// break classes, every line composed at 300 units and its glyph program
+// built.
 const char* kProseSentence =
     "Call me Ishmael. Some years ago, never mind how long precisely, having little money in my purse, "
     "I thought I would sail about a little and see the watery part of the world. ";
@@ -266,6 +273,8 @@ void BM_EngineShapeItems(benchmark::State& state) {
     return;
   }
   std::vector<std::string> lines = layoutLines(kShapingSentences[state.range(0)]);
+  const bool page = state.range(1) != 0;
+  LineBreaker* breaker = LineBreaker::createForLanguage(heapClient(), &status, parseLocaleTag("en"));
   int64_t items = 0;
   for (auto _ : state) {
     for (const std::string& line : lines) {
@@ -278,16 +287,35 @@ void BM_EngineShapeItems(benchmark::State& state) {
         TextRun::setItemFont(run, i, font);
         TextRun::setItemScale(run, i, 12.0f);
       }
-      shapeItems(run, 0, n, nullptr, 0);
+      if (page) {
+        markClusters(run, 0, n, 1, 0);
+        classifyBreaks(run, 0, n, breaker);
+      }
+      int32_t end = shapeItems(run, 0, n, nullptr, 0);
+      for (int32_t start = 0; page && start < end;) {
+        LineResult r{};
+        end = composeLines(run, start, end, 300.0f, 1, 0, breaker, nullptr, nullptr, nullptr, &r);
+        GlyphProgram* program = buildLineProgram(run, start, 0, r.nextStart, nullptr, nullptr);
+        benchmark::DoNotOptimize(program);
+        GlyphProgram::destroy(heapClient(), program);
+        if (r.nextStart <= start) break;
+        start = r.nextStart;
+      }
       items += n;
       TextRun::destroy(run);
     }
   }
   state.SetItemsProcessed(items);
+  invokeSlot2(breaker);
   Font::close(font);
   stream->destroy();
 }
-BENCHMARK(BM_EngineShapeItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineShapeItems)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // hb-shape over the same lines (one process: start, font, shaping of every
 // line, output to /dev/null).
