@@ -320,8 +320,31 @@ def buildShaping(path):
     fb.save(path)
 
 
+# The symbol fixture: a Windows symbol character map (platform 3, encoding
+# 0) holding U+F041 ("A" moved to the private-use range) and U+0042 itself.
+def buildSymbol(path):
+    glyphs = [".notdef", "A", "B"]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(glyphs)
+    fb.setupCharacterMap({0xF041: "A", 0x42: "B"})
+    cmap = fb.font["cmap"]
+    cmap.tables = [t for t in cmap.tables if t.platformID == 3]
+    cmap.tables[0].platEncID = 0
+    pen = TTGlyphPen(None)
+    pen.moveTo((0, 0)); pen.lineTo((0, 100)); pen.lineTo((100, 100)); pen.closePath()
+    glyph = pen.glyph()
+    fb.setupGlyf({g: glyph for g in glyphs})
+    fb.setupHorizontalMetrics({g: (500, 0) for g in glyphs})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "SymbolFixture", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    fb.save(path)
+
+
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "data", "text")
     build(os.path.join(out, "layout_fixture.ttf"), FEATURES + GPOS_FEATURES)
     buildShaping(os.path.join(out, "shaping_fixture.ttf"))
+    buildSymbol(os.path.join(out, "symbol_fixture.ttf"))
