@@ -69,8 +69,9 @@ uint8_t* ContentStream::copyBytes(const void* bytes, size_t length) {
   return copy;
 }
 
-int32_t ContentStream::findEarlier(uint8_t op, uint32_t byteCount, uint32_t wordCount) const {
+int32_t ContentStream::findEarlier(uint8_t op, uint32_t byteCount, uint32_t wordCount, uint32_t digest) const {
   for (uint32_t k = 0; k < m_backrefs.count(); ++k) {
+    if (m_backrefDigests[k] != digest) continue;
     const StateBackrefTable::Entry& entry = m_backrefs.entry(k);
     if (entry.opcode != op) continue;
     StackReader<uint8_t> earlierBytes(m_parser.m_bytes), bytes(m_parser.m_bytes);
@@ -97,9 +98,17 @@ void ContentStream::recordStateOperation(uint8_t op) {
   bool matrix = op == kOpConcat || op == kOpTextMatrix;
   uint32_t byteCount = bytes.count() - m_checkpoint.bytes.index;
   uint32_t wordCount = words.count() - m_checkpoint.words.index - (matrix ? 2 : 0);
-  int32_t k = findEarlier(op, byteCount, wordCount);
+  // FNV-1a over the opcode and the operands that form the key.
+  uint32_t digest = (2166136261u ^ op) * 16777619u;
+  StackReader<uint8_t> byteReader(bytes);
+  byteReader.seek(m_checkpoint.bytes);
+  for (uint32_t i = 0; i < byteCount; ++i) digest = (digest ^ byteReader.next()) * 16777619u;
+  StackReader<uintptr_t> wordReader(words);
+  wordReader.seek(m_checkpoint.words);
+  for (uint32_t i = 0; i < wordCount; ++i) digest = (digest ^ static_cast<uint32_t>(wordReader.next())) * 16777619u;
+  int32_t k = findEarlier(op, byteCount, wordCount, digest);
   if (k < 0) {
-    m_backrefs.add(op, m_checkpoint.bytes, m_checkpoint.words);
+    m_backrefDigests[m_backrefs.add(op, m_checkpoint.bytes, m_checkpoint.words)] = digest;
     return;
   }
   m_backrefs.touch(static_cast<uint8_t>(k));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string_view>
@@ -143,8 +144,8 @@ class ContentStream final : public CountedObject, public OperatorTable {
   int commit(int result);
   // The entry of the back-reference table whose operation equals the one
   // recorded since the checkpoint in opcode and `byteCount` bytes and
-  // `wordCount` words of operands; -1 when there is none.
-  [[nodiscard]] int32_t findEarlier(uint8_t op, uint32_t byteCount, uint32_t wordCount) const;
+  // `wordCount` words of operands (`digest` is theirs); -1 when there is none.
+  [[nodiscard]] int32_t findEarlier(uint8_t op, uint32_t byteCount, uint32_t wordCount, uint32_t digest) const;
   void recordStateOperation(uint8_t op);
   void rollBack();
   void restart();
@@ -178,6 +179,9 @@ class ContentStream final : public CountedObject, public OperatorTable {
   Checkpoint m_checkpoint;
   // The state operations recorded so far (kept in step with every replay).
   StateBackrefTable m_backrefs;
+  // A digest of each entry's opcode and operands, so that a search compares
+  // operands only where the digests agree.
+  std::array<uint32_t, StateBackrefTable::kEntries> m_backrefDigests{};
   // The gs records by resource name, each dictionary read once; the names
   // live in the parser's heap.
   std::map<std::string_view, const ParsedExtGState*> m_extGStates;
