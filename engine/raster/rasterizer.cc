@@ -482,19 +482,23 @@ void Rasterizer::prepareBand(double ya, double yb) {
     a.xMin = std::min(low, xb);
     a.xMax = std::max(high, xb);
   }
-  // Insertion sort: the list is mostly in order from the band above.
+  // Insertion sort: the list is mostly in order from the band above, so an
+  // edge in place is passed over without being moved.
+  auto before = [](const ActiveEdge& a, const ActiveEdge& b) {
+    int order = compareActiveX(&a, &b, nullptr);
+    if (order == 0) order = threeWay(a.slope, b.slope);
+    return order < 0;
+  };
   ActiveEdge* first = m_active.begin();
   ActiveEdge* last = m_active.end();
   for (ActiveEdge* i = first + 1; i < last; ++i) {
+    if (!before(*i, i[-1])) continue;
     ActiveEdge value = *i;
     ActiveEdge* j = i;
-    while (j > first) {
-      int order = compareActiveX(&value, j - 1, nullptr);
-      if (order == 0) order = threeWay(value.slope, j[-1].slope);
-      if (order >= 0) break;
+    do {
       *j = j[-1];
       --j;
-    }
+    } while (j > first && before(value, j[-1]));
     *j = value;
   }
   for (size_t i = 0; i < m_active.size(); ++i) m_chains[static_cast<size_t>(m_active[i].chain)].slot = static_cast<int32_t>(i);
@@ -624,16 +628,19 @@ void Rasterizer::accumulateChain(const Chain& chain, double ya, double yb, doubl
 
 // Adds sign × the area right of a straight piece within a band of height h:
 // the partial areas of the columns it passes and a step of h from the first
-// column wholly right of it.
+// column wholly right of it. Pieces lie within the coverage columns (addLine
+// clamps them there), so x counted from the first column is not negative and
+// its floor is its integer part.
 inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double sign) {
   const double left = m_spanX0;
-  const double xl = std::min(xTop, xBottom) - left;
-  const double xr = std::max(xTop, xBottom) - left;
-  const double c0 = std::floor(xl);
-  const double cEnd = std::ceil(xr);
-  const auto first = static_cast<int32_t>(c0);
+  const double xl = std::max(std::min(xTop, xBottom) - left, 0.0);
+  const double xr = std::max(std::max(xTop, xBottom) - left, 0.0);
+  const auto first = static_cast<int32_t>(xl);
+  const auto c0 = static_cast<double>(first);
+  const auto lastColumn = static_cast<int32_t>(xr);
+  const int32_t end = lastColumn + (xr > lastColumn ? 1 : 0);  // the ceiling of xr
   m_touchedLow = std::min(m_touchedLow, first);
-  if (cEnd - c0 <= 1) {
+  if (end - first <= 1) {
     const double a = h * (1 - ((xl + xr) / 2 - c0));
     m_area[first] += sign * std::clamp(a, 0.0, h);
     m_cover[first + 1] += sign * h;
@@ -642,14 +649,12 @@ inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double
   }
   const double s = h / (xr - xl);
   m_area[first] += sign * 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
-  const auto lastColumn = static_cast<int32_t>(std::floor(xr));
   double centre = c0 + 1.5 - xl;
   for (int32_t c = first + 1; c < lastColumn; ++c, centre += 1) m_area[c] += sign * s * centre;
   if (xr > lastColumn) {
     const double g = xr - lastColumn;
     m_area[lastColumn] += sign * (h - 0.5 * s * g * g);
   }
-  const auto end = static_cast<int32_t>(cEnd);
   m_cover[end] += sign * h;
   m_touchedHigh = std::max(m_touchedHigh, end);
 }
