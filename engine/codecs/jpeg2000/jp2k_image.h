@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "codecs/jpeg2000/jp2k_client_callbacks.h"
 #include "codecs/jpeg2000/jp2k_coding_params.h"
 #include "codecs/jpeg2000/jp2k_dec_data_mgr.h"
 #include "codecs/jpeg2000/jp2k_file_format.h"
@@ -9,31 +10,9 @@
 #include "codecs/jpeg2000/jp2k_image_data.h"
 #include "codecs/jpeg2000/jp2k_image_map.h"
 #include "codecs/jpeg2000/jp2k_stream.h"
+#include "codecs/jpeg2000/jp2k_tile_component_record.h"
 
 namespace quorrin::jp2k {
-
-// Bytes held in memory, read through JP2KMemorySourceCallbacks().
-struct JP2KMemorySource {
-  const uint8_t* data;
-  int64_t length;
-  int64_t position;
-};
-// Seekable stream callbacks over a JP2KMemorySource (the client pointer).
-[[nodiscard]] const JP2KStreamCallbacks* JP2KMemorySourceCallbacks();
-
-// The client of an image opened with JP2KImage::openWithCallbacks: its value
-// and its own callback table. The stream opens over such a pair through a
-// forwarding table, and every handle the forwarding open gives out is a pair
-// {client's handle, client's table}.
-struct JP2KClientPair {
-  void* client;
-  const JP2KStreamCallbacks* callbacks;
-};
-// A new forwarding table (from JP2KMalloc, freed with JP2KFree): slot k calls
-// slot k of the pair's table with the pair's first word and hands its result
-// back. Open gives a new pair (null when the pair, its table or the client's
-// open gives none); close calls the client's close and frees the pair.
-[[nodiscard]] JP2KStreamCallbacks* JP2KNewForwardingCallbacks();
 
 // A client's progress functions, each optional: poll (its result is handed
 // back), begin, end, and step (current, total).
@@ -80,44 +59,6 @@ struct JP2KDecodeOptions {
   bool convertSubsampledColour = false;
   // Filled by a successful open when not null.
   JP2KDecodeParams* header = nullptr;
-};
-
-// One tile-component of an opened image: where it lies, the samples its
-// last decode (or allocTileBuffers) left there, and one pair of values per
-// resolution level that an owner may keep there.
-class JP2KTileComponentRecord {
- public:
-  JP2KTileComponentRecord(int32_t tile, int32_t component, const JP2KRect& rect, const JP2KComponentInfo& info,
-                          int32_t levels)
-      : m_tile(tile), m_component(component), m_rect(rect), m_info(info), m_levels(levels) {}
-
-  [[nodiscard]] int32_t tile() const { return m_tile; }
-  [[nodiscard]] int32_t component() const { return m_component; }
-  // Component samples at full size.
-  [[nodiscard]] const JP2KRect& rect() const { return m_rect; }
-  [[nodiscard]] int32_t width() const { return m_rect.width(); }
-  [[nodiscard]] int32_t height() const { return m_rect.height(); }
-  [[nodiscard]] int32_t precision() const { return m_info.depth; }
-  [[nodiscard]] int32_t dx() const { return m_info.dx; }
-  [[nodiscard]] int32_t dy() const { return m_info.dy; }
-  [[nodiscard]] JP2KImageData& samples() { return m_samples; }
-  [[nodiscard]] const JP2KImageData& samples() const { return m_samples; }
-
-  // numLevels + 1 zeroed pairs (levels 0 to numLevels of the image); 0.
-  int32_t allocLevelPairs();
-  // 15 without pairs or for a level outside 0..numLevels; else 0.
-  int32_t setLevelPair(int32_t level, int32_t a, int32_t b);
-  int32_t levelPair(int32_t level, int32_t& a, int32_t& b) const;
-
- private:
-  int32_t m_tile;
-  int32_t m_component;
-  JP2KRect m_rect;
-  JP2KComponentInfo m_info;
-  int32_t m_levels;
-  JP2KImageData m_samples;
-  JP2KVector<int32_t> m_levelA;
-  JP2KVector<int32_t> m_levelB;
 };
 
 // One JPEG 2000 image being decoded: a raw codestream or a JP2 file read
@@ -283,7 +224,13 @@ class JP2KImage {
   [[nodiscard]] JP2KImageData* tileSamples(int32_t c);
 
  private:
-  struct TileData;
+  // The data of one tile gathered from its tile-parts.
+  struct TileData {
+    JP2KHeader header;
+    JP2KVector<uint8_t> body;
+    JP2KVector<uint8_t> packed;  // PPM chunks or PPT bodies of the tile
+    int32_t parts = 0;
+  };
   int32_t fail(int32_t code, int32_t line);
   int32_t openSource(void* client, const JP2KStreamCallbacks* callbacks);
   int32_t readMainHeader();
