@@ -85,6 +85,11 @@ class ExpanderDOM final : public mdom::DelegationHost {
   [[nodiscard]] mdom::Node resolveReference(const uft::Value& reference);
   // Removes the change flags of node's subtree.
   void clearChangeFlags(const mdom::Node& node);
+  // The update pass: sends a "dpdf:update" event, whose change word says
+  // what changed, to every node of node's subtree (past node itself with
+  // skipNode), and queues with the processor the nodes that listen for
+  // "post-update". inherited: change bits of the ancestors.
+  void dispatchUpdateEvents(const mdom::Node& node, int inherited, bool skipNode);
 
   [[nodiscard]] Processor* processor() const { return m_processor; }
   [[nodiscard]] mdom::ChangeObserver* changeObserver() const { return m_observer; }
@@ -131,6 +136,10 @@ class ExpanderDOM final : public mdom::DelegationHost {
   AttributeState m_cacheState;
   int32_t m_liveViews = 0;
 };
+
+// The type of the events that queued nodes receive after a processing step:
+// dpdf:post-update.
+[[nodiscard]] const uft::Value& postUpdateEventType();
 
 // The node-property key (of the source node) under which the processor flags
 // an element whose children include styling rules without a selector (bit

@@ -5,12 +5,15 @@
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/expander_dom.h"
+#include "expansion/event.h"
+#include "expansion/event_dispatch.h"
 #include "expansion/filter_dom.h"
 #include "expansion/layout_master_handler.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/dict.h"
+#include "foundation/vector.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
@@ -33,6 +36,35 @@ uft::Value urlKey(const uft::Value& url) {
     if (bytes[i] == '#') return uft::String::fromBytes(bytes, i).atomize();
   }
   return text.atomize();
+}
+
+// The "-epub-writing-mode" of an element, or null.
+uft::Value writingModeOf(const mdom::Node& element) {
+  const uft::Value* config =
+      uft::Dict::find(propertyConfigs(), uft::predefinedAtom(uft::atoms::k__epub_writing_mode));
+  uft::Value mode;
+  if (config != nullptr) element.traversal()->getAttribute(&mode, element, *config);
+  return mode;
+}
+
+// Whether the document asks for vertical right-to-left writing: the root
+// element's writing mode, overridden by its body's when that has one. The
+// writing mode the processor reports and the conversion of the document's
+// boxes follow this one rule.
+bool requestsVerticalWriting(const mdom::Node& root) {
+  mdom::Node element = root;
+  element.traversal()->moveToChild(element, 0, true);
+  if (element.isNull()) return false;
+  uft::Value mode = writingModeOf(element);
+  mdom::Node child = element;
+  child.traversal()->moveToChild(child, 0, true);
+  for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) {
+    if (static_cast<NameId>(child.traversal()->nodeType(child)) != nameIdOf(kXhtmlBody)) continue;
+    uft::Value bodyMode = writingModeOf(child);
+    if (!bodyMode.isNull()) mode = bodyMode;
+    break;
+  }
+  return mode.atomIndex() == uft::atoms::k_vertical_rl;
 }
 
 // The node property of the source root that holds its text context.
@@ -251,6 +283,56 @@ uft::Value Processor::defaultStyleOf(NameId id) const {
 
 uft::Value Processor::attributeConfigOf(NameId id, const uft::Value& attributeName) const {
   return attributeConfigFor(this, id, attributeName);
+}
+
+int Processor::configureDocument() {
+  if (m_expanderDOM == nullptr) return 2;
+  mdom::Node root;
+  m_expanderDOM->getRootNode(&root);
+  m_expanderDOM->dispatchUpdateEvents(root, 0, false);
+  m_expanderDOM->raiseAttributeCacheDepth();
+  bool vertical = requestsVerticalWriting(root);
+  m_writingMode = uft::predefinedAtom(vertical ? uft::atoms::k_vertical_rl
+                                               : uft::atoms::k_horizontal_tb);
+  int result = 2;
+  if (m_firstConfiguration) {
+    m_firstConfiguration = false;
+  } else {
+    mdom::Node spliced;
+    m_splicerDOM->getRootNode(&spliced);
+    result = processChanges(spliced, 0);
+  }
+  if (result == 2) m_configured = true;
+  root.clear();
+  m_expanderDOM->lowerAttributeCacheDepth();
+  if (m_expanderDOM->attributeCacheDepth() == 0) m_expanderDOM->resetCaches();
+  return result;
+}
+
+void Processor::flushUpdates() {
+  if (m_host != nullptr) m_host->update();
+  if (m_expanderDOM != nullptr) m_expanderDOM->clearChanges();
+}
+
+void Processor::queuePostUpdate(const uft::Value& nodeReference) {
+  if (!uft::Vector::isVector(m_postUpdateQueue)) m_postUpdateQueue = uft::Vector::create(0, 10);
+  uft::Vector::append(m_postUpdateQueue, nodeReference);
+}
+
+void Processor::dispatchPostUpdateEvents() {
+  if (!uft::Vector::isVector(m_postUpdateQueue) || uft::Vector::length(m_postUpdateQueue) == 0) {
+    return;
+  }
+  // The nodes queued so far; listeners that queue more leave them for the
+  // next call, so a listener that queues its own node cannot keep this loop
+  // going.
+  uft::Value snapshot = std::move(m_postUpdateQueue);
+  uft::Value event = events::Event::create(postUpdateEventType(), false, false);
+  for (uint32_t i = 0; i < uft::Vector::length(snapshot); ++i) {
+    mdom::Node node = mdom::Node::fromValue(*uft::Vector::at(snapshot, i));
+    if (!node.isNull()) events::dispatchEvent(node, event, this, true);
+  }
+  events::Event::reset(event);
 }
 
 }  // namespace xda

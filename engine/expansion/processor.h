@@ -202,6 +202,19 @@ class Processor : private DocumentNameTable {
   // names and this document's own (a new reference), or null.
   [[nodiscard]] uft::Value attributeConfigOf(NameId id, const uft::Value& attributeName) const;
 
+  // One processing step: the update pass, then (after the first step) the
+  // splicing layer's pending work. 2 when the expanded document is complete,
+  // which sets configured. The writing mode is read anew from the root
+  // element.
+  int configureDocument();
+  // Tells the host to update, then clears the expanding layer's changes.
+  void flushUpdates();
+  // Waits for a "post-update" event after the current step (a reference).
+  void queuePostUpdate(const uft::Value& nodeReference);
+  // Sends "post-update" to the nodes queued before the call; nodes queued
+  // by its listeners wait for the next call.
+  void dispatchPostUpdateEvents();
+
   // Cleared whenever the source or expanded tree reports a change.
   [[nodiscard]] bool configured() const { return m_configured; }
   void setConfigured(bool value) { m_configured = value; }
@@ -242,6 +255,8 @@ class Processor : private DocumentNameTable {
   uft::Value m_textLayout;
   uft::Value m_medium;
   float m_viewportInsets[4] = {0, 0, 0, 0};
+  bool m_firstConfiguration = true;
+  uft::Value m_postUpdateQueue;  // Vector of node references, or null
 };
 
 }  // namespace xda

@@ -160,7 +160,7 @@ TEST(EventDispatchTest, TypesNobodyRegisteredAreNotWalked) {
                                 page.logger("u"), 0));
   page.source("p").traversal()->setNodeProperty(page.source("p"), events::listenersKey(), dict);
   events::dispatchEvent(page.source("p"), update, nullptr, false);
-  EXPECT_EQ(page.log, std::vector<std::string>{"u@p:2"});
+  EXPECT_EQ(page.log, std::vector<std::string>{"u@p:2/0"});
 
   // Not an event at all.
   EXPECT_FALSE(events::dispatchEvent(page.source("p"), test::atom("click"), nullptr, false));

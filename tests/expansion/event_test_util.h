@@ -42,8 +42,14 @@ class LoggingAccessor final : public events::ExtEventListener {
     auto* self = uft::structPayload<LoggingListener>(listener, LoggingListener::descriptor());
     const auto* access = events::accessorOf<events::EventAccessor>(
         event, uft::predefinedAtom(uft::atoms::k_events__Event__accessor));
-    self->log->push_back(self->tag + "@" + localName(node) + ":" +
-                         std::to_string(access->eventPhase(event)));
+    std::string entry = self->tag + "@" + localName(node) + ":" +
+                        std::to_string(access->eventPhase(event));
+    // Update events add their change word.
+    if (const auto* update = events::accessorOf<events::UpdateEventAccessor>(
+            event, uft::predefinedAtom(uft::atoms::k_events__UpdateEvent__accessor))) {
+      entry += "/" + std::to_string(update->changeFlags(event));
+    }
+    self->log->push_back(entry);
     if ((self->action & kStop) != 0) access->stopPropagation(event);
     if ((self->action & kStopImmediate) != 0) access->stopImmediatePropagation(event);
     if ((self->action & kPrevent) != 0) access->preventDefault(event);

@@ -2,7 +2,7 @@
 
 // The mini-vocabulary of the expansion tests and fuzz target: the attribute
 // definitions and default styles that the element definitions of a few XHTML
-// and SVG records will write ("style", a few style properties and "nodeType"
+// and SVG records will write ("style", a few style properties (the writing mode among them) and "nodeType"
 // on html, body, div, p, span, the SVG shapes and styling rules; p and
 // svg:font-face default font-style to "normal" and font-size to 12). Stands
 // in until the vocabularies' definition functions exist.
@@ -28,13 +28,14 @@ enum Ordinal : int32_t {
   kFloat = 158,
   kWidth = 120,
   kNodeType = 354,
+  kWritingMode = 142,
 };
 
 inline void defineMiniVocabulary() {
   static const bool done = [] {
     initElementDefinitions();
-    const int32_t ordinals[] = {kStyle, kFontSize, kFontStyle, kMarginLeft,
-                                kDisplay, kFloat,  kWidth,     kNodeType};
+    const int32_t ordinals[] = {kStyle, kFontSize, kFontStyle, kMarginLeft, kDisplay,
+                                kFloat, kWidth,    kNodeType,  kWritingMode};
     uft::Value pairs[2 * std::size(ordinals)];
     uint32_t n = 0;
     for (int32_t ordinal : ordinals) {
