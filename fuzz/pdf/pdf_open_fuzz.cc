@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::readObjects(store, 0, 4096);
     int32_t pages = store.pageCount();
     for (int32_t i = 0; i < pages && i < 64; ++i) {
-      store::PageRect rect;
+      quorrin::FloatRect rect;
       int32_t rotation;
       store.pageBox(store.pageDictionary(i), rect, rotation);
       store.requestPage(i);

@@ -229,7 +229,7 @@ class ContentParser {
   SegmentedStack<PathPoint>& points() { return m_points; }
 
   // Bounds of the content; unbounded unless an appearance sets them.
-  store::PageRect contentBounds{-3.4028235e38f, -3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+  FloatRect contentBounds{-3.4028235e38f, -3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
 
  private:
   friend class ContentStream;

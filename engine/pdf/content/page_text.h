@@ -41,8 +41,8 @@ struct HeapArray {
 // The highlight boxes of one link annotation: its rectangle, then the boxes
 // {x0, y0, x1, y1} of the text it covers and the line of each box (-1: none).
 struct LinkBoxes {
-  store::PageRect rect;
-  HeapArray<store::PageRect> boxes;
+  FloatRect rect;
+  HeapArray<FloatRect> boxes;
   HeapArray<int32_t> lines;
 };
 

@@ -292,7 +292,7 @@ int PDFDocument::getPageProgressionDirection() {
 }
 
 void PDFDocument::pageGeometry(int32_t page, PageBox& box, int32_t& rotation) {
-  quorrin::pdf::store::PageRect rect{};
+  quorrin::FloatRect rect{};
   m_store->pageBox(m_store->pageDictionary(page), rect, rotation);
   box = PageBox{rect.x0, rect.y0, rect.x1, rect.y1};
 }

@@ -68,19 +68,19 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
 
 }  // namespace
 
-PageRect readRect(const Array& array) {
+FloatRect readRect(const Array& array) {
   if (array.count() < 4) raiseMalformedData();
   float v[4];
   for (uint32_t i = 0; i < 4; ++i) v[i] = array.getNumber(i);
-  return PageRect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
+  return FloatRect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
                   std::max(v[1], v[3])};
 }
 
-PageMatrix readMatrix(const Array& array) {
+imaging::Matrix readMatrix(const Array& array) {
   if (array.count() < 6) raiseMalformedData();
   float v[6];
   for (uint32_t i = 0; i < 6; ++i) v[i] = array.getNumber(i);
-  return PageMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+  return imaging::Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
 Object getInheritedPageAttribute(const Dictionary& page, std::string_view key) {
@@ -200,17 +200,17 @@ int32_t Store::pageIndexOf(const Dictionary& page) {
   raiseMalformedData();
 }
 
-void Store::pageBox(const Dictionary& page, PageRect& rect, int32_t& rotation) {
+void Store::pageBox(const Dictionary& page, FloatRect& rect, int32_t& rotation) {
   Object media = getInheritedPageAttribute(page, "MediaBox");
-  PageRect mediaBox{0, 0, 612, 792};
+  FloatRect mediaBox{0, 0, 612, 792};
   if (!media.isNull()) mediaBox = readRect(Array(media));
   rect = mediaBox;
   Object crop = getInheritedPageAttribute(page, "CropBox");
   if (!crop.isNull()) {
-    PageRect c = readRect(Array(crop));
+    FloatRect c = readRect(Array(crop));
     float x0 = std::max(mediaBox.x0, c.x0);
     float y0 = std::max(mediaBox.y0, c.y0);
-    rect = PageRect{x0, y0, std::max(x0, std::min(mediaBox.x1, c.x1)),
+    rect = FloatRect{x0, y0, std::max(x0, std::min(mediaBox.x1, c.x1)),
                     std::max(y0, std::min(mediaBox.y1, c.y1))};
   }
   Object rotate = getInheritedPageAttribute(page, "Rotate");

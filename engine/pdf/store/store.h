@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/matrix.h"
+#include "base/rect.h"
 #include "pdf/store/block.h"
 #include "pdf/store/hint_tables.h"
 #include "pdf/store/input_stream.h"
@@ -54,15 +56,6 @@ class FileSource {
  private:
   int64_t m_totalLength;
   bool m_takesRequests;
-};
-
-// A rectangle {x0, y0, x1, y1} with x0 <= x1 and y0 <= y1.
-struct PageRect {
-  float x0, y0, x1, y1;
-};
-// A matrix [a b c d e f].
-struct PageMatrix {
-  float a, b, c, d, e, f;
 };
 
 // The object store of one document: finds the file structure, resolves
@@ -203,7 +196,7 @@ class Store {
   [[nodiscard]] Dictionary pageDictionary(int32_t page);
   [[nodiscard]] int32_t pageIndexOf(const Dictionary& page);
   [[nodiscard]] int32_t pageIndexOfReference(Reference reference);
-  void pageBox(const Dictionary& page, PageRect& rect, int32_t& rotation);
+  void pageBox(const Dictionary& page, FloatRect& rect, int32_t& rotation);
   // A content parser of `page`'s contents with its inherited resources;
   // `owner` is the caller's word. Raises runtime code 2 when the inherited
   // "Resources" is neither null nor a dictionary. Defined with the content
@@ -265,10 +258,11 @@ class Store {
   int64_t m_savedXRefStart = -1;
 };
 
-// Reads a rectangle from the first four numbers of `array`.
-[[nodiscard]] PageRect readRect(const Array& array);
+// Reads a rectangle from the first four numbers of `array`, its corners
+// ordered so that x0 <= x1 and y0 <= y1.
+[[nodiscard]] FloatRect readRect(const Array& array);
 // Reads a matrix from the first six numbers of `array`.
-[[nodiscard]] PageMatrix readMatrix(const Array& array);
+[[nodiscard]] imaging::Matrix readMatrix(const Array& array);
 // `key` in a page or page-tree dictionary or the nearest ancestor holding it.
 [[nodiscard]] Object getInheritedPageAttribute(const Dictionary& page, std::string_view key);
 // The reference of page `index` below the "Pages" dictionary.

@@ -75,7 +75,7 @@ std::string dump(OpenedDocument& opened) {
         quorrin::pdf::store::getInheritedPageAttribute(store.pageDictionary(page), "MediaBox");
     PageBox mediaBox;
     if (!media.isNull()) {
-      const quorrin::pdf::store::PageRect rect = quorrin::pdf::store::readRect(quorrin::pdf::store::Array(media));
+      const quorrin::FloatRect rect = quorrin::pdf::store::readRect(quorrin::pdf::store::Array(media));
       mediaBox = PageBox{rect.x0, rect.y0, rect.x1, rect.y1};
     }
     out << "page\t" << page + 1 << "\t" << boxText(mediaBox) << "\t" << boxText(crop) << "\t" << rotation << "\n";

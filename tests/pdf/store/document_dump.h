@@ -85,7 +85,7 @@ inline std::string streamDigest(Store& store, const Dictionary& stream) {
   return buffer;
 }
 
-inline std::string boxJson(const PageRect& rect) {
+inline std::string boxJson(const FloatRect& rect) {
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "[%.4f,%.4f,%.4f,%.4f]", rect.x0, rect.y0, rect.x1, rect.y1);
   return buffer;
@@ -150,8 +150,8 @@ inline std::string dumpDocument(Store& store, std::string& failures) {
     for (int32_t i = 0; i < count; ++i) {
       Dictionary page = store.pageDictionary(i);
       Object media = getInheritedPageAttribute(page, "MediaBox");
-      PageRect mediaBox = media.isNull() ? PageRect{0, 0, 612, 792} : readRect(Array(media));
-      PageRect rect;
+      FloatRect mediaBox = media.isNull() ? FloatRect{0, 0, 612, 792} : readRect(Array(media));
+      FloatRect rect;
       int32_t rotation;
       store.pageBox(page, rect, rotation);
       out += i == 0 ? "" : ",";

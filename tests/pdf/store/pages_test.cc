@@ -24,7 +24,7 @@ class PagesTest : public testing::StoreTestBase {
 TEST_F(PagesTest, BoxesAndRotation) {
   struct Case {
     const char* page;
-    PageRect rect;
+    FloatRect rect;
     int32_t rotation;
   };
   const Case cases[] = {
@@ -41,7 +41,7 @@ TEST_F(PagesTest, BoxesAndRotation) {
                                      "2 0 obj << /Type /Pages /Count 1 /Kids [3 0 R] >> endobj\n"
                                      "3 0 obj << /Type /Page /Parent 2 0 R ") +
                         c.page + " >> endobj\n");
-    PageRect rect;
+    FloatRect rect;
     int32_t rotation;
     store.pageBox(store.pageDictionary(0), rect, rotation);
     EXPECT_EQ(rect.x0, c.rect.x0);
@@ -56,7 +56,7 @@ TEST_F(PagesTest, BoxesAndRotation) {
                                      "2 0 obj << /Type /Pages /Count 1 /Kids [3 0 R] >> endobj\n"
                                      "3 0 obj << /Type /Page /Parent 2 0 R ") +
                         page + " >> endobj\n");
-    PageRect rect;
+    FloatRect rect;
     int32_t rotation;
     EXPECT_EQ(raisedCode([&] { store.pageBox(store.pageDictionary(0), rect, rotation); }),
               kMalformedData);
@@ -72,7 +72,7 @@ TEST_F(PagesTest, PageTreeWalkInheritanceAndIndex) {
       "5 0 obj << /Type /Page /Parent 4 0 R /Rotate 0 >> endobj\n"
       "6 0 obj << /Type /Page /Parent 4 0 R >> endobj\n");
   EXPECT_EQ(store.pageCount(), 3);
-  PageRect rect;
+  FloatRect rect;
   int32_t rotation;
   store.pageBox(store.pageDictionary(0), rect, rotation);
   EXPECT_EQ(rotation, 90);

@@ -284,7 +284,7 @@ TEST_F(StoreTest, LinearizationNeedsARequestingSourceAndTheRightLength) {
   Store& store = open(file, true);
   ASSERT_TRUE(store.linearizationDictionary().has_value());
   EXPECT_EQ(store.pageCount(), 1);
-  PageRect rect;
+  FloatRect rect;
   int32_t rotation;
   store.pageBox(store.pageDictionary(0), rect, rotation);
   EXPECT_EQ(rect.y1, 20.0f);
