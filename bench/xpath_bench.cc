@@ -16,10 +16,10 @@
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/parser.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
-#include "xpath/context.h"
-#include "xpath/parser.h"
 
 namespace {
 

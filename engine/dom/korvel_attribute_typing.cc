@@ -12,13 +12,13 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_parse_context.h"
 #include "dom/korvel_traversal.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "foundation/value_parsers.h"
-#include "xpath/expression_builders.h"
 
 namespace mdom {
 

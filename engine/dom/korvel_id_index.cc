@@ -7,14 +7,14 @@
 #include "dom/korvel_edit_internal.h"
 #include "dom/korvel_links.h"
 #include "dom/korvel_traversal.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/expression_builders.h"
+#include "dom/xpath/value_protocol.h"
 #include "foundation/dict.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "foundation/vector.h"
-#include "xpath/context.h"
-#include "xpath/expression_builders.h"
-#include "xpath/value_protocol.h"
 
 namespace mdom {
 

@@ -10,15 +10,15 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_reference.h"
 #include "dom/korvel_traversal.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/expression_builders.h"
+#include "dom/xpath/selector_match.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "foundation/vector.h"
-#include "xpath/context.h"
-#include "xpath/expression_builders.h"
-#include "xpath/selector_match.h"
 
 namespace mdom {
 

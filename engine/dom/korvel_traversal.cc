@@ -7,13 +7,13 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_parser.h"
 #include "dom/korvel_reference.h"
-#include "foundation/struct_type.h"
+#include "dom/xpath/value_protocol.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
+#include "foundation/struct_type.h"
 #include "foundation/url.h"
 #include "foundation/vector.h"
-#include "xpath/value_protocol.h"
 
 namespace mdom {
 

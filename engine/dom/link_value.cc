@@ -4,12 +4,12 @@
 
 #include "dom/delegating_traversal.h"
 #include "dom/korvel_links.h"
-#include "foundation/struct_type.h"
 #include "dom/traversal.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string_buffer.h"
-#include "xpath/context.h"
-#include "xpath/expression_builders.h"
+#include "foundation/struct_type.h"
 
 namespace mdom {
 

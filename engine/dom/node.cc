@@ -4,8 +4,8 @@
 
 #include "dom/dom_internal.h"
 #include "dom/traversal.h"
+#include "dom/xpath/context.h"
 #include "foundation/value.h"
-#include "xpath/context.h"
 
 namespace mdom {
 

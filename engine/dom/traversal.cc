@@ -7,8 +7,6 @@
 #include "dom/traversal_step_internal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
-#include "xpath/tear_off.h"
-#include "xpath/value_protocol.h"
 
 namespace mdom {
 
@@ -23,18 +21,6 @@ bool isElementForCount(int type) {
 }
 
 }  // namespace
-
-bool Traversal::moveToAttribute(Node& node, const uft::Value& name) {
-  if (nodeKind(nodeType(node)) != kElementNode) return false;
-  node = tearOffNode(node, name, kAttributeNode);
-  return true;
-}
-
-bool Traversal::moveToNamespace(Node& node, const uft::Value& prefix) {
-  if (nodeKind(nodeType(node)) != kElementNode) return false;
-  node = tearOffNode(node, prefix, kNamespaceNode);
-  return true;
-}
 
 int Traversal::childCount(const Node& node, bool elementsOnly) {
   Node child = node;
@@ -181,19 +167,6 @@ int Traversal::cacheID(const Node& node) {
   int32_t id = s_nextCacheID++;
   setNodeProperty(node, key, uft::Value::fromInt(id));
   return id;
-}
-
-void Traversal::convertValue(uft::Value* out, const uft::Value& value, const Node& contextNode,
-                             xpath::Context* context, const uft::Value& type) {
-  xpath::convertValue(out, value, contextNode, context, type);
-}
-
-bool Traversal::nextValueNode(const uft::Value& value, xpath::Context* context, Node* current) {
-  return xpath::nextNode(value, context, current);
-}
-
-void Traversal::endValueNodes(const uft::Value& value, xpath::Context* context) {
-  xpath::endNodes(value, context);
 }
 
 bool Traversal::indexedIdNode(const Node&, const uft::Value&, uint8_t, Node*) { return false; }

@@ -92,8 +92,9 @@ class Traversal {
   virtual bool moveToChild(Node& node, int index, bool elementsOnly) = 0;
   // +1 next sibling, -1 previous; larger magnitudes skip.
   virtual bool moveToSibling(Node& node, int offset, bool elementsOnly) = 0;
-  // Default: the tear-off attribute node of an element (name: string, QName
-  // or AttrConfig); a non-element is left unchanged and false returned.
+  // Default (xpath/traversal_defaults.cc): the tear-off attribute node of an
+  // element (name: string, QName or AttrConfig); a non-element is left
+  // unchanged and false returned.
   virtual bool moveToAttribute(Node& node, const uft::Value& name);
   // Default: the tear-off namespace node of an element for the prefix.
   virtual bool moveToNamespace(Node& node, const uft::Value& prefix);
@@ -179,7 +180,8 @@ class Traversal {
   // reports b relative to a instead, like the W3C call.
   virtual int compareDocumentPosition(const Node& a, const Node& b);
 
-  // Value protocol; defaults forward to the XPath value protocol.
+  // Value protocol; defaults (xpath/traversal_defaults.cc) forward to the
+  // XPath value protocol.
   virtual void convertValue(uft::Value* out, const uft::Value& value, const Node& contextNode,
                             xpath::Context* context, const uft::Value& type);
   virtual bool nextValueNode(const uft::Value& value, xpath::Context* context, Node* current);

@@ -5,11 +5,11 @@
 
 #include "dom/node.h"
 #include "dom/traversal.h"
+#include "dom/xpath/context.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/scanner.h"
 #include "foundation/set.h"
 #include "foundation/string.h"
-#include "xpath/context.h"
 
 namespace mdom {
 

@@ -1,8 +1,8 @@
 #include "expansion/source_value_parser.h"
 
+#include "dom/xpath/expression_builders.h"
 #include "foundation/value_parsers.h"
 #include "vocabulary/known_name_table.h"
-#include "xpath/expression_builders.h"
 
 namespace xda {
 namespace {

@@ -13,6 +13,9 @@
 #include "dom/attr_config.h"
 #include "dom/link_value.h"
 #include "dom/traversal.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/expression_builders.h"
+#include "dom/xpath/value_protocol.h"
 #include "expansion/expander_dom.h"
 #include "expansion/processor.h"
 #include "foundation/dict.h"
@@ -22,9 +25,6 @@
 #include "foundation/value_parsers.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/style_rule_source.h"
-#include "xpath/context.h"
-#include "xpath/expression_builders.h"
-#include "xpath/value_protocol.h"
 
 namespace xda {
 

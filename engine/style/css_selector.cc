@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "foundation/struct_type.h"
+#include "dom/xpath/expression_builders.h"
+#include "dom/xpath/step.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
+#include "foundation/struct_type.h"
 #include "foundation/vector.h"
 #include "style/css_text_internal.h"
 #include "style/style_sheet_reader.h"
-#include "xpath/expression_builders.h"
-#include "xpath/step.h"
 
 namespace css {
 namespace {

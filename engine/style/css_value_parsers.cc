@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "dom/xpath/expression_builders.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
@@ -14,7 +15,6 @@
 #include "style/css_text_internal.h"
 #include "style/css_tokenizer.h"
 #include "style/css_values.h"
-#include "xpath/expression_builders.h"
 
 namespace css {
 namespace {

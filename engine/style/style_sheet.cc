@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/struct_type.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "foundation/struct_type.h"
 #include "foundation/tuple.h"
 #include "foundation/vector.h"
 #include "style/css_selector.h"
@@ -17,7 +18,6 @@
 #include "style/css_values.h"
 #include "style/page_rules_internal.h"
 #include "style/style_sheet_reader.h"
-#include "xpath/expression_builders.h"
 
 namespace css {
 namespace {

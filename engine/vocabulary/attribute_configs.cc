@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -18,7 +19,6 @@
 #include "vocabulary/vocabulary_namespaces.h"
 #include "vocabulary/vocabulary_parsers.h"
 #include "vocabulary/vocabulary_style_sheets.h"
-#include "xpath/expression_builders.h"
 
 namespace xda {
 namespace {

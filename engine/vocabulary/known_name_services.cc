@@ -7,12 +7,12 @@
 #include "dom/attr_config.h"
 #include "dom/dom.h"
 #include "dom/node.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/element_definitions.h"
-#include "xpath/expression_builders.h"
 
 namespace xda {
 namespace {

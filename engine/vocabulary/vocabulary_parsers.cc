@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dom/link_value.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
@@ -11,7 +12,6 @@
 #include "style/css_length.h"
 #include "style/svg_value_functions.h"
 #include "vocabulary/vocabulary_namespaces.h"
-#include "xpath/expression_builders.h"
 
 namespace xda {
 namespace {

@@ -9,9 +9,9 @@
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/parser.h"
 #include "foundation/predefined_atoms.h"
-#include "xpath/context.h"
-#include "xpath/parser.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_parse_context.h"
 #include "dom/mutation_listener.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/url.h"
 #include "korvel_edit_test_util.h"
-#include "xpath/context.h"
-#include "xpath/expression_builders.h"
 
 namespace mdom {
 namespace {

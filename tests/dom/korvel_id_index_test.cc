@@ -8,12 +8,12 @@
 
 #include "dom/attr_config.h"
 #include "dom/korvel_links.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/expression_builders.h"
+#include "dom/xpath/parser.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "korvel_edit_test_util.h"
-#include "xpath/context.h"
-#include "xpath/expression_builders.h"
-#include "xpath/parser.h"
 
 namespace mdom {
 namespace {

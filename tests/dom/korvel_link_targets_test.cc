@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/url.h"
 #include "foundation/value_parsers.h"
 #include "korvel_edit_test_util.h"
-#include "xpath/expression_builders.h"
 
 namespace mdom {
 namespace {

@@ -14,10 +14,10 @@
 #include "dom/mutation_listener.h"
 #include "dom/parse_error.h"
 #include "dom/tree_writer.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/url.h"
 #include "korvel_edit_test_util.h"
-#include "xpath/expression_builders.h"
 
 namespace mdom {
 namespace {

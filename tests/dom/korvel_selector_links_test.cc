@@ -8,9 +8,9 @@
 #include "dom/korvel_links.h"
 #include "dom/korvel_reference.h"
 #include "dom/mutation_listener.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/vector.h"
 #include "korvel_edit_test_util.h"
-#include "xpath/expression_builders.h"
 
 namespace mdom {
 namespace {

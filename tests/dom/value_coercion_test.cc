@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dom/xpath/context.h"
 #include "foundation/set.h"
 #include "korvel_test_util.h"
-#include "xpath/context.h"
 
 namespace mdom {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dom/xpath/expression_builders.h"
 #include "expansion_test_util.h"
-#include "xpath/expression_builders.h"
 
 namespace xda {
 namespace {

@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "../xpath/xpath_test_util.h"
-#include "style_test_util.h"
+#include "../dom/xpath/xpath_test_util.h"
+#include "dom/xpath/expression_builders.h"
+#include "dom/xpath/selector_match.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/vector.h"
 #include "style/css_selector.h"
 #include "style/style_sheet.h"
-#include "xpath/expression_builders.h"
-#include "xpath/selector_match.h"
+#include "style_test_util.h"
 
 namespace css {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "../test_io.h"
 #include "dom/attr_config.h"
+#include "dom/xpath/expression_builders.h"
 #include "foundation/qname.h"
 #include "foundation/url.h"
 #include "foundation/value_parsers.h"
@@ -23,7 +24,6 @@
 #include "vocabulary/vocabulary_parsers.h"
 #include "vocabulary/vocabulary_style_sheets.h"
 #include "vocabulary_test_util.h"
-#include "xpath/expression_builders.h"
 
 namespace xda {
 namespace {

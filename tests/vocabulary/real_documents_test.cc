@@ -16,6 +16,7 @@
 #include "../dom/korvel_test_util.h"
 #include "../style/style_test_util.h"
 #include "dom/attr_config.h"
+#include "dom/xpath/context.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 #include "foundation/value_parsers.h"
@@ -24,7 +25,6 @@
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/vocabulary_parsers.h"
 #include "vocabulary_test_util.h"
-#include "xpath/context.h"
 
 namespace xda {
 namespace {

@@ -1,0 +1,268 @@
+#include "dom/xpath/operator.h"
+
+#include <cmath>
+#include <string>
+
+#include "dom/traversal.h"
+#include "dom/value_coercion.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/function_internal.h"
+#include "dom/xpath/xpath_internal.h"
+#include "foundation/string.h"
+
+namespace xpath {
+namespace {
+
+using uft::Value;
+namespace atoms = uft::atoms;
+
+const OperatorPayload* payloadOf(const Value& self) { return OperatorPayload::fromValue(self); }
+
+bool truthOf(const Value& value) { return !value.isNull() && value.isTrue(); }
+
+// Comparison and logic operators give booleans, arithmetic ones numbers;
+// any other name gives null.
+enum class OperatorGroup { kLogic, kArithmetic, kOther };
+
+OperatorGroup groupOf(uft::AtomIndex name) {
+  switch (name) {
+    case atoms::k_and:
+    case atoms::k_or:
+    case atoms::k_equal:
+    case atoms::k_notequal:
+    case atoms::k_less:
+    case atoms::k_lessthanequal:
+    case atoms::k_greater:
+    case atoms::k_greaterthanequal:
+      return OperatorGroup::kLogic;
+    case atoms::k_plus:
+    case atoms::k_minus:
+    case atoms::k_multiply:
+    case atoms::k_div:
+    case atoms::k_mod:
+    case atoms::k_unaryminus:
+      return OperatorGroup::kArithmetic;
+    default:
+      return OperatorGroup::kOther;
+  }
+}
+
+// The fixed result of a comparison or logic operator with a missing operand.
+bool resultWithoutOperand(uft::AtomIndex name) {
+  return name == atoms::k_notequal || name == atoms::k_lessthanequal ||
+         name == atoms::k_greaterthanequal;
+}
+
+bool equalOperands(const OperatorPayload* op, const mdom::Node& node, Context* context) {
+  if (op->leftKind == atoms::k_string || op->rightKind == atoms::k_string) {
+    // Each side converted afresh, compared as bytes: a literal and an
+    // attribute's or node's text are read where they lie.
+    mdom::ReadText left;
+    mdom::ReadText right;
+    context->discard(op->left);
+    bool leftIsText = convertToText(&left, op->left, node, context);
+    if (!readsTreeOnly(op->right)) left.keepBytes();
+    context->discard(op->right);
+    bool rightIsText = convertToText(&right, op->right, node, context);
+    return leftIsText && rightIsText && left.view() == right.view();
+  }
+  if (op->leftKind != atoms::k_number && op->rightKind != atoms::k_number) return false;
+  Value left = convertFreshDirect(op->left, node, context, atoms::k_number);
+  Value right = convertFreshDirect(op->right, node, context, atoms::k_number);
+  return left.isNumber() && right.isNumber() && left.toDouble() == right.toDouble();
+}
+
+// "less" (greater false) or "greater" (greater true).
+bool orderedOperands(const OperatorPayload* op, const mdom::Node& node, Context* context,
+                     bool greater) {
+  if (op->leftKind != atoms::k_number && op->rightKind != atoms::k_number) return false;
+  Value left = convertFreshDirect(op->left, node, context, atoms::k_number);
+  Value right = convertFreshDirect(op->right, node, context, atoms::k_number);
+  if (!left.isNumber() || !right.isNumber()) return false;
+  return greater ? left.toDouble() > right.toDouble() : left.toDouble() < right.toDouble();
+}
+
+bool logicResult(const OperatorPayload* op, uft::AtomIndex name, const mdom::Node& node,
+                 Context* context) {
+  switch (name) {
+    case atoms::k_and:
+      return truthOf(convertThroughTraversal(op->left, node, context, atoms::k_boolean)) &&
+             truthOf(convertThroughTraversal(op->right, node, context, atoms::k_boolean));
+    case atoms::k_or:
+      return truthOf(convertThroughTraversal(op->left, node, context, atoms::k_boolean)) ||
+             truthOf(convertThroughTraversal(op->right, node, context, atoms::k_boolean));
+    case atoms::k_equal:
+      return equalOperands(op, node, context);
+    case atoms::k_notequal:
+      return !equalOperands(op, node, context);
+    case atoms::k_less:
+      return orderedOperands(op, node, context, false);
+    case atoms::k_greater:
+      return orderedOperands(op, node, context, true);
+    case atoms::k_lessthanequal:
+      return !orderedOperands(op, node, context, true);
+    default:  // greaterthanequal
+      return !orderedOperands(op, node, context, false);
+  }
+}
+
+// The arithmetic operators; *coerce tells whether the result is coerced.
+Value arithmeticResult(const OperatorPayload* op, uft::AtomIndex name, const mdom::Node& node,
+                       Context* context, bool* coerce) {
+  *coerce = false;
+  if (name == atoms::k_unaryminus) {
+    Value operand;
+    convertValue(&operand, op->left, node, context, atom(atoms::k_number));
+    if (!operand.isNumber()) return Value();
+    *coerce = true;
+    return Value::boxDouble(-operand.toDouble());
+  }
+  Value left = convertFreshDirect(op->left, node, context, atoms::k_number);
+  Value right = convertFreshDirect(op->right, node, context, atoms::k_number);
+  if (!left.isNumber() || !right.isNumber()) {
+    return name == atoms::k_plus ? boolAtom(false) : Value();
+  }
+  double a = left.toDouble();
+  double b = right.toDouble();
+  switch (name) {
+    case atoms::k_plus:
+      *coerce = true;
+      return Value::boxDouble(a + b);
+    case atoms::k_minus:
+      *coerce = true;
+      return Value::boxDouble(a - b);
+    case atoms::k_multiply:
+      *coerce = true;
+      return Value::boxDouble(a * b);
+    case atoms::k_div:
+      if (b == 0) return Value();
+      *coerce = true;
+      return Value::boxDouble(a / b);
+    default:  // mod
+      if (b == 0) return Value();
+      *coerce = true;
+      if (left.isInt() && right.isInt()) {
+        // Both within 30 bits: the remainder is too (its size is below the
+        // divisor's).
+        return Value::fromInt(left.asInt() % right.asInt());
+      }
+      return Value::boxDouble(std::fmod(a, b));
+  }
+}
+
+void operatorConvert(Value* out, const Value& self, const mdom::Node& node, Context* context,
+                     const Value& type) {
+  const OperatorPayload* op = payloadOf(self);
+  uft::AtomIndex name = op->name.atomIndex();
+  switch (groupOf(name)) {
+    case OperatorGroup::kLogic: {
+      bool truth;
+      if (op->left.isNull() || op->right.isNull()) {
+        report(context, "Invalid operand for a binary operator.");
+        truth = resultWithoutOperand(name);
+      } else {
+        truth = logicResult(op, name, node, context);
+      }
+      // The boolean a predicate asks for is the truth itself (what the
+      // number 1 or 0 coerces to).
+      if (type.atomIndex() == atoms::k_boolean) {
+        *out = Value::fromBool(truth);
+      } else {
+        finish(out, Value::fromInt(truth ? 1 : 0), type);
+      }
+      return;
+    }
+    case OperatorGroup::kArithmetic: {
+      bool coerce = false;
+      Value result = arithmeticResult(op, name, node, context, &coerce);
+      if (coerce) {
+        finish(out, result, type);
+      } else {
+        *out = result;
+      }
+      return;
+    }
+    default:
+      *out = Value();
+      return;
+  }
+}
+
+uft::AtomIndex operatorKind(const Value& self) {
+  switch (groupOf(payloadOf(self)->name.atomIndex())) {
+    case OperatorGroup::kLogic:
+      return atoms::k_boolean;
+    case OperatorGroup::kArithmetic:
+      return atoms::k_number;
+    default:
+      return atoms::k_unknown;
+  }
+}
+
+int operatorDependencies(const Value& self, int mask, int* extra) {
+  const OperatorPayload* op = payloadOf(self);
+  int bits = op->left.isNull() ? 0 : valueDependencies(op->left, mask, extra);
+  if (!op->right.isNull()) bits |= valueDependencies(op->right, mask, extra);
+  return bits & mask;
+}
+
+// The operator itself when both operands stand (a missing one stands).
+void operatorStable(Value* out, const Value& self, const Value& argument) {
+  const OperatorPayload* op = payloadOf(self);
+  bool stands = isStable(op->left, argument) && isStable(op->right, argument);
+  *out = stands ? self : Value();
+}
+
+void operatorMatch(Value* out, const Value& self, Context* context, mdom::Node* node) {
+  const OperatorPayload* op = payloadOf(self);
+  *out = Value();
+  if (op->leftKind != atoms::k_attribute && op->rightKind != atoms::k_attribute) return;
+  DynamicContext* progress = context->dynamicContext(self, true);
+  if (progress->position() != 0) {
+    *out = boolAtom(false);
+    return;
+  }
+  Value result;
+  operatorConvert(&result, self, *node, context, atom(atoms::k_boolean));
+  *out = boolAtom(result.isTrue());
+}
+
+constexpr VTable kOperatorRecord = {operatorConvert, nullptr, nullptr, operatorKind,
+                                    operatorDependencies, operatorStable, operatorMatch};
+
+Value operatorToString(const uft::StructDescriptor*, void* payload) {
+  const OperatorPayload* op = static_cast<OperatorPayload*>(payload);
+  std::string text = "(";
+  if (isAtom(op->name, atoms::k_unaryminus)) {
+    text += '-';
+    appendStringForm(&text, op->left);
+  } else {
+    appendStringForm(&text, op->left);
+    text += ' ';
+    appendStringForm(&text, op->name);
+    text += ' ';
+    appendStringForm(&text, op->right);
+  }
+  text += ')';
+  return stringFrom(text);
+}
+
+const uft::StructDescriptor kOperatorDescriptor =
+    describe<OperatorPayload>("Operator", operatorToString, expressionQuery<&kOperatorRecord>);
+
+}  // namespace
+
+const uft::StructDescriptor* OperatorPayload::descriptor() { return &kOperatorDescriptor; }
+
+OperatorPayload* OperatorPayload::fromValue(const Value& value) {
+  return uft::structPayload<OperatorPayload>(value, &kOperatorDescriptor);
+}
+
+Value OperatorPayload::make(const Value& name, const Value& left, const Value& right) {
+  uft::AtomIndex leftKind = left.isNull() ? atoms::k_unknown : valueKind(left);
+  uft::AtomIndex rightKind = right.isNull() ? atoms::k_unknown : valueKind(right);
+  return makeStruct<OperatorPayload>(&kOperatorDescriptor,
+                                     OperatorPayload{name, left, right, leftKind, rightKind});
+}
+
+}  // namespace xpath

@@ -1,0 +1,273 @@
+#include "dom/xpath/step_context.h"
+
+#include "dom/xpath/axis_step.h"
+#include "dom/xpath/step.h"
+#include "dom/xpath/value_protocol.h"
+#include "dom/xpath/xpath_internal.h"
+
+namespace xpath {
+
+StepContext::StepContext(Context* context, const StepPayload* step)
+    : DynamicContext(step->expression, true),
+      m_context(context),
+      m_keyTable(vtableOf(step->expression)),
+      m_axes(AxesNodeTest::fromValue(step->expression)),
+      m_input(step->input) {}
+
+StepContext::~StepContext() = default;
+
+bool StepContext::producesNodes() const {
+  uft::AtomIndex k = kind();
+  return k == uft::atoms::k_nodeset || k == uft::atoms::k_attribute ||
+         k == uft::atoms::k_namespace;
+}
+
+void StepContext::reset(const mdom::Node& node) {
+  m_position = 0;
+  m_size = -1;
+  m_start = node;
+  m_cursor = node;
+  m_pending = true;
+  // Read-ahead nodes are input nodes still to come: they stay buffered.
+}
+
+StepContext* StepContext::child() {
+  if (m_child || m_input.isNull()) return m_child.get();
+  const StepPayload* input = StepPayload::fromValue(m_input);
+  if (!input) return nullptr;
+  DynamicContext* found = m_context->dynamicContext(input->expression, false);
+  if (found && found != this && found->isIterator()) {
+    // The input's iterator was made earlier under another current context
+    // and mapped: this iterator takes it over.
+    std::unique_ptr<DynamicContext> taken = m_context->takeDynamicContext(input->expression);
+    if (taken.get() == found) {
+      m_child.reset(static_cast<StepContext*>(taken.release()));
+      return m_child.get();
+    }
+    if (taken) m_context->putDynamicContext(input->expression, std::move(taken));
+  }
+  EvaluationScope scope(m_context, this);
+  StepContext* made = m_context->registerDynamicContext(
+      m_input, input->expression, std::make_unique<StepContext>(m_context, input));
+  return m_child ? m_child.get() : made;
+}
+
+void StepContext::adoptChild(std::unique_ptr<StepContext> child) { m_child = std::move(child); }
+
+bool StepContext::takeInputNode(mdom::Node* cursor, bool* fromBuffer) {
+  *fromBuffer = false;
+  if (!m_lookAhead.empty()) {
+    ReadAhead& front = m_lookAhead.front();
+    *cursor = std::move(front.node);
+    // The input iterator stands at the position this node had when it was
+    // read ahead, so position() and the restart test see the right number.
+    if (m_child) m_child->setPosition(front.position);
+    *fromBuffer = !front.fresh;
+    m_lookAhead.pop_front();
+    return true;
+  }
+  if (m_inputEnded) {
+    m_inputEnded = false;
+    return false;
+  }
+  StepContext* input = child();
+  if (input == nullptr) return false;
+  if (!producesNodes()) return takeInputBatch(input, cursor);
+  return input->next(cursor);
+}
+
+bool StepContext::takeInputBatch(StepContext* input, mdom::Node* cursor) {
+  // The nodes as many calls of next would give them, one after the other
+  // (the walk between them run in one go); fewer at the end of the input,
+  // where next would answer false after them.
+  constexpr int kBatch = 16;
+  mdom::Node nodes[kBatch];
+  int positions[kBatch];
+  nodes[0] = *cursor;
+  int taken = input->nextNodes(nodes, kBatch, positions);
+  if (taken == 0) return false;
+  if (taken < kBatch) m_inputEnded = true;
+  for (int i = 1; i < taken; ++i) {
+    m_lookAhead.push_back(ReadAhead{std::move(nodes[i]), positions[i], true});
+  }
+  *cursor = std::move(nodes[0]);
+  input->setPosition(positions[0]);
+  return true;
+}
+
+bool StepContext::next(mdom::Node* cursor) { return nextNodes(cursor, 1) == 1; }
+
+int StepContext::nextNodes(mdom::Node* out, int capacity, int* positions) {
+  int delivered = 0;
+  bool ended = false;
+  while (delivered < capacity && !ended) {
+    // Each pull in the scope a call of next would have, with the cursor a
+    // caller of next would hold: the node delivered last.
+    if (delivered > 0) assignNode(out[delivered], out[delivered - 1]);
+    EvaluationScope scope(m_context, this, m_start);
+    delivered += pull(scope, out + delivered, capacity - delivered, true,
+                      positions != nullptr ? positions + delivered : nullptr, &ended);
+  }
+  return delivered;
+}
+
+int StepContext::countNodes(mdom::Node* cursor, int capacity) {
+  int delivered = 0;
+  bool ended = false;
+  while (delivered < capacity && !ended) {
+    EvaluationScope scope(m_context, this, m_start);
+    delivered += pull(scope, cursor, capacity - delivered, false, nullptr, &ended);
+  }
+  return delivered;
+}
+
+int StepContext::pull(EvaluationScope& scope, mdom::Node* out, int capacity, bool keep,
+                      int* positions, bool* ended) {
+  // The cursor (out[delivered], or out alone when counting): the input node
+  // taken, then the node delivered.
+  int delivered = 0;
+  *ended = true;
+  if (m_input.isNull() && !m_pending) {
+    if (m_deliveredOnce) {
+      m_deliveredOnce = false;
+      return 0;
+    }
+    reset(m_context->node());
+  }
+  for (;;) {
+    mdom::Node* cursor = keep ? out + delivered : out;
+    if (!m_pending) {
+      if (m_input.isNull()) return delivered;
+      bool fromBuffer = false;
+      if (!takeInputNode(cursor, &fromBuffer)) return delivered;
+      if (producesNodes()) {
+        reset(*cursor);
+        scope.setNode(*cursor);
+      } else if (m_child && m_child->position() == 1 && (!fromBuffer || m_lookAhead.empty())) {
+        reset(*cursor);
+      } else {
+        m_cursor = *cursor;
+        m_pending = true;
+      }
+    }
+    bool deliver = false;
+    if (producesNodes()) {
+      if (axes::ManyFn many = m_axes ? m_axes->many : nullptr) {
+        // The axis answers as many nodes as it has, up to the room left.
+        int room = capacity - delivered;
+        int answered =
+            many(key(), m_context, &m_cursor, m_position == 0, keep ? cursor : nullptr, room);
+        if (positions != nullptr) {
+          for (int i = 0; i < answered; ++i) positions[delivered + i] = m_position + i + 1;
+        }
+        m_position += answered;
+        delivered += answered;
+        // Counting, the cursor still ends on the node delivered last.
+        if (!keep && answered > 0) *cursor = m_cursor;
+        if (answered == room) {
+          *ended = false;
+          return delivered;
+        }
+        m_pending = false;
+        *(keep ? out + delivered : out) = mdom::Node();
+        continue;
+      }
+      deliver = m_keyTable && m_keyTable->next && m_keyTable->next(key(), m_context, &m_cursor);
+      if (!deliver) m_pending = false;
+    } else {
+      uft::Value result;
+      {
+        EvaluationScope inner(m_context, this, *cursor);
+        static const uft::Value kBoolean = atom(uft::atoms::k_boolean);
+        // The key's record, looked up once, converts it (what convertValue
+        // finds for an expression; strings and numbers have none).
+        convertValueWith(m_keyTable, &result, key(), m_cursor, m_context, kBoolean);
+      }
+      m_pending = false;
+      deliver = result.isTrue();
+      if (m_input.isNull()) m_deliveredOnce = deliver;
+    }
+    if (deliver) {
+      assignNode(*cursor, m_cursor);
+      ++m_position;
+      if (positions != nullptr) positions[delivered] = m_position;
+      *ended = false;
+      return delivered + 1;
+    }
+    *cursor = mdom::Node();
+  }
+}
+
+int StepContext::size() {
+  if (m_size != -1) return m_size;
+  StepContext* input = child();
+  if (!input) {
+    // Without input the step applies to the context node alone.
+    m_size = 1;
+    return m_size;
+  }
+  // The rest of the current input sequence: the nodes already read ahead
+  // (a batch of the input), then as many as the input still gives, until a
+  // node starts the next sequence (position 1) or the input ends.
+  // The input's position stays that of the node under test; each node read
+  // ahead keeps its own, given back when it is delivered.
+  int count = input->position();
+  int underTest = input->position();
+  for (const ReadAhead& ahead : m_lookAhead) {
+    if (ahead.position < 2) {
+      m_size = count;
+      return count;
+    }
+    ++count;
+  }
+  if (m_inputEnded) {
+    m_size = count;
+    return count;
+  }
+  // The input goes on from the node it delivered last, at that position.
+  mdom::Node pulled = m_lookAhead.empty() ? m_cursor : m_lookAhead.back().node;
+  if (!m_lookAhead.empty()) input->setPosition(m_lookAhead.back().position);
+  for (;;) {
+    if (!input->next(&pulled)) {
+      m_inputEnded = true;
+      break;
+    }
+    m_lookAhead.push_back(ReadAhead{pulled, input->position(), false});
+    if (input->position() < 2) break;
+    ++count;
+  }
+  input->setPosition(underTest);
+  m_size = count;
+  return count;
+}
+
+void StepContext::match(uft::Value* out, mdom::Node* node) {
+  EvaluationScope scope(m_context, this);
+  for (;;) {
+    uft::Value answer;
+    matchValue(&answer, key(), m_context, node);
+    if (!answer.isTrue()) {
+      *out = answer;
+      return;
+    }
+    ++m_position;
+    if (m_input.isNull()) {
+      *out = boolAtom(node->sameNode(m_context->node()));
+      return;
+    }
+    StepContext* input = child();
+    if (!input) {
+      *out = boolAtom(false);
+      return;
+    }
+    mdom::Node moved = *node;
+    uft::Value inputAnswer;
+    input->match(&inputAnswer, &moved);
+    if (inputAnswer.isTrue()) {
+      *out = inputAnswer;
+      return;
+    }
+  }
+}
+
+}  // namespace xpath

@@ -1,0 +1,38 @@
+// The parser tables kept in the tree are exactly what their generator makes
+// of the grammar: a grammar edit without regenerating fails here.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kXPathFolder = std::string(BOOKENGINE_TEST_DATA) + "/../../engine/dom/xpath/";
+
+std::string generatorOutput() {
+  std::string command = "python3 '" + kXPathFolder + "xpath_grammar.py' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::string();
+  std::string output;
+  char chunk[4096];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+  EXPECT_EQ(pclose(pipe), 0) << output.substr(0, 400);
+  return output;
+}
+
+TEST(ParserTablesTest, MatchTheirGenerator) {
+  std::ifstream kept(kXPathFolder + "parser_tables.h", std::ios::binary);
+  ASSERT_TRUE(kept.good());
+  std::ostringstream keptText;
+  keptText << kept.rdbuf();
+  std::string generated = generatorOutput();
+  ASSERT_FALSE(generated.empty());
+  EXPECT_TRUE(generated == keptText.str())
+      << "engine/dom/xpath/parser_tables.h differs from what xpath_grammar.py generates";
+}
+
+}  // namespace
