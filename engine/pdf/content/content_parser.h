@@ -149,7 +149,6 @@ class RecordingReader {
   void endSavedGroup();
   // ET: ends the innermost group when it is a text object, else nothing.
   void endTextGroup();
-  [[nodiscard]] int32_t depth() const { return m_depth; }
 
   // The bounding box of the last path painted with a box of its own.
   float lastBox[4] = {0, 0, 0, 0};
