@@ -2,6 +2,8 @@
 // over the tests' mini-vocabulary (typed style attributes and properties):
 // every node of the top layer is visited and every attribute read, with the
 // attribute cache off and then on; parents and siblings are walked back.
+// Then processing steps run: update events to every node, the splicing
+// layer's pending work, and the post-update events.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,5 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   processor.expanderDOM()->raiseAttributeCacheDepth();
   walk(root);
   processor.expanderDOM()->lowerAttributeCacheDepth();
+  for (int step = 0; step < 2; ++step) {
+    processor.configureDocument();
+    processor.flushUpdates();
+    processor.dispatchPostUpdateEvents();
+  }
   return 0;
 }
