@@ -101,12 +101,13 @@ std::string generatedPdf() {
 // the generated page.
 std::string filePath(int index) {
   if (index == kGenerated) {
-    static std::string path = [] {
-      std::string name = "/tmp/pdf_content_bench_" + std::to_string(getpid()) + ".pdf";
-      std::ofstream(name, std::ios::binary) << generatedPdf();
-      return name;
-    }();
-    return path;
+    // Written once, removed when the program ends.
+    static const struct TemporaryFile {
+      std::string path = "/tmp/pdf_content_bench_" + std::to_string(getpid()) + ".pdf";
+      TemporaryFile() { std::ofstream(path, std::ios::binary) << generatedPdf(); }
+      ~TemporaryFile() { std::remove(path.c_str()); }
+    } file;
+    return file.path;
   }
 #ifdef BOOKENGINE_CORPUS_DIR
   return std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + kFiles[index];
