@@ -59,13 +59,12 @@ int JBIG2MQDecoder::decodeBit(uint8_t* state, uint8_t* mps) {
   return mq::decodeDecision(mq::kMQStates[*state], *state, *mps, m_a, m_c, m_ct, [this] { byteIn(); });
 }
 
-int JBIG2IntegerContexts::create(uint32_t symbolCodeLength) {
-  if (symbolCodeLength >= 32) return kStatusBadValue;
-  if (symbolCodeLength > 30) return kStatusNoMemory;
+void JBIG2IntegerContexts::create(uint32_t symbolCodeLength) {
+  if (symbolCodeLength >= 32) fail(kStatusBadValue);
+  if (symbolCodeLength > 30) fail(kStatusNoMemory);
   for (JBIG2ContextTable& table : m_tables) table = JBIG2ContextTable(kIntegerContexts);
   m_symbolIds = JBIG2ContextTable(size_t{1} << symbolCodeLength);
   m_codeLength = symbolCodeLength;
-  return kStatusOk;
 }
 
 int32_t JBIG2IntegerContexts::decodeInteger(JBIG2MQDecoder& decoder, int procedure, bool& oob) {

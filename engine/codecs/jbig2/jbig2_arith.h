@@ -66,8 +66,8 @@ enum JBIG2IntegerProcedure : int {
 // 2^SBSYMCODELEN entries for symbol IDs.
 class JBIG2IntegerContexts {
  public:
-  // Status 13 when codeLength is 32 or more.
-  [[nodiscard]] int create(uint32_t symbolCodeLength);
+  // Fails with 13 when codeLength is 32 or more, 3 above 30.
+  void create(uint32_t symbolCodeLength);
   // The value of `procedure`; sets `oob` for the out-of-band value.
   int32_t decodeInteger(JBIG2MQDecoder& decoder, int procedure, bool& oob);
   // A symbol ID of SBSYMCODELEN bits.

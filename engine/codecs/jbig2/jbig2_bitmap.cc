@@ -41,18 +41,18 @@ uint8_t combine(uint8_t target, uint8_t source, uint8_t mask, int op) {
 
 }  // namespace
 
-int JBIG2Bitmap::create(int64_t width, int64_t height, int defaultPixel) {
+void JBIG2Bitmap::create(int64_t width, int64_t height, int defaultPixel) {
   release();
-  if (width < 0 || height < 0) return kStatusBadValue;
-  if (width > INT32_MAX || height > INT32_MAX) return kStatusNoMemory;
+  if (width < 0 || height < 0) fail(kStatusBadValue);
+  if (width > INT32_MAX || height > INT32_MAX) fail(kStatusNoMemory);
   if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > static_cast<uint64_t>(kMaxDecodedPixels)) {
-    return kStatusNoMemory;
+    fail(kStatusNoMemory);
   }
   uint64_t rowBytes = (static_cast<uint64_t>(width) + 7) / 8;
   uint64_t margin = rowBytes > 4 ? 4 : 8 - rowBytes;
   uint64_t stride = (rowBytes + margin + 3) & ~uint64_t{3};
   uint64_t size = (static_cast<uint64_t>(height) + kBorderRows) * stride + 3;
-  if (defaultPixel != 0 && rowBytes == 0 && height > 0) return kStatusInvalid;
+  if (defaultPixel != 0 && rowBytes == 0 && height > 0) fail(kStatusInvalid);
   m_buffer = static_cast<uint8_t*>(JBIG2Alloc(static_cast<size_t>(size)));
   m_bufferSize = static_cast<size_t>(size);
   std::memset(m_buffer, 0, m_bufferSize);
@@ -63,7 +63,6 @@ int JBIG2Bitmap::create(int64_t width, int64_t height, int defaultPixel) {
   m_height = static_cast<int32_t>(height);
   m_defaultPixel = defaultPixel != 0;
   if (m_defaultPixel) fill(1);
-  return kStatusOk;
 }
 
 void JBIG2Bitmap::release() {
@@ -143,7 +142,8 @@ JBIG2Bitmap JBIG2Bitmap::extract(uint32_t x, uint32_t y, int64_t width, int64_t 
     JBIG2RaiseTableError();
   }
   if (x + width > m_width || y + height > m_height) JBIG2RaiseTableError();
-  if (result.create(width, height, 0) != kStatusOk) return JBIG2Bitmap();
+  // Inside this bitmap, so within every size check of create.
+  result.create(width, height, 0);
   for (int64_t r = 0; r < height; ++r) {
     const uint8_t* from = row(y + r);
     uint8_t* to = result.row(r);

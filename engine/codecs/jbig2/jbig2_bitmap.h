@@ -38,11 +38,11 @@ class JBIG2Bitmap {
   ~JBIG2Bitmap() { release(); }
 
   // Allocates the buffer for width x height pixels, every pixel set to
-  // `defaultPixel`. Returns 13 for a negative size, 3 for more pixels than
-  // kMaxDecodedPixels (a scanned A3 page; checked before anything is
-  // allocated), 15 for default pixel 1 with no row bytes; raises
-  // when memory runs out. Any previous buffer is released first.
-  [[nodiscard]] int create(int64_t width, int64_t height, int defaultPixel);
+  // `defaultPixel`. Fails with 13 for a negative size, 3 for more pixels
+  // than kMaxDecodedPixels (a scanned A3 page; checked before anything is
+  // allocated), 15 for default pixel 1 with no row bytes; raises when memory
+  // runs out. Any previous buffer is released first.
+  void create(int64_t width, int64_t height, int defaultPixel);
   // Frees the pixels; the bitmap becomes an empty record.
   void release();
 

@@ -58,51 +58,46 @@ JBIG2Decoder::~JBIG2Decoder() {
   JBIG2ReleaseStandardTables();
 }
 
-int JBIG2Decoder::scan(JBIG2ByteReader& reader, bool page, std::vector<JBIG2Segment*>& out) {
+void JBIG2Decoder::scan(JBIG2ByteReader& reader, bool page, std::vector<JBIG2Segment*>& out) {
   while (!reader.atEnd()) {
     if (page && atEndStream(reader)) break;
     if (reader.remaining() < 5) JBIG2RaiseDataError();
     uint8_t type = reader.peekByte(4) & 0x3F;
-    if (!JBIG2IsKnownSegmentType(type)) return kStatusNoMemory;
+    if (!JBIG2IsKnownSegmentType(type)) fail(kStatusNoMemory);
     auto segment = std::make_unique<JBIG2Segment>();
-    int status = segment->parseHeader(reader);
-    if (status != kStatusOk) return status;
+    segment->parseHeader(reader);
     if (segment->unknownLength) {
-      status = segment->findGenericRegionEnd(reader);
-      if (status != kStatusOk) return status;
+      segment->findGenericRegionEnd(reader);
     } else {
       reader.skip(segment->dataLength);
     }
     out.push_back(segment.release());
   }
-  return kStatusOk;
 }
 
-int JBIG2Decoder::parsePage(JBIG2ByteReader& reader, uint32_t& declaredPages) {
+void JBIG2Decoder::parsePage(JBIG2ByteReader& reader, uint32_t& declaredPages) {
   declaredPages = 0;
   if (m_pageLength >= 5 && std::memcmp(m_pageData, kFileId, 5) == 0) {
-    if (m_pageLength < 8 || std::memcmp(m_pageData, kFileId, 8) != 0) return kStatusBadFileHeader;
+    if (m_pageLength < 8 || std::memcmp(m_pageData, kFileId, 8) != 0) fail(kStatusBadFileHeader);
     reader.skip(8);
     uint8_t flags = reader.readByte();
-    if ((flags & 1) == 0) return kStatusInvalid;
+    if ((flags & 1) == 0) fail(kStatusInvalid);
     if ((flags & 2) == 0) {
       declaredPages = reader.readInt(4);
-      if (declaredPages != 1) return kStatusInvalid;
+      if (declaredPages != 1) fail(kStatusInvalid);
     }
   }
-  return scan(reader, true, m_pageSegments);
+  scan(reader, true, m_pageSegments);
 }
 
 int JBIG2Decoder::parseSegments() {
   return statusOf([&] {
     JBIG2ByteReader pageReader(m_pageData, m_pageLength);
     uint32_t declaredPages = 0;
-    int status = parsePage(pageReader, declaredPages);
-    if (status != kStatusOk) fail(status);
+    parsePage(pageReader, declaredPages);
     if (!m_globalsSupplied) {
       JBIG2ByteReader globalReader(m_globalData, m_globalLength);
-      status = scan(globalReader, false, m_globals);
-      if (status != kStatusOk) fail(status);
+      scan(globalReader, false, m_globals);
     }
     if (m_pageSegments.empty()) fail(kStatusBadLength);
     uint32_t pages = declaredPages;
@@ -110,8 +105,7 @@ int JBIG2Decoder::parseSegments() {
       for (const JBIG2Segment* segment : m_pageSegments) pages += segment->type == kPageInformation;
     }
     if (pages != 1) fail(kStatusBadLength);
-    status = resolve();
-    if (status != kStatusOk) fail(status);
+    resolve();
     auto entry = std::make_unique<JBIG2PageEntry>();
     entry->segments = m_pageSegments;
     m_pages.push_back(std::move(entry));
@@ -132,107 +126,94 @@ JBIG2Segment* JBIG2Decoder::findGlobal(uint32_t number) const {
   return nullptr;
 }
 
-int JBIG2Decoder::resolve() {
+void JBIG2Decoder::resolve() {
   if (!m_globalsSupplied) {
     for (JBIG2Segment* segment : m_globals) {
-      if (segment->pageAssociation != 0) return kStatusInvalid;
+      if (segment->pageAssociation != 0) fail(kStatusInvalid);
       segment->referred.clear();
       for (uint32_t number : segment->referredNumbers) {
         JBIG2Segment* found = findGlobal(number);
-        if (found == nullptr) return kStatusMissingReference;
+        if (found == nullptr) fail(kStatusMissingReference);
         segment->referred.push_back(found);
       }
     }
   }
   for (size_t i = 0; i < m_pageSegments.size(); ++i) {
     JBIG2Segment* segment = m_pageSegments[i];
-    if (segment->pageAssociation != 1) return kStatusInvalid;
+    if (segment->pageAssociation != 1) fail(kStatusInvalid);
     for (uint32_t number : segment->referredNumbers) {
       JBIG2Segment* found = findPageSegment(number, i);
       if (found == nullptr) found = findGlobal(number);
-      if (found == nullptr) return kStatusMissingReference;
+      if (found == nullptr) fail(kStatusMissingReference);
       segment->referred.push_back(found);
     }
   }
   for (size_t i = 0; i < m_pageSegments.size(); ++i) {
     const JBIG2Segment* segment = m_pageSegments[i];
     if (!JBIG2IsRegionType(segment->type) && segment->type != kExtension) continue;
-    int status = markNeeded(*segment, i, false, 0);
-    if (status != kStatusOk) return status;
+    markNeeded(*segment, i, false, 0);
   }
-  return kStatusOk;
 }
 
-int JBIG2Decoder::markNeeded(const JBIG2Segment& segment, size_t pageIndexLimit, bool globalOnly,
-                             int depth) {
-  if (depth > kMaxReferenceDepth || ++m_markVisits > kMaxMarkVisits) return kStatusInvalid;
+void JBIG2Decoder::markNeeded(const JBIG2Segment& segment, size_t pageIndexLimit, bool globalOnly,
+                              int depth) {
+  if (depth > kMaxReferenceDepth || ++m_markVisits > kMaxMarkVisits) fail(kStatusInvalid);
   for (JBIG2Segment* referred : segment.referred) {
     bool global = globalOnly || findPageSegment(referred->number, pageIndexLimit) != referred;
     if (global) {
       ++referred->useCount;
-      int status = markNeeded(*referred, 0, true, depth + 1);
-      if (status != kStatusOk) return status;
+      markNeeded(*referred, 0, true, depth + 1);
     } else {
       size_t index = 0;
       while (m_pageSegments[index] != referred) ++index;
-      int status = markNeeded(*referred, index, false, depth + 1);
-      if (status != kStatusOk) return status;
+      markNeeded(*referred, index, false, depth + 1);
     }
   }
-  return kStatusOk;
 }
 
 int JBIG2Decoder::decodeSegments() {
-  for (JBIG2Segment* segment : m_globals) {
-    if (segment == nullptr || segment->useCount == 0 || segment->decoded) continue;
-    int status = segment->decode();
-    if (status != kStatusOk) return status;
-  }
-  for (auto& page : m_pages) {
-    int status = page->decodePage();
-    if (status != kStatusOk) return status;
-  }
-  return kStatusOk;
+  return statusOf([&] {
+    for (JBIG2Segment* segment : m_globals) {
+      if (segment == nullptr || segment->useCount == 0 || segment->decoded) continue;
+      segment->decode();
+    }
+    for (auto& page : m_pages) page->decodePage();
+  });
 }
 
-int JBIG2PageEntry::decodePage() {
-  return statusOf([&] {
-    for (JBIG2Segment* segment : segments) {
-      if (segment->type == kPageInformation) {
-        pageInfo = segment;
-        break;
-      }
+void JBIG2PageEntry::decodePage() {
+  for (JBIG2Segment* segment : segments) {
+    if (segment->type == kPageInformation) {
+      pageInfo = segment;
+      break;
     }
-    if (pageInfo == nullptr) fail(kStatusInvalid);
-    JBIG2ByteReader reader = pageInfo->dataReader();
-    pageInfo->page = JBIG2Segment::parsePageInformation(reader);
-    pageInfo->decoded = true;
-    const JBIG2PageInformation& info = pageInfo->page;
-    int64_t height = info.height;
-    if (info.height == kUnknownHeight) {
-      if (!info.striped()) fail(kStatusUnknownHeight);
-      const JBIG2Segment* lastStripe = nullptr;
-      for (const JBIG2Segment* segment : segments) {
-        if (segment->type == kEndOfStripe) lastStripe = segment;
-      }
-      if (lastStripe == nullptr) fail(kStatusInvalid);
-      JBIG2ByteReader stripe = lastStripe->dataReader();
-      height = int64_t{stripe.readInt(4)} + 1;
+  }
+  if (pageInfo == nullptr) fail(kStatusInvalid);
+  JBIG2ByteReader reader = pageInfo->dataReader();
+  pageInfo->page = JBIG2Segment::parsePageInformation(reader);
+  pageInfo->decoded = true;
+  const JBIG2PageInformation& info = pageInfo->page;
+  int64_t height = info.height;
+  if (info.height == kUnknownHeight) {
+    if (!info.striped()) fail(kStatusUnknownHeight);
+    const JBIG2Segment* lastStripe = nullptr;
+    for (const JBIG2Segment* segment : segments) {
+      if (segment->type == kEndOfStripe) lastStripe = segment;
     }
-    int status = bitmap.create(static_cast<int32_t>(info.width),
-                               height > INT32_MAX ? -1 : static_cast<int32_t>(height),
-                               info.defaultPixel());
-    if (status != kStatusOk) fail(status);
-    for (JBIG2Segment* segment : segments) {
-      if (segment->type == kPageInformation) continue;
-      if (JBIG2IsRegionType(segment->type)) {
-        segment->pageBitmap = &bitmap;
-        segment->pageInfo = pageInfo;
-      }
-      status = segment->decode();
-      if (status != kStatusOk) fail(status);
+    if (lastStripe == nullptr) fail(kStatusInvalid);
+    JBIG2ByteReader stripe = lastStripe->dataReader();
+    height = int64_t{stripe.readInt(4)} + 1;
+  }
+  bitmap.create(static_cast<int32_t>(info.width), height > INT32_MAX ? -1 : static_cast<int32_t>(height),
+                info.defaultPixel());
+  for (JBIG2Segment* segment : segments) {
+    if (segment->type == kPageInformation) continue;
+    if (JBIG2IsRegionType(segment->type)) {
+      segment->pageBitmap = &bitmap;
+      segment->pageInfo = pageInfo;
     }
-  });
+    segment->decode();
+  }
 }
 
 const JBIG2Bitmap* JBIG2Decoder::pageBitmap() const {

@@ -9,6 +9,16 @@
 
 namespace quorrin::jbig2 {
 
+// Errors, one style for the whole decoder: a failure is thrown where it is
+// found and never returned. A fault of the format (a reference to a missing
+// segment, a size that cannot be, a table that does not fit) is a
+// JBIG2Failure carrying its status (jbig2_status.h), thrown by fail(); data
+// that ends too early, an index outside an internal table and memory that
+// runs out raise the runtime's error record (codes at JBIG2DecodeStream).
+// The boundary is JBIG2Decoder::parseSegments and decodeSegments, which turn
+// a JBIG2Failure into the status they return and let error records through,
+// and JBIG2DecodeStream below, which answers -1 for any status.
+
 struct JBIG2Segment;
 
 // The segments of one page in stream order and the page they decode into.
@@ -17,8 +27,9 @@ struct JBIG2PageEntry {
   JBIG2Bitmap bitmap;
   JBIG2Segment* pageInfo = nullptr;
 
-  // Decodes the page's segments in order into its bitmap. Returns a status.
-  [[nodiscard]] int decodePage();
+  // Decodes the page's segments in order into its bitmap. Fails with a
+  // status.
+  void decodePage();
 };
 
 // The decoder context of one decode: parses the page data (embedded segments,
@@ -49,10 +60,10 @@ class JBIG2Decoder {
   [[nodiscard]] JBIG2Segment** takeGlobals(uint32_t& count);
 
  private:
-  int parsePage(JBIG2ByteReader& reader, uint32_t& declaredPages);
-  int scan(JBIG2ByteReader& reader, bool page, std::vector<JBIG2Segment*>& out);
-  int resolve();
-  int markNeeded(const JBIG2Segment& segment, size_t pageIndexLimit, bool globalOnly, int depth);
+  void parsePage(JBIG2ByteReader& reader, uint32_t& declaredPages);
+  void scan(JBIG2ByteReader& reader, bool page, std::vector<JBIG2Segment*>& out);
+  void resolve();
+  void markNeeded(const JBIG2Segment& segment, size_t pageIndexLimit, bool globalOnly, int depth);
   [[nodiscard]] JBIG2Segment* findPageSegment(uint32_t number, size_t before) const;
   [[nodiscard]] JBIG2Segment* findGlobal(uint32_t number) const;
 

@@ -120,11 +120,11 @@ constexpr RowDecoder kRowDecoders[4] = {decodeRow<0>, decodeRow<1>, decodeRow<2>
 
 }  // namespace
 
-int JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
-                       const JBIG2GenericParams& params, JBIG2Bitmap& region) {
-  if (params.gbTemplate < 0 || params.gbTemplate > 3) return kStatusInvalid;
-  if (params.width != region.width() || params.height != region.height()) return kStatusInvalid;
-  if (params.useSkip && params.skip == nullptr) return kStatusInvalid;
+void JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+                        const JBIG2GenericParams& params, JBIG2Bitmap& region) {
+  if (params.gbTemplate < 0 || params.gbTemplate > 3) fail(kStatusInvalid);
+  if (params.width != region.width() || params.height != region.height()) fail(kStatusInvalid);
+  if (params.useSkip && params.skip == nullptr) fail(kStatusInvalid);
   RowDecoder decodeOne = nominalTemplate0(params) ? decodeRowNominal0 : kRowDecoders[params.gbTemplate];
   uint32_t typical = kTypicalContext[params.gbTemplate];
   int ltp = 0;
@@ -138,7 +138,6 @@ int JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
     }
     decodeOne(decoder, contexts, params, region, y);
   }
-  return kStatusOk;
 }
 
 namespace {
@@ -188,10 +187,10 @@ int uniformNeighbourhood(const JBIG2Bitmap& ref, int64_t x, int64_t y) {
 
 }  // namespace
 
-int JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
-                          const JBIG2RefinementParams& params, JBIG2Bitmap& region) {
-  if (params.reference == nullptr || !params.reference->hasPixels()) return kStatusInvalid;
-  if (params.width != region.width() || params.height != region.height()) return kStatusInvalid;
+void JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+                           const JBIG2RefinementParams& params, JBIG2Bitmap& region) {
+  if (params.reference == nullptr || !params.reference->hasPixels()) fail(kStatusInvalid);
+  if (params.width != region.width() || params.height != region.height()) fail(kStatusInvalid);
   const JBIG2Bitmap& ref = *params.reference;
   uint32_t typical = params.grTemplate == 0 ? 0x0100 : 0x0080;
   int ltp = 0;
@@ -203,7 +202,6 @@ int JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
       if (value) region.setPixel(x, y, 1);
     }
   }
-  return kStatusOk;
 }
 
 }  // namespace quorrin::jbig2

@@ -40,13 +40,14 @@ struct JBIG2RefinementParams {
 inline constexpr size_t kGenericContexts = size_t{1} << 16;
 
 // Decodes an arithmetic-coded generic region into `region` (created with the
-// params' size, all 0). Returns a status.
-int JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
-                       const JBIG2GenericParams& params, JBIG2Bitmap& region);
+// params' size, all 0). Fails with 15 for params that do not fit it.
+void JBIG2GenericDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+                        const JBIG2GenericParams& params, JBIG2Bitmap& region);
 
 // Decodes a generic refinement region into `region` (created with the
-// params' size, all 0). Returns a status.
-int JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
-                          const JBIG2RefinementParams& params, JBIG2Bitmap& region);
+// params' size, all 0). Fails with 15 without a reference or for params that
+// do not fit the region.
+void JBIG2RefinementDecode(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
+                           const JBIG2RefinementParams& params, JBIG2Bitmap& region);
 
 }  // namespace quorrin::jbig2

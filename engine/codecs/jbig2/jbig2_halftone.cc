@@ -45,20 +45,18 @@ void JBIG2Segment::decodePatternDictionary() {
   uint64_t totalWidth = count * width;
   if (count > kMaxPatterns || totalWidth > INT32_MAX) fail(kStatusNoMemory);
   JBIG2Bitmap collective;
-  int status = collective.create(static_cast<int64_t>(totalWidth), height, 0);
-  if (status != kStatusOk) fail(status);
+  collective.create(static_cast<int64_t>(totalWidth), height, 0);
   if (mmr) {
     reader.alignToByte();
-    status = JBIG2MMRDecoder::decode(reader, collective, false);
+    JBIG2MMRDecoder::decode(reader, collective, false);
   } else {
     // The first adaptive pixel lies one pattern to the left.
     JBIG2GenericParams params = planeParams(collective, gbTemplate, -static_cast<int32_t>(width), 0);
     JBIG2MQDecoder decoder;
     decoder.init(reader);
     JBIG2ContextTable contexts(kGenericContexts);
-    status = JBIG2GenericDecode(decoder, contexts, params, collective);
+    JBIG2GenericDecode(decoder, contexts, params, collective);
   }
-  if (status != kStatusOk) fail(status);
   auto dictionary = std::make_unique<JBIG2PatternDictionary>();
   dictionary->patternWidth = width;
   dictionary->patternHeight = height;
@@ -106,8 +104,7 @@ void JBIG2Segment::decodeHalftoneRegion() {
 
   JBIG2Bitmap skip;
   if (enableSkip) {
-    int status = skip.create(gridWidth, gridHeight, 0);
-    if (status != kStatusOk) fail(status);
+    skip.create(gridWidth, gridHeight, 0);
     for (int64_t m = 0; m < gridHeight; ++m) {
       for (int64_t n = 0; n < gridWidth; ++n) {
         int64_t x = cellX(m, n);
@@ -134,17 +131,15 @@ void JBIG2Segment::decodeHalftoneRegion() {
   }
   for (int plane = bitsPerPixel - 1; plane >= 0; --plane) {
     JBIG2Bitmap bits;
-    int status = bits.create(gridWidth, gridHeight, 0);
-    if (status != kStatusOk) fail(status);
+    bits.create(gridWidth, gridHeight, 0);
     if (mmr) {
-      status = JBIG2MMRDecoder::decode(reader, bits, true);
+      JBIG2MMRDecoder::decode(reader, bits, true);
     } else {
       JBIG2GenericParams params = planeParams(bits, gbTemplate, gbTemplate <= 1 ? 3 : 2, -1);
       params.useSkip = enableSkip;
       params.skip = &skip;
-      status = JBIG2GenericDecode(decoder, contexts, params, bits);
+      JBIG2GenericDecode(decoder, contexts, params, bits);
     }
-    if (status != kStatusOk) fail(status);
     if (above.hasPixels()) bits.compose(above, 0, 0, kComposeXor);
     for (uint32_t m = 0; m < gridHeight; ++m) {
       for (uint32_t n = 0; n < gridWidth; ++n) {

@@ -7,9 +7,9 @@
 
 namespace quorrin::jbig2 {
 
-// A status that ends the routine in progress. Segment parsers and decoders
-// throw it so that their nested helpers need not pass statuses along; the
-// segment-level entry points catch it and return the status.
+// A fault of the format, thrown by fail() wherever it is found; the
+// decoder's entry points turn it into the status they return (see
+// jbig2_decoder.h).
 struct JBIG2Failure {
   int status;
 };

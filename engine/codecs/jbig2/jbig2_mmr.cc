@@ -131,12 +131,12 @@ void fillRun(uint8_t* row, int32_t width, int32_t from, int32_t to, int color) {
 
 }  // namespace
 
-int JBIG2MMRDecoder::decode(JBIG2ByteReader& reader, JBIG2Bitmap& bitmap, bool expectEndOfBlock) {
+void JBIG2MMRDecoder::decode(JBIG2ByteReader& reader, JBIG2Bitmap& bitmap, bool expectEndOfBlock) {
   const int32_t width = bitmap.width();
   if (static_cast<uint32_t>(width) >= 0xFFFFFFFCu || int64_t{width} + 4 >= (int64_t{1} << 30)) {
-    return kStatusNoMemory;
+    fail(kStatusNoMemory);
   }
-  if (int64_t{width} > kMaxDecodedPixels) return kStatusNoMemory;
+  if (int64_t{width} > kMaxDecodedPixels) fail(kStatusNoMemory);
   const Lookups& codes = lookups();
   BitCursor bits(reader);
   // Changing elements of the reference and coding lines, each closed by three
@@ -197,7 +197,7 @@ int JBIG2MMRDecoder::decode(JBIG2ByteReader& reader, JBIG2Bitmap& bitmap, bool e
   if (!ended && expectEndOfBlock) {
     if (bits.read(codes.modes) != kEndOfBlock) {
       reader.skip(bits.bytesUsed());
-      return kStatusBadValue;
+      fail(kStatusBadValue);
     }
     ended = true;
   }
@@ -210,7 +210,6 @@ int JBIG2MMRDecoder::decode(JBIG2ByteReader& reader, JBIG2Bitmap& bitmap, bool e
     }
   }
   reader.skip(bits.bytesUsed());
-  return kStatusOk;
 }
 
 }  // namespace quorrin::jbig2

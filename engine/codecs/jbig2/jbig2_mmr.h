@@ -12,11 +12,11 @@ class JBIG2MMRDecoder {
  public:
   // Decodes the rows of `bitmap` (created all 0) from the reader's position.
   // The end-of-block code ends decoding at once (remaining rows stay 0); with
-  // `expectEndOfBlock` it must follow the last row (status 13 otherwise).
-  // Leaves the reader on the byte after the last bit used. Returns a status;
-  // raises the data error at the end of the data and {"quorrin_runtime", 2}
+  // `expectEndOfBlock` it must follow the last row (fails with 13 otherwise).
+  // Leaves the reader on the byte after the last bit used. Fails with 3 for
+  // a width past the caps; raises the data error at the end of the data and {"quorrin_runtime", 2}
   // for invalid codes and runs that leave the row.
-  static int decode(JBIG2ByteReader& reader, JBIG2Bitmap& bitmap, bool expectEndOfBlock);
+  static void decode(JBIG2ByteReader& reader, JBIG2Bitmap& bitmap, bool expectEndOfBlock);
 };
 
 }  // namespace quorrin::jbig2

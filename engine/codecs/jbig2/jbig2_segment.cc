@@ -37,7 +37,7 @@ bool JBIG2IsIntermediateRegionType(uint8_t type) {
          type == kIntermediateGenericRegion || type == kIntermediateRefinementRegion;
 }
 
-int JBIG2Segment::parseHeader(JBIG2ByteReader& reader) {
+void JBIG2Segment::parseHeader(JBIG2ByteReader& reader) {
   number = reader.readInt(4);
   uint8_t flags = reader.readByte();
   type = flags & 0x3F;
@@ -45,7 +45,7 @@ int JBIG2Segment::parseHeader(JBIG2ByteReader& reader) {
   deferredNonRetain = (flags & 0x80) != 0;
   uint8_t countByte = reader.readByte();
   uint32_t count = countByte >> 5;
-  if (count == 5 || count == 6) return kStatusBadReferCount;
+  if (count == 5 || count == 6) fail(kStatusBadReferCount);
   if (count == 7) {
     count = ((countByte & 0x1Fu) << 24) | reader.readInt(3);
     uint64_t retentionBytes = (uint64_t{count} + 1 + 7) / 8;
@@ -66,19 +66,18 @@ int JBIG2Segment::parseHeader(JBIG2ByteReader& reader) {
   referredNumbers.resize(count);
   for (uint32_t i = 0; i < count; ++i) referredNumbers[i] = reader.readInt(width);
   pageAssociation = reader.readInt(pageAssociationSize ? 4 : 1);
-  if (pageAssociation > 1) return kStatusBadLength;
+  if (pageAssociation > 1) fail(kStatusBadLength);
   dataLength = reader.readInt(4);
   if (dataLength == kUnknownLength && type == kImmediateGenericRegion) {
     unknownLength = true;
   } else if (dataLength > reader.remaining()) {
-    return kStatusBadLength;
+    fail(kStatusBadLength);
   }
   data = reader.position();
-  return kStatusOk;
 }
 
-int JBIG2Segment::findGenericRegionEnd(JBIG2ByteReader& reader) {
-  if (type != kImmediateGenericRegion || !unknownLength) return kStatusNotUnknownLength;
+void JBIG2Segment::findGenericRegionEnd(JBIG2ByteReader& reader) {
+  if (type != kImmediateGenericRegion || !unknownLength) fail(kStatusNotUnknownLength);
   const uint8_t* start = reader.position();
   reader.skip(17);
   uint8_t flags = reader.readByte();
@@ -96,7 +95,6 @@ int JBIG2Segment::findGenericRegionEnd(JBIG2ByteReader& reader) {
   reader.skip(2);
   rowCount = reader.readInt(4);
   dataLength = static_cast<uint32_t>(reader.position() - start);
-  return kStatusOk;
 }
 
 JBIG2PageInformation JBIG2Segment::parsePageInformation(JBIG2ByteReader& reader) {
@@ -121,9 +119,7 @@ JBIG2RegionInfo JBIG2Segment::parseRegionInformation(JBIG2ByteReader& reader) {
 }
 
 void JBIG2Segment::createRegionBitmap(int defaultPixel) {
-  int status = regionBitmap.create(static_cast<int32_t>(region.width),
-                                   static_cast<int32_t>(region.height), defaultPixel);
-  if (status != kStatusOk) fail(status);
+  regionBitmap.create(static_cast<int32_t>(region.width), static_cast<int32_t>(region.height), defaultPixel);
 }
 
 void JBIG2Segment::finishRegion() {
@@ -135,41 +131,39 @@ void JBIG2Segment::finishRegion() {
   regionBitmap.release();
 }
 
-int JBIG2Segment::decode() {
-  return statusOf([&] {
-    switch (type) {
-      case kSymbolDictionary: decodeSymbolDictionary(); break;
-      case kIntermediateTextRegion: case kImmediateTextRegion: case kImmediateLosslessTextRegion:
-        decodeTextRegion();
-        break;
-      case kPatternDictionary: decodePatternDictionary(); break;
-      case kIntermediateHalftoneRegion: case kImmediateHalftoneRegion:
-      case kImmediateLosslessHalftoneRegion:
-        decodeHalftoneRegion();
-        break;
-      case kIntermediateGenericRegion: case kImmediateGenericRegion:
-      case kImmediateLosslessGenericRegion:
-        decodeGenericRegion();
-        break;
-      case kIntermediateRefinementRegion: case kImmediateRefinementRegion:
-      case kImmediateLosslessRefinementRegion:
-        decodeRefinementRegion();
-        break;
-      case kPageInformation: {
-        JBIG2ByteReader reader = dataReader();
-        page = parsePageInformation(reader);
-        break;
-      }
-      case kEndOfStripe: {
-        JBIG2ByteReader reader = dataReader();
-        endRow = reader.readInt(4);
-        break;
-      }
-      case kTables: decodeTables(); break;
-      default: break;  // end of page, end of file, profiles, extensions
+void JBIG2Segment::decode() {
+  switch (type) {
+    case kSymbolDictionary: decodeSymbolDictionary(); break;
+    case kIntermediateTextRegion: case kImmediateTextRegion: case kImmediateLosslessTextRegion:
+      decodeTextRegion();
+      break;
+    case kPatternDictionary: decodePatternDictionary(); break;
+    case kIntermediateHalftoneRegion: case kImmediateHalftoneRegion:
+    case kImmediateLosslessHalftoneRegion:
+      decodeHalftoneRegion();
+      break;
+    case kIntermediateGenericRegion: case kImmediateGenericRegion:
+    case kImmediateLosslessGenericRegion:
+      decodeGenericRegion();
+      break;
+    case kIntermediateRefinementRegion: case kImmediateRefinementRegion:
+    case kImmediateLosslessRefinementRegion:
+      decodeRefinementRegion();
+      break;
+    case kPageInformation: {
+      JBIG2ByteReader reader = dataReader();
+      page = parsePageInformation(reader);
+      break;
     }
-    decoded = true;
-  });
+    case kEndOfStripe: {
+      JBIG2ByteReader reader = dataReader();
+      endRow = reader.readInt(4);
+      break;
+    }
+    case kTables: decodeTables(); break;
+    default: break;  // end of page, end of file, profiles, extensions
+  }
+  decoded = true;
 }
 
 void JBIG2Segment::decodeGenericRegion() {
@@ -190,17 +184,15 @@ void JBIG2Segment::decodeGenericRegion() {
   createRegionBitmap(0);
   params.width = regionBitmap.width();
   params.height = regionBitmap.height();
-  int status;
   if (params.mmr) {
     reader.alignToByte();
-    status = JBIG2MMRDecoder::decode(reader, regionBitmap, false);
+    JBIG2MMRDecoder::decode(reader, regionBitmap, false);
   } else {
     JBIG2MQDecoder decoder;
     decoder.init(reader);
     JBIG2ContextTable contexts(kGenericContexts);
-    status = JBIG2GenericDecode(decoder, contexts, params, regionBitmap);
+    JBIG2GenericDecode(decoder, contexts, params, regionBitmap);
   }
-  if (status != kStatusOk) fail(status);
   finishRegion();
 }
 
@@ -240,9 +232,16 @@ void JBIG2Segment::decodeRefinementRegion() {
     }
     params.reference = &source->regionBitmap;
   }
-  int status = JBIG2RefinementDecode(decoder, contexts, params, regionBitmap);
-  if (source != nullptr) source->regionBitmap.release();
-  if (status != kStatusOk) fail(status);
+  {
+    // The referred region's pixels serve this decode alone, whatever its end.
+    struct ReleaseSource {
+      JBIG2Segment* segment;
+      ~ReleaseSource() {
+        if (segment != nullptr) segment->regionBitmap.release();
+      }
+    } releaseSource{source};
+    JBIG2RefinementDecode(decoder, contexts, params, regionBitmap);
+  }
   if (type == kIntermediateRefinementRegion) return;
   if (pageBitmap == nullptr) fail(kStatusInvalid);
   int op = source != nullptr ? region.externalOperator() : kComposeReplace;

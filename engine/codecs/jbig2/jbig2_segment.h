@@ -117,13 +117,13 @@ struct JBIG2Segment {
   const JBIG2Segment* pageInfo = nullptr;
 
   // Reads the header at the reader's position (which must hold at least the
-  // first five bytes). Returns a status; raises the data error.
-  [[nodiscard]] int parseHeader(JBIG2ByteReader& reader);
+  // first five bytes). Fails with a status; raises the data error.
+  void parseHeader(JBIG2ByteReader& reader);
   // Measures an immediate generic region whose data length is unknown, from
-  // the reader at its data; leaves the reader after it. Returns a status.
-  [[nodiscard]] int findGenericRegionEnd(JBIG2ByteReader& reader);
-  // Decodes the segment by type. Returns a status; raises the data error.
-  [[nodiscard]] int decode();
+  // the reader at its data; leaves the reader after it. Fails with a status.
+  void findGenericRegionEnd(JBIG2ByteReader& reader);
+  // Decodes the segment by type. Fails with a status; raises the data error.
+  void decode();
 
   [[nodiscard]] JBIG2ByteReader dataReader() const { return JBIG2ByteReader(data, dataLength); }
   [[nodiscard]] static JBIG2PageInformation parsePageInformation(JBIG2ByteReader& reader);

@@ -95,8 +95,7 @@ class SymbolDictionaryDecoder {
   // A new all-0 symbol bitmap; a size that cannot be made fails the decode.
   std::unique_ptr<JBIG2Bitmap> blankSymbol(int64_t width, int64_t height) {
     auto symbol = std::make_unique<JBIG2Bitmap>();
-    int status = symbol->create(width, height, 0);
-    if (status != kStatusOk) fail(status);
+    symbol->create(width, height, 0);
     return symbol;
   }
   void addNew(std::unique_ptr<JBIG2Bitmap> symbol) {
@@ -132,8 +131,7 @@ std::unique_ptr<JBIG2Bitmap> SymbolDictionaryDecoder::decodeSymbol(int64_t width
     params.atX[i] = m_h.atX[i];
     params.atY[i] = m_h.atY[i];
   }
-  int status = JBIG2GenericDecode(m_decoder, m_generic, params, *symbol);
-  if (status != kStatusOk) fail(status);
+  JBIG2GenericDecode(m_decoder, m_generic, params, *symbol);
   return symbol;
 }
 
@@ -174,8 +172,7 @@ std::unique_ptr<JBIG2Bitmap> SymbolDictionaryDecoder::decodeAggregate(int64_t wi
       rp.atX[i] = m_h.rAtX[i];
       rp.atY[i] = m_h.rAtY[i];
     }
-    int status = JBIG2RefinementDecode(m_decoder, m_refinement, rp, *symbol);
-    if (status != kStatusOk) fail(status);
+    JBIG2RefinementDecode(m_decoder, m_refinement, rp, *symbol);
     return symbol;
   }
   std::unique_ptr<JBIG2Bitmap> symbol = blankSymbol(width, height);
@@ -211,8 +208,7 @@ void SymbolDictionaryDecoder::decodeCollective(int64_t height, int64_t totalWidt
   uint32_t size = static_cast<uint32_t>(required(0, m_bmSize));
   m_reader.alignToByte();
   JBIG2Bitmap collective;
-  int status = collective.create(totalWidth, height, 0);
-  if (status != kStatusOk) fail(status);
+  collective.create(totalWidth, height, 0);
   if (size == 0) {
     uint64_t bytes = collective.rowBytes() * static_cast<uint64_t>(collective.height());
     if (bytes > m_reader.remaining()) JBIG2RaiseDataError();
@@ -225,8 +221,7 @@ void SymbolDictionaryDecoder::decodeCollective(int64_t height, int64_t totalWidt
   } else {
     if (size > m_reader.remaining()) JBIG2RaiseDataError();
     JBIG2ByteReader part(m_reader.position(), size);
-    status = JBIG2MMRDecoder::decode(part, collective, false);
-    if (status != kStatusOk) fail(status);
+    JBIG2MMRDecoder::decode(part, collective, false);
     m_reader.skip(size);
   }
   int64_t x = 0;
@@ -283,8 +278,7 @@ std::unique_ptr<JBIG2SymbolDictionary> SymbolDictionaryDecoder::run(const JBIG2S
       m_generic.copyFrom(reuse->genericContexts);
       m_refinement.copyFrom(reuse->refinementContexts);
     }
-    int status = m_integers.create(m_codeLength);
-    if (status != kStatusOk) fail(status);
+    m_integers.create(m_codeLength);
   }
   int64_t height = 0;
   uint64_t classes = 0;

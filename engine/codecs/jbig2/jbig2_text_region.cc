@@ -68,8 +68,7 @@ JBIG2Bitmap refineInstance(const JBIG2TextRegionParams& p, ValueSource& values,
                                         static_cast<int32_t>(dy));
   }
   JBIG2Bitmap refined;
-  int status = refined.create(width, height, 0);
-  if (status != kStatusOk) fail(status);
+  refined.create(width, height, 0);
   JBIG2RefinementParams rp;
   rp.width = refined.width();
   rp.height = refined.height();
@@ -81,8 +80,7 @@ JBIG2Bitmap refineInstance(const JBIG2TextRegionParams& p, ValueSource& values,
   rp.atX[1] = p.refinementAtX[1];
   rp.atY[0] = p.refinementAtY[0];
   rp.atY[1] = p.refinementAtY[1];
-  status = JBIG2RefinementDecode(*p.decoder, *p.refinementContexts, rp, refined);
-  if (status != kStatusOk) fail(status);
+  JBIG2RefinementDecode(*p.decoder, *p.refinementContexts, rp, refined);
   return refined;
 }
 
@@ -105,8 +103,7 @@ JBIG2Bitmap JBIG2DecodeHuffmanRefinement(JBIG2ByteReader& reader, uint32_t size,
   if (size == 0 || size > reader.remaining()) fail(kStatusInvalid);
   JBIG2ByteReader part(reader.position(), size);
   JBIG2Bitmap refined;
-  int status = refined.create(width, height, 0);
-  if (status != kStatusOk) fail(status);
+  refined.create(width, height, 0);
   JBIG2MQDecoder decoder;
   decoder.init(part);
   JBIG2RefinementParams rp;
@@ -120,8 +117,7 @@ JBIG2Bitmap JBIG2DecodeHuffmanRefinement(JBIG2ByteReader& reader, uint32_t size,
   rp.atX[1] = atX[1];
   rp.atY[0] = atY[0];
   rp.atY[1] = atY[1];
-  status = JBIG2RefinementDecode(decoder, contexts, rp, refined);
-  if (status != kStatusOk) fail(status);
+  JBIG2RefinementDecode(decoder, contexts, rp, refined);
   reader.skip(size);
   return refined;
 }

@@ -134,8 +134,7 @@ void JBIG2Segment::decodeTextRegion() {
     p.symbolIds = symbolIds.get();
   } else {
     p.symbolCodeLength = JBIG2SymbolCodeLength(symbols.size());
-    int status = integers.create(p.symbolCodeLength);
-    if (status != kStatusOk) fail(status);
+    integers.create(p.symbolCodeLength);
     decoder.init(reader);
     p.decoder = &decoder;
     p.integers = &integers;

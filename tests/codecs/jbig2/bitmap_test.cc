@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../../runtime/raised_code.h"
+#include "codecs/jbig2/jbig2_internal.h"
 #include "codecs/jbig2/jbig2_status.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -17,7 +18,7 @@ using quorrin::testing::raisedCode;
 // A bitmap from rows of '#' (1) and '.' (0).
 JBIG2Bitmap fromRows(std::initializer_list<std::string> rows, int defaultPixel = 0) {
   JBIG2Bitmap b;
-  EXPECT_EQ(b.create(rows.begin()->size(), rows.size(), defaultPixel), kStatusOk);
+  EXPECT_EQ(statusOf([&] { b.create(rows.begin()->size(), rows.size(), defaultPixel); }), kStatusOk);
   int y = 0;
   for (const std::string& row : rows) {
     for (size_t x = 0; x < row.size(); ++x) b.setPixel(x, y, row[x] == '#');
@@ -72,14 +73,14 @@ TEST_F(BitmapTest, ComposeWithEachOperatorAndClipping) {
 
 TEST_F(BitmapTest, CreationDefaultsAndRefusals) {
   JBIG2Bitmap black;
-  ASSERT_EQ(black.create(13, 2, 1), kStatusOk);
+  ASSERT_EQ(statusOf([&] { black.create(13, 2, 1); }), kStatusOk);
   EXPECT_EQ(rowText(black, 1), "#############");
   EXPECT_EQ(black.row(1)[1], 0xF8);  // bits past the width stay 0
   EXPECT_EQ(black.row(-1)[0], 0);    // border rows above are zero
   JBIG2Bitmap b;
-  EXPECT_EQ(b.create(-1, 4, 0), kStatusBadValue);
-  EXPECT_EQ(b.create(0, 4, 1), kStatusInvalid);
-  EXPECT_EQ(b.create(INT32_MAX, INT32_MAX, 0), kStatusNoMemory);
+  EXPECT_EQ(statusOf([&] { b.create(-1, 4, 0); }), kStatusBadValue);
+  EXPECT_EQ(statusOf([&] { b.create(0, 4, 1); }), kStatusInvalid);
+  EXPECT_EQ(statusOf([&] { b.create(INT32_MAX, INT32_MAX, 0); }), kStatusNoMemory);
   EXPECT_FALSE(b.hasPixels());
 }
 

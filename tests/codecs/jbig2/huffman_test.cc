@@ -135,7 +135,7 @@ TEST_F(HuffmanTest, TablesSegmentBuildsLowerUpperAndOutOfBandLines) {
   segment.type = kTables;
   segment.data = data.data();
   segment.dataLength = static_cast<uint32_t>(data.size());
-  ASSERT_EQ(segment.decode(), 0);
+  ASSERT_EQ(statusOf([&] { segment.decode(); }), 0);
   ASSERT_NE(segment.table, nullptr);
   EXPECT_EQ(segment.table->lineCount(), 6u);
   const struct {

@@ -164,7 +164,7 @@ TEST_F(RefinementTest, TypicalPredictionRoundTrips) {
     auto [want, referenceImage] = pictures(width, height, c.seed);
     std::vector<uint8_t> data = encodeRefinement(want, referenceImage, c.grTemplate, c.tpgron, c.dx, c.dy);
     JBIG2Bitmap reference;
-    ASSERT_EQ(reference.create(width, height, 0), 0);
+    ASSERT_EQ(statusOf([&] { reference.create(width, height, 0); }), 0);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) reference.setPixel(x, y, referenceImage[y][x]);
     }
@@ -178,14 +178,14 @@ TEST_F(RefinementTest, TypicalPredictionRoundTrips) {
     params.tpgron = c.tpgron;
     params.atX[0] = params.atY[0] = params.atX[1] = params.atY[1] = -1;  // the nominal adaptive pixels
     JBIG2Bitmap region;
-    ASSERT_EQ(region.create(width, height, 0), 0);
+    ASSERT_EQ(statusOf([&] { region.create(width, height, 0); }), 0);
     data.push_back(0xFF);  // the marker that ends the segment's coded data
     data.push_back(0xAC);
     JBIG2ByteReader reader(data.data(), data.size());
     JBIG2MQDecoder decoder;
     decoder.init(reader);
     JBIG2ContextTable contexts(kGenericContexts);
-    ASSERT_EQ(JBIG2RefinementDecode(decoder, contexts, params, region), 0);
+    ASSERT_EQ(statusOf([&] { JBIG2RefinementDecode(decoder, contexts, params, region); }), 0);
     int differing = 0;
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) differing += region.pixel(x, y) != want[y][x];
