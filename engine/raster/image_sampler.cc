@@ -19,6 +19,17 @@ int32_t saturatedInt(double v) {
   return static_cast<int32_t>(v);
 }
 
+// std::floor(v) as an int32, saturating as saturatedInt does (NaN gives
+// INT32_MAX), without a library call: the conversion truncates toward zero,
+// one less for a negative value with a fraction. Truncating a float gives an
+// integer the float type holds exactly, so the comparison is exact.
+int32_t floorToInt(float v) {
+  if (!(v < 2147483648.0f)) return INT32_MAX;
+  if (v < -2147483648.0f) return INT32_MIN;
+  const auto truncated = static_cast<int32_t>(v);
+  return static_cast<float>(truncated) > v ? truncated - 1 : truncated;
+}
+
 // `coordinate` wrapped into [0, period).
 float wrapped(float coordinate, float period) {
   return coordinate - period * std::floor(coordinate / period);
@@ -90,6 +101,12 @@ void ImageSampler::allocate(TransientHeap& heap) {
   int64_t lastByte = int64_t{m_image.rect.x1 - m_image.rect.x0} * std::abs(m_image.pixelStep) +
                      int64_t{m_image.rect.y1 - m_image.rect.y0} * std::abs(m_image.rowStride);
   m_offsetsFit = lastByte < INT32_MAX && m_image.pixelStep >= 0 && m_image.rowStride >= 0;
+  // Without shear the columns a device row reads do not depend on the row:
+  // nearest sampling keeps them in a table for the rows of the same span.
+  if (m_kind == kNearest && m_inverse.c == 0 && !m_empty) {
+    const uint32_t columnBytes = checkedProduct(uint64_t(m_rowWidth), sizeof(int64_t), 0x7fffffffu, 2);
+    m_columns = static_cast<int64_t*>(heap.alloc(columnBytes));
+  }
   int32_t k = std::max(m_image.pixelBytes, 1);
   m_output = RasterView{m_row, IntRect{m_bandX0, 0, m_bandX0 + m_rowWidth, 1}, PixelLayout{k == 1 ? -1 : k, 0, 1, k, 0, 1}};
 }
@@ -127,24 +144,58 @@ void ImageSampler::fetchRow(int32_t y, int32_t x0, int32_t x1) {
 }
 
 void ImageSampler::nearestRow(int32_t y, int32_t x0, int32_t x1) {
-  const int32_t w = m_image.rect.x1 - m_image.rect.x0;
+  switch (m_image.pixelBytes) {
+    case 1:
+      nearestRowOf<1>(y, x0, x1);
+      break;
+    case 3:
+      nearestRowOf<3>(y, x0, x1);
+      break;
+    case 4:
+      nearestRowOf<4>(y, x0, x1);
+      break;
+    default:
+      nearestRowOf<0>(y, x0, x1);
+      break;
+  }
+}
+
+int32_t ImageSampler::sourceColumn(float sx) const {
+  return limit(sx, floorToInt(sx), m_image.rect.x1 - m_image.rect.x0, m_tileStep.x);
+}
+
+template <int32_t K>
+void ImageSampler::nearestRowOf(int32_t y, int32_t x0, int32_t x1) {
   const int32_t h = m_image.rect.y1 - m_image.rect.y0;
-  const int32_t k = m_image.pixelBytes;
+  const auto k = static_cast<size_t>(K != 0 ? K : m_image.pixelBytes);
   float sx, sy;
   sourcePosition(x0, y, sx, sy);
-  uint8_t* out = m_row + int64_t{x0 - m_bandX0} * k;
-  for (int32_t x = x0; x < x1; ++x, out += k, sx += m_inverse.a, sy += m_inverse.b) {
-    float fx = std::floor(sx);
-    float fy = std::floor(sy);
-    int32_t ix = limit(sx, saturatedInt(fx), w, m_tileStep.x);
-    int32_t iy = limit(sy, saturatedInt(fy), h, m_tileStep.y);
-    const uint8_t* src = m_image.data + int64_t{ix} * m_image.pixelStep + int64_t{iy} * m_image.rowStride;
-    if (k == 4) {
-      std::memcpy(out, src, 4);
-    } else {
-      std::memcpy(out, src, static_cast<size_t>(k));
+  uint8_t* out = m_row + int64_t{x0 - m_bandX0} * int64_t(k);
+  if (m_inverse.b != 0) {
+    // Rotated or sheared: the source row changes along the device row.
+    for (int32_t x = x0; x < x1; ++x, out += k, sx += m_inverse.a, sy += m_inverse.b) {
+      const int64_t iy = limit(sy, floorToInt(sy), h, m_tileStep.y);
+      std::memcpy(out, m_image.data + iy * m_image.rowStride + int64_t{sourceColumn(sx)} * m_image.pixelStep, k);
     }
+    return;
   }
+  // One source row for the whole device row (sy + 0 is sy).
+  const uint8_t* row = m_image.data + int64_t{limit(sy, floorToInt(sy), h, m_tileStep.y)} * m_image.rowStride;
+  if (m_columns == nullptr) {
+    for (int32_t x = x0; x < x1; ++x, out += k, sx += m_inverse.a) {
+      std::memcpy(out, row + int64_t{sourceColumn(sx)} * m_image.pixelStep, k);
+    }
+    return;
+  }
+  if (x0 != m_columnsX0 || x1 != m_columnsX1) {
+    for (int32_t i = 0; i < x1 - x0; ++i, sx += m_inverse.a) {
+      m_columns[i] = int64_t{sourceColumn(sx)} * m_image.pixelStep;
+    }
+    m_columnsX0 = x0;
+    m_columnsX1 = x1;
+  }
+  const int64_t* offsets = m_columns;
+  for (int32_t i = 0, n = x1 - x0; i < n; ++i, out += k) std::memcpy(out, row + offsets[i], k);
 }
 
 void ImageSampler::filteredRow(int32_t y, int32_t x0, int32_t x1) {

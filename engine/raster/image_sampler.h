@@ -92,6 +92,11 @@ class ImageSampler {
   // into the tile period first.
   [[nodiscard]] int32_t limit(float coordinate, int32_t index, int32_t n, float period) const;
   void nearestRow(int32_t y, int32_t x0, int32_t x1);
+  // nearestRow for pixels of K bytes (0: of the image's pixelBytes).
+  template <int32_t K>
+  void nearestRowOf(int32_t y, int32_t x0, int32_t x1);
+  // The image column of source position sx, limited as limit() does.
+  [[nodiscard]] int32_t sourceColumn(float sx) const;
   void filteredRow(int32_t y, int32_t x0, int32_t x1);
   // One output pixel whose footprint leaves the image, tap by tap.
   void edgePixel(int32_t ax, int32_t px, int32_t ay, int32_t py, uint8_t* out) const;
@@ -116,6 +121,12 @@ class ImageSampler {
   KernelDescription m_kernel{};
   RowKernel m_rowKernel = nullptr;
   SampleRecord* m_records = nullptr;
+  // Nearest sampling without shear: the byte offsets of the source columns
+  // of the device columns [m_columnsX0, m_columnsX1), from index 0; null
+  // when the matrix shears.
+  int64_t* m_columns = nullptr;
+  int32_t m_columnsX0 = 0;
+  int32_t m_columnsX1 = 0;
   uint8_t* m_row = nullptr;
   RasterView m_output{};
 };

@@ -173,6 +173,48 @@ TEST_F(ImageSamplerTest, NearestSamplingEdgesAndTiles) {
   EXPECT_EQ(row[4], image.pixels[6]);  // (0, 5) wraps to (0, 1)
 }
 
+// Rows sampled over whole spans, in spans of changing extent and order,
+// equal the same pixels sampled one at a time: the columns kept from one
+// row's span never leak into another span. The matrices' inverses are exact
+// in binary, so stepping along a span lands where a lone pixel starts.
+TEST_F(ImageSamplerTest, NearestSpansEqualLonePixels) {
+  GrayImage image(7, 5);
+  struct Case {
+    const char* name;
+    Matrix matrix;
+  };
+  const Case cases[] = {
+      {"enlarged, moved left", Matrix{2, 0, 0, 2, -3, 1}},
+      {"reduced", Matrix{0.5f, 0, 0, 0.5f, 0, 0}},
+      {"mirrored", Matrix{-2, 0, 0, 2, 20, 0}},
+      {"turned a quarter", Matrix{0, 2, -2, 0, 12, 0}},
+      {"sheared", Matrix{1, 0, 0.5f, 1, 0, 0}},
+  };
+  struct Span {
+    int32_t x0, x1;
+  };
+  const Span spans[] = {{-4, 12}, {-4, 12}, {2, 9}, {0, 1}, {-4, 12}, {5, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SamplerParameters p;
+    p.image = image.raster();
+    p.clip = IntRect{-10, -10, 30, 30};
+    p.bandX0 = -4;
+    p.bandX1 = 12;
+    p.matrix = c.matrix;
+    ImageSampler& spanned = ImageSampler::create(heap, ImageSampler::kNearest, p);
+    ImageSampler& lone = ImageSampler::create(heap, ImageSampler::kNearest, p);
+    for (int32_t y = -2; y < 12; ++y) {
+      const Span& span = spans[size_t(y + 2) % std::size(spans)];
+      spanned.fetchRow(y, span.x0, span.x1);
+      for (int32_t x = span.x0; x < span.x1; ++x) {
+        lone.fetchRow(y, x, x + 1);
+        EXPECT_EQ(spanned.outputRaster().data[x + 4], lone.outputRaster().data[x + 4]) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(ImageSamplerTest, BorderModeAndImageCursor) {
   // A 6 × 4 gray image inside a raster with one border pixel on every side:
   // the image is 10·y + x, the border 200 + its column + 1.
