@@ -1,11 +1,13 @@
-// Decoding and drawing picture files through the image document, against the
-// independent decoders (djpeg, pngtopnm) piped into a plain nearest-pixel
-// scaler; rendering an open page again against its first render; and the
+// Decoding and drawing picture files through the image document, against
+// libjpeg and libpng decoding the same files in this process into a plain
+// nearest-pixel scaler; rendering an open page again against its first render; and the
 // canvas's compositing program against a plain loop doing the same
 // arithmetic. Pictures are made once, deterministically. Bitmaps are limited
 // to 10 MiB of pixels, so a 4000 x 3000 picture (36 MB as RGB) is decoded at
 // half size (the JPEG by its DCT scaling).
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,36 +120,67 @@ void renderAgain(benchmark::State& state, const std::vector<uint8_t>& file, cons
   state.SetItemsProcessed(int64_t(state.iterations()) * 100);
 }
 
-// Reads a binary PPM from a command and scales it to width x height by
-// nearest pixel.
-void drawWithTool(benchmark::State& state, const std::vector<uint8_t>& file, const char* command, int outWidth,
-                  int outHeight) {
-  const std::string path = "/tmp/render_bench_input";
-  FILE* out = std::fopen(path.c_str(), "wb");
-  std::fwrite(file.data(), 1, file.size(), out);
-  std::fclose(out);
+// The peers' scaler: RGB rows to RGBA at width x height by nearest pixel
+// (the engine's page images are sampled by nearest pixel too).
+void scaleNearest(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>& out,
+                  int outWidth, int outHeight) {
+  for (int y = 0; y < outHeight; ++y) {
+    const uint8_t* row = &rgb[size_t(int64_t(y) * height / outHeight) * width * 3];
+    uint8_t* o = &out[size_t(y) * outWidth * 4];
+    for (int x = 0; x < outWidth; ++x, o += 4) {
+      const uint8_t* p = row + size_t(int64_t(x) * width / outWidth) * 3;
+      o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
+    }
+  }
+}
+
+// libjpeg's decode at 1/denominator of the size (its DCT scaling, as djpeg
+// -scale does), to RGB rows.
+std::vector<uint8_t> decodeWithLibjpeg(const std::vector<uint8_t>& file, int denominator, int& width,
+                                       int& height) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned>(denominator);
+  jpeg_start_decompress(&info);
+  width = int(info.output_width), height = int(info.output_height);
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = &rgb[size_t(info.output_scanline) * width * 3];
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return rgb;
+}
+
+// libpng's decode (its simplified reader) to RGB rows.
+std::vector<uint8_t> decodeWithLibpng(const std::vector<uint8_t>& file, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  png_image_begin_read_from_memory(&image, file.data(), file.size());
+  image.format = PNG_FORMAT_RGB;
+  width = int(image.width), height = int(image.height);
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+  return rgb;
+}
+
+// A peer's page: the file decoded by `decode` and scaled to outWidth x
+// outHeight, anew in every iteration.
+template <typename Decode>
+void peerRender(benchmark::State& state, const std::vector<uint8_t>& file, Decode decode, int outWidth,
+                int outHeight) {
   std::vector<uint8_t> scaled(size_t(outWidth) * outHeight * 4);
   for (auto _ : state) {
-    FILE* pipe = popen((std::string(command) + " " + path).c_str(), "r");
-    int width = 0, height = 0, maxval = 0;
-    if (!pipe || std::fscanf(pipe, "P6 %d %d %d", &width, &height, &maxval) != 3) {
-      state.SkipWithError("the tool did not run");
-      if (pipe) pclose(pipe);
-      break;
-    }
-    std::fgetc(pipe);
-    std::vector<uint8_t> rgb(size_t(width) * height * 3);
-    const size_t got = std::fread(rgb.data(), 1, rgb.size(), pipe);
-    pclose(pipe);
-    if (got != rgb.size()) break;
-    for (int y = 0; y < outHeight; ++y) {
-      const uint8_t* row = &rgb[size_t(y * height / outHeight) * width * 3];
-      uint8_t* o = &scaled[size_t(y) * outWidth * 4];
-      for (int x = 0; x < outWidth; ++x, o += 4) {
-        const uint8_t* p = row + size_t(x * width / outWidth) * 3;
-        o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
-      }
-    }
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgb = decode(file, width, height);
+    scaleNearest(rgb, width, height, scaled, outWidth, outHeight);
     benchmark::DoNotOptimize(scaled.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
@@ -172,25 +205,33 @@ const std::vector<uint8_t>& pngFile(int64_t index) {
   return files[index];
 }
 
-// Drawn into 1200 x 1600 (or, for the 4000 x 3000 JPEG against djpeg
-// -scale 1/4, 600 x 800): the engine first, then the same work by the tool.
+// Drawn into 1200 x 1600 (or, for the 4000 x 3000 JPEG against libjpeg at
+// 1/4 of the size, 600 x 800): the engine first, then the same work by the
+// peer.
 void BM_EngineJpeg(benchmark::State& state) {
   firstRender(state, jpegFile(state.range(0)), "image/jpeg", kOutWidth, kOutHeight);
 }
 void BM_EnginePng(benchmark::State& state) {
   firstRender(state, pngFile(state.range(0)), "image/png", kOutWidth, kOutHeight);
 }
-void BM_DjpegAndScale(benchmark::State& state) {
-  drawWithTool(state, jpegFile(state.range(0)), "djpeg -ppm", kOutWidth, kOutHeight);
+// The peers decode the 4000 x 3000 JPEG at half size, as the engine does.
+void BM_LibjpegAndScale(benchmark::State& state) {
+  const int denominator = state.range(0) == 0 ? 2 : 1;
+  peerRender(
+      state, jpegFile(state.range(0)),
+      [denominator](const std::vector<uint8_t>& file, int& w, int& h) { return decodeWithLibjpeg(file, denominator, w, h); },
+      kOutWidth, kOutHeight);
 }
-void BM_PngtopnmAndScale(benchmark::State& state) {
-  drawWithTool(state, pngFile(state.range(0)), "pngtopnm", kOutWidth, kOutHeight);
+void BM_LibpngAndScale(benchmark::State& state) {
+  peerRender(state, pngFile(state.range(0)), decodeWithLibpng, kOutWidth, kOutHeight);
 }
 void BM_EngineJpegAt600x800(benchmark::State& state) {
   firstRender(state, jpegFile(state.range(0)), "image/jpeg", 600, 800);
 }
-void BM_DjpegQuarterAt600x800(benchmark::State& state) {
-  drawWithTool(state, jpegFile(state.range(0)), "djpeg -scale 1/4 -ppm", 600, 800);
+void BM_LibjpegQuarterAt600x800(benchmark::State& state) {
+  peerRender(
+      state, jpegFile(state.range(0)),
+      [](const std::vector<uint8_t>& file, int& w, int& h) { return decodeWithLibjpeg(file, 4, w, h); }, 600, 800);
 }
 // The first render of a page against rendering it again 100 times.
 void BM_FirstRenderJpeg(benchmark::State& state) {
@@ -201,11 +242,11 @@ void BM_Render100TimesJpeg(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DjpegAndScale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegAndScale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnginePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngtopnmAndScale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngAndScale)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineJpegAt600x800)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DjpegQuarterAt600x800)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegQuarterAt600x800)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstRenderJpeg)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render100TimesJpeg)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
