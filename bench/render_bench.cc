@@ -8,16 +8,21 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
+#ifdef BOOKENGINE_HAVE_GIFLIB
+#include <gif_lib.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../tests/platform/memory_document_client.h"
 #include "base/matrix.h"
+#include "foundation/reference.h"
 #include "picture_files.h"
 #include "platform/memory_stream.h"
 #include "platform/renderer.h"
@@ -27,6 +32,7 @@
 #include "raster/rasterizer.h"
 #include "raster/span_operations.h"
 #include "render/canvas.h"
+#include "render/image_decoder.h"
 #include "render/image_document.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
@@ -249,6 +255,169 @@ BENCHMARK(BM_EngineJpegAt600x800)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegQuarterAt600x800)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstRenderJpeg)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render100TimesJpeg)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// --- The decoders alone ---
+// A large file decoded by the engine's push decoder (fed whole, then the
+// end) against a peer decoding it to rows of the same pixels: for BMP a
+// plain reader loop (Pillow's decoders live inside a Python module and
+// cannot be linked here), for GIF giflib. 1860 x 1860 pixels, the largest
+// square a bitmap holds at full size.
+constexpr int kDecodeSide = 1860;
+
+// A bottom-up BMP of the picture: 24-bit, or 8-bit with a 256-grey table.
+std::vector<uint8_t> encodeBmp(int side, int bitsPerPixel) {
+  const std::vector<uint8_t> rgb = benchpictures::makeRgb(side, side);
+  const int pixelBytes = bitsPerPixel / 8;
+  const uint32_t rowBytes = (uint32_t(side) * pixelBytes + 3) & ~3u;
+  const uint32_t tableBytes = bitsPerPixel == 8 ? 1024 : 0;
+  const uint32_t offset = 54 + tableBytes;
+  std::vector<uint8_t> file(offset + size_t(rowBytes) * side);
+  auto put32 = [&file](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, uint32_t(file.size())), put32(10, offset), put32(14, 40), put32(18, uint32_t(side));
+  put32(22, uint32_t(side)), file[26] = 1, file[28] = uint8_t(bitsPerPixel);
+  for (uint32_t i = 0; i < tableBytes / 4; ++i) file[54 + i * 4] = file[55 + i * 4] = file[56 + i * 4] = uint8_t(i);
+  for (int y = 0; y < side; ++y) {
+    uint8_t* row = &file[offset + size_t(side - 1 - y) * rowBytes];
+    for (int x = 0; x < side; ++x) {
+      const uint8_t* p = &rgb[(size_t(y) * side + x) * 3];
+      if (pixelBytes == 1) row[x] = p[1];
+      else row[x * 3] = p[2], row[x * 3 + 1] = p[1], row[x * 3 + 2] = p[0];
+    }
+  }
+  return file;
+}
+
+// The peer's BMP loop for the files encodeBmp writes: rows flipped to top
+// down, BGR or table entries to RGB.
+void decodeBmpPlainly(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgb) {
+  auto get32 = [&file](size_t at) {
+    return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24;
+  };
+  const int width = int(get32(18)), height = int(get32(22)), bits = file[28];
+  const uint8_t* pixels = &file[get32(10)];
+  const uint8_t* table = &file[54];
+  const size_t rowBytes = (size_t(width) * (bits / 8) + 3) & ~size_t{3};
+  rgb.resize(size_t(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = pixels + size_t(height - 1 - y) * rowBytes;
+    uint8_t* out = &rgb[size_t(y) * width * 3];
+    for (int x = 0; x < width; ++x, out += 3) {
+      const uint8_t* bgr = bits == 8 ? table + size_t(in[x]) * 4 : in + x * 3;
+      out[0] = bgr[2], out[1] = bgr[1], out[2] = bgr[0];
+    }
+  }
+}
+
+const std::vector<uint8_t>& bmpFile(int64_t bitsPerPixel) {
+  static const std::vector<uint8_t> files[] = {encodeBmp(kDecodeSide, 8), encodeBmp(kDecodeSide, 24)};
+  return files[bitsPerPixel == 8 ? 0 : 1];
+}
+
+void decodeWithEngine(benchmark::State& state, const std::vector<uint8_t>& file) {
+  bool complete = false;
+  for (auto _ : state) {
+    const uft::Value output = uft::Ref::create(uft::Value(), uft::Ref::kMutableRef);
+    std::unique_ptr<image::ImageDecoder> decoder = image::createDecoder(uft::Value(), file.data(), file.size());
+    decoder->feed(output, file.data(), file.size());
+    complete = decoder->feed(output, nullptr, 0);
+  }
+  state.counters["complete"] = complete ? 1 : 0;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+
+// Argument: bits per pixel (8, 24).
+void BM_EngineDecodeBmp(benchmark::State& state) { decodeWithEngine(state, bmpFile(state.range(0))); }
+void BM_PlainBmpLoop(benchmark::State& state) {
+  const std::vector<uint8_t>& file = bmpFile(state.range(0));
+  std::vector<uint8_t> rgb;
+  for (auto _ : state) {
+    decodeBmpPlainly(file, rgb);
+    benchmark::DoNotOptimize(rgb.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(BM_EngineDecodeBmp)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBmpLoop)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+
+#ifdef BOOKENGINE_HAVE_GIFLIB
+// A GIF of the picture's green channel quantised to 256 levels with noise,
+// written by giflib.
+std::vector<uint8_t> encodeGif(int side) {
+  const std::vector<uint8_t> rgb = benchpictures::makeRgb(side, side);
+  std::vector<uint8_t> file;
+  int error = 0;
+  GifFileType* gif = EGifOpen(&file, [](GifFileType* g, const GifByteType* data, int n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(g->UserData);
+    out->insert(out->end(), data, data + n);
+    return n;
+  }, &error);
+  GifColorType colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = GifColorType{GifByteType(i), GifByteType(255 - i), GifByteType(i / 2)};
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  EGifPutScreenDesc(gif, side, side, 8, 0, map);
+  EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr);
+  std::vector<GifPixelType> line(static_cast<size_t>(side));
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) line[size_t(x)] = rgb[(size_t(y) * side + x) * 3 + 1];
+    EGifPutLine(gif, line.data(), side);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return file;
+}
+
+const std::vector<uint8_t>& gifFile() {
+  static const std::vector<uint8_t> file = encodeGif(kDecodeSide);
+  return file;
+}
+
+// giflib's decode of the whole file, then its indices through the colour
+// table to RGBA (the engine's GIF pages have alpha).
+void decodeWithGiflib(const std::vector<uint8_t>& file, std::vector<uint8_t>& rgba) {
+  struct Reader {
+    const std::vector<uint8_t>* file;
+    size_t at;
+  } reader{&file, 0};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&reader, [](GifFileType* g, GifByteType* out, int n) {
+    auto* r = static_cast<Reader*>(g->UserData);
+    const size_t count = std::min(size_t(n), r->file->size() - r->at);
+    std::copy_n(r->file->data() + r->at, count, out);
+    r->at += count;
+    return int(count);
+  }, &error);
+  if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+    if (gif) DGifCloseFile(gif, &error);
+    return;
+  }
+  const SavedImage& first = gif->SavedImages[0];
+  const ColorMapObject* map = first.ImageDesc.ColorMap ? first.ImageDesc.ColorMap : gif->SColorMap;
+  const size_t count = size_t(gif->SWidth) * gif->SHeight;
+  rgba.resize(count * 4);
+  for (size_t i = 0; i < count; ++i) {
+    const GifColorType& c = map->Colors[first.RasterBits[i]];
+    rgba[i * 4] = c.Red, rgba[i * 4 + 1] = c.Green, rgba[i * 4 + 2] = c.Blue, rgba[i * 4 + 3] = 255;
+  }
+  DGifCloseFile(gif, &error);
+}
+
+void BM_EngineDecodeGif(benchmark::State& state) { decodeWithEngine(state, gifFile()); }
+void BM_GiflibDecode(benchmark::State& state) {
+  const std::vector<uint8_t>& file = gifFile();
+  std::vector<uint8_t> rgba;
+  for (auto _ : state) {
+    decodeWithGiflib(file, rgba);
+    benchmark::DoNotOptimize(rgba.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(BM_EngineDecodeGif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiflibDecode)->Unit(benchmark::kMillisecond);
+#endif
+
 
 }  // namespace
 
