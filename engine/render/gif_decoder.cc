@@ -64,6 +64,12 @@ class GifDecoder final : public PushDecoder {
   void setUpImage();
   void decompress(const uint8_t* data, size_t count);
   bool decodeCode(int code);
+  // Writes the string of a known code straight into the row when it fits
+  // there, and adds the next table entry; false (nothing consumed) when the
+  // row is too short or the table does not give the recorded length.
+  bool writeInPlace(int code);
+  // Adds the entry m_previous + m_firstChar while the table has room.
+  void addCode();
   void putPixel(uint8_t index);
   void emitRow();
   // Draws the image row m_row onto the bitmap's row.
@@ -104,6 +110,9 @@ class GifDecoder final : public PushDecoder {
   std::vector<uint16_t> m_prefix = std::vector<uint16_t>(kMaxCodes);
   std::vector<uint8_t> m_suffix = std::vector<uint8_t>(kMaxCodes);
   std::vector<uint8_t> m_stack = std::vector<uint8_t>(kMaxCodes);
+  // The length of each code's string as recorded when it was added (roots
+  // 1; 0 for codes never added).
+  std::vector<uint16_t> m_length = std::vector<uint16_t>(kMaxCodes);
 
   std::vector<uint8_t> m_row;
   int32_t m_rowFill = 0;
@@ -269,6 +278,7 @@ void GifDecoder::setUpImage() {
   for (int i = 0; i < m_clearCode; ++i) {
     m_prefix[static_cast<size_t>(i)] = 0;
     m_suffix[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    m_length[static_cast<size_t>(i)] = 1;
   }
   m_row.assign(static_cast<size_t>(m_width), 0);
   m_rowFill = 0;
@@ -311,6 +321,7 @@ bool GifDecoder::decodeCode(int code) {
     m_firstChar = static_cast<uint8_t>(code);
     return true;
   }
+  if (code < m_nextCode && writeInPlace(code)) return true;
   size_t depth = 0;
   int walk = code;
   if (code >= m_nextCode) {
@@ -327,18 +338,52 @@ bool GifDecoder::decodeCode(int code) {
   if (depth == m_stack.size()) return false;
   m_firstChar = m_suffix[static_cast<size_t>(walk)];
   m_stack[depth++] = m_firstChar;
-  if (m_nextCode < kMaxCodes) {
-    m_prefix[static_cast<size_t>(m_nextCode)] = static_cast<uint16_t>(m_previous);
-    m_suffix[static_cast<size_t>(m_nextCode)] = m_firstChar;
-    ++m_nextCode;
-    if ((m_nextCode & m_codeMask) == 0 && m_nextCode != kMaxCodes) {
-      ++m_codeSize;
-      m_codeMask = m_codeMask * 2 + 1;
-    }
-  }
+  addCode();
   m_previous = code;
   while (depth > 0) putPixel(m_stack[--depth]);
   return true;
+}
+
+bool GifDecoder::writeInPlace(int code) {
+  const int32_t length = m_length[static_cast<size_t>(code)];
+  if (length < 1 || m_rowFill + length > m_width) return false;
+  // The string, last character first, from its end in the row backwards;
+  // the walk must end at a root exactly at the row position it started at
+  // (a damaged table that does not is left to the stack).
+  uint8_t* out = m_row.data() + m_rowFill + length - 1;
+  int walk = code;
+  for (int32_t n = 1; n < length; ++n, --out) {
+    const int prefix = m_prefix[static_cast<size_t>(walk)];
+    if (walk <= m_clearCode || prefix == walk) return false;
+    *out = m_suffix[static_cast<size_t>(walk)];
+    walk = prefix;
+  }
+  if (walk > m_clearCode) return false;
+  m_firstChar = m_suffix[static_cast<size_t>(walk)];
+  *out = m_firstChar;
+  addCode();
+  m_previous = code;
+  m_rowFill += length;
+  if (m_rowFill == m_width) {
+    emitRow();
+    m_rowFill = 0;
+  }
+  return true;
+}
+
+void GifDecoder::addCode() {
+  if (m_nextCode >= kMaxCodes) return;
+  const auto next = static_cast<size_t>(m_nextCode);
+  m_prefix[next] = static_cast<uint16_t>(m_previous);
+  m_suffix[next] = m_firstChar;
+  // Kept below the row limit's type; a wrong length only turns the fast
+  // path down (writeInPlace checks the walk against it).
+  m_length[next] = static_cast<uint16_t>(std::min<int>(m_length[static_cast<size_t>(m_previous)] + 1, 0xFFFF));
+  ++m_nextCode;
+  if ((m_nextCode & m_codeMask) == 0 && m_nextCode != kMaxCodes) {
+    ++m_codeSize;
+    m_codeMask = m_codeMask * 2 + 1;
+  }
 }
 
 void GifDecoder::putPixel(uint8_t index) {
@@ -365,17 +410,25 @@ void GifDecoder::drawRow(int32_t bitmapRow) {
   // The first screen column at or after the image's left edge that is kept.
   const int32_t first = (m_left + step - 1) / step * step;
   const int32_t end = m_left + m_width;
-  for (int32_t column = first; column < end; column += step) {
-    uint8_t* out = row + static_cast<size_t>(column / step) * bytesPerPixel;
-    const uint8_t index = m_row[static_cast<size_t>(column - m_left)];
-    const uint8_t* rgb = &(*m_table)[index * 3u];
-    if (!m_argb) {
+  const uint8_t* index = m_row.data() + (first - m_left);
+  uint8_t* out = row + static_cast<size_t>(first / step) * bytesPerPixel;
+  const uint8_t* table = m_table->data();
+  // One loop per pixel form, so that none decides per pixel.
+  if (!m_argb) {
+    for (int32_t column = first; column < end; column += step, index += step, out += 3) {
+      const uint8_t* rgb = table + *index * 3u;
       out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
-    } else if (m_transparent && index == m_transparentIndex) {
-      out[0] = 0, out[1] = 255, out[2] = 255, out[3] = 255;
-    } else {
-      out[0] = 255, out[1] = rgb[0], out[2] = rgb[1], out[3] = rgb[2];
     }
+    return;
+  }
+  const int transparent = m_transparent ? m_transparentIndex : -1;
+  for (int32_t column = first; column < end; column += step, index += step, out += 4) {
+    if (*index == transparent) {
+      out[0] = 0, out[1] = 255, out[2] = 255, out[3] = 255;
+      continue;
+    }
+    const uint8_t* rgb = table + *index * 3u;
+    out[0] = 255, out[1] = rgb[0], out[2] = rgb[1], out[3] = rgb[2];
   }
 }
 
