@@ -16,7 +16,6 @@ namespace {
 
 constexpr float kTolerance = 1.0f / 16;  // flatness, in pixels
 constexpr int kMaxDepth = 15;
-constexpr int32_t kRowEnd = 2147483647;
 constexpr auto kFullArea = static_cast<float>(fontdata::coverage::kFullArea);
 // Work charged to the core thread's budget, so that long paths let the other
 // cooperative threads run.
@@ -59,7 +58,6 @@ CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
     m_bounds = IntRect{0, 0, 0, 0};
     return;
   }
-  m_bytes = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(m_bounds.x1 - m_bounds.x0)));
 }
 
 // The box of the path's points under the matrix (curves lie inside their
@@ -219,46 +217,11 @@ void CoverageSource::addLine(imaging::FloatPoint p, imaging::FloatPoint q) {
   }
 }
 
-void CoverageSource::beginRow(int32_t row) {
-  m_row = row;
-  m_rowBuilt = false;
-  m_runEnd = row < m_bounds.y0 || row >= m_bounds.y1 ? kRowEnd : INT32_MIN;
-  m_kind = kRunEmpty;
-}
-
-// Sums the current row's cells from the box's left side into coverage bytes.
-void CoverageSource::buildRow() {
-  uint32_t* cells = m_cells + static_cast<ptrdiff_t>(m_row - m_box.y0) * m_stride;
-  fontdata::coverage::sumRow(cells, m_bounds.x0 - m_box.x0, m_bounds.x1 - m_bounds.x0, false, m_bytes,
+// Sums the row's cells from the box's left side into coverage bytes.
+void CoverageSource::writeRow(int32_t row, uint8_t* out) {
+  uint32_t* cells = m_cells + static_cast<ptrdiff_t>(row - m_box.y0) * m_stride;
+  fontdata::coverage::sumRow(cells, m_bounds.x0 - m_box.x0, m_bounds.x1 - m_bounds.x0, false, out,
                              [](int32_t area) { return static_cast<uint8_t>((area * 255 + 32768) >> 16); });
-  m_rowBuilt = true;
-}
-
-int32_t CoverageSource::coverageRun(int32_t x, int32_t limit) {
-  if (x < m_runEnd) return std::min(limit, m_runEnd);
-  if (x < m_bounds.x0) {
-    m_kind = kRunEmpty;
-    m_runEnd = m_bounds.x0;
-    return std::min(limit, m_runEnd);
-  }
-  if (x >= m_bounds.x1) {
-    m_kind = kRunEmpty;
-    m_runEnd = kRowEnd;
-    return limit;
-  }
-  if (!m_rowBuilt) buildRow();
-  const uint8_t* bytes = m_bytes - m_bounds.x0;
-  const uint8_t c = bytes[x];
-  int32_t end = x + 1;
-  if (c == 0 || c == 255) {
-    m_kind = c == 0 ? kRunEmpty : kRunFull;
-    while (end < m_bounds.x1 && bytes[end] == c) ++end;
-  } else {
-    m_kind = kRunValues;
-    while (end < m_bounds.x1 && end < limit && bytes[end] != 0 && bytes[end] != 255) ++end;
-  }
-  m_runEnd = end;
-  return std::min(limit, end);
 }
 
 }  // namespace quorrin::fonts

@@ -24,14 +24,11 @@ namespace quorrin::fonts {
 // two contours of the same direction still counts once. The segments are
 // added to the cells of the whole box of the path's points as the path is
 // read (no edge list, no sorting), so the rows can then be read in any
-// order, each left to right, in runs of empty pixels, full pixels, or pixels
-// with a coverage byte each (the covered area in 255ths, 1 to 254).
+// order, each as one coverage byte a pixel (the covered area in 255ths).
 // Everything lives in the transient heap given: four bytes per pixel of the
-// box besides the row.
+// box.
 class CoverageSource {
  public:
-  enum RunKind : int32_t { kRunEmpty = 0, kRunFull = 1, kRunValues = 2 };
-
   // Adds the segments of `path` under `matrix`. Raises runtime code 1 when
   // the clip's width is negative; the bounds shrink to the pixels the path
   // reaches (all 0 when it covers none).
@@ -39,14 +36,9 @@ class CoverageSource {
                  const imaging::Path& path);
 
   [[nodiscard]] const IntRect& bounds() const { return m_bounds; }
-  // Starts row `row`; a row outside the bounds is one empty run.
-  void beginRow(int32_t row);
-  void nextRow() { beginRow(m_row + 1); }
-  // The end (at most `limit`) of the run that starts at `x` of the current
-  // row; runKind() tells its kind and, for kRunValues, value(x) its bytes.
-  int32_t coverageRun(int32_t x, int32_t limit);
-  [[nodiscard]] int32_t runKind() const { return m_kind; }
-  [[nodiscard]] uint8_t value(int32_t x) const { return m_bytes[x - m_bounds.x0]; }
+  // Writes the coverage bytes of row `row` (inside the bounds), one for each
+  // column of the bounds.
+  void writeRow(int32_t row, uint8_t* out);
 
  private:
   void findBox(const imaging::Path& path);
@@ -54,7 +46,6 @@ class CoverageSource {
   void addLine(imaging::FloatPoint p, imaging::FloatPoint q);
   void addPiece(float topX, float topY, float bottomX, float bottomY, float height);
   void flatten(const imaging::FloatPoint (&p)[4], int depth);
-  void buildRow();
 
   TransientHeap* m_heap;
   imaging::Matrix m_matrix;
@@ -66,11 +57,6 @@ class CoverageSource {
   float m_minX, m_minY, m_maxX, m_maxY;  // of the segments
   bool m_anyEdge = false;
   int64_t m_edgeRows = 0;
-  uint8_t* m_bytes = nullptr;  // the coverage bytes of the row
-  int32_t m_row = 0;
-  bool m_rowBuilt = false;
-  int32_t m_runEnd = 0;
-  int32_t m_kind = kRunEmpty;
 };
 
 }  // namespace quorrin::fonts

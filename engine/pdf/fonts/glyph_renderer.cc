@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "pdf/fonts/coverage_source.h"
 #include "raster/path.h"
@@ -51,20 +50,8 @@ GlyphBitmap* GlyphRenderer::renderGlyph(FontProgram& program, uint32_t selector,
   auto* record = static_cast<GlyphBitmap*>(m_heap.alloc(size));
   *record = GlyphBitmap{selector, variant, box.x0, box.y0, box.x1, box.y1, size};
   uint8_t* out = record->pixels();
-  for (int32_t y = box.y0; y < box.y1; ++y) {
-    coverage.beginRow(y);
-    for (int32_t x = box.x0; x < box.x1;) {
-      int32_t end = coverage.coverageRun(x, box.x1);
-      switch (coverage.runKind()) {
-        case CoverageSource::kRunEmpty: std::memset(out, 0, size_t(end - x)); break;
-        case CoverageSource::kRunFull: std::memset(out, 255, size_t(end - x)); break;
-        default:
-          for (int32_t i = x; i < end; ++i) out[i - x] = coverage.value(i);
-      }
-      out += end - x;
-      x = end;
-    }
-  }
+  const auto width = static_cast<size_t>(box.x1 - box.x0);
+  for (int32_t y = box.y0; y < box.y1; ++y, out += width) coverage.writeRow(y, out);
   return record;
 }
 

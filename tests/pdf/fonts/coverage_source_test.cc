@@ -30,21 +30,17 @@ class CoverageSourceTest : public FontTest {
     }
     return path;
   }
-  // Covered subsamples of every pixel of `clip`, row by row, from the runs.
+  // The coverage bytes of every pixel of `clip`, row by row (0 outside the
+  // source's bounds).
   std::vector<int> counts(CoverageSource& source, const IntRect& clip) {
     std::vector<int> out;
+    const IntRect& b = source.bounds();
+    std::vector<uint8_t> row(static_cast<size_t>(b.x1 - b.x0));
     for (int32_t y = clip.y0; y < clip.y1; ++y) {
-      source.beginRow(y);
-      for (int32_t x = clip.x0; x < clip.x1;) {
-        int32_t end = source.coverageRun(x, clip.x1);
-        EXPECT_GT(end, x);
-        for (int32_t i = x; i < end; ++i) {
-          int kind = source.runKind();
-          out.push_back(kind == CoverageSource::kRunEmpty ? 0
-                        : kind == CoverageSource::kRunFull ? 256
-                                                           : source.value(i));
-        }
-        x = end;
+      const bool inside = y >= b.y0 && y < b.y1;
+      if (inside) source.writeRow(y, row.data());
+      for (int32_t x = clip.x0; x < clip.x1; ++x) {
+        out.push_back(inside && x >= b.x0 && x < b.x1 ? row[static_cast<size_t>(x - b.x0)] : 0);
       }
     }
     return out;
@@ -70,12 +66,12 @@ TEST_F(CoverageSourceTest, AreaCoverageAndFillRule) {
       // The long side crosses three columns: 7/8, 5/8 and 3/8 of each.
       {"slanted side", {{{0, 0}, {4, 0}, {0, 1}}}, {223, 159, 96}},
       {"same direction overlap", {{{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{1, 0}, {3, 0}, {3, 1}, {1, 1}}},
-       {256, 256, 256}},
+       {255, 255, 255}},
       // Opposite directions cancel where both cover; the second alone covers
       // half of the last pixel.
       {"opposite direction overlap",
        {{{0, 0}, {2, 0}, {2, 1}, {0, 1}}, {{1, 0}, {1, 1}, {2.5f, 1}, {2.5f, 0}}},
-       {256, 0, 128}},
+       {255, 0, 128}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +79,7 @@ TEST_F(CoverageSourceTest, AreaCoverageAndFillRule) {
   }
 }
 
-TEST_F(CoverageSourceTest, BoundsAndEmptyRows) {
+TEST_F(CoverageSourceTest, BoundsAndRowBytes) {
   TransientHeapMark mark(context.transientHeap());
   imaging::Path empty(context.transientHeap());
   CoverageSource none(context.transientHeap(), IntRect{0, 0, 10, 10}, imaging::Matrix{}, empty);
@@ -98,16 +94,11 @@ TEST_F(CoverageSourceTest, BoundsAndEmptyRows) {
   imaging::Path square = pathOf({{{2.25f, 3.5f}, {5.75f, 3.5f}, {5.75f, 6}, {2.25f, 6}}});
   CoverageSource source(context.transientHeap(), IntRect{0, 0, 10, 10}, imaging::Matrix{}, square);
   EXPECT_EQ(source.bounds(), (IntRect{2, 3, 6, 6}));
-  source.beginRow(1);
-  EXPECT_EQ(source.coverageRun(0, 10), 10);
-  EXPECT_EQ(source.runKind(), CoverageSource::kRunEmpty);
-  source.beginRow(4);
-  EXPECT_EQ(source.coverageRun(0, 10), 2);
-  EXPECT_EQ(source.runKind(), CoverageSource::kRunEmpty);
-  EXPECT_EQ(source.coverageRun(2, 10), 3);
-  EXPECT_EQ(source.runKind(), CoverageSource::kRunValues);
-  EXPECT_EQ(source.coverageRun(3, 10), 5);
-  EXPECT_EQ(source.runKind(), CoverageSource::kRunFull);
+  // Row 4 within the bounds' columns 2..5: three quarters, full, full, three
+  // quarters.
+  uint8_t row[4];
+  source.writeRow(4, row);
+  EXPECT_EQ(std::vector<int>(row, row + 4), (std::vector<int>{191, 255, 255, 191}));
   EXPECT_EQ(raisedCode([&] {
               CoverageSource bad(context.transientHeap(), IntRect{5, 0, 4, 1}, imaging::Matrix{},
                                  square);
@@ -124,8 +115,8 @@ TEST_F(CoverageSourceTest, ChargesTheWorkBudget) {
   // vertical sides in each of the two rows (horizontal ones cover nothing),
   // 100 units each; reading the rows costs nothing more.
   EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500 + 2 * 2 * 100);
-  source.beginRow(0);
-  (void)source.coverageRun(0, 4);
+  uint8_t row[4];
+  source.writeRow(0, row);
   EXPECT_EQ(before - context.scheduler().workBudget(), 5 * 500 + 2 * 2 * 100);
 }
 
@@ -195,8 +186,7 @@ TEST_F(CoverageSourceTest, MatchesExactPixelAreas) {
         double area = 0;
         for (const Polygon& p : polygons) area += pixelArea(p, px, py);
         const int expected = static_cast<int>(std::min(1.0, std::fabs(area)) * 255 + 0.5);
-        const int value = got[i] == 256 ? 255 : got[i];
-        ASSERT_NEAR(value, expected, 1) << px << "," << py;
+        ASSERT_NEAR(got[i], expected, 1) << px << "," << py;
       }
     }
   }
@@ -222,7 +212,7 @@ TEST_F(CoverageSourceTest, CurvesCoverTheirArea) {
   EXPECT_EQ(source.bounds(), (IntRect{1, 1, 9, 9}));
   const std::vector<int> all = counts(source, clip);
   double total = 0;
-  for (int value : all) total += value == 256 ? 1 : value / 255.0;
+  for (int value : all) total += value / 255.0;
   // The chords lie inside the arcs, at most 1/16 pixel from them.
   const double pi = 3.14159265;
   EXPECT_LT(total, pi * r * r);
