@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/utf.h"
+#include "pdf/store/compatibility_normalizer.h"
 #include "pdf/store/pdf_doc_encoding.h"
 #include "pdf/store/security_crypto.h"
 
@@ -66,18 +67,6 @@ bool forEachCharacter(std::string_view text, Take&& take) {
 
 }  // namespace
 
-SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
-  if (this != &other) {
-    wipeAll();
-    m_bytes = std::move(other.m_bytes);
-  }
-  return *this;
-}
-
-SecretBytes::~SecretBytes() { wipeAll(); }
-
-void SecretBytes::wipeAll() { wipe(m_bytes.data(), m_bytes.capacity()); }
-
 bool SecretBytes::operator==(std::string_view bytes) const {
   return bytes.size() == m_bytes.size() && (m_bytes.empty() || std::memcmp(bytes.data(), m_bytes.data(), m_bytes.size()) == 0);
 }
@@ -95,18 +84,29 @@ std::optional<SecretBytes> pdfDocEncodedPassword(std::string_view text) {
 }
 
 std::optional<SecretBytes> saslPreparedPassword(std::string_view text) {
-  SecretBytes prepared;
-  bool valid = forEachCharacter(text, [&](uint32_t codePoint, const uint8_t* bytes, size_t length) {
+  SecretCodePoints mapped;
+  bool valid = forEachCharacter(text, [&](uint32_t codePoint, const uint8_t*, size_t) {
     if (inRanges(kSpaces, codePoint)) {
-      prepared.push(' ');
-      return true;
+      mapped.push_back(' ');
+    } else if (!inRanges(kMappedToNothing, codePoint)) {
+      mapped.push_back(codePoint);
     }
-    if (inRanges(kMappedToNothing, codePoint)) return true;
-    if (inRanges(kProhibited, codePoint) || inHighProhibitedPlanes(codePoint)) return false;
-    prepared.append(bytes, length);
     return true;
   });
   if (!valid) return std::nullopt;
+  normalizeNfkc(mapped);
+  std::vector<uint16_t, WipingAllocator<uint16_t>> units;
+  for (char32_t c : mapped) {
+    if (inRanges(kProhibited, c) || inHighProhibitedPlanes(c)) return std::nullopt;
+    if (c < 0x10000) {
+      units.push_back(static_cast<uint16_t>(c));
+    } else {
+      units.push_back(static_cast<uint16_t>(0xD7C0 + (c >> 10)));
+      units.push_back(static_cast<uint16_t>(0xDC00 | (c & 0x3FF)));
+    }
+  }
+  SecretBytes prepared(uft::utf8LengthOfUTF16(units.data(), units.size()));
+  uft::encodeUTF16To8(units.data(), units.size(), reinterpret_cast<char*>(prepared.data()));
   return prepared;
 }
 

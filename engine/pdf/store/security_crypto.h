@@ -16,6 +16,25 @@ void wipe(void* bytes, size_t length);
 // Compares two byte runs in time that depends only on `length`.
 [[nodiscard]] bool equalBytes(const uint8_t* a, const uint8_t* b, size_t length);
 
+// An allocator that wipes each block before freeing it, so that a container
+// of secrets leaves no copy behind when it grows or ends.
+template <typename T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <typename U>
+  WipingAllocator(const WipingAllocator<U>&) {}
+  [[nodiscard]] T* allocate(size_t count) { return std::allocator<T>().allocate(count); }
+  void deallocate(T* block, size_t count) {
+    wipe(block, count * sizeof(T));
+    std::allocator<T>().deallocate(block, count);
+  }
+  template <typename U>
+  bool operator==(const WipingAllocator<U>&) const { return true; }
+  template <typename U>
+  bool operator!=(const WipingAllocator<U>&) const { return false; }
+};
+
 // MD5 of RFC 1321 through the platform crypto provider.
 class Md5 {
  public:

@@ -27,9 +27,9 @@ using quorrin::pdf::store::testing::corpusTestName;
 // The user password of a corpus file from the manifest's table of encrypted
 // files, or empty.
 std::string userPassword(const std::string& file) {
-  // The manifest gives this one as typed; the handler takes its normalised
-  // form.
-  if (file == "pdf/enc-pdfjs-saslprep-r6.pdf") return "SaSLprep";
+  // The manifest writes the soft hyphen of this one outside the quotes; the
+  // password goes in as typed, un-normalised.
+  if (file == "pdf/enc-pdfjs-saslprep-r6.pdf") return "S\u00AASL\u00ADprep";
   std::ifstream manifest(BOOKENGINE_CORPUS_DIR "/MANIFEST.md");
   const std::string row = "| " + file + " |";
   for (std::string line; std::getline(manifest, line);) {
@@ -39,6 +39,11 @@ std::string userPassword(const std::string& file) {
     return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
   }
   return "";
+}
+
+// The password the oracles take: they apply no SASLprep.
+std::string oraclePassword(const std::string& file) {
+  return file == "pdf/enc-pdfjs-saslprep-r6.pdf" ? "SaSLprep" : userPassword(file);
 }
 
 std::string boxText(const PageBox& box) {
@@ -111,7 +116,7 @@ TEST_P(DocumentCorpusTest, AgreesWithPdfinfoAndQpdf) {
   testio::writeFile(dumpPath, facts);
   const testio::CommandResult differences =
       testio::runCommand("/usr/bin/python3 '" BOOKENGINE_TEST_DATA "/../pdf/document/document_oracle.py' '" + path +
-                         "' '" + dumpPath + "' '" + password + "' 2>&1");
+                         "' '" + dumpPath + "' '" + oraclePassword(GetParam()) + "' 2>&1");
   ASSERT_TRUE(differences.started);
   EXPECT_EQ(differences.status, 0) << differences.output;
   std::remove(dumpPath.c_str());
@@ -135,9 +140,9 @@ int qpdfCheck(const std::string& path, const std::string& password) {
 // the same document from it.
 TEST_P(DocumentCorpusTest, SavedCopyWithAChangeChecksAndReadsTheSame) {
   const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
-  const std::string password = userPassword(GetParam());
-  OpenedDocument opened(testio::readFile(path), {password});
+  OpenedDocument opened(testio::readFile(path), {userPassword(GetParam())});
   ASSERT_TRUE(opened.loaded());
+  const std::string password = oraclePassword(GetParam());
   quorrin::pdf::store::Dictionary catalog = opened.pdf()->store()->trailer().getDictionary("Root");
   catalog.setName("PageMode", "UseNone");
   const std::string copy = ::testing::TempDir() + "pdf_document_saved_" + corpusTestName(GetParam()) + ".pdf";

@@ -30,7 +30,8 @@ class CorpusTest : public testing::PdfTest, public ::testing::WithParamInterface
 // The user (or owner) password of corpus file `name` ("folder/name.pdf")
 // from the manifest's table, or empty ("unknown" owner passwords too).
 std::string manifestPassword(const std::string& name, bool owner = false) {
-  if (name == "pdf/enc-pdfjs-saslprep-r6.pdf" && !owner) return "SaSLprep";  // the normalised form
+  // As typed, un-normalised: the manifest writes its soft hyphen outside the quotes.
+  if (name == "pdf/enc-pdfjs-saslprep-r6.pdf" && !owner) return "S\u00AASL\u00ADprep";
   std::ifstream manifest(BOOKENGINE_CORPUS_DIR "/MANIFEST.md");
   std::string line;
   const std::string prefix = "| " + name + " |";

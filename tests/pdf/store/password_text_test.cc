@@ -73,6 +73,9 @@ TEST(PasswordTextTest, SaslPreparedPasswords) {
       {"a\xc2\xa0" "b\xe3\x80\x80" "c", std::string("a b c")},   // non-ASCII spaces
       {"a\xc2\xad" "b\xe2\x80\x8d" "c\xef\xbb\xbf", std::string("abc")},  // mapped to nothing
       {"\xe4\xb8\xad\xf0\x9f\x98\x80", std::string("\xe4\xb8\xad\xf0\x9f\x98\x80")},
+      {"S\xc2\xaaSL\xc2\xadprep", std::string("SaSLprep")},        // form KC after mapping
+      {"e\xcc\x81\xe2\x85\xa3", std::string("\xc3\xa9IV")},          // composed, compatibility
+      {"\xef\xb9\x9f", std::string("#")},                             // small number sign
       {"bell\x07", std::nullopt},              // ASCII control
       {"\xc2\x85", std::nullopt},              // non-ASCII control
       {"\xee\x80\x80", std::nullopt},          // private use
