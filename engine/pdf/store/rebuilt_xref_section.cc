@@ -66,6 +66,14 @@ void RebuiltXRefSection::scan() {
             state.trailer = heap;
             return;
           }
+          // An object header starts with a digit. The number reader takes any
+          // other word (the "n" or "f" ending a table line) for 0 and would
+          // swallow the "trailer" after it. Stepping over such a byte is no
+          // failed attempt.
+          if (!isDigit(*in.cursor())) {
+            in.advance(1);
+            return;
+          }
           int64_t headerPosition = in.position();
           scratch.values().clear();
           in.readNumber(scratch.values());

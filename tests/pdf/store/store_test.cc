@@ -236,9 +236,10 @@ TEST_F(StoreTest, DamagedFilesAreRebuiltByScanning) {
   open("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n");
   EXPECT_EQ(Dictionary(m_store->trailer().get("Root")).getName("Type").nameText(), "Catalog");
 
-  // Too many damaged fragments.
+  // Too many damaged fragments (bytes that cannot start a header are
+  // stepped over; fragments that start like one count).
   std::string junk = "%PDF-1.4\n";
-  for (int i = 0; i < 1100; ++i) junk += "] ";
+  for (int i = 0; i < 1100; ++i) junk += "1 ] ";
   junk += "trailer << /Size 1 >>\n";
   EXPECT_EQ(raisedCode([&] { open(junk); }), kMalformedData);
   EXPECT_EQ(raisedCode([&] { open("%PDF-1.4\n1 0 obj 5 endobj\n"); }), kMalformedData);
