@@ -119,7 +119,8 @@ bool saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string
   if (fd.get() < 0) return false;
   RemoveUnlessKept removal(temporary);
   if (!copyDocumentBytes(store, fd.get()) || ::fsync(fd.get()) != 0 || !fd.close()) return false;
-  const int answer = store.writeIncrementalUpdate(temporary.c_str());
+  const int answer =
+      store.writeIncrementalUpdate(temporary.c_str(), quorrin::pdf::store::Store::UpdateTarget::kCopy);
   if (answer == 0) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
   if (answer != 1 && answer != 2) return false;
   // A target that appeared meanwhile is not replaced.

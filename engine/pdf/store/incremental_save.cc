@@ -12,6 +12,7 @@
 #include "pdf/store/object_writer.h"
 #include "pdf/store/security_handler.h"
 #include "pdf/store/store.h"
+#include "pdf/store/xref_section_internal.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf::store {
@@ -71,10 +72,14 @@ class EncryptingStrings final : public StringTransform {
   security::ObjectCrypt& m_crypt;
 };
 
+// One entry of the written cross-reference section. A compressed entry's
+// `offset` is its object stream's number and `generation` its index there.
 struct SaveEntry {
+  enum Kind : uint8_t { kFree = 0, kInUse = 1, kCompressed = 2 };
   int32_t number;
   int32_t generation;
   int64_t offset;
+  Kind kind = kInUse;
 };
 
 void writeNumber(FileOutputSink& sink, int64_t value) {
@@ -173,11 +178,11 @@ void writeObject(Store& store, ObjectHeap& heap, FileOutputSink& sink, security:
   sink.write("\nendstream\nendobj\n");
 }
 
-void addEntry(std::vector<SaveEntry>& entries, int32_t number, int32_t generation, int64_t offset) {
-  auto at = std::lower_bound(entries.begin(), entries.end(), number,
-                             [](const SaveEntry& entry, int32_t n) { return entry.number < n; });
-  if (at != entries.end() && at->number == number) return;  // listed once
-  entries.insert(at, SaveEntry{number, generation, offset});
+void addEntry(std::vector<SaveEntry>& entries, const SaveEntry& entry) {
+  auto at = std::lower_bound(entries.begin(), entries.end(), entry.number,
+                             [](const SaveEntry& e, int32_t n) { return e.number < n; });
+  if (at != entries.end() && at->number == entry.number) return;  // listed once
+  entries.insert(at, entry);
 }
 
 // Calls visit(first, count) for each run of consecutive numbers.
@@ -192,6 +197,170 @@ void forEachRun(const std::vector<SaveEntry>& entries, Visit visit) {
   }
 }
 
+void writeHexString(FileOutputSink& sink, std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  sink.write("<");
+  for (unsigned char byte : bytes) {
+    char pair[2] = {digits[byte >> 4], digits[byte & 15]};
+    sink.write(pair, 2);
+  }
+  sink.write(">");
+}
+
+// The records of a cross-reference stream with widths [1 4 2].
+std::string streamRecords(const std::vector<SaveEntry>& entries) {
+  std::string data;
+  for (const SaveEntry& entry : entries) {
+    if (entry.offset < 0 || entry.offset > 0xffffffffLL || entry.generation < 0 || entry.generation > 0xffff) {
+      raiseRuntimeError(kSizeOverflow);
+    }
+    uint32_t offset = static_cast<uint32_t>(entry.offset);
+    uint16_t generation = static_cast<uint16_t>(entry.generation);
+    const char record[7] = {static_cast<char>(entry.kind),   static_cast<char>(offset >> 24),
+                            static_cast<char>(offset >> 16), static_cast<char>(offset >> 8),
+                            static_cast<char>(offset),       static_cast<char>(generation >> 8),
+                            static_cast<char>(generation)};
+    data.append(record, 7);
+  }
+  return data;
+}
+
+void writeTableEntries(FileOutputSink& sink, const std::vector<SaveEntry>& entries) {
+  sink.write("xref\n");
+  forEachRun(entries, [&](size_t first, size_t count) {
+    writeNumber(sink, entries[first].number);
+    sink.write(" ");
+    writeNumber(sink, static_cast<int64_t>(count));
+    sink.write("\n");
+    for (size_t k = first; k < first + count; ++k) {
+      const SaveEntry& entry = entries[k];
+      if (entry.offset < 0 || entry.offset > 9999999999LL) raiseRuntimeError(kSizeOverflow);
+      char line[24];
+      std::snprintf(line, sizeof line, "%010lld %05d %c\r\n", static_cast<long long>(entry.offset),
+                    entry.generation & 0xffff, entry.kind == SaveEntry::kFree ? 'f' : 'n');
+      sink.write(line, 20);
+    }
+  });
+}
+
+void writeStartXRef(FileOutputSink& sink, int64_t start) {
+  sink.write("startxref\n");
+  writeNumber(sink, start);
+  sink.write("\n%%EOF\n");
+}
+
+// Lists every object of the table rebuilt by scanning, behind the entries
+// already listed.
+void addRebuiltEntries(Store& store, std::vector<SaveEntry>& entries) {
+  RCPtr<XRefSection> scanned = store.section(store.crossReferenceStart(), true);
+  const int32_t count = static_cast<RebuiltXRefSection&>(*scanned).entryCount();
+  addEntry(entries, SaveEntry{0, 65535, 0, SaveEntry::kFree});
+  for (int32_t number = 1; number < count; ++number) {
+    XRefEntry found = scanned->lookupEntry(number);
+    if (found.kind == XRefEntry::kInUse) {
+      addEntry(entries, SaveEntry{number, found.generation, found.position - store.headerOffset(), SaveEntry::kInUse});
+    } else if (found.kind == XRefEntry::kCompressed) {
+      addEntry(entries, SaveEntry{number, found.index, found.position, SaveEntry::kCompressed});
+    }
+  }
+}
+
+// Writes a cross-reference stream, object `number`, at `start` (relative to
+// the header), naming `previous` as "Prev" unless it is negative.
+void writeXRefStream(Store& store, FileOutputSink& sink, std::vector<SaveEntry>& entries, int32_t number,
+                     int64_t start, int64_t previous) {
+  AppContext& context = store.context();
+  // The stream lists itself.
+  addEntry(entries, SaveEntry{number, 0, start, SaveEntry::kInUse});
+  Dictionary trailer = store.trailer();
+  RCPtr<ObjectHeap> xref = newCounted<ObjectHeap>(context, context);
+  xref->number = number;
+  // Made here and written here: never listed among the changed objects.
+  xref->changeState = ObjectHeap::kCreated;
+  xref->values().push(Slot{ObjectType::kDictionary,
+                           reinterpret_cast<uintptr_t>(newContainer(xref->heap(), store.nextContainerSerial(), -1))});
+  Dictionary dictionary(Object(&xref->value(), xref.get(), &store));
+  dictionary.setName("Type", "XRef");
+  dictionary.setInteger("Size", number + 1);
+  if (previous >= 0) {
+    if (previous > INT32_MAX) raiseRuntimeError(kSizeOverflow);
+    dictionary.setInteger("Prev", static_cast<int32_t>(previous));
+  }
+  Slot* root = trailer.findSlot("Root");
+  if (root->type != ObjectType::kReference) raiseMalformedData();
+  dictionary.setReference("Root", *reinterpret_cast<const Reference*>(root->value));
+  Slot* info = trailer.findSlot("Info");
+  if (info != nullSlot() && info->type != ObjectType::kNull) {
+    if (info->type != ObjectType::kReference) raiseMalformedData();
+    dictionary.setReference("Info", *reinterpret_cast<const Reference*>(info->value));
+  }
+  // An encrypted document keeps its "Encrypt" in every newer section.
+  Slot* encrypt = trailer.findSlot("Encrypt");
+  if (encrypt->type == ObjectType::kReference) {
+    dictionary.setReference("Encrypt", *reinterpret_cast<const Reference*>(encrypt->value));
+  }
+  Object id = trailer.get("ID");
+  if (id.is(ObjectType::kArray)) {
+    Array ids(id);
+    for (uint32_t i = 0; i < ids.count(); ++i) {
+      if (!ids.get(i).is(ObjectType::kString)) raiseMalformedData();
+    }
+  }
+  dictionary.setName("Filter", "FlateDecode");
+  // W, Index and ID are written as text below; the rest through the dictionary.
+  std::string index;
+  forEachRun(entries, [&](size_t first, size_t count) {
+    index += " " + std::to_string(entries[first].number) + " " + std::to_string(count);
+  });
+  std::string data = streamRecords(entries);
+  dictionary.setStreamData(data.data(), data.size());
+  std::string encoded = streamBytes(store, dictionary, nullptr);
+  sink.write(std::to_string(number) + " 0 obj\n<<");
+  uint32_t i = 0;
+  bool skip = false;
+  container(xref->value())->slots.forEach([&](const Slot& element) {
+    if (i++ % 2 == 0) skip = element.type == ObjectType::kName && cellText(element) == "Length";
+    if (!skip) writeObjectText(element, sink);
+  });
+  sink.write("/Length " + std::to_string(encoded.size()) + " /W [1 4 2] /Index [" + index + " ]");
+  if (id.is(ObjectType::kArray)) {
+    Array ids(id);
+    sink.write(" /ID [");
+    for (uint32_t k = 0; k < ids.count(); ++k) writeHexString(sink, ids.get(k).stringBytes());
+    sink.write("]");
+  }
+  sink.write(">>\nstream\n");
+  sink.write(encoded);
+  sink.write("\nendstream\nendobj\n");
+}
+
+// Writes a classic table and the document's trailer with the new "Size" and
+// "Prev" (none when `previous` is negative).
+void writeXRefTable(Store& store, FileOutputSink& sink, const std::vector<SaveEntry>& entries, int32_t highest,
+                    int64_t previous) {
+  writeTableEntries(sink, entries);
+  // A hybrid file's "XRefStm" belongs to the older section only.
+  sink.write("trailer\n<<");
+  uint32_t i = 0;
+  bool skip = false;
+  store.trailer().body().slots.forEach([&](const Slot& element) {
+    if (i++ % 2 == 0) {
+      std::string_view key = element.type == ObjectType::kName ? cellText(element) : std::string_view();
+      skip = key == "Size" || key == "Prev" || key == "XRefStm";
+      if (!skip) writeObjectText(element, sink);
+    } else if (!skip) {
+      writeObjectText(element, sink);
+    }
+  });
+  sink.write("/Size ");
+  writeNumber(sink, int64_t{highest} + 1);
+  if (previous >= 0) {
+    sink.write(" /Prev ");
+    writeNumber(sink, previous);
+  }
+  sink.write(">>\n");
+}
+
 }  // namespace
 
 Reference Store::createStreamObject() {
@@ -201,7 +370,7 @@ Reference Store::createStreamObject() {
   return Reference{created.heap()->number, 0};
 }
 
-int Store::writeIncrementalUpdate(const char* path) {
+int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
   if (m_changed.empty()) return 1;
   Dictionary trailer = this->trailer();
   bool encrypted = !trailer.get("Encrypt").isNull();
@@ -209,152 +378,59 @@ int Store::writeIncrementalUpdate(const char* path) {
     // Objects could not be encrypted: refuse rather than write them in clear.
     raiseRuntimeError(kUnsupported);
   }
-  const int64_t previous = m_savedXRefStart >= 0 ? m_savedXRefStart : m_xrefStart - m_headerOffset;
-  const bool streamEnding = section(m_xrefStart, m_rebuilt)->isStream();
+  // Which section the update chains to: the newest of the own file, unless
+  // a copy's bytes end before it. The sections of a file whose
+  // cross-reference data had to be rebuilt are damaged: an update lists
+  // every object and chains to none of them.
+  const bool copy = target == UpdateTarget::kCopy;
+  const bool chainToOwnUpdate =
+      m_savedXRefStart >= 0 && (!copy || m_savedXRefStart + m_headerOffset < m_file.length());
+  const bool complete = m_rebuilt && !chainToOwnUpdate;
+  const int64_t previous = complete ? -1 : chainToOwnUpdate ? m_savedXRefStart : m_xrefStart - m_headerOffset;
 
   FileOutputSink sink(path);
   std::vector<SaveEntry> entries;
-  for (ObjectHeap* heap : m_changed) {
+  auto write = [&](ObjectHeap& heap) {
     int64_t offset = sink.position() - m_headerOffset;
     size_t before = entries.size();
-    addEntry(entries, heap->number, heap->generation, offset);
-    if (entries.size() == before) continue;
+    addEntry(entries, SaveEntry{heap.number, heap.generation, offset});
+    if (entries.size() == before) return;
     RCPtr<security::ObjectCrypt> crypt;
-    if (encrypted && heap->number != m_encryptNumber) {
+    if (encrypted && heap.number != m_encryptNumber) {
       crypt = RCPtr<security::ObjectCrypt>::adopt(
-          m_context, m_security->createDecryptors(Reference{heap->number, heap->generation}));
+          m_context, m_security->createDecryptors(Reference{heap.number, heap.generation}));
     }
-    writeObject(*this, *heap, sink, crypt.get());
+    writeObject(*this, heap, sink, crypt.get());
+  };
+  for (ObjectHeap* heap : m_changed) write(*heap);
+  if (copy && !chainToOwnUpdate) {
+    for (const RCPtr<ObjectHeap>& heap : m_ownFileObjects) write(*heap);
   }
+  if (complete) addRebuiltEntries(*this, entries);
 
-  int32_t highest = m_highestObjectNumber;
+  int32_t highest = std::max(m_highestObjectNumber, entries.back().number);
   int64_t start = sink.position() - m_headerOffset;
-  if (start > INT32_MAX && streamEnding) raiseRuntimeError(kSizeOverflow);
+  const bool streamEnding =
+      section(m_xrefStart, m_rebuilt)->isStream() || trailer.body().isStream() ||
+      std::any_of(entries.begin(), entries.end(), [](const SaveEntry& e) { return e.kind == SaveEntry::kCompressed; });
   if (streamEnding) {
-    // The new cross-reference stream is object highest + 1 and lists itself.
+    if (start > INT32_MAX) raiseRuntimeError(kSizeOverflow);
+    // The new cross-reference stream is object highest + 1.
     highest += 1;
-    addEntry(entries, highest, 0, start);
-    std::string data;
-    for (const SaveEntry& entry : entries) {
-      if (entry.offset > 0xffffffffLL) raiseRuntimeError(kSizeOverflow);
-      uint32_t offset = static_cast<uint32_t>(entry.offset);
-      uint16_t generation = static_cast<uint16_t>(entry.generation);
-      const char record[7] = {1, static_cast<char>(offset >> 24), static_cast<char>(offset >> 16),
-                              static_cast<char>(offset >> 8), static_cast<char>(offset),
-                              static_cast<char>(generation >> 8), static_cast<char>(generation)};
-      data.append(record, 7);
-    }
-    RCPtr<ObjectHeap> xref = newCounted<ObjectHeap>(m_context, m_context);
-    xref->number = highest;
-    // Made here and written here: never listed among the changed objects.
-    xref->changeState = ObjectHeap::kCreated;
-    xref->values().push(Slot{ObjectType::kDictionary,
-                             reinterpret_cast<uintptr_t>(newContainer(xref->heap(), nextContainerSerial(), -1))});
-    Dictionary dictionary(Object(&xref->value(), xref.get(), this));
-    dictionary.setName("Type", "XRef");
-    dictionary.setInteger("Size", highest + 1);
-    if (previous > INT32_MAX) raiseRuntimeError(kSizeOverflow);
-    dictionary.setInteger("Prev", static_cast<int32_t>(previous));
-    Slot* root = trailer.findSlot("Root");
-    if (root->type != ObjectType::kReference) raiseMalformedData();
-    dictionary.setReference("Root", *reinterpret_cast<const Reference*>(root->value));
-    Slot* info = trailer.findSlot("Info");
-    if (info != nullSlot() && info->type != ObjectType::kNull) {
-      if (info->type != ObjectType::kReference) raiseMalformedData();
-      dictionary.setReference("Info", *reinterpret_cast<const Reference*>(info->value));
-    }
-    // An encrypted document keeps its "Encrypt" in every newer section.
-    Slot* encrypt = trailer.findSlot("Encrypt");
-    if (encrypt->type == ObjectType::kReference) {
-      dictionary.setReference("Encrypt", *reinterpret_cast<const Reference*>(encrypt->value));
-    }
-    Object id = trailer.get("ID");
-    if (id.is(ObjectType::kArray)) {
-      Array ids(id);
-      for (uint32_t i = 0; i < ids.count(); ++i) {
-        if (!ids.get(i).is(ObjectType::kString)) raiseMalformedData();
-      }
-    }
-    dictionary.setName("Filter", "FlateDecode");
-    // W, Index and ID are written as text below; the rest through the dictionary.
-    std::string index;
-    forEachRun(entries, [&](size_t first, size_t count) {
-      index += " " + std::to_string(entries[first].number) + " " + std::to_string(count);
-    });
-    dictionary.setStreamData(data.data(), data.size());
-    std::string encoded = streamBytes(*this, dictionary, nullptr);
-    sink.write(std::to_string(highest) + " 0 obj\n<<");
-    uint32_t i = 0;
-    bool skip = false;
-    container(xref->value())->slots.forEach([&](const Slot& element) {
-      if (i++ % 2 == 0) skip = element.type == ObjectType::kName && cellText(element) == "Length";
-      if (!skip) writeObjectText(element, sink);
-    });
-    sink.write("/Length " + std::to_string(encoded.size()) + " /W [1 4 2] /Index [" + index + " ]");
-    if (id.is(ObjectType::kArray)) {
-      Array ids(id);
-      sink.write(" /ID [");
-      for (uint32_t k = 0; k < ids.count(); ++k) {
-        std::string_view bytes = ids.get(k).stringBytes();
-        static const char digits[] = "0123456789ABCDEF";
-        sink.write("<");
-        for (unsigned char byte : bytes) {
-          char pair[2] = {digits[byte >> 4], digits[byte & 15]};
-          sink.write(pair, 2);
-        }
-        sink.write(">");
-      }
-      sink.write("]");
-    }
-    sink.write(">>\nstream\n");
-    sink.write(encoded);
-    sink.write("\nendstream\nendobj\nstartxref\n");
-    writeNumber(sink, start);
-    sink.write("\n%%EOF\n");
+    writeXRefStream(*this, sink, entries, highest, start, previous);
   } else {
-    sink.write("xref\n");
-    forEachRun(entries, [&](size_t first, size_t count) {
-      writeNumber(sink, entries[first].number);
-      sink.write(" ");
-      writeNumber(sink, static_cast<int64_t>(count));
-      sink.write("\n");
-      for (size_t k = first; k < first + count; ++k) {
-        if (entries[k].offset < 0 || entries[k].offset > 9999999999LL) raiseRuntimeError(kSizeOverflow);
-        char line[24];
-        std::snprintf(line, sizeof line, "%010lld %05d n\r\n", static_cast<long long>(entries[k].offset),
-                      entries[k].generation & 0xffff);
-        sink.write(line, 20);
-      }
-    });
-    // The document's trailer with the new "Size" and "Prev"; a hybrid file's
-    // "XRefStm" belongs to the older section only.
-    sink.write("trailer\n<<");
-    uint32_t i = 0;
-    bool skip = false;
-    trailer.body().slots.forEach([&](const Slot& element) {
-      if (i++ % 2 == 0) {
-        std::string_view key = element.type == ObjectType::kName ? cellText(element) : std::string_view();
-        skip = key == "Size" || key == "Prev" || key == "XRefStm";
-        if (!skip) writeObjectText(element, sink);
-      } else if (!skip) {
-        writeObjectText(element, sink);
-      }
-    });
-    sink.write("/Size ");
-    writeNumber(sink, int64_t{highest} + 1);
-    sink.write(" /Prev ");
-    writeNumber(sink, previous);
-    sink.write(">>\nstartxref\n");
-    writeNumber(sink, start);
-    sink.write("\n%%EOF\n");
+    writeXRefTable(*this, sink, entries, highest, previous);
   }
+  writeStartXRef(sink, start);
   sink.flushAndClose();
+  if (copy) return 2;
 
   m_highestObjectNumber = highest;
   m_savedXRefStart = start;
   for (ObjectHeap* heap : m_changed) {
     heap->changeState = ObjectHeap::kUnchanged;
-    heap->release(m_context);
+    // The list takes over the reference the changed list held.
+    m_ownFileObjects.push_back(RCPtr<ObjectHeap>::adopt(m_context, heap));
   }
   m_changed.clear();
   return 2;

@@ -148,17 +148,28 @@ class Store {
 
   // Saving. Appends the changed objects and a new cross-reference section
   // (a classic table, or a cross-reference stream when the file's newest
-  // section is one) to the file at `path`, which must be the document's file;
-  // bytes already in the file are never changed. Answers 1 when nothing
-  // changed (the file is untouched), 2 when the update was appended. Strings
-  // and in-memory stream data of an encrypted document are encrypted with the
-  // keys of their objects. Raises runtime code 1 when the file cannot be
-  // opened, positioned, written or closed, code 2 for a stream without an
-  // integer "Length", "Info" that is no reference or an "ID" element that is
-  // no string, code 5 for in-memory data whose Filter has no encoder or for
-  // an encrypted document whose password did not open it, code 6 for a size
-  // that does not fit. After an error the changed objects stay listed.
-  int writeIncrementalUpdate(const char* path);
+  // section is one or an object lies in an object stream) to the file at
+  // `path`; bytes already in the file are never changed. `target` says what
+  // the file is: the document's own file, or a copy of the bytes the store
+  // reads. The section names the newest one of the file as "Prev"; a store
+  // whose cross-reference data was rebuilt by scanning names none and lists
+  // every object instead (the file's own sections are damaged), until its
+  // own file holds such a complete section. Answers 1 when nothing changed
+  // (the file is untouched), 2 when the update was appended. After an update
+  // of the own file the changes are no longer listed and the next update
+  // chains to this one; after a copy the store is as it was, so its own
+  // file can still take the same changes. A copy of bytes that end before
+  // the own file's updates chains to the store's first section and writes
+  // again what those updates wrote. Strings and in-memory stream data
+  // of an encrypted document are encrypted with the keys of their objects.
+  // Raises runtime code 1 when the file cannot be opened, positioned,
+  // written or closed, code 2 for a stream without an integer "Length",
+  // "Info" that is no reference or an "ID" element that is no string, code 5
+  // for in-memory data whose Filter has no encoder or for an encrypted
+  // document whose password did not open it, code 6 for a size that does not
+  // fit. After an error the changed objects stay listed.
+  enum class UpdateTarget { kDocumentFile, kCopy };
+  int writeIncrementalUpdate(const char* path, UpdateTarget target = UpdateTarget::kDocumentFile);
   // A new stream object with empty in-memory data and "Length" 0, numbered
   // highest + 1 and listed as changed.
   [[nodiscard]] Reference createStreamObject();
@@ -254,8 +265,12 @@ class Store {
   // Number of the indirect "Encrypt" dictionary (never decrypted), or 0.
   int32_t m_encryptNumber = 0;
   // Position (relative to the header) of the newest cross-reference section
-  // a save appended, which the next save names as "Prev"; -1 before any.
+  // an update of the own file appended, which the next update names as
+  // "Prev"; -1 before any.
   int64_t m_savedXRefStart = -1;
+  // The objects updates of the own file wrote. A copy made from bytes that
+  // end before those updates writes them again.
+  std::vector<RCPtr<ObjectHeap>> m_ownFileObjects;
 };
 
 // Reads a rectangle from the first four numbers of `array`, its corners

@@ -46,6 +46,8 @@ class RebuiltXRefSection final : public XRefSection {
   explicit RebuiltXRefSection(Store& store);
   [[nodiscard]] XRefEntry lookupEntry(int32_t number) override;
   [[nodiscard]] uint32_t cost() const override { return 164; }
+  // One more than the highest object number the scan found.
+  [[nodiscard]] int32_t entryCount() const { return static_cast<int32_t>(m_entries.size()); }
 
  protected:
   void readEntries(int64_t, XRefEntry*, int32_t) override {}

@@ -148,9 +148,9 @@ TEST_P(DocumentCorpusTest, SavedCopyWithAChangeChecksAndReadsTheSame) {
   const std::string copy = ::testing::TempDir() + "pdf_document_saved_" + corpusTestName(GetParam()) + ".pdf";
   std::remove(copy.c_str());
   ASSERT_TRUE(saveDocumentCopyToPath(*opened.pdf()->store(), copy));
-  // An update appended to a file whose cross-reference data had to be
-  // rebuilt chains to the damaged section, which qpdf then warns about.
-  if (!opened.pdf()->store()->rebuilt() && qpdfCheck(path, password) == 0) {
+  // A file whose cross-reference data had to be rebuilt gets a complete
+  // section, so its copy passes even where the original does not.
+  if (opened.pdf()->store()->rebuilt() || qpdfCheck(path, password) == 0) {
     EXPECT_EQ(qpdfCheck(copy, password), 0);
   }
   EXPECT_EQ(pdfinfoFacts(copy, password), pdfinfoFacts(path, password));

@@ -195,6 +195,94 @@ TEST_F(SaveTest, CrossReferenceStreamEnding) {
   std::remove(path.c_str());
 }
 
+// A save to a copy of the store's bytes changes nothing in the store: the
+// next update of the own file chains to the own file's section and still
+// carries the change the copy took; a later copy still holds every change.
+TEST_F(SaveTest, CopyLeavesTheStoreAsItWas) {
+  std::string path = tempPath("own");
+  std::string copy = tempPath("copy");
+  std::string original = classicFile();
+  writeFile(path, original);
+  writeFile(copy, original);
+  Store& store = open(original);
+  setValue(5, "in both");
+  ASSERT_EQ(store.writeIncrementalUpdate(copy.c_str(), Store::UpdateTarget::kCopy), 2);
+  EXPECT_EQ(qpdfCheck(copy), "");
+  setValue(6, "own only");
+  ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+  std::string update = readFile(path).substr(original.size());
+  EXPECT_NE(update.find("/Prev " + std::to_string(original.rfind("xref\n0 20"))), std::string::npos) << update;
+  EXPECT_NE(update.find("5 0 obj"), std::string::npos);
+  EXPECT_EQ(qpdfCheck(path), "");
+  // A copy of the bytes the store reads, which end before that update:
+  // what the update wrote is written again, chained to the first section.
+  setValue(7, "later");
+  writeFile(copy, original);
+  ASSERT_EQ(store.writeIncrementalUpdate(copy.c_str(), Store::UpdateTarget::kCopy), 2);
+  EXPECT_EQ(qpdfCheck(copy), "");
+  for (const std::string& file : {path, copy}) {
+    SCOPED_TRACE(file);
+    open(readFile(file));
+    EXPECT_EQ(value(5), "in both");
+    EXPECT_EQ(value(6), "own only");
+  }
+  EXPECT_EQ(value(7), "later");
+  std::remove(path.c_str());
+  std::remove(copy.c_str());
+}
+
+// A file whose every offset is wrong (bytes were inserted after the header)
+// opens through the table rebuilt by scanning. Its update names no "Prev"
+// (the old sections are damaged) and lists every object, as a table or, when
+// objects lie in object streams, as a cross-reference stream; the next update
+// chains to it.
+TEST_F(SaveTest, DamagedFileGetsACompleteSection) {
+  struct Case {
+    const char* name;
+    const char* qpdfArguments;  // rewrites the file first, when set
+    const char* wantSection;
+  };
+  const Case kCases[] = {
+      {"table", nullptr, "xref\n0 20\n0000000000 65535 f\r\n"},
+      {"objstm", "--object-streams=generate", "/Type/XRef"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string path = tempPath(c.name);
+    writeFile(path, classicFile());
+    if (c.qpdfArguments != nullptr) {
+      ASSERT_EQ(run(std::string("qpdf ") + c.qpdfArguments + " --replace-input '" + path + "'"), 0);
+    }
+    std::string damaged = readFile(path);
+    damaged.insert(damaged.find('\n') + 1, "% sixteen bytes\n");
+    writeFile(path, damaged);
+    Store& store = open(damaged);
+    ASSERT_TRUE(store.rebuilt());
+    Dictionary(store.trailer().get("Info")).setString("Title", "Mended", 6);
+    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    std::string saved = readFile(path);
+    std::string update = saved.substr(damaged.size());
+    EXPECT_EQ(update.find("/Prev"), std::string::npos) << update;
+    EXPECT_NE(update.find(c.wantSection), std::string::npos);
+    EXPECT_EQ(qpdfCheck(path), "");
+
+    Dictionary(store.trailer().get("Info")).setString("Subject", "Chained", 7);
+    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    std::string second = readFile(path);
+    const size_t lastStart = saved.rfind("startxref\n") + 10;
+    const std::string chained = "/Prev " + saved.substr(lastStart, saved.find('\n', lastStart) - lastStart);
+    EXPECT_NE(second.substr(saved.size()).find(chained), std::string::npos) << chained;
+    EXPECT_EQ(qpdfCheck(path), "");
+    Store& reread = open(second);
+    EXPECT_FALSE(reread.rebuilt());
+    Dictionary info(reread.trailer().get("Info"));
+    EXPECT_EQ(info.get("Title").stringBytes(), "Mended");
+    EXPECT_EQ(info.get("Subject").stringBytes(), "Chained");
+    EXPECT_EQ(reread.pageCount(), 1);
+    std::remove(path.c_str());
+  }
+}
+
 // Flate streams the save encodes, as other tools read them: qpdf's check and
 // its decoded stream data, and strict zlib (python's zlib.decompress refuses
 // a stream without its final block and checksum) over the stored bytes.
