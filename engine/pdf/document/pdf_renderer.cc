@@ -68,7 +68,7 @@ PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
 PDFRenderer::~PDFRenderer() { m_document->dropHolder(); }
 
 PageStack PDFRenderer::stack() {
-  return PageStack(m_document->calculateScrollablePageModeInfo().pageBottoms, kPageGap);
+  return PageStack(m_document->calculateScrollablePageModeInfo().pageBottoms, m_decoration.pageGap);
 }
 
 PDFLocation* PDFRenderer::pageStart(int32_t page) {
@@ -192,6 +192,14 @@ void PDFRenderer::screenChange(bool pageChanged) {
         m_currentPage);
   }
   repaintAll();
+}
+
+int PDFRenderer::setPageDecoration(const PageDecoration& decoration) {
+  static_assert(sizeof(PageDecoration) == 4 * sizeof(double) + 4 * sizeof(uint32_t), "no padding to compare");
+  if (std::memcmp(&decoration, &m_decoration, sizeof decoration) == 0) return 0;
+  m_decoration = decoration;
+  repaintAll();
+  return 1;
 }
 
 void PDFRenderer::repaintAll() {

@@ -11,6 +11,16 @@ namespace empdf {
 class PDFDocument;
 class PDFLocation;
 
+// Spacing and colours of the scrollable page mode, set as a whole: the gap
+// between stacked pages (view units), which the geometry uses, then three
+// measures of the page frame and shadow and four RGB colours (0xRRGGBB) for
+// the painter.
+struct PageDecoration {
+  double pageGap = 8.0;
+  double frameMeasures[3] = {1.0, 1.5, 2.5};
+  uint32_t colors[4] = {0xFFFFFF, 0x66645C, 0x66645C, 0x000000};
+};
+
 // One view of a PDF document: its current page, paging mode (0 one page at
 // a time, 2 reflow, 3 all pages stacked for scrolling), viewport, navigation and
 // environment matrices. It answers the geometry of its pages and navigates
@@ -22,7 +32,6 @@ class PDFLocation;
 // the caller; release destroys it. Nothing here throws.
 class PDFRenderer final : public dpdoc::Renderer {
  public:
-  static constexpr double kPageGap = 8.0;
   static constexpr int kPageMode = 0;
   static constexpr int kReflowMode = 2;
   static constexpr int kScrollMode = 3;
@@ -66,6 +75,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   // reflow mode resets the navigation matrix.
   void setPagingMode(int mode) override;
   bool setSecondaryMatrix(const dpdoc::Matrix&) override { return false; }
+  // Takes a new decoration: 0 when it equals the one in force byte for byte
+  // (nothing happens), else 1 after asking the client for a full repaint.
+  int setPageDecoration(const PageDecoration& decoration);
+  [[nodiscard]] const PageDecoration& pageDecoration() const { return m_decoration; }
   bool nextScreen() override;
   bool previousScreen() override;
   [[nodiscard]] bool isAtBeginning() override { return m_currentPage == 0; }
@@ -136,6 +149,7 @@ class PDFRenderer final : public dpdoc::Renderer {
   int32_t m_rotation = 0;
   double m_viewportWidth = 500.0;
   double m_viewportHeight = 500.0;
+  PageDecoration m_decoration;
 };
 
 }  // namespace empdf

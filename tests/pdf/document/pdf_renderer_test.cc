@@ -89,6 +89,31 @@ TEST(PDFRendererTest, PageStackOfTheScrollableMode) {
   EXPECT_EQ(size.y1, 616);
 }
 
+// The decoration in force changes nothing; any changed byte repaints once,
+// and the gap spaces the stack.
+TEST(PDFRendererTest, PageDecorationSetsTheGapAndRepaints) {
+  OpenedDocument opened(pagesFile({"/MediaBox [0 0 50 100]", "/MediaBox [0 0 80 200]"}));
+  RepaintCounter client;
+  Held<dpdoc::Renderer> held(opened.document->createRenderer(&client));
+  auto* renderer = static_cast<PDFRenderer*>(held.get());
+  renderer->setPagingMode(PDFRenderer::kScrollMode);
+  const int before = client.repaints;
+  EXPECT_EQ(renderer->setPageDecoration(PageDecoration{}), 0);
+  EXPECT_EQ(client.repaints, before);
+  PageDecoration recoloured;
+  recoloured.colors[3] = 0x000001;
+  EXPECT_EQ(renderer->setPageDecoration(recoloured), 1);
+  EXPECT_EQ(client.repaints, before + 1);
+  PageDecoration wide = recoloured;
+  wide.pageGap = 20.0;
+  EXPECT_EQ(renderer->setPageDecoration(wide), 1);
+  EXPECT_EQ(renderer->setPageDecoration(wide), 0);
+  EXPECT_EQ(client.repaints, before + 2);
+  dpdoc::Rectangle size;
+  renderer->getNaturalSize(&size, 0);
+  EXPECT_EQ(size.y1, 320);  // 300 of pages and the gap between them
+}
+
 TEST(PDFRendererTest, UnreadablePageTurnsTheStackIntoLetterPages) {
   OpenedDocument opened(pagesFile({"/MediaBox [0 0 50 100]", "/MediaBox [0 0 50 100] /Rotate 45"}));
   const PDFDocument::ScrollableInfo& info = opened.pdf()->calculateScrollablePageModeInfo();
