@@ -1,5 +1,5 @@
 // The natives of documents: loading, reloading, closing, saving, and the
-// page count, title and metadata.
+// page count, title, metadata and page labels.
 
 #include <cstdint>
 
@@ -128,5 +128,28 @@ jstring getMetadata(JNIEnv* env, jobject /*self*/, jstring name, jint index) {
       return nullptr;
     }
     return metadata(env, nameText.getWhole(), index);
+  });
+}
+
+jstring getPageName(JNIEnv* env, jobject /*self*/, jdouble position) {
+  tarn::traceNative("getPageName\n");
+  return tarn::guardNative(env, jstring{}, [&]() -> jstring {
+    dpdoc::Document* document = tarn::lookupDocument(env);
+    if (!document) return nullptr;
+    dp::String name = document->getPageName(position);
+    size_t length = 0;
+    const char* text = name.data(&length);
+    return text ? tarn::newJavaString(env, text, length) : nullptr;
+  });
+}
+
+jdouble getPagePosition(JNIEnv* env, jobject /*self*/, jstring name) {
+  tarn::traceNative("getPagePosition\n");
+  // -1 is the answer of every position native that fails.
+  return tarn::guardNative(env, jdouble{-1.0}, [&]() -> jdouble {
+    tarn::JavaUtf8 nameText(env, name);
+    dpdoc::Document* document = tarn::lookupDocument(env);
+    if (!document || !nameText.getWhole()) return -1.0;
+    return document->getPagePosition(dp::String(nameText.getWhole()));
   });
 }

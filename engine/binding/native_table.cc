@@ -28,6 +28,8 @@ const std::array<NativeRecord, kEngineNativeCount + kTocItemNativeCount> kTable 
     record("native_getPageCount", "()I", getPageCount),
     record("native_getTitle", "()Ljava/lang/String;", getTitle),
     record("native_getMetadata", "(Ljava/lang/String;I)Ljava/lang/String;", getMetadata),
+    record("native_getPageName", "(D)Ljava/lang/String;", getPageName),
+    record("native_getPagePosition", "(Ljava/lang/String;)D", getPagePosition),
     record("native_getTOCRoot", "()Lcom/trelvik/pomaxe/NativeTOCItem;", getTOCRoot),
     record("native_setBackgroundColor", "(I)V", setBackgroundColor),
     record("native_setFontSize", "(I)V", setFontSize),

@@ -15,7 +15,7 @@ struct NativeRecord {
 
 // The registration table: the first kEngineNativeCount records belong to
 // NativeKelvaneEngine, the rest to NativeTOCItem.
-constexpr size_t kEngineNativeCount = 60;
+constexpr size_t kEngineNativeCount = 62;
 constexpr size_t kTocItemNativeCount = 3;
 [[nodiscard]] const NativeRecord* nativeTable();
 

@@ -23,6 +23,8 @@ JNIEXPORT void JNICALL loadDocumentWithPassword(JNIEnv* env, jobject self, jstri
 JNIEXPORT jint JNICALL getPageCount(JNIEnv* env, jobject self);
 JNIEXPORT jstring JNICALL getTitle(JNIEnv* env, jobject self);
 JNIEXPORT jstring JNICALL getMetadata(JNIEnv* env, jobject self, jstring name, jint index);
+JNIEXPORT jstring JNICALL getPageName(JNIEnv* env, jobject self, jdouble position);
+JNIEXPORT jdouble JNICALL getPagePosition(JNIEnv* env, jobject self, jstring name);
 JNIEXPORT void JNICALL reloadDocument(JNIEnv* env, jobject self);
 JNIEXPORT jboolean JNICALL saveDocument(JNIEnv* env, jobject self, jstring url);
 JNIEXPORT void JNICALL updateDocument(JNIEnv* env, jobject self);

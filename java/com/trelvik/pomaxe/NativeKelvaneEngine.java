@@ -37,6 +37,10 @@ public class NativeKelvaneEngine {
     public native int native_getPageCount();
     public native String native_getTitle();
     public native String native_getMetadata(String name, int index);
+    /** The page label (such as "iv") at a page position, or null. */
+    public native String native_getPageName(double position);
+    /** The page position of a page label; -1 when no page has it. */
+    public native double native_getPagePosition(String name);
     public native NativeTOCItem native_getTOCRoot();
     public native void native_reloadDocument();
     public native boolean native_saveDocument(String url);

@@ -59,7 +59,7 @@ public final class EngineTest {
             String[] parts = record.split(" ");
             functions.put(parts[0] + parts[1], parts[2]);
         }
-        Check.equal(63, functions.size(), "distinct records");
+        Check.equal(65, functions.size(), "distinct records");
         Set<String> overloaded = new HashSet<>();
         for (String[] o : OVERLOADS) {
             Check.equal(o[2], functions.get(o[0] + o[1]), o[0] + o[1]);

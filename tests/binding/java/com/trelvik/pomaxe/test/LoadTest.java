@@ -17,7 +17,7 @@ public final class LoadTest {
         System.loadLibrary("bookengine");
         NativeKelvaneEngine engine = new NativeKelvaneEngine();
         List<Method> natives = Natives.engineNatives("native_initEngine");
-        Check.equal(59, natives.size(), "engine natives besides initEngine");
+        Check.equal(61, natives.size(), "engine natives besides initEngine");
 
         // Bound, and without an engine every one raises the lookup's code 1.
         Natives.expectAll(engine, natives, 1, NO_ENGINE);

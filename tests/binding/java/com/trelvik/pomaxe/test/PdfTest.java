@@ -7,8 +7,8 @@ import java.io.File;
 
 /**
  * PDF files of the shared corpus opened through loadDocument: page count,
- * title, page size, the outline with its destination pages, and the
- * password codes of an encrypted file. The expected values are what pdfinfo
+ * title, page size, the outline with its destination pages, page labels and
+ * their positions, and the password codes of an encrypted file. The expected values are what pdfinfo
  * and qpdf read from the same files.
  */
 public final class PdfTest {
@@ -23,6 +23,7 @@ public final class PdfTest {
         checkOutline(engine, url(folder, "nav-nested-outline.pdf"));
         checkTitleAndSize(engine, url(folder, "nav-rotated-pages.pdf"));
         checkPasswords(engine, url(folder, "enc-qpdf-c-r4.pdf"));
+        checkLabels(engine, url(folder, "nav-page-labels-qpdf.pdf"));
         engine.native_closeEngine();
         Check.done("PdfTest");
     }
@@ -62,6 +63,19 @@ public final class PdfTest {
         engine.native_setupLayout(600, 800, 600, 800, 96, false);
         RectD size = engine.native_getPageSize();
         Check.equal("0.0 0.0 612.0 792.0", size.x0 + " " + size.y0 + " " + size.x1 + " " + size.y1, "page size");
+    }
+
+    /** Labels of qpdf's page-label file: a prefix alone, lower roman from 4, letters from 16. */
+    private static void checkLabels(NativeKelvaneEngine engine, String url) {
+        engine.native_loadDocument(url);
+        String[] labels = {"pre-", "pre-", "pre-", "pre-", "iv", "v", "vi", "vii", "p", "q", "r"};
+        Check.equal(labels.length, engine.native_getPageCount(), "page count");
+        for (int page = 0; page < labels.length; page++) {
+            Check.equal(labels[page], engine.native_getPageName(page + 0.5), "label of page " + page);
+        }
+        Check.equal(6.0, engine.native_getPagePosition("vi"), "position of vi");
+        Check.equal(10.0, engine.native_getPagePosition("r"), "position of r");
+        Check.equal(-1.0, engine.native_getPagePosition("viii"), "position of a missing label");
     }
 
     private static void checkPasswords(NativeKelvaneEngine engine, String url) {
