@@ -4,6 +4,7 @@
 // the page labels.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #ifdef BOOKENGINE_CORPUS_DIR
 
@@ -44,6 +45,12 @@ std::string userPassword(const std::string& file) {
 // The password the oracles take: they apply no SASLprep.
 std::string oraclePassword(const std::string& file) {
   return file == "pdf/enc-pdfjs-saslprep-r6.pdf" ? "SaSLprep" : userPassword(file);
+}
+
+// A file name of this process's own in the temporary folder, which other
+// checkouts' test runs share.
+std::string scratchPath(const std::string& name) {
+  return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
 }
 
 std::string boxText(const PageBox& box) {
@@ -112,7 +119,7 @@ TEST_P(DocumentCorpusTest, AgreesWithPdfinfoAndQpdf) {
   OpenedDocument opened(testio::readFile(path), {password});
   ASSERT_TRUE(opened.loaded()) << ::testing::PrintToString(opened.client->errors);
   const std::string facts = dump(opened);
-  const std::string dumpPath = ::testing::TempDir() + "/pdf_document_" + corpusTestName(GetParam()) + ".txt";
+  const std::string dumpPath = scratchPath("pdf_document_" + corpusTestName(GetParam()) + ".txt");
   testio::writeFile(dumpPath, facts);
   const testio::CommandResult differences =
       testio::runCommand("/usr/bin/python3 '" BOOKENGINE_TEST_DATA "/../pdf/document/document_oracle.py' '" + path +
@@ -145,7 +152,7 @@ TEST_P(DocumentCorpusTest, SavedCopyWithAChangeChecksAndReadsTheSame) {
   const std::string password = oraclePassword(GetParam());
   quorrin::pdf::store::Dictionary catalog = opened.pdf()->store()->trailer().getDictionary("Root");
   catalog.setName("PageMode", "UseNone");
-  const std::string copy = ::testing::TempDir() + "pdf_document_saved_" + corpusTestName(GetParam()) + ".pdf";
+  const std::string copy = scratchPath("pdf_document_saved_" + corpusTestName(GetParam()) + ".pdf");
   std::remove(copy.c_str());
   ASSERT_TRUE(saveDocumentCopyToPath(*opened.pdf()->store(), copy));
   // A file whose cross-reference data had to be rebuilt gets a complete
