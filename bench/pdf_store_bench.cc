@@ -1,5 +1,6 @@
-// Opening a PDF and resolving every object it describes, against qpdf
-// checking the same file (qpdf parses every object too) in the same run.
+// Opening a PDF and resolving every object it describes, against libqpdf
+// doing the same in the same process; Flate with the PNG predictor against
+// zlib and a plain predictor loop; LZW against libtiff.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -17,6 +18,10 @@
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
+#ifdef BOOKENGINE_HAVE_QPDF
+#include <qpdf/QPDF.hh>
+#endif
+
 namespace {
 
 using namespace quorrin;
@@ -24,10 +29,36 @@ using namespace quorrin::pdf;
 
 const char* const kFiles[] = {"img-dct-cmyk.pdf", "img-inline-qpdf.pdf", "annot-many-kinds-cjk.pdf",
                               "annot-screen-multimedia.pdf"};
+// The two forms of one file of 557 objects that qpdf writes: every object it
+// can in object streams, and none.
+const char* const kObjectStreamForms[] = {"generate", "disable"};
+constexpr int kFileCount = 6;
 
-std::string corpusPath(int index) {
+std::string corpusPath(const char* name) {
+#ifdef BOOKENGINE_CORPUS_DIR
+  return std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + name;
+#else
   std::string here = __FILE__;
-  return here.substr(0, here.rfind("/bench/")) + "/../shared/corpus/pdf/" + kFiles[index];
+  return here.substr(0, here.rfind("/bench/")) + "/../shared/corpus/pdf/" + name;
+#endif
+}
+
+std::string fileLabel(int index) {
+  if (index < 4) return kFiles[index];
+  return std::string("img-inline-qpdf.pdf, object streams ") + kObjectStreamForms[index - 4];
+}
+
+// The bytes of benchmark file `index`; the two rewritten forms are made once.
+const std::string& fileBytes(int index) {
+  static std::string bytes[kFileCount];
+  if (!bytes[index].empty()) return bytes[index];
+  if (index < 4) return bytes[index] = testio::readFile(corpusPath(kFiles[index]));
+  std::string path = "/tmp/pdf_store_bench_objstm_" + std::to_string(getpid()) + ".pdf";
+  std::string command = std::string("qpdf --object-streams=") + kObjectStreamForms[index - 4] + " '" +
+                        corpusPath("img-inline-qpdf.pdf") + "' '" + path + "'";
+  if (std::system(command.c_str()) == 0) bytes[index] = testio::readFile(path);
+  std::remove(path.c_str());
+  return bytes[index];
 }
 
 int resolveAll(AppContext& context, const std::string& bytes) {
@@ -46,21 +77,39 @@ int resolveAll(AppContext& context, const std::string& bytes) {
 }
 
 void BM_StoreResolveAll(benchmark::State& state) {
-  std::string bytes = testio::readFile(corpusPath(static_cast<int>(state.range(0))));
+  const std::string& bytes = fileBytes(static_cast<int>(state.range(0)));
+  if (bytes.empty()) {
+    state.SkipWithError("file missing (qpdf makes the rewritten forms)");
+    return;
+  }
   AppContext context;
   for (auto _ : state) benchmark::DoNotOptimize(resolveAll(context, bytes));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-  state.SetLabel(kFiles[state.range(0)]);
+  state.SetLabel(fileLabel(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_StoreResolveAll)->DenseRange(0, 3);
+BENCHMARK(BM_StoreResolveAll)->DenseRange(0, kFileCount - 1);
 
-void BM_QpdfCheck(benchmark::State& state) {
-  std::string path = corpusPath(static_cast<int>(state.range(0)));
-  std::string command = "qpdf --check '" + path + "' > /dev/null 2>&1";
-  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
-  state.SetLabel(kFiles[state.range(0)]);
+#ifdef BOOKENGINE_HAVE_QPDF
+// The peer: libqpdf opens the same bytes and resolves every object.
+void BM_QpdfResolveAll(benchmark::State& state) {
+  const std::string& bytes = fileBytes(static_cast<int>(state.range(0)));
+  if (bytes.empty()) {
+    state.SkipWithError("file missing (qpdf makes the rewritten forms)");
+    return;
+  }
+  for (auto _ : state) {
+    QPDF qpdf;
+    qpdf.setSuppressWarnings(true);
+    qpdf.processMemoryFile("bench", bytes.data(), bytes.size());
+    int resolved = 0;
+    for (QPDFObjectHandle& object : qpdf.getAllObjects()) resolved += object.isNull() ? 0 : 1;
+    benchmark::DoNotOptimize(resolved);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.SetLabel(fileLabel(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_QpdfCheck)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QpdfResolveAll)->DenseRange(0, kFileCount - 1);
+#endif
 
 // An image of 512 rows of 1 + 3 x 512 bytes, PNG "Up" rows, deflated; built
 // once from a fixed-seed generator.
@@ -108,19 +157,43 @@ void BM_FlatePngPredictor(benchmark::State& state) {
 }
 BENCHMARK(BM_FlatePngPredictor);
 
-// Baseline: zlib's inflate of the same data into one buffer.
-void BM_RawInflate(benchmark::State& state) {
+// Baseline: zlib's inflate of the same data into one buffer, then a plain
+// loop that undoes the PNG row filters in place (rows of 1 + 3 x 512 bytes).
+void BM_InflateAndPredictorLoop(benchmark::State& state) {
   std::string raw;
   const std::string& packed = pngImage(&raw);
   std::string out(raw.size(), '\0');
+  constexpr size_t kRow = 1 + 3 * 512;
+  constexpr size_t kPixel = 3;
   for (auto _ : state) {
     uLongf size = out.size();
-    benchmark::DoNotOptimize(uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                                        reinterpret_cast<const Bytef*>(packed.data()), packed.size()));
+    uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+               packed.size());
+    auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+    for (size_t row = 0; row * kRow < size; ++row) {
+      uint8_t* line = bytes + row * kRow + 1;
+      const uint8_t* above = row > 0 ? line - kRow : nullptr;
+      const uint8_t type = line[-1];
+      for (size_t i = 0; i < kRow - 1; ++i) {
+        const int a = i >= kPixel ? line[i - kPixel] : 0;
+        const int b = above != nullptr ? above[i] : 0;
+        const int c = above != nullptr && i >= kPixel ? above[i - kPixel] : 0;
+        int predicted = 0;
+        if (type == 1) predicted = a;
+        if (type == 2) predicted = b;
+        if (type == 3) predicted = (a + b) / 2;
+        if (type == 4) {
+          const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        }
+        line[i] = static_cast<uint8_t>(line[i] + predicted);
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
 }
-BENCHMARK(BM_RawInflate);
+BENCHMARK(BM_InflateAndPredictorLoop);
 
 // LZW against an independent decoder (libtiff's, through Pillow): a 1024 x
 // 512 RGB picture is coded once by tiffcp as a single LZW strip (TIFF LZW is
