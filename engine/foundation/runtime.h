@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/checked_size.h"
+
 namespace uft {
 
 class Value;
@@ -80,14 +82,14 @@ class Runtime {
 // a + b and a * b for storage sizes, raising std::bad_alloc instead of
 // wrapping, so that no growth or size arithmetic can ask for too little.
 [[nodiscard]] inline size_t checkedSizeAdd(size_t a, size_t b) {
-  size_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) throwSizeOverflow();
-  return sum;
+  uint64_t sum;
+  if (!quorrin::sumWithin(a, b, SIZE_MAX, &sum)) throwSizeOverflow();
+  return static_cast<size_t>(sum);
 }
 [[nodiscard]] inline size_t checkedSizeMul(size_t a, size_t b) {
-  size_t product;
-  if (__builtin_mul_overflow(a, b, &product)) throwSizeOverflow();
-  return product;
+  uint64_t product;
+  if (!quorrin::productWithin(a, b, SIZE_MAX, &product)) throwSizeOverflow();
+  return static_cast<size_t>(product);
 }
 
 // Untyped storage through the global runtime.

@@ -1,5 +1,6 @@
 #include "raster/arena.h"
 
+#include "base/checked_size.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::imaging {
@@ -9,9 +10,13 @@ void raiseCountOverflow() { raiseRuntimeError(kMalformedData); }
 void raiseRasterOverflow() { raiseRuntimeError(kLimitExceeded); }
 
 uint32_t checkedProduct(uint64_t a, uint64_t b, uint64_t limit, int32_t code) {
-  // Both factors fit 32 bits here or the product is refused: no 64-bit wrap.
-  if (a > 0xffffffffu || b > 0xffffffffu || a * b > limit) raiseRuntimeError(code);
-  return static_cast<uint32_t>(a * b);
+  // A factor past 32 bits is a negative size cast to unsigned: refused even
+  // when the other factor is 0.
+  uint64_t product;
+  if (a > 0xffffffffu || b > 0xffffffffu || !productWithin(a, b, limit, &product)) {
+    raiseRuntimeError(code);
+  }
+  return static_cast<uint32_t>(product);
 }
 
 }  // namespace quorrin::imaging

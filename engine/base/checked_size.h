@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorrin {
+
+// Size and count arithmetic on numbers that come from input. Each computes
+// the exact result and answers it through `out` when it is at most `limit`;
+// past the limit (a wrap of 64 bits included) it answers false and leaves
+// `out` untouched. Each area turns false into its own error.
+[[nodiscard]] inline bool productWithin(uint64_t a, uint64_t b, uint64_t limit, uint64_t* out) {
+  uint64_t product;
+  if (__builtin_mul_overflow(a, b, &product) || product > limit) return false;
+  *out = product;
+  return true;
+}
+[[nodiscard]] inline bool sumWithin(uint64_t a, uint64_t b, uint64_t limit, uint64_t* out) {
+  uint64_t sum;
+  if (__builtin_add_overflow(a, b, &sum) || sum > limit) return false;
+  *out = sum;
+  return true;
+}
+
+}  // namespace quorrin
