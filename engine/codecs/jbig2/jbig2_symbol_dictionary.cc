@@ -5,6 +5,7 @@
 #include "codecs/jbig2/jbig2_mmr.h"
 #include "codecs/jbig2/jbig2_segment.h"
 #include "codecs/jbig2/jbig2_text_region.h"
+#include "runtime/decoder_limits.h"
 
 namespace quorrin::jbig2 {
 
@@ -16,6 +17,11 @@ constexpr uint32_t kMaxExported = (1u << 30) - 1;
 // with every dictionary).
 constexpr uint32_t kMaxNewSymbols = 1u << 22;
 constexpr size_t kMaxInputSymbols = size_t{1} << 22;
+// The new symbols of one dictionary together cover at most the pixels of the
+// largest page. Blank symbols cost almost no data, so a few hundred bytes can
+// declare millions of large symbols: without this bound such a dictionary
+// decodes for seconds until memory runs out.
+constexpr int64_t kMaxNewSymbolPixels = kMaxDecodedPixels;
 
 struct SymbolDictionaryHeader {
   bool huffman, refAgg;
@@ -98,6 +104,11 @@ class SymbolDictionaryDecoder {
     symbol->create(width, height, 0);
     return symbol;
   }
+  // Counts a new symbol's pixels before it is decoded.
+  void chargePixels(int64_t width, int64_t height) {
+    m_newPixels += width * height;
+    if (m_newPixels > kMaxNewSymbolPixels) fail(kStatusNoMemory);
+  }
   void addNew(std::unique_ptr<JBIG2Bitmap> symbol) {
     m_symbols.push_back(symbol.get());
     m_new.push_back(std::move(symbol));
@@ -110,6 +121,7 @@ class SymbolDictionaryDecoder {
   std::vector<std::unique_ptr<JBIG2Bitmap>> m_new;
   std::vector<const JBIG2HuffmanTable*> m_userTables;
   size_t m_userCursor = 0;
+  int64_t m_newPixels = 0;
   uint32_t m_codeLength = 0;
   JBIG2MQDecoder m_decoder;
   JBIG2IntegerContexts m_integers;
@@ -247,6 +259,7 @@ void SymbolDictionaryDecoder::decodeHeightClass(int64_t height) {
     symbolWidth += dw;
     totalWidth += symbolWidth;
     if (symbolWidth < 0 || totalWidth > INT32_MAX) fail(kStatusBadValue);
+    chargePixels(symbolWidth, height);
     if (collective) {
       widths.push_back(symbolWidth);
     } else if (!m_h.refAgg) {

@@ -226,6 +226,20 @@ TEST(DecoderTest, ARegionWhoseDataWasCutEndsTheDecode) {
   }
 }
 
+// 372 bytes declaring a symbol dictionary of 3.6 million blank symbols, each
+// hundreds of pixels on a side: with memory to spare, the dictionary is still
+// refused once its symbols would cover more pixels than the largest page.
+TEST(DecoderTest, ADictionaryOfMoreSymbolPixelsThanAPageIsRefused) {
+  MemoryContext& memory = defaultAppContext().memory();
+  const MemoryLimits saved = memory.limits();
+  memory.setLimits({0xffffffffu, 0xffffffffu, 0xffffffffu, 1u << 16});
+  const Bytes stream = test::readFile(BOOKENGINE_TEST_DATA "/jbig2/many-blank-symbols.jb2");
+  const Statuses statuses = run(stream);
+  memory.setLimits(saved);
+  EXPECT_EQ(statuses.parse, 0);
+  EXPECT_EQ(statuses.decode, kStatusNoMemory);
+}
+
 TEST(DecoderTest, APatternDictionaryOfOnePatternIsAccepted) {
   // HDMMR, 8 x 2 pattern, GRAYMAX 0; MMR data: the end-of-block.
   Bytes dictionary = {0x01, 8, 2, 0, 0, 0, 0, 0x00, 0x10, 0x01};
