@@ -10,6 +10,8 @@ struct StructDescriptor;
 
 // An integer rectangle, half-open: empty when xMax <= xMin or yMax <= yMin.
 // The canonical empty rectangle is {1, 1, 0, 0}. Operations work in place.
+// Not quorrin::IntRect (base/rect.h): this is a value payload whose empty
+// results are the canonical rectangle, not collapsed onto their start.
 struct IntRect {
   int32_t xMin;
   int32_t yMin;

@@ -10,7 +10,8 @@ namespace svg {
 
 // The struct type "svg::RealRect": x, y, width and height as floats (the
 // value of a "viewBox" attribute). A negative width or height marks an
-// empty rectangle.
+// empty rectangle. Not quorrin::FloatRect (base/rect.h): an origin and a
+// size, whose negative sizes carry meaning.
 struct RealRect {
   float x;
   float y;
