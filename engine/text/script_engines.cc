@@ -12,7 +12,10 @@ namespace mtext::cts {
 namespace {
 
 constexpr int32_t kJoinStateSetting = 6;
+constexpr int32_t kArabicScript = 1;
 constexpr int32_t kHebrewScript = 26;
+constexpr int32_t kLaoScript = 34;
+constexpr int32_t kThaiScript = 60;
 constexpr uint32_t kKernFeature = makeTag('k', 'e', 'r', 'n');
 
 const Font* fontOf(const TextRun* run, int32_t i) {
@@ -241,7 +244,19 @@ int32_t shapeHebrew(TextRun* run, int32_t start, int32_t end, int32_t resolution
 const ShapingEngine& shapingEngine(int32_t script) {
   static constexpr ShapingEngine kDefault{analyzeDefault, shapeDefault};
   static constexpr ShapingEngine kHebrew{analyzeHebrew, shapeHebrew};
-  return script == kHebrewScript ? kHebrew : kDefault;
+  static constexpr ShapingEngine kArabic{analyzeArabic, shapeArabic};
+  static constexpr ShapingEngine kThai{analyzeThai, shapeThai};
+  switch (script) {
+    case kHebrewScript:
+      return kHebrew;
+    case kArabicScript:
+      return kArabic;
+    case kLaoScript:
+    case kThaiScript:
+      return kThai;
+    default:
+      return kDefault;
+  }
 }
 
 }  // namespace mtext::cts

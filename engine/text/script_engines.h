@@ -62,4 +62,16 @@ int32_t shapeDefault(TextRun* run, int32_t start, int32_t end, int32_t resolutio
 int32_t analyzeHebrew(TextRun* run, int32_t start, int32_t end);
 int32_t shapeHebrew(TextRun* run, int32_t start, int32_t end, int32_t resolution);
 
+// Arabic: joining forms as shaping classes (0 isolated, 1 initial, 2
+// medial, 3 final, 4 transparent) that the positional features require.
+int32_t analyzeArabic(TextRun* run, int32_t start, int32_t end);
+int32_t shapeArabic(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+int32_t arabicGsubFeatures(const uint32_t settings[2], uint32_t* tags, FeatureRecord* records);
+int32_t arabicGposFeatures(const uint32_t settings[2], uint32_t* tags, FeatureRecord* records);
+// Thai and Lao: SARA AM split (its NIKHAHIT before the tone marks that
+// precede it) and the low byte of Thai characters as shaping class; fonts
+// without GSUB get the private-use alternates they carry.
+int32_t analyzeThai(TextRun* run, int32_t start, int32_t end);
+int32_t shapeThai(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+
 }  // namespace mtext::cts

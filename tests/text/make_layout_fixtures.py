@@ -342,9 +342,34 @@ def buildSymbol(path):
     fb.save(path)
 
 
+# The Thai fixture, without GSUB: PO PLA, KO KAI, YO YING, SARA I, SARA U,
+# MAI EK and the private-use alternates that older Thai fonts carry.
+THAI_CHARACTERS = {0x0E01: "kokai", 0x0E1B: "popla", 0x0E0D: "yoying", 0x0E34: "sarai",
+                   0x0E38: "sarau", 0x0E48: "maiek", 0xF701: "sarai.alt", 0xF713: "maiek.high",
+                   0xF705: "maiek.left", 0xF70A: "maiek.low", 0xF70F: "yoying.short"}
+
+
+def buildThai(path):
+    glyphs = [".notdef"] + sorted(THAI_CHARACTERS.values())
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(glyphs)
+    fb.setupCharacterMap(THAI_CHARACTERS)
+    pen = TTGlyphPen(None)
+    pen.moveTo((0, 0)); pen.lineTo((0, 100)); pen.lineTo((100, 100)); pen.closePath()
+    glyph = pen.glyph()
+    fb.setupGlyf({g: glyph for g in glyphs})
+    fb.setupHorizontalMetrics({g: (500, 0) for g in glyphs})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": "ThaiFixture", "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    fb.save(path)
+
+
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     out = os.path.join(here, "..", "data", "text")
     build(os.path.join(out, "layout_fixture.ttf"), FEATURES + GPOS_FEATURES)
     buildShaping(os.path.join(out, "shaping_fixture.ttf"))
     buildSymbol(os.path.join(out, "symbol_fixture.ttf"))
+    buildThai(os.path.join(out, "thai_fixture.ttf"))

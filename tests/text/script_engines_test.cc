@@ -7,6 +7,7 @@
 
 #include "opentype_test_support.h"
 #include "text/text_run.h"
+#include "text_test_support.h"
 
 namespace mtext::cts {
 namespace {
@@ -132,6 +133,91 @@ TEST(ScriptEngines, HebrewMarksAndEngineChoice) {
   EXPECT_EQ(shapingEngine(26).shape, shapeHebrew);
   EXPECT_EQ(shapingEngine(35).analyze, analyzeDefault);
   TextRun::destroy(run);
+}
+
+}  // namespace
+}  // namespace mtext::cts
+
+namespace mtext::cts {
+namespace {
+
+std::vector<int32_t> shapingClasses(const TextRun* run) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < TextRun::itemCount(run); ++i) {
+    out.push_back(TextRun::itemShapingClass(run, i));
+  }
+  return out;
+}
+
+TEST(ArabicEngine, JoiningForms) {
+  constexpr int32_t kBeh = 0x0628, kAlef = 0x0627, kFathatan = 0x064B;
+  struct Case {
+    const char* what;
+    std::vector<int32_t> codes;
+    std::vector<int32_t> forms;  // 0 isolated, 1 initial, 2 medial, 3 final, 4 transparent
+  };
+  const Case kCases[] = {
+      {"three dual-joining letters", {kBeh, kBeh, kBeh}, {1, 2, 3}},
+      {"a right-joining letter ends the joining", {kBeh, kAlef, kBeh}, {1, 3, 0}},
+      {"a single letter", {kBeh}, {0}},
+      {"letters join across a mark", {kBeh, kFathatan, kBeh}, {1, 4, 3}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TextRun* run = runOfCodes(c.codes, 1);
+    int32_t n = TextRun::itemCount(run);
+    EXPECT_EQ(analyzeArabic(run, 0, n), n);
+    EXPECT_EQ(shapingClasses(run), c.forms);
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(TextRun::itemIsMark(run, i), c.codes[size_t(i)] == kFathatan ? 1 : 0);
+    }
+    TextRun::destroy(run);
+  }
+  EXPECT_EQ(shapingEngine(1).analyze, analyzeArabic);
+  EXPECT_EQ(shapingEngine(60).shape, shapeThai);
+  EXPECT_EQ(shapingEngine(34).analyze, analyzeThai);
+}
+
+TEST(ThaiEngine, SaraAmAndAlternatesWithoutGsub) {
+  TextRun* run = runOfCodes({0x0E01, 0x0E48, 0x0E33});
+  EXPECT_EQ(analyzeThai(run, 0, 3), 4);
+  EXPECT_EQ(itemCodes(run), (std::vector<int32_t>{0x0E01, 0x0E4D, 0x0E48, 0x0E32}));
+  EXPECT_EQ(shapingClasses(run), (std::vector<int32_t>{0x01, 0x4D, 0x48, 0x32}));
+  TextRun::destroy(run);
+
+  testing::OpenedFont thai{testing::fixturePath("thai_fixture.ttf")};
+  ASSERT_NE(thai.font, nullptr);
+  auto glyph = [&](int32_t c) {
+    int32_t status = 0;
+    return int32_t(thai.font->glyphForChar(&status, uint32_t(c)));
+  };
+  struct Case {
+    const char* what;
+    std::vector<int32_t> codes;
+    std::vector<int32_t> shaped;  // characters whose glyphs the items end with
+  };
+  const Case kCases[] = {
+      {"PO PLA, SARA I, MAI EK", {0x0E1B, 0x0E34, 0x0E48}, {0x0E1B, 0xF701, 0xF713}},
+      {"PO PLA, MAI EK", {0x0E1B, 0x0E48}, {0x0E1B, 0xF705}},
+      {"KO KAI, MAI EK", {0x0E01, 0x0E48}, {0x0E01, 0xF70A}},
+      {"YO YING, SARA U", {0x0E0D, 0x0E38}, {0xF70F, 0x0E38}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    run = runOfCodes(c.codes);
+    int32_t n = analyzeThai(run, 0, TextRun::itemCount(run));
+    for (int32_t i = 0; i < n; ++i) {
+      TextRun::setItemCode(run, i, glyph(TextRun::itemCode(run, i)));
+      TextRun::setItemKind(run, i, 1);
+      TextRun::setItemFont(run, i, thai.font);
+      TextRun::setItemScale(run, i, 20.0f);
+    }
+    shapeThai(run, 0, n, 0);
+    std::vector<int32_t> want;
+    for (int32_t c2 : c.shaped) want.push_back(glyph(c2));
+    EXPECT_EQ(itemCodes(run), want);
+    TextRun::destroy(run);
+  }
 }
 
 }  // namespace
