@@ -320,26 +320,31 @@ def buildShaping(path):
     fb.save(path)
 
 
-# The symbol fixture: a Windows symbol character map (platform 3, encoding
-# 0) holding U+F041 ("A" moved to the private-use range) and U+0042 itself.
-def buildSymbol(path):
-    glyphs = [".notdef", "A", "B"]
+def buildPlain(path, glyphs, characters, family, symbolMap=False):
+    """A font of square glyphs 500 wide, without layout tables."""
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(glyphs)
-    fb.setupCharacterMap({0xF041: "A", 0x42: "B"})
-    cmap = fb.font["cmap"]
-    cmap.tables = [t for t in cmap.tables if t.platformID == 3]
-    cmap.tables[0].platEncID = 0
+    fb.setupCharacterMap(characters)
+    if symbolMap:
+        cmap = fb.font["cmap"]
+        cmap.tables = [t for t in cmap.tables if t.platformID == 3]
+        cmap.tables[0].platEncID = 0
     pen = TTGlyphPen(None)
     pen.moveTo((0, 0)); pen.lineTo((0, 100)); pen.lineTo((100, 100)); pen.closePath()
     glyph = pen.glyph()
     fb.setupGlyf({g: glyph for g in glyphs})
     fb.setupHorizontalMetrics({g: (500, 0) for g in glyphs})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": "SymbolFixture", "styleName": "Regular"})
+    fb.setupNameTable({"familyName": family, "styleName": "Regular"})
     fb.setupOS2()
     fb.setupPost()
     fb.save(path)
+
+
+# The symbol fixture: a Windows symbol character map (platform 3, encoding
+# 0) holding U+F041 ("A" moved to the private-use range) and U+0042 itself.
+def buildSymbol(path):
+    buildPlain(path, [".notdef", "A", "B"], {0xF041: "A", 0x42: "B"}, "SymbolFixture", True)
 
 
 # The Thai fixture, without GSUB: PO PLA, KO KAI, YO YING, SARA I, SARA U,
@@ -350,20 +355,8 @@ THAI_CHARACTERS = {0x0E01: "kokai", 0x0E1B: "popla", 0x0E0D: "yoying", 0x0E34: "
 
 
 def buildThai(path):
-    glyphs = [".notdef"] + sorted(THAI_CHARACTERS.values())
-    fb = FontBuilder(1000, isTTF=True)
-    fb.setupGlyphOrder(glyphs)
-    fb.setupCharacterMap(THAI_CHARACTERS)
-    pen = TTGlyphPen(None)
-    pen.moveTo((0, 0)); pen.lineTo((0, 100)); pen.lineTo((100, 100)); pen.closePath()
-    glyph = pen.glyph()
-    fb.setupGlyf({g: glyph for g in glyphs})
-    fb.setupHorizontalMetrics({g: (500, 0) for g in glyphs})
-    fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": "ThaiFixture", "styleName": "Regular"})
-    fb.setupOS2()
-    fb.setupPost()
-    fb.save(path)
+    buildPlain(path, [".notdef"] + sorted(THAI_CHARACTERS.values()), THAI_CHARACTERS,
+               "ThaiFixture")
 
 
 if __name__ == "__main__":
