@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test, stage by stage, and ends with a summary:
-#   sanitizers  ASan/UBSan build of everything, ctest (C++ tests and the Java
-#               programs in a real JVM)
-#   fuzz        every libFuzzer target for a few seconds
+#   sanitizers  ASan/UBSan build (clang) of everything, ctest (C++ tests and
+#               the Java programs in a real JVM)
+#   fuzz        every libFuzzer target of that same build for a few seconds
 #   threads     the core-thread tests under ThreadSanitizer
 #   32-bit      the foundation tests as 32-bit code
 #   valgrind    the foundation tests under valgrind's leak checker
@@ -46,20 +46,24 @@ run_ctest() {
   record "$name" $((total - failed)) "$failed"
 }
 
+# One clang build serves the sanitizer tests and the fuzz targets: every
+# area is built once, with ASan, UBSan and the fuzzer's coverage hooks, at
+# -O1 so that the fuzz targets run at a useful speed.
+sanitize_build="$root/build/sanitize"
+
 stage_sanitizers() {
-  cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DBOOKENGINE_SANITIZE=ON -DBOOKENGINE_BENCH=ON &&
-    cmake --build "$root/build/asan" -j "$jobs" || { record sanitizers 0 1; return; }
-  run_ctest sanitizers "$root/build/asan"
+  cmake -S "$root" -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_C_FLAGS_DEBUG=-g -O1" \
+    "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DBOOKENGINE_FUZZ=ON -DBOOKENGINE_BENCH=ON &&
+    cmake --build "$sanitize_build" -j "$jobs" || { record sanitizers 0 1; return; }
+  run_ctest sanitizers "$sanitize_build"
 }
 
 stage_fuzz() {
   local log
   log=$(mktemp)
-  if cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBOOKENGINE_FUZZ=ON &&
-    cmake --build "$root/build/fuzz" -j "$jobs" --target fuzzers; then
-    "$root/scripts/fuzz.sh" "$root/build/fuzz" 2>&1 | tee "$log"
+  if cmake --build "$sanitize_build" -j "$jobs" --target fuzzers; then
+    "$root/scripts/fuzz.sh" "$sanitize_build" 2>&1 | tee "$log"
     local status=${PIPESTATUS[0]} ok failed
     ok=$(grep -cE '^fuzz: .* ok$' "$log")
     failed=$(grep -cE '^fuzz: .* FAILED' "$log")
