@@ -1,7 +1,9 @@
 #include "codecs/jbig2/jbig2_memory.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "base/checked_size.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 
@@ -40,8 +42,8 @@ void* JBIG2Alloc(size_t size) {
 }
 
 void* JBIG2AllocArray(size_t count, size_t size) {
-  size_t bytes;
-  if (__builtin_mul_overflow(count, size, &bytes)) return nullptr;
+  uint64_t bytes = 0;
+  if (!productWithin(count, size, SIZE_MAX, &bytes)) return nullptr;
   void* block = JBIG2Alloc(bytes);
   std::memset(block, 0, bytes);
   return block;

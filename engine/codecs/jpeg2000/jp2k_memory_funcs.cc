@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/checked_size.h"
+
 namespace quorrin::jp2k {
 
 namespace {
@@ -79,8 +81,8 @@ void* JP2KMalloc(int64_t size) {
 }
 
 void* JP2KCalloc(uint32_t count, uint32_t size) {
-  const uint64_t product = static_cast<uint64_t>(count) * size;
-  if (product > static_cast<uint64_t>(kMaxRequest)) JP2KThrow(kJP2KNoMemory, __LINE__, kModule);
+  uint64_t product = 0;
+  if (!productWithin(count, size, kMaxRequest, &product)) JP2KThrow(kJP2KNoMemory, __LINE__, kModule);
   void* block = funcs().malloc(static_cast<size_t>(product));
   if (block == nullptr) {
     if (product == 0) return nullptr;
@@ -146,14 +148,15 @@ void JP2KFreeHandle(uintptr_t handle) {
 }
 
 int64_t JP2KCheckedSize(int64_t a, int64_t b, int64_t c) {
-  if (a < 0 || b < 0 || c < 0) JP2KThrow(kJP2KNoMemory, __LINE__, kModule);
-  int64_t ab = 0;
-  int64_t abc = 0;
-  if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc) ||
-      abc > kMaxRequest) {
+  uint64_t ab = 0;
+  uint64_t abc = 0;
+  if (a < 0 || b < 0 || c < 0 ||
+      !productWithin(static_cast<uint64_t>(a), static_cast<uint64_t>(b),
+                     std::numeric_limits<int64_t>::max(), &ab) ||
+      !productWithin(ab, static_cast<uint64_t>(c), kMaxRequest, &abc)) {
     JP2KThrow(kJP2KNoMemory, __LINE__, kModule);
   }
-  return abc;
+  return static_cast<int64_t>(abc);
 }
 
 // ---- block allocator ----
