@@ -194,7 +194,7 @@ const RuleSpec kRules[] = {
     {{175, 51}, masterReference},
 };
 static_assert(std::size(kRules) == static_cast<size_t>(DerivedRule::kCount),
-              "one specification per rule");
+              "one table entry per rule");
 
 // The forwarder class of one rule.
 template <DerivedRule kRule>
