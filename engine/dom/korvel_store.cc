@@ -386,7 +386,10 @@ void KorvelStore::removeAttribute(int32_t element, int32_t ref) {
     return;
   }
   if (ref == head) {
+    // The run now starts one record later; the record it leaves is free for
+    // the run before it to grow into.
     record(element).dataRef = attributeOwner(ref + 1) == element ? ref + 1 : -1;
+    tableRecord(*this, ref) = KorvelAttribute{-1, uft::Value(), uft::Value()};
     return;
   }
   // The rest of the run moves down; the free record ends up behind it.

@@ -60,6 +60,26 @@ TEST(KorvelAttributesTest, AddsAndRemovesRecordsKeepingTheirOrder) {
   EXPECT_EQ(attributesOf(b), (Names{"k=0"}));
 }
 
+// Removing the first attribute of a run frees its record: toggling an
+// attribute on and off does not grow the table, and the run before it grows
+// into the freed record.
+TEST(KorvelAttributesTest, RemovingTheHeadOfARunFreesItsRecord) {
+  Parsed parsed = parseXML("<r><a x='1'/><b k='0' m='1'/><c j='2'/></r>");
+  Node a = childAt(parsed.root, {0, 0});
+  Node b = childAt(parsed.root, {0, 1});
+  Traversal* t = a.traversal();
+  KorvelStore& store = korvelOf(a)->store();
+  const int32_t tableSize = store.attributes.size();
+  const int32_t freed = store.record(indexOf(b)).dataRef;
+  t->setAttribute(b, str("k"), uft::Value());
+  EXPECT_EQ(store.attributeOwner(freed), -1);
+  t->setAttribute(a, str("w"), str("6"));
+  EXPECT_EQ(store.attributeOwner(freed), indexOf(a));
+  EXPECT_EQ(attributesOf(a), (Names{"x=1", "w=6"}));
+  EXPECT_EQ(attributesOf(b), (Names{"m=1"}));
+  EXPECT_EQ(store.attributes.size(), tableSize);
+}
+
 // The attribute table is kept in segments: a run that crosses from one to
 // the next reads, shrinks and grows like any other.
 TEST(KorvelAttributesTest, RunsAcrossTableSegmentsKeepTheirOrder) {
