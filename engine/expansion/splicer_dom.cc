@@ -113,12 +113,12 @@ NameId displayKind(const uft::Value& display) {
   return 0;
 }
 
+}  // namespace
+
 bool isTransformed(const ExpansionRule* rule) {
   return rule != nullptr && (rule->ruleFlags & kRuleTransformer) != 0 &&
          rule->transformer.object != nullptr;
 }
-
-}  // namespace
 
 // The node's identity Token, made on first request (a node property).
 uft::Value nodeToken(const mdom::Node& node) {
@@ -287,22 +287,24 @@ bool SplicerTraversal::moveToChild(mdom::Node& node, int index, bool elementsOnl
     return assigned;
   }
   // The children live in a splice of the rule's content mode.
-  mdom::Node point(node.handle(), target());
   mdom::Node element(node.handle(), this);
   if (!target()->moveToChild(node, index, elementsOnly)) node = mdom::Node(node.handle(), target());
-  if (!node.isNull()) {
-    SpliceSite site;
-    site.navigationParent = element;
-    site.inheritanceParent = element;
-    site.host = m_site.host;
-    site.splicePoint = point;
-    site.spliced = 1;
-    site.mode = rule->contentMode;
-    site.key = nodeToken(element);
-    site.propertyKey = m_site.propertyKey;
-    enterSplice(node, m_layer, site);
-  }
+  if (!node.isNull()) enterChildSplice(node, element, rule->contentMode);
   return true;
+}
+
+void SplicerTraversal::enterChildSplice(mdom::Node& child, const mdom::Node& element,
+                                        int32_t mode) {
+  SpliceSite site;
+  site.navigationParent = element;
+  site.inheritanceParent = element;
+  site.host = m_site.host;
+  site.splicePoint = mdom::Node(element.handle(), target());
+  site.spliced = 1;
+  site.mode = mode;
+  site.key = nodeToken(element);
+  site.propertyKey = m_site.propertyKey;
+  enterSplice(child, m_layer, site);
 }
 
 bool SplicerTraversal::moveToSibling(mdom::Node& node, int offset, bool elementsOnly) {
@@ -522,7 +524,7 @@ void SplicerDOM::setEnvironmentValue(const uft::Value& key, const uft::Value& va
   if (!root.isNull()) root.traversal()->markChanged(root, 17);
 }
 
-mdom::Node SplicerDOM::innerNodeOf(const mdom::Node& node, PathMatchContext* context) {
+mdom::Node SplicerDOM::innerNodeOf(const mdom::Node& node, PositionContext* context) {
   mdom::Node current = node;
   // Each round leaves a splice for its host, one level up the expansion.
   for (int rounds = 0; rounds < 4096; ++rounds) {

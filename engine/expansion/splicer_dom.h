@@ -11,8 +11,8 @@
 
 namespace xda {
 
-class PathMatchContext;
 class Processor;
+struct PositionContext;
 class SplicerDOM;
 
 // Where a splice is attached and how it is walked.
@@ -42,6 +42,10 @@ class SplicerTraversal final : public mdom::DelegatingTraversal {
   // Puts node (of a traversal of the layer below) into the splice site.key
   // of its traversal, made with site when it does not exist yet.
   static void enterSplice(mdom::Node& node, SplicerDOM* dom, const SpliceSite& site);
+  // Puts child (a child, one layer down, of element of this splice) into the
+  // splice that shows element's children in mode, as moveToChild does for a
+  // rule whose content mode differs from the splice's.
+  void enterChildSplice(mdom::Node& child, const mdom::Node& element, int32_t mode);
 
   bool moveToParent(mdom::Node& node) override;
   bool moveToChild(mdom::Node& node, int index, bool elementsOnly) override;
@@ -131,7 +135,7 @@ class SplicerDOM final : public mdom::DelegationHost {
   void setEnvironmentValue(const uft::Value& key, const uft::Value& value);
   // node of this layer mapped to the layer below; null when it belongs to
   // another DOM or cannot be mapped.
-  [[nodiscard]] mdom::Node innerNodeOf(const mdom::Node& node, PathMatchContext* context);
+  [[nodiscard]] mdom::Node innerNodeOf(const mdom::Node& node, PositionContext* context);
   [[nodiscard]] int32_t liveSplices() const { return m_liveSplices; }
   [[nodiscard]] uft::Value& scratchValue() { return m_scratchValue; }
 
@@ -147,6 +151,9 @@ class SplicerDOM final : public mdom::DelegationHost {
   float m_rootFontSize = 14.0f;
   int32_t m_liveSplices = 0;
 };
+
+// True when the rule carries a constructed transformer.
+[[nodiscard]] bool isTransformed(const ExpansionRule* rule);
 
 // The node's identity Token, made on first request and kept as its node
 // property. A new reference.

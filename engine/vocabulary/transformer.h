@@ -17,7 +17,7 @@ namespace xda {
 // Types of the expansion layer that transformers are handed; defined there.
 class SplicerTraversal;
 class PathStep;
-class PathMatchContext;
+struct PositionContext;
 
 // An element transformer: it decides what content an expanded element shows
 // in place of its own children. A transformer lives embedded in an expansion
@@ -41,13 +41,13 @@ class Transformer {
   // The node of the layer below that generated node stands for, or null.
   virtual void innerNodeOf(mdom::Node& out, SplicerTraversal& hostSplice,
                            const mdom::Node& hostInner, const mdom::Node& node,
-                           PathMatchContext* context) = 0;
+                           PositionContext* context) = 0;
   // Works on the element; 2 means complete (0 and 1: more to do).
   virtual int process(const mdom::Node& node, int force);
   // A step that continues path matching through the element (owned by the
   // caller), or null when no path enters its content.
   virtual PathStep* pathStep(int outputMode, mdom::NodeList& path, int index,
-                             const mdom::Node& node, PathMatchContext* context) = 0;
+                             const mdom::Node& node, PositionContext* context) = 0;
   // Moves node to the generated node registered under id; the default has
   // no identifiers: node becomes null and the answer is false.
   virtual bool nodeById(int outputMode, mdom::Traversal& traversal, mdom::Node& node,
