@@ -1,5 +1,6 @@
 #include "fontscaler/cff_font.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -14,10 +15,14 @@ constexpr int32_t kOneThousandth = 1073742;  // 0.001 in 2.30
 constexpr uint32_t kMantissaFull = 214748364;
 }  // namespace
 
-uint32_t CffReader::readOffset(uint32_t size) {
-  uint32_t v = 0;
-  for (uint32_t i = 0; i < size; ++i) v = v << 8 | readByte();
-  return v;
+uint32_t CffReader::readBigEndian(int64_t position, uint32_t size) const {
+  const auto at = uint32_t(position);
+  switch (size) {
+    case 1: return m_window->readU8(m_status, at);
+    case 2: return m_window->readU16(m_status, at);
+    case 3: return m_window->readU24(m_status, at);
+    default: return m_window->readU32(m_status, at);
+  }
 }
 
 CffFont* CffFont::open(ClientMemory* memory, int32_t* status, CffReader* reader) {
@@ -33,6 +38,7 @@ CffFont* CffFont::open(ClientMemory* memory, int32_t* status, CffReader* reader)
   font->m_fontMatrix[0] = font->m_fontMatrix[3] = kOneThousandth;
   font->m_currentFD = -1;
   font->m_tableStart = reader->tell();
+  font->m_dataEnd = std::min<int64_t>(reader->window()->length(), 0xFFFFFFFF);
   font->resetPrivate();
   CffReader& r = font->m_reader;
   font->m_major = r.readByte();
@@ -40,22 +46,21 @@ CffFont* CffFont::open(ClientMemory* memory, int32_t* status, CffReader* reader)
   font->m_hdrSize = r.readByte();
   font->m_offSize = r.readByte();
   if (font->m_major != 1) setError(status, kStatusCffMajorVersion);
-  uint32_t end = 0;
-  font->m_names = font->readIndex(font->m_tableStart + font->m_hdrSize, &end);
+  font->m_names = font->readIndex(font->m_tableStart + font->m_hdrSize);
   if (font->m_names.count != 1) {
     setError(status, kStatusCffNameCount);
   } else {
-    font->m_topDicts = font->readIndex(end, &end);
-    font->m_strings = font->readIndex(end, &end);
-    font->m_globalSubrs = font->readIndex(end, &end);
+    font->m_topDicts = font->readIndex(uint32_t(font->m_names.end));
+    font->m_strings = font->readIndex(uint32_t(font->m_topDicts.end));
+    font->m_globalSubrs = font->readIndex(uint32_t(font->m_strings.end));
     CffRange top = font->indexEntry(font->m_topDicts, 0);
     font->parseDict(top.offset, top.offset + top.length, false);
     if (font->m_charStringsOffset == 0) setError(status, kStatusCffNoCharStrings);
     std::memcpy(font->m_topFontMatrix, font->m_fontMatrix, sizeof font->m_fontMatrix);
     font->m_topFontMatrixGiven = font->m_fontMatrixGiven;
-    if (font->m_charStringsOffset != 0) font->m_charStrings = font->readIndex(font->m_charStringsOffset, &end);
+    if (font->m_charStringsOffset != 0) font->m_charStrings = font->readIndex(font->m_charStringsOffset);
     if (font->m_isCID) {
-      if (font->m_fdArrayOffset != 0) font->m_fdArray = font->readIndex(font->m_fdArrayOffset, &end);
+      if (font->m_fdArrayOffset != 0) font->m_fdArray = font->readIndex(font->m_fdArrayOffset);
       if (font->m_fdArray.count < 1 || font->m_fdArray.count > 256) setError(status, kStatusCffFdArrayCount);
     } else {
       font->parsePrivate();
@@ -77,49 +82,21 @@ void CffFont::resetPrivate() {
   m_localSubrsOffset = 0;
 }
 
-CffIndex CffFont::readIndex(uint32_t position, uint32_t* end) {
-  CffIndex index;
-  m_reader.seek(position);
-  index.count = m_reader.readU16();
-  if (index.count == 0) {
-    *end = position + 2;
-    return index;
-  }
-  index.offSize = m_reader.readByte();
-  if (index.offSize < 1 || index.offSize > 4) {
-    setError(m_status, kStatusCffIndexOffSize);
-    index.offSize = 1;
-  }
-  index.offsetsStart = position + 3;
-  uint64_t base = uint64_t(position) + 3 + uint64_t(index.count + 1) * index.offSize;
-  m_reader.seek(uint32_t(base - index.offSize));
-  uint64_t last = m_reader.readOffset(index.offSize);
-  uint64_t after = base + last - 1;
-  if (base > 0xFFFFFFFF || after > 0xFFFFFFFF || last == 0) {
-    // An INDEX reaching past any table this engine can address.
-    setError(m_status, kStatusCffIndexEntry);
-    after = base;
-  }
-  index.dataBase = uint32_t(base);
-  *end = uint32_t(after);
-  return index;
+CffIndex CffFont::readIndex(uint32_t position) {
+  const fontdata::CffIndexRead read = fontdata::readCffIndex(m_reader, position, m_dataEnd);
+  if (read.fault == fontdata::CffIndexFault::kOffsetSize) setError(m_status, kStatusCffIndexOffSize);
+  if (read.fault == fontdata::CffIndexFault::kOutsideData) setError(m_status, kStatusCffIndexEntry);
+  return read.index;
 }
 
 CffRange CffFont::indexEntry(const CffIndex& index, uint32_t i) {
-  if (i >= index.count) {
+  const fontdata::CffIndexEntryRead read = fontdata::cffIndexEntry(m_reader, index, i);
+  if (read.fault != fontdata::CffIndexFault::kNone) {
     setError(m_status, kStatusCffIndexEntry);
     return {};
   }
-  CffReader r = m_reader;
-  r.seek(index.offsetsStart + i * index.offSize);
-  uint32_t first = r.readOffset(index.offSize);
-  uint32_t next = r.readOffset(index.offSize);
-  uint64_t start = uint64_t(index.dataBase) + first - 1;
-  if (first == 0 || next < first || start > 0xFFFFFFFF) {
-    setError(m_status, kStatusCffIndexEntry);
-    return {};
-  }
-  return CffRange{uint32_t(start), next - first};
+  // Inside the data, whose positions fit 32 bits.
+  return CffRange{uint32_t(read.entry.offset), read.entry.length};
 }
 
 CffRange CffFont::charString(uint32_t glyph) {
@@ -133,10 +110,7 @@ void CffFont::parsePrivate() {
     return;
   }
   parseDict(m_privateOffset, m_privateOffset + m_privateSize, false);
-  if (m_localSubrsOffset != 0) {
-    uint32_t end = 0;
-    m_private.localSubrs = readIndex(m_localSubrsOffset, &end);
-  }
+  if (m_localSubrsOffset != 0) m_private.localSubrs = readIndex(m_localSubrsOffset);
 }
 
 void CffFont::parseDict(uint32_t start, uint32_t end, bool isFontDict) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "fontdata/cff_index.h"
 #include "fontscaler/operand_stack.h"
 #include "fontscaler/status.h"
 #include "fontscaler/table_window.h"
@@ -30,8 +31,9 @@ class CffReader {
     m_position += 4;
     return v;
   }
-  // An offSize-byte big-endian number (0 bytes give 0).
-  uint32_t readOffset(uint32_t size);
+  // The `size`-byte (1 to 4) big-endian number at `position`; the reader's
+  // own position does not move. The byte source of the shared INDEX reader.
+  uint32_t readBigEndian(int64_t position, uint32_t size) const;
   TableWindow* window() const { return m_window; }
   int32_t* status() const { return m_status; }
 
@@ -41,13 +43,7 @@ class CffReader {
   uint32_t m_position = 0;
 };
 
-// The header of one INDEX.
-struct CffIndex {
-  uint32_t count = 0;
-  uint32_t offSize = 0;
-  uint32_t offsetsStart = 0;
-  uint32_t dataBase = 0;
-};
+using fontdata::CffIndex;
 
 struct CffRange {
   uint32_t offset = 0;
@@ -115,7 +111,9 @@ class CffFont {
 
  private:
   struct DictTarget;
-  CffIndex readIndex(uint32_t position, uint32_t* end);
+  // The INDEX at `position`; a fault records its code and gives the empty
+  // INDEX.
+  CffIndex readIndex(uint32_t position);
   void parseDict(uint32_t start, uint32_t end, bool isFontDict);
   bool handleOperator(uint32_t op, OperandStack* stack, uint32_t dictStart);
   void parseReal(OperandStack* stack, uint32_t end);
@@ -148,6 +146,7 @@ class CffFont {
   int32_t m_currentFD = -1;
   CffPrivate m_private;
   uint32_t m_tableStart = 0;
+  int64_t m_dataEnd = 0;  // the table's length, at most 2^32 - 1: positions stay 32-bit
 };
 
 // Converts a decimal mantissa m ≥ 0 and exponent e ≤ 0 to the operand the

@@ -25,30 +25,16 @@ bool isSfntVersion(uint32_t version) {
 }  // namespace
 
 CffIndex readCffIndex(FontStream& stream) {
-  CffIndex index;
-  int64_t start = stream.position();
-  index.count = stream.readU16();
-  if (index.count == 0) return index;
-  index.offsetSize = stream.readU8();
-  if (index.offsetSize < 1 || index.offsetSize > 4) raiseMalformedData();
-  index.offsetArray = start + 3;
-  index.data = index.offsetArray + int64_t{index.offsetSize} * (int64_t{index.count} + 1);
-  stream.seek(index.data - index.offsetSize);
-  uint32_t last = stream.readBigEndian(static_cast<int>(index.offsetSize));
-  stream.seek(index.data + int64_t{last} - 1);
-  return index;
+  const fontdata::CffIndexRead read = fontdata::readCffIndex(stream, stream.position(), stream.length());
+  if (read.fault != fontdata::CffIndexFault::kNone) raiseMalformedData();
+  stream.seek(read.index.end);
+  return read.index;
 }
 
 CharstringLocation cffIndexEntry(FontStream& stream, const CffIndex& index, uint32_t i) {
-  if (i >= index.count) raiseMalformedData();
-  stream.seek(index.offsetArray + int64_t{i} * index.offsetSize);
-  int size = static_cast<int>(index.offsetSize);
-  uint32_t start = stream.readBigEndian(size);
-  uint32_t end = stream.readBigEndian(size);
-  // Offsets that run backwards or start before the data would name bytes
-  // outside the INDEX.
-  if (start == 0 || end < start) raiseMalformedData();
-  return CharstringLocation{index.data + start - 1, end - start};
+  const fontdata::CffIndexEntryRead read = fontdata::cffIndexEntry(stream, index, i);
+  if (read.fault != fontdata::CffIndexFault::kNone) raiseMalformedData();
+  return CharstringLocation{read.entry.offset, read.entry.length};
 }
 
 CffFontProgram::CffFontProgram(AppContext& context, pdf::BlockSource& source, bool glyphSelector)
@@ -118,11 +104,7 @@ void CffFontProgram::readFont(FontStream& stream) {
 void CffFontProgram::readSubrsIndex(FontStream& stream, CffPrivateDict& dict) {
   if (dict.subrsPosition < 0) return;
   stream.seek(dict.subrsPosition);
-  CffIndex subrs = readCffIndex(stream);
-  dict.subrsCount = subrs.count;
-  dict.subrsOffsetSize = subrs.offsetSize;
-  dict.subrsOffsetArray = subrs.offsetArray;
-  dict.subrsData = subrs.data;
+  dict.subrs = readCffIndex(stream);
 }
 
 void CffFontProgram::readFdArray(FontStream& stream) {
@@ -192,8 +174,7 @@ CharstringLocation CffFontProgram::getGlobalSubrLocation(FontStream& stream, uin
 CharstringLocation CffFontProgram::getLocalSubrLocation(FontStream& stream,
                                                         const CffPrivateDict& dict,
                                                         uint32_t index) {
-  CffIndex subrs{dict.subrsCount, dict.subrsOffsetSize, dict.subrsOffsetArray, dict.subrsData};
-  return cffIndexEntry(stream, subrs, index);
+  return cffIndexEntry(stream, dict.subrs, index);
 }
 
 const CffPrivateDict& CffFontProgram::dictForGlyph(uint32_t glyph) const {

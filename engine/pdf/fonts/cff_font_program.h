@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "fontdata/cff_index.h"
 #include "pdf/fonts/font_program.h"
 #include "pdf/fonts/owned_array.h"
 
@@ -10,6 +11,7 @@ namespace quorrin::fonts {
 
 class FontStream;
 struct HintFrame;
+using fontdata::CffIndex;
 
 // A counted list of blue or stem-snap values as a DICT stores them.
 template <int N>
@@ -25,10 +27,7 @@ struct CffPrivateDict {
   int64_t privateStart = -1;
   int64_t privateEnd = -1;
   int64_t subrsPosition = -1;
-  uint32_t subrsCount = 0;
-  uint32_t subrsOffsetSize = 0;
-  int64_t subrsOffsetArray = 0;
-  int64_t subrsData = 0;
+  CffIndex subrs;
   float defaultWidthX = 0;
   float nominalWidthX = 0;
   int32_t fontName = -1;
@@ -49,15 +48,6 @@ struct CffPrivateDict {
   int32_t languageGroup = 0;
   float expansionFactor = 0.06f;
   float initialRandomSeed = 0;
-};
-
-// Where an INDEX lies: entry i spans from data + offset[i] - 1 for
-// offset[i + 1] - offset[i] bytes.
-struct CffIndex {
-  uint32_t count = 0;
-  uint32_t offsetSize = 0;
-  int64_t offsetArray = 0;
-  int64_t data = 0;
 };
 
 // Top DICT values (string identifiers unless noted).
@@ -223,9 +213,11 @@ class CffFontProgram : public FontProgram {
 };
 
 // Reads one INDEX header at the stream's position and leaves the stream after
-// the INDEX. Raises runtime code 2 for an offset size outside 1..4.
+// the INDEX. Raises runtime code 2 for an offset size outside 1..4 and for an
+// INDEX that does not fit the data.
 CffIndex readCffIndex(FontStream& stream);
-// Entry `i` of an INDEX (code 2 when i is not below its count).
+// Entry `i` of an INDEX (code 2 when i is not below its count or the entry's
+// offsets are malformed).
 CharstringLocation cffIndexEntry(FontStream& stream, const CffIndex& index, uint32_t i);
 
 }  // namespace quorrin::fonts

@@ -45,7 +45,7 @@ class CharstringRun {
     m_type1 = program.charstringType() == 1;
     if (!m_type1) {
       m_globalBias = subroutineBias(program.globalSubrsIndex().count);
-      m_localBias = subroutineBias(dict.subrsCount);
+      m_localBias = subroutineBias(dict.subrs.count);
     }
   }
 

@@ -18,12 +18,14 @@ namespace quorrin::fonts {
 // A scope object; it reads the source the caller keeps alive.
 class FontStream {
  public:
-  explicit FontStream(pdf::BlockSource& source) : m_in(source, 0) {}
+  explicit FontStream(pdf::BlockSource& source) : m_source(source), m_in(source, 0) {}
   FontStream(const FontStream&) = delete;
   FontStream& operator=(const FontStream&) = delete;
 
   [[nodiscard]] pdf::InputStream& input() { return m_in; }
   [[nodiscard]] int64_t position() const { return m_in.position(); }
+  // The length of the font data in bytes.
+  [[nodiscard]] int64_t length() const { return m_source.length(); }
   // Moves to an absolute position; a negative one raises runtime code 2.
   // Seeking past the end is not an error until a read.
   void seek(int64_t position);
@@ -35,6 +37,12 @@ class FontStream {
   uint32_t readU32() { return m_in.readBigEndian(4); }
   // `n` (1 to 4) bytes as an unsigned big-endian number.
   uint32_t readBigEndian(int n) { return m_in.readBigEndian(n); }
+  // The `size`-byte (1 to 4) big-endian number at `position`; leaves the
+  // stream after it.
+  uint32_t readBigEndian(int64_t position, uint32_t size) {
+    seek(position);
+    return m_in.readBigEndian(static_cast<int>(size));
+  }
   // Copies the next `n` bytes to `destination`.
   void read(uint8_t* destination, size_t n);
   // A copy of the `length` bytes at `offset`, in `heap` (live until the
@@ -42,6 +50,7 @@ class FontStream {
   [[nodiscard]] uint8_t* copyRange(TransientHeap& heap, int64_t offset, size_t length);
 
  private:
+  pdf::BlockSource& m_source;
   pdf::InputStream m_in;
 };
 

@@ -28,7 +28,7 @@ class Type1TestProgram final : public CffFontProgram {
       : CffFontProgram(context, source, 1) {
     parse(file);
     m_charStrings.count = static_cast<uint32_t>(m_glyphs.size());
-    m_dicts[0].subrsCount = static_cast<uint32_t>(m_subrs.size());
+    m_dicts[0].subrs.count = static_cast<uint32_t>(m_subrs.size());
   }
 
   const uint8_t* readBytes(FontStream&, CharstringLocation location) override {
