@@ -372,6 +372,7 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
   if (e.pointCapacity < 1 + GlyphElement::kPhantomPoints || e.contourCapacity < 1) {
     return kBadContours;
   }
+  e.reach(1 + GlyphElement::kPhantomPoints);
   e.contourStart[0] = 0;
   e.contourEnd[0] = 0;
   e.unscaledX[0] = e.unscaledY[0] = 0;
@@ -399,6 +400,7 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
     if (node.base + n > zonePoints || n + GlyphElement::kPhantomPoints > e.pointCapacity) {
       return kBadContours;
     }
+    e.reach(n + GlyphElement::kPhantomPoints);
     node.instructionLength = stream.readU16();
     node.instructions = stream.copyRange(context().transientHeap(), stream.position(),
                                          node.instructionLength);
@@ -507,6 +509,7 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
   } while ((flags & kMoreComponents) != 0);
   // The composite's own phantom points follow the merged points.
   const uint32_t n = node.points;
+  e.reach(n + GlyphElement::kPhantomPoints);
   setPhantoms(node, n);
   for (uint32_t i = 0; i < n; ++i) {
     e.originalX[i] = e.x[i];

@@ -576,8 +576,11 @@ bool validPoint(const LocalState& s, const GlyphElement* zone, int32_t point) {
   if (point < 0) return false;
   const auto p = static_cast<uint32_t>(point);
   if (p >= zone->pointCapacity) return false;
-  return isTwilight(s, zone) ? p < s.global->maxTwilightPoints
-                             : p < static_cast<uint32_t>(std::max(s.global->pointBound, 0));
+  if (isTwilight(s, zone)) return p < s.global->maxTwilightPoints;
+  if (p >= static_cast<uint32_t>(std::max(s.global->pointBound, 0))) return false;
+  // Every point an instruction may use passes here first.
+  zone->reach(p + 1);
+  return true;
 }
 
 const uint8_t* execute(LocalState& s, const uint8_t* start, const uint8_t* end) {

@@ -65,6 +65,8 @@ using fontdata::truetype::wrapSub;
 
 // Zones and points.
 inline bool isTwilight(const LocalState& s, const GlyphElement* zone) { return zone == &s.zones[0]; }
+// Whether `point` lies in the zone's bound; a valid glyph-zone point is
+// reached (GlyphElement::reach), so it is read and written only after this.
 bool validPoint(const LocalState& s, const GlyphElement* zone, int32_t point);
 
 // Glyph programs in the compatibility mode.

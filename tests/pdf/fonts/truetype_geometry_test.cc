@@ -83,6 +83,7 @@ TEST(TrueTypeGeometryTest, InterpolateUntouchedPoints) {
   AppContext context;
   TransientHeapMark mark(context.transientHeap());
   GlyphElement e = GlyphElement::allocate(context.transientHeap(), 4, 1);
+  e.reach(4);
   e.contourCount = 1;
   e.contourStart[0] = 0;
   e.contourEnd[0] = 3;

@@ -49,6 +49,9 @@ struct Machine {
     g.pointBound = 8;
     twilight = GlyphElement::allocate(context.transientHeap(), 4, 1);
     glyph = GlyphElement::allocate(context.transientHeap(), 4 + 8, 1);
+    // Zeroed before the points are written, as the glyph loader reaches them.
+    twilight.reach(4);
+    glyph.reach(4 + 8);
     const int32_t xs[4] = {10, 650, 630, 5}, ys[4] = {0, 5, 700, 610};
     for (int i = 0; i < 4; ++i) {
       glyph.unscaledX[i] = xs[i];
