@@ -1,10 +1,9 @@
 #pragma once
 
-#include "foundation/value.h"
+#include <memory>
 
-namespace mdom {
-class NodeList;
-}
+#include "dom/node_list.h"
+#include "foundation/value.h"
 
 namespace xda {
 
@@ -32,5 +31,21 @@ class PathStep {
 // The shared marker a transformer answers instead of a step to say that its
 // element is matched as itself. Never destroyed, never advanced.
 [[nodiscard]] PathStep* noPathStep();
+
+// The step of one fixed alternative: an owned node list that one advance
+// drops.
+class NodePathStep final : public PathStep {
+ public:
+  explicit NodePathStep(std::unique_ptr<mdom::NodeList> list) : m_list(std::move(list)) {}
+
+  bool advance() override;
+  mdom::NodeList* nodeList() override { return m_list.get(); }
+  int length() override { return 1; }
+  bool isFinal() override { return false; }
+  uft::Value value() override { return uft::Value(); }
+
+ private:
+  std::unique_ptr<mdom::NodeList> m_list;
+};
 
 }  // namespace xda

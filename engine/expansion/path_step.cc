@@ -1,0 +1,10 @@
+#include "expansion/path_step.h"
+
+namespace xda {
+
+bool NodePathStep::advance() {
+  m_list.reset();
+  return false;
+}
+
+}  // namespace xda
