@@ -164,15 +164,21 @@ void SplicerTraversal::getAttribute(uft::Value* out, const mdom::Node& node,
       (flags & kInheritedProperty) == 0) {
     return;
   }
-  mdom::Node ancestor(node.handle(), this);
+  *out = inheritedValueAbove(mdom::Node(node.handle(), this), config);
+}
+
+uft::Value inheritedValueAbove(const mdom::Node& node, const uft::Value& config) {
+  mdom::Node ancestor = node;
+  uft::Value value;
   for (int depth = 0; depth < kMaxInheritanceWalk; ++depth) {
     auto* splice = dynamic_cast<SplicerTraversal*>(ancestor.traversal());
-    if (splice == nullptr) return;
+    if (splice == nullptr) return uft::Value();
     splice->parentOf(ancestor, true);
-    if (ancestor.isNull()) return;
-    ancestor.traversal()->getAttribute(out, ancestor, config);
-    if (!out->isNull()) return;
+    if (ancestor.isNull()) return uft::Value();
+    ancestor.traversal()->getAttribute(&value, ancestor, config);
+    if (!value.isNull()) return value;
   }
+  return uft::Value();
 }
 
 intptr_t SplicerTraversal::nextAttribute(const mdom::Node& node, int selector, intptr_t position,

@@ -164,6 +164,11 @@ class SplicerDOM final : public mdom::DelegationHost {
 // the layer's environment; null when none. A new reference.
 [[nodiscard]] uft::Value getAttributeValue(ForwardingContext* context, const uft::Value& c);
 
+// The first non-null value of configuration c on node's inheritance
+// ancestors in this layer, nearest first (node itself left out); null when
+// none. A new reference.
+[[nodiscard]] uft::Value inheritedValueAbove(const mdom::Node& node, const uft::Value& c);
+
 // Every inherited attribute value visible at node (a node of this layer),
 // nearest first: its own and its inheritance ancestors' forwarded and
 // passed-through values. A new Dict; null for a node of another layer.
