@@ -32,6 +32,7 @@ constexpr int kGenerated = 4;
 // Walks what a replay delivers, as cheaply as a consumer can.
 class TouchingConsumer final : public content::ContentConsumer {
  public:
+  explicit TouchingConsumer(const content::GStateFactory& factory) : ContentConsumer(factory, 0) {}
   int isPathBoxVisible(const float*, bool) override { return 1; }
   int paintPath(content::RecordingReader&, int, const content::PathRange& path, uint32_t) override {
     path.forEach([&](const content::PathPoint& p) { m_sum += p.x; });
@@ -126,14 +127,16 @@ void BM_ContentRecordAndReplayTwice(benchmark::State& state) {
   store::Store store(*source, description);
   store.openFileStructure();
   uint64_t operations = 0;
+  const int32_t clip[4] = {0, 0, 1000, 1000};
+  content::GStateFactory factory(context, imaging::Matrix{}, clip);
   for (auto _ : state) {
     for (int32_t page = 0; page < store.pageCount(); ++page) {
       std::unique_ptr<ContentParser> parser = store.createPageContentParser(store.pageDictionary(page), nullptr);
       for (int round = 0; round < 2; ++round) {
-        TouchingConsumer consumer;
+        TouchingConsumer consumer(factory);
         parser->run(consumer);
         benchmark::DoNotOptimize(consumer.sum());
-        operations += consumer.operationCount();
+        operations += consumer.location().operation;
       }
     }
   }

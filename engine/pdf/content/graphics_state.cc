@@ -87,6 +87,21 @@ void GState::setDash(const float* values, uint32_t count, float phase) {
   stroke.dash.assign(values, count);
 }
 
+// ---- factories ----
+
+GStateFactory::GStateFactory(AppContext& context, const imaging::Matrix& baseMatrix, const int32_t* clip)
+    : m_context(context), m_base(baseMatrix) {
+  std::memcpy(m_clip, clip, sizeof m_clip);
+}
+
+std::unique_ptr<GState> GStateFactory::createState() const {
+  return std::make_unique<GState>(m_context, m_base, m_clip);
+}
+
+std::unique_ptr<GState> RenderGStateFactory::createState() const {
+  return std::make_unique<RenderGState>(m_context, m_base, m_clip);
+}
+
 void insetRect(float* result, const float* rect, float dx, float dy) {
   const float inset[4] = {rect[0] + dx, rect[1] + dy, rect[2] - dx, rect[3] - dy};
   std::memcpy(result, inset, sizeof inset);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -119,6 +120,13 @@ class GState {
   // clip is the integer rectangle `clip` {x0, y0, x1, y1} (empty when x0 >=
   // x1 or y0 >= y1).
   GState(AppContext& context, const imaging::Matrix& baseMatrix, const int32_t* clip);
+  GState(const GState&) = default;
+  GState& operator=(const GState&) = default;
+  virtual ~GState() = default;
+
+  // A copy of the same kind (see the class comment). Raises the allocator's
+  // errors.
+  [[nodiscard]] virtual std::unique_ptr<GState> clone() const { return std::make_unique<GState>(*this); }
 
   // The fill (stroke false) or stroke colour space: kept when the family,
   // the resources and (family 3) the name are those of the present record;
@@ -162,6 +170,8 @@ class GState {
   HeldRef<CountedObject> font;
   float fontSize = 0;
   bool alphaIsShape = false;
+  // TK: text objects knock out their own glyphs.
+  bool textKnockout = true;
   int32_t blendMode = 0;
 
  private:
@@ -175,6 +185,47 @@ class GState {
   bool m_hasInverse = false;
   FloatRect m_clip{};
   FloatRect m_userClip{};
+};
+
+// The state painting keeps: a GState and the soft mask in force (null when
+// none), shared by copies like the font.
+class RenderGState final : public GState {
+ public:
+  using GState::GState;
+  [[nodiscard]] std::unique_ptr<GState> clone() const override { return std::make_unique<RenderGState>(*this); }
+
+  HeldRef<CountedObject> softMask;
+};
+
+// Makes the graphics states of one job: the fresh state a run starts with,
+// mapped to the device by the job's base matrix and clipped to its integer
+// clip rectangle, and the copies a q group or a nested content runs in.
+// The plain factory makes GStates; painting jobs use RenderGStateFactory.
+class GStateFactory {
+ public:
+  // `clip` {x0, y0, x1, y1} is copied.
+  GStateFactory(AppContext& context, const imaging::Matrix& baseMatrix, const int32_t* clip);
+  GStateFactory(const GStateFactory&) = delete;
+  GStateFactory& operator=(const GStateFactory&) = delete;
+  virtual ~GStateFactory() = default;
+
+  // A fresh state; raises the allocator's errors.
+  [[nodiscard]] virtual std::unique_ptr<GState> createState() const;
+  // A copy of `state`, of its own kind; raises the allocator's errors.
+  [[nodiscard]] std::unique_ptr<GState> copyState(const GState& state) const { return state.clone(); }
+
+  [[nodiscard]] AppContext& context() const { return m_context; }
+
+ protected:
+  AppContext& m_context;
+  imaging::Matrix m_base;
+  int32_t m_clip[4];
+};
+
+class RenderGStateFactory final : public GStateFactory {
+ public:
+  using GStateFactory::GStateFactory;
+  [[nodiscard]] std::unique_ptr<GState> createState() const override;
 };
 
 // {x0 + dx, y0 + dy, x1 - dx, y1 - dy}.

@@ -159,7 +159,8 @@ class BytesSource final : public quorrin::pdf::content::ContentSource {
 // runs the content again (a form that draws itself), up to the nesting limit.
 class WalkingConsumer final : public quorrin::pdf::content::ContentConsumer {
  public:
-  explicit WalkingConsumer(quorrin::pdf::content::ContentParser& parser) : m_parser(parser) {}
+  WalkingConsumer(const quorrin::pdf::content::GStateFactory& factory, quorrin::pdf::content::ContentParser& parser)
+      : ContentConsumer(factory, 0), m_parser(parser) {}
   int drawFormXObject(std::string_view, const float*, const float* matrix) override {
     m_sum += matrix[4];
     return runParser(m_parser);
@@ -214,8 +215,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes recorded and replayed twice.
   try {
     quorrin::pdf::content::ContentParser parser(context, std::make_unique<BytesSource>(context, data, size), nullptr);
+    const int32_t clip[4] = {0, 0, 612, 792};
+    quorrin::pdf::content::GStateFactory factory(context, quorrin::imaging::Matrix{}, clip);
     for (int round = 0; round < 2; ++round) {
-      WalkingConsumer consumer(parser);
+      WalkingConsumer consumer(factory, parser);
       try {
         parser.run(consumer);
       } catch (const quorrin::ErrorRecord&) {

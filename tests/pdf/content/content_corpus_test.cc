@@ -50,8 +50,9 @@ std::string hex(const uint8_t* bytes, size_t length) {
 }
 
 // Writes what a replay delivers as content_oracle.py reduces the operators.
-class EventLog final : public ContentConsumer {
+class EventLog final : public testing::AcceptingConsumer {
  public:
+  explicit EventLog(AppContext& context) : AcceptingConsumer(context) {}
   std::vector<std::string> events;
 
   int runSaved(RecordingReader& reader) override {
@@ -211,11 +212,11 @@ TEST_P(ContentCorpusTest, EveryPageReplaysTheOperatorsQpdfReads) {
     SCOPED_TRACE("page " + std::to_string(page + 1));
     std::unique_ptr<ContentParser> parser = store.createPageContentParser(store.pageDictionary(page), nullptr);
     try {
-      EventLog first;
+      EventLog first(context);
       parser->run(first);
       // A second replay runs from the recording alone, its back-references in
       // step, and delivers the same.
-      EventLog again;
+      EventLog again(context);
       parser->run(again);
       EXPECT_TRUE(parser->complete());
       EXPECT_EQ(again.events, first.events);

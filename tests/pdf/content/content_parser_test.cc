@@ -23,29 +23,15 @@ namespace {
 
 using testing::parseObject;
 using testing::raisedCode;
+using testing::AcceptingConsumer;
 using testing::RecordingSink;
 
 std::string number(float value) { return RecordingSink::number(value); }
 
-// Answers every operation the base leaves to consumers with 1 (go on) and
-// does nothing else: tests override only what they look at.
-class AcceptingConsumer : public ContentConsumer {
- public:
-  int isPathBoxVisible(const float*, bool) override { return 1; }
-  int paintPath(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
-  int paintPathAlternate(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
-  int drawImageXObject(std::string_view) override { return 1; }
-  int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
-  int paintShading(std::string_view) override { return 1; }
-  int showText(const uint8_t*, size_t, float*) override { return 1; }
-  int showTextArray(uint32_t, const TextArrayElement*, float*) override { return 1; }
-  int beginTextObject() override { return 1; }
-  int endTextObject(RecordingReader&) override { return 1; }
-};
-
 // Logs every replayed operation that the base does not handle alone.
-class LogConsumer final : public ContentConsumer {
+class LogConsumer final : public AcceptingConsumer {
  public:
+  explicit LogConsumer(AppContext& context) : AcceptingConsumer(context) {}
   std::string log;
 
   int runSaved(RecordingReader& reader) override {
@@ -205,7 +191,7 @@ class ContentParserTest : public ::testing::Test {
   std::string replay(std::string content, std::string resources = "", std::string owner = "") {
     ContentParser parser(context, std::make_unique<TestSource>(context, std::move(content), resources, owner),
                          nullptr);
-    LogConsumer consumer;
+    LogConsumer consumer(context);
     int code = raisedCode([&] { parser.run(consumer); });
     return outcome(consumer, code);
   }
@@ -289,7 +275,7 @@ TEST_F(ContentParserTest, RecordsEachOperatorAsItsOpcodeAndRepeatsAsBackReferenc
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     ContentParser parser(context, std::make_unique<TestSource>(context, c.content, resources), nullptr);
-    LogConsumer consumer;
+    LogConsumer consumer(context);
     parser.run(consumer);
     EXPECT_EQ(consumer.log, c.log);
     std::string opcodes;
@@ -303,7 +289,7 @@ TEST_F(ContentParserTest, RepeatedStateOperationsKeepTheirOperandsOnceAndReplayI
   std::string content;
   for (int i = 0; i < 300; ++i) content += "1 w ";
   ContentParser same(context, std::make_unique<TestSource>(context, content), nullptr);
-  LogConsumer sameLog;
+  LogConsumer sameLog(context);
   same.run(sameLog);
   EXPECT_EQ(same.wordOperands().count(), 1u);
   EXPECT_EQ(same.opcodes().count(), 300u);
@@ -323,7 +309,7 @@ TEST_F(ContentParserTest, RepeatedStateOperationsKeepTheirOperandsOnceAndReplayI
   }
   ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
   for (int round = 0; round < 2; ++round) {
-    LogConsumer consumer;
+    LogConsumer consumer(context);
     parser.run(consumer);
     EXPECT_EQ(consumer.log, want);
   }
@@ -406,12 +392,13 @@ TEST_F(ContentParserTest, ExtGStateDictionariesGiveTheirPresentKeys) {
   expectReplays(errors, resources);
   ContentParser parser(context, std::make_unique<TestSource>(context, "/Dash gs", resources), nullptr);
   struct DashConsumer final : public AcceptingConsumer {
+    using AcceptingConsumer::AcceptingConsumer;
     std::string fields;
     int setExtGState(const ParsedExtGState& g) override {
       fields = extGStateFields(g);
       return 1;
     }
-  } consumer;
+  } consumer{context};
   parser.run(consumer);
   EXPECT_EQ(consumer.fields, "LW=3");
   EXPECT_EQ(parser.warningCount(ContentWarning::kBadDashArray), 1u);
@@ -448,7 +435,7 @@ TEST_F(ContentParserTest, OperatorsOutOfPlaceAreCountedAndPaintedAsTheyStand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     ContentParser parser(context, std::make_unique<TestSource>(context, c.content), nullptr);
-    LogConsumer consumer;
+    LogConsumer consumer(context);
     int code = raisedCode([&] { parser.run(consumer); });
     EXPECT_EQ(outcome(consumer, code), c.log);
     EXPECT_EQ(parser.warningCount(ContentWarning::kOperatorOutOfPlace), c.outOfPlace);
@@ -472,7 +459,7 @@ TEST_F(ContentParserTest, RestoreEndsTheTextObjectsOpenInsideItsGroup) {
 TEST_F(ContentParserTest, AReplayAfterAnErrorRunsTheRecordingAgainAndRaisesAgain) {
   ContentParser parser(context, std::make_unique<TestSource>(context, "2 w q Q xyz 3 w"), nullptr);
   for (int round = 0; round < 2; ++round) {
-    LogConsumer consumer;
+    LogConsumer consumer(context);
     EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), 2);
     EXPECT_EQ(consumer.log, "w 2; q; Q");
   }
@@ -491,7 +478,7 @@ TEST_F(ContentParserTest, PathBoxesStartWithTheFirstPointWidenedByOneUnitInTheLa
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
     ContentParser parser(context, std::make_unique<TestSource>(context, c.content), nullptr);
-    LogConsumer consumer;
+    LogConsumer consumer(context);
     parser.run(consumer);
     EXPECT_EQ(consumer.lastBox, c.box);
   }
@@ -500,12 +487,13 @@ TEST_F(ContentParserTest, PathBoxesStartWithTheFirstPointWidenedByOneUnitInTheLa
   EXPECT_EQ(100.0f + 100.0f * 1.1920929e-7f, 100.000015f);
   ContentParser parser(context, std::make_unique<TestSource>(context, "-100 0 m S"), nullptr);
   struct BoxConsumer final : public AcceptingConsumer {
+    using AcceptingConsumer::AcceptingConsumer;
     float box[4];
     int isPathBoxVisible(const float* b, bool) override {
       std::copy(b, b + 4, box);
       return 0;
     }
-  } consumer;
+  } consumer{context};
   parser.run(consumer);
   EXPECT_EQ(consumer.box[0], -100.0f);
   EXPECT_EQ(consumer.box[2], -99.999985f);
@@ -529,7 +517,7 @@ TEST_F(ContentParserTest, DataThatIsNotThereYetRollsBackToTheCheckpointAndResume
     TestSource& source = *owned;
     source.available = cut;
     ContentParser parser(context, std::move(owned), nullptr);
-    LogConsumer first;
+    LogConsumer first(context);
     int code = -1;
     try {
       parser.run(first);
@@ -539,7 +527,7 @@ TEST_F(ContentParserTest, DataThatIsNotThereYetRollsBackToTheCheckpointAndResume
     }
     EXPECT_EQ(code, 0);
     source.available = content.size();
-    LogConsumer second;
+    LogConsumer second(context);
     int secondCode = raisedCode([&] { parser.run(second); });
     EXPECT_EQ(outcome(second, secondCode), whole);
     EXPECT_GE(source.opened, 2);
@@ -578,6 +566,7 @@ TEST_F(ContentParserTest, PathsStartingPastThePointLimitArePaintedByReference) {
   content += " S 5 5 m 6 6 l f 1 w";
   ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
   struct PathConsumer final : public AcceptingConsumer {
+    using AcceptingConsumer::AcceptingConsumer;
     std::vector<std::pair<uint32_t, uint32_t>> paths;  // (points, flags)
     int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
       paths.push_back({path.count, flags});
@@ -587,7 +576,7 @@ TEST_F(ContentParserTest, PathsStartingPastThePointLimitArePaintedByReference) {
       paths.push_back({0, 1});
       return 1;
     }
-  } consumer;
+  } consumer{context};
   parser.run(consumer);
   ASSERT_EQ(consumer.paths.size(), 3u);
   EXPECT_EQ(consumer.paths[0].first, ContentStream::kMaxRecordedPoints + 1);
@@ -601,7 +590,7 @@ TEST_F(ContentParserTest, GroupsNestedTooDeeplyStopTheReplay) {
   std::string content;
   for (int i = 0; i < ContentParser::kMaxGroupDepth + 1; ++i) content += "q ";
   ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
-  LogConsumer consumer;
+  LogConsumer consumer(context);
   EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), kLimitExceeded);
 }
 
@@ -610,13 +599,14 @@ TEST_F(ContentParserTest, AFormThatDrawsItselfStopsAtTheNestingLimit) {
                                                              "<< /XObject << /Fm0 << /Subtype /Form /BBox [0 0 1 1] >> >> >>"),
                        nullptr);
   struct SelfDrawing final : public AcceptingConsumer {
+    using AcceptingConsumer::AcceptingConsumer;
     ContentParser* parser = nullptr;
     int32_t deepest = 0;
     int drawFormXObject(std::string_view, const float*, const float*) override {
       deepest = std::max(deepest, runDepth());
       return runParser(*parser);
     }
-  } consumer;
+  } consumer{context};
   consumer.parser = &parser;
   EXPECT_EQ(raisedCode([&] { parser.run(consumer); }), kLimitExceeded);
   EXPECT_EQ(consumer.deepest, ContentParser::kMaxNestedRuns);
@@ -638,7 +628,7 @@ TEST_F(PageContentTest, PageParsersJoinTheContentsAndInheritTheResources) {
   store::Store& store = open(builder.classic("/Root 1 0 R"));
   std::unique_ptr<ContentParser> parser = store.createPageContentParser(store.pageDictionary(0), this);
   EXPECT_EQ(parser->owner(), this);
-  LogConsumer consumer;
+  LogConsumer consumer(context);
   // The two streams join with a space between them: "2" and "0" stay apart.
   parser->run(consumer);
   EXPECT_EQ(consumer.log, "q; w 0; Q; image Im0");

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "../store/pdf_test_support.h"
+#include "pdf/content/content_consumer.h"
 #include "pdf/content/content_tokenizer.h"
 #include "pdf/content/operator_table.h"
 #include "pdf/store/block.h"
@@ -158,6 +159,32 @@ class ContentRun {
   InputStream m_input;
   TransientHeap m_heap;
   store::ObjectStack m_operands;
+};
+
+// Owns the state factory of a test consumer (a base built before the
+// consumer): identity base matrix, clip {0, 0, 1000, 1000}.
+struct TestStateFactory {
+  static constexpr int32_t kClip[4] = {0, 0, 1000, 1000};
+  explicit TestStateFactory(AppContext& context) : stateFactory(context, imaging::Matrix{}, kClip) {}
+  GStateFactory stateFactory;
+};
+
+// Answers every operation the base leaves to jobs with 1 (go on) and does
+// nothing else: tests override only what they look at.
+class AcceptingConsumer : private TestStateFactory, public ContentConsumer {
+ public:
+  explicit AcceptingConsumer(AppContext& context, int32_t locationContext = 0, LocationMarks marks = {})
+      : TestStateFactory(context), ContentConsumer(stateFactory, locationContext, marks) {}
+  int isPathBoxVisible(const float*, bool) override { return 1; }
+  int paintPath(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
+  int paintPathAlternate(RecordingReader&, int, const PathRange&, uint32_t) override { return 1; }
+  int drawImageXObject(std::string_view) override { return 1; }
+  int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
+  int paintShading(std::string_view) override { return 1; }
+  int showText(const uint8_t*, size_t, float*) override { return 1; }
+  int showTextArray(uint32_t, const TextArrayElement*, float*) override { return 1; }
+  int beginTextObject() override { return 1; }
+  int endTextObject(RecordingReader&) override { return 1; }
 };
 
 }  // namespace quorrin::pdf::content::testing
