@@ -213,7 +213,7 @@ int ContentConsumer::beforeOperation() {
   return 1;
 }
 
-void* ContentConsumer::pathCache() { return nullptr; }
+PathCache* ContentConsumer::pathCache() { return nullptr; }
 void* ContentConsumer::fontCache() { return nullptr; }
 void* ContentConsumer::secondCache() { return nullptr; }
 void* ContentConsumer::thirdCache() { return nullptr; }

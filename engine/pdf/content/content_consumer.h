@@ -16,6 +16,7 @@ struct ImageInfo;
 namespace quorrin::pdf::content {
 
 class ParsedExtGState;
+class PathCache;
 struct TextArrayElement;
 
 // A place in the content where a job draws through an extra matrix (placed
@@ -130,9 +131,10 @@ class ContentConsumer {
   // the location's glyph, character, part and after, and moves the mark
   // cursor past the marks that lie before the location.
   virtual int beforeOperation();
-  // 37. The job's cache of paths recorded by reference; 38 to 40, the
-  // caches of its page services. The base has none (null).
-  virtual void* pathCache();
+  // 37. The job's cache of paths recorded by reference (null: their points
+  // are not needed); 38 to 40, the caches of its page services. The base has
+  // none (null).
+  virtual PathCache* pathCache();
   virtual void* fontCache();
   virtual void* secondCache();
   virtual void* thirdCache();

@@ -5,6 +5,7 @@
 
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/content_stream.h"
+#include "pdf/content/path_recording_sink.h"
 #include "pdf/content/program_records.h"
 #include "pdf/content/resource_lookup.h"
 #include "runtime/app_context.h"
@@ -42,9 +43,12 @@ int replayPath(RecordingReader& reader) {
   int visible = consumer.isPathBoxVisible(reader.lastBox, stroke);
   PathRange path{};
   if (flags & kPathByReference) {
-    // The points went to the compatibility path sink when recorded: only the
-    // serial number (or content position) is kept here.
-    if (flags & kPathLongPosition) reader.readWord();
+    // Only the content position of the path was recorded: it is parsed again
+    // when it can show or clips, into the consumer's cache.
+    int64_t position = (flags & kPathLongPosition) ? static_cast<int64_t>(reader.readWord()) : (flags & kPathCountMask);
+    PathCache* cache = consumer.pathCache();
+    bool clips = ((flags >> kPathClipShift) & 3) != 2;
+    if (cache != nullptr && (visible != 0 || clips)) path = cache->points(reader.parser(), position);
   } else {
     path = reader.takePoints(flags & kPathCountMask);
   }
@@ -276,7 +280,7 @@ bool ContentParser::parseMore() {
   if (!m_stream) return false;
   // A parse keeps the stream alive even when another replay finishes it.
   RCPtr<ContentStream> stream = m_stream;
-  stream->parseAll(nullptr);
+  stream->parseAll();
   if (stream->complete() && m_stream.get() == stream.get()) m_stream.reset();
   return true;
 }

@@ -171,26 +171,22 @@ void ContentStream::restart() {
   m_restart = false;
 }
 
-void ContentStream::parseAll(OperatorTable* pathSink) {
+void ContentStream::parseAll() {
   if (m_complete) return;
   AppContext& context = m_parser.context();
   CooperativeLockHolder hold(context, m_lock);
   // Another thread may have parsed on while this one waited.
   if (m_complete) return;
-  OperatorTable* previousSink = m_pathSink;
   try {
     if (m_restart) restart();
     TransientHeapMark mark(context.transientHeap());
-    m_pathSink = pathSink;
     store::ObjectStack operands(context.transientHeap(), 10);
     m_tokenizer.run(*m_input, operands, 0, 0);
-    m_pathSink = previousSink;
     if (!m_input->refill(false)) {
       m_complete = true;
       m_parser.finish(nullptr);
     }
   } catch (const ErrorRecord& error) {
-    m_pathSink = previousSink;
     rollBack();
     if (isTransient(error)) {
       m_restart = true;
@@ -295,7 +291,9 @@ void ContentStream::startPath() {
   m_pathStart = m_parser.points().count();
   m_pathEmpty = true;
   std::memset(m_box, 0, sizeof m_box);
-  m_pathPosition = m_input->position();
+  // Parsing again from the end of the last operation recorded reads the
+  // path's first operands and operator.
+  m_pathPosition = m_checkpoint.inputPosition;
 }
 
 void ContentStream::widenBox(float x, float y) {
@@ -323,7 +321,7 @@ void ContentStream::addPoint(float x, float y, int32_t kind) {
     m_lastPoint[1] = y;
     m_hasLastPoint = true;
   }
-  if (!toPathSink()) m_parser.points().push(PathPoint{x, y, kind});
+  if (!byReference()) m_parser.points().push(PathPoint{x, y, kind});
 }
 
 int ContentStream::moveTo(float x, float y) {
@@ -331,14 +329,12 @@ int ContentStream::moveTo(float x, float y) {
   if (m_state != kPath) startPath();
   m_state = kPath;
   addPoint(x, y, 0);
-  if (toPathSink() && m_pathSink != nullptr) m_pathSink->moveTo(x, y);
   return 1;
 }
 
 int ContentStream::lineTo(float x, float y) {
   require(kPage | kPath);
   addPoint(x, y, 1);
-  if (toPathSink() && m_pathSink != nullptr) m_pathSink->lineTo(x, y);
   return 1;
 }
 
@@ -347,7 +343,6 @@ int ContentStream::curveTo(float x1, float y1, float x2, float y2, float x3, flo
   addPoint(x1, y1, 2);
   addPoint(x2, y2, 2);
   addPoint(x3, y3, 2);
-  if (toPathSink() && m_pathSink != nullptr) m_pathSink->curveTo(x1, y1, x2, y2, x3, y3);
   return 1;
 }
 
@@ -363,7 +358,6 @@ int ContentStream::curveToV(float x2, float y2, float x3, float y3) {
   addPoint(x1, y1, 2);
   addPoint(x2, y2, 2);
   addPoint(x3, y3, 2);
-  if (toPathSink() && m_pathSink != nullptr) m_pathSink->curveToV(x2, y2, x3, y3);
   return 1;
 }
 
@@ -372,14 +366,12 @@ int ContentStream::curveToY(float x1, float y1, float x3, float y3) {
   addPoint(x1, y1, 2);
   addPoint(x3, y3, 2);
   addPoint(x3, y3, 2);
-  if (toPathSink() && m_pathSink != nullptr) m_pathSink->curveToY(x1, y1, x3, y3);
   return 1;
 }
 
 int ContentStream::closePath() {
   require(kPage | kPath | kClip);
   addPoint(0, 0, 3);
-  if (toPathSink() && m_pathSink != nullptr) m_pathSink->closePath();
   return 1;
 }
 
@@ -389,15 +381,13 @@ int ContentStream::rectangle(float x, float y, float width, float height) {
   m_state = kPath;
   widenBox(x, y);
   widenBox(x + width, y + height);
-  if (!toPathSink()) {
+  if (!byReference()) {
     SegmentedStack<PathPoint>& points = m_parser.points();
     points.push(PathPoint{x, y, 0});
     points.push(PathPoint{x + width, y, 1});
     points.push(PathPoint{x + width, y + height, 1});
     points.push(PathPoint{x, y + height, 1});
     points.push(PathPoint{0, 0, 3});
-  } else if (m_pathSink != nullptr) {
-    m_pathSink->rectangle(x, y, width, height);
   }
   m_lastPoint[0] = x;
   m_lastPoint[1] = y;
@@ -417,7 +407,7 @@ int ContentStream::paintPath(int32_t stroke, int32_t fillMode) {
   uint32_t flags = uint32_t(m_clipRule) << kPathClipShift | uint32_t(fillMode) << kPathFillShift |
                    (stroke != 0 ? uint32_t{kPathStroke} : 0u) | kPathNewBox;
   opcode(kOpPaintPath);
-  if (!toPathSink()) {
+  if (!byReference()) {
     uint32_t count = m_parser.points().count() - m_pathStart;
     if (count > kPathCountMask) raiseRuntimeError(kUnsupported);
     word(flags | count);
@@ -434,7 +424,10 @@ int ContentStream::paintPath(int32_t stroke, int32_t fillMode) {
   m_clipRule = 2;
   m_pathStart = m_parser.points().count();
   m_pathEmpty = true;
-  return commit(0);
+  int result = commit(0);
+  // A next path that starts without m or re starts here.
+  m_pathPosition = m_checkpoint.inputPosition;
+  return result;
 }
 
 // ---- XObjects, images, shadings ----

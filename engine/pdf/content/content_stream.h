@@ -47,18 +47,17 @@ enum PathFlags : uint32_t {
 // reference until the content is parsed whole; a parse holds another.
 class ContentStream final : public CountedObject, public OperatorTable {
  public:
-  // Paths starting after this many recorded points go to the compatibility
-  // path sink instead of the point list.
+  // Paths starting after this many recorded points are not kept in the point
+  // list: they are painted by reference to their content position.
   static constexpr uint64_t kMaxRecordedPoints = 40000;
 
   explicit ContentStream(ContentParser& parser);
   ~ContentStream() override;
 
   [[nodiscard]] bool complete() const { return m_complete; }
-  // Parses on until an operation pauses or the data ends; `pathSink` (may be
-  // null) receives the points of paths that start past the point list's
-  // limit. See ContentParser for the errors.
-  void parseAll(OperatorTable* pathSink);
+  // Parses on until an operation pauses or the data ends. See ContentParser
+  // for the errors.
+  void parseAll();
 
   // Object states: where an operator may stand.
   enum State : int32_t { kPage = 1, kPath = 2, kClip = 4, kText = 8 };
@@ -162,8 +161,8 @@ class ContentStream final : public CountedObject, public OperatorTable {
   // path started below the list's limit.
   void addPoint(float x, float y, int32_t kind);
   void widenBox(float x, float y);
-  // True when the current path's points go to the compatibility path sink.
-  [[nodiscard]] bool toPathSink() const { return m_pathStart >= kMaxRecordedPoints; }
+  // True when the current path is painted by reference.
+  [[nodiscard]] bool byReference() const { return m_pathStart >= kMaxRecordedPoints; }
 
   ContentParser& m_parser;
   ContentTokenizer m_tokenizer;
@@ -188,7 +187,6 @@ class ContentStream final : public CountedObject, public OperatorTable {
   bool m_complete = false;
   bool m_restart = false;
   CooperativeLock m_lock;
-  OperatorTable* m_pathSink = nullptr;
   // The opcode of the BT of the text object being recorded, which a gs that
   // changes transparency inside it turns into a transparent BT.
   uint8_t* m_textObject = nullptr;

@@ -5,16 +5,21 @@
 
 namespace quorrin::pdf::content {
 
-// An operator sink that keeps only path construction: every point goes to a
-// point list; the first painting operator pauses the run (answer 0). It
-// serves as the compatibility path sink of a parse, which receives the paths
-// that start past the recording's point limit.
+// An operator sink that keeps only path construction, with the points the
+// content recorder keeps: m or re outside a path starts a new one (dropping
+// the points of a path never painted), v starts at the last point given, and
+// the first painting operator pauses the run (answer 0). It parses again the
+// paths that the recording keeps by reference.
 class PathRecordingSink final : public OperatorTable {
  public:
   explicit PathRecordingSink(TransientHeap& heap) : m_points(heap, 100) {}
 
   [[nodiscard]] const SegmentedStack<PathPoint>& points() const { return m_points; }
-  void clear() { m_points.clear(); }
+  void clear() {
+    m_points.clear();
+    m_inPath = false;
+    m_hasLastPoint = false;
+  }
 
   int saveState() override { return 1; }
   int restoreState() override { return 1; }
@@ -27,7 +32,7 @@ class PathRecordingSink final : public OperatorTable {
   int setRenderingIntent(const OperandView&) override { return 1; }
   int setFlatness(float) override { return 1; }
   int setExtGState(const OperandView&) override { return 1; }
-  int moveTo(float x, float y) override { return append(x, y, 0); }
+  int moveTo(float x, float y) override;
   int lineTo(float x, float y) override { return append(x, y, 1); }
   int curveTo(float x1, float y1, float x2, float y2, float x3, float y3) override;
   int curveToV(float x2, float y2, float x3, float y3) override;
@@ -38,8 +43,14 @@ class PathRecordingSink final : public OperatorTable {
   // Inline images cannot be skipped here: runtime code 5.
   int inlineImage(const OperandView& dictionary, InputStream& input) override;
   int paintShading(const OperandView&) override { return 1; }
-  int clip(int32_t) override { return 1; }
-  int paintPath(int32_t, int32_t) override { return 0; }
+  int clip(int32_t) override {
+    m_inPath = false;
+    return 1;
+  }
+  int paintPath(int32_t, int32_t) override {
+    m_inPath = false;
+    return 0;
+  }
   int setColorSpace(int32_t, const OperandView&) override { return 1; }
   int setDeviceColor(store::ObjectStack&, int32_t, int32_t) override { return 1; }
   int setColor(store::ObjectStack&, int32_t, int32_t) override { return 1; }
@@ -64,12 +75,35 @@ class PathRecordingSink final : public OperatorTable {
   int endMarkedContent() override { return 1; }
 
  private:
-  int append(float x, float y, int32_t kind) {
-    m_points.push(PathPoint{x, y, kind});
-    return 1;
-  }
+  int append(float x, float y, int32_t kind);
+  // m and re: a new path unless one is under construction.
+  void startPath();
 
   SegmentedStack<PathPoint> m_points;
+  bool m_inPath = false;
+  float m_lastPoint[2] = {0, 0};
+  bool m_hasLastPoint = false;
+};
+
+// The points of a path the recording keeps by reference, parsed again from
+// the content when a replay paints it; holds the last path parsed. A
+// consumer that paints such paths owns one (its pathCache).
+class PathCache {
+ public:
+  explicit PathCache(AppContext& context) : m_heap(context, 4096, 1024), m_sink(m_heap) {}
+  PathCache(const PathCache&) = delete;
+  PathCache& operator=(const PathCache&) = delete;
+
+  // The points of the path of `parser`'s content whose construction starts
+  // at content position `position`, up to its painting operator; valid until
+  // the next call. Raises what reading and parsing the content raise.
+  PathRange points(ContentParser& parser, int64_t position);
+
+ private:
+  TransientHeap m_heap;
+  PathRecordingSink m_sink;
+  const ContentParser* m_parser = nullptr;
+  int64_t m_position = -1;
 };
 
 }  // namespace quorrin::pdf::content

@@ -15,6 +15,7 @@
 #include "pdf/content/inline_image.h"
 #include "pdf/content/page_content_source.h"
 #include "pdf/content/parsed_ext_gstate.h"
+#include "pdf/content/path_recording_sink.h"
 #include "pdf/content/program_records.h"
 #include "pdf/content/state_backref_table.h"
 
@@ -560,30 +561,46 @@ TEST_F(ContentParserTest, MarkedContentTakesItsMcidFromPropertiesAndTheOwnersStr
   EXPECT_EQ(replay("/P 3 BDC", resources, "<< >>"), " / error 2");
 }
 
-TEST_F(ContentParserTest, PathsStartingPastThePointLimitArePaintedByReference) {
+TEST_F(ContentParserTest, PathsStartingPastThePointLimitAreParsedAgainWhenPainted) {
   std::string content = "0 0 m";
   for (uint64_t i = 0; i < ContentStream::kMaxRecordedPoints; ++i) content += " 1 1 l";
-  content += " S 5 5 m 6 6 l f 1 w";
+  content +=
+      " S 5 5 m 6 6 l f 1 w 2 w 7 7 l 8 8 m 9 9 l 1 2 3 4 v h f 9 9 m 1 1 2 2 re W S 2 2 m 3 3 l S"
+      " 4 4 m 5 5 l 7 7 8 8 y S 5 5 m 6 6 l 7 7 l f*";
   ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
+  // Paths of more than 6 points are logged by count; the stroked ones are
+  // invisible, so only the others are parsed again.
   struct PathConsumer final : public AcceptingConsumer {
-    using AcceptingConsumer::AcceptingConsumer;
-    std::vector<std::pair<uint32_t, uint32_t>> paths;  // (points, flags)
+    explicit PathConsumer(AppContext& context) : AcceptingConsumer(context), cache(context) {}
+    std::vector<std::string> paths;
+    PathCache cache;
+    PathCache* pathCache() override { return &cache; }
+    int isPathBoxVisible(const float*, bool stroke) override { return stroke ? 0 : 1; }
     int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
-      paths.push_back({path.count, flags});
-      return 1;
-    }
-    int setLineWidth(float) override {
-      paths.push_back({0, 1});
+      std::string text = (flags & kPathByReference) ? "ref" : "kept";
+      if (path.count > 6) text += " " + std::to_string(path.count);
+      else path.forEach([&](const PathPoint& p) { text += " " + std::to_string(p.kind) + ":" + number(p.x); });
+      paths.push_back(text);
       return 1;
     }
   } consumer{context};
-  parser.run(consumer);
-  ASSERT_EQ(consumer.paths.size(), 3u);
-  EXPECT_EQ(consumer.paths[0].first, ContentStream::kMaxRecordedPoints + 1);
-  EXPECT_EQ(consumer.paths[0].second & kPathByReference, 0u);
-  EXPECT_EQ(consumer.paths[1].first, 0u);
-  EXPECT_NE(consumer.paths[1].second & kPathByReference, 0u);
-  EXPECT_EQ(consumer.paths[2], std::make_pair(0u, 1u));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    consumer.paths.clear();
+    parser.run(consumer);
+    const std::vector<std::string> want = {
+        "kept " + std::to_string(ContentStream::kMaxRecordedPoints + 1),
+        "ref 0:5 1:6",
+        // m drops the stray point before it; v starts at the last point.
+        "ref 0:8 1:9 2:9 2:1 2:3 3:0",
+        // A clip is parsed again even when invisible; re adds a subpath.
+        "ref 0:9 0:1 1:3 1:3 1:1 3:0",
+        "ref",
+        "ref",
+        "ref 0:5 1:6 1:7",
+    };
+    EXPECT_EQ(consumer.paths, want);
+  }
 }
 
 TEST_F(ContentParserTest, GroupsNestedTooDeeplyStopTheReplay) {
