@@ -25,16 +25,16 @@ constexpr std::array<uint32_t, 17> kSpaceSeparators = {0x00A0, 0x1680, 0x180E, 0
 
 bool isControl(int32_t c) { return c <= 31 || (c >= 127 && c <= 159); }
 
-bool sameKey(const ContentLocation& a, const ContentLocation& b) { return KeyTuple::compare(a, b) == 0; }
+bool sameKey(const ContentLocation& a, const ContentLocation& b) { return compareContentLocations(a, b) == 0; }
 
 }  // namespace
 
 ContentLocation nextLocation(const ContentLocation& location) {
   ContentLocation next = location;
-  if (location.flagged) {
-    next.kind = static_cast<uint8_t>(location.kind + 1);
+  if (location.after != 0) {
+    next.part = static_cast<uint8_t>(location.part + 1);
   } else {
-    next.flagged = true;
+    next.after = 1;
   }
   return next;
 }
@@ -67,22 +67,13 @@ void CharCollector::add(int32_t codePoint, const ContentLocation& location) {
   m_done = true;
 }
 
-bool TextRangeSink::before(const ContentLocation& a, const ContentLocation& b) const {
-  const ContentTree* tree = m_page->trees[m_page->selectSecond ? 1 : 0];
-  if (tree != nullptr) {
-    const ContentNode* na = tree->findLeaf(a);
-    const ContentNode* nb = tree->findLeaf(b);
-    if (na != nullptr && nb != nullptr && na != nb) return na->sequence < nb->sequence;
-  }
-  return KeyTuple::less(a, b);
-}
-
 void TextRangeSink::emit(int32_t codePoint, const ContentLocation& location) {
   m_collector->add(codePoint, location);
 }
 
 void TextRangeSink::addChar(const ContentLocation& location, int32_t codePoint, bool lineEnd) {
-  if (!before(location, m_end) || !before(m_start, nextLocation(location))) return;
+  // Inside when it lies before the end and its far side after the start.
+  if (!isAfter(*m_page, m_end, location) || !isAfter(*m_page, nextLocation(location), m_start)) return;
   if (isControl(codePoint)) return;
   uint32_t ch = static_cast<uint32_t>(codePoint);
   if (isDashChar(ch)) {
@@ -109,10 +100,10 @@ void TextRangeSink::addChar(const ContentLocation& location, int32_t codePoint, 
   m_saved = location;
 }
 
-int TextRangeSink::markBreak(const ContentLocation& location, const PageText& page) {
+int TextRangeSink::markBreak(const ContentLocation& location) {
   m_break = false;
-  for (int32_t i = 0; i < page.breakCount; ++i) {
-    if (sameKey(location, page.breaks[i])) {
+  for (size_t i = 0; i < m_page->lineStartCount; ++i) {
+    if (sameKey(location, m_page->lineStarts[i])) {
       m_break = true;
       break;
     }

@@ -2,17 +2,14 @@
 
 #include <cstdint>
 
+#include "pdf/content/content_tree.h"
 #include "raster/arena.h"
-#include "runtime/key_tuple.h"
 
 namespace quorrin {
 class TransientHeap;
 }
 
 namespace quorrin::pdf::text {
-
-// A position in a page's content: compared lexicographically.
-using ContentLocation = KeyTuple;
 
 // The location following a character's: the next index at the same place
 // when the location is already a character's second side, else its second
@@ -25,27 +22,6 @@ using ContentLocation = KeyTuple;
 [[nodiscard]] bool isDashChar(uint32_t codePoint);
 // Scripts written without spaces between words (CJK, Hangul, full-width).
 [[nodiscard]] bool isNoSpaceChar(uint32_t codePoint);
-
-// A node of a page's content tree: its place in document order.
-struct ContentNode {
-  int32_t sequence;
-};
-
-// The page's content tree, built by the PDF text extraction: the innermost
-// node whose location range holds a location, or null.
-class ContentTree {
- public:
-  virtual ~ContentTree() = default;
-  [[nodiscard]] virtual const ContentNode* findLeaf(const ContentLocation& location) const = 0;
-};
-
-// What the sink reads of a page's extracted text.
-struct PageText {
-  bool selectSecond = false;
-  const ContentTree* trees[2] = {nullptr, nullptr};
-  const ContentLocation* breaks = nullptr;  // word and line break locations
-  int32_t breakCount = 0;
-};
 
 // One collected character.
 struct CharRecord {
@@ -62,7 +38,7 @@ class CharCollector {
   // Appends a record and counts it unless the target was reached. Raises the
   // heap's errors.
   void add(int32_t codePoint, const ContentLocation& location);
-  // Counting stops at `target` (compared by key fields).
+  // Counting stops at `target` (an equal location).
   void setTarget(const ContentLocation& target, bool keepFound) {
     m_target = target;
     m_targetOn = true;
@@ -90,22 +66,21 @@ class CharCollector {
 // continues the word.
 class TextRangeSink {
  public:
-  TextRangeSink(const PageText& page, const ContentLocation& start, const ContentLocation& end,
+  TextRangeSink(const TextStructure& page, const ContentLocation& start, const ContentLocation& end,
                 CharCollector& collector)
       : m_page(&page), m_start(start), m_end(end), m_collector(&collector) {}
 
   // Offers one character; `lineEnd` when it ends its line.
   void addChar(const ContentLocation& location, int32_t codePoint, bool lineEnd);
   // The next character starts a word when `location` is one of the page's
-  // break locations. Returns 1.
-  int markBreak(const ContentLocation& location, const PageText& page);
+  // line starts. Returns 1.
+  int markBreak(const ContentLocation& location);
   void clearBreak() { m_break = false; }
 
  private:
-  [[nodiscard]] bool before(const ContentLocation& a, const ContentLocation& b) const;
   void emit(int32_t codePoint, const ContentLocation& location);
 
-  const PageText* m_page;
+  const TextStructure* m_page;
   ContentLocation m_start;
   ContentLocation m_end;
   CharCollector* m_collector;

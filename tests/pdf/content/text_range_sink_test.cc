@@ -10,9 +10,8 @@
 namespace quorrin::pdf::text {
 namespace {
 
-// Location of the i-th character of a page: the same object and words, the
-// index in the first field.
-ContentLocation at(int32_t i) { return ContentLocation{i, nullptr, 0, 0, 0, false}; }
+// Location of the i-th character of a page: its operation.
+ContentLocation at(int32_t i) { return ContentLocation{0, uint32_t(i), 0, 0, 0, 0, 0}; }
 
 struct Offer {
   uint32_t ch;
@@ -33,13 +32,13 @@ class TextRangeSinkTest : public ::testing::Test {
     for (size_t i = 0; i < offers.size(); ++i) {
       if (offers[i].breakBefore) breaks.push_back(at(int32_t(i)));
     }
-    PageText page;
-    page.breaks = breaks.data();
-    page.breakCount = int32_t(breaks.size());
+    TextStructure page;
+    page.lineStarts = breaks.data();
+    page.lineStartCount = breaks.size();
     CharCollector collector(heap);
     TextRangeSink sink(page, at(start), at(end), collector);
     for (size_t i = 0; i < offers.size(); ++i) {
-      EXPECT_EQ(sink.markBreak(at(int32_t(i)), page), 1);
+      EXPECT_EQ(sink.markBreak(at(int32_t(i))), 1);
       sink.addChar(at(int32_t(i)), int32_t(offers[i].ch), offers[i].lineEnd);
     }
     std::u32string text;
@@ -94,12 +93,12 @@ TEST(TextCharClassesTest, DashesSpacesAndLocations) {
   EXPECT_EQ(isNonSpaceChar('a'), 1);
   EXPECT_TRUE(isNoSpaceChar(0x20000));
   EXPECT_FALSE(isNoSpaceChar('z'));
-  ContentLocation l{1, nullptr, 2, 3, 4, false};
+  ContentLocation l{1, 2, 3, 0, 4, 0, 0};
   ContentLocation n = nextLocation(l);
-  EXPECT_TRUE(n.flagged);
-  EXPECT_EQ(n.kind, 4);
+  EXPECT_EQ(n.after, 1);
+  EXPECT_EQ(n.part, 4);
   ContentLocation m = nextLocation(n);
-  EXPECT_EQ(m.kind, 5);
+  EXPECT_EQ(m.part, 5);
 }
 
 }  // namespace
