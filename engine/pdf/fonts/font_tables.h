@@ -20,7 +20,15 @@ using fontdata::kStandardStrings;
 extern const char* const kMacGlyphNames[258];
 // MacRomanEncoding glyph names by code (null where the code is unused).
 extern const char* const kMacRomanNames[256];
+// WinAnsiEncoding glyph names by code (null for the control codes), with
+// "bullet" at the unused codes 127, 129, 141, 143, 144 and 157.
+extern const char* const kWinAnsiNames[256];
+// MacExpertEncoding glyph names by code (null where the code is unused).
+extern const char* const kMacExpertNames[256];
 // WinAnsiEncoding codes to Unicode (0 for the control codes).
 extern const uint16_t kWinAnsiToUnicode[256];
+// MacExpertEncoding codes to Unicode for text: small capitals and old-style
+// figures read as the plain character of their code (0 where unused).
+extern const uint16_t kMacExpertToUnicode[256];
 
 }  // namespace quorrin::fonts

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quorrin::pdf::text {
+
+// One glyph name of the standard glyph list and its Unicode value.
+struct GlyphListEntry {
+  const char* name;
+  uint16_t unicode;
+};
+
+// The glyph names of simple fonts with their Unicode values, sorted by name
+// in byte order, each name once: Latin, Greek, the "afii" names of Cyrillic,
+// Hebrew and Arabic, the f-ligatures, and the private-use names of expert
+// and symbol fonts. Static data.
+[[nodiscard]] const GlyphListEntry* standardGlyphListBegin();
+[[nodiscard]] const GlyphListEntry* standardGlyphListEnd();
+
+// The Unicode value of a glyph name, or 0 for a name outside the list
+// (".notdef", "nbspace", the uniXXXX forms, private names). Binary search.
+[[nodiscard]] uint16_t unicodeForGlyphName(std::string_view name);
+
+}  // namespace quorrin::pdf::text
