@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/value.h"
+
+// The engine's own faces: fonts of the host's resources under
+// "res:///fonts/", chosen by generic family and language group, loaded once
+// and shared through the process-wide face cache.
+namespace mtext {
+
+// The face of a resource font (a FontFaceInfo Value whose face holds the
+// bytes), loaded on first request and cached by URL; a URL always yields the
+// face it was first cached with. Null when the resource cannot be read (and
+// nothing is cached, so a later call tries again).
+[[nodiscard]] uft::Value loadBuiltinFontFace(const uft::Value& url, int32_t style, int32_t weight);
+
+// The built-in faces for a generic family in the locale's language group,
+// in table order, leaving out any that cannot be loaded: four faces (regular,
+// bold, italic or oblique, bold italic or oblique) of the sans-serif,
+// monospace or serif family for groups 0 and 1; the group's one CJK face
+// for groups 2 to 5; none for the other groups.
+[[nodiscard]] std::vector<uft::Value> builtinFontFaces(int32_t family, const uft::Value& locale);
+
+// The built-in symbol face (style normal, weight 400), or null.
+[[nodiscard]] uft::Value builtinSymbolFace();
+
+}  // namespace mtext

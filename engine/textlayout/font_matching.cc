@@ -1,0 +1,192 @@
+#include "textlayout/font_matching.h"
+
+#include <array>
+
+#include "foundation/set.h"
+#include "textlayout/builtin_fonts.h"
+#include "textlayout/font_core.h"
+#include "textlayout/font_dict.h"
+#include "textlayout/font_set.h"
+#include "textlayout/locale.h"
+
+namespace mtext {
+namespace {
+
+bool isUsable(const uft::Value& face) {
+  const FontFaceInfo* info = FontFaceInfo::fromValue(face);
+  return info != nullptr && ensureFontCore(info->face) != nullptr;
+}
+
+const FontFaceInfo& infoOf(const uft::Value& face) { return *FontFaceInfo::fromValue(face); }
+
+std::vector<uft::Value> membersOf(const uft::Value& set) {
+  std::vector<uft::Value> members;
+  const uft::Value* member = nullptr;
+  for (uint32_t i = uft::Set::next(set, 0, &member); i != 0; i = uft::Set::next(set, i, &member)) {
+    members.push_back(*member);
+  }
+  return members;
+}
+
+// The weight that stands for `wanted` among the weights present (CSS Fonts
+// 3, 5.2 step 4c): slot h holds the weight used for a request of h * 100.
+int32_t weightFor(const std::vector<uft::Value>& faces, int32_t wanted) {
+  std::array<int32_t, 10> slot{};
+  for (const uft::Value& face : faces) {
+    const int32_t weight = infoOf(face).weight;
+    if (weight >= 100 && weight <= 900) slot[weight / 100] = weight;
+  }
+  auto firstPresent = [&](std::initializer_list<int> order) {
+    for (int h : order) {
+      if (slot[h] != 0) return slot[h];
+    }
+    return 0;
+  };
+  if (slot[4] == 0) slot[4] = firstPresent({5, 3, 6, 2, 7, 1, 8, 9});
+  if (slot[1] == 0) slot[1] = firstPresent({2, 3, 4, 5, 6, 7, 8, 9});
+  if (slot[9] == 0) slot[9] = firstPresent({8, 7, 6, 5, 4, 3, 2, 1});
+  for (auto [empty, from] : {std::pair{2, 1}, {3, 2}, {8, 9}, {7, 8}, {6, 7}, {5, 4}}) {
+    if (slot[empty] == 0) slot[empty] = slot[from];
+  }
+  return slot[wanted / 100];
+}
+
+// Attempt `attempt` (0, 1, ...) at a face of one family; null ends the
+// family.
+uft::Value attemptFamily(const uft::Value& family, int attempt, const FontInfo& font,
+                         const uft::Value& locale, const FaceRequest& request) {
+  if (attempt == 0) {
+    uft::Value faces = familyFaces(family, font.faceTable);
+    if (!faces.isNull()) return matchFace(membersOf(faces), request);
+  }
+  if (!family.isInt()) return uft::Value();
+  if (attempt == 0) return matchFace(builtinFontFaces(family.asInt(), locale), request);
+  if (attempt == 1 && request.eastAsian) {
+    return matchFace(builtinFontFaces(family.asInt(), makeDefaultLocale()), request);
+  }
+  return uft::Value();
+}
+
+// The last resort: a usable built-in serif face, of the wanted style when
+// one is, on the wanted side of 550 when one is.
+uft::Value lastResortFace(const FaceRequest& request) {
+  std::vector<uft::Value> usable, styled;
+  for (const uft::Value& face : builtinFontFaces(kSerif, makeDefaultLocale())) {
+    if (!isUsable(face)) continue;
+    usable.push_back(face);
+    if (infoOf(face).style == request.style) styled.push_back(face);
+  }
+  const std::vector<uft::Value>& kept = styled.empty() ? usable : styled;
+  if (kept.empty()) return uft::Value();
+  for (const uft::Value& face : kept) {
+    const int32_t weight = infoOf(face).weight;
+    if ((request.weight < 550 && weight < 550) || (request.weight > 550 && weight > 550)) return face;
+  }
+  return kept.front();
+}
+
+class Selector {
+ public:
+  Selector(FaceSelection& out, bool withFallbacks) : m_out(out), m_withFallbacks(withFallbacks) {}
+
+  // Takes a face; true when the selection is complete.
+  bool take(const uft::Value& face) {
+    if (face.isNull()) return false;
+    if (m_out.primary.isNull()) {
+      m_out.primary = face;
+      return !m_withFallbacks;
+    }
+    m_out.fallbacks.push_back(face);
+    return false;
+  }
+  // Every attempt of a family; true when the selection is complete. With
+  // `retryFirst`, a miss on the first attempt still makes the second.
+  bool family(const uft::Value& family, const FontInfo& font, const uft::Value& locale,
+              const FaceRequest& request, bool retryFirst) {
+    for (int attempt = 0;; ++attempt) {
+      uft::Value face = attemptFamily(family, attempt, font, locale, request);
+      if (face.isNull() && !(retryFirst && attempt == 0)) return false;
+      if (take(face)) return true;
+    }
+  }
+
+ private:
+  FaceSelection& m_out;
+  bool m_withFallbacks;
+};
+
+}  // namespace
+
+uft::Value matchFace(const std::vector<uft::Value>& candidates, const FaceRequest& request) {
+  std::vector<uft::Value> styled, styleFallback;
+  for (const uft::Value& face : candidates) {
+    const FontFaceInfo* info = FontFaceInfo::fromValue(face);
+    if (info == nullptr) continue;
+    const bool exact = info->style == request.style;
+    const bool oblique = info->style == kStyleOblique && request.style == kStyleItalic;
+    if (!(exact || oblique || request.eastAsian) || !isUsable(face)) continue;
+    if (exact || request.eastAsian) styled.push_back(face);
+    if (oblique) styleFallback.push_back(face);
+  }
+  const std::vector<uft::Value>& byStyle = styled.empty() ? styleFallback : styled;
+  std::vector<uft::Value> varied, variantFallback;
+  for (const uft::Value& face : byStyle) {
+    if (infoOf(face).variant == request.variant) {
+      varied.push_back(face);
+    } else if (request.variant == kVariantSmallCaps) {
+      variantFallback.push_back(face);
+    }
+  }
+  const std::vector<uft::Value>& byVariant = varied.empty() ? variantFallback : varied;
+  if (byVariant.empty()) return uft::Value();
+  const int32_t wanted = std::min(std::max(request.weight / 100 * 100, 100), 900);
+  for (const uft::Value& face : byVariant) {
+    if (infoOf(face).weight == wanted) return face;
+  }
+  const int32_t weight = weightFor(byVariant, wanted);
+  for (const uft::Value& face : byVariant) {
+    if (infoOf(face).weight == weight) return face;
+  }
+  return uft::Value();
+}
+
+FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks) {
+  const FaceDescription& wanted = font.properties;
+  const FaceRequest request{wanted.styles.empty() ? kStyleNormal : wanted.styles[0],
+                            wanted.variants.empty() ? kVariantNormal : wanted.variants[0],
+                            wanted.weights.empty() ? 400 : wanted.weights[0],
+                            isEastAsianGroup(localeLanguageGroup(locale))};
+  FaceSelection result;
+  Selector selector(result, withFallbacks);
+  for (const uft::Value& family : wanted.families) {
+    if (selector.family(family, font, locale, request, false)) return result;
+  }
+  if (selector.family(uft::Value::fromInt(kUaDefault), font, locale, request, true)) return result;
+  if (result.primary.isNull() && selector.take(lastResortFace(request))) return result;
+  uft::Value symbol = builtinSymbolFace();
+  if (!symbol.isNull() && isUsable(symbol)) selector.take(symbol);
+  return result;
+}
+
+FontMetrics fontMetrics(const uft::Value& cssFont) {
+  const CSSFontInternal* font = CSSFontInternal::fromValue(cssFont);
+  const FontInfo* entry = font != nullptr ? FontInfo::fromValue(font->entry) : nullptr;
+  if (entry == nullptr) return {};
+  FaceSelection selection = selectFaces(*entry, makeDefaultLocale(), false);
+  const cts::FontCore* core =
+      selection.primary.isNull() ? nullptr : ensureFontCore(infoOf(selection.primary).face);
+  // The scaler's defaults for a font without metric tables.
+  cts::VerticalMetrics metrics{-0.723f, 0.273f, 0.2f};
+  float xHeight = 0.438f;
+  float underline = 0;
+  if (core != nullptr) {
+    metrics = core->metrics();
+    xHeight = core->xHeight();
+    underline = core->underlinePosition();
+  }
+  const float size = entry->size;
+  return {metrics.ascent * size, metrics.descent * size, metrics.lineGap * size, xHeight * size,
+          underline * size};
+}
+
+}  // namespace mtext

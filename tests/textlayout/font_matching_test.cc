@@ -1,0 +1,184 @@
+#include "textlayout/font_matching.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../test_io.h"
+#include "foundation/buffer.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "resource_folder.h"
+#include "textlayout/builtin_fonts.h"
+#include "textlayout/font_dict.h"
+#include "textlayout/font_set.h"
+#include "textlayout/locale.h"
+#include "textlayout/text_context.h"
+
+namespace mtext {
+namespace {
+
+uft::Value fontBytes() {
+  static const std::string bytes =
+      testio::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  return uft::Buffer::fromBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// A face of the given codes over a real font (or over bytes that are no
+// font), named by its URL.
+uft::Value face(int32_t style, int32_t variant, int32_t weight, bool usable = true) {
+  const std::string name = "file:///" + std::to_string(style) + "-" + std::to_string(variant) +
+                           "-" + std::to_string(weight) + (usable ? "" : "-broken");
+  uft::Value bytes = usable ? fontBytes() : uft::Buffer::fromBytes("not a font", 10);
+  return makeFontFaceInfo(style, variant, weight,
+                          makeFontDict(bytes, uft::URL::parse(uft::String::fromCString(name.c_str()))));
+}
+
+std::string describe(const uft::Value& chosen) {
+  const FontFaceInfo* info = FontFaceInfo::fromValue(chosen);
+  if (info == nullptr) return "none";
+  return std::to_string(info->style) + "/" + std::to_string(info->variant) + "/" +
+         std::to_string(info->weight);
+}
+
+TEST(FontMatching, MatchesStyleVariantThenWeight) {
+  if (fontBytes().isNull() || uft::Buffer::length(fontBytes()) == 0) GTEST_SKIP() << "fonts-dejavu-core missing";
+  const std::vector<uft::Value> regularBold = {face(1, 1, 400), face(1, 1, 700)};
+  const std::vector<uft::Value> italicOnly = {face(2, 1, 400)};
+  const std::vector<uft::Value> obliqueOnly = {face(4, 1, 400)};
+  const std::vector<uft::Value> smallCapsOnly = {face(1, 2, 400)};
+  const std::vector<uft::Value> light = {face(1, 1, 300), face(1, 1, 900)};
+  const std::vector<uft::Value> brokenExact = {face(1, 1, 400, false), face(1, 1, 700)};
+  struct Case {
+    const char* name;
+    const std::vector<uft::Value>* faces;
+    FaceRequest request;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"600 takes 700", &regularBold, {1, 1, 600, false}, "1/1/700"},
+      {"300 takes 400", &regularBold, {1, 1, 300, false}, "1/1/400"},
+      {"500 takes 400", &regularBold, {1, 1, 500, false}, "1/1/400"},
+      {"800 takes 700", &regularBold, {1, 1, 800, false}, "1/1/700"},
+      {"450 as the hundred below", &regularBold, {1, 1, 450, false}, "1/1/400"},
+      {"550 as 500", &light, {1, 1, 550, false}, "1/1/300"},
+      {"400 takes 300 before 900", &light, {1, 1, 400, false}, "1/1/300"},
+      {"700 takes 900", &light, {1, 1, 700, false}, "1/1/900"},
+      {"italic only, normal wanted", &italicOnly, {1, 1, 400, false}, "none"},
+      {"italic only, normal wanted, East Asian", &italicOnly, {1, 1, 400, true}, "2/1/400"},
+      {"italic wanted, oblique present", &obliqueOnly, {2, 1, 400, false}, "4/1/400"},
+      {"oblique wanted, italic present", &italicOnly, {4, 1, 400, false}, "none"},
+      {"small-caps falls back to normal", &regularBold, {1, 2, 400, false}, "1/1/400"},
+      {"normal does not take small-caps", &smallCapsOnly, {1, 1, 400, false}, "none"},
+      {"a face that is no font is never chosen", &brokenExact, {1, 1, 400, false}, "1/1/700"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(describe(matchFace(*c.faces, c.request)), c.want);
+  }
+}
+
+class BuiltinFonts : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_folder = textlayout_test::resourceFolder(true);
+    if (!s_folder.empty()) textlayout_test::installFolderResources(s_folder);
+  }
+  void SetUp() override {
+    if (s_folder.empty()) GTEST_SKIP() << "font packages or python3-fonttools missing";
+  }
+  static std::string urls(const std::vector<uft::Value>& faces) {
+    std::string text;
+    for (const uft::Value& one : faces) {
+      const FontFaceInfo* info = FontFaceInfo::fromValue(one);
+      uft::Value url = urlCacheText(FontDict::fromValue(info->face)->url);
+      text += std::string(uft::String::data(url) + 13) + ":" + std::to_string(info->style) + "/" +
+              std::to_string(info->weight) + " ";
+    }
+    return text;
+  }
+  static uft::Value locale(const char* tag) { return parseLocale(uft::String::fromCString(tag)); }
+  static inline std::string s_folder;
+};
+
+TEST_F(BuiltinFonts, TableByFamilyAndLanguageGroup) {
+  const std::string serif =
+      "Quillan-Regular.otf:1/400 Quillan-Bold.otf:1/700 Quillan-It.otf:2/400 "
+      "Quillan-BoldIt.otf:2/700 ";
+  struct Case {
+    int32_t family;
+    const char* tag;
+    std::string want;
+  };
+  const Case cases[] = {
+      {kCursive, "en", serif},
+      {kFantasy, "en", serif},
+      {kUaDefault, "xx", serif},
+      {kSansSerif, "de", "Veltro-Regular.otf:1/400 Veltro-Bold.otf:1/700 Veltro-It.otf:2/400 "
+                         "Veltro-BoldIt.otf:2/700 "},
+      {kMonospace, "fr", "Typrell.otf:1/400 Typrell-Bold.otf:1/700 Typrell-Oblique.otf:4/400 "
+                         "Typrell-BoldOblique.otf:4/700 "},
+      {kMonospace, "ja", "Kaisel-Medium.otf:1/400 "},
+      {kSerif, "ja-JP", "Kaisel-Medium.otf:1/400 "},
+      {kSerif, "ko", "Korrum-Medium.otf:1/400 "},
+      {kSerif, "zh", "Hanvel-Regular.otf:1/400 "},
+      {kSerif, "zh-CN", "Hanvel-Regular.otf:1/400 "},
+      {kSerif, "zh-TW", "Tainor-Light.otf:1/400 "},
+      {kSerif, "zh-HK", "Tainor-Light.otf:1/400 "},
+      {kSerif, "zh-SG", "Tainor-Light.otf:1/400 "},
+      {kSerif, "he", ""},
+      {kSerif, "ar", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.family) + " " + c.tag);
+    EXPECT_EQ(urls(builtinFontFaces(c.family, locale(c.tag))), c.want);
+  }
+  // A URL keeps the face it was first cached with.
+  const uft::Value url = uft::URL::parse(uft::String::fromCString("res:///fonts/Quillan-Bold.otf"));
+  EXPECT_EQ(loadBuiltinFontFace(url, 2, 100), loadBuiltinFontFace(url, 1, 700));
+  EXPECT_TRUE(loadBuiltinFontFace(uft::URL::parse(uft::String::fromCString("res:///fonts/None.otf")),
+                                  1, 400).isNull());
+  // The engine's own fonts never count as embedded data.
+  const int64_t before = embeddedFontBytes();
+  EXPECT_FALSE(builtinFontFaces(kSerif, locale("ko")).empty());
+  EXPECT_EQ(embeddedFontBytes(), before);
+}
+
+TEST_F(BuiltinFonts, SelectsDocumentFacesThenBuiltinOnes) {
+  uft::Value context = makeTextContext(uft::Value(), 77, uft::Value());
+  TextContext::fromValue(context)->fontSet = makeFontSet();
+  const uft::Value bookFace = face(1, 1, 400);
+  registerFontFace(TextContext::fromValue(context)->fontSet,
+                   FaceDescription{{uft::String::fromCString("Book")}, {1}, {}, {400}},
+                   FontFaceInfo::fromValue(bookFace)->face);
+  auto select = [&](const char* families, const char* tag, bool fallbacks) {
+    uft::Value properties = uft::Dict::create(2);
+    *uft::Dict::lookup(properties, uft::predefinedAtom(uft::atoms::k_font_family),
+                       uft::kLookupFindOrInsert) = uft::String::atomFromCString(families);
+    uft::Value font = createCSSFont(properties, context);
+    const FontInfo* entry = FontInfo::fromValue(CSSFontInternal::fromValue(font)->entry);
+    FaceSelection selection = selectFaces(*entry, locale(tag), fallbacks);
+    std::vector<uft::Value> all = {selection.primary};
+    all.insert(all.end(), selection.fallbacks.begin(), selection.fallbacks.end());
+    return all;
+  };
+  // The document's face comes first; without fallbacks nothing follows.
+  std::vector<uft::Value> own = select("Book", "en", false);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_TRUE(uft::String::equalsCString(
+      urlCacheText(FontDict::fromValue(FontFaceInfo::fromValue(own[0])->face)->url),
+      "file:///1-1-400"));
+  // A CJK document asking for serif: the language's face, the serif face of
+  // the default locale, the -ua-default faces, then the symbol face.
+  EXPECT_EQ(urls(select("serif", "ja", true)),
+            "Kaisel-Medium.otf:1/400 Quillan-Regular.otf:1/400 Kaisel-Medium.otf:1/400 "
+            "Quillan-Regular.otf:1/400 Glyphor.otf:1/400 ");
+  // An unknown family falls to -ua-default, which is the serif row.
+  EXPECT_EQ(urls(select("Nowhere", "en", false)), "Quillan-Regular.otf:1/400 ");
+}
+
+}  // namespace
+}  // namespace mtext
