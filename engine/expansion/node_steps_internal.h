@@ -6,6 +6,7 @@
 #include "dom/node.h"
 #include "dom/traversal.h"
 #include "expansion/expander_dom.h"
+#include "vocabulary/known_name_table.h"
 
 namespace xda {
 
@@ -20,6 +21,28 @@ inline bool toParent(mdom::Node& node) {
 inline bool inExpandingLayer(const mdom::Node& node) {
   return node.traversal() != nullptr &&
          dynamic_cast<ExpanderDOM*>(node.traversal()->getDocument()) != nullptr;
+}
+
+enum class Visit { kEnter, kSkip, kStop };
+
+// Walks the elements of root's subtree with the step flags given (with
+// kStepStart root itself comes first; without it the walk starts below
+// root); visit says whether to enter each one's children.
+template <typename F>
+void walkElements(const mdom::Node& root, int flags, F visit) {
+  if (root.isNull()) return;
+  mdom::Node current = (flags & mdom::kStepStart) != 0 ? mdom::Node() : root;
+  for (;;) {
+    flags = root.traversal()->step(root, &current, flags);
+    if ((flags & mdom::kStepDone) != 0 || current.isNull()) return;
+    Visit next = visit(current, static_cast<NameId>(current.traversal()->nodeType(current)));
+    if (next == Visit::kStop) return;
+    if (next == Visit::kSkip) {
+      flags |= mdom::kStepSkipChildren;
+    } else {
+      flags &= ~mdom::kStepSkipChildren;
+    }
+  }
 }
 
 }  // namespace xda

@@ -161,6 +161,56 @@ class Processor : private DocumentNameTable {
   // none carries one.
   [[nodiscard]] int32_t chunkNumberOf(const mdom::Node& node);
 
+  // What the processor reads of the layout result through the code above
+  // it, installed while the library loads (null: none).
+  struct ResultServices {
+    // The number of glyph positions of a result text (its "glyphs" list);
+    // 0 for none.
+    int32_t (*glyphPositionCount)(const mdom::Node& text);
+    // Page index of page set number, found forward from start in document
+    // order; the empty node when there is none.
+    mdom::Node (*findPage)(const mdom::Node& start, int32_t number, int32_t index);
+    // The set number of a page and its index among the pages of its set.
+    void (*pageNumberAndIndex)(const mdom::Node& page, int32_t* number, int32_t* index);
+  };
+  static void installResultServices(const ResultServices* services);
+  [[nodiscard]] static const ResultServices* installedResultServices();
+
+  // The first (backward: last) source position of the content of a result
+  // element: an xda::LocationAndOffset of the expanded node that stands for
+  // the first text with glyph positions or embedded object, or null. When
+  // there is none, the position of the deepest first (last) element that
+  // stands for a source node, and *fellBack is set.
+  [[nodiscard]] uft::Value boundaryLocation(const mdom::Node& element, bool backward,
+                                            bool* fellBack);
+  // The first (backward: last) source position on a page, from its groups:
+  // real texts before fallbacks, then reading order; null for no page or
+  // no position.
+  [[nodiscard]] uft::Value extremeGroupValue(int32_t setNumber, int32_t pageIndex,
+                                             bool backward);
+
+  // Position seeking. Expanded nodes are mapped into the splicing layer by
+  // their ancestor path; node and offset are a reading position.
+  // Replaces node with the result node at which its first occurrence ends,
+  // or the null node.
+  void resultNodeOf(mdom::Node& node, int32_t offset);
+  // Like resultNodeOf, but when node is not shown moves on through the
+  // document (forward for a positive direction, backward for 0) to the
+  // first node that is, trying at most 31 nodes and stopping at endNode; a
+  // negative direction maps node alone. *offset is the offset used for the
+  // node tried last (0 forward, -1 backward after the first).
+  void seekNode(mdom::Node& node, int32_t* offset, const mdom::Node& endNode, int direction);
+  // 0 when node is not shown, 1 once, 2 more than once.
+  [[nodiscard]] int occurrenceCount(const mdom::Node& node);
+  // The page that shows a position, searched from its node over the next
+  // two nodes, or 21 forward and then backward with wide (which also keeps
+  // a page of a node not shown as content as a fallback). setCount is the
+  // number of page sets the caller knows; with preferNextPage a position
+  // that begins the following page belongs to it. False with *pageIndex -1
+  // when no page is found.
+  bool pageOfPosition(const mdom::Node& node, int32_t offset, bool wide, int32_t setCount,
+                      bool preferNextPage, int32_t* pageIndex, int32_t* setNumber);
+
   // The reading environment. Each setter stores a value that differs from
   // the one held and marks what depends on it; the value already held marks
   // nothing. Without layers they do nothing.

@@ -1,10 +1,14 @@
 // Page sets of the layout result: page counts and set numbers, read from
 // the splicing layer.
 
+#include <atomic>
+
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/node_steps_internal.h"
+#include "expansion/position_context.h"
 #include "expansion/processor.h"
+#include "expansion/result_records.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/predefined_atoms.h"
 #include "vocabulary/attribute_configs.h"
@@ -14,6 +18,10 @@ namespace xda {
 namespace {
 
 constexpr int kWalk = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepElements;
+// Bound of descents and climbs through the result (its depth is bounded by
+// the layout code; spliced content adds a few levels).
+constexpr int kMaxDepth = 100000;
+constexpr int32_t kRegionInfoConfig = 198;
 constexpr int32_t kChunksConfig = 361;
 constexpr int32_t kFinishedConfig = 53;
 
@@ -33,33 +41,65 @@ bool isFinished(const mdom::Node& set) {
   return attributeOf(set, kFinishedConfig).atomIndex() == uft::atoms::k_true;
 }
 
-enum class Visit { kEnter, kSkip, kStop };
-
-// Walks the elements of root's subtree in document order; visit says
-// whether to enter each one's children.
-template <typename F>
-void walkElements(const mdom::Node& root, F visit) {
-  if (root.isNull()) return;
-  mdom::Node current;
-  int flags = kWalk;
-  for (;;) {
-    flags = root.traversal()->step(root, &current, flags);
-    if ((flags & mdom::kStepDone) != 0 || current.isNull()) return;
-    Visit next = visit(current, static_cast<NameId>(current.traversal()->nodeType(current)));
-    if (next == Visit::kStop) return;
-    if (next == Visit::kSkip) {
-      flags |= mdom::kStepSkipChildren;
-    } else {
-      flags &= ~mdom::kStepSkipChildren;
-    }
-  }
-}
-
 constexpr NameId kPage = nameIdOf(kRvtPage);
 constexpr NameId kPageSet = nameIdOf(kRvtPageset);
 constexpr NameId kContainer = nameIdOf(kXdaContainer);
+constexpr NameId kGroup = nameIdOf(kRvtGroup);
+constexpr NameId kText = nameIdOf(kRvtText);
+constexpr NameId kEmbed = nameIdOf(kRvtEmbed);
+constexpr NameId kBody = nameIdOf(kXhtmlBody);
+
+NameId idOf(const mdom::Node& node) {
+  return static_cast<NameId>(node.traversal()->nodeType(node));
+}
+
+std::atomic<const Processor::ResultServices*>& resultServices() {
+  static std::atomic<const Processor::ResultServices*> services{nullptr};
+  return services;
+}
+
+int32_t glyphPositions(const mdom::Node& text) {
+  const Processor::ResultServices* services = resultServices();
+  if (services == nullptr) return 0;
+  return services->glyphPositionCount(text);
+}
+
+// The deepest first (backward: last) element of element's subtree.
+mdom::Node deepestElement(const mdom::Node& element, bool backward) {
+  mdom::Node current = element;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    mdom::Node child = current;
+    child.traversal()->moveToChild(child, backward ? -1 : 0, true);
+    if (child.isNull()) break;
+    current = std::move(child);
+  }
+  return current;
+}
+
+// How two positions rank in reading order: -1 when a comes first, 1 when b
+// does, 0 when they are the same. Of two nested nodes the inner one comes
+// first; on one node a smaller offset does (-1 ranks after every other).
+int orderOf(const LocationAndOffset& a, const LocationAndOffset& b) {
+  if (a.node != b.node) {
+    int bits = a.node.traversal()->compareDocumentPosition(a.node, b.node);
+    if ((bits & 0x10) != 0) return -1;
+    if ((bits & 0x8) != 0) return 1;
+    if ((bits & 0x2) != 0) return -1;
+    if ((bits & 0x4) != 0) return 1;
+    return 0;
+  }
+  auto first = static_cast<uint32_t>(a.offset);
+  auto second = static_cast<uint32_t>(b.offset);
+  return first < second ? -1 : (first > second ? 1 : 0);
+}
 
 }  // namespace
+
+void Processor::installResultServices(const ResultServices* services) {
+  resultServices() = services;
+}
+
+const Processor::ResultServices* Processor::installedResultServices() { return resultServices(); }
 
 void Processor::countPages(PageSetRecord* records, int32_t count) {
   if (records == nullptr || count <= 0) return;
@@ -68,7 +108,7 @@ void Processor::countPages(PageSetRecord* records, int32_t count) {
   mdom::Node root;
   m_splicerDOM->getRootNode(&root);
   int32_t current = 0;
-  walkElements(root, [&](const mdom::Node& element, NameId id) {
+  walkElements(root, kWalk, [&](const mdom::Node& element, NameId id) {
     if (id == kPage) {
       ++records[current].pageCount;
       return Visit::kSkip;
@@ -89,7 +129,7 @@ int32_t Processor::countPagesOfSet(int32_t setNumber, bool* finished) {
   mdom::Node root;
   m_splicerDOM->getRootNode(&root);
   mdom::Node set;
-  walkElements(root, [&](const mdom::Node& element, NameId id) {
+  walkElements(root, kWalk, [&](const mdom::Node& element, NameId id) {
     if (id == kPageSet && setNumberOf(element) == setNumber) {
       set = element;
       return Visit::kStop;
@@ -99,7 +139,7 @@ int32_t Processor::countPagesOfSet(int32_t setNumber, bool* finished) {
   if (set.isNull()) return 0;
   *finished = isFinished(set);
   int32_t pages = 0;
-  walkElements(set, [&](const mdom::Node&, NameId id) {
+  walkElements(set, kWalk, [&](const mdom::Node&, NameId id) {
     if (id == kPage) {
       ++pages;
       return Visit::kSkip;
@@ -119,6 +159,97 @@ int32_t Processor::chunkNumberOf(const mdom::Node& node) {
     return chunks.asInt();
   }
   return 0;
+}
+
+uft::Value Processor::boundaryLocation(const mdom::Node& element, bool backward,
+                                       bool* fellBack) {
+  *fellBack = true;
+  if (m_splicerDOM == nullptr || m_sourceDOM == nullptr || element.isNull()) return uft::Value();
+  mdom::Node sourceRoot;
+  m_sourceDOM->getRootNode(&sourceRoot);
+  PositionContext context;
+  mdom::Node found;
+  walkElements(element, kWalk | (backward ? mdom::kStepReverse : 0),
+               [&](const mdom::Node& node, NameId id) {
+                 if (id == kText) {
+                   int32_t positions = glyphPositions(node);
+                   if (positions == 0) return Visit::kEnter;
+                   context.resultOffset = backward ? positions : 0;
+                   context.edge = backward ? 2 : 1;
+                 } else if (id == kEmbed) {
+                   PositionContext probe;
+                   probe.resultOffset = -1;
+                   mdom::Node inner = m_splicerDOM->innerNodeOf(node, &probe);
+                   if (inner.isNull() || idOf(inner) == kBody) return Visit::kEnter;
+                   context.resultOffset = -1;
+                 } else {
+                   return Visit::kEnter;
+                 }
+                 found = node;
+                 return Visit::kStop;
+               });
+  mdom::Node current;
+  mdom::Node location;
+  if (!found.isNull()) {
+    *fellBack = false;
+    location = m_splicerDOM->innerNodeOf(found, &context);
+    if (idOf(found) != kText) context.sourceOffset = 0;
+    current = found;
+  } else {
+    context.resultOffset = -1;
+    current = deepestElement(element, backward);
+  }
+  NameId kind = idOf(current);
+  for (int depth = 0; depth < kMaxDepth && !current.isNull() && current != element; ++depth) {
+    if (location.isNull()) location = m_splicerDOM->innerNodeOf(current, &context);
+    mdom::Node source = location.isNull() ? mdom::Node() : ExpanderDOM::sourceNodeOf(location);
+    if (!source.isNull()) {
+      source.traversal()->moveToRoot(source);
+      if (source == sourceRoot && idOf(location) != kBody) {
+        return LocationAndOffset::make(location, context.sourceOffset,
+                                       static_cast<int32_t>(kind));
+      }
+    }
+    if (!toParent(current)) break;
+    kind = idOf(current);
+    location.clear();
+    context.sourceOffset = 0;
+  }
+  return uft::Value();
+}
+
+uft::Value Processor::extremeGroupValue(int32_t setNumber, int32_t pageIndex, bool backward) {
+  const ResultServices* services = resultServices();
+  if (m_splicerDOM == nullptr || services == nullptr) return uft::Value();
+  mdom::Node root;
+  m_splicerDOM->getRootNode(&root);
+  mdom::Node page = services->findPage(root, setNumber, pageIndex);
+  if (page.isNull()) return uft::Value();
+  uft::Value best;
+  bool bestFellBack = true;
+  walkElements(page, mdom::kStepReportEntries | mdom::kStepElements,
+               [&](const mdom::Node& node, NameId id) {
+                 if (id == kContainer) return Visit::kEnter;
+                 if (id != kGroup) return Visit::kSkip;
+                 bool fellBack = true;
+                 uft::Value candidate = boundaryLocation(node, backward, &fellBack);
+                 if (best.isNull() || (bestFellBack && !fellBack)) {
+                   best = candidate;
+                   bestFellBack = fellBack;
+                   return Visit::kSkip;
+                 }
+                 if (candidate.isNull() || (!bestFellBack && fellBack)) return Visit::kSkip;
+                 RegionInfo* region = RegionInfo::fromValue(attributeOf(node, kRegionInfoConfig));
+                 if (region != nullptr && region->scr != pageIndex) return Visit::kSkip;
+                 int order = orderOf(*LocationAndOffset::fromValue(best),
+                                     *LocationAndOffset::fromValue(candidate));
+                 if (order == (backward ? -1 : 1)) {
+                   best = candidate;
+                   bestFellBack = fellBack;
+                 }
+                 return Visit::kSkip;
+               });
+  return best;
 }
 
 }  // namespace xda
