@@ -1,0 +1,75 @@
+// Character maps of PDF fonts: the first byte picks what the rest is. Odd:
+// a CMap program, read into a CMap (code-to-Unicode when bit 1 is set, else
+// code-to-CID) whose lookups then walk the input's own bytes. Even: a font
+// dictionary in PDF syntax, read for CID widths, the collection's UCS2 CMap
+// name and a simple font's Differences.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "../../tests/pdf/store/memory_source.h"
+#include "pdf/fonts/cid_widths.h"
+#include "pdf/fonts/embedded_cmap.h"
+#include "pdf/fonts/simple_encoding.h"
+#include "pdf/fonts/text_map.h"
+#include "pdf/store/block.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+using namespace quorrin;
+
+namespace {
+
+void readCMap(AppContext& context, const uint8_t* data, size_t size, bool unicode) {
+  auto source = pdf::store::testing::memorySource(context, data, size);
+  auto program = newCounted<pdf::BlockSourceStream>(context, *source);
+  auto cmap = newCounted<pdf::text::EmbeddedCMap>(
+      context, context, *program,
+      unicode ? pdf::text::EmbeddedCMap::kCodeToUnicode : pdf::text::EmbeddedCMap::kCodeToCid);
+  const uint8_t* end = data + size;
+  bool space = false;
+  for (const uint8_t* cursor = data; cursor < end;) (void)cmap->lookup(cursor, end, &space);
+  (void)cmap->memoryCost();
+}
+
+void readFontDictionary(AppContext& context, const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  pdf::store::Dictionary font(pdf::store::testing::parseObject(context, text));
+  try {
+    pdf::text::CIDWidths widths(font);
+    for (uint32_t cid = 0; cid < 70000; cid += 997) {
+      (void)widths.width(cid);
+      (void)widths.verticalMetrics(cid);
+    }
+  } catch (const ErrorRecord&) {
+  }
+  try {
+    int32_t collection = 0;
+    (void)pdf::text::cidToUnicodeCMapName(font, collection);
+  } catch (const ErrorRecord&) {
+  }
+  if (std::optional<pdf::store::Array> differences = font.getOptionalArray("Differences")) {
+    pdf::text::EncodingTextMap map(pdf::text::textTableForEncoding("WinAnsiEncoding"),
+                                   *differences);
+    (void)map.hasUnicode();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static AppContext* context = new AppContext();
+  if (size < 1) return 0;
+  TransientHeapMark mark(context->transientHeap());
+  try {
+    if ((data[0] & 1) != 0) {
+      readCMap(*context, data + 1, size - 1, (data[0] & 2) != 0);
+    } else {
+      readFontDictionary(*context, data + 1, size - 1);
+    }
+  } catch (const ErrorRecord&) {
+  }
+  return 0;
+}
