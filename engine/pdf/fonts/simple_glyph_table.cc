@@ -1,0 +1,152 @@
+#include "pdf/fonts/simple_glyph_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+
+#include "pdf/fonts/simple_encoding.h"
+#include "pdf/store/object.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::text {
+
+namespace {
+
+using store::Object;
+using store::ObjectType;
+
+struct StandardFontName {
+  std::string_view name;
+  int32_t index;
+};
+
+// Every name accepted for a standard font, exact and case-sensitive.
+constexpr std::array<StandardFontName, 35> kStandardFontNames{{
+    {"Courier", 0}, {"CourierNew", 0}, {"Courier New", 0},
+    {"Courier-Bold", 1}, {"CourierNew,Bold", 1}, {"Courier New,Bold", 1},
+    {"Courier-Oblique", 2}, {"CourierNew,Italic", 2}, {"Courier New,Italic", 2},
+    {"Courier-BoldOblique", 3}, {"CourierNew,BoldItalic", 3}, {"Courier New,BoldItalic", 3},
+    {"Helvetica", 4}, {"Arial", 4},
+    {"Helvetica-Bold", 5}, {"Arial,Bold", 5},
+    {"Helvetica-Oblique", 6}, {"Arial,Italic", 6},
+    {"Helvetica-BoldOblique", 7}, {"Arial,BoldItalic", 7},
+    {"Times-Roman", 8}, {"TimesNewRoman", 8}, {"TimesNewRomanPSMT", 8}, {"Times New Roman", 8},
+    {"Times-Bold", 9}, {"TimesNewRoman,Bold", 9}, {"Times New Roman,Bold", 9},
+    {"Times-Italic", 10}, {"TimesNewRoman,Italic", 10}, {"Times New Roman,Italic", 10},
+    {"Times-BoldItalic", 11}, {"TimesNewRoman,BoldItalic", 11},
+    {"Times New Roman,BoldItalic", 11},
+    {"Symbol", 12}, {"ZapfDingbats", 13},
+}};
+
+// The advance a Widths element gives.
+float widthOf(const Object& element, float scale) {
+  float width = element.numberValue();
+  if (scale != 0.001f) return width * scale;
+  double units = std::clamp(std::floor(static_cast<double>(width)), -2147483648.0, 2147483647.0);
+  return static_cast<float>(static_cast<int32_t>(units)) * 0.001f;
+}
+
+// 256 codes without a glyph name.
+constexpr std::array<const char*, 256> kNoNames{};
+
+// Applies a Differences array to `names`: an integer sets the base code, each
+// name goes to the base plus the number of names since the integer, when
+// that code is 0-255.
+void applyDifferences(const store::Array& differences, const char* (&names)[256]) {
+  int64_t base = 0;
+  int64_t count = 0;
+  for (uint32_t i = 0; i < differences.count(); ++i) {
+    Object element = differences.get(i);
+    if (element.is(ObjectType::kInteger)) {
+      base = element.integerValue();
+      count = 0;
+    } else if (element.is(ObjectType::kName)) {
+      int64_t code = base + count++;
+      if (code >= 0 && code < 256) names[code] = element.nameText().data();
+    } else {
+      raiseMalformedData();
+    }
+  }
+}
+
+}  // namespace
+
+int32_t standardFontIndex(std::string_view baseFont) {
+  for (const StandardFontName& entry : kStandardFontNames) {
+    if (entry.name == baseFont) return entry.index;
+  }
+  return kNotStandardFont;
+}
+
+void SimpleGlyphTable::loadWidths(const store::Dictionary& font, float missing, float scale) {
+  store::Array widths(font.get("Widths"));
+  int32_t firstChar = font.get("FirstChar").integerValue();
+  int32_t lastChar = font.get("LastChar").integerValue();
+  int64_t available = static_cast<int64_t>(firstChar) + widths.count() - 1;
+  if (available < lastChar) lastChar = static_cast<int32_t>(std::max<int64_t>(available, -1));
+  if (firstChar < 0 || firstChar > 255 || lastChar < 0 || lastChar > 255 || lastChar < firstChar) {
+    raiseMalformedData();
+  }
+  std::fill(std::begin(advances), std::end(advances), missing);
+  for (int32_t code = firstChar; code <= lastChar; ++code) {
+    advances[code] = widthOf(widths.get(static_cast<uint32_t>(code - firstChar)), scale);
+  }
+}
+
+void SimpleGlyphTable::selectGlyphsByName(const char* const* glyphNames, uint32_t glyphCount,
+                                          const char* const* encodingNames) {
+  auto less = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
+  std::map<const char*, uint32_t, decltype(less)> byName(less);
+  for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
+    if (glyphNames[glyph] != nullptr) byName[glyphNames[glyph]] = glyph;
+  }
+  auto notdef = byName.find(".notdef");
+  uint32_t notdefGlyph = notdef != byName.end() ? notdef->second : 0;
+  for (size_t code = 0; code < 256; ++code) {
+    const char* name = encodingNames[code];
+    auto found = name != nullptr ? byName.find(name) : byName.end();
+    glyphs[code] = found != byName.end() ? found->second : notdefGlyph;
+  }
+}
+
+const char* const* encodingGlyphNames(const Object& encoding, const char* const* builtinEncoding,
+                                      bool hasProgram, bool symbolic,
+                                      const char* (&scratch)[256]) {
+  static constexpr std::string_view kNamedEncodings[] = {
+      "MacRomanEncoding", "MacExpertEncoding", "WinAnsiEncoding", "PDFDocEncoding"};
+  auto programEncoding = [&]() -> const char* const* {
+    return builtinEncoding != nullptr ? builtinEncoding : kNoNames.data();
+  };
+  if (encoding.is(ObjectType::kName)) {
+    std::string_view name = encoding.nameText();
+    if (std::find(std::begin(kNamedEncodings), std::end(kNamedEncodings), name) !=
+        std::end(kNamedEncodings)) {
+      return glyphNamesForEncoding(name);
+    }
+  } else if (encoding.is(ObjectType::kDictionary)) {
+    store::Dictionary dictionary(encoding);
+    const char* const* base = standardEncodingNames();
+    if (std::optional<Object> baseName = dictionary.getOptionalName("BaseEncoding")) {
+      base = glyphNamesForEncoding(baseName->nameText());
+    } else if (builtinEncoding != nullptr) {
+      base = builtinEncoding;
+    } else if (symbolic) {
+      base = kNoNames.data();
+    }
+    std::copy(base, base + 256, scratch);
+    if (std::optional<store::Array> differences = dictionary.getOptionalArray("Differences")) {
+      applyDifferences(*differences, scratch);
+    }
+    return scratch;
+  } else if (!encoding.isNull()) {
+    raiseMalformedData();
+  }
+  if (hasProgram) return programEncoding();
+  if (symbolic) raiseMalformedData();
+  return standardEncodingNames();
+}
+
+}  // namespace quorrin::pdf::text
