@@ -83,8 +83,9 @@ uft::Value TemplateDOM::computeEntry(const uft::Value& config, const uft::Value&
 }
 
 void TemplateDOM::getAttribute(uft::Value* out, const mdom::Node& node, const uft::Value& name) {
-  TemplateNode* record = recordOf(node);
   out->release();
+  if (node.isNull()) return;
+  TemplateNode* record = recordOf(node);
   uft::Value config = configurationOf(record, name);
   if (config.isNull()) return;
   int32_t configFlags = flagsOf(config);

@@ -95,6 +95,11 @@ bool queryTemplateLink(const uft::StructDescriptor*, void*, const uft::Value& if
 
 }  // namespace
 
+TemplateNode* TemplateDOM::recordOf(const mdom::Node& node) {
+  static TemplateNode empty;
+  return node.isNull() ? &empty : reinterpret_cast<TemplateNode*>(node.handle());
+}
+
 TemplateDOM::TemplateDOM(CompiledTemplate* compiled, const mdom::Node& host)
     : mdom::DOM(documentOf(host) != nullptr ? documentOf(host)->getContext() : 0),
       m_compiled(compiled),
@@ -192,8 +197,8 @@ bool TemplateDOM::moveToSibling(mdom::Node& node, int offset, bool) {
 int TemplateDOM::childCount(const mdom::Node& node, bool) { return recordOf(node)->childCount; }
 
 int TemplateDOM::nodeType(const mdom::Node& node) {
+  if (node.isNull()) return mdom::kInvalidNodeType;
   const TemplateNode* record = recordOf(node);
-  if (record == nullptr) return mdom::kInvalidNodeType;
   if (record->type != nameIdOf(kXdaChameleon)) return static_cast<int>(record->type);
   uft::Value computed;
   getAttribute(&computed, node, attributeConfig(kNodeTypeOrdinal));
@@ -233,6 +238,7 @@ void TemplateDOM::getNodeProperty(uft::Value* out, const mdom::Node& node, const
 
 void TemplateDOM::setNodeProperty(const mdom::Node& node, const uft::Value& key,
                                   const uft::Value& value) {
+  if (node.isNull()) return;
   TemplateNode* record = recordOf(node);
   if (record->propertyKey.isNull()) record->propertyKey = uft::Token::create();
   uft::Value dict;

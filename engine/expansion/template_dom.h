@@ -168,9 +168,9 @@ class TemplateDOM final : public mdom::DOM, public mdom::Traversal {
     intptr_t cursor = 0;   // Dict position, or the host's enumeration position in phase 1
     uft::Value inherited;  // Dict of inherited values at the host, or null
   };
-  static TemplateNode* recordOf(const mdom::Node& node) {
-    return reinterpret_cast<TemplateNode*>(node.handle());
-  }
+  // The record of a handle; the empty handle reads as a record with no
+  // parent, children or attributes.
+  static TemplateNode* recordOf(const mdom::Node& node);
   // The configuration a key names on record, or null.
   uft::Value configurationOf(TemplateNode* record, const uft::Value& key);
   // The value of a record's entry: a forwarder's result, else the entry.

@@ -88,6 +88,16 @@ TEST_F(TemplateDomTest, NavigationStaysOnTheFixedRecords) {
   mdom::Node top = nodeOf(dom, shape.record(0));
   EXPECT_EQ(dom->childCount(top, false), 3);
   EXPECT_EQ(dom->childCount(top, true), 3);
+  // The empty handle answers nothing and goes nowhere.
+  mdom::Node empty(0, dom);
+  EXPECT_EQ(dom->childCount(empty, false), 0);
+  EXPECT_EQ(dom->nodeType(empty), mdom::kInvalidNodeType);
+  dom->moveToChild(empty, 0, false);
+  dom->moveToParent(empty);
+  EXPECT_TRUE(empty.isNull());
+  uft::Value nothing;
+  dom->getAttribute(&nothing, empty, test::atom("width"));
+  EXPECT_TRUE(nothing.isNull());
   EXPECT_EQ(dom->nodeById(test::atom("t")).handle(), reinterpret_cast<uintptr_t>(shape.record(3)));
   EXPECT_TRUE(dom->nodeById(test::atom("nothing")).isNull());
 }
