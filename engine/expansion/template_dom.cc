@@ -271,10 +271,16 @@ void TemplateDOM::setTraversalProperty(const uft::Value& key, const uft::Value& 
 }
 
 void TemplateDOM::lastReferenceReleased() {
-  // The host's property may be this object's last owner: nothing of it is
-  // touched after the property goes.
   mdom::Node host(m_sourceNode.handle(), m_hostTraversal);
   uft::Value key = m_compiled->key;
+  uft::Value held;
+  host.traversal()->getNodeProperty(&held, host, key);
+  // A copy of the Value is owned by whoever holds the copy: it must not
+  // take the host's own instance away.
+  if (held.payload() != static_cast<void*>(this)) return;
+  held.release();
+  // The host's property may be this object's last owner: nothing of it is
+  // touched after the property goes.
   host.traversal()->setNodeProperty(host, key, uft::Value());
 }
 

@@ -171,6 +171,27 @@ TEST_F(TemplateDomTest, OneInstancePerHostWhileANodeIsHeld) {
   EXPECT_EQ(seen.asInt(), 5) << "template node properties stay on the host";
 }
 
+TEST_F(TemplateDomTest, ACopyLeavesTheHostsInstanceInPlace) {
+  TemplateFixture shape = shapeTemplate();
+  TemplateDOM* original = TemplateDOM::forNode(hostA, &shape.compiled);
+  mdom::Node held;
+  original->getRootNode(&held);
+  uft::Value stored;
+  hostA.traversal()->getNodeProperty(&stored, hostA, shape.compiled.key);
+  {
+    uft::Value copy = uft::Value::copyUnique(stored);
+    auto* other = static_cast<TemplateDOM*>(copy.payload());
+    ASSERT_NE(other, original);
+    mdom::Node root;
+    other->getRootNode(&root);
+    EXPECT_EQ(other->nodeById(test::atom("b")).handle(), reinterpret_cast<uintptr_t>(shape.record(1)));
+  }
+  uft::Value still;
+  hostA.traversal()->getNodeProperty(&still, hostA, shape.compiled.key);
+  EXPECT_EQ(still.payload(), static_cast<void*>(original));
+  EXPECT_EQ(held.traversal(), original);
+}
+
 TEST_F(TemplateDomTest, TemplateLinksFindTheirRecordOnlyThroughATemplateDom) {
   TemplateFixture shape = shapeTemplate();
   EXPECT_EQ(test::textOf(TemplateLink::make(reinterpret_cast<TemplateNode*>(4660))),
