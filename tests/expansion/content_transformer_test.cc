@@ -84,6 +84,7 @@ TEST(ContentTransformerTest, ARefShowsTheOneLinkedNode) {
 }
 
 TEST(ContentTransformerTest, APlaceholderWithoutAHostShowsNothing) {
+  test::ScopedTransformer plainBody(kXhtmlBody, test::kBodyMode, nullptr);
   test::Expanded doc(
       "<html xmlns='http://www.w3.org/1999/xhtml'><body><p>one</p></body></html>");
   mdom::Node p = test::at(doc.splicedRoot(), {0, 0, 0});

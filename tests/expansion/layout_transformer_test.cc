@@ -129,11 +129,15 @@ class StatusTransformer final : public Transformer {
 };
 
 // A document whose body is laid out by a stand-in layout object over a
-// separate result document.
+// separate result document; in the inner view the body has the given
+// transformer, or none.
 class LaidOut {
  public:
-  explicit LaidOut(uint32_t options)
-      : result(kResult), transformer(options, script), m_rule(kXhtmlBody, kBodyMode, &transformer),
+  explicit LaidOut(uint32_t options, Transformer* inner = nullptr)
+      : result(kResult),
+        transformer(options, script),
+        m_rule(kXhtmlBody, kBodyMode, &transformer),
+        m_innerRule(kXhtmlBody, kInnerMode, inner),
         doc(kDocument) {
     script.resultRoot = test::at(result.source.root, {0});
   }
@@ -148,6 +152,7 @@ class LaidOut {
 
  private:
   ScopedTransformer m_rule;
+  ScopedTransformer m_innerRule;
 
  public:
   test::Expanded doc;
@@ -203,9 +208,7 @@ TEST(LayoutTransformerTest, ProcessAnswersTheLowerOfTheInnerPassAndTheLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StatusTransformer inner(c.inner);
-    std::unique_ptr<ScopedTransformer> innerRule;
-    if (c.inner != 0) innerRule = std::make_unique<ScopedTransformer>(kXhtmlBody, kInnerMode, &inner);
-    LaidOut page(2);
+    LaidOut page(2, c.inner != 0 ? &inner : nullptr);
     page.script.status = c.relayout;
     mdom::Node body = page.body();
     EXPECT_EQ(page.transformer.process(body, 1), c.want);

@@ -21,7 +21,7 @@ namespace {
 using test::Expanded;
 using test::TemplateFixture;
 
-constexpr const char* kDocument =
+constexpr const char* kPage =
     "<html xmlns='http://www.w3.org/1999/xhtml'><body style='-epub-writing-mode: vertical-rl'>"
     "<p id='p1' font-size='3' margin-left='2px' width='7'>one</p><p id='p2'>two</p></body></html>";
 
@@ -49,7 +49,9 @@ TemplateFixture shapeTemplate() {
 
 class TemplateDomTest : public ::testing::Test {
  protected:
-  Expanded doc{kDocument};
+  // The body shows its own children, whatever the definitions give it.
+  test::ScopedTransformer plainBody{kXhtmlBody, test::kBodyMode, nullptr};
+  Expanded doc{kPage};
   mdom::Node hostA = test::at(doc.splicedRoot(), {0, 0, 0});
   mdom::Node hostB = test::at(doc.splicedRoot(), {0, 0, 1});
 };
