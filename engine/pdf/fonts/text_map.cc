@@ -37,8 +37,8 @@ MappedValue EncodingTextMap::nextUnicode(const uint8_t*& cursor, const uint8_t* 
   return MappedValue{m_values[code]};
 }
 
-RCPtr<EncodingTextMap> makeIdentityTextMap(AppContext& context) {
-  RCPtr<EncodingTextMap> map = newCounted<EncodingTextMap>(context, false);
+RCPtr<EncodingTextMap> makeIdentityTextMap(AppContext& context, bool hasUnicode) {
+  RCPtr<EncodingTextMap> map = newCounted<EncodingTextMap>(context, hasUnicode);
   for (uint16_t code = 0; code < 256; ++code) map->values()[code] = code;
   return map;
 }

@@ -65,9 +65,10 @@ class EncodingTextMap final : public TextMap {
   bool m_hasUnicode;
 };
 
-// A map whose values are the codes themselves, not marked as Unicode: what
-// a font gets when nothing better is known. Raises runtime code 0 when memory
-// runs out.
-[[nodiscard]] RCPtr<EncodingTextMap> makeIdentityTextMap(AppContext& context);
+// A map whose values are the codes themselves, by default not marked as
+// Unicode: what a font gets when nothing better is known. Raises runtime
+// code 0 when memory runs out.
+[[nodiscard]] RCPtr<EncodingTextMap> makeIdentityTextMap(AppContext& context,
+                                                         bool hasUnicode = false);
 
 }  // namespace quorrin::pdf::text

@@ -1,0 +1,115 @@
+#include "pdf/fonts/text_map_factory.h"
+
+#include <optional>
+#include <string>
+
+#include "pdf/fonts/cid_text_map.h"
+#include "pdf/fonts/cid_widths.h"
+#include "pdf/fonts/cmap_cache.h"
+#include "pdf/fonts/embedded_cmap.h"
+#include "pdf/fonts/glyph_list.h"
+#include "pdf/fonts/predefined_cmaps.h"
+#include "pdf/fonts/simple_encoding.h"
+#include "pdf/store/object.h"
+#include "pdf/store/store.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::text {
+
+namespace {
+
+using store::Dictionary;
+using store::Object;
+using store::ObjectType;
+
+AppContext& contextOf(const Dictionary& font) { return font.heap()->context(); }
+
+// The CMap of a stream object, read in `mode`.
+RCPtr<EmbeddedCMap> readCMapStream(const Dictionary& stream, EmbeddedCMap::Mode mode) {
+  if (stream.store() == nullptr) raiseMalformedData();
+  AppContext& context = contextOf(stream);
+  RCPtr<BlockStream> data = stream.store()->openStreamData(stream, false);
+  return newCounted<EmbeddedCMap>(context, context, *data, mode);
+}
+
+// A simple font's Encoding says nothing usable: the names of the program's
+// own encoding, or codes that are Unicode for a symbolic sfnt font.
+RCPtr<TextMap> programTextMap(AppContext& context, const SimpleFontFacts& facts) {
+  if (facts.usable && facts.charsetKind == 0 && facts.builtinEncoding != nullptr) {
+    RCPtr<EncodingTextMap> map = newCounted<EncodingTextMap>(context, true);
+    for (size_t code = 0; code < 256; ++code) {
+      const char* name = facts.builtinEncoding[code];
+      map->values()[code] = name != nullptr ? unicodeForGlyphName(name) : 0;
+    }
+    return map;
+  }
+  return makeIdentityTextMap(context, facts.usable && facts.charsetKind == 1 && facts.symbolic);
+}
+
+RCPtr<TextMap> simpleFontTextMap(const Dictionary& font,
+                                 const std::function<SimpleFontFacts()>& fontFacts) {
+  AppContext& context = contextOf(font);
+  Object encoding = font.get("Encoding");
+  std::string baseName;
+  if (encoding.is(ObjectType::kName)) {
+    baseName = encoding.nameText();
+  } else if (encoding.is(ObjectType::kDictionary)) {
+    Dictionary dictionary(encoding);
+    Object base = dictionary.get("BaseEncoding");
+    if (base.is(ObjectType::kName)) baseName = base.nameText();
+    if (std::optional<store::Array> differences = dictionary.getOptionalArray("Differences")) {
+      const uint16_t* table = textTableForEncoding(baseName);
+      if (table == nullptr) table = textTableForEncoding("WinAnsiEncoding");
+      return newCounted<EncodingTextMap>(context, table, *differences);
+    }
+  } else if (!encoding.isNull()) {
+    raiseMalformedData();
+  }
+  if (const uint16_t* table = textTableForEncoding(baseName)) {
+    return newCounted<EncodingTextMap>(context, table);
+  }
+  return programTextMap(context, fontFacts());
+}
+
+RCPtr<TextMap> type0TextMap(const Dictionary& font, CMapCache& cmaps) {
+  AppContext& context = contextOf(font);
+  Object encoding = font.get("Encoding");
+  if (encoding.isNull()) raiseMalformedData();
+  int32_t collection = kCollectionUnknown;
+  std::string unicodeName = cidToUnicodeCMapName(font, collection);
+  unsigned int size = 0;
+  if (encoding.is(ObjectType::kName)) {
+    std::string name(encoding.nameText());
+    bool identity = name == "Identity-H" || name == "Identity-V";
+    if ((!identity && findPredefinedCMap(collection, name.c_str(), size) == nullptr) ||
+        findPredefinedCMap(collection, unicodeName.c_str(), size) == nullptr) {
+      return makeIdentityTextMap(context);
+    }
+    RCPtr<EmbeddedCMap> toUnicode =
+        cmaps.get(collection, unicodeName.c_str(), EmbeddedCMap::kCodeToUnicode);
+    RCPtr<EmbeddedCMap> codes;
+    if (!identity) codes = cmaps.get(collection, name.c_str(), EmbeddedCMap::kCodeToCid);
+    return newCounted<CIDTextMap>(context, codes.get(), *toUnicode);
+  }
+  Dictionary stream(encoding);
+  if (!stream.isStream()) raiseMalformedData();
+  if (collection == kCollectionUnknown) return makeIdentityTextMap(context);
+  RCPtr<EmbeddedCMap> toUnicode =
+      cmaps.get(collection, unicodeName.c_str(), EmbeddedCMap::kCodeToUnicode);
+  RCPtr<EmbeddedCMap> codes = readCMapStream(stream, EmbeddedCMap::kCodeToCid);
+  return newCounted<CIDTextMap>(context, codes.get(), *toUnicode);
+}
+
+}  // namespace
+
+RCPtr<TextMap> makeTextMap(const Dictionary& font, CMapCache& cmaps,
+                           const std::function<SimpleFontFacts()>& fontFacts) {
+  Object toUnicode = font.get("ToUnicode");
+  if (toUnicode.is(ObjectType::kDictionary) && Dictionary(toUnicode).isStream()) {
+    return readCMapStream(Dictionary(toUnicode), EmbeddedCMap::kCodeToUnicode);
+  }
+  if (font.getName("Subtype").nameText() == "Type0") return type0TextMap(font, cmaps);
+  return simpleFontTextMap(font, fontFacts);
+}
+
+}  // namespace quorrin::pdf::text

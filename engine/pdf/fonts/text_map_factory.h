@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "pdf/fonts/text_map.h"
+
+namespace quorrin::pdf::store {
+class Dictionary;
+}
+
+namespace quorrin::pdf::text {
+
+class CMapCache;
+
+// What the text map of a simple font whose Encoding says too little reads
+// from the loaded font object and its program.
+struct SimpleFontFacts {
+  bool usable = false;
+  int32_t charsetKind = 0;  // of the program: 0 named glyphs, 1 sfnt code tables
+  bool symbolic = false;
+  const char* const* builtinEncoding = nullptr;  // 256 names, or null
+};
+
+// The code-to-Unicode map of a font dictionary, new and owned by the
+// caller: the ToUnicode CMap when the font has one; for a simple font its
+// Encoding read through the glyph list, else the program's built-in names
+// (`fontFacts` is asked only then), else the codes themselves; for a Type 0
+// font of a known collection its encoding CMap chained with the
+// collection's Unicode CMap (`cmaps` keeps the predefined ones), else the
+// codes themselves. Raises runtime code 2 for a Subtype that is not a name,
+// an Encoding of the wrong type, a Type 0 font without Encoding, and the
+// errors of the CMaps read.
+[[nodiscard]] RCPtr<TextMap> makeTextMap(const store::Dictionary& font, CMapCache& cmaps,
+                                         const std::function<SimpleFontFacts()>& fontFacts);
+
+}  // namespace quorrin::pdf::text
