@@ -167,9 +167,11 @@ class Processor : private DocumentNameTable {
     // The number of glyph positions of a result text (its "glyphs" list);
     // 0 for none.
     int32_t (*glyphPositionCount)(const mdom::Node& text);
-    // Page index of page set number, found forward from start in document
-    // order; the empty node when there is none.
-    mdom::Node (*findPage)(const mdom::Node& start, int32_t number, int32_t index);
+    // The index-th node of page set number (its pages, or the nodes that
+    // elementSize numbers), found forward from start in document order; the
+    // empty node when there is none.
+    mdom::Node (*findNodeByNumberAndIndex)(const mdom::Node& start, int32_t number,
+                                           int32_t index);
     // The set number of a page and its index among the pages of its set.
     void (*pageNumberAndIndex)(const mdom::Node& page, int32_t* number, int32_t* index);
   };
@@ -223,6 +225,10 @@ class Processor : private DocumentNameTable {
   [[nodiscard]] const uft::Value& medium() const { return m_medium; }
   // Stores the page margins and sets "page-margin" to their interned insets.
   void setViewportInsets(float a, float b, float c, float d);
+  // The "width" and "height" of the node found by its number and index
+  // under the splicing layer's root: each one that is a float is stored,
+  // the other pointer keeps its contents.
+  void elementSize(int32_t nodeNumber, int32_t index, float* width, float* height);
 
   // Makes the text context of a document: a struct Value of the text code
   // holding the reference of the source root and a serial number.

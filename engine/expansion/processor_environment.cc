@@ -2,9 +2,11 @@
 // page margins, kept in the splicing layer's environment.
 
 #include <atomic>
+#include <utility>
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
+#include "expansion/expander_dom.h"
 #include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/string.h"
@@ -17,6 +19,9 @@ std::atomic<Processor::InsetsInterner>& insetsInterner() {
   static std::atomic<Processor::InsetsInterner> interner{nullptr};
   return interner;
 }
+
+constexpr int32_t kWidthConfig = 120;
+constexpr int32_t kHeightConfig = 121;
 
 }  // namespace
 
@@ -61,6 +66,27 @@ void Processor::setViewportInsets(float a, float b, float c, float d) {
   if (m_splicerDOM == nullptr || interner == nullptr) return;
   m_splicerDOM->setEnvironmentValue(environmentConfig(EnvironmentKey::kPageMargin),
                                     interner(a, b, c, d));
+}
+
+void Processor::elementSize(int32_t nodeNumber, int32_t index, float* width, float* height) {
+  const ResultServices* services = installedResultServices();
+  if (m_splicerDOM == nullptr || services == nullptr) return;
+  m_expanderDOM->raiseAttributeCacheDepth();
+  mdom::Node root;
+  m_splicerDOM->getRootNode(&root);
+  mdom::Node node = services->findNodeByNumberAndIndex(root, nodeNumber, index);
+  if (!node.isNull()) {
+    const std::pair<int32_t, float*> sides[] = {{kWidthConfig, width}, {kHeightConfig, height}};
+    for (const auto& [ordinal, out] : sides) {
+      uft::Value value;
+      node.traversal()->getAttribute(&value, node, attributeConfig(ordinal));
+      if (value.isFloat()) *out = value.asFloat();
+    }
+  }
+  node.clear();
+  root.clear();
+  m_expanderDOM->lowerAttributeCacheDepth();
+  if (m_expanderDOM->attributeCacheDepth() == 0) m_expanderDOM->resetCaches();
 }
 
 }  // namespace xda

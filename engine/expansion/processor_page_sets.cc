@@ -223,7 +223,7 @@ uft::Value Processor::extremeGroupValue(int32_t setNumber, int32_t pageIndex, bo
   if (m_splicerDOM == nullptr || services == nullptr) return uft::Value();
   mdom::Node root;
   m_splicerDOM->getRootNode(&root);
-  mdom::Node page = services->findPage(root, setNumber, pageIndex);
+  mdom::Node page = services->findNodeByNumberAndIndex(root, setNumber, pageIndex);
   if (page.isNull()) return uft::Value();
   uft::Value best;
   bool bestFellBack = true;

@@ -42,7 +42,7 @@ inline int32_t glyphCount(const mdom::Node& text) {
 }
 
 // The pages in document order from start; index counts within their set.
-inline mdom::Node findPage(const mdom::Node& start, int32_t number, int32_t index) {
+inline mdom::Node findNodeByNumberAndIndex(const mdom::Node& start, int32_t number, int32_t index) {
   mdom::Node current;
   int flags = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepElements;
   int32_t seen = 0;
@@ -66,7 +66,7 @@ inline void pageNumberAndIndex(const mdom::Node& page, int32_t* number, int32_t*
 }
 
 inline const Processor::ResultServices& resultStandIn() {
-  static const Processor::ResultServices services = {glyphCount, findPage, pageNumberAndIndex};
+  static const Processor::ResultServices services = {glyphCount, findNodeByNumberAndIndex, pageNumberAndIndex};
   return services;
 }
 

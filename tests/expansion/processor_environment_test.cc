@@ -4,6 +4,7 @@
 #include "expansion/binding_scope.h"
 #include "expansion/layout_master_handler.h"
 #include "expansion_test_util.h"
+#include "layout_result_stand_in.h"
 #include "foundation/vector.h"
 #include "style/css_values.h"
 #include "vocabulary/processor_extension.h"
@@ -104,6 +105,38 @@ TEST(ProcessorEnvironmentTest, LayoutMastersAreListedWhileInTheDocument) {
   ASSERT_EQ(uft::Vector::length(masters()), 1u);
   handler->unbind(context, second, 0);
   EXPECT_TRUE(masters().isNull());
+}
+
+TEST(ProcessorEnvironmentTest, ElementSizeReadsFloatsAndKeepsTheRest) {
+  test::ResultServicesInstalled services;
+  test::Expanded doc(std::string("<xda:container") + test::kResultNamespaces +
+                     "><rvt:pageset><rvt:page/><rvt:page/></rvt:pageset></xda:container>");
+  test::setInt(doc, {0, 0}, test::kChunks, 4);
+  mdom::Node page = test::at(doc.source.root, {0, 0, 1});
+  // Result elements carry their sizes as floats; "auto" is no size.
+  page.traversal()->setAttribute(page, test::config(120), uft::Value::fromFloat(30.0f));
+  page.traversal()->setAttribute(page, test::config(121), test::atom("auto"));
+  struct Case {
+    const char* name;
+    int32_t number;
+    int32_t index;
+    float width;
+    float height;
+  };
+  const Case cases[] = {
+      {"a float width, an auto height", 4, 1, 30.0f, -1.0f},
+      {"no width or height", 4, 0, -1.0f, -1.0f},
+      {"no such node", 4, 2, -1.0f, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float width = -1.0f;
+    float height = -1.0f;
+    doc.processor->elementSize(c.number, c.index, &width, &height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+  }
+  EXPECT_EQ(doc.processor->expanderDOM()->attributeCacheDepth(), 0);
 }
 
 }  // namespace
