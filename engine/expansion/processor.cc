@@ -12,11 +12,12 @@
 #include "expansion/processor_attachment.h"
 #include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
+#include "expansion/vertical_writing.h"
 #include "foundation/dict.h"
-#include "foundation/vector.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
+#include "foundation/vector.h"
 #include "style/css_values.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/known_name_table.h"
@@ -289,6 +290,7 @@ int Processor::configureDocument() {
   if (m_expanderDOM == nullptr) return 2;
   mdom::Node root;
   m_expanderDOM->getRootNode(&root);
+  if (m_firstConfiguration && requestsVerticalWriting(root)) convertToVerticalWriting(root);
   m_expanderDOM->dispatchUpdateEvents(root, 0, false);
   m_expanderDOM->raiseAttributeCacheDepth();
   bool vertical = requestsVerticalWriting(root);
