@@ -90,6 +90,7 @@ int ContentConsumer::setColor(bool stroke, uint32_t count, const float* componen
   color.set = count != 0;
   color.count = count;
   std::copy(components, components + count, color.components.begin());
+  color.patternName = patternName;
   return 1;
 }
 

@@ -102,12 +102,14 @@ struct HeldRef {
   RCPtr<T> ref;
 };
 
-// A colour of one side: its components once an operator set them.
+// A colour of one side: its components once an operator set them, and the
+// pattern it names (empty when none).
 struct Color {
   static constexpr uint32_t kMaxComponents = 32;
   bool set = false;
   uint32_t count = 0;
   std::array<float, kMaxComponents> components{};
+  std::string patternName;
 };
 
 // The graphics state that content consumers keep, one per q level. A copy

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "pdf/content/content_stream.h"
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/program_records.h"
+#include "pdf/content/resource_lookup.h"
 #include "pdf/store/store.h"
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -157,17 +160,27 @@ struct OracleFile {
   std::vector<std::vector<std::string>> pages;  // the events of each page
 };
 
-// The oracle's reading of corpus file `name` ("folder/name.pdf").
-OracleFile oracle(const std::string& name) {
-  OracleFile read;
-  std::string command = "/usr/bin/python3 '" BOOKENGINE_TEST_DATA "/../pdf/content/content_oracle.py' '" +
+// The lines a test script prints for corpus file `name` ("folder/name.pdf").
+std::vector<std::string> scriptLines(const char* script, const std::string& name) {
+  std::vector<std::string> lines;
+  std::string command = "/usr/bin/python3 '" BOOKENGINE_TEST_DATA "/../pdf/content/" + std::string(script) + "' '" +
                         std::string(BOOKENGINE_CORPUS_DIR) + "' '" + name + "'";
   FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return read;
+  if (pipe == nullptr) return lines;
   char buffer[4096];
   while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
     std::string line(buffer);
     if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  pclose(pipe);
+  return lines;
+}
+
+// The oracle's reading of corpus file `name` ("folder/name.pdf").
+OracleFile oracle(const std::string& name) {
+  OracleFile read;
+  for (const std::string& line : scriptLines("content_oracle.py", name)) {
     std::istringstream fields(line);
     std::string kind;
     fields >> kind;
@@ -182,27 +195,37 @@ OracleFile oracle(const std::string& name) {
       read.pages.back().push_back(line);
     }
   }
-  pclose(pipe);
   return read;
 }
 
 class ContentCorpusTest : public ::testing::TestWithParam<std::string> {
  protected:
+  // Opens the corpus file of the test with `password` (or none).
+  store::Store& open(const std::string& password) {
+    m_bytes = testio::readFile(std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam());
+    m_source = store::testing::memorySource(context, m_bytes);
+    m_description.emplace(static_cast<int64_t>(m_bytes.size()), false);
+    m_store.emplace(*m_source, *m_description);
+    m_store->openFileStructure();
+    if (!m_store->trailer().get("Encrypt").isNull()) {
+      EXPECT_TRUE(m_store->openSecurityHandler("Standard", password.c_str()));
+    }
+    return *m_store;
+  }
+
   AppContext context;
+
+ private:
+  std::string m_bytes;
+  RCPtr<BlockSource> m_source;
+  std::optional<store::FileSource> m_description;
+  std::optional<store::Store> m_store;
 };
 
 TEST_P(ContentCorpusTest, EveryPageReplaysTheOperatorsQpdfReads) {
   const OracleFile want = oracle(GetParam());
   ASSERT_TRUE(!want.readable || !want.pages.empty()) << "content_oracle.py read nothing (python3-pikepdf missing?)";
-  std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
-  std::string bytes = testio::readFile(path);
-  RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
-  store::FileSource description(static_cast<int64_t>(bytes.size()), false);
-  store::Store store(*source, description);
-  store.openFileStructure();
-  if (!store.trailer().get("Encrypt").isNull()) {
-    ASSERT_TRUE(store.openSecurityHandler("Standard", want.password.c_str()));
-  }
+  store::Store& store = open(want.password);
   int32_t pages = store.pageCount();
   if (want.readable) {
     EXPECT_EQ(static_cast<size_t>(pages), want.pages.size());
@@ -233,6 +256,145 @@ TEST_P(ContentCorpusTest, EveryPageReplaysTheOperatorsQpdfReads) {
       }
     } catch (const ErrorRecord& error) {
       ADD_FAILURE() << "raised " << error.category << " " << error.code;
+    }
+  }
+}
+
+// A page entry inherited through the page tree, or null.
+store::Object inherited(store::Dictionary page, const char* key) {
+  for (int level = 0; level < 32; ++level) {
+    store::Object value = page.get(key);
+    if (!value.isNull()) return value;
+    store::Object parent = page.get("Parent");
+    if (!parent.is(store::ObjectType::kDictionary)) break;
+    page = store::Dictionary(parent);
+  }
+  return store::Object();
+}
+
+// The page-to-device matrix `mutool trace` reports in: the crop box (within
+// the media box) turned by Rotate, y downwards, its top left at the origin.
+imaging::Matrix traceMatrix(const store::Dictionary& page) {
+  auto box = [&](const char* key) {
+    store::Object value = inherited(page, key);
+    if (!value.is(store::ObjectType::kArray)) return FloatRect{0, 0, 612, 792};
+    store::Array a(value);
+    return FloatRect{std::min(a.getNumber(0), a.getNumber(2)), std::min(a.getNumber(1), a.getNumber(3)),
+                     std::max(a.getNumber(0), a.getNumber(2)), std::max(a.getNumber(1), a.getNumber(3))};
+  };
+  FloatRect media = box("MediaBox");
+  FloatRect crop = inherited(page, "CropBox").isNull() ? media : box("CropBox");
+  crop = FloatRect{std::max(crop.x0, media.x0), std::max(crop.y0, media.y0), std::min(crop.x1, media.x1),
+                   std::min(crop.y1, media.y1)};
+  if (crop.empty()) crop = media;
+  store::Object rotate = inherited(page, "Rotate");
+  int32_t degrees = rotate.is(store::ObjectType::kInteger) ? ((rotate.integerValue() % 360) + 360) % 360 : 0;
+  const imaging::Matrix turns[4] = {{1, 0, 0, -1, 0, 0}, {0, 1, 1, 0, 0, 0}, {-1, 0, 0, 1, 0, 0}, {0, -1, -1, 0, 0, 0}};
+  imaging::Matrix m = turns[degrees / 90];
+  FloatRect mapped;
+  imaging::transformRect(mapped, crop, m);
+  m.e = -mapped.x0;
+  m.f = -mapped.y0;
+  return m;
+}
+
+// Logs fills, strokes and images with their device matrices, as
+// mutool_trace_events.py reduces `mutool trace`; forms run in place. Fills
+// and strokes with a pattern are left out (the trace paints pattern cells
+// and shadings instead).
+class PaintLog final : public ContentConsumer {
+ public:
+  PaintLog(const GStateFactory& factory, const ContentSource& page) : ContentConsumer(factory, 0) {
+    mutableState().resources = &page;
+  }
+  std::vector<std::string> events;
+
+  int isPathBoxVisible(const float*, bool) override { return 1; }
+  int paintPath(RecordingReader&, int, const PathRange&, uint32_t flags) override {
+    if (((flags >> kPathFillShift) & 3) != 2 && state().fillColor.patternName.empty()) put("fill");
+    if ((flags & kPathStroke) != 0 && state().strokeColor.patternName.empty()) put("stroke");
+    return 1;
+  }
+  int paintPathAlternate(RecordingReader& r, int v, const PathRange& p, uint32_t f) override {
+    return paintPath(r, v, p, f);
+  }
+  int drawFormXObject(std::string_view name, const float*, const float* matrix) override {
+    const ContentSource& source = *state().resources;
+    store::Dictionary form = lookupResourceDictionary(source.resources(), "XObject", name);
+    std::unique_ptr<ContentParser> parser = makeStreamContentParser(context(), form, nullptr, source.resources());
+    imaging::Matrix saved = state().currentMatrix();
+    concatMatrix(matrix);
+    runParserWithState(*parser);
+    mutableState().setCurrentMatrix(saved);
+    return 1;
+  }
+  int drawImageXObject(std::string_view) override { return put("image", true); }
+  int drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) override {
+    return put("image", true);
+  }
+  int paintShading(std::string_view) override { return 1; }
+  int showText(const uint8_t*, size_t, float*) override { return 1; }
+  int showTextArray(uint32_t, const TextArrayElement*, float*) override { return 1; }
+  int beginTextObject() override { return 1; }
+  int endTextObject(RecordingReader&) override { return 1; }
+
+ private:
+  // `image`: the trace gives an image's matrix from its top row down.
+  int put(const char* kind, bool image = false) {
+    imaging::Matrix m = state().deviceMatrix();
+    if (image) imaging::concatMatrix(m, imaging::Matrix{1, 0, 0, -1, 0, 1}, state().deviceMatrix());
+    const float values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+    events.push_back(std::string(kind) + " " + nums(values, 6));
+    return 1;
+  }
+};
+
+// Whether two event lines name the same event with matrices equal to a
+// thousandth (the trace prints shortest decimals).
+bool sameEvent(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string kindA, kindB;
+  x >> kindA;
+  y >> kindB;
+  if (kindA != kindB) return false;
+  for (int i = 0; i < 6; ++i) {
+    double p = 0, q = 0;
+    if (!(x >> p) || !(y >> q) || std::fabs(p - q) > 1e-3 * std::max(1.0, std::fabs(q))) return false;
+  }
+  return true;
+}
+
+TEST_P(ContentCorpusTest, PaintingEventsAgreeWithMutoolTrace) {
+  std::string password;
+  std::vector<std::vector<std::string>> want;
+  for (const std::string& line : scriptLines("mutool_trace_events.py", GetParam())) {
+    if (line.rfind("password ", 0) == 0) password = line.substr(9) == "-" ? "" : line.substr(9);
+    else if (line.rfind("page ", 0) == 0) want.emplace_back();
+    else if (!want.empty()) want.back().push_back(line);
+  }
+  if (want.empty()) GTEST_SKIP() << "mutool read no page";
+  store::Store& store = open(password);
+  ASSERT_EQ(static_cast<size_t>(store.pageCount()), want.size());
+  const int32_t clip[4] = {0, 0, 100000, 100000};
+  for (int32_t page = 0; page < store.pageCount(); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    store::Dictionary dictionary = store.pageDictionary(page);
+    GStateFactory factory(context, traceMatrix(dictionary), clip);
+    std::unique_ptr<ContentParser> parser = store.createPageContentParser(dictionary, nullptr);
+    PaintLog log(factory, parser->source());
+    try {
+      parser->run(log);
+    } catch (const ErrorRecord& error) {
+      ADD_FAILURE() << "raised " << error.category << " " << error.code;
+    }
+    const std::vector<std::string>& expected = want[page];
+    // Annotations follow the page's content in the trace.
+    bool annotated = !dictionary.get("Annots").isNull();
+    size_t same = 0;
+    while (same < expected.size() && same < log.events.size() && sameEvent(log.events[same], expected[same])) ++same;
+    if (same < log.events.size() || (!annotated && same < expected.size())) {
+      ADD_FAILURE() << "event " << same << ": engine \"" << (same < log.events.size() ? log.events[same] : "(end)")
+                    << "\", mutool \"" << (same < expected.size() ? expected[same] : "(end)") << "\"";
     }
   }
 }
