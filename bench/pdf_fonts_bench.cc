@@ -1,7 +1,9 @@
 // Rendering every glyph of a CFF and a TrueType font into 8-bit coverage at
 // 12, 24 and 48 pixels per em: the engine's glyph renderers (which hint)
 // against FreeType's loading, unhinted and hinted, and anti-aliased rendering
-// in the same run.
+// in the same run. Predefined CMaps: reading one from its compressed table
+// against reading the published resource text (poppler-data) it expands to,
+// and looking codes up through a Type 0 font's text map.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -11,6 +13,11 @@
 #include "../tests/test_io.h"
 #include "../tests/pdf/store/memory_source.h"
 #include "pdf/fonts/cff_font_program.h"
+#include "pdf/fonts/cid_text_map.h"
+#include "pdf/fonts/cmap_cache.h"
+#include "pdf/fonts/compressed_cmap.h"
+#include "pdf/fonts/embedded_cmap.h"
+#include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/fonts/glyph_renderer.h"
 #include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/block.h"
@@ -153,5 +160,87 @@ void BM_FreeTypeHintedOutlines(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTypeHintedOutlines)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
 #endif
+
+// Predefined CMaps of each kind: a CID-to-Unicode map, a Unicode encoding
+// and a two-byte legacy encoding.
+struct CMapCase {
+  const char* name;
+  const char* resource;  // in poppler-data
+  pdf::text::EmbeddedCMap::Mode mode;
+};
+const CMapCase kCMaps[] = {
+    {"Adobe-Japan1-UCS2", "/usr/share/poppler/cMap/Adobe-Japan1/Adobe-Japan1-UCS2",
+     pdf::text::EmbeddedCMap::kCodeToUnicode},
+    {"UniJIS-UCS2-H", "/usr/share/poppler/cMap/Adobe-Japan1/UniJIS-UCS2-H",
+     pdf::text::EmbeddedCMap::kCodeToCid},
+    {"90ms-RKSJ-H", "/usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H",
+     pdf::text::EmbeddedCMap::kCodeToCid},
+};
+
+// Argument: CMap.
+void BM_CMapFromCompressedTable(benchmark::State& state) {
+  const CMapCase& c = kCMaps[state.range(0)];
+  AppContext context;
+  unsigned int size = 0;
+  const uint8_t* table = pdf::text::findPredefinedCMap(pdf::text::kCollectionJapan1, c.name, size);
+  for (auto _ : state) {
+    auto text = newCounted<pdf::text::CompressedCMapStream>(context, context, table, size);
+    auto cmap = newCounted<pdf::text::EmbeddedCMap>(context, context, *text, c.mode);
+    benchmark::DoNotOptimize(cmap.get());
+  }
+  state.SetLabel(c.name);
+}
+BENCHMARK(BM_CMapFromCompressedTable)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Argument: CMap. The baseline: the same CMap read from its resource text.
+void BM_CMapFromResourceText(benchmark::State& state) {
+  const CMapCase& c = kCMaps[state.range(0)];
+  std::vector<uint8_t> bytes = testio::readFileBytes(c.resource);
+  if (bytes.empty()) {
+    state.SkipWithError("poppler-data not installed");
+    return;
+  }
+  AppContext context;
+  RCPtr<pdf::BlockSource> source = memorySource(context, bytes);
+  for (auto _ : state) {
+    auto text = newCounted<pdf::BlockSourceStream>(context, *source);
+    auto cmap = newCounted<pdf::text::EmbeddedCMap>(context, context, *text, c.mode);
+    benchmark::DoNotOptimize(cmap.get());
+  }
+  state.SetLabel(c.name);
+}
+BENCHMARK(BM_CMapFromResourceText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Two-byte Shift-JIS codes (fixed-seed xorshift) mapped to Unicode through
+// 90ms-RKSJ-H and Adobe-Japan1-UCS2.
+void BM_CIDTextMapLookup(benchmark::State& state) {
+  AppContext context;
+  pdf::text::CMapCache cmaps(context);
+  auto toUnicode = cmaps.get(pdf::text::kCollectionJapan1, "Adobe-Japan1-UCS2",
+                             pdf::text::EmbeddedCMap::kCodeToUnicode);
+  auto encoding = cmaps.get(pdf::text::kCollectionJapan1, "90ms-RKSJ-H",
+                            pdf::text::EmbeddedCMap::kCodeToCid);
+  pdf::text::CIDTextMap map(encoding.get(), *toUnicode);
+  std::vector<uint8_t> codes;
+  uint32_t seed = 2463534242u;
+  for (int i = 0; i < 65536; ++i) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    codes.push_back(static_cast<uint8_t>(0x88 + seed % 0x18));
+    codes.push_back(static_cast<uint8_t>(0x40 + (seed >> 8) % 0xBC));
+  }
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    const uint8_t* end = codes.data() + codes.size();
+    for (const uint8_t* cursor = codes.data(); cursor < end;) {
+      sum += map.nextUnicode(cursor, end, nullptr).value;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(codes.size()));
+}
+BENCHMARK(BM_CIDTextMapLookup)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
