@@ -4,6 +4,7 @@
 // that fails disables that table for the rest of the font's life.
 #include <cstring>
 
+#include "fontdata/truetype_glyph_points.h"
 #include "fontscaler/font.h"
 #include "fontscaler/font_stream.h"
 #include "fontscaler/table_window.h"
@@ -234,38 +235,11 @@ int32_t readSimpleGlyph(GlyphElement* e, GlyphData* data, const MaxProfile& prof
   *pointTotal += uint32_t(n);
   if (*pointTotal > pointLimit || uint32_t(n) + 8 > e->pointCapacity) return kTtBadPoints;
   e->contourCount = contours;
-  // Flags, kept whole in the on-curve array until the coordinates are read.
-  uint8_t* flags = e->onCurve;
-  for (int32_t i = 0; i < n;) {
-    if (!has(data, 1)) return kTtShortData;
-    uint8_t f = *data->position++;
-    flags[i++] = f;
-    if (f & 8) {
-      if (!has(data, 1)) return kTtShortData;
-      uint32_t repeat = *data->position++;
-      if (repeat > uint32_t(n - i)) return kTtShortData;
-      for (; repeat > 0; --repeat) flags[i++] = f;
-    }
-  }
-  int32_t* const coordinates[2] = {e->oox, e->ooy};
-  for (int32_t axis = 0; axis < 2; ++axis) {
-    uint8_t shortBit = axis == 0 ? 2 : 4, sameBit = axis == 0 ? 16 : 32;
-    int16_t v = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      uint8_t f = flags[i];
-      if (f & shortBit) {
-        if (!has(data, 1)) return kTtShortData;
-        uint8_t d = *data->position++;
-        v = int16_t(f & sameBit ? v + d : v - d);
-      } else if (!(f & sameBit)) {
-        if (!has(data, 2)) return kTtShortData;
-        v = int16_t(v + s16(data->position));
-        data->position += 2;
-      }
-      coordinates[axis][i] = v;
-    }
-  }
-  for (int32_t i = 0; i < n; ++i) flags[i] &= 1;
+  // 16-bit sums, as the point records keep them (see the reader's header).
+  const uint8_t* after =
+      fontdata::truetype::decodeGlyphPoints<int16_t>(data->position, data->end, uint32_t(n), e->onCurve, e->oox, e->ooy);
+  if (after == nullptr) return kTtShortData;
+  data->position = after;
   return 0;
 }
 

@@ -13,6 +13,13 @@ void FontStream::seek(int64_t position) {
   m_in.seek(position);
 }
 
+const uint8_t* FontStream::view(int64_t offset, size_t length) {
+  seek(offset);
+  const uint8_t* bytes = nullptr;
+  if (m_in.getContiguous(bytes, length) < length) raiseMalformedData();
+  return bytes;
+}
+
 void FontStream::read(uint8_t* destination, size_t n) {
   while (n > 0) {
     m_in.refill(true);

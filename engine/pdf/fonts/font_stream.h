@@ -43,6 +43,10 @@ class FontStream {
     seek(position);
     return m_in.readBigEndian(static_cast<int>(size));
   }
+  // The `length` (> 0) bytes at `offset` in one piece, valid until the
+  // stream's next seek or read; raises runtime code 2 when the data ends
+  // first.
+  [[nodiscard]] const uint8_t* view(int64_t offset, size_t length);
   // Copies the next `n` bytes to `destination`.
   void read(uint8_t* destination, size_t n);
   // A copy of the `length` bytes at `offset`, in `heap` (live until the

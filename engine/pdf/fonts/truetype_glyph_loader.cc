@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fontdata/truetype_glyph_points.h"
 #include "pdf/fonts/font_stream.h"
 #include "pdf/fonts/sfnt_font_program.h"
 #include "raster/path.h"
@@ -14,6 +15,8 @@
 
 namespace quorrin::fonts {
 
+using fontdata::truetype::decodeGlyphPoints;
+using fontdata::truetype::readU16At;
 using truetype::CoordinateScaler;
 using truetype::fixedDiv;
 using truetype::fixedMul;
@@ -387,10 +390,14 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
         static_cast<uint32_t>(contours) > e.contourCapacity) {
       return kBadContours;
     }
-    stream.seek(node.offset + 10);
+    // The glyph's own bytes: its points never run into the next glyph's.
+    if (node.length < 10) raiseMalformedData();
+    const uint8_t* p = stream.view(node.offset, node.length) + 10;
+    const uint8_t* const glyphEnd = p - 10 + node.length;
     int32_t previous = -1;
-    for (int32_t c = 0; c < contours; ++c) {
-      int32_t endPoint = static_cast<int32_t>(stream.readU16());
+    for (int32_t c = 0; c < contours; ++c, p += 2) {
+      if (glyphEnd - p < 2) raiseMalformedData();
+      const auto endPoint = static_cast<int32_t>(readU16At(p));
       if (endPoint <= previous) return kBadContours;
       e.contourStart[c] = static_cast<uint16_t>(previous + 1);
       e.contourEnd[c] = static_cast<uint16_t>(endPoint);
@@ -401,31 +408,19 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
       return kBadContours;
     }
     e.reach(n + GlyphElement::kPhantomPoints);
-    node.instructionLength = stream.readU16();
-    node.instructions = stream.copyRange(context().transientHeap(), stream.position(),
-                                         node.instructionLength);
-    for (uint32_t i = 0; i < n;) {
-      uint32_t flag = stream.readU8();
-      uint32_t repeat = (flag & 8) != 0 ? stream.readU8() : 0;
-      if (i + repeat + 1 > n) raiseMalformedData();
-      for (uint32_t k = 0; k <= repeat; ++k) e.onCurve[i++] = static_cast<uint8_t>(flag);
+    if (glyphEnd - p < 2) raiseMalformedData();
+    node.instructionLength = readU16At(p);
+    p += 2;
+    if (glyphEnd - p < int64_t{node.instructionLength}) raiseMalformedData();
+    auto* instructions = static_cast<uint8_t*>(
+        context().transientHeap().alloc(std::max<size_t>(node.instructionLength, 1)));
+    std::memcpy(instructions, p, node.instructionLength);
+    node.instructions = instructions;
+    p += node.instructionLength;
+    // 32-bit sums (see the reader's header).
+    if (decodeGlyphPoints<int32_t>(p, glyphEnd, n, e.onCurve, e.unscaledX, e.unscaledY) == nullptr) {
+      raiseMalformedData();
     }
-    auto readAxis = [&](int32_t* values, uint32_t shortBit, uint32_t sameBit) {
-      int32_t v = 0;
-      for (uint32_t i = 0; i < n; ++i) {
-        uint32_t flag = e.onCurve[i];
-        if ((flag & shortBit) != 0) {
-          int32_t delta = static_cast<int32_t>(stream.readU8());
-          v += (flag & sameBit) != 0 ? delta : -delta;
-        } else if ((flag & sameBit) == 0) {
-          v += stream.readS16();
-        }
-        values[i] = v;
-      }
-    };
-    readAxis(e.unscaledX, 2, 16);
-    readAxis(e.unscaledY, 4, 32);
-    for (uint32_t i = 0; i < n; ++i) e.onCurve[i] &= 1;
   }
   e.contourCount = static_cast<int16_t>(contours);
   node.points = n;

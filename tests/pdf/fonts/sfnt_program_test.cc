@@ -155,27 +155,34 @@ TEST_F(SfntProgramTest, PostTableVersions) {
   EXPECT_STREQ(names(0x00030000, 10), "null");
 }
 
+std::string be16(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += {static_cast<char>(v >> 8), static_cast<char>(v)};
+  return out;
+}
+
+// A font whose glyph 1 is the square (100, 0) - (600, 700) of four on-curve
+// points (34 bytes), with `loca` in the short format and one long metric
+// record.
+std::vector<uint8_t> squareFont(const std::string& loca) {
+  const uint32_t kMagic = 0x5F0F3CF5;
+  std::string hhea(36, '\0');
+  hhea[35] = 1;  // one long record
+  std::string square = be16({1, 100, 0, 600, 700, 3, 0}) + std::string(4, '\x01') +
+                       be16({100, 0, 500, 0}) + be16({0, 700, 0, -700});
+  return sfnt({{"head", head(kMagic, 1000)},
+               {"hhea", hhea},
+               {"maxp", be16({1, 0, 3, 4, 1}) + std::string(22, '\0')},
+               {"loca", loca},
+               {"glyf", square},
+               {"hmtx", be16({500, 20})}});  // last: nothing follows
+}
+
 // Embedded subsets may end 'hmtx' after the long records, without the
 // bearings of the glyphs past them: those read as 0 (the bytes past the
 // table belong to the next table, or lie past the file).
 TEST_F(SfntProgramTest, BearingsCutFromMetricsReadAsZero) {
-  const uint32_t kMagic = 0x5F0F3CF5;
-  auto be16 = [](std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += {static_cast<char>(v >> 8), static_cast<char>(v)};
-    return out;
-  };
-  std::string hhea(36, '\0');
-  hhea[35] = 1;  // one long record
-  // Glyph 1: the square (100, 0) - (600, 700), four on-curve points.
-  std::string square = be16({1, 100, 0, 600, 700, 3, 0}) + std::string(4, '\x01') +
-                       be16({100, 0, 500, 0}) + be16({0, 700, 0, -700});
-  std::vector<uint8_t> bytes = sfnt({{"head", head(kMagic, 1000)},
-                                     {"hhea", hhea},
-                                     {"maxp", be16({1, 0, 3, 4, 1}) + std::string(22, '\0')},
-                                     {"loca", be16({0, 0, 17, 17})},
-                                     {"glyf", square},
-                                     {"hmtx", be16({500, 20})}});  // last: nothing follows
+  const std::vector<uint8_t> bytes = squareFont(be16({0, 0, 17, 17}));
   auto program = openSfnt(bytes);
   for (uint32_t glyph : {1u, 2u}) {
     SCOPED_TRACE(glyph);
@@ -188,6 +195,32 @@ TEST_F(SfntProgramTest, BearingsCutFromMetricsReadAsZero) {
               -1);
     // The square: a move, four lines; the empty glyph: its start alone.
     EXPECT_EQ(path.count() > 1, glyph == 1) << path.count();
+  }
+}
+
+// A glyph's points are read from its own bytes: a 'loca' entry that ends the
+// square 4 bytes early (the rest given to glyph 2) is malformed data, not a
+// square drawn with glyph 2's bytes.
+TEST_F(SfntProgramTest, GlyphPointsStayInsideTheGlyph) {
+  const struct {
+    const char* what;
+    std::string loca;
+    int code;
+  } cases[] = {
+      {"whole glyph", be16({0, 0, 17, 17}), -1},
+      {"glyph cut by its location", be16({0, 0, 15, 17}), kMalformedData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = squareFont(c.loca);  // the source reads it in place
+    auto program = openSfnt(bytes);
+    TransientHeapMark mark(context.transientHeap());
+    imaging::Path path(context.transientHeap());
+    imaging::Matrix residual;
+    EXPECT_EQ(raisedCode([&] {
+                program->getGlyphOutline(path, residual, 1, imaging::Matrix{0.012f, 0, 0, 0.012f, 0, 0});
+              }),
+              c.code);
   }
 }
 
