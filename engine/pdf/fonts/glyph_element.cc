@@ -6,36 +6,29 @@
 #include "runtime/transient_heap.h"
 
 namespace quorrin::truetype {
-namespace {
-
-template <typename T>
-T* unset(TransientHeap& heap, uint32_t count) {
-  return static_cast<T*>(heap.alloc(size_t{count == 0 ? 1 : count} * sizeof(T)));
-}
-
-template <typename T>
-T* zeroed(TransientHeap& heap, uint32_t count) {
-  T* items = unset<T>(heap, count);
-  std::memset(items, 0, size_t{count == 0 ? 1 : count} * sizeof(T));
-  return items;
-}
-
-}  // namespace
 
 GlyphElement GlyphElement::allocate(TransientHeap& heap, uint32_t points, uint32_t contours) {
+  // One block for every array, widest first so that each stays aligned: a
+  // large zone's arrays would each take a heap chunk of their own.
+  const size_t p = points == 0 ? 1 : points, c = contours == 0 ? 1 : contours;
+  auto* block = static_cast<uint8_t*>(heap.alloc(6 * 4 * p + 4 + 5 * c + 2 * p));
+  auto take = [&block](size_t bytes) {
+    uint8_t* slice = block;
+    block += bytes;
+    return slice;
+  };
   GlyphElement e{};
-  e.x = unset<int32_t>(heap, points);
-  e.y = unset<int32_t>(heap, points);
-  e.originalX = unset<int32_t>(heap, points);
-  e.originalY = unset<int32_t>(heap, points);
-  e.unscaledX = unset<int32_t>(heap, points);
-  e.unscaledY = unset<int32_t>(heap, points);
-  e.onCurve = unset<uint8_t>(heap, points);
-  e.contourStart = zeroed<uint16_t>(heap, contours);
-  e.contourEnd = zeroed<uint16_t>(heap, contours);
-  e.touched = unset<uint8_t>(heap, points);
-  e.contourFlags = zeroed<uint8_t>(heap, contours);
-  e.readyPoints = unset<uint32_t>(heap, 1);
+  for (int32_t** a : {&e.x, &e.y, &e.originalX, &e.originalY, &e.unscaledX, &e.unscaledY}) {
+    *a = reinterpret_cast<int32_t*>(take(4 * p));
+  }
+  e.readyPoints = reinterpret_cast<uint32_t*>(take(4));
+  e.contourStart = reinterpret_cast<uint16_t*>(take(2 * c));
+  e.contourEnd = reinterpret_cast<uint16_t*>(take(2 * c));
+  e.contourFlags = take(c);
+  e.onCurve = take(p);
+  e.touched = take(p);
+  // The contour arrays lie together and start zeroed.
+  std::memset(e.contourStart, 0, 5 * c);
   *e.readyPoints = 0;
   e.contourCount = 0;
   e.contourCapacity = static_cast<uint16_t>(contours > 0xffff ? 0xffff : contours);
