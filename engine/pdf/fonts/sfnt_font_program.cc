@@ -43,6 +43,9 @@ SfntFontProgram::SfntFontProgram(AppContext& context, pdf::BlockSource& source)
     t.length = stream.readU32();
     if (t.tag == tag("glyf")) m_glyf = &t;
     if (t.tag == tag("loca")) m_loca = &t;
+    // The metrics are the first table of their tag, as findTable answers.
+    if (t.tag == tag("hmtx") && m_hmtx == nullptr) m_hmtx = &t;
+    if (t.tag == tag("vmtx") && m_vmtx == nullptr) m_vmtx = &t;
   }
   const SfntTable* head = findTable(tag("head"));
   if (head == nullptr) raiseMalformedData();

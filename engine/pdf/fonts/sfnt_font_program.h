@@ -117,6 +117,8 @@ class SfntFontProgram : public FontProgram {
   OwnedArray<SfntTable> m_tables;
   const SfntTable* m_loca = nullptr;
   const SfntTable* m_glyf = nullptr;
+  const SfntTable* m_hmtx = nullptr;
+  const SfntTable* m_vmtx = nullptr;
   uint32_t m_unitsPerEm = 0;
   uint32_t m_headFlags = 0;
   int32_t m_xMin = 0, m_yMin = 0, m_xMax = 0, m_yMax = 0;

@@ -25,8 +25,6 @@ using truetype::Transform;
 
 namespace {
 
-constexpr uint32_t kHmtx = 0x686D7478;  // 'hmtx'
-constexpr uint32_t kVmtx = 0x766D7478;  // 'vmtx'
 // Composite glyphs nest at most this deep whatever 'maxp' claims.
 constexpr uint32_t kMaxComponentDepth = 16;
 
@@ -68,15 +66,14 @@ void readMetricPair(FontStream& stream, const SfntTable& table, uint32_t longCou
   advance = 0;
   bearing = 0;
   if (4 * int64_t{last} + 4 <= int64_t{table.length}) {
-    stream.seek(int64_t{table.offset} + 4 * int64_t{last});
-    advance = static_cast<int32_t>(stream.readU16());
-    if (glyph < longCount) bearing = stream.readS16();
+    const uint8_t* record = stream.view(int64_t{table.offset} + 4 * int64_t{last}, 4);
+    advance = static_cast<int32_t>(readU16At(record));
+    if (glyph < longCount) bearing = static_cast<int16_t>(readU16At(record + 2));
   }
   if (glyph >= longCount) {
     const int64_t at = 4 * int64_t{longCount} + 2 * int64_t{glyph - longCount};
     if (at + 2 <= int64_t{table.length}) {
-      stream.seek(int64_t{table.offset} + at);
-      bearing = stream.readS16();
+      bearing = static_cast<int16_t>(readU16At(stream.view(int64_t{table.offset} + at, 2)));
     }
   }
 }
@@ -291,37 +288,36 @@ int32_t SfntFontProgram::loadNode(FontStream& stream, Node& node) {
   // Location in 'glyf'.
   uint32_t start, end;
   if (m_indexToLocFormat == 0) {
-    stream.seek(int64_t{m_loca->offset} + 2 * int64_t{node.glyph});
-    start = stream.readU16() * 2;
-    end = stream.readU16() * 2;
+    const uint8_t* loca = stream.view(int64_t{m_loca->offset} + 2 * int64_t{node.glyph}, 4);
+    start = readU16At(loca) * 2;
+    end = readU16At(loca + 2) * 2;
   } else {
-    stream.seek(int64_t{m_loca->offset} + 4 * int64_t{node.glyph});
-    start = stream.readU32();
-    end = stream.readU32();
+    const uint8_t* loca = stream.view(int64_t{m_loca->offset} + 4 * int64_t{node.glyph}, 8);
+    start = readU16At(loca) << 16 | readU16At(loca + 2);
+    end = readU16At(loca + 4) << 16 | readU16At(loca + 6);
     if (end < start) end = m_glyf->length;
   }
   node.length = end > start ? end - start : 0;
   node.offset = int64_t{m_glyf->offset} + start;
   if (node.length > 0) {
     if (int64_t{start} + node.length > m_glyf->length) raiseMalformedData();
-    stream.seek(node.offset);
-    node.numberOfContours = static_cast<int16_t>(stream.readS16());
+    const uint8_t* header = stream.view(node.offset, 10);
+    node.numberOfContours = static_cast<int16_t>(readU16At(header));
     if (node.numberOfContours < -1) return kBadNumberOfContours;
     node.composite = node.numberOfContours == -1;
     node.hasOutline = !node.composite && !(node.numberOfContours == 0 && node.length == 10);
-    node.xMin = stream.readS16();
-    node.yMin = stream.readS16();
-    node.xMax = stream.readS16();
-    node.yMax = stream.readS16();
+    node.xMin = static_cast<int16_t>(readU16At(header + 2));
+    node.yMin = static_cast<int16_t>(readU16At(header + 4));
+    node.xMax = static_cast<int16_t>(readU16At(header + 6));
+    node.yMax = static_cast<int16_t>(readU16At(header + 8));
     if (node.xMax < node.xMin || node.yMax < node.yMin) return kBadGlyphBox;
   }
   // Metrics.
-  if (const SfntTable* hmtx = findTable(kHmtx)) {
-    readMetricPair(stream, *hmtx, m_numberOfHMetrics, node.glyph, node.advanceWidth, node.leftSideBearing);
+  if (m_hmtx != nullptr) {
+    readMetricPair(stream, *m_hmtx, m_numberOfHMetrics, node.glyph, node.advanceWidth, node.leftSideBearing);
   }
-  const SfntTable* vmtx = findTable(kVmtx);
-  if (m_verticalMetrics && vmtx != nullptr && m_numOfLongVerMetrics > 0) {
-    readMetricPair(stream, *vmtx, m_numOfLongVerMetrics, node.glyph, node.advanceHeight, node.topSideBearing);
+  if (m_verticalMetrics && m_vmtx != nullptr && m_numOfLongVerMetrics > 0) {
+    readMetricPair(stream, *m_vmtx, m_numOfLongVerMetrics, node.glyph, node.advanceHeight, node.topSideBearing);
   } else {
     node.advanceHeight = m_ascender - m_descender;
     node.topSideBearing = m_ascender - node.yMax;
