@@ -8,6 +8,7 @@
 #include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
 #include "textlayout/locale.h"
+#include "textlayout/memory_fonts.h"
 
 namespace mtext {
 namespace {
@@ -163,6 +164,8 @@ FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool w
   }
   if (selector.family(uft::Value::fromInt(kUaDefault), font, locale, request, true)) return result;
   if (result.primary.isNull() && selector.take(lastResortFace(request))) return result;
+  uft::Value zeroWidth = zeroWidthFace();
+  if (isUsable(zeroWidth) && selector.take(zeroWidth)) return result;
   uft::Value symbol = builtinSymbolFace();
   if (!symbol.isNull() && isUsable(symbol)) selector.take(symbol);
   return result;

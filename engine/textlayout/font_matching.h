@@ -38,7 +38,7 @@ struct FaceSelection {
 // Selects the faces of a font for a language: each family of the font in
 // order (the document's faces first, then for generic families the
 // built-in ones), then -ua-default, then a last-resort serif face, then the
-// symbol face. Without fallbacks it stops at the first face found.
+// zero-width face, then the symbol face. Without fallbacks it stops at the first face found.
 [[nodiscard]] FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale,
                                         bool withFallbacks);
 

@@ -95,7 +95,8 @@ class BuiltinFonts : public ::testing::Test {
     for (const uft::Value& one : faces) {
       const FontFaceInfo* info = FontFaceInfo::fromValue(one);
       uft::Value url = urlCacheText(FontDict::fromValue(info->face)->url);
-      text += std::string(uft::String::data(url) + 13) + ":" + std::to_string(info->style) + "/" +
+      const std::string name = uft::String::data(url);
+      text += name.substr(name.find_last_of("/:") + 1) + ":" + std::to_string(info->style) + "/" +
               std::to_string(info->weight) + " ";
     }
     return text;
@@ -175,7 +176,8 @@ TEST_F(BuiltinFonts, SelectsDocumentFacesThenBuiltinOnes) {
   // the default locale, the -ua-default faces, then the symbol face.
   EXPECT_EQ(urls(select("serif", "ja", true)),
             "Kaisel-Medium.otf:1/400 Quillan-Regular.otf:1/400 Kaisel-Medium.otf:1/400 "
-            "Quillan-Regular.otf:1/400 Glyphor.otf:1/400 ");
+            "Quillan-Regular.otf:1/400 72bab1ef-e2f3-467e-bd81-c7c1b889cf5d:1/400 "
+            "Glyphor.otf:1/400 ");
   // An unknown family falls to -ua-default, which is the serif row.
   EXPECT_EQ(urls(select("Nowhere", "en", false)), "Quillan-Regular.otf:1/400 ");
 }
