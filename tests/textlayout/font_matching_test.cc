@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,30 @@ TEST(FontMatching, MatchesStyleVariantThenWeight) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(describe(matchFace(*c.faces, c.request)), c.want);
   }
+}
+
+// Every set of weights and every wanted weight against a model of the CSS
+// rules (tests/textlayout/css_weight_model.py).
+TEST(FontMatching, WeightsFollowTheCssRules) {
+  if (uft::Buffer::length(fontBytes()) == 0) GTEST_SKIP() << "fonts-dejavu-core missing";
+  const std::string model = testio::commandOutput(
+      "/usr/bin/python3 " BOOKENGINE_TEST_DATA "/../textlayout/css_weight_model.py");
+  ASSERT_FALSE(model.empty());
+  std::vector<uft::Value> faces;
+  for (int32_t weight = 100; weight <= 900; weight += 100) faces.push_back(face(1, 1, weight));
+  std::istringstream lines(model);
+  int mask, wanted, chosen, compared = 0;
+  while (lines >> mask >> wanted >> chosen) {
+    std::vector<uft::Value> present;
+    for (int i = 0; i < 9; ++i) {
+      if ((mask >> i & 1) != 0) present.push_back(faces[i]);
+    }
+    const FontFaceInfo* info = FontFaceInfo::fromValue(matchFace(present, {1, 1, wanted, false}));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->weight, chosen) << "mask " << mask << " wanted " << wanted;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 511 * 9);
 }
 
 class BuiltinFonts : public ::testing::Test {
