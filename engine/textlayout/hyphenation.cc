@@ -168,7 +168,10 @@ std::vector<HyphenationBreak> HyphenDictionary::breaks(std::string_view word) co
   char values[kMaxHyphenatedWordBytes + 5] = {};
   Replacements extra;
   extra.count = static_cast<int>(word.size());
-  hnj_hyphen_hyphenate2(m_dictionary, word.data(), static_cast<int>(word.size()), values, nullptr,
+  // The library reads the word as a C string (it searches it with strstr).
+  char text[kMaxHyphenatedWordBytes] = {};
+  std::memcpy(text, word.data(), word.size());
+  hnj_hyphen_hyphenate2(m_dictionary, text, static_cast<int>(word.size()), values, nullptr,
                         &extra.strings, &extra.positions, &extra.cuts);
   for (int k = 0; k < characters; ++k) {
     if ((values[k] & 1) != 0) result.push_back(breakAt(offsets, extra, k));
