@@ -12,6 +12,7 @@
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_tokenizer.h"
 #include "pdf/content/inline_image.h"
+#include "pdf/content/path_recording_sink.h"
 #include "pdf/content/program_records.h"
 #include "pdf/store/block.h"
 #include "pdf/store/char_class.h"
@@ -155,12 +156,14 @@ class BytesSource final : public quorrin::pdf::content::ContentSource {
   quorrin::pdf::store::OptionalObject<quorrin::pdf::store::Dictionary> m_none;
 };
 
-// Walks every path point, text byte and image sample it is given; a form
-// runs the content again (a form that draws itself), up to the nesting limit.
+// Walks every path point, text byte and image sample it is given (paths kept
+// by reference are parsed again); a form runs the content again (a form that
+// draws itself), up to the nesting limit.
 class WalkingConsumer final : public quorrin::pdf::content::ContentConsumer {
  public:
   WalkingConsumer(const quorrin::pdf::content::GStateFactory& factory, quorrin::pdf::content::ContentParser& parser)
-      : ContentConsumer(factory, 0), m_parser(parser) {}
+      : ContentConsumer(factory, 0), m_parser(parser), m_paths(factory.context()) {}
+  quorrin::pdf::content::PathCache* pathCache() override { return &m_paths; }
   int drawFormXObject(std::string_view, const float*, const float* matrix) override {
     m_sum += matrix[4];
     return runParser(m_parser);
@@ -193,6 +196,7 @@ class WalkingConsumer final : public quorrin::pdf::content::ContentConsumer {
     return 1;
   }
   quorrin::pdf::content::ContentParser& m_parser;
+  quorrin::pdf::content::PathCache m_paths;
   volatile float m_sum = 0;
 };
 
