@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -30,9 +29,46 @@ constexpr uint32_t kMaxDeltaBits = 32;
 // Destinations of this many bytes or more are stored as literal bytes.
 constexpr uint32_t kLiteralDestination = 5;
 
-// Prints `value` as "<hex>" zero-padded to `bytes` bytes.
-size_t printHexCode(char* out, uint32_t value, uint32_t bytes) {
-  return static_cast<size_t>(std::snprintf(out, 11, "<%0*X>", static_cast<int>(2 * bytes), value));
+// Writes `value` in upper-case hex with at least `digits` digits (as
+// "%0*X" does) and answers the number of characters written. Formatting by
+// hand: printf costs a third of the expansion time.
+size_t writeHex(char* out, uint32_t value, uint32_t digits) {
+  char reversed[8];
+  size_t count = 0;
+  do {
+    reversed[count++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  size_t length = 0;
+  for (size_t pad = count; pad < digits; ++pad) out[length++] = '0';
+  while (count > 0) out[length++] = reversed[--count];
+  return length;
+}
+
+// Writes `value` as "<hex>" zero-padded to `bytes` bytes.
+size_t writeHexCode(char* out, uint32_t value, uint32_t bytes) {
+  out[0] = '<';
+  size_t length = 1 + writeHex(out + 1, value, 2 * bytes);
+  out[length++] = '>';
+  return length;
+}
+
+// Writes `value` in decimal (as "%d" does).
+size_t writeDecimal(char* out, int32_t value) {
+  size_t length = 0;
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (value < 0) {
+    out[length++] = '-';
+    magnitude = 0u - magnitude;
+  }
+  char reversed[10];
+  size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count > 0) out[length++] = reversed[--count];
+  return length;
 }
 
 }  // namespace
@@ -114,26 +150,23 @@ size_t CompressedCMapDecoder::entry(char* out) {
   }
   uint32_t extent = m_block.ranges ? m_bits.readBits(m_block.rangeBits) : 0;
 
-  size_t length = printHexCode(out, m_block.code, m_block.codeLength);
+  size_t length = writeHexCode(out, m_block.code, m_block.codeLength);
   if (m_block.ranges) {
     m_block.code += extent;
-    length += printHexCode(out + length, m_block.code, m_block.codeLength);
+    length += writeHexCode(out + length, m_block.code, m_block.codeLength);
   }
   if (literalDestination) {
     out[length++] = '<';
     for (uint32_t i = 0; i < m_block.destinationSize; ++i) {
-      length += static_cast<size_t>(std::snprintf(out + length, 3, "%02X", destinationBytes[i]));
+      length += writeHex(out + length, destinationBytes[i], 2);
     }
     out[length++] = '>';
-    out[length++] = '\n';
   } else if (m_block.hexDestinations) {
-    length += static_cast<size_t>(std::snprintf(out + length, 12, "<%0*X>\n",
-                                                static_cast<int>(2 * m_block.destinationSize),
-                                                m_block.destination));
+    length += writeHexCode(out + length, m_block.destination, m_block.destinationSize);
   } else {
-    length += static_cast<size_t>(std::snprintf(out + length, 13, "%d\n",
-                                                static_cast<int32_t>(m_block.destination)));
+    length += writeDecimal(out + length, static_cast<int32_t>(m_block.destination));
   }
+  out[length++] = '\n';
   m_block.code += 1;
   m_block.destination += extent;
   return length;
