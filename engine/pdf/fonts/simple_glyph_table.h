@@ -20,9 +20,6 @@ inline constexpr int32_t kNotStandardFont = 14;
 // What a simple font (Type1, MMType1, TrueType, Type3) keeps per one-byte
 // code: the glyph of the font program and the advance in text-space units.
 struct SimpleGlyphTable {
-  // Bytes charged for a table.
-  static constexpr size_t kMemoryCost = 2052;
-
   uint32_t glyphs[256] = {};
   float advances[256] = {};
 
