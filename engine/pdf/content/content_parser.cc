@@ -293,10 +293,15 @@ void ContentParser::finish(const ErrorRecord* error) {
 
 void ContentParser::run(ContentConsumer& consumer) {
   if (consumer.m_runDepth >= kMaxNestedRuns) raiseRuntimeError(kLimitExceeded);
-  struct RunDepth {
-    int32_t& depth;
-    ~RunDepth() { --depth; }
-  } runDepth{++consumer.m_runDepth};
+  struct RunScope {
+    ContentParser& parser;
+    ContentConsumer& consumer;
+    ~RunScope() {
+      --consumer.m_runDepth;
+      if (PathCache* cache = consumer.pathCache()) cache->forget(parser);
+    }
+  } runScope{*this, consumer};
+  ++consumer.m_runDepth;
   TransientHeapMark mark(m_context.transientHeap());
   RecordingReader reader(*this, consumer);
   reader.execute(m_root);

@@ -98,6 +98,11 @@ class PathCache {
   // at content position `position`, up to its painting operator; valid until
   // the next call. Raises what reading and parsing the content raise.
   PathRange points(ContentParser& parser, int64_t position);
+  // Drops what was kept of `parser`'s content: a run ends with it, so that a
+  // later parser at the same address is never answered from it.
+  void forget(const ContentParser& parser) {
+    if (m_parser == &parser) m_parser = nullptr;
+  }
 
  private:
   TransientHeap m_heap;

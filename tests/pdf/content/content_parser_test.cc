@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -600,6 +601,31 @@ TEST_F(ContentParserTest, PathsStartingPastThePointLimitAreParsedAgainWhenPainte
         "ref 0:5 1:6 1:7",
     };
     EXPECT_EQ(consumer.paths, want);
+  }
+}
+
+TEST_F(ContentParserTest, APathCacheNeverAnswersForAnEndedParser) {
+  // Two contents whose paths past the limit start at the same position, run
+  // by parsers built at the same address.
+  std::string prefix = "0 0 m";
+  for (uint64_t i = 0; i < ContentStream::kMaxRecordedPoints; ++i) prefix += " 1 1 l";
+  struct FirstPoint final : public AcceptingConsumer {
+    explicit FirstPoint(AppContext& context) : AcceptingConsumer(context), cache(context) {}
+    PathCache cache;
+    float x = 0;
+    PathCache* pathCache() override { return &cache; }
+    int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
+      if ((flags & kPathByReference) != 0) x = path.first.position->x;
+      return 1;
+    }
+  } consumer{context};
+  std::optional<ContentParser> parser;
+  for (const char* last : {" S 5 5 m 6 6 l f", " S 7 7 m 8 8 l f"}) {
+    SCOPED_TRACE(last);
+    parser.emplace(context, std::make_unique<TestSource>(context, prefix + last), nullptr);
+    parser->run(consumer);
+    EXPECT_EQ(consumer.x, float(last[3] - '0'));
+    parser.reset();
   }
 }
 
