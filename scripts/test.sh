@@ -47,14 +47,14 @@ run_ctest() {
 }
 
 # One clang build serves the sanitizer tests and the fuzz targets: every
-# area is built once, with ASan, UBSan and the fuzzer's coverage hooks, at
-# -O1 so that the fuzz targets run at a useful speed.
+# area is built once, with ASan, UBSan and the fuzzer's coverage hooks (the
+# engine at -O1 so that the fuzz targets run at a useful speed).
 sanitize_build="$root/build/sanitize"
 
 stage_sanitizers() {
   cmake -S "$root" -B "$sanitize_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_C_FLAGS_DEBUG=-g -O1" \
-    "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DBOOKENGINE_FUZZ=ON -DBOOKENGINE_BENCH=ON &&
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBOOKENGINE_FUZZ=ON \
+    -DBOOKENGINE_BENCH=ON &&
     cmake --build "$sanitize_build" -j "$jobs" || { record sanitizers 0 1; return; }
   run_ctest sanitizers "$sanitize_build"
 }
