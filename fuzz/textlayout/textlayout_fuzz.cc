@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../../tests/textlayout/hyphen_leak_suppression.h"
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "textlayout/font_core.h"
@@ -17,13 +18,6 @@
 #include "textlayout/locale.h"
 
 using namespace mtext;
-
-// The hyphen library (2.8.8) leaks some of its own allocations while loading
-// a dictionary with repeated or malformed patterns; nothing it offers frees
-// them.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libhyphen.so\n";
-}
 
 namespace {
 

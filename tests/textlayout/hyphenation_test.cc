@@ -11,14 +11,10 @@
 #include "foundation/dict.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "hyphen_leak_suppression.h"
 #include "resource_folder.h"
 #include "textlayout/locale.h"
 #include "textlayout/text_context.h"
-
-// The hyphen library (2.8.8) leaks a few hundred bytes while loading a
-// dictionary with repeated patterns (de): its own allocations, released by
-// nothing it offers.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() { return "leak:libhyphen.so\n"; }
 
 namespace mtext::cts {
 namespace {
