@@ -222,6 +222,8 @@ void DelegatingTraversal::lastReferenceReleased() { m_host->traversalReleased(th
 
 void DelegatingTraversal::adoptNode(Node& node) { m_host->adoptNode(node, m_key); }
 
-void DelegatingTraversal::adoptNodeDefault(Node& node) { m_host->adoptNodeDefault(node); }
+void DelegatingTraversal::adoptIntoMainView(Node& target, const Node&) {
+  m_host->adoptNodeDefault(target);
+}
 
 }  // namespace mdom

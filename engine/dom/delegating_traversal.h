@@ -72,8 +72,10 @@ class DelegatingTraversal : public Traversal {
 
   // Re-owns a node into the host under this traversal's key.
   virtual void adoptNode(Node& node);
-  // Re-owns a node into the host under the host's default key.
-  virtual void adoptNodeDefault(Node& node);
+  // Brings target, reached by following a link from source (a node of this
+  // traversal) into another DOM, into the layer: by default under the host's
+  // default key.
+  virtual void adoptIntoMainView(Node& target, const Node& source);
 
  private:
   // The Node of the target traversal with node's handle.

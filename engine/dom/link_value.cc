@@ -146,10 +146,11 @@ uft::Value innerOf(const uft::Value& link) {
   return payload != nullptr ? payload->inner : uft::Value();
 }
 
-// A target found beneath the layer is brought into it.
-void bringIntoLayer(Node* out, DelegatingTraversal* layer) {
+// A target found beneath the layer by following a link from source is
+// brought into it.
+void bringIntoLayer(Node* out, DelegatingTraversal* layer, const Node& source) {
   if (layer == nullptr || out->isNull() || out->traversal() == nullptr) return;
-  if (out->traversal()->getDocument() != layer->getDocument()) layer->adoptNodeDefault(*out);
+  if (out->traversal()->getDocument() != layer->getDocument()) layer->adoptIntoMainView(*out, source);
 }
 
 }  // namespace
@@ -158,14 +159,14 @@ void DelegatingLinkAccessor::target(Node* out, const uft::Value& link,
                                     const Node& context) const {
   LayerView view = viewBeneath(context);
   Link::target(out, innerOf(link), view.context);
-  bringIntoLayer(out, view.layer);
+  bringIntoLayer(out, view.layer, context);
 }
 
 void DelegatingLinkAccessor::nextTarget(Node* out, const uft::Value& link, const Node& context,
                                         intptr_t* state) const {
   LayerView view = viewBeneath(context);
   Link::nextTarget(out, innerOf(link), view.context, state);
-  bringIntoLayer(out, view.layer);
+  bringIntoLayer(out, view.layer, context);
 }
 
 void DelegatingLinkAccessor::endTargets(const uft::Value& link, const Node& context,

@@ -161,6 +161,33 @@ void SplicerTraversal::enterSplice(mdom::Node& node, SplicerDOM* dom, const Spli
 
 void SplicerTraversal::adoptNode(mdom::Node& node) { enterSplice(node, m_layer, m_site); }
 
+void SplicerTraversal::adoptIntoMainView(mdom::Node& target, const mdom::Node& source) {
+  if (target.traversal() == nullptr) return;
+  static const uft::Value linkKeys = uft::Token::create();
+  // The source keeps one Token for its links, the target one per source.
+  uft::Value sourceKey;
+  getNodeProperty(&sourceKey, source, linkKeys);
+  if (sourceKey.isNull()) {
+    sourceKey = uft::Token::create();
+    setNodeProperty(source, linkKeys, sourceKey);
+  }
+  uft::Value key;
+  target.traversal()->getNodeProperty(&key, target, sourceKey);
+  if (key.isNull()) {
+    key = uft::Token::create();
+    target.traversal()->setNodeProperty(target, sourceKey, key);
+  }
+  SpliceSite site;
+  site.inheritanceParent = mdom::Node(source.handle(), this);
+  site.host = m_site.host;
+  site.splicePoint = target;
+  site.spliced = 0;
+  site.mode = 2;
+  site.key = key;
+  site.propertyKey = key;
+  enterSplice(target, m_layer, site);
+}
+
 void SplicerTraversal::resolveElement(const mdom::Node& node) {
   m_cachedHandle = node.handle();
   m_cachedProperties = notFetched();

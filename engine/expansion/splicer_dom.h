@@ -69,6 +69,10 @@ class SplicerTraversal final : public mdom::DelegatingTraversal {
   void setNodeProperty(const mdom::Node& node, const uft::Value& key,
                        const uft::Value& value) override;
   void adoptNode(mdom::Node& node) override;
+  // A followed link's target goes into a splice of mode 2 of its own (one
+  // per link source and target): it inherits from source and has no parent
+  // for navigation.
+  void adoptIntoMainView(mdom::Node& target, const mdom::Node& source) override;
 
   // The node's parent (for inheritance: the inheritance parent above the
   // splice); false when the node stayed in this splice.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dom/link_value.h"
+#include "dom/xpath/expression_builders.h"
 #include "expansion/forwarders.h"
 #include "expansion_test_util.h"
 #include "foundation/value_parsers.h"
@@ -236,6 +238,31 @@ TEST(SplicerDomTest, InheritedPropertiesComeFromTheNearestAncestorWhenTheRuleSay
     EXPECT_EQ(test::textOf(*collected), "slanted");
     EXPECT_TRUE(collectInheritedAttributes(doc.source.root).isNull());
   }
+}
+
+TEST(SplicerDomTest, FollowedLinksShowTheirTargetInASpliceOfTheirOwn) {
+  Expanded doc("<r><a/><b/></r>");
+  mdom::Node r = test::at(doc.splicedRoot(), {0});
+  uft::Value expression;
+  xpath::parseExpression(&expression, "b");
+  uft::Value link = mdom::DelegatingDOMLink::make(expression);
+  mdom::Node target;
+  mdom::Link::target(&target, link, r);
+  ASSERT_FALSE(target.isNull());
+  EXPECT_EQ(target.handle(), test::at(doc.expandedRoot(), {0, 1}).handle());
+  auto* splice = dynamic_cast<SplicerTraversal*>(target.traversal());
+  ASSERT_NE(splice, nullptr);
+  EXPECT_NE(splice, r.traversal());
+  EXPECT_EQ(splice->mode(), 2);
+  // It inherits from the link's source and has no parent to walk up to.
+  EXPECT_EQ(splice->site().inheritanceParent, r);
+  mdom::Node up = target;
+  up.traversal()->moveToParent(up);
+  EXPECT_TRUE(up.isNull());
+  // Following the same link again finds the same splice.
+  mdom::Node again;
+  mdom::Link::target(&again, link, r);
+  EXPECT_EQ(again, target);
 }
 
 TEST(ForwardersTest, DefaultsLengthsAndHandlers) {
