@@ -107,5 +107,60 @@ TEST_F(ObjectTest, StreamDataInMemory) {
   EXPECT_EQ(s.body().originTag, -1);
 }
 
+TEST_F(ObjectTest, LookupByNameInScannedAndIndexedDictionaries) {
+  // Twelve pairs get a key index ordered by length first; two pairs are scanned.
+  const char* const texts[] = {
+      "<</Colors 3 /Z 1>>",
+      "<</Colors 3 /Z 1 /AB 2 /K1 0 /K2 0 /K3 0 /K4 0 /K5 0 /K6 0 /K7 0 /K8 0 /K9 0>>",
+  };
+  struct Case {
+    const char* key;
+    int32_t value;  // -1: absent
+  };
+  const Case cases[] = {
+      {"Colors", 3}, {"Col", -1}, {"Colorsx", -1}, {"Z", 1}, {"A", -1}, {"", -1},
+  };
+  for (const char* text : texts) {
+    Dictionary d(parse(text));
+    EXPECT_EQ(d.body().keyIndex != nullptr, d.count() >= 10) << text;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(text) + " " + c.key);
+      Slot* slot = d.findSlot(c.key);
+      if (c.value < 0) {
+        EXPECT_EQ(slot, nullSlot());
+      } else {
+        EXPECT_EQ(slotInteger(*slot), c.value);
+      }
+    }
+  }
+  Dictionary indexed(parse(texts[1]));
+  EXPECT_EQ(indexed.getInteger("AB"), 2);
+}
+
+TEST_F(ObjectTest, ArrayReaderTypedElements) {
+  ArrayReader r(Array(parse("[/Indexed 7 [/DeviceRGB /Pattern] null () (ab) 2.5]")));
+  EXPECT_EQ(r.count(), 7u);
+  EXPECT_EQ(r.nameAt(0), "Indexed");
+  EXPECT_EQ(r.integerAt(1), 7);
+  EXPECT_EQ(r.arrayAt(2).nameAt(1), "Pattern");
+  EXPECT_EQ(r.nameInArrayAt(2, 0), "DeviceRGB");
+  EXPECT_EQ(r.countOfArrayAt(2), 2u);
+  EXPECT_EQ(r.typeAt(3), ObjectType::kNull);
+  EXPECT_TRUE(r.stringAt(4).empty());
+  EXPECT_EQ(r.stringAt(5), "ab");
+  EXPECT_EQ(r.typeAt(6), ObjectType::kReal);
+  const std::function<void()> refused[] = {
+      [&] { (void)r.typeAt(7); },          [&] { (void)r.nameAt(1); },
+      [&] { (void)r.integerAt(6); },       [&] { (void)r.arrayAt(0); },
+      [&] { (void)r.nameInArrayAt(2, 2); }, [&] { (void)r.nameInArrayAt(1, 0); },
+      [&] { (void)r.countOfArrayAt(3); },  [&] { (void)r.stringAt(0); },
+  };
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(raisedCode(refused[i]), kMalformedData);
+  }
+  EXPECT_EQ(raisedCode([&] { ArrayReader(Array(parse("<<>>"))); }), kMalformedData);
+}
+
 }  // namespace
 }  // namespace quorrin::pdf::store
