@@ -37,6 +37,10 @@ void BindingScope::defineElementKind(const uft::Value& name, const uft::Value& v
 }
 
 void BindingScope::finish() {
+  if (uft::Vector::isVector(m_pending) && uft::Vector::length(m_pending) > 0 &&
+      m_processor->owner() != nullptr) {
+    m_processor->owner()->scopeFinished(m_pending);
+  }
   int32_t count = m_processor->ownNameCount();
   if (count > m_startNameCount && m_node.traversal() != nullptr) {
     mdom::Node root = m_node;

@@ -25,6 +25,9 @@ class ProcessorOwner {
   virtual ~ProcessorOwner() = default;
   // The source or expanded tree changed: drop what was derived from it.
   virtual void documentChanged() = 0;
+  // A binding pass finished with these entries pending (a Vector). The
+  // reader's document has nothing to do with them.
+  virtual void scopeFinished(const uft::Value& /*pending*/) {}
   // The document loaded from url (its root's reference in referrer, or null),
   // or null when it cannot be loaded. A new reference.
   [[nodiscard]] virtual uft::Value loadExternalDocument(const uft::Value& url,

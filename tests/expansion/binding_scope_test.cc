@@ -39,6 +39,9 @@ TEST(BindingScopeTest, DefinedKindsTakeIdsInOrderAndReachTheDocument) {
   }
 
   scope.finish();
+  // The owner is handed the pending entries.
+  ASSERT_EQ(doc.owner.finishedScopes.size(), 1u);
+  EXPECT_EQ(doc.owner.finishedScopes[0], scope.pending());
   struct Case {
     int child;
     int type;
@@ -51,6 +54,13 @@ TEST(BindingScopeTest, DefinedKindsTakeIdsInOrderAndReachTheDocument) {
     mdom::Node element = test::at(body, {c.child});
     EXPECT_EQ(element.traversal()->nodeType(element), c.type);
   }
+}
+
+TEST(BindingScopeTest, AScopeWithNothingPendingTellsTheOwnerNothing) {
+  test::Expanded doc("<r/>");
+  BindingScope scope(doc.processor.get(), doc.source.root, false);
+  scope.finish();
+  EXPECT_TRUE(doc.owner.finishedScopes.empty());
 }
 
 }  // namespace

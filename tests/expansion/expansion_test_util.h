@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../dom/korvel_test_util.h"
 #include "mini_vocabulary.h"
@@ -42,6 +43,7 @@ inline std::string textOf(const uft::Value& value) {
 class TestOwner final : public ProcessorOwner {
  public:
   void documentChanged() override { ++changes; }
+  void scopeFinished(const uft::Value& pending) override { finishedScopes.push_back(pending); }
   uft::Value loadExternalDocument(const uft::Value& url, const uft::Value&) override {
     ++loads;
     std::string text = textOf(url);
@@ -59,6 +61,7 @@ class TestOwner final : public ProcessorOwner {
 
   int changes = 0;
   int loads = 0;
+  std::vector<uft::Value> finishedScopes;  // the pending Vectors handed over
   std::map<std::string, uft::Value> documents;  // by URL with fragment removed
 };
 
