@@ -4,6 +4,7 @@
 // properties per element, with the attribute cache off and on. Baselines in
 // the same binary: parsing the chapter with the engine's XML DOM and with
 // libxml2, and a libxml2 iteration that reads ten attributes per element.
+// Over the same chapter: an idle processing step and 1000 position queries.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -157,6 +158,50 @@ BENCHMARK(BM_ExpansionWalk)->Unit(benchmark::kMillisecond);
 
 void BM_ExpansionWalkCached(benchmark::State& state) { walkExpanded(state, true); }
 BENCHMARK(BM_ExpansionWalkCached)->Unit(benchmark::kMillisecond);
+
+// A processor over the chapter, its first (converting) step already run.
+struct ProcessedChapter {
+  std::unique_ptr<mdom::KorvelDOM> dom = parseEngine(chapter());
+  xda::Processor processor;
+  ProcessedChapter() {
+    xda::initElementDefinitions();
+    processor.attachSourceDOM(dom.get());
+    processor.configureDocument();
+  }
+};
+
+// A processing step with nothing left to do.
+void BM_IdleProcessingStep(benchmark::State& state) {
+  ProcessedChapter processed;
+  for (auto _ : state) benchmark::DoNotOptimize(processed.processor.configureDocument());
+}
+BENCHMARK(BM_IdleProcessingStep)->Unit(benchmark::kMillisecond);
+
+// 1000 position queries (result node and occurrence count) on elements
+// spread evenly through the chapter.
+void BM_PositionQueries(benchmark::State& state) {
+  ProcessedChapter processed;
+  std::vector<mdom::Node> nodes;
+  mdom::Node root;
+  processed.processor.expanderDOM()->getRootNode(&root);
+  mdom::Node current;
+  int flags = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepElements;
+  for (int index = 0;; ++index) {
+    flags = root.traversal()->step(root, &current, flags);
+    if ((flags & mdom::kStepDone) != 0 || current.isNull()) break;
+    if (index % (kTargetElements / 1000) == 0) nodes.push_back(current);
+  }
+  for (auto _ : state) {
+    for (const mdom::Node& node : nodes) {
+      mdom::Node shown = node;
+      processed.processor.resultNodeOf(shown, 0);
+      benchmark::DoNotOptimize(shown.handle());
+      benchmark::DoNotOptimize(processed.processor.occurrenceCount(node));
+    }
+  }
+  state.counters["queries"] = static_cast<double>(nodes.size());
+}
+BENCHMARK(BM_PositionQueries)->Unit(benchmark::kMillisecond);
 
 void BM_KorvelParse(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(parseEngine(chapter()).get());
