@@ -70,15 +70,14 @@ int32_t JP2KImage::openWithCallbacks(void* client, const JP2KStreamCallbacks* ca
   if (client == nullptr || callbacks == nullptr) return kJP2KInvalid;
   JP2KClientPair* pair = nullptr;
   JP2KStreamCallbacks* table = nullptr;
-  try {
-    pair = static_cast<JP2KClientPair*>(JP2KMalloc(sizeof(JP2KClientPair)));
-    *pair = {client, callbacks};
-    table = JP2KNewForwardingCallbacks();
-  } catch (const JP2KErrorRecord& e) {
-    JP2KFree(pair);
-    m_lastError = e;
-    return e.code;
-  }
+  const int32_t made = boundary(
+      [&] {
+        pair = static_cast<JP2KClientPair*>(JP2KMalloc(sizeof(JP2KClientPair)));
+        *pair = {client, callbacks};
+        table = JP2KNewForwardingCallbacks();
+      },
+      [&] { JP2KFree(pair); });
+  if (made != 0) return made;
   const int32_t r = open(pair, table, options, openOptions);
   // Kept whatever open answered: close frees them.
   m_clientWrapped = callbacks;
@@ -108,31 +107,19 @@ int32_t JP2KImage::open(void* client, const JP2KStreamCallbacks* callbacks, cons
   m_progress = Progress{};
   m_progress.table = openOptions != nullptr ? openOptions->progress : nullptr;
   m_progressOption = openOptions != nullptr ? openOptions->progressOption : 0;
-  try {
-    const int32_t r = openSource(client, callbacks);
-    if (r != 0) {
-      if (m_lastError.code == 0) fail(r, __LINE__);
-      close();
-      return r;
-    }
-  } catch (const JP2KErrorRecord& e) {
-    // Geometry errors of severity 1 too: an inconsistent SIZ cannot be
-    // decoded safely.
-    m_lastError = e;
+  // Geometry errors of severity 1 end the open too: an inconsistent SIZ
+  // cannot be decoded safely.
+  int32_t r = 0;
+  const int32_t raised = boundary([&] { r = openSource(client, callbacks); }, [&] { close(); });
+  if (raised != 0) return raised;
+  if (r != 0) {
+    if (m_lastError.code == 0) fail(r, __LINE__);
     close();
-    return e.code;
+    return r;
   }
   m_open = true;
-  if (m_options.header != nullptr) {
-    try {
-      fillHeader(*m_options.header);
-    } catch (const JP2KErrorRecord& e) {
-      m_lastError = e;
-      close();
-      return e.code;
-    }
-  }
-  return 0;
+  if (m_options.header == nullptr) return 0;
+  return boundary([&] { fillHeader(*m_options.header); }, [&] { close(); });
 }
 
 void JP2KImage::fillHeader(JP2KDecodeParams& h) const {

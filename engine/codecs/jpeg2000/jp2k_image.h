@@ -64,9 +64,14 @@ struct JP2KDecodeOptions {
 // One JPEG 2000 image being decoded: a raw codestream or a JP2 file read
 // through client callbacks. Open reads the file boxes and the main header;
 // tiles then decode on request at any resolution level (0 the lowest,
-// numLevels() full size). Operations return decoder error codes (0 for
-// success) and keep the last failure as lastError(); errors 18 of
-// getNumColorChannels and decodeRegion are thrown.
+// numLevels() full size).
+//
+// Errors: inside the decoder a failure throws its JP2KErrorRecord. The
+// operations of this class that return an int32_t are the boundary: each
+// answers 0 or the record's code and keeps the record as lastError(), all
+// through one helper (`boundary`). Only the colour queries throw: error 18
+// of getNumColorChannels, getFirstSpecChannels and the decodeRegion that
+// asks them.
 class JP2KImage {
  public:
   JP2KImage() = default;
@@ -232,6 +237,19 @@ class JP2KImage {
     int32_t parts = 0;
   };
   int32_t fail(int32_t code, int32_t line);
+  // Runs `step`; a record it throws becomes the last error and the answer,
+  // after `undo` released what the step left. 0 when nothing was thrown.
+  template <class Step, class Undo>
+  int32_t boundary(Step&& step, Undo&& undo) {
+    try {
+      step();
+      return 0;
+    } catch (const JP2KErrorRecord& e) {
+      m_lastError = e;
+      undo();
+      return e.code;
+    }
+  }
   int32_t openSource(void* client, const JP2KStreamCallbacks* callbacks);
   int32_t readMainHeader();
   bool gatherTile(int32_t tile, TileData& data);

@@ -229,14 +229,7 @@ int32_t JP2KImage::decodeTileSamples(int32_t tile, int32_t level, bool fuseTo8) 
   // The samples of other tiles go: a tile's samples live until another
   // tile is decoded.
   releaseRecords(tile);
-  try {
-    decodeSamples(tile, level, fuseTo8);
-  } catch (const JP2KErrorRecord& e) {
-    m_lastError = e;
-    releaseRecords(-1);
-    return e.code;
-  }
-  return 0;
+  return boundary([&] { decodeSamples(tile, level, fuseTo8); }, [&] { releaseRecords(-1); });
 }
 
 void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum) {
@@ -335,26 +328,14 @@ int32_t JP2KImage::decodeTile(int32_t tile, int32_t level, int32_t bits, int32_t
   if (m_open && tile >= 0 && tile < numTiles() && rect.empty()) return 0;
   const int32_t r = decodeTileSamples(tile, level, fastPathFor(bits, maximum, minimum));
   if (r != 0) return r;
-  try {
-    convertSamples(tile, level, bits, maximum, minimum);
-  } catch (const JP2KErrorRecord& e) {
-    m_lastError = e;
-    releaseRecords(-1);
-    return e.code;
-  }
-  return 0;
+  return boundary([&] { convertSamples(tile, level, bits, maximum, minimum); }, [&] { releaseRecords(-1); });
 }
 
 int32_t JP2KImage::assembleTile(int32_t bits, int32_t tile, JP2KImageData* out) {
   if (out == nullptr || !m_open || tile < 0 || tile >= numTiles()) return fail(kJP2KInvalid, __LINE__);
   if (!hasSamples(tile, 0)) return 0;
-  try {
-    assemble(tile, bits, *out);
-  } catch (const JP2KErrorRecord& e) {
-    m_lastError = {e.code, 9194, e.module, e.severity};
-    return e.code;
-  }
-  return 0;
+  // The record names the assembly as its line.
+  return boundary([&] { assemble(tile, bits, *out); }, [&] { m_lastError.line = 9194; });
 }
 
 int32_t JP2KImage::decodeRegionTo(int32_t tile, int32_t level, int32_t bits, int32_t maximum, int32_t minimum,
@@ -403,13 +384,7 @@ int32_t JP2KImage::decodeRegion(int32_t tile, int32_t level, int32_t bits, int32
   const int32_t r = decodeTile(tile, level, bits, maximum, minimum);
   if (r != 0) return r;
   if (!hasSamples(tile, 0)) return 0;
-  try {
-    assemble(tile, bits, *out);
-  } catch (const JP2KErrorRecord& e) {
-    m_lastError = e;
-    return e.code;
-  }
-  return 0;
+  return boundary([&] { assemble(tile, bits, *out); }, [] {});
 }
 
 int32_t JP2KImage::decodeAll(int32_t bits, int32_t maximum, int32_t minimum) {
@@ -436,14 +411,13 @@ int32_t JP2KImage::decodeAll(int32_t bits, int32_t maximum, int32_t minimum) {
   // Each such tile at full size, converted as decodeTile does.
   const bool fuse = fastPathFor(bits, maximum, minimum);
   for (int32_t tile : order) {
-    try {
-      decodeSamples(tile, numLevels(), fuse);
-      convertSamples(tile, numLevels(), bits, maximum, minimum);
-    } catch (const JP2KErrorRecord& e) {
-      m_lastError = e;
-      releaseRecords(-1);
-      return e.code;
-    }
+    const int32_t r = boundary(
+        [&] {
+          decodeSamples(tile, numLevels(), fuse);
+          convertSamples(tile, numLevels(), bits, maximum, minimum);
+        },
+        [&] { releaseRecords(-1); });
+    if (r != 0) return r;
   }
   return 0;
 }
