@@ -34,7 +34,9 @@ struct IntRect {
 };
 
 // The box of a piece of a text range, copied by value: x0, y0, x1, y1, and
-// the matrix a, b, c, d, e, f that places it (the identity when unset).
+// the matrix a, b, c, d, e, f that places it (the identity when unset). In
+// the host's double precision, as arrays the Java objects are filled from:
+// not base/rect.h's FloatRect or base/matrix.h's Matrix.
 struct Box {
   std::array<double, 4> rect{};
   std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};

@@ -23,6 +23,8 @@ class MetricReader {
   uint16_t m_lastAdvance = 0;
 };
 
+// A glyph's box in font units, inclusive, as a 'glyf' header stores it: not
+// a device rectangle (base/rect.h), whose ends are exclusive pixels.
 struct GlyphBox {
   int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
 };

@@ -15,12 +15,15 @@ class Surface;
 struct Event;
 struct LinkInfo;
 
-// A transform a, b, c, d, e, f (identity 1, 0, 0, 1, 0, 0).
+// A transform a, b, c, d, e, f (identity 1, 0, 0, 1, 0, 0). Double
+// precision, as the host exchanges it: not the engine's single-precision
+// imaging::Matrix (base/matrix.h), which device geometry uses.
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
 
-// A rectangle of device-space coordinates.
+// A rectangle of device-space coordinates, in the host's double precision
+// (the engine's own device rectangles are base/rect.h's FloatRect).
 struct Rectangle {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };

@@ -26,7 +26,9 @@ class Canvas;
 void transformPoints(quorrin::imaging::Path& path, const quorrin::imaging::Matrix& matrix);
 
 // The struct type "BoundingBox": the cached device bounds of an element,
-// four floats (x0, y0, x1, y1). Its string form is its type name; it answers
+// four floats (x0, y0, x1, y1). The shape of base/rect.h's FloatRect, but a
+// struct value type of its own: the element tree holds it as a counted
+// value with its descriptor. Its string form is its type name; it answers
 // no interface and cannot be referenced weakly.
 struct BoundingBox {
   float x0, y0, x1, y1;

@@ -10,7 +10,9 @@ namespace quorrin::jp2k {
 // Image and tile layout of a codestream (the SIZ marker segment) and the
 // rectangle arithmetic of the decoder.
 
-// A rectangle with exclusive ends.
+// A rectangle with exclusive ends: the shape of base/rect.h's IntRect, with
+// the reductions of ISO/IEC 15444-1 B.5 (ceil rounding at each level and
+// sub-sampling) that only the decoder needs.
 struct JP2KRect {
   int32_t x0 = 0;
   int32_t y0 = 0;

@@ -15,6 +15,8 @@ struct PageBox {
   double x0 = 0, y0 = 0, x1 = 612, y1 = 792;
 };
 
+// The host's double-precision matrices (dpdoc::Matrix), kept in that
+// precision until narrowed; base/matrix.h has the single-precision forms.
 // `first` applied, then `second`.
 [[nodiscard]] dpdoc::Matrix concatMatrix(const dpdoc::Matrix& first, const dpdoc::Matrix& second);
 // The inverse, or false for a matrix whose determinant is 0.
