@@ -107,6 +107,8 @@ void deriveRules(KnownNameRecord& record) {
   }
 }
 
+std::atomic<ElementDefinitionSource> g_source{nullptr};
+
 void runDefinitions() {
   mdom::AttrConfig::initBuiltIns();
   mdom::AttrConfig::fromValue(mdom::AttrConfig::xmlSpace())->setFlags(kXmlInheritedFlags);
@@ -114,11 +116,9 @@ void runDefinitions() {
   initAttributeConfigs();
   knownNameRecordAt(0).defaultStyle = uft::Dict::empty();
   for (uint32_t index = 1; index < kKnownNameCount; ++index) {
-    if (ElementStyleBuilder builder = elementDefinitionOf(index)) {
-      builder();
-    } else if (hasInlineDefinition(index)) {
-      runInlineDefinition(index);
-    }
+    ElementDefinitionSource source = g_source.load(std::memory_order_acquire);
+    if (source != nullptr && source(index)) continue;
+    if (hasInlineDefinition(index)) runInlineDefinition(index);
   }
   for (uint32_t index = 0; index < kKnownNameCount; ++index) {
     KnownNameRecord& record = knownNameRecordAt(index);
@@ -164,6 +164,10 @@ uft::Value buildInputIndex(const uft::Value& attributes) {
   }
   if (uft::Dict::length(index) == 0) return uft::Dict::empty();
   return index;
+}
+
+void installElementDefinitionSource(ElementDefinitionSource source) {
+  g_source.store(source, std::memory_order_release);
 }
 
 void initElementDefinitions() {

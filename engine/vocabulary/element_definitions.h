@@ -4,14 +4,17 @@
 
 namespace xda {
 
-// Writes the Dicts (attributeDefs, defaultStyle, listeners where it has
-// them) of one known-name record and the Dicts and transformers of its rules.
-using ElementStyleBuilder = void (*)();
+// Writes the definition of record index (its attributeDefs, defaultStyle
+// and listeners, and the Dicts and transformers of its rules) and answers
+// true, or answers false when the record has no definition of its own; such
+// records get the driver's inline definition.
+using ElementDefinitionSource = bool (*)(uint32_t index);
 
-// The definition function of record index, or null: records without one get
-// the driver's own (inline) definition. Each vocabulary's unit lists its
-// functions here.
-[[nodiscard]] ElementStyleBuilder elementDefinitionOf(uint32_t index);
+// Installs the source of the element definitions (an area above this one
+// holds them); called while the library loads, before any DOM registers the
+// known names. Until one is installed every record gets the inline
+// definition.
+void installElementDefinitionSource(ElementDefinitionSource source);
 
 // Fills the Dicts of the whole known-name table once per process: the
 // attribute configurations first, then every record's definition in record

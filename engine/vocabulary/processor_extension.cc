@@ -14,6 +14,8 @@ void ProcessorExtension::attributeChanged(HandlerContext&, const mdom::Node&, ui
 void ProcessorExtension::handleEvent(ProcessorHolder&, const mdom::Node&, uint32_t,
                                      const uft::Value&) {}
 
+void ProcessorExtension::update(ProcessorHolder&, const mdom::Node&, uint32_t) {}
+
 uft::Value ProcessorExtension::queryProperty(HandlerContext&, const uft::Value&, int,
                                              const uft::Value*) {
   return uft::Value();

@@ -49,6 +49,10 @@ class ProcessorExtension {
   // default. The caller owns the result.
   [[nodiscard]] virtual uft::Value queryProperty(HandlerContext& context, const uft::Value& name,
                                                  int count, const uft::Value* arguments);
+  // What the handler reads of its element changed (its attributes or, for
+  // an embedded object, its parameters): it reads them again. Does nothing
+  // by default.
+  virtual void update(ProcessorHolder& holder, const mdom::Node& node, uint32_t nameId);
   // A resource that the element asked for has arrived.
   virtual void resourceLoaded(const mdom::Node& node, const uft::Value& data, const uft::Value& url,
                               const uft::Value& contentType);
