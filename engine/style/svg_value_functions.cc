@@ -178,10 +178,22 @@ Value useTransformValue(css::LengthContext* context, const Value& transform, con
 }
 
 Value percentFractionValue(const Value& offset) {
-  if (offset.isFloat() || offset.isNull()) return offset;
+  if (offset.isNull()) return offset;
+  float fraction = 0;
   const css::Length* length = css::Length::fromValue(offset);
-  if (length == nullptr || !isAtom(length->unit, uft::atoms::kPercent)) return Value();
-  return Value::fromFloat(length->magnitude * 0.01f);
+  if (offset.isFloat()) {
+    fraction = offset.asFloat();
+  } else if (offset.isInt()) {
+    fraction = static_cast<float>(offset.asInt());
+  } else if (length != nullptr && isAtom(length->unit, uft::atoms::kPercent)) {
+    fraction = length->magnitude * 0.01f;
+  } else if (length != nullptr && isAtom(length->unit, uft::atoms::k_px)) {
+    fraction = length->magnitude;  // a bare number, read as a px length
+  } else {
+    return Value();
+  }
+  // Offsets outside [0, 1] are clamped (SVG 1.1 13.2.4).
+  return Value::fromFloat(std::min(std::max(fraction, 0.0f), 1.0f));
 }
 
 Value viewportClipValue(css::LengthContext* context, const Value& overflow, const Value& x,

@@ -66,8 +66,9 @@ namespace svg {
                                            const uft::Value& transform, const uft::Value& x,
                                            const uft::Value& y, const uft::Value& width,
                                            const uft::Value& height);
-// A gradient stop's offset: a float or null unchanged, a "%" length as its
-// fraction (a float), anything else null.
+// A gradient stop's offset as a float in [0, 1]: a number (also as the px
+// length a length parser makes of it) as it is, a "%" length as its
+// fraction, each clamped; null unchanged; anything else null.
 [[nodiscard]] uft::Value percentFractionValue(const uft::Value& offset);
 // The atom "none" when overflow is the atom "visible"; else the plain
 // rectangle of x, y, width, height (defaults 0, 0, 100%, 100%).

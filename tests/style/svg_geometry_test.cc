@@ -372,10 +372,20 @@ TEST(SvgValueFunctionsTest, UseOffsetsAndHeights) {
                                  Value());
   EXPECT_EQ(*Matrix::fromValue(bare), Matrix(1, 0, 0, 1, 0, 4));
 
-  EXPECT_EQ(percentFractionValue(css::Length::make(50, "%")), Value::fromFloat(0.5f));
-  EXPECT_EQ(percentFractionValue(Value::fromFloat(0.25f)), Value::fromFloat(0.25f));
+  // Stop offsets as the offset attribute's parser reads them: numbers and
+  // percentages, clamped to [0, 1].
+  const struct {
+    const char* text;
+    float fraction;
+  } kOffsets[] = {{"0.5", 0.5f}, {"50%", 0.5f}, {"1", 1.0f},   {"1.2", 1.0f},
+                  {"0", 0.0f},   {"-3", 0.0f},  {"150%", 1.0f}, {"25%", 0.25f}};
+  for (const auto& offset : kOffsets) {
+    SCOPED_TRACE(offset.text);
+    EXPECT_EQ(percentFractionValue(parse(css::lengthParser, offset.text)),
+              Value::fromFloat(offset.fraction));
+  }
   EXPECT_TRUE(percentFractionValue(Value()).isNull());
-  EXPECT_TRUE(percentFractionValue(css::Length::make(5, "px")).isNull());
+  EXPECT_TRUE(percentFractionValue(css::Length::make(5, "em")).isNull());
 
   EXPECT_EQ(intrinsicHeightValue(parse(viewBoxParser(), "0 0 100 50")), Value::fromFloat(150));
   EXPECT_EQ(intrinsicHeightValue(parse(viewBoxParser(), "0 0 100 200")), Value::fromFloat(600));
