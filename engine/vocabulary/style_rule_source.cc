@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "vocabulary/style_rule_handlers_internal.h"
+
 namespace xda {
 namespace {
 
@@ -18,7 +20,9 @@ std::atomic<StyleRuleSource*>* slotOf(NameId id) {
 
 StyleRuleSource* specialHandlerForId(NameId id) {
   std::atomic<StyleRuleSource*>* slot = slotOf(id);
-  return slot != nullptr ? slot->load(std::memory_order_acquire) : nullptr;
+  if (slot == nullptr) return nullptr;
+  StyleRuleSource* installed = slot->load(std::memory_order_acquire);
+  return installed != nullptr ? installed : builtInStyleRuleSource(id);
 }
 
 void installStyleRuleSource(NameId id, StyleRuleSource* handler) {

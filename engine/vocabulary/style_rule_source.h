@@ -43,11 +43,12 @@ class StyleRuleSource {
 };
 
 // The rule handler of a name id: the object installed for kvq:styling-rule or
-// ooStyle:style, null for every other id and before the unit that implements
-// the handler has installed it.
+// ooStyle:style, else the vocabulary's own handler of that name; null for
+// every other id.
 [[nodiscard]] StyleRuleSource* specialHandlerForId(NameId id);
-// Installs the handler of one of the two rule names (not owned; it must live
-// as long as the process); ids of other names are ignored.
+// Installs a handler in place of the vocabulary's own for one of the two rule
+// names (not owned; it must live as long as the process; null restores the
+// vocabulary's own); ids of other names are ignored.
 void installStyleRuleSource(NameId id, StyleRuleSource* handler);
 
 }  // namespace xda

@@ -172,6 +172,11 @@ void expectInitialValue(const uft::Value& initial, const std::string& listed,
   }
 }
 
+// Where the engine parts from the lists on purpose: ordinal, parser label.
+// A styling rule's condition is an XPath expression; read as an atom it
+// would never be evaluated and the rule would apply everywhere.
+const std::map<int32_t, std::string> kParserChanges = {{352, "XPath-expression"}};
+
 TEST(NameListsTest, EveryConfigurationAsListed) {
   initElementDefinitions();
   auto lines = test::nameListLines("config");
@@ -189,8 +194,10 @@ TEST(NameListsTest, EveryConfigurationAsListed) {
     EXPECT_EQ(orDash(uft::QName::prefix(payload->name)), line[2]);
     EXPECT_EQ(textOf(uft::QName::localName(payload->name)), line[3]);
     EXPECT_EQ(orDash(uft::QName::namespaceURI(payload->name)), line[4]);
-    uft::ValueParser* parser = parserOfLabel(line[5]);
-    ASSERT_NE(parser, nullptr) << line[5];
+    auto changed = kParserChanges.find(ordinal);
+    const std::string& label = changed != kParserChanges.end() ? changed->second : line[5];
+    uft::ValueParser* parser = parserOfLabel(label);
+    ASSERT_NE(parser, nullptr) << label;
     EXPECT_EQ(payload->parser, parser);
     EXPECT_EQ(hex(static_cast<uint32_t>(payload->flags)), line[6]);
     EXPECT_EQ(hex(static_cast<uint32_t>(payload->kind)), line[7]);
