@@ -6,6 +6,7 @@
 
 #include "expansion/forwarders.h"
 #include "expansion/splicer_dom.h"
+#include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/set.h"
 #include "style/css_length.h"
@@ -35,6 +36,33 @@ struct RuleSpec {
 
 const uft::Value& firstPresent(const uft::Value& a, const uft::Value& b) {
   return a.isNull() ? b : a;
+}
+
+// Whether value is the source element's built-in value of the property
+// (the very Value its record's defaultStyle holds), not an author's.
+bool isBuiltInValue(const uft::Value& value, int32_t property, ForwardingContext* context) {
+  if (context == nullptr || context->node == nullptr || context->traversal == nullptr) {
+    return false;
+  }
+  const KnownNameRecord* record =
+      knownNameRecord(static_cast<NameId>(context->traversal->nodeType(*context->node)));
+  if (record == nullptr || record->defaultStyle.isNull()) return false;
+  const uft::Value* builtIn = uft::Dict::find(record->defaultStyle, attributeConfig(property));
+  return builtIn != nullptr && *builtIn == value;
+}
+
+// A presentational attribute ranks below the author's style and above the
+// built-in style (CSS 2.1 6.4.4): the property's value when an author gave
+// it, else the attribute, else the built-in value. The inputs are read as
+// in[kAttribute] and in[kProperty]; kOrdinal is the property's.
+template <int kAttribute, int kProperty, int32_t kOrdinal>
+uft::Value authorStyleFirst(const Inputs& in, ForwardingContext* context) {
+  const uft::Value& attribute = in[kAttribute];
+  const uft::Value& property = in[kProperty];
+  if (property.isNull() || (!attribute.isNull() && isBuiltInValue(property, kOrdinal, context))) {
+    return attribute;
+  }
+  return property;
 }
 
 bool isKeyword(const uft::Value& value, std::initializer_list<uft::AtomIndex> keywords) {
@@ -178,13 +206,12 @@ const RuleSpec kRules[] = {
        return isKeyword(in[0], {k_center, k_justify, k_left, k_right}) ? in[0] : in[1];
      }},
     {{2}, [](const Inputs& in, ForwardingContext*) { return in[0]; }},
-    {{256, 120}, [](const Inputs& in, ForwardingContext*) { return firstPresent(in[0], in[1]); }},
-    {{257, 121}, [](const Inputs& in, ForwardingContext*) { return firstPresent(in[0], in[1]); }},
+    {{256, 120}, authorStyleFirst<0, 1, 120>},
+    {{257, 121}, authorStyleFirst<0, 1, 121>},
     {{164, 249}, [](const Inputs& in, ForwardingContext*) { return firstPresent(in[0], in[1]); }},
     // The CSS property wins over the attribute.
     {{255, 77}, [](const Inputs& in, ForwardingContext*) { return firstPresent(in[1], in[0]); }},
-    // The attribute wins over the CSS property.
-    {{29, 258}, [](const Inputs& in, ForwardingContext*) { return firstPresent(in[1], in[0]); }},
+    {{29, 258}, authorStyleFirst<1, 0, 29>},
     {{}, environmentValue<EnvironmentKey::kPageWidth>},
     {{}, environmentValue<EnvironmentKey::kPageHeight>},
     {{}, environmentValue<EnvironmentKey::kWidth>},

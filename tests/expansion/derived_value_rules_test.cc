@@ -200,7 +200,11 @@ TEST(DerivedValueRulesTest, ScalarRules) {
       {"two columns", DerivedRule::kMasterReference, {{kColumns, "2"}}, "two"},
       {"four columns", DerivedRule::kMasterReference, {{kColumns, "4"}}, "<null>"},
       {"the CSS colour wins", DerivedRule::kBackgroundColor, {{kBgcolor, "red"}, {kBackground, "blue"}}, "blue"},
-      {"the attribute spacing wins", DerivedRule::kBorderSpacing, {{kBorderSpacing, "1px"}, {kCellspacing, "3px"}}, "3px"},
+      {"the author's spacing wins", DerivedRule::kBorderSpacing, {{kBorderSpacing, "1px"}, {kCellspacing, "3px"}}, "1px"},
+      {"the spacing attribute alone", DerivedRule::kBorderSpacing, {{kCellspacing, "3px"}}, "3px"},
+      {"the author's width wins", DerivedRule::kAttributeWidth, {{256, "50"}, {120, "20em"}}, "20em"},
+      {"the width attribute alone", DerivedRule::kAttributeWidth, {{256, "50"}}, "50px"},
+      {"the author's height wins", DerivedRule::kAttributeHeight, {{257, "5"}, {121, "2em"}}, "2em"},
       {"a visible overflow clips nothing", DerivedRule::kViewportClip, {{161, "visible"}}, "none"},
       {"the page width of the environment", DerivedRule::kPageWidth, {}, "auto"},
   };
