@@ -123,6 +123,9 @@ class Generator:
             mask = (1 << MAX_RULES) - 1
         else:
             mask = sum(1 << (int(n) - 1) for n in selector.split(","))
+        for other_mask, other_environment, _, _ in self.maps[record["map"]:]:
+            if other_environment == ("true" if which == "environment" else "false") and other_mask & mask:
+                raise TableError("two %s lines name one rule" % which)
         first = len(self.pairs)
         for pair in fields[2:]:
             key, _, text = pair.partition("=")
