@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dom/attr_config.h"
+#include "expansion/content_transformer.h"
 #include "expansion/derived_value_rules.h"
 #include "expansion/element_handler.h"
 #include "expansion/event_listener_record.h"
@@ -49,6 +50,9 @@ enum class ValueKind : uint8_t { kKeyword, kParsed, kString, kInteger, kShared }
 
 enum class ListenerSet : uint8_t { kNone, kClick, kUserInterface, kAction, kUpdate };
 
+// The transformer of the rules whose flags ask for one.
+enum class TransformerKind : uint8_t { kNone, kContent };
+
 #define ELEMENT_DEFINITION_NAMES
 #include "definitions/element_definitions.inc"
 #undef ELEMENT_DEFINITION_NAMES
@@ -79,6 +83,7 @@ struct RecordSpec {
   uint16_t firstStyle, endStyle;          // kStyleSpecs
   uint16_t firstMap, endMap;              // kRuleMapSpecs
   ListenerSet listeners;
+  TransformerKind transformer;
 };
 
 #define ELEMENT_DEFINITION_TABLES
@@ -277,6 +282,10 @@ bool defineRecord(uint32_t index) {
     ExpansionRule& rule = record.rules[i];
     rule.attributes = ruleDict(*spec, i, false);
     rule.environment = ruleDict(*spec, i, true);
+    if (spec->transformer == TransformerKind::kContent && (rule.ruleFlags & kRuleTransformer) != 0 &&
+        rule.transformer.object == nullptr) {
+      rule.transformer.construct<ContentTransformer>();
+    }
   }
   uft::Value style = dictOfValues(kStyleSpecs, spec->firstStyle, spec->endStyle);
   record.defaultStyle = style.isNull() ? uft::Dict::empty() : style;

@@ -25,6 +25,7 @@ SHARED_KINDS = {"value": "kValue", "same": "kSame", "handler": "kHandler", "leng
                 "derived": "kDerived"}
 DEFAULT_PARSERS = {"atom": "kAtom", "paint": "kPaint"}
 LISTENERS = {"click": "kClick", "ui": "kUserInterface", "action": "kAction", "update": "kUpdate"}
+TRANSFORMERS = {"content": "kContent"}
 ENVIRONMENT = {"width": "kWidth", "height": "kHeight", "page-width": "kPageWidth",
                "page-height": "kPageHeight", "page-layout": "kPageLayout",
                "page-margin": "kPageMargin"}
@@ -154,6 +155,8 @@ class Generator:
                         self.styles.append(self.value(str(self.ordinal(pairs[i])), pairs[i + 1]))
                 elif fields[0] == "listeners":
                     current["listeners"] = "ListenerSet::" + LISTENERS[fields[1]]
+                elif fields[0] == "transformer":
+                    current["transformer"] = "TransformerKind::" + TRANSFORMERS[fields[1]]
                 elif fields[0] == "rule":
                     self.read_rule(current, fields[1:])
                 else:
@@ -170,7 +173,8 @@ class Generator:
         if self.definitions and self.definitions[-1]["index"] >= index:
             raise TableError("records must be listed in ascending order")
         row = {"index": index, "name": name, "attr": len(self.attributes), "style": len(self.styles),
-               "map": len(self.maps), "listeners": "ListenerSet::kNone"}
+               "map": len(self.maps), "listeners": "ListenerSet::kNone",
+               "transformer": "TransformerKind::kNone"}
         self.definitions.append(row)
         return row
 
@@ -210,9 +214,9 @@ class Generator:
         out.append("")
         out.append("constexpr RecordSpec kRecordSpecs[] = {")
         for row in self.definitions:
-            out.append("    {%d, %d, %d, %d, %d, %d, %d, %s},  // %s" % (
+            out.append("    {%d, %d, %d, %d, %d, %d, %d, %s, %s},  // %s" % (
                 row["index"], row["attr"], row["attrEnd"], row["style"], row["styleEnd"], row["map"],
-                row["mapEnd"], row["listeners"], row["name"]))
+                row["mapEnd"], row["listeners"], row["transformer"], row["name"]))
         out.append("};")
         out.append("#endif")
         return "\n".join(out) + "\n"

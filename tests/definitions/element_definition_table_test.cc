@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "expansion/content_transformer.h"
 #include "foundation/dict.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
@@ -85,6 +86,7 @@ struct Reference {
   std::vector<int> attributes;
   std::vector<std::vector<std::string>> styles;  // ordinal, kind, text
   std::string listeners;
+  std::string transformer;
   std::vector<std::vector<std::string>> ruleEntries;  // rule, map, key, kind, text
 };
 
@@ -114,6 +116,8 @@ std::map<uint32_t, Reference> readReference() {
       current->styles.push_back(parts);
     } else if (kind == "listeners") {
       current->listeners = parts[0];
+    } else if (kind == "transformer") {
+      current->transformer = parts[0];
     } else if (kind == "rule") {
       current->ruleEntries.push_back(parts);
     }
@@ -197,8 +201,15 @@ TEST(ElementDefinitionTableTest, RecordsMatchTheReferenceTable) {
       ++sizes[{rule, entry[1]}];
     }
     for (int32_t rule = 0; rule < record.ruleCount; ++rule) {
-      EXPECT_EQ(uft::Dict::length(record.rules[rule].attributes), (sizes[{rule, "attributes"}]));
-      EXPECT_EQ(uft::Dict::length(record.rules[rule].environment), (sizes[{rule, "environment"}]));
+      const ExpansionRule& r = record.rules[rule];
+      EXPECT_EQ(uft::Dict::length(r.attributes), (sizes[{rule, "attributes"}]));
+      EXPECT_EQ(uft::Dict::length(r.environment), (sizes[{rule, "environment"}]));
+      // Only the transformers built so far: the content placeholders'.
+      bool content = expected.transformer == "content" && (r.ruleFlags & kRuleTransformer) != 0;
+      EXPECT_EQ(dynamic_cast<ContentTransformer*>(r.transformer.object) != nullptr, content);
+      if (!content) {
+        EXPECT_EQ(r.transformer.object, nullptr);
+      }
     }
     static const std::map<std::string, uint32_t> kListenerTypes = {
         {"", 0}, {"click", 4}, {"ui", 12}, {"action", 1}, {"update", 1}};
