@@ -78,8 +78,10 @@ ColorEvaluator::ColorEvaluator(TransientHeap& heap, const ColorFunction* functio
                                const ColorSpace& destination)
     : m_heap(&heap), m_function(function),
       m_converter(functionSpace.createFloatConverter(heap, destination, false)),
-      m_inputCount(std::clamp(functionSpace.components(), 1, 8)),
-      m_outputCount(std::clamp(destination.components(), 1, 8)) {}
+      m_inputCount(std::max(functionSpace.components(), 1)),
+      m_outputCount(std::max(destination.components(), 1)) {
+  if (m_inputCount > kMaxComponents || m_outputCount > kMaxComponents) raiseMalformedData();
+}
 
 void ColorEvaluator::evaluateToBytes(uint8_t* out, int32_t stride, float input) {
   if (m_function != nullptr) {
@@ -87,6 +89,19 @@ void ColorEvaluator::evaluateToBytes(uint8_t* out, int32_t stride, float input) 
   } else {
     m_input[0] = input;
   }
+  writeBytes(out, stride);
+}
+
+void ColorEvaluator::convertToBytes(uint8_t* out, int32_t stride, const float* colour) {
+  if (m_function != nullptr) {
+    m_function->evaluate(m_input, colour);
+  } else {
+    std::copy(colour, colour + m_inputCount, m_input);
+  }
+  writeBytes(out, stride);
+}
+
+void ColorEvaluator::writeBytes(uint8_t* out, int32_t stride) {
   m_converter->convertPixel(reinterpret_cast<uint8_t*>(m_output), 4, reinterpret_cast<const uint8_t*>(m_input), 4);
   for (int32_t k = 0; k < m_outputCount; ++k) out[k * stride] = floatToByte(m_output[k]);
 }

@@ -57,13 +57,20 @@ struct ColorTable {
 // float conversion into the destination space, then bytes.
 class ColorEvaluator {
  public:
+  // The most components of either space.
+  static constexpr int32_t kMaxComponents = 32;
+
   // `function` in `functionSpace` (its components are the function's
-  // outputs); the converter to `destination` is made in `heap`.
+  // outputs); the converter to `destination` is made in `heap`. Raises
+  // runtime code 2 when a space has more than kMaxComponents components.
   ColorEvaluator(TransientHeap& heap, const ColorFunction* function, const ColorSpace& functionSpace,
                  const ColorSpace& destination);
 
   // The colour of `input` as n bytes, one every `stride` bytes.
   void evaluateToBytes(uint8_t* out, int32_t stride, float input);
+  // The colour of `colour` as n bytes: the function's inputs, or without a
+  // function the components of the function space.
+  void convertToBytes(uint8_t* out, int32_t stride, const float* colour);
   // Builds and installs the 257-entry table over [t0, t1]; a table already
   // installed supplies the entries instead of the function.
   void buildTable(float t0, float t1);
@@ -79,9 +86,12 @@ class ColorEvaluator {
   ChannelConverter* m_converter;
   int32_t m_inputCount;
   int32_t m_outputCount;
-  float m_input[8]{};
-  float m_output[8]{};
+  float m_input[kMaxComponents]{};
+  float m_output[kMaxComponents]{};
   ColorTable* m_table = nullptr;
+
+  // The input colour in m_input converted and quantised into `out`.
+  void writeBytes(uint8_t* out, int32_t stride);
 };
 
 }  // namespace quorrin::imaging
