@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "base/matrix.h"
@@ -57,6 +59,36 @@ class Path {
   ChunkedList<PathPoint> m_points;
   TransientHeap* m_heap;
 };
+
+// Flattens the cubic with control points (x[i], y[i]) into n chords of equal
+// parameter steps, n the least count (at most maxChords) whose chords lie
+// within `flatness` of the curve (3/4 · d / n² bounds that distance, d the
+// larger second difference of the control polygon). Calls
+// chord(x0, y0, x1, y1) for each in order; the last ends exactly at x[3], y[3].
+template <typename Chord>
+void flattenCubic(const double x[4], const double y[4], double flatness, int32_t maxChords, Chord&& chord) {
+  const double d1 = std::hypot(x[0] - 2 * x[1] + x[2], y[0] - 2 * y[1] + y[2]);
+  const double d2 = std::hypot(x[1] - 2 * x[2] + x[3], y[1] - 2 * y[2] + y[3]);
+  const double d = std::max(d1, d2);
+  int32_t n = 1;
+  if (d > 0) {
+    const double chords = std::ceil(std::sqrt(0.75 * d / flatness));
+    n = static_cast<int32_t>(std::clamp(chords, 1.0, static_cast<double>(maxChords)));
+  }
+  double px = x[0];
+  double py = y[0];
+  for (int32_t i = 1; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n;
+    const double s = 1 - t;
+    const double qx =
+        i == n ? x[3] : s * s * s * x[0] + 3 * s * s * t * x[1] + 3 * s * t * t * x[2] + t * t * t * x[3];
+    const double qy =
+        i == n ? y[3] : s * s * s * y[0] + 3 * s * s * t * y[1] + 3 * s * t * t * y[2] + t * t * t * y[3];
+    chord(px, py, qx, qy);
+    px = qx;
+    py = qy;
+  }
+}
 
 // Kinds of path-writer elements.
 enum PathElementKind : int32_t {

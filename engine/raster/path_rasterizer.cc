@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "raster/path.h"
+#include "runtime/app_context.h"
+#include "runtime/cooperative_scheduler.h"
+#include "runtime/transient_heap.h"
 
 namespace quorrin::imaging {
 
 namespace {
 
 constexpr double kIntLimit = 2147483648.0;
+// Curves are flattened to within this many sub-pixels.
+constexpr double kEdgeFlatness = 0.1;
+constexpr int32_t kMaxCurveChords = 1024;
+constexpr int32_t kPointCost = 500;
 
 // floor or ceil of v as int32, saturating beyond the 32-bit range.
 int32_t saturate(double v) {
@@ -97,6 +107,85 @@ int32_t PathRasterizer::classifyCurveBox(const FloatPoint& p0, const FloatPoint&
   if (ix0 >= c.x0 && iy0 >= c.y0 && ix1 <= c.x1 && iy1 <= c.y1) return 1;
   if (std::max(ix0, c.x0) >= std::min(ix1, c.x1) || std::max(iy0, c.y0) >= std::min(iy1, c.y1)) return 2;
   return 3;
+}
+
+void PathRasterizer::lineTo(double x, double y) {
+  if (y != m_currentY) {
+    const bool down = y > m_currentY;
+    RasterEdge edge{down ? m_currentX : x, down ? m_currentY : y, down ? x : m_currentX, down ? y : m_currentY,
+                    0, down ? 1 : -1};
+    edge.slope = (edge.x1 - edge.x0) / (edge.y1 - edge.y0);
+    m_edges->push(edge);
+    const float xs[2] = {static_cast<float>(m_currentX), static_cast<float>(x)};
+    const float ys[2] = {static_cast<float>(m_currentY), static_cast<float>(y)};
+    m_box = FloatRect{std::min({m_box.x0, xs[0], xs[1]}), std::min({m_box.y0, ys[0], ys[1]}),
+                      std::max({m_box.x1, xs[0], xs[1]}), std::max({m_box.y1, ys[0], ys[1]})};
+  }
+  m_currentX = x;
+  m_currentY = y;
+}
+
+void PathRasterizer::curveTo(const double x[4], const double y[4]) {
+  flattenCubic(x, y, kEdgeFlatness, kMaxCurveChords, [this](double, double, double qx, double qy) { lineTo(qx, qy); });
+}
+
+void PathRasterizer::closeSubpath() {
+  if (m_currentX != m_startX || m_currentY != m_startY) lineTo(m_startX, m_startY);
+}
+
+FloatRect PathRasterizer::rasterizePath(ArenaVector<RasterEdge>& edges, const Path& path, const Matrix& pathMatrix,
+                                        int32_t first, int32_t end) {
+  constexpr float kHuge = std::numeric_limits<float>::max();
+  m_edges = &edges;
+  m_box = FloatRect{kHuge, kHuge, -kHuge, -kHuge};
+  const Matrix& m = pathMatrix;
+  const double s = scale;
+  const int32_t last = end < 0 ? path.count() : std::min(end, path.count());
+  first = std::max(first, 0);
+  auto mapped = [&](int32_t i, double& x, double& y) {
+    const PathPoint& p = path.at(i);
+    x = s * (double{m.a} * p.x + double{m.c} * p.y + m.e);
+    y = s * (double{m.b} * p.x + double{m.d} * p.y + m.f);
+    return std::isfinite(x) && std::isfinite(y);
+  };
+  for (int32_t i = first; i < last; ++i) {
+    double x;
+    double y;
+    if (!mapped(i, x, y)) return m_box;
+  }
+  CooperativeScheduler& scheduler = edges.heap().context().scheduler();
+  bool open = false;
+  for (int32_t i = first; i < last; ++i) {
+    scheduler.chargeWork(kPointCost);
+    const int32_t kind = path.at(i).kind;
+    double x;
+    double y;
+    (void)mapped(i, x, y);
+    if (kind == kMoveTo) {
+      closeSubpath();
+      m_startX = m_currentX = x;
+      m_startY = m_currentY = y;
+      open = true;
+    } else if (kind == kClose) {
+      closeSubpath();
+    } else if (!open) {
+      break;  // a line or curve before any moveto: the rest is not drawn
+    } else if (kind == kLineTo) {
+      lineTo(x, y);
+    } else if (i + 2 < last) {
+      double cx[4] = {m_currentX, x, 0, 0};
+      double cy[4] = {m_currentY, y, 0, 0};
+      (void)mapped(i + 1, cx[2], cy[2]);
+      (void)mapped(i + 2, cx[3], cy[3]);
+      curveTo(cx, cy);
+      i += 2;
+    } else {
+      break;  // a curve cut short ends the path
+    }
+  }
+  closeSubpath();
+  m_edges = nullptr;
+  return m_box;
 }
 
 }  // namespace quorrin::imaging

@@ -4,8 +4,21 @@
 
 #include "base/matrix.h"
 #include "base/rect.h"
+#include "raster/arena.h"
 
 namespace quorrin::imaging {
+
+class Path;
+
+// One line of an outline in sub-pixel device space, its upper end first.
+struct RasterEdge {
+  double x0;
+  double y0;
+  double x1;
+  double y1;  // > y0
+  double slope;  // dx/dy
+  int32_t direction;  // +1 where the outline runs down (y growing), -1 up
+};
 
 // The set-up of the sub-pixel path rasterizer that builds shape edges: the
 // matrix and its class, the clip box in device pixels and in path space, and
@@ -31,6 +44,16 @@ class PathRasterizer {
   [[nodiscard]] int32_t classifyCurveBox(const FloatPoint& p0, const FloatPoint& p1, const FloatPoint& p2,
                                          const FloatPoint& p3) const;
 
+  // Walks the points [first, end) of `path` (to its end when end < 0) under
+  // `pathMatrix`, scaled by `scale` sub-pixels per pixel, into `edges`:
+  // lines, cubics flattened to within a tenth of a sub-pixel, every sub-path
+  // closed to its start; horizontal lines give no edge. A point that is not
+  // finite after the matrix leaves the path empty. Charges 500 work units a
+  // point to the heap's context. Returns the device box of the edges in
+  // sub-pixels, empty (x0 > x1) when there is none.
+  FloatRect rasterizePath(ArenaVector<RasterEdge>& edges, const Path& path, const Matrix& pathMatrix,
+                          int32_t first, int32_t end);
+
   Matrix matrix{};
   int32_t matrixClass = 0;
   IntRect clip{0, 0, 0, 0};          // device pixels
@@ -42,6 +65,19 @@ class PathRasterizer {
   int32_t scale = 1;                 // sub-pixels per pixel
   int32_t originX = 0;               // edge origin offset, sub-pixels
   int32_t originY = 0;
+
+ private:
+  // Path walk steps, in sub-pixel device space.
+  void lineTo(double x, double y);
+  void curveTo(const double x[4], const double y[4]);
+  void closeSubpath();
+
+  ArenaVector<RasterEdge>* m_edges = nullptr;
+  double m_currentX = 0;
+  double m_currentY = 0;
+  double m_startX = 0;
+  double m_startY = 0;
+  FloatRect m_box{0, 0, 0, 0};
 };
 
 }  // namespace quorrin::imaging

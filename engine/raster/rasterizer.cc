@@ -373,27 +373,8 @@ void Rasterizer::closeSubpath() {
 void Rasterizer::addCubic(const FloatPoint p[4]) {
   const double x[4] = {p[0].x, p[1].x, p[2].x, p[3].x};
   const double y[4] = {p[0].y, p[1].y, p[2].y, p[3].y};
-  // The chords of n equal parameter steps lie within 3/4 · d / n² of the curve,
-  // d the larger second difference of the control polygon.
-  double d1 = std::hypot(x[0] - 2 * x[1] + x[2], y[0] - 2 * y[1] + y[2]);
-  double d2 = std::hypot(x[1] - 2 * x[2] + x[3], y[1] - 2 * y[2] + y[3]);
-  double d = std::max(d1, d2);
-  int32_t n = 1;
-  if (d > 0) {
-    double segments = std::ceil(std::sqrt(0.75 * d / kFlatness));
-    n = static_cast<int32_t>(std::clamp(segments, 1.0, static_cast<double>(kMaxCurveSegments)));
-  }
-  double px = x[0];
-  double py = y[0];
-  for (int32_t i = 1; i <= n; ++i) {
-    double t = static_cast<double>(i) / n;
-    double s = 1 - t;
-    double qx = i == n ? x[3] : s * s * s * x[0] + 3 * s * s * t * x[1] + 3 * s * t * t * x[2] + t * t * t * x[3];
-    double qy = i == n ? y[3] : s * s * s * y[0] + 3 * s * s * t * y[1] + 3 * s * t * t * y[2] + t * t * t * y[3];
-    addLine(px, py, qx, qy);
-    px = qx;
-    py = qy;
-  }
+  flattenCubic(x, y, kFlatness, kMaxCurveSegments,
+               [this](double x0, double y0, double x1, double y1) { addLine(x0, y0, x1, y1); });
 }
 
 // The x of a chain's piece at y (y within the piece, or at one of its ends).
