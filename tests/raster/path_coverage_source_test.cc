@@ -17,23 +17,7 @@ namespace {
 
 using PathCoverageSourceTest = RasterTest;
 
-struct Pt {
-  double x;
-  double y;
-};
 using Contours = std::vector<std::vector<Pt>>;
-
-Path polygons(TransientHeap& heap, const Contours& contours) {
-  Path path(heap);
-  for (const auto& contour : contours) {
-    path.append(static_cast<float>(contour[0].x), static_cast<float>(contour[0].y), kMoveTo);
-    for (size_t i = 1; i < contour.size(); ++i) {
-      path.append(static_cast<float>(contour[i].x), static_cast<float>(contour[i].y), kLineTo);
-    }
-    path.append(0, 0, kClose);
-  }
-  return path;
-}
 
 // Whether (x, y) is inside the contours by the rule: the winding number of
 // the closed polygons, counted with crossings of the ray to the right.
@@ -68,7 +52,7 @@ constexpr int32_t kSize = 16;
 // contours are given in device space).
 std::vector<uint8_t> render(TransientHeap& heap, AppContext& context, const Contours& contours, bool evenOdd,
                             const Matrix& matrix = Matrix{}) {
-  Path path = polygons(heap, contours);
+  Path path = polygonPath(heap, contours);
   PathCoverageSource source(heap, RasterBounds{0, 0, kSize, kSize, 0, kSize}, path, matrix, evenOdd);
   std::vector<uint8_t> plane(kSize * kSize, 0);
   RasterView view{plane.data(), IntRect{0, 0, kSize, kSize}, PixelLayout{-1, 0, 0, 1, kSize, 0}};
@@ -138,7 +122,7 @@ TEST_F(PathCoverageSourceTest, RandomPolygonsUnderMatrices) {
 
 TEST_F(PathCoverageSourceTest, BoundsRunsAndDegeneratePaths) {
   // A half-covered pixel gives 128; a whole one an opaque run, no byte.
-  Path half = polygons(heap, {{{0, 0}, {2, 0}, {2, 1}, {0.5, 1}, {0.5, 0}}});
+  Path half = polygonPath(heap, {{{0, 0}, {2, 0}, {2, 1}, {0.5, 1}, {0.5, 0}}});
   PathCoverageSource source(heap, RasterBounds{0, 0, 8, 8, 0, 8}, half, Matrix{}, false);
   EXPECT_EQ(source.bounds, (IntRect{0, 0, 2, 1}));
   source.setRow(0);

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -84,6 +85,24 @@ inline std::vector<uint8_t> renderSvgRgba(const std::string& python, const std::
 inline std::string svgOraclePython() {
   if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0) return {};
   return pythonWith("PIL");
+}
+
+struct Pt {
+  double x;
+  double y;
+};
+
+// A path of closed polygons, each a moveto, linetos and a closepath.
+inline Path polygonPath(TransientHeap& heap, const std::vector<std::vector<Pt>>& contours) {
+  Path path(heap);
+  for (const auto& contour : contours) {
+    path.append(static_cast<float>(contour[0].x), static_cast<float>(contour[0].y), kMoveTo);
+    for (size_t i = 1; i < contour.size(); ++i) {
+      path.append(static_cast<float>(contour[i].x), static_cast<float>(contour[i].y), kLineTo);
+    }
+    path.append(0, 0, kClose);
+  }
+  return path;
 }
 
 // A context with a heap mark open for the test's transient objects.

@@ -19,23 +19,6 @@ namespace {
 
 using RasterRasterizerTest = RasterTest;
 
-struct Pt {
-  double x;
-  double y;
-};
-
-Path polygonPath(TransientHeap& heap, const std::vector<std::vector<Pt>>& contours) {
-  Path path(heap);
-  for (const auto& contour : contours) {
-    path.append(static_cast<float>(contour[0].x), static_cast<float>(contour[0].y), kMoveTo);
-    for (size_t i = 1; i < contour.size(); ++i) {
-      path.append(static_cast<float>(contour[i].x), static_cast<float>(contour[i].y), kLineTo);
-    }
-    path.append(0, 0, kClose);
-  }
-  return path;
-}
-
 // The exact covered area of pixel (px, py) by vertical decomposition: the
 // pixel's x range is cut at every vertex, every crossing of two edges and
 // every crossing of an edge with the pixel's top or bottom; inside each slab
