@@ -71,6 +71,7 @@ class PathCoverageSource final : public PixelStage {
   // INT32_MAX; the bytes of its partial pixels from spanX0 on.
   [[nodiscard]] const ArenaVector<CoverageRun>& runs() const { return m_runs; }
   [[nodiscard]] const uint8_t* coverageBytes() const { return m_bytes; }
+  [[nodiscard]] int32_t spanX0() const { return m_spanX0; }
 
  private:
   // Adds the samples of one sample line inside the fill to the row's counts.

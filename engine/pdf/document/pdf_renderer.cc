@@ -8,6 +8,8 @@
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
+#include "pdf/paint/page_painter.h"
+#include "pdf/store/store.h"
 
 namespace empdf {
 
@@ -42,13 +44,64 @@ int pixel(double value, int low, int high) {
   return static_cast<int>(std::lround(value));
 }
 
-void fillWhite(dpdoc::Surface* surface, int x0, int y0, int x1, int y1) {
-  int stride = 0;
-  uint8_t* base = surface->lockPixels(x0, y0, x1 - x0, y1 - y0, &stride);
-  if (base == nullptr) return;
-  const auto rowBytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(dpdoc::pixelLayoutBytes(surface->getPixelLayout()));
-  for (int y = y0; y < y1; ++y) std::memset(base + static_cast<ptrdiff_t>(y - y0) * stride, kWhite, rowBytes);
-  surface->unlockPixels(reinterpret_cast<uintptr_t>(base), 0);
+// The pixels of a rectangle of a surface, locked while the object lives.
+class LockedPixels {
+ public:
+  LockedPixels(dpdoc::Surface* surface, int x0, int y0, int x1, int y1)
+      : m_surface(surface), m_base(surface->lockPixels(x0, y0, x1 - x0, y1 - y0, &m_stride)) {}
+  LockedPixels(const LockedPixels&) = delete;
+  LockedPixels& operator=(const LockedPixels&) = delete;
+  ~LockedPixels() {
+    if (m_base != nullptr) m_surface->unlockPixels(reinterpret_cast<uintptr_t>(m_base), 0);
+  }
+  [[nodiscard]] uint8_t* base() const { return m_base; }
+  [[nodiscard]] int stride() const { return m_stride; }
+
+ private:
+  dpdoc::Surface* m_surface;
+  int m_stride = 0;
+  uint8_t* m_base;
+};
+
+// The page target over locked pixels: the offsets of the red, green and
+// blue channels of the surface's layout, or of its one gray channel; false
+// for a layout without them.
+bool pageTarget(int layout, const LockedPixels& pixels, int width, int height,
+                quorrin::pdf::render::PageTarget& target) {
+  const std::string_view channels = dpdoc::pixelLayoutChannels(layout);
+  target = quorrin::pdf::render::PageTarget{pixels.base(), pixels.stride(), width, height,
+                                            dpdoc::pixelLayoutBytes(layout), {0, 0, 0}, false};
+  const size_t gray = channels.find('L');
+  if (gray != std::string_view::npos) {
+    target.gray = true;
+    target.channels[0] = static_cast<int32_t>(gray);
+    return true;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const size_t at = channels.find("RGB"[k]);
+    if (at == std::string_view::npos) return false;
+    target.channels[k] = static_cast<int32_t>(at);
+  }
+  return true;
+}
+
+// Paints page `page` white over the pixels x0..x1, y0..y1 of the surface,
+// then its content under `pageToDevice`.
+void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface,
+               int x0, int y0, int x1, int y1) {
+  const LockedPixels pixels(surface, x0, y0, x1, y1);
+  if (pixels.base() == nullptr) return;
+  const int layout = surface->getPixelLayout();
+  const auto rowBytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(dpdoc::pixelLayoutBytes(layout));
+  for (int y = y0; y < y1; ++y) std::memset(pixels.base() + static_cast<ptrdiff_t>(y - y0) * pixels.stride(), kWhite, rowBytes);
+  quorrin::pdf::render::PageTarget target{};
+  if (!pageTarget(layout, pixels, x1 - x0, y1 - y0, target)) return;
+  const dpdoc::Matrix& m = pageToDevice;
+  const quorrin::imaging::Matrix matrix{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
+                                        static_cast<float>(m.d), static_cast<float>(m.e - x0),
+                                        static_cast<float>(m.f - y0)};
+  quorrin::pdf::store::Store& store = *document.store();
+  quorrin::pdf::render::drawPageContent(store, store.pageDictionary(page), matrix, target);
 }
 
 }  // namespace
@@ -358,7 +411,10 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
           const int top = pixel(rect.y0, y0, y1);
           const int right = pixel(rect.x1, x0, x1);
           const int bottom = pixel(rect.y1, y0, y1);
-          if (left < right && top < bottom) fillWhite(surface, left, top, right, bottom);
+          if (left < right && top < bottom) {
+            paintPage(*m_document, page, pageToDeviceMatrix(page, m_currentPage, m_navigation), surface, left, top,
+                      right, bottom);
+          }
         }
         return 0;
       },

@@ -24,8 +24,8 @@ struct PageDecoration {
 // One view of a PDF document: its current page, paging mode (0 one page at
 // a time, 2 reflow, 3 all pages stacked for scrolling), viewport, navigation and
 // environment matrices. It answers the geometry of its pages and navigates
-// between them; pages paint as blank white sheets (page content is not
-// drawn yet). Without page text to reflow, the reflow mode shows the
+// between them; pages paint as white sheets with their vector content (fills,
+// strokes and clips; no text, images or shadings yet). Without page text to reflow, the reflow mode shows the
 // current page whole, fitted and centred in the viewport. Highlights, links and text answer their neutral values.
 //
 // Holds a reference on its document, which therefore outlives it. Owned by
@@ -63,7 +63,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   // scrollable mode the page at the top centre of the view becomes current.
   void setNavigationMatrix(const dpdoc::Matrix& matrix) override;
   void getNavigationMatrix(dpdoc::Matrix* matrix) override;
-  // Paints the visible pages white within the rectangle; answers 0.
+  // Paints the visible pages within the rectangle: white, then their
+  // content; answers 0.
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
   void rendererNotification(dp::Interface*, int) override {}
   void handleEvent(dpdoc::Event*) override {}

@@ -1,0 +1,21 @@
+#include "pdf/paint/page_painter.h"
+
+#include <memory>
+
+#include "pdf/content/content_parser.h"
+#include "pdf/content/page_content_source.h"
+#include "pdf/paint/render_consumer.h"
+
+namespace quorrin::pdf::render {
+
+void drawPageContent(store::Store& store, const store::Dictionary& page, const imaging::Matrix& pageToDevice,
+                     const PageTarget& target) {
+  AppContext& context = store.context();
+  content::ContentParser parser(context, std::make_unique<store::PageContentSource>(store, page), nullptr);
+  const int32_t clip[4] = {0, 0, target.width, target.height};
+  const content::RenderGStateFactory factory(context, pageToDevice, clip);
+  RenderConsumer consumer(factory, target);
+  consumer.runParserWithState(parser);
+}
+
+}  // namespace quorrin::pdf::render

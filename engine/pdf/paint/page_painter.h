@@ -1,0 +1,20 @@
+#pragma once
+
+#include "base/matrix.h"
+#include "pdf/paint/page_target.h"
+
+namespace quorrin::pdf::store {
+class Dictionary;
+class Store;
+}  // namespace quorrin::pdf::store
+
+namespace quorrin::pdf::render {
+
+// Paints the content of `page` (its "Contents" under its inherited
+// "Resources") into `target`, its user space mapped to the target's pixels by
+// `pageToDevice`. What is painted before an error stays; the error is
+// raised.
+void drawPageContent(store::Store& store, const store::Dictionary& page, const imaging::Matrix& pageToDevice,
+                     const PageTarget& target);
+
+}  // namespace quorrin::pdf::render

@@ -1,0 +1,293 @@
+#include "pdf/paint/render_consumer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "pdf/colorspace/color_space_parser.h"
+#include "pdf/colorspace/color_to_bytes.h"
+#include "pdf/colorspace/derived_color_space.h"
+#include "pdf/content/content_parser.h"
+#include "pdf/content/content_stream.h"
+#include "pdf/content/resource_lookup.h"
+#include "raster/path.h"
+#include "raster/path_coverage_source.h"
+#include "raster/stroker.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::pdf::render {
+
+namespace {
+
+constexpr int32_t kRuleNone = 2;
+// Device strokes thinner than this come out as hairlines of one pixel.
+constexpr float kHairlineWidth = 1.0f;
+
+imaging::Path toPath(TransientHeap& heap, const content::PathRange& range) {
+  imaging::Path path(heap);
+  range.forEach([&](const content::PathPoint& p) { path.append(p.x, p.y, p.kind); });
+  return path;
+}
+
+int32_t toPixel(double v) {
+  if (!(v > -1073741824.0)) return -1073741824;
+  if (v > 1073741824.0) return 1073741824;
+  return static_cast<int32_t>(v);
+}
+
+// The device rectangle of a path that is one axis-aligned rectangle under
+// `m` (a move and three lines, closed or lined back to the start, with moves
+// before or after it), widened outwards to whole pixels; false otherwise or
+// when it is empty.
+bool deviceRectOfPath(const imaging::Matrix& m, const imaging::Path& path, IntRect& out) {
+  if (!((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return false;
+  int32_t first = 0;
+  int32_t last = path.count();
+  while (first + 1 < last && path.at(first + 1).kind == imaging::kMoveTo) ++first;
+  while (last > first && path.at(last - 1).kind == imaging::kMoveTo) --last;
+  if (last > first && path.at(last - 1).kind == imaging::kClose) --last;
+  const imaging::PathPoint& p0 = path.at(first);
+  if (last - first == 5 && path.at(last - 1).kind == imaging::kLineTo && path.at(last - 1).x == p0.x &&
+      path.at(last - 1).y == p0.y) {
+    --last;
+  }
+  if (last - first != 4 || p0.kind != imaging::kMoveTo) return false;
+  const imaging::PathPoint* p[4] = {&p0, &path.at(first + 1), &path.at(first + 2), &path.at(first + 3)};
+  for (int i = 1; i < 4; ++i) {
+    if (p[i]->kind != imaging::kLineTo) return false;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const imaging::PathPoint& a = *p[i];
+    const imaging::PathPoint& b = *p[(i + 1) % 4];
+    if (a.x != b.x && a.y != b.y) return false;
+  }
+  if (p[0]->x == p[2]->x || p[0]->y == p[2]->y || p[1]->x == p[3]->x || p[1]->y == p[3]->y) return false;
+  FloatRect box{std::min({p[0]->x, p[1]->x, p[2]->x}), std::min({p[0]->y, p[1]->y, p[2]->y}),
+                         std::max({p[0]->x, p[1]->x, p[2]->x}), std::max({p[0]->y, p[1]->y, p[2]->y})};
+  FloatRect device{};
+  imaging::transformRect(device, box, m);
+  out = IntRect{toPixel(std::floor(device.x0)), toPixel(std::floor(device.y0)), toPixel(std::ceil(device.x1)),
+                toPixel(std::ceil(device.y1))};
+  return out.x0 < out.x1 && out.y0 < out.y1;
+}
+
+// The components of `color` in a space of `count` components: those set, or
+// the space's initial colour (black; a full tint for Separation and DeviceN).
+void componentsOf(const content::Color& color, const imaging::ColorSpace& space, float* out) {
+  const int32_t count = space.components();
+  if (color.set) {
+    for (int32_t k = 0; k < count; ++k) out[k] = k < static_cast<int32_t>(color.count) ? color.components[k] : 0;
+    return;
+  }
+  const bool tints = space.family() == kFamilySeparation;
+  for (int32_t k = 0; k < count; ++k) out[k] = tints ? 1.0f : 0.0f;
+  if (space.isCmyk()) out[3] = 1.0f;
+}
+
+// Calls visit(x, coverage byte) for the columns x0..x1-1 of the current row
+// of `coverage`.
+template <typename Visit>
+void forEachPixel(const imaging::PathCoverageSource& coverage, int32_t x0, int32_t x1, Visit visit) {
+  int32_t x = x0;
+  for (const imaging::CoverageRun& run : coverage.runs()) {
+    const int32_t end = std::min(run.end, x1);
+    for (; x < end; ++x) {
+      visit(x, run.kind == imaging::kCoverageFull      ? 255
+               : run.kind == imaging::kCoveragePartial ? coverage.coverageBytes()[x - coverage.spanX0()]
+                                                       : 0);
+    }
+    if (x >= x1) return;
+  }
+}
+
+constexpr std::string_view kDeviceFamilies[3] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+
+// The resources of the content the state belongs to, or null.
+const store::Dictionary* resourcesOf(const content::GState& state) {
+  if (state.resources == nullptr || !state.resources->resources()) return nullptr;
+  return &*state.resources->resources();
+}
+
+}  // namespace
+
+RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target)
+    : ContentConsumer(factory, 0),
+      m_context(factory.context()),
+      m_target(target),
+      m_clipRect{0, 0, target.width, target.height},
+      m_pathCache(factory.context()) {
+  m_device = imaging::getDeviceColorSpace(m_context, target.gray ? imaging::kFamilyGray : imaging::kFamilyRgb);
+}
+
+int RenderConsumer::runSaved(content::RecordingReader& reader) {
+  // A clip lasts until the Q that ends its group.
+  const IntRect rect = m_clipRect;
+  std::vector<uint8_t> mask = m_clipMask;
+  struct Restore {
+    RenderConsumer& consumer;
+    const IntRect& rect;
+    std::vector<uint8_t>& mask;
+    ~Restore() {
+      consumer.m_clipRect = rect;
+      consumer.m_clipMask.swap(mask);
+    }
+  } restore{*this, rect, mask};
+  return ContentConsumer::runSaved(reader);
+}
+
+bool RenderConsumer::paintOf(bool strokeSide, Paint& paint) {
+  const content::ColorSpaceRecord* record = state().colorSpace(strokeSide);
+  const int32_t family = record != nullptr ? record->family : 0;
+  const std::string_view name = family < 3 ? kDeviceFamilies[family] : std::string_view(record->name);
+  ColorSpaceRef space;
+  parseColorSpace(space, m_context, name, resourcesOf(state()), nullptr, kSpecialFamilies, 0);
+  if (space.kind == kColorSpacePattern || !space.space) return false;
+  float components[content::Color::kMaxComponents];
+  componentsOf(strokeSide ? state().strokeColor : state().fillColor, *space.space, components);
+  TransientHeap& heap = m_context.transientHeap();
+  TransientHeapMark mark(heap);
+  ColorToBytes converter(heap, *space.space, *m_device, nullptr);
+  paint.colour[1] = paint.colour[2] = 0;
+  converter.convert(paint.colour, 1, components);
+  paint.alpha = strokeSide ? state().strokeAlpha : state().fillAlpha;
+  return true;
+}
+
+void RenderConsumer::composite(imaging::PathCoverageSource& coverage, const Paint& paint) {
+  if (coverage.isEmpty()) return;
+  const float alpha = std::clamp(paint.alpha, 0.0f, 1.0f) / 255.0f;
+  const int32_t channels = m_target.gray ? 1 : 3;
+  const IntRect& b = coverage.bounds;
+  for (int32_t y = b.y0; y < b.y1; ++y) {
+    coverage.setRow(y);
+    uint8_t* row = m_target.base + m_target.stride * y;
+    const uint8_t* mask = m_clipMask.empty() ? nullptr : m_clipMask.data() + size_t(y) * size_t(m_target.width);
+    forEachPixel(coverage, b.x0, b.x1, [&](int32_t x, int32_t covered) {
+      if (mask != nullptr) covered = (covered * mask[x] + 127) / 255;
+      const float a = static_cast<float>(covered) * alpha;
+      if (!(a > 0)) return;
+      uint8_t* pixel = row + ptrdiff_t{x} * m_target.pixelBytes;
+      for (int32_t k = 0; k < channels; ++k) {
+        uint8_t& d = pixel[m_target.channels[k]];
+        d = static_cast<uint8_t>(std::floor(d + (paint.colour[k] - d) * a + 0.5f));
+      }
+    });
+  }
+}
+
+void RenderConsumer::fill(const imaging::Path& path, bool evenOdd, const Paint& paint) {
+  TransientHeap& heap = m_context.transientHeap();
+  const IntRect& c = m_clipRect;
+  imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, path,
+                                       state().deviceMatrix(), evenOdd);
+  composite(coverage, paint);
+}
+
+void RenderConsumer::stroke(const imaging::Path& path, const Paint& paint) {
+  const content::StrokeParams& style = state().stroke;
+  imaging::StrokeParams params;
+  params.width = style.lineWidth;
+  params.miterLimit = style.miterLimit;
+  params.join = style.lineJoin;
+  params.cap = style.lineCap;
+  params.dashPhase = style.dashPhase;
+  params.dashes.set(m_context, style.dash.data(), static_cast<int32_t>(style.dash.count()));
+  TransientHeap& heap = m_context.transientHeap();
+  const imaging::Matrix& m = state().deviceMatrix();
+  imaging::Path outline(heap);
+  if (imaging::Stroker(params, m_clipRect, m).strokePath(heap, path, outline) == 0) {
+    // A hairline: one device pixel wide.
+    float major = 0;
+    float minor = 0;
+    imaging::matrixScaleFactors(m, major, minor);
+    if (!(major > 0)) return;
+    params.width = kHairlineWidth / major;
+    (void)imaging::Stroker(params, m_clipRect, m).strokePath(heap, path, outline);
+  }
+  fill(outline, false, paint);
+}
+
+void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
+  const imaging::Matrix& m = state().deviceMatrix();
+  IntRect rect{};
+  if (deviceRectOfPath(m, path, rect)) {
+    m_clipRect = IntRect::intersect(m_clipRect, rect);
+    return;
+  }
+  TransientHeap& heap = m_context.transientHeap();
+  TransientHeapMark mark(heap);
+  const IntRect& c = m_clipRect;
+  imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, path, m,
+                                       evenOdd);
+  const size_t width = static_cast<size_t>(m_target.width);
+  if (m_clipMask.empty()) m_clipMask.assign(width * static_cast<size_t>(m_target.height), 255);
+  const IntRect& b = coverage.bounds;
+  for (int32_t y = c.y0; y < c.y1; ++y) {
+    uint8_t* row = m_clipMask.data() + size_t(y) * width;
+    if (y < b.y0 || y >= b.y1) {
+      std::fill(row + c.x0, row + c.x1, 0);
+      continue;
+    }
+    coverage.setRow(y);
+    forEachPixel(coverage, c.x0, c.x1,
+                 [row](int32_t x, int32_t a) { row[x] = static_cast<uint8_t>((row[x] * a + 127) / 255); });
+  }
+  m_clipRect = IntRect::intersect(m_clipRect, b);
+}
+
+int RenderConsumer::paintPath(content::RecordingReader&, int visible, const content::PathRange& range,
+                              uint32_t flags) {
+  if (range.count == 0) return 1;
+  TransientHeap& heap = m_context.transientHeap();
+  TransientHeapMark mark(heap);
+  const imaging::Path path = toPath(heap, range);
+  const int32_t fillRule = static_cast<int32_t>((flags >> content::kPathFillShift) & 3);
+  const int32_t clipRule = static_cast<int32_t>((flags >> content::kPathClipShift) & 3);
+  if (visible != 0) {
+    Paint paint{};
+    if (fillRule != kRuleNone && paintOf(false, paint)) fill(path, fillRule == 1, paint);
+    if ((flags & content::kPathStroke) != 0 && paintOf(true, paint)) stroke(path, paint);
+  }
+  if (clipRule != kRuleNone) {
+    if (visible != 0) {
+      clip(path, clipRule == 1);
+    } else {
+      m_clipRect = IntRect{0, 0, 0, 0};
+    }
+  }
+  return 1;
+}
+
+int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
+  if (state().resources == nullptr) return 1;
+  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
+  store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
+  std::unique_ptr<content::ContentParser> parser =
+      content::makeStreamContentParser(m_context, form, nullptr, resources);
+  // The form runs as a q group: its matrix, its BBox as a clip.
+  const imaging::Matrix ctm = state().currentMatrix();
+  const IntRect rect = m_clipRect;
+  std::vector<uint8_t> mask = m_clipMask;
+  struct Restore {
+    RenderConsumer& consumer;
+    const imaging::Matrix& ctm;
+    const IntRect& rect;
+    std::vector<uint8_t>& mask;
+    ~Restore() {
+      consumer.mutableState().setCurrentMatrix(ctm);
+      consumer.m_clipRect = rect;
+      consumer.m_clipMask.swap(mask);
+    }
+  } restore{*this, ctm, rect, mask};
+  concatMatrix(matrix);
+  {
+    TransientHeap& heap = m_context.transientHeap();
+    TransientHeapMark mark(heap);
+    clip(imaging::Path::rectangle(heap, bbox[0], bbox[1], bbox[2] - bbox[0], bbox[3] - bbox[1]), false);
+  }
+  return runParserWithState(*parser);
+}
+
+}  // namespace quorrin::pdf::render

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "pdf/colorspace/color_space_ref.h"
+#include "pdf/content/content_consumer.h"
+#include "pdf/content/path_recording_sink.h"
+#include "pdf/paint/page_target.h"
+
+namespace quorrin::imaging {
+class Path;
+class PathCoverageSource;
+}  // namespace quorrin::imaging
+
+namespace quorrin::pdf::render {
+
+// The consumer that paints a content's paths into a page target: fills by
+// the non-zero or even-odd rule and strokes with the line style of the
+// state, in the fill or stroke colour converted to the target, composited
+// with the constant alpha over what is there; clips by W and W* until the
+// Q that ends their group; forms run inside it with their matrix and BBox.
+// Images, shadings, patterns and text are not painted yet.
+class RenderConsumer final : public content::ContentConsumer {
+ public:
+  // The states come from `factory`, whose base matrix maps the page's user
+  // space to the target's pixels. The factory and the target must outlive
+  // the consumer.
+  RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target);
+
+  int runSaved(content::RecordingReader& reader) override;
+  content::PathCache* pathCache() override { return &m_pathCache; }
+  int isPathBoxVisible(const float*, bool) override { return 1; }
+  int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path,
+                uint32_t flags) override;
+  int paintPathAlternate(content::RecordingReader& reader, int visible, const content::PathRange& path,
+                         uint32_t flags) override {
+    return paintPath(reader, visible, path, flags);
+  }
+  int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
+  int drawImageXObject(std::string_view) override { return 1; }
+  int drawInlineImage(const ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
+  int paintShading(std::string_view) override { return 1; }
+  int showText(const uint8_t*, size_t, float*) override { return 1; }
+  int showTextArray(uint32_t, const content::TextArrayElement*, float*) override { return 1; }
+  int beginTextObject() override { return 1; }
+  int endTextObject(content::RecordingReader&) override { return 1; }
+
+ private:
+  // A colour ready to composite: target components and constant alpha.
+  struct Paint {
+    uint8_t colour[3];
+    float alpha;
+  };
+
+  // The paint of the fill or stroke side; false when it paints nothing here
+  // (a pattern).
+  bool paintOf(bool stroke, Paint& paint);
+  void fill(const imaging::Path& path, bool evenOdd, const Paint& paint);
+  void stroke(const imaging::Path& path, const Paint& paint);
+  void composite(imaging::PathCoverageSource& coverage, const Paint& paint);
+  // Intersects the clip with the fill of `path`.
+  void clip(const imaging::Path& path, bool evenOdd);
+
+  AppContext& m_context;
+  PageTarget m_target;
+  RCPtr<imaging::ColorSpace> m_device;
+  // The clip: a rectangle of whole pixels and, once a clip path that is not
+  // such a rectangle was applied, a coverage mask of the target's size.
+  IntRect m_clipRect;
+  std::vector<uint8_t> m_clipMask;
+  content::PathCache m_pathCache;
+};
+
+}  // namespace quorrin::pdf::render
