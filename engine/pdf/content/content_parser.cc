@@ -18,13 +18,6 @@ namespace {
 // Work charged per replayed operation.
 constexpr int32_t kOperationCost = 500;
 
-float wordFloat(uintptr_t word) {
-  auto bits = static_cast<uint32_t>(word);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 // The device colour space family of a recorded name, or 3 for a resource.
 int32_t colorSpaceFamily(std::string_view name) {
   if (name == "DeviceGray") return 0;
@@ -35,12 +28,11 @@ int32_t colorSpaceFamily(std::string_view name) {
 
 int replayPath(RecordingReader& reader) {
   uint32_t flags = static_cast<uint32_t>(reader.readWord());
-  if (flags & kPathNewBox) {
-    for (float& value : reader.lastBox) value = reader.readFloat();
-  }
+  float box[4];
+  reader.readPathBox((flags & kPathNewBox) != 0, box);
   ContentConsumer& consumer = reader.consumer();
   bool stroke = (flags & kPathStroke) != 0;
-  int visible = consumer.isPathBoxVisible(reader.lastBox, stroke);
+  int visible = consumer.isPathBoxVisible(box, stroke);
   PathRange path{};
   if (flags & kPathByReference) {
     // Only the content position of the path was recorded: it is parsed again
@@ -171,6 +163,21 @@ RecordingReader::RecordingReader(ContentParser& parser, ContentConsumer& consume
 AppContext& RecordingReader::context() const { return m_parser.context(); }
 
 float RecordingReader::readFloat() { return wordFloat(m_words.next()); }
+
+void RecordingReader::readPathBox(bool own, float* box) {
+  if (own) {
+    SegmentedStack<uintptr_t>::Cursor first = m_words.cursor();
+    m_words.skip(4);
+    m_pathBox = first;
+  }
+  // A recording starts its boxes with a path that carries one.
+  if (m_pathBox.block == nullptr) raiseMalformedData();
+  SegmentedStack<uintptr_t>::Cursor cursor = m_pathBox;
+  for (int i = 0; i < 4; ++i) {
+    box[i] = wordFloat(*cursor.position);
+    cursor.advance(1);
+  }
+}
 
 void RecordingReader::readMatrix(float* matrix) {
   for (int i = 0; i < 4; ++i) matrix[i] = readFloat();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,19 @@ struct PathPoint {
   float y;
   int32_t kind;
 };
+
+// A float as the recording stores it in a word, and back.
+inline uintptr_t floatWord(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+inline float wordFloat(uintptr_t word) {
+  auto bits = static_cast<uint32_t>(word);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // A part of the opcode stack: [begin, end). The root range of a content is
 // open (its end follows the recording) until the content is parsed whole.
@@ -150,8 +164,10 @@ class RecordingReader {
   // ET: ends the innermost group when it is a text object, else nothing.
   void endTextGroup();
 
-  // The bounding box of the last path painted with a box of its own.
-  float lastBox[4] = {0, 0, 0, 0};
+  // The box of the path being painted into `box`: its own when it carries
+  // one, else the last one read as it stands now (paths painted by reference
+  // after it widen that box in place, possibly after it was first read).
+  void readPathBox(bool own, float* box);
 
  private:
   friend class ContentParser;
@@ -162,6 +178,8 @@ class RecordingReader {
   StackReader<uint8_t> m_bytes;
   StackReader<uintptr_t> m_words;
   StackReader<PathPoint> m_points;
+  // The first of the four words of the last path box read.
+  SegmentedStack<uintptr_t>::Cursor m_pathBox{nullptr, nullptr};
   // Kinds of the groups being replayed, outermost first.
   GroupKind m_groups[kMaxReplayGroupDepth];
   int32_t m_depth = 0;

@@ -1,5 +1,6 @@
 #include "pdf/content/content_stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -16,12 +17,6 @@ using store::ObjectType;
 using store::Slot;
 
 namespace {
-
-uintptr_t floatWord(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 bool isTransient(const ErrorRecord& error) {
   return isRuntimeErrorCode3(error) || (std::strcmp(error.category, kDataIoDomain) == 0 && error.code == 0);
@@ -314,6 +309,16 @@ void ContentStream::widenBox(float x, float y) {
   if (y > m_box[3]) m_box[3] = y;
 }
 
+void ContentStream::extendPathBox(const float* box) {
+  SegmentedStack<uintptr_t>::Cursor cursor = m_sharedBox;
+  for (int i = 0; i < 4; ++i) {
+    float value = wordFloat(*cursor.position);
+    value = i < 2 ? std::min(value, box[i]) : std::max(value, box[i]);
+    *cursor.position = floatWord(value);
+    cursor.advance(1);
+  }
+}
+
 void ContentStream::addPoint(float x, float y, int32_t kind) {
   if (kind != 3) {
     widenBox(x, y);
@@ -405,21 +410,34 @@ int ContentStream::clip(int32_t evenOdd) {
 int ContentStream::paintPath(int32_t stroke, int32_t fillMode) {
   require(kPage | kPath | kClip);
   uint32_t flags = uint32_t(m_clipRule) << kPathClipShift | uint32_t(fillMode) << kPathFillShift |
-                   (stroke != 0 ? uint32_t{kPathStroke} : 0u) | kPathNewBox;
+                   (stroke != 0 ? uint32_t{kPathStroke} : 0u);
   opcode(kOpPaintPath);
   if (!byReference()) {
     uint32_t count = m_parser.points().count() - m_pathStart;
     if (count > kPathCountMask) raiseRuntimeError(kUnsupported);
-    word(flags | count);
+    word(flags | count | kPathNewBox);
     for (float value : m_box) number(value);
+    // A kept path's box stays its own: paths painted by reference after it
+    // start a box of their own.
+    m_sharedBox = {};
   } else {
-    // Painted by reference: the content position of the path is kept.
+    // Painted by reference: the content position of the path is kept. One
+    // path in ten records a box; the others widen the last one recorded, so
+    // that box covers every path that replays with it.
     bool longPosition = m_pathPosition > int64_t{kPathCountMask - 1};
-    flags |= kPathByReference | (longPosition ? uint32_t{kPathLongPosition} : 0u);
+    bool ownBox = m_pathPaints % 10 == 0 || m_sharedBox.block == nullptr;
+    flags |= kPathByReference | (longPosition ? uint32_t{kPathLongPosition} : 0u) | (ownBox ? uint32_t{kPathNewBox} : 0u);
     word(flags | (longPosition ? 0 : static_cast<uint32_t>(m_pathPosition)));
-    for (float value : m_box) number(value);
+    if (ownBox) {
+      for (float value : m_box) number(value);
+      m_sharedBox = m_parser.wordOperands().top();
+      m_sharedBox.advance(-4);
+    } else {
+      extendPathBox(m_box);
+    }
     if (longPosition) word(static_cast<uintptr_t>(m_pathPosition));
   }
+  ++m_pathPaints;
   m_state = kPage;
   m_clipRule = 2;
   m_pathStart = m_parser.points().count();

@@ -161,6 +161,9 @@ class ContentStream final : public CountedObject, public OperatorTable {
   // path started below the list's limit.
   void addPoint(float x, float y, int32_t kind);
   void widenBox(float x, float y);
+  // Widens the box last recorded for a path painted by reference, in place,
+  // to cover `box` (min x, min y, max x, max y).
+  void extendPathBox(const float* box);
   // True when the current path is painted by reference.
   [[nodiscard]] bool byReference() const { return m_pathStart >= kMaxRecordedPoints; }
 
@@ -175,6 +178,11 @@ class ContentStream final : public CountedObject, public OperatorTable {
   float m_box[4] = {0, 0, 0, 0};
   uint32_t m_pathStart = 0;          // point list count where the path began
   int64_t m_pathPosition = 0;        // content position of the path's first operator
+  // Paths painted so far, and the first of the four box words that paths
+  // painted by reference widen (null after a kept path's box). Both change
+  // only in an operation that commits at once, so a roll-back keeps them.
+  uint32_t m_pathPaints = 0;
+  SegmentedStack<uintptr_t>::Cursor m_sharedBox{nullptr, nullptr};
   Checkpoint m_checkpoint;
   // The state operations recorded so far (kept in step with every replay).
   StateBackrefTable m_backrefs;

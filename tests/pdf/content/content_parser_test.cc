@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -601,6 +603,63 @@ TEST_F(ContentParserTest, PathsStartingPastThePointLimitAreParsedAgainWhenPainte
         "ref 0:5 1:6 1:7",
     };
     EXPECT_EQ(consumer.paths, want);
+  }
+}
+
+TEST_F(ContentParserTest, PathsPaintedByReferenceShareABoxThatCoversEachOfThem) {
+  // Past the point limit one painted path in ten records a box; the others
+  // widen it in place. Path i runs from (10i, 10i) to (10i + 1, 10i + 2).
+  std::string content = "0 0 m";
+  for (uint64_t i = 0; i < ContentStream::kMaxRecordedPoints; ++i) content += " 1 1 l";
+  content += " S";
+  constexpr int kPaths = 12;
+  for (int i = 0; i < kPaths; ++i) {
+    content += " " + std::to_string(10 * i) + " " + std::to_string(10 * i) + " m " + std::to_string(10 * i + 1) +
+               " " + std::to_string(10 * i + 2) + " l S";
+  }
+  ContentParser parser(context, std::make_unique<TestSource>(context, content), nullptr);
+  struct BoxConsumer final : public AcceptingConsumer {
+    explicit BoxConsumer(AppContext& context) : AcceptingConsumer(context), cache(context) {}
+    PathCache cache;
+    std::array<float, 4> box{};
+    std::vector<std::array<float, 4>> boxes;
+    std::vector<bool> own;
+    PathCache* pathCache() override { return &cache; }
+    int isPathBoxVisible(const float* b, bool) override {
+      std::copy(b, b + 4, box.begin());
+      return 1;
+    }
+    int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
+      if ((flags & kPathByReference) == 0) {
+        EXPECT_EQ(box, (std::array<float, 4>{0, 0, 1, 1}));
+        return 1;
+      }
+      path.forEach([&](const PathPoint& p) {
+        EXPECT_TRUE(box[0] <= p.x && p.x <= box[2] && box[1] <= p.y && p.y <= box[3]) << p.x << " " << p.y;
+      });
+      boxes.push_back(box);
+      own.push_back((flags & kPathNewBox) != 0);
+      return 1;
+    }
+  } consumer{context};
+  // The kept path is paint 0: paints 1 to 9 share the first box, 10 and 11
+  // the second. The first box read also ends a run of shared ones.
+  const std::vector<bool> wantOwn = {true, false, false, false, false, false, false, false, false, true, false, false};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    consumer.boxes.clear();
+    consumer.own.clear();
+    parser.run(consumer);
+    EXPECT_EQ(consumer.own, wantOwn);
+    ASSERT_EQ(consumer.boxes.size(), size_t{kPaths});
+  }
+  // Once recorded whole, each shared box is the union of its paths.
+  for (int i = 0; i < kPaths; ++i) {
+    SCOPED_TRACE(i);
+    int first = i < 9 ? 0 : 9;
+    int last = i < 9 ? 8 : 11;
+    EXPECT_EQ(consumer.boxes[i][0], float(10 * first));
+    EXPECT_EQ(consumer.boxes[i][3], float(10 * last + 2));
   }
 }
 
