@@ -9,6 +9,7 @@
 #include "pdf/colorspace/derived_color_space.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_stream.h"
+#include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
@@ -235,6 +236,23 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
                  [row](int32_t x, int32_t a) { row[x] = static_cast<uint8_t>((row[x] * a + 127) / 255); });
   }
   m_clipRect = IntRect::intersect(m_clipRect, b);
+}
+
+int RenderConsumer::isPathBoxVisible(const float* box, bool strokes) {
+  const FloatRect clip{static_cast<float>(m_clipRect.x0), static_cast<float>(m_clipRect.y0),
+                       static_cast<float>(m_clipRect.x1), static_cast<float>(m_clipRect.y1)};
+  const imaging::Matrix& m = state().deviceMatrix();
+  FloatRect device{};
+  imaging::transformRect(device, FloatRect{box[0], box[1], box[2], box[3]}, m);
+  if (!strokes) return FloatRect::intersects(clip, device) ? 1 : 0;
+  // The line width in pixels along the matrix's longest axis; thinner
+  // strokes are drawn as hairlines.
+  float major = 0;
+  float minor = 0;
+  imaging::matrixScaleFactors(m, major, minor);
+  const content::StrokeParams& style = state().stroke;
+  const float width = std::max(kHairlineWidth, style.lineWidth * major);
+  return strokeBoxIntersects(clip, device, width, style.miterLimit) ? 1 : 0;
 }
 
 int RenderConsumer::paintPath(content::RecordingReader&, int visible, const content::PathRange& range,

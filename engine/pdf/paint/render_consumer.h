@@ -31,7 +31,10 @@ class RenderConsumer final : public content::ContentConsumer {
 
   int runSaved(content::RecordingReader& reader) override;
   content::PathCache* pathCache() override { return &m_pathCache; }
-  int isPathBoxVisible(const float*, bool) override { return 1; }
+  // Whether the user-space `box` of a path, mapped to the target and, for a
+  // stroke, widened by the stroke's reach there (at least a hairline's),
+  // overlaps the clip rectangle: paths that miss it are not rasterized.
+  int isPathBoxVisible(const float* box, bool stroke) override;
   int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path,
                 uint32_t flags) override;
   int paintPathAlternate(content::RecordingReader& reader, int visible, const content::PathRange& path,

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "../store/pdf_test_support.h"
+#include "pdf/content/graphics_state.h"
+#include "pdf/paint/render_consumer.h"
 
 namespace quorrin::pdf::render {
 namespace {
@@ -27,6 +29,12 @@ class PagePainterTest : public store::testing::StoreTestBase {
   // dictionary body) and objects 4.. of `extra`.
   void paint(const std::string& content, const std::string& resources = "",
              const std::vector<std::string>& extra = {}) {
+    load(content, resources, extra);
+    pixels = draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize});
+  }
+  // Opens a 40 x 40 page of `content`; arguments as for paint().
+  void load(const std::string& content, const std::string& resources = "",
+            const std::vector<std::string>& extra = {}) {
     PdfBuilder pdf;
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -35,9 +43,14 @@ class PagePainterTest : public store::testing::StoreTestBase {
     for (size_t i = 0; i < extra.size(); ++i) pdf.object(static_cast<int>(4 + i), extra[i]);
     pdf.object(static_cast<int>(4 + extra.size()), stream("", content));
     open(pdf.classic("/Root 1 0 R"));
-    pixels.assign(kSize * kSize * 3, 255);
-    PageTarget target{pixels.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
-    drawPageContent(*m_store, m_store->pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, kSize}, target);
+  }
+  // The loaded page painted through `pageToDevice` into a white RGB square
+  // of `size` pixels.
+  std::vector<uint8_t> draw(int32_t size, const imaging::Matrix& pageToDevice) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(size * size * 3), 255);
+    PageTarget target{rgb.data(), size * 3, size, size, 3, {0, 1, 2}, false};
+    drawPageContent(*m_store, m_store->pageDictionary(0), pageToDevice, target);
+    return rgb;
   }
   // The colour at page point (x, y) (y up), as "r,g,b".
   std::string at(int x, int y) const {
@@ -112,6 +125,75 @@ TEST_F(PagePainterTest, EdgesAreAntiAliasedAndGrayTargetsTakeOneChannel) {
   drawPageContent(*m_store, m_store->pageDictionary(0), imaging::Matrix{1, 0, 0, -1, 0, 4}, target);
   EXPECT_EQ(int{gray[0]}, 77);  // the gray of pure red
   EXPECT_EQ(int{gray[3]}, 255);
+}
+
+TEST_F(PagePainterTest, PathsMissingTheClipAreSkipped) {
+  // Page units are two pixels: the 40 x 40 target is the square (0, 0) to
+  // (20, 20) of user space.
+  load("");
+  const int32_t clip[4] = {0, 0, kSize, kSize};
+  const content::RenderGStateFactory factory(m_store->context(), imaging::Matrix{2, 0, 0, 2, 0, 0}, clip);
+  std::vector<uint8_t> rgb(kSize * kSize * 3);
+  const PageTarget target{rgb.data(), kSize * 3, kSize, kSize, 3, {0, 1, 2}, false};
+  const struct {
+    const char* label;
+    FloatRect box;
+    bool stroke;
+    float width;
+    float miter;
+    int visible;
+  } cases[] = {
+      {"fill inside", {5, 5, 10, 10}, false, 1, 10, 1},
+      {"fill beyond the right edge", {25, 5, 30, 10}, false, 1, 10, 0},
+      {"fill touching the right edge", {20, 5, 30, 10}, false, 1, 10, 0},
+      {"fill overlapping the right edge", {19.9f, 5, 30, 10}, false, 1, 10, 1},
+      {"filled line", {5, 10, 15, 10}, false, 1, 10, 0},
+      {"stroked line", {5, 10, 15, 10}, true, 1, 10, 1},
+      // Width 2 is 4 pixels: 1.4143 x 4 x 0.5 = 2.83 pixels of reach at
+      // miter limit 1, 20 at miter limit 10.
+      {"stroke out of reach", {22, 5, 30, 10}, true, 2, 1, 0},
+      {"stroke reaching in by its miters", {22, 5, 30, 10}, true, 2, 10, 1},
+      {"stroke reaching in by its width", {21, 5, 30, 10}, true, 2, 1, 1},
+      {"stroke touching the top edge", {5, 30, 10, 40}, true, 2, 10, 0},
+      // Hairlines reach 0.71 pixels: one pixel wide at 1.4143 x 0.5.
+      {"hairline reaching in", {20.3f, 5, 30, 10}, true, 0, 1, 1},
+      {"thin line reaching in as a hairline", {20.3f, 5, 30, 10}, true, 0.01f, 1, 1},
+      {"hairline out of reach", {20.4f, 5, 30, 10}, true, 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RenderConsumer consumer(factory, target);
+    consumer.setLineWidth(c.width);
+    consumer.setMiterLimit(c.miter);
+    const float box[4] = {c.box.x0, c.box.y0, c.box.x1, c.box.y1};
+    EXPECT_EQ(consumer.isPathBoxVisible(box, c.stroke), c.visible);
+  }
+}
+
+TEST_F(PagePainterTest, SkippingPathsLeavesThePixelsAlone) {
+  // Marks that lie outside the page or reach into it from there: the page
+  // drawn alone must match the same page drawn 20 pixels into a larger
+  // target, where nothing is outside.
+  load(
+      "0 0 1 RG 0 w -0.1 -10 m -0.1 50 l S "
+      "1 0 0 RG 6 w 0 j 10 M -12 20 m -3 25 l -12 30 l S "
+      "0 1 0 rg 41 10 m 50 10 l 50 20 l f "
+      "0.5 g 10 -5 m 20 -5 25 -1 30 -0.5 c 30 -10 l f "
+      "0 0 1 RG 4 w 0 J 10 41.5 m 30 41.5 l S "
+      "1 J 3 w 41.5 20 m 41.5 20 l S "
+      "q 0 0 20 20 re W n 0 g 25 25 10 10 re f Q");
+  const std::vector<uint8_t> alone = draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize});
+  const std::vector<uint8_t> inside = draw(2 * kSize, imaging::Matrix{1, 0, 0, -1, 20, 60});
+  std::vector<uint8_t> crop;
+  for (int32_t y = 20; y < 20 + kSize; ++y) {
+    const auto row = inside.begin() + (y * 2 * kSize + 20) * 3;
+    crop.insert(crop.end(), row, row + kSize * 3);
+  }
+  EXPECT_EQ(alone, crop);
+  pixels = alone;
+  EXPECT_NE(at(0, 10), "255,255,255");  // the hairline left of the page
+  EXPECT_NE(at(0, 25), "255,255,255");  // the miter tip
+  EXPECT_NE(at(20, 39), "255,255,255");  // the wide stroke above the page
 }
 
 }  // namespace
