@@ -52,6 +52,25 @@ int compareEventYKind(const void* a, const void* b, void*) {
   return p->kind == kCrossingAtTop ? 1 : -1;
 }
 
+bool wholePixelRectangle(const Matrix& matrix, float width, float height, const IntRect& clip, IntRect& covered) {
+  // The corners in path order, transformed as the rasterizer transforms them.
+  const FloatPoint p[4] = {transformPoint(matrix, {0, 0}), transformPoint(matrix, {0, height}),
+                           transformPoint(matrix, {width, height}), transformPoint(matrix, {width, 0})};
+  const bool upright = p[0].x == p[1].x && p[2].x == p[3].x && p[0].y == p[3].y && p[1].y == p[2].y;
+  const bool turned = p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x;
+  if (!upright && !turned) return false;
+  for (const FloatPoint& q : p) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || q.x != std::floor(q.x) || q.y != std::floor(q.y)) return false;
+  }
+  auto whole = [](float value) {
+    return static_cast<int32_t>(std::clamp(static_cast<double>(value), double{INT32_MIN}, double{INT32_MAX}));
+  };
+  const IntRect box{whole(std::min(p[0].x, p[2].x)), whole(std::min(p[0].y, p[2].y)), whole(std::max(p[0].x, p[2].x)),
+                    whole(std::max(p[0].y, p[2].y))};
+  covered = IntRect::intersect(box, clip);
+  return true;
+}
+
 void Rasterizer::startRow(int32_t y) {
   if (m_empty) return;
   if (y < m_nextRow) restart();

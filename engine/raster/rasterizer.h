@@ -166,4 +166,13 @@ class Rasterizer {
   float* m_coverage = nullptr;
 };
 
+// The pixels the rectangle (0, 0)-(width, height) covers under `matrix`, as
+// the rasterizer would find them, when its sides run along the axes and its
+// corners fall on whole device coordinates: each of those pixels is then
+// covered whole and no other is touched, so the rectangle can be filled as
+// whole spans. `covered` takes them clipped to `clip` (possibly empty).
+// False when the rectangle needs scan conversion.
+[[nodiscard]] bool wholePixelRectangle(const Matrix& matrix, float width, float height, const IntRect& clip,
+                                       IntRect& covered);
+
 }  // namespace quorrin::imaging

@@ -23,6 +23,7 @@
 #include "raster/path.h"
 #include "raster/path_fill_source.h"
 #include "raster/pixel_stages.h"
+#include "raster/rasterizer.h"
 #include "raster/surface.h"
 #include "render/compositing_program.h"
 #include "render/image_document.h"
@@ -219,13 +220,24 @@ void drawImage(const PaintJob& job, quorrin::AppContext& context) {
           ? nullptr
           : make<SampledPlaneStage>(heap, sampler, SampledPlaneStage::kAlpha, job.format.alpha, 1, ownRow);
 
-  // The picture's outline, scan-converted over the painted rectangle: only
-  // the rows and columns its outline reaches are composited.
-  const imaging::Path outline = imaging::Path::rectangle(heap, 0, 0, float(job.width), float(job.height));
+  const CompositeTarget target{&context, job.clip, surface.planes()};
+  // A picture whose edges fall on pixel boundaries covers its pixels whole:
+  // they are composited at full coverage, with no scan conversion.
+  const float width = float(job.width);
+  const float height = float(job.height);
+  quorrin::IntRect covered{};
+  if (imaging::wholePixelRectangle(job.matrix, width, height, job.clip, covered)) {
+    imaging::RasterPlanesStage& full =
+        *make<imaging::RasterPlanesStage>(heap, imaging::PlaneTriple{nullptr, nullptr, imaging::fullPlane()});
+    compositeImage(target, covered, job.clip, full, alpha, colour);
+    return;
+  }
+  // Otherwise the picture's outline is scan-converted over the painted
+  // rectangle: only the rows and columns its outline reaches are composited.
+  const imaging::Path outline = imaging::Path::rectangle(heap, 0, 0, width, height);
   imaging::PathFillSource& coverage = *make<imaging::PathFillSource>(heap, heap, bounds, outline, job.matrix, false);
   if (coverage.rasterizer().isEmpty()) return;
-  compositeImage(CompositeTarget{&context, job.clip, surface.planes()}, coverage.rasterizer().bounds(), job.clip,
-                 coverage, alpha, colour);
+  compositeImage(target, coverage.rasterizer().bounds(), job.clip, coverage, alpha, colour);
 }
 
 Matrix toMatrix(const FloatMatrix& m) { return Matrix{m[0], m[1], m[2], m[3], m[4], m[5]}; }

@@ -411,5 +411,50 @@ TEST_F(RasterRasterizerTest, FillSourceInAPipeline) {
   }
 }
 
+TEST_F(RasterRasterizerTest, WholePixelRectanglesMatchTheScan) {
+  // A 6 x 4 picture's rectangle under each matrix, clipped to 0..16 x 0..12.
+  // When its pixels are whole, the scan of its outline must cover exactly
+  // those, each fully; tilted or fractional placements keep the scan.
+  struct Case {
+    Matrix m;
+    bool whole;
+    IntRect covered;
+  };
+  const Case cases[] = {
+      {Matrix{1, 0, 0, 1, 2, 3}, true, {2, 3, 8, 7}},
+      {Matrix{2, 0, 0, 2, -1, 0}, true, {0, 0, 11, 8}},  // runs past the left edge
+      {Matrix{-1, 0, 0, -2, 10, 12}, true, {4, 4, 10, 12}},
+      {Matrix{0, 1, 1, 0, 3, 1}, true, {3, 1, 7, 7}},  // a quarter turn
+      {Matrix{1.5f, 0, 0, 0.5f, 1, 1}, true, {1, 1, 10, 3}},
+      {Matrix{0.25f, 0, 0, 1, 0, 0}, false, {}},  // 1.5 columns wide
+      {Matrix{1, 0, 0, 1, 0.5f, 0}, false, {}},
+      {Matrix{1, 0.5f, 0, 1, 0, 0}, false, {}},
+      {Matrix{1, 0, 0, 1, 20, 0}, true, {20, 0, 20, 4}},  // wholly outside: empty
+  };
+  const IntRect clip{0, 0, 16, 12};
+  const Path outline = Path::rectangle(heap, 0, 0, 6, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m.a) + " " + std::to_string(c.m.b) + " " + std::to_string(c.m.c) + " " +
+                 std::to_string(c.m.d) + " " + std::to_string(c.m.e) + " " + std::to_string(c.m.f));
+    IntRect covered{};
+    ASSERT_EQ(wholePixelRectangle(c.m, 6, 4, clip, covered), c.whole);
+    if (!c.whole) continue;
+    EXPECT_EQ(covered, c.covered);
+    Rasterizer r(heap, outline, RasterBounds{clip.x0, clip.y0, clip.x1, clip.y1, clip.x0, clip.x1}, c.m, false);
+    for (int32_t y = clip.y0; y < clip.y1; ++y) {
+      r.scanRow(y);
+      const bool rowInside = y >= covered.y0 && y < covered.y1;
+      int32_t start = clip.x0;
+      for (const CoverageRun& run : r.runs()) {
+        for (int32_t x = start; x < std::min(run.end, clip.x1); ++x) {
+          const bool inside = rowInside && x >= covered.x0 && x < covered.x1;
+          ASSERT_EQ(run.kind, inside ? kCoverageFull : kCoverageEmpty) << x << "," << y;
+        }
+        start = run.end;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorrin::imaging
