@@ -1,5 +1,6 @@
 #include "pdf/store/decode_stream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -7,8 +8,8 @@
 
 namespace quorrin::pdf::filters {
 
-DecodeStream::DecodeStream(BlockStream& upstream)
-    : BlockStream(upstream.context()), m_upstream(upstream) {
+DecodeStream::DecodeStream(BlockStream& upstream, size_t largestBlock)
+    : BlockStream(upstream.context()), m_upstream(upstream), m_largestBlock(largestBlock) {
   m_upstream.addRef();
 }
 
@@ -36,17 +37,17 @@ bool DecodeStream::fetchInput() {
 
 BlockRef DecodeStream::nextBlock() {
   if (m_end && endsWithInput()) return BlockRef();
-  BlockRef result = newCounted<BufferBlock>(context(), context(), kBlockSize);
+  BlockRef result = newCounted<BufferBlock>(context(), context(), m_blockSize);
   uint8_t* out = static_cast<BufferBlock*>(result.get())->buffer();
   size_t delivered = 0;
   for (;;) {
     size_t n;
     if (m_held < 0) {
-      n = decode(out, kBlockSize);
+      n = decode(out, m_blockSize);
     } else {
       out[0] = static_cast<uint8_t>(m_held);
       m_held = -1;
-      n = 1 + decode(out + 1, kBlockSize - 1);
+      n = 1 + decode(out + 1, m_blockSize - 1);
     }
     if (m_end) {
       delivered = n;
@@ -61,6 +62,7 @@ BlockRef DecodeStream::nextBlock() {
   }
   if (delivered == 0) return BlockRef();
   static_cast<BufferBlock*>(result.get())->setLength(delivered);
+  m_blockSize = std::min(2 * m_blockSize, m_largestBlock);
   return result;
 }
 
@@ -71,6 +73,7 @@ void DecodeStream::rewind() {
   m_end = false;
   m_held = -1;
   m_damaged = false;
+  m_blockSize = kBlockSize;
   resetState();
 }
 

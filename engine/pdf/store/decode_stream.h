@@ -15,8 +15,10 @@ class DecodeStream : public BlockStream {
  public:
   static constexpr size_t kBlockSize = 4096;
 
-  // Reads `upstream` (counted).
-  explicit DecodeStream(BlockStream& upstream);
+  // Reads `upstream` (counted). The blocks delivered start at kBlockSize
+  // bytes and double from one block to the next up to `largestBlock`: a
+  // short stream keeps small blocks, a long one is decoded in few calls.
+  explicit DecodeStream(BlockStream& upstream, size_t largestBlock = kBlockSize);
   ~DecodeStream() override;
 
   [[nodiscard]] BlockRef nextBlock() override;
@@ -44,6 +46,8 @@ class DecodeStream : public BlockStream {
   void markDamaged() { m_damaged = true; }
 
   BlockStream& m_upstream;
+  const size_t m_largestBlock;
+  size_t m_blockSize = kBlockSize;
   BlockRef m_block;
   const uint8_t* m_input = nullptr;
   const uint8_t* m_inputEnd = nullptr;

@@ -82,11 +82,15 @@ struct ZlibSession {
   [[nodiscard]] size_t cost() const { return (started ? sizeof zlib : 0) + memory.held; }
 };
 
+// zlib inflates fastest into large output buffers: each call copies up to
+// its 32 KB window of output and slows down near the buffer's end.
+constexpr size_t kLargestFlateBlock = 65536;
+
 // Inflates zlib data. Damaged or truncated data ends the output with what
 // was decoded so far and marks the stream damaged; it never loops.
 class FlateDecodeStream final : public DecodeStream {
  public:
-  explicit FlateDecodeStream(BlockStream& upstream) : DecodeStream(upstream) { start(); }
+  explicit FlateDecodeStream(BlockStream& upstream) : DecodeStream(upstream, kLargestFlateBlock) { start(); }
   ~FlateDecodeStream() override { stop(); }
 
  protected:
