@@ -141,6 +141,9 @@ class SfntFontProgram : public FontProgram {
   bool m_upright = false;
   int32_t m_transform[4] = {};  // ta, tb, tc, td (16.16)
   int32_t m_xScale = 0, m_yScale = 0;
+  // The transform divided by the axis scales (16.16): the direction and
+  // shear left to apply to points scaled by the magnitudes of the axes.
+  int32_t m_direction[4] = {};
   truetype::CoordinateScaler m_xScaler, m_yScaler;
   uint32_t m_loaderFlags = 0;
   bool m_hasOutline = false;

@@ -125,6 +125,11 @@ void SfntFontProgram::setUpSize(const int32_t (&m)[6]) {
     m_xScale = (m_xScale + 0x8000) & ~0xffff;
     m_yScale = (m_yScale + 0x8000) & ~0xffff;
   }
+  const int32_t sx = m_xScale, sy = m_yScale;
+  m_direction[0] = sx == 0x10000 ? t[0] : fixedDiv(t[0], sx);
+  m_direction[1] = sx == 0x10000 ? t[1] : fixedDiv(t[1], sx);
+  m_direction[2] = fixedDiv(t[2], sy);
+  m_direction[3] = fixedDiv(t[3], sy);
   const int32_t units = static_cast<int32_t>(m_unitsPerEm << 16);
   m_xScaler = CoordinateScaler::choose(m_xScale, units);
   m_yScaler = CoordinateScaler::choose(m_yScale, units);
@@ -226,15 +231,11 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
     // oversampling factors.
     const int32_t kx = compatible ? m_request.xOversampling : 1;
     const int32_t ky = m_request.compatibilityMode != 0 ? m_request.yOversampling : 1;
-    int32_t sx = m_xScale, sy = m_yScale;
-    if (sx == 0 || sy == 0) {
+    if (m_xScale == 0 || m_yScale == 0) {
       std::fill(element.x, element.x + total, 0);
       std::fill(element.y, element.y + total, 0);
     } else {
-      int32_t a = sx == 0x10000 ? m_transform[0] : fixedDiv(m_transform[0], sx);
-      int32_t b = sx == 0x10000 ? m_transform[1] : fixedDiv(m_transform[1], sx);
-      int32_t c = fixedDiv(m_transform[2], sy);
-      int32_t d = fixedDiv(m_transform[3], sy);
+      const int32_t a = m_direction[0], b = m_direction[1], c = m_direction[2], d = m_direction[3];
       for (uint32_t i = 0; i < total; ++i) {
         int32_t x = element.x[i], y = element.y[i];
         element.x[i] = fitted(kx * (int64_t{fixedMul(a, x)} + fixedMul(c, y)));
@@ -349,17 +350,17 @@ void SfntFontProgram::setPhantoms(Node& node, uint32_t n) {
 // kept as font units in 26.6 (the transform then applies at placement).
 void SfntFontProgram::scalePoints(Node& node, uint32_t from, uint32_t count) {
   GlyphElement& e = node.element;
-  for (uint32_t i = from; i < from + count; ++i) {
-    if (node.plain) {
-      e.originalX[i] = m_xScaler.scale(e.unscaledX[i]);
-      e.originalY[i] = m_yScaler.scale(e.unscaledY[i]);
-    } else {
+  if (node.plain) {
+    m_xScaler.scaleRange(e.unscaledX + from, e.originalX + from, count);
+    m_yScaler.scaleRange(e.unscaledY + from, e.originalY + from, count);
+  } else {
+    for (uint32_t i = from; i < from + count; ++i) {
       e.originalX[i] = e.unscaledX[i] * 64;
       e.originalY[i] = e.unscaledY[i] * 64;
     }
-    e.x[i] = e.originalX[i];
-    e.y[i] = e.originalY[i];
   }
+  std::copy(e.originalX + from, e.originalX + from + count, e.x + from);
+  std::copy(e.originalY + from, e.originalY + from + count, e.y + from);
 }
 
 int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
@@ -547,10 +548,9 @@ int32_t SfntFontProgram::hintNode(Node& node, bool composite) {
       std::copy(e.x, e.x + n, e.originalX);
       std::copy(e.y, e.y + n, e.originalY);
     }
-    for (uint32_t i = composite ? n : 0; i < total; ++i) {
-      e.originalX[i] = xs.scale(e.unscaledX[i]);
-      e.originalY[i] = ys.scale(e.unscaledY[i]);
-    }
+    const uint32_t first = composite ? n : 0;
+    xs.scaleRange(e.unscaledX + first, e.originalX + first, total - first);
+    ys.scaleRange(e.unscaledY + first, e.originalY + first, total - first);
   }
   const int32_t origin = e.originalX[n];
   const int32_t shift = ((origin + 32) & ~63) - origin;

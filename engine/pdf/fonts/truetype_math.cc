@@ -148,22 +148,53 @@ CoordinateScaler CoordinateScaler::choose(int32_t a, int32_t b) {
   return s;
 }
 
+namespace {
+
+// One form of CoordinateScaler::scale, chosen by the caller.
+template <CoordinateScaler::Kind kind>
+int32_t scaleAs(const CoordinateScaler& s, int32_t x) {
+  if constexpr (kind == CoordinateScaler::Kind::kShift) {
+    // Halves round away from zero as in the divide form: a negative
+    // distance rounds like the positive one of the same length.
+    const int64_t magnitude = (std::llabs(int64_t{x}) * s.numerator + (s.denominator >> 1)) >> s.shift;
+    return static_cast<int32_t>(x < 0 ? -magnitude : magnitude);
+  } else if constexpr (kind == CoordinateScaler::Kind::kDivide) {
+    int64_t p = int64_t{x} * s.numerator;
+    int64_t half = s.denominator >> 1;
+    return static_cast<int32_t>(x >= 0 ? (p + half) / s.denominator : (p - half) / s.denominator);
+  } else {
+    return fixedMul(x, s.ratio);
+  }
+}
+
+template <CoordinateScaler::Kind kind>
+void scaleRangeAs(const CoordinateScaler& s, const int32_t* in, int32_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) out[i] = scaleAs<kind>(s, in[i]);
+}
+
+}  // namespace
+
 int32_t CoordinateScaler::scale(int32_t x) const {
   switch (kind) {
-    case Kind::kShift: {
-      // Halves round away from zero as in the divide form: a negative
-      // distance rounds like the positive one of the same length.
-      const int64_t magnitude = (std::llabs(int64_t{x}) * numerator + (denominator >> 1)) >> shift;
-      return static_cast<int32_t>(x < 0 ? -magnitude : magnitude);
-    }
-    case Kind::kDivide: {
-      int64_t p = int64_t{x} * numerator;
-      int64_t half = denominator >> 1;
-      return static_cast<int32_t>(x >= 0 ? (p + half) / denominator : (p - half) / denominator);
-    }
+    case Kind::kShift:
+      return scaleAs<Kind::kShift>(*this, x);
+    case Kind::kDivide:
+      return scaleAs<Kind::kDivide>(*this, x);
     case Kind::kFixed:
     default:
-      return fixedMul(x, ratio);
+      return scaleAs<Kind::kFixed>(*this, x);
+  }
+}
+
+void CoordinateScaler::scaleRange(const int32_t* in, int32_t* out, uint32_t count) const {
+  switch (kind) {
+    case Kind::kShift:
+      return scaleRangeAs<Kind::kShift>(*this, in, out, count);
+    case Kind::kDivide:
+      return scaleRangeAs<Kind::kDivide>(*this, in, out, count);
+    case Kind::kFixed:
+    default:
+      return scaleRangeAs<Kind::kFixed>(*this, in, out, count);
   }
 }
 

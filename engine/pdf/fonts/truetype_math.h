@@ -45,6 +45,9 @@ struct CoordinateScaler {
   [[nodiscard]] static CoordinateScaler choose(int32_t a, int32_t b);
   // A font-unit value in 26.6 device units.
   [[nodiscard]] int32_t scale(int32_t value) const;
+  // `count` font-unit values scaled as by `scale` into `out`, the form
+  // picked once for the whole run.
+  void scaleRange(const int32_t* in, int32_t* out, uint32_t count) const;
   // A font-unit value given in 26.6, in 26.6 device units.
   [[nodiscard]] int32_t scale26Dot6(int32_t value) const;
   // A 26.6 device value back in font units given in 26.6.
