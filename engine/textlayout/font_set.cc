@@ -238,6 +238,10 @@ const FontInfo* FontInfo::fromValue(const uft::Value& value) {
   return uft::structPayload<FontInfo>(value, descriptor());
 }
 
+FontInfo* FontInfo::mutableFromValue(const uft::Value& value) {
+  return uft::structPayload<FontInfo>(value, descriptor());
+}
+
 const uft::StructDescriptor* CSSFontInternal::descriptor() {
   static const uft::StructDescriptor kDescriptor =
       uft::StructTypeOps<CSSFontInternal>::make("CSSFontInternal");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/value.h"
+#include "textlayout/text_engine.h"
 
 // A document's font set (the faces of its font-face rules, by family, style,
 // variant and weight) and the resolved font of a set of CSS font properties.
@@ -69,14 +70,18 @@ void parseFontVariants(FaceDescription& description, const uft::Value& value);
 void parseFontWeights(FaceDescription& description, const uft::Value& value);
 
 // The font entry of a resolved font: its description (one style, variant
-// and weight), the document's family table and the font size.
+// and weight), the document's family table and the font size, and the
+// quality engine's font instance once loaded (one reference held here).
 struct FontInfo {
   FaceDescription properties;
   uft::Value faceTable;
   float size = 0;
+  Ref<FontInstance> qualityInstance;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static const FontInfo* fromValue(const uft::Value& value);
+  // The entry as the engines fill its instance word.
+  [[nodiscard]] static FontInfo* mutableFromValue(const uft::Value& value);
 };
 
 // A resolved font ("CSSFontInternal"): the CSS properties as given, its
