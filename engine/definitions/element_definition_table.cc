@@ -11,6 +11,8 @@
 #include "expansion/element_handler.h"
 #include "expansion/event_listener_record.h"
 #include "expansion/forwarders.h"
+#include "expansion/template_dom.h"
+#include "expansion/template_transformer.h"
 #include "foundation/dict.h"
 #include "foundation/string.h"
 #include "foundation/value_parsers.h"
@@ -76,12 +78,46 @@ struct RuleMapSpec {
   uint16_t endPair;
 };
 
+// One node of a template: its type (9 for the root, else a name id), its
+// parent, first child and children (indexes into kTemplateNodeSpecs, -1 for
+// none), its fallback and change flags, and its attributes
+// kPairSpecs[firstPair, endPair).
+struct TemplateNodeSpec {
+  uint32_t type;
+  int16_t parent;
+  int16_t firstChild;
+  int16_t childCount;
+  uint32_t fallback;
+  uint32_t changeFlags;
+  uint16_t firstPair, endPair;
+};
+
+// A placeholder of a template: the context number and the node.
+struct TemplateEntrySpec {
+  int32_t context;
+  int16_t node;
+};
+
+// A template: kTemplateNodeSpecs[firstNode, endNode), the root first, and
+// its placeholders kTemplateEntrySpecs[firstEntry, endEntry).
+struct TemplateSpec {
+  uint16_t firstNode, endNode;
+  uint16_t firstEntry, endEntry;
+};
+
+// The template of the rules whose bit is in ruleMask.
+struct RuleTemplateSpec {
+  uint16_t ruleMask;
+  uint16_t templateIndex;
+};
+
 // One record's definition: ranges of the tables below.
 struct RecordSpec {
   uint16_t index;
   uint16_t firstAttribute, endAttribute;  // kAttributeOrdinals
   uint16_t firstStyle, endStyle;          // kStyleSpecs
   uint16_t firstMap, endMap;              // kRuleMapSpecs
+  uint16_t firstTemplate, endTemplate;    // kRuleTemplateSpecs
   ListenerSet listeners;
   TransformerKind transformer;
 };
@@ -206,6 +242,59 @@ uft::Value ruleDict(const RecordSpec& spec, int32_t ruleIndex, bool environment)
   return uft::Value();
 }
 
+// The templates' nodes and placeholders, built once, after the shared
+// objects, and kept for the life of the process: the rules' transformers
+// point into them.
+class Templates {
+ public:
+  Templates() : m_nodes(std::size(kTemplateNodeSpecs)), m_entries(std::size(kTemplateEntrySpecs)) {
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+      const TemplateNodeSpec& spec = kTemplateNodeSpecs[i];
+      TemplateNode& node = m_nodes[i];
+      node.type = spec.type;
+      node.parent = spec.parent >= 0 ? &m_nodes[static_cast<size_t>(spec.parent)] : nullptr;
+      node.children =
+          spec.firstChild >= 0 ? &m_nodes[static_cast<size_t>(spec.firstChild)] : nullptr;
+      node.childCount = spec.childCount;
+      node.flags = spec.fallback;
+      node.changeFlags = spec.changeFlags;
+      uft::Value attributes = dictOfValues(kPairSpecs, spec.firstPair, spec.endPair);
+      node.attributes = attributes.isNull() ? uft::Dict::empty() : attributes;
+    }
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      const TemplateEntrySpec& spec = kTemplateEntrySpecs[i];
+      m_entries[i] = {static_cast<uintptr_t>(spec.context),
+                      &m_nodes[static_cast<size_t>(spec.node)]};
+    }
+  }
+
+  // Builds the transformer of template index in area.
+  void construct(uint16_t index, TransformerArea& area) {
+    const TemplateSpec& spec = kTemplateSpecs[index];
+    int32_t count = spec.endEntry - spec.firstEntry;
+    area.construct<TemplateTransformer>(&m_nodes[spec.firstNode],
+                                        count > 0 ? &m_entries[spec.firstEntry] : nullptr, count);
+  }
+
+ private:
+  std::vector<TemplateNode> m_nodes;
+  std::vector<TemplateEntry> m_entries;
+};
+
+Templates& templates() {
+  static Templates made;
+  return made;
+}
+
+// The template of rule number ruleIndex (from 0), or -1.
+int32_t ruleTemplate(const RecordSpec& spec, int32_t ruleIndex) {
+  for (uint16_t t = spec.firstTemplate; t < spec.endTemplate; ++t) {
+    const RuleTemplateSpec& entry = kRuleTemplateSpecs[t];
+    if ((entry.ruleMask >> ruleIndex & 1) != 0) return entry.templateIndex;
+  }
+  return -1;
+}
+
 struct EventType {
   VocabularyNamespace space;
   const char* name;
@@ -282,8 +371,11 @@ bool defineRecord(uint32_t index) {
     ExpansionRule& rule = record.rules[i];
     rule.attributes = ruleDict(*spec, i, false);
     rule.environment = ruleDict(*spec, i, true);
-    if (spec->transformer == TransformerKind::kContent && (rule.ruleFlags & kRuleTransformer) != 0 &&
-        rule.transformer.object == nullptr) {
+    if ((rule.ruleFlags & kRuleTransformer) == 0 || rule.transformer.object != nullptr) continue;
+    int32_t templateIndex = ruleTemplate(*spec, i);
+    if (templateIndex >= 0) {
+      templates().construct(static_cast<uint16_t>(templateIndex), rule.transformer);
+    } else if (spec->transformer == TransformerKind::kContent) {
       rule.transformer.construct<ContentTransformer>();
     }
   }

@@ -5,7 +5,7 @@ The text file is the one list of the built-in element definitions: the shared
 forwarders and derived-value rules that expansion rules hand values through,
 and for every record of the known-name table that has a definition of its
 own, the attributes it accepts, its built-in style, its listeners and the
-Dicts of its expansion rules. Record numbers and names are checked against
+Dicts and templates of its expansion rules. Record numbers and names are checked against
 the known-name list (../vocabulary/vocabulary_names.txt), configuration
 ordinals against its configurations.
 
@@ -59,12 +59,18 @@ def known_names():
 class Generator:
     def __init__(self):
         self.records, self.ordinals = known_names()
+        self.record_of = {name: index for index, name in self.records.items()}
         self.shared = []        # (name, kind, ordinal, parser, text, rule)
         self.attributes = []    # ordinals, all records one after another
         self.styles = []        # value specs of the built-in styles
         self.pairs = []         # value specs of the rule maps
         self.maps = []          # (rule mask, environment, first pair, end pair)
         self.definitions = []   # record rows
+        self.templates = {}     # name to index in template_rows
+        self.template_rows = [] # (first node, end node, first entry, end entry)
+        self.nodes = []         # (type, parent, first child, child count, place, change, pairs)
+        self.entries = []       # (context, node index)
+        self.rule_templates = []  # (rule mask, template index)
 
     def ordinal(self, text):
         ordinal = int(text)
@@ -118,12 +124,20 @@ class Generator:
 
     def read_rule(self, record, fields):
         selector, which = fields[0], fields[1]
-        if which not in ("attributes", "environment"):
-            raise TableError("a rule line names attributes or environment")
         if selector == "*":
             mask = (1 << MAX_RULES) - 1
         else:
             mask = sum(1 << (int(n) - 1) for n in selector.split(","))
+        if which == "template":
+            if fields[2] not in self.templates:
+                raise TableError("unknown template %s" % fields[2])
+            for other_mask, _ in self.rule_templates[record["template"]:]:
+                if other_mask & mask:
+                    raise TableError("two templates for one rule")
+            self.rule_templates.append((mask, self.templates[fields[2]]))
+            return
+        if which not in ("attributes", "environment"):
+            raise TableError("a rule line names attributes, environment or template")
         for other_mask, other_environment, _, _ in self.maps[record["map"]:]:
             if other_environment == ("true" if which == "environment" else "false") and other_mask & mask:
                 raise TableError("two %s lines name one rule" % which)
@@ -134,14 +148,70 @@ class Generator:
         self.maps.append((mask, "true" if which == "environment" else "false", first,
                           len(self.pairs)))
 
+    def read_template(self, name, lines):
+        """Lays the nodes of an indented template out so that the children
+        of a node are consecutive, the root (the document) first."""
+        if name in self.templates:
+            raise TableError("template %s defined twice" % name)
+        root = {"type": 9, "fields": [], "children": []}
+        stack = [(0, root)]
+        for indent, fields in lines:
+            while stack[-1][0] >= indent:
+                stack.pop()
+            if fields[0] not in self.record_of:
+                raise TableError("no record %s" % fields[0])
+            node = {"type": self.record_of[fields[0]] * 256 + 1, "fields": fields[1:],
+                    "children": []}
+            stack[-1][1]["children"].append(node)
+            stack.append((indent, node))
+        order, first = [root], len(self.nodes)
+        for node in order:
+            order.extend(node["children"])
+        index = {id(node): first + i for i, node in enumerate(order)}
+        first_entry = len(self.entries)
+        parents = {id(c): index[id(n)] for n in order for c in n["children"]}
+        for node in order:
+            place, change, pair_first = 0, 0x11, len(self.pairs)
+            for field in node["fields"]:
+                key, _, text = field.partition("=")
+                if key == "place":
+                    place = int(text, 0)
+                elif key == "change":
+                    change = int(text, 0)
+                elif key == "entry":
+                    self.entries.append((int(text), index[id(node)]))
+                else:
+                    self.pairs.append(self.shared_value(self.key(key), text))
+            children = node["children"]
+            self.nodes.append((node["type"], parents.get(id(node), -1),
+                               index[id(children[0])] if children else -1, len(children), place,
+                               change, pair_first, len(self.pairs)))
+        self.templates[name] = len(self.template_rows)
+        self.template_rows.append((first, len(self.nodes), first_entry, len(self.entries), name))
+
     def read(self):
         current = None
+        template = None  # (name, first line number, lines) while a template is read
         for number, line in enumerate(open(SOURCE, encoding="utf-8"), 1):
             fields = TOKEN.findall(line)
             if not fields or fields[0].startswith("#"):
                 continue
+            indent = len(line) - len(line.lstrip(" "))
+            if template is not None and indent > 0:
+                template[2].append((indent, fields))
+                continue
+            if template is not None:
+                try:
+                    self.read_template(template[0], template[2])
+                except (TableError, KeyError, ValueError, IndexError) as error:
+                    raise SystemExit("%s:%d: %s" % (SOURCE, template[1], error))
+                template = None
             try:
-                if fields[0] == "shared":
+                if fields[0] == "template":
+                    if current is not None:
+                        raise TableError("templates come before the definitions")
+                    template = (fields[1], number, [])
+                elif fields[0] == "shared":
                     self.read_shared(fields[1:])
                 elif fields[0].isdigit():
                     current = self.start_record(int(fields[0]), fields[1])
@@ -165,7 +235,7 @@ class Generator:
                 raise SystemExit("%s:%d: %s" % (SOURCE, number, error))
             if current is not None:
                 current.update(attrEnd=len(self.attributes), styleEnd=len(self.styles),
-                               mapEnd=len(self.maps))
+                               mapEnd=len(self.maps), templateEnd=len(self.rule_templates))
 
     def start_record(self, index, name):
         if self.records.get(index) != name:
@@ -173,7 +243,8 @@ class Generator:
         if self.definitions and self.definitions[-1]["index"] >= index:
             raise TableError("records must be listed in ascending order")
         row = {"index": index, "name": name, "attr": len(self.attributes), "style": len(self.styles),
-               "map": len(self.maps), "listeners": "ListenerSet::kNone",
+               "map": len(self.maps), "template": len(self.rule_templates),
+               "listeners": "ListenerSet::kNone",
                "transformer": "TransformerKind::kNone"}
         self.definitions.append(row)
         return row
@@ -212,11 +283,32 @@ class Generator:
             out.append("    {0x%x, %s, %d, %d}," % (mask, environment, first, count))
         out.append("};")
         out.append("")
+        out.append("constexpr TemplateNodeSpec kTemplateNodeSpecs[] = {")
+        for node in self.nodes:
+            out.append("    {0x%x, %d, %d, %d, 0x%x, 0x%x, %d, %d}," % node)
+        out.append("};")
+        out.append("")
+        out.append("constexpr TemplateEntrySpec kTemplateEntrySpecs[] = {")
+        for entry in self.entries:
+            out.append("    {%d, %d}," % entry)
+        out.append("};")
+        out.append("")
+        out.append("constexpr TemplateSpec kTemplateSpecs[] = {")
+        for first, end, first_entry, end_entry, name in self.template_rows:
+            out.append("    {%d, %d, %d, %d},  // %s" % (first, end, first_entry, end_entry, name))
+        out.append("};")
+        out.append("")
+        out.append("constexpr RuleTemplateSpec kRuleTemplateSpecs[] = {")
+        for mask, template in self.rule_templates:
+            out.append("    {0x%x, %d}," % (mask, template))
+        out.append("};")
+        out.append("")
         out.append("constexpr RecordSpec kRecordSpecs[] = {")
         for row in self.definitions:
-            out.append("    {%d, %d, %d, %d, %d, %d, %d, %s, %s},  // %s" % (
+            out.append("    {%d, %d, %d, %d, %d, %d, %d, %d, %d, %s, %s},  // %s" % (
                 row["index"], row["attr"], row["attrEnd"], row["style"], row["styleEnd"], row["map"],
-                row["mapEnd"], row["listeners"], row["transformer"], row["name"]))
+                row["mapEnd"], row["template"], row["templateEnd"], row["listeners"],
+                row["transformer"], row["name"]))
         out.append("};")
         out.append("#endif")
         return "\n".join(out) + "\n"

@@ -30,6 +30,8 @@ class TemplateTransformer final : public Transformer {
   bool nodeById(int outputMode, mdom::Traversal& traversal, mdom::Node& node,
                 const uft::Value& id) override;
 
+  [[nodiscard]] const CompiledTemplate& compiledTemplate() const { return m_template; }
+
   // The first atf:foreign-object-block or -inline of record's subtree in
   // document order, as a node of dom; the empty node when there is none.
   [[nodiscard]] static mdom::Node findForeignObject(TemplateDOM* dom, TemplateNode* record);

@@ -12,6 +12,7 @@
 
 #include "../test_io.h"
 #include "expansion/content_transformer.h"
+#include "expansion/template_transformer.h"
 #include "foundation/dict.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
@@ -88,6 +89,7 @@ struct Reference {
   std::string listeners;
   std::string transformer;
   std::vector<std::vector<std::string>> ruleEntries;  // rule, map, key, kind, text
+  std::map<int, std::pair<int, int>> templates;       // rule to nodes and placeholders
 };
 
 std::map<uint32_t, Reference> readReference() {
@@ -120,6 +122,8 @@ std::map<uint32_t, Reference> readReference() {
       current->transformer = parts[0];
     } else if (kind == "rule") {
       current->ruleEntries.push_back(parts);
+    } else if (kind == "template") {
+      current->templates[std::stoi(parts[0]) - 1] = {std::stoi(parts[1]), std::stoi(parts[2])};
     }
   }
   return table;
@@ -157,6 +161,17 @@ void expectValue(const uft::Value* value, const std::string& kind,
     auto known = shared.emplace(text, *value);
     EXPECT_EQ(known.first->second, *value) << text;
   }
+}
+
+// The nodes of a template below and including node; every child's parent
+// is the node.
+int nodeCount(const TemplateNode& node) {
+  int count = 1;
+  for (int32_t i = 0; i < node.childCount; ++i) {
+    EXPECT_EQ(node.children[i].parent, &node);
+    count += nodeCount(node.children[i]);
+  }
+  return count;
 }
 
 TEST(ElementDefinitionTableTest, RecordsMatchTheReferenceTable) {
@@ -204,7 +219,20 @@ TEST(ElementDefinitionTableTest, RecordsMatchTheReferenceTable) {
       const ExpansionRule& r = record.rules[rule];
       EXPECT_EQ(uft::Dict::length(r.attributes), (sizes[{rule, "attributes"}]));
       EXPECT_EQ(uft::Dict::length(r.environment), (sizes[{rule, "environment"}]));
-      // Only the transformers built so far: the content placeholders'.
+      // The transformers built so far: templates and the content
+      // placeholders'.
+      auto shape = expected.templates.find(rule);
+      if (shape != expected.templates.end()) {
+        SCOPED_TRACE("template of rule " + std::to_string(rule + 1));
+        EXPECT_NE(r.ruleFlags & kRuleTransformer, 0u);
+        auto* templated = dynamic_cast<TemplateTransformer*>(r.transformer.object);
+        ASSERT_NE(templated, nullptr);
+        const CompiledTemplate& compiled = templated->compiledTemplate();
+        EXPECT_EQ(compiled.root->type, static_cast<uint32_t>(mdom::kDocumentNode));
+        EXPECT_EQ(nodeCount(*compiled.root), shape->second.first);
+        EXPECT_EQ(compiled.entryCount, shape->second.second);
+        continue;
+      }
       bool content = expected.transformer == "content" && (r.ruleFlags & kRuleTransformer) != 0;
       EXPECT_EQ(dynamic_cast<ContentTransformer*>(r.transformer.object) != nullptr, content);
       if (!content) {
