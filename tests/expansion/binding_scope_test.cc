@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dom/traversal.h"
+#include "../dom/korvel_edit_test_util.h"
 #include "expansion_test_util.h"
 #include "foundation/qname.h"
 #include "foundation/vector.h"
@@ -53,6 +54,54 @@ TEST(BindingScopeTest, DefinedKindsTakeIdsInOrderAndReachTheDocument) {
     SCOPED_TRACE(c.child);
     mdom::Node element = test::at(body, {c.child});
     EXPECT_EQ(element.traversal()->nodeType(element), c.type);
+  }
+}
+
+// Kinds defined by one node also reach the documents whose XBL import
+// elements link to that node, and only those.
+TEST(BindingScopeTest, DocumentsImportingTheDefinitionsLearnTheirKinds) {
+  test::Expanded doc(
+      "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:w='urn:widgets'><body><w:k/>"
+      "<div id='def'/><div/></body></html>",
+      "file:///book/a.xhtml");
+  const char* const others[] = {"file:///book/importer.xml", "file:///book/bystander.xml"};
+  for (const char* url : others) {
+    ASSERT_TRUE(doc.write("<r xmlns:xbl='http://www.w3.org/2004/xbl' xmlns:w='urn:widgets'>"
+                          "<xbl:import/><w:k/></r>",
+                          url))
+        << doc.source.error;
+  }
+  mdom::Node body = test::at(doc.source.root, {0, 0});
+  mdom::Node definer = test::at(body, {1});
+  auto rootOf = [&](const char* url) { return doc.rootFor(url); };
+  mdom::Node import = test::at(rootOf(others[0]), {0, 0});
+  ASSERT_EQ(import.traversal()->nodeType(import), static_cast<int>(nameIdOf(kXblImport)));
+  // A link into another document is typed as its document is parsed.
+  mdom::korvelOf(import)->attributeTyping().appendParsedAttribute(
+      mdom::indexOf(import), mdom::idLinkConfig(), uft::String::fromCString("a.xhtml#def"));
+
+  BindingScope scope(doc.processor.get(), body, false);
+  uft::Value name =
+      uft::QName::create(test::atom("urn:widgets"), test::atom("w"), test::atom("k"));
+  scope.defineElementKind(name, uft::Dict::create(1), 0x1, definer, uft::Value(), uft::Value(),
+                          uft::Value());
+  // A second kind from another node is not the importer's.
+  uft::Value other =
+      uft::QName::create(test::atom("urn:widgets"), test::atom("w"), test::atom("other"));
+  scope.defineElementKind(other, uft::Dict::create(1), 0x1, test::at(body, {2}), uft::Value(),
+                          uft::Value(), uft::Value());
+  scope.finish();
+
+  const int kind = static_cast<int>(kFirstDocumentNameId);
+  struct Case {
+    mdom::Node element;
+    int type;
+  };
+  const Case cases[] = {{test::at(body, {0}), kind},
+                        {test::at(rootOf(others[0]), {0, 1}), kind},
+                        {test::at(rootOf(others[1]), {0, 1}), mdom::kElementNode}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.element.traversal()->nodeType(c.element), c.type);
   }
 }
 

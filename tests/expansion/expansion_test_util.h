@@ -75,19 +75,38 @@ struct Expanded {
   // The processor is attached first, so that the known names are
   // registered before the text is parsed, as for every document the engine
   // reads.
-  explicit Expanded(const std::string& xml) {
+  // url: the document's address (none when null).
+  explicit Expanded(const std::string& xml, const char* url = nullptr) {
     defineMiniVocabulary();
     source.dom.reset(mdom::KorvelDOM::create(0, 0));
     processor = std::make_unique<Processor>();
     processor->setOwner(&owner);
     processor->attachSourceDOM(source.dom.get());
-    mdom::ParseError error;
-    source.ok = source.dom->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error,
-                                  nullptr) &&
-                source.dom->write(nullptr, nullptr, 0, &error, nullptr);
-    if (!source.ok) source.error = mdom::textOf(error.message());
+    source.ok = write(xml, url);
     EXPECT_TRUE(source.ok) << source.error;
-    source.dom->getRootNode(&source.root);
+    source.root = rootFor(url);
+  }
+  // The root of the document parsed at url (null: the document without one).
+  mdom::Node rootFor(const char* url) {
+    mdom::Node root;
+    if (url == nullptr) {
+      source.dom->getRootNode(&root);
+    } else {
+      uft::Value address = uft::String::fromCString(url);
+      source.dom->getRootNodeFor(&root, &address);
+    }
+    return root;
+  }
+  // Parses a document of its own at url into the source DOM; false (with
+  // source.error) when it is not well formed.
+  bool write(const std::string& xml, const char* url) {
+    mdom::ParseError error;
+    uft::Value address = url != nullptr ? uft::String::fromCString(url) : uft::Value();
+    const uft::Value* at = url != nullptr ? &address : nullptr;
+    bool ok = source.dom->write(at, xml.data(), static_cast<int>(xml.size()), &error, nullptr) &&
+              source.dom->write(at, nullptr, 0, &error, nullptr);
+    if (!ok) source.error = mdom::textOf(error.message());
+    return ok;
   }
   ~Expanded() { processor.reset(); }
 
