@@ -8,7 +8,6 @@
 #include <new>
 #include <string>
 
-#include "dom/delegating_traversal.h"
 #include "dom/link_value.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -23,17 +22,6 @@ namespace xda {
 namespace {
 
 constexpr int32_t kNodeTypeOrdinal = 354;
-
-// The host one layer down: its handle on the traversal its own traversal
-// delegates to (the host itself over a traversal that delegates nothing).
-mdom::Node innerOf(const mdom::Node& host) {
-  auto* delegating = dynamic_cast<mdom::DelegatingTraversal*>(host.traversal());
-  return mdom::Node(host.handle(), delegating != nullptr ? delegating->target() : host.traversal());
-}
-
-mdom::DOM* documentOf(const mdom::Node& node) {
-  return node.traversal() != nullptr ? node.traversal()->getDocument() : nullptr;
-}
 
 void destroyTemplateDOM(const uft::StructDescriptor*, void* payload) {
   static_cast<TemplateDOM*>(payload)->~TemplateDOM();
@@ -52,7 +40,7 @@ uft::Value templateDOMText(const uft::StructDescriptor*, void*) {
 
 // A template link has exactly one target: the linked record in the template
 // DOM of the node that holds the link.
-class TemplateLinkAccessor final : public mdom::LinkAccessor {
+class TemplateLinkAccessor final : public SingleTargetLinkAccessor {
  public:
   static const TemplateLinkAccessor& instance() {
     static const TemplateLinkAccessor accessor;
@@ -65,17 +53,6 @@ class TemplateLinkAccessor final : public mdom::LinkAccessor {
     auto* dom = dynamic_cast<TemplateDOM*>(holder.traversal());
     *out = payload != nullptr && dom != nullptr ? mdom::Node(payload->handle, dom) : mdom::Node();
   }
-  void nextTarget(mdom::Node* out, const uft::Value& link, const mdom::Node& holder,
-                  intptr_t* state) const override {
-    if (*state != 0) {
-      *state = 0;
-      *out = mdom::Node();
-      return;
-    }
-    *state = 1;
-    target(out, link, holder);
-  }
-  void endTargets(const uft::Value&, const mdom::Node&, intptr_t) const override {}
 };
 
 uft::Value templateLinkText(const uft::StructDescriptor*, void* payload) {
@@ -101,20 +78,7 @@ TemplateNode* TemplateDOM::recordOf(const mdom::Node& node) {
 }
 
 TemplateDOM::TemplateDOM(CompiledTemplate* compiled, const mdom::Node& host)
-    : mdom::DOM(documentOf(host) != nullptr ? documentOf(host)->getContext() : 0),
-      m_compiled(compiled),
-      m_sourceNode(innerOf(host)),
-      m_hostTraversal(host.traversal()) {
-  declareHandlesUncounted();
-  if (m_hostTraversal != nullptr) m_hostTraversal->addReference();
-}
-
-TemplateDOM::~TemplateDOM() {
-  if (m_hostTraversal != nullptr) m_hostTraversal->dropReference();
-  m_scratchValue.release();
-  m_properties.release();
-  m_sourceNode.clear();
-}
+    : HostedDOM(host), m_compiled(compiled) {}
 
 const uft::StructDescriptor* TemplateDOM::descriptor() {
   static const uft::StructDescriptor kDescriptor = [] {
@@ -129,14 +93,7 @@ const uft::StructDescriptor* TemplateDOM::descriptor() {
 
 TemplateDOM* TemplateDOM::forNode(const mdom::Node& host, CompiledTemplate* compiled) {
   if (compiled->key.isNull()) compiled->key = uft::Token::create();
-  uft::Value held;
-  host.traversal()->getNodeProperty(&held, host, compiled->key);
-  if (auto* existing = uft::structPayload<TemplateDOM>(held, descriptor())) return existing;
-  held = uft::makeStruct<TemplateDOM>(descriptor(), compiled, host);
-  auto* made = uft::structPayload<TemplateDOM>(held, descriptor());
-  // From here the host's property is the only owner.
-  host.traversal()->setNodeProperty(host, compiled->key, held);
-  return made;
+  return forHost<TemplateDOM>(host, compiled->key, descriptor(), compiled, host);
 }
 
 mdom::Node TemplateDOM::nodeById(const uft::Value& id) {
@@ -227,13 +184,7 @@ int TemplateDOM::changeFlags(const mdom::Node& node) {
 }
 
 void TemplateDOM::getNodeProperty(uft::Value* out, const mdom::Node& node, const uft::Value& key) {
-  const TemplateNode* record = recordOf(node);
-  out->release();
-  if (record->propertyKey.isNull()) return;
-  uft::Value dict;
-  m_sourceNode.traversal()->getNodeProperty(&dict, m_sourceNode, record->propertyKey);
-  const uft::Value* found = uft::Dict::isDict(dict) ? uft::Dict::find(dict, key) : nullptr;
-  if (found != nullptr) *out = *found;
+  hostedProperty(out, recordOf(node)->propertyKey, key);
 }
 
 void TemplateDOM::setNodeProperty(const mdom::Node& node, const uft::Value& key,
@@ -241,47 +192,7 @@ void TemplateDOM::setNodeProperty(const mdom::Node& node, const uft::Value& key,
   if (node.isNull()) return;
   TemplateNode* record = recordOf(node);
   if (record->propertyKey.isNull()) record->propertyKey = uft::Token::create();
-  uft::Value dict;
-  m_sourceNode.traversal()->getNodeProperty(&dict, m_sourceNode, record->propertyKey);
-  if (!uft::Dict::isDict(dict)) {
-    if (value.isNull()) return;
-    dict = uft::Dict::create(1);
-    m_sourceNode.traversal()->setNodeProperty(m_sourceNode, record->propertyKey, dict);
-  }
-  if (value.isNull()) {
-    uft::Dict::lookup(dict, key, uft::kLookupRemove);
-  } else {
-    *uft::Dict::lookup(dict, key, uft::kLookupFindOrInsert) = value;
-  }
-}
-
-void TemplateDOM::getTraversalProperty(uft::Value* out, const uft::Value& key) {
-  const uft::Value* found =
-      uft::Dict::isDict(m_properties) ? uft::Dict::find(m_properties, key) : nullptr;
-  *out = found != nullptr ? *found : uft::Value();
-}
-
-void TemplateDOM::setTraversalProperty(const uft::Value& key, const uft::Value& value) {
-  if (!uft::Dict::isDict(m_properties)) m_properties = uft::Dict::create(1);
-  if (value.isNull()) {
-    uft::Dict::lookup(m_properties, key, uft::kLookupRemove);
-  } else {
-    *uft::Dict::lookup(m_properties, key, uft::kLookupFindOrInsert) = value;
-  }
-}
-
-void TemplateDOM::lastReferenceReleased() {
-  mdom::Node host(m_sourceNode.handle(), m_hostTraversal);
-  uft::Value key = m_compiled->key;
-  uft::Value held;
-  host.traversal()->getNodeProperty(&held, host, key);
-  // A copy of the Value is owned by whoever holds the copy: it must not
-  // take the host's own instance away.
-  if (held.payload() != static_cast<void*>(this)) return;
-  held.release();
-  // The host's property may be this object's last owner: nothing of it is
-  // touched after the property goes.
-  host.traversal()->setNodeProperty(host, key, uft::Value());
+  setHostedProperty(record->propertyKey, key, value);
 }
 
 const uft::StructDescriptor* TemplateLink::descriptor() {

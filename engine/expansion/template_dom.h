@@ -4,6 +4,7 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
+#include "expansion/hosted_dom.h"
 #include "foundation/value.h"
 
 namespace xda {
@@ -53,23 +54,15 @@ struct CompiledTemplate {
   uft::Value key;  // Token under which a host keeps its template DOM; made on first use
 };
 
-// One template instantiated for one host element, at once a document and its
-// only traversal. Handles are TemplateNode addresses. Attribute values come
-// from the records and, as their flags say, from the host element; node
-// properties of template nodes are stored on the host, so that instances of
-// one template for different hosts keep them apart.
-//
-// A template DOM lives inside a struct Value that its host element keeps as a
-// node property under the template's key; when the last Node of the
-// template DOM goes, it removes that property and so destroys itself. A
-// pointer from forNode is therefore valid only while a Node of it is held
-// or until the host's property changes: a caller takes a Node of it at
-// once, so that an instance never outlives its use (it holds a count of the
-// host's traversal).
-class TemplateDOM final : public mdom::DOM, public mdom::Traversal {
+// One template instantiated for one host element, shown as a document whose
+// handles are TemplateNode addresses. Attribute values come from the records
+// and, as their flags say, from the host element; node properties of
+// template nodes are stored on the host, so that instances of one template
+// for different hosts keep them apart. The host keeps it under the
+// template's key (see HostedDOM).
+class TemplateDOM final : public HostedDOM {
  public:
   TemplateDOM(CompiledTemplate* compiled, const mdom::Node& host);
-  ~TemplateDOM() override;
 
   // The template DOM of compiled for host (a node of a traversal that keeps
   // node properties), made and stored on host on first use. Never null.
@@ -80,46 +73,17 @@ class TemplateDOM final : public mdom::DOM, public mdom::Traversal {
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
 
   [[nodiscard]] const CompiledTemplate* compiledTemplate() const { return m_compiled; }
-  // The host element one layer down.
-  [[nodiscard]] const mdom::Node& sourceNode() const { return m_sourceNode; }
-  [[nodiscard]] mdom::Traversal* hostTraversal() const { return m_hostTraversal; }
 
   // mdom::DOM
   void getTypeName(uft::Value* out) override;
-  int getCapabilities() override { return 0x10008; }
-  bool queryInterface(const uft::Value&, void**) override { return false; }
-  void registerElementClasses(const mdom::Node&, const mdom::ElementClassEntry*, int) override {}
-  void setValueParser(uft::ValueParser*) override {}
   void getRootNode(mdom::Node* out) override;
-  void getRootNodeFor(mdom::Node* out, const uft::Value*) override { *out = mdom::Node(); }
-  void setListener(mdom::MutationListener*, int) override {}
-  void clearChanges() override {}
-  mdom::DOM* newDocument() override { return nullptr; }
-  void setChangeObserver(mdom::ChangeObserver*) override {}
 
   // mdom::Traversal: navigation over the fixed records.
-  void retainHandle(uintptr_t) override {}
-  void releaseHandle(uintptr_t) override {}
-  mdom::DOM* getDocument() override { return this; }
   bool moveToRoot(mdom::Node& node) override;
   bool moveToParent(mdom::Node& node) override;
   bool moveToChild(mdom::Node& node, int index, bool elementsOnly) override;
   bool moveToSibling(mdom::Node& node, int offset, bool elementsOnly) override;
   int childCount(const mdom::Node& node, bool elementsOnly) override;
-  intptr_t nextLinkTarget(const mdom::Node&, int, intptr_t, mdom::Node*,
-                          const uft::Value**) override {
-    return 0;
-  }
-  void endLinkTargets(const mdom::Node&, int, intptr_t) override {}
-
-  // A template DOM is read-only: nothing is made, copied, inserted or
-  // removed.
-  bool createNode(mdom::Node&, int, const uft::Value*) override { return false; }
-  bool cloneNode(mdom::Node&, bool) override { return false; }
-  bool importNode(mdom::Node&, const mdom::Node&, bool) override { return false; }
-  void insertChild(const mdom::Node&, const mdom::Node&, const mdom::Node*) override {}
-  void removeNode(const mdom::Node&) override {}
-  void setAttribute(const mdom::Node&, const uft::Value&, const uft::Value&) override {}
 
   int nodeType(const mdom::Node& node) override;
   // The known name of the node type; null for a type past the known-name
@@ -139,28 +103,15 @@ class TemplateDOM final : public mdom::DOM, public mdom::Traversal {
   // The host's change flags, with the record's own added when the host's
   // carry bit 0x10.
   int changeFlags(const mdom::Node& node) override;
-  void markChanged(const mdom::Node&, int) override {}
-  intptr_t nextChangedAttribute(const mdom::Node&, intptr_t, uft::Value*, uft::Value*) override {
-    return 0;
-  }
-  void endChangedAttributes(const mdom::Node&, intptr_t) override {}
-  int nextTextChange(const mdom::Node&, int, mdom::TextChangeRecord*) override { return 0; }
-  void endTextChanges(const mdom::Node&, int) override {}
-  int nextRemovedChild(const mdom::Node&, int, int[2]) override { return 0; }
-  void endRemovedChildren(const mdom::Node&, int) override {}
 
   // Node properties live on the host, one Dict per template node.
   void getNodeProperty(uft::Value* out, const mdom::Node& node, const uft::Value& key) override;
   void setNodeProperty(const mdom::Node& node, const uft::Value& key,
                        const uft::Value& value) override;
-  void getTraversalProperty(uft::Value* out, const uft::Value& key) override;
-  void setTraversalProperty(const uft::Value& key, const uft::Value& value) override;
-  // Template nodes have no references.
-  void getReference(uft::Value* out, const mdom::Node&, int) override { *out = uft::Value(); }
-  // Removes this template DOM from its host, which destroys it.
-  void lastReferenceReleased() override;
 
  private:
+  const uft::Value& hostKey() const override { return m_compiled->key; }
+
   // One attribute enumeration: the record's own attributes, then the
   // host's, then the inherited values not reported yet.
   struct AttributeIteration {
@@ -180,11 +131,7 @@ class TemplateDOM final : public mdom::DOM, public mdom::Traversal {
   bool stepIteration(AttributeIteration* iteration, TemplateNode* record, int selector,
                      const uft::Value** name, const uft::Value** value);
 
-  CompiledTemplate* m_compiled;      // not owned
-  mdom::Node m_sourceNode;           // the host one layer down
-  mdom::Traversal* m_hostTraversal;  // counted
-  uft::Value m_properties;           // traversal properties, null until the first store
-  uft::Value m_scratchValue;         // the last value computed during an iteration
+  CompiledTemplate* m_compiled;  // not owned
   // The iteration record of the first enumeration in progress, so that a
   // plain walk allocates none.
   AttributeIteration m_spareIteration;
