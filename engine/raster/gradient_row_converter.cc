@@ -191,27 +191,29 @@ bool RadialRowConverter::solve(float gx, float gy, float& s) const {
   double a = cdx * cdx + cdy * cdy - dr * dr;
   double b = pdx * cdx + pdy * cdy + double(g.fr) * dr;
   double c = pdx * pdx + pdy * pdy - double(g.fr) * g.fr;
-  double root;
+  // The circles through the point, the larger parameter first.
+  double roots[2];
+  int32_t count = 1;
   if (std::abs(a) < 1e-9 * (cdx * cdx + cdy * cdy + dr * dr)) {
     if (b == 0) return false;
-    root = c / (2 * b);
-    if (g.fr + root * dr < 0) return false;
+    roots[0] = c / (2 * b);
   } else {
     double disc = b * b - a * c;
     if (!(disc >= 0)) return false;
     double q = std::sqrt(disc);
-    double high = std::max((b + q) / a, (b - q) / a);
-    double low = std::min((b + q) / a, (b - q) / a);
-    if (g.fr + high * dr >= 0) {
-      root = high;
-    } else if (g.fr + low * dr >= 0) {
-      root = low;
-    } else {
-      return false;
-    }
+    roots[0] = std::max((b + q) / a, (b - q) / a);
+    roots[1] = std::min((b + q) / a, (b - q) / a);
+    count = 2;
   }
-  s = static_cast<float>(root);
-  return std::isfinite(s);
+  for (int32_t i = 0; i < count; ++i) {
+    if (g.fr + roots[i] * dr < 0) continue;
+    float candidate = static_cast<float>(roots[i]);
+    float probe = candidate;
+    if (!std::isfinite(candidate) || classify(probe, g.startExtend, g.endExtend) == kUnpainted) continue;
+    s = candidate;
+    return true;
+  }
+  return false;
 }
 
 int32_t RadialRowConverter::convertRun(int32_t x, int32_t xEnd) {
@@ -238,6 +240,38 @@ int32_t RadialRowConverter::convertRun(int32_t x, int32_t xEnd) {
   if (kind == kUnpainted) return end;
   if (kind != kComputed) fillConstant(x, end, kind == kStartColour ? t0 : g.t1);
   m_painted = true;
+  return end;
+}
+
+GradientStage* FunctionRowConverter::create(const GradientFill& fill, const ColorFunction& function,
+                                           const FloatRect& domain) {
+  TransientHeap& heap = fill.context->transientHeap();
+  auto* converter = new (heap.alloc(sizeof(FunctionRowConverter))) FunctionRowConverter(heap, fill, function, domain);
+  return converter->m_degenerate ? nullptr : converter->m_stage;
+}
+
+FunctionRowConverter::FunctionRowConverter(TransientHeap& heap, const GradientFill& fill,
+                                           const ColorFunction& function, const FloatRect& domain)
+    : GradientRowConverter(heap, fill, function), m_domain(domain) {}
+
+int32_t FunctionRowConverter::convertRun(int32_t x, int32_t xEnd) {
+  m_painted = false;
+  if (x < m_rect.x0) return std::min(xEnd, m_rect.x0);
+  if (x >= m_rect.x1) return xEnd;
+  xEnd = std::min(xEnd, m_rect.x1);
+  float point[2];
+  position(x, point[0], point[1]);
+  const float du = m_inverse.a, dv = m_inverse.b;
+  auto inside = [this](const float* p) {
+    return p[0] >= m_domain.x0 && p[0] <= m_domain.x1 && p[1] >= m_domain.y0 && p[1] <= m_domain.y1;
+  };
+  // The run ends where the pixels pass into or out of the domain.
+  const bool first = inside(point);
+  int32_t end = x;
+  for (; end < xEnd && inside(point) == first; ++end, point[0] += du, point[1] += dv) {
+    if (first) m_evaluator.convertToBytes(pixel(end), 1, point);
+  }
+  m_painted = first;
   return end;
 }
 

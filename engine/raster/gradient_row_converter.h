@@ -40,6 +40,7 @@ class GradientStage final : public PixelStage {
   void setRow(int32_t y) override;
   void nextRow() override;
   int32_t run(int32_t x, int32_t xLimit) override;
+  [[nodiscard]] GradientRowConverter& converter() const { return *m_converter; }
 
  private:
   GradientRowConverter* m_converter;
@@ -67,6 +68,8 @@ class GradientRowConverter {
   [[nodiscard]] bool painted() const { return m_painted; }
   [[nodiscard]] bool degenerate() const { return m_degenerate; }
   [[nodiscard]] GradientStage& stage() { return *m_stage; }
+  // The bytes of pixel x of the row last converted.
+  [[nodiscard]] uint8_t* pixel(int32_t x) const;
 
  protected:
   // The stage of a converter just built, with its colour table over
@@ -77,7 +80,6 @@ class GradientRowConverter {
   void position(int32_t x, float& gx, float& gy) const;
   // Fills pixels x .. end-1 with the colour of parameter t.
   void fillConstant(int32_t x, int32_t end, float t);
-  [[nodiscard]] uint8_t* pixel(int32_t x) const;
 
   ColorEvaluator m_evaluator;
   Matrix m_matrix;
@@ -108,7 +110,9 @@ class AxialRowConverter final : public GradientRowConverter {
 };
 
 // Two-circle gradients: the parameter s of the largest circle
-// (1 - s)·circle 0 + s·circle 1 with a non-negative radius through the point.
+// (1 - s)·circle 0 + s·circle 1 with a non-negative radius through the point
+// that the extend codes paint (an end without extension paints no circle
+// beyond it, so a smaller circle may show there).
 class RadialRowConverter final : public GradientRowConverter {
  public:
   [[nodiscard]] static GradientStage* create(const GradientFill& fill, const ColorFunction& function,
@@ -122,6 +126,24 @@ class RadialRowConverter final : public GradientRowConverter {
   // passes through it.
   [[nodiscard]] bool solve(float gx, float gy, float& s) const;
   RadialGeometry m_geometry;
+};
+
+// Two-input colour functions: the colour of a pixel is the function at its
+// gradient-space point (x, y) when the point lies inside the domain
+// rectangle; other pixels are unpainted.
+class FunctionRowConverter final : public GradientRowConverter {
+ public:
+  // The converter's stage in the fill's context's transient heap, or null
+  // when the matrix is singular (paint nothing). `function` takes the two
+  // coordinates.
+  [[nodiscard]] static GradientStage* create(const GradientFill& fill, const ColorFunction& function,
+                                             const FloatRect& domain);
+  int32_t convertRun(int32_t x, int32_t xEnd) override;
+
+ private:
+  FunctionRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function,
+                       const FloatRect& domain);
+  FloatRect m_domain;
 };
 
 }  // namespace quorrin::imaging

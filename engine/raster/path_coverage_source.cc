@@ -159,6 +159,17 @@ void PathCoverageSource::setRow(int32_t y) {
   finishRow();
 }
 
+void PathCoverageSource::coverageRow(int32_t x0, int32_t x1, uint8_t* out) const {
+  int32_t x = x0;
+  for (const CoverageRun& run : m_runs) {
+    const int32_t end = std::min(run.end, x1);
+    for (; x < end; ++x) {
+      *out++ = run.kind == kCoverageFull ? 255 : run.kind == kCoveragePartial ? m_bytes[x - m_spanX0] : 0;
+    }
+    if (x >= x1) return;
+  }
+}
+
 // Turns the row's counts into runs and partial bytes, and clears the counts.
 void PathCoverageSource::finishRow() {
   auto push = [this](int32_t endX, int32_t kind) {

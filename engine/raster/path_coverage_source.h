@@ -72,6 +72,9 @@ class PathCoverageSource final : public PixelStage {
   [[nodiscard]] const ArenaVector<CoverageRun>& runs() const { return m_runs; }
   [[nodiscard]] const uint8_t* coverageBytes() const { return m_bytes; }
   [[nodiscard]] int32_t spanX0() const { return m_spanX0; }
+  // The coverage bytes (0 to 255) of columns x0 .. x1-1 of the current row,
+  // x0 not left of spanX0.
+  void coverageRow(int32_t x0, int32_t x1, uint8_t* out) const;
 
  private:
   // Adds the samples of one sample line inside the fill to the row's counts.

@@ -11,6 +11,8 @@
 #include "pdf/content/content_stream.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
+#include "pdf/paint/pattern_paint.h"
+#include "pdf/shading/shading_source.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
 #include "raster/stroker.h"
@@ -120,6 +122,7 @@ RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, cons
       m_clipRect{0, 0, target.width, target.height},
       m_pathCache(factory.context()) {
   m_device = imaging::getDeviceColorSpace(m_context, target.gray ? imaging::kFamilyGray : imaging::kFamilyRgb);
+  m_patternMatrix = state().deviceMatrix();
 }
 
 int RenderConsumer::runSaved(content::RecordingReader& reader) {
@@ -144,35 +147,72 @@ bool RenderConsumer::paintOf(bool strokeSide, Paint& paint) {
   const std::string_view name = family < 3 ? kDeviceFamilies[family] : std::string_view(record->name);
   ColorSpaceRef space;
   parseColorSpace(space, m_context, name, resourcesOf(state()), nullptr, kSpecialFamilies, 0);
-  if (space.kind == kColorSpacePattern || !space.space) return false;
+  const content::Color& color = strokeSide ? state().strokeColor : state().fillColor;
+  paint.alpha = strokeSide ? state().strokeAlpha : state().fillAlpha;
+  paint.pattern.reset();
+  if (space.kind == kColorSpacePattern) {
+    if (color.patternName.empty() || state().resources == nullptr) return false;
+    store::OptionalObject<store::Object> found =
+        content::findResource(state().resources->resources(), "Pattern", color.patternName);
+    // A pattern missing from the resources paints the colour in the
+    // underlying space.
+    if (found) {
+      store::Dictionary pattern(*found);
+      const int32_t type = pattern.getInteger("PatternType");
+      if (type != 1 && type != 2) raiseMalformedData();
+      if (type == 1) return false;
+      paint.pattern = pattern;
+      return true;
+    }
+  }
+  if (!space.space) return false;
   float components[content::Color::kMaxComponents];
-  componentsOf(strokeSide ? state().strokeColor : state().fillColor, *space.space, components);
+  componentsOf(color, *space.space, components);
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
   ColorToBytes converter(heap, *space.space, *m_device, nullptr);
   paint.colour[1] = paint.colour[2] = 0;
   converter.convert(paint.colour, 1, components);
-  paint.alpha = strokeSide ? state().strokeAlpha : state().fillAlpha;
   return true;
+}
+
+std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const IntRect& rect) {
+  if (!paint.pattern) return nullptr;
+  if (paint.shading) {
+    return makeShadingSource(m_context, *paint.pattern, resourcesOf(state()),
+                             ShadingTarget{rect, state().deviceMatrix(), m_device.get(), true});
+  }
+  return makeShadingPatternSource(m_context, *paint.pattern, resourcesOf(state()), m_patternMatrix, rect, *m_device);
 }
 
 void RenderConsumer::composite(imaging::PathCoverageSource& coverage, const Paint& paint) {
   if (coverage.isEmpty()) return;
+  const IntRect& b = coverage.bounds;
+  std::unique_ptr<PaintSource> source = sourceOf(paint, b);
+  if (paint.pattern && !source) return;
   const float alpha = std::clamp(paint.alpha, 0.0f, 1.0f) / 255.0f;
   const int32_t channels = m_target.gray ? 1 : 3;
-  const IntRect& b = coverage.bounds;
+  const size_t width = size_t(b.x1 - b.x0);
+  std::vector<uint8_t> colours(source ? width * size_t(channels) : 0);
+  std::vector<uint8_t> shapes(source ? width : 0);
   for (int32_t y = b.y0; y < b.y1; ++y) {
     coverage.setRow(y);
+    if (source) source->row(y, b.x0, b.x1, colours.data(), shapes.data());
     uint8_t* row = m_target.base + m_target.stride * y;
     const uint8_t* mask = m_clipMask.empty() ? nullptr : m_clipMask.data() + size_t(y) * size_t(m_target.width);
     forEachPixel(coverage, b.x0, b.x1, [&](int32_t x, int32_t covered) {
       if (mask != nullptr) covered = (covered * mask[x] + 127) / 255;
+      const uint8_t* colour = paint.colour;
+      if (source) {
+        covered = (covered * shapes[size_t(x - b.x0)] + 127) / 255;
+        colour = &colours[size_t(x - b.x0) * size_t(channels)];
+      }
       const float a = static_cast<float>(covered) * alpha;
       if (!(a > 0)) return;
       uint8_t* pixel = row + ptrdiff_t{x} * m_target.pixelBytes;
       for (int32_t k = 0; k < channels; ++k) {
         uint8_t& d = pixel[m_target.channels[k]];
-        d = static_cast<uint8_t>(std::floor(d + (paint.colour[k] - d) * a + 0.5f));
+        d = static_cast<uint8_t>(std::floor(d + (colour[k] - d) * a + 0.5f));
       }
     });
   }
@@ -278,6 +318,26 @@ int RenderConsumer::paintPath(content::RecordingReader&, int visible, const cont
   return 1;
 }
 
+int RenderConsumer::paintShading(std::string_view name) {
+  if (state().resources == nullptr || m_clipRect.x0 >= m_clipRect.x1 || m_clipRect.y0 >= m_clipRect.y1) return 1;
+  const store::Dictionary shading =
+      content::lookupResourceDictionary(state().resources->resources(), "Shading", name);
+  TransientHeap& heap = m_context.transientHeap();
+  TransientHeapMark mark(heap);
+  // The shading over the whole clip, in the fill alpha.
+  Paint paint{};
+  paint.alpha = state().fillAlpha;
+  paint.pattern = shading;
+  paint.shading = true;
+  const IntRect& c = m_clipRect;
+  imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1},
+                                       imaging::Path::rectangle(heap, float(c.x0), float(c.y0), float(c.x1 - c.x0),
+                                                                float(c.y1 - c.y0)),
+                                       imaging::Matrix{}, false);
+  composite(coverage, paint);
+  return 1;
+}
+
 int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
   if (state().resources == nullptr) return 1;
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
@@ -286,20 +346,24 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
       content::makeStreamContentParser(m_context, form, nullptr, resources);
   // The form runs as a q group: its matrix, its BBox as a clip.
   const imaging::Matrix ctm = state().currentMatrix();
+  const imaging::Matrix patternMatrix = m_patternMatrix;
   const IntRect rect = m_clipRect;
   std::vector<uint8_t> mask = m_clipMask;
   struct Restore {
     RenderConsumer& consumer;
     const imaging::Matrix& ctm;
+    const imaging::Matrix& patternMatrix;
     const IntRect& rect;
     std::vector<uint8_t>& mask;
     ~Restore() {
       consumer.mutableState().setCurrentMatrix(ctm);
+      consumer.m_patternMatrix = patternMatrix;
       consumer.m_clipRect = rect;
       consumer.m_clipMask.swap(mask);
     }
-  } restore{*this, ctm, rect, mask};
+  } restore{*this, ctm, patternMatrix, rect, mask};
   concatMatrix(matrix);
+  m_patternMatrix = state().deviceMatrix();
   {
     TransientHeap& heap = m_context.transientHeap();
     TransientHeapMark mark(heap);

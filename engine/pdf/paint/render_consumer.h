@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/path_recording_sink.h"
 #include "pdf/paint/page_target.h"
+#include "pdf/shading/paint_source.h"
 
 namespace quorrin::imaging {
 class Path;
@@ -20,8 +23,9 @@ namespace quorrin::pdf::render {
 // the non-zero or even-odd rule and strokes with the line style of the
 // state, in the fill or stroke colour converted to the target, composited
 // with the constant alpha over what is there; clips by W and W* until the
-// Q that ends their group; forms run inside it with their matrix and BBox.
-// Images, shadings, patterns and text are not painted yet.
+// Q that ends their group; forms run inside it with their matrix and BBox;
+// shadings paint by "sh" and as shading patterns. Images, tiling patterns
+// and text are not painted yet.
 class RenderConsumer final : public content::ContentConsumer {
  public:
   // The states come from `factory`, whose base matrix maps the page's user
@@ -44,31 +48,40 @@ class RenderConsumer final : public content::ContentConsumer {
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
   int drawImageXObject(std::string_view) override { return 1; }
   int drawInlineImage(const ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
-  int paintShading(std::string_view) override { return 1; }
+  int paintShading(std::string_view name) override;
   int showText(const uint8_t*, size_t, float*) override { return 1; }
   int showTextArray(uint32_t, const content::TextArrayElement*, float*) override { return 1; }
   int beginTextObject() override { return 1; }
   int endTextObject(content::RecordingReader&) override { return 1; }
 
  private:
-  // A colour ready to composite: target components and constant alpha.
+  // A colour ready to composite: target components and constant alpha, or
+  // the pattern that paints instead of the colour (with `shading`, the
+  // shading dictionary that "sh" paints).
   struct Paint {
     uint8_t colour[3];
     float alpha;
+    std::optional<store::Dictionary> pattern;
+    bool shading = false;
   };
 
-  // The paint of the fill or stroke side; false when it paints nothing here
-  // (a pattern).
+  // The paint of the fill or stroke side; false when it paints nothing.
   bool paintOf(bool stroke, Paint& paint);
   void fill(const imaging::Path& path, bool evenOdd, const Paint& paint);
   void stroke(const imaging::Path& path, const Paint& paint);
   void composite(imaging::PathCoverageSource& coverage, const Paint& paint);
+  // The source of a pattern or shading paint over `rect`; null when it
+  // paints nothing.
+  std::unique_ptr<PaintSource> sourceOf(const Paint& paint, const IntRect& rect);
   // Intersects the clip with the fill of `path`.
   void clip(const imaging::Path& path, bool evenOdd);
 
   AppContext& m_context;
   PageTarget m_target;
   RCPtr<imaging::ColorSpace> m_device;
+  // The device matrix in force where the content being run began: the
+  // space of the patterns its resources hold.
+  imaging::Matrix m_patternMatrix;
   // The clip: a rectangle of whole pixels and, once a clip path that is not
   // such a rectangle was applied, a coverage mask of the target's size.
   IntRect m_clipRect;

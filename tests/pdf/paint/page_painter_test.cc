@@ -22,6 +22,20 @@ std::string stream(const std::string& dictionary, const std::string& data) {
 
 constexpr int32_t kSize = 40;
 
+struct Probe {
+  int x;
+  int y;
+  const char* colour;
+};
+
+struct Case {
+  const char* label;
+  std::string content;
+  std::vector<Probe> probes;
+  std::string resources = "";
+  std::vector<std::string> extra = {};
+};
+
 // A 40 x 40 page painted into an RGB buffer at one pixel per unit, y down.
 class PagePainterTest : public store::testing::StoreTestBase {
  protected:
@@ -58,21 +72,16 @@ class PagePainterTest : public store::testing::StoreTestBase {
     return std::to_string(pixels[i]) + "," + std::to_string(pixels[i + 1]) + "," + std::to_string(pixels[i + 2]);
   }
 
+  // Paints each case and compares its probes.
+  void checkCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      paint(c.content, c.resources, c.extra);
+      for (const Probe& p : c.probes) EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << "," << p.y;
+    }
+  }
+
   std::vector<uint8_t> pixels;
-};
-
-struct Probe {
-  int x;
-  int y;
-  const char* colour;
-};
-
-struct Case {
-  const char* label;
-  std::string content;
-  std::vector<Probe> probes;
-  std::string resources = "";
-  std::vector<std::string> extra = {};
 };
 
 TEST_F(PagePainterTest, FillsStrokesClipsAndColours) {
@@ -97,12 +106,85 @@ TEST_F(PagePainterTest, FillsStrokesClipsAndColours) {
        "/C1 [1 0 0 0] >>] >>"},
       {"form with matrix and BBox", "/F Do", {{5, 5, "0,0,255"}, {25, 25, "255,255,255"}}, "/XObject << /F 4 0 R >>",
        {stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Matrix [2 0 0 2 0 0]", "0 0 1 rg 0 0 20 20 re f")}},
-      {"pattern colours paint nothing yet", "/Pattern cs /P scn 0 0 40 40 re f", {{20, 20, "255,255,255"}}},
+      {"a pattern missing from the resources paints nothing", "/Pattern cs /P scn 0 0 40 40 re f",
+       {{20, 20, "255,255,255"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    paint(c.content, c.resources, c.extra);
-    for (const Probe& p : c.probes) EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << "," << p.y;
+  checkCases(cases);
+}
+
+// Red to blue over t in [0, 1].
+const std::string kRedBlue = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+
+std::string axial(const std::string& coords, const std::string& more = "") {
+  return "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [" + coords + "] " + kRedBlue + " " + more + " >>";
+}
+
+TEST_F(PagePainterTest, ShadingsBySh) {
+  const std::string resources = "/Shading << /S 4 0 R >>";
+  const std::string green = stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ pop pop 0 1 0 }");
+  const std::vector<Case> cases = {
+      {"axial, extended", "/S sh", {{5, 20, "255,0,0"}, {35, 20, "0,0,255"}}, resources,
+       {axial("10 0 30 0", "/Extend [true true]")}},
+      {"axial, not extended, Background ignored by sh", "/S sh", {{5, 20, "255,255,255"}, {35, 20, "255,255,255"}},
+       resources, {axial("10 0 30 0", "/Background [0 1 0]")}},
+      {"equal end points paint nothing", "/S sh", {{20, 20, "255,255,255"}}, resources,
+       {axial("20 20 20 20", "/Extend [true true]")}},
+      {"BBox clips", "/S sh", {{5, 20, "255,0,0"}, {30, 20, "255,255,255"}}, resources,
+       {axial("10 0 30 0", "/Extend [true true] /BBox [0 0 20 40]")}},
+      {"one function per component", "/S sh", {{20, 20, "255,0,0"}}, resources,
+       {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Function ["
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [1] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] /N 1 >> "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] /N 1 >> ] >>"}},
+      // Circles of radius 5 at x = 10 and x = 30: at x = 32.5 the larger
+      // circle through the point lies beyond t = 1, the smaller one
+      // (t = 0.875) paints; at 37.5 both lie beyond.
+      {"radial, the smaller circle where the larger is not extended", "/S sh",
+       {{32, 20, "32,0,223"}, {37, 20, "255,255,255"}}, resources,
+       {"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [10 20 5 30 20 5] " + kRedBlue + " >>"}},
+      {"function-based inside its Domain", "/S sh", {{10, 20, "0,255,0"}, {30, 20, "255,255,255"}}, resources,
+       {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 0.5 0 1] /Matrix [40 0 0 40 0 0] /Function 5 0 R >>",
+        green}},
+      {"a zero matrix paints nothing", "/S sh", {{10, 20, "255,255,255"}}, resources,
+       {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Matrix [0 0 0 0 5 5] /Function 5 0 R >>", green}},
+  };
+  checkCases(cases);
+}
+
+TEST_F(PagePainterTest, ShadingPatterns) {
+  const std::string fill = "/Pattern cs /P scn 0 0 40 40 re f";
+  const std::vector<Case> cases = {
+      {"Background outside the shading", fill, {{5, 20, "0,255,0"}, {20, 20, "122,0,133"}},
+       "/Pattern << /P << /PatternType 2 /Shading 4 0 R >> >>", {axial("10 0 30 0", "/Background [0 1 0]")}},
+      {"pattern Matrix", fill, {{15, 20, "255,0,0"}, {35, 20, "0,0,255"}},
+       "/Pattern << /P << /PatternType 2 /Shading 4 0 R /Matrix [1 0 0 1 20 0] >> >>",
+       {axial("0 0 10 0", "/Extend [true true]")}},
+      {"a pattern in a form takes the form's space", "/F Do", {{10, 20, "242,0,13"}, {25, 20, "0,0,255"}},
+       "/XObject << /F 5 0 R >> /Pattern << /P << /PatternType 2 /Shading 4 0 R >> >>",
+       {axial("0 0 10 0", "/Extend [true true]"),
+        stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40] /Matrix [1 0 0 1 10 0]", fill)}},
+      {"a shading without a source paints nothing", fill, {{20, 20, "255,255,255"}},
+       "/Pattern << /P << /PatternType 2 /Shading 4 0 R >> >>", {axial("20 20 20 20", "/Extend [true true]")}},
+  };
+  checkCases(cases);
+}
+
+TEST_F(PagePainterTest, MalformedShadingsRaise) {
+  const std::string resources = "/Shading << /S 4 0 R >>";
+  const std::vector<std::string> shadings = {
+      axial("0 0 40 0", "/Extend true"),
+      axial("0 0 40 0", "/Extend [1 0]"),
+      axial("0 0 40"),
+      "<< /ShadingType 2 /Coords [0 0 40 0] " + kRedBlue + " >>",
+      "<< /ShadingType 8 /ColorSpace /DeviceRGB >>",
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] >>",
+      // Too few outputs for RGB; a function of two inputs on an axis.
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Function << /FunctionType 2 /Domain [0 1] "
+      "/C0 [0] /C1 [1] /N 1 >> >>",
+  };
+  for (const std::string& shading : shadings) {
+    SCOPED_TRACE(shading);
+    load("/S sh", resources, {shading});
+    EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), 2);
   }
 }
 

@@ -81,7 +81,8 @@ TINT_STREAM = ("<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /L
                "stream\n{ 0 0 }\nendstream")
 
 
-def write_pdf(path, resources, content):
+def write_pdf(path, resources, content, extra=()):
+    """Objects 7 on of the file are `extra`, in order."""
     body = "\n".join(content)
     objects = [
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -91,6 +92,7 @@ def write_pdf(path, resources, content):
         f"<< /Length {len(body)} >>\nstream\n{body}\nendstream",
         ICC_STREAM,
         TINT_STREAM,
+        *extra,
     ]
     out = "%PDF-1.4\n"
     offsets = []

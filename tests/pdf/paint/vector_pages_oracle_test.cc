@@ -1,11 +1,12 @@
-// The vector test pages of vector_pages.py painted here and by two
-// independent renderers (poppler's pdftoppm and mupdf's mutool draw) at 72
+// The test pages of vector_pages.py and shading_pages.py painted here and by
+// two independent renderers (poppler's pdftoppm and mupdf's mutool draw) at 72
 // and 150 dpi: the share of pixels whose channels all lie within a tolerance
 // of each oracle's. Anti-aliasing differs between the three at every edge,
 // so the tolerance is loose and the share below 1. The two oracles disagree
 // about CMYK: pdftoppm converts it plainly (R = 1 - min(1, C + K)), mutool
-// and this engine with the weighted conversion, so each page must come close
-// to one oracle and fairly close to the other.
+// and this engine with the weighted conversion, and mutool paints no
+// Background of a shading pattern, so each page must come close to one
+// oracle and fairly close to the other.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -93,8 +94,12 @@ TEST_F(VectorPagesOracleTest, PagesAgreeWithPdftoppmAndMutool) {
   if (testio::commandOutput("command -v pdftoppm && command -v mutool").empty()) {
     GTEST_SKIP() << "pdftoppm or mutool is not installed";
   }
-  const std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../pdf/paint/vector_pages.py";
-  std::istringstream names(testio::commandOutput("python3 " + script + " " + m_folder));
+  std::string listed;
+  for (const char* script : {"vector_pages.py", "shading_pages.py"}) {
+    listed += testio::commandOutput("python3 " + std::string(BOOKENGINE_TEST_DATA) + "/../pdf/paint/" + script + " " +
+                                    m_folder);
+  }
+  std::istringstream names(listed);
   std::string name;
   int pages = 0;
   while (std::getline(names, name)) {
