@@ -1,0 +1,101 @@
+#include "layout/box_records.h"
+
+
+#include "foundation/hash.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/struct_type.h"
+
+namespace layout {
+
+namespace {
+
+constexpr uint32_t kInsetsSlots = 64;
+
+// The string form of a descriptor whose form differs from its type name.
+template <const char* kForm>
+uft::Value fixedForm(const uft::StructDescriptor*, void*) {
+  return uft::String::fromCString(kForm);
+}
+
+constexpr char kBordersForm[] = "layout::Border";
+
+struct InsetsTable {
+  uft::Value slots[kInsetsSlots];
+};
+
+InsetsTable& insetsTable() {
+  static InsetsTable table;
+  return table;
+}
+
+}  // namespace
+
+const uft::StructDescriptor* Insets::descriptor() {
+  static const uft::StructDescriptor record = [] {
+    uft::StructDescriptor d = uft::StructTypeOps<Insets>::make("layout::Insets");
+    return d;
+  }();
+  return &record;
+}
+
+const Insets* Insets::fromValue(const uft::Value& value) {
+  return uft::structPayload<Insets>(value, descriptor());
+}
+
+uft::Value internInsets(float top, float right, float bottom, float left) {
+  const float key[4] = {top, right, bottom, left};
+  uft::Value& slot = insetsTable().slots[uft::hashBytes(key, sizeof key, 0) & (kInsetsSlots - 1)];
+  if (const Insets* held = Insets::fromValue(slot)) {
+    if (held->top == top && held->right == right && held->bottom == bottom && held->left == left) {
+      return slot;
+    }
+  }
+  slot = uft::makeStruct<Insets>(Insets::descriptor(), top, right, bottom, left);
+  return slot;
+}
+
+const uft::StructDescriptor* Borders::descriptor() {
+  static const uft::StructDescriptor record = [] {
+    uft::StructDescriptor d = uft::StructTypeOps<Borders>::make("layout::Borders");
+    d.toString = fixedForm<kBordersForm>;
+    return d;
+  }();
+  return &record;
+}
+
+const Borders* Borders::fromValue(const uft::Value& value) {
+  return uft::structPayload<Borders>(value, descriptor());
+}
+
+bool Borders::visible(int side) const {
+  const Border& border = sides[side];
+  const uft::AtomIndex style = border.style.atomIndex();
+  return border.width > 0 && !border.style.isNull() && style != uft::atoms::k_none &&
+         style != uft::atoms::k_hidden;
+}
+
+const uft::StructDescriptor* Background::descriptor() {
+  static const uft::StructDescriptor record = uft::StructTypeOps<Background>::make("layout::Background");
+  return &record;
+}
+
+const Background* Background::fromValue(const uft::Value& value) {
+  return uft::structPayload<Background>(value, descriptor());
+}
+
+const uft::StructDescriptor* AlignedSubtreeId::descriptor() {
+  static const uft::StructDescriptor record =
+      uft::StructTypeOps<AlignedSubtreeId>::make("layout::AlignedSubtreeId");
+  return &record;
+}
+
+uft::Value AlignedSubtreeId::make(bool top) {
+  return uft::makeStruct<AlignedSubtreeId>(descriptor(), static_cast<uint8_t>(top ? 1 : 0));
+}
+
+const AlignedSubtreeId* AlignedSubtreeId::fromValue(const uft::Value& value) {
+  return uft::structPayload<AlignedSubtreeId>(value, descriptor());
+}
+
+}  // namespace layout

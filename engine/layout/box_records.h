@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+
+namespace uft {
+struct StructDescriptor;
+}
+
+// The computed box properties that layout attaches to elements and area
+// nodes: small immutable struct values, shared between elements; a change
+// makes a new record.
+namespace layout {
+
+// Four sides in the order top, right, bottom, left: margins, paddings and
+// the border widths of an area node.
+struct Insets {
+  float top;
+  float right;
+  float bottom;
+  float left;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  // The payload when value is insets, else null.
+  [[nodiscard]] static const Insets* fromValue(const uft::Value& value);
+};
+
+// The shared insets of four floats from a process-wide table of 64 slots
+// (hashed on the bytes, no probing: colliding requests evict each other).
+// Equal floats meeting in the table share one value; NaN never matches.
+[[nodiscard]] uft::Value internInsets(float top, float right, float bottom, float left);
+
+// One border side: a plain record inside Borders.
+struct Border {
+  float width = 0;
+  uft::Value color;  // a colour, "currentColor", "none", "transparent" or a paint link
+  uft::Value style;  // a border-style keyword, or null
+};
+
+// Four border sides, top, right, bottom, left.
+struct Borders {
+  Border sides[4];
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static const Borders* fromValue(const uft::Value& value);
+  // True when side i has a width above 0 and a style other than none and
+  // hidden.
+  [[nodiscard]] bool visible(int side) const;
+};
+
+enum BackgroundRepeat : int32_t { kNoRepeat = 0, kRepeatX = 1, kRepeatY = 2, kRepeatBoth = 3 };
+
+struct Background {
+  uft::Value color;
+  uft::Value image;  // a URL value or a loaded resource
+  int32_t repeat = kNoRepeat;
+  uft::Value x;  // a number, a length or a percentage; null when not given
+  uft::Value y;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static const Background* fromValue(const uft::Value& value);
+};
+
+// The mark of a subtree aligned with the top (1) or bottom (0) of its line.
+// The value's identity is the id: compared by identity, used as a key.
+struct AlignedSubtreeId {
+  uint8_t top;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static uft::Value make(bool top);
+  [[nodiscard]] static const AlignedSubtreeId* fromValue(const uft::Value& value);
+};
+
+}  // namespace layout

@@ -1,0 +1,243 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dom/node.h"
+#include "foundation/value.h"
+#include "layout/context_checkpoint.h"
+
+namespace xda {
+class Processor;
+}
+
+namespace layout {
+
+struct AreaTreeNode;
+
+// Receives the warnings of style application ("W_LYT_BAD_PROPERTY ...").
+class ProblemReporter {
+ public:
+  virtual ~ProblemReporter() = default;
+  virtual void report(const uft::Value& warning) = 0;
+};
+
+// What layout asks a text engine about a font entry at its size.
+class TextEngine {
+ public:
+  virtual ~TextEngine() = default;
+  // The ascent as a negative offset above the baseline, the descent below
+  // it, and the extra leading a normal line height adds to the font size.
+  virtual void fontVerticalMetrics(const uft::Value& font, float* ascent, float* descent,
+                                   float* leading) = 0;
+  virtual float fontXHeight(const uft::Value& font) = 0;
+};
+
+// The two engines a document lays text out with: the quality engine by
+// default, the word-based one where a block asks for speed and in SVG text.
+struct TextEngines {
+  TextEngine* quality = nullptr;
+  TextEngine* wordBased = nullptr;
+};
+
+// The state of one element on the path from the layout root to the element
+// being laid out. Frames are addressed by level; frames move when the stack
+// grows, so nothing keeps their addresses.
+struct ElementFrame {
+  mdom::Node node;
+  int32_t ordinal = 0;   // position among the parent's children
+  int32_t nodeType = 0;  // name id of vocabulary elements; low byte the node kind
+  uft::Value text;       // the node's text once asked for
+  uft::Value inheritedLog;  // Dict: value of each inherited key before this element changed it
+  uft::Value local;         // Dict: non-inherited values and the box records
+  uft::Value presentation;  // Dict of paint values, or null
+  uft::Value counterLog;    // Dict: counter values before this element reset them, or null
+  TextEngine* textEngine = nullptr;
+  float baselineOffset = 0;  // shift of the baseline from the parent's, upwards
+  float inlineBase = 100;    // what inline-direction percentages refer to
+  float blockBase = 100;     // block-direction percentages; negative: inlineBase
+  uft::Value area;           // the area node standing for the element now
+  uft::Value areaKey;        // namespace of the children's cached areas
+  int32_t areaBreaks = 0;    // how often the element's area was broken
+  bool areaIsSubArea = false;
+  bool borderedInside = false;
+  uint32_t writingMode = 0;      // atom index: horizontal-tb or vertical-rl
+  uint32_t textOrientation = 0;  // atom index
+  uint32_t rubyFlags = 0xffff;
+  uint32_t textCombine = 0;  // atom index: none or horizontal
+  int32_t textCombineLevel = -1;
+  bool percentMargins = false;
+};
+
+// Codes of openArea: the class of the node and whether it is a sub-area
+// opened inside the element's own area.
+enum AreaCode : int32_t {
+  kLeafArea = 0,
+  kContainerArea = 1,
+  kBoxArea = 2,
+  kSubLeafArea = 3,
+  kSubContainerArea = 4,
+};
+
+// The state all processors of one layout run share while they walk the
+// expanded, styled tree: the element stack with the running inherited values
+// and their undo logs, the counters in scope, a few marks, and for every
+// frame the area node that stands for its element. One thread uses it.
+class LayoutContext {
+ public:
+  // environment (the document's processor) and reporter are borrowed.
+  LayoutContext(xda::Processor* environment, const TextEngines& engines, bool singleFlow,
+                int32_t pageSet, ProblemReporter* reporter);
+  // A deep copy: frames, dictionaries and counters are the copy's own; no
+  // checkpoints and no table marks travel.
+  LayoutContext(const LayoutContext& other);
+  LayoutContext& operator=(const LayoutContext&) = delete;
+  ~LayoutContext();
+  [[nodiscard]] std::unique_ptr<LayoutContext> clone() const;
+
+  // --- The element stack ---
+  // Pushes node (ordinal -1: the ordinal after the last popped frame) and
+  // applies its declared values.
+  void pushElement(const mdom::Node& node, int32_t ordinal);
+  // Pops the top frame and undoes what it changed. The stack must not be empty.
+  void popElement();
+  [[nodiscard]] int32_t depth() const { return static_cast<int32_t>(m_frames.size()) - 1; }
+  [[nodiscard]] ElementFrame& frame(int32_t level) { return m_frames[static_cast<size_t>(level)]; }
+  [[nodiscard]] const ElementFrame& frame(int32_t level) const {
+    return m_frames[static_cast<size_t>(level)];
+  }
+  [[nodiscard]] ElementFrame& top() { return m_frames.back(); }
+  [[nodiscard]] const ElementFrame& top() const { return m_frames.back(); }
+
+  // --- Values ---
+  // Sets a running inherited value; the first change of a key by the top
+  // element logs the value it found.
+  void setInherited(const uft::Value& key, const uft::Value& value);
+  void setLocal(const uft::Value& key, const uft::Value& value);
+  // Inherited properties from the running values, others from the top frame.
+  [[nodiscard]] uft::Value getProperty(const uft::Value& config) const;
+  [[nodiscard]] uft::Value getPropertyAtLevel(int32_t level, const uft::Value& config) const;
+  [[nodiscard]] uft::Value inherited(const uft::Value& key) const;
+  [[nodiscard]] uft::Value localValue(const uft::Value& key) const;
+  [[nodiscard]] uft::Value currentFont() const;
+  // The running font size, else the root font size.
+  [[nodiscard]] float currentFontSize() const;
+  [[nodiscard]] uft::Value currentLocale() const;
+  [[nodiscard]] bool isCJKLocale() const;
+  [[nodiscard]] uft::Value nodeText();
+  // Where the page set laid out lies against the top element's range of
+  // page sets: 1 before it, -1 after it, 0 inside (or no range).
+  [[nodiscard]] int32_t pageSetPosition() const;
+  [[nodiscard]] uft::Value alignedSubtreeId() const;
+  void clearAlignedSubtreeId();
+  // The box records of the top frame (or of a level): null when absent.
+  [[nodiscard]] uft::Value margins() const;
+  [[nodiscard]] uft::Value paddings() const;
+  [[nodiscard]] uft::Value borders(int32_t level = -1) const;
+  [[nodiscard]] uft::Value background() const;
+  // strict, normal or auto, from -epub-line-break of the top element.
+  [[nodiscard]] uint32_t lineBreakStrictness() const;
+  // The used line height and the font size it was computed for.
+  void lineHeight(float* height, float* fontSize) const;
+  [[nodiscard]] float xHeight() const;
+  // Ascent (negative), descent and leading of the running font.
+  void fontMetrics(float* ascent, float* descent, float* leading) const;
+
+  // --- Lengths of the top element ---
+  [[nodiscard]] float unitScale(const uft::Value& unit) const;
+  // Pixels of a declared length: null 0, "auto" the largest float, numbers
+  // as they are; with round, relative units and percentages are rounded.
+  [[nodiscard]] float resolveLength(const uft::Value& value, bool round) const;
+  // The same with the percentage base of the property.
+  [[nodiscard]] float resolvePropertyLength(const uft::Value& config, const uft::Value& value,
+                                            bool round) const;
+  // The parent's value of a property, taken from its box records where the
+  // property is a component of one; null when there is none.
+  [[nodiscard]] uft::Value inheritedComponent(const uft::Value& config) const;
+  void resetTextCombine();
+
+  // --- Counters (the anonymous list counter is named "") ---
+  void resetCounter(const uft::Value& name, int32_t n);
+  void resetNamedCounter(const uft::Value& name, int32_t n);
+  void setCounterValue(const uft::Value& name, const uft::Value& value);
+  [[nodiscard]] uft::Value counterValue(const uft::Value& name) const;
+  uft::Value incrementCounter(const uft::Value& name);
+
+  // --- Areas ---
+  // Opens the area of the frame at level (-1: top) in branch (-1: its
+  // breaks so far), or a sub-area subIndex inside it, reusing the node
+  // cached on the element when it fits. Returns the node payload.
+  AreaTreeNode* openArea(uint32_t kind, int32_t level, int32_t branch, int32_t subIndex,
+                         AreaCode code);
+  AreaTreeNode* openLeafArea(uint32_t kind, int32_t level, int32_t branch);
+  AreaTreeNode* openContainerArea(uint32_t kind, int32_t level, int32_t branch);
+  AreaTreeNode* openBoxArea(uint32_t kind, int32_t level, int32_t branch);
+  AreaTreeNode* openSubLeafArea(uint32_t kind, int32_t level, int32_t subIndex);
+  AreaTreeNode* openSubContainerArea(uint32_t kind, int32_t level, int32_t subIndex);
+  // Opens group areas for the frames below level that have none (level 0 excluded).
+  AreaTreeNode* ensureAncestorAreas(int32_t level);
+  [[nodiscard]] bool hasArea(int32_t level) const;
+  // The element's own area at level (the parent of a sub-area).
+  [[nodiscard]] AreaTreeNode* areaAt(int32_t level) const;
+  [[nodiscard]] AreaTreeNode* elementAreaAt(int32_t level) const;
+  // The content continues in a new line, column or page below level.
+  void breakAreasAbove(int32_t level, bool closeSubArea);
+  void clearAreasFrom(int32_t level);
+  // Carries the area state of other's frames over (its depth and below).
+  void takeAreaState(const LayoutContext& other);
+  // Lets go of the nodes of every frame, keeping the ordinals; rebindNodes
+  // finds them again under root by the ordinals.
+  void releaseNodes();
+  void rebindNodes(const mdom::Node& root);
+
+  // --- Checkpoints ---
+  void saveCheckpoint(ContextCheckpoint* checkpoint);
+  // Returns to a saved position, re-pushing the levels popped since; false
+  // when nothing was saved or the saved area left the tree.
+  bool restoreCheckpoint(ContextCheckpoint* checkpoint);
+
+  // --- Marks and settings ---
+  [[nodiscard]] xda::Processor* environment() const { return m_environment; }
+  [[nodiscard]] ProblemReporter* reporter() const { return m_reporter; }
+  [[nodiscard]] const TextEngines& textEngines() const { return m_engines; }
+  [[nodiscard]] bool singleFlow() const { return m_singleFlow; }
+  [[nodiscard]] int32_t pageSet() const { return m_pageSet; }
+  [[nodiscard]] int32_t listDepth() const { return m_listDepth; }
+  [[nodiscard]] bool inTable() const { return m_inTable; }
+  [[nodiscard]] uft::Value pageLayout() const { return m_pageLayout; }
+  [[nodiscard]] const uft::Value& counters() const { return m_counters; }
+  bool listMarkerPending = false;
+  bool combineEnded = true;
+  // Reports "W_LYT_BAD_PROPERTY " + what + the percent-encoded value.
+  void warn(const char* what, const uft::Value& value) const;
+  [[nodiscard]] float rootFontSize() const;
+
+ private:
+  friend class StyleApplication;
+  friend class ContextCheckpoint;
+
+  void pushFrame(const mdom::Node& node, int32_t ordinal);
+  void releaseFrame(ElementFrame& frame);
+  [[nodiscard]] uft::Value parentKey(int32_t level);
+  void unregister(ContextCheckpoint* checkpoint);
+
+  xda::Processor* m_environment;
+  TextEngines m_engines;
+  std::vector<ElementFrame> m_frames;
+  uft::Value m_inherited;  // Dict of the running inherited values
+  int32_t m_nextOrdinal = 0;
+  int32_t m_listDepth = 0;
+  int32_t m_pageSet;
+  uft::Value m_counters;  // Dict of counter name to integer, or null
+  int32_t m_listMarginLevel = 0;
+  bool m_listMarginSeen = false;
+  bool m_singleFlow;
+  uft::Value m_pageLayout;
+  ContextCheckpoint* m_checkpoints = nullptr;
+  ProblemReporter* m_reporter;
+  bool m_inTable = false;
+  int32_t m_tableLevel = 0;
+};
+
+}  // namespace layout

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cmath>
+
+#include "foundation/dict.h"
+#include "foundation/value.h"
+
+// Small reads and writes of Dict values and keywords that the layout code
+// shares.
+namespace layout {
+
+// The entry of key, or null when dict is no Dict or has none.
+[[nodiscard]] inline uft::Value findIn(const uft::Value& dict, const uft::Value& key) {
+  if (!uft::Dict::isDict(dict)) return uft::Value();
+  const uft::Value* found = uft::Dict::find(dict, key);
+  return found != nullptr ? *found : uft::Value();
+}
+
+[[nodiscard]] inline bool hasEntry(const uft::Value& dict, const uft::Value& key) {
+  return uft::Dict::isDict(dict) && uft::Dict::find(dict, key) != nullptr;
+}
+
+// The value slot of key, inserted when missing; a null dict becomes a new
+// Dict first.
+inline uft::Value* slotIn(uft::Value& dict, const uft::Value& key) {
+  if (dict.isNull()) dict = uft::Dict::create(4);
+  return uft::Dict::lookup(dict, key, uft::kLookupFindOrInsert);
+}
+
+// Stores value under key; null removes the key.
+inline void storeIn(uft::Value& dict, const uft::Value& key, const uft::Value& value) {
+  if (value.isNull()) {
+    if (!dict.isNull()) uft::Dict::lookup(dict, key, uft::kLookupRemove);
+  } else {
+    *slotIn(dict, key) = value;
+  }
+}
+
+// Calls visit(key, value) for every entry of a Dict.
+template <typename F>
+void forEachEntry(const uft::Value& dict, F visit) {
+  if (!uft::Dict::isDict(dict)) return;
+  const uft::DictPayload* entries = uft::Dict::payload(dict);
+  const uft::Value* key;
+  uft::Value* value;
+  for (uint32_t i = uft::Dict::next(entries, 0, &key, &value); i != 0;
+       i = uft::Dict::next(entries, i, &key, &value)) {
+    visit(*key, *value);
+  }
+}
+
+// The atom index of a string's text, 0 for other values.
+[[nodiscard]] inline uft::AtomIndex keyword(const uft::Value& value) {
+  return value.isString() ? value.atomize().atomIndex() : 0;
+}
+
+// Rounds to the nearest integer, halves up.
+[[nodiscard]] inline float roundHalfUp(float x) { return std::floor(x + 0.5f); }
+
+// The running key of the aligned-subtree mark.
+[[nodiscard]] const uft::Value& alignedSubtreeKey();
+
+}  // namespace layout

@@ -1,0 +1,160 @@
+// Area-tree nodes: kinds, linking, attached nodes, truncation, the
+// transform a node reports, insets, and the shared insets table.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/struct_type.h"
+#include "foundation/dict.h"
+#include "foundation/tuple.h"
+#include "layout/area_tree_node.h"
+#include "layout/box_records.h"
+#include "layout/property_ordinals.h"
+#include "layout_test_util.h"
+#include "style/svg_matrix.h"
+#include "vocabulary/known_name_table.h"
+
+namespace layout {
+namespace {
+
+uint32_t kind(xda::KnownName name) { return xda::nameIdOf(name); }
+
+std::vector<AreaTreeNode*> children(AreaTreeNode* node) {
+  std::vector<AreaTreeNode*> list;
+  for (int32_t i = 0; i < childCount(node); ++i) list.push_back(childAt(node, i));
+  return list;
+}
+
+TEST(AreaTreeNodeTest, DefaultKindsAreNotStored) {
+  const uft::Value leaf = makeNode(NodeClass::kLeaf, kind(xda::kRvtText));
+  const uft::Value group = makeNode(NodeClass::kContainer, kind(xda::kRvtGroup));
+  const uft::Value page = makeNode(NodeClass::kBox, kind(xda::kRvtPage));
+  const uft::Value type = uft::predefinedAtom(uft::atoms::k_type);
+  EXPECT_TRUE(attribute(nodeOf(leaf), type).isNull());
+  EXPECT_EQ(nodeType(nodeOf(leaf)), kind(xda::kRvtText));
+  EXPECT_TRUE(attribute(nodeOf(group), type).isNull());
+  EXPECT_EQ(nodeType(nodeOf(group)), kind(xda::kRvtGroup));
+  EXPECT_EQ(nodeType(nodeOf(page)), kind(xda::kRvtPage));
+  EXPECT_EQ(childAt(nodeOf(group), -1), nullptr);
+  EXPECT_EQ(childAt(nodeOf(leaf), 0), nullptr);
+}
+
+TEST(AreaTreeNodeTest, NodesCreatedAfterAnAnchorKeepTheirOrder) {
+  const uft::Value parent = makeNode(NodeClass::kContainer, 0);
+  const uft::Value anchor = makeNode(NodeClass::kLeaf, 0);
+  const uft::Value last = makeNode(NodeClass::kLeaf, 0);
+  insertChild(nodeOf(parent), nodeOf(anchor), nullptr);
+  insertChild(nodeOf(parent), nodeOf(last), nullptr);
+  nodeOf(anchor)->sourceIndex = 4;
+  const uft::Value first = createAfter(nodeOf(anchor), 0, nullptr);
+  const uft::Value second = createAfter(nodeOf(anchor), 0, nullptr);
+  const uft::Value third = createAfter(nodeOf(anchor), 0, nullptr);
+  const uft::Value between = createAfter(nodeOf(anchor), 0, nodeOf(first));
+  EXPECT_EQ(children(nodeOf(parent)),
+            (std::vector<AreaTreeNode*>{nodeOf(anchor), nodeOf(first), nodeOf(between), nodeOf(second),
+                                        nodeOf(third), nodeOf(last)}));
+  EXPECT_EQ(nodeOf(between)->sourceIndex, 4);
+  EXPECT_EQ(uft::Tuple::length(attachedAfter(nodeOf(anchor))), 4u);
+  forgetAttached(nodeOf(anchor), nodeOf(second));
+  EXPECT_EQ(uft::Tuple::length(attachedAfter(nodeOf(anchor))), 3u);
+  EXPECT_EQ(childAt(nodeOf(parent), 6), nullptr);
+  EXPECT_EQ(childAt(nodeOf(parent), -2), nodeOf(third));
+  EXPECT_EQ(siblingAt(nodeOf(anchor), 2), nodeOf(between));
+  EXPECT_EQ(siblingAt(nodeOf(anchor), 0), nullptr);
+}
+
+TEST(AreaTreeNodeTest, TruncationStopsAtThePage) {
+  const uft::Value pages = makeNode(NodeClass::kContainer, kind(xda::kRvtPageset));
+  const uft::Value page = makeNode(NodeClass::kBox, kind(xda::kRvtPage));
+  const uft::Value nextPage = makeNode(NodeClass::kBox, kind(xda::kRvtPage));
+  const uft::Value column = makeNode(NodeClass::kContainer, 0);
+  const uft::Value laterColumn = makeNode(NodeClass::kContainer, 0);
+  const uft::Value line = makeNode(NodeClass::kLeaf, 0);
+  const uft::Value laterLine = makeNode(NodeClass::kLeaf, 0);
+  insertChild(nodeOf(pages), nodeOf(page), nullptr);
+  insertChild(nodeOf(pages), nodeOf(nextPage), nullptr);
+  insertChild(nodeOf(page), nodeOf(column), nullptr);
+  insertChild(nodeOf(page), nodeOf(laterColumn), nullptr);
+  insertChild(nodeOf(column), nodeOf(line), nullptr);
+  insertChild(nodeOf(column), nodeOf(laterLine), nullptr);
+  setAttribute(nodeOf(laterLine), uft::String::atomFromCString("k"), uft::Value::fromInt(1));
+  truncateAfter(nodeOf(line));
+  EXPECT_EQ(children(nodeOf(column)), std::vector<AreaTreeNode*>{nodeOf(line)});
+  EXPECT_EQ(children(nodeOf(page)), std::vector<AreaTreeNode*>{nodeOf(column)});
+  EXPECT_EQ(childCount(nodeOf(pages)), 2);
+  EXPECT_EQ(nodeOf(laterLine)->parent, nullptr);
+  EXPECT_EQ(uft::Dict::length(nodeOf(laterLine)->attributes), 0u);
+}
+
+TEST(AreaTreeNodeTest, DestroyingAContainerUnlinksItsChildren) {
+  const uft::Value child = makeNode(NodeClass::kLeaf, 0);
+  {
+    const uft::Value parent = makeNode(NodeClass::kContainer, 0);
+    insertChild(nodeOf(parent), nodeOf(child), nullptr);
+  }
+  EXPECT_EQ(nodeOf(child)->parent, nullptr);
+  const uft::Value other = makeNode(NodeClass::kContainer, 0);
+  {
+    const uft::Value temporary = makeNode(NodeClass::kLeaf, 0);
+    insertChild(nodeOf(other), nodeOf(temporary), nullptr);
+    insertChild(nodeOf(other), nodeOf(child), nullptr);
+  }
+  EXPECT_EQ(children(nodeOf(other)), std::vector<AreaTreeNode*>{nodeOf(child)});
+}
+
+TEST(AreaTreeNodeTest, TransformReportsTheTranslationEachTimeInAMatrixOfItsOwn) {
+  xda::test::parseKnown("<x/>");  // the vocabulary's configurations
+  const uft::Value node = makeNode(NodeClass::kBox, 0);
+  const uft::Value transform = config(kTransformOrdinal);
+  EXPECT_TRUE(attributeValue(nodeOf(node), transform).isNull());
+  uft::Value key, value;
+  EXPECT_EQ(nextAttribute(nodeOf(node), -1, 0, &key, &value), 0);
+  nodeOf(node)->x = 10;
+  nodeOf(node)->y = 20;
+  const svg::Matrix* reported = svg::Matrix::fromValue(attributeValue(nodeOf(node), transform));
+  ASSERT_NE(reported, nullptr);
+  EXPECT_EQ(reported->e, 10);
+  EXPECT_EQ(reported->f, 20);
+  ASSERT_EQ(nextAttribute(nodeOf(node), -1, 0, &key, &value), -1);
+  EXPECT_EQ(key, transform);
+  const uft::Value firstMatrix = value;
+  const uft::Value other = makeNode(NodeClass::kBox, 0);
+  nodeOf(other)->x = 3;
+  uft::Value otherKey, otherValue;
+  ASSERT_EQ(nextAttribute(nodeOf(other), -1, 0, &otherKey, &otherValue), -1);
+  // The first iteration's matrix is not rewritten by the second.
+  EXPECT_EQ(svg::Matrix::fromValue(firstMatrix)->e, 10);
+  EXPECT_EQ(svg::Matrix::fromValue(otherValue)->e, 3);
+  EXPECT_EQ(nextAttribute(nodeOf(node), -1, -1, &key, &value), 0);
+}
+
+TEST(AreaTreeNodeTest, InsetsAndBoxSizes) {
+  const uft::Value box = makeNode(NodeClass::kBox, 0);
+  BoxNode* b = asBox(nodeOf(box));
+  setGeometry(b, 1, 2, 100, 50);
+  setBorder(b, 1, 2, 3, 4);
+  setPadding(b, 5, 6, 7, 8);
+  setMargin(b, 0, 10, 0, 20);
+  EXPECT_EQ(outerWidth(b), 100 + 2 + 4 + 6 + 8);
+  EXPECT_EQ(outerHeight(b), 50 + 1 + 3 + 5 + 7);
+  EXPECT_EQ(marginWidth(b), outerWidth(b) + 30);
+  setMargin(b, 0, 0, 0, 0);
+  EXPECT_TRUE(margin(b).isNull());
+}
+
+TEST(BoxRecordsTest, InsetsAreSharedAndNaNIsNeverMatched) {
+  EXPECT_EQ(internInsets(0, 0, 0, 0), internInsets(0, 0, 0, 0));
+  EXPECT_EQ(internInsets(1, 2, 3, 4), internInsets(1, 2, 3, 4));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_NE(internInsets(nan, 0, 0, 0), internInsets(nan, 0, 0, 0));
+  EXPECT_TRUE(uft::String::equalsCString(uft::makeStruct<Borders>(Borders::descriptor()).toString(),
+                                         "layout::Border"));
+}
+
+}  // namespace
+}  // namespace layout

@@ -1,0 +1,281 @@
+// The element stack of the layout context: ordinals, undo logs, marks, the
+// page-set range, the text engine choice, copies, and checkpoints against a
+// reference model of the stack and its counters.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/string.h"
+#include "layout/area_tree_node.h"
+#include "layout/box_records.h"
+#include "layout/property_ordinals.h"
+#include "layout_test_util.h"
+#include "vocabulary/known_name_table.h"
+
+namespace layout {
+namespace {
+
+using test::LayoutFixture;
+
+const uft::Value& anonymous() {
+  static const uft::Value name = uft::String::atomFromCString("");
+  return name;
+}
+
+TEST(LayoutContextTest, OrdinalsOfPushesWithoutOne) {
+  LayoutFixture fixture("<atf:block/><atf:block/>");
+  LayoutContext& context = *fixture.context;
+  context.pushElement(fixture.element({}), -1);
+  context.pushElement(fixture.element({0}), -1);
+  EXPECT_EQ(context.top().ordinal, 0);
+  context.popElement();
+  context.pushElement(fixture.element({1}), -1);
+  EXPECT_EQ(context.top().ordinal, 1);
+  context.pushElement(fixture.element({1}), -1);
+  EXPECT_EQ(context.top().ordinal, 0);
+}
+
+TEST(LayoutContextTest, PopRestoresWhatTheElementFound) {
+  LayoutFixture fixture("<atf:block text-align='left'><atf:block/></atf:block>");
+  fixture.pushPath({0, 0});
+  LayoutContext& context = *fixture.context;
+  const uft::Value align = config(kTextAlignOrdinal);
+  const uft::Value introduced = uft::String::atomFromCString("introduced-key");
+  context.setInherited(align, uft::String::atomFromCString("right"));
+  context.setInherited(align, uft::String::atomFromCString("center"));
+  context.setInherited(introduced, uft::Value::fromInt(1));
+  EXPECT_TRUE(uft::String::equalsCString(context.getPropertyAtLevel(1, align), "left"));
+  EXPECT_TRUE(context.getPropertyAtLevel(0, align).isNull());
+  context.popElement();
+  EXPECT_TRUE(uft::String::equalsCString(context.getProperty(align), "left"));
+  EXPECT_TRUE(context.inherited(introduced).isNull());
+  context.popElement();
+  EXPECT_TRUE(context.getProperty(align).isNull());
+}
+
+TEST(LayoutContextTest, DeepStacksKeepEveryFrame) {
+  std::string body;
+  for (int i = 0; i < 14; ++i) body += "<atf:block margin-left='" + std::to_string(i) + "px'>";
+  for (int i = 0; i < 14; ++i) body += "</atf:block>";
+  LayoutFixture fixture(body);
+  LayoutContext& context = *fixture.context;
+  mdom::Node node = fixture.element({});
+  context.pushElement(node, 0);
+  for (int i = 0; i < 14; ++i) {
+    node.traversal()->moveToChild(node, 0, true);
+    context.pushElement(node, 0);
+  }
+  EXPECT_EQ(context.depth(), 14);
+  for (int i = 13; i >= 0; --i) {
+    EXPECT_EQ(Insets::fromValue(context.margins())->left, i);
+    context.popElement();
+  }
+}
+
+TEST(LayoutContextTest, PageSetRangeOfTheTopElement) {
+  const int32_t range = (2 << 15) | 5;
+  const struct {
+    int32_t pageSet;
+    uft::Value range;
+    int32_t position;
+  } kCases[] = {
+      {1, uft::Value::fromInt(range), 1},  {2, uft::Value::fromInt(range), 0},
+      {5, uft::Value::fromInt(range), 0},  {6, uft::Value::fromInt(range), -1},
+      {-1, uft::Value::fromInt(range), 0}, {3, uft::Value(), 0},
+      {3, uft::String::atomFromCString("x"), -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pageSet);
+    LayoutFixture fixture("", false, c.pageSet);
+    fixture.pushPath({});
+    if (!c.range.isNull()) fixture.context->setLocal(config(kChunksOrdinal), c.range);
+    EXPECT_EQ(fixture.context->pageSetPosition(), c.position);
+  }
+}
+
+TEST(LayoutContextTest, TextEngineOfBlocksAndSvgText) {
+  LayoutFixture fixture(
+      "<atf:block kelvane-text-layout='optimizeSpeed'><atf:inline/></atf:block>"
+      "<svg:text xmlns:svg='http://www.w3.org/2000/svg' kelvane-text-layout='optimizeQuality'/>");
+  LayoutContext& context = *fixture.context;
+  fixture.pushPath({0, 0});
+  EXPECT_EQ(context.top().textEngine, &fixture.wordBased);
+  context.popElement();
+  context.popElement();
+  EXPECT_EQ(context.top().textEngine, &fixture.quality);
+  context.pushElement(fixture.element({1}), 1);
+  EXPECT_EQ(context.top().textEngine, &fixture.wordBased);
+}
+
+TEST(LayoutContextTest, ACopyOwnsItsValuesAndCarriesNoTableMarks) {
+  LayoutFixture fixture("<atf:table-block counter-reset='3'><atf:block/></atf:table-block>");
+  fixture.pushPath({0, 0});
+  LayoutContext& context = *fixture.context;
+  EXPECT_TRUE(context.inTable());
+  std::unique_ptr<LayoutContext> copy = context.clone();
+  EXPECT_FALSE(copy->inTable());
+  EXPECT_EQ(copy->depth(), 2);
+  copy->incrementCounter(anonymous());
+  EXPECT_EQ(copy->counterValue(anonymous()), uft::Value::fromInt(4));
+  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(3));
+  copy->popElement();
+  copy->popElement();
+  EXPECT_EQ(context.depth(), 2);
+}
+
+TEST(LayoutContextTest, LocaleOfTheDocumentLanguage) {
+  LayoutFixture fixture("<atf:block xml:lang='ja'/>");
+  fixture.pushPath({});
+  EXPECT_FALSE(fixture.context->isCJKLocale());
+  fixture.context->pushElement(fixture.element({0}), 0);
+  EXPECT_TRUE(fixture.context->isCJKLocale());
+}
+
+TEST(CountersTest, ResetsAreScopedIncrementsAreNot) {
+  LayoutFixture fixture(
+      "<atf:list-block counter-reset='0'><atf:list-item/>"
+      "<atf:list-block counter-reset='10'><atf:list-item value='5'/></atf:list-block>"
+      "<atf:list-item/></atf:list-block>");
+  LayoutContext& context = *fixture.context;
+  EXPECT_TRUE(context.incrementCounter(anonymous()).isNull());
+  EXPECT_TRUE(context.counters().isNull());
+  fixture.pushPath({0, 0});
+  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(1));
+  context.popElement();
+  context.pushElement(fixture.element({0, 1}), 1);
+  context.pushElement(fixture.element({0, 1, 0}), 0);
+  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(5));
+  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(6));
+  context.popElement();
+  context.popElement();
+  context.pushElement(fixture.element({0, 2}), 2);
+  EXPECT_EQ(context.incrementCounter(anonymous()), uft::Value::fromInt(2));
+  context.popElement();
+  context.popElement();
+  EXPECT_TRUE(context.counterValue(anonymous()).isNull());
+}
+
+TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
+  std::string body;
+  for (int i = 0; i < 5; ++i) body += "<atf:block counter-reset='" + std::to_string(i * 10) + "'>";
+  for (int i = 0; i < 5; ++i) body += "</atf:block>";
+  LayoutFixture fixture(body);
+  LayoutContext& context = *fixture.context;
+  fixture.pushPath({0, 0, 0, 0});
+  context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+  AreaTreeNode* deep = context.openContainerArea(0, -1, -1);
+  context.incrementCounter(anonymous());
+  ContextCheckpoint checkpoint;
+  context.saveCheckpoint(&checkpoint);
+  EXPECT_EQ(checkpoint.levelCount(), 5);
+  while (context.depth() > 2) context.popElement();
+  context.incrementCounter(anonymous());
+  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(11));
+  ASSERT_TRUE(context.restoreCheckpoint(&checkpoint));
+  EXPECT_EQ(context.depth(), 4);
+  EXPECT_EQ(context.areaAt(4), deep);
+  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(31));
+  context.popElement();
+  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(20));
+  ContextCheckpoint empty;
+  EXPECT_FALSE(context.restoreCheckpoint(&empty));
+}
+
+// The reference model: the path of ordinals and, per level, the counter
+// value the element found when it reset the counter.
+struct ModelLevel {
+  int ordinal;
+  bool resets;
+  std::optional<int> before;
+};
+
+struct Model {
+  std::vector<ModelLevel> levels;
+  std::optional<int> counter;
+};
+
+// Element (path) resets the counter to the sum of its path digits when that
+// sum is even.
+std::optional<int> resetOf(const std::vector<int>& path) {
+  int sum = 0;
+  for (int step : path) sum += step + 1;
+  if (sum % 2 != 0) return std::nullopt;
+  return sum;
+}
+
+std::string randomTree(std::vector<int>& path, int depth) {
+  std::string xml;
+  if (depth == 0) return xml;
+  for (int k = 0; k < 3; ++k) {
+    path.push_back(k);
+    const std::optional<int> reset = resetOf(path);
+    xml += "<atf:block";
+    if (reset) xml += " counter-reset='" + std::to_string(*reset) + "'";
+    xml += ">" + randomTree(path, depth - 1) + "</atf:block>";
+    path.pop_back();
+  }
+  return xml;
+}
+
+TEST(CheckpointTest, RandomSequencesAgreeWithTheModel) {
+  std::vector<int> path;
+  LayoutFixture fixture(randomTree(path, 6));
+  LayoutContext& context = *fixture.context;
+  context.pushElement(fixture.element({}), 0);
+  context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+  Model model;
+  model.levels.push_back({0, false, std::nullopt});
+  std::optional<Model> saved;
+  ContextCheckpoint checkpoint;
+  std::mt19937 random(63);
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    const int op = static_cast<int>(random() % 10);
+    const int depth = static_cast<int>(model.levels.size()) - 1;
+    if (op < 4 && depth < 6) {
+      const int k = static_cast<int>(random() % 3);
+      path.push_back(k);
+      mdom::Node node = fixture.element({});
+      for (int s : path) node.traversal()->moveToChild(node, s, true);
+      context.pushElement(node, k);
+      const std::optional<int> reset = resetOf(path);
+      model.levels.push_back({k, reset.has_value(), model.counter});
+      if (reset) model.counter = *reset;
+      if (random() % 3 == 0) context.openContainerArea(0, -1, -1);
+    } else if (op < 7 && depth > 0) {
+      context.popElement();
+      if (model.levels.back().resets) model.counter = model.levels.back().before;
+      model.levels.pop_back();
+      path.pop_back();
+    } else if (op == 7) {
+      context.incrementCounter(anonymous());
+      if (model.counter) ++*model.counter;
+    } else if (op == 8) {
+      context.saveCheckpoint(&checkpoint);
+      saved = model;
+    } else if (saved) {
+      ASSERT_TRUE(context.restoreCheckpoint(&checkpoint));
+      model = *saved;
+      path.clear();
+      for (size_t level = 1; level < model.levels.size(); ++level) path.push_back(model.levels[level].ordinal);
+      context.saveCheckpoint(&checkpoint);
+    }
+    ASSERT_EQ(context.depth() + 1, static_cast<int>(model.levels.size()));
+    for (size_t level = 0; level < model.levels.size(); ++level) {
+      ASSERT_EQ(context.frame(static_cast<int32_t>(level)).ordinal, model.levels[level].ordinal);
+    }
+    const uft::Value counter = context.counterValue(anonymous());
+    if (model.counter) {
+      ASSERT_EQ(counter, uft::Value::fromInt(*model.counter));
+    } else {
+      ASSERT_TRUE(counter.isNull());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace layout
