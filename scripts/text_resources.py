@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Lays out the reflow text resources in the folder that "res:///" maps to:
+"""Lays out the text resources in the folder that "res:///" maps to:
 fonts/ with the built-in faces under the names the engine asks for, and
 hyphenDicts/ with the hyphenation dictionaries converted to UTF-8.
 
@@ -43,6 +43,13 @@ FONTS = {
     "Typrell-Oblique.otf": (URW + "NimbusMonoPS-Italic.otf", None),
     "Typrell-BoldOblique.otf": (URW + "NimbusMonoPS-BoldItalic.otf", None),
     "Glyphor.otf": (URW + "StandardSymbolsPS.otf", None),
+    # The stand-ins of the standard fonts of PDF files that the faces above
+    # do not cover.
+    "Sertane-Regular.otf": (URW + "NimbusRoman-Regular.otf", None),
+    "Sertane-Bold.otf": (URW + "NimbusRoman-Bold.otf", None),
+    "Sertane-It.otf": (URW + "NimbusRoman-Italic.otf", None),
+    "Sertane-BoldIt.otf": (URW + "NimbusRoman-BoldItalic.otf", None),
+    "Dingrel.otf": (URW + "D050000L.otf", None),
     # Faces of the CJK collection: 0 JP, 1 KR, 2 SC, 3 TC.
     "Kaisel-Medium.otf": (NOTO + "NotoSansCJK-Regular.ttc", 0),
     "Korrum-Medium.otf": (NOTO + "NotoSansCJK-Regular.ttc", 1),

@@ -6,6 +6,7 @@
 #include "runtime/app_context.h"
 #include "runtime/cache.h"
 #include "runtime/counted.h"
+#include "runtime/host_clock.h"
 
 namespace quorrin {
 
@@ -30,12 +31,34 @@ class CountedCache {
   // Caches `object` under `key`, adding a reference of the cache's own;
   // `cost` is the load time, `entrySize` the bytes charged. Raises runtime
   // code 0 when the node cannot be had.
-  void insert(Key key, CountedObject& object, int64_t cost, uint32_t entrySize) {
+  CacheEntry& insert(Key key, CountedObject& object, int64_t cost, uint32_t entrySize) {
     void* block = allocOrRaise(m_context, sizeof(Node));
     Node* node = new (block) Node;
     node->value = key;
     object.addRef();
     m_cache.insert(&key, *node, &object, cost, entrySize);
+    return *node;
+  }
+  // The T cached under `key`, else the one `load()` answers (an RCPtr<T>;
+  // null caches nothing), cached with its load time as cost and `size(object)` bytes; then
+  // `inserted(object, entry)` runs. When the load itself cached an object
+  // under the key (a nested request), that one is answered and the new one
+  // loses only the reference the load handed over. Load errors propagate
+  // and leave the cache as it was.
+  template <typename T, typename Load, typename Size, typename Inserted>
+  [[nodiscard]] RCPtr<T> findOrLoad(Key key, Load load, Size size, Inserted inserted) {
+    if (CountedObject* cached = find(key)) {
+      return RCPtr<T>::share(m_context, static_cast<T*>(cached));
+    }
+    const int64_t begin = hostClockTicks();
+    RCPtr<T> loaded = load();
+    const int64_t cost = hostClockTicks() - begin;
+    if (!loaded) return loaded;
+    if (CountedObject* cached = find(key)) {
+      return RCPtr<T>::share(m_context, static_cast<T*>(cached));
+    }
+    inserted(*loaded, insert(key, *loaded, cost, size(*loaded)));
+    return loaded;
   }
 
  private:

@@ -1,11 +1,8 @@
 #include "pdf/fonts/cjk_fallback_fonts.h"
 
 #include <array>
-#include <utility>
 
-#include "platform/data_string.h"
-#include "platform/provider_slots.h"
-#include "platform/stream.h"
+#include "pdf/fonts/font_resources.h"
 
 namespace quorrin::pdf::text {
 
@@ -27,48 +24,22 @@ constexpr std::array<FallbackFont, 8> kFallbackFonts{{
     {"Korea1_Mincho", "res:///fonts/Korrum-Medium.otf"},
 }};
 
-// Flags of the resource request.
-constexpr int kResourceFlags = 5;
-
-// The provider's stream of the key's font (owned by the caller), or null.
-dpio::Stream* openResource(std::string_view key) {
-  dp::ResourceProvider* provider = dp::getResourceProvider();
-  if (provider == nullptr) return nullptr;
+// The resource of `key`, or null.
+const char* urlOf(std::string_view key) {
   for (const FallbackFont& font : kFallbackFonts) {
-    if (font.key == key) return provider->getResourceStream(dp::String(font.url), kResourceFlags);
+    if (font.key == key) return font.url;
   }
   return nullptr;
 }
 
-// Keeps the bytes of a font file alive for the block source over them.
-class FontFileBytes final : public CountedObject {
- public:
-  explicit FontFileBytes(dp::Data data) : m_data(std::move(data)) {}
-  [[nodiscard]] const dp::Data& data() const { return m_data; }
-
- private:
-  dp::Data m_data;
-};
-
 }  // namespace
 
-bool hasCJKFallbackFont(std::string_view key) {
-  dpio::Stream* stream = openResource(key);
-  if (stream == nullptr) return false;
-  stream->release();
-  return true;
-}
+bool hasCJKFallbackFont(std::string_view key) { return fonts::hasFontResource(urlOf(key)); }
+
+const char* cjkFallbackFontUrl(std::string_view key) { return urlOf(key); }
 
 RCPtr<BlockSource> openCJKFallbackFont(AppContext& context, std::string_view key) {
-  dpio::Stream* stream = openResource(key);
-  if (stream == nullptr) return RCPtr<BlockSource>();
-  dp::Data data = dpio::readStreamFully(stream);
-  size_t length = 0;
-  const uint8_t* bytes = data.data(&length);
-  if (bytes == nullptr || length == 0) return RCPtr<BlockSource>();
-  RCPtr<FontFileBytes> keeper = newCounted<FontFileBytes>(context, std::move(data));
-  return newCounted<MemoryBlockSource>(context, context, keeper->data().data(), length,
-                                       keeper.get());
+  return fonts::openFontResource(context, urlOf(key));
 }
 
 }  // namespace quorrin::pdf::text

@@ -15,6 +15,9 @@ namespace quorrin::pdf::text {
 // True when `key` is known and the resource provider delivers its font.
 [[nodiscard]] bool hasCJKFallbackFont(std::string_view key);
 
+// The resource URL of `key` (static text), or null for an unknown key.
+[[nodiscard]] const char* cjkFallbackFontUrl(std::string_view key);
+
 // A block source over the whole font file of `key`, or null for an unknown
 // key, a missing provider or resource, a failed read or an empty file. The
 // source holds the bytes. Raises runtime code 0 when memory runs out.

@@ -2,7 +2,6 @@
 
 #include "pdf/fonts/compressed_cmap.h"
 #include "pdf/fonts/predefined_cmaps.h"
-#include "runtime/host_clock.h"
 
 namespace quorrin::pdf::text {
 
@@ -11,16 +10,15 @@ RCPtr<EmbeddedCMap> CMapCache::get(int32_t collection, const char* name,
   unsigned int size = 0;
   const uint8_t* table = findPredefinedCMap(collection, name, size);
   if (table == nullptr) return RCPtr<EmbeddedCMap>();
-  Key key{reinterpret_cast<uintptr_t>(table), mode};
-  if (CountedObject* cached = m_cmaps.find(key)) {
-    return RCPtr<EmbeddedCMap>::share(m_context, static_cast<EmbeddedCMap*>(cached));
-  }
-  int64_t begin = hostClockTicks();
-  RCPtr<CompressedCMapStream> text = newCounted<CompressedCMapStream>(m_context, m_context, table, size);
-  RCPtr<EmbeddedCMap> cmap = newCounted<EmbeddedCMap>(m_context, m_context, *text, mode);
-  int64_t cost = hostClockTicks() - begin;
-  m_cmaps.insert(key, *cmap, cost, static_cast<uint32_t>(cmap->memoryCost()));
-  return cmap;
+  return m_cmaps.findOrLoad<EmbeddedCMap>(
+      Key{reinterpret_cast<uintptr_t>(table), mode},
+      [&] {
+        RCPtr<CompressedCMapStream> text =
+            newCounted<CompressedCMapStream>(m_context, m_context, table, size);
+        return newCounted<EmbeddedCMap>(m_context, m_context, *text, mode);
+      },
+      [](EmbeddedCMap& cmap) { return static_cast<uint32_t>(cmap.memoryCost()); },
+      [](EmbeddedCMap&, CacheEntry&) {});
 }
 
 }  // namespace quorrin::pdf::text

@@ -75,6 +75,10 @@ class FontProgram : public CountedObject {
   [[nodiscard]] virtual bool isUsable() const { return true; }
   // Bytes the program holds, for the cache accounting of its holders.
   [[nodiscard]] virtual size_t getMemoryFootprint() const;
+  // The cache entry a program that grows charges (null: none); the base
+  // charges nothing.
+  virtual void setAccountingEntry(CacheEntry* /*entry*/) {}
+  [[nodiscard]] virtual CacheEntry* accountingEntry() const { return nullptr; }
 
   // The renderer for `matrix` from the program's renderer cache, made on a
   // miss. Matrices that differ only in their translation share one. A purge

@@ -25,6 +25,10 @@ extern const char* const kMacRomanNames[256];
 extern const char* const kWinAnsiNames[256];
 // MacExpertEncoding glyph names by code (null where the code is unused).
 extern const char* const kMacExpertNames[256];
+// The built-in encodings of the standard symbol and dingbats fonts by code
+// (null where unused); the symbol font's "apple" at 240.
+extern const char* const kSymbolNames[256];
+extern const char* const kDingbatsNames[256];
 // WinAnsiEncoding codes to Unicode (0 for the control codes).
 extern const uint16_t kWinAnsiToUnicode[256];
 // MacExpertEncoding codes to Unicode for text: small capitals and old-style

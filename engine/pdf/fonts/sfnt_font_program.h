@@ -76,7 +76,8 @@ class SfntFontProgram : public FontProgram {
   // hinting set-up adds its clock time to the entry's cost, and every glyph
   // call brings the entry's size (and so the context's cached totals) up to
   // the program's memory footprint. The entry must stay charged while set.
-  void setAccountingEntry(CacheEntry* entry) { m_accounting = entry; }
+  void setAccountingEntry(CacheEntry* entry) override { m_accounting = entry; }
+  [[nodiscard]] CacheEntry* accountingEntry() const override { return m_accounting; }
 
   [[nodiscard]] const SfntTable* findTable(uint32_t tag) const;
   [[nodiscard]] uint32_t unitsPerEm() const { return m_unitsPerEm; }

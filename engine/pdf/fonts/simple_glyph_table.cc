@@ -4,10 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 
+#include "fontdata/cff_standard_tables.h"
+#include "pdf/fonts/font_tables.h"
 #include "pdf/fonts/simple_encoding.h"
+#include "runtime/standard_font_widths.h"
 #include "pdf/store/object.h"
 #include "runtime/error_record.h"
 
@@ -52,10 +56,51 @@ float widthOf(const Object& element, float scale) {
 // 256 codes without a glyph name.
 constexpr std::array<const char*, 256> kNoNames{};
 
-// Applies a Differences array to `names`: an integer sets the base code, each
-// name goes to the base plus the number of names since the integer, when
-// that code is 0-255.
+// Applies a Differences array to `names`.
 void applyDifferences(const store::Array& differences, const char* (&names)[256]) {
+  forEachDifference(differences,
+                    [&](uint32_t code, std::string_view name) { names[code] = name.data(); });
+}
+
+// Glyph names to their entries in the width tables of the standard fonts.
+using WidthIndex = std::map<std::string_view, uint32_t>;
+
+// The Latin fonts: the standard strings ".notdef" to "zcaron", then "Euro".
+const WidthIndex& latinWidthIndex() {
+  static const WidthIndex index = [] {
+    WidthIndex names;
+    for (uint32_t id = 0; id + 1 < kStandardLatinGlyphCount; ++id) {
+      names.emplace(fontdata::kStandardStrings[id], id);
+    }
+    names.emplace("Euro", kStandardLatinGlyphCount - 1);
+    return names;
+  }();
+  return index;
+}
+
+// The symbol and dingbats fonts: ".notdef", then the names of the built-in
+// encoding in code order ("apple" of the symbol font last).
+WidthIndex codeOrderWidthIndex(const char* const (&encoding)[256], std::string_view last) {
+  WidthIndex names{{".notdef", 0}};
+  for (const char* name : encoding) {
+    if (name != nullptr && name != last) names.emplace(name, static_cast<uint32_t>(names.size()));
+  }
+  if (!last.empty()) names.emplace(last, static_cast<uint32_t>(names.size()));
+  return names;
+}
+
+const WidthIndex& widthIndexOf(int32_t font) {
+  static const WidthIndex symbol = codeOrderWidthIndex(fonts::kSymbolNames, "apple");
+  static const WidthIndex dingbats = codeOrderWidthIndex(fonts::kDingbatsNames, "");
+  if (font == 12) return symbol;
+  if (font == 13) return dingbats;
+  return latinWidthIndex();
+}
+
+}  // namespace
+
+void forEachDifference(const store::Array& differences,
+                       const std::function<void(uint32_t, std::string_view)>& visit) {
   int64_t base = 0;
   int64_t count = 0;
   for (uint32_t i = 0; i < differences.count(); ++i) {
@@ -64,15 +109,13 @@ void applyDifferences(const store::Array& differences, const char* (&names)[256]
       base = element.integerValue();
       count = 0;
     } else if (element.is(ObjectType::kName)) {
-      int64_t code = base + count++;
-      if (code >= 0 && code < 256) names[code] = element.nameText().data();
+      const int64_t code = base + count++;
+      if (code >= 0 && code < 256) visit(static_cast<uint32_t>(code), element.nameText());
     } else {
       raiseMalformedData();
     }
   }
 }
-
-}  // namespace
 
 int32_t standardFontIndex(std::string_view baseFont) {
   for (const StandardFontName& entry : kStandardFontNames) {
@@ -96,10 +139,24 @@ void SimpleGlyphTable::loadWidths(const store::Dictionary& font, float missing, 
   }
 }
 
+void SimpleGlyphTable::loadStandardWidths(int32_t index, const char* const* encodingNames) {
+  StandardFontWidths widths = standardFontWidthsCounted(index);
+  if (widths.widths == nullptr) raiseMalformedData();
+  const WidthIndex& names = widthIndexOf(index);
+  for (size_t code = 0; code < 256; ++code) {
+    const char* name = encodingNames[code];
+    auto found = name != nullptr ? names.find(name) : names.end();
+    advances[code] = found != names.end() && found->second < widths.count
+                         ? static_cast<float>(widths.widths[found->second]) * 0.001f
+                         : 0.0f;
+  }
+}
+
 void SimpleGlyphTable::selectGlyphsByName(const char* const* glyphNames, uint32_t glyphCount,
                                           const char* const* encodingNames) {
   auto less = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
   std::map<const char*, uint32_t, decltype(less)> byName(less);
+  if (glyphNames == nullptr) glyphCount = 0;
   for (uint32_t glyph = 0; glyph < glyphCount; ++glyph) {
     if (glyphNames[glyph] != nullptr) byName[glyphNames[glyph]] = glyph;
   }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace quorrin::pdf::store {
+class Array;
 class Dictionary;
 class Object;
 }
@@ -31,13 +33,25 @@ struct SimpleGlyphTable {
   // outside 0-255 or out of order.
   void loadWidths(const store::Dictionary& font, float missing, float scale);
 
+  // Fills the advances of standard font `index` (0 to 13) from its
+  // built-in width table, by the glyph name of each code in
+  // `encodingNames`: codes without a name, or with one outside the font's
+  // glyph set, get 0. Raises runtime code 2 for another index.
+  void loadStandardWidths(int32_t index, const char* const* encodingNames);
+
   // Fills the glyphs: each code's glyph name (null for none) in
   // `encodingNames` selects the glyph of that name among the `glyphCount`
-  // names of `glyphNames` (null entries skipped, a later equal name winning);
+  // names of `glyphNames` (null: none; null entries skipped, a later equal name winning);
   // codes without a glyph get the glyph named ".notdef", else 0.
   void selectGlyphsByName(const char* const* glyphNames, uint32_t glyphCount,
                           const char* const* encodingNames);
 };
+
+// Walks a Differences array: an integer sets the base code, the k-th name
+// after it goes to code base + k, and `visit(code, name)` runs for the codes
+// 0 to 255. Raises runtime code 2 for an element of another type.
+void forEachDifference(const store::Array& differences,
+                       const std::function<void(uint32_t, std::string_view)>& visit);
 
 // The 256 glyph names a simple font's Encoding selects, for
 // selectGlyphsByName. `builtinEncoding` is the font program's own encoding

@@ -1,0 +1,66 @@
+#include "pdf/fonts/font_cache.h"
+
+#include "pdf/fonts/text_map_factory.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+#include "runtime/try_frame.h"
+
+namespace quorrin::pdf::text {
+
+using store::Dictionary;
+
+FontCache::FontCache(AppContext& context)
+    : m_context(context), m_cmaps(context), m_programs(context), m_fonts(context),
+      m_textMaps(context) {}
+
+FontCache::Key FontCache::keyOf(const Dictionary& dictionary) {
+  store::ObjectHeap* heap = dictionary.heap();
+  if (heap != nullptr && heap->number > 0 && &heap->value() == dictionary.slot()) {
+    return Key{static_cast<uintptr_t>(heap->number), heap->generation};
+  }
+  return Key{reinterpret_cast<uintptr_t>(dictionary.slot()), -1};
+}
+
+RCPtr<Font> FontCache::get(const Dictionary& dictionary) {
+  return m_fonts.findOrLoad<Font>(
+      keyOf(dictionary), [&] { return loadFont(dictionary, *this); },
+      [](Font& font) { return static_cast<uint32_t>(font.memoryCost()); },
+      [](Font& font, CacheEntry& entry) { font.attachCacheEntry(entry); });
+}
+
+RCPtr<Font> FontCache::getResource(const std::optional<Dictionary>& resources,
+                                   std::string_view name) {
+  if (!resources) raiseMalformedData();
+  return get(Dictionary(resources->getDictionary("Font").get(name)));
+}
+
+RCPtr<TextMap> FontCache::textMap(const Dictionary& dictionary) {
+  auto facts = [&] {
+    SimpleFontFacts facts;
+    withTryFrame(
+        m_context,
+        [&] {
+          RCPtr<Font> font = get(dictionary);
+          facts.usable = font->usable() && font->program() != nullptr;
+          facts.symbolic = font->symbolic();
+          if (facts.usable) {
+            facts.charsetKind = font->program()->getProgramKind();
+            facts.builtinEncoding = font->program()->getBuiltinEncoding();
+          }
+        },
+        [](const ErrorRecord& error) { passOnThreadCancel(error); });
+    return facts;
+  };
+  return m_textMaps.findOrLoad<TextMap>(
+      keyOf(dictionary),
+      [&] {
+        // The program's encoding lives in the transient heap while the map
+        // reads it.
+        TransientHeapMark mark(m_context.transientHeap());
+        return makeTextMap(dictionary, m_cmaps, facts);
+      },
+      [](TextMap& map) { return static_cast<uint32_t>(map.memoryCost()); },
+      [](TextMap&, CacheEntry&) {});
+}
+
+}  // namespace quorrin::pdf::text

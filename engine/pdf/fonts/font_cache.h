@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "pdf/fonts/cmap_cache.h"
+#include "pdf/fonts/font.h"
+#include "pdf/fonts/font_program_cache.h"
+#include "pdf/fonts/text_map.h"
+#include "pdf/store/object.h"
+#include "runtime/counted_cache.h"
+
+namespace quorrin::pdf::text {
+
+// The font resources of one document: font objects and their text maps by
+// font dictionary, predefined CMaps, and the font programs of the host's
+// fallback and standard fonts. A font dictionary is loaded once; later
+// requests share the object while the cache keeps it (memory pressure may
+// purge entries that no one else holds). One per document, on its core
+// thread.
+class FontCache {
+ public:
+  explicit FontCache(AppContext& context);
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+
+  // The font object of `dictionary`, loaded on a miss (see loadFont; its
+  // errors propagate and nothing is cached).
+  [[nodiscard]] RCPtr<Font> get(const store::Dictionary& dictionary);
+  // The font a Tf operator names: entry `name` of the Font dictionary of
+  // `resources`. Raises runtime code 2 when there are no resources, no Font
+  // dictionary, no such entry, or it is not a dictionary.
+  [[nodiscard]] RCPtr<Font> getResource(const std::optional<store::Dictionary>& resources,
+                                        std::string_view name);
+  // The code-to-Unicode map of `dictionary` (see makeTextMap), loaded on a
+  // miss; the font object is loaded only when the map needs its facts.
+  [[nodiscard]] RCPtr<TextMap> textMap(const store::Dictionary& dictionary);
+
+  [[nodiscard]] AppContext& context() const { return m_context; }
+  [[nodiscard]] CMapCache& cmaps() { return m_cmaps; }
+  [[nodiscard]] fonts::FontProgramCache& programs() { return m_programs; }
+
+  // The identity of a font dictionary: its object number and generation
+  // when it is an indirect object, else the address of its value slot
+  // (which the cached font keeps alive through its dictionary handle).
+  struct Key {
+    uintptr_t first;
+    int64_t second;
+    friend bool operator<(const Key& a, const Key& b) {
+      return a.first != b.first ? a.first < b.first : a.second < b.second;
+    }
+  };
+  [[nodiscard]] static Key keyOf(const store::Dictionary& dictionary);
+
+ private:
+  AppContext& m_context;
+  CMapCache m_cmaps;
+  fonts::FontProgramCache m_programs;
+  CountedCache<Key> m_fonts;
+  CountedCache<Key> m_textMaps;
+};
+
+}  // namespace quorrin::pdf::text

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "pdf/fonts/font_program.h"
+#include "pdf/store/block.h"
+
+namespace quorrin::fonts {
+
+// The formats of font programs, told by their first bytes.
+enum class ProgramFormat : int32_t { kCff = 0, kType1 = 1, kTrueType = 2, kUnknown = 3 };
+
+// The format of the program in `source`: an sfnt wrapper (0x00010000,
+// "OTTO", "typ1") with a 'CFF ' table, or a bare CFF font (first byte 1):
+// CFF; an sfnt without one, or "true": TrueType; a Type 1 text header or a
+// segment header 0x80 0x01: Type 1; anything else, or no data: unknown.
+// Raises what reading the source raises.
+[[nodiscard]] ProgramFormat sniffProgramFormat(pdf::BlockSource& source);
+
+// A program of `format` over `source`, or null when the data do not make
+// one (malformed data is absorbed: the caller falls back) or the format is
+// unknown. Other errors propagate.
+[[nodiscard]] RCPtr<FontProgram> createFontProgram(AppContext& context, ProgramFormat format,
+                                                   pdf::BlockSource& source);
+
+}  // namespace quorrin::fonts

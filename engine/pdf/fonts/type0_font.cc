@@ -1,0 +1,140 @@
+#include <string>
+
+#include "pdf/fonts/cjk_fallback_fonts.h"
+#include "pdf/fonts/font.h"
+#include "pdf/fonts/font_cache.h"
+#include "pdf/fonts/predefined_cmaps.h"
+#include "pdf/store/decode_stream.h"
+#include "pdf/store/store.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::text {
+
+using store::Dictionary;
+using store::Object;
+using store::ObjectType;
+
+namespace {
+
+constexpr uint32_t kSerifFlag = 2;
+
+// The collection of a CIDSystemInfo dictionary. Raises runtime code 2 when
+// Registry or Ordering is not a string or Supplement not an integer.
+int32_t collectionOf(const Dictionary& systemInfo, bool& adobe) {
+  std::string_view registry = systemInfo.get("Registry").stringBytes();
+  std::string_view ordering = systemInfo.get("Ordering").stringBytes();
+  (void)systemInfo.get("Supplement").integerValue();
+  adobe = registry == "Adobe";
+  if (!adobe) return kCollectionUnknown;
+  if (ordering == "Japan1") return kCollectionJapan1;
+  if (ordering == "GB1") return kCollectionGB1;
+  if (ordering == "CNS1") return kCollectionCNS1;
+  if (ordering == "Korea1") return kCollectionKorea1;
+  return kCollectionUnknown;
+}
+
+// The fallback font key prefix of a collection, or null.
+const char* fallbackPrefix(int32_t collection) {
+  switch (collection) {
+    case kCollectionJapan1:
+      return "Japan1";
+    case kCollectionGB1:
+      return "GB1";
+    case kCollectionCNS1:
+      return "CNS1";
+    case kCollectionKorea1:
+      return "Korea1";
+    default:
+      return nullptr;
+  }
+}
+
+// The CJK fallback font that draws a font without a program of its own:
+// the one its BaseFont names, else the collection's face of its style (a
+// Japan1 font tries the other style too); null when there is none.
+const char* fallbackFontUrl(std::string_view baseFont, int32_t collection, bool serif) {
+  if (hasCJKFallbackFont(baseFont)) return cjkFallbackFontUrl(baseFont);
+  const char* prefix = fallbackPrefix(collection);
+  if (prefix == nullptr) return nullptr;
+  const std::string first = std::string(prefix) + (serif ? "_Mincho" : "_Gothic");
+  if (hasCJKFallbackFont(first)) return cjkFallbackFontUrl(first);
+  if (collection != kCollectionJapan1) return nullptr;
+  const std::string second = std::string(prefix) + (serif ? "_Gothic" : "_Mincho");
+  return hasCJKFallbackFont(second) ? cjkFallbackFontUrl(second) : nullptr;
+}
+
+}  // namespace
+
+Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
+    : Font(Kind::kType0, dictionary, cache.context()) {
+  store::Array descendants(dictionary.get("DescendantFonts"));
+  if (descendants.count() == 0) raiseMalformedData();
+  const Dictionary cidFont(descendants.get(0));
+  const Dictionary descriptor(cidFont.get("FontDescriptor"));
+  const bool embedded = loadEmbeddedProgram(descriptor, false);
+  bool adobe = false;
+  m_collection = collectionOf(Dictionary(cidFont.get("CIDSystemInfo")), adobe);
+  const std::string_view cidSubtype = cidFont.getName("Subtype").nameText();
+
+  Object encoding = dictionary.get("Encoding");
+  bool identity = false;
+  if (encoding.is(ObjectType::kName)) {
+    std::string_view name = encoding.nameText();
+    identity = name == "Identity-H" || name == "Identity-V";
+    if (identity) {
+      m_decoder = std::make_unique<CIDGlyphDecoder>(m_context, nullptr, name == "Identity-V", cidFont);
+    } else if (RCPtr<EmbeddedCMap> cmap = cache.cmaps().get(m_collection, std::string(name).c_str(),
+                                                            EmbeddedCMap::kCodeToCid)) {
+      m_decoder = std::make_unique<CIDGlyphDecoder>(m_context, cmap.get(), cmap->isVertical(), cidFont);
+    } else {
+      m_usable = false;
+    }
+  } else {
+    const Dictionary stream(encoding);
+    if (!stream.isStream() || stream.store() == nullptr) raiseMalformedData();
+    RCPtr<BlockStream> data = stream.store()->openStreamData(stream, false);
+    RCPtr<EmbeddedCMap> cmap =
+        newCounted<EmbeddedCMap>(m_context, m_context, *data, EmbeddedCMap::kCodeToCid);
+    m_decoder = std::make_unique<CIDGlyphDecoder>(m_context, cmap.get(), cmap->isVertical(), cidFont);
+  }
+
+  if (!embedded && m_usable) {
+    const std::string_view baseFont = cidFont.getName("BaseFont").nameText();
+    Object flags = descriptor.get("Flags");
+    const bool serif = flags.is(ObjectType::kInteger) && (flags.integerValue() & kSerifFlag) != 0;
+    RCPtr<fonts::FontProgram> fallback;
+    if (const char* url = fallbackFontUrl(baseFont, m_collection, serif)) {
+      fallback = cache.programs().acquire(url);
+    }
+    if (fallback) {
+      setProgram(fallback, true);
+    } else {
+      m_usable = false;
+    }
+  }
+  // A usable font has its decoder.
+  auto* decoder = static_cast<CIDGlyphDecoder*>(m_decoder.get());
+  if (m_usable && adobe) decoder->setSubstituteCid(substituteCidOf(m_collection));
+  if (m_usable && cidSubtype == "CIDFontType2") {
+    Object map = cidFont.get("CIDToGIDMap");
+    bool mapStream = false;
+    if (map.is(ObjectType::kDictionary)) {
+      const Dictionary stream(map);
+      if (!stream.isStream()) raiseMalformedData();
+      mapStream = true;
+      // The map addresses the embedded program's glyphs; a fallback font
+      // is reached by CID.
+      if (embedded && stream.store() != nullptr) {
+        RCPtr<BlockStream> data = stream.store()->openStreamData(stream, false);
+        filters::WholeStreamBuffer whole(m_context);
+        whole.readAll(*data);
+        decoder->setCidToGidMap(whole.data(), whole.size());
+      }
+    } else if (!map.isNull() && !map.is(ObjectType::kName)) {
+      raiseMalformedData();
+    }
+    if (m_programRejected && identity && !mapStream) m_usable = false;
+  }
+}
+
+}  // namespace quorrin::pdf::text

@@ -1,0 +1,273 @@
+// Font objects from font dictionaries: kinds, glyph selection, advances,
+// fallbacks and the font cache.
+#include "pdf/fonts/font.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../textlayout/resource_folder.h"
+#include "../store/pdf_test_support.h"
+#include "pdf/fonts/font_cache.h"
+#include "pdf/fonts/predefined_cmaps.h"
+
+namespace quorrin::pdf::text {
+namespace {
+
+using store::Dictionary;
+using store::testing::PdfBuilder;
+using store::testing::raisedCode;
+
+// Opens a document whose object 1 is the font under test; more objects may
+// follow as `extra` (object 2 on).
+class FontTest : public store::testing::StoreTestBase {
+ protected:
+  Dictionary font(const std::string& body, const std::vector<std::string>& extra = {}) {
+    PdfBuilder builder;
+    builder.object(1, body);
+    for (size_t i = 0; i < extra.size(); ++i) builder.object(static_cast<int>(i + 2), extra[i]);
+    open(builder.classic(""));
+    return Dictionary(get(1));
+  }
+  RCPtr<Font> load(const std::string& body, const std::vector<std::string>& extra = {}) {
+    cache = std::make_unique<FontCache>(context);
+    return cache->get(font(body, extra));
+  }
+  // The glyph and advance of each byte of `codes`.
+  static std::vector<GlyphInfo> decode(const Font& font, const std::string& codes) {
+    std::vector<GlyphInfo> glyphs;
+    const auto* cursor = reinterpret_cast<const uint8_t*>(codes.data());
+    const uint8_t* end = cursor + codes.size();
+    while (cursor < end) {
+      glyphs.emplace_back();
+      font.decoder()->decodeNext(cursor, end, glyphs.back());
+    }
+    return glyphs;
+  }
+  void TearDown() override {
+    cache.reset();
+    StoreTestBase::TearDown();
+  }
+
+  std::unique_ptr<FontCache> cache;
+};
+
+TEST_F(FontTest, MalformedDictionariesRaise) {
+  struct Case {
+    const char* body;
+    int code;
+  };
+  const Case cases[] = {
+      {"<< /Type /Font >>", 2},                                  // no Subtype
+      {"<< /Subtype /CIDFontType2 /BaseFont /A >>", 5},           // a CID font used directly
+      {"<< /Subtype /Type1 >>", 2},                               // no BaseFont
+      {"<< /Subtype /Type1 /BaseFont /A /FontDescriptor 7 >>", 2},  // descriptor not a dictionary
+      {"<< /Subtype /Type1 /BaseFont /A /FontDescriptor << >> >>", 2},  // no Flags
+      {"<< /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] /Encoding /WinAnsiEncoding >>", 2},
+      {"<< /Subtype /Type3 /CharProcs << >> /Encoding /WinAnsiEncoding >>", 2},
+      {"<< /Subtype /Type3 /CharProcs << >> /FontMatrix [1 0 0 1 0 0] "
+       "/FirstChar 0 /LastChar 0 /Widths [1] >>", 2},  // Type 3 needs an Encoding
+      {"<< /Subtype /Type0 /BaseFont /A /DescendantFonts [] /Encoding /Identity-H >>", 2},
+      {"<< /Subtype /Type0 /BaseFont /A /Encoding /Identity-H /DescendantFonts [<< /Subtype "
+       "/CIDFontType0 /FontDescriptor << /Flags 4 >> >>] >>", 2},  // no CIDSystemInfo
+      {"<< /Subtype /Type0 /BaseFont /A /DescendantFonts [<< /Subtype /CIDFontType0 "
+       "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+       "/FontDescriptor << /Flags 4 >> >>] >>", 2},  // no Encoding
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(raisedCode([&] { (void)load(c.body); }), c.code);
+  }
+}
+
+TEST_F(FontTest, Type3GlyphsByCharProcsAndWidthsByFontMatrix) {
+  RCPtr<Font> font = load(
+      "<< /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /CharProcs << /a 2 0 R /b 3 0 R >> "
+      "/Encoding << /Differences [97 /a /b /c] >> /FirstChar 97 /LastChar 99 "
+      "/Widths [50 278.9 10] >>",
+      {"<< /Length 24 >>\nstream\n500 0 0 0 450 600 d1\n  \nendstream",
+       "<< /Length 28 >>\nstream\n% box\n500 0 450 600 0 0 d1\nendstream"});
+  ASSERT_TRUE(font->usable());
+  EXPECT_TRUE(font->isType3());
+  std::vector<GlyphInfo> glyphs = decode(*font, "abc ");
+  EXPECT_EQ(glyphs[0].glyph, 1u);
+  EXPECT_EQ(glyphs[1].glyph, 2u);
+  EXPECT_EQ(glyphs[2].glyph, 0u);  // no CharProcs entry
+  EXPECT_FLOAT_EQ(glyphs[0].advance, 0.5f);
+  EXPECT_FLOAT_EQ(glyphs[1].advance, 2.789f);  // no rounding at this scale
+  EXPECT_TRUE(glyphs[3].space);
+  const auto& type3 = static_cast<const Type3Font&>(*font);
+  EXPECT_FALSE(type3.type3Uncached());
+  const FloatRect& box = type3.glyphBox();  // corners normalised
+  EXPECT_EQ((std::vector<float>{box.x0, box.y0, box.x1, box.y1}),
+            (std::vector<float>{0, 0, 450, 600}));
+  EXPECT_FLOAT_EQ(type3.fontBox().x1, 4.5f);
+  EXPECT_TRUE(type3.glyphProcedure(2).has_value());
+  EXPECT_FALSE(type3.glyphProcedure(3).has_value());
+}
+
+TEST_F(FontTest, Type3GlyphWithoutBoxMakesTheFontUncached) {
+  RCPtr<Font> font = load(
+      "<< /Subtype /Type3 /FontMatrix [0.002 0 0 0.001 0 0] /CharProcs << /a 2 0 R /b 3 0 R >> "
+      "/Encoding << /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 /Widths [1 1] >>",
+      {"<< /Length 22 >>\nstream\n500 0 0 0 450 600 d1\nendstream",
+       "<< /Length 9 >>\nstream\n500 0 d0\nendstream"});
+  const auto& type3 = static_cast<const Type3Font&>(*font);
+  EXPECT_TRUE(type3.type3Uncached());
+  EXPECT_NEAR(type3.glyphBox().x1, 707.1f, 0.1f);
+}
+
+// Type 0 fonts read by a decoder of their own: Identity codes, CMaps,
+// widths and the substitute CID.
+TEST_F(FontTest, Type0DecoderWidthsAndVerticalExtent) {
+  const std::string descendant =
+      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /NoSuchFont "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> "
+      "/FontDescriptor << /Flags 4 >> /DW 900 /W [1 [500 600] 10 20 700 60000 4000000 800] "
+      "/DW2 [880 -1000] >>";
+  Dictionary dictionary = font("<< /Subtype /Type0 /BaseFont /A /Encoding /Identity-V "
+                               "/DescendantFonts [2 0 R] >>",
+                               {descendant});
+  CIDGlyphDecoder decoder(context, nullptr, true, Dictionary(get(2)));
+  decoder.setSubstituteCid(substituteCidOf(kCollectionJapan1));
+  struct Case {
+    std::string codes;
+    uint32_t glyph;
+    float advance;
+  };
+  const Case cases[] = {
+      {std::string("\x00\x01", 2), 1, 0.5f},
+      {std::string("\x00\x02", 2), 2, 0.6f},
+      {std::string("\x00\x0b", 2), 11, 0.7f},
+      {std::string("\xff\xff", 2), 65535, 0.8f},  // the W range is clamped to the collection
+      {std::string("\x00\x00", 2), 633, 0.9f},    // CID 0 draws the ideographic space
+      {std::string("\x05", 1), 633, 0.9f},        // a lone last byte reads CID 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.glyph);
+    GlyphInfo info;
+    const auto* cursor = reinterpret_cast<const uint8_t*>(c.codes.data());
+    decoder.decodeNext(cursor, cursor + c.codes.size(), info);
+    EXPECT_EQ(cursor, reinterpret_cast<const uint8_t*>(c.codes.data()) + c.codes.size());
+    EXPECT_EQ(info.glyph, c.glyph);
+    EXPECT_FLOAT_EQ(info.advance, c.advance);
+    EXPECT_FLOAT_EQ(info.verticalAdvance, -1.0f);
+  }
+  EXPECT_LT(decoder.widths().widthRangeCount(), 5u);
+
+  // Without a program and without a fallback font the font cannot be drawn.
+  cache = std::make_unique<FontCache>(context);
+  RCPtr<Font> loaded = cache->get(dictionary);
+  EXPECT_FALSE(loaded->usable());
+  ASSERT_NE(loaded->decoder(), nullptr);
+  EXPECT_TRUE(loaded->decoder()->isVertical());
+  imaging::FloatPoint top{}, bottom{};
+  loaded->textExtent({2, 0, 0, 2}, top, bottom);
+  EXPECT_EQ(top, (imaging::FloatPoint{1, 0}));
+  EXPECT_EQ(bottom, (imaging::FloatPoint{-1, 0}));
+}
+
+TEST_F(FontTest, CidToGidMapIsReadUpToItsEnd) {
+  Dictionary descendant(parse("<< /DW 1000 >>"));
+  CIDGlyphDecoder decoder(context, nullptr, false, descendant);
+  const uint8_t map[] = {0, 7, 1, 2, 0};  // CID 0 -> 7, CID 1 -> 258, CID 2 cut short
+  decoder.setCidToGidMap(map, sizeof map);
+  const uint8_t codes[] = {0, 0, 0, 1, 0, 2, 0, 9};
+  const uint8_t* cursor = codes;
+  std::vector<uint32_t> glyphs;
+  while (cursor < codes + sizeof codes) {
+    GlyphInfo info;
+    decoder.decodeNext(cursor, codes + sizeof codes, info);
+    glyphs.push_back(info.glyph);
+  }
+  EXPECT_EQ(glyphs, (std::vector<uint32_t>{7, 258, 0, 0}));
+  EXPECT_EQ(decoder.memoryCost(), 296u + sizeof map);
+}
+
+TEST_F(FontTest, PredefinedCMapSelectsCidsAndWritingMode) {
+  RCPtr<Font> font = load(
+      "<< /Subtype /Type0 /BaseFont /A /Encoding /90ms-RKSJ-V /DescendantFonts [<< /Subtype "
+      "/CIDFontType0 /BaseFont /B /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+      "/Supplement 2 >> /FontDescriptor << /Flags 4 >> /W [231 [250]] >>] >>");
+  ASSERT_NE(font->decoder(), nullptr);
+  EXPECT_TRUE(font->decoder()->isVertical());
+  std::vector<GlyphInfo> glyphs = decode(*font, "A\x82\xa0");
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].glyph, 264u);  // 'A' of the half-width range
+  EXPECT_EQ(glyphs[1].glyph, 843u);  // hiragana a
+  // An unknown CMap name leaves the font undrawable.
+  EXPECT_FALSE(load("<< /Subtype /Type0 /BaseFont /A /Encoding /No-Such-CMap /DescendantFonts "
+                    "[<< /Subtype /CIDFontType0 /BaseFont /B /CIDSystemInfo << /Registry (Adobe) "
+                    "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor << /Flags 4 >> >>] >>")
+                   ->usable());
+}
+
+TEST_F(FontTest, CacheSharesOneFontPerDictionary) {
+  Dictionary dictionary =
+      font("<< /Subtype /Type1 /BaseFont /Helvetica >>", {"<< /Font << /F1 1 0 R >> >>"});
+  cache = std::make_unique<FontCache>(context);
+  RCPtr<Font> first = cache->get(dictionary);
+  RCPtr<Font> second = cache->get(Dictionary(get(1)));
+  EXPECT_EQ(first.get(), second.get());
+  // Charged by the table: a font without program and decoder.
+  EXPECT_EQ(first->memoryCost(), 104u);
+  Dictionary resources(get(2));
+  EXPECT_EQ(cache->getResource(resources, "F1").get(), first.get());
+  EXPECT_EQ(raisedCode([&] { (void)cache->getResource(resources, "F2"); }), 2);
+  EXPECT_EQ(raisedCode([&] { (void)cache->getResource(std::nullopt, "F1"); }), 2);
+}
+
+// With the host's faces: the standard fonts and substitutes draw.
+class HostFacesTest : public FontTest {
+ protected:
+  void SetUp() override {
+    const std::string folder = textlayout_test::resourceFolder(true);
+    if (folder.empty()) GTEST_SKIP() << "the text resources could not be laid out";
+    textlayout_test::installFolderResources(folder);
+  }
+};
+
+TEST_F(HostFacesTest, StandardFontUsesItsFaceAndStandardWidths) {
+  // Without a descriptor the standard widths win over Widths.
+  RCPtr<Font> font = load("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                          "/FirstChar 65 /LastChar 65 /Widths [999] >>");
+  ASSERT_TRUE(font->usable());
+  ASSERT_NE(font->program(), nullptr);
+  EXPECT_TRUE(font->substituted());
+  std::vector<GlyphInfo> glyphs = decode(*font, "A \x80");
+  EXPECT_FLOAT_EQ(glyphs[0].advance, 0.667f);
+  EXPECT_FLOAT_EQ(glyphs[1].advance, 0.278f);
+  EXPECT_FLOAT_EQ(glyphs[2].advance, 0.556f);  // Euro
+  EXPECT_NE(glyphs[0].glyph, glyphs[1].glyph);
+  EXPECT_NE(glyphs[0].glyph, 0u);
+
+  RCPtr<Font> symbol = load("<< /Subtype /Type1 /BaseFont /Symbol >>");
+  std::vector<GlyphInfo> greek = decode(*symbol, "a\xe5");  // alpha, summation
+  EXPECT_FLOAT_EQ(greek[0].advance, 0.631f);
+  EXPECT_FLOAT_EQ(greek[1].advance, 0.713f);
+  EXPECT_NE(greek[0].glyph, 0u);
+  EXPECT_NE(greek[1].glyph, 0u);
+}
+
+TEST_F(HostFacesTest, SubstituteGlyphsFitTheFontsWidths) {
+  RCPtr<Font> font = load(
+      "<< /Subtype /TrueType /BaseFont /Verdana /Encoding /WinAnsiEncoding /FirstChar 65 "
+      "/LastChar 67 /Widths [500 800 722] /FontDescriptor << /Flags 32 /StemV 80 >> >>");
+  ASSERT_TRUE(font->usable());
+  std::vector<GlyphInfo> glyphs = decode(*font, "ABC");
+  EXPECT_FLOAT_EQ(glyphs[0].advance, 0.5f);
+  EXPECT_FLOAT_EQ(glyphs[0].scaleX, 0.5f / 0.667f);  // the sans face's A is wider
+  EXPECT_FLOAT_EQ(glyphs[1].scaleX, 1.0f);
+  EXPECT_FLOAT_EQ(glyphs[1].shiftX, (0.8f - 0.667f) / 2);
+  EXPECT_FLOAT_EQ(glyphs[2].scaleX, 1.0f);
+  EXPECT_FLOAT_EQ(glyphs[2].shiftX, 0.0f);
+  // A symbolic font whose Differences name private glyphs has no stand-in.
+  EXPECT_FALSE(load("<< /Subtype /TrueType /BaseFont /Wingdings /Encoding << /Differences "
+                    "[65 /g1] >> /FirstChar 65 /LastChar 65 /Widths [500] /FontDescriptor << "
+                    "/Flags 4 >> >>")
+                   ->usable());
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::text
