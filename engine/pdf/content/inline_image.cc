@@ -166,7 +166,7 @@ void InlineImage::readDescription(const Dictionary& dictionary, const Dictionary
   Object mask = dictionary.getByKeyIndex(AbbreviatedName::kImageMask, true);
   if (!mask.isNull()) m_info.imageMask = mask.booleanValue();
   Object space = dictionary.getByKeyIndex(AbbreviatedName::kColorSpace, true);
-  m_colorSpace = store::copyObjectToHeap(m_heap, *space.slot());
+  m_info.colorSpaceOperand = store::copyObjectToHeap(m_heap, *space.slot());
   if (m_info.imageMask) {
     m_info.bitsPerComponent = 1;
     m_info.components = 1;
@@ -189,39 +189,39 @@ void InlineImage::readDescription(const Dictionary& dictionary, const Dictionary
       default: raiseMalformedData();
     }
   }
-  readDecode(dictionary);
+  readDecodeArray(m_info, dictionary.getByKeyIndex(AbbreviatedName::kDecode, true), m_heap);
 }
 
-void InlineImage::readDecode(const Dictionary& dictionary) {
-  Object decode = dictionary.getByKeyIndex(AbbreviatedName::kDecode, true);
-  uint32_t n = 2 * static_cast<uint32_t>(m_info.components);
+void readDecodeArray(ImageInfo& info, const Object& decode, TransientHeap& heap) {
+  const auto n = 2 * static_cast<uint32_t>(info.components);
   float* values = nullptr;
   if (!decode.isNull()) {
     if (!decode.is(ObjectType::kArray) || Array(decode).count() < n) raiseMalformedData();
-    values = static_cast<float*>(m_heap.alloc(n * sizeof(float)));
+    values = static_cast<float*>(heap.alloc(n * sizeof(float)));
     bool standard = true;
-    float scale = m_info.indexed ? float((uint32_t{1} << m_info.bitsPerComponent) - 1) : 1.0f;
+    float scale = info.indexed ? float((uint32_t{1} << info.bitsPerComponent) - 1) : 1.0f;
     for (uint32_t i = 0; i < n; ++i) {
       values[i] = Array(decode).getNumber(i) / scale;
       standard = standard && values[i] == float(i % 2);
     }
     if (standard) values = nullptr;
   }
-  if (m_info.imageMask) {
+  if (info.imageMask) {
     // Mask samples become opacity: 1 - value; no Decode gives [1 0].
     if (values == nullptr) {
-      values = static_cast<float*>(m_heap.alloc(2 * sizeof(float)));
+      values = static_cast<float*>(heap.alloc(2 * sizeof(float)));
       values[0] = 0.0f;
       values[1] = 1.0f;
     }
     values[0] = 1.0f - values[0];
     values[1] = 1.0f - values[1];
   }
-  m_info.decode = values;
-  if (values != nullptr && !m_info.indexed) {
+  info.decode = values;
+  info.invertedDecode = false;
+  if (values != nullptr && !info.indexed) {
     bool inverted = true;
     for (uint32_t i = 0; i < n; ++i) inverted = inverted && values[i] == float(1 - i % 2);
-    m_info.invertedDecode = inverted;
+    info.invertedDecode = inverted;
   }
 }
 

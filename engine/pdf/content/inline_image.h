@@ -33,6 +33,9 @@ struct ImageInfo {
   // 2 x components inclusive ranges of a colour-key mask, or null.
   int32_t* colorKey = nullptr;
   bool decoderColor = false;
+  // An inline image's ColorSpace operand, copied into the content parser's
+  // heap (null for image XObjects and when absent).
+  store::Slot colorSpaceOperand{store::ObjectType::kNull, 0};
 
   // (bitsPerComponent x components x width + 7) / 8.
   [[nodiscard]] size_t rowBytes() const;
@@ -60,20 +63,27 @@ class InlineImage {
   // height x rowBytes; rows past them read as zeros.
   [[nodiscard]] const uint8_t* samples() const { return m_samples; }
   [[nodiscard]] size_t samplesLength() const { return m_samplesLength; }
-  [[nodiscard]] const store::Slot& colorSpace() const { return m_colorSpace; }
+  [[nodiscard]] const store::Slot& colorSpace() const { return m_info.colorSpaceOperand; }
 
  private:
   void readDescription(const store::Dictionary& dictionary, const store::Dictionary* resources);
-  void readDecode(const store::Dictionary& dictionary);
   void readSamples(const store::Dictionary& dictionary, BlockStream& data);
 
   TransientHeap& m_heap;
   ImageInfo m_info;
   bool m_failed = false;
-  store::Slot m_colorSpace{store::ObjectType::kNull, 0};
   uint8_t* m_samples = nullptr;
   size_t m_samplesLength = 0;
 };
+
+// Reads `decode` (the Decode entry, null when absent) into `info`, whose
+// components, bits, indexed and image-mask fields are set: at least 2 x
+// components numbers (more are ignored), divided by 2^bits - 1 for an
+// indexed image, dropped when every pair is [0 1]. An image mask's pairs
+// become opacity (1 - value) and it always carries an array, [1 0] by
+// default. `invertedDecode` is set when every pair is [1 0] and the image is
+// not indexed. Raises runtime code 2 for a malformed array.
+void readDecodeArray(ImageInfo& info, const store::Object& decode, TransientHeap& heap);
 
 // Consumes the "EI" after an inline image's data: one stray byte that is
 // neither white space nor "E" is skipped, then white space. Raises runtime

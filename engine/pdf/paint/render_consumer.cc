@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "pdf/colorspace/color_space_parser.h"
@@ -9,8 +10,10 @@
 #include "pdf/colorspace/derived_color_space.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_stream.h"
+#include "pdf/content/inline_image.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
+#include "pdf/paint/image_painter.h"
 #include "pdf/paint/pattern_paint.h"
 #include "pdf/shading/shading_source.h"
 #include "raster/path.h"
@@ -89,22 +92,6 @@ void componentsOf(const content::Color& color, const imaging::ColorSpace& space,
   if (space.isCmyk()) out[3] = 1.0f;
 }
 
-// Calls visit(x, coverage byte) for the columns x0..x1-1 of the current row
-// of `coverage`.
-template <typename Visit>
-void forEachPixel(const imaging::PathCoverageSource& coverage, int32_t x0, int32_t x1, Visit visit) {
-  int32_t x = x0;
-  for (const imaging::CoverageRun& run : coverage.runs()) {
-    const int32_t end = std::min(run.end, x1);
-    for (; x < end; ++x) {
-      visit(x, run.kind == imaging::kCoverageFull      ? 255
-               : run.kind == imaging::kCoveragePartial ? coverage.coverageBytes()[x - coverage.spanX0()]
-                                                       : 0);
-    }
-    if (x >= x1) return;
-  }
-}
-
 constexpr std::string_view kDeviceFamilies[3] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
 
 // The resources of the content the state belongs to, or null.
@@ -139,6 +126,45 @@ int RenderConsumer::runSaved(content::RecordingReader& reader) {
     }
   } restore{*this, rect, mask};
   return ContentConsumer::runSaved(reader);
+}
+
+int RenderConsumer::drawImageXObject(std::string_view name) {
+  if (state().resources == nullptr) raiseMalformedData();
+  const store::Dictionary image =
+      content::lookupResourceDictionary(state().resources->resources(), "XObject", name);
+  Paint fill{};
+  const bool fills = paintOf(false, fill);
+  guardImage([&] {
+    paintImageXObject(imagePaint(fills ? fill.colour : nullptr), image, resourcesOf(state()));
+  });
+  return 1;
+}
+
+int RenderConsumer::drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t) {
+  Paint fill{};
+  const bool fills = info.imageMask && paintOf(false, fill);
+  store::Slot operand = info.colorSpaceOperand;
+  const store::Object space(&operand, nullptr, nullptr);
+  guardImage([&] {
+    paintInlineImage(imagePaint(fills ? fill.colour : nullptr), info, space, resourcesOf(state()), samples, length);
+  });
+  return 1;
+}
+
+ImagePaint RenderConsumer::imagePaint(const uint8_t* fill) const {
+  return ImagePaint{&m_context, paintArea(), m_device.get(), state().deviceMatrix(), state().fillAlpha, fill};
+}
+
+template <typename Draw>
+void RenderConsumer::guardImage(Draw draw) {
+  TransientHeap& heap = m_context.transientHeap();
+  TransientHeapMark mark(heap);
+  try {
+    draw();
+  } catch (const ErrorRecord& error) {
+    // An image that cannot be decoded is left out; the page goes on.
+    if (std::strcmp(error.category, kRuntimeDomain) != 0 || error.code != kUnsupported) throw;
+  }
 }
 
 bool RenderConsumer::paintOf(bool strokeSide, Paint& paint) {
@@ -185,36 +211,31 @@ std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const 
   return makeShadingPatternSource(m_context, *paint.pattern, resourcesOf(state()), m_patternMatrix, rect, *m_device);
 }
 
+PaintArea RenderConsumer::paintArea() const {
+  return PaintArea{&m_target, m_clipRect, m_clipMask.empty() ? nullptr : m_clipMask.data(), nullptr};
+}
+
 void RenderConsumer::composite(imaging::PathCoverageSource& coverage, const Paint& paint) {
   if (coverage.isEmpty()) return;
   const IntRect& b = coverage.bounds;
   std::unique_ptr<PaintSource> source = sourceOf(paint, b);
   if (paint.pattern && !source) return;
-  const float alpha = std::clamp(paint.alpha, 0.0f, 1.0f) / 255.0f;
   const int32_t channels = m_target.gray ? 1 : 3;
   const size_t width = size_t(b.x1 - b.x0);
   std::vector<uint8_t> colours(source ? width * size_t(channels) : 0);
   std::vector<uint8_t> shapes(source ? width : 0);
+  std::vector<uint8_t> covered(width);
+  const PaintArea area = paintArea();
   for (int32_t y = b.y0; y < b.y1; ++y) {
     coverage.setRow(y);
-    if (source) source->row(y, b.x0, b.x1, colours.data(), shapes.data());
-    uint8_t* row = m_target.base + m_target.stride * y;
-    const uint8_t* mask = m_clipMask.empty() ? nullptr : m_clipMask.data() + size_t(y) * size_t(m_target.width);
-    forEachPixel(coverage, b.x0, b.x1, [&](int32_t x, int32_t covered) {
-      if (mask != nullptr) covered = (covered * mask[x] + 127) / 255;
-      const uint8_t* colour = paint.colour;
-      if (source) {
-        covered = (covered * shapes[size_t(x - b.x0)] + 127) / 255;
-        colour = &colours[size_t(x - b.x0) * size_t(channels)];
-      }
-      const float a = static_cast<float>(covered) * alpha;
-      if (!(a > 0)) return;
-      uint8_t* pixel = row + ptrdiff_t{x} * m_target.pixelBytes;
-      for (int32_t k = 0; k < channels; ++k) {
-        uint8_t& d = pixel[m_target.channels[k]];
-        d = static_cast<uint8_t>(std::floor(d + (colour[k] - d) * a + 0.5f));
-      }
-    });
+    coverageRow(coverage, b.x0, b.x1, covered.data());
+    if (!source) {
+      compositeRow(area, y, b.x0, b.x1 - b.x0, covered.data(), paint.colour, 0, paint.alpha);
+      continue;
+    }
+    source->row(y, b.x0, b.x1, colours.data(), shapes.data());
+    for (size_t i = 0; i < width; ++i) covered[i] = static_cast<uint8_t>((covered[i] * shapes[i] + 127) / 255);
+    compositeRow(area, y, b.x0, b.x1 - b.x0, covered.data(), colours.data(), channels, paint.alpha);
   }
 }
 
@@ -265,6 +286,7 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
   const size_t width = static_cast<size_t>(m_target.width);
   if (m_clipMask.empty()) m_clipMask.assign(width * static_cast<size_t>(m_target.height), 255);
   const IntRect& b = coverage.bounds;
+  auto* covered = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(c.x1 - c.x0) + 1));
   for (int32_t y = c.y0; y < c.y1; ++y) {
     uint8_t* row = m_clipMask.data() + size_t(y) * width;
     if (y < b.y0 || y >= b.y1) {
@@ -272,8 +294,8 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
       continue;
     }
     coverage.setRow(y);
-    forEachPixel(coverage, c.x0, c.x1,
-                 [row](int32_t x, int32_t a) { row[x] = static_cast<uint8_t>((row[x] * a + 127) / 255); });
+    coverageRow(coverage, c.x0, c.x1, covered);
+    for (int32_t x = c.x0; x < c.x1; ++x) row[x] = static_cast<uint8_t>((row[x] * covered[x - c.x0] + 127) / 255);
   }
   m_clipRect = IntRect::intersect(m_clipRect, b);
 }

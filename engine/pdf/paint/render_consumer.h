@@ -9,7 +9,9 @@
 #include "pdf/colorspace/color_space_ref.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/path_recording_sink.h"
+#include "pdf/paint/image_painter.h"
 #include "pdf/paint/page_target.h"
+#include "pdf/paint/paint_area.h"
 #include "pdf/shading/paint_source.h"
 
 namespace quorrin::imaging {
@@ -46,8 +48,8 @@ class RenderConsumer final : public content::ContentConsumer {
     return paintPath(reader, visible, path, flags);
   }
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
-  int drawImageXObject(std::string_view) override { return 1; }
-  int drawInlineImage(const ImageInfo&, const uint8_t*, size_t, size_t) override { return 1; }
+  int drawImageXObject(std::string_view name) override;
+  int drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
   int paintShading(std::string_view name) override;
   int showText(const uint8_t*, size_t, float*) override { return 1; }
   int showTextArray(uint32_t, const content::TextArrayElement*, float*) override { return 1; }
@@ -73,6 +75,14 @@ class RenderConsumer final : public content::ContentConsumer {
   // The source of a pattern or shading paint over `rect`; null when it
   // paints nothing.
   std::unique_ptr<PaintSource> sourceOf(const Paint& paint, const IntRect& rect);
+  [[nodiscard]] PaintArea paintArea() const;
+  // How images paint now; `fill` is the fill colour for image masks (null:
+  // the fill paints nothing).
+  [[nodiscard]] ImagePaint imagePaint(const uint8_t* fill) const;
+  // Runs `draw` in a transient-heap mark; an image whose data cannot be
+  // decoded (runtime code 5) is left out.
+  template <typename Draw>
+  void guardImage(Draw draw);
   // Intersects the clip with the fill of `path`.
   void clip(const imaging::Path& path, bool evenOdd);
 

@@ -22,8 +22,16 @@ class ImageDecoderInfo {
   [[nodiscard]] virtual int32_t bitDepth() const = 0;
   // Samples per pixel of the delivered rows.
   [[nodiscard]] virtual int32_t components() const = 0;
-  // The colour space the codec decodes to, or the null object.
-  [[nodiscard]] virtual store::Object colorSpace() const { return store::Object(); }
+  // The device family (0 gray, 1 RGB, 2 CMYK) of the colour the codec
+  // decodes to, for an image that names no colour space; -1 when the codec
+  // gives none. Raises runtime code 5 for a colour it cannot give.
+  [[nodiscard]] virtual int32_t colorFamily() const { return -1; }
+  // The palette whose indexes the samples are (suppliesIndex): `entries`
+  // colours of `columns` 8-bit components, row by row at `bytes`. False
+  // without one.
+  virtual bool palette(int32_t& /*entries*/, int32_t& /*columns*/, const uint8_t*& /*bytes*/) const {
+    return false;
+  }
   // Asks, before the first row is read, for the image's one opacity channel
   // (1 sample per pixel) instead of its colour channels. False when the codec
   // cannot deliver it.

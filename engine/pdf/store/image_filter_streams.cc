@@ -1,8 +1,10 @@
 // The JBIG2Decode and JPXDecode filters: whole-image codecs behind the filter
 // chain. JBIG2 delivers the page bitmap as one block; JPX delivers one tile
 // row of 8-bit samples per block, at the resolution the image code asks for.
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "codecs/jbig2/jbig2_decoder.h"
 #include "codecs/jbig2/jbig2_memory.h"
@@ -121,6 +123,7 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
       result = error.code;
     }
     if (result != 0) raiseDecoderCode(result);
+    if (m_image.hasPalette()) readPalette();
   }
 
   BlockRef nextBlock() override {
@@ -161,6 +164,15 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
   // The palette is not applied: with one, the samples are its indexes.
   [[nodiscard]] bool suppliesIndex() const override { return m_image.hasPalette(); }
   [[nodiscard]] int32_t bitDepth() const override { return 8; }
+  [[nodiscard]] int32_t colorFamily() const override;
+  bool palette(int32_t& entries, int32_t& columns, const uint8_t*& bytes) const override {
+    if (!m_image.hasPalette()) return false;
+    entries = m_image.fileFormat().palette.entries;
+    columns = m_image.fileFormat().palette.columns;
+    bytes = m_palette.data();
+    return true;
+  }
+  [[nodiscard]] bool usesSMaskInData() const override { return true; }
   [[nodiscard]] int32_t components() const override {
     if (m_opacityOnly) return 1;
     if (m_image.hasPalette()) return m_image.numComponents();
@@ -237,6 +249,25 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     return block;
   }
 
+  // The palette's values as 8-bit components. At most 1024 entries of
+  // columns of at most 8 bits (runtime code 2 otherwise).
+  void readPalette() {
+    const jp2k::JP2KPalette& p = m_image.fileFormat().palette;
+    if (p.entries < 0 || p.entries > 1024 || p.columns <= 0 || p.depth.size() < static_cast<size_t>(p.columns) ||
+        p.values.size() < static_cast<size_t>(p.entries) * static_cast<size_t>(p.columns)) {
+      raiseMalformedData();
+    }
+    for (int32_t c = 0; c < p.columns; ++c) {
+      if (p.depth[static_cast<size_t>(c)] < 1 || p.depth[static_cast<size_t>(c)] > 8) raiseMalformedData();
+    }
+    m_palette.resize(static_cast<size_t>(p.entries) * static_cast<size_t>(p.columns));
+    for (size_t i = 0; i < m_palette.size(); ++i) {
+      const int32_t top = (1 << p.depth[i % static_cast<size_t>(p.columns)]) - 1;
+      const int32_t v = std::clamp(p.values[i], 0, top);
+      m_palette[i] = static_cast<uint8_t>((v * 255 + top / 2) / top);
+    }
+  }
+
   // The component whose channel type is not colour (0), -1 when there is
   // none; more than one is refused with code 2.
   int32_t opacityComponent() const {
@@ -274,7 +305,45 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
   int32_t m_nextRow = 0;
   bool m_done = false;
   bool m_opacityOnly = false;
+  std::vector<uint8_t> m_palette;
 };
+
+// The family of a colour-channel count: one gray, three RGB, others CMYK.
+int32_t familyOfCount(int32_t count) { return count == 1 ? 0 : count == 3 ? 1 : 2; }
+
+int32_t JPXFilterStream::colorFamily() const {
+  const int32_t count = m_image.hasPalette() ? m_image.fileFormat().palette.columns : components();
+  int32_t family = familyOfCount(count);
+  if (!m_image.isJP2()) return family;
+  // The colour box of the smallest precedence, then approximation (0 counts
+  // as 5); enumerated spaces other than these are not taken.
+  const jp2k::JP2KColourSpec* chosen = nullptr;
+  auto rank = [](int32_t v) { return v == 0 ? 5 : v; };
+  for (const jp2k::JP2KColourSpec& spec : m_image.fileFormat().colourSpecs) {
+    if (spec.method == 1) {
+      switch (spec.enumCS) {
+        case 0: case 12: case 14: case 15: case 16: case 17: case 19: break;
+        default: continue;
+      }
+    } else if (spec.method != 2 && spec.method != 3) {
+      continue;
+    }
+    if (chosen == nullptr || rank(spec.precedence) < rank(chosen->precedence) ||
+        (rank(spec.precedence) == rank(chosen->precedence) &&
+         rank(spec.approximation) < rank(chosen->approximation))) {
+      chosen = &spec;
+    }
+  }
+  // An ICC profile is not interpreted: the channel count names the space,
+  // as for ICC-based colour spaces.
+  if (chosen == nullptr || chosen->method != 1) return family;
+  switch (chosen->enumCS) {
+    case 14: case 19: raiseRuntimeError(kUnsupported);
+    case 12: return 2;
+    case 16: return 1;
+    default: return 0;
+  }
+}
 
 }  // namespace
 

@@ -1,0 +1,324 @@
+#include "pdf/paint/image_painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "pdf/content/inline_image.h"
+#include "pdf/paint/image_description.h"
+#include "pdf/paint/image_samples.h"
+#include "pdf/store/image_decoder_info.h"
+#include "pdf/store/store.h"
+#include "raster/arena.h"
+#include "raster/image_sampler.h"
+#include "raster/path.h"
+#include "raster/path_coverage_source.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::pdf::render {
+
+namespace {
+
+// The most bytes an image's sample raster may take; larger requests are
+// averaged further until they fit.
+constexpr uint64_t kMaxRasterBytes = uint64_t{1} << 26;
+// Images magnified more than this are sampled nearest-neighbour.
+constexpr float kFilterLimit = 15;
+
+int32_t saturated(double v) {
+  if (!(v > -2147483648.0)) return INT32_MIN;
+  if (v > 2147483647.0) return INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+// Image pixel space (row 0 on top) to the device.
+imaging::Matrix pixelMatrix(int32_t width, int32_t height, const imaging::Matrix& unitToDevice) {
+  imaging::Matrix m;
+  imaging::concatMatrix(m, imaging::Matrix{1.0f / float(width), 0, 0, -1.0f / float(height), 0, 1}, unitToDevice);
+  return m;
+}
+
+// Where an image's rows come from.
+struct RowData {
+  ImageData* stream;
+  const uint8_t* samples;
+  size_t length;
+};
+
+// An image's samples in a raster and the sampler that draws them.
+struct Placed {
+  imaging::ImageSampler* sampler = nullptr;
+  int32_t channels = 0;
+};
+
+// The image rectangle (pixels, clamped to the image) that device box
+// `box`, widened by `margin`, needs under `m`; false when the matrix has
+// no inverse.
+bool sourceRect(const imaging::Matrix& m, IntRect box, int32_t margin, int32_t width, int32_t height,
+                IntRect& out) {
+  box = IntRect{saturated(double(box.x0) - margin), saturated(double(box.y0) - margin),
+                saturated(double(box.x1) + margin), saturated(double(box.y1) + margin)};
+  imaging::Matrix linear = m;
+  linear.e = 0;
+  linear.f = 0;
+  imaging::Matrix inverse;
+  if (imaging::invertMatrix(inverse, linear) == 0) return false;
+  FloatRect image{};
+  imaging::transformRect(image,
+                         FloatRect{float(double(box.x0) - m.e), float(double(box.y0) - m.f),
+                                   float(double(box.x1) - m.e), float(double(box.y1) - m.f)},
+                         inverse);
+  out = IntRect{std::clamp(saturated(std::floor(image.x0)), 0, width), std::clamp(saturated(std::floor(image.y0)), 0, height),
+                std::clamp(saturated(std::ceil(image.x1)), 0, width), std::clamp(saturated(std::ceil(image.y1)), 0, height)};
+  return true;
+}
+
+// Sets up the samples of one image (its colour, or a mask) for the device
+// rectangle `bounds`: how far it is reduced (by its decoder, then by
+// averaging), which of its pixels are needed, the rows copied into a
+// raster, and the sampler over them. False when nothing is to be drawn.
+bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging::ColorSpace* space,
+           filters::ImageDecoderInfo* decoder, const RowData& data, const IntRect& bounds) {
+  if (info.width <= 0 || info.height <= 0) return false;
+  TransientHeap& heap = paint.context->transientHeap();
+  imaging::Matrix m = pixelMatrix(info.width, info.height, paint.matrix);
+  float major = 0;
+  float minor = 0;
+  imaging::matrixScaleFactors(m, major, minor);
+  if (!(major > 0) || !std::isfinite(major)) return false;
+  const int32_t factor = major > 0.5f ? 1 : major < 0.03125f ? 32 : std::max(1, static_cast<int32_t>(1 / major));
+  int32_t shift = 0;
+  while ((2 << shift) <= factor) ++shift;
+  // A codec decodes at up to 1/8 of the size; palette indexes are not
+  // averaged.
+  if (decoder != nullptr && shift >= 1 && !info.indexed) {
+    int32_t width = info.width;
+    int32_t height = info.height;
+    const int32_t taken = decoder->setScale(1 << std::min(shift, 3), &width, &height);
+    if (taken > 1 && width > 0 && height > 0) {
+      int32_t dropped = 0;
+      while ((2 << dropped) <= taken) ++dropped;
+      shift = std::max(0, shift - dropped);
+      info.width = width;
+      info.height = height;
+      m = pixelMatrix(width, height, paint.matrix);
+      imaging::matrixScaleFactors(m, major, minor);
+    }
+  }
+  const int32_t margin = major < 1 ? 1 : static_cast<int32_t>(std::min(major, 1024.0f));
+  IntRect rect{};
+  if (!sourceRect(m, bounds, margin, info.width, info.height, rect)) return false;
+  if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return false;
+  const int32_t bitsPerPixel = info.bitsPerComponent * info.components;
+  if (bitsPerPixel <= 0) raiseRuntimeError(kLimitExceeded);
+  // Working sizes in 64 bits: the reduced raster must fit the cap, or the
+  // image is averaged further.
+  const int32_t channels = space != nullptr && info.maskKind != 3 && info.colorKey == nullptr && !info.imageMask
+                               ? paint.device->components()
+                               : (info.colorKey != nullptr || info.imageMask ? 1 : info.components);
+  auto rasterBytes = [&](int32_t s) {
+    const uint64_t w = (uint64_t(rect.x1 - rect.x0) + (uint64_t{1} << s) - 1) >> s;
+    const uint64_t h = (uint64_t(rect.y1 - rect.y0) + (uint64_t{1} << s) - 1) >> s;
+    return w * h * uint64_t(std::max(channels, info.components));
+  };
+  while (shift < 24 && rasterBytes(shift) > kMaxRasterBytes) ++shift;
+  // Rows start on a byte and blocks on a multiple of 2^shift.
+  const int32_t b = bitsPerPixel << shift;
+  const int32_t unit = std::lcm(b, 8) / bitsPerPixel;
+  rect.x0 -= rect.x0 % unit;
+  const int32_t block = 1 << shift;
+  rect.y0 -= rect.y0 % block;
+  if (rect.y1 < info.height && rect.y1 % block != 0) rect.y1 = std::min(info.height, rect.y1 + block - rect.y1 % block);
+
+  SampleStage& first = data.stream != nullptr ? streamRowReader(heap, info, *data.stream)
+                                              : memoryRowReader(heap, info, data.samples, data.length);
+  SampleStage& last =
+      buildSamplePipeline(heap, info, space, paint.device, first, SampleRequest{rect, shift});
+  const IntRect& r = last.rect;
+  const uint32_t bytes = imaging::checkedProduct(uint64_t(last.rowBytes), uint64_t(r.y1 - r.y0), kMaxRasterBytes * 4, 2);
+  auto* raster = static_cast<uint8_t*>(heap.alloc(bytes + 16));
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    std::memcpy(raster + size_t(y - r.y0) * last.rowBytes, last.nextRow(), last.rowBytes);
+  }
+  imaging::Matrix reduced;
+  imaging::concatMatrix(reduced, imaging::Matrix{float(block), 0, 0, float(block), 0, 0}, m);
+  float rMajor = 0;
+  float rMinor = 0;
+  imaging::matrixScaleFactors(reduced, rMajor, rMinor);
+  const float measure = rMajor < 1 && rMinor < 1 ? rMinor : (rMajor + rMinor) / 2;
+  imaging::SamplerParameters p;
+  p.matrix = reduced;
+  p.image = imaging::ImageRaster{raster, r, last.channels, static_cast<int32_t>(last.rowBytes), last.channels};
+  p.clip = bounds;
+  p.bandX0 = bounds.x0;
+  p.bandX1 = bounds.x1;
+  const int32_t kind = measure <= kFilterLimit ? imaging::ImageSampler::kFiltered : imaging::ImageSampler::kNearest;
+  out.sampler = &imaging::ImageSampler::create(heap, kind, p, 3, 0);
+  out.channels = last.channels;
+  return !out.sampler->empty();
+}
+
+// The device rectangle of whole pixels an image one sample wide or high
+// covers when its axes run along the device's; false otherwise.
+bool thinImageRect(const ImagePaint& paint, const ImageInfo& info, IntRect& out) {
+  const imaging::Matrix& m = paint.matrix;
+  if ((info.width != 1 && info.height != 1) || !((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0))) return false;
+  FloatRect box{};
+  imaging::transformRect(box, FloatRect{0, 0, 1, 1}, m);
+  out = IntRect::intersect(IntRect{saturated(std::floor(box.x0)), saturated(std::floor(box.y0)),
+                                   saturated(std::ceil(box.x1)), saturated(std::ceil(box.y1))},
+                           paint.area.clip);
+  return true;
+}
+
+// The shape an image covers: the anti-aliased unit square under the
+// matrix, or a rectangle of whole pixels.
+class ImageShape {
+ public:
+  ImageShape(TransientHeap& heap, const ImagePaint& paint, const ImageInfo& info) {
+    if (thinImageRect(paint, info, m_bounds)) return;
+    const IntRect& c = paint.area.clip;
+    const imaging::Path square = imaging::Path::rectangle(heap, 0, 0, 1, 1);
+    m_coverage = new (heap.alloc(sizeof(imaging::PathCoverageSource))) imaging::PathCoverageSource(
+        heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, square, paint.matrix, false);
+    m_bounds = m_coverage->isEmpty() ? IntRect{0, 0, 0, 0} : m_coverage->bounds;
+  }
+
+  [[nodiscard]] const IntRect& bounds() const { return m_bounds; }
+  [[nodiscard]] bool empty() const { return m_bounds.x1 <= m_bounds.x0 || m_bounds.y1 <= m_bounds.y0; }
+  // The coverage of row y over the bounds' columns.
+  void row(int32_t y, uint8_t* out) {
+    const int32_t n = m_bounds.x1 - m_bounds.x0;
+    if (m_coverage == nullptr) {
+      std::memset(out, 255, static_cast<size_t>(n));
+      return;
+    }
+    m_coverage->setRow(y);
+    coverageRow(*m_coverage, m_bounds.x0, m_bounds.x1, out);
+  }
+
+ private:
+  imaging::PathCoverageSource* m_coverage = nullptr;
+  IntRect m_bounds{0, 0, 0, 0};
+};
+
+// Composites an image over its shape: the colour samples of `colour` (or
+// the fill colour when it is null), weighed by the samples of `mask` when
+// given.
+void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Placed* mask) {
+  TransientHeap& heap = paint.context->transientHeap();
+  const IntRect& b = shape.bounds();
+  const int32_t n = b.x1 - b.x0;
+  auto* coverage = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(n)));
+  for (int32_t y = b.y0; y < b.y1; ++y) {
+    shape.row(y, coverage);
+    if (mask != nullptr) {
+      mask->sampler->fetchRow(y, b.x0, b.x1);
+      const uint8_t* m = mask->sampler->outputRaster().data;
+      for (int32_t i = 0; i < n; ++i) coverage[i] = static_cast<uint8_t>((coverage[i] * m[i] + 127) / 255);
+    }
+    if (colour != nullptr) {
+      colour->sampler->fetchRow(y, b.x0, b.x1);
+      compositeRow(paint.area, y, b.x0, n, coverage, colour->sampler->outputRaster().data, colour->channels,
+                   paint.alpha);
+    } else {
+      compositeRow(paint.area, y, b.x0, n, coverage, paint.fill, 0, paint.alpha);
+    }
+  }
+}
+
+// An image mask: the fill colour through its samples (opacity after the
+// Decode mapping).
+void paintStencil(const ImagePaint& paint, ImageInfo& info, const RowData& data) {
+  if (paint.fill == nullptr) return;
+  TransientHeap& heap = paint.context->transientHeap();
+  ImageShape shape(heap, paint, info);
+  if (shape.empty()) return;
+  Placed mask;
+  if (!place(mask, paint, info, nullptr, nullptr, data, shape.bounds())) return;
+  composite(paint, shape, nullptr, &mask);
+}
+
+// The decoded data of `stream`, with its codec's description.
+void openImageData(ImageData& data, const store::Dictionary& stream, filters::ImageDecoderInfo** decoder) {
+  if (!stream.isStream() || stream.store() == nullptr) raiseMalformedData();
+  *decoder = nullptr;
+  data.stream = stream.store()->openStreamData(stream, false, decoder);
+}
+
+}  // namespace
+
+void paintImageXObject(const ImagePaint& paint, const store::Dictionary& image, const store::Dictionary* resources) {
+  AppContext& context = *paint.context;
+  TransientHeap& heap = context.transientHeap();
+  filters::ImageDecoderInfo* decoder = nullptr;
+  ImageData data;
+  openImageData(data, image, &decoder);
+  ImageInfo info;
+  ColorSpaceRef space;
+  readImageInfo(info, space, context, image, resources, heap, decoder, 0);
+  if (info.imageMask) return paintStencil(paint, info, RowData{&data, nullptr, 0});
+  if (!space.space || space.none) return;
+  ImageShape shape(heap, paint, info);
+  if (shape.empty()) return;
+
+  // The mask's data and description.
+  ImageData maskData;
+  filters::ImageDecoderInfo* maskDecoder = nullptr;
+  ImageInfo maskInfo;
+  ColorSpaceRef maskSpace;
+  const int32_t maskKind = info.maskKind;
+  if (maskKind == 2) {
+    openImageData(maskData, image, &maskDecoder);
+    readImageInfo(maskInfo, maskSpace, context, image, resources, heap, maskDecoder, info.components);
+  } else if (maskKind == 1 || maskKind == 3) {
+    const store::Object entry = image.get(maskKind == 1 ? "Mask" : "SMask");
+    if (!entry.isNull()) {
+      const store::Dictionary maskStream(entry);
+      openImageData(maskData, maskStream, &maskDecoder);
+      readImageInfo(maskInfo, maskSpace, context, maskStream, resources, heap, maskDecoder, 0);
+    } else {
+      // The opacity the image's codec carries.
+      openImageData(maskData, image, &maskDecoder);
+      if (maskDecoder == nullptr || !maskDecoder->selectOpacityChannel()) raiseMalformedData();
+      maskInfo = info;
+      maskInfo.components = 1;
+      maskInfo.indexed = false;
+      maskInfo.decode = nullptr;
+      maskInfo.invertedDecode = false;
+      maskInfo.decoderColor = false;
+    }
+    if (maskInfo.components != 1) raiseMalformedData();
+    maskInfo.maskKind = maskKind;
+    info.maskKind = 0;
+  }
+
+  Placed colour;
+  if (!place(colour, paint, info, space.space.get(), decoder, RowData{&data, nullptr, 0}, shape.bounds())) return;
+  if (maskKind == 0) return composite(paint, shape, &colour, nullptr);
+  Placed mask;
+  if (!place(mask, paint, maskInfo, nullptr, maskDecoder, RowData{&maskData, nullptr, 0}, shape.bounds())) {
+    return;
+  }
+  composite(paint, shape, &colour, &mask);
+}
+
+void paintInlineImage(const ImagePaint& paint, const ImageInfo& description, const store::Object& colorSpace,
+                      const store::Dictionary* resources, const uint8_t* samples, size_t length) {
+  ImageInfo info = description;
+  const RowData data{nullptr, samples, length};
+  if (info.imageMask) return paintStencil(paint, info, data);
+  ColorSpaceRef space;
+  resolveImageColorSpace(info, space, *paint.context, colorSpace, resources);
+  if (!space.space || space.none) return;
+  ImageShape shape(paint.context->transientHeap(), paint, info);
+  if (shape.empty()) return;
+  Placed colour;
+  if (!place(colour, paint, info, space.space.get(), nullptr, data, shape.bounds())) return;
+  composite(paint, shape, &colour, nullptr);
+}
+
+}  // namespace quorrin::pdf::render

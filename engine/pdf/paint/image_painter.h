@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "pdf/colorspace/color_space_ref.h"
+#include "pdf/paint/paint_area.h"
+
+namespace quorrin {
+class AppContext;
+}
+
+namespace quorrin::pdf::store {
+class Dictionary;
+class Object;
+}  // namespace quorrin::pdf::store
+
+namespace quorrin::pdf::render {
+
+struct ImageInfo;
+
+// How an image is painted: onto `area`, its unit square mapped to the
+// device by `matrix`, converted to the `device` space (the target's), with
+// the constant alpha `alpha` (and the area's soft mask). `fill` is the fill
+// colour in target components for image masks, or null when the fill paints
+// nothing (a pattern).
+struct ImagePaint {
+  AppContext* context;
+  PaintArea area;
+  const imaging::ColorSpace* device;
+  imaging::Matrix matrix;
+  float alpha;
+  const uint8_t* fill;
+};
+
+// Paints the image XObject `image` (a stream) with its mask: a stencil mask
+// (Mask stream), colour-key ranges (Mask array) or a soft mask (SMask, or
+// the opacity its codec carries); an image mask paints the fill colour
+// through its samples. Raises runtime code 2 for malformed images and
+// masks, code 5 for what cannot be decoded or converted, and the errors of
+// the data.
+void paintImageXObject(const ImagePaint& paint, const store::Dictionary& image, const store::Dictionary* resources);
+
+// Paints an inline image: `info` as the content parser read it, `colorSpace`
+// its ColorSpace operand (resolved under `resources`), its decoded
+// `samples` (`length` bytes; rows past them read as zeros). Raises as
+// paintImageXObject.
+void paintInlineImage(const ImagePaint& paint, const ImageInfo& info, const store::Object& colorSpace,
+                      const store::Dictionary* resources, const uint8_t* samples, size_t length);
+
+}  // namespace quorrin::pdf::render

@@ -1,0 +1,177 @@
+// Test pages painted here and by two independent renderers (poppler's
+// pdftoppm and mupdf's mutool draw) at 72 and 150 dpi: the share of pixels
+// whose channels all lie within a tolerance of each oracle's. The pages are
+// those of vector_pages.py, shading_pages.py and image_pages.py and, when
+// the corpus is there, its image files. Anti-aliasing differs between the
+// three at every edge and image resampling inside images, so the tolerance
+// is loose and the share below 1. The two oracles disagree about CMYK:
+// pdftoppm converts it plainly (R = 1 - min(1, C + K)), mutool and this
+// engine with the weighted conversion, and mutool paints no Background of a
+// shading pattern, so each page must come close to one oracle and fairly
+// close to the other. With BOOKENGINE_KEEP_PAGES set, the pages and every
+// rendering stay in the folder the test prints.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../test_io.h"
+#include "../store/pdf_test_support.h"
+#include "pdf/paint/page_painter.h"
+
+namespace quorrin::pdf::render {
+namespace {
+
+// Channels within this of the oracle's count as agreeing.
+constexpr int kTolerance = 40;
+
+// A set of pages and the share of agreeing pixels each page must reach with
+// the closer oracle and with the other.
+struct PageSet {
+  const char* name;
+  double closerShare;
+  double otherShare;
+};
+constexpr PageSet kVectorPages{"vector_pages.py", 0.97, 0.80};
+constexpr PageSet kShadingPages{"shading_pages.py", 0.97, 0.80};
+constexpr PageSet kImagePages{"image_pages.py", 0.82, 0.80};
+constexpr PageSet kCorpusImages{"corpus", 0.94, 0.92};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// A binary PPM (P6, maxval 255); empty when the file is not one.
+Image readPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  Image image;
+  int maxValue = 0;
+  in >> magic >> image.width >> image.height >> maxValue;
+  in.get();
+  if (magic != "P6" || maxValue != 255 || image.width <= 0 || image.height <= 0) return {};
+  image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
+  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  return in ? image : Image{};
+}
+
+void writePpm(const std::string& path, const Image& image) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << image.width << " " << image.height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+}
+
+class PagesOracleTest : public store::testing::StoreTestBase {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/pdf_paint_pagesXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    m_folder = folder;
+  }
+  void TearDown() override {
+    StoreTestBase::TearDown();
+    if (std::getenv("BOOKENGINE_KEEP_PAGES") != nullptr) {
+      std::printf("pages and renderings kept in %s\n", m_folder.c_str());
+      return;
+    }
+    std::system(("rm -rf " + m_folder).c_str());
+  }
+
+  // The first page of `file` painted here at `dpi` into the size pdftoppm
+  // gives it, its MediaBox mapped onto it.
+  Image paint(const std::string& file, int dpi, int width, int height) {
+    open(testio::readFile(file));
+    Image image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, 255)};
+    PageTarget target{image.rgb.data(), width * 3, width, height, 3, {0, 1, 2}, false};
+    const float s = static_cast<float>(dpi) / 72.0f;
+    const store::Dictionary page = m_store->pageDictionary(0);
+    const store::Array box = page.getArray("MediaBox");
+    const imaging::Matrix pageToDevice{s, 0, 0, -s, -box.getNumber(0) * s, box.getNumber(3) * s};
+    drawPageContent(*m_store, page, pageToDevice, target);
+    return image;
+  }
+
+  // Compares the first page of each file with both oracles at 72 and 150
+  // dpi, the files named `name`.pdf in `folder`.
+  void compare(const PageSet& set, const std::string& folder, const std::vector<std::string>& names);
+
+  std::string m_folder;
+};
+
+double agreeingShare(const Image& ours, const Image& theirs) {
+  if (ours.width != theirs.width || ours.height != theirs.height) return 0;
+  size_t agreeing = 0;
+  const size_t pixels = ours.rgb.size() / 3;
+  for (size_t i = 0; i < pixels; ++i) {
+    bool close = true;
+    for (size_t k = 0; k < 3; ++k) close = close && std::abs(ours.rgb[3 * i + k] - theirs.rgb[3 * i + k]) <= kTolerance;
+    agreeing += close ? 1 : 0;
+  }
+  return static_cast<double>(agreeing) / static_cast<double>(pixels);
+}
+
+void PagesOracleTest::compare(const PageSet& set, const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::string pdf = folder + "/" + name + ".pdf";
+    for (int dpi : {72, 150}) {
+      SCOPED_TRACE(name + " at " + std::to_string(dpi) + " dpi");
+      const std::string stem = m_folder + "/" + name + "-" + std::to_string(dpi);
+      ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile " + pdf + " " + stem +
+                             "-poppler > /dev/null 2>&1").c_str()), 0);
+      ASSERT_EQ(std::system(("mutool draw -q -r " + std::to_string(dpi) + " -o " + stem + "-mupdf.ppm " + pdf +
+                             " 1 > /dev/null 2>&1").c_str()), 0);
+      const Image popplerImage = readPpm(stem + "-poppler.ppm");
+      const Image mupdfImage = readPpm(stem + "-mupdf.ppm");
+      ASSERT_FALSE(popplerImage.rgb.empty());
+      const Image ours = paint(pdf, dpi, popplerImage.width, popplerImage.height);
+      writePpm(stem + "-ours.ppm", ours);
+      const double popplerShare = agreeingShare(ours, popplerImage);
+      const double mupdfShare = agreeingShare(ours, mupdfImage);
+      std::printf("%-40s %3d dpi: within %d of pdftoppm %.4f, of mutool %.4f\n", name.c_str(), dpi, kTolerance,
+                  popplerShare, mupdfShare);
+      EXPECT_GE(std::max(popplerShare, mupdfShare), set.closerShare);
+      EXPECT_GE(std::min(popplerShare, mupdfShare), set.otherShare);
+    }
+  }
+}
+
+bool oraclesInstalled() { return !testio::commandOutput("command -v pdftoppm && command -v mutool").empty(); }
+
+TEST_F(PagesOracleTest, TestPagesAgreeWithPdftoppmAndMutool) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  for (const PageSet* set : {&kVectorPages, &kShadingPages, &kImagePages}) {
+    const std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../pdf/paint/" + set->name;
+    const std::string folder = m_folder + "/" + set->name + ".d";
+    std::istringstream lines(testio::commandOutput("python3 " + script + " " + folder));
+    std::vector<std::string> names;
+    for (std::string name; std::getline(lines, name);) names.push_back(name);
+    EXPECT_FALSE(names.empty()) << set->name;
+    compare(*set, folder, names);
+  }
+}
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// The corpus files whose first page is images only. Left out: img-lzw (a
+// page of 4 x 4 pixels, all edge) and img-jpx-smaskindata, whose opacity
+// pdftoppm ignores.
+TEST_F(PagesOracleTest, CorpusImagePagesAgreeWithPdftoppmAndMutool) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  compare(kCorpusImages, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
+          {"img-ccitt", "img-dct-cmyk", "img-flate-png-predictors", "img-flate-tiff-predictor", "img-inline",
+           "img-inline-qpdf", "img-jpx"});
+  compare(kCorpusImages, std::string(BOOKENGINE_CORPUS_DIR) + "/jbig2",
+          {"jbig2-globals-ubc-042_10", "pdfjs-bitmap-halftone", "pdfjs-bitmap-mmr", "pdfjs-bitmap-symbol"});
+}
+#endif
+
+}  // namespace
+}  // namespace quorrin::pdf::render
