@@ -26,7 +26,12 @@ std::shared_ptr<FontCore> FontCore::open(const uft::Value& bytes) {
   if (status != 0 || core->m_stream == nullptr) return nullptr;
   core->m_font = Font::open(memory, &status, core->m_stream, 0);
   if (status != 0 || core->m_font == nullptr || Font::unitsPerEm(core->m_font) == 0) return nullptr;
+  core->m_font->setClientData(core.get(), nullptr);
   return core;
+}
+
+const FontCore* FontCore::of(const Font* font) {
+  return font != nullptr ? static_cast<const FontCore*>(font->clientData()) : nullptr;
 }
 
 uint32_t FontCore::unitsPerEm() const { return Font::unitsPerEm(m_font); }

@@ -39,6 +39,8 @@ class FontCore {
   [[nodiscard]] float underlinePosition() const;
   [[nodiscard]] uint32_t unitsPerEm() const;
   [[nodiscard]] Font* font() const { return m_font; }
+  // The core whose font this is (kept as the font's client data), or null.
+  [[nodiscard]] static const FontCore* of(const Font* font);
 
  private:
   explicit FontCore(const uft::Value& bytes);

@@ -171,25 +171,24 @@ FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool w
   return result;
 }
 
+FontMetrics faceMetrics(const FontInfo& entry) {
+  FaceSelection selection = selectFaces(entry, makeDefaultLocale(), false);
+  const cts::FontCore* core =
+      selection.primary.isNull() ? nullptr : ensureFontCore(infoOf(selection.primary).face);
+  if (core == nullptr) return {-0.723f, 0.273f, 0.2f, 0.438f, 0};  // the scaler's defaults
+  const cts::VerticalMetrics metrics = core->metrics();
+  return {metrics.ascent, metrics.descent, metrics.lineGap, core->xHeight(),
+          core->underlinePosition()};
+}
+
 FontMetrics fontMetrics(const uft::Value& cssFont) {
   const CSSFontInternal* font = CSSFontInternal::fromValue(cssFont);
   const FontInfo* entry = font != nullptr ? FontInfo::fromValue(font->entry) : nullptr;
   if (entry == nullptr) return {};
-  FaceSelection selection = selectFaces(*entry, makeDefaultLocale(), false);
-  const cts::FontCore* core =
-      selection.primary.isNull() ? nullptr : ensureFontCore(infoOf(selection.primary).face);
-  // The scaler's defaults for a font without metric tables.
-  cts::VerticalMetrics metrics{-0.723f, 0.273f, 0.2f};
-  float xHeight = 0.438f;
-  float underline = 0;
-  if (core != nullptr) {
-    metrics = core->metrics();
-    xHeight = core->xHeight();
-    underline = core->underlinePosition();
-  }
+  const FontMetrics m = faceMetrics(*entry);
   const float size = entry->size;
-  return {metrics.ascent * size, metrics.descent * size, metrics.lineGap * size, xHeight * size,
-          underline * size};
+  return {m.ascent * size, m.descent * size, m.lineGap * size, m.xHeight * size,
+          m.underlinePosition * size};
 }
 
 }  // namespace mtext

@@ -53,5 +53,7 @@ struct FontMetrics {
   float underlinePosition;
 };
 [[nodiscard]] FontMetrics fontMetrics(const uft::Value& cssFont);
+// The same in ems, of a font entry.
+[[nodiscard]] FontMetrics faceMetrics(const FontInfo& entry);
 
 }  // namespace mtext

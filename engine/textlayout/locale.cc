@@ -121,6 +121,11 @@ uint32_t localeLanguageGroup(const uft::Value& locale) {
   return record != nullptr ? static_cast<uint32_t>(record->languageGroup.asInt()) : kGroupOther;
 }
 
+const char* localeTagChars(const uft::Value& locale) {
+  const LocaleInternal* record = localeOf(locale);
+  return record != nullptr ? record->tagChars : "";
+}
+
 uft::Value localeLanguage(const uft::Value& locale) {
   const LocaleInternal* record = localeOf(locale);
   return record != nullptr ? record->language : uft::predefinedAtom(uft::atoms::kEmptyString);

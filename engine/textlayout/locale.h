@@ -46,6 +46,9 @@ struct LocaleInternal {
 // The normalised tag atom (new reference); the empty atom for a Value that
 // is no locale.
 [[nodiscard]] uft::Value localeLanguage(const uft::Value& locale);
+// The NUL-terminated normalised tag of a locale; "" for a Value that is no
+// locale.
+[[nodiscard]] const char* localeTagChars(const uft::Value& locale);
 // The primary-language atom (new reference); empty for no locale.
 [[nodiscard]] uft::Value localePrimaryLanguage(const uft::Value& locale);
 // East Asian groups (2 to 5) take CJK fonts and matching rules.

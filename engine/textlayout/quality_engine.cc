@@ -1,0 +1,245 @@
+// The quality engine's object, its font instances, and the runs and inline
+// objects of its paragraphs: how each is appended to the paragraph's one
+// shaping run.
+
+#include <algorithm>
+#include <cstring>
+
+#include "fontscaler/font.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/tuple.h"
+#include "text/font_fallback_map.h"
+#include "text/line_breaker.h"
+#include "text/locale_record.h"
+#include "text/positioning_pass.h"
+#include "text/text_client.h"
+#include "text/text_encoding.h"
+#include "text/text_run.h"
+#include "textlayout/font_core.h"
+#include "textlayout/font_dict.h"
+#include "textlayout/font_matching.h"
+#include "textlayout/font_set.h"
+#include "textlayout/locale.h"
+#include "textlayout/memory_fonts.h"
+#include "textlayout/quality_internal.h"
+
+namespace mtext::cts {
+namespace {
+
+namespace atoms = uft::atoms;
+
+// The fallback resolver: font values stored in the maps are the shaping
+// core's fonts themselves (kept alive by the faces the paragraph retains).
+void* resolveFont(FontResolver*, Client*, int32_t*, uintptr_t font) {
+  return reinterpret_cast<void*>(font);
+}
+FontResolver gResolver{resolveFont};
+
+const Font* fontOfFace(const uft::Value& face) {
+  const FontFaceInfo* info = FontFaceInfo::fromValue(face);
+  FontCore* core = info != nullptr ? ensureFontCore(info->face) : nullptr;
+  return core != nullptr ? core->font() : nullptr;
+}
+
+// The run's underline offset below the baseline for the items just added.
+float underlineOffsetOf(TextRun* run, int32_t first, int32_t end, const Font* font, float size,
+                        bool eastAsian, bool vertical) {
+  const float upem = float(Font::unitsPerEm(font));
+  if (font == nullptr || upem <= 0) return 0;
+  float d = 0;
+  float c = 0;
+  if (eastAsian) {
+    int32_t ascender = 0, descender = 0, gap = 0;
+    font->verticalMetrics(&ascender, &descender, &gap);
+    d = float(descender);
+    float record[8];
+    rangeBaselineRecord(run, first, end, 2, vertical ? 1 : 0, record);
+    c = record[1] - record[3];
+  } else {
+    int32_t position = 0, thickness = 0;
+    font->underlineMetrics(&position, &thickness);
+    d = float(position);
+  }
+  return size * -d / upem + c;
+}
+
+}  // namespace
+
+uint16_t styleCodes(bool vertical, const uft::Value& locale) {
+  return vertical || isEastAsianGroup(localeLanguageGroup(locale)) ? 0x0101 : 0x0303;
+}
+
+int32_t orientationCode(bool vertical, int32_t combineMode, const uft::Value& orientation) {
+  if (!vertical || combineMode != 0) return 4;
+  const uft::AtomIndex atom = orientation.isString() ? orientation.atomIndex() : 0;
+  if (atom == atoms::k_sideways || atom == atoms::k_sideways_right) return 0;
+  return atom == atoms::k_upright ? 1 : 4;
+}
+
+int32_t endTag(const TextRun* run) {
+  const int32_t n = TextRun::itemCount(run);
+  return n == 0 ? 0 : boundaryTag(TextRun::boundaryValue(run, n));
+}
+
+int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t tag,
+                      const TextItemSettings& s) {
+  const int32_t first = TextRun::itemCount(run);
+  TextRun::appendText(run, text, 0, length, nextUtf8, tag);
+  for (int32_t i = first; i < TextRun::itemCount(run); ++i) {
+    TextRun::setItemObject(run, i, const_cast<LocaleRecord*>(s.localeTag));
+    TextRun::setItemFont(run, i, const_cast<Font*>(s.font));
+    TextRun::setItemScale(run, i, s.size);
+    TextRun::setBoundaryBits0to2(run, i, 2);
+    TextRun::setBoundaryBits6to7(run, i, 2);
+    TextRun::setItemUserData(run, i, s.userData);
+    TextRun::setItemUserValue(run, i, s.userValue < 0 ? i : s.userValue);
+    TextRun::setItemFontFallback(run, i, s.fallbackMap);
+    TextRun::setItemLevel(run, i, s.level);
+    TextRun::setItemStyleValues(run, i, 0.0f, s.codes);
+  }
+  return first;
+}
+
+const Font* selectRunFaces(GlyphRunRecord& run, FontFallbackMap* map, bool emphasis) {
+  uft::Value primary;
+  if (emphasis) {
+    primary = emphasisFace();
+  } else if (const FontInfo* info = run.entry()) {
+    FaceSelection faces = selectFaces(*info, run.locale, map != nullptr);
+    primary = faces.primary;
+    for (const uft::Value& fallback : faces.fallbacks) {
+      if (const Font* f = fontOfFace(fallback)) {
+        FontFallbackMap::addDefaultFont(map, reinterpret_cast<uintptr_t>(f));
+      }
+    }
+  }
+  const FontFaceInfo* face = FontFaceInfo::fromValue(primary);
+  run.resolvedFont = face != nullptr ? face->face : uft::Value();
+  return fontOfFace(primary);
+}
+
+bool isVerticalRL(const uft::Value& writingMode) {
+  return writingMode.isString() && writingMode.atomIndex() == atoms::k_vertical_rl;
+}
+
+void rangeBaselineRecord(TextRun* run, int32_t start, int32_t end, int32_t kind, int32_t vertical,
+                         float record[8]) {
+  std::fill(record, record + 8, 0.0f);
+  int32_t best = -1;
+  for (int32_t i = start; i < end; ++i) {
+    if (TextRun::isTextItem(run, i) != 0 &&
+        (best < 0 || TextRun::itemScale(run, i) > TextRun::itemScale(run, best))) {
+      best = i;
+    }
+  }
+  if (best >= 0) {
+    int32_t status = 0;
+    computeBaselineOffsets(&status, static_cast<const Font*>(TextRun::itemFont(run, best)),
+                           TextRun::itemScale(run, best), kind, vertical, record);
+  }
+  const bool low = kind >= 0 && kind <= 2;
+  record[6] = low ? record[0] : record[4];
+  record[7] = low ? record[2] : record[5];
+}
+
+ParagraphRun::~ParagraphRun() {
+  if (breaker != nullptr) invokeSlot2(breaker);
+  lineProgram.reset();  // before the run whose client frees it
+  TextRun::destroy(run);
+  for (FontFallbackMap* map : fallbackMaps) FontFallbackMap::destroy(map, nullptr);
+}
+
+FontFallbackMap* ParagraphRun::newFallbackMap() {
+  int32_t status = 0;
+  FontFallbackMap* map = FontFallbackMap::create(heapClient(), &status, &gResolver);
+  if (map != nullptr) fallbackMaps.push_back(map);
+  return map;
+}
+
+void ParagraphRun::closeCombineGroup() {
+  const int32_t n = TextRun::itemCount(run);
+  const int32_t start = pendingGroupStart;
+  pendingGroupStart = -1;
+  if (start < 0 || start >= n) return;
+  float baselines[8];
+  rangeBaselineRecord(run, start, n, 1, vertical ? 1 : 0, baselines);
+  uint32_t record[8];
+  std::memcpy(record, baselines, sizeof record);
+  TextRun::nestRange(run, start, n);
+  TextRun::setItemLevel(run, start, 1);
+  TextRun::setItemRecord32(run, start, record);
+  TextRun::setBoundaryBits3to4(run, start, 2);
+}
+
+const FontInfo* GlyphRunRecord::entry() const {
+  const CSSFontInternal* css = CSSFontInternal::fromValue(font);
+  return css != nullptr ? FontInfo::fromValue(css->entry) : nullptr;
+}
+
+float GlyphRunRecord::fontSize() const {
+  const FontInfo* info = entry();
+  return info != nullptr ? info->size : 0.0f;
+}
+
+int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
+  TextRun* run = paragraph.run;
+  if (paragraph.pendingGroupStart < 0) {
+    if (combineMode != 0) paragraph.pendingGroupStart = TextRun::itemCount(run);
+  } else if (combineMode != 1) {
+    paragraph.closeCombineGroup();
+    if (combineMode == 2) paragraph.pendingGroupStart = TextRun::itemCount(run);
+  }
+  FontFallbackMap* map = paragraph.newFallbackMap();
+  const Font* primary = selectRunFaces(*this, map, false);
+  const float size = fontSize();
+  const LocaleRecord* localeTag = parseLocaleTag(localeTagChars(locale));
+  startOffset = endTag(run);
+  record.start = startOffset;
+  record.size = size;
+  record.ctsFont = primary;
+  record.localeTag = localeTag;
+  record.run = this;
+  record.hyphenation = hyphenationMode;
+  record.localeCopy = locale;
+  record.textBytes = uft::String::data(text);
+  record.fallbackMap = map;
+  const int32_t first = TextRun::itemCount(run);
+  const int32_t length = static_cast<int32_t>(uft::String::length(text));
+  if (length == 0) {
+    endOffset = startOffset;
+  } else {
+    const bool vertical = isVerticalRL(writingMode);
+    appendRunText(run, record.textBytes, length, startOffset,
+                  {localeTag, primary, size, &record, map,
+                   orientationCode(vertical, combineMode, textOrientation),
+                   styleCodes(vertical, locale), -1});
+    const int32_t n = TextRun::itemCount(run);
+    endOffset = endTag(run);
+    underlineOffset = underlineOffsetOf(run, first, n, primary, size,
+                                        isEastAsianGroup(localeLanguageGroup(locale)), vertical);
+  }
+  record.end = endOffset;
+  paragraph.preparedCount = TextRun::itemCount(run);
+  return TextRun::itemCount(run) - first;
+}
+
+int32_t ObjectRecord::appendTo(ParagraphRun& paragraph) {
+  paragraph.closeCombineGroup();
+  TextRun* run = paragraph.run;
+  const int32_t g = TextRun::itemCount(run);
+  const int32_t nul = 0;
+  TextRun::appendText(run, &nul, 0, 1, nextUtf32, endTag(run));
+  if (TextRun::itemCount(run) != g + 1) return 0;
+  paragraph.preparedCount = g + 1;
+  TextRun::setItemKind(run, g, itemKindFlag != 0 ? 6 : 5);
+  TextRun::setItemObjectBox(run, g, 0, static_cast<intptr_t>(floatAsWord(width)), 0, 0);
+  TextRun::setBoundaryBits3to4(run, g, breakMode == 2 || breakMode == 3 ? 1 : 0);
+  TextRun::setBoundaryBits3to4(run, g + 1, breakMode == 1 || breakMode == 3 ? 1 : 0);
+  TextRun::setItemUserValue(run, g, g);
+  TextRun::setItemUserData(run, g, this);
+  TextRun::setItemStyleValues(run, g, 0.0f, styleCodes(isVerticalRL(writingMode), locale));
+  return 1;
+}
+
+}  // namespace mtext::cts

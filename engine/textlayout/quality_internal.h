@@ -1,0 +1,208 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/value.h"
+#include "textlayout/glyph_set_list.h"
+#include "textlayout/text_engine.h"
+
+// Records of the quality engine shared by its source files: the shaping run
+// of a paragraph (shared by every line split from it) and the data behind
+// the runs and inline objects of a paragraph.
+namespace mtext::cts {
+
+class Font;
+class FontFallbackMap;
+class TextRun;
+struct LineBreaker;
+struct LocaleRecord;
+class GlyphRunRecord;
+
+// The shaping run of one paragraph and what it owns. Lists split from the
+// paragraph share it; the last one destroys it.
+struct ParagraphRun {
+  TextRun* run = nullptr;
+  bool prepared = false;
+  int32_t preparedCount = 0;  // item count when last appended to or prepared
+  ProgramHolder lineProgram;  // of the last composed line
+  std::vector<FontFallbackMap*> fallbackMaps;
+  uft::Value textContext;
+  bool vertical = false;  // writing mode "vertical-rl"
+  int32_t pendingGroupStart = -1;  // first item of an open combine group
+  LineBreaker* breaker = nullptr;  // made at preparation
+
+  ParagraphRun() = default;
+  ParagraphRun(const ParagraphRun&) = delete;
+  ParagraphRun& operator=(const ParagraphRun&) = delete;
+  ~ParagraphRun();
+
+  // Nests the open combine group (horizontal-in-vertical text) into one
+  // item; done before every other change of the run.
+  void closeCombineGroup();
+  // A new fallback map owned by the paragraph; null when it cannot be made.
+  FontFallbackMap* newFallbackMap();
+};
+
+// A glyph run's entry in the paragraph's chain of runs, through which the
+// hyphenation callbacks find the run, font and language of a word.
+struct RunRecord {
+  RunRecord* next = nullptr;
+  int32_t start = 0;  // byte offsets of the run's text in the paragraph
+  int32_t end = 0;
+  const Font* ctsFont = nullptr;
+  float size = 0;
+  const LocaleRecord* localeTag = nullptr;
+  GlyphRunRecord* run = nullptr;
+  int32_t hyphenation = 0;
+  uft::Value localeCopy;
+  const char* textBytes = nullptr;
+  FontFallbackMap* fallbackMap = nullptr;
+};
+
+// The data of a paragraph item; `owner` is the interface object that holds
+// it (not counted).
+class InlineItem {
+ public:
+  virtual ~InlineItem() = default;
+  // Appends the item's shaping items to the run; returns how many.
+  virtual int32_t appendTo(ParagraphRun& paragraph) = 0;
+  virtual RunRecord* runRecord() { return nullptr; }
+  [[nodiscard]] virtual bool preservesWhiteSpace() const = 0;
+
+  LineItem* owner = nullptr;
+};
+
+class GlyphRunRecord final : public InlineItem {
+ public:
+  int32_t appendTo(ParagraphRun& paragraph) override;
+  RunRecord* runRecord() override { return &record; }
+  [[nodiscard]] bool preservesWhiteSpace() const override { return preserveWhiteSpace != 0; }
+  // The font entry of `font`, or null.
+  [[nodiscard]] const FontInfo* entry() const;
+  [[nodiscard]] float fontSize() const;
+
+  uft::Value locale;
+  uft::Value font;
+  uft::Value resolvedFont;  // the FontDict of the primary face once appended
+  uft::Value text;
+  uft::Value sourceMap;
+  int32_t extraInteger = 0;
+  uft::Value glyphOffsets;
+  uint8_t extraFlag = 0;
+  uint8_t noWrap = 0;
+  uft::Value glyphSets;
+  RunRecord record;
+  int32_t startOffset = 0;
+  int32_t endOffset = 0;
+  int32_t hyphenationMode = 0;
+  uft::Value writingMode;
+  int32_t combineMode = 0;
+  float underlineOffset = 0;
+  int32_t preserveWhiteSpace = 0;
+  uft::Value textOrientation;
+};
+
+class ObjectRecord final : public InlineItem {
+ public:
+  int32_t appendTo(ParagraphRun& paragraph) override;
+  [[nodiscard]] bool preservesWhiteSpace() const override { return preserveWhiteSpace != 0; }
+
+  float width = 0;
+  int32_t breakMode = 0;
+  ProgramHolder program;  // of the line it was last composed into
+  uft::Value writingMode;
+  uft::Value locale;
+  uint8_t itemKindFlag = 0;
+  int32_t preserveWhiteSpace = 0;
+};
+
+// The interface object of a glyph run over its record.
+class QualityGlyphRun final : public GlyphRun {
+ public:
+  explicit QualityGlyphRun(std::shared_ptr<GlyphRunRecord> record);
+  ~QualityGlyphRun() override;
+  void extent(float* start, float* end, float* trailing) override;
+  uft::Value getRenderingGlyphSets() override { return m_record->glyphSets; }
+  void getInkBounds(float bounds[4]) override;
+  float getUnderlineOffset() override { return m_record->underlineOffset; }
+  uft::Value getText() override { return m_record->text; }
+  [[nodiscard]] const std::shared_ptr<GlyphRunRecord>& record() const { return m_record; }
+
+ private:
+  std::shared_ptr<GlyphRunRecord> m_record;
+};
+
+class QualityExternalObject final : public ExternalObject {
+ public:
+  explicit QualityExternalObject(std::shared_ptr<ObjectRecord> record);
+  ~QualityExternalObject() override;
+  void extent(float* start, float* end, float* trailing) override;
+  [[nodiscard]] const std::shared_ptr<ObjectRecord>& record() const { return m_record; }
+
+ private:
+  std::shared_ptr<ObjectRecord> m_record;
+};
+
+// The record behind an item interface object of this engine.
+[[nodiscard]] std::shared_ptr<InlineItem> recordOf(LineItem* item);
+
+// The quality engine's faces for a font entry.
+class QualityFontInstance final : public FontInstance {
+ public:
+  explicit QualityFontInstance(const FontInfo& entry);
+  void verticalMetrics(float* ascent, float* descent, float* lineGap,
+                       const uft::Value& textContext) const override;
+  [[nodiscard]] float xHeight(const uft::Value& textContext) const override;
+  [[nodiscard]] const FontInfo& entry() const { return *m_entry; }
+
+ private:
+  std::unique_ptr<FontInfo> m_entry;  // a copy of the entry's description and faces
+};
+
+// What every character item of a run's text carries.
+struct TextItemSettings {
+  const LocaleRecord* localeTag;
+  const Font* font;
+  float size;
+  void* userData;
+  FontFallbackMap* fallbackMap;
+  int32_t level;    // orientation code
+  uint16_t codes;   // the two style bytes
+  int32_t userValue;  // -1: each item's own index
+};
+// Appends text[0, length) tagged from `tag` on with the settings; returns
+// the index of the first new item.
+int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t tag,
+                      const TextItemSettings& settings);
+// Item level of a run's text: in vertical text 0 sideways, 1 upright, 4
+// otherwise; 4 in horizontal and in combined text.
+[[nodiscard]] int32_t orientationCode(bool vertical, int32_t combineMode,
+                                      const uft::Value& textOrientation);
+// Style bytes: 1, 1 in vertical or East Asian text, else 3, 3.
+[[nodiscard]] uint16_t styleCodes(bool vertical, const uft::Value& locale);
+// Chooses the run's faces (the emphasis-mark face when `emphasis`): the
+// primary face's data goes to resolvedFont, the further faces to the map;
+// returns the primary face's font, or null.
+const Font* selectRunFaces(GlyphRunRecord& run, FontFallbackMap* map, bool emphasis);
+// The paragraph offset after the run's last item (0 when empty).
+[[nodiscard]] int32_t endTag(const TextRun* run);
+
+// A new paragraph list (ListOfGlyphRuns of this engine).
+[[nodiscard]] Ref<ListOfGlyphRuns> makeParagraphList(const uft::Value& justification,
+                                                     const uft::Value& textContext,
+                                                     const uft::Value& writingMode,
+                                                     const uft::Value& lineBreak,
+                                                     const uft::Value& locale);
+
+// True for the atom "vertical-rl".
+[[nodiscard]] bool isVerticalRL(const uft::Value& writingMode);
+
+// The six baseline offsets of the largest-scale text item of [start, end)
+// for the baseline kind, then two words: offsets 1 and 3 for kinds 0 to 2,
+// 5 and 6 otherwise. Zeros when the range has no text item.
+void rangeBaselineRecord(TextRun* run, int32_t start, int32_t end, int32_t kind, int32_t vertical,
+                         float record[8]);
+
+}  // namespace mtext::cts

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/value.h"
+#include "text/line_composition.h"
+#include "textlayout/quality_internal.h"
+
+// A paragraph of the quality engine, and after a split one line of it: its
+// items over the shared shaping run, the state of line composition and the
+// annotations set over its text.
+namespace mtext::cts {
+
+class QualityParagraph;
+class QualityAnnotation;
+
+// The hyphenation callbacks the composer gets for the paragraph: they find
+// a word's run through the list's chain of run records.
+struct ParagraphHyphenator {
+  Hyphenator base;
+  QualityParagraph* list;
+};
+[[nodiscard]] Hyphenator hyphenationCallbacks();
+
+struct ListEntry {
+  std::shared_ptr<InlineItem> record;
+  // The interface object of a run's tail made by a split, which nothing
+  // but the list holds; null for items the caller created.
+  Ref<LineItem> ownedItem;
+};
+
+class QualityParagraph final : public ListOfGlyphRuns {
+ public:
+  QualityParagraph(std::shared_ptr<ParagraphRun> paragraph, const uft::Value& justification,
+                   const uft::Value& textContext, const uft::Value& writingMode,
+                   const uft::Value& lineBreak, const uft::Value& locale);
+  ~QualityParagraph() override;
+
+  void appendItem(LineItem* item) override;
+  float getNaturalWidth() override;
+  bool composeLine(float width, float* lineWidth, int32_t* auxiliary, float* widestWord,
+                   uft::Value* splitPoint, float tabStart, float tabInterval) override;
+  int32_t getItemCount() override { return static_cast<int32_t>(m_items.size()); }
+  Ref<LineItem> getItem(int32_t index) override;
+  Ref<ListOfGlyphRuns> split(const uft::Value& splitPoint, int32_t useAbsoluteIndex,
+                             int32_t* firstMovedItem, bool* itemWasCut, int32_t offset) override;
+  bool reorderRightToLeft() override { return false; }
+  bool wasReordered() override { return m_reordered; }
+  bool isWiderThan(uint32_t n, float w) override;
+  Ref<Annotation> beginAnnotation() override;
+  void finishAnnotations() override;
+  void prepareAnnotationGlyphSets(float x) override;
+  int32_t getAnnotationCount() override { return static_cast<int32_t>(m_annotations.size()); }
+  Ref<Annotation> getAnnotation(int32_t index) override;
+  int32_t getCharacterCount() override;
+
+  [[nodiscard]] ParagraphRun& paragraph() const { return *m_paragraph; }
+  [[nodiscard]] RunRecord* runChain() const { return m_chainHead; }
+  [[nodiscard]] const uft::Value& textContext() const { return m_textContext; }
+  // Appends an item's record as appendItem does.
+  void appendRecord(const std::shared_ptr<InlineItem>& record);
+  [[nodiscard]] const std::vector<ListEntry>& items() const { return m_items; }
+  // Prepares the paragraph's run once: breaker, passes, neutral baseline.
+  void prepare();
+
+ private:
+  void linkRunRecord(RunRecord* record);
+  void composeEmptyRest(float* lineWidth, int32_t* auxiliary, float* widestWord,
+                        uft::Value* splitPoint);
+  int32_t composeRange(int32_t end, float width, TabStopQuery* tabs, LineResult* result);
+  int32_t protectPreservedStretch(float width, TabStopQuery* tabs, LineResult* result);
+  void positionLine(int32_t end, float lastRecord[8]);
+  std::vector<int32_t> protectionBoundaries() const;
+  void giveItemsGlyphSets(const ProgramHolder& program, int32_t lineStartTag, int32_t lineEndTag,
+                          float lineWidth);
+  std::shared_ptr<GlyphRunRecord> cutRun(GlyphRunRecord& run, int32_t w, int32_t x);
+
+  std::shared_ptr<ParagraphRun> m_paragraph;
+  std::vector<ListEntry> m_items;
+  int32_t m_lastAppended = 0;
+  int32_t m_lineStart = 0;
+  int32_t m_paragraphEnd = 0;
+  int32_t m_firstItem = 0;
+  int32_t m_preparedItems = 0;
+  float m_lastLineWidth = 0;
+  int32_t m_lastItemIndex = 0;
+  float m_naturalWidth = -1.0f;
+  uft::Value m_justification;
+  uft::Value m_lineBreak;
+  uft::Value m_textContext;
+  ParagraphHyphenator m_hyphenator;
+  RunRecord* m_chainHead = nullptr;
+  RunRecord* m_chainTail = nullptr;
+  int32_t m_shapedCount = 0;
+  uft::Value m_writingMode;
+  std::vector<Ref<QualityAnnotation>> m_annotations;
+  uft::Value m_locale;
+  bool m_cjk = false;
+  bool m_reordered = false;
+
+  friend class QualityAnnotation;
+  friend void moveAnnotations(QualityParagraph& from, QualityParagraph& rest, int32_t firstItem);
+};
+
+}  // namespace mtext::cts

@@ -1,0 +1,344 @@
+// Paragraphs of the quality engine set in Ahem (every glyph a 1 em square,
+// the space 1 em wide), whose lines can be checked by counting.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../test_io.h"
+#include "foundation/buffer.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/tuple.h"
+#include "foundation/url.h"
+#include "textlayout/font_dict.h"
+#include "textlayout/font_set.h"
+#include "textlayout/glyph_set.h"
+#include "textlayout/locale.h"
+#include "textlayout/text_context.h"
+#include "textlayout/text_engine.h"
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+namespace mtext {
+namespace {
+
+namespace atoms = uft::atoms;
+
+uft::Value atom(uft::AtomIndex a) { return uft::predefinedAtom(a); }
+uft::Value text(const std::string& s) { return uft::String::fromBytes(s.data(), s.size()); }
+
+struct Line {
+  float width;
+  std::string spans;       // source offsets the line's runs cover: "from-to|from-to"
+  std::vector<float> xs;   // x of every glyph of the line's runs, in order
+};
+
+class AhemParagraphs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string bytes = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
+    ASSERT_FALSE(bytes.empty());
+    context = makeTextContext(uft::Value(), 4242, uft::Value());
+    TextContext::fromValue(context)->fontSet = makeFontSet();
+    registerFontFace(TextContext::fromValue(context)->fontSet,
+                     FaceDescription{{text("Ahem")}, {}, {}, {}},
+                     makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
+                                  uft::URL::parse(text("file:///Ahem.ttf"))));
+    font = fontOfSize(10);
+    engine = cts::getTextEngine();
+  }
+
+  uft::Value fontOfSize(double size) {
+    uft::Value properties = uft::Dict::create(2);
+    *uft::Dict::lookup(properties, atom(atoms::k_font_family), uft::kLookupFindOrInsert) =
+        uft::String::atomFromCString("Ahem");
+    *uft::Dict::lookup(properties, atom(atoms::k_font_size), uft::kLookupFindOrInsert) =
+        uft::Value::fromDouble(size);
+    return createCSSFont(properties, context);
+  }
+
+  Ref<GlyphRun> run(const std::string& s, int32_t preserve = 0, uft::Value map = uft::Value()) {
+    GlyphRunSettings settings;
+    settings.locale = parseLocale(text("en"));
+    settings.font = font;
+    settings.text = text(s);
+    settings.sourceMap = map;
+    settings.writingMode = atom(atoms::k_horizontal_tb);
+    settings.preserveWhiteSpace = preserve;
+    settings.noWrap = preserve;
+    runs.push_back(engine->createGlyphRun(context, settings));
+    return runs.back();
+  }
+
+  Ref<ListOfGlyphRuns> paragraph() {
+    return engine->createListOfGlyphRuns(atom(atoms::k_off), context, atom(atoms::k_horizontal_tb),
+                                         atom(atoms::k_normal), parseLocale(text("en")));
+  }
+
+  // Every line of the paragraph at the width, as the layout reads them.
+  std::vector<Line> lines(Ref<ListOfGlyphRuns> list, float width, float tabStart = 0,
+                          float tabInterval = 0) {
+    std::vector<Line> out;
+    for (int guard = 0; guard < 100 && list; ++guard) {
+      float lineWidth = -1;
+      uft::Value point;
+      const bool last = list->composeLine(width, &lineWidth, nullptr, nullptr, &point, tabStart,
+                                          tabInterval);
+      Line line{lineWidth, "", {}};
+      for (int32_t i = 0; i < list->getItemCount(); ++i) {
+        Ref<LineItem> item = list->getItem(i);
+        if (!item->isGlyphRun()) continue;
+        auto* glyphRun = static_cast<GlyphRun*>(item.get());
+        uft::Value sets = glyphRun->getRenderingGlyphSets();
+        const GlyphSetListAccessor* lists = glyphSetListAccessorOf(sets);
+        if (lists == nullptr) {
+          ADD_FAILURE() << "a composed run has no glyph-set list";
+          return out;
+        }
+        for (int32_t s = 0; s < lists->getGlyphSetCount(sets); ++s) {
+          uft::Value set = lists->getGlyphSet(sets, s);
+          const GlyphSetAccessor* glyphs = glyphSetAccessorOf(set);
+          for (int32_t g = 0; g < glyphs->getGlyphCount(set); ++g) {
+            line.xs.push_back(glyphs->getGlyphX(set, g));
+          }
+        }
+        const int32_t clusters = lists->getClusterCount(sets);
+        if (clusters == 0) continue;
+        const int32_t from = lists->getTextOffsetOfCluster(sets, 0, 0, 0, false, 0);
+        const int32_t to = lists->getTextOffsetOfCluster(sets, uint32_t(clusters), 0, 0, false, 0);
+        line.spans += (line.spans.empty() ? "" : "|") + std::to_string(from) + "-" + std::to_string(to);
+      }
+      out.push_back(line);
+      if (last) break;
+      int32_t moved = 0;
+      bool cut = false;
+      Ref<ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
+      keep.push_back(list);
+      list = rest;
+    }
+    return out;
+  }
+
+  uft::Value context;
+  uft::Value font;
+  TextEngine* engine = nullptr;
+  std::vector<Ref<GlyphRun>> runs;
+  std::vector<Ref<ListOfGlyphRuns>> keep;
+};
+
+TEST_F(AhemParagraphs, BreaksAtSpacesThatFitTheWidth) {
+  struct Case {
+    std::vector<std::string> runs;
+    float width;
+    std::vector<std::string> lines;  // source offsets of each line's runs
+    std::vector<float> widths;
+  };
+  const Case cases[] = {
+      // 20 ems fit in 200 px; the space after the line's last word hangs
+      // outside the line's clusters and width.
+      {{"aaaa bbbb cccc dddd eeee ffff"}, 200, {"0-19", "20-29"}, {190, 90}},
+      {{"aaaaaaaaaaaaaaaaaaaa bb"}, 200, {"0-20", "21-23"}, {200, 20}},
+      // A word wider than the line is cut where the line is full.
+      {{"aaaaaaaaaaaaaaaaaaaaaaaaa b"}, 200, {"0-20", "20-27"}, {200, 70}},
+      // A line ending exactly between two runs.
+      {{"aaaa bbbb ", "cccc dddd"}, 100, {"0-9", "0-9"}, {90, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runs[0]);
+    Ref<ListOfGlyphRuns> list = paragraph();
+    for (const std::string& s : c.runs) list->appendItem(run(s).get());
+    std::vector<Line> got = lines(list, c.width);
+    ASSERT_EQ(got.size(), c.lines.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].spans, c.lines[k]) << "line " << k;
+      EXPECT_FLOAT_EQ(got[k].width, c.widths[k]) << "line " << k;
+    }
+  }
+}
+
+TEST_F(AhemParagraphs, GlyphsStandOneEmApartFromTheLineStart) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("ab cd efg").get());
+  std::vector<Line> got = lines(list, 60);
+  ASSERT_EQ(got.size(), 2u);
+  // The space that ends the first line hangs and places no glyph.
+  EXPECT_EQ(got[0].xs, (std::vector<float>{0, 10, 20, 30, 40}));
+  EXPECT_EQ(got[1].xs, (std::vector<float>{0, 10, 20}));
+}
+
+TEST_F(AhemParagraphs, EmptyParagraphComposesOneEmptyLine) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  float width = -1;
+  uft::Value point;
+  EXPECT_TRUE(list->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
+  EXPECT_EQ(width, 0);
+  int32_t moved = -1;
+  bool cut = true;
+  Ref<ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
+  EXPECT_EQ(rest->getItemCount(), 0);
+  EXPECT_EQ(moved, 0);
+  EXPECT_FALSE(cut);
+}
+
+TEST_F(AhemParagraphs, CutRunKeepsItsHeadAndSharesTheText) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("aaaa bbbb cccc").get());
+  float width = 0;
+  uft::Value point;
+  ASSERT_FALSE(list->composeLine(100, &width, nullptr, nullptr, &point, 0, 0));
+  int32_t moved = -1;
+  bool cut = false;
+  Ref<ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(moved, 1);
+  ASSERT_EQ(rest->getItemCount(), 1);
+  Ref<LineItem> tail = rest->getItem(0);
+  uft::Value tailText = static_cast<GlyphRun*>(tail.get())->getText();
+  EXPECT_TRUE(uft::String::equalsCString(tailText, "cccc"));
+  // The head keeps the glyph sets of its line.
+  float start = -1, end = -1, trailing = -1;
+  list->getItem(0)->extent(&start, &end, &trailing);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 90);
+  // The tail lives on with the rest list alone.
+  runs.clear();
+  list = Ref<ListOfGlyphRuns>();
+  EXPECT_TRUE(rest->composeLine(100, &width, nullptr, nullptr, &point, 0, 0));
+  EXPECT_EQ(width, 40);
+}
+
+TEST_F(AhemParagraphs, InlineObjectsTakeTheirWidthAndPlace) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("ab ").get());
+  Ref<ExternalObject> box = engine->createExternalObject(
+      35, 0, atom(atoms::k_horizontal_tb), parseLocale(text("en")), 0, 0);
+  list->appendItem(box.get());
+  list->appendItem(run(" cd").get());
+  EXPECT_FLOAT_EQ(list->getNaturalWidth(), 95);
+  float width = 0;
+  uft::Value point;
+  EXPECT_TRUE(list->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
+  EXPECT_FLOAT_EQ(width, 95);
+  float start = -1, end = -1, trailing = -1;
+  box->extent(&start, &end, &trailing);
+  EXPECT_FLOAT_EQ(start, 30);
+  EXPECT_FLOAT_EQ(end, 65);
+}
+
+TEST_F(AhemParagraphs, TabsGoToTheNextStop) {
+  struct Case {
+    const char* text;
+    float tabStart;
+    float tabInterval;
+    float width;
+  };
+  // tabStart 12 and no interval: a tab before 12 goes to 12; a later one
+  // finds no stop (and stays a plain space-like advance).
+  const Case cases[] = {
+      {"a\tb", 12, 0, 22},
+      {"a\tb", 0, 0, 0},  // no stops: the run's own tab advance
+      {"aaa\tb", 12, 20, 42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Ref<ListOfGlyphRuns> list = paragraph();
+    list->appendItem(run(c.text).get());
+    std::vector<Line> got = lines(list, 200, c.tabStart, c.tabInterval);
+    ASSERT_EQ(got.size(), 1u);
+    if (c.width > 0) {
+      EXPECT_FLOAT_EQ(got[0].width, c.width);
+    }
+  }
+}
+
+TEST_F(AhemParagraphs, PreservedStretchAtLineStartIsSetWhole) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbbb", 1).get());
+  std::vector<Line> got = lines(list, 100);
+  ASSERT_FALSE(got.empty());
+  EXPECT_GT(got[0].width, 100);
+}
+
+TEST_F(AhemParagraphs, SourceMapsSplitWithTheRun) {
+  // Source "aaaa  bbbb cccc" from offset 7: the run's text lost one of the
+  // two spaces (5 bytes taken, 1 skipped, 9 taken, none skipped).
+  uft::Value values[] = {uft::Value::fromInt(7), uft::Value::fromInt(5), uft::Value::fromInt(1),
+                         uft::Value::fromInt(9), uft::Value::fromInt(0)};
+  uft::Value map = uft::Tuple::fromArray(values, 4);
+  uft::Value odd = uft::Tuple::fromArray(values, 5);
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("aaaa bbbb cccc", 0, odd).get());
+  float width = 0;
+  uft::Value point;
+  ASSERT_FALSE(list->composeLine(100, &width, nullptr, nullptr, &point, 0, 0));
+  uft::Value headSets = static_cast<GlyphRun*>(list->getItem(0).get())->getRenderingGlyphSets();
+  const GlyphSetListAccessor* heads = glyphSetListAccessorOf(headSets);
+  // Cluster 5 ("b") starts at run byte 5, source offset 7 + 5 + 1.
+  EXPECT_EQ(heads->getTextOffsetOfCluster(headSets, 5, 0, 0, false, 0), 13);
+  int32_t moved = 0;
+  bool cut = false;
+  Ref<ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
+  ASSERT_TRUE(cut);
+  ASSERT_TRUE(rest->composeLine(100, &width, nullptr, nullptr, &point, 0, 0));
+  uft::Value tailSets = static_cast<GlyphRun*>(rest->getItem(0).get())->getRenderingGlyphSets();
+  const GlyphSetListAccessor* tails = glyphSetListAccessorOf(tailSets);
+  // "cccc" starts at run byte 10 of the whole run, source offset 18.
+  EXPECT_EQ(tails->getTextOffsetOfCluster(tailSets, 0, 0, 0, false, 0), 18);
+  // A map of an even number of elements is not kept.
+  Ref<ListOfGlyphRuns> other = paragraph();
+  other->appendItem(run("aaaa", 0, map).get());
+  ASSERT_TRUE(other->composeLine(100, &width, nullptr, nullptr, &point, 0, 0));
+  uft::Value plain = static_cast<GlyphRun*>(other->getItem(0).get())->getRenderingGlyphSets();
+  EXPECT_EQ(glyphSetListAccessorOf(plain)->getTextOffsetOfCluster(plain, 1, 0, 0, false, 0), 1);
+}
+
+TEST_F(AhemParagraphs, GlyphSetQueriesOutsideTheSetAreSafe) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("abc").get());
+  float width = 0;
+  uft::Value point;
+  ASSERT_TRUE(list->composeLine(100, &width, nullptr, nullptr, &point, 0, 0));
+  uft::Value sets = static_cast<GlyphRun*>(list->getItem(0).get())->getRenderingGlyphSets();
+  const GlyphSetListAccessor* lists = glyphSetListAccessorOf(sets);
+  ASSERT_EQ(lists->getGlyphSetCount(sets), 1);
+  EXPECT_TRUE(lists->getGlyphSet(sets, 1).isNull());
+  EXPECT_EQ(lists->getClusterCount(sets), 3);
+  EXPECT_EQ(lists->getTextOffsetOfCluster(sets, 3, 0, 0, false, 0), 3);
+  EXPECT_EQ(lists->getTextOffsetOfCluster(sets, 4, 0, 0, false, 0), -1);
+  float dx = 1, dy = 1;
+  EXPECT_EQ(lists->getClusterOfTextOffset(sets, 1, &dx, &dy), 1);
+  EXPECT_EQ(dx, 0);
+  uft::Value set = lists->getGlyphSet(sets, 0);
+  const GlyphSetAccessor* glyphs = glyphSetAccessorOf(set);
+  EXPECT_EQ(glyphs->getGlyphCount(set), 3);
+  EXPECT_EQ(glyphs->getGlyphID(set, 3), 0u);
+  EXPECT_EQ(glyphs->getGlyphX(set, -1), 0);
+  EXPECT_EQ(glyphs->getClusterLeadingX(set, 1), 10);
+  EXPECT_EQ(glyphs->getClusterLeadingX(set, 7), -3.4028235e38f);
+  EXPECT_EQ(glyphs->getClusterBottom(set, 7), 3.4028235e38f);
+  EXPECT_EQ(glyphs->getOrientation(set), 4);  // horizontal text
+  // Neither interface is answered by other values.
+  EXPECT_EQ(glyphSetListAccessorOf(text("abc")), nullptr);
+  EXPECT_EQ(glyphSetAccessorOf(sets), nullptr);
+  EXPECT_EQ(glyphSetListAccessorOf(uft::Value()), nullptr);
+}
+
+TEST_F(AhemParagraphs, FontInstancesStayInTheEntry) {
+  float ascent = 0, descent = 0, gap = 0;
+  getFontVerticalMetrics(font, engine, &ascent, &descent, &gap);
+  EXPECT_FLOAT_EQ(ascent, -8);  // Ahem: ascent 0.8 em, descent 0.2 em
+  EXPECT_FLOAT_EQ(descent, 2);
+  const FontInfo* entry = FontInfo::fromValue(CSSFontInternal::fromValue(font)->entry);
+  EXPECT_TRUE(engine->hasFontInstance(*entry));
+  uft::Value other = fontOfSize(20);
+  EXPECT_FLOAT_EQ(getFontXHeight(other, engine), 16);
+  EXPECT_FALSE(engine->hasFontInstance(*FontInfo::fromValue(CSSFontInternal::fromValue(other)->entry)));
+}
+
+}  // namespace
+}  // namespace mtext
+
+#endif
