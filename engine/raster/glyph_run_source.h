@@ -79,6 +79,9 @@ class GlyphRunSource final : public PixelStage {
     const GlyphImage* image;
   };
   [[nodiscard]] int32_t placedCount() const { return m_placedCount; }
+  // After setRow(y) of a row inside the bounds: the united coverage of the
+  // row, one byte for each column from bounds.x0 to bounds.x1.
+  [[nodiscard]] const uint8_t* rowCoverage() const { return m_rowBytes; }
   [[nodiscard]] const Placed& placed(int32_t i) const { return m_placed[i]; }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "pdf/fonts/coverage_source.h"
 #include "raster/path.h"
@@ -10,14 +11,29 @@
 
 namespace quorrin::fonts {
 
-GlyphRenderer::GlyphRenderer(FontProgram& program, const imaging::Matrix& matrix)
-    : m_matrix(matrix), m_heap(program.context(), 2048, 512),
-      m_steps(program.getSubpixelSteps(matrix)),
-      m_cff(program.getProgramKind() != kProgramSfnt) {
+namespace {
+
+bool smallFontBox(const FontProgram& program, const imaging::Matrix& matrix) {
   FloatRect box;
   imaging::transformRect(box, program.getFontBBox(), matrix);
-  m_smallGlyphs = std::max(box.x1 - box.x0, box.y1 - box.y0) < 200;
+  return std::max(box.x1 - box.x0, box.y1 - box.y0) < 200;
+}
+
+uint32_t stepsOf(const FontProgram& program, const imaging::Matrix& matrix, bool y) {
+  const SubpixelSteps steps = program.getSubpixelSteps(matrix);
+  return static_cast<uint32_t>(std::max(y ? steps.y : steps.x, 1));
+}
+
+}  // namespace
+
+GlyphRenderer::GlyphRenderer(FontProgram& program, const imaging::Matrix& matrix)
+    : GlyphStrike(stepsOf(program, matrix, false), stepsOf(program, matrix, true), smallFontBox(program, matrix)),
+      m_program(&program), m_matrix(matrix), m_heap(program.context(), 2048, 512),
+      m_steps(program.getSubpixelSteps(matrix)),
+      m_cff(program.getProgramKind() != kProgramSfnt) {
+  m_smallGlyphs = cacheGlyphs();
   if (m_cff && m_smallGlyphs) {
+    FloatRect box;
     // The glyph cell bound, from the box at eight times the matrix.
     imaging::Matrix eight = matrix;
     eight.a *= 8, eight.b *= 8, eight.c *= 8, eight.d *= 8, eight.e *= 8, eight.f *= 8;
@@ -33,8 +49,28 @@ size_t GlyphRenderer::memoryFootprint() const {
 
 GlyphBitmap* GlyphRenderer::renderGlyph(FontProgram& program, uint32_t selector,
                                         uint32_t variant, const IntRect* clip) {
+  return render(m_heap, program, selector, variant, clip);
+}
+
+imaging::GlyphImage* GlyphRenderer::renderGlyph(TransientHeap& heap, int32_t glyphId, int32_t phaseX,
+                                                int32_t phaseY, const IntRect* clip) {
+  TransientHeap& into = cacheGlyphs() ? m_heap : heap;
+  const auto variant = static_cast<uint32_t>(phaseX + phaseY * 256);
+  const GlyphBitmap* bitmap = render(into, *m_program, static_cast<uint32_t>(glyphId), variant,
+                                     cacheGlyphs() ? nullptr : clip);
+  auto* image = static_cast<imaging::GlyphImage*>(into.alloc(sizeof(imaging::GlyphImage)));
+  *image = imaging::GlyphImage{{}, glyphId, phaseX + phaseY * 256, bitmap->x0, bitmap->y0, bitmap->x1,
+                               bitmap->y1, bitmap->width(), bitmap->pixels()};
+  return image;
+}
+
+GlyphBitmap* GlyphRenderer::render(TransientHeap& heap, FontProgram& program, uint32_t selector,
+                                   uint32_t variant, const IntRect* clip) {
   AppContext& context = program.context();
-  TransientHeapMark mark(context.transientHeap());
+  // The outline and coverage are scratch, unless the bitmap goes into the
+  // same heap: then they stay until the caller's mark is restored.
+  std::optional<TransientHeapMark> mark;
+  if (&heap != &context.transientHeap()) mark.emplace(context.transientHeap());
   imaging::Path path(context.transientHeap(), m_cff ? 32 : 10);
   imaging::Matrix glyphMatrix, residual;
   imaging::concatMatrix(glyphMatrix, program.getFontMatrix(), m_matrix);
@@ -47,7 +83,7 @@ GlyphBitmap* GlyphRenderer::renderGlyph(FontProgram& program, uint32_t selector,
   const uint64_t pixels = uint64_t(uint32_t(box.x1 - box.x0)) * uint32_t(box.y1 - box.y0);
   if (pixels > 0xffffffffu - sizeof(GlyphBitmap)) raiseMalformedData();
   const auto size = static_cast<uint32_t>(sizeof(GlyphBitmap) + pixels);
-  auto* record = static_cast<GlyphBitmap*>(m_heap.alloc(size));
+  auto* record = static_cast<GlyphBitmap*>(heap.alloc(size));
   *record = GlyphBitmap{selector, variant, box.x0, box.y0, box.x1, box.y1, size};
   uint8_t* out = record->pixels();
   const auto width = static_cast<size_t>(box.x1 - box.x0);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "pdf/fonts/font_program.h"
+#include "raster/glyph_run_source.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::fonts {
@@ -28,7 +29,13 @@ struct GlyphBitmap {
 // render call (the program's renderer cache holds renderers, so a renderer
 // holds no reference back). The bitmaps live in the renderer's own transient
 // heap, as long as the renderer. Counted.
-class GlyphRenderer : public CountedObject {
+//
+// As a glyph strike it serves glyph runs: small glyphs (the font box below
+// 200 pixels) are cached by glyph and sub-pixel phase in the renderer's heap,
+// larger ones are rendered for each run inside its clip into the run's heap.
+// It renders through the program that made it, so a run uses it only while
+// it holds that program.
+class GlyphRenderer : public CountedObject, public imaging::GlyphStrike {
  public:
   GlyphRenderer(FontProgram& program, const imaging::Matrix& matrix);
 
@@ -38,6 +45,11 @@ class GlyphRenderer : public CountedObject {
   // runtime code 2 when the bitmap size overflows.
   [[nodiscard]] GlyphBitmap* renderGlyph(FontProgram& program, uint32_t selector, uint32_t variant,
                                          const IntRect* clip);
+  // The strike's image of `glyphId` at a phase: in the renderer's heap when
+  // glyphs are cached, else in `heap` (limited to `clip`, relative to the
+  // glyph origin).
+  imaging::GlyphImage* renderGlyph(TransientHeap& heap, int32_t glyphId, int32_t phaseX, int32_t phaseY,
+                                   const IntRect* clip) override;
 
   [[nodiscard]] SubpixelSteps steps() const { return m_steps; }
   [[nodiscard]] bool smallGlyphs() const { return m_smallGlyphs; }
@@ -46,6 +58,10 @@ class GlyphRenderer : public CountedObject {
   [[nodiscard]] size_t memoryFootprint() const;
 
  private:
+  GlyphBitmap* render(TransientHeap& heap, FontProgram& program, uint32_t selector, uint32_t variant,
+                      const IntRect* clip);
+
+  FontProgram* m_program;
   imaging::Matrix m_matrix;
   TransientHeap m_heap;
   SubpixelSteps m_steps;
