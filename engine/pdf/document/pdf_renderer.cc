@@ -8,7 +8,9 @@
 
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
+#include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/page_painter.h"
+#include "pdf/paint/paint_caches.h"
 #include "pdf/store/store.h"
 
 namespace empdf {
@@ -85,9 +87,18 @@ bool pageTarget(int layout, const LockedPixels& pixels, int width, int height,
   return true;
 }
 
+quorrin::imaging::Matrix narrowedMatrix(const dpdoc::Matrix& m, int x0, int y0) {
+  return quorrin::imaging::Matrix{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
+                                  static_cast<float>(m.d), static_cast<float>(m.e - x0),
+                                  static_cast<float>(m.f - y0)};
+}
+
 // Paints page `page` white over the pixels x0..x1, y0..y1 of the surface,
-// then its content under `pageToDevice`.
-void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface,
+// then its content under `pageToDevice` and its annotations on top (which
+// measure zoom and rotation against `baseMatrix`, the page at its base
+// zoom).
+void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToDevice,
+               const dpdoc::Matrix& baseMatrix, quorrin::pdf::render::PaintCaches& caches, dpdoc::Surface* surface,
                int x0, int y0, int x1, int y1) {
   const LockedPixels pixels(surface, x0, y0, x1, y1);
   if (pixels.base() == nullptr) return;
@@ -96,12 +107,19 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
   for (int y = y0; y < y1; ++y) std::memset(pixels.base() + static_cast<ptrdiff_t>(y - y0) * pixels.stride(), kWhite, rowBytes);
   quorrin::pdf::render::PageTarget target{};
   if (!pageTarget(layout, pixels, x1 - x0, y1 - y0, target)) return;
-  const dpdoc::Matrix& m = pageToDevice;
-  const quorrin::imaging::Matrix matrix{static_cast<float>(m.a), static_cast<float>(m.b), static_cast<float>(m.c),
-                                        static_cast<float>(m.d), static_cast<float>(m.e - x0),
-                                        static_cast<float>(m.f - y0)};
+  const quorrin::imaging::Matrix matrix = narrowedMatrix(pageToDevice, x0, y0);
   quorrin::pdf::store::Store& store = *document.store();
-  quorrin::pdf::render::drawPageContent(store, store.pageDictionary(page), matrix, target);
+  const quorrin::pdf::store::Dictionary pageDictionary = store.pageDictionary(page);
+  quorrin::pdf::render::drawPageContent(store, pageDictionary, matrix, target);
+  // A failed annotation pass is reported on its own; the content stays.
+  document.guarded(
+      "PDFPaintClient::DrawingFinished", kError, 0,
+      [&] {
+        quorrin::pdf::render::drawPageAnnotations(store, pageDictionary, narrowedMatrix(baseMatrix, 0, 0), matrix,
+                                                  target, caches);
+        return 0;
+      },
+      page);
 }
 
 }  // namespace
@@ -412,8 +430,11 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
           const int right = pixel(rect.x1, x0, x1);
           const int bottom = pixel(rect.y1, y0, y1);
           if (left < right && top < bottom) {
-            paintPage(*m_document, page, pageToDeviceMatrix(page, m_currentPage, m_navigation), surface, left, top,
-                      right, bottom);
+            if (!m_paintCaches) {
+              m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
+            }
+            paintPage(*m_document, page, pageToDeviceMatrix(page, m_currentPage, m_navigation),
+                      pageMatrix(box, rotation), *m_paintCaches, surface, left, top, right, bottom);
           }
         }
         return 0;

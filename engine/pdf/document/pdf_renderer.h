@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "pdf/document/page_geometry.h"
 #include "pdf/store/object.h"
 #include "platform/renderer.h"
+
+namespace quorrin::pdf::render {
+class PaintCaches;
+}
 
 namespace empdf {
 
@@ -151,6 +156,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   double m_viewportWidth = 500.0;
   double m_viewportHeight = 500.0;
   PageDecoration m_decoration;
+  // The document's parsed appearance and glyph programs, made on the first
+  // paint.
+  std::unique_ptr<quorrin::pdf::render::PaintCaches> m_paintCaches;
 };
 
 }  // namespace empdf

@@ -271,6 +271,11 @@ void RenderConsumer::stroke(const imaging::Path& path, const Paint& paint) {
   fill(outline, false, paint);
 }
 
+void RenderConsumer::strokePath(const imaging::Path& path) {
+  Paint paint{};
+  if (paintOf(true, paint)) stroke(path, paint);
+}
+
 void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
   const imaging::Matrix& m = state().deviceMatrix();
   IntRect rect{};
@@ -366,6 +371,10 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
   std::unique_ptr<content::ContentParser> parser =
       content::makeStreamContentParser(m_context, form, nullptr, resources);
+  return runForm(*parser, bbox, matrix);
+}
+
+int RenderConsumer::runForm(content::ContentParser& parser, const float* bbox, const float* matrix) {
   // The form runs as a q group: its matrix, its BBox as a clip.
   const imaging::Matrix ctm = state().currentMatrix();
   const imaging::Matrix patternMatrix = m_patternMatrix;
@@ -391,7 +400,7 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
     TransientHeapMark mark(heap);
     clip(imaging::Path::rectangle(heap, bbox[0], bbox[1], bbox[2] - bbox[0], bbox[3] - bbox[1]), false);
   }
-  return runParserWithState(*parser);
+  return runParserWithState(parser);
 }
 
 }  // namespace quorrin::pdf::render

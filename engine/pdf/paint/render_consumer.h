@@ -48,6 +48,11 @@ class RenderConsumer final : public content::ContentConsumer {
     return paintPath(reader, visible, path, flags);
   }
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
+  // Runs a form's program as Do does: in a copy of the state, its matrix
+  // concatenated and its box {x0, y0, x1, y1} (form space) clipping.
+  int runForm(content::ContentParser& parser, const float* bbox, const float* matrix);
+  // Strokes `path` (user space) with the state's stroke colour and style.
+  void strokePath(const imaging::Path& path);
   int drawImageXObject(std::string_view name) override;
   int drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
   int paintShading(std::string_view name) override;

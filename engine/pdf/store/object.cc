@@ -226,8 +226,9 @@ void Object::markModified() const {
   if (m_heap == nullptr) return;
   if (m_store != nullptr) {
     m_store->markModified(*m_heap);
-  } else if (m_heap->changeState == ObjectHeap::kUnchanged) {
-    m_heap->changeState = ObjectHeap::kModified;
+  } else {
+    ++m_heap->editCount;
+    if (m_heap->changeState == ObjectHeap::kUnchanged) m_heap->changeState = ObjectHeap::kModified;
   }
 }
 

@@ -132,6 +132,9 @@ class ObjectHeap final : public CountedObject {
   int32_t number = 0;
   int32_t generation = 0;
   ChangeState changeState = kUnchanged;
+  // How often the object was marked modified: what was derived from it
+  // (a parsed content program) is stale once this moves.
+  uint32_t editCount = 0;
   bool trailer = false;
   // The decryptor of the object's strings and streams (counted, one
   // reference held), or null.

@@ -470,6 +470,7 @@ bool Store::openSecurityHandler(std::string_view handlerName, const char* passwo
 }
 
 void Store::markModified(ObjectHeap& heap) {
+  ++heap.editCount;
   if (heap.changeState != ObjectHeap::kUnchanged) return;
   m_changed.reserve(m_changed.size() + 1);
   heap.changeState = ObjectHeap::kModified;

@@ -1,0 +1,40 @@
+#include "pdf/paint/program_cache.h"
+
+#include <algorithm>
+
+namespace quorrin::pdf::render {
+
+namespace {
+
+uint32_t editCountOf(const store::Dictionary& stream) {
+  return stream.heap() != nullptr ? stream.heap()->editCount : 0;
+}
+
+}  // namespace
+
+std::shared_ptr<content::ContentParser> ProgramCache::find(
+    const store::Dictionary& stream, const store::OptionalObject<store::Dictionary>& parentResources) {
+  const Key key{stream.heap(), stream.slot()};
+  auto found = m_entries.find(key);
+  if (found != m_entries.end() && found->second.editCount == editCountOf(stream)) {
+    found->second.lastUse = ++m_clock;
+    return found->second.program;
+  }
+  std::shared_ptr<content::ContentParser> program =
+      content::makeStreamContentParser(m_context, stream, nullptr, parentResources);
+  if (found != m_entries.end()) {
+    found->second.editCount = editCountOf(stream);
+    found->second.lastUse = ++m_clock;
+    found->second.program = program;
+    return program;
+  }
+  if (m_entries.size() >= kMaxEntries) {
+    m_entries.erase(std::min_element(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
+      return a.second.lastUse < b.second.lastUse;
+    }));
+  }
+  m_entries.emplace(key, Entry{stream, editCountOf(stream), ++m_clock, program});
+  return program;
+}
+
+}  // namespace quorrin::pdf::render
