@@ -23,10 +23,8 @@ enum ArabicForm : int32_t { kIsolated, kInitial, kMedial, kFinal, kTransparentFo
 
 int32_t shapingClassIs(const TextRun* run, const int32_t* positions, int32_t count,
                        int32_t value) {
-  for (int32_t k = 0; k < count; ++k) {
-    if (TextRun::itemShapingClass(run, positions[k]) != value) return 0;
-  }
-  return 1;
+  return everyPosition(positions, count,
+                       [&](int32_t i) { return TextRun::itemShapingClass(run, i) == value; });
 }
 
 constexpr uint32_t tag(const char (&s)[5]) { return makeTag(s[0], s[1], s[2], s[3]); }

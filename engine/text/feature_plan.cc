@@ -25,34 +25,6 @@ constexpr int32_t kItalicForms = 13;
 
 constexpr uint32_t tag(const char (&s)[5]) { return makeTag(s[0], s[1], s[2], s[3]); }
 
-// The span of a match: its first and last matched positions.
-struct Span {
-  int32_t first;
-  int32_t last;
-};
-Span spanOf(const int32_t* positions, int32_t count) {
-  auto [low, high] = std::minmax_element(positions, positions + count);
-  return {*low, *high};
-}
-
-template <typename Test>
-int32_t everyItem(const int32_t* positions, int32_t count, Test test) {
-  Span s = spanOf(positions, count);
-  for (int32_t i = s.first; i <= s.last; ++i) {
-    if (!test(i)) return 0;
-  }
-  return 1;
-}
-
-template <typename Test>
-int32_t everyInsideBoundary(const int32_t* positions, int32_t count, Test test) {
-  Span s = spanOf(positions, count);
-  for (int32_t b = s.first + 1; b <= s.last; ++b) {
-    if (!test(b)) return 0;
-  }
-  return 1;
-}
-
 // Predicates on items: the item's setting equals the record's value.
 template <int32_t (*Setting)(const TextRun*, int32_t)>
 int32_t itemsHave(const TextRun* run, const int32_t* positions, int32_t count, int32_t value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "text/opentype_layout.h"
@@ -15,6 +16,46 @@ class TextRun;
 // positions[0]..positions[count - 1] allows the feature for `value`.
 using FeaturePredicate = int32_t (*)(const TextRun* run, const int32_t* positions, int32_t count,
                                      int32_t value);
+
+// The span of a match: every item from its first matched position to its
+// last, inclusive (items the lookup skipped included); its inside boundaries
+// are those after the first position up to and including the last.
+struct MatchSpan {
+  int32_t first;
+  int32_t last;
+};
+inline MatchSpan spanOf(const int32_t* positions, int32_t count) {
+  auto [low, high] = std::minmax_element(positions, positions + count);
+  return {*low, *high};
+}
+
+template <typename Test>
+int32_t everyItem(const int32_t* positions, int32_t count, Test test) {
+  MatchSpan s = spanOf(positions, count);
+  for (int32_t i = s.first; i <= s.last; ++i) {
+    if (!test(i)) return 0;
+  }
+  return 1;
+}
+
+template <typename Test>
+int32_t everyInsideBoundary(const int32_t* positions, int32_t count, Test test) {
+  MatchSpan s = spanOf(positions, count);
+  for (int32_t b = s.first + 1; b <= s.last; ++b) {
+    if (!test(b)) return 0;
+  }
+  return 1;
+}
+
+// Whether every matched position (not the items skipped between them)
+// passes the test.
+template <typename Test>
+int32_t everyPosition(const int32_t* positions, int32_t count, Test test) {
+  for (int32_t k = 0; k < count; ++k) {
+    if (!test(positions[k])) return 0;
+  }
+  return 1;
+}
 
 // One requested feature: its predicate (null: it acts everywhere) and a
 // packed word {value (byte 0), setting id (byte 1), value bit (byte 2), 0}.

@@ -16,6 +16,18 @@ constexpr int32_t kArabicScript = 1;
 constexpr int32_t kHebrewScript = 26;
 constexpr int32_t kLaoScript = 34;
 constexpr int32_t kThaiScript = 60;
+constexpr int32_t kBengaliScript = 4;
+constexpr int32_t kDevanagariScript = 14;
+constexpr int32_t kGujaratiScript = 21;
+constexpr int32_t kGurmukhiScript = 22;
+constexpr int32_t kKhmerScript = 32;
+constexpr int32_t kKannadaScript = 33;
+constexpr int32_t kMalayalamScript = 38;
+constexpr int32_t kOriyaScript = 43;
+constexpr int32_t kSinhalaScript = 49;
+constexpr int32_t kTamilScript = 55;
+constexpr int32_t kTeluguScript = 56;
+constexpr int32_t kTibetanScript = 61;
 constexpr uint32_t kKernFeature = makeTag('k', 'e', 'r', 'n');
 
 const Font* fontOf(const TextRun* run, int32_t i) {
@@ -122,15 +134,11 @@ void kernPairs(const Font* font, int32_t* status, TextRun* run, int32_t start, i
   }
 }
 
-bool isLineEnd(int32_t c) {
-  return c == 0x0A || c == 0x0D || c == 0x09 || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 // Prepares the characters of the cluster [i, c); returns its new end.
 int32_t prepareCluster(TextRun* run, int32_t i, int32_t c, int32_t zwjLevel, int32_t zwnjLevel) {
   for (int32_t j = i; j < c; ++j) {
     int32_t code = TextRun::itemCode(run, j);
-    if (isLineEnd(code)) {
+    if (isLineEndCharacter(code)) {
       TextRun::setItemCode(run, j, 0x20);
       for (int32_t k = j + 1; k < c; ++k) {
         TextRun::setItemCode(run, k, 0x20);
@@ -142,7 +150,7 @@ int32_t prepareCluster(TextRun* run, int32_t i, int32_t c, int32_t zwjLevel, int
       TextRun::setItemCode(run, j, 0x20);
       TextRun::setItemIsMark(run, j, 1);
       TextRun::setItemIsIgnorable(run, j, 1);
-    } else if (isDefaultIgnorable(code) != 0 || code < 0x20) {
+    } else if (isHiddenCharacter(code)) {
       TextRun::setItemIsMark(run, j, 1);
       TextRun::setItemIsIgnorable(run, j, 1);
       bool merged = hideCharacter(run, j) != 0;
@@ -162,6 +170,24 @@ int32_t prepareCluster(TextRun* run, int32_t i, int32_t c, int32_t zwjLevel, int
 }
 
 }  // namespace
+
+bool isLineEndCharacter(int32_t c) {
+  return c == 0x0A || c == 0x0D || c == 0x09 || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isHiddenCharacter(int32_t c) { return isDefaultIgnorable(c) != 0 || c < 0x20; }
+
+int32_t decomposeItem(TextRun* run, int32_t i, const Decomposition* table, int32_t count) {
+  int32_t c = TextRun::itemCode(run, i);
+  for (int32_t k = 0; k < count; ++k) {
+    if (table[k].character != c) continue;
+    const int32_t parts[3] = {table[k].parts[0], table[k].parts[1], table[k].parts[2]};
+    int32_t n = parts[2] != 0 ? 3 : 2;
+    TextRun::replaceItemWithCodes(run, i, parts, n);
+    return TextRun::errorCode(run) == 0 ? n - 1 : 0;
+  }
+  return 0;
+}
 
 int32_t hideCharacter(TextRun* run, int32_t i) {
   if (i > 0 && TextRun::isTextItem(run, i - 1) != 0 &&
@@ -246,7 +272,25 @@ const ShapingEngine& shapingEngine(int32_t script) {
   static constexpr ShapingEngine kHebrew{analyzeHebrew, shapeHebrew};
   static constexpr ShapingEngine kArabic{analyzeArabic, shapeArabic};
   static constexpr ShapingEngine kThai{analyzeThai, shapeThai};
+  static constexpr ShapingEngine kIndic{analyzeIndic, shapeIndic};
+  static constexpr ShapingEngine kKhmer{analyzeKhmer, shapeKhmer};
+  static constexpr ShapingEngine kTibetan{analyzeTibetan, shapeTibetan};
   switch (script) {
+    case kBengaliScript:
+    case kDevanagariScript:
+    case kGujaratiScript:
+    case kGurmukhiScript:
+    case kKannadaScript:
+    case kMalayalamScript:
+    case kOriyaScript:
+    case kSinhalaScript:
+    case kTamilScript:
+    case kTeluguScript:
+      return kIndic;
+    case kKhmerScript:
+      return kKhmer;
+    case kTibetanScript:
+      return kTibetan;
     case kHebrewScript:
       return kHebrew;
     case kArabicScript:

@@ -49,6 +49,20 @@ int32_t shapeWithFeatures(TextRun* run, int32_t start, int32_t end, int32_t reso
 // Returns the new end.
 int32_t prepareCharacters(TextRun* run, int32_t start, int32_t end, int32_t zwjLevel,
                           int32_t zwnjLevel);
+// Line and paragraph separators and tabs: they end the walk of a cluster.
+bool isLineEndCharacter(int32_t c);
+// Characters the analyses hide: default-ignorable ones (variation selectors
+// are not) and controls below U+0020.
+bool isHiddenCharacter(int32_t c);
+// A character and the two or three parts it is replaced by.
+struct Decomposition {
+  uint16_t character;
+  uint16_t parts[3];
+};
+// Replaces item i by the parts of its entry in the table when it has one;
+// returns the items added (0 without an entry or when the run failed).
+int32_t decomposeItem(TextRun* run, int32_t i, const Decomposition* table, int32_t count);
+
 // Sets the mark flag of the character items of [start, end) whose general
 // category is Mn and clears it on the others.
 void markNonSpacingMarks(TextRun* run, int32_t start, int32_t end);
@@ -73,5 +87,28 @@ int32_t arabicGposFeatures(const uint32_t settings[2], uint32_t* tags, FeatureRe
 // without GSUB get the private-use alternates they carry.
 int32_t analyzeThai(TextRun* run, int32_t start, int32_t end);
 int32_t shapeThai(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+
+// Indic scripts: every item of a syllable gets a shaping class from the
+// category table (category, sign position, consonant forms) and every
+// boundary inside a syllable a join mark (ligature level 2 plain, 1 after a
+// zero-width joiner, 0 after a non-joiner or an explicit virama); the
+// shaping applies the basic features one at a time, reorders each syllable
+// into visual order, then applies the presentation features.
+int32_t analyzeIndic(TextRun* run, int32_t start, int32_t end);
+int32_t shapeIndic(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+int32_t indicGposFeatures(const uint32_t settings[2], uint32_t* tags, FeatureRecord* records);
+// Replaces item i by the parts of a split vowel sign; the items added (1 or
+// 2), 0 for other characters.
+int32_t splitVowel(TextRun* run, int32_t i, int32_t character);
+// Khmer: the two-part vowels U+17BE-U+17C0, U+17C4 and U+17C5 get their
+// pre-base part U+17C1 first, then the Indic analysis and shaping.
+int32_t analyzeKhmer(TextRun* run, int32_t start, int32_t end);
+int32_t shapeKhmer(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+// Tibetan: multi-part vowel signs decomposed and the marks after the first
+// item of each stack sorted into their fixed order.
+int32_t analyzeTibetan(TextRun* run, int32_t start, int32_t end);
+int32_t shapeTibetan(TextRun* run, int32_t start, int32_t end, int32_t resolution);
+int32_t tibetanGsubFeatures(const uint32_t settings[2], uint32_t* tags, FeatureRecord* records);
+int32_t tibetanGposFeatures(const uint32_t settings[2], uint32_t* tags, FeatureRecord* records);
 
 }  // namespace mtext::cts

@@ -141,14 +141,6 @@ TEST(ScriptEngines, HebrewMarksAndEngineChoice) {
 namespace mtext::cts {
 namespace {
 
-std::vector<int32_t> shapingClasses(const TextRun* run) {
-  std::vector<int32_t> out;
-  for (int32_t i = 0; i < TextRun::itemCount(run); ++i) {
-    out.push_back(TextRun::itemShapingClass(run, i));
-  }
-  return out;
-}
-
 TEST(ArabicEngine, JoiningForms) {
   constexpr int32_t kBeh = 0x0628, kAlef = 0x0627, kFathatan = 0x064B;
   struct Case {
@@ -167,7 +159,7 @@ TEST(ArabicEngine, JoiningForms) {
     TextRun* run = runOfCodes(c.codes, 1);
     int32_t n = TextRun::itemCount(run);
     EXPECT_EQ(analyzeArabic(run, 0, n), n);
-    EXPECT_EQ(shapingClasses(run), c.forms);
+    EXPECT_EQ(perItem(run, TextRun::itemShapingClass), c.forms);
     for (int32_t i = 0; i < n; ++i) {
       EXPECT_EQ(TextRun::itemIsMark(run, i), c.codes[size_t(i)] == kFathatan ? 1 : 0);
     }
@@ -182,7 +174,7 @@ TEST(ThaiEngine, SaraAmAndAlternatesWithoutGsub) {
   TextRun* run = runOfCodes({0x0E01, 0x0E48, 0x0E33});
   EXPECT_EQ(analyzeThai(run, 0, 3), 4);
   EXPECT_EQ(itemCodes(run), (std::vector<int32_t>{0x0E01, 0x0E4D, 0x0E48, 0x0E32}));
-  EXPECT_EQ(shapingClasses(run), (std::vector<int32_t>{0x01, 0x4D, 0x48, 0x32}));
+  EXPECT_EQ(perItem(run, TextRun::itemShapingClass), (std::vector<int32_t>{0x01, 0x4D, 0x48, 0x32}));
   TextRun::destroy(run);
 
   testing::OpenedFont thai{testing::fixturePath("thai_fixture.ttf")};

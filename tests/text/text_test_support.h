@@ -53,6 +53,14 @@ inline TextRun* runOfCodes(const std::vector<int32_t>& codes, int32_t paragraphL
   return run;
 }
 
+// One field of every item, read by `field` (run, index).
+template <typename Field>
+std::vector<int32_t> perItem(const TextRun* run, Field field) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < TextRun::itemCount(run); ++i) out.push_back(int32_t(field(run, i)));
+  return out;
+}
+
 inline std::vector<int32_t> itemCodes(const TextRun* run) {
   std::vector<int32_t> out;
   for (int32_t i = 0; i < TextRun::itemCount(run); ++i) out.push_back(TextRun::itemCode(run, i));
