@@ -123,12 +123,15 @@ Processor::Processor()
       m_medium(uft::String::atomFromCString("screen")) {}
 
 Processor::~Processor() {
+  detachPendingResources();
   m_filterDOM.reset();
   m_splicerDOM.reset();
   m_expanderDOM.reset();
   // The source DOM outlives the processor: its listener and attachment go
   // now, or the DOM would call a listener that points at a dead processor.
   if (m_sourceDOM != nullptr && resourceContextOf(m_sourceDOM) == this) {
+    SourceAttachment* attachment = SourceAttachment::fromValue(m_sourceDOM->value());
+    if (attachment->mutations != nullptr) m_sourceDOM->setListener(attachment->mutations.get(), 0);
     m_sourceDOM->setChangeObserver(nullptr);
     m_sourceDOM->setValue(uft::Value());
   }

@@ -20,6 +20,8 @@ class SplicerDOM;
 
 // The document side of a processor: the reflow document that owns it. The
 // processor calls these operations; none of them may destroy the processor.
+class ResourceReceiver;
+
 class ProcessorOwner {
  public:
   virtual ~ProcessorOwner() = default;
@@ -39,6 +41,21 @@ class ProcessorOwner {
   virtual int pageSetCount() = 0;
   virtual int currentPageSet() = 0;
   virtual int pageCountOfSet(int pageSet) = 0;
+  // Starts loading url (at most maxSize bytes) into receiver and answers
+  // true, with the bytes already there in *available (a Buffer, or left
+  // null); the owner then keeps the receiver, feeds it and deletes it.
+  // False when the owner cannot load url: the receiver is not its. The
+  // default loads nothing.
+  virtual bool requestResource(const uft::Value& /*url*/, ResourceReceiver* /*receiver*/,
+                               uint32_t /*maxSize*/, uft::Value* /*available*/) {
+    return false;
+  }
+  // Loads a resource linked from node and reports it through
+  // notifyResourceLoaded. The default loads nothing.
+  virtual void requestNodeResource(const mdom::Node& /*node*/, const uft::Value& /*url*/) {}
+  // Starts loading a document that the source document refers to; the
+  // processor now waits for pendingLoads loads. The default loads nothing.
+  virtual void loadReferencedDocument(const uft::Value& /*url*/, int32_t /*pendingLoads*/) {}
 };
 
 // The renderer of the current view.
@@ -274,6 +291,32 @@ class Processor : private DocumentNameTable {
   // by its listeners wait for the next call.
   void dispatchPostUpdateEvents();
 
+  // Pending resource requests by URL key (resource_requests.cc).
+  [[nodiscard]] ResourceReceiver* pendingResource(const uft::Value& key) const;
+  void putPendingResource(const uft::Value& key, ResourceReceiver* receiver);
+  // Removes the entry of key when it is receiver's.
+  void removePendingResource(const uft::Value& key, ResourceReceiver* receiver);
+
+  // Document load and focus (document_load.cc).
+  // The source document has loaded: appends the user style sheet's element
+  // (once), binds the whole document, reads the text layout and the
+  // shape-box setting from the user style and tells the owner.
+  void attachUserStyleSheet(const mdom::Node& documentNode);
+  // Sends "load" to a node that has loaded, then tells the owner.
+  void fireLoadEvent(const mdom::Node& node);
+  // Moves the focus to node (null clears it), with "DOMFocusOut" to the node
+  // that had it and "DOMFocusIn" to the new one.
+  void setFocus(const mdom::Node& node);
+  // Sends "DOMActivate" to the focused node; false when none has the focus.
+  bool activateFocus();
+  // Loads still outstanding before the document counts as loaded.
+  [[nodiscard]] int32_t pendingLoads() const { return m_pendingLoads; }
+  // A referenced document is to be loaded too.
+  void referencedDocument(const uft::Value& url);
+  // Raises the source attachment's notification mask and registers its
+  // listener again when that changed the mask.
+  void raiseNotificationMask(int32_t bits);
+
   // Cleared whenever the source or expanded tree reports a change.
   [[nodiscard]] bool configured() const { return m_configured; }
   void setConfigured(bool value) { m_configured = value; }
@@ -316,6 +359,12 @@ class Processor : private DocumentNameTable {
   float m_viewportInsets[4] = {0, 0, 0, 0};
   bool m_firstConfiguration = true;
   uft::Value m_postUpdateQueue;  // Vector of node references, or null
+  uft::Value m_pendingResources;  // Dict: URL key -> receiver (opaque), or null
+  // Detaches the receivers still pending (the owner keeps them).
+  void detachPendingResources();
+  int32_t m_pendingLoads = 1;  // the document itself, then each referenced one
+  uft::Value m_activationTarget;  // node reference of the focused node, or null
+  bool m_userStyleAttached = false;
 };
 
 }  // namespace xda

@@ -9,10 +9,12 @@ namespace xda {
 
 void TreeListener::nodeChanged(const mdom::Node&) { m_processor->treeChanged(); }
 
-// Referenced documents and document notices are the document listeners'
-// business; the attachment's listener only reports changes.
-void TreeListener::documentReferenced(const uft::Value&) {}
+// The source document needs another document: one more load to wait for.
+void TreeListener::documentReferenced(const uft::Value& url) {
+  if (m_dom == m_processor->sourceDOM()) m_processor->referencedDocument(url);
+}
 
+// Document notices are the document listeners' business.
 void TreeListener::documentNotice(intptr_t) {}
 
 const uft::StructDescriptor* SourceAttachment::descriptor() {

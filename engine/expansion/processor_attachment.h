@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dom/dom.h"
+#include "dom/mutation_listener.h"
 #include "foundation/value.h"
 
 namespace mdom {
@@ -50,8 +51,11 @@ class TreeListener final : public mdom::ChangeObserver {
 
 // Payload of "xda::SourceDOMAttachment", kept in the source DOM.
 struct SourceAttachment {
-  uint8_t active = 0;  // the listener is registered with the DOM's mutation listeners
+  uint8_t active = 0;  // mutations is registered with the DOM's mutation listeners
   std::unique_ptr<TreeListener> listener;
+  // Made when the document has loaded; the processor takes it off the DOM
+  // before the attachment goes.
+  std::unique_ptr<mdom::MutationListener> mutations;
   int32_t notificationMask = 0x200c;
 
   SourceAttachment() = default;

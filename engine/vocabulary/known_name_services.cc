@@ -1,5 +1,6 @@
 #include "vocabulary/known_name_services.h"
 
+#include <algorithm>
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -113,28 +114,47 @@ uft::Value propertyConfigForName(const uft::Value& name) {
   return found != nullptr ? *found : uft::Value();
 }
 
+namespace {
+
+// The kinds whose handlers a binding pass runs: processing instructions and
+// the elements that load, define or lay out something when they enter.
+const int32_t* bindingPassTypes(int* count) {
+  static const int32_t types[] = {
+      kProcessingInstructionType,
+      static_cast<int32_t>(nameIdOf(kAtfLayout)),
+      static_cast<int32_t>(nameIdOf(kXhtmlScript)),
+      static_cast<int32_t>(nameIdOf(kXhtmlStyle)),
+      static_cast<int32_t>(nameIdOf(kXhtmlLink)),
+      static_cast<int32_t>(nameIdOf(kFoLayoutMasterSet)),
+      static_cast<int32_t>(nameIdOf(kDpdfHandler)),
+      static_cast<int32_t>(nameIdOf(kSvgScript)),
+      static_cast<int32_t>(nameIdOf(kSvgHandler)),
+      static_cast<int32_t>(nameIdOf(kSvgStyle)),
+      static_cast<int32_t>(nameIdOf(kXblDefinition)),
+      static_cast<int32_t>(nameIdOf(kXblContent)),
+  };
+  *count = static_cast<int>(std::size(types));
+  return types;
+}
+
+}  // namespace
+
 const uft::Value& staticNameSetStep() {
   static const uft::Value step = [] {
-    const int32_t types[] = {
-        kProcessingInstructionType,
-        static_cast<int32_t>(nameIdOf(kAtfLayout)),
-        static_cast<int32_t>(nameIdOf(kXhtmlScript)),
-        static_cast<int32_t>(nameIdOf(kXhtmlStyle)),
-        static_cast<int32_t>(nameIdOf(kXhtmlLink)),
-        static_cast<int32_t>(nameIdOf(kFoLayoutMasterSet)),
-        static_cast<int32_t>(nameIdOf(kDpdfHandler)),
-        static_cast<int32_t>(nameIdOf(kSvgScript)),
-        static_cast<int32_t>(nameIdOf(kSvgHandler)),
-        static_cast<int32_t>(nameIdOf(kSvgStyle)),
-        static_cast<int32_t>(nameIdOf(kXblDefinition)),
-        static_cast<int32_t>(nameIdOf(kXblContent)),
-    };
+    int count = 0;
+    const int32_t* types = bindingPassTypes(&count);
     uft::Value made;
     xpath::makeNameSetStep(&made, uft::predefinedAtom(uft::atoms::k_descendant_or_self), types,
-                           static_cast<int>(std::size(types)), 0);
+                           count, 0);
     return made;
   }();
   return step;
+}
+
+bool isStaticNameSetType(int32_t type) {
+  int count = 0;
+  const int32_t* types = bindingPassTypes(&count);
+  return std::find(types, types + count, type) != types + count;
 }
 
 uint32_t staticWordAt(int32_t index) { return index >= 9 && index <= 12 ? 1 : 0; }

@@ -56,6 +56,8 @@ void registerKnownNames(mdom::DOM& dom);
 // The XPath step (descendant-or-self) that finds processing instructions and
 // the elements with shared handlers; made once. No reference added.
 [[nodiscard]] const uft::Value& staticNameSetStep();
+// Whether the step's node test accepts nodes of type (a node type or name id).
+[[nodiscard]] bool isStaticNameSetType(int32_t type);
 
 // Word index of the per-mode table: 1 for the display-class modes 9 to 12,
 // 0 for every other index.

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "foundation/url.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/dict_helpers.h"
 #include "vocabulary/element_definitions.h"
@@ -58,11 +60,26 @@ class TestOwner final : public ProcessorOwner {
   int pageSetCount() override { return 3; }
   int currentPageSet() override { return 2; }
   int pageCountOfSet(int pageSet) override { return 10 * pageSet; }
+  // Keeps every receiver it is given (the test completes and deletes them);
+  // URLs in refused are not loaded.
+  bool requestResource(const uft::Value& url, ResourceReceiver* receiver, uint32_t maxSize,
+                       uft::Value*) override {
+    std::string text = textOf(uft::URL::toString(url));
+    requested.push_back(text);
+    if (refused.count(text) != 0) return false;
+    receivers.push_back(receiver);
+    maxSizes.push_back(maxSize);
+    return true;
+  }
 
   int changes = 0;
   int loads = 0;
   std::vector<uft::Value> finishedScopes;  // the pending Vectors handed over
   std::map<std::string, uft::Value> documents;  // by URL with fragment removed
+  std::vector<std::string> requested;           // resource URLs asked for
+  std::set<std::string> refused;
+  std::vector<ResourceReceiver*> receivers;     // not owned: the test deletes them
+  std::vector<uint32_t> maxSizes;
 };
 
 // A parsed document and its processor; the processor goes first, the

@@ -1,0 +1,144 @@
+// The moments of a document's life that the owner reports to its processor:
+// the document has loaded, a node has loaded, the focus moved or is
+// activated.
+
+#include <memory>
+
+#include "dom/dom.h"
+#include "dom/traversal.h"
+#include "expansion/binding_pass.h"
+#include "expansion/event.h"
+#include "expansion/event_dispatch.h"
+#include "expansion/expander_dom.h"
+#include "expansion/processor.h"
+#include "expansion/processor_attachment.h"
+#include "expansion/source_listener.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/vocabulary_namespaces.h"
+
+namespace xda {
+namespace {
+
+constexpr int32_t kXlinkHrefOrdinal = 335;
+constexpr int32_t kTextLayoutOrdinal = 139;
+constexpr int32_t kReportShapeBoxesOrdinal = 140;
+
+// The first value of the configuration on start or a node below it.
+uft::Value firstValueBelow(const mdom::Node& start, int32_t ordinal) {
+  mdom::Node current;
+  // Every node, transparent containers (such as the user style's) included.
+  int flags = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepElementsModifier;
+  for (;;) {
+    flags = start.traversal()->step(start, &current, flags);
+    if ((flags & mdom::kStepDone) != 0 || current.isNull()) return uft::Value();
+    uft::Value value;
+    current.traversal()->getAttribute(&value, current, attributeConfig(ordinal));
+    if (!value.isNull()) return value;
+  }
+}
+
+// Sends a bubbling event of the XML Events namespace at node, as user input
+// does.
+void sendFocusEvent(Processor& processor, const mdom::Node& node, const char* type) {
+  uft::Value event = events::Event::create(makeName(VocabularyNamespace::kEv, type), true, true);
+  events::dispatchToNode(node, event, &processor);
+  events::Event::reset(event);
+}
+
+}  // namespace
+
+void Processor::referencedDocument(const uft::Value& url) {
+  ++m_pendingLoads;
+  if (m_owner != nullptr) m_owner->loadReferencedDocument(url, m_pendingLoads);
+}
+
+void Processor::raiseNotificationMask(int32_t bits) {
+  SourceAttachment* attachment =
+      m_sourceDOM != nullptr ? SourceAttachment::fromValue(m_sourceDOM->value()) : nullptr;
+  if (attachment == nullptr) return;
+  int32_t mask = attachment->notificationMask | bits;
+  if (mask == attachment->notificationMask) return;
+  attachment->notificationMask = mask;
+  if (attachment->active != 0 && attachment->mutations != nullptr) {
+    m_sourceDOM->setListener(attachment->mutations.get(), SourceListener::kNotices);
+  }
+}
+
+void Processor::attachUserStyleSheet(const mdom::Node& documentNode) {
+  // The user sheet is appended and the document bound once; a second call
+  // would add a second sheet and count a load that never began.
+  if (m_userStyleAttached || documentNode.isNull() || m_sourceDOM == nullptr) return;
+  m_userStyleAttached = true;
+  if (m_pendingLoads > 0) --m_pendingLoads;
+  mdom::Traversal* traversal = documentNode.traversal();
+  traversal->setNodeProperty(documentNode, loadPropertyKey(),
+                             uft::String::atomFromCString("true"));
+
+  uft::Value empty = uft::String::atomFromCString("");
+  mdom::Node container(0, traversal);
+  mdom::Node style(0, traversal);
+  uft::Value styleName = makeName(VocabularyNamespace::kSvg, "style");
+  // createNode answers false for the nodes it makes; the handle tells.
+  (void)traversal->createNode(container, mdom::kTransparentNode, &empty);
+  (void)traversal->createNode(style, mdom::kElementNode, &styleName);
+  if (container.handle() == 0 || style.handle() == 0) return;
+  traversal->setAttribute(style, attributeConfig(kXlinkHrefOrdinal),
+                          uft::URL::parse(uft::String::fromCString("res:///userStyle.css")));
+  traversal->insertChild(documentNode, container, nullptr);
+  traversal->insertChild(container, style, nullptr);
+
+  SourceAttachment* attachment = SourceAttachment::fromValue(m_sourceDOM->value());
+  if (attachment != nullptr && attachment->active == 0) {
+    attachment->mutations = std::make_unique<SourceListener>(this);
+    m_sourceDOM->setListener(attachment->mutations.get(), SourceListener::kNotices);
+    attachment->active = 1;
+  }
+  bindSubtree(*this, documentNode, true);
+
+  uft::Value textLayout = firstValueBelow(style, kTextLayoutOrdinal);
+  if (!textLayout.isNull()) m_textLayout = textLayout;
+  uft::Value shapeBoxes = firstValueBelow(style, kReportShapeBoxesOrdinal);
+  if (!shapeBoxes.isNull()) {
+    traversal->setNodeProperty(documentNode, uft::String::atomFromCString("reportShapeBoxes"),
+                               shapeBoxes);
+  }
+  if (m_owner != nullptr) m_owner->documentChanged();
+}
+
+void Processor::fireLoadEvent(const mdom::Node& node) {
+  if (!node.isNull() && node.traversal()->getDocument() == m_sourceDOM) {
+    uft::Value event = events::Event::create(makeName(VocabularyNamespace::kEv, "load"), true,
+                                             false);
+    events::dispatchEvent(node, event, this, false);
+    events::Event::reset(event);
+  }
+  if (m_owner != nullptr) m_owner->documentChanged();
+}
+
+void Processor::setFocus(const mdom::Node& node) {
+  if (m_expanderDOM != nullptr) m_expanderDOM->raiseAttributeCacheDepth();
+  mdom::Node old = mdom::Node::fromValue(m_activationTarget);
+  if (old != node) {
+    if (!old.isNull()) sendFocusEvent(*this, old, "DOMFocusOut");
+    m_activationTarget = uft::Value();
+    if (!node.isNull()) {
+      sendFocusEvent(*this, node, "DOMFocusIn");
+      node.traversal()->getReference(&m_activationTarget, node, mdom::kStrongReference);
+    }
+  }
+  if (m_expanderDOM != nullptr) {
+    m_expanderDOM->lowerAttributeCacheDepth();
+    if (m_expanderDOM->attributeCacheDepth() == 0) m_expanderDOM->resetCaches();
+  }
+}
+
+bool Processor::activateFocus() {
+  mdom::Node focused = mdom::Node::fromValue(m_activationTarget);
+  if (focused.isNull()) return false;
+  sendFocusEvent(*this, focused, "DOMActivate");
+  return true;
+}
+
+}  // namespace xda

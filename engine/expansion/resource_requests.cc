@@ -1,0 +1,201 @@
+#include "expansion/resource_requests.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dom/dom.h"
+#include "dom/traversal.h"
+#include "expansion/processor.h"
+#include "foundation/buffer.h"
+#include "foundation/dict.h"
+#include "foundation/opaque.h"
+#include "foundation/set.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+
+namespace xda {
+namespace {
+
+// The key of a URL's pending request: its text without the fragment.
+uft::Value requestKey(const uft::Value& url) {
+  uft::Value text = uft::URL::text(url);
+  return text.isString() ? text.atomize() : uft::Value();
+}
+
+bool schemeIs(const uft::Value& url, const char* scheme) {
+  uft::Value text = uft::URL::scheme(url);
+  return text.isString() && uft::String::length(text) == std::strlen(scheme) &&
+         std::memcmp(uft::String::data(text), scheme, std::strlen(scheme)) == 0;
+}
+
+bool sameText(const uft::Value& a, const uft::Value& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+  uft::Value x = a.toString();
+  uft::Value y = b.toString();
+  return uft::String::length(x) == uft::String::length(y) &&
+         std::memcmp(uft::String::data(x), uft::String::data(y), uft::String::length(x)) == 0;
+}
+
+// The document URL of the processor's source document, or null.
+uft::Value documentURLOf(Processor* processor) {
+  mdom::DOM* dom = processor->sourceDOM();
+  if (dom == nullptr) return uft::Value();
+  mdom::Node root;
+  dom->getRootNode(&root);
+  if (root.isNull()) return uft::Value();
+  uft::Value url;
+  root.traversal()->baseURL(&url, root);
+  return uft::URL::fromValue(url) != nullptr ? url : uft::Value();
+}
+
+// The URL when the document may load it, else null.
+uft::Value allowedURL(Processor* processor, const uft::Value& url) {
+  if (uft::URL::fromValue(url) == nullptr) return uft::Value();
+  return resource_context::isInsideDocumentPackage(documentURLOf(processor), url) ? url
+                                                                                   : uft::Value();
+}
+
+}  // namespace
+
+ResourceReceiver::ResourceReceiver(Processor* processor, const uft::Value& url,
+                                   const uft::Value& firstNode, uint32_t maxSize)
+    : m_processor(processor),
+      m_url(url),
+      m_waitingNodes(uft::Set::single(firstNode)),
+      m_maxSize(maxSize) {}
+
+ResourceReceiver::~ResourceReceiver() {
+  if (m_processor != nullptr) m_processor->removePendingResource(requestKey(m_url), this);
+}
+
+void ResourceReceiver::addWaitingNode(const uft::Value& reference) {
+  if (uft::Set::isSet(m_waitingNodes)) {
+    uft::Set::lookup(m_waitingNodes, reference, uft::kLookupFindOrInsert);
+  }
+}
+
+uft::Value ResourceReceiver::receive(const uft::Value& chunk) {
+  if (!uft::Buffer::isBuffer(chunk) || m_overflowed) return m_overflowed ? uft::Value() : m_data;
+  uint32_t have = m_data.isNull() ? 0 : uft::Buffer::length(m_data);
+  uint32_t size = uft::Buffer::length(chunk);
+  if (size > m_maxSize - have) {
+    // Past the limit the resource is refused, not cut: half a font or
+    // sheet is worse than none.
+    m_overflowed = true;
+    m_data = uft::Value();
+    return uft::Value();
+  }
+  if (m_data.isNull()) m_data = uft::Buffer::create(size, 1);
+  uft::Buffer::pin(chunk);
+  uft::Buffer::appendBuffer(&m_data, chunk);
+  uft::Buffer::unpin(chunk);
+  return m_data;
+}
+
+uft::Value ResourceReceiver::complete() {
+  if (uft::Set::isSet(m_waitingNodes)) {
+    const uft::Value* member = nullptr;
+    for (uint32_t i = uft::Set::next(m_waitingNodes, 0, &member); i != 0;
+         i = uft::Set::next(m_waitingNodes, i, &member)) {
+      // A request made without a node waits under null: it marks nothing,
+      // and the nodes after it are still marked.
+      mdom::Node node = mdom::Node::fromValue(*member);
+      if (!node.isNull()) node.traversal()->markChanged(node, 1);
+    }
+  }
+  return m_overflowed ? uft::Value() : m_data;
+}
+
+void ResourceReceiver::detach() {
+  m_processor = nullptr;
+  m_waitingNodes = uft::Value();
+}
+
+namespace resource_context {
+
+bool isInsideDocumentPackage(const uft::Value& documentURL, const uft::Value& url) {
+  if (uft::URL::fromValue(url) == nullptr) return false;
+  if (schemeIs(url, "data") || schemeIs(url, "res")) return true;
+  if (uft::URL::fromValue(documentURL) == nullptr || !uft::URL::hasScheme(url)) return false;
+  if (!sameText(uft::URL::scheme(documentURL), uft::URL::scheme(url)) ||
+      !sameText(uft::URL::authority(documentURL), uft::URL::authority(url))) {
+    return false;
+  }
+  if (!schemeIs(url, "file")) return true;
+  // A loose file may read its own folder and below it, nothing else of the
+  // disk. Resolution has removed the dot segments.
+  uft::Value folder = uft::URL::path(documentURL).toString();
+  uft::Value path = uft::URL::path(url).toString();
+  if (!folder.isString() || !path.isString()) return false;
+  const char* f = uft::String::data(folder);
+  const char* last = static_cast<const char*>(std::memchr(f, '/', uft::String::length(folder)));
+  if (last == nullptr) return false;
+  for (const char* p = f; p < f + uft::String::length(folder); ++p) {
+    if (*p == '/') last = p;
+  }
+  size_t prefix = static_cast<size_t>(last - f) + 1;
+  return uft::String::length(path) >= prefix && std::memcmp(uft::String::data(path), f, prefix) == 0;
+}
+
+uft::Value requestResource(Processor* processor, const uft::Value& url, const mdom::Node& node,
+                           uint32_t maxSize) {
+  if (processor == nullptr || processor->owner() == nullptr) return uft::Value();
+  uft::Value allowed = allowedURL(processor, url);
+  uft::Value key = requestKey(allowed);
+  if (key.isNull()) return uft::Value();
+  uft::Value reference;
+  if (!node.isNull()) node.traversal()->getReference(&reference, node, mdom::kWeakReference);
+  if (ResourceReceiver* pending = processor->pendingResource(key)) {
+    pending->addWaitingNode(reference);
+    return uft::Value();
+  }
+  auto* receiver = new ResourceReceiver(processor, allowed, reference,
+                                        std::min(maxSize, kMaxResourceSize));
+  processor->putPendingResource(key, receiver);
+  uft::Value available;
+  if (!processor->owner()->requestResource(allowed, receiver, receiver->maxSize(), &available)) {
+    delete receiver;  // leaves the pending requests again
+    return uft::Value();
+  }
+  return uft::Buffer::isBuffer(available) ? available : uft::Value();
+}
+
+void forwardToHost(Processor* processor, const mdom::Node& node, const uft::Value& url) {
+  if (processor == nullptr || processor->owner() == nullptr) return;
+  uft::Value allowed = allowedURL(processor, url);
+  if (!allowed.isNull()) processor->owner()->requestNodeResource(node, allowed);
+}
+
+}  // namespace resource_context
+
+ResourceReceiver* Processor::pendingResource(const uft::Value& key) const {
+  const uft::Value* found =
+      uft::Dict::isDict(m_pendingResources) ? uft::Dict::find(m_pendingResources, key) : nullptr;
+  return found != nullptr ? static_cast<ResourceReceiver*>(uft::OpaqueStruct::unwrap(*found))
+                          : nullptr;
+}
+
+void Processor::putPendingResource(const uft::Value& key, ResourceReceiver* receiver) {
+  if (!uft::Dict::isDict(m_pendingResources)) m_pendingResources = uft::Dict::create(1);
+  *uft::Dict::lookup(m_pendingResources, key, uft::kLookupFindOrInsert) =
+      uft::OpaqueStruct::wrap(receiver);
+}
+
+void Processor::removePendingResource(const uft::Value& key, ResourceReceiver* receiver) {
+  if (pendingResource(key) == receiver) {
+    uft::Dict::lookup(m_pendingResources, key, uft::kLookupRemove);
+  }
+}
+
+void Processor::detachPendingResources() {
+  if (!uft::Dict::isDict(m_pendingResources)) return;
+  uft::Value pending = std::move(m_pendingResources);
+  uft::Value* value = nullptr;
+  const uft::DictPayload* entries = uft::Dict::payload(pending);
+  for (uint32_t i = uft::Dict::next(entries, 0, nullptr, &value); i != 0;
+       i = uft::Dict::next(entries, i, nullptr, &value)) {
+    static_cast<ResourceReceiver*>(uft::OpaqueStruct::unwrap(*value))->detach();
+  }
+}
+
+}  // namespace xda
