@@ -1,7 +1,8 @@
 #pragma once
 
 // Documents parsed the way the engine reads them: the built-in definitions
-// installed and the known names registered in the DOM before the text.
+// installed and the known names registered in the DOM before the text; and
+// documents read through a processor, whose layers show their expansion.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,14 @@
 #include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
+#include "expansion/processor.h"
+#include "expansion/splicer_dom.h"
 #include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_services.h"
 
 namespace xda {
@@ -36,6 +44,86 @@ inline KnownDocument parseKnown(const std::string& xml) {
   EXPECT_TRUE(sink->write(nullptr, nullptr, 0, &error, nullptr));
   document.dom->getRootNode(&document.root);
   return document;
+}
+
+// An owner with a page of width by height pixels.
+class PageOwner final : public ProcessorOwner {
+ public:
+  PageOwner(unsigned width, unsigned height) : m_width(width), m_height(height) {}
+  void documentChanged() override {}
+  uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
+    return uft::Value();
+  }
+  void pageSize(unsigned* width, unsigned* height) override {
+    *width = m_width;
+    *height = m_height;
+  }
+  int canContinueProcessing(int, int) override { return 0; }
+  int pageSetCount() override { return 1; }
+  int currentPageSet() override { return 0; }
+  int pageCountOfSet(int) override { return 1; }
+
+ private:
+  unsigned m_width;
+  unsigned m_height;
+};
+
+// A document read the way the engine reads one, its processor first.
+struct Book {
+  std::unique_ptr<mdom::KorvelDOM> dom;
+  PageOwner owner;
+  std::unique_ptr<Processor> processor;
+
+  explicit Book(const std::string& xml, unsigned width = 600, unsigned height = 800)
+      : owner(width, height) {
+    installElementDefinitions();
+    initElementDefinitions();
+    dom.reset(mdom::KorvelDOM::create(0, 0));
+    processor = std::make_unique<Processor>();
+    processor->setOwner(&owner);
+    processor->attachSourceDOM(dom.get());
+    mdom::ParseError error;
+    EXPECT_TRUE(dom->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr) &&
+                dom->write(nullptr, nullptr, 0, &error, nullptr));
+  }
+  ~Book() { processor.reset(); }
+
+  // The document node of the splicing layer.
+  mdom::Node splicedRoot() {
+    mdom::Node root;
+    processor->splicerDOM()->getRootNode(&root);
+    return root;
+  }
+  // element (a node of the splicing layer) shown in mode, as a transformer
+  // of that mode shows it.
+  mdom::Node inMode(const mdom::Node& element, int32_t mode) {
+    auto* splice = static_cast<SplicerTraversal*>(element.traversal());
+    mdom::Node inner(element.handle(), splice->target());
+    static const uft::Value key = uft::Token::create();
+    SplicerTraversal::enterSplice(
+        inner, processor->splicerDOM(),
+        SpliceSite{mdom::Node(), element, element, inner, 0, mode, key, uft::Value()});
+    return inner;
+  }
+};
+
+inline std::string text(const uft::Value& value) {
+  if (value.isNull()) return "<null>";
+  uft::Value form = value.isString() ? value : value.toString();
+  return std::string(uft::String::data(form), uft::String::length(form));
+}
+
+inline std::string localName(const mdom::Node& node) {
+  if (node.isNull()) return "<none>";
+  uft::Value name;
+  node.traversal()->nodeName(&name, node);
+  return text(uft::QName::localName(name));
+}
+
+inline uft::Value attribute(const mdom::Node& node, int32_t ordinal) {
+  uft::Value value;
+  node.traversal()->getAttribute(&value, node, attributeConfig(ordinal));
+  return value;
 }
 
 }  // namespace test

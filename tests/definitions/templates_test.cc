@@ -8,88 +8,21 @@
 #include <string>
 
 #include "../dom/korvel_test_util.h"
-#include "definitions/element_definition_table.h"
-#include "dom/korvel_dom.h"
-#include "dom/parse_error.h"
-#include "expansion/processor.h"
+#include "definitions_test_util.h"
 #include "expansion/splicer_dom.h"
-#include "foundation/string.h"
-#include "foundation/struct_descriptor.h"
 #include "style/css_length.h"
-#include "vocabulary/attribute_configs.h"
-#include "vocabulary/element_definitions.h"
-#include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace {
 
-class Owner final : public ProcessorOwner {
- public:
-  void documentChanged() override {}
-  uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
-    return uft::Value();
-  }
-  void pageSize(unsigned* width, unsigned* height) override {
-    *width = 600;
-    *height = 800;
-  }
-  int canContinueProcessing(int, int) override { return 0; }
-  int pageSetCount() override { return 1; }
-  int currentPageSet() override { return 0; }
-  int pageCountOfSet(int) override { return 1; }
-};
+using test::attribute;
+using test::Book;
+using test::localName;
+using test::text;
 
-// An XHTML document read the way the engine reads one, its processor first.
-struct Book {
-  std::unique_ptr<mdom::KorvelDOM> dom;
-  Owner owner;
-  std::unique_ptr<Processor> processor;
-
-  explicit Book(const std::string& xml) {
-    installElementDefinitions();
-    initElementDefinitions();
-    dom.reset(mdom::KorvelDOM::create(0, 0));
-    processor = std::make_unique<Processor>();
-    processor->setOwner(&owner);
-    processor->attachSourceDOM(dom.get());
-    mdom::ParseError error;
-    EXPECT_TRUE(dom->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr) &&
-                dom->write(nullptr, nullptr, 0, &error, nullptr));
-  }
-  ~Book() { processor.reset(); }
-
-  // The body, shown in mode 8 (the mode of a layout root's content).
-  mdom::Node bodyInPagedMode() {
-    mdom::Node root;
-    processor->splicerDOM()->getRootNode(&root);
-    mdom::Node body = mdom::elementAt(root, {0, 0});
-    auto* splice = static_cast<SplicerTraversal*>(body.traversal());
-    mdom::Node inner(body.handle(), splice->target());
-    static const uft::Value key = uft::Token::create();
-    SplicerTraversal::enterSplice(
-        inner, processor->splicerDOM(),
-        SpliceSite{mdom::Node(), body, body, inner, 0, 8, key, uft::Value()});
-    return inner;
-  }
-};
-
-std::string text(const uft::Value& value) {
-  if (value.isNull()) return "<null>";
-  uft::Value form = value.isString() ? value : value.toString();
-  return std::string(uft::String::data(form), uft::String::length(form));
-}
-
-std::string localName(const mdom::Node& node) {
-  if (node.isNull()) return "<none>";
-  uft::Value name;
-  node.traversal()->nodeName(&name, node);
-  return text(uft::QName::localName(name));
-}
-
-uft::Value attribute(const mdom::Node& node, int32_t ordinal) {
-  uft::Value value;
-  node.traversal()->getAttribute(&value, node, attributeConfig(ordinal));
-  return value;
+// The body, shown in mode 8 (the mode of a layout root's content).
+mdom::Node bodyInPagedMode(Book& book) {
+  return book.inMode(mdom::elementAt(book.splicedRoot(), {0, 0}), 8);
 }
 
 constexpr int32_t kMasterName = 192;
@@ -115,7 +48,7 @@ TEST(TemplatesTest, PagedBodyOffersThreeMastersAndChoosesByColumnNumber) {
     SCOPED_TRACE(c.style);
     Book book(std::string("<html xmlns='http://www.w3.org/1999/xhtml'><body style='") + c.style +
               "'><p>x</p></body></html>");
-    mdom::Node root = book.bodyInPagedMode();
+    mdom::Node root = bodyInPagedMode(book);
     ASSERT_EQ(localName(root), "root");
     ASSERT_EQ(root.traversal()->childCount(root, true), 3);
     mdom::Node layout = mdom::elementAt(root, {0});
@@ -172,7 +105,7 @@ TEST(TemplatesTest, FlowedSvgDefaultsTo300By150) {
     Book book(std::string("<html xmlns='http://www.w3.org/1999/xhtml'><body><svg "
                           "xmlns='http://www.w3.org/2000/svg'") +
               c.attributes + "/></body></html>");
-    mdom::Node placeholder = mdom::elementAt(book.bodyInPagedMode(), {2, 0, 0, 0, 0, 0, 0});
+    mdom::Node placeholder = mdom::elementAt(bodyInPagedMode(book), {2, 0, 0, 0, 0, 0, 0});
     // The placeholder takes its kind from the display, inline for svg:svg.
     ASSERT_EQ(localName(placeholder), "foreign-object-inline");
     EXPECT_EQ(attribute(placeholder, kContext).asInt(), 13);
