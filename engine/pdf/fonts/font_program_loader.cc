@@ -6,6 +6,7 @@
 #include "pdf/fonts/cff_font_program.h"
 #include "pdf/fonts/font_stream.h"
 #include "pdf/fonts/sfnt_font_program.h"
+#include "pdf/fonts/type1_font_program.h"
 #include "runtime/error_record.h"
 #include "runtime/try_frame.h"
 
@@ -71,6 +72,7 @@ RCPtr<FontProgram> createFontProgram(AppContext& context, ProgramFormat format,
           case ProgramFormat::kTrueType:
             return newCounted<SfntFontProgram>(context, context, source);
           case ProgramFormat::kType1:
+            return newCounted<Type1FontProgram>(context, context, source);
           case ProgramFormat::kUnknown:
             break;
         }

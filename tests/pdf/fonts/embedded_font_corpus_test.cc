@@ -16,7 +16,7 @@
 #include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/store.h"
 #include "raster/path.h"
-#include "type1_test_program.h"
+#include "pdf/fonts/type1_font_program.h"
 
 namespace quorrin::fonts {
 namespace {
@@ -27,7 +27,6 @@ using testing::oracleOutlines;
 using testing::pathOutline;
 using testing::readFile;
 using testing::scaled;
-using testing::Type1TestProgram;
 using testing::withoutHinting;
 
 enum class Kind { kType1, kSfnt, kCff };
@@ -47,7 +46,7 @@ class EmbeddedFontCorpusTest : public FontTest {
     if (kind == Kind::kSfnt) {
       program = RCPtr<FontProgram>::adopt(context, constructInBlock<SfntFontProgram>(context, context, *source));
     } else if (kind == Kind::kType1) {
-      program = RCPtr<FontProgram>::adopt(context, constructInBlock<Type1TestProgram>(context, context, *source, drawn));
+      program = RCPtr<FontProgram>::adopt(context, constructInBlock<Type1FontProgram>(context, context, *source));
     } else {
       program = RCPtr<FontProgram>::adopt(context, constructInBlock<CffFontProgram>(context, context, *source, true));
     }
