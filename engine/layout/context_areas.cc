@@ -283,32 +283,52 @@ void LayoutContext::saveCheckpoint(ContextCheckpoint* c) {
   c->m_lowestTouched = c->m_areaLevel;
 }
 
-bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
-  if (c->levelCount() == 0) return false;
-  while (depth() > c->m_lowestTouched && depth() >= 0) popElement();
-  if (c->m_lowestTouched > 0 && depth() >= 0) {
-    popElement();
-  } else if (depth() >= 0 && top().areaIsSubArea && hasArea(depth())) {
-    top().area = valueOf(areaAt(depth()));
-    top().areaIsSubArea = false;
-  }
+bool LayoutContext::restorePlan(const ContextCheckpoint& c, int32_t* keptDepth, int32_t* areaLevel,
+                                std::vector<AreaTreeNode*>* chain) const {
+  if (c.levelCount() == 0) return false;
+  // The frames from the lowest touched level up are popped (one more when
+  // that level is above the root); a kept top frame holding a sub-area goes
+  // back to its own area.
+  const int32_t lowest = c.m_lowestTouched;
+  const int32_t kept = std::min(lowest > 0 ? lowest - 1 : lowest, depth());
+  auto areaOf = [&](int32_t level) -> AreaTreeNode* {
+    if (level == kept && lowest <= 0 && frame(level).areaIsSubArea) return areaAt(level);
+    return nodeOf(frame(level).area);
+  };
   int32_t i = -1;
-  for (int32_t level = depth(); level >= 0; --level) {
-    if (hasArea(level)) {
-      i = level;
-      break;
-    }
+  for (int32_t level = kept; level >= 0 && i < 0; --level) {
+    if (areaOf(level) != nullptr) i = level;
   }
-  std::vector<AreaTreeNode*> chain;  // from the saved area up to (excluding) A
-  if (c->m_areaLevel >= i) {
-    if (i < 0 || c->m_area.isNull()) return false;
-    AreaTreeNode* target = nodeOf(frame(i).area);
-    AreaTreeNode* at = nodeOf(c->m_area);
+  chain->clear();
+  if (c.m_areaLevel >= i) {
+    if (i < 0 || c.m_area.isNull()) return false;
+    AreaTreeNode* target = areaOf(i);
+    AreaTreeNode* at = nodeOf(c.m_area);
     while (at != nullptr && at != target) {
-      chain.push_back(at);
+      chain->push_back(at);
       at = at->parent;
     }
     if (at == nullptr) return false;
+  }
+  *keptDepth = kept;
+  *areaLevel = i;
+  return true;
+}
+
+bool LayoutContext::canRestoreCheckpoint(const ContextCheckpoint& c) const {
+  int32_t kept, i;
+  std::vector<AreaTreeNode*> chain;
+  return restorePlan(c, &kept, &i, &chain);
+}
+
+bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
+  int32_t kept, i;
+  std::vector<AreaTreeNode*> chain;  // from the saved area up to (excluding) frame i's
+  if (!restorePlan(*c, &kept, &i, &chain)) return false;
+  while (depth() > kept) popElement();
+  if (c->m_lowestTouched <= 0 && depth() >= 0 && top().areaIsSubArea && hasArea(depth())) {
+    top().area = valueOf(areaAt(depth()));
+    top().areaIsSubArea = false;
   }
   mdom::Node node = frame(i).node;
   auto entry = chain.rbegin();

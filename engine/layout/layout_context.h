@@ -195,7 +195,9 @@ class LayoutContext {
   void saveCheckpoint(ContextCheckpoint* checkpoint);
   // Returns to a saved position, re-pushing the levels popped since; false
   // when nothing was saved or the saved area left the tree.
+  // Nothing changes when it returns false.
   bool restoreCheckpoint(ContextCheckpoint* checkpoint);
+  [[nodiscard]] bool canRestoreCheckpoint(const ContextCheckpoint& checkpoint) const;
 
   // --- Marks and settings ---
   [[nodiscard]] xda::Processor* environment() const { return m_environment; }
@@ -220,6 +222,11 @@ class LayoutContext {
   void pushFrame(const mdom::Node& node, int32_t ordinal);
   void releaseFrame(ElementFrame& frame);
   [[nodiscard]] uft::Value parentKey(int32_t level);
+  // The depth the restore pops to, the level of the nearest area then, and
+  // the saved area's chain of parents up to that area; false when the saved
+  // area is no longer inside it.
+  bool restorePlan(const ContextCheckpoint& checkpoint, int32_t* keptDepth, int32_t* areaLevel,
+                   std::vector<AreaTreeNode*>* chain) const;
   void unregister(ContextCheckpoint* checkpoint);
 
   xda::Processor* m_environment;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "foundation/value.h"
+#include "layout/context_checkpoint.h"
+#include "layout/float_area.h"
+
+namespace layout {
+
+class LayoutContext;
+class Processor;
+
+// The driver of one flow of content: owns the processor stack, steps it,
+// keeps the best break found so far as a checkpoint and goes back to it
+// when a region is full, carries the stack into the next region and owns
+// the flow's float exclusions. The public fields are the words through
+// which the processors of the flow talk to each other. Never copied.
+class FlowProcessor {
+ public:
+  static constexpr float kUnbounded = std::numeric_limits<float>::max();
+
+  // ownsContext: the context is destroyed with the flow.
+  FlowProcessor(LayoutContext* context, bool ownsContext);
+  FlowProcessor(const FlowProcessor&) = delete;
+  FlowProcessor& operator=(const FlowProcessor&) = delete;
+  ~FlowProcessor();
+
+  // Puts a processor (owned from now on) on top; the current step is not done.
+  void push(std::unique_ptr<Processor> processor);
+  void keepRunning() { m_stepDone = false; }
+  // Records the current position as the best break so far, with the
+  // context's state (or checkpoint when given). Not in a measuring pass.
+  void checkpoint(float score, const ContextCheckpoint* checkpoint);
+  // Goes back to the checkpoint and ends the region there; false when there
+  // is none. When the context can no longer return there, the region ends
+  // at the current position instead and the flow goes on in the next one.
+  bool rewind();
+  // Steps the stack: true when it ran empty, false when the region is full.
+  bool run();
+  // Carries the stack over into a new region whose area state region holds.
+  void newRegion(const LayoutContext& region);
+  // The value of breaking at block position y.
+  [[nodiscard]] float evaluateBreak(bool allowed, bool clean, bool soft1, bool soft2, float y) const;
+  // Where a box clearing value starts at the current block position.
+  [[nodiscard]] float clearancePosition(uint32_t clear) const;
+  void pushFloatArea();
+  void popFloatArea();
+  // Sets the waiting percentage bases on the frames up to level.
+  void applyPendingBases(int32_t level);
+
+  [[nodiscard]] LayoutContext* context() const { return m_context; }
+  [[nodiscard]] Processor* top() const { return m_top; }
+  [[nodiscard]] bool hasCheckpoint() const { return m_checkpointMark != nullptr; }
+  [[nodiscard]] float checkpointScore() const { return m_checkpointScore; }
+  [[nodiscard]] FloatArea& floatArea() { return *m_floatArea; }
+  [[nodiscard]] bool finished() const { return m_finished; }
+
+  uint32_t writingMode = 0;     // atom index; 0 until the creator sets it
+  int32_t containerDepth = 0;   // level the processors work below
+  int32_t contentKind = 0;      // what follows (the look-ahead's answer)
+  int32_t mode = 0;             // 0 normal, 1 measuring, 2 laying out after measuring
+  float leadOffset = 0;
+  float blockPosition = 0;
+  float pendingPositiveMargin = 0;
+  float pendingNegativeMargin = 0;
+  float inlineSize = 0;
+  float maxBlockPosition = kUnbounded;
+  uft::Value lastLineArea;      // the area tree is cut after it on a rewind
+  bool breakRequested = false;  // the region is full
+  bool regionStart = true;      // nothing laid out yet in the region
+  uint8_t boxFlags[4] = {0, 0, 0, 0};
+  float pendingWidthBase = 0;
+  float pendingHeightBase = 0;
+  int32_t pendingBaseLevel = -1;
+
+ private:
+  // Deletes the finished processors kept for the checkpoint.
+  void dropKeptChain();
+
+  LayoutContext* m_context;
+  bool m_ownsContext;
+  Processor* m_top = nullptr;
+  Processor* m_keptChain = nullptr;
+  Processor* m_checkpointMark = nullptr;
+  float m_checkpointScore = 0;
+  bool m_stepDone = true;
+  bool m_finished = false;
+  std::unique_ptr<FloatArea> m_floatArea;
+  float m_savedPositions[4] = {0, 0, 0, 0};
+  uft::Value m_savedLastLineArea;
+  int32_t m_savedContentKind = 0;
+  int32_t m_savedMode = 0;
+  ContextCheckpoint m_contextCheckpoint;
+};
+
+}  // namespace layout
