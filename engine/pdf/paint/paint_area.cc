@@ -12,6 +12,11 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
   const PageTarget& target = *area.target;
   const float scale = std::clamp(alpha, 0.0f, 1.0f) / 255.0f;
   const int32_t channels = target.gray ? 1 : 3;
+  static constexpr uint8_t kWhite[3] = {255, 255, 255};
+  if (area.opacityOnly) {
+    colour = kWhite;
+    colourStep = 0;
+  }
   const size_t rowStart = size_t(y) * size_t(target.width);
   const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart : nullptr;
   const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;

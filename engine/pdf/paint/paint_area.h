@@ -13,20 +13,23 @@ namespace quorrin::pdf::render {
 
 // Where a paint lands: the target, the clip (a rectangle of whole pixels
 // and, when a clip path is not such a rectangle, a coverage byte per target
-// pixel) and the soft mask in force (an opacity byte per target pixel, or
-// null).
+// pixel), the soft mask in force (an opacity byte per target pixel, or
+// null), and whether paints land in white whatever their colour (the
+// opacity of an alpha soft mask's group).
 struct PaintArea {
   const PageTarget* target;
   IntRect clip;
   const uint8_t* clipMask;
   const uint8_t* softMask;
+  bool opacityOnly;
 };
 
 // Composites `count` pixels of target row `y` from column `x`: pixel i
 // weighs coverage[i] (0..255) times the clip mask, the soft mask and
 // `alpha` (0..1), and takes the target components at colour + i x
 // colourStep (step 0: one colour for all); each channel d becomes
-// d + (s - d) x weight, rounded. The pixels must lie in the clip rectangle.
+// d + (s - d) x weight, rounded (s is 255 when the area paints opacity
+// only). The pixels must lie in the clip rectangle.
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha);
 

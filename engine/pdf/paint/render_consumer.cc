@@ -10,11 +10,13 @@
 #include "pdf/colorspace/derived_color_space.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_stream.h"
+#include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/inline_image.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/pattern_paint.h"
+#include "pdf/paint/soft_mask.h"
 #include "pdf/shading/shading_source.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
@@ -102,12 +104,14 @@ const store::Dictionary* resourcesOf(const content::GState& state) {
 
 }  // namespace
 
-RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target)
+RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target,
+                               bool opacityOnly)
     : ContentConsumer(factory, 0),
       m_context(factory.context()),
       m_target(target),
       m_clipRect{0, 0, target.width, target.height},
-      m_pathCache(factory.context()) {
+      m_pathCache(factory.context()),
+      m_opacityOnly(opacityOnly) {
   m_device = imaging::getDeviceColorSpace(m_context, target.gray ? imaging::kFamilyGray : imaging::kFamilyRgb);
   m_patternMatrix = state().deviceMatrix();
 }
@@ -212,7 +216,21 @@ std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const 
 }
 
 PaintArea RenderConsumer::paintArea() const {
-  return PaintArea{&m_target, m_clipRect, m_clipMask.empty() ? nullptr : m_clipMask.data(), nullptr};
+  const auto* softMask =
+      static_cast<const SoftMask*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
+  return PaintArea{&m_target, m_clipRect, m_clipMask.empty() ? nullptr : m_clipMask.data(),
+                   softMask != nullptr ? softMask->values.data() : nullptr, m_opacityOnly};
+}
+
+int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
+  ContentConsumer::setExtGState(record);
+  if (!record.has(content::ExtGStateKey::kSMask) || state().resources == nullptr) return 1;
+  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
+  const store::Dictionary dictionary = content::lookupResourceDictionary(resources, "ExtGState", record.name());
+  // The mask is kept only once it is made: a failure leaves the one before.
+  RCPtr<SoftMask> mask = buildSoftMask(m_context, m_target, state(), dictionary.get("SMask"), resources);
+  static_cast<content::RenderGState&>(mutableState()).softMask.ref = mask;
+  return 1;
 }
 
 void RenderConsumer::composite(imaging::PathCoverageSource& coverage, const Paint& paint) {

@@ -33,7 +33,12 @@ class RenderConsumer final : public content::ContentConsumer {
   // The states come from `factory`, whose base matrix maps the page's user
   // space to the target's pixels. The factory and the target must outlive
   // the consumer.
-  RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target);
+  // With `opacityOnly` every paint lands in white: a gray target receives
+  // the opacity of what is painted (the painting of an alpha soft mask).
+  RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target, bool opacityOnly = false);
+
+  // Applies the state keys and builds the soft mask of an SMask entry.
+  int setExtGState(const content::ParsedExtGState& record) override;
 
   int runSaved(content::RecordingReader& reader) override;
   content::PathCache* pathCache() override { return &m_pathCache; }
@@ -102,6 +107,7 @@ class RenderConsumer final : public content::ContentConsumer {
   IntRect m_clipRect;
   std::vector<uint8_t> m_clipMask;
   content::PathCache m_pathCache;
+  bool m_opacityOnly;
 };
 
 }  // namespace quorrin::pdf::render

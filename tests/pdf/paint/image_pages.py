@@ -7,7 +7,9 @@ Pages: 8-bit gray, RGB and CMYK samples; 1, 2 and 4 bits per component;
 16-bit samples; Indexed images; Decode arrays (inverted and narrowed);
 image masks painted in the fill colour; stencil masks (Mask stream),
 colour-key masks (Mask array) and soft masks (SMask); inline images;
-rotated, sheared, magnified and shrunk images; constant alpha; JPEG (DCT)
+rotated, sheared, magnified and shrunk images; constant alpha; soft masks
+of the graphics state (luminosity with a backdrop, alpha, a transfer
+function, None); JPEG (DCT)
 and JPEG 2000 (JPX) data made with cjpeg and opj_compress when they are
 installed. Each page is 200 x 200 points and prints its name.
 """
@@ -154,6 +156,13 @@ def pages():
                        "q 3 0 0 2 150 20 cm /B Do Q q -60 0 0 -40 190 190 cm /B Do Q"),
         "alpha": ({"/B": rgb, "/G": "<< /ca 0.5 >>"},
                   "1 0 0 rg 20 20 160 60 re f q /G gs 180 0 0 120 10 40 cm /B Do Q"),
+        "soft-masks": ({"/B": rgb, "/L": "<< /SMask << /S /Luminosity /G 5 0 R /BC [0.5] >> >>",
+                        "/A": "<< /SMask << /S /Alpha /G 6 0 R >> >>",
+                        "/T": "<< /SMask << /S /Luminosity /G 5 0 R /TR 7 0 R >> >>",
+                        "/N": "<< /SMask /None >>"},
+                       "q /L gs 1 0 0 rg 0 100 200 100 re f Q q /A gs 0 0 1 rg 0 0 100 100 re f "
+                       "180 0 0 40 10 5 cm /B Do Q q /T gs /N gs 0 0.6 0 rg 100 0 100 100 re f Q "
+                       "q /T gs 0.2 0.2 0.2 rg 110 60 80 30 re f Q"),
         "inline": ({},
                    "q 80 0 0 80 10 110 cm BI /W 8 /H 8 /CS /G /BPC 8 ID\n"
                    + "".join(chr(30 * ((x + y) % 8)) for y in range(8) for x in range(8))
@@ -177,7 +186,18 @@ def pages():
     return result
 
 
-# Objects 9 and 10: the soft mask of /S and the stencil mask of /T.
+# Objects 5 to 10: a luminosity group (gray levels), an alpha group (one
+# opaque and one half-transparent shape), a transfer function inverting the
+# mask, an unused slot, the soft mask of image /S and the stencil mask of
+# image /T.
+GROUPS = [
+    ("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+     b"0.2 g 20 110 70 80 re f 1 g 110 120 70 60 re f 0.7 g 20 20 160 40 re f"),
+    ("<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /ExtGState << /H << /ca 0.5 >> >> >>",
+     b"0 g 10 50 50 40 re f /H gs 40 10 50 50 re f"),
+    ("<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>", None),
+    ("null", None),
+]
 SHARED = [
     ("<< /Type /XObject /Subtype /Image /Width 24 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8 "
      "/Filter /FlateDecode", zlib.compress(disc(24, 16))),
@@ -198,7 +218,11 @@ def write_pdf(path, resources, content):
                     f"/XObject << {xobjects} >> /ExtGState << {states} >> >> >>").encode())
     body = content.encode("latin-1")
     objects.append(b"<< /Length %d >>\nstream\n" % len(body) + body + b"\nendstream")
-    objects += [b"null"] * 4  # 5 to 8
+    for dictionary, data in GROUPS:
+        if data is None:
+            objects.append(dictionary.encode())
+        else:
+            objects.append(dictionary.encode() + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
     for dictionary, data in SHARED:
         objects.append(dictionary.encode() + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
     for n in names:

@@ -6,9 +6,10 @@
 // three at every edge and image resampling inside images, so the tolerance
 // is loose and the share below 1. The two oracles disagree about CMYK:
 // pdftoppm converts it plainly (R = 1 - min(1, C + K)), mutool and this
-// engine with the weighted conversion, and mutool paints no Background of a
-// shading pattern, so each page must come close to one oracle and fairly
-// close to the other. With BOOKENGINE_KEEP_PAGES set, the pages and every
+// engine with the weighted conversion; mutool paints no Background of a
+// shading pattern; pdftoppm leaves out an alpha soft mask that covers an
+// image; so each page must come close to one oracle and fairly close to
+// the other. With BOOKENGINE_KEEP_PAGES set, the pages and every
 // rendering stay in the folder the test prints.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,8 +42,10 @@ struct PageSet {
 };
 constexpr PageSet kVectorPages{"vector_pages.py", 0.97, 0.80};
 constexpr PageSet kShadingPages{"shading_pages.py", 0.97, 0.80};
-constexpr PageSet kImagePages{"image_pages.py", 0.82, 0.80};
+constexpr PageSet kImagePages{"image_pages.py", 0.82, 0.78};
 constexpr PageSet kCorpusImages{"corpus", 0.94, 0.92};
+// pdftoppm leaves the alpha soft mask of this file out: mutool must agree.
+constexpr PageSet kCorpusSoftMask{"corpus", 0.98, 0.25};
 
 struct Image {
   int width = 0;
@@ -168,6 +171,7 @@ TEST_F(PagesOracleTest, CorpusImagePagesAgreeWithPdftoppmAndMutool) {
   compare(kCorpusImages, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
           {"img-ccitt", "img-dct-cmyk", "img-flate-png-predictors", "img-flate-tiff-predictor", "img-inline",
            "img-inline-qpdf", "img-jpx"});
+  compare(kCorpusSoftMask, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf", {"transp-smask-alpha-bc"});
   compare(kCorpusImages, std::string(BOOKENGINE_CORPUS_DIR) + "/jbig2",
           {"jbig2-globals-ubc-042_10", "pdfjs-bitmap-halftone", "pdfjs-bitmap-mmr", "pdfjs-bitmap-symbol"});
 }
