@@ -6,6 +6,7 @@
 #include <new>
 
 #include "pdf/colorspace/color_to_bytes.h"
+#include "pdf/shading/mesh_shading.h"
 #include "pdf/shading/shading.h"
 #include "raster/color_space.h"
 #include "raster/gradient_row_converter.h"
@@ -165,8 +166,8 @@ std::unique_ptr<ShadingSource> makeShadingSource(AppContext& context, const stor
   if (shading->colorSpace() == nullptr || target.rect.x0 >= target.rect.x1 || target.rect.y0 >= target.rect.y1) {
     return nullptr;
   }
-  if (type > 3) return nullptr;
-  return makeGradientSource(context, target, std::move(shading), type);
+  if (type <= 3) return makeGradientSource(context, target, std::move(shading), type);
+  return makeMeshShadingSource(context, target, std::move(shading), type);
 }
 
 }  // namespace quorrin::pdf::render

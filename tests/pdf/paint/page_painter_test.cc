@@ -168,6 +168,112 @@ TEST_F(PagePainterTest, ShadingPatterns) {
   checkCases(cases);
 }
 
+// Mesh data: records of (value, bits) fields, most significant bit first,
+// each padded to a byte, in an ASCIIHex stream after `entries`.
+using MeshRecord = std::vector<std::pair<uint32_t, int>>;
+std::string meshStream(const std::string& entries, const std::vector<MeshRecord>& records) {
+  std::string hex;
+  for (const MeshRecord& record : records) {
+    uint64_t bits = 0;
+    int count = 0;
+    auto flush = [&](bool partial) {
+      while (count >= 8 || (partial && count > 0)) {
+        const int shift = count >= 8 ? count - 8 : 0;
+        const auto byte = static_cast<unsigned>(count >= 8 ? (bits >> shift) & 0xff : (bits << (8 - count)) & 0xff);
+        static const char kDigits[] = "0123456789ABCDEF";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+        count = count >= 8 ? shift : 0;
+      }
+    };
+    for (const auto& [value, width] : record) {
+      bits = (bits << width) | value;
+      count += width;
+      flush(false);
+    }
+    flush(true);
+  }
+  return stream(entries + " /Filter /ASCIIHexDecode", hex + ">");
+}
+
+// Coordinates of 8 bits over [0, 51] (raw 5 x is x) and colours of 8 bits.
+const std::string kMeshEntries = "/ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                                 "/Decode [0 51 0 51 0 1 0 1 0 1]";
+MeshRecord meshVertex(int flag, uint32_t x, uint32_t y, uint32_t r, uint32_t g, uint32_t b) {
+  MeshRecord record;
+  if (flag >= 0) record.push_back({uint32_t(flag), 8});
+  for (uint32_t v : {5 * x, 5 * y, r, g, b}) record.push_back({v, 8});
+  return record;
+}
+// A patch of points in stream order and colours (r, g, b each).
+MeshRecord meshPatch(int flag, const std::vector<std::pair<uint32_t, uint32_t>>& points,
+                     const std::vector<std::array<uint32_t, 3>>& colours) {
+  MeshRecord record{{uint32_t(flag), 8}};
+  for (const auto& [x, y] : points) record.insert(record.end(), {{5 * x, 8}, {5 * y, 8}});
+  for (const auto& c : colours) record.insert(record.end(), {{c[0], 8}, {c[1], 8}, {c[2], 8}});
+  return record;
+}
+
+const std::string kFreeForm = "/ShadingType 4 /BitsPerFlag 8 " + kMeshEntries;
+// The square (0, 0) to (40, 40) as a Coons patch with straight edges.
+const std::vector<std::pair<uint32_t, uint32_t>> kSquarePatch = {
+    {0, 0}, {0, 13}, {0, 27}, {0, 40}, {13, 40}, {27, 40}, {40, 40}, {40, 27}, {40, 13}, {40, 0}, {27, 0}, {13, 0}};
+
+TEST_F(PagePainterTest, MeshShadings) {
+  const std::string resources = "/Shading << /S 4 0 R >>";
+  const std::vector<std::array<uint32_t, 3>> red4(4, {255, 0, 0});
+  const std::string scale = "100000000 0 0 100000000 0 0 cm ";
+  const std::vector<Case> cases = {
+      {"a free-form triangle", "/S sh", {{5, 5, "255,0,0"}, {35, 35, "255,255,255"}}, resources,
+       {meshStream(kFreeForm, {meshVertex(0, 0, 0, 255, 0, 0), meshVertex(0, 40, 0, 255, 0, 0),
+                               meshVertex(0, 0, 40, 255, 0, 0)})}},
+      // Flag 2 draws (0, 0), (0, 40), (40, 40), where flag 1 would draw
+      // (40, 0), (0, 40), (40, 40).
+      {"flag 2 continues from the first and last vertex", "/S sh",
+       {{30, 5, "255,0,0"}, {30, 35, "255,0,0"}, {35, 30, "255,255,255"}}, resources,
+       {meshStream(kFreeForm, {meshVertex(0, 0, 0, 255, 0, 0), meshVertex(0, 40, 0, 255, 0, 0),
+                               meshVertex(0, 0, 40, 255, 0, 0), meshVertex(2, 40, 40, 255, 0, 0)})}},
+      {"vertices before a first triangle are skipped", "/S sh", {{5, 5, "0,255,0"}, {35, 35, "255,255,255"}},
+       resources,
+       {meshStream(kFreeForm, {meshVertex(1, 40, 40, 255, 0, 0), meshVertex(0, 0, 0, 0, 255, 0),
+                               meshVertex(0, 40, 0, 0, 255, 0), meshVertex(0, 0, 40, 0, 255, 0)})}},
+      {"a lattice of two rows", "/S sh", {{5, 5, "0,0,255"}, {35, 35, "0,0,255"}}, resources,
+       {meshStream("/ShadingType 5 /VerticesPerRow 2 " + kMeshEntries,
+                   {meshVertex(-1, 0, 0, 0, 0, 255), meshVertex(-1, 40, 0, 0, 0, 255),
+                    meshVertex(-1, 0, 40, 0, 0, 255), meshVertex(-1, 40, 40, 0, 0, 255)})}},
+      {"a lattice of one vertex a row paints nothing", "/S sh", {{20, 20, "255,255,255"}}, resources,
+       {meshStream("/ShadingType 5 /VerticesPerRow 1 " + kMeshEntries,
+                   {meshVertex(-1, 0, 0, 0, 0, 255), meshVertex(-1, 40, 0, 0, 0, 255)})}},
+      {"a Coons patch", "/S sh", {{1, 1, "255,0,0"}, {20, 20, "255,0,0"}, {38, 38, "255,0,0"}}, resources,
+       {meshStream("/ShadingType 6 /BitsPerFlag 8 " + kMeshEntries, {meshPatch(0, kSquarePatch, red4)})}},
+      // Points of up to 1e7 under a matrix of scale 1e32: beyond the floats.
+      {"a patch whose points overflow the device paints nothing", "q " + scale + scale + scale + scale + "/S sh Q",
+       {{20, 20, "255,255,255"}}, resources,
+       {meshStream("/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                   "/BitsPerFlag 8 /Decode [0 10000000 0 10000000 0 1 0 1 0 1]",
+                   {meshPatch(0, kSquarePatch, red4)})}},
+  };
+  checkCases(cases);
+}
+
+TEST_F(PagePainterTest, FoldedPatchShowsTheLargerT) {
+  // p_ij = (4 + 5 (i + j), Y_i) with Y = 8, 45, 45, 20: the rows rise and
+  // fall back, so the patch lies twice over y = 20 .. 37, shifted by s. At
+  // (18, 28) it is (s, t) = (0.23, 0.74), bluish, and (0.88, 0.1),
+  // yellow; the part drawn later is the yellow one.
+  std::vector<std::pair<uint32_t, uint32_t>> points;
+  const uint32_t rows[4] = {8, 45, 45, 20};
+  for (int k : {0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 5, 6, 10, 9}) {
+    points.push_back({uint32_t(4 + 5 * (k / 4 + k % 4)), rows[k / 4]});
+  }
+  paint("/S sh", "/Shading << /S 4 0 R >>",
+        {meshStream("/ShadingType 7 /BitsPerFlag 8 " + kMeshEntries,
+                    {meshPatch(0, points, {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 0}})})});
+  const size_t i = (static_cast<size_t>(kSize - 1 - 28) * kSize + 18) * 3;
+  EXPECT_GT(pixels[i + 2], 100);
+  EXPECT_LT(pixels[i], 100);
+}
+
 TEST_F(PagePainterTest, MalformedShadingsRaise) {
   const std::string resources = "/Shading << /S 4 0 R >>";
   const std::vector<std::string> shadings = {
@@ -180,6 +286,16 @@ TEST_F(PagePainterTest, MalformedShadingsRaise) {
       // Too few outputs for RGB; a function of two inputs on an axis.
       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Function << /FunctionType 2 /Domain [0 1] "
       "/C0 [0] /C1 [1] /N 1 >> >>",
+      // A triangle cut short after its first vertex; a flag above 2.
+      meshStream(kFreeForm, {meshVertex(0, 0, 0, 255, 0, 0)}),
+      meshStream(kFreeForm, {meshVertex(0, 0, 0, 255, 0, 0), meshVertex(0, 40, 0, 255, 0, 0),
+                             meshVertex(0, 0, 40, 255, 0, 0), meshVertex(3, 40, 40, 0, 0, 255)}),
+      // No bits a coordinate, a short Decode, a mesh that is no stream.
+      meshStream("/ShadingType 4 /BitsPerFlag 8 /ColorSpace /DeviceRGB /BitsPerCoordinate 0 /BitsPerComponent 8 "
+                 "/Decode [0 51 0 51 0 1 0 1 0 1]", {meshVertex(0, 0, 0, 255, 0, 0)}),
+      meshStream("/ShadingType 4 /BitsPerFlag 8 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                 "/Decode [0 51 0 51 0 1]", {meshVertex(0, 0, 0, 255, 0, 0)}),
+      "<< " + kFreeForm + " >>",
   };
   for (const std::string& shading : shadings) {
     SCOPED_TRACE(shading);

@@ -5,8 +5,10 @@ Usage: shading_pages.py OUT_DIR
 
 Pages: axial and radial shadings with and without Extend, by "sh" and as
 shading patterns, radial shadings whose circles contain one another or not,
-function-based shadings with a Matrix, a Domain and a Background, and a
-BBox. Each page is 200 x 200 points, written by vector_pages.write_pdf.
+function-based shadings with a Matrix, a Domain and a Background, a BBox,
+free-form and lattice triangle meshes, Coons and tensor-product patch meshes
+(one folding over itself). Each page is 200 x 200 points, written by
+vector_pages.write_pdf; mesh data is hex-encoded.
 """
 import os
 import sys
@@ -17,6 +19,54 @@ RED_BLUE = "<< /FunctionType 2 /Domain [0 1] /C0 [0.9 0.1 0.1] /C1 [0.1 0.2 0.9]
 STITCHED = ("<< /FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] /Functions ["
             "<< /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.6 0.2] /N 1 >> "
             "<< /FunctionType 2 /Domain [0 1] /C0 [0 0.3 0.8] /C1 [0.9 0.9 0.9] /N 2 >> ] >>")
+
+
+def pack(records):
+    """Mesh data: each record a list of (value, bits) fields, packed most
+    significant bit first and padded to a byte."""
+    out = bytearray()
+    for record in records:
+        bits = "".join(format(value, f"0{width}b") for value, width in record)
+        bits += "0" * (-len(bits) % 8)
+        out += int(bits, 2).to_bytes(len(bits) // 8, "big")
+    return out.hex()
+
+
+def mesh(entries, records):
+    data = pack(records) + ">"
+    return f"<< {entries} /Filter /ASCIIHexDecode /Length {len(data)} >>\nstream\n{data}\nendstream"
+
+
+def coord(v):
+    """A page coordinate in [0, 200] as 16 bits over Decode [0 200]."""
+    return (round(v / 200 * 65535), 16)
+
+
+def colour(*c):
+    return [(round(v * 255), 8) for v in c]
+
+
+def vertex(flag, x, y, *c):
+    return ([(flag, 8)] if flag is not None else []) + [coord(x), coord(y)] + colour(*c)
+
+
+def patch(flag, points, colours):
+    return [(flag, 8)] + [f for x, y in points for f in (coord(x), coord(y))] + [f for c in colours
+                                                                                 for f in colour(*c)]
+
+
+RGB_DECODE = "/Decode [0 200 0 200 0 1 0 1 0 1]"
+MESH_BITS = "/BitsPerCoordinate 16 /BitsPerComponent 8"
+# A Coons patch over (20, 20) to (180, 100) with bowed edges, and one
+# sharing its top edge (flag 2: the previous p33 .. p30).
+COONS = [(20, 20), (60, 10), (140, 30), (180, 20), (190, 50), (170, 80), (180, 100), (140, 110), (60, 90),
+         (20, 100), (30, 70), (10, 40)]
+COONS_ON_TOP = [(10, 130), (30, 160), (20, 190), (70, 180), (130, 195), (180, 185), (190, 150), (170, 120)]
+# A tensor patch whose rows rise and fall back, shifted right as they go:
+# it lies twice over a band, and there the part with the larger t shows,
+# though the part with the smaller t is drawn later.
+FOLDED = [(20 + 25 * (k // 4 + k % 4), (35, 198, 198, 88)[k // 4])
+          for k in (0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 5, 6, 10, 9)]
 
 
 def calculator(domain, code):
@@ -46,9 +96,27 @@ SHADINGS = [
     # 14: gray axial with a BBox
     "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 0 200] /BBox [30 30 170 120] "
     "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> /Extend [true true] >>",
+    # 15: free-form triangles: one of three new vertices, then flags 1 and 2
+    mesh(f"/ShadingType 4 /ColorSpace /DeviceRGB {MESH_BITS} /BitsPerFlag 8 {RGB_DECODE}", [
+        vertex(0, 20, 20, 1, 0, 0), vertex(0, 100, 30, 0, 1, 0), vertex(0, 40, 120, 0, 0, 1),
+        vertex(1, 140, 110, 1, 1, 0), vertex(2, 180, 180, 1, 0, 1), vertex(1, 30, 190, 0, 1, 1)]),
+    # 16: a lattice of 3 x 3 vertices carrying t, through a Function
+    mesh(f"/ShadingType 5 /ColorSpace /DeviceRGB {MESH_BITS} /VerticesPerRow 3 /Decode [0 200 0 200 0 1] "
+         f"/Function {STITCHED}",
+         [vertex(None, x, y, t) for x, y, t in [(20, 20, 0), (100, 30, 0.3), (180, 20, 0.1),
+                                                (30, 100, 0.5), (100, 110, 1), (170, 90, 0.6),
+                                                (20, 180, 0.2), (110, 170, 0.7), (180, 185, 0.9)]]),
+    # 17: Coons patches, the second sharing the first one's top edge
+    mesh(f"/ShadingType 6 /ColorSpace /DeviceRGB {MESH_BITS} /BitsPerFlag 8 {RGB_DECODE}", [
+        patch(0, COONS, [(1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 0)]),
+        patch(2, COONS_ON_TOP, [(0, 1, 1), (1, 0, 1)])]),
+    # 18: a tensor patch folding over itself
+    mesh(f"/ShadingType 7 /ColorSpace /DeviceRGB {MESH_BITS} /BitsPerFlag 8 {RGB_DECODE}", [
+        patch(0, FOLDED, [(1, 0, 0), (0, 0, 1), (0, 1, 0), (1, 1, 0)])]),
 ]
 
-SHADING_RESOURCES = ("/Shading << /Ax 7 0 R /AxS 8 0 R /RaIn 9 0 R /RaOut 10 0 R /Fn 11 0 R /Gray 14 0 R >> "
+SHADING_RESOURCES = ("/Shading << /Ax 7 0 R /AxS 8 0 R /RaIn 9 0 R /RaOut 10 0 R /Fn 11 0 R /Gray 14 0 R "
+                     "/Free 15 0 R /Lattice 16 0 R /Coons 17 0 R /Folded 18 0 R >> "
                      "/Pattern << /PAx << /PatternType 2 /Shading 8 0 R >> "
                      "/PRa << /PatternType 2 /Shading 10 0 R /Matrix [1 0 0 1 10 -20] >> "
                      "/PFn << /PatternType 2 /Shading 12 0 R >> >>")
@@ -72,6 +140,10 @@ PAGES = {
     "bbox": [
         "1 0 0 rg 0 0 200 200 re f q 1 0 0 1 0 20 cm /Gray sh Q",
     ],
+    "triangles": ["/Free sh"],
+    "lattice": ["/Lattice sh"],
+    "coons": ["/Coons sh"],
+    "folded": ["/Folded sh"],
 }
 
 
