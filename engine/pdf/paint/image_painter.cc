@@ -197,7 +197,7 @@ class ImageShape {
       return;
     }
     m_coverage->setRow(y);
-    coverageRow(*m_coverage, m_bounds.x0, m_bounds.x1, out);
+    m_coverage->coverageRow(m_bounds.x0, m_bounds.x1, out);
   }
 
  private:

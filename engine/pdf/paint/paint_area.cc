@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "raster/path_coverage_source.h"
-
 namespace quorrin::pdf::render {
 
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
@@ -34,20 +32,6 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
       d = static_cast<uint8_t>(std::floor(d + (colour[k] - d) * a + 0.5f));
     }
   }
-}
-
-void coverageRow(const imaging::PathCoverageSource& coverage, int32_t x0, int32_t x1, uint8_t* out) {
-  int32_t x = x0;
-  for (const imaging::CoverageRun& run : coverage.runs()) {
-    const int32_t end = std::min(run.end, x1);
-    for (; x < end; ++x) {
-      out[x - x0] = run.kind == imaging::kCoverageFull      ? 255
-                    : run.kind == imaging::kCoveragePartial ? coverage.coverageBytes()[x - coverage.spanX0()]
-                                                            : 0;
-    }
-    if (x >= x1) return;
-  }
-  for (; x < x1; ++x) out[x - x0] = 0;
 }
 
 }  // namespace quorrin::pdf::render

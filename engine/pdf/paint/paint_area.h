@@ -5,10 +5,6 @@
 #include "base/rect.h"
 #include "pdf/paint/page_target.h"
 
-namespace quorrin::imaging {
-class PathCoverageSource;
-}
-
 namespace quorrin::pdf::render {
 
 // Where a paint lands: the target, the clip (a rectangle of whole pixels
@@ -32,9 +28,5 @@ struct PaintArea {
 // only). The pixels must lie in the clip rectangle.
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha);
-
-// The coverage bytes of the current row of `coverage` for the columns
-// x0..x1-1 into out[0 .. x1 - x0).
-void coverageRow(const imaging::PathCoverageSource& coverage, int32_t x0, int32_t x1, uint8_t* out);
 
 }  // namespace quorrin::pdf::render

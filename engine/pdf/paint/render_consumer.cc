@@ -246,7 +246,7 @@ void RenderConsumer::composite(imaging::PathCoverageSource& coverage, const Pain
   const PaintArea area = paintArea();
   for (int32_t y = b.y0; y < b.y1; ++y) {
     coverage.setRow(y);
-    coverageRow(coverage, b.x0, b.x1, covered.data());
+    coverage.coverageRow(b.x0, b.x1, covered.data());
     if (!source) {
       compositeRow(area, y, b.x0, b.x1 - b.x0, covered.data(), paint.colour, 0, paint.alpha);
       continue;
@@ -317,7 +317,7 @@ void RenderConsumer::clip(const imaging::Path& path, bool evenOdd) {
       continue;
     }
     coverage.setRow(y);
-    coverageRow(coverage, c.x0, c.x1, covered);
+    coverage.coverageRow(c.x0, c.x1, covered);
     for (int32_t x = c.x0; x < c.x1; ++x) row[x] = static_cast<uint8_t>((row[x] * covered[x - c.x0] + 127) / 255);
   }
   m_clipRect = IntRect::intersect(m_clipRect, b);
