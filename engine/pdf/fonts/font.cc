@@ -164,17 +164,20 @@ bool acceptsSimpleUse(fonts::FontProgram& program) {
 }  // namespace
 
 bool Font::loadEmbeddedProgram(const Dictionary& descriptor, bool requireSimpleUse) {
-  for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
-    Object value = descriptor.get(key);
+  static constexpr const char* kKeys[] = {"FontFile", "FontFile2", "FontFile3"};
+  for (int32_t k = 0; k < 3; ++k) {
+    Object value = descriptor.get(kKeys[k]);
     if (!value.is(ObjectType::kDictionary) || !Dictionary(value).isStream()) continue;
     const Dictionary stream(value);
     // Decoding faults of the data only mean the program is unusable.
+    fonts::ProgramFormat format = fonts::ProgramFormat::kUnknown;
     RCPtr<fonts::FontProgram> program = withTryFrame(
         m_context,
         [&] {
           RCPtr<BlockSource> data = readProgramData(m_context, stream);
           if (!data) return RCPtr<fonts::FontProgram>();
-          return fonts::createFontProgram(m_context, fonts::sniffProgramFormat(*data), *data);
+          format = fonts::sniffProgramFormat(*data);
+          return fonts::createFontProgram(m_context, format, *data);
         },
         [](const ErrorRecord& error) {
           if (std::strcmp(error.category, kRuntimeDomain) != 0 ||
@@ -185,6 +188,8 @@ bool Font::loadEmbeddedProgram(const Dictionary& descriptor, bool requireSimpleU
         });
     if (program && program->isUsable() && (!requireSimpleUse || acceptsSimpleUse(*program))) {
       setProgram(program, false);
+      m_embeddedKey = k + 1;
+      m_embeddedFormat = format;
       return true;
     }
     m_programRejected = true;

@@ -40,6 +40,7 @@
 #include "pdf/fonts/cid_widths.h"
 #include "pdf/fonts/embedded_cmap.h"
 #include "pdf/fonts/font_program.h"
+#include "pdf/fonts/font_program_loader.h"
 #include "pdf/fonts/simple_glyph_table.h"
 #include "pdf/store/object.h"
 #include "runtime/counted.h"
@@ -157,6 +158,11 @@ class Font : public CountedObject {
   [[nodiscard]] bool symbolic() const { return m_symbolic; }
   // The program is a fallback or substitute, not the document's own.
   [[nodiscard]] bool substituted() const { return m_substituted; }
+  // The program is the document's own, from the descriptor's FontFile
+  // (1), FontFile2 (2) or FontFile3 (3) entry, in `embeddedFormat`.
+  [[nodiscard]] bool embedded() const { return m_embeddedKey != 0; }
+  [[nodiscard]] int32_t embeddedKey() const { return m_embeddedKey; }
+  [[nodiscard]] fonts::ProgramFormat embeddedFormat() const { return m_embeddedFormat; }
   // The decoder; null only for unusable fonts.
   [[nodiscard]] const GlyphDecoder* decoder() const { return m_decoder.get(); }
   // The glyph program of simple and Type 0 fonts; null for Type 3 fonts and
@@ -194,6 +200,8 @@ class Font : public CountedObject {
   bool m_programRejected = false;
   bool m_symbolic = false;
   bool m_substituted = false;
+  int32_t m_embeddedKey = 0;
+  fonts::ProgramFormat m_embeddedFormat = fonts::ProgramFormat::kUnknown;
   float m_ascent = 0.85f;
   float m_descent = -0.3f;
   store::Dictionary m_dictionary;

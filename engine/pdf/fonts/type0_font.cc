@@ -70,8 +70,10 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
   store::Array descendants(dictionary.get("DescendantFonts"));
   if (descendants.count() == 0) raiseMalformedData();
   const Dictionary cidFont(descendants.get(0));
-  const Dictionary descriptor(cidFont.get("FontDescriptor"));
-  const bool embedded = loadEmbeddedProgram(descriptor, false);
+  // A CID font without a descriptor (files that omit it are still drawn)
+  // has no program of its own.
+  const std::optional<Dictionary> descriptor = cidFont.getOptionalDictionary("FontDescriptor");
+  const bool embedded = descriptor && loadEmbeddedProgram(*descriptor, false);
   bool adobe = false;
   m_collection = collectionOf(Dictionary(cidFont.get("CIDSystemInfo")), adobe);
   const std::string_view cidSubtype = cidFont.getName("Subtype").nameText();
@@ -100,7 +102,7 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
 
   if (!embedded && m_usable) {
     const std::string_view baseFont = cidFont.getName("BaseFont").nameText();
-    Object flags = descriptor.get("Flags");
+    Object flags = descriptor ? descriptor->get("Flags") : Object();
     const bool serif = flags.is(ObjectType::kInteger) && (flags.integerValue() & kSerifFlag) != 0;
     RCPtr<fonts::FontProgram> fallback;
     if (const char* url = fallbackFontUrl(baseFont, m_collection, serif)) {

@@ -71,6 +71,8 @@ TEST_F(FontTest, MalformedDictionariesRaise) {
       {"<< /Subtype /Type0 /BaseFont /A /DescendantFonts [] /Encoding /Identity-H >>", 2},
       {"<< /Subtype /Type0 /BaseFont /A /Encoding /Identity-H /DescendantFonts [<< /Subtype "
        "/CIDFontType0 /FontDescriptor << /Flags 4 >> >>] >>", 2},  // no CIDSystemInfo
+      {"<< /Subtype /Type0 /BaseFont /A /Encoding /Identity-H /DescendantFonts [<< /Subtype "
+       "/CIDFontType0 /FontDescriptor 1 >>] >>", 2},  // a descriptor that is no dictionary
       {"<< /Subtype /Type0 /BaseFont /A /DescendantFonts [<< /Subtype /CIDFontType0 "
        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
        "/FontDescriptor << /Flags 4 >> >>] >>", 2},  // no Encoding

@@ -1,0 +1,135 @@
+#pragma once
+
+// The font listing of pdffonts (name, kind, encoding, embedding, subset tag,
+// ToUnicode), parsed from its output and described from a loaded font.
+
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/cff_font_program.h"
+#include "pdf/fonts/font.h"
+#include "pdf/store/object.h"
+
+namespace quorrin::pdf::text::testing {
+
+struct ListedFont {
+  std::string name, type, encoding, emb, sub, uni, object;
+  store::Reference reference{0, 0};
+  [[nodiscard]] std::string line() const {
+    return name + " | " + type + " | " + encoding + " | emb " + emb + " | sub " + sub + " | uni " +
+           uni;
+  }
+};
+
+inline std::string trimmed(const std::string& text, size_t from, size_t length) {
+  if (from >= text.size()) return "";
+  std::string cell = text.substr(from, length);
+  while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+  return cell;
+}
+
+// The rows of pdffonts' table (fixed columns).
+inline std::vector<ListedFont> parsePdffonts(const std::string& output) {
+  std::vector<ListedFont> fonts;
+  std::istringstream in(output);
+  std::string line;
+  int row = 0;
+  while (std::getline(in, line)) {
+    if (row++ < 2 || line.size() < 84) continue;
+    ListedFont font{trimmed(line, 0, 36),  trimmed(line, 37, 17), trimmed(line, 55, 16),
+                    trimmed(line, 72, 3),  trimmed(line, 76, 3),  trimmed(line, 80, 3),
+                    trimmed(line, 84, std::string::npos)};
+    std::istringstream id(font.object);
+    id >> font.reference.number >> font.reference.generation;
+    fonts.push_back(font);
+  }
+  return fonts;
+}
+
+inline bool hasSubsetTag(const std::string& name) {
+  if (name.size() < 7 || name[6] != '+') return false;
+  for (int i = 0; i < 6; ++i) {
+    if (name[i] < 'A' || name[i] > 'Z') return false;
+  }
+  return true;
+}
+
+// The name of a named encoding as pdffonts writes it ("WinAnsi").
+inline std::string shortEncodingName(std::string_view name) {
+  std::string text(name);
+  const std::string suffix = "Encoding";
+  if (text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    text.resize(text.size() - suffix.size());
+  }
+  return text;
+}
+
+inline std::string encodingOf(const Font& font) {
+  const store::Dictionary& d = font.dictionary();
+  store::Object encoding = d.get("Encoding");
+  if (font.kind() == Font::Kind::kType0) {
+    if (encoding.is(store::ObjectType::kName)) return std::string(encoding.nameText());
+    store::Object name = store::Dictionary(encoding).get("CMapName");
+    return name.is(store::ObjectType::kName) ? std::string(name.nameText()) : "Custom";
+  }
+  if (font.kind() == Font::Kind::kType3) return "Custom";
+  if (encoding.is(store::ObjectType::kName)) return shortEncodingName(encoding.nameText());
+  if (encoding.is(store::ObjectType::kDictionary)) {
+    store::Dictionary dictionary(encoding);
+    if (!dictionary.get("Differences").isNull()) return "Custom";
+    store::Object base = dictionary.get("BaseEncoding");
+    if (base.is(store::ObjectType::kName)) return shortEncodingName(base.nameText());
+  }
+  if (d.getName("Subtype").nameText() == "TrueType") return "WinAnsi";
+  if (font.embedded()) return "Builtin";
+  const auto& simple = static_cast<const SimpleFont&>(font);
+  if (simple.standardIndex() == 12) return "Symbol";
+  if (simple.standardIndex() == 13) return "ZapfDingbats";
+  return "Standard";
+}
+
+inline std::string typeOf(const Font& font) {
+  const bool cid = font.kind() == Font::Kind::kType0;
+  if (font.kind() == Font::Kind::kType3) return "Type 3";
+  if (!font.embedded()) {
+    if (!cid) {
+      return font.dictionary().getName("Subtype").nameText() == "TrueType" ? "TrueType" : "Type 1";
+    }
+    store::Array descendants(font.dictionary().get("DescendantFonts"));
+    return store::Dictionary(descendants.get(0)).getName("Subtype").nameText() == "CIDFontType2"
+               ? "CID TrueType"
+               : "CID Type 0";
+  }
+  switch (font.embeddedFormat()) {
+    case fonts::ProgramFormat::kCff: {
+      const bool wrapped = static_cast<const fonts::CffFontProgram*>(font.program())->baseOffset() != 0;
+      return std::string(cid ? "CID Type 0C" : "Type 1C") + (wrapped ? " (OT)" : "");
+    }
+    case fonts::ProgramFormat::kType1:
+      return cid ? "CID Type 0" : "Type 1";
+    default:
+      return std::string(cid ? "CID TrueType" : "TrueType") + (font.embeddedKey() == 3 ? " (OT)" : "");
+  }
+}
+
+// The listing of a loaded font.
+inline ListedFont describeFont(const Font& font, const std::string& object) {
+  const store::Dictionary& d = font.dictionary();
+  store::Object baseFont = d.get("BaseFont");
+  ListedFont listed;
+  listed.name = baseFont.is(store::ObjectType::kName) ? std::string(baseFont.nameText()) : "[none]";
+  listed.type = typeOf(font);
+  listed.encoding = encodingOf(font);
+  listed.emb = font.embedded() || font.kind() == Font::Kind::kType3 ? "yes" : "no";
+  listed.sub = hasSubsetTag(listed.name) ? "yes" : "no";
+  store::Object toUnicode = d.get("ToUnicode");
+  listed.uni = toUnicode.is(store::ObjectType::kDictionary) && store::Dictionary(toUnicode).isStream()
+                   ? "yes"
+                   : "no";
+  listed.object = object;
+  return listed;
+}
+
+}  // namespace quorrin::pdf::text::testing
