@@ -167,7 +167,8 @@ class Processor : private DocumentNameTable {
 
   // Page sets of the layout result, as the splicing layer shows it. Set
   // numbers above kMaxPageSets are taken for no set: they would alias once
-  // packed into 15 bits.
+  // packed into 15 bits. The first such number a processor meets goes to
+  // the diagnostic log.
   static constexpr int32_t kMaxPageSets = 32767;
   // Fills records[0..count) from the whole result: pages before the first
   // set count into record 0 (when there is one); the walk stops at a set
@@ -358,6 +359,7 @@ class Processor : private DocumentNameTable {
   uft::Value m_medium;
   float m_viewportInsets[4] = {0, 0, 0, 0};
   bool m_firstConfiguration = true;
+  bool m_pageSetLimitReported = false;
   uft::Value m_postUpdateQueue;  // Vector of node references, or null
   uft::Value m_pendingResources;  // Dict: URL key -> receiver (opaque), or null
   // Detaches the receivers still pending (the owner keeps them).

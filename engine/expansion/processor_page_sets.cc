@@ -11,6 +11,7 @@
 #include "expansion/result_records.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/predefined_atoms.h"
+#include "runtime/app_context.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/known_name_table.h"
 
@@ -155,6 +156,12 @@ int32_t Processor::chunkNumberOf(const mdom::Node& node) {
     if (mdom::nodeKind(current.traversal()->nodeType(current)) != mdom::kElementNode) continue;
     uft::Value chunks = attributeOf(current, kChunksConfig);
     if (chunks.isNull()) continue;
+    if (chunks.isInt() && chunks.asInt() > kMaxPageSets && !m_pageSetLimitReported) {
+      m_pageSetLimitReported = true;
+      if (quorrin::DiagnosticLog log = quorrin::diagnosticLog()) {
+        log("a document has more than 32767 page sets: the later ones have no number");
+      }
+    }
     if (!chunks.isInt() || chunks.asInt() < 0 || chunks.asInt() > kMaxPageSets) return -1;
     return chunks.asInt();
   }

@@ -10,6 +10,7 @@
 #include "dom/traversal.h"
 #include "expansion/processor.h"
 #include "expansion_test_util.h"
+#include "runtime/app_context.h"
 
 namespace xda {
 namespace {
@@ -98,10 +99,20 @@ TEST(PageSetsTest, OneSetAndSetNumbers) {
       {{0, 1, 2}, 1},   // a page of set 1
       {{0, 2}, -1},     // past the largest set number: no set, not set 2
   };
-  for (const Case& c : cases) {
-    mdom::Node node = test::at(result.doc->splicedRoot(), c.path);
-    EXPECT_EQ(result.processor().chunkNumberOf(node), c.want);
+  // A number past the limit is told to the diagnostic log, once.
+  static std::vector<std::string> logged;
+  logged.clear();
+  const quorrin::DiagnosticLog previous = quorrin::diagnosticLog();
+  quorrin::setDiagnosticLog([](const char* text) { logged.emplace_back(text); });
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      mdom::Node node = test::at(result.doc->splicedRoot(), c.path);
+      EXPECT_EQ(result.processor().chunkNumberOf(node), c.want);
+    }
   }
+  quorrin::setDiagnosticLog(previous);
+  EXPECT_EQ(logged, (std::vector<std::string>{
+                        "a document has more than 32767 page sets: the later ones have no number"}));
   EXPECT_EQ(result.processor().chunkNumberOf(mdom::Node()), 0);
 }
 
