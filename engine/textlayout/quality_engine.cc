@@ -161,12 +161,15 @@ void ParagraphRun::closeCombineGroup() {
   const int32_t n = TextRun::itemCount(run);
   const int32_t start = pendingGroupStart;
   pendingGroupStart = -1;
-  if (start < 0 || start >= n) return;
+  if (start < 0 || start >= n || TextRun::errorCode(run) != 0) return;
   float baselines[8];
   rangeBaselineRecord(run, start, n, 1, vertical ? 1 : 0, baselines);
   uint32_t record[8];
   std::memcpy(record, baselines, sizeof record);
   TextRun::nestRange(run, start, n);
+  // The baseline record takes the font word of the nested item: never write
+  // it over the font of a character item the nesting left in place.
+  if (TextRun::itemKind(run, start) != 4) return;
   TextRun::setItemLevel(run, start, 1);
   TextRun::setItemRecord32(run, start, record);
   TextRun::setBoundaryBits3to4(run, start, 2);

@@ -234,7 +234,9 @@ void QualityParagraph::composeEmptyRest(float* lineWidth, int32_t* auxiliary, fl
 int32_t QualityParagraph::composeRange(int32_t end, float width, TabStopQuery* tabs,
                                        LineResult* result) {
   const bool withContext = !m_items.empty() && dynamic_cast<GlyphRunRecord*>(m_items[0].record.get()) != nullptr;
-  return composeLines(m_paragraph->run, m_lineStart, end, width, 1, 1, m_paragraph->breaker, tabs,
+  // Hyphenation mode 0: a word that overflows the line is offered to the
+  // hyphenation callbacks whether or not the line is justified.
+  return composeLines(m_paragraph->run, m_lineStart, end, width, 1, 0, m_paragraph->breaker, tabs,
                       nullptr, withContext ? &m_hyphenator.base : nullptr, result);
 }
 
@@ -408,8 +410,10 @@ void splitSourceMap(const uft::Value& map, int32_t o, int32_t x, int32_t startOf
     }
     if (i + 1 < n) sum += at(i + 1);
   }
+  // The split lies beyond the taken lengths: the tail starts o bytes after
+  // the map's start, past every gap (sum holds the base and the gaps).
   *head = map;
-  *tail = uft::Tuple::single(num(at(n - 1) + x + sum - startOffset));
+  *tail = uft::Tuple::single(num(x + sum - startOffset));
 }
 
 std::shared_ptr<GlyphRunRecord> QualityParagraph::cutRun(GlyphRunRecord& run, int32_t w,

@@ -61,20 +61,28 @@ class AhemParagraphs : public ::testing::Test {
   }
 
   Ref<GlyphRun> run(const std::string& s, int32_t preserve = 0, uft::Value map = uft::Value()) {
+    GlyphRunSettings settings = settingsOf(s);
+    settings.sourceMap = map;
+    settings.preserveWhiteSpace = preserve;
+    settings.noWrap = preserve;
+    return add(settings);
+  }
+  GlyphRunSettings settingsOf(const std::string& s) {
     GlyphRunSettings settings;
     settings.locale = parseLocale(text("en"));
     settings.font = font;
     settings.text = text(s);
-    settings.sourceMap = map;
     settings.writingMode = atom(atoms::k_horizontal_tb);
-    settings.preserveWhiteSpace = preserve;
-    settings.noWrap = preserve;
+    return settings;
+  }
+  Ref<GlyphRun> add(const GlyphRunSettings& settings) {
     runs.push_back(engine->createGlyphRun(context, settings));
     return runs.back();
   }
 
-  Ref<ListOfGlyphRuns> paragraph() {
-    return engine->createListOfGlyphRuns(atom(atoms::k_off), context, atom(atoms::k_horizontal_tb),
+  Ref<ListOfGlyphRuns> paragraph(uft::AtomIndex writingMode = atoms::k_horizontal_tb,
+                                 uft::AtomIndex justification = atoms::k_off) {
+    return engine->createListOfGlyphRuns(atom(justification), context, atom(writingMode),
                                          atom(atoms::k_normal), parseLocale(text("en")));
   }
 
@@ -324,6 +332,84 @@ TEST_F(AhemParagraphs, GlyphSetQueriesOutsideTheSetAreSafe) {
   EXPECT_EQ(glyphSetListAccessorOf(text("abc")), nullptr);
   EXPECT_EQ(glyphSetAccessorOf(sets), nullptr);
   EXPECT_EQ(glyphSetListAccessorOf(uft::Value()), nullptr);
+}
+
+TEST_F(AhemParagraphs, SoftHyphensBreakWordsThatDoNotFit) {
+  struct Case {
+    const char* text;
+    int32_t mode;
+    uft::AtomIndex justification;
+    float width;
+    std::vector<std::string> lines;
+    std::vector<float> widths;
+  };
+  // Each soft hyphen is a break that shows a hyphen, in ragged and in
+  // justified lines, in explicit and automatic mode; without hyphenation
+  // the word is cut where the line is full.
+  const char* shy3 = "aaa\xC2\xAD" "bbb\xC2\xAD" "ccc\xC2\xAD" "ddd";
+  const char* shy2 = "aa aaa\xC2\xAD" "bbb\xC2\xAD" "ccc";
+  const Case cases[] = {
+      // The composer offers a word for hyphenation only after a break that
+      // fits: a word wider than the whole line is cut.
+      {shy3, 1, atoms::k_off, 40, {"0-6", "6-12", "12-18"}, {40, 40, 40}},
+      {shy2, 1, atoms::k_off, 80, {"0-8", "8-16"}, {70, 60}},
+      {shy2, 1, atoms::k_justify, 80, {"0-8", "8-16"}, {80, 60}},
+      {shy2, 0, atoms::k_justify, 80, {"0-2", "3-15", "15-16"}, {80, 80, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " mode " << c.mode << " width " << c.width);
+    GlyphRunSettings settings = settingsOf(c.text);
+    settings.hyphenationMode = c.mode;
+    Ref<ListOfGlyphRuns> list = paragraph(atoms::k_horizontal_tb, c.justification);
+    list->appendItem(add(settings).get());
+    std::vector<Line> got = lines(list, c.width);
+    ASSERT_EQ(got.size(), c.lines.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].spans, c.lines[k]) << "line " << k;
+      EXPECT_FLOAT_EQ(got[k].width, c.widths[k]) << "line " << k;
+    }
+  }
+}
+
+TEST_F(AhemParagraphs, CombinedTextNestsIntoOneItem) {
+  Ref<ListOfGlyphRuns> list = paragraph(atoms::k_vertical_rl);
+  const std::pair<int32_t, const char*> parts[] = {{2, "12"}, {1, "34"}, {2, "567"}};
+  for (const auto& [mode, digits] : parts) {
+    GlyphRunSettings settings = settingsOf(digits);
+    settings.writingMode = atom(atoms::k_vertical_rl);
+    settings.combineMode = mode;
+    list->appendItem(add(settings).get());
+  }
+  // The third run closes the first group (one nested item) and opens one.
+  EXPECT_EQ(list->getCharacterCount(), 4);
+  Ref<ExternalObject> box = engine->createExternalObject(
+      5, 0, atom(atoms::k_vertical_rl), parseLocale(text("en")), 0, 0);
+  list->appendItem(box.get());
+  EXPECT_EQ(list->getCharacterCount(), 3);
+  float width = 0;
+  uft::Value point;
+  EXPECT_TRUE(list->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
+}
+
+TEST_F(AhemParagraphs, CombinedTextWithBrokenBytesLeavesTheFontAlone) {
+  // The run refuses the malformed text; the group is then not nested, and
+  // the paragraph composes as one empty line.
+  Ref<ListOfGlyphRuns> list = paragraph(atoms::k_vertical_rl);
+  for (const char* bytes : {"ab", "\x7F\x13\xBC\x89"}) {
+    GlyphRunSettings settings = settingsOf(bytes);
+    settings.writingMode = atom(atoms::k_vertical_rl);
+    settings.combineMode = 1;
+    list->appendItem(add(settings).get());
+  }
+  float width = -1;
+  uft::Value point;
+  EXPECT_TRUE(list->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
+  EXPECT_EQ(width, 0);
+  // The font still sets text.
+  Ref<ListOfGlyphRuns> other = paragraph();
+  other->appendItem(run("abc").get());
+  EXPECT_TRUE(other->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
+  EXPECT_EQ(width, 30);
 }
 
 TEST_F(AhemParagraphs, FontInstancesStayInTheEntry) {
