@@ -186,6 +186,102 @@ TEST(FlowProcessorTest, ABreakThatCannotBeRestoredEndsTheRegionWhereItIs) {
   EXPECT_EQ(setup.lines(1), (std::vector<std::string>{"e ff", "ggg hh"}));
 }
 
+// A processor that follows a script, one action a step, and logs what the
+// driver asks of it.
+class ScriptedProcessor final : public Processor {
+ public:
+  enum Action { kDone, kKeep, kPushChild, kCheckpoint, kRewind };
+  ScriptedProcessor(std::string name, std::vector<Action> script, std::vector<std::string>* log,
+                    std::vector<std::unique_ptr<Processor>>* children = nullptr)
+      : m_name(std::move(name)), m_script(std::move(script)), m_log(log), m_children(children) {}
+  ~ScriptedProcessor() override { m_log->push_back(m_name + " deleted"); }
+
+  void process() override {
+    m_log->push_back(m_name + " step");
+    const Action action = m_step < m_script.size() ? m_script[m_step] : kDone;
+    ++m_step;
+    switch (action) {
+      case kDone:
+        break;
+      case kKeep:
+        owner()->keepRunning();
+        break;
+      case kPushChild:
+        owner()->push(std::move(m_children->front()));
+        m_children->erase(m_children->begin());
+        break;
+      case kCheckpoint:
+        owner()->checkpoint(1, nullptr);
+        owner()->keepRunning();
+        break;
+      case kRewind:
+        owner()->rewind();
+        break;
+    }
+  }
+  void unwindContext() override { m_log->push_back(m_name + " unwind"); }
+  void saveState() override { m_log->push_back(m_name + " save"); }
+  void restoreState() override { m_log->push_back(m_name + " restore"); }
+  void closeAtBreak() override { m_log->push_back(m_name + " close"); }
+  void resume() override { m_log->push_back(m_name + " resume"); }
+
+ private:
+  std::string m_name;
+  std::vector<Action> m_script;
+  size_t m_step = 0;
+  std::vector<std::string>* m_log;
+  std::vector<std::unique_ptr<Processor>>* m_children;
+};
+
+using Action = ScriptedProcessor::Action;
+
+TEST(FlowProcessorTest, TheStepProtocolOfTheProcessorStack) {
+  const struct {
+    const char* what;
+    std::vector<Action> parent;
+    std::vector<Action> child;
+    bool finished;
+    std::vector<std::string> log;
+  } kCases[] = {
+      {"a parent under its child is stepped again when the child is done",
+       {Action::kPushChild, Action::kDone},
+       {Action::kKeep, Action::kDone},
+       true,
+       {"P step", "C step", "C step", "C deleted", "P step", "P deleted"}},
+      {"a mark that finishes stays alive and hands the mark down",
+       {Action::kPushChild, Action::kDone},
+       {Action::kCheckpoint, Action::kDone},
+       true,
+       {"P step", "C step", "C save", "C step", "P save", "P step"}},
+      {"a rewind restores the mark, closes the stack and ends the region",
+       {Action::kPushChild, Action::kRewind},
+       {Action::kCheckpoint, Action::kRewind},
+       false,
+       {"P step", "C step", "C save", "C step", "C restore", "C close", "P close"}},
+      {"a rewind after the mark finished brings it back",
+       {Action::kPushChild, Action::kRewind},
+       {Action::kCheckpoint, Action::kDone},
+       false,
+       {"P step", "C step", "C save", "C step", "P save", "P step", "P restore", "C restore",
+        "C close", "P close"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    {
+      LayoutFixture fixture("");
+      fixture.pushPath({});
+      fixture.context->openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
+      FlowProcessor flow(fixture.context.get(), false);
+      std::vector<std::unique_ptr<Processor>> children;
+      children.push_back(std::make_unique<ScriptedProcessor>("C", c.child, &log));
+      flow.push(std::make_unique<ScriptedProcessor>("P", c.parent, &log, &children));
+      EXPECT_EQ(flow.run(), c.finished);
+      EXPECT_EQ(log, c.log);
+    }
+  }
+}
+
 TEST(FlowProcessorTest, BreakScores) {
   LayoutFixture fixture("");
   FlowProcessor flow(fixture.context.get(), false);

@@ -1,0 +1,161 @@
+// Style application over a generated chapter of about 1 MB (sections of
+// paragraphs with styled inline runs, in the layout vocabulary): every
+// element and text node pushed on a layout context and popped again, with
+// a checkpoint at every paragraph. The peer in the same run: `mutool draw`
+// (mupdf-tools) laying out the same chapter as XHTML and drawing its first
+// page.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "definitions/element_definition_table.h"
+#include "dom/data_sink.h"
+#include "dom/korvel_dom.h"
+#include "dom/parse_error.h"
+#include "dom/traversal.h"
+#include "expansion/processor.h"
+#include "foundation/predefined_atoms.h"
+#include "layout/layout_context.h"
+#include "vocabulary/known_name_services.h"
+#include "vocabulary/known_name_table.h"
+
+namespace {
+
+constexpr size_t kChapterBytes = 1 << 20;
+
+// The chapter in both forms: paragraph styles as layout attributes and as
+// CSS declarations.
+struct Chapter {
+  std::string layout;
+  std::string xhtml;
+};
+
+const Chapter& chapter() {
+  static const Chapter made = [] {
+    Chapter c;
+    c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'>";
+    c.xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body>";
+    uint32_t seed = 2463534242u;  // xorshift: the same chapter every run
+    static const char* const kAligns[] = {"left", "justify", "center"};
+    while (c.layout.size() < kChapterBytes) {
+      c.layout += "<atf:block margin='1em 0' font-size='20px' font-weight='bold'>Chapter</atf:block>";
+      c.xhtml += "<div style='margin:1em 0;font-size:20px;font-weight:bold'>Chapter</div>";
+      for (int p = 0; p < 30; ++p) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        const std::string align = kAligns[seed % 3];
+        const std::string size = std::to_string(14 + seed % 4) + "px";
+        const std::string text =
+            "Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
+            "money in my purse, and nothing particular to interest me on shore, I thought I would "
+            "sail about a little and see the watery part of the world. ";
+        c.layout += "<atf:block margin='0 0 0.5em' padding-left='1em' font-size='" + size +
+                    "' line-height='1.4' text-align='" + align + "'>" + text +
+                    "<atf:inline font-style='italic'>It is a way I have</atf:inline> of driving off "
+                    "the spleen, and <atf:inline vertical-align='super' font-size='smaller'>1"
+                    "</atf:inline> regulating the circulation. " + text + "</atf:block>";
+        c.xhtml += "<p style='margin:0 0 0.5em;padding-left:1em;font-size:" + size +
+                   ";line-height:1.4;text-align:" + align + "'>" + text +
+                   "<span style='font-style:italic'>It is a way I have</span> of driving off the "
+                   "spleen, and <span style='vertical-align:super;font-size:smaller'>1</span> "
+                   "regulating the circulation. " + text + "</p>";
+      }
+    }
+    c.layout += "</atf:root>";
+    c.xhtml += "</body></html>";
+    return c;
+  }();
+  return made;
+}
+
+class Square final : public layout::TextEngine {
+ public:
+  void fontVerticalMetrics(const uft::Value&, float* ascent, float* descent, float* leading) override {
+    *ascent = -12;
+    *descent = 4;
+    *leading = 0;
+  }
+  float fontXHeight(const uft::Value&) override { return 8; }
+};
+
+class Environment final : public xda::Processor {
+ public:
+  [[nodiscard]] float resolution() const override { return 96; }
+  [[nodiscard]] float rootFontSize() const override { return 16; }
+};
+
+// Pushes node and everything below it, checkpointing at every block.
+void walk(layout::LayoutContext& context, layout::ContextCheckpoint& checkpoint, mdom::Node node,
+          int32_t ordinal, long* elements) {
+  context.pushElement(node, ordinal);
+  ++*elements;
+  if (static_cast<uint32_t>(context.top().nodeType) == xda::nameIdOf(xda::kAtfBlock)) {
+    context.saveCheckpoint(&checkpoint);
+  }
+  mdom::Node child = node;
+  child.traversal()->moveToChild(child, 0, false);
+  for (int32_t i = 0; !child.isNull(); ++i) {
+    walk(context, checkpoint, child, i, elements);
+    child.traversal()->moveToSibling(child, 1, false);
+  }
+  context.popElement();
+}
+
+void BM_StylesOfEveryElement(benchmark::State& state) {
+  xda::installElementDefinitions();
+  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
+  xda::registerKnownNames(*dom);
+  void* facet = nullptr;
+  dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
+  auto* sink = static_cast<mdom::DataSink*>(facet);
+  sink->begin(nullptr);
+  mdom::ParseError error;
+  const std::string& text = chapter().layout;
+  if (!sink->write(nullptr, text.data(), static_cast<int>(text.size()), &error, nullptr) ||
+      !sink->write(nullptr, nullptr, 0, &error, nullptr)) {
+    state.SkipWithError("the chapter does not parse");
+    return;
+  }
+  mdom::Node root;
+  dom->getRootNode(&root);
+  root.traversal()->moveToChild(root, 0, true);
+  Environment environment;
+  Square square;
+  long elements = 0;
+  for (auto _ : state) {
+    layout::LayoutContext context(&environment, {&square, &square}, false, 0, nullptr);
+    layout::ContextCheckpoint checkpoint;
+    elements = 0;
+    walk(context, checkpoint, root, 0, &elements);
+    benchmark::DoNotOptimize(elements);
+  }
+  state.counters["nodes"] = static_cast<double>(elements);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_StylesOfEveryElement)->Unit(benchmark::kMillisecond);
+
+void BM_MutoolDrawFirstPage(benchmark::State& state) {
+  if (std::system("mutool -v > /dev/null 2>&1") != 0) {
+    state.SkipWithError("mutool is not installed");
+    return;
+  }
+  const std::string path = "/tmp/layout_bench_" + std::to_string(getpid()) + ".xhtml";
+  std::ofstream(path) << chapter().xhtml;
+  const std::string command = "mutool draw -q -r 96 -o /dev/null -F png '" + path + "' 1 > /dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("mutool could not draw the chapter");
+      break;
+    }
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chapter().xhtml.size()));
+}
+BENCHMARK(BM_MutoolDrawFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
