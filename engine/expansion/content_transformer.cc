@@ -1,9 +1,16 @@
 #include "expansion/content_transformer.h"
 
+#include <memory>
+
 #include "dom/link_value.h"
+#include "dom/node_list.h"
 #include "dom/traversal.h"
+#include "expansion/node_ref_list_dom.h"
+#include "expansion/path_step.h"
 #include "expansion/splicer_dom.h"
 #include "expansion/template_dom.h"
+#include "foundation/struct_descriptor.h"
+#include "foundation/tuple.h"
 #include "vocabulary/attribute_configs.h"
 
 namespace xda {
@@ -48,7 +55,37 @@ mdom::Node refTarget(SplicerTraversal& splice, const mdom::Node& placeholder,
   return target;
 }
 
+const uft::Value& assignedNodesKey() {
+  static const uft::Value key = uft::Token::create();
+  return key;
+}
+
+// The assigned nodes of the insertion point node (in splice), read one
+// layer down.
+uft::Value assignedNodesIn(SplicerTraversal& splice, const mdom::Node& node) {
+  return assignedNodesOf(mdom::Node(node.handle(), splice.target()));
+}
+
+// The root of the node-reference list DOM of the insertion point for list.
+mdom::Node listRoot(const mdom::Node& insertionPoint, const uft::Value& list) {
+  mdom::Node root;
+  NodeRefListDOM::forNode(insertionPoint, list)->getRootNode(&root);
+  return root;
+}
+
 }  // namespace
+
+uft::Value assignedNodesOf(const mdom::Node& insertionPoint) {
+  uft::Value nodes;
+  if (insertionPoint.traversal() != nullptr) {
+    insertionPoint.traversal()->getNodeProperty(&nodes, insertionPoint, assignedNodesKey());
+  }
+  return nodes;
+}
+
+void setAssignedNodes(const mdom::Node& insertionPoint, const uft::Value& nodes) {
+  insertionPoint.traversal()->setNodeProperty(insertionPoint, assignedNodesKey(), nodes);
+}
 
 bool ContentTransformer::toChild(int, SplicerTraversal& splice, mdom::Node& node, int index,
                                  bool elementsOnly) {
@@ -111,6 +148,80 @@ void ContentTransformer::innerNodeOf(mdom::Node& out, SplicerTraversal&, const m
 PathStep* ContentTransformer::pathStep(int, mdom::NodeList&, int, const mdom::Node&,
                                        PositionContext*) {
   return nullptr;
+}
+
+bool XBLContentTransformer::toChild(int, SplicerTraversal& splice, mdom::Node& node, int index,
+                                    bool elementsOnly) {
+  const mdom::Node point = node;
+  uft::Value list = assignedNodesIn(splice, point);
+  PlaceholderHost host;
+  bool hosted = hostOf(splice, &host);
+  if (list.isNull()) {
+    if (!hosted) {
+      node.clear();
+      return true;
+    }
+    node = host.inner;
+    node.traversal()->moveToChild(node, index, elementsOnly);
+    if (node.isNull()) return true;
+    SplicerTraversal::enterSplice(
+        node, splice.layer(),
+        SpliceSite{point, point, host.splice->site().host, host.inner, 1, splice.mode(),
+                   nodeToken(mdom::Node(point.handle(), splice.target())),
+                   splice.site().propertyKey});
+    return true;
+  }
+  mdom::Node root = listRoot(point, list);
+  node = root;
+  node.traversal()->moveToChild(node, index, elementsOnly);
+  if (node.isNull()) return true;
+  // The items are xda:content placeholders whose host is the insertion
+  // point's: they bring the listed nodes in.
+  SplicerTraversal::enterSplice(node, splice.layer(),
+                                SpliceSite{point, point, splice.site().host, root, 1,
+                                           splice.mode(), nodeToken(point),
+                                           splice.site().propertyKey});
+  return true;
+}
+
+int XBLContentTransformer::childCount(SplicerTraversal& splice, const mdom::Node& node,
+                                      bool elementsOnly) {
+  uft::Value list = assignedNodesIn(splice, node);
+  if (list.isNull()) {
+    PlaceholderHost host;
+    return hostOf(splice, &host) ? host.inner.traversal()->childCount(host.inner, elementsOnly)
+                                 : 0;
+  }
+  if (!elementsOnly) {
+    return uft::Tuple::isTuple(list) ? static_cast<int>(uft::Tuple::length(list)) : 0;
+  }
+  mdom::Node root = listRoot(node, list);
+  return root.traversal()->childCount(root, true);
+}
+
+void XBLContentTransformer::innerNodeOf(mdom::Node& out, SplicerTraversal&, const mdom::Node&,
+                                        const mdom::Node& node, PositionContext*) {
+  out = node;
+}
+
+PathStep* XBLContentTransformer::pathStep(int, mdom::NodeList& path, int index,
+                                          const mdom::Node& node, PositionContext*) {
+  auto& splice = *static_cast<SplicerTraversal*>(node.traversal());
+  mdom::Node a;
+  path.item(&a, index);
+  mdom::Node next;
+  path.item(&next, index + 1);
+  PlaceholderHost host;
+  if (a.isNull() || next.isNull() || !hostOf(splice, &host)) return nullptr;
+  mdom::Node point(a.handle(), &splice);
+  mdom::Node inner(a.handle(), splice.target());
+  // Paths do not enter assigned nodes.
+  if (!assignedNodesOf(inner).isNull()) return nullptr;
+  SplicerTraversal::enterSplice(next, splice.layer(),
+                                SpliceSite{point, point, host.splice->site().host, host.inner,
+                                           1, splice.mode(), nodeToken(inner),
+                                           splice.site().propertyKey});
+  return new NodePathStep(std::make_unique<mdom::AncestorPath>(next, point));
 }
 
 }  // namespace xda
