@@ -1,6 +1,8 @@
 // The font programs embedded in the corpus PDFs (FontFile, FontFile2 and
 // FontFile3 streams, read through the store's filters) and the bare CFF fonts
-// of the corpus: glyph outlines against FreeType's unhinted ones.
+// of the corpus: glyph outlines against FreeType's unhinted ones; charsets
+// and charstrings of CFF programs against fontTools, of Type 1 programs
+// against t1disasm.
 #ifdef BOOKENGINE_CORPUS_DIR
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include "../store/document_dump.h"
 #include "font_test_support.h"
+#include "program_tables.h"
 #include "pdf/fonts/cff_font_program.h"
 #include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/store.h"
@@ -49,6 +52,10 @@ class EmbeddedFontCorpusTest : public FontTest {
       program = RCPtr<FontProgram>::adopt(context, constructInBlock<Type1FontProgram>(context, context, *source));
     } else {
       program = RCPtr<FontProgram>::adopt(context, constructInBlock<CffFontProgram>(context, context, *source, true));
+    }
+    if (kind != Kind::kSfnt) {
+      EXPECT_EQ(testing::compareProgramTables(static_cast<CffFontProgram&>(*program), file), "")
+          << "charsets and charstrings";
     }
     auto glyphs = oracleOutlines(file, 0, 0, 400);
     std::remove(file.c_str());

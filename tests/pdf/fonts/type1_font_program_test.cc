@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "font_test_support.h"
+#include "program_tables.h"
 #include "pdf/fonts/type1_font_program.h"
 #include "raster/path.h"
 
@@ -87,6 +88,7 @@ TEST_F(Type1FontProgramTest, FontsMatchFreeType) {
     auto program = RCPtr<Type1FontProgram>::adopt(
         context, constructInBlock<Type1FontProgram>(context, context, *source));
     ASSERT_GT(program->getGlyphCount(), 100u);
+    EXPECT_EQ(testing::compareProgramTables(*program, font), "") << "charstrings against t1disasm";
     auto glyphs = oracleOutlines(font, 0, 0, 100000);
     ASSERT_EQ(glyphs.size(), program->getGlyphCount());
     int failures = 0;
