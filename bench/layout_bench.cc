@@ -14,15 +14,8 @@
 
 #include <unistd.h>
 
-#include "definitions/element_definition_table.h"
-#include "dom/data_sink.h"
-#include "dom/korvel_dom.h"
-#include "dom/parse_error.h"
-#include "dom/traversal.h"
-#include "expansion/processor.h"
-#include "foundation/predefined_atoms.h"
+#include "../tests/layout/layout_stand_ins.h"
 #include "layout/layout_context.h"
-#include "vocabulary/known_name_services.h"
 #include "vocabulary/known_name_table.h"
 
 namespace {
@@ -73,22 +66,6 @@ const Chapter& chapter() {
   return made;
 }
 
-class Square final : public layout::TextEngine {
- public:
-  void fontVerticalMetrics(const uft::Value&, float* ascent, float* descent, float* leading) override {
-    *ascent = -12;
-    *descent = 4;
-    *leading = 0;
-  }
-  float fontXHeight(const uft::Value&) override { return 8; }
-};
-
-class Environment final : public xda::Processor {
- public:
-  [[nodiscard]] float resolution() const override { return 96; }
-  [[nodiscard]] float rootFontSize() const override { return 16; }
-};
-
 // Pushes node and everything below it, checkpointing at every block.
 void walk(layout::LayoutContext& context, layout::ContextCheckpoint& checkpoint, mdom::Node node,
           int32_t ordinal, long* elements) {
@@ -107,25 +84,16 @@ void walk(layout::LayoutContext& context, layout::ContextCheckpoint& checkpoint,
 }
 
 void BM_StylesOfEveryElement(benchmark::State& state) {
-  xda::installElementDefinitions();
-  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
-  xda::registerKnownNames(*dom);
-  void* facet = nullptr;
-  dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-  auto* sink = static_cast<mdom::DataSink*>(facet);
-  sink->begin(nullptr);
-  mdom::ParseError error;
   const std::string& text = chapter().layout;
-  if (!sink->write(nullptr, text.data(), static_cast<int>(text.size()), &error, nullptr) ||
-      !sink->write(nullptr, nullptr, 0, &error, nullptr)) {
+  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(text);
+  if (document.root.isNull()) {
     state.SkipWithError("the chapter does not parse");
     return;
   }
-  mdom::Node root;
-  dom->getRootNode(&root);
+  mdom::Node root = document.root;
   root.traversal()->moveToChild(root, 0, true);
-  Environment environment;
-  Square square;
+  layout::test::TestEnvironment environment;
+  layout::test::SquareTextEngine square;
   long elements = 0;
   for (auto _ : state) {
     layout::LayoutContext context(&environment, {&square, &square}, false, 0, nullptr);

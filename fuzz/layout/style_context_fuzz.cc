@@ -10,17 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "definitions/element_definition_table.h"
-#include "dom/korvel_dom.h"
-#include "dom/data_sink.h"
-#include "dom/parse_error.h"
-#include "dom/traversal.h"
-#include "expansion/processor.h"
-#include "foundation/predefined_atoms.h"
+#include "../../tests/layout/layout_stand_ins.h"
 #include "foundation/string.h"
 #include "layout/layout_context.h"
-#include "textlayout/font_set.h"
-#include "vocabulary/known_name_services.h"
 #include "vocabulary/known_name_table.h"
 
 namespace {
@@ -43,22 +35,6 @@ const char* const kValues[] = {
 struct Element {
   std::string open;
   std::vector<size_t> children;
-};
-
-class Square final : public layout::TextEngine {
- public:
-  void fontVerticalMetrics(const uft::Value&, float* ascent, float* descent, float* leading) override {
-    *ascent = -12;
-    *descent = 4;
-    *leading = 1;
-  }
-  float fontXHeight(const uft::Value&) override { return 8; }
-};
-
-class Environment final : public xda::Processor {
- public:
-  [[nodiscard]] float resolution() const override { return 96; }
-  [[nodiscard]] float rootFontSize() const override { return 16; }
 };
 
 struct Reader {
@@ -88,11 +64,6 @@ void write(const std::vector<Element>& tree, size_t index, std::string& xml) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    xda::installElementDefinitions();
-    return true;
-  }();
-  (void)ready;
   // First pass: the tree, and the operations with the child each push takes.
   enum Op : uint8_t { kPush, kPop, kCheckpoint, kRestore, kArea, kBreak, kIncrement };
   struct Step {
@@ -125,25 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string xml;
   write(tree, 0, xml);
-  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
-  xda::registerKnownNames(*dom);
-  void* facet = nullptr;
-  dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-  auto* sink = static_cast<mdom::DataSink*>(facet);
-  sink->begin(nullptr);
-  mdom::ParseError error;
   // A repeated attribute name makes the document unreadable: nothing to walk.
-  if (!sink->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr) ||
-      !sink->write(nullptr, nullptr, 0, &error, nullptr)) {
-    return 0;
-  }
-  mdom::Node root;
-  dom->getRootNode(&root);
+  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(xml);
+  mdom::Node root = document.root;
+  if (root.isNull()) return 0;
   root.traversal()->moveToChild(root, 0, true);
   if (root.isNull()) return 0;
 
-  Environment environment;
-  Square square;
+  layout::test::TestEnvironment environment;
+  layout::test::SquareTextEngine square;
   layout::TextEngines engines{&square, &square};
   {
     layout::LayoutContext context(&environment, engines, false, 0, nullptr);

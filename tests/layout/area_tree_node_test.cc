@@ -108,7 +108,7 @@ TEST(AreaTreeNodeTest, DestroyingAContainerUnlinksItsChildren) {
 }
 
 TEST(AreaTreeNodeTest, TransformReportsTheTranslationEachTimeInAMatrixOfItsOwn) {
-  xda::test::parseKnown("<x/>");  // the vocabulary's configurations
+  test::parseLayoutDocument("<x/>");  // the vocabulary's configurations
   const uft::Value node = makeNode(NodeClass::kBox, 0);
   const uft::Value transform = config(kTransformOrdinal);
   EXPECT_TRUE(attributeValue(nodeOf(node), transform).isNull());

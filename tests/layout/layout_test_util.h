@@ -1,9 +1,7 @@
 #pragma once
 
-// What the layout tests share: a document of the layout vocabulary parsed
-// the way the engine reads it, the document's processor as the layout
-// environment, a reporter that keeps the warnings, and a stand-in text
-// engine whose glyphs are one em square.
+// What the layout tests share: a context over a document of the layout
+// vocabulary with the stand-ins, and a reporter that keeps the warnings.
 
 #include <gtest/gtest.h>
 
@@ -11,41 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "../definitions/definitions_test_util.h"
-#include "../dom/korvel_test_util.h"
-#include "expansion/processor.h"
 #include "foundation/string.h"
 #include "layout/layout_context.h"
-#include "textlayout/font_set.h"
+#include "layout_stand_ins.h"
 
 namespace layout {
 namespace test {
 
 constexpr const char* kAtfNamespace = "http://ns.trelvik.com/2004/atf";
-
-// Every glyph is one em square with the ascent and descent given in ems
-// (0.8 and 0.2 as a square font has them); the normal line adds nothing.
-class SquareTextEngine final : public TextEngine {
- public:
-  explicit SquareTextEngine(float ascent = 0.8f, float descent = 0.2f)
-      : m_ascent(ascent), m_descent(descent) {}
-  static float sizeOf(const uft::Value& font) {
-    const mtext::CSSFontInternal* css = mtext::CSSFontInternal::fromValue(font);
-    const mtext::FontInfo* info = css != nullptr ? mtext::FontInfo::fromValue(css->entry) : nullptr;
-    return info != nullptr ? info->size : 0;
-  }
-  void fontVerticalMetrics(const uft::Value& font, float* ascent, float* descent,
-                           float* leading) override {
-    *ascent = -m_ascent * sizeOf(font);
-    *descent = m_descent * sizeOf(font);
-    *leading = 0;
-  }
-  float fontXHeight(const uft::Value& font) override { return 0.8f * sizeOf(font); }
-
- private:
-  float m_ascent;
-  float m_descent;
-};
 
 class RecordingReporter final : public ProblemReporter {
  public:
@@ -55,24 +26,13 @@ class RecordingReporter final : public ProblemReporter {
   std::vector<std::string> warnings;
 };
 
-// The document's processor without its layers: the root font size,
-// resolution and language are the test's.
-class TestEnvironment final : public xda::Processor {
- public:
-  [[nodiscard]] float resolution() const override { return dpi; }
-  [[nodiscard]] float rootFontSize() const override { return rootFont; }
-  [[nodiscard]] uft::Value defaultLanguage() const override { return language; }
-  float dpi = 96;
-  float rootFont = 16;
-  uft::Value language;
-};
-
 // A parsed document, its processor and a context over them (root font 16
 // at 96 dpi unless the test changes them).
 struct LayoutFixture {
   explicit LayoutFixture(const std::string& body, bool singleFlow = false, int32_t pageSet = -1)
-      : document(xda::test::parseKnown("<atf:root xmlns:atf='" + std::string(kAtfNamespace) + "'>" +
-                                       body + "</atf:root>")) {
+      : document(parseLayoutDocument("<atf:root xmlns:atf='" + std::string(kAtfNamespace) + "'>" +
+                                     body + "</atf:root>")) {
+    EXPECT_FALSE(document.root.isNull()) << body;
     engines.quality = &quality;
     engines.wordBased = &wordBased;
     context = std::make_unique<LayoutContext>(&processor, engines, singleFlow, pageSet, &reporter);
@@ -98,7 +58,7 @@ struct LayoutFixture {
     }
   }
 
-  xda::test::KnownDocument document;
+  ParsedDocument document;
   TestEnvironment processor;
   SquareTextEngine quality;
   SquareTextEngine wordBased;

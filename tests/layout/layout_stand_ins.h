@@ -1,0 +1,83 @@
+#pragma once
+
+// What the layout tests, the fuzz target and the benchmark stand in for:
+// the document's processor without its layers, a text engine whose glyphs
+// are one em square, and a layout document parsed the way the engine reads
+// it (the built-in definitions installed, the known names registered).
+
+#include <memory>
+#include <string>
+
+#include "definitions/element_definition_table.h"
+#include "dom/data_sink.h"
+#include "dom/korvel_dom.h"
+#include "dom/parse_error.h"
+#include "dom/traversal.h"
+#include "expansion/processor.h"
+#include "foundation/predefined_atoms.h"
+#include "layout/layout_context.h"
+#include "textlayout/font_set.h"
+#include "vocabulary/known_name_services.h"
+
+namespace layout {
+namespace test {
+
+// The root font size, resolution and language are the caller's.
+class TestEnvironment final : public xda::Processor {
+ public:
+  [[nodiscard]] float resolution() const override { return dpi; }
+  [[nodiscard]] float rootFontSize() const override { return rootFont; }
+  [[nodiscard]] uft::Value defaultLanguage() const override { return language; }
+  float dpi = 96;
+  float rootFont = 16;
+  uft::Value language;
+};
+
+// Every glyph is one em square with the ascent and descent given in ems
+// (0.8 and 0.2 as a square font has them); the normal line adds nothing.
+class SquareTextEngine final : public TextEngine {
+ public:
+  explicit SquareTextEngine(float ascent = 0.8f, float descent = 0.2f)
+      : m_ascent(ascent), m_descent(descent) {}
+  static float sizeOf(const uft::Value& font) {
+    const mtext::CSSFontInternal* css = mtext::CSSFontInternal::fromValue(font);
+    const mtext::FontInfo* info = css != nullptr ? mtext::FontInfo::fromValue(css->entry) : nullptr;
+    return info != nullptr ? info->size : 0;
+  }
+  void fontVerticalMetrics(const uft::Value& font, float* ascent, float* descent,
+                           float* leading) override {
+    *ascent = -m_ascent * sizeOf(font);
+    *descent = m_descent * sizeOf(font);
+    *leading = 0;
+  }
+  float fontXHeight(const uft::Value& font) override { return 0.8f * sizeOf(font); }
+
+ private:
+  float m_ascent;
+  float m_descent;
+};
+
+struct ParsedDocument {
+  std::unique_ptr<mdom::KorvelDOM> dom;
+  mdom::Node root;  // the document node; null when the text did not parse
+};
+
+inline ParsedDocument parseLayoutDocument(const std::string& xml) {
+  xda::installElementDefinitions();
+  ParsedDocument document;
+  document.dom.reset(mdom::KorvelDOM::create(0, 0));
+  xda::registerKnownNames(*document.dom);
+  void* facet = nullptr;
+  document.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
+  auto* sink = static_cast<mdom::DataSink*>(facet);
+  sink->begin(nullptr);
+  mdom::ParseError error;
+  if (sink->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr) &&
+      sink->write(nullptr, nullptr, 0, &error, nullptr)) {
+    document.dom->getRootNode(&document.root);
+  }
+  return document;
+}
+
+}  // namespace test
+}  // namespace layout
