@@ -319,7 +319,7 @@ void LayoutContext::resetCounter(const uft::Value& name, int32_t n) {
 }
 
 void LayoutContext::resetNamedCounter(const uft::Value& name, int32_t n) {
-  if (name.atomIndex() != 0 || (name.isString() && name.atomize() == name)) resetCounter(name, n);
+  if (name.isString() && name.atomize() == name) resetCounter(name, n);
 }
 
 void LayoutContext::setCounterValue(const uft::Value& name, const uft::Value& value) {
