@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "dom/traversal.h"
 #include "foundation/dict.h"
@@ -20,10 +21,10 @@ namespace {
 
 // The branch keys "layout<n>" and "layout<n>.<m>", made once each.
 const uft::Value& branchKey(int32_t branch, int32_t subIndex) {
-  static uft::Value table = uft::Dict::create(8);
-  const int64_t code = (static_cast<int64_t>(branch) << 20) ^ (subIndex + 1);
-  const uft::Value index = uft::Value::fromInt(static_cast<int32_t>(code & 0x1fffffff));
-  uft::Value& slot = *uft::Dict::lookup(table, index, uft::kLookupFindOrInsert);
+  static std::unordered_map<uint64_t, uft::Value> table;
+  const uint64_t code = (static_cast<uint64_t>(static_cast<uint32_t>(branch)) << 32) |
+                        static_cast<uint32_t>(subIndex + 1);
+  uft::Value& slot = table[code];
   if (slot.isNull()) {
     std::string text = "layout" + std::to_string(branch);
     if (subIndex >= 0) text += "." + std::to_string(subIndex);

@@ -43,6 +43,10 @@ TEST(ContextAreasTest, OwnAreasAreCachedPerBranch) {
   EXPECT_NE(second, first);
   EXPECT_EQ(second->parent, first->parent);
   EXPECT_EQ(context.openContainerArea(0, 2, 0), first);
+  // Far branches keep their own keys.
+  AreaTreeNode* branch88 = context.openContainerArea(0, 2, 88);
+  EXPECT_NE(context.openContainerArea(0, 2, 600), branch88);
+  EXPECT_EQ(context.openContainerArea(0, 2, 88), branch88);
   // Another kind at the same place makes a new node.
   EXPECT_NE(context.openContainerArea(xda::nameIdOf(xda::kRvtPage), 2, 0), first);
 }
