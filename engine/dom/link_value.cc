@@ -198,6 +198,15 @@ bool Link::isLink(const uft::Value& value) {
   return accessorOf(value) != nullptr || KRLinkAttrValue::fromValue(value) != nullptr;
 }
 
+uft::Value Link::parsedValue(const uft::Value& value) {
+  const uft::Value* inner = &value;
+  if (const DelegatingDOMLink* delegating = DelegatingDOMLink::fromValue(value)) {
+    inner = &delegating->inner;
+  }
+  if (const KRSelectorLink* link = KRSelectorLink::fromValue(*inner)) return link->value;
+  return *inner;
+}
+
 uft::Value DelegatingDOMLink::make(const uft::Value& inner) {
   return uft::makeStruct<DelegatingDOMLink>(delegatingLinkDescriptor(), inner);
 }

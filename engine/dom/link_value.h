@@ -61,6 +61,9 @@ struct Link {
   [[nodiscard]] static bool isLink(const uft::Value& value);
   // The accessor a Value answers, or null.
   [[nodiscard]] static const LinkAccessor* accessorOf(const uft::Value& value);
+  // The parsed value a selector link of the XML DOM was made from (seen
+  // through a delegating layer too); any other Value itself.
+  [[nodiscard]] static uft::Value parsedValue(const uft::Value& value);
 };
 
 // Payload of "mdom::DelegatingDOMLink": a link as seen in the target tree of

@@ -91,6 +91,9 @@ class StyledAttributes {
   template <typename Visit>
   void forEachRule(bool replay, Visit visit);
   uft::Value bestRuleValue(const uft::Value& config);
+  // Whether rule a comes after rule b in the source document. Rules are
+  // nodes of the source or of this view, which share handles.
+  bool laterInDocument(const mdom::Node& a, const mdom::Node& b) const;
   void collect(ExpanderDOM::AttributeState& state);
   // Evaluates an expression and re-wraps a link (the result in *value).
   void finish(uft::Value* value, const uft::Value& config, const mdom::Node& context);
@@ -141,10 +144,19 @@ void StyledAttributes::forEachRule(bool replay, Visit visit) {
   }
 }
 
+bool StyledAttributes::laterInDocument(const mdom::Node& a, const mdom::Node& b) const {
+  mdom::Traversal* source = m_view.target();
+  // The source DOM reports where its second node lies from the first.
+  int position = source->compareDocumentPosition(mdom::Node(a.handle(), source),
+                                                 mdom::Node(b.handle(), source));
+  return (position & mdom::kPositionPreceding) != 0;
+}
+
 uft::Value StyledAttributes::bestRuleValue(const uft::Value& config) {
   bool replay = isCachedNode();
   bool collecting = beginCollecting();
   uft::Value best;
+  mdom::Node bestRule;
   int32_t bestPriority = std::numeric_limits<int32_t>::min() + 1;
   forEachRule(replay, [&](const mdom::Node& rule) {
     if (collecting) m_layer.m_cachedRules.push_back(rule);
@@ -154,9 +166,14 @@ uft::Value StyledAttributes::bestRuleValue(const uft::Value& config) {
     m_layer.withCacheOff([&] {
       int32_t priority = handler->priority(m_view, m_node, rule);
       if (priority < bestPriority) return;
+      // Of two rules of one priority the later in the document wins.
+      if (priority == bestPriority && !bestRule.isNull() && !laterInDocument(rule, bestRule)) {
+        return;
+      }
       uft::Value value = handler->value(m_view, m_node, rule, config);
       if (value.isNull()) return;
       best = std::move(value);
+      bestRule = rule;
       bestPriority = priority;
     });
   });
@@ -232,8 +249,11 @@ void StyledAttributes::collect(ExpanderDOM::AttributeState& state) {
         specialHandlerForId(static_cast<NameId>(rule.traversal()->nodeType(rule)));
     if (handler == nullptr) return;
     int32_t priority = m_layer.withCacheOff([&] { return handler->priority(m_view, m_node, rule); });
-    auto at = std::find_if(records.begin(), records.end(),
-                           [&](const RuleRecord& r) { return r.priority <= priority; });
+    // Among rules of one priority the one later in the document comes
+    // first, as CSS orders sheets and rules.
+    auto at = std::find_if(records.begin(), records.end(), [&](const RuleRecord& r) {
+      return r.priority < priority || (r.priority == priority && laterInDocument(rule, r.rule));
+    });
     records.insert(at, RuleRecord{rule, handler, priority});
   });
   for (RuleRecord& record : records) {

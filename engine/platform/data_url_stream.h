@@ -15,6 +15,11 @@ class StreamClient;
 // owns the stream and ends it with release. On failure answers null after
 // reporting "E_IO_NOT_DATA_URL" or "E_IO_DATA_URL_SYNTAX" to the client, when
 // there is one.
+// Decodes a "data:" URL into its media type and payload, as above; answers
+// null, or the error code (outputs untouched).
+[[nodiscard]] const char* decodeDataUrl(const dp::String& url, dp::String* mediaType,
+                                        dp::Data* data);
+
 [[nodiscard]] Stream* openDataUrlStream(const dp::String& url, StreamClient* client,
                                         OperationListener* listener);
 

@@ -278,8 +278,9 @@ bool looksLikeSheet(const std::vector<Token>& tokens) {
 
 class TargetExpressionParser final : public uft::ValueParser {
  public:
+  // A compiled selector (the style-sheet service sets them) passes as it is.
   Value parse(uft::ParseContext*, const Value& text) const override {
-    return parseTargetExpression(text);
+    return Selector::fromValue(text) != nullptr ? text : parseTargetExpression(text);
   }
   const char* firstChars() const override { return nullptr; }
 };

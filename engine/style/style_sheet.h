@@ -126,7 +126,8 @@ class StyleSheetParser final : public uft::ValueParser {
 // "css(selector)" the compiled selector's path, a text beginning with "/"
 // the XPath path; anything else, or one that does not compile, gives null.
 [[nodiscard]] uft::Value parseTargetExpression(const uft::Value& text);
-// The process-wide parser whose parse is parseTargetExpression.
+// The process-wide parser whose parse is parseTargetExpression; a
+// css::Selector Value passes unchanged.
 [[nodiscard]] uft::ValueParser* targetExpressionParser();
 
 }  // namespace css

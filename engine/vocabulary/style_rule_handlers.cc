@@ -49,10 +49,13 @@ bool conditionHolds(mdom::Traversal& traversal, const mdom::Node& element,
 
 class StylingRuleHandler final : public StyleRuleSource {
  public:
-  int32_t priority(mdom::Traversal& traversal, const mdom::Node&, const mdom::Node& rule) override {
+  int32_t priority(mdom::Traversal&, const mdom::Node&, const mdom::Node& rule) override {
+    // Read in the rule's own tree: the selector link the DOM made of the
+    // selector, which a layer above would hide.
     uft::Value selector;
-    traversal.getAttribute(&selector, rule, attributeConfig(kSelectorOrdinal));
-    const css::Selector* payload = css::Selector::fromValue(selector);
+    rule.traversal()->getAttribute(&selector, rule, attributeConfig(kSelectorOrdinal));
+    uft::Value parsed = mdom::Link::parsedValue(selector);
+    const css::Selector* payload = css::Selector::fromValue(parsed);
     return payload != nullptr ? payload->priority : 0;
   }
   uft::Value value(mdom::Traversal& traversal, const mdom::Node& element, const mdom::Node& rule,

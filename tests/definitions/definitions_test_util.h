@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
@@ -18,6 +19,7 @@
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
+#include "foundation/url.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_services.h"
@@ -46,11 +48,15 @@ inline KnownDocument parseKnown(const std::string& xml) {
   return document;
 }
 
-// An owner with a page of width by height pixels.
+// An owner with a page of width by height pixels; it records the resources
+// of nodes the document asks it for.
 class PageOwner final : public ProcessorOwner {
  public:
   PageOwner(unsigned width, unsigned height) : m_width(width), m_height(height) {}
   void documentChanged() override {}
+  void requestNodeResource(const mdom::Node& node, const uft::Value& url) override {
+    requests.push_back({node, url});
+  }
   uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
     return uft::Value();
   }
@@ -63,6 +69,12 @@ class PageOwner final : public ProcessorOwner {
   int currentPageSet() override { return 0; }
   int pageCountOfSet(int) override { return 1; }
 
+  struct Request {
+    mdom::Node node;
+    uft::Value url;
+  };
+  std::vector<Request> requests;
+
  private:
   unsigned m_width;
   unsigned m_height;
@@ -74,7 +86,9 @@ struct Book {
   PageOwner owner;
   std::unique_ptr<Processor> processor;
 
-  explicit Book(const std::string& xml, unsigned width = 600, unsigned height = 800)
+  // url (may be null) is the document's own.
+  explicit Book(const std::string& xml, unsigned width = 600, unsigned height = 800,
+                const char* url = nullptr)
       : owner(width, height) {
     installElementDefinitions();
     initElementDefinitions();
@@ -83,6 +97,10 @@ struct Book {
     processor->setOwner(&owner);
     processor->attachSourceDOM(dom.get());
     mdom::ParseError error;
+    if (url != nullptr) {
+      uft::Value base = uft::URL::parse(uft::String::fromCString(url));
+      dom->begin(&base);
+    }
     EXPECT_TRUE(dom->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr) &&
                 dom->write(nullptr, nullptr, 0, &error, nullptr));
   }

@@ -1,0 +1,384 @@
+#include "stylesheets/style_sheet_service.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dom/dom.h"
+#include "dom/traversal.h"
+#include "expansion/binding_scope.h"
+#include "expansion/processor.h"
+#include "expansion/processor_attachment.h"
+#include "expansion/resource_requests.h"
+#include "foundation/buffer.h"
+#include "foundation/dict.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+#include "foundation/struct_type.h"
+#include "foundation/url.h"
+#include "foundation/vector.h"
+#include "platform/data_string.h"
+#include "platform/data_url_stream.h"
+#include "style/css_selector.h"
+#include "style/style_sheet.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/known_name_table.h"
+#include "vocabulary/vocabulary_namespaces.h"
+#include "vocabulary/vocabulary_style_sheets.h"
+
+namespace xda {
+namespace {
+
+constexpr int32_t kRelOrdinal = 268;
+constexpr int32_t kHrefOrdinal = 269;
+constexpr int32_t kMediaOrdinal = 271;
+constexpr int32_t kXlinkHrefOrdinal = 335;
+constexpr int32_t kSelectorOrdinal = 351;
+constexpr int32_t kConditionOrdinal = 352;
+// Important declarations outrank every normal one, whatever the selector.
+constexpr int32_t kImportantPriority = 1 << 24;
+
+NameId typeOf(const mdom::Node& node) {
+  return static_cast<NameId>(node.traversal()->nodeType(node));
+}
+
+std::string textOf(const uft::Value& value) {
+  if (value.isNull()) return std::string();
+  uft::Value text = value.isString() ? value : value.toString();
+  return text.isString() ? std::string(uft::String::data(text), uft::String::length(text))
+                         : std::string();
+}
+
+uft::Value attributeOf(const mdom::Node& node, int32_t ordinal) {
+  uft::Value value;
+  node.traversal()->getAttribute(&value, node, attributeConfig(ordinal));
+  return value;
+}
+
+// The value of a pseudo-attribute of an xml-stylesheet instruction's data.
+std::string pseudoAttribute(const std::string& data, const char* name) {
+  size_t at = 0;
+  const size_t length = std::strlen(name);
+  while ((at = data.find(name, at)) != std::string::npos) {
+    size_t p = at + length;
+    bool starts = at == 0 || data[at - 1] == ' ' || data[at - 1] == '\t' || data[at - 1] == '\n';
+    while (p < data.size() && data[p] == ' ') ++p;
+    if (starts && p < data.size() && data[p] == '=') {
+      ++p;
+      while (p < data.size() && data[p] == ' ') ++p;
+      if (p < data.size() && (data[p] == '"' || data[p] == '\'')) {
+        size_t end = data.find(data[p], p + 1);
+        if (end != std::string::npos) return data.substr(p + 1, end - p - 1);
+      }
+    }
+    at += length;
+  }
+  return std::string();
+}
+
+// The sheet's URL, resolved against the node's base; null when none.
+uft::Value resolvedURL(const mdom::Node& node, const uft::Value& href) {
+  if (href.isNull()) return uft::Value();
+  uft::Value url = uft::URL::fromValue(href) != nullptr
+                       ? href
+                       : uft::URL::parse(href.isString() ? href : href.toString());
+  uft::Value base;
+  node.traversal()->baseURL(&base, node);
+  return uft::URL::fromValue(base) != nullptr ? uft::URL::resolve(base, url) : url;
+}
+
+// What a node brings: a URL to load, or (url null) the sheet it holds.
+struct SheetSource {
+  bool isSheet = false;
+  uft::Value url;
+  uft::Value media;  // the condition of the media the sheet is for, or null
+};
+
+SheetSource sourceOf(const mdom::Node& node, NameId id) {
+  SheetSource source;
+  if (id == static_cast<NameId>(mdom::kProcessingInstructionNode)) {
+    uft::Value data;
+    node.traversal()->textValue(&data, node, 0, -1);
+    std::string text = textOf(data);
+    std::string href = pseudoAttribute(text, "href");
+    if (href.empty()) return source;
+    std::string type = pseudoAttribute(text, "type");
+    if (!type.empty() && type != "text/css") return source;
+    source.isSheet = true;
+    source.url = resolvedURL(node, uft::String::fromCString(href.c_str()));
+    return source;
+  }
+  if (id == nameIdOf(kXhtmlLink)) {
+    std::string rel = textOf(attributeOf(node, kRelOrdinal));
+    if (rel.find("stylesheet") == std::string::npos || rel.find("alternate") != std::string::npos) {
+      return source;
+    }
+    source.isSheet = true;
+    source.url = resolvedURL(node, attributeOf(node, kHrefOrdinal));
+    source.media = attributeOf(node, kMediaOrdinal);
+    return source;
+  }
+  source.isSheet = true;
+  source.media = attributeOf(node, kMediaOrdinal);
+  if (id == nameIdOf(kSvgStyle)) source.url = resolvedURL(node, attributeOf(node, kXlinkHrefOrdinal));
+  return source;
+}
+
+bool isUserStyleSheet(const uft::Value& url) {
+  return textOf(uft::URL::toString(url)) == StyleSheetService::kUserStyleSheet;
+}
+
+// The keys of the node properties of an @import placeholder: the URL it
+// waits for and the condition of the media it imports for.
+const uft::Value& importKey() {
+  static const uft::Value key = uft::Token::create();
+  return key;
+}
+
+const uft::Value& importConditionKey() {
+  static const uft::Value key = uft::Token::create();
+  return key;
+}
+
+mdom::Node newNode(const mdom::Node& near, int type, const uft::Value& name) {
+  mdom::Node made(0, near.traversal());
+  // createNode answers false for the nodes it makes; the handle tells.
+  (void)near.traversal()->createNode(made, type, &name);
+  return made;
+}
+
+// Builds the rule elements of one sheet into a detached container.
+class SheetBuilder {
+ public:
+  // An @import waiting for its sheet.
+  struct Import {
+    mdom::Node placeholder;
+    uft::Value url;
+    uft::Value condition;
+  };
+
+  SheetBuilder(const mdom::Node& near, int depth) : m_depth(depth) {
+    m_container = newNode(near, mdom::kTransparentNode, uft::String::atomFromCString(""));
+  }
+
+  [[nodiscard]] const mdom::Node& container() const { return m_container; }
+  [[nodiscard]] const std::vector<Import>& imports() const { return m_imports; }
+
+  void addRules(const uft::Value& rules, const uft::Value& condition, const mdom::Node& owner) {
+    if (!uft::Vector::isVector(rules) || m_container.handle() == 0) return;
+    for (uint32_t i = 0; i < uft::Vector::length(rules); ++i) {
+      const uft::Value& rule = *uft::Vector::at(rules, i);
+      if (const css::StyleRule* style = css::StyleRule::fromValue(rule)) {
+        addStyleRule(*style, condition);
+      } else if (const css::MediaRule* media = css::MediaRule::fromValue(rule)) {
+        addRules(media->rules, media->condition.isNull() ? condition : media->condition, owner);
+      } else if (const css::ImportRule* import = css::ImportRule::fromValue(rule)) {
+        addImport(*import, condition, owner);
+      }
+    }
+  }
+
+ private:
+  void addStyleRule(const css::StyleRule& rule, const uft::Value& condition) {
+    if (!uft::Vector::isVector(rule.selectors)) return;
+    for (uint32_t i = 0; i < uft::Vector::length(rule.selectors); ++i) {
+      const uft::Value& selector = *uft::Vector::at(rule.selectors, i);
+      addRuleElement(selector, rule.declarations, condition);
+      const css::Selector* compiled = css::Selector::fromValue(selector);
+      if (!rule.important.isNull() && compiled != nullptr) {
+        uft::Value raised = uft::makeStruct<css::Selector>(
+            css::Selector::descriptor(),
+            css::Selector{compiled->path, compiled->text, compiled->priority | kImportantPriority});
+        addRuleElement(raised, rule.important, condition);
+      }
+    }
+  }
+
+  void addRuleElement(const uft::Value& selector, const uft::Value& declarations,
+                      const uft::Value& condition) {
+    if (!uft::Dict::isDict(declarations) || uft::Dict::length(declarations) == 0) return;
+    static const uft::Value name = makeName(VocabularyNamespace::kKvq, "styling-rule");
+    mdom::Node rule = newNode(m_container, mdom::kElementNode, name);
+    if (rule.handle() == 0) return;
+    mdom::Traversal* traversal = rule.traversal();
+    uft::Value* value = nullptr;
+    const uft::Value* key = nullptr;
+    const uft::DictPayload* entries = uft::Dict::payload(declarations);
+    for (uint32_t i = uft::Dict::next(entries, 0, &key, &value); i != 0;
+         i = uft::Dict::next(entries, i, &key, &value)) {
+      traversal->setAttribute(rule, *key, *value);
+    }
+    if (!condition.isNull()) traversal->setAttribute(rule, attributeConfig(kConditionOrdinal), condition);
+    traversal->setAttribute(rule, attributeConfig(kSelectorOrdinal), selector);
+    traversal->insertChild(m_container, rule, nullptr);
+  }
+
+  // An imported sheet loads like a linked one into a placeholder that keeps
+  // its place ahead of the importing sheet's later rules.
+  void addImport(const css::ImportRule& import, const uft::Value& condition,
+                 const mdom::Node& owner) {
+    if (m_depth >= StyleSheetService::kMaxImportDepth) return;
+    uft::Value url = resolvedURL(owner, import.url);
+    if (url.isNull()) return;
+    mdom::Node placeholder =
+        newNode(m_container, mdom::kTransparentNode, uft::String::atomFromCString(""));
+    if (placeholder.handle() == 0) return;
+    uft::Value media = import.media.isNull() ? condition : import.media;
+    placeholder.traversal()->setNodeProperty(placeholder, importKey(), uft::URL::toString(url));
+    placeholder.traversal()->setNodeProperty(placeholder, importConditionKey(), media);
+    placeholder.traversal()->insertChild(m_container, placeholder, nullptr);
+    m_imports.push_back({placeholder, url, media});
+  }
+
+  mdom::Node m_container;
+  std::vector<Import> m_imports;
+  int m_depth;
+};
+
+void loadSheet(Processor* processor, const mdom::Node& owner, const mdom::Node& target,
+               const uft::Value& url, const uft::Value& condition, int depth);
+
+// Parses the bytes and attaches their rules as the last child of target
+// (the element, or an import placeholder under it), then loads its imports.
+void attachSheet(Processor* processor, const mdom::Node& owner, const mdom::Node& target,
+                 const char* begin, const char* end, const uft::Value& condition, int depth) {
+  uft::Value sheet = css::parseStyleSheet(begin, end, vocabularyPropertyTable());
+  const css::StyleSheet* parsed = css::StyleSheet::fromValue(sheet);
+  if (parsed == nullptr) return;
+  if (processor != nullptr) css::applyPageRules(sheet, processor->sharedDocumentCache());
+  SheetBuilder builder(target, depth);
+  builder.addRules(parsed->rules, condition, owner);
+  if (builder.container().handle() == 0) return;
+  target.traversal()->insertChild(target, builder.container(), nullptr);
+  for (const SheetBuilder::Import& import : builder.imports()) {
+    loadSheet(processor, owner, import.placeholder, import.url, import.condition, depth + 1);
+  }
+}
+
+// Asks for a linked sheet; a data: URL is read at once.
+void loadSheet(Processor* processor, const mdom::Node& owner, const mdom::Node& target,
+               const uft::Value& url, const uft::Value& condition, int depth) {
+  if (url.isNull()) return;
+  std::string text = textOf(uft::URL::toString(url));
+  if (text.compare(0, 5, "data:") == 0) {
+    dp::String mediaType;
+    dp::Data data;
+    if (dpio::decodeDataUrl(dp::String(text.c_str()), &mediaType, &data) != nullptr) return;
+    size_t length = 0;
+    const auto* bytes = reinterpret_cast<const char*>(data.data(&length));
+    if (length <= StyleSheetService::kMaxSheetSize) {
+      attachSheet(processor, owner, target, bytes, bytes + length, condition, depth);
+    }
+    return;
+  }
+  resource_context::forwardToHost(processor, owner, url);
+}
+
+// The import placeholder below node that waits for url, or the empty node.
+mdom::Node importPlaceholderFor(const mdom::Node& node, const std::string& url) {
+  mdom::Node current;
+  int flags = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepElementsModifier;
+  for (;;) {
+    flags = node.traversal()->step(node, &current, flags);
+    if ((flags & mdom::kStepDone) != 0 || current.isNull()) return mdom::Node();
+    if (current.traversal()->nodeType(current) != mdom::kTransparentNode) continue;
+    uft::Value waiting;
+    current.traversal()->getNodeProperty(&waiting, current, importKey());
+    if (!waiting.isNull() && textOf(waiting) == url && current.traversal()->childCount(current, false) == 0) {
+      return current;
+    }
+  }
+}
+
+// Removes the sheets attached to node before.
+void detachSheets(const mdom::Node& node) {
+  mdom::Node child = node;
+  node.traversal()->moveToChild(child, 0, false);
+  while (!child.isNull()) {
+    mdom::Node next = child;
+    next.traversal()->moveToSibling(next, 1, false);
+    if (child.traversal()->nodeType(child) == mdom::kTransparentNode) {
+      child.traversal()->removeNode(child);
+    }
+    child = next;
+  }
+}
+
+}  // namespace
+
+void StyleSheetService::bind(BindingScope& scope, const mdom::Node& node, uint32_t nameId) {
+  SheetSource source = sourceOf(node, static_cast<NameId>(nameId));
+  if (!source.isSheet) return;
+  bool svgStyle = static_cast<NameId>(nameId) == nameIdOf(kSvgStyle);
+  // During the load, an SVG style element loads only the reader's sheet:
+  // a document's own linked SVG sheets are not applied.
+  if (scope.isLoad() && svgStyle && !source.url.isNull() && !isUserStyleSheet(source.url)) return;
+  Processor* processor = scope.processor();
+  detachSheets(node);
+  if (!source.url.isNull()) {
+    loadSheet(processor, node, node, source.url, source.media, 0);
+    return;
+  }
+  std::string sheet;
+  mdom::Node text = node;
+  for (node.traversal()->moveToChild(text, 0, false); !text.isNull();
+       text.traversal()->moveToSibling(text, 1, false)) {
+    int type = text.traversal()->nodeType(text);
+    if (type != mdom::kTextNode && type != mdom::kCDATASectionNode) continue;
+    uft::Value part;
+    text.traversal()->textValue(&part, text, 0, -1);
+    sheet += textOf(part);
+  }
+  attachSheet(processor, node, node, sheet.data(), sheet.data() + sheet.size(), source.media, 0);
+}
+
+void StyleSheetService::attributeChanged(HandlerContext& context, const mdom::Node& node,
+                                         uint32_t nameId, const uft::Value&, const uft::Value&) {
+  if (context.processor == nullptr) return;
+  BindingScope scope(context.processor, node, false);
+  bind(scope, node, nameId);
+  scope.finish();
+}
+
+void StyleSheetService::resourceLoaded(const mdom::Node& node, const uft::Value& data,
+                                       const uft::Value& url, const uft::Value&) {
+  if (!uft::Buffer::isBuffer(data) || uft::Buffer::length(data) > kMaxSheetSize) return;
+  Processor* processor = processorOf(node, nullptr);
+  const auto* begin = reinterpret_cast<const char*>(uft::Buffer::data(data));
+  const char* end = begin + uft::Buffer::length(data);
+  std::string text = textOf(uft::URL::fromValue(url) != nullptr ? uft::URL::toString(url) : url);
+  mdom::Node placeholder = importPlaceholderFor(node, text);
+  if (!placeholder.isNull()) {
+    int depth = 1;
+    for (mdom::Node up = placeholder; !up.isNull() && up != node;
+         up.traversal()->moveToParent(up)) {
+      uft::Value waiting;
+      up.traversal()->getNodeProperty(&waiting, up, importKey());
+      if (!waiting.isNull() && up != placeholder) ++depth;
+    }
+    uft::Value condition;
+    placeholder.traversal()->getNodeProperty(&condition, placeholder, importConditionKey());
+    attachSheet(processor, node, placeholder, begin, end, condition, depth);
+    return;
+  }
+  SheetSource source = sourceOf(node, typeOf(node));
+  if (!source.isSheet) return;
+  detachSheets(node);
+  attachSheet(processor, node, node, begin, end, source.media, 0);
+}
+
+StyleSheetService* StyleSheetService::instance() {
+  static StyleSheetService service;
+  return &service;
+}
+
+void installStyleSheetService() {
+  installSharedHandler(HandlerKind::kStyleSheet, StyleSheetService::instance());
+}
+
+namespace {
+// The library installs the service while it loads.
+[[maybe_unused]] const bool g_installed = (installStyleSheetService(), true);
+}  // namespace
+
+}  // namespace xda

@@ -1,0 +1,111 @@
+// The style-sheet service over whole documents: style elements, linked
+// sheets, xml-stylesheet instructions, @import and the user sheet reach the
+// elements their selectors match, with CSS's precedence.
+
+#include "stylesheets/style_sheet_service.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../definitions/definitions_test_util.h"
+#include "../dom/korvel_test_util.h"
+#include "expansion/binding_pass.h"
+#include "foundation/buffer.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "vocabulary/attribute_configs.h"
+
+namespace xda {
+namespace {
+
+constexpr int32_t kFontSize = 57;
+constexpr int32_t kFontStyle = 60;
+constexpr int32_t kColor = 45;
+constexpr int32_t kTextIndent = 134;
+
+using test::text;
+
+// A document whose load has completed, with the service installed.
+struct Loaded : test::Book {
+  explicit Loaded(const std::string& xml, const char* url = nullptr) : Book(xml, 600, 800, url) {
+    installStyleSheetService();
+    mdom::Node root;
+    dom->getRootNode(&root);
+    processor->attachUserStyleSheet(root);
+  }
+  // The owner delivers the sheet asked for by request i.
+  void deliver(size_t i, const char* sheet) {
+    ASSERT_LT(i, owner.requests.size());
+    const test::PageOwner::Request& request = owner.requests[i];
+    notifyResourceLoaded(*processor, request.node,
+                         uft::Buffer::fromBytes(sheet, static_cast<uint32_t>(std::strlen(sheet))),
+                         request.url, uft::Value());
+  }
+  std::string requested(size_t i) const {
+    return i < owner.requests.size() ? text(uft::URL::toString(owner.requests[i].url)) : "<none>";
+  }
+  // The styled value of a property at the source element at path.
+  std::string style(std::initializer_list<int> path, int32_t ordinal) {
+    mdom::Node root;
+    dom->getRootNode(&root);
+    mdom::Node expanded = processor->expandedNodeOf(mdom::elementAt(root, path));
+    uft::Value value;
+    expanded.traversal()->getAttribute(&value, expanded, attributeConfig(ordinal));
+    return text(value);
+  }
+};
+
+constexpr const char* kHtml = "<html xmlns='http://www.w3.org/1999/xhtml'>";
+
+TEST(StyleSheetServiceTest, StyleElementsAndTheUserSheetFollowTheCascade) {
+  Loaded book(std::string(kHtml) +
+              "<head><style>p { font-style: italic; color: red !important }"
+              " .b { font-size: 20px } p.b { font-style: normal } #c { color: blue }"
+              " p { broken: ; font-size: 11px; }</style></head>"
+              "<body><p>a</p><p class='b' id='c'>b</p></body></html>");
+  // The user sheet is asked for once, and last.
+  ASSERT_EQ(book.owner.requests.size(), 1u);
+  EXPECT_EQ(book.requested(0), StyleSheetService::kUserStyleSheet);
+  book.deliver(0, "p { text-indent: 3px } .b { font-size: 30px }");
+  EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
+  EXPECT_EQ(book.style({0, 1, 1}, kFontStyle), "normal");  // the more specific selector
+  EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "11px");     // after the broken declaration
+  EXPECT_EQ(book.style({0, 1, 1}, kFontSize), "30px");     // the user sheet comes last
+  EXPECT_EQ(book.style({0, 1, 1}, kColor), book.style({0, 1, 0}, kColor));  // !important
+  EXPECT_EQ(book.style({0, 1, 1}, kTextIndent), "3px");
+}
+
+TEST(StyleSheetServiceTest, LinkedSheetsLoadFromThePackageOnly) {
+  Loaded book(std::string("<?xml-stylesheet href='pi.css' type='text/css'?>") + kHtml +
+                  "<head><link rel='stylesheet' href='../css/a.css'/>"
+                  "<link rel='stylesheet' href='file:///etc/passwd'/>"
+                  "<link rel='stylesheet' href='javascript:alert(1)'/>"
+                  "<link rel='alternate stylesheet' href='alt.css'/>"
+                  "<link rel='stylesheet' href='data:text/css,p%7Bfont-size:9px%7D'/>"
+                  "</head><body><p>a</p></body></html>",
+              "epub://book/OEBPS/text/ch1.xhtml");
+  ASSERT_EQ(book.owner.requests.size(), 3u);
+  EXPECT_EQ(book.requested(0), "epub://book/OEBPS/text/pi.css");
+  EXPECT_EQ(book.requested(1), "epub://book/OEBPS/css/a.css");
+  EXPECT_EQ(book.requested(2), StyleSheetService::kUserStyleSheet);
+  EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "9px") << "a data: sheet is read in place";
+  book.deliver(1, "p { font-style: oblique }");
+  EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "oblique");
+}
+
+TEST(StyleSheetServiceTest, ImportsComeBeforeTheRulesOfTheirSheet) {
+  Loaded book(std::string(kHtml) +
+                  "<head><link rel='stylesheet' href='a.css'/></head><body><p>a</p></body></html>",
+              "epub://book/OEBPS/ch1.xhtml");
+  ASSERT_EQ(book.owner.requests.size(), 2u);
+  book.deliver(0, "@import 'b.css'; p { font-style: italic }");
+  ASSERT_EQ(book.owner.requests.size(), 3u);
+  EXPECT_EQ(book.requested(2), "epub://book/OEBPS/b.css");
+  book.deliver(2, "p { font-style: oblique; font-size: 30px }");
+  EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
+  EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "30px");
+}
+
+}  // namespace
+}  // namespace xda
