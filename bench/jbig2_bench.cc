@@ -1,7 +1,6 @@
-// JBIG2 page decoding: the engine's decoder against the jbig2dec tool on the
-// same embedded streams (the largest corpus pages). The tool runs as a
-// process writing to /dev/null, so its figures include process start-up;
-// BM_Jbig2decStartup measures that alone, to be subtracted.
+// JBIG2 page decoding: the engine's decoder against libjbig2dec decoding the
+// same embedded streams (the largest corpus pages) in this process (Debian:
+// libjbig2dec0-dev; without it the engine's side runs alone).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +9,12 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#ifdef BOOKENGINE_HAVE_JBIG2DEC
+#include <cstdint>
+// The library's header needs the fixed-width types declared first.
+#include <jbig2.h>
+#endif
 
 #include "../tests/test_io.h"
 #include "codecs/jbig2/jbig2_decoder.h"
@@ -102,31 +107,42 @@ void BM_EngineDecode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * pixels);
 }
 
-void BM_Jbig2decDecode(benchmark::State& state) {
+#ifdef BOOKENGINE_HAVE_JBIG2DEC
+// One page through libjbig2dec: its globals into a context of their own,
+// then the page stream; false when the library fails.
+bool peerDecode(const Stream& s) {
+  Jbig2GlobalCtx* globals = nullptr;
+  if (!s.globals.empty()) {
+    Jbig2Ctx* g = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, nullptr, nullptr, nullptr);
+    if (g == nullptr || jbig2_data_in(g, s.globals.data(), s.globals.size()) < 0) return false;
+    globals = jbig2_make_global_ctx(g);
+  }
+  Jbig2Ctx* ctx = jbig2_ctx_new(nullptr, JBIG2_OPTIONS_EMBEDDED, globals, nullptr, nullptr);
+  bool ok = ctx != nullptr && jbig2_data_in(ctx, s.page.data(), s.page.size()) >= 0 &&
+            jbig2_complete_page(ctx) >= 0;
+  Jbig2Image* page = ok ? jbig2_page_out(ctx) : nullptr;
+  if (page != nullptr) {
+    benchmark::DoNotOptimize(page->data[0]);
+    jbig2_release_page(ctx, page);
+  }
+  if (ctx != nullptr) jbig2_ctx_free(ctx);
+  if (globals != nullptr) jbig2_global_ctx_free(globals);
+  return page != nullptr;
+}
+
+void BM_PeerDecode(benchmark::State& state) {
   const Stream* selected = selectStream(state);
   if (selected == nullptr) return;
-  const Stream& s = *selected;
-  std::string command = "jbig2dec -q -e -t pbm -o /dev/null " +
-                        (s.globalsPath == "-" ? "" : s.globalsPath + " ") + s.pagePath;
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("jbig2dec failed");
+    if (!peerDecode(*selected)) {
+      state.SkipWithError("libjbig2dec failed");
       return;
     }
   }
 }
-
-void BM_Jbig2decStartup(benchmark::State& state) {
-  for (auto _ : state) {
-    if (std::system("jbig2dec --version > /dev/null") != 0) {
-      state.SkipWithError("jbig2dec missing");
-      return;
-    }
-  }
-}
+BENCHMARK(BM_PeerDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK(BM_EngineDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Jbig2decDecode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Jbig2decStartup)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // JPEG 2000 decoding: a 4096 x 4096 component (whole decode and the inverse
 // wavelet alone, so that code-block decoding is the difference), and the
-// largest conformance files against opj_decompress decoding the same files
-// (single thread, its process start included).
+// largest conformance files and that component against libopenjp2 decoding
+// the same bytes in this thread (Debian: libopenjp2-7-dev; without it the
+// engine's side runs alone).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#ifdef BOOKENGINE_HAVE_OPENJPEG
+#include <openjpeg.h>
+#endif
 
 #include "../tests/test_io.h"
 #include "codecs/jpeg2000/jp2k_component_transform.h"
@@ -168,19 +173,93 @@ void BM_SecondRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_SecondRequest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The baseline: the same file through opj_decompress, one process per run.
-void BM_CorpusOracle(benchmark::State& state) {
-  const std::string path = corpusDir() + kLargest[state.range(0)];
-  const std::string command = "opj_decompress -threads 1 -i " + path + " -o /tmp/jp2k_bench_out.pgx >/dev/null 2>&1";
+#ifdef BOOKENGINE_HAVE_OPENJPEG
+// The peer reads the bytes from memory through a stream of its own.
+struct PeerSource {
+  const std::vector<uint8_t>* bytes;
+  size_t at;
+};
+
+OPJ_SIZE_T peerRead(void* buffer, OPJ_SIZE_T n, void* data) {
+  auto* source = static_cast<PeerSource*>(data);
+  size_t left = source->bytes->size() - source->at;
+  if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
+  size_t taken = n < left ? n : left;
+  std::memcpy(buffer, source->bytes->data() + source->at, taken);
+  source->at += taken;
+  return taken;
+}
+
+OPJ_OFF_T peerSkip(OPJ_OFF_T n, void* data) {
+  auto* source = static_cast<PeerSource*>(data);
+  OPJ_OFF_T left = static_cast<OPJ_OFF_T>(source->bytes->size() - source->at);
+  OPJ_OFF_T taken = n < left ? n : left;
+  source->at += static_cast<size_t>(taken);
+  return taken;
+}
+
+OPJ_BOOL peerSeek(OPJ_OFF_T n, void* data) {
+  auto* source = static_cast<PeerSource*>(data);
+  if (n < 0 || static_cast<size_t>(n) > source->bytes->size()) return OPJ_FALSE;
+  source->at = static_cast<size_t>(n);
+  return OPJ_TRUE;
+}
+
+// Decodes every tile of the bytes with libopenjp2 in this thread; false
+// when it fails.
+bool peerDecodeAll(const std::vector<uint8_t>& bytes) {
+  const bool jp2 = bytes.size() > 4 && bytes[3] == 0x0C;
+  opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  PeerSource source{&bytes, 0};
+  opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+  opj_stream_set_user_data(stream, &source, nullptr);
+  opj_stream_set_user_data_length(stream, bytes.size());
+  opj_stream_set_read_function(stream, peerRead);
+  opj_stream_set_skip_function(stream, peerSkip);
+  opj_stream_set_seek_function(stream, peerSeek);
+  opj_image_t* image = nullptr;
+  bool ok = opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) &&
+            opj_decode(codec, stream, image) && opj_end_decompress(codec, stream);
+  opj_image_destroy(image);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  return ok;
+}
+
+void BM_CorpusPeer(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = testio::readFileBytes(corpusDir() + kLargest[state.range(0)]);
+  if (bytes.empty()) {
+    state.SkipWithError("corpus not found");
+    return;
+  }
   state.SetLabel(kLargest[state.range(0)]);
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("opj_decompress failed");
-      break;
+    if (!peerDecodeAll(bytes)) {
+      state.SkipWithError("libopenjp2 failed");
+      return;
     }
   }
 }
-BENCHMARK(BM_CorpusOracle)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusPeer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_Decode4096Peer(benchmark::State& state) {
+  const std::vector<uint8_t>& cs = bigCodestream(state.range(0) != 0);
+  if (cs.empty()) {
+    state.SkipWithError("opj_compress not installed");
+    return;
+  }
+  for (auto _ : state) {
+    if (!peerDecodeAll(cs)) {
+      state.SkipWithError("libopenjp2 failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 4096 * 4096);
+}
+BENCHMARK(BM_Decode4096Peer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 }  // namespace quorrin::jp2k

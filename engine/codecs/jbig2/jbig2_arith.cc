@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "codecs/mq_states.h"
 
 namespace quorrin::jbig2 {
 
@@ -52,11 +51,6 @@ void JBIG2MQDecoder::byteIn() {
     m_c += static_cast<uint32_t>(byteAt(m_position)) << 8;
     m_ct = 8;
   }
-}
-
-int JBIG2MQDecoder::decodeBit(uint8_t* state, uint8_t* mps) {
-  if (*state >= mq::kMQStateCount) JBIG2RaiseTableError();
-  return mq::decodeDecision(mq::kMQStates[*state], *state, *mps, m_a, m_c, m_ct, [this] { byteIn(); });
 }
 
 void JBIG2IntegerContexts::create(uint32_t symbolCodeLength) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "codecs/jbig2/jbig2_internal.h"
+#include "codecs/mq_states.h"
 #include "codecs/jbig2/jbig2_memory.h"
 
 namespace quorrin::jbig2 {
@@ -40,7 +41,11 @@ class JBIG2MQDecoder {
   int decodeBit(JBIG2ContextTable& table, uint32_t context) {
     return decodeBit(table.states() + context, table.mps() + context);
   }
-  int decodeBit(uint8_t* state, uint8_t* mps);
+  // Inline: generic regions make one call per pixel.
+  int decodeBit(uint8_t* state, uint8_t* mps) {
+    if (*state >= mq::kMQStateCount) JBIG2RaiseTableError();
+    return mq::decodeDecision(mq::kMQStates[*state], *state, *mps, m_a, m_c, m_ct, [this] { byteIn(); });
+  }
   // The position just past the bytes the decoder has taken in.
   [[nodiscard]] const uint8_t* position() const { return m_position; }
 

@@ -81,31 +81,44 @@ void decodeRow(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
 }
 
 // Template 0 with the adaptive pixels at their nominal places (3,-1), (-3,-1),
-// (2,-2), (-2,-2): they lie inside wider shift registers of the rows above, so
-// no pixel needs a bounds test. Gives the same contexts as decodeRow<0>.
+// (2,-2), (-2,-2): they lie inside the fixed pixels' runs of the rows above,
+// so the context (the same as decodeRow<0> gives) is three contiguous fields,
+// bits 0-3 the current row x-1..x-4, bits 4-10 row y-1 x+3..x-3 and bits 11-15
+// row y-2 x+2..x-2, and moving one column is one shift with the three new
+// pixels put in. The rows above are read a byte pair at a time (the bitmap's
+// zero margin covers the byte after a row) and each decoded byte is stored
+// once.
 void decodeRowNominal0(JBIG2MQDecoder& decoder, JBIG2ContextTable& contexts,
                        const JBIG2GenericParams& params, JBIG2Bitmap& region, int32_t y) {
+  constexpr uint32_t kKeptBits = 0xF7EE;  // all but the three new pixels' bits
   const int64_t width = params.width;
   const uint8_t* above = region.row(y - 1);
   const uint8_t* above2 = region.row(y - 2);
   uint8_t* current = region.row(y);
   uint8_t* states = contexts.states();
   uint8_t* mps = contexts.mps();
-  // r1: row y-1, columns x-3..x+3 (bit 0 = x+3); r2: row y-2, x-2..x+2.
-  uint32_t cur = 0;
-  uint32_t r1 = (bitAt(above, 0) << 2) | (bitAt(above, 1) << 1) | bitAt(above, 2);
-  uint32_t r2 = (bitAt(above2, 0) << 1) | bitAt(above2, 1);
-  for (int64_t x = 0; x < width; ++x) {
-    r1 = ((r1 << 1) | bitAt(above, x + 3)) & 0x7F;
-    r2 = ((r2 << 1) | bitAt(above2, x + 2)) & 0x1F;
-    uint32_t d = 0;
-    if (!(params.useSkip && params.skip->pixel(x, y))) {
-      uint32_t context = cur | ((r1 & 1) << 4) | (((r1 >> 1) & 0x1F) << 5) | (((r1 >> 6) & 1) << 10) |
-                         ((r2 & 1) << 11) | (((r2 >> 1) & 7) << 12) | (((r2 >> 4) & 1) << 15);
-      d = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
-      if (d) current[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  // The context one column before x = 0: columns 0..2 of row y-1 and 0..1
+  // of row y-2, one place short of where column 0 needs them.
+  uint32_t context = ((bitAt(above, 0) << 2 | bitAt(above, 1) << 1 | bitAt(above, 2)) << 4) |
+                     ((bitAt(above2, 0) << 1 | bitAt(above2, 1)) << 11);
+  uint32_t d = 0;
+  for (int64_t x0 = 0; x0 < width; x0 += 8) {
+    const int64_t b = x0 >> 3;
+    // Columns x0..x0+15 of each row above, x0 at bit 15.
+    const uint32_t line1 = (uint32_t{above[b]} << 8) | above[b + 1];
+    const uint32_t line2 = (uint32_t{above2[b]} << 8) | above2[b + 1];
+    const int count = width - x0 < 8 ? static_cast<int>(width - x0) : 8;
+    uint32_t out = 0;
+    for (int k = 0; k < count; ++k) {
+      context = ((context << 1) & kKeptBits) | d | (((line1 >> (12 - k)) & 1) << 4) |
+                (((line2 >> (13 - k)) & 1) << 11);
+      d = 0;
+      if (!(params.useSkip && params.skip->pixel(x0 + k, y))) {
+        d = static_cast<uint32_t>(decoder.decodeBit(states + context, mps + context));
+        out |= d << (7 - k);
+      }
     }
-    cur = ((cur << 1) | d) & 0xF;
+    current[b] |= static_cast<uint8_t>(out);
   }
 }
 
