@@ -16,6 +16,7 @@
 #include "pdf/content/resource_lookup.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/pattern_paint.h"
+#include "pdf/paint/tiling_pattern.h"
 #include "pdf/paint/soft_mask.h"
 #include "pdf/shading/shading_source.h"
 #include "raster/path.h"
@@ -180,6 +181,7 @@ bool RenderConsumer::paintOf(bool strokeSide, Paint& paint) {
   const content::Color& color = strokeSide ? state().strokeColor : state().fillColor;
   paint.alpha = strokeSide ? state().strokeAlpha : state().fillAlpha;
   paint.pattern.reset();
+  paint.tiling = paint.uncoloured = false;
   if (space.kind == kColorSpacePattern) {
     if (color.patternName.empty() || state().resources == nullptr) return false;
     store::OptionalObject<store::Object> found =
@@ -190,24 +192,41 @@ bool RenderConsumer::paintOf(bool strokeSide, Paint& paint) {
       store::Dictionary pattern(*found);
       const int32_t type = pattern.getInteger("PatternType");
       if (type != 1 && type != 2) raiseMalformedData();
-      if (type == 1) return false;
       paint.pattern = pattern;
+      paint.tiling = type == 1;
+      // An uncoloured pattern paints the colour given in the underlying
+      // space.
+      if (paint.tiling && pattern.getInteger("PaintType") == 2) {
+        if (!space.space || color.count < uint32_t(space.space->components())) raiseMalformedData();
+        if (space.none) return false;
+        paint.uncoloured = true;
+        deviceColour(*space.space, color, paint.colour);
+      }
       return true;
     }
   }
   if (!space.space) return false;
+  deviceColour(*space.space, color, paint.colour);
+  return true;
+}
+
+void RenderConsumer::deviceColour(const imaging::ColorSpace& space, const content::Color& color, uint8_t* out) {
   float components[content::Color::kMaxComponents];
-  componentsOf(color, *space.space, components);
+  componentsOf(color, space, components);
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
-  ColorToBytes converter(heap, *space.space, *m_device, nullptr);
-  paint.colour[1] = paint.colour[2] = 0;
-  converter.convert(paint.colour, 1, components);
-  return true;
+  ColorToBytes converter(heap, space, *m_device, nullptr);
+  out[1] = out[2] = 0;
+  converter.convert(out, 1, components);
 }
 
 std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const IntRect& rect) {
   if (!paint.pattern) return nullptr;
+  if (paint.tiling) {
+    return makeTilingPatternSource(m_context, *paint.pattern,
+                                   state().resources != nullptr ? state().resources->resources() : std::nullopt,
+                                   m_patternMatrix, rect, m_target.gray, paint.uncoloured ? paint.colour : nullptr);
+  }
   if (paint.shading) {
     return makeShadingSource(m_context, *paint.pattern, resourcesOf(state()),
                              ShadingTarget{rect, state().deviceMatrix(), m_device.get(), true});

@@ -26,8 +26,8 @@ namespace quorrin::pdf::render {
 // state, in the fill or stroke colour converted to the target, composited
 // with the constant alpha over what is there; clips by W and W* until the
 // Q that ends their group; forms run inside it with their matrix and BBox;
-// shadings paint by "sh" and as shading patterns. Images, tiling patterns
-// and text are not painted yet.
+// shadings paint by "sh" and as shading patterns, tiling patterns through
+// their cells. Text is not painted yet.
 class RenderConsumer final : public content::ContentConsumer {
  public:
   // The states come from `factory`, whose base matrix maps the page's user
@@ -69,16 +69,21 @@ class RenderConsumer final : public content::ContentConsumer {
  private:
   // A colour ready to composite: target components and constant alpha, or
   // the pattern that paints instead of the colour (with `shading`, the
-  // shading dictionary that "sh" paints).
+  // shading dictionary that "sh" paints; with `tiling` a tiling pattern,
+  // whose tint is the colour when it is `uncoloured`).
   struct Paint {
     uint8_t colour[3];
     float alpha;
     std::optional<store::Dictionary> pattern;
     bool shading = false;
+    bool tiling = false;
+    bool uncoloured = false;
   };
 
   // The paint of the fill or stroke side; false when it paints nothing.
   bool paintOf(bool stroke, Paint& paint);
+  // `color` in `space` as target components.
+  void deviceColour(const imaging::ColorSpace& space, const content::Color& color, uint8_t* out);
   void fill(const imaging::Path& path, bool evenOdd, const Paint& paint);
   void stroke(const imaging::Path& path, const Paint& paint);
   void composite(imaging::PathCoverageSource& coverage, const Paint& paint);

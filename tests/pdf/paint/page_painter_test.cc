@@ -9,6 +9,7 @@
 #include "../store/pdf_test_support.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/paint/render_consumer.h"
+#include "pdf/paint/tiling_pattern.h"
 
 namespace quorrin::pdf::render {
 namespace {
@@ -272,6 +273,75 @@ TEST_F(PagePainterTest, FoldedPatchShowsTheLargerT) {
   const size_t i = (static_cast<size_t>(kSize - 1 - 28) * kSize + 18) * 3;
   EXPECT_GT(pixels[i + 2], 100);
   EXPECT_LT(pixels[i], 100);
+}
+
+// A tiling pattern of `entries` whose cell paints `content`.
+std::string tiling(const std::string& entries, const std::string& content) {
+  return stream("/PatternType 1 /TilingType 1 " + entries, content);
+}
+
+TEST_F(PagePainterTest, TilingPatterns) {
+  const std::string fill = "/Pattern cs /P scn 0 0 40 40 re f";
+  const std::string pattern = "/Pattern << /P 4 0 R >>";
+  // Cells two steps wide: each half lies under the other half of the
+  // neighbour, and the cell painted last shows.
+  const std::string halves = "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 0 10 10 re f";
+  const std::vector<Case> cases = {
+      {"a coloured cell repeats, gaps where the BBox is smaller than the steps", fill,
+       {{2, 2, "255,0,0"}, {12, 12, "255,0,0"}, {32, 2, "255,0,0"}, {7, 7, "255,255,255"}}, pattern,
+       {tiling("/PaintType 1 /BBox [0 0 5 5] /XStep 10 /YStep 10", "1 0 0 rg 0 0 5 5 re f")}},
+      {"a positive XStep paints the cells rightwards", fill, {{5, 5, "255,0,0"}, {25, 5, "255,0,0"}}, pattern,
+       {tiling("/PaintType 1 /BBox [0 0 20 10] /XStep 10 /YStep 10", halves)}},
+      {"a negative XStep paints them leftwards", fill, {{5, 5, "0,0,255"}, {25, 5, "0,0,255"}}, pattern,
+       {tiling("/PaintType 1 /BBox [0 0 20 10] /XStep -10 /YStep 10", halves)}},
+      {"an uncoloured cell takes the colour in the underlying space", "/U cs 0 0 1 /P scn 0 0 40 40 re f",
+       {{2, 2, "0,0,255"}, {7, 7, "255,255,255"}}, pattern + " /ColorSpace << /U [/Pattern /DeviceRGB] >>",
+       {tiling("/PaintType 2 /BBox [0 0 5 5] /XStep 10 /YStep 10", "1 0 0 rg 0 0 5 5 re f")}},
+      {"the pattern Matrix moves the cells", fill, {{2, 2, "255,255,255"}, {5, 5, "255,0,0"}}, pattern,
+       {tiling("/PaintType 1 /BBox [0 0 5 5] /XStep 10 /YStep 10 /Matrix [1 0 0 1 3 3]", "1 0 0 rg 0 0 5 5 re f")}},
+      {"an empty BBox paints nothing", fill, {{2, 2, "255,255,255"}}, pattern,
+       {tiling("/PaintType 1 /BBox [0 0 0 0] /XStep 10 /YStep 10", "1 0 0 rg 0 0 5 5 re f")}},
+      {"a cell without Resources takes those of the page", fill, {{2, 2, "0,255,0"}},
+       pattern + " /ColorSpace << /C [/Indexed /DeviceRGB 1 <FF000000FF00>] >>",
+       {stream("/PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 5 5] /XStep 10 /YStep 10",
+               "/C cs 1 sc 0 0 5 5 re f")}},
+      {"a cell painting its own pattern stops nesting", fill, {{1, 1, "255,0,0"}}, pattern,
+       {stream("/PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+               "/Pattern cs /P scn 0 0 10 10 re f 1 0 0 rg 0 0 2 2 re f")}},
+  };
+  checkCases(cases);
+}
+
+TEST_F(PagePainterTest, TilingCellDictionaries) {
+  // Cells 10 x 20 from (1000.5, 2000): the lattice point nearest the origin
+  // is (0.5, 0).
+  load("", "", {tiling("/PaintType 1 /BBox [0 0 10 20] /XStep 10 /YStep 20 /Matrix [1 0 0 1 1000.5 2000]", "")});
+  TilingCell cell;
+  readTilingCell(cell, store::Dictionary(m_store->resolveReference({4, 0})), imaging::Matrix{});
+  EXPECT_FLOAT_EQ(cell.matrix.e, 0.5f);
+  EXPECT_FLOAT_EQ(cell.matrix.f, 0.0f);
+  const std::string fill = "/Pattern cs /P scn 0 0 40 40 re f";
+  const struct {
+    const char* label;
+    std::string content;
+    std::string pattern;
+  } malformed[] = {
+      {"XStep 0", fill, tiling("/PaintType 1 /BBox [0 0 10 10] /XStep 0 /YStep 10", "")},
+      {"PaintType 3", fill, tiling("/PaintType 3 /BBox [0 0 10 10] /XStep 10 /YStep 10", "")},
+      {"no PaintType", fill, tiling("/BBox [0 0 10 10] /XStep 10 /YStep 10", "")},
+      {"TilingType 4", fill, stream("/PatternType 1 /TilingType 4 /PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10", "")},
+      {"a BBox that is no array", fill, tiling("/PaintType 1 /BBox 10 /XStep 10 /YStep 10", "")},
+      {"PatternType 3", fill, stream("/PatternType 3", "")},
+      {"an uncoloured pattern without an underlying space", "/Pattern cs 1 0 0 /P scn 0 0 40 40 re f",
+       tiling("/PaintType 2 /BBox [0 0 10 10] /XStep 10 /YStep 10", "")},
+      {"an uncoloured pattern without components", "/U cs /P scn 0 0 40 40 re f",
+       tiling("/PaintType 2 /BBox [0 0 10 10] /XStep 10 /YStep 10", "")},
+  };
+  for (const auto& c : malformed) {
+    SCOPED_TRACE(c.label);
+    load(c.content, "/Pattern << /P 4 0 R >> /ColorSpace << /U [/Pattern /DeviceRGB] >>", {c.pattern});
+    EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), 2);
+  }
 }
 
 TEST_F(PagePainterTest, MalformedShadingsRaise) {

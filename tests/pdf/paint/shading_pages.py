@@ -7,7 +7,9 @@ Pages: axial and radial shadings with and without Extend, by "sh" and as
 shading patterns, radial shadings whose circles contain one another or not,
 function-based shadings with a Matrix, a Domain and a Background, a BBox,
 free-form and lattice triangle meshes, Coons and tensor-product patch meshes
-(one folding over itself). Each page is 200 x 200 points, written by
+(one folding over itself), coloured and uncoloured tiling patterns, with a
+negative XStep, a rotating Matrix, gaps between cells and cells overlapping
+their neighbours. Each page is 200 x 200 points, written by
 vector_pages.write_pdf; mesh data is hex-encoded.
 """
 import os
@@ -69,6 +71,10 @@ FOLDED = [(20 + 25 * (k // 4 + k % 4), (35, 198, 198, 88)[k // 4])
           for k in (0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 5, 6, 10, 9)]
 
 
+def tiling(entries, content):
+    return f"<< /PatternType 1 {entries} /Resources << >> /Length {len(content)} >>\nstream\n{content}\nendstream"
+
+
 def calculator(domain, code):
     return (f"<< /FunctionType 4 /Domain [{domain}] /Range [0 1 0 1 0 1] /Length {len(code)} >>\n"
             f"stream\n{code}\nendstream")
@@ -113,13 +119,26 @@ SHADINGS = [
     # 18: a tensor patch folding over itself
     mesh(f"/ShadingType 7 /ColorSpace /DeviceRGB {MESH_BITS} /BitsPerFlag 8 {RGB_DECODE}", [
         patch(0, FOLDED, [(1, 0, 0), (0, 0, 1), (0, 1, 0), (1, 1, 0)])]),
+    # 19: coloured cell: a red diamond and a blue bar, 24 x 24 steps (whole
+    # pixels at 72 and 150 dpi: the oracles round steps to pixels)
+    tiling("/PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24",
+           "1 0 0 rg 12 2.4 m 21.6 12 l 12 21.6 l 2.4 12 l h f 0 0 1 rg 0 0 24 4.8 re f"),
+    # 20: uncoloured cell with gaps (BBox smaller than the steps), negative
+    # XStep, rotated and scaled
+    tiling("/PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep -16 /YStep 14 /Matrix [0.866 0.5 -0.5 0.866 3 7]",
+           "0 0 m 10 0 l 5 10 l h f"),
+    # 21: a cell larger than its steps: its triangles overlap the
+    # neighbours' (painted in the order of the negative steps)
+    tiling("/PaintType 1 /TilingType 2 /BBox [0 0 36 36] /XStep -24 /YStep -24",
+           "0 0.6 0 rg 0 0 m 36 0 l 0 36 l h f 0.9 0.5 0 rg 4.8 4.8 9.6 9.6 re f 0 G 1.44 w 0 0 m 36 36 l S"),
 ]
 
 SHADING_RESOURCES = ("/Shading << /Ax 7 0 R /AxS 8 0 R /RaIn 9 0 R /RaOut 10 0 R /Fn 11 0 R /Gray 14 0 R "
                      "/Free 15 0 R /Lattice 16 0 R /Coons 17 0 R /Folded 18 0 R >> "
                      "/Pattern << /PAx << /PatternType 2 /Shading 8 0 R >> "
                      "/PRa << /PatternType 2 /Shading 10 0 R /Matrix [1 0 0 1 10 -20] >> "
-                     "/PFn << /PatternType 2 /Shading 12 0 R >> >>")
+                     "/PFn << /PatternType 2 /Shading 12 0 R >> /T 19 0 R /U 20 0 R /O 21 0 R >> "
+                     "/ColorSpace << /UP [/Pattern /DeviceRGB] >>")
 
 PAGES = {
     "axial": [
@@ -144,6 +163,17 @@ PAGES = {
     "lattice": ["/Lattice sh"],
     "coons": ["/Coons sh"],
     "folded": ["/Folded sh"],
+    "tiles": [
+        "/Pattern cs /T scn 9.6 9.6 180 76.8 re f",
+        "q 1 0 0 1 0 100.8 cm 0.5 0 0 0.5 0 0 cm /Pattern cs /T scn 19.2 19.2 340 153.6 re f Q",
+    ],
+    "uncoloured": [
+        "/UP cs 0.2 0.5 0.9 /U scn 10 10 180 180 re f",
+        "/UP CS 0.9 0.1 0.1 /U SCN 8 w 30 30 m 170 170 l S",
+    ],
+    "overlapping": [
+        "/Pattern cs /O scn 0 0 200 200 re f",
+    ],
 }
 
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/matrix.h"
+#include "pdf/shading/paint_source.h"
+#include "pdf/store/object.h"
+
+namespace quorrin::pdf::render {
+
+// A tiling pattern's cell as its dictionary describes it.
+struct TilingCell {
+  FloatRect bbox{};
+  float xStep = 0;
+  float yStep = 0;
+  // Pattern space to the device: the pattern's Matrix, its origin moved to
+  // the lattice point nearest the device origin, then the base matrix.
+  imaging::Matrix matrix;
+  bool uncoloured = false;
+};
+
+// Reads "PaintType" (1 or 2), "TilingType" (1 to 3), "XStep" and "YStep"
+// (numbers, not 0), "BBox" and "Matrix" of `pattern` under `base`, the
+// matrix in force where the content holding the pattern began. Raises
+// runtime code 2 for a missing or malformed entry.
+void readTilingCell(TilingCell& cell, const store::Dictionary& pattern, const imaging::Matrix& base);
+
+// The paint of tiling pattern `pattern` over the device rectangle `rect`:
+// one period of the lattice (the cell and the parts of its neighbours that
+// reach into it) painted once into a raster at twice the device resolution,
+// then repeated over the plane and sampled bilinearly. An uncoloured
+// pattern paints `tint` (device components) through the cell's opacity.
+// The cell's content runs with the pattern's "Resources", else `resources`
+// (those of the content using it). Null when the pattern paints nothing: an
+// empty rectangle or BBox, a singular matrix, a pattern nested too deeply in
+// its own cells.
+[[nodiscard]] std::unique_ptr<PaintSource> makeTilingPatternSource(
+    AppContext& context, const store::Dictionary& pattern, const store::OptionalObject<store::Dictionary>& resources,
+    const imaging::Matrix& base, const IntRect& rect, bool gray, const uint8_t* tint);
+
+}  // namespace quorrin::pdf::render
