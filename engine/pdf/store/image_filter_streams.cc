@@ -222,7 +222,9 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
           opacity = opacityComponent();
           bytesPerPixel = 1;
         } else {
-          bytesPerPixel = static_cast<size_t>(samples.hasData() ? m_image.regionChannels() : components());
+          // The colour channels; an opacity channel the decoder adds is
+          // left out (it comes in opacity mode).
+          bytesPerPixel = static_cast<size_t>(components());
         }
         uint64_t size = uint64_t{bytesPerPixel} * static_cast<uint32_t>(std::max(rect.height(), 0)) *
                         static_cast<uint32_t>(std::max(image.width(), 0));
@@ -237,14 +239,14 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
       }
       if (m_opacityOnly) {
         jp2k::JP2KImageData* channel = opacity >= 0 ? m_image.tileSamples(opacity) : nullptr;
-        if (channel != nullptr) placeTile(*channel, rect, firstX, firstY, 1, band, bandSize, stride, image.width());
+        if (channel != nullptr) placeTile(*channel, rect, firstX, firstY, 1, 1, band, bandSize, stride, image.width());
         continue;
       }
-      if (!samples.hasData() || samples.bytesPerSample() != 1 ||
-          static_cast<size_t>(m_image.regionChannels()) != bytesPerPixel) {
+      const auto sourceChannels = static_cast<size_t>(m_image.regionChannels());
+      if (!samples.hasData() || samples.bytesPerSample() != 1 || sourceChannels < bytesPerPixel) {
         continue;  // a tile without samples stays zero
       }
-      placeTile(samples, rect, firstX, firstY, bytesPerPixel, band, bandSize, stride, image.width());
+      placeTile(samples, rect, firstX, firstY, sourceChannels, bytesPerPixel, band, bandSize, stride, image.width());
     }
     return block;
   }
@@ -280,10 +282,12 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     return found;
   }
 
-  // Copies a tile's 8-bit samples of `bytesPerPixel` interleaved channels to
-  // its place in the band, within the band and within the tile's samples.
+  // Copies the first `bytesPerPixel` of the `sourceChannels` interleaved
+  // 8-bit samples of each pixel of a tile to its place in the band, within
+  // the band and within the tile's samples.
   static void placeTile(const jp2k::JP2KImageData& samples, const jp2k::JP2KRect& rect, int32_t firstX, int32_t firstY,
-                        size_t bytesPerPixel, uint8_t* band, size_t bandSize, size_t stride, int32_t width) {
+                        size_t sourceChannels, size_t bytesPerPixel, uint8_t* band, size_t bandSize, size_t stride,
+                        int32_t width) {
     if (!samples.hasData() || samples.bytesPerSample() != 1) return;
     int64_t left = rect.x0 - firstX;
     int64_t top = rect.y0 - firstY;
@@ -291,10 +295,17 @@ class JPXFilterStream final : public BlockStream, public ImageDecoderInfo {
     int64_t rows = std::min<int64_t>(samples.height(), static_cast<int64_t>(bandSize / stride) - top);
     if (left < 0 || top < 0 || columns <= 0 || rows <= 0) return;
     const auto* source = static_cast<const uint8_t*>(samples.samples());
-    size_t sourceStride = bytesPerPixel * static_cast<size_t>(samples.width());
+    size_t sourceStride = sourceChannels * static_cast<size_t>(samples.width());
     for (int64_t y = 0; y < rows; ++y) {
-      std::memcpy(band + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * bytesPerPixel,
-                  source + static_cast<size_t>(y) * sourceStride, static_cast<size_t>(columns) * bytesPerPixel);
+      uint8_t* out = band + static_cast<size_t>(top + y) * stride + static_cast<size_t>(left) * bytesPerPixel;
+      const uint8_t* in = source + static_cast<size_t>(y) * sourceStride;
+      if (sourceChannels == bytesPerPixel) {
+        std::memcpy(out, in, static_cast<size_t>(columns) * bytesPerPixel);
+        continue;
+      }
+      for (int64_t x = 0; x < columns; ++x, out += bytesPerPixel, in += sourceChannels) {
+        std::memcpy(out, in, bytesPerPixel);
+      }
     }
   }
 
