@@ -203,6 +203,11 @@ void convertToVerticalWriting(const mdom::Node& root) {
                      afterBody = true;
                      convertElement(node);
                      return Visit::kEnter;
+                   // Style sheets keep their own boxes; only their rules turn.
+                   case nameIdOf(kXhtmlStyle):
+                   case nameIdOf(kXhtmlLink):
+                   case nameIdOf(kSvgStyle):
+                     return Visit::kEnter;
                    default:
                      if (afterBody) convertElement(node);
                      return Visit::kEnter;

@@ -3,7 +3,7 @@
 // The mini-vocabulary of the expansion tests and fuzz target: the attribute
 // definitions and default styles that the element definitions of a few XHTML
 // and SVG records will write ("style", a few style properties (the writing mode among them) and "nodeType"
-// on html, body, div, p, span, the SVG shapes and styling rules; p and
+// on html, body, div, p, span, link, the SVG shapes and styling rules; p and
 // svg:font-face default font-style to "normal" and font-size to 12). Stands
 // in until the vocabularies' definition functions exist.
 
@@ -43,8 +43,8 @@ inline void defineMiniVocabulary() {
       pairs[2 * n + 1] = attributeConfig(ordinal);
       ++n;
     }
-    for (uint32_t record : {kXhtmlHtml, kXhtmlBody, kXhtmlP, kXhtmlSpan, kXhtmlDiv, kSvgRect,
-                            kSvgCircle, kSvgFontFace, kKvqStylingRule}) {
+    for (uint32_t record : {kXhtmlHtml, kXhtmlBody, kXhtmlP, kXhtmlSpan, kXhtmlDiv, kXhtmlLink,
+                            kSvgRect, kSvgCircle, kSvgFontFace, kKvqStylingRule}) {
       knownNameRecordAt(record).attributeDefs = dictFromPairs(pairs, n);
     }
     uft::Value defaults[] = {attributeConfig(kFontStyle), uft::String::atomFromCString("normal"),

@@ -92,7 +92,8 @@ TEST(VerticalWritingTest, FirstStepConvertsTheBodyOfAVerticalDocument) {
     };
     test::Expanded doc(std::string("<html xmlns='http://www.w3.org/1999/xhtml' style='") +
                        modeOf(c.htmlMode) + "'><head/><body style='" + modeOf(c.bodyMode) +
-                       "margin: 1px 2px'><p width='10' style='margin-top: 3px'/></body></html>");
+                       "margin: 1px 2px'><p width='10' style='margin-top: 3px'/>"
+                       "<link style='margin-top: 4px'/></body></html>");
     mdom::Node body = test::at(doc.expandedRoot(), {0, 1});
     mdom::Node p = test::at(body, {0});
     const uft::Value& style = test::config(test::kStyle);
@@ -114,6 +115,8 @@ TEST(VerticalWritingTest, FirstStepConvertsTheBodyOfAVerticalDocument) {
     EXPECT_EQ(declared(heldBefore, "margin-top"), "3px");
     EXPECT_EQ(test::textOf(test::attribute(p, test::atom("height"))), "10");
     EXPECT_TRUE(test::attribute(p, test::atom("width")).isNull());
+    // A style sheet's element keeps its own box.
+    EXPECT_EQ(declared(test::attribute(test::at(body, {1}), style), "margin-top"), "4px");
   }
 }
 
