@@ -53,7 +53,7 @@ enum class ValueKind : uint8_t { kKeyword, kParsed, kString, kInteger, kShared }
 enum class ListenerSet : uint8_t { kNone, kClick, kUserInterface, kAction, kUpdate };
 
 // The transformer of the rules whose flags ask for one.
-enum class TransformerKind : uint8_t { kNone, kContent };
+enum class TransformerKind : uint8_t { kNone, kContent, kXblContent };
 
 #define ELEMENT_DEFINITION_NAMES
 #include "definitions/element_definitions.inc"
@@ -377,6 +377,8 @@ bool defineRecord(uint32_t index) {
       templates().construct(static_cast<uint16_t>(templateIndex), rule.transformer);
     } else if (spec->transformer == TransformerKind::kContent) {
       rule.transformer.construct<ContentTransformer>();
+    } else if (spec->transformer == TransformerKind::kXblContent) {
+      rule.transformer.construct<XBLContentTransformer>();
     }
   }
   uft::Value style = dictOfValues(kStyleSpecs, spec->firstStyle, spec->endStyle);

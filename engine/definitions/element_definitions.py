@@ -25,7 +25,7 @@ SHARED_KINDS = {"value": "kValue", "same": "kSame", "handler": "kHandler", "leng
                 "derived": "kDerived"}
 DEFAULT_PARSERS = {"atom": "kAtom", "paint": "kPaint"}
 LISTENERS = {"click": "kClick", "ui": "kUserInterface", "action": "kAction", "update": "kUpdate"}
-TRANSFORMERS = {"content": "kContent"}
+TRANSFORMERS = {"content": "kContent", "xbl-content": "kXblContent"}
 ENVIRONMENT = {"width": "kWidth", "height": "kHeight", "page-width": "kPageWidth",
                "page-height": "kPageHeight", "page-layout": "kPageLayout",
                "page-margin": "kPageMargin"}

@@ -219,8 +219,8 @@ TEST(ElementDefinitionTableTest, RecordsMatchTheReferenceTable) {
       const ExpansionRule& r = record.rules[rule];
       EXPECT_EQ(uft::Dict::length(r.attributes), (sizes[{rule, "attributes"}]));
       EXPECT_EQ(uft::Dict::length(r.environment), (sizes[{rule, "environment"}]));
-      // The transformers built so far: templates and the content
-      // placeholders'.
+      // The transformers built so far: templates, the content
+      // placeholders' and the XBL insertion points'.
       auto shape = expected.templates.find(rule);
       if (shape != expected.templates.end()) {
         SCOPED_TRACE("template of rule " + std::to_string(rule + 1));
@@ -233,9 +233,13 @@ TEST(ElementDefinitionTableTest, RecordsMatchTheReferenceTable) {
         EXPECT_EQ(compiled.entryCount, shape->second.second);
         continue;
       }
-      bool content = expected.transformer == "content" && (r.ruleFlags & kRuleTransformer) != 0;
+      bool asked = (r.ruleFlags & kRuleTransformer) != 0;
+      bool content = expected.transformer == "content" && asked;
+      bool insertionPoint = expected.transformer == "xbl-content" && asked;
       EXPECT_EQ(dynamic_cast<ContentTransformer*>(r.transformer.object) != nullptr, content);
-      if (!content) {
+      EXPECT_EQ(dynamic_cast<XBLContentTransformer*>(r.transformer.object) != nullptr,
+                insertionPoint);
+      if (!content && !insertionPoint) {
         EXPECT_EQ(r.transformer.object, nullptr);
       }
     }
