@@ -3,15 +3,21 @@
 #include <vector>
 
 #include "foundation/string.h"
+#include "foundation/tuple.h"
 #include "layout/area_tree_node.h"
 #include "layout/layout_context.h"
+#include "layout/page_master.h"
 #include "layout/processor.h"
+#include "layout/property_ordinals.h"
 #include "vocabulary/known_name_table.h"
 
 namespace layout {
 
 FlowProcessor::FlowProcessor(LayoutContext* context, bool ownsContext)
-    : m_context(context), m_ownsContext(ownsContext), m_floatArea(std::make_unique<FloatArea>()) {}
+    : regionName(uft::String::fromCString("")),
+      m_context(context),
+      m_ownsContext(ownsContext),
+      m_floatArea(std::make_unique<FloatArea>()) {}
 
 FlowProcessor::~FlowProcessor() {
   dropKeptChain();
@@ -60,6 +66,7 @@ void FlowProcessor::checkpoint(float score, const ContextCheckpoint* given) {
   m_savedLastLineArea = lastLineArea;
   m_savedContentKind = contentKind;
   m_savedMode = mode;
+  m_savedSubflowCount = m_subflows.size();
   m_checkpointScore = score;
   if (given != nullptr) {
     m_contextCheckpoint = *given;
@@ -100,6 +107,7 @@ bool FlowProcessor::rewind() {
   lastLineArea = m_savedLastLineArea;
   contentKind = m_savedContentKind;
   mode = m_savedMode;
+  if (m_subflows.size() > m_savedSubflowCount) m_subflows.resize(m_savedSubflowCount);
   m_context->restoreCheckpoint(&m_contextCheckpoint);
   if (AreaTreeNode* last = nodeOf(lastLineArea)) truncateAfter(last);
   m_stepDone = false;
@@ -169,6 +177,46 @@ float FlowProcessor::evaluateBreak(bool allowed, bool clean, bool soft1, bool so
 
 float FlowProcessor::clearancePosition(uint32_t clear) const {
   return m_floatArea->clearancePosition(clear, blockPosition);
+}
+
+int32_t FlowProcessor::beginSubflow(const LayoutContext& element) {
+  const uft::Value declared = element.getProperty(config(kFlowNameOrdinal));
+  if (declared.isNull() || pageMaster == nullptr) return 0;
+  const uft::Value name = declared.toString();
+  if (uft::String::equals(name, regionName)) return 0;
+  auto bitOf = [](const uft::Value& word) -> int32_t {
+    if (uft::String::equalsCString(word, "exclusive")) return SubflowInfo::kExclusive;
+    if (uft::String::equalsCString(word, "carry-over")) return SubflowInfo::kCarryOver;
+    if (uft::String::equalsCString(word, "static")) return SubflowInfo::kStatic;
+    return 0;
+  };
+  const uft::Value given = element.getProperty(config(kFlowOptionsOrdinal));
+  int32_t options = 0;
+  if (uft::Tuple::isTuple(given)) {
+    for (size_t i = 0; i < uft::Tuple::length(given); ++i) options |= bitOf(uft::Tuple::at(given, i));
+  } else if (given.isString()) {
+    options = bitOf(given);
+  }
+  if ((options & (SubflowInfo::kCarryOver | SubflowInfo::kStatic)) == 0 && pageMaster->region(name).isNull()) {
+    return 0;
+  }
+  if (mode == 1) return 1;
+  auto integer = [&element](int32_t ordinal, int32_t missing) {
+    const uft::Value value = element.getProperty(config(ordinal));
+    if (value.isInt()) return value.asInt();
+    const double number = value.toDouble();
+    return value.isNumber() && number >= -2147483648.0 && number <= 2147483647.0 ? static_cast<int32_t>(number)
+                                                                                 : missing;
+  };
+  SubflowInfo info;
+  info.name = name;
+  info.context = element.clone();
+  info.options = options;
+  info.priority = integer(kFlowPriorityOrdinal, 0);
+  info.linger = integer(kFlowLingerOrdinal, 2147483647);
+  info.page = pageNumber;
+  m_subflows.push_back(std::move(info));
+  return 1;
 }
 
 void FlowProcessor::pushFloatArea() {

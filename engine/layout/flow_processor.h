@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "foundation/value.h"
 #include "layout/context_checkpoint.h"
@@ -11,7 +12,22 @@
 namespace layout {
 
 class LayoutContext;
+class PageMaster;
 class Processor;
+
+// A sub-flow met in a flow and not yet placed: its content is laid out in
+// the region of its name with a copy of the context at its element.
+struct SubflowInfo {
+  enum Options : int32_t { kExclusive = 1, kCarryOver = 2, kStatic = 4 };
+
+  uft::Value name;                         // the flow-name
+  std::unique_ptr<LayoutContext> context;  // owned; a subflow is moved, never copied
+  int32_t options = 0;
+  int32_t priority = 0;
+  int32_t linger = 2147483647;  // pages it waits; the largest int32 for ever
+  int32_t page = 0;             // the flow's page number when it was met
+  bool detached = false;        // its context let go of its nodes
+};
 
 // The driver of one flow of content: owns the processor stack, steps it,
 // keeps the best break found so far as a checkpoint and goes back to it
@@ -50,6 +66,10 @@ class FlowProcessor {
   void popFloatArea();
   // Sets the waiting percentage bases on the frames up to level.
   void applyPendingBases(int32_t level);
+  // Queues the atf:subflow element on top of element as a sub-flow of the
+  // page; nonzero when it is taken out of this flow (queued, or passed over
+  // in a measuring pass), 0 when it is laid out in place.
+  int32_t beginSubflow(const LayoutContext& element);
 
   [[nodiscard]] LayoutContext* context() const { return m_context; }
   [[nodiscard]] Processor* top() const { return m_top; }
@@ -57,6 +77,7 @@ class FlowProcessor {
   [[nodiscard]] float checkpointScore() const { return m_checkpointScore; }
   [[nodiscard]] FloatArea& floatArea() { return *m_floatArea; }
   [[nodiscard]] bool finished() const { return m_finished; }
+  [[nodiscard]] std::vector<SubflowInfo>& subflows() { return m_subflows; }
 
   uint32_t writingMode = 0;     // atom index; 0 until the creator sets it
   int32_t containerDepth = 0;   // level the processors work below
@@ -75,6 +96,9 @@ class FlowProcessor {
   float pendingWidthBase = 0;
   float pendingHeightBase = 0;
   int32_t pendingBaseLevel = -1;
+  const PageMaster* pageMaster = nullptr;  // of the current page; null outside pagination
+  uft::Value regionName;                   // of the region being filled
+  int32_t pageNumber = 0;                  // the paginator's page count when last placed
 
  private:
   // Deletes the finished processors kept for the checkpoint.
@@ -93,6 +117,8 @@ class FlowProcessor {
   uft::Value m_savedLastLineArea;
   int32_t m_savedContentKind = 0;
   int32_t m_savedMode = 0;
+  std::vector<SubflowInfo> m_subflows;
+  size_t m_savedSubflowCount = 0;
   ContextCheckpoint m_contextCheckpoint;
 };
 

@@ -153,6 +153,13 @@ void LookaheadProcessor::classify() {
     case xda::kXdaNoop:
       m_state = kAdvance;
       return;
+    case xda::kAtfSubflow:
+      // Taken out of this flow: passed over; otherwise an ordinary block.
+      if (owner()->beginSubflow(context) != 0) {
+        m_state = kAdvance;
+        return;
+      }
+      break;
     case xda::kAtfTableColumn:
     case xda::kAtfTableColumnGroup:
     case xda::kAtfTableHeader:
@@ -163,12 +170,12 @@ void LookaheadProcessor::classify() {
       finish(kTablePart);
       return;
     default:
-      if (context.pageSetPosition() != 0) {
-        m_state = kAdvance;
-      } else {
-        finish(kBlockContent);
-      }
-      return;
+      break;
+  }
+  if (context.pageSetPosition() != 0) {
+    m_state = kAdvance;
+  } else {
+    finish(kBlockContent);
   }
 }
 

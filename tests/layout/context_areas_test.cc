@@ -15,8 +15,6 @@ namespace {
 
 using test::LayoutFixture;
 
-const uint32_t kGroup = xda::nameIdOf(xda::kRvtGroup);
-
 struct Opened {
   LayoutFixture fixture{"<atf:block><atf:block><atf:inline/></atf:block></atf:block>"};
   AreaTreeNode* root = nullptr;

@@ -5,10 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/dict.h"
+#include "foundation/string.h"
+#include "foundation/tuple.h"
 #include "layout/flow_processor.h"
 #include "layout/lookahead_processor.h"
+#include "layout/page_master.h"
+#include "layout/property_ordinals.h"
 #include "layout_test_util.h"
 #include "vocabulary/known_name_table.h"
 
@@ -79,6 +84,96 @@ TEST(LookaheadProcessorTest, AnEndEdgeIsReportedBeforeTheInlineIsLeft) {
   EXPECT_EQ(lookahead.fixture.context->top().ordinal, 1);
   EXPECT_EQ(lookahead.run(LookaheadProcessor::kAdvance), kNoContent);
   EXPECT_EQ(lookahead.fixture.context->depth(), 1);
+}
+
+// A page master with the regions of the names given.
+class NamedRegions final : public PageMaster {
+ public:
+  explicit NamedRegions(std::vector<std::string> names) : m_names(std::move(names)) {}
+  uft::Value region(const uft::Value& name) const override {
+    for (const std::string& held : m_names) {
+      if (uft::String::equalsCString(name, held.c_str())) return uft::Value::fromInt(1);
+    }
+    return uft::Value();
+  }
+
+ private:
+  std::vector<std::string> m_names;
+};
+
+TEST(LookaheadProcessorTest, SubflowsOfThePageAreQueuedAndPassedOver) {
+  NamedRegions master({"aside"});
+  const struct {
+    const char* what;
+    const char* subflow;
+    const PageMaster* master;
+    int32_t mode;
+    const char* regionName;
+    int32_t kind;
+    size_t queued;
+    int32_t options;
+  } kCases[] = {
+      {"a region of the name", "flow-name='aside'", &master, 0, "", kBlockContent, 1, 0},
+      {"no region of the name: laid out in place", "flow-name='notes'", &master, 0, "", kBlockContent, 0, 0},
+      {"the region being filled: laid out in place", "flow-name='aside'", &master, 0, "aside", kBlockContent,
+       0, 0},
+      {"outside pagination: laid out in place", "flow-name='aside'", nullptr, 0, "", kBlockContent, 0, 0},
+      {"measuring: passed over, not queued", "flow-name='aside'", &master, 1, "", kBlockContent, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Lookahead lookahead(std::string("<atf:subflow ") + c.subflow + "><atf:block/></atf:subflow><atf:block/>");
+    lookahead.flow->pageMaster = c.master;
+    lookahead.flow->mode = c.mode;
+    lookahead.flow->regionName = uft::String::fromCString(c.regionName);
+    EXPECT_EQ(lookahead.run(LookaheadProcessor::kDescend), c.kind);
+    ASSERT_EQ(lookahead.flow->subflows().size(), c.queued);
+    const bool passedOver = c.queued > 0 || c.mode == 1;
+    EXPECT_EQ(lookahead.fixture.context->top().ordinal, passedOver ? 1 : 0);
+    if (c.queued == 0) continue;
+    const SubflowInfo& info = lookahead.flow->subflows()[0];
+    EXPECT_EQ(info.options, c.options);
+    EXPECT_EQ(info.priority, 0);
+    EXPECT_EQ(info.linger, 2147483647);
+    EXPECT_EQ(info.context->depth(), 2);
+    EXPECT_EQ(static_cast<uint32_t>(info.context->top().nodeType), xda::nameIdOf(xda::kAtfSubflow));
+  }
+}
+
+TEST(LookaheadProcessorTest, SubflowOptionsPriorityAndLinger) {
+  NamedRegions master({});
+  const struct {
+    const char* what;
+    uft::Value options;
+    int32_t bits;
+    size_t queued;
+  } kCases[] = {
+      {"static content needs no region", uft::String::atomFromCString("static"), SubflowInfo::kStatic, 1},
+      {"carried-over content needs no region",
+       uft::Tuple::pair(uft::String::atomFromCString("carry-over"), uft::String::atomFromCString("exclusive")),
+       SubflowInfo::kCarryOver | SubflowInfo::kExclusive, 1},
+      {"exclusive content needs its region", uft::String::atomFromCString("exclusive"), 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Lookahead lookahead("<atf:subflow flow-name='notes'/>");
+    LayoutContext& context = *lookahead.fixture.context;
+    context.pushElement(lookahead.fixture.element({0, 0}), 0);
+    context.setLocal(config(kFlowOptionsOrdinal), c.options);
+    context.setLocal(config(kFlowPriorityOrdinal), uft::Value::fromInt(3));
+    context.setLocal(config(kFlowLingerOrdinal), uft::Value::fromFloat(2));
+    lookahead.flow->pageMaster = &master;
+    lookahead.flow->pageNumber = 7;
+    EXPECT_EQ(lookahead.flow->beginSubflow(context), static_cast<int32_t>(c.queued));
+    ASSERT_EQ(lookahead.flow->subflows().size(), c.queued);
+    if (c.queued == 0) continue;
+    const SubflowInfo& info = lookahead.flow->subflows()[0];
+    EXPECT_EQ(info.options, c.bits);
+    EXPECT_EQ(info.priority, 3);
+    EXPECT_EQ(info.linger, 2);
+    EXPECT_EQ(info.page, 7);
+    EXPECT_TRUE(uft::String::equalsCString(info.name, "notes"));
+  }
 }
 
 }  // namespace
