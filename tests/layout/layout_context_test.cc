@@ -13,6 +13,7 @@
 #include "layout/area_tree_node.h"
 #include "layout/box_records.h"
 #include "layout/property_ordinals.h"
+#include "layout/value_access.h"
 #include "layout_test_util.h"
 #include "vocabulary/known_name_table.h"
 
@@ -161,26 +162,36 @@ TEST(CountersTest, ResetsAreScopedIncrementsAreNot) {
 
 TEST(CheckpointTest, ADeepCheckpointRestoredHigherPushesTheLevelsAgain) {
   std::string body;
-  for (int i = 0; i < 5; ++i) body += "<atf:block counter-reset='" + std::to_string(i * 10) + "'>";
-  for (int i = 0; i < 5; ++i) body += "</atf:block>";
+  for (int i = 1; i <= 5; ++i) body += "<atf:block counter-reset='" + std::to_string(i * 10) + "'>";
+  for (int i = 1; i <= 5; ++i) body += "</atf:block>";
   LayoutFixture fixture(body);
   LayoutContext& context = *fixture.context;
-  fixture.pushPath({0, 0, 0, 0});
+  fixture.pushPath({0, 0, 0, 0, 0});
+  ASSERT_EQ(context.depth(), 5);
   context.openArea(xda::nameIdOf(xda::kRvtGroup), 0, 0, -1, kContainerArea);
   AreaTreeNode* deep = context.openContainerArea(0, -1, -1);
   context.incrementCounter(anonymous());
   ContextCheckpoint checkpoint;
   context.saveCheckpoint(&checkpoint);
-  EXPECT_EQ(checkpoint.levelCount(), 5);
+  EXPECT_EQ(checkpoint.levelCount(), 6);
   while (context.depth() > 2) context.popElement();
+  EXPECT_EQ(checkpoint.savedDepth(), 2);
   context.incrementCounter(anonymous());
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(11));
+  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(21));
+  // Level 2 is popped once more and pushed again with its styles.
+  const uft::Value mark = uft::String::atomFromCString("mark");
+  context.setLocal(mark, uft::Value::fromInt(1));
   ASSERT_TRUE(context.restoreCheckpoint(&checkpoint));
-  EXPECT_EQ(context.depth(), 4);
-  EXPECT_EQ(context.areaAt(4), deep);
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(31));
+  EXPECT_EQ(context.depth(), 5);
+  EXPECT_TRUE(findIn(context.frame(2).local, mark).isNull());
+  EXPECT_EQ(context.areaAt(5), deep);
+  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(51));
   context.popElement();
-  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(20));
+  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(40));
+  context.popElement();
+  context.popElement();
+  context.popElement();
+  EXPECT_EQ(context.counterValue(anonymous()), uft::Value::fromInt(10));
   ContextCheckpoint empty;
   EXPECT_FALSE(context.restoreCheckpoint(&empty));
 }
