@@ -56,16 +56,12 @@ struct OracleLine {
   int shown = 0;
 };
 
-// The first kDocumentsPerBook documents of each book keep the run short.
-constexpr int kDocumentsPerBook = 4;
-
 std::vector<OracleLine> oracleLines(const std::string& book, const std::string& folder) {
   std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../expansion/expansion_walk_oracle.py";
   std::string lists = std::string(BOOKENGINE_TEST_DATA) + "/vocabulary/name_lists.txt";
   std::istringstream in(testio::commandOutput("python3 " + quotedPath(script) + " " +
                                               quotedPath(lists) + " " + quotedPath(book) + " " +
-                                              quotedPath(folder) + " " +
-                                              std::to_string(kDocumentsPerBook)));
+                                              quotedPath(folder)));
   std::vector<OracleLine> lines;
   OracleLine line;
   while (in >> line.file >> line.total >> line.hidden >> line.containers >> line.shown) {
@@ -108,7 +104,7 @@ TEST(CorpusWalkTest, TopLayerShowsTheSourceLessNoopsAndContainers) {
     }
   }
   testio::runCommand(std::string("rm -rf ") + scratch);
-  EXPECT_GT(documents, 30);
+  EXPECT_GT(documents, 200);
 }
 
 #endif

@@ -9,11 +9,11 @@ Elements without a rule of their own are classified as css:inline when they
 have no known name, or in the display modes 9 to 12 when their record allows
 it (no style sheets apply, so display is always the initial inline).
 
-Output: one line "file total noop-hidden containers shown" per document, for
-at most LIMIT documents of the book (the first ones in name order), each
-written to DIR as file for the engine and xmllint to read.
+Output: one line "file total noop-hidden containers shown" per document, in
+member name order, each written to DIR as file for the engine and xmllint to
+read.
 
-Usage: expansion_walk_oracle.py NAME_LISTS EPUB DIR LIMIT
+Usage: expansion_walk_oracle.py NAME_LISTS EPUB DIR
 """
 import os
 import sys
@@ -85,11 +85,9 @@ def count(root, lists):
 def main():
     lists = read_lists(sys.argv[1])
     book = zipfile.ZipFile(sys.argv[2])
-    folder, limit = sys.argv[3], int(sys.argv[4])
+    folder = sys.argv[3]
     written = 0
     for member in sorted(book.namelist()):
-        if written == limit:
-            break
         if member.endswith("/") or member.startswith("META-INF/"):
             continue
         try:
