@@ -2,7 +2,8 @@
 // a CMap program, read into a CMap (code-to-Unicode when bit 1 is set, else
 // code-to-CID) whose lookups then walk the input's own bytes. Even: a font
 // dictionary in PDF syntax, read for CID widths, the collection's UCS2 CMap
-// name and a simple font's Differences.
+// name and a simple font's Differences, then loaded as a font object whose
+// decoder walks the input's bytes, and read for its text map.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "../../tests/pdf/store/memory_source.h"
 #include "pdf/fonts/cid_widths.h"
 #include "pdf/fonts/embedded_cmap.h"
+#include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/simple_encoding.h"
 #include "pdf/fonts/text_map.h"
 #include "pdf/store/block.h"
@@ -50,10 +52,35 @@ void readFontDictionary(AppContext& context, const uint8_t* data, size_t size) {
     (void)pdf::text::cidToUnicodeCMapName(font, collection);
   } catch (const ErrorRecord&) {
   }
-  if (std::optional<pdf::store::Array> differences = font.getOptionalArray("Differences")) {
-    pdf::text::EncodingTextMap map(pdf::text::textTableForEncoding("WinAnsiEncoding"),
-                                   *differences);
-    (void)map.hasUnicode();
+  try {
+    if (std::optional<pdf::store::Array> differences = font.getOptionalArray("Differences")) {
+      pdf::text::EncodingTextMap map(pdf::text::textTableForEncoding("WinAnsiEncoding"),
+                                     *differences);
+      (void)map.hasUnicode();
+    }
+  } catch (const ErrorRecord&) {
+  }
+  pdf::text::FontCache cache(context);
+  try {
+    RCPtr<pdf::text::Font> loaded = cache.get(font);
+    if (const pdf::text::GlyphDecoder* decoder = loaded->decoder()) {
+      const uint8_t* end = data + size;
+      for (const uint8_t* cursor = data; cursor < end;) {
+        pdf::text::GlyphInfo info;
+        decoder->decodeNext(cursor, end, info);
+      }
+    }
+    imaging::FloatPoint top{}, bottom{};
+    loaded->textExtent({1, 0, 0, 1}, top, bottom);
+    (void)loaded->fontBox();
+    (void)loaded->memoryCost();
+  } catch (const ErrorRecord&) {
+  }
+  try {
+    RCPtr<pdf::text::TextMap> map = cache.textMap(font);
+    const uint8_t* end = data + size;
+    for (const uint8_t* cursor = data; cursor < end;) (void)map->nextUnicode(cursor, end, nullptr);
+  } catch (const ErrorRecord&) {
   }
 }
 

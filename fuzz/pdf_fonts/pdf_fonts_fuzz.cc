@@ -1,12 +1,14 @@
 // Font programs of the PDF core: the first byte picks a CFF (even) or an
-// sfnt (odd) program over the rest; then names, encodings, code maps and the
-// outlines of the first glyphs under a few matrices, and a few coverage
-// bitmaps.
+// sfnt (odd) program over the rest, or with bit 2 the program the loader
+// makes of the format the bytes show (Type 1 among them); then names,
+// encodings, code maps and the outlines of the first glyphs under a few
+// matrices, and a few coverage bitmaps.
 #include <cstddef>
 #include <cstdint>
 
 #include "../../tests/pdf/store/memory_source.h"
 #include "pdf/fonts/cff_font_program.h"
+#include "pdf/fonts/font_program_loader.h"
 #include "pdf/fonts/glyph_renderer.h"
 #include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/block.h"
@@ -60,7 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TransientHeapMark mark(context->transientHeap());
   try {
     auto source = pdf::store::testing::memorySource(*context, data + 1, size - 1);
-    if ((data[0] & 1) == 0) {
+    if ((data[0] & 4) != 0) {
+      RCPtr<fonts::FontProgram> program =
+          fonts::createFontProgram(*context, fonts::sniffProgramFormat(*source), *source);
+      if (program) exercise(*context, *program);
+    } else if ((data[0] & 1) == 0) {
       auto program = RCPtr<fonts::CffFontProgram>::adopt(
           *context, constructInBlock<fonts::CffFontProgram>(*context, *context, *source,
                                                             (data[0] & 2) != 0));
