@@ -3,7 +3,9 @@
 // against FreeType's loading, unhinted and hinted, and anti-aliased rendering
 // in the same run. Predefined CMaps: reading one from its compressed table
 // against reading the published resource text (poppler-data) it expands to,
-// and looking codes up through a Type 0 font's text map.
+// and looking codes up through a Type 0 font's text map. Loading every font
+// of the corpus files with the most fonts (programs parsed, decoders and
+// widths built) against pdffonts and `mutool info -F` listing them.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -17,10 +19,12 @@
 #include "pdf/fonts/cmap_cache.h"
 #include "pdf/fonts/compressed_cmap.h"
 #include "pdf/fonts/embedded_cmap.h"
+#include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/fonts/glyph_renderer.h"
 #include "pdf/fonts/sfnt_font_program.h"
 #include "pdf/store/block.h"
+#include "pdf/store/store.h"
 #include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/transient_heap.h"
@@ -242,5 +246,63 @@ void BM_CIDTextMapLookup(benchmark::State& state) {
                           static_cast<int64_t>(codes.size()));
 }
 BENCHMARK(BM_CIDTextMapLookup)->Unit(benchmark::kMicrosecond);
+
+#ifdef BOOKENGINE_CORPUS_DIR
+const char* const kFontFiles[] = {"annot-many-kinds-cjk.pdf", "font-cid-truetype-arabic.pdf",
+                                  "annot-many-kinds-2.pdf", "shading-type4-freeform.pdf"};
+
+std::string fontFilePath(int index) {
+  return std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + kFontFiles[index];
+}
+
+// Argument: the file. Each round loads every font dictionary of the file
+// into a new font cache.
+void BM_EngineLoadFonts(benchmark::State& state) {
+  const std::string bytes = testio::readFile(fontFilePath(static_cast<int>(state.range(0))));
+  AppContext context;
+  RCPtr<pdf::BlockSource> source = pdf::store::testing::memorySource(context, bytes);
+  pdf::store::FileSource description(static_cast<int64_t>(bytes.size()), false);
+  pdf::store::Store store(*source, description);
+  store.openFileStructure();
+  std::vector<pdf::store::Reference> fonts;
+  for (int32_t n = 1; n <= store.highestObjectNumber(); ++n) {
+    const pdf::store::XRefEntry entry = store.findEntry(n);
+    if (entry.kind != pdf::store::XRefEntry::kInUse && entry.kind != pdf::store::XRefEntry::kCompressed) continue;
+    pdf::store::Object value = store.resolveReference(pdf::store::Reference{n, entry.generation});
+    if (!value.is(pdf::store::ObjectType::kDictionary)) continue;
+    pdf::store::Dictionary dictionary(value);
+    pdf::store::Object subtype = dictionary.get("Subtype");
+    if (dictionary.get("Type").isName("Font") && !subtype.isName("CIDFontType0") &&
+        !subtype.isName("CIDFontType2")) {
+      fonts.push_back(pdf::store::Reference{n, entry.generation});
+    }
+  }
+  for (auto _ : state) {
+    pdf::text::FontCache cache(context);
+    for (const pdf::store::Reference& reference : fonts) {
+      RCPtr<pdf::text::Font> font = cache.get(pdf::store::Dictionary(store.resolveReference(reference)));
+      benchmark::DoNotOptimize(font->decoder());
+    }
+  }
+  state.counters["fonts"] = static_cast<double>(fonts.size());
+  state.SetLabel(kFontFiles[state.range(0)]);
+}
+BENCHMARK(BM_EngineLoadFonts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void runPeer(benchmark::State& state, const std::string& command) {
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+  state.SetLabel(kFontFiles[state.range(0)]);
+}
+
+void BM_PdffontsListFonts(benchmark::State& state) {
+  runPeer(state, "pdffonts '" + fontFilePath(static_cast<int>(state.range(0))) + "' > /dev/null 2>&1");
+}
+BENCHMARK(BM_PdffontsListFonts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_MutoolInfoFonts(benchmark::State& state) {
+  runPeer(state, "mutool info -F '" + fontFilePath(static_cast<int>(state.range(0))) + "' > /dev/null 2>&1");
+}
+BENCHMARK(BM_MutoolInfoFonts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
