@@ -47,12 +47,23 @@ const Case kCases[] = {
     {"line-px", "", "font-size='14px' line-height='17.5px'", nullptr},
     {"margin-pair-left", "", "margin='10px 20px' margin-left='5px'", nullptr},
     {"margin-em", "", "margin='2em'", nullptr},
-    // Margins in relative units are rounded to whole pixels.
+    // Margins and paddings in relative units (em, rem, ex, %) are rounded
+    // to whole pixels.
     {"margin-em-rounding", "", "font-size='15px' margin='1.5em'", "23,23,23,23"},
     {"margin-percent", "", "margin-top='50%'", nullptr},
     {"margin-negative", "", "margin='-6px'", nullptr},
     {"padding-negative", "", "padding='-3px' padding-left='2px'", nullptr},
     {"padding-three", "", "padding='1px 2px 3px'", nullptr},
+    {"margin-in", "", "margin-left='0.7in'", nullptr},
+    {"margin-cm", "", "margin-left='1.3cm'", nullptr},
+    {"margin-mm", "", "margin-left='7.5mm'", nullptr},
+    {"margin-pt", "", "margin-left='11pt'", nullptr},
+    {"margin-pc", "", "margin-left='1.25pc'", nullptr},
+    {"margin-rem", "", "margin-left='0.85rem'", "0,0,0,14"},
+    {"margin-percent-fraction", "", "margin-left='12.5%'", nullptr},
+    {"padding-percent", "", "padding-right='10%'", nullptr},
+    {"line-pt", "", "line-height='12pt'", nullptr},
+    {"line-rem", "font-size='10px'", "line-height='1.5rem'", nullptr},
 };
 
 std::string number(float x) {

@@ -29,6 +29,16 @@ const cases = [
   ['margin-negative', '', 'margin:-6px', 'margin'],
   ['padding-negative', '', 'padding:-3px;padding-left:2px', 'padding'],
   ['padding-three', '', 'padding:1px 2px 3px', 'padding'],
+  ['margin-in', '', 'margin-left:0.7in', 'margin'],
+  ['margin-cm', '', 'margin-left:1.3cm', 'margin'],
+  ['margin-mm', '', 'margin-left:7.5mm', 'margin'],
+  ['margin-pt', '', 'margin-left:11pt', 'margin'],
+  ['margin-pc', '', 'margin-left:1.25pc', 'margin'],
+  ['margin-rem', '', 'margin-left:0.85rem', 'margin'],
+  ['margin-percent-fraction', '', 'margin-left:12.5%', 'margin'],
+  ['padding-percent', '', 'padding-right:10%', 'padding'],
+  ['line-pt', '', 'line-height:12pt', 'lineHeight'],
+  ['line-rem', 'font-size:10px', 'line-height:1.5rem', 'lineHeight'],
 ];
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
