@@ -110,7 +110,7 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
   const quorrin::imaging::Matrix matrix = narrowedMatrix(pageToDevice, x0, y0);
   quorrin::pdf::store::Store& store = *document.store();
   const quorrin::pdf::store::Dictionary pageDictionary = store.pageDictionary(page);
-  quorrin::pdf::render::drawPageContent(store, pageDictionary, matrix, target);
+  quorrin::pdf::render::drawPageContent(store, pageDictionary, matrix, target, &caches);
   // A failed annotation pass is reported on its own; the content stays.
   document.guarded(
       "PDFPaintClient::DrawingFinished", kError, 0,

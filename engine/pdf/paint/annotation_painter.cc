@@ -59,10 +59,11 @@ float numberOf(const store::Object& value) {
 // Paints borders of links: a consumer whose stroke is a solid RGB colour.
 class BorderPainter {
  public:
-  BorderPainter(AppContext& context, const imaging::Matrix& device, const PageTarget& target, const float* rgb)
+  BorderPainter(AppContext& context, const imaging::Matrix& device, const PageTarget& target, PaintCaches& caches,
+                const float* rgb)
       : m_clip{0, 0, target.width, target.height},
         m_factory(context, device, m_clip),
-        m_consumer(m_factory, target),
+        m_consumer(m_factory, target, caches),
         m_heap(context.transientHeap()) {
     m_consumer.setColorSpace(1, true, {});
     m_consumer.setColor(true, 3, rgb, {});
@@ -133,10 +134,10 @@ void drawBorderArray(BorderPainter& painter, const store::Array& border, const F
 }
 
 void drawLinkBorder(AppContext& context, const store::Dictionary& annotation, const FloatRect& rect,
-                    const imaging::Matrix& device, const PageTarget& target) {
+                    const imaging::Matrix& device, const PageTarget& target, PaintCaches& caches) {
   float rgb[3];
   if (!borderColour(annotation, rgb)) return;
-  BorderPainter painter(context, device, target, rgb);
+  BorderPainter painter(context, device, target, caches, rgb);
   if (const auto style = annotation.getOptionalDictionary("BS")) {
     const float width = style->getNumber("W", 1);
     if (width == 0) return;
@@ -188,7 +189,7 @@ void paintAppearance(AppContext& context, const store::Dictionary& annotation, i
   const std::shared_ptr<content::ContentParser> program = caches.programs().find(form, std::nullopt);
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, device, clip);
-  RenderConsumer consumer(factory, target);
+  RenderConsumer consumer(factory, target, caches);
   const float box[4] = {bbox.x0, bbox.y0, bbox.x1, bbox.y1};
   const float matrix[6] = {placed.a, placed.b, placed.c, placed.d, placed.e, placed.f};
   consumer.runForm(*program, box, matrix);
@@ -236,7 +237,7 @@ void paintAnnotation(store::Store& store, const store::Dictionary& annotation, c
   if (!appearances || (flags & kAnnotationInvisible) != 0) {
     if (!annotation.isLinkOrAction()) return;
     const FloatRect rect = store::readRect(annotation.getArray("Rect"));
-    return drawLinkBorder(store.context(), annotation, rect, deviceMatrix, target);
+    return drawLinkBorder(store.context(), annotation, rect, deviceMatrix, target, caches);
   }
   if (const auto form = normalAppearance(annotation, *appearances)) {
     paintAppearance(store.context(), annotation, flags, *form, baseMatrix, deviceMatrix, target, caches);

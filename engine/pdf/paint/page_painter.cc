@@ -1,20 +1,24 @@
 #include "pdf/paint/page_painter.h"
 
 #include <memory>
+#include <optional>
 
 #include "pdf/content/content_parser.h"
 #include "pdf/content/page_content_source.h"
+#include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 
 namespace quorrin::pdf::render {
 
 void drawPageContent(store::Store& store, const store::Dictionary& page, const imaging::Matrix& pageToDevice,
-                     const PageTarget& target) {
+                     const PageTarget& target, PaintCaches* caches) {
   AppContext& context = store.context();
+  std::optional<PaintCaches> own;
+  if (caches == nullptr) caches = &own.emplace(context);
   content::ContentParser parser(context, std::make_unique<store::PageContentSource>(store, page), nullptr);
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, pageToDevice, clip);
-  RenderConsumer consumer(factory, target);
+  RenderConsumer consumer(factory, target, *caches);
   consumer.runParserWithState(parser);
 }
 

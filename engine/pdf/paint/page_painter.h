@@ -10,11 +10,13 @@ class Store;
 
 namespace quorrin::pdf::render {
 
+class PaintCaches;
+
 // Paints the content of `page` (its "Contents" under its inherited
 // "Resources") into `target`, its user space mapped to the target's pixels by
-// `pageToDevice`. What is painted before an error stays; the error is
-// raised.
+// `pageToDevice`. `caches` are the document's (null: this paint's own).
+// What is painted before an error stays; the error is raised.
 void drawPageContent(store::Store& store, const store::Dictionary& page, const imaging::Matrix& pageToDevice,
-                     const PageTarget& target);
+                     const PageTarget& target, PaintCaches* caches = nullptr);
 
 }  // namespace quorrin::pdf::render

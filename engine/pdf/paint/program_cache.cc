@@ -18,6 +18,11 @@ std::shared_ptr<content::ContentParser> ProgramCache::find(
   auto found = m_entries.find(key);
   if (found != m_entries.end() && found->second.editCount == editCountOf(stream)) {
     found->second.lastUse = ++m_clock;
+    // A program running now (a glyph that shows itself) is not replayed
+    // inside its own replay: the nested run gets a parser of its own.
+    if (found->second.program.use_count() > 1) {
+      return content::makeStreamContentParser(m_context, stream, nullptr, parentResources);
+    }
     return found->second.program;
   }
   std::shared_ptr<content::ContentParser> program =

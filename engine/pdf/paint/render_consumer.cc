@@ -106,10 +106,11 @@ const store::Dictionary* resourcesOf(const content::GState& state) {
 }  // namespace
 
 RenderConsumer::RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target,
-                               bool opacityOnly)
+                               PaintCaches& caches, bool opacityOnly)
     : ContentConsumer(factory, 0),
       m_context(factory.context()),
       m_target(target),
+      m_caches(caches),
       m_clipRect{0, 0, target.width, target.height},
       m_pathCache(factory.context()),
       m_opacityOnly(opacityOnly) {
@@ -223,7 +224,7 @@ void RenderConsumer::deviceColour(const imaging::ColorSpace& space, const conten
 std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const IntRect& rect) {
   if (!paint.pattern) return nullptr;
   if (paint.tiling) {
-    return makeTilingPatternSource(m_context, *paint.pattern,
+    return makeTilingPatternSource(m_context, m_caches, *paint.pattern,
                                    state().resources != nullptr ? state().resources->resources() : std::nullopt,
                                    m_patternMatrix, rect, m_target.gray, paint.uncoloured ? paint.colour : nullptr);
   }
@@ -243,18 +244,28 @@ PaintArea RenderConsumer::paintArea() const {
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
   ContentConsumer::setExtGState(record);
+  if (record.has(content::ExtGStateKey::kFont)) selectExtGStateFont(record);
   if (!record.has(content::ExtGStateKey::kSMask) || state().resources == nullptr) return 1;
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
   const store::Dictionary dictionary = content::lookupResourceDictionary(resources, "ExtGState", record.name());
   // The mask is kept only once it is made: a failure leaves the one before.
-  RCPtr<SoftMask> mask = buildSoftMask(m_context, m_target, state(), dictionary.get("SMask"), resources);
+  RCPtr<SoftMask> mask =
+      buildSoftMask(m_context, m_target, m_caches, state(), dictionary.get("SMask"), resources);
   static_cast<content::RenderGState&>(mutableState()).softMask.ref = mask;
   return 1;
 }
 
 void RenderConsumer::composite(imaging::PathCoverageSource& coverage, const Paint& paint) {
   if (coverage.isEmpty()) return;
-  const IntRect& b = coverage.bounds;
+  composite(coverage.bounds, paint, [&](int32_t y, uint8_t* out) {
+    coverage.setRow(y);
+    coverage.coverageRow(coverage.bounds.x0, coverage.bounds.x1, out);
+  });
+}
+
+void RenderConsumer::composite(const IntRect& b, const Paint& paint,
+                               const std::function<void(int32_t y, uint8_t* out)>& rowCoverage) {
+  if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
   std::unique_ptr<PaintSource> source = sourceOf(paint, b);
   if (paint.pattern && !source) return;
   const int32_t channels = m_target.gray ? 1 : 3;
@@ -264,8 +275,7 @@ void RenderConsumer::composite(imaging::PathCoverageSource& coverage, const Pain
   std::vector<uint8_t> covered(width);
   const PaintArea area = paintArea();
   for (int32_t y = b.y0; y < b.y1; ++y) {
-    coverage.setRow(y);
-    coverage.coverageRow(b.x0, b.x1, covered.data());
+    rowCoverage(y, covered.data());
     if (!source) {
       compositeRow(area, y, b.x0, b.x1 - b.x0, covered.data(), paint.colour, 0, paint.alpha);
       continue;
@@ -432,7 +442,7 @@ int RenderConsumer::runForm(content::ContentParser& parser, const float* bbox, c
   } restore{*this, ctm, patternMatrix, rect, mask};
   concatMatrix(matrix);
   m_patternMatrix = state().deviceMatrix();
-  {
+  if (bbox != nullptr) {
     TransientHeap& heap = m_context.transientHeap();
     TransientHeapMark mark(heap);
     clip(imaging::Path::rectangle(heap, bbox[0], bbox[1], bbox[2] - bbox[0], bbox[3] - bbox[1]), false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,7 +20,15 @@ class Path;
 class PathCoverageSource;
 }  // namespace quorrin::imaging
 
+namespace quorrin::pdf::text {
+class Font;
+class Type3Font;
+}  // namespace quorrin::pdf::text
+
 namespace quorrin::pdf::render {
+
+class PaintCaches;
+struct GlyphRun;
 
 // The consumer that paints a content's paths into a page target: fills by
 // the non-zero or even-odd rule and strokes with the line style of the
@@ -27,17 +36,21 @@ namespace quorrin::pdf::render {
 // with the constant alpha over what is there; clips by W and W* until the
 // Q that ends their group; forms run inside it with their matrix and BBox;
 // shadings paint by "sh" and as shading patterns, tiling patterns through
-// their cells. Text is not painted yet.
+// their cells; text paints in the fonts of the document's font cache by
+// its rendering mode (filled, stroked, clipping at the end of its text
+// object).
 class RenderConsumer final : public content::ContentConsumer {
  public:
   // The states come from `factory`, whose base matrix maps the page's user
-  // space to the target's pixels. The factory and the target must outlive
-  // the consumer.
+  // space to the target's pixels. The factory, the target and the caches
+  // (fonts and glyph programs) must outlive the consumer.
   // With `opacityOnly` every paint lands in white: a gray target receives
   // the opacity of what is painted (the painting of an alpha soft mask).
-  RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target, bool opacityOnly = false);
+  RenderConsumer(const content::RenderGStateFactory& factory, const PageTarget& target, PaintCaches& caches,
+                 bool opacityOnly = false);
 
-  // Applies the state keys and builds the soft mask of an SMask entry.
+  // Applies the state keys, selects the font of a Font entry and builds the
+  // soft mask of an SMask entry.
   int setExtGState(const content::ParsedExtGState& record) override;
 
   int runSaved(content::RecordingReader& reader) override;
@@ -54,17 +67,27 @@ class RenderConsumer final : public content::ContentConsumer {
   }
   int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
   // Runs a form's program as Do does: in a copy of the state, its matrix
-  // concatenated and its box {x0, y0, x1, y1} (form space) clipping.
+  // concatenated and its box {x0, y0, x1, y1} (form space, null: none)
+  // clipping.
   int runForm(content::ContentParser& parser, const float* bbox, const float* matrix);
   // Strokes `path` (user space) with the state's stroke colour and style.
   void strokePath(const imaging::Path& path);
   int drawImageXObject(std::string_view name) override;
   int drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
   int paintShading(std::string_view name) override;
-  int showText(const uint8_t*, size_t, float*) override { return 1; }
-  int showTextArray(uint32_t, const content::TextArrayElement*, float*) override { return 1; }
-  int beginTextObject() override { return 1; }
-  int endTextObject(content::RecordingReader&) override { return 1; }
+  // Tf: the font of the resources' Font entry (a name that is not there
+  // changes nothing; an entry that is not a dictionary raises runtime code
+  // 2).
+  int setFont(float size, std::string_view name) override;
+  // Tj, ', " and TJ: the string laid out in the current font and painted
+  // by the rendering mode. Without a font, or in a font that cannot be
+  // drawn, nothing is drawn and the text position stays.
+  int showText(const uint8_t* bytes, size_t length, float* textBox) override;
+  int showTextArray(uint32_t count, const content::TextArrayElement* elements, float* textBox) override;
+  int beginTextObject() override;
+  // The glyphs shown in a clipping mode become the clip (until the Q of
+  // the group).
+  int endTextObject(content::RecordingReader& reader) override;
 
  private:
   // A colour ready to composite: target components and constant alpha, or
@@ -100,9 +123,26 @@ class RenderConsumer final : public content::ContentConsumer {
   void guardImage(Draw draw);
   // Intersects the clip with the fill of `path`.
   void clip(const imaging::Path& path, bool evenOdd);
+  // Composites the coverage of the device rectangle `bounds` (inside the
+  // clip rectangle), whose row y `rowCoverage` writes, one byte a column.
+  void composite(const IntRect& bounds, const Paint& paint,
+                 const std::function<void(int32_t y, uint8_t* out)>& rowCoverage);
+
+  // Text.
+  [[nodiscard]] const text::Font* currentFont() const;
+  // The font of a gs Font entry (an indirect font dictionary).
+  void selectExtGStateFont(const content::ParsedExtGState& record);
+  void paintTextRun(const GlyphRun& run, const text::Font& font);
+  void fillGlyphs(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix);
+  // Appends the outlines of the run's glyphs in device space to `path`.
+  void glyphOutlines(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix,
+                     imaging::Path& path);
+  void addTextClip(const imaging::Path& devicePath);
+  void paintType3Run(const GlyphRun& run, const text::Type3Font& font);
 
   AppContext& m_context;
   PageTarget m_target;
+  PaintCaches& m_caches;
   RCPtr<imaging::ColorSpace> m_device;
   // The device matrix in force where the content being run began: the
   // space of the patterns its resources hold.
@@ -113,6 +153,14 @@ class RenderConsumer final : public content::ContentConsumer {
   std::vector<uint8_t> m_clipMask;
   content::PathCache m_pathCache;
   bool m_opacityOnly;
+  // The union of the glyphs shown in a clipping mode in the current text
+  // object, a coverage byte per target pixel, and its bounds; `m_textClips`
+  // tells that the text object clips (also when no glyph had an outline).
+  bool m_textClips = false;
+  std::vector<uint8_t> m_textClipMask;
+  IntRect m_textClipBounds{0, 0, 0, 0};
+  // Type 3 glyph procedures running inside each other.
+  int32_t m_type3Depth = 0;
 };
 
 }  // namespace quorrin::pdf::render

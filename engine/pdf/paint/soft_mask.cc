@@ -82,8 +82,9 @@ void applyTransfer(AppContext& context, const Dictionary& mask, std::vector<uint
 
 }  // namespace
 
-RCPtr<SoftMask> buildSoftMask(AppContext& context, const PageTarget& target, const content::GState& state,
-                              const Object& value, const store::OptionalObject<Dictionary>& resources) {
+RCPtr<SoftMask> buildSoftMask(AppContext& context, const PageTarget& target, PaintCaches& caches,
+                              const content::GState& state, const Object& value,
+                              const store::OptionalObject<Dictionary>& resources) {
   if (value.is(ObjectType::kName) && value.nameText() == "None") return RCPtr<SoftMask>();
   const Dictionary mask(value);
   const Dictionary group = mask.getDictionary("G");
@@ -111,7 +112,7 @@ RCPtr<SoftMask> buildSoftMask(AppContext& context, const PageTarget& target, con
   const PageTarget gray{result->values.data(), target.width, target.width, target.height, 1, {0, 0, 0}, true};
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, state.deviceMatrix(), clip);
-  RenderConsumer consumer(factory, gray, !luminosity);
+  RenderConsumer consumer(factory, gray, caches, !luminosity);
   std::unique_ptr<content::ContentParser> parser =
       content::makeStreamContentParser(context, group, nullptr, resources);
   consumer.runForm(*parser, bbox, matrix);

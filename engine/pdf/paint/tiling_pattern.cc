@@ -110,11 +110,11 @@ std::vector<int32_t> tileOrder(float extent, float step) {
 // Runs the cell's content once for every tile reaching into the period,
 // clipped to the tile's BBox, into `target` under `toRaster` (pattern space
 // to raster pixels).
-void paintPeriod(AppContext& context, content::ContentParser& parser, const TilingCell& cell,
+void paintPeriod(AppContext& context, PaintCaches& caches, content::ContentParser& parser, const TilingCell& cell,
                  const imaging::Matrix& toRaster, const PageTarget& target, bool opacityOnly) {
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, toRaster, clip);
-  RenderConsumer consumer(factory, target, opacityOnly);
+  RenderConsumer consumer(factory, target, caches, opacityOnly);
   const float bbox[4] = {cell.bbox.x0, cell.bbox.y0, cell.bbox.x1, cell.bbox.y1};
   const float sx = std::abs(cell.xStep), sy = std::abs(cell.yStep);
   const std::vector<int32_t> columns = tileOrder(cell.bbox.x1 - cell.bbox.x0, cell.xStep);
@@ -153,7 +153,8 @@ void readTilingCell(TilingCell& cell, const store::Dictionary& pattern, const im
   cell.uncoloured = paintType == 2;
 }
 
-std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, const store::Dictionary& pattern,
+std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, PaintCaches& caches,
+                                                     const store::Dictionary& pattern,
                                                      const store::OptionalObject<store::Dictionary>& resources,
                                                      const imaging::Matrix& base, const IntRect& rect, bool gray,
                                                      const uint8_t* tint) {
@@ -193,8 +194,8 @@ std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, const 
   } nesting;
   std::unique_ptr<content::ContentParser> parser =
       content::makeStreamContentParser(context, pattern, nullptr, resources);
-  paintPeriod(context, *parser, cell, toRaster, source->opacityTarget(), true);
-  if (!source->uncoloured()) paintPeriod(context, *parser, cell, toRaster, source->colourTarget(), false);
+  paintPeriod(context, caches, *parser, cell, toRaster, source->opacityTarget(), true);
+  if (!source->uncoloured()) paintPeriod(context, caches, *parser, cell, toRaster, source->colourTarget(), false);
   return source;
 }
 

@@ -9,6 +9,8 @@
 
 namespace quorrin::pdf::render {
 
+class PaintCaches;
+
 // A tiling pattern's cell as its dictionary describes it.
 struct TilingCell {
   FloatRect bbox{};
@@ -32,11 +34,12 @@ void readTilingCell(TilingCell& cell, const store::Dictionary& pattern, const im
 // then repeated over the plane and sampled bilinearly. An uncoloured
 // pattern paints `tint` (device components) through the cell's opacity.
 // The cell's content runs with the pattern's "Resources", else `resources`
-// (those of the content using it). Null when the pattern paints nothing: an
+// (those of the content using it), its text in the fonts of `caches`. Null when the pattern paints nothing: an
 // empty rectangle or BBox, a singular matrix, a pattern nested too deeply in
 // its own cells.
 [[nodiscard]] std::unique_ptr<PaintSource> makeTilingPatternSource(
-    AppContext& context, const store::Dictionary& pattern, const store::OptionalObject<store::Dictionary>& resources,
-    const imaging::Matrix& base, const IntRect& rect, bool gray, const uint8_t* tint);
+    AppContext& context, PaintCaches& caches, const store::Dictionary& pattern,
+    const store::OptionalObject<store::Dictionary>& resources, const imaging::Matrix& base, const IntRect& rect,
+    bool gray, const uint8_t* tint);
 
 }  // namespace quorrin::pdf::render

@@ -131,10 +131,15 @@ TEST_F(AnnotationPainterTest, ProgramsAreParsedOnceAndAgainAfterAnEdit) {
   PaintCaches caches(context);
   paint(caches);
   const store::Dictionary form(get(6));
-  const auto first = caches.programs().find(form, std::nullopt);
+  const content::ContentParser* first = caches.programs().find(form, std::nullopt).get();
   paint(caches);
-  EXPECT_EQ(caches.programs().find(form, std::nullopt), first);
+  EXPECT_EQ(caches.programs().find(form, std::nullopt).get(), first);
   EXPECT_EQ(caches.programs().size(), 1u);
+  {
+    // While it runs, a program is not handed out again.
+    const auto running = caches.programs().find(form, std::nullopt);
+    EXPECT_NE(caches.programs().find(form, std::nullopt), running);
+  }
 
   // An edit of the appearance stream in place: the next paint shows it.
   store::Dictionary edited(get(6));
@@ -142,7 +147,7 @@ TEST_F(AnnotationPainterTest, ProgramsAreParsedOnceAndAgainAfterAnEdit) {
   edited.setStreamData(blue.data(), blue.size());
   paint(caches);
   EXPECT_EQ(at(20, 20), "0,0,255");
-  EXPECT_NE(caches.programs().find(form, std::nullopt), first);
+  EXPECT_EQ(caches.programs().size(), 1u);
 }
 
 TEST(AppearanceMatrixTest, FitZoomAndRotation) {

@@ -8,6 +8,7 @@
 
 #include "../store/pdf_test_support.h"
 #include "pdf/content/graphics_state.h"
+#include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/tiling_pattern.h"
 
@@ -430,7 +431,8 @@ TEST_F(PagePainterTest, PathsMissingTheClipAreSkipped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    RenderConsumer consumer(factory, target);
+    PaintCaches caches(m_store->context());
+    RenderConsumer consumer(factory, target, caches);
     consumer.setLineWidth(c.width);
     consumer.setMiterLimit(c.miter);
     const float box[4] = {c.box.x0, c.box.y0, c.box.x1, c.box.y1};

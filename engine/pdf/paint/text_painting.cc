@@ -1,0 +1,229 @@
+// The text operations of the rendering consumer: fonts from the document's
+// font cache, strings laid out into glyph runs and painted by the text
+// rendering mode, Type 3 glyphs run as content, and the text clip.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "pdf/content/content_source.h"
+#include "pdf/content/parsed_ext_gstate.h"
+#include "pdf/content/resource_lookup.h"
+#include "pdf/fonts/font.h"
+#include "pdf/fonts/glyph_renderer.h"
+#include "pdf/paint/paint_caches.h"
+#include "pdf/paint/render_consumer.h"
+#include "pdf/paint/text_layout.h"
+#include "raster/glyph_run_source.h"
+#include "raster/path.h"
+#include "raster/path_coverage_source.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace quorrin::pdf::render {
+
+namespace {
+
+// What a text rendering mode paints.
+bool modeFills(int32_t mode) { return mode == 0 || mode == 2 || mode == 4 || mode == 6; }
+bool modeStrokes(int32_t mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
+bool modeClips(int32_t mode) { return mode >= 4 && mode <= 7; }
+
+// The linear part of `m`.
+imaging::Matrix linearPart(const imaging::Matrix& m) { return imaging::Matrix{m.a, m.b, m.c, m.d, 0, 0}; }
+
+const store::OptionalObject<store::Dictionary>& noResources() {
+  static const store::OptionalObject<store::Dictionary> none;
+  return none;
+}
+
+}  // namespace
+
+const text::Font* RenderConsumer::currentFont() const {
+  return static_cast<const text::Font*>(state().font.ref.get());
+}
+
+int RenderConsumer::setFont(float size, std::string_view name) {
+  const store::OptionalObject<store::Dictionary>& resources =
+      state().resources != nullptr ? state().resources->resources() : noResources();
+  const store::OptionalObject<store::Object> entry = content::findResource(resources, "Font", name);
+  if (!entry) return 1;
+  mutableState().font.ref = m_caches.fonts().get(store::Dictionary(*entry));
+  mutableState().fontSize = size;
+  return 1;
+}
+
+void RenderConsumer::selectExtGStateFont(const content::ParsedExtGState& record) {
+  if (state().resources == nullptr) return;
+  store::Store* store = state().resources->contentObject().store();
+  if (store == nullptr) return;
+  mutableState().font.ref = m_caches.fonts().get(store::Dictionary(store->resolveReference(record.fontRef)));
+}
+
+int RenderConsumer::beginTextObject() {
+  m_textClips = false;
+  return 1;
+}
+
+int RenderConsumer::endTextObject(content::RecordingReader&) {
+  if (!m_textClips) return 1;
+  m_textClips = false;
+  // The clip becomes the part of the old one the clipping glyphs cover.
+  const size_t width = static_cast<size_t>(m_target.width);
+  if (m_clipMask.empty()) m_clipMask.assign(width * static_cast<size_t>(m_target.height), 255);
+  const IntRect& c = m_clipRect;
+  for (int32_t y = c.y0; y < c.y1; ++y) {
+    uint8_t* row = m_clipMask.data() + size_t(y) * width;
+    const uint8_t* glyphs = m_textClipMask.empty() ? nullptr : m_textClipMask.data() + size_t(y) * width;
+    for (int32_t x = c.x0; x < c.x1; ++x) {
+      row[x] = glyphs == nullptr ? 0 : static_cast<uint8_t>((row[x] * glyphs[x] + 127) / 255);
+    }
+  }
+  m_clipRect = IntRect::intersect(m_clipRect, m_textClipBounds);
+  m_textClipMask.clear();
+  m_textClipBounds = IntRect{0, 0, 0, 0};
+  return 1;
+}
+
+int RenderConsumer::showText(const uint8_t* bytes, size_t length, float*) {
+  const text::Font* font = currentFont();
+  if (font == nullptr || !font->usable()) return 1;
+  GlyphRun run;
+  layoutString(run, *font->decoder(), state(), m_textMatrix, bytes, length);
+  paintTextRun(run, *font);
+  return 1;
+}
+
+int RenderConsumer::showTextArray(uint32_t count, const content::TextArrayElement* elements, float*) {
+  const text::Font* font = currentFont();
+  if (font == nullptr || !font->usable()) return 1;
+  GlyphRun run;
+  layoutTextArray(run, *font->decoder(), state(), m_textMatrix, elements, count);
+  paintTextRun(run, *font);
+  return 1;
+}
+
+void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
+  const int32_t mode = state().textRenderMode;
+  if (modeClips(mode)) m_textClips = true;
+  if (run.glyphs.empty()) return;
+  if (font.isType3()) return paintType3Run(run, static_cast<const text::Type3Font&>(font));
+  if (font.program() == nullptr) return;
+  TransientHeap& heap = m_context.transientHeap();
+  TransientHeapMark mark(heap);
+  // Text space at size 1 to device pixels, without translation.
+  imaging::Matrix glyphMatrix;
+  imaging::concatMatrix(glyphMatrix, linearPart(run.renderingMatrix), linearPart(state().deviceMatrix()));
+  if (modeFills(mode)) fillGlyphs(run, font, glyphMatrix);
+  if (!modeStrokes(mode) && !modeClips(mode)) return;
+  imaging::Path outlines(heap);
+  glyphOutlines(run, font, glyphMatrix, outlines);
+  if (modeStrokes(mode) && state().hasInverse()) {
+    imaging::Path user(heap);
+    outlines.transformInto(user, state().inverseMatrix());
+    strokePath(user);
+  }
+  if (modeClips(mode)) addTextClip(outlines);
+}
+
+void RenderConsumer::fillGlyphs(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix) {
+  Paint paint{};
+  if (!paintOf(false, paint)) return;
+  TransientHeap& heap = m_context.transientHeap();
+  std::vector<imaging::GlyphPosition> positions;
+  positions.reserve(run.glyphs.size());
+  for (const GlyphRecord& g : run.glyphs) {
+    positions.push_back(imaging::GlyphPosition{g.startX, g.startY, static_cast<int32_t>(g.glyph)});
+  }
+  const RCPtr<fonts::GlyphRenderer> strike = font.program()->renderer(glyphMatrix);
+  imaging::GlyphRunSource glyphs(heap, m_clipRect, *strike, state().deviceMatrix(), positions.data(),
+                                 static_cast<int32_t>(positions.size()));
+  const IntRect bounds = IntRect::intersect(glyphs.bounds, m_clipRect);
+  composite(bounds, paint, [&](int32_t y, uint8_t* out) {
+    glyphs.setRow(y);
+    std::memcpy(out, glyphs.rowCoverage() + (bounds.x0 - glyphs.bounds.x0), size_t(bounds.x1 - bounds.x0));
+  });
+}
+
+void RenderConsumer::glyphOutlines(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix,
+                                   imaging::Path& path) {
+  fonts::FontProgram& program = *font.program();
+  TransientHeap& heap = m_context.transientHeap();
+  const imaging::Matrix& device = state().deviceMatrix();
+  // Outlines are asked in the program's units, under its font matrix.
+  imaging::Matrix programMatrix;
+  imaging::concatMatrix(programMatrix, program.getFontMatrix(), glyphMatrix);
+  for (const GlyphRecord& g : run.glyphs) {
+    TransientHeapMark mark(heap);
+    imaging::Path outline(heap);
+    imaging::Matrix residual;
+    program.getGlyphOutline(outline, residual, g.glyph, programMatrix);
+    const imaging::FloatPoint origin = imaging::transformPoint(device, imaging::FloatPoint{g.startX, g.startY});
+    residual.e = origin.x;
+    residual.f = origin.y;
+    outline.forEach([&](const imaging::PathPoint& p) {
+      const imaging::FloatPoint q = imaging::transformPoint(residual, imaging::FloatPoint{p.x, p.y});
+      path.append(q.x, q.y, p.kind);
+    });
+  }
+}
+
+void RenderConsumer::addTextClip(const imaging::Path& devicePath) {
+  TransientHeap& heap = m_context.transientHeap();
+  TransientHeapMark mark(heap);
+  const IntRect& c = m_clipRect;
+  imaging::PathCoverageSource coverage(heap, imaging::RasterBounds{c.x0, c.y0, c.x1, c.y1, c.x0, c.x1}, devicePath,
+                                       imaging::Matrix{}, false);
+  if (coverage.isEmpty()) return;
+  const size_t width = static_cast<size_t>(m_target.width);
+  if (m_textClipMask.empty()) m_textClipMask.assign(width * static_cast<size_t>(m_target.height), 0);
+  const IntRect& b = coverage.bounds;
+  std::vector<uint8_t> covered(size_t(b.x1 - b.x0));
+  for (int32_t y = b.y0; y < b.y1; ++y) {
+    coverage.setRow(y);
+    coverage.coverageRow(b.x0, b.x1, covered.data());
+    uint8_t* row = m_textClipMask.data() + size_t(y) * width + b.x0;
+    for (size_t i = 0; i < covered.size(); ++i) row[i] = std::max(row[i], covered[i]);
+  }
+  const IntRect& u = m_textClipBounds;
+  m_textClipBounds = u.x0 >= u.x1 || u.y0 >= u.y1
+                         ? b
+                         : IntRect{std::min(u.x0, b.x0), std::min(u.y0, b.y0), std::max(u.x1, b.x1),
+                                   std::max(u.y1, b.y1)};
+}
+
+void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& font) {
+  // A glyph program runs like a form whose matrix is the font matrix, the
+  // text rendering matrix and the glyph's place, in the current colours.
+  const std::optional<store::Dictionary> ownResources = font.resources();
+  const store::OptionalObject<store::Dictionary>& resources =
+      ownResources ? ownResources : state().resources != nullptr ? state().resources->resources() : noResources();
+  imaging::Matrix glyphSpace;
+  imaging::concatMatrix(glyphSpace, font.fontMatrix(), linearPart(run.renderingMatrix));
+  struct Depth {
+    int32_t& depth;
+    explicit Depth(int32_t& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(m_type3Depth);
+  for (const GlyphRecord& g : run.glyphs) {
+    const std::optional<store::Dictionary> procedure = font.glyphProcedure(g.glyph);
+    if (!procedure) continue;
+    imaging::Matrix placed = glyphSpace;
+    placed.e += g.startX;
+    placed.f += g.startY;
+    const float matrix[6] = {placed.a, placed.b, placed.c, placed.d, placed.e, placed.f};
+    const std::shared_ptr<content::ContentParser> program = m_caches.programs().find(*procedure, resources);
+    try {
+      runForm(*program, nullptr, matrix);
+    } catch (const ErrorRecord& error) {
+      // A glyph that shows itself, directly or through other glyphs and
+      // forms, stops at the nesting limit: the outermost text leaves that
+      // glyph out and goes on.
+      if (m_type3Depth > 1 || error.category != std::string_view(kRuntimeDomain) || error.code != kLimitExceeded) {
+        throw;
+      }
+    }
+  }
+}
+
+}  // namespace quorrin::pdf::render
