@@ -47,12 +47,7 @@ bool keywordStep(const uft::Value& word, float* step) {
   return false;
 }
 
-const uft::Value& atom(uft::AtomIndex index) {
-  static uft::Value cache[uft::kPredefinedAtomCount + 1];
-  uft::Value& slot = cache[index];
-  if (slot.isNull()) slot = uft::predefinedAtom(index);
-  return slot;
-}
+uft::Value atom(uft::AtomIndex index) { return uft::predefinedAtom(index); }
 
 }  // namespace
 
@@ -96,7 +91,7 @@ void StyleApplication::computeFont() {
 }
 
 void StyleApplication::computeFontSize(float running) {
-  const uft::Value& key = atom(uft::atoms::k_font_size);
+  const uft::Value key = atom(uft::atoms::k_font_size);
   const uft::Value given = findIn(m_font, key);
   const float root = m_context.rootFontSize();
   float size = running;
@@ -136,7 +131,7 @@ void StyleApplication::computeFontSize(float running) {
 }
 
 void StyleApplication::computeFontWeight() {
-  const uft::Value& key = atom(uft::atoms::k_font_weight);
+  const uft::Value key = atom(uft::atoms::k_font_weight);
   const uft::Value given = findIn(m_font, key);
   const uft::Value runningValue = m_context.inherited(config(kFontWeightOrdinal));
   if (given.isNull()) {
