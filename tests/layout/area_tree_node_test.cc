@@ -133,6 +133,61 @@ TEST(AreaTreeNodeTest, TransformReportsTheTranslationEachTimeInAMatrixOfItsOwn) 
   EXPECT_EQ(nextAttribute(nodeOf(node), -1, -1, &key, &value), 0);
 }
 
+TEST(AreaTreeNodeTest, AttributesByMaskAndCopiesThatKeepOnlyThem) {
+  test::parseLayoutDocument("<x/>");
+  const uft::Value align = config(kTextAlignOrdinal);
+  const uft::Value box = makeNode(NodeClass::kBox, xda::nameIdOf(xda::kRvtPage));
+  const uft::Value child = makeNode(NodeClass::kLeaf, 0);
+  insertChild(nodeOf(box), nodeOf(child), nullptr);
+  setAttribute(nodeOf(box), align, uft::String::atomFromCString("center"));
+  setAttribute(nodeOf(box), uft::String::atomFromCString("private"), uft::Value::fromInt(1));
+  setMargin(nodeOf(box), 1, 1, 1, 1);
+  nodeOf(box)->sourceIndex = 3;
+  nodeOf(box)->x = 5;
+  asBox(nodeOf(box))->width = 40;
+  uft::Value key, value;
+  // Only configurations whose flags meet the mask, then the translation.
+  intptr_t cursor = nextAttribute(nodeOf(box), 0x100, 0, &key, &value);
+  EXPECT_EQ(key, align);
+  EXPECT_EQ(nextAttribute(nodeOf(box), 0x100, cursor, &key, &value), -1);
+  EXPECT_EQ(key, config(kTransformOrdinal));
+  EXPECT_EQ(nextAttribute(nodeOf(box), 0x8000, 0, &key, &value), -1);
+  const uft::Value copy = uft::Value::copyUnique(box);
+  AreaTreeNode* copied = nodeOf(copy);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, nodeOf(box));
+  EXPECT_EQ(copied->sourceIndex, 3);
+  EXPECT_EQ(copied->x, 5);
+  EXPECT_EQ(asBox(copied)->width, 0);
+  EXPECT_EQ(childCount(copied), 0);
+  EXPECT_EQ(attribute(copied, align), attribute(nodeOf(box), align));
+  EXPECT_EQ(uft::Dict::length(copied->attributes), 1u);
+  EXPECT_EQ(nodeType(copied), kind(xda::kRvtGroup));
+}
+
+TEST(AreaTreeNodeTest, SourcePositionFollowsTheSourceIndices) {
+  const test::ParsedDocument document = test::parseLayoutDocument("<a><b/><c><d/><e/></c></a>");
+  mdom::Node source = document.root;
+  source.traversal()->moveToChild(source, 0, true);
+  const uft::Value root = makeNode(NodeClass::kContainer, 0);
+  const uft::Value column = makeNode(NodeClass::kContainer, 0);
+  const uft::Value line = makeNode(NodeClass::kLeaf, 0);
+  const uft::Value text = makeNode(NodeClass::kLeaf, 0);
+  insertChild(nodeOf(root), nodeOf(column), nullptr);
+  insertChild(nodeOf(column), nodeOf(line), nullptr);
+  insertChild(nodeOf(column), nodeOf(text), nullptr);
+  nodeOf(column)->sourceIndex = 1;
+  nodeOf(line)->sourceIndex = -1;
+  nodeOf(text)->sourceIndex = 1;
+  EXPECT_EQ(sourcePosition(nodeOf(root), source), source);
+  mdom::Node c = source;
+  c.traversal()->moveToChild(c, 1, false);
+  EXPECT_EQ(sourcePosition(nodeOf(line), source), c);
+  mdom::Node e = c;
+  e.traversal()->moveToChild(e, 1, false);
+  EXPECT_EQ(sourcePosition(nodeOf(text), source), e);
+}
+
 TEST(AreaTreeNodeTest, InsetsAndBoxSizes) {
   const uft::Value box = makeNode(NodeClass::kBox, 0);
   BoxNode* b = asBox(nodeOf(box));
