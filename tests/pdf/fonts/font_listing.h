@@ -4,13 +4,19 @@
 // ToUnicode), parsed from its output and described from a loaded font.
 
 #include <cctype>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../runtime/raised_code.h"
+#include "../../test_io.h"
+#include "../store/memory_source.h"
 #include "pdf/fonts/cff_font_program.h"
 #include "pdf/fonts/font.h"
+#include "pdf/fonts/font_cache.h"
 #include "pdf/store/object.h"
+#include "pdf/store/store.h"
 
 namespace quorrin::pdf::text::testing {
 
@@ -70,9 +76,7 @@ inline std::string encodingOf(const Font& font) {
   const store::Dictionary& d = font.dictionary();
   store::Object encoding = d.get("Encoding");
   if (font.kind() == Font::Kind::kType0) {
-    if (encoding.is(store::ObjectType::kName)) return std::string(encoding.nameText());
-    store::Object name = store::Dictionary(encoding).get("CMapName");
-    return name.is(store::ObjectType::kName) ? std::string(name.nameText()) : "Custom";
+    return encoding.is(store::ObjectType::kName) ? std::string(encoding.nameText()) : "Custom";
   }
   if (font.kind() == Font::Kind::kType3) return "Custom";
   if (encoding.is(store::ObjectType::kName)) return shortEncodingName(encoding.nameText());
@@ -130,6 +134,53 @@ inline ListedFont describeFont(const Font& font, const std::string& object) {
                    : "no";
   listed.object = object;
   return listed;
+}
+
+// What loading the fonts pdffonts lists for a file showed.
+struct PdffontsComparison {
+  std::string skipped;  // why nothing was compared, or ""
+  int fonts = 0;
+  std::vector<std::string> differences;  // "<object>: want ... got ..."
+};
+
+// Loads every font pdffonts lists for `path` through one font cache and
+// compares the listings; then runs `more` over the open document.
+inline PdffontsComparison compareWithPdffonts(
+    AppContext& context, const std::string& path,
+    const std::function<void(store::Store&, FontCache&)>& more = {}) {
+  PdffontsComparison result;
+  const std::vector<ListedFont> expected =
+      parsePdffonts(testio::runCommand("pdffonts '" + path + "' 2>/dev/null").output);
+  if (expected.empty()) {
+    result.skipped = "pdffonts lists no fonts";
+    return result;
+  }
+  const std::string bytes = testio::readFile(path);
+  RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
+  store::FileSource description(static_cast<int64_t>(bytes.size()), false);
+  store::Store document(*source, description);
+  document.openFileStructure();
+  if (!document.trailer().get("Encrypt").isNull() &&
+      !document.openSecurityHandler("Standard", "")) {
+    result.skipped = "needs a password";
+    return result;
+  }
+  FontCache cache(context);
+  for (const ListedFont& want : expected) {
+    ListedFont got;
+    const int code = quorrin::testing::raisedCode([&] {
+      RCPtr<Font> font = cache.get(store::Dictionary(document.resolveReference(want.reference)));
+      got = describeFont(*font, want.object);
+      if (font->embedded() && !font->usable()) got.name += " (unusable)";
+    });
+    ++result.fonts;
+    if (code != -1) got.name = "(raised " + std::to_string(code) + ")";
+    if (got.line() != want.line()) {
+      result.differences.push_back(want.object + ": want " + want.line() + "\n  got " + got.line());
+    }
+  }
+  if (more) more(document, cache);
+  return result;
 }
 
 }  // namespace quorrin::pdf::text::testing
