@@ -96,8 +96,8 @@ class HostedDOM : public mdom::DOM, public mdom::Traversal {
     return made;
   }
 
-  // The property key of one node, in the Dict the host keeps for that node
-  // under nodeKey.
+  // The value under key in the Dict the host keeps for one node under
+  // nodeKey; null when there is none (or nodeKey is null).
   void hostedProperty(uft::Value* out, const uft::Value& nodeKey, const uft::Value& key);
   // Stores value (null removes) in that Dict, made on the first store.
   void setHostedProperty(const uft::Value& nodeKey, const uft::Value& key,
