@@ -14,12 +14,29 @@ enum : uint16_t {
   kNeg = 2,       // significant and negative
   kVisited = 4,   // coded by this bit-plane's first two passes
   kRefined = 8,   // refined at least once
+  // The significance of the eight neighbours and the signs of the four
+  // direct ones, kept up to date as samples become significant, so that a
+  // context is one table look-up.
+  kSigW = 1 << 4,
+  kSigE = 1 << 5,
+  kSigN = 1 << 6,
+  kSigS = 1 << 7,
+  kSigNW = 1 << 8,
+  kSigNE = 1 << 9,
+  kSigSW = 1 << 10,
+  kSigSE = 1 << 11,
+  kNegW = 1 << 12,
+  kNegE = 1 << 13,
+  kNegN = 1 << 14,
+  kNegS = 1 << 15,
 };
+constexpr uint16_t kNeighbours = 0xFF0;
 
-// Zero-coding labels indexed by [orientation][h][v][d] (ITU-T T.800 Table
-// D.1); HL swaps the roles of the horizontal and vertical counts.
+// Zero-coding labels indexed by orientation and the eight neighbour bits
+// (flags >> 4) (ITU-T T.800 Table D.1); HL swaps the roles of the
+// horizontal and vertical counts.
 struct ZeroCodingTable {
-  uint8_t label[4][3][3][5];
+  uint8_t label[4][256];
 };
 
 int32_t llLabel(int32_t h, int32_t v, int32_t d) {
@@ -39,24 +56,25 @@ int32_t hhLabel(int32_t hv, int32_t d) {
 
 constexpr int32_t orientationCount = 4;
 
+int32_t bitOf(int32_t neighbours, uint16_t flag) { return (neighbours << 4 & flag) != 0 ? 1 : 0; }
+
 const ZeroCodingTable& zeroCoding() {
   static const ZeroCodingTable table = [] {
     ZeroCodingTable t{};
     for (int32_t o = 0; o < orientationCount; ++o) {
-      for (int32_t h = 0; h < 3; ++h) {
-        for (int32_t v = 0; v < 3; ++v) {
-          for (int32_t d = 0; d < 5; ++d) {
-            int32_t label;
-            if (o == kJP2KBandHH) {
-              label = hhLabel(h + v, d);
-            } else if (o == kJP2KBandHL) {
-              label = llLabel(v, h, d);
-            } else {
-              label = llLabel(h, v, d);
-            }
-            t.label[o][h][v][d] = static_cast<uint8_t>(label);
-          }
+      for (int32_t n = 0; n < 256; ++n) {
+        const int32_t h = bitOf(n, kSigW) + bitOf(n, kSigE);
+        const int32_t v = bitOf(n, kSigN) + bitOf(n, kSigS);
+        const int32_t d = bitOf(n, kSigNW) + bitOf(n, kSigNE) + bitOf(n, kSigSW) + bitOf(n, kSigSE);
+        int32_t label;
+        if (o == kJP2KBandHH) {
+          label = hhLabel(h + v, d);
+        } else if (o == kJP2KBandHL) {
+          label = llLabel(v, h, d);
+        } else {
+          label = llLabel(h, v, d);
         }
+        t.label[o][n] = static_cast<uint8_t>(label);
       }
     }
     return t;
@@ -65,9 +83,36 @@ const ZeroCodingTable& zeroCoding() {
 }
 
 // Sign-coding label and XOR bit by horizontal and vertical contribution + 1
-// (ITU-T T.800 Table D.3).
+// (ITU-T T.800 Table D.3), and both looked up by the direct neighbours'
+// significance and sign bits.
 constexpr uint8_t kSignLabel[3][3] = {{13, 12, 11}, {10, 9, 10}, {11, 12, 13}};
 constexpr uint8_t kSignXor[3][3] = {{1, 1, 1}, {1, 0, 0}, {0, 0, 0}};
+
+struct SignCodingTable {
+  uint8_t labelAndXor[256];  // label << 1 | xor, by the bits of signIndex
+};
+
+// W, E, N, S significance then their signs: eight bits.
+int32_t signIndex(uint16_t f) { return ((f >> 4) & 0xF) | ((f >> 8) & 0xF0); }
+
+const SignCodingTable& signCoding() {
+  static const SignCodingTable table = [] {
+    SignCodingTable t{};
+    for (int32_t i = 0; i < 256; ++i) {
+      auto contribution = [i](int32_t k) {
+        if ((i >> k & 1) == 0) return 0;
+        return (i >> (k + 4) & 1) != 0 ? -1 : 1;
+      };
+      int32_t h = contribution(0) + contribution(1);
+      int32_t v = contribution(2) + contribution(3);
+      h = h < -1 ? -1 : (h > 1 ? 1 : h);
+      v = v < -1 ? -1 : (v > 1 ? 1 : v);
+      t.labelAndXor[i] = static_cast<uint8_t>(kSignLabel[h + 1][v + 1] << 1 | kSignXor[h + 1][v + 1]);
+    }
+    return t;
+  }();
+  return table;
+}
 
 // Half the weight of bit-plane `plane`, in the type of the sample: the
 // mid-point offset of a value whose lowest decoded plane it is. Integers
@@ -100,39 +145,37 @@ struct JP2KCodeBlockDecoder::Pass {
   int32_t width;
   int32_t height;
   bool causal;
-  const uint8_t (*zc)[3][5];
   JP2KMQDecoder mq;
   JP2KSegmentReader reader;
 
-  static int32_t sig(uint16_t f) { return f & kSig; }
-  static int32_t contribution(uint16_t f) { return (f & kSig) == 0 ? 0 : ((f & kNeg) != 0 ? -1 : 1); }
-  // The rows below a stripe's last row are left out with causal contexts.
-  bool lowerVisible(int32_t y) const { return !(causal && (y & 3) == 3); }
+  const uint8_t* zc;
+  const uint8_t* sc;
 
-  int32_t zeroLabel(const uint16_t* p, int32_t y) const {
-    const int32_t h = sig(p[-1]) + sig(p[1]);
-    int32_t v = sig(p[-fw]);
-    int32_t d = sig(p[-fw - 1]) + sig(p[-fw + 1]);
-    if (lowerVisible(y)) {
-      v += sig(p[fw]);
-      d += sig(p[fw - 1]) + sig(p[fw + 1]);
-    }
-    return zc[h][v][d];
-  }
+  int32_t zeroLabel(const uint16_t* p) const { return zc[(*p & kNeighbours) >> 4]; }
 
-  int32_t decodeSign(const uint16_t* p, int32_t y, bool raw) {
+  int32_t decodeSign(const uint16_t* p, bool raw) {
     if (raw) return reader.readRawBit();
-    int32_t h = contribution(p[-1]) + contribution(p[1]);
-    int32_t v = contribution(p[-fw]) + (lowerVisible(y) ? contribution(p[fw]) : 0);
-    h = h < -1 ? -1 : (h > 1 ? 1 : h);
-    v = v < -1 ? -1 : (v > 1 ? 1 : v);
-    return mq.decode(kSignLabel[h + 1][v + 1]) ^ kSignXor[h + 1][v + 1];
+    const int32_t entry = sc[signIndex(*p)];
+    return mq.decode(entry >> 1) ^ (entry & 1);
   }
 
-  void becomeSignificant(int32_t index, int32_t y, int32_t plane, bool raw) {
-    uint16_t* p = flags + (y + 1) * fw + (index % width) + 1;
-    const int32_t negative = decodeSign(p, y, raw);
-    *p |= static_cast<uint16_t>(kSig | (negative != 0 ? kNeg : 0));
+  // Marks sample (x, y), at p, significant and tells its neighbours. With
+  // causal contexts the rows of the stripe above do not see the first row
+  // of a stripe.
+  void becomeSignificant(uint16_t* p, int32_t x, int32_t y, int32_t plane, bool raw) {
+    const bool negative = decodeSign(p, raw) != 0;
+    *p |= static_cast<uint16_t>(kSig | (negative ? kNeg : 0));
+    p[-1] |= static_cast<uint16_t>(kSigE | (negative ? kNegE : 0));
+    p[1] |= static_cast<uint16_t>(kSigW | (negative ? kNegW : 0));
+    p[fw] |= static_cast<uint16_t>(kSigN | (negative ? kNegN : 0));
+    p[fw - 1] |= kSigNE;
+    p[fw + 1] |= kSigNW;
+    if (!(causal && (y & 3) == 0)) {
+      p[-fw] |= static_cast<uint16_t>(kSigS | (negative ? kNegS : 0));
+      p[-fw - 1] |= kSigSE;
+      p[-fw + 1] |= kSigSW;
+    }
+    const int32_t index = y * width + x;
     magnitude[index] = uint32_t{1} << plane;
     lastPlane[index] = static_cast<uint8_t>(plane);
   }
@@ -143,12 +186,10 @@ struct JP2KCodeBlockDecoder::Pass {
       for (int32_t x = 0; x < width; ++x) {
         for (int32_t y = y0; y < y1; ++y) {
           uint16_t* p = flags + (y + 1) * fw + x + 1;
-          if ((*p & kSig) != 0) continue;
-          const int32_t label = zeroLabel(p, y);
-          if (label == 0) continue;
+          if ((*p & kSig) != 0 || (*p & kNeighbours) == 0) continue;
           *p |= kVisited;
-          const int32_t bit = raw ? reader.readRawBit() : mq.decode(label);
-          if (bit != 0) becomeSignificant(y * width + x, y, plane, raw);
+          const int32_t bit = raw ? reader.readRawBit() : mq.decode(zeroLabel(p));
+          if (bit != 0) becomeSignificant(p, x, y, plane, raw);
         }
       }
     }
@@ -166,7 +207,7 @@ struct JP2KCodeBlockDecoder::Pass {
             bit = reader.readRawBit();
           } else {
             int32_t label = kJP2KRefineLabel + 2;
-            if ((*p & kRefined) == 0) label = zeroLabel(p, y) != 0 ? kJP2KRefineLabel + 1 : kJP2KRefineLabel;
+            if ((*p & kRefined) == 0) label = (*p & kNeighbours) != 0 ? kJP2KRefineLabel + 1 : kJP2KRefineLabel;
             bit = mq.decode(label);
           }
           *p |= kRefined;
@@ -186,13 +227,13 @@ struct JP2KCodeBlockDecoder::Pass {
         if (y1 - y0 == 4 && runLengthApplies(x, y0)) {
           if (mq.decode(kJP2KRunLengthLabel) == 0) continue;
           y = y0 + ((mq.decode(kJP2KUniformLabel) << 1) | mq.decode(kJP2KUniformLabel));
-          becomeSignificant(y * width + x, y, plane, false);
+          becomeSignificant(flags + (y + 1) * fw + x + 1, x, y, plane, false);
           ++y;
         }
         for (; y < y1; ++y) {
           uint16_t* p = flags + (y + 1) * fw + x + 1;
           if ((*p & (kSig | kVisited)) != 0) continue;
-          if (mq.decode(zeroLabel(p, y)) != 0) becomeSignificant(y * width + x, y, plane, false);
+          if (mq.decode(zeroLabel(p)) != 0) becomeSignificant(p, x, y, plane, false);
         }
       }
     }
@@ -205,7 +246,7 @@ struct JP2KCodeBlockDecoder::Pass {
   bool runLengthApplies(int32_t x, int32_t y0) const {
     for (int32_t y = y0; y < y0 + 4; ++y) {
       const uint16_t* p = flags + (y + 1) * fw + x + 1;
-      if ((*p & (kSig | kVisited)) != 0 || zeroLabel(p, y) != 0) return false;
+      if ((*p & (kSig | kVisited | kNeighbours)) != 0) return false;
     }
     return true;
   }
@@ -259,6 +300,7 @@ void JP2KCodeBlockDecoder::run(const JP2KCodeBlockParams& full) {
   pass.height = params.height;
   pass.causal = (params.style & kJP2KStyleCausal) != 0;
   pass.zc = zeroCoding().label[params.orientation & 3];
+  pass.sc = signCoding().labelAndXor;
   pass.mq.resetContexts();
 
   const uint8_t* segmentStart = params.data;
