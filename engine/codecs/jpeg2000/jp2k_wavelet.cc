@@ -52,20 +52,22 @@ bool singleSample(T* line, int32_t length, int32_t origin) {
   return true;
 }
 
-// Even and odd coefficients of the 9-7 synthesis filters in convolution form.
-constexpr double kC0 = 1.115087054;
-constexpr double kC1 = 0.266864129;
-constexpr double kC2 = 0.0575435256;
-constexpr double kC3 = 0.0168641183;
-constexpr double kD0 = 1.449513703;
-constexpr double kD1 = 1.086134341;
-constexpr double kD2 = 0.318310319;
-constexpr double kD3 = 1.586134342;
+// The 9-7 synthesis by its lifting steps (ITU-T T.800 F.3.8.2): the low
+// samples scaled by K and the high ones by 1/K, then four updates, each of
+// one parity from its two neighbours. The line is extended by kPad samples
+// on each side, and each step runs one sample narrower per side than the
+// one before, so that the four steps leave [0, length) exact.
+constexpr float kLiftAlpha = -1.586134342059924f;
+constexpr float kLiftBeta = -0.052980118572961f;
+constexpr float kLiftGamma = 0.882911075530934f;
+constexpr float kLiftDelta = 0.443506852043971f;
+constexpr float kLiftK = 1.230174104914001f;
 
-float even97(const float* e) {
-  return static_cast<float>(kC0 * e[0] - kC1 * static_cast<double>(e[-1] + e[1]) -
-                            kC2 * static_cast<double>(e[-2] + e[2]) +
-                            kC3 * static_cast<double>(e[-3] + e[3]));
+// c[i] -= factor * (c[i - 1] + c[i + 1]) for the i of [from, to) whose
+// coordinate origin + i has the parity.
+void liftStep(float* c, int32_t from, int32_t to, int32_t origin, int32_t parity, float factor) {
+  int32_t i = from + (((origin + from) & 1) != parity ? 1 : 0);
+  for (; i < to; i += 2) c[i] -= factor * (c[i - 1] + c[i + 1]);
 }
 
 }  // namespace
@@ -94,17 +96,13 @@ void JP2KSynthesize53(int32_t* line, int32_t length, int32_t origin, int32_t* sc
 void JP2KSynthesize97(float* line, int32_t length, int32_t origin, float* scratch) {
   if (singleSample(line, length, origin)) return;
   interleave(line, length, origin, scratch);
-  const float* y = scratch + kPad;
-  for (int32_t k = 0; k < length; ++k) {
-    if (((origin + k) & 1) == 0) {
-      line[k] = even97(y + k);
-    } else {
-      const float neighbours = even97(y + k - 1) + even97(y + k + 1);
-      line[k] = static_cast<float>(kD0 * y[k] - kD1 * static_cast<double>(y[k - 1] + y[k + 1]) +
-                                   kD2 * static_cast<double>(y[k - 2] + y[k + 2]) +
-                                   kD3 * static_cast<double>(neighbours));
-    }
-  }
+  float* c = scratch + kPad;
+  for (int32_t i = -kPad; i < length + kPad; ++i) c[i] *= ((origin + i) & 1) == 0 ? kLiftK : 1.0f / kLiftK;
+  liftStep(c, 1 - kPad, length + kPad - 1, origin, 0, kLiftDelta);
+  liftStep(c, 2 - kPad, length + kPad - 2, origin, 1, kLiftGamma);
+  liftStep(c, 3 - kPad, length + kPad - 3, origin, 0, kLiftBeta);
+  liftStep(c, 4 - kPad, length + kPad - 4, origin, 1, kLiftAlpha);
+  std::memcpy(line, c, static_cast<size_t>(length) * sizeof(float));
 }
 
 namespace {
