@@ -10,6 +10,8 @@
 #include "foundation/string.h"
 #include "foundation/struct_type.h"
 #include "foundation/url.h"
+#include "pdf/fonts/font_program.h"
+#include "runtime/app_context.h"
 #include "textlayout/font_core.h"
 #include "textlayout/text_context.h"
 
@@ -37,13 +39,20 @@ std::string keyText(const uft::Value& url) {
 // to every value in it and is emptied at process exit.
 using ValueCache = std::map<std::string, uft::Value>;
 
+// The records may hold programs of the core runtime's default context,
+// which must therefore outlive the caches: it is made before them, so that
+// it is destroyed after them at exit.
 ValueCache& fontDataCache() {
+  static quorrin::AppContext& context = quorrin::defaultAppContext();
   static ValueCache cache;
+  static_cast<void>(context);
   return cache;
 }
 
 ValueCache& faceCache() {
+  static quorrin::AppContext& context = quorrin::defaultAppContext();
   static ValueCache cache;
+  static_cast<void>(context);
   return cache;
 }
 

@@ -4,6 +4,11 @@
 #include <memory>
 
 #include "foundation/value.h"
+#include "runtime/counted.h"
+
+namespace quorrin::fonts {
+class FontProgram;
+}
 
 // Font data records and the process-wide font caches. Every face the reflow
 // text engines use, from a document's font-face source, from the engine's
@@ -20,6 +25,9 @@ struct FontDict {
   uft::Value data;  // buffer with the whole font file; null for an empty record
   uft::Value url;   // where the bytes came from; null for an empty record
   std::shared_ptr<cts::FontCore> core;  // opened by ensureFontCore
+  // The program that paints the face's glyphs (cts::renderingProgram); a
+  // copy of the record makes its own.
+  quorrin::RCPtr<quorrin::fonts::FontProgram> renderer;
   bool counted = false;  // data's length is part of embeddedFontBytes()
 
   FontDict() = default;

@@ -43,7 +43,12 @@ FontProgram::FontProgram(AppContext& context, pdf::BlockSource& source)
   m_source->addRef();
 }
 
-FontProgram::~FontProgram() { m_source->release(m_context); }
+FontProgram::FontProgram(AppContext& context)
+    : m_context(context), m_source(nullptr), m_renderers(context, kRendererCache) {}
+
+FontProgram::~FontProgram() {
+  if (m_source != nullptr) m_source->release(m_context);
+}
 
 void FontProgram::getGlyphOutline(imaging::Path&, imaging::Matrix& residual, uint32_t,
                                   const imaging::Matrix&) {
@@ -52,14 +57,20 @@ void FontProgram::getGlyphOutline(imaging::Path&, imaging::Matrix& residual, uin
 
 SubpixelSteps FontProgram::getSubpixelSteps(const imaging::Matrix&) const { return {1, 1}; }
 
-size_t FontProgram::getMemoryFootprint() const { return m_source->footprint() + 116; }
+size_t FontProgram::getMemoryFootprint() const {
+  return (m_source != nullptr ? m_source->footprint() : 0) + 116;
+}
+
+RCPtr<GlyphRenderer> FontProgram::createScaledFont(const imaging::Matrix& matrix) {
+  return createRenderer(*this, matrix);
+}
 
 RCPtr<GlyphRenderer> FontProgram::renderer(const imaging::Matrix& matrix) {
   const float linear[4] = {matrix.a, matrix.b, matrix.c, matrix.d};
   if (CacheEntry* hit = m_renderers.lookup(linear)) {
     return RCPtr<GlyphRenderer>::share(m_context, static_cast<GlyphRenderer*>(hit->key));
   }
-  RCPtr<GlyphRenderer> made = createRenderer(*this, matrix);
+  RCPtr<GlyphRenderer> made = createScaledFont(matrix);
   auto* entry = static_cast<RendererEntry*>(allocOrRaise(m_context, sizeof(RendererEntry)));
   new (entry) RendererEntry();
   std::copy(linear, linear + 4, entry->linear);

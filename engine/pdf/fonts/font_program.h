@@ -80,14 +80,20 @@ class FontProgram : public CountedObject {
   virtual void setAccountingEntry(CacheEntry* /*entry*/) {}
   [[nodiscard]] virtual CacheEntry* accountingEntry() const { return nullptr; }
 
+  // A new renderer for `matrix`; the base draws the program's outlines.
+  [[nodiscard]] virtual RCPtr<GlyphRenderer> createScaledFont(const imaging::Matrix& matrix);
+
   // The renderer for `matrix` from the program's renderer cache, made on a
-  // miss. Matrices that differ only in their translation share one. A purge
+  // miss (createScaledFont). Matrices that differ only in their translation share one. A purge
   // of the context's caches may drop a renderer that only the cache holds.
   [[nodiscard]] RCPtr<GlyphRenderer> renderer(const imaging::Matrix& matrix);
 
  protected:
   // Holds one reference on `source` for the program's lifetime.
   FontProgram(AppContext& context, pdf::BlockSource& source);
+  // A program that reads no font data of the PDF store (source() must not
+  // be called); one that renders its glyphs itself.
+  explicit FontProgram(AppContext& context);
 
  private:
   AppContext& m_context;

@@ -57,9 +57,14 @@ class GlyphRenderer : public CountedObject, public imaging::GlyphStrike {
   // Bytes held, for cache accounting.
   [[nodiscard]] size_t memoryFootprint() const;
 
+ protected:
+  // The bitmap record of one glyph in `heap`; the base draws the program's
+  // outline.
+  virtual GlyphBitmap* render(TransientHeap& heap, FontProgram& program, uint32_t selector,
+                              uint32_t variant, const IntRect* clip);
+  [[nodiscard]] const imaging::Matrix& matrix() const { return m_matrix; }
+
  private:
-  GlyphBitmap* render(TransientHeap& heap, FontProgram& program, uint32_t selector, uint32_t variant,
-                      const IntRect* clip);
 
   FontProgram* m_program;
   imaging::Matrix m_matrix;

@@ -1,0 +1,125 @@
+#include "textlayout/scaler_font_program.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "fontscaler/font.h"
+#include "fontscaler/font_instance.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+#include "textlayout/font_core.h"
+#include "textlayout/font_dict.h"
+
+namespace mtext::cts {
+namespace {
+
+using quorrin::IntRect;
+using FontBitmap = quorrin::fonts::GlyphBitmap;
+
+int32_t toFixed(float value) { return static_cast<int32_t>(value * 65536.0f + 0.5f); }
+
+}  // namespace
+
+ScalerFontProgram::ScalerFontProgram(quorrin::AppContext& context, std::shared_ptr<FontCore> core)
+    : FontProgram(context), m_core(std::move(core)) {
+  const Font* font = m_core->font();
+  int32_t status = 0;
+  m_glyphRenderer = FontInstance::create(mallocClientMemory(), &status, font, mallocClientMemory(),
+                                         FontInstance::kGray, FontInstance::kHinting);
+  if (status != 0 && m_glyphRenderer != nullptr) {
+    FontInstance::destroy(m_glyphRenderer);
+    m_glyphRenderer = nullptr;
+  }
+  const float em = static_cast<float>(Font::unitsPerEm(font));
+  int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  font->boundingBox(&xMin, &yMin, &xMax, &yMax);
+  if (em > 0) m_bbox = {float(xMin) / em, float(yMin) / em, float(xMax) / em, float(yMax) / em};
+}
+
+ScalerFontProgram::~ScalerFontProgram() {
+  if (m_glyphRenderer != nullptr) FontInstance::destroy(m_glyphRenderer);
+}
+
+quorrin::fonts::SubpixelSteps ScalerFontProgram::getSubpixelSteps(
+    const quorrin::imaging::Matrix& matrix) const {
+  return quorrin::fonts::subpixelStepsForMatrix(matrix);
+}
+
+quorrin::RCPtr<quorrin::fonts::GlyphRenderer> ScalerFontProgram::createScaledFont(
+    const quorrin::imaging::Matrix& matrix) {
+  return quorrin::newCounted<ScalerScaledFont>(context(), *this, matrix);
+}
+
+ScalerScaledFont::ScalerScaledFont(ScalerFontProgram& program,
+                                   const quorrin::imaging::Matrix& matrix)
+    : GlyphRenderer(program, matrix),
+      m_fixed{toFixed(matrix.a), toFixed(matrix.b), toFixed(matrix.c),
+              toFixed(matrix.d), toFixed(matrix.e), toFixed(matrix.f)} {}
+
+quorrin::fonts::GlyphBitmap* ScalerScaledFont::render(quorrin::TransientHeap& heap,
+                                      quorrin::fonts::FontProgram& program, uint32_t selector,
+                                      uint32_t variant, const IntRect* clip) {
+  auto& scaler = static_cast<ScalerFontProgram&>(program);
+  const quorrin::fonts::SubpixelSteps steps = this->steps();
+  DeviceTransform transform{m_fixed[0], m_fixed[1], m_fixed[2], m_fixed[3], m_fixed[4], m_fixed[5]};
+  transform.tx += toFixed(float(variant & 0xFF) / float(std::max(steps.x, 1)));
+  transform.ty += toFixed(float(variant >> 8) / float(std::max(steps.y, 1)));
+  cts::GlyphBitmap drawn;
+  int32_t status = 0;
+  if (scaler.glyphRenderer() != nullptr) {
+    scaler.glyphRenderer()->renderGlyphBitmap(&status, selector, transform, &drawn);
+  }
+  // A glyph the renderer cannot draw is an empty bitmap at its origin.
+  if (status != 0 || scaler.glyphRenderer() == nullptr || drawn.buffer == nullptr) {
+    drawn.width = drawn.height = 0;
+  }
+  IntRect box{drawn.left, drawn.top, drawn.left + drawn.width, drawn.top + drawn.height};
+  if (box.x1 < box.x0 || box.y1 < box.y0) quorrin::raiseRuntimeError(2);
+  if (clip != nullptr) {
+    box = IntRect{std::max(box.x0, clip->x0), std::max(box.y0, clip->y0),
+                  std::min(box.x1, clip->x1), std::min(box.y1, clip->y1)};
+    if (box.x1 < box.x0 || box.y1 < box.y0) box = IntRect{box.x0, box.y0, box.x0, box.y0};
+  }
+  const uint64_t pixels = uint64_t(uint32_t(box.x1 - box.x0)) * uint32_t(box.y1 - box.y0);
+  if (pixels > 0xffffffffu - sizeof(FontBitmap)) {
+    std::free(drawn.buffer);
+    quorrin::raiseRuntimeError(2);
+  }
+  const auto size = static_cast<uint32_t>(sizeof(FontBitmap) + pixels);
+  void* block = nullptr;
+  try {
+    block = heap.alloc(size);
+  } catch (...) {
+    std::free(drawn.buffer);
+    throw;
+  }
+  auto* record = static_cast<FontBitmap*>(block);
+  *record = FontBitmap{selector, variant, box.x0, box.y0, box.x1, box.y1, size};
+  uint8_t* out = record->pixels();
+  const size_t width = size_t(box.x1 - box.x0);
+  for (int32_t y = box.y0; y < box.y1; ++y, out += width) {
+    const uint8_t* row = drawn.buffer + size_t(y - drawn.top) * size_t(drawn.bytesPerRow);
+    std::memcpy(out, row + (box.x0 - drawn.left), width);
+  }
+  std::free(drawn.buffer);
+  return record;
+}
+
+quorrin::RCPtr<quorrin::fonts::FontProgram> renderingProgram(const uft::Value& fontDict) {
+  FontDict* record = FontDict::fromValue(fontDict);
+  if (record == nullptr || ensureFontCore(fontDict) == nullptr) {
+    return quorrin::RCPtr<quorrin::fonts::FontProgram>();
+  }
+  quorrin::AppContext& context = quorrin::defaultAppContext();
+  if (!record->renderer) {
+    quorrin::RCPtr<quorrin::fonts::FontProgram> made =
+        quorrin::newCounted<ScalerFontProgram>(context, context, record->core);
+    record->renderer = made;
+  }
+  return quorrin::RCPtr<quorrin::fonts::FontProgram>::share(context, record->renderer.get());
+}
+
+}  // namespace mtext::cts
