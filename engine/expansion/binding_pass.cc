@@ -190,7 +190,7 @@ void markRuleAncestors(const mdom::Node& node, int32_t flags) {
       current.traversal()->setNodeProperty(current, styleRuleFlagKey(),
                                            uft::Value::fromInt(have | bits));
     }
-    if (!current.traversal()->moveToParent(current)) return;
+    current.traversal()->moveToParent(current);  // the empty node above the root
   }
 }
 

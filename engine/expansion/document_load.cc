@@ -1,6 +1,6 @@
 // The moments of a document's life that the owner reports to its processor:
 // the document has loaded, a node has loaded, the focus moved or is
-// activated.
+// activated, the pointer moved over or pressed an element.
 
 #include <memory>
 
@@ -10,6 +10,7 @@
 #include "expansion/event.h"
 #include "expansion/event_dispatch.h"
 #include "expansion/expander_dom.h"
+#include "expansion/node_steps_internal.h"
 #include "expansion/processor.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/source_listener.h"
@@ -133,6 +134,24 @@ void Processor::setFocus(const mdom::Node& node) {
     if (m_expanderDOM->attributeCacheDepth() == 0) m_expanderDOM->resetCaches();
   }
 }
+
+void Processor::setInteractiveNode(uft::Value& slot, const mdom::Node& node) {
+  mdom::Node source = !node.isNull() && inExpandingLayer(node) ? ExpanderDOM::sourceNodeOf(node) : node;
+  mdom::Node old = mdom::Node::fromValue(slot);
+  if (old == source) return;
+  slot = uft::Value();
+  if (!source.isNull()) source.traversal()->getReference(&slot, source, mdom::kStrongReference);
+  for (const mdom::Node* changed : {&old, &source}) {
+    if (!changed->isNull()) changed->traversal()->markChanged(*changed, mdom::kChangedBelow);
+  }
+  if (m_expanderDOM != nullptr && m_expanderDOM->attributeCacheDepth() == 0) {
+    m_expanderDOM->resetCaches();
+  }
+}
+
+void Processor::setHovered(const mdom::Node& node) { setInteractiveNode(m_hovered, node); }
+
+void Processor::setActive(const mdom::Node& node) { setInteractiveNode(m_active, node); }
 
 bool Processor::activateFocus() {
   mdom::Node focused = mdom::Node::fromValue(m_activationTarget);

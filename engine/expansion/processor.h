@@ -310,6 +310,14 @@ class Processor : private DocumentNameTable {
   void setFocus(const mdom::Node& node);
   // Sends "DOMActivate" to the focused node; false when none has the focus.
   bool activateFocus();
+  // The element under the pointer and the one being pressed (null clears
+  // it); the styles that depend on either are evaluated again.
+  void setHovered(const mdom::Node& node);
+  void setActive(const mdom::Node& node);
+  // References of the source nodes of the interactive state, or null.
+  [[nodiscard]] const uft::Value& hoveredNode() const { return m_hovered; }
+  [[nodiscard]] const uft::Value& activeNode() const { return m_active; }
+  [[nodiscard]] const uft::Value& focusedNode() const { return m_activationTarget; }
   // Loads still outstanding before the document counts as loaded.
   [[nodiscard]] int32_t pendingLoads() const { return m_pendingLoads; }
   // A referenced document is to be loaded too.
@@ -366,6 +374,11 @@ class Processor : private DocumentNameTable {
   void detachPendingResources();
   int32_t m_pendingLoads = 1;  // the document itself, then each referenced one
   uft::Value m_activationTarget;  // node reference of the focused node, or null
+  uft::Value m_hovered;           // node references of the interactive state, or null
+  uft::Value m_active;
+  // Stores node's source node in slot and marks the old and the new one for
+  // restyling.
+  void setInteractiveNode(uft::Value& slot, const mdom::Node& node);
   bool m_userStyleAttached = false;
 };
 

@@ -231,8 +231,10 @@ void StyledAttributes::finish(uft::Value* value, const uft::Value& config,
     }
     *value = std::move(parsed);
   }
-  if (payload != nullptr && (payload->flags & kLinkBits) != 0 && !value->isNull()) {
-    *value = mdom::Link::isLink(*value) ? mdom::DelegatingDOMLink::make(*value) : uft::Value();
+  // A link is seen through this layer; the other values of a configuration
+  // that also takes links (a colour beside a paint server URL) are kept.
+  if (payload != nullptr && (payload->flags & kLinkBits) != 0 && mdom::Link::isLink(*value)) {
+    *value = mdom::DelegatingDOMLink::make(*value);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dom/dom.h"
+#include "dom/link_value.h"
 #include "dom/traversal.h"
 #include "expansion/binding_scope.h"
 #include "expansion/processor.h"
@@ -208,7 +209,13 @@ class SheetBuilder {
          i = uft::Dict::next(entries, i, &key, &value)) {
       traversal->setAttribute(rule, *key, *value);
     }
-    if (!condition.isNull()) traversal->setAttribute(rule, attributeConfig(kConditionOrdinal), condition);
+    if (!condition.isNull()) {
+      // Kept compiled: the media list's expression as the sheet gave it.
+      uft::Value kept = mdom::GenericAttributeValue::fromValue(condition) != nullptr
+                            ? condition
+                            : mdom::GenericAttributeValue::make(condition, condition.toString());
+      traversal->setAttribute(rule, attributeConfig(kConditionOrdinal), kept);
+    }
     traversal->setAttribute(rule, attributeConfig(kSelectorOrdinal), selector);
     traversal->insertChild(m_container, rule, nullptr);
   }

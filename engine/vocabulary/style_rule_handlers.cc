@@ -41,7 +41,7 @@ bool conditionHolds(mdom::Traversal& traversal, const mdom::Node& element,
     if (condition.isNull()) return false;
   }
   uft::Value result;
-  xpath::Context evaluation(element, 1, nullptr);
+  xpath::Context evaluation(element, 1, conditionResolver());
   xpath::convertValue(&result, condition, element, &evaluation,
                       uft::predefinedAtom(uft::atoms::k_boolean));
   return result == uft::Value::fromBool(true);

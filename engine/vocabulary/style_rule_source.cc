@@ -31,4 +31,14 @@ void installStyleRuleSource(NameId id, StyleRuleSource* handler) {
   }
 }
 
+namespace {
+std::atomic<xpath::Resolver*> g_conditionResolver{nullptr};
+}  // namespace
+
+void installConditionResolver(xpath::Resolver* resolver) {
+  g_conditionResolver.store(resolver, std::memory_order_release);
+}
+
+xpath::Resolver* conditionResolver() { return g_conditionResolver.load(std::memory_order_acquire); }
+
 }  // namespace xda

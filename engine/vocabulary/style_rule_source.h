@@ -9,6 +9,9 @@ namespace mdom {
 class Node;
 class Traversal;
 }  // namespace mdom
+namespace xpath {
+class Resolver;
+}
 
 namespace xda {
 
@@ -50,5 +53,11 @@ class StyleRuleSource {
 // names (not owned; it must live as long as the process; null restores the
 // vocabulary's own); ids of other names are ignored.
 void installStyleRuleSource(NameId id, StyleRuleSource* handler);
+
+// The resolver of the functions and variables that styling-rule conditions
+// may use beyond XPath's own (the medium, the interactive state); installed
+// by the expansion layer, which knows them (not owned; null: none).
+void installConditionResolver(xpath::Resolver* resolver);
+[[nodiscard]] xpath::Resolver* conditionResolver();
 
 }  // namespace xda

@@ -72,7 +72,7 @@ TEST(StyleSheetServiceTest, StyleElementsAndTheUserSheetFollowTheCascade) {
   EXPECT_EQ(book.style({0, 1, 1}, kFontStyle), "normal");  // the more specific selector
   EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "11px");     // after the broken declaration
   EXPECT_EQ(book.style({0, 1, 1}, kFontSize), "30px");     // the user sheet comes last
-  EXPECT_EQ(book.style({0, 1, 1}, kColor), book.style({0, 1, 0}, kColor));  // !important
+  EXPECT_EQ(book.style({0, 1, 1}, kColor), "red");  // important beats the id selector
   EXPECT_EQ(book.style({0, 1, 1}, kTextIndent), "3px");
 }
 
@@ -105,6 +105,47 @@ TEST(StyleSheetServiceTest, ImportsComeBeforeTheRulesOfTheirSheet) {
   book.deliver(2, "p { font-style: oblique; font-size: 30px }");
   EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
   EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "30px");
+}
+
+}  // namespace
+}  // namespace xda
+
+namespace xda {
+namespace {
+
+TEST(StyleSheetServiceTest, MediaRulesFollowTheMedium) {
+  Loaded book(std::string(kHtml) +
+              "<head><style>@media print { p { font-style: italic } }"
+              " @media screen, tv { p { font-size: 12px } }"
+              " @media all { p { text-indent: 2px } }</style>"
+              "<style media='print'>p { color: red }</style></head>"
+              "<body><p>a</p></body></html>");
+  EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "<null>");
+  EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "12px");
+  EXPECT_EQ(book.style({0, 1, 0}, kTextIndent), "2px");
+  EXPECT_EQ(book.style({0, 1, 0}, kColor), "<null>");
+  book.processor->setMedium(uft::String::atomFromCString("print"));
+  EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
+  EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "<null>");
+  EXPECT_EQ(book.style({0, 1, 0}, kColor), "red");
+}
+
+TEST(StyleSheetServiceTest, HoveredRulesApplyWhileTheElementIsHovered) {
+  Loaded book(std::string(kHtml) +
+              "<body><p><kvq:styling-rule xmlns:kvq='http://ns.trelvik.com/2006/kvq' "
+              "font-style='italic' condition='kvq:hovered()'/><span>s</span></p><p>b</p>"
+              "</body></html>");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  mdom::Node span = mdom::elementAt(root, {0, 0, 0, 1});
+  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
+  book.processor->setHovered(span);  // the paragraph holds the hovered span
+  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "italic");
+  book.processor->setHovered(mdom::elementAt(root, {0, 0, 1}));
+  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
+  book.processor->setHovered(span);
+  book.processor->setHovered(mdom::Node());
+  EXPECT_EQ(book.style({0, 0, 0}, kFontStyle), "<null>");
 }
 
 }  // namespace

@@ -61,7 +61,11 @@ class ExpressionParser final : public uft::ValueParser {
 class AttributeExpressionParser final : public uft::ValueParser {
  public:
   Value parse(uft::ParseContext* context, const Value& text) const override {
-    if (ExplicitReferencePayload::fromValue(text)) return text;
+    // A value parsed before (the string form of a compiled expression does
+    // not always read back as the same expression) is kept as it is.
+    if (ExplicitReferencePayload::fromValue(text) || mdom::GenericAttributeValue::fromValue(text)) {
+      return text;
+    }
     Value source = text.toString();
     return mdom::GenericAttributeValue::make(parseText(source, context), source);
   }

@@ -1,0 +1,183 @@
+#include "expansion/expansion_functions.h"
+
+#include <iterator>
+#include <string>
+
+#include "dom/node.h"
+#include "dom/traversal.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/user_function.h"
+#include "dom/xpath/value_protocol.h"
+#include "expansion/expander_dom.h"
+#include "expansion/node_steps_internal.h"
+#include "expansion/processor.h"
+#include "expansion/processor_attachment.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/string.h"
+#include "foundation/tuple.h"
+#include "vocabulary/style_rule_source.h"
+
+namespace xda {
+namespace {
+
+enum class Function : uintptr_t {
+  kHovered,
+  kActive,
+  kFocused,
+  kMedia,
+  kDeviceIsColor,
+  kDefaultFontSize,
+  kResolution,
+  kPageWidth,
+  kPageHeight,
+  kPageAspect,
+};
+
+struct Entry {
+  const char* name;
+  Function function;
+  bool boolean;
+};
+
+constexpr Entry kFunctions[] = {
+    {"hovered", Function::kHovered, true},
+    {"active", Function::kActive, true},
+    {"focused", Function::kFocused, true},
+    {"media", Function::kMedia, true},
+    {"device-is-color", Function::kDeviceIsColor, true},
+    {"default-font-size", Function::kDefaultFontSize, false},
+    {"resolution", Function::kResolution, false},
+    {"page-width", Function::kPageWidth, false},
+    {"page-height", Function::kPageHeight, false},
+    {"page-aspect", Function::kPageAspect, false},
+};
+
+std::string textOf(const uft::Value& value) {
+  uft::Value text = value.isString() ? value : value.toString();
+  return text.isString() ? std::string(uft::String::data(text), uft::String::length(text))
+                         : std::string();
+}
+
+// Whether name is one of the engine's: its prefix or namespace is kvq's.
+bool isOwnName(const uft::Value& name) {
+  std::string qualified = textOf(uft::QName::qualifiedName(name));
+  if (qualified.compare(0, 4, "kvq:") == 0) return true;
+  uft::Value space = uft::QName::namespaceURI(name);
+  return !space.isNull() && space == uft::predefinedAtom(uft::atoms::kNsVendor_2006_kvq);
+}
+
+// Whether a node of the stored state's walk up to the root is node.
+bool stateCovers(const uft::Value& stored, const mdom::Node& node) {
+  mdom::Node current = mdom::Node::fromValue(stored);
+  if (current.isNull() || node.isNull()) return false;
+  for (; !current.isNull(); current.traversal()->moveToParent(current)) {
+    if (current.handle() == node.handle()) return true;
+  }
+  return false;
+}
+
+void call(uft::Value* out, uintptr_t userWord, const uft::Value&, const uft::Value& arguments,
+          const mdom::Node& node, xpath::Context* context, const uft::Value&) {
+  auto function = static_cast<Function>(userWord);
+  size_t count = uft::Tuple::isTuple(arguments) ? uft::Tuple::length(arguments) : 0;
+  bool expanded = false;
+  Processor* processor = processorOf(node, &expanded);
+  auto answer = [out](bool value) { *out = uft::Value::fromBool(value); };
+  switch (function) {
+    case Function::kHovered:
+    case Function::kActive:
+    case Function::kFocused: {
+      // Only the expanding layer knows the state; its nodes stand for the
+      // source nodes of the same handle.
+      if (processor == nullptr || !expanded || count > 1) return answer(false);
+      mdom::Node subject = ExpanderDOM::sourceNodeOf(node);
+      if (count == 1) {
+        uft::Value target;
+        xpath::convertValue(&target, uft::Tuple::at(arguments, 0), node, context,
+                            uft::predefinedAtom(uft::atoms::k_node));
+        mdom::Node given = mdom::Node::fromValue(target);
+        if (given.isNull()) return answer(false);
+        subject = inExpandingLayer(given) ? ExpanderDOM::sourceNodeOf(given) : given;
+      }
+      const uft::Value& stored = function == Function::kHovered  ? processor->hoveredNode()
+                                 : function == Function::kActive ? processor->activeNode()
+                                                                 : processor->focusedNode();
+      return answer(stateCovers(stored, subject));
+    }
+    case Function::kMedia: {
+      if (count != 1) return answer(false);
+      uft::Value medium;
+      xpath::convertValue(&medium, uft::Tuple::at(arguments, 0), node, context,
+                          uft::predefinedAtom(uft::atoms::k_string));
+      std::string text = textOf(medium);
+      std::string own = processor != nullptr ? textOf(processor->medium()) : "screen";
+      return answer(text == own || text == "all" || text == "kelvane-ardenquill");
+    }
+    case Function::kDeviceIsColor:
+      return answer(false);
+    case Function::kDefaultFontSize:
+      *out = uft::Value::fromFloat(processor != nullptr ? processor->rootFontSize()
+                                                        : Processor::kDefaultRootFontSize);
+      return;
+    case Function::kResolution:
+      *out = uft::Value::fromFloat(processor != nullptr ? processor->resolution()
+                                                        : Processor::kDefaultResolution);
+      return;
+    case Function::kPageWidth:
+    case Function::kPageHeight:
+    case Function::kPageAspect: {
+      unsigned width = 0;
+      unsigned height = 0;
+      if (processor != nullptr && processor->owner() != nullptr) {
+        processor->owner()->pageSize(&width, &height);
+      }
+      float value = function == Function::kPageWidth    ? static_cast<float>(width)
+                    : function == Function::kPageHeight ? static_cast<float>(height)
+                    : static_cast<float>(static_cast<int32_t>(width)) /
+                          static_cast<float>(static_cast<int32_t>(height));
+      *out = uft::Value::fromFloat(value);
+      return;
+    }
+  }
+}
+
+class ExpansionFunctions final : public xpath::Resolver {
+ public:
+  void variable(uft::Value* out, const uft::Value&) override { *out = uft::Value(); }
+  void function(uft::Value* out, const uft::Value& name) override {
+    *out = uft::Value();
+    if (!isOwnName(name)) return;
+    std::string local = textOf(uft::QName::localName(name));
+    for (size_t i = 0; i < std::size(kFunctions); ++i) {
+      if (local == kFunctions[i].name) {
+        *out = record(i);
+        return;
+      }
+    }
+  }
+
+ private:
+  // The function records, made on first lookup.
+  const uft::Value& record(size_t i) {
+    if (m_records[i].isNull()) {
+      xpath::SimpleUserFunction::make(
+          &m_records[i],
+          kFunctions[i].boolean ? uft::atoms::k_boolean : uft::atoms::k_number,
+          static_cast<uintptr_t>(kFunctions[i].function), call);
+    }
+    return m_records[i];
+  }
+  uft::Value m_records[std::size(kFunctions)];
+};
+
+}  // namespace
+
+xpath::Resolver* expansionFunctions() {
+  static ExpansionFunctions functions;
+  return &functions;
+}
+
+void installExpansionFunctions() { installConditionResolver(expansionFunctions()); }
+
+}  // namespace xda
