@@ -2,7 +2,7 @@
 // pdftoppm and mupdf's mutool draw) at 72 and 150 dpi: the share of pixels
 // whose channels all lie within a tolerance of each oracle's. The pages are
 // those of vector_pages.py, shading_pages.py and image_pages.py and, when
-// the corpus is there, its image files. Anti-aliasing differs between the
+// the corpus is there, its image and shading files. Anti-aliasing differs between the
 // three at every edge and image resampling inside images, so the tolerance
 // is loose and the share below 1. The two oracles disagree about CMYK:
 // pdftoppm converts it plainly (R = 1 - min(1, C + K)), mutool and this
@@ -44,6 +44,7 @@ constexpr PageSet kVectorPages{"vector_pages.py", 0.97, 0.80};
 constexpr PageSet kShadingPages{"shading_pages.py", 0.97, 0.80};
 constexpr PageSet kImagePages{"image_pages.py", 0.82, 0.78};
 constexpr PageSet kCorpusImages{"corpus", 0.94, 0.92};
+constexpr PageSet kCorpusShadings{"corpus", 0.97, 0.95};
 // pdftoppm leaves the alpha soft mask of this file out: mutool must agree.
 constexpr PageSet kCorpusSoftMask{"corpus", 0.98, 0.25};
 
@@ -174,6 +175,16 @@ TEST_F(PagesOracleTest, CorpusImagePagesAgreeWithPdftoppmAndMutool) {
   compare(kCorpusSoftMask, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf", {"transp-smask-alpha-bc"});
   compare(kCorpusImages, std::string(BOOKENGINE_CORPUS_DIR) + "/jbig2",
           {"jbig2-globals-ubc-042_10", "pdfjs-bitmap-halftone", "pdfjs-bitmap-mmr", "pdfjs-bitmap-symbol"});
+}
+
+// The corpus files of shadings of every type. Left out: shading-type1-function,
+// whose calculator functions take "mod" of reals, which the calculator
+// refuses (runtime code 2 ends the page there).
+TEST_F(PagesOracleTest, CorpusShadingPagesAgreeWithPdftoppmAndMutool) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  compare(kCorpusShadings, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
+          {"shading-type3-radial", "shading-type4-freeform", "shading-type5-lattice",
+           "shading-type6-coons", "shading-type7-tensor", "shading-types-2-3-6-7"});
 }
 #endif
 
