@@ -299,12 +299,12 @@ void QualityAnnotation::bind() {
   const int32_t a = boundaryTag(TextRun::boundaryValue(child, first));
   const int32_t b = boundaryTag(TextRun::boundaryValue(child, lastTextItem(child) + 1));
   TextRun* run = m_owner->paragraph().run;
-  TextRun::setBoundaryAttachment(run, m_baseStart, 0, m_child, a);
+  TextRun::setBoundaryAttachment(run, m_baseStart, 0, child, a);
   while (m_baseEnd < TextRun::itemCount(run) && TextRun::isTextItem(run, m_baseEnd) != 0 &&
          TextRun::itemCode(run, m_baseEnd) == kSoftHyphen) {
     ++m_baseEnd;
   }
-  TextRun::setBoundaryAttachment(run, m_baseEnd, 2, m_child, b);
+  TextRun::setBoundaryAttachment(run, m_baseEnd, 2, child, b);
 }
 
 bool QualityAnnotation::claimProgram(const void* ownerKey, const GlyphProgram* program, float x,

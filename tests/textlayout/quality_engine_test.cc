@@ -17,6 +17,7 @@
 #include "textlayout/font_set.h"
 #include "textlayout/glyph_set.h"
 #include "textlayout/locale.h"
+#include "textlayout/quality_annotation.h"
 #include "textlayout/text_context.h"
 #include "textlayout/text_engine.h"
 
@@ -410,6 +411,71 @@ TEST_F(AhemParagraphs, CombinedTextWithBrokenBytesLeavesTheFontAlone) {
   other->appendItem(run("abc").get());
   EXPECT_TRUE(other->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
   EXPECT_EQ(width, 30);
+}
+
+TEST_F(AhemParagraphs, EmphasisMarksTakeOneBaseCharacterEach) {
+  struct Case {
+    const char* base;
+    int32_t marks;
+    std::vector<std::pair<int32_t, int32_t>> bases;  // base range of each annotation
+  };
+  // Soft hyphens and spaces between base characters are skipped (a soft
+  // hyphen right after a base joins its range); marks beyond the base
+  // characters keep an empty base.
+  const Case cases[] = {
+      {"abc", 3, {{0, 1}, {1, 2}, {2, 3}}},
+      {"a\xC2\xAD" "b c", 3, {{0, 2}, {2, 3}, {4, 5}}},
+      {"ab", 3, {{0, 1}, {1, 2}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    Ref<ListOfGlyphRuns> list = paragraph();
+    Ref<Annotation> marks = list->beginAnnotation();
+    marks->setKind(1);
+    marks->appendBase(run(c.base).get(), 0);
+    for (int32_t k = 0; k < c.marks; ++k) marks->appendAnnotationText(run("\xE2\x80\xA2").get(), uft::Value::fromInt(k));
+    marks->finish();
+    list->finishAnnotations();
+    ASSERT_EQ(list->getAnnotationCount(), int32_t(c.bases.size()));
+    for (int32_t k = 0; k < list->getAnnotationCount(); ++k) {
+      Ref<Annotation> a = list->getAnnotation(k);
+      EXPECT_EQ(a->getTextCount(), 1) << k;
+      EXPECT_EQ(a->getTextValue(0).asInt(), k) << k;
+      const auto* quality = static_cast<const cts::QualityAnnotation*>(a.get());
+      EXPECT_EQ(std::make_pair(quality->baseStart(), quality->baseEnd()), c.bases[size_t(k)]) << k;
+    }
+    float width = 0;
+    uft::Value point;
+    EXPECT_TRUE(list->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
+  }
+}
+
+TEST_F(AhemParagraphs, RubyKeepsItsTextAndGroup) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("x ").get());
+  Ref<Annotation> ruby = list->beginAnnotation();
+  ruby->setKind(0);
+  ruby->setPlacement(0x300);  // no such code: nothing changes
+  ruby->appendBase(run("base").get(), 0);
+  ruby->appendBase(run("more").get(), 7);
+  ruby->appendBase(run("again").get(), 9);
+  Ref<GlyphRun> text = run("ru");
+  ruby->appendAnnotationText(text.get(), uft::Value::fromInt(42));
+  ruby->finish();
+  list->finishAnnotations();
+  EXPECT_EQ(ruby->getGroup(), 7);
+  EXPECT_EQ(ruby->getTextCount(), 1);
+  EXPECT_EQ(ruby->getTextRun(0).get(), text.get());
+  EXPECT_TRUE(ruby->getTextRun(1).get() == nullptr);
+  float x = -1, y = -1;
+  ruby->getTextPosition(0, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  float width = 0;
+  uft::Value point;
+  EXPECT_TRUE(list->composeLine(500, &width, nullptr, nullptr, &point, 0, 0));
+  EXPECT_FLOAT_EQ(width, 150);
+  list->prepareAnnotationGlyphSets(width);
 }
 
 TEST_F(AhemParagraphs, FontInstancesStayInTheEntry) {
