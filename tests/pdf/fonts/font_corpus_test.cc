@@ -1,13 +1,21 @@
 // Every font pdffonts lists for the corpus PDFs loads, and its name, kind,
-// encoding, embedding, subset tag and ToUnicode agree with pdffonts.
+// encoding, embedding, subset tag and ToUnicode agree with pdffonts; every
+// glyph `mutool trace` shows is a glyph the font's decoder selects for some
+// code, with the same advance (through Widths, W, W2 or FontMatrix).
 #ifdef BOOKENGINE_CORPUS_DIR
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "../store/corpus_files.h"
 #include "font_listing.h"
+#include "runtime/transient_heap.h"
 #include "runtime/app_context.h"
 
 namespace quorrin::pdf::text {
@@ -26,6 +34,83 @@ TEST_P(FontCorpusTest, FontsAgreeWithPdffonts) {
       testing::compareWithPdffonts(context, std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam());
   if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
   for (const std::string& difference : result.differences) ADD_FAILURE() << difference;
+}
+
+// The glyphs (numbers, or names of name-keyed programs) and advances of the
+// spans of `mutool trace`, by font name.
+std::map<std::string, std::set<std::pair<std::string, float>>> tracedGlyphs(const std::string& path) {
+  std::map<std::string, std::set<std::pair<std::string, float>>> glyphs;
+  std::istringstream in(testio::runCommand("mutool trace '" + path + "' 2>/dev/null").output);
+  std::string font;
+  auto attribute = [](const std::string& line, const std::string& name) {
+    const size_t at = line.find(" " + name + "=\"");
+    if (at == std::string::npos) return std::string();
+    const size_t begin = at + name.size() + 3;
+    return line.substr(begin, line.find('"', begin) - begin);
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("<span ") != std::string::npos) font = attribute(line, "font");
+    if (line.find("<g ") == std::string::npos) continue;
+    const std::string glyph = attribute(line, "glyph");
+    const std::string advance = attribute(line, "adv");
+    if (!glyph.empty() && !advance.empty()) glyphs[font].insert({glyph, std::stof(advance)});
+  }
+  return glyphs;
+}
+
+// Every glyph and advance the font's decoder gives for one- and two-byte
+// codes, by selector (CIDs of CID-keyed programs) and by name when the
+// program names its glyphs (Type 3 glyphs by their code, as mutool names
+// them).
+std::multimap<std::string, float> decodedGlyphs(const Font& font) {
+  std::multimap<std::string, float> glyphs;
+  TransientHeapMark mark(font.context().transientHeap());
+  const char* const* names = font.program() != nullptr ? font.program()->getGlyphNames() : nullptr;
+  const uint32_t named = names != nullptr ? font.program()->getGlyphCount() : 0;
+  const bool vertical = font.decoder()->isVertical();
+  const uint32_t codes = font.kind() == Font::Kind::kType0 ? 65536 + 256 : 256;
+  for (uint32_t n = 0; n < codes; ++n) {
+    const bool oneByte = font.kind() != Font::Kind::kType0 || n >= 65536;
+    const uint8_t bytes[2] = {static_cast<uint8_t>(oneByte ? n - (n >= 65536 ? 65536 : 0) : n >> 8),
+                              static_cast<uint8_t>(n)};
+    const uint8_t* cursor = bytes;
+    GlyphInfo info;
+    font.decoder()->decodeNext(cursor, bytes + (oneByte ? 1 : 2), info);
+    const uint32_t glyph = font.kind() == Font::Kind::kType3 ? bytes[0] : info.glyph;
+    const float advance = vertical ? -info.verticalAdvance : info.advance;
+    glyphs.insert({std::to_string(glyph), advance});
+    if (glyph < named && names[glyph] != nullptr) glyphs.insert({names[glyph], advance});
+  }
+  return glyphs;
+}
+
+TEST_P(FontCorpusTest, AdvancesAgreeWithMutoolTrace) {
+  const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
+  const auto traced = tracedGlyphs(path);
+  if (traced.empty()) GTEST_SKIP() << "mutool shows no text";
+  int compared = 0;
+  const testing::PdffontsComparison result = testing::compareWithPdffonts(
+      context, path, [&](store::Store& document, FontCache& cache) {
+        for (const testing::ListedFont& listed : testing::parsePdffonts(
+                 testio::runCommand("pdffonts '" + path + "' 2>/dev/null").output)) {
+          auto shown = traced.find(listed.name == "[none]" ? "Unnamed-T3" : listed.name);
+          if (shown == traced.end()) continue;
+          RCPtr<Font> font = cache.get(store::Dictionary(document.resolveReference(listed.reference)));
+          // MMType1 fonts: mutool advances by the program's default instance,
+          // not by Widths.
+          if (!font->usable() || font->dictionary().get("Subtype").isName("MMType1")) continue;
+          const std::multimap<std::string, float> ours = decodedGlyphs(*font);
+          for (const auto& [glyph, advance] : shown->second) {
+            auto [first, last] = ours.equal_range(glyph);
+            bool found = false;
+            for (auto it = first; it != last && !found; ++it) found = std::fabs(it->second - advance) < 1e-3f;
+            EXPECT_TRUE(found) << listed.name << " glyph " << glyph << " advance " << advance;
+            ++compared;
+          }
+        }
+      });
+  if (!result.skipped.empty()) GTEST_SKIP() << result.skipped;
+  RecordProperty("glyphs", compared);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, FontCorpusTest,
