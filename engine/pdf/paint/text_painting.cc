@@ -153,8 +153,9 @@ void RenderConsumer::glyphOutlines(const GlyphRun& run, const text::Font& font, 
   // Outlines are asked in the program's units, under its font matrix.
   imaging::Matrix programMatrix;
   imaging::concatMatrix(programMatrix, program.getFontMatrix(), glyphMatrix);
+  // The outlines stay in the heap with `path` (a mark here would free the
+  // chunks `path` grows by).
   for (const GlyphRecord& g : run.glyphs) {
-    TransientHeapMark mark(heap);
     imaging::Path outline(heap);
     imaging::Matrix residual;
     program.getGlyphOutline(outline, residual, g.glyph, programMatrix);
