@@ -24,8 +24,11 @@
 #include <vector>
 
 #include "../../test_io.h"
+#include "../store/corpus_files.h"
 #include "../store/pdf_test_support.h"
+#include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/page_painter.h"
+#include "pdf/paint/paint_caches.h"
 
 namespace quorrin::pdf::render {
 namespace {
@@ -45,6 +48,9 @@ constexpr PageSet kShadingPages{"shading_pages.py", 0.97, 0.80};
 constexpr PageSet kImagePages{"image_pages.py", 0.82, 0.78};
 constexpr PageSet kCorpusImages{"corpus", 0.94, 0.92};
 constexpr PageSet kCorpusShadings{"corpus", 0.97, 0.95};
+constexpr PageSet kCorpusText{"corpus text", 0.97, 0.95};
+// A corpus page counts as agreeing with pdftoppm from this share on.
+constexpr double kAgreeingPage = 0.97;
 // pdftoppm leaves the alpha soft mask of this file out: mutool must agree.
 constexpr PageSet kCorpusSoftMask{"corpus", 0.98, 0.25};
 
@@ -90,17 +96,32 @@ class PagesOracleTest : public store::testing::StoreTestBase {
     std::system(("rm -rf " + m_folder).c_str());
   }
 
-  // The first page of `file` painted here at `dpi` into the size pdftoppm
-  // gives it, its MediaBox mapped onto it.
-  Image paint(const std::string& file, int dpi, int width, int height) {
-    open(testio::readFile(file));
-    Image image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, 255)};
-    PageTarget target{image.rgb.data(), width * 3, width, height, 3, {0, 1, 2}, false};
+  // Page `index` of the open document with its annotations painted at
+  // `dpi` into a white image (its crop box, turned by its Rotate, as
+  // pdftoppm shows it) of the size of `oracle`, or of the box when the
+  // oracle has none.
+  Image paintPage(int32_t index, int dpi, PaintCaches& caches, const Image& oracle) {
     const float s = static_cast<float>(dpi) / 72.0f;
-    const store::Dictionary page = m_store->pageDictionary(0);
-    const store::Array box = page.getArray("MediaBox");
-    const imaging::Matrix pageToDevice{s, 0, 0, -s, -box.getNumber(0) * s, box.getNumber(3) * s};
-    drawPageContent(*m_store, page, pageToDevice, target);
+    const store::Dictionary page = m_store->pageDictionary(index);
+    store::Object cropBox = store::getInheritedPageAttribute(page, "CropBox");
+    if (cropBox.isNull()) cropBox = store::getInheritedPageAttribute(page, "MediaBox");
+    const FloatRect b = store::readRect(store::Array(cropBox));
+    const store::Object rotateEntry = store::getInheritedPageAttribute(page, "Rotate");
+    const int32_t rotate = ((rotateEntry.isNull() ? 0 : rotateEntry.integerValue()) % 360 + 360) % 360;
+    const bool turned = rotate == 90 || rotate == 270;
+    const int32_t w = oracle.width > 0 ? oracle.width
+                                       : static_cast<int32_t>(std::lround((turned ? b.y1 - b.y0 : b.x1 - b.x0) * s));
+    const int32_t h = oracle.height > 0 ? oracle.height
+                                        : static_cast<int32_t>(std::lround((turned ? b.x1 - b.x0 : b.y1 - b.y0) * s));
+    const imaging::Matrix turns[4] = {{s, 0, 0, -s, -b.x0 * s, b.y1 * s},
+                                      {0, s, s, 0, -b.y0 * s, -b.x0 * s},
+                                      {-s, 0, 0, s, b.x1 * s, -b.y0 * s},
+                                      {0, -s, -s, 0, b.y1 * s, b.x1 * s}};
+    Image image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 255)};
+    PageTarget target{image.rgb.data(), w * 3, w, h, 3, {0, 1, 2}, false};
+    const imaging::Matrix& device = turns[rotate / 90];
+    drawPageContent(*m_store, page, device, target, &caches);
+    drawPageAnnotations(*m_store, page, turns[rotate / 90], device, target, caches);
     return image;
   }
 
@@ -136,7 +157,9 @@ void PagesOracleTest::compare(const PageSet& set, const std::string& folder, con
       const Image popplerImage = readPpm(stem + "-poppler.ppm");
       const Image mupdfImage = readPpm(stem + "-mupdf.ppm");
       ASSERT_FALSE(popplerImage.rgb.empty());
-      const Image ours = paint(pdf, dpi, popplerImage.width, popplerImage.height);
+      open(testio::readFile(pdf));
+      PaintCaches caches(context);
+      const Image ours = paintPage(0, dpi, caches, popplerImage);
       writePpm(stem + "-ours.ppm", ours);
       const double popplerShare = agreeingShare(ours, popplerImage);
       const double mupdfShare = agreeingShare(ours, mupdfImage);
@@ -164,6 +187,64 @@ TEST_F(PagesOracleTest, TestPagesAgreeWithPdftoppmAndMutool) {
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
+// The text pages of the corpus in each kind of font: TrueType, CFF,
+// OpenType, Type 3, CID-keyed CFF and TrueType, vertical CJK.
+TEST_F(PagesOracleTest, CorpusTextPagesAgreeWithPdftoppmAndMutool) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  compare(kCorpusText, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
+          {"font-truetype-libreoffice", "font-cff-glyph_accent", "font-opentype-embedded", "font-type3-simple",
+           "font-cid-cff", "font-cid-truetype-arabic", "cjk-vertical"});
+}
+
+// Every page of every corpus file painted with its annotations at 72 dpi:
+// nothing may crash, hang or raise anything but a runtime error of the
+// file. Prints, per file, how many pages agree with pdftoppm (the share of
+// pixels within the tolerance at least kAgreeingPage) and the lowest share.
+TEST_F(PagesOracleTest, EveryCorpusPagePaints) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  const std::string corpus = BOOKENGINE_CORPUS_DIR;
+  int files = 0;
+  for (const std::string& name : store::testing::corpusPdfFiles(corpus)) {
+    SCOPED_TRACE(name);
+    const std::string path = corpus + "/" + name;
+    const std::string password = store::testing::manifestPassword(corpus, name);
+    try {
+      open(testio::readFile(path));
+      if (!m_store->trailer().get("Encrypt").isNull()) m_store->openSecurityHandler("Standard", password.c_str());
+    } catch (const ErrorRecord& error) {
+      std::printf("%-50s does not open: %s %d\n", name.c_str(), error.category, error.code);
+      continue;
+    }
+    ++files;
+    PaintCaches caches(context);
+    int agreeing = 0;
+    int raised = 0;
+    double lowest = 1;
+    const int32_t pages = m_store->pageCount();
+    for (int32_t index = 0; index < pages; ++index) {
+      const std::string stem = m_folder + "/page";
+      const std::string pdftoppm = "pdftoppm -r 72 -f " + std::to_string(index + 1) + " -l " +
+                                   std::to_string(index + 1) + " -singlefile " +
+                                   (password.empty() ? "" : "-upw '" + password + "' ") + "'" + path + "' " + stem +
+                                   " > /dev/null 2>&1";
+      const Image poppler = std::system(pdftoppm.c_str()) == 0 ? readPpm(stem + ".ppm") : Image{};
+      Image ours;
+      try {
+        ours = paintPage(index, 72, caches, poppler);
+      } catch (const ErrorRecord&) {
+        ++raised;
+        continue;
+      }
+      const double share = agreeingShare(ours, poppler);
+      agreeing += share >= kAgreeingPage ? 1 : 0;
+      lowest = std::min(lowest, share);
+    }
+    std::printf("%-50s %3d of %3d pages agree with pdftoppm (lowest %.4f), %d raised\n", name.c_str(), agreeing,
+                pages, lowest, raised);
+  }
+  EXPECT_GT(files, 0);
+}
+
 // The corpus files whose first page is images only. Left out: img-lzw (a
 // page of 4 x 4 pixels, all edge) and img-jpx-smaskindata, whose opacity
 // pdftoppm ignores.

@@ -27,27 +27,6 @@ using testing::dumpDocument;
 
 class CorpusTest : public testing::PdfTest, public ::testing::WithParamInterface<std::string> {};
 
-// The user (or owner) password of corpus file `name` ("folder/name.pdf")
-// from the manifest's table, or empty ("unknown" owner passwords too).
-std::string manifestPassword(const std::string& name, bool owner = false) {
-  // As typed, un-normalised: the manifest writes its soft hyphen outside the quotes.
-  if (name == "pdf/enc-pdfjs-saslprep-r6.pdf" && !owner) return "S\u00AASL\u00ADprep";
-  std::ifstream manifest(BOOKENGINE_CORPUS_DIR "/MANIFEST.md");
-  std::string line;
-  const std::string prefix = "| " + name + " |";
-  while (std::getline(manifest, line)) {
-    if (line.compare(0, prefix.size(), prefix) != 0) continue;
-    // | file | R | method | `user` | `owner` |
-    size_t cell = 0;
-    for (int bars = 0; bars < (owner ? 4 : 3) && cell != std::string::npos; ++bars) cell = line.find('|', cell + 1);
-    if (cell == std::string::npos) return "";
-    size_t open = line.find('`', cell);
-    size_t close = open == std::string::npos ? open : line.find('`', open + 1);
-    if (close != std::string::npos && line.find('|', cell + 1) > open) return line.substr(open + 1, close - open - 1);
-  }
-  return "";
-}
-
 TEST_P(CorpusTest, ObjectsAndPagesMatchQpdfAndPdfinfo) {
   std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
   std::string bytes = testio::readFile(path);
@@ -56,7 +35,7 @@ TEST_P(CorpusTest, ObjectsAndPagesMatchQpdfAndPdfinfo) {
   // The user password first, then the owner password when the manifest
   // gives one.
   for (bool owner : {false, true}) {
-    std::string password = manifestPassword(GetParam(), owner);
+    std::string password = testing::manifestPassword(BOOKENGINE_CORPUS_DIR, GetParam(), owner);
     if (owner && password.empty()) break;
     SCOPED_TRACE(owner ? "owner password" : "user password");
     std::string failures;
