@@ -518,8 +518,8 @@ int32_t akhand(const TextRun* run, const int32_t* positions, int32_t count, int3
          insideLevelIs2(run, positions, count);
 }
 
-// Below-base forms; with a first-specification script tag (value 1) the
-// forms are wherever the syllable is joined.
+// Below-base forms; with an old-style script tag such as 'deva' (value 1)
+// the forms are wherever the syllable is joined.
 int32_t belowForms(const TextRun* run, const int32_t* positions, int32_t count, int32_t oldTag) {
   if (oldTag != 0) return insideLevelIs2(run, positions, count);
   return classesAre<kFormMask, kBelowBaseForm, kSignMask, kBelowRegisterShifter>(run, positions,
@@ -564,8 +564,8 @@ const StepFeature kPresentationFeatures[] = {
 const uint32_t kIndicGposTags[] = {tag("abvm"), tag("blwm"), tag("dist")};
 const FeatureRecord kIndicGposRecords[] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
 
-// The second-specification script tags and their first-specification
-// equivalents.
+// The script tags of the current Indic shaping model ('dev2', ...) and the
+// old-style tags ('deva', ...) that older fonts list instead.
 struct ScriptTagPair {
   uint32_t second;
   uint32_t first;
@@ -583,7 +583,7 @@ int32_t applyStep(const Font* font, uint32_t script, uint32_t language, const St
   return font->applyLayout(kTagGSUB, script, language, &f.tag, 1, run, s, e, s, e, &filter.base);
 }
 
-// With a first-specification tag the font expects the virama after the
+// With an old-style tag the font expects the virama after the
 // consonant of each form pair: the pairs that end a base part (a run of
 // form classes, less its first item when the run is odd, which is the
 // base consonant) exchange their codes.

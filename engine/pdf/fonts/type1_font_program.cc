@@ -469,7 +469,7 @@ class Type1FontProgram::Parser {
   void finish() {
     Type1FontProgram& p = m_program;
     AppContext& context = p.context();
-    // FreeType's and the PDF producers' convention: .notdef is glyph 0.
+    // The convention PDF producers follow: .notdef is glyph 0.
     for (size_t g = 1; g < m_glyphs.size(); ++g) {
       if (std::strcmp(m_bytes.data() + m_glyphs[g].nameOffset, ".notdef") == 0) {
         std::swap(m_glyphs[0], m_glyphs[g]);
