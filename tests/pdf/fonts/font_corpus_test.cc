@@ -1,7 +1,8 @@
 // Every font pdffonts lists for the corpus PDFs loads, and its name, kind,
 // encoding, embedding, subset tag and ToUnicode agree with pdffonts; every
 // glyph `mutool trace` shows is a glyph the font's decoder selects for some
-// code, with the same advance (through Widths, W, W2 or FontMatrix).
+// code, with the same advance (through Widths, W, W2 or FontMatrix), for
+// the fonts with programs of their own.
 #ifdef BOOKENGINE_CORPUS_DIR
 
 #include <gtest/gtest.h>
@@ -96,9 +97,14 @@ TEST_P(FontCorpusTest, AdvancesAgreeWithMutoolTrace) {
           auto shown = traced.find(listed.name == "[none]" ? "Unnamed-T3" : listed.name);
           if (shown == traced.end()) continue;
           RCPtr<Font> font = cache.get(store::Dictionary(document.resolveReference(listed.reference)));
-          // MMType1 fonts: mutool advances by the program's default instance,
-          // not by Widths.
-          if (!font->usable() || font->dictionary().get("Subtype").isName("MMType1")) continue;
+          // Left out: MMType1 fonts, which mutool advances by the program's
+          // default instance, not by Widths; and fonts without a program of
+          // their own, whose codes outside Widths mutool advances by its
+          // stand-in face, not by MissingWidth.
+          if (!font->usable() || font->dictionary().get("Subtype").isName("MMType1") ||
+              (!font->embedded() && !font->isType3())) {
+            continue;
+          }
           const std::multimap<std::string, float> ours = decodedGlyphs(*font);
           for (const auto& [glyph, advance] : shown->second) {
             auto [first, last] = ours.equal_range(glyph);
