@@ -44,8 +44,8 @@ void paintImageXObject(const ImagePaint& paint, const store::Dictionary& image, 
 
 // Paints an inline image: `info` as the content parser read it, `colorSpace`
 // its ColorSpace operand (resolved under `resources`), its decoded
-// `samples` (`length` bytes; rows past them read as zeros). Raises as
-// paintImageXObject.
+// `samples` (`length` bytes; a last row they end in is padded with zeros,
+// a second short row is malformed). Raises as paintImageXObject.
 void paintInlineImage(const ImagePaint& paint, const ImageInfo& info, const store::Object& colorSpace,
                       const store::Dictionary* resources, const uint8_t* samples, size_t length);
 

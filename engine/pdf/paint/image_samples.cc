@@ -95,6 +95,8 @@ class MemoryRowReader final : public SampleStage {
     const size_t at = m_offset;
     m_offset += rowBytes;
     if (at + rowBytes <= m_length) return m_samples + at;
+    if (m_short) raiseMalformedData();
+    m_short = true;
     std::memset(m_padded, 0, rowBytes);
     if (at < m_length) std::memcpy(m_padded, m_samples + at, m_length - at);
     return m_padded;
@@ -104,6 +106,7 @@ class MemoryRowReader final : public SampleStage {
   const uint8_t* m_samples;
   size_t m_length;
   size_t m_offset = 0;
+  bool m_short = false;
   uint8_t* m_padded;
 };
 
@@ -262,7 +265,9 @@ class DecodeStage final : public SampleStage {
       const double d1 = std::floor(double(info.decode[2 * t + 1]) * top + 0.5);
       for (int32_t i = 0; i < 256; ++i) {
         const double v = d0 == d1 ? d0 : std::floor(d0 + (d1 - d0) * std::min(double(i), top) / top + 0.5);
-        m_table[256 * t + i] = static_cast<uint8_t>(std::clamp(v, std::min(d0, d1), std::max(d0, d1)));
+        // Between the two ends, and a sample whatever the array holds.
+        const double kept = std::clamp(v, std::min(d0, d1), std::max(d0, d1));
+        m_table[256 * t + i] = static_cast<uint8_t>(std::isnan(kept) ? 0 : std::clamp(kept, 0.0, 255.0));
       }
     }
   }

@@ -50,8 +50,8 @@ struct ImageData {
 // is padded with zero bytes; a second row short of data raises runtime code
 // 2. `data` must outlive the stage.
 [[nodiscard]] SampleStage& streamRowReader(TransientHeap& heap, const ImageInfo& info, ImageData& data);
-// The first stage over samples in memory (`length` bytes): the rows past
-// them read as zeros.
+// The first stage over samples in memory (`length` bytes), with the same
+// rule for short data as streamRowReader.
 [[nodiscard]] SampleStage& memoryRowReader(TransientHeap& heap, const ImageInfo& info, const uint8_t* samples,
                                            size_t length);
 

@@ -106,9 +106,10 @@ TEST_F(SamplePipelineTest, ReducedRectangle) {
   EXPECT_EQ(last.rowBytes, 8u);
 }
 
-// Stream data that ends inside the last row pads it with zeros; data that
-// ends a row earlier still is malformed at the second short row.
-TEST_F(SamplePipelineTest, ShortStreamData) {
+// Data that ends inside the last row pads it with zeros; data that ends a
+// row earlier still is malformed at the second short row, in a stream and
+// in memory.
+TEST_F(SamplePipelineTest, ShortData) {
   ImageInfo info;
   info.width = 3;
   info.height = 3;
@@ -119,14 +120,17 @@ TEST_F(SamplePipelineTest, ShortStreamData) {
     TransientHeap& heap = context.transientHeap();
     TransientHeapMark mark(heap);
     ImageData data{newCounted<ChoppedStream>(context, context, bytes, 2), BlockRef()};
-    SampleStage& reader = streamRowReader(heap, info, data);
-    std::string rows;
-    const int raised = raisedCode([&] {
-      for (int y = 0; y < 3; ++y) rows.append(reinterpret_cast<const char*>(reader.nextRow()), 3);
-    });
-    EXPECT_EQ(raised, code);
-    if (code < 0) {
-      EXPECT_EQ(rows, std::string("abcdefgh\0", 9));
+    for (SampleStage* reader : {&streamRowReader(heap, info, data),
+                                &memoryRowReader(heap, info, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                 bytes.size())}) {
+      std::string rows;
+      const int raised = raisedCode([&] {
+        for (int y = 0; y < 3; ++y) rows.append(reinterpret_cast<const char*>(reader->nextRow()), 3);
+      });
+      EXPECT_EQ(raised, code);
+      if (code < 0) {
+        EXPECT_EQ(rows, std::string("abcdefgh\0", 9));
+      }
     }
   }
 }
