@@ -10,6 +10,7 @@
 #include "expansion/event_dispatch.h"
 #include "expansion/filter_dom.h"
 #include "expansion/layout_master_handler.h"
+#include "expansion/link_following.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
@@ -193,6 +194,7 @@ void Processor::attachSourceDOM(mdom::DOM* dom) {
   m_sourceDOM = dom;
   LayoutMasterHandler::install();
   installExpansionFunctions();
+  LinkHandler::install();
   registerKnownNames(*dom);
   dom->setValueParser(sourceExpressionParser());
   m_expanderDOM = std::make_unique<ExpanderDOM>(dom, this);

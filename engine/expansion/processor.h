@@ -56,6 +56,9 @@ class ProcessorOwner {
   // Starts loading a document that the source document refers to; the
   // processor now waits for pendingLoads loads. The default loads nothing.
   virtual void loadReferencedDocument(const uft::Value& /*url*/, int32_t /*pendingLoads*/) {}
+  // The reader clicked a link of the document to url (target: the link's
+  // "target", or null). The default opens nothing.
+  virtual void openLink(const uft::Value& /*url*/, const uft::Value& /*target*/) {}
 };
 
 // The renderer of the current view.

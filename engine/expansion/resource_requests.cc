@@ -116,7 +116,14 @@ namespace resource_context {
 bool isInsideDocumentPackage(const uft::Value& documentURL, const uft::Value& url) {
   if (uft::URL::fromValue(url) == nullptr) return false;
   if (schemeIs(url, "data") || schemeIs(url, "res")) return true;
-  if (uft::URL::fromValue(documentURL) == nullptr || !uft::URL::hasScheme(url)) return false;
+  return isSamePackage(documentURL, url);
+}
+
+bool isSamePackage(const uft::Value& documentURL, const uft::Value& url) {
+  if (uft::URL::fromValue(url) == nullptr || uft::URL::fromValue(documentURL) == nullptr ||
+      !uft::URL::hasScheme(url)) {
+    return false;
+  }
   if (!sameText(uft::URL::scheme(documentURL), uft::URL::scheme(url)) ||
       !sameText(uft::URL::authority(documentURL), uft::URL::authority(url))) {
     return false;

@@ -67,9 +67,11 @@ constexpr uint32_t kMaxResourceSize = 64u << 20;
 void forwardToHost(Processor* processor, const mdom::Node& node, const uft::Value& url);
 
 // Whether url may be loaded for a document at documentURL: data: and res:
-// URLs always; otherwise the same scheme and authority as the document (its
-// package), and for file: documents a path inside the document's folder.
+// URLs always, otherwise when it lies in the document's package.
 [[nodiscard]] bool isInsideDocumentPackage(const uft::Value& documentURL, const uft::Value& url);
+// Whether url lies in the package of the document at documentURL: the same
+// scheme and authority, and for a file: document a path inside its folder.
+[[nodiscard]] bool isSamePackage(const uft::Value& documentURL, const uft::Value& url);
 
 }  // namespace resource_context
 }  // namespace xda
