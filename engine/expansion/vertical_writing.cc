@@ -148,6 +148,20 @@ void convertElement(const mdom::Node& element) {
   setAttributeOf(element, c.style, declarations);
 }
 
+// The styling rules a style sheet's element holds, at any depth: a sheet's
+// rules sit in containers that are not elements, after the sheet's text.
+void convertSheetRules(const mdom::Node& sheet) {
+  mdom::Node child = sheet;
+  child.traversal()->moveToChild(child, 0, false);
+  for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, false)) {
+    if (static_cast<NameId>(child.traversal()->nodeType(child)) == nameIdOf(kKvqStylingRule)) {
+      convertStylingRule(child);
+    } else {
+      convertSheetRules(child);
+    }
+  }
+}
+
 }  // namespace
 
 void rotateSideAttributes(const mdom::Node& node, const SideGroup& sides) {
@@ -207,7 +221,8 @@ void convertToVerticalWriting(const mdom::Node& root) {
                    case nameIdOf(kXhtmlStyle):
                    case nameIdOf(kXhtmlLink):
                    case nameIdOf(kSvgStyle):
-                     return Visit::kEnter;
+                     convertSheetRules(node);
+                     return Visit::kSkip;
                    default:
                      if (afterBody) convertElement(node);
                      return Visit::kEnter;
