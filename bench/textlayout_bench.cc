@@ -1,8 +1,12 @@
 // Hyphenation of 100,000 generated words (about 1 MB) with the en-US and de
 // dictionaries, through the engine's dictionary (a bounded, NUL-terminated
 // copy of each word and the break records) against the hyphen library
-// called directly on the same words as the baseline; and opening a font's
-// metrics (the scaler's table stream and font) per face.
+// called directly on the same words as the baseline; opening a font's
+// metrics (the scaler's table stream and font) per face; a 1 MB chapter set
+// into lines of 30 em by the quality engine (one run a paragraph, one span
+// a word, alternating en and de paragraphs) against hb-shape plus a greedy
+// breaker over its advances; and glyph bitmaps of the reflow font program
+// against FreeType at 12 and 40 px.
 #include <benchmark/benchmark.h>
 #include <hyphen.h>
 
@@ -13,11 +17,40 @@
 #include <string>
 #include <vector>
 
+#include <new>
+#include <sstream>
+
 #include "../tests/test_io.h"
 #include "../tests/textlayout/hyphen_leak_suppression.h"
 #include "foundation/buffer.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
 #include "textlayout/font_core.h"
+#include "textlayout/font_dict.h"
+#include "textlayout/font_set.h"
 #include "textlayout/hyphenation.h"
+#include "textlayout/locale.h"
+#include "textlayout/scaler_font_program.h"
+#include "textlayout/text_context.h"
+#include "textlayout/text_engine.h"
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
+
+// Allocations through operator new, counted for the paragraph benchmark.
+// Out of line, so that the compiler pairs every delete with this new.
+static int64_t gAllocations = 0;
+__attribute__((noinline)) void* operator new(size_t size) {
+  ++gAllocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* block) noexcept { std::free(block); }
+__attribute__((noinline)) void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -121,5 +154,214 @@ void BM_FontCoreOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FontCoreOpen);
+
+constexpr const char* kBodyFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kFontSize = 16;
+constexpr float kLineWidth = 30 * kFontSize;
+
+// A chapter of about 1 MB: paragraphs of 80 to 120 generated words.
+const std::vector<std::string>& chapter() {
+  static const std::vector<std::string> kParagraphs = [] {
+    std::vector<std::string> paragraphs;
+    size_t bytes = 0;
+    size_t next = 0;
+    while (bytes < (1u << 20)) {
+      std::string paragraph;
+      const size_t count = 80 + paragraphs.size() % 41;
+      for (size_t k = 0; k < count; ++k, ++next) {
+        if (k > 0) paragraph += ' ';
+        paragraph += words()[next % words().size()];
+      }
+      bytes += paragraph.size();
+      paragraphs.push_back(paragraph);
+    }
+    return paragraphs;
+  }();
+  return kParagraphs;
+}
+
+int64_t chapterBytes() {
+  int64_t bytes = 0;
+  for (const std::string& p : chapter()) bytes += int64_t(p.size());
+  return bytes;
+}
+
+// A document whose font set holds the body font as "Body", and the resolved
+// font of 16 px Body.
+struct BodyDocument {
+  uft::Value context;
+  uft::Value font;
+};
+
+BodyDocument bodyDocument() {
+  namespace atoms = uft::atoms;
+  const std::string bytes = testio::readFile(kBodyFont);
+  BodyDocument document{mtext::makeTextContext(uft::Value(), 5150, uft::Value()), uft::Value()};
+  if (bytes.empty()) return document;
+  mtext::TextContext::fromValue(document.context)->fontSet = mtext::makeFontSet();
+  mtext::registerFontFace(
+      mtext::TextContext::fromValue(document.context)->fontSet,
+      mtext::FaceDescription{{uft::String::fromCString("Body")}, {}, {}, {}},
+      mtext::makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
+                          uft::URL::parse(uft::String::fromCString("file:///body.ttf"))));
+  uft::Value properties = uft::Dict::create(2);
+  *uft::Dict::lookup(properties, uft::predefinedAtom(atoms::k_font_family),
+                     uft::kLookupFindOrInsert) = uft::String::atomFromCString("Body");
+  *uft::Dict::lookup(properties, uft::predefinedAtom(atoms::k_font_size),
+                     uft::kLookupFindOrInsert) = uft::Value::fromDouble(kFontSize);
+  document.font = mtext::createCSSFont(properties, document.context);
+  return document;
+}
+
+// Sets one paragraph into lines; returns the number of lines.
+int64_t setParagraph(mtext::TextEngine* engine, const BodyDocument& document,
+                     const std::string& text, const uft::Value& locale, bool spanPerWord) {
+  namespace atoms = uft::atoms;
+  const uft::Value horizontal = uft::predefinedAtom(atoms::k_horizontal_tb);
+  mtext::Ref<mtext::ListOfGlyphRuns> list = engine->createListOfGlyphRuns(
+      uft::predefinedAtom(atoms::k_off), document.context, horizontal,
+      uft::predefinedAtom(atoms::k_normal), locale);
+  std::vector<mtext::Ref<mtext::GlyphRun>> runs;
+  mtext::GlyphRunSettings settings;
+  settings.locale = locale;
+  settings.font = document.font;
+  settings.writingMode = horizontal;
+  settings.hyphenationMode = mtext::cts::kHyphenateAuto;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = spanPerWord ? std::min(text.find(' ', at + 1), text.size()) : text.size();
+    settings.text = uft::String::fromBytes(text.data() + at, end - at);
+    runs.push_back(engine->createGlyphRun(document.context, settings));
+    list->appendItem(runs.back().get());
+    at = end;
+  }
+  int64_t lines = 0;
+  for (bool last = false; !last; ++lines) {
+    float width = 0;
+    uft::Value point;
+    last = list->composeLine(kLineWidth, &width, nullptr, nullptr, &point, 0, 0);
+    if (last) break;
+    int32_t moved = 0;
+    bool cut = false;
+    mtext::Ref<mtext::ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
+    list = rest;
+  }
+  return lines + 1;
+}
+
+// Arg 0: one run a paragraph; 1: one span a word; 2: en and de paragraphs
+// in turn (the dictionary changes with every paragraph).
+void BM_QualityChapter(benchmark::State& state) {
+  const BodyDocument document = bodyDocument();
+  if (document.font.isNull()) return state.SkipWithError("fonts-dejavu-core missing");
+  mtext::TextEngine* engine = mtext::cts::getTextEngine();
+  const uft::Value english = mtext::parseLocale(uft::String::fromCString("en-US"));
+  const uft::Value german = mtext::parseLocale(uft::String::fromCString("de"));
+  int64_t lines = 0;
+  const int64_t before = gAllocations;
+  for (auto _ : state) {
+    lines = 0;
+    for (size_t k = 0; k < chapter().size(); ++k) {
+      const bool de = state.range(0) == 2 && k % 2 == 1;
+      lines += setParagraph(engine, document, chapter()[k], de ? german : english,
+                            state.range(0) == 1);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * chapterBytes());
+  state.counters["lines"] = double(lines);
+  state.counters["allocations/paragraph"] =
+      double(gAllocations - before) / double(state.iterations() * int64_t(chapter().size()));
+}
+BENCHMARK(BM_QualityChapter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The baseline: hb-shape shapes the chapter (one paragraph a line) and a
+// greedy breaker fits its advances into lines of 30 em.
+void BM_HbShapeGreedyChapter(benchmark::State& state) {
+  if (std::system("hb-shape --version > /dev/null 2>&1") != 0) {
+    return state.SkipWithError("hb-shape (libharfbuzz-bin) is not installed");
+  }
+  const std::string input = "textlayout_bench_chapter.txt";
+  {
+    std::string all;
+    for (const std::string& p : chapter()) all += p + '\n';
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    std::fwrite(all.data(), 1, all.size(), file);
+    std::fclose(file);
+  }
+  int64_t lines = 0;
+  for (auto _ : state) {
+    const testio::CommandResult shaped = testio::runCommand(
+        std::string("hb-shape --font-file=") + kBodyFont +
+        " --font-size=16 --no-glyph-names --no-clusters --text-file=" + input);
+    // Lines of "[gid+advance|gid@x,y+advance|...]"; the space glyph (3 in
+    // the body font) is a break opportunity.
+    lines = 0;
+    std::istringstream out(shaped.output);
+    std::string line;
+    while (std::getline(out, line)) {
+      double x = 0, lineStart = 0, lastBreak = 0;
+      ++lines;
+      for (size_t at = 1; at < line.size();) {
+        const size_t end = std::min(line.find('|', at), line.size() - 1);
+        const bool space = std::strtol(line.c_str() + at, nullptr, 10) == 3;
+        const size_t plus = line.find('+', at);
+        x += plus < end ? std::strtod(line.c_str() + plus + 1, nullptr) : 0;
+        if (space) lastBreak = x;
+        if (x - lineStart > kLineWidth && lastBreak > lineStart) {
+          lineStart = lastBreak;
+          ++lines;
+        }
+        at = end + 1;
+      }
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(state.iterations() * chapterBytes());
+  state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_HbShapeGreedyChapter)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Glyphs 3 to 400 of the body font rendered by a fresh scaled font of the
+// reflow font program, at the size in pixels.
+void BM_ReflowProgramGlyphs(benchmark::State& state) {
+  const std::string bytes = testio::readFile(kBodyFont);
+  if (bytes.empty()) return state.SkipWithError("fonts-dejavu-core missing");
+  const uft::Value record = mtext::makeFontDict(
+      uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
+      uft::URL::parse(uft::String::fromCString("file:///body.ttf")));
+  quorrin::RCPtr<quorrin::fonts::FontProgram> program = mtext::cts::renderingProgram(record);
+  const float ppem = float(state.range(0));
+  int64_t rendered = 0;
+  for (auto _ : state) {
+    quorrin::RCPtr<quorrin::fonts::GlyphRenderer> renderer =
+        program->createScaledFont(quorrin::imaging::Matrix{ppem, 0, 0, -ppem, 0, 0});
+    for (uint32_t g = 3; g < 400; ++g, ++rendered) {
+      benchmark::DoNotOptimize(renderer->renderGlyph(*program, g, 0, nullptr));
+    }
+  }
+  state.SetItemsProcessed(rendered);
+}
+BENCHMARK(BM_ReflowProgramGlyphs)->Arg(12)->Arg(40);
+
+#ifdef BOOKENGINE_HAVE_FREETYPE
+void BM_FreeTypeGlyphs(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = testio::readFileBytes(kBodyFont);
+  FT_Library library;
+  FT_Face face;
+  if (bytes.empty() || FT_Init_FreeType(&library) != 0) return state.SkipWithError("no font");
+  FT_New_Memory_Face(library, bytes.data(), FT_Long(bytes.size()), 0, &face);
+  FT_Set_Pixel_Sizes(face, 0, FT_UInt(state.range(0)));
+  int64_t rendered = 0;
+  for (auto _ : state) {
+    for (uint32_t g = 3; g < 400; ++g, ++rendered) {
+      FT_Load_Glyph(face, g, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP);
+      benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    }
+  }
+  state.SetItemsProcessed(rendered);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FreeTypeGlyphs)->Arg(12)->Arg(40);
+#endif
 
 }  // namespace

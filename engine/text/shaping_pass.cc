@@ -185,13 +185,17 @@ int32_t mapWithFallback(TextRun* run, int32_t m, int32_t c, FontFallbackMap* pas
   return mapUncovered(run, m, c, font, &status);
 }
 
-// Whether item k continues the group of item g.
+// Whether item k continues the group of item g, the items between them
+// having continued it (the group grows one item at a time, so comparing k
+// with g alone keeps the walk linear).
 bool sameGroup(const TextRun* run, int32_t g, int32_t k) {
+  const TextRun::StyleValues a = TextRun::itemStyleValues(run, g);
+  const TextRun::StyleValues b = TextRun::itemStyleValues(run, k);
   return TextRun::itemScale(run, g) == TextRun::itemScale(run, k) &&
          TextRun::itemFont(run, g) == TextRun::itemFont(run, k) &&
          TextRun::itemObject(run, g) == TextRun::itemObject(run, k) &&
-         TextRun::itemLevel(run, g) == TextRun::itemLevel(run, k) &&
-         TextRun::styleValuesSpanEnd(run, g, k + 1) == k + 1;
+         TextRun::itemLevel(run, g) == TextRun::itemLevel(run, k) && a.shift == b.shift &&
+         a.codes == b.codes;
 }
 
 // Moves the y placements of cursive chains so that each chain hangs from

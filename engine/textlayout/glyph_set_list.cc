@@ -726,8 +726,7 @@ uft::Value makeGlyphSetList(const GlyphSetListSource& source) {
   list->source = source;
   list->matrix[0] = source.size;
   list->matrix[3] = source.size;
-  list->ensureGlyphs();
-  return value;
+  return value;  // glyphs and clusters are laid out on first read
 }
 
 bool glyphSetListExtent(const uft::Value& value, float* start, float* end) {

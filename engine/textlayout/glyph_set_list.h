@@ -35,7 +35,7 @@ struct GlyphSetListSource {
   bool annotationContent = false;
 };
 
-// A new list, its glyphs laid out.
+// A new list; its glyphs are collected on first read.
 [[nodiscard]] uft::Value makeGlyphSetList(const GlyphSetListSource& source);
 
 // The x of the first cluster's left edge and of the list box's right edge

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/value.h"
+#include "textlayout/font_matching.h"
 #include "textlayout/glyph_set_list.h"
 #include "textlayout/text_engine.h"
 
@@ -158,7 +159,11 @@ class QualityFontInstance final : public FontInstance {
   [[nodiscard]] const FontInfo& entry() const { return *m_entry; }
 
  private:
+  const FontMetrics& metrics() const;
+
   std::unique_ptr<FontInfo> m_entry;  // a copy of the entry's description and faces
+  // Of the primary face, found on first use: the entry's faces never change.
+  mutable std::unique_ptr<FontMetrics> m_metrics;
 };
 
 // What every character item of a run's text carries.

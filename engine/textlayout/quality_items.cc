@@ -62,15 +62,19 @@ std::shared_ptr<InlineItem> recordOf(LineItem* item) {
 QualityFontInstance::QualityFontInstance(const FontInfo& entry)
     : m_entry(new FontInfo{entry.properties, entry.faceTable, entry.size, {}}) {}
 
-void QualityFontInstance::verticalMetrics(float* ascent, float* descent, float* lineGap,
-                                          const uft::Value&) const {
-  const FontMetrics m = faceMetrics(*m_entry);
-  *ascent = m.ascent;
-  *descent = m.descent;
-  *lineGap = m.lineGap;
+const FontMetrics& QualityFontInstance::metrics() const {
+  if (m_metrics == nullptr) m_metrics.reset(new FontMetrics(faceMetrics(*m_entry)));
+  return *m_metrics;
 }
 
-float QualityFontInstance::xHeight(const uft::Value&) const { return faceMetrics(*m_entry).xHeight; }
+void QualityFontInstance::verticalMetrics(float* ascent, float* descent, float* lineGap,
+                                          const uft::Value&) const {
+  *ascent = metrics().ascent;
+  *descent = metrics().descent;
+  *lineGap = metrics().lineGap;
+}
+
+float QualityFontInstance::xHeight(const uft::Value&) const { return metrics().xHeight; }
 
 namespace {
 
