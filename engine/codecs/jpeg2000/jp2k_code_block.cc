@@ -136,12 +136,36 @@ bool JP2KPassIsRaw(uint8_t style, int32_t pass) {
   return (style & kJP2KStyleBypass) != 0 && pass >= 10 && (pass - 1) % 3 != 2;
 }
 
+// The flags of a code-block are kept by stripe column: the four samples of
+// one column of a stripe are neighbours in memory, so a pass tests a whole
+// column at once. Stripe rows -1 and one past the last, and columns -1 and
+// width, are a border that only receives neighbour bits.
+struct FlagLayout {
+  int32_t stripeStride;  // (width + 2) * 4
+
+  static int64_t cells(int32_t width, int32_t height) {
+    return JP2KCheckedSize((static_cast<int64_t>(height) + 3) / 4 + 2, (static_cast<int64_t>(width) + 2) * 4);
+  }
+  [[nodiscard]] int64_t index(int32_t x, int32_t y) const {
+    return (static_cast<int64_t>(y >> 2) + 1) * stripeStride + (x + 1) * 4 + (y & 3);
+  }
+};
+
+// The four flags of a stripe column as one word, and masks of one flag bit
+// in all four.
+uint64_t columnOf(const uint16_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+constexpr uint64_t inAllFour(uint16_t bits) { return uint64_t{bits} * 0x0001000100010001ull; }
+
 // The passes of one code-block over the decoder's scratch planes.
 struct JP2KCodeBlockDecoder::Pass {
   uint16_t* flags;
   uint32_t* magnitude;
   uint8_t* lastPlane;
-  int32_t fw;  // flag row stride (width + 2)
+  FlagLayout layout;
   int32_t width;
   int32_t height;
   bool causal;
@@ -165,90 +189,96 @@ struct JP2KCodeBlockDecoder::Pass {
   void becomeSignificant(uint16_t* p, int32_t x, int32_t y, int32_t plane, bool raw) {
     const bool negative = decodeSign(p, raw) != 0;
     *p |= static_cast<uint16_t>(kSig | (negative ? kNeg : 0));
-    p[-1] |= static_cast<uint16_t>(kSigE | (negative ? kNegE : 0));
-    p[1] |= static_cast<uint16_t>(kSigW | (negative ? kNegW : 0));
-    p[fw] |= static_cast<uint16_t>(kSigN | (negative ? kNegN : 0));
-    p[fw - 1] |= kSigNE;
-    p[fw + 1] |= kSigNW;
+    p[-4] |= static_cast<uint16_t>(kSigE | (negative ? kNegE : 0));
+    p[4] |= static_cast<uint16_t>(kSigW | (negative ? kNegW : 0));
+    uint16_t* below = (y & 3) != 3 ? p + 1 : p + layout.stripeStride - 3;
+    below[0] |= static_cast<uint16_t>(kSigN | (negative ? kNegN : 0));
+    below[-4] |= kSigNE;
+    below[4] |= kSigNW;
     if (!(causal && (y & 3) == 0)) {
-      p[-fw] |= static_cast<uint16_t>(kSigS | (negative ? kNegS : 0));
-      p[-fw - 1] |= kSigSE;
-      p[-fw + 1] |= kSigSW;
+      uint16_t* above = (y & 3) != 0 ? p - 1 : p - layout.stripeStride + 3;
+      above[0] |= static_cast<uint16_t>(kSigS | (negative ? kNegS : 0));
+      above[-4] |= kSigSE;
+      above[4] |= kSigSW;
     }
     const int32_t index = y * width + x;
     magnitude[index] = uint32_t{1} << plane;
     lastPlane[index] = static_cast<uint8_t>(plane);
   }
 
-  void significancePass(int32_t plane, bool raw) {
+  // Calls visit(p, x, y) for the samples of every stripe column whose four
+  // flags pass the column test.
+  template <typename ColumnTest, typename Visit>
+  void forEachColumn(ColumnTest columnTest, Visit visit) {
     for (int32_t y0 = 0; y0 < height; y0 += 4) {
-      const int32_t y1 = y0 + 4 < height ? y0 + 4 : height;
-      for (int32_t x = 0; x < width; ++x) {
-        for (int32_t y = y0; y < y1; ++y) {
-          uint16_t* p = flags + (y + 1) * fw + x + 1;
-          if ((*p & kSig) != 0 || (*p & kNeighbours) == 0) continue;
-          *p |= kVisited;
-          const int32_t bit = raw ? reader.readRawBit() : mq.decode(zeroLabel(p));
-          if (bit != 0) becomeSignificant(p, x, y, plane, raw);
-        }
+      const int32_t rows = height - y0 < 4 ? height - y0 : 4;
+      uint16_t* column = flags + layout.index(0, y0);
+      for (int32_t x = 0; x < width; ++x, column += 4) {
+        if (!columnTest(columnOf(column), rows)) continue;
+        visit(column, x, y0, rows);
       }
     }
+  }
+
+  void significancePass(int32_t plane, bool raw) {
+    // A column none of whose samples has a significant neighbour has
+    // nothing to code.
+    forEachColumn([](uint64_t c, int32_t) { return (c & inAllFour(kNeighbours)) != 0; },
+                  [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
+                    for (int32_t k = 0; k < rows; ++k) {
+                      uint16_t* p = column + k;
+                      if ((*p & kSig) != 0 || (*p & kNeighbours) == 0) continue;
+                      *p |= kVisited;
+                      const int32_t bit = raw ? reader.readRawBit() : mq.decode(zeroLabel(p));
+                      if (bit != 0) becomeSignificant(p, x, y0 + k, plane, raw);
+                    }
+                  });
   }
 
   void refinementPass(int32_t plane, bool raw) {
-    for (int32_t y0 = 0; y0 < height; y0 += 4) {
-      const int32_t y1 = y0 + 4 < height ? y0 + 4 : height;
-      for (int32_t x = 0; x < width; ++x) {
-        for (int32_t y = y0; y < y1; ++y) {
-          uint16_t* p = flags + (y + 1) * fw + x + 1;
-          if ((*p & (kSig | kVisited)) != kSig) continue;
-          int32_t bit;
-          if (raw) {
-            bit = reader.readRawBit();
-          } else {
-            int32_t label = kJP2KRefineLabel + 2;
-            if ((*p & kRefined) == 0) label = (*p & kNeighbours) != 0 ? kJP2KRefineLabel + 1 : kJP2KRefineLabel;
-            bit = mq.decode(label);
-          }
-          *p |= kRefined;
-          const int32_t index = y * width + x;
-          if (bit != 0) magnitude[index] |= uint32_t{1} << plane;
-          lastPlane[index] = static_cast<uint8_t>(plane);
-        }
-      }
-    }
+    forEachColumn([](uint64_t c, int32_t) { return (c & inAllFour(kSig)) != 0; },
+                  [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
+                    for (int32_t k = 0; k < rows; ++k) {
+                      uint16_t* p = column + k;
+                      if ((*p & (kSig | kVisited)) != kSig) continue;
+                      int32_t bit;
+                      if (raw) {
+                        bit = reader.readRawBit();
+                      } else {
+                        int32_t label = kJP2KRefineLabel + 2;
+                        if ((*p & kRefined) == 0) {
+                          label = (*p & kNeighbours) != 0 ? kJP2KRefineLabel + 1 : kJP2KRefineLabel;
+                        }
+                        bit = mq.decode(label);
+                      }
+                      *p |= kRefined;
+                      const int32_t index = (y0 + k) * width + x;
+                      if (bit != 0) magnitude[index] |= uint32_t{1} << plane;
+                      lastPlane[index] = static_cast<uint8_t>(plane);
+                    }
+                  });
   }
 
   void cleanupPass(int32_t plane) {
-    for (int32_t y0 = 0; y0 < height; y0 += 4) {
-      const int32_t y1 = y0 + 4 < height ? y0 + 4 : height;
-      for (int32_t x = 0; x < width; ++x) {
-        int32_t y = y0;
-        if (y1 - y0 == 4 && runLengthApplies(x, y0)) {
-          if (mq.decode(kJP2KRunLengthLabel) == 0) continue;
-          y = y0 + ((mq.decode(kJP2KUniformLabel) << 1) | mq.decode(kJP2KUniformLabel));
-          becomeSignificant(flags + (y + 1) * fw + x + 1, x, y, plane, false);
-          ++y;
-        }
-        for (; y < y1; ++y) {
-          uint16_t* p = flags + (y + 1) * fw + x + 1;
-          if ((*p & (kSig | kVisited)) != 0) continue;
-          if (mq.decode(zeroLabel(p)) != 0) becomeSignificant(p, x, y, plane, false);
-        }
-      }
-    }
-    for (int32_t y = 0; y < height; ++y) {
-      uint16_t* row = flags + (y + 1) * fw + 1;
-      for (int32_t x = 0; x < width; ++x) row[x] = static_cast<uint16_t>(row[x] & ~kVisited);
-    }
-  }
-
-  bool runLengthApplies(int32_t x, int32_t y0) const {
-    for (int32_t y = y0; y < y0 + 4; ++y) {
-      const uint16_t* p = flags + (y + 1) * fw + x + 1;
-      if ((*p & (kSig | kVisited | kNeighbours)) != 0) return false;
-    }
-    return true;
+    forEachColumn([](uint64_t, int32_t) { return true; },
+                  [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
+                    int32_t k = 0;
+                    // Run-length mode: a full column with nothing significant,
+                    // visited or next to significance.
+                    if (rows == 4 && (columnOf(column) & inAllFour(kSig | kVisited | kNeighbours)) == 0) {
+                      if (mq.decode(kJP2KRunLengthLabel) == 0) return;
+                      k = (mq.decode(kJP2KUniformLabel) << 1) | mq.decode(kJP2KUniformLabel);
+                      becomeSignificant(column + k, x, y0 + k, plane, false);
+                      ++k;
+                    }
+                    for (; k < rows; ++k) {
+                      uint16_t* p = column + k;
+                      if ((*p & (kSig | kVisited)) != 0) continue;
+                      if (mq.decode(zeroLabel(p)) != 0) becomeSignificant(p, x, y0 + k, plane, false);
+                    }
+                  });
+    const int64_t cells = FlagLayout::cells(width, height);
+    for (int64_t i = 0; i < cells; ++i) flags[i] = static_cast<uint16_t>(flags[i] & ~kVisited);
   }
 };
 
@@ -259,7 +289,7 @@ JP2KCodeBlockDecoder::~JP2KCodeBlockDecoder() {
 }
 
 void JP2KCodeBlockDecoder::reserve(int32_t width, int32_t height) {
-  const int64_t cells = JP2KCheckedSize(static_cast<int64_t>(width) + 2, static_cast<int64_t>(height) + 2);
+  const int64_t cells = FlagLayout::cells(width, height);
   if (cells > m_capacity) {
     if (m_flags != nullptr) JP2KFree(m_flags);
     if (m_magnitude != nullptr) JP2KFree(m_magnitude);
@@ -295,7 +325,7 @@ void JP2KCodeBlockDecoder::run(const JP2KCodeBlockParams& full) {
   pass.flags = m_flags;
   pass.magnitude = m_magnitude;
   pass.lastPlane = m_lastPlane;
-  pass.fw = params.width + 2;
+  pass.layout = FlagLayout{(params.width + 2) * 4};
   pass.width = params.width;
   pass.height = params.height;
   pass.causal = (params.style & kJP2KStyleCausal) != 0;
@@ -336,19 +366,19 @@ void JP2KCodeBlockDecoder::run(const JP2KCodeBlockParams& full) {
 
 template <typename T>
 void JP2KCodeBlockDecoder::write(const JP2KCodeBlockParams& params, T* out, int32_t stride) const {
-  const int32_t fw = params.width + 2;
+  const FlagLayout layout{(params.width + 2) * 4};
   for (int32_t y = 0; y < params.height; ++y) {
     T* row = out + static_cast<int64_t>(y) * stride;
-    const uint16_t* flagRow = m_flags + (y + 1) * fw + 1;
-    for (int32_t x = 0; x < params.width; ++x) {
+    const uint16_t* flag = m_flags + layout.index(0, y);
+    for (int32_t x = 0; x < params.width; ++x, flag += 4) {
       const int32_t index = y * params.width + x;
       T v = 0;
-      if ((flagRow[x] & kSig) != 0) {
+      if ((*flag & kSig) != 0) {
         v = static_cast<T>(m_magnitude[index]);
         if (params.midPoint) v += halfWeight(v, m_lastPlane[index]);
         if (m_droppedPlanes > 0) v = scaleUp(v);
       }
-      row[x] = (flagRow[x] & kNeg) != 0 ? -v : v;
+      row[x] = (*flag & kNeg) != 0 ? -v : v;
     }
   }
 }
