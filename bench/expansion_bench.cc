@@ -159,7 +159,8 @@ BENCHMARK(BM_ExpansionWalk)->Unit(benchmark::kMillisecond);
 void BM_ExpansionWalkCached(benchmark::State& state) { walkExpanded(state, true); }
 BENCHMARK(BM_ExpansionWalkCached)->Unit(benchmark::kMillisecond);
 
-// A processor over the chapter, its first (converting) step already run.
+// A processor over the chapter, its first (converting) step already run
+// and its changes flushed, as the document's processing loop leaves it.
 struct ProcessedChapter {
   std::unique_ptr<mdom::KorvelDOM> dom = parseEngine(chapter());
   xda::Processor processor;
@@ -167,13 +168,18 @@ struct ProcessedChapter {
     xda::initElementDefinitions();
     processor.attachSourceDOM(dom.get());
     processor.configureDocument();
+    processor.flushUpdates();
   }
 };
 
-// A processing step with nothing left to do.
+// A turn of the processing loop with nothing left to do: the step, then
+// the flush of its updates.
 void BM_IdleProcessingStep(benchmark::State& state) {
   ProcessedChapter processed;
-  for (auto _ : state) benchmark::DoNotOptimize(processed.processor.configureDocument());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(processed.processor.configureDocument());
+    processed.processor.flushUpdates();
+  }
 }
 BENCHMARK(BM_IdleProcessingStep)->Unit(benchmark::kMillisecond);
 
