@@ -121,8 +121,9 @@ class GlyphOriginsOracleTest : public store::testing::StoreTestBase {};
 #ifdef BOOKENGINE_CORPUS_DIR
 TEST_F(GlyphOriginsOracleTest, CorpusTextAgreesWithMutoolTrace) {
   if (testio::commandOutput("command -v mutool").empty()) GTEST_SKIP() << "mutool is not installed";
-  for (const char* name : {"font-truetype-libreoffice", "font-cff-glyph_accent", "font-opentype-embedded",
-                           "font-type3-simple", "font-cid-cff", "font-cid-truetype-arabic", "cjk-vertical"}) {
+  for (const char* name : {"font-truetype-libreoffice", "font-mmtype1", "font-cff-glyph_accent",
+                           "font-opentype-embedded", "font-type3-simple", "font-cid-cff", "font-cid-truetype-arabic",
+                           "cjk-vertical"}) {
     SCOPED_TRACE(name);
     const std::string path = std::string(BOOKENGINE_CORPUS_DIR) + "/pdf/" + name + ".pdf";
     const std::vector<Origin> want = traceOrigins(path);

@@ -187,13 +187,14 @@ TEST_F(PagesOracleTest, TestPagesAgreeWithPdftoppmAndMutool) {
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
-// The text pages of the corpus in each kind of font: TrueType, CFF,
-// OpenType, Type 3, CID-keyed CFF and TrueType, vertical CJK.
+// The text pages of the corpus in each kind of font: TrueType, multiple
+// master Type 1, CFF, OpenType, Type 3, CID-keyed CFF and TrueType,
+// vertical CJK.
 TEST_F(PagesOracleTest, CorpusTextPagesAgreeWithPdftoppmAndMutool) {
   if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
   compare(kCorpusText, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
-          {"font-truetype-libreoffice", "font-cff-glyph_accent", "font-opentype-embedded", "font-type3-simple",
-           "font-cid-cff", "font-cid-truetype-arabic", "cjk-vertical"});
+          {"font-truetype-libreoffice", "font-mmtype1", "font-cff-glyph_accent", "font-opentype-embedded",
+           "font-type3-simple", "font-cid-cff", "font-cid-truetype-arabic", "cjk-vertical"});
 }
 
 // Every page of every corpus file painted with its annotations at 72 dpi:
