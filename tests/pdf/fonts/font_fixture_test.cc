@@ -33,7 +33,9 @@ TEST(FontFixtureTest, FixturesAgreeWithPdffontsAndFontTools) {
   while (lines >> file >> e.object >> e.code >> e.glyph) expected[file].push_back(e);
   ASSERT_EQ(expected.size(), 4u) << "the fixture script failed";
   AppContext context;
-  for (const auto& [name, glyphs] : expected) {
+  for (const auto& entry : expected) {
+    const std::string& name = entry.first;
+    const std::vector<Expected>& glyphs = entry.second;
     SCOPED_TRACE(name);
     const testing::PdffontsComparison result = testing::compareWithPdffonts(
         context, folder + "/" + name, [&](store::Store& document, FontCache& cache) {
