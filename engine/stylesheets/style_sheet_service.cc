@@ -21,6 +21,7 @@
 #include "platform/data_string.h"
 #include "platform/data_url_stream.h"
 #include "style/css_selector.h"
+#include "style/css_values.h"
 #include "style/style_sheet.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/known_name_table.h"
@@ -30,10 +31,12 @@
 namespace xda {
 namespace {
 
+constexpr int32_t kNameOrdinal = 1;
 constexpr int32_t kRelOrdinal = 268;
 constexpr int32_t kHrefOrdinal = 269;
 constexpr int32_t kMediaOrdinal = 271;
 constexpr int32_t kXlinkHrefOrdinal = 335;
+constexpr int32_t kFontFaceUriOrdinal = 338;
 constexpr int32_t kSelectorOrdinal = 351;
 constexpr int32_t kConditionOrdinal = 352;
 // Important declarations outrank every normal one, whatever the selector.
@@ -175,6 +178,8 @@ class SheetBuilder {
         addRules(media->rules, media->condition.isNull() ? condition : media->condition, owner);
       } else if (const css::ImportRule* import = css::ImportRule::fromValue(rule)) {
         addImport(*import, condition, owner);
+      } else if (const css::FontFaceRule* face = css::FontFaceRule::fromValue(rule)) {
+        addFontFace(*face, owner);
       }
     }
   }
@@ -218,6 +223,48 @@ class SheetBuilder {
     }
     traversal->setAttribute(rule, attributeConfig(kSelectorOrdinal), selector);
     traversal->insertChild(m_container, rule, nullptr);
+  }
+
+  // A font-face rule becomes the svg:font-face element that the text code
+  // collects faces from: the descriptors as its attributes, the sources as
+  // font-face-uri (resolved against the sheet's element) and font-face-name
+  // children of one font-face-src.
+  void addFontFace(const css::FontFaceRule& rule, const mdom::Node& owner) {
+    static const uft::Value faceName = makeName(VocabularyNamespace::kSvg, "font-face");
+    static const uft::Value sourceName = makeName(VocabularyNamespace::kSvg, "font-face-src");
+    static const uft::Value uriName = makeName(VocabularyNamespace::kSvg, "font-face-uri");
+    static const uft::Value localName = makeName(VocabularyNamespace::kSvg, "font-face-name");
+    mdom::Node face = newNode(m_container, mdom::kElementNode, faceName);
+    mdom::Node sources = newNode(m_container, mdom::kElementNode, sourceName);
+    if (face.handle() == 0 || sources.handle() == 0) return;
+    mdom::Traversal* traversal = face.traversal();
+    if (uft::Dict::isDict(rule.descriptors)) {
+      const uft::Value* key = nullptr;
+      uft::Value* value = nullptr;
+      const uft::DictPayload* entries = uft::Dict::payload(rule.descriptors);
+      for (uint32_t i = uft::Dict::next(entries, 0, &key, &value); i != 0;
+           i = uft::Dict::next(entries, i, &key, &value)) {
+        traversal->setAttribute(face, *key, value->isString() ? *value : value->toString());
+      }
+    }
+    for (uint32_t i = 0; uft::Vector::isVector(rule.sources) && i < uft::Vector::length(rule.sources);
+         ++i) {
+      const uft::Value& source = *uft::Vector::at(rule.sources, i);
+      mdom::Node item;
+      if (const css::URLValue* url = css::URLValue::fromValue(source)) {
+        item = newNode(m_container, mdom::kElementNode, uriName);
+        uft::Value resolved = resolvedURL(owner, url->url);
+        if (item.handle() != 0 && !resolved.isNull()) {
+          traversal->setAttribute(item, attributeConfig(kFontFaceUriOrdinal), resolved);
+        }
+      } else if (const css::QuotedString* local = css::QuotedString::fromValue(source)) {
+        item = newNode(m_container, mdom::kElementNode, localName);
+        if (item.handle() != 0) traversal->setAttribute(item, attributeConfig(kNameOrdinal), local->text);
+      }
+      if (item.handle() != 0) traversal->insertChild(sources, item, nullptr);
+    }
+    traversal->insertChild(face, sources, nullptr);
+    traversal->insertChild(m_container, face, nullptr);
   }
 
   // An imported sheet loads like a linked one into a placeholder that keeps

@@ -150,3 +150,41 @@ TEST(StyleSheetServiceTest, HoveredRulesApplyWhileTheElementIsHovered) {
 
 }  // namespace
 }  // namespace xda
+
+namespace xda {
+namespace {
+
+TEST(StyleSheetServiceTest, FontFaceRulesBecomeFontFaceElements) {
+  Loaded book(std::string(kHtml) +
+                  "<head><style>@font-face { font-family: 'Book Serif'; font-weight: bold;"
+                  " src: local(BookSerif-Bold), url(../fonts/b.otf) format('opentype') }"
+                  "</style></head><body/></html>",
+              "epub://book/OEBPS/text/ch1.xhtml");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  mdom::Node style = mdom::elementAt(root, {0, 0, 0});
+  // The sheet's container is the style element's last child.
+  mdom::Node face = style;
+  face.traversal()->moveToChild(face, -1, false);
+  face.traversal()->moveToChild(face, 0, false);
+  ASSERT_EQ(static_cast<NameId>(face.traversal()->nodeType(face)), nameIdOf(kSvgFontFace));
+  uft::Value family;
+  face.traversal()->getAttribute(&family, face, attributeConfig(328));
+  EXPECT_EQ(text(family), "[Book Serif]");  // a list of one family
+  uft::Value weight;
+  face.traversal()->getAttribute(&weight, face, attributeConfig(330));
+  EXPECT_EQ(text(weight), "[bold]");
+  mdom::Node local = mdom::elementAt(face, {0, 0});
+  mdom::Node uri = mdom::elementAt(face, {0, 1});
+  ASSERT_EQ(static_cast<NameId>(local.traversal()->nodeType(local)), nameIdOf(kSvgFontFaceName));
+  ASSERT_EQ(static_cast<NameId>(uri.traversal()->nodeType(uri)), nameIdOf(kSvgFontFaceUri));
+  uft::Value name;
+  local.traversal()->getAttribute(&name, local, attributeConfig(1));
+  EXPECT_EQ(text(name), "BookSerif-Bold");
+  uft::Value href;
+  uri.traversal()->getAttribute(&href, uri, attributeConfig(338));
+  EXPECT_EQ(text(uft::URL::toString(href)), "epub://book/OEBPS/fonts/b.otf");
+}
+
+}  // namespace
+}  // namespace xda
