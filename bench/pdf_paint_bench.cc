@@ -1,5 +1,6 @@
-// Painting the vector test pages of tests/pdf/paint/vector_pages.py at 150
-// dpi into an RGB bitmap: the engine, and poppler's page renderer through
+// Painting the test pages of tests/pdf/paint/vector_pages.py and
+// shading_pages.py (shadings of every type, tiling patterns) at 150 dpi
+// into an RGB bitmap: the engine, and poppler's page renderer through
 // libpoppler-cpp in the same process when it is there; `mutool draw` and
 // `pdftoppm` run as processes, so their times include starting one and
 // writing the image.
@@ -41,9 +42,11 @@ const Pages& pages() {
     Pages result;
     if (mkdtemp(folder) == nullptr) return result;
     result.folder = folder;
-    std::istringstream names(
-        testio::commandOutput("python3 " BOOKENGINE_SOURCE_DIR "/tests/pdf/paint/vector_pages.py " + result.folder));
-    for (std::string name; std::getline(names, name);) result.names.push_back(name);
+    for (const char* script : {"vector_pages.py", "shading_pages.py"}) {
+      std::istringstream names(testio::commandOutput("python3 " BOOKENGINE_SOURCE_DIR "/tests/pdf/paint/" +
+                                                     std::string(script) + " " + result.folder));
+      for (std::string name; std::getline(names, name);) result.names.push_back(name);
+    }
     return result;
   }();
   return made;
@@ -107,7 +110,7 @@ void BM_PdftoppmProcess(benchmark::State& state) {
   runCommand(state, "pdftoppm -r 150 -singlefile", pages().folder + "/pdftoppm");
 }
 
-constexpr int kLastPage = 5;  // vector_pages.py writes six pages
+constexpr int kLastPage = 17;  // vector_pages.py writes six pages, shading_pages.py twelve
 
 }  // namespace
 

@@ -468,8 +468,53 @@ void PatchMeshRasterizer::drawNode(const Node& node) {
       v.values[i] = (1 - t) * ((1 - s) * c[0][i] + s * c[3][i]) + t * ((1 - s) * c[1][i] + s * c[2][i]);
     }
   }
+  closeCracks(node, corners);
   fillTriangle(corners[0], corners[1], corners[2]);
   fillTriangle(corners[2], corners[3], corners[0]);
+}
+
+void PatchMeshRasterizer::closeCracks(const Node& node, MeshVertex* corners) const {
+  // The sides from corner k to corner k + 1: row 0, column 3, row 3,
+  // column 0; each with its curve, its end points and its bound.
+  struct Side {
+    int32_t curve, from, to;
+    float Node::*bound;
+  };
+  static constexpr Side kSides[4] = {
+      {4, 0, 3, &Node::s0}, {3, 3, 15, &Node::t1}, {7, 12, 15, &Node::s1}, {0, 0, 12, &Node::t0}};
+  // Each side lies on the flat curve of the highest ancestor on the same
+  // bound: a neighbour halved less deeply draws that curve's chord.
+  const Node* owners[4];
+  for (int32_t k = 0; k < 4; ++k) {
+    const Side& side = kSides[k];
+    owners[k] = &node;
+    for (const Node* a = node.parent; a != nullptr && a->*side.bound == node.*side.bound &&
+                                      (a->curves[side.curve] & kFlat) != 0;
+         a = a->parent) {
+      owners[k] = a;
+    }
+  }
+  const float limit = 4 * (m_depthMode ? kBoundary.chord : std::max(kBoundary.chord, kInterior.chord));
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t before = (k + 3) % 4;
+    if (owners[before] == owners[k]) continue;
+    // Where the chords of the two sides meeting at corner k cross.
+    const Node& p = *owners[before];
+    const Node& q = *owners[k];
+    const Side& ps = kSides[before];
+    const Side& qs = kSides[k];
+    const float ax = p.x[ps.from], ay = p.y[ps.from], dx = p.x[ps.to] - ax, dy = p.y[ps.to] - ay;
+    const float bx = q.x[qs.from], by = q.y[qs.from], ex = q.x[qs.to] - bx, ey = q.y[qs.to] - by;
+    const float den = dx * ey - dy * ex;
+    if (!(std::abs(den) > 1e-12f)) continue;
+    const float u = ((bx - ax) * ey - (by - ay) * ex) / den;
+    const float x = ax + u * dx, y = ay + u * dy;
+    MeshVertex& corner = corners[k];
+    if (std::abs(x - corner.x) + std::abs(y - corner.y) <= limit) {
+      corner.x = x;
+      corner.y = y;
+    }
+  }
 }
 
 }  // namespace quorrin::pdf::render

@@ -103,6 +103,9 @@ class PatchMeshRasterizer final : public TriangleMeshRasterizer {
                  bool boundary) const;
   void process(const Node& node, int32_t level);
   void drawNode(const Node& node);
+  // Moves the corners of a piece onto the chords its neighbours draw where
+  // they were halved less deeply, so that no gaps open between them.
+  void closeCracks(const Node& node, MeshVertex* corners) const;
   [[nodiscard]] static IntRect deviceBounds(const Node& node);
 
   const MeshPatch* m_patch = nullptr;
