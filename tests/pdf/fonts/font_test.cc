@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "../../textlayout/resource_folder.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/predefined_cmaps.h"
+#include "platform/data_string.h"
+#include "platform/memory_stream.h"
+#include "platform/provider_slots.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -218,6 +222,57 @@ TEST_F(FontTest, CacheSharesOneFontPerDictionary) {
   EXPECT_EQ(cache->getResource(resources, "F1").get(), first.get());
   EXPECT_EQ(raisedCode([&] { (void)cache->getResource(resources, "F2"); }), 2);
   EXPECT_EQ(raisedCode([&] { (void)cache->getResource(std::nullopt, "F1"); }), 2);
+}
+
+// Serves one font file as the Japan1 fallback face.
+class FallbackResources final : public dp::ResourceProvider {
+ public:
+  explicit FallbackResources(std::string bytes) : m_bytes(std::move(bytes)) {}
+  dpio::Stream* getResourceStream(const dp::String& url, int) override {
+    size_t length = 0;
+    const char* text = url.data(&length);
+    if (std::string(text, length).find("res:///fonts/Kaisel-Medium.otf") != 0) return nullptr;
+    return dpio::createMemoryStream(dp::String("font/otf"), dp::Data(m_bytes.data(), m_bytes.size()),
+                                    nullptr, nullptr);
+  }
+ private:
+  std::string m_bytes;
+};
+
+TEST_F(FontTest, FallbackFontsShareOneProgramAndChargeByTheTable) {
+  FallbackResources provider(testio::readFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"));
+  dpio::Stream* probe = provider.getResourceStream(dp::String("res:///fonts/Kaisel-Medium.otf"), 0);
+  if (probe == nullptr) GTEST_SKIP() << "no font file";
+  probe->release();
+  dp::ResourceProvider* previous = dp::getResourceProvider();
+  dp::setResourceProvider(&provider);
+  const std::string cidFont =
+      "<< /Subtype /CIDFontType0 /BaseFont /%s /CIDSystemInfo << /Registry (Adobe) /Ordering "
+      "(Japan1) /Supplement 2 >> /FontDescriptor << /Flags 6 >> >>";
+  auto type0 = [&](const char* name) {
+    std::string font = cidFont;
+    font.replace(font.find("%s"), 2, name);
+    return "<< /Subtype /Type0 /BaseFont /A /Encoding /Identity-H /DescendantFonts [" + font + "] >>";
+  };
+  Dictionary first = font(type0("Gothic"), {type0("Mincho"),
+                                            "<< /Subtype /Type3 /FontMatrix [1 0 0 1 0 0] "
+                                            "/CharProcs << >> /Encoding << >> /FirstChar 0 "
+                                            "/LastChar 0 /Widths [0] >>"});
+  cache = std::make_unique<FontCache>(context);
+  RCPtr<Font> gothic = cache->get(first);
+  RCPtr<Font> mincho = cache->get(Dictionary(get(2)));
+  RCPtr<Font> type3 = cache->get(Dictionary(get(3)));
+  dp::setResourceProvider(previous);
+  ASSERT_TRUE(gothic->usable());
+  ASSERT_TRUE(mincho->usable());
+  EXPECT_EQ(gothic->program(), mincho->program());
+  EXPECT_TRUE(gothic->substituted());
+  // The memory table: fonts with a host program 108 with a decoder, Type 3
+  // fonts 200 with a decoder (the painter keeps their glyphs), each with
+  // its decoder's cost (a CID decoder 296 and its CIDToGIDMap, a simple
+  // one 2052).
+  EXPECT_EQ(gothic->memoryCost(), 108u + 296u);
+  EXPECT_EQ(type3->memoryCost(), 200u + 2052u);
 }
 
 // With the host's faces: the standard fonts and substitutes draw.

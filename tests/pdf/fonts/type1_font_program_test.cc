@@ -204,5 +204,35 @@ TEST_F(Type1FontProgramTest, ParserCases) {
   }
 }
 
+// The glyph box: FontBBox through the font matrix (divided by 1000 for the
+// standard matrix), widened to at least [-0.25 -0.25 0.75 0.75].
+TEST_F(Type1FontProgramTest, GlyphBoxFromFontBBoxAndMatrix) {
+  struct Case {
+    const char* clear;
+    FloatRect box;
+  };
+  const Case cases[] = {
+      {"", {-0.25f, -0.25f, 0.75f, 0.75f}},
+      {"/FontBBox {0 0 0 0} readonly def\n", {-0.25f, -0.25f, 0.75f, 0.75f}},
+      {"/FontMatrix [0.002 0 0 0.002 0 0] readonly def /FontBBox {0 0 500 500} readonly def\n",
+       {-0.25f, -0.25f, 1, 1}},
+      {"/FontBBox [-100 -300 1200 900] readonly def\n", {-0.25f, -0.3f, 1.2f, 0.9f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clear);
+    std::vector<uint8_t> secret = text("dup /Private 8 dict dup begin /CharStrings 1 dict dup begin\n");
+    append(secret, entry("/.notdef", {139, 248, 136, 13, 14}, "ND"));
+    append(secret, text("end\n"));
+    const std::vector<uint8_t> font = typeOneFont(std::string("%!PS-AdobeFont-1.0: B\n") + c.clear, secret, false);
+    auto source = memorySource(font);
+    auto program = RCPtr<Type1FontProgram>::adopt(context, constructInBlock<Type1FontProgram>(context, context, *source));
+    const FloatRect& box = program->getFontBBox();
+    EXPECT_FLOAT_EQ(box.x0, c.box.x0);
+    EXPECT_FLOAT_EQ(box.y0, c.box.y0);
+    EXPECT_FLOAT_EQ(box.x1, c.box.x1);
+    EXPECT_FLOAT_EQ(box.y1, c.box.y1);
+  }
+}
+
 }  // namespace
 }  // namespace quorrin::fonts
