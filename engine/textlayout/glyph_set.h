@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/value.h"
+#include "pdf/fonts/font_program.h"
 
 // Glyph-set lists: what a text engine hands out for one laid-out glyph run.
 // The run's positioned glyphs are divided into glyph sets (consecutive glyphs
@@ -69,6 +70,10 @@ class GlyphSetAccessor {
   // for the life of the set.
   [[nodiscard]] virtual const float* getGlyphMatrix(const uft::Value& set) const = 0;
   [[nodiscard]] virtual int32_t getOrientation(const uft::Value& set) const = 0;
+  // The core font program that paints and measures the set's glyphs (a
+  // reference for the caller), or null.
+  [[nodiscard]] virtual quorrin::RCPtr<quorrin::fonts::FontProgram> getRenderingFont(
+      const uft::Value& set) const = 0;
 
  protected:
   ~GlyphSetAccessor() = default;

@@ -11,6 +11,8 @@
 #include "text/glyph_program.h"
 #include "text/text_client.h"
 #include "textlayout/font_core.h"
+#include "textlayout/font_dict.h"
+#include "textlayout/scaler_font_program.h"
 
 namespace mtext::cts {
 namespace {
@@ -631,6 +633,17 @@ class SetAccessor final : public GlyphSetAccessor {
   }
   const float* getGlyphMatrix(const uft::Value& value) const override {
     return listOf(setOf(value)->list)->matrix;
+  }
+  quorrin::RCPtr<quorrin::fonts::FontProgram> getRenderingFont(
+      const uft::Value& value) const override {
+    const GlyphSetRecord& set = *setOf(value);
+    const GlyphSetList& list = *listOf(set.list);
+    const Font* font = list.setFont(set.setIndex);
+    for (const uft::Value& face : list.source.faces) {
+      const FontCore* core = ensureFontCore(face);
+      if (core != nullptr && core->font() == font) return renderingProgram(face);
+    }
+    return quorrin::RCPtr<quorrin::fonts::FontProgram>();
   }
   int32_t getOrientation(const uft::Value& value) const override {
     const GlyphSetRecord& set = *setOf(value);

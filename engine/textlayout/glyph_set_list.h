@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/value.h"
 #include "textlayout/glyph_set.h"
@@ -29,6 +30,9 @@ struct GlyphSetListSource {
   uint32_t textStart = 0;  // program positions (paragraph byte offsets) of the run
   uint32_t textEnd = 0;
   const Font* defaultFont = nullptr;
+  // The font data (FontDict values) of every font the program may name for
+  // the run, kept alive with the list.
+  std::vector<uft::Value> faces;
   float size = 0;
   float box[4] = {0, 0, 0, 0};  // left, top, right, bottom until clusters are built
   bool boxValid = true;

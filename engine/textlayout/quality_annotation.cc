@@ -165,7 +165,7 @@ void QualityAnnotation::layOutText(AnnotationText& text, int32_t index) {
   const FontInfo* entry = r.entry();
   const float size = (entry != nullptr ? entry->size : 0.0f) * (m_halfSize ? 0.5f : 1.0f);
   FontFallbackMap* map = paragraph.newFallbackMap();
-  const Font* font = selectRunFaces(r, map, m_kind == 1);
+  const Font* font = selectRunFaces(paragraph, r, map, m_kind == 1);
   const LocaleRecord* tag = parseLocaleTag(localeTagChars(r.locale));
   r.record.ctsFont = font;
   r.record.size = size;
@@ -338,6 +338,7 @@ void QualityAnnotation::prepareGlyphSets(float x) {
     source.textStart = uint32_t(std::max(childStart, r.startOffset));
     source.textEnd = uint32_t(std::min(childEnd, r.endOffset));
     source.defaultFont = r.record.ctsFont;
+    source.faces = m_owner->paragraph().faces;
     source.size = r.fontSize() * (m_halfSize ? 0.5f : 1.0f);
     source.box[1] = ascent;
     source.box[3] = descent;

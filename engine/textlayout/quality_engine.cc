@@ -101,7 +101,8 @@ int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t ta
   return first;
 }
 
-const Font* selectRunFaces(GlyphRunRecord& run, FontFallbackMap* map, bool emphasis) {
+const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFallbackMap* map,
+                           bool emphasis) {
   uft::Value primary;
   if (emphasis) {
     primary = emphasisFace();
@@ -110,12 +111,14 @@ const Font* selectRunFaces(GlyphRunRecord& run, FontFallbackMap* map, bool empha
     primary = faces.primary;
     for (const uft::Value& fallback : faces.fallbacks) {
       if (const Font* f = fontOfFace(fallback)) {
+        paragraph.retainFace(FontFaceInfo::fromValue(fallback)->face);
         FontFallbackMap::addDefaultFont(map, reinterpret_cast<uintptr_t>(f));
       }
     }
   }
   const FontFaceInfo* face = FontFaceInfo::fromValue(primary);
   run.resolvedFont = face != nullptr ? face->face : uft::Value();
+  if (face != nullptr) paragraph.retainFace(face->face);
   return fontOfFace(primary);
 }
 
@@ -148,6 +151,10 @@ ParagraphRun::~ParagraphRun() {
   lineProgram.reset();  // before the run whose client frees it
   TextRun::destroy(run);
   for (FontFallbackMap* map : fallbackMaps) FontFallbackMap::destroy(map, nullptr);
+}
+
+void ParagraphRun::retainFace(const uft::Value& face) {
+  if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
 }
 
 FontFallbackMap* ParagraphRun::newFallbackMap() {
@@ -194,7 +201,7 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
     if (combineMode == 2) paragraph.pendingGroupStart = TextRun::itemCount(run);
   }
   FontFallbackMap* map = paragraph.newFallbackMap();
-  const Font* primary = selectRunFaces(*this, map, false);
+  const Font* primary = selectRunFaces(paragraph, *this, map, false);
   const float size = fontSize();
   const LocaleRecord* localeTag = parseLocaleTag(localeTagChars(locale));
   startOffset = endTag(run);

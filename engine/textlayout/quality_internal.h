@@ -29,6 +29,10 @@ struct ParagraphRun {
   int32_t preparedCount = 0;  // item count when last appended to or prepared
   ProgramHolder lineProgram;  // of the last composed line
   std::vector<FontFallbackMap*> fallbackMaps;
+  // The font data (FontDict values) of every face the paragraph's items and
+  // maps name: the shaping core keeps only their fonts, which live as long
+  // as these records.
+  std::vector<uft::Value> faces;
   uft::Value textContext;
   bool vertical = false;  // writing mode "vertical-rl"
   int32_t pendingGroupStart = -1;  // first item of an open combine group
@@ -44,6 +48,8 @@ struct ParagraphRun {
   void closeCombineGroup();
   // A new fallback map owned by the paragraph; null when it cannot be made.
   FontFallbackMap* newFallbackMap();
+  // Keeps a face's font data for the paragraph's life (once per record).
+  void retainFace(const uft::Value& face);
 };
 
 // A glyph run's entry in the paragraph's chain of runs, through which the
@@ -188,9 +194,11 @@ int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t ta
 // Style bytes: 1, 1 in vertical or East Asian text, else 3, 3.
 [[nodiscard]] uint16_t styleCodes(bool vertical, const uft::Value& locale);
 // Chooses the run's faces (the emphasis-mark face when `emphasis`): the
-// primary face's data goes to resolvedFont, the further faces to the map;
-// returns the primary face's font, or null.
-const Font* selectRunFaces(GlyphRunRecord& run, FontFallbackMap* map, bool emphasis);
+// primary face's data goes to resolvedFont, the further faces to the map,
+// all of them are retained by the paragraph; returns the primary face's
+// font, or null.
+const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFallbackMap* map,
+                           bool emphasis);
 // The paragraph offset after the run's last item (0 when empty).
 [[nodiscard]] int32_t endTag(const TextRun* run);
 

@@ -333,6 +333,7 @@ void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t 
     source.textStart = uint32_t(std::max(lineStartTag, run->startOffset));
     source.textEnd = uint32_t(std::min(lineEndTag, run->endOffset));
     source.defaultFont = run->record.ctsFont;
+    source.faces = m_paragraph->faces;
     source.size = run->fontSize();
     source.box[1] = ascent;
     source.box[3] = descent;

@@ -115,9 +115,15 @@ quorrin::RCPtr<quorrin::fonts::FontProgram> renderingProgram(const uft::Value& f
   }
   quorrin::AppContext& context = quorrin::defaultAppContext();
   if (!record->renderer) {
-    quorrin::RCPtr<quorrin::fonts::FontProgram> made =
-        quorrin::newCounted<ScalerFontProgram>(context, context, record->core);
-    record->renderer = made;
+    // The text engines raise nothing: a program that cannot be made (the
+    // runtime out of memory) leaves the face unpainted.
+    try {
+      quorrin::RCPtr<quorrin::fonts::FontProgram> made =
+          quorrin::newCounted<ScalerFontProgram>(context, context, record->core);
+      record->renderer = made;
+    } catch (const quorrin::ErrorRecord&) {
+      return quorrin::RCPtr<quorrin::fonts::FontProgram>();
+    }
   }
   return quorrin::RCPtr<quorrin::fonts::FontProgram>::share(context, record->renderer.get());
 }

@@ -13,6 +13,7 @@
 #include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "foundation/url.h"
+#include "pdf/fonts/glyph_renderer.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
 #include "textlayout/glyph_set.h"
@@ -476,6 +477,32 @@ TEST_F(AhemParagraphs, RubyKeepsItsTextAndGroup) {
   EXPECT_TRUE(list->composeLine(500, &width, nullptr, nullptr, &point, 0, 0));
   EXPECT_FLOAT_EQ(width, 150);
   list->prepareAnnotationGlyphSets(width);
+}
+
+TEST_F(AhemParagraphs, GlyphSetsPaintThroughTheirFacesProgram) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("X").get());
+  float width = 0;
+  uft::Value point;
+  ASSERT_TRUE(list->composeLine(100, &width, nullptr, nullptr, &point, 0, 0));
+  uft::Value sets = static_cast<GlyphRun*>(list->getItem(0).get())->getRenderingGlyphSets();
+  uft::Value set = glyphSetListAccessorOf(sets)->getGlyphSet(sets, 0);
+  const GlyphSetAccessor* glyphs = glyphSetAccessorOf(set);
+  quorrin::RCPtr<quorrin::fonts::FontProgram> program = glyphs->getRenderingFont(set);
+  ASSERT_TRUE(program);
+  const float* m = glyphs->getGlyphMatrix(set);
+  quorrin::RCPtr<quorrin::fonts::GlyphRenderer> renderer =
+      program->renderer(quorrin::imaging::Matrix{m[0], m[1], m[2], -m[3], 0, 0});
+  // Ahem's X is the em square from 0.8 em above the baseline to 0.2 below.
+  const quorrin::fonts::GlyphBitmap* bitmap =
+      renderer->renderGlyph(*program, glyphs->getGlyphID(set, 0), 0, nullptr);
+  EXPECT_EQ(bitmap->x0, 0);
+  EXPECT_EQ(bitmap->y0, -8);
+  EXPECT_EQ(bitmap->x1, 10);
+  EXPECT_EQ(bitmap->y1, 2);
+  int32_t full = 0;
+  for (int32_t i = 0; i < bitmap->width() * bitmap->height(); ++i) full += bitmap->pixels()[i] == 255;
+  EXPECT_EQ(full, 100);
 }
 
 TEST_F(AhemParagraphs, FontInstancesStayInTheEntry) {

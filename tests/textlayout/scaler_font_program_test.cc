@@ -65,6 +65,24 @@ TEST(ScalerFontProgram, GlyphsOfSmallFontBoxesAreCachedUpTo200Pixels) {
   }
 }
 
+TEST(ScalerFontProgram, TranslationsShareOneScaledFontAndLeaveNoOffset) {
+  const uft::Value record = recordOf("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  quorrin::RCPtr<FontProgram> program = renderingProgram(record);
+  if (!program) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  quorrin::RCPtr<GlyphRenderer> moved = program->renderer(Matrix{40, 0, 0, -40, 5, 7});
+  quorrin::RCPtr<GlyphRenderer> plain = program->renderer(Matrix{40, 0, 0, -40, 0, 0});
+  EXPECT_EQ(moved.get(), plain.get());
+  quorrin::RCPtr<FontProgram> other = renderingProgram(recordOf("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  quorrin::RCPtr<GlyphRenderer> fresh = other->renderer(Matrix{40, 0, 0, -40, 0, 0});
+  const GlyphBitmap* a = moved->renderGlyph(*program, 40, 0, nullptr);
+  const GlyphBitmap* b = fresh->renderGlyph(*other, 40, 0, nullptr);
+  EXPECT_EQ(a->x0, b->x0);
+  EXPECT_EQ(a->y0, b->y0);
+  // -0 and +0 are one key; another scale is another.
+  EXPECT_EQ(program->renderer(Matrix{40, -0.0f, 0, -40, 0, 0}).get(), plain.get());
+  EXPECT_NE(program->renderer(Matrix{41, 0, 0, -40, 0, 0}).get(), plain.get());
+}
+
 TEST(ScalerFontProgram, BytesThatAreNoFontGiveNoProgram) {
   const uft::Value record =
       makeFontDict(uft::Buffer::fromBytes("not a font", 10), uft::URL::parse(uft::String::fromCString("file:///x")));

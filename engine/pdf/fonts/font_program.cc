@@ -70,7 +70,12 @@ RCPtr<GlyphRenderer> FontProgram::renderer(const imaging::Matrix& matrix) {
   if (CacheEntry* hit = m_renderers.lookup(linear)) {
     return RCPtr<GlyphRenderer>::share(m_context, static_cast<GlyphRenderer*>(hit->key));
   }
-  RCPtr<GlyphRenderer> made = createScaledFont(matrix);
+  // Matrices that differ in their translation share the renderer, so it
+  // is made without one: no caller's offset stays in the bitmaps.
+  imaging::Matrix linearOnly = matrix;
+  linearOnly.e = 0;
+  linearOnly.f = 0;
+  RCPtr<GlyphRenderer> made = createScaledFont(linearOnly);
   auto* entry = static_cast<RendererEntry*>(allocOrRaise(m_context, sizeof(RendererEntry)));
   new (entry) RendererEntry();
   std::copy(linear, linear + 4, entry->linear);

@@ -83,8 +83,8 @@ class FontProgram : public CountedObject {
   // A new renderer for `matrix`; the base draws the program's outlines.
   [[nodiscard]] virtual RCPtr<GlyphRenderer> createScaledFont(const imaging::Matrix& matrix);
 
-  // The renderer for `matrix` from the program's renderer cache, made on a
-  // miss (createScaledFont). Matrices that differ only in their translation share one. A purge
+  // The renderer for the linear part of `matrix` from the program's
+  // renderer cache, made on a miss (createScaledFont, translation dropped). Matrices that differ only in their translation share one. A purge
   // of the context's caches may drop a renderer that only the cache holds.
   [[nodiscard]] RCPtr<GlyphRenderer> renderer(const imaging::Matrix& matrix);
 
