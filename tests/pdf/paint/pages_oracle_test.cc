@@ -1,10 +1,11 @@
 // Test pages painted here and by two independent renderers (poppler's
 // pdftoppm and mupdf's mutool draw) at 72 and 150 dpi: the share of pixels
 // whose channels all lie within a tolerance of each oracle's. The pages are
-// those of vector_pages.py, shading_pages.py and image_pages.py and, when
-// the corpus is there, its image and shading files. Anti-aliasing differs between the
-// three at every edge and image resampling inside images, so the tolerance
-// is loose and the share below 1. The two oracles disagree about CMYK:
+// those of vector_pages.py, shading_pages.py, image_pages.py and
+// text_pages.py and, when the corpus is there, its image, shading and text
+// files. Anti-aliasing differs between the three at every edge and image
+// resampling inside images, so the tolerance is loose and the share below
+// 1. The two oracles disagree about CMYK:
 // pdftoppm converts it plainly (R = 1 - min(1, C + K)), mutool and this
 // engine with the weighted conversion; mutool paints no Background of a
 // shading pattern; pdftoppm leaves out an alpha soft mask that covers an
@@ -49,6 +50,11 @@ constexpr PageSet kImagePages{"image_pages.py", 0.82, 0.78};
 constexpr PageSet kCorpusImages{"corpus", 0.94, 0.92};
 constexpr PageSet kCorpusShadings{"corpus", 0.97, 0.95};
 constexpr PageSet kCorpusText{"corpus text", 0.97, 0.95};
+// The edges of stroked glyphs differ most between the three (their strokes'
+// coverage at 1.5 pixels); mutool clips by Type 3 glyphs shown in a
+// clipping mode where pdftoppm and this engine paint them, and pdftoppm
+// shows an Invisible annotation's appearance.
+constexpr PageSet kTextPages{"text_pages.py", 0.95, 0.80};
 // A corpus page counts as agreeing with pdftoppm from this share on.
 constexpr double kAgreeingPage = 0.97;
 // pdftoppm leaves the alpha soft mask of this file out: mutool must agree.
@@ -175,7 +181,7 @@ bool oraclesInstalled() { return !testio::commandOutput("command -v pdftoppm && 
 
 TEST_F(PagesOracleTest, TestPagesAgreeWithPdftoppmAndMutool) {
   if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
-  for (const PageSet* set : {&kVectorPages, &kShadingPages, &kImagePages}) {
+  for (const PageSet* set : {&kVectorPages, &kShadingPages, &kImagePages, &kTextPages}) {
     const std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../pdf/paint/" + set->name;
     const std::string folder = m_folder + "/" + set->name + ".d";
     std::istringstream lines(testio::commandOutput("python3 " + script + " " + folder));
