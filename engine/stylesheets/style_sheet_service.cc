@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dom/dom.h"
@@ -168,6 +169,14 @@ class SheetBuilder {
   [[nodiscard]] const mdom::Node& container() const { return m_container; }
   [[nodiscard]] const std::vector<Import>& imports() const { return m_imports; }
 
+  // Gives the rules their selectors once the container is in the
+  // document: the DOM then links each selector to its elements once.
+  void setSelectors() {
+    for (const auto& [rule, selector] : m_selectors) {
+      rule.traversal()->setAttribute(rule, attributeConfig(kSelectorOrdinal), selector);
+    }
+  }
+
   void addRules(const uft::Value& rules, const uft::Value& condition, const mdom::Node& owner) {
     if (!uft::Vector::isVector(rules) || m_container.handle() == 0) return;
     for (uint32_t i = 0; i < uft::Vector::length(rules); ++i) {
@@ -221,8 +230,8 @@ class SheetBuilder {
                             : mdom::GenericAttributeValue::make(condition, condition.toString());
       traversal->setAttribute(rule, attributeConfig(kConditionOrdinal), kept);
     }
-    traversal->setAttribute(rule, attributeConfig(kSelectorOrdinal), selector);
     traversal->insertChild(m_container, rule, nullptr);
+    m_selectors.push_back({rule, selector});
   }
 
   // A font-face rule becomes the svg:font-face element that the text code
@@ -286,6 +295,7 @@ class SheetBuilder {
 
   mdom::Node m_container;
   std::vector<Import> m_imports;
+  std::vector<std::pair<mdom::Node, uft::Value>> m_selectors;
   int m_depth;
 };
 
@@ -304,6 +314,7 @@ void attachSheet(Processor* processor, const mdom::Node& owner, const mdom::Node
   builder.addRules(parsed->rules, condition, owner);
   if (builder.container().handle() == 0) return;
   target.traversal()->insertChild(target, builder.container(), nullptr);
+  builder.setSelectors();
   for (const SheetBuilder::Import& import : builder.imports()) {
     loadSheet(processor, owner, import.placeholder, import.url, import.condition, depth + 1);
   }

@@ -1,0 +1,115 @@
+// Attaching the style sheets of corpus chapters through the style-sheet
+// service: the chapter is read and loaded, its sheets are delivered and
+// become styling rules linked to their elements. BM_LoadWithoutSheets is the
+// same chapter with empty sheets, to be taken off. The peer is
+// stylesheets_peer.py: tinycss2 parsing the same sheets plus cssselect
+// matching every selector over the same chapter (its XML parse not timed).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "definitions/element_definition_table.h"
+#include "dom/korvel_dom.h"
+#include "dom/parse_error.h"
+#include "expansion/binding_pass.h"
+#include "expansion/processor.h"
+#include "foundation/buffer.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "stylesheets/style_sheet_service.h"
+#include "vocabulary/element_definitions.h"
+
+#ifdef BOOKENGINE_CORPUS_DIR
+namespace {
+
+class Owner final : public xda::ProcessorOwner {
+ public:
+  void documentChanged() override {}
+  uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
+    return uft::Value();
+  }
+  void pageSize(unsigned* width, unsigned* height) override {
+    *width = 600;
+    *height = 800;
+  }
+  int canContinueProcessing(int, int) override { return 0; }
+  int pageSetCount() override { return 1; }
+  int currentPageSet() override { return 0; }
+  int pageCountOfSet(int) override { return 1; }
+  void requestNodeResource(const mdom::Node& node, const uft::Value& url) override {
+    requests.push_back({node, url});
+  }
+  struct Request {
+    mdom::Node node;
+    uft::Value url;
+  };
+  std::vector<Request> requests;
+};
+
+std::string unzipped(const char* book, const char* entry) {
+  std::string command = std::string("unzip -p '") + BOOKENGINE_CORPUS_DIR + "/epub/" + book +
+                        "' '" + entry + "'";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+struct Chapter {
+  const char* book;
+  const char* chapter;
+  const char* sheet;
+};
+
+constexpr Chapter kChapters[] = {
+    {"moby-dick.epub", "OPS/chapter_017.xhtml", "OPS/css/stylesheet.css"},
+    {"wasteland.epub", "EPUB/wasteland-content.xhtml", "EPUB/wasteland.css"},
+};
+
+// Reads and loads a chapter, delivering sheet for every sheet it asks for.
+void loadChapter(const std::string& xml, const std::string& sheet) {
+  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
+  Owner owner;
+  auto processor = std::make_unique<xda::Processor>();
+  processor->setOwner(&owner);
+  processor->attachSourceDOM(dom.get());
+  uft::Value base = uft::URL::parse(uft::String::fromCString("epub://book/text/chapter.xhtml"));
+  dom->begin(&base);
+  mdom::ParseError error;
+  dom->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr);
+  dom->write(nullptr, nullptr, 0, &error, nullptr);
+  mdom::Node root;
+  dom->getRootNode(&root);
+  processor->attachUserStyleSheet(root);
+  uft::Value bytes = uft::Buffer::fromBytes(sheet.data(), static_cast<uint32_t>(sheet.size()));
+  for (size_t i = 0; i < owner.requests.size(); ++i) {
+    xda::notifyResourceLoaded(*processor, owner.requests[i].node, bytes, owner.requests[i].url,
+                              uft::Value());
+  }
+  processor.reset();
+}
+
+void run(benchmark::State& state, bool withSheets) {
+  xda::installElementDefinitions();
+  xda::initElementDefinitions();
+  xda::installStyleSheetService();
+  const Chapter& chapter = kChapters[state.range(0)];
+  std::string xml = unzipped(chapter.book, chapter.chapter);
+  std::string sheet = withSheets ? unzipped(chapter.book, chapter.sheet) : std::string();
+  for (auto _ : state) loadChapter(xml, sheet);
+  state.SetLabel(chapter.book);
+}
+
+void BM_LoadWithSheets(benchmark::State& state) { run(state, true); }
+void BM_LoadWithoutSheets(benchmark::State& state) { run(state, false); }
+BENCHMARK(BM_LoadWithSheets)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWithoutSheets)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+#endif
