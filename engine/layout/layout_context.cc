@@ -301,13 +301,17 @@ uint32_t LayoutContext::lineBreakStrictness() const {
   return uft::atoms::k_auto;
 }
 
-void LayoutContext::warn(const char* what, const uft::Value& value) const {
-  if (m_reporter == nullptr) return;
+void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::Value& value) {
+  if (reporter == nullptr) return;
   uft::Value text = uft::StringBuffer::create(64);
   uft::StringBuffer::appendCString(text, "W_LYT_BAD_PROPERTY ");
   uft::StringBuffer::appendCString(text, what);
   uft::StringBuffer::appendString(text, uft::URL::percentEncode(value.toString(), true));
-  m_reporter->report(text.toString());
+  reporter->report(text.toString());
+}
+
+void LayoutContext::warn(const char* what, const uft::Value& value) const {
+  reportBadProperty(m_reporter, what, value);
 }
 
 void LayoutContext::resetCounter(const uft::Value& name, int32_t n) {

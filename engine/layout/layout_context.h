@@ -23,6 +23,10 @@ class ProblemReporter {
   virtual void report(const uft::Value& warning) = 0;
 };
 
+// Reports "W_LYT_BAD_PROPERTY " + what + the percent-encoded value (nothing
+// without a reporter).
+void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::Value& value);
+
 // What layout asks a text engine about a font entry at its size.
 class TextEngine {
  public:

@@ -1,0 +1,232 @@
+#include "layout/white_space.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/string_buffer.h"
+#include "foundation/utf.h"
+#include "foundation/vector.h"
+#include "layout/layout_context.h"
+#include "layout/value_access.h"
+
+namespace layout {
+namespace {
+
+namespace atoms = uft::atoms;
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kTab = '\t';
+
+bool isWhite(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
+
+// The buffer the processed text is written to: one process-wide buffer,
+// reused while nobody else holds it, so that one text node after another
+// needs no new allocation.
+uft::Value outputBuffer() {
+  static uft::Value scratch = uft::StringBuffer::create(64);
+  if (uft::Value::isShared(scratch.block())) return uft::StringBuffer::create(64);
+  uft::StringBuffer::reserveAppend(scratch, 0);
+  return scratch;
+}
+
+// The counts of the offset map: runs of bytes removed, separated by the
+// number of bytes kept between them.
+class OffsetMapWriter {
+ public:
+  explicit OffsetMapWriter(uft::Value* map) : m_map(map) {}
+  void keep(int32_t n) { m_kept += n; }
+  void remove(int32_t n) {
+    const bool first = m_map->isNull();
+    if (first) *m_map = uft::Vector::create(0, 8);
+    if (m_kept == 0 && !first) {
+      uft::Value* last = uft::Vector::at(*m_map, uft::Vector::length(*m_map) - 1);
+      *last = uft::Value::fromInt(last->asInt() + n);
+    } else {
+      if (m_kept > 0) {
+        if (first) uft::Vector::append(*m_map, uft::Value::fromInt(0));
+        uft::Vector::append(*m_map, uft::Value::fromInt(m_kept));
+      }
+      uft::Vector::append(*m_map, uft::Value::fromInt(n));
+    }
+    m_kept = 0;
+  }
+
+ private:
+  uft::Value* m_map;
+  int32_t m_kept = 0;
+};
+
+bool isPreserving(uft::AtomIndex mode) {
+  switch (mode) {
+    case atoms::k_nowrap:
+    case atoms::k_pre:
+    case atoms::k_pre_line:
+    case atoms::k_pre_wrap:
+    case atoms::k_svg_space_default:
+    case atoms::k_svg_space_preserve:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What becomes of one white-space byte in a preserving mode: nothing
+// (removed), or the byte written; and whether pendingSpace is set after it.
+struct WhiteByte {
+  char written;  // 0: removed
+  bool setsPending;
+  bool isContent;  // a kept space or tab that counts as content
+};
+
+WhiteByte preservedWhite(uft::AtomIndex mode, char byte, char previous, bool pending) {
+  const bool collapses = pending;
+  switch (mode) {
+    case atoms::k_pre:
+    case atoms::k_pre_wrap:
+    case atoms::k_pre_line:
+      if (byte == kLineFeed) return {kLineFeed, true, false};
+      if (byte == kCarriageReturn) {
+        return {previous == kLineFeed ? '\0' : kCarriageReturn, true, false};
+      }
+      if (mode == atoms::k_pre_line) return {collapses ? '\0' : ' ', true, false};
+      return {byte == kTab ? kTab : ' ', true, true};
+    case atoms::k_svg_space_default:
+      if (byte == kLineFeed || byte == kCarriageReturn) return {'\0', pending, false};
+      return {collapses ? '\0' : ' ', true, false};
+    case atoms::k_svg_space_preserve:
+      if (byte == kCarriageReturn && previous == kLineFeed) return {'\0', true, false};
+      return {' ', true, false};
+    default:  // nowrap
+      return {collapses ? '\0' : ' ', true, false};
+  }
+}
+
+struct InputBytes {
+  const char* data;
+  int32_t length;
+  uft::Value holder;  // keeps a converted string alive
+};
+
+InputBytes inputOf(const uft::Value& text) {
+  if (text.isString()) {
+    return {uft::String::data(text), static_cast<int32_t>(uft::String::length(text)), text};
+  }
+  if (uft::StringBuffer::isStringBuffer(text)) {
+    return {uft::StringBuffer::chars(text), static_cast<int32_t>(uft::StringBuffer::length(text)),
+            text};
+  }
+  if (text.isNull()) return {"", 0, text};
+  uft::Value string = text.toString();
+  return {uft::String::data(string), static_cast<int32_t>(uft::String::length(string)), string};
+}
+
+int32_t listLength(const uft::Value& list) {
+  return uft::Vector::isVector(list) ? static_cast<int32_t>(uft::Vector::length(list)) : 0;
+}
+
+}  // namespace
+
+CollapsedText::CollapsedText(const uft::Value& source, uint8_t* pending,
+                             const uft::Value& whiteSpaceValue, CharacterPositions* positionLists,
+                             ProblemReporter* reporter)
+    : text(outputBuffer()),
+      pendingSpace(pending),
+      whiteSpace(whiteSpaceValue.isNull() ? uft::AtomIndex(atoms::k_normal)
+                                          : keyword(whiteSpaceValue)),
+      positions(positionLists) {
+  const bool preserving = isPreserving(whiteSpace);
+  if (!preserving && whiteSpace != atoms::k_normal) {
+    reportBadProperty(reporter, "white-space ", whiteSpaceValue);
+  }
+  const InputBytes input = inputOf(source);
+  OffsetMapWriter map(&offsetMap);
+  int32_t runStart = 0;    // first content byte not yet written
+  int32_t removedRun = 0;  // collapsing mode: bytes removed since the last content byte
+  for (int32_t i = 0; i < input.length; ++i) {
+    const char byte = input.data[i];
+    if (!isWhite(byte)) {
+      if (removedRun > 0) {
+        map.remove(removedRun);
+        removedRun = 0;
+      }
+      map.keep(1);
+      *pendingSpace = 0;
+      allWhite = false;
+      continue;
+    }
+    uft::StringBuffer::appendBytes(text, input.data + runStart,
+                                   static_cast<uint32_t>(i - runStart));
+    runStart = i + 1;
+    if (!preserving) {
+      if (*pendingSpace != 0) {
+        ++removedRun;
+      } else {
+        *pendingSpace = 1;
+        uft::StringBuffer::appendChar(text, ' ');
+        map.keep(1);
+      }
+      continue;
+    }
+    const WhiteByte white =
+        preservedWhite(whiteSpace, byte, i > 0 ? input.data[i - 1] : '\0', *pendingSpace != 0);
+    if (white.written == '\0') {
+      map.remove(1);
+    } else {
+      uft::StringBuffer::appendChar(text, white.written);
+      map.keep(1);
+      if (white.isContent) allWhite = false;
+    }
+    *pendingSpace = white.setsPending ? 1 : 0;
+  }
+  uft::StringBuffer::appendBytes(text, input.data + runStart,
+                                 static_cast<uint32_t>(input.length - runStart));
+  length = static_cast<int32_t>(uft::StringBuffer::length(text));
+  if (length == 0) return;
+  if (positions == nullptr && !preserving) {
+    segmentEnd = length;
+    return;
+  }
+  const bool startsWithLineFeed = positions == nullptr && uft::StringBuffer::chars(text)[0] == kLineFeed;
+  takeSegment(startsWithLineFeed ? 1 : 0, startsWithLineFeed ? kAfterLineFeed : kPlain);
+}
+
+bool CollapsedText::nextSegment() {
+  if (segmentEnd >= length) return false;
+  const bool atLineFeed = uft::StringBuffer::chars(text)[segmentEnd] == kLineFeed;
+  takeSegment(atLineFeed ? segmentEnd + 1 : segmentEnd, atLineFeed ? kAfterLineFeed : kPlain);
+  return true;
+}
+
+void CollapsedText::takeSegment(int32_t from, int32_t kind) {
+  const char* chars = uft::StringBuffer::chars(text);
+  segmentStart = from;
+  segmentKind = kind;
+  int32_t limit = length;
+  if (positions != nullptr) {
+    positionIndex += positionCount;
+    const int32_t lists = std::max(listLength(positions->x), listLength(positions->y));
+    if (positionIndex < lists) {
+      segmentKind = kPositioned;
+      if (positionIndex + 1 < lists && from < length) {
+        const uft::UTF8Sequence character = uft::decodeUTF8(
+            reinterpret_cast<const uint8_t*>(chars + from), static_cast<size_t>(length - from));
+        limit = from + static_cast<int32_t>(character.byteLength);
+      }
+    }
+  }
+  const void* lineFeed = std::char_traits<char>::find(chars + from, static_cast<size_t>(limit - from),
+                                                      kLineFeed);
+  segmentEnd = lineFeed != nullptr ? static_cast<int32_t>(static_cast<const char*>(lineFeed) - chars)
+                                   : limit;
+  if (segmentKind == kPositioned) {
+    positionCount = static_cast<int32_t>(
+        uft::utf16LengthOfUTF8(chars + segmentStart, static_cast<size_t>(segmentEnd - segmentStart)));
+  } else if (positions != nullptr) {
+    positionCount = 0;
+  }
+}
+
+}  // namespace layout
