@@ -1,12 +1,15 @@
-// Painting the test pages of tests/pdf/paint/vector_pages.py and
-// shading_pages.py (shadings of every type, tiling patterns) at 150 dpi
-// into an RGB bitmap: the engine, and poppler's page renderer through
-// libpoppler-cpp in the same process when it is there; `mutool draw` and
-// `pdftoppm` run as processes, so their times include starting one and
-// writing the image.
+// Painting pages at 150 dpi into an RGB bitmap: the test pages of
+// tests/pdf/paint/vector_pages.py and shading_pages.py (shadings of every
+// type, tiling patterns; indexes 0 to 17) and, when the corpus is there,
+// its scanned pages (JBIG2 page scans and a 300 dpi JBIG2 stencil with a
+// JPEG 2000 picture, indexes 18 on). The engine, and poppler's page
+// renderer through libpoppler-cpp in the same process when it is there;
+// `mutool draw` and `pdftoppm` run as processes, so their times include
+// starting one and writing the image.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -27,38 +30,47 @@
 namespace {
 
 constexpr int kDpi = 150;
-constexpr int kPagePoints = 200;
-constexpr int kPixels = (kPagePoints * kDpi + 71) / 72;
 
-struct Pages {
-  std::string folder;
-  std::vector<std::string> names;
+// A page to paint: its file and the user password it needs ("" for none).
+struct Page {
+  std::string path;
+  std::string password;
+  std::string label;
 };
 
-// The pages, written once into a temporary folder.
-const Pages& pages() {
-  static const Pages made = [] {
+// The pages; the vector pages are written once into a temporary folder.
+const std::vector<Page>& pages() {
+  static const std::vector<Page> made = [] {
+    std::vector<Page> result;
     char folder[] = "/tmp/pdf_paint_benchXXXXXX";
-    Pages result;
     if (mkdtemp(folder) == nullptr) return result;
-    result.folder = folder;
     for (const char* script : {"vector_pages.py", "shading_pages.py"}) {
       std::istringstream names(testio::commandOutput("python3 " BOOKENGINE_SOURCE_DIR "/tests/pdf/paint/" +
-                                                     std::string(script) + " " + result.folder));
-      for (std::string name; std::getline(names, name);) result.names.push_back(name);
+                                                     std::string(script) + " " + folder));
+      for (std::string name; std::getline(names, name);) {
+        result.push_back(Page{std::string(folder) + "/" + name + ".pdf", "", name});
+      }
     }
+#ifdef BOOKENGINE_CORPUS_DIR
+    for (const char* name : {"jbig2-globals-ubc-042_10", "jbig2-globals-ubc-amb_1"}) {
+      result.push_back(Page{BOOKENGINE_CORPUS_DIR "/jbig2/" + std::string(name) + ".pdf", "", name});
+    }
+    result.push_back(Page{BOOKENGINE_CORPUS_DIR "/pdf/enc-pdfjs-issue3371-aes-jbig2-jpx.pdf", "ELXRTQWS",
+                          "enc-pdfjs-issue3371-aes-jbig2-jpx"});
+#endif
     return result;
   }();
   return made;
 }
 
-std::string pagePath(int64_t index) { return pages().folder + "/" + pages().names[static_cast<size_t>(index)] + ".pdf"; }
+const Page& pageOf(const benchmark::State& state) { return pages()[static_cast<size_t>(state.range(0))]; }
 
 void BM_EnginePaint(benchmark::State& state) {
-  if (pages().names.empty()) return state.SkipWithError("the test pages could not be made");
+  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
+  const Page& page = pageOf(state);
   quorrin::AppContext& context = quorrin::defaultAppContext();
-  const std::string bytes = testio::readFile(pagePath(state.range(0)));
-  std::vector<uint8_t> pixels(size_t{kPixels} * kPixels * 3);
+  const std::string bytes = testio::readFile(page.path);
+  std::vector<uint8_t> pixels;
   const float s = kDpi / 72.0f;
   for (auto _ : state) {
     quorrin::RCPtr<quorrin::pdf::BlockSource> source =
@@ -66,51 +78,64 @@ void BM_EnginePaint(benchmark::State& state) {
     quorrin::pdf::store::FileSource file(static_cast<int64_t>(bytes.size()), false);
     quorrin::pdf::store::Store store(*source, file);
     store.openFileStructure();
-    std::fill(pixels.begin(), pixels.end(), 255);
-    const quorrin::pdf::render::PageTarget target{pixels.data(), kPixels * 3, kPixels, kPixels, 3, {0, 1, 2}, false};
-    quorrin::pdf::render::drawPageContent(store, store.pageDictionary(0),
-                                          quorrin::imaging::Matrix{s, 0, 0, -s, 0, kPagePoints * s}, target);
+    if (!page.password.empty()) (void)store.openSecurityHandler("Standard", page.password.c_str());
+    const quorrin::pdf::store::Dictionary dictionary = store.pageDictionary(0);
+    const quorrin::pdf::store::Array box = dictionary.getArray("MediaBox");
+    const int width = static_cast<int>(std::ceil((box.getNumber(2) - box.getNumber(0)) * s));
+    const int height = static_cast<int>(std::ceil((box.getNumber(3) - box.getNumber(1)) * s));
+    pixels.assign(size_t(width) * size_t(height) * 3, 255);
+    const quorrin::pdf::render::PageTarget target{pixels.data(), width * 3, width, height, 3, {0, 1, 2}, false};
+    quorrin::pdf::render::drawPageContent(
+        store, dictionary,
+        quorrin::imaging::Matrix{s, 0, 0, -s, -box.getNumber(0) * s, box.getNumber(3) * s}, target);
     benchmark::DoNotOptimize(pixels.data());
   }
-  state.SetLabel(pages().names[static_cast<size_t>(state.range(0))]);
+  state.SetLabel(page.label);
 }
 
 #ifdef BOOKENGINE_HAVE_POPPLER
 void BM_PopplerPaint(benchmark::State& state) {
-  if (pages().names.empty()) return state.SkipWithError("the test pages could not be made");
-  const std::string bytes = testio::readFile(pagePath(state.range(0)));
+  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
+  const Page& page = pageOf(state);
+  const std::string bytes = testio::readFile(page.path);
   poppler::page_renderer renderer;
   renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
   for (auto _ : state) {
     std::vector<char> data(bytes.begin(), bytes.end());
-    poppler::document* document = poppler::document::load_from_data(&data);
+    poppler::document* document = poppler::document::load_from_data(&data, "", page.password);
     poppler::page* page = document->create_page(0);
     poppler::image image = renderer.render_page(page, kDpi, kDpi);
     benchmark::DoNotOptimize(image.const_data());
     delete page;
     delete document;
   }
-  state.SetLabel(pages().names[static_cast<size_t>(state.range(0))]);
+  state.SetLabel(page.label);
 }
 #endif
 
-// Runs `before` page `after` once per iteration.
-void runCommand(benchmark::State& state, const std::string& before, const std::string& after) {
-  if (pages().names.empty()) return state.SkipWithError("the test pages could not be made");
-  const std::string line = before + " " + pagePath(state.range(0)) + " " + after + " > /dev/null 2>&1";
+// Runs `before` page `after` once per iteration; `passwordOption` names
+// the page's password when it needs one.
+void runCommand(benchmark::State& state, const std::string& before, const std::string& passwordOption,
+                const std::string& after) {
+  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
+  const Page& page = pageOf(state);
+  const std::string password = page.password.empty() ? "" : " " + passwordOption + " " + page.password;
+  const std::string line = before + password + " " + page.path + " " + after + " > /dev/null 2>&1";
   for (auto _ : state) benchmark::DoNotOptimize(std::system(line.c_str()));
-  state.SetLabel(pages().names[static_cast<size_t>(state.range(0))]);
+  state.SetLabel(page.label);
 }
 
 void BM_MutoolDrawProcess(benchmark::State& state) {
-  runCommand(state, "mutool draw -q -r 150 -o " + pages().folder + "/mutool.ppm", "");
+  runCommand(state, "mutool draw -q -r 150 -o /tmp/pdf_paint_bench_mutool.ppm", "-p", "1");
 }
 
 void BM_PdftoppmProcess(benchmark::State& state) {
-  runCommand(state, "pdftoppm -r 150 -singlefile", pages().folder + "/pdftoppm");
+  runCommand(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "-upw", "/tmp/pdf_paint_bench_pdftoppm");
 }
 
-constexpr int kLastPage = 17;  // vector_pages.py writes six pages, shading_pages.py twelve
+// vector_pages.py writes six pages, shading_pages.py twelve; three
+// scanned pages of the corpus follow.
+constexpr int kLastPage = 20;
 
 }  // namespace
 

@@ -107,6 +107,12 @@ void ImageSampler::allocate(TransientHeap& heap) {
     const uint32_t columnBytes = checkedProduct(uint64_t(m_rowWidth), sizeof(int64_t), 0x7fffffffu, 2);
     m_columns = static_cast<int64_t*>(heap.alloc(columnBytes));
   }
+  // Filtered sampling along the axes: the footprint column and phase of a
+  // device column do not depend on the row either.
+  if (m_kind == kFiltered && m_inverse.b == 0 && m_inverse.c == 0 && !m_tiled && !m_empty) {
+    m_anchors = static_cast<int32_t*>(heap.alloc(checkedProduct(uint64_t(m_rowWidth), sizeof(int32_t), 0x7fffffffu, 2)));
+    m_phases = static_cast<int16_t*>(heap.alloc(checkedProduct(uint64_t(m_rowWidth), sizeof(int16_t), 0x7fffffffu, 2)));
+  }
   int32_t k = std::max(m_image.pixelBytes, 1);
   m_output = RasterView{m_row, IntRect{m_bandX0, 0, m_bandX0 + m_rowWidth, 1}, PixelLayout{k == 1 ? -1 : k, 0, 1, k, 0, 1}};
 }
@@ -198,7 +204,48 @@ void ImageSampler::nearestRowOf(int32_t y, int32_t x0, int32_t x1) {
   for (int32_t i = 0, n = x1 - x0; i < n; ++i, out += k) std::memcpy(out, row + offsets[i], k);
 }
 
+void ImageSampler::axisFilteredRow(int32_t y, int32_t x0, int32_t x1) {
+  const int32_t w = m_image.rect.x1 - m_image.rect.x0;
+  const int32_t h = m_image.rect.y1 - m_image.rect.y0;
+  const int32_t k = m_image.pixelBytes;
+  const ResampleFilter& f = m_filter;
+  float sx, sy;
+  sourcePosition(x0, y, sx, sy);
+  if (x0 != m_columnsX0 || x1 != m_columnsX1) {
+    for (int32_t i = 0; i < x1 - x0; ++i, sx += m_inverse.a) {
+      int32_t anchor, phase;
+      f.locate(sx, anchor, phase);
+      // A position that is not finite takes the edge path.
+      m_anchors[i] = std::isfinite(sx) ? anchor : INT32_MIN + 128;
+      m_phases[i] = static_cast<int16_t>(phase);
+    }
+    m_columnsX0 = x0;
+    m_columnsX1 = x1;
+  }
+  int32_t ay, phaseY;
+  f.locate(sy, ay, phaseY);
+  const bool rowInside = m_offsetsFit && std::isfinite(sy) && ay + f.first >= 0 && ay + f.last < h;
+  const int64_t rowOffset = rowInside ? int64_t{ay + f.first} * m_image.rowStride : 0;
+  uint8_t* out = m_row + int64_t{x0 - m_bandX0} * k;
+  uint8_t* runOut = out;
+  int32_t runCount = 0;
+  for (int32_t i = 0, n = x1 - x0; i < n; ++i, out += k) {
+    const int32_t ax = m_anchors[i];
+    if (rowInside && ax + f.first >= 0 && ax + f.last < w) {
+      if (runCount == 0) runOut = out;
+      m_records[runCount++] = SampleRecord{static_cast<int32_t>(int64_t{ax + f.first} * m_image.pixelStep + rowOffset),
+                                           m_phases[i], static_cast<int16_t>(phaseY)};
+      continue;
+    }
+    runKernels(runCount, m_records, runOut);
+    runCount = 0;
+    edgePixel(ax, m_phases[i], ay, phaseY, out);
+  }
+  runKernels(runCount, m_records, runOut);
+}
+
 void ImageSampler::filteredRow(int32_t y, int32_t x0, int32_t x1) {
+  if (m_anchors != nullptr) return axisFilteredRow(y, x0, x1);
   const int32_t w = m_image.rect.x1 - m_image.rect.x0;
   const int32_t h = m_image.rect.y1 - m_image.rect.y0;
   const int32_t k = m_image.pixelBytes;

@@ -98,6 +98,9 @@ class ImageSampler {
   // The image column of source position sx, limited as limit() does.
   [[nodiscard]] int32_t sourceColumn(float sx) const;
   void filteredRow(int32_t y, int32_t x0, int32_t x1);
+  // filteredRow for a matrix without rotation or shear, from the columns'
+  // footprints kept for the span.
+  void axisFilteredRow(int32_t y, int32_t x0, int32_t x1);
   // One output pixel whose footprint leaves the image, tap by tap.
   void edgePixel(int32_t ax, int32_t px, int32_t ay, int32_t py, uint8_t* out) const;
   void runKernels(int32_t count, const SampleRecord* records, uint8_t* out) const;
@@ -127,6 +130,10 @@ class ImageSampler {
   int64_t* m_columns = nullptr;
   int32_t m_columnsX0 = 0;
   int32_t m_columnsX1 = 0;
+  // Filtered sampling without rotation or shear: the footprint anchor and
+  // phase of the device columns [m_columnsX0, m_columnsX1); null otherwise.
+  int32_t* m_anchors = nullptr;
+  int16_t* m_phases = nullptr;
   uint8_t* m_row = nullptr;
   RasterView m_output{};
 };

@@ -11,6 +11,7 @@
 #include "pdf/store/image_decoder_info.h"
 #include "pdf/store/store.h"
 #include "raster/arena.h"
+#include "raster/color_space.h"
 #include "raster/image_sampler.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
@@ -114,10 +115,18 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
   if (rect.x1 <= rect.x0 || rect.y1 <= rect.y0) return false;
   const int32_t bitsPerPixel = info.bitsPerComponent * info.components;
   if (bitsPerPixel <= 0) raiseRuntimeError(kLimitExceeded);
+  // A gray image on a colour target is sampled as one channel and spread
+  // over the target's when composited.
+  const imaging::ColorSpace* device = paint.device;
+  RCPtr<imaging::ColorSpace> gray;
+  if (space != nullptr && space->family() == imaging::kFamilyGray && device->family() != imaging::kFamilyGray) {
+    gray = imaging::getDeviceColorSpace(*paint.context, imaging::kFamilyGray);
+    device = gray.get();
+  }
   // Working sizes in 64 bits: the reduced raster must fit the cap, or the
   // image is averaged further.
   const int32_t channels = space != nullptr && info.maskKind != 3 && info.colorKey == nullptr && !info.imageMask
-                               ? paint.device->components()
+                               ? device->components()
                                : (info.colorKey != nullptr || info.imageMask ? 1 : info.components);
   auto rasterBytes = [&](int32_t s) {
     const uint64_t w = (uint64_t(rect.x1 - rect.x0) + (uint64_t{1} << s) - 1) >> s;
@@ -136,7 +145,7 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
   SampleStage& first = data.stream != nullptr ? streamRowReader(heap, info, *data.stream)
                                               : memoryRowReader(heap, info, data.samples, data.length);
   SampleStage& last =
-      buildSamplePipeline(heap, info, space, paint.device, first, SampleRequest{rect, shift});
+      buildSamplePipeline(heap, info, space, device, first, SampleRequest{rect, shift});
   const IntRect& r = last.rect;
   const uint32_t bytes = imaging::checkedProduct(uint64_t(last.rowBytes), uint64_t(r.y1 - r.y0), kMaxRasterBytes * 4, 2);
   auto* raster = static_cast<uint8_t*>(heap.alloc(bytes + 16));
@@ -213,6 +222,9 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
   const IntRect& b = shape.bounds();
   const int32_t n = b.x1 - b.x0;
   auto* coverage = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(n)));
+  const int32_t targetChannels = paint.area.target->gray ? 1 : 3;
+  const bool spread = colour != nullptr && colour->channels == 1 && targetChannels == 3;
+  auto* spreadRow = spread ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n))) : nullptr;
   for (int32_t y = b.y0; y < b.y1; ++y) {
     shape.row(y, coverage);
     if (mask != nullptr) {
@@ -222,8 +234,12 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
     }
     if (colour != nullptr) {
       colour->sampler->fetchRow(y, b.x0, b.x1);
-      compositeRow(paint.area, y, b.x0, n, coverage, colour->sampler->outputRaster().data, colour->channels,
-                   paint.alpha);
+      const uint8_t* samples = colour->sampler->outputRaster().data;
+      if (spread) {
+        for (int32_t i = 0; i < n; ++i) spreadRow[3 * i] = spreadRow[3 * i + 1] = spreadRow[3 * i + 2] = samples[i];
+        samples = spreadRow;
+      }
+      compositeRow(paint.area, y, b.x0, n, coverage, samples, spread ? 3 : colour->channels, paint.alpha);
     } else {
       compositeRow(paint.area, y, b.x0, n, coverage, paint.fill, 0, paint.alpha);
     }
