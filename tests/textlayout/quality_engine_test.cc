@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,49 @@ TEST_F(AhemParagraphs, BreaksAtSpacesThatFitTheWidth) {
     for (size_t k = 0; k < got.size(); ++k) {
       EXPECT_EQ(got[k].spans, c.lines[k]) << "line " << k;
       EXPECT_FLOAT_EQ(got[k].width, c.widths[k]) << "line " << k;
+    }
+  }
+}
+
+// The same paragraphs in chromium (tests/textlayout/oracle/ahem_lines.mjs):
+// every line's first and last laid-out character and each character's x.
+TEST_F(AhemParagraphs, LinesAndGlyphPlacesAgreeWithChromium) {
+  struct Case {
+    const char* name;
+    float width;
+    int32_t preserve;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"spaces", 200, 0, "aaaa bbbb cccc dddd eeee ffff"},
+      {"full-line", 200, 0, "aaaaaaaaaaaaaaaaaaaa bb"},
+      {"glyphs", 60, 0, "ab cd efg"},
+      {"pre-start", 100, 1, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa bbbb"},
+  };
+  std::istringstream oracle(testio::readFile(BOOKENGINE_TEST_DATA "/textlayout/chromium_ahem_lines.txt"));
+  std::map<std::string, std::vector<std::vector<double>>> chromium;
+  for (std::string row; std::getline(oracle, row);) {
+    std::istringstream fields(row);
+    std::string name;
+    fields >> name;
+    std::vector<double> values;
+    for (double v; fields >> v;) values.push_back(v);
+    chromium[name].push_back(values);  // line, first, last, x...
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ref<ListOfGlyphRuns> list = paragraph();
+    list->appendItem(run(c.text, c.preserve).get());
+    std::vector<Line> got = lines(list, c.width);
+    const std::vector<std::vector<double>>& want = chromium[c.name];
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+      const std::vector<double>& w = want[k];
+      // Chromium names the last character; the spans end after it.
+      EXPECT_EQ(got[k].spans, std::to_string(int(w[1])) + "-" + std::to_string(int(w[2]) + 1));
+      ASSERT_EQ(got[k].xs.size(), w.size() - 3) << "line " << k;
+      // Chromium places boxes on 1/64 px; the engine's are exact.
+      for (size_t g = 0; g < got[k].xs.size(); ++g) EXPECT_NEAR(got[k].xs[g], w[3 + g], 1.0 / 32) << g;
     }
   }
 }
