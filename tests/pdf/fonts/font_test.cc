@@ -11,6 +11,7 @@
 #include "../../textlayout/resource_folder.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/fonts/font_program_loader.h"
 #include "pdf/fonts/predefined_cmaps.h"
 #include "platform/data_string.h"
 #include "platform/memory_stream.h"
@@ -85,6 +86,61 @@ TEST_F(FontTest, MalformedDictionariesRaise) {
     SCOPED_TRACE(c.body);
     EXPECT_EQ(raisedCode([&] { (void)load(c.body); }), c.code);
   }
+}
+
+TEST_F(FontTest, ProgramFormatsAreToldByTheirFirstBytes) {
+  auto sfnt = [](const char* version, const char* tag) {
+    std::string bytes(version, 4);
+    bytes += std::string("\0\1", 2) + std::string(6, '\0') + std::string(tag, 4) + std::string(12, '\0');
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    fonts::ProgramFormat format;
+  };
+  const Case cases[] = {
+      {"true" + std::string(20, '\0'), fonts::ProgramFormat::kTrueType},
+      {sfnt("OTTO", "CFF "), fonts::ProgramFormat::kCff},
+      {sfnt("OTTO", "glyf"), fonts::ProgramFormat::kTrueType},
+      {sfnt("\0\1\0\0", "CFF "), fonts::ProgramFormat::kCff},
+      {std::string("\1\0\4\2", 4), fonts::ProgramFormat::kCff},
+      {"%!PS-AdobeFont-1.0: A", fonts::ProgramFormat::kType1},
+      {"%!FontType1-1.0: A", fonts::ProgramFormat::kType1},
+      {std::string("\x80\x01\x10\0\0\0%!", 8), fonts::ProgramFormat::kType1},
+      {"%!PS-Adobe-3.0 Resource-CIDFont", fonts::ProgramFormat::kUnknown},
+      {"", fonts::ProgramFormat::kUnknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 8));
+    auto source = store::testing::memorySource(context, c.bytes);
+    EXPECT_EQ(fonts::sniffProgramFormat(*source), c.format);
+  }
+}
+
+// A broken FontFile2 is rejected and the FontFile3 after it is used; an
+// embedded program does not stand in for missing Widths.
+TEST_F(FontTest, EmbeddedProgramsAreSearchedInOrder) {
+  const std::string otf = testio::readFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  if (otf.empty()) GTEST_SKIP() << "no font file";
+  const std::string descriptor = "<< /Type /FontDescriptor /Flags 32 /FontFile2 3 0 R /FontFile3 4 0 R >>";
+  const std::vector<std::string> objects = {
+      descriptor, "<< /Length 8 >>\nstream\ntrue....\nendstream",
+      "<< /Subtype /OpenType /Length " + std::to_string(otf.size()) + " >>\nstream\n" + otf + "\nendstream"};
+  RCPtr<Font> font = load("<< /Subtype /Type1 /BaseFont /ABCDEF+Nimbus /FontDescriptor 2 0 R "
+                          "/Encoding /WinAnsiEncoding /FirstChar 65 /LastChar 65 /Widths [640] >>",
+                          objects);
+  ASSERT_TRUE(font->usable());
+  EXPECT_TRUE(font->embedded());
+  EXPECT_EQ(font->embeddedKey(), 3);
+  EXPECT_EQ(font->embeddedFormat(), fonts::ProgramFormat::kCff);
+  EXPECT_TRUE(font->programRejected());
+  std::vector<GlyphInfo> glyphs = decode(*font, "A");
+  EXPECT_FLOAT_EQ(glyphs[0].advance, 0.64f);
+  EXPECT_NE(glyphs[0].glyph, 0u);
+  EXPECT_EQ(raisedCode([&] {
+              (void)load("<< /Subtype /Type1 /BaseFont /ABCDEF+Nimbus /FontDescriptor 2 0 R >>", objects);
+            }),
+            2);
 }
 
 TEST_F(FontTest, Type3GlyphsByCharProcsAndWidthsByFontMatrix) {
@@ -298,6 +354,14 @@ TEST_F(HostFacesTest, StandardFontUsesItsFaceAndStandardWidths) {
   EXPECT_FLOAT_EQ(glyphs[2].advance, 0.556f);  // Euro
   EXPECT_NE(glyphs[0].glyph, glyphs[1].glyph);
   EXPECT_NE(glyphs[0].glyph, 0u);
+
+  // With a descriptor (and no program of its own) Widths win.
+  RCPtr<Font> described = load("<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                               "/FirstChar 65 /LastChar 65 /Widths [999] /FontDescriptor << /Flags 32 "
+                               "/MissingWidth 250 >> >>");
+  std::vector<GlyphInfo> own = decode(*described, "AB");
+  EXPECT_FLOAT_EQ(own[0].advance, 0.999f);
+  EXPECT_FLOAT_EQ(own[1].advance, 0.25f);
 
   RCPtr<Font> symbol = load("<< /Subtype /Type1 /BaseFont /Symbol >>");
   std::vector<GlyphInfo> greek = decode(*symbol, "a\xe5");  // alpha, summation
