@@ -10,10 +10,10 @@ namespace quorrin::jp2k {
 namespace {
 
 enum : uint16_t {
-  kSig = 1,       // significant
-  kNeg = 2,       // significant and negative
-  kVisited = 4,   // coded by this bit-plane's first two passes
-  kRefined = 8,   // refined at least once
+  kSig = 1,      // significant
+  kNeg = 2,      // significant and negative
+  kVisited = 4,  // coded by this bit-plane's first two passes
+  kRefined = 8,  // refined at least once
   // The significance of the eight neighbours and the signs of the four
   // direct ones, kept up to date as samples become significant, so that a
   // context is one table look-up.
@@ -177,17 +177,19 @@ struct JP2KCodeBlockDecoder::Pass {
 
   int32_t zeroLabel(const uint16_t* p) const { return zc[(*p & kNeighbours) >> 4]; }
 
-  int32_t decodeSign(const uint16_t* p, bool raw) {
+  using Registers = JP2KMQDecoder::Registers;
+
+  int32_t decodeSign(const uint16_t* p, bool raw, Registers& r) {
     if (raw) return reader.readRawBit();
     const int32_t entry = sc[signIndex(*p)];
-    return mq.decode(entry >> 1) ^ (entry & 1);
+    return mq.decode(r, entry >> 1) ^ (entry & 1);
   }
 
   // Marks sample (x, y), at p, significant and tells its neighbours. With
   // causal contexts the rows of the stripe above do not see the first row
   // of a stripe.
-  void becomeSignificant(uint16_t* p, int32_t x, int32_t y, int32_t plane, bool raw) {
-    const bool negative = decodeSign(p, raw) != 0;
+  void becomeSignificant(uint16_t* p, int32_t x, int32_t y, int32_t plane, bool raw, Registers& r) {
+    const bool negative = decodeSign(p, raw, r) != 0;
     *p |= static_cast<uint16_t>(kSig | (negative ? kNeg : 0));
     p[-4] |= static_cast<uint16_t>(kSigE | (negative ? kNegE : 0));
     p[4] |= static_cast<uint16_t>(kSigW | (negative ? kNegW : 0));
@@ -220,63 +222,80 @@ struct JP2KCodeBlockDecoder::Pass {
     }
   }
 
+  // The MQ registers live in locals for the length of a pass; a raw pass
+  // reads its bits from the reader alone.
+  template <typename Body>
+  void withRegisters(bool raw, Body body) {
+    Registers r{};
+    if (!raw) r = mq.take();
+    body(r);
+    if (!raw) mq.give(r);
+  }
+
   void significancePass(int32_t plane, bool raw) {
-    // A column none of whose samples has a significant neighbour has
-    // nothing to code.
-    forEachColumn([](uint64_t c, int32_t) { return (c & inAllFour(kNeighbours)) != 0; },
-                  [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
-                    for (int32_t k = 0; k < rows; ++k) {
-                      uint16_t* p = column + k;
-                      if ((*p & kSig) != 0 || (*p & kNeighbours) == 0) continue;
-                      *p |= kVisited;
-                      const int32_t bit = raw ? reader.readRawBit() : mq.decode(zeroLabel(p));
-                      if (bit != 0) becomeSignificant(p, x, y0 + k, plane, raw);
-                    }
-                  });
+    withRegisters(raw, [&](Registers& r) {
+      // A column none of whose samples has a significant neighbour has
+      // nothing to code.
+      forEachColumn([](uint64_t c, int32_t) { return (c & inAllFour(kNeighbours)) != 0; },
+                    [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
+                      for (int32_t k = 0; k < rows; ++k) {
+                        uint16_t* p = column + k;
+                        if ((*p & kSig) != 0 || (*p & kNeighbours) == 0) continue;
+                        *p |= kVisited;
+                        const int32_t bit = raw ? reader.readRawBit() : mq.decode(r, zeroLabel(p));
+                        if (bit != 0) becomeSignificant(p, x, y0 + k, plane, raw, r);
+                      }
+                    });
+    });
   }
 
   void refinementPass(int32_t plane, bool raw) {
-    forEachColumn([](uint64_t c, int32_t) { return (c & inAllFour(kSig)) != 0; },
-                  [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
-                    for (int32_t k = 0; k < rows; ++k) {
-                      uint16_t* p = column + k;
-                      if ((*p & (kSig | kVisited)) != kSig) continue;
-                      int32_t bit;
-                      if (raw) {
-                        bit = reader.readRawBit();
-                      } else {
-                        int32_t label = kJP2KRefineLabel + 2;
-                        if ((*p & kRefined) == 0) {
-                          label = (*p & kNeighbours) != 0 ? kJP2KRefineLabel + 1 : kJP2KRefineLabel;
+    withRegisters(raw, [&](Registers& r) {
+      forEachColumn([](uint64_t c, int32_t) { return (c & inAllFour(kSig)) != 0; },
+                    [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
+                      for (int32_t k = 0; k < rows; ++k) {
+                        uint16_t* p = column + k;
+                        if ((*p & (kSig | kVisited)) != kSig) continue;
+                        int32_t bit;
+                        if (raw) {
+                          bit = reader.readRawBit();
+                        } else {
+                          int32_t label = kJP2KRefineLabel + 2;
+                          if ((*p & kRefined) == 0) {
+                            label = (*p & kNeighbours) != 0 ? kJP2KRefineLabel + 1 : kJP2KRefineLabel;
+                          }
+                          bit = mq.decode(r, label);
                         }
-                        bit = mq.decode(label);
+                        *p |= kRefined;
+                        const int32_t index = (y0 + k) * width + x;
+                        if (bit != 0) magnitude[index] |= uint32_t{1} << plane;
+                        lastPlane[index] = static_cast<uint8_t>(plane);
                       }
-                      *p |= kRefined;
-                      const int32_t index = (y0 + k) * width + x;
-                      if (bit != 0) magnitude[index] |= uint32_t{1} << plane;
-                      lastPlane[index] = static_cast<uint8_t>(plane);
-                    }
-                  });
+                    });
+    });
   }
 
   void cleanupPass(int32_t plane) {
-    forEachColumn([](uint64_t, int32_t) { return true; },
-                  [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
-                    int32_t k = 0;
-                    // Run-length mode: a full column with nothing significant,
-                    // visited or next to significance.
-                    if (rows == 4 && (columnOf(column) & inAllFour(kSig | kVisited | kNeighbours)) == 0) {
-                      if (mq.decode(kJP2KRunLengthLabel) == 0) return;
-                      k = (mq.decode(kJP2KUniformLabel) << 1) | mq.decode(kJP2KUniformLabel);
-                      becomeSignificant(column + k, x, y0 + k, plane, false);
-                      ++k;
-                    }
-                    for (; k < rows; ++k) {
-                      uint16_t* p = column + k;
-                      if ((*p & (kSig | kVisited)) != 0) continue;
-                      if (mq.decode(zeroLabel(p)) != 0) becomeSignificant(p, x, y0 + k, plane, false);
-                    }
-                  });
+    withRegisters(false, [&](Registers& r) {
+      forEachColumn([](uint64_t, int32_t) { return true; },
+                    [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
+                      int32_t k = 0;
+                      // Run-length mode: a full column with nothing significant,
+                      // visited or next to significance.
+                      if (rows == 4 && (columnOf(column) & inAllFour(kSig | kVisited | kNeighbours)) == 0) {
+                        if (mq.decode(r, kJP2KRunLengthLabel) == 0) return;
+                        k = mq.decode(r, kJP2KUniformLabel) << 1;
+                        k |= mq.decode(r, kJP2KUniformLabel);
+                        becomeSignificant(column + k, x, y0 + k, plane, false, r);
+                        ++k;
+                      }
+                      for (; k < rows; ++k) {
+                        uint16_t* p = column + k;
+                        if ((*p & (kSig | kVisited)) != 0) continue;
+                        if (mq.decode(r, zeroLabel(p)) != 0) becomeSignificant(p, x, y0 + k, plane, false, r);
+                      }
+                    });
+    });
     const int64_t cells = FlagLayout::cells(width, height);
     for (int64_t i = 0; i < cells; ++i) flags[i] = static_cast<uint16_t>(flags[i] & ~kVisited);
   }

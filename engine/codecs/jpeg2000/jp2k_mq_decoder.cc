@@ -13,26 +13,9 @@ void JP2KMQDecoder::resetContexts() {
 }
 
 void JP2KMQDecoder::byteIn() {
-  JP2KSegmentReader& r = *m_reader;
-  if (r.current >= r.end) {
-    m_c += 0xFF00;
-    m_ct = 8;
-    return;
-  }
-  const uint8_t d = *r.current++;
-  if (m_b == 0xFF) {
-    if (d > 0x8F) {
-      m_c += 0xFF00;
-      m_ct = 8;
-    } else {
-      m_c += static_cast<uint32_t>(d) << 9;
-      m_ct = 7;
-    }
-  } else {
-    m_c += static_cast<uint32_t>(d) << 8;
-    m_ct = 8;
-  }
-  m_b = d;
+  Registers r = take();
+  byteIn(r);
+  give(r);
 }
 
 void JP2KMQDecoder::init(JP2KSegmentReader* reader) {

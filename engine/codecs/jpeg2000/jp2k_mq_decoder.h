@@ -63,6 +63,35 @@ class JP2KMQDecoder {
                                        [this] { byteIn(); });
   }
 
+  // The decoder's registers and input position, for a loop that holds them
+  // in locals (the compiler then keeps them out of memory, where every
+  // byte store of the loop could alias them). take() hands them out and
+  // give() puts them back; between the two only decode(registers, ...)
+  // may be used.
+  struct Registers {
+    uint32_t c;
+    uint32_t a;
+    int32_t ct;
+    uint8_t b;
+    const uint8_t* current;
+    const uint8_t* end;
+  };
+  [[nodiscard]] Registers take() const {
+    return {m_c, m_a, m_ct, m_b, m_reader->current, m_reader->end};
+  }
+  void give(const Registers& r) {
+    m_c = r.c;
+    m_a = r.a;
+    m_ct = r.ct;
+    m_b = r.b;
+    m_reader->current = r.current;
+  }
+  int32_t decode(Registers& r, int32_t label) {
+    uint8_t& state = m_state[label];
+    return quorrin::mq::decodeDecision(quorrin::mq::kMQStates[state], state, m_mps[label], r.a, r.c, r.ct,
+                                       [&r] { byteIn(r); });
+  }
+
   [[nodiscard]] uint32_t c() const { return m_c; }
   [[nodiscard]] uint32_t a() const { return m_a; }
   [[nodiscard]] int32_t ct() const { return m_ct; }
@@ -76,6 +105,27 @@ class JP2KMQDecoder {
 
  private:
   void byteIn();
+  static void byteIn(Registers& r) {
+    if (r.current >= r.end) {
+      r.c += 0xFF00;
+      r.ct = 8;
+      return;
+    }
+    const uint8_t d = *r.current++;
+    if (r.b == 0xFF) {
+      if (d > 0x8F) {
+        r.c += 0xFF00;
+        r.ct = 8;
+      } else {
+        r.c += static_cast<uint32_t>(d) << 9;
+        r.ct = 7;
+      }
+    } else {
+      r.c += static_cast<uint32_t>(d) << 8;
+      r.ct = 8;
+    }
+    r.b = d;
+  }
 
   JP2KSegmentReader* m_reader = nullptr;
   uint32_t m_c = 0;
