@@ -283,6 +283,33 @@ TEST_F(AhemParagraphs, InlineObjectsTakeTheirWidthAndPlace) {
   EXPECT_FLOAT_EQ(end, 65);
 }
 
+TEST_F(AhemParagraphs, WidthEstimateCountsHalfAnEmAByte) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("aaaa").get());  // 4 bytes: 20 px
+  Ref<ExternalObject> box = engine->createExternalObject(
+      35, 3, atom(atoms::k_horizontal_tb), parseLocale(text("en")), 0, 0);
+  list->appendItem(box.get());
+  struct Case {
+    uint32_t n;
+    float w;
+    bool wider;
+  };
+  const Case cases[] = {{1, 54, true}, {1, 55, false}, {5, 11, false}, {5, 10.9f, true}};
+  for (const Case& c : cases) EXPECT_EQ(list->isWiderThan(c.n, c.w), c.wider) << c.n << " x " << c.w;
+  // The natural width is the whole paragraph's, also for a rest, and asking
+  // for it leaves the line composition where it was: the object may not
+  // break from the word, which is cut at the full line.
+  float width = 0;
+  uft::Value point;
+  EXPECT_FALSE(list->composeLine(30, &width, nullptr, nullptr, &point, 0, 0));
+  int32_t moved = 0;
+  bool cut = false;
+  Ref<ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
+  EXPECT_FLOAT_EQ(rest->getNaturalWidth(), 75);
+  EXPECT_TRUE(rest->composeLine(100, &width, nullptr, nullptr, &point, 0, 0));
+  EXPECT_FLOAT_EQ(width, 45);
+}
+
 TEST_F(AhemParagraphs, TabsGoToTheNextStop) {
   struct Case {
     const char* text;
