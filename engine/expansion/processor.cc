@@ -15,6 +15,7 @@
 #include "expansion/source_value_parser.h"
 #include "expansion/splicer_dom.h"
 #include "expansion/vertical_writing.h"
+#include "expansion/xbl_handlers.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -195,6 +196,7 @@ void Processor::attachSourceDOM(mdom::DOM* dom) {
   LayoutMasterHandler::install();
   installExpansionFunctions();
   LinkHandler::install();
+  installXblHandlers();
   registerKnownNames(*dom);
   dom->setValueParser(sourceExpressionParser());
   m_expanderDOM = std::make_unique<ExpanderDOM>(dom, this);
