@@ -2,7 +2,8 @@
 // tests/pdf/paint/vector_pages.py and shading_pages.py (shadings of every
 // type, tiling patterns; indexes 0 to 17) and, when the corpus is there,
 // its scanned pages (JBIG2 page scans and a 300 dpi JBIG2 stencil with a
-// JPEG 2000 picture, indexes 18 on). The engine, and poppler's page
+// JPEG 2000 picture, indexes 18 to 20), its text pages in each kind of
+// font and its largest file (21 to 29). The engine, and poppler's page
 // renderer through libpoppler-cpp in the same process when it is there;
 // `mutool draw` and `pdftoppm` run as processes, so their times include
 // starting one and writing the image.
@@ -57,6 +58,12 @@ const std::vector<Page>& pages() {
     }
     result.push_back(Page{BOOKENGINE_CORPUS_DIR "/pdf/enc-pdfjs-issue3371-aes-jbig2-jpx.pdf", "ELXRTQWS",
                           "enc-pdfjs-issue3371-aes-jbig2-jpx"});
+    // Text in each kind of font, then the largest file of the corpus.
+    for (const char* name : {"font-truetype-libreoffice", "font-type1-pdflatex-4-pages", "font-cff-glyph_accent",
+                             "font-opentype-embedded", "font-type3-simple", "font-cid-cff", "font-cid-truetype-arabic",
+                             "cjk-vertical", "img-dct-cmyk"}) {
+      result.push_back(Page{BOOKENGINE_CORPUS_DIR "/pdf/" + std::string(name) + ".pdf", "", name});
+    }
 #endif
     return result;
   }();
@@ -80,7 +87,7 @@ void BM_EnginePaint(benchmark::State& state) {
     store.openFileStructure();
     if (!page.password.empty()) (void)store.openSecurityHandler("Standard", page.password.c_str());
     const quorrin::pdf::store::Dictionary dictionary = store.pageDictionary(0);
-    const quorrin::pdf::store::Array box = dictionary.getArray("MediaBox");
+    const quorrin::pdf::store::Array box(quorrin::pdf::store::getInheritedPageAttribute(dictionary, "MediaBox"));
     const int width = static_cast<int>(std::ceil((box.getNumber(2) - box.getNumber(0)) * s));
     const int height = static_cast<int>(std::ceil((box.getNumber(3) - box.getNumber(1)) * s));
     pixels.assign(size_t(width) * size_t(height) * 3, 255);
@@ -134,8 +141,9 @@ void BM_PdftoppmProcess(benchmark::State& state) {
 }
 
 // vector_pages.py writes six pages, shading_pages.py twelve; three
-// scanned pages of the corpus follow.
-constexpr int kLastPage = 20;
+// scanned pages of the corpus follow, then eight text pages and the
+// largest file.
+constexpr int kLastPage = 29;
 
 }  // namespace
 
