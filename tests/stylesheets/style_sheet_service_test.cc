@@ -83,8 +83,12 @@ TEST(StyleSheetServiceTest, LinkedSheetsLoadFromThePackageOnly) {
                   "<link rel='stylesheet' href='javascript:alert(1)'/>"
                   "<link rel='alternate stylesheet' href='alt.css'/>"
                   "<link rel='stylesheet' href='data:text/css,p%7Bfont-size:9px%7D'/>"
-                  "</head><body><p>a</p></body></html>",
+                  "</head><body><p>a</p><svg xmlns='http://www.w3.org/2000/svg'"
+                  " xmlns:xlink='http://www.w3.org/1999/xlink'><style xlink:href='svg.css'/>"
+                  "</svg></body></html>",
               "epub://book/OEBPS/text/ch1.xhtml");
+  // Refused: other schemes, alternate sheets, and while the document
+  // loads an SVG style element's linked sheet.
   ASSERT_EQ(book.owner.requests.size(), 3u);
   EXPECT_EQ(book.requested(0), "epub://book/OEBPS/text/pi.css");
   EXPECT_EQ(book.requested(1), "epub://book/OEBPS/css/a.css");
