@@ -335,5 +335,95 @@ TEST_F(ImageFiltersCorpusTest, JPXMatchesOpjDecompress) {
 }
 #endif
 
+// A JP2 file of `codestream` (`components` components, 8 bits) whose
+// header box holds the image header and then `boxes` ({type, body}).
+std::string jp2File(const std::string& codestream, int components,
+                    const std::vector<std::pair<std::string, std::string>>& boxes) {
+  auto box = [](const std::string& type, const std::string& body) {
+    const uint32_t n = static_cast<uint32_t>(body.size() + 8);
+    return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + type + body;
+  };
+  std::string header = box("ihdr", std::string("\0\0\0\x10\0\0\0\x10", 8) + char(0) + char(components) +
+                                       std::string("\x07\x07\0\0", 4));
+  for (const auto& [type, body] : boxes) header += box(type, body);
+  return std::string("\0\0\0\x0cjP  \r\n\x87\n", 12) + box("ftyp", std::string("jp2 \0\0\0\0jp2 ", 12)) +
+         box("jp2h", header) + box("jp2c", codestream);
+}
+
+// A colour box: method, precedence, approximation and, for method 1, the
+// enumerated space; for methods 2 and 3 a (not interpreted) profile.
+std::string colourBox(int method, int precedence, int approximation, int space) {
+  std::string body{char(method), char(precedence), char(approximation)};
+  if (method == 1) return body + std::string{0, 0, 0, char(space)};
+  return body + std::string(128, '\0');
+}
+
+// The colour of JPEG 2000 data without a colour space in the image: the
+// colour box of the smallest precedence, then approximation, refines the
+// family the channel count gives; a profile is not interpreted (the count
+// names the space), Lab is refused with code 5. A palette gives its
+// entries as 8-bit colours; more than 1024 entries are malformed.
+TEST_F(ImageFiltersTest, JPXColourFromItsBoxes) {
+  ASSERT_TRUE(run("command -v opj_compress")) << "libopenjp2-tools is not installed";
+  std::string ppm = tempPath("colour.ppm"), pgm = tempPath("index.pgm"), j2k = tempPath("colour.j2k");
+  std::ofstream(ppm, std::ios::binary) << makePpm(16, 16, false);
+  ASSERT_TRUE(run("opj_compress -i '" + ppm + "' -o '" + j2k + "' -n 2"));
+  const std::string rgb = testio::readFile(j2k);
+  std::ofstream(pgm, std::ios::binary) << makePpm(16, 16, true);
+  ASSERT_TRUE(run("opj_compress -i '" + pgm + "' -o '" + j2k + "' -n 2"));
+  const std::string gray = testio::readFile(j2k);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> boxes;
+    int family;  // -1: raises `code`
+    int code;
+  };
+  const Case cases[] = {
+      {"sRGB", {{"colr", colourBox(1, 0, 0, 16)}}, 1, 0},
+      {"gray of the smaller precedence", {{"colr", colourBox(1, 2, 0, 16)}, {"colr", colourBox(1, 1, 0, 17)}}, 0, 0},
+      {"the smaller approximation", {{"colr", colourBox(1, 3, 2, 17)}, {"colr", colourBox(1, 3, 1, 12)}}, 2, 0},
+      {"a profile only", {{"colr", colourBox(2, 0, 0, 0)}}, 1, 0},
+      {"an unlisted space is passed over", {{"colr", colourBox(1, 0, 0, 18)}}, 1, 0},
+      {"Lab", {{"colr", colourBox(1, 0, 0, 14)}}, -1, kUnsupported},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageDecoderInfo* info = nullptr;
+    RCPtr<BlockStream> stream = open("JPXDecode", jp2File(rgb, 3, c.boxes), &info);
+    ASSERT_NE(info, nullptr);
+    int32_t family = -1;
+    EXPECT_EQ(raisedCode([&] { family = info->colorFamily(); }), c.family < 0 ? c.code : -1);
+    if (c.family >= 0) {
+      EXPECT_EQ(family, c.family);
+    }
+  }
+  // A palette of two RGB entries over the one component, mapped by cmap.
+  auto palette = [](int entries) {
+    std::string body{char(entries >> 8), char(entries), 3, 7, 7, 7};
+    for (int e = 0; e < entries; ++e) body += std::string{char(e == 0 ? 255 : 0), char(e == 1 ? 255 : 0), 0};
+    return body;
+  };
+  const std::string map{0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 1, 2};
+  ImageDecoderInfo* info = nullptr;
+  RCPtr<BlockStream> indexed =
+      open("JPXDecode", jp2File(gray, 1, {{"colr", colourBox(1, 0, 0, 16)}, {"pclr", palette(2)}, {"cmap", map}}), &info);
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->suppliesIndex());
+  EXPECT_EQ(info->colorFamily(), 1);
+  int32_t entries = 0, columns = 0;
+  const uint8_t* bytes = nullptr;
+  ASSERT_TRUE(info->palette(entries, columns, bytes));
+  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(columns, 3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 6), std::string("\xff\0\0\0\xff\0", 6));
+  EXPECT_EQ(raisedCode([&] {
+              (void)open("JPXDecode",
+                         jp2File(gray, 1, {{"colr", colourBox(1, 0, 0, 16)}, {"pclr", palette(1025)}, {"cmap", map}}),
+                         &info);
+            }),
+            kMalformedData);
+  for (const std::string& path : {ppm, pgm, j2k}) std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace quorrin::pdf::filters
