@@ -107,9 +107,13 @@ const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFal
   if (emphasis) {
     primary = emphasisFace();
   } else if (const FontInfo* info = run.entry()) {
-    FaceSelection faces = selectFaces(*info, run.locale, map != nullptr);
+    // The entry's instance, or one for this run alone when it has none.
+    Ref<FontInstance> instance = info->qualityInstance;
+    if (!instance) instance = Ref<FontInstance>(new QualityFontInstance(*info));
+    const FaceSelection& faces = static_cast<QualityFontInstance&>(*instance).facesFor(run.locale);
     primary = faces.primary;
     for (const uft::Value& fallback : faces.fallbacks) {
+      if (map == nullptr) break;
       if (const Font* f = fontOfFace(fallback)) {
         paragraph.retainFace(FontFaceInfo::fromValue(fallback)->face);
         FontFallbackMap::addDefaultFont(map, reinterpret_cast<uintptr_t>(f));

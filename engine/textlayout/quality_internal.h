@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/value.h"
@@ -163,13 +165,17 @@ class QualityFontInstance final : public FontInstance {
                        const uft::Value& textContext) const override;
   [[nodiscard]] float xHeight(const uft::Value& textContext) const override;
   [[nodiscard]] const FontInfo& entry() const { return *m_entry; }
+  // The faces for text in the locale, with fallbacks, selected once per
+  // language tag.
+  [[nodiscard]] const FaceSelection& facesFor(const uft::Value& locale) const;
 
  private:
   const FontMetrics& metrics() const;
 
   std::unique_ptr<FontInfo> m_entry;  // a copy of the entry's description and faces
-  // Of the primary face, found on first use: the entry's faces never change.
-  mutable std::unique_ptr<FontMetrics> m_metrics;
+  // Found on first use: the entry's faces never change.
+  mutable std::unique_ptr<FontMetrics> m_metrics;  // of the primary face
+  mutable std::vector<std::pair<std::string, FaceSelection>> m_selections;
 };
 
 // What every character item of a run's text carries.

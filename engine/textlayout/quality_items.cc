@@ -67,6 +67,15 @@ const FontMetrics& QualityFontInstance::metrics() const {
   return *m_metrics;
 }
 
+const FaceSelection& QualityFontInstance::facesFor(const uft::Value& locale) const {
+  const std::string tag = localeTagChars(locale);
+  for (const auto& [key, faces] : m_selections) {
+    if (key == tag) return faces;
+  }
+  m_selections.emplace_back(tag, selectFaces(*m_entry, locale, true));
+  return m_selections.back().second;
+}
+
 void QualityFontInstance::verticalMetrics(float* ascent, float* descent, float* lineGap,
                                           const uft::Value&) const {
   *ascent = metrics().ascent;
