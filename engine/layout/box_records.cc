@@ -5,18 +5,13 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_type.h"
+#include "layout/value_access.h"
 
 namespace layout {
 
 namespace {
 
 constexpr uint32_t kInsetsSlots = 64;
-
-// The string form of a descriptor whose form differs from its type name.
-template <const char* kForm>
-uft::Value fixedForm(const uft::StructDescriptor*, void*) {
-  return uft::String::fromCString(kForm);
-}
 
 constexpr char kBordersForm[] = "layout::Border";
 

@@ -12,6 +12,7 @@
 #include "foundation/string_buffer.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/struct_type.h"
+#include "foundation/tuple.h"
 #include "foundation/vector.h"
 #include "foundation/url.h"
 #include "layout/box_records.h"
@@ -293,12 +294,28 @@ uft::Value LayoutContext::background() const {
 
 uint32_t LayoutContext::lineBreakStrictness() const {
   const uft::Value value = getProperty(config(kLineBreakOrdinal));
-  const uft::Value text = value.isNull() ? value : value.toString();
-  if (uft::String::equalsCString(text, "strict")) return uft::atoms::k_strict;
-  if (uft::String::equalsCString(text, "loose") || uft::String::equalsCString(text, "normal")) {
-    return uft::atoms::k_normal;
+  switch (value.isNull() ? 0 : keyword(value.toString())) {
+    case uft::atoms::k_strict:
+      return uft::atoms::k_strict;
+    case uft::atoms::k_loose:
+    case uft::atoms::k_normal:
+      return uft::atoms::k_normal;
+    default:
+      return uft::atoms::k_auto;
   }
-  return uft::atoms::k_auto;
+}
+
+uft::Value LayoutContext::emphasisMark() const {
+  const uft::Value mark = inherited(config(kEmphasisStyleOrdinal));
+  return mark.isString() ? mark : uft::Value();
+}
+
+int32_t LayoutContext::emphasisBelow(uft::AtomIndex writingMode) const {
+  const uft::Value position = inherited(config(kEmphasisPositionOrdinal));
+  if (!uft::Tuple::isTuple(position) || uft::Tuple::length(position) != 2) return 0;
+  const bool horizontal = writingMode == uft::atoms::k_horizontal_tb;
+  const uft::AtomIndex word = keyword(uft::Tuple::at(position, horizontal ? 0 : 1));
+  return word == (horizontal ? uft::atoms::k_below : uft::atoms::k_left) ? 256 : 0;
 }
 
 void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::Value& value) {

@@ -7,6 +7,7 @@
 #include "dom/node.h"
 #include "foundation/value.h"
 #include "layout/context_checkpoint.h"
+#include "textlayout/text_engine.h"
 
 namespace xda {
 class Processor;
@@ -36,6 +37,17 @@ class TextEngine {
   virtual void fontVerticalMetrics(const uft::Value& font, float* ascent, float* descent,
                                    float* leading) = 0;
   virtual float fontXHeight(const uft::Value& font) = 0;
+  // A shaped run of text with the document's text context; the caller owns
+  // the reference.
+  virtual mtext::Ref<mtext::GlyphRun> createTextRun(const uft::Value& textContext,
+                                                    const mtext::GlyphRunSettings& settings) = 0;
+  // A run without glyphs that takes advance on a line. kind: 1 the start
+  // side and 2 the end side of a box edge; for an inline box 3 when the
+  // element does not wrap, else 0.
+  virtual mtext::Ref<mtext::ExternalObject> createInlineBox(float advance, int32_t kind,
+                                                            uft::AtomIndex writingMode,
+                                                            const uft::Value& locale, bool flag,
+                                                            bool pre) = 0;
 };
 
 // The two engines a document lays text out with: the quality engine by
@@ -140,6 +152,11 @@ class LayoutContext {
   [[nodiscard]] uft::Value paddings() const;
   [[nodiscard]] uft::Value borders(int32_t level = -1) const;
   [[nodiscard]] uft::Value background() const;
+  // The running emphasis mark text, null when none.
+  [[nodiscard]] uft::Value emphasisMark() const;
+  // 256 when emphasis marks go below the line (horizontal-tb) or to its
+  // left (other modes), else 0.
+  [[nodiscard]] int32_t emphasisBelow(uft::AtomIndex writingMode) const;
   // strict, normal or auto, from -epub-line-break of the top element.
   [[nodiscard]] uint32_t lineBreakStrictness() const;
   // The used line height and the font size it was computed for.

@@ -3,7 +3,13 @@
 #include <cmath>
 
 #include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
+
+namespace uft {
+struct StructDescriptor;
+}
 
 // Small reads and writes of Dict values and keywords that the layout code
 // shares.
@@ -54,8 +60,21 @@ void forEachEntry(const uft::Value& dict, F visit) {
   return value.isString() ? value.atomize().atomIndex() : 0;
 }
 
+// The atom of a predefined atom index (writing modes, orientations and
+// other keywords layout keeps by index); null for 0 and unknown indices.
+[[nodiscard]] inline uft::Value atomValue(uft::AtomIndex id) {
+  return id >= 1 && id <= uft::kPredefinedAtomCount ? uft::predefinedAtom(id) : uft::Value();
+}
+
 // Rounds to the nearest integer, halves up.
 [[nodiscard]] inline float roundHalfUp(float x) { return std::floor(x + 0.5f); }
+
+// The string form callback of a struct type whose form differs from its
+// type name.
+template <const char* kForm>
+uft::Value fixedForm(const uft::StructDescriptor*, void*) {
+  return uft::String::fromCString(kForm);
+}
 
 // The running key of the aligned-subtree mark.
 [[nodiscard]] const uft::Value& alignedSubtreeKey();

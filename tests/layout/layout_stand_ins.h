@@ -33,6 +33,49 @@ class TestEnvironment final : public xda::Processor {
   uft::Value language;
 };
 
+// A run of square glyphs: it keeps its text and font size; the line
+// composition of a square paragraph places it.
+class SquareRun final : public mtext::GlyphRun {
+ public:
+  SquareRun(const uft::Value& text, float size) : m_text(text), m_size(size) {}
+  void extent(float* start, float* end, float* trailing) override {
+    *start = m_start;
+    *end = m_end;
+    *trailing = 0;
+  }
+  uft::Value getRenderingGlyphSets() override { return uft::Value(); }
+  void getInkBounds(float bounds[4]) override {
+    bounds[0] = bounds[1] = 1000;
+    bounds[2] = bounds[3] = -1000;
+  }
+  float getUnderlineOffset() override { return 0.1f * m_size; }
+  uft::Value getText() override { return m_text; }
+  [[nodiscard]] float size() const { return m_size; }
+  void place(float start, float end) {
+    m_start = start;
+    m_end = end;
+  }
+
+ private:
+  uft::Value m_text;
+  float m_size;
+  float m_start = 0;
+  float m_end = 0;
+};
+
+// A spacer of the square engine: its advance, and its kind and flags as given.
+class SquareBox final : public mtext::ExternalObject {
+ public:
+  SquareBox(float advance, int32_t kind) : advance(advance), kind(kind) {}
+  void extent(float* start, float* end, float* trailing) override {
+    *start = 0;
+    *end = advance;
+    *trailing = 0;
+  }
+  float advance;
+  int32_t kind;
+};
+
 // Every glyph is one em square with the ascent and descent given in ems
 // (0.8 and 0.2 as a square font has them); the normal line adds nothing.
 class SquareTextEngine final : public TextEngine {
@@ -51,6 +94,14 @@ class SquareTextEngine final : public TextEngine {
     *leading = 0;
   }
   float fontXHeight(const uft::Value& font) override { return 0.8f * sizeOf(font); }
+  mtext::Ref<mtext::GlyphRun> createTextRun(const uft::Value&,
+                                            const mtext::GlyphRunSettings& settings) override {
+    return mtext::Ref<mtext::GlyphRun>(new SquareRun(settings.text, sizeOf(settings.font)));
+  }
+  mtext::Ref<mtext::ExternalObject> createInlineBox(float advance, int32_t kind, uft::AtomIndex,
+                                                    const uft::Value&, bool, bool) override {
+    return mtext::Ref<mtext::ExternalObject>(new SquareBox(advance, kind));
+  }
 
  private:
   float m_ascent;
