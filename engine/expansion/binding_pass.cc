@@ -88,26 +88,6 @@ void sendEvent(Processor& processor, const mdom::Node& node, const uft::Value& t
   events::Event::reset(event);
 }
 
-// The binding events of an element of a kind the document defined: its
-// listener types become the document's, and it hears "prebind" and "bound".
-void sendBindingEvents(Processor& processor, const mdom::Node& node, const mdom::Node& root,
-                       const OwnNameRecord& record) {
-  if (!record.kindListeners.isNull()) {
-    events::registerEventTypes(root, record.kindListeners);
-    const uft::Value& listeners = record.kindListeners;
-    auto has = [&](const char* local) {
-      return events::hasListenerRecords(listeners, makeName(VocabularyNamespace::kEv, local)) ||
-             events::hasListenerRecords(listeners, uft::String::atomFromCString(local));
-    };
-    if (has("DOMAttrModified")) processor.raiseNotificationMask(0x100);
-    if (has("DOMCharacterDataModified")) processor.raiseNotificationMask(0x40);
-  }
-  static const uft::Value prebind = makeName(VocabularyNamespace::kXbl, "prebind");
-  static const uft::Value bound = makeName(VocabularyNamespace::kXbl, "bound");
-  sendEvent(processor, node, prebind);
-  sendEvent(processor, node, bound);
-}
-
 }  // namespace
 
 const uft::Value& loadPropertyKey() {
@@ -174,6 +154,26 @@ void bindSubtree(Processor& processor, const mdom::Node& start, bool isLoad) {
     }
     if (send) sendEvent(processor, node, type);
   });
+}
+
+// The binding events of an element of a kind the document defined: its
+// listener types become the document's, and it hears "prebind" and "bound".
+void sendBindingEvents(Processor& processor, const mdom::Node& node, const mdom::Node& root,
+                       const OwnNameRecord& record) {
+  if (!record.kindListeners.isNull()) {
+    events::registerEventTypes(root, record.kindListeners);
+    const uft::Value& listeners = record.kindListeners;
+    auto has = [&](const char* local) {
+      return events::hasListenerRecords(listeners, makeName(VocabularyNamespace::kEv, local)) ||
+             events::hasListenerRecords(listeners, uft::String::atomFromCString(local));
+    };
+    if (has("DOMAttrModified")) processor.raiseNotificationMask(0x100);
+    if (has("DOMCharacterDataModified")) processor.raiseNotificationMask(0x40);
+  }
+  static const uft::Value prebind = makeName(VocabularyNamespace::kXbl, "prebind");
+  static const uft::Value bound = makeName(VocabularyNamespace::kXbl, "bound");
+  sendEvent(processor, node, prebind);
+  sendEvent(processor, node, bound);
 }
 
 void markRuleAncestors(const mdom::Node& node, int32_t flags) {

@@ -14,6 +14,7 @@ namespace xda {
 
 class Processor;
 class ProcessorExtension;
+struct OwnNameRecord;
 
 // The shared handler of "xml-stylesheet" processing instructions, null for
 // any other node.
@@ -35,6 +36,13 @@ void unbindSubtree(Processor& processor, const mdom::Node& start);
 // A resource that node asked its owner for has arrived.
 void notifyResourceLoaded(Processor& processor, const mdom::Node& node, const uft::Value& data,
                           const uft::Value& url, const uft::Value& contentType);
+
+// The binding of an element of a kind the document defined (record): the
+// kind's listener types become the document's (root), the notices its
+// listeners need are asked for, and the element hears "xbl:prebind" and
+// "xbl:bound".
+void sendBindingEvents(Processor& processor, const mdom::Node& node, const mdom::Node& root,
+                       const OwnNameRecord& record);
 
 // Marks the parent of a styling rule with flags and every other ancestor,
 // up to one that already holds the bits, with flags without bit 0.

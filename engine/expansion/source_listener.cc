@@ -1,13 +1,51 @@
 #include "expansion/source_listener.h"
 
+#include <algorithm>
+#include <string>
+
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/binding_pass.h"
+#include "expansion/event.h"
+#include "expansion/event_dispatch.h"
 #include "expansion/processor.h"
 #include "expansion/processor_attachment.h"
+#include "foundation/string.h"
+#include "vocabulary/known_name_table.h"
 #include "vocabulary/processor_extension.h"
+#include "vocabulary/vocabulary_namespaces.h"
 
 namespace xda {
+namespace {
+
+// The notification bits of the W3C mutation events (raised by the kinds
+// that listen for them).
+constexpr int32_t kAttrModifiedNotices = 0x100;
+constexpr int32_t kCharacterDataNotices = 0x40;
+
+std::string textOf(const uft::Value& value) {
+  if (value.isNull()) return std::string();
+  uft::Value text = value.isString() ? value : value.toString();
+  return text.isString() ? std::string(uft::String::data(text), uft::String::length(text))
+                         : std::string();
+}
+
+// A mutation event of the XML Events namespace, sent at node.
+void sendMutationEvent(Processor& processor, const mdom::Node& node, const char* type,
+                       const uft::Value& name, const uft::Value& previous, const uft::Value& now) {
+  uft::Value event = events::MutationEvent::create(makeName(VocabularyNamespace::kEv, type), name,
+                                                   previous, now);
+  events::dispatchEvent(node, event, &processor, false);
+  events::Event::reset(event);
+}
+
+void sendXblEvent(Processor& processor, const mdom::Node& node, const char* type) {
+  uft::Value event = events::Event::create(makeName(VocabularyNamespace::kXbl, type), false, false);
+  events::dispatchEvent(node, event, &processor, false);
+  events::Event::reset(event);
+}
+
+}  // namespace
 
 void SourceListener::inserted(const mdom::Node& node, const mdom::Node&) {
   // Before the document has loaded, insertions wait for the load's pass
@@ -26,12 +64,22 @@ void SourceListener::willRemove(const mdom::Node& node, const mdom::Node&) {
   unbindSubtree(*m_processor, node);
 }
 
+bool SourceListener::notifies(int32_t bits) const {
+  mdom::DOM* source = m_processor->sourceDOM();
+  SourceAttachment* attachment =
+      source != nullptr ? SourceAttachment::fromValue(source->value()) : nullptr;
+  return attachment != nullptr && (attachment->notificationMask & bits) != 0;
+}
+
 bool SourceListener::wantsAttributeChange(const mdom::Node& node, const uft::Value&) {
-  return boundHandlerOf(node, true) != nullptr;
+  return notifies(kAttrModifiedNotices) || boundHandlerOf(node, true) != nullptr;
 }
 
 void SourceListener::attributeChanged(const mdom::Node& node, const uft::Value& name,
-                                      const uft::Value& newValue, const uft::Value&) {
+                                      const uft::Value& newValue, const uft::Value& oldValue) {
+  if (notifies(kAttrModifiedNotices)) {
+    sendMutationEvent(*m_processor, node, "DOMAttrModified", name, oldValue, newValue);
+  }
   ProcessorExtension* handler = boundHandlerOf(node, true);
   if (handler == nullptr) return;
   mdom::DOM* source = m_processor->sourceDOM();
@@ -39,6 +87,38 @@ void SourceListener::attributeChanged(const mdom::Node& node, const uft::Value& 
                          m_processor};
   handler->attributeChanged(context, node, static_cast<uint32_t>(node.traversal()->nodeType(node)),
                             name, newValue);
+}
+
+bool SourceListener::wantsTextChange(const mdom::Node&, int) {
+  return notifies(kCharacterDataNotices);
+}
+
+void SourceListener::textReplaced(const mdom::Node& node, int start, int end,
+                                  const uft::Value& removedText) {
+  uft::Value text;
+  node.traversal()->textValue(&text, node, 0, -1);
+  std::string now = textOf(text);
+  std::string before = now;
+  size_t from = std::min(static_cast<size_t>(std::max(start, 0)), before.size());
+  size_t to = std::min(static_cast<size_t>(std::max(end, start)), before.size());
+  before.replace(from, to - from, textOf(removedText));
+  sendMutationEvent(*m_processor, node, "DOMCharacterDataModified", uft::Value(),
+                    uft::String::fromBytes(before.data(), before.size()),
+                    uft::String::fromBytes(now.data(), now.size()));
+}
+
+void SourceListener::classWillChange(const mdom::Node& element, int) {
+  if (!isDocumentNameId(static_cast<NameId>(element.traversal()->nodeType(element)))) return;
+  sendXblEvent(*m_processor, element, "unbinding");
+}
+
+void SourceListener::classChanged(const mdom::Node& element) {
+  NameId id = static_cast<NameId>(element.traversal()->nodeType(element));
+  const OwnNameRecord* record = m_processor->ownNameRecord(id);
+  if (record == nullptr) return;
+  mdom::Node root = element;
+  root.traversal()->moveToRoot(root);
+  sendBindingEvents(*m_processor, element, root, *record);
 }
 
 }  // namespace xda

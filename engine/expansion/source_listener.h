@@ -1,8 +1,10 @@
 #pragma once
 
 // The source DOM's mutations as the processor hears them once the document
-// has loaded: inserted subtrees are bound, removed ones unbound, and element
-// handlers that ask for it hear their elements' attribute changes.
+// has loaded: inserted subtrees are bound, removed ones unbound, element
+// handlers that ask for it hear their elements' attribute changes, and
+// elements of the document's own kinds hear their binding and, when a kind
+// listens for them, the W3C mutation events of attributes and text.
 
 #include "dom/mutation_listener.h"
 
@@ -13,8 +15,9 @@ class Processor;
 class SourceListener final : public mdom::MutationListener {
  public:
   // The DOM notices the listener registers for.
-  static constexpr int kNotices =
-      mdom::kListenInserted | mdom::kListenWillRemove | mdom::kListenAttributeChanged;
+  static constexpr int kNotices = mdom::kListenInserted | mdom::kListenWillRemove |
+                                  mdom::kListenAttributeChanged | mdom::kListenTextReplaced |
+                                  mdom::kListenClassWillChange | mdom::kListenClassChanged;
 
   explicit SourceListener(Processor* processor) : m_processor(processor) {}
 
@@ -23,8 +26,16 @@ class SourceListener final : public mdom::MutationListener {
   bool wantsAttributeChange(const mdom::Node& node, const uft::Value& name) override;
   void attributeChanged(const mdom::Node& node, const uft::Value& name,
                         const uft::Value& newValue, const uft::Value& oldValue) override;
+  bool wantsTextChange(const mdom::Node& node, int flags) override;
+  void textReplaced(const mdom::Node& node, int start, int end,
+                    const uft::Value& removedText) override;
+  // An element takes or leaves a kind the document defined.
+  void classWillChange(const mdom::Node& element, int typeWord) override;
+  void classChanged(const mdom::Node& element) override;
 
  private:
+  // Whether the source attachment's notification mask holds bits.
+  [[nodiscard]] bool notifies(int32_t bits) const;
   Processor* m_processor;  // not owned: the processor removes the listener first
 };
 

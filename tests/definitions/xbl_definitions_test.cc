@@ -6,12 +6,55 @@
 
 #include <string>
 
+#include <vector>
+
 #include "../dom/korvel_test_util.h"
 #include "definitions_test_util.h"
+#include "expansion/event.h"
+#include "expansion/event_listener_record.h"
+#include "foundation/dict.h"
+#include "foundation/struct_type.h"
 #include "vocabulary/known_name_table.h"
+#include "vocabulary/vocabulary_namespaces.h"
 
 namespace xda {
 namespace {
+
+// A listener that logs the local names of the events it hears.
+struct LogListener {
+  std::vector<std::string>* log;
+  static const uft::StructDescriptor* descriptor();
+};
+
+class LogAccessor final : public events::ExtEventListener {
+ public:
+  void handleEvent(const uft::Value& listener, Processor*, const mdom::Node&, uint32_t,
+                   const uft::Value& event) const override {
+    auto* self = uft::structPayload<LogListener>(listener, LogListener::descriptor());
+    std::string entry = test::text(uft::QName::localName(events::Event::of(event)->type));
+    if (const auto* mutation = uft::structPayload<events::MutationEvent>(
+            event, events::MutationEvent::descriptor())) {
+      entry += " " + test::text(mutation->prevValue) + " -> " + test::text(mutation->newValue);
+    }
+    self->log->push_back(entry);
+  }
+};
+
+bool queryLog(const uft::StructDescriptor*, void*, const uft::Value& iface, void* out) {
+  static const LogAccessor accessor;
+  if (iface.atomIndex() != uft::atoms::k_events__ExtEventListener__accessor) return false;
+  *static_cast<const void**>(out) = static_cast<const events::ExtEventListener*>(&accessor);
+  return true;
+}
+
+const uft::StructDescriptor* LogListener::descriptor() {
+  static const uft::StructDescriptor kDescriptor = [] {
+    uft::StructDescriptor record = uft::StructTypeOps<LogListener>::make("test::LogListener");
+    record.query = queryLog;
+    return record;
+  }();
+  return &kDescriptor;
+}
 
 constexpr int32_t kFontStyle = 60;
 constexpr int32_t kFontSize = 57;
@@ -49,6 +92,37 @@ TEST(XblDefinitionsTest, ADefinitionGivesItsElementsAKindAndAPresentation) {
           mdom::elementAt(root, {0, 1, 0}))));
   ASSERT_NE(record, nullptr);
   EXPECT_FALSE(record->value2.isNull());
+}
+
+// Elements of a kind hear their binding, and the attribute changes its
+// handler group listens for.
+TEST(XblDefinitionsTest, KindsHearTheirBindingAndTheMutationsTheyListenFor) {
+  test::Book book(
+      "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:xbl='http://www.w3.org/2004/xbl'"
+      " xmlns:my='urn:my'><head><xbl:xbl><xbl:definition element='my:note'>"
+      "<xbl:handlerGroup/></xbl:definition></xbl:xbl></head>"
+      "<body><my:note title='a'>x</my:note></body></html>");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  std::vector<std::string> log;
+  uft::Value listener = uft::makeStruct<LogListener>(LogListener::descriptor(), LogListener{&log});
+  mdom::Node group = mdom::elementAt(root, {0, 0, 0, 0, 0});
+  uft::Value listeners = uft::Dict::create(2);
+  for (const char* type : {"DOMAttrModified", "bound"}) {
+    VocabularyNamespace space =
+        std::string(type) == "bound" ? VocabularyNamespace::kXbl : VocabularyNamespace::kEv;
+    events::addListenerRecord(listeners,
+                              events::EventListenerRecord(makeName(space, type), listener, 0));
+  }
+  group.traversal()->setNodeProperty(group, events::listenersKey(), listeners);
+  book.processor->attachUserStyleSheet(root);
+  mdom::Node note = mdom::elementAt(root, {0, 1, 0});
+  ASSERT_NE(book.processor->ownNameRecord(static_cast<NameId>(note.traversal()->nodeType(note))),
+            nullptr);
+  note.traversal()->setAttribute(note, uft::String::atomFromCString("title"),
+                                 uft::String::fromCString("b"));
+  const std::vector<std::string> expected = {"bound", "DOMAttrModified a -> b"};
+  EXPECT_EQ(log, expected);
 }
 
 }  // namespace
