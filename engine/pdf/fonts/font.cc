@@ -44,10 +44,9 @@ CIDGlyphDecoder::~CIDGlyphDecoder() {
   if (m_cmap != nullptr) m_cmap->release(m_context);
 }
 
-void CIDGlyphDecoder::setCidToGidMap(const uint8_t* data, size_t length) {
-  m_cidToGidLength = std::min(length, kMaxCidToGidBytes);
-  m_cidToGid.reset(new uint8_t[std::max<size_t>(m_cidToGidLength, 1)]);
-  if (m_cidToGidLength > 0) std::memcpy(m_cidToGid.get(), data, m_cidToGidLength);
+void CIDGlyphDecoder::setCidToGidMap(const RCPtr<Block>& map) {
+  m_cidToGid = map;
+  m_cidToGidLength = map ? std::min(map->length(), kMaxCidToGidBytes) : 0;
 }
 
 void CIDGlyphDecoder::decodeNext(const uint8_t*& cursor, const uint8_t* end,
@@ -69,9 +68,10 @@ void CIDGlyphDecoder::decodeNext(const uint8_t*& cursor, const uint8_t* end,
     cid = std::min(value.value, CIDWidths::kMaxCid);
   }
   if (cid == 0) cid = m_substituteCid;
-  if (m_cidToGid != nullptr) {
+  if (m_cidToGid) {
     const size_t at = size_t{cid} * 2;
-    info.glyph = at + 1 < m_cidToGidLength ? uint32_t{m_cidToGid[at]} << 8 | m_cidToGid[at + 1] : 0;
+    const uint8_t* map = m_cidToGid->data();
+    info.glyph = at + 1 < m_cidToGidLength ? uint32_t{map[at]} << 8 | map[at + 1] : 0;
   } else {
     info.glyph = cid;
   }

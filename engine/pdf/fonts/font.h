@@ -42,6 +42,7 @@
 #include "pdf/fonts/font_program.h"
 #include "pdf/fonts/font_program_loader.h"
 #include "pdf/fonts/simple_glyph_table.h"
+#include "pdf/store/block.h"
 #include "pdf/store/object.h"
 #include "runtime/counted.h"
 
@@ -122,8 +123,10 @@ class CIDGlyphDecoder final : public GlyphDecoder {
 
   // The CID that stands for CID 0: the collection's ideographic space.
   void setSubstituteCid(uint32_t cid) { m_substituteCid = cid; }
-  // Takes the first kMaxCidToGidBytes of a CIDToGIDMap stream's data.
-  void setCidToGidMap(const uint8_t* data, size_t length);
+  // Maps CIDs to glyphs through the first kMaxCidToGidBytes of `map`: two
+  // big-endian bytes per CID, CIDs past its end to glyph 0 (the bytes of a
+  // CIDToGIDMap stream, or a fallback face's map). Holds a reference.
+  void setCidToGidMap(const RCPtr<Block>& map);
   [[nodiscard]] const CIDWidths& widths() const { return m_widths; }
 
  private:
@@ -132,7 +135,7 @@ class CIDGlyphDecoder final : public GlyphDecoder {
   bool m_vertical;
   uint32_t m_substituteCid = 0;
   CIDWidths m_widths;
-  std::unique_ptr<uint8_t[]> m_cidToGid;
+  RCPtr<Block> m_cidToGid;
   size_t m_cidToGidLength = 0;
 };
 

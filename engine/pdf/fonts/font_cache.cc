@@ -1,5 +1,9 @@
 #include "pdf/fonts/font_cache.h"
 
+#include <string>
+
+#include "pdf/fonts/fallback_glyph_map.h"
+#include "pdf/fonts/predefined_cmaps.h"
 #include "pdf/fonts/text_map_factory.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -11,7 +15,7 @@ using store::Dictionary;
 
 FontCache::FontCache(AppContext& context)
     : m_context(context), m_cmaps(context), m_programs(context), m_fonts(context),
-      m_textMaps(context) {}
+      m_textMaps(context), m_fallbackMaps(context) {}
 
 FontCache::Key FontCache::keyOf(const Dictionary& dictionary) {
   store::ObjectHeap* heap = dictionary.heap();
@@ -32,6 +36,20 @@ RCPtr<Font> FontCache::getResource(const std::optional<Dictionary>& resources,
                                    std::string_view name) {
   if (!resources) raiseMalformedData();
   return get(Dictionary(resources->getDictionary("Font").get(name)));
+}
+
+RCPtr<Block> FontCache::fallbackGlyphMap(const char* url, int32_t collection,
+                                         fonts::FontProgram& face) {
+  const char* ordering = collectionOrdering(collection);
+  if (ordering == nullptr) return RCPtr<Block>();
+  return m_fallbackMaps.findOrLoad<Block>(
+      FallbackKey{url, collection},
+      [&] {
+        const std::string name = std::string("Adobe-") + ordering + "-UCS2";
+        RCPtr<EmbeddedCMap> toUnicode = m_cmaps.get(collection, name.c_str(), EmbeddedCMap::kCodeToUnicode);
+        return toUnicode ? makeFallbackGlyphMap(face, *toUnicode) : RCPtr<Block>();
+      },
+      [](Block& map) { return static_cast<uint32_t>(map.footprint()); }, [](Block&, CacheEntry&) {});
 }
 
 RCPtr<TextMap> FontCache::textMap(const Dictionary& dictionary) {

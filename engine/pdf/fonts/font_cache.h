@@ -37,6 +37,12 @@ class FontCache {
   // miss; the font object is loaded only when the map needs its facts.
   [[nodiscard]] RCPtr<TextMap> textMap(const store::Dictionary& dictionary);
 
+  // The map that draws the CIDs of `collection` with the fallback face
+  // `face` of the resource `url` (static text; see makeFallbackGlyphMap),
+  // made once; null when the face cannot say.
+  [[nodiscard]] RCPtr<Block> fallbackGlyphMap(const char* url, int32_t collection,
+                                              fonts::FontProgram& face);
+
   [[nodiscard]] AppContext& context() const { return m_context; }
   [[nodiscard]] CMapCache& cmaps() { return m_cmaps; }
   [[nodiscard]] fonts::FontProgramCache& programs() { return m_programs; }
@@ -59,6 +65,14 @@ class FontCache {
   fonts::FontProgramCache m_programs;
   CountedCache<Key> m_fonts;
   CountedCache<Key> m_textMaps;
+  struct FallbackKey {
+    std::string_view url;
+    int32_t collection;
+    friend bool operator<(const FallbackKey& a, const FallbackKey& b) {
+      return a.url != b.url ? a.url < b.url : a.collection < b.collection;
+    }
+  };
+  CountedCache<FallbackKey> m_fallbackMaps;
 };
 
 }  // namespace quorrin::pdf::text

@@ -14,22 +14,11 @@ namespace quorrin::fonts {
 
 namespace {
 
-constexpr uint32_t tag(const char (&text)[5]) {
+constexpr uint32_t tag(const char* text) {
   return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
          uint32_t(uint8_t(text[2])) << 8 | uint8_t(text[3]);
 }
 
-// True when the sfnt table directory at the start of `stream` lists 'CFF '.
-bool sfntHasCffTable(FontStream& stream) {
-  stream.seek(4);
-  const uint32_t count = stream.readU16();
-  stream.skip(6);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (stream.readU32() == tag("CFF ")) return true;
-    stream.skip(12);
-  }
-  return false;
-}
 
 bool startsWith(const uint8_t* bytes, size_t length, const char* text) {
   const size_t n = std::strlen(text);
@@ -37,6 +26,19 @@ bool startsWith(const uint8_t* bytes, size_t length, const char* text) {
 }
 
 }  // namespace
+
+int64_t findSfntTable(FontStream& stream, const char* name) {
+  const uint32_t wanted = tag(name);
+  stream.seek(4);
+  const uint32_t count = stream.readU16();
+  for (uint32_t i = 0; i < count; ++i) {
+    stream.seek(12 + int64_t{i} * 16);
+    if (stream.readU32() != wanted) continue;
+    stream.skip(4);
+    return stream.readU32();
+  }
+  return -1;
+}
 
 ProgramFormat sniffProgramFormat(pdf::BlockSource& source) {
   const int64_t length = source.length();
@@ -49,7 +51,7 @@ ProgramFormat sniffProgramFormat(pdf::BlockSource& source) {
     const uint32_t first = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 |
                            uint32_t(bytes[2]) << 8 | bytes[3];
     if (first == 0x00010000 || first == tag("OTTO") || first == tag("typ1")) {
-      return sfntHasCffTable(stream) ? ProgramFormat::kCff : ProgramFormat::kTrueType;
+      return findSfntTable(stream, "CFF ") >= 0 ? ProgramFormat::kCff : ProgramFormat::kTrueType;
     }
     if (first == tag("true")) return ProgramFormat::kTrueType;
   }

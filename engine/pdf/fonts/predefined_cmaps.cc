@@ -76,4 +76,19 @@ const uint8_t* findPredefinedCMap(int32_t collection, const char* name, unsigned
   }
 }
 
+const char* collectionOrdering(int32_t collection) {
+  switch (collection) {
+    case kCollectionJapan1:
+      return "Japan1";
+    case kCollectionGB1:
+      return "GB1";
+    case kCollectionCNS1:
+      return "CNS1";
+    case kCollectionKorea1:
+      return "Korea1";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace quorrin::pdf::text

@@ -15,6 +15,10 @@ enum CIDCollection : int32_t {
   kCollectionKorea1 = 4,
 };
 
+// The Ordering of a known collection ("Japan1", "GB1", "CNS1", "Korea1"),
+// or null.
+[[nodiscard]] const char* collectionOrdering(int32_t collection);
+
 // The compressed CMap program text (see compressed_cmap.h) of a predefined
 // CMap of one collection, by exact name, or null. `size` receives the table's
 // size in bytes only when the name is found. The tables are static data.

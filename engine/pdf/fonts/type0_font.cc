@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "pdf/fonts/cjk_fallback_fonts.h"
@@ -33,28 +34,12 @@ int32_t collectionOf(const Dictionary& systemInfo, bool& adobe) {
   return kCollectionUnknown;
 }
 
-// The fallback font key prefix of a collection, or null.
-const char* fallbackPrefix(int32_t collection) {
-  switch (collection) {
-    case kCollectionJapan1:
-      return "Japan1";
-    case kCollectionGB1:
-      return "GB1";
-    case kCollectionCNS1:
-      return "CNS1";
-    case kCollectionKorea1:
-      return "Korea1";
-    default:
-      return nullptr;
-  }
-}
-
 // The CJK fallback font that draws a font without a program of its own:
 // the one its BaseFont names, else the collection's face of its style (a
 // Japan1 font tries the other style too); null when there is none.
 const char* fallbackFontUrl(std::string_view baseFont, int32_t collection, bool serif) {
   if (hasCJKFallbackFont(baseFont)) return cjkFallbackFontUrl(baseFont);
-  const char* prefix = fallbackPrefix(collection);
+  const char* prefix = collectionOrdering(collection);
   if (prefix == nullptr) return nullptr;
   const std::string first = std::string(prefix) + (serif ? "_Mincho" : "_Gothic");
   if (hasCJKFallbackFont(first)) return cjkFallbackFontUrl(first);
@@ -105,11 +90,13 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
     Object flags = descriptor ? descriptor->get("Flags") : Object();
     const bool serif = flags.is(ObjectType::kInteger) && (flags.integerValue() & kSerifFlag) != 0;
     RCPtr<fonts::FontProgram> fallback;
-    if (const char* url = fallbackFontUrl(baseFont, m_collection, serif)) {
-      fallback = cache.programs().acquire(url);
-    }
+    const char* url = fallbackFontUrl(baseFont, m_collection, serif);
+    if (url != nullptr) fallback = cache.programs().acquire(url);
     if (fallback) {
       setProgram(fallback, true);
+      if (RCPtr<Block> map = cache.fallbackGlyphMap(url, m_collection, *fallback)) {
+        static_cast<CIDGlyphDecoder&>(*m_decoder).setCidToGidMap(map);
+      }
     } else {
       m_usable = false;
     }
@@ -124,13 +111,16 @@ Type0Font::Type0Font(const Dictionary& dictionary, FontCache& cache)
       const Dictionary stream(map);
       if (!stream.isStream()) raiseMalformedData();
       mapStream = true;
-      // The map addresses the embedded program's glyphs; a fallback font
-      // is reached by CID.
+      // The map addresses the embedded program's glyphs, not a fallback
+      // face's.
       if (embedded && stream.store() != nullptr) {
         RCPtr<BlockStream> data = stream.store()->openStreamData(stream, false);
         filters::WholeStreamBuffer whole(m_context);
         whole.readAll(*data);
-        decoder->setCidToGidMap(whole.data(), whole.size());
+        RCPtr<BufferBlock> bytes = newCounted<BufferBlock>(m_context, m_context, whole.size());
+        if (whole.size() > 0) std::memcpy(bytes->buffer(), whole.data(), whole.size());
+        bytes->setLength(whole.size());
+        decoder->setCidToGidMap(bytes);
       }
     } else if (!map.isNull() && !map.is(ObjectType::kName)) {
       raiseMalformedData();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -234,7 +235,10 @@ TEST_F(FontTest, CidToGidMapIsReadUpToItsEnd) {
   Dictionary descendant(parse("<< /DW 1000 >>"));
   CIDGlyphDecoder decoder(context, nullptr, false, descendant);
   const uint8_t map[] = {0, 7, 1, 2, 0};  // CID 0 -> 7, CID 1 -> 258, CID 2 cut short
-  decoder.setCidToGidMap(map, sizeof map);
+  RCPtr<BufferBlock> bytes = newCounted<BufferBlock>(context, context, sizeof map);
+  std::memcpy(bytes->buffer(), map, sizeof map);
+  bytes->setLength(sizeof map);
+  decoder.setCidToGidMap(bytes);
   const uint8_t codes[] = {0, 0, 0, 1, 0, 2, 0, 9};
   const uint8_t* cursor = codes;
   std::vector<uint32_t> glyphs;
@@ -369,6 +373,25 @@ TEST_F(HostFacesTest, StandardFontUsesItsFaceAndStandardWidths) {
   EXPECT_FLOAT_EQ(greek[1].advance, 0.713f);
   EXPECT_NE(greek[0].glyph, 0u);
   EXPECT_NE(greek[1].glyph, 0u);
+}
+
+// The fallback faces select glyphs by Unicode: a Japan1 CID reaches the
+// face's glyph of its character.
+TEST_F(HostFacesTest, FallbackFaceDrawsCollectionCidsByTheirCharacters) {
+  const std::string folder = textlayout_test::resourceFolder(true);
+  const std::string oracle = testio::runCommand(
+      "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; f = TTFont('" + folder +
+      "/fonts/Kaisel-Medium.otf'); print(f.getGlyphID(f.getBestCmap()[0x3042]))\" 2>/dev/null").output;
+  ASSERT_FALSE(oracle.empty());
+  RCPtr<Font> font = load(
+      "<< /Subtype /Type0 /BaseFont /A /Encoding /90ms-RKSJ-H /DescendantFonts [<< /Subtype "
+      "/CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) "
+      "/Supplement 2 >> /FontDescriptor << /Flags 6 >> >>] >>");
+  ASSERT_TRUE(font->usable());
+  EXPECT_TRUE(font->substituted());
+  std::vector<GlyphInfo> glyphs = decode(*font, "\x82\xa0");  // CID 843, U+3042
+  ASSERT_EQ(glyphs.size(), 1u);
+  EXPECT_EQ(glyphs[0].glyph, static_cast<uint32_t>(std::stoul(oracle)));
 }
 
 TEST_F(HostFacesTest, SubstituteGlyphsFitTheFontsWidths) {

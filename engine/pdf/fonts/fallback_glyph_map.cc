@@ -1,0 +1,108 @@
+#include "pdf/fonts/fallback_glyph_map.h"
+
+#include <cstring>
+#include <vector>
+
+#include "pdf/fonts/cid_widths.h"
+#include "pdf/fonts/font_program_loader.h"
+#include "pdf/fonts/font_stream.h"
+#include "runtime/error_record.h"
+#include "runtime/try_frame.h"
+
+namespace quorrin::pdf::text {
+
+namespace {
+
+// The (3,10) format 12 subtable of the sfnt in `stream`, or -1.
+int64_t unicodeGroupsSubtable(fonts::FontStream& stream) {
+  const int64_t cmap = fonts::findSfntTable(stream, "cmap");
+  if (cmap < 0) return -1;
+  stream.seek(cmap + 2);
+  const uint32_t count = stream.readU16();
+  for (uint32_t i = 0; i < count; ++i) {
+    stream.seek(cmap + 4 + int64_t{i} * 8);
+    const uint32_t platform = stream.readU16();
+    const uint32_t encoding = stream.readU16();
+    const int64_t at = cmap + stream.readU32();
+    if (platform != 3 || encoding != 10) continue;
+    stream.seek(at);
+    if (stream.readU16() == 12) return at;
+  }
+  return -1;
+}
+
+// Sequential-map groups of a format 12 subtable: {first character, last
+// character, first glyph}, sorted by character.
+struct Group {
+  uint32_t first;
+  uint32_t last;
+  uint32_t glyph;
+};
+
+uint32_t glyphOf(const std::vector<Group>& groups, uint32_t character) {
+  size_t low = 0;
+  size_t high = groups.size();
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    if (groups[middle].last < character) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == groups.size() || groups[low].first > character) return 0;
+  return groups[low].glyph + (character - groups[low].first);
+}
+
+}  // namespace
+
+RCPtr<Block> makeFallbackGlyphMap(fonts::FontProgram& face, EmbeddedCMap& toUnicode) {
+  AppContext& context = face.context();
+  std::vector<Group> groups;
+  const bool read = withTryFrame(
+      context,
+      [&] {
+        fonts::FontStream stream(face.source());
+        const int64_t subtable = unicodeGroupsSubtable(stream);
+        if (subtable < 0) return false;
+        stream.seek(subtable + 12);
+        const uint32_t count = stream.readU32();
+        // Every group takes 12 bytes of the data.
+        if (int64_t{count} * 12 > stream.length()) raiseMalformedData();
+        groups.resize(count);
+        for (Group& group : groups) {
+          group.first = stream.readU32();
+          group.last = stream.readU32();
+          group.glyph = stream.readU32();
+        }
+        return true;
+      },
+      [](const ErrorRecord& error) {
+        passOnThreadCancel(error);
+        if (std::strcmp(error.category, kRuntimeDomain) != 0 || error.code != kMalformedData) {
+          raiseError(error);
+        }
+        return false;
+      });
+  if (!read) return RCPtr<Block>();
+  const size_t cids = size_t{CIDWidths::kMaxCid} + 1;
+  RCPtr<BufferBlock> map = newCounted<BufferBlock>(context, context, cids * 2);
+  uint8_t* bytes = map->buffer();
+  std::memset(bytes, 0, cids * 2);
+  const uint32_t glyphs = face.getGlyphCount();
+  for (uint32_t cid = 0; cid < cids; ++cid) {
+    const uint8_t code[2] = {static_cast<uint8_t>(cid >> 8), static_cast<uint8_t>(cid)};
+    const uint8_t* cursor = code;
+    const MappedValue value = toUnicode.lookup(cursor, code + 2, nullptr);
+    const uint32_t character = value.listBegin != nullptr ? *value.listBegin : value.value;
+    if (character == 0) continue;
+    const uint32_t glyph = glyphOf(groups, character);
+    if (glyph == 0 || glyph >= glyphs || glyph > 0xFFFF) continue;
+    bytes[2 * cid] = static_cast<uint8_t>(glyph >> 8);
+    bytes[2 * cid + 1] = static_cast<uint8_t>(glyph);
+  }
+  map->setLength(cids * 2);
+  return RCPtr<Block>(map);
+}
+
+}  // namespace quorrin::pdf::text
