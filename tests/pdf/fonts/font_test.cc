@@ -373,6 +373,13 @@ TEST_F(HostFacesTest, StandardFontUsesItsFaceAndStandardWidths) {
   EXPECT_FLOAT_EQ(greek[1].advance, 0.713f);
   EXPECT_NE(greek[0].glyph, 0u);
   EXPECT_NE(greek[1].glyph, 0u);
+
+  RCPtr<Font> dingbats = load("<< /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+  std::vector<GlyphInfo> pictographs = decode(*dingbats, "!\x80");  // a1, a89
+  EXPECT_FLOAT_EQ(pictographs[0].advance, 0.974f);
+  EXPECT_FLOAT_EQ(pictographs[1].advance, 0.39f);
+  EXPECT_NE(pictographs[0].glyph, 0u);
+  EXPECT_NE(pictographs[1].glyph, pictographs[0].glyph);
 }
 
 // The fallback faces select glyphs by Unicode: a Japan1 CID reaches the
