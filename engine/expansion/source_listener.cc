@@ -1,8 +1,5 @@
 #include "expansion/source_listener.h"
 
-#include <algorithm>
-#include <string>
-
 #include "dom/dom.h"
 #include "dom/traversal.h"
 #include "expansion/binding_pass.h"
@@ -22,13 +19,6 @@ namespace {
 // that listen for them).
 constexpr int32_t kAttrModifiedNotices = 0x100;
 constexpr int32_t kCharacterDataNotices = 0x40;
-
-std::string textOf(const uft::Value& value) {
-  if (value.isNull()) return std::string();
-  uft::Value text = value.isString() ? value : value.toString();
-  return text.isString() ? std::string(uft::String::data(text), uft::String::length(text))
-                         : std::string();
-}
 
 // A mutation event of the XML Events namespace, sent at node.
 void sendMutationEvent(Processor& processor, const mdom::Node& node, const char* type,
@@ -93,18 +83,13 @@ bool SourceListener::wantsTextChange(const mdom::Node&, int) {
   return notifies(kCharacterDataNotices);
 }
 
-void SourceListener::textReplaced(const mdom::Node& node, int start, int end,
-                                  const uft::Value& removedText) {
-  uft::Value text;
-  node.traversal()->textValue(&text, node, 0, -1);
-  std::string now = textOf(text);
-  std::string before = now;
-  size_t from = std::min(static_cast<size_t>(std::max(start, 0)), before.size());
-  size_t to = std::min(static_cast<size_t>(std::max(end, start)), before.size());
-  before.replace(from, to - from, textOf(removedText));
+void SourceListener::textReplaced(const mdom::Node& node, int, int, const uft::Value& before) {
+  // The XML DOM hands the node's whole text as it was before the change.
+  uft::Value now;
+  node.traversal()->textValue(&now, node, 0, -1);
   sendMutationEvent(*m_processor, node, "DOMCharacterDataModified", uft::Value(),
-                    uft::String::fromBytes(before.data(), before.size()),
-                    uft::String::fromBytes(now.data(), now.size()));
+                    before.isString() ? before : before.toString(),
+                    now.isString() ? now : now.toString());
 }
 
 void SourceListener::classWillChange(const mdom::Node& element, int) {

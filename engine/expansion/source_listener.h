@@ -28,7 +28,7 @@ class SourceListener final : public mdom::MutationListener {
                         const uft::Value& newValue, const uft::Value& oldValue) override;
   bool wantsTextChange(const mdom::Node& node, int flags) override;
   void textReplaced(const mdom::Node& node, int start, int end,
-                    const uft::Value& removedText) override;
+                    const uft::Value& before) override;
   // An element takes or leaves a kind the document defined.
   void classWillChange(const mdom::Node& element, int typeWord) override;
   void classChanged(const mdom::Node& element) override;

@@ -101,14 +101,14 @@ TEST(XblDefinitionsTest, KindsHearTheirBindingAndTheMutationsTheyListenFor) {
       "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:xbl='http://www.w3.org/2004/xbl'"
       " xmlns:my='urn:my'><head><xbl:xbl><xbl:definition element='my:note'>"
       "<xbl:handlerGroup/></xbl:definition></xbl:xbl></head>"
-      "<body><my:note title='a'>x</my:note></body></html>");
+      "<body><my:note title='a'>ABCPQ</my:note></body></html>");
   mdom::Node root;
   book.dom->getRootNode(&root);
   std::vector<std::string> log;
   uft::Value listener = uft::makeStruct<LogListener>(LogListener::descriptor(), LogListener{&log});
   mdom::Node group = mdom::elementAt(root, {0, 0, 0, 0, 0});
   uft::Value listeners = uft::Dict::create(2);
-  for (const char* type : {"DOMAttrModified", "bound"}) {
+  for (const char* type : {"DOMAttrModified", "DOMCharacterDataModified", "bound"}) {
     VocabularyNamespace space =
         std::string(type) == "bound" ? VocabularyNamespace::kXbl : VocabularyNamespace::kEv;
     events::addListenerRecord(listeners,
@@ -121,7 +121,13 @@ TEST(XblDefinitionsTest, KindsHearTheirBindingAndTheMutationsTheyListenFor) {
             nullptr);
   note.traversal()->setAttribute(note, uft::String::atomFromCString("title"),
                                  uft::String::fromCString("b"));
-  const std::vector<std::string> expected = {"bound", "DOMAttrModified a -> b"};
+  // A text change goes to the text node itself.
+  mdom::Node text = note;
+  text.traversal()->moveToChild(text, 0, false);
+  text.traversal()->setNodeProperty(text, events::listenersKey(), listeners);
+  text.traversal()->replaceText(text, 3, 5, uft::String::fromCString("XYZ"));
+  const std::vector<std::string> expected = {"bound", "DOMAttrModified a -> b",
+                                             "DOMCharacterDataModified ABCPQ -> ABCXYZ"};
   EXPECT_EQ(log, expected);
 }
 
