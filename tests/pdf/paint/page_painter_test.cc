@@ -375,6 +375,80 @@ TEST_F(PagePainterTest, MalformedShadingsRaise) {
   }
 }
 
+// An image XObject of `width` x `height` samples (`data`) and more entries.
+std::string imageStream(int width, int height, const std::string& entries, const std::string& data) {
+  return stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                    std::to_string(height) + " " + entries,
+                data);
+}
+
+// Image 4 0 R drawn over the whole page.
+const std::string kWholePageImage = "q 40 0 0 40 0 0 cm /I Do Q";
+
+TEST_F(PagePainterTest, ImagesAndTheirMasks) {
+  const std::string rgb = "/ColorSpace /DeviceRGB /BitsPerComponent 8";
+  const std::string gray = "/ColorSpace /DeviceGray /BitsPerComponent 8";
+  const std::string image = "/XObject << /I 4 0 R >>";
+  const std::string halfAlpha = "/XObject << /I 4 0 R >> /ExtGState << /G << /ca 0.5 >> >>";
+  const std::string mask = "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ImageMask true";
+  const std::vector<Case> cases = {
+      {"an RGB image", kWholePageImage, {{5, 20, "255,0,0"}, {35, 20, "0,0,255"}}, image,
+       {imageStream(2, 1, rgb, std::string("\xff\0\0\0\0\xff", 6))}},
+      {"the constant alpha weighs an image", "/G gs " + kWholePageImage, {{20, 20, "128,128,128"}}, halfAlpha,
+       {imageStream(1, 1, gray, std::string(1, '\0'))}},
+      {"an image mask paints the fill colour at the constant alpha", "/G gs 1 0 0 rg " + kWholePageImage,
+       {{20, 20, "255,128,128"}}, halfAlpha, {imageStream(1, 1, "/ImageMask true", std::string(1, '\0'))}},
+      {"a one-sample-wide image covers whole pixels", "q 20.5 0 0 40 10.25 0 cm /I Do Q",
+       {{9, 20, "255,255,255"}, {10, 20, "0,0,0"}, {30, 20, "0,0,0"}, {31, 20, "255,255,255"}}, image,
+       {imageStream(1, 4, gray, std::string(4, '\0'))}},
+      {"an image whose filter cannot be decoded is left out", "/I Do 0 0 1 rg 0 0 10 10 re f",
+       {{5, 5, "0,0,255"}, {20, 20, "255,255,255"}}, image, {imageStream(1, 1, gray + " /Filter /Unknown", "x")}},
+      {"a stencil mask stream shows samples 0", kWholePageImage, {{5, 20, "0,255,0"}, {35, 20, "255,255,255"}},
+       image, {imageStream(2, 1, rgb + " /Mask 5 0 R", std::string("\0\xff\0\0\xff\0", 6)), stream(mask, "\x40")}},
+      {"a colour-key range masks its samples out", kWholePageImage, {{5, 20, "255,255,255"}, {35, 20, "0,0,0"}},
+       image, {imageStream(2, 1, gray + " /Mask [100 255]", std::string("\xc8\0", 2))}},
+      {"a soft mask weighs the image", kWholePageImage, {{5, 20, "0,0,0"}, {35, 20, "255,255,255"}}, image,
+       {imageStream(2, 1, gray + " /SMask 5 0 R", std::string("\0\0", 2)),
+        imageStream(2, 1, gray, std::string("\xff\0", 2))}},
+      {"a 16-bit image keeps the high byte", kWholePageImage, {{20, 20, "18,18,18"}}, image,
+       {imageStream(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 16", std::string("\x12\xff", 2))}},
+  };
+  checkCases(cases);
+}
+
+// Luminosity groups of an ExtGState's soft mask that paint nothing: their
+// backdrop decides.
+TEST_F(PagePainterTest, SoftMasksOfTheGraphicsState) {
+  const std::string group = stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency "
+                                   "/CS /DeviceGray >>",
+                                   "");
+  const std::string rgbGroup = stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency "
+                                      "/CS /DeviceRGB >>",
+                                      "");
+  const std::string states = "/ExtGState << /W << /SMask << /S /Luminosity /G 4 0 R /BC [1] >> >> "
+                             "/K << /SMask << /S /Luminosity /G 5 0 R >> >> /N << /SMask /None >> "
+                             "/H << /SMask << /S /Luminosity /G 4 0 R /BC [0.5] >> >> "
+                             "/S << /SMask << /S /Saturation /G 4 0 R >> >> "
+                             "/B << /SMask << /S /Luminosity /G 5 0 R /BC [1 1] >> >> >>";
+  const std::vector<Case> cases = {
+      {"a white backdrop shows everything", "/W gs 1 0 0 rg 0 0 40 40 re f", {{20, 20, "255,0,0"}}, states,
+       {group, rgbGroup}},
+      {"RGB's initial colour black masks everything", "/K gs 1 0 0 rg 0 0 40 40 re f", {{20, 20, "255,255,255"}},
+       states, {group, rgbGroup}},
+      {"None clears the mask", "/K gs /N gs 1 0 0 rg 0 0 40 40 re f", {{20, 20, "255,0,0"}}, states,
+       {group, rgbGroup}},
+      {"the mask ends with its q group", "q /K gs Q 1 0 0 rg 0 0 40 40 re f", {{20, 20, "255,0,0"}}, states,
+       {group, rgbGroup}},
+      {"a gray backdrop halves", "/H gs 0 g 0 0 40 40 re f", {{20, 20, "127,127,127"}}, states, {group, rgbGroup}},
+  };
+  checkCases(cases);
+  for (const auto& [content, code] : std::vector<std::pair<std::string, int>>{{"/S gs", 5}, {"/B gs", 2}}) {
+    SCOPED_TRACE(content);
+    load(content, states, {group, rgbGroup});
+    EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), code);
+  }
+}
+
 TEST_F(PagePainterTest, EdgesAreAntiAliasedAndGrayTargetsTakeOneChannel) {
   // A square from x = 10.5: the column it starts in is half covered.
   paint("0 g 10.5 0 10 40 re f");
