@@ -577,6 +577,32 @@ TEST_F(AhemParagraphs, GlyphSetsPaintThroughTheirFacesProgram) {
   EXPECT_EQ(full, 100);
 }
 
+TEST_F(AhemParagraphs, JapaneseStrictnessKeepsSmallKanaOffTheLineStart) {
+  // あああぁあ in lines of three: the normal rules may start a line with the
+  // small ぁ, the strict ones (and "auto") may not.
+  struct Case {
+    uft::AtomIndex lineBreak;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {atoms::k_normal, {"0-9", "9-15"}},
+      {atoms::k_strict, {"0-6", "6-15"}},
+      {atoms::k_auto, {"0-6", "6-15"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(uft::predefinedAtomText(c.lineBreak));
+    const uft::Value ja = parseLocale(text("ja"));
+    Ref<ListOfGlyphRuns> list = engine->createListOfGlyphRuns(
+        atom(atoms::k_off), context, atom(atoms::k_horizontal_tb), atom(c.lineBreak), ja);
+    GlyphRunSettings settings = settingsOf("\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\xE3\x81\x81\xE3\x81\x82");
+    settings.locale = ja;
+    list->appendItem(add(settings).get());
+    std::vector<Line> got = lines(list, 30);
+    ASSERT_EQ(got.size(), c.lines.size());
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].spans, c.lines[k]) << "line " << k;
+  }
+}
+
 TEST_F(AhemParagraphs, FontInstancesStayInTheEntry) {
   float ascent = 0, descent = 0, gap = 0;
   getFontVerticalMetrics(font, engine, &ascent, &descent, &gap);
