@@ -119,6 +119,12 @@ void setGeometry(BoxNode* box, float x, float y, float width, float height);
 [[nodiscard]] float outerHeight(const BoxNode* box);
 [[nodiscard]] float marginWidth(const BoxNode* box);
 
+// The keys under which a source element keeps its area nodes: "layout<i>"
+// for its first piece in page set i, "layout<i>.<j>" for piece j after it.
+// Made once each and returned again.
+[[nodiscard]] const uft::Value& chunkKey(int32_t chunk);
+[[nodiscard]] const uft::Value& pieceKey(int32_t chunk, int32_t piece);
+
 // The source node an area node was made for, from the source root of its
 // tree down the source indices of its ancestors (the tree's root excluded).
 [[nodiscard]] mdom::Node sourcePosition(AreaTreeNode* node, const mdom::Node& sourceRoot);

@@ -64,6 +64,10 @@ void resetArea(ElementFrame& frame, int32_t breaks) {
 
 }  // namespace
 
+const uft::Value& chunkKey(int32_t chunk) { return branchKey(chunk, -1); }
+
+const uft::Value& pieceKey(int32_t chunk, int32_t piece) { return branchKey(chunk, piece); }
+
 const uft::StructDescriptor* CounterRestoreRecord::descriptor() {
   static const uft::StructDescriptor record =
       uft::StructTypeOps<CounterRestoreRecord>::make("layout::CounterRestoreRecord");

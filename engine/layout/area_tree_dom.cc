@@ -1,0 +1,183 @@
+#include "layout/area_tree_dom.h"
+
+#include "dom/attr_config.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "layout/area_tree_node.h"
+#include "layout/value_access.h"
+#include "vocabulary/known_name_services.h"
+
+namespace layout {
+namespace {
+
+mdom::DOM* documentOf(const mdom::Node& node) {
+  return node.traversal() != nullptr ? node.traversal()->getDocument() : nullptr;
+}
+
+// The node value a handle stands for, with a reference; null for 0.
+uft::Value valueOfHandle(uintptr_t handle) {
+  return handle != 0 ? uft::Value::fromWord(handle) : uft::Value();
+}
+
+AreaTreeNode* nodeOfHandle(const mdom::Node& node) {
+  return node.handle() != 0 ? nodeOf(valueOfHandle(node.handle())) : nullptr;
+}
+
+}  // namespace
+
+AreaTreeDOM::AreaTreeDOM(const mdom::Node& source, ProblemReporter* reporter)
+    : mdom::DOM(documentOf(source) != nullptr ? documentOf(source)->getContext() : 0),
+      m_source(source),
+      m_reporter(reporter) {}
+
+AreaTreeDOM::~AreaTreeDOM() {
+  m_source.clear();
+  m_values.release();
+  m_attributeName.release();
+  m_attributeValue.release();
+}
+
+uintptr_t AreaTreeDOM::handleOf(const uft::Value& node) {
+  return nodeOf(node) != nullptr ? node.word() : 0;
+}
+
+void AreaTreeDOM::forgetState() {
+  m_heldByState = false;
+  if (referenceCount() == 0) delete this;
+}
+
+void AreaTreeDOM::lastReferenceReleased() {
+  if (!m_heldByState) delete this;
+}
+
+void AreaTreeDOM::getTypeName(uft::Value* out) {
+  *out = uft::String::atomFromCString("layout::AreaTreeDOM");
+}
+
+void AreaTreeDOM::getRootNode(mdom::Node* out) {
+  uft::Value root;
+  if (m_source.traversal() != nullptr && m_source.handle() != 0) {
+    m_source.traversal()->getNodeProperty(&root, m_source, chunkKey(0));
+  }
+  *out = mdom::Node(handleOf(root), this);
+}
+
+void AreaTreeDOM::retainHandle(uintptr_t handle) {
+  if (handle != 0) (void)uft::Value::fromWord(handle).leakWord();
+}
+
+void AreaTreeDOM::releaseHandle(uintptr_t handle) {
+  if (handle == 0) return;
+  const uft::Value dropped = uft::Value::adoptWord(handle);  // released as it goes
+}
+
+bool AreaTreeDOM::moveTo(mdom::Node& node, const uft::Value& target) {
+  node = mdom::Node(handleOf(target), this);
+  return false;
+}
+
+bool AreaTreeDOM::moveToRoot(mdom::Node& node) {
+  getRootNode(&node);
+  return false;
+}
+
+bool AreaTreeDOM::moveToParent(mdom::Node& node) {
+  AreaTreeNode* area = nodeOfHandle(node);
+  return moveTo(node, area != nullptr && area->parent != nullptr ? valueOf(area->parent) : uft::Value());
+}
+
+bool AreaTreeDOM::moveToChild(mdom::Node& node, int index, bool) {
+  AreaTreeNode* area = nodeOfHandle(node);
+  AreaTreeNode* child = area != nullptr ? childAt(area, index) : nullptr;
+  return moveTo(node, child != nullptr ? valueOf(child) : uft::Value());
+}
+
+bool AreaTreeDOM::moveToSibling(mdom::Node& node, int offset, bool) {
+  AreaTreeNode* area = nodeOfHandle(node);
+  AreaTreeNode* sibling = area != nullptr ? siblingAt(area, offset) : nullptr;
+  return moveTo(node, sibling != nullptr ? valueOf(sibling) : uft::Value());
+}
+
+int AreaTreeDOM::childCount(const mdom::Node& node, bool) {
+  const AreaTreeNode* area = nodeOfHandle(node);
+  return area != nullptr ? layout::childCount(area) : 0;
+}
+
+bool AreaTreeDOM::createNode(mdom::Node& out, int, const uft::Value*) {
+  out = mdom::Node();
+  return true;
+}
+
+bool AreaTreeDOM::cloneNode(mdom::Node& node, bool) {
+  node = mdom::Node();
+  return true;
+}
+
+bool AreaTreeDOM::importNode(mdom::Node& node, const mdom::Node&, bool) {
+  node = mdom::Node();
+  return true;
+}
+
+int AreaTreeDOM::nodeType(const mdom::Node& node) {
+  const AreaTreeNode* area = nodeOfHandle(node);
+  return area != nullptr ? static_cast<int>(layout::nodeType(area)) : mdom::kInvalidNodeType;
+}
+
+void AreaTreeDOM::nodeName(uft::Value* out, const mdom::Node& node) {
+  const AreaTreeNode* area = nodeOfHandle(node);
+  *out = area != nullptr ? xda::nameOfId(layout::nodeType(area)) : uft::Value();
+}
+
+void AreaTreeDOM::textValue(uft::Value* out, const mdom::Node&, int, int) {
+  *out = uft::predefinedAtom(uft::atoms::kEmptyString);
+}
+
+intptr_t AreaTreeDOM::nextAttribute(const mdom::Node& node, int selector, intptr_t position,
+                                    const uft::Value** name, const uft::Value** value) {
+  const AreaTreeNode* area = nodeOfHandle(node);
+  if (selector == 0 || area == nullptr) return 0;
+  const intptr_t next =
+      layout::nextAttribute(area, selector, position, &m_attributeName, &m_attributeValue);
+  *name = &m_attributeName;
+  *value = &m_attributeValue;
+  return next;
+}
+
+void AreaTreeDOM::endAttributes(const mdom::Node&, int, intptr_t) {
+  m_attributeName.release();
+  m_attributeValue.release();
+}
+
+void AreaTreeDOM::getAttribute(uft::Value* out, const mdom::Node& node, const uft::Value& name) {
+  const AreaTreeNode* area = nodeOfHandle(node);
+  if (area == nullptr) {
+    *out = uft::Value();
+  } else if (mdom::AttrConfig::fromValue(name) != nullptr) {
+    *out = attributeValue(area, name);
+  } else {
+    *out = attribute(area, name);
+  }
+}
+
+int AreaTreeDOM::changeFlags(const mdom::Node&) { return m_sourceChanged ? 3 : 0; }
+
+void AreaTreeDOM::getNodeProperty(uft::Value* out, const mdom::Node& node, const uft::Value& key) {
+  const AreaTreeNode* area = nodeOfHandle(node);
+  *out = area != nullptr ? attribute(area, key) : uft::Value();
+}
+
+void AreaTreeDOM::setNodeProperty(const mdom::Node& node, const uft::Value& key,
+                                  const uft::Value& value) {
+  if (AreaTreeNode* area = nodeOfHandle(node)) layout::setAttribute(area, key, value);
+}
+
+void AreaTreeDOM::getTraversalProperty(uft::Value* out, const uft::Value& key) {
+  *out = findIn(m_values, key);
+}
+
+void AreaTreeDOM::setTraversalProperty(const uft::Value& key, const uft::Value& value) {
+  storeIn(m_values, key, value);
+}
+
+}  // namespace layout
