@@ -16,6 +16,7 @@
 #include "pdf/shading/paint_source.h"
 
 namespace quorrin::imaging {
+class GlyphStrike;
 class Path;
 class PathCoverageSource;
 }  // namespace quorrin::imaging
@@ -139,6 +140,10 @@ class RenderConsumer final : public content::ContentConsumer {
                      imaging::Path& path);
   void addTextClip(const imaging::Path& devicePath);
   void paintType3Run(const GlyphRun& run, const text::Type3Font& font);
+  void fillType3Masks(const GlyphRun& run, const text::Type3Font& font,
+                      const store::OptionalObject<store::Dictionary>& resources);
+  // Paints the glyphs of `run` from `strike` in `paint`.
+  void paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& strike, const Paint& paint);
 
   AppContext& m_context;
   PageTarget m_target;

@@ -13,6 +13,7 @@
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/text_layout.h"
+#include "pdf/paint/type3_glyph_set.h"
 #include "raster/glyph_run_source.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
@@ -31,6 +32,10 @@ bool modeClips(int32_t mode) { return mode >= 4 && mode <= 7; }
 
 // The linear part of `m`.
 imaging::Matrix linearPart(const imaging::Matrix& m) { return imaging::Matrix{m.a, m.b, m.c, m.d, 0, 0}; }
+
+bool isNestingLimit(const ErrorRecord& error) {
+  return error.category == std::string_view(kRuntimeDomain) && error.code == kLimitExceeded;
+}
 
 const store::OptionalObject<store::Dictionary>& noResources() {
   static const store::OptionalObject<store::Dictionary> none;
@@ -129,14 +134,19 @@ void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
 void RenderConsumer::fillGlyphs(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix) {
   Paint paint{};
   if (!paintOf(false, paint)) return;
+  const RCPtr<fonts::GlyphRenderer> strike = font.program()->renderer(glyphMatrix);
+  paintGlyphRun(run, *strike, paint);
+}
+
+void RenderConsumer::paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& strike, const Paint& paint) {
   TransientHeap& heap = m_context.transientHeap();
+  TransientHeapMark mark(heap);
   std::vector<imaging::GlyphPosition> positions;
   positions.reserve(run.glyphs.size());
   for (const GlyphRecord& g : run.glyphs) {
     positions.push_back(imaging::GlyphPosition{g.startX, g.startY, static_cast<int32_t>(g.glyph)});
   }
-  const RCPtr<fonts::GlyphRenderer> strike = font.program()->renderer(glyphMatrix);
-  imaging::GlyphRunSource glyphs(heap, m_clipRect, *strike, state().deviceMatrix(), positions.data(),
+  imaging::GlyphRunSource glyphs(heap, m_clipRect, strike, state().deviceMatrix(), positions.data(),
                                  static_cast<int32_t>(positions.size()));
   const IntRect bounds = IntRect::intersect(glyphs.bounds, m_clipRect);
   composite(bounds, paint, [&](int32_t y, uint8_t* out) {
@@ -193,6 +203,16 @@ void RenderConsumer::addTextClip(const imaging::Path& devicePath) {
                                    std::max(u.y1, b.y1)};
 }
 
+void RenderConsumer::fillType3Masks(const GlyphRun& run, const text::Type3Font& font,
+                                    const store::OptionalObject<store::Dictionary>& resources) {
+  Paint paint{};
+  if (!paintOf(false, paint)) return;
+  imaging::Matrix textToDevice;
+  imaging::concatMatrix(textToDevice, linearPart(run.renderingMatrix), linearPart(state().deviceMatrix()));
+  Type3GlyphSet& set = m_caches.type3GlyphSets().find(m_caches, font, textToDevice, resources);
+  paintGlyphRun(run, set, paint);
+}
+
 void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& font) {
   // A glyph program runs like a form whose matrix is the font matrix, the
   // text rendering matrix and the glyph's place, in the current colours.
@@ -206,6 +226,21 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
     explicit Depth(int32_t& d) : depth(d) { ++depth; }
     ~Depth() { --depth; }
   } depth(m_type3Depth);
+  // A glyph that shows itself, directly or through other glyphs and forms,
+  // stops at a nesting limit: the outermost text (not inside another
+  // glyph's procedure or mask) leaves that glyph out and goes on. Only
+  // there, so that the stop costs one descent, not one per level.
+  const bool outermost = m_type3Depth == 1 && m_caches.type3GlyphSets().nesting == 0;
+  // Fonts whose glyphs all declare their box paint masks in the fill
+  // colour; the others run their procedures every time they are shown.
+  if (!font.type3Uncached()) {
+    try {
+      fillType3Masks(run, font, resources);
+    } catch (const ErrorRecord& error) {
+      if (!outermost || !isNestingLimit(error)) throw;
+    }
+    return;
+  }
   for (const GlyphRecord& g : run.glyphs) {
     const std::optional<store::Dictionary> procedure = font.glyphProcedure(g.glyph);
     if (!procedure) continue;
@@ -217,12 +252,7 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
     try {
       runForm(*program, nullptr, matrix);
     } catch (const ErrorRecord& error) {
-      // A glyph that shows itself, directly or through other glyphs and
-      // forms, stops at the nesting limit: the outermost text leaves that
-      // glyph out and goes on.
-      if (m_type3Depth > 1 || error.category != std::string_view(kRuntimeDomain) || error.code != kLimitExceeded) {
-        throw;
-      }
+      if (!outermost || !isNestingLimit(error)) throw;
     }
   }
 }

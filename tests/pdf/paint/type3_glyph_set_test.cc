@@ -1,0 +1,101 @@
+#include "pdf/paint/type3_glyph_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../store/pdf_test_support.h"
+#include "pdf/fonts/font.h"
+#include "pdf/paint/paint_caches.h"
+
+namespace quorrin::pdf::render {
+namespace {
+
+using store::testing::PdfBuilder;
+using store::testing::raisedCode;
+
+std::string stream(const std::string& data) {
+  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Object 1 is a Type 3 font of 1000-unit glyphs: 1 a full square, 2 the
+// lower left quarter, 3 shows itself, 4 has a syntax error.
+class Type3GlyphSetTest : public store::testing::StoreTestBase {
+ protected:
+  void SetUp() override {
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /a 2 0 R /b 3 0 R /c 4 0 R /d 5 0 R >> /Encoding << /Differences [97 /a /b /c /d] >> "
+                  "/FirstChar 97 /LastChar 100 /Widths [1000 1000 1000 1000] /Resources << /Font << /T 1 0 R >> >> >>");
+    pdf.object(2, stream("1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f"));
+    pdf.object(3, stream("1000 0 0 0 1000 1000 d1 0 0 500 500 re f"));
+    pdf.object(4, stream("1000 0 0 0 1000 1000 d1 BT /T 1000 Tf (c) Tj ET"));
+    pdf.object(5, stream("1000 0 0 0 1000 1000 d1 0 0 m ] l f"));
+    pdf.object(6, "<< /Type /Catalog >>");
+    open(pdf.classic("/Root 6 0 R"));
+    m_caches = std::make_unique<PaintCaches>(context);
+    m_font = m_caches->fonts().get(store::Dictionary(get(1)));
+    ASSERT_TRUE(m_font->isType3());
+    ASSERT_FALSE(m_font->type3Uncached());
+  }
+  void TearDown() override {
+    m_font.reset();
+    m_caches.reset();
+    StoreTestBase::TearDown();
+  }
+  const text::Type3Font& font() const { return static_cast<const text::Type3Font&>(*m_font); }
+  // A set drawing glyphs `size` pixels high, y down.
+  Type3GlyphSet& set(float size) {
+    return m_caches->type3GlyphSets().find(*m_caches, font(), imaging::Matrix{size, 0, 0, -size, 0, 0},
+                                           font().resources());
+  }
+  static int at(const imaging::GlyphImage& image, int x, int y) {
+    return image.pixels[(y - image.top) * image.stride + (x - image.left)];
+  }
+
+  std::unique_ptr<PaintCaches> m_caches;
+  RCPtr<text::Font> m_font;
+};
+
+TEST_F(Type3GlyphSetTest, MasksCoverWhatTheProceduresPaint) {
+  Type3GlyphSet& glyphs = set(10);
+  // The font box 10 pixels up from the origin, one pixel more for phases.
+  EXPECT_EQ(glyphs.box(), (IntRect{0, -10, 11, 1}));
+  EXPECT_TRUE(glyphs.cacheGlyphs());
+  TransientHeap& heap = context.transientHeap();
+  const imaging::GlyphImage* empty = glyphs.renderGlyph(heap, 0, 0, 0, nullptr);
+  EXPECT_EQ(empty->right - empty->left, 11);
+  EXPECT_EQ(at(*empty, 5, -5), 0);
+  const imaging::GlyphImage* square = glyphs.cachedGlyph(heap, 1, 0, 0);
+  EXPECT_EQ(at(*square, 0, -10), 255);
+  EXPECT_EQ(at(*square, 9, -1), 255);
+  EXPECT_EQ(at(*square, 10, -5), 0);
+  EXPECT_EQ(glyphs.cachedGlyph(heap, 1, 0, 0), square);  // kept by glyph and phase
+  const imaging::GlyphImage* quarter = glyphs.cachedGlyph(heap, 2, 0, 0);
+  EXPECT_EQ(at(*quarter, 2, -2), 255);
+  EXPECT_EQ(at(*quarter, 7, -7), 0);
+  // Half a pixel on (phase 2 of 4): the first column is half covered.
+  EXPECT_EQ(glyphs.phasesX(), 4u);
+  const imaging::GlyphImage* moved = glyphs.renderGlyph(heap, 1, 2, 0, nullptr);
+  EXPECT_NEAR(at(*moved, 0, -5), 128, 1);
+  EXPECT_NEAR(at(*moved, 10, -5), 128, 1);
+  // A clip disjoint from the box: an empty mask.
+  const IntRect away{50, 50, 60, 60};
+  const imaging::GlyphImage* clipped = glyphs.renderGlyph(heap, 1, 0, 0, &away);
+  EXPECT_EQ(clipped->right - clipped->left, 0);
+}
+
+TEST_F(Type3GlyphSetTest, LargeSetsKeepNoMasks) {
+  EXPECT_TRUE(set(199).cacheGlyphs());
+  EXPECT_FALSE(set(200).cacheGlyphs());
+}
+
+TEST_F(Type3GlyphSetTest, SelfDrawingStopsAndErrorsReachTheCaller) {
+  TransientHeap& heap = context.transientHeap();
+  EXPECT_EQ(raisedCode([&] { (void)set(10).renderGlyph(heap, 3, 0, 0, nullptr); }), kLimitExceeded);
+  EXPECT_EQ(m_caches->type3GlyphSets().nesting, 0);
+  EXPECT_EQ(raisedCode([&] { (void)set(10).renderGlyph(heap, 4, 0, 0, nullptr); }), kMalformedData);
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::render
