@@ -33,6 +33,24 @@ bool modeClips(int32_t mode) { return mode >= 4 && mode <= 7; }
 // The linear part of `m`.
 imaging::Matrix linearPart(const imaging::Matrix& m) { return imaging::Matrix{m.a, m.b, m.c, m.d, 0, 0}; }
 
+// Strokes thinner than this (device pixels) that look exactly like the
+// fill add nothing to filled and stroked text.
+constexpr float kUnseenStrokeWidth = 0.075f;
+
+// The stroke paints as the fill does: the same alpha, colour space and
+// colour.
+bool strokeMatchesFill(const content::GState& state) {
+  const content::ColorSpaceRecord* fill = state.colorSpace(false);
+  const content::ColorSpaceRecord* stroke = state.colorSpace(true);
+  const bool sameSpace = fill == stroke || (fill != nullptr && stroke != nullptr && fill->family == stroke->family &&
+                                            fill->name == stroke->name && fill->resources == stroke->resources);
+  const content::Color& a = state.fillColor;
+  const content::Color& b = state.strokeColor;
+  return sameSpace && state.fillAlpha == state.strokeAlpha && a.set == b.set && a.count == b.count &&
+         std::equal(a.components.begin(), a.components.begin() + a.count, b.components.begin()) &&
+         a.patternName == b.patternName;
+}
+
 bool isNestingLimit(const ErrorRecord& error) {
   return error.category == std::string_view(kRuntimeDomain) && error.code == kLimitExceeded;
 }
@@ -119,11 +137,20 @@ void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
   // Text space at size 1 to device pixels, without translation.
   imaging::Matrix glyphMatrix;
   imaging::concatMatrix(glyphMatrix, linearPart(run.renderingMatrix), linearPart(state().deviceMatrix()));
-  if (modeFills(mode)) fillGlyphs(run, font, glyphMatrix);
-  if (!modeStrokes(mode) && !modeClips(mode)) return;
+  bool strokes = modeStrokes(mode);
+  if (modeFills(mode)) {
+    fillGlyphs(run, font, glyphMatrix);
+    float major = 0;
+    float minor = 0;
+    imaging::matrixScaleFactors(state().deviceMatrix(), major, minor);
+    if (strokes && state().stroke.lineWidth * major < kUnseenStrokeWidth && strokeMatchesFill(state())) {
+      strokes = false;
+    }
+  }
+  if (!strokes && !modeClips(mode)) return;
   imaging::Path outlines(heap);
   glyphOutlines(run, font, glyphMatrix, outlines);
-  if (modeStrokes(mode) && state().hasInverse()) {
+  if (strokes && state().hasInverse()) {
     imaging::Path user(heap);
     outlines.transformInto(user, state().inverseMatrix());
     strokePath(user);

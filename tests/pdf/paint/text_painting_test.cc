@@ -87,8 +87,14 @@ TEST_F(TextPaintingTest, RenderingModes) {
   EXPECT_LT(dark(), filled);
   paint("BT /F 50 Tf 5 10 Td 3 Tr (H) Tj ET");
   EXPECT_EQ(dark(), 0);
-  // Tr 2 paints the fill and the stroke: more than the fill alone.
+  // Tr 2 paints the fill and the stroke: more than the fill alone. A
+  // hairline stroke that looks like the fill is left out; one in another
+  // colour is drawn.
   paint("BT /F 50 Tf 5 10 Td 2 Tr 2 w (H) Tj ET");
+  EXPECT_GT(dark(), filled);
+  paint("BT /F 50 Tf 5 10 Td 2 Tr 0.01 w (H) Tj ET");
+  EXPECT_EQ(dark(), filled);
+  paint("BT /F 50 Tf 5 10 Td 2 Tr 0.01 w 0 0 0.5 RG (H) Tj ET");
   EXPECT_GT(dark(), filled);
 }
 
