@@ -241,6 +241,80 @@ void LineState::measureDeferred(LineState* st, const LineBreaker* b, TextRun* ru
   }
 }
 
+namespace {
+
+// One side of a cluster E toward a neighbour outside the measured range:
+// side 1 is E's left (the neighbour's glue toward E is its side 0), side 0
+// its right.
+void addEdgeSide(const TextRun* run, const LineBreaker* b, GlueAccumulator* edge, int32_t mode,
+                 float limit, int32_t weightMode, int32_t side, int32_t own, float size,
+                 float ownSpacing, int32_t neighbourItem) {
+  const Neighbour n = neighbourAt(run, neighbourItem);
+  if (mode >= 3) {
+    GlueAccumulator::addLength(edge, std::min(b->edgeWeight(n.cls, 1 - side, weightMode) * n.size,
+                                              limit));
+  }
+  if (mode >= 2) {
+    const float spacing = side == 1 ? n.spacingAfter : n.spacingBefore;
+    addPair(edge, b, n.cls, own, 1 - side, n.size, spacing, n.size);
+  }
+  if (mode >= 1) addPair(edge, b, own, n.cls, side, size, ownSpacing, size);
+}
+
+// The mode that applies toward a neighbour: one that carries the annotated
+// flag takes at most the cluster's own glue.
+int32_t appliedMode(const TextRun* run, int32_t mode, int32_t neighbourItem) {
+  return mode > 1 && TextRun::itemInAnnotation(run, neighbourItem) != 0 ? 1 : mode;
+}
+
+}  // namespace
+
+void measureRangeWithEdges(const TextRun* run, int32_t lineStart, int32_t lineEnd, int32_t from,
+                           int32_t to, const LineBreaker* b, int32_t startMode, float startLimit,
+                           int32_t endMode, float endLimit, int32_t weightMode, RangeEdges* out) {
+  auto inside = [from, to](int32_t k) { return k >= from && k < to; };
+  for (int32_t e = from; e < to;) {
+    const int32_t u = TextRun::clusterEnd(run, e, to);
+    const int32_t own = TextRun::itemBreakClass(run, e);
+    const float size = TextRun::itemScale(run, e);
+    int32_t leftItem = -1;
+    int32_t rightItem = -1;
+    visualNeighbours(run, lineStart, lineEnd, e, u, &leftItem, &rightItem);
+    const float before = TextRun::itemLetterSpacingBefore(run, e);
+    const float after = TextRun::itemLetterSpacingAfter(run, e);
+    if (leftItem < 0 || inside(leftItem)) {
+      addPair(out->main, b, own, neighbourAt(run, leftItem).cls, 1, size, before, size);
+    } else {
+      out->startMode = appliedMode(run, startMode, leftItem);
+      addEdgeSide(run, b, out->startEdge, out->startMode, startLimit, weightMode, 1, own, size, before,
+                  leftItem);
+    }
+    if (leftItem < 0 || !inside(leftItem)) {
+      out->firstEdgeCluster = e;
+      out->firstNeighbour = leftItem;
+    }
+    if (rightItem < 0 || inside(rightItem)) {
+      addPair(out->main, b, own, neighbourAt(run, rightItem).cls, 0, size, after, size);
+    } else {
+      out->endMode = appliedMode(run, endMode, rightItem);
+      addEdgeSide(run, b, out->endEdge, out->endMode, endLimit, weightMode, 0, own, size, after,
+                  rightItem);
+    }
+    if (rightItem < 0 || !inside(rightItem)) {
+      out->lastEdgeCluster = e;
+      out->lastNeighbour = rightItem;
+    }
+    const float advance = advanceSum(run, e, u);
+    const GlueSpec* classGlue = b->classGlue(b, own);
+    if (classGlue != nullptr) {
+      GlueAccumulator::addGlue(out->main, classGlue, advance);
+    } else {
+      GlueAccumulator::addLength(out->main, advance);
+    }
+    e = u;
+  }
+}
+
 void distributeAdjustment(TextRun* run, const GlueResolution* resolution, int32_t from,
                           int32_t to, int32_t lineStart, int32_t lineEnd, int32_t tabItem,
                           const LineBreaker* b, int32_t writeBefore, int32_t glueEnabled) {

@@ -76,6 +76,35 @@ struct LineState {
 void visualNeighbours(const TextRun* run, int32_t lo, int32_t hi, int32_t start, int32_t end,
                       int32_t* left, int32_t* right);
 
+// What measureRangeWithEdges measured: three accumulators of the caller's,
+// and the clusters of the range whose left or right neighbour lies outside
+// it (or is missing: -1 for the neighbour) with those neighbours, -1 when
+// none; the start and end modes as applied (a mode above 1 toward an
+// annotated neighbour applies as 1).
+struct RangeEdges {
+  GlueAccumulator* main;
+  GlueAccumulator* startEdge;
+  GlueAccumulator* endEdge;
+  int32_t firstEdgeCluster = -1;
+  int32_t firstNeighbour = -1;
+  int32_t lastEdgeCluster = -1;
+  int32_t lastNeighbour = -1;
+  int32_t startMode = 0;
+  int32_t endMode = 0;
+};
+
+// Measures the clusters of [from, to) of the line [lineStart, lineEnd) with
+// the glue toward neighbours outside the range kept apart in the edges. A
+// side toward an outside neighbour adds, by its mode: 0 nothing; 1 the
+// cluster's own pair glue; 2 the neighbour's glue toward it, then its own;
+// 3 or more first the length min(edgeWeight x the neighbour's size, limit),
+// then as 2. Glue toward a missing or inside neighbour and every advance go
+// to main.
+void measureRangeWithEdges(const TextRun* run, int32_t lineStart, int32_t lineEnd, int32_t from,
+                           int32_t to, const LineBreaker* breaker, int32_t startMode,
+                           float startLimit, int32_t endMode, float endLimit, int32_t weightMode,
+                           RangeEdges* out);
+
 // Writes the resolved glue of every cluster of [from, to) of the line
 // [lineStart, lineEnd) into the items' space before and after. Glue of
 // clusters up to tabItem is frozen (takes its natural value). With

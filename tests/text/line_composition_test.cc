@@ -414,6 +414,63 @@ TEST(LineMeasurement, PairGlueBetweenVisualNeighbours) {
   }
 }
 
+float edgeWeight(int32_t, int32_t side, int32_t) { return side == 0 ? 5.0f : 7.0f; }
+
+// A line A B A (advances 10) measured by ranges: the glue toward the
+// neighbours outside a range goes to its edges by their modes.
+TEST(LineMeasurement, RangeEdgesByMode) {
+  LineBreaker b{};
+  b.pairGlue = pairGlue;
+  b.classGlue = noClassGlue;
+  b.letterSpacingApplies = noLetterSpacing;
+  b.edgeWeight = edgeWeight;
+  struct Case {
+    const char* what;
+    int32_t from, to;
+    int32_t startMode, endMode;
+    float startLimit;
+    bool annotatedLeft;  // item 0 carries the annotated flag
+    float main, start, end;
+    int32_t firstEdge, firstNeighbour, lastEdge, lastNeighbour, appliedStart;
+  };
+  const Case kCases[] = {
+      {"mode 0 adds nothing to the edges", 1, 2, 0, 0, 100, false, 10, 0, 0, 1, 0, 1, 2, 0},
+      {"mode 1: B's own glue toward A", 1, 2, 1, 1, 100, false, 10, 2, 0, 1, 0, 1, 2, 1},
+      {"mode 2: A's glue toward B first", 1, 2, 2, 2, 100, false, 10, 3, 0, 1, 0, 1, 2, 2},
+      {"mode 3: the weighted length, limited", 1, 2, 3, 3, 3, false, 10, 6, 7, 1, 0, 1, 2, 3},
+      {"an annotated neighbour takes mode 1", 1, 2, 3, 0, 100, true, 10, 2, 0, 1, 0, 1, 2, 1},
+      {"a missing neighbour's side goes to main", 0, 1, 1, 1, 100, false, 10, 0, 1, 0, -1, 0, 1, 0},
+      {"the whole line has no edges", 0, 3, 3, 3, 100, false, 33, 0, 0, 0, -1, 2, -1, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TextRun* run = leveledRun({0, 0, 0}, 0);
+    const V classes{10, 11, 10};
+    for (int32_t k = 0; k < 3; ++k) {
+      TextRun::setItemBreakClass(run, k, classes[size_t(k)]);
+      TextRun::setItemScale(run, k, 1.0f);
+      TextRun::setItemAdjust(run, k, 0, 0, 10, 0);
+    }
+    if (c.annotatedLeft) TextRun::setItemInAnnotation(run, 0, 1);
+    int32_t status = 0;
+    RangeEdges edges{GlueAccumulator::create(heapClient(), &status),
+                     GlueAccumulator::create(heapClient(), &status),
+                     GlueAccumulator::create(heapClient(), &status)};
+    measureRangeWithEdges(run, 0, 3, c.from, c.to, &b, c.startMode, c.startLimit, c.endMode, 100,
+                          0, &edges);
+    EXPECT_EQ(GlueAccumulator::naturalLength(edges.main), c.main);
+    EXPECT_EQ(GlueAccumulator::naturalLength(edges.startEdge), c.start);
+    EXPECT_EQ(GlueAccumulator::naturalLength(edges.endEdge), c.end);
+    EXPECT_EQ(edges.firstEdgeCluster, c.firstEdge);
+    EXPECT_EQ(edges.firstNeighbour, c.firstNeighbour);
+    EXPECT_EQ(edges.lastEdgeCluster, c.lastEdge);
+    EXPECT_EQ(edges.lastNeighbour, c.lastNeighbour);
+    EXPECT_EQ(edges.startMode, c.appliedStart);
+    for (GlueAccumulator* a : {edges.main, edges.startEdge, edges.endEdge}) GlueAccumulator::destroy(a);
+    TextRun::destroy(run);
+  }
+}
+
 TEST(LineComposition, AccumulatorFailureIsRecordedAndFreesEverything) {
   for (int32_t failAt = 0; failAt < 12; ++failAt) {
     SCOPED_TRACE(failAt);
