@@ -8,6 +8,7 @@
 #include "raster/arena.h"
 #include "raster/color_space.h"
 #include "runtime/app_context.h"
+#include "runtime/cooperative_scheduler.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::imaging {
@@ -37,6 +38,9 @@ PixelKind classify(float& s, int32_t startExtend, int32_t endExtend) {
       return kUnpainted;  // also a NaN parameter
   }
 }
+
+// Work budget units a function evaluated at a pixel charges.
+constexpr int32_t kFunctionPixelCost = 10000;
 
 // True when the matrix is too small to invert: it paints nothing.
 bool degenerateMatrix(const Matrix& m, Matrix& inverse) {
@@ -252,7 +256,7 @@ GradientStage* FunctionRowConverter::create(const GradientFill& fill, const Colo
 
 FunctionRowConverter::FunctionRowConverter(TransientHeap& heap, const GradientFill& fill,
                                            const ColorFunction& function, const FloatRect& domain)
-    : GradientRowConverter(heap, fill, function), m_domain(domain) {}
+    : GradientRowConverter(heap, fill, function), m_domain(domain), m_scheduler(&fill.context->scheduler()) {}
 
 int32_t FunctionRowConverter::convertRun(int32_t x, int32_t xEnd) {
   m_painted = false;
@@ -270,6 +274,7 @@ int32_t FunctionRowConverter::convertRun(int32_t x, int32_t xEnd) {
   int32_t end = x;
   for (; end < xEnd && inside(point) == first; ++end, point[0] += du, point[1] += dv) {
     if (first) m_evaluator.convertToBytes(pixel(end), 1, point);
+    m_scheduler->chargeWork(kFunctionPixelCost);
   }
   m_painted = first;
   return end;

@@ -9,6 +9,7 @@
 
 namespace quorrin {
 class AppContext;
+class CooperativeScheduler;
 class TransientHeap;
 }
 
@@ -144,6 +145,9 @@ class FunctionRowConverter final : public GradientRowConverter {
   FunctionRowConverter(TransientHeap& heap, const GradientFill& fill, const ColorFunction& function,
                        const FloatRect& domain);
   FloatRect m_domain;
+  // Charged for every function evaluation: a long run lets the other core
+  // threads work.
+  CooperativeScheduler* m_scheduler;
 };
 
 }  // namespace quorrin::imaging

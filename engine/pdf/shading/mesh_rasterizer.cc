@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "raster/color_function.h"
+#include "runtime/cooperative_scheduler.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf::render {
@@ -45,6 +46,9 @@ constexpr float kColourTolerance = 0.03125f;
 // needs more inside a 32-bit device.
 constexpr int32_t kMaxLevel = 40;
 
+// Work budget units a span charges for each pixel after its first.
+constexpr int32_t kSpanPixelCost = 200;
+
 // The corners p00, p03, p33, p30 of a patch.
 constexpr int32_t kCorners[4] = {0, 3, 15, 12};
 
@@ -57,9 +61,9 @@ MeshSurface::MeshSurface(const IntRect& area, int32_t count)
 
 TriangleMeshRasterizer::TriangleMeshRasterizer(MeshSurface& surface, const imaging::Matrix& matrix,
                                                imaging::ColorEvaluator& evaluator, int32_t valueCount,
-                                               bool parametric)
+                                               bool parametric, CooperativeScheduler& scheduler)
     : m_surface(surface), m_matrix(matrix), m_evaluator(evaluator), m_valueCount(valueCount),
-      m_parametric(parametric) {}
+      m_parametric(parametric), m_scheduler(scheduler) {}
 
 void TriangleMeshRasterizer::drawMesh(MeshVertexSource& source) {
   MeshVertex a, b, c, v;
@@ -213,6 +217,7 @@ void TriangleMeshRasterizer::fillSpan(int32_t y, const MeshVertex& left, const M
     }
     for (int32_t k = 0; k < m_valueCount; ++k) values[k] += steps[k];
   }
+  m_scheduler.chargeWork(kSpanPixelCost * (x1 - x0));
 }
 
 void TriangleMeshRasterizer::paintPixel(uint8_t* colour, const float* values) {

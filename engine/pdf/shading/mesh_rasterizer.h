@@ -6,6 +6,10 @@
 #include "base/matrix.h"
 #include "pdf/shading/mesh_reader.h"
 
+namespace quorrin {
+class CooperativeScheduler;
+}
+
 namespace quorrin::imaging {
 class ColorEvaluator;
 }
@@ -32,9 +36,10 @@ class TriangleMeshRasterizer {
  public:
   // Values become colours through `evaluator`: with `parametric` the one
   // value t through its table, else the components through its converter.
-  // `matrix` maps the mesh's vertices to the device.
+  // `matrix` maps the mesh's vertices to the device. Every span charges
+  // `scheduler`'s work budget.
   TriangleMeshRasterizer(MeshSurface& surface, const imaging::Matrix& matrix, imaging::ColorEvaluator& evaluator,
-                         int32_t valueCount, bool parametric);
+                         int32_t valueCount, bool parametric, CooperativeScheduler& scheduler);
 
   // Draws every triangle of `source`: flag 0 starts a triangle of three new
   // vertices, flag 1 continues with the last two, flag 2 with the first and
@@ -76,6 +81,7 @@ class TriangleMeshRasterizer {
   void fillSpan(int32_t y, const MeshVertex& left, const MeshVertex& right);
   void paintPixel(uint8_t* colour, const float* values);
 
+  CooperativeScheduler& m_scheduler;
   int64_t m_triangles = 0;
   IntRect m_depthWindow{0, 0, 0, 0};
   std::vector<uint16_t> m_depth;

@@ -58,7 +58,8 @@ std::unique_ptr<ShadingSource> makeMeshShadingSource(AppContext& context, const 
     evaluator.buildTable(t0, t1);
   }
   if (type <= 5) {
-    TriangleMeshRasterizer rasterizer(source->surface(), target.matrix, evaluator, values, functions != nullptr);
+    TriangleMeshRasterizer rasterizer(source->surface(), target.matrix, evaluator, values, functions != nullptr,
+                                      context.scheduler());
     if (type == 4) {
       FreeFormVertexSource vertices(reader);
       rasterizer.drawMesh(vertices);
@@ -67,7 +68,8 @@ std::unique_ptr<ShadingSource> makeMeshShadingSource(AppContext& context, const 
       rasterizer.drawMesh(vertices);
     }
   } else {
-    PatchMeshRasterizer rasterizer(source->surface(), target.matrix, evaluator, values, functions != nullptr);
+    PatchMeshRasterizer rasterizer(source->surface(), target.matrix, evaluator, values, functions != nullptr,
+                                   context.scheduler());
     PatchReader patches(reader, type == 7);
     rasterizer.drawPatches(patches);
   }
