@@ -16,7 +16,7 @@ namespace {
 
 // The cell raster: twice the device resolution, at least 8 pixels a side,
 // at most 65535, and about 12 million bytes (three colour bytes and one of
-// opacity a pixel); larger cells are rendered coarser.
+// opacity a pixel); larger cells are drawn over the device rectangle.
 constexpr double kResolution = 2.0;
 constexpr double kMinSide = 8;
 constexpr double kMaxSide = 65535;
@@ -25,6 +25,9 @@ constexpr double kMaxPixels = 12000000.0 / 4;
 // through its own cell) paints nothing.
 constexpr int32_t kMaxNesting = 4;
 thread_local int32_t t_nesting = 0;
+// Most tiles one cell raster draws: a BBox many steps across, or a direct
+// raster over many cells, draws no more.
+constexpr size_t kMaxTiles = 65536;
 
 int32_t wrap(int64_t v, int32_t period) {
   const int64_t r = v % period;
@@ -97,36 +100,104 @@ class TilingPatternSource final : public PaintSource {
   uint8_t m_tint[3] = {0, 0, 0};
 };
 
-// The tile indices of one direction that reach into the period [0, step)
-// of a cell `extent` wide, in the order of the step's sign.
-std::vector<int32_t> tileOrder(float extent, float step) {
-  const auto count = static_cast<int32_t>(std::clamp(std::ceil(double(extent) / std::abs(step)), 1.0, 65536.0));
-  std::vector<int32_t> order;
-  for (int32_t k = 1 - count; k <= 0; ++k) order.push_back(k);
-  if (step < 0) std::reverse(order.begin(), order.end());
-  return order;
+// Indices lo .. hi (clamped to a 32-bit range) onto `out` as tiles of row
+// or column `fixed`, in the order of the step's sign; false once `out`
+// holds kMaxTiles.
+bool appendTiles(std::vector<Tile>& out, double lo, double hi, float step, int32_t fixed, bool columns) {
+  lo = std::clamp(lo, -1073741824.0, 1073741824.0);
+  hi = std::clamp(hi, -1073741824.0, 1073741824.0);
+  for (double k = step > 0 ? lo : hi; step > 0 ? k <= hi : k >= lo; k += step > 0 ? 1 : -1) {
+    if (out.size() >= kMaxTiles) return false;
+    const auto index = static_cast<int32_t>(k);
+    out.push_back(columns ? Tile{index, fixed} : Tile{fixed, index});
+  }
+  return true;
 }
 
-// Runs the cell's content once for every tile reaching into the period,
-// clipped to the tile's BBox, into `target` under `toRaster` (pattern space
-// to raster pixels).
-void paintPeriod(AppContext& context, PaintCaches& caches, content::ContentParser& parser, const TilingCell& cell,
-                 const imaging::Matrix& toRaster, const PageTarget& target, bool opacityOnly) {
+// Runs the cell's content once for every tile, clipped to the tile's BBox,
+// into `target` under `toRaster` (pattern space to raster pixels).
+void paintTiles(AppContext& context, PaintCaches& caches, content::ContentParser& parser, const TilingCell& cell,
+                const std::vector<Tile>& tiles, const imaging::Matrix& toRaster, const PageTarget& target,
+                bool opacityOnly) {
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, toRaster, clip);
   RenderConsumer consumer(factory, target, caches, opacityOnly);
   const float bbox[4] = {cell.bbox.x0, cell.bbox.y0, cell.bbox.x1, cell.bbox.y1};
   const float sx = std::abs(cell.xStep), sy = std::abs(cell.yStep);
-  const std::vector<int32_t> columns = tileOrder(cell.bbox.x1 - cell.bbox.x0, cell.xStep);
-  for (int32_t j : tileOrder(cell.bbox.y1 - cell.bbox.y0, cell.yStep)) {
-    for (int32_t i : columns) {
-      const float matrix[6] = {1, 0, 0, 1, float(i) * sx, float(j) * sy};
-      consumer.runForm(parser, bbox, matrix);
-    }
+  for (const Tile& tile : tiles) {
+    const float matrix[6] = {1, 0, 0, 1, float(tile.i) * sx, float(tile.j) * sy};
+    consumer.runForm(parser, bbox, matrix);
   }
 }
 
 }  // namespace
+
+std::vector<Tile> periodTiles(const TilingCell& cell) {
+  // Cells n steps wide reach into the period from n - 1 steps before it.
+  std::vector<Tile> tiles;
+  const double nx = std::ceil(double(cell.bbox.x1 - cell.bbox.x0) / std::abs(cell.xStep));
+  const double ny = std::ceil(double(cell.bbox.y1 - cell.bbox.y0) / std::abs(cell.yStep));
+  const double rowLow = 1 - std::max(1.0, ny);
+  for (double j = cell.yStep > 0 ? rowLow : 0; cell.yStep > 0 ? j <= 0 : j >= rowLow; j += cell.yStep > 0 ? 1 : -1) {
+    if (!appendTiles(tiles, 1 - std::max(1.0, nx), 0, cell.xStep, static_cast<int32_t>(j), true)) break;
+  }
+  return tiles;
+}
+
+std::vector<Tile> deviceTiles(const TilingCell& cell, const IntRect& rect) {
+  std::vector<Tile> tiles;
+  imaging::Matrix inverse;
+  if (imaging::invertMatrix(inverse, cell.matrix) == 0) raiseMalformedData();
+  const imaging::Matrix& m = cell.matrix;
+  const FloatRect& box = cell.bbox;
+  const double sx = std::abs(cell.xStep), sy = std::abs(cell.yStep);
+  // The rectangle's corners in pattern space and its edges, lower end
+  // first.
+  imaging::FloatPoint q[4];
+  const float corners[4][2] = {{float(rect.x0), float(rect.y0)}, {float(rect.x1), float(rect.y0)},
+                               {float(rect.x1), float(rect.y1)}, {float(rect.x0), float(rect.y1)}};
+  for (int32_t k = 0; k < 4; ++k) {
+    q[k] = imaging::FloatPoint{inverse.a * corners[k][0] + inverse.c * corners[k][1] + inverse.e,
+                      inverse.b * corners[k][0] + inverse.d * corners[k][1] + inverse.f};
+  }
+  imaging::FloatPoint lower[4], upper[4];
+  for (int32_t k = 0; k < 4; ++k) {
+    const imaging::FloatPoint& a = q[k];
+    const imaging::FloatPoint& b = q[(k + 1) % 4];
+    lower[k] = a.y <= b.y ? a : b;
+    upper[k] = a.y <= b.y ? b : a;
+  }
+  const double y0 = std::min({q[0].y, q[1].y, q[2].y, q[3].y}), y1 = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
+  const double x0 = std::min({q[0].x, q[1].x, q[2].x, q[3].x}), x1 = std::max({q[0].x, q[1].x, q[2].x, q[3].x});
+  const bool axisAligned = (m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0);
+  const double rowLow = std::max(-1073741824.0, std::floor((y0 - box.y1) / sy) + 1);
+  const double rowHigh = std::min(1073741824.0, std::ceil((y1 - box.y0) / sy) - 1);
+  for (double j = cell.yStep > 0 ? rowLow : rowHigh; cell.yStep > 0 ? j <= rowHigh : j >= rowLow;
+       j += cell.yStep > 0 ? 1 : -1) {
+    double xmin = x0, xmax = x1;
+    if (!axisAligned) {
+      // Only where the rectangle's outline crosses the row's band.
+      const double lo = box.y0 + j * sy, hi = box.y1 + j * sy;
+      xmin = 3.4028235e38;
+      xmax = -3.4028235e38;
+      for (int32_t k = 0; k < 4; ++k) {
+        if (!(lower[k].y < hi && upper[k].y > lo)) continue;
+        for (double y : {std::max(double(lower[k].y), lo), std::min(double(upper[k].y), hi)}) {
+          const double t = upper[k].y == lower[k].y ? (y == lo ? 0 : 1) : (y - lower[k].y) / (upper[k].y - lower[k].y);
+          const double x = lower[k].x * (1 - t) + upper[k].x * t;
+          xmin = std::min(xmin, x);
+          xmax = std::max(xmax, x);
+        }
+      }
+      if (xmin > xmax) continue;
+    }
+    if (!appendTiles(tiles, std::floor((xmin - box.x1) / sx) + 1, std::ceil((xmax - box.x0) / sx) - 1, cell.xStep,
+                     static_cast<int32_t>(j), true)) {
+      break;
+    }
+  }
+  return tiles;
+}
 
 void readTilingCell(TilingCell& cell, const store::Dictionary& pattern, const imaging::Matrix& base) {
   imaging::Matrix m;
@@ -174,18 +245,25 @@ std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, PaintC
   const double skew = std::min(1.0, std::sqrt(std::abs(det) / (columnX * columnY)));
   double width = std::max(kMinSide, std::ceil(columnX * sx * skew * kResolution));
   double height = std::max(kMinSide, std::ceil(columnY * sy * skew * kResolution));
-  if (width * height > kMaxPixels) {
-    const double shrink = std::sqrt(kMaxPixels / (width * height));
-    width = std::max(1.0, std::floor(width * shrink));
-    height = std::max(1.0, std::floor(height * shrink));
-  }
-  width = std::min(width, kMaxSide);
-  height = std::min(height, kMaxSide);
-  // Pattern space to the raster: the period from the BBox's corner.
-  const imaging::Matrix toRaster{float(width / sx), 0, 0, float(height / sy), float(-cell.bbox.x0 * width / sx),
-                                 float(-cell.bbox.y0 * height / sy)};
+  imaging::Matrix toRaster;
   imaging::Matrix deviceToRaster;
-  imaging::concatMatrix(deviceToRaster, inverse, toRaster);
+  std::vector<Tile> tiles;
+  if (width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels) {
+    // Cached: pattern space to the raster of one period from the BBox's
+    // corner, repeated over the plane.
+    toRaster = imaging::Matrix{float(width / sx), 0, 0, float(height / sy), float(-cell.bbox.x0 * width / sx),
+                               float(-cell.bbox.y0 * height / sy)};
+    imaging::concatMatrix(deviceToRaster, inverse, toRaster);
+    tiles = periodTiles(cell);
+  } else {
+    // Direct: every cell that meets the device rectangle, drawn into a
+    // raster over it.
+    width = rect.x1 - rect.x0;
+    height = rect.y1 - rect.y0;
+    deviceToRaster = imaging::Matrix{1, 0, 0, 1, float(-rect.x0), float(-rect.y0)};
+    imaging::concatMatrix(toRaster, m, deviceToRaster);
+    tiles = deviceTiles(cell, rect);
+  }
   auto source = std::make_unique<TilingPatternSource>(int32_t(width), int32_t(height), gray ? 1 : 3, deviceToRaster,
                                                       cell.uncoloured ? tint : nullptr);
   struct Nesting {
@@ -194,8 +272,8 @@ std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, PaintC
   } nesting;
   std::unique_ptr<content::ContentParser> parser =
       content::makeStreamContentParser(context, pattern, nullptr, resources);
-  paintPeriod(context, caches, *parser, cell, toRaster, source->opacityTarget(), true);
-  if (!source->uncoloured()) paintPeriod(context, caches, *parser, cell, toRaster, source->colourTarget(), false);
+  paintTiles(context, caches, *parser, cell, tiles, toRaster, source->opacityTarget(), true);
+  if (!source->uncoloured()) paintTiles(context, caches, *parser, cell, tiles, toRaster, source->colourTarget(), false);
   return source;
 }
 

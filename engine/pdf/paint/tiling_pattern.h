@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/matrix.h"
 #include "pdf/shading/paint_source.h"
@@ -28,10 +29,28 @@ struct TilingCell {
 // runtime code 2 for a missing or malformed entry.
 void readTilingCell(TilingCell& cell, const store::Dictionary& pattern, const imaging::Matrix& base);
 
+// A cell of the lattice: the cell moved by i x |XStep| and j x |YStep|.
+struct Tile {
+  int32_t i;
+  int32_t j;
+};
+
+// The tiles whose cells reach into the period [BBox.x0, BBox.x0 + |XStep|)
+// x [BBox.y0, BBox.y0 + |YStep|): columns 1 - n .. 0 for a BBox n steps
+// wide (rows likewise), row by row, each in the order of its step's sign.
+[[nodiscard]] std::vector<Tile> periodTiles(const TilingCell& cell);
+// The tiles whose cells meet the device rectangle `rect`: the rows that its
+// outline in pattern space crosses and, in each, the columns between the
+// outline's leftmost and rightmost point in the row's band (the bounding
+// box's when the matrix keeps the axes). Ordered as periodTiles; at most
+// 65536. Raises runtime code 2 for a singular matrix.
+[[nodiscard]] std::vector<Tile> deviceTiles(const TilingCell& cell, const IntRect& rect);
+
 // The paint of tiling pattern `pattern` over the device rectangle `rect`:
 // one period of the lattice (the cell and the parts of its neighbours that
 // reach into it) painted once into a raster at twice the device resolution,
-// then repeated over the plane and sampled bilinearly. An uncoloured
+// then repeated over the plane and sampled bilinearly; a period too large
+// for such a raster is drawn cell by cell into a raster over `rect`. An uncoloured
 // pattern paints `tint` (device components) through the cell's opacity.
 // The cell's content runs with the pattern's "Resources", else `resources`
 // (those of the content using it), its text in the fonts of `caches`. Null when the pattern paints nothing: an

@@ -306,6 +306,9 @@ TEST_F(PagePainterTest, TilingPatterns) {
        pattern + " /ColorSpace << /C [/Indexed /DeviceRGB 1 <FF000000FF00>] >>",
        {stream("/PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 5 5] /XStep 10 /YStep 10",
                "/C cs 1 sc 0 0 5 5 re f")}},
+      {"a period too large for a raster is drawn over the device", fill,
+       {{10, 10, "255,0,0"}, {35, 35, "255,255,255"}}, pattern,
+       {tiling("/PaintType 1 /BBox [0 0 30 30] /XStep 40000 /YStep 40", "1 0 0 rg 0 0 30 30 re f")}},
       {"a cell painting its own pattern stops nesting", fill, {{1, 1, "255,0,0"}}, pattern,
        {stream("/PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
                "/Pattern cs /P scn 0 0 10 10 re f 1 0 0 rg 0 0 2 2 re f")}},
@@ -343,6 +346,42 @@ TEST_F(PagePainterTest, TilingCellDictionaries) {
     load(c.content, "/Pattern << /P 4 0 R >> /ColorSpace << /U [/Pattern /DeviceRGB] >>", {c.pattern});
     EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), 2);
   }
+}
+
+// The tiles as "i,j i,j ...".
+std::string tileList(const std::vector<Tile>& tiles) {
+  std::string out;
+  for (const Tile& t : tiles) out += (out.empty() ? "" : " ") + std::to_string(t.i) + "," + std::to_string(t.j);
+  return out;
+}
+
+TEST(TilingTiles, PeriodAndDeviceTilesInTheOrderOfTheSteps) {
+  const auto cell = [](float width, float xStep, float yStep, const imaging::Matrix& matrix = {}) {
+    TilingCell c;
+    c.bbox = FloatRect{0, 0, width, 10};
+    c.xStep = xStep;
+    c.yStep = yStep;
+    c.matrix = matrix;
+    return c;
+  };
+  // A BBox 2.5 steps wide reaches into the period from two steps before.
+  EXPECT_EQ(tileList(periodTiles(cell(25, 10, 10))), "-2,0 -1,0 0,0");
+  EXPECT_EQ(tileList(periodTiles(cell(25, -10, 10))), "0,0 -1,0 -2,0");
+  EXPECT_EQ(tileList(periodTiles(cell(10, 10, 10))), "0,0");
+  // The cells meeting (5, 5) to (25, 25), none more; rows downwards for a
+  // negative YStep.
+  EXPECT_EQ(tileList(deviceTiles(cell(10, 10, 10), IntRect{5, 5, 25, 25})), "0,0 1,0 2,0 0,1 1,1 2,1 0,2 1,2 2,2");
+  EXPECT_EQ(tileList(deviceTiles(cell(10, 10, -10), IntRect{5, 5, 15, 15})), "0,1 1,1 0,0 1,0");
+  // Under 45 degrees the first row meets the rectangle's corner only: its
+  // columns are a few, and all rows hold well below the 15 x 15 tiles of
+  // the bounding box.
+  const float r = 0.70710678f;
+  const std::vector<Tile> rotated = deviceTiles(cell(10, 10, 10, imaging::Matrix{r, r, -r, r, 0, 0}), {0, 0, 100, 100});
+  ASSERT_FALSE(rotated.empty());
+  int firstRow = 0;
+  for (const Tile& t : rotated) firstRow += t.j == rotated.front().j ? 1 : 0;
+  EXPECT_LE(firstRow, 3);
+  EXPECT_LT(rotated.size(), 160u) << tileList(rotated);
 }
 
 TEST_F(PagePainterTest, MalformedShadingsRaise) {
