@@ -46,30 +46,6 @@ int32_t decodeSequence(const uint8_t* s, int32_t p, int32_t n) {
   return (v < 0x10000 || v > 0x10FFFF) ? -2 : v;
 }
 
-// Writes cp as UTF-8 at bytes[*at] when its last byte lands below size.
-bool putUtf8(uint32_t cp, char* bytes, int32_t* at, int32_t size) {
-  uint8_t out[4];
-  int32_t n = 0;
-  if (cp < 0x80) {
-    out[n++] = static_cast<uint8_t>(cp);
-  } else if (cp < 0x800) {
-    out[n++] = static_cast<uint8_t>(0xC0 | (cp >> 6));
-    out[n++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out[n++] = static_cast<uint8_t>(0xE0 | (cp >> 12));
-    out[n++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-    out[n++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-  } else {
-    out[n++] = static_cast<uint8_t>(0xF0 | (cp >> 18));
-    out[n++] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
-    out[n++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-    out[n++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-  }
-  if (*at + n > size) return false;
-  std::memcpy(bytes + *at, out, static_cast<size_t>(n));
-  *at += n;
-  return true;
-}
 
 // Result of a backward step that decoded forward from q with p as the end: a
 // well-formed code point ending at p gives it with position q; one ending
@@ -101,6 +77,30 @@ int32_t previousCodePoint(const void* units, int32_t start, int32_t* position, I
 }
 
 }  // namespace
+
+bool putUtf8(uint32_t cp, char* bytes, int32_t* at, int32_t size) {
+  uint8_t out[4];
+  int32_t n = 0;
+  if (cp < 0x80) {
+    out[n++] = static_cast<uint8_t>(cp);
+  } else if (cp < 0x800) {
+    out[n++] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+    out[n++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out[n++] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+    out[n++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    out[n++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  } else {
+    out[n++] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+    out[n++] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+    out[n++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+    out[n++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  }
+  if (*at + n > size) return false;
+  std::memcpy(bytes + *at, out, static_cast<size_t>(n));
+  *at += n;
+  return true;
+}
 
 int32_t nextUtf8(const void* bytes, int32_t* position, int32_t end) {
   const uint8_t* s = static_cast<const uint8_t*>(bytes);

@@ -32,6 +32,10 @@ int32_t previousUtf32(const void* units, int32_t start, int32_t* position);
 // was written stays).
 int32_t utf16ToUtf8(const uint16_t* units, int32_t count, char* bytes, int32_t* size);
 
+// Writes `cp` as UTF-8 at bytes[*at] and moves *at past it when its last
+// byte lands below `size`; false (nothing written) otherwise.
+bool putUtf8(uint32_t cp, char* bytes, int32_t* at, int32_t size);
+
 // Finds the first occurrence of the NUL-terminated token in the NUL-terminated
 // text at *cursor; returns 1 and moves *cursor past it, or 0. With anchored
 // non-zero the occurrence must start at *cursor.

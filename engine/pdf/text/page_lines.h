@@ -1,0 +1,42 @@
+#pragma once
+
+// The text lines of a page, as the page-text builder assembles them from
+// the characters the content shows.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorrin::pdf::text {
+
+// One character on the page: its baseline from (x0, y0) to (x1, y1) in the
+// page's default user space. A space the builder puts between two words
+// has the gap as its baseline.
+struct PageChar {
+  uint32_t codePoint;
+  float x0, y0, x1, y1;
+};
+
+// A line of characters along one direction (dx, dy), of one font size.
+struct TextLine {
+  std::vector<PageChar> chars;
+  float dx = 1, dy = 0;
+  float size = 0;
+  // The block the line belongs to (lines of one block follow each other).
+  int32_t block = 0;
+  // The line ends in a dash that the next line's word continues: the dash
+  // is left out of the text.
+  bool hyphenJoined = false;
+};
+
+struct PageLines {
+  std::vector<TextLine> lines;
+  // More runs or regions than the builder takes: the text ends early.
+  bool partial = false;
+
+  // The text as UTF-8: lines end with "\n", blocks with a blank line; a
+  // joined hyphen and its line end are left out.
+  [[nodiscard]] std::string utf8() const;
+};
+
+}  // namespace quorrin::pdf::text

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+
+#include "pdf/text/page_lines.h"
+
+namespace quorrin::pdf::text {
+
+// Assembles the characters of the shown strings into lines and the lines
+// into blocks. A character continues the current line when it runs in the
+// line's direction, its baseline lies within half the font size of the
+// line's, and it does not go back behind the line's end; a gap of more than
+// a tenth of the size between two characters (or a space character) puts a
+// space between them, except between two characters of scripts written
+// without spaces. A character drawn again over the one before it (faked bold) is
+// left out.
+class PageTextBuilder {
+ public:
+  // The most runs (shown strings and items) and regions a page's text
+  // takes; past them the text is marked partial and extraction stops.
+  static constexpr int32_t kMaxRuns = 10000;
+  static constexpr int32_t kMaxRegions = 200;
+
+  // A new run: the strings of one text-showing operator along (dx, dy) (a
+  // unit vector) at font size `size`, both in default user space. False
+  // when the page has too many runs.
+  bool beginRun(float dx, float dy, float size);
+  // A non-text region (an image); false when the page has too many.
+  bool addRegion();
+  // One character with its baseline in default user space.
+  void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1);
+  // A glyph without characters ends at (x, y): the line's last character
+  // reaches there, so the glyph opens no gap.
+  void extendLine(float x, float y);
+  // The current line ends (a marked-content group opens or closes).
+  void closeLine();
+  void markPartial() { m_lines.partial = true; }
+
+  // The lines, joined into blocks, with hyphens at line ends joined to the
+  // words the next lines continue.
+  [[nodiscard]] PageLines finish();
+
+ private:
+  // Where a character stands against the current line.
+  enum class Relation : uint8_t { kSameLine, kSpaced, kNewLine, kDuplicate };
+  [[nodiscard]] Relation classifyRun(const PageChar& c) const;
+  void joinBlocks();
+
+  PageLines m_lines;
+  float m_dx = 1, m_dy = 0, m_size = 0;
+  int32_t m_runs = 0;
+  int32_t m_regions = 0;
+  bool m_open = false;
+  bool m_pendingSpace = false;
+};
+
+}  // namespace quorrin::pdf::text

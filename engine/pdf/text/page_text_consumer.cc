@@ -1,0 +1,190 @@
+#include "pdf/text/page_text_consumer.h"
+
+#include <cmath>
+#include <memory>
+
+#include "pdf/content/content_parser.h"
+#include "pdf/content/content_source.h"
+#include "pdf/content/page_content_source.h"
+#include "pdf/content/program_records.h"
+#include "pdf/content/resource_lookup.h"
+#include "pdf/fonts/font.h"
+#include "pdf/fonts/font_cache.h"
+#include "pdf/fonts/text_map.h"
+#include "pdf/paint/image_description.h"
+#include "pdf/store/store.h"
+#include "runtime/app_context.h"
+
+namespace quorrin::pdf::text {
+
+namespace {
+
+constexpr int32_t kStringElement = 5;
+
+}  // namespace
+
+PageTextConsumer::PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts,
+                                   PageTextBuilder& builder, const EmitOptions& options)
+    : ContentConsumer(factory, 0), m_fonts(fonts), m_builder(builder) {
+  m_emitter.options = options;
+}
+
+int PageTextConsumer::setFont(float size, std::string_view name) {
+  mutableState().fontSize = size;
+  mutableState().font.ref = RCPtr<CountedObject>();
+  if (state().resources == nullptr) return 1;
+  const auto entry = content::findResource(state().resources->resources(), "Font", name);
+  if (entry && entry->is(store::ObjectType::kDictionary)) {
+    mutableState().font.ref = m_fonts.get(store::Dictionary(*entry));
+  }
+  return 1;
+}
+
+const Font* PageTextConsumer::textFont() const {
+  const auto* font = static_cast<const Font*>(state().font.ref.get());
+  return font != nullptr && font->decoder() != nullptr ? font : nullptr;
+}
+
+int PageTextConsumer::showText(const uint8_t* bytes, size_t length, float*) {
+  const Font* font = textFont();
+  if (font == nullptr) return 1;
+  render::GlyphRun run;
+  render::layoutString(run, *font->decoder(), state(), m_textMatrix, bytes, length);
+  collectRun(run, *font, nullptr, 0, bytes, length);
+  return 1;
+}
+
+int PageTextConsumer::showTextArray(uint32_t count, const content::TextArrayElement* elements, float*) {
+  const Font* font = textFont();
+  if (font == nullptr) return 1;
+  render::GlyphRun run;
+  render::layoutTextArray(run, *font->decoder(), state(), m_textMatrix, elements, count);
+  collectRun(run, *font, elements, count, nullptr, 0);
+  return 1;
+}
+
+void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
+                                  const content::TextArrayElement* elements, uint32_t count, const uint8_t* bytes,
+                                  size_t length) {
+  if (run.glyphs.empty()) return;
+  // The writing direction and the font size in default user space.
+  imaging::Matrix m;
+  imaging::concatMatrix(m, run.renderingMatrix, state().currentMatrix());
+  float dx = run.vertical ? -m.c : m.a;
+  float dy = run.vertical ? -m.d : m.b;
+  const float along = std::hypot(dx, dy);
+  const float size = run.vertical ? std::hypot(m.a, m.b) : std::hypot(m.c, m.d);
+  if (!(along > 1e-6f) || !std::isfinite(size)) return;
+  if (!m_builder.beginRun(dx / along, dy / along, size)) raiseStopExtraction();
+  RCPtr<TextMap> map = m_fonts.textMap(font.dictionary());
+  m_run = &run;
+  struct Clear {
+    const render::GlyphRun*& run;
+    ~Clear() { run = nullptr; }
+  } clear{m_run};
+  size_t string = 0;
+  auto emitString = [&](const uint8_t* data, size_t size) {
+    const size_t first = static_cast<size_t>(run.stringStarts[string]);
+    const size_t next =
+        string + 1 < run.stringStarts.size() ? static_cast<size_t>(run.stringStarts[string + 1]) : run.glyphs.size();
+    m_glyph = first;
+    emitGlyphs(*this, m_emitter, data, 0, size, static_cast<uint32_t>(next - first), *font.decoder(), *map, 1, 1);
+    ++string;
+  };
+  if (elements == nullptr) {
+    emitString(bytes, length);
+    return;
+  }
+  for (uint32_t i = 0; i < count && string < run.stringStarts.size(); ++i) {
+    if (elements[i].type == kStringElement) emitString(elements[i].bytes, elements[i].length);
+  }
+}
+
+bool PageTextConsumer::beginString(size_t, size_t, const GlyphDecoder&, uint8_t, uint8_t) { return m_run != nullptr; }
+
+void PageTextConsumer::stopExtraction() {
+  m_stopped = true;
+  m_builder.markPartial();
+}
+
+bool PageTextConsumer::beginGlyph(bool) { return m_glyph < m_run->glyphs.size(); }
+
+void PageTextConsumer::endGlyph() {
+  if (m_emitter.charIndex == 0 && m_glyph < m_run->glyphs.size()) {
+    const render::GlyphRecord& g = m_run->glyphs[m_glyph];
+    const imaging::FloatPoint end = imaging::transformPoint(state().currentMatrix(), {g.endX, g.endY});
+    m_builder.extendLine(end.x, end.y);
+  }
+  ++m_glyph;
+}
+
+void PageTextConsumer::addChar(uint32_t codePoint, bool) {
+  // The glyph's baseline, shared evenly by its characters.
+  const render::GlyphRecord& g = m_run->glyphs[m_glyph];
+  const float n = m_emitter.charCount > 0 ? m_emitter.charCount : 1;
+  const float p = m_emitter.charIndex / n;
+  const float q = (m_emitter.charIndex + 1) / n;
+  const imaging::Matrix& ctm = state().currentMatrix();
+  const imaging::FloatPoint start = imaging::transformPoint(
+      ctm, {g.startX + (g.endX - g.startX) * p, g.startY + (g.endY - g.startY) * p});
+  const imaging::FloatPoint end = imaging::transformPoint(
+      ctm, {g.startX + (g.endX - g.startX) * q, g.startY + (g.endY - g.startY) * q});
+  m_builder.addChar(codePoint, start.x, start.y, end.x, end.y);
+}
+
+int PageTextConsumer::drawFormXObject(std::string_view name, const float*, const float* matrix) {
+  if (state().resources == nullptr) return 1;
+  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
+  const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
+  std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(context(), form, nullptr, resources);
+  const imaging::Matrix ctm = state().currentMatrix();
+  struct Restore {
+    PageTextConsumer& consumer;
+    const imaging::Matrix& ctm;
+    ~Restore() { consumer.mutableState().setCurrentMatrix(ctm); }
+  } restore{*this, ctm};
+  concatMatrix(matrix);
+  return runParserWithState(*parser);
+}
+
+int PageTextConsumer::beginMarkedContent(bool, bool figure, int32_t, int32_t, uintptr_t) {
+  if (!figure) return 1;
+  m_builder.closeLine();
+  m_groupOpen = true;
+  return 1;
+}
+
+int PageTextConsumer::endMarkedContent() {
+  if (!m_groupOpen) return 1;
+  m_builder.closeLine();
+  m_groupOpen = false;
+  return 1;
+}
+
+int PageTextConsumer::drawImageXObject(std::string_view) {
+  if (!m_builder.addRegion()) raiseStopExtraction();
+  return 1;
+}
+
+int PageTextConsumer::drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) {
+  if (!m_builder.addRegion()) raiseStopExtraction();
+  return 1;
+}
+
+PageLines extractPageLines(store::Store& store, const store::Dictionary& page, FontCache& fonts,
+                           const EmitOptions& options) {
+  const int32_t clip[4] = {0, 0, 1, 1};
+  const content::GStateFactory factory(fonts.context(), imaging::Matrix{}, clip);
+  PageTextBuilder builder;
+  PageTextConsumer consumer(factory, fonts, builder, options);
+  content::ContentParser parser(fonts.context(), std::make_unique<store::PageContentSource>(store, page), nullptr);
+  try {
+    consumer.runParserWithState(parser);
+  } catch (const ErrorRecord& error) {
+    if (!isStopExtraction(error)) throw;
+    builder.markPartial();
+  }
+  return builder.finish();
+}
+
+}  // namespace quorrin::pdf::text

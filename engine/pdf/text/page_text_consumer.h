@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "pdf/content/content_consumer.h"
+#include "pdf/paint/text_layout.h"
+#include "pdf/text/glyph_emitter.h"
+#include "pdf/text/page_text_builder.h"
+
+namespace quorrin::pdf::store {
+class Store;
+}
+
+namespace quorrin::pdf::text {
+
+class Font;
+class FontCache;
+
+// The content consumer that collects a page's text: every string shown is
+// laid out as the painter lays it out, its glyphs emitted as characters
+// with their baselines, and the characters handed to the page-text
+// builder. Text in forms is collected in the form's place; Type 3 glyph
+// programs are not run (their text is the font's). A figure's
+// marked-content group ends the line it interrupts and the line it holds.
+class PageTextConsumer final : public content::ContentConsumer, public TextSink {
+ public:
+  PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts, PageTextBuilder& builder,
+                   const EmitOptions& options);
+
+  int setFont(float size, std::string_view name) override;
+  int showText(const uint8_t* bytes, size_t length, float* textBox) override;
+  int showTextArray(uint32_t count, const content::TextArrayElement* elements, float* textBox) override;
+  int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
+  int beginMarkedContent(bool hasMcid, bool figure, int32_t mcid, int32_t structParents,
+                         uintptr_t propertiesKey) override;
+  int endMarkedContent() override;
+  int isPathBoxVisible(const float*, bool) override { return 0; }
+  int paintPath(content::RecordingReader&, int, const content::PathRange&, uint32_t) override { return 1; }
+  int paintPathAlternate(content::RecordingReader&, int, const content::PathRange&, uint32_t) override {
+    return 1;
+  }
+  int drawImageXObject(std::string_view name) override;
+  int drawInlineImage(const render::ImageInfo& info, const uint8_t* samples, size_t length,
+                      size_t rowBytes) override;
+  int paintShading(std::string_view) override { return 1; }
+  int beginTextObject() override { return 1; }
+  int endTextObject(content::RecordingReader&) override { return 1; }
+
+  // The text sink of the emitter.
+  bool beginString(size_t first, size_t end, const GlyphDecoder& decoder, uint8_t flagA, uint8_t flagB) override;
+  void stopExtraction() override;
+  bool beginGlyph(bool last) override;
+  void endGlyph() override;
+  void addChar(uint32_t codePoint, bool last) override;
+
+  // Whether extraction was stopped (the page's text is partial).
+  [[nodiscard]] bool stopped() const { return m_stopped; }
+
+ private:
+  // Emits the strings of `run` (laid out from `elements`, or the one string
+  // `bytes`) and hands their characters to the builder.
+  void collectRun(const render::GlyphRun& run, const Font& font, const content::TextArrayElement* elements,
+                  uint32_t count, const uint8_t* bytes, size_t length);
+  [[nodiscard]] const Font* textFont() const;
+
+  FontCache& m_fonts;
+  PageTextBuilder& m_builder;
+  EmitterState m_emitter;
+  const render::GlyphRun* m_run = nullptr;
+  // The glyph of m_run the emitter stands on.
+  size_t m_glyph = 0;
+  // A figure's group is open (figures do not nest in a line).
+  bool m_groupOpen = false;
+  bool m_stopped = false;
+};
+
+// The text lines of page `page` of `store`, its fonts from `fonts`.
+// Stops quietly, with the lines so far marked partial, when the page has
+// more runs or regions than the builder takes.
+[[nodiscard]] PageLines extractPageLines(store::Store& store, const store::Dictionary& page, FontCache& fonts,
+                                         const EmitOptions& options = {});
+
+}  // namespace quorrin::pdf::text

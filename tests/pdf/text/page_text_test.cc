@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../store/pdf_test_support.h"
+#include "pdf/fonts/font_cache.h"
+#include "pdf/text/page_text_consumer.h"
+
+namespace quorrin::pdf::text {
+namespace {
+
+using store::testing::PdfBuilder;
+
+// A Type 3 font whose 128 codes are 500 units wide and read through its
+// ToUnicode as themselves, except 1 (the fi ligature), 2 (a soft hyphen),
+// 3 and 4 (two ideographs) and 5 (a surrogate pair).
+const char* const kToUnicode =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+    "1 begincodespacerange <00> <7F> endcodespacerange\n"
+    "1 beginbfrange <20> <7E> <0020> endbfrange\n"
+    "5 beginbfchar <01> <FB01> <02> <00AD> <03> <4E2D> <04> <6587> <05> <D83DDE00> endbfchar\n"
+    "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+
+std::string streamObject(const std::string& dictionary, const std::string& data) {
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+class PageTextTest : public store::testing::StoreTestBase {
+ protected:
+  // The text of a 600 x 800 page showing `content` in font /T; its form /X
+  // (at 100 100) shows `form`.
+  PageLines lines(const std::string& content, const std::string& form = "") {
+    std::string widths;
+    for (int i = 0; i < 128; ++i) widths += " 500";
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << /T 5 0 R "
+                  ">> /XObject << /X 8 0 R >> >> >>");
+    pdf.object(4, streamObject("", content));
+    pdf.object(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
+                  "/CharProcs << /g 6 0 R >> /Encoding << /Differences [0 /g] >> /FirstChar 0 /LastChar 127 /Widths [" +
+                      widths + "] /ToUnicode 7 0 R >>");
+    pdf.object(6, streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
+    pdf.object(7, streamObject("", kToUnicode));
+    pdf.object(8, streamObject("/Subtype /Form /BBox [0 0 500 500] /Matrix [1 0 0 1 100 100] /Resources << /Font << "
+                               "/T 5 0 R >> >>",
+                               form));
+    open(pdf.classic("/Root 1 0 R"));
+    FontCache fonts(context);
+    return extractPageLines(*m_store, m_store->pageDictionary(0), fonts);
+  }
+};
+
+TEST_F(PageTextTest, LinesWordsAndCharacters) {
+  struct Case {
+    const char* label;
+    std::string content;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"one word", "BT /T 10 Tf 72 700 Td (Hello) Tj ET", "Hello\n"},
+      {"words apart by position", "BT /T 10 Tf 72 700 Td (Hello) Tj 30 0 Td (World) Tj ET", "Hello World\n"},
+      {"space character", "BT /T 10 Tf 72 700 Td (Hello World) Tj ET", "Hello World\n"},
+      {"kerning is no space", "BT /T 10 Tf 72 700 Td [(Wo) -50 (rld)] TJ ET", "World\n"},
+      {"a wide gap is a space", "BT /T 10 Tf 72 700 Td [(Hello) -300 (World)] TJ ET", "Hello World\n"},
+      {"two lines of a block", "BT /T 10 Tf 72 700 Td (one) Tj 0 -12 Td (two) Tj ET", "one\ntwo\n"},
+      {"blocks apart", "BT /T 10 Tf 72 700 Td (one) Tj 0 -100 Td (two) Tj ET", "one\n\ntwo\n"},
+      {"hyphen joined", "BT /T 10 Tf 72 700 Td (co-) Tj 0 -12 Td (operate) Tj ET", "cooperate\n"},
+      {"hyphen before a capital kept", "BT /T 10 Tf 72 700 Td (well-) Tj 0 -12 Td (Known) Tj ET", "well-\nKnown\n"},
+      {"lone dash kept", "BT /T 10 Tf 72 700 Td (a -) Tj 0 -12 Td (b) Tj ET", "a -\nb\n"},
+      {"ligature as letters", "BT /T 10 Tf 72 700 Td (\\001x) Tj ET", "fix\n"},
+      {"soft hyphen dropped", "BT /T 10 Tf 72 700 Td (ab\\002c) Tj ET", "abc\n"},
+      {"surrogate pair", "BT /T 10 Tf 72 700 Td (\\005) Tj ET", "\xF0\x9F\x98\x80\n"},
+      {"ideographs without spaces", "BT /T 10 Tf 72 700 Td (\\003\\004) Tj 20 0 Td (\\003) Tj ET",
+       "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\n"},
+      {"faked bold drawn twice", "BT /T 10 Tf 72 700 Td (B) Tj ET BT /T 10 Tf 72.4 700 Td (B) Tj ET", "B\n"},
+      {"superscript on the line", "BT /T 10 Tf 72 700 Td (x) Tj 3 Ts (2) Tj ET", "x2\n"},
+      {"rotated text", "BT /T 10 Tf 0 1 -1 0 300 300 Tm (Up) Tj 15 0 Td (Text) Tj ET", "Up Text\n"},
+      {"upside down", "BT /T 10 Tf -1 0 0 -1 300 300 Tm (ab) Tj ET", "ab\n"},
+      {"text of a form", "BT /T 10 Tf 72 700 Td (Page) Tj ET /X Do", "Page\n\nForm\n"},
+      {"going back starts a line", "BT /T 10 Tf 72 700 Td (right) Tj -60 0 Td (left) Tj ET", "right\n\nleft\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lines(c.content, "BT /T 10 Tf 0 0 Td (Form) Tj ET").utf8(), c.want) << c.label;
+  }
+}
+
+TEST_F(PageTextTest, CharactersKeepTheirBaselines) {
+  const PageLines page = lines("BT /T 10 Tf 0 1 -1 0 300 300 Tm (ab) Tj ET");
+  ASSERT_EQ(page.lines.size(), 1u);
+  const TextLine& line = page.lines[0];
+  EXPECT_FLOAT_EQ(line.dx, 0);
+  EXPECT_FLOAT_EQ(line.dy, 1);
+  EXPECT_FLOAT_EQ(line.size, 10);
+  ASSERT_EQ(line.chars.size(), 2u);
+  EXPECT_FLOAT_EQ(line.chars[1].x0, 300);
+  EXPECT_FLOAT_EQ(line.chars[1].y0, 305);
+  EXPECT_FLOAT_EQ(line.chars[1].y1, 310);
+}
+
+// Past the run and region limits the text so far is kept and marked
+// partial; at the limits it is whole.
+TEST_F(PageTextTest, LimitsMarkThePagePartial) {
+  struct Case {
+    const char* label;
+    std::string one;
+    int count;
+    bool partial;
+  };
+  const Case cases[] = {
+      // The first run is the "z".
+      {"runs at the limit", "(a) Tj ", PageTextBuilder::kMaxRuns - 1, false},
+      {"one run more", "(a) Tj ", PageTextBuilder::kMaxRuns, true},
+      {"regions at the limit", "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI ", PageTextBuilder::kMaxRegions, false},
+      {"one region more", "BI /W 1 /H 1 /BPC 8 /CS /G ID x EI ", PageTextBuilder::kMaxRegions + 1, true},
+  };
+  for (const Case& c : cases) {
+    std::string content = "BT /T 1 Tf (z) Tj ET ";
+    for (int i = 0; i < c.count; ++i) content += c.one;
+    const PageLines page = lines(content.substr(0, content.size() - 1));
+    EXPECT_EQ(page.partial, c.partial) << c.label;
+    EXPECT_EQ(page.utf8().substr(0, 1), "z") << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::text
