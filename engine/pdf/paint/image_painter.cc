@@ -15,6 +15,7 @@
 #include "raster/image_sampler.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
+#include "raster/rasterizer.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -188,7 +189,12 @@ bool thinImageRect(const ImagePaint& paint, const ImageInfo& info, IntRect& out)
 class ImageShape {
  public:
   ImageShape(TransientHeap& heap, const ImagePaint& paint, const ImageInfo& info) {
-    if (thinImageRect(paint, info, m_bounds)) return;
+    // A thin image, or one whose edges fall on pixel boundaries, covers
+    // whole pixels: no scan conversion.
+    if (thinImageRect(paint, info, m_bounds) ||
+        imaging::wholePixelRectangle(paint.matrix, 1, 1, paint.area.clip, m_bounds)) {
+      return;
+    }
     const IntRect& c = paint.area.clip;
     const imaging::Path square = imaging::Path::rectangle(heap, 0, 0, 1, 1);
     m_coverage = new (heap.alloc(sizeof(imaging::PathCoverageSource))) imaging::PathCoverageSource(

@@ -9,6 +9,7 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
                   const uint8_t* colour, int32_t colourStep, float alpha) {
   const PageTarget& target = *area.target;
   const float scale = std::clamp(alpha, 0.0f, 1.0f) / 255.0f;
+  const bool opaque = alpha >= 1.0f;
   const int32_t channels = target.gray ? 1 : 3;
   static constexpr uint8_t kWhite[3] = {255, 255, 255};
   if (area.opacityOnly) {
@@ -24,9 +25,14 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
     const int32_t px = x + i;
     if (clip != nullptr) covered = (covered * clip[px] + 127) / 255;
     if (soft != nullptr) covered = (covered * soft[px] + 127) / 255;
+    uint8_t* pixel = row + ptrdiff_t{px} * target.pixelBytes;
+    // Full weight takes the colour as it is (what the blend gives then).
+    if (covered == 255 && opaque) {
+      for (int32_t k = 0; k < channels; ++k) pixel[target.channels[k]] = colour[k];
+      continue;
+    }
     const float a = static_cast<float>(covered) * scale;
     if (!(a > 0)) continue;
-    uint8_t* pixel = row + ptrdiff_t{px} * target.pixelBytes;
     for (int32_t k = 0; k < channels; ++k) {
       uint8_t& d = pixel[target.channels[k]];
       d = static_cast<uint8_t>(std::floor(d + (colour[k] - d) * a + 0.5f));
