@@ -11,6 +11,7 @@
 #include "expansion/element_handler.h"
 #include "expansion/event_listener_record.h"
 #include "expansion/forwarders.h"
+#include "expansion/switch_transformers.h"
 #include "expansion/template_dom.h"
 #include "expansion/template_transformer.h"
 #include "foundation/dict.h"
@@ -53,7 +54,7 @@ enum class ValueKind : uint8_t { kKeyword, kParsed, kString, kInteger, kShared }
 enum class ListenerSet : uint8_t { kNone, kClick, kUserInterface, kAction, kUpdate };
 
 // The transformer of the rules whose flags ask for one.
-enum class TransformerKind : uint8_t { kNone, kContent, kXblContent };
+enum class TransformerKind : uint8_t { kNone, kContent, kXblContent, kSwitch, kUse };
 
 #define ELEMENT_DEFINITION_NAMES
 #include "definitions/element_definitions.inc"
@@ -379,6 +380,10 @@ bool defineRecord(uint32_t index) {
       rule.transformer.construct<ContentTransformer>();
     } else if (spec->transformer == TransformerKind::kXblContent) {
       rule.transformer.construct<XBLContentTransformer>();
+    } else if (spec->transformer == TransformerKind::kSwitch) {
+      rule.transformer.construct<SwitchTransformer>();
+    } else if (spec->transformer == TransformerKind::kUse) {
+      rule.transformer.construct<UseTransformer>();
     }
   }
   uft::Value style = dictOfValues(kStyleSpecs, spec->firstStyle, spec->endStyle);

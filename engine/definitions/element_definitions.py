@@ -25,7 +25,8 @@ SHARED_KINDS = {"value": "kValue", "same": "kSame", "handler": "kHandler", "leng
                 "derived": "kDerived"}
 DEFAULT_PARSERS = {"atom": "kAtom", "paint": "kPaint"}
 LISTENERS = {"click": "kClick", "ui": "kUserInterface", "action": "kAction", "update": "kUpdate"}
-TRANSFORMERS = {"content": "kContent", "xbl-content": "kXblContent"}
+TRANSFORMERS = {"content": "kContent", "xbl-content": "kXblContent", "switch": "kSwitch",
+                "use": "kUse"}
 ENVIRONMENT = {"width": "kWidth", "height": "kHeight", "page-width": "kPageWidth",
                "page-height": "kPageHeight", "page-layout": "kPageLayout",
                "page-margin": "kPageMargin"}

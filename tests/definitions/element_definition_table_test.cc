@@ -12,6 +12,7 @@
 
 #include "../test_io.h"
 #include "expansion/content_transformer.h"
+#include "expansion/switch_transformers.h"
 #include "expansion/template_transformer.h"
 #include "foundation/dict.h"
 #include "foundation/string.h"
@@ -233,14 +234,16 @@ TEST(ElementDefinitionTableTest, RecordsMatchTheReferenceTable) {
         EXPECT_EQ(compiled.entryCount, shape->second.second);
         continue;
       }
+      // Each rule that asks for a transformer has the one its record names.
       bool asked = (r.ruleFlags & kRuleTransformer) != 0;
-      bool content = expected.transformer == "content" && asked;
-      bool insertionPoint = expected.transformer == "xbl-content" && asked;
-      EXPECT_EQ(dynamic_cast<ContentTransformer*>(r.transformer.object) != nullptr, content);
-      EXPECT_EQ(dynamic_cast<XBLContentTransformer*>(r.transformer.object) != nullptr,
-                insertionPoint);
-      if (!content && !insertionPoint) {
-        EXPECT_EQ(r.transformer.object, nullptr);
+      const std::string& kind = asked ? expected.transformer : std::string();
+      Transformer* made = r.transformer.object;
+      EXPECT_EQ(dynamic_cast<ContentTransformer*>(made) != nullptr, kind == "content");
+      EXPECT_EQ(dynamic_cast<XBLContentTransformer*>(made) != nullptr, kind == "xbl-content");
+      EXPECT_EQ(dynamic_cast<SwitchTransformer*>(made) != nullptr, kind == "switch");
+      EXPECT_EQ(dynamic_cast<UseTransformer*>(made) != nullptr, kind == "use");
+      if (kind.empty()) {
+        EXPECT_EQ(made, nullptr);
       }
     }
     static const std::map<std::string, uint32_t> kListenerTypes = {

@@ -88,7 +88,10 @@ TEST(ExpandedTreesTest, SmallDocumentsExpandAsTheirDefinitionsSay) {
        "28.7614 22 26 22 6 22 3.23858 22 1 19.7614 1 17 1 7 1 4.23858 3.23858 2 6 2\n"
        "          rvt:shape 0x401 d=MCCCCZ 5 2 7.20914 2 9 3.79086 9 6 9 8.20914 7.20914 10 5 "
        "10 2.79086 10 1 8.20914 1 6 1 3.79086 2.79086 2 5 2\n"
-       "          rvt:group 0x101 transform=(1,0,0,1,10,0)\n"},
+       "          rvt:group 0x101 transform=(1,0,0,1,10,0)\n"
+       // The use element shows the rectangle it links to.
+       "            rvt:shape 0x401 d=MCLCLCLCZ 26 2 28.7614 2 31 4.23858 31 7 31 17 31 "
+       "19.7614 28.7614 22 26 22 6 22 3.23858 22 1 19.7614 1 17 1 7 1 4.23858 3.23858 2 6 2\n"},
       {"a nested viewport: clipped, sliced at xMinYMin; the page fills the 500 x 500 view",
        "<svg xmlns='http://www.w3.org/2000/svg'><svg x='5' width='200' height='200' "
        "viewBox='0 0 100 50' preserveAspectRatio='xMinYMin slice'/></svg>",

@@ -1,0 +1,199 @@
+#include "expansion/switch_transformers.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dom/link_value.h"
+#include "dom/node_list.h"
+#include "dom/traversal.h"
+#include "dom/xpath/context.h"
+#include "dom/xpath/expression_builders.h"
+#include "expansion/path_step.h"
+#include "expansion/splicer_dom.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/set.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "foundation/vector.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/known_name_table.h"
+
+namespace xda {
+namespace {
+
+constexpr int32_t kRequiredNamespaceOrdinal = 362;
+constexpr int32_t kRequiredModulesOrdinal = 363;
+constexpr int32_t kXlinkHrefOrdinal = 335;
+
+// The modules of one namespace, as a Set of atoms made once.
+struct ModuleTable {
+  uft::AtomIndex space;
+  std::initializer_list<const char*> modules;
+};
+
+const uft::Value* modulesOf(const uft::Value& space) {
+  static const ModuleTable kTables[] = {
+      {uft::atoms::kNsXhtml,
+       {"structure", "text", "hypertext", "list", "object", "presentation", "edit", "tables",
+        "image", "metainformation", "style-sheet", "link"}},
+      {uft::atoms::kNsSvg,
+       {"structure", "base-structure", "core-attribute", "container-attribute", "image", "style",
+        "viewport-attribute", "shape", "text", "basic-text", "paint-attribute",
+        "basic-paint-attribute", "opacity-attribute", "graphics-attribute",
+        "basic-graphics-attribute", "gradient", "pattern", "clip", "basic-clip", "mask",
+        "hyperlinking", "xlink-attribute", "extensibility"}},
+      {uft::atoms::kNsVendor_2006_kvq, {"v1"}},
+      {uft::atoms::kNsOps, {"switch"}},
+  };
+  static const std::vector<uft::Value> sets = [] {
+    std::vector<uft::Value> made;
+    for (const ModuleTable& table : kTables) {
+      uft::Value set = uft::Set::fromArray(nullptr, 0, 1);
+      for (const char* module : table.modules) {
+        uft::Set::lookup(set, uft::String::atomFromCString(module), uft::kLookupFindOrInsert);
+      }
+      made.push_back(set);
+    }
+    return made;
+  }();
+  for (size_t i = 0; i < std::size(kTables); ++i) {
+    if (space == uft::predefinedAtom(kTables[i].space)) return &sets[i];
+  }
+  return nullptr;
+}
+
+uft::Value innerAttribute(SplicerTraversal& splice, const mdom::Node& node, int32_t ordinal) {
+  uft::Value value;
+  splice.target()->getAttribute(&value, node, attributeConfig(ordinal));
+  return value;
+}
+
+// The selected child of the switch (one layer down), or the empty node.
+mdom::Node selectedCase(SplicerTraversal& splice, const mdom::Node& element) {
+  mdom::Node child(element.handle(), splice.target());
+  for (child.traversal()->moveToChild(child, 0, false); !child.isNull();
+       child.traversal()->moveToSibling(child, 1, false)) {
+    NameId id = static_cast<NameId>(child.traversal()->nodeType(child));
+    if (id == nameIdOf(kOpsDefault)) return child;
+    if (id != nameIdOf(kOpsCase)) continue;
+    uft::Value space = innerAttribute(splice, child, kRequiredNamespaceOrdinal);
+    if (space.isNull()) continue;
+    uft::Value modules = innerAttribute(splice, child, kRequiredModulesOrdinal);
+    const mdom::GenericAttributeValue* list = mdom::GenericAttributeValue::fromValue(modules);
+    if (isSupported(space.isString() ? space.atomize() : space.toString().atomize(),
+                    list != nullptr ? list->value : uft::Value())) {
+      return child;
+    }
+  }
+  return mdom::Node();
+}
+
+// The element of the document whose id is the fragment of a same-document
+// reference ("#id"), or the empty node.
+mdom::Node elementOfFragment(const uft::Value& url, const mdom::Node& context) {
+  if (uft::URL::fromValue(url) == nullptr || !uft::URL::isEmpty(url)) return mdom::Node();
+  uft::Value fragment = uft::URL::fragment(url);
+  if (!fragment.isString()) return mdom::Node();
+  std::string id(uft::String::data(fragment), uft::String::length(fragment));
+  if (id.empty() || id.find('\'') != std::string::npos || id.find('\0') != std::string::npos) {
+    return mdom::Node();
+  }
+  uft::Value expression;
+  xpath::parseExpression(&expression, ("id('" + id + "')").c_str());
+  xpath::Context evaluation(context, 1, nullptr);
+  mdom::Node found;
+  if (!context.traversal()->nextValueNode(expression, &evaluation, &found)) return mdom::Node();
+  return found;
+}
+
+// The element the use element's "xlink:href" designates (one layer down):
+// a link's target, or for a same-document reference the element of that
+// id; the empty node when there is none.
+mdom::Node usedElement(SplicerTraversal& splice, const mdom::Node& element) {
+  mdom::Node inner(element.handle(), splice.target());
+  uft::Value href = innerAttribute(splice, inner, kXlinkHrefOrdinal);
+  if (href.isNull()) return mdom::Node();
+  if (!mdom::Link::isLink(href)) return elementOfFragment(href, inner);
+  mdom::Node target;
+  mdom::Link::target(&target, href, inner);
+  return target;
+}
+
+// Shows child (one layer down) as the root of element's content.
+void enterAsRoot(SplicerTraversal& splice, const mdom::Node& element, mdom::Node& child,
+                 int32_t mode) {
+  uft::Value token = nodeToken(element);
+  SplicerTraversal::enterSplice(child, splice.layer(),
+                                SpliceSite{element, element, element, child, 0, mode, token, token});
+}
+
+}  // namespace
+
+bool isSupported(const uft::Value& requiredNamespace, const uft::Value& requiredModules) {
+  if (requiredNamespace.isNull()) return true;
+  const uft::Value* modules = modulesOf(requiredNamespace);
+  if (modules == nullptr) return false;
+  if (!uft::Vector::isVector(requiredModules)) return true;
+  for (uint32_t i = 0; i < uft::Vector::length(requiredModules); ++i) {
+    if (!uft::Set::contains(*modules, *uft::Vector::at(requiredModules, i))) return false;
+  }
+  return true;
+}
+
+bool SwitchTransformer::toChild(int, SplicerTraversal& splice, mdom::Node& node, int index,
+                                bool) {
+  const mdom::Node element = node;
+  if (index != 0 && index != -1) {
+    node.clear();
+    return false;
+  }
+  node = selectedCase(splice, element);
+  if (!node.isNull()) enterAsRoot(splice, element, node, splice.mode());
+  return true;
+}
+
+int SwitchTransformer::childCount(SplicerTraversal& splice, const mdom::Node& node, bool) {
+  return selectedCase(splice, node).isNull() ? 0 : 1;
+}
+
+void SwitchTransformer::innerNodeOf(mdom::Node& out, SplicerTraversal&, const mdom::Node&,
+                                    const mdom::Node& node, PositionContext*) {
+  out = node;
+}
+
+PathStep* SwitchTransformer::pathStep(int, mdom::NodeList& path, int index, const mdom::Node& node,
+                                      PositionContext*) {
+  auto& splice = *static_cast<SplicerTraversal*>(node.traversal());
+  mdom::Node next;
+  path.item(&next, index + 1);
+  if (next.isNull()) return nullptr;
+  enterAsRoot(splice, node, next, splice.mode());
+  return new NodePathStep(std::make_unique<mdom::AncestorPath>(next, node));
+}
+
+bool UseTransformer::toChild(int outputMode, SplicerTraversal& splice, mdom::Node& node,
+                             int index, bool) {
+  const mdom::Node element = node;
+  node.clear();
+  if (index != 0 && index != -1) return false;
+  node = usedElement(splice, element);
+  if (!node.isNull()) enterAsRoot(splice, element, node, outputMode);
+  return true;
+}
+
+int UseTransformer::childCount(SplicerTraversal& splice, const mdom::Node& node, bool) {
+  return usedElement(splice, node).isNull() ? 0 : 1;
+}
+
+void UseTransformer::innerNodeOf(mdom::Node& out, SplicerTraversal&, const mdom::Node&,
+                                 const mdom::Node& node, PositionContext*) {
+  out = node;
+}
+
+PathStep* UseTransformer::pathStep(int, mdom::NodeList&, int, const mdom::Node&,
+                                   PositionContext*) {
+  return nullptr;
+}
+
+}  // namespace xda
