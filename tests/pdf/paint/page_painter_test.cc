@@ -133,6 +133,8 @@ TEST_F(PagePainterTest, ShadingsBySh) {
        {axial("20 20 20 20", "/Extend [true true]")}},
       {"BBox clips", "/S sh", {{5, 20, "255,0,0"}, {30, 20, "255,255,255"}}, resources,
        {axial("10 0 30 0", "/Extend [true true] /BBox [0 0 20 40]")}},
+      {"a BBox far beyond the page clips nothing of it", "/S sh", {{0, 0, "255,0,0"}, {39, 39, "0,0,255"}},
+       resources, {axial("10 0 30 0", "/Extend [true true] /BBox [-2000000000 -2000000000 2000000000 2000000000]")}},
       {"one function per component", "/S sh", {{20, 20, "255,0,0"}}, resources,
        {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 40 0] /Function ["
         "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [1] /N 1 >> << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0] /N 1 >> "
@@ -243,6 +245,12 @@ TEST_F(PagePainterTest, MeshShadings) {
        {meshStream("/ShadingType 5 /VerticesPerRow 2 " + kMeshEntries,
                    {meshVertex(-1, 0, 0, 0, 0, 255), meshVertex(-1, 40, 0, 0, 0, 255),
                     meshVertex(-1, 0, 40, 0, 0, 255), meshVertex(-1, 40, 40, 0, 0, 255)})}},
+      {"a Function over a Domain of no width paints its one colour", "/S sh", {{5, 5, "0,255,0"}}, resources,
+       {meshStream("/ShadingType 5 /VerticesPerRow 2 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 "
+                   "/BitsPerComponent 8 /Decode [0 51 0 51 0 1] /Function << /FunctionType 2 /Domain [0.5 0.5] "
+                   "/C0 [0 1 0] /C1 [0 1 0] /N 1 >>",
+                   {{{0, 8}, {0, 8}, {0, 8}}, {{200, 8}, {0, 8}, {255, 8}}, {{0, 8}, {200, 8}, {128, 8}},
+                    {{200, 8}, {200, 8}, {255, 8}}})}},
       {"a lattice of one vertex a row paints nothing", "/S sh", {{20, 20, "255,255,255"}}, resources,
        {meshStream("/ShadingType 5 /VerticesPerRow 1 " + kMeshEntries,
                    {meshVertex(-1, 0, 0, 0, 0, 255), meshVertex(-1, 40, 0, 0, 0, 255)})}},
