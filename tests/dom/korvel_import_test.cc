@@ -114,8 +114,8 @@ ImportOutcome importInto(const Node& source, const std::string& targetXML, Impor
 // insertChild. Both must leave the same document and be heard the same.
 TEST(KorvelImportTest, AppendingInPlaceMatchesTheGenericWalk) {
   const char* sources[] = {
-      "<a xmlns:p='urn:p' id='top'><p:b p:k='1'>t<c id='c1'/><!--n--><?pi d?></p:b>"
-      "<c>u<d>v</d>w</c><e/></a>",
+      ("<a xmlns:p='urn:p' id='top'><p:b p:k='1'>t<c id='c1'/><!--n--><?pi d?></p:b>"
+       "<c>u<d>v</d>w</c><e/></a>"),
       "<a>x</a>",
       "<a/>",
   };

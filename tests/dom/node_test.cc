@@ -19,7 +19,8 @@ TEST(NodeTest, CopiesCountTheTraversalAndRetainHandles) {
     Node c;
     c = b;
     EXPECT_EQ(tree.referenceCount(), 3);
-    c = c;  // self-assignment keeps the counts
+    Node& same = c;
+    c = same;  // self-assignment keeps the counts
     EXPECT_EQ(tree.referenceCount(), 3);
     EXPECT_TRUE(c.sameNode(a));
   }

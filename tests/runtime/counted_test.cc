@@ -59,7 +59,8 @@ TEST_F(CountedTest, AssignmentTakesTheNewReferenceBeforeDroppingTheOld) {
   a = b;
   EXPECT_EQ(log, (Log{"a"}));
   EXPECT_EQ(b->refCount(), 2u);
-  a = a;  // self-assignment keeps the object
+  RCPtr<Logged>& same = a;
+  a = same;  // self-assignment keeps the object
   EXPECT_EQ(b->refCount(), 2u);
 }
 

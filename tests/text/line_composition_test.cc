@@ -250,25 +250,29 @@ TEST(LineComposition, TabStopsShrinkAsTextFollows) {
   }
 }
 
-// A hyphenator with one point: "bbbb" becomes "bb-bb".
+// A hyphenator with one point: "bbbb" becomes "bb-bb". Its points record
+// leads a holder that knows the hyphenator.
+struct OnePointHyphenator;
+struct PointsOf {
+  HyphenationPoints points;
+  OnePointHyphenator* owner;
+};
+
 struct OnePointHyphenator {
   Hyphenator base{open, close};
-  HyphenationPoints points{hasNext, advance, replacement, release};
+  PointsOf points{{hasNext, advance, replacement, release}, this};
   int32_t left = 1;
   int32_t opened = 0;
   V tags;
   std::unique_ptr<Line> word;
 
-  static OnePointHyphenator* self(HyphenationPoints* p) {
-    return reinterpret_cast<OnePointHyphenator*>(reinterpret_cast<char*>(p) -
-                                                 offsetof(OnePointHyphenator, points));
-  }
+  static OnePointHyphenator* self(HyphenationPoints* p) { return reinterpret_cast<PointsOf*>(p)->owner; }
   static HyphenationPoints* open(Hyphenator* h, int32_t*, int32_t startTag, int32_t endTag) {
     auto* me = reinterpret_cast<OnePointHyphenator*>(h);
     me->left = 1;
     ++me->opened;
     me->tags = {startTag, endTag};
-    return &me->points;
+    return &me->points.points;
   }
   static void close(Hyphenator* h, int32_t*, HyphenationPoints*) {
     --reinterpret_cast<OnePointHyphenator*>(h)->opened;

@@ -158,7 +158,7 @@ TEST(ShapingPassOracle, LatinAgreesWithHbShape) {
   // composes to the font's precomposed glyph; the pass composes a cluster
   // only when the font lacks one of its characters.
   const char* kLines[] = {"office affluent waffles", "AVATAR To Wa. Yes, fjord!",
-                          "f\xC3\xA9te (1\xE2\x80\x93" "2)"};
+                          ("f\xC3\xA9te (1\xE2\x80\x93" "2)")};
   for (const char* line : kLines) {
     std::vector<testing::Placed> expected = testing::oraclePlacements(
         path, line, "+ccmp,+locl,+rlig,+liga,+clig,+kern,+mark,+mkmk", "latn", "ltr");
