@@ -139,11 +139,18 @@ ShadingSource::ShadingSource(AppContext& context, const ShadingTarget& target, s
 ShadingSource::~ShadingSource() = default;
 
 void ShadingSource::row(int32_t y, int32_t x0, int32_t x1, uint8_t* colour, uint8_t* shape) {
-  x0 = std::max(x0, m_target.rect.x0);
-  x1 = std::min(x1, m_target.rect.x1);
   if (x0 >= x1) return;
-  paintRow(y, x0, x1, colour, shape);
-  const size_t width = size_t(x1 - x0);
+  // Nothing is painted outside the rectangle and the BBox's device box.
+  const IntRect area =
+      m_bboxCoverage != nullptr ? IntRect::intersect(m_target.rect, m_bboxCoverage->bounds) : m_target.rect;
+  std::memset(shape, 0, size_t(x1 - x0));
+  const int32_t first = std::max(x0, area.x0);
+  const int32_t end = std::min(x1, area.x1);
+  if (y < area.y0 || y >= area.y1 || first >= end) return;
+  colour += ptrdiff_t{first - x0} * m_components;
+  shape += first - x0;
+  paintRow(y, first, end, colour, shape);
+  const size_t width = size_t(end - first);
   if (!m_background.empty()) {
     for (size_t i = 0; i < width; ++i) {
       if (shape[i] != 0) continue;
@@ -153,7 +160,7 @@ void ShadingSource::row(int32_t y, int32_t x0, int32_t x1, uint8_t* colour, uint
   }
   if (m_bboxCoverage != nullptr) {
     m_bboxCoverage->setRow(y);
-    m_bboxCoverage->coverageRow(x0, x1, m_coverage.data());
+    m_bboxCoverage->coverageRow(first, end, m_coverage.data());
     for (size_t i = 0; i < width; ++i) shape[i] = static_cast<uint8_t>((shape[i] * m_coverage[i] + 127) / 255);
   }
 }
