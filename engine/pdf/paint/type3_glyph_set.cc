@@ -106,19 +106,32 @@ Type3GlyphSet& Type3GlyphSets::find(PaintCaches& caches, const text::Type3Font& 
                                     const store::OptionalObject<store::Dictionary>& resources) {
   const Key key{&font, {textToDevice.a, textToDevice.b, textToDevice.c, textToDevice.d}};
   auto found = m_sets.find(key);
-  if (found != m_sets.end()) {
-    found->second.lastUse = ++m_clock;
-    return *found->second.set;
+  if (found == m_sets.end()) {
+    auto set = std::make_unique<Type3GlyphSet>(m_context, caches, font, textToDevice, resources);
+    Entry entry{RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font)), std::move(set), 0};
+    found = m_sets.emplace(key, std::move(entry)).first;
   }
+  found->second.lastUse = ++m_clock;
+  Type3GlyphSet& set = *found->second.set;
+  evict(&set);
+  return set;
+}
+
+void Type3GlyphSets::evict(const Type3GlyphSet* keep) {
   // Sets in use by a mask being rendered are never evicted.
-  if (m_sets.size() >= kMaxSets && nesting == 0) {
-    m_sets.erase(std::min_element(m_sets.begin(), m_sets.end(), [](const auto& x, const auto& y) {
-      return x.second.lastUse < y.second.lastUse;
-    }));
+  if (nesting != 0) return;
+  for (;;) {
+    size_t bytes = 0;
+    auto oldest = m_sets.end();
+    for (auto it = m_sets.begin(); it != m_sets.end(); ++it) {
+      bytes += it->second.set->footprint();
+      if (it->second.set.get() != keep && (oldest == m_sets.end() || it->second.lastUse < oldest->second.lastUse)) {
+        oldest = it;
+      }
+    }
+    if (oldest == m_sets.end() || (m_sets.size() <= kMaxSets && bytes <= kMaxBytes)) return;
+    m_sets.erase(oldest);
   }
-  auto set = std::make_unique<Type3GlyphSet>(m_context, caches, font, textToDevice, resources);
-  Entry entry{RCPtr<CountedObject>::share(m_context, const_cast<text::Type3Font*>(&font)), std::move(set), ++m_clock};
-  return *m_sets.emplace(key, std::move(entry)).first->second.set;
 }
 
 }  // namespace quorrin::pdf::render

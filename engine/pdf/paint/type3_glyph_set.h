@@ -53,6 +53,8 @@ class Type3GlyphSet final : public imaging::GlyphStrike {
 
   // The device box of the font box around the glyph origin.
   [[nodiscard]] const IntRect& box() const { return m_box; }
+  // Bytes the kept masks take.
+  [[nodiscard]] size_t footprint() const { return m_heap.totalBytes(); }
 
  private:
   AppContext& m_context;
@@ -66,10 +68,12 @@ class Type3GlyphSet final : public imaging::GlyphStrike {
 };
 
 // The Type 3 glyph sets of a document, by font and matrix; each holds its
-// font. At most kMaxSets are kept, the least recently used going first.
+// font. At most kMaxSets are kept, their masks taking at most kMaxBytes
+// when a run begins, the least recently used going first.
 class Type3GlyphSets {
  public:
   static constexpr size_t kMaxSets = 64;
+  static constexpr size_t kMaxBytes = size_t{32} << 20;
 
   explicit Type3GlyphSets(AppContext& context) : m_context(context) {}
   Type3GlyphSets(const Type3GlyphSets&) = delete;
@@ -98,6 +102,10 @@ class Type3GlyphSets {
     std::unique_ptr<Type3GlyphSet> set;
     uint64_t lastUse;
   };
+
+  // Drops the least recently used sets but `keep` while there are too many
+  // or their masks take too much.
+  void evict(const Type3GlyphSet* keep);
 
   AppContext& m_context;
   std::map<Key, Entry> m_sets;
