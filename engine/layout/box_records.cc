@@ -51,11 +51,8 @@ uft::Value internInsets(float top, float right, float bottom, float left) {
 }
 
 const uft::StructDescriptor* Borders::descriptor() {
-  static const uft::StructDescriptor record = [] {
-    uft::StructDescriptor d = uft::StructTypeOps<Borders>::make("layout::Borders");
-    d.toString = fixedForm<kBordersForm>;
-    return d;
-  }();
+  static const uft::StructDescriptor record =
+      describeWithForm<Borders, kBordersForm>("layout::Borders");
   return &record;
 }
 
@@ -77,6 +74,25 @@ const uft::StructDescriptor* Background::descriptor() {
 
 const Background* Background::fromValue(const uft::Value& value) {
   return uft::structPayload<Background>(value, descriptor());
+}
+
+const uft::StructDescriptor* Region::descriptor() {
+  static const uft::StructDescriptor record = uft::StructTypeOps<Region>::make("layout::Region");
+  return &record;
+}
+
+uft::Value Region::make(float x, float y, float width, float height) {
+  uft::Value value = uft::makeStruct<Region>(descriptor());
+  Region* region = fromValue(value);
+  region->x = x;
+  region->y = y;
+  region->width = width;
+  region->height = height;
+  return value;
+}
+
+Region* Region::fromValue(const uft::Value& value) {
+  return uft::structPayload<Region>(value, descriptor());
 }
 
 const uft::StructDescriptor* AlignedSubtreeId::descriptor() {

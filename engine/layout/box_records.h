@@ -62,6 +62,25 @@ struct Background {
   [[nodiscard]] static const Background* fromValue(const uft::Value& value);
 };
 
+// A region of a page master: a rectangle of the page, its columns, the
+// region the flow continues in, and how it overlaps the others (regions
+// with a higher overlapOrder lie above; 0 overlaps nothing).
+struct Region {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+  int32_t columnCount = 1;
+  float columnGap = 0;
+  uft::Value nextRegion;
+  uft::Value regionOverlap;
+  int32_t overlapOrder = 0;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static uft::Value make(float x, float y, float width, float height);
+  [[nodiscard]] static Region* fromValue(const uft::Value& value);
+};
+
 // The mark of a subtree aligned with the top (1) or bottom (0) of its line.
 // The value's identity is the id: compared by identity, used as a key.
 struct AlignedSubtreeId {

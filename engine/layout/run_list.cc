@@ -66,12 +66,9 @@ const uft::StructDescriptor* AlignedSubtreeDimensions::descriptor() {
 }
 
 const uft::StructDescriptor* RunListItemVector::BaseAnnotationTetrad::descriptor() {
-  static const uft::StructDescriptor record = [] {
-    uft::StructDescriptor d = uft::StructTypeOps<BaseAnnotationTetrad>::make(
-        "layout::RunListItemVector::BaseAnnotationTetrad");
-    d.toString = fixedForm<kTetradForm>;
-    return d;
-  }();
+  static const uft::StructDescriptor record =
+      describeWithForm<BaseAnnotationTetrad, kTetradForm>(
+          "layout::RunListItemVector::BaseAnnotationTetrad");
   return &record;
 }
 

@@ -5,11 +5,9 @@
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "foundation/struct_type.h"
 #include "foundation/value.h"
 
-namespace uft {
-struct StructDescriptor;
-}
 
 // Small reads and writes of Dict values and keywords that the layout code
 // shares.
@@ -74,6 +72,14 @@ void forEachEntry(const uft::Value& dict, F visit) {
 template <const char* kForm>
 uft::Value fixedForm(const uft::StructDescriptor*, void*) {
   return uft::String::fromCString(kForm);
+}
+
+// The descriptor of a struct type T whose string form is kForm.
+template <typename T, const char* kForm>
+uft::StructDescriptor describeWithForm(const char* typeName) {
+  uft::StructDescriptor descriptor = uft::StructTypeOps<T>::make(typeName);
+  descriptor.toString = fixedForm<kForm>;
+  return descriptor;
 }
 
 // The running key of the aligned-subtree mark.

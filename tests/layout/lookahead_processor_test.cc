@@ -96,6 +96,8 @@ class NamedRegions final : public PageMaster {
     }
     return uft::Value();
   }
+  uft::Value regionsAbove(const uft::Value&) const override { return uft::Value(); }
+  uft::Value entry(const uft::Value& key) const override { return region(key); }
 
  private:
   std::vector<std::string> m_names;
