@@ -51,7 +51,7 @@ void advancePoint(HyphenationPoints* self, int32_t*) {
 // Appends text[from, to) of the word tagged from `tag` on and gives the new
 // items the run's font, size, language and owner, with user values counting
 // on from *userValue.
-void appendPiece(TextRun* run, const char* bytes, int32_t length, int32_t tag,
+void appendWordPart(TextRun* run, const char* bytes, int32_t length, int32_t tag,
                  const RunRecord& record, int32_t* userValue) {
   const int32_t first = TextRun::itemCount(run);
   TextRun::appendText(run, bytes, 0, length, nextUtf8, tag);
@@ -77,13 +77,13 @@ TextRun* buildReplacement(HyphenationPoints* self, int32_t* status, int32_t* fir
   const int32_t prefix = int32_t(b.prefixBytes);
   const int32_t resume = int32_t(b.resumeBytes);
   int32_t userValue = points->firstUserValue;
-  appendPiece(run, word, prefix, points->wordStart, record, &userValue);
+  appendWordPart(run, word, prefix, points->wordStart, record, &userValue);
   const int32_t hyphenItem = TextRun::itemCount(run) + characterCount(b.hyphen) - 1;
   const std::string inserted = b.hyphen + b.continuation;
   userValue = points->firstUserValue + characterCount(std::string_view(word, size_t(resume)));
-  appendPiece(run, inserted.data(), int32_t(inserted.size()), points->wordStart + prefix, record,
+  appendWordPart(run, inserted.data(), int32_t(inserted.size()), points->wordStart + prefix, record,
               &userValue);
-  appendPiece(run, word + resume, wordLength - resume, points->wordStart + resume, record,
+  appendWordPart(run, word + resume, wordLength - resume, points->wordStart + resume, record,
               &userValue);
   const int32_t n = TextRun::itemCount(run);
   for (int32_t i = 0; i <= n; ++i) {

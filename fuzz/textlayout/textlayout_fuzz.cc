@@ -78,8 +78,8 @@ void setParagraph(uint8_t mode, const std::string_view tag, std::string_view tex
       uft::predefinedAtom(atoms::k_strict), locale);
   // Runs of at most 16 bytes, with an inline object after every third.
   for (size_t at = 0; at < text.size(); at += 16) {
-    std::string_view piece = text.substr(at, 16);
-    settings.text = uft::String::fromBytes(piece.data(), piece.size());
+    std::string_view chunk = text.substr(at, 16);
+    settings.text = uft::String::fromBytes(chunk.data(), chunk.size());
     items.push_back(engine->createGlyphRun(context, settings));
     list->appendItem(items.back().get());
     if (at % 48 == 32) {
