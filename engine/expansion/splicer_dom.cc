@@ -9,6 +9,7 @@
 
 #include "dom/traversal.h"
 #include "expansion/processor.h"
+#include "expansion/xbl_shadow.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -58,7 +59,8 @@ struct FallbackRules {
       rule.attributes = uft::Dict::empty();
       rule.environment = uft::Dict::empty();
       rule.inputIndex = uft::Dict::empty();
-      rule.transformer.object = nullptr;
+      // Elements of the document's own kinds show their shadow trees.
+      rule.transformer.object = ShadowTreeTransformer::instance();
     }
   }
 

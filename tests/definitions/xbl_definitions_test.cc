@@ -133,3 +133,43 @@ TEST(XblDefinitionsTest, KindsHearTheirBindingAndTheMutationsTheyListenFor) {
 
 }  // namespace
 }  // namespace xda
+
+namespace xda {
+namespace {
+
+// The flattened tree of a bound element: its shadow tree's content, the
+// insertion points bringing its children in.
+TEST(XblDefinitionsTest, BoundElementsShowTheirShadowTreesWithTheirChildrenDistributed) {
+  test::Book book(
+      "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:xbl='http://www.w3.org/2004/xbl'"
+      " xmlns:my='urn:my'><head><xbl:xbl>"
+      "<xbl:definition element='my:note'><xbl:template><div class='frame'><xbl:content/></div>"
+      "</xbl:template></xbl:definition>"
+      "<xbl:definition element='my:pair'><xbl:template><h1><xbl:content include='my:title'/></h1>"
+      "<div><xbl:content/></div></xbl:template></xbl:definition></xbl:xbl></head>"
+      "<body><my:note><p>kid</p></my:note>"
+      "<my:pair><p>one</p><my:title>T</my:title><p>two</p></my:pair></body></html>");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  book.processor->attachUserStyleSheet(root);
+  mdom::Node body = mdom::elementAt(book.splicedRoot(), {0, 1});
+  // my:note > div > xbl:content, which shows the note's own child.
+  mdom::Node note = mdom::elementAt(body, {0});
+  ASSERT_EQ(note.traversal()->childCount(note, true), 1);
+  mdom::Node frame = mdom::elementAt(note, {0});
+  EXPECT_EQ(test::localName(frame), "div");
+  mdom::Node point = mdom::elementAt(frame, {0});
+  mdom::Node kid = mdom::elementAt(point, {0});
+  EXPECT_EQ(test::localName(kid), "p");
+  // my:pair: the title goes to the first insertion point, the rest to the
+  // second.
+  mdom::Node pair = mdom::elementAt(body, {1});
+  ASSERT_EQ(pair.traversal()->childCount(pair, true), 2);
+  mdom::Node first = mdom::elementAt(pair, {0, 0});
+  mdom::Node second = mdom::elementAt(pair, {1, 0});
+  EXPECT_EQ(first.traversal()->childCount(first, true), 1);
+  EXPECT_EQ(second.traversal()->childCount(second, true), 2);
+}
+
+}  // namespace
+}  // namespace xda
