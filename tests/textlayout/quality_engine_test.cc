@@ -603,6 +603,45 @@ TEST_F(AhemParagraphs, JapaneseStrictnessKeepsSmallKanaOffTheLineStart) {
   }
 }
 
+TEST_F(AhemParagraphs, CaretsMapBetweenOffsetsAndPoints) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("ab cd").get());
+  float width = 0;
+  uft::Value point;
+  ASSERT_TRUE(list->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
+  uft::Value sets = static_cast<GlyphRun*>(list->getItem(0).get())->getRenderingGlyphSets();
+  const GlyphSetListAccessor* lists = glyphSetListAccessorOf(sets);
+  uft::Value set = lists->getGlyphSet(sets, 0);
+  const GlyphSetAccessor* glyphs = glyphSetAccessorOf(set);
+  ASSERT_EQ(lists->getClusterCount(sets), 5);
+  // Clusters are 10 px wide, from 8 above the baseline to 2 below.
+  EXPECT_EQ(glyphs->getClusterTop(set, 0), -8);
+  EXPECT_EQ(glyphs->getClusterBottom(set, 0), 2);
+  const float* box = glyphs->getBoundingBox(set);
+  EXPECT_EQ(box[0], 0);
+  EXPECT_EQ(box[2], 50);
+  EXPECT_EQ(glyphs->getEndX(set), 50);
+  struct Hit {
+    float x, y;
+    int32_t cluster;
+    float dx;
+  };
+  const Hit hits[] = {{15, 0, 1, 5}, {0, 0, 0, 0}, {49, 1, 4, 9}, {-5, 0, 0, -5}};
+  for (const Hit& h : hits) {
+    float dx = 0, dy = 0;
+    EXPECT_EQ(glyphs->getClusterAtPoint(set, h.x, h.y, &dx, &dy), h.cluster) << h.x;
+    EXPECT_EQ(dx, h.dx) << h.x;
+  }
+  // A caret past a cluster's middle stands at its end.
+  EXPECT_EQ(lists->getTextOffsetOfCluster(sets, 1, 4, 0, true, 0), 1);
+  EXPECT_EQ(lists->getTextOffsetOfCluster(sets, 1, 6, 0, true, 0), 2);
+  float dx = 1, dy = 1;
+  EXPECT_EQ(lists->getClusterOfTextOffset(sets, 5, &dx, &dy), 5);  // the end of the run
+  EXPECT_EQ(lists->getClusterOfTextOffset(sets, 6, &dx, &dy), -1);
+  EXPECT_EQ(glyphs->getStartTextOffset(set), 0);
+  EXPECT_EQ(glyphs->getClusterOfTextOffset(set, 3, &dx, &dy), 3);
+}
+
 TEST_F(AhemParagraphs, FontInstancesStayInTheEntry) {
   float ascent = 0, descent = 0, gap = 0;
   getFontVerticalMetrics(font, engine, &ascent, &descent, &gap);
