@@ -3,11 +3,22 @@
 #include "dom/node.h"
 #include "dom/traversal.h"
 #include "expansion/processor.h"
+#include "expansion/xbl_shadow.h"
 #include "foundation/struct_type.h"
 
 namespace xda {
 
-void TreeListener::nodeChanged(const mdom::Node&) { m_processor->treeChanged(); }
+// A change inside a shadow tree restyles its bound element only; any other
+// change is the document's.
+void TreeListener::nodeChanged(const mdom::Node& root) {
+  if (!root.isNull() && root.traversal()->nodeType(root) == mdom::kSubtreeRootNode) {
+    mdom::Node source = m_dom == m_processor->sourceDOM() ? root : m_processor->sourceNodeOf(root);
+    mdom::Node bound = boundElementOf(source);
+    if (!bound.isNull()) bound.traversal()->markChanged(bound, mdom::kChangedBelow);
+    return;
+  }
+  m_processor->treeChanged();
+}
 
 // The source document needs another document: one more load to wait for.
 void TreeListener::documentReferenced(const uft::Value& url) {

@@ -75,6 +75,16 @@ mdom::Node shadowRootOf(Processor& processor, const mdom::Node& element, NameId 
   return root;
 }
 
+mdom::Node boundElementOf(const mdom::Node& node) {
+  for (mdom::Node up = node; !up.isNull(); up.traversal()->moveToParent(up)) {
+    if (up.traversal()->nodeType(up) != mdom::kSubtreeRootNode) continue;
+    uft::Value host;
+    up.traversal()->getNodeProperty(&host, up, shadowHostKey());
+    return mdom::Node::fromValue(host);
+  }
+  return mdom::Node();
+}
+
 void distribute(const mdom::Node& element, const mdom::Node& root) {
   std::vector<mdom::Node> points;
   mdom::Node current;

@@ -20,6 +20,8 @@ class Processor;
 // node for elements of known kinds and without a template.
 [[nodiscard]] mdom::Node shadowRootOf(Processor& processor, const mdom::Node& element, NameId id,
                                       bool create);
+// The bound element whose shadow tree holds node, or the empty node.
+[[nodiscard]] mdom::Node boundElementOf(const mdom::Node& node);
 // Distributes element's children over the insertion points of root.
 void distribute(const mdom::Node& element, const mdom::Node& root);
 
