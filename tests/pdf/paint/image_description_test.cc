@@ -269,24 +269,11 @@ std::vector<std::string> pdfimagesLines(const std::string& listing, int page) {
   return lines;
 }
 
-// The user password the corpus manifest gives for `file` (in backquotes in
-// its row of the password table), or "".
-std::string userPassword(const std::string& file) {
-  std::istringstream manifest(testio::readFile(BOOKENGINE_CORPUS_DIR "/MANIFEST.md"));
-  for (std::string row; std::getline(manifest, row);) {
-    if (row.rfind("| " + file + " |", 0) != 0) continue;
-    const size_t open = row.find('`');
-    const size_t close = open == std::string::npos ? open : row.find('`', open + 1);
-    if (close != std::string::npos) return row.substr(open + 1, close - open - 1);
-  }
-  return "";
-}
-
 class ImageDescriptionCorpusTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ImageDescriptionCorpusTest, AgreesWithPdfimages) {
   const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + GetParam();
-  const std::string password = userPassword(GetParam());
+  const std::string password = store::testing::manifestPassword(BOOKENGINE_CORPUS_DIR, GetParam());
   const testio::CommandResult listing =
       testio::runCommand("pdfimages -list -upw '" + password + "' " + path + " 2>/dev/null");
   if (listing.status != 0) GTEST_SKIP() << "pdfimages cannot list this file";
