@@ -3,10 +3,15 @@
 #include <cmath>
 
 #include "pdf/content/text_range_sink.h"
+#include "pdf/text/reading_order.h"
 
 namespace quorrin::pdf::text {
 
 namespace {
+
+// A gap of more font sizes than this between two characters of a baseline
+// parts two columns.
+constexpr float kColumnGap = 5;
 
 bool isSpace(uint32_t c) { return c == 0x20 || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A); }
 
@@ -54,7 +59,7 @@ PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c) const 
     const float shift = (c.x0 - last.x0) * line.dx + (c.y0 - last.y0) * line.dy;
     if (std::fabs(shift) < 0.1f * size) return Relation::kDuplicate;
   }
-  if (gap < -0.5f * size) return Relation::kNewLine;
+  if (gap < -0.5f * size || gap > kColumnGap * size) return Relation::kNewLine;
   return gap > 0.1f * size ? Relation::kSpaced : Relation::kSameLine;
 }
 
@@ -86,25 +91,8 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
   m_lines.lines.back().chars.push_back(c);
 }
 
-void PageTextBuilder::joinBlocks() {
-  int32_t block = 0;
+void PageTextBuilder::joinHyphens() {
   std::vector<TextLine>& lines = m_lines.lines;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    TextLine& line = lines[i];
-    if (i > 0) {
-      const TextLine& above = lines[i - 1];
-      const PageChar& a = above.chars.front();
-      const PageChar& b = line.chars.front();
-      const float size = std::max(above.size, line.size);
-      // The next line of a block lies below the one before it, within two
-      // sizes, in the same direction, and starts before that line's end.
-      const float down = (a.x0 - b.x0) * -line.dy + (a.y0 - b.y0) * line.dx;
-      const float start = (b.x0 - above.chars.back().x1) * line.dx + (b.y0 - above.chars.back().y1) * line.dy;
-      const bool sameDirection = above.dx * line.dx + above.dy * line.dy > 0.95f;
-      if (!sameDirection || down <= 0.1f * size || down > 2 * size || start > 0) ++block;
-    }
-    line.block = block;
-  }
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
     TextLine& line = lines[i];
     const TextLine& next = lines[i + 1];
@@ -117,7 +105,9 @@ void PageTextBuilder::joinBlocks() {
 
 PageLines PageTextBuilder::finish() {
   closeLine();
-  joinBlocks();
+  joinBlocks(m_lines.lines);
+  orderBlocks(m_lines.lines);
+  joinHyphens();
   return std::move(m_lines);
 }
 

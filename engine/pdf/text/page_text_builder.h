@@ -9,7 +9,8 @@ namespace quorrin::pdf::text {
 // Assembles the characters of the shown strings into lines and the lines
 // into blocks. A character continues the current line when it runs in the
 // line's direction, its baseline lies within half the font size of the
-// line's, and it does not go back behind the line's end; a gap of more than
+// line's, and it neither goes back behind the line's end nor leaves a
+// column gap of more than five sizes after it; a gap of more than
 // a tenth of the size between two characters (or a space character) puts a
 // space between them, except between two characters of scripts written
 // without spaces. A character drawn again over the one before it (faked bold) is
@@ -36,15 +37,16 @@ class PageTextBuilder {
   void closeLine();
   void markPartial() { m_lines.partial = true; }
 
-  // The lines, joined into blocks, with hyphens at line ends joined to the
-  // words the next lines continue.
+  // The lines, joined into blocks in reading order, with hyphens at line
+  // ends joined to the words the next lines continue.
   [[nodiscard]] PageLines finish();
 
  private:
   // Where a character stands against the current line.
   enum class Relation : uint8_t { kSameLine, kSpaced, kNewLine, kDuplicate };
   [[nodiscard]] Relation classifyRun(const PageChar& c) const;
-  void joinBlocks();
+  // Marks the lines whose final dash the next line of their block continues.
+  void joinHyphens();
 
   PageLines m_lines;
   float m_dx = 1, m_dy = 0, m_size = 0;

@@ -80,11 +80,23 @@ TEST_F(PageTextTest, LinesWordsAndCharacters) {
       {"rotated text", "BT /T 10 Tf 0 1 -1 0 300 300 Tm (Up) Tj 15 0 Td (Text) Tj ET", "Up Text\n"},
       {"upside down", "BT /T 10 Tf -1 0 0 -1 300 300 Tm (ab) Tj ET", "ab\n"},
       {"text of a form", "BT /T 10 Tf 72 700 Td (Page) Tj ET /X Do", "Page\n\nForm\n"},
-      {"going back starts a line", "BT /T 10 Tf 72 700 Td (right) Tj -60 0 Td (left) Tj ET", "right\n\nleft\n"},
+      {"going back starts a block", "BT /T 10 Tf 72 700 Td (right) Tj -60 0 Td (left) Tj ET", "left\n\nright\n"},
+      {"a column gap starts a block", "BT /T 10 Tf 72 700 Td (left) Tj 300 0 Td (right) Tj ET", "left\n\nright\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lines(c.content, "BT /T 10 Tf 0 0 Td (Form) Tj ET").utf8(), c.want) << c.label;
   }
+}
+
+// Two columns under a title, shown line by line across both columns,
+// with a footer shown first: read title, left column, right column,
+// footer.
+TEST_F(PageTextTest, ColumnsReadInOrder) {
+  const std::string content =
+      "BT /T 10 Tf 72 50 Td (footer) Tj ET "
+      "BT /T 10 Tf 72 700 Td (title) Tj 0 -24 Td (left1) Tj 250 0 Td (right1) Tj -250 -12 Td (left2) Tj 250 0 Td "
+      "(right2) Tj -250 -12 Td (left3) Tj ET";
+  EXPECT_EQ(lines(content).utf8(), "title\n\nleft1\nleft2\nleft3\n\nright1\nright2\n\nfooter\n");
 }
 
 TEST_F(PageTextTest, CharactersKeepTheirBaselines) {

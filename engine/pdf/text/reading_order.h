@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "pdf/text/page_lines.h"
+
+namespace quorrin::pdf::text {
+
+// Joins lines into blocks: a line joins the latest block whose last line
+// runs in its direction, lies above it by more than a tenth and at most
+// two font sizes, and overlaps it along the direction; else it starts a
+// block. Sets each line's block number (in order of the blocks' first
+// lines).
+void joinBlocks(std::vector<TextLine>& lines);
+
+// Puts the blocks in reading order, measured in the direction of the first
+// line: the header (the highest block, with no other beside it) comes
+// first and the footer (the lowest, alone likewise) last; a block comes
+// before another that it lies above while they overlap along the
+// direction, and before one that lies to its right while it does not lie
+// wholly below that one; among blocks free to come next the one shown
+// first comes first. The lines of a block stay in their order;
+// the blocks are numbered again in the new order.
+void orderBlocks(std::vector<TextLine>& lines);
+
+}  // namespace quorrin::pdf::text
