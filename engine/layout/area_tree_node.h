@@ -124,6 +124,9 @@ void setGeometry(BoxNode* box, float x, float y, float width, float height);
 // Made once each and returned again.
 [[nodiscard]] const uft::Value& chunkKey(int32_t chunk);
 [[nodiscard]] const uft::Value& pieceKey(int32_t chunk, int32_t piece);
+// The attribute under which a split element's area names the namespace
+// (a Token) where its children keep their pieces.
+[[nodiscard]] const uft::Value& branchKeyAttribute();
 
 // The source node an area node was made for, from the source root of its
 // tree down the source indices of its ancestors (the tree's root excluded).

@@ -33,11 +33,6 @@ const uft::Value& branchKey(int32_t branch, int32_t subIndex) {
   return slot;
 }
 
-const uft::Value& branchKeyAttribute() {
-  static const uft::Value key = uft::String::atomFromCString("branchKey");
-  return key;
-}
-
 NodeClass classOfCode(AreaCode code) {
   switch (code) {
     case kLeafArea:
@@ -63,6 +58,11 @@ void resetArea(ElementFrame& frame, int32_t breaks) {
 }
 
 }  // namespace
+
+const uft::Value& branchKeyAttribute() {
+  static const uft::Value key = uft::String::atomFromCString("branchKey");
+  return key;
+}
 
 const uft::Value& chunkKey(int32_t chunk) { return branchKey(chunk, -1); }
 

@@ -1,0 +1,149 @@
+#include "layout/area_tree_record.h"
+
+#include "dom/traversal.h"
+#include "foundation/dict.h"
+#include "foundation/struct_descriptor.h"
+#include "foundation/struct_type.h"
+#include "layout/area_tree_dom.h"
+#include "layout/area_tree_node.h"
+#include "layout/layout_context.h"
+#include "layout/value_access.h"
+#include "vocabulary/known_name_table.h"
+
+namespace layout {
+namespace {
+
+// Where the pieces of one branch key live on a source element: its own
+// private values (a null key), or the Dict it keeps under the key.
+class PieceStore {
+ public:
+  PieceStore(const mdom::Node& node, const uft::Value& branch) : m_node(node), m_branch(branch) {
+    if (!branch.isNull()) m_node.traversal()->getNodeProperty(&m_dict, m_node, branch);
+  }
+  [[nodiscard]] uft::Value piece(const uft::Value& key) const {
+    if (m_branch.isNull()) {
+      uft::Value value;
+      m_node.traversal()->getNodeProperty(&value, m_node, key);
+      return value;
+    }
+    return findIn(m_dict, key);
+  }
+  void remove(const uft::Value& key) {
+    if (m_branch.isNull()) {
+      m_node.traversal()->setNodeProperty(m_node, key, uft::Value());
+      return;
+    }
+    if (!uft::Dict::isDict(m_dict)) return;
+    uft::Dict::lookup(m_dict, key, uft::kLookupRemove);
+    if (uft::Dict::length(m_dict) == 0) m_node.traversal()->setNodeProperty(m_node, m_branch, uft::Value());
+  }
+
+ private:
+  const mdom::Node& m_node;
+  uft::Value m_branch;
+  uft::Value m_dict;
+};
+
+void addKey(std::vector<uft::Value>* keys, const uft::Value& key) {
+  for (const uft::Value& held : *keys) {
+    if (held == key) return;
+  }
+  keys->push_back(key);
+}
+
+}  // namespace
+
+AreaTreeRecord::~AreaTreeRecord() {
+  releaseAll();
+  if (host != nullptr) host->forgetState();
+}
+
+const uft::StructDescriptor* AreaTreeRecord::descriptor() {
+  static const uft::StructDescriptor record =
+      uft::StructTypeOps<AreaTreeRecord>::make("layout::AreaTreeRecord");
+  return &record;
+}
+
+const uft::Value& AreaTreeRecord::key() {
+  static const uft::Value token = uft::Token::create();
+  return token;
+}
+
+AreaTreeRecord* AreaTreeRecord::of(const mdom::Node& source, bool create) {
+  if (source.isNull()) return nullptr;
+  uft::Value held;
+  source.traversal()->getNodeProperty(&held, source, key());
+  if (auto* record = uft::structPayload<AreaTreeRecord>(held, descriptor())) return record;
+  if (!create) return nullptr;
+  held = uft::makeStruct<AreaTreeRecord>(descriptor());
+  source.traversal()->setNodeProperty(source, key(), held);
+  return uft::structPayload<AreaTreeRecord>(held, descriptor());
+}
+
+void AreaTreeRecord::releaseAll() {
+  while (!m_chunks.empty()) m_chunks.pop_back();
+}
+
+void AreaTreeRecord::resetChunks(int32_t count) {
+  releaseAll();
+  m_chunks.resize(static_cast<size_t>(count > 0 ? count : 0));
+}
+
+void AreaTreeRecord::releaseChunk(int32_t i) {
+  if (i < 0 || i >= chunkCount()) return;
+  ChunkLayoutState& state = chunk(i);
+  state.context.reset();
+  if (AreaTreeNode* root = nodeOf(state.root)) {
+    while (AreaTreeNode* child = childAt(root, 0)) {
+      const uft::Value held = valueOf(child);
+      unlink(child);
+      detachNode(child, false);
+    }
+  }
+  state.root = uft::Value();
+  state.finished = false;
+}
+
+void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys, int32_t depth) {
+  if (node.isNull()) return;
+  const uint32_t page = xda::nameIdOf(xda::kRvtPage);
+  std::vector<uft::Value> next;
+  for (const uft::Value& branch : keys) {
+    PieceStore store(node, branch);
+    // Handles one piece; true when it passes a branch key to the children.
+    auto handle = [&](const uft::Value& key, AreaTreeNode* area, bool rootPiece) {
+      bool passes = false;
+      if (asContainer(area) != nullptr && nodeType(area) != page) {
+        // Read before a stale piece loses its entries.
+        const uft::Value passed = rootPiece ? branch : attribute(area, branchKeyAttribute());
+        passes = rootPiece || !passed.isNull();
+        if (passes) addKey(&next, passed);
+      }
+      if (depth >= 1 && area->parent == nullptr) {
+        store.remove(key);
+        if (asContainer(area) != nullptr) detachNode(area, true);
+      }
+      return passes;
+    };
+    for (int32_t i = 0;; ++i) {
+      const uft::Value first = store.piece(chunkKey(i));
+      if (nodeOf(first) == nullptr) break;
+      const bool passes = handle(chunkKey(i), nodeOf(first), i == 0);
+      for (int32_t j = 0;; ++j) {
+        const uft::Value piece = store.piece(pieceKey(i, j));
+        if (nodeOf(piece) == nullptr) break;
+        handle(pieceKey(i, j), nodeOf(piece), false);
+      }
+      if (!passes) break;
+    }
+  }
+  if (next.empty()) return;
+  mdom::Node child = node;
+  child.traversal()->moveToChild(child, 0, false);
+  while (!child.isNull()) {
+    purgeFragments(child, next, depth + 1);
+    child.traversal()->moveToSibling(child, 1, false);
+  }
+}
+
+}  // namespace layout

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dom/node.h"
+#include "foundation/value.h"
+
+namespace uft {
+struct StructDescriptor;
+}
+
+namespace layout {
+
+class AreaTreeDOM;
+class LayoutContext;
+
+// The layout of one page set of a formatting root: the context of a page
+// set that was started and not finished, and the root node laid out.
+struct ChunkLayoutState {
+  std::unique_ptr<LayoutContext> context;  // suspended; null when finished or never started
+  uft::Value root;
+  bool finished = false;
+};
+
+// The layout state of a formatting root, kept on the source element under
+// a private key so that it lives and dies with the element: one state per
+// page set, and the document that publishes the area tree. A copy holds no
+// layout state (the contexts belong to one record alone).
+class AreaTreeRecord {
+ public:
+  AreaTreeRecord() = default;
+  AreaTreeRecord(const AreaTreeRecord&) {}
+  AreaTreeRecord& operator=(const AreaTreeRecord&) = delete;
+  // Releases the page-set states last to first and lets go of the document.
+  ~AreaTreeRecord();
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  // The process-wide key of the record on source elements.
+  [[nodiscard]] static const uft::Value& key();
+  // The record of a source element, made and stored on first use when
+  // create is set; null otherwise.
+  [[nodiscard]] static AreaTreeRecord* of(const mdom::Node& source, bool create);
+
+  // Releases every state and starts count empty ones.
+  void resetChunks(int32_t count);
+  // Returns a page set to empty: its context goes, and its root's children
+  // are detached one by one (their subtrees without clearing).
+  void releaseChunk(int32_t chunk);
+  [[nodiscard]] int32_t chunkCount() const { return static_cast<int32_t>(m_chunks.size()); }
+  [[nodiscard]] ChunkLayoutState& chunk(int32_t i) { return m_chunks[static_cast<size_t>(i)]; }
+
+  AreaTreeDOM* host = nullptr;  // not counted: the document forgets the record when it goes
+
+ private:
+  void releaseAll();
+
+  std::vector<ChunkLayoutState> m_chunks;
+};
+
+// Removes the pieces that no longer hang in any area tree from the private
+// values of a source subtree. keys are branch keys, null standing for the
+// element's own private values; depth 0 is the formatting root.
+void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys, int32_t depth);
+
+}  // namespace layout

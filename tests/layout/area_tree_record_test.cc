@@ -1,0 +1,124 @@
+// The layout state of a formatting root on its element, and the purge of
+// pieces that left the area tree.
+
+#include "layout/area_tree_record.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dom/traversal.h"
+#include "foundation/dict.h"
+#include "foundation/struct_descriptor.h"
+#include "foundation/struct_type.h"
+#include "layout/area_tree_dom.h"
+#include "layout/area_tree_node.h"
+#include "layout_test_util.h"
+
+namespace layout {
+namespace {
+
+struct SourceFixture {
+  SourceFixture() : document(test::parseLayoutDocument("<root><a><c/></a><b/></root>")) {
+    root = child(document.root, 0);
+    a = child(root, 0);
+    c = child(a, 0);
+    b = child(root, 1);
+  }
+  static mdom::Node child(const mdom::Node& parent, int index) {
+    mdom::Node node = parent;
+    node.traversal()->moveToChild(node, index, true);
+    return node;
+  }
+  static uft::Value get(const mdom::Node& node, const uft::Value& key) {
+    uft::Value value;
+    node.traversal()->getNodeProperty(&value, node, key);
+    return value;
+  }
+  static void put(const mdom::Node& node, const uft::Value& key, const uft::Value& value) {
+    node.traversal()->setNodeProperty(node, key, value);
+  }
+  test::ParsedDocument document;
+  mdom::Node root, a, b, c;
+};
+
+TEST(AreaTreeRecordTest, PurgeRemovesDetachedPiecesOnly) {
+  SourceFixture f;
+  const uft::Value tree = makeNode(NodeClass::kContainer, 0);
+  const uft::Value aPiece = makeNode(NodeClass::kContainer, 0);
+  const uft::Value cPiece = makeNode(NodeClass::kLeaf, 0);
+  insertChild(nodeOf(tree), nodeOf(aPiece), nullptr);
+  insertChild(nodeOf(aPiece), nodeOf(cPiece), nullptr);
+  f.put(f.root, chunkKey(0), tree);
+  f.put(f.a, chunkKey(0), aPiece);
+  f.put(f.c, chunkKey(0), cPiece);
+  // A second piece of a that left the tree, with the branch key under
+  // which c keeps the piece made inside it.
+  const uft::Value branch = uft::Token::create();
+  {
+    const uft::Value stale = makeNode(NodeClass::kContainer, 0);
+    setAttribute(nodeOf(stale), branchKeyAttribute(), branch);
+    f.put(f.a, pieceKey(0, 0), stale);
+    uft::Value branchPieces = uft::Dict::create(1);
+    *uft::Dict::lookup(branchPieces, chunkKey(0), uft::kLookupFindOrInsert) = makeNode(NodeClass::kLeaf, 0);
+    f.put(f.c, branch, branchPieces);
+    f.put(f.b, chunkKey(0), makeNode(NodeClass::kLeaf, 0));
+  }
+
+  purgeFragments(f.root, {uft::Value()}, 0);
+
+  EXPECT_EQ(f.get(f.root, chunkKey(0)), tree);
+  EXPECT_EQ(f.get(f.a, chunkKey(0)), aPiece);
+  EXPECT_EQ(f.get(f.c, chunkKey(0)), cPiece);
+  EXPECT_TRUE(f.get(f.a, pieceKey(0, 0)).isNull());
+  EXPECT_TRUE(f.get(f.c, branch).isNull());
+  EXPECT_TRUE(f.get(f.b, chunkKey(0)).isNull());
+  EXPECT_EQ(childCount(nodeOf(aPiece)), 1);
+}
+
+TEST(AreaTreeRecordTest, RecordLivesOnTheElementAndCopiesHoldNoState) {
+  SourceFixture f;
+  EXPECT_EQ(AreaTreeRecord::of(f.root, false), nullptr);
+  AreaTreeRecord* record = AreaTreeRecord::of(f.root, true);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(AreaTreeRecord::of(f.root, true), record);
+  record->resetChunks(3);
+  EXPECT_EQ(record->chunkCount(), 3);
+
+  const uft::Value page = makeNode(NodeClass::kContainer, 0);
+  const uft::Value line = makeNode(NodeClass::kContainer, 0);
+  const uft::Value word = makeNode(NodeClass::kLeaf, 0);
+  insertChild(nodeOf(page), nodeOf(line), nullptr);
+  insertChild(nodeOf(line), nodeOf(word), nullptr);
+  record->chunk(1).root = page;
+  record->chunk(1).finished = true;
+
+  uft::Value held;
+  f.root.traversal()->getNodeProperty(&held, f.root, AreaTreeRecord::key());
+  const uft::Value copy = uft::Value::copyUnique(held);
+  EXPECT_EQ(uft::structPayload<AreaTreeRecord>(copy, AreaTreeRecord::descriptor())->chunkCount(), 0);
+
+  record->releaseChunk(1);
+  EXPECT_TRUE(record->chunk(1).root.isNull());
+  EXPECT_FALSE(record->chunk(1).finished);
+  EXPECT_EQ(childCount(nodeOf(page)), 0);
+  EXPECT_EQ(nodeOf(line)->parent, nullptr);
+  EXPECT_EQ(childCount(nodeOf(line)), 0);
+}
+
+TEST(AreaTreeRecordTest, TheDocumentOutlivesTheRecordWhileANodeNamesIt) {
+  SourceFixture f;
+  AreaTreeRecord* record = AreaTreeRecord::of(f.root, true);
+  record->host = new AreaTreeDOM(f.root, nullptr);
+  mdom::Node root;
+  record->host->getRootNode(&root);
+  AreaTreeDOM* dom = record->host;
+  // The element lets go of its layout state: the document stays for root.
+  f.root.traversal()->setNodeProperty(f.root, AreaTreeRecord::key(), uft::Value());
+  EXPECT_EQ(root.traversal(), dom);
+  EXPECT_EQ(dom->nodeType(root), mdom::kInvalidNodeType);
+  root = mdom::Node();  // the document goes with its last Node (the leak check sees it)
+}
+
+}  // namespace
+}  // namespace layout
