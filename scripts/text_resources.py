@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Lays out the text resources in the folder that "res:///" maps to:
-fonts/ with the built-in faces under the names the engine asks for, and
-hyphenDicts/ with the hyphenation dictionaries converted to UTF-8.
+fonts/ with the built-in faces under the names the engine asks for,
+hyphenDicts/ with the hyphenation dictionaries converted to UTF-8, and the
+reader's style sheet userStyle.css (engine/stylesheets/userStyle.css).
 
     text_resources.py DEST [--dictionaries-only]
 
@@ -134,6 +135,9 @@ def main():
     dictionaries_only = "--dictionaries-only" in sys.argv[2:]
     check_versions([p for p in PINNED if p.startswith("hyphen") or not dictionaries_only])
     lay_out_dictionaries(dest)
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "engine", "stylesheets", "userStyle.css"), "rb") as sheet:
+        write_if_changed(os.path.join(dest, "userStyle.css"), sheet.read())
     if not dictionaries_only:
         lay_out_fonts(dest)
 

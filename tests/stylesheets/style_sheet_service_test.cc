@@ -10,6 +10,7 @@
 
 #include "../definitions/definitions_test_util.h"
 #include "../dom/korvel_test_util.h"
+#include "../test_io.h"
 #include "expansion/binding_pass.h"
 #include "foundation/buffer.h"
 #include "foundation/string.h"
@@ -124,6 +125,12 @@ TEST(StyleSheetServiceTest, MediaRulesFollowTheMedium) {
               " @media all { p { text-indent: 2px } }</style>"
               "<style media='print'>p { color: red }</style></head>"
               "<body><p>a</p></body></html>");
+  // The user sheet the engine ships changes nothing.
+  ASSERT_EQ(book.owner.requests.size(), 1u);
+  std::string shipped =
+      testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/../../engine/stylesheets/userStyle.css");
+  ASSERT_FALSE(shipped.empty());
+  book.deliver(0, shipped.c_str());
   EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "<null>");
   EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "12px");
   EXPECT_EQ(book.style({0, 1, 0}, kTextIndent), "2px");
