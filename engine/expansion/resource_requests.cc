@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
@@ -131,17 +132,15 @@ bool isSamePackage(const uft::Value& documentURL, const uft::Value& url) {
   if (!schemeIs(url, "file")) return true;
   // A loose file may read its own folder and below it, nothing else of the
   // disk. Resolution has removed the dot segments.
-  uft::Value folder = uft::URL::path(documentURL).toString();
+  uft::Value folderPath = uft::URL::path(documentURL).toString();
   uft::Value path = uft::URL::path(url).toString();
-  if (!folder.isString() || !path.isString()) return false;
-  const char* f = uft::String::data(folder);
-  const char* last = static_cast<const char*>(std::memchr(f, '/', uft::String::length(folder)));
-  if (last == nullptr) return false;
-  for (const char* p = f; p < f + uft::String::length(folder); ++p) {
-    if (*p == '/') last = p;
-  }
-  size_t prefix = static_cast<size_t>(last - f) + 1;
-  return uft::String::length(path) >= prefix && std::memcmp(uft::String::data(path), f, prefix) == 0;
+  if (!folderPath.isString() || !path.isString()) return false;
+  std::string_view document(uft::String::data(folderPath), uft::String::length(folderPath));
+  size_t slash = document.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  std::string_view folder = document.substr(0, slash + 1);
+  std::string_view target(uft::String::data(path), uft::String::length(path));
+  return target.substr(0, folder.size()) == folder;
 }
 
 uft::Value requestResource(Processor* processor, const uft::Value& url, const mdom::Node& node,
