@@ -173,13 +173,20 @@ void RenderConsumer::paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& st
   for (const GlyphRecord& g : run.glyphs) {
     positions.push_back(imaging::GlyphPosition{g.startX, g.startY, static_cast<int32_t>(g.glyph)});
   }
-  imaging::GlyphRunSource glyphs(heap, m_clipRect, strike, state().deviceMatrix(), positions.data(),
-                                 static_cast<int32_t>(positions.size()));
-  const IntRect bounds = IntRect::intersect(glyphs.bounds, m_clipRect);
-  composite(bounds, paint, [&](int32_t y, uint8_t* out) {
-    glyphs.setRow(y);
-    std::memcpy(out, glyphs.rowCoverage() + (bounds.x0 - glyphs.bounds.x0), size_t(bounds.x1 - bounds.x0));
-  });
+  // The run paints as one shape, so overlapping glyphs knock each other
+  // out; translucent text without knockout (and alpha not shape) paints
+  // glyph by glyph, its overlaps compositing twice.
+  const content::GState& s = state();
+  const int32_t chunk = s.fillAlpha != 1.0f && !s.alphaIsShape && !s.textKnockout ? 1 : int32_t(positions.size());
+  for (size_t first = 0; first < positions.size(); first += size_t(chunk)) {
+    imaging::GlyphRunSource glyphs(heap, m_clipRect, strike, s.deviceMatrix(), positions.data() + first,
+                                   std::min(chunk, int32_t(positions.size() - first)));
+    const IntRect bounds = IntRect::intersect(glyphs.bounds, m_clipRect);
+    composite(bounds, paint, [&](int32_t y, uint8_t* out) {
+      glyphs.setRow(y);
+      std::memcpy(out, glyphs.rowCoverage() + (bounds.x0 - glyphs.bounds.x0), size_t(bounds.x1 - bounds.x0));
+    });
+  }
 }
 
 void RenderConsumer::glyphOutlines(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix,

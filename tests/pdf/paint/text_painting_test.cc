@@ -44,7 +44,8 @@ class TextPaintingTest : public store::testing::StoreTestBase {
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 60 60] /Contents 4 0 R "
-                  "/Resources << /Font << /F 5 0 R /T3 6 0 R >> >> >>");
+                  "/Resources << /Font << /F 5 0 R /T3 6 0 R >> "
+                  "/ExtGState << /A << /ca 0.5 >> /N << /TK false >> >> >> >>");
     pdf.object(4, stream("", content));
     std::string widths;
     for (int code = 32; code < 127; ++code) widths += " 600";
@@ -127,6 +128,19 @@ TEST_F(TextPaintingTest, Type3GlyphsRunAsContentAndSelfDrawingStops) {
   // and what follows the text still paints.
   paint("BT /T3 10 Tf 20 20 Td (b) Tj ET 0 g 0 0 5 5 re f");
   EXPECT_LT(red(2, 2), 128);
+}
+
+TEST_F(TextPaintingTest, TranslucentTextKnocksOutItsOwnOverlaps) {
+  // Two unit squares of 10 pixels overlapping by half, red at ca 0.5: the
+  // overlap composites once with text knockout (the default), twice
+  // without.
+  const auto green = [&](int x) { return pixels[(static_cast<size_t>(kSize - 1 - 25) * kSize + x) * 3 + 1]; };
+  for (const bool knockout : {true, false}) {
+    SCOPED_TRACE(knockout ? "knockout" : "no knockout");
+    paint(std::string(knockout ? "" : "/N gs ") + "/A gs BT /T3 10 Tf 20 20 Td 1 0 0 rg [(a) 500 (a)] TJ ET");
+    EXPECT_EQ(green(22), 128);
+    EXPECT_EQ(green(27), knockout ? 128 : 64);
+  }
 }
 
 TEST_F(TextPaintingTest, MissingFontsShowNothing) {
