@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -21,6 +26,7 @@
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "standard_font_files.h"
+#include "text/text_encoding.h"
 
 namespace quorrin::pdf::text {
 namespace {
@@ -79,12 +85,18 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"pdf/shading-type4-freeform.pdf:1", "rotated text"},
 };
 
+std::string mutoolPage(const std::string& path, int page) {
+  return testio::runCommand("mutool draw -q -F txt -o - '" + path + "' " + std::to_string(page) + " 2>/dev/null").output;
+}
+
 TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
   if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
   const testing::StandardFontFiles standardFonts;
   int pages = 0;
   int spaced = 0;
   int unspaced = 0;
+  const bool mutool = !testio::commandOutput("command -v mutool").empty();
+  int mutoolAgreeing = 0;
   std::map<std::string, int> kinds;
   for (const std::string& name : corpusPdfFiles(BOOKENGINE_CORPUS_DIR)) {
     const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + name;
@@ -102,6 +114,7 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
     FontCache fonts(context);
     for (int32_t page = 0; page < document.pageCount() && page < 20; ++page) {
       const std::string want = pdftotextPage(path, page + 1);
+      const std::string second = mutool ? mutoolPage(path, page + 1) : std::string();
       std::string got;
       try {
         got = extractPageLines(document, document.pageDictionary(page), fonts).utf8();
@@ -113,6 +126,11 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
       const bool sameText = normalised(got, false) == normalised(want, false);
       const bool sameWords = normalised(got, true) == normalised(want, true);
       unspaced += sameText;
+      mutoolAgreeing += mutool && normalised(got, true) == normalised(second, true);
+      if (mutool && normalised(got, true) != normalised(second, true) && std::getenv("PAGE_TEXT_DIFFS") != nullptr) {
+        std::printf("%s page %d (mutool)\n  got:  %.300s\n  want: %.300s\n", name.c_str(), page + 1,
+                    normalised(got, true).c_str(), normalised(second, true).c_str());
+      }
       spaced += sameWords;
       const std::string key = name + ":" + std::to_string(page + 1);
       const auto known = kKnownDifferences.find(key);
@@ -129,9 +147,129 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
   }
   std::printf("%d pages with text: %d agree after white-space normalisation, %d without white space\n", pages,
               spaced, unspaced);
+  if (mutool) std::printf("%d agree with mutool draw -F txt\n", mutoolAgreeing);
   for (const auto& [kind, count] : kinds) std::printf("  %s: %d\n", kind.c_str(), count);
   RecordProperty("pages", pages);
   RecordProperty("agreeing", spaced);
+}
+
+// One word with its box in pdftotext's frame: x from the page box's left,
+// y down from its top.
+struct Word {
+  std::string text;
+  float x0, y0, x1, y1;
+  bool horizontal = true;
+};
+
+std::string unescaped(std::string text) {
+  static const std::pair<const char*, const char*> kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, character] : kEntities) {
+    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+      text.replace(at, std::strlen(entity), character);
+    }
+  }
+  return text;
+}
+
+std::vector<Word> pdftotextWords(const std::string& path, int page) {
+  const std::string xml = testio::runCommand("pdftotext -bbox -enc UTF-8 -f " + std::to_string(page) + " -l " +
+                                             std::to_string(page) + " '" + path + "' - 2>/dev/null")
+                              .output;
+  std::vector<Word> words;
+  for (size_t at = xml.find("<word "); at != std::string::npos; at = xml.find("<word ", at + 1)) {
+    Word w;
+    if (std::sscanf(xml.c_str() + at, "<word xMin=\"%f\" yMin=\"%f\" xMax=\"%f\" yMax=\"%f\"", &w.x0, &w.y0, &w.x1,
+                    &w.y1) != 4) {
+      continue;
+    }
+    const size_t start = xml.find('>', at) + 1;
+    w.text = unescaped(xml.substr(start, xml.find("</word>", start) - start));
+    words.push_back(w);
+  }
+  return words;
+}
+
+// The words of the lines (cut at spaces), their x extents and baselines
+// (as y0 = y1) in pdftotext's frame over the page box `box`.
+std::vector<Word> wordsOf(const PageLines& page, const FloatRect& box) {
+  std::vector<Word> words;
+  for (const TextLine& line : page.lines) {
+    bool open = false;
+    for (const PageChar& c : line.chars) {
+      if (c.codePoint == ' ') {
+        open = false;
+        continue;
+      }
+      if (!open) words.push_back(Word{"", FLT_MAX, 0, -FLT_MAX, 0, line.dx > 0.999f});
+      open = true;
+      Word& w = words.back();
+      int32_t at = 0;
+      char bytes[4];
+      if (mtext::cts::putUtf8(c.codePoint, bytes, &at, 4)) w.text.append(bytes, static_cast<size_t>(at));
+      w.x0 = std::min({w.x0, c.x0 - box.x0, c.x1 - box.x0});
+      w.x1 = std::max({w.x1, c.x0 - box.x0, c.x1 - box.x0});
+      w.y0 = w.y1 = box.y1 - c.y0;
+    }
+  }
+  return words;
+}
+
+// On unrotated pages whose words equal pdftotext's, every word box of a
+// horizontal line spans pdftotext's along the line within a tolerance, and
+// its baseline lies in pdftotext's box.
+TEST(PageTextCorpusTest, WordBoxesAgreeWithPdftotext) {
+  if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  constexpr float kTolerance = 0.5f;
+  const testing::StandardFontFiles standardFonts;
+  int pages = 0;
+  int words = 0;
+  float worst = 0;
+  for (const std::string& name : corpusPdfFiles(BOOKENGINE_CORPUS_DIR)) {
+    const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + name;
+    AppContext context;
+    const std::string bytes = testio::readFile(path);
+    RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
+    store::FileSource description(static_cast<int64_t>(bytes.size()), false);
+    store::Store document(*source, description);
+    try {
+      document.openFileStructure();
+      if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", "")) continue;
+    } catch (const ErrorRecord&) {
+      continue;
+    }
+    FontCache fonts(context);
+    for (int32_t page = 0; page < document.pageCount() && page < 20; ++page) {
+      const store::Dictionary dictionary = document.pageDictionary(page);
+      FloatRect box;
+      int32_t rotation = 0;
+      std::vector<Word> got;
+      try {
+        document.pageBox(dictionary, box, rotation);
+        got = wordsOf(extractPageLines(document, dictionary, fonts), box);
+      } catch (const ErrorRecord&) {
+        continue;
+      }
+      const std::vector<Word> want = pdftotextWords(path, page + 1);
+      if (rotation != 0 || got.empty() || got.size() != want.size()) continue;
+      bool same = true;
+      for (size_t i = 0; i < got.size() && same; ++i) same = got[i].text == want[i].text;
+      if (!same) continue;
+      ++pages;
+      for (size_t i = 0; i < got.size(); ++i) {
+        const Word& a = got[i];
+        const Word& b = want[i];
+        if (!a.horizontal) continue;
+        const float off = std::max({std::fabs(a.x0 - b.x0), std::fabs(a.x1 - b.x1), b.y0 - a.y0, a.y0 - b.y1, 0.0f});
+        worst = std::max(worst, off);
+        ++words;
+        EXPECT_LE(off, kTolerance) << name << " page " << page + 1 << " word " << a.text << " at " << a.x0 << ".."
+                                   << a.x1 << " baseline " << a.y0 << ", pdftotext " << b.x0 << ".." << b.x1 << " "
+                                   << b.y0 << ".." << b.y1;
+      }
+    }
+  }
+  std::printf("%d words of %d pages, farthest %.3f units from pdftotext's boxes\n", words, pages, worst);
 }
 
 }  // namespace
