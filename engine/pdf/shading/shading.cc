@@ -89,7 +89,7 @@ Shading::Shading(AppContext& context, const store::Dictionary& dictionary, const
     m_bbox = store::readRect(*bbox);
     m_hasBBox = true;
   }
-  m_antiAlias = dictionary.getBoolean("AntiAlias", false);
+  (void)dictionary.getBoolean("AntiAlias", false);
   const store::Object function = dictionary.get("Function");
   if (function.isNull()) return;
   m_functions = std::make_unique<ShadingFunctions>(context, function);

@@ -49,7 +49,8 @@ class Shading {
   // Reads "ColorSpace" (required: a name, or an array starting with one;
   // named spaces found in `resources`), "Background" (only when
   // `forShOperator` is false: one number per component), "BBox" (four
-  // numbers), "AntiAlias" (a boolean) and "Function" (whose outputs must
+  // numbers), "AntiAlias" (a boolean; the sources paint whole pixels
+  // either way) and "Function" (whose outputs must
   // cover the colour space's components, at most 32). Raises runtime code 2
   // for a malformed entry.
   Shading(AppContext& context, const store::Dictionary& dictionary, const store::Dictionary* resources,
@@ -61,7 +62,6 @@ class Shading {
   [[nodiscard]] const std::vector<float>& background() const { return m_background; }
   [[nodiscard]] bool hasBBox() const { return m_hasBBox; }
   [[nodiscard]] const FloatRect& bbox() const { return m_bbox; }
-  [[nodiscard]] bool antiAlias() const { return m_antiAlias; }
   // The functions, or null without "Function".
   [[nodiscard]] const ShadingFunctions* functions() const { return m_functions.get(); }
   // Components of a vertex or of the function input: 1 with a Function, else
@@ -74,7 +74,6 @@ class Shading {
   std::vector<float> m_background;
   FloatRect m_bbox{};
   bool m_hasBBox = false;
-  bool m_antiAlias = false;
   std::unique_ptr<ShadingFunctions> m_functions;
 };
 

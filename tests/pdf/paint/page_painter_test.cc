@@ -397,6 +397,8 @@ TEST_F(PagePainterTest, MalformedShadingsRaise) {
   const std::vector<std::string> shadings = {
       axial("0 0 40 0", "/Extend true"),
       axial("0 0 40 0", "/Extend [1 0]"),
+      axial("0 0 40 0", "/AntiAlias 1"),
+      axial("0 0 40 0", "/BBox [0 0 40]"),
       axial("0 0 40"),
       "<< /ShadingType 2 /Coords [0 0 40 0] " + kRedBlue + " >>",
       "<< /ShadingType 8 /ColorSpace /DeviceRGB >>",
