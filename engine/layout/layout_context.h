@@ -228,6 +228,8 @@ class LayoutContext {
   [[nodiscard]] int32_t pageSet() const { return m_pageSet; }
   [[nodiscard]] int32_t listDepth() const { return m_listDepth; }
   [[nodiscard]] bool inTable() const { return m_inTable; }
+  // The level of the table being laid out; the largest int32 outside one.
+  [[nodiscard]] int32_t tableMark() const { return m_inTable ? m_tableLevel : 2147483647; }
   [[nodiscard]] uft::Value pageLayout() const { return m_pageLayout; }
   [[nodiscard]] const uft::Value& counters() const { return m_counters; }
   bool listMarkerPending = false;
