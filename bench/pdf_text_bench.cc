@@ -1,0 +1,82 @@
+// The text of every page of the corpus files with the most text, by the
+// engine, and by poppler's text output through libpoppler-cpp in the same
+// process when it is there. Both open the file in each iteration; the
+// engine's standard fonts come from the host's URW base 35 files.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "../tests/pdf/store/memory_source.h"
+#include "../tests/pdf/text/standard_font_files.h"
+#include "../tests/test_io.h"
+#include "pdf/fonts/font_cache.h"
+#include "pdf/store/store.h"
+#include "pdf/text/page_text_consumer.h"
+#include "runtime/app_context.h"
+
+#ifdef BOOKENGINE_HAVE_POPPLER
+#include <poppler-document.h>
+#include <poppler-page.h>
+#endif
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+namespace {
+
+const char* const kFiles[] = {"font-type1-pdflatex-4-pages", "annot-many-kinds-cjk", "annot-many-kinds-2",
+                              "transp-knockout-groups"};
+
+std::string pathOf(benchmark::State& state) {
+  return std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + kFiles[state.range(0)] + ".pdf";
+}
+
+void BM_EnginePageText(benchmark::State& state) {
+  using namespace quorrin;
+  const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
+  const std::string bytes = testio::readFile(pathOf(state));
+  AppContext context;
+  size_t characters = 0;
+  for (auto _ : state) {
+    RCPtr<pdf::BlockSource> source = pdf::store::testing::memorySource(context, bytes);
+    pdf::store::FileSource description(static_cast<int64_t>(bytes.size()), false);
+    pdf::store::Store document(*source, description);
+    document.openFileStructure();
+    pdf::text::FontCache fonts(context);
+    characters = 0;
+    for (int32_t page = 0; page < document.pageCount(); ++page) {
+      characters += pdf::text::extractPageLines(document, document.pageDictionary(page), fonts).utf8().size();
+    }
+    benchmark::DoNotOptimize(characters);
+  }
+  state.SetLabel(std::string(kFiles[state.range(0)]) + ", " + std::to_string(characters) + " bytes");
+}
+
+#ifdef BOOKENGINE_HAVE_POPPLER
+void BM_PopplerPageText(benchmark::State& state) {
+  const std::string bytes = testio::readFile(pathOf(state));
+  size_t characters = 0;
+  for (auto _ : state) {
+    std::vector<char> data(bytes.begin(), bytes.end());
+    poppler::document* document = poppler::document::load_from_data(&data);
+    characters = 0;
+    for (int page = 0; page < document->pages(); ++page) {
+      poppler::page* p = document->create_page(page);
+      characters += p->text().to_utf8().size();
+      delete p;
+    }
+    benchmark::DoNotOptimize(characters);
+    delete document;
+  }
+  state.SetLabel(std::string(kFiles[state.range(0)]) + ", " + std::to_string(characters) + " bytes");
+}
+#endif
+
+}  // namespace
+
+BENCHMARK(BM_EnginePageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+#ifdef BOOKENGINE_HAVE_POPPLER
+BENCHMARK(BM_PopplerPageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+#endif
+
+#endif
