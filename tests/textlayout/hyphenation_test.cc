@@ -69,10 +69,11 @@ TEST_F(Hyphenation, BreaksEqualPyphenOnTheSameDictionaries) {
     const std::string path = s_folder + "/hyphenDicts/" + file;
     std::string input;
     for (const std::string& word : list) input += word + "\n";
-    testio::writeFile("pyphen_words.txt", input);
+    const std::string wordsPath = s_folder + "/pyphen_words.txt";
+    testio::writeFile(wordsPath, input);
     const std::string oracle = testio::commandOutput(
-        "/usr/bin/python3 " BOOKENGINE_TEST_DATA "/../textlayout/pyphen_breaks.py " + path +
-        " < pyphen_words.txt");
+        "/usr/bin/python3 " BOOKENGINE_TEST_DATA "/../textlayout/pyphen_breaks.py " + path + " < " +
+        wordsPath);
     if (oracle.empty()) GTEST_SKIP() << "python3-pyphen missing";
     std::unique_ptr<HyphenDictionary> dictionary = loadFile(path);
     ASSERT_NE(dictionary, nullptr);
