@@ -226,7 +226,7 @@ std::unique_ptr<PaintSource> RenderConsumer::sourceOf(const Paint& paint, const 
   if (paint.tiling) {
     return makeTilingPatternSource(m_context, m_caches, *paint.pattern,
                                    state().resources != nullptr ? state().resources->resources() : std::nullopt,
-                                   m_patternMatrix, rect, m_target.gray, paint.uncoloured ? paint.colour : nullptr);
+                                   m_patternMatrix, rect, m_target.gray, paint.uncoloured ? paint.colour : nullptr, m_patternNesting);
   }
   if (paint.shading) {
     return makeShadingSource(m_context, *paint.pattern, resourcesOf(state()),

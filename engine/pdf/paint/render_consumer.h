@@ -71,6 +71,8 @@ class RenderConsumer final : public content::ContentConsumer {
   // concatenated and its box {x0, y0, x1, y1} (form space, null: none)
   // clipping.
   int runForm(content::ContentParser& parser, const float* bbox, const float* matrix);
+  // Marks the consumer as painting a tiling cell `nesting` cells deep.
+  void setPatternNesting(int32_t nesting) { m_patternNesting = nesting; }
   // Strokes `path` (user space) with the state's stroke colour and style.
   void strokePath(const imaging::Path& path);
   int drawImageXObject(std::string_view name) override;
@@ -158,6 +160,8 @@ class RenderConsumer final : public content::ContentConsumer {
   std::vector<uint8_t> m_clipMask;
   content::PathCache m_pathCache;
   bool m_opacityOnly;
+  // How deep inside tiling cells this consumer paints (0 for a page).
+  int32_t m_patternNesting = 0;
   // The union of the glyphs shown in a clipping mode in the current text
   // object, a coverage byte per target pixel, and its bounds; `m_textClips`
   // tells that the text object clips (also when no glyph had an outline).

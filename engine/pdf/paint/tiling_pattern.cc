@@ -24,7 +24,6 @@ constexpr double kMaxPixels = 12000000.0 / 4;
 // Cells painted inside cells: deeper nesting (a pattern reached again
 // through its own cell) paints nothing.
 constexpr int32_t kMaxNesting = 4;
-thread_local int32_t t_nesting = 0;
 // Most tiles one cell raster draws: a BBox many steps across, or a direct
 // raster over many cells, draws no more.
 constexpr size_t kMaxTiles = 65536;
@@ -115,13 +114,15 @@ bool appendTiles(std::vector<Tile>& out, double lo, double hi, float step, int32
 }
 
 // Runs the cell's content once for every tile, clipped to the tile's BBox,
-// into `target` under `toRaster` (pattern space to raster pixels).
+// into `target` under `toRaster` (pattern space to raster pixels), by a
+// consumer `nesting` cells deep.
 void paintTiles(AppContext& context, PaintCaches& caches, content::ContentParser& parser, const TilingCell& cell,
                 const std::vector<Tile>& tiles, const imaging::Matrix& toRaster, const PageTarget& target,
-                bool opacityOnly) {
+                bool opacityOnly, int32_t nesting) {
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, toRaster, clip);
   RenderConsumer consumer(factory, target, caches, opacityOnly);
+  consumer.setPatternNesting(nesting);
   const float bbox[4] = {cell.bbox.x0, cell.bbox.y0, cell.bbox.x1, cell.bbox.y1};
   const float sx = std::abs(cell.xStep), sy = std::abs(cell.yStep);
   for (const Tile& tile : tiles) {
@@ -228,7 +229,7 @@ std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, PaintC
                                                      const store::Dictionary& pattern,
                                                      const store::OptionalObject<store::Dictionary>& resources,
                                                      const imaging::Matrix& base, const IntRect& rect, bool gray,
-                                                     const uint8_t* tint) {
+                                                     const uint8_t* tint, int32_t nesting) {
   TilingCell cell;
   readTilingCell(cell, pattern, base);
   const imaging::Matrix& m = cell.matrix;
@@ -236,7 +237,7 @@ std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, PaintC
   imaging::Matrix inverse;
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1 || !(cell.bbox.x1 > cell.bbox.x0) ||
       !(cell.bbox.y1 > cell.bbox.y0) || det == 0 || imaging::invertMatrix(inverse, m) == 0 ||
-      t_nesting >= kMaxNesting) {
+      nesting >= kMaxNesting) {
     return nullptr;
   }
   // The device size of one period, corrected for skew.
@@ -266,14 +267,12 @@ std::unique_ptr<PaintSource> makeTilingPatternSource(AppContext& context, PaintC
   }
   auto source = std::make_unique<TilingPatternSource>(int32_t(width), int32_t(height), gray ? 1 : 3, deviceToRaster,
                                                       cell.uncoloured ? tint : nullptr);
-  struct Nesting {
-    Nesting() { ++t_nesting; }
-    ~Nesting() { --t_nesting; }
-  } nesting;
   std::unique_ptr<content::ContentParser> parser =
       content::makeStreamContentParser(context, pattern, nullptr, resources);
-  paintTiles(context, caches, *parser, cell, tiles, toRaster, source->opacityTarget(), true);
-  if (!source->uncoloured()) paintTiles(context, caches, *parser, cell, tiles, toRaster, source->colourTarget(), false);
+  paintTiles(context, caches, *parser, cell, tiles, toRaster, source->opacityTarget(), true, nesting + 1);
+  if (!source->uncoloured()) {
+    paintTiles(context, caches, *parser, cell, tiles, toRaster, source->colourTarget(), false, nesting + 1);
+  }
   return source;
 }
 

@@ -50,15 +50,16 @@ struct Tile {
 // one period of the lattice (the cell and the parts of its neighbours that
 // reach into it) painted once into a raster at twice the device resolution,
 // then repeated over the plane and sampled bilinearly; a period too large
-// for such a raster is drawn cell by cell into a raster over `rect`. An uncoloured
-// pattern paints `tint` (device components) through the cell's opacity.
-// The cell's content runs with the pattern's "Resources", else `resources`
-// (those of the content using it), its text in the fonts of `caches`. Null when the pattern paints nothing: an
-// empty rectangle or BBox, a singular matrix, a pattern nested too deeply in
-// its own cells.
+// for such a raster is drawn cell by cell into a raster over `rect`. An
+// uncoloured pattern paints `tint` (device components) through the cell's
+// opacity. The cell's content runs with the pattern's "Resources", else
+// `resources` (those of the content using it), its text in the fonts of
+// `caches`, `nesting` + 1 cells deep. Null when the pattern paints nothing:
+// an empty rectangle or BBox, a singular matrix, cells nested four deep (a
+// pattern reached again through its own cell).
 [[nodiscard]] std::unique_ptr<PaintSource> makeTilingPatternSource(
     AppContext& context, PaintCaches& caches, const store::Dictionary& pattern,
     const store::OptionalObject<store::Dictionary>& resources, const imaging::Matrix& base, const IntRect& rect,
-    bool gray, const uint8_t* tint);
+    bool gray, const uint8_t* tint, int32_t nesting);
 
 }  // namespace quorrin::pdf::render
