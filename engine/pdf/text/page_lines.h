@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rect.h"
+
 namespace quorrin::pdf::text {
 
 // One character on the page: its baseline from (x0, y0) to (x1, y1) in the
@@ -31,6 +33,9 @@ struct TextLine {
 
 struct PageLines {
   std::vector<TextLine> lines;
+  // The boxes of the images the page shows (its regions), in default user
+  // space, in the order shown.
+  std::vector<FloatRect> regions;
   // More runs or regions than the builder takes: the text ends early.
   bool partial = false;
 

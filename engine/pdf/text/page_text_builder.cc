@@ -27,8 +27,9 @@ bool PageTextBuilder::beginRun(float dx, float dy, float size) {
   return true;
 }
 
-bool PageTextBuilder::addRegion() {
+bool PageTextBuilder::addRegion(const FloatRect& box) {
   if (++m_regions > kMaxRegions) return false;
+  m_lines.regions.push_back(box);
   closeLine();
   return true;
 }

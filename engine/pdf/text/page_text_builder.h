@@ -26,8 +26,9 @@ class PageTextBuilder {
   // unit vector) at font size `size`, both in default user space. False
   // when the page has too many runs.
   bool beginRun(float dx, float dy, float size);
-  // A non-text region (an image); false when the page has too many.
-  bool addRegion();
+  // A non-text region (an image) with its box; it ends the current line.
+  // False when the page has too many.
+  bool addRegion(const FloatRect& box);
   // One character with its baseline in default user space.
   void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1);
   // A glyph without characters ends at (x, y): the line's last character

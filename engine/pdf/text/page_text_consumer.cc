@@ -161,13 +161,20 @@ int PageTextConsumer::endMarkedContent() {
   return 1;
 }
 
+void PageTextConsumer::addImageRegion() {
+  // An image fills the unit square of its user space.
+  FloatRect box;
+  imaging::transformRect(box, FloatRect{0, 0, 1, 1}, state().currentMatrix());
+  if (!m_builder.addRegion(box)) raiseStopExtraction();
+}
+
 int PageTextConsumer::drawImageXObject(std::string_view) {
-  if (!m_builder.addRegion()) raiseStopExtraction();
+  addImageRegion();
   return 1;
 }
 
 int PageTextConsumer::drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) {
-  if (!m_builder.addRegion()) raiseStopExtraction();
+  addImageRegion();
   return 1;
 }
 

@@ -64,6 +64,7 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   void collectRun(const render::GlyphRun& run, const Font& font, const content::TextArrayElement* elements,
                   uint32_t count, const uint8_t* bytes, size_t length);
   [[nodiscard]] const Font* textFont() const;
+  void addImageRegion();
 
   FontCache& m_fonts;
   PageTextBuilder& m_builder;

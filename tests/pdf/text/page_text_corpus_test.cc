@@ -20,6 +20,7 @@
 #include "../../test_io.h"
 #include "../store/corpus_files.h"
 #include "../store/memory_source.h"
+#include "base/matrix.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/store/store.h"
 #include "pdf/text/page_text_consumer.h"
@@ -270,6 +271,86 @@ TEST(PageTextCorpusTest, WordBoxesAgreeWithPdftotext) {
     }
   }
   std::printf("%d words of %d pages, farthest %.3f units from pdftotext's boxes\n", words, pages, worst);
+}
+
+// The boxes of the images mutool trace shows on page `page`, y down from
+// the top of the page.
+std::vector<FloatRect> traceImageBoxes(const std::string& path, int page) {
+  const std::string trace =
+      testio::runCommand("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null").output;
+  std::vector<FloatRect> boxes;
+  for (size_t at = trace.find("<fill_image"); at != std::string::npos; at = trace.find("<fill_image", at + 1)) {
+    const size_t transform = trace.find("transform=\"", at);
+    imaging::Matrix m;
+    if (transform == std::string::npos || transform > trace.find('>', at) ||
+        std::sscanf(trace.c_str() + transform, "transform=\"%f %f %f %f %f %f\"", &m.a, &m.b, &m.c, &m.d, &m.e,
+                    &m.f) != 6) {
+      continue;
+    }
+    FloatRect box;
+    imaging::transformRect(box, FloatRect{0, 0, 1, 1}, m);
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
+// The regions of every corpus page without annotations equal the image
+// boxes mutool trace shows, in order.
+TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
+  if (testio::commandOutput("command -v mutool").empty()) GTEST_SKIP() << "mutool is not installed";
+  int pages = 0;
+  int regions = 0;
+  for (const std::string& name : corpusPdfFiles(BOOKENGINE_CORPUS_DIR)) {
+    const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + name;
+    AppContext context;
+    const std::string bytes = testio::readFile(path);
+    RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
+    store::FileSource description(static_cast<int64_t>(bytes.size()), false);
+    store::Store document(*source, description);
+    try {
+      document.openFileStructure();
+      if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", "")) continue;
+    } catch (const ErrorRecord&) {
+      continue;
+    }
+    FontCache fonts(context);
+    for (int32_t page = 0; page < document.pageCount() && page < 20; ++page) {
+      const store::Dictionary dictionary = document.pageDictionary(page);
+      if (!dictionary.get("Annots").isNull()) continue;
+      const std::vector<FloatRect> want = traceImageBoxes(path, page + 1);
+      FloatRect box;
+      int32_t rotation = 0;
+      PageLines lines;
+      try {
+        document.pageBox(dictionary, box, rotation);
+        lines = extractPageLines(document, dictionary, fonts);
+      } catch (const ErrorRecord& error) {
+        ADD_FAILURE() << name << " page " << page + 1 << " raised " << error.code;
+        continue;
+      }
+      const std::vector<FloatRect>& got = lines.regions;
+      if (want.empty() && got.empty()) continue;
+      ++pages;
+      const std::string where = name + " page " + std::to_string(page + 1);
+      if (rotation != 0) continue;
+      // A page of more regions than the builder takes keeps the first.
+      if (lines.partial) {
+        EXPECT_GT(want.size(), got.size()) << where;
+        ASSERT_EQ(got.size(), static_cast<size_t>(PageTextBuilder::kMaxRegions)) << where;
+      } else {
+        ASSERT_EQ(got.size(), want.size()) << where;
+      }
+      for (size_t i = 0; i < got.size(); ++i) {
+        const FloatRect flipped{got[i].x0 - box.x0, box.y1 - got[i].y1, got[i].x1 - box.x0, box.y1 - got[i].y0};
+        EXPECT_NEAR(flipped.x0, want[i].x0, 0.01f) << where;
+        EXPECT_NEAR(flipped.y0, want[i].y0, 0.01f) << where;
+        EXPECT_NEAR(flipped.x1, want[i].x1, 0.01f) << where;
+        EXPECT_NEAR(flipped.y1, want[i].y1, 0.01f) << where;
+        ++regions;
+      }
+    }
+  }
+  std::printf("%d regions of %d pages equal mutool trace's image boxes\n", regions, pages);
 }
 
 }  // namespace
