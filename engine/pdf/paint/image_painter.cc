@@ -8,6 +8,7 @@
 #include "pdf/content/inline_image.h"
 #include "pdf/paint/image_description.h"
 #include "pdf/paint/image_samples.h"
+#include "pdf/shading/paint_source.h"
 #include "pdf/store/image_decoder_info.h"
 #include "pdf/store/store.h"
 #include "raster/arena.h"
@@ -230,7 +231,11 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
   auto* coverage = static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(n)));
   const int32_t targetChannels = paint.area.target->gray ? 1 : 3;
   const bool spread = colour != nullptr && colour->channels == 1 && targetChannels == 3;
-  auto* spreadRow = spread ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n))) : nullptr;
+  PaintSource* source = colour == nullptr ? paint.fillSource : nullptr;
+  auto* rowColours = spread || source != nullptr
+                         ? static_cast<uint8_t*>(heap.alloc(3 * static_cast<size_t>(n)))
+                         : nullptr;
+  auto* shapes = source != nullptr ? static_cast<uint8_t*>(heap.alloc(static_cast<size_t>(n))) : nullptr;
   for (int32_t y = b.y0; y < b.y1; ++y) {
     shape.row(y, coverage);
     if (mask != nullptr) {
@@ -242,10 +247,14 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
       colour->sampler->fetchRow(y, b.x0, b.x1);
       const uint8_t* samples = colour->sampler->outputRaster().data;
       if (spread) {
-        for (int32_t i = 0; i < n; ++i) spreadRow[3 * i] = spreadRow[3 * i + 1] = spreadRow[3 * i + 2] = samples[i];
-        samples = spreadRow;
+        for (int32_t i = 0; i < n; ++i) rowColours[3 * i] = rowColours[3 * i + 1] = rowColours[3 * i + 2] = samples[i];
+        samples = rowColours;
       }
       compositeRow(paint.area, y, b.x0, n, coverage, samples, spread ? 3 : colour->channels, paint.alpha);
+    } else if (source != nullptr) {
+      source->row(y, b.x0, b.x1, rowColours, shapes);
+      for (int32_t i = 0; i < n; ++i) coverage[i] = static_cast<uint8_t>((coverage[i] * shapes[i] + 127) / 255);
+      compositeRow(paint.area, y, b.x0, n, coverage, rowColours, targetChannels, paint.alpha);
     } else {
       compositeRow(paint.area, y, b.x0, n, coverage, paint.fill, 0, paint.alpha);
     }
@@ -255,7 +264,7 @@ void composite(const ImagePaint& paint, ImageShape& shape, Placed* colour, Place
 // An image mask: the fill colour through its samples (opacity after the
 // Decode mapping).
 void paintStencil(const ImagePaint& paint, ImageInfo& info, const RowData& data) {
-  if (paint.fill == nullptr) return;
+  if (paint.fill == nullptr && paint.fillSource == nullptr) return;
   TransientHeap& heap = paint.context->transientHeap();
   ImageShape shape(heap, paint, info);
   if (shape.empty()) return;

@@ -19,12 +19,13 @@ class Object;
 namespace quorrin::pdf::render {
 
 struct ImageInfo;
+class PaintSource;
 
 // How an image is painted: onto `area`, its unit square mapped to the
 // device by `matrix`, converted to the `device` space (the target's), with
-// the constant alpha `alpha` (and the area's soft mask). `fill` is the fill
-// colour in target components for image masks, or null when the fill paints
-// nothing (a pattern).
+// the constant alpha `alpha` (and the area's soft mask). Image masks paint
+// the fill: `fillSource` when it is a pattern or shading, else the colour
+// `fill` in target components; both null when the fill paints nothing.
 struct ImagePaint {
   AppContext* context;
   PaintArea area;
@@ -32,6 +33,7 @@ struct ImagePaint {
   imaging::Matrix matrix;
   float alpha;
   const uint8_t* fill;
+  PaintSource* fillSource;
 };
 
 // Paints the image XObject `image` (a stream) with its mask: a stencil mask

@@ -138,35 +138,44 @@ int RenderConsumer::drawImageXObject(std::string_view name) {
   if (state().resources == nullptr) raiseMalformedData();
   const store::Dictionary image =
       content::lookupResourceDictionary(state().resources->resources(), "XObject", name);
-  Paint fill{};
-  const bool fills = paintOf(false, fill);
-  guardImage([&] {
-    paintImageXObject(imagePaint(fills ? fill.colour : nullptr), image, resourcesOf(state()));
-  });
+  const store::Object mask = image.get("ImageMask");
+  const bool imageMask = mask.is(store::ObjectType::kBoolean) && mask.booleanValue();
+  guardImage(imageMask, [&](const ImagePaint& paint) { paintImageXObject(paint, image, resourcesOf(state())); });
   return 1;
 }
 
 int RenderConsumer::drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t) {
-  Paint fill{};
-  const bool fills = info.imageMask && paintOf(false, fill);
   store::Slot operand = info.colorSpaceOperand;
   const store::Object space(&operand, nullptr, nullptr);
-  guardImage([&] {
-    paintInlineImage(imagePaint(fills ? fill.colour : nullptr), info, space, resourcesOf(state()), samples, length);
+  guardImage(info.imageMask, [&](const ImagePaint& paint) {
+    paintInlineImage(paint, info, space, resourcesOf(state()), samples, length);
   });
   return 1;
 }
 
-ImagePaint RenderConsumer::imagePaint(const uint8_t* fill) const {
-  return ImagePaint{&m_context, paintArea(), m_device.get(), state().deviceMatrix(), state().fillAlpha, fill};
-}
-
 template <typename Draw>
-void RenderConsumer::guardImage(Draw draw) {
+void RenderConsumer::guardImage(bool mayMask, Draw draw) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
+  // The fill that image masks paint: a colour, or a pattern or shading over
+  // the image's device box.
+  Paint fill{};
+  const bool fills = mayMask && paintOf(false, fill);
+  std::unique_ptr<PaintSource> source;
+  if (fills && fill.pattern) {
+    FloatRect box{};
+    imaging::transformRect(box, FloatRect{0, 0, 1, 1}, state().deviceMatrix());
+    const IntRect rect = IntRect::intersect(
+        IntRect{toPixel(std::floor(box.x0)), toPixel(std::floor(box.y0)), toPixel(std::ceil(box.x1)),
+                toPixel(std::ceil(box.y1))},
+        m_clipRect);
+    source = sourceOf(fill, rect);
+  }
+  const uint8_t* colour = fills && !fill.pattern ? fill.colour : nullptr;
+  const ImagePaint paint{&m_context, paintArea(), m_device.get(), state().deviceMatrix(), state().fillAlpha, colour,
+                         source.get()};
   try {
-    draw();
+    draw(paint);
   } catch (const ErrorRecord& error) {
     // An image that cannot be decoded is left out; the page goes on.
     if (std::strcmp(error.category, kRuntimeDomain) != 0 || error.code != kUnsupported) throw;

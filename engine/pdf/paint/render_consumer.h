@@ -117,13 +117,11 @@ class RenderConsumer final : public content::ContentConsumer {
   // paints nothing.
   std::unique_ptr<PaintSource> sourceOf(const Paint& paint, const IntRect& rect);
   [[nodiscard]] PaintArea paintArea() const;
-  // How images paint now; `fill` is the fill colour for image masks (null:
-  // the fill paints nothing).
-  [[nodiscard]] ImagePaint imagePaint(const uint8_t* fill) const;
-  // Runs `draw` in a transient-heap mark; an image whose data cannot be
+  // Runs `draw` with how images paint now (with the fill for image masks
+  // when `mayMask`) in a transient-heap mark; an image whose data cannot be
   // decoded (runtime code 5) is left out.
   template <typename Draw>
-  void guardImage(Draw draw);
+  void guardImage(bool mayMask, Draw draw);
   // Intersects the clip with the fill of `path`.
   void clip(const imaging::Path& path, bool evenOdd);
   // Composites the coverage of the device rectangle `bounds` (inside the

@@ -461,6 +461,10 @@ TEST_F(PagePainterTest, ImagesAndTheirMasks) {
         imageStream(2, 1, gray, std::string("\xff\0", 2))}},
       {"a 16-bit image keeps the high byte", kWholePageImage, {{20, 20, "18,18,18"}}, image,
        {imageStream(1, 1, "/ColorSpace /DeviceGray /BitsPerComponent 16", std::string("\x12\xff", 2))}},
+      {"an image mask paints a shading pattern", "/Pattern cs /P scn " + kWholePageImage,
+       {{5, 20, "255,0,0"}, {35, 20, "0,0,255"}},
+       image + " /Pattern << /P << /PatternType 2 /Shading 5 0 R >> >>",
+       {imageStream(1, 1, "/ImageMask true", std::string(1, '\0')), axial("10 0 30 0", "/Extend [true true]")}},
   };
   checkCases(cases);
 }
