@@ -28,9 +28,11 @@ class TestEnvironment final : public xda::Processor {
   [[nodiscard]] float resolution() const override { return dpi; }
   [[nodiscard]] float rootFontSize() const override { return rootFont; }
   [[nodiscard]] uft::Value defaultLanguage() const override { return language; }
+  [[nodiscard]] uft::Value textContext() override { return fonts; }
   float dpi = 96;
   float rootFont = 16;
   uft::Value language;
+  uft::Value fonts;  // the text context; null: none
 };
 
 // A run of square glyphs: it keeps its text and font size; the line
