@@ -17,6 +17,7 @@
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/known_name_table.h"
 #include "vocabulary/vocabulary_namespaces.h"
 
 namespace xda {
@@ -25,6 +26,10 @@ namespace {
 constexpr int32_t kXlinkHrefOrdinal = 335;
 constexpr int32_t kTextLayoutOrdinal = 139;
 constexpr int32_t kReportShapeBoxesOrdinal = 140;
+constexpr int32_t kCursorOrdinal = 50;
+constexpr int32_t kAltOrdinal = 250;
+constexpr int32_t kLinkXlinkHrefOrdinal = 339;
+constexpr int32_t kLinkHrefOrdinal = 341;
 
 // The first value of the configuration on start or a node below it.
 uft::Value firstValueBelow(const mdom::Node& start, int32_t ordinal) {
@@ -46,6 +51,36 @@ void sendFocusEvent(Processor& processor, const mdom::Node& node, const char* ty
   uft::Value event = events::Event::create(makeName(VocabularyNamespace::kEv, type), true, true);
   events::dispatchToNode(node, event, &processor);
   events::Event::reset(event);
+}
+
+// The styled value of a configuration at the source node's expanded node.
+uft::Value styledValue(Processor& processor, const mdom::Node& source, int32_t ordinal) {
+  mdom::Node expanded = processor.expandedNodeOf(source);
+  const mdom::Node& at = expanded.isNull() ? source : expanded;
+  uft::Value value;
+  at.traversal()->getAttribute(&value, at, attributeConfig(ordinal));
+  return value;
+}
+
+void fillInteractiveInfo(Processor& processor, const mdom::Node& source,
+                         Processor::InteractiveInfo& info) {
+  const uft::Value inherit = uft::String::atomFromCString("inherit");
+  for (mdom::Node up = source; !up.isNull(); up.traversal()->moveToParent(up)) {
+    if (mdom::nodeKind(up.traversal()->nodeType(up)) != mdom::kElementNode) continue;
+    if (info.cursor.isNull() || info.cursor == inherit) {
+      uft::Value cursor = styledValue(processor, up, kCursorOrdinal);
+      if (!cursor.isNull() && cursor != inherit) info.cursor = cursor;
+    }
+    NameId id = static_cast<NameId>(up.traversal()->nodeType(up));
+    if (info.link.isNull() && (id == nameIdOf(kXhtmlA) || id == nameIdOf(kSvgA))) {
+      uft::Value link = styledValue(processor, up, kLinkXlinkHrefOrdinal);
+      info.link = link.isNull() ? styledValue(processor, up, kLinkHrefOrdinal) : link;
+    }
+    if (info.alt.isNull()) {
+      uft::Value alt = styledValue(processor, up, kAltOrdinal);
+      if (!alt.isNull()) info.alt = alt.isString() ? alt : alt.toString();
+    }
+  }
 }
 
 }  // namespace
@@ -135,8 +170,10 @@ void Processor::setFocus(const mdom::Node& node) {
   }
 }
 
-void Processor::setInteractiveNode(uft::Value& slot, const mdom::Node& node) {
+void Processor::setInteractiveNode(uft::Value& slot, const mdom::Node& node,
+                                   InteractiveInfo* info) {
   mdom::Node source = !node.isNull() && inExpandingLayer(node) ? ExpanderDOM::sourceNodeOf(node) : node;
+  if (info != nullptr) fillInteractiveInfo(*this, source, *info);
   mdom::Node old = mdom::Node::fromValue(slot);
   if (old == source) return;
   slot = uft::Value();
@@ -149,9 +186,13 @@ void Processor::setInteractiveNode(uft::Value& slot, const mdom::Node& node) {
   }
 }
 
-void Processor::setHovered(const mdom::Node& node) { setInteractiveNode(m_hovered, node); }
+void Processor::setHovered(const mdom::Node& node, InteractiveInfo* info) {
+  setInteractiveNode(m_hovered, node, info);
+}
 
-void Processor::setActive(const mdom::Node& node) { setInteractiveNode(m_active, node); }
+void Processor::setActive(const mdom::Node& node, InteractiveInfo* info) {
+  setInteractiveNode(m_active, node, info);
+}
 
 bool Processor::activateFocus() {
   mdom::Node focused = mdom::Node::fromValue(m_activationTarget);

@@ -313,10 +313,20 @@ class Processor : private DocumentNameTable {
   void setFocus(const mdom::Node& node);
   // Sends "DOMActivate" to the focused node; false when none has the focus.
   bool activateFocus();
+  // What lies under the pointer, read from the node up: the nearest cursor
+  // that is not "inherit", the address of the nearest xhtml:a or svg:a, the
+  // nearest "alt" text. Fields already set are kept (a cursor of "inherit"
+  // is replaced).
+  struct InteractiveInfo {
+    uft::Value cursor;
+    uft::Value link;
+    uft::Value alt;
+  };
   // The element under the pointer and the one being pressed (null clears
-  // it); the styles that depend on either are evaluated again.
-  void setHovered(const mdom::Node& node);
-  void setActive(const mdom::Node& node);
+  // it); the styles that depend on either are evaluated again. With info,
+  // the new node's cursor, link and alternative text are filled in.
+  void setHovered(const mdom::Node& node, InteractiveInfo* info = nullptr);
+  void setActive(const mdom::Node& node, InteractiveInfo* info = nullptr);
   // References of the source nodes of the interactive state, or null.
   [[nodiscard]] const uft::Value& hoveredNode() const { return m_hovered; }
   [[nodiscard]] const uft::Value& activeNode() const { return m_active; }
@@ -381,7 +391,7 @@ class Processor : private DocumentNameTable {
   uft::Value m_active;
   // Stores node's source node in slot and marks the old and the new one for
   // restyling.
-  void setInteractiveNode(uft::Value& slot, const mdom::Node& node);
+  void setInteractiveNode(uft::Value& slot, const mdom::Node& node, InteractiveInfo* info);
   bool m_userStyleAttached = false;
 };
 

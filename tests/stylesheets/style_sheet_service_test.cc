@@ -199,3 +199,28 @@ TEST(StyleSheetServiceTest, FontFaceRulesBecomeFontFaceElements) {
 
 }  // namespace
 }  // namespace xda
+
+namespace xda {
+namespace {
+
+TEST(StyleSheetServiceTest, WhatLiesUnderThePointer) {
+  Loaded book(std::string(kHtml) +
+              "<head><style>a { cursor: pointer } .plain { cursor: inherit }</style></head>"
+              "<body><p><a href='ch2.xhtml'><span class='plain'><img alt='A map' src='m.png'/>"
+              "</span></a>text</p></body></html>");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  Processor::InteractiveInfo info;
+  book.processor->setHovered(mdom::elementAt(root, {0, 1, 0, 0, 0, 0}), &info);
+  EXPECT_EQ(text(info.cursor), "pointer");
+  EXPECT_EQ(text(uft::URL::toString(info.link)), "ch2.xhtml");
+  EXPECT_EQ(text(info.alt), "A map");
+  Processor::InteractiveInfo outside;
+  book.processor->setHovered(mdom::elementAt(root, {0, 1, 0}), &outside);
+  EXPECT_TRUE(outside.cursor.isNull());  // no element up from it sets one
+  EXPECT_TRUE(outside.link.isNull());
+  EXPECT_TRUE(outside.alt.isNull());
+}
+
+}  // namespace
+}  // namespace xda
