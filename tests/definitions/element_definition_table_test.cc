@@ -165,9 +165,16 @@ void expectValue(const uft::Value* value, const std::string& kind,
 }
 
 // The nodes of a template below and including node; every child's parent
-// is the node.
+// is the node, and every literal of the nodes' attributes parsed.
 int nodeCount(const TemplateNode& node) {
   int count = 1;
+  const uft::Value* key = nullptr;
+  uft::Value* value = nullptr;
+  const uft::DictPayload* entries = uft::Dict::payload(node.attributes);
+  for (uint32_t i = uft::Dict::next(entries, 0, &key, &value); i != 0;
+       i = uft::Dict::next(entries, i, &key, &value)) {
+    EXPECT_FALSE(value->isNull()) << describe(*key);
+  }
   for (int32_t i = 0; i < node.childCount; ++i) {
     EXPECT_EQ(node.children[i].parent, &node);
     count += nodeCount(node.children[i]);
