@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <cstdlib>
 #include <map>
@@ -24,6 +25,7 @@
 #include "pdf/fonts/font_cache.h"
 #include "pdf/store/store.h"
 #include "pdf/text/page_text_consumer.h"
+#include "pdf/text/reflow.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "standard_font_files.h"
@@ -63,6 +65,28 @@ std::string pdftotextPage(const std::string& path, int page) {
       .output;
 }
 
+// Runs `body` over the first 20 pages of every corpus PDF that opens
+// (without a password), with the document's font cache.
+void forEachCorpusPage(
+    const std::function<void(const std::string&, const std::string&, store::Store&, FontCache&, int32_t)>& body) {
+  for (const std::string& name : corpusPdfFiles(BOOKENGINE_CORPUS_DIR)) {
+    const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + name;
+    AppContext context;
+    const std::string bytes = testio::readFile(path);
+    RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
+    store::FileSource description(static_cast<int64_t>(bytes.size()), false);
+    store::Store document(*source, description);
+    try {
+      document.openFileStructure();
+      if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", "")) continue;
+    } catch (const ErrorRecord&) {
+      continue;
+    }
+    FontCache fonts(context);
+    for (int32_t page = 0; page < document.pageCount() && page < 20; ++page) body(name, path, document, fonts, page);
+  }
+}
+
 // Pages ("folder/name.pdf:page") whose text differs from pdftotext's, by
 // kind.
 const std::map<std::string, const char*> kKnownDifferences = {
@@ -99,53 +123,39 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
   const bool mutool = !testio::commandOutput("command -v mutool").empty();
   int mutoolAgreeing = 0;
   std::map<std::string, int> kinds;
-  for (const std::string& name : corpusPdfFiles(BOOKENGINE_CORPUS_DIR)) {
-    const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + name;
-    AppContext context;
-    const std::string bytes = testio::readFile(path);
-    RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
-    store::FileSource description(static_cast<int64_t>(bytes.size()), false);
-    store::Store document(*source, description);
+  forEachCorpusPage([&](const std::string& name, const std::string& path, store::Store& document,
+                        FontCache& fonts, int32_t page) {
+    const std::string want = pdftotextPage(path, page + 1);
+    const std::string second = mutool ? mutoolPage(path, page + 1) : std::string();
+    std::string got;
     try {
-      document.openFileStructure();
-      if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", "")) continue;
-    } catch (const ErrorRecord&) {
-      continue;
+      got = extractPageLines(document, document.pageDictionary(page), fonts).utf8();
+    } catch (const ErrorRecord& error) {
+      got = "(raised " + std::to_string(error.code) + ")";
     }
-    FontCache fonts(context);
-    for (int32_t page = 0; page < document.pageCount() && page < 20; ++page) {
-      const std::string want = pdftotextPage(path, page + 1);
-      const std::string second = mutool ? mutoolPage(path, page + 1) : std::string();
-      std::string got;
-      try {
-        got = extractPageLines(document, document.pageDictionary(page), fonts).utf8();
-      } catch (const ErrorRecord& error) {
-        got = "(raised " + std::to_string(error.code) + ")";
-      }
-      if (normalised(want, false).empty() && normalised(got, false).empty()) continue;
-      ++pages;
-      const bool sameText = normalised(got, false) == normalised(want, false);
-      const bool sameWords = normalised(got, true) == normalised(want, true);
-      unspaced += sameText;
-      mutoolAgreeing += mutool && normalised(got, true) == normalised(second, true);
-      if (mutool && normalised(got, true) != normalised(second, true) && std::getenv("PAGE_TEXT_DIFFS") != nullptr) {
-        std::printf("%s page %d (mutool)\n  got:  %.300s\n  want: %.300s\n", name.c_str(), page + 1,
-                    normalised(got, true).c_str(), normalised(second, true).c_str());
-      }
-      spaced += sameWords;
-      const std::string key = name + ":" + std::to_string(page + 1);
-      const auto known = kKnownDifferences.find(key);
-      if (known == kKnownDifferences.end()) {
-        EXPECT_EQ(normalised(got, true), normalised(want, true)) << key;
-      } else {
-        ++kinds[known->second];
-      }
-      if (!sameWords && std::getenv("PAGE_TEXT_DIFFS") != nullptr) {
-        std::printf("%s page %d%s\n  got:  %.300s\n  want: %.300s\n", name.c_str(), page + 1,
-                    sameText ? " (spaces)" : "", normalised(got, true).c_str(), normalised(want, true).c_str());
-      }
+    if (normalised(want, false).empty() && normalised(got, false).empty()) return;
+    ++pages;
+    const bool sameText = normalised(got, false) == normalised(want, false);
+    const bool sameWords = normalised(got, true) == normalised(want, true);
+    unspaced += sameText;
+    mutoolAgreeing += mutool && normalised(got, true) == normalised(second, true);
+    if (mutool && normalised(got, true) != normalised(second, true) && std::getenv("PAGE_TEXT_DIFFS") != nullptr) {
+      std::printf("%s page %d (mutool)\n  got:  %.300s\n  want: %.300s\n", name.c_str(), page + 1,
+                  normalised(got, true).c_str(), normalised(second, true).c_str());
     }
-  }
+    spaced += sameWords;
+    const std::string key = name + ":" + std::to_string(page + 1);
+    const auto known = kKnownDifferences.find(key);
+    if (known == kKnownDifferences.end()) {
+      EXPECT_EQ(normalised(got, true), normalised(want, true)) << key;
+    } else {
+      ++kinds[known->second];
+    }
+    if (!sameWords && std::getenv("PAGE_TEXT_DIFFS") != nullptr) {
+      std::printf("%s page %d%s\n  got:  %.300s\n  want: %.300s\n", name.c_str(), page + 1,
+                  sameText ? " (spaces)" : "", normalised(got, true).c_str(), normalised(want, true).c_str());
+    }
+  });
   std::printf("%d pages with text: %d agree after white-space normalisation, %d without white space\n", pages,
               spaced, unspaced);
   if (mutool) std::printf("%d agree with mutool draw -F txt\n", mutoolAgreeing);
@@ -226,50 +236,36 @@ TEST(PageTextCorpusTest, WordBoxesAgreeWithPdftotext) {
   int pages = 0;
   int words = 0;
   float worst = 0;
-  for (const std::string& name : corpusPdfFiles(BOOKENGINE_CORPUS_DIR)) {
-    const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + name;
-    AppContext context;
-    const std::string bytes = testio::readFile(path);
-    RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
-    store::FileSource description(static_cast<int64_t>(bytes.size()), false);
-    store::Store document(*source, description);
+  forEachCorpusPage([&](const std::string& name, const std::string& path, store::Store& document,
+                        FontCache& fonts, int32_t page) {
+    const store::Dictionary dictionary = document.pageDictionary(page);
+    FloatRect box;
+    int32_t rotation = 0;
+    std::vector<Word> got;
     try {
-      document.openFileStructure();
-      if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", "")) continue;
+      document.pageBox(dictionary, box, rotation);
+      got = wordsOf(extractPageLines(document, dictionary, fonts), box);
     } catch (const ErrorRecord&) {
-      continue;
+      return;
     }
-    FontCache fonts(context);
-    for (int32_t page = 0; page < document.pageCount() && page < 20; ++page) {
-      const store::Dictionary dictionary = document.pageDictionary(page);
-      FloatRect box;
-      int32_t rotation = 0;
-      std::vector<Word> got;
-      try {
-        document.pageBox(dictionary, box, rotation);
-        got = wordsOf(extractPageLines(document, dictionary, fonts), box);
-      } catch (const ErrorRecord&) {
-        continue;
-      }
-      const std::vector<Word> want = pdftotextWords(path, page + 1);
-      if (rotation != 0 || got.empty() || got.size() != want.size()) continue;
-      bool same = true;
-      for (size_t i = 0; i < got.size() && same; ++i) same = got[i].text == want[i].text;
-      if (!same) continue;
-      ++pages;
-      for (size_t i = 0; i < got.size(); ++i) {
-        const Word& a = got[i];
-        const Word& b = want[i];
-        if (!a.horizontal) continue;
-        const float off = std::max({std::fabs(a.x0 - b.x0), std::fabs(a.x1 - b.x1), b.y0 - a.y0, a.y0 - b.y1, 0.0f});
-        worst = std::max(worst, off);
-        ++words;
-        EXPECT_LE(off, kTolerance) << name << " page " << page + 1 << " word " << a.text << " at " << a.x0 << ".."
-                                   << a.x1 << " baseline " << a.y0 << ", pdftotext " << b.x0 << ".." << b.x1 << " "
-                                   << b.y0 << ".." << b.y1;
-      }
+    const std::vector<Word> want = pdftotextWords(path, page + 1);
+    if (rotation != 0 || got.empty() || got.size() != want.size()) return;
+    bool same = true;
+    for (size_t i = 0; i < got.size() && same; ++i) same = got[i].text == want[i].text;
+    if (!same) return;
+    ++pages;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const Word& a = got[i];
+      const Word& b = want[i];
+      if (!a.horizontal) continue;
+      const float off = std::max({std::fabs(a.x0 - b.x0), std::fabs(a.x1 - b.x1), b.y0 - a.y0, a.y0 - b.y1, 0.0f});
+      worst = std::max(worst, off);
+      ++words;
+      EXPECT_LE(off, kTolerance) << name << " page " << page + 1 << " word " << a.text << " at " << a.x0 << ".."
+                                 << a.x1 << " baseline " << a.y0 << ", pdftotext " << b.x0 << ".." << b.x1 << " "
+                                 << b.y0 << ".." << b.y1;
     }
-  }
+  });
   std::printf("%d words of %d pages, farthest %.3f units from pdftotext's boxes\n", words, pages, worst);
 }
 
@@ -300,57 +296,86 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
   if (testio::commandOutput("command -v mutool").empty()) GTEST_SKIP() << "mutool is not installed";
   int pages = 0;
   int regions = 0;
-  for (const std::string& name : corpusPdfFiles(BOOKENGINE_CORPUS_DIR)) {
-    const std::string path = std::string(BOOKENGINE_CORPUS_DIR "/") + name;
-    AppContext context;
-    const std::string bytes = testio::readFile(path);
-    RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
-    store::FileSource description(static_cast<int64_t>(bytes.size()), false);
-    store::Store document(*source, description);
+  forEachCorpusPage([&](const std::string& name, const std::string& path, store::Store& document,
+                        FontCache& fonts, int32_t page) {
+    const store::Dictionary dictionary = document.pageDictionary(page);
+    if (!dictionary.get("Annots").isNull()) return;
+    const std::vector<FloatRect> want = traceImageBoxes(path, page + 1);
+    FloatRect box;
+    int32_t rotation = 0;
+    PageLines lines;
     try {
-      document.openFileStructure();
-      if (!document.trailer().get("Encrypt").isNull() && !document.openSecurityHandler("Standard", "")) continue;
-    } catch (const ErrorRecord&) {
-      continue;
+      document.pageBox(dictionary, box, rotation);
+      lines = extractPageLines(document, dictionary, fonts);
+    } catch (const ErrorRecord& error) {
+      ADD_FAILURE() << name << " page " << page + 1 << " raised " << error.code;
+      return;
     }
-    FontCache fonts(context);
-    for (int32_t page = 0; page < document.pageCount() && page < 20; ++page) {
-      const store::Dictionary dictionary = document.pageDictionary(page);
-      if (!dictionary.get("Annots").isNull()) continue;
-      const std::vector<FloatRect> want = traceImageBoxes(path, page + 1);
-      FloatRect box;
-      int32_t rotation = 0;
-      PageLines lines;
-      try {
-        document.pageBox(dictionary, box, rotation);
-        lines = extractPageLines(document, dictionary, fonts);
-      } catch (const ErrorRecord& error) {
-        ADD_FAILURE() << name << " page " << page + 1 << " raised " << error.code;
-        continue;
-      }
-      const std::vector<FloatRect>& got = lines.regions;
-      if (want.empty() && got.empty()) continue;
-      ++pages;
-      const std::string where = name + " page " + std::to_string(page + 1);
-      if (rotation != 0) continue;
-      // A page of more regions than the builder takes keeps the first.
-      if (lines.partial) {
-        EXPECT_GT(want.size(), got.size()) << where;
-        ASSERT_EQ(got.size(), static_cast<size_t>(PageTextBuilder::kMaxRegions)) << where;
-      } else {
-        ASSERT_EQ(got.size(), want.size()) << where;
-      }
-      for (size_t i = 0; i < got.size(); ++i) {
-        const FloatRect flipped{got[i].x0 - box.x0, box.y1 - got[i].y1, got[i].x1 - box.x0, box.y1 - got[i].y0};
-        EXPECT_NEAR(flipped.x0, want[i].x0, 0.01f) << where;
-        EXPECT_NEAR(flipped.y0, want[i].y0, 0.01f) << where;
-        EXPECT_NEAR(flipped.x1, want[i].x1, 0.01f) << where;
-        EXPECT_NEAR(flipped.y1, want[i].y1, 0.01f) << where;
-        ++regions;
-      }
+    const std::vector<FloatRect>& got = lines.regions;
+    if (want.empty() && got.empty()) return;
+    ++pages;
+    const std::string where = name + " page " + std::to_string(page + 1);
+    if (rotation != 0) return;
+    // A page of more regions than the builder takes keeps the first.
+    if (lines.partial) {
+      EXPECT_GT(want.size(), got.size()) << where;
+      ASSERT_EQ(got.size(), static_cast<size_t>(PageTextBuilder::kMaxRegions)) << where;
+    } else {
+      ASSERT_EQ(got.size(), want.size()) << where;
     }
-  }
+    for (size_t i = 0; i < got.size(); ++i) {
+      const FloatRect flipped{got[i].x0 - box.x0, box.y1 - got[i].y1, got[i].x1 - box.x0, box.y1 - got[i].y0};
+      EXPECT_NEAR(flipped.x0, want[i].x0, 0.01f) << where;
+      EXPECT_NEAR(flipped.y0, want[i].y0, 0.01f) << where;
+      EXPECT_NEAR(flipped.x1, want[i].x1, 0.01f) << where;
+      EXPECT_NEAR(flipped.y1, want[i].y1, 0.01f) << where;
+      ++regions;
+    }
+  });
   std::printf("%d regions of %d pages equal mutool trace's image boxes\n", regions, pages);
+}
+
+// The first page of a two-column paper reflowed at a phone's width: every
+// word of the page text once, in its reading order (pdftotext's, but for
+// an annotation's word and the spaces before superscript commas), inside
+// the column, lines going down.
+TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
+  constexpr float kWidth = 360;
+  const std::string path = BOOKENGINE_CORPUS_DIR "/pdf/annot-many-kinds-cjk.pdf";
+  AppContext context;
+  const std::string bytes = testio::readFile(path);
+  RCPtr<BlockSource> source = store::testing::memorySource(context, bytes);
+  store::FileSource description(static_cast<int64_t>(bytes.size()), false);
+  store::Store document(*source, description);
+  document.openFileStructure();
+  FontCache fonts(context);
+  const PageLines page = extractPageLines(document, document.pageDictionary(0), fonts);
+  std::vector<ReflowItem> items = reflowItems(page);
+  const float height = layoutReflowColumn(items, kWidth);
+  std::string words;
+  const ReflowItem* previous = nullptr;
+  for (const ReflowItem& item : items) {
+    ASSERT_FALSE(item.figure);
+    if (item.continues && !words.empty()) words.pop_back();
+    words += item.text + " ";
+    EXPECT_GE(item.placed.x0, 0) << item.text;
+    EXPECT_LE(item.placed.x1, kWidth + 0.01f) << item.text;
+    if (previous != nullptr) {
+      // On the same line after the word before, or on a line below it.
+      if (item.placed.y1 == previous->placed.y1) {
+        EXPECT_GE(item.placed.x0, previous->placed.x1) << item.text;
+      } else {
+        EXPECT_GT(item.placed.y1, previous->placed.y1) << item.text;
+      }
+    }
+    previous = &item;
+  }
+  EXPECT_EQ(normalised(words, true), normalised(page.utf8(), true));
+  std::string want = normalised(pdftotextPage(path, 1), true);
+  want = want.substr(want.find("title ") + 6);
+  for (size_t at = want.find(" ,"); at != std::string::npos; at = want.find(" ,")) want.erase(at, 1);
+  EXPECT_EQ(normalised(words, true), want);
+  std::printf("%zu words in a column %g wide and %g high\n", items.size(), kWidth, height);
 }
 
 }  // namespace

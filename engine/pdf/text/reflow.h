@@ -1,0 +1,61 @@
+#pragma once
+
+// PDF reflow: the words and figures of a page laid out again in one
+// column of a given width, each keeping its glyphs and getting a matrix
+// from its place on the page to its place in the column.
+
+#include <string>
+#include <vector>
+
+#include "base/matrix.h"
+#include "base/rect.h"
+#include "pdf/text/page_lines.h"
+
+namespace quorrin::pdf::text {
+
+// A word (the characters of a line between spaces) or a figure (an image
+// region) of the page.
+struct ReflowItem {
+  bool figure = false;
+  // The word's text as UTF-8; empty for a figure.
+  std::string text;
+  // The word's extent on the page (default user space): along its line
+  // from its first character's start to its last's end, across from its
+  // baseline to one font size above; a figure's box.
+  FloatRect box{0, 0, 0, 0};
+  // The word's line direction and font size (a figure: (1, 0), 0).
+  float dx = 1, dy = 0, size = 0;
+  // Where the word starts on the page: its first baseline point (a
+  // figure: its box's top-left corner).
+  float originX = 0, originY = 0;
+  // The block the item belongs to (a figure: its own).
+  int32_t block = 0;
+  // The word goes on with the word before it, whose line ended in a
+  // joined hyphen: no space between them.
+  bool continues = false;
+  // Set by the column layout: page space to column space (x right, y
+  // down from the column's top), and the item's box in the column.
+  imaging::Matrix placement;
+  FloatRect placed{0, 0, 0, 0};
+};
+
+// The words of `page` in reading order, each figure before the first
+// block whose top lies below the figure's top.
+[[nodiscard]] std::vector<ReflowItem> reflowItems(const PageLines& page);
+
+// The matrix that maps page point p to t + s R (p - o): R turns the
+// direction (dx, dy) to the column's x axis and the line's up side to the
+// column's up (y grows down the column).
+[[nodiscard]] imaging::Matrix composeReflowMatrix(float dx, float dy, float s, float ox, float oy, float tx,
+                                                  float ty);
+
+// Lays the items out in a column `width` wide: words left to right at
+// their size with a quarter size between them (none before a word that
+// continues the one before), a line wrapped when the
+// next word would pass the width (a word wider than the column is scaled
+// down to fit), lines 1.25 sizes apart, half a size more between blocks;
+// figures on lines of their own, scaled down to the width. Returns the
+// column's height.
+float layoutReflowColumn(std::vector<ReflowItem>& items, float width);
+
+}  // namespace quorrin::pdf::text

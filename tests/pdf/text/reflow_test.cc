@@ -1,0 +1,80 @@
+#include "pdf/text/reflow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/matrix.h"
+
+namespace quorrin::pdf::text {
+namespace {
+
+// A horizontal line of `text` (spaces part words) at (x, y), each
+// character `size` / 2 wide.
+TextLine lineOf(const std::string& text, float x, float y, float size, int32_t block) {
+  TextLine line;
+  line.size = size;
+  line.block = block;
+  for (char c : text) {
+    line.chars.push_back(PageChar{static_cast<uint32_t>(c), x, y, x + size / 2, y});
+    x += size / 2;
+  }
+  return line;
+}
+
+TEST(ReflowTest, WordsFillTheColumnInReadingOrder) {
+  PageLines page;
+  page.lines = {lineOf("title", 72, 700, 20, 0), lineOf("one two", 72, 650, 10, 1),
+                lineOf("three", 300, 650, 10, 2)};
+  page.regions = {FloatRect{72, 400, 272, 500}};
+  std::vector<ReflowItem> items = reflowItems(page);
+  const float height = layoutReflowColumn(items, 40);
+  std::vector<std::string> order;
+  for (const ReflowItem& item : items) order.push_back(item.figure ? "[figure]" : item.text);
+  EXPECT_EQ(order, (std::vector<std::string>{"title", "one", "two", "three", "[figure]"}));
+  // "title" 50 wide is scaled to the width of 40; "one" and "two" (15 wide
+  // each, 2.5 apart) share a line; "three" starts its block's line; the
+  // figure (200 x 100) is scaled to 40 x 20.
+  EXPECT_FLOAT_EQ(items[0].placed.x1, 40);
+  EXPECT_FLOAT_EQ(items[1].placed.x0, 0);
+  EXPECT_FLOAT_EQ(items[2].placed.x0, 17.5f);
+  EXPECT_FLOAT_EQ(items[2].placed.y1, items[1].placed.y1);
+  EXPECT_GT(items[3].placed.y0, items[2].placed.y1);
+  EXPECT_FLOAT_EQ(items[4].placed.x1 - items[4].placed.x0, 40);
+  EXPECT_FLOAT_EQ(items[4].placed.y1 - items[4].placed.y0, 20);
+  EXPECT_FLOAT_EQ(height, items[4].placed.y1);
+  // The placement maps a word's page origin onto its place in the column.
+  const imaging::FloatPoint o = imaging::transformPoint(items[3].placement, {300, 650});
+  EXPECT_FLOAT_EQ(o.x, items[3].placed.x0);
+  EXPECT_FLOAT_EQ(o.y, items[3].placed.y1);
+}
+
+TEST(ReflowTest, MatrixTurnsTheLineToTheColumn) {
+  struct Case {
+    const char* label;
+    float dx, dy, s;
+    imaging::FloatPoint along, up;  // where one unit along and one up from the origin go
+  };
+  const Case cases[] = {
+      {"horizontal", 1, 0, 1, {11, 20}, {10, 19}},
+      {"scaled", 1, 0, 2, {12, 20}, {10, 18}},
+      {"upwards", 0, 1, 1, {11, 20}, {10, 19}},
+      {"upside down", -1, 0, 1, {11, 20}, {10, 19}},
+  };
+  for (const Case& c : cases) {
+    const imaging::Matrix m = composeReflowMatrix(c.dx, c.dy, c.s, 5, 6, 10, 20);
+    const imaging::FloatPoint origin = imaging::transformPoint(m, {5, 6});
+    const imaging::FloatPoint along = imaging::transformPoint(m, {5 + c.dx, 6 + c.dy});
+    const imaging::FloatPoint up = imaging::transformPoint(m, {5 - c.dy, 6 + c.dx});
+    EXPECT_FLOAT_EQ(origin.x, 10) << c.label;
+    EXPECT_FLOAT_EQ(origin.y, 20) << c.label;
+    EXPECT_FLOAT_EQ(along.x, c.along.x) << c.label;
+    EXPECT_FLOAT_EQ(along.y, c.along.y) << c.label;
+    EXPECT_FLOAT_EQ(up.x, c.up.x) << c.label;
+    EXPECT_FLOAT_EQ(up.y, c.up.y) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::text
