@@ -92,9 +92,7 @@ bool place(Placed& out, const ImagePaint& paint, ImageInfo& info, const imaging:
   float minor = 0;
   imaging::matrixScaleFactors(m, major, minor);
   if (!(major > 0) || !std::isfinite(major)) return false;
-  const int32_t factor = major > 0.5f ? 1 : major < 0.03125f ? 32 : std::max(1, static_cast<int32_t>(1 / major));
-  int32_t shift = 0;
-  while ((2 << shift) <= factor) ++shift;
+  int32_t shift = averagingShift(major);
   // A codec decodes at up to 1/8 of the size; palette indexes are not
   // averaged.
   if (decoder != nullptr && shift >= 1 && !info.indexed) {
@@ -281,6 +279,13 @@ void openImageData(ImageData& data, const store::Dictionary& stream, filters::Im
 }
 
 }  // namespace
+
+int32_t averagingShift(float scale) {
+  const int32_t factor = scale > 0.5f ? 1 : scale < 0.03125f ? 32 : std::max(1, static_cast<int32_t>(1 / scale));
+  int32_t shift = 0;
+  while ((2 << shift) <= factor) ++shift;
+  return shift;
+}
 
 void paintImageXObject(const ImagePaint& paint, const store::Dictionary& image, const store::Dictionary* resources) {
   AppContext& context = *paint.context;

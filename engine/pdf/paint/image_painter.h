@@ -36,6 +36,12 @@ struct ImagePaint {
   PaintSource* fillSource;
 };
 
+// How far an image whose larger scale factor (device pixels per image
+// pixel) is `scale` is reduced before sampling: averaged in 2^k x 2^k
+// blocks, k answered; none above 1/2, 32 x 32 below 1/32, else by the
+// largest power of two not above 1 / scale.
+[[nodiscard]] int32_t averagingShift(float scale);
+
 // Paints the image XObject `image` (a stream) with its mask: a stencil mask
 // (Mask stream), colour-key ranges (Mask array) or a soft mask (SMask, or
 // the opacity its codec carries); an image mask paints the fill colour

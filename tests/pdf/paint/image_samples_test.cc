@@ -7,6 +7,7 @@
 
 #include "../store/pdf_test_support.h"
 #include "pdf/content/inline_image.h"
+#include "pdf/paint/image_painter.h"
 #include "runtime/transient_heap.h"
 
 namespace quorrin::pdf::render {
@@ -89,6 +90,12 @@ TEST_F(SamplePipelineTest, RowsOfEveryStage) {
     }
     EXPECT_EQ(rows, c.expected);
   }
+}
+
+TEST(AveragingShiftTest, ReductionByScale) {
+  const std::pair<float, int32_t> cases[] = {{2.0f, 0}, {0.6f, 0}, {0.5f, 1}, {1.0f / 3, 1}, {0.25f, 2},
+                                             {0.1f, 3}, {1.0f / 40, 5}, {0.001f, 5}};
+  for (const auto& [scale, shift] : cases) EXPECT_EQ(averagingShift(scale), shift) << scale;
 }
 
 TEST_F(SamplePipelineTest, ReducedRectangle) {
