@@ -5,6 +5,7 @@
 
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/font_cache.h"
+#include "pdf/text/page_text_cache.h"
 #include "pdf/text/page_text_consumer.h"
 
 namespace quorrin::pdf::text {
@@ -30,7 +31,7 @@ class PageTextTest : public store::testing::StoreTestBase {
  protected:
   // The text of a 600 x 800 page showing `content` in font /T; its form /X
   // (at 100 100) shows `form`.
-  PageLines lines(const std::string& content, const std::string& form = "") {
+  void load(const std::string& content, const std::string& form) {
     std::string widths;
     for (int i = 0; i < 128; ++i) widths += " 500";
     PdfBuilder pdf;
@@ -48,6 +49,9 @@ class PageTextTest : public store::testing::StoreTestBase {
                                "/T 5 0 R >> >>",
                                form));
     open(pdf.classic("/Root 1 0 R"));
+  }
+  PageLines lines(const std::string& content, const std::string& form = "") {
+    load(content, form);
     FontCache fonts(context);
     return extractPageLines(*m_store, m_store->pageDictionary(0), fonts);
   }
@@ -110,6 +114,25 @@ TEST_F(PageTextTest, CharactersKeepTheirBaselines) {
   EXPECT_FLOAT_EQ(line.chars[1].x0, 300);
   EXPECT_FLOAT_EQ(line.chars[1].y0, 305);
   EXPECT_FLOAT_EQ(line.chars[1].y1, 310);
+}
+
+// Equal requests share one build; another rotation or text state is
+// another entry.
+TEST_F(PageTextTest, CacheBuildsEachRequestOnce) {
+  load("BT /T 10 Tf 72 700 Td (cached) Tj ET", "");
+  FontCache fonts(context);
+  PageTextCache cache(*m_store, fonts);
+  PageTextRequest request;
+  const RCPtr<CachedPageText> first = cache.get(request);
+  EXPECT_EQ(first->lines().utf8(), "cached\n");
+  EXPECT_EQ(cache.get(request).get(), first.get());
+  request.rotation = -270;
+  const RCPtr<CachedPageText> turned = cache.get(request);
+  EXPECT_NE(turned.get(), first.get());
+  request.rotation = 90;
+  EXPECT_EQ(cache.get(request).get(), turned.get());
+  request.textState[1] = 1;
+  EXPECT_NE(cache.get(request).get(), turned.get());
 }
 
 // Past the run and region limits the text so far is kept and marked

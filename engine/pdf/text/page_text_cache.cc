@@ -1,0 +1,33 @@
+#include "pdf/text/page_text_cache.h"
+
+#include <cstring>
+
+#include "pdf/fonts/font_cache.h"
+#include "pdf/store/store.h"
+#include "pdf/text/page_text_consumer.h"
+
+namespace quorrin::pdf::text {
+
+uint32_t CachedPageText::footprint() const {
+  size_t bytes = sizeof(*this) + m_lines.regions.size() * sizeof(FloatRect);
+  for (const TextLine& line : m_lines.lines) bytes += sizeof(TextLine) + line.chars.size() * sizeof(PageChar);
+  return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+}
+
+PageTextCache::PageTextCache(store::Store& store, FontCache& fonts, const EmitOptions& options)
+    : m_store(store), m_fonts(fonts), m_options(options), m_entries(fonts.context()) {}
+
+RCPtr<CachedPageText> PageTextCache::get(const PageTextRequest& request) {
+  // The state words by their bits: equal words, equal keys.
+  Key key{request.pageIndex, {0, 0}, ((request.rotation % 360) + 360) % 360};
+  std::memcpy(key.state, request.textState, sizeof key.state);
+  return m_entries.findOrLoad<CachedPageText>(
+      key,
+      [&] {
+        return newCounted<CachedPageText>(
+            m_fonts.context(), extractPageLines(m_store, m_store.pageDictionary(request.pageIndex), m_fonts, m_options));
+      },
+      [](const CachedPageText& text) { return text.footprint(); }, [](const CachedPageText&, CacheEntry&) {});
+}
+
+}  // namespace quorrin::pdf::text
