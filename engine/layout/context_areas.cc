@@ -217,6 +217,12 @@ void LayoutContext::breakAreasAbove(int32_t level, bool closeSubArea) {
   clearAreasFrom(from);
 }
 
+void LayoutContext::adoptArea(int32_t level, AreaTreeNode* node, bool subArea) {
+  ElementFrame& f = frame(level < 0 ? depth() : level);
+  f.area = valueOf(node);
+  f.areaIsSubArea = subArea;
+}
+
 void LayoutContext::clearAreasFrom(int32_t level) {
   for (int32_t at = std::max(level, 0); at <= depth(); ++at) resetArea(frame(at), 0);
 }

@@ -51,8 +51,8 @@ RunListItem* RunListItem::fromValue(const uft::Value& value) {
   return uft::structPayload<RunListItem>(value, descriptor());
 }
 
-void RunListItem::markWritingMode() const {
-  AreaTreeNode* node = nodeOf(firstArea);
+void RunListItem::markWritingMode(const uft::Value& value) const {
+  AreaTreeNode* node = nodeOf(value);
   if (node == nullptr) return;
   const bool vertical = writingMode == atoms::k_vertical_rl && textCombine == 0;
   setAttribute(node, uft::predefinedAtom(atoms::k_internal_writing_mode),
@@ -168,7 +168,7 @@ int32_t RunListItemVector::addEmphasisMarks(const RunListItem& base, const uft::
     mark->writingMode = frame.writingMode;
     mark->textOrientation = atoms::k_mixed;
     mark->lineBreak = context.lineBreakStrictness();
-    mark->markWritingMode();
+    mark->markWritingMode(mark->firstArea);
     uft::Vector::append(m_items, value);
   }
   return marks;

@@ -55,9 +55,9 @@ struct RunListItem {
   [[nodiscard]] static RunListItem* fromValue(const uft::Value& value);
   // Whether the run is a text run.
   [[nodiscard]] bool hasText() const { return run && run->isGlyphRun(); }
-  // Marks firstArea's "internal-writing-mode": vertical-rl for vertical
-  // text outside a text-combine run, horizontal-tb otherwise.
-  void markWritingMode() const;
+  // Marks the "internal-writing-mode" of one of the item's nodes: vertical-rl
+  // for vertical text outside a text-combine run, horizontal-tb otherwise.
+  void markWritingMode(const uft::Value& node) const;
 };
 
 // The descent and ascent of one aligned subtree of a line.

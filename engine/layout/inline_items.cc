@@ -1,0 +1,165 @@
+#include "layout/inline_items.h"
+
+#include <cstdint>
+
+#include "dom/traversal.h"
+#include "expansion/processor.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/tuple.h"
+#include "layout/area_tree_node.h"
+#include "layout/layout_context.h"
+#include "layout/property_ordinals.h"
+#include "layout/value_access.h"
+#include "vocabulary/known_name_table.h"
+
+namespace layout {
+namespace {
+
+namespace atoms = uft::atoms;
+
+// The text of every strut run: one word joiner, which takes the font's
+// height on a line and no width.
+const uft::Value& strutText() {
+  static const uft::Value text = uft::String::fromCString("\xe2\x81\xa0");
+  return text;
+}
+
+}  // namespace
+
+void InlineItems::metrics(LayoutContext& context, float* lineHeight, float* baseline, float* ascent,
+                          float* descent) const {
+  float third = 0;
+  context.fontMetrics(ascent, descent, &third);
+  float size = 0;
+  if (lineIncrementKind != 0) {
+    *lineHeight = *descent - *ascent;
+  } else {
+    context.lineHeight(lineHeight, &size);
+  }
+  const bool central = writingMode == atoms::k_vertical_rl || context.isCJKLocale();
+  *baseline = central ? *lineHeight * 0.5f : (*lineHeight - (*descent - *ascent)) * 0.5f - *ascent;
+}
+
+uft::Value InlineItems::newItem(LayoutContext& context) const {
+  uft::Value value = RunListItem::make();
+  RunListItem* item = RunListItem::fromValue(value);
+  const ElementFrame& frame = context.top();
+  item->floatSide = uft::predefinedAtom(atoms::kEmptyString);
+  item->writingMode = writingMode;
+  item->textOrientation = frame.textOrientation;
+  item->lineBreak = context.lineBreakStrictness();
+  item->alignedSubtreeId = context.alignedSubtreeId();
+  item->textCombine = frame.textCombine != 0 && frame.textCombine != atoms::k_none ? 1 : 0;
+  return value;
+}
+
+void InlineItems::addIndentItem(LayoutContext& context) {
+  uft::Value value = newItem(context);
+  RunListItem* item = RunListItem::fromValue(value);
+  if (TextEngine* engine = context.top().textEngine) {
+    item->run = engine->createInlineBox(textIndent, kStartSide, context.top().writingMode,
+                                        context.currentLocale(), false, false);
+  }
+  runList.append(value, context);
+}
+
+void InlineItems::addIndentIfAny(LayoutContext& context) {
+  if (textIndent != 0) addIndentItem(context);
+}
+
+void InlineItems::addStrutItem(LayoutContext& context, float shift, const uft::Value& decorations) {
+  const int32_t level = context.depth();
+  context.breakAreasAbove(level, true);
+  float lineHeight = 0, baseline = 0, ascent = 0, descent = 0;
+  metrics(context, &lineHeight, &baseline, &ascent, &descent);
+  uft::Value value = newItem(context);
+  RunListItem* item = RunListItem::fromValue(value);
+  if (TextEngine* engine = context.top().textEngine) {
+    mtext::GlyphRunSettings settings;
+    settings.locale = context.currentLocale();
+    settings.font = context.currentFont();
+    settings.text = strutText();
+    settings.sourceMap = uft::Tuple::empty();
+    settings.dominantBaseline = uft::predefinedAtom(atoms::k_alphabetic);
+    settings.writingMode = uft::predefinedAtom(atoms::k_horizontal_tb);
+    settings.textOrientation = uft::predefinedAtom(atoms::k_mixed);
+    const uft::Value textContext =
+        context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
+    item->run = engine->createTextRun(textContext, settings);
+  }
+  AreaTreeNode* node = context.openLeafArea(xda::nameIdOf(xda::kRvtText), level, strutCount);
+  ++strutCount;
+  clearAttached(node);
+  item->area = item->firstArea = valueOf(node);
+  item->height = lineHeight;
+  item->ascent = baseline + shift;
+  item->halfLeading = baseline;
+  item->decorations = decorations;
+  item->textCombine = 0;
+  item->markWritingMode(item->firstArea);
+  runList.append(value, context);
+}
+
+void InlineItems::addEdgeItem(LayoutContext& context, int32_t edge, int32_t side,
+                              const uft::Value& decorations, float advance, bool startBorder,
+                              bool endBorder, bool flag) {
+  const int32_t level = context.depth();
+  AreaTreeNode* node = context.openSubLeafArea(xda::nameIdOf(xda::kXdaNoop), level, edge);
+  context.breakAreasAbove(level, true);
+  const bool pre = keyword(context.getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
+  uft::Value value = newItem(context);
+  RunListItem* item = RunListItem::fromValue(value);
+  if (TextEngine* engine = context.top().textEngine) {
+    item->run = engine->createInlineBox(advance, side, context.top().writingMode,
+                                        context.currentLocale(), flag, pre);
+  }
+  float lineHeight = 0, baseline = 0, ascent = 0, descent = 0;
+  metrics(context, &lineHeight, &baseline, &ascent, &descent);
+  item->area = item->firstArea = valueOf(node);
+  item->height = lineHeight;
+  item->ascent = context.top().baselineOffset + baseline;
+  item->halfLeading = baseline;
+  item->decorations = decorations;
+  item->startBorder = startBorder;
+  item->endBorder = endBorder;
+  item->pieceIndex = edge;
+  item->boxEdge = true;
+  if (context.isCJKLocale()) {
+    item->extentStart = -(descent - ascent) * 0.5f;
+    item->extentEnd = (descent - ascent) * 0.5f;
+  } else {
+    item->extentStart = ascent;
+    item->extentEnd = descent;
+  }
+  item->markWritingMode(item->firstArea);
+  runList.append(value, context);
+  edgePending = false;
+}
+
+void InlineItems::newLinePieceArea(RunListItem& item) {
+  AreaTreeNode* first = nodeOf(item.firstArea);
+  if (first == nullptr) return;
+  item.area = createAfter(first, xda::nameIdOf(xda::kRvtText), nodeOf(item.area));
+  item.markWritingMode(item.area);
+}
+
+void InlineItems::anchorItemArea(RunListItem& item, LayoutContext& context) {
+  AreaTreeNode* area = nodeOf(item.area);
+  if (area == nullptr) return;
+  if (item.area != item.firstArea) {
+    if (AreaTreeNode* first = nodeOf(item.firstArea)) forgetAttached(first, area);
+    item.firstArea = item.area;
+  }
+  const int32_t target = area->sourceIndex;
+  while (context.top().ordinal < target) {
+    mdom::Node sibling = context.top().node;
+    sibling.traversal()->moveToSibling(sibling, 1, false);
+    if (sibling.isNull()) break;
+    context.popElement();
+    context.pushElement(sibling, -1);
+  }
+  context.adoptArea(-1, area, item.pieceIndex >= 0);
+}
+
+}  // namespace layout

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+#include "layout/run_list.h"
+
+namespace layout {
+
+class LayoutContext;
+
+// The run list of an inline formatting context with the items that are
+// made rather than collected from text: the first line's indent spacer,
+// struts that give an element's line height to a line, and the box edges
+// (margins, paddings and borders) at the start and end of inline elements.
+// Each maker appends through the run list, so generated items open
+// emphasis marks as text does. The element is the context's top frame.
+class InlineItems {
+ public:
+  // Edge kinds of addEdgeItem.
+  enum Edge : int32_t { kStartMargin = 0, kStartPadding = 1, kPlaceholder = 2, kEndPadding = 3, kEndMargin = 4 };
+  // Spacer kinds: the start or the end side of a box edge.
+  enum Side : int32_t { kStartSide = 1, kEndSide = 2 };
+
+  explicit InlineItems(uft::AtomIndex writingMode) : writingMode(writingMode) {}
+
+  void addIndentItem(LayoutContext& context);
+  void addIndentIfAny(LayoutContext& context);
+  // A strut of the top element, its baseline moved by shift, carrying the
+  // decorations in force.
+  void addStrutItem(LayoutContext& context, float shift, const uft::Value& decorations);
+  void addEdgeItem(LayoutContext& context, int32_t edge, int32_t side, const uft::Value& decorations,
+                   float advance, bool startBorder, bool endBorder, bool flag);
+  // Gives the item a fresh text node for a new line piece, after its
+  // current one in its first area's chain.
+  static void newLinePieceArea(RunListItem& item);
+  // Moves the context forward to the item's element among the siblings of
+  // the top element and makes the item's node that element's area.
+  static void anchorItemArea(RunListItem& item, LayoutContext& context);
+
+  RunListItemVector runList;
+  uft::AtomIndex writingMode;
+  float textIndent = 0;
+  int32_t lineIncrementKind = 0;  // not 0: line heights come from the font
+  int32_t strutCount = 0;
+  bool edgePending = true;
+
+ private:
+  // The line height L and the baseline position B of the top element.
+  void metrics(LayoutContext& context, float* lineHeight, float* baseline, float* ascent,
+               float* descent) const;
+  // A new item with the fields every maker sets alike.
+  [[nodiscard]] uft::Value newItem(LayoutContext& context) const;
+};
+
+}  // namespace layout

@@ -1,0 +1,132 @@
+// The items that inline content makes besides text: the indent spacer,
+// struts and box edges, their metrics, and their area nodes on new lines
+// and in new regions.
+
+#include "layout/inline_items.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/tuple.h"
+#include "layout/area_tree_node.h"
+#include "layout_test_util.h"
+
+namespace layout {
+namespace {
+
+using test::LayoutFixture;
+using test::SquareBox;
+
+// A block of 10px squares (ascent 8, descent 2) with 20px lines and three
+// inline children.
+std::string block(const char* attributes) {
+  return std::string("<atf:block font-size='10px' line-height='20px' ") + attributes +
+         "><atf:inline/><atf:inline/><atf:inline/></atf:block>";
+}
+
+TEST(InlineItemsTest, IndentSpacerOnlyForAnIndent) {
+  LayoutFixture f(block(""));
+  f.pushPath({0});
+  InlineItems items(uft::atoms::k_horizontal_tb);
+  items.addIndentIfAny(*f.context);
+  EXPECT_EQ(items.runList.count(), 0);
+  items.textIndent = 12;
+  items.addIndentIfAny(*f.context);
+  ASSERT_EQ(items.runList.count(), 1);
+  const RunListItem* item = items.runList.itemAt(0);
+  EXPECT_TRUE(item->area.isNull());
+  EXPECT_EQ(static_cast<SquareBox*>(item->run.get())->advance, 12);
+  EXPECT_EQ(static_cast<SquareBox*>(item->run.get())->kind, InlineItems::kStartSide);
+  EXPECT_EQ(item->height, 0);
+}
+
+TEST(InlineItemsTest, StrutsAndEdgesTakeTheFontsLine) {
+  const struct {
+    const char* attributes;
+    uft::AtomIndex writingMode;
+    float halfLeading;
+    float extentStart;
+    float extentEnd;
+  } kCases[] = {
+      {"", uft::atoms::k_horizontal_tb, 13, -8, 2},
+      {"xml:lang='ja'", uft::atoms::k_horizontal_tb, 10, -5, 5},
+      {"", uft::atoms::k_vertical_rl, 10, -8, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.attributes);
+    LayoutFixture f(block(c.attributes));
+    f.pushPath({0});
+    InlineItems items(c.writingMode);
+    const uft::Value decorations = uft::Tuple::single(uft::Value::fromInt(1));
+    items.addStrutItem(*f.context, 3, decorations);
+    ASSERT_EQ(items.runList.count(), 1);
+    const RunListItem* strut = items.runList.itemAt(0);
+    EXPECT_EQ(strut->height, 20);
+    EXPECT_EQ(strut->halfLeading, c.halfLeading);
+    EXPECT_EQ(strut->ascent, c.halfLeading + 3);
+    EXPECT_EQ(strut->decorations, decorations);
+    EXPECT_EQ(items.strutCount, 1);
+    ASSERT_NE(nodeOf(strut->area), nullptr);
+    EXPECT_TRUE(strut->hasText());
+
+    items.addEdgeItem(*f.context, InlineItems::kStartPadding, InlineItems::kStartSide, uft::Value(), 5,
+                      true, false, true);
+    ASSERT_EQ(items.runList.count(), 2);
+    const RunListItem* edge = items.runList.itemAt(1);
+    EXPECT_TRUE(edge->boxEdge);
+    EXPECT_TRUE(edge->startBorder);
+    EXPECT_EQ(edge->pieceIndex, InlineItems::kStartPadding);
+    EXPECT_EQ(edge->extentStart, c.extentStart);
+    EXPECT_EQ(edge->extentEnd, c.extentEnd);
+    EXPECT_EQ(edge->halfLeading, c.halfLeading);
+    EXPECT_EQ(static_cast<SquareBox*>(edge->run.get())->advance, 5);
+    EXPECT_FALSE(items.edgePending);
+  }
+}
+
+TEST(InlineItemsTest, TextCombineRunsStayHorizontalInVerticalText) {
+  for (bool combined : {false, true}) {
+    LayoutFixture f(block(""));
+    f.pushPath({0});
+    if (combined) f.context->top().textCombine = uft::atoms::k_horizontal;
+    InlineItems items(uft::atoms::k_vertical_rl);
+    items.addEdgeItem(*f.context, InlineItems::kEndMargin, InlineItems::kEndSide, uft::Value(), 0, false,
+                      false, false);
+    const RunListItem* edge = items.runList.itemAt(0);
+    EXPECT_EQ(edge->textCombine, combined ? 1 : 0);
+    EXPECT_TRUE(uft::String::equalsCString(
+        attribute(nodeOf(edge->firstArea), uft::predefinedAtom(uft::atoms::k_internal_writing_mode)),
+        combined ? "horizontal-tb" : "vertical-rl"));
+  }
+}
+
+TEST(InlineItemsTest, AreasOfLinePiecesAndNewRegions) {
+  LayoutFixture f(block(""));
+  f.pushPath({0, 0});
+  InlineItems items(uft::atoms::k_horizontal_tb);
+  items.addStrutItem(*f.context, 0, uft::Value());
+  RunListItem& item = *items.runList.itemAt(0);
+  AreaTreeNode* first = nodeOf(item.area);
+  InlineItems::newLinePieceArea(item);
+  AreaTreeNode* piece = nodeOf(item.area);
+  ASSERT_NE(piece, first);
+  EXPECT_EQ(item.firstArea, valueOf(first));
+  EXPECT_EQ(siblingAt(first, 1), piece);
+  EXPECT_EQ(uft::Tuple::length(attachedAfter(first)), 1u);
+
+  // In a new region the piece stands for the element: the context moves on
+  // from the first inline to the third, whose piece it is.
+  piece->sourceIndex = 2;
+  InlineItems::anchorItemArea(item, *f.context);
+  EXPECT_EQ(item.firstArea, item.area);
+  EXPECT_EQ(uft::Tuple::length(attachedAfter(first)), 0u);
+  EXPECT_EQ(f.context->top().ordinal, 2);
+  EXPECT_EQ(f.context->top().node, f.element({0, 2}));
+  EXPECT_EQ(nodeOf(f.context->top().area), piece);
+}
+
+}  // namespace
+}  // namespace layout
