@@ -82,6 +82,8 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     m_open = true;
   } else {
     TextLine& line = m_lines.lines.back();
+    // A large first letter does not set the size of the line it starts.
+    if (line.chars.size() <= 12 && line.size > 1.9f * m_size) line.size = m_size;
     const PageChar& last = line.chars.back();
     if ((relation == Relation::kSpaced || m_pendingSpace) &&
         !(isNoSpaceChar(last.codePoint) && isNoSpaceChar(codePoint))) {

@@ -103,6 +103,25 @@ TEST_F(PageTextTest, ColumnsReadInOrder) {
   EXPECT_EQ(lines(content).utf8(), "title\n\nleft1\nleft2\nleft3\n\nright1\nright2\n\nfooter\n");
 }
 
+TEST_F(PageTextTest, LineSizes) {
+  struct Case {
+    const char* label;
+    std::string content;
+    float size;
+  };
+  const Case cases[] = {
+      {"one size", "BT /T 10 Tf 72 700 Td (line) Tj ET", 10},
+      {"large initial letter", "BT /T 30 Tf 72 700 Td (W) Tj /T 10 Tf (ords) Tj ET", 10},
+      {"smaller text after 12 characters", "BT /T 30 Tf 72 700 Td (Heading-of-it) Tj /T 10 Tf (ords) Tj ET", 30},
+      {"a run less than twice as small", "BT /T 15 Tf 72 700 Td (W) Tj /T 10 Tf (ords) Tj ET", 15},
+  };
+  for (const Case& c : cases) {
+    const PageLines page = lines(c.content);
+    ASSERT_EQ(page.lines.size(), 1u) << c.label;
+    EXPECT_FLOAT_EQ(page.lines[0].size, c.size) << c.label;
+  }
+}
+
 TEST_F(PageTextTest, CharactersKeepTheirBaselines) {
   const PageLines page = lines("BT /T 10 Tf 0 1 -1 0 300 300 Tm (ab) Tj ET");
   ASSERT_EQ(page.lines.size(), 1u);
