@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/definitions/page_owner.h"
 #include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -24,30 +25,6 @@
 
 #ifdef BOOKENGINE_CORPUS_DIR
 namespace {
-
-class Owner final : public xda::ProcessorOwner {
- public:
-  void documentChanged() override {}
-  uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
-    return uft::Value();
-  }
-  void pageSize(unsigned* width, unsigned* height) override {
-    *width = 600;
-    *height = 800;
-  }
-  int canContinueProcessing(int, int) override { return 0; }
-  int pageSetCount() override { return 1; }
-  int currentPageSet() override { return 0; }
-  int pageCountOfSet(int) override { return 1; }
-  void requestNodeResource(const mdom::Node& node, const uft::Value& url) override {
-    requests.push_back({node, url});
-  }
-  struct Request {
-    mdom::Node node;
-    uft::Value url;
-  };
-  std::vector<Request> requests;
-};
 
 std::string unzipped(const char* book, const char* entry) {
   std::string command = std::string("unzip -p '") + BOOKENGINE_CORPUS_DIR + "/epub/" + book +
@@ -75,7 +52,7 @@ constexpr Chapter kChapters[] = {
 // Reads and loads a chapter, delivering sheet for every sheet it asks for.
 void loadChapter(const std::string& xml, const std::string& sheet) {
   std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
-  Owner owner;
+  xda::test::PageOwner owner(600, 800);
   auto processor = std::make_unique<xda::Processor>();
   processor->setOwner(&owner);
   processor->attachSourceDOM(dom.get());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/definitions/page_owner.h"
 #include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -24,30 +25,6 @@
 #include "vocabulary/element_definitions.h"
 
 namespace {
-
-class Owner final : public xda::ProcessorOwner {
- public:
-  void documentChanged() override {}
-  uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
-    return uft::Value();
-  }
-  void pageSize(unsigned* width, unsigned* height) override {
-    *width = 600;
-    *height = 800;
-  }
-  int canContinueProcessing(int, int) override { return 0; }
-  int pageSetCount() override { return 1; }
-  int currentPageSet() override { return 0; }
-  int pageCountOfSet(int) override { return 1; }
-  void requestNodeResource(const mdom::Node& node, const uft::Value& url) override {
-    requests.push_back({node, url});
-  }
-  struct Request {
-    mdom::Node node;
-    uft::Value url;
-  };
-  std::vector<Request> requests;
-};
 
 std::vector<std::string> parts(const uint8_t* data, size_t size) {
   std::vector<std::string> out(1);
@@ -87,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "<style><![CDATA[" + cdata(text[0]) + "]]></style></head>"
       "<body><div id='d' class='c'><p>x<span>y</span></p><p class='c'/></div></body></html>";
   std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
-  Owner owner;
+  xda::test::PageOwner owner(600, 800);
   auto processor = std::make_unique<xda::Processor>();
   processor->setOwner(&owner);
   processor->attachSourceDOM(dom.get());

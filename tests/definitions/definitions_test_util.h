@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "definitions/element_definition_table.h"
+#include "page_owner.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "expansion/processor.h"
@@ -47,38 +48,6 @@ inline KnownDocument parseKnown(const std::string& xml) {
   document.dom->getRootNode(&document.root);
   return document;
 }
-
-// An owner with a page of width by height pixels; it records the resources
-// of nodes the document asks it for.
-class PageOwner final : public ProcessorOwner {
- public:
-  PageOwner(unsigned width, unsigned height) : m_width(width), m_height(height) {}
-  void documentChanged() override {}
-  void requestNodeResource(const mdom::Node& node, const uft::Value& url) override {
-    requests.push_back({node, url});
-  }
-  uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
-    return uft::Value();
-  }
-  void pageSize(unsigned* width, unsigned* height) override {
-    *width = m_width;
-    *height = m_height;
-  }
-  int canContinueProcessing(int, int) override { return 0; }
-  int pageSetCount() override { return 1; }
-  int currentPageSet() override { return 0; }
-  int pageCountOfSet(int) override { return 1; }
-
-  struct Request {
-    mdom::Node node;
-    uft::Value url;
-  };
-  std::vector<Request> requests;
-
- private:
-  unsigned m_width;
-  unsigned m_height;
-};
 
 // A document read the way the engine reads one, its processor first.
 struct Book {

@@ -1,0 +1,47 @@
+#pragma once
+
+// A processor owner for tests, benchmarks and fuzz targets: a page of a
+// given size in pixels, one page set of one page, no external documents;
+// it records the resources that nodes ask it for.
+
+#include <vector>
+
+#include "dom/node.h"
+#include "expansion/processor.h"
+#include "foundation/value.h"
+
+namespace xda {
+namespace test {
+
+class PageOwner final : public ProcessorOwner {
+ public:
+  PageOwner(unsigned width, unsigned height) : m_width(width), m_height(height) {}
+  void documentChanged() override {}
+  void requestNodeResource(const mdom::Node& node, const uft::Value& url) override {
+    requests.push_back({node, url});
+  }
+  uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
+    return uft::Value();
+  }
+  void pageSize(unsigned* width, unsigned* height) override {
+    *width = m_width;
+    *height = m_height;
+  }
+  int canContinueProcessing(int, int) override { return 0; }
+  int pageSetCount() override { return 1; }
+  int currentPageSet() override { return 0; }
+  int pageCountOfSet(int) override { return 1; }
+
+  struct Request {
+    mdom::Node node;
+    uft::Value url;
+  };
+  std::vector<Request> requests;
+
+ private:
+  unsigned m_width;
+  unsigned m_height;
+};
+
+}  // namespace test
+}  // namespace xda
