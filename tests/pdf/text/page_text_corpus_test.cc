@@ -65,7 +65,7 @@ std::string pdftotextPage(const std::string& path, int page) {
       .output;
 }
 
-// Runs `body` over the first 20 pages of every corpus PDF that opens
+// Runs `body` over every page of every corpus PDF that opens
 // (without a password), with the document's font cache.
 void forEachCorpusPage(
     const std::function<void(const std::string&, const std::string&, store::Store&, FontCache&, int32_t)>& body) {
@@ -83,7 +83,7 @@ void forEachCorpusPage(
       continue;
     }
     FontCache fonts(context);
-    for (int32_t page = 0; page < document.pageCount() && page < 20; ++page) body(name, path, document, fonts, page);
+    for (int32_t page = 0; page < document.pageCount(); ++page) body(name, path, document, fonts, page);
   }
 }
 
