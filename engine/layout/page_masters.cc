@@ -126,7 +126,7 @@ uft::Value DictPageMaster::entry(const uft::Value& key) const { return findIn(m_
 
 uft::Value DictPageMaster::regionsAbove(const uft::Value& region) const {
   const Region* own = Region::fromValue(region);
-  if (own == nullptr || own->overlapOrder == 0) return uft::Value();
+  if (own == nullptr) return uft::Value();
   uft::Value above;
   forEachEntry(m_master, [&](const uft::Value&, const uft::Value& value) {
     const Region* other = Region::fromValue(value);

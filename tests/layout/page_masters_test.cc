@@ -192,7 +192,10 @@ TEST(PageMastersTest, RegionsOfAMaster) {
   ASSERT_EQ(uft::Vector::length(above), 1u);
   EXPECT_EQ(*uft::Vector::at(above, 0), m->region(atom("top")));
   EXPECT_TRUE(m->regionsAbove(m->region(atom("top"))).isNull());
-  EXPECT_TRUE(m->regionsAbove(m->region(atom("body"))).isNull());
+  // Both overlapping regions lie above the region that overlaps nothing.
+  const uft::Value aboveBody = m->regionsAbove(m->region(atom("body")));
+  ASSERT_FALSE(aboveBody.isNull());
+  EXPECT_EQ(uft::Vector::length(aboveBody), 2u);
 
   std::unique_ptr<MasterSelector> endless = f.masters.makeSelector(atom("endless"));
   const Region* page = Region::fromValue(endless->select(1, uft::Value())->region(uft::Value()));
