@@ -10,11 +10,7 @@ using store::Dictionary;
 using store::Object;
 using store::ObjectType;
 
-namespace {
-
-// Whether an annotation is a link: its "Subtype" is "Link", or it has no
-// "Subtype" and an "S" (an action).
-bool isLink(const Dictionary& annotation) {
+bool isLinkAnnotation(const Dictionary& annotation) {
   Object subtype = annotation.get("Subtype");
   if (!subtype.isNull()) {
     if (!subtype.is(ObjectType::kName)) raiseMalformedData();
@@ -25,8 +21,6 @@ bool isLink(const Dictionary& annotation) {
   if (!action.is(ObjectType::kName)) raiseMalformedData();
   return true;
 }
-
-}  // namespace
 
 PageText::PageText(AppContext& context, const PageTextRequest& request, const Dictionary& page)
     : m_request(request),
@@ -44,7 +38,7 @@ PageText::PageText(AppContext& context, const PageTextRequest& request, const Di
   for (uint32_t i = 0; i < list.count(); ++i) {
     Dictionary annotation(list.get(i));
     LinkBoxes* boxes = nullptr;
-    if (isLink(annotation)) {
+    if (isLinkAnnotation(annotation)) {
       boxes = new (m_heap.alloc(sizeof(LinkBoxes))) LinkBoxes{store::readRect(annotation.getArray("Rect")), {}, {}};
     }
     m_linkBoxes.push(boxes);

@@ -46,6 +46,12 @@ struct LinkBoxes {
   HeapArray<int32_t> lines;
 };
 
+// Whether an annotation is a link: its "Subtype" is "Link", or it has no
+// "Subtype" and an "S" (an action). Raises runtime code 2 for a "Subtype"
+// that is no name, and for an "S" of another type than a name when the
+// "Subtype" is absent.
+[[nodiscard]] bool isLinkAnnotation(const store::Dictionary& annotation);
+
 // One page's text layer: its layout objects, key tuples, text parts and
 // lines, and the boxes of its links. The text of the page is added by the
 // page-text builder; this record starts empty with one link-box entry per

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/rect.h"
+#include "pdf/text/pair_set.h"
 
 namespace quorrin::pdf::text {
 
@@ -36,6 +37,12 @@ struct PageLines {
   // The boxes of the images the page shows (its regions), in default user
   // space, in the order shown.
   std::vector<FloatRect> regions;
+  // One rectangle per element of the page's "Annots": a link's "Rect",
+  // (0, 0, 0, 0) for an annotation that is no link.
+  std::vector<FloatRect> linkRects;
+  // The glyphs (by their position among the page's glyphs) on each link
+  // rectangle.
+  std::vector<GlyphLink> links;
   // More runs or regions than the builder takes: the text ends early.
   bool partial = false;
 

@@ -1,11 +1,13 @@
 #include "pdf/text/page_text_consumer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_source.h"
 #include "pdf/content/page_content_source.h"
+#include "pdf/content/page_text.h"
 #include "pdf/content/program_records.h"
 #include "pdf/content/resource_lookup.h"
 #include "pdf/fonts/font.h"
@@ -24,8 +26,9 @@ constexpr int32_t kStringElement = 5;
 }  // namespace
 
 PageTextConsumer::PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts,
-                                   PageTextBuilder& builder, const EmitOptions& options)
-    : ContentConsumer(factory, 0), m_fonts(fonts), m_builder(builder) {
+                                   PageTextBuilder& builder, const EmitOptions& options,
+                                   const std::vector<FloatRect>& linkRects, PairSet& links)
+    : ContentConsumer(factory, 0), m_fonts(fonts), m_builder(builder), m_linkRects(linkRects), m_links(links) {
   m_emitter.options = options;
 }
 
@@ -77,6 +80,7 @@ void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
   if (!(along > 1e-6f) || !std::isfinite(size)) return;
   if (!m_builder.beginRun(dx / along, dy / along, size)) raiseStopExtraction();
   RCPtr<TextMap> map = m_fonts.textMap(font.dictionary());
+  recordLinkHits(run, m_emitter.glyphCounter, size);
   m_run = &run;
   struct Clear {
     const render::GlyphRun*& run;
@@ -97,6 +101,28 @@ void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
   }
   for (uint32_t i = 0; i < count && string < run.stringStarts.size(); ++i) {
     if (elements[i].type == kStringElement) emitString(elements[i].bytes, elements[i].length);
+  }
+}
+
+void PageTextConsumer::recordLinkHits(const render::GlyphRun& run, uint32_t first, float size) {
+  if (m_linkRects.empty()) return;
+  m_links.reserve(static_cast<uint32_t>(std::min<size_t>(run.glyphs.size() * m_linkRects.size(), UINT32_MAX / 8)));
+  const imaging::Matrix& ctm = state().currentMatrix();
+  for (size_t r = 0; r < m_linkRects.size(); ++r) {
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+      // The glyph's box: its baseline and one font size above it.
+      const render::GlyphRecord& g = run.glyphs[i];
+      const imaging::FloatPoint a = imaging::transformPoint(ctm, {g.startX, g.startY});
+      const imaging::FloatPoint b = imaging::transformPoint(ctm, {g.endX, g.endY});
+      const float length = std::hypot(b.x - a.x, b.y - a.y);
+      const float ux = length > 0 ? -(b.y - a.y) / length * size : 0;
+      const float uy = length > 0 ? (b.x - a.x) / length * size : size;
+      const FloatRect box{std::min({a.x, b.x, a.x + ux, b.x + ux}), std::min({a.y, b.y, a.y + uy, b.y + uy}),
+                          std::max({a.x, b.x, a.x + ux, b.x + ux}), std::max({a.y, b.y, a.y + uy, b.y + uy})};
+      if (FloatRect::intersects(box, m_linkRects[r])) {
+        m_links.add(GlyphLink{static_cast<int32_t>(first + i), static_cast<int32_t>(r)});
+      }
+    }
   }
 }
 
@@ -180,10 +206,21 @@ int PageTextConsumer::drawInlineImage(const render::ImageInfo&, const uint8_t*, 
 
 PageLines extractPageLines(store::Store& store, const store::Dictionary& page, FontCache& fonts,
                            const EmitOptions& options) {
+  std::vector<FloatRect> linkRects;
+  const store::Object annots = page.get("Annots");
+  if (annots.is(store::ObjectType::kArray)) {
+    const store::Array list(annots);
+    for (uint32_t i = 0; i < list.count(); ++i) {
+      const store::Dictionary annotation(list.get(i));
+      linkRects.push_back(isLinkAnnotation(annotation) ? store::readRect(annotation.getArray("Rect"))
+                                                       : FloatRect{0, 0, 0, 0});
+    }
+  }
   const int32_t clip[4] = {0, 0, 1, 1};
   const content::GStateFactory factory(fonts.context(), imaging::Matrix{}, clip);
   PageTextBuilder builder;
-  PageTextConsumer consumer(factory, fonts, builder, options);
+  PairSet links;
+  PageTextConsumer consumer(factory, fonts, builder, options, linkRects, links);
   content::ContentParser parser(fonts.context(), std::make_unique<store::PageContentSource>(store, page), nullptr);
   try {
     consumer.runParserWithState(parser);
@@ -191,7 +228,10 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
     if (!isStopExtraction(error)) throw;
     builder.markPartial();
   }
-  return builder.finish();
+  PageLines lines = builder.finish();
+  lines.linkRects = std::move(linkRects);
+  lines.links = links.pairs();
+  return lines;
 }
 
 }  // namespace quorrin::pdf::text

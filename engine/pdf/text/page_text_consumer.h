@@ -26,8 +26,10 @@ class FontCache;
 // marked-content group ends the line it interrupts and the line it holds.
 class PageTextConsumer final : public content::ContentConsumer, public TextSink {
  public:
+  // `links` receives the glyphs on the rectangles `linkRects` (both must
+  // outlive the consumer).
   PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts, PageTextBuilder& builder,
-                   const EmitOptions& options);
+                   const EmitOptions& options, const std::vector<FloatRect>& linkRects, PairSet& links);
 
   int setFont(float size, std::string_view name) override;
   int showText(const uint8_t* bytes, size_t length, float* textBox) override;
@@ -65,9 +67,14 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
                   uint32_t count, const uint8_t* bytes, size_t length);
   [[nodiscard]] const Font* textFont() const;
   void addImageRegion();
+  // Adds the glyphs of `run` (from glyph position `first` on) that meet a
+  // link rectangle to the pair set.
+  void recordLinkHits(const render::GlyphRun& run, uint32_t first, float size);
 
   FontCache& m_fonts;
   PageTextBuilder& m_builder;
+  const std::vector<FloatRect>& m_linkRects;
+  PairSet& m_links;
   EmitterState m_emitter;
   const render::GlyphRun* m_run = nullptr;
   // The glyph of m_run the emitter stands on.
@@ -77,7 +84,9 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   bool m_stopped = false;
 };
 
-// The text lines of page `page` of `store`, its fonts from `fonts`.
+// The text lines of page `page` of `store`, its fonts from `fonts`, with
+// the page's link rectangles and the glyphs on them. Raises runtime code 2
+// for a malformed "Annots" element or link "Rect".
 // Stops quietly, with the lines so far marked partial, when the page has
 // more runs or regions than the builder takes.
 [[nodiscard]] PageLines extractPageLines(store::Store& store, const store::Dictionary& page, FontCache& fonts,

@@ -31,13 +31,13 @@ class PageTextTest : public store::testing::StoreTestBase {
  protected:
   // The text of a 600 x 800 page showing `content` in font /T; its form /X
   // (at 100 100) shows `form`.
-  void load(const std::string& content, const std::string& form) {
+  void load(const std::string& content, const std::string& form, const std::string& annots = "[]") {
     std::string widths;
     for (int i = 0; i < 128; ++i) widths += " 500";
     PdfBuilder pdf;
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /Font << /T 5 0 R "
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots " + annots + " /Contents 4 0 R /Resources << /Font << /T 5 0 R "
                   ">> /XObject << /X 8 0 R >> >> >>");
     pdf.object(4, streamObject("", content));
     pdf.object(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -133,6 +133,22 @@ TEST_F(PageTextTest, CharactersKeepTheirBaselines) {
   EXPECT_FLOAT_EQ(line.chars[1].x0, 300);
   EXPECT_FLOAT_EQ(line.chars[1].y0, 305);
   EXPECT_FLOAT_EQ(line.chars[1].y1, 310);
+}
+
+// The page's link rectangles, one per annotation, and the glyphs on them.
+TEST_F(PageTextTest, GlyphsOnLinks) {
+  load("BT /T 10 Tf 72 700 Td (ab) Tj 0 -20 Td [(c) -1000 (d)] TJ ET", "",
+       "[<< /Subtype /Widget /Rect [0 0 9 9] >> << /Subtype /Link /Rect [80 710 70 690] >> "
+       "<< /S /URI /Rect [90 675 100 685] >>]");
+  FontCache fonts(context);
+  const PageLines page = extractPageLines(*m_store, m_store->pageDictionary(0), fonts);
+  ASSERT_EQ(page.linkRects.size(), 3u);
+  EXPECT_TRUE(page.linkRects[0].empty());
+  EXPECT_FLOAT_EQ(page.linkRects[1].x0, 70);
+  EXPECT_FLOAT_EQ(page.linkRects[1].y1, 710);
+  // "a" (72 to 77) and "b" (77 to 82) meet link 1 (70 to 80); "c" at 72 on
+  // the line below meets nothing; "d" (87 to 92) meets the action 2.
+  EXPECT_EQ(page.links, (std::vector<GlyphLink>{{0, 1}, {1, 1}, {3, 2}}));
 }
 
 // Equal requests share one build; another rotation or text state is
