@@ -85,8 +85,9 @@ public final class NetTest {
         Check.isTrue(transcript("POST", base + "/echo", "application/x-test", "hello")
                 .contains("bytes 0 POST application/x-test hello\n"), "POST with a body");
         // A redirect that keeps the method sends the body again.
-        Check.isTrue(transcript("POST", base + "/post-redirect", "application/x-test", "hello")
-                .contains("bytes 0 POST application/x-test hello\n"), "POST body rewound");
+        String redirected = transcript("POST", base + "/post-redirect", "application/x-test", "hello");
+        Check.isTrue(redirected.contains("bytes 0 POST application/x-test hello\n"),
+                "POST body rewound: " + redirected);
         Check.isTrue(transcript("post", base + "/echo", "application/x-test", "hello")
                 .contains("bytes 0 GET - \n"), "lower-case post is a GET");
         Check.isTrue(transcript("POST", base + "/echo", null, "hello")
@@ -191,8 +192,11 @@ public final class NetTest {
                         + "Content-Length: 8\r\n\r\nnot here";
                 break;
             case "/post-redirect":
+                // The server closes every connection; saying so keeps the
+                // client from sending the redirected POST on the closed one
+                // (whether it has noticed the close yet depends on timing).
                 response = "HTTP/1.1 307 Temporary Redirect\r\nLocation: /echo\r\n"
-                        + "Content-Length: 0\r\n\r\n";
+                        + "Connection: close\r\nContent-Length: 0\r\n\r\n";
                 break;
             case "/big": {
                 String text = "x".repeat(100000);
