@@ -318,12 +318,13 @@ int32_t LayoutContext::emphasisBelow(uft::AtomIndex writingMode) const {
   return word == (horizontal ? uft::atoms::k_below : uft::atoms::k_left) ? 256 : 0;
 }
 
-void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::Value& value) {
+void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::Value& value,
+                       bool reserved) {
   if (reporter == nullptr) return;
   uft::Value text = uft::StringBuffer::create(64);
   uft::StringBuffer::appendCString(text, "W_LYT_BAD_PROPERTY ");
   uft::StringBuffer::appendCString(text, what);
-  uft::StringBuffer::appendString(text, uft::URL::percentEncode(value.toString(), true));
+  uft::StringBuffer::appendString(text, uft::URL::percentEncode(value.toString(), reserved));
   reporter->report(text.toString());
 }
 

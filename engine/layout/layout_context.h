@@ -25,8 +25,10 @@ class ProblemReporter {
 };
 
 // Reports "W_LYT_BAD_PROPERTY " + what + the percent-encoded value (nothing
-// without a reporter).
-void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::Value& value);
+// without a reporter);
+// reserved: reserved URL characters are encoded too.
+void reportBadProperty(ProblemReporter* reporter, const char* what, const uft::Value& value,
+                       bool reserved = true);
 
 // What layout asks a text engine about a font entry at its size.
 class TextEngine {

@@ -71,6 +71,7 @@ enum PropertyOrdinal : int32_t {
   kHostWidthOrdinal = 186,
   kHostHeightOrdinal = 187,
   kPageLayoutOrdinal = 188,
+  kPageMarginOrdinal = 189,
   kPageWidthOrdinal = 190,
   kPageHeightOrdinal = 191,
   kMasterNameOrdinal = 192,

@@ -1,0 +1,93 @@
+#include "layout/paginator.h"
+
+#include "dom/traversal.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "layout/area_tree_node.h"
+#include "layout/box_records.h"
+#include "layout/layout_context.h"
+#include "layout/property_ordinals.h"
+#include "layout/value_access.h"
+#include "style/css_values.h"
+#include "vocabulary/known_name_table.h"
+
+namespace layout {
+namespace {
+
+bool isKind(const LayoutContext& context, xda::KnownName name) {
+  return static_cast<uint32_t>(context.top().nodeType) == xda::nameIdOf(name);
+}
+
+uint32_t kindOf(xda::KnownName name) { return xda::nameIdOf(name); }
+
+}  // namespace
+
+Paginator::Paginator(LayoutContext* context)
+    : m_context(context), m_rootNode(context->top().node), m_masters(*context) {}
+
+void Paginator::start() {
+  const css::PageLayout* layout = css::PageLayout::fromValue(m_context->pageLayout());
+  const uft::Value given = m_context->getProperty(config(kPageMarginOrdinal));
+  const uft::Value margins = Insets::fromValue(given) != nullptr ? given : uft::Value();
+  // Masters of layout templates wait for the splicing layer's node import.
+  if (layout == nullptr || layout->masters.isNull()) m_masters.collectMasters(margins);
+  nextPageSequence();
+}
+
+bool Paginator::nextPageSequence() {
+  mdom::Node child = m_context->top().node;
+  if (child.isNull()) return false;
+  child.traversal()->moveToChild(child, 0, false);
+  for (int32_t ordinal = 0; !child.isNull(); ++ordinal) {
+    if (mdom::nodeKind(child.traversal()->nodeType(child)) == mdom::kElementNode) {
+      m_context->pushElement(child, ordinal);
+      const int32_t level = m_context->depth();
+      if (isKind(*m_context, xda::kAtfPageSequence)) {
+        m_context->openContainerArea(kindOf(xda::kXdaContainer), level, 0);
+        beginPageSequence();
+        return true;
+      }
+      if (isKind(*m_context, xda::kXdaContainer)) {
+        m_context->openContainerArea(kindOf(xda::kXdaContainer), level, 0);
+        if (nextPageSequence()) return true;
+      } else if (isKind(*m_context, xda::kAtfBinding)) {
+        const int32_t pageSet = m_context->pageSet() > 0 ? m_context->pageSet() : 0;
+        // The page sets before this one keep their own branches of the binding.
+        for (int32_t i = 0; i < pageSet; ++i) {
+          m_context->openContainerArea(kindOf(xda::kRvtPageset), level, i);
+          m_context->popElement();
+          m_context->pushElement(child, ordinal);
+        }
+        const bool unpaged = keyword(m_context->pageLayout()) == uft::atoms::k_none;
+        AreaTreeNode* root = m_context->openContainerArea(
+            kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPageset), level, pageSet);
+        m_root = valueOf(root);
+        setAttribute(root, uft::predefinedAtom(uft::atoms::k_ref), uft::Value::fromInt(pageSet));
+        if (nextPageSequence()) return true;
+      }
+      m_context->popElement();
+    }
+    child.traversal()->moveToSibling(child, 1, false);
+  }
+  return false;
+}
+
+void Paginator::beginPageSequence() {
+  const mdom::Node& node = m_context->top().node;
+  uft::Value name;
+  node.traversal()->getAttribute(&name, node, uft::String::atomFromCString("master-reference"));
+  name = name.isNull() ? uft::predefinedAtom(uft::atoms::kEmptyString) : name.toString().atomize();
+  node.traversal()->getAttribute(&m_sequenceBackground, node,
+                                 uft::String::atomFromCString("background-color"));
+  m_selector = m_masters.makeSelector(name);
+  if (m_selector == nullptr) m_selector = m_masters.makeSelector(uft::predefinedAtom(uft::atoms::kEmptyString));
+  if (m_selector == nullptr) {
+    reportBadProperty(m_context->reporter(), "master ", name, false);
+    return;
+  }
+  m_pageCount = 0;
+  m_flows = uft::Dict::create(4);
+}
+
+}  // namespace layout
