@@ -2,7 +2,7 @@
 // page whose resources hold /T, a Type 3 font whose ToUnicode CMap is the
 // bytes after the first "\n%%cmap\n" of the input (when there is one), /H
 // a font without a program, and /X a form that shows text in both and
-// shows itself.
+// shows itself; a link annotation and a widget lie over the page.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,7 +29,7 @@ std::string pageFile(std::string_view input) {
   return quorrin::pdf::fuzz::pdfFile({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /Font << /T 5 0 R /H 6 0 R "
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [10 0 R 11 0 R] /Contents 4 0 R /Resources << /Font << /T 5 0 R /H 6 0 R "
       ">> /XObject << /X 7 0 R >> >> >>",
       streamObject("", std::string(content)),
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /g 8 0 R "
@@ -41,6 +41,8 @@ std::string pageFile(std::string_view input) {
                    "BT /T 9 Tf 1 2 Td (form-) Tj 0 -10 Td [(text) -400 (ab)] TJ /H 5 Tf (h) Tj ET /X Do"),
       streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"),
       streamObject("", std::string(cmap)),
+      "<< /Subtype /Link /Rect [0 0 120 120] >>",
+      "<< /Subtype /Widget /Rect [10 10 20 20] >>",
   });
 }
 
