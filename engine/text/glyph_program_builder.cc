@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fontscaler/font.h"
+#include "text/annotation_fitting.h"
 #include "text/client_array.h"
 #include "text/right_to_left_order.h"
 #include "text/text_run.h"
@@ -99,6 +100,7 @@ class ProgramBuilder {
   void pushArg(ProgramWord word);
   void pushGlyph(uint32_t glyph, bool reports);
   void pushNested(GlyphProgram* nested);
+  void pushAnnotation(const PlacedAnnotation& annotation, const Pen& pen);
   void syncInt(int32_t wanted, int32_t* emitted, uint8_t op);
   void syncFloat(float wanted, float* emitted, uint8_t op);
   void syncItemState(int32_t item);
@@ -194,6 +196,25 @@ void ProgramBuilder::pushNested(GlyphProgram* nested) {
   pushArg(reinterpret_cast<ProgramWord>(nested));
   pushOp(kOpNestedProgram);
   if (failed()) GlyphProgram::destroy(m_client, nested);
+}
+
+// The program of an annotation placed before the next item, drawn from the
+// pen moved by its offsets, with no rotation and no client values of its own.
+void ProgramBuilder::pushAnnotation(const PlacedAnnotation& a, const Pen& pen) {
+  int32_t scratch = 0;
+  GlyphProgram* nested = buildLineProgram(a.text, a.start, a.end, a.end, nullptr, &scratch);
+  if (nested == nullptr) return;
+  syncInt(m_wanted.charsPerGlyph, &m_emitted.charsPerGlyph, kOpCharsPerGlyph);
+  syncInt(0, &m_emitted.rotation, kOpRotation);
+  if (m_emitted.clientPointer != nullptr) {
+    pushArg(reinterpret_cast<ProgramWord>(nullptr));
+    pushOp(kOpClientPointer);
+    m_emitted.clientPointer = nullptr;
+  }
+  syncInt(0, &m_emitted.clientValue, kOpClientValue);
+  moveTo(pen.x + a.xOffset, pen.y + a.yOffset);
+  reportWaitingCluster();
+  pushNested(nested);
 }
 
 void ProgramBuilder::syncInt(int32_t wanted, int32_t* emitted, uint8_t op) {
@@ -469,6 +490,8 @@ void ProgramBuilder::walk(int32_t start, int32_t end, Pen* pen, const int32_t* o
   OpenCluster c;
   for (int32_t k = 0; k < n; ++k) {
     int32_t i = start + visual(k);
+    PlacedAnnotation annotation{};
+    if (placedAnnotationAt(m_run, i, &annotation)) pushAnnotation(annotation, *pen);
     float spaceBefore = TextRun::itemSpaceBefore(m_run, i);
     float xOffset = TextRun::itemXOffset(m_run, i);
     float spaceAfter = TextRun::itemSpaceAfter(m_run, i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "text/annotation_fitting.h"
 #include "text/glue_accumulator.h"
 #include "text/line_breaker.h"
 #include "text/line_measurement.h"
@@ -107,6 +108,14 @@ class Composer {
     return m_breaker->acceptsCandidate(m_breaker, c.accumulator.get()) != 0;
   }
 
+  // The natural length of the measured line, with its bases as wide as
+  // their wider annotations.
+  float lineLength(LineState* st) const {
+    if (st->hasAnnotations == 0) return GlueAccumulator::naturalLength(st->accumulator);
+    OwnedAccumulator widened(applyAnnotations(st, m_run, m_breaker));
+    return GlueAccumulator::naturalLength(widened != nullptr ? widened.get() : st->accumulator);
+  }
+
   bool scan(Candidate* line, Candidate* fitting, Candidate* overflow, Candidate* prefix,
             int32_t forceProgress);
   void finish(Candidate* chosen, LineResult* result);
@@ -188,13 +197,24 @@ void Composer::markDecimalSeparator(LineState* st, int32_t e, const TabStop& sto
 bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Candidate* prefix,
                     int32_t forceProgress) {
   LineState* st = &line->state;
+  // The child run of the annotation whose base is being measured: no line
+  // ends inside a base.
+  const void* open = nullptr;
   for (int32_t i = m_start; i < m_end;) {
     int32_t e = TextRun::clusterEnd(m_run, i, m_end);
+    if (const void* starts = annotationStartingAt(m_run, i)) {
+      open = starts;
+      st->hasAnnotations = 1;
+    }
     measureCluster(st, i, e);
+    if (open != nullptr && annotationEndingAt(m_run, e) == open) {
+      LineState::measureDeferred(st, m_breaker, m_run);
+      open = nullptr;
+    }
     int32_t action = TextRun::breakAction(m_run, e);
     bool tagged = boundaryCharacterStart(TextRun::boundaryValue(m_run, e)) != 0;
-    if (tagged && (action != kNoBreak || !fitting->present())) {
-      float length = line->naturalLength();
+    if (open == nullptr && tagged && (action != kNoBreak || !fitting->present())) {
+      float length = lineLength(st);
       if (!fitting->present() && m_width != kUnboundedWidth &&
           (length <= m_width || (forceProgress != 0 && !prefix->present()))) {
         if (!save(prefix, *line)) return false;
@@ -212,7 +232,12 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
 
 void Composer::finish(Candidate* chosen, LineResult* result) {
   LineState& st = chosen->state;
-  GlueAccumulator* acc = chosen->accumulator.get();
+  // A line with annotations is set from its widened form: the widening
+  // that placing the annotations writes into the bases is then part of the
+  // line's length.
+  OwnedAccumulator widened;
+  if (st.hasAnnotations != 0) widened.reset(applyAnnotations(&st, m_run, m_breaker));
+  GlueAccumulator* acc = widened != nullptr ? widened.get() : chosen->accumulator.get();
   int32_t contentEnd = st.measuredEnd;
   int32_t nextStart = st.pendingEnd;
   float natural = GlueAccumulator::naturalLength(acc);
@@ -225,6 +250,9 @@ void Composer::finish(Candidate* chosen, LineResult* result) {
   float set = GlueAccumulator::resolve(acc, target, &resolution);
   distributeAdjustment(m_run, &resolution, m_start, contentEnd, m_start, contentEnd, st.tabItem,
                        m_breaker, 1, st.glueEnabled);
+  if (st.hasAnnotations != 0) {
+    placeLineAnnotations(m_run, &resolution, m_start, contentEnd, st.tabItem, m_breaker);
+  }
   if (st.tabMode == kTabCentre || st.tabMode == kTabDecimal || st.tabMode == kTabEnd) {
     TextRun::setItemAdjust(m_run, st.tabItem, 0.0f, 0.0f, st.tabRemaining, 0.0f);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/annotation_fitting.h"
 #include "text/glue_accumulator.h"
 #include "text/line_breaker.h"
 #include "text/line_composition.h"
@@ -27,12 +28,24 @@ float minContentWidth(TextRun* run, int32_t start, int32_t end, LineBreaker* bre
   for (int32_t i = end - 1; i >= start; --i) end += TextRun::restoreReplacedItems(run, i, 1);
   LineState st = LineState::begin(run, start, acc, 1);
   float result = 0.0f;
+  // The child run of the annotation whose base is being measured: no
+  // segment ends inside a base.
+  const void* open = nullptr;
   for (int32_t i = start; i < end;) {
     int32_t e = TextRun::clusterEnd(run, i, end);
+    if (const void* starts = annotationStartingAt(run, i)) {
+      open = starts;
+      st.hasAnnotations = 1;
+    }
     LineState::takeCluster(&st, breaker, run, i, e, end);
+    if (open != nullptr && annotationEndingAt(run, e) == open) open = nullptr;
     uint32_t boundary = TextRun::boundaryValue(run, e);
-    if (TextRun::breakAction(run, e) >= kBreakAllowed && boundaryCharacterStart(boundary) != 0) {
-      result = std::max(result, GlueAccumulator::minimumLength(acc));
+    if (open == nullptr && TextRun::breakAction(run, e) >= kBreakAllowed &&
+        boundaryCharacterStart(boundary) != 0) {
+      GlueAccumulator* widened =
+          st.hasAnnotations != 0 ? applyAnnotations(&st, run, breaker) : nullptr;
+      result = std::max(result, GlueAccumulator::minimumLength(widened != nullptr ? widened : acc));
+      GlueAccumulator::destroy(widened);
       // The segment restarts at e; its deferred trailing clusters are dropped.
       GlueAccumulator::reset(acc);
       st = LineState::begin(run, e, acc, 1);

@@ -107,13 +107,10 @@ void placeAttachedChildRun(TextRun* run, int32_t i, const float* baselines) {
   int32_t placedStart = 0, placedEnd = 0;
   float placedOffset = 0.0f;
   void* record = TextRun::boundaryChildRun(run, i, &placedStart, &placedEnd, &placedOffset);
-  if (record == nullptr) return;
-  for (ChildRunNode* entry = TextRun::childRuns(run); entry != nullptr; entry = entry->next) {
-    if (entry->run != record) continue;
-    entry->offset = baselineAt(baselines, entry->lineBaseline) -
-                    baselineAt(entry->baselines, entry->ownBaseline) + entry->shift;
-    return;
-  }
+  ChildRunNode* entry = TextRun::childRunNode(run, record);
+  if (entry == nullptr) return;
+  entry->offset = baselineAt(baselines, entry->lineBaseline) -
+                  baselineAt(entry->baselines, entry->ownBaseline) + entry->shift;
 }
 
 }  // namespace

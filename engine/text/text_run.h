@@ -113,10 +113,44 @@ constexpr BitField kJoinState{6, 2};
 constexpr BitField kAttached{8, 1};
 }  // namespace boundary_settings
 
+// How line composition fits an annotation (a child run attached to a base
+// range) into its line and places it over the base. All fields 0: the
+// annotation may reach over neighbouring text without limit, is set at its
+// start over a wider base, and a wider annotation widens the base after it.
+struct AnnotationFit {
+  // How far the annotation may reach over the text beside its base on each
+  // side: 0 unlimited, 1 not at all, 2 one annotation em, 3 half an
+  // annotation em, 4 one base em, 5 half a base em, 6 a quarter base em;
+  // other values not at all.
+  int32_t overhangType;
+  // Non-zero: a wider annotation spreads its base evenly.
+  int32_t distribute;
+  // A narrower annotation over a wider base: 0 set at its minimum length;
+  // 1 its own glue stretched to the base; 2 and 4 spread glue twice at
+  // each end (4: at most a quarter em each); 3 and 5 once at each end (5: at
+  // most half an em); other values as 1.
+  int32_t textAlign;
+  // A narrower base under a wider annotation: 0 and 1 its own glue only; 2
+  // spread glue at both ends, 4 the same with at most a quarter em; 3 once
+  // at each end, 5 the same with at most half an em.
+  int32_t baseAlign;
+  // Where a narrower annotation sits over its base: 0 start, 1 centre, 2 end.
+  int32_t position;
+  // Where the rest of a widened base goes: 1 half before and half after, 2
+  // all before, other values all after.
+  int32_t edgeMode;
+  // Non-zero: a base end without a neighbour gets no spread glue.
+  int32_t noOverhangEdges;
+  // Handed to the breaker's edge weight.
+  int32_t weightMode;
+};
+
 // An entry of a run's child list, owned by the run with its child run. The
 // client gives the child run's placement across the line: its own six
 // baseline offsets, its shift, the line baseline it aligns to and its own
-// baseline (indices 0 to 5); positionItems writes the resulting offset.
+// baseline (indices 0 to 5); positionItems writes the resulting offset,
+// which is also where an annotation is drawn across the line. `fit` is read
+// when the child run is an annotation.
 struct ChildRunNode {
   TextRun* run;
   ChildRunNode* next;
@@ -125,6 +159,7 @@ struct ChildRunNode {
   uint8_t lineBaseline;
   uint8_t ownBaseline;
   float offset;
+  AnnotationFit fit;
 };
 
 // Fresh boundary settings: ligature level 2, join state automatic.

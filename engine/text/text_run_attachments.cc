@@ -39,6 +39,13 @@ AttachmentRecord* RunAttachments::boundaryAttachmentRecord(const TextRun* run, i
   return R::boundary(run, i).attachment;
 }
 
+ChildRunNode* RunAttachments::childRunNode(const TextRun* run, const void* record) {
+  for (ChildRunNode* node = TextRun::childRuns(run); node != nullptr; node = node->next) {
+    if (node->run == record && record != nullptr) return node;
+  }
+  return nullptr;
+}
+
 void RunAttachments::setBoundaryAttachment(TextRun* run, int32_t i, int32_t slot, void* record,
                                            int32_t value) {
   if (slot < 0 || slot > 2) return;

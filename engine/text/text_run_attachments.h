@@ -26,6 +26,9 @@ class RunAttachments {
   static int32_t boundaryAttachment(const TextRun* r, int32_t i, int32_t slot, int32_t exact,
                                     void** out);
   static AttachmentRecord* boundaryAttachmentRecord(const TextRun* r, int32_t i);
+  // The node of the run's child list that holds the attached record (a
+  // child run); null when none does.
+  static ChildRunNode* childRunNode(const TextRun* r, const void* record);
   // The placed child run of boundary i with its start, end and offset; null
   // when nothing was placed there.
   static void* boundaryChildRun(const TextRun* r, int32_t i, int32_t* start, int32_t* placedEnd,

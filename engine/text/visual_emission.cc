@@ -1,5 +1,6 @@
 #include "text/visual_emission.h"
 
+#include "text/annotation_fitting.h"
 #include "text/right_to_left_order.h"
 #include "text/text_run.h"
 
@@ -35,6 +36,13 @@ void place(const VisualPen& pen, float along, float across, float* x, float* y) 
 
 // Reports item i at the pen and advances the pen past it.
 void emitItem(TextRun* run, int32_t i, VisualPen* pen, PlacedItemSink* sink) {
+  PlacedAnnotation annotation{};
+  if (placedAnnotationAt(run, i, &annotation)) {
+    VisualPen at = *pen;
+    at.originX += annotation.xOffset;
+    at.originY += annotation.yOffset;
+    emitVisualRange(annotation.text, annotation.start, annotation.end, 0, 1, &at, sink);
+  }
   float spaceBefore = TextRun::itemSpaceBefore(run, i);
   float along = pen->along + spaceBefore + TextRun::itemXOffset(run, i);
   float across =

@@ -45,6 +45,26 @@ bool isBaseItem(const TextRun* run, int32_t i) {
   return TextRun::isTextItem(run, i) != 0 || TextRun::itemKind(run, i) == 4;
 }
 
+// How composition fits the text over its base, from the placement settings:
+// the alignment is where a narrower text sits (start, centre, end) and where
+// a widened base takes its rest (after it, both sides, before it); a
+// distribution spreads a wider text's base and is also how a narrower text
+// is spread over its base; the edge setting keeps spread glue off a base end
+// that has no neighbour; the first overhang setting and span word are
+// handed on as they are.
+AnnotationFit fitOf(const QualityAnnotation::Settings& s) {
+  AnnotationFit f{};
+  f.overhangType = s.setting0;
+  f.distribute = s.distribution != 0 ? 1 : 0;
+  f.textAlign = s.distribution;
+  f.baseAlign = s.distribution;
+  f.position = s.alignment;
+  f.edgeMode = s.alignment == 1 ? 1 : s.alignment == 2 ? 2 : 0;
+  f.noOverhangEdges = s.edge;
+  f.weightMode = s.span[0];
+  return f;
+}
+
 }  // namespace
 
 QualityAnnotation::QualityAnnotation(QualityParagraph* owner) : m_owner(owner) {
@@ -305,6 +325,7 @@ void QualityAnnotation::bind() {
     ++m_baseEnd;
   }
   TextRun::setBoundaryAttachment(run, m_baseEnd, 2, child, b);
+  m_child->fit = fitOf(m_settings);
 }
 
 bool QualityAnnotation::claimProgram(const void* ownerKey, const GlyphProgram* program, float x,

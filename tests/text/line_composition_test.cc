@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "text/annotation_fitting.h"
 #include "text/break_classification.h"
 #include "text/line_breaker.h"
 #include "text/line_list.h"
@@ -504,6 +505,133 @@ TEST(LineComposition, AccumulatorFailureIsRecordedAndFreesEverything) {
     }
     TextRun::destroy(run);
     invokeSlot2(breaker);
+  }
+}
+
+// Glue of 0.1 em before every cluster toward a neighbour that is no line
+// edge, except in annotation texts (class 9); no class glue; 0.3 em of a
+// neighbour may be covered by an annotation.
+constexpr int32_t kAnnotationTextClass = 9;
+const GlueSpec* spaceBeforeGlue(const LineBreaker*, int32_t own, int32_t neighbour, int32_t side) {
+  static const GlueSpec kBefore{0, 0.1f, 0.1f, 0.1f, 0, -1};
+  bool text = own == kAnnotationTextClass || neighbour == kAnnotationTextClass;
+  return side == 1 && !text && neighbour != kEdgeClass ? &kBefore : nullptr;
+}
+float coverableThird(int32_t, int32_t, int32_t) { return 0.3f; }
+int32_t gluedFirst(const LineBreaker*, int32_t, int32_t) { return 0; }
+
+// A line of letters (advance 10 at em 10) whose bases carry annotation
+// texts at em 4.
+struct AnnotatedLine : Line {
+  explicit AnnotatedLine(const std::string& text) : Line(text) {
+    breaker->pairGlue = spaceBeforeGlue;
+    breaker->classGlue = noClassGlue;
+    breaker->edgeWeight = coverableThird;
+    breaker->prefersPlainFirst = gluedFirst;
+  }
+
+  // Attaches a text of the given advances to the base [start, end); `cuts`
+  // are middle attachments {boundary, text position}.
+  ChildRunNode* annotate(int32_t start, int32_t end, const std::vector<float>& advances,
+                         AnnotationFit fit, const std::vector<std::pair<int32_t, int32_t>>& cuts = {}) {
+    ChildRunNode* node = TextRun::addChildRun(run, 0);
+    V codes(advances.size(), 'r');
+    TextRun::appendText(node->run, codes.data(), 0, int32_t(codes.size()), nextUtf32, 0);
+    for (size_t k = 0; k < advances.size(); ++k) {
+      TextRun::setItemScale(node->run, int32_t(k), 4.0f);
+      TextRun::setItemBreakClass(node->run, int32_t(k), kAnnotationTextClass);
+      TextRun::setItemAdjust(node->run, int32_t(k), 0, 0, advances[k], 0);
+    }
+    node->fit = fit;
+    TextRun::setBoundaryAttachment(run, start, 0, node->run, 0);
+    for (const auto& [boundary, position] : cuts) {
+      TextRun::setBoundaryAttachment(run, boundary, 1, node->run, position);
+    }
+    TextRun::setBoundaryAttachment(run, end, 2, node->run, int32_t(advances.size()));
+    return node;
+  }
+
+  LineResult composeOne() {
+    LineResult r{};
+    composeLines(run, 0, count(), kUnboundedWidth, 1, 0, breaker, nullptr, nullptr, nullptr, &r);
+    EXPECT_EQ(TextRun::errorCode(run), 0);
+    return r;
+  }
+
+  // {placed end, offset} at boundary i; {-1, 0} when nothing is placed there.
+  std::pair<int32_t, float> placement(int32_t i) const {
+    int32_t start = 0, end = -1;
+    float offset = 0;
+    if (TextRun::boundaryChildRun(run, i, &start, &end, &offset) == nullptr) return {-1, 0.0f};
+    return {end, offset};
+  }
+};
+
+// "xby" is 32 long: three letters and 1 before b and before y. Over b, an
+// annotation may use the glue beside it and, with an overhang, 3 of each
+// neighbour.
+TEST(AnnotationFitting, WiderAnnotationsWidenTheirBaseByWhatTheyMayNotCover) {
+  struct Case {
+    const char* what;
+    int32_t overhangType;
+    int32_t position;
+    std::vector<float> text;
+    float natural;
+    float offset;  // from the pen before b's space before
+  };
+  const Case kCases[] = {
+      {"no overhang: widened past the glue beside it", 1, 0, {6, 6, 6}, 38, 0},
+      {"unlimited overhang: the edges take it all", 0, 0, {6, 6, 6}, 32, -3},
+      {"unlimited overhang, wider still: edges used up, then widened", 0, 0, {8, 8, 8}, 38, -3},
+      {"exactly as wide as its base: unchanged, at the base's space", 1, 0, {5, 5}, 32, 1},
+      {"narrower and centred over its base", 1, 1, {6}, 32, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    AnnotatedLine line("xby");
+    AnnotationFit fit{};
+    fit.overhangType = c.overhangType;
+    fit.position = c.position;
+    line.annotate(1, 2, c.text, fit);
+    LineResult r = line.composeOne();
+    EXPECT_EQ(r.naturalLength, c.natural);
+    EXPECT_EQ(r.setLength, c.natural);
+    EXPECT_EQ(line.placement(1), std::make_pair(int32_t(c.text.size()), c.offset));
+  }
+}
+
+TEST(AnnotationFitting, TwoAnnotatedBasesAreWidenedEachOnItsOwn) {
+  AnnotatedLine line("xaybz");  // 50 + 4 before the letters after the first
+  AnnotationFit none{};
+  none.overhangType = 1;
+  line.annotate(1, 2, {16}, none);
+  line.annotate(3, 4, {18}, none);
+  EXPECT_EQ(line.composeOne().naturalLength, 54 + 4 + 6);
+  EXPECT_EQ(line.placement(1).first, 1);
+  EXPECT_EQ(line.placement(3).first, 1);
+}
+
+// A text of three parts over the three letters of "abc" (between x and y):
+// each part over its own letter while every part fits it; one part wider
+// than its letter places the whole text once over the whole base.
+TEST(AnnotationFitting, SplitTextPlacedByPartsOrOnceAsAWhole) {
+  struct Case {
+    const char* what;
+    std::vector<float> text;
+    std::vector<std::pair<int32_t, float>> placements;  // at boundaries 1, 2, 3
+  };
+  const Case kCases[] = {
+      {"every part fits", {8, 8, 8}, {{1, 1}, {2, 1}, {3, 1}}},
+      {"the middle part is wider", {8, 14, 8}, {{3, 1}, {-1, 0}, {-1, 0}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    AnnotatedLine line("xabcy");
+    AnnotationFit none{};
+    none.overhangType = 1;
+    line.annotate(1, 4, c.text, none, {{2, 1}, {3, 2}});
+    line.composeOne();
+    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(line.placement(1 + k), c.placements[size_t(k)]) << k;
   }
 }
 

@@ -548,7 +548,31 @@ TEST_F(AhemParagraphs, RubyKeepsItsTextAndGroup) {
   uft::Value point;
   EXPECT_TRUE(list->composeLine(500, &width, nullptr, nullptr, &point, 0, 0));
   EXPECT_FLOAT_EQ(width, 150);
+  // The text is placed at the start of its base, after "x ".
+  ruby->getTextPosition(0, &x, &y);
+  EXPECT_FLOAT_EQ(x, 20);
   list->prepareAnnotationGlyphSets(width);
+}
+
+TEST_F(AhemParagraphs, WiderRubyWidensItsBase) {
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run("x ").get());
+  Ref<Annotation> ruby = list->beginAnnotation();
+  ruby->setKind(0);
+  ruby->appendBase(run("ab").get(), 0);
+  ruby->appendAnnotationText(run("ruby").get(), uft::Value::fromInt(1));
+  ruby->finish();
+  list->appendItem(run(" y").get());
+  list->finishAnnotations();
+  float width = 0;
+  uft::Value point;
+  EXPECT_TRUE(list->composeLine(500, &width, nullptr, nullptr, &point, 0, 0));
+  // "ruby" (40) over "ab" (20): the base is set 40 wide, the rest after it;
+  // the text starts with its base.
+  EXPECT_FLOAT_EQ(width, 80);
+  float x = -1, y = -1;
+  ruby->getTextPosition(0, &x, &y);
+  EXPECT_FLOAT_EQ(x, 20);
 }
 
 TEST_F(AhemParagraphs, GlyphSetsPaintThroughTheirFacesProgram) {
