@@ -104,6 +104,23 @@ void AreaTreeRecord::releaseChunk(int32_t i) {
   state.finished = false;
 }
 
+void AreaTreeRecord::keepWindow(int32_t shown, int32_t bound, const mdom::Node& source) {
+  bool released = false;
+  const int32_t end = bound < chunkCount() ? bound : chunkCount();
+  for (int32_t i = 0; i < end; ++i) {
+    if (i >= shown - 1 && i <= shown + 1) continue;
+    if (chunk(i).root.isNull()) continue;
+    releaseChunk(i);
+    released = true;
+  }
+  if (released) purgeFragments(source, {uft::Value()}, 0);
+}
+
+ChunkLayoutState* AreaTreeRecord::stateOf(int32_t i) {
+  const int32_t at = i > 0 ? i : 0;
+  return at < chunkCount() ? &chunk(at) : nullptr;
+}
+
 void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys, int32_t depth) {
   if (node.isNull()) return;
   const uint32_t page = xda::nameIdOf(xda::kRvtPage);

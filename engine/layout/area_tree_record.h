@@ -48,6 +48,14 @@ class AreaTreeRecord {
   // Returns a page set to empty: its context goes, and its root's children
   // are detached one by one (their subtrees without clearing).
   void releaseChunk(int32_t chunk);
+  // Keeps the area trees of the page set shown and its two neighbours only:
+  // every other page set below bound that has a root is returned to empty,
+  // and the pieces that left the tree are purged from source.
+  void keepWindow(int32_t shown, int32_t bound, const mdom::Node& source);
+  // The state of a page set, or null when the record holds no such page
+  // set (the document's page-set count changed since it was laid out: the
+  // caller lays it out again).
+  [[nodiscard]] ChunkLayoutState* stateOf(int32_t chunk);
   [[nodiscard]] int32_t chunkCount() const { return static_cast<int32_t>(m_chunks.size()); }
   [[nodiscard]] ChunkLayoutState& chunk(int32_t i) { return m_chunks[static_cast<size_t>(i)]; }
 

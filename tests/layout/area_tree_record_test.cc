@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "dom/traversal.h"
 #include "foundation/dict.h"
@@ -104,6 +105,33 @@ TEST(AreaTreeRecordTest, RecordLivesOnTheElementAndCopiesHoldNoState) {
   EXPECT_EQ(childCount(nodeOf(page)), 0);
   EXPECT_EQ(nodeOf(line)->parent, nullptr);
   EXPECT_EQ(childCount(nodeOf(line)), 0);
+}
+
+TEST(AreaTreeRecordTest, OnlyTheShownPageSetAndItsNeighboursKeepTheirTrees) {
+  SourceFixture f;
+  AreaTreeRecord* record = AreaTreeRecord::of(f.root, true);
+  record->resetChunks(10);
+  std::vector<uft::Value> pieces;
+  for (int32_t i = 0; i < 10; ++i) {
+    record->chunk(i).root = makeNode(NodeClass::kContainer, 0);
+    record->chunk(i).finished = true;
+    // The piece of a made in page set i, and kept on a.
+    pieces.push_back(makeNode(NodeClass::kLeaf, 0));
+    insertChild(nodeOf(record->chunk(i).root), nodeOf(pieces.back()), nullptr);
+    f.put(f.a, chunkKey(i), pieces.back());
+  }
+  f.put(f.root, chunkKey(0), record->chunk(5).root);
+  // From page set 5 to 7: 6, 7 and 8 stay.
+  record->keepWindow(7, 10, f.root);
+  for (int32_t i = 0; i < 10; ++i) {
+    const bool kept = i >= 6 && i <= 8;
+    EXPECT_EQ(!record->chunk(i).root.isNull(), kept) << i;
+    EXPECT_EQ(record->chunk(i).finished, kept) << i;
+  }
+  EXPECT_NE(record->stateOf(9), nullptr);
+  EXPECT_EQ(record->stateOf(-1), &record->chunk(0));
+  // A page-set count that grew since the layout finds no state.
+  EXPECT_EQ(record->stateOf(10), nullptr);
 }
 
 TEST(AreaTreeRecordTest, TheDocumentOutlivesTheRecordWhileANodeNamesIt) {
