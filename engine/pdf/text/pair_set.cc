@@ -38,7 +38,7 @@ void PairSet::setBits(GlyphLink pair) {
 
 void PairSet::reserve(uint32_t n) {
   const size_t total = m_pairs.size() + n;
-  if (total == 0 || total > UINT32_MAX / 8) return;
+  if (total == 0 || total > UINT32_MAX / 8 || (m_active && total <= m_filter.size())) return;
   m_pairs.reserve(total);
   m_bits = static_cast<uint32_t>(8 * total);
   m_filter.assign(total, 0);

@@ -19,7 +19,7 @@ struct GlyphLink {
 class PairSet {
  public:
   // Room for `n` more pairs: the filter is rebuilt over 8 x (count + n)
-  // bits and switched on.
+  // bits and switched on, unless it already has that many.
   void reserve(uint32_t n);
   // Adds the pair unless it is there.
   void add(GlyphLink pair);

@@ -24,6 +24,12 @@ Extent extentOf(const TextLine& line, float dx, float dy) {
   return e;
 }
 
+// How many of the latest blocks a line may join, and the most blocks put
+// in reading order (a page of more keeps the order shown): both bound the
+// work on pages of scattered characters.
+constexpr size_t kJoinWindow = 64;
+constexpr size_t kMaxOrderedBlocks = 4000;
+
 bool sameDirection(const TextLine& a, const TextLine& b) { return a.dx * b.dx + a.dy * b.dy > 0.95f; }
 
 // A block's box in the reading frame: along [a0, a1], across [bottom, top]
@@ -57,7 +63,8 @@ void joinBlocks(std::vector<TextLine>& lines) {
     TextLine& line = lines[i];
     const Extent e = extentOf(line, line.dx, line.dy);
     line.block = -1;
-    for (size_t b = lastLine.size(); b-- > 0;) {
+    const size_t oldest = lastLine.size() > kJoinWindow ? lastLine.size() - kJoinWindow : 0;
+    for (size_t b = lastLine.size(); b-- > oldest;) {
       const TextLine& above = lines[lastLine[b]];
       if (!sameDirection(above, line)) continue;
       const Extent a = extentOf(above, line.dx, line.dy);
@@ -82,6 +89,7 @@ void orderBlocks(std::vector<TextLine>& lines) {
   const float dy = lines.front().dy;
   size_t count = 0;
   for (const TextLine& line : lines) count = std::max(count, static_cast<size_t>(line.block) + 1);
+  if (count > kMaxOrderedBlocks) return;
   std::vector<BlockBox> boxes(count);
   for (size_t i = 0; i < lines.size(); ++i) {
     const Extent e = extentOf(lines[i], dx, dy);

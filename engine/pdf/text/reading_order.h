@@ -6,7 +6,8 @@
 
 namespace quorrin::pdf::text {
 
-// Joins lines into blocks: a line joins the latest block whose last line
+// Joins lines into blocks: a line joins the latest block (of the 64
+// latest) whose last line
 // runs in its direction, lies above it by more than a tenth and at most
 // two font sizes, and overlaps it along the direction; else it starts a
 // block. Sets each line's block number (in order of the blocks' first
@@ -20,7 +21,8 @@ void joinBlocks(std::vector<TextLine>& lines);
 // direction, and before one that lies to its right while it does not lie
 // wholly below that one; among blocks free to come next the one shown
 // first comes first. The lines of a block stay in their order;
-// the blocks are numbered again in the new order.
+// the blocks are numbered again in the new order. A page of more than
+// 4000 blocks keeps them in the order shown.
 void orderBlocks(std::vector<TextLine>& lines);
 
 }  // namespace quorrin::pdf::text

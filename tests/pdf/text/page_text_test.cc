@@ -151,6 +151,21 @@ TEST_F(PageTextTest, GlyphsOnLinks) {
   EXPECT_EQ(page.links, (std::vector<GlyphLink>{{0, 1}, {1, 1}, {3, 2}}));
 }
 
+// Reading order takes up to 4000 blocks; a page of more keeps the order
+// shown. A "z" shown first below a grid of one-letter blocks comes last,
+// and then first.
+TEST_F(PageTextTest, ManyBlocksKeepTheOrderShown) {
+  for (const int blocks : {4000, 4001}) {
+    std::string content = "BT /T 1 Tf 1 0 0 1 5 5 Tm (z) Tj ";
+    for (int i = 1; i < blocks; ++i) {
+      content += "1 0 0 1 " + std::to_string(5 + 9 * (i % 60)) + " " + std::to_string(20 + 9 * (i / 60)) + " Tm (a) Tj ";
+    }
+    const PageLines page = lines(content + "ET");
+    ASSERT_EQ(page.lines.size(), static_cast<size_t>(blocks));
+    EXPECT_EQ(page.lines.front().chars[0].codePoint == 'z', blocks > 4000) << blocks;
+  }
+}
+
 // Equal requests share one build; another rotation or text state is
 // another entry.
 TEST_F(PageTextTest, CacheBuildsEachRequestOnce) {
