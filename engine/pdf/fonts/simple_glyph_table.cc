@@ -45,13 +45,10 @@ constexpr std::array<StandardFontName, 35> kStandardFontNames{{
     {"Symbol", 12}, {"ZapfDingbats", 13},
 }};
 
-// The advance a Widths element gives.
-float widthOf(const Object& element, float scale) {
-  float width = element.numberValue();
-  if (scale != 0.001f) return width * scale;
-  double units = std::clamp(std::floor(static_cast<double>(width)), -2147483648.0, 2147483647.0);
-  return static_cast<float>(static_cast<int32_t>(units)) * 0.001f;
-}
+// The advance a Widths element gives, fraction included: producers such as
+// TeX write widths like 277.8, and dropping the fraction moves every glyph
+// after them.
+float widthOf(const Object& element, float scale) { return element.numberValue() * scale; }
 
 // 256 codes without a glyph name.
 constexpr std::array<const char*, 256> kNoNames{};

@@ -39,7 +39,7 @@ TEST_F(SimpleGlyphTableTest, LoadsWidths) {
   };
   const Case cases[] = {
       {"<< /Widths [278.9 500 600] /FirstChar 32 /LastChar 126 >>", 0.25f, 0.001f,
-       {{31, 0.25f}, {32, 0.278f}, {33, 0.5f}, {34, 0.6f}, {35, 0.25f}, {126, 0.25f}}},
+       {{31, 0.25f}, {32, 0.2789f}, {33, 0.5f}, {34, 0.6f}, {35, 0.25f}, {126, 0.25f}}},
       {"<< /Widths [278.9] /FirstChar 0 /LastChar 0 >>", 0, 0.01f, {{0, 2.789f}, {1, 0}}},
       {"<< /Widths [100 200 300] /FirstChar 254 /LastChar 255 >>", 0, 0.001f,
        {{254, 0.1f}, {255, 0.2f}}},
