@@ -13,7 +13,7 @@ namespace {
 // parts two columns.
 constexpr float kColumnGap = 5;
 
-bool isSpace(uint32_t c) { return c == 0x20 || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200A); }
+bool isSpace(uint32_t c) { return c == 0x20 || isNonSpaceChar(c) == 0; }
 
 bool isLowercaseStart(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
 
