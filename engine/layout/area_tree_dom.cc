@@ -180,4 +180,15 @@ void AreaTreeDOM::setTraversalProperty(const uft::Value& key, const uft::Value& 
   storeIn(m_values, key, value);
 }
 
+const AreaNodeLinkAccessor& AreaNodeLinkAccessor::instance() {
+  static const AreaNodeLinkAccessor accessor;
+  return accessor;
+}
+
+void AreaNodeLinkAccessor::target(mdom::Node* out, const uft::Value& link,
+                                  const mdom::Node& context) const {
+  auto* dom = dynamic_cast<AreaTreeDOM*>(context.traversal());
+  *out = dom != nullptr ? mdom::Node(AreaTreeDOM::handleOf(link), dom) : mdom::Node();
+}
+
 }  // namespace layout

@@ -5,6 +5,7 @@
 #include "dom/dom.h"
 #include "dom/node.h"
 #include "dom/traversal.h"
+#include "expansion/hosted_dom.h"
 #include "foundation/value.h"
 
 namespace layout {
@@ -121,6 +122,14 @@ class AreaTreeDOM final : public mdom::DOM, public mdom::Traversal {
   uft::Value m_attributeValue;
   bool m_sourceChanged = false;
   bool m_heldByState = true;
+};
+
+// The link every area-node value is: it designates the node itself, in
+// the area-tree document of the context node.
+class AreaNodeLinkAccessor final : public xda::SingleTargetLinkAccessor {
+ public:
+  static const AreaNodeLinkAccessor& instance();
+  void target(mdom::Node* out, const uft::Value& link, const mdom::Node& context) const override;
 };
 
 }  // namespace layout

@@ -10,6 +10,7 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/struct_type.h"
+#include "layout/area_tree_dom.h"
 #include "foundation/tuple.h"
 #include "foundation/vector.h"
 #include "layout/box_records.h"
@@ -87,11 +88,19 @@ void copyNode(const uft::StructDescriptor*, void* destination, const void* sourc
   node->attributes = configEntries(from->attributes);
 }
 
+// A node value is a link to itself; no other interface is answered.
+bool queryNode(const uft::StructDescriptor*, void*, const uft::Value& iface, void* out) {
+  if (iface.atomIndex() != uft::atoms::k_mdom__Link__accessor) return false;
+  if (out != nullptr) *static_cast<const mdom::LinkAccessor**>(out) = &AreaNodeLinkAccessor::instance();
+  return true;
+}
+
 template <typename T>
 uft::StructDescriptor nodeDescriptor(const char* name) {
   uft::StructDescriptor record = uft::StructTypeOps<T>::make(name);
   record.destroy = destroyNode<T>;
   record.copy = copyNode<T>;
+  record.query = queryNode;
   return record;
 }
 

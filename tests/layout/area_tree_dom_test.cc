@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dom/link_value.h"
 #include "foundation/string.h"
 #include "layout/area_tree_node.h"
 #include "layout/property_ordinals.h"
@@ -135,6 +136,30 @@ TEST(AreaTreeDOMTest, AttributesAndPropertiesOfNodes) {
     EXPECT_TRUE(dom->cloneNode(made, true));
     EXPECT_TRUE(made.isNull());
     EXPECT_EQ(childCount(nodeOf(f.page)), 2);
+  }
+  dom->forgetState();
+}
+
+TEST(AreaTreeDOMTest, ANodeValueIsALinkToTheNode) {
+  TreeFixture f;
+  auto* dom = new AreaTreeDOM(f.source, nullptr);
+  {
+    const mdom::Node shape(AreaTreeDOM::handleOf(f.shape), dom);
+    EXPECT_TRUE(mdom::Link::isLink(f.line));
+    mdom::Node target;
+    mdom::Link::target(&target, f.line, shape);
+    EXPECT_EQ(target.traversal(), dom);
+    EXPECT_EQ(target.handle(), AreaTreeDOM::handleOf(f.line));
+    // One target, then the end.
+    intptr_t state = 0;
+    mdom::Link::nextTarget(&target, f.line, shape, &state);
+    EXPECT_EQ(target.handle(), AreaTreeDOM::handleOf(f.line));
+    mdom::Link::nextTarget(&target, f.line, shape, &state);
+    EXPECT_TRUE(target.isNull());
+    EXPECT_EQ(state, 0);
+    // From a node of another tree it designates nothing.
+    mdom::Link::target(&target, f.line, f.source);
+    EXPECT_TRUE(target.isNull());
   }
   dom->forgetState();
 }
