@@ -8,6 +8,9 @@ namespace quorrin::pdf::render {
 // The pixels a page is painted into: `width` x `height` pixels of
 // `pixelBytes` bytes, rows `stride` bytes apart. A gray target has one
 // channel (offset channels[0]); an RGB target three (red, green, blue).
+// A target with an `alpha` plane (one byte per pixel, rows `width` bytes
+// apart) is a transparency group's raster: its colours are premultiplied by
+// that alpha. Without one the target is opaque.
 struct PageTarget {
   uint8_t* base;
   ptrdiff_t stride;
@@ -16,6 +19,7 @@ struct PageTarget {
   int32_t pixelBytes;
   int32_t channels[3];
   bool gray;
+  uint8_t* alpha = nullptr;
 };
 
 }  // namespace quorrin::pdf::render

@@ -2,8 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "pdf/paint/blend_row.h"
 
 namespace quorrin::pdf::render {
+
+namespace {
+
+// The blended form of compositeRow: the weights, clip and soft mask taken in,
+// and the alpha quantised to a byte, go to the blend kernel of the area.
+void blendWeighted(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
+                   const uint8_t* colour, int32_t colourStep, float alpha) {
+  const PageTarget& target = *area.target;
+  const size_t rowStart = size_t(y) * size_t(target.width);
+  uint8_t* row = target.base + target.stride * y;
+  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart + x : nullptr;
+  const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart + x : nullptr;
+  const auto alphaByte = static_cast<int32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
+  std::vector<uint8_t> weights(coverage, coverage + count);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t w = weights[i];
+    if (clip != nullptr) w = (w * clip[i] + 127) / 255;
+    if (soft != nullptr) w = (w * soft[i] + 127) / 255;
+    weights[size_t(i)] = static_cast<uint8_t>((w * alphaByte + 127) / 255);
+  }
+  blendRow(area.blend, target.gray ? 1 : 3, count, weights.data(), colour, colourStep,
+           row + ptrdiff_t{x} * target.pixelBytes, target.pixelBytes, target.channels,
+           target.alpha != nullptr ? target.alpha + rowStart + x : nullptr);
+}
+
+}  // namespace
 
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha) {
@@ -19,7 +48,12 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
   const size_t rowStart = size_t(y) * size_t(target.width);
   const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart : nullptr;
   const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
+  if (area.blend != nullptr && !area.opacityOnly) {
+    blendWeighted(area, y, x, count, coverage, colour, colourStep, alpha);
+    return;
+  }
   uint8_t* row = target.base + target.stride * y;
+  uint8_t* alphaRow = target.alpha != nullptr ? target.alpha + rowStart : nullptr;
   for (int32_t i = 0; i < count; ++i, colour += colourStep) {
     int32_t covered = coverage[i];
     const int32_t px = x + i;
@@ -29,6 +63,7 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
     // Full weight takes the colour as it is (what the blend gives then).
     if (covered == 255 && opaque) {
       for (int32_t k = 0; k < channels; ++k) pixel[target.channels[k]] = colour[k];
+      if (alphaRow != nullptr) alphaRow[px] = 255;
       continue;
     }
     const float a = static_cast<float>(covered) * scale;
@@ -36,6 +71,10 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
     for (int32_t k = 0; k < channels; ++k) {
       uint8_t& d = pixel[target.channels[k]];
       d = static_cast<uint8_t>(std::floor(d + (colour[k] - d) * a + 0.5f));
+    }
+    if (alphaRow != nullptr) {
+      uint8_t& d = alphaRow[px];
+      d = static_cast<uint8_t>(std::floor(d + (255 - d) * a + 0.5f));
     }
   }
 }

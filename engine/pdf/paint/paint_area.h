@@ -4,6 +4,7 @@
 
 #include "base/rect.h"
 #include "pdf/paint/page_target.h"
+#include "raster/two_input_stage.h"
 
 namespace quorrin::pdf::render {
 
@@ -11,13 +12,15 @@ namespace quorrin::pdf::render {
 // and, when a clip path is not such a rectangle, a coverage byte per target
 // pixel), the soft mask in force (an opacity byte per target pixel, or
 // null), and whether paints land in white whatever their colour (the
-// opacity of an alpha soft mask's group).
+// opacity of an alpha soft mask's group), and the kernel of the blend mode
+// in force (null: Normal).
 struct PaintArea {
   const PageTarget* target;
   IntRect clip;
   const uint8_t* clipMask;
   const uint8_t* softMask;
   bool opacityOnly;
+  imaging::SpanKernel blend = nullptr;
 };
 
 // Composites `count` pixels of target row `y` from column `x`: pixel i
@@ -25,7 +28,9 @@ struct PaintArea {
 // `alpha` (0..1), and takes the target components at colour + i x
 // colourStep (step 0: one colour for all); each channel d becomes
 // d + (s - d) x weight, rounded (s is 255 when the area paints opacity
-// only). The pixels must lie in the clip rectangle.
+// only), and so does the target's alpha (s = 255), when it has one. With a
+// blend mode the source colour is first blended with the backdrop (see
+// blendRow). The pixels must lie in the clip rectangle.
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha);
 

@@ -14,6 +14,7 @@
 #include "pdf/content/inline_image.h"
 #include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
+#include "pdf/paint/blend_row.h"
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/pattern_paint.h"
 #include "pdf/paint/tiling_pattern.h"
@@ -248,7 +249,8 @@ PaintArea RenderConsumer::paintArea() const {
   const auto* softMask =
       static_cast<const SoftMask*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
   return PaintArea{&m_target, m_clipRect, m_clipMask.empty() ? nullptr : m_clipMask.data(),
-                   softMask != nullptr ? softMask->values.data() : nullptr, m_opacityOnly};
+                   softMask != nullptr ? softMask->values.data() : nullptr, m_opacityOnly,
+                   blendKernelFor(state().blendMode, m_target.gray)};
 }
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {

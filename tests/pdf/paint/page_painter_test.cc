@@ -114,6 +114,30 @@ TEST_F(PagePainterTest, FillsStrokesClipsAndColours) {
   checkCases(cases);
 }
 
+// Blend modes paint every kind of object against what is below it.
+TEST_F(PagePainterTest, BlendModes) {
+  const std::string modes =
+      "/ExtGState << /M << /BM /Multiply >> /S << /BM /Screen /ca 0.5 >> /D << /BM [/Foo /Difference] >> "
+      "/L << /BM /Luminosity >> /N << /BM /Normal >> >>";
+  const std::string cyan = "0 1 1 rg 0 0 40 40 re f ";
+  const std::vector<Case> cases = {
+      {"Multiply of fills", cyan + "/M gs 1 1 0 rg 0 0 40 40 re f", {{20, 20, "0,255,0"}}, modes},
+      {"Multiply of a stroke", cyan + "/M gs 1 0 1 RG 6 w 0 20 m 40 20 l S", {{20, 20, "0,0,255"}}, modes},
+      {"Screen at half alpha", "0 0 1 rg 0 0 40 40 re f /S gs 1 0 0 rg 0 0 40 40 re f", {{20, 20, "128,0,255"}},
+       modes},
+      {"Difference, the first known name of an array",
+       "/D gs 0.2 0.4 1 rg 0 0 40 40 re f", {{20, 20, "204,153,0"}}, modes},
+      // Gray 0.3 is the byte 77, a shade above red's luminosity.
+      {"Luminosity of gray over red", "1 0 0 rg 0 0 40 40 re f /L gs 0.3 g 0 0 40 40 re f",
+       {{20, 20, "255,1,1"}}, modes},
+      {"Normal after a mode paints plainly", cyan + "/M gs /N gs 1 1 0 rg 0 0 40 40 re f", {{20, 20, "255,255,0"}},
+       modes},
+      {"a blend mode over white only paints where the shape is", "/M gs 1 1 0 rg 10 10 10 10 re f",
+       {{15, 15, "255,255,0"}, {30, 30, "255,255,255"}}, modes},
+  };
+  checkCases(cases);
+}
+
 // Red to blue over t in [0, 1].
 const std::string kRedBlue = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
 

@@ -4,8 +4,8 @@
 Usage: vector_pages.py OUT_DIR
 
 Pages: fills by both rules, strokes with every join, cap and dash and a miter
-limit, rectangular, curved, nested and even-odd clips, constant alpha, and
-every colour-space family the engine paints. Each page is 200 x 200 points;
+limit, rectangular, curved, nested and even-odd clips, constant alpha, the
+blend modes, and every colour-space family the engine paints. Each page is 200 x 200 points;
 the files are plain uncompressed PDF so that a test can read them as text.
 """
 import os
@@ -23,6 +23,21 @@ def circle(cx, cy, r):
 
 
 STAR = "100 190 m 153 28 l 15 128 l 185 128 l 47 28 l h"
+
+BLEND_MODES = ["Normal", "Multiply", "Screen", "Overlay", "Darken", "Lighten", "ColorDodge", "ColorBurn",
+               "HardLight", "SoftLight", "Difference", "Exclusion", "Hue", "Saturation", "Color", "Luminosity"]
+
+
+def blend_grid():
+    """A 4 x 4 grid of squares, one a blend mode, each over a backdrop of two
+    colours and gray, half of it painted at constant alpha 0.6."""
+    cells = ["0.2 0.6 0.9 rg 0 0 100 200 re f 0.9 0.8 0.2 rg 100 0 100 200 re f 0.45 g 0 90 200 20 re f"]
+    for i, _ in enumerate(BLEND_MODES):
+        x, y = 8 + 48 * (i % 4), 8 + 48 * (i // 4)
+        cells.append(f"q /B{i} gs 0.9 0.4 0.3 rg {x} {y} 40 20 re f /A{i} gs 0.3 0.8 0.5 rg {x} {y + 20} 40 20 re f Q")
+    resources = "/ExtGState << " + " ".join(
+        f"/B{i} << /BM /{m} >> /A{i} << /BM /{m} /ca 0.6 >>" for i, m in enumerate(BLEND_MODES)) + " >>"
+    return resources, cells
 
 PAGES = {
     "fills": ("", [
@@ -56,6 +71,7 @@ PAGES = {
         "q /A gs 0 0 1 rg 80 80 100 100 re f 0 1 0 RG 10 w 30 170 m 170 30 l S Q",
         "q /B gs 0 g 60 10 20 180 re f Q",
     ]),
+    "blendmodes": blend_grid(),
     "colourspaces": ("/ColorSpace << /Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] "
                      "/LabS [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
                      "/Icc [/ICCBased 5 0 R] /Ind [/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>] "

@@ -1,0 +1,73 @@
+#include "pdf/paint/blend_row.h"
+
+#include <algorithm>
+
+#include "raster/blend_mode.h"
+
+namespace quorrin::pdf::render {
+
+namespace {
+
+// Pixels blended in one kernel call.
+constexpr int32_t kChunk = 256;
+
+int32_t mul255(int32_t a, int32_t b) {
+  const int32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// A cursor over a packed row of `samples` samples a pixel.
+imaging::RowCursor packedCursor(uint8_t* data, int32_t samples, int32_t count) {
+  const imaging::PixelLayout layout{samples == 1 ? -1 : samples, 0, 1, samples, 0, 1};
+  return imaging::RowCursor{data, imaging::RasterView{data, IntRect{0, 0, count, 1}, layout}};
+}
+
+}  // namespace
+
+imaging::SpanKernel blendKernelFor(int32_t index, bool gray) {
+  if (index < imaging::kBlendMultiply || index > imaging::kBlendLuminosity) return nullptr;
+  return imaging::chooseBlendKernel(index, false, gray ? 1 : 3);
+}
+
+void blendRow(imaging::SpanKernel kernel, int32_t channels, int32_t count, const uint8_t* weights,
+              const uint8_t* colour, int32_t colourStep, uint8_t* backdrop, int32_t pixelBytes,
+              const int32_t* offsets, uint8_t* alpha) {
+  uint8_t cb[kChunk * 3];
+  uint8_t ab[kChunk];
+  uint8_t cs[kChunk * 3];
+  uint8_t out[kChunk * 3];
+  for (int32_t start = 0; start < count; start += kChunk) {
+    const int32_t n = std::min(kChunk, count - start);
+    const uint8_t* as = weights + start;
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* pixel = backdrop + ptrdiff_t{start + i} * pixelBytes;
+      const uint8_t* source = colour + ptrdiff_t{start + i} * colourStep;
+      for (int32_t k = 0; k < channels; ++k) {
+        cb[i * channels + k] = pixel[offsets[k]];
+        cs[i * channels + k] = static_cast<uint8_t>(mul255(source[k], as[i]));
+      }
+      ab[i] = alpha != nullptr ? alpha[start + i] : 255;
+    }
+    imaging::RowCursor outCursor = packedCursor(out, channels, n);
+    imaging::RowCursor cbCursor = packedCursor(cb, channels, n);
+    imaging::RowCursor abCursor = packedCursor(ab, 1, n);
+    imaging::RowCursor csCursor = packedCursor(cs, channels, n);
+    imaging::RowCursor asCursor = packedCursor(const_cast<uint8_t*>(as), 1, n);
+    const imaging::KernelSpan span{{nullptr, nullptr, &outCursor},
+                                   {nullptr, &abCursor, &cbCursor},
+                                   {nullptr, &asCursor, &csCursor}};
+    kernel(span, 0, n);
+    for (int32_t i = 0; i < n; ++i) {
+      if (as[i] == 0) continue;
+      uint8_t* pixel = backdrop + ptrdiff_t{start + i} * pixelBytes;
+      const int32_t rest = 255 - as[i];
+      for (int32_t k = 0; k < channels; ++k) {
+        pixel[offsets[k]] =
+            static_cast<uint8_t>(std::min(255, out[i * channels + k] + mul255(cb[i * channels + k], rest)));
+      }
+      if (alpha != nullptr) alpha[start + i] = static_cast<uint8_t>(as[i] + mul255(ab[i], rest));
+    }
+  }
+}
+
+}  // namespace quorrin::pdf::render
