@@ -19,6 +19,11 @@ constexpr ValueRange kNoSpaceRanges[] = {
     {0xF900, 0xFAFF}, {0xFE10, 0xFE1F}, {0xFF00, 0xFFEF}, {0x20000, 0x2A6DF}, {0x2F800, 0x2FA1F},
 };
 
+constexpr ValueRange kBulletRanges[] = {
+    {0x2022, 0x2023}, {0x2219, 0x2219}, {0x2460, 0x24FF}, {0x25A0, 0x25A1}, {0x25AA, 0x25AB}, {0x25B6, 0x25BB},
+    {0x25C6, 0x25CF}, {0x25E6, 0x25E6}, {0x25FB, 0x25FE}, {0x2662, 0x2662}, {0x2666, 0x2666}, {0x26AA, 0x26AC},
+};
+
 constexpr std::array<uint32_t, 17> kSpaceSeparators = {0x00A0, 0x1680, 0x180E, 0x2000, 0x2001, 0x2002,
                                                        0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
                                                        0x2009, 0x200A, 0x202F, 0x205F, 0x3000};
@@ -46,6 +51,10 @@ int isNonSpaceChar(uint32_t codePoint) {
 bool isDashChar(uint32_t codePoint) {
   return codePoint == 0x2D ||
          (codePoint > 0x589 && std::binary_search(kDashCodePoints.begin(), kDashCodePoints.end(), codePoint));
+}
+
+bool isBulletChar(uint32_t codePoint) {
+  return containsInRanges(std::begin(kBulletRanges), std::end(kBulletRanges), codePoint) != 0;
 }
 
 bool isNoSpaceChar(uint32_t codePoint) {

@@ -20,6 +20,10 @@ namespace quorrin::pdf::text {
 [[nodiscard]] int isNonSpaceChar(uint32_t codePoint);
 // U+002D and the dash punctuation above U+0589 (not U+2014).
 [[nodiscard]] bool isDashChar(uint32_t codePoint);
+// Bullets and list marks: U+2022, U+2023, U+2219, the enclosed
+// alphanumerics and the small squares, triangles, circles and diamonds
+// of the geometric shapes.
+[[nodiscard]] bool isBulletChar(uint32_t codePoint);
 // Scripts written without spaces between words (CJK, Hangul, full-width).
 [[nodiscard]] bool isNoSpaceChar(uint32_t codePoint);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "pdf/content/text_range_sink.h"
+
 namespace quorrin::pdf::text {
 
 namespace {
@@ -64,7 +66,9 @@ void joinBlocks(std::vector<TextLine>& lines) {
     const Extent e = extentOf(line, line.dx, line.dy);
     line.block = -1;
     const size_t oldest = lastLine.size() > kJoinWindow ? lastLine.size() - kJoinWindow : 0;
-    for (size_t b = lastLine.size(); b-- > oldest;) {
+    // A line that starts with a bullet starts a list item of its own.
+    const bool bullet = isBulletChar(line.chars.front().codePoint);
+    for (size_t b = lastLine.size(); !bullet && b-- > oldest;) {
       const TextLine& above = lines[lastLine[b]];
       if (!sameDirection(above, line)) continue;
       const Extent a = extentOf(above, line.dx, line.dy);

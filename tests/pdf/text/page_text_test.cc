@@ -13,14 +13,14 @@ namespace {
 
 using store::testing::PdfBuilder;
 
-// A Type 3 font whose 128 codes are 500 units wide and read through its
+// A Type 3 font whose 256 codes are 500 units wide and read through its
 // ToUnicode as themselves, except 1 (the fi ligature), 2 (a soft hyphen),
-// 3 and 4 (two ideographs) and 5 (a surrogate pair).
+// 3 and 4 (two ideographs), 5 (a surrogate pair) and 0x95 (a bullet).
 const char* const kToUnicode =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
-    "1 begincodespacerange <00> <7F> endcodespacerange\n"
+    "1 begincodespacerange <00> <FF> endcodespacerange\n"
     "1 beginbfrange <20> <7E> <0020> endbfrange\n"
-    "5 beginbfchar <01> <FB01> <02> <00AD> <03> <4E2D> <04> <6587> <05> <D83DDE00> endbfchar\n"
+    "6 beginbfchar <01> <FB01> <02> <00AD> <03> <4E2D> <04> <6587> <05> <D83DDE00> <95> <2022> endbfchar\n"
     "endcmap CMapName currentdict /CMap defineresource pop end end\n";
 
 std::string streamObject(const std::string& dictionary, const std::string& data) {
@@ -33,7 +33,7 @@ class PageTextTest : public store::testing::StoreTestBase {
   // (at 100 100) shows `form`.
   void load(const std::string& content, const std::string& form, const std::string& annots = "[]") {
     std::string widths;
-    for (int i = 0; i < 128; ++i) widths += " 500";
+    for (int i = 0; i < 256; ++i) widths += " 500";
     PdfBuilder pdf;
     pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -41,7 +41,7 @@ class PageTextTest : public store::testing::StoreTestBase {
                   ">> /XObject << /X 8 0 R >> >> >>");
     pdf.object(4, streamObject("", content));
     pdf.object(5, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 500 700] /FontMatrix [0.001 0 0 0.001 0 0] "
-                  "/CharProcs << /g 6 0 R >> /Encoding << /Differences [0 /g] >> /FirstChar 0 /LastChar 127 /Widths [" +
+                  "/CharProcs << /g 6 0 R >> /Encoding << /Differences [0 /g] >> /FirstChar 0 /LastChar 255 /Widths [" +
                       widths + "] /ToUnicode 7 0 R >>");
     pdf.object(6, streamObject("", "500 0 0 0 500 700 d1 0 0 500 700 re f"));
     pdf.object(7, streamObject("", kToUnicode));
@@ -70,6 +70,8 @@ TEST_F(PageTextTest, LinesWordsAndCharacters) {
       {"kerning is no space", "BT /T 10 Tf 72 700 Td [(Wo) -50 (rld)] TJ ET", "World\n"},
       {"a wide gap is a space", "BT /T 10 Tf 72 700 Td [(Hello) -300 (World)] TJ ET", "Hello World\n"},
       {"two lines of a block", "BT /T 10 Tf 72 700 Td (one) Tj 0 -12 Td (two) Tj ET", "one\ntwo\n"},
+      {"list items", "BT /T 10 Tf 72 700 Td (\\225 one) Tj 0 -12 Td (\\225 two) Tj 0 -12 Td (more) Tj ET",
+       "\xE2\x80\xA2 one\n\n\xE2\x80\xA2 two\nmore\n"},
       {"blocks apart", "BT /T 10 Tf 72 700 Td (one) Tj 0 -100 Td (two) Tj ET", "one\n\ntwo\n"},
       {"hyphen joined", "BT /T 10 Tf 72 700 Td (co-) Tj 0 -12 Td (operate) Tj ET", "cooperate\n"},
       {"hyphen before a capital kept", "BT /T 10 Tf 72 700 Td (well-) Tj 0 -12 Td (Known) Tj ET", "well-\nKnown\n"},
