@@ -4,6 +4,8 @@
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "foundation/string_buffer.h"
+#include "foundation/struct_type.h"
 #include "layout/area_tree_node.h"
 #include "layout/value_access.h"
 #include "vocabulary/known_name_services.h"
@@ -22,6 +24,49 @@ uft::Value valueOfHandle(uintptr_t handle) {
 
 AreaTreeNode* nodeOfHandle(const mdom::Node& node) {
   return node.handle() != 0 ? nodeOf(valueOfHandle(node.handle())) : nullptr;
+}
+
+// The source node an area node of an area-tree document stands for; any
+// other node itself.
+mdom::Node sourceOf(const mdom::Node& context) {
+  auto* dom = dynamic_cast<AreaTreeDOM*>(context.traversal());
+  AreaTreeNode* area = dom != nullptr ? nodeOfHandle(context) : nullptr;
+  return area != nullptr ? sourcePosition(area, dom->source()) : context;
+}
+
+class WrappedLinkAccessor final : public mdom::LinkAccessor {
+ public:
+  void target(mdom::Node* out, const uft::Value& link, const mdom::Node& context) const override {
+    mdom::Link::target(out, wrappedOf(link), sourceOf(context));
+  }
+  void nextTarget(mdom::Node* out, const uft::Value& link, const mdom::Node& context,
+                  intptr_t* state) const override {
+    mdom::Link::nextTarget(out, wrappedOf(link), sourceOf(context), state);
+  }
+  void endTargets(const uft::Value& link, const mdom::Node& context, intptr_t state) const override {
+    mdom::Link::endTargets(wrappedOf(link), sourceOf(context), state);
+  }
+
+ private:
+  static uft::Value wrappedOf(const uft::Value& link) {
+    const WrappedLink* payload = uft::structPayload<WrappedLink>(link, WrappedLink::descriptor());
+    return payload != nullptr ? payload->wrapped : uft::Value();
+  }
+};
+
+uft::Value wrappedLinkText(const uft::StructDescriptor*, void* payload) {
+  uft::Value text = uft::StringBuffer::create(32);
+  uft::StringBuffer::appendCString(text, "layout::WrappedLink[");
+  uft::StringBuffer::appendValue(text, static_cast<WrappedLink*>(payload)->wrapped);
+  uft::StringBuffer::appendCString(text, "]");
+  return text.toString();
+}
+
+bool queryWrappedLink(const uft::StructDescriptor*, void*, const uft::Value& iface, void* out) {
+  if (iface.atomIndex() != uft::atoms::k_mdom__Link__accessor) return false;
+  static const WrappedLinkAccessor accessor;
+  if (out != nullptr) *static_cast<const mdom::LinkAccessor**>(out) = &accessor;
+  return true;
 }
 
 }  // namespace
@@ -178,6 +223,20 @@ void AreaTreeDOM::getTraversalProperty(uft::Value* out, const uft::Value& key) {
 
 void AreaTreeDOM::setTraversalProperty(const uft::Value& key, const uft::Value& value) {
   storeIn(m_values, key, value);
+}
+
+const uft::StructDescriptor* WrappedLink::descriptor() {
+  static const uft::StructDescriptor record = [] {
+    uft::StructDescriptor d = uft::StructTypeOps<WrappedLink>::make("layout::WrappedLink");
+    d.toString = wrappedLinkText;
+    d.query = queryWrappedLink;
+    return d;
+  }();
+  return &record;
+}
+
+uft::Value WrappedLink::make(const uft::Value& link) {
+  return uft::makeStruct<WrappedLink>(descriptor(), link);
 }
 
 const AreaNodeLinkAccessor& AreaNodeLinkAccessor::instance() {

@@ -8,6 +8,10 @@
 #include "expansion/hosted_dom.h"
 #include "foundation/value.h"
 
+namespace uft {
+struct StructDescriptor;
+}
+
 namespace layout {
 
 class ProblemReporter;
@@ -130,6 +134,15 @@ class AreaNodeLinkAccessor final : public xda::SingleTargetLinkAccessor {
  public:
   static const AreaNodeLinkAccessor& instance();
   void target(mdom::Node* out, const uft::Value& link, const mdom::Node& context) const override;
+};
+
+// A link value of the document kept on an area node: followed from an
+// area node, it is followed from the source node the area stands for.
+struct WrappedLink {
+  uft::Value wrapped;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static uft::Value make(const uft::Value& link);
 };
 
 }  // namespace layout

@@ -6,12 +6,14 @@
 #include <limits>
 
 #include "dom/attr_config.h"
+#include "dom/link_value.h"
 #include "dom/traversal.h"
 #include "expansion/processor.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
+#include "layout/area_tree_dom.h"
 #include "layout/box_records.h"
 #include "layout/layout_context.h"
 #include "layout/property_ordinals.h"
@@ -179,6 +181,11 @@ uft::Value StyleApplication::apply() {
       }
       declared = m_context.inheritedComponent(*name);
       if (declared.isNull()) continue;
+    }
+    // A link of the document, followed from an area node, starts from the
+    // source node the area stands for.
+    if ((attr->flags & kLinkFlags) != 0 && mdom::Link::isLink(declared)) {
+      declared = WrappedLink::make(declared);
     }
     dispatch(*name, attr->ordinal, attr->flags, std::move(declared));
   }

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "dom/link_value.h"
+#include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
+#include "foundation/struct_type.h"
 #include "layout/area_tree_node.h"
 #include "layout/property_ordinals.h"
 #include "layout_test_util.h"
@@ -159,6 +162,49 @@ TEST(AreaTreeDOMTest, ANodeValueIsALinkToTheNode) {
     EXPECT_EQ(state, 0);
     // From a node of another tree it designates nothing.
     mdom::Link::target(&target, f.line, f.source);
+    EXPECT_TRUE(target.isNull());
+  }
+  dom->forgetState();
+}
+
+// A link to its context node: shows which node a link is followed from.
+class ContextLinkAccessor final : public xda::SingleTargetLinkAccessor {
+ public:
+  void target(mdom::Node* out, const uft::Value&, const mdom::Node& context) const override { *out = context; }
+};
+
+struct ContextLink {
+  int32_t unused = 0;
+  static const uft::StructDescriptor* descriptor() {
+    static const uft::StructDescriptor record = [] {
+      uft::StructDescriptor d = uft::StructTypeOps<ContextLink>::make("ContextLink");
+      d.query = [](const uft::StructDescriptor*, void*, const uft::Value& iface, void* out) {
+        static const ContextLinkAccessor accessor;
+        if (iface.atomIndex() != uft::atoms::k_mdom__Link__accessor) return false;
+        if (out != nullptr) *static_cast<const mdom::LinkAccessor**>(out) = &accessor;
+        return true;
+      };
+      return d;
+    }();
+    return &record;
+  }
+};
+
+TEST(AreaTreeDOMTest, AWrappedLinkIsFollowedFromTheSourceNode) {
+  TreeFixture f;
+  auto* dom = new AreaTreeDOM(f.source, nullptr);
+  {
+    const uft::Value link = WrappedLink::make(uft::makeStruct<ContextLink>(ContextLink::descriptor()));
+    EXPECT_TRUE(uft::String::equalsCString(link.toString(), "layout::WrappedLink[ContextLink]"));
+    // The line stands for the root element.
+    const mdom::Node line(AreaTreeDOM::handleOf(f.line), dom);
+    mdom::Node target;
+    mdom::Link::target(&target, link, line);
+    EXPECT_EQ(target, f.source);
+    intptr_t state = 0;
+    mdom::Link::nextTarget(&target, link, line, &state);
+    EXPECT_EQ(target, f.source);
+    mdom::Link::nextTarget(&target, link, line, &state);
     EXPECT_TRUE(target.isNull());
   }
   dom->forgetState();
