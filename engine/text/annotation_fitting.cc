@@ -22,9 +22,20 @@ bool usable(const OwnedAccumulator& a) {
   return a != nullptr && GlueAccumulator::status(a.get()) == 0;
 }
 
-OwnedAccumulator copyOf(GlueAccumulator* source) {
+// Records in the run that an accumulator could not be had or grown.
+bool failed(TextRun* run, const GlueAccumulator* a) {
+  const int32_t status = a != nullptr ? GlueAccumulator::status(a) : 0;
+  TextRun::setError(run, status != 0 ? status : kGlueAccumulatorFailed);
+  return false;
+}
+
+// A copy of source; null, with the failure in the run, when it cannot be had.
+OwnedAccumulator copyOf(TextRun* run, GlueAccumulator* source) {
   OwnedAccumulator a(GlueAccumulator::clone(source));
-  if (!usable(a)) a.reset();
+  if (!usable(a)) {
+    failed(run, a.get());
+    a.reset();
+  }
   return a;
 }
 
@@ -77,14 +88,14 @@ struct Measurement {
   float textMinimum = 0.0f;  // A
   float baseMinimum = 0.0f;  // B
 
-  // False when an accumulator cannot be had.
-  bool measure(const TextRun* run, int32_t lineStart, int32_t lineEnd, const LineBreaker* b,
+  // False, with the failure in the run, when an accumulator cannot be had.
+  bool measure(TextRun* run, int32_t lineStart, int32_t lineEnd, const LineBreaker* b,
                const AnnotationSpan& s) {
     Client* client = TextRun::client(run);
     int32_t status = 0;
     for (OwnedAccumulator* a : {&main, &startEdge, &endEdge, &text}) {
       a->reset(GlueAccumulator::create(client, &status));
-      if (*a == nullptr) return false;
+      if (*a == nullptr) return failed(run, nullptr);
     }
     const float limit = overhangLimit(run, s);
     edges = RangeEdges{main.get(), startEdge.get(), endEdge.get()};
@@ -95,7 +106,7 @@ struct Measurement {
     measureRangeWithEdges(s.node->run, s.textFirst, s.textLast, s.textFirst, s.textLast, b, 0, 0,
                           0, 0, 0, &own);
     for (OwnedAccumulator* a : {&main, &startEdge, &endEdge, &text}) {
-      if (!usable(*a)) return false;
+      if (!usable(*a)) return failed(run, a->get());
     }
     textMinimum = GlueAccumulator::minimumLength(text.get());
     baseMinimum = GlueAccumulator::minimumLength(main.get());
@@ -132,15 +143,15 @@ struct Spread {
   float lastShare = 0.0f;
 };
 
-bool resolveSpread(GlueAccumulator* source, const GlueSpec* spread, EndScales scales,
-                   float target, Spread* out) {
-  OwnedAccumulator copy = copyOf(source);
+bool resolveSpread(TextRun* run, GlueAccumulator* source, const GlueSpec* spread,
+                   EndScales scales, float target, Spread* out) {
+  OwnedAccumulator copy = copyOf(run, source);
   if (copy == nullptr) return false;
   if (spread != nullptr) {
     GlueAccumulator::addGlue(copy.get(), spread, scales.first);
     GlueAccumulator::addGlue(copy.get(), spread, scales.last);
   }
-  if (!usable(copy)) return false;
+  if (!usable(copy)) return failed(run, copy.get());
   out->reached = GlueAccumulator::resolve(copy.get(), target, &out->resolution);
   if (spread != nullptr) {
     out->firstShare = GlueResolution::share(&out->resolution, spread, scales.first, 0);
@@ -151,7 +162,7 @@ bool resolveSpread(GlueAccumulator* source, const GlueSpec* spread, EndScales sc
 
 // Replaces the measured base in `line` by its form widened to the
 // annotation's minimum length.
-bool widenInLine(GlueAccumulator* line, const TextRun* run, const LineBreaker* b,
+bool widenInLine(GlueAccumulator* line, TextRun* run, const LineBreaker* b,
                  const AnnotationSpan& s, Measurement* m) {
   const float a = m->textMinimum;
   for (const OwnedAccumulator* part : {&m->main, &m->startEdge, &m->endEdge}) {
@@ -161,7 +172,7 @@ bool widenInLine(GlueAccumulator* line, const TextRun* run, const LineBreaker* b
     GlueSpec spread{};
     const bool spreads = spreadGlue(b, m->main.get(), 0.0f, &spread);
     Spread r;
-    if (!resolveSpread(m->main.get(), spreads ? &spread : nullptr,
+    if (!resolveSpread(run, m->main.get(), spreads ? &spread : nullptr,
                        endScales(run, s, m->edges, 1, true, 1, true), a, &r)) {
       return false;
     }
@@ -177,7 +188,8 @@ bool widenInLine(GlueAccumulator* line, const TextRun* run, const LineBreaker* b
     GlueAccumulator::setMinimumLength(m->main.get(), a);
     GlueAccumulator::add(line, m->main.get());
   }
-  return GlueAccumulator::status(line) == 0 && usable(m->main);
+  if (GlueAccumulator::status(line) != 0) return failed(run, line);
+  return usable(m->main) || failed(run, m->main.get());
 }
 
 // Set lengths of a measured base under the line's resolution.
@@ -208,7 +220,7 @@ float widenBase(TextRun* run, int32_t lineStart, int32_t lineEnd, const LineBrea
   GlueSpec spread{};
   if (fit.distribute != 0) {
     const bool spreads = spreadGlue(b, m.main.get(), 0.0f, &spread);
-    if (!resolveSpread(m.main.get(), spreads ? &spread : nullptr,
+    if (!resolveSpread(run, m.main.get(), spreads ? &spread : nullptr,
                        endScales(run, s, m.edges, 1, true, 1, true), a, &r)) {
       return 0.0f;
     }
@@ -223,7 +235,7 @@ float widenBase(TextRun* run, int32_t lineStart, int32_t lineEnd, const LineBrea
                          spreadGlue(b, m.main.get(), align == 4 ? 0.25f : align == 5 ? 0.5f : 0.0f,
                                     &spread);
     const bool bothGuarded = align == 2 || align == 4;
-    if (!resolveSpread(m.main.get(), spreads ? &spread : nullptr,
+    if (!resolveSpread(run, m.main.get(), spreads ? &spread : nullptr,
                        endScales(run, s, m.edges, 1, true, 1, bothGuarded), target, &r)) {
       return 0.0f;
     }
@@ -253,7 +265,7 @@ float widenBase(TextRun* run, int32_t lineStart, int32_t lineEnd, const LineBrea
 // Sets the annotation text over a base of set main length `baseLength` and
 // writes its items' spaces. Returns its set length; *leading receives the
 // spread glue in front of its first item.
-float setText(const LineBreaker* b, const AnnotationSpan& s, const Measurement& m,
+float setText(TextRun* run, const LineBreaker* b, const AnnotationSpan& s, const Measurement& m,
               const SetBase& set, float* leading) {
   const int32_t align = s.node->fit.textAlign;
   const float a = m.textMinimum;
@@ -274,7 +286,7 @@ float setText(const LineBreaker* b, const AnnotationSpan& s, const Measurement& 
                          count * TextRun::itemScale(text, TextRun::clusterStart(text, s.textLast - 1))};
   Spread r;
   *leading = 0.0f;
-  if (!resolveSpread(m.text.get(), spreads ? &spread : nullptr, scales, target, &r)) return a;
+  if (!resolveSpread(run, m.text.get(), spreads ? &spread : nullptr, scales, target, &r)) return a;
   distributeAdjustment(text, &r.resolution, s.textFirst, s.textLast, s.textFirst, s.textLast,
                        s.textFirst - 1, b, 1, 1);
   *leading = r.firstShare;
@@ -373,7 +385,7 @@ GlueAccumulator* applyAnnotations(LineState* state, TextRun* run, const LineBrea
     Measurement m;
     if (!m.measure(run, state->lineStart, hi, b, s)) return nullptr;
     if (m.textMinimum <= m.baseMinimum) continue;
-    if (line == nullptr) line = copyOf(state->accumulator);
+    if (line == nullptr) line = copyOf(run, state->accumulator);
     if (line == nullptr || !widenInLine(line.get(), run, b, s, &m)) return nullptr;
   }
   return line.release();
@@ -389,7 +401,7 @@ float placeAnnotation(TextRun* run, const GlueResolution* resolution, int32_t fr
   const float a = m.textMinimum;
   const float extraBefore = a > set.main ? widenBase(run, lineStart, lineEnd, b, s, m, set) : 0.0f;
   float leading = 0.0f;
-  const float p = setText(b, s, m, set, &leading);
+  const float p = setText(run, b, s, m, set, &leading);
   const float spaceBefore = TextRun::itemSpaceBefore(run, s.baseStart);
   if (p <= set.main) {
     const float room = set.main - p;

@@ -57,8 +57,10 @@ bool findAnnotation(const TextRun* run, int32_t from, int32_t lo, int32_t hi,
 // A copy of the state's accumulator in which the base of every annotation of
 // the measured line (from the line start, or from its tab on) that is
 // narrower than its annotation is replaced by its widened form; null when no
-// annotation is wider or a copy cannot be had. Marks the state as holding
-// annotations. The caller destroys the copy.
+// annotation is wider. Marks the state as holding annotations. The caller
+// destroys the copy. An accumulator that cannot be had stores its failure
+// in the run (first error wins), here and in the placement below, which
+// then leaves the items as far as they were written.
 GlueAccumulator* applyAnnotations(LineState* state, TextRun* run, const LineBreaker* breaker);
 
 // Lays out one annotation over its base after the line [lineStart, lineEnd)

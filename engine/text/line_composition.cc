@@ -118,7 +118,8 @@ class Composer {
 
   bool scan(Candidate* line, Candidate* fitting, Candidate* overflow, Candidate* prefix,
             int32_t forceProgress);
-  void finish(Candidate* chosen, LineResult* result);
+  // Sets the chosen line; false after an error, with the result unwritten.
+  bool finish(Candidate* chosen, LineResult* result);
   int32_t end() const { return m_end; }
   int32_t restored() const { return m_restored; }
   TextRun* run() const { return m_run; }
@@ -215,6 +216,7 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
     bool tagged = boundaryCharacterStart(TextRun::boundaryValue(m_run, e)) != 0;
     if (open == nullptr && tagged && (action != kNoBreak || !fitting->present())) {
       float length = lineLength(st);
+      if (TextRun::errorCode(m_run) != 0) return false;
       if (!fitting->present() && m_width != kUnboundedWidth &&
           (length <= m_width || (forceProgress != 0 && !prefix->present()))) {
         if (!save(prefix, *line)) return false;
@@ -230,13 +232,14 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
   return true;
 }
 
-void Composer::finish(Candidate* chosen, LineResult* result) {
+bool Composer::finish(Candidate* chosen, LineResult* result) {
   LineState& st = chosen->state;
   // A line with annotations is set from its widened form: the widening
   // that placing the annotations writes into the bases is then part of the
   // line's length.
   OwnedAccumulator widened;
   if (st.hasAnnotations != 0) widened.reset(applyAnnotations(&st, m_run, m_breaker));
+  if (TextRun::errorCode(m_run) != 0) return false;
   GlueAccumulator* acc = widened != nullptr ? widened.get() : chosen->accumulator.get();
   int32_t contentEnd = st.measuredEnd;
   int32_t nextStart = st.pendingEnd;
@@ -252,11 +255,13 @@ void Composer::finish(Candidate* chosen, LineResult* result) {
                        m_breaker, 1, st.glueEnabled);
   if (st.hasAnnotations != 0) {
     placeLineAnnotations(m_run, &resolution, m_start, contentEnd, st.tabItem, m_breaker);
+    if (TextRun::errorCode(m_run) != 0) return false;
   }
   if (st.tabMode == kTabCentre || st.tabMode == kTabDecimal || st.tabMode == kTabEnd) {
     TextRun::setItemAdjust(m_run, st.tabItem, 0.0f, 0.0f, st.tabRemaining, 0.0f);
   }
   *result = {contentEnd, nextStart, natural, set, st.hasTab, st.hyphenated};
+  return true;
 }
 
 // Tries the hyphenation points of the word after the fitting candidate.
@@ -346,7 +351,7 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
     if (trial.present()) chosen = &trial;
   }
   chosen->state.insertedItems = c.restored() + hyphenationChange;
-  c.finish(chosen, result);
+  if (!c.finish(chosen, result)) return end;
   composeNestedRuns(run, start, result->contentEnd, breaker, tabStops, decimalTest, hyphenator);
   return end + chosen->state.insertedItems;
 }

@@ -46,6 +46,7 @@ float minContentWidth(TextRun* run, int32_t start, int32_t end, LineBreaker* bre
           st.hasAnnotations != 0 ? applyAnnotations(&st, run, breaker) : nullptr;
       result = std::max(result, GlueAccumulator::minimumLength(widened != nullptr ? widened : acc));
       GlueAccumulator::destroy(widened);
+      if (TextRun::errorCode(run) != 0) break;
       // The segment restarts at e; its deferred trailing clusters are dropped.
       GlueAccumulator::reset(acc);
       st = LineState::begin(run, e, acc, 1);

@@ -37,6 +37,11 @@ class ProgramBuilding : public ::testing::Test {
   TextRun* lineOf(const std::vector<Piece>& pieces, int32_t level = 0, Client* client = nullptr) {
     int32_t status = 0;
     TextRun* run = TextRun::create(client != nullptr ? client : heapClient(), &status, level);
+    fill(run, pieces);
+    return run;
+  }
+
+  void fill(TextRun* run, const std::vector<Piece>& pieces) {
     std::vector<int32_t> codes(pieces.size(), 'e');
     TextRun::appendText(run, codes.data(), 0, int32_t(codes.size()), nextUtf32, 0);
     for (size_t k = 0; k < pieces.size(); ++k) {
@@ -53,7 +58,6 @@ class ProgramBuilding : public ::testing::Test {
     }
     int32_t n = int32_t(pieces.size());
     TextRun::setBoundaryValue(run, n, setBoundaryBit29(TextRun::boundaryValue(run, n), 1));
-    return run;
   }
 };
 
@@ -107,6 +111,42 @@ TEST_F(ProgramBuilding, OneByteAGlyphAndTheEndingReport) {
   run = lineOf({});
   p = buildLineProgram(run, 0, 0, 0, nullptr, nullptr);
   EXPECT_EQ(opsOf(p), (Ops{0}));
+  GlyphProgram::destroy(heapClient(), p);
+  TextRun::destroy(run);
+}
+
+// Nested programs are played where they are met, from their own origin.
+struct NestingRecorder : Recorder {
+  NestingRecorder() { base.nestedProgram = nested; }
+  static int32_t nested(GlyphProgramSink* s, const GlyphProgram* p, float x, float y, int32_t r) {
+    reinterpret_cast<Recorder*>(s)->log << "n@" << x << "," << y << " r" << r << "\n";
+    GlyphProgram::play(p, s);
+    return 0;
+  }
+};
+
+TEST_F(ProgramBuilding, PlacedAnnotationIsANestedProgramBeforeItsBase) {
+  TextRun* run = lineOf({{kE, 10}, {kE, 10}, {kE, 10}});
+  TextRun::setItemLevel(run, 1, 1);  // the base is set sideways; its annotation is not
+  ChildRunNode* node = TextRun::addChildRun(run, 0);
+  fill(node->run, {{kZero, 6}, {kZero, 6}});
+  node->offset = -12;
+  TextRun::setBoundaryAttachment(run, 1, 0, node->run, 0);
+  TextRun::setBoundaryAttachment(run, 2, 2, node->run, 2);
+  NestingRecorder unplaced;
+  GlyphProgram* p = buildLineProgram(run, 0, 0, 3, nullptr, nullptr);
+  GlyphProgram::play(p, &unplaced.base);
+  EXPECT_EQ(unplaced.log.str().find("n@"), std::string::npos);
+  GlyphProgram::destroy(heapClient(), p);
+  TextRun::setAttachmentResult(run, 1, 2, 3.0f);
+  p = buildLineProgram(run, 0, 0, 3, nullptr, nullptr);
+  NestingRecorder r;
+  GlyphProgram::play(p, &r.base);
+  // The cluster before is reported first; the annotation is drawn 3 after
+  // the pen at the base and 12 up, unturned, its glyphs from its own origin.
+  EXPECT_EQ(r.log.str(),
+            "g2@0,0\nc0/5/10 0-1\nn@13,-12 r0\ng7@0,0\nc0/3/6 0-1\ng7@6,0\nc6/9/12 1-2\n"
+            "g2@10,0\nc10/15/20 1-2\ng2@20,0\nc20/25/30 2-3\n");
   GlyphProgram::destroy(heapClient(), p);
   TextRun::destroy(run);
 }

@@ -30,9 +30,9 @@ struct Line {
   TextRun* run;
   LineBreaker* breaker;
 
-  explicit Line(const std::string& text, int32_t justify = 0) {
+  explicit Line(const std::string& text, int32_t justify = 0, Client* client = heapClient()) {
     V codes(text.begin(), text.end());
-    run = runOfCodes(codes);
+    run = runOfCodes(codes, 0, client);
     int32_t status = 0;
     breaker = LineBreaker::createForLanguage(heapClient(), &status, parseLocaleTag("en"));
     LineBreaker::setJustify(breaker, justify);
@@ -523,7 +523,8 @@ int32_t gluedFirst(const LineBreaker*, int32_t, int32_t) { return 0; }
 // A line of letters (advance 10 at em 10) whose bases carry annotation
 // texts at em 4.
 struct AnnotatedLine : Line {
-  explicit AnnotatedLine(const std::string& text) : Line(text) {
+  explicit AnnotatedLine(const std::string& text, Client* client = heapClient())
+      : Line(text, 0, client) {
     breaker->pairGlue = spaceBeforeGlue;
     breaker->classGlue = noClassGlue;
     breaker->edgeWeight = coverableThird;
@@ -632,6 +633,56 @@ TEST(AnnotationFitting, SplitTextPlacedByPartsOrOnceAsAWhole) {
     line.annotate(1, 4, c.text, none, {{2, 1}, {3, 2}});
     line.composeOne();
     for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(line.placement(1 + k), c.placements[size_t(k)]) << k;
+  }
+}
+
+// "ab cd": its words are 21 at least (a letter and 1 before the other).
+TEST(AnnotationFitting, MinimumContentWidthCountsAnnotations) {
+  struct Case {
+    const char* what;
+    int32_t baseStart, baseEnd;
+    float text;
+    float width;
+  };
+  const Case kCases[] = {
+      {"a wider annotation over c widens its word", 3, 4, 30, 40},
+      {"no break inside a base across the space", 1, 4, 5, 49},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    AnnotatedLine line("ab cd");
+    AnnotationFit none{};
+    none.overhangType = 1;
+    line.annotate(c.baseStart, c.baseEnd, {c.text}, none);
+    EXPECT_EQ(minContentWidth(line.run, 0, 5, line.breaker), c.width);
+  }
+}
+
+// Every allocation that fitting and placing an annotation makes may fail:
+// the failure is recorded, composition returns its end with the result
+// unwritten, and nothing is left allocated once the run is gone (the items'
+// spaces keep the style records they were given).
+TEST(AnnotationFitting, AllocationFailureIsRecordedAndFreesEverything) {
+  bool composed = false;
+  for (int32_t failAt = 0; !composed; ++failAt) {
+    SCOPED_TRACE(failAt);
+    FailingClient client = makeClient();
+    {
+      AnnotatedLine line("xby", &client.base);
+      AnnotationFit none{};
+      none.overhangType = 1;
+      line.annotate(1, 2, {6, 6, 6}, none);
+      client.failAfter = failAt;
+      LineResult r{-1, -1, 0, 0, 0, 0};
+      int32_t end = composeLines(line.run, 0, 3, kUnboundedWidth, 1, 0, line.breaker, nullptr,
+                                 nullptr, nullptr, &r);
+      client.failAfter = -1;
+      composed = TextRun::errorCode(line.run) == 0;
+      EXPECT_EQ(end, 3);
+      EXPECT_EQ(r.naturalLength, composed ? 38.0f : 0.0f);
+      EXPECT_EQ(r.contentEnd, composed ? 3 : -1);
+    }
+    EXPECT_EQ(client.live, 0);
   }
 }
 

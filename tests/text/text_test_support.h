@@ -44,11 +44,12 @@ inline FailingClient makeClient() {
   return f;
 }
 
-// A run on the heap client holding one character item per code point, tags
-// counting from 0.
-inline TextRun* runOfCodes(const std::vector<int32_t>& codes, int32_t paragraphLevel = 0) {
+// A run (on the heap client unless another is given) holding one character
+// item per code point, tags counting from 0.
+inline TextRun* runOfCodes(const std::vector<int32_t>& codes, int32_t paragraphLevel = 0,
+                           Client* client = heapClient()) {
   int32_t status = 0;
-  TextRun* run = TextRun::create(heapClient(), &status, paragraphLevel);
+  TextRun* run = TextRun::create(client, &status, paragraphLevel);
   TextRun::appendText(run, codes.data(), 0, static_cast<int32_t>(codes.size()), nextUtf32, 0);
   return run;
 }

@@ -96,6 +96,34 @@ TEST(VisualEmission, PenTurnsNestedRunsObjectsAndUnshapedItems) {
   TextRun::destroy(run);
 }
 
+// An annotation placed at a boundary is reported before the item there,
+// from the pen moved by its offsets; one not placed is not reported.
+TEST(VisualEmission, PlacedAnnotationBeforeItsBase) {
+  TextRun* run = placedRun({0, 0, 0});
+  ChildRunNode* node = TextRun::addChildRun(run, 0);
+  for (int32_t k = 0; k < 2; ++k) {
+    int32_t code = 7 + k;
+    TextRun::appendText(node->run, &code, 0, 1, nextUtf32, k);
+    TextRun::setItemKind(node->run, k, 1);
+    TextRun::setItemCode(node->run, k, code);
+    TextRun::setItemAdjust(node->run, k, 0, 0, 5, 0);
+  }
+  node->offset = -12;
+  TextRun::setBoundaryAttachment(run, 1, 0, node->run, 0);
+  TextRun::setBoundaryAttachment(run, 2, 2, node->run, 2);
+  for (bool placed : {false, true}) {
+    if (placed) TextRun::setAttachmentResult(run, 1, 2, 3.0f);
+    Recorder r;
+    VisualPen pen{100, 50, 0, 0, 0};
+    emitVisualRange(run, 0, 3, 0, 1, &pen, &r.base);
+    EXPECT_EQ(r.log.str(), placed ? "g0@100,50 r0\ng7@113,38 r0\ng8@118,38 r0\ng1@110,50 r0\n"
+                                    "g2@120,50 r0\n"
+                                  : "g0@100,50 r0\ng1@110,50 r0\ng2@120,50 r0\n");
+    EXPECT_EQ(pen.along, 30.0f);
+  }
+  TextRun::destroy(run);
+}
+
 TEST(VisualEmission, LineOfAnOddParagraphEndsAtZero) {
   struct Case {
     V bidiLevels;
