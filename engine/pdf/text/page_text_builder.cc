@@ -1,5 +1,6 @@
 #include "pdf/text/page_text_builder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/content/text_range_sink.h"
