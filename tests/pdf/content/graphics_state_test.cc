@@ -106,6 +106,17 @@ TEST_F(GStateTest, CopiesAndDashArraysKeepTheirOwnValues) {
     EXPECT_EQ(copy.negatedLeading, -12.0f);
     EXPECT_EQ(state.stroke.dash.count(), 0u);
   }
+  // One array growing into a block and shrinking back inside: each step
+  // keeps exactly the values it was given.
+  GState state = fresh();
+  for (uint32_t count : {8u, 9u, 3u, 9u}) {
+    SCOPED_TRACE(count);
+    std::vector<float> values(count);
+    for (uint32_t i = 0; i < count; ++i) values[i] = float(count * 10 + i);
+    state.setDash(values.data(), count, 1);
+    EXPECT_EQ(state.stroke.dash.inBlock(), count > FloatArray::kInline);
+    EXPECT_EQ(std::vector<float>(state.stroke.dash.data(), state.stroke.dash.data() + count), values);
+  }
 }
 
 TEST_F(GStateTest, FloatArraysReadNumbersOnly) {
