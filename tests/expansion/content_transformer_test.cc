@@ -30,7 +30,7 @@ TemplateFixture placeholderWith(std::vector<uft::Value> pairs) {
 }
 
 TEST(ContentTransformerTest, TheHostsChildrenInTheModeOfContext) {
-  test::defineMiniVocabulary();
+  test::defineVocabulary();
   struct Case {
     const char* what;
     std::vector<uft::Value> pairs;
@@ -59,7 +59,7 @@ TEST(ContentTransformerTest, TheHostsChildrenInTheModeOfContext) {
 }
 
 TEST(ContentTransformerTest, ARefShowsTheOneLinkedNode) {
-  test::defineMiniVocabulary();
+  test::defineVocabulary();
   TemplateFixture linked = placeholderWith({});
   const uft::Value ref = test::config(360);
   linked.record(1)->attributes = uft::Dict::create(1);

@@ -2,8 +2,8 @@
 // layers. The source walk must count what xmllint counts; the top layer's
 // element walk what an independent walk with the published expansion rules
 // shows (expansion_walk_oracle.py): no-op subtrees hidden, containers
-// flattened. Every attribute of every shown element is read, and a second
-// walk makes no new views or splices.
+// flattened, templates in place of their elements. Every attribute of every
+// shown element is read, and a second walk makes no new views or splices.
 
 #include <gtest/gtest.h>
 
@@ -59,9 +59,11 @@ struct OracleLine {
 std::vector<OracleLine> oracleLines(const std::string& book, const std::string& folder) {
   std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../expansion/expansion_walk_oracle.py";
   std::string lists = std::string(BOOKENGINE_TEST_DATA) + "/vocabulary/name_lists.txt";
-  std::istringstream in(testio::commandOutput("python3 " + quotedPath(script) + " " +
-                                              quotedPath(lists) + " " + quotedPath(book) + " " +
-                                              quotedPath(folder)));
+  std::string definitions =
+      std::string(BOOKENGINE_TEST_DATA) + "/definitions/reference_definitions.txt";
+  std::istringstream in(testio::commandOutput(
+      "python3 " + quotedPath(script) + " " + quotedPath(lists) + " " + quotedPath(definitions) +
+      " " + quotedPath(book) + " " + quotedPath(folder)));
   std::vector<OracleLine> lines;
   OracleLine line;
   while (in >> line.file >> line.total >> line.hidden >> line.containers >> line.shown) {

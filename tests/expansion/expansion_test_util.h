@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins of the expansion tests: a test owner and a parsed document with
-// its processor over the mini-vocabulary.
+// its processor over the built-in element definitions.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../dom/korvel_test_util.h"
-#include "mini_vocabulary.h"
 #include "dom/attr_config.h"
+#include "definitions/element_definition_table.h"
 #include "dom/dom.h"
 #include "expansion/expander_dom.h"
 #include "expansion/filter_dom.h"
@@ -26,12 +26,38 @@
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/dict_helpers.h"
 #include "vocabulary/element_definitions.h"
+#include "vocabulary/known_name_services.h"
 #include "vocabulary/known_name_table.h"
 
 namespace xda {
 namespace test {
 
+// Ordinals of the configurations the tests use.
+enum Ordinal : int32_t {
+  kStyle = 7,
+  kFontSize = 57,
+  kFontStyle = 60,
+  kMarginLeft = 64,
+  kDisplay = 157,
+  kFloat = 158,
+  kWidth = 120,
+  kNodeType = 354,
+  kWritingMode = 142,
+};
+
+// Fills the known-name table with the built-in element definitions, once.
+inline void defineVocabulary() {
+  installElementDefinitions();
+  initElementDefinitions();
+}
+
 inline const uft::Value& config(int32_t ordinal) { return attributeConfig(ordinal); }
+
+// The root element of an XHTML document accepts no style attribute: a style
+// sheet gives it its properties. This styling rule, placed as a child of an
+// element, styles that element (a rule without selector styles its parent).
+constexpr const char* kParentRule =
+    "<kvq:styling-rule xmlns:kvq='http://ns.trelvik.com/2006/kvq'/>";
 
 inline uft::Value atom(const char* text) { return uft::String::atomFromCString(text); }
 
@@ -94,7 +120,7 @@ struct Expanded {
   // reads.
   // url: the document's address (none when null).
   explicit Expanded(const std::string& xml, const char* url = nullptr) {
-    defineMiniVocabulary();
+    defineVocabulary();
     source.dom.reset(mdom::KorvelDOM::create(0, 0));
     processor = std::make_unique<Processor>();
     processor->setOwner(&owner);
@@ -137,6 +163,16 @@ struct Expanded {
   mdom::Node splicedRoot() { return rootOf(processor->splicerDOM()); }
   mdom::Node filteredRoot() { return rootOf(processor->filterDOM()); }
 };
+
+// Declares the style property named name with an atom value on a styling
+// rule element of the source document, and marks the rule's parent as
+// styled by its rule children, as the binding pass of a loaded document does.
+inline void declare(const mdom::Node& rule, const char* name, const char* value) {
+  rule.traversal()->setAttribute(rule, propertyConfigForName(atom(name)), atom(value));
+  mdom::Node parent = rule;
+  parent.traversal()->moveToParent(parent);
+  parent.traversal()->setNodeProperty(parent, styleRuleFlagKey(), uft::Value::fromInt(1));
+}
 
 // The node reached from start by element-child indexes.
 inline mdom::Node at(const mdom::Node& start, std::initializer_list<int> path) {

@@ -7,13 +7,17 @@ root. A rule whose target is xda:noop hides the element with its subtree;
 one whose target is xda:container flattens it; every other element shows.
 Elements without a rule of their own are classified as css:inline when they
 have no known name, or in the display modes 9 to 12 when their record allows
-it (no style sheets apply, so display is always the initial inline).
+it (no style sheets apply, so display is always the initial inline). A rule
+whose definition carries a template (tests/data/definitions/
+reference_definitions.txt) shows the template's elements in place of its
+target, its placeholder bringing the children in; the elements each template
+shows are in TEMPLATE_ELEMENTS, and a template missing there stops the walk.
 
 Output: one line "file total noop-hidden containers shown" per document, in
 member name order, each written to DIR as file for the engine and xmllint to
 read.
 
-Usage: expansion_walk_oracle.py NAME_LISTS EPUB DIR
+Usage: expansion_walk_oracle.py NAME_LISTS REFERENCE_DEFINITIONS EPUB DIR
 """
 import os
 import sys
@@ -23,6 +27,11 @@ import zipfile
 NOOP = 0xD01
 CONTAINER = 0xE01
 CSS_INLINE_INDEX = 200
+# (record, mode) of a templated rule: the elements its template shows.
+TEMPLATE_ELEMENTS = {
+    (217, 1): 3,  # svg:svg at the root: rvt:pageset > rvt:page > rvt:group
+    (243, 5): 1,  # svg:image: its xda:embed inside a flattened container
+}
 NAMESPACES = {
     "http://www.w3.org/1999/xhtml",
     "http://www.w3.org/2000/svg",
@@ -46,7 +55,19 @@ def read_lists(path):
     return records, flags, rules
 
 
-def count(root, lists):
+def read_templates(path, rules):
+    """(record, mode) of every rule whose definition carries a template."""
+    templated, record = set(), None
+    for line in open(path):
+        fields = line.split()
+        if fields and fields[0] == "record":
+            record = int(fields[1])
+        elif fields and fields[0] == "template":
+            templated.add((record, rules[record][int(fields[1]) - 1][0]))
+    return templated
+
+
+def count(root, lists, templated):
     records, flags, rules = lists
     totals = {"total": 0, "hidden": 0, "containers": 0, "shown": 0}
 
@@ -71,7 +92,11 @@ def count(root, lists):
             for child in element:
                 walk(child, mode, True)
             return
-        if target == CONTAINER:
+        if (index, mode) in templated:
+            if (index, mode) not in TEMPLATE_ELEMENTS:
+                sys.exit("no element count for the template of record %d in mode %d" % (index, mode))
+            totals["shown"] += TEMPLATE_ELEMENTS[(index, mode)]
+        elif target == CONTAINER:
             totals["containers"] += 1
         else:
             totals["shown"] += 1
@@ -84,8 +109,9 @@ def count(root, lists):
 
 def main():
     lists = read_lists(sys.argv[1])
-    book = zipfile.ZipFile(sys.argv[2])
-    folder = sys.argv[3]
+    templated = read_templates(sys.argv[2], lists[2])
+    book = zipfile.ZipFile(sys.argv[3])
+    folder = sys.argv[4]
     written = 0
     for member in sorted(book.namelist()):
         if member.endswith("/") or member.startswith("META-INF/"):
@@ -99,7 +125,7 @@ def main():
             continue
         if not root.tag.startswith("{") or root.tag[1:].split("}")[0] not in NAMESPACES:
             continue
-        t = count(root, lists)
+        t = count(root, lists, templated)
         path = os.path.join(folder, "%d.xml" % written)
         open(path, "wb").write(data)
         written += 1

@@ -22,21 +22,22 @@ uft::Value dpdfName(uft::AtomIndex local) {
 
 TEST(ProcessingStepTest, FirstStepCompletesAndReadsTheWritingMode) {
   struct Case {
-    const char* htmlStyle;
+    const char* htmlMode;  // declared by a style sheet's rule; "" for none
     const char* bodyStyle;
     const char* want;
   };
   const Case cases[] = {
       {"", "", "horizontal-tb"},
-      {"-epub-writing-mode: vertical-rl", "", "vertical-rl"},
+      {"vertical-rl", "", "vertical-rl"},
       // The body's value overrides the root element's.
       {"", "-epub-writing-mode: vertical-rl", "vertical-rl"},
-      {"-epub-writing-mode: vertical-rl", "-epub-writing-mode: horizontal-tb", "horizontal-tb"},
+      {"vertical-rl", "-epub-writing-mode: horizontal-tb", "horizontal-tb"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.htmlStyle) + "|" + c.bodyStyle);
-    test::Expanded doc(std::string("<html xmlns='http://www.w3.org/1999/xhtml' style='") +
-                       c.htmlStyle + "'><head/><body style='" + c.bodyStyle + "'><p/></body></html>");
+    SCOPED_TRACE(std::string(c.htmlMode) + "|" + c.bodyStyle);
+    test::Expanded doc(std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head/><body style='") +
+                       c.bodyStyle + "'><p/></body>" + test::kParentRule + "</html>");
+    if (*c.htmlMode != 0) test::declare(test::at(doc.source.root, {0, 2}), "-epub-writing-mode", c.htmlMode);
     doc.processor->setConfigured(false);
     EXPECT_EQ(doc.processor->configureDocument(), 2);
     EXPECT_TRUE(doc.processor->configured());

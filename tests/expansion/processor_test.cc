@@ -137,7 +137,7 @@ TEST(ProcessorTest, DocumentDefinedKindsTakeIdsInOrderAndUnknownIdsAnswerNull) {
 }
 
 TEST(ProcessorTest, DestroyedProcessorLeavesItsSourceDomUsableAndDetached) {
-  test::defineMiniVocabulary();
+  test::defineVocabulary();
   mdom::Parsed source = mdom::parseXML(kPage);
   ASSERT_TRUE(source.ok);
   test::TestOwner owner;

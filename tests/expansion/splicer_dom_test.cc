@@ -81,7 +81,7 @@ TEST(SplicerDomTest, ModesSwitchSplicesAndNamesFollowTheRules) {
 // Lengths of margin-left on the p (inside body) resolved through a length
 // forwarder, against the environment's reference values.
 TEST(SplicerDomTest, LengthsResolveAgainstResolutionRootFontSizeAndReferences) {
-  test::defineMiniVocabulary();
+  test::defineVocabulary();
   struct Case {
     const char* text;
     float want;
@@ -99,7 +99,7 @@ TEST(SplicerDomTest, LengthsResolveAgainstResolutionRootFontSizeAndReferences) {
   LengthForwarder forwarder(test::config(test::kMarginLeft), test::atom("width"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Expanded doc(std::string("<html xmlns='http://www.w3.org/1999/xhtml'><body><p margin-left='") +
+    Expanded doc(std::string("<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='margin-left: ") +
                  c.text + "'>x</p></body></html>");
     SplicerDOM* layer = doc.processor->splicerDOM();
     layer->setEnvironmentValue(environmentConfig(EnvironmentKey::kEm), uft::Value::fromFloat(16.0f));
@@ -116,8 +116,8 @@ TEST(SplicerDomTest, LengthsResolveAgainstResolutionRootFontSizeAndReferences) {
 }
 
 TEST(SplicerDomTest, ResolutionAndRootFontSizeReachTheLengths) {
-  Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml'><body><p margin-left='1in'>x</p>"
-               "<p margin-left='2rem'>y</p></body></html>");
+  Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='margin-left: 1in'>x</p>"
+               "<p style='margin-left: 2rem'>y</p></body></html>");
   doc.processor->setResolution(192.0f);
   doc.processor->setRootFontSize(20.0f);
   LengthForwarder forwarder(test::config(test::kMarginLeft), test::atom("height"));
@@ -145,7 +145,7 @@ TEST(SplicerDomTest, ReferenceValueAtTheTopIsTheEnvironments) {
 class RectRule {
  public:
   RectRule(uint32_t extraFlags, const uft::Value& attributes) {
-    test::defineMiniVocabulary();  // the definitions fill the rules first
+    test::defineVocabulary();  // the definitions fill the rules first
     KnownNameRecord& record = knownNameRecordAt(kSvgRect);
     for (int32_t i = 0; i < record.ruleCount; ++i) {
       if (record.rules[i].mode == 5) m_rule = &record.rules[i];
@@ -167,7 +167,7 @@ class RectRule {
 };
 
 TEST(SplicerDomTest, RulesDecideWhichAttributesShow) {
-  test::defineMiniVocabulary();
+  test::defineVocabulary();
   const uft::Value id = mdom::AttrConfig::plainId();
   const uft::Value fontSize = test::config(test::kFontSize);
   IdentityForwarder identity;
@@ -212,13 +212,14 @@ TEST(SplicerDomTest, RulesDecideWhichAttributesShow) {
 }
 
 TEST(SplicerDomTest, InheritedPropertiesComeFromTheNearestAncestorWhenTheRuleSaysSo) {
-  test::defineMiniVocabulary();
+  test::defineVocabulary();
   const uft::Value fontStyle = test::config(test::kFontStyle);
   for (bool inherit : {false, true}) {
     SCOPED_TRACE(inherit);
     RectRule rule(inherit ? uint32_t{kRuleInheritThrough} : 0u, uft::Dict::create(1));
     Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml' xmlns:svg='http://www.w3.org/2000/svg'>"
-                 "<body font-style='upright'><p font-style='slanted'><svg:rect/></p></body></html>");
+                 "<body style='font-style: upright'><p style='font-style: slanted'><svg:rect/></p></body>"
+                 "</html>");
     mdom::Node rect = test::at(doc.splicedRoot(), {0, 0, 0, 0});
     ASSERT_EQ(rect.traversal()->nodeType(rect), 0x401);
     EXPECT_EQ(test::textOf(test::attribute(rect, fontStyle)), inherit ? "slanted" : "<null>");
@@ -266,9 +267,9 @@ TEST(SplicerDomTest, FollowedLinksShowTheirTargetInASpliceOfTheirOwn) {
 }
 
 TEST(ForwardersTest, DefaultsLengthsAndHandlers) {
-  Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml'><body><p margin-left='4' id='p5'>"
+  Expanded doc("<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='margin-left: 4' id='p5'>"
                "x</p><p>y</p></body></html>");
-  // margin-left has no default in the mini-vocabulary.
+  // margin-left has no built-in default on p.
   const uft::Value margin = test::config(test::kMarginLeft);
   const uft::Value id = mdom::AttrConfig::plainId();
   AttributeDefaultForwarder defaulted(margin, uft::String::fromCString("0"), uft::integerParser);

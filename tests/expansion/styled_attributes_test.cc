@@ -84,11 +84,14 @@ std::string enumerated(const mdom::Node& node, const uft::Value& configuration) 
 
 TEST(StyledAttributesTest, CascadeTable) {
   rules();
-  test::defineMiniVocabulary();
-  const uft::Value fontStyle = test::config(test::kFontStyle);
-  const std::string rule1 = "<kvq:styling-rule weight='1' font-style='oblique'/>";
-  const std::string rule1b = "<kvq:styling-rule weight='1' font-style='bold-ish'/>";
-  const std::string rule5 = "<kvq:styling-rule weight='5' font-style='heavy'/>";
+  test::defineVocabulary();
+  // svg:svg takes style properties as attributes (its source level) and has
+  // a built-in display of inline (its default level).
+  const uft::Value display = test::config(test::kDisplay);
+  constexpr int32_t kFontFaceStyle = 331;
+  const std::string rule1 = "<kvq:styling-rule weight='1' display='ruled'/>";
+  const std::string rule1b = "<kvq:styling-rule weight='1' display='ruled-later'/>";
+  const std::string rule5 = "<kvq:styling-rule weight='5' display='ruled-heavier'/>";
   const std::string ruleId = "<kvq:styling-rule weight='9' id='ruled'/>";
   struct Case {
     const char* what;
@@ -99,19 +102,22 @@ TEST(StyledAttributesTest, CascadeTable) {
     const char* want;
   };
   const Case cases[] = {
-      {"style attribute beats rule, source and default", "p",
-       "style='font-style: italic' font-style='source'", rule1, fontStyle, "italic"},
-      {"rule beats source and default", "p", "font-style='source'", rule1, fontStyle,
-       "oblique"},
-      {"source beats default", "p", "font-style='source'", "", fontStyle, "source"},
-      {"default alone", "p", "", "", fontStyle, "normal"},
-      {"equal weights: the later rule", "p", "", rule1 + rule1b, fontStyle, "bold-ish"},
-      {"higher weight first in the document", "p", "", rule5 + rule1, fontStyle, "heavy"},
-      {"higher weight last in the document", "p", "", rule1 + rule5, fontStyle, "heavy"},
-      {"font-face ignores style and rules", "svg:font-face", "style='font-style: italic'", rule1,
-       fontStyle, "normal"},
-      {"font-face source", "svg:font-face", "font-style='source'", rule1, fontStyle,
-       "source"},
+      {"style attribute beats rule, source and default", "svg:svg",
+       "style='display: block' display='source'", rule1, display, "block"},
+      {"rule beats source and default", "svg:svg", "display='source'", rule1, display, "ruled"},
+      {"source beats default", "svg:svg", "display='source'", "", display, "source"},
+      {"default alone", "svg:svg", "", "", display, "inline"},
+      {"equal weights: the later rule", "svg:svg", "", rule1 + rule1b, display, "ruled-later"},
+      {"higher weight first in the document", "svg:svg", "", rule5 + rule1, display,
+       "ruled-heavier"},
+      {"higher weight last in the document", "svg:svg", "", rule1 + rule5, display,
+       "ruled-heavier"},
+      {"font-face ignores style and rules", "svg:font-face", "style='display: block'", rule1,
+       display, "<null>"},
+      // Its own font-style is a descriptor, a list of styles.
+      {"font-face source", "svg:font-face", "font-style='source'",
+       "<kvq:styling-rule weight='1' font-style='ruled'/>", attributeConfig(kFontFaceStyle),
+       "[source]"},
       {"unstyled attribute: source only", "p", "id='source'", ruleId, mdom::AttrConfig::plainId(),
        "source"},
       {"unstyled attribute without source", "p", "", ruleId, mdom::AttrConfig::plainId(),
@@ -137,13 +143,13 @@ TEST(StyledAttributesTest, CascadeTable) {
 }
 
 TEST(StyledAttributesTest, CachedElementReusesItsRules) {
-  Expanded doc(document("p", "", "<kvq:styling-rule weight='1' font-style='oblique'/>"));
+  Expanded doc(document("svg:svg", "", "<kvq:styling-rule weight='1' font-style='oblique'/>"));
   ExpanderDOM* layer = doc.processor->expanderDOM();
   layer->raiseAttributeCacheDepth();
   mdom::Node element = styledElement(doc);
   int before = rules().priorityCalls;
   EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kFontStyle))), "oblique");
-  EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kFontSize))), "12");
+  EXPECT_EQ(test::textOf(test::attribute(element, test::config(test::kDisplay))), "inline");
   int afterTwoReads = rules().priorityCalls;
   EXPECT_EQ(afterTwoReads - before, 2);
   // Mask 0 collects the values; later reads answer from them.

@@ -22,8 +22,10 @@ using test::Expanded;
 using test::TemplateFixture;
 
 constexpr const char* kPage =
-    "<html xmlns='http://www.w3.org/1999/xhtml'><body style='-epub-writing-mode: vertical-rl'>"
-    "<p id='p1' font-size='3' margin-left='2px' width='7'>one</p><p id='p2'>two</p></body></html>";
+    "<html xmlns='http://www.w3.org/1999/xhtml'>"
+    "<body style='-epub-writing-mode: vertical-rl; font-style: italic'>"
+    "<p id='p1' style='font-size: 3; margin-left: 2px; width: 7'>one</p><p id='p2'>two</p>"
+    "</body></html>";
 
 uft::Value pairsDict(std::initializer_list<uft::Value> pairs) {
   std::vector<uft::Value> list(pairs);
@@ -258,7 +260,7 @@ TEST_F(TemplateDomTest, AttributesComeFromRecordForwardersAndTheHostAsTheFlagsSa
       {"flags 4: any attribute comes from the host", kFallbackAll, id, "p1"},
       {"flags 8: the host's inherited value", kFallbackInherited, writingMode, "vertical-rl"},
       {"by name: the record's configuration", 0, test::atom("width"), "11"},
-      {"by name: the vocabulary's, from the host", kFallbackAll, test::atom("font-size"), "3"},
+      {"by name: the vocabulary's, from the host", kFallbackAll, test::atom("id"), "p1"},
       {"an unknown name", kFallbackAll, test::atom("no-such"), "<null>"},
       {"a key of another kind", kFallbackAll, uft::Value::fromInt(4), "<null>"},
   };
@@ -303,11 +305,11 @@ TEST_F(TemplateDomTest, EnumerationReportsOwnThenHostThenInheritedValuesOnce) {
       {"own only", 0, -1, {"font-size=40"}},
       {"mask 0 reports nothing", kFallbackAll, 0, {}},
       {"host attributes after the own ones, without repeats", kFallbackAll, -1,
-       {"font-size=40", "font-style=normal", "id=p1", "margin-left=2px", "width=7"}},
+       {"font-size=40", "display=block", "id=p1", "margin-left=2px", "margin=1.12em 0", "width=7"}},
       {"host style properties only", kFallbackAll, kStyleProperty,
-       {"font-size=40", "font-style=normal", "margin-left=2px", "width=7"}},
+       {"font-size=40", "display=block", "margin-left=2px", "margin=1.12em 0", "width=7"}},
       {"inherited values not reported before", kFallbackInherited, -1,
-       {"font-size=40", "-epub-writing-mode=vertical-rl", "font-style=normal"}},
+       {"font-size=40", "-epub-writing-mode=vertical-rl", "font-style=italic"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,7 +339,7 @@ TEST_F(TemplateDomTest, TwoEnumerationsAtOnceAndOneLeftEarly) {
   outer = dom->nextAttribute(root, -1, outer, &name, &value);
   ASSERT_NE(outer, 0) << "the host's attributes follow";
   dom->endAttributes(root, -1, outer);
-  EXPECT_EQ(enumerate(dom, root, -1).size(), 5u) << "the record is free again";
+  EXPECT_EQ(enumerate(dom, root, -1).size(), 6u) << "the record is free again";
 }
 
 TEST_F(TemplateDomTest, TextComesFromTheContentValue) {

@@ -34,7 +34,7 @@ uft::Value idMap(const char* id, int row) {
 
 // root > [xda:content, text "t"]; the text carries id "t".
 TemplateFixture placeholderTemplate() {
-  test::defineMiniVocabulary();  // the configurations first
+  test::defineVocabulary();  // the configurations first
   return TemplateFixture({{-1, nameIdOf(kXdaContainer), {test::atom("idMap"), idMap("t", 2)}},
                           {0, nameIdOf(kXdaContent), {}},
                           {0, mdom::kTextNode, {test::config(3), test::atom("t")}}},
@@ -114,7 +114,7 @@ mdom::Node expandedP(Expanded& doc, int index) {
 }
 
 TEST(TemplateTransformerTest, PathsContinueThroughEachPlaceholderThenTheForeignObject) {
-  test::defineMiniVocabulary();
+  test::defineVocabulary();
   TemplateFixture shape({{-1, nameIdOf(kXdaContainer), {}},
                          {0, nameIdOf(kXdaContent), {}},
                          {0, nameIdOf(kAtfBlock), {}},
@@ -183,7 +183,7 @@ TEST(TemplateTransformerTest, APathInsideTheInstanceIsPlacedUnderTheElement) {
 }
 
 TEST(TemplateTransformerTest, TheForeignObjectIsTheFirstInDocumentOrder) {
-  test::defineMiniVocabulary();
+  test::defineVocabulary();
   struct Case {
     const char* what;
     TemplateFixture shape;

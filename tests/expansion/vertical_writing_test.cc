@@ -55,7 +55,7 @@ TEST(VerticalWritingTest, BoxShorthandsTurnClockwise) {
 }
 
 TEST(VerticalWritingTest, SideDeclarationsTurnAndAbsentSidesStayAbsent) {
-  test::defineMiniVocabulary();
+  test::defineVocabulary();
   const uft::Value top = property("margin-top");
   const uft::Value right = property("margin-right");
   const uft::Value bottom = property("margin-bottom");
@@ -90,40 +90,43 @@ TEST(VerticalWritingTest, FirstStepConvertsTheBodyOfAVerticalDocument) {
     auto modeOf = [](const char* mode) {
       return *mode != 0 ? std::string("-epub-writing-mode: ") + mode + ";" : std::string();
     };
-    test::Expanded doc(std::string("<html xmlns='http://www.w3.org/1999/xhtml' style='") +
-                       modeOf(c.htmlMode) + "'><head/><body style='" + modeOf(c.bodyMode) +
-                       "margin: 1px 2px'><p width='10' style='margin-top: 3px'/>"
-                       "<link style='margin-top: 4px'/></body></html>");
+    test::Expanded doc(std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head/><body style='") +
+                       modeOf(c.bodyMode) +
+                       "margin: 1px 2px'><td width='10' style='margin-top: 3px'/>"
+                       "<link width='4'/></body>" + test::kParentRule + "</html>");
+    if (*c.htmlMode != 0) test::declare(test::at(doc.source.root, {0, 2}), "-epub-writing-mode", c.htmlMode);
     mdom::Node body = test::at(doc.expandedRoot(), {0, 1});
-    mdom::Node p = test::at(body, {0});
+    mdom::Node cell = test::at(body, {0});  // a cell: it accepts width and height
     const uft::Value& style = test::config(test::kStyle);
-    uft::Value heldBefore = test::attribute(p, style);
+    uft::Value heldBefore = test::attribute(cell, style);
     ASSERT_TRUE(uft::Dict::isDict(heldBefore));
 
     EXPECT_EQ(doc.processor->configureDocument(), 2);
     uft::Value bodyStyle = test::attribute(body, style);
-    uft::Value pStyle = test::attribute(p, style);
+    uft::Value cellStyle = test::attribute(cell, style);
     if (!c.converted) {
-      EXPECT_EQ(declared(pStyle, "margin-top"), "3px");
+      EXPECT_EQ(declared(cellStyle, "margin-top"), "3px");
       continue;
     }
     EXPECT_EQ(textsOf(*uft::Dict::find(bodyStyle, property("margin"))),
               (std::vector<std::string>{"2px", "1px", "2px", "1px"}));
-    EXPECT_EQ(declared(pStyle, "margin-left"), "3px");
-    EXPECT_EQ(declared(pStyle, "margin-top"), "<absent>");
+    EXPECT_EQ(declared(cellStyle, "margin-left"), "3px");
+    EXPECT_EQ(declared(cellStyle, "margin-top"), "<absent>");
     // The Dict held before the step is not changed under its holder.
     EXPECT_EQ(declared(heldBefore, "margin-top"), "3px");
-    EXPECT_EQ(test::textOf(test::attribute(p, test::atom("height"))), "10");
-    EXPECT_TRUE(test::attribute(p, test::atom("width")).isNull());
+    EXPECT_EQ(test::textOf(test::attribute(cell, test::atom("height"))), "10px");
+    EXPECT_TRUE(test::attribute(cell, test::atom("width")).isNull());
     // A style sheet's element keeps its own box.
-    EXPECT_EQ(declared(test::attribute(test::at(body, {1}), style), "margin-top"), "4px");
+    mdom::Node link = test::at(body, {1});
+    EXPECT_EQ(test::textOf(test::attribute(link, test::atom("width"))), "4");
+    EXPECT_TRUE(test::attribute(link, test::atom("height")).isNull());
   }
 }
 
 TEST(VerticalWritingTest, StylingRulesTurnTheirSidesAndSwapSizes) {
-  test::Expanded doc(
-      "<html xmlns='http://www.w3.org/1999/xhtml' style='-epub-writing-mode: vertical-rl'>"
-      "<head><kvq:styling-rule xmlns:kvq='http://ns.trelvik.com/2006/kvq'/></head><body/></html>");
+  test::Expanded doc(std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head>") +
+                     test::kParentRule + "</head><body/>" + test::kParentRule + "</html>");
+  test::declare(test::at(doc.source.root, {0, 2}), "-epub-writing-mode", "vertical-rl");
   mdom::Node rule = test::at(doc.source.root, {0, 0, 0});
   const std::pair<const char*, const char*> given[] = {
       {"margin-top", "4px"}, {"min-width", "7px"}, {"background-repeat", "repeat-x"}};
