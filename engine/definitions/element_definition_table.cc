@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "definitions/special_element_handlers.h"
 #include "dom/attr_config.h"
 #include "expansion/content_transformer.h"
 #include "expansion/derived_value_rules.h"
@@ -396,7 +397,10 @@ bool defineRecord(uint32_t index) {
 
 }  // namespace
 
-void installElementDefinitions() { installElementDefinitionSource(defineRecord); }
+void installElementDefinitions() {
+  installElementDefinitionSource(defineRecord);
+  installSpecialElementHandlers();
+}
 
 uft::Value makeClickListeners() { return listenerDict(kClickEvents); }
 uft::Value makeUserInterfaceListeners() { return listenerDict(kUserInterfaceEvents); }

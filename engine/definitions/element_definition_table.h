@@ -10,7 +10,8 @@
 
 namespace xda {
 
-// Installs the definitions as the driver's definition source (idempotent).
+// Installs the definitions as the driver's definition source, and the shared
+// handlers of script and event-handler elements (idempotent).
 // The library does it while it loads; a program linked without the shared
 // library calls it before the first DOM registers the known names.
 void installElementDefinitions();

@@ -2,7 +2,8 @@
 
 // A processor owner for tests, benchmarks and fuzz targets: a page of a
 // given size in pixels, one page set of one page, no external documents;
-// it records the resources that nodes ask it for.
+// it records the resources that nodes ask it for and the values its binding
+// passes hand over.
 
 #include <vector>
 
@@ -20,6 +21,7 @@ class PageOwner final : public ProcessorOwner {
   void requestNodeResource(const mdom::Node& node, const uft::Value& url) override {
     requests.push_back({node, url});
   }
+  void scopeFinished(const uft::Value& pending) override { finishedScopes.push_back(pending); }
   uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
     return uft::Value();
   }
@@ -37,6 +39,7 @@ class PageOwner final : public ProcessorOwner {
     uft::Value url;
   };
   std::vector<Request> requests;
+  std::vector<uft::Value> finishedScopes;  // the pending Vectors, in order
 
  private:
   unsigned m_width;
