@@ -199,7 +199,8 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
                     int32_t forceProgress) {
   LineState* st = &line->state;
   // The child run of the annotation whose base is being measured: no line
-  // ends inside a base.
+  // ends inside a base. A base whose end was lost (merged into a ligature)
+  // ends at the next mandatory break or with the range.
   const void* open = nullptr;
   for (int32_t i = m_start; i < m_end;) {
     int32_t e = TextRun::clusterEnd(m_run, i, m_end);
@@ -208,11 +209,10 @@ bool Composer::scan(Candidate* line, Candidate* fitting, Candidate* overflow, Ca
       st->hasAnnotations = 1;
     }
     measureCluster(st, i, e);
-    if (open != nullptr && annotationEndingAt(m_run, e) == open) {
-      LineState::measureDeferred(st, m_breaker, m_run);
-      open = nullptr;
-    }
     int32_t action = TextRun::breakAction(m_run, e);
+    const bool baseEnds = open != nullptr && annotationEndingAt(m_run, e) == open;
+    if (baseEnds) LineState::measureDeferred(st, m_breaker, m_run);
+    if (baseEnds || e == m_end || action == kMandatoryBreak) open = nullptr;
     bool tagged = boundaryCharacterStart(TextRun::boundaryValue(m_run, e)) != 0;
     if (open == nullptr && tagged && (action != kNoBreak || !fitting->present())) {
       float length = lineLength(st);

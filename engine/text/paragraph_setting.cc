@@ -14,6 +14,7 @@ namespace mtext::cts {
 namespace {
 
 constexpr int32_t kBreakAllowed = 2;
+constexpr int32_t kMandatoryBreak = 3;
 
 }  // namespace
 
@@ -29,7 +30,8 @@ float minContentWidth(TextRun* run, int32_t start, int32_t end, LineBreaker* bre
   LineState st = LineState::begin(run, start, acc, 1);
   float result = 0.0f;
   // The child run of the annotation whose base is being measured: no
-  // segment ends inside a base.
+  // segment ends inside a base; one whose end was lost ends at the next
+  // mandatory break or with the range.
   const void* open = nullptr;
   for (int32_t i = start; i < end;) {
     int32_t e = TextRun::clusterEnd(run, i, end);
@@ -38,7 +40,10 @@ float minContentWidth(TextRun* run, int32_t start, int32_t end, LineBreaker* bre
       st.hasAnnotations = 1;
     }
     LineState::takeCluster(&st, breaker, run, i, e, end);
-    if (open != nullptr && annotationEndingAt(run, e) == open) open = nullptr;
+    if (open != nullptr && (e == end || TextRun::breakAction(run, e) == kMandatoryBreak ||
+                            annotationEndingAt(run, e) == open)) {
+      open = nullptr;
+    }
     uint32_t boundary = TextRun::boundaryValue(run, e);
     if (open == nullptr && TextRun::breakAction(run, e) >= kBreakAllowed &&
         boundaryCharacterStart(boundary) != 0) {

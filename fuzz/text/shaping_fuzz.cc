@@ -3,7 +3,8 @@
 // bytes giving the font's length n (big-endian), n font bytes, then UTF-8
 // text (ill-formed sequences become U+FFFD); the text's first byte also
 // picks the paragraph level, the language, the justification and the line
-// width.
+// width, its last byte an annotation (the text's first characters over a
+// few items of it) and how it is fitted.
 #include <cstddef>
 #include <cstdint>
 
@@ -44,6 +45,34 @@ void composeAndBuild(TextRun* run, int32_t end, LineBreaker* breaker, float widt
   }
 }
 
+// Gives the items of the run the font, size and locale of the text.
+void dressItems(TextRun* run, Font* font, const LocaleRecord* locale) {
+  for (int32_t i = 0; i < TextRun::itemCount(run); ++i) {
+    TextRun::setItemFont(run, i, font);
+    TextRun::setItemScale(run, i, 12.0f);
+    TextRun::setItemObject(run, i, const_cast<LocaleRecord*>(locale));
+  }
+}
+
+// Attaches up to eight bytes of the text, as a child run, to a base of one
+// to four items picked by `pick`, fitted by its bits.
+void annotate(TextRun* run, const uint8_t* text, size_t length, uint8_t pick, Font* font,
+              const LocaleRecord* locale) {
+  const int32_t count = TextRun::itemCount(run);
+  ChildRunNode* node = TextRun::addChildRun(run, 0);
+  if (node == nullptr || node->run == nullptr || count == 0) return;
+  const int32_t n = static_cast<int32_t>(length < 8 ? length : 8);
+  TextRun::appendText(node->run, text, 0, n, lenientUtf8, 0);
+  dressItems(node->run, font, locale);
+  const int32_t start = pick % count;
+  const int32_t end = start + 1 + (pick >> 6) < count ? start + 1 + (pick >> 6) : count;
+  node->fit = {pick & 7, (pick >> 3) & 1, (pick >> 1) & 7, (pick >> 2) & 7, pick % 3,
+               (pick >> 4) & 3, (pick >> 5) & 1, 0};
+  TextRun::setBoundaryAttachment(run, start, 0, node->run, 0);
+  if (end - start >= 2) TextRun::setBoundaryAttachment(run, start + 1, 1, node->run, 1);
+  TextRun::setBoundaryAttachment(run, end, 2, node->run, n);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,12 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextRun::appendText(run, text, 0, static_cast<int32_t>(textLength), lenientUtf8, 0);
   int32_t count = TextRun::itemCount(run);
   const LocaleRecord* locale = parseLocaleTag((text[0] & 2) != 0 ? "he" : "en");
-  for (int32_t i = 0; i < count; ++i) {
-    TextRun::setItemFont(run, i, font);
-    TextRun::setItemScale(run, i, 12.0f);
-    TextRun::setItemObject(run, i, const_cast<LocaleRecord*>(locale));
-  }
+  dressItems(run, font, locale);
   resolveBidiLevels(run, count);
+  annotate(run, text, textLength, text[textLength - 1], font, locale);
   resolveCharacterProperties(run, 0, count);
   markClusters(run, 0, count, 1, 0);
   LineBreaker* breaker = LineBreaker::createForLanguage(heapClient(), &status, locale);

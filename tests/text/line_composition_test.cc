@@ -636,6 +636,17 @@ TEST(AnnotationFitting, SplitTextPlacedByPartsOrOnceAsAWhole) {
   }
 }
 
+// A base whose end attachment was lost (merged away) ends at the mandatory
+// break: the line still ends there instead of making no progress.
+TEST(AnnotationFitting, BaseWithoutItsEndEndsAtTheMandatoryBreak) {
+  AnnotatedLine line("ab\ncd");
+  AnnotationFit none{};
+  line.annotate(1, 2, {6}, none);
+  TextRun::setBoundaryAttachment(line.run, 2, 2, nullptr, 0);
+  ASSERT_EQ(TextRun::boundaryChildRun(line.run, 2, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(ends(line.compose(1000)), (V{2, 3, 5, 5}));
+}
+
 // "ab cd": its words are 21 at least (a letter and 1 before the other).
 TEST(AnnotationFitting, MinimumContentWidthCountsAnnotations) {
   struct Case {
