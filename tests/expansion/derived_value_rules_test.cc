@@ -183,6 +183,9 @@ TEST(DerivedValueRulesTest, ScalarRules) {
       {"intrinsic height of an empty viewBox", DerivedRule::kIntrinsicHeight, {{kViewBox, "0 0 0 10"}}, 150},
       {"intrinsic height without viewBox", DerivedRule::kIntrinsicHeight, {}, 150},
       {"stop offset 50%", DerivedRule::kStopOffset, {{kOffset, "50%"}}, 0.5},
+      {"stop offset 0.5", DerivedRule::kStopOffset, {{kOffset, "0.5"}}, 0.5},
+      {"stop offset 1", DerivedRule::kStopOffset, {{kOffset, "1"}}, 1},
+      {"stop offset 1.2, clamped", DerivedRule::kStopOffset, {{kOffset, "1.2"}}, 1},
       {"embed width from the viewBox", DerivedRule::kEmbedWidth, {{kUseWidth, "20"}, {kViewBox, "0 0 30 40"}}, 30},
       {"embed height without either", DerivedRule::kEmbedHeight, {}, -1},
   };
