@@ -10,29 +10,40 @@ namespace quorrin::pdf::render {
 
 namespace {
 
-// The blended form of compositeRow: the weights, clip and soft mask taken in,
-// and the alpha quantised to a byte, go to the blend kernel of the area.
+// The blended form of compositeRow: the weighted source goes to the blend
+// kernel of the area.
 void blendWeighted(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                    const uint8_t* colour, int32_t colourStep, float alpha) {
   const PageTarget& target = *area.target;
   const size_t rowStart = size_t(y) * size_t(target.width);
-  uint8_t* row = target.base + target.stride * y;
-  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart + x : nullptr;
-  const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart + x : nullptr;
-  const auto alphaByte = static_cast<int32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
-  std::vector<uint8_t> weights(coverage, coverage + count);
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t w = weights[i];
-    if (clip != nullptr) w = (w * clip[i] + 127) / 255;
-    if (soft != nullptr) w = (w * soft[i] + 127) / 255;
-    weights[size_t(i)] = static_cast<uint8_t>((w * alphaByte + 127) / 255);
-  }
+  std::vector<uint8_t> weights(static_cast<size_t>(count));
+  weighRow(area, y, x, count, coverage, alpha, weights.data());
   blendRow(area.blend, target.gray ? 1 : 3, count, weights.data(), colour, colourStep,
-           row + ptrdiff_t{x} * target.pixelBytes, target.pixelBytes, target.channels,
+           target.base + target.stride * y + ptrdiff_t{x} * target.pixelBytes, target.pixelBytes, target.channels,
            target.alpha != nullptr ? target.alpha + rowStart + x : nullptr);
 }
 
+// d moved to the knockout of s over the initial backdrop value i, with
+// shape `shape` and weight `a` (both 0..1).
+uint8_t knockOut(int32_t d, int32_t i, int32_t s, float shape, float a) {
+  return static_cast<uint8_t>(std::clamp(std::floor(d + (i - d) * shape + (s - i) * a + 0.5f), 0.0f, 255.0f));
+}
+
 }  // namespace
+
+void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
+              uint8_t* out) {
+  const size_t rowStart = size_t(y) * size_t(area.target->width) + size_t(x);
+  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart : nullptr;
+  const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
+  const auto alphaByte = static_cast<int32_t>(std::floor(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5));
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t w = coverage[i];
+    if (clip != nullptr) w = (w * clip[i] + 127) / 255;
+    if (soft != nullptr) w = (w * soft[i] + 127) / 255;
+    out[i] = static_cast<uint8_t>((w * alphaByte + 127) / 255);
+  }
+}
 
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha) {
@@ -54,12 +65,30 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
   }
   uint8_t* row = target.base + target.stride * y;
   uint8_t* alphaRow = target.alpha != nullptr ? target.alpha + rowStart : nullptr;
+  const PageTarget* base = area.knockout;
+  const uint8_t* initialRow = base != nullptr ? base->base + base->stride * y : nullptr;
+  const uint8_t* initialAlpha = base != nullptr && base->alpha != nullptr ? base->alpha + rowStart : nullptr;
   for (int32_t i = 0; i < count; ++i, colour += colourStep) {
     int32_t covered = coverage[i];
     const int32_t px = x + i;
     if (clip != nullptr) covered = (covered * clip[px] + 127) / 255;
+    const int32_t shape = covered;
     if (soft != nullptr) covered = (covered * soft[px] + 127) / 255;
     uint8_t* pixel = row + ptrdiff_t{px} * target.pixelBytes;
+    if (initialRow != nullptr) {
+      if (shape == 0) continue;
+      const float s = static_cast<float>(shape) / 255.0f;
+      const float a = static_cast<float>(covered) * scale;
+      const uint8_t* initial = initialRow + ptrdiff_t{px} * target.pixelBytes;
+      for (int32_t k = 0; k < channels; ++k) {
+        const int32_t c = target.channels[k];
+        pixel[c] = knockOut(pixel[c], initial[c], colour[k], s, a);
+      }
+      if (alphaRow != nullptr && initialAlpha != nullptr) {
+        alphaRow[px] = knockOut(alphaRow[px], initialAlpha[px], 255, s, a);
+      }
+      continue;
+    }
     // Full weight takes the colour as it is (what the blend gives then).
     if (covered == 255 && opaque) {
       for (int32_t k = 0; k < channels; ++k) pixel[target.channels[k]] = colour[k];

@@ -13,7 +13,9 @@ namespace quorrin::pdf::render {
 // pixel), the soft mask in force (an opacity byte per target pixel, or
 // null), and whether paints land in white whatever their colour (the
 // opacity of an alpha soft mask's group), and the kernel of the blend mode
-// in force (null: Normal).
+// in force (null: Normal). In a knockout group `knockout` is the group's
+// initial backdrop (same layout as the target): each paint composites over
+// it and replaces what the group holds in proportion to its shape.
 struct PaintArea {
   const PageTarget* target;
   IntRect clip;
@@ -21,6 +23,7 @@ struct PaintArea {
   const uint8_t* softMask;
   bool opacityOnly;
   imaging::SpanKernel blend = nullptr;
+  const PageTarget* knockout = nullptr;
 };
 
 // Composites `count` pixels of target row `y` from column `x`: pixel i
@@ -31,6 +34,11 @@ struct PaintArea {
 // only), and so does the target's alpha (s = 255), when it has one. With a
 // blend mode the source colour is first blended with the backdrop (see
 // blendRow). The pixels must lie in the clip rectangle.
+// The weights of `count` pixels of row `y` from column `x`: coverage[i]
+// times the clip mask, the soft mask and `alpha` quantised to a byte.
+void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
+              uint8_t* out);
+
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha);
 

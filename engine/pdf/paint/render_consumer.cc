@@ -18,6 +18,7 @@
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/pattern_paint.h"
 #include "pdf/paint/tiling_pattern.h"
+#include "pdf/paint/transparency_group.h"
 #include "pdf/paint/soft_mask.h"
 #include "pdf/shading/shading_source.h"
 #include "raster/path.h"
@@ -250,7 +251,7 @@ PaintArea RenderConsumer::paintArea() const {
       static_cast<const SoftMask*>(static_cast<const content::RenderGState&>(state()).softMask.ref.get());
   return PaintArea{&m_target, m_clipRect, m_clipMask.empty() ? nullptr : m_clipMask.data(),
                    softMask != nullptr ? softMask->values.data() : nullptr, m_opacityOnly,
-                   blendKernelFor(state().blendMode, m_target.gray)};
+                   blendKernelFor(state().blendMode, m_target.gray), m_knockoutBase};
 }
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
@@ -429,7 +430,71 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
   std::unique_ptr<content::ContentParser> parser =
       content::makeStreamContentParser(m_context, form, nullptr, resources);
+  const store::Object group = form.get("Group");
+  if (group.is(store::ObjectType::kDictionary)) {
+    const store::Object kind = store::Dictionary(group).get("S");
+    if (kind.is(store::ObjectType::kName) && kind.nameText() == "Transparency") {
+      return runGroupForm(*parser, store::Dictionary(group), bbox, matrix);
+    }
+  }
   return runForm(*parser, bbox, matrix);
+}
+
+int RenderConsumer::runGroupForm(content::ContentParser& parser, const store::Dictionary& group, const float* bbox,
+                                 const float* matrix) {
+  GroupKind kind = readGroupKind(group);
+  auto& s = static_cast<content::RenderGState&>(mutableState());
+  const bool blends = blendKernelFor(s.blendMode, m_target.gray) != nullptr;
+  if (!kind.isolated && kind.knockout == (m_knockoutBase != nullptr) && s.fillAlpha == 1.0f && !blends &&
+      !s.softMask.ref) {
+    return runForm(parser, bbox, matrix);
+  }
+  // A non-isolated group under a blend mode is blended as a whole, as an
+  // isolated one: what it paints blends with the backdrop only through that.
+  kind.isolated = kind.isolated || blends;
+  IntRect bounds = m_clipRect;
+  if (bbox != nullptr) {
+    FloatRect form{};
+    FloatRect device{};
+    imaging::transformRect(form, FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]},
+                           imaging::Matrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
+    imaging::transformRect(device, form, s.deviceMatrix());
+    bounds = IntRect::intersect(bounds, IntRect{toPixel(std::floor(device.x0)), toPixel(std::floor(device.y0)),
+                                                toPixel(std::ceil(device.x1)), toPixel(std::ceil(device.y1))});
+  }
+  if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return 1;
+  const GroupRaster raster(m_target, bounds, kind);
+  // Inside the group the state paints plainly; its alpha, soft mask and
+  // blend mode apply to the group as a whole.
+  int result = 0;
+  {
+    struct Restore {
+      RenderConsumer& consumer;
+      content::RenderGState& state;
+      PageTarget target;
+      const PageTarget* knockoutBase;
+      int32_t blendMode;
+      float fillAlpha;
+      float strokeAlpha;
+      RCPtr<CountedObject> softMask;
+      ~Restore() {
+        consumer.m_target = target;
+        consumer.m_knockoutBase = knockoutBase;
+        state.blendMode = blendMode;
+        state.fillAlpha = fillAlpha;
+        state.strokeAlpha = strokeAlpha;
+        state.softMask.ref = softMask;
+      }
+    } restore{*this, s, m_target, m_knockoutBase, s.blendMode, s.fillAlpha, s.strokeAlpha, s.softMask.ref};
+    m_target = raster.target();
+    m_knockoutBase = raster.knockoutBase();
+    s.blendMode = 0;
+    s.fillAlpha = s.strokeAlpha = 1.0f;
+    s.softMask.ref = RCPtr<CountedObject>();
+    result = runForm(parser, bbox, matrix);
+  }
+  raster.compositeInto(paintArea(), s.fillAlpha);
+  return result;
 }
 
 int RenderConsumer::runForm(content::ContentParser& parser, const float* bbox, const float* matrix) {

@@ -122,6 +122,12 @@ class RenderConsumer final : public content::ContentConsumer {
   // decoded (runtime code 5) is left out.
   template <typename Draw>
   void guardImage(bool mayMask, Draw draw);
+  // Runs a form with a transparency Group dictionary `group`: straight into
+  // the target when it needs no raster of its own, else into a group raster
+  // composited at its end with the alpha, soft mask and blend mode of the
+  // state (which do not apply inside).
+  int runGroupForm(content::ContentParser& parser, const store::Dictionary& group, const float* bbox,
+                   const float* matrix);
   // Intersects the clip with the fill of `path`.
   void clip(const imaging::Path& path, bool evenOdd);
   // Composites the coverage of the device rectangle `bounds` (inside the
@@ -158,6 +164,8 @@ class RenderConsumer final : public content::ContentConsumer {
   std::vector<uint8_t> m_clipMask;
   content::PathCache m_pathCache;
   bool m_opacityOnly;
+  // The initial backdrop of the knockout group painted into, or null.
+  const PageTarget* m_knockoutBase = nullptr;
   // How deep inside tiling cells this consumer paints (0 for a page).
   int32_t m_patternNesting = 0;
   // The union of the glyphs shown in a clipping mode in the current text

@@ -138,6 +138,47 @@ TEST_F(PagePainterTest, BlendModes) {
   checkCases(cases);
 }
 
+// A form of `content` over the page whose Group dictionary holds `group`
+// besides /S /Transparency.
+std::string groupForm(const std::string& group, const std::string& content) {
+  return stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency " + group +
+                    " >> /Resources << /ExtGState << /M << /BM /Multiply >> /H << /ca 0.5 >> >> >>",
+                content);
+}
+
+// Groups composite as a whole: their alpha and blend mode apply once to what
+// they painted, isolated groups blend with nothing inside, knockout groups
+// let each paint replace the earlier ones.
+TEST_F(PagePainterTest, TransparencyGroups) {
+  const std::string resources =
+      "/XObject << /F 4 0 R >> /ExtGState << /H << /ca 0.5 >> /M << /BM /Multiply >> >>";
+  const std::string overlapping = "1 0 0 rg 0 0 30 40 re f 0 0 1 rg 10 0 30 40 re f";
+  const std::string cyan = "0 1 1 rg 0 0 40 40 re f ";
+  // A group composites at the alpha byte of ca 0.5, 128.
+  const std::vector<Case> cases = {
+      {"a group at half alpha", "/H gs /F Do", {{5, 5, "255,127,127"}, {20, 5, "127,127,255"}}, resources,
+       {groupForm("", overlapping)}},
+      {"an isolated group at half alpha", "/H gs /F Do", {{5, 5, "255,128,128"}, {20, 5, "128,128,255"}},
+       resources, {groupForm("/I true", overlapping)}},
+      {"a plain group blends with the page", cyan + "/F Do", {{20, 20, "0,255,0"}}, resources,
+       {groupForm("", "/M gs 1 1 0 rg 0 0 40 40 re f")}},
+      {"an isolated group blends with nothing", cyan + "/F Do", {{20, 20, "255,255,0"}}, resources,
+       {groupForm("/I true", "/M gs 1 1 0 rg 0 0 40 40 re f")}},
+      {"a group under a blend mode", cyan + "/M gs /F Do", {{20, 20, "0,255,0"}, {35, 35, "0,255,255"}},
+       resources, {groupForm("/I false", "1 1 0 rg 0 0 30 30 re f")}},
+      {"knockout: the later paint replaces the earlier",
+       "/F Do", {{5, 5, "255,128,128"}, {20, 5, "128,128,255"}}, resources,
+       {groupForm("/K true", "/H gs " + overlapping)}},
+      {"without knockout translucent paints pile up",
+       "/F Do", {{20, 5, "128,64,192"}}, resources, {groupForm("/K false", "/H gs " + overlapping)}},
+      {"an isolated knockout group", cyan + "/F Do", {{5, 5, "128,127,127"}, {20, 5, "0,127,255"}}, resources,
+       {groupForm("/I true /K true", "/H gs " + overlapping)}},
+  };
+  checkCases(cases);
+  load("/F Do", resources, {groupForm("/I 1", overlapping)});
+  EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), 2);
+}
+
 // Red to blue over t in [0, 1].
 const std::string kRedBlue = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
 

@@ -9,8 +9,8 @@
 // pdftoppm converts it plainly (R = 1 - min(1, C + K)), mutool and this
 // engine with the weighted conversion; mutool paints no Background of a
 // shading pattern; pdftoppm leaves out an alpha soft mask that covers an
-// image; so each page must come close to one oracle and fairly close to
-// the other. With BOOKENGINE_KEEP_PAGES set, the pages and every
+// image and paints knockout groups as plain ones; so each page must come
+// close to one oracle and fairly close to the other. With BOOKENGINE_KEEP_PAGES set, the pages and every
 // rendering stay in the folder the test prints.
 #include <gtest/gtest.h>
 #include <unistd.h>

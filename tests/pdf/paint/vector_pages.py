@@ -5,7 +5,8 @@ Usage: vector_pages.py OUT_DIR
 
 Pages: fills by both rules, strokes with every join, cap and dash and a miter
 limit, rectangular, curved, nested and even-odd clips, constant alpha, the
-blend modes, and every colour-space family the engine paints. Each page is 200 x 200 points;
+blend modes, transparency groups (plain, isolated, knockout, under a blend
+mode), and every colour-space family the engine paints. Each page is 200 x 200 points;
 the files are plain uncompressed PDF so that a test can read them as text.
 """
 import os
@@ -38,6 +39,16 @@ def blend_grid():
     resources = "/ExtGState << " + " ".join(
         f"/B{i} << /BM /{m} >> /A{i} << /BM /{m} /ca 0.6 >>" for i, m in enumerate(BLEND_MODES)) + " >>"
     return resources, cells
+
+def group_form(entries, state):
+    """Object of a 90 x 90 form with a transparency Group of `entries`:
+    three overlapping discs painted in the ExtGState `state` sets."""
+    body = (state + "0.9 0.1 0.1 rg " + circle(35, 55, 28) + " f 0.1 0.7 0.2 rg " + circle(55, 55, 28)
+            + " f 0.1 0.2 0.9 rg " + circle(45, 35, 28) + " f")
+    return (f"<< /Type /XObject /Subtype /Form /BBox [0 0 90 90] /Group << /S /Transparency {entries} >> "
+            f"/Resources << /ExtGState << /H << /ca 0.5 >> /M << /BM /Multiply >> >> >> /Length {len(body)} >>\n"
+            f"stream\n{body}\nendstream")
+
 
 PAGES = {
     "fills": ("", [
@@ -72,6 +83,15 @@ PAGES = {
         "q /B gs 0 g 60 10 20 180 re f Q",
     ]),
     "blendmodes": blend_grid(),
+    "groups": ("/ExtGState << /H << /ca 0.5 >> /M << /BM /Multiply >> >> "
+               "/XObject << /Plain 7 0 R /Isolated 8 0 R /Knockout 9 0 R /IsolatedKnockout 10 0 R >>", [
+        "0.2 0.6 0.9 rg 0 0 200 100 re f 0.9 0.8 0.2 rg 0 100 200 100 re f",
+        "q /H gs 1 0 0 1 5 105 cm /Plain Do Q",
+        "q 1 0 0 1 105 105 cm /Isolated Do Q",
+        "q 1 0 0 1 5 5 cm /Knockout Do Q",
+        "q /M gs 1 0 0 1 105 5 cm /IsolatedKnockout Do Q",
+    ], [group_form("", "/M gs "), group_form("/I true", "/M gs "), group_form("/K true", "/H gs "),
+        group_form("/I true /K true", "/H gs ")]),
     "colourspaces": ("/ColorSpace << /Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] "
                      "/LabS [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
                      "/Icc [/ICCBased 5 0 R] /Ind [/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>] "
@@ -126,8 +146,8 @@ def write_pdf(path, resources, content, extra=()):
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for name, (resources, content) in PAGES.items():
-        write_pdf(os.path.join(folder, name + ".pdf"), resources, content)
+    for name, (resources, content, *extra) in PAGES.items():
+        write_pdf(os.path.join(folder, name + ".pdf"), resources, content, *extra)
     print("\n".join(sorted(PAGES)))
 
 

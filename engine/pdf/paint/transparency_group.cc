@@ -1,0 +1,99 @@
+#include "pdf/paint/transparency_group.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/error_record.h"
+
+namespace quorrin::pdf::render {
+
+namespace {
+
+bool readFlag(const store::Dictionary& group, std::string_view key) {
+  const store::Object value = group.get(key);
+  if (value.isNull()) return false;
+  if (!value.is(store::ObjectType::kBoolean)) raiseMalformedData();
+  return value.booleanValue();
+}
+
+// d moved towards g by the weight w (0..255), rounded.
+uint8_t toward(int32_t d, int32_t g, int32_t w) {
+  return static_cast<uint8_t>(d + std::lround((g - d) * w / 255.0));
+}
+
+}  // namespace
+
+GroupKind readGroupKind(const store::Dictionary& group) {
+  return GroupKind{readFlag(group, "I"), readFlag(group, "K")};
+}
+
+GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupKind kind)
+    : m_kind(kind), m_bounds(bounds), m_channels(parent.gray ? 1 : 3) {
+  const size_t pixels = size_t(parent.width) * size_t(parent.height);
+  m_colour.assign(pixels * size_t(m_channels), 0);
+  m_alpha.assign(pixels, 0);
+  m_target = PageTarget{m_colour.data(), ptrdiff_t{parent.width} * m_channels, parent.width, parent.height,
+                        m_channels, {0, 1, 2}, parent.gray, m_alpha.data()};
+  if (!kind.isolated) {
+    for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
+      const uint8_t* from = parent.base + parent.stride * y;
+      uint8_t* to = m_target.base + m_target.stride * y;
+      const size_t rowStart = size_t(y) * size_t(parent.width);
+      for (int32_t x = bounds.x0; x < bounds.x1; ++x) {
+        const uint8_t* pixel = from + ptrdiff_t{x} * parent.pixelBytes;
+        for (int32_t k = 0; k < m_channels; ++k) to[x * m_channels + k] = pixel[parent.channels[k]];
+        m_alpha[rowStart + size_t(x)] = parent.alpha != nullptr ? parent.alpha[rowStart + size_t(x)] : 255;
+      }
+    }
+  }
+  if (kind.knockout) {
+    m_initialColour = m_colour;
+    m_initialAlpha = m_alpha;
+    m_initial = m_target;
+    m_initial.base = m_initialColour.data();
+    m_initial.alpha = m_initialAlpha.data();
+  }
+}
+
+void GroupRaster::compositeInto(const PaintArea& area, float alpha) const {
+  const IntRect& b = m_bounds;
+  if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
+  const auto width = size_t(b.x1 - b.x0);
+  std::vector<uint8_t> weights(width);
+  std::vector<uint8_t> colours(width * size_t(m_channels));
+  const PageTarget& parent = *area.target;
+  for (int32_t y = b.y0; y < b.y1; ++y) {
+    const size_t rowStart = size_t(y) * size_t(parent.width) + size_t(b.x0);
+    const uint8_t* groupAlpha = m_alpha.data() + rowStart;
+    const uint8_t* groupColour = m_colour.data() + rowStart * size_t(m_channels);
+    if (m_kind.isolated) {
+      // Unpremultiplied colours over the group's alpha as their coverage.
+      for (size_t i = 0; i < width; ++i) {
+        const int32_t a = groupAlpha[i];
+        for (int32_t k = 0; k < m_channels; ++k) {
+          const int32_t c = groupColour[i * size_t(m_channels) + size_t(k)];
+          colours[i * size_t(m_channels) + size_t(k)] =
+              a == 0 ? 0 : static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
+        }
+      }
+      compositeRow(area, y, b.x0, b.x1 - b.x0, groupAlpha, colours.data(), m_channels, alpha);
+      continue;
+    }
+    std::fill(colours.begin(), colours.begin() + ptrdiff_t(width), uint8_t{255});
+    weighRow(area, y, b.x0, b.x1 - b.x0, colours.data(), alpha, weights.data());
+    uint8_t* row = parent.base + parent.stride * y + ptrdiff_t{b.x0} * parent.pixelBytes;
+    uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alpha + rowStart : nullptr;
+    for (size_t i = 0; i < width; ++i) {
+      const int32_t w = weights[i];
+      if (w == 0) continue;
+      uint8_t* pixel = row + ptrdiff_t(i) * parent.pixelBytes;
+      for (int32_t k = 0; k < m_channels; ++k) {
+        uint8_t& d = pixel[parent.channels[k]];
+        d = toward(d, groupColour[i * size_t(m_channels) + size_t(k)], w);
+      }
+      if (parentAlpha != nullptr) parentAlpha[i] = toward(parentAlpha[i], groupAlpha[i], w);
+    }
+  }
+}
+
+}  // namespace quorrin::pdf::render

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/rect.h"
+#include "pdf/paint/paint_area.h"
+#include "pdf/paint/page_target.h"
+#include "pdf/store/object.h"
+
+namespace quorrin::pdf::render {
+
+// The I and K entries of a Group dictionary (absent: false). Raises runtime
+// code 2 for an entry that is not a boolean.
+struct GroupKind {
+  bool isolated = false;
+  bool knockout = false;
+};
+[[nodiscard]] GroupKind readGroupKind(const store::Dictionary& group);
+
+// The raster a transparency group paints into, the size of its parent's
+// target with colours premultiplied by an alpha plane, over `bounds` (inside
+// the parent's). An isolated group starts transparent; a non-isolated one
+// starts as a copy of its parent over the bounds, so that what it paints
+// blends with what lies below. A knockout group keeps that initial state as
+// the backdrop each of its paints composites over.
+class GroupRaster {
+ public:
+  GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupKind kind);
+
+  [[nodiscard]] const PageTarget& target() const { return m_target; }
+  // The initial backdrop of a knockout group, else null.
+  [[nodiscard]] const PageTarget* knockoutBase() const { return m_kind.knockout ? &m_initial : nullptr; }
+
+  // Composites the group into `area` (its parent's, with the clip, soft
+  // mask and blend mode in force at the group) at constant alpha `alpha`:
+  // an isolated group as a source of its own colours and alpha; a
+  // non-isolated one, which holds its backdrop already, moves the parent
+  // towards its pixels by the weight of each.
+  void compositeInto(const PaintArea& area, float alpha) const;
+
+ private:
+  GroupKind m_kind;
+  IntRect m_bounds;
+  int32_t m_channels;
+  std::vector<uint8_t> m_colour;
+  std::vector<uint8_t> m_alpha;
+  std::vector<uint8_t> m_initialColour;
+  std::vector<uint8_t> m_initialAlpha;
+  PageTarget m_target;
+  PageTarget m_initial;
+};
+
+}  // namespace quorrin::pdf::render
