@@ -298,10 +298,11 @@ imaging::Matrix traceMatrix(const store::Dictionary& page) {
   return m;
 }
 
-// Logs fills, strokes and images with their device matrices, as
-// mutool_trace_events.py reduces `mutool trace`; forms run in place. Fills
-// and strokes with a pattern are left out (the trace paints pattern cells
-// and shadings instead).
+// Logs fills, strokes, clips and images with their device matrices, as
+// mutool_trace_events.py reduces `mutool trace`; forms run in place after a
+// clip to their BBox. A fill with a pattern is a clip (the trace clips to
+// the path and paints the pattern's cells or shading in it); strokes with a
+// pattern are left out.
 class PaintLog final : public ContentConsumer {
  public:
   PaintLog(const GStateFactory& factory, const ContentSource& page) : ContentConsumer(factory, 0) {
@@ -311,8 +312,9 @@ class PaintLog final : public ContentConsumer {
 
   int isPathBoxVisible(const float*, bool) override { return 1; }
   int paintPath(RecordingReader&, int, const PathRange&, uint32_t flags) override {
-    if (((flags >> kPathFillShift) & 3) != 2 && state().fillColor.patternName.empty()) put("fill");
+    if (((flags >> kPathFillShift) & 3) != 2) put(state().fillColor.patternName.empty() ? "fill" : "clip");
     if ((flags & kPathStroke) != 0 && state().strokeColor.patternName.empty()) put("stroke");
+    if (((flags >> kPathClipShift) & 3) != 2) put("clip");
     return 1;
   }
   int paintPathAlternate(RecordingReader& r, int v, const PathRange& p, uint32_t f) override {
@@ -324,6 +326,7 @@ class PaintLog final : public ContentConsumer {
     std::unique_ptr<ContentParser> parser = makeStreamContentParser(context(), form, nullptr, source.resources());
     imaging::Matrix saved = state().currentMatrix();
     concatMatrix(matrix);
+    put("clip");
     runParserWithState(*parser);
     mutableState().setCurrentMatrix(saved);
     return 1;

@@ -5,13 +5,15 @@ writes, for the content parser's corpus test.
 
 Usage: mutool_trace_events.py <corpus folder> <folder/name.pdf>
 Prints "password <user password or ->" (from the manifest), then "page <n>"
-per page, then one line per event: "fill", "stroke" or
+per page, then one line per event: "fill", "stroke", "clip" or
 "image" and the six numbers of its device matrix. The reduction:
-- fill_path and stroke_path are "fill" and "stroke"; fill_image and
-  fill_image_mask are "image";
+- fill_path, stroke_path and clip_path are "fill", "stroke" and "clip";
+  fill_image and fill_image_mask are "image"; a fill with a pattern is a
+  clip_path followed by the pattern's painting, and every form clips to its
+  BBox first;
 - what is drawn inside a soft mask (clip_mask, mask) or a pattern cell
   (tile) is left out: the page's replay does not run those contents;
-- clips, shadings, text and groups are left out.
+- stroke and text clips, shadings, text and groups are left out.
 Annotations come after the page's content: the test compares the page's
 events with the first events of the page here.
 """
@@ -23,7 +25,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "store"))
 from compare_with_qpdf import passwords  # noqa: E402
 
-EVENTS = {"fill_path": "fill", "stroke_path": "stroke", "fill_image": "image", "fill_image_mask": "image"}
+EVENTS = {"fill_path": "fill", "stroke_path": "stroke", "clip_path": "clip", "fill_image": "image",
+          "fill_image_mask": "image"}
 HIDDEN = {"clip_mask", "mask", "tile"}
 TAG = re.compile(r"^\s*<(/?)([a-z_]+)([^>]*?)(/?)>")
 TRANSFORM = re.compile(r'transform="([^"]*)"')
