@@ -206,28 +206,37 @@ SetBase setBase(const Measurement& m, const GlueResolution* r, int32_t frozen) {
           GlueAccumulator::lengthAt(m.endEdge.get(), r, frozen)};
 }
 
-// Widens a base narrower than its annotation (step of placeAnnotation):
-// rewrites the base items' spaces and returns the space added before its
-// first item.
-float widenBase(TextRun* run, int32_t lineStart, int32_t lineEnd, const LineBreaker* b,
-                const AnnotationSpan& s, const Measurement& m, const SetBase& set) {
+// What widening a base added before its first item, and how far before
+// that item's glyph a spread annotation starts (its share of spread glue at
+// the start, or the start edge when that is wider).
+struct Widening {
+  float before = 0.0f;
+  float startCover = 0.0f;
+};
+
+// Widens a base narrower than its annotation (step of placeAnnotation) and
+// rewrites the base items' spaces.
+Widening widenBase(TextRun* run, int32_t lineStart, int32_t lineEnd, const LineBreaker* b,
+                   const AnnotationSpan& s, const Measurement& m, const SetBase& set) {
   const AnnotationFit& fit = s.node->fit;
   const float a = m.textMinimum;
   const int32_t last = s.baseEnd - 1;
   float before = 0.0f;
   float after = 0.0f;
+  float startCover = 0.0f;
   Spread r;
   GlueSpec spread{};
   if (fit.distribute != 0) {
     const bool spreads = spreadGlue(b, m.main.get(), 0.0f, &spread);
     if (!resolveSpread(run, m.main.get(), spreads ? &spread : nullptr,
                        endScales(run, s, m.edges, 1, true, 1, true), a, &r)) {
-      return 0.0f;
+      return {};
     }
     distributeAdjustment(run, &r.resolution, s.baseStart, s.baseEnd, lineStart, lineEnd,
                          s.baseStart - 1, b, 0, 1);
     before = std::max(r.firstShare - set.startEdge, 0.0f);
     after = std::max(r.lastShare - set.endEdge, 0.0f);
+    startCover = std::max(r.firstShare, set.startEdge);
   } else if (set.total() < a) {
     const float target = a - set.startEdge - set.endEdge;
     const int32_t align = fit.baseAlign;
@@ -237,7 +246,7 @@ float widenBase(TextRun* run, int32_t lineStart, int32_t lineEnd, const LineBrea
     const bool bothGuarded = align == 2 || align == 4;
     if (!resolveSpread(run, m.main.get(), spreads ? &spread : nullptr,
                        endScales(run, s, m.edges, 1, true, 1, bothGuarded), target, &r)) {
-      return 0.0f;
+      return {};
     }
     distributeAdjustment(run, &r.resolution, s.baseStart, s.baseEnd, lineStart, lineEnd,
                          s.baseStart - 1, b, 0, 1);
@@ -255,15 +264,14 @@ float widenBase(TextRun* run, int32_t lineStart, int32_t lineEnd, const LineBrea
     before += r.firstShare;
     after += r.lastShare;
   } else {
-    return 0.0f;
+    return {};
   }
   TextRun::setItemSpaceBefore(run, s.baseStart, TextRun::itemSpaceBefore(run, s.baseStart) + before);
   TextRun::setItemSpaceAfter(run, last, TextRun::itemSpaceAfter(run, last) + after);
-  return before;
+  return {before, startCover};
 }
 
-// Sets the annotation text over a base of set main length `baseLength` and
-// writes its items' spaces. Returns its set length; *leading receives the
+// Sets the annotation text over its set base and writes its items' spaces. Returns its set length; *leading receives the
 // spread glue in front of its first item.
 float setText(TextRun* run, const LineBreaker* b, const AnnotationSpan& s, const Measurement& m,
               const SetBase& set, float* leading) {
@@ -399,7 +407,8 @@ float placeAnnotation(TextRun* run, const GlueResolution* resolution, int32_t fr
   const AnnotationFit& fit = s.node->fit;
   const SetBase set = setBase(m, resolution, frozen);
   const float a = m.textMinimum;
-  const float extraBefore = a > set.main ? widenBase(run, lineStart, lineEnd, b, s, m, set) : 0.0f;
+  const Widening widened = a > set.main ? widenBase(run, lineStart, lineEnd, b, s, m, set)
+                                         : Widening{};
   float leading = 0.0f;
   const float p = setText(run, b, s, m, set, &leading);
   const float spaceBefore = TextRun::itemSpaceBefore(run, s.baseStart);
@@ -408,7 +417,9 @@ float placeAnnotation(TextRun* run, const GlueResolution* resolution, int32_t fr
     return spaceBefore + (fit.position == 1 ? room * 0.5f : fit.position == 2 ? room : 0.0f) +
            leading;
   }
-  if (fit.distribute != 0) return -extraBefore;
+  // A spread base: the annotation starts where its start share of spread
+  // glue does, before the base's first glyph.
+  if (fit.distribute != 0) return spaceBefore - widened.startCover;
   const float wider = a - set.main;
   if (p <= set.total()) {
     const float edges = set.startEdge + set.endEdge;
@@ -427,7 +438,7 @@ float placeAnnotation(TextRun* run, const GlueResolution* resolution, int32_t fr
                                          : 0.0f;
     case 3: return spaceBefore - set.startEdge;
     case 1: return 0.0f;
-    default: return spaceBefore - extraBefore;
+    default: return spaceBefore - widened.before;
   }
 }
 

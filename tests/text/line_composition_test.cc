@@ -518,6 +518,11 @@ const GlueSpec* spaceBeforeGlue(const LineBreaker*, int32_t own, int32_t neighbo
   return side == 1 && !text && neighbour != kEdgeClass ? &kBefore : nullptr;
 }
 float coverableThird(int32_t, int32_t, int32_t) { return 0.3f; }
+// Spread glue that stretches as far as it is asked to.
+const GlueSpec* freeSpread(const LineBreaker*) {
+  static const GlueSpec kSpread{0, 0.0f, 0.0f, 1000.0f, 0, -1};
+  return &kSpread;
+}
 int32_t gluedFirst(const LineBreaker*, int32_t, int32_t) { return 0; }
 
 // A line of letters (advance 10 at em 10) whose bases carry annotation
@@ -529,6 +534,7 @@ struct AnnotatedLine : Line {
     breaker->classGlue = noClassGlue;
     breaker->edgeWeight = coverableThird;
     breaker->prefersPlainFirst = gluedFirst;
+    breaker->annotationSpreadGlue = freeSpread;
   }
 
   // Attaches a text of the given advances to the base [start, end); `cuts`
@@ -576,16 +582,24 @@ TEST(AnnotationFitting, WiderAnnotationsWidenTheirBaseByWhatTheyMayNotCover) {
     const char* what;
     int32_t overhangType;
     int32_t position;
+    int32_t distribute;
+    int32_t textAlign;
     std::vector<float> text;
     float natural;
     float offset;  // from the pen before b's space before
+    float spaceBefore, spaceAfter;  // of b after the placement
   };
   const Case kCases[] = {
-      {"no overhang: widened past the glue beside it", 1, 0, {6, 6, 6}, 38, 0},
-      {"unlimited overhang: the edges take it all", 0, 0, {6, 6, 6}, 32, -3},
-      {"unlimited overhang, wider still: edges used up, then widened", 0, 0, {8, 8, 8}, 38, -3},
-      {"exactly as wide as its base: unchanged, at the base's space", 1, 0, {5, 5}, 32, 1},
-      {"narrower and centred over its base", 1, 1, {6}, 32, 3},
+      {"no overhang: widened past the glue beside it", 1, 0, 0, 0, {6, 6, 6}, 38, 0, 1, 6},
+      {"unlimited overhang: the edges take it all", 0, 0, 0, 0, {6, 6, 6}, 32, -3, 1, 0},
+      {"unlimited overhang, wider still: edges used up, then widened",
+       0, 0, 0, 0, {8, 8, 8}, 38, -3, 1, 6},
+      {"exactly as wide as its base: unchanged, at the base's space",
+       1, 0, 0, 0, {5, 5}, 32, 1, 1, 0},
+      {"narrower and centred over its base", 1, 1, 0, 0, {6}, 32, 3, 1, 0},
+      {"narrower and spread once at each end", 1, 0, 0, 3, {6}, 32, 3, 1, 0},
+      {"wider, its base spread evenly: 4 of spread glue on each side",
+       1, 0, 1, 0, {6, 6, 6}, 38, 0, 4, 3},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -593,11 +607,15 @@ TEST(AnnotationFitting, WiderAnnotationsWidenTheirBaseByWhatTheyMayNotCover) {
     AnnotationFit fit{};
     fit.overhangType = c.overhangType;
     fit.position = c.position;
+    fit.distribute = c.distribute;
+    fit.textAlign = c.textAlign;
     line.annotate(1, 2, c.text, fit);
     LineResult r = line.composeOne();
     EXPECT_EQ(r.naturalLength, c.natural);
     EXPECT_EQ(r.setLength, c.natural);
     EXPECT_EQ(line.placement(1), std::make_pair(int32_t(c.text.size()), c.offset));
+    EXPECT_FLOAT_EQ(TextRun::itemSpaceBefore(line.run, 1), c.spaceBefore);
+    EXPECT_FLOAT_EQ(TextRun::itemSpaceAfter(line.run, 1), c.spaceAfter);
   }
 }
 
