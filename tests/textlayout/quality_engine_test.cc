@@ -491,14 +491,15 @@ TEST_F(AhemParagraphs, EmphasisMarksTakeOneBaseCharacterEach) {
     const char* base;
     int32_t marks;
     std::vector<std::pair<int32_t, int32_t>> bases;  // base range of each annotation
+    std::vector<float> markX;  // where each mark is drawn after composition
   };
   // Soft hyphens and spaces between base characters are skipped (a soft
   // hyphen right after a base joins its range); marks beyond the base
   // characters keep an empty base.
   const Case cases[] = {
-      {"abc", 3, {{0, 1}, {1, 2}, {2, 3}}},
-      {"a\xC2\xAD" "b c", 3, {{0, 2}, {2, 3}, {4, 5}}},
-      {"ab", 3, {{0, 1}, {1, 2}, {0, 0}}},
+      {"abc", 3, {{0, 1}, {1, 2}, {2, 3}}, {2.5f, 12.5f, 22.5f}},
+      {"a\xC2\xAD" "b c", 3, {{0, 2}, {2, 3}, {4, 5}}, {2.5f, 12.5f, 32.5f}},
+      {"ab", 3, {{0, 1}, {1, 2}, {0, 0}}, {2.5f, 12.5f, 0.0f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base);
@@ -520,6 +521,13 @@ TEST_F(AhemParagraphs, EmphasisMarksTakeOneBaseCharacterEach) {
     float width = 0;
     uft::Value point;
     EXPECT_TRUE(list->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
+    // Each mark (5 wide) is centred over its character (10 wide); one
+    // without a base is not placed.
+    for (int32_t k = 0; k < list->getAnnotationCount(); ++k) {
+      float x = -1, y = -1;
+      list->getAnnotation(k)->getTextPosition(0, &x, &y);
+      EXPECT_FLOAT_EQ(x, c.markX[size_t(k)]) << k;
+    }
   }
 }
 
