@@ -1,6 +1,6 @@
 // Paints arbitrary bytes as the content stream of a page (with a few
-// resources: colour spaces, a graphics state and a form) into a small RGB
-// bitmap.
+// resources: colour spaces, graphics states with blend modes, a form and an
+// isolated knockout group that draws itself) into a small RGB bitmap.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,11 +20,13 @@ std::string pageFile(const uint8_t* data, size_t size) {
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 64 64] /Contents 4 0 R /Resources << "
       "/ColorSpace << /I [/Indexed /DeviceRGB 1 <FF000000FF00>] /S [/Separation /A /DeviceGray 5 0 R] "
-      "/L [/Lab << /WhitePoint [1 1 1] >>] >> /ExtGState << /G << /ca 0.5 /CA 0.25 /LW 3 >> >> "
-      "/XObject << /F 6 0 R >> >> >>",
+      "/L [/Lab << /WhitePoint [1 1 1] >>] >> /ExtGState << /G << /ca 0.5 /CA 0.25 /LW 3 >> "
+      "/M << /BM /Multiply >> /H << /BM /Hue /ca 0.5 >> >> /XObject << /F 6 0 R /K 7 0 R >> >> >>",
       streamObject("", std::string(reinterpret_cast<const char*>(data), size)),
       "<< /FunctionType 2 /Domain [0 1] /N 2 >>",
       streamObject("/Subtype /Form /BBox [0 0 20 20] /Matrix [1 0 0 1 5 5]", "0 0 30 30 re f /F Do"),
+      streamObject("/Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency /I true /K true >>",
+                   "/G gs 1 0 0 rg 0 0 30 30 re f 0 0 1 rg 10 10 30 30 re f /M gs 2 2 20 20 re f /K Do"),
   });
 }
 

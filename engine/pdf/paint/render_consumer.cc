@@ -33,6 +33,9 @@ namespace quorrin::pdf::render {
 namespace {
 
 constexpr int32_t kRuleNone = 2;
+// Groups nested deeper than this paint straight into the group around them,
+// so that a file cannot make a target-sized raster per form nesting level.
+constexpr int32_t kMaxGroupRasters = 6;
 // Device strokes thinner than this come out as hairlines of one pixel.
 constexpr float kHairlineWidth = 1.0f;
 
@@ -445,10 +448,9 @@ int RenderConsumer::runGroupForm(content::ContentParser& parser, const store::Di
   GroupKind kind = readGroupKind(group);
   auto& s = static_cast<content::RenderGState&>(mutableState());
   const bool blends = blendKernelFor(s.blendMode, m_target.gray) != nullptr;
-  if (!kind.isolated && kind.knockout == (m_knockoutBase != nullptr) && s.fillAlpha == 1.0f && !blends &&
-      !s.softMask.ref) {
-    return runForm(parser, bbox, matrix);
-  }
+  const bool plain = !kind.isolated && kind.knockout == (m_knockoutBase != nullptr) && s.fillAlpha == 1.0f &&
+                     !blends && !s.softMask.ref;
+  if (plain || m_groupDepth >= kMaxGroupRasters) return runForm(parser, bbox, matrix);
   // A non-isolated group under a blend mode is blended as a whole, as an
   // isolated one: what it paints blends with the backdrop only through that.
   kind.isolated = kind.isolated || blends;
@@ -473,6 +475,7 @@ int RenderConsumer::runGroupForm(content::ContentParser& parser, const store::Di
       content::RenderGState& state;
       PageTarget target;
       const PageTarget* knockoutBase;
+      int32_t& depth;
       int32_t blendMode;
       float fillAlpha;
       float strokeAlpha;
@@ -480,12 +483,15 @@ int RenderConsumer::runGroupForm(content::ContentParser& parser, const store::Di
       ~Restore() {
         consumer.m_target = target;
         consumer.m_knockoutBase = knockoutBase;
+        --depth;
         state.blendMode = blendMode;
         state.fillAlpha = fillAlpha;
         state.strokeAlpha = strokeAlpha;
         state.softMask.ref = softMask;
       }
-    } restore{*this, s, m_target, m_knockoutBase, s.blendMode, s.fillAlpha, s.strokeAlpha, s.softMask.ref};
+    } restore{*this, s, m_target, m_knockoutBase, m_groupDepth, s.blendMode, s.fillAlpha, s.strokeAlpha,
+              s.softMask.ref};
+    ++m_groupDepth;
     m_target = raster.target();
     m_knockoutBase = raster.knockoutBase();
     s.blendMode = 0;

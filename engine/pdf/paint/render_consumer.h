@@ -166,6 +166,8 @@ class RenderConsumer final : public content::ContentConsumer {
   bool m_opacityOnly;
   // The initial backdrop of the knockout group painted into, or null.
   const PageTarget* m_knockoutBase = nullptr;
+  // Group rasters open now; each is the size of the target.
+  int32_t m_groupDepth = 0;
   // How deep inside tiling cells this consumer paints (0 for a page).
   int32_t m_patternNesting = 0;
   // The union of the glyphs shown in a clipping mode in the current text
