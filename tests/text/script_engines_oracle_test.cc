@@ -85,6 +85,11 @@ TEST(ScriptEnginesOracle, AgreesWithHbShape) {
       {"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf", "arab", "+ccmp,+locl,+rlig,+liga,+clig,+calt",
        {"\xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9", "\xD9\x84\xD8\xA7", "\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8"},
        true},
+      {"/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf", "hebr", kScriptFeatures,
+       // Pointed words are left out: hb-shape composes letter and points to the
+       // font's presentation forms, the pass only when the font lacks a part.
+       {"\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+       true},
       {"/usr/share/fonts/truetype/noto/NotoSansThai-Regular.ttf", "thai", kScriptFeatures,
        {"\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2", "\xE0\xB8\x81\xE0\xB8\xB3",
         "\xE0\xB8\x99\xE0\xB9\x89\xE0\xB8\xB3"}},
