@@ -20,6 +20,7 @@
 #include "pdf/paint/tiling_pattern.h"
 #include "pdf/paint/transparency_group.h"
 #include "pdf/paint/soft_mask.h"
+#include "pdf/paint/state_colour.h"
 #include "pdf/shading/shading_source.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
@@ -85,27 +86,6 @@ bool deviceRectOfPath(const imaging::Matrix& m, const imaging::Path& path, IntRe
   out = IntRect{toPixel(std::floor(device.x0)), toPixel(std::floor(device.y0)), toPixel(std::ceil(device.x1)),
                 toPixel(std::ceil(device.y1))};
   return out.x0 < out.x1 && out.y0 < out.y1;
-}
-
-// The components of `color` in a space of `count` components: those set, or
-// the space's initial colour (black; a full tint for Separation and DeviceN).
-void componentsOf(const content::Color& color, const imaging::ColorSpace& space, float* out) {
-  const int32_t count = space.components();
-  if (color.set) {
-    for (int32_t k = 0; k < count; ++k) out[k] = k < static_cast<int32_t>(color.count) ? color.components[k] : 0;
-    return;
-  }
-  const bool tints = space.family() == kFamilySeparation;
-  for (int32_t k = 0; k < count; ++k) out[k] = tints ? 1.0f : 0.0f;
-  if (space.isCmyk()) out[3] = 1.0f;
-}
-
-constexpr std::string_view kDeviceFamilies[3] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
-
-// The resources of the content the state belongs to, or null.
-const store::Dictionary* resourcesOf(const content::GState& state) {
-  if (state.resources == nullptr || !state.resources->resources()) return nullptr;
-  return &*state.resources->resources();
 }
 
 }  // namespace
@@ -188,11 +168,8 @@ void RenderConsumer::guardImage(bool mayMask, Draw draw) {
 }
 
 bool RenderConsumer::paintOf(bool strokeSide, Paint& paint) {
-  const content::ColorSpaceRecord* record = state().colorSpace(strokeSide);
-  const int32_t family = record != nullptr ? record->family : 0;
-  const std::string_view name = family < 3 ? kDeviceFamilies[family] : std::string_view(record->name);
   ColorSpaceRef space;
-  parseColorSpace(space, m_context, name, resourcesOf(state()), nullptr, kSpecialFamilies, 0);
+  stateColorSpace(space, m_context, state(), strokeSide);
   const content::Color& color = strokeSide ? state().strokeColor : state().fillColor;
   paint.alpha = strokeSide ? state().strokeAlpha : state().fillAlpha;
   paint.pattern.reset();

@@ -1,0 +1,167 @@
+#include "pdf/paint/content_bounds.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/matrix.h"
+#include "pdf/colorspace/color_space_ref.h"
+#include "pdf/colorspace/derived_color_space.h"
+#include "pdf/content/content_parser.h"
+#include "pdf/content/content_stream.h"
+#include "pdf/content/page_content_source.h"
+#include "pdf/content/path_geometry.h"
+#include "pdf/content/resource_lookup.h"
+#include "pdf/paint/state_colour.h"
+#include "runtime/app_context.h"
+
+namespace quorrin::pdf::render {
+
+namespace {
+
+constexpr uint32_t kRuleNone = 2;
+
+// Subtractive spaces mark with ink: their page colour is no ink at all.
+bool subtractive(const imaging::ColorSpace& space) {
+  return space.isCmyk() || space.family() == kFamilySeparation;
+}
+
+}  // namespace
+
+BoundsConsumer::BoundsConsumer(const content::GStateFactory& factory) : ContentConsumer(factory, 0) {}
+
+int BoundsConsumer::colourMarksPage(bool stroke) {
+  ColorSpaceRef space;
+  stateColorSpace(space, context(), state(), stroke);
+  // Patterns and indexed colours are taken to mark.
+  if (space.kind == kColorSpacePattern || space.kind == kColorSpaceIndexed) return 1;
+  if (!space.space || space.space->components() == 0) return 0;
+  const imaging::ColorSpace& s = *space.space;
+  float components[content::Color::kMaxComponents];
+  componentsOf(stroke ? state().strokeColor : state().fillColor, s, components);
+  const float page = subtractive(s) ? 0.0f : 1.0f;
+  for (int32_t k = 0; k < s.components(); ++k) {
+    if (components[k] != page) return 1;
+  }
+  return 0;
+}
+
+void BoundsConsumer::addPathBounds(const FloatRect& box) {
+  const float width = state().stroke.lineWidth;
+  const float m = width == 0 ? 0.0001f : 0.707f * width;
+  FloatRect wide{box.x0 - m, box.y0 - m, box.x1 + m, box.y1 + m};
+  // A widening that overflows goes to the far end; a narrowing that would
+  // pass beyond the box is taken as unbounded the other way.
+  if (m > 0) {
+    if (wide.x0 > box.x0) wide.x0 = -FLT_MAX;
+    if (wide.y0 > box.y0) wide.y0 = -FLT_MAX;
+    if (wide.x1 < box.x1) wide.x1 = FLT_MAX;
+    if (wide.y1 < box.y1) wide.y1 = FLT_MAX;
+  } else if (m < 0) {
+    if (wide.x0 < box.x0) wide.x0 = FLT_MAX;
+    if (wide.y0 < box.y0) wide.y0 = FLT_MAX;
+    if (wide.x1 > box.x1) wide.x1 = -FLT_MAX;
+    if (wide.y1 > box.y1) wide.y1 = -FLT_MAX;
+  }
+  addDeviceBox(wide);
+}
+
+void BoundsConsumer::addDeviceBox(const FloatRect& box) {
+  FloatRect device{};
+  imaging::transformRect(device, box, state().deviceMatrix());
+  unite(device);
+}
+
+void BoundsConsumer::unite(const FloatRect& box) {
+  m_painted = true;
+  const FloatRect device{std::max(box.x0, m_clip.x0), std::max(box.y0, m_clip.y0), std::min(box.x1, m_clip.x1),
+                         std::min(box.y1, m_clip.y1)};
+  if (device.x0 > device.x1 || device.y0 > device.y1) return;
+  if (m_hasBounds) {
+    m_bounds = FloatRect{std::min(m_bounds.x0, device.x0), std::min(m_bounds.y0, device.y0),
+                         std::max(m_bounds.x1, device.x1), std::max(m_bounds.y1, device.y1)};
+  } else {
+    m_bounds = device;
+    m_hasBounds = true;
+    m_first = location();
+  }
+  m_latest = location();
+}
+
+void BoundsConsumer::clipTo(const FloatRect& box) {
+  FloatRect device{};
+  imaging::transformRect(device, box, state().deviceMatrix());
+  m_clip = FloatRect{std::max(m_clip.x0, device.x0), std::max(m_clip.y0, device.y0), std::min(m_clip.x1, device.x1),
+                     std::min(m_clip.y1, device.y1)};
+}
+
+int BoundsConsumer::runSaved(content::RecordingReader& reader) {
+  // A clip lasts until the Q that ends its group.
+  struct Restore {
+    FloatRect& clip;
+    const FloatRect saved;
+    ~Restore() { clip = saved; }
+  } restore{m_clip, m_clip};
+  return ContentConsumer::runSaved(reader);
+}
+
+int BoundsConsumer::paintPath(content::RecordingReader&, int, const content::PathRange& path, uint32_t flags) {
+  if (path.count == 0) return 1;
+  const FloatRect box = pathPointBounds(path);
+  const bool strokes = (flags & content::kPathStroke) != 0 && colourMarksPage(true) != 0;
+  const bool fills = ((flags >> content::kPathFillShift) & 3) != kRuleNone && colourMarksPage(false) != 0;
+  if (strokes || fills) addPathBounds(box);
+  if (((flags >> content::kPathClipShift) & 3) != kRuleNone) clipTo(box);
+  return 1;
+}
+
+int BoundsConsumer::paintShading(std::string_view) {
+  if (m_clip.x0 > -FLT_MAX && m_clip.y0 > -FLT_MAX && m_clip.x1 < FLT_MAX && m_clip.y1 < FLT_MAX) unite(m_clip);
+  return 1;
+}
+
+int BoundsConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
+  if (state().resources == nullptr) return 1;
+  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
+  const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
+  std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(context(), form, nullptr, resources);
+  const imaging::Matrix ctm = state().currentMatrix();
+  struct Restore {
+    BoundsConsumer& consumer;
+    const imaging::Matrix& ctm;
+    const FloatRect clip;
+    ~Restore() {
+      consumer.mutableState().setCurrentMatrix(ctm);
+      consumer.m_clip = clip;
+    }
+  } restore{*this, ctm, m_clip};
+  concatMatrix(matrix);
+  if (bbox != nullptr) clipTo(FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]});
+  return runParserWithState(*parser);
+}
+
+int BoundsConsumer::drawImageXObject(std::string_view) {
+  addDeviceBox(FloatRect{0, 0, 1, 1});
+  return 1;
+}
+
+int BoundsConsumer::drawInlineImage(const ImageInfo&, const uint8_t*, size_t, size_t) {
+  addDeviceBox(FloatRect{0, 0, 1, 1});
+  return 1;
+}
+
+FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, FloatRect& entry) {
+  if (entry.x0 != kBoundsNotComputed.x0 || entry.y0 != kBoundsNotComputed.y0 ||
+      entry.x1 != kBoundsNotComputed.x1 || entry.y1 != kBoundsNotComputed.y1) {
+    return entry;
+  }
+  AppContext& context = store.context();
+  content::ContentParser parser(context, std::make_unique<store::PageContentSource>(store, page), nullptr);
+  const int32_t noArea[4] = {0, 0, 0, 0};
+  const content::GStateFactory factory(context, imaging::Matrix{}, noArea);
+  BoundsConsumer consumer(factory);
+  consumer.runParserWithState(parser);
+  entry = consumer.hasBounds() ? consumer.bounds() : FloatRect{0, 0, 0, 0};
+  return entry;
+}
+
+}  // namespace quorrin::pdf::render

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <string_view>
+
+#include "base/rect.h"
+#include "pdf/content/content_consumer.h"
+
+namespace quorrin::pdf::store {
+class Dictionary;
+class Store;
+}  // namespace quorrin::pdf::store
+
+namespace quorrin::pdf::render {
+
+// The bounds of a page entry whose content bounds are not computed yet.
+inline constexpr FloatRect kBoundsNotComputed{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
+
+// A consumer that paints nothing: it unites the device boxes of what a
+// replay would mark, each cut to the box of the clip in force (the boxes of
+// the W paths and form BBoxes until the Q of their group). A filled or
+// stroked path adds its box widened for the line width, an image its unit
+// square, a shading the clip box (nothing while the clip is unbounded);
+// paint in the page colour (white, or no ink in a subtractive space) adds
+// nothing. Text adds nothing yet.
+class BoundsConsumer final : public content::ContentConsumer {
+ public:
+  explicit BoundsConsumer(const content::GStateFactory& factory);
+
+  // 1 when the stroke (true) or fill colour is not the page colour: all
+  // components 1 in an additive space, all 0 in a subtractive one; 0 for
+  // a space without components.
+  int colourMarksPage(bool stroke);
+  // Unites `box` (user space), widened by 0.707 x the line width (0.0001
+  // for a hairline; a negative width narrows it), mapped to the device.
+  void addPathBounds(const FloatRect& box);
+
+  [[nodiscard]] bool hasBounds() const { return m_hasBounds; }
+  // The union so far; meaningful once hasBounds().
+  [[nodiscard]] const FloatRect& bounds() const { return m_bounds; }
+  [[nodiscard]] bool painted() const { return m_painted; }
+  // The content locations of the first and of the latest addition.
+  [[nodiscard]] const text::ContentLocation& firstLocation() const { return m_first; }
+  [[nodiscard]] const text::ContentLocation& latestLocation() const { return m_latest; }
+
+  int runSaved(content::RecordingReader& reader) override;
+  int isPathBoxVisible(const float*, bool) override { return 1; }
+  int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path,
+                uint32_t flags) override;
+  int paintPathAlternate(content::RecordingReader& reader, int visible, const content::PathRange& path,
+                         uint32_t flags) override {
+    return paintPath(reader, visible, path, flags);
+  }
+  // Runs the form's program with its matrix concatenated, clipped to its
+  // BBox.
+  int drawFormXObject(std::string_view name, const float* bbox, const float* matrix) override;
+  int drawImageXObject(std::string_view name) override;
+  int drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
+  int paintShading(std::string_view name) override;
+  int showText(const uint8_t*, size_t, float*) override { return 1; }
+  int showTextArray(uint32_t, const content::TextArrayElement*, float*) override { return 1; }
+  int beginTextObject() override { return 1; }
+  int endTextObject(content::RecordingReader&) override { return 1; }
+
+ private:
+  // Unites the device box of the user-space `box`.
+  void addDeviceBox(const FloatRect& box);
+  // Unites the part of the device box `box` inside the clip.
+  void unite(const FloatRect& box);
+  // Cuts the clip to the device box of the user-space `box`.
+  void clipTo(const FloatRect& box);
+
+  FloatRect m_clip{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
+  FloatRect m_bounds{0, 0, 0, 0};
+  bool m_hasBounds = false;
+  bool m_painted = false;
+  text::ContentLocation m_first{};
+  text::ContentLocation m_latest{};
+};
+
+// The content bounds of `page` in its user space, held in `entry`, the
+// page's cache entry: while it is kBoundsNotComputed the page's content is
+// run once through a BoundsConsumer with the identity matrix and the result
+// stored there (a page that marks nothing keeps {0, 0, 0, 0}). Callers map
+// the bounds to their view themselves. Raises the content's errors, the
+// entry left unchanged.
+FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, FloatRect& entry);
+
+}  // namespace quorrin::pdf::render

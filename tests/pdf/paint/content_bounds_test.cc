@@ -1,0 +1,186 @@
+// Content bounds: the rules of what marks the page and how a path widens,
+// and agreement with ghostscript's bbox device on the vector test pages.
+#include "pdf/paint/content_bounds.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../test_io.h"
+#include "../store/pdf_test_support.h"
+#include "pdf/paint/paint_caches.h"
+
+namespace quorrin::pdf::render {
+namespace {
+
+using store::testing::PdfBuilder;
+
+std::string stream(const std::string& dictionary, const std::string& data) {
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+class ContentBoundsTest : public store::testing::StoreTestBase {
+ protected:
+  // Opens a one-page document whose content is `content`, with `resources`
+  // (a dictionary body) and objects 4.. of `extra`.
+  void load(const std::string& content, const std::string& resources = "",
+            const std::vector<std::string>& extra = {}) {
+    PdfBuilder pdf;
+    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+                      std::to_string(4 + extra.size()) + " 0 R /Resources << " + resources + " >> >>");
+    for (size_t i = 0; i < extra.size(); ++i) pdf.object(static_cast<int>(4 + i), extra[i]);
+    pdf.object(static_cast<int>(4 + extra.size()), stream("", content));
+    open(pdf.classic("/Root 1 0 R"));
+  }
+  FloatRect bounds() {
+    FloatRect entry = kBoundsNotComputed;
+    return pageContentBounds(*m_store, m_store->pageDictionary(0), entry);
+  }
+};
+
+void expectNear(const FloatRect& actual, const FloatRect& expected, float tolerance) {
+  EXPECT_NEAR(actual.x0, expected.x0, tolerance);
+  EXPECT_NEAR(actual.y0, expected.y0, tolerance);
+  EXPECT_NEAR(actual.x1, expected.x1, tolerance);
+  EXPECT_NEAR(actual.y1, expected.y1, tolerance);
+}
+
+TEST_F(ContentBoundsTest, WhatMarksThePageAndHowPathsWiden) {
+  struct Case {
+    const char* content;
+    FloatRect expected;  // {0, 0, 0, 0}: nothing marks the page
+  };
+  const Case cases[] = {
+      // The page colour in each space adds nothing; any other colour does.
+      {"1 1 1 rg 10 10 20 20 re f", {0, 0, 0, 0}},
+      {"1 g 10 10 20 20 re f", {0, 0, 0, 0}},
+      {"0 0 0 0 k 10 10 20 20 re f", {0, 0, 0, 0}},
+      {"1 1 0.999 rg 10 10 20 20 re f", {9.293f, 9.293f, 30.707f, 30.707f}},
+      {"0 0 0 0.01 k 10 10 20 20 re f", {9.293f, 9.293f, 30.707f, 30.707f}},
+      // The initial colour is black; fills widen by the line width too.
+      {"10 10 20 20 re f*", {9.293f, 9.293f, 30.707f, 30.707f}},
+      {"0 w 10 10 20 20 re f", {9.9999f, 9.9999f, 30.0001f, 30.0001f}},
+      // A path that is only ended, or stroked in white, adds nothing.
+      {"10 10 20 20 re n", {0, 0, 0, 0}},
+      {"1 G 10 10 20 20 re S", {0, 0, 0, 0}},
+      // Hairline 0.0001, width 10 widens by 7.07, width -2 narrows by 1.414.
+      {"0 w 10 10 20 20 re S", {9.9999f, 9.9999f, 30.0001f, 30.0001f}},
+      {"10 w 10 10 20 20 re S", {2.93f, 2.93f, 37.07f, 37.07f}},
+      // The widening comes before the matrix; a white stroke leaves the
+      // fill, which still widens by the line width.
+      {"2 0 0 3 0 0 cm 10 w 10 10 20 20 re S", {5.86f, 8.79f, 74.14f, 111.21f}},
+      {"1 G 4 w 10 10 20 20 re B", {7.172f, 7.172f, 32.828f, 32.828f}},
+      // The union of everything painted; an image is its unit square.
+      {"0 w 10 10 5 5 re f 50 60 5 5 re f", {9.9999f, 9.9999f, 55.0001f, 65.0001f}},
+      {"100 0 0 50 10 120 cm BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI", {10, 120, 110, 170}},
+      // Marks are cut to the clip in force until the Q of its group; a
+      // shading fills the clip.
+      {"q 0 w 20 20 10 10 re W n 0 0 100 100 re f Q 0 w 90 90 5 5 re f", {20, 20, 95, 95}},
+      {"q 0 w 20 20 10 10 re W n 0 0 100 100 re W n /S sh Q", {20, 20, 30, 30}},
+      {"q 0 w 20 20 10 10 re W n 50 50 10 10 re f Q", {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    load(c.content);
+    FloatRect b{};
+    ASSERT_NO_THROW(b = bounds());
+    expectNear(b, c.expected, 1e-3f);
+  }
+}
+
+// The content tokenizer refuses a negative "w": the helper is given one.
+TEST_F(ContentBoundsTest, NegativeLineWidthNarrowsThePathBox) {
+  const int32_t noArea[4] = {0, 0, 0, 0};
+  const content::GStateFactory factory(context, imaging::Matrix{}, noArea);
+  BoundsConsumer consumer(factory);
+  consumer.setLineWidth(-2);
+  consumer.addPathBounds(FloatRect{10, 10, 30, 30});
+  ASSERT_TRUE(consumer.hasBounds());
+  expectNear(consumer.bounds(), FloatRect{11.414f, 11.414f, 28.586f, 28.586f}, 1e-3f);
+}
+
+TEST_F(ContentBoundsTest, FormsAddTheirPathsThroughTheirMatrixInsideTheirBBox) {
+  load("1 0 0 1 100 100 cm /F Do", "/XObject << /F 4 0 R >>",
+       {stream("/Type /XObject /Subtype /Form /BBox [0 0 12 50] /Matrix [2 0 0 2 0 0]", "0 w 0 g 5 5 10 10 re f")});
+  expectNear(bounds(), FloatRect{110, 110, 124, 130}, 1e-3f);
+}
+
+TEST_F(ContentBoundsTest, ComputedOncePerPageEntry) {
+  load("0 w 10 10 20 20 re f");
+  PaintCaches caches(context);
+  FloatRect& entry = caches.pageBounds(0);
+  EXPECT_EQ(entry.x0, kBoundsNotComputed.x0);
+  expectNear(pageContentBounds(*m_store, m_store->pageDictionary(0), entry), FloatRect{10, 10, 30, 30}, 1e-3f);
+  expectNear(caches.pageBounds(0), FloatRect{10, 10, 30, 30}, 1e-3f);
+  // A computed entry is answered as it stands, the content not run again.
+  entry = FloatRect{1, 2, 3, 4};
+  expectNear(pageContentBounds(*m_store, m_store->pageDictionary(0), caches.pageBounds(0)), FloatRect{1, 2, 3, 4}, 0);
+}
+
+// The %%HiResBoundingBox ghostscript's bbox device prints for page 1.
+bool ghostscriptBounds(const std::string& pdf, FloatRect& out) {
+  const std::string text =
+      testio::commandOutput("gs -q -dBATCH -dNOPAUSE -dFirstPage=1 -dLastPage=1 -sDEVICE=bbox " + pdf + " 2>&1");
+  const size_t at = text.find("%%HiResBoundingBox:");
+  if (at == std::string::npos) return false;
+  std::istringstream numbers(text.substr(at + 19));
+  return static_cast<bool>(numbers >> out.x0 >> out.y0 >> out.x1 >> out.y1);
+}
+
+// Pages whose strokes reach less far than their boxes widened by 0.707 x
+// the line width (butt caps, bevels, a line's length): their bounds must
+// hold the oracle's, within one unit.
+const std::vector<std::string> kStrokedPages = {"colourspaces", "strokes"};
+
+class ContentBoundsOracleTest : public store::testing::StoreTestBase {
+ protected:
+  // Compares page 1 of each file `name`.pdf in `folder` with the oracle.
+  void compare(const std::string& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      const std::string pdf = folder + "/" + name + ".pdf";
+      SCOPED_TRACE(pdf);
+      FloatRect theirs{};
+      ASSERT_TRUE(ghostscriptBounds(pdf, theirs));
+      open(testio::readFile(pdf));
+      FloatRect entry = kBoundsNotComputed;
+      const FloatRect ours = pageContentBounds(*m_store, m_store->pageDictionary(0), entry);
+      std::printf("%-14s ours %8.3f %8.3f %8.3f %8.3f, gs %8.3f %8.3f %8.3f %8.3f\n", name.c_str(), ours.x0, ours.y0,
+                  ours.x1, ours.y1, theirs.x0, theirs.y0, theirs.x1, theirs.y1);
+      if (std::find(kStrokedPages.begin(), kStrokedPages.end(), name) == kStrokedPages.end()) {
+        expectNear(ours, theirs, 1.0f);
+      } else {
+        EXPECT_LE(ours.x0, theirs.x0 + 1);
+        EXPECT_LE(ours.y0, theirs.y0 + 1);
+        EXPECT_GE(ours.x1, theirs.x1 - 1);
+        EXPECT_GE(ours.y1, theirs.y1 - 1);
+      }
+    }
+  }
+};
+
+bool ghostscriptInstalled() { return !testio::commandOutput("command -v gs").empty(); }
+
+TEST_F(ContentBoundsOracleTest, VectorPagesAgreeWithGhostscript) {
+  if (!ghostscriptInstalled()) GTEST_SKIP() << "gs is not installed";
+  char folder[] = "/tmp/pdf_bounds_pagesXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../pdf/paint/vector_pages.py";
+  std::istringstream lines(testio::commandOutput("python3 " + script + " " + folder));
+  std::vector<std::string> names;
+  for (std::string name; std::getline(lines, name);) names.push_back(name);
+  EXPECT_FALSE(names.empty());
+  compare(folder, names);
+  std::system((std::string("rm -rf ") + folder).c_str());
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::render
