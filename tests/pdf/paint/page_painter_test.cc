@@ -134,6 +134,10 @@ TEST_F(PagePainterTest, BlendModes) {
        modes},
       {"a blend mode over white only paints where the shape is", "/M gs 1 1 0 rg 10 10 10 10 re f",
        {{15, 15, "255,255,0"}, {30, 30, "255,255,255"}}, modes},
+      {"Multiply of an image", cyan + "/M gs q 40 0 0 40 0 0 cm /I Do Q", {{20, 20, "0,255,0"}},
+       modes + " /XObject << /I 4 0 R >>",
+       {stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+               std::string("\xff\xff\0", 3))}},
   };
   checkCases(cases);
 }
