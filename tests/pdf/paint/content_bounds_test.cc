@@ -1,5 +1,6 @@
 // Content bounds: the rules of what marks the page and how a path widens,
-// and agreement with ghostscript's bbox device on the vector test pages.
+// and agreement with ghostscript's bbox device on the vector test pages
+// and, when the corpus is there, on its vector-only pages.
 #include "pdf/paint/content_bounds.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,14 @@ TEST_F(ContentBoundsOracleTest, VectorPagesAgreeWithGhostscript) {
   compare(folder, names);
   std::system((std::string("rm -rf ") + folder).c_str());
 }
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// A vector-only page of the corpus: fills under an alpha soft mask.
+TEST_F(ContentBoundsOracleTest, CorpusVectorPageAgreesWithGhostscript) {
+  if (!ghostscriptInstalled()) GTEST_SKIP() << "gs is not installed";
+  compare(std::string(BOOKENGINE_CORPUS_DIR) + "/pdf", {"transp-smask-alpha-bc"});
+}
+#endif
 
 }  // namespace
 }  // namespace quorrin::pdf::render
