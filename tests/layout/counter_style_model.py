@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A model of the counter styles of CSS Counter Styles Level 3 for the
-numbering systems of list markers, written from the algorithms of that
-specification (numeric, alphabetic, additive; pad; negative sign), with the
+numbering systems of list markers, written from that CSS module's
+algorithms (numeric, alphabetic, additive; pad; negative sign), with the
 engine's two choices where CSS leaves the range to the user agent: roman
 numerals cover 0 (the empty text) to 9999, and a value outside a style's
 range has no text ("-") instead of falling back to decimal.

@@ -123,7 +123,7 @@ class JP2KImage {
   // box ("colr"), capped at the component count. Throws 18 for an
   // unsupported enumerated colour space.
   [[nodiscard]] int32_t getNumColorChannels() const;
-  // The colour rule of the first colour specification alone (no channel
+  // The colour rule of the first colour box (colr) alone (no channel
   // definitions, no cap at the component count); throws 18 as above.
   [[nodiscard]] int32_t getFirstSpecChannels() const;
   [[nodiscard]] int32_t getChannelType(int32_t component) const;
