@@ -5,9 +5,22 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorrin::pdf::fuzz {
+
+// An input split at the first `mark`: the content stream before it and the
+// bytes after it (empty without a mark).
+struct MarkedInput {
+  std::string_view content;
+  std::string_view payload;
+};
+inline MarkedInput splitAtMark(std::string_view input, std::string_view mark) {
+  const size_t at = input.find(mark);
+  if (at == std::string_view::npos) return {input, {}};
+  return {input.substr(0, at), input.substr(at + mark.size())};
+}
 
 // A stream object of `dictionary` entries and `data`.
 inline std::string streamObject(const std::string& dictionary, const std::string& data) {

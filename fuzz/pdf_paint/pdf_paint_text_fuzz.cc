@@ -23,10 +23,7 @@ using quorrin::pdf::fuzz::streamObject;
 constexpr std::string_view kFontMark = "\n%%font\n";
 
 std::string pageFile(std::string_view input) {
-  const size_t mark = input.find(kFontMark);
-  const std::string_view content = input.substr(0, mark);
-  const std::string_view program =
-      mark == std::string_view::npos ? std::string_view() : input.substr(mark + kFontMark.size());
+  const auto [content, program] = quorrin::pdf::fuzz::splitAtMark(input, kFontMark);
   std::string widths;
   for (int code = 32; code < 127; ++code) widths += " 500";
   return quorrin::pdf::fuzz::pdfFile({

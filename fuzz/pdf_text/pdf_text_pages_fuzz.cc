@@ -20,10 +20,7 @@ using quorrin::pdf::fuzz::streamObject;
 constexpr std::string_view kCMapMark = "\n%%cmap\n";
 
 std::string pageFile(std::string_view input) {
-  const size_t mark = input.find(kCMapMark);
-  const std::string_view content = input.substr(0, mark);
-  const std::string_view cmap =
-      mark == std::string_view::npos ? std::string_view() : input.substr(mark + kCMapMark.size());
+  const auto [content, cmap] = quorrin::pdf::fuzz::splitAtMark(input, kCMapMark);
   std::string widths;
   for (int code = 0; code < 256; ++code) widths += " 500";
   return quorrin::pdf::fuzz::pdfFile({
