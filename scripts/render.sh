@@ -20,6 +20,15 @@ if ! "$root/scripts/build-release.sh" >"$log" 2>&1; then
   exit 1
 fi
 release="$root/build/release"
-exec java -Djava.library.path="$release/engine" \
+# The engine's own faces ("res:///fonts/..."): without them PDF text in
+# fonts that embed no program is not drawn. Laid out once.
+resources="$release/resources"
+if [ ! -d "$resources/fonts" ] &&
+  ! /usr/bin/python3 "$root/scripts/text_resources.py" "$resources" >"$log" 2>&1; then
+  echo "render: the engine's faces could not be laid out (scripts/text_resources.py);" \
+    "text in fonts without a program is not drawn" >&2
+  rm -rf "$resources"
+fi
+exec java -Djava.library.path="$release/engine" -Dbookengine.resources="$resources" \
   -cp "$release/java/pomaxe.jar:$release/java/render_example.jar" \
   com.trelvik.pomaxe.example.RenderPage "$@"

@@ -1,5 +1,6 @@
 package com.trelvik.pomaxe.example;
 
+import com.trelvik.pomaxe.AssetResult;
 import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.POMAXEException;
@@ -9,6 +10,7 @@ import java.awt.Graphics2D;
 import java.awt.image.BufferedImage;
 import java.io.File;
 import java.io.IOException;
+import java.nio.file.Files;
 import javax.imageio.ImageIO;
 
 /**
@@ -39,7 +41,8 @@ public final class RenderPage {
         }
 
         System.loadLibrary("bookengine");
-        NativeKelvaneEngine engine = new NativeKelvaneEngine();
+        String resources = System.getProperty("bookengine.resources");
+        NativeKelvaneEngine engine = new FolderAssets(resources == null ? null : new File(resources));
         try {
             engine.native_initEngine("RenderPage", "1.0");
             engine.native_enableEpubFormat();
@@ -74,6 +77,37 @@ public final class RenderPage {
             System.exit(1);
         } finally {
             engine.native_closeEngine();
+        }
+    }
+
+    /**
+     * An engine whose "res:///" resources (the engine's own faces, among
+     * them the stand-ins of PDF fonts that embed no program) are the files
+     * of a folder; a path that leaves the folder, or a URL of another
+     * scheme, gets nothing.
+     */
+    static final class FolderAssets extends NativeKelvaneEngine {
+        private static final String PREFIX = "res:///";
+        private final File folder;
+
+        FolderAssets(File folder) { this.folder = folder; }
+
+        @Override
+        public AssetResult getAssetBytes(String url) {
+            if (folder == null || url == null || url.isEmpty()) return null;
+            // Resource paths arrive relative to "res:///", some with the scheme.
+            String path = url.startsWith(PREFIX) ? url.substring(PREFIX.length()) : url;
+            if (path.contains(":")) return null;
+            try {
+                File root = folder.getCanonicalFile();
+                File file = new File(root, path).getCanonicalFile();
+                boolean inside = file.toPath().startsWith(root.toPath());
+                if (!inside || !file.isFile()) return null;
+                byte[] bytes = Files.readAllBytes(file.toPath());
+                return new AssetResult(bytes, bytes.length);
+            } catch (IOException e) {
+                return null;
+            }
         }
     }
 
