@@ -41,6 +41,11 @@ SfntFontProgram::SfntFontProgram(AppContext& context, pdf::BlockSource& source)
     t.checkSum = stream.readU32();
     t.offset = stream.readU32();
     t.length = stream.readU32();
+    // A table cannot run past the end of the font data: a directory entry
+    // that claims more (damaged or hostile) is cut at the end, so that no
+    // table read allocates for bytes that are not there.
+    const int64_t available = std::max<int64_t>(stream.length() - int64_t{t.offset}, 0);
+    t.length = static_cast<uint32_t>(std::min<int64_t>(t.length, available));
     if (t.tag == tag("glyf")) m_glyf = &t;
     if (t.tag == tag("loca")) m_loca = &t;
     // The metrics are the first table of their tag, as findTable answers.

@@ -57,6 +57,21 @@ double deviation(const Outline& want, const Outline& got) {
   return worst;
 }
 
+// The offset of the table directory record of `tag` in sfnt `bytes`, or 0
+// when the font has no such table.
+size_t tableRecord(const std::vector<uint8_t>& bytes, uint32_t tag) {
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  for (uint32_t i = 0; i < u16(4); ++i) {
+    const size_t record = 12 + 16 * size_t{i};
+    if (u32(record) == tag) return record;
+  }
+  return 0;
+}
+
+constexpr uint32_t kFpgmTag = 0x6670676D;  // 'fpgm'
+constexpr uint32_t kPrepTag = 0x70726570;  // 'prep'
+
 using SfntHintingTest = testing::FontTest;
 
 // Hinted outlines of real fonts against FreeType's classic interpreter at
@@ -118,15 +133,11 @@ TEST_F(SfntHintingTest, FailingProgramsFallBackToUnhinted) {
   if (intact.empty()) return;
   auto patched = [&](std::vector<uint8_t> program) {
     std::vector<uint8_t> bytes = intact;
-    auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]); };
-    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
-    for (uint32_t i = 0; i < u16(4); ++i) {
-      const size_t record = 12 + 16 * size_t{i};
-      if (u32(record) == 0x70726570) {  // 'prep'
-        std::copy(program.begin(), program.end(),
-                  bytes.begin() + static_cast<long>(u32(record + 8)));
-      }
-    }
+    const size_t record = tableRecord(bytes, kPrepTag);
+    const size_t offset = static_cast<size_t>(bytes[record + 8]) << 24 |
+                          static_cast<size_t>(bytes[record + 9]) << 16 |
+                          static_cast<size_t>(bytes[record + 10]) << 8 | bytes[record + 11];
+    std::copy(program.begin(), program.end(), bytes.begin() + static_cast<long>(offset));
     return bytes;
   };
   const std::vector<uint8_t> failing = patched({0x7B});
@@ -147,6 +158,21 @@ TEST_F(SfntHintingTest, FailingProgramsFallBackToUnhinted) {
     if (deviation(hinted, fallback) > 0.1) ++differ;
   }
   EXPECT_GE(differ, 4);
+}
+
+// A directory entry whose length runs far past the end of the data (here
+// the font program's, claiming 4 GiB) is cut at the end of the font: the
+// glyph is still drawn, without allocating or reading bytes that are not
+// there.
+TEST_F(SfntHintingTest, TableLengthPastTheEndIsCut) {
+  std::vector<uint8_t> bytes = readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (bytes.empty()) return;
+  const size_t record = tableRecord(bytes, kFpgmTag);
+  ASSERT_NE(record, 0u);
+  std::fill(bytes.begin() + static_cast<long>(record) + 12,
+            bytes.begin() + static_cast<long>(record) + 16, 0xFF);
+  RCPtr<SfntFontProgram> program = openSfnt(bytes);
+  EXPECT_FALSE(engineOutline(*program, 36, 3, true).empty());
 }
 
 // Composites that place a hinted glyph under a scaling, stretching or
