@@ -11,7 +11,8 @@
 #   release     the plain build of libbookengine.so for applications and the
 #               render command (scripts/render.sh) run with it
 # A stage whose build fails counts as one failure. The last two lines are the
-# per-stage counts and the total "N passed, N failed"; the exit status is 0
+# per-stage counts and the total "N passed, N failed", after a line naming
+# each failure (so that the tail of a CI log says what failed); the exit status is 0
 # only when nothing failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,7 @@ jobs=$(nproc)
 stages=()
 total_passed=0
 total_failed=0
+failures=()
 
 # record NAME PASSED FAILED
 record() {
@@ -36,8 +38,11 @@ run_ctest() {
   ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
   local line total failed
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  mapfile -t -O "${#failures[@]}" failures < <(
+    sed -n '/The following tests FAILED:/,$p' "$log" | sed -nE "s/^[[:space:]]+[0-9]+ - (.*)/$name: \1/p")
   rm -f "$log"
   if [ -z "$line" ]; then
+    failures+=("$name: no test ran")
     record "$name" 0 1
     return
   fi
@@ -68,6 +73,7 @@ stage_fuzz() {
     ok=$(grep -cE '^fuzz: .* ok$' "$log")
     failed=$(grep -cE '^fuzz: .* FAILED' "$log")
     ((status == 0 || failed > 0)) || failed=1
+    mapfile -t -O "${#failures[@]}" failures < <(sed -nE 's/^fuzz: (.*) FAILED.*/fuzz: \1/p' "$log")
     record fuzz "$ok" "$failed"
   else
     record fuzz 0 1
@@ -96,6 +102,7 @@ stage_threads() {
     record threads 1 0
   else
     echo "threads: the core-thread tests failed under ThreadSanitizer"
+    failures+=("threads: the core-thread tests")
     record threads 0 1
   fi
 }
@@ -113,6 +120,7 @@ stage_valgrind() {
       ok=$((ok + 1))
     else
       echo "valgrind: $(basename "$tests") FAILED"
+      failures+=("valgrind: $(basename "$tests")")
       failed=$((failed + 1))
     fi
   done
@@ -133,6 +141,7 @@ stage_release() {
     ok=$((ok + 1))
   else
     echo "release: render of a missing file: $out"
+    failures+=("release: render of a missing file")
     failed=$((failed + 1))
   fi
   # One image of the shared corpus, when it is there: the PNG has the
@@ -145,6 +154,7 @@ stage_release() {
       ok=$((ok + 1))
     else
       echo "release: render of $image did not give a 320 x 240 PNG"
+      failures+=("release: render of an image")
       failed=$((failed + 1))
     fi
   else
@@ -180,6 +190,8 @@ timed stage_release
 
 verdict=PASSED
 ((total_failed == 0)) || verdict=FAILED
+# Build failures and stages that name no test show as their stage's count.
+((${#failures[@]} == 0)) || { echo; printf 'failed: %s\n' "${failures[@]}"; }
 summary="test.sh $verdict:"
 for s in "${stages[@]}"; do summary+=" [$s]"; done
 echo
