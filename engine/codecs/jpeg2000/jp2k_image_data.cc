@@ -255,6 +255,12 @@ uintptr_t JP2KPackComponents(const JP2KImageData* const* planes, int32_t count, 
     const int32_t h = plane.height() < height ? plane.height() : height;
     const auto* in = static_cast<const uint8_t*>(plane.samples());
     for (int32_t y = 0; y < h; ++y) {
+      if (count == 1) {
+        // One plane: its rows are the packed rows.
+        std::memcpy(out + int64_t{y} * width * bytesPerSample, in + int64_t{y} * plane.width() * bytesPerSample,
+                    static_cast<size_t>(w) * static_cast<size_t>(bytesPerSample));
+        continue;
+      }
       for (int32_t x = 0; x < w; ++x) {
         const int64_t from = (static_cast<int64_t>(y) * plane.width() + x) * bytesPerSample;
         const int64_t to = ((static_cast<int64_t>(y) * width + x) * count + c) * bytesPerSample;

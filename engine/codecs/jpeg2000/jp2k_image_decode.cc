@@ -3,6 +3,9 @@
 // entry points with their progress calls.
 #include "codecs/jpeg2000/jp2k_image.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "codecs/jpeg2000/jp2k_component_transform.h"
 #include "codecs/jpeg2000/jp2k_tile_decoder.h"
 #include "codecs/jpeg2000/jp2k_tile_part_index.h"
@@ -247,13 +250,12 @@ void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_
       const int32_t h = m_rotation == 90 || m_rotation == 270 ? atLevel.width() : atLevel.height();
       d.init(w, h, bytes, JP2KImageData::kInt);
       const int64_t mid = bits <= 8 ? 128 : JP2KRoundSample((maximum - minimum) * 0.5);
-      const int64_t n = static_cast<int64_t>(w) * h;
-      for (int64_t i = 0; i < n; ++i) {
-        if (bytes == 1) {
-          static_cast<uint8_t*>(d.samples())[i] = static_cast<uint8_t>(mid);
-        } else {
-          static_cast<uint16_t*>(d.samples())[i] = static_cast<uint16_t>(mid);
-        }
+      const auto n = static_cast<size_t>(int64_t{w} * h);
+      void* samples = d.samples();
+      if (bytes == 1) {
+        std::memset(samples, static_cast<uint8_t>(mid), n);
+      } else {
+        std::fill_n(static_cast<uint16_t*>(samples), n, static_cast<uint16_t>(mid));
       }
       continue;
     }
