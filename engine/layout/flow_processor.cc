@@ -2,10 +2,13 @@
 
 #include <vector>
 
+#include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "layout/area_tree_node.h"
+#include "layout/inline_processor.h"
 #include "layout/layout_context.h"
+#include "layout/line_geometry.h"
 #include "layout/page_master.h"
 #include "layout/processor.h"
 #include "layout/property_ordinals.h"
@@ -125,26 +128,37 @@ bool FlowProcessor::rewind() {
   return true;
 }
 
+void FlowProcessor::step() {
+  m_stepDone = true;
+  m_top->process();
+  if (!m_stepDone) return;
+  Processor* done = m_top;
+  m_top = done->m_next;
+  if (done == m_checkpointMark) {
+    // Kept alive for the checkpoint; the processor below takes its place.
+    m_checkpointMark = m_top;
+    if (m_top != nullptr) m_top->saveState();
+  } else {
+    delete done;
+  }
+}
+
 bool FlowProcessor::run() {
   breakRequested = false;
   while (m_top != nullptr) {
-    m_stepDone = true;
-    m_top->process();
-    if (m_stepDone) {
-      Processor* done = m_top;
-      m_top = done->m_next;
-      if (done == m_checkpointMark) {
-        // Kept alive for the checkpoint; the processor below takes its place.
-        m_checkpointMark = m_top;
-        if (m_top != nullptr) m_top->saveState();
-      } else {
-        delete done;
-      }
-    }
+    step();
     if (breakRequested) return false;
   }
   m_finished = true;
   return true;
+}
+
+void FlowProcessor::runInline() {
+  singleLine = true;
+  containerDepth = m_context->depth();
+  push(std::make_unique<InlineProcessor>(0, 0, 0.0f, false, kAutoIncrement, 0.0f, 0.0f, 0.0f, false,
+                                         uft::atoms::k_horizontal_tb));
+  while (m_top != nullptr) step();
 }
 
 void FlowProcessor::newRegion(const LayoutContext& region) {

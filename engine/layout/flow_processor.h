@@ -56,6 +56,9 @@ class FlowProcessor {
   bool rewind();
   // Steps the stack: true when it ran empty, false when the region is full.
   bool run();
+  // Lays the inline content of the top element out to its end on lines
+  // that keep their own positions (SVG text), with no region to fill.
+  void runInline();
   // Carries the stack over into a new region whose area state region holds.
   void newRegion(const LayoutContext& region);
   // The value of breaking at block position y.
@@ -88,6 +91,15 @@ class FlowProcessor {
   float pendingPositiveMargin = 0;
   float pendingNegativeMargin = 0;
   float inlineSize = 0;
+  float consumedExtent = 0;     // block extent the last finished child used
+  float measuredMaxWidth = 0;   // its widest line (max-content in a measuring pass)
+  float measuredLineWidth = 0;  // its widest placed line (min-content when measuring)
+  uft::Value lastBaselineName;  // baseline of the last line; null before one
+  float lastBaseline = 0;
+  uft::Value firstBaselineName;  // baseline of the first line; null before one
+  float firstBaseline = 0;
+  uft::Value textAlign;          // the alignment the lines take
+  bool singleLine = false;       // lines are placed by their own positions (SVG text)
   float maxBlockPosition = kUnbounded;
   uft::Value lastLineArea;      // the area tree is cut after it on a rewind
   bool breakRequested = false;  // the region is full
@@ -101,6 +113,8 @@ class FlowProcessor {
   int32_t pageNumber = 0;                  // the paginator's page count when last placed
 
  private:
+  // One step of the top processor; a finished one leaves the stack.
+  void step();
   // Deletes the finished processors kept for the checkpoint.
   void dropKeptChain();
 

@@ -44,12 +44,10 @@ class InlineItems {
   int32_t lineIncrementKind = 0;  // not 0: line heights come from the font
   int32_t strutCount = 0;
   bool edgePending = true;
-
- private:
   // The line height L and the baseline position B of the top element.
   void metrics(LayoutContext& context, float* lineHeight, float* baseline, float* ascent,
                float* descent) const;
-  // A new item with the fields every maker sets alike.
+  // A new item of the top element with the fields every maker sets alike.
   [[nodiscard]] uft::Value newItem(LayoutContext& context) const;
 };
 

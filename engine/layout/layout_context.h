@@ -50,6 +50,13 @@ class TextEngine {
                                                             uft::AtomIndex writingMode,
                                                             const uft::Value& locale, bool flag,
                                                             bool pre) = 0;
+  // An empty paragraph that runs are appended to and lines composed from
+  // (justify: the engine stretches its lines); the caller owns the reference.
+  virtual mtext::Ref<mtext::ListOfGlyphRuns> createParagraph(const uft::Value& textContext,
+                                                             bool justify,
+                                                             uft::AtomIndex writingMode,
+                                                             uft::AtomIndex lineBreak,
+                                                             const uft::Value& locale) = 0;
 };
 
 // The two engines a document lays text out with: the quality engine by

@@ -51,6 +51,7 @@ enum PropertyOrdinal : int32_t {
   kWidthOrdinal = 120,
   kHeightOrdinal = 121,
   kMaxHeightOrdinal = 125,
+  kHyphenateOrdinal = 129,
   kLineHeightOrdinal = 130,
   kLineIncrementOrdinal = 131,
   kTextAlignOrdinal = 132,
@@ -62,6 +63,8 @@ enum PropertyOrdinal : int32_t {
   kTextCombineOrdinal = 147,
   kListCounterResetOrdinal = 148,
   kCounterResetOrdinal = 149,
+  kPageBreakInsideOrdinal = 153,
+  kFloatOrdinal = 158,
   kClearOrdinal = 159,
   kVerticalAlignOrdinal = 169,
   kBaselineShiftOrdinal = 172,
@@ -93,6 +96,7 @@ enum PropertyOrdinal : int32_t {
   kNextRegionOrdinal = 212,
   kRegionOverlapOrdinal = 213,
   kListStyleTypeOrdinal = 236,
+  kNameOrdinal = 246,
   kTableCellAlignOrdinal = 251,
   kCellpaddingOrdinal = 259,
   kHtmlBorderOrdinal = 265,
@@ -105,6 +109,7 @@ enum PropertyOrdinal : int32_t {
   kYOrdinal = 320,
   kDxOrdinal = 321,
   kDyOrdinal = 322,
+  kTextAnchorOrdinal = 326,
   kChunksOrdinal = 361,
 };
 

@@ -31,6 +31,16 @@ mtext::Ref<mtext::ExternalObject> EngineAdapter::createInlineBox(float advance, 
                                         pre ? 1 : 0);
 }
 
+mtext::Ref<mtext::ListOfGlyphRuns> EngineAdapter::createParagraph(const uft::Value& textContext,
+                                                                  bool justify,
+                                                                  uft::AtomIndex writingMode,
+                                                                  uft::AtomIndex lineBreak,
+                                                                  const uft::Value& locale) {
+  return m_engine->createListOfGlyphRuns(atomValue(justify ? uft::atoms::k_justify : uft::atoms::k_off),
+                                         textContext, atomValue(writingMode), atomValue(lineBreak),
+                                         locale);
+}
+
 TextEngines documentTextEngines() {
   static EngineAdapter quality(mtext::cts::getTextEngine());
   return TextEngines{&quality, &quality};

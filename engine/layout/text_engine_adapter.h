@@ -26,6 +26,10 @@ class EngineAdapter final : public TextEngine {
                                                     uft::AtomIndex writingMode,
                                                     const uft::Value& locale, bool flag,
                                                     bool pre) override;
+  mtext::Ref<mtext::ListOfGlyphRuns> createParagraph(const uft::Value& textContext, bool justify,
+                                                     uft::AtomIndex writingMode,
+                                                     uft::AtomIndex lineBreak,
+                                                     const uft::Value& locale) override;
 
  private:
   mtext::TextEngine* m_engine;

@@ -104,6 +104,12 @@ class SquareTextEngine final : public TextEngine {
                                                     const uft::Value&, bool, bool) override {
     return mtext::Ref<mtext::ExternalObject>(new SquareBox(advance, kind));
   }
+  // The square engine composes no lines: tests of lines use the quality
+  // engine over the square face of the corpus.
+  mtext::Ref<mtext::ListOfGlyphRuns> createParagraph(const uft::Value&, bool, uft::AtomIndex,
+                                                     uft::AtomIndex, const uft::Value&) override {
+    return mtext::Ref<mtext::ListOfGlyphRuns>();
+  }
 
  private:
   float m_ascent;

@@ -11,16 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "../test_io.h"
-#include "foundation/buffer.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
-#include "foundation/url.h"
+#include "ahem_text_context.h"
 #include "layout_test_util.h"
-#include "textlayout/font_dict.h"
-#include "textlayout/font_set.h"
-#include "textlayout/text_context.h"
 
 namespace layout {
 namespace {
@@ -32,16 +27,7 @@ uft::Value atom(uft::AtomIndex a) { return uft::predefinedAtom(a); }
 // A 20px element in the square face, in a context over the real engines.
 struct AdapterFixture {
   AdapterFixture() : fixture("<atf:block font-size='20px' font-family='Ahem'/>") {
-    const std::string bytes = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
-    EXPECT_FALSE(bytes.empty());
-    uft::Value fonts = mtext::makeTextContext(uft::Value(), 4243, uft::Value());
-    mtext::TextContext::fromValue(fonts)->fontSet = mtext::makeFontSet();
-    mtext::registerFontFace(
-        mtext::TextContext::fromValue(fonts)->fontSet,
-        mtext::FaceDescription{{uft::String::atomFromCString("Ahem")}, {}, {}, {}},
-        mtext::makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
-                            uft::URL::parse(uft::String::fromCString("file:///Ahem.ttf"))));
-    fixture.processor.fonts = fonts;
+    fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
     context = std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1,
                                               &fixture.reporter);
     context->pushElement(fixture.element({}), 0);

@@ -1,0 +1,403 @@
+#include "layout/inline_collection.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "dom/node.h"
+#include "dom/traversal.h"
+#include "expansion/processor.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
+#include "foundation/string_buffer.h"
+#include "foundation/tuple.h"
+#include "foundation/vector.h"
+#include "layout/area_tree_node.h"
+#include "layout/box_records.h"
+#include "layout/flow_processor.h"
+#include "layout/inline_processor.h"
+#include "layout/layout_context.h"
+#include "layout/line_geometry.h"
+#include "layout/lookahead_processor.h"
+#include "layout/property_ordinals.h"
+#include "layout/user_agent_info.h"
+#include "layout/value_access.h"
+#include "layout/white_space.h"
+#include "vocabulary/known_name_table.h"
+
+namespace layout {
+namespace {
+
+namespace atoms = uft::atoms;
+using State = InlineProcessor::State;
+
+constexpr int kEndSide = 1;    // the right border
+constexpr int kStartSide = 3;  // the left border
+
+bool isName(int32_t nodeType, xda::KnownName name) {
+  return static_cast<uint32_t>(nodeType) == xda::nameIdOf(name);
+}
+
+// Elements whose margins, paddings and borders stand on the line as edges.
+bool isInlineBox(int32_t nodeType) {
+  return isName(nodeType, xda::kAtfInline) || isName(nodeType, xda::kAtfPageNumber) ||
+         isName(nodeType, xda::kAtfUserAgentInfo) || isName(nodeType, xda::kAtfBr);
+}
+
+// The alignment of SVG text lines from its text-anchor.
+uft::Value anchorAlignment(const LayoutContext& context) {
+  switch (keyword(context.getProperty(config(kTextAnchorOrdinal)))) {
+    case atoms::k_middle:
+      return atomValue(atoms::k_center);
+    case atoms::k_end:
+      return atomValue(atoms::k_right);
+    default:
+      return atomValue(atoms::k_left);
+  }
+}
+
+void begin(InlineProcessor& p) {
+  LayoutContext& context = *p.context();
+  FlowProcessor& flow = *p.owner();
+  if (context.singleFlow() && p.items.lineIncrementKind == kNoLineIncrement) {
+    p.items.lineIncrementKind = kAutoIncrement;
+  }
+  if (flow.containerDepth + 1 != context.depth()) p.firstLineCheck = false;
+  if (flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
+      context.depth() < context.tableMark()) {
+    context.saveCheckpoint(&p.contextCheckpoint);
+  }
+  flow.consumedExtent = 0;
+  p.startExtent = flow.leadOffset;
+  p.textAlign = flow.singleLine ? anchorAlignment(context) : flow.textAlign;
+}
+
+// The start or end edges of the top element, when it is an inline box.
+void addEdges(InlineProcessor& p, bool start) {
+  LayoutContext& context = *p.context();
+  const Insets* margins = Insets::fromValue(context.margins());
+  const Insets* paddings = Insets::fromValue(context.paddings());
+  const Borders* borders = Borders::fromValue(context.borders());
+  const int side = start ? kStartSide : kEndSide;
+  const bool visible = borders != nullptr && borders->visible(side);
+  const float padding = paddings == nullptr ? 0 : start ? paddings->left : paddings->right;
+  const float advance = padding + (visible ? borders->sides[side].width : 0);
+  const float margin = margins == nullptr ? 0 : start ? margins->left : margins->right;
+  // Decorations wait for the decoration records of inline elements.
+  const uft::Value decorations;
+  if (start) {
+    if (margin != 0) {
+      p.items.addEdgeItem(context, InlineItems::kStartMargin, InlineItems::kStartSide, decorations,
+                          margin, false, false, true);
+    }
+    if (padding != 0 || visible) {
+      p.items.addEdgeItem(context, InlineItems::kStartPadding, InlineItems::kStartSide, decorations,
+                          advance, visible, false, true);
+    }
+    return;
+  }
+  if (padding != 0 || visible) {
+    p.items.addEdgeItem(context, InlineItems::kEndPadding, InlineItems::kEndSide, decorations,
+                        advance, false, visible, false);
+  }
+  if (margin != 0 || p.items.edgePending) {
+    p.items.addEdgeItem(context, InlineItems::kEndMargin, InlineItems::kEndSide, decorations,
+                        margin, false, false, false);
+  }
+}
+
+// The source map of the current segment: the offset of its first byte in
+// the node's text, then for every removal inside it the bytes kept before
+// it and the bytes removed.
+uft::Value segmentSourceMap(const CollapsedText& cursor) {
+  std::vector<uft::Value> map;
+  const int32_t from = cursor.segmentStart;
+  const int32_t to = cursor.segmentEnd;
+  int32_t removedBefore = 0;
+  int32_t kept = 0;  // processed bytes before the current removal
+  int32_t last = from;
+  const uft::Value& counts = cursor.offsetMap;
+  const size_t n = counts.isNull() ? 0 : uft::Vector::length(counts);
+  map.push_back(uft::Value());
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t count = uft::Vector::at(counts, i)->asInt();
+    if (i % 2 == 1) {
+      kept += count;
+      continue;
+    }
+    if (kept <= from) {
+      removedBefore += count;
+    } else if (kept < to) {
+      map.push_back(uft::Value::fromInt(kept - last));
+      map.push_back(uft::Value::fromInt(count));
+      last = kept;
+    }
+  }
+  map[0] = uft::Value::fromInt(from + removedBefore);
+  return uft::Tuple::fromArray(map.data(), map.size());
+}
+
+// Eight spaces of the word-based engine in the running font, at least the
+// font size: the distance between the tab stops of kept white space.
+float measureTabInterval(LayoutContext& context) {
+  TextEngine* engine = context.textEngines().wordBased;
+  const ElementFrame& top = context.top();
+  const uft::Value textContext =
+      context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
+  mtext::GlyphRunSettings settings;
+  settings.locale = context.currentLocale();
+  settings.font = context.currentFont();
+  settings.text = uft::String::fromCString(" ");
+  settings.sourceMap = uft::Tuple::empty();
+  settings.dominantBaseline = atomValue(atoms::k_alphabetic);
+  settings.writingMode = atomValue(atoms::k_horizontal_tb);
+  settings.textOrientation = atomValue(atoms::k_mixed);
+  mtext::Ref<mtext::GlyphRun> space = engine->createTextRun(textContext, settings);
+  mtext::Ref<mtext::ListOfGlyphRuns> paragraph = engine->createParagraph(
+      textContext, false, top.writingMode, context.lineBreakStrictness(), settings.locale);
+  float interval = 0;
+  if (space && paragraph) {
+    paragraph->appendItem(space.get());
+    interval = 8 * paragraph->getNaturalWidth();
+  }
+  return context.currentFontSize() > interval ? context.currentFontSize() : interval;
+}
+
+// The text the top node contributes, or null; forced: it is a line break.
+uft::Value contentText(InlineProcessor& p, bool* forced) {
+  LayoutContext& context = *p.context();
+  const int32_t type = context.top().nodeType;
+  *forced = false;
+  if (mdom::nodeKind(type) != mdom::kElementNode) return context.nodeText();
+  if (isName(type, xda::kAtfPageNumber)) return uft::String::fromInt(p.owner()->pageNumber);
+  if (isName(type, xda::kAtfUserAgentInfo)) {
+    return userAgentInfo(context.getProperty(config(kNameOrdinal)));
+  }
+  if (isName(type, xda::kAtfBr) || isName(type, xda::kSvgTbreak)) {
+    *forced = true;
+    return uft::String::fromCString("\n");
+  }
+  return uft::Value();
+}
+
+int32_t hyphenationMode(uft::AtomIndex hyphenate) {
+  switch (hyphenate) {
+    case atoms::k_none:
+      return 0;
+    case atoms::k_explicit:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+// The line metrics of the text's font, taken once per node.
+struct TextMetrics {
+  float lineHeight = 0;
+  float baseline = 0;
+  float shift = 0;
+};
+
+void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetrics& metrics,
+                int32_t hyphenation, bool noWrap, bool forced, int32_t segment) {
+  LayoutContext& context = *p.context();
+  const ElementFrame& top = context.top();
+  int32_t combine = 0;
+  if (top.textCombine == atoms::k_horizontal) {
+    combine = context.combineEnded ? 2 : 1;
+    context.combineEnded = false;
+  }
+  mtext::GlyphRunSettings settings;
+  settings.locale = context.currentLocale();
+  settings.font = context.currentFont();
+  settings.text = uft::String::fromBytes(uft::StringBuffer::chars(cursor.text) + cursor.segmentStart,
+                                         static_cast<size_t>(cursor.segmentEnd - cursor.segmentStart));
+  settings.hyphenationMode = hyphenation;
+  settings.sourceMap = segmentSourceMap(cursor);
+  settings.dominantBaseline = atomValue(atoms::k_alphabetic);
+  settings.noWrap = noWrap ? 1 : 0;
+  settings.writingMode = atomValue(top.writingMode);
+  settings.combineMode = combine;
+  settings.preserveWhiteSpace = keyword(context.getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
+  settings.textOrientation = atomValue(top.textOrientation);
+  const uft::Value textContext =
+      context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
+
+  uft::Value value = p.items.newItem(context);
+  RunListItem* item = RunListItem::fromValue(value);
+  item->run = top.textEngine->createTextRun(textContext, settings);
+  AreaTreeNode* area = context.openLeafArea(xda::nameIdOf(xda::kRvtText), context.depth(), segment);
+  clearAttached(area);
+  item->area = item->firstArea = valueOf(area);
+  item->height = metrics.lineHeight;
+  item->ascent = metrics.baseline + metrics.shift;
+  item->halfLeading = metrics.baseline;
+  item->kind = cursor.segmentKind;
+  item->textCombine = combine;
+  item->forcedBreak = forced;
+  item->markWritingMode(item->firstArea);
+  p.items.runList.append(value, context);
+  p.items.edgePending = false;
+}
+
+void addText(InlineProcessor& p) {
+  LayoutContext& context = *p.context();
+  FlowProcessor& flow = *p.owner();
+  bool forced = false;
+  const uft::Value text = contentText(p, &forced);
+  p.state = State::kLeave;
+  if (text.isNull()) return;
+  if (!p.contentSeen) {
+    p.items.addIndentIfAny(context);
+    p.contentSeen = true;
+  }
+  uft::Value whiteSpace;
+  int32_t hyphenation = 0;
+  if (context.singleFlow()) {
+    whiteSpace = atomValue(atoms::k_svg_space_default);
+  } else {
+    whiteSpace = forced ? atomValue(atoms::k_pre) : context.getProperty(config(kWhiteSpaceOrdinal));
+    hyphenation = hyphenationMode(keyword(context.getProperty(config(kHyphenateOrdinal))));
+  }
+  const uft::AtomIndex space = keyword(whiteSpace);
+  const bool noWrap = flow.singleLine || space == atoms::k_nowrap || space == atoms::k_pre;
+  const bool kept = space != 0 && space != atoms::k_normal;
+  if (kept) p.widows = 1;
+  CollapsedText cursor(text, &p.pendingSpace, whiteSpace, nullptr, context.reporter());
+  TextMetrics metrics;
+  int32_t segment = 0;
+  do {
+    if (cursor.segmentStart >= cursor.length && cursor.segmentKind == CollapsedText::kPlain) break;
+    if (segment == 0) {
+      float ascent = 0, descent = 0;
+      p.items.metrics(context, &metrics.lineHeight, &metrics.baseline, &ascent, &descent);
+      metrics.shift = context.top().baselineOffset;
+      if (kept) p.tabInterval = measureTabInterval(context);
+    } else {
+      p.firstLineCheck = false;
+    }
+    addTextRun(p, cursor, metrics, hyphenation, noWrap, forced, segment);
+    ++segment;
+  } while (cursor.nextSegment());
+  if (!cursor.allWhite) p.hasVisibleText = true;
+}
+
+void enter(InlineProcessor& p) {
+  LayoutContext& context = *p.context();
+  const int32_t type = context.top().nodeType;
+  switch (mdom::nodeKind(type)) {
+    case mdom::kElementNode:
+      break;
+    case mdom::kTextNode:
+    case mdom::kCDATASectionNode:
+    case mdom::kEntityReferenceNode:
+      addText(p);
+      return;
+    default:
+      p.state = State::kLeave;
+      return;
+  }
+  if (isInlineBox(type)) addEdges(p, true);
+  switch (static_cast<uint32_t>(type) >> 8) {
+    case xda::kAtfPageNumber:
+    case xda::kAtfUserAgentInfo:
+    case xda::kAtfBr:
+    case xda::kSvgTbreak:
+      addText(p);
+      return;
+    case xda::kSvgA:
+    case xda::kSvgText:
+    case xda::kSvgTspan:
+    case xda::kSvgAltGlyph:
+    case xda::kXdaContainer:
+    case xda::kAtfInline:
+      p.state = State::kDescend;
+      p.firstLineCheck = false;
+      return;
+    case xda::kAtfSubflow:
+      if (p.owner()->beginSubflow(context) == 0) {
+        p.state = State::kDescend;
+        p.firstLineCheck = false;
+      } else {
+        p.state = State::kLeave;
+      }
+      return;
+    case xda::kXdaNoop:
+      p.state = State::kLeave;
+      return;
+    default:
+      // A block-level element ends the inline content; the block lays it
+      // out after the lines.
+      p.owner()->contentKind = kBlockContent;
+      p.state = State::kCompose;
+      p.firstLineCheck = false;
+      return;
+  }
+}
+
+void descend(InlineProcessor& p) {
+  LayoutContext& context = *p.context();
+  mdom::Node child = context.top().node;
+  child.traversal()->moveToChild(child, 0, false);
+  if (child.isNull()) {
+    if (p.owner()->containerDepth == context.depth()) {
+      p.state = State::kCompose;
+      p.firstLineCheck = false;
+    } else {
+      p.state = State::kLeave;
+    }
+    return;
+  }
+  if (p.items.edgePending) {
+    // Marks the element as present on the line though it has no edge.
+    p.items.addEdgeItem(context, InlineItems::kPlaceholder, InlineItems::kStartSide, uft::Value(), 0,
+                        false, false, isName(context.top().nodeType, xda::kAtfInline));
+  }
+  context.pushElement(child, 0);
+  p.items.edgePending = true;
+  enter(p);
+}
+
+void leave(InlineProcessor& p) {
+  LayoutContext& context = *p.context();
+  const int32_t depth = context.depth();
+  if (isInlineBox(context.top().nodeType)) addEdges(p, false);
+  mdom::Node sibling = context.top().node;
+  context.popElement();
+  sibling.traversal()->moveToSibling(sibling, 1, false);
+  if (sibling.isNull()) {
+    if (p.owner()->containerDepth + 1 == depth) p.state = State::kCompose;
+    return;
+  }
+  context.pushElement(sibling, -1);
+  const RunListItemVector& list = p.items.runList;
+  const uft::Value mark = context.emphasisMark();
+  const bool markRunning = mark.isString() && uft::String::length(mark) > 0;
+  p.items.edgePending = !list.annotationClosed() && list.baseStart() < 0 &&
+                        list.annotationStart() < 0 && !markRunning &&
+                        (context.top().textCombine == 0 || context.top().textCombine == atoms::k_none);
+  enter(p);
+}
+
+}  // namespace
+
+bool collectStep(InlineProcessor& p) {
+  switch (p.state) {
+    case State::kBeginAtElement:
+      begin(p);
+      enter(p);
+      break;
+    case State::kBeginAfterElement:
+      begin(p);
+      p.state = State::kLeave;
+      break;
+    case State::kDescend:
+      descend(p);
+      break;
+    default:
+      leave(p);
+      break;
+  }
+  return true;
+}
+
+}  // namespace layout

@@ -1,0 +1,157 @@
+#include "layout/inline_processor.h"
+
+#include "expansion/processor.h"
+#include "foundation/predefined_atoms.h"
+#include "layout/area_tree_node.h"
+#include "layout/flow_processor.h"
+#include "layout/inline_collection.h"
+#include "layout/layout_context.h"
+#include "layout/line_composition.h"
+
+namespace layout {
+
+InlineProcessor::InlineProcessor(int32_t widows, int32_t orphans, float textIndent, bool firstLine,
+                                 int32_t lineIncrementKind, float lineIncrement, float minFlowWidth,
+                                 float lineSnapPosition, bool startsAfterEdge,
+                                 uft::AtomIndex writingMode)
+    : state(startsAfterEdge ? kBeginAfterElement : kBeginAtElement),
+      items(writingMode),
+      orphans(orphans),
+      widows(widows),
+      lineIncrement(lineIncrement),
+      minFlowWidth(minFlowWidth),
+      lineSnapPosition(lineSnapPosition),
+      firstLine(firstLine) {
+  items.textIndent = textIndent;
+  items.lineIncrementKind = lineIncrementKind;
+}
+
+InlineProcessor::~InlineProcessor() {
+  // The checkpoint leaves the context before the processor goes.
+  contextCheckpoint.detach();
+}
+
+void InlineProcessor::process() {
+  const bool more = state == kCompose ? composeLine(*this) : collectStep(*this);
+  if (more) owner()->keepRunning();
+}
+
+void InlineProcessor::unwindContext() {
+  while (owner()->containerDepth < context()->depth()) context()->popElement();
+}
+
+void InlineProcessor::saveState() {
+  m_savedBreakPosition = breakPosition;
+  m_savedChunksDone = chunksDone;
+}
+
+void InlineProcessor::restoreState() {
+  breakPosition = m_savedBreakPosition;
+  chunksDone = m_savedChunksDone;
+}
+
+void InlineProcessor::closeAtBreak() { owner()->consumedExtent = owner()->leadOffset - startExtent; }
+
+mtext::Ref<mtext::ListOfGlyphRuns> InlineProcessor::newParagraph() const {
+  LayoutContext& context = *this->context();
+  const ElementFrame& top = context.top();
+  const uft::Value textContext =
+      context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
+  const bool justify = textAlign.isString() && textAlign.atomize().atomIndex() == uft::atoms::k_justify;
+  return top.textEngine->createParagraph(textContext, justify, top.writingMode,
+                                         context.lineBreakStrictness(), context.currentLocale());
+}
+
+void InlineProcessor::feedChunk() {
+  const RunListItemVector& list = items.runList;
+  const int32_t n = list.baseCount();
+  paragraphLines = 0;
+  do {
+    const RunListItem* item = list.baseItemAt(feedIndex);
+    paragraph->appendItem(item->run.get());
+    ++feedIndex;
+  } while (feedIndex < n && list.baseItemAt(feedIndex)->kind == RunListItem::kOrdinary);
+  paragraph->finishAnnotations();
+}
+
+void InlineProcessor::dropPlacedArea(int32_t i) {
+  if (AreaTreeNode* area = nodeOf(items.runList.baseItemAt(i)->area)) unlink(area);
+}
+
+void InlineProcessor::resume() {
+  if (keepRunsOnResume) {
+    resumeKeepingRuns();
+    return;
+  }
+  state = kBeginAtElement;
+  items.runList.clear();
+  pendingSpace = 1;
+  lineStart = feedIndex = 0;
+  contentSeen = false;
+  lastCheckpointLine = -1;
+  while (state != kCompose) collectStep(*this);
+  paragraph = newParagraph();
+  const RunListItemVector& list = items.runList;
+  const int32_t n = list.baseCount();
+  // Skip the chunks placed in the region left behind.
+  int32_t counter = 0;
+  bool inChunk = false;
+  for (int32_t i = lineStart; i < n; ++i) {
+    if (i == 0 || list.baseItemAt(i)->kind != RunListItem::kOrdinary) {
+      if (chunksDone <= counter) {
+        feedIndex = i;
+        inChunk = true;
+        break;
+      }
+      ++counter;
+    }
+    dropPlacedArea(i);
+    lineStart = i + 1;
+  }
+  if (!inChunk) {
+    feedIndex = lineStart = n;
+  } else {
+    feedChunk();
+    if (breakPosition.isNull()) {
+      lineStart = feedIndex;
+      paragraph = newParagraph();
+    } else if (!breakPosition.isInt()) {
+      // Return to the line end inside the chunk: the items of the lines
+      // placed before stay behind.
+      int32_t runs = 0;
+      bool split = false;
+      mtext::Ref<mtext::ListOfGlyphRuns> rest = paragraph->split(breakPosition, 1, &runs, &split, 0);
+      if (split) --runs;
+      for (; runs > 0; --runs) dropPlacedArea(lineStart++);
+      if (split && rest) {
+        RunListItem* item = list.baseItemAt(lineStart);
+        item->run = rest->getItem(0);
+        item->kind = RunListItem::kOrdinary;
+      }
+      paragraph = rest;
+    }
+  }
+  firstLineInRegion = true;
+  keepRunsOnResume = false;
+  startExtent = 0;
+}
+
+void InlineProcessor::resumeKeepingRuns() {
+  LayoutContext& context = *this->context();
+  FlowProcessor& flow = *owner();
+  if (flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
+      context.depth() < context.tableMark()) {
+    context.saveCheckpoint(&contextCheckpoint);
+  }
+  for (int32_t i = lineStart; i < items.runList.baseCount(); ++i) {
+    InlineItems::anchorItemArea(*items.runList.baseItemAt(i), context);
+  }
+  state = kCompose;
+  lastCheckpointLine = -1;
+  context.popElement();
+  firstLineInRegion = true;
+  keepRunsOnResume = false;
+  startExtent = 0;
+}
+
+}  // namespace layout

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/value.h"
+#include "layout/context_checkpoint.h"
+#include "layout/inline_items.h"
+#include "layout/processor.h"
+#include "textlayout/text_engine.h"
+
+namespace layout {
+
+// Lays out one inline formatting context: the inline content of the
+// element at the owner flow's containerDepth. It works in two phases over
+// one run list: collection walks the inline elements and text one event
+// per step and appends their items; composition then makes one line per
+// step through the text engine's paragraphs, so that the flow can check
+// the region's end and take checkpoints between lines. Collection stops at
+// the end of the container or at a block-level child (the flow's
+// contentKind then says block), and composition takes over.
+//
+// The block processor makes one for each run of inline content of a block
+// and pushes it on its flow: the lines are laid out into the flow's
+// inlineSize from its blockPosition, which advances by each line's height;
+// when the content is finished the flow's consumedExtent holds the block
+// extent of the lines, firstBaseline and lastBaseline the baselines of the
+// first and last line, measuredMaxWidth and measuredLineWidth the widest
+// line (in a measuring pass, the max-content and min-content widths).
+class InlineProcessor final : public Processor {
+ public:
+  enum State : int32_t {
+    kBeginAtElement = 0,
+    kBeginAfterElement = 1,
+    kDescend = 2,
+    kLeave = 3,
+    kCompose = 4,
+  };
+
+  // startsAfterEdge: the content begins after the top element (whose end
+  // edge is still pending). lineSnapPosition -3.4028235e38: no grid.
+  InlineProcessor(int32_t widows, int32_t orphans, float textIndent, bool firstLine,
+                  int32_t lineIncrementKind, float lineIncrement, float minFlowWidth,
+                  float lineSnapPosition, bool startsAfterEdge, uft::AtomIndex writingMode);
+  ~InlineProcessor() override;
+
+  void process() override;
+  void unwindContext() override;
+  void saveState() override;
+  void restoreState() override;
+  void closeAtBreak() override;
+  // Collects the content again in the new region and skips what the lines
+  // placed in the region left behind held.
+  void resume() override;
+
+  // A new paragraph of the top frame's engine for the current alignment.
+  [[nodiscard]] mtext::Ref<mtext::ListOfGlyphRuns> newParagraph() const;
+  // Appends the runs of the chunk that starts at base index feedIndex to
+  // paragraph and advances feedIndex past it.
+  void feedChunk();
+
+  int32_t state;
+  InlineItems items;  // the run list with its item makers
+  mtext::Ref<mtext::ListOfGlyphRuns> paragraph;  // of the chunk being broken, or null
+  int32_t paragraphLines = 0;  // lines the chunk's paragraph has made
+  int32_t lineStart = 0;   // base index of the next line's first item
+  int32_t feedIndex = 0;   // base index of the next item to feed
+  int32_t chunksDone = 0;  // chunks fed completely
+  uft::Value breakPosition = uft::Value::fromInt(0);  // the engine's split point; null: chunk done
+  float startExtent = 0;
+  float maxLineWidth = 0;
+  float usedLineWidth = 0;
+  float lineX = 0;
+  uft::Value textAlign;
+  int32_t orphans;
+  int32_t linesPlaced = 0;
+  int32_t widows;
+  float tabInterval = 0;
+  bool firstLineInRegion = true;
+  float lineIncrement;
+  float minFlowWidth;
+  float previousDescent = 0;
+  float lineSnapPosition;
+  uint8_t pendingSpace = 1;
+  bool firstLine;
+  bool contentSeen = false;
+  bool hasVisibleText = false;
+  int32_t leadingFloats = 0;
+  bool keepRunsOnResume = false;
+  bool firstLineCheck = true;
+  int32_t lastCheckpointLine = -1;
+  ContextCheckpoint contextCheckpoint;
+
+ private:
+  void resumeKeepingRuns();
+  // Unlinks the area of base item i, placed in the region left behind.
+  void dropPlacedArea(int32_t i);
+
+  int32_t m_savedChunksDone = 0;
+  uft::Value m_savedBreakPosition;
+};
+
+}  // namespace layout

@@ -1,0 +1,372 @@
+#include "layout/line_composition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/vector.h"
+#include "layout/area_tree_node.h"
+#include "layout/box_records.h"
+#include "layout/flow_processor.h"
+#include "layout/float_placement.h"
+#include "layout/inline_items.h"
+#include "layout/inline_processor.h"
+#include "layout/layout_context.h"
+#include "layout/line_geometry.h"
+#include "layout/property_ordinals.h"
+#include "layout/value_access.h"
+
+namespace layout {
+namespace {
+
+namespace atoms = uft::atoms;
+
+bool isFloat(const RunListItem& item) {
+  return item.floatSide.isString() && uft::String::length(item.floatSide) > 0;
+}
+
+bool boundedFlow(const FlowProcessor& flow, const LayoutContext& context) {
+  return flow.maxBlockPosition < FlowProcessor::kUnbounded && flow.mode != 1 &&
+         context.depth() < context.tableMark();
+}
+
+// What the engine made of one line: its runs counted from the line's first
+// base item, and the paragraph that holds what follows.
+struct ComposedLine {
+  float width = 0;
+  int32_t runs = 0;
+  bool lastSplit = false;  // the last run goes on on the next line
+  bool rightToLeft = false;
+  bool lastOfChunk = false;  // the chunk's paragraph ended on this line
+  mtext::Ref<mtext::ListOfGlyphRuns> remainder;
+  // Keeps the paragraphs of the chunks finished on the line alive.
+  std::vector<mtext::Ref<mtext::ListOfGlyphRuns>> finished;
+};
+
+// The line box: where the line starts beside the floats, its width, and
+// how far the floats push it down.
+struct LineBox {
+  float left = 0;
+  float available = 0;
+  float top = 0;
+};
+
+LineBox findLineBox(InlineProcessor& p, int32_t n) {
+  FlowProcessor& flow = *p.owner();
+  LineBox box;
+  box.available = flow.inlineSize;
+  for (int32_t i = p.lineStart; i < n; ++i) {
+    const AreaTreeNode* area = nodeOf(p.items.runList.baseItemAt(i)->area);
+    if (area == nullptr) continue;
+    float y = flow.blockPosition;
+    if (!flow.singleLine && !p.firstLineInRegion && p.items.lineIncrementKind != kNoLineIncrement) {
+      y += p.previousDescent;
+    }
+    float left = 0, right = box.available;
+    const float fit =
+        flow.floatArea().lineBoxAt(area, y, p.lineIncrement, p.minFlowWidth, p.lineIncrement, &left, &right);
+    box.top = fit - y;
+    box.left = left;
+    box.available = right - left;
+    break;
+  }
+  return box;
+}
+
+// The distance from the line start to the first tab stop after it.
+float tabOffset(const InlineProcessor& p) {
+  const float tab = p.tabInterval;
+  return tab > 0 ? tab * std::floor(p.lineX / tab + 1) - p.lineX : 0;
+}
+
+// Lets the engine make the next line from the chunks, feeding new chunks
+// while the line has room. False when the flow went back to its checkpoint.
+bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
+  FlowProcessor& flow = *p.owner();
+  LayoutContext& context = *p.context();
+  RunListItemVector& list = p.items.runList;
+  for (;;) {
+    if (!p.paragraph) {
+      if (line->runs > 0) ++p.chunksDone;
+      p.breakPosition = uft::Value::fromInt(0);
+      if (p.feedIndex >= list.baseCount()) return true;
+      p.lastCheckpointLine = -1;
+      RunListItem* item = list.baseItemAt(p.feedIndex);
+      if (line->runs > 0 && item->kind != RunListItem::kOrdinary) return true;
+      if (item->kind == RunListItem::kPositioned) {
+        if (AreaTreeNode* area = nodeOf(item->area)) {
+          const uft::Value y = attribute(area, atomValue(atoms::k_y));
+          const uft::Value x = attribute(area, atomValue(atoms::k_x));
+          if (y.isFloat()) flow.leadOffset = y.asFloat();
+          if (x.isFloat()) p.lineX = x.asFloat();
+          const uft::Value align = attribute(area, atomValue(atoms::k_text_align));
+          p.textAlign = align.isNull() ? align : align.toString();
+        }
+      }
+      p.paragraph = p.newParagraph();
+      p.feedChunk();
+    }
+    float* measure = flow.mode == 1 ? &p.usedLineWidth : nullptr;
+    const bool fits = p.paragraph->composeLine(box.available, &line->width, nullptr, measure,
+                                               &p.breakPosition, tabOffset(p), p.tabInterval);
+    line->rightToLeft = p.paragraph->wasReordered();
+    if (fits) {
+      line->runs += p.paragraph->getItemCount();
+      line->finished.push_back(std::move(p.paragraph));
+      p.paragraph = mtext::Ref<mtext::ListOfGlyphRuns>();
+      p.breakPosition = uft::Value();
+      line->lastOfChunk = true;
+      continue;
+    }
+    // The line is full. The first line after a checkpoint that does not
+    // fit below the region's end goes to the next region.
+    if (p.lastCheckpointLine == p.linesPlaced && p.firstLineCheck && boundedFlow(flow, context) &&
+        flow.hasCheckpoint() &&
+        flow.blockPosition + list.baseItemAt(p.lineStart)->height > flow.maxBlockPosition) {
+      p.keepRunsOnResume = p.paragraphLines == 0;
+      flow.rewind();
+      return false;
+    }
+    int32_t runs = 0;
+    bool cut = false;
+    line->remainder = p.paragraph->split(p.breakPosition, 0, &runs, &cut, 0);
+    ++p.paragraphLines;
+    line->runs += runs;
+    line->lastSplit = cut;
+    line->lastOfChunk = false;
+    line->finished.push_back(p.paragraph);
+    return true;
+  }
+}
+
+// The running ascent and descent of the line's items.
+struct LineMetrics {
+  float maxAscent = 0;
+  float maxDescent = 0;
+  float firstAscent = 0;
+  float tallest = 0;
+  uft::Value aligned;  // Dict of aligned-subtree id to its dimensions, or null
+};
+
+void addMetrics(const RunListItem& item, bool first, bool singleLine, LineMetrics* m) {
+  const float h = item.height;
+  const float a = item.ascent;
+  if (item.alignedSubtreeId.isNull()) {
+    if (!singleLine) {
+      if (first) {
+        m->firstAscent = m->maxAscent = a;
+      } else {
+        m->maxAscent = std::max(m->maxAscent, a);
+      }
+    }
+    m->maxDescent = std::max(m->maxDescent, h - a);
+  } else {
+    uft::Value* slot = slotIn(m->aligned, item.alignedSubtreeId);
+    if (slot->isNull()) *slot = uft::makeStruct<AlignedSubtreeDimensions>(AlignedSubtreeDimensions::descriptor());
+    auto* d = uft::structPayload<AlignedSubtreeDimensions>(*slot, AlignedSubtreeDimensions::descriptor());
+    d->ascent = std::max(d->ascent, a);
+    d->descent = std::max(d->descent, h - a);
+  }
+  m->tallest = std::max(m->tallest, h);
+}
+
+// Places the items of the line along it and below the flow's lead offset;
+// returns the floats met on the line that still wait for their place.
+uft::Value placeRuns(InlineProcessor& p, const ComposedLine& line, LineMetrics* m) {
+  FlowProcessor& flow = *p.owner();
+  RunListItemVector& list = p.items.runList;
+  uft::Value floatsAfter;
+  const int32_t split = line.lastSplit ? line.runs - 1 : -1;
+  for (int32_t k = 0; k < line.runs; ++k) {
+    RunListItem& item = *list.baseItemAt(p.lineStart);
+    if (k == split) item.kind = RunListItem::kOrdinary;
+    mtext::LineItem* run = item.run.get();
+    AreaTreeNode* area = nodeOf(item.area);
+    if (run->isGlyphRun()) {
+      if (area != nullptr) {
+        setAttribute(area, atomValue(atoms::k_glyphs),
+                     static_cast<mtext::GlyphRun*>(run)->getRenderingGlyphSets());
+      }
+    } else if (flow.mode != 1 && isFloat(item) && p.leadingFloats <= p.lineStart) {
+      if (floatsAfter.isNull()) floatsAfter = uft::Vector::create(0, 4);
+      uft::Vector::append(floatsAfter, *uft::Vector::at(list.items(), list.baseIndex(p.lineStart)));
+    }
+    addMetrics(item, k == 0, flow.singleLine, m);
+    // The engine places every run where it shows, right-to-left runs
+    // included, so each run takes its own placement.
+    float start = 0, end = 0, trailing = 0;
+    run->extent(&start, &end, &trailing);
+    if (!item.decorations.isNull()) {
+      bool lastWithGlyphs = true;
+      for (int32_t j = 1; k + j < line.runs; ++j) {
+        if (list.baseItemAt(p.lineStart + j)->hasText()) lastWithGlyphs = false;
+      }
+      item.decoStart = p.lineX + start;
+      item.decoEnd = p.lineX + end - (lastWithGlyphs ? trailing : 0);
+    }
+    if (area != nullptr && !isFloat(item)) {
+      float y = flow.leadOffset + m->firstAscent + item.halfLeading - item.ascent;
+      if (run->isGlyphRun()) {
+        area->x = p.lineX;
+      } else {
+        for (const uft::Value& insets : {padding(area), border(area), margin(area)}) {
+          if (const Insets* given = Insets::fromValue(insets)) {
+            start += given->left;
+            y += given->top;
+          }
+        }
+        area->x = p.lineX + start;
+      }
+      area->y = y;
+    }
+    if (k != split) ++p.lineStart;
+  }
+  return floatsAfter;
+}
+
+}  // namespace
+
+bool composeLine(InlineProcessor& p) {
+  LayoutContext& context = *p.context();
+  FlowProcessor& flow = *p.owner();
+  RunListItemVector& list = p.items.runList;
+  const int32_t n = list.baseCount();
+  if (n == 0) return false;
+  // Floats at the very start are placed before the first line.
+  if (p.lineStart == 0 && flow.mode != 1) {
+    while (p.leadingFloats < n && isFloat(*list.baseItemAt(p.leadingFloats))) ++p.leadingFloats;
+    if (p.leadingFloats > 0 &&
+        placeFloats(flow, list.items(), 0, p.leadingFloats, p.lineIncrement, p.minFlowWidth)) {
+      return false;
+    }
+  }
+  if (!p.contentSeen || p.lineStart >= n) return false;
+
+  const LineBox box = findLineBox(p, n);
+  ComposedLine line;
+  if (!breakLine(p, box, &line)) return false;
+  const float lineWidth = line.width;
+  if (flow.mode == 1) {
+    p.maxLineWidth = std::max(p.maxLineWidth, lineWidth);
+  } else {
+    p.usedLineWidth = std::max(p.usedLineWidth, lineWidth);
+  }
+  // An empty last line takes no room.
+  if (lineWidth == 0 && line.runs - (line.lastSplit ? 1 : 0) == 1 && p.lineStart == n - 1) {
+    RunListItem& last = *list.baseItemAt(p.lineStart);
+    if (!last.forcedBreak || n != 1) last.height = last.ascent = last.halfLeading = 0;
+  }
+  if (!flow.singleLine) p.lineX = box.left;
+
+  const int32_t first = p.lineStart;
+  LineMetrics m;
+  const uft::Value floatsAfter = placeRuns(p, line, &m);
+  const RunListItem& lastItem = *list.baseItemAt(first + line.runs - 1);
+  if (flow.mode != 1 && !lastItem.area.isNull()) flow.lastLineArea = lastItem.area;
+
+  // Spacing and the grid move the line down; alignment along it.
+  float lineTop = box.top;
+  float dy = 0;
+  const int32_t incrementKind = p.items.lineIncrementKind;
+  if (!flow.singleLine) {
+    lineTop += lineIncrementSpacing(incrementKind, p.lineIncrement, m.tallest, m.maxAscent,
+                                    p.previousDescent, p.firstLineInRegion);
+  }
+  lineTop = snapLineTop(incrementKind, lineTop, flow.blockPosition, p.lineIncrement, p.lineSnapPosition);
+  if (!flow.singleLine) dy = m.maxAscent - m.firstAscent + lineTop;
+  float dx = 0;
+  if (flow.mode != 1 && !p.textAlign.isNull()) {
+    dx = alignmentShift(p.textAlign, flow.singleLine ? 0 : box.available, lineWidth, line.lastOfChunk,
+                        line.rightToLeft);
+  }
+  if (dx != 0 || dy != 0 || !m.aligned.isNull()) {
+    forEachEntry(m.aligned, [&m](const uft::Value&, const uft::Value& value) {
+      const auto* d = uft::structPayload<AlignedSubtreeDimensions>(value, AlignedSubtreeDimensions::descriptor());
+      m.maxDescent = std::max(m.maxDescent, d->ascent + d->descent - m.maxAscent);
+    });
+    forEachEntry(m.aligned, [&m](const uft::Value& id, const uft::Value& value) {
+      auto* d = uft::structPayload<AlignedSubtreeDimensions>(value, AlignedSubtreeDimensions::descriptor());
+      const AlignedSubtreeId* mark = AlignedSubtreeId::fromValue(id);
+      if (mark != nullptr && mark->top == 0) d->ascent = m.maxAscent + m.maxDescent - d->descent;
+    });
+    for (int32_t k = 0; k < line.runs; ++k) {
+      RunListItem& item = *list.baseItemAt(first + k);
+      item.decoStart += dx;
+      item.decoEnd += dx;
+      AreaTreeNode* area = nodeOf(item.area);
+      if (isFloat(item) || area == nullptr) continue;
+      float shift = dy;
+      if (!item.alignedSubtreeId.isNull()) {
+        const auto* d = uft::structPayload<AlignedSubtreeDimensions>(findIn(m.aligned, item.alignedSubtreeId),
+                                                                     AlignedSubtreeDimensions::descriptor());
+        shift = d != nullptr ? d->ascent - m.firstAscent : dy;
+      }
+      area->x += dx;
+      area->y += shift;
+    }
+  }
+  AreaTreeNode* lastArea = nodeOf(lastItem.area);
+
+  // The part of a run that goes on on the next line gets a node of its own.
+  if (line.lastSplit && line.remainder) {
+    RunListItem& item = *list.baseItemAt(p.lineStart);
+    InlineItems::newLinePieceArea(item);
+    item.run = line.remainder->getItem(0);
+  }
+
+  p.paragraph = line.remainder;
+  p.previousDescent = m.maxDescent;
+  p.firstLineInRegion = false;
+  if (!flow.singleLine) {
+    const float advance = m.maxDescent + m.maxAscent + lineTop;
+    flow.leadOffset += advance;
+    flow.blockPosition += advance;
+    ++p.linesPlaced;
+  }
+  flow.regionStart = false;
+  if (!floatsAfter.isNull() &&
+      placeFloats(flow, floatsAfter, 0, static_cast<int32_t>(uft::Vector::length(floatsAfter)),
+                  p.lineIncrement, p.minFlowWidth)) {
+    return false;
+  }
+
+  // A break after the line.
+  if (boundedFlow(flow, context)) {
+    if (flow.hasCheckpoint() && flow.blockPosition > flow.maxBlockPosition) {
+      flow.rewind();
+      return false;
+    }
+    if (p.lineStart < n) {
+      const bool avoid = keyword(context.getProperty(config(kPageBreakInsideOrdinal))) == atoms::k_avoid;
+      bool allowed = p.linesPlaced >= p.orphans;
+      if (allowed && p.paragraph && p.widows >= 2) {
+        allowed = p.paragraph->isWiderThan(static_cast<uint32_t>(p.widows), box.available);
+      }
+      const float value =
+          flow.evaluateBreak(!avoid, allowed, false, context.top().borderedInside, flow.blockPosition);
+      context.listMarkerPending = false;
+      if (value > (flow.hasCheckpoint() ? flow.checkpointScore() : -FlowProcessor::kUnbounded)) {
+        if (list.isFollowedByAnnotation(first + line.runs - 1, nullptr) && lastArea != nullptr) {
+          flow.lastLineArea = lastItem.area;
+        }
+        flow.checkpoint(value, &p.contextCheckpoint);
+        p.lastCheckpointLine = p.linesPlaced;
+      }
+    }
+  }
+  if (flow.firstBaselineName.isNull()) {
+    flow.firstBaselineName = atomValue(atoms::k_alphabetic);
+    flow.firstBaseline = flow.blockPosition - m.maxDescent;
+  }
+  if (p.lineStart < n) return true;
+  flow.consumedExtent = flow.leadOffset - p.startExtent;
+  flow.lastBaselineName = atomValue(atoms::k_alphabetic);
+  flow.lastBaseline = flow.blockPosition - m.maxDescent;
+  flow.measuredMaxWidth = flow.mode == 1 ? p.maxLineWidth : flow.inlineSize;
+  flow.measuredLineWidth = p.usedLineWidth;
+  return false;
+}
+
+}  // namespace layout
