@@ -8,16 +8,20 @@
 #include <vector>
 
 #include "base/rect.h"
+#include "pdf/content/content_location.h"
 #include "pdf/text/pair_set.h"
 
 namespace quorrin::pdf::text {
 
 // One character on the page: its baseline from (x0, y0) to (x1, y1) in the
 // page's default user space. A space the builder puts between two words
-// has the gap as its baseline.
+// has the gap as its baseline. `location` is where the content shows the
+// character; a space the builder supplies has the location of the
+// character before it with part 1.
 struct PageChar {
   uint32_t codePoint;
   float x0, y0, x1, y1;
+  ContentLocation location{};
 };
 
 // A line of characters along one direction (dx, dy), of one font size.

@@ -65,13 +65,14 @@ PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c) const 
   return gap > 0.1f * size ? Relation::kSpaced : Relation::kSameLine;
 }
 
-void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, float y1) {
+void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, float y1,
+                              const ContentLocation& location) {
   if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0)) return;
   if (isSpace(codePoint)) {
     if (m_open) m_pendingSpace = true;
     return;
   }
-  const PageChar c{codePoint, x0, y0, x1, y1};
+  const PageChar c{codePoint, x0, y0, x1, y1, location};
   const Relation relation = classifyRun(c);
   if (relation == Relation::kDuplicate) return;
   if (relation == Relation::kNewLine) {
@@ -88,7 +89,9 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     const PageChar& last = line.chars.back();
     if ((relation == Relation::kSpaced || m_pendingSpace) &&
         !(isNoSpaceChar(last.codePoint) && isNoSpaceChar(codePoint))) {
-      line.chars.push_back(PageChar{0x20, last.x1, last.y1, x0, y0});
+      ContentLocation between = last.location;
+      between.part = 1;
+      line.chars.push_back(PageChar{0x20, last.x1, last.y1, x0, y0, between});
     }
   }
   m_pendingSpace = false;

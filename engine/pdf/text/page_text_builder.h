@@ -29,8 +29,9 @@ class PageTextBuilder {
   // A non-text region (an image) with its box; it ends the current line.
   // False when the page has too many.
   bool addRegion(const FloatRect& box);
-  // One character with its baseline in default user space.
-  void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1);
+  // One character with its baseline in default user space, shown at
+  // `location`.
+  void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1, const ContentLocation& location = {});
   // A glyph without characters ends at (x, y): the line's last character
   // reaches there, so the glyph opens no gap.
   void extendLine(float x, float y);

@@ -155,7 +155,10 @@ void PageTextConsumer::addChar(uint32_t codePoint, bool) {
       ctm, {g.startX + (g.endX - g.startX) * p, g.startY + (g.endY - g.startY) * p});
   const imaging::FloatPoint end = imaging::transformPoint(
       ctm, {g.startX + (g.endX - g.startX) * q, g.startY + (g.endY - g.startY) * q});
-  m_builder.addChar(codePoint, start.x, start.y, end.x, end.y);
+  ContentLocation at = location();
+  at.glyph = static_cast<uint32_t>(m_glyph);
+  at.character = m_emitter.charIndex;
+  m_builder.addChar(codePoint, start.x, start.y, end.x, end.y, at);
 }
 
 int PageTextConsumer::drawFormXObject(std::string_view name, const float*, const float* matrix) {
