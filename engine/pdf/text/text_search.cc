@@ -1,0 +1,267 @@
+#include "pdf/text/text_search.h"
+
+#include <limits>
+#include <utility>
+
+#include "pdf/content/text_range_sink.h"
+#include "pdf/text/text_classes.h"
+#include "text/text_encoding.h"
+
+namespace quorrin::pdf::text {
+
+namespace {
+
+bool isControl(int32_t c) { return c <= 31 || (c >= 127 && c <= 159); }
+
+// A space goes between the previous character and a line's first one
+// when both belong to scripts written with spaces and the previous one is
+// no space itself.
+bool suppliesSpace(int32_t previous, int32_t current) {
+  return previous > 32 && !(previous >= 127 && previous <= 159) &&
+         isNonSpaceChar(static_cast<uint32_t>(previous)) != 0 && !isNoSpaceChar(static_cast<uint32_t>(previous)) &&
+         !isNoSpaceChar(static_cast<uint32_t>(current));
+}
+
+}  // namespace
+
+EmitOptions searchFolds(uint32_t flags) {
+  EmitOptions options;
+  options.foldCase = (flags & kSearchMatchCase) == 0;
+  options.foldLatin = (flags & kSearchFoldAccents) != 0;
+  options.foldQuotes = true;
+  return options;
+}
+
+std::vector<int32_t> buildSearchPattern(std::string_view utf8, uint32_t flags) {
+  const EmitOptions options = searchFolds(flags);
+  std::vector<int32_t> pattern;
+  int32_t position = 0;
+  const auto end = static_cast<int32_t>(std::min<size_t>(utf8.size(), INT32_MAX));
+  GlyphCharacters characters;
+  for (;;) {
+    const int32_t c = mtext::cts::nextUtf8(utf8.data(), &position, end);
+    if (c == -1) break;
+    if (c < 0) continue;
+    const auto unit = static_cast<uint32_t>(c);
+    buildGlyphCharacters(&unit, 1, options, characters);
+    for (uint32_t i = 0; i < characters.count; ++i) pattern.push_back(static_cast<int32_t>(characters.codePoints[i]));
+  }
+  return pattern;
+}
+
+PatternMatcher::PatternMatcher(std::vector<int32_t> pattern, bool wholeWords, int32_t wildcard)
+    : m_pattern(std::move(pattern)), m_wholeWords(wholeWords), m_wildcard(wildcard) {}
+
+int PatternMatcher::match(std::deque<MatchNode>& nodes, const MatchRecorder& record, bool& stopped) const {
+  stopped = false;
+  while (!nodes.empty()) {
+    const MatchNode& head = nodes.front();
+    if ((head.flags & MatchNode::kStop) != 0) return 0;
+    size_t first = 0;
+    if (m_wholeWords) {
+      // A match starts right after a word boundary.
+      if ((head.flags & MatchNode::kBoundary) == 0) {
+        nodes.pop_front();
+        continue;
+      }
+      if (nodes.size() < 2) return 1;
+      first = 1;
+    } else if ((head.flags & MatchNode::kBoundary) != 0) {
+      nodes.pop_front();
+      continue;
+    }
+    size_t at = first;
+    size_t i = 0;
+    bool failed = false;
+    for (;;) {
+      if (at >= nodes.size()) return i > 0 ? 1 : 0;
+      const MatchNode& node = nodes[at];
+      const int32_t want = m_pattern[i];
+      if (node.codePoint == want || (want == m_wildcard && node.codePoint != -1)) {
+        if (++i == m_pattern.size()) break;
+        ++at;
+      } else if ((node.flags & MatchNode::kSkippable) != 0 && at != first) {
+        ++at;
+      } else {
+        failed = true;
+        break;
+      }
+    }
+    if (!failed && m_wholeWords) {
+      if (at + 1 >= nodes.size()) return 1;
+      failed = (nodes[at + 1].flags & MatchNode::kBoundary) == 0;
+    }
+    if (!failed && record(TextMatch{nodes[first].start, nodes[at].end})) {
+      nodes.pop_front();
+      stopped = true;
+      return 0;
+    }
+    nodes.pop_front();
+  }
+  return 0;
+}
+
+void TextSearchSink::push(int32_t codePoint, TextPosition start, TextPosition end, uint8_t flags) {
+  m_nodes.push_back(MatchNode{codePoint, start, end, flags});
+}
+
+void TextSearchSink::addBoundary() {
+  if (!m_nodes.empty() && (m_nodes.back().flags & MatchNode::kSkippable) != 0) return;
+  push(-1, {}, {}, MatchNode::kSkippable | MatchNode::kBoundary);
+}
+
+bool TextSearchSink::runMatcher(bool draining) {
+  bool stopped = false;
+  const int pending = m_matcher.match(m_nodes, m_record, stopped);
+  if (stopped || (draining && pending == 0)) m_stopped = true;
+  return m_stopped;
+}
+
+bool TextSearchSink::append(int32_t codePoint, TextPosition start, TextPosition end, bool optional) {
+  if (m_stopped) return true;
+  const bool boundary = m_matcher.wholeWords() && isNonWordChar(static_cast<uint32_t>(codePoint)) != 0;
+  if (boundary) addBoundary();
+  push(codePoint, start, end, optional ? MatchNode::kSkippable : 0);
+  if (boundary) addBoundary();
+  return m_nodes.size() > m_matcher.length() && runMatcher(false);
+}
+
+bool TextSearchSink::addChar(TextPosition start, int32_t ch, bool last, bool lineStart) {
+  if (m_stopped) return true;
+  if (isControl(ch)) return false;
+  const TextPosition end{start.page, start.ordinal + 1};
+  const TextPosition heldEnd{m_heldAt.page, m_heldAt.ordinal + 1};
+  bool done = false;
+  if (isDashChar(static_cast<uint32_t>(ch))) {
+    if (m_held) {
+      done = append(m_heldCodePoint, m_heldAt, heldEnd, false) || append(ch, start, end, false);
+    } else if (last) {
+      m_held = true;
+      m_heldAt = start;
+      m_heldCodePoint = ch;
+      m_previous = ch;
+      return false;
+    } else {
+      done = append(ch, start, end, false);
+    }
+  } else if (lineStart) {
+    if (m_held) {
+      done = append(m_heldCodePoint, m_heldAt, heldEnd, true);
+    } else if (suppliesSpace(m_previous, ch)) {
+      done = append(' ', start, start, false);
+    }
+    done = done || append(ch, start, end, false);
+  } else {
+    if (m_held) done = append(m_heldCodePoint, m_heldAt, heldEnd, false);
+    done = done || append(ch, start, end, false);
+  }
+  m_held = false;
+  m_previous = ch;
+  return done;
+}
+
+bool TextSearchSink::finish() {
+  if (m_stopped) return true;
+  if (m_held && append(m_heldCodePoint, m_heldAt, {m_heldAt.page, m_heldAt.ordinal + 1}, false)) return true;
+  m_held = false;
+  addBoundary();
+  return runMatcher(true);
+}
+
+namespace {
+
+// One pass over the pages from `range.start` to `range.end` (in page
+// order, `range.start` first) in the search's direction.
+class PassScanner {
+ public:
+  PassScanner(const SearchRequest& request, const PageTextLookup& pages, const std::function<bool()>& canContinue)
+      : m_request(request),
+        m_pages(pages),
+        m_canContinue(canContinue),
+        m_matcher(request.pattern, (request.flags & kSearchWholeWords) != 0),
+        m_folds(searchFolds(request.flags)) {}
+
+  // Scans the pages of [first, last]; a match is accepted when it lies
+  // within [from, to].
+  SearchStatus scan(TextPosition from, TextPosition to, bool backwards, TextMatch& found) {
+    bool have = false;
+    MatchRecorder record = [&](const TextMatch& match) {
+      if (match.start < from || to < match.end) return false;
+      found = match;
+      have = true;
+      return !backwards;
+    };
+    // The last page is left out when the range ends at its very start.
+    const int32_t lastPage = to.ordinal == 0 && to.page > from.page ? to.page - 1 : to.page;
+    if (backwards) {
+      for (int32_t page = lastPage; page >= from.page; --page) {
+        if (!m_canContinue()) return SearchStatus::kCancelled;
+        std::deque<MatchNode> nodes;
+        TextSearchSink sink(m_matcher, nodes, record);
+        feedPage(sink, page);
+        sink.finish();
+        if (have) return SearchStatus::kFound;
+      }
+      return SearchStatus::kNotFound;
+    }
+    std::deque<MatchNode> nodes;
+    TextSearchSink sink(m_matcher, nodes, record);
+    sink.addBoundary();
+    for (int32_t page = from.page; page <= lastPage && !sink.stopped(); ++page) {
+      if (!m_canContinue()) return SearchStatus::kCancelled;
+      feedPage(sink, page);
+    }
+    sink.finish();
+    return have ? SearchStatus::kFound : SearchStatus::kNotFound;
+  }
+
+ private:
+  void feedPage(TextSearchSink& sink, int32_t page) {
+    const RCPtr<CachedPageText> text = m_pages(page);
+    const PageCharacters chars(text->lines());
+    GlyphCharacters folded;
+    for (uint32_t ordinal = 0; ordinal < chars.size(); ++ordinal) {
+      const uint32_t unit = chars.at(ordinal).codePoint;
+      buildGlyphCharacters(&unit, 1, m_folds, folded);
+      const bool lineStart = chars.startsLine(ordinal);
+      const bool lineEnd = chars.endsLine(ordinal);
+      for (uint32_t i = 0; i < folded.count; ++i) {
+        if (sink.addChar({page, ordinal}, static_cast<int32_t>(folded.codePoints[i]), lineEnd && i + 1 == folded.count,
+                         lineStart && i == 0)) {
+          return;
+        }
+      }
+    }
+  }
+
+  const SearchRequest& m_request;
+  const PageTextLookup& m_pages;
+  const std::function<bool()>& m_canContinue;
+  PatternMatcher m_matcher;
+  EmitOptions m_folds;
+};
+
+}  // namespace
+
+SearchStatus searchText(const SearchRequest& request, int32_t pageCount, const PageTextLookup& pages,
+                        const std::function<bool()>& canContinue, TextMatch& found) {
+  if (request.pattern.empty() || pageCount <= 0) return SearchStatus::kNotFound;
+  const TextPosition documentStart{0, 0};
+  const TextPosition documentEnd{pageCount - 1, TextPosition::kPageEnd};
+  PassScanner scanner(request, pages, canContinue);
+  const bool backwards = (request.flags & kSearchBackwards) != 0;
+  if (!request.wrapping) {
+    return backwards ? scanner.scan(request.end, request.start, true, found)
+                     : scanner.scan(request.start, request.end, false, found);
+  }
+  if (backwards) {
+    SearchStatus status = scanner.scan(documentStart, request.start, true, found);
+    if (status != SearchStatus::kNotFound || documentEnd <= request.start) return status;
+    return scanner.scan(request.start, documentEnd, true, found);
+  }
+  SearchStatus status = scanner.scan(request.start, documentEnd, false, found);
+  if (status != SearchStatus::kNotFound || request.start == documentStart) return status;
+  return scanner.scan(documentStart, request.start, false, found);
+}
+
+}  // namespace quorrin::pdf::text

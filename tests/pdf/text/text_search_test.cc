@@ -1,0 +1,159 @@
+#include "pdf/text/text_search.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "page_lines_fixture.h"
+#include "pdf/text/text_classes.h"
+#include "runtime/app_context.h"
+
+namespace quorrin::pdf::text {
+namespace {
+
+using testing::linesOf;
+
+TEST(TextSearchTest, PatternsFoldLikeThePageText) {
+  struct Case {
+    const char* text;
+    uint32_t flags;
+    std::vector<int32_t> want;
+  };
+  const Case cases[] = {
+      {"\xEF\xAC\x81le", 0, {'f', 'i', 'l', 'e'}},                      // U+FB01
+      {"\xE2\x80\x9Cit\xE2\x80\x99s\xE2\x80\x9D", 0, {'"', 'i', 't', '\'', 's', '"'}},
+      {"AbC", 0, {'a', 'b', 'c'}},
+      {"AbC", kSearchMatchCase, {'A', 'b', 'C'}},
+      {"Stra\xC3\x9F" "e", 0, {'s', 't', 'r', 'a', 's', 's', 'e'}},  // sharp s folds to two letters
+      {"caf\xC3\xA9", 0, {'c', 'a', 'f', 0xE9}},
+      {"caf\xC3\xA9", kSearchFoldAccents, {'c', 'a', 'f', 'e'}},
+      {"\xC4\xB2", kSearchMatchCase, {'I', 'J'}},
+      {"co\xC2\xAD" "op", 0, {'c', 'o', 'o', 'p'}},                // soft hyphen dropped
+      {"\xC2\xAD", 0, {}},
+      {"", 0, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(buildSearchPattern(c.text, c.flags), c.want) << c.text;
+}
+
+TEST(TextSearchTest, WordCharacterClasses) {
+  for (uint32_t c : {0x27u, 0x37u, 0xE9u, 0xFFDCu, 0x0416u, 0x4E00u, 0x0301u}) EXPECT_EQ(isNonWordChar(c), 0) << c;
+  for (uint32_t c : {0x20u, 0x2Du, 0xFFDDu, 0x0240u, 0x2014u, 0x1F600u}) EXPECT_EQ(isNonWordChar(c), 1) << c;
+}
+
+// The first match of `pattern` on the pages, as "page:start-end", or "".
+std::string find(const std::vector<std::vector<std::string>>& pages, const std::string& pattern, uint32_t flags,
+                 TextPosition start = {0, 0}, std::optional<TextPosition> end = std::nullopt,
+                 bool wrapping = false) {
+  std::vector<PageLines> lines;
+  for (const auto& page : pages) lines.push_back(linesOf(page));
+  SearchRequest request;
+  request.pattern = buildSearchPattern(pattern, flags);
+  request.flags = flags;
+  request.start = start;
+  request.end = end.value_or(TextPosition{static_cast<int32_t>(pages.size()) - 1, TextPosition::kPageEnd});
+  request.wrapping = wrapping;
+  AppContext context;
+  TextMatch found;
+  const SearchStatus status = searchText(
+      request, static_cast<int32_t>(pages.size()),
+      [&](int32_t page) { return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]); },
+      [] { return true; }, found);
+  if (status != SearchStatus::kFound) return "";
+  EXPECT_EQ(found.start.page, found.end.page);
+  return std::to_string(found.start.page) + ":" + std::to_string(found.start.ordinal) + "-" +
+         std::to_string(found.end.ordinal);
+}
+
+TEST(TextSearchTest, LinesJoinWithOptionalHyphensAndSuppliedSpaces) {
+  const std::vector<std::vector<std::string>> hyphenated = {{"a co-", "operate b"}};
+  struct Case {
+    std::vector<std::vector<std::string>> pages;
+    const char* pattern;
+    uint32_t flags;
+    const char* want;
+  };
+  const Case cases[] = {
+      {hyphenated, "cooperate", 0, "0:2-12"},
+      {hyphenated, "co-operate", 0, "0:2-12"},
+      {hyphenated, "cooperate", kSearchWholeWords, "0:2-12"},
+      // Inside a line the hyphen stays.
+      {{{"a co-operate"}}, "cooperate", 0, ""},
+      {{{"a co-operate"}}, "co-operate", 0, "0:2-12"},
+      {{{"end", "next"}}, "end next", 0, "0:0-7"},
+      {{{"end ", "next"}}, "end next", 0, "0:0-8"},
+      {{{"\xE4\xB8\x80", "\xE4\xB8\x81"}}, "\xE4\xB8\x80\xE4\xB8\x81", 0, "0:0-2"},
+      // U+2014 is no hyphen, U+2013 is.
+      {{{"co\xE2\x80\x94", "op"}}, "coop", 0, ""},
+      {{{"co\xE2\x80\x93", "op"}}, "coop", 0, "0:0-5"},
+      {{{"print in"}}, "in", 0, "0:2-4"},
+      {{{"print in"}}, "in", kSearchWholeWords, "0:6-8"},
+      {{{"a,b"}}, "b", kSearchWholeWords, "0:2-3"},
+      {{{"Hello"}}, "hello", 0, "0:0-5"},
+      {{{"Hello"}}, "hello", kSearchMatchCase, ""},
+      {{{"Caf\xC3\xA9"}}, "cafe", kSearchFoldAccents, "0:0-4"},
+      {{{"Caf\xC3\xA9"}}, "cafe", 0, ""},
+      {{{"stra\xC3\x9F" "e"}}, "STRASSE", 0, "0:0-6"},
+      {{{"a tab\tb"}}, "tabb", 0, "0:2-7"},
+      {{{"x"}, {"one two"}}, "two", 0, "1:4-7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find(c.pages, c.pattern, c.flags), c.want) << c.pattern;
+}
+
+TEST(TextSearchTest, DirectionRangeAndWrap) {
+  const std::vector<std::vector<std::string>> pages = {{"ab x"}, {"x ab"}, {"ab"}, {"none"}, {"ab"}};
+  // Forwards from the middle of page 1, backwards from there.
+  EXPECT_EQ(find(pages, "ab", 0, {1, 1}), "1:2-4");
+  EXPECT_EQ(find(pages, "ab", kSearchBackwards, {1, 1}, TextPosition{0, 0}), "0:0-2");
+  EXPECT_EQ(find(pages, "ab", kSearchBackwards, {4, TextPosition::kPageEnd}, TextPosition{0, 0}), "4:0-2");
+  // A range ending at the very start of page 4 does not look at it.
+  EXPECT_EQ(find(pages, "ab", 0, {3, 0}, TextPosition{4, 0}), "");
+  EXPECT_EQ(find(pages, "ab", 0, {3, 0}, TextPosition{4, 1}), "");
+  EXPECT_EQ(find(pages, "ab", 0, {3, 0}, TextPosition{4, 2}), "4:0-2");
+  // A wrapping search goes round the document to its start.
+  EXPECT_EQ(find(pages, "ab", 0, {4, 1}, TextPosition{0, 0}, true), "0:0-2");
+  EXPECT_EQ(find(pages, "ab", kSearchBackwards, {0, 1}, TextPosition{4, 0}, true), "4:0-2");
+  EXPECT_EQ(find(pages, "ab", 0, {2, 1}, TextPosition{2, 1}, true), "4:0-2");
+  EXPECT_EQ(find(pages, "ab", 0, {2, 1}, TextPosition{1, 0}, true), "4:0-2");
+  // Without wrap the scan ends at the document's end.
+  EXPECT_EQ(find(pages, "ab", 0, {4, 1}), "");
+}
+
+TEST(TextSearchTest, WildcardMatchesEveryCharacterButNoMarker) {
+  PatternMatcher matcher({'a', '?', 'c'}, false, '?');
+  std::deque<MatchNode> nodes;
+  for (int32_t c : std::vector<int32_t>{'a', 'x', 'c', 'a', -1, 'c'}) {
+    nodes.push_back(MatchNode{c, {0, static_cast<uint32_t>(nodes.size())},
+                              {0, static_cast<uint32_t>(nodes.size() + 1)}, 0});
+  }
+  std::vector<TextMatch> matches;
+  bool stopped = false;
+  EXPECT_EQ(matcher.match(
+                nodes, [&](const TextMatch& m) { matches.push_back(m); return false; }, stopped),
+            0);
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_EQ(matches[0].start.ordinal, 0u);
+  EXPECT_EQ(matches[0].end.ordinal, 3u);
+}
+
+TEST(TextSearchTest, ACancelledSearchStops) {
+  const PageLines page = linesOf({"nothing here"});
+  SearchRequest request;
+  request.pattern = buildSearchPattern("absent", 0);
+  request.end = {9, TextPosition::kPageEnd};
+  int asked = 0;
+  int built = 0;
+  AppContext context;
+  TextMatch found;
+  EXPECT_EQ(searchText(
+                request, 10, [&](int32_t) { ++built; return newCounted<CachedPageText>(context, page); },
+                [&] { return ++asked < 3; }, found),
+            SearchStatus::kCancelled);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(built, 2);
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::text
