@@ -3,26 +3,11 @@
 #include <limits>
 #include <utility>
 
-#include "pdf/content/text_range_sink.h"
 #include "pdf/text/text_classes.h"
 #include "text/text_encoding.h"
 
 namespace quorrin::pdf::text {
 
-namespace {
-
-bool isControl(int32_t c) { return c <= 31 || (c >= 127 && c <= 159); }
-
-// A space goes between the previous character and a line's first one
-// when both belong to scripts written with spaces and the previous one is
-// no space itself.
-bool suppliesSpace(int32_t previous, int32_t current) {
-  return previous > 32 && !(previous >= 127 && previous <= 159) &&
-         isNonSpaceChar(static_cast<uint32_t>(previous)) != 0 && !isNoSpaceChar(static_cast<uint32_t>(previous)) &&
-         !isNoSpaceChar(static_cast<uint32_t>(current));
-}
-
-}  // namespace
 
 EmitOptions searchFolds(uint32_t flags) {
   EmitOptions options;
@@ -117,8 +102,12 @@ bool TextSearchSink::runMatcher(bool draining) {
   return m_stopped;
 }
 
-bool TextSearchSink::append(int32_t codePoint, TextPosition start, TextPosition end, bool optional) {
+bool TextSearchSink::append(int32_t codePoint, TextPosition start, Joined kind) {
   if (m_stopped) return true;
+  // A supplied space stands before the character it precedes: it spans
+  // nothing.
+  const TextPosition end{start.page, kind == Joined::kSuppliedSpace ? start.ordinal : start.ordinal + 1};
+  const bool optional = kind == Joined::kOptionalHyphen;
   const bool boundary = m_matcher.wholeWords() && isNonWordChar(static_cast<uint32_t>(codePoint)) != 0;
   if (boundary) addBoundary();
   push(codePoint, start, end, optional ? MatchNode::kSkippable : 0);
@@ -128,42 +117,15 @@ bool TextSearchSink::append(int32_t codePoint, TextPosition start, TextPosition 
 
 bool TextSearchSink::addChar(TextPosition start, int32_t ch, bool last, bool lineStart) {
   if (m_stopped) return true;
-  if (isControl(ch)) return false;
-  const TextPosition end{start.page, start.ordinal + 1};
-  const TextPosition heldEnd{m_heldAt.page, m_heldAt.ordinal + 1};
-  bool done = false;
-  if (isDashChar(static_cast<uint32_t>(ch))) {
-    if (m_held) {
-      done = append(m_heldCodePoint, m_heldAt, heldEnd, false) || append(ch, start, end, false);
-    } else if (last) {
-      m_held = true;
-      m_heldAt = start;
-      m_heldCodePoint = ch;
-      m_previous = ch;
-      return false;
-    } else {
-      done = append(ch, start, end, false);
-    }
-  } else if (lineStart) {
-    if (m_held) {
-      done = append(m_heldCodePoint, m_heldAt, heldEnd, true);
-    } else if (suppliesSpace(m_previous, ch)) {
-      done = append(' ', start, start, false);
-    }
-    done = done || append(ch, start, end, false);
-  } else {
-    if (m_held) done = append(m_heldCodePoint, m_heldAt, heldEnd, false);
-    done = done || append(ch, start, end, false);
-  }
-  m_held = false;
-  m_previous = ch;
-  return done;
+  return m_joiner.add(ch, start, last, lineStart,
+                      [&](int32_t c, TextPosition at, Joined kind) { return append(c, at, kind); });
 }
 
 bool TextSearchSink::finish() {
   if (m_stopped) return true;
-  if (m_held && append(m_heldCodePoint, m_heldAt, {m_heldAt.page, m_heldAt.ordinal + 1}, false)) return true;
-  m_held = false;
+  if (m_joiner.finish([&](int32_t c, TextPosition at, Joined kind) { return append(c, at, kind); })) {
+    return true;
+  }
   addBoundary();
   return runMatcher(true);
 }
@@ -175,8 +137,7 @@ namespace {
 class PassScanner {
  public:
   PassScanner(const SearchRequest& request, const PageTextLookup& pages, const std::function<bool()>& canContinue)
-      : m_request(request),
-        m_pages(pages),
+      : m_pages(pages),
         m_canContinue(canContinue),
         m_matcher(request.pattern, (request.flags & kSearchWholeWords) != 0),
         m_folds(searchFolds(request.flags)) {}
@@ -234,7 +195,6 @@ class PassScanner {
     }
   }
 
-  const SearchRequest& m_request;
   const PageTextLookup& m_pages;
   const std::function<bool()>& m_canContinue;
   PatternMatcher m_matcher;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pdf/text/glyph_emitter.h"
+#include "pdf/text/line_joiner.h"
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
 #include "runtime/counted.h"
@@ -90,7 +91,7 @@ class PatternMatcher {
 class TextSearchSink {
  public:
   TextSearchSink(const PatternMatcher& matcher, std::deque<MatchNode>& nodes, const MatchRecorder& record)
-      : m_matcher(matcher), m_nodes(nodes), m_record(record) {}
+      : m_matcher(matcher), m_nodes(nodes), m_record(record), m_joiner(LineJoiner::HeldHyphen::kOptional) {}
 
   // A boundary marker, unless the last node is skippable or a marker.
   void addBoundary();
@@ -102,17 +103,14 @@ class TextSearchSink {
   [[nodiscard]] bool stopped() const { return m_stopped; }
 
  private:
-  bool append(int32_t codePoint, TextPosition start, TextPosition end, bool optional);
+  bool append(int32_t codePoint, TextPosition start, Joined kind);
   void push(int32_t codePoint, TextPosition start, TextPosition end, uint8_t flags);
   bool runMatcher(bool draining);
 
   const PatternMatcher& m_matcher;
   std::deque<MatchNode>& m_nodes;
   const MatchRecorder& m_record;
-  int32_t m_previous = 0;
-  bool m_held = false;
-  TextPosition m_heldAt;
-  int32_t m_heldCodePoint = 0;
+  LineJoiner m_joiner;
   bool m_stopped = false;
 };
 

@@ -1,0 +1,97 @@
+#pragma once
+
+// The text of a document read unit by unit (words, numbers, single
+// characters), forwards and backwards, as the content iterator hands it
+// out.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pdf/text/page_characters.h"
+#include "pdf/text/text_search.h"
+
+namespace quorrin::pdf::text {
+
+// The flags of a step.
+enum UnitFlag : uint32_t {
+  kUnitGroupLetters = 1,
+  kUnitGroupDigits = 2,
+  kUnitSkipWhiteSpace = 4,
+  kUnitSkipPunctuation = 8,
+  kUnitDropSoftHyphens = 16,
+};
+
+// Applies the unit rules to characters one by one: separators (white
+// space, punctuation, by the flags) before a unit are skipped; letters
+// (digits) group into one unit when the flags say so; any other character
+// is a unit of its own; separators after a unit are dropped and the next
+// other character completes it.
+class TextUnitBuilder {
+ public:
+  // An empty unit; `append` false puts characters in front (stepping
+  // backwards).
+  void reset(uint32_t flags, bool append);
+  // True when `codePoint` completes the unit (it is not taken).
+  bool add(uint32_t codePoint);
+  [[nodiscard]] bool empty() const { return m_text.empty(); }
+  [[nodiscard]] const std::string& text() const { return m_text; }
+
+ private:
+  enum class State : uint8_t { kEmpty, kLetters, kDigits, kAfter, kComplete };
+  void take(uint32_t codePoint);
+
+  State m_state = State::kEmpty;
+  uint32_t m_flags = 0;
+  bool m_append = true;
+  std::string m_text;
+};
+
+// One character of a page as the units read it, at the position of the
+// page character it stands for.
+struct UnitChar {
+  uint32_t codePoint;
+  uint32_t ordinal;
+};
+
+// The characters of a page joined for reading: a hyphen that ends a line
+// before a new one is dropped (the word goes on), a space goes between
+// lines of scripts written with spaces, and between this page and the
+// text before it when `afterText` is set.
+[[nodiscard]] std::vector<UnitChar> unitCharacters(const PageCharacters& chars, bool afterText);
+
+// Steps through the text of pages 0 .. pageCount - 1 from a position.
+class TextUnitIterator {
+ public:
+  TextUnitIterator(int32_t pageCount, PageTextLookup pages, TextPosition start);
+
+  // The unit from the current position on, which moves to the character
+  // that completed it (the end of the document after the last unit);
+  // nothing at the end.
+  [[nodiscard]] std::optional<std::string> next(uint32_t flags);
+  // The unit before the current position, which moves to its start (or
+  // the separator before it); nothing at the start.
+  [[nodiscard]] std::optional<std::string> previous(uint32_t flags);
+  [[nodiscard]] TextPosition position() const { return m_position; }
+  // The text of the current page (null before the first step).
+  [[nodiscard]] const CachedPageText* pageText() const { return m_text.get(); }
+
+ private:
+  void loadPage(int32_t page);
+  // The index of the first entry of the list at or after `ordinal`.
+  [[nodiscard]] size_t indexOf(uint32_t ordinal) const;
+
+  int32_t m_pageCount;
+  PageTextLookup m_pages;
+  TextPosition m_position;
+  int32_t m_page = -1;
+  // The list of m_page is loaded.
+  bool m_loaded = false;
+  RCPtr<CachedPageText> m_text;
+  std::vector<UnitChar> m_list;
+  size_t m_index = 0;
+  TextUnitBuilder m_builder;
+};
+
+}  // namespace quorrin::pdf::text

@@ -1,0 +1,121 @@
+#include "pdf/text/text_units.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "page_lines_fixture.h"
+#include "pdf/text/text_selection.h"
+#include "runtime/app_context.h"
+
+namespace quorrin::pdf::text {
+namespace {
+
+using testing::linesOf;
+
+// Every unit of `pages` forwards from the start, then every unit backwards
+// from the end, each joined by "|".
+struct Walk {
+  std::string forwards;
+  std::string backwards;
+};
+Walk walk(const std::vector<std::vector<std::string>>& pages, uint32_t flags) {
+  AppContext context;
+  std::vector<PageLines> lines;
+  for (const auto& page : pages) lines.push_back(linesOf(page));
+  const auto count = static_cast<int32_t>(pages.size());
+  PageTextLookup lookup = [&](int32_t page) {
+    return newCounted<CachedPageText>(context, lines[static_cast<size_t>(page)]);
+  };
+  Walk out;
+  TextUnitIterator forwards(count, lookup, {0, 0});
+  while (std::optional<std::string> unit = forwards.next(flags)) out.forwards += *unit + "|";
+  TextUnitIterator backwards(count, lookup, {count - 1, TextPosition::kPageEnd});
+  while (std::optional<std::string> unit = backwards.previous(flags)) out.backwards = *unit + "|" + out.backwards;
+  return out;
+}
+
+TEST(TextUnitsTest, UnitRulesForwardsAndBackwards) {
+  struct Case {
+    std::vector<std::vector<std::string>> pages;
+    uint32_t flags;
+    const char* want;
+  };
+  constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace | kUnitSkipPunctuation;
+  const Case cases[] = {
+      {{{"Hello, world."}}, kWords, "Hello|world|"},
+      {{{"ab"}}, kUnitSkipWhiteSpace, "a|b|"},
+      {{{"42a"}}, kUnitGroupDigits, "42|a|"},
+      {{{"42a"}}, 0, "4|2|a|"},
+      {{{"x2"}}, kUnitGroupLetters, "x|2|"},
+      // Latin Extended-A letters stand alone.
+      {{{"a\xC5\x81" "b"}}, kWords, "a|\xC5\x81|b|"},
+      {{{"co\xC2\xAD" "op"}}, kWords | kUnitDropSoftHyphens, "coop|"},
+      // A line-end hyphen before a new line joins the word; lines are spaced.
+      {{{"a co-", "operate b"}}, kWords, "a|cooperate|b|"},
+      {{{"end", "next"}}, kWords, "end|next|"},
+      {{{"end"}, {"next"}}, kWords, "end|next|"},
+      {{{"one two"}, {}, {"three"}}, kWords, "one|two|three|"},
+      {{{}}, kWords, ""},
+  };
+  for (const Case& c : cases) {
+    const Walk got = walk(c.pages, c.flags);
+    EXPECT_EQ(got.forwards, c.want) << c.want;
+    EXPECT_EQ(got.backwards, c.want) << c.want;
+  }
+}
+
+TEST(TextUnitsTest, StepsTurnAroundAtTheirPosition) {
+  AppContext context;
+  const PageLines lines = linesOf({"one two three"});
+  PageTextLookup lookup = [&](int32_t) { return newCounted<CachedPageText>(context, lines); };
+  constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace;
+  TextUnitIterator units(1, lookup, {0, 0});
+  EXPECT_EQ(units.previous(kWords), std::nullopt);
+  EXPECT_EQ(units.next(kWords), "one");
+  EXPECT_EQ(units.next(kWords), "two");
+  EXPECT_EQ(units.position().ordinal, 8u);
+  EXPECT_EQ(units.previous(kWords), "two");
+  EXPECT_EQ(units.position().ordinal, 3u);
+  EXPECT_EQ(units.previous(kWords), "one");
+  EXPECT_EQ(units.previous(kWords), std::nullopt);
+  EXPECT_EQ(units.next(kWords), "one");
+}
+
+TEST(TextSelectionTest, RangeTextBoxesHitsAndWords) {
+  PageLines lines = linesOf({"ab cd", "ef"});
+  lines.lines[1].block = 1;
+  const PageCharacters chars(lines);
+  std::string text;
+  appendRangeText(chars, 1, 6, text);
+  EXPECT_EQ(text, "b cd\n\ne");
+  EXPECT_EQ(lines.utf8(), "ab cd\n\nef\n");
+  const std::vector<FloatRect> boxes = rangeBoxes(chars, 1, 6);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].x0, 10);
+  EXPECT_EQ(boxes[0].x1, 50);
+  EXPECT_EQ(boxes[1].y0, 680);
+  EXPECT_EQ(boxes[1].y1, 690);
+  // Inside 'c', nearer its trailing edge; between the lines only with
+  // nearest; a point on the space finds it, the nearest never is one.
+  std::optional<CharacterHit> hit = hitCharacter(chars, 38, 705, false);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->ordinal, 3u);
+  EXPECT_TRUE(hit->trailing);
+  EXPECT_EQ(hit->position(), 4u);
+  EXPECT_FALSE(hitCharacter(chars, 12, 695, false));
+  hit = hitCharacter(chars, 12, 695, true);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->ordinal, 1u);
+  EXPECT_FALSE(hit->inside);
+  EXPECT_EQ(hitCharacter(chars, 25, 702, false)->ordinal, 2u);
+  EXPECT_EQ(hitCharacter(chars, 25, 750, true)->ordinal, 1u);
+  const WordRange word = wordAround(chars, 4);
+  EXPECT_EQ(word.from, 3u);
+  EXPECT_EQ(word.to, 5u);
+  EXPECT_EQ(wordAround(chars, 2).to, 3u);
+}
+
+}  // namespace
+}  // namespace quorrin::pdf::text
