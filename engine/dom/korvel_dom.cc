@@ -1,7 +1,9 @@
 #include "dom/korvel_dom.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "dom/attr_config.h"
@@ -50,7 +52,66 @@ std::string urlKey(const uft::Value& url) {
   return std::string(uft::stringBytes(text.block()), uft::stringLength(text.block()));
 }
 
+// The words of a class table's entries: equal words, equal tables (names
+// and configurations are atoms and shared Dicts).
+std::vector<uintptr_t> tableWords(const ElementClassEntry* table, int count) {
+  std::vector<uintptr_t> words;
+  words.reserve(static_cast<size_t>(count) * 4);
+  for (int i = 0; i < count; ++i) {
+    words.push_back(static_cast<uint32_t>(table[i].typeWord));
+    words.push_back(table[i].name.word());
+    words.push_back(table[i].configs.word());
+    words.push_back(table[i].extraConfigs.word());
+  }
+  return words;
+}
+
+// Fills `target` with a class for each entry; an entry already in the map is
+// replaced when `replace`, else kept.
+void addClasses(KorvelClassMap& target, const ElementClassEntry* table, int count, bool replace) {
+  for (int i = 0; i < count; ++i) {
+    const uft::Value& key = uft::QName::qualifiedName(table[i].name);
+    if (!replace && target.count(key.word()) != 0) continue;
+    target[key.word()] = {key, KorvelNodeClass::make(table[i])};
+  }
+}
+
 }  // namespace
+
+bool KorvelClassCell::shareClassesOf(const ElementClassEntry* table, int count) {
+  if (!m_classes->empty()) return false;
+  // The few tables the process registers, with the map each built. The
+  // maps live as long as the process, like the tables' own atoms.
+  struct SharedSet {
+    std::vector<uintptr_t> words;
+    std::shared_ptr<const KorvelClassMap> classes;
+  };
+  static std::mutex lock;
+  static std::vector<SharedSet> sets;
+  constexpr size_t kMaxSharedSets = 8;
+  std::vector<uintptr_t> words = tableWords(table, count);
+  std::lock_guard<std::mutex> guard(lock);
+  auto found = std::find_if(sets.begin(), sets.end(),
+                            [&](const SharedSet& set) { return set.words == words; });
+  if (found == sets.end()) {
+    if (sets.size() == kMaxSharedSets) return false;
+    auto classes = std::make_shared<KorvelClassMap>();
+    addClasses(*classes, table, count, false);
+    found = sets.insert(sets.end(), SharedSet{std::move(words), std::move(classes)});
+  }
+  m_classes = found->classes;
+  m_owned = false;
+  return true;
+}
+
+KorvelClassMap& KorvelClassCell::writable() {
+  if (!m_owned) {
+    m_classes = std::make_shared<const KorvelClassMap>(*m_classes);
+    m_owned = true;
+  }
+  // The family's own map: made here or in the constructor, never shared.
+  return const_cast<KorvelClassMap&>(*m_classes);
+}
 
 uft::Value KorvelNodeClass::make(const ElementClassEntry& entry) {
   uft::Value idConfig = findIdConfig(entry.extraConfigs);
@@ -71,7 +132,7 @@ KorvelDOM::KorvelDOM(uintptr_t hostContext, uint32_t storeFlags)
     : DOM(hostContext),
       m_storeFlags(storeFlags),
       m_hiddenDocumentCounter(uft::Value::fromInt(1)),
-      m_elementClasses(std::make_shared<KorvelClassMap>()) {}
+      m_elementClasses(std::make_shared<KorvelClassCell>()) {}
 
 // newDocument: same settings and shared element classes; nothing else.
 KorvelDOM::KorvelDOM(const KorvelDOM& other, int)
@@ -179,16 +240,19 @@ void KorvelDOM::registerElementClasses(const Node& root, const ElementClassEntry
                                        int count) {
   auto* rootTraversal = dynamic_cast<KorvelTraversal*>(root.traversal());
   bool withRoot = rootTraversal != nullptr && !root.isNull();
-  KorvelClassMap& target = withRoot ? rootTraversal->elementClasses() : *m_elementClasses;
-  std::vector<uft::Value> touched;
-  for (int i = 0; i < count; ++i) {
-    const uft::Value& key = uft::QName::qualifiedName(table[i].name);
-    touched.push_back(key);
-    auto found = target.find(key.word());
-    if (found != target.end() && !withRoot) continue;
-    target[key.word()] = {key, KorvelNodeClass::make(table[i])};
+  if (withRoot) {
+    addClasses(rootTraversal->elementClasses(), table, count, true);
+  } else if (!m_elementClasses->shareClassesOf(table, count)) {
+    addClasses(m_elementClasses->writable(), table, count, false);
   }
+  const KorvelClassMap& target =
+      withRoot ? rootTraversal->elementClasses() : m_elementClasses->classes();
+  // Elements already built take the classes of the table's names.
+  std::unordered_set<uintptr_t> touched;
   auto apply = [&](const Node& top) {
+    if (touched.empty()) {
+      for (int i = 0; i < count; ++i) touched.insert(uft::QName::qualifiedName(table[i].name).word());
+    }
     KorvelTraversal* traversal = static_cast<KorvelTraversal*>(top.traversal());
     Node current;
     for (int flags = traversal->step(top, &current, kElementWalkFlags);
@@ -199,7 +263,7 @@ void KorvelDOM::registerElementClasses(const Node& root, const ElementClassEntry
       traversal->nodeName(&name, current);
       if (name.isNull()) continue;
       const uft::Value& key = uft::QName::qualifiedName(name);
-      if (std::find(touched.begin(), touched.end(), key) == touched.end()) continue;
+      if (touched.count(key.word()) == 0) continue;
       auto found = target.find(key.word());
       if (found == target.end()) continue;
       int typeWord = KorvelNodeClass::fromValue(found->second.second)->typeWord;

@@ -35,6 +35,25 @@ struct KorvelNodeClass {
 // holds that atom and the class Value.
 using KorvelClassMap = std::unordered_map<uintptr_t, std::pair<uft::Value, uft::Value>>;
 
+// The element classes of a DOM family (a document and the documents made by
+// its newDocument). Families registered with equal tables share one map,
+// built once and never changed while shared; a family that registers more
+// classes first takes a copy of its own.
+class KorvelClassCell {
+ public:
+  KorvelClassCell() : m_classes(std::make_shared<const KorvelClassMap>()) {}
+  [[nodiscard]] const KorvelClassMap& classes() const { return *m_classes; }
+  // Takes the shared map of an equal table (built on first use) when the
+  // family has no classes yet; false when it has some.
+  bool shareClassesOf(const ElementClassEntry* table, int count);
+  // The map to change: the family's own.
+  KorvelClassMap& writable();
+
+ private:
+  std::shared_ptr<const KorvelClassMap> m_classes;
+  bool m_owned = true;
+};
+
 // The engine's XML DOM: a family of documents keyed by URL, each a
 // KorvelTraversal over its own store, with the XML input facet, element
 // classes, listeners and change observer shared by the family.
@@ -76,7 +95,7 @@ class KorvelDOM final : public DOM, public DataSink {
   [[nodiscard]] uint32_t storeFlags() const { return m_storeFlags; }
   ListenerList& listeners() { return m_listeners; }
   [[nodiscard]] uft::ValueParser* valueParser() const { return m_valueParser; }
-  [[nodiscard]] const KorvelClassMap& elementClasses() const { return *m_elementClasses; }
+  [[nodiscard]] const KorvelClassMap& elementClasses() const { return m_elementClasses->classes(); }
   // The traversal of the main document, or null.
   [[nodiscard]] KorvelTraversal* mainTraversal() const;
   // The document registered under a URL (its text without fragment); a
@@ -96,7 +115,7 @@ class KorvelDOM final : public DOM, public DataSink {
   ChangeObserver* m_observer = nullptr;
   uft::Value m_hiddenDocumentCounter;
   uft::Value m_currentURL;
-  std::shared_ptr<KorvelClassMap> m_elementClasses;
+  std::shared_ptr<KorvelClassCell> m_elementClasses;
   std::map<std::string, uft::Value> m_documents;  // URL text -> traversal Value
   uft::Value m_mainTraversal;
   std::vector<uft::Value> m_hiddenDocuments;  // traversal Values

@@ -70,14 +70,19 @@ void registerKnownNames(mdom::DOM& dom) {
   // references to the shared Dicts are never counted at the same time.
   static std::mutex registration;
   std::lock_guard<std::mutex> lock(registration);
-  std::vector<mdom::ElementClassEntry> entries;
-  entries.reserve(kKnownNameCount);
-  for (uint32_t index = 1; index < kKnownNameCount; ++index) {
-    const KnownNameRecord& record = knownNameRecordAt(index);
-    if (record.qualifiedName.isNull()) continue;
-    entries.push_back({static_cast<int32_t>(nameIdOf(index)), record.qualifiedName,
+  // One table for every DOM: the DOM then shares the classes it built from
+  // it the first time instead of building them again.
+  static const std::vector<mdom::ElementClassEntry> entries = [] {
+    std::vector<mdom::ElementClassEntry> table;
+    table.reserve(kKnownNameCount);
+    for (uint32_t index = 1; index < kKnownNameCount; ++index) {
+      const KnownNameRecord& record = knownNameRecordAt(index);
+      if (record.qualifiedName.isNull()) continue;
+      table.push_back({static_cast<int32_t>(nameIdOf(index)), record.qualifiedName,
                        record.attributeDefs, record.commonAttributeDefs});
-  }
+    }
+    return table;
+  }();
   dom.registerElementClasses(mdom::Node(), entries.data(), static_cast<int>(entries.size()));
 }
 

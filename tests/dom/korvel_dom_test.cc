@@ -101,6 +101,35 @@ TEST(KorvelDOMTest, ElementClassesTypeElementsWhileParsingAndAfterwards) {
   EXPECT_EQ(dom->elementClasses().size(), 3u);
 }
 
+// Unrelated documents registered with equal tables share the classes built
+// the first time; one that registers more changes only its own family.
+TEST(KorvelDOMTest, EqualClassTablesAreSharedUntilOneFamilyAddsClasses) {
+  ElementClassEntry entries[] = {classEntry(7, "urn:shared", "a"), classEntry(8, "urn:shared", "b")};
+  std::unique_ptr<KorvelDOM> first(KorvelDOM::create(0, 0));
+  std::unique_ptr<KorvelDOM> second(KorvelDOM::create(0, 0));
+  first->registerElementClasses(Node(), entries, 2);
+  second->registerElementClasses(Node(), entries, 2);
+  EXPECT_EQ(&first->elementClasses(), &second->elementClasses());
+  ElementClassEntry more[] = {classEntry(9, "urn:shared", "c")};
+  second->registerElementClasses(Node(), more, 1);
+  EXPECT_EQ(first->elementClasses().size(), 2u);
+  EXPECT_EQ(second->elementClasses().size(), 3u);
+  ParseError error;
+  const char xml[] = "<a xmlns='urn:shared'><b/><c/></a>";
+  for (KorvelDOM* dom : {first.get(), second.get()}) {
+    ASSERT_TRUE(dom->write(nullptr, xml, sizeof xml - 1, &error, nullptr));
+    ASSERT_TRUE(dom->write(nullptr, nullptr, 0, &error, nullptr));
+  }
+  Node firstRoot, secondRoot;
+  first->getRootNode(&firstRoot);
+  second->getRootNode(&secondRoot);
+  const Node firstC = elementAt(firstRoot, {0, 1}), secondC = elementAt(secondRoot, {0, 1});
+  EXPECT_EQ(firstC.traversal()->nodeType(firstC), 1);
+  EXPECT_EQ(secondC.traversal()->nodeType(secondC), 9 * 256 + 1);
+  const Node b = elementAt(firstRoot, {0, 0});
+  EXPECT_EQ(b.traversal()->nodeType(b), 8 * 256 + 1);
+}
+
 TEST(KorvelDOMTest, ListenersHearTheParserBuildTheTree) {
   std::unique_ptr<KorvelDOM> dom(KorvelDOM::create(0, 0));
   RecordingListener listener;
