@@ -594,14 +594,16 @@ int32_t SfntFontProgram::hintNode(Node& node, bool composite) {
 void SfntFontProgram::computeHintedAdvances(GlyphElement& e, uint32_t n) const {
   const auto units = static_cast<int32_t>(m_unitsPerEm);
   const auto advance = static_cast<int16_t>(e.unscaledX[n + 1] - e.unscaledX[n]);
-  const int32_t d = (truetype::mulDiv(m_global.xScaleRounded, advance, units) + 512) >> 10;
+  // In 64 bits: mulDiv saturates at the int32 limits, which the rounding
+  // would overflow.
+  const auto d = int32_t((int64_t(truetype::mulDiv(m_global.xScaleRounded, advance, units)) + 512) >> 10);
   // The compatibility mode rounds advances to the oversampled grid.
   const bool compatible = m_request.compatibilityMode == truetype::kCompatibilityMode;
   const int32_t fx = compatible ? m_request.xOversampling : 1;
   const int32_t fy = compatible ? m_request.yOversampling : 1;
   e.x[n + 1] = e.x[n] + ((d * fx + 32) & ~63) / fx;
   const auto height = static_cast<int16_t>(e.unscaledY[n + 3] - e.unscaledY[n + 2]);
-  int32_t h = (truetype::mulDiv(m_global.yScaleRounded, height, units) + 512) >> 10;
+  auto h = int32_t((int64_t(truetype::mulDiv(m_global.yScaleRounded, height, units)) + 512) >> 10);
   e.y[n + 2] = ((e.y[n + 2] * fy + 32) & ~63) / fy;
   h = ((h * fy + 32) & ~63) / fy;
   e.y[n + 3] = e.y[n + 2] + h;
