@@ -322,8 +322,19 @@ class Dictionary : public Object {
   void setPrev(int32_t value);
   // Replaces the data of this stream by a copy of `bytes` and sets "Length".
   void setStreamData(const void* bytes, size_t length);
+  // A present value must be a boolean (a real or an integer for setReal,
+  // which then becomes a real); otherwise runtime code 2.
+  void setBoolean(std::string_view key, bool value);
+  void setReal(std::string_view key, float value);
+  // Takes the pair of `key` out, later pairs moving down in order; marks the
+  // dictionary modified also when no pair matched. Raises runtime code 2 for
+  // a key slot that is not a name or a key without its value.
+  void remove(std::string_view key);
   // The dictionary under `key`, made (direct and empty) when absent.
   [[nodiscard]] Dictionary getOrCreateDictionary(std::string_view key);
+  // The array under `key`, made (direct and empty) when absent; runtime
+  // code 2 when the value is not an array.
+  [[nodiscard]] Array getOrCreateArray(std::string_view key);
 
   // Builds the key index of a dictionary of 10 pairs or more (the last of
   // equal keys wins there); raises runtime code 2 for a non-name key or an
@@ -352,6 +363,20 @@ class Array : public Object {
   [[nodiscard]] float getNumber(uint32_t index) const;
   // Sets element `index` (appends at index == count) to a string.
   void setString(uint32_t index, const void* bytes, size_t length);
+  // Sets element `index` (appends at index == count) to a real; a present
+  // element must be a number. Runtime code 2 otherwise or beyond the count.
+  void setReal(uint32_t index, float value);
+  // Sets element `index` (appends at index == count) to a name; a present
+  // element must be a name.
+  void setName(uint32_t index, std::string_view name);
+  // Appends a reference.
+  void appendReference(Reference reference);
+  // Removes element `index` (runtime code 2 at or beyond the count); later
+  // elements move down.
+  void removeAt(uint32_t index);
+  // A new empty direct array at `index` (at most the count), later elements
+  // moving up.
+  [[nodiscard]] Array insertArrayAt(uint32_t index);
 };
 
 // Typed reader over an array: what colour-space, image and shading code reads

@@ -150,6 +150,54 @@ void Dictionary::setStreamData(const void* bytes, size_t length) {
   markModified();
 }
 
+void Dictionary::setBoolean(std::string_view key, bool value) {
+  Object holder;
+  Slot* slot = settableSlot(key, ObjectType::kBoolean, holder, true);
+  *slot = Slot{ObjectType::kBoolean, value ? 1u : 0u};
+  holder.markModified();
+}
+
+void Dictionary::setReal(std::string_view key, float value) {
+  Object holder;
+  Slot* raw = findSlot(key);
+  const bool integer = raw != nullSlot() && resolve(*this, raw, true).is(ObjectType::kInteger);
+  Slot* slot = settableSlot(key, integer ? ObjectType::kInteger : ObjectType::kReal, holder, true);
+  *slot = realSlot(value);
+  holder.markModified();
+}
+
+void Dictionary::remove(std::string_view key) {
+  Container& body = this->body();
+  ObjectStack& slots = body.slots;
+  const uint32_t n = slots.count();
+  for (uint32_t i = 0; i < n; i += 2) {
+    const Slot& name = slots.at(i);
+    if (name.type != ObjectType::kName || i + 1 >= n) raiseMalformedData();
+    if (cellText(name) != key) continue;
+    for (uint32_t j = i; j + 2 < n; ++j) slots.at(j) = slots.at(j + 2);
+    slots.pop();
+    slots.pop();
+    body.keyIndex = nullptr;
+    body.keyCount = 0;
+    break;
+  }
+  markModified();
+}
+
+Array Dictionary::getOrCreateArray(std::string_view key) {
+  Object present = get(key);
+  if (!present.isNull()) {
+    markModified();
+    return Array(present);
+  }
+  Object holder;
+  Slot* slot = settableSlot(key, ObjectType::kArray, holder, true);
+  *slot = Slot{ObjectType::kArray,
+               reinterpret_cast<uintptr_t>(newContainer(heap()->heap(), nextSerial(*this), -1))};
+  markModified();
+  return Array(Object(slot, heap(), store()));
+}
+
 Dictionary Dictionary::getOrCreateDictionary(std::string_view key) {
   Object present = get(key);
   if (!present.isNull()) {
@@ -181,6 +229,63 @@ void Array::setString(uint32_t index, const void* bytes, size_t length) {
   *element.slot() =
       textSlot(ObjectType::kString, newTextCell(element.heap()->heap(), bytes, length, flag));
   element.markModified();
+}
+
+void Array::setReal(uint32_t index, float value) {
+  Container& body = this->body();
+  if (index > body.slots.count() || heap() == nullptr) raiseMalformedData();
+  if (index == body.slots.count()) {
+    body.slots.push(realSlot(value));
+    markModified();
+    return;
+  }
+  Object element = get(index);
+  if (!element.isNumber()) raiseMalformedData();
+  *element.slot() = realSlot(value);
+  element.markModified();
+}
+
+void Array::setName(uint32_t index, std::string_view name) {
+  Container& body = this->body();
+  if (index > body.slots.count() || heap() == nullptr) raiseMalformedData();
+  Slot cell = textSlot(ObjectType::kName, newTextCell(heap()->heap(), name.data(), name.size(), 0));
+  if (index == body.slots.count()) {
+    body.slots.push(cell);
+  } else {
+    Slot& element = body.slots.at(index);
+    if (element.type != ObjectType::kName) raiseMalformedData();
+    element = cell;
+  }
+  markModified();
+}
+
+void Array::appendReference(Reference reference) {
+  if (heap() == nullptr) raiseMalformedData();
+  auto* cell = static_cast<Reference*>(heap()->heap().alloc(sizeof(Reference)));
+  *cell = reference;
+  body().slots.push(Slot{ObjectType::kReference, reinterpret_cast<uintptr_t>(cell)});
+  markModified();
+}
+
+void Array::removeAt(uint32_t index) {
+  ObjectStack& slots = body().slots;
+  const uint32_t n = slots.count();
+  if (index >= n) raiseMalformedData();
+  for (uint32_t j = index; j + 1 < n; ++j) slots.at(j) = slots.at(j + 1);
+  slots.pop();
+  markModified();
+}
+
+Array Array::insertArrayAt(uint32_t index) {
+  ObjectStack& slots = body().slots;
+  const uint32_t n = slots.count();
+  if (index > n || heap() == nullptr) raiseMalformedData();
+  Slot fresh{ObjectType::kArray, reinterpret_cast<uintptr_t>(newContainer(heap()->heap(), nextSerial(*this), -1))};
+  slots.push(fresh);
+  for (uint32_t j = n; j > index; --j) slots.at(j) = slots.at(j - 1);
+  slots.at(index) = fresh;
+  markModified();
+  return Array(Object(&slots.at(index), heap(), store()));
 }
 
 }  // namespace quorrin::pdf::store
