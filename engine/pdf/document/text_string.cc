@@ -173,6 +173,35 @@ int nextPDFDocChar(std::string_view text, size_t& position) {
   return cp < 0 ? -1 : quorrin::pdf::pdfDocEncodingByte(static_cast<uint32_t>(cp));
 }
 
+std::string encodeTextString(std::string_view utf8) {
+  std::string single;
+  bool fits = true;
+  for (size_t at = 0; at < utf8.size() && fits;) {
+    const int byte = nextPDFDocChar(utf8, at);
+    fits = byte > 0;
+    single += static_cast<char>(byte);
+  }
+  // Bytes FE FF would read back as UTF-16.
+  if (fits && !(single.size() >= 2 && single[0] == '\xFE' && single[1] == '\xFF')) return single;
+  std::string units = "\xFE\xFF";
+  auto unit = [&](uint32_t u) {
+    units += static_cast<char>(u >> 8);
+    units += static_cast<char>(u & 0xFF);
+  };
+  for (size_t at = 0; at < utf8.size();) {
+    int32_t cp = nextUTF8Char(utf8, at);
+    if (cp < 0) cp = 0xFFFD;
+    if (cp >= 0x10000) {
+      const uint32_t v = static_cast<uint32_t>(cp) - 0x10000;
+      unit(0xD800 + (v >> 10));
+      unit(0xDC00 + (v & 0x3FF));
+    } else {
+      unit(static_cast<uint32_t>(cp));
+    }
+  }
+  return units;
+}
+
 std::optional<std::string> passwordBytes(std::string_view utf8, bool unicode) {
   std::string out;
   for (size_t at = 0; at < utf8.size();) {

@@ -66,6 +66,11 @@ void appendUTF8(std::string& out, uint32_t codePoint);
 // past it), or -1 when it is malformed or has no byte.
 [[nodiscard]] int nextPDFDocChar(std::string_view text, size_t& position);
 
+// The bytes of a text string holding `utf8`: PDFDocEncoding when every
+// character has a byte there (and the text does not begin as a byte order
+// mark would), else FE FF and UTF-16BE. Malformed UTF-8 becomes U+FFFD.
+[[nodiscard]] std::string encodeTextString(std::string_view utf8);
+
 // Longest password of each form, in bytes.
 inline constexpr size_t kMaxLegacyPassword = 32;
 inline constexpr size_t kMaxUnicodePassword = 127;
