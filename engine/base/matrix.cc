@@ -96,4 +96,41 @@ bool isIdentityMatrix(const float (&matrix)[6]) {
          matrix[4] == 0.0f && matrix[5] == 0.0f;
 }
 
+bool intersectSegments(FloatPoint a0, FloatPoint a1, FloatPoint b0, FloatPoint b1, FloatPoint& x) {
+  const float dax = a1.x - a0.x, day = a1.y - a0.y;
+  const float dbx = b1.x - b0.x, dby = b1.y - b0.y;
+  const float d = dax * dby - day * dbx;
+  if (d == 0) return false;
+  const float ex = b0.x - a0.x, ey = b0.y - a0.y;
+  const float t = (ex * dby - ey * dbx) / d;
+  const float u = (ex * day - ey * dax) / d;
+  if (t < 0 || t > 1 || u < 0 || u > 1) return false;
+  x = FloatPoint{a0.x + t * dax, a0.y + t * day};
+  return true;
+}
+
+bool mappedRectsOverlap(const FloatRect& r1, const FloatRect& r2, const Matrix& t, bool retry) {
+  const FloatPoint corners[4] = {
+      transformPoint(t, {r2.x0, r2.y0}), transformPoint(t, {r2.x1, r2.y0}),
+      transformPoint(t, {r2.x1, r2.y1}), transformPoint(t, {r2.x0, r2.y1})};
+  unsigned shared = 15;
+  for (const FloatPoint& p : corners) {
+    if (p.x >= r1.x0 && p.x < r1.x1 && p.y >= r1.y0 && p.y < r1.y1) return true;
+    unsigned code = p.x > r1.x1 ? 2u : (p.x < r1.x0 ? 8u : 0u);
+    code |= p.y > r1.y1 ? 1u : (p.y < r1.y0 ? 4u : 0u);
+    shared &= code;
+  }
+  if (shared != 0) return false;
+  // r1's edges: bottom, left, top, right.
+  const FloatPoint edges[5] = {{r1.x1, r1.y0}, {r1.x0, r1.y0}, {r1.x0, r1.y1}, {r1.x1, r1.y1}, {r1.x1, r1.y0}};
+  FloatPoint x{};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      if (intersectSegments(corners[i], corners[(i + 1) % 4], edges[j], edges[j + 1], x)) return true;
+    }
+  }
+  Matrix inverse;
+  return retry && invertMatrix(inverse, t) != 0 && mappedRectsOverlap(r2, r1, inverse, false);
+}
+
 }  // namespace quorrin::imaging

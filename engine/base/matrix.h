@@ -48,6 +48,17 @@ void concatMatrix(Matrix& out, const Matrix& m1, const Matrix& m2);
 // The bounding box of the four corners of `rect` under `m`.
 void transformRect(FloatRect& out, const FloatRect& rect, const Matrix& m);
 
+// Where segments a0-a1 and b0-b1 cross, both bounded; false when they do
+// not (parallel segments never cross).
+[[nodiscard]] bool intersectSegments(FloatPoint a0, FloatPoint a1, FloatPoint b0, FloatPoint b1, FloatPoint& x);
+
+// Whether `r2` mapped through `t` meets `r1`: a mapped corner inside `r1`
+// (half-open), or an edge of the mapped quadrilateral crossing an edge of
+// `r1`; corners all beyond one side of `r1` answer false at once. With
+// `retry`, `r1` lying wholly inside the mapped `r2` is found by the same
+// test with the roles exchanged under the inverse of `t`.
+[[nodiscard]] bool mappedRectsOverlap(const FloatRect& r1, const FloatRect& r2, const Matrix& t, bool retry);
+
 // The two singular values of the linear part of `m`, the larger in `major`.
 void matrixScaleFactors(const Matrix& m, float& major, float& minor);
 

@@ -17,18 +17,7 @@ inline float cross(FloatPoint a, FloatPoint b) { return a.x * b.y - a.y * b.x; }
 inline float length(FloatPoint a) { return static_cast<float>(std::sqrt(double{a.x} * a.x + double{a.y} * a.y)); }
 inline float l1Length(FloatPoint a) { return std::fabs(a.x) + std::fabs(a.y); }
 
-// Where segments a0-a1 and b0-b1 cross, both bounded; false when they do not.
-inline bool intersectSegments(FloatPoint a0, FloatPoint a1, FloatPoint b0, FloatPoint b1, FloatPoint& x) {
-  FloatPoint da = a1 - a0;
-  FloatPoint db = b1 - b0;
-  float d = cross(da, db);
-  if (d == 0) return false;
-  float t = cross(b0 - a0, db) / d;
-  float u = cross(b0 - a0, da) / d;
-  if (t < 0 || t > 1 || u < 0 || u > 1) return false;
-  x = a0 + t * da;
-  return true;
-}
+using imaging::intersectSegments;
 }  // namespace strokemath
 
 // The outline being written: the newest op stays modifiable until the next

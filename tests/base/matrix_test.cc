@@ -93,3 +93,35 @@ TEST(MatrixTest, ScaleFactors) {
 
 }  // namespace
 }  // namespace quorrin::imaging
+
+namespace quorrin::imaging {
+namespace {
+
+TEST(MatrixTest, MappedRectanglesOverlap) {
+  const FloatRect unit{0, 0, 10, 10};
+  const Matrix identity{};
+  const Matrix quarter{0.70710678f, 0.70710678f, -0.70710678f, 0.70710678f, 0, 0};
+  struct Case {
+    FloatRect r2;
+    Matrix t;
+    bool retry;
+    bool overlap;
+  };
+  const Case cases[] = {
+      {{5, 5, 20, 20}, identity, true, true},           // a corner inside
+      {{10, 0, 20, 10}, identity, true, true},          // touching at x = 10: the edges meet at a corner
+      {{20, 0, 30, 10}, identity, true, false},         // all corners beyond one side
+      {{-5, 4, 15, 6}, identity, true, true},           // a band crossing it, no corner inside
+      {{-10, -10, 30, 30}, identity, true, true},       // holding it wholly: found by the retry
+      {{-10, -10, 30, 30}, identity, false, false},     // without the retry it is not
+      {{4, -2, 6, 2}, quarter, true, true},             // turned, crossing the bottom edge
+      {{30, 30, 40, 40}, quarter, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(mappedRectsOverlap(unit, c.r2, c.t, c.retry), c.overlap)
+        << c.r2.x0 << " " << c.r2.y0 << " " << c.r2.x1 << " " << c.r2.y1;
+  }
+}
+
+}  // namespace
+}  // namespace quorrin::imaging

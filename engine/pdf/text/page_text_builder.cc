@@ -10,8 +10,11 @@ namespace quorrin::pdf::text {
 
 namespace {
 
-// A gap of more font sizes than this between two characters of a baseline
-// parts two columns.
+// The part of the font size below the baseline in a character's frame.
+constexpr float kDescent = 0.2f;
+// A gap of more font sizes than this between two characters is a word
+// space.
+constexpr float kWordSpace = 0.1f;
 constexpr float kColumnGap = 5;
 
 bool isSpace(uint32_t c) { return c == 0x20 || isNonSpaceChar(c) == 0; }
@@ -40,6 +43,9 @@ void PageTextBuilder::extendLine(float x, float y) {
   PageChar& last = m_lines.lines.back().chars.back();
   last.x1 = x;
   last.y1 = y;
+  const float reach = x * m_dx + y * m_dy;
+  m_frame.a0 = std::min(m_frame.a0, reach);
+  m_frame.a1 = std::max(m_frame.a1, reach);
 }
 
 void PageTextBuilder::closeLine() {
@@ -47,22 +53,48 @@ void PageTextBuilder::closeLine() {
   m_pendingSpace = false;
 }
 
-PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c) const {
+LineFrame PageTextBuilder::charFrame(const PageChar& c) const {
+  LineFrame f;
+  f.kind = 0;
+  f.dx = m_dx;
+  f.dy = m_dy;
+  const float start = c.x0 * m_dx + c.y0 * m_dy;
+  const float end = c.x1 * m_dx + c.y1 * m_dy;
+  f.a0 = std::min(start, end);
+  f.a1 = std::max(start, end);
+  // Across, the baseline with the font's usual descent and ascent.
+  const float base = c.y0 * m_dx - c.x0 * m_dy;
+  f.c0 = base - kDescent * m_size;
+  f.c1 = base + (1 - kDescent) * m_size;
+  return f;
+}
+
+PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const LineFrame& piece) const {
   if (!m_open) return Relation::kNewLine;
   const TextLine& line = m_lines.lines.back();
   if (line.dx * m_dx + line.dy * m_dy < 0.95f) return Relation::kNewLine;
-  const PageChar& first = line.chars.front();
   const PageChar& last = line.chars.back();
-  const float size = std::max(line.size, m_size);
-  const float across = (c.x0 - first.x0) * -line.dy + (c.y0 - first.y0) * line.dx;
-  if (std::fabs(across) > 0.5f * size) return Relation::kNewLine;
-  const float gap = (c.x0 - last.x1) * line.dx + (c.y0 - last.y1) * line.dy;
   if (c.codePoint == last.codePoint) {
     const float shift = (c.x0 - last.x0) * line.dx + (c.y0 - last.y0) * line.dy;
-    if (std::fabs(shift) < 0.1f * size) return Relation::kDuplicate;
+    if (std::fabs(shift) < 0.1f * std::max(line.size, m_size)) return Relation::kDuplicate;
   }
-  if (gap < -0.5f * size || gap > kColumnGap * size) return Relation::kNewLine;
-  return gap > 0.1f * size ? Relation::kSpaced : Relation::kSameLine;
+  PieceContext run;
+  run.line = m_frame;
+  run.piece = piece;
+  run.joint = LineFrame::unite(m_frame, piece);
+  if (run.joint.none()) return Relation::kNewLine;
+  run.glyphs = m_frameChars;
+  run.bullet = isBulletChar(last.codePoint);
+  const uint32_t code = classifyPiece(run, false, 1);
+  if (code == kPieceNewLine) return Relation::kNewLine;
+  // Gaps measured in font sizes: a tenth is a word space (classifyPiece's
+  // 0.4 average advances drops the spaces of spaced dots), and a gap wider
+  // than a word space parts two columns only beyond five sizes (vertical
+  // glyphs advance far beyond their baselines).
+  const float size = std::max(line.size, m_size);
+  const float gap = (c.x0 - last.x1) * line.dx + (c.y0 - last.y1) * line.dy;
+  if (code == kPieceFarGap && gap > kColumnGap * size) return Relation::kNewLine;
+  return gap > kWordSpace * size ? Relation::kSpaced : Relation::kSameLine;
 }
 
 void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, float y1,
@@ -73,7 +105,8 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     return;
   }
   const PageChar c{codePoint, x0, y0, x1, y1, location};
-  const Relation relation = classifyRun(c);
+  const LineFrame piece = charFrame(c);
+  const Relation relation = classifyRun(c, piece);
   if (relation == Relation::kDuplicate) return;
   if (relation == Relation::kNewLine) {
     TextLine line;
@@ -82,10 +115,19 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     line.size = m_size;
     m_lines.lines.push_back(std::move(line));
     m_open = true;
+    m_frame = piece;
+    m_frameChars = 0;
   } else {
     TextLine& line = m_lines.lines.back();
-    // A large first letter does not set the size of the line it starts.
-    if (line.chars.size() <= 12 && line.size > 1.9f * m_size) line.size = m_size;
+    // A large first letter does not set the size or the frame of the line
+    // it starts.
+    if (line.chars.size() <= 12 && line.size > 1.9f * m_size) {
+      line.size = m_size;
+      m_frame = piece;
+      m_frameChars = 0;
+    } else {
+      m_frame = LineFrame::unite(m_frame, piece);
+    }
     const PageChar& last = line.chars.back();
     if ((relation == Relation::kSpaced || m_pendingSpace) &&
         !(isNoSpaceChar(last.codePoint) && isNoSpaceChar(codePoint))) {
@@ -95,6 +137,7 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     }
   }
   m_pendingSpace = false;
+  ++m_frameChars;
   m_lines.lines.back().chars.push_back(c);
 }
 

@@ -2,19 +2,20 @@
 
 #include <cstdint>
 
+#include "pdf/text/line_frame.h"
 #include "pdf/text/page_lines.h"
 
 namespace quorrin::pdf::text {
 
 // Assembles the characters of the shown strings into lines and the lines
-// into blocks. A character continues the current line when it runs in the
-// line's direction, its baseline lies within half the font size of the
-// line's, and it neither goes back behind the line's end nor leaves a
-// column gap of more than five sizes after it; a gap of more than
-// a tenth of the size between two characters (or a space character) puts a
-// space between them, except between two characters of scripts written
-// without spaces. A character drawn again over the one before it (faked bold) is
-// left out.
+// into blocks. Each character is a piece of text in an oriented frame (its
+// baseline along the run's direction, a font size across it) that
+// continues the current line, after a word space or not, or starts a new
+// line, by classifyPiece against the line's frame; a gap too wide for a
+// word space starts a new line unless an image lies in it. A character
+// that runs in another direction starts a new line; no space goes between
+// two characters of scripts written without spaces. A character drawn
+// again over the one before it (faked bold) is left out.
 class PageTextBuilder {
  public:
   // The most runs (shown strings and items) and regions a page's text
@@ -46,11 +47,16 @@ class PageTextBuilder {
  private:
   // Where a character stands against the current line.
   enum class Relation : uint8_t { kSameLine, kSpaced, kNewLine, kDuplicate };
-  [[nodiscard]] Relation classifyRun(const PageChar& c) const;
+  [[nodiscard]] Relation classifyRun(const PageChar& c, const LineFrame& piece) const;
+  // The frame of character `c` of the current run.
+  [[nodiscard]] LineFrame charFrame(const PageChar& c) const;
   // Marks the lines whose final dash the next line of their block continues.
   void joinHyphens();
 
   PageLines m_lines;
+  // The frame of the current line's characters and their count.
+  LineFrame m_frame;
+  uint32_t m_frameChars = 0;
   float m_dx = 1, m_dy = 0, m_size = 0;
   int32_t m_runs = 0;
   int32_t m_regions = 0;
