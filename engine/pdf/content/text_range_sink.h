@@ -26,6 +26,9 @@ namespace quorrin::pdf::text {
 [[nodiscard]] bool isBulletChar(uint32_t codePoint);
 // Scripts written without spaces between words (CJK, Hangul, full-width).
 [[nodiscard]] bool isNoSpaceChar(uint32_t codePoint);
+// A dash (isDashChar) or a punctuation mark of the scripts' punctuation
+// ranges.
+[[nodiscard]] bool isDashOrPunctuation(uint32_t codePoint);
 
 // One collected character.
 struct CharRecord {

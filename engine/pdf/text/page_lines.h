@@ -10,6 +10,7 @@
 #include "base/rect.h"
 #include "pdf/content/content_location.h"
 #include "pdf/text/pair_set.h"
+#include "pdf/text/run_text_counts.h"
 
 namespace quorrin::pdf::text {
 
@@ -29,6 +30,8 @@ struct TextLine {
   std::vector<PageChar> chars;
   float dx = 1, dy = 0;
   float size = 0;
+  // Its characters counted as glyphs, the spaces between words with them.
+  RunTextCounts counts;
   // The block the line belongs to (lines of one block follow each other).
   int32_t block = 0;
   // The line ends in a dash that the next line's word continues: the dash

@@ -101,7 +101,10 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
                               const ContentLocation& location) {
   if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0)) return;
   if (isSpace(codePoint)) {
-    if (m_open) m_pendingSpace = true;
+    if (m_open) {
+      m_pendingSpace = true;
+      m_lines.lines.back().counts.addGlyph(&codePoint, &codePoint + 1);
+    }
     return;
   }
   const PageChar c{codePoint, x0, y0, x1, y1, location};
@@ -139,6 +142,7 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
   m_pendingSpace = false;
   ++m_frameChars;
   m_lines.lines.back().chars.push_back(c);
+  m_lines.lines.back().counts.addGlyph(&codePoint, &codePoint + 1);
 }
 
 void PageTextBuilder::joinHyphens() {

@@ -66,9 +66,12 @@ void joinBlocks(std::vector<TextLine>& lines) {
     const Extent e = extentOf(line, line.dx, line.dy);
     line.block = -1;
     const size_t oldest = lastLine.size() > kJoinWindow ? lastLine.size() - kJoinWindow : 0;
-    // A line that starts with a bullet starts a list item of its own.
-    const bool bullet = isBulletChar(line.chars.front().codePoint);
-    for (size_t b = lastLine.size(); !bullet && b-- > oldest;) {
+    // A line that starts with a bullet starts a list item of its own; a
+    // quoted sentence stands alone.
+    const RunTextCounts& counts = line.counts;
+    const bool alone = isBulletChar(counts.first) ||
+                       (isOpeningQuote(counts.first) && endsQuotedSentence(counts.first, counts.previousLast, counts.last));
+    for (size_t b = lastLine.size(); !alone && b-- > oldest;) {
       const TextLine& above = lines[lastLine[b]];
       if (!sameDirection(above, line)) continue;
       const Extent a = extentOf(above, line.dx, line.dy);

@@ -9,8 +9,8 @@ namespace quorrin::pdf::text {
 // Joins lines into blocks: a line joins the latest block (of the 64
 // latest) whose last line runs in its direction, lies above it by more
 // than a tenth and at most two font sizes, and overlaps it along the
-// direction; else, and always when it starts with a bullet (a list item),
-// it starts a block. Sets each line's block number (in order of the
+// direction; else, and always when it starts with a bullet (a list item)
+// or is one quoted sentence («Non !»), it starts a block. Sets each line's block number (in order of the
 // blocks' first lines).
 void joinBlocks(std::vector<TextLine>& lines);
 

@@ -15,12 +15,14 @@ using store::testing::PdfBuilder;
 
 // A Type 3 font whose 256 codes are 500 units wide and read through its
 // ToUnicode as themselves, except 1 (the fi ligature), 2 (a soft hyphen),
-// 3 and 4 (two ideographs), 5 (a surrogate pair) and 0x95 (a bullet).
+// 3 and 4 (two ideographs), 5 (a surrogate pair), 6 and 7 (the angle
+// quotation marks) and 0x95 (a bullet).
 const char* const kToUnicode =
     "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
     "1 begincodespacerange <00> <FF> endcodespacerange\n"
     "1 beginbfrange <20> <7E> <0020> endbfrange\n"
-    "6 beginbfchar <01> <FB01> <02> <00AD> <03> <4E2D> <04> <6587> <05> <D83DDE00> <95> <2022> endbfchar\n"
+    "8 beginbfchar <01> <FB01> <02> <00AD> <03> <4E2D> <04> <6587> <05> <D83DDE00> <06> <00AB> <07> <00BB>\n"
+    "<95> <2022> endbfchar\n"
     "endcmap CMapName currentdict /CMap defineresource pop end end\n";
 
 std::string streamObject(const std::string& dictionary, const std::string& data) {
@@ -72,6 +74,10 @@ TEST_F(PageTextTest, LinesWordsAndCharacters) {
       {"two lines of a block", "BT /T 10 Tf 72 700 Td (one) Tj 0 -12 Td (two) Tj ET", "one\ntwo\n"},
       {"list items", "BT /T 10 Tf 72 700 Td (\\225 one) Tj 0 -12 Td (\\225 two) Tj 0 -12 Td (more) Tj ET",
        "\xE2\x80\xA2 one\n\n\xE2\x80\xA2 two\nmore\n"},
+      {"a quoted sentence stands alone", "BT /T 10 Tf 72 700 Td (one) Tj 0 -12 Td (\\006Non!\\007) Tj ET",
+       "one\n\n\xC2\xABNon!\xC2\xBB\n"},
+      {"a quotation that is no sentence joins", "BT /T 10 Tf 72 700 Td (one) Tj 0 -12 Td (\\006Non\\007) Tj ET",
+       "one\n\xC2\xABNon\xC2\xBB\n"},
       {"blocks apart", "BT /T 10 Tf 72 700 Td (one) Tj 0 -100 Td (two) Tj ET", "one\n\ntwo\n"},
       {"hyphen joined", "BT /T 10 Tf 72 700 Td (co-) Tj 0 -12 Td (operate) Tj ET", "cooperate\n"},
       {"hyphen before a capital kept", "BT /T 10 Tf 72 700 Td (well-) Tj 0 -12 Td (Known) Tj ET", "well-\nKnown\n"},
