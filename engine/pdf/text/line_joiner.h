@@ -1,7 +1,7 @@
 #pragma once
 
 // How the characters of successive lines join into one text. A hyphen that
-// ends a line may be a line-end hyphen, so it is held until the next
+// ends a line after a word may be a line-end hyphen, so it is held until the next
 // character shows whether a new line follows; a new line between two
 // characters of scripts written with spaces gets a space. Control
 // characters are left out.
@@ -42,7 +42,7 @@ class LineJoiner {
     if (isDashChar(static_cast<uint32_t>(ch))) {
       if (m_held) {
         stop = emit(m_heldCodePoint, m_heldAt, Joined::kCharacter) || emit(ch, at, Joined::kCharacter);
-      } else if (last) {
+      } else if (last && m_previous > 32 && isNonSpaceChar(static_cast<uint32_t>(m_previous)) != 0) {
         m_held = true;
         m_heldAt = at;
         m_heldCodePoint = ch;

@@ -55,6 +55,8 @@ TEST(TextUnitsTest, UnitRulesForwardsAndBackwards) {
       // A line-end hyphen before a new line joins the word; lines are spaced.
       {{{"a co-", "operate b"}}, kWords, "a|cooperate|b|"},
       {{{"end", "next"}}, kWords, "end|next|"},
+      // A dash after a space is no line-end hyphen.
+      {{{"a \xE2\x80\x93", "b"}}, kWords, "a|\xE2\x80\x93|b|"},
       {{{"end"}, {"next"}}, kWords, "end|next|"},
       {{{"one two"}, {}, {"three"}}, kWords, "one|two|three|"},
       {{{}}, kWords, ""},
