@@ -9,6 +9,7 @@
 #include "expansion/expander_dom.h"
 #include "expansion/node_steps_internal.h"
 #include "expansion/processor_attachment.h"
+#include "expansion/xbl_shadow.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
@@ -198,10 +199,12 @@ bool dispatchToNode(const mdom::Node& node, const uft::Value& event, xda::Proces
   uft::Value stopped;
   payload->eventPhase = kAtTarget;
   Dispatch dispatch(event, payload, processor, 0);
+  // The event bubbles up the flattened tree: out of a shadow tree to its
+  // bound element, from distributed children through their insertion points.
   do {
     dispatch.passAt(names, count, cursor, &stopped, true);
     payload->eventPhase = kBubbling;
-  } while (xda::toParent(cursor));
+  } while (xda::flattenedParent(cursor, node));
   return (payload->flags & kDefaultPrevented) == 0;
 }
 

@@ -44,6 +44,57 @@ bool isBelow(const mdom::Node& node, const mdom::Node& ancestor) {
   return false;
 }
 
+// The insertion points of a shadow tree, in document order.
+std::vector<mdom::Node> insertionPointsOf(const mdom::Node& root) {
+  std::vector<mdom::Node> points;
+  mdom::Node current;
+  int flags = mdom::kStepStart | mdom::kStepReportEntries;
+  for (;;) {
+    flags = root.traversal()->step(root, &current, flags);
+    if ((flags & mdom::kStepDone) != 0 || current.isNull()) break;
+    if (static_cast<NameId>(current.traversal()->nodeType(current)) == nameIdOf(kXblContent)) {
+      points.push_back(current);
+    }
+  }
+  return points;
+}
+
+// Whether an insertion point's assigned nodes (a Tuple of references) hold node.
+bool assignedTo(const mdom::Node& point, const mdom::Node& node) {
+  const uft::Value assigned = assignedNodesOf(point);
+  if (!uft::Tuple::isTuple(assigned)) return false;
+  for (size_t i = 0; i < uft::Tuple::length(assigned); ++i) {
+    if (mdom::Node::fromValue(uft::Tuple::at(assigned, i)).sameNode(node)) return true;
+  }
+  return false;
+}
+
+// The insertion point of element's shadow root that took child, or the
+// nearest node taken on the way up from origin to element; the empty node
+// when no point took one. A lone point without a selection takes every child.
+mdom::Node insertionPointFor(const mdom::Node& element, const mdom::Node& child,
+                             const mdom::Node& origin) {
+  uft::Value stored;
+  element.traversal()->getNodeProperty(&stored, element, shadowRootKey());
+  const mdom::Node root = mdom::Node::fromValue(stored);
+  if (root.isNull()) return mdom::Node();
+  const std::vector<mdom::Node> points = insertionPointsOf(root);
+  if (points.size() == 1 && !uft::Tuple::isTuple(assignedNodesOf(points[0]))) {
+    return points[0];
+  }
+  auto pointTaking = [&](const mdom::Node& node) {
+    for (const mdom::Node& point : points) {
+      if (assignedTo(point, node)) return point;
+    }
+    return mdom::Node();
+  };
+  if (mdom::Node point = pointTaking(child); !point.isNull()) return point;
+  for (mdom::Node up = origin; !up.isNull() && !up.sameNode(element); up.traversal()->moveToParent(up)) {
+    if (mdom::Node point = pointTaking(up); !point.isNull()) return point;
+  }
+  return mdom::Node();
+}
+
 }  // namespace
 
 mdom::Node shadowRootOf(Processor& processor, const mdom::Node& element, NameId id, bool create) {
@@ -86,16 +137,7 @@ mdom::Node boundElementOf(const mdom::Node& node) {
 }
 
 void distribute(const mdom::Node& element, const mdom::Node& root) {
-  std::vector<mdom::Node> points;
-  mdom::Node current;
-  int flags = mdom::kStepStart | mdom::kStepReportEntries;
-  for (;;) {
-    flags = root.traversal()->step(root, &current, flags);
-    if ((flags & mdom::kStepDone) != 0 || current.isNull()) break;
-    if (static_cast<NameId>(current.traversal()->nodeType(current)) == nameIdOf(kXblContent)) {
-      points.push_back(current);
-    }
-  }
+  const std::vector<mdom::Node> points = insertionPointsOf(root);
   auto includeOf = [](const mdom::Node& point) {
     uft::Value include;
     point.traversal()->getAttribute(&include, point, attributeConfig(kIncludeOrdinal));
@@ -130,6 +172,23 @@ void distribute(const mdom::Node& element, const mdom::Node& root) {
     }
     setAssignedNodes(point, uft::Tuple::fromArray(assigned.data(), assigned.size()));
   }
+}
+
+bool flattenedParent(mdom::Node& cursor, const mdom::Node& origin) {
+  if (cursor.traversal() == nullptr) return false;
+  const mdom::Node child = cursor;
+  cursor.traversal()->moveToParent(cursor);
+  if (cursor.isNull()) return false;
+  if (cursor.traversal()->nodeType(cursor) == mdom::kSubtreeRootNode) {
+    uft::Value host;
+    cursor.traversal()->getNodeProperty(&host, cursor, shadowHostKey());
+    cursor = mdom::Node::fromValue(host);
+    return !cursor.isNull();
+  }
+  if (isDocumentNameId(static_cast<NameId>(cursor.traversal()->nodeType(cursor)))) {
+    if (mdom::Node point = insertionPointFor(cursor, child, origin); !point.isNull()) cursor = point;
+  }
+  return true;
 }
 
 bool ShadowTreeTransformer::toChild(int, SplicerTraversal& splice, mdom::Node& node, int index,

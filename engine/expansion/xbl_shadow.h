@@ -24,6 +24,13 @@ class Processor;
 [[nodiscard]] mdom::Node boundElementOf(const mdom::Node& node);
 // Distributes element's children over the insertion points of root.
 void distribute(const mdom::Node& element, const mdom::Node& root);
+// One step up the flattened tree from cursor (changed in place): a shadow
+// root steps to its bound element (false when it has none); a node whose
+// parent is a bound element steps to the insertion point that took it, or
+// that took the nearest node on the way up from origin (where the whole walk
+// began), else to the bound element itself; any other node to its parent.
+// False at the top.
+bool flattenedParent(mdom::Node& cursor, const mdom::Node& origin);
 
 // The transformer of elements of the document's own kinds: such an element
 // shows the children of its shadow root.

@@ -16,6 +16,7 @@
 #include "foundation/struct_type.h"
 #include "vocabulary/known_name_table.h"
 #include "vocabulary/vocabulary_namespaces.h"
+#include "expansion/xbl_shadow.h"
 
 namespace xda {
 namespace {
@@ -169,6 +170,76 @@ TEST(XblDefinitionsTest, BoundElementsShowTheirShadowTreesWithTheirChildrenDistr
   mdom::Node second = mdom::elementAt(pair, {1, 0});
   EXPECT_EQ(first.traversal()->childCount(first, true), 1);
   EXPECT_EQ(second.traversal()->childCount(second, true), 2);
+}
+
+}  // namespace
+}  // namespace xda
+
+namespace xda {
+namespace {
+
+// Walking up the flattened tree: distributed children climb through the
+// insertion point that took them, shadow content out to its bound element.
+TEST(XblDefinitionsTest, FlattenedParentsFollowInsertionPointsAndShadowRoots) {
+  test::Book book(
+      "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:xbl='http://www.w3.org/2004/xbl'"
+      " xmlns:h='http://www.w3.org/1999/xhtml' xmlns:my='urn:my'><head><xbl:xbl>"
+      "<xbl:definition element='my:note'><xbl:template><div><xbl:content/></div>"
+      "</xbl:template></xbl:definition>"
+      "<xbl:definition element='my:pair'><xbl:template><h1><xbl:content include='my:title'/></h1>"
+      "<div><xbl:content include='h:p'/></div></xbl:template></xbl:definition></xbl:xbl></head>"
+      "<body><my:note><p>kid</p></my:note>"
+      "<my:pair><p>one</p><my:title>T</my:title><span>left</span></my:pair></body></html>");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  book.processor->attachUserStyleSheet(root);
+  auto shadowOf = [&](const mdom::Node& element) {
+    return shadowRootOf(*book.processor, element,
+                        static_cast<NameId>(element.traversal()->nodeType(element)), true);
+  };
+  const mdom::Node note = mdom::elementAt(root, {0, 1, 0});
+  const mdom::Node pair = mdom::elementAt(root, {0, 1, 1});
+  const mdom::Node noteShadow = shadowOf(note), pairShadow = shadowOf(pair);
+  ASSERT_FALSE(noteShadow.isNull());
+  ASSERT_FALSE(pairShadow.isNull());
+  const mdom::Node notePoint = mdom::elementAt(noteShadow, {0, 0});
+  const mdom::Node titlePoint = mdom::elementAt(pairShadow, {0, 0});
+  const mdom::Node paragraphPoint = mdom::elementAt(pairShadow, {1, 0});
+  const mdom::Node title = mdom::elementAt(pair, {1});
+  mdom::Node titleText = title;
+  titleText.traversal()->moveToChild(titleText, 0, false);
+  const struct {
+    const char* name;
+    mdom::Node from;
+    mdom::Node origin;
+    mdom::Node parent;
+  } kCases[] = {
+      {"the lone point without a selection takes every child", mdom::elementAt(note, {0}),
+       mdom::elementAt(note, {0}), notePoint},
+      {"a selected child climbs to its point", title, title, titlePoint},
+      {"the point that took the walk's origin", title, titleText, titlePoint},
+      {"another point's selection", mdom::elementAt(pair, {0}), mdom::elementAt(pair, {0}),
+       paragraphPoint},
+      {"a child no point took climbs to the bound element", mdom::elementAt(pair, {2}),
+       mdom::elementAt(pair, {2}), pair},
+      {"a point climbs to its plain parent", titlePoint, titlePoint, mdom::elementAt(pairShadow, {0})},
+      {"shadow content leaves through its root to the bound element",
+       mdom::elementAt(pairShadow, {0}), mdom::elementAt(pairShadow, {0}), pair},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mdom::Node cursor = c.from;
+    ASSERT_TRUE(flattenedParent(cursor, c.origin));
+    EXPECT_TRUE(cursor.sameNode(c.parent));
+  }
+  // A subtree root that no element holds as its shadow tree has no parent.
+  mdom::Node orphanRoot(0, root.traversal());
+  uft::Value name = uft::String::atomFromCString("#shadow");
+  (void)root.traversal()->createNode(orphanRoot, mdom::kSubtreeRootNode, &name);
+  mdom::Node orphan = mdom::elementAt(root, {0, 1});
+  (void)orphan.traversal()->cloneNode(orphan, false);
+  orphanRoot.traversal()->insertChild(orphanRoot, orphan, nullptr);
+  EXPECT_FALSE(flattenedParent(orphan, orphan));
 }
 
 }  // namespace
