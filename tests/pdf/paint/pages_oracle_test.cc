@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../../test_io.h"
+#include "../../textlayout/resource_folder.h"
 #include "../store/corpus_files.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/paint/annotation_painter.h"
@@ -38,11 +39,14 @@ namespace {
 constexpr int kTolerance = 40;
 
 // A set of pages and the share of agreeing pixels each page must reach with
-// the closer oracle and with the other.
+// the closer oracle and with the other; where the ink is a small part of
+// the page, the share of its inked pixels that must agree with the closer
+// oracle too (0: not measured).
 struct PageSet {
   const char* name;
   double closerShare;
   double otherShare;
+  double closerInkShare = 0;
 };
 constexpr PageSet kVectorPages{"vector_pages.py", 0.97, 0.80};
 constexpr PageSet kShadingPages{"shading_pages.py", 0.97, 0.80};
@@ -55,6 +59,12 @@ constexpr PageSet kCorpusText{"corpus text", 0.97, 0.95};
 // clipping mode where pdftoppm and this engine paint them, and pdftoppm
 // shows an Invisible annotation's appearance.
 constexpr PageSet kTextPages{"text_pages.py", 0.95, 0.80};
+// Text in CJK fonts the files do not embed, drawn here with the Noto Sans
+// CJK faces. pdftoppm takes the same faces from the host and places the
+// page a pixel higher; mutool its own (a serif face for Mincho fonts, Latin
+// glyphs for a Shift-JIS CMap), so only the closer oracle's ink must agree.
+// The text is a thousandth of the page: the ink share is what tells.
+constexpr PageSet kCorpusCjkFallback{"corpus CJK fallback", 0.97, 0.90, 0.70};
 // A corpus page counts as agreeing with pdftoppm from this share on.
 constexpr double kAgreeingPage = 0.97;
 // pdftoppm leaves the alpha soft mask of this file out: mutool must agree.
@@ -64,6 +74,27 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgb;
+};
+
+// Serves the engine's faces (the standard fonts' stand-ins and the CJK
+// fallback faces) from the folder the text layer's set-up script lays out,
+// while it lives.
+class HostFaces {
+ public:
+  HostFaces() : m_folder(textlayout_test::resourceFolder(true)), m_resources(m_folder) {
+    m_previous = dp::getResourceProvider();
+    if (!m_folder.empty()) dp::setResourceProvider(&m_resources);
+  }
+  ~HostFaces() { dp::setResourceProvider(m_previous); }
+  HostFaces(const HostFaces&) = delete;
+  HostFaces& operator=(const HostFaces&) = delete;
+
+  [[nodiscard]] bool served() const { return !m_folder.empty(); }
+
+ private:
+  std::string m_folder;
+  textlayout_test::FolderResources m_resources;
+  dp::ResourceProvider* m_previous = nullptr;
 };
 
 // A binary PPM (P6, maxval 255); empty when the file is not one.
@@ -138,16 +169,54 @@ class PagesOracleTest : public store::testing::StoreTestBase {
   std::string m_folder;
 };
 
+// Whether every channel of the two colours lies within the tolerance.
+bool closeColours(const uint8_t* ours, const uint8_t* theirs) {
+  for (size_t k = 0; k < 3; ++k) {
+    if (std::abs(ours[k] - theirs[k]) > kTolerance) return false;
+  }
+  return true;
+}
+
 double agreeingShare(const Image& ours, const Image& theirs) {
   if (ours.width != theirs.width || ours.height != theirs.height) return 0;
   size_t agreeing = 0;
   const size_t pixels = ours.rgb.size() / 3;
-  for (size_t i = 0; i < pixels; ++i) {
-    bool close = true;
-    for (size_t k = 0; k < 3; ++k) close = close && std::abs(ours.rgb[3 * i + k] - theirs.rgb[3 * i + k]) <= kTolerance;
-    agreeing += close ? 1 : 0;
-  }
+  for (size_t i = 0; i < pixels; ++i) agreeing += closeColours(&ours.rgb[3 * i], &theirs.rgb[3 * i]) ? 1 : 0;
   return static_cast<double>(agreeing) / static_cast<double>(pixels);
+}
+
+// Whether the colour `ours` has at (x, y) lies within the tolerance of
+// `theirs` there or at one of its eight neighbours.
+bool closeNearby(const Image& ours, const Image& theirs, int x, int y) {
+  const uint8_t* colour = &ours.rgb[3 * (static_cast<size_t>(y) * ours.width + x)];
+  for (int ny = std::max(0, y - 1); ny <= std::min(theirs.height - 1, y + 1); ++ny) {
+    for (int nx = std::max(0, x - 1); nx <= std::min(theirs.width - 1, x + 1); ++nx) {
+      if (closeColours(colour, &theirs.rgb[3 * (static_cast<size_t>(ny) * theirs.width + nx)])) return true;
+    }
+  }
+  return false;
+}
+
+// The share of the pixels inked in either image (a channel further than
+// the tolerance from white) whose colour each image shows near the same
+// place in the other: glyphs drawn in other faces, or missing, fail; a
+// pixel's difference in placement does not.
+double inkShare(const Image& ours, const Image& theirs) {
+  if (ours.width != theirs.width || ours.height != theirs.height) return 0;
+  const auto inked = [](const Image& image, size_t pixel) {
+    return *std::min_element(&image.rgb[3 * pixel], &image.rgb[3 * pixel + 3]) < 255 - kTolerance;
+  };
+  size_t inkedPixels = 0;
+  size_t agreeing = 0;
+  for (int y = 0; y < ours.height; ++y) {
+    for (int x = 0; x < ours.width; ++x) {
+      const size_t pixel = static_cast<size_t>(y) * ours.width + x;
+      if (!inked(ours, pixel) && !inked(theirs, pixel)) continue;
+      ++inkedPixels;
+      agreeing += closeNearby(ours, theirs, x, y) && closeNearby(theirs, ours, x, y) ? 1 : 0;
+    }
+  }
+  return inkedPixels == 0 ? 1 : static_cast<double>(agreeing) / static_cast<double>(inkedPixels);
 }
 
 void PagesOracleTest::compare(const PageSet& set, const std::string& folder, const std::vector<std::string>& names) {
@@ -173,6 +242,13 @@ void PagesOracleTest::compare(const PageSet& set, const std::string& folder, con
                   popplerShare, mupdfShare);
       EXPECT_GE(std::max(popplerShare, mupdfShare), set.closerShare);
       EXPECT_GE(std::min(popplerShare, mupdfShare), set.otherShare);
+      if (set.closerInkShare > 0) {
+        const double popplerInk = inkShare(ours, popplerImage);
+        const double mupdfInk = inkShare(ours, mupdfImage);
+        std::printf("%-40s %3d dpi: ink within %d near pdftoppm's %.4f, mutool's %.4f\n", name.c_str(), dpi,
+                    kTolerance, popplerInk, mupdfInk);
+        EXPECT_GE(std::max(popplerInk, mupdfInk), set.closerInkShare);
+      }
     }
   }
 }
@@ -203,12 +279,25 @@ TEST_F(PagesOracleTest, CorpusTextPagesAgreeWithPdftoppmAndMutool) {
            "font-type3-simple", "font-cid-cff", "font-cid-truetype-arabic", "cjk-vertical"});
 }
 
-// Every page of every corpus file painted with its annotations at 72 dpi:
+// The corpus pages whose CJK fonts are not embedded: Japan1 in the CMaps
+// EUC-H, H and 90ms-RKSJ-H, GB1 in UniGB-UTF16-H and GBK-EUC-H (beside
+// annotations).
+TEST_F(PagesOracleTest, CorpusCjkFallbackPagesAgreeWithPdftoppmAndMutool) {
+  if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  const HostFaces faces;
+  if (!faces.served()) GTEST_SKIP() << "the engine's faces could not be laid out (fonts-noto-cjk)";
+  compare(kCorpusCjkFallback, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
+          {"cjk-noembed-eucjp", "cjk-noembed-jis7", "cjk-90ms-rksj-h", "annot-many-kinds-cjk"});
+}
+
+// Every page of every corpus file painted with its annotations at 72 dpi,
+// with the engine's faces served when they can be laid out:
 // nothing may crash, hang or raise anything but a runtime error of the
 // file. Prints, per file, how many pages agree with pdftoppm (the share of
 // pixels within the tolerance at least kAgreeingPage) and the lowest share.
 TEST_F(PagesOracleTest, EveryCorpusPagePaints) {
   if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  const HostFaces faces;
   const std::string corpus = BOOKENGINE_CORPUS_DIR;
   int files = 0;
   for (const std::string& name : store::testing::corpusPdfFiles(corpus)) {
