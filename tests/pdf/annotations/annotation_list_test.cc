@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../document/document_test_support.h"
+#include "foundation/dict.h"
+#include "foundation/string.h"
+#include "foundation/vector.h"
+#include "pdf/annotations/annotation_manager.h"
+#include "pdf/annotations/pdf_annot.h"
+#include "pdf/store/store.h"
+
+namespace empdf::testing {
+namespace {
+
+using quorrin::pdf::store::Array;
+using quorrin::pdf::store::Dictionary;
+
+std::string text(const uft::Value* value) {
+  return value == nullptr ? "<absent>" : std::string(uft::String::data(*value), uft::String::length(*value));
+}
+
+std::vector<float> numbers(const uft::Value* vector) {
+  std::vector<float> out;
+  if (vector == nullptr) return out;
+  for (uint32_t i = 0; i < uft::Vector::length(*vector); ++i) out.push_back(uft::Vector::at(*vector, i)->asFloat());
+  return out;
+}
+
+uft::Value floats(std::initializer_list<float> values) {
+  uft::Value vector = uft::Vector::create(0, static_cast<uint32_t>(values.size()));
+  for (float v : values) uft::Vector::append(vector, uft::Value::fromFloat(v));
+  return vector;
+}
+
+// Page 0's annotations: a note (10) with a reply (11) and a reply to the
+// reply (12), the note's popup (13), a link (14), a Subtype that is a
+// string (15), an ink drawing without "P" (16), two highlights replying to
+// each other (17, 18, with "RT" Group so that they are not simple replies).
+std::string annotatedFile() {
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [100 0 R 101 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
+  const std::pair<int, std::string> objects[] = {
+      {10, "<< /Type /Annot /Subtype /Text /Rect [100 200 50 20] /P 100 0 R /Popup 13 0 R /C [1 0 0 0] "
+            "/Contents (Note) /CreationDate (D:20230115083005+01'00') /M (D:YYYY) >>"},
+       {11, "<< /Subtype /Text /Rect [50 20 100 200] /P 100 0 R /IRT 10 0 R /Contents (First reply) >>"},
+       {12, "<< /Subtype /Text /Rect [50 20 100 200] /P 100 0 R /IRT 11 0 R /RT /R /Contents (Second) >>"},
+       {13, "<< /Subtype /Popup /Rect [200 200 300 300] /P 100 0 R /Parent 10 0 R >>"},
+       {14, "<< /Subtype /Link /Rect [0 0 10 10] /P 100 0 R >>"},
+       {15, "<< /Subtype (Text) /Rect [0 0 10 10] /P 100 0 R >>"},
+       {16, "<< /Subtype /Ink /Rect [400 400 500 500] /C [0.5] /InkList [[400 400 500 500] [1 2 3 4 5 6]] >>"},
+       {17, "<< /Subtype /Highlight /Rect [300 600 400 620] /P 100 0 R /IRT 18 0 R /RT /Group >>"},
+       {18, "<< /Subtype /Highlight /Rect [300 650 400 670] /P 100 0 R /IRT 17 0 R /RT /Group >>"},
+       {19, "[10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R 16 0 R 17 0 R 18 0 R]"},
+       {100, "<< /Type /Page /Parent 2 0 R /Annots 19 0 R >>"},
+       {101, "<< /Type /Page /Parent 2 0 R >>"}};
+  for (const auto& [number, body] : objects) file.object(number, body);
+  return file.classic("/Root 1 0 R");
+}
+
+class AnnotationListTest : public ::testing::Test {
+ protected:
+  AnnotationListTest() : opened(annotatedFile()), manager(*opened.pdf()) {}
+  Array annots() { return opened.pdf()->store()->pageDictionary(0).getArray("Annots"); }
+
+  OpenedDocument opened;
+  PDFAnnotManager manager;
+};
+
+TEST_F(AnnotationListTest, ListsTheFourKindsAndReportsABadSubtype) {
+  ASSERT_TRUE(opened.loaded());
+  const std::vector<PDFAnnot*> listed = manager.annotationsOfPage(0);
+  ASSERT_EQ(listed.size(), 6u);
+  const int32_t kinds[] = {kSubtypeText, kSubtypeText, kSubtypeText, kSubtypeInk, kSubtypeHighlight, kSubtypeHighlight};
+  for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i]->getSubtye(), kinds[i]) << i;
+  bool reported = false;
+  for (const std::string& error : opened.client->errors) reported |= error.find("F_PDF") == 0 && error.find("PDFAnnotFactory::newAnnot") != std::string::npos;
+  for (const std::string& error : opened.listed()) reported |= error.find("PDFAnnotFactory::newAnnot") != std::string::npos;
+  EXPECT_TRUE(reported);
+  EXPECT_TRUE(manager.annotationsOfPage(1).empty());
+}
+
+TEST_F(AnnotationListTest, PropertiesReadAsTheApplicationSeesThem) {
+  const std::vector<PDFAnnot*> listed = manager.annotationsOfPage(0);
+  uft::Value note = uft::Dict::create(8);
+  for (int32_t id = 0; id <= 36; ++id) listed[0]->getProperty(note, id);
+  const uft::Value* rect = findProperty(note, kPropRect);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(findProperty(*rect, kPropRectX0)->asFloat(), 50);
+  EXPECT_EQ(findProperty(*rect, kPropRectY0)->asFloat(), 20);
+  EXPECT_EQ(findProperty(*rect, kPropRectX1)->asFloat(), 100);
+  EXPECT_EQ(findProperty(*rect, kPropRectY1)->asFloat(), 200);
+  // CMYK [1 0 0 0] is cyan.
+  EXPECT_EQ(numbers(findProperty(note, kPropColor)), (std::vector<float>{0, 1, 1}));
+  EXPECT_EQ(text(findProperty(note, kPropContents)), "Note");
+  EXPECT_EQ(text(findProperty(note, kPropTitle)), "");
+  EXPECT_EQ(text(findProperty(note, kPropCreationDate)), "1/15/2023");
+  EXPECT_EQ(text(findProperty(note, kPropModDate)), "");
+  EXPECT_EQ(findProperty(note, kPropPage)->asInt(), 0);
+  EXPECT_EQ(findProperty(note, kPropInkList), nullptr);
+
+  uft::Value ink = uft::Dict::create(8);
+  for (int32_t id = 0; id <= 36; ++id) listed[3]->getProperty(ink, id);
+  EXPECT_EQ(numbers(findProperty(ink, kPropColor)), (std::vector<float>{0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(findProperty(ink, kPropPage)->asInt(), -1);
+  const uft::Value* strokes = findProperty(ink, kPropInkList);
+  ASSERT_NE(strokes, nullptr);
+  ASSERT_EQ(uft::Vector::length(*strokes), 2u);
+  EXPECT_EQ(numbers(uft::Vector::at(*strokes, 1)), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(AnnotationListTest, EditsWriteTheEntriesAndColourRegeneratesTheAppearance) {
+  PDFAnnot* ink = manager.annotationsOfPage(0)[3];
+  uft::Value changes = uft::Dict::create(8);
+  putProperty(changes, kPropColor, floats({0, 0, 1}));
+  uft::Value strokes = uft::Vector::create(0, 2);
+  uft::Vector::append(strokes, floats({1, 2, 3, 4}));
+  uft::Vector::append(strokes, floats({5, 6, 7, 8, 9, 10}));
+  putProperty(changes, kPropInkList, strokes);
+  putProperty(changes, kPropModDate, uft::String::fromCString("2023-01-15T08:30:05Z"));
+  putProperty(changes, kPropTitle, uft::Value::fromInt(7));
+  for (int32_t id : {kPropColor, kPropInkList, kPropModDate, kPropTitle}) ink->setProperty(changes, id);
+  Dictionary entries = ink->dictionary();
+  EXPECT_EQ(entries.getArray("C").count(), 3u);
+  EXPECT_EQ(entries.getArray("C").getNumber(2), 1.0f);
+  Array list = entries.getArray("InkList");
+  ASSERT_EQ(list.count(), 2u);
+  EXPECT_EQ(Array(list.get(0)).count(), 4u);
+  EXPECT_EQ(Array(list.get(1)).count(), 6u);
+  EXPECT_EQ(entries.getString("M").stringBytes(), "D:20230115083005Z");
+  EXPECT_TRUE(entries.get("T").isNull());
+  EXPECT_FALSE(entries.getDictionary("AP").get("N").isNull());
+}
+
+TEST_F(AnnotationListTest, HitsSkipSimpleRepliesAndCarryThem) {
+  uft::Value hit = uft::Dict::create(8);
+  // A point 7 page units left of the note at scale 2 hits (15 pixels).
+  PDFAnnot* found = manager.hitTestPDFAnnots(43, 100, 2.0, 0, hit);
+  ASSERT_EQ(found, manager.annotationsOfPage(0)[0]);
+  const uft::Value* replies = findProperty(hit, kPropReplies);
+  ASSERT_NE(replies, nullptr);
+  EXPECT_EQ(text(findProperty(*findProperty(*replies, 1), kPropContents)), "First reply");
+  EXPECT_EQ(text(findProperty(*findProperty(*replies, 2), kPropContents)), "Second");
+  uft::Value miss = uft::Dict::create(8);
+  EXPECT_EQ(manager.hitTestPDFAnnots(42.4, 100, 2.0, 0, miss), nullptr);
+  // Highlights whose "IRT" entries form a cycle still answer a thread root.
+  PDFAnnot* looped = manager.annotationsOfPage(0)[4];
+  EXPECT_NE(looped->getThreadRoot(), nullptr);
+  EXPECT_EQ(manager.hitTestPDFAnnots(350, 610, 1.0, 0, miss), looped);
+}
+
+TEST_F(AnnotationListTest, DeletingTakesRepliesAndPopupsOutAndWorksWithoutAPage) {
+  std::vector<PDFAnnot*> listed = manager.annotationsOfPage(0);
+  PDFAnnot* reply = listed[1];
+  manager.deletePDFAnnot(listed[0]);
+  // The reply's object is still there for a caller that holds it.
+  EXPECT_EQ(reply->getSubtye(), kSubtypeText);
+  Array left = annots();
+  ASSERT_EQ(left.count(), 5u);
+  EXPECT_EQ(left.get(0).heap()->number, 14);
+  EXPECT_EQ(manager.annotationsOfPage(0).size(), 3u);
+  manager.deletePDFAnnot(manager.annotationsOfPage(0)[0]);  // the ink without "P"
+  EXPECT_EQ(manager.annotationsOfPage(0).size(), 2u);
+  EXPECT_EQ(annots().count(), 5u);
+}
+
+TEST_F(AnnotationListTest, NewAnnotationsNeedAPageAndAKindWithAnObject) {
+  uft::Value noPage = uft::Dict::create(2);
+  EXPECT_EQ(manager.createPDFAnnot(noPage), nullptr);
+  for (int32_t kind : {int32_t{kSubtypePopup}, -1, 5}) {
+    uft::Value request = uft::Dict::create(2);
+    putProperty(request, kPropPage, uft::Value::fromInt(1));
+    putProperty(request, kPropSubtype, uft::Value::fromInt(kind));
+    EXPECT_EQ(manager.createPDFAnnot(request), nullptr);
+  }
+  uft::Value outside = uft::Dict::create(2);
+  putProperty(outside, kPropPage, uft::Value::fromInt(7));
+  EXPECT_EQ(manager.createPDFAnnot(outside), nullptr);
+  EXPECT_TRUE(opened.pdf()->store()->pageDictionary(1).get("Annots").isNull());
+  uft::Value note = uft::Dict::create(2);
+  putProperty(note, kPropPage, uft::Value::fromInt(1));
+  PDFAnnot* first = manager.createPDFAnnot(note);
+  PDFAnnot* second = manager.createPDFAnnot(note);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(opened.pdf()->store()->pageDictionary(1).getArray("Annots").count(), 2u);
+  EXPECT_EQ(first->dictionary().getName("IT").nameText(), "Text");
+  EXPECT_EQ(first->dictionary().getName("Name").nameText(), "Comment");
+  EXPECT_EQ(first->dictionary().getString("M").stringBytes(), first->dictionary().getString("CreationDate").stringBytes());
+}
+
+}  // namespace
+}  // namespace empdf::testing
