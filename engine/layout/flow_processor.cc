@@ -6,6 +6,7 @@
 #include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "layout/area_tree_node.h"
+#include "layout/block_processor.h"
 #include "layout/inline_processor.h"
 #include "layout/layout_context.h"
 #include "layout/line_geometry.h"
@@ -159,6 +160,24 @@ void FlowProcessor::runInline() {
   push(std::make_unique<InlineProcessor>(0, 0, 0.0f, false, kAutoIncrement, 0.0f, 0.0f, 0.0f, false,
                                          uft::atoms::k_horizontal_tb));
   while (m_top != nullptr) step();
+}
+
+void FlowProcessor::startBlock() {
+  m_floatArea->clear();
+  boxFlags[0] = boxFlags[1] = 0;
+  push(std::make_unique<BlockProcessor>());
+}
+
+void FlowProcessor::restart(LayoutContext* context, bool ownsContext) {
+  if (!m_finished || m_top != nullptr) return;
+  m_finished = false;
+  dropKeptChain();
+  m_checkpointMark = nullptr;
+  m_contextCheckpoint.detach();
+  if (m_ownsContext) delete m_context;
+  m_context = context;
+  m_ownsContext = ownsContext;
+  push(std::make_unique<BlockProcessor>());
 }
 
 void FlowProcessor::newRegion(const LayoutContext& region) {

@@ -59,6 +59,12 @@ class FlowProcessor {
   // Lays the inline content of the top element out to its end on lines
   // that keep their own positions (SVG text), with no region to fill.
   void runInline();
+  // Pushes a block processor for the top element of the context, in an
+  // emptied float area.
+  void startBlock();
+  // Starts a finished flow again over another context (owned when
+  // ownsContext); nothing when the flow has not finished.
+  void restart(LayoutContext* context, bool ownsContext);
   // Carries the stack over into a new region whose area state region holds.
   void newRegion(const LayoutContext& region);
   // The value of breaking at block position y.
@@ -111,6 +117,18 @@ class FlowProcessor {
   const PageMaster* pageMaster = nullptr;  // of the current page; null outside pagination
   uft::Value regionName;                   // of the region being filled
   int32_t pageNumber = 0;                  // the paginator's page count when last placed
+  // What the block at the current position waits with: the merged page
+  // break value, and the level from which breaks inside are to be avoided.
+  uft::Value pendingBreak;
+  int32_t breakInsideLevel = 0;
+  // What the last finished block reports to its parent besides the above.
+  float contentExtent = 0;
+  float childTopMargin = 0;
+  uft::Value tableBorderArea;  // from a table block to its table processor
+  // The positions and pending break a measuring pass starts from: pending
+  // positive and negative margin, leadOffset, blockPosition, inlineSize.
+  float measureSave[5] = {0, 0, 0, 0, 0};
+  uft::Value measureSaveValue;
 
  private:
   // One step of the top processor; a finished one leaves the stack.

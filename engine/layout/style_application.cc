@@ -61,6 +61,59 @@ void spreadSides(const LayoutContext& context, const uft::Value& value, float si
   for (int side = 0; side < 4; ++side) sides[side] = context.resolveLength(items[kSource[n - 1][side]], true);
 }
 
+bool isBorderStyle(uft::AtomIndex style) {
+  switch (style) {
+    case uft::atoms::k_none:
+    case uft::atoms::k_hidden:
+    case uft::atoms::k_dotted:
+    case uft::atoms::k_dashed:
+    case uft::atoms::k_solid:
+    case uft::atoms::k_double:
+    case uft::atoms::k_groove:
+    case uft::atoms::k_ridge:
+    case uft::atoms::k_inset:
+    case uft::atoms::k_outset:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A border width: a length, or thin, medium and thick as 1, 3 and 5 pixels.
+float borderWidth(const LayoutContext& context, const uft::Value& value) {
+  switch (keyword(value)) {
+    case uft::atoms::k_thin:
+      return 1;
+    case uft::atoms::k_medium:
+      return 3;
+    case uft::atoms::k_thick:
+      return 5;
+    default:
+      return std::max(context.resolveLength(value, true), 0.0f);
+  }
+}
+
+bool isBorderWidth(const uft::Value& value) {
+  const uft::AtomIndex word = keyword(value);
+  return value.isNumber() || css::Length::isLength(value) || word == uft::atoms::k_thin ||
+         word == uft::atoms::k_medium || word == uft::atoms::k_thick;
+}
+
+// One side from a border shorthand: its width, style and colour in any order.
+void parseBorderSide(const LayoutContext& context, const uft::Value& value, Border* side) {
+  const size_t n = uft::Tuple::isTuple(value) ? uft::Tuple::length(value) : 1;
+  for (size_t i = 0; i < n; ++i) {
+    const uft::Value item = uft::Tuple::isTuple(value) ? uft::Tuple::at(value, i) : value;
+    if (isBorderWidth(item)) {
+      side->width = borderWidth(context, item);
+    } else if (item.isString() && isBorderStyle(keyword(item))) {
+      side->style = item.atomize();
+    } else if (!item.isNull()) {
+      side->color = item;
+    }
+  }
+}
+
 const int32_t kPercentOfBlock[] = {kHeightOrdinal, kMaxHeightOrdinal, kPageHeightOrdinal, kSvgYOrdinal,
                                    kSvgHeightOrdinal, kYOrdinal, kDyOrdinal};
 
@@ -199,6 +252,7 @@ uft::Value StyleApplication::apply() {
   chooseTextEngine();
   if (!m_margin.isNull()) computeMargins();
   if (!m_padding.isNull()) computePaddings();
+  if (!m_border.isNull()) computeBorders();
   if (!m_misc.isNull()) applyMisc();
   if (type == xda::nameIdOf(xda::kAtfTableCell)) {
     const uft::Value width = m_context.localValue(config(kWidthOrdinal));
@@ -308,11 +362,14 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
     default:
       break;
   }
-  // The borders, backgrounds, decorations and emphasis marks wait for the
-  // painters that turn them into records and shapes.
   if ((ordinal >= kBorderColorOrdinal && ordinal <= kBorderOrdinal) ||
-      (ordinal >= kBorderFirstLonghandOrdinal && ordinal <= kBorderLastLonghandOrdinal) ||
-      ordinal == kBackgroundPositionOrdinal || ordinal == kBackgroundOrdinal ||
+      (ordinal >= kBorderFirstLonghandOrdinal && ordinal <= kBorderLastLonghandOrdinal)) {
+    *slotIn(m_border, config) = value;
+    return;
+  }
+  // The backgrounds, decorations and emphasis marks wait for the painters
+  // that turn them into records and shapes.
+  if (ordinal == kBackgroundPositionOrdinal || ordinal == kBackgroundOrdinal ||
       (ordinal >= kBackgroundAttachmentOrdinal && ordinal <= kBackgroundPositionVerticalOrdinal) ||
       ordinal == kFrameOrdinal || ordinal == kEmphasisStyleOrdinal || ordinal == kEmphasisPositionOrdinal) {
     return;
@@ -420,6 +477,67 @@ void StyleApplication::computeMargins() {
   }
   m_context.setLocal(uft::predefinedAtom(uft::atoms::k_margin),
                      internInsets(sides[0], sides[1], sides[2], sides[3]));
+}
+
+void StyleApplication::computeBorders() {
+  uft::Value record = uft::makeStruct<Borders>(Borders::descriptor());
+  Border* sides = uft::structPayload<Borders>(record, Borders::descriptor())->sides;
+  for (int i = 0; i < 4; ++i) {
+    sides[i].width = 3;
+    sides[i].color = uft::predefinedAtom(uft::atoms::k_currentColor);
+  }
+  const uft::Value all = findIn(m_border, config(kBorderOrdinal));
+  if (!all.isNull()) {
+    parseBorderSide(m_context, all, &sides[0]);
+    for (int i = 1; i < 4; ++i) sides[i] = sides[0];
+  }
+  // One to four values spread over the sides as CSS spreads them.
+  static constexpr size_t kSource[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  auto spread = [&](int32_t ordinal, auto assign) {
+    const uft::Value given = findIn(m_border, config(ordinal));
+    if (given.isNull()) return;
+    const size_t n = uft::Tuple::isTuple(given) ? std::min<size_t>(uft::Tuple::length(given), 4) : 1;
+    if (n == 0) return;
+    for (int side = 0; side < 4; ++side) {
+      const size_t k = kSource[n - 1][side];
+      assign(sides[side], uft::Tuple::isTuple(given) ? uft::Tuple::at(given, k) : given);
+    }
+  };
+  spread(kBorderColorOrdinal, [](Border& side, const uft::Value& v) { side.color = v; });
+  spread(kBorderStyleOrdinal, [](Border& side, const uft::Value& v) {
+    if (v.isString() && isBorderStyle(keyword(v))) side.style = v.atomize();
+  });
+  spread(kBorderWidthOrdinal, [this](Border& side, const uft::Value& v) { side.width = borderWidth(m_context, v); });
+  // Side shorthands, then the physical longhands, then the relative ones:
+  // later passes win. Each row: shorthand, colour, style, width.
+  const int32_t kSides[2][4][4] = {
+      {{kBorderTopOrdinal, 107, 108, 109}, {kBorderRightOrdinal, 104, 105, 106},
+       {kBorderBottomOrdinal, 110, 111, 112}, {kBorderLeftOrdinal, 101, 102, 103}},
+      {{0, 92, 93, 94}, {0, 98, 99, 100}, {0, 89, 90, 91}, {0, 95, 96, 97}},
+  };
+  for (const auto& group : kSides) {
+    for (int side = 0; side < 4; ++side) {
+      const int32_t* row = group[side];
+      if (row[0] != 0) {
+        const uft::Value shorthand = findIn(m_border, config(row[0]));
+        if (!shorthand.isNull()) parseBorderSide(m_context, shorthand, &sides[side]);
+      }
+    }
+    for (int side = 0; side < 4; ++side) {
+      const int32_t* row = group[side];
+      const uft::Value color = findIn(m_border, config(row[1]));
+      if (!color.isNull()) sides[side].color = color;
+      const uft::Value style = findIn(m_border, config(row[2]));
+      if (style.isString() && isBorderStyle(keyword(style))) sides[side].style = style.atomize();
+      const uft::Value width = findIn(m_border, config(row[3]));
+      if (!width.isNull()) sides[side].width = borderWidth(m_context, width);
+    }
+  }
+  const Borders* borders = Borders::fromValue(record);
+  for (int side = 0; side < 4; ++side) {
+    if (borders->visible(side)) m_context.top().borderedInside = true;
+  }
+  m_context.setLocal(uft::predefinedAtom(uft::atoms::k_border), record);
 }
 
 void StyleApplication::computePaddings() {

@@ -31,6 +31,7 @@ class StyleApplication {
   void computeFontWeight();
   void computeMargins();
   void computePaddings();
+  void computeBorders();
   void applyMisc();
   void chooseTextEngine();
   // Vertical alignment: the first part runs while the declarations are read
@@ -45,6 +46,7 @@ class StyleApplication {
   uft::Value m_font;
   uft::Value m_margin;
   uft::Value m_padding;
+  uft::Value m_border;
   uft::Value m_misc;
   uft::Value m_textLayout;
 };

@@ -68,6 +68,36 @@ TEST(StyleApplicationTest, MarginsAndPaddingsFromShorthandsAndLonghands) {
   }
 }
 
+TEST(StyleApplicationTest, BorderSidesFromShorthandsAndLonghands) {
+  const struct {
+    const char* attributes;
+    Sides widths;
+    const char* styles;  // one letter a side: s solid, d dashed, n none, - null
+  } kCases[] = {
+      {"border='2px solid red'", {2, 2, 2, 2}, "ssss"},
+      {"border-style='solid'", {3, 3, 3, 3}, "ssss"},
+      {"border-width='1px 2px' border-style='solid dashed none'", {1, 2, 1, 2}, "sdnd"},
+      {"border='1px solid' border-left-width='4px' border-before-width='6px'", {6, 1, 1, 4}, "ssss"},
+      {"border-top='thick dashed' border='thin solid'", {5, 1, 1, 1}, "dsss"},
+      {"border-bottom-width='7px'", {3, 3, 7, 3}, "----"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.attributes);
+    LayoutFixture fixture(std::string("<atf:block ") + c.attributes + "/>");
+    fixture.pushPath({0});
+    const Borders* borders = Borders::fromValue(fixture.context->borders());
+    ASSERT_NE(borders, nullptr);
+    const float widths[4] = {c.widths.top, c.widths.right, c.widths.bottom, c.widths.left};
+    for (int side = 0; side < 4; ++side) {
+      EXPECT_EQ(borders->sides[side].width, widths[side]) << side;
+      const uft::Value& style = borders->sides[side].style;
+      const char letter = style.isNull() ? '-' : uft::String::data(style)[0];
+      EXPECT_EQ(letter, c.styles[side]) << side;
+    }
+    EXPECT_EQ(fixture.context->top().borderedInside, c.styles[0] == 's' || c.styles[0] == 'd');
+  }
+}
+
 TEST(StyleApplicationTest, LengthsOfTheTopElement) {
   LayoutFixture fixture("<atf:block font-size='15px'/>");
   fixture.pushPath({0});

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/value.h"
+#include "layout/context_checkpoint.h"
+#include "layout/processor.h"
+
+namespace layout {
+
+struct AreaTreeNode;
+struct BoxNode;
+
+// Lays out one block-level box over the flow: its margins (collapsing
+// through the flow's pending pair), borders and paddings, its width between
+// its bounds (measured first when it shrinks to fit), its height, its
+// children (inline runs, nested blocks, table parts, or a placeholder for
+// foreign content), and its page breaks, one box piece per page.
+class BlockProcessor final : public Processor {
+ public:
+  BlockProcessor();
+  ~BlockProcessor() override;
+
+  void process() override;
+  void unwindContext() override;
+  void saveState() override;
+  void restoreState() override;
+  void closeAtBreak() override;
+  void resume() override;
+
+  // The break test at the flow's block position: true when the flow must
+  // rewind now (the position overflows a page with a break behind it, or
+  // a break is forced here).
+  bool offerBreakBefore();
+
+ private:
+  enum State : int32_t {
+    kSetUp = 0,
+    kLookAhead = 1,
+    kDispatch = 2,
+    kAfterInline = 3,
+    kAfterBlock = 4,
+    kAfterTable = 5,
+    kForeignObject = 6,
+    kFinish = 7,
+  };
+
+  void setUp();
+  // The intrinsic inline and block sizes of replaced content.
+  void intrinsicSizes(uft::Value* inlineSize, uft::Value* blockSize) const;
+  // Reads the used width into minWidth and maxWidth.
+  void readWidth();
+  void dispatch();
+  void afterInline();
+  void afterChild(bool table);
+  void foreignObject();
+  void finish();
+
+  // Opens the box's first piece, or with m_continued the next one.
+  void openBox();
+  // Turns the pending margins (or amount) into the box's top margin.
+  void applyPendingMargins();
+  void applyPendingMargins(float amount);
+  void adoptBaselines();
+  // Closes the box piece of this page: the last one (the box ends here),
+  // or one that continues on the next page.
+  void closePiece(bool last);
+  // The break test at a position p; true when the step must return.
+  bool breakAt(float p);
+  // Whether the flow is paginated and this block may break at all now.
+  [[nodiscard]] bool mayBreak() const;
+  // Applies the measuring and overflow checks after a child of height h;
+  // true when the flow rewound.
+  bool afterChildExtent();
+  // Closes the areas of the content that just finished.
+  void closeChildAreas();
+  [[nodiscard]] bool measuring() const;
+  [[nodiscard]] bool isForeignObject() const;
+  [[nodiscard]] bool topEdgeVisible() const;
+
+  int32_t m_state = kSetUp;
+  uint32_t m_elementName = 0;
+  BoxNode* m_box = nullptr;
+  float m_maxContentWidth = 0;
+  float m_minContentWidth = 0;
+  float m_contentHeight = 0;
+  float m_specifiedHeight = -1;
+  float m_boxTop = 0;
+  uft::Value m_firstBaselineName;
+  float m_firstBaseline = 0;
+  uft::Value m_lastBaselineName;
+  float m_lastBaseline = 0;
+  std::unique_ptr<ContextCheckpoint> m_measureCheckpoint;
+  uft::Value m_margins;
+  uft::Value m_borders;
+  uft::Value m_paddings;
+  uft::Value m_textAlign;
+  uft::Value m_pageBreakBefore;
+  uft::Value m_pageBreakAfter;
+  float m_maxWidth;
+  float m_minWidth = 0;
+  double m_minHeight = 0;
+  float m_textIndent = 0;
+  int32_t m_lineIncrementKind = 0;
+  float m_lineIncrement = 0;
+  float m_minFlowWidth = 0;
+  float m_lineSnapPosition;
+  int32_t m_pieceCount = 0;
+  int32_t m_level = 0;
+  int32_t m_childLevel = 0;
+  int32_t m_orphans = 2;
+  int32_t m_widows = 2;
+  bool m_topMarginApplied = false;
+  bool m_parentMarginOpen = false;
+  bool m_hadChild = false;
+  bool m_continued = false;
+  bool m_measuredHere = false;
+  bool m_startedMeasuring = false;
+  bool m_collapseBorders = false;
+  bool m_firstLinePending = true;
+  bool m_hasMarker = false;
+  bool m_overflowHidden = false;
+  int32_t m_childMode = 0;
+  int32_t m_savedState = 0;
+  float m_savedContentHeight = 0;
+  bool m_savedFirstLinePending = false;
+  bool m_savedTopMarginApplied = false;
+  uint32_t m_writingMode = 0;
+};
+
+}  // namespace layout
