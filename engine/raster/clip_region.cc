@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "raster/pixel_stage.h"
+
 namespace quorrin::imaging {
 
 namespace {
@@ -84,6 +86,43 @@ ClipRegion ClipRegion::combine(TransientHeap& heap, Operation operation, const C
     if (state) result.appendBoundary(out.x1);
     wa.nextRow();
     wb.nextRow();
+  }
+  result.m_rowStarts.append(static_cast<int32_t>(result.m_boundaries.size()));
+  return result;
+}
+
+ClipRegion ClipRegion::fromCoverage(TransientHeap& heap, const IntRect& bounds, PixelStage& coverage) {
+  ClipRegion result(heap, IntRect::intersect(bounds, coverage.bounds), false);
+  if (result.isEmpty()) return result;
+  const IntRect& out = result.m_bounds;
+  result.m_rowStarts.reserve(static_cast<size_t>(int64_t{out.y1} - out.y0) + 1);
+  coverage.setRow(out.y0);
+  for (int32_t y = out.y0; y < out.y1; ++y) {
+    if (y != out.y0) coverage.nextRow();
+    result.m_rowStarts.append(static_cast<int32_t>(result.m_boundaries.size()));
+    bool inside = false;
+    for (int32_t x = out.x0; x < out.x1;) {
+      const int32_t end = std::max(x + 1, std::min(coverage.run(x, out.x1), out.x1));
+      const CursorTriple& t = coverage.currentTriple();
+      const RowCursor* plane = t.shape != nullptr ? t.shape : t.alpha != nullptr ? t.alpha : t.colour;
+      const bool none = plane == nullptr || plane->view.data == zeroSample();
+      const bool full = !none && plane->view.data == fullSample();
+      for (int32_t i = x; i < end; ++i) {
+        bool covered = full;
+        if (!none && !full) {
+          RowCursor row = *plane;
+          row.setRow(y);
+          covered = *row.pixel(i) != 0;
+        }
+        if (covered != inside) {
+          result.appendBoundary(i);
+          inside = covered;
+        }
+        if (none || full) break;
+      }
+      x = end;
+    }
+    if (inside) result.appendBoundary(out.x1);
   }
   result.m_rowStarts.append(static_cast<int32_t>(result.m_boundaries.size()));
   return result;

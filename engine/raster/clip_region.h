@@ -7,6 +7,8 @@
 
 namespace quorrin::imaging {
 
+class PixelStage;
+
 // The integer clip of the pixel pipeline: bounds that are either the whole
 // region (rectangular) or refined by per-row lists of x boundaries in pairs
 // [xStart, xEnd). Lives in the transient heap it was built in.
@@ -27,6 +29,13 @@ class ClipRegion {
   [[nodiscard]] const IntRect& bounds() const { return m_bounds; }
   [[nodiscard]] bool isRectangular() const { return m_rectangular; }
   [[nodiscard]] bool isEmpty() const { return m_bounds.x0 >= m_bounds.x1 || m_bounds.y0 >= m_bounds.y1; }
+
+  // The pixels of `bounds` that a coverage stage covers at all (any
+  // coverage above zero, edge pixels included), asked row by row. The stage
+  // tells a run's kind by its first plane, as the compositing program does:
+  // the ZERO sample none, the FULL sample all, anything else bytes per pixel.
+  // Raises what the stage and the heap raise.
+  [[nodiscard]] static ClipRegion fromCoverage(TransientHeap& heap, const IntRect& bounds, PixelStage& coverage);
 
   // The x boundaries of row y (bounds.y0 <= y < bounds.y1) of a row-by-row
   // region, in pairs.

@@ -106,7 +106,7 @@ Stroker::Stroker(const StrokeParams& params, const IntRect& deviceClip, const Ma
   m_flatness = std::max(1.9073486e-6f, 0.25f / major);
   m_hairline = major * width <= 0.3f;
   // A near-uniform scale thins the stroke by a quarter pixel.
-  bool nearUniform = (major - minor) <= 0.3f * minor && width * major <= 1000;
+  bool nearUniform = params.thinned && (major - minor) <= 0.3f * minor && width * major <= 1000;
   float adjusted = nearUniform ? std::max(0.0f, width * major - 0.25f) / major : width;
   m_width = std::max(0.0f, adjusted);
   m_halfWidth = m_width * 0.5f;

@@ -50,6 +50,10 @@ struct StrokeParams {
   int32_t cap = kCapButt;
   float dashPhase = 0;
   DashVector dashes;
+  // Under a near-uniform scale the stroke is drawn a quarter pixel thinner
+  // (the PDF pages' look); documents whose strokes must keep their width
+  // turn it off.
+  bool thinned = true;
 };
 
 enum StrokeSegmentKind : uint8_t { kStrokeLine = 2, kStrokeCubic = 4 };

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "raster/path_fill_source.h"
 #include "raster_test_support.h"
 
 namespace quorrin::imaging {
@@ -55,6 +56,24 @@ TEST_F(RasterClipRegionTest, UnionOfTwoRectanglesRowByRow) {
   EXPECT_EQ(withEmpty.bounds(), a.bounds());
   EXPECT_FALSE(withEmpty.isRectangular());
   EXPECT_EQ(rowOf(withEmpty, 9), (std::vector<int32_t>{0, 10}));
+}
+
+// The pixels a filled path covers at all, edge pixels included: a
+// triangle's rows end where its coverage ends, and the region never leaves
+// the given bounds.
+TEST_F(RasterClipRegionTest, RegionOfAPathCoverage) {
+  const Path triangle = polygonPath(heap, {{{0.5, 0.5}, {8.5, 0.5}, {0.5, 8.5}}});
+  PathFillSource coverage(heap, RasterBounds{0, 0, 20, 20, 0, 20}, triangle, Matrix{}, false);
+  const ClipRegion r = ClipRegion::fromCoverage(heap, IntRect{0, 0, 20, 20}, coverage);
+  EXPECT_FALSE(r.isRectangular());
+  EXPECT_EQ(r.bounds(), (IntRect{0, 0, 9, 9}));
+  for (int32_t y = 0; y < 9; ++y) EXPECT_EQ(rowOf(r, y), (std::vector<int32_t>{0, 9 - y})) << y;
+
+  PathFillSource again(heap, RasterBounds{0, 0, 20, 20, 0, 20}, triangle, Matrix{}, false);
+  const ClipRegion cut = ClipRegion::fromCoverage(heap, IntRect{2, 3, 20, 20}, again);
+  EXPECT_EQ(cut.bounds(), (IntRect{2, 3, 9, 9}));
+  EXPECT_EQ(rowOf(cut, 3), (std::vector<int32_t>{2, 6}));
+  EXPECT_EQ(rowOf(cut, 7), (std::vector<int32_t>{}));
 }
 
 // A region and its bitmap model over a 40 × 30 field.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/rect.h"
+#include "dom/node.h"
+#include "foundation/value.h"
+#include "raster/raster_view.h"
+
+namespace mrend {
+
+// The ordinals of the area-tree attributes the renderer reads.
+enum AreaAttribute : int32_t {
+  kGlyphsAttribute = 180,
+  kReferenceBoxAttribute = 181,
+  kWidthAttribute = 256,
+  kHeightAttribute = 257,
+  kTransformAttribute = 289,
+  kPathAttribute = 290,
+  kClipPathUnitsAttribute = 310,
+  kMaskUnitsAttribute = 311,
+  kMaskContentUnitsAttribute = 312,
+  kMaskXAttribute = 313,
+  kMaskYAttribute = 314,
+  kMaskWidthAttribute = 315,
+  kMaskHeightAttribute = 316,
+  kPageSetNumberAttribute = 361,
+};
+
+// The value of an attribute of `element` (null when absent).
+[[nodiscard]] uft::Value attributeOf(const mdom::Node& element, AreaAttribute attribute);
+
+// The pixels of raster bounds that may be drawn: its rows and span columns.
+[[nodiscard]] inline quorrin::IntRect drawableRect(const quorrin::imaging::RasterBounds& b) {
+  return quorrin::IntRect{std::max(b.x0, b.spanX0), b.y0, std::min(b.x1, b.spanX1), b.y1};
+}
+
+// The raster bounds of a device rectangle.
+[[nodiscard]] inline quorrin::imaging::RasterBounds rasterBounds(const quorrin::IntRect& r) {
+  return quorrin::imaging::RasterBounds{r.x0, r.y0, r.x1, r.y1, r.x0, r.x1};
+}
+
+}  // namespace mrend

@@ -1,0 +1,272 @@
+#include "arearender/area_attributes.h"
+#include "arearender/clip_mask.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "arearender/element_bounds.h"
+#include "arearender/glyph_runs.h"
+#include "arearender/paint_dispatch.h"
+#include "arearender/paint_state.h"
+#include "arearender/path_data.h"
+#include "arearender/raster_planes.h"
+#include "arearender/style_scope.h"
+#include "dom/traversal.h"
+#include "foundation/string.h"
+#include "raster/clip_region.h"
+#include "raster/color_space.h"
+#include "raster/path_fill_source.h"
+#include "raster/pixel_stages.h"
+#include "raster/tracked_alloc.h"
+#include "render/canvas.h"
+#include "render/plane_buffer.h"
+#include "runtime/app_context.h"
+#include "runtime/transient_heap.h"
+#include "vocabulary/attribute_configs.h"
+
+namespace mrend {
+
+namespace {
+
+namespace imaging = quorrin::imaging;
+using quorrin::FloatRect;
+using quorrin::IntRect;
+
+constexpr int32_t kMaxClipNesting = 64;
+
+bool isKeyword(const uft::Value& value, const char* text) {
+  return value.isString() && uft::String::equalsCString(value, text);
+}
+
+imaging::ClipRegion& newRegion(quorrin::TransientHeap& heap, const imaging::ClipRegion& region) {
+  return *new (heap.alloc(sizeof(imaging::ClipRegion))) imaging::ClipRegion(region);
+}
+
+const imaging::ClipRegion& emptyRegion(quorrin::TransientHeap& heap) {
+  return newRegion(heap, imaging::ClipRegion(heap, IntRect{0, 0, 0, 0}));
+}
+
+const imaging::ClipRegion& unite(quorrin::TransientHeap& heap, const imaging::ClipRegion& a,
+                                 const imaging::ClipRegion& b) {
+  return newRegion(heap, imaging::ClipRegion::combine(heap, imaging::ClipRegion::kUnion, a, b));
+}
+
+const imaging::ClipRegion& intersect(quorrin::TransientHeap& heap, const imaging::ClipRegion& a,
+                                     const imaging::ClipRegion& b) {
+  return newRegion(heap, imaging::ClipRegion::combine(heap, imaging::ClipRegion::kIntersection, a, b));
+}
+
+// Pushes an element on a guard list for the life of the entry.
+class Guard {
+ public:
+  Guard(const GuardEntry*& list, const mdom::Node& element) : m_list(list), m_entry{&element, list} {
+    list = &m_entry;
+  }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  ~Guard() { m_list = m_entry.next; }
+
+ private:
+  const GuardEntry*& m_list;
+  GuardEntry m_entry;
+};
+
+// The depth of the clip evaluations under way.
+int32_t guardDepth(const GuardEntry* list) {
+  int32_t n = 0;
+  for (; list != nullptr; list = list->next) ++n;
+  return n;
+}
+
+// `region` narrowed by the element's own clip reference.
+const imaging::ClipRegion& ownClip(RenderPass& pass, const StyleScope& scope, const PaintState& state,
+                                   const imaging::ClipRegion& region, const IntRect& bounds) {
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  const ElementEffects& e = scope.effects();
+  if (!e.clipPathElement.isNull()) {
+    return intersect(heap, region, clipRegionFor(pass, e.clipPathElement, scope.element(), bounds));
+  }
+  if (!e.clipPathValue.isNull()) {
+    return clipRegionToPath(heap, region, buildPathFromData(heap, e.clipPathValue), bounds, state.transform());
+  }
+  return region;
+}
+
+const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& styles, const mdom::Node& group,
+                                           const IntRect& bounds);
+
+// The region of one shape or text element of a clip path.
+const imaging::ClipRegion& childRegion(RenderPass& pass, StyleContext& styles, const mdom::Node& child,
+                                       const IntRect& bounds) {
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  StyleScope scope(styles, child);
+  PaintState state(pass, child, mdom::Node(), uft::Value(), mdom::Node(), 1, false);
+  const bool evenOdd = scope.fillStroke().clipRuleEvenOdd != 0;
+  const imaging::ClipRegion* covered = &emptyRegion(heap);
+  if (kindOf(child) == kShapeKind) {
+    const imaging::Path path = buildPathFromData(heap, attributeOf(child, kPathAttribute));
+    imaging::PathFillSource coverage(heap, rasterBounds(bounds), path, state.transform(), evenOdd);
+    covered = &newRegion(heap, imaging::ClipRegion::fromCoverage(heap, bounds, coverage));
+  } else {
+    const uft::Value glyphs = attributeOf(child, kGlyphsAttribute);
+    for (GlyphRunIterator runs(glyphs, state.transform()); runs.valid(); runs.next()) {
+      imaging::Path outlines(heap);
+      appendGlyphOutlines(runs, state.transform(), 0, runs.glyphCount(), outlines);
+      imaging::PathFillSource coverage(heap, rasterBounds(bounds), outlines, imaging::Matrix{}, evenOdd);
+      covered = &unite(heap, *covered, imaging::ClipRegion::fromCoverage(heap, bounds, coverage));
+    }
+  }
+  return ownClip(pass, scope, state, *covered, bounds);
+}
+
+const imaging::ClipRegion& buildClipRegion(RenderPass& pass, StyleContext& styles, const mdom::Node& group,
+                                           const IntRect& bounds) {
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  StyleScope scope(styles, group);
+  PaintState state(pass, group, mdom::Node(), uft::Value(), mdom::Node(), 1, false);
+  const imaging::ClipRegion* result = &emptyRegion(heap);
+  mdom::Node child = group;
+  child.traversal()->moveToChild(child, 0, true);
+  for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) {
+    switch (kindOf(child)) {
+      case kGroupKind:
+      case kContainerKind:
+        if (pass.depth < kMaxClipNesting) {
+          ++pass.depth;
+          result = &unite(heap, *result, buildClipRegion(pass, styles, child, bounds));
+          --pass.depth;
+        }
+        break;
+      case kShapeKind:
+        if (!attributeOf(child, kPathAttribute).isNull()) {
+          result = &unite(heap, *result, childRegion(pass, styles, child, bounds));
+        }
+        break;
+      case kTextKind:
+        if (!attributeOf(child, kGlyphsAttribute).isNull()) {
+          result = &unite(heap, *result, childRegion(pass, styles, child, bounds));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return ownClip(pass, scope, state, *result, bounds);
+}
+
+// The bounding-box matrix (x1 - x0, 0, 0, y1 - y0, x0, y0).
+imaging::Matrix boxMatrix(const FloatRect& box) {
+  return imaging::Matrix{box.x1 - box.x0, 0, 0, box.y1 - box.y0, box.x0, box.y0};
+}
+
+}  // namespace
+
+const imaging::ClipRegion& combineRegion(quorrin::TransientHeap& heap, bool intersectFlag,
+                                         imaging::PixelStage& coverage, const imaging::ClipRegion& existing) {
+  const IntRect bounds =
+      intersectFlag ? existing.bounds() : IntRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  const imaging::ClipRegion covered = imaging::ClipRegion::fromCoverage(heap, bounds, coverage);
+  return intersectFlag ? intersect(heap, existing, covered) : unite(heap, existing, covered);
+}
+
+const imaging::ClipRegion& clipRegionToPath(quorrin::TransientHeap& heap, const imaging::ClipRegion& region,
+                                            const imaging::Path& path, const IntRect& bounds,
+                                            const imaging::Matrix& matrix) {
+  imaging::PathFillSource coverage(heap, rasterBounds(bounds), path, matrix, true);
+  return combineRegion(heap, true, coverage, region);
+}
+
+const imaging::ClipRegion& clipRegionFor(RenderPass& pass, const mdom::Node& clipPath, const mdom::Node& element,
+                                         const IntRect& bounds) {
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  // A clip path reached again inside itself clips nothing there.
+  if (guarded(pass.clipGuard, clipPath) || guardDepth(pass.clipGuard) >= kMaxClipNesting) {
+    return newRegion(heap, imaging::ClipRegion(heap, bounds));
+  }
+  Guard guard(pass.clipGuard, clipPath);
+  // The clip path's content inherits from the defaults, never from the
+  // element it clips.
+  StyleContext styles(*pass.app);
+  StyleScope root(styles);
+  imaging::Matrix units;
+  if (isKeyword(attributeOf(clipPath, kClipPathUnitsAttribute), "objectBoundingBox")) {
+    const FloatRect box = objectBoundingBox(element);
+    if (!(box.x0 < box.x1) || !(box.y0 < box.y1)) return emptyRegion(heap);
+    units = boxMatrix(box);
+  }
+  PaintState unitsState(pass, units, nullptr);
+  return buildClipRegion(pass, styles, clipPath, bounds);
+}
+
+bool applyMask(RenderPass& pass, const PaintState& state, const mdom::Node& mask, const IntRect& layerBounds,
+               imaging::PixelStage*& coverage, imaging::PixelStage*& alpha) {
+  if (guarded(pass.maskGuard, mask) || guardDepth(pass.maskGuard) >= kMaxClipNesting) return false;
+  Guard guard(pass.maskGuard, mask);
+  quorrin::AppContext& context = *pass.app;
+  quorrin::TransientHeap& heap = context.transientHeap();
+  StyleScope scope(pass, mask);
+  const bool userUnits = isKeyword(attributeOf(mask, kMaskUnitsAttribute), "userSpaceOnUse");
+  const bool contentInBox = isKeyword(attributeOf(mask, kMaskContentUnitsAttribute), "objectBoundingBox");
+  const FloatRect box = objectBoundingBox(state.node());
+  const bool emptyBox = !(box.x0 < box.x1) || !(box.y0 < box.y1);
+  if (contentInBox && emptyBox) return false;
+
+  // The mask's content painted into an RGB raster cleared to black.
+  imaging::PlaneSetRequest layout;
+  layout.count = 3;
+  layout.bytesPerPixel = 3;
+  layout.rect = layerBounds;
+  const imaging::PlaneTriple planes = rasterPlanes(context, layout, layerBounds);
+  const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
+  PlanesSourceMaker black(context, {nullptr, nullptr, imaging::zeroPlane()});
+  Canvas& canvas = *imaging::newTracked<Canvas>(heap, context, rasterBounds(layerBounds), planes, *rgb, layout,
+                                                black, false);
+  {
+    PaintState content(pass, contentInBox ? boxMatrix(box) : imaging::Matrix{}, &canvas);
+    PaintState element(pass, mask, scope.effects().clipPathElement, scope.effects().clipPathValue, mdom::Node(), 1,
+                       false);
+    paintChildren(pass, mask);
+  }
+
+  // Luminance to alpha, in 16-bit fixed point scaled by the group opacity.
+  const float o = state.opacity();
+  const uint32_t kr = static_cast<uint32_t>(std::floor(19712 * o)) & 0xffff;
+  const uint32_t kg = static_cast<uint32_t>(std::floor(38656 * o)) & 0xffff;
+  const uint32_t kb = static_cast<uint32_t>(std::floor(7168 * o)) & 0xffff;
+  imaging::PixelLayout single{-1, 0, 0, 1, 0, 1};
+  imaging::ChannelLayoutRequest request;
+  const imaging::PlaneBuffer buffer(heap, layerBounds, request);
+  single.rowStride = buffer.rowStride;
+  auto* alphaView = static_cast<imaging::RasterView*>(heap.alloc(sizeof(imaging::RasterView)));
+  *alphaView = imaging::RasterView{buffer.data, layerBounds, single};
+  const imaging::RasterView& colour = *planes.colour;
+  const int32_t step = colour.layout.sampleStep;
+  for (int32_t y = layerBounds.y0; y < layerBounds.y1; ++y) {
+    for (int32_t x = layerBounds.x0; x < layerBounds.x1; ++x) {
+      const uint8_t* c = colour.pixel(x, y);
+      *alphaView->pixel(x, y) = static_cast<uint8_t>((kr * c[0] + kg * c[step] + kb * c[2 * step]) >> 16);
+    }
+  }
+
+  // The mask region, in the masked element's user space.
+  float x, y, w, h;
+  const float bw = box.x1 - box.x0;
+  const float bh = box.y1 - box.y0;
+  if (!userUnits) {
+    x = box.x0 + numberAttribute(mask, kMaskXAttribute, -0.1f) * bw;
+    y = box.y0 + numberAttribute(mask, kMaskYAttribute, -0.1f) * bh;
+    w = numberAttribute(mask, kMaskWidthAttribute, 1.2f) * bw;
+    h = numberAttribute(mask, kMaskHeightAttribute, 1.2f) * bh;
+  } else {
+    x = numberAttribute(mask, kMaskXAttribute, static_cast<float>(double{box.x0} - 0.1 * bw));
+    y = numberAttribute(mask, kMaskYAttribute, static_cast<float>(double{box.y0} - 0.1 * bh));
+    w = numberAttribute(mask, kMaskWidthAttribute, static_cast<float>(1.2 * bw));
+    h = numberAttribute(mask, kMaskHeightAttribute, static_cast<float>(1.2 * bh));
+  }
+  const imaging::Path region = imaging::Path::rectangle(heap, x, y, w, h);
+  coverage = heap.make<imaging::PathFillSource>(heap, rasterBounds(layerBounds), region, state.transform(), true);
+  alpha = heap.make<imaging::RasterPlanesStage>(imaging::PlaneTriple{imaging::fullPlane(), alphaView, nullptr});
+  return true;
+}
+
+}  // namespace mrend

@@ -1,0 +1,261 @@
+#include "arearender/area_attributes.h"
+#include "arearender/paint_dispatch.h"
+
+#include <algorithm>
+
+#include "arearender/element_bounds.h"
+#include "arearender/paint_state.h"
+#include "arearender/path_data.h"
+#include "arearender/renderer.h"
+#include "arearender/style_scope.h"
+#include "dom/traversal.h"
+#include "paint/document_paint.h"
+#include "raster/clip_region.h"
+#include "raster/color_space.h"
+#include "raster/path_fill_source.h"
+#include "raster/stroker.h"
+#include "render/canvas.h"
+#include "runtime/app_context.h"
+#include "runtime/transient_heap.h"
+#include "vocabulary/attribute_configs.h"
+
+namespace mrend {
+
+namespace {
+
+namespace imaging = quorrin::imaging;
+using quorrin::IntRect;
+
+// Deeper trees are not painted below this many elements: the walk recurses.
+constexpr int32_t kMaxNesting = 256;
+constexpr float kHairlineWidth = 1;
+
+// Counts an element entered; false (and nothing counted) past the limit.
+class Nesting {
+ public:
+  explicit Nesting(RenderPass& pass) : m_pass(pass), m_entered(pass.depth < kMaxNesting) {
+    if (m_entered) ++m_pass.depth;
+  }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+  ~Nesting() {
+    if (m_entered) --m_pass.depth;
+  }
+  [[nodiscard]] bool entered() const { return m_entered; }
+
+ private:
+  RenderPass& m_pass;
+  bool m_entered;
+};
+
+template <typename Visit>
+void forEachChild(const mdom::Node& node, Visit&& visit) {
+  mdom::Node child = node;
+  child.traversal()->moveToChild(child, 0, true);
+  for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) {
+    if (!visit(child)) return;
+  }
+}
+
+// An element state for the scope's element with the scope's clip, mask
+// and the given opacity.
+struct ScopedState {
+  ScopedState(RenderPass& pass, const StyleScope& scope, float opacity)
+      : state(pass, scope.element(), scope.effects().clipPathElement, scope.effects().clipPathValue,
+              scope.effects().maskElement, opacity, false) {}
+  PaintState state;
+};
+
+void paintPage(RenderPass& pass, const mdom::Node& page) {
+  Nesting nesting(pass);
+  if (!nesting.entered()) return;
+  StyleScope scope(pass, page);
+  ScopedState s(pass, scope, 1);
+  PaintState& state = s.state;
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  const imaging::Path outline = buildPathFromData(heap, attributeOf(page, kPathAttribute));
+  // Everything on the page is cut at its outline.
+  imaging::PathFillSource coverage(heap, state.target().bounds(), outline, state.transform(), true);
+  state.intersectClip(imaging::ClipRegion::fromCoverage(heap, drawableRect(state.target().bounds()), coverage));
+  if (const Paint* background = scope.effects().viewportFill) {
+    GeometryBounds geometry(page, &outline);
+    fillPath(pass, state.target(), *background, state.transform(), outline, true, false, 1, geometry);
+  }
+  paintChildren(pass, page);
+}
+
+// The children of a page set in paginated mode: groups and containers are
+// entered, pages counted; only the page whose ordinal is the shown index is
+// painted, and the walk ends once it is passed.
+void paintPageChildren(RenderPass& pass, const mdom::Node& node, int32_t& counter) {
+  const int32_t shown = pass.renderer->pageIndex();
+  forEachChild(node, [&](const mdom::Node& child) {
+    if (counter > shown) return false;
+    switch (kindOf(child)) {
+      case kGroupKind:
+      case kContainerKind: {
+        Nesting nesting(pass);
+        if (!nesting.entered()) break;
+        StyleScope scope(pass, child);
+        ScopedState state(pass, scope, scope.effects().opacity);
+        paintPageChildren(pass, child, counter);
+        break;
+      }
+      case kPageKind:
+        if (counter++ == shown) paintPage(pass, child);
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
+}
+
+void paintPageSet(RenderPass& pass, const mdom::Node& pageSet) {
+  if (pass.renderer->paginated() == 0) {
+    if (pass.renderer->getHost() == nullptr || pass.renderer->getHost()->canContinue()) paintGroup(pass, pageSet);
+    return;
+  }
+  const uft::Value number = attributeOf(pageSet, kPageSetNumberAttribute);
+  if (static_cast<int32_t>(numberValue(number, 0)) != pass.renderer->pageSetNumber()) return;
+  Nesting nesting(pass);
+  if (!nesting.entered()) return;
+  StyleScope scope(pass, pageSet);
+  ScopedState state(pass, scope, scope.effects().opacity);
+  int32_t counter = 0;
+  paintPageChildren(pass, pageSet, counter);
+}
+
+void paintPath(RenderPass& pass, const mdom::Node& shape) {
+  StyleScope scope(pass, shape);
+  if (scope.hidden()) return;
+  const Paint* fill = scope.fill();
+  const Paint* stroke = scope.stroke();
+  if (fill == nullptr && stroke == nullptr) return;
+  const uft::Value data = attributeOf(shape, kPathAttribute);
+  if (data.isNull()) return;
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  // The path, outline, state and layer of the shape go when it is painted.
+  quorrin::TransientHeapMark mark(heap);
+  const imaging::Path path = buildPathFromData(heap, data);
+  const bool strokeVisible = stroke != nullptr && scope.paint().strokeWidth > 0;
+  const FillStrokeProperties& fs = scope.fillStroke();
+  float opacity = scope.effects().opacity;
+  float fillOpacity = fs.fillOpacity;
+  float strokeOpacity = fs.strokeOpacity;
+  // Only a shape that paints both a fill and a stroke needs a group layer
+  // for its opacity; otherwise the opacity goes into its one paint.
+  if (opacity < 1 && !(fill != nullptr && strokeVisible)) {
+    fillOpacity *= opacity;
+    strokeOpacity *= opacity;
+    opacity = 1;
+  }
+  ScopedState s(pass, scope, opacity);
+  PaintState& state = s.state;
+  GeometryBounds geometry(shape, &path);
+  if (fill != nullptr) {
+    fillPath(pass, state.target(), *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, false, fillOpacity,
+             geometry);
+  }
+  if (strokeVisible) {
+    const imaging::Path outline =
+        strokeOutline(pass, drawableRect(state.target().bounds()), state.transform(), scope, path);
+    fillPath(pass, state.target(), *stroke, state.transform(), outline, false, false, strokeOpacity, geometry);
+  }
+}
+
+}  // namespace
+
+void paintGroup(RenderPass& pass, const mdom::Node& node) {
+  Nesting nesting(pass);
+  if (!nesting.entered()) return;
+  StyleScope scope(pass, node);
+  ScopedState state(pass, scope, scope.effects().opacity);
+  paintChildren(pass, node);
+}
+
+void paintChildren(RenderPass& pass, const mdom::Node& node) {
+  RendererHost* host = pass.renderer->getHost();
+  forEachChild(node, [&](const mdom::Node& child) {
+    switch (kindOf(child)) {
+      case kPageKind:
+        paintPage(pass, child);
+        break;
+      case kPageSetKind:
+        paintPageSet(pass, child);
+        break;
+      case kDocumentKind:
+      case kGroupKind:
+      case kContainerKind:
+        if (host == nullptr || host->canContinue()) paintGroup(pass, child);
+        break;
+      case kShapeKind:
+        paintPath(pass, child);
+        break;
+      case kTextKind:
+        paintText(pass, child);
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
+}
+
+void paintCoverage(RenderPass& pass, Canvas& canvas, imaging::PixelStage& coverage, const Paint& paint,
+                   const imaging::Matrix& transform, float opacity, imaging::BoundsProvider& geometry) {
+  imaging::DocumentPaint documentPaint;
+  if (paint.element != nullptr) {
+    documentPaint.server = *paint.element;
+  } else if (paint.components != nullptr) {
+    documentPaint.colour = paint.components;
+    documentPaint.componentCount = paint.componentCount;
+  } else {
+    return;
+  }
+  const IntRect fillRect = drawableRect(canvas.bounds());
+  imaging::PaintSources sources;
+  imaging::createGradientSource(*pass.app, documentPaint, nullptr, sources, canvas.colourSpace().components() > 1,
+                                transform, fillRect, opacity, &geometry);
+  const imaging::ClipRegion& clip = pass.currentState->clip();
+  const IntRect rect = IntRect::intersect(IntRect::intersect(fillRect, clip.bounds()), coverage.bounds);
+  if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1 || sources.colour == nullptr) return;
+  canvas.paint(rect, &clip, coverage, sources.opacity, *sources.colour);
+}
+
+void fillPath(RenderPass& pass, Canvas& canvas, const Paint& paint, const imaging::Matrix& transform,
+              const imaging::Path& path, bool evenOdd, bool /*paintFlag*/, float opacity,
+              imaging::BoundsProvider& geometry) {
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  quorrin::TransientHeapMark mark(heap);
+  imaging::PathFillSource& coverage =
+      *heap.make<imaging::PathFillSource>(heap, canvas.bounds(), path, transform, evenOdd);
+  paintCoverage(pass, canvas, coverage, paint, transform, opacity, geometry);
+}
+
+imaging::Path strokeOutline(RenderPass& pass, const IntRect& deviceBounds, const imaging::Matrix& transform,
+                            const StyleScope& scope, const imaging::Path& path) {
+  const FillStrokeProperties& fs = scope.fillStroke();
+  imaging::StrokeParams params;
+  params.width = scope.paint().strokeWidth;
+  params.miterLimit = fs.miterLimit;
+  params.join = fs.lineJoin;
+  params.cap = fs.lineCap;
+  params.dashPhase = fs.dashOffset;
+  params.dashes = fs.dashArray;
+  params.thinned = false;
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  imaging::Path outline(heap);
+  if (imaging::Stroker(params, deviceBounds, transform).strokePath(heap, path, outline) == 0) {
+    // A hairline: one device pixel wide.
+    float major = 0;
+    float minor = 0;
+    imaging::matrixScaleFactors(transform, major, minor);
+    if (!(major > 0)) return outline;
+    params.width = kHairlineWidth / major;
+    (void)imaging::Stroker(params, deviceBounds, transform).strokePath(heap, path, outline);
+  }
+  return outline;
+}
+
+}  // namespace mrend

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "base/matrix.h"
+#include "base/rect.h"
+#include "dom/node.h"
+#include "raster/path.h"
+
+namespace quorrin::imaging {
+class BoundsProvider;
+class PixelStage;
+}
+
+namespace mrend {
+
+class Canvas;
+class RenderPass;
+class StyleScope;
+struct Paint;
+
+// The painting walk of a pass, in the pass's current paint state and style
+// scope. Everything raises the heap's and the imaging's errors.
+
+// Paints the children of `node` by kind: groups and containers (when the
+// host lets the walk go on), page sets (in paginated mode only the shown
+// one, and of it only the shown page), pages, shapes and text.
+void paintChildren(RenderPass& pass, const mdom::Node& node);
+// A group, a container or the document node: its scope and state around
+// its children.
+void paintGroup(RenderPass& pass, const mdom::Node& node);
+
+// Fills `path` (user space of `transform`) with `paint` into `canvas`, within
+// the current state's clip. `geometry` gives the box of object units.
+void fillPath(RenderPass& pass, Canvas& canvas, const Paint& paint, const quorrin::imaging::Matrix& transform,
+              const quorrin::imaging::Path& path, bool evenOdd, bool paintFlag, float opacity,
+              quorrin::imaging::BoundsProvider& geometry);
+
+// Composites `coverage` (device pixels) with `paint` into `canvas`, within
+// the current state's clip; the paint's sources use `transform` (user space
+// to device) and `geometry` for object units.
+void paintCoverage(RenderPass& pass, Canvas& canvas, quorrin::imaging::PixelStage& coverage, const Paint& paint,
+                   const quorrin::imaging::Matrix& transform, float opacity,
+                   quorrin::imaging::BoundsProvider& geometry);
+
+// The outline of the stroke of `path` under the scope's stroke properties,
+// in the path's user space (filled non-zero under `transform`).
+[[nodiscard]] quorrin::imaging::Path strokeOutline(RenderPass& pass, const quorrin::IntRect& deviceBounds,
+                                                   const quorrin::imaging::Matrix& transform, const StyleScope& scope,
+                                                   const quorrin::imaging::Path& path);
+
+// A text element: each glyph run filled from glyph images, then stroked
+// as outlines when the element has a visible stroke.
+void paintText(RenderPass& pass, const mdom::Node& text);
+
+}  // namespace mrend

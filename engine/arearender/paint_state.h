@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "arearender/style_scope.h"
+#include "base/matrix.h"
+#include "dom/node.h"
+#include "runtime/error_record.h"
+
+namespace quorrin::imaging {
+class ClipRegion;
+}
+
+namespace mrend {
+
+class Canvas;
+class Renderer;
+
+// The elements whose clip region or mask is being evaluated, innermost
+// first: an element met again on its own list refers to itself.
+struct GuardEntry {
+  const mdom::Node* element;
+  const GuardEntry* next;
+};
+
+// True when `node` is on the list (null: the empty list).
+[[nodiscard]] bool guarded(const GuardEntry* list, const mdom::Node& node);
+
+class PaintState;
+
+// One pass of a renderer over the tree (paint, bounds): the default style
+// records, the innermost style scope and paint state, the guard lists. It
+// lives on the stack of the operation that starts it and is the renderer's
+// current pass while it lives.
+class RenderPass : public StyleContext {
+ public:
+  // directMode: no paint state opens a group layer (hit testing).
+  RenderPass(Renderer& renderer, bool directMode);
+  RenderPass(const RenderPass&) = delete;
+  RenderPass& operator=(const RenderPass&) = delete;
+  ~RenderPass();
+
+  Renderer* renderer;
+  PaintState* currentState = nullptr;
+  const GuardEntry* clipGuard = nullptr;
+  const GuardEntry* maskGuard = nullptr;
+  bool directMode;
+  bool textFlag;  // the paint-server flag of text fills and strokes
+  int32_t depth = 0;  // elements entered, for the nesting limit of the walks
+  // The first error raised while a group layer was composited; the pass
+  // owner reports it when the walk is over.
+  std::optional<quorrin::ErrorRecord> deferredError;
+};
+
+// Where an element's user space lies on the device, which device pixels may
+// change, which canvas receives the pixels, and how the element is blended
+// as a whole. States nest like the elements: the constructors make the new
+// state the pass's current one, the destructor composites an open group
+// layer onto the enclosing canvas and restores the previous state.
+class PaintState {
+ public:
+  enum Flag : uint32_t { kLayerOpen = 1, kClipped = 2 };
+
+  // An element state: the element's transform over the current state's,
+  // a group layer when opacity < 1 or a mask is given (or a direct painter
+  // draws under a clip), and the clip of its clip path. Raises the heap's
+  // and the imaging's errors (the state is then not started).
+  PaintState(RenderPass& pass, const mdom::Node& element, const mdom::Node& clipPath, const uft::Value& clipValue,
+             const mdom::Node& mask, float opacity, bool directPainter);
+  // A root state: `canvas` as target, its bounds as clip, `transform` as is.
+  PaintState(RenderPass& pass, Canvas& canvas, const quorrin::imaging::Matrix& transform);
+  // A matrix state: `matrix` over the current transform, the target's whole
+  // bounds as clip; target `canvas`, or the current state's when null.
+  PaintState(RenderPass& pass, const quorrin::imaging::Matrix& matrix, Canvas* canvas);
+  PaintState(const PaintState&) = delete;
+  PaintState& operator=(const PaintState&) = delete;
+  ~PaintState();
+
+  [[nodiscard]] const quorrin::imaging::Matrix& transform() const { return m_transform; }
+  [[nodiscard]] Canvas& target() const { return *m_target; }
+  [[nodiscard]] const quorrin::imaging::ClipRegion& clip() const { return *m_clip; }
+  [[nodiscard]] uint32_t flags() const { return m_flags; }
+  [[nodiscard]] float opacity() const { return m_opacity; }
+  [[nodiscard]] const mdom::Node& node() const { return m_node; }
+  [[nodiscard]] PaintState* previous() const { return m_previous; }
+
+  // Narrows the state's clip to `region` (page outlines, clip paths).
+  void intersectClip(const quorrin::imaging::ClipRegion& region);
+
+ private:
+  void openLayer();
+  void compositeLayer();
+
+  RenderPass* m_pass;
+  PaintState* m_previous;
+  mdom::Node m_node;
+  quorrin::imaging::Matrix m_transform;
+  Canvas* m_layer = nullptr;
+  Canvas* m_target = nullptr;
+  const quorrin::imaging::ClipRegion* m_clip = nullptr;
+  float m_opacity = 1;
+  mdom::Node m_mask;
+  uint32_t m_flags = 0;
+};
+
+// The element's own transform attribute; false when it has none (or it is
+// the identity).
+bool elementTransform(const mdom::Node& element, quorrin::imaging::Matrix& out);
+
+}  // namespace mrend

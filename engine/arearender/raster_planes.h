@@ -1,0 +1,27 @@
+#pragma once
+
+#include "base/rect.h"
+#include "raster/raster_view.h"
+
+namespace quorrin {
+class AppContext;
+}
+
+namespace quorrin::imaging {
+struct PlaneSetRequest;
+}
+
+namespace mrend {
+
+// Whole-raster planes over `rect` for the plane kinds of `layout` (the
+// layout of the canvas they stand in for): a colour plane of its channel
+// count, an alpha plane and a shape plane where the layout has planes of
+// their own, none where it has none or the unit constant. Rows are apart by
+// their stride (not the working rows of a plane set). Buffers and views live
+// in the context's transient heap; not zero-filled. Raises runtime code 1
+// for sizes that overflow and the heap's errors.
+[[nodiscard]] quorrin::imaging::PlaneTriple rasterPlanes(quorrin::AppContext& context,
+                                                         const quorrin::imaging::PlaneSetRequest& layout,
+                                                         const quorrin::IntRect& rect);
+
+}  // namespace mrend

@@ -1,0 +1,132 @@
+#include "arearender/renderer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "arearender/paint_dispatch.h"
+#include "arearender/paint_state.h"
+#include "arearender/style_scope.h"
+#include "foundation/string.h"
+#include "raster/color_space.h"
+#include "raster/surface.h"
+#include "render/canvas.h"
+#include "render/plane_buffer.h"
+#include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
+
+namespace mrend {
+
+namespace {
+
+namespace imaging = quorrin::imaging;
+
+constexpr int32_t kWholeMin = -2147483647;  // 0x80000001
+constexpr int32_t kWholeMax = 2147483647;
+
+std::string textOf(const uft::Value& value) {
+  const uft::Value text = value.isNull() || value.isString() ? value : value.toString();
+  return text.isNull() ? std::string() : std::string(uft::String::data(text), uft::String::length(text));
+}
+
+bool isDataError(const quorrin::ErrorRecord& error) {
+  if (error.category == nullptr || std::string(error.category) != quorrin::kRuntimeDomain) return false;
+  return error.code == 1 || error.code == 2 || error.code == 5 || error.code == 6;
+}
+
+// The canvas layout of a client surface: its colour channels, its alpha
+// plane when it has one.
+imaging::PlaneSetRequest surfaceLayout(imaging::Surface& surface) {
+  const imaging::PlaneTriple planes = surface.planes();
+  imaging::PlaneSetRequest layout;
+  layout.count = planes.colour != nullptr ? planes.colour->layout.samples() : 0;
+  layout.colour = planes.colour != nullptr;
+  layout.alphaKind = planes.alpha != nullptr ? 3 : 0;
+  layout.shapeKind = planes.shape != nullptr ? 2 : 0;
+  layout.rect = surface.rect();
+  return layout;
+}
+
+}  // namespace
+
+void Renderer::setTreeSource(TreeSource* source) {
+  m_treeSource = source;
+  m_treeChanged = true;
+}
+
+void Renderer::setViewport(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const int32_t oldX1 = m_viewport[2];
+  const int32_t oldY1 = m_viewport[3];
+  if (m_host != nullptr) {
+    m_host->invalidate(oldX1, 0, x1, y1);
+    m_host->invalidate(0, oldY1, x1, y1);
+  }
+  m_viewport[0] = x0;
+  m_viewport[1] = y0;
+  m_viewport[2] = x1;
+  m_viewport[3] = y1;
+}
+
+void Renderer::setPagePosition(int32_t paginated, int32_t pageSetNumber, int32_t pageIndex) {
+  if (paginated == m_paginated && pageSetNumber == m_pageSetNumber && pageIndex == m_pageIndex) return;
+  m_paginated = paginated;
+  m_pageSetNumber = pageSetNumber;
+  m_pageIndex = pageIndex;
+  if (m_host != nullptr) m_host->invalidate(kWholeMin, kWholeMin, kWholeMax, kWholeMax);
+}
+
+void Renderer::reportError(const char* operation, const quorrin::ErrorRecord& error) const {
+  if (m_treeSource == nullptr || error.flag != 0) return;
+  TreeErrorHandler* handler = m_treeSource->errorHandler();
+  if (handler == nullptr) return;
+  std::string message = "E_ZRR_ZR_EXCEPTION " + textOf(handler->contextString()) + " " + operation + " ";
+  if (error.category == nullptr || error.category[0] == '\0') {
+    handler->reportError(uft::String::fromCString((message + "%2F 0").c_str()));
+    return;
+  }
+  message += std::string(error.category) + " " + std::to_string(error.code);
+  const uft::Value text = uft::String::fromCString(message.c_str());
+  if (isDataError(error)) {
+    handler->reportDataError(text);
+  } else {
+    handler->reportError(text);
+  }
+}
+
+void Renderer::renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels,
+                        int32_t stride, const uint8_t* levelTable) {
+  if (int64_t{x1} - x0 < 1 || int64_t{y1} - y0 < 1 || pixels == nullptr || m_treeSource == nullptr) return;
+  quorrin::AppContext& context = quorrin::defaultAppContext();
+  quorrin::TransientHeap& heap = context.transientHeap();
+  quorrin::TransientHeapMark mark(heap);
+  try {
+    const imaging::RasterBounds bounds{x0, y0, x1, y1, x0, x1};
+    imaging::Surface surface(context, pixelLayout, pixels, stride, bounds, true, false);
+    const bool grey = surface.colourFamily() == imaging::kFamilyGray;
+    const quorrin::RCPtr<imaging::ColorSpace> space =
+        imaging::getDeviceColorSpace(context, grey ? imaging::kFamilyGray : imaging::kFamilyRgb);
+    // Device white over the whole plane, or the client's own pixels.
+    static uint8_t white[3] = {255, 255, 255};
+    imaging::RasterView whiteView{white, imaging::kUnboundedRect,
+                                  imaging::PixelLayout{grey ? -1 : 3, 0, 1, 0, 0, 1}};
+    PlanesSourceMaker backdrop(context, {nullptr, nullptr, &whiteView});
+    PlanesSourceMaker client(context, surface.planes());
+    Canvas canvas(context, bounds, surface.planes(), *space, surfaceLayout(surface),
+                  m_hasBackground ? backdrop : client, false);
+    if (levelTable != nullptr) canvas.setBlendSource(levelTable);
+    RenderPass pass(*this, false);
+    {
+      PaintState root(pass, m_matrix, &canvas);
+      StyleScope rootScope(pass);
+      const mdom::Node document = m_treeSource->rootNode(0);
+      if (!document.isNull() && (m_host == nullptr || m_host->canContinue())) paintGroup(pass, document);
+    }
+    if (pass.deferredError) reportError("renderTo", *pass.deferredError);
+  } catch (const quorrin::ErrorRecord& error) {
+    reportError("renderTo", error);
+  } catch (...) {
+    reportError("renderTo", quorrin::ErrorRecord{nullptr, 0, 0, nullptr});
+  }
+}
+
+}  // namespace mrend

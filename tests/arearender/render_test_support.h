@@ -1,0 +1,106 @@
+#pragma once
+
+// What the renderer's tests share: a tree source over a root node that
+// records the errors reported, painting into RGB bytes on the white
+// backdrop, and the comparison with an oracle's drawing of the same picture.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "arearender/renderer.h"
+#include "foundation/string.h"
+#include "style/css_color.h"
+
+namespace mrend::test {
+
+class TestSource final : public TreeSource, public TreeErrorHandler {
+ public:
+  explicit TestSource(const mdom::Node& root) : m_root(root) {}
+  mdom::Node rootNode(uintptr_t) override { return m_root; }
+  TreeErrorHandler* errorHandler() override { return this; }
+  uft::Value contextString() override { return uft::String::fromCString("doc"); }
+  void reportDataError(const uft::Value& message) override { dataErrors.push_back(text(message)); }
+  void reportError(const uft::Value& message) override { errors.push_back(text(message)); }
+
+  static std::string text(const uft::Value& v) { return std::string(uft::String::data(v), uft::String::length(v)); }
+
+  std::vector<std::string> errors;
+  std::vector<std::string> dataErrors;
+
+ private:
+  mdom::Node m_root;
+};
+
+// RGB bytes of `w` × `h` pixels.
+struct Picture {
+  int32_t w = 0;
+  int32_t h = 0;
+  std::vector<uint8_t> rgb;
+
+  [[nodiscard]] const uint8_t* at(int32_t x, int32_t y) const { return &rgb[size_t((y * w + x) * 3)]; }
+};
+
+// The tree of `root` painted over w × h pixels on white (layout 1, "RGB"),
+// the renderer paginated or not.
+inline Picture paint(const mdom::Node& root, int32_t w, int32_t h, int32_t paginated = 1,
+                     std::vector<std::string>* errors = nullptr) {
+  TestSource source(root);
+  Renderer renderer;
+  renderer.setTreeSource(&source);
+  renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
+  renderer.setPagePosition(paginated, 0, 0);
+  Picture p{w, h, std::vector<uint8_t>(size_t(w * h * 3), 0x55)};
+  renderer.renderTo(1, 0, 0, w, h, p.rgb.data(), w * 3, nullptr);
+  if (errors != nullptr) {
+    *errors = source.errors;
+    errors->insert(errors->end(), source.dataErrors.begin(), source.dataErrors.end());
+  }
+  return p;
+}
+
+// An oracle's unpremultiplied RGBA over white.
+inline Picture overWhite(const std::vector<uint8_t>& rgba, int32_t w, int32_t h) {
+  Picture p{w, h, std::vector<uint8_t>(size_t(w * h * 3))};
+  for (size_t i = 0; i < size_t(w * h); ++i) {
+    const int a = rgba[i * 4 + 3];
+    for (size_t k = 0; k < 3; ++k) p.rgb[i * 3 + k] = uint8_t((rgba[i * 4 + k] * a + 255 * (255 - a) + 127) / 255);
+  }
+  return p;
+}
+
+// How two pictures agree: the intersection over union of their inked pixels
+// (any channel more than 48 below white), the largest channel difference and
+// the pixels that differ by more than `tolerance`.
+struct Agreement {
+  double iou = 1;
+  int worst = 0;
+  int32_t off = 0;
+};
+
+inline Agreement compare(const Picture& a, const Picture& b, int tolerance) {
+  Agreement r;
+  int64_t both = 0, either = 0;
+  for (int32_t y = 0; y < a.h; ++y) {
+    for (int32_t x = 0; x < a.w; ++x) {
+      const uint8_t* p = a.at(x, y);
+      const uint8_t* q = b.at(x, y);
+      const bool inkA = *std::min_element(p, p + 3) < 207;
+      const bool inkB = *std::min_element(q, q + 3) < 207;
+      both += inkA && inkB;
+      either += inkA || inkB;
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(p[k]) - int(q[k])));
+      r.worst = std::max(r.worst, d);
+      if (d > tolerance) ++r.off;
+    }
+  }
+  r.iou = either == 0 ? 1.0 : double(both) / double(either);
+  return r;
+}
+
+}  // namespace mrend::test
