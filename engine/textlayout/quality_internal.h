@@ -78,7 +78,9 @@ class InlineItem {
   // Appends the item's shaping items to the run; returns how many.
   virtual int32_t appendTo(ParagraphRun& paragraph) = 0;
   virtual RunRecord* runRecord() { return nullptr; }
-  [[nodiscard]] virtual bool preservesWhiteSpace() const = 0;
+  // No line may break inside the item's text nor between it and a
+  // neighbour that keeps to one line too (white-space pre and nowrap).
+  [[nodiscard]] virtual bool keepsOnOneLine() const = 0;
 
   LineItem* owner = nullptr;
 };
@@ -87,7 +89,7 @@ class GlyphRunRecord final : public InlineItem {
  public:
   int32_t appendTo(ParagraphRun& paragraph) override;
   RunRecord* runRecord() override { return &record; }
-  [[nodiscard]] bool preservesWhiteSpace() const override { return preserveWhiteSpace != 0; }
+  [[nodiscard]] bool keepsOnOneLine() const override { return preserveWhiteSpace != 0 || noWrap != 0; }
   // The font entry of `font`, or null.
   [[nodiscard]] const FontInfo* entry() const;
   [[nodiscard]] float fontSize() const;
@@ -116,7 +118,7 @@ class GlyphRunRecord final : public InlineItem {
 class ObjectRecord final : public InlineItem {
  public:
   int32_t appendTo(ParagraphRun& paragraph) override;
-  [[nodiscard]] bool preservesWhiteSpace() const override { return preserveWhiteSpace != 0; }
+  [[nodiscard]] bool keepsOnOneLine() const override { return preserveWhiteSpace != 0; }
 
   float width = 0;
   int32_t breakMode = 0;

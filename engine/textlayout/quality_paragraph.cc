@@ -253,7 +253,7 @@ int32_t QualityParagraph::protectPreservedStretch(float width, TabStopQuery* tab
     for (const ListEntry& entry : m_items) {
       if (userKeyOf(*entry.record) == data) item = entry.record.get();
     }
-    return item != nullptr && item->preservesWhiteSpace();
+    return item != nullptr && item->keepsOnOneLine();
   };
   auto undoHyphenation = [&](const LineResult& r) {
     if (r.hyphenated == 0) return;

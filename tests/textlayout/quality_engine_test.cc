@@ -344,6 +344,17 @@ TEST_F(AhemParagraphs, PreservedStretchAtLineStartIsSetWhole) {
   EXPECT_GT(got[0].width, 100);
 }
 
+TEST_F(AhemParagraphs, TextThatDoesNotWrapStaysOnOneLine) {
+  // White-space nowrap: spaces are collapsed, not kept, and no line breaks.
+  GlyphRunSettings settings = settingsOf("aaaa bbbb cccc");
+  settings.noWrap = 1;
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(add(settings).get());
+  std::vector<Line> got = lines(list, 60);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].width, 140);
+}
+
 TEST_F(AhemParagraphs, SourceMapsSplitWithTheRun) {
   // Source "aaaa  bbbb cccc" from offset 7: the run's text lost one of the
   // two spaces (5 bytes taken, 1 skipped, 9 taken, none skipped).
