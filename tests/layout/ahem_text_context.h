@@ -19,17 +19,22 @@
 namespace layout {
 namespace test {
 
-// A text context whose font set holds Ahem from the corpus folder.
-inline uft::Value ahemTextContext(const char* corpusDir) {
-  const std::string bytes = testio::readFile(std::string(corpusDir) + "/fonts/Ahem.ttf");
-  EXPECT_FALSE(bytes.empty());
-  uft::Value fonts = mtext::makeTextContext(uft::Value(), 4243, uft::Value());
-  mtext::TextContext::fromValue(fonts)->fontSet = mtext::makeFontSet();
+// Registers the font file at path as family in a text context.
+inline void addFace(const uft::Value& fonts, const char* family, const std::string& path) {
+  const std::string bytes = testio::readFile(path);
+  EXPECT_FALSE(bytes.empty()) << path;
   mtext::registerFontFace(
       mtext::TextContext::fromValue(fonts)->fontSet,
-      mtext::FaceDescription{{uft::String::atomFromCString("Ahem")}, {}, {}, {}},
+      mtext::FaceDescription{{uft::String::atomFromCString(family)}, {}, {}, {}},
       mtext::makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
-                          uft::URL::parse(uft::String::fromCString("file:///Ahem.ttf"))));
+                          uft::URL::parse(uft::String::fromCString(("file://" + path).c_str()))));
+}
+
+// A text context whose font set holds Ahem from the corpus folder.
+inline uft::Value ahemTextContext(const char* corpusDir) {
+  uft::Value fonts = mtext::makeTextContext(uft::Value(), 4243, uft::Value());
+  mtext::TextContext::fromValue(fonts)->fontSet = mtext::makeFontSet();
+  addFace(fonts, "Ahem", std::string(corpusDir) + "/fonts/Ahem.ttf");
   return fonts;
 }
 

@@ -8,7 +8,12 @@
 
 #ifdef BOOKENGINE_CORPUS_DIR
 
+#include <cmath>
+#include <cstring>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,43 +33,57 @@
 namespace layout {
 namespace {
 
-// The extent of the glyphs of one text area in the block: the line box of
-// its text.
+// A monospaced face with Hebrew letters, from the set-up's font packages.
+constexpr const char* kMonoFace = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+constexpr float kMonoAdvance = 1229.0f / 2048;  // ems
+
+// One glyph that is not a space, in the block: its left and right edges
+// and its baseline.
 struct TextBox {
   float left;
   float right;
-  float top;
+  float top;  // the baseline
   bool operator==(const TextBox& o) const { return left == o.left && right == o.right && top == o.top; }
 };
 
-std::string describe(const std::vector<TextBox>& boxes) {
-  std::string out;
-  for (const TextBox& b : boxes) {
-    out += "[" + std::to_string(int(b.left)) + "," + std::to_string(int(b.right)) + " @" +
-           std::to_string(int(b.top)) + "]";
-  }
-  return out;
-}
+// Glyph 3 is the space in both faces of the tests.
+constexpr uint32_t kSpaceGlyph = 3;
 
-void collectBoxes(AreaTreeNode* node, std::vector<TextBox>* out) {
+// A glyph of a text area: its id, left edge and baseline in the block.
+struct Glyph {
+  uint32_t id;
+  float x;
+  float y;
+};
+
+// Every glyph of the text areas below node, in tree order.
+void collectGlyphs(AreaTreeNode* node, std::vector<Glyph>* out) {
   const uft::Value sets = attribute(node, uft::predefinedAtom(uft::atoms::k_glyphs));
   if (const mtext::GlyphSetListAccessor* lists = mtext::glyphSetListAccessorOf(sets)) {
     for (int32_t s = 0; s < lists->getGlyphSetCount(sets); ++s) {
       const uft::Value set = lists->getGlyphSet(sets, s);
       const mtext::GlyphSetAccessor* glyphs = mtext::glyphSetAccessorOf(set);
-      const float* box = glyphs->getBoundingBox(set);
-      out->push_back({node->x + box[0], node->x + box[2], node->y + box[1]});
+      for (int32_t g = 0; g < glyphs->getGlyphCount(set); ++g) {
+        out->push_back({glyphs->getGlyphID(set, g), node->x + glyphs->getGlyphX(set, g),
+                        node->y + glyphs->getGlyphY(set, g)});
+      }
     }
   }
-  for (AreaTreeNode* child = childAt(node, 0); child != nullptr; child = child->next) collectBoxes(child, out);
+  for (AreaTreeNode* child = childAt(node, 0); child != nullptr; child = child->next) {
+    collectGlyphs(child, out);
+  }
 }
 
-// A block of the square face at 20px in a flow of a given width.
+// A block of the square face at 20px in a flow of a given width, laid
+// out as the block processor lays out its inline content (the block's
+// text-align and text-indent given to the lines).
 struct LineFixture {
   LineFixture(const std::string& attributes, const std::string& content, float width)
-      : fixture("<atf:block font-family='Ahem' font-size='20px' line-height='20px' " + attributes + ">" +
-                content + "</atf:block>") {
+      : fixture("<atf:block font-size='20px' line-height='20px' " +
+                std::string(attributes.find("font-family") == std::string::npos ? "font-family='Ahem' " : "") +
+                attributes + ">" + content + "</atf:block>") {
     fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+    test::addFace(fixture.processor.fonts, "Mono", kMonoFace);
     context = std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1,
                                               &fixture.reporter);
     context->pushElement(fixture.element({}), 0);
@@ -74,15 +93,25 @@ struct LineFixture {
     flow->containerDepth = context->depth();
     flow->inlineSize = width;
     flow->textAlign = context->getProperty(config(kTextAlignOrdinal));
-    flow->push(std::make_unique<InlineProcessor>(2, 2, 0.0f, true, kNoLineIncrement, 0.0f, 0.0f,
-                                                 -std::numeric_limits<float>::max(), false,
-                                                 uft::atoms::k_horizontal_tb));
+    const uft::Value indent = context->getProperty(config(kTextIndentOrdinal));
+    flow->push(std::make_unique<InlineProcessor>(
+        2, 2, context->resolvePropertyLength(config(kTextIndentOrdinal), indent, false), true,
+        kNoLineIncrement, 0.0f, 0.0f, -std::numeric_limits<float>::max(), false,
+        uft::atoms::k_horizontal_tb));
     flow->push(std::make_unique<LookaheadProcessor>());
     EXPECT_TRUE(flow->run());
   }
-  std::vector<TextBox> boxes() {
+  std::vector<Glyph> glyphs() {
+    std::vector<Glyph> out;
+    collectGlyphs(root, &out);
+    return out;
+  }
+  // The glyphs that are no spaces, whose width is em ems at 20px.
+  std::vector<TextBox> boxes(float em = 1) {
     std::vector<TextBox> out;
-    collectBoxes(root, &out);
+    for (const Glyph& g : glyphs()) {
+      if (g.id != kSpaceGlyph) out.push_back({g.x, g.x + 20 * em, g.y});
+    }
     return out;
   }
   test::LayoutFixture fixture;
@@ -91,26 +120,176 @@ struct LineFixture {
   std::unique_ptr<FlowProcessor> flow;
 };
 
+// The extent of the letters of every line by its baseline, in line order.
+std::map<int, std::pair<float, float>> lineExtents(const std::vector<TextBox>& boxes) {
+  std::map<int, std::pair<float, float>> lines;
+  for (const TextBox& b : boxes) {
+    auto found = lines.emplace(int(std::lround(b.top)), std::make_pair(b.left, b.right));
+    if (!found.second) {
+      found.first->second.first = std::min(found.first->second.first, b.left);
+      found.first->second.second = std::max(found.first->second.second, b.right);
+    }
+  }
+  return lines;
+}
+
+std::string describe(const std::map<int, std::pair<float, float>>& lines) {
+  std::string out;
+  for (const auto& [baseline, extent] : lines) {
+    out += "[" + std::to_string(int(extent.first)) + "," + std::to_string(int(extent.second)) + " @" +
+           std::to_string(baseline) + "]";
+  }
+  return out;
+}
+
 // Lines of 20px squares in a 100px flow: where the engine breaks and
 // where alignment puts each line.
 TEST(InlineProcessorTest, LinesAreBrokenAndAligned) {
   struct Case {
     const char* attributes;
     const char* text;
-    std::vector<TextBox> lines;
+    std::map<int, std::pair<float, float>> lines;  // by baseline
   };
   const Case kCases[] = {
-      {"", "XX XX XXX X", {{0, 100, 0}, {0, 100, 20}}},
-      {"text-align='center'", "XX XXX X", {{30, 70, 0}, {0, 100, 20}}},
-      {"text-align='right'", "XXX X", {{0, 100, 0}}},
-      {"text-align='right'", "XX", {{60, 100, 0}}},
+      {"", "XX XX XXX X", {{16, {0, 100}}, {36, {0, 100}}}},
+      {"text-align='center'", "XX XXX X", {{16, {30, 70}}, {36, {0, 100}}}},
+      {"text-align='right'", "XXX X", {{16, {0, 100}}}},
+      {"text-align='right'", "XX", {{16, {60, 100}}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.attributes) + " " + c.text);
     LineFixture f(c.attributes, c.text, 100);
-    EXPECT_EQ(describe(f.boxes()), describe(c.lines));
+    EXPECT_EQ(describe(lineExtents(f.boxes())), describe(c.lines));
     EXPECT_EQ(f.flow->consumedExtent, 20.0f * float(c.lines.size()));
     EXPECT_EQ(f.flow->blockPosition, 20.0f * float(c.lines.size()));
+  }
+}
+
+// The UTF-8 text of the letter at UTF-16 index i of UTF-8 text (no
+// letter of the cases lies outside the basic plane).
+std::string letterAt(const std::string& text, int i) {
+  size_t at = 0;
+  auto length = [&text](size_t k) {
+    const unsigned char lead = static_cast<unsigned char>(text[k]);
+    return size_t(lead < 0x80 ? 1 : lead < 0xe0 ? 2 : 3);
+  };
+  for (int units = 0; units < i && at < text.size(); ++units) at += length(at);
+  return at < text.size() ? text.substr(at, length(at)) : std::string();
+}
+
+// The cases of oracle/line_boxes.html in the layout vocabulary.
+struct OracleCase {
+  const char* name;
+  const char* attributes;
+  const char* content;
+};
+
+const OracleCase kOracleCases[] = {
+    {"plain", "", "XXXX XXX XX XXXXX X XX"},
+    {"collapsed-spaces", "", "  XX    XXX \n XX  XXXX    XXXX   "},
+    {"pre", "white-space='pre'", "XX   XX\nXXXXXXXXXXXX\n\nX"},
+    {"nowrap", "white-space='nowrap'", "XXX XXX XXX XXX"},
+    {"pre-wrap", "white-space='pre-wrap'", "XX   XXX    XXXXX"},
+    {"pre-line", "white-space='pre-line'", "XX   XX\nXXX    X"},
+    {"br", "", "XX<atf:br/>XXX XXX XXX"},
+    {"inline-box", "", "XX <atf:inline padding='0 12px'>XXX XX</atf:inline> XX"},
+    {"inline-start", "", "XXXXXX <atf:inline padding-left='25px'>XX</atf:inline>XX"},
+    {"inline-margin", "", "XXX<atf:inline margin='0 15px'>XX</atf:inline>XX XXXX"},
+    {"center", "text-align='center'", "XXX XX XXXX XXX X"},
+    {"right", "text-align='right'", "XXX XX XXXX XXX X"},
+    {"justify", "text-align='justify'", "XXX XX XXXX XXX X XXXXXX"},
+    {"indent", "text-indent='30px'", "XXXX XXX XX XXXXX"},
+    {"rtl-run", "font-family='Mono'", "ab \u05d0\u05d1\u05d2 \u05d3\u05d4 cd"},
+    {"rtl-line", "font-family='Mono'",
+     "\u05d0\u05d1\u05d2 \u05d3\u05d4\u05d5 \u05d6\u05d7 \u05d8\u05d9\u05da\u05db"},
+};
+
+// The XML text of a case: \uXXXX escapes become UTF-8.
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\u") == 0 && i + 6 <= text.size()) {
+      const unsigned code = unsigned(std::stoul(text.substr(i + 2, 4), nullptr, 16));
+      if (code < 0x800) {
+        out += char(0xc0 | (code >> 6));
+      } else {
+        out += char(0xe0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3f));
+      }
+      out += char(0x80 | (code & 0x3f));
+      i += 5;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Line breaks and the extents of lines agree with chromium's line boxes of
+// the same blocks (tests/data/layout/chromium_line_boxes.txt, written by
+// oracle/line_boxes.sh), within half a pixel; for right-to-left text the
+// place of every letter too.
+TEST(InlineProcessorTest, LinesAgreeWithChromium) {
+  std::ifstream table(BOOKENGINE_TEST_DATA "/layout/chromium_line_boxes.txt");
+  ASSERT_TRUE(table.good());
+  struct Row {
+    float left, right, top;
+  };
+  std::map<std::string, std::vector<Row>> chromium;
+  std::string name;
+  Row row{};
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    if (fields >> name >> row.left) {
+      fields >> row.right >> row.top;
+      chromium[name].push_back(row);
+    }
+  }
+  for (const OracleCase& c : kOracleCases) {
+    SCOPED_TRACE(c.name);
+    LineFixture f(c.attributes, unescape(c.content), 200);
+    const bool mono = std::strstr(c.attributes, "Mono") != nullptr;
+    const auto lines = lineExtents(f.boxes(mono ? kMonoAdvance : 1));
+    // Chromium's tops of the square face lie an ascent (16px) above the
+    // baseline; for the other face it gives the baseline itself.
+    const float baseline = mono ? chromium[std::string(c.name) + "^"].at(0).left : 0;
+    float lineAbove = 0;  // the baselines of the other face follow the first by the line height
+    const std::vector<Row>& expected = chromium[c.name];
+    std::string got;
+    for (const auto& [top, extent] : lines) {
+      got += "[" + std::to_string(extent.first) + "," + std::to_string(extent.second) + " @" + std::to_string(top) + "]";
+    }
+    EXPECT_EQ(lines.size(), expected.size()) << got;
+    if (lines.size() != expected.size()) continue;
+    size_t i = 0;
+    for (const auto& [top, extent] : lines) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(extent.first, expected[i].left, 0.5);
+      EXPECT_NEAR(extent.second, expected[i].right, 0.5);
+      // The text engine takes the monospaced face's typographic ascent and
+      // descent (12.3px and 3.8px), chromium its larger horizontal-header
+      // ones: baselines lie about a pixel apart, listed as a deviation.
+      EXPECT_NEAR(float(top), mono ? baseline + lineAbove : expected[i].top + 16, mono ? 1.5 : 0.5);
+      lineAbove += 20;
+      ++i;
+    }
+    // Each letter where chromium shows it; the letters of a case differ,
+    // so a glyph stands for its letter.
+    const std::string text = unescape(c.content);
+    for (const auto& [key, rows] : chromium) {
+      const size_t at = key.find('@');
+      if (at != std::strlen(c.name) || key.compare(0, at, c.name) != 0) continue;
+      SCOPED_TRACE(key);
+      LineFixture alone(c.attributes, letterAt(text, std::stoi(key.substr(at + 1))), 200);
+      const std::vector<Glyph> letter = alone.glyphs();
+      ASSERT_EQ(letter.size(), 1u);
+      float x = std::nanf("");
+      for (const Glyph& g : f.glyphs()) {
+        if (g.id == letter[0].id) x = g.x;
+      }
+      EXPECT_NEAR(x, rows[0].left, 0.5);
+    }
   }
 }
 
