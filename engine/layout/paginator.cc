@@ -6,6 +6,7 @@
 #include "foundation/string.h"
 #include "layout/area_tree_node.h"
 #include "layout/box_records.h"
+#include "layout/flow_processor.h"
 #include "layout/layout_context.h"
 #include "layout/property_ordinals.h"
 #include "layout/value_access.h"
@@ -87,7 +88,7 @@ void Paginator::beginPageSequence() {
     return;
   }
   m_pageCount = 0;
-  m_flows = uft::Dict::create(4);
+  m_flows.clear();
 }
 
 }  // namespace layout

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "dom/node.h"
 #include "foundation/value.h"
@@ -10,6 +12,7 @@
 
 namespace layout {
 
+class FlowProcessor;
 class LayoutContext;
 
 // Turns one page set of a paginated document into pages. Made over a
@@ -20,6 +23,7 @@ class Paginator {
   explicit Paginator(LayoutContext* context);
   Paginator(const Paginator&) = delete;
   Paginator& operator=(const Paginator&) = delete;
+  ~Paginator();
 
   // Reads the masters among the root's children (the least page margins
   // from the root's page-margin) and begins the first page sequence.
@@ -31,22 +35,57 @@ class Paginator {
   // The selector of the page sequence on top of the context; without a
   // master of its name (nor one named ""), a warning and no selector.
   void beginPageSequence();
+  // Makes pages until pageCount reaches max(target, 1), each flow going on
+  // where it stopped: 1 when the page set is finished (no master, a page
+  // without content to come, or no page sequence), 0 when more may follow.
+  int32_t layoutPages(int32_t target);
 
   [[nodiscard]] MasterSelector* selector() const { return m_selector.get(); }
   [[nodiscard]] const uft::Value& root() const { return m_root; }
   [[nodiscard]] const uft::Value& sequenceBackground() const { return m_sequenceBackground; }
   [[nodiscard]] int32_t pageCount() const { return m_pageCount; }
   [[nodiscard]] const PageMasters& masters() const { return m_masters; }
+  [[nodiscard]] float pageWidth() const { return m_pageWidth; }
+  [[nodiscard]] float pageHeight() const { return m_pageHeight; }
 
  private:
+  // The flow states of a page sequence (or of one page's static content),
+  // by interned flow name.
+  using FlowStates = std::vector<std::pair<uft::Value, std::unique_ptr<FlowProcessor>>>;
+
+  // Lays out the flows inside the xda:container on top of the context;
+  // whether any has content still to come.
+  bool layoutContainer(const PageMaster& master);
+  // The flows and static contents among the children of the top element.
+  bool layoutChildren(const PageMaster& master);
+  // Fills the regions of one flow (or static content) on the current page
+  // and places the sub-flows it met; true when the flow has content still
+  // to come.
+  bool flowIntoRegions(const uft::Value& name, FlowStates& statics, const PageMaster& master, bool isStatic);
+  // Lays out one column of a region: its box, exclusions and position;
+  // continuing: the flow comes from an earlier page. True when the flow
+  // is finished.
+  bool fillColumn(FlowProcessor& state, const uft::Value& region, int32_t column, bool isStatic, bool continuing,
+                  int32_t* areas);
+  // Places the waiting sub-flows of state in regions of their own names.
+  void placeSubflows(FlowProcessor& state, FlowStates& statics, const PageMaster& master, int32_t* areas);
+  // The writing mode a new flow state of the element on top takes.
+  [[nodiscard]] uint32_t flowWritingMode() const;
+
   LayoutContext* m_context;
   mdom::Node m_rootNode;
   PageMasters m_masters;
   std::unique_ptr<MasterSelector> m_selector;
-  uft::Value m_flows;  // Dict of the flows of the page sequence; null before one begins
+  FlowStates m_flows;  // the flows of the page sequence
   uft::Value m_root;   // the page set's area node
   uft::Value m_sequenceBackground;
   int32_t m_pageCount = 0;
+  int32_t m_languageGroup = 0;  // of the flow locale; 0 until known
+  float m_pageWidth = 0;
+  float m_pageHeight = 0;
+  bool m_boundedPages = false;
+  uft::Value m_waitingFlows;  // Set of the sub-flow names still waiting; null for none
+  int32_t m_level = 0;         // the depth of the flow element being laid out
 };
 
 }  // namespace layout

@@ -95,6 +95,7 @@ enum PropertyOrdinal : int32_t {
   kMasterReferenceOrdinal = 193,
   kMaximumRepeatsOrdinal = 194,
   kFlowNameOrdinal = 195,
+  kInternalWritingModeOrdinal = 196,
   kRegionSideOrdinal = 197,
   kOddOrEvenOrdinal = 200,
   kPagePositionOrdinal = 201,

@@ -1,0 +1,143 @@
+// A page sequence laid out into pages: each page's area, the flow poured
+// into the columns of its region and continued on the next page, and the
+// text of a chapter on its pages once each, in order.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "block_layout_harness.h"
+#include "layout/paginator.h"
+
+namespace layout {
+namespace {
+
+using test::LayoutFixture;
+
+// A page sequence of one flow, body, on pages of a master 500 wide and
+// height tall whose body region has the given attributes.
+struct PagedFlow {
+  PagedFlow(const std::string& content, float height, const std::string& region = "")
+      : fixture("<atf:layout><atf:layout-master master-name='page' host-width='500px' host-height='" +
+                std::to_string(static_cast<int>(height)) + "px'><atf:region-general region-name='body' " + region +
+                "/></atf:layout-master></atf:layout><atf:page-sequence master-reference='page'>"
+                "<atf:flow flow-name='body'>" +
+                content + "</atf:flow></atf:page-sequence>") {
+#ifdef BOOKENGINE_CORPUS_DIR
+    fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+    fixture.context = std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1,
+                                                      &fixture.reporter);
+#endif
+    fixture.pushPath({});
+    paginator = std::make_unique<Paginator>(fixture.context.get());
+    paginator->start();
+    sequence = fixture.context->areaAt(fixture.context->depth());
+  }
+  [[nodiscard]] int32_t pageCount() const { return childCount(sequence); }
+  [[nodiscard]] AreaTreeNode* page(int32_t i) const { return childAt(sequence, i); }
+  // The boxes and text of page i, in page coordinates.
+  [[nodiscard]] test::AreaWalk areas(int32_t i) const {
+    test::AreaWalk walk;
+    // The tree's root is the page sequence's container.
+    walk.sourceRoot = fixture.element({1});
+    walk.walk(page(i), 0, 0, false);
+    return walk;
+  }
+
+  LayoutFixture fixture;
+  std::unique_ptr<Paginator> paginator;
+  AreaTreeNode* sequence = nullptr;
+};
+
+TEST(PageLayoutTest, PagesAreMadeAsFarAsAsked) {
+  PagedFlow f("<atf:block height='60px'/><atf:block height='60px'/><atf:block height='60px'/>"
+              "<atf:block height='60px'/><atf:block height='60px'/>",
+              100);
+  // A target of 0 makes one page.
+  EXPECT_EQ(f.paginator->layoutPages(0), 0);
+  EXPECT_EQ(f.pageCount(), 1);
+  EXPECT_EQ(f.paginator->layoutPages(3), 0);
+  EXPECT_EQ(f.pageCount(), 3);
+  // The fifth block ends the flow on page 5: the page set is finished.
+  EXPECT_EQ(f.paginator->layoutPages(10), 1);
+  EXPECT_EQ(f.pageCount(), 5);
+  for (int32_t i = 0; i < f.pageCount(); ++i) {
+    SCOPED_TRACE(i);
+    const AreaTreeNode* page = f.page(i);
+    EXPECT_EQ(nodeType(page), xda::nameIdOf(xda::kRvtPage));
+    EXPECT_EQ(attribute(page, uft::predefinedAtom(uft::atoms::k_width)), uft::Value::fromFloat(500));
+    EXPECT_EQ(attribute(page, uft::predefinedAtom(uft::atoms::k_height)), uft::Value::fromFloat(100));
+    const test::AreaWalk walk = f.areas(i);
+    ASSERT_EQ(walk.boxes.size(), 2u);  // the flow's region box and one block
+    EXPECT_FLOAT_EQ(walk.boxes[1].y, 0);
+    EXPECT_FLOAT_EQ(walk.boxes[1].height, 60);
+  }
+  EXPECT_TRUE(f.fixture.reporter.warnings.empty());
+}
+
+TEST(PageLayoutTest, TwoColumnsAtTheirOffsets) {
+  PagedFlow f("<atf:block height='60px'/><atf:block height='60px'/><atf:block height='60px'/>", 100,
+              "column-count='2' column-gap='10px' margin-right='290px'");
+  EXPECT_EQ(f.paginator->layoutPages(5), 1);
+  ASSERT_EQ(f.pageCount(), 2);
+  const test::AreaWalk first = f.areas(0);
+  // Columns 100 wide at 0 and 110, each a region box with its block.
+  ASSERT_EQ(first.boxes.size(), 4u);
+  EXPECT_FLOAT_EQ(first.boxes[0].x, 0);
+  EXPECT_FLOAT_EQ(first.boxes[0].width, 100);
+  EXPECT_FLOAT_EQ(first.boxes[2].x, 110);
+  EXPECT_FLOAT_EQ(first.boxes[3].x, 110);
+  EXPECT_FLOAT_EQ(first.boxes[3].width, 100);
+  EXPECT_EQ(f.areas(1).boxes.size(), 2u);
+}
+
+TEST(PageLayoutTest, PageBreakValuesEndPages) {
+  PagedFlow f("<atf:block height='10px' page-break-after='always'/><atf:block height='10px'/>"
+              "<atf:block height='10px' page-break-before='always'/><atf:block height='10px'/>",
+              500);
+  EXPECT_EQ(f.paginator->layoutPages(10), 1);
+  ASSERT_EQ(f.pageCount(), 3);
+  EXPECT_EQ(f.areas(0).boxes.size(), 2u);
+  EXPECT_EQ(f.areas(1).boxes.size(), 2u);
+  EXPECT_EQ(f.areas(2).boxes.size(), 3u);
+}
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+TEST(PageLayoutTest, EveryCharacterOnceInOrderOverRandomPageHeights) {
+  std::string content;
+  std::string expected;
+  for (int i = 0; i < 30; ++i) {
+    std::string words;
+    for (int w = 0; w <= i % 7; ++w) words += (w == 0 ? "" : " ") + std::string(1 + (i * 3 + w) % 5, char('a' + (i + w) % 26));
+    expected += words;
+    content += "<atf:block font-family='Ahem' font-size='10px' line-height='10px' margin-top='" +
+               std::to_string(i % 4 * 5) + "px'" + (i % 5 == 0 ? " padding='3px'" : "") + ">" + words +
+               "</atf:block>";
+  }
+  for (float height : {35.0f, 52.0f, 77.0f, 120.0f, 333.0f}) {
+    SCOPED_TRACE(height);
+    PagedFlow f(content, height, "margin-right='430px'");
+    EXPECT_EQ(f.paginator->layoutPages(1000), 1);
+    std::string shown;
+    for (int32_t i = 0; i < f.pageCount(); ++i) {
+      for (const std::string& text : f.areas(i).texts) {
+        for (char c : text) {
+          if (c != ' ') shown.push_back(c);
+        }
+      }
+    }
+    std::string letters;
+    for (char c : expected) {
+      if (c != ' ') letters.push_back(c);
+    }
+    EXPECT_EQ(shown, letters);
+  }
+}
+
+#endif  // BOOKENGINE_CORPUS_DIR
+
+}  // namespace
+}  // namespace layout
