@@ -1,6 +1,8 @@
 #include "textlayout/text_context.h"
 
 #include "expansion/processor.h"
+#include "textlayout/font_face_collection.h"
+#include "vocabulary/known_name_table.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_type.h"
@@ -16,9 +18,11 @@ uft::Value makeDocumentContext(const uft::Value& rootReference, int32_t serial) 
   return makeTextContext(rootReference, serial, uft::Value());
 }
 
-// The expansion processor makes each document's context through this maker.
+// The expansion processor makes each document's context through this maker,
+// and the document's font-face elements register their faces in it.
 const bool kMakerInstalled = [] {
   xda::Processor::installTextContextMaker(makeDocumentContext);
+  xda::installSharedHandler(xda::HandlerKind::kFontFace, fontFaceHandler());
   return true;
 }();
 
