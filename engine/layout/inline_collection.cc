@@ -281,6 +281,106 @@ void addText(InlineProcessor& p) {
   if (!cursor.allWhite) p.hasVisibleText = true;
 }
 
+// The baseline shift and ascent of an inline box of height h by its
+// vertical-align, from the running font's ascent a (negative) and descent d.
+void alignInlineBox(const LayoutContext& context, float h, float a, float d, float* shift, float* ascentRef) {
+  const bool cjk = context.isCJKLocale();
+  const bool vertical = context.top().writingMode == atoms::k_vertical_rl;
+  auto middle = [&] {
+    *shift -= h * 0.5f;
+    if (!vertical && !cjk) *shift -= (d + a) * 0.5f;
+    *ascentRef = h;
+  };
+  const uft::AtomIndex align = keyword(context.getProperty(config(kVerticalAlignOrdinal)));
+  switch (align == 0 ? atoms::k_baseline : align) {
+    case atoms::k_middle:
+      middle();
+      break;
+    case atoms::k_baseline:
+      if (cjk) middle();
+      break;
+    case atoms::k_bottom:
+      *ascentRef = h;
+      break;
+    case atoms::k_top:
+      *shift -= h;
+      *ascentRef = h;
+      break;
+    case atoms::k_text_top:
+      if (cjk) {
+        middle();
+      } else {
+        *shift -= a + h;
+        *ascentRef = h;
+      }
+      break;
+    case atoms::k_text_bottom:
+      if (cjk) {
+        middle();
+      } else {
+        *shift -= d;
+        *ascentRef = h;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// An inline container or foreign object laid out by a nested flow into a
+// box that stands on the line, or a float that waits for its place beside
+// the lines.
+void addInlineBox(InlineProcessor& p, bool isFloat) {
+  LayoutContext& context = *p.context();
+  FlowProcessor& flow = *p.owner();
+  const int32_t type = context.top().nodeType;
+  p.firstLineCheck = false;
+  if (!isFloat && !p.contentSeen) {
+    p.items.addIndentIfAny(context);
+    p.contentSeen = true;
+  }
+  const uft::Value alignedSubtree = context.alignedSubtreeId();
+  const int32_t depth = context.depth();
+  FlowProcessor nested(&context, false);
+  nested.writingMode = flow.writingMode;
+  nested.startBlock();
+  nested.inlineSize = flow.inlineSize;
+  nested.maxBlockPosition = FlowProcessor::kUnbounded;
+  nested.pageNumber = flow.pageNumber;
+  nested.regionStart = flow.regionStart;
+  nested.run();
+  BoxNode* area = asBox(context.elementAreaAt(depth));
+  const float advance = area == nullptr || (isFloat && flow.mode != 1) ? 0 : marginWidth(area);
+
+  uft::Value value = p.items.newItem(context);
+  RunListItem* item = RunListItem::fromValue(value);
+  if (isFloat) {
+    const uft::Value side = context.getProperty(config(kFloatOrdinal));
+    item->floatSide = side.isNull() ? atomValue(atoms::k_left) : side;
+    item->clear = context.getProperty(config(kClearOrdinal));
+  } else {
+    const float h = nested.consumedExtent + nested.pendingPositiveMargin + nested.pendingNegativeMargin;
+    float ascentRef = isName(type, xda::kAtfForeignObjectInline) ? h : nested.lastBaseline;
+    float shift = context.top().baselineOffset;
+    float a = 0, d = 0, leading = 0;
+    context.fontMetrics(&a, &d, &leading);
+    alignInlineBox(context, h, a, d, &shift, &ascentRef);
+    item->height = h;
+    item->ascent = ascentRef + shift;
+    p.pendingSpace = 0;
+  }
+  const uft::AtomIndex space = keyword(context.getProperty(config(kWhiteSpaceOrdinal)));
+  item->run = context.top().textEngine->createInlineBox(
+      advance, space == atoms::k_nowrap || space == atoms::k_pre ? 3 : 0, context.top().writingMode,
+      context.currentLocale(), false, space == atoms::k_pre);
+  item->area = item->firstArea = valueOf(area);
+  item->alignedSubtreeId = alignedSubtree;
+  if (area != nullptr) item->markWritingMode(item->area);
+  p.items.runList.append(value, context);
+  p.items.edgePending = false;
+  p.state = State::kLeave;
+}
+
 void enter(InlineProcessor& p) {
   LayoutContext& context = *p.context();
   const int32_t type = context.top().nodeType;
@@ -323,6 +423,13 @@ void enter(InlineProcessor& p) {
       return;
     case xda::kXdaNoop:
       p.state = State::kLeave;
+      return;
+    case xda::kAtfInlineContainer:
+    case xda::kAtfForeignObjectInline:
+      addInlineBox(p, false);
+      return;
+    case xda::kAtfFloatContainer:
+      addInlineBox(p, true);
       return;
     default:
       // A block-level element ends the inline content; the block lays it

@@ -56,21 +56,23 @@ struct Glyph {
   float y;
 };
 
-// Every glyph of the text areas below node, in tree order.
-void collectGlyphs(AreaTreeNode* node, std::vector<Glyph>* out) {
+// Every glyph of the text areas below node, in tree order; (x, y) is the
+// origin of node's parent in the block.
+void collectGlyphs(AreaTreeNode* node, std::vector<Glyph>* out, float x = 0, float y = 0) {
+  x += node->x;
+  y += node->y;
   const uft::Value sets = attribute(node, uft::predefinedAtom(uft::atoms::k_glyphs));
   if (const mtext::GlyphSetListAccessor* lists = mtext::glyphSetListAccessorOf(sets)) {
     for (int32_t s = 0; s < lists->getGlyphSetCount(sets); ++s) {
       const uft::Value set = lists->getGlyphSet(sets, s);
       const mtext::GlyphSetAccessor* glyphs = mtext::glyphSetAccessorOf(set);
       for (int32_t g = 0; g < glyphs->getGlyphCount(set); ++g) {
-        out->push_back({glyphs->getGlyphID(set, g), node->x + glyphs->getGlyphX(set, g),
-                        node->y + glyphs->getGlyphY(set, g)});
+        out->push_back({glyphs->getGlyphID(set, g), x + glyphs->getGlyphX(set, g), y + glyphs->getGlyphY(set, g)});
       }
     }
   }
   for (AreaTreeNode* child = childAt(node, 0); child != nullptr; child = child->next) {
-    collectGlyphs(child, out);
+    collectGlyphs(child, out, x, y);
   }
 }
 
@@ -195,6 +197,11 @@ const OracleCase kOracleCases[] = {
     {"inline-box", "", "XX <atf:inline padding='0 12px'>XXX XX</atf:inline> XX"},
     {"inline-start", "", "XXXXXX <atf:inline padding-left='25px'>XX</atf:inline>XX"},
     {"inline-margin", "", "XXX<atf:inline margin='0 15px'>XX</atf:inline>XX XXXX"},
+    {"inline-block", "", "XX <atf:inline-container width='60px'>XX</atf:inline-container> XXX XX"},
+    {"inline-block-padded", "",
+     "XX <atf:inline-container width='40px' padding-top='10px' padding-left='5px'>X</atf:inline-container> XX"},
+    {"float-start", "", "<atf:float-container float='left' width='40px' height='40px'/>XXXX XXXX XXXX XXXX"},
+    {"float-in-line", "", "XXXX XXXX<atf:float-container float='right' width='60px' height='30px'/> XX XXX XXXX XX"},
     {"center", "text-align='center'", "XXX XX XXXX XXX X"},
     {"right", "text-align='right'", "XXX XX XXXX XXX X"},
     {"justify", "text-align='justify'", "XXX XX XXXX XXX X XXXXXX"},
@@ -297,3 +304,46 @@ TEST(InlineProcessorTest, LinesAgreeWithChromium) {
 }  // namespace layout
 
 #endif  // BOOKENGINE_CORPUS_DIR
+
+#include "block_layout_harness.h"
+
+namespace layout {
+namespace {
+
+// The texts of the lines of every region, in order.
+std::vector<std::string> regionLines(test::BlockFlow& flow) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < flow.regionCount(); ++i) {
+    const test::AreaWalk walk = flow.areas(i);
+    lines.insert(lines.end(), walk.texts.begin(), walk.texts.end());
+  }
+  return lines;
+}
+
+// Regions that end inside paragraphs: the lines laid out again from the
+// checkpoint after each region are the lines of one pass, none lost and
+// none doubled, whatever the region heights.
+TEST(InlineProcessorTest, RegionsGiveTheLinesOfOnePass) {
+  const std::string content =
+      "<atf:block font-family='Ahem' font-size='20px' line-height='20px' widows='1' orphans='1'>"
+      "XX XXX X XXXX XX XXX XXXXX X XX XXX XXXX X XX XXXXX XXX X XX XXXX XXX XX X XXXXX"
+      "</atf:block><atf:block font-family='Ahem' font-size='20px' line-height='20px'>"
+      "XXX X XX XXXX<atf:br/>XX XXX XXXXX X XX XXX X XXXX XX XXX</atf:block>";
+  test::BlockFlow single(content, 200);
+  ASSERT_EQ(single.run(), 1);
+  const std::vector<std::string> expected = regionLines(single);
+  ASSERT_GT(expected.size(), 10u);
+  uint32_t seed = 12345;
+  for (int trial = 0; trial < 12; ++trial) {
+    seed = seed * 1103515245u + 12345u;
+    const float height = float(25 + (seed >> 16) % 120);
+    SCOPED_TRACE(height);
+    test::BlockFlow paged(content, 200, height);
+    const int32_t regions = paged.run();
+    EXPECT_GT(regions, 1);
+    EXPECT_EQ(regionLines(paged), expected);
+  }
+}
+
+}  // namespace
+}  // namespace layout
