@@ -87,6 +87,13 @@ void appendUTF8(std::string& out, uint32_t cp) {
 
 std::string textStringToUTF8(std::string_view bytes) {
   std::string out;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    for (size_t at = 3; at < bytes.size();) {
+      const int32_t cp = nextUTF8Char(bytes, at);
+      appendUTF8(out, cp < 0 ? '?' : static_cast<uint32_t>(cp));
+    }
+    return out;
+  }
   if (bytes.size() < 2 || static_cast<uint8_t>(bytes[0]) != 0xFE ||
       static_cast<uint8_t>(bytes[1]) != 0xFF) {
     out.reserve(bytes.size());

@@ -44,7 +44,8 @@ class TextStringReader {
 };
 
 // The UTF-8 text of a PDF text string: UTF-16BE after the bytes FE FF
-// (language escapes dropped), PDFDocEncoding otherwise. Malformed UTF-16 (a
+// (language escapes dropped), UTF-8 after EF BB BF (PDF 2.0; malformed
+// sequences as '?'), PDFDocEncoding otherwise. Malformed UTF-16 (a
 // lone trailing byte, a surrogate without its partner) gives '?', and the
 // unit after a lone high surrogate is read as a character of its own.
 [[nodiscard]] std::string textStringToUTF8(std::string_view bytes);

@@ -42,6 +42,8 @@ TEST(TextStringTest, ConvertsTextStringsToUTF8) {
       {"euro", "\xA0"s, "\xE2\x82\xAC"},
       {"undefined bytes", "\x7F\x9F\xAD"s, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"one byte FE", "\xFE"s, "\xC3\xBE"},
+      {"utf-8 after its mark", "\xEF\xBB\xBF\xE0\xB9\x84" "A"s, "\xE0\xB9\x84" "A"},
+      {"malformed utf-8", "\xEF\xBB\xBF\xC3" "A"s, "?A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -69,6 +71,24 @@ TEST(TextStringTest, ReaderSkipsLanguageEscapes) {
     reader.readTextStringUnit();
     EXPECT_EQ(reader.unit(), c.unit);
     EXPECT_EQ(reader.atEnd(), c.atEnd);
+  }
+}
+
+TEST(TextStringTest, EncodesAsPDFDocEncodingWhenItCanElseAsUTF16) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    std::string bytes;
+  } cases[] = {
+      {"latin-1 and euro", "Ren\xC3\xA9 \xE2\x82\xAC", "Ren\xE9 \xA0"s},
+      {"outside the encoding", "\xE6\xB3\xA8", "\xFE\xFF\x6C\xE8"s},
+      {"supplementary", "\xF0\xA0\x80\x80", "\xFE\xFF\xD8\x40\xDC\x00"s},
+      {"bytes that would read as a mark", "\xC3\xBE\xC3\xBF", "\xFE\xFF\x00\xFE\x00\xFF"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(encodeTextString(c.utf8), c.bytes);
+    EXPECT_EQ(textStringToUTF8(encodeTextString(c.utf8)), c.utf8);
   }
 }
 
