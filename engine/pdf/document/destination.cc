@@ -1,5 +1,10 @@
 #include "pdf/document/destination.h"
 
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/text_string.h"
+
 #include "pdf/store/store.h"
 #include "runtime/error_record.h"
 
@@ -36,7 +41,118 @@ Object namedDestination(quorrin::pdf::store::Store& store, std::string_view key)
   return tree ? quorrin::pdf::store::lookupNameTree(*tree, key) : Object();
 }
 
+// The XYZ variant of the parameters given.
+int32_t xyzVariant(bool left, bool top, bool zoom) {
+  static constexpr int32_t kVariants[2][2][2] = {{{7, 6}, {5, 3}}, {{4, 2}, {1, 0}}};
+  return kVariants[left][top][zoom];
+}
+
+// Schemes a link may open.
+constexpr std::string_view kAllowedSchemes[] = {"http", "https", "mailto"};
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
+
+std::string valueText(const uft::Value& value) {
+  return value.isString() ? std::string(uft::String::data(value), uft::String::length(value)) : std::string();
+}
+
 }  // namespace
+
+DestinationHolder resolveDestination(quorrin::pdf::store::Store& store, const Object& destination) {
+  Object value = explicitDestination(store, destination);
+  if (!value.is(ObjectType::kArray)) return nullptr;
+  Array array(value);
+  if (array.count() < 2) raiseMalformedData();
+  auto record = std::make_shared<Destination>();
+  record->array = value;
+  record->page = destinationPage(store, value);
+  const std::string_view view = array.get(1).nameText();
+  auto number = [&](uint32_t i) { return array.getNumber(i); };
+  auto given = [&](uint32_t i, float& out) { return quorrin::pdf::store::slotNumber(*array.get(i).slot(), out); };
+  if (view == "XYZ") {
+    if (array.count() < 5) raiseMalformedData();
+    record->kind = Destination::kXYZ;
+    const bool left = given(2, record->left), top = given(3, record->top);
+    const bool zoom = given(4, record->zoom) && record->zoom != 0;
+    record->variant = xyzVariant(left, top, zoom);
+  } else if (view == "Fit" || view == "FitB") {
+    record->kind = view == "Fit" ? Destination::kFit : Destination::kFitB;
+  } else if (view == "FitH" || view == "FitBH") {
+    record->kind = view == "FitH" ? Destination::kFitH : Destination::kFitBH;
+    record->top = number(2);
+  } else if (view == "FitV" || view == "FitBV") {
+    record->kind = view == "FitV" ? Destination::kFitV : Destination::kFitBV;
+    record->left = number(2);
+  } else if (view == "FitR") {
+    record->kind = Destination::kFitR;
+    record->left = number(2);
+    record->bottom = number(3);
+    record->right = number(4);
+    record->top = number(5);
+  } else {
+    return nullptr;
+  }
+  if (record->page < 0) record->kind = Destination::kUnusable;
+  return record;
+}
+
+std::optional<std::string> linkAddress(quorrin::pdf::store::Store& store, const std::string& documentUrl,
+                                       const Dictionary& action) {
+  std::string base = documentUrl;
+  if (std::optional<Dictionary> uri = store.trailer().getDictionary("Root").getOptionalDictionary("URI")) {
+    if (Object text = uri->get("Base"); !text.isNull()) base = textStringToUTF8(text.stringBytes());
+  }
+  const std::string target = textStringToUTF8(action.get("URI").stringBytes());
+  const uft::Value reference = uft::URL::parse(uft::String::fromBytes(target.data(), target.size()));
+  const uft::Value resolved = uft::URL::hasScheme(reference)
+                                  ? reference
+                                  : uft::URL::resolve(uft::URL::parse(uft::String::fromBytes(base.data(), base.size())), reference);
+  const std::string scheme = lowered(valueText(uft::URL::scheme(resolved)));
+  for (std::string_view allowed : kAllowedSchemes) {
+    if (scheme == allowed) return valueText(uft::URL::text(resolved));
+  }
+  return std::nullopt;
+}
+
+std::vector<PageLink> pageLinks(PDFDocument& document, int32_t page) {
+  quorrin::pdf::store::Store& store = *document.store();
+  std::vector<PageLink> links;
+  std::optional<Array> annots = store.pageDictionary(page).getOptionalArray("Annots");
+  if (!annots) return links;
+  for (uint32_t i = 0; i < annots->count(); ++i) {
+    document.guarded(
+        "PDFPageLinkIterator::iterate", kWarning, false,
+        [&] {
+          Dictionary annotation(annots->get(i));
+          DestinationHolder destination;
+          if (Object dest = annotation.get("Dest"); !dest.isNull()) {
+            destination = resolveDestination(store, dest);
+          } else if (Object a = annotation.get("A"); a.is(ObjectType::kDictionary)) {
+            Dictionary action(a);
+            const std::string_view type = action.get("S").nameText();
+            if (type == "GoTo") {
+              destination = resolveDestination(store, action.getRequired("D"));
+            } else if (type == "URI") {
+              if (std::optional<std::string> address = linkAddress(store, document.reporter().url(), action)) {
+                auto record = std::make_shared<Destination>();
+                record->kind = Destination::kURI;
+                record->address = std::move(*address);
+                destination = record;
+              }
+            }
+          }
+          if (destination == nullptr || !destination->usable()) return false;
+          links.push_back({quorrin::pdf::store::readRect(annotation.getArray("Rect")), destination});
+          return true;
+        },
+        page);
+  }
+  return links;
+}
 
 Object outlineItemDestination(const Dictionary& item) {
   Object dest = item.get("Dest");

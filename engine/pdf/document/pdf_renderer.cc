@@ -252,6 +252,7 @@ bool PDFRenderer::setCurrentPage(int32_t page) {
 
 void PDFRenderer::screenChange(bool pageChanged) {
   if (pageChanged) {
+    m_links.reset();
     m_pageBox = PageBox();
     m_rotation = 0;
     m_document->guarded(
@@ -457,6 +458,80 @@ dpdoc::Location* PDFRenderer::hitTest(double x, double y, int) {
         return inside ? static_cast<dpdoc::Location*>(pageStart(m_currentPage)) : nullptr;
       },
       m_currentPage);
+}
+
+const std::vector<PageLink>& PDFRenderer::currentLinks() {
+  if (!m_links) {
+    m_links = m_document->guarded(
+        "PDFRenderer::getLinkCount", kWarning, std::vector<PageLink>(),
+        [&] { return pageLinks(*m_document, m_currentPage); }, m_currentPage);
+  }
+  return *m_links;
+}
+
+int PDFRenderer::getLinkCount() {
+  if (!m_document->isOpen()) return 0;
+  int count = 0;
+  for (const PageLink& link : currentLinks()) count += link.destination->external() ? 0 : 1;
+  return count;
+}
+
+int PDFRenderer::getExternalLinkCount() {
+  if (!m_document->isOpen()) return 0;
+  int count = 0;
+  for (const PageLink& link : currentLinks()) count += link.destination->external() ? 1 : 0;
+  return count;
+}
+
+DestinationHolder PDFRenderer::checkLinks(int32_t page, double x, double y) {
+  if (!m_document->isOpen()) return nullptr;
+  return m_document->guarded(
+      "PDFRenderer::checkLinks", kWarning, DestinationHolder(),
+      [&]() -> DestinationHolder {
+        dpdoc::Matrix inverse;
+        if (!invertMatrix(pageToDeviceMatrix(page, m_currentPage, m_navigation), &inverse)) return nullptr;
+        const auto px = static_cast<float>(inverse.a * x + inverse.c * y + inverse.e);
+        const auto py = static_cast<float>(inverse.b * x + inverse.d * y + inverse.f);
+        DestinationHolder found;
+        for (const PageLink& link : page == m_currentPage ? currentLinks() : pageLinks(*m_document, page)) {
+          if (px >= link.rect.x0 && px <= link.rect.x1 && py >= link.rect.y0 && py <= link.rect.y1) {
+            found = link.destination;
+          }
+        }
+        return found;
+      },
+      page);
+}
+
+bool PDFRenderer::setInitialDocView() {
+  if (!m_document->isOpen()) return false;
+  return m_document->guarded("PDFRenderer::setInitialDocView", kWarning, false, [&] {
+    quorrin::pdf::store::Store& store = *m_document->store();
+    quorrin::pdf::store::Object open = store.trailer().getDictionary("Root").get("OpenAction");
+    if (open.is(quorrin::pdf::store::ObjectType::kDictionary)) {
+      quorrin::pdf::store::Dictionary action(open);
+      if (action.get("S").nameText() != "GoTo") return false;
+      open = action.getRequired("D");
+    }
+    // A named destination stands for its array.
+    open = explicitDestination(store, open);
+    if (!open.is(quorrin::pdf::store::ObjectType::kArray)) return false;
+    // An array whose page lies past the end shows the last page.
+    quorrin::pdf::store::Array array(open);
+    int32_t page = 0;
+    if (array.count() > 0 && array.get(0).is(quorrin::pdf::store::ObjectType::kInteger)) {
+      page = std::min(array.get(0).integerValue(), m_document->getIntPageCount() - 1);
+    } else {
+      DestinationHolder destination = resolveDestination(store, open);
+      if (destination == nullptr || !destination->usable()) return false;
+      page = destination->page;
+    }
+    if (page < 0) return false;
+    setCurrentPage(page);
+    if (m_pagingMode != kReflowMode) setDestinationView(open);
+    repaintAll();
+    return true;
+  });
 }
 
 }  // namespace empdf

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "pdf/document/destination.h"
 #include "pdf/document/page_geometry.h"
 #include "pdf/store/object.h"
 #include "platform/renderer.h"
@@ -99,9 +102,11 @@ class PDFRenderer final : public dpdoc::Renderer {
   bool getHighlight(int, int, dpdoc::Location**, dpdoc::Location**) override { return false; }
   void removeHighlight(int, int) override {}
   void removeAllHighlights(int) override {}
-  [[nodiscard]] int getLinkCount() override { return 0; }
+  // The internal and the external links of the current page (reported
+  // and 0 when the page's links cannot be read).
+  [[nodiscard]] int getLinkCount() override;
   bool getLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
-  [[nodiscard]] int getExternalLinkCount() override { return 0; }
+  [[nodiscard]] int getExternalLinkCount() override;
   bool getExternalLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
   [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location*, dpdoc::Location*) override { return nullptr; }
   void setMargins(double, double, double, double) override {}
@@ -129,6 +134,14 @@ class PDFRenderer final : public dpdoc::Renderer {
   // (XYZ, Fit, FitH, FitV, FitR and the B forms) on the current page within
   // the viewport. Raises runtime code 2 for a malformed array.
   void setDestinationView(const quorrin::pdf::store::Object& destination);
+  // The destination of the last link of `page` whose rectangle holds the
+  // view point (x, y), bounds included; null when none.
+  [[nodiscard]] DestinationHolder checkLinks(int32_t page, double x, double y);
+  // Shows the destination of the document's "OpenAction" (an explicit
+  // destination or a GoTo action): its page, clamped into the document, and
+  // outside the reflow mode its view. False, changing nothing, when there
+  // is none or it is unusable.
+  bool setInitialDocView();
 
  private:
   ~PDFRenderer() override;
@@ -139,6 +152,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   // full repaint.
   void screenChange(bool pageChanged);
   void repaintAll();
+  // The current page's links (read and reported once per page).
+  const std::vector<PageLink>& currentLinks();
   [[nodiscard]] PDFLocation* pageStart(int32_t page);
   [[nodiscard]] PageStack stack();
   // The page of rotated `size` fitted and centred in the viewport.
@@ -156,6 +171,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   double m_viewportWidth = 500.0;
   double m_viewportHeight = 500.0;
   PageDecoration m_decoration;
+  // The links of the current page, read when first asked for.
+  std::optional<std::vector<PageLink>> m_links;
   // The document's parsed appearance and glyph programs, made on the first
   // paint.
   std::unique_ptr<quorrin::pdf::render::PaintCaches> m_paintCaches;
