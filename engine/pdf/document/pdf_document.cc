@@ -14,6 +14,8 @@
 #include "pdf/document/stream_data_source.h"
 #include "pdf/document/text_string.h"
 #include "pdf/store/store.h"
+#include "pdf/text/page_text_cache.h"
+#include "pdf/fonts/font_cache.h"
 #include "platform/error_list.h"
 
 namespace empdf {
@@ -55,6 +57,8 @@ PDFDocument::PDFDocument(dpdoc::DocumentClient* client)
     : m_context(quorrin::defaultAppContext()), m_client(client), m_reporter(client, new ::ErrorList()) {}
 
 PDFDocument::~PDFDocument() {
+  m_pageText.reset();
+  m_textFonts.reset();
   m_store.reset();
   m_fileSource.reset();
   m_source.reset();

@@ -9,6 +9,7 @@
 
 #include "pdf/document/error_reporter.h"
 #include "pdf/document/page_geometry.h"
+#include "pdf/document/pdf_location.h"
 #include "pdf/store/object.h"
 #include "platform/document.h"
 #include "runtime/app_context.h"
@@ -21,6 +22,13 @@ namespace quorrin::pdf::store {
 class FileSource;
 class Store;
 }  // namespace quorrin::pdf::store
+
+namespace quorrin::pdf::text {
+class CachedPageText;
+class FontCache;
+class PageTextCache;
+struct TextPosition;
+}  // namespace quorrin::pdf::text
 
 namespace empdf {
 
@@ -69,15 +77,20 @@ class PDFDocument final : public dpdoc::Document {
   [[nodiscard]] dpdoc::Location* getBeginning() override;
   [[nodiscard]] dpdoc::Location* getEnd() override;
   [[nodiscard]] dpdoc::Location* getLocationFromBookmark(const dp::String& bookmark) override;
-  bool findText(dpdoc::Location*, dpdoc::Location*, int, const dp::String&, dpdoc::Range*) override {
-    return false;
-  }
-  [[nodiscard]] dp::String getText(dpdoc::Location*, dpdoc::Location*) override { return dp::String(); }
+  // Searches the text from `start` to `end` (flags: 1 match case, 2
+  // backwards, 4 whole words, 8 wrap, 16 fold accents); the match goes to
+  // `found` as two new locations. Asks the client whether to go on before
+  // each page.
+  bool findText(dpdoc::Location* start, dpdoc::Location* end, int flags, const dp::String& text,
+                dpdoc::Range* found) override;
+  // The text between two locations (in either order), or null.
+  [[nodiscard]] dp::String getText(dpdoc::Location* start, dpdoc::Location* end) override;
   [[nodiscard]] double getPageCount() override { return getIntPageCount(); }
   [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
   [[nodiscard]] dp::String getPageName(double position) override;
   [[nodiscard]] double getPagePosition(const dp::String& pageName) override;
-  [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int, dpdoc::Location*) override { return nullptr; }
+  // Variant 1: reads the text unit by unit from `start`; null otherwise.
+  [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int variant, dpdoc::Location* start) override;
   [[nodiscard]] dpdoc::Renderer* createRenderer(dpdoc::RendererClient* client) override;
   [[nodiscard]] dp::ErrorList* getErrorList() override;
   // Opens an encrypted document with a user or owner password; a null
@@ -98,6 +111,10 @@ class PDFDocument final : public dpdoc::Document {
   void dropHolder();
   [[nodiscard]] bool isOpen() const { return m_open; }
   [[nodiscard]] ErrorReporter& reporter() { return m_reporter; }
+  // The client's answer to canContinueProcessing (true without a client).
+  [[nodiscard]] bool canContinueProcessing(int kind) {
+    return m_client == nullptr || m_client->canContinueProcessing(kind);
+  }
   [[nodiscard]] quorrin::AppContext& context() const { return m_context; }
   // The store of an open document (null before).
   [[nodiscard]] quorrin::pdf::store::Store* store() const { return m_store.get(); }
@@ -114,6 +131,16 @@ class PDFDocument final : public dpdoc::Document {
   // The box (the crop box within the media box) and rotation (0, 90, 180 or
   // 270) of a page. Raises runtime code 2 for a damaged page.
   void pageGeometry(int32_t page, PageBox& box, int32_t& rotation);
+
+  // The text of a page of the open document, built once and kept in the
+  // document's page-text cache. Raises what building it raises.
+  [[nodiscard]] quorrin::RCPtr<quorrin::pdf::text::CachedPageText> pageText(int32_t page);
+  // The text position a location names: a content location's place in its
+  // page text, the start of the page for the other kinds.
+  [[nodiscard]] quorrin::pdf::text::TextPosition textPosition(const LocationFields& location);
+  // A new content location (one reference for the caller) at a text
+  // position; `after` names it as the end of the characters before it.
+  [[nodiscard]] PDFLocation* textLocation(const quorrin::pdf::text::TextPosition& position, bool after);
 
   // The pages stacked for the scrollable page mode, computed once. A page
   // that cannot be read turns every page into 612 by 792 (reported).
@@ -148,6 +175,9 @@ class PDFDocument final : public dpdoc::Document {
   quorrin::RCPtr<PDFStreamDataSource> m_source;
   std::unique_ptr<quorrin::pdf::store::FileSource> m_fileSource;
   std::unique_ptr<quorrin::pdf::store::Store> m_store;
+  // The page text, made on first use (and gone before the store).
+  std::unique_ptr<quorrin::pdf::text::FontCache> m_textFonts;
+  std::unique_ptr<quorrin::pdf::text::PageTextCache> m_pageText;
   std::optional<ScrollableInfo> m_scrollable;
 };
 

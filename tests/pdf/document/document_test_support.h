@@ -37,7 +37,10 @@ class RecordingClient final : public dpdoc::DocumentClient {
     return dpio::createMemoryStream(dp::String("application/pdf"), dp::Data(m_bytes.data(), m_bytes.size()),
                                     nullptr, nullptr);
   }
-  bool canContinueProcessing(int) override { return true; }
+  bool canContinueProcessing(int kind) override {
+    asked.push_back(kind);
+    return continues;
+  }
   void reportLoadingState(int state, uintptr_t) override { states.push_back(state); }
   void reportDocumentError(const dp::String& error) override { errors.push_back(textOf(error)); }
   void reportDocumentEvent(uintptr_t, uintptr_t) override { ++listChanges; }
@@ -55,6 +58,9 @@ class RecordingClient final : public dpdoc::DocumentClient {
   void notifyDocumentHost(uintptr_t) override {}
 
   bool serves = true;
+  // The answer to canContinueProcessing, and the kinds asked.
+  bool continues = true;
+  std::vector<int> asked;
   dpdoc::Document* document = nullptr;
   std::deque<std::string> passwords;
   std::vector<int> states;

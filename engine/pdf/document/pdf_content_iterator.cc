@@ -1,0 +1,50 @@
+#include "pdf/document/pdf_content_iterator.h"
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_location.h"
+#include "platform/data_string.h"
+#include "runtime/error_record.h"
+
+namespace empdf {
+
+namespace text = quorrin::pdf::text;
+
+PDFContentIterator::PDFContentIterator(PDFDocument* document, const text::TextPosition& start)
+    : m_document(document),
+      m_units(document->getIntPageCount(),
+              [document](int32_t page) {
+                // The reader may stop the reading between pages.
+                if (!document->canContinueProcessing(4)) {
+                  quorrin::raiseError(quorrin::ErrorRecord{quorrin::kRivazOVEDomain, 4, 1, nullptr});
+                }
+                return document->pageText(page);
+              },
+              start) {
+  m_document->addHolder();
+}
+
+PDFContentIterator::~PDFContentIterator() { m_document->dropHolder(); }
+
+dp::String PDFContentIterator::step(const char* operation, int flags, bool forwards) {
+  if (!m_document->isOpen()) return dp::String();
+  return m_document->guarded(operation, kWarning, dp::String(), [&] {
+    const std::optional<std::string> unit =
+        forwards ? m_units.next(static_cast<uint32_t>(flags)) : m_units.previous(static_cast<uint32_t>(flags));
+    return unit ? dp::String::fromBytes(unit->data(), unit->size()) : dp::String();
+  });
+}
+
+dp::String PDFContentIterator::next(int flags) { return step("PDFContentIterator::next", flags, true); }
+
+dp::String PDFContentIterator::previous(int flags) { return step("PDFContentIterator::previous", flags, false); }
+
+dpdoc::Location* PDFContentIterator::getCurrentLocation(int) {
+  if (!m_document->isOpen()) return nullptr;
+  return m_document->guarded("PDFContentIterator::getCurrentLocation", kWarning,
+                             static_cast<dpdoc::Location*>(nullptr), [&] {
+                               return static_cast<dpdoc::Location*>(
+                                   m_document->textLocation(m_units.position(), false));
+                             });
+}
+
+}  // namespace empdf

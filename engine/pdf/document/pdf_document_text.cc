@@ -1,0 +1,135 @@
+// The text operations of the PDF document: search, the text of a range and
+// the content iterator, over the document's page text.
+#include <string>
+
+#include "pdf/document/pdf_content_iterator.h"
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_location.h"
+#include "pdf/fonts/font_cache.h"
+#include "pdf/store/store.h"
+#include "pdf/text/page_characters.h"
+#include "pdf/text/page_text_cache.h"
+#include "pdf/text/text_search.h"
+#include "pdf/text/text_selection.h"
+#include "platform/data_string.h"
+#include "runtime/error_record.h"
+
+namespace empdf {
+
+namespace text = quorrin::pdf::text;
+
+quorrin::RCPtr<text::CachedPageText> PDFDocument::pageText(int32_t page) {
+  if (!m_pageText) {
+    m_textFonts = std::make_unique<text::FontCache>(m_context);
+    m_pageText = std::make_unique<text::PageTextCache>(*m_store, *m_textFonts);
+  }
+  text::PageTextRequest request;
+  request.pageIndex = page;
+  return m_pageText->get(request);
+}
+
+text::TextPosition PDFDocument::textPosition(const LocationFields& location) {
+  if (location.kind != LocationKind::kContent) return text::TextPosition{location.page, 0};
+  const quorrin::RCPtr<text::CachedPageText> page = pageText(location.page);
+  text::ContentLocation place = location.position;
+  place.context = 0;
+  return text::TextPosition{location.page, text::PageCharacters(page->lines()).ordinalOf(place)};
+}
+
+PDFLocation* PDFDocument::textLocation(const text::TextPosition& position, bool after) {
+  const quorrin::RCPtr<text::CachedPageText> page = pageText(position.page);
+  const text::PageCharacters chars(page->lines());
+  const uint32_t ordinal = std::min(position.ordinal, chars.size());
+  LocationFields fields;
+  fields.kind = LocationKind::kContent;
+  fields.page = position.page;
+  fields.position = after && ordinal > 0 ? chars.endLocation(ordinal) : chars.location(ordinal);
+  fields.position.context = position.page;
+  return PDFLocation::create(this, fields);
+}
+
+namespace {
+
+// The document's own location behind a location of the engine, or null.
+PDFLocation* ownLocation(PDFDocument* document, dpdoc::Location* location) {
+  auto* own = dynamic_cast<PDFLocation*>(location);
+  return own != nullptr && own->document() == document ? own : nullptr;
+}
+
+}  // namespace
+
+bool PDFDocument::findText(dpdoc::Location* start, dpdoc::Location* end, int flags, const dp::String& text,
+                           dpdoc::Range* found) {
+  if (!m_open) return false;
+  PDFLocation* from = ownLocation(this, start);
+  PDFLocation* to = ownLocation(this, end);
+  if (from == nullptr || to == nullptr || found == nullptr) {
+    m_reporter.reportInternalError("PDFDocument::findText", kWarning);
+    return false;
+  }
+  return guarded("PDFDocument::findText", kWarning, false, [&] {
+    const auto searchFlags = static_cast<uint32_t>(flags);
+    const bool backwards = (searchFlags & text::kSearchBackwards) != 0;
+    text::SearchRequest request;
+    request.flags = searchFlags;
+    request.start = textPosition(from->fields());
+    request.end = textPosition(to->fields());
+    const bool ordered = backwards ? request.end < request.start : request.start < request.end;
+    if (!ordered) {
+      if ((searchFlags & text::kSearchWrap) == 0) {
+        m_reporter.reportInternalError("PDFDocument::findText", kWarning);
+        return false;
+      }
+      request.wrapping = true;
+    }
+    size_t length = 0;
+    const char* bytes = text.data(&length);
+    request.pattern = text::buildSearchPattern(std::string_view(bytes == nullptr ? "" : bytes, length), searchFlags);
+    if (request.pattern.empty()) quorrin::raiseMalformedData();
+    text::TextMatch match;
+    const text::SearchStatus status = text::searchText(
+        request, getIntPageCount(), [&](int32_t page) { return pageText(page); },
+        [&] { return canContinueProcessing(2); }, match);
+    if (status != text::SearchStatus::kFound) return false;
+    PDFLocation* first = textLocation(match.start, false);
+    PDFLocation* last = textLocation(match.end, true);
+    if (found->beginning != nullptr) found->beginning->release();
+    if (found->end != nullptr) found->end->release();
+    found->beginning = first;
+    found->end = last;
+    return true;
+  });
+}
+
+dp::String PDFDocument::getText(dpdoc::Location* start, dpdoc::Location* end) {
+  if (!m_open) return dp::String();
+  PDFLocation* from = ownLocation(this, start);
+  PDFLocation* to = ownLocation(this, end);
+  if (from == nullptr || to == nullptr) return dp::String();
+  return guarded("PDFDocument::getText", kWarning, dp::String(), [&] {
+    text::TextPosition a = textPosition(from->fields());
+    text::TextPosition b = textPosition(to->fields());
+    if (b < a) std::swap(a, b);
+    const int32_t count = getIntPageCount();
+    std::string out;
+    for (int32_t page = a.page; page <= b.page && page < count; ++page) {
+      const quorrin::RCPtr<text::CachedPageText> lines = pageText(page);
+      const text::PageCharacters chars(lines->lines());
+      if (page > a.page && !out.empty() && out.back() != '\n') out += '\n';
+      text::appendRangeText(chars, page == a.page ? a.ordinal : 0, page == b.page ? b.ordinal : chars.size(), out);
+    }
+    if (out.empty()) return dp::String();
+    return dp::String::fromBytes(out.data(), out.size());
+  });
+}
+
+dpdoc::ContentIterator* PDFDocument::getContentIterator(int variant, dpdoc::Location* start) {
+  if (!m_open || variant != 1) return nullptr;
+  PDFLocation* from = ownLocation(this, start);
+  return guarded("PDFDocument::getContentIterator", kWarning, static_cast<dpdoc::ContentIterator*>(nullptr), [&] {
+    const text::TextPosition position = from != nullptr ? textPosition(from->fields()) : text::TextPosition{};
+    return static_cast<dpdoc::ContentIterator*>(new PDFContentIterator(this, position));
+  });
+}
+
+}  // namespace empdf

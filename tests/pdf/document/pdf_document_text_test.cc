@@ -1,0 +1,140 @@
+// Search, range text and the content iterator of a PDF document through
+// the engine's document interface, on a corpus file against pdftotext.
+#ifdef BOOKENGINE_CORPUS_DIR
+
+#include <string>
+#include <vector>
+
+#include "../../test_io.h"
+#include "document_test_support.h"
+#include "pdf/document/pdf_location.h"
+
+namespace empdf {
+namespace {
+
+using testing::Held;
+using testing::OpenedDocument;
+using testing::textOf;
+
+constexpr char kFile[] = BOOKENGINE_CORPUS_DIR "/pdf/font-type1-pdflatex-4-pages.pdf";
+
+// pdftotext's hits of a whole word per page.
+std::vector<int> pdftotextHits(const std::string& word) {
+  std::vector<int> hits;
+  for (int page = 1; page <= 4; ++page) {
+    hits.push_back(std::stoi(testio::commandOutput(
+        "pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + kFile +
+        "' - | grep -o -i -w -F " + word + " | wc -l")));
+  }
+  return hits;
+}
+
+const LocationFields& fieldsOf(dpdoc::Location* location) { return static_cast<PDFLocation*>(location)->fields(); }
+
+class PDFDocumentTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "no pdftotext";
+    ASSERT_TRUE(doc.loaded());
+  }
+  OpenedDocument doc{testio::readFile(kFile)};
+};
+
+TEST_F(PDFDocumentTextTest, FindTextWalksEveryHitInBothDirections) {
+  const std::vector<int> want = pdftotextHits("language");
+  Held<dpdoc::Location> start(doc.document->getBeginning());
+  Held<dpdoc::Location> end(doc.document->getEnd());
+  std::vector<int> got(4, 0);
+  dpdoc::Range found;
+  Held<dpdoc::Location> from(doc.document->getBeginning());
+  while (doc.document->findText(from.get(), end.get(), 4, dp::String("Language"), &found)) {
+    EXPECT_EQ(textOf(doc.document->getText(found.beginning, found.end)), "language");
+    ++got[static_cast<size_t>(fieldsOf(found.beginning).page)];
+    found.end->addRef();
+    from.reset(found.end);
+  }
+  EXPECT_EQ(got, want);
+  // Backwards from the end the last hit comes first; with case the
+  // capitalised word is not there.
+  Held<dpdoc::Location> last(doc.document->getEnd());
+  ASSERT_TRUE(doc.document->findText(last.get(), start.get(), 2 | 4, dp::String("language"), &found));
+  EXPECT_EQ(fieldsOf(found.beginning).page, 3);
+  EXPECT_EQ(found.beginning->compare(from.get()), -1);
+  EXPECT_FALSE(doc.document->findText(start.get(), end.get(), 1, dp::String("LANGUAGE"), &found));
+  // A wrapping search from the end goes round to the first hit.
+  ASSERT_TRUE(doc.document->findText(last.get(), last.get(), 8, dp::String("language"), &found));
+  EXPECT_EQ(fieldsOf(found.beginning).page, 0);
+  found.beginning->release();
+  found.end->release();
+  // The client's question comes before each page; a refusal stops.
+  EXPECT_EQ(doc.client->asked.front(), 2);
+  doc.client->continues = false;
+  dpdoc::Range none;
+  EXPECT_FALSE(doc.document->findText(start.get(), end.get(), 0, dp::String("language"), &none));
+  EXPECT_EQ(none.beginning, nullptr);
+}
+
+TEST_F(PDFDocumentTextTest, RefusedSearchesAreReported) {
+  Held<dpdoc::Location> start(doc.document->getBeginning());
+  Held<dpdoc::Location> end(doc.document->getEnd());
+  dpdoc::Range found;
+  EXPECT_FALSE(doc.document->findText(end.get(), start.get(), 0, dp::String("text"), &found));
+  EXPECT_FALSE(doc.document->findText(start.get(), end.get(), 0, dp::String("\xC2\xAD"), &found));
+  // The order error goes to the client, the empty pattern to the list.
+  std::vector<std::string> reported = doc.client->errors;
+  for (const std::string& message : doc.listed()) reported.push_back(message);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_NE(reported[0].find("PDFDocument::findText"), std::string::npos);
+  EXPECT_NE(reported[1].find("PDFDocument::findText"), std::string::npos);
+}
+
+TEST_F(PDFDocumentTextTest, TextOfAPageAndTheIteratorAgreeWithPdftotext) {
+  Held<dpdoc::Location> page1(doc.document->getLocationFromPagePosition(1));
+  Held<dpdoc::Location> start(doc.document->getBeginning());
+  auto words = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (char c : text + " ") {
+      if (c == ' ' || c == '\n' || c == '\f') {
+        if (!word.empty()) out.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    return out;
+  };
+  const std::string want =
+      testio::commandOutput("pdftotext -f 1 -l 1 '" + std::string(kFile) + "' -");
+  // Either order gives the same text.
+  EXPECT_EQ(words(textOf(doc.document->getText(page1.get(), start.get()))), words(want));
+
+  Held<dpdoc::ContentIterator> units(doc.document->getContentIterator(1, start.get()));
+  ASSERT_NE(units, nullptr);
+  EXPECT_EQ(doc.document->getContentIterator(0, start.get()), nullptr);
+  EXPECT_EQ(textOf(units->previous(13)), "<null>");
+  std::vector<std::string> forwards;
+  for (int i = 0; i < 6; ++i) forwards.push_back(textOf(units->next(13)));
+  EXPECT_EQ(forwards, (std::vector<std::string>{"Hello", "here", "is", "some", "text", "without"}));
+  Held<dpdoc::Location> at(units->getCurrentLocation(0));
+  EXPECT_EQ(fieldsOf(at.get()).kind, LocationKind::kContent);
+  Held<dpdoc::Location> again(doc.document->getLocationFromBookmark(at->getBookmark()));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->compare(at.get()), 0);
+  for (int i = 5; i >= 0; --i) EXPECT_EQ(textOf(units->previous(13)), forwards[static_cast<size_t>(i)]);
+  EXPECT_EQ(textOf(units->previous(13)), "<null>");
+
+  // A client that stops the reading ends it (quietly, as a cancellation);
+  // the reading goes on when asked again.
+  Held<dpdoc::ContentIterator> stopped(doc.document->getContentIterator(1, page1.get()));
+  doc.client->continues = false;
+  EXPECT_EQ(textOf(stopped->next(13)), "<null>");
+  EXPECT_EQ(doc.client->asked.back(), 4);
+  doc.client->continues = true;
+  EXPECT_EQ(textOf(stopped->next(13)), "information");
+}
+
+}  // namespace
+}  // namespace empdf
+
+#endif  // BOOKENGINE_CORPUS_DIR
