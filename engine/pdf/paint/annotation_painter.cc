@@ -228,20 +228,28 @@ bool appearanceMatrix(int32_t flags, FloatRect rect, const imaging::Matrix& form
   return true;
 }
 
+std::optional<store::Dictionary> visibleAppearance(const store::Dictionary& annotation) {
+  const int32_t flags = flagsOf(annotation);
+  if (isReply(annotation) || (flags & (kAnnotationHidden | kAnnotationNoView | kAnnotationInvisible)) != 0) {
+    return std::nullopt;
+  }
+  const auto appearances = annotation.getOptionalDictionary("AP");
+  if (!appearances) return std::nullopt;
+  return normalAppearance(annotation, *appearances);
+}
+
 void paintAnnotation(store::Store& store, const store::Dictionary& annotation, const imaging::Matrix& baseMatrix,
                      const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches) {
   const int32_t flags = flagsOf(annotation);
-  if (isReply(annotation)) return;
-  if ((flags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
-  const auto appearances = annotation.getOptionalDictionary("AP");
-  if (!appearances || (flags & kAnnotationInvisible) != 0) {
-    if (!annotation.isLinkOrAction()) return;
-    const FloatRect rect = store::readRect(annotation.getArray("Rect"));
-    return drawLinkBorder(store.context(), annotation, rect, deviceMatrix, target, caches);
+  if (const auto form = visibleAppearance(annotation)) {
+    return paintAppearance(store.context(), annotation, flags, *form, baseMatrix, deviceMatrix, target, caches);
   }
-  if (const auto form = normalAppearance(annotation, *appearances)) {
-    paintAppearance(store.context(), annotation, flags, *form, baseMatrix, deviceMatrix, target, caches);
-  }
+  if (isReply(annotation) || (flags & (kAnnotationHidden | kAnnotationNoView)) != 0) return;
+  // An annotation with appearances shows them or nothing.
+  if (annotation.getOptionalDictionary("AP") && (flags & kAnnotationInvisible) == 0) return;
+  if (!annotation.isLinkOrAction()) return;
+  const FloatRect rect = store::readRect(annotation.getArray("Rect"));
+  drawLinkBorder(store.context(), annotation, rect, deviceMatrix, target, caches);
 }
 
 void drawPageAnnotations(store::Store& store, const store::Dictionary& page, const imaging::Matrix& baseMatrix,

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/matrix.h"
 #include "base/rect.h"
 #include "pdf/paint/page_target.h"
+#include "pdf/store/object.h"
 
 namespace quorrin::pdf::store {
 class Dictionary;
@@ -46,6 +48,11 @@ bool appearanceMatrix(int32_t flags, FloatRect rect, const imaging::Matrix& form
 // that is not a dictionary. What was painted before an error stays.
 void drawPageAnnotations(store::Store& store, const store::Dictionary& page, const imaging::Matrix& baseMatrix,
                          const imaging::Matrix& deviceMatrix, const PageTarget& target, PaintCaches& caches);
+
+// The normal appearance form drawPageAnnotations runs for `annotation`
+// (chosen by "AS" among states), or none: no appearance, a reply, or an
+// Invisible, Hidden or NoView annotation.
+[[nodiscard]] std::optional<store::Dictionary> visibleAppearance(const store::Dictionary& annotation);
 
 // Paints one annotation as drawPageAnnotations does; raises its errors.
 void paintAnnotation(store::Store& store, const store::Dictionary& annotation, const imaging::Matrix& baseMatrix,

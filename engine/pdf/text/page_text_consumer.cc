@@ -13,9 +13,12 @@
 #include "pdf/fonts/font.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/fonts/text_map.h"
+#include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/image_description.h"
 #include "pdf/store/store.h"
 #include "runtime/app_context.h"
+#include "runtime/error_record.h"
+#include "runtime/transient_heap.h"
 
 namespace quorrin::pdf::text {
 
@@ -176,6 +179,32 @@ int PageTextConsumer::drawFormXObject(std::string_view name, const float*, const
   return runParserWithState(*parser);
 }
 
+void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
+  const auto form = render::visibleAppearance(annotation);
+  if (!form) return;
+  const FloatRect bbox = store::readRect(form->getArray("BBox"));
+  if (bbox.x0 >= bbox.x1 || bbox.y0 >= bbox.y1) return;
+  const FloatRect rect = store::readRect(annotation.getArray("Rect"));
+  const auto matrixArray = form->getOptionalArray("Matrix");
+  const imaging::Matrix formMatrix = matrixArray ? store::readMatrix(*matrixArray) : imaging::Matrix{};
+  const store::Object flags = annotation.get("F");
+  imaging::Matrix placed;
+  // The page at its own size: NoZoom and NoRotate change nothing.
+  if (!render::appearanceMatrix(flags.isNull() ? 0 : flags.integerValue(), rect, formMatrix, bbox, imaging::Matrix{},
+                                imaging::Matrix{}, placed)) {
+    return;
+  }
+  std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(context(), *form, nullptr);
+  m_builder.closeLine();
+  mutableState().setCurrentMatrix(placed);
+  struct Restore {
+    PageTextConsumer& consumer;
+    ~Restore() { consumer.mutableState().setCurrentMatrix(imaging::Matrix{}); }
+  } restore{*this};
+  runParserWithState(*parser);
+  m_builder.closeLine();
+}
+
 int PageTextConsumer::beginMarkedContent(bool, bool figure, int32_t, int32_t, uintptr_t) {
   if (!figure) return 1;
   m_builder.closeLine();
@@ -227,6 +256,17 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
   content::ContentParser parser(fonts.context(), std::make_unique<store::PageContentSource>(store, page), nullptr);
   try {
     consumer.runParserWithState(parser);
+    if (annots.is(store::ObjectType::kArray)) {
+      const store::Array list(annots);
+      for (uint32_t i = 0; i < list.count(); ++i) {
+        TransientHeapMark mark(fonts.context().transientHeap());
+        try {
+          consumer.collectAppearance(store::Dictionary(list.get(i)));
+        } catch (const ErrorRecord& error) {
+          if (error.category != std::string_view(kRuntimeDomain) || error.code != kMalformedData) throw;
+        }
+      }
+    }
   } catch (const ErrorRecord& error) {
     if (!isStopExtraction(error)) throw;
     builder.markPartial();

@@ -57,6 +57,10 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   void endGlyph() override;
   void addChar(uint32_t codePoint, bool last) override;
 
+  // Collects the text of the appearance an annotation shows on the page
+  // (as the painter places it over its "Rect").
+  void collectAppearance(const store::Dictionary& annotation);
+
   // Whether extraction was stopped (the page's text is partial).
   [[nodiscard]] bool stopped() const { return m_stopped; }
 
@@ -87,8 +91,10 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
 // The text lines of page `page` of `store`, its fonts from `fonts`, with
 // the page's link rectangles and the glyphs on them. Raises runtime code 2
 // for a malformed "Annots" element or link "Rect".
-// Stops quietly, with the lines so far marked partial, when the page has
-// more runs or regions than the builder takes.
+// The text of the annotations' appearances follows the page's content; a
+// malformed annotation adds none. Stops quietly, with the lines so far
+// marked partial, when the page has more runs or regions than the builder
+// takes.
 [[nodiscard]] PageLines extractPageLines(store::Store& store, const store::Dictionary& page, FontCache& fonts,
                                          const EmitOptions& options = {});
 

@@ -44,8 +44,8 @@ using testing::Word;
 // Pages ("folder/name.pdf:page") whose text differs from pdftotext's, by
 // kind.
 const std::map<std::string, const char*> kKnownDifferences = {
-    // pdftotext adds the text of annotation appearances.
-    {"pdf/annot-freetext.pdf:1", "annotation text"},
+    // Annotation appearances: pdftotext adds a popup's title and spaces
+    // before marks drawn by them, and places their text among the page's.
     {"pdf/annot-many-kinds-cjk.pdf:1", "annotation text"},
     {"pdf/annot-screen-multimedia.pdf:1", "annotation text"},
     // Right-to-left text: pdftotext reorders it between embedding marks.

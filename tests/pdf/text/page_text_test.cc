@@ -162,6 +162,32 @@ TEST_F(PageTextTest, GlyphsOnLinks) {
 // Reading order takes up to 4000 blocks; a page of more keeps the order
 // shown. A "z" shown first below a grid of one-letter blocks comes last,
 // and then first.
+// The form /X as an annotation's normal appearance: its text follows the
+// page's where the annotation shows it; a hidden or invisible annotation,
+// or one without appearances, adds none.
+TEST_F(PageTextTest, AnnotationAppearancesAddTheirText) {
+  struct Case {
+    const char* annotation;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"<< /Subtype /FreeText /Rect [100 100 600 600] /AP << /N 8 0 R >> >>", "Page\n\nNote\n"},
+      {"<< /Subtype /FreeText /F 2 /Rect [100 100 600 600] /AP << /N 8 0 R >> >>", "Page\n"},
+      {"<< /Subtype /FreeText /F 1 /Rect [100 100 600 600] /AP << /N 8 0 R >> >>", "Page\n"},
+      {"<< /Subtype /FreeText /Rect [100 100 600 600] >>", "Page\n"},
+      // A malformed annotation adds no text; the next one does.
+      {"<< /Subtype /FreeText /Rect 5 /AP << /N 8 0 R >> >> << /Subtype /Text /Rect [100 100 600 600] "
+       "/AP << /N 8 0 R >> >>",
+       "Page\n\nNote\n"},
+  };
+  for (const Case& c : cases) {
+    load("BT /T 10 Tf 72 700 Td (Page) Tj ET", "BT /T 10 Tf 0 0 Td (Note) Tj ET",
+         std::string("[") + c.annotation + "]");
+    FontCache fonts(context);
+    EXPECT_EQ(extractPageLines(*m_store, m_store->pageDictionary(0), fonts).utf8(), c.want) << c.annotation;
+  }
+}
+
 TEST_F(PageTextTest, ManyBlocksKeepTheOrderShown) {
   for (const int blocks : {4000, 4001}) {
     std::string content = "BT /T 1 Tf 1 0 0 1 5 5 Tm (z) Tj ";
