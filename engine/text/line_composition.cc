@@ -28,11 +28,25 @@ struct Candidate {
   OwnedAccumulator accumulator;
 
   bool present() const { return accumulator != nullptr; }
-  float naturalLength() const { return GlueAccumulator::naturalLength(accumulator.get()); }
+};
+
+// The accumulator a line is judged and set by: a copy with its bases as
+// wide as their wider annotations when it holds any, else its own. A copy
+// that cannot be had leaves its failure in the run and the line's own.
+class JudgedLine {
+ public:
+  JudgedLine(LineState* st, TextRun* run, const LineBreaker* breaker) : m_own(st->accumulator) {
+    if (st->hasAnnotations != 0) m_widened.reset(applyAnnotations(st, run, breaker));
+  }
+  GlueAccumulator* get() const { return m_widened != nullptr ? m_widened.get() : m_own; }
+
+ private:
+  GlueAccumulator* m_own;
+  OwnedAccumulator m_widened;
 };
 
 // The work of one composeLines call. Every accumulator it makes is owned by
-// a Candidate and released on every path out.
+// a Candidate or a JudgedLine and released on every path out.
 class Composer {
  public:
   Composer(TextRun* run, int32_t start, int32_t end, float width, LineBreaker* breaker,
@@ -104,16 +118,16 @@ class Composer {
     return true;
   }
 
-  bool accepts(const Candidate& c) const {
-    return m_breaker->acceptsCandidate(m_breaker, c.accumulator.get()) != 0;
+  bool accepts(Candidate* c) const {
+    return m_breaker->acceptsCandidate(m_breaker, judged(c).get()) != 0;
   }
+
+  JudgedLine judged(Candidate* c) const { return JudgedLine(&c->state, m_run, m_breaker); }
 
   // The natural length of the measured line, with its bases as wide as
   // their wider annotations.
   float lineLength(LineState* st) const {
-    if (st->hasAnnotations == 0) return GlueAccumulator::naturalLength(st->accumulator);
-    OwnedAccumulator widened(applyAnnotations(st, m_run, m_breaker));
-    return GlueAccumulator::naturalLength(widened != nullptr ? widened.get() : st->accumulator);
+    return GlueAccumulator::naturalLength(JudgedLine(st, m_run, m_breaker).get());
   }
 
   bool scan(Candidate* line, Candidate* fitting, Candidate* overflow, Candidate* prefix,
@@ -146,7 +160,12 @@ void Composer::openTab(LineState* st, int32_t i, int32_t e) {
   LineState::measureDeferred(st, m_breaker, m_run);
   TextRun::setItemAdjust(m_run, i, 0.0f, 0.0f, 0.0f, 0.0f);
   LineState::appendCluster(st, m_breaker, m_run, i, e);
-  float n = GlueAccumulator::naturalLength(st->accumulator);
+  // The stop is found from the line as it will be set, its bases as wide
+  // as their annotations; the frozen part before the tab then ends at the
+  // stop, that widening included (later widening counts only what follows
+  // the tab).
+  const float measured = GlueAccumulator::naturalLength(st->accumulator);
+  const float n = lineLength(st);
   TabStop stop{};
   bool found = m_tabStops->find(m_tabStops, n, &stop) != 0 && stop.position <= m_width;
   // A stop the line has already passed gives no room rather than a
@@ -155,7 +174,7 @@ void Composer::openTab(LineState* st, int32_t i, int32_t e) {
   st->tabMode = found ? stop.alignment : kTabStart;
   st->hasTab = 1;
   st->tabItem = i;
-  GlueAccumulator::addLength(st->accumulator, st->tabRemaining);
+  GlueAccumulator::addLength(st->accumulator, n - measured + st->tabRemaining);
   GlueAccumulator::freeze(st->accumulator);
   TextRun::setItemAdjust(m_run, i, 0.0f, 0.0f, st->tabRemaining, 0.0f);
   TextRun::setItemExtra(m_run, i, 0.0f, st->tabRemaining);
@@ -237,10 +256,9 @@ bool Composer::finish(Candidate* chosen, LineResult* result) {
   // A line with annotations is set from its widened form: the widening
   // that placing the annotations writes into the bases is then part of the
   // line's length.
-  OwnedAccumulator widened;
-  if (st.hasAnnotations != 0) widened.reset(applyAnnotations(&st, m_run, m_breaker));
+  const JudgedLine line = judged(chosen);
   if (TextRun::errorCode(m_run) != 0) return false;
-  GlueAccumulator* acc = widened != nullptr ? widened.get() : chosen->accumulator.get();
+  GlueAccumulator* acc = line.get();
   int32_t contentEnd = st.measuredEnd;
   int32_t nextStart = st.pendingEnd;
   float natural = GlueAccumulator::naturalLength(acc);
@@ -314,7 +332,7 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
     if (TextRun::errorCode(run) != 0 || !c.begin(&line, glueEnabled)) return end;
     if (!c.scan(&line, &fitting, &overflow, &prefix, forceProgress)) return end;
     if (!fitting.present() && prefix.present()) {
-      if (overflow.present() && overflow.naturalLength() <= prefix.naturalLength()) {
+      if (overflow.present() && c.lineLength(&overflow.state) <= c.lineLength(&prefix.state)) {
         fitting = std::move(overflow);
       } else {
         fitting = std::move(prefix);
@@ -323,8 +341,8 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
     if (!fitting.present() && !c.begin(&fitting, glueEnabled)) return end;
     if (glueEnabled == 0) {
       bool retry = (j == 0 || !overflow.present())
-                       ? c.accepts(fitting) && c.justified(fitting.state)
-                       : c.accepts(fitting) || c.accepts(overflow);
+                       ? c.accepts(&fitting) && c.justified(fitting.state)
+                       : c.accepts(&fitting) || c.accepts(&overflow);
       if (retry) {
         glueEnabled = 1;
         continue;
@@ -332,10 +350,13 @@ int32_t composeLines(TextRun* run, int32_t start, int32_t end, float width,
     }
     chosen = &fitting;
     if (j != 0 && overflow.present()) {
+      // The breaker weighs the two lines as they would be set, their bases
+      // as wide as their annotations.
       int32_t chooseFitting = 1;
-      breaker->chooseBreak(breaker, fitting.accumulator.get(), fitting.state.pendingEnd,
-                           overflow.accumulator.get(), overflow.state.pendingEnd, width, run,
-                           &chooseFitting, &fitClass);
+      const JudgedLine fittingLine = c.judged(&fitting);
+      const JudgedLine overflowLine = c.judged(&overflow);
+      breaker->chooseBreak(breaker, fittingLine.get(), fitting.state.pendingEnd, overflowLine.get(),
+                           overflow.state.pendingEnd, width, run, &chooseFitting, &fitClass);
       choseByBreaker = true;
       if (chooseFitting == 0) chosen = &overflow;
     }
@@ -436,11 +457,12 @@ bool tryHyphenation(Composer* c, Hyphenator* hyphenator, const Candidate& fittin
     walk.measure(&attempt, c->end());
     int32_t chooseTrial = 0;
     int32_t fitClass = 0;
-    c->breaker()->chooseBreak(c->breaker(), attempt.accumulator.get(),
-                              attempt.state.pendingEnd, current.accumulator.get(),
-                              current.state.pendingEnd, c->width(), run, &chooseTrial,
-                              &fitClass);
-    bool fits = GlueAccumulator::canFit(attempt.accumulator.get(), c->width()) != 0;
+    const JudgedLine attemptLine = c->judged(&attempt);
+    const JudgedLine currentLine = c->judged(&current);
+    c->breaker()->chooseBreak(c->breaker(), attemptLine.get(), attempt.state.pendingEnd,
+                              currentLine.get(), current.state.pendingEnd, c->width(), run,
+                              &chooseTrial, &fitClass);
+    bool fits = GlueAccumulator::canFit(attemptLine.get(), c->width()) != 0;
     if ((cutInsideWord && fits) || chooseTrial != 0) {
       walk.moveWordEnd(change);
       *hyphenationChange += change;

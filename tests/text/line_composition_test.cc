@@ -525,6 +525,28 @@ const GlueSpec* freeSpread(const LineBreaker*) {
 }
 int32_t gluedFirst(const LineBreaker*, int32_t, int32_t) { return 0; }
 
+// Attaches an annotation text of the given advances (em 4) to the base
+// [start, end) of the run; `cuts` are middle attachments {boundary, text
+// position}.
+ChildRunNode* annotate(TextRun* run, int32_t start, int32_t end, const std::vector<float>& advances,
+                       AnnotationFit fit, const std::vector<std::pair<int32_t, int32_t>>& cuts = {}) {
+  ChildRunNode* node = TextRun::addChildRun(run, 0);
+  V codes(advances.size(), 'r');
+  TextRun::appendText(node->run, codes.data(), 0, int32_t(codes.size()), nextUtf32, 0);
+  for (size_t k = 0; k < advances.size(); ++k) {
+    TextRun::setItemScale(node->run, int32_t(k), 4.0f);
+    TextRun::setItemBreakClass(node->run, int32_t(k), kAnnotationTextClass);
+    TextRun::setItemAdjust(node->run, int32_t(k), 0, 0, advances[k], 0);
+  }
+  node->fit = fit;
+  TextRun::setBoundaryAttachment(run, start, 0, node->run, 0);
+  for (const auto& [boundary, position] : cuts) {
+    TextRun::setBoundaryAttachment(run, boundary, 1, node->run, position);
+  }
+  TextRun::setBoundaryAttachment(run, end, 2, node->run, int32_t(advances.size()));
+  return node;
+}
+
 // A line of letters (advance 10 at em 10) whose bases carry annotation
 // texts at em 4.
 struct AnnotatedLine : Line {
@@ -537,25 +559,9 @@ struct AnnotatedLine : Line {
     breaker->annotationSpreadGlue = freeSpread;
   }
 
-  // Attaches a text of the given advances to the base [start, end); `cuts`
-  // are middle attachments {boundary, text position}.
   ChildRunNode* annotate(int32_t start, int32_t end, const std::vector<float>& advances,
                          AnnotationFit fit, const std::vector<std::pair<int32_t, int32_t>>& cuts = {}) {
-    ChildRunNode* node = TextRun::addChildRun(run, 0);
-    V codes(advances.size(), 'r');
-    TextRun::appendText(node->run, codes.data(), 0, int32_t(codes.size()), nextUtf32, 0);
-    for (size_t k = 0; k < advances.size(); ++k) {
-      TextRun::setItemScale(node->run, int32_t(k), 4.0f);
-      TextRun::setItemBreakClass(node->run, int32_t(k), kAnnotationTextClass);
-      TextRun::setItemAdjust(node->run, int32_t(k), 0, 0, advances[k], 0);
-    }
-    node->fit = fit;
-    TextRun::setBoundaryAttachment(run, start, 0, node->run, 0);
-    for (const auto& [boundary, position] : cuts) {
-      TextRun::setBoundaryAttachment(run, boundary, 1, node->run, position);
-    }
-    TextRun::setBoundaryAttachment(run, end, 2, node->run, int32_t(advances.size()));
-    return node;
+    return mtext::cts::annotate(run, start, end, advances, fit, cuts);
   }
 
   LineResult composeOne() {
@@ -617,6 +623,55 @@ TEST(AnnotationFitting, WiderAnnotationsWidenTheirBaseByWhatTheyMayNotCover) {
     EXPECT_FLOAT_EQ(TextRun::itemSpaceBefore(line.run, 1), c.spaceBefore);
     EXPECT_FLOAT_EQ(TextRun::itemSpaceAfter(line.run, 1), c.spaceAfter);
   }
+}
+
+// "aa bb cc" is 70 wide and 66 fits it once its spaces shrink: justified,
+// the breaker pushes "cc" into the line. An annotation that widens "cc" by
+// 10 leaves nothing to push in: the breaker must see the widened lines.
+TEST(AnnotationFitting, BreakerChoosesBetweenWidenedLines) {
+  struct Case {
+    const char* what;
+    float text;
+    V ends;  // contentEnd, nextStart of the first line
+    float natural;
+  };
+  const Case kCases[] = {
+      {"as wide as its base: pushed in", 20, {8, 8}, 70},
+      {"widening its base by 10: left for the next line", 30, {5, 6}, 45},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Line line("aa bb cc", 1);
+    line.breaker->annotationSpreadGlue = freeSpread;
+    AnnotationFit none{};
+    none.overhangType = 1;
+    annotate(line.run, 6, 8, {c.text}, none);
+    LineResult r{};
+    composeLines(line.run, 0, line.count(), 66, 1, 0, line.breaker, nullptr, nullptr, nullptr, &r);
+    EXPECT_EQ(TextRun::errorCode(line.run), 0);
+    EXPECT_EQ((V{r.contentEnd, r.nextStart}), c.ends);
+    EXPECT_EQ(r.naturalLength, c.natural);
+    EXPECT_LE(r.setLength, 66.0f);
+  }
+}
+
+// The tab after "a" (10) measures the line so far with its bases widened:
+// a start stop at 40 leaves 24 after an annotation of 16 over "a", and the
+// line's length counts the widening before the tab.
+TEST(AnnotationFitting, TabStopsMeasureTheWidenedLine) {
+  Line line("a\tb");
+  line.breaker->annotationSpreadGlue = freeSpread;
+  AnnotationFit none{};
+  none.overhangType = 1;
+  annotate(line.run, 0, 1, {16}, none);
+  FixedStop stops;
+  stops.stop = {40, 1, {0, 0}};
+  LineResult r{};
+  composeLines(line.run, 0, line.count(), 100, 1, 0, line.breaker, &stops.base, nullptr, nullptr, &r);
+  EXPECT_EQ(TextRun::errorCode(line.run), 0);
+  EXPECT_EQ(TextRun::itemAdvance(line.run, 1), 24.0f);
+  EXPECT_EQ(r.naturalLength, 50.0f);
+  EXPECT_EQ(TextRun::itemSpaceAfter(line.run, 0), 6.0f);  // "a" widened to 16: "b" at the stop
 }
 
 TEST(AnnotationFitting, TwoAnnotatedBasesAreWidenedEachOnItsOwn) {
