@@ -1,15 +1,17 @@
 package com.trelvik.pomaxe.test;
 
+import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import com.trelvik.pomaxe.NativeTOCItem;
 import com.trelvik.pomaxe.RectD;
 import java.io.File;
+import java.io.IOException;
 
 /**
  * PDF files of the shared corpus opened through loadDocument: page count,
  * title, page size, the outline with its destination pages, page labels and
  * their positions, and the password codes of an encrypted file. The expected values are what pdfinfo
- * and qpdf read from the same files.
+ * and qpdf read from the same files. A vector page painted through the binding agrees with mutool.
  */
 public final class PdfTest {
     private static final int PASSWORD_NEEDED = 17;
@@ -24,8 +26,66 @@ public final class PdfTest {
         checkTitleAndSize(engine, url(folder, "nav-rotated-pages.pdf"));
         checkPasswords(engine, url(folder, "enc-qpdf-c-r4.pdf"));
         checkLabels(engine, url(folder, "nav-page-labels-qpdf.pdf"));
+        checkPaintedPage(engine, folder, "transp-blendmodes.pdf");
         engine.native_closeEngine();
         Check.done("PdfTest");
+    }
+
+    /** Channels within this of mutool's count as agreeing, as in the engine's own page tests. */
+    private static final int TOLERANCE = 40;
+
+    /**
+     * The first page painted through the binding at zoom 1 (premultiplied
+     * pixels composited on white) against mutool draw at 72 dpi: at least
+     * 97% of the pixels agree in every channel, as the engine's painter does
+     * in its own page tests. Anti-aliasing differs at every edge.
+     */
+    private static void checkPaintedPage(NativeKelvaneEngine engine, File folder, String name)
+            throws IOException, InterruptedException {
+        File pdf = new File(folder, name);
+        Process mutool;
+        try {
+            mutool = new ProcessBuilder("mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-F", "pnm", "-o", "-",
+                    pdf.getPath(), "1").redirectError(ProcessBuilder.Redirect.DISCARD).start();
+        } catch (IOException missing) {
+            System.out.println("PdfTest: no mutool, " + name + " not compared");
+            return;
+        }
+        byte[] pnm = mutool.getInputStream().readAllBytes();
+        Check.equal(0, mutool.waitFor(), "mutool draw " + name);
+        // P6 header: magic, width, height, maximum, each followed by one blank.
+        String[] header = new String(pnm, 0, Math.min(pnm.length, 64), "ISO-8859-1").split("\\s+", 5);
+        int width = Integer.parseInt(header[1]);
+        int height = Integer.parseInt(header[2]);
+        int offset = header[0].length() + header[1].length() + header[2].length() + header[3].length() + 4;
+
+        engine.native_loadDocument(url(folder, name));
+        engine.native_setupLayout(width, height, width, height, 72, false);
+        // The engine's page is its whole pixels; mutool rounds the size up.
+        RectD size = engine.native_getPageSize();
+        int ourWidth = (int) (size.x1 - size.x0);
+        int ourHeight = (int) (size.y1 - size.y0);
+        BitmapBuffer page = engine.native_renderPDFPage(0, 0, 1.0);
+        Check.equal(ourWidth * ourHeight, page.length, "painted " + ourWidth + " x " + ourHeight);
+        if (page.length != ourWidth * ourHeight) return;
+        int common = Math.min(width, ourWidth) * Math.min(height, ourHeight);
+        int agreeing = 0;
+        for (int y = 0; y < Math.min(height, ourHeight); y++) {
+            for (int x = 0; x < Math.min(width, ourWidth); x++) {
+                int pixel = page.pixels[y * ourWidth + x];
+                int background = 255 - (pixel >>> 24);
+                boolean agrees = true;
+                for (int channel = 0; channel < 3; channel++) {
+                    int ours = ((pixel >>> (16 - 8 * channel)) & 0xFF) + background;
+                    int theirs = pnm[offset + 3 * (y * width + x) + channel] & 0xFF;
+                    agrees &= Math.abs(ours - theirs) <= TOLERANCE;
+                }
+                if (agrees) agreeing++;
+            }
+        }
+        double share = (double) agreeing / common;
+        System.out.printf("PdfTest: %s: %.4f of the pixels agree with mutool%n", name, share);
+        Check.isTrue(share >= 0.97, name + ": " + share + " of the pixels agree with mutool");
     }
 
     private static String url(File folder, String name) {
