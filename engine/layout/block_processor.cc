@@ -742,6 +742,11 @@ void BlockProcessor::closeAtBreak() {
   FlowProcessor& flow = *owner();
   switch (m_state) {
     case kSetUp:
+      // The page ends before the block: the box its set-up opened, and
+      // whatever went into it since, belong to the next page, where the
+      // set-up runs again.
+      if (m_box != nullptr) unlink(m_box);
+      return;
     case kLookAhead:
     case kForeignObject:
       return;

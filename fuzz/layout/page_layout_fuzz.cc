@@ -1,0 +1,126 @@
+// A chapter laid out into pages. The bytes build a page master (page
+// height, columns) and a tree of blocks and inline runs with box, break
+// and text declarations drawn from what the block processor reads (typical
+// values, or bytes of the input), with words as text; the paginator then
+// makes its pages. Layout must end, and every letter of the chapter must
+// stand on the pages once, in order.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "../../tests/layout/area_walk.h"
+#include "../../tests/layout/layout_stand_ins.h"
+#include "layout/paginator.h"
+#include "layout/text_engine_adapter.h"
+
+namespace {
+
+const char* const kProperties[] = {
+    "margin", "margin-top", "margin-bottom", "margin-left", "margin-right", "padding", "padding-top",
+    "padding-bottom", "border", "border-top", "border-bottom-width", "border-style", "width", "height",
+    "min-width", "max-width", "min-height", "page-break-before", "page-break-after", "page-break-inside",
+    "clear", "overflow", "text-indent", "white-space", "text-align", "font-size", "line-height", "widows",
+    "orphans", "line-increment"};
+const char* const kValues[] = {
+    "0", "-7px", "10px 20px", "auto", "0 auto", "1px solid", "3px dashed red", "50%", "1.5em", "200px",
+    "shrink-to-fit", "always", "avoid", "left", "right", "both", "fit", "hidden", "pre", "nowrap",
+    "justify", "center", "12px", "1.5", "1", "3", "1e30px", "-1e30px", "nan", "inherit", "none", "thick"};
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  bool more() const { return at < size; }
+  uint8_t next() { return at < size ? data[at++] : 0; }
+};
+
+std::string value(Reader& in) {
+  const uint8_t choice = in.next();
+  if (choice < 220) return kValues[choice % std::size(kValues)];
+  static const char kSafe[] = "abcdefghijklmnopqrstuvwxyz0123456789 .%-";
+  std::string text;
+  for (int n = in.next() % 10; n > 0; --n) text += kSafe[in.next() % (sizeof kSafe - 1)];
+  return text;
+}
+
+// Appends an element of the chapter and its content; the letters of its
+// text go to letters as well.
+void element(Reader& in, int depth, std::string& xml, std::string& letters) {
+  const bool inlineElement = depth > 0 && in.next() % 4 == 0;
+  const char* name = inlineElement ? "atf:inline" : "atf:block";
+  xml += std::string("<") + name;
+  // Each property once: a repeated attribute makes the document unreadable.
+  uint32_t used = 0;
+  for (int n = in.next() % 5; n > 0; --n) {
+    const size_t k = in.next() % std::size(kProperties);
+    if ((used & (1u << k)) != 0) continue;
+    used |= 1u << k;
+    xml += std::string(" ") + kProperties[k] + "='" + value(in) + "'";
+  }
+  xml += ">";
+  for (int n = in.next() % 5; n > 0 && in.more(); --n) {
+    const uint8_t what = in.next();
+    if (what < 96 && depth < 12 && !inlineElement) {
+      element(in, depth + 1, xml, letters);
+    } else {
+      for (int w = what % 6 + 1; w > 0; --w) {
+        const std::string word(in.next() % 9 + 1, static_cast<char>('a' + in.next() % 26));
+        xml += word + " ";
+        letters += word;
+      }
+    }
+  }
+  xml += std::string("</") + name + ">";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Reader in{data, size};
+  const int height = 20 + in.next() * 4;
+  const int columns = in.next() % 3 + 1;
+  std::string chapter;
+  std::string letters;
+  while (in.more() && chapter.size() < 20000) element(in, 0, chapter, letters);
+  const std::string xml =
+      "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:layout><atf:layout-master "
+      "master-name='page' host-width='300px' host-height='" +
+      std::to_string(height) + "px'><atf:region-general region-name='body' column-count='" +
+      std::to_string(columns) + "' column-gap='10px'/></atf:layout-master></atf:layout>"
+      "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>" +
+      chapter + "</atf:flow></atf:page-sequence></atf:root>";
+  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(xml);
+  mdom::Node root = document.root;
+  if (root.isNull()) return 0;
+  root.traversal()->moveToChild(root, 0, true);
+  if (root.isNull()) return 0;
+
+  layout::test::TestEnvironment environment;
+  layout::LayoutContext context(&environment, layout::documentTextEngines(), false, -1, nullptr);
+  context.pushElement(root, 0);
+  layout::Paginator paginator(&context);
+  paginator.start();
+  if (paginator.selector() == nullptr) return 0;
+  layout::AreaTreeNode* sequence = context.areaAt(context.depth());
+  mdom::Node sequenceNode = context.top().node;
+  // Every page holds something of the chapter or ends it, so the pages
+  // are bounded by its size; a layout that runs past them is stuck.
+  const int32_t most = static_cast<int32_t>(chapter.size()) + 2;
+  if (paginator.layoutPages(most) != 1) std::abort();
+  std::string shown;
+  for (int32_t i = 0; i < layout::childCount(sequence); ++i) {
+    layout::test::AreaWalk walk;
+    walk.sourceRoot = sequenceNode;
+    walk.walk(layout::childAt(sequence, i), 0, 0, false);
+    for (const std::string& text : walk.texts) {
+      for (char c : text) {
+        if (c != ' ' && c != '\n') shown.push_back(c);
+      }
+    }
+  }
+  if (shown != letters) std::abort();
+  return 0;
+}
