@@ -89,7 +89,12 @@ FontDict::FontDict(const uft::Value& bytes, const uft::Value& source) : data(byt
 }
 
 FontDict::FontDict(const FontDict& other)
-    : data(other.data), url(other.url), core(other.core), counted(other.counted) {
+    : data(other.data),
+      url(other.url),
+      core(other.core),
+      speedFile(other.speedFile),
+      speedFileTried(other.speedFileTried),
+      counted(other.counted) {
   if (counted) embeddedTotal() += uft::Buffer::length(data);
 }
 
@@ -117,6 +122,16 @@ cts::FontCore* ensureFontCore(const uft::Value& fontDict) {
   if (record == nullptr) return nullptr;
   if (record->core == nullptr) record->core = cts::FontCore::open(record->data);
   return record->core.get();
+}
+
+quorrin::fonts::SfntFontFile* ensureSpeedFile(const uft::Value& fontDict) {
+  FontDict* record = FontDict::fromValue(fontDict);
+  if (record == nullptr) return nullptr;
+  if (!record->speedFileTried) {
+    record->speedFileTried = true;
+    record->speedFile = quorrin::fonts::openFontFile(record->data);
+  }
+  return static_cast<quorrin::fonts::SfntFontFile*>(record->speedFile.get());
 }
 
 int64_t embeddedFontBytes() { return embeddedTotal(); }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/value.h"
+#include "pdf/fonts/sfnt_font_file.h"
 #include "runtime/counted.h"
 
 namespace quorrin::fonts {
@@ -28,6 +29,9 @@ struct FontDict {
   // The program that paints the face's glyphs (cts::renderingProgram); a
   // copy of the record makes its own.
   quorrin::RCPtr<quorrin::fonts::FontProgram> renderer;
+  // The speed engine's font file, opened by ensureSpeedFile.
+  FontFileRef speedFile;
+  bool speedFileTried = false;
   bool counted = false;  // data's length is part of embeddedFontBytes()
 
   FontDict() = default;
@@ -54,6 +58,11 @@ struct FontDict {
 // null when the record holds no bytes the scaler reads as a font (the record
 // is then never selected).
 [[nodiscard]] cts::FontCore* ensureFontCore(const uft::Value& fontDict);
+
+// The speed engine's font file of a record, opened over its bytes on first
+// call (once: a file that does not open stays unopened); null when the
+// bytes are no sfnt the core font engine reads.
+[[nodiscard]] quorrin::fonts::SfntFontFile* ensureSpeedFile(const uft::Value& fontDict);
 
 // Bytes of the live records whose data did not come from the engine's own
 // resources.

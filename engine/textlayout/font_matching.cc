@@ -13,9 +13,10 @@
 namespace mtext {
 namespace {
 
-bool isUsable(const uft::Value& face) {
+bool isUsable(const uft::Value& face, FaceUsable usable) {
   const FontFaceInfo* info = FontFaceInfo::fromValue(face);
-  return info != nullptr && ensureFontCore(info->face) != nullptr;
+  if (info == nullptr) return false;
+  return usable != nullptr ? usable(info->face) : ensureFontCore(info->face) != nullptr;
 }
 
 const FontFaceInfo& infoOf(const uft::Value& face) { return *FontFaceInfo::fromValue(face); }
@@ -73,7 +74,7 @@ uft::Value attemptFamily(const uft::Value& family, int attempt, const FontInfo& 
 uft::Value lastResortFace(const FaceRequest& request) {
   std::vector<uft::Value> usable, styled;
   for (const uft::Value& face : builtinFontFaces(kSerif, makeDefaultLocale())) {
-    if (!isUsable(face)) continue;
+    if (!isUsable(face, request.usable)) continue;
     usable.push_back(face);
     if (infoOf(face).style == request.style) styled.push_back(face);
   }
@@ -125,7 +126,7 @@ uft::Value matchFace(const std::vector<uft::Value>& candidates, const FaceReques
     if (info == nullptr) continue;
     const bool exact = info->style == request.style;
     const bool oblique = info->style == kStyleOblique && request.style == kStyleItalic;
-    if (!(exact || oblique || request.eastAsian) || !isUsable(face)) continue;
+    if (!(exact || oblique || request.eastAsian) || !isUsable(face, request.usable)) continue;
     if (exact || request.eastAsian) styled.push_back(face);
     if (oblique) styleFallback.push_back(face);
   }
@@ -151,12 +152,13 @@ uft::Value matchFace(const std::vector<uft::Value>& candidates, const FaceReques
   return uft::Value();
 }
 
-FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks) {
+FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks,
+                          FaceUsable usable) {
   const FaceDescription& wanted = font.properties;
   const FaceRequest request{wanted.styles.empty() ? kStyleNormal : wanted.styles[0],
                             wanted.variants.empty() ? kVariantNormal : wanted.variants[0],
                             wanted.weights.empty() ? 400 : wanted.weights[0],
-                            isEastAsianGroup(localeLanguageGroup(locale))};
+                            isEastAsianGroup(localeLanguageGroup(locale)), usable};
   FaceSelection result;
   Selector selector(result, withFallbacks);
   for (const uft::Value& family : wanted.families) {
@@ -165,9 +167,9 @@ FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool w
   if (selector.family(uft::Value::fromInt(kUaDefault), font, locale, request, true)) return result;
   if (result.primary.isNull() && selector.take(lastResortFace(request))) return result;
   uft::Value zeroWidth = zeroWidthFace();
-  if (isUsable(zeroWidth) && selector.take(zeroWidth)) return result;
+  if (isUsable(zeroWidth, usable) && selector.take(zeroWidth)) return result;
   uft::Value symbol = builtinSymbolFace();
-  if (!symbol.isNull() && isUsable(symbol)) selector.take(symbol);
+  if (!symbol.isNull() && isUsable(symbol, usable)) selector.take(symbol);
   return result;
 }
 

@@ -12,6 +12,10 @@ namespace mtext {
 
 struct FontInfo;
 
+// Whether the engine that matches can use a face's font data (a FontDict);
+// null stands for the shaping core's test (ensureFontCore).
+using FaceUsable = bool (*)(const uft::Value& fontDict);
+
 // What one face is wanted with: style, variant and weight codes, and
 // whether the text is East Asian (whose fonts rarely have italics, so any
 // style serves).
@@ -20,13 +24,14 @@ struct FaceRequest {
   int32_t variant;
   int32_t weight;
   bool eastAsian;
+  FaceUsable usable = nullptr;
 };
 
 // The face of candidates (FontFaceInfo Values) that best matches the
 // request, or null: style (italic falls back to oblique), then variant
 // (small-caps falls back to normal), then the nearest weight by the CSS
 // rules. A weight that is not a multiple of 100 is matched as the hundred
-// below it. Faces whose font the scaler cannot open are never chosen.
+// below it. Faces the request's engine cannot use are never chosen.
 [[nodiscard]] uft::Value matchFace(const std::vector<uft::Value>& candidates,
                                    const FaceRequest& request);
 
@@ -39,8 +44,9 @@ struct FaceSelection {
 // order (the document's faces first, then for generic families the
 // built-in ones), then -ua-default, then a last-resort serif face, then the
 // zero-width face, then the symbol face. Without fallbacks it stops at the first face found.
+// Every face is one the engine of `usable` can use.
 [[nodiscard]] FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale,
-                                        bool withFallbacks);
+                                        bool withFallbacks, FaceUsable usable = nullptr);
 
 // Vertical metrics and x-height of a resolved font's primary face at its
 // size: ascent and descent carry the sign of a downward y axis. A font with

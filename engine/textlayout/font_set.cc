@@ -286,7 +286,8 @@ uft::Value createCSSFont(const uft::Value& properties, const uft::Value& textCon
   if (faceTable.isNull()) faceTable = uft::Dict::create(10);
   uft::Value entry =
       uft::makeStruct<FontInfo>(FontInfo::descriptor(), std::move(description), faceTable,
-                                static_cast<float>(size.toDouble()), Ref<FontInstance>());
+                                static_cast<float>(size.toDouble()), Ref<FontInstance>(),
+                                Ref<FontInstance>());
   auto get = [&](uft::AtomIndex atom, uft::AtomIndex fallback) {
     const uft::Value* found = uft::Dict::isDict(properties)
                                   ? uft::Dict::find(properties, uft::predefinedAtom(atom))

@@ -71,12 +71,14 @@ void parseFontWeights(FaceDescription& description, const uft::Value& value);
 
 // The font entry of a resolved font: its description (one style, variant
 // and weight), the document's family table and the font size, and the
-// quality engine's font instance once loaded (one reference held here).
+// quality and speed engines' font instances once loaded (one reference each
+// held here).
 struct FontInfo {
   FaceDescription properties;
   uft::Value faceTable;
   float size = 0;
   Ref<FontInstance> qualityInstance;
+  Ref<FontInstance> speedInstance;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static const FontInfo* fromValue(const uft::Value& value);

@@ -60,7 +60,7 @@ std::shared_ptr<InlineItem> recordOf(LineItem* item) {
 }
 
 QualityFontInstance::QualityFontInstance(const FontInfo& entry)
-    : m_entry(new FontInfo{entry.properties, entry.faceTable, entry.size, {}}) {}
+    : m_entry(new FontInfo{entry.properties, entry.faceTable, entry.size, {}, {}}) {}
 
 const FontMetrics& QualityFontInstance::metrics() const {
   if (m_metrics == nullptr) m_metrics.reset(new FontMetrics(faceMetrics(*m_entry)));
@@ -87,26 +87,13 @@ float QualityFontInstance::xHeight(const uft::Value&) const { return metrics().x
 
 namespace {
 
-// Text as UTF-8 (other string kinds converted).
-uft::Value utf8Text(const uft::Value& text) {
-  if (!text.isString()) return uft::String::fromCString("");
-  return uft::String::utf8Form(text);
-}
-
-// The source map when it is a tuple of an odd number (at least one) of
-// elements, else null.
-uft::Value keptSourceMap(const uft::Value& map) {
-  if (!uft::Tuple::isTuple(map)) return uft::Value();
-  return uft::Tuple::length(map) % 2 == 1 ? map : uft::Value();
-}
-
 class QualityEngine final : public TextEngine {
  public:
   Ref<GlyphRun> createGlyphRun(const uft::Value&, const GlyphRunSettings& s) override {
     auto record = std::make_shared<GlyphRunRecord>();
     record->locale = s.locale;
     record->font = s.font;
-    record->text = utf8Text(s.text);
+    record->text = utf8RunText(s.text);
     record->sourceMap = keptSourceMap(s.sourceMap);
     record->extraInteger = s.extraInteger;
     record->glyphOffsets = s.glyphOffsets;
@@ -163,6 +150,16 @@ TextEngine* getTextEngine() {
 
 namespace mtext {
 
+uft::Value utf8RunText(const uft::Value& text) {
+  if (!text.isString()) return uft::String::fromCString("");
+  return uft::String::utf8Form(text);
+}
+
+uft::Value keptSourceMap(const uft::Value& map) {
+  if (!uft::Tuple::isTuple(map)) return uft::Value();
+  return uft::Tuple::length(map) % 2 == 1 ? map : uft::Value();
+}
+
 void getFontVerticalMetrics(const uft::Value& font, TextEngine* engine, float* ascent,
                             float* descent, float* lineGap) {
   *ascent = 0;
@@ -184,7 +181,8 @@ float getFontXHeight(const uft::Value& font, TextEngine* engine) {
   const CSSFontInternal* css = CSSFontInternal::fromValue(font);
   const FontInfo* entry = css != nullptr ? FontInfo::fromValue(css->entry) : nullptr;
   if (entry == nullptr) return 0;
-  FontInfo copy{entry->properties, entry->faceTable, entry->size, entry->qualityInstance};
+  FontInfo copy{entry->properties, entry->faceTable, entry->size, entry->qualityInstance,
+                entry->speedInstance};
   if (!engine->hasFontInstance(copy)) engine->loadFontInstance(copy);
   Ref<FontInstance> instance = engine->getFontInstance(copy);
   return instance ? instance->xHeight(css->textContext) * entry->size : 0.0f;

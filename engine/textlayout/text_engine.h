@@ -175,6 +175,13 @@ struct GlyphRunSettings {
   uft::Value textOrientation;
 };
 
+// A run's text as UTF-8 (other string kinds converted, "" for a Value that
+// is no string).
+[[nodiscard]] uft::Value utf8RunText(const uft::Value& text);
+// A run's source map when it is a tuple of an odd number (at least one) of
+// elements, else null.
+[[nodiscard]] uft::Value keptSourceMap(const uft::Value& map);
+
 class TextEngine {
  public:
   [[nodiscard]] virtual Ref<GlyphRun> createGlyphRun(const uft::Value& textContext,
@@ -203,6 +210,12 @@ namespace cts {
 // one process-wide object made on first use.
 [[nodiscard]] TextEngine* getTextEngine();
 }  // namespace cts
+
+namespace min {
+// The speed engine (one glyph per character, word-based greedy lines,
+// simple bidi for Hebrew): one process-wide object made on first use.
+[[nodiscard]] TextEngine* getTextEngine();
+}  // namespace min
 
 // A resolved font's three vertical metrics through an engine, scaled by the
 // font size. The instance loaded for this stays in the font's entry.
