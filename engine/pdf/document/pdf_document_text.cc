@@ -48,16 +48,6 @@ PDFLocation* PDFDocument::textLocation(const text::TextPosition& position, bool 
   return PDFLocation::create(this, fields);
 }
 
-namespace {
-
-// The document's own location behind a location of the engine, or null.
-PDFLocation* ownLocation(PDFDocument* document, dpdoc::Location* location) {
-  auto* own = dynamic_cast<PDFLocation*>(location);
-  return own != nullptr && own->document() == document ? own : nullptr;
-}
-
-}  // namespace
-
 bool PDFDocument::findText(dpdoc::Location* start, dpdoc::Location* end, int flags, const dp::String& text,
                            dpdoc::Range* found) {
   if (!m_open) return false;

@@ -66,6 +66,11 @@ class BookmarkReader {
 
 }  // namespace
 
+PDFLocation* ownLocation(const PDFDocument* document, dpdoc::Location* location) {
+  auto* own = dynamic_cast<PDFLocation*>(location);
+  return own != nullptr && own->document() == document ? own : nullptr;
+}
+
 std::optional<int> compareLocations(const LocationFields& a, const LocationFields& b) {
   if (a.page != b.page) return a.page > b.page ? 1 : -1;
   switch (a.kind) {

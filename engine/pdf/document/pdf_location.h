@@ -76,6 +76,10 @@ class PDFLocation final : public dpdoc::Location {
   quorrin::pdf::store::Object m_destination;
 };
 
+// The document's own location behind a location of the engine, or null
+// (for null, another kind of location or another document's).
+[[nodiscard]] PDFLocation* ownLocation(const PDFDocument* document, dpdoc::Location* location);
+
 // Compares the positions of two locations of one document: -1, 0 or 1.
 // Answers nothing for a kind it does not know.
 [[nodiscard]] std::optional<int> compareLocations(const LocationFields& a, const LocationFields& b);

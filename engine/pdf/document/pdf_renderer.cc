@@ -93,6 +93,28 @@ quorrin::imaging::Matrix narrowedMatrix(const dpdoc::Matrix& m, int x0, int y0) 
                                   static_cast<float>(m.f - y0)};
 }
 
+// Darkens the pixels of a device rectangle (within the target) by an RGB
+// colour, as a highlighter does: each channel times the colour's.
+void multiplyRect(const quorrin::pdf::render::PageTarget& target, const DeviceRect& rect, uint32_t color) {
+  const int left = pixel(rect.x0, 0, target.width);
+  const int top = pixel(rect.y0, 0, target.height);
+  const int right = pixel(rect.x1, 0, target.width);
+  const int bottom = pixel(rect.y1, 0, target.height);
+  const uint32_t rgb[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
+  // Gray: the colour's luminance.
+  const uint32_t gray = (rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8;
+  for (int y = top; y < bottom; ++y) {
+    uint8_t* row = target.base + static_cast<ptrdiff_t>(y) * target.stride;
+    for (int x = left; x < right; ++x) {
+      uint8_t* px = row + static_cast<ptrdiff_t>(x) * target.pixelBytes;
+      for (int k = 0; k < (target.gray ? 1 : 3); ++k) {
+        uint8_t& channel = px[target.channels[k]];
+        channel = static_cast<uint8_t>((channel * (target.gray ? gray : rgb[k]) + 127) / 255);
+      }
+    }
+  }
+}
+
 // Paints page `page` white over the pixels x0..x1, y0..y1 of the surface,
 // then its content under `pageToDevice` and its annotations on top (which
 // measure zoom and rotation against `baseMatrix`, the page at its base
@@ -124,6 +146,30 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
 
 }  // namespace
 
+dpdoc::Matrix PDFRenderer::pageToViewMatrix(int32_t page) {
+  return pageToDeviceMatrix(page, m_currentPage, m_navigation);
+}
+
+PageBox PDFRenderer::pageBoxToView(const PageBox& box, int32_t page) {
+  const DeviceRect rect = mapBox(box, pageToViewMatrix(page));
+  return PageBox{rect.x0, rect.y0, rect.x1, rect.y1};
+}
+
+void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0,
+                                  int y0, int x1, int y1) {
+  const std::vector<const Highlight*> highlights = m_highlights.paintOrder();
+  if (highlights.empty()) return;
+  const LockedPixels pixels(surface, x0, y0, x1, y1);
+  quorrin::pdf::render::PageTarget target{};
+  if (pixels.base() == nullptr || !pageTarget(surface->getPixelLayout(), pixels, x1 - x0, y1 - y0, target)) return;
+  const dpdoc::Matrix toPixels = concatMatrix(pageToDevice, dpdoc::Matrix{1, 0, 0, 1, -static_cast<double>(x0), -static_cast<double>(y0)});
+  for (const Highlight* highlight : highlights) {
+    for (const quorrin::FloatRect& box : rangeBoxesOnPage(highlight->start, highlight->end, page)) {
+      multiplyRect(target, mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, toPixels), highlight->color);
+    }
+  }
+}
+
 PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
     : m_document(document), m_client(client) {
   m_document->addHolder();
@@ -136,7 +182,11 @@ PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
       m_currentPage);
 }
 
-PDFRenderer::~PDFRenderer() { m_document->dropHolder(); }
+PDFRenderer::~PDFRenderer() {
+  if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
+  if (m_selectionEnd != nullptr) m_selectionEnd->release();
+  m_document->dropHolder();
+}
 
 PageStack PDFRenderer::stack() {
   return PageStack(m_document->calculateScrollablePageModeInfo().pageBottoms, m_decoration.pageGap);
@@ -434,28 +484,13 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
             if (!m_paintCaches) {
               m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
             }
-            paintPage(*m_document, page, pageToDeviceMatrix(page, m_currentPage, m_navigation),
-                      pageMatrix(box, rotation), *m_paintCaches, surface, left, top, right, bottom);
+            const dpdoc::Matrix pageToDevice = pageToDeviceMatrix(page, m_currentPage, m_navigation);
+            paintPage(*m_document, page, pageToDevice, pageMatrix(box, rotation), *m_paintCaches, surface, left, top,
+                      right, bottom);
+            paintHighlights(page, pageToDevice, surface, left, top, right, bottom);
           }
         }
         return 0;
-      },
-      m_currentPage);
-}
-
-dpdoc::Location* PDFRenderer::hitTest(double x, double y, int) {
-  if (!m_document->isOpen()) return nullptr;
-  return m_document->guarded(
-      "PDFRenderer::hitTest", kError, static_cast<dpdoc::Location*>(nullptr),
-      [&] {
-        dpdoc::Matrix inverse;
-        if (!invertMatrix(pageToDeviceMatrix(m_currentPage, m_currentPage, m_navigation), &inverse)) {
-          return static_cast<dpdoc::Location*>(nullptr);
-        }
-        const double px = inverse.a * x + inverse.c * y + inverse.e;
-        const double py = inverse.b * x + inverse.d * y + inverse.f;
-        const bool inside = px >= m_pageBox.x0 && px <= m_pageBox.x1 && py >= m_pageBox.y0 && py <= m_pageBox.y1;
-        return inside ? static_cast<dpdoc::Location*>(pageStart(m_currentPage)) : nullptr;
       },
       m_currentPage);
 }

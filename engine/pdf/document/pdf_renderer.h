@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "pdf/document/destination.h"
+#include "base/rect.h"
 #include "pdf/document/page_geometry.h"
+#include "pdf/document/pdf_highlights.h"
 #include "pdf/store/object.h"
 #include "platform/renderer.h"
 
@@ -76,8 +78,13 @@ class PDFRenderer final : public dpdoc::Renderer {
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
   void rendererNotification(dp::Interface*, int) override {}
   void handleEvent(dpdoc::Event*) override {}
-  // The start of the current page when the view point lies on it.
+  // With flag 2, the text position under the view point on the current
+  // page (before or after the character by the nearer edge); with flag 4
+  // too, the nearest character's when none holds the point.
   [[nodiscard]] dpdoc::Location* hitTest(double x, double y, int flags) override;
+  // The word under the view point (flags as for hitTest): its start and
+  // end as new locations; 0 when there is none.
+  int getWordBoundary(double x, double y, int flags, dpdoc::Location** start, dpdoc::Location** end) override;
   [[nodiscard]] bool queryRendererFlag() override { return true; }
   [[nodiscard]] int getPagingMode() override { return m_pagingMode; }
   // Accepts the page, reflow and scrollable page modes; entering the
@@ -94,21 +101,29 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] bool isAtEnd() override;
   [[nodiscard]] double getFontSize() override { return 12.0; }
   void setFontSize(double) override {}
-  int addHighlight(int, dpdoc::Location*, dpdoc::Location*) override { return -1; }
-  void setHighlightColor(int, int, int) override {}
-  [[nodiscard]] int getHighlightColor(int, int) override { return -1; }
-  void navigateToHighlight(int, int) override {}
-  [[nodiscard]] int getHighlightCount(int) override { return 0; }
-  bool getHighlight(int, int, dpdoc::Location**, dpdoc::Location**) override { return false; }
-  void removeHighlight(int, int) override {}
-  void removeAllHighlights(int) override {}
+  // Highlights of type 1 (the user's) and 3 (search hits) in lists ordered
+  // by start, and the selection (type 2, made by the selection
+  // operations); each paints over the text in its colour.
+  int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) override;
+  void setHighlightColor(int type, int index, int color) override;
+  // The colour; -1 when there is no highlight there.
+  [[nodiscard]] int getHighlightColor(int type, int index) override;
+  // Makes the page of the highlight's start current.
+  void navigateToHighlight(int type, int index) override;
+  [[nodiscard]] int getHighlightCount(int type) override;
+  // New references on the highlight's ends (what the pointers held is
+  // released).
+  bool getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) override;
+  void removeHighlight(int type, int index) override;
+  void removeAllHighlights(int type) override;
   // The internal and the external links of the current page (reported
   // and 0 when the page's links cannot be read).
   [[nodiscard]] int getLinkCount() override;
   bool getLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
   [[nodiscard]] int getExternalLinkCount() override;
   bool getExternalLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
-  [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location*, dpdoc::Location*) override { return nullptr; }
+  // The boxes of the text between two locations on the current page.
+  [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) override;
   void setMargins(double, double, double, double) override {}
   void setRendererString(const dp::String&) override {}
   void setPlayMode(int mode) override { m_playMode = mode; }
@@ -143,6 +158,24 @@ class PDFRenderer final : public dpdoc::Renderer {
   // is none or it is unusable.
   bool setInitialDocView();
 
+  // --- Text selection and highlights, for the pointer handling and tests ---
+  // The selection starts at the character nearest the view point (x, y)
+  // of `page`.
+  void setSelection(int32_t page, double x, double y);
+  // The selection's moving end goes to the character nearest the point;
+  // the selection runs between its anchor and that end.
+  void updateSelection(int32_t page, double x, double y);
+  // The highlight whose box on `page` holds the page-space point (edges
+  // included): type 1, then the selection (2), then type 3, with its index;
+  // 0 when none does.
+  [[nodiscard]] int highlightAtPoint(int32_t page, double x, double y, int* index);
+  // Page space of `page` to view space, against the current page and
+  // navigation matrix; a box mapped so (its bounds).
+  [[nodiscard]] dpdoc::Matrix pageToViewMatrix(int32_t page);
+  [[nodiscard]] PageBox pageBoxToView(const PageBox& box, int32_t page);
+  // The boxes of the text between two locations on `page`, in page space.
+  [[nodiscard]] std::vector<quorrin::FloatRect> rangeBoxesOnPage(PDFLocation* start, PDFLocation* end, int32_t page);
+
  private:
   ~PDFRenderer() override;
 
@@ -158,6 +191,14 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] PageStack stack();
   // The page of rotated `size` fitted and centred in the viewport.
   [[nodiscard]] dpdoc::Matrix reflowPageMatrix(const PageBox& size) const;
+  // The text position under a view point of `page`, as hitTest.
+  [[nodiscard]] PDFLocation* hitText(int32_t page, double x, double y, int flags);
+  // Asks for a repaint of a highlight's boxes on the visible pages.
+  void repaintHighlight(const Highlight& highlight);
+  // Paints the highlights' boxes on `page` over the pixels x0..x1,
+  // y0..y1 of the surface.
+  void paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0, int y0,
+                       int x1, int y1);
 
   PDFDocument* m_document;  // one holder reference
   dpdoc::RendererClient* m_client;
@@ -176,6 +217,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The document's parsed appearance and glyph programs, made on the first
   // paint.
   std::unique_ptr<quorrin::pdf::render::PaintCaches> m_paintCaches;
+  HighlightSet m_highlights;
+  // Where the selection began and its moving end (a reference on each).
+  PDFLocation* m_selectionAnchor = nullptr;
+  PDFLocation* m_selectionEnd = nullptr;
 };
 
 }  // namespace empdf

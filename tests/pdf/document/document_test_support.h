@@ -13,6 +13,7 @@
 #include "platform/document.h"
 #include "platform/error_list.h"
 #include "platform/memory_stream.h"
+#include "platform/renderer.h"
 
 namespace empdf::testing {
 
@@ -130,5 +131,46 @@ inline std::string simpleFile(int pages, const std::string& catalogExtra = "",
   for (int i = 0; i < pages; ++i) file.object(100 + i, "<< /Type /Page /Parent 2 0 R >>");
   return file.classic("/Root 1 0 R " + trailerExtra);
 }
+
+// A renderer client counting repaint requests and keeping error reports.
+class RepaintCounter final : public dpdoc::RendererClient {
+ public:
+  int interfaceVersion() override { return 1; }
+  void getClientPair(int32_t*) override {}
+  void requestRepaint(int, int, int, int) override { ++repaints; }
+  void requestNavigation(const dp::String&, const dp::String&) override {}
+  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
+  void clientNotificationA(uintptr_t) override {}
+  void reportDocumentSizeChange() override {}
+  void clientNotificationB(uintptr_t) override {}
+  void reportRendererError(const dp::String& error) override { errors.push_back(textOf(error)); }
+  void clientNotificationC(uintptr_t) override {}
+
+  int repaints = 0;
+  std::vector<std::string> errors;
+};
+
+// A surface of RGBA pixels in memory.
+class MemorySurface final : public dpdoc::Surface {
+ public:
+  MemorySurface(int width, int height) : m_width(width), pixels(static_cast<size_t>(width * height * 4), 0) {}
+  int getSurfaceKind() override { return 0; }
+  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
+  const uint8_t* getGammaTable() override { return nullptr; }
+  const void* getPalette() override { return nullptr; }
+  int getPaletteSize() override { return 0; }
+  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
+    *stride = m_width * 4;
+    return pixels.data() + (static_cast<size_t>(y) * m_width + x) * 4;
+  }
+  void unlockPixels(uintptr_t, uintptr_t) override {}
+  [[nodiscard]] bool white(int x, int y) const { return pixels[(static_cast<size_t>(y) * m_width + x) * 4] == 0xFF; }
+
+ private:
+  int m_width;
+
+ public:
+  std::vector<uint8_t> pixels;
+};
 
 }  // namespace empdf::testing

@@ -23,23 +23,6 @@ std::string pagesFile(const std::vector<std::string>& pageEntries) {
   return file.classic("/Root 1 0 R");
 }
 
-class RepaintCounter final : public dpdoc::RendererClient {
- public:
-  int interfaceVersion() override { return 1; }
-  void getClientPair(int32_t*) override {}
-  void requestRepaint(int, int, int, int) override { ++repaints; }
-  void requestNavigation(const dp::String&, const dp::String&) override {}
-  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
-  void clientNotificationA(uintptr_t) override {}
-  void reportDocumentSizeChange() override {}
-  void clientNotificationB(uintptr_t) override {}
-  void reportRendererError(const dp::String& error) override { errors.push_back(textOf(error)); }
-  void clientNotificationC(uintptr_t) override {}
-
-  int repaints = 0;
-  std::vector<std::string> errors;
-};
-
 TEST(PDFRendererTest, NaturalSizeFollowsBoxAndRotation) {
   struct Case {
     const char* entries;
@@ -194,29 +177,6 @@ TEST(PDFRendererTest, DestinationsSetTheNavigationMatrix) {
               std::vector<double>({c.want.a, c.want.b, c.want.c, c.want.d, c.want.e, c.want.f}));
   }
 }
-
-// A surface of RGBA pixels in memory.
-class MemorySurface final : public dpdoc::Surface {
- public:
-  MemorySurface(int width, int height) : m_width(width), pixels(static_cast<size_t>(width * height * 4), 0) {}
-  int getSurfaceKind() override { return 0; }
-  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
-  const uint8_t* getGammaTable() override { return nullptr; }
-  const void* getPalette() override { return nullptr; }
-  int getPaletteSize() override { return 0; }
-  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
-    *stride = m_width * 4;
-    return pixels.data() + (static_cast<size_t>(y) * m_width + x) * 4;
-  }
-  void unlockPixels(uintptr_t, uintptr_t) override {}
-  [[nodiscard]] bool white(int x, int y) const { return pixels[(static_cast<size_t>(y) * m_width + x) * 4] == 0xFF; }
-
- private:
-  int m_width;
-
- public:
-  std::vector<uint8_t> pixels;
-};
 
 TEST(PDFRendererTest, PaintsTheBlankPageWhereTheViewShowsIt) {
   OpenedDocument opened(pagesFile({"/MediaBox [0 0 100 50]"}));

@@ -1,0 +1,253 @@
+// The renderer's text operations: hit tests, words, the selection and the
+// highlights.
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_location.h"
+#include "pdf/document/pdf_range_info.h"
+#include "pdf/document/pdf_renderer.h"
+#include "pdf/text/page_characters.h"
+#include "pdf/text/page_text_cache.h"
+#include "pdf/text/text_selection.h"
+
+namespace empdf {
+
+namespace text = quorrin::pdf::text;
+
+namespace {
+
+constexpr int kTextFlag = 2;
+constexpr int kNearestFlag = 4;
+
+// The page-space point of a view point of a page, or false for a singular
+// page matrix.
+bool pagePoint(const dpdoc::Matrix& pageToView, double x, double y, float& px, float& py) {
+  dpdoc::Matrix inverse;
+  if (!invertMatrix(pageToView, &inverse)) return false;
+  px = static_cast<float>(inverse.a * x + inverse.c * y + inverse.e);
+  py = static_cast<float>(inverse.b * x + inverse.d * y + inverse.f);
+  return true;
+}
+
+}  // namespace
+
+PDFLocation* PDFRenderer::hitText(int32_t page, double x, double y, int flags) {
+  if ((flags & kTextFlag) == 0) return nullptr;
+  float px = 0;
+  float py = 0;
+  if (!pagePoint(pageToViewMatrix(page), x, y, px, py)) return nullptr;
+  const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(page);
+  const text::PageCharacters chars(lines->lines());
+  const bool nearest = (flags & kNearestFlag) != 0 || m_pagingMode == kReflowMode;
+  const std::optional<text::CharacterHit> hit = text::hitCharacter(chars, px, py, nearest);
+  if (!hit || (!hit->inside && (flags & kNearestFlag) == 0)) return nullptr;
+  return m_document->textLocation(text::TextPosition{page, hit->position()}, hit->trailing);
+}
+
+dpdoc::Location* PDFRenderer::hitTest(double x, double y, int flags) {
+  if (!m_document->isOpen()) return nullptr;
+  return m_document->guarded(
+      "PDFRenderer::hitTest", kError, static_cast<dpdoc::Location*>(nullptr),
+      [&] { return static_cast<dpdoc::Location*>(hitText(m_currentPage, x, y, flags)); }, m_currentPage);
+}
+
+int PDFRenderer::getWordBoundary(double x, double y, int flags, dpdoc::Location** start, dpdoc::Location** end) {
+  if (!m_document->isOpen() || (flags & kTextFlag) == 0 || start == nullptr || end == nullptr) return 0;
+  return m_document->guarded(
+      "PDFRenderer::getWordBoundary", kError, 0,
+      [&] {
+        float px = 0;
+        float py = 0;
+        if (!pagePoint(pageToViewMatrix(m_currentPage), x, y, px, py)) return 0;
+        const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(m_currentPage);
+        const text::PageCharacters chars(lines->lines());
+        const bool nearest = (flags & kNearestFlag) != 0 || m_pagingMode == kReflowMode;
+        const std::optional<text::CharacterHit> hit = text::hitCharacter(chars, px, py, nearest);
+        if (!hit || (!hit->inside && (flags & kNearestFlag) == 0)) return 0;
+        const text::WordRange word = text::wordAround(chars, hit->ordinal);
+        *start = m_document->textLocation(text::TextPosition{m_currentPage, word.from}, false);
+        *end = m_document->textLocation(text::TextPosition{m_currentPage, word.to}, true);
+        return 1;
+      },
+      m_currentPage);
+}
+
+std::vector<quorrin::FloatRect> PDFRenderer::rangeBoxesOnPage(PDFLocation* start, PDFLocation* end, int32_t page) {
+  text::TextPosition a = m_document->textPosition(start->fields());
+  text::TextPosition b = m_document->textPosition(end->fields());
+  if (b < a) std::swap(a, b);
+  if (page < a.page || page > b.page) return {};
+  const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(page);
+  const text::PageCharacters chars(lines->lines());
+  return text::rangeBoxes(chars, page == a.page ? a.ordinal : 0, page == b.page ? b.ordinal : chars.size());
+}
+
+void PDFRenderer::repaintHighlight(const Highlight& highlight) {
+  if (m_client == nullptr || highlight.start == nullptr) return;
+  int32_t first = 0;
+  int32_t endPage = 0;
+  getVisiblePageRange(0, 0, static_cast<int>(m_viewportWidth), static_cast<int>(m_viewportHeight), &first, &endPage);
+  const int32_t from = std::max(first, std::min(highlight.start->fields().page, highlight.end->fields().page));
+  const int32_t to = std::min(endPage - 1, std::max(highlight.start->fields().page, highlight.end->fields().page));
+  for (int32_t page = from; page <= to; ++page) {
+    PageBox bounds{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const quorrin::FloatRect& box : rangeBoxesOnPage(highlight.start, highlight.end, page)) {
+      if (!(box.x0 < box.x1 && box.y0 < box.y1)) continue;
+      const PageBox view = pageBoxToView(PageBox{box.x0, box.y0, box.x1, box.y1}, page);
+      bounds = PageBox{std::min(bounds.x0, view.x0), std::min(bounds.y0, view.y0), std::max(bounds.x1, view.x1),
+                       std::max(bounds.y1, view.y1)};
+    }
+    if (bounds.x0 < bounds.x1 && bounds.y0 < bounds.y1) {
+      m_client->requestRepaint(static_cast<int>(std::floor(bounds.x0)) - 1, static_cast<int>(std::floor(bounds.y0)) - 1,
+                               static_cast<int>(std::ceil(bounds.x1)) + 1, static_cast<int>(std::ceil(bounds.y1)) + 1);
+    }
+  }
+}
+
+void PDFRenderer::setSelection(int32_t page, double x, double y) {
+  if (!m_document->isOpen()) return;
+  m_document->guarded(
+      "PDFRenderer::setSelection", kWarning, 0,
+      [&] {
+        PDFLocation* hit = hitText(page, x, y, kTextFlag | kNearestFlag);
+        if (hit == nullptr) return 0;
+        if (const Highlight* old = m_highlights.at(HighlightSet::kSelection, 0)) repaintHighlight(*old);
+        if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
+        if (m_selectionEnd != nullptr) m_selectionEnd->release();
+        m_selectionAnchor = hit;
+        m_selectionEnd = PDFLocation::create(m_document, hit->fields());
+        m_highlights.select(m_selectionAnchor, m_selectionEnd);
+        repaintHighlight(*m_highlights.at(HighlightSet::kSelection, 0));
+        return 0;
+      },
+      page);
+}
+
+void PDFRenderer::updateSelection(int32_t page, double x, double y) {
+  if (!m_document->isOpen()) return;
+  const int done = m_document->guarded(
+      "PDFRenderer::updateSelection", kWarning, -1,
+      [&] {
+        PDFLocation* hit = hitText(page, x, y, kTextFlag | kNearestFlag);
+        if (hit == nullptr) return 0;
+        if (const Highlight* old = m_highlights.at(HighlightSet::kSelection, 0)) repaintHighlight(*old);
+        if (m_selectionEnd != nullptr) m_selectionEnd->release();
+        m_selectionEnd = hit;
+        if (m_selectionAnchor == nullptr) m_selectionAnchor = PDFLocation::create(m_document, hit->fields());
+        m_highlights.select(m_selectionAnchor, m_selectionEnd);
+        repaintHighlight(*m_highlights.at(HighlightSet::kSelection, 0));
+        return 0;
+      },
+      page);
+  if (done < 0) {
+    // A failed update ends the selection's editing.
+    if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
+    if (m_selectionEnd != nullptr) m_selectionEnd->release();
+    m_selectionAnchor = m_selectionEnd = nullptr;
+  }
+}
+
+int PDFRenderer::highlightAtPoint(int32_t page, double x, double y, int* index) {
+  if (!m_document->isOpen()) return 0;
+  return m_document->guarded(
+      "PDFRenderer::highlightAtPoint", kWarning, 0,
+      [&] {
+        for (const int type : {HighlightSet::kUser, HighlightSet::kSelection, HighlightSet::kSearch}) {
+          for (int i = 0; i < m_highlights.count(type); ++i) {
+            const Highlight* h = m_highlights.at(type, i);
+            for (const quorrin::FloatRect& box : rangeBoxesOnPage(h->start, h->end, page)) {
+              if (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1) {
+                *index = i;
+                return type;
+              }
+            }
+          }
+        }
+        return 0;
+      },
+      page);
+}
+
+int PDFRenderer::addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) {
+  if (!m_document->isOpen()) return -1;
+  return m_document->guarded(
+      "PDFRenderer::addHighlight", kWarning, -1,
+      [&] {
+        const int index =
+            m_highlights.add(type, ownLocation(m_document, start), ownLocation(m_document, end));
+        if (index >= 0) repaintHighlight(*m_highlights.at(type, index));
+        return index;
+      },
+      m_currentPage);
+}
+
+void PDFRenderer::setHighlightColor(int type, int index, int color) {
+  if (m_highlights.setColor(type, index, static_cast<uint32_t>(color) & 0xFFFFFF)) {
+    m_document->guarded(
+        "PDFRenderer::setHighlightColor", kWarning, 0,
+        [&] {
+          repaintHighlight(*m_highlights.at(type, index));
+          return 0;
+        },
+        m_currentPage);
+  }
+}
+
+int PDFRenderer::getHighlightColor(int type, int index) {
+  const Highlight* highlight = m_highlights.at(type, index);
+  return highlight != nullptr ? static_cast<int>(highlight->color) : -1;
+}
+
+void PDFRenderer::navigateToHighlight(int type, int index) {
+  if (const Highlight* highlight = m_highlights.at(type, index)) navigateToLocation(highlight->start);
+}
+
+int PDFRenderer::getHighlightCount(int type) { return m_highlights.count(type); }
+
+bool PDFRenderer::getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) {
+  const Highlight* highlight = m_highlights.at(type, index);
+  if (highlight == nullptr || start == nullptr || end == nullptr) return false;
+  highlight->start->addRef();
+  highlight->end->addRef();
+  if (*start != nullptr) (*start)->release();
+  if (*end != nullptr) (*end)->release();
+  *start = highlight->start;
+  *end = highlight->end;
+  return true;
+}
+
+void PDFRenderer::removeHighlight(int type, int index) {
+  // Any index names the one selection.
+  if (type == HighlightSet::kSelection) index = 0;
+  const Highlight* highlight = m_highlights.at(type, index);
+  if (highlight == nullptr) return;
+  m_document->guarded(
+      "PDFRenderer::removeHighlight", kWarning, 0,
+      [&] {
+        repaintHighlight(*highlight);
+        return 0;
+      },
+      m_currentPage);
+  m_highlights.remove(type, index);
+}
+
+void PDFRenderer::removeAllHighlights(int type) {
+  m_document->guarded(
+      "PDFRenderer::removeAllHighlights", kWarning, 0,
+      [&] {
+        for (int i = 0; i < m_highlights.count(type); ++i) repaintHighlight(*m_highlights.at(type, i));
+        return 0;
+      },
+      m_currentPage);
+  m_highlights.removeAll(type);
+}
+
+dpdoc::RangeInfo* PDFRenderer::getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) {
+  PDFLocation* from = ownLocation(m_document, start);
+  PDFLocation* to = ownLocation(m_document, end);
+  if (!m_document->isOpen() || from == nullptr || to == nullptr) return nullptr;
+  return new PDFTextRangeInfo(this, from, to);
+}
+
+}  // namespace empdf

@@ -1,0 +1,195 @@
+// The renderer's hit tests, words, highlights, selection and highlight
+// painting on a corpus page, against pdftotext's word boxes (in page mode
+// without zoom the view is pdftotext's frame).
+#ifdef BOOKENGINE_CORPUS_DIR
+
+#include <string>
+#include <vector>
+
+#include "../text/corpus_pages.h"
+#include "document_test_support.h"
+#include "pdf/document/pdf_location.h"
+#include "pdf/document/pdf_renderer.h"
+
+namespace empdf {
+namespace {
+
+using quorrin::pdf::text::testing::pdftotextWords;
+using quorrin::pdf::text::testing::Word;
+using testing::Held;
+using testing::MemorySurface;
+using testing::OpenedDocument;
+using testing::RepaintCounter;
+using testing::textOf;
+
+constexpr char kFile[] = BOOKENGINE_CORPUS_DIR "/pdf/font-type1-pdflatex-4-pages.pdf";
+constexpr double kPageHeight = 841.89;
+
+double centreX(const Word& w) { return (w.x0 + w.x1) / 2; }
+double centreY(const Word& w) { return w.y0 * 0.3 + w.y1 * 0.7; }
+
+bool allLetters(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+class PDFRendererTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "no pdftotext";
+    ASSERT_TRUE(doc.loaded());
+    renderer.reset(static_cast<PDFRenderer*>(doc.document->createRenderer(&client)));
+    words = pdftotextWords(kFile, 1);
+    ASSERT_GT(words.size(), 20u);
+  }
+
+  // The word under the centre of pdftotext's word `i`.
+  std::pair<Held<dpdoc::Location>, Held<dpdoc::Location>> wordAt(size_t i) {
+    dpdoc::Location* start = nullptr;
+    dpdoc::Location* end = nullptr;
+    EXPECT_EQ(renderer->getWordBoundary(centreX(words[i]), centreY(words[i]), 2, &start, &end), 1);
+    return {Held<dpdoc::Location>(start), Held<dpdoc::Location>(end)};
+  }
+
+  OpenedDocument doc{testio::readFile(kFile)};
+  RepaintCounter client;
+  Held<PDFRenderer> renderer;
+  std::vector<Word> words;
+};
+
+TEST_F(PDFRendererTextTest, HitTestsAndWordsAgreeWithPdftotextBoxes) {
+  int tested = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const Word& w = words[i];
+    if (!allLetters(w.text)) continue;
+    ++tested;
+    EXPECT_EQ(renderer->hitTest(centreX(w), centreY(w), 0), nullptr);
+    Held<dpdoc::Location> hit(renderer->hitTest(centreX(w), centreY(w), 2));
+    ASSERT_NE(hit, nullptr) << w.text;
+    EXPECT_EQ(static_cast<PDFLocation*>(hit.get())->fields().kind, LocationKind::kContent);
+    auto [start, end] = wordAt(i);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(textOf(doc.document->getText(start.get(), end.get())), w.text);
+    // Near the leading edge the hit stands before the word, near the
+    // trailing edge after it.
+    Held<dpdoc::Location> before(renderer->hitTest(w.x0 + 0.5, centreY(w), 2));
+    Held<dpdoc::Location> after(renderer->hitTest(w.x1 - 0.5, centreY(w), 2));
+    EXPECT_EQ(before->compare(start.get()), 0) << w.text;
+    EXPECT_EQ(after->compare(end.get()), 0) << w.text;
+  }
+  EXPECT_GT(tested, 100);
+  // The margin holds no character; the nearest is the first word's.
+  EXPECT_EQ(renderer->hitTest(20, 20, 2), nullptr);
+  Held<dpdoc::Location> nearest(renderer->hitTest(20, 20, 6));
+  ASSERT_NE(nearest, nullptr);
+  Held<dpdoc::Location> first(doc.document->getBeginning());
+  EXPECT_EQ(textOf(doc.document->getText(first.get(), nearest.get())), "<null>");
+  dpdoc::Location* start = nullptr;
+  dpdoc::Location* end = nullptr;
+  EXPECT_EQ(renderer->getWordBoundary(20, 20, 2, &start, &end), 0);
+  ASSERT_EQ(renderer->getWordBoundary(20, 20, 6, &start, &end), 1);
+  EXPECT_EQ(textOf(doc.document->getText(start, end)), "Hello");
+  start->release();
+  end->release();
+}
+
+TEST_F(PDFRendererTextTest, HighlightListsStayOrderedAndTheSelectionApart) {
+  auto w1 = wordAt(1);
+  auto w2 = wordAt(2);
+  auto w3 = wordAt(3);
+  EXPECT_EQ(renderer->addHighlight(1, w3.first.get(), w3.second.get()), 0);
+  EXPECT_EQ(renderer->addHighlight(1, w1.first.get(), w1.second.get()), 0);
+  EXPECT_EQ(renderer->addHighlight(1, w2.first.get(), w2.second.get()), 1);
+  EXPECT_GT(client.repaints, 0);
+  EXPECT_EQ(renderer->addHighlight(1, w1.first.get(), w1.first.get()), -1);
+  EXPECT_EQ(renderer->addHighlight(1, w1.second.get(), w1.first.get()), -1);
+  EXPECT_EQ(renderer->addHighlight(2, w1.first.get(), w1.second.get()), -1);
+  EXPECT_EQ(renderer->addHighlight(1, w1.first.get(), nullptr), -1);
+  ASSERT_EQ(renderer->getHighlightCount(1), 3);
+  std::vector<std::string> order;
+  for (int i = 0; i < 3; ++i) {
+    dpdoc::Location* start = nullptr;
+    dpdoc::Location* end = nullptr;
+    ASSERT_TRUE(renderer->getHighlight(1, i, &start, &end));
+    order.push_back(textOf(doc.document->getText(start, end)));
+    start->release();
+    end->release();
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{words[1].text, words[2].text, words[3].text}));
+  EXPECT_EQ(renderer->getHighlightColor(1, 0), 0xCBCBF9);
+  EXPECT_EQ(renderer->getHighlightColor(1, 3), -1);
+  renderer->setHighlightColor(1, 0, 0xFF0000);
+  EXPECT_EQ(renderer->getHighlightColor(1, 0), 0xFF0000);
+
+  // A drag backwards from word 6 to word 4 selects from 4 to 6 and leaves
+  // the highlights alone; a tap then answers the highlight before the
+  // selection.
+  EXPECT_EQ(renderer->getHighlightCount(2), 0);
+  renderer->setSelection(0, centreX(words[6]), centreY(words[6]));
+  renderer->updateSelection(0, words[2].x0 + 0.5, centreY(words[2]));
+  ASSERT_EQ(renderer->getHighlightCount(2), 1);
+  EXPECT_EQ(renderer->getHighlightCount(1), 3);
+  dpdoc::Location* start = nullptr;
+  dpdoc::Location* end = nullptr;
+  ASSERT_TRUE(renderer->getHighlight(2, 0, &start, &end));
+  EXPECT_EQ(textOf(doc.document->getText(start, end)).substr(0, words[2].text.size()), words[2].text);
+  start->release();
+  end->release();
+  int index = -1;
+  const Word& third = words[3];
+  EXPECT_EQ(renderer->highlightAtPoint(0, centreX(third), kPageHeight - centreY(third), &index), 1);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(renderer->highlightAtPoint(0, centreX(words[5]), kPageHeight - centreY(words[5]), &index), 2);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(renderer->highlightAtPoint(0, 20, 20, &index), 0);
+  renderer->removeHighlight(2, 7);
+  EXPECT_EQ(renderer->getHighlightCount(2), 0);
+  renderer->removeHighlight(1, 0);
+  EXPECT_EQ(renderer->getHighlightCount(1), 2);
+  renderer->removeAllHighlights(1);
+  EXPECT_EQ(renderer->getHighlightCount(1), 0);
+}
+
+TEST_F(PDFRendererTextTest, RangeInfoAndPaintingCoverTheWord) {
+  auto hello = wordAt(1);
+  Held<dpdoc::RangeInfo> range(renderer->getRangeInfo(hello.first.get(), hello.second.get()));
+  ASSERT_NE(range, nullptr);
+  ASSERT_EQ(range->getBoxCount(), 1);
+  double box[4] = {};
+  ASSERT_TRUE(range->getBox(0, 0, box));
+  const Word& w = words[1];
+  EXPECT_NEAR(box[0], w.x0, 0.5);
+  EXPECT_NEAR(box[2], w.x1, 0.5);
+  EXPECT_LE(box[1], w.y1);
+  EXPECT_FALSE(range->startsBeforeThisScreen());
+  EXPECT_FALSE(range->endsAfterThisScreen());
+
+  constexpr int kWidth = 300;
+  constexpr int kHeight = 120;
+  MemorySurface plain(kWidth, kHeight);
+  renderer->paint(0, 0, kWidth, kHeight, &plain);
+  ASSERT_EQ(renderer->addHighlight(3, hello.first.get(), hello.second.get()), 0);
+  MemorySurface marked(kWidth, kHeight);
+  renderer->paint(0, 0, kWidth, kHeight, &marked);
+  int coloured = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t at = (static_cast<size_t>(y) * kWidth + x) * 4;
+      const bool inside = x >= box[0] + 1 && x < box[2] - 1 && y >= box[1] + 1 && y < box[3] - 1;
+      const bool outside = x < box[0] - 1 || x >= box[2] + 1 || y < box[1] - 1 || y >= box[3] + 1;
+      if (outside) {
+        ASSERT_EQ(marked.pixels[at], plain.pixels[at]) << x << "," << y;
+      } else if (inside && plain.white(x, y)) {
+        ++coloured;
+        EXPECT_EQ(marked.pixels[at], 0xCB);
+        EXPECT_EQ(marked.pixels[at + 1], 0xF9);
+        EXPECT_EQ(marked.pixels[at + 2], 0xCB);
+      }
+    }
+  }
+  EXPECT_GT(coloured, 50);
+}
+
+}  // namespace
+}  // namespace empdf
+
+#endif  // BOOKENGINE_CORPUS_DIR
