@@ -10,6 +10,7 @@
 #include "base/rect.h"
 #include "pdf/content/content_location.h"
 #include "pdf/text/pair_set.h"
+#include "pdf/text/region_collector.h"
 #include "pdf/text/run_text_counts.h"
 
 namespace quorrin::pdf::text {
@@ -42,8 +43,13 @@ struct TextLine {
 struct PageLines {
   std::vector<TextLine> lines;
   // The boxes of the images the page shows (its regions), in default user
-  // space, in the order shown.
+  // space, in the order shown; image masks only inside figures.
   std::vector<FloatRect> regions;
+  // The page's Figure groups that show images or text, and its images
+  // outside figures (images shown one after another make one region; boxes
+  // upright, none much taller than wide).
+  std::vector<PageRegion> figures;
+  std::vector<PageRegion> imageRegions;
   // One rectangle per element of the page's "Annots": a link's "Rect",
   // (0, 0, 0, 0) for an annotation that is no link.
   std::vector<FloatRect> linkRects;

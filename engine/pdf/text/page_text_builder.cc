@@ -31,11 +31,24 @@ bool PageTextBuilder::beginRun(float dx, float dy, float size) {
   return true;
 }
 
-bool PageTextBuilder::addRegion(const FloatRect& box) {
+bool PageTextBuilder::addImage(const FloatRect& box, bool imageMask, const ContentLocation& at) {
+  if (!m_collector.takesImage(imageMask)) return true;
   if (++m_regions > kMaxRegions) return false;
   m_lines.regions.push_back(box);
+  m_collector.addImage(box, at);
   closeLine();
   return true;
+}
+
+void PageTextBuilder::beginFigure() {
+  m_collector.beginFigure();
+  closeLine();
+}
+
+void PageTextBuilder::endMarkedContent() {
+  const bool figure = m_collector.inFigure();
+  m_collector.endMarkedContent();
+  if (figure) closeLine();
 }
 
 void PageTextBuilder::extendLine(float x, float y) {
@@ -109,6 +122,13 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
   }
   const PageChar c{codePoint, x0, y0, x1, y1, location};
   const LineFrame piece = charFrame(c);
+  if (m_collector.inFigure()) {
+    // The character's box: its baseline and one size above it.
+    const float ux = -m_dy * m_size, uy = m_dx * m_size;
+    m_collector.addText(FloatRect{std::min({x0, x1, x0 + ux, x1 + ux}), std::min({y0, y1, y0 + uy, y1 + uy}),
+                                  std::max({x0, x1, x0 + ux, x1 + ux}), std::max({y0, y1, y0 + uy, y1 + uy})},
+                        location);
+  }
   const Relation relation = classifyRun(c, piece);
   if (relation == Relation::kDuplicate) return;
   if (relation == Relation::kNewLine) {
@@ -159,6 +179,11 @@ void PageTextBuilder::joinHyphens() {
 
 PageLines PageTextBuilder::finish() {
   closeLine();
+  // A region open at the end of the page (images shown outside any group)
+  // is kept.
+  m_collector.closeRegion();
+  m_lines.figures = std::move(m_collector.figures());
+  m_lines.imageRegions = std::move(m_collector.images());
   joinBlocks(m_lines.lines);
   orderBlocks(m_lines.lines);
   joinHyphens();

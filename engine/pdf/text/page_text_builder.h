@@ -23,13 +23,21 @@ class PageTextBuilder {
   static constexpr int32_t kMaxRuns = 10000;
   static constexpr int32_t kMaxRegions = 200;
 
+  // For a page turned by `rotation` degrees.
+  explicit PageTextBuilder(int32_t rotation = 0) : m_collector(rotation) {}
+
   // A new run: the strings of one text-showing operator along (dx, dy) (a
   // unit vector) at font size `size`, both in default user space. False
   // when the page has too many runs.
   bool beginRun(float dx, float dy, float size);
-  // A non-text region (an image) with its box; it ends the current line.
-  // False when the page has too many.
-  bool addRegion(const FloatRect& box);
+  // An image with its box, shown at `at`; it ends the current line. An
+  // image mask outside a figure is left out. False when the page has too
+  // many.
+  bool addImage(const FloatRect& box, bool imageMask, const ContentLocation& at);
+  // A Figure marked-content group begins, or a group ends: each stores the
+  // region open; a figure's beginning and end end the current line.
+  void beginFigure();
+  void endMarkedContent();
   // One character with its baseline in default user space, shown at
   // `location`.
   void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1, const ContentLocation& location = {});
@@ -54,6 +62,7 @@ class PageTextBuilder {
   void joinHyphens();
 
   PageLines m_lines;
+  RegionCollector m_collector;
   // The frame of the current line's characters and their count.
   LineFrame m_frame;
   uint32_t m_frameChars = 0;

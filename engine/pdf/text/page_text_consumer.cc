@@ -206,33 +206,39 @@ void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
 }
 
 int PageTextConsumer::beginMarkedContent(bool, bool figure, int32_t, int32_t, uintptr_t) {
-  if (!figure) return 1;
-  m_builder.closeLine();
-  m_groupOpen = true;
+  if (figure) m_builder.beginFigure();
   return 1;
 }
 
 int PageTextConsumer::endMarkedContent() {
-  if (!m_groupOpen) return 1;
-  m_builder.closeLine();
-  m_groupOpen = false;
+  m_builder.endMarkedContent();
   return 1;
 }
 
-void PageTextConsumer::addImageRegion() {
+void PageTextConsumer::addImageRegion(bool imageMask) {
   // An image fills the unit square of its user space.
   FloatRect box;
   imaging::transformRect(box, FloatRect{0, 0, 1, 1}, state().currentMatrix());
-  if (!m_builder.addRegion(box)) raiseStopExtraction();
+  if (!m_builder.addImage(box, imageMask, location())) raiseStopExtraction();
 }
 
-int PageTextConsumer::drawImageXObject(std::string_view) {
-  addImageRegion();
+int PageTextConsumer::drawImageXObject(std::string_view name) {
+  // An image that cannot be looked up counts as no mask: its box is all the
+  // text needs of it.
+  bool imageMask = false;
+  if (state().resources != nullptr) {
+    const auto image = content::findResource(state().resources->resources(), "XObject", name);
+    if (image && image->is(store::ObjectType::kDictionary)) {
+      const store::Object mask = store::Dictionary(*image).get("ImageMask");
+      imageMask = mask.is(store::ObjectType::kBoolean) && mask.booleanValue();
+    }
+  }
+  addImageRegion(imageMask);
   return 1;
 }
 
-int PageTextConsumer::drawInlineImage(const render::ImageInfo&, const uint8_t*, size_t, size_t) {
-  addImageRegion();
+int PageTextConsumer::drawInlineImage(const render::ImageInfo& info, const uint8_t*, size_t, size_t) {
+  addImageRegion(info.imageMask);
   return 1;
 }
 
@@ -250,7 +256,10 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
   }
   const int32_t clip[4] = {0, 0, 1, 1};
   const content::GStateFactory factory(fonts.context(), imaging::Matrix{}, clip);
-  PageTextBuilder builder;
+  FloatRect pageBox;
+  int32_t rotation = 0;
+  store.pageBox(page, pageBox, rotation);
+  PageTextBuilder builder(rotation);
   PairSet links;
   PageTextConsumer consumer(factory, fonts, builder, options, linkRects, links);
   content::ContentParser parser(fonts.context(), std::make_unique<store::PageContentSource>(store, page), nullptr);

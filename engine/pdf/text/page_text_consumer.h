@@ -22,8 +22,8 @@ class FontCache;
 // laid out as the painter lays it out, its glyphs emitted as characters
 // with their baselines, and the characters handed to the page-text
 // builder. Text in forms is collected in the form's place; Type 3 glyph
-// programs are not run (their text is the font's). A figure's
-// marked-content group ends the line it interrupts and the line it holds.
+// programs are not run (their text is the font's). A Figure marked-content
+// group ends the line it interrupts and the line it holds.
 class PageTextConsumer final : public content::ContentConsumer, public TextSink {
  public:
   // `links` receives the glyphs on the rectangles `linkRects` (both must
@@ -70,7 +70,7 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   void collectRun(const render::GlyphRun& run, const Font& font, const content::TextArrayElement* elements,
                   uint32_t count, const uint8_t* bytes, size_t length);
   [[nodiscard]] const Font* textFont() const;
-  void addImageRegion();
+  void addImageRegion(bool imageMask);
   // Adds the glyphs of `run` (from glyph position `first` on) that meet a
   // link rectangle to the pair set.
   void recordLinkHits(const render::GlyphRun& run, uint32_t first, float size);
@@ -83,8 +83,6 @@ class PageTextConsumer final : public content::ContentConsumer, public TextSink 
   const render::GlyphRun* m_run = nullptr;
   // The glyph of m_run the emitter stands on.
   size_t m_glyph = 0;
-  // A figure's group is open (figures do not nest in a line).
-  bool m_groupOpen = false;
   bool m_stopped = false;
 };
 

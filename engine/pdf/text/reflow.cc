@@ -70,8 +70,8 @@ void appendWords(const TextLine& line, bool continues, std::vector<ReflowItem>& 
 std::vector<ReflowItem> reflowItems(const PageLines& page) {
   const std::vector<float> tops = blockTops(page);
   std::vector<const FloatRect*> figures;
-  for (const FloatRect& region : page.regions) {
-    if (!region.empty()) figures.push_back(&region);
+  for (const PageRegion& region : page.imageRegions) {
+    if (!region.box.empty()) figures.push_back(&region.box);
   }
   std::vector<bool> taken(figures.size(), false);
   std::vector<ReflowItem> items;

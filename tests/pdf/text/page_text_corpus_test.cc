@@ -192,7 +192,9 @@ std::vector<FloatRect> traceImageBoxes(const std::string& path, int page) {
   const std::string trace =
       testio::runCommand("mutool trace '" + path + "' " + std::to_string(page) + " 2>/dev/null").output;
   std::vector<FloatRect> boxes;
-  for (size_t at = trace.find("<fill_image"); at != std::string::npos; at = trace.find("<fill_image", at + 1)) {
+  // Image masks outside figures are no regions (no corpus page has masks
+  // inside one).
+  for (size_t at = trace.find("<fill_image "); at != std::string::npos; at = trace.find("<fill_image ", at + 1)) {
     const size_t transform = trace.find("transform=\"", at);
     imaging::Matrix m;
     if (transform == std::string::npos || transform > trace.find('>', at) ||

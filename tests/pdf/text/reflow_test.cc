@@ -27,7 +27,7 @@ TEST(ReflowTest, WordsFillTheColumnInReadingOrder) {
   PageLines page;
   page.lines = {lineOf("title", 72, 700, 20, 0), lineOf("one two", 72, 650, 10, 1),
                 lineOf("three", 300, 650, 10, 2)};
-  page.regions = {FloatRect{72, 400, 272, 500}};
+  page.imageRegions = {PageRegion{{}, {}, FloatRect{72, 400, 272, 500}}};
   std::vector<ReflowItem> items = reflowItems(page);
   const float height = layoutReflowColumn(items, 40);
   std::vector<std::string> order;
