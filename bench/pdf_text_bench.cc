@@ -12,7 +12,9 @@
 #include "../tests/test_io.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/store/store.h"
+#include "pdf/text/page_text_cache.h"
 #include "pdf/text/page_text_consumer.h"
+#include "pdf/text/text_search.h"
 #include "runtime/app_context.h"
 
 #ifdef BOOKENGINE_HAVE_POPPLER
@@ -73,6 +75,56 @@ void BM_PopplerPageText(benchmark::State& state) {
 #endif
 
 }  // namespace
+
+// Every hit of a word through the file with the most text, from opening
+// the file on: by the engine's search, and by pdftotext piped into grep.
+constexpr char kSearchFile[] = BOOKENGINE_CORPUS_DIR "/pdf/font-type1-pdflatex-4-pages.pdf";
+constexpr char kSearchWord[] = "language";
+
+void BM_EngineSearchWord(benchmark::State& state) {
+  using namespace quorrin;
+  const quorrin::pdf::text::testing::StandardFontFiles standardFonts;
+  const std::string bytes = testio::readFile(kSearchFile);
+  AppContext context;
+  int hits = 0;
+  for (auto _ : state) {
+    RCPtr<pdf::BlockSource> source = pdf::store::testing::memorySource(context, bytes);
+    pdf::store::FileSource description(static_cast<int64_t>(bytes.size()), false);
+    pdf::store::Store document(*source, description);
+    document.openFileStructure();
+    pdf::text::FontCache fonts(context);
+    pdf::text::PageTextCache pages(document, fonts);
+    pdf::text::SearchRequest request;
+    request.pattern = pdf::text::buildSearchPattern(kSearchWord, 0);
+    request.end = {document.pageCount() - 1, pdf::text::TextPosition::kPageEnd};
+    const pdf::text::PageTextLookup lookup = [&](int32_t page) {
+      pdf::text::PageTextRequest key;
+      key.pageIndex = page;
+      return pages.get(key);
+    };
+    pdf::text::TextMatch found;
+    hits = 0;
+    while (pdf::text::searchText(request, document.pageCount(), lookup, [] { return true; }, found) ==
+           pdf::text::SearchStatus::kFound) {
+      ++hits;
+      request.start = {found.start.page, found.start.ordinal + 1};
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetLabel(std::to_string(hits) + " hits");
+}
+
+void BM_PdftotextGrepWord(benchmark::State& state) {
+  const std::string command =
+      std::string("pdftotext '") + kSearchFile + "' - | grep -o -i -F " + kSearchWord + " | wc -l";
+  std::string hits;
+  for (auto _ : state) hits = testio::commandOutput(command);
+  while (!hits.empty() && (hits.back() == '\n' || hits.back() == ' ')) hits.pop_back();
+  state.SetLabel(hits.substr(hits.find_first_not_of(' ')) + " hits");
+}
+
+BENCHMARK(BM_EngineSearchWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdftotextGrepWord)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_EnginePageText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
