@@ -1,9 +1,11 @@
-// Style application over a generated chapter of about 1 MB (sections of
-// paragraphs with styled inline runs, in the layout vocabulary): every
-// element and text node pushed on a layout context and popped again, with
-// a checkpoint at every paragraph. The peer in the same run: `mutool draw`
-// (mupdf-tools) laying out the same chapter as XHTML and drawing its first
-// page.
+// A generated chapter of about 1 MB (sections of paragraphs with styled
+// inline runs, in the layout vocabulary): style application over every
+// element and text node, pushed on a layout context and popped again with
+// a checkpoint at every paragraph; and, with the square face of the corpus,
+// the chapter laid out into pages of 600 x 800 px, to the first page and
+// to more pages (the time per extra page is the slope). The peer in the
+// same run: `mutool draw` (mupdf-tools) laying out the same chapter as
+// XHTML and drawing its first page.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,7 +18,13 @@
 
 #include "../tests/layout/layout_stand_ins.h"
 #include "layout/layout_context.h"
+#include "layout/paginator.h"
+#include "layout/text_engine_adapter.h"
 #include "vocabulary/known_name_table.h"
+
+#ifdef BOOKENGINE_CORPUS_DIR
+#include "../tests/layout/ahem_text_context.h"
+#endif
 
 namespace {
 
@@ -106,6 +114,53 @@ void BM_StylesOfEveryElement(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_StylesOfEveryElement)->Unit(benchmark::kMillisecond);
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+// The chapter's blocks as the flow of a page sequence in the square face.
+const std::string& pagedChapter() {
+  static const std::string paged = [] {
+    const std::string& flat = chapter().layout;
+    const size_t open = flat.find('>') + 1;
+    const size_t close = flat.rfind("</atf:root>");
+    return flat.substr(0, open) +
+           "<atf:layout><atf:layout-master master-name='page' host-width='600px' host-height='800px' "
+           "margin='40px'><atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
+           "<atf:page-sequence master-reference='page'><atf:flow flow-name='body' font-family='Ahem'>" +
+           flat.substr(open, close - open) + "</atf:flow></atf:page-sequence></atf:root>";
+  }();
+  return paged;
+}
+
+// Lays the chapter out to state.range(0) pages, from a fresh context each
+// time (the parsed chapter is kept).
+void BM_LayoutPages(benchmark::State& state) {
+  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(pagedChapter());
+  if (document.root.isNull()) {
+    state.SkipWithError("the chapter does not parse");
+    return;
+  }
+  mdom::Node root = document.root;
+  root.traversal()->moveToChild(root, 0, true);
+  layout::test::TestEnvironment environment;
+  environment.fonts = layout::test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+  const int32_t pages = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    layout::LayoutContext context(&environment, layout::documentTextEngines(), false, -1, nullptr);
+    context.pushElement(root, 0);
+    layout::Paginator paginator(&context);
+    paginator.start();
+    benchmark::DoNotOptimize(paginator.layoutPages(pages));
+    if (paginator.pageCount() != pages) {
+      state.SkipWithError("the chapter ended early");
+      break;
+    }
+  }
+  state.counters["pages"] = pages;
+}
+BENCHMARK(BM_LayoutPages)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+#endif  // BOOKENGINE_CORPUS_DIR
 
 void BM_MutoolDrawFirstPage(benchmark::State& state) {
   if (std::system("mutool -v > /dev/null 2>&1") != 0) {
