@@ -4,8 +4,8 @@
 // called directly on the same words as the baseline; opening a font's
 // metrics (the scaler's table stream and font) per face; a 1 MB chapter set
 // into lines of 30 em by the quality engine (one run a paragraph, one span
-// a word, alternating en and de paragraphs) against hb-shape plus a greedy
-// breaker over its advances; and glyph bitmaps of the reflow font program
+// a word, alternating en and de paragraphs) and by the speed engine, against
+// hb-shape plus a greedy breaker over its advances; and glyph bitmaps of the reflow font program
 // against FreeType at 12 and 40 px.
 #include <benchmark/benchmark.h>
 #include <hyphen.h>
@@ -272,6 +272,28 @@ void BM_QualityChapter(benchmark::State& state) {
       double(gAllocations - before) / double(state.iterations() * int64_t(chapter().size()));
 }
 BENCHMARK(BM_QualityChapter)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same chapter by the speed engine (one glyph per character, no
+// hyphenation). Arg 0: one run a paragraph; 1: one span a word.
+void BM_SpeedChapter(benchmark::State& state) {
+  const BodyDocument document = bodyDocument();
+  if (document.font.isNull()) return state.SkipWithError("fonts-dejavu-core missing");
+  mtext::TextEngine* engine = mtext::min::getTextEngine();
+  const uft::Value english = mtext::parseLocale(uft::String::fromCString("en-US"));
+  int64_t lines = 0;
+  const int64_t before = gAllocations;
+  for (auto _ : state) {
+    lines = 0;
+    for (const std::string& paragraph : chapter()) {
+      lines += setParagraph(engine, document, paragraph, english, state.range(0) == 1);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * chapterBytes());
+  state.counters["lines"] = double(lines);
+  state.counters["allocations/paragraph"] =
+      double(gAllocations - before) / double(state.iterations() * int64_t(chapter().size()));
+}
+BENCHMARK(BM_SpeedChapter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The baseline: hb-shape shapes the chapter (one paragraph a line) and a
 // greedy breaker fits its advances into lines of 30 em.
