@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "fontscaler/font.h"
 #include "fontscaler/font_instance.h"
+#include "fontscaler/outline_recorder.h"
+#include "raster/path.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -51,6 +54,48 @@ quorrin::fonts::SubpixelSteps ScalerFontProgram::getSubpixelSteps(
 quorrin::RCPtr<quorrin::fonts::GlyphRenderer> ScalerFontProgram::createScaledFont(
     const quorrin::imaging::Matrix& matrix) {
   return quorrin::newCounted<ScalerScaledFont>(context(), *this, matrix);
+}
+
+void ScalerFontProgram::getGlyphOutline(quorrin::imaging::Path& path, quorrin::imaging::Matrix& residual,
+                                        uint32_t glyph, const quorrin::imaging::Matrix& matrix) {
+  namespace imaging = quorrin::imaging;
+  residual = imaging::Matrix{};
+  if (m_glyphRenderer == nullptr) return;
+  GlyphOutline outline;
+  int32_t status = 0;
+  const DeviceTransform transform{toFixed(matrix.a), toFixed(matrix.b), toFixed(matrix.c), toFixed(matrix.d), 0, 0};
+  m_glyphRenderer->renderGlyphOutline(&status, glyph, transform, &outline);
+  // The words: a kind (1 move, 2 line, 3 quadratic, 4 cubic), then its
+  // points in 16.16 pixels.
+  const std::unique_ptr<int32_t, decltype(&std::free)> words(outline.buffer, &std::free);
+  if (status != 0 || outline.buffer == nullptr) return;
+  const auto at = [&](int32_t i) { return float(outline.buffer[i]) / 65536.0f; };
+  const int32_t count = outline.wordCount;
+  float lastX = 0, lastY = 0;
+  bool open = false;
+  for (int32_t i = 0; i < count;) {
+    const int32_t kind = outline.buffer[i];
+    const int32_t points = kind == 4 ? 3 : kind == 3 ? 2 : 1;
+    if (kind < 1 || kind > 4 || i + 2 * points >= count) break;
+    if (kind == 1) {
+      if (open) path.append(0, 0, imaging::kClose);
+      path.append(at(i + 1), at(i + 2), imaging::kMoveTo);
+      open = true;
+    } else if (kind == 2) {
+      path.append(at(i + 1), at(i + 2), imaging::kLineTo);
+    } else if (kind == 3) {
+      const float qx = at(i + 1), qy = at(i + 2), ex = at(i + 3), ey = at(i + 4);
+      path.append((lastX + 2 * qx) / 3, (lastY + 2 * qy) / 3, imaging::kCurve);
+      path.append((ex + 2 * qx) / 3, (ey + 2 * qy) / 3, imaging::kCurve);
+      path.append(ex, ey, imaging::kCurve);
+    } else {
+      for (int32_t k = 0; k < 3; ++k) path.append(at(i + 1 + 2 * k), at(i + 2 + 2 * k), imaging::kCurve);
+    }
+    lastX = at(i + 2 * points - 1);
+    lastY = at(i + 2 * points);
+    i += 1 + 2 * points;
+  }
+  if (open) path.append(0, 0, imaging::kClose);
 }
 
 ScalerScaledFont::ScalerScaledFont(ScalerFontProgram& program,

@@ -37,6 +37,12 @@ class ScalerFontProgram final : public quorrin::fonts::FontProgram {
   }
   [[nodiscard]] quorrin::RCPtr<quorrin::fonts::GlyphRenderer> createScaledFont(
       const quorrin::imaging::Matrix& matrix) override;
+  // The scaler's outline of `glyph` under `matrix` (em to device, without
+  // translation), appended to `path` in device units with quadratics as
+  // cubics and every contour closed; `residual` is the identity. A glyph the
+  // renderer cannot draw appends nothing. Raises the heap's errors.
+  void getGlyphOutline(quorrin::imaging::Path& path, quorrin::imaging::Matrix& residual, uint32_t glyph,
+                       const quorrin::imaging::Matrix& matrix) override;
 
   // The scaler's glyph renderer; null when it could not be made (glyphs
   // then render empty).

@@ -77,11 +77,12 @@ struct IdLink {
 };
 
 // Reads "url(#id)" as an IdLink, whatever the attribute; other texts go to
-// the attribute's own parser.
+// the attribute's own parser, values that are no text (glyph runs set by a
+// test) are kept as they are.
 class ReferenceParser final : public uft::ValueParser {
  public:
   uft::Value parse(uft::ParseContext*, const uft::Value& text) const override {
-    if (!text.isString()) return uft::Value();
+    if (!text.isString()) return text;
     const std::string s(uft::String::data(text), uft::String::length(text));
     if (s.size() < 7 || s.compare(0, 5, "url(#") != 0 || s.back() != ')') return uft::Value();
     return uft::makeStruct<IdLink>(IdLink::descriptor(), uft::String::fromCString(s.substr(5, s.size() - 6).c_str()));

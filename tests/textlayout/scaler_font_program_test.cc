@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -12,7 +13,9 @@
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "raster/path.h"
 #include "runtime/app_context.h"
+#include "runtime/transient_heap.h"
 #include "textlayout/font_dict.h"
 
 namespace mtext::cts {
@@ -81,6 +84,36 @@ TEST(ScalerFontProgram, TranslationsShareOneScaledFontAndLeaveNoOffset) {
   // -0 and +0 are one key; another scale is another.
   EXPECT_EQ(program->renderer(Matrix{40, -0.0f, 0, -40, 0, 0}).get(), plain.get());
   EXPECT_NE(program->renderer(Matrix{41, 0, 0, -40, 0, 0}).get(), plain.get());
+}
+
+// Outlines come under the matrix in device units and closed: the square of
+// the corpus's square face spans its em, 0.8 of it above the baseline.
+TEST(ScalerFontProgram, GlyphOutlinesUnderTheMatrix) {
+#ifdef BOOKENGINE_CORPUS_DIR
+  quorrin::RCPtr<FontProgram> square = renderingProgram(recordOf(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf"));
+  ASSERT_TRUE(square);
+  quorrin::TransientHeap& heap = quorrin::defaultAppContext().transientHeap();
+  quorrin::TransientHeapMark mark(heap);
+  quorrin::imaging::Path path(heap);
+  Matrix residual{2, 0, 0, 2, 3, 3};
+  square->getGlyphOutline(path, residual, 35, Matrix{20, 0, 0, -20, 0, 0});
+  EXPECT_EQ(residual, Matrix{});
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  int32_t closes = 0;
+  path.forEach([&](const quorrin::imaging::PathPoint& p) {
+    if (p.kind == quorrin::imaging::kClose) {
+      ++closes;
+      return;
+    }
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  });
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(path.at(path.count() - 1).kind, quorrin::imaging::kClose);
+  EXPECT_NEAR(x0, 0, 1e-3);
+  EXPECT_NEAR(x1, 20, 1e-3);
+  EXPECT_NEAR(y0, -16, 1e-3);  // ascent 0.8 em, y down
+  EXPECT_NEAR(y1, 4, 1e-3);
+#endif
 }
 
 TEST(ScalerFontProgram, BytesThatAreNoFontGiveNoProgram) {

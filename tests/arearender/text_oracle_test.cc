@@ -1,0 +1,136 @@
+// Text elements of area trees, their glyph runs set by the quality text
+// engine in the square face of the corpus, painted beside rsvg-convert's
+// drawing of the same text in the same face.
+
+#include <gtest/gtest.h>
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../raster/raster_test_support.h"
+#include "../test_io.h"
+#include "area_document.h"
+#include "foundation/buffer.h"
+#include "foundation/dict.h"
+#include "foundation/url.h"
+#include "render_test_support.h"
+#include "textlayout/font_dict.h"
+#include "textlayout/font_set.h"
+#include "textlayout/locale.h"
+#include "textlayout/text_context.h"
+#include "textlayout/text_engine.h"
+
+namespace mrend {
+namespace {
+
+namespace atoms = uft::atoms;
+
+uft::Value atom(uft::AtomIndex a) { return uft::predefinedAtom(a); }
+uft::Value text(const std::string& s) { return uft::String::fromBytes(s.data(), s.size()); }
+
+// The glyph-run list of one line of `words` in Ahem at `size` pixels.
+class AhemLines {
+ public:
+  AhemLines() {
+    const std::string bytes = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
+    EXPECT_FALSE(bytes.empty());
+    m_context = mtext::makeTextContext(uft::Value(), 4244, uft::Value());
+    mtext::TextContext::fromValue(m_context)->fontSet = mtext::makeFontSet();
+    mtext::registerFontFace(mtext::TextContext::fromValue(m_context)->fontSet,
+                            mtext::FaceDescription{{text("Ahem")}, {}, {}, {}},
+                            mtext::makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
+                                                uft::URL::parse(text("file:///Ahem.ttf"))));
+  }
+
+  uft::Value line(const std::string& words, double size) {
+    uft::Value properties = uft::Dict::create(2);
+    *uft::Dict::lookup(properties, atom(atoms::k_font_family), uft::kLookupFindOrInsert) = text("Ahem");
+    *uft::Dict::lookup(properties, atom(atoms::k_font_size), uft::kLookupFindOrInsert) = uft::Value::fromDouble(size);
+    mtext::GlyphRunSettings settings;
+    settings.locale = mtext::parseLocale(text("en"));
+    settings.font = mtext::createCSSFont(properties, m_context);
+    settings.text = text(words);
+    settings.writingMode = atom(atoms::k_horizontal_tb);
+    mtext::TextEngine* engine = mtext::cts::getTextEngine();
+    m_runs.push_back(engine->createGlyphRun(m_context, settings));
+    mtext::Ref<mtext::ListOfGlyphRuns> paragraph = engine->createListOfGlyphRuns(
+        atom(atoms::k_off), m_context, atom(atoms::k_horizontal_tb), atom(atoms::k_normal), settings.locale);
+    paragraph->appendItem(m_runs.back().get());
+    float width = 0;
+    uft::Value split;
+    paragraph->composeLine(10000, &width, nullptr, nullptr, &split, 0, 0);
+    return m_runs.back()->getRenderingGlyphSets();
+  }
+
+ private:
+  uft::Value m_context;
+  std::vector<mtext::Ref<mtext::GlyphRun>> m_runs;
+};
+
+// rsvg-convert finds the corpus's fonts through a configuration of its own.
+void useCorpusFonts() {
+  const std::string conf = ::testing::TempDir() + "/arearender-fonts.conf";
+  FILE* f = std::fopen(conf.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "<?xml version='1.0'?><!DOCTYPE fontconfig SYSTEM 'fonts.dtd'><fontconfig><dir>%s</dir>"
+               "<cachedir>%s</cachedir></fontconfig>",
+               BOOKENGINE_CORPUS_DIR "/fonts", (::testing::TempDir() + "/arearender-fc-cache").c_str());
+  std::fclose(f);
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+}
+
+struct Case {
+  const char* name;
+  const char* words;
+  double size;
+  const char* textAttributes;  // the SVG text's and the area text's presentation attributes
+  const char* transform;       // where the area text's baseline starts
+  const char* svgPlacement;    // the same for the SVG text
+  double minimumIou = 0.98;
+};
+
+TEST(TextOracleTest, AhemTextAgreesWithRsvg) {
+  const std::string python = quorrin::imaging::svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
+  useCorpusFonts();
+  constexpr int32_t w = 160, h = 90;
+  const Case cases[] = {
+      {"filled words", "Hello, world.", 10, "fill='#c00000'", "translate(10 30)", "x='10' y='30'"},
+      {"a larger size, half opaque", "Ahem", 24, "fill='#0000c0' fill-opacity='0.5'", "translate(20 60)",
+       "x='20' y='60'"},
+      {"stroked and filled", "Ab", 30, "fill='#ffff00' stroke='#008000' stroke-width='3'", "translate(20 60)",
+       "x='20' y='60'"},
+      // Glyph images unite by their larger coverage: where the turned
+      // squares meet, faint seams stay.
+      {"rotated", "Turn", 16, "fill='#000000'", "translate(40 20) rotate(30)",
+       "x='0' y='0' transform='translate(40 20) rotate(30)'", 0.97},
+  };
+  AhemLines lines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='160' height='90'><text ") +
+                            c.svgPlacement + " font-family='Ahem' font-size='" + std::to_string(c.size) + "' " +
+                            c.textAttributes + ">" + c.words + "</text></svg>";
+    const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, w, h);
+    ASSERT_FALSE(rgba.empty());
+    test::AreaDocument document(std::string("<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt'><rvt:text id='t' ") +
+                                c.textAttributes + " transform='" + c.transform + "'/></rvt:group>");
+    ASSERT_TRUE(document.ok);
+    mdom::Node element = test::IdLink::find(document.root(), text("t"));
+    element.traversal()->setAttribute(element, xda::attributeConfig(180), lines.line(c.words, c.size));
+    std::vector<std::string> errors;
+    const test::Picture got = test::paint(document.root(), w, h, 0, &errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const test::Agreement a = test::compare(got, test::overWhite(rgba, w, h), 40);
+    EXPECT_GE(a.iou, c.minimumIou) << "off " << a.off << " worst " << a.worst;
+  }
+}
+
+}  // namespace
+}  // namespace mrend
+
+#endif  // BOOKENGINE_CORPUS_DIR
