@@ -1,0 +1,86 @@
+// Next and previous page and screen, and refused navigation matrices, in
+// the three paging modes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document_test_support.h"
+#include "pdf/document/pdf_renderer.h"
+
+namespace empdf::testing {
+namespace {
+
+// Three pages, the middle one of height 0 when `flat` is set.
+std::string threePages(bool flat) {
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 /MediaBox [0 0 200 300] >>");
+  file.object(10, "<< /Type /Page /Parent 2 0 R >>");
+  file.object(11, std::string("<< /Type /Page /Parent 2 0 R ") + (flat ? "/MediaBox [0 0 200 0]" : "") + " >>");
+  file.object(12, "<< /Type /Page /Parent 2 0 R >>");
+  return file.classic("/Root 1 0 R");
+}
+
+TEST(PDFRendererNavigationTest, PagesAndScreensInEveryMode) {
+  // Each step: 'n' next screen, 'p' previous screen; the answers and the
+  // current page after each.
+  struct Case {
+    int mode;
+    bool flat;
+    const char* steps;
+    std::vector<bool> moved;
+    std::vector<int> pages;
+  };
+  const Case cases[] = {
+      {PDFRenderer::kPageMode, false, "nnnppp", {true, true, false, true, true, false}, {1, 2, 2, 1, 0, 0}},
+      {PDFRenderer::kReflowMode, false, "nnnppp", {true, true, false, true, true, false}, {1, 2, 2, 1, 0, 0}},
+      {PDFRenderer::kScrollMode, false, "nnnppp", {true, true, false, true, true, false}, {1, 2, 2, 1, 0, 0}},
+      // A page of height 0 is passed like any other.
+      {PDFRenderer::kScrollMode, true, "nnpp", {true, true, true, true}, {1, 2, 1, 0}},
+      {PDFRenderer::kReflowMode, true, "nnpp", {true, true, true, true}, {1, 2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + c.steps + (c.flat ? " flat" : ""));
+    OpenedDocument opened(threePages(c.flat));
+    RepaintCounter client;
+    Held<PDFRenderer> renderer(static_cast<PDFRenderer*>(opened.document->createRenderer(&client)));
+    renderer->setPagingMode(c.mode);
+    std::vector<bool> moved;
+    std::vector<int> pages;
+    for (const char* s = c.steps; *s != 0; ++s) {
+      moved.push_back(*s == 'n' ? renderer->nextScreen() : renderer->previousScreen());
+      pages.push_back(renderer->currentPage());
+    }
+    EXPECT_EQ(moved, c.moved);
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_TRUE(renderer->isAtBeginning());
+    EXPECT_TRUE(client.errors.empty());
+  }
+}
+
+TEST(PDFRendererNavigationTest, ARefusedMatrixKeepsThePageAndTheView) {
+  for (const int mode : {PDFRenderer::kPageMode, PDFRenderer::kReflowMode, PDFRenderer::kScrollMode}) {
+    for (const bool flat : {false, true}) {
+      SCOPED_TRACE(std::to_string(mode) + (flat ? " flat" : ""));
+      OpenedDocument opened(threePages(flat));
+      RepaintCounter client;
+      Held<PDFRenderer> renderer(static_cast<PDFRenderer*>(opened.document->createRenderer(&client)));
+      renderer->setPagingMode(mode);
+      ASSERT_TRUE(renderer->nextScreen());
+      ASSERT_TRUE(renderer->nextScreen());
+      dpdoc::Matrix before;
+      renderer->getNavigationMatrix(&before);
+      renderer->setNavigationMatrix(dpdoc::Matrix{1e-21, 0, 0, 1, 0, 0});
+      EXPECT_EQ(client.errors.size(), 1u);
+      EXPECT_EQ(renderer->currentPage(), 2);
+      dpdoc::Matrix after;
+      renderer->getNavigationMatrix(&after);
+      EXPECT_EQ(after.a, before.a);
+      EXPECT_EQ(after.f, before.f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace empdf::testing
