@@ -226,6 +226,17 @@ uft::Value placeRuns(InlineProcessor& p, const ComposedLine& line, LineMetrics* 
   return floatsAfter;
 }
 
+// The content is finished: the flow learns its extent, last baseline and
+// widths.
+void finishContent(InlineProcessor& p, float lastDescent) {
+  FlowProcessor& flow = *p.owner();
+  flow.consumedExtent = flow.leadOffset - p.startExtent;
+  flow.lastBaselineName = atomValue(atoms::k_alphabetic);
+  flow.lastBaseline = flow.blockPosition - lastDescent;
+  flow.measuredMaxWidth = flow.mode == 1 ? p.maxLineWidth : flow.inlineSize;
+  flow.measuredLineWidth = p.usedLineWidth;
+}
+
 }  // namespace
 
 bool composeLine(InlineProcessor& p) {
@@ -247,6 +258,16 @@ bool composeLine(InlineProcessor& p) {
   const LineBox box = findLineBox(p, n);
   ComposedLine line;
   if (!breakLine(p, box, &line)) return false;
+  if (line.runs == 0) {
+    // The engine set nothing of what was fed (a paragraph it could not
+    // shape composes as one empty line): those items take no line.
+    p.lineStart = std::max(p.lineStart, p.feedIndex);
+    p.paragraph = mtext::Ref<mtext::ListOfGlyphRuns>();
+    p.breakPosition = uft::Value();
+    if (p.lineStart < n) return true;
+    finishContent(p, 0);
+    return false;
+  }
   const float lineWidth = line.width;
   if (flow.mode == 1) {
     p.maxLineWidth = std::max(p.maxLineWidth, lineWidth);
@@ -361,11 +382,7 @@ bool composeLine(InlineProcessor& p) {
     flow.firstBaseline = flow.blockPosition - m.maxDescent;
   }
   if (p.lineStart < n) return true;
-  flow.consumedExtent = flow.leadOffset - p.startExtent;
-  flow.lastBaselineName = atomValue(atoms::k_alphabetic);
-  flow.lastBaseline = flow.blockPosition - m.maxDescent;
-  flow.measuredMaxWidth = flow.mode == 1 ? p.maxLineWidth : flow.inlineSize;
-  flow.measuredLineWidth = p.usedLineWidth;
+  finishContent(p, m.maxDescent);
   return false;
 }
 
