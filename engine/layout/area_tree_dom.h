@@ -11,6 +11,9 @@
 namespace uft {
 struct StructDescriptor;
 }
+namespace xda {
+class Processor;
+}
 
 namespace layout {
 
@@ -33,6 +36,15 @@ class AreaTreeDOM final : public mdom::DOM, public mdom::Traversal {
   // of its layout.
   AreaTreeDOM(const mdom::Node& source, ProblemReporter* reporter);
   ~AreaTreeDOM() override;
+
+  // Lays the formatting root source out as far as the document's processor
+  // (borrowed) asks, where its area tree is missing (all of it again with
+  // force), and returns the root of the tree in the element's area-tree
+  // document. An element of another kind gets no layout: its root has the
+  // handle 0. A page set left unfinished keeps its state on the element and
+  // continues at the next call.
+  [[nodiscard]] static mdom::Node rootFor(const mdom::Node& source, xda::Processor* environment,
+                                          bool force);
 
   [[nodiscard]] const mdom::Node& source() const { return m_source; }
   [[nodiscard]] ProblemReporter* reporter() const { return m_reporter; }

@@ -7,6 +7,7 @@
 #include "layout/area_tree_dom.h"
 #include "layout/area_tree_node.h"
 #include "layout/layout_context.h"
+#include "layout/paginator.h"
 #include "layout/value_access.h"
 #include "vocabulary/known_name_table.h"
 
@@ -53,6 +54,11 @@ void addKey(std::vector<uft::Value>* keys, const uft::Value& key) {
 
 }  // namespace
 
+ChunkLayoutState::ChunkLayoutState() = default;
+ChunkLayoutState::ChunkLayoutState(ChunkLayoutState&&) noexcept = default;
+ChunkLayoutState& ChunkLayoutState::operator=(ChunkLayoutState&&) noexcept = default;
+ChunkLayoutState::~ChunkLayoutState() = default;
+
 AreaTreeRecord::~AreaTreeRecord() {
   releaseAll();
   if (host != nullptr) host->forgetState();
@@ -92,6 +98,7 @@ void AreaTreeRecord::resetChunks(int32_t count) {
 void AreaTreeRecord::releaseChunk(int32_t i) {
   if (i < 0 || i >= chunkCount()) return;
   ChunkLayoutState& state = chunk(i);
+  state.paginator.reset();
   state.context.reset();
   if (AreaTreeNode* root = nodeOf(state.root)) {
     while (AreaTreeNode* child = childAt(root, 0)) {

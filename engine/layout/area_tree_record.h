@@ -15,11 +15,19 @@ namespace layout {
 
 class AreaTreeDOM;
 class LayoutContext;
+class Paginator;
 
-// The layout of one page set of a formatting root: the context of a page
-// set that was started and not finished, and the root node laid out.
+// The layout of one page set of a formatting root: the context and the
+// paginator of a page set that was started and not finished, and the root
+// node laid out.
 struct ChunkLayoutState {
+  ChunkLayoutState();
+  ChunkLayoutState(ChunkLayoutState&&) noexcept;
+  ChunkLayoutState& operator=(ChunkLayoutState&&) noexcept;
+  ~ChunkLayoutState();
+
   std::unique_ptr<LayoutContext> context;  // suspended; null when finished or never started
+  std::unique_ptr<Paginator> paginator;    // over context; goes before it
   uft::Value root;
   bool finished = false;
 };

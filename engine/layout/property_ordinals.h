@@ -79,6 +79,7 @@ enum PropertyOrdinal : int32_t {
   kPageBreakInsideOrdinal = 153,
   kFloatOrdinal = 158,
   kClearOrdinal = 159,
+  kDisplayAlignOrdinal = 166,
   kOverflowOrdinal = 161,
   kVerticalAlignOrdinal = 169,
   kBaselineShiftOrdinal = 172,

@@ -29,10 +29,16 @@ class TestEnvironment final : public xda::Processor {
   [[nodiscard]] float rootFontSize() const override { return rootFont; }
   [[nodiscard]] uft::Value defaultLanguage() const override { return language; }
   [[nodiscard]] uft::Value textContext() override { return fonts; }
+  int pageSetCount() override { return pageSets; }
+  int currentPageSet() override { return shownPageSet; }
+  int pageCountOfSet(int) override { return pageTarget; }
   float dpi = 96;
   float rootFont = 16;
   uft::Value language;
   uft::Value fonts;  // the text context; null: none
+  int pageSets = 1;
+  int shownPageSet = 0;
+  int pageTarget = 0;  // pages wanted in the page set shown
 };
 
 // A run of square glyphs: it keeps its text and font size; the line

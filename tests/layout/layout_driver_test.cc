@@ -1,0 +1,105 @@
+// The layout driver lays a formatting root out as far as the document's
+// processor asks, goes on where it stopped, and lays out again on demand.
+
+#include "layout/area_tree_dom.h"
+
+#include <gtest/gtest.h>
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+#include <string>
+
+#include "ahem_text_context.h"
+#include "foundation/predefined_atoms.h"
+#include "layout/area_tree_node.h"
+#include "layout_test_util.h"
+#include "vocabulary/known_name_table.h"
+
+namespace layout {
+namespace {
+
+// The pages below node.
+int32_t pagesBelow(AreaTreeNode* node) {
+  if (node == nullptr) return 0;
+  int32_t pages = nodeType(node) == xda::nameIdOf(xda::kRvtPage) ? 1 : 0;
+  for (AreaTreeNode* child = childAt(node, 0); child != nullptr; child = child->next) pages += pagesBelow(child);
+  return pages;
+}
+
+AreaTreeNode* areaOf(const mdom::Node& root) {
+  return root.handle() != 0 ? nodeOf(uft::Value::fromWord(root.handle())) : nullptr;
+}
+
+// A document of five 60px blocks on pages 100px tall: five pages.
+struct Document {
+  Document()
+      : fixture("<atf:layout><atf:layout-master master-name='page' host-width='500px' host-height='100px'>"
+                "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
+                "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>"
+                "<atf:block height='60px'/><atf:block height='60px'/><atf:block height='60px'/>"
+                "<atf:block height='60px'/><atf:block height='60px'/></atf:flow></atf:page-sequence>") {
+    fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+  }
+  [[nodiscard]] mdom::Node root() const { return fixture.element({}); }
+  test::LayoutFixture fixture;
+};
+
+TEST(LayoutDriverTest, PagesAreLaidOutAsFarAsAskedThenFinished) {
+  Document d;
+  d.fixture.processor.pageTarget = 2;
+  mdom::Node root = AreaTreeDOM::rootFor(d.root(), &d.fixture.processor, false);
+  ASSERT_NE(areaOf(root), nullptr);
+  EXPECT_EQ(pagesBelow(areaOf(root)), 2);
+  // Asked again for as many: nothing more.
+  root = AreaTreeDOM::rootFor(d.root(), &d.fixture.processor, false);
+  EXPECT_EQ(pagesBelow(areaOf(root)), 2);
+  // More pages: the page set goes on where it stopped and finishes.
+  d.fixture.processor.pageTarget = 10;
+  root = AreaTreeDOM::rootFor(d.root(), &d.fixture.processor, false);
+  EXPECT_EQ(pagesBelow(areaOf(root)), 5);
+  // Finished: more pages asked for make none.
+  d.fixture.processor.pageTarget = 20;
+  root = AreaTreeDOM::rootFor(d.root(), &d.fixture.processor, false);
+  EXPECT_EQ(pagesBelow(areaOf(root)), 5);
+  // Forced: laid out again from scratch, to the same pages.
+  d.fixture.processor.pageTarget = 1;
+  root = AreaTreeDOM::rootFor(d.root(), &d.fixture.processor, true);
+  EXPECT_EQ(pagesBelow(areaOf(root)), 1);
+}
+
+TEST(LayoutDriverTest, PageSetsThatChangedAreLaidOutAgain) {
+  Document d;
+  d.fixture.processor.pageTarget = 1;
+  EXPECT_EQ(pagesBelow(areaOf(AreaTreeDOM::rootFor(d.root(), &d.fixture.processor, false))), 1);
+  // The document now has three page sets, the third shown: its state is
+  // not the record's, so the document is laid out again.
+  d.fixture.processor.pageSets = 3;
+  d.fixture.processor.shownPageSet = 2;
+  d.fixture.processor.pageTarget = 2;
+  EXPECT_NE(areaOf(AreaTreeDOM::rootFor(d.root(), &d.fixture.processor, false)), nullptr);
+}
+
+TEST(LayoutDriverTest, OtherElementsGetNoLayout) {
+  test::LayoutFixture fixture("<atf:block>text</atf:block>");
+  const mdom::Node root = AreaTreeDOM::rootFor(fixture.element({0}), &fixture.processor, false);
+  EXPECT_EQ(root.handle(), 0u);
+}
+
+// Its text makes a text area below the root (the fonts of SVG text wait
+// for its presentation attributes).
+TEST(LayoutDriverTest, SvgTextIsLaidOutInOnePass) {
+  test::LayoutFixture fixture(
+      "<svg:text xmlns:svg='http://www.w3.org/2000/svg' font-family='Ahem' font-size='20px'>ab cd</svg:text>");
+  fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+  const mdom::Node root = AreaTreeDOM::rootFor(fixture.element({0}), &fixture.processor, false);
+  AreaTreeNode* area = areaOf(root);
+  ASSERT_NE(area, nullptr);
+  AreaTreeNode* text = childAt(area, 0);
+  while (text != nullptr && nodeType(text) != xda::nameIdOf(xda::kRvtText)) text = text->next;
+  EXPECT_NE(text, nullptr);
+}
+
+}  // namespace
+}  // namespace layout
+
+#endif  // BOOKENGINE_CORPUS_DIR
