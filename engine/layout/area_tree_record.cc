@@ -128,6 +128,23 @@ ChunkLayoutState* AreaTreeRecord::stateOf(int32_t i) {
   return at < chunkCount() ? &chunk(at) : nullptr;
 }
 
+std::vector<uft::Value> piecesOf(const mdom::Node& node, const uft::Value& branch) {
+  std::vector<uft::Value> pieces;
+  if (node.isNull()) return pieces;
+  const PieceStore store(node, branch);
+  for (int32_t i = 0;; ++i) {
+    const uft::Value first = store.piece(chunkKey(i));
+    if (nodeOf(first) == nullptr) break;
+    pieces.push_back(first);
+    for (int32_t j = 0;; ++j) {
+      const uft::Value piece = store.piece(pieceKey(i, j));
+      if (nodeOf(piece) == nullptr) break;
+      pieces.push_back(piece);
+    }
+  }
+  return pieces;
+}
+
 void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys, int32_t depth) {
   if (node.isNull()) return;
   const uint32_t page = xda::nameIdOf(xda::kRvtPage);

@@ -75,6 +75,11 @@ class AreaTreeRecord {
   std::vector<ChunkLayoutState> m_chunks;
 };
 
+// The pieces a source element keeps for the branch key (null: its own
+// private values) in page-set and piece order: the first piece of page set
+// 0, its further pieces, then page set 1 and so on.
+[[nodiscard]] std::vector<uft::Value> piecesOf(const mdom::Node& node, const uft::Value& branch);
+
 // Removes the pieces that no longer hang in any area tree from the private
 // values of a source subtree. keys are branch keys, null standing for the
 // element's own private values; depth 0 is the formatting root.
