@@ -1,0 +1,131 @@
+// Inline content laid out into lines. The bytes build blocks of text, inline
+// elements, line breaks, inline containers and floats with declarations
+// drawn from what inline layout reads (typical values, or bytes of the
+// input); the blocks are laid out through the quality engine (the library's
+// own faces) into regions of a width and height the input chooses, each
+// full region carried into the next. Layout must stay sound and end.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../tests/layout/layout_stand_ins.h"
+#include "layout/area_tree_node.h"
+#include "layout/flow_processor.h"
+#include "layout/layout_context.h"
+#include "layout/text_engine_adapter.h"
+#include "textlayout/text_context.h"
+#include "vocabulary/known_name_table.h"
+
+namespace {
+
+const char* const kElements[] = {"inline", "inline", "br", "inline-container", "float-container",
+                                 "page-number", "block"};
+const char* const kProperties[] = {
+    "white-space", "text-align", "padding", "padding-left", "margin", "margin-right", "text-indent",
+    "font-size", "line-height", "vertical-align", "width", "height", "float", "clear", "xml:lang",
+    "line-increment", "widows", "orphans", "page-break-inside", "text-combine-upright"};
+const char* const kValues[] = {
+    "pre", "nowrap", "pre-wrap", "pre-line", "normal", "center", "right", "justify", "10px",
+    "0 12px", "-5px", "2em", "50%", "0", "auto", "middle", "top", "text-bottom", "left", "both",
+    "he", "ja", "24px", "1e30px", "-1e30px", "avoid", "3", "all"};
+const char* const kWords[] = {"a", "XX", "word", "  ", "\n", "\t", "longerword", "\xd7\x90\xd7\x91",
+                              "\xe3\x81\x82\xe3\x81\x84", " x ", "\xc2\xad", "-"};
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t at = 0;
+  [[nodiscard]] bool more() const { return at < size; }
+  uint8_t next() { return at < size ? data[at++] : 0; }
+};
+
+std::string value(Reader& in) {
+  const uint8_t choice = in.next();
+  if (choice < 220) return kValues[choice % std::size(kValues)];
+  static const char kSafe[] = "abcdefghijklmnopqrstuvwxyz0123456789 .%-";
+  std::string text;
+  for (int n = in.next() % 10; n > 0; --n) text += kSafe[in.next() % (sizeof kSafe - 1)];
+  return text;
+}
+
+std::string text(Reader& in) {
+  std::string out;
+  for (int n = 1 + in.next() % 6; n > 0; --n) out += kWords[in.next() % std::size(kWords)];
+  return out;
+}
+
+// The content of one element: text and child elements, at most depth deep.
+std::string content(Reader& in, int depth, size_t* budget) {
+  std::string xml;
+  while (in.more() && *budget > 0) {
+    --*budget;
+    const uint8_t op = in.next() % 4;
+    if (op == 0 && depth > 0) break;
+    if (op == 1 || depth >= 6) {
+      xml += text(in);
+      continue;
+    }
+    const std::string name = std::string("atf:") + kElements[in.next() % std::size(kElements)];
+    xml += "<" + name;
+    std::vector<size_t> used;
+    for (int n = in.next() % 4; n > 0; --n) {
+      const size_t property = in.next() % std::size(kProperties);
+      bool seen = false;
+      for (size_t u : used) seen = seen || u == property;
+      if (seen) continue;
+      used.push_back(property);
+      xml += std::string(" ") + kProperties[property] + "='" + value(in) + "'";
+    }
+    xml += ">" + content(in, depth + 1, budget) + "</" + name + ">";
+  }
+  return xml;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Reader in{data, size};
+  const float width = float(in.next() % 200);
+  const float height = in.next() < 128 ? layout::FlowProcessor::kUnbounded : float(1 + in.next() % 150);
+  size_t budget = 300;
+  std::string blocks;
+  for (int n = 1 + in.next() % 3; n > 0 && in.more(); --n) {
+    blocks += "<atf:block font-size='16px'>" + content(in, 0, &budget) + "</atf:block>";
+  }
+  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(
+      "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:flow>" + blocks + "</atf:flow></atf:root>");
+  mdom::Node flowElement = document.root;
+  if (flowElement.isNull()) return 0;
+  flowElement.traversal()->moveToChild(flowElement, 0, true);
+  mdom::Node root = flowElement;
+  flowElement.traversal()->moveToChild(flowElement, 0, true);
+  if (root.isNull() || flowElement.isNull()) return 0;
+
+  static const uft::Value fonts = mtext::makeTextContext(uft::Value(), 1, uft::Value());
+  layout::test::TestEnvironment environment;
+  environment.fonts = fonts;
+  layout::LayoutContext context(&environment, layout::documentTextEngines(), false, 0, nullptr);
+  context.pushElement(root, 0);
+  const uft::Value pageSet =
+      layout::valueOf(context.openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, layout::kContainerArea));
+  context.pushElement(flowElement, 0);
+  layout::FlowProcessor flow(&context, false);
+  flow.writingMode = uft::atoms::k_horizontal_tb;
+  flow.inlineSize = width;
+  flow.maxBlockPosition = height;
+  flow.startBlock();
+  for (int32_t region = 1; !flow.run() && region < 40; ++region) {
+    std::unique_ptr<layout::LayoutContext> next = context.clone();
+    while (next->depth() > 1) next->popElement();
+    next->clearAreasFrom(1);
+    next->openBoxArea(0, 1, region);
+    flow.inlineSize = width;
+    flow.pageNumber = region + 1;
+    flow.newRegion(*next);
+    flow.lastLineArea = uft::Value();
+  }
+  return 0;
+}
