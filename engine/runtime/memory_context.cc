@@ -57,9 +57,15 @@ void* MemoryContext::alloc(size_t size) {
   bool purged = false;
   if (m_owner != nullptr && tracked(size) && !m_purging) {
     uint64_t entryBytes = kEntryOverhead * m_owner->caches().cachedEntries();
-    if (uint64_t{m_inUse} + size + entryBytes > m_limits.softLimit) {
+    if (uint64_t{m_inUse} + size + entryBytes > m_limits.softLimit && m_inUse >= m_nextPurgeAt) {
       purgeFor(size + entryBytes, true);
       purged = true;
+      // What no purge can drop (live objects) would otherwise make every
+      // allocation re-rank every entry: the next purge waits until
+      // purgeSlack more bytes are in use.
+      entryBytes = kEntryOverhead * m_owner->caches().cachedEntries();
+      const bool stillOver = uint64_t{m_inUse} + size + entryBytes > m_limits.softLimit;
+      m_nextPurgeAt = stillOver ? m_inUse + m_limits.purgeSlack : 0;
     }
   }
   if (tracked(size) && m_inUse + uint64_t{size} > m_limits.hardLimit) return nullptr;

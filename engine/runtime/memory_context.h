@@ -65,6 +65,9 @@ class MemoryContext {
   uint32_t m_inUse = 0;
   uint32_t m_peak = 0;
   bool m_purging = false;
+  // Bytes in use from which a purge for the soft limit runs again after one
+  // that could not get below it.
+  uint64_t m_nextPurgeAt = 0;
   MemoryLimits m_limits{5000000, 0xffffffffu, 500000, 1000000};
   SystemAllocate m_allocate = &std::malloc;
   SystemRelease m_release = &std::free;

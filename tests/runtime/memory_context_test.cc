@@ -101,6 +101,21 @@ TEST_F(MemoryContextTest, SoftLimitPurgesCachesByScoreFirst) {
   memory().free(block);
 }
 
+TEST_F(MemoryContextTest, LiveEntriesOverTheSoftLimitAreNotReRankedOnEveryAllocation) {
+  // Every entry is in use (held outside the cache): no purge can drop one.
+  for (int id = 0; id < 10; ++id) ++fake.add(id, 1000).refCount;
+  setLimits(memory().inUse(), 0xffffffffu, 0xffffffffu, 10000);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 9; ++i) blocks.push_back(memory().alloc(1000));
+  // One purge ranked the ten entries; the next waits for 10000 more bytes.
+  EXPECT_EQ(fake.scoreCalls, 10);
+  blocks.push_back(memory().alloc(1000));
+  blocks.push_back(memory().alloc(1000));
+  EXPECT_EQ(fake.scoreCalls, 20);
+  EXPECT_TRUE(fake.released.empty());
+  for (void* block : blocks) memory().free(block);
+}
+
 TEST_F(MemoryContextTest, PurgeAmountsDoubleOnEachRefusalAndOnlyTheFirstReranks) {
   for (int id = 0; id < 1000; ++id) fake.add(id, 1000);
   setLimits(0xffffffffu, 0xffffffffu, 0xffffffffu, 0);
