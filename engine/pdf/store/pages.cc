@@ -66,6 +66,34 @@ Object lookupNameTreeAt(const Dictionary& node, std::string_view key, int depth)
   return Object();
 }
 
+// Walks the tree below `node` in page order, as findPageReference classes
+// its kids, adding the leaves before `reference` to `index`; true once the
+// leaf is found. One pass over the tree: the kids are read with a cursor.
+// `budget` bounds the kids visited, so that a tree whose nodes list each
+// other many times ends.
+bool countLeavesBefore(const Dictionary& node, Reference reference, int32_t& index, int depth, int64_t& budget) {
+  if (depth >= kMaxTreeDepth) raiseMalformedData();
+  Array kids = node.getArray("Kids");
+  auto cursor = kids.body().slots.bottom();
+  for (uint32_t i = 0, n = kids.count(); i < n; ++i, cursor.advance(1)) {
+    if (--budget < 0) raiseMalformedData();
+    Slot* slot = cursor.position;
+    if (slot->type != ObjectType::kReference) raiseMalformedData();
+    const Reference kidReference = *reinterpret_cast<Reference*>(slot->value);
+    Object resolved = resolve(kids, slot, true);
+    if (!resolved.is(ObjectType::kDictionary)) raiseMalformedData();
+    Dictionary kid(resolved);
+    if (kid.get("Type").isName("Pages")) {
+      if (countLeavesBefore(kid, reference, index, depth + 1, budget)) return true;
+      continue;
+    }
+    if (kidReference == reference) return true;
+    if (index == INT32_MAX) raiseMalformedData();
+    ++index;
+  }
+  return false;
+}
+
 }  // namespace
 
 FloatRect readRect(const Array& array) {
@@ -179,12 +207,12 @@ int32_t Store::pageIndexOfReference(Reference reference) {
       raiseMalformedData();
     }
   }
-  Dictionary pages = trailer().getDictionary("Root").getDictionary("Pages");
-  int32_t count = pageCount();
-  for (int32_t i = 0; i < count; ++i) {
-    if (findPageReference(pages, i) == reference) return i;
+  int32_t index = 0;
+  int64_t budget = int64_t{pageCount()} * 2 + 1024;
+  if (!countLeavesBefore(trailer().getDictionary("Root").getDictionary("Pages"), reference, index, 0, budget)) {
+    raiseMalformedData();
   }
-  raiseMalformedData();
+  return index;
 }
 
 int32_t Store::pageIndexOf(const Dictionary& page) {
