@@ -75,6 +75,10 @@ std::vector<uft::Value> builtinFontFaces(int32_t family, const uft::Value& local
   return faces;
 }
 
+uft::Value defaultSerifFace(int32_t style, int32_t weight) {
+  return load(kSerifRow[(style == kStyleItalic ? 2 : 0) + (weight > 549 ? 1 : 0)]);
+}
+
 uft::Value builtinSymbolFace() { return load(kSymbol); }
 
 }  // namespace mtext

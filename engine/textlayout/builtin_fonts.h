@@ -23,6 +23,11 @@ namespace mtext {
 // for groups 2 to 5; none for the other groups.
 [[nodiscard]] std::vector<uft::Value> builtinFontFaces(int32_t family, const uft::Value& locale);
 
+// The built-in serif face for a style and weight: italic for style 2 (the
+// upright one for any other), bold from weight 550; null when it cannot be
+// loaded.
+[[nodiscard]] uft::Value defaultSerifFace(int32_t style, int32_t weight);
+
 // The built-in symbol face (style normal, weight 400), or null.
 [[nodiscard]] uft::Value builtinSymbolFace();
 

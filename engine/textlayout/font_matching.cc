@@ -69,22 +69,15 @@ uft::Value attemptFamily(const uft::Value& family, int attempt, const FontInfo& 
   return uft::Value();
 }
 
-// The last resort: a usable built-in serif face, of the wanted style when
-// one is, on the wanted side of 550 when one is.
+// The last resort: the built-in serif face of the wanted style and weight,
+// else the first usable built-in serif face.
 uft::Value lastResortFace(const FaceRequest& request) {
-  std::vector<uft::Value> usable, styled;
+  uft::Value wanted = defaultSerifFace(request.style, request.weight);
+  if (isUsable(wanted, request.usable)) return wanted;
   for (const uft::Value& face : builtinFontFaces(kSerif, makeDefaultLocale())) {
-    if (!isUsable(face, request.usable)) continue;
-    usable.push_back(face);
-    if (infoOf(face).style == request.style) styled.push_back(face);
+    if (isUsable(face, request.usable)) return face;
   }
-  const std::vector<uft::Value>& kept = styled.empty() ? usable : styled;
-  if (kept.empty()) return uft::Value();
-  for (const uft::Value& face : kept) {
-    const int32_t weight = infoOf(face).weight;
-    if ((request.weight < 550 && weight < 550) || (request.weight > 550 && weight > 550)) return face;
-  }
-  return kept.front();
+  return uft::Value();
 }
 
 class Selector {

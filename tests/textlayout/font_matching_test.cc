@@ -162,6 +162,15 @@ TEST_F(BuiltinFonts, TableByFamilyAndLanguageGroup) {
     SCOPED_TRACE(std::to_string(c.family) + " " + c.tag);
     EXPECT_EQ(urls(builtinFontFaces(c.family, locale(c.tag))), c.want);
   }
+  // The serif face by style and weight: italic for style 2 only, bold from 550.
+  const std::pair<std::pair<int32_t, int32_t>, const char*> serifFaces[] = {
+      {{1, 549}, "Quillan-Regular.otf:1/400 "}, {{1, 550}, "Quillan-Bold.otf:1/700 "},
+      {{2, 400}, "Quillan-It.otf:2/400 "},      {{2, 900}, "Quillan-BoldIt.otf:2/700 "},
+      {{4, 700}, "Quillan-Bold.otf:1/700 "},
+  };
+  for (const auto& [request, want] : serifFaces) {
+    EXPECT_EQ(urls({defaultSerifFace(request.first, request.second)}), want) << request.second;
+  }
   // A URL keeps the face it was first cached with.
   const uft::Value url = uft::URL::parse(uft::String::fromCString("res:///fonts/Quillan-Bold.otf"));
   EXPECT_EQ(loadBuiltinFontFace(url, 2, 100), loadBuiltinFontFace(url, 1, 700));
