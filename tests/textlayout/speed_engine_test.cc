@@ -93,23 +93,25 @@ class SpeedParagraphs : public ::testing::Test {
     engine = min::getTextEngine();
   }
 
-  Ref<GlyphRun> run(const std::string& s, uft::Value map = uft::Value()) {
+  Ref<GlyphRun> run(const std::string& s, uft::Value map = uft::Value(), TextEngine* by = nullptr) {
     GlyphRunSettings settings;
     settings.locale = parseLocale(text("en"));
     settings.font = font;
     settings.text = text(s);
     settings.sourceMap = map;
     settings.writingMode = atom(atoms::k_horizontal_tb);
-    runs.push_back(engine->createGlyphRun(context, settings));
+    runs.push_back((by != nullptr ? by : engine)->createGlyphRun(context, settings));
     return runs.back();
   }
 
-  Ref<ListOfGlyphRuns> paragraph(const std::vector<std::string>& spans, bool justify = false) {
+  Ref<ListOfGlyphRuns> paragraph(const std::vector<std::string>& spans, bool justify = false,
+                                 TextEngine* by = nullptr) {
+    if (by == nullptr) by = engine;
     Ref<ListOfGlyphRuns> list =
-        engine->createListOfGlyphRuns(atom(justify ? atoms::k_justify : atoms::k_off), context,
+        by->createListOfGlyphRuns(atom(justify ? atoms::k_justify : atoms::k_off), context,
                                       atom(atoms::k_horizontal_tb), atom(atoms::k_normal),
                                       parseLocale(text("en")));
-    for (const std::string& span : spans) list->appendItem(run(span).get());
+    for (const std::string& span : spans) list->appendItem(run(span, uft::Value(), by).get());
     return list;
   }
 
@@ -246,6 +248,44 @@ TEST_F(SpeedParagraphs, LinesBreakAsAGreedyBreakerAtSpaces) {
       }
     }
   }
+}
+
+TEST_F(SpeedParagraphs, LineCountsStayWithinOneOfTheQualityEngine) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) {
+    static const char* const kWords[] = {"reading", "a", "typeset", "page", "of", "quietly",
+                                         "measured", "lines", "without", "hyphens"};
+    text += std::string(i > 0 ? " " : "") + kWords[(i * 7) % 10];
+  }
+  for (float ems : {8.0f, 15.0f, 30.0f, 45.0f}) {
+    const size_t speed = lines(paragraph({text}), ems * kUnitsPerEm).size();
+    const size_t quality = lines(paragraph({text}, false, cts::getTextEngine()), ems * kUnitsPerEm).size();
+    EXPECT_LE(std::max(speed, quality) - std::min(speed, quality), 1u) << ems;
+  }
+}
+
+TEST_F(SpeedParagraphs, AsciiGlyphsAreLookedUpOncePerFontFile) {
+  const std::string bytes = testio::readFile(kDejaVu);
+  FontFileRef ref = quorrin::fonts::openFontFile(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())));
+  ASSERT_TRUE(ref);
+  auto& file = *static_cast<quorrin::fonts::SfntFontFile*>(ref.get());
+  auto* glyphs = reinterpret_cast<uint32_t*>(file.workArea());
+  const auto glyph = [&](const char* s, size_t n, size_t* consumed) {
+    return min::glyphForText(file, reinterpret_cast<const uint8_t*>(s), n, consumed);
+  };
+  size_t consumed = 0;
+  const uint32_t a = glyph("A", 1, &consumed);
+  EXPECT_EQ(a, hbShape("A")[0].id);
+  glyphs['A'] = 7777;  // a second lookup reads the cache, not the font
+  EXPECT_EQ(glyph("AB", 2, &consumed), 7777u);
+  EXPECT_EQ(consumed, 1u);
+  EXPECT_EQ(glyph("\x01", 1, &consumed), 0u);  // no glyph, cached as 0
+  EXPECT_EQ(file.workArea()[512 + 1], 1);
+  // The soft hyphen draws as the word joiner, also with text after it.
+  EXPECT_EQ(glyph("\xC2\xAD" "x", 3, &consumed), file.glyphForCodePoint(0x2060));
+  EXPECT_EQ(consumed, 2u);
+  EXPECT_EQ(glyph("\xC3\xA9", 2, &consumed), file.glyphForCodePoint(0xE9));
+  EXPECT_EQ(consumed, 2u);
 }
 
 TEST_F(SpeedParagraphs, JustifiedLinesSpreadTheRemainingWidthOverTheirSpaces) {
