@@ -103,52 +103,128 @@ imaging::Matrix composeReflowMatrix(float dx, float dy, float s, float ox, float
   return m;
 }
 
-float layoutReflowColumn(std::vector<ReflowItem>& items, float width) {
-  float top = 0;  // the top of the current line
-  size_t i = 0;
-  int32_t block = INT32_MIN;
-  float previousSize = 0;  // the font size of the line before
-  while (i < items.size()) {
-    // One line: the items that fit from i on, at their x; a figure alone.
-    if (items[i].block != block) top += 0.5f * previousSize;
-    block = items[i].block;
-    const size_t first = i;
-    float x = 0;
-    float size = 0;
-    do {
-      ReflowItem& item = items[i];
-      const float w = item.box.x1 - item.box.x0;
-      const float s = w > width && w > 0 ? width / w : 1;
-      item.placed.x0 = x;
-      item.placed.x1 = x + w * s;
-      size = std::max(size, item.size * s);
-      ++i;
-      const bool joined = i < items.size() && items[i].continues;
-      x += w * s + (joined ? 0 : 0.25f * item.size * s);
-    } while (!items[first].figure && i < items.size() && !items[i].figure && items[i].block == block &&
-             x + (items[i].box.x1 - items[i].box.x0) <= width);
-    if (items[first].figure) {
-      ReflowItem& figure = items[first];
-      const float s = (figure.placed.x1 - figure.placed.x0) / std::max(figure.box.x1 - figure.box.x0, FLT_MIN);
-      figure.placement = composeReflowMatrix(1, 0, s, figure.originX, figure.originY, 0, top);
-      figure.placed.y0 = top;
-      figure.placed.y1 = top + (figure.box.y1 - figure.box.y0) * s;
-      top = figure.placed.y1;
-      previousSize = 0;
-      continue;
+namespace {
+
+// Gap between paragraphs, and below a figure.
+constexpr float kParagraphGap = 5;
+// A word's ascent and descent in font sizes (its box reaches one size
+// above its baseline).
+constexpr float kAscent = 1;
+constexpr float kDescent = 0.25f;
+// Figures are fitted to the column less this margin.
+constexpr float kFigureMargin = 10;
+
+// The column being filled: the words of the current line, with the space
+// before each, and the cursor going down the column.
+class ReflowColumn {
+ public:
+  ReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight)
+      : m_items(items), m_width(width), m_figureWidth(width - kFigureMargin), m_maxFigureHeight(maxFigureHeight) {}
+
+  // Word k: a new block ends the paragraph before it; a word that does not
+  // fit wraps the line at the last space (a line's first word always stays).
+  void addWord(size_t k) {
+    const ReflowItem& item = m_items[k];
+    if (!m_line.empty() && item.block != m_items[m_line.back()].block) flushLine(m_line.size(), true);
+    const float space = m_line.empty() || item.continues ? 0 : 0.25f * m_items[m_line.back()].size;
+    const float w = item.box.x1 - item.box.x0;
+    if (!m_line.empty() && m_lineWidth + space + w > m_width) {
+      flushLine(m_break > 0 ? m_break : m_line.size(), false);
+      return addWord(k);
     }
-    const float baseline = top + size;
-    for (size_t k = first; k < i; ++k) {
-      ReflowItem& item = items[k];
-      const float s = (item.placed.x1 - item.placed.x0) / std::max(item.box.x1 - item.box.x0, FLT_MIN);
-      item.placement = composeReflowMatrix(item.dx, item.dy, s, item.originX, item.originY, item.placed.x0, baseline);
-      item.placed.y0 = baseline - (item.box.y1 - item.box.y0) * s;
-      item.placed.y1 = baseline;
-    }
-    top += 1.25f * size;
-    previousSize = size;
+    if (space > 0) m_break = m_line.size();
+    m_line.push_back(k);
+    m_spaces.push_back(m_line.size() == 1 ? 0 : space);
+    m_lineWidth += m_spaces.back() + w;
   }
-  return top;
+
+  // A figure: on a paragraph of its own (or after a plain line break when
+  // it is taller than the most figure height), scaled down to fit the
+  // column (and the height) and centred.
+  void placeFigure(size_t k) {
+    ReflowItem& figure = m_items[k];
+    const float w = figure.box.x1 - figure.box.x0, h = figure.box.y1 - figure.box.y0;
+    const bool tall = m_maxFigureHeight > 0 && h >= m_maxFigureHeight;
+    flushLine(m_line.size(), !tall);
+    float scale = 1;
+    float offset = (m_figureWidth - w) / 2;
+    if (w >= m_figureWidth || tall) {
+      const float sx = w > 0 ? m_figureWidth / w : 1;
+      const float sy = tall ? m_maxFigureHeight / h : 1;
+      scale = sx > sy ? sy : sx;
+      offset = sx > sy ? (m_figureWidth - sy * w) / 2 : 0;
+    }
+    figure.placed = FloatRect{offset, m_y, offset + w * scale, m_y + h * scale};
+    figure.placement = composeReflowMatrix(1, 0, scale, figure.originX, figure.originY, offset, m_y);
+    m_y += h * scale + kParagraphGap;
+  }
+
+  // Places the words before `end` as a line below the last (y grows down
+  // the column) and keeps the rest for the next.
+  void flushLine(size_t end, bool paragraphEnd) {
+    if (m_line.empty()) return;
+    end = std::min(end, m_line.size());
+    float ascent = 0, descent = 0;
+    for (size_t i = 0; i < end; ++i) {
+      ascent = std::max(ascent, kAscent * m_items[m_line[i]].size);
+      descent = std::max(descent, kDescent * m_items[m_line[i]].size);
+    }
+    m_y += m_descent + ascent;
+    m_descent = descent;
+    float x = 0;
+    for (size_t i = 0; i < end; ++i) {
+      ReflowItem& item = m_items[m_line[i]];
+      if (i > 0) x += m_spaces[i];
+      const float w = item.box.x1 - item.box.x0;
+      item.placed = FloatRect{x, m_y - (item.box.y1 - item.box.y0), x + w, m_y};
+      item.placement = composeReflowMatrix(item.dx, item.dy, 1, item.originX, item.originY, x, m_y);
+      x += w;
+    }
+    m_line.erase(m_line.begin(), m_line.begin() + static_cast<std::ptrdiff_t>(end));
+    m_spaces.erase(m_spaces.begin(), m_spaces.begin() + static_cast<std::ptrdiff_t>(end));
+    if (!m_spaces.empty()) m_spaces.front() = 0;
+    m_break = 0;
+    m_lineWidth = 0;
+    for (size_t i = 0; i < m_line.size(); ++i) {
+      m_lineWidth += m_spaces[i] + m_items[m_line[i]].box.x1 - m_items[m_line[i]].box.x0;
+    }
+    if (paragraphEnd) {
+      m_y += m_descent + kParagraphGap;
+      m_descent = 0;
+    }
+  }
+
+  [[nodiscard]] float height() const { return m_y; }
+
+ private:
+  std::vector<ReflowItem>& m_items;
+  float m_width;
+  float m_figureWidth;
+  float m_maxFigureHeight;
+  std::vector<size_t> m_line;
+  // The space before each word of the line (0 for the first).
+  std::vector<float> m_spaces;
+  // Where the line may wrap: before the word at this position (0: nowhere).
+  size_t m_break = 0;
+  float m_lineWidth = 0;
+  float m_y = 0;
+  // The descent of the line placed last.
+  float m_descent = 0;
+};
+
+}  // namespace
+
+float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight) {
+  ReflowColumn column(items, width, maxFigureHeight);
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (items[k].figure) {
+      column.placeFigure(k);
+    } else {
+      column.addWord(k);
+    }
+  }
+  column.flushLine(SIZE_MAX, true);
+  return column.height();
 }
 
 }  // namespace quorrin::pdf::text

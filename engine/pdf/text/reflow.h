@@ -51,11 +51,13 @@ struct ReflowItem {
 
 // Lays the items out in a column `width` wide: words left to right at
 // their size with a quarter size between them (none before a word that
-// continues the one before), a line wrapped when the
-// next word would pass the width (a word wider than the column is scaled
-// down to fit), lines 1.25 sizes apart, half a size more between blocks;
-// figures on lines of their own, scaled down to the width. Returns the
-// column's height.
-float layoutReflowColumn(std::vector<ReflowItem>& items, float width);
+// continues the one before), a line wrapped at the last space before the
+// first word that would pass the width (the first word of a line stays,
+// however wide), lines stacked by their words' ascent (one size) and
+// descent (a quarter size), blocks as paragraphs 5 units apart. Figures
+// stand apart likewise, fitted into the width less 10 and centred; one
+// at least `maxFigureHeight` tall (when it is above 0) is scaled to that
+// height. Returns the column's height.
+float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight = 0);
 
 }  // namespace quorrin::pdf::text

@@ -33,21 +33,55 @@ TEST(ReflowTest, WordsFillTheColumnInReadingOrder) {
   std::vector<std::string> order;
   for (const ReflowItem& item : items) order.push_back(item.figure ? "[figure]" : item.text);
   EXPECT_EQ(order, (std::vector<std::string>{"title", "one", "two", "three", "[figure]"}));
-  // "title" 50 wide is scaled to the width of 40; "one" and "two" (15 wide
-  // each, 2.5 apart) share a line; "three" starts its block's line; the
-  // figure (200 x 100) is scaled to 40 x 20.
-  EXPECT_FLOAT_EQ(items[0].placed.x1, 40);
+  // "title" 50 wide stays alone on its line, unscaled, its baseline one
+  // size down; "one" and "two" (15 wide each, 2.5 apart) share a line a
+  // paragraph gap (5), the title's descent (5) and their ascent (10)
+  // lower; "three" starts its block's line; the figure (200 x 100) is
+  // fitted to 30 x 15 (the width less 10), its bottom 5 above the end.
+  EXPECT_FLOAT_EQ(items[0].placed.x1, 50);
+  EXPECT_FLOAT_EQ(items[0].placed.y1, 20);
+  EXPECT_FLOAT_EQ(items[1].placed.y1, 40);
   EXPECT_FLOAT_EQ(items[1].placed.x0, 0);
   EXPECT_FLOAT_EQ(items[2].placed.x0, 17.5f);
   EXPECT_FLOAT_EQ(items[2].placed.y1, items[1].placed.y1);
   EXPECT_GT(items[3].placed.y0, items[2].placed.y1);
-  EXPECT_FLOAT_EQ(items[4].placed.x1 - items[4].placed.x0, 40);
-  EXPECT_FLOAT_EQ(items[4].placed.y1 - items[4].placed.y0, 20);
-  EXPECT_FLOAT_EQ(height, items[4].placed.y1);
+  EXPECT_FLOAT_EQ(items[4].placed.x0, 0);
+  EXPECT_FLOAT_EQ(items[4].placed.x1 - items[4].placed.x0, 30);
+  EXPECT_FLOAT_EQ(items[4].placed.y1 - items[4].placed.y0, 15);
+  EXPECT_FLOAT_EQ(height, items[4].placed.y1 + 5);
   // The placement maps a word's page origin onto its place in the column.
   const imaging::FloatPoint o = imaging::transformPoint(items[3].placement, {300, 650});
   EXPECT_FLOAT_EQ(o.x, items[3].placed.x0);
   EXPECT_FLOAT_EQ(o.y, items[3].placed.y1);
+}
+
+// Figures: centred when narrower than the width less 10; scaled to the
+// width when wider; scaled to the most height when at least that tall
+// (on a line break, no paragraph gap before it).
+TEST(ReflowTest, FiguresFitTheColumn) {
+  struct Case {
+    const char* label;
+    FloatRect box;
+    float maxHeight;
+    FloatRect placed;
+  };
+  const Case cases[] = {
+      {"narrow, centred", {0, 0, 50, 40}, 0, {25, 0, 75, 40}},
+      {"twice as wide, halved", {0, 0, 200, 40}, 0, {0, 0, 100, 20}},
+      {"tall, to the most height", {0, 0, 50, 400}, 100, {43.75f, 0, 56.25f, 100}},
+  };
+  for (const Case& c : cases) {
+    ReflowItem figure;
+    figure.figure = true;
+    figure.box = c.box;
+    std::vector<ReflowItem> items{figure};
+    const float height = layoutReflowColumn(items, 110, c.maxHeight);
+    EXPECT_FLOAT_EQ(items[0].placed.x0, c.placed.x0) << c.label;
+    EXPECT_FLOAT_EQ(items[0].placed.y0, c.placed.y0) << c.label;
+    EXPECT_FLOAT_EQ(items[0].placed.x1, c.placed.x1) << c.label;
+    EXPECT_FLOAT_EQ(items[0].placed.y1, c.placed.y1) << c.label;
+    EXPECT_FLOAT_EQ(height, c.placed.y1 + 5) << c.label;
+  }
 }
 
 TEST(ReflowTest, MatrixTurnsTheLineToTheColumn) {
