@@ -391,7 +391,9 @@ void OutlineStage::roundJoin(OutlineWriter& out, FloatPoint k, FloatPoint cur, F
     const FloatPoint t1 = i == 0 ? np : p;
     const FloatPoint t2 = i + 2 == count ? nn : q;
     double index = std::floor(128.0 * dotProduct(p, q) / (double{r} * r) + 0.5);
-    float f = factors[static_cast<size_t>(std::clamp(index, 0.0, 128.0))];
+    // Points of non-finite paths give no index: the first factor.
+    if (!(index >= 0)) index = 0;
+    float f = factors[static_cast<size_t>(std::min(index, 128.0))];
     out.cubic(m + p + f * FloatPoint{t1.y, -t1.x}, m + q + f * FloatPoint{-t2.y, t2.x}, m + q);
   }
 }

@@ -1,0 +1,108 @@
+// SVG documents expanded by the built-in definitions and painted by the
+// area-tree renderer, after its layout pass, into a small RGBA and a grey
+// surface. The input up to its first NUL byte is path data, drawn filled,
+// stroked with caps, joins and dashes, clipped and in an opacity group; the
+// rest, when there is any, is a whole document drawn instead.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../tests/definitions/page_owner.h"
+#include "arearender/renderer.h"
+#include "definitions/element_definition_table.h"
+#include "dom/korvel_dom.h"
+#include "dom/parse_error.h"
+#include "expansion/processor.h"
+#include "expansion/splicer_dom.h"
+#include "foundation/string.h"
+#include "style/css_color.h"
+#include "vocabulary/element_definitions.h"
+
+namespace {
+
+constexpr int32_t kWidth = 48;
+constexpr int32_t kHeight = 40;
+
+class Source final : public mrend::TreeSource, public mrend::TreeErrorHandler {
+ public:
+  explicit Source(xda::Processor& processor) : m_processor(processor) {}
+  mdom::Node rootNode(uintptr_t) override {
+    mdom::Node root;
+    m_processor.splicerDOM()->getRootNode(&root);
+    return root;
+  }
+  TreeErrorHandler* errorHandler() override { return this; }
+  uft::Value contextString() override { return uft::String::fromCString("fuzz"); }
+  void reportDataError(const uft::Value&) override {}
+  void reportError(const uft::Value&) override {}
+
+ private:
+  xda::Processor& m_processor;
+};
+
+// Path data safe inside a quoted attribute.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<') {
+      out += "&lt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '\'') {
+      out += "&apos;";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string documentOf(const std::string& pathData) {
+  const std::string d = escaped(pathData);
+  return "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='40' viewBox='0 0 24 20'>"
+         "<g opacity='0.6' transform='rotate(7 12 10)'><path d='" + d + "' fill='#336699' fill-rule='evenodd' "
+         "stroke='#993300' stroke-width='1.5' stroke-linecap='round' stroke-linejoin='bevel' "
+         "stroke-dasharray='2 1 0.5' stroke-dashoffset='1'/></g>"
+         "<svg x='2' y='2' width='10' height='8' viewBox='0 0 20 20'><path d='" + d + "' fill='none' "
+         "stroke='black' stroke-linecap='square' stroke-miterlimit='1.5'/></svg></svg>";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    xda::installElementDefinitions();
+    xda::initElementDefinitions();
+    return true;
+  }();
+  (void)ready;
+  if (size > 8192) return 0;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t cut = input.find('\0');
+  const std::string text = cut == std::string::npos || cut + 1 == size ? documentOf(input.substr(0, cut))
+                                                                       : input.substr(cut + 1);
+  xda::test::PageOwner owner(kWidth, kHeight);
+  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
+  auto processor = std::make_unique<xda::Processor>();
+  processor->setOwner(&owner);
+  processor->attachSourceDOM(dom.get());
+  mdom::ParseError error;
+  if (!dom->write(nullptr, text.data(), static_cast<int>(text.size()), &error, nullptr) ||
+      !dom->write(nullptr, nullptr, 0, &error, nullptr)) {
+    return 0;
+  }
+  Source source(*processor);
+  mrend::Renderer renderer;
+  renderer.setTreeSource(&source);
+  renderer.setViewport(0, 0, kWidth, kHeight);
+  renderer.layout(0);
+  std::vector<uint8_t> rgba(size_t(kWidth * kHeight * 4), 0);
+  renderer.renderTo(33, 0, 0, kWidth, kHeight, rgba.data(), kWidth * 4, nullptr);
+  renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
+  std::vector<uint8_t> grey(size_t(kWidth * kHeight), 0);
+  renderer.renderTo(0, 3, 2, kWidth, kHeight, grey.data(), kWidth, nullptr);
+  return 0;
+}
