@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/rect.h"
 #include "pdf/document/error_reporter.h"
 #include "pdf/document/page_geometry.h"
 #include "pdf/document/pdf_location.h"
@@ -141,6 +142,17 @@ class PDFDocument final : public dpdoc::Document {
   // A new content location (one reference for the caller) at a text
   // position; `after` names it as the end of the characters before it.
   [[nodiscard]] PDFLocation* textLocation(const quorrin::pdf::text::TextPosition& position, bool after);
+
+  // The first (or with `last` the last) text position of the characters of
+  // `page` that meet `rect` (page space, edges excluded); false when none
+  // does. Raises what building the page text raises.
+  [[nodiscard]] bool scanTextInRect(int32_t page, const quorrin::FloatRect& rect, bool last,
+                                    quorrin::pdf::text::TextPosition& position);
+  // A new location (one reference for the caller) at the end of the text of
+  // the page `position` names (truncated): a content location, or the
+  // page's start when it has no text; null for a page outside the document
+  // (reported).
+  [[nodiscard]] PDFLocation* getPageEnd(double position);
 
   // The pages stacked for the scrollable page mode, computed once. A page
   // that cannot be read turns every page into 612 by 792 (reported).

@@ -10,6 +10,7 @@
 #include "pdf/text/page_characters.h"
 #include "pdf/text/page_text_cache.h"
 #include "pdf/text/text_search.h"
+#include "pdf/text/text_queries.h"
 #include "pdf/text/text_selection.h"
 #include "platform/data_string.h"
 #include "runtime/error_record.h"
@@ -17,6 +18,41 @@
 namespace empdf {
 
 namespace text = quorrin::pdf::text;
+
+bool PDFDocument::scanTextInRect(int32_t page, const quorrin::FloatRect& rect, bool last,
+                                 text::TextPosition& position) {
+  const quorrin::RCPtr<text::CachedPageText> lines = pageText(page);
+  const std::optional<text::CharRange> found = text::charactersInRect(lines->lines(), rect);
+  if (!found) {
+    position = text::TextPosition{};
+    return false;
+  }
+  const text::PageCharacters chars(lines->lines());
+  const text::CharPosition& at = last ? found->last : found->first;
+  const uint32_t ordinal = chars.lineStart(at.line) + at.index;
+  position = text::TextPosition{page, last ? ordinal + 1 : ordinal};
+  return true;
+}
+
+PDFLocation* PDFDocument::getPageEnd(double position) {
+  if (!m_open) return nullptr;
+  // A position outside the pages (NaN too) names no page: the lookup
+  // refuses -1.
+  const int32_t page = position >= 0 && position < 2147483647.0 ? static_cast<int32_t>(position) : -1;
+  return guarded(
+      "PDFDocument::getPageEnd", kWarning, static_cast<PDFLocation*>(nullptr),
+      [&] {
+        constexpr float kPlane = 3.4028235e38f;
+        text::TextPosition end;
+        if (scanTextInRect(page, quorrin::FloatRect{-kPlane, -kPlane, kPlane, kPlane}, true, end)) {
+          return textLocation(end, true);
+        }
+        LocationFields fields;
+        fields.page = page;
+        return PDFLocation::create(this, fields);
+      },
+      page);
+}
 
 quorrin::RCPtr<text::CachedPageText> PDFDocument::pageText(int32_t page) {
   if (!m_pageText) {
@@ -105,8 +141,11 @@ dp::String PDFDocument::getText(dpdoc::Location* start, dpdoc::Location* end) {
     for (int32_t page = a.page; page <= b.page && page < count; ++page) {
       const quorrin::RCPtr<text::CachedPageText> lines = pageText(page);
       const text::PageCharacters chars(lines->lines());
-      if (page > a.page && !out.empty() && out.back() != '\n') out += '\n';
-      text::appendRangeText(chars, page == a.page ? a.ordinal : 0, page == b.page ? b.ordinal : chars.size(), out);
+      std::string piece;
+      text::appendRangeText(chars, page == a.page ? a.ordinal : 0, page == b.page ? b.ordinal : chars.size(), piece);
+      // Pages join as lines do.
+      if (!out.empty() && !piece.empty()) out += '\n';
+      out += piece;
     }
     if (out.empty()) return dp::String();
     return dp::String::fromBytes(out.data(), out.size());

@@ -8,6 +8,7 @@
 #include "../../test_io.h"
 #include "document_test_support.h"
 #include "pdf/document/pdf_location.h"
+#include "pdf/text/page_characters.h"
 
 namespace empdf {
 namespace {
@@ -132,6 +133,37 @@ TEST_F(PDFDocumentTextTest, TextOfAPageAndTheIteratorAgreeWithPdftotext) {
   EXPECT_EQ(doc.client->asked.back(), 4);
   doc.client->continues = true;
   EXPECT_EQ(textOf(stopped->next(13)), "information");
+}
+
+TEST_F(PDFDocumentTextTest, PageEndsAndTextScans) {
+  // The end of page 2 (position 2.9) closes the page's text.
+  Held<PDFLocation> end(doc.pdf()->getPageEnd(2.9));
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->fields().kind, LocationKind::kContent);
+  EXPECT_EQ(end->fields().page, 2);
+  Held<dpdoc::Location> start(doc.document->getLocationFromPagePosition(2));
+  Held<dpdoc::Location> next(doc.document->getLocationFromPagePosition(3));
+  EXPECT_EQ(textOf(doc.document->getText(start.get(), end.get())),
+            textOf(doc.document->getText(start.get(), next.get())));
+  EXPECT_EQ(doc.pdf()->getPageEnd(4), nullptr);
+  EXPECT_EQ(doc.pdf()->getPageEnd(-1), nullptr);
+  // A rectangle over the first line from the space after "Hello,".
+  quorrin::pdf::text::TextPosition first;
+  quorrin::pdf::text::TextPosition last;
+  ASSERT_TRUE(doc.pdf()->scanTextInRect(0, quorrin::FloatRect{128, 745, 160, 755}, false, first));
+  ASSERT_TRUE(doc.pdf()->scanTextInRect(0, quorrin::FloatRect{128, 745, 160, 755}, true, last));
+  Held<PDFLocation> from(doc.pdf()->textLocation(first, false));
+  Held<PDFLocation> to(doc.pdf()->textLocation(last, true));
+  EXPECT_EQ(textOf(doc.document->getText(from.get(), to.get())), " here is");
+  EXPECT_FALSE(doc.pdf()->scanTextInRect(0, quorrin::FloatRect{0, 0, 50, 50}, false, first));
+}
+
+TEST(PDFDocumentPageEndTest, APageWithoutTextEndsAtItsStart) {
+  OpenedDocument blank(testing::simpleFile(2));
+  Held<PDFLocation> end(blank.pdf()->getPageEnd(1));
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->fields().kind, LocationKind::kPageStart);
+  EXPECT_EQ(end->fields().page, 1);
 }
 
 }  // namespace
