@@ -48,9 +48,10 @@ struct Glyph {
 
 // hb-shape's glyphs of a text in logical order, x from the advances.
 std::vector<Glyph> hbShape(const std::string& s) {
+  testio::writeFile("speed_engine_shape.txt", s);
   const std::string out = testio::commandOutput(
       std::string("hb-shape --features=-kern,-liga,-ccmp,-locl,-mark,-mkmk --no-glyph-names "
-                  "--direction=ltr ") + kDejaVu + " '" + s + "' 2>/dev/null");
+                  "--direction=ltr --text-file=speed_engine_shape.txt ") + kDejaVu + " 2>/dev/null");
   std::vector<Glyph> glyphs;
   const std::string line = out.substr(0, out.find('\n'));
   float x = 0;
@@ -276,7 +277,7 @@ TEST_F(SpeedParagraphs, AsciiGlyphsAreLookedUpOncePerFontFile) {
   size_t consumed = 0;
   const uint32_t a = glyph("A", 1, &consumed);
   EXPECT_EQ(a, hbShape("A")[0].id);
-  glyphs['A'] = 7777;  // a second lookup reads the cache, not the font
+  glyphs[size_t('A')] = 7777;  // a second lookup reads the cache, not the font
   EXPECT_EQ(glyph("AB", 2, &consumed), 7777u);
   EXPECT_EQ(consumed, 1u);
   EXPECT_EQ(glyph("\x01", 1, &consumed), 0u);  // no glyph, cached as 0
@@ -313,7 +314,9 @@ TEST_F(SpeedParagraphs, JustifiedLinesSpreadTheRemainingWidthOverTheirSpaces) {
 // The visual order of a line: its characters sorted by display x, a
 // bracket drawn with another glyph than its own read as its partner.
 std::string visualOrder(const std::string& s, const std::vector<Glyph>& glyphs) {
-  const std::vector<Glyph> own = hbShape(s);
+  static const std::string bytes = testio::readFile(kDejaVu);
+  static const FontFileRef font =
+      quorrin::fonts::openFontFile(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())));
   std::vector<std::pair<float, std::string>> placed;
   size_t at = 0;
   for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -321,7 +324,8 @@ std::string visualOrder(const std::string& s, const std::vector<Glyph>& glyphs) 
     while (end < s.size() && (uint8_t(s[end]) & 0xC0) == 0x80) ++end;
     std::string character = s.substr(at, end - at);
     const size_t bracket = std::string("()[]").find(character);
-    if (bracket != std::string::npos && glyphs[i].id != own[i].id) {
+    if (bracket != std::string::npos &&
+        glyphs[i].id != static_cast<quorrin::fonts::SfntFontFile*>(font.get())->glyphForCodePoint(uint8_t(character[0]))) {
       character = std::string(1, ")(]["[bracket]);
     }
     placed.emplace_back(glyphs[i].x, character);
@@ -354,6 +358,49 @@ TEST_F(SpeedParagraphs, HebrewRunsReadInFribidisVisualOrder) {
   const std::vector<Line> composed = lines(latin, 1e9f);
   EXPECT_FALSE(latin->reorderRightToLeft());
 }
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// Every line of the Hebrew book's paragraphs, set at 20 em in DejaVu Sans
+// (the face the book embeds), reads in fribidi's visual order of the
+// line's text.
+TEST_F(SpeedParagraphs, HebrewBookLinesReadInFribidisVisualOrder) {
+  const std::string book = BOOKENGINE_CORPUS_DIR "/epub/israelsailing-hebrew.epub";
+  std::istringstream paragraphs(testio::commandOutput(
+      "/usr/bin/python3 " BOOKENGINE_TEST_DATA "/../textlayout/epub_paragraphs.py '" + book + "'"));
+  std::vector<std::string> logical, visual;
+  for (std::string text; std::getline(paragraphs, text);) {
+    Ref<ListOfGlyphRuns> list = paragraph({text});
+    for (int guard = 0; guard < 100 && list; ++guard) {
+      float width = 0;
+      uft::Value point;
+      const bool last = list->composeLine(20 * kUnitsPerEm, &width, nullptr, nullptr, &point, 0, 0);
+      Ref<ListOfGlyphRuns> rest;
+      int32_t moved = 0;
+      bool cut = false;
+      if (!last) rest = list->split(point, 0, &moved, &cut, 0);
+      list->reorderRightToLeft();
+      Ref<LineItem> item = list->getItem(0);
+      auto* run = static_cast<GlyphRun*>(item.get());
+      uft::Value t = run->getText();
+      logical.emplace_back(uft::String::data(t), uft::String::length(t));
+      visual.push_back(visualOrder(logical.back(), glyphsOf(*run)));
+      if (last) break;
+      list = rest;
+    }
+  }
+  std::string all;
+  for (const std::string& line : logical) all += line + "\n";
+  testio::writeFile("speed_engine_lines.txt", all);
+  std::istringstream expected(testio::commandOutput("fribidi --nopad --nobreak --rtl speed_engine_lines.txt"));
+  size_t checked = 0;
+  for (std::string line; std::getline(expected, line) && checked < visual.size(); ++checked) {
+    EXPECT_EQ(visual[checked], line) << logical[checked];
+  }
+  EXPECT_EQ(checked, visual.size());
+  EXPECT_GT(checked, 300u);
+  EXPECT_GT(checked, 100u);
+}
+#endif
 
 TEST_F(SpeedParagraphs, HebrewPointsTakeNoAdvanceAndSitOnTheirLetter) {
   // Bet, qamats, gimel: the point adds nothing, and after reordering it
