@@ -94,10 +94,18 @@ std::vector<std::string> unitsOf(const std::vector<Word>& words, uint32_t flags)
   return units;
 }
 
+// `text` with its accents dropped by iconv's transliteration.
+std::string transliterated(const std::string& text) {
+  const std::string file = ::testing::TempDir() + "transliterated.txt";
+  testio::writeFile(file, text);
+  return testio::commandOutput("LC_ALL=C.UTF-8 iconv -f UTF-8 -t ASCII//TRANSLIT '" + file + "'");
+}
+
 struct Figures {
   int pages = 0;
   int searches = 0;
   int searchesAgreeing = 0;
+  int accentSearches = 0;
   int positions = 0;
   int unitPages = 0;
   int units = 0;
@@ -161,6 +169,24 @@ TEST(TextInteractionCorpusTest, SearchUnitsHitsAndRangesAgreeWithPdftotext) {
           EXPECT_NEAR(pieces[0].x1 - box.x0, boxes[i]->x1, 0.5f) << where << " " << word;
         }
       }
+    }
+
+    // A word with accents, folded by iconv, is found as often with accent
+    // folding as grep finds it in iconv's folding of the page.
+    for (const Word& w : words) {
+      if (std::all_of(w.text.begin(), w.text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        continue;
+      }
+      std::string plain = transliterated(w.text);
+      while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+      if (plain.empty() || !std::all_of(plain.begin(), plain.end(), [](char c) { return std::isalpha(c); })) continue;
+      ++f.accentSearches;
+      EXPECT_EQ(static_cast<int>(searchAll(context, lines, plain, kSearchFoldAccents).size()),
+                grepCount(transliterated(want), plain, false))
+          << where << " " << w.text;
+      // Without the fold only the accented spelling finds it.
+      EXPECT_EQ(static_cast<int>(searchAll(context, lines, w.text, 0).size()), grepCount(want, w.text, false))
+          << where << " " << w.text;
     }
 
     // Reading the page forwards gives pdftotext's words cut by the unit
@@ -237,10 +263,11 @@ TEST(TextInteractionCorpusTest, SearchUnitsHitsAndRangesAgreeWithPdftotext) {
       }
     }
   });
-  std::printf("%d pages: %d of %d searches agree with grep, %d hit positions; %d units on %d pages; "
-              "%d of %d word taps agree; %d ranges\n",
-              f.pages, f.searchesAgreeing, f.searches, f.positions, f.units, f.unitPages, f.hitsAgreeing, f.hits,
-              f.ranges);
+  std::printf("%d pages: %d of %d searches agree with grep, %d hit positions, %d accent-folded words; %d units "
+              "on %d pages; %d of %d word taps agree; %d ranges\n",
+              f.pages, f.searchesAgreeing, f.searches, f.positions, f.accentSearches, f.units, f.unitPages,
+              f.hitsAgreeing, f.hits, f.ranges);
+  EXPECT_GT(f.accentSearches, 0);
 }
 
 }  // namespace
