@@ -18,6 +18,27 @@
 namespace layout {
 namespace test {
 
+// Runs flow, whose element is at level of context, to its end in regions
+// of inline size width, a new one each time one is full: the element's
+// box in a new branch, below the area of the level above. Returns the
+// number of regions used (at most most).
+inline int32_t runInRegions(LayoutContext& context, FlowProcessor& flow, float width, int32_t level,
+                            int32_t most) {
+  int32_t regions = 1;
+  while (!flow.run() && regions < most) {
+    std::unique_ptr<LayoutContext> region = context.clone();
+    while (region->depth() > level) region->popElement();
+    region->clearAreasFrom(level);
+    region->openBoxArea(0, level, regions);
+    ++regions;
+    flow.inlineSize = width;
+    flow.pageNumber = regions;
+    flow.newRegion(*region);
+    flow.lastLineArea = uft::Value();
+  }
+  return regions;
+}
+
 // A flow element holding content, laid out in regions of inline size width
 // and block size height (unbounded by default). As on a page, the flow
 // element's own box is the region: one box below the page set per region.
@@ -43,21 +64,7 @@ struct BlockFlow {
   }
   // Runs the flow to its end, a new region each time one is full; the
   // number of regions used.
-  int32_t run(int32_t most = 50) {
-    int32_t regions = 1;
-    while (!flow->run() && regions < most) {
-      std::unique_ptr<LayoutContext> region = fixture.context->clone();
-      while (region->depth() > 1) region->popElement();
-      region->clearAreasFrom(1);
-      region->openBoxArea(0, 1, regions);
-      ++regions;
-      flow->inlineSize = m_width;
-      flow->pageNumber = regions;
-      flow->newRegion(*region);
-      flow->lastLineArea = uft::Value();
-    }
-    return regions;
-  }
+  int32_t run(int32_t most = 50) { return runInRegions(*fixture.context, *flow, m_width, 1, most); }
   [[nodiscard]] int32_t regionCount() const { return childCount(nodeOf(pageSet)); }
   // The boxes and lines inside region i (the flow's own box left out).
   [[nodiscard]] AreaWalk areas(int32_t i = 0) const {
