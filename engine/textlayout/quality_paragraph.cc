@@ -357,7 +357,8 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
   m_paragraphEnd = composeRange(m_paragraphEnd, width, tabQuery, &result);
   const int32_t positionEnd = protectPreservedStretch(width, tabQuery, &result);
   float record[8];
-  positionLine(std::min(positionEnd, m_paragraphEnd), record);
+  // Only the line is positioned: what follows is positioned with its own line.
+  positionLine(std::min({positionEnd, m_paragraphEnd, result.nextStart}), record);
   TextRun* run = p.run;
   uint32_t metrics[8];
   std::memcpy(metrics, record, sizeof metrics);
