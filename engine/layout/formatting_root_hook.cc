@@ -3,6 +3,7 @@
 #include "dom/traversal.h"
 #include "expansion/position_context.h"
 #include "foundation/predefined_atoms.h"
+#include "foundation/tuple.h"
 #include "layout/area_tree_dom.h"
 #include "layout/area_tree_node.h"
 #include "layout/area_tree_record.h"
@@ -89,6 +90,14 @@ void TranslationList::descend(mdom::NodeList& siblings, int32_t depth, const uft
                               const uft::Value& found, std::vector<uft::Value>* path) {
   if (depth >= m_coveredCount) {
     if (stopsAt(piece)) m_places.push_back(*path);
+    // The further line pieces of a text follow its first piece.
+    const uft::Value attached = attachedAfter(nodeOf(piece));
+    for (size_t i = 0; i < uft::Tuple::length(attached); ++i) {
+      const uft::Value& next = uft::Tuple::at(attached, i);
+      if (nodeOf(next) == nullptr || nodeOf(next)->parent != nodeOf(piece)->parent || !stopsAt(next)) continue;
+      m_places.push_back(*path);
+      m_places.back().back() = next;
+    }
     return;
   }
   // The children of a piece that continues an element keep their pieces

@@ -49,7 +49,7 @@ class FormattingRootHook final : public LayoutHook {
 // The places in an area tree of a path of source nodes from a formatting
 // root down: one alternative per piece laid out for the last node the list
 // covers (the path up to its first foreign object), in page-set and piece
-// order, each the path of area nodes from the tree's root (item 0) down to
+// order, a text's line pieces after its first, each the path of area nodes from the tree's root (item 0) down to
 // the piece. A request for a text position (sourceOffset not -1) stops only
 // at content placeholders and at pieces that show that position, whose
 // glyph index goes to the request's resultOffset; a request for the end of

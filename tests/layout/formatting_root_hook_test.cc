@@ -38,15 +38,23 @@ AreaTreeNode* areaOf(const mdom::Node& node) {
   return node.handle() != 0 ? nodeOf(uft::Value::fromWord(node.handle())) : nullptr;
 }
 
-// Two blocks on pages 100px tall, the second of eight lines of 20px so
-// that it is split over three pages.
+// n words of ten squares.
+std::string words(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += std::string(10, 'X') + " ";
+  return text;
+}
+
+// Two blocks on pages 100px tall, the second a text of eight lines of
+// 20px (two words of ten squares each) so that it is split over three
+// pages.
 struct HookFixture {
   HookFixture()
       : fixture("<atf:layout><atf:layout-master master-name='page' host-width='500px' host-height='100px'>"
                 "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
                 "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>"
                 "<atf:block height='60px'/><atf:block font-family='Ahem' font-size='20px' line-height='20px' "
-                "widows='1' orphans='1'>X<atf:br/>X<atf:br/>X<atf:br/>X<atf:br/>X<atf:br/>X<atf:br/>X<atf:br/>X"
+                "widows='1' orphans='1'>" + words(16) +
                 "</atf:block></atf:flow></atf:page-sequence>"
                 "<atf:foreign-object-block/>") {
     fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
@@ -109,6 +117,25 @@ TEST(FormattingRootHookTest, PiecesOfASplitBlockAreItsPlaces) {
     heights.push_back(box->height);
   }
   EXPECT_EQ(heights, (std::vector<float>{40, 100, 20}));
+}
+
+// A text of eight lines on three pages: a place for each line.
+TEST(FormattingRootHookTest, EveryLineOfATextIsAPlace) {
+  HookFixture f;
+  const mdom::Node block = f.fixture.element({1, 0, 1});
+  mdom::Node text = block;
+  text.traversal()->moveToChild(text, 0, false);
+  Path path({f.fixture.element({}), f.fixture.element({1}), f.fixture.element({1, 0}), block, text});
+  std::unique_ptr<xda::PathStep> list(f.hook.translationList(path, &f.anyPiece));
+  ASSERT_NE(list, nullptr);
+  int32_t places = 0;
+  for (bool more = list->nodeList() != nullptr; more; more = list->advance()) {
+    mdom::Node last;
+    list->nodeList()->item(&last, list->nodeList()->length() - 1);
+    EXPECT_EQ(nodeType(areaOf(last)), xda::nameIdOf(xda::kRvtText));
+    ++places;
+  }
+  EXPECT_EQ(places, 8);
 }
 
 TEST(FormattingRootHookTest, RelayoutLaysOutAgainAndAnswersTwo) {
