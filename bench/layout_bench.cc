@@ -126,8 +126,9 @@ const std::string& pagedChapter() {
     return flat.substr(0, open) +
            "<atf:layout><atf:layout-master master-name='page' host-width='600px' host-height='800px' "
            "margin='40px'><atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
-           "<atf:page-sequence master-reference='page'><atf:flow flow-name='body' font-family='Ahem'>" +
-           flat.substr(open, close - open) + "</atf:flow></atf:page-sequence></atf:root>";
+           "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'><atf:block "
+           "font-family='Ahem'>" +
+           flat.substr(open, close - open) + "</atf:block></atf:flow></atf:page-sequence></atf:root>";
   }();
   return paged;
 }
@@ -158,7 +159,7 @@ void BM_LayoutPages(benchmark::State& state) {
   }
   state.counters["pages"] = pages;
 }
-BENCHMARK(BM_LayoutPages)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutPages)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 #endif  // BOOKENGINE_CORPUS_DIR
 

@@ -104,6 +104,33 @@ TEST(PageLayoutTest, PageBreakValuesEndPages) {
   EXPECT_EQ(f.areas(2).boxes.size(), 3u);
 }
 
+TEST(PageLayoutTest, ASubflowIsPlacedInTheRegionOfItsName) {
+  LayoutFixture f(
+      "<atf:layout><atf:layout-master master-name='page' host-width='500px' host-height='200px'>"
+      "<atf:region-general region-name='body'/><atf:region-perimeter region-name='notes' extent='30px' "
+      "region-side='after'/></atf:layout-master></atf:layout><atf:page-sequence master-reference='page'>"
+      "<atf:flow flow-name='body'><atf:block height='20px'/><atf:subflow flow-name='notes'><atf:block "
+      "height='5px'/></atf:subflow><atf:block height='20px'/></atf:flow>"
+      "</atf:page-sequence>");
+  f.pushPath({});
+  Paginator paginator(f.context.get());
+  paginator.start();
+  AreaTreeNode* sequence = f.context->areaAt(f.context->depth());
+  EXPECT_EQ(paginator.layoutPages(3), 1);
+  ASSERT_EQ(childCount(sequence), 1);
+  test::AreaWalk walk;
+  walk.walk(childAt(sequence, 0), 0, 0, false);
+  // The body's box with its two blocks, one after the other, then the
+  // notes region's box with the sub-flow and its block at the region's top.
+  ASSERT_EQ(walk.boxes.size(), 6u);
+  EXPECT_FLOAT_EQ(walk.boxes[0].height, 40);
+  EXPECT_FLOAT_EQ(walk.boxes[2].y, 20);
+  EXPECT_FLOAT_EQ(walk.boxes[3].y, 170);
+  EXPECT_FLOAT_EQ(walk.boxes[4].height, 5);
+  EXPECT_FLOAT_EQ(walk.boxes[5].y, 170);
+  EXPECT_FLOAT_EQ(walk.boxes[5].width, 500);
+}
+
 #ifdef BOOKENGINE_CORPUS_DIR
 
 TEST(PageLayoutTest, EveryCharacterOnceInOrderOverRandomPageHeights) {
