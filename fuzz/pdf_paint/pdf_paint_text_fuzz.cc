@@ -3,7 +3,8 @@
 // bytes after the first "\n%%font\n" of the input (when there is one), /T3
 // a Type 3 font whose glyphs fill, stroke, show text in /F and show
 // themselves, and an annotation with an appearance that shows text. The
-// page and its annotation are painted into a small RGB bitmap.
+// page and its annotation are painted into a small RGB bitmap, then the
+// page's content bounds are found.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const store::Dictionary page = store.pageDictionary(0);
     render::drawPageContent(store, page, device, target, &caches);
     render::drawPageAnnotations(store, page, device, quorrin::imaging::Matrix{2, 0, 0, -2, 0, 128}, target, caches);
+    render::pageContentBounds(store, page, caches.pageBounds(0), caches.fonts());
   });
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "pdf/paint/content_bounds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "base/matrix.h"
@@ -10,9 +11,15 @@
 #include "pdf/content/content_stream.h"
 #include "pdf/content/page_content_source.h"
 #include "pdf/content/path_geometry.h"
+#include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/resource_lookup.h"
+#include "pdf/fonts/font.h"
 #include "pdf/paint/state_colour.h"
+#include "pdf/paint/text_fonts.h"
+#include "pdf/paint/text_layout.h"
+#include "raster/path.h"
 #include "runtime/app_context.h"
+#include "runtime/transient_heap.h"
 
 namespace quorrin::pdf::render {
 
@@ -25,9 +32,67 @@ bool subtractive(const imaging::ColorSpace& space) {
   return space.isCmyk() || space.family() == kFamilySeparation;
 }
 
+// Widens [lo, hi] to the extremes inside the cubic from p0 to p3 (controls
+// p1, p2) along one axis: where its derivative, 3 (a t^2 + b t + c), is 0.
+void widenByCubic(double p0, double p1, double p2, double p3, float& lo, float& hi) {
+  const double a = p3 - 3 * p2 + 3 * p1 - p0;
+  const double b = 2 * (p2 - 2 * p1 + p0);
+  const double c = p1 - p0;
+  double roots[2];
+  int32_t count = 0;
+  if (std::fabs(a) < 1e-12) {
+    if (std::fabs(b) > 1e-12) roots[count++] = -c / b;
+  } else {
+    const double d = b * b - 4 * a * c;
+    if (d >= 0) {
+      roots[count++] = (-b + std::sqrt(d)) / (2 * a);
+      roots[count++] = (-b - std::sqrt(d)) / (2 * a);
+    }
+  }
+  for (int32_t k = 0; k < count; ++k) {
+    const double t = roots[k];
+    if (!(t > 0 && t < 1)) continue;
+    const double u = 1 - t;
+    const auto v = static_cast<float>(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+}
+
+// The box of the ink of `path`: its segments' ends and its curves' extremes
+// (a move that no segment follows adds nothing); empty (x0 > x1) for none.
+FloatRect inkBox(const imaging::Path& path) {
+  FloatRect box{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+  const auto add = [&box](float x, float y) {
+    box = FloatRect{std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+  };
+  imaging::FloatPoint current{0, 0};
+  imaging::FloatPoint curve[3];
+  int32_t curvePoints = 0;
+  path.forEach([&](const imaging::PathPoint& p) {
+    if (p.kind == imaging::kMoveTo) {
+      current = imaging::FloatPoint{p.x, p.y};
+      return;
+    }
+    if (p.kind == imaging::kClose) return;
+    if (p.kind == imaging::kCurve) {
+      curve[curvePoints++] = imaging::FloatPoint{p.x, p.y};
+      if (curvePoints < 3) return;
+      curvePoints = 0;
+      widenByCubic(current.x, curve[0].x, curve[1].x, curve[2].x, box.x0, box.x1);
+      widenByCubic(current.y, curve[0].y, curve[1].y, curve[2].y, box.y0, box.y1);
+    }
+    add(current.x, current.y);
+    add(p.x, p.y);
+    current = imaging::FloatPoint{p.x, p.y};
+  });
+  return box;
+}
+
 }  // namespace
 
-BoundsConsumer::BoundsConsumer(const content::GStateFactory& factory) : ContentConsumer(factory, 0) {}
+BoundsConsumer::BoundsConsumer(const content::GStateFactory& factory, text::FontCache& fonts)
+    : ContentConsumer(factory, 0), m_fonts(fonts) {}
 
 int BoundsConsumer::colourMarksPage(bool stroke) {
   ColorSpaceRef space;
@@ -139,6 +204,61 @@ int BoundsConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   return runParserWithState(*parser);
 }
 
+int BoundsConsumer::setExtGState(const content::ParsedExtGState& record) {
+  ContentConsumer::setExtGState(record);
+  if (record.has(content::ExtGStateKey::kFont)) selectExtGStateFont(mutableState(), m_fonts, record);
+  return 1;
+}
+
+int BoundsConsumer::setFont(float size, std::string_view name) {
+  selectFont(mutableState(), m_fonts, size, name);
+  return 1;
+}
+
+int BoundsConsumer::showText(const uint8_t* bytes, size_t length, float*) {
+  const text::Font* font = currentFont(state());
+  if (font == nullptr || !font->usable()) return 1;
+  GlyphRun run;
+  layoutString(run, *font->decoder(), state(), m_textMatrix, bytes, length);
+  addTextBounds(run, *font);
+  return 1;
+}
+
+int BoundsConsumer::showTextArray(uint32_t count, const content::TextArrayElement* elements, float*) {
+  const text::Font* font = currentFont(state());
+  if (font == nullptr || !font->usable()) return 1;
+  GlyphRun run;
+  layoutTextArray(run, *font->decoder(), state(), m_textMatrix, elements, count);
+  addTextBounds(run, *font);
+  return 1;
+}
+
+void BoundsConsumer::addTextBounds(const GlyphRun& run, const text::Font& font) {
+  const int32_t mode = state().textRenderMode;
+  const bool strokes = modeStrokes(mode) && colourMarksPage(true) != 0;
+  const bool fills = modeFills(mode) && colourMarksPage(false) != 0;
+  if ((!strokes && !fills) || run.glyphs.empty() || font.isType3() || font.program() == nullptr) return;
+  TransientHeap& heap = context().transientHeap();
+  TransientHeapMark mark(heap);
+  const imaging::Matrix& device = state().deviceMatrix();
+  imaging::Path outlines(heap);
+  // Outlines asked this much larger keep the grid fitting of small sizes
+  // out of the box.
+  constexpr float kUnfittedScale = 64;
+  appendGlyphOutlines(heap, run, font, glyphToDevice(run, device), device, outlines, kUnfittedScale);
+  FloatRect box = inkBox(outlines);
+  if (box.x0 > box.x1) return;
+  if (strokes) {
+    // The stroke's reach, as a path's, in device units.
+    float major = 0;
+    float minor = 0;
+    imaging::matrixScaleFactors(device, major, minor);
+    const float m = 0.707f * state().stroke.lineWidth * major;
+    box = FloatRect{box.x0 - m, box.y0 - m, box.x1 + m, box.y1 + m};
+  }
+  unite(box);
+}
+
 int BoundsConsumer::drawImageXObject(std::string_view) {
   addDeviceBox(FloatRect{0, 0, 1, 1});
   return 1;
@@ -149,7 +269,8 @@ int BoundsConsumer::drawInlineImage(const ImageInfo&, const uint8_t*, size_t, si
   return 1;
 }
 
-FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, FloatRect& entry) {
+FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, FloatRect& entry,
+                            text::FontCache& fonts) {
   if (entry.x0 != kBoundsNotComputed.x0 || entry.y0 != kBoundsNotComputed.y0 ||
       entry.x1 != kBoundsNotComputed.x1 || entry.y1 != kBoundsNotComputed.y1) {
     return entry;
@@ -158,7 +279,7 @@ FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, 
   content::ContentParser parser(context, std::make_unique<store::PageContentSource>(store, page), nullptr);
   const int32_t noArea[4] = {0, 0, 0, 0};
   const content::GStateFactory factory(context, imaging::Matrix{}, noArea);
-  BoundsConsumer consumer(factory);
+  BoundsConsumer consumer(factory, fonts);
   consumer.runParserWithState(parser);
   entry = consumer.hasBounds() ? consumer.bounds() : FloatRect{0, 0, 0, 0};
   return entry;

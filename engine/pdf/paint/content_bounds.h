@@ -11,8 +11,14 @@ namespace quorrin::pdf::store {
 class Dictionary;
 class Store;
 }  // namespace quorrin::pdf::store
+namespace quorrin::pdf::text {
+class Font;
+class FontCache;
+}  // namespace quorrin::pdf::text
 
 namespace quorrin::pdf::render {
+
+struct GlyphRun;
 
 // The bounds of a page entry whose content bounds are not computed yet.
 inline constexpr FloatRect kBoundsNotComputed{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
@@ -21,12 +27,14 @@ inline constexpr FloatRect kBoundsNotComputed{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_M
 // replay would mark, each cut to the box of the clip in force (the boxes of
 // the W paths and form BBoxes until the Q of their group). A filled or
 // stroked path adds its box widened for the line width, an image its unit
-// square, a shading the clip box (nothing while the clip is unbounded);
-// paint in the page colour (white, or no ink in a subtractive space) adds
-// nothing. Text adds nothing yet.
+// square, a shading the clip box (nothing while the clip is unbounded),
+// text that fills or strokes the box of its glyphs' outlines (strokes
+// widened for the line width; Type 3 glyphs add nothing); paint in the
+// page colour (white, or no ink in a subtractive space) adds nothing.
+// Fonts come from `fonts`, which must outlive the consumer.
 class BoundsConsumer final : public content::ContentConsumer {
  public:
-  explicit BoundsConsumer(const content::GStateFactory& factory);
+  BoundsConsumer(const content::GStateFactory& factory, text::FontCache& fonts);
 
   // 1 when the stroke (true) or fill colour is not the page colour: all
   // components 1 in an additive space, all 0 in a subtractive one; 0 for
@@ -58,8 +66,10 @@ class BoundsConsumer final : public content::ContentConsumer {
   int drawImageXObject(std::string_view name) override;
   int drawInlineImage(const ImageInfo& info, const uint8_t* samples, size_t length, size_t rowBytes) override;
   int paintShading(std::string_view name) override;
-  int showText(const uint8_t*, size_t, float*) override { return 1; }
-  int showTextArray(uint32_t, const content::TextArrayElement*, float*) override { return 1; }
+  int setExtGState(const content::ParsedExtGState& record) override;
+  int setFont(float size, std::string_view name) override;
+  int showText(const uint8_t* bytes, size_t length, float* textBox) override;
+  int showTextArray(uint32_t count, const content::TextArrayElement* elements, float* textBox) override;
   int beginTextObject() override { return 1; }
   int endTextObject(content::RecordingReader&) override { return 1; }
 
@@ -70,6 +80,11 @@ class BoundsConsumer final : public content::ContentConsumer {
   void unite(const FloatRect& box);
   // Cuts the clip to the device box of the user-space `box`.
   void clipTo(const FloatRect& box);
+  // Unites the box of the outlines of the run's glyphs, when its rendering
+  // mode paints them in a colour that marks.
+  void addTextBounds(const GlyphRun& run, const text::Font& font);
+
+  text::FontCache& m_fonts;
 
   FloatRect m_clip{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
   FloatRect m_bounds{0, 0, 0, 0};
@@ -81,10 +96,11 @@ class BoundsConsumer final : public content::ContentConsumer {
 
 // The content bounds of `page` in its user space, held in `entry`, the
 // page's cache entry: while it is kBoundsNotComputed the page's content is
-// run once through a BoundsConsumer with the identity matrix and the result
-// stored there (a page that marks nothing keeps {0, 0, 0, 0}). Callers map
-// the bounds to their view themselves. Raises the content's errors, the
-// entry left unchanged.
-FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, FloatRect& entry);
+// run once through a BoundsConsumer with the identity matrix and the
+// document's `fonts`, and the result stored there (a page that marks
+// nothing keeps {0, 0, 0, 0}). Callers map the bounds to their view
+// themselves. Raises the content's errors, the entry left unchanged.
+FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, FloatRect& entry,
+                            text::FontCache& fonts);
 
 }  // namespace quorrin::pdf::render

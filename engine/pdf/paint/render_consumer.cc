@@ -16,11 +16,13 @@
 #include "pdf/content/resource_lookup.h"
 #include "pdf/paint/blend_row.h"
 #include "pdf/paint/image_painter.h"
+#include "pdf/paint/paint_caches.h"
 #include "pdf/paint/pattern_paint.h"
 #include "pdf/paint/tiling_pattern.h"
 #include "pdf/paint/transparency_group.h"
 #include "pdf/paint/soft_mask.h"
 #include "pdf/paint/state_colour.h"
+#include "pdf/paint/text_fonts.h"
 #include "pdf/shading/shading_source.h"
 #include "raster/path.h"
 #include "raster/path_coverage_source.h"
@@ -236,7 +238,7 @@ PaintArea RenderConsumer::paintArea() const {
 
 int RenderConsumer::setExtGState(const content::ParsedExtGState& record) {
   ContentConsumer::setExtGState(record);
-  if (record.has(content::ExtGStateKey::kFont)) selectExtGStateFont(record);
+  if (record.has(content::ExtGStateKey::kFont)) selectExtGStateFont(mutableState(), m_caches.fonts(), record);
   if (!record.has(content::ExtGStateKey::kSMask) || state().resources == nullptr) return 1;
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
   const store::Dictionary dictionary = content::lookupResourceDictionary(resources, "ExtGState", record.name());

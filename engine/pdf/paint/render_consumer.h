@@ -136,14 +136,8 @@ class RenderConsumer final : public content::ContentConsumer {
                  const std::function<void(int32_t y, uint8_t* out)>& rowCoverage);
 
   // Text.
-  [[nodiscard]] const text::Font* currentFont() const;
-  // The font of a gs Font entry (an indirect font dictionary).
-  void selectExtGStateFont(const content::ParsedExtGState& record);
   void paintTextRun(const GlyphRun& run, const text::Font& font);
   void fillGlyphs(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix);
-  // Appends the outlines of the run's glyphs in device space to `path`.
-  void glyphOutlines(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix,
-                     imaging::Path& path);
   void addTextClip(const imaging::Path& devicePath);
   void paintType3Run(const GlyphRun& run, const text::Type3Font& font);
   void fillType3Masks(const GlyphRun& run, const text::Type3Font& font,

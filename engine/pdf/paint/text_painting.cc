@@ -12,6 +12,7 @@
 #include "pdf/fonts/glyph_renderer.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
+#include "pdf/paint/text_fonts.h"
 #include "pdf/paint/text_layout.h"
 #include "pdf/paint/type3_glyph_set.h"
 #include "raster/glyph_run_source.h"
@@ -24,14 +25,6 @@
 namespace quorrin::pdf::render {
 
 namespace {
-
-// What a text rendering mode paints.
-bool modeFills(int32_t mode) { return mode == 0 || mode == 2 || mode == 4 || mode == 6; }
-bool modeStrokes(int32_t mode) { return mode == 1 || mode == 2 || mode == 5 || mode == 6; }
-bool modeClips(int32_t mode) { return mode >= 4 && mode <= 7; }
-
-// The linear part of `m`.
-imaging::Matrix linearPart(const imaging::Matrix& m) { return imaging::Matrix{m.a, m.b, m.c, m.d, 0, 0}; }
 
 // Strokes thinner than this (device pixels) that look exactly like the
 // fill add nothing to filled and stroked text.
@@ -55,32 +48,11 @@ bool isNestingLimit(const ErrorRecord& error) {
   return error.category == std::string_view(kRuntimeDomain) && error.code == kLimitExceeded;
 }
 
-const store::OptionalObject<store::Dictionary>& noResources() {
-  static const store::OptionalObject<store::Dictionary> none;
-  return none;
-}
-
 }  // namespace
 
-const text::Font* RenderConsumer::currentFont() const {
-  return static_cast<const text::Font*>(state().font.ref.get());
-}
-
 int RenderConsumer::setFont(float size, std::string_view name) {
-  const store::OptionalObject<store::Dictionary>& resources =
-      state().resources != nullptr ? state().resources->resources() : noResources();
-  const store::OptionalObject<store::Object> entry = content::findResource(resources, "Font", name);
-  if (!entry) return 1;
-  mutableState().font.ref = m_caches.fonts().get(store::Dictionary(*entry));
-  mutableState().fontSize = size;
+  selectFont(mutableState(), m_caches.fonts(), size, name);
   return 1;
-}
-
-void RenderConsumer::selectExtGStateFont(const content::ParsedExtGState& record) {
-  if (state().resources == nullptr) return;
-  store::Store* store = state().resources->contentObject().store();
-  if (store == nullptr) return;
-  mutableState().font.ref = m_caches.fonts().get(store::Dictionary(store->resolveReference(record.fontRef)));
 }
 
 int RenderConsumer::beginTextObject() {
@@ -109,7 +81,7 @@ int RenderConsumer::endTextObject(content::RecordingReader&) {
 }
 
 int RenderConsumer::showText(const uint8_t* bytes, size_t length, float*) {
-  const text::Font* font = currentFont();
+  const text::Font* font = currentFont(state());
   if (font == nullptr || !font->usable()) return 1;
   GlyphRun run;
   layoutString(run, *font->decoder(), state(), m_textMatrix, bytes, length);
@@ -118,7 +90,7 @@ int RenderConsumer::showText(const uint8_t* bytes, size_t length, float*) {
 }
 
 int RenderConsumer::showTextArray(uint32_t count, const content::TextArrayElement* elements, float*) {
-  const text::Font* font = currentFont();
+  const text::Font* font = currentFont(state());
   if (font == nullptr || !font->usable()) return 1;
   GlyphRun run;
   layoutTextArray(run, *font->decoder(), state(), m_textMatrix, elements, count);
@@ -135,8 +107,7 @@ void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
   // Text space at size 1 to device pixels, without translation.
-  imaging::Matrix glyphMatrix;
-  imaging::concatMatrix(glyphMatrix, linearPart(run.renderingMatrix), linearPart(state().deviceMatrix()));
+  const imaging::Matrix glyphMatrix = glyphToDevice(run, state().deviceMatrix());
   bool strokes = modeStrokes(mode);
   if (modeFills(mode)) {
     fillGlyphs(run, font, glyphMatrix);
@@ -149,7 +120,7 @@ void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
   }
   if (!strokes && !modeClips(mode)) return;
   imaging::Path outlines(heap);
-  glyphOutlines(run, font, glyphMatrix, outlines);
+  appendGlyphOutlines(heap, run, font, glyphMatrix, state().deviceMatrix(), outlines);
   if (strokes && state().hasInverse()) {
     imaging::Path user(heap);
     outlines.transformInto(user, state().inverseMatrix());
@@ -189,30 +160,6 @@ void RenderConsumer::paintGlyphRun(const GlyphRun& run, imaging::GlyphStrike& st
   }
 }
 
-void RenderConsumer::glyphOutlines(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix,
-                                   imaging::Path& path) {
-  fonts::FontProgram& program = *font.program();
-  TransientHeap& heap = m_context.transientHeap();
-  const imaging::Matrix& device = state().deviceMatrix();
-  // Outlines are asked in the program's units, under its font matrix.
-  imaging::Matrix programMatrix;
-  imaging::concatMatrix(programMatrix, program.getFontMatrix(), glyphMatrix);
-  // The outlines stay in the heap with `path` (a mark here would free the
-  // chunks `path` grows by).
-  for (const GlyphRecord& g : run.glyphs) {
-    imaging::Path outline(heap);
-    imaging::Matrix residual;
-    program.getGlyphOutline(outline, residual, g.glyph, programMatrix);
-    const imaging::FloatPoint origin = imaging::transformPoint(device, imaging::FloatPoint{g.startX, g.startY});
-    residual.e = origin.x;
-    residual.f = origin.y;
-    outline.forEach([&](const imaging::PathPoint& p) {
-      const imaging::FloatPoint q = imaging::transformPoint(residual, imaging::FloatPoint{p.x, p.y});
-      path.append(q.x, q.y, p.kind);
-    });
-  }
-}
-
 void RenderConsumer::addTextClip(const imaging::Path& devicePath) {
   TransientHeap& heap = m_context.transientHeap();
   TransientHeapMark mark(heap);
@@ -241,8 +188,7 @@ void RenderConsumer::fillType3Masks(const GlyphRun& run, const text::Type3Font& 
                                     const store::OptionalObject<store::Dictionary>& resources) {
   Paint paint{};
   if (!paintOf(false, paint)) return;
-  imaging::Matrix textToDevice;
-  imaging::concatMatrix(textToDevice, linearPart(run.renderingMatrix), linearPart(state().deviceMatrix()));
+  const imaging::Matrix textToDevice = glyphToDevice(run, state().deviceMatrix());
   Type3GlyphSet& set = m_caches.type3GlyphSets().find(m_caches, font, textToDevice, resources);
   paintGlyphRun(run, set, paint);
 }
@@ -252,7 +198,7 @@ void RenderConsumer::paintType3Run(const GlyphRun& run, const text::Type3Font& f
   // text rendering matrix and the glyph's place, in the current colours.
   const std::optional<store::Dictionary> ownResources = font.resources();
   const store::OptionalObject<store::Dictionary>& resources =
-      ownResources ? ownResources : state().resources != nullptr ? state().resources->resources() : noResources();
+      ownResources ? ownResources : stateResources(state());
   imaging::Matrix glyphSpace;
   imaging::concatMatrix(glyphSpace, font.fontMatrix(), linearPart(run.renderingMatrix));
   struct Depth {

@@ -1,6 +1,7 @@
-// Content bounds: the rules of what marks the page and how a path widens,
-// and agreement with ghostscript's bbox device on the vector test pages
-// and, when the corpus is there, on its vector-only pages.
+// Content bounds: the rules of what marks the page and how paths and text
+// add to it, and agreement with ghostscript's bbox device on the vector
+// test pages and, when the corpus is there, on its vector-only pages and
+// its text pages.
 #include "pdf/paint/content_bounds.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "../../test_io.h"
 #include "../store/pdf_test_support.h"
+#include "../text/standard_font_files.h"
 #include "pdf/paint/paint_caches.h"
 
 namespace quorrin::pdf::render {
@@ -44,7 +46,8 @@ class ContentBoundsTest : public store::testing::StoreTestBase {
   }
   FloatRect bounds() {
     FloatRect entry = kBoundsNotComputed;
-    return pageContentBounds(*m_store, m_store->pageDictionary(0), entry);
+    text::FontCache fonts(context);
+    return pageContentBounds(*m_store, m_store->pageDictionary(0), entry, fonts);
   }
 };
 
@@ -102,11 +105,41 @@ TEST_F(ContentBoundsTest, WhatMarksThePageAndHowPathsWiden) {
 TEST_F(ContentBoundsTest, NegativeLineWidthNarrowsThePathBox) {
   const int32_t noArea[4] = {0, 0, 0, 0};
   const content::GStateFactory factory(context, imaging::Matrix{}, noArea);
-  BoundsConsumer consumer(factory);
+  text::FontCache fonts(context);
+  BoundsConsumer consumer(factory, fonts);
   consumer.setLineWidth(-2);
   consumer.addPathBounds(FloatRect{10, 10, 30, 30});
   ASSERT_TRUE(consumer.hasBounds());
   expectNear(consumer.bounds(), FloatRect{11.414f, 11.414f, 28.586f, 28.586f}, 1e-3f);
+}
+
+// Text adds the box of its glyphs' outlines when its mode paints them in a
+// colour that marks: Helvetica's "I" spans 100..194 x 0..729 of 1000.
+TEST_F(ContentBoundsTest, TextAddsItsGlyphOutlinesWhereItsModePaints) {
+  const text::testing::StandardFontFiles standardFonts;
+  struct Case {
+    const char* content;
+    FloatRect expected;  // {0, 0, 0, 0}: nothing marks the page
+  };
+  const Case cases[] = {
+      {"BT /F 20 Tf 50 50 Td (I) Tj ET", {52, 50, 53.88f, 64.58f}},
+      {"BT /F 20 Tf 50 50 Td [(I) -1000 (I)] TJ ET", {52, 50, 79.44f, 64.58f}},
+      // A stroke widens by 0.707 x the line width, in the device.
+      {"2 w BT 1 Tr /F 20 Tf 50 50 Td (I) Tj ET", {50.586f, 48.586f, 55.294f, 65.994f}},
+      {"2 0 0 2 0 0 cm BT /F 10 Tf 25 25 Td (I) Tj ET", {52, 50, 53.88f, 64.58f}},
+      // Invisible and clip-only text, white text and a space mark nothing.
+      {"BT 3 Tr /F 20 Tf 50 50 Td (I) Tj ET", {0, 0, 0, 0}},
+      {"BT 7 Tr /F 20 Tf 50 50 Td (I) Tj ET", {0, 0, 0, 0}},
+      {"1 g BT /F 20 Tf 50 50 Td (I) Tj ET", {0, 0, 0, 0}},
+      {"BT /F 20 Tf 50 50 Td ( ) Tj ET", {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    load(c.content, "/Font << /F 4 0 R >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    FloatRect b{};
+    ASSERT_NO_THROW(b = bounds());
+    expectNear(b, c.expected, 0.01f);
+  }
 }
 
 TEST_F(ContentBoundsTest, FormsAddTheirPathsThroughTheirMatrixInsideTheirBBox) {
@@ -120,11 +153,13 @@ TEST_F(ContentBoundsTest, ComputedOncePerPageEntry) {
   PaintCaches caches(context);
   FloatRect& entry = caches.pageBounds(0);
   EXPECT_EQ(entry.x0, kBoundsNotComputed.x0);
-  expectNear(pageContentBounds(*m_store, m_store->pageDictionary(0), entry), FloatRect{10, 10, 30, 30}, 1e-3f);
+  expectNear(pageContentBounds(*m_store, m_store->pageDictionary(0), entry, caches.fonts()),
+             FloatRect{10, 10, 30, 30}, 1e-3f);
   expectNear(caches.pageBounds(0), FloatRect{10, 10, 30, 30}, 1e-3f);
   // A computed entry is answered as it stands, the content not run again.
   entry = FloatRect{1, 2, 3, 4};
-  expectNear(pageContentBounds(*m_store, m_store->pageDictionary(0), caches.pageBounds(0)), FloatRect{1, 2, 3, 4}, 0);
+  expectNear(pageContentBounds(*m_store, m_store->pageDictionary(0), caches.pageBounds(0), caches.fonts()),
+             FloatRect{1, 2, 3, 4}, 0);
 }
 
 // The %%HiResBoundingBox ghostscript's bbox device prints for page 1.
@@ -153,7 +188,8 @@ class ContentBoundsOracleTest : public store::testing::StoreTestBase {
       ASSERT_TRUE(ghostscriptBounds(pdf, theirs));
       open(testio::readFile(pdf));
       FloatRect entry = kBoundsNotComputed;
-      const FloatRect ours = pageContentBounds(*m_store, m_store->pageDictionary(0), entry);
+      text::FontCache fonts(context);
+      const FloatRect ours = pageContentBounds(*m_store, m_store->pageDictionary(0), entry, fonts);
       std::printf("%-14s ours %8.3f %8.3f %8.3f %8.3f, gs %8.3f %8.3f %8.3f %8.3f\n", name.c_str(), ours.x0, ours.y0,
                   ours.x1, ours.y1, theirs.x0, theirs.y0, theirs.x1, theirs.y1);
       if (std::find(kStrokedPages.begin(), kStrokedPages.end(), name) == kStrokedPages.end()) {
@@ -188,6 +224,14 @@ TEST_F(ContentBoundsOracleTest, VectorPagesAgreeWithGhostscript) {
 TEST_F(ContentBoundsOracleTest, CorpusVectorPageAgreesWithGhostscript) {
   if (!ghostscriptInstalled()) GTEST_SKIP() << "gs is not installed";
   compare(std::string(BOOKENGINE_CORPUS_DIR) + "/pdf", {"transp-smask-alpha-bc"});
+}
+// The corpus's text pages in embedded fonts: TrueType, multiple master
+// Type 1, CFF, OpenType, CID-keyed TrueType, vertical CJK, pdfTeX's Type 1.
+TEST_F(ContentBoundsOracleTest, CorpusTextPagesAgreeWithGhostscript) {
+  if (!ghostscriptInstalled()) GTEST_SKIP() << "gs is not installed";
+  compare(std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
+          {"font-truetype-libreoffice", "font-mmtype1", "font-cff-glyph_accent", "font-opentype-embedded",
+           "font-cid-truetype-arabic", "cjk-vertical", "font-type1-pdflatex-4-pages"});
 }
 #endif
 
