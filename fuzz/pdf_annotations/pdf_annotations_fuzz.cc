@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* document = new empdf::PDFDocument(&client);
   document->setURL(dp::String("file:///fuzz.pdf"));
   if (document->store() != nullptr) {
-    empdf::PDFAnnotManager manager(*document);
+    empdf::PDFAnnotManager& manager = empdf::annotationManager(*document);
     const uft::Value changes = edits();
     for (empdf::PDFAnnot* annot : manager.annotationsOfPage(0)) {
       uft::Value properties = uft::Dict::create(8);

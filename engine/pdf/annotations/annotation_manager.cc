@@ -40,6 +40,26 @@ PDFAnnotManager::PDFAnnotManager(PDFDocument& document) : m_document(document), 
 
 PDFAnnotManager::~PDFAnnotManager() = default;
 
+PDFAnnotManager& annotationManager(PDFDocument& document) {
+  if (auto* attached = dynamic_cast<PDFAnnotManager*>(document.annotations())) return *attached;
+  auto manager = std::make_unique<PDFAnnotManager>(document);
+  PDFAnnotManager& made = *manager;
+  document.attachAnnotations(std::move(manager));
+  return made;
+}
+
+dpdoc::Annotation* PDFAnnotManager::create(const uft::Value& properties) {
+  return m_document.guarded("PDFDocument::createAnnot", kError, static_cast<dpdoc::Annotation*>(nullptr),
+                            [&]() -> dpdoc::Annotation* { return createPDFAnnot(properties); });
+}
+
+void PDFAnnotManager::remove(dpdoc::Annotation* annotation) {
+  m_document.guarded("PDFDocument::deleteAnnot", kError, false, [&] {
+    deletePDFAnnot(static_cast<PDFAnnot*>(annotation));
+    return true;
+  });
+}
+
 PDFAnnotManager::PageList* PDFAnnotManager::listed(int32_t page) {
   auto found = m_pages.find(page);
   if (found == m_pages.end() || !found->second) return nullptr;

@@ -8,12 +8,12 @@
 
 #include "foundation/value.h"
 #include "pdf/annotations/annotation_factory.h"
+#include "pdf/document/pdf_document.h"
 #include "pdf/store/object.h"
 
 namespace empdf {
 
 class PDFAnnot;
-class PDFDocument;
 
 // The annotation objects of one open document, listed page by page when a
 // page is first asked about (in the order of its "Annots", then those added
@@ -22,12 +22,18 @@ class PDFDocument;
 // pointers; the manager owns the objects. A deleted annotation's replies are
 // taken off the list and out of "Annots" but kept alive until the manager
 // goes, since the application may still hold them.
-class PDFAnnotManager {
+class PDFAnnotManager final : public DocumentAnnotations {
  public:
   explicit PDFAnnotManager(PDFDocument& document);
   PDFAnnotManager(const PDFAnnotManager&) = delete;
   PDFAnnotManager& operator=(const PDFAnnotManager&) = delete;
-  ~PDFAnnotManager();
+  ~PDFAnnotManager() override;
+
+  // The document's annotation operations: createPDFAnnot and deletePDFAnnot
+  // with their failures reported ("PDFDocument::createAnnot" and
+  // "PDFDocument::deleteAnnot").
+  [[nodiscard]] dpdoc::Annotation* create(const uft::Value& properties) override;
+  void remove(dpdoc::Annotation* annotation) override;
 
   [[nodiscard]] PDFDocument& document() const { return m_document; }
 
@@ -70,5 +76,8 @@ class PDFAnnotManager {
   std::map<int32_t, std::optional<PageList>> m_pages;
   std::vector<std::unique_ptr<PDFAnnot>> m_retired;
 };
+
+// The annotation list of an open document, attached on first use.
+[[nodiscard]] PDFAnnotManager& annotationManager(PDFDocument& document);
 
 }  // namespace empdf

@@ -56,7 +56,7 @@ void putProperty(uft::Value& properties, int32_t id, const uft::Value& value);
 // The accessors that carry a log name catch their failures, report them as
 // warnings under that name and answer their default; the others let core
 // errors pass to the caller's try frame.
-class PDFAnnot {
+class PDFAnnot : public dpdoc::Annotation {
  public:
   struct BorderStyle {
     std::string style = "Solid";
@@ -67,7 +67,7 @@ class PDFAnnot {
   PDFAnnot(const quorrin::pdf::store::Dictionary& annotation, PDFAnnotManager& manager);
   PDFAnnot(const PDFAnnot&) = delete;
   PDFAnnot& operator=(const PDFAnnot&) = delete;
-  virtual ~PDFAnnot();
+  ~PDFAnnot() override;
 
   // A handle on the annotation dictionary (it shares the dictionary).
   [[nodiscard]] quorrin::pdf::store::Dictionary dictionary() const { return m_dictionary; }

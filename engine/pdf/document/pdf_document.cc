@@ -57,12 +57,21 @@ PDFDocument::PDFDocument(dpdoc::DocumentClient* client)
     : m_context(quorrin::defaultAppContext()), m_client(client), m_reporter(client, new ::ErrorList()) {}
 
 PDFDocument::~PDFDocument() {
+  m_annotations.reset();
   m_pageText.reset();
   m_textFonts.reset();
   m_store.reset();
   m_fileSource.reset();
   m_source.reset();
   m_receiver.reset();
+}
+
+dpdoc::Annotation* PDFDocument::createAnnotation(const uft::Value& properties) {
+  return m_annotations && m_open ? m_annotations->create(properties) : nullptr;
+}
+
+void PDFDocument::deleteAnnotation(dpdoc::Annotation* annotation) {
+  if (m_annotations && m_open) m_annotations->remove(annotation);
 }
 
 void PDFDocument::release() {

@@ -31,7 +31,26 @@ class PageTextCache;
 struct TextPosition;
 }  // namespace quorrin::pdf::text
 
+namespace dpdoc {
+// An annotation of a PDF document as the application holds it; the PDF
+// annotation objects derive from it.
+class Annotation {
+ public:
+  virtual ~Annotation() = default;
+};
+}  // namespace dpdoc
+
 namespace empdf {
+
+// The annotation list of a document, attached by the annotations area the
+// first time it is asked for (the document forwards its annotation
+// operations to it and destroys it before the store).
+class DocumentAnnotations {
+ public:
+  virtual ~DocumentAnnotations() = default;
+  [[nodiscard]] virtual dpdoc::Annotation* create(const uft::Value& properties) = 0;
+  virtual void remove(dpdoc::Annotation* annotation) = 0;
+};
 
 class PDFStreamDataSource;
 class PDFStreamReceiver;
@@ -103,6 +122,9 @@ class PDFDocument final : public dpdoc::Document {
   void updateDocument() override;
   // Writes a copy with the changes to a new file; 1 on success.
   uintptr_t saveDocument(const dp::String& url) override;
+  // Through the attached annotation list: null, or nothing, without one.
+  [[nodiscard]] dpdoc::Annotation* createAnnotation(const uft::Value& properties) override;
+  void deleteAnnotation(dpdoc::Annotation* annotation) override;
 
   // --- The open sequence, driven by the stream receiver ---
   void streamLengthReady(uint32_t length);
@@ -119,6 +141,8 @@ class PDFDocument final : public dpdoc::Document {
   [[nodiscard]] quorrin::AppContext& context() const { return m_context; }
   // The store of an open document (null before).
   [[nodiscard]] quorrin::pdf::store::Store* store() const { return m_store.get(); }
+  [[nodiscard]] DocumentAnnotations* annotations() const { return m_annotations.get(); }
+  void attachAnnotations(std::unique_ptr<DocumentAnnotations> annotations) { m_annotations = std::move(annotations); }
   // The stream's total length, the document's identity in bookmarks.
   [[nodiscard]] uint32_t streamLength() const;
   // The page count ("N" of a linearized file, else "Count" of the page
@@ -190,6 +214,8 @@ class PDFDocument final : public dpdoc::Document {
   // The page text, made on first use (and gone before the store).
   std::unique_ptr<quorrin::pdf::text::FontCache> m_textFonts;
   std::unique_ptr<quorrin::pdf::text::PageTextCache> m_pageText;
+  // Holds handles into the store: gone before it.
+  std::unique_ptr<DocumentAnnotations> m_annotations;
   std::optional<ScrollableInfo> m_scrollable;
 };
 

@@ -190,5 +190,22 @@ TEST_F(AnnotationListTest, NewAnnotationsNeedAPageAndAKindWithAnObject) {
   EXPECT_EQ(first->dictionary().getString("M").stringBytes(), first->dictionary().getString("CreationDate").stringBytes());
 }
 
+TEST(DocumentAnnotationsTest, TheDocumentForwardsToItsOneAttachedList) {
+  OpenedDocument opened(simpleFile(1));
+  ASSERT_TRUE(opened.loaded());
+  uft::Value note = uft::Dict::create(2);
+  putProperty(note, kPropPage, uft::Value::fromInt(0));
+  EXPECT_EQ(opened.document->createAnnotation(note), nullptr);
+  PDFAnnotManager& manager = annotationManager(*opened.pdf());
+  EXPECT_EQ(&annotationManager(*opened.pdf()), &manager);
+  dpdoc::Annotation* made = opened.document->createAnnotation(note);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(manager.annotationsOfPage(0), std::vector<PDFAnnot*>{static_cast<PDFAnnot*>(made)});
+  EXPECT_EQ(opened.pdf()->store()->pageDictionary(0).getArray("Annots").count(), 1u);
+  opened.document->deleteAnnotation(made);
+  EXPECT_TRUE(manager.annotationsOfPage(0).empty());
+  EXPECT_EQ(opened.pdf()->store()->pageDictionary(0).getArray("Annots").count(), 0u);
+}
+
 }  // namespace
 }  // namespace empdf::testing
