@@ -81,7 +81,8 @@ void collectGlyphs(AreaTreeNode* node, std::vector<Glyph>* out, float x = 0, flo
 // text-align and text-indent given to the lines).
 struct LineFixture {
   LineFixture(const std::string& attributes, const std::string& content, float width)
-      : fixture("<atf:block font-size='20px' line-height='20px' " +
+      : fixture("<atf:block font-size='20px' " +
+                std::string(attributes.find("line-height") == std::string::npos ? "line-height='20px' " : "") +
                 std::string(attributes.find("font-family") == std::string::npos ? "font-family='Ahem' " : "") +
                 attributes + ">" + content + "</atf:block>") {
     fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
@@ -184,6 +185,8 @@ struct OracleCase {
   const char* name;
   const char* attributes;
   const char* content;
+  // A listed deviation: how far the engine's baselines lie below chromium's.
+  float baselineDeviation = 0;
 };
 
 const OracleCase kOracleCases[] = {
@@ -202,6 +205,12 @@ const OracleCase kOracleCases[] = {
      "XX <atf:inline-container width='40px' padding-top='10px' padding-left='5px'>X</atf:inline-container> XX"},
     {"float-start", "", "<atf:float-container float='left' width='40px' height='40px'/>XXXX XXXX XXXX XXXX"},
     {"float-in-line", "", "XXXX XXXX<atf:float-container float='right' width='60px' height='30px'/> XX XXX XXXX XX"},
+    {"bigger-span", "", "XX <atf:inline font-size='40px'>XX</atf:inline> XX XXXX"},
+    {"line-height", "line-height='30px'", "XXXX XXX XX XXXXX"},
+    // vertical-align middle centres the box on the font's em box (6px above
+    // the baseline of the square face); CSS on half its x-height (8px).
+    {"inline-block-middle", "",
+     "XX <atf:inline-container width='40px' height='40px' vertical-align='middle'/> XX", -2},
     {"center", "text-align='center'", "XXX XX XXXX XXX X"},
     {"right", "text-align='right'", "XXX XX XXXX XXX X"},
     {"justify", "text-align='justify'", "XXX XX XXXX XXX X XXXXXX"},
@@ -277,7 +286,8 @@ TEST(InlineProcessorTest, LinesAgreeWithChromium) {
       // The text engine takes the monospaced face's typographic ascent and
       // descent (12.3px and 3.8px), chromium its larger horizontal-header
       // ones: baselines lie about a pixel apart, listed as a deviation.
-      EXPECT_NEAR(float(top), mono ? baseline + lineAbove : expected[i].top + 16, mono ? 1.5 : 0.5);
+      EXPECT_NEAR(float(top), (mono ? baseline + lineAbove : expected[i].top + 16) + c.baselineDeviation,
+                  mono ? 1.5 : 0.5);
       lineAbove += 20;
       ++i;
     }
