@@ -12,6 +12,7 @@
 #include "paint/document_paint.h"
 #include "raster/clip_region.h"
 #include "raster/color_space.h"
+#include "render/plane_buffer.h"
 #include "raster/path_fill_source.h"
 #include "raster/stroker.h"
 #include "render/canvas.h"
@@ -164,6 +165,37 @@ void paintPath(RenderPass& pass, const mdom::Node& shape) {
   }
 }
 
+// Paints the content of pattern tiles for the paint servers: the pattern
+// element's children into the tile raster under the tile's matrix, in the
+// current pass, inheriting nothing.
+class PatternPainter final : public imaging::PaintServerRenderer {
+ public:
+  explicit PatternPainter(RenderPass& pass) : m_pass(pass) {}
+
+  bool paintChildren(const mdom::Node& element, const imaging::PlaneTriple& target,
+                     const imaging::Matrix& drawing) override {
+    if (target.alpha == nullptr) return false;
+    quorrin::AppContext& context = *m_pass.app;
+    const IntRect rect = target.alpha->rect;
+    imaging::PlaneSetRequest layout;
+    layout.colour = target.colour != nullptr;
+    layout.count = layout.colour ? target.colour->layout.samples() : 0;
+    layout.alphaKind = 3;
+    layout.rect = rect;
+    const quorrin::RCPtr<imaging::ColorSpace> space =
+        imaging::getDeviceColorSpace(context, layout.count == 3 ? imaging::kFamilyRgb : imaging::kFamilyGray);
+    PlanesSourceMaker initial(context, target);
+    Canvas canvas(context, rasterBounds(rect), target, *space, layout, initial, false);
+    PaintState root(m_pass, canvas, drawing);
+    StyleScope scope(m_pass);
+    mrend::paintChildren(m_pass, element);
+    return true;
+  }
+
+ private:
+  RenderPass& m_pass;
+};
+
 }  // namespace
 
 void paintGroup(RenderPass& pass, const mdom::Node& node) {
@@ -215,7 +247,8 @@ void paintCoverage(RenderPass& pass, Canvas& canvas, imaging::PixelStage& covera
   }
   const IntRect fillRect = drawableRect(canvas.bounds());
   imaging::PaintSources sources;
-  imaging::createGradientSource(*pass.app, documentPaint, nullptr, sources, canvas.colourSpace().components() > 1,
+  PatternPainter patterns(pass);
+  imaging::createGradientSource(*pass.app, documentPaint, &patterns, sources, canvas.colourSpace().components() > 1,
                                 transform, fillRect, opacity, &geometry);
   const imaging::ClipRegion& clip = pass.currentState->clip();
   const IntRect rect = IntRect::intersect(IntRect::intersect(fillRect, clip.bounds()), coverage.bounds);

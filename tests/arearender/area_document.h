@@ -149,7 +149,8 @@ inline std::string inAreaVocabulary(const std::string& svg) {
   static const std::pair<const char*, const char*> names[] = {
       {"path", "rvt:shape"},        {"g", "rvt:group"},           {"clipPath", "rvt:clip-path"},
       {"mask", "rvt:mask"},         {"linearGradient", "rvt:linear-gradient"},
-      {"radialGradient", "rvt:radial-gradient"}, {"stop", "rvt:gradient-stop"}, {"svg", "rvt:group"}};
+      {"radialGradient", "rvt:radial-gradient"}, {"stop", "rvt:gradient-stop"}, {"pattern", "rvt:pattern"},
+      {"svg", "rvt:group"}};
   std::string out = svg;
   for (const auto& [from, to] : names) {
     out = std::regex_replace(out, std::regex(std::string("<(/?)") + from + "\\b"), std::string("<$1") + to);

@@ -55,6 +55,10 @@ const Case kCases[] = {
      "<radialGradient id='r'><stop offset='0' stop-color='#ffff00'/><stop offset='1' stop-color='#008000'/>"
      "</radialGradient>"
      "<path d='M5 5 H60 V85 H5 Z' fill='url(#g)'/><path d='M65 10 A25 35 0 0 1 115 10 V80 H65 Z' fill='url(#r)'/>"},
+    {"a pattern of two squares, one in a group",
+     "<pattern id='p' width='20' height='20' patternUnits='userSpaceOnUse'><path d='M0 0 H10 V10 H0 Z' fill='#c00000'/>"
+     "<g transform='translate(10 10)'><path d='M0 0 H10 V10 H0 Z' fill='#0000c0'/></g></pattern>"
+     "<path d='M10 10 H110 V80 H10 Z' fill='url(#p)' stroke='#000000' stroke-width='2'/>"},
 };
 
 TEST(ClipMaskTest, ClipPathsMasksAndGradientsAgreeWithRsvg) {
