@@ -354,9 +354,21 @@ TEST_F(SpeedParagraphs, HebrewRunsReadInFribidisVisualOrder) {
     const std::vector<Glyph> glyphs = glyphsOf(*static_cast<GlyphRun*>(item.get()));
     EXPECT_EQ(visualOrder(s, glyphs), expected);
   }
-  Ref<ListOfGlyphRuns> latin = paragraph({"plain (text) 12"});
-  const std::vector<Line> composed = lines(latin, 1e9f);
-  EXPECT_FALSE(latin->reorderRightToLeft());
+  // Text with letters and no Hebrew stays as it is, Armenian (U+0580) too.
+  for (const char* s : {"plain (text) 12", "\xD6\x80\xD6\x81 (x)"}) {
+    Ref<ListOfGlyphRuns> latin = paragraph({s});
+    const std::vector<Line> composed = lines(latin, 1e9f);
+    EXPECT_FALSE(latin->reorderRightToLeft()) << s;
+  }
+  // Reordering again starts from the analysed positions.
+  Ref<ListOfGlyphRuns> twice = paragraph({"\xD7\x90\xD7\x91 12"});
+  const std::vector<Line> composed = lines(twice, 1e9f);
+  Ref<LineItem> item = twice->getItem(0);
+  twice->reorderRightToLeft();
+  const std::vector<Glyph> once = glyphsOf(*static_cast<GlyphRun*>(item.get()));
+  twice->reorderRightToLeft();
+  const std::vector<Glyph> again = glyphsOf(*static_cast<GlyphRun*>(item.get()));
+  for (size_t i = 0; i < once.size(); ++i) EXPECT_FLOAT_EQ(again[i].x, once[i].x) << i;
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -521,6 +533,13 @@ TEST_F(SpeedParagraphs, EdgesOfComposingAndSplitting) {
   const std::vector<Line> composed = lines(grown, hbShape("one two")[7].x + 1);
   ASSERT_EQ(composed.size(), 2u);
   EXPECT_EQ(composed[1].text, "three");
+  // A character cut short at the end of the text is one glyph, drawn as "?".
+  Ref<GlyphRun> cutShort = run("ab\xE2");
+  Ref<ListOfGlyphRuns> broken = paragraph({});
+  broken->appendItem(cutShort.get());
+  const std::vector<Line> brokenLines = lines(broken, 1e9f);
+  ASSERT_EQ(brokenLines[0].glyphs.size(), 3u);
+  EXPECT_EQ(brokenLines[0].glyphs[2].id, hbShape("?")[0].id);
   // An annotation's base items go into its paragraph, which it keeps.
   Ref<Annotation> annotation = paragraph({"base "})->beginAnnotation();
   annotation->appendBase(run("ruby").get(), 3);

@@ -146,6 +146,7 @@ class FontFileRef {
  private:
   quorrin::fonts::FontFile* m_file = nullptr;
 };
+static_assert(sizeof(FontFileRef) == sizeof(void*), "a font file reference is one pointer");
 
 }  // namespace mtext
 
