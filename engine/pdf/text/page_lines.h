@@ -12,6 +12,7 @@
 #include "pdf/text/pair_set.h"
 #include "pdf/text/region_collector.h"
 #include "pdf/text/run_text_counts.h"
+#include "pdf/text/running_stats.h"
 
 namespace quorrin::pdf::text {
 
@@ -31,8 +32,10 @@ struct TextLine {
   std::vector<PageChar> chars;
   float dx = 1, dy = 0;
   float size = 0;
-  // Its characters counted as glyphs, the spaces between words with them.
+  // Its characters counted as glyphs, the spaces between words with them,
+  // and the font sizes of its characters.
   RunTextCounts counts;
+  RunningStats sizes;
   // The block the line belongs to (lines of one block follow each other).
   int32_t block = 0;
   // The line ends in a dash that the next line's word continues: the dash

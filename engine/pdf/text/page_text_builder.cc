@@ -142,10 +142,11 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     m_frameChars = 0;
   } else {
     TextLine& line = m_lines.lines.back();
-    // A large first letter does not set the size or the frame of the line
-    // it starts.
-    if (line.chars.size() <= 12 && line.size > 1.9f * m_size) {
+    // A large first letter (of one size) does not set the size or the frame
+    // of the line it starts.
+    if (line.chars.size() <= 12 && line.sizes.min == line.sizes.max && line.sizes.max > 1.9f * m_size) {
       line.size = m_size;
+      line.sizes = RunningStats{};
       m_frame = piece;
       m_frameChars = 0;
     } else {
@@ -162,6 +163,7 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
   m_pendingSpace = false;
   ++m_frameChars;
   m_lines.lines.back().chars.push_back(c);
+  m_lines.lines.back().sizes.merge(RunningStats::of(m_size));
   m_lines.lines.back().counts.addGlyph(&codePoint, &codePoint + 1);
 }
 
