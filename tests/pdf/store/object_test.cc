@@ -98,6 +98,52 @@ TEST_F(ObjectTest, SettersReplaceInPlaceOrAppend) {
   EXPECT_EQ(raisedCode([&] { a.setString(4, "e", 1); }), kMalformedData);
 }
 
+TEST_F(ObjectTest, SettersOfRealsBooleansAndRemovals) {
+  Dictionary d(parse("<</A 1 /B true /C /X /D 2.5 /E [1 2 3 4 5 6 7 8 9 10 11 12]>>"));
+  d.setReal("A", 0.5f);
+  EXPECT_EQ(d.get("A").type(), ObjectType::kReal);
+  EXPECT_EQ(d.getNumber("A", 0), 0.5f);
+  d.setBoolean("B", false);
+  d.setBoolean("New", true);
+  EXPECT_FALSE(d.getBoolean("B", true));
+  EXPECT_TRUE(d.getBoolean("New", false));
+  EXPECT_EQ(raisedCode([&] { d.setReal("C", 1); }), kMalformedData);
+  EXPECT_EQ(raisedCode([&] { d.setBoolean("A", true); }), kMalformedData);
+  // A pair in the middle goes; the later pairs keep their order.
+  d.remove("C");
+  d.remove("Absent");
+  EXPECT_TRUE(d.get("C").isNull());
+  EXPECT_EQ(d.entryAt(2).first, "D");
+  EXPECT_EQ(d.entryAt(3).first, "E");
+  EXPECT_EQ(d.count(), 5u);
+
+  // Arrays over more than one storage block.
+  Array a = d.getArray("E");
+  a.removeAt(0);
+  a.removeAt(10);
+  EXPECT_EQ(a.count(), 10u);
+  EXPECT_EQ(a.getNumber(0), 2);
+  EXPECT_EQ(a.getNumber(9), 11);
+  Array inner = a.insertArrayAt(5);
+  inner.setReal(0, 7.5f);
+  EXPECT_EQ(a.count(), 11u);
+  EXPECT_EQ(Array(a.get(5)).getNumber(0), 7.5f);
+  EXPECT_EQ(a.getNumber(6), 7);
+  EXPECT_EQ(a.getNumber(10), 11);
+  a.setReal(11, 3.25f);
+  a.setName(12, "PDF");
+  a.appendReference(Reference{4, 0});
+  EXPECT_EQ(a.getNumber(11), 3.25f);
+  EXPECT_TRUE(a.get(12).isName("PDF"));
+  EXPECT_EQ(a.slotAt(13)->type, ObjectType::kReference);
+  EXPECT_EQ(raisedCode([&] { a.setReal(12, 1); }), kMalformedData);
+  EXPECT_EQ(raisedCode([&] { a.removeAt(14); }), kMalformedData);
+  EXPECT_EQ(raisedCode([&] { (void)a.insertArrayAt(15); }), kMalformedData);
+  EXPECT_EQ(d.getOrCreateArray("E").count(), 14u);
+  EXPECT_EQ(d.getOrCreateArray("Fresh").count(), 0u);
+  EXPECT_EQ(raisedCode([&] { (void)d.getOrCreateArray("A"); }), kMalformedData);
+}
+
 TEST_F(ObjectTest, StreamDataInMemory) {
   Dictionary s(parse("<</Length 99 /Filter /FlateDecode>>"));
   s.setStreamData("hello", 5);
