@@ -40,6 +40,9 @@ constexpr float kNoteSize = 18.0f;
 constexpr float kNoteBackgroundAlpha = 0.6f;
 // Blend mode index of Multiply.
 constexpr int32_t kMultiply = 1;
+// The default appearance of a new free-text annotation's text: black
+// 12-point Helvetica.
+constexpr std::string_view kFreeTextAppearance = "/Helv 12 Tf 0 g";
 // Strokes of more numbers than this are drawn as polylines.
 constexpr uint32_t kMaxFittedNumbers = 1000;
 
@@ -210,6 +213,9 @@ void PDFInkAnnot::generateAppearance() {
 
 void PDFFreeTextAnnot::initNewAnnot(const uft::Value& properties) {
   initCommonEntries(properties, "FreeText");
+  // A free-text annotation must name the appearance of its text (readers
+  // refuse one without).
+  dictionary().setString("DA", kFreeTextAppearance.data(), kFreeTextAppearance.size());
   generateAppearance();
 }
 

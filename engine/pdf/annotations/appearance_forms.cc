@@ -107,11 +107,12 @@ Reference CLayout::makeFormXObject(Store& store) const {
   form.setName("Subtype", "Form");
   form.setInteger("FormType", 1);
   LayoutRect box = getBBox();
-  // Nothing drawn leaves the box inverted; such a form has an empty box at
-  // the origin instead, which every reader accepts.
-  if (box.left > box.right || box.bottom > box.top) box = LayoutRect{0, 0, 0, 0};
+  // Nothing drawn leaves the box inverted; such a form gets a unit box at
+  // the origin instead (readers map a form's box onto the annotation's
+  // rectangle and refuse one without area).
+  if (box.left > box.right || box.bottom > box.top) box = LayoutRect{0, 1, 1, 0};
   fillReals(form.getOrCreateArray("BBox"), {box.left, box.bottom, box.right, box.top});
-  fillReals(form.getOrCreateArray("Matrix"), {1, 0, 0, 1, -box.left, -box.bottom});
+  fillReals(form.getOrCreateArray("Matrix"), {1, 0, 0, 1, 0.0f - box.left, 0.0f - box.bottom});
   Dictionary resources = form.getOrCreateDictionary("Resources");
   writeResources(store, resources);
   if (m_group) {

@@ -116,7 +116,7 @@ class CLayout {
 
   // A new Form XObject of the content in `store`: "Length" (and "Filter"
   // FlateDecode above 256 bytes), Type, Subtype, FormType, "BBox" of
-  // getBBox (all zeros when nothing was drawn), "Matrix" moving the box's
+  // getBBox ([0 0 1 1] when nothing was drawn), "Matrix" moving the box's
   // lower left corner to the origin, "Resources" and, when set, "Group".
   [[nodiscard]] quorrin::pdf::store::Reference makeFormXObject(quorrin::pdf::store::Store& store) const;
   // `form` painted inside a transparency group under `opacity` and blend

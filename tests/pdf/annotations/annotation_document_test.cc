@@ -193,12 +193,16 @@ TEST_F(AnnotationDocumentTest, CreatedAnnotationsSaveIncrementallyAndOtherReader
   EXPECT_NE(freeDict.find("/Contents <feff0047007200fc00df006500206ce8>"), std::string::npos) << freeDict;
 
   // Rendered by both oracles and by this engine.
-  ASSERT_EQ(testio::runCommand("pdftoppm -r 72 -f 1 -l 1 '" + saved + "' '" + path("poppler") + "' 2>/dev/null").status, 0);
+  const testio::CommandResult poppler =
+      testio::runCommand("pdftoppm -r 72 -f 1 -l 1 '" + saved + "' '" + path("poppler") + "' 2>&1");
+  ASSERT_EQ(poppler.status, 0);
+  // Every appearance is one poppler accepts (an empty one has a unit box).
+  EXPECT_EQ(poppler.output, "");
   ASSERT_EQ(testio::runCommand("mutool draw -q -r 72 -o '" + path("mupdf.ppm") + "' '" + saved + "' 1 2>/dev/null").status, 0);
-  Image poppler = readPpm(path("poppler-1.ppm"));
+  Image popplerImage = readPpm(path("poppler-1.ppm"));
   Image mupdf = readPpm(path("mupdf.ppm"));
   Image ours = paintFirstPage(store);
-  for (const Image* image : {&poppler, &mupdf, &ours}) {
+  for (const Image* image : {&popplerImage, &mupdf, &ours}) {
     ASSERT_EQ(image->width, 612);
     EXPECT_GT(shareIn(*image, 110, 603, 290, 617, yellow), 0.95);
     EXPECT_GT(shareIn(*image, 150, 447, 250, 453, blue), 0.25);
