@@ -1,5 +1,7 @@
 #include "text/right_to_left_order.h"
 
+#include <algorithm>
+
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
 
@@ -171,7 +173,7 @@ void copyLineLevels(TextRun* run, int32_t from, int32_t to) {
 void prepareLineLevels(TextRun* run, int32_t start, int32_t baseFrom, int32_t end) {
   copyLineLevels(run, start, baseFrom);
   int32_t level = TextRun::paragraphLevel(run) & 0x7F;
-  for (int32_t i = baseFrom; i < end; ++i) TextRun::setItemLineLevel(run, i, level);
+  for (int32_t i = std::max(baseFrom, start); i < end; ++i) TextRun::setItemLineLevel(run, i, level);
 }
 
 }  // namespace mtext::cts

@@ -25,8 +25,8 @@ int32_t orderRightToLeftLine(TextRun* run, int32_t start, int32_t end, int32_t* 
 // Every item of [from, to) takes its bidirectional level as its line level,
 // the items of nested runs too.
 void copyLineLevels(TextRun* run, int32_t from, int32_t to);
-// Line levels of [start, baseFrom) from the bidirectional levels, of
-// [baseFrom, end) the paragraph level.
+// Line levels of the line [start, end): of [start, baseFrom) from the
+// bidirectional levels, of the rest the paragraph level.
 void prepareLineLevels(TextRun* run, int32_t start, int32_t baseFrom, int32_t end);
 
 }  // namespace mtext::cts
