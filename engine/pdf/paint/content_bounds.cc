@@ -237,7 +237,9 @@ void BoundsConsumer::addTextBounds(const GlyphRun& run, const text::Font& font) 
   const int32_t mode = state().textRenderMode;
   const bool strokes = modeStrokes(mode) && colourMarksPage(true) != 0;
   const bool fills = modeFills(mode) && colourMarksPage(false) != 0;
-  if ((!strokes && !fills) || run.glyphs.empty() || font.isType3() || font.program() == nullptr) return;
+  if ((!strokes && !fills) || run.glyphs.empty()) return;
+  if (font.isType3()) return addType3Bounds(run, static_cast<const text::Type3Font&>(font));
+  if (font.program() == nullptr) return;
   TransientHeap& heap = context().transientHeap();
   TransientHeapMark mark(heap);
   const imaging::Matrix& device = state().deviceMatrix();
@@ -257,6 +259,23 @@ void BoundsConsumer::addTextBounds(const GlyphRun& run, const text::Font& font) 
     box = FloatRect{box.x0 - m, box.y0 - m, box.x1 + m, box.y1 + m};
   }
   unite(box);
+}
+
+void BoundsConsumer::addType3Bounds(const GlyphRun& run, const text::Type3Font& font) {
+  // Glyph space to user space at the origin, then to the device.
+  imaging::Matrix glyphSpace;
+  imaging::concatMatrix(glyphSpace, font.fontMatrix(), linearPart(run.renderingMatrix));
+  for (const GlyphRecord& g : run.glyphs) {
+    if (!font.glyphProcedure(g.glyph)) continue;
+    imaging::Matrix placed = glyphSpace;
+    placed.e += g.startX;
+    placed.f += g.startY;
+    imaging::Matrix toDevice;
+    imaging::concatMatrix(toDevice, placed, state().deviceMatrix());
+    FloatRect box{};
+    imaging::transformRect(box, font.glyphBox(), toDevice);
+    unite(box);
+  }
 }
 
 int BoundsConsumer::drawImageXObject(std::string_view) {

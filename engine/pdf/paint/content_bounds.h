@@ -14,6 +14,7 @@ class Store;
 namespace quorrin::pdf::text {
 class Font;
 class FontCache;
+class Type3Font;
 }  // namespace quorrin::pdf::text
 
 namespace quorrin::pdf::render {
@@ -29,8 +30,8 @@ inline constexpr FloatRect kBoundsNotComputed{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_M
 // stroked path adds its box widened for the line width, an image its unit
 // square, a shading the clip box (nothing while the clip is unbounded),
 // text that fills or strokes the box of its glyphs' outlines (strokes
-// widened for the line width; Type 3 glyphs add nothing); paint in the
-// page colour (white, or no ink in a subtractive space) adds nothing.
+// widened for the line width; a Type 3 glyph the font's d1 boxes); paint in
+// the page colour (white, or no ink in a subtractive space) adds nothing.
 // Fonts come from `fonts`, which must outlive the consumer.
 class BoundsConsumer final : public content::ContentConsumer {
  public:
@@ -83,6 +84,9 @@ class BoundsConsumer final : public content::ContentConsumer {
   // Unites the box of the outlines of the run's glyphs, when its rendering
   // mode paints them in a colour that marks.
   void addTextBounds(const GlyphRun& run, const text::Font& font);
+  // Unites the boxes (the font's d1 boxes) of the glyphs that have a
+  // procedure.
+  void addType3Bounds(const GlyphRun& run, const text::Type3Font& font);
 
   text::FontCache& m_fonts;
 

@@ -226,12 +226,14 @@ TEST_F(ContentBoundsOracleTest, CorpusVectorPageAgreesWithGhostscript) {
   compare(std::string(BOOKENGINE_CORPUS_DIR) + "/pdf", {"transp-smask-alpha-bc"});
 }
 // The corpus's text pages in embedded fonts: TrueType, multiple master
-// Type 1, CFF, OpenType, CID-keyed TrueType, vertical CJK, pdfTeX's Type 1.
+// Type 1, CFF, OpenType, CID-keyed TrueType, vertical CJK, pdfTeX's Type 1,
+// Type 3. Left out: font-cid-cff, whose ink all three renderers start at
+// 125 where ghostscript's box starts at the text origin, 117.3.
 TEST_F(ContentBoundsOracleTest, CorpusTextPagesAgreeWithGhostscript) {
   if (!ghostscriptInstalled()) GTEST_SKIP() << "gs is not installed";
   compare(std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
           {"font-truetype-libreoffice", "font-mmtype1", "font-cff-glyph_accent", "font-opentype-embedded",
-           "font-cid-truetype-arabic", "cjk-vertical", "font-type1-pdflatex-4-pages"});
+           "font-cid-truetype-arabic", "cjk-vertical", "font-type1-pdflatex-4-pages", "font-type3-simple"});
 }
 #endif
 
