@@ -5,7 +5,7 @@
 // the chapter laid out into pages of 600 x 800 px, to the first page and
 // to more pages (the time per extra page is the slope). The peer in the
 // same run: `mutool draw` (mupdf-tools) laying out the same chapter as
-// XHTML and drawing its first page.
+// XHTML and drawing its first page. The same for one paragraph of 50 KB.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -74,6 +74,24 @@ const Chapter& chapter() {
   return made;
 }
 
+// One paragraph of about 50 KB: a single text node set into some 1400 lines.
+const Chapter& paragraph() {
+  static const Chapter made = [] {
+    std::string text;
+    while (text.size() < 50 * 1024) {
+      text += "Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
+              "money in my purse, and nothing particular to interest me on shore. ";
+    }
+    Chapter c;
+    c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:block font-size='16px'>" + text +
+               "</atf:block></atf:root>";
+    c.xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='font-size:16px'>" + text +
+              "</p></body></html>";
+    return c;
+  }();
+  return made;
+}
+
 // Pushes node and everything below it, checkpointing at every block.
 void walk(layout::LayoutContext& context, layout::ContextCheckpoint& checkpoint, mdom::Node node,
           int32_t ordinal, long* elements) {
@@ -117,26 +135,22 @@ BENCHMARK(BM_StylesOfEveryElement)->Unit(benchmark::kMillisecond);
 
 #ifdef BOOKENGINE_CORPUS_DIR
 
-// The chapter's blocks as the flow of a page sequence in the square face.
-const std::string& pagedChapter() {
-  static const std::string paged = [] {
-    const std::string& flat = chapter().layout;
-    const size_t open = flat.find('>') + 1;
-    const size_t close = flat.rfind("</atf:root>");
-    return flat.substr(0, open) +
-           "<atf:layout><atf:layout-master master-name='page' host-width='600px' host-height='800px' "
-           "margin='40px'><atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
-           "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'><atf:block "
-           "font-family='Ahem'>" +
-           flat.substr(open, close - open) + "</atf:block></atf:flow></atf:page-sequence></atf:root>";
-  }();
-  return paged;
+// The blocks of a document as the flow of a page sequence in the square face.
+std::string paged(const std::string& flat) {
+  const size_t open = flat.find('>') + 1;
+  const size_t close = flat.rfind("</atf:root>");
+  return flat.substr(0, open) +
+         "<atf:layout><atf:layout-master master-name='page' host-width='600px' host-height='800px' "
+         "margin='40px'><atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
+         "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'><atf:block "
+         "font-family='Ahem'>" +
+         flat.substr(open, close - open) + "</atf:block></atf:flow></atf:page-sequence></atf:root>";
 }
 
-// Lays the chapter out to state.range(0) pages, from a fresh context each
-// time (the parsed chapter is kept).
-void BM_LayoutPages(benchmark::State& state) {
-  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(pagedChapter());
+// Lays the document out to state.range(0) pages, from a fresh context each
+// time (the parsed document is kept).
+void BM_LayoutPages(benchmark::State& state, const Chapter& (*source)()) {
+  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(paged(source().layout));
   if (document.root.isNull()) {
     state.SkipWithError("the chapter does not parse");
     return;
@@ -153,23 +167,24 @@ void BM_LayoutPages(benchmark::State& state) {
     paginator.start();
     benchmark::DoNotOptimize(paginator.layoutPages(pages));
     if (paginator.pageCount() != pages) {
-      state.SkipWithError("the chapter ended early");
+      state.SkipWithError("the document ended early");
       break;
     }
   }
   state.counters["pages"] = pages;
 }
-BENCHMARK(BM_LayoutPages)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LayoutPages, chapter, chapter)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LayoutPages, paragraph, paragraph)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 #endif  // BOOKENGINE_CORPUS_DIR
 
-void BM_MutoolDrawFirstPage(benchmark::State& state) {
+void BM_MutoolDrawFirstPage(benchmark::State& state, const Chapter& (*source)()) {
   if (std::system("mutool -v > /dev/null 2>&1") != 0) {
     state.SkipWithError("mutool is not installed");
     return;
   }
   const std::string path = "/tmp/layout_bench_" + std::to_string(getpid()) + ".xhtml";
-  std::ofstream(path) << chapter().xhtml;
+  std::ofstream(path) << source().xhtml;
   const std::string command = "mutool draw -q -r 96 -o /dev/null -F png '" + path + "' 1 > /dev/null 2>&1";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
@@ -178,8 +193,9 @@ void BM_MutoolDrawFirstPage(benchmark::State& state) {
     }
   }
   std::remove(path.c_str());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chapter().xhtml.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source().xhtml.size()));
 }
-BENCHMARK(BM_MutoolDrawFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MutoolDrawFirstPage, chapter, chapter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MutoolDrawFirstPage, paragraph, paragraph)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
