@@ -110,6 +110,17 @@ TEST(BlockProcessorTest, PageBreaks) {
        {1, 2}},
       {"page-break-before always ends the page before the block",
        "<atf:block height='10px'/><atf:block height='10px' page-break-before='always'/>", {1, 1}},
+      // Boxes per page: a broken block has a piece on each page.
+      {"a break inside a block is taken before the last child that fits",
+       "<atf:block height='30px' border-top='1px solid'/><atf:block><atf:block height='29px' border-top='1px "
+       "solid'/><atf:block height='29px' border-top='1px solid'/><atf:block height='29px' border-top='1px "
+       "solid'/></atf:block>",
+       {4, 2}},
+      {"page-break-inside avoid prefers the earlier break before the block",
+       "<atf:block height='30px' border-top='1px solid'/><atf:block page-break-inside='avoid'><atf:block "
+       "height='29px' border-top='1px solid'/><atf:block height='29px' border-top='1px solid'/><atf:block "
+       "height='29px' border-top='1px solid'/></atf:block>",
+       {1, 4}},
       {"a forced break before a bordered block is taken at its set-up",
        "<atf:block height='10px' page-break-after='always'/><atf:block height='10px' border-top='2px solid "
        "black'/>",
