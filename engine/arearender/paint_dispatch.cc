@@ -74,10 +74,14 @@ void paintPage(RenderPass& pass, const mdom::Node& page) {
   ScopedState s(pass, scope, 1);
   PaintState& state = s.state;
   quorrin::TransientHeap& heap = pass.app->transientHeap();
-  const imaging::Path outline = buildPathFromData(heap, attributeOf(page, kPathAttribute));
-  // Everything on the page is cut at its outline.
-  imaging::PathFillSource coverage(heap, state.target().bounds(), outline, state.transform(), true);
-  state.intersectClip(imaging::ClipRegion::fromCoverage(heap, drawableRect(state.target().bounds()), coverage));
+  const uft::Value data = attributeOf(page, kPathAttribute);
+  const imaging::Path outline = buildPathFromData(heap, data);
+  // Everything on the page is cut at its outline; a page without one (a
+  // layout page box) is not cut.
+  if (!data.isNull()) {
+    imaging::PathFillSource coverage(heap, state.target().bounds(), outline, state.transform(), true);
+    state.intersectClip(imaging::ClipRegion::fromCoverage(heap, drawableRect(state.target().bounds()), coverage));
+  }
   if (const Paint* background = scope.effects().viewportFill) {
     GeometryBounds geometry(page, &outline);
     fillPath(pass, state.target(), *background, state.transform(), outline, true, false, 1, geometry);
@@ -206,30 +210,34 @@ void paintGroup(RenderPass& pass, const mdom::Node& node) {
   paintChildren(pass, node);
 }
 
-void paintChildren(RenderPass& pass, const mdom::Node& node) {
+void paintNode(RenderPass& pass, const mdom::Node& node) {
   RendererHost* host = pass.renderer->getHost();
+  switch (kindOf(node)) {
+    case kPageKind:
+      paintPage(pass, node);
+      break;
+    case kPageSetKind:
+      paintPageSet(pass, node);
+      break;
+    case kDocumentKind:
+    case kGroupKind:
+    case kContainerKind:
+      if (host == nullptr || host->canContinue()) paintGroup(pass, node);
+      break;
+    case kShapeKind:
+      paintPath(pass, node);
+      break;
+    case kTextKind:
+      paintText(pass, node);
+      break;
+    default:
+      break;
+  }
+}
+
+void paintChildren(RenderPass& pass, const mdom::Node& node) {
   forEachChild(node, [&](const mdom::Node& child) {
-    switch (kindOf(child)) {
-      case kPageKind:
-        paintPage(pass, child);
-        break;
-      case kPageSetKind:
-        paintPageSet(pass, child);
-        break;
-      case kDocumentKind:
-      case kGroupKind:
-      case kContainerKind:
-        if (host == nullptr || host->canContinue()) paintGroup(pass, child);
-        break;
-      case kShapeKind:
-        paintPath(pass, child);
-        break;
-      case kTextKind:
-        paintText(pass, child);
-        break;
-      default:
-        break;
-    }
+    paintNode(pass, child);
     return true;
   });
 }

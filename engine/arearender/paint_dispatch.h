@@ -20,9 +20,12 @@ struct Paint;
 // The painting walk of a pass, in the pass's current paint state and style
 // scope. Everything raises the heap's and the imaging's errors.
 
-// Paints the children of `node` by kind: groups and containers (when the
-// host lets the walk go on), page sets (in paginated mode only the shown
-// one, and of it only the shown page), pages, shapes and text.
+// Paints `node` by its kind: the document node, groups and containers (when
+// the host lets the walk go on), page sets (in paginated mode only the shown
+// one, and of it only the shown page), pages, shapes and text; other kinds
+// are passed over.
+void paintNode(RenderPass& pass, const mdom::Node& node);
+// paintNode for each child of `node`.
 void paintChildren(RenderPass& pass, const mdom::Node& node);
 // A group, a container or the document node: its scope and state around
 // its children.

@@ -119,7 +119,9 @@ void Renderer::renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1,
       PaintState root(pass, m_matrix, &canvas);
       StyleScope rootScope(pass);
       const mdom::Node document = m_treeSource->rootNode(0);
-      if (!document.isNull() && (m_host == nullptr || m_host->canContinue())) paintGroup(pass, document);
+      // The root is most often the document node; an area tree's own root
+      // is its page set.
+      if (!document.isNull()) paintNode(pass, document);
     }
     if (pass.deferredError) reportError("renderTo", *pass.deferredError);
   } catch (const quorrin::ErrorRecord& error) {
