@@ -1,8 +1,6 @@
 // Chapters of a corpus EPUB expanded through the built-in definitions and
-// their flow laid out into pages of 600 x 800 px: every letter of the flow
-// stands on the pages once, in order, with no warning. (The chapters name
-// no font, so their text has no face yet and the pages hold it on few
-// lines; the order and count of the letters do not depend on that.)
+// their flow laid out into pages of 600 x 800 px in the square face: every
+// letter of the flow stands on the pages once, in order, with no warning.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,10 @@
 #include "../dom/korvel_test_util.h"
 #include "../test_io.h"
 #include "block_layout_harness.h"
+#include "foundation/dict.h"
+#include "layout/property_ordinals.h"
+#include "layout/value_access.h"
+#include "textlayout/font_set.h"
 
 namespace layout {
 namespace {
@@ -75,6 +77,15 @@ TEST(CorpusChapterTest, EveryLetterOfAChapterOnItsPagesOnceInOrder) {
     test::RecordingReporter reporter;
     LayoutContext context(&environment, documentTextEngines(), false, -1, &reporter);
     context.pushElement(root, 0);
+    // The chapter names no face: its text runs in the square face at the
+    // root's size, which its elements inherit.
+    const uft::Value family = uft::String::atomFromCString("Ahem");
+    uft::Value description = uft::Dict::create(2);
+    *slotIn(description, uft::predefinedAtom(uft::atoms::k_font_family)) = family;
+    *slotIn(description, uft::predefinedAtom(uft::atoms::k_font_size)) = uft::Value::fromFloat(16);
+    context.setInherited(config(kFontFamilyOrdinal), family);
+    context.setInherited(uft::predefinedAtom(uft::atoms::k_font),
+                         mtext::createCSSFont(description, environment.fonts));
     ASSERT_TRUE(pushDownTo(context, xda::nameIdOf(xda::kAtfFlow)));
     const int32_t level = context.depth();
     std::string expected;
@@ -91,7 +102,9 @@ TEST(CorpusChapterTest, EveryLetterOfAChapterOnItsPagesOnceInOrder) {
     context.top().inlineBase = 600;
     context.top().blockBase = 800;
     flow.startBlock();
-    test::runInRegions(context, flow, 600, level, 1000);
+    // Some 38000 characters of 16px squares, 37 to a line of 600px and 50
+    // lines to a page of 800px: at least twenty pages.
+    EXPECT_GE(test::runInRegions(context, flow, 600, level, 1000), 20);
     EXPECT_TRUE(flow.finished());
 
     std::string shown;
