@@ -44,6 +44,19 @@ constexpr ValueRange kPunctuationRanges[] = {
     {0xFF3B, 0xFF3D}, {0xFF3F, 0xFF3F}, {0xFF5B, 0xFF5B}, {0xFF5D, 0xFF5D}, {0xFF5F, 0xFF65},
 };
 
+// The ASCII part of the dashes and the punctuation ranges, as two 64-bit
+// masks (bit c, and bit c - 64).
+constexpr uint64_t asciiMask(const char* marks, bool high) {
+  uint64_t mask = 0;
+  for (const char* m = marks; *m != 0; ++m) {
+    const int c = *m;
+    if ((c >= 64) == high) mask |= uint64_t{1} << (high ? c - 64 : c);
+  }
+  return mask;
+}
+constexpr const char* kAsciiMarks = "!\"#%&'()*,-./:;?@[\\]_{}";
+constexpr uint64_t kAsciiPunctuation[2] = {asciiMask(kAsciiMarks, false), asciiMask(kAsciiMarks, true)};
+
 constexpr std::array<uint32_t, 17> kSpaceSeparators = {0x00A0, 0x1680, 0x180E, 0x2000, 0x2001, 0x2002,
                                                        0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
                                                        0x2009, 0x200A, 0x202F, 0x205F, 0x3000};
@@ -65,6 +78,8 @@ ContentLocation nextLocation(const ContentLocation& location) {
 }
 
 int isNonSpaceChar(uint32_t codePoint) {
+  // The tables start above ASCII: most text never searches them.
+  if (codePoint < 0xA0) return 1;
   return std::binary_search(kSpaceSeparators.begin(), kSpaceSeparators.end(), codePoint) ? 0 : 1;
 }
 
@@ -74,14 +89,16 @@ bool isDashChar(uint32_t codePoint) {
 }
 
 bool isBulletChar(uint32_t codePoint) {
-  return containsInRanges(std::begin(kBulletRanges), std::end(kBulletRanges), codePoint) != 0;
+  return codePoint >= 0x2022 && containsInRanges(std::begin(kBulletRanges), std::end(kBulletRanges), codePoint) != 0;
 }
 
 bool isNoSpaceChar(uint32_t codePoint) {
-  return containsInRanges(std::begin(kNoSpaceRanges), std::end(kNoSpaceRanges), codePoint) != 0;
+  return codePoint >= 0x1100 && containsInRanges(std::begin(kNoSpaceRanges), std::end(kNoSpaceRanges), codePoint) != 0;
 }
 
 bool isDashOrPunctuation(uint32_t codePoint) {
+  if (codePoint < 0x80) return codePoint < 64 ? ((kAsciiPunctuation[0] >> codePoint) & 1) != 0
+                                              : ((kAsciiPunctuation[1] >> (codePoint - 64)) & 1) != 0;
   return isDashChar(codePoint) ||
          containsInRanges(std::begin(kPunctuationRanges), std::end(kPunctuationRanges), codePoint) != 0;
 }

@@ -42,6 +42,9 @@ TEST(RunTextCountsTest, Flags) {
       {{{'('}, {'a'}}, RunTextCounts::kBeginsWithPunctuation},
       {{{'a'}, {'-'}}, RunTextCounts::kEndsWithPunctuation},
       {{{'a'}, {'-'}, {'a'}}, 0},                    // a later letter clears it
+      {{{'$'}, {'+'}}, 0},                           // ASCII symbols that are no punctuation
+      {{{'@'}, {'}'}}, RunTextCounts::kBeginsWithPunctuation | RunTextCounts::kEndsWithPunctuation},
+      {{{0xBF}, {0x2030}}, RunTextCounts::kBeginsWithPunctuation | RunTextCounts::kEndsWithPunctuation},
       {{{0x2013}}, RunTextCounts::kBeginsWithPunctuation | RunTextCounts::kEndsWithPunctuation},
       {{{0x3042}}, RunTextCounts::kWideScript | RunTextCounts::kHiragana},
       {{{0x30A2}}, RunTextCounts::kWideScript | RunTextCounts::kKatakana},
