@@ -166,7 +166,10 @@ const Paint* colorPaintFromValue(quorrin::TransientHeap& heap, const uft::Value&
 
 const Paint* paintFromValue(const StyleScope& scope, quorrin::TransientHeap& heap, const uft::Value& value) {
   if (value.isNull()) return nullptr;
-  if (value.isString()) return isAtom(value, "currentColor") ? &Paint::currentColor() : nullptr;
+  // The paint parser gives the keyword in lower case.
+  if (value.isString()) {
+    return isAtom(value, "currentcolor") || isAtom(value, "currentColor") ? &Paint::currentColor() : nullptr;
+  }
   if (const css::RGBColor* colour = css::RGBColor::fromValue(value)) return solidPaint(heap, *colour);
   const mdom::Node target = linkTarget(value, scope.element());
   if (target.isNull()) return nullptr;

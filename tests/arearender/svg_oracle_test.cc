@@ -54,6 +54,9 @@ const Case kCases[] = {
     {"fill and stroke of a half-opaque shape",
      "<rect x='20' y='20' width='80' height='50' fill='#ff0000' stroke='#0000ff' stroke-width='10' opacity='0.5'/>",
      0.97},
+    {"currentColor fill and stroke",
+     "<g color='#208080'><rect x='20' y='20' width='80' height='50' fill='currentColor' stroke='currentColor' "
+     "stroke-width='6' fill-opacity='0.5'/></g>", 0.97},
     {"transforms", "<g transform='translate(60 45) rotate(30) scale(1.5 0.8)'><rect x='-30' y='-20' width='60' "
                    "height='40' fill='#a000a0'/></g>", 0.97},
 };
