@@ -203,20 +203,33 @@ dpdoc::Location* PDFRenderer::getCurrentLocation() {
   return pageStart(m_currentPage);
 }
 
-dpdoc::Location* PDFRenderer::getScreenBeginning() { return getCurrentLocation(); }
+bool PDFRenderer::screenPages(int32_t& first, int32_t& last) {
+  int32_t end = 0;
+  getVisiblePageRange(0, 0, static_cast<int>(m_viewportWidth), static_cast<int>(m_viewportHeight), &first, &end);
+  last = end - 1;
+  return first < end;
+}
+
+dpdoc::Location* PDFRenderer::getScreenBeginning() {
+  int32_t first = 0;
+  int32_t last = 0;
+  if (!m_document->isOpen() || !screenPages(first, last)) return nullptr;
+  return pageStart(first);
+}
 
 dpdoc::Location* PDFRenderer::getScreenEnd() {
-  if (!m_document->isOpen()) return nullptr;
+  int32_t first = 0;
+  int32_t last = 0;
+  if (!m_document->isOpen() || !screenPages(first, last)) return nullptr;
   LocationFields fields;
   fields.kind = LocationKind::kContent;
-  fields.page = m_currentPage;
-  fields.position = quorrin::pdf::text::contentEnd(m_currentPage);
+  fields.page = last;
+  fields.position = quorrin::pdf::text::contentEnd(last);
   return PDFLocation::create(m_document, fields);
 }
 
 bool PDFRenderer::getScreenPageRange(int32_t* range) {
-  range[0] = m_currentPage;
-  range[1] = m_currentPage;
+  if (!screenPages(range[0], range[1])) range[0] = range[1] = m_currentPage;
   return true;
 }
 

@@ -57,8 +57,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   void navigateToLocation(dpdoc::Location* location) override;
   [[nodiscard]] dpdoc::Location* getCurrentLocation() override;
   [[nodiscard]] bool acceptsEvent(int kind) override { return kind >= 0 && kind <= 2; }
+  // The start of the first page the viewport shows (the current page but
+  // in scrollable mode), null when it shows none.
   [[nodiscard]] dpdoc::Location* getScreenBeginning() override;
-  // The end of the content of the current page.
+  // The end of the content of the last page the viewport shows.
   [[nodiscard]] dpdoc::Location* getScreenEnd() override;
   bool getScreenPageRange(int32_t* range) override;
   // (0, 0, width, height): the current page's rotated size in page mode,
@@ -189,6 +191,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   const std::vector<PageLink>& currentLinks();
   [[nodiscard]] PDFLocation* pageStart(int32_t page);
   [[nodiscard]] PageStack stack();
+  // The first and last pages the viewport shows; false for none.
+  bool screenPages(int32_t& first, int32_t& last);
   // The page of rotated `size` fitted and centred in the viewport.
   [[nodiscard]] dpdoc::Matrix reflowPageMatrix(const PageBox& size) const;
   // The text position under a view point of `page`, as hitTest.

@@ -82,5 +82,35 @@ TEST(PDFRendererNavigationTest, ARefusedMatrixKeepsThePageAndTheView) {
   }
 }
 
+TEST(PDFRendererNavigationTest, TheScreenSpansThePagesTheViewportShows) {
+  // Pages 300 high 8 apart in a viewport 500 high: pages 0 and 1 at the
+  // top, 1 and 2 after scrolling 320 down; one page in page mode.
+  struct Case {
+    int mode;
+    double scroll;
+    int first, last;
+  };
+  const Case cases[] = {
+      {PDFRenderer::kPageMode, 0, 0, 0},
+      {PDFRenderer::kScrollMode, 0, 0, 1},
+      {PDFRenderer::kScrollMode, 320, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.scroll));
+    OpenedDocument opened(threePages(false));
+    Held<PDFRenderer> renderer(static_cast<PDFRenderer*>(opened.document->createRenderer(nullptr)));
+    renderer->setPagingMode(c.mode);
+    renderer->setNavigationMatrix(dpdoc::Matrix{1, 0, 0, 1, 0, -c.scroll});
+    int32_t range[2] = {-1, -1};
+    ASSERT_TRUE(renderer->getScreenPageRange(range));
+    EXPECT_EQ(range[0], c.first);
+    EXPECT_EQ(range[1], c.last);
+    Held<dpdoc::Location> begin(renderer->getScreenBeginning());
+    Held<dpdoc::Location> end(renderer->getScreenEnd());
+    EXPECT_EQ(begin->getPagePosition(), c.first);
+    EXPECT_EQ(end->getPagePosition(), c.last);
+  }
+}
+
 }  // namespace
 }  // namespace empdf::testing
