@@ -94,8 +94,7 @@ void BlockProcessor::process() {
       afterInline();
       return;
     case kAfterBlock:
-    case kAfterTable:
-      afterChild(m_state == kAfterTable);
+      afterChild();
       return;
     case kForeignObject:
       foreignObject();
@@ -447,9 +446,9 @@ void BlockProcessor::afterInline() {
   flow.keepRunning();
 }
 
-void BlockProcessor::afterChild(bool table) {
+void BlockProcessor::afterChild() {
   FlowProcessor& flow = *owner();
-  if (flow.boxFlags[2] == 0 || table) m_firstLinePending = false;
+  if (flow.boxFlags[2] == 0) m_firstLinePending = false;
   m_hadChild = true;
   closeChildAreas();
   const float h = flow.consumedExtent;
@@ -753,9 +752,6 @@ void BlockProcessor::closeAtBreak() {
     case kAfterInline:
       if (flow.consumedExtent > 0) m_contentHeight += flow.consumedExtent;
       break;
-    case kAfterTable:
-      m_maxContentWidth = std::max(m_maxContentWidth, flow.measuredMaxWidth);
-      [[fallthrough]];
     case kAfterBlock:
       if (flow.consumedExtent > 0) {
         m_contentHeight = std::ceil(flow.consumedExtent + m_contentHeight);
@@ -778,7 +774,7 @@ void BlockProcessor::resume() {
   m_contentHeight = 0;
   m_boxTop = 0;
   m_hadChild = false;
-  if (m_state != kDispatch && m_state != kAfterInline && m_state != kAfterBlock && m_state != kAfterTable &&
+  if (m_state != kDispatch && m_state != kAfterInline && m_state != kAfterBlock &&
       m_state != kFinish) {
     return;
   }

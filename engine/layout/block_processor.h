@@ -41,7 +41,8 @@ class BlockProcessor final : public Processor {
     kDispatch = 2,
     kAfterInline = 3,
     kAfterBlock = 4,
-    kAfterTable = 5,
+    // 5, after a table, waits for tables of their own: their parts are
+    // laid out as nested blocks.
     kForeignObject = 6,
     kFinish = 7,
   };
@@ -53,7 +54,7 @@ class BlockProcessor final : public Processor {
   void readWidth();
   void dispatch();
   void afterInline();
-  void afterChild(bool table);
+  void afterChild();
   void foreignObject();
   void finish();
 

@@ -124,7 +124,6 @@ class FlowProcessor {
   // What the last finished block reports to its parent besides the above.
   float contentExtent = 0;
   float childTopMargin = 0;
-  uft::Value tableBorderArea;  // from a table block to its table processor
   // The positions and pending break a measuring pass starts from: pending
   // positive and negative margin, leadOffset, blockPosition, inlineSize.
   float measureSave[5] = {0, 0, 0, 0, 0};
