@@ -23,6 +23,32 @@ void blendWeighted(const PaintArea& area, int32_t y, int32_t x, int32_t count, c
            target.alpha != nullptr ? target.alpha + rowStart + x : nullptr);
 }
 
+// The colours of `count` source pixels (colourStep apart) blended at full
+// weight over the knockout group's initial backdrop at (x, y), `channels`
+// samples a pixel in `out`: in a knockout group each paint blends with that
+// backdrop, not with what the group holds.
+void blendOverInitial(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* colour,
+                      int32_t colourStep, int32_t channels, std::vector<uint8_t>& out) {
+  const PageTarget& base = *area.knockout;
+  const size_t bytes = size_t(base.pixelBytes);
+  std::vector<uint8_t> row(base.base + base.stride * y + bytes * size_t(x),
+                           base.base + base.stride * y + bytes * size_t(x + count));
+  std::vector<uint8_t> alpha;
+  if (base.alpha != nullptr) {
+    const uint8_t* initial = base.alpha + size_t(y) * size_t(base.width) + size_t(x);
+    alpha.assign(initial, initial + count);
+  }
+  const std::vector<uint8_t> full(static_cast<size_t>(count), 255);
+  blendRow(area.blend, channels, count, full.data(), colour, colourStep, row.data(), base.pixelBytes, base.channels,
+           alpha.empty() ? nullptr : alpha.data());
+  out.resize(size_t(count) * size_t(channels));
+  for (int32_t i = 0; i < count; ++i) {
+    for (int32_t k = 0; k < channels; ++k) {
+      out[size_t(i * channels + k)] = row[size_t(i) * bytes + size_t(base.channels[k])];
+    }
+  }
+}
+
 // d moved to the knockout of s over the initial backdrop value i, with
 // shape `shape` and weight `a` (both 0..1).
 uint8_t knockOut(int32_t d, int32_t i, int32_t s, float shape, float a) {
@@ -59,9 +85,15 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
   const size_t rowStart = size_t(y) * size_t(target.width);
   const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart : nullptr;
   const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
+  std::vector<uint8_t> blended;
   if (area.blend != nullptr && !area.opacityOnly) {
-    blendWeighted(area, y, x, count, coverage, colour, colourStep, alpha);
-    return;
+    if (area.knockout == nullptr) {
+      blendWeighted(area, y, x, count, coverage, colour, colourStep, alpha);
+      return;
+    }
+    blendOverInitial(area, y, x, count, colour, colourStep, channels, blended);
+    colour = blended.data();
+    colourStep = channels;
   }
   uint8_t* row = target.base + target.stride * y;
   uint8_t* alphaRow = target.alpha != nullptr ? target.alpha + rowStart : nullptr;

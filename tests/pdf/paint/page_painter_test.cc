@@ -177,6 +177,9 @@ TEST_F(PagePainterTest, TransparencyGroups) {
        "/F Do", {{20, 5, "128,64,192"}}, resources, {groupForm("/K false", "/H gs " + overlapping)}},
       {"an isolated knockout group", cyan + "/F Do", {{5, 5, "128,127,127"}, {20, 5, "0,127,255"}}, resources,
        {groupForm("/I true /K true", "/H gs " + overlapping)}},
+      {"knockout under Multiply: each paint blends with the group's backdrop, not the paint before",
+       cyan + "/F Do", {{5, 5, "0,0,0"}, {20, 5, "0,0,255"}}, resources,
+       {groupForm("/K true", "/M gs " + overlapping)}},
   };
   checkCases(cases);
   load("/F Do", resources, {groupForm("/I 1", overlapping)});

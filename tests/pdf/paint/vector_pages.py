@@ -6,7 +6,8 @@ Usage: vector_pages.py OUT_DIR
 Pages: fills by both rules, strokes with every join, cap and dash and a miter
 limit, rectangular, curved, nested and even-odd clips, constant alpha, the
 blend modes, transparency groups (plain, isolated, knockout, under a blend
-mode), and every colour-space family the engine paints. Each page is 200 x 200 points;
+mode, knockout groups of blended objects), and every colour-space family the
+engine paints. Each page is 200 x 200 points;
 the files are plain uncompressed PDF so that a test can read them as text.
 """
 import os
@@ -92,6 +93,11 @@ PAGES = {
         "q /M gs 1 0 0 1 105 5 cm /IsolatedKnockout Do Q",
     ], [group_form("", "/M gs "), group_form("/I true", "/M gs "), group_form("/K true", "/H gs "),
         group_form("/I true /K true", "/H gs ")]),
+    "knockoutblend": ("/XObject << /Knockout 7 0 R /IsolatedKnockout 8 0 R >>", [
+        "0.2 0.6 0.9 rg 0 0 200 100 re f 0.9 0.8 0.2 rg 0 100 200 100 re f 0.45 g 0 90 200 20 re f",
+        "q 1 0 0 1 5 55 cm /Knockout Do Q",
+        "q 1 0 0 1 105 55 cm /IsolatedKnockout Do Q",
+    ], [group_form("/K true", "/M gs "), group_form("/I true /K true", "/M gs ")]),
     "colourspaces": ("/ColorSpace << /Cal [/CalRGB << /WhitePoint [0.9505 1 1.089] >>] "
                      "/LabS [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] "
                      "/Icc [/ICCBased 5 0 R] /Ind [/Indexed /DeviceRGB 2 <FF0000 00FF00 0000FF>] "
