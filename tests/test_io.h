@@ -8,10 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ios>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace testio {
 
@@ -38,6 +41,15 @@ inline std::vector<uint8_t> readFileBytes(const std::string& path) { return read
 // be created).
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A path for a scratch file of this process: `name` in the temporary
+// folder, after the process id, so that tests running at once (ctest -j, or
+// two checkouts on one machine) never write each other's files.
+inline std::string scratchPath(const std::string& name) {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/" +
+         std::to_string(getpid()) + "-" + name;
 }
 
 // What a shell command wrote to its standard output, whether the shell

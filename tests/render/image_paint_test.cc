@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "decode_test_support.h"
 #include "document_test_support.h"
 #include "render/image_document.h"
@@ -254,7 +255,7 @@ TEST(ImagePaintTest, ScaledAndRotatedMatchesAnIndependentResample) {
   // the same picture. Inside the picture (away from its anti-aliased edges)
   // at least 98% of the pixels agree exactly; the rest are pixel centres that
   // fall on a picture pixel's border, where float rounding picks a neighbour.
-  const std::string path = ::testing::TempDir() + "paint_oracle.bmp";
+  const std::string path = testio::scratchPath("paint_oracle.bmp");
   View view("image/bmp", writeNoiseBmp(40, 30, 11, path));
   const double angle = M_PI / 6, scale = 1.7;
   const double a = scale * std::cos(angle), b = scale * std::sin(angle);
@@ -291,7 +292,7 @@ TEST(ImagePaintTest, MediumPictureShrunkOnAGreySurfaceMatchesAnIndependentResamp
   // weights differ by at most one in the last place, so every pixel agrees
   // within 2 and about 60% of them exactly; a point sampler would miss by far more
   // on noise.
-  const std::string path = ::testing::TempDir() + "paint_shrink.bmp";
+  const std::string path = testio::scratchPath("paint_shrink.bmp");
   View view("image/bmp", writeNoiseBmp(400, 300, 5, path));
   view.navigate(0.5, 0, 0, 0.5, 0, 0);
   FakeSurface surface(dpdoc::kPixelL, 200, 150, {0});

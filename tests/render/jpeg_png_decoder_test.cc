@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "decode_test_support.h"
 #include "foundation/reference.h"
 #include "foundation/string.h"
@@ -74,7 +75,7 @@ TEST(JpegDecoderTest, LargerThanABitmapDecodesAtAReducedSize) {
 TEST(JpegDecoderTest, ReducedSizeMatchesTheScaledDecodeOfDjpeg) {
   // A 2400 x 1800 photo-like JPEG (13 MB as RGB) comes out as djpeg -scale
   // 1/2 gives it.
-  const std::string path = ::testing::TempDir() + "large_photo.jpg";
+  const std::string path = testio::scratchPath("large_photo.jpg");
   const std::string make = std::string(BOOKENGINE_RENDER_ORACLE) + " makejpeg '" + path + "' 2400 1800";
   ASSERT_EQ(std::system(make.c_str()), 0);
   const Decoded image = imagetest::decode("image/jpeg", imagetest::readFile(path), -50000);

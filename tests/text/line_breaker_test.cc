@@ -273,7 +273,7 @@ TEST(BreakClassification, NestedRotationParity) {
 // The committed CJK class table is what its generator writes.
 TEST(LineBreaker, CommittedCjkTablesMatchTheGenerator) {
   std::string engine = std::string(BOOKENGINE_TEST_DATA) + "/../../engine/text/";
-  std::string output = ::testing::TempDir() + "cjk_tables_regenerated.inc";
+  std::string output = testio::scratchPath("cjk_tables_regenerated.inc");
   std::string command = "python3 " + engine + "generate_cjk_tables.py " + output;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::string regenerated = testio::readFile(output);

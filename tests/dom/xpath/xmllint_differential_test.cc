@@ -124,7 +124,7 @@ class XmllintDifferentialTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!haveXmllint()) GTEST_SKIP() << "no xmllint";
-    m_path = ::testing::TempDir() + "xpath_differential.xml";
+    m_path = testio::scratchPath("xpath_differential.xml");
     std::ofstream(m_path) << kDocument;
     m_document = testing::parseXML(kDocument);
   }
@@ -176,7 +176,7 @@ const OwnDocumentCase kMendedCases[] = {
 
 TEST(XPathMendedCases, AnswerAsXPathDoes) {
   bool oracle = haveXmllint();
-  std::string path = ::testing::TempDir() + "xpath_mended_case.xml";
+  std::string path = testio::scratchPath("xpath_mended_case.xml");
   for (const OwnDocumentCase& c : kMendedCases) {
     SCOPED_TRACE(std::string(c.document) + " " + c.expression);
     testing::Document document = testing::parseXML(c.document);

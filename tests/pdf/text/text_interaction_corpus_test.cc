@@ -31,7 +31,7 @@ using testing::Word;
 // The hits of `word` in a page's pdftotext text, as grep counts them
 // (-o -i -F, with -w for whole words).
 int grepCount(const std::string& text, const std::string& word, bool wholeWords) {
-  const std::string file = ::testing::TempDir() + "pdftotext_page.txt";
+  const std::string file = testio::scratchPath("pdftotext_page.txt");
   testio::writeFile(file, text);
   const std::string count = testio::commandOutput("grep -o -i -F " + std::string(wholeWords ? "-w " : "") + "-e '" +
                                                   word + "' '" + file + "' | wc -l");
@@ -96,7 +96,7 @@ std::vector<std::string> unitsOf(const std::vector<Word>& words, uint32_t flags)
 
 // `text` with its accents dropped by iconv's transliteration.
 std::string transliterated(const std::string& text) {
-  const std::string file = ::testing::TempDir() + "transliterated.txt";
+  const std::string file = testio::scratchPath("transliterated.txt");
   testio::writeFile(file, text);
   return testio::commandOutput("LC_ALL=C.UTF-8 iconv -f UTF-8 -t ASCII//TRANSLIT '" + file + "'");
 }

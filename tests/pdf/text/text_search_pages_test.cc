@@ -51,7 +51,7 @@ class TextSearchPagesTest : public store::testing::StoreTestBase {
 
   // pdftotext's text of the last page built.
   std::string pdftotext() {
-    const std::string file = ::testing::TempDir() + "text_search_page.pdf";
+    const std::string file = testio::scratchPath("text_search_page.pdf");
     testio::writeFile(file, m_bytes);
     return testio::commandOutput("pdftotext -enc UTF-8 '" + file + "' - 2>/dev/null");
   }
