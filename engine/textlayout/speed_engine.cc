@@ -309,9 +309,9 @@ Ref<Annotation> SpeedList::beginAnnotation() {
 
 class SpeedEngine final : public TextEngine {
  public:
-  Ref<GlyphRun> createGlyphRun(const uft::Value& textContext, const GlyphRunSettings& s) override {
-    RunSettings settings{textContext, s.font,   utf8RunText(s.text), keptSourceMap(s.sourceMap),
-                         s.locale,    s.glyphOffsets, s.noWrap != 0};
+  Ref<GlyphRun> createGlyphRun(const uft::Value&, const GlyphRunSettings& s) override {
+    RunSettings settings{s.font, utf8RunText(s.text), keptSourceMap(s.sourceMap), s.locale,
+                         s.glyphOffsets, s.noWrap != 0};
     return Ref<GlyphRun>(new SpeedGlyphRun(std::make_shared<SpeedRun>(settings)));
   }
 

@@ -175,86 +175,109 @@ SpeedRun::SpeedRun(const RunSettings& settings)
       m_glyphOffsets(settings.glyphOffsets),
       m_noBreak(settings.noBreak) {
   m_charCount = characterCount(bytesOf(m_text), uft::String::length(m_text));
-  shape(settings.textContext);
+  shape();
 }
 
-void SpeedRun::shape(const uft::Value&) {
+struct SpeedRun::Stretch {
+  size_t bytesLeft = 0;
+  quorrin::fonts::SfntFontFile* file = nullptr;  // null: no face opens
+  InstanceData* record = nullptr;
+  SpeedGlyphSet* set = nullptr;
+};
+
+std::vector<uint8_t> SpeedRun::textToShape() {
+  const uint8_t* bytes = bytesOf(m_text);
+  const size_t length = uft::String::length(m_text);
+  std::vector<uint8_t> shaped(bytes, bytes + length);
+  for (size_t at = 0, c = 0; at < length; at = characterEnd(bytes, at, length), ++c) {
+    if (shaped[at] == '\t') {
+      shaped[at] = ' ';
+      m_tabs.push_back(int32_t(c));
+    }
+  }
+  return shaped;
+}
+
+// Picks the face for the text from here and opens a glyph set for it.
+void SpeedRun::startStretch(Stretch& stretch, const SpeedFontInstance* instance, float size,
+                            const uint8_t* text, size_t length, int32_t character, float pen) {
+  FaceChoice choice;
+  if (instance != nullptr) {
+    choice = instance->selectFont(text, length, m_locale);
+  } else {
+    choice.covered = length;
+  }
+  stretch.bytesLeft = choice.covered;
+  stretch.file = choice.file;
+  stretch.record = nullptr;
+  uft::Value value = makeGlyphSet();
+  SpeedGlyphSet& set = *glyphSetOf(value);
+  set.firstGlyph = character;
+  set.text = m_text;
+  set.runSourceMap = m_sourceMap;
+  set.bounds[0] = set.bounds[2] = pen;
+  if (stretch.file != nullptr) {
+    m_records.push_back(getInstanceData(choice.fontDict, size));
+    stretch.record = m_records.back().get();
+    uniteBox(m_glyphBox, stretch.record->glyphBox);
+    set.bounds[1] = stretch.record->lineTop;
+    set.bounds[3] = stretch.record->lineBottom;
+    set.setFont(stretch.record->font);
+  }
+  stretch.set = &set;
+  m_sets.push_back(value);
+}
+
+// One glyph per character, in the face of its stretch: the glyph of "?"
+// for one the face lacks, brackets mirrored in right-to-left text, Hebrew
+// points without advance.
+void SpeedRun::shape() {
   const CSSFontInternal* css = CSSFontInternal::fromValue(m_font);
   FontInfo* entry = css != nullptr ? FontInfo::mutableFromValue(css->entry) : nullptr;
   if (entry != nullptr && !entry->speedInstance) getTextEngine()->loadFontInstance(*entry);
   const auto* instance =
       entry != nullptr ? static_cast<const SpeedFontInstance*>(entry->speedInstance.get()) : nullptr;
   const float size = entry != nullptr ? entry->size : 0;
-  const size_t length = uft::String::length(m_text);
-  std::vector<uint8_t> shaped(bytesOf(m_text), bytesOf(m_text) + length);
-  if (m_charCount == 0) shaped = {' '};
-  for (size_t at = 0, c = 0; at < length; at = characterEnd(shaped.data(), at, length), ++c) {
-    if (shaped[at] == '\t') {
-      shaped[at] = ' ';
-      m_tabs.push_back(int32_t(c));
-    }
+  Stretch stretch;
+  if (m_charCount == 0) {
+    // An empty run has one empty set, in the face of a space.
+    static const uint8_t kSpace[] = {' '};
+    startStretch(stretch, instance, size, kSpace, 1, 0, 0);
+    m_display = makeGlyphSetList(m_sets);
+    return;
   }
+  const std::vector<uint8_t> shaped = textToShape();
+  const size_t length = shaped.size();
   const bool mirror = isRightToLeftText(shaped.data(), length);
-  const size_t end = m_charCount == 0 ? 1 : length;  // an empty run sizes one set by " "
   float pen = 0;
-  size_t stretch = 0;
   int32_t character = 0;
-  quorrin::fonts::SfntFontFile* file = nullptr;
-  SpeedGlyphSet* set = nullptr;
-  InstanceData* record = nullptr;
-  for (size_t at = 0; at < end;) {
-    if (stretch == 0) {
-      FaceChoice choice;
-      if (instance != nullptr) {
-        choice = instance->selectFont(shaped.data() + at, end - at, m_locale);
-      } else {
-        choice.covered = end - at;
-      }
-      stretch = choice.covered;
-      file = choice.file;
-      uft::Value value = makeGlyphSet();
-      set = glyphSetOf(value);
-      set->firstGlyph = character;
-      set->text = m_text;
-      set->runSourceMap = m_sourceMap;
-      set->bounds[0] = set->bounds[2] = pen;
-      record = nullptr;
-      if (file != nullptr) {
-        m_records.push_back(getInstanceData(choice.fontDict, size));
-        record = m_records.back().get();
-        uniteBox(m_glyphBox, record->glyphBox);
-        set->bounds[1] = record->lineTop;
-        set->bounds[3] = record->lineBottom;
-        set->setFont(record->font);
-      }
-      m_sets.push_back(value);
-      if (m_charCount == 0) break;
+  for (size_t at = 0; at < length; ++character) {
+    if (stretch.bytesLeft == 0) {
+      startStretch(stretch, instance, size, shaped.data() + at, length - at, character, pen);
     }
-    const size_t next = characterEnd(shaped.data(), at, end);
+    const size_t next = characterEnd(shaped.data(), at, length);
     const uint32_t cp = decodeCharacter(shaped.data(), at, next);
     uint32_t glyph = 0;
     float advance = 0;
-    if (file != nullptr) {
+    if (stretch.file != nullptr) {
       size_t unused = 0;
-      glyph = glyphForText(*file, shaped.data() + at, next - at, &unused);
+      glyph = glyphForText(*stretch.file, shaped.data() + at, next - at, &unused);
       const uint32_t partner = mirror ? mirrorOf(cp) : 0;
-      if (partner != 0) {
-        const uint32_t mirrored = glyphOfCodePoint(*file, partner);
-        if (mirrored != 0) glyph = mirrored;
-      }
-      if (glyph == 0) glyph = glyphOfCodePoint(*file, '?');
-      advance = isZeroAdvancePoint(cp) ? 0 : record->advance(glyph);
+      const uint32_t mirrored = partner != 0 ? glyphOfCodePoint(*stretch.file, partner) : 0;
+      if (mirrored != 0) glyph = mirrored;
+      if (glyph == 0) glyph = glyphOfCodePoint(*stretch.file, '?');
+      advance = isZeroAdvancePoint(cp) ? 0 : stretch.record->advance(glyph);
     }
-    set->glyphIds.push_back(glyph);
-    set->xs.push_back(pen);
-    set->ys.push_back(0);
+    SpeedGlyphSet& set = *stretch.set;
+    set.glyphIds.push_back(glyph);
+    set.xs.push_back(pen);
+    set.ys.push_back(0);
     pen += advance;
-    set->bounds[2] = pen;
-    stretch -= std::min(stretch, next - at);
+    set.bounds[2] = pen;
+    stretch.bytesLeft -= std::min(stretch.bytesLeft, next - at);
     at = next;
-    ++character;
   }
-  m_analysedAdvance = m_advance = m_charCount == 0 ? 0 : pen;
+  m_analysedAdvance = m_advance = pen;
   applyGlyphOffsets();
   m_display = makeGlyphSetList(m_sets);
 }
@@ -446,83 +469,93 @@ float SpeedRun::widen(std::vector<uft::Value>& sets) const {
   return shift;
 }
 
-// Right-to-left display order of a run with Hebrew (or without letters):
-// characters get a direction (Hebrew right to left; letters and numbers
-// left to right; neutrals by their neighbours, UAX #9 N1 and N2 in a
-// right-to-left paragraph), segments of one direction are laid from the
-// run's right end leftwards, mirrored inside right-to-left segments, and
-// Hebrew points land on their letters. Works on the positions in `sets`.
-void SpeedRun::reorder(std::vector<uft::Value>& sets, float width) const {
-  const uint8_t* bytes = bytesOf(m_text);
-  const size_t length = uft::String::length(m_text);
-  enum Kind : uint8_t { kNeutral, kLeft, kRight, kDigit };
-  const size_t n = size_t(m_charCount);
-  std::vector<uint8_t> kind(n), mark(n, 0), direction(n);
-  std::vector<uint32_t> cps(n);
-  for (size_t at = 0, c = 0; at < length && c < n; ++c) {
-    const size_t end = characterEnd(bytes, at, length);
-    const uint32_t cp = decodeCharacter(bytes, at, end);
-    cps[c] = cp;
-    if (isHebrew(cp)) {
-      kind[c] = kRight;
-      if (cp >= 0x05B0 && cp <= 0x05BC) mark[c] = cp == 0x05B9 ? 3 : 1;
-      if (cp == 0x05C1) mark[c] = 2;
-      if (cp == 0x05C2) mark[c] = 3;
-    } else if (cp - '0' < 10) {
-      kind[c] = kDigit;
-    } else if (cp >= 0x80 || (cp | 0x20) - 'a' < 26) {
-      kind[c] = kLeft;
-    } else {
-      kind[c] = kNeutral;
-    }
-    at = end;
-  }
-  // A single separator between digits belongs to the number (W4).
+namespace {
+
+// Kinds of characters for the display order.
+enum DirectionKind : uint8_t { kNeutral, kLeft, kRight, kDigit };
+
+// Placement of Hebrew points: 0 none; 1 on the middle of their letter
+// (sheva to dagesh but holam); 2 the shin dot; 3 holam and the sin dot.
+uint8_t markKind(uint32_t cp) {
+  if (cp == 0x05B9 || cp == 0x05C2) return 3;
+  if (cp == 0x05C1) return 2;
+  return cp >= 0x05B0 && cp <= 0x05BC ? 1 : 0;
+}
+
+DirectionKind kindOf(uint32_t cp) {
+  if (isHebrew(cp)) return kRight;
+  if (cp - '0' < 10) return kDigit;
+  return cp >= 0x80 || (cp | 0x20) - 'a' < 26 ? kLeft : kNeutral;
+}
+
+// The direction of each character in a right-to-left paragraph (0 left to
+// right, 1 right to left): Hebrew right to left, letters and numbers left
+// to right; a separator between digits belongs to the number (UAX #9 W4);
+// numbers count as right to left for their neighbours unless left-to-right
+// text precedes them (W7); a stretch of neutrals takes the direction of the
+// text on both sides when that is left to right, else right to left, the
+// run's ends counting as right to left (N1, N2).
+std::vector<uint8_t> directionsOf(const std::vector<uint32_t>& cps) {
+  const size_t n = cps.size();
+  std::vector<uint8_t> kind(n);
+  for (size_t c = 0; c < n; ++c) kind[c] = kindOf(cps[c]);
   auto separator = [](uint32_t cp) { return cp == ',' || cp == '.' || cp == '/' || cp == '-' || cp == ':'; };
   for (size_t c = 1; c + 1 < n; ++c) {
     if (kind[c] == kNeutral && separator(cps[c]) && kind[c - 1] == kDigit && kind[c + 1] == kDigit) {
       kind[c] = kDigit;
     }
   }
-  // The strong type each character stands for: numbers count as right to
-  // left, except after left-to-right text (W7); the run's ends as right to
-  // left (the paragraph's direction).
   std::vector<uint8_t> strong(n, kNeutral);
   uint8_t lastStrong = kRight;
   for (size_t c = 0; c < n; ++c) {
     if (kind[c] == kLeft || kind[c] == kRight) lastStrong = kind[c];
-    if (kind[c] == kDigit) strong[c] = lastStrong == kLeft ? kLeft : kRight;
-    if (kind[c] != kNeutral && kind[c] != kDigit) strong[c] = kind[c];
+    strong[c] = kind[c] == kDigit ? uint8_t(lastStrong == kLeft ? kLeft : kRight) : kind[c];
   }
+  std::vector<uint8_t> direction(n);
   for (size_t c = 0; c < n;) {
+    size_t end = c + 1;
     if (kind[c] != kNeutral) {
       direction[c] = kind[c] == kRight ? 1 : 0;
-      ++c;
-      continue;
+    } else {
+      while (end < n && kind[end] == kNeutral) ++end;
+      const bool left = c > 0 && strong[c - 1] == kLeft && end < n && strong[end] == kLeft;
+      std::fill(direction.begin() + std::ptrdiff_t(c), direction.begin() + std::ptrdiff_t(end), left ? 0 : 1);
     }
-    size_t end = c;
-    while (end < n && kind[end] == kNeutral) ++end;
-    const uint8_t before = c == 0 ? uint8_t(kRight) : strong[c - 1];
-    const uint8_t after = end == n ? uint8_t(kRight) : strong[end];
-    const uint8_t d = before == after && before == kLeft ? 0 : 1;
-    for (size_t k = c; k < end; ++k) direction[k] = d;
     c = end;
   }
-  // Positions and advances in run order.
-  std::vector<float> x(n), advance(n), placed(n);
-  std::vector<float*> slots(n);
-  {
-    size_t i = 0;
-    for (const uft::Value& value : sets) {
-      SpeedGlyphSet& set = *glyphSetOf(value);
-      for (int32_t k = 0; k < set.glyphCount() && i < n; ++k, ++i) {
-        x[i] = set.xs[size_t(k)];
-        advance[i] = set.advanceOf(k);
-        slots[i] = &set.xs[size_t(k)];
-      }
-    }
-    if (i < n) return;
+  return direction;
+}
+
+}  // namespace
+
+// Right-to-left display order of a run with Hebrew (or without letters):
+// segments of one direction are laid from the run's right end leftwards,
+// mirrored inside right-to-left segments, and Hebrew points land on their
+// letters. Works on the positions in `sets`.
+void SpeedRun::reorder(std::vector<uft::Value>& sets, float width) const {
+  const uint8_t* bytes = bytesOf(m_text);
+  const size_t length = uft::String::length(m_text);
+  std::vector<uint32_t> cps;
+  for (size_t at = 0; at < length;) {
+    const size_t end = characterEnd(bytes, at, length);
+    cps.push_back(decodeCharacter(bytes, at, end));
+    at = end;
   }
+  const size_t n = cps.size();
+  const std::vector<uint8_t> direction = directionsOf(cps);
+  // Positions and advances in run order.
+  std::vector<float> x, advance;
+  std::vector<float*> slots;
+  for (const uft::Value& value : sets) {
+    SpeedGlyphSet& set = *glyphSetOf(value);
+    for (int32_t k = 0; k < set.glyphCount(); ++k) {
+      x.push_back(set.xs[size_t(k)]);
+      advance.push_back(set.advanceOf(k));
+      slots.push_back(&set.xs[size_t(k)]);
+    }
+  }
+  if (x.size() != n) return;
+  std::vector<float> placed(n);
   float right = width;
   for (size_t k = 0; k < n;) {
     size_t j = k;
@@ -534,14 +567,15 @@ void SpeedRun::reorder(std::vector<uft::Value>& sets, float width) const {
         placed[i] = left + (x[i] - first);
         continue;
       }
-      float c = advance[i];
-      if (mark[i] == 1 && i > 0) {
+      // A point of kind 1 lands on the middle of the letter before it.
+      float own = advance[i];
+      if (markKind(cps[i]) == 1 && i > 0) {
         size_t base = i;
-        while (base > 0 && mark[--base] != 0) {
+        while (base > 0 && markKind(cps[--base]) != 0) {
         }
-        c = -advance[base] / 2;
+        own = -advance[base] / 2;
       }
-      placed[i] = right - (x[i] - first) - c;
+      placed[i] = right - (x[i] - first) - own;
     }
     right = left;
     k = j + 1;

@@ -85,7 +85,6 @@ class SpeedItem {
 };
 
 struct RunSettings {
-  uft::Value textContext;
   uft::Value font;  // CSSFontInternal
   uft::Value text;  // UTF-8
   uft::Value sourceMap;
@@ -119,15 +118,19 @@ class SpeedRun final : public SpeedItem {
   [[nodiscard]] const uft::Value& text() const { return m_text; }
   [[nodiscard]] const uft::Value& font() const { return m_font; }
   [[nodiscard]] uft::Value renderingGlyphSets() const { return m_display; }
-  // The analysed glyph sets (positions from the run's start).
-  [[nodiscard]] const std::vector<uft::Value>& glyphSets() const { return m_sets; }
-  [[nodiscard]] const std::vector<int32_t>& tabPositions() const { return m_tabs; }
   [[nodiscard]] bool hasTabs() const { return !m_tabs.empty(); }
   void inkBounds(float bounds[4]) const;
 
  private:
+  // The state of shaping one stretch of text in one face.
+  struct Stretch;
+
   SpeedRun() = default;
-  void shape(const uft::Value& textContext);
+  void shape();
+  // Tab characters become spaces, their character indices kept in m_tabs.
+  [[nodiscard]] std::vector<uint8_t> textToShape();
+  void startStretch(Stretch& stretch, const SpeedFontInstance* instance, float size,
+                    const uint8_t* text, size_t length, int32_t character, float pen);
   void applyGlyphOffsets();
   // The analysed x of character i (the advance past the last one).
   [[nodiscard]] float charX(int32_t i) const;
