@@ -381,8 +381,9 @@ bool QualityParagraph::composeLine(float width, float* lineWidth, int32_t* auxil
 }
 
 // Splits a run's source map at run-relative byte offset o: the head keeps
-// the part before, the tail gets a map starting at its own first byte.
-void splitSourceMap(const uft::Value& map, int32_t o, int32_t x, int32_t startOffset,
+// the part before, the tail gets a map starting at its own first byte. The
+// map is taken by value: head is usually the slot it comes from.
+void splitSourceMap(const uft::Value map, int32_t o, int32_t x, int32_t startOffset,
                     uft::Value* head, uft::Value* tail) {
   auto num = [](int32_t v) { return uft::Value::fromInt(v); };
   if (map.isNull() || uft::Tuple::length(map) == 0) {

@@ -344,6 +344,25 @@ TEST_F(AhemParagraphs, PreservedStretchAtLineStartIsSetWhole) {
   EXPECT_GT(got[0].width, 100);
 }
 
+TEST_F(AhemParagraphs, ALongSourceMapSplitsAtTheFirstLine) {
+  // Forty words, each of which lost one of its two spaces: a map of 81
+  // counts, split after the second word.
+  std::string text;
+  std::vector<uft::Value> counts{uft::Value::fromInt(0)};
+  for (int i = 0; i < 40; ++i) {
+    text += "aaaa ";
+    counts.push_back(uft::Value::fromInt(5));
+    counts.push_back(uft::Value::fromInt(1));
+  }
+  Ref<ListOfGlyphRuns> list = paragraph();
+  list->appendItem(run(text, 0, uft::Tuple::fromArray(counts.data(), counts.size())).get());
+  std::vector<Line> got = lines(list, 100);
+  ASSERT_EQ(got.size(), 20u);
+  // The second line's first word is the third of the source, after two
+  // removed spaces.
+  EXPECT_EQ(got[1].spans.substr(0, got[1].spans.find('-')), "12");
+}
+
 TEST_F(AhemParagraphs, TextThatDoesNotWrapStaysOnOneLine) {
   // White-space nowrap: spaces are collapsed, not kept, and no line breaks.
   GlyphRunSettings settings = settingsOf("aaaa bbbb cccc");
