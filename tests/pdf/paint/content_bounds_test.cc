@@ -115,6 +115,7 @@ TEST_F(ContentBoundsTest, NegativeLineWidthNarrowsThePathBox) {
 
 // Text adds the box of its glyphs' outlines when its mode paints them in a
 // colour that marks: Helvetica's "I" spans 100..194 x 0..729 of 1000.
+// Type 3 glyphs add their d1 boxes.
 TEST_F(ContentBoundsTest, TextAddsItsGlyphOutlinesWhereItsModePaints) {
   const text::testing::StandardFontFiles standardFonts;
   struct Case {
@@ -132,10 +133,20 @@ TEST_F(ContentBoundsTest, TextAddsItsGlyphOutlinesWhereItsModePaints) {
       {"BT 7 Tr /F 20 Tf 50 50 Td (I) Tj ET", {0, 0, 0, 0}},
       {"1 g BT /F 20 Tf 50 50 Td (I) Tj ET", {0, 0, 0, 0}},
       {"BT /F 20 Tf 50 50 Td ( ) Tj ET", {0, 0, 0, 0}},
+      // A Type 3 glyph adds the font's d1 box (500 x 700 at 0.001) where
+      // it is shown; a code without a procedure adds nothing.
+      {"BT /T 10 Tf 20 20 Td (a) Tj ET", {20, 20, 25, 27}},
+      {"BT /T 10 Tf 20 20 Td (b) Tj ET", {0, 0, 0, 0}},
   };
+  const std::string type3 =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> /FirstChar 97 "
+      "/LastChar 98 /Widths [1000 1000] >>";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
-    load(c.content, "/Font << /F 4 0 R >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+    load(c.content, "/Font << /F 4 0 R /T 5 0 R >>",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", type3,
+          stream("", "1000 0 0 0 500 700 d1 0 0 500 700 re f")});
     FloatRect b{};
     ASSERT_NO_THROW(b = bounds());
     expectNear(b, c.expected, 0.01f);
