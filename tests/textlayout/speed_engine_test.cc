@@ -48,10 +48,11 @@ struct Glyph {
 
 // hb-shape's glyphs of a text in logical order, x from the advances.
 std::vector<Glyph> hbShape(const std::string& s) {
-  testio::writeFile("speed_engine_shape.txt", s);
+  const std::string path = ::testing::TempDir() + "speed_engine_shape.txt";
+  testio::writeFile(path, s);
   const std::string out = testio::commandOutput(
-      std::string("hb-shape --features=-kern,-liga,-ccmp,-locl,-mark,-mkmk --no-glyph-names "
-                  "--direction=ltr --text-file=speed_engine_shape.txt ") + kDejaVu + " 2>/dev/null");
+      "hb-shape --features=-kern,-liga,-ccmp,-locl,-mark,-mkmk --no-glyph-names --direction=ltr "
+      "--text-file='" + path + "' " + kDejaVu + " 2>/dev/null");
   std::vector<Glyph> glyphs;
   const std::string line = out.substr(0, out.find('\n'));
   float x = 0;
@@ -402,8 +403,9 @@ TEST_F(SpeedParagraphs, HebrewBookLinesReadInFribidisVisualOrder) {
   }
   std::string all;
   for (const std::string& line : logical) all += line + "\n";
-  testio::writeFile("speed_engine_lines.txt", all);
-  std::istringstream expected(testio::commandOutput("fribidi --nopad --nobreak --rtl speed_engine_lines.txt"));
+  const std::string path = ::testing::TempDir() + "speed_engine_lines.txt";
+  testio::writeFile(path, all);
+  std::istringstream expected(testio::commandOutput("fribidi --nopad --nobreak --rtl '" + path + "'"));
   size_t checked = 0;
   for (std::string line; std::getline(expected, line) && checked < visual.size(); ++checked) {
     EXPECT_EQ(visual[checked], line) << logical[checked];
