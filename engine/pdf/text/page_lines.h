@@ -9,6 +9,7 @@
 
 #include "base/rect.h"
 #include "pdf/content/content_location.h"
+#include "pdf/text/line_frame.h"
 #include "pdf/text/pair_set.h"
 #include "pdf/text/region_collector.h"
 #include "pdf/text/run_text_counts.h"
@@ -36,6 +37,10 @@ struct TextLine {
   // and the font sizes of its characters.
   RunTextCounts counts;
   RunningStats sizes;
+  // The frame of its characters (from a large first letter's follower on):
+  // along the baseline, across from a fifth of the size below it to the
+  // rest above.
+  LineFrame frame;
   // The block the line belongs to (lines of one block follow each other).
   int32_t block = 0;
   // The line ends in a dash that the next line's word continues: the dash

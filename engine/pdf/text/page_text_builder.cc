@@ -57,8 +57,9 @@ void PageTextBuilder::extendLine(float x, float y) {
   last.x1 = x;
   last.y1 = y;
   const float reach = x * m_dx + y * m_dy;
-  m_frame.a0 = std::min(m_frame.a0, reach);
-  m_frame.a1 = std::max(m_frame.a1, reach);
+  LineFrame& frame = m_lines.lines.back().frame;
+  frame.a0 = std::min(frame.a0, reach);
+  frame.a1 = std::max(frame.a1, reach);
 }
 
 void PageTextBuilder::closeLine() {
@@ -92,9 +93,9 @@ PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const 
     if (std::fabs(shift) < 0.1f * std::max(line.size, m_size)) return Relation::kDuplicate;
   }
   PieceContext run;
-  run.line = m_frame;
+  run.line = line.frame;
   run.piece = piece;
-  run.joint = LineFrame::unite(m_frame, piece);
+  run.joint = LineFrame::unite(line.frame, piece);
   if (run.joint.none()) return Relation::kNewLine;
   run.glyphs = m_frameChars;
   run.bullet = isBulletChar(last.codePoint);
@@ -136,9 +137,9 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     line.dx = m_dx;
     line.dy = m_dy;
     line.size = m_size;
+    line.frame = piece;
     m_lines.lines.push_back(std::move(line));
     m_open = true;
-    m_frame = piece;
     m_frameChars = 0;
   } else {
     TextLine& line = m_lines.lines.back();
@@ -147,10 +148,10 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     if (line.chars.size() <= 12 && line.sizes.min == line.sizes.max && line.sizes.max > 1.9f * m_size) {
       line.size = m_size;
       line.sizes = RunningStats{};
-      m_frame = piece;
+      line.frame = piece;
       m_frameChars = 0;
     } else {
-      m_frame = LineFrame::unite(m_frame, piece);
+      line.frame = LineFrame::unite(line.frame, piece);
     }
     const PageChar& last = line.chars.back();
     if ((relation == Relation::kSpaced || m_pendingSpace) &&

@@ -63,8 +63,7 @@ class PageTextBuilder {
 
   PageLines m_lines;
   RegionCollector m_collector;
-  // The frame of the current line's characters and their count.
-  LineFrame m_frame;
+  // How many characters the current line's frame covers.
   uint32_t m_frameChars = 0;
   float m_dx = 1, m_dy = 0, m_size = 0;
   int32_t m_runs = 0;

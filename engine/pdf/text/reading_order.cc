@@ -59,8 +59,9 @@ bool before(const BlockBox& p, const BlockBox& q, int edgeP, int edgeQ) {
 }  // namespace
 
 void joinBlocks(std::vector<TextLine>& lines) {
-  // The last line of each block so far.
+  // The last line of each block so far, and the frame of its lines.
   std::vector<size_t> lastLine;
+  std::vector<LineFrame> blockFrames;
   for (size_t i = 0; i < lines.size(); ++i) {
     TextLine& line = lines[i];
     const Extent e = extentOf(line, line.dx, line.dy);
@@ -77,15 +78,21 @@ void joinBlocks(std::vector<TextLine>& lines) {
       const Extent a = extentOf(above, line.dx, line.dy);
       const float size = std::max(above.size, line.size);
       const float down = a.c - e.c;
-      if (down > 0.1f * size && down <= 2 * size && e.a0 < a.a1 && a.a0 < e.a1) {
+      // Stacked below the block: the two frames turned upright merge (the
+      // line does not start above the block's foot).
+      const bool stacks =
+          !LineFrame::merge(line.frame.turned(LineFrame::kQuarter), blockFrames[b].turned(LineFrame::kQuarter)).none();
+      if (down > 0.1f * size && down <= 2 * size && e.a0 < a.a1 && a.a0 < e.a1 && stacks) {
         line.block = static_cast<int32_t>(b);
         lastLine[b] = i;
+        blockFrames[b] = LineFrame::unite(blockFrames[b], line.frame);
         break;
       }
     }
     if (line.block < 0) {
       line.block = static_cast<int32_t>(lastLine.size());
       lastLine.push_back(i);
+      blockFrames.push_back(line.frame);
     }
   }
 }
