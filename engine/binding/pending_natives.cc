@@ -135,24 +135,3 @@ jobjectArray getBoxesFromPointToPoint(JNIEnv* env, jobject, jdouble, jdouble, jd
   return nullptr;
 }
 
-// Annotations.
-jobject hitTestForAnnotation(JNIEnv* env, jobject, jdouble, jdouble, jint) {
-  withoutLayout(env, "hitTestForAnnotation\n");
-  return nullptr;
-}
-jobject getAnnotParam(JNIEnv* env, jobject, jobject, jint) {
-  withoutDocument(env, "getAnnotParam\n");
-  return nullptr;
-}
-jobject getAnnotParams(JNIEnv* env, jobject, jobject) {
-  withoutDocument(env, "getAnnotParams\n");
-  return nullptr;
-}
-void deleteAnnot(JNIEnv* env, jobject, jobject) { withoutDocument(env, "deleteAnnot\n"); }
-jobject createAnnot(JNIEnv* env, jobject, jint, jobject) {
-  withoutDocument(env, "createAnnot\n");
-  return nullptr;
-}
-void setAnnotParam(JNIEnv* env, jobject, jobject, jint, jobject) {
-  withoutDocument(env, "setAnnotParam\n");
-}
