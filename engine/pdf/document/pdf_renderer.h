@@ -34,9 +34,10 @@ struct PageDecoration {
 // One view of a PDF document: its current page, paging mode (0 one page at
 // a time, 2 reflow, 3 all pages stacked for scrolling), viewport, navigation and
 // environment matrices. It answers the geometry of its pages and navigates
-// between them; pages paint as white sheets with their vector content (fills,
-// strokes and clips; no text, images or shadings yet). Without page text to reflow, the reflow mode shows the
-// current page whole, fitted and centred in the viewport. Highlights, links and text answer their neutral values.
+// between them; pages paint as white sheets with their content and the
+// highlights over it. The reflow mode shows the current page whole, fitted
+// and centred in the viewport. It hit-tests the page text, keeps the text
+// selection and the highlight lists.
 //
 // Holds a reference on its document, which therefore outlives it. Owned by
 // the caller; release destroys it. Nothing here throws.
