@@ -13,7 +13,9 @@ struct ErrorRecord;
 
 namespace mrend {
 
+class LocationMaker;
 class RenderPass;
+class ScreenWalker;
 
 // What the renderer's owner is told and asked.
 class RendererHost {
@@ -83,6 +85,11 @@ class Renderer {
   // last call (all of them after a new tree source) and asks the host to
   // repaint their old and new boxes. Errors go to "layout".
   void layout(uintptr_t word);
+
+  // Reports the text runs of the shown page (flags bit 2; value 4) to the
+  // walker, each with its box and transform, without painting. Errors go
+  // to "walkScreen".
+  void walkScreen(ScreenWalker* walker, int32_t flags, LocationMaker* maker);
 
   [[nodiscard]] const quorrin::imaging::Matrix& matrix() const { return m_matrix; }
   [[nodiscard]] bool hasBackground() const { return m_hasBackground; }

@@ -1,8 +1,9 @@
 // SVG documents expanded by the built-in definitions and painted by the
 // area-tree renderer, after its layout pass, into a small RGBA and a grey
-// surface. The input up to its first NUL byte is path data, drawn filled,
-// stroked with caps, joins and dashes, clipped and in an opacity group; the
-// rest, when there is any, is a whole document drawn instead.
+// surface, and walked for their text runs. The input up to its first NUL
+// byte is path data, drawn filled, stroked with caps, joins and dashes,
+// clipped and in an opacity group; the rest, when there is any, is a whole
+// document drawn instead.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "../../tests/definitions/page_owner.h"
 #include "arearender/renderer.h"
+#include "arearender/screen_walk.h"
 #include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -41,6 +43,15 @@ class Source final : public mrend::TreeSource, public mrend::TreeErrorHandler {
 
  private:
   xda::Processor& m_processor;
+};
+
+class Walker final : public mrend::ScreenWalker {
+ public:
+  void beginItem(mrend::ScreenItem& item) override {
+    double box[4];
+    (void)item.bounds(box);
+  }
+  void endItem(mrend::ScreenItem&) override {}
 };
 
 // Path data safe inside a quoted attribute.
@@ -104,5 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
   std::vector<uint8_t> grey(size_t(kWidth * kHeight), 0);
   renderer.renderTo(0, 3, 2, kWidth, kHeight, grey.data(), kWidth, nullptr);
+  Walker walker;
+  renderer.walkScreen(&walker, 12, nullptr);
   return 0;
 }

@@ -174,6 +174,30 @@ TEST(RendererTest, BackdropEmptyRectanglesAndTheHostsStop) {
                                                    "ff0000", "ff0000"}));
 }
 
+// A group layer too large for the heap: the error is reported with the
+// operation, the state stack unwinds, and what was painted before stays.
+TEST(RendererTest, ARasterTooLargeIsReportedNotThrown) {
+  test::AreaDocument document("<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt'>"
+                              "<rvt:shape d='M0 0 H4 V4 H0 Z' fill='#ff0000'/>"
+                              "<rvt:group opacity='0.5'><rvt:shape d='M0 0 H4 V4 H0 Z' fill='#0000ff'/></rvt:group>"
+                              "</rvt:group>");
+  test::TestSource source(document.root());
+  Renderer renderer;
+  renderer.setTreeSource(&source);
+  renderer.setPagePosition(0, 0, 0);
+  // A surface claimed 60000 pixels square over a buffer of one row: the
+  // client's rows are never touched beyond the painted shape's, but the
+  // layer over the whole clip cannot be had.
+  std::vector<uint8_t> pixels(60000 * 3, 255);
+  renderer.renderTo(1, 0, 0, 60000, 60000, pixels.data(), 0, nullptr);
+  ASSERT_EQ(source.errors.size() + source.dataErrors.size(), 1u);
+  const std::string& message = source.errors.empty() ? source.dataErrors.front() : source.errors.front();
+  EXPECT_EQ(message.rfind("E_ZRR_ZR_EXCEPTION doc renderTo quorrin_runtime ", 0), 0u) << message;
+  EXPECT_EQ(renderer.currentPass(), nullptr);
+  EXPECT_EQ(pixels[0], 255);  // red painted over white: red stays red
+  EXPECT_EQ(pixels[2], 0);
+}
+
 // Path data of `points` points zigzagging over (x0, y0)-(x0 + 10, y0 + 10).
 std::string zigzag(int32_t points, int32_t x0, int32_t y0) {
   std::string d = "M" + std::to_string(x0) + " " + std::to_string(y0);

@@ -17,6 +17,7 @@
 #include "foundation/buffer.h"
 #include "foundation/dict.h"
 #include "foundation/url.h"
+#include "arearender/screen_walk.h"
 #include "render_test_support.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
@@ -128,6 +129,44 @@ TEST(TextOracleTest, AhemTextAgreesWithRsvg) {
     const test::Agreement a = test::compare(got, test::overWhite(rgba, w, h), 40);
     EXPECT_GE(a.iou, c.minimumIou) << "off " << a.off << " worst " << a.worst;
   }
+}
+
+// The screen walk reports one text run a text element, with the box of its
+// line and the element's transform; with flags 0 it reports nothing.
+TEST(TextOracleTest, TheScreenWalkReportsTextRuns) {
+  struct Recorder final : ScreenWalker {
+    void beginItem(ScreenItem& item) override {
+      double b[4] = {0, 0, 0, 0}, m[6] = {0, 0, 0, 0, 0, 0};
+      EXPECT_TRUE(item.bounds(b));
+      EXPECT_TRUE(item.transform(m));
+      items.push_back({double(item.kind()), b[0], b[1], b[2], b[3], m[4], m[5]});
+    }
+    void endItem(ScreenItem&) override { ++ended; }
+    std::vector<std::vector<double>> items;
+    int ended = 0;
+  };
+  AhemLines lines;
+  test::AreaDocument document("<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt' transform='translate(5 0)'>"
+                              "<rvt:text id='a' transform='translate(10 30)'/><rvt:text id='b' transform='translate(10 60)'/>"
+                              "<rvt:shape d='M0 0 H9 V9 Z'/></rvt:group>");
+  for (const char* id : {"a", "b"}) {
+    mdom::Node element = test::IdLink::find(document.root(), text(id));
+    element.traversal()->setAttribute(element, xda::attributeConfig(180), lines.line("Ab", 20));
+  }
+  test::TestSource source(document.root());
+  Renderer renderer;
+  renderer.setTreeSource(&source);
+  renderer.setPagePosition(0, 0, 0);
+  Recorder none;
+  renderer.walkScreen(&none, 0, nullptr);
+  EXPECT_TRUE(none.items.empty());
+  Recorder texts;
+  renderer.walkScreen(&texts, 4, nullptr);
+  // Kind 4, the line box of two squares (ascent 16, descent 4), the
+  // element's translation under its group's.
+  EXPECT_EQ(texts.items, (std::vector<std::vector<double>>{{4, 0, -16, 40, 4, 15, 30}, {4, 0, -16, 40, 4, 15, 60}}));
+  EXPECT_EQ(texts.ended, 2);
+  EXPECT_TRUE(source.errors.empty());
 }
 
 }  // namespace
