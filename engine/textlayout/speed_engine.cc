@@ -66,7 +66,8 @@ class SpeedList final : public ListOfGlyphRuns {
     while (taken < words) {
       const WordPosition word = locate(taken);
       float trailing = 0;
-      const float w = measure(word, &trailing);
+      bool lineEnds = false;
+      const float w = measure(word, &trailing, &lineEnds);
       if (widestWord != nullptr && w > *widestWord) *widestWord = w;
       total += w;
       if (total > width) {
@@ -80,6 +81,7 @@ class SpeedList final : public ListOfGlyphRuns {
       total += trailing;
       ++taken;
       first = false;
+      if (lineEnds) break;  // a mandatory break ends the line after the word
     }
     *lineWidth = total;
     *splitPoint = uft::makeStruct<SplitPoint>(splitPointDescriptor(), taken, width - total,
@@ -211,9 +213,9 @@ class SpeedList final : public ListOfGlyphRuns {
     return {m_data.size(), 0};
   }
 
-  // The word starting at `word`: its width without trailing spaces, and
-  // those in *trailing.
-  float measure(const WordPosition& word, float* trailing) {
+  // The word starting at `word`: its width without trailing spaces, those
+  // in *trailing, and whether it ends in a mandatory break.
+  float measure(const WordPosition& word, float* trailing, bool* lineEnds) {
     float width = 0, pending = 0, spaces = 0;
     bool content = false;
     int32_t start = word.offset;
@@ -238,6 +240,7 @@ class SpeedList final : public ListOfGlyphRuns {
         spaces = t;
         content = true;
       }
+      *lineEnds = *lineEnds || (flags & kLineEndsHere) != 0;
       if ((flags & kWordEndsHere) != 0) break;
       // Later items continue the word from their start; once it has content
       // it may also end right before one.

@@ -367,6 +367,8 @@ float SpeedRun::measureWord(int32_t start, int32_t* flags, float* trailing) {
     ++e;
   } while (e < m_charCount && m_breaks[e] >= 2);
   if (e < m_charCount) *flags = kWordEndsHere;
+  const uint8_t last = e > 0 ? classOf(e - 1) : uint8_t(kLbNone);
+  if (last == kLbBK || last == kLbCR || last == kLbLF || last == kLbNL) *flags |= kLineEndsHere;
   const float x1 = charX(e);
   if (e == 0) {
     *flags |= kSpacesOnly;

@@ -30,6 +30,7 @@ enum WordFlags : int32_t {
   kWordEndedBefore = 2, // the word ended before this item
   kItemEmpty = 4,
   kSpacesOnly = 8,      // the item's part of the word is spaces only
+  kLineEndsHere = 16,   // the word ends in a mandatory break (BK, CR, LF, NL)
 };
 
 class SpeedItem {

@@ -535,6 +535,15 @@ TEST_F(SpeedParagraphs, EdgesOfComposingAndSplitting) {
   const std::vector<Line> composed = lines(grown, hbShape("one two")[7].x + 1);
   ASSERT_EQ(composed.size(), 2u);
   EXPECT_EQ(composed[1].text, "three");
+  // A mandatory break ends its line: a line separator, in one run or at
+  // the end of one.
+  for (const auto& spans : {std::vector<std::string>{"one\xE2\x80\xA8two three"},
+                            std::vector<std::string>{"one\xE2\x80\xA8", "two three"}}) {
+    const std::vector<Line> broken = lines(paragraph(spans), 1e9f);
+    ASSERT_EQ(broken.size(), 2u);
+    EXPECT_EQ(broken[0].text, "one\xE2\x80\xA8");
+    EXPECT_EQ(broken[1].text, "two three");
+  }
   // A character cut short at the end of the text is one glyph, drawn as "?".
   Ref<GlyphRun> cutShort = run("ab\xE2");
   Ref<ListOfGlyphRuns> broken = paragraph({});
