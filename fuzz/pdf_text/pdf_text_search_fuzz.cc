@@ -1,10 +1,11 @@
 // Search patterns over page texts: the first byte holds the search flags,
 // the second the unit flags; then the search text up to a NUL byte, then
 // the pages (split at form feeds), their lines split at newlines. Every
-// match is searched forwards and backwards, and the pages are read unit
-// by unit both ways.
+// match is searched forwards and backwards and tapped, and the pages are
+// read unit by unit both ways.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text;
     appendRangeText(chars, found.start.ordinal, found.end.page == found.start.page ? found.end.ordinal : chars.size(),
                     text);
-    (void)rangeBoxes(chars, found.start.ordinal, found.end.ordinal);
+    // A tap at the middle of the match's first box finds a character of
+    // the page and a word around it.
+    const std::vector<FloatRect> boxes = rangeBoxes(chars, found.start.ordinal, found.end.ordinal);
+    if (!boxes.empty()) {
+      const std::optional<CharacterHit> hit =
+          hitCharacter(chars, (boxes[0].x0 + boxes[0].x1) / 2, (boxes[0].y0 + boxes[0].y1) / 2, true);
+      if (!hit || hit->ordinal >= chars.size()) __builtin_trap();
+      const WordRange word = wordAround(chars, hit->ordinal);
+      if (word.from > hit->ordinal || word.to <= hit->ordinal) __builtin_trap();
+    }
     request.start = TextPosition{found.start.page, found.start.ordinal + 1};
   }
   request.flags |= kSearchBackwards | (searchFlags & kSearchWrap);
