@@ -210,18 +210,21 @@ SearchStatus searchText(const SearchRequest& request, int32_t pageCount, const P
   const TextPosition documentEnd{pageCount - 1, TextPosition::kPageEnd};
   PassScanner scanner(request, pages, canContinue);
   const bool backwards = (request.flags & kSearchBackwards) != 0;
+  // The walk stops at the last page whatever the positions say.
+  auto clamp = [&](TextPosition p) { return documentEnd < p ? documentEnd : p; };
+  const TextPosition start = clamp(request.start);
+  const TextPosition end = clamp(request.end);
   if (!request.wrapping) {
-    return backwards ? scanner.scan(request.end, request.start, true, found)
-                     : scanner.scan(request.start, request.end, false, found);
+    return backwards ? scanner.scan(end, start, true, found) : scanner.scan(start, end, false, found);
   }
   if (backwards) {
-    SearchStatus status = scanner.scan(documentStart, request.start, true, found);
-    if (status != SearchStatus::kNotFound || documentEnd <= request.start) return status;
-    return scanner.scan(request.start, documentEnd, true, found);
+    SearchStatus status = scanner.scan(documentStart, start, true, found);
+    if (status != SearchStatus::kNotFound || documentEnd <= start) return status;
+    return scanner.scan(start, documentEnd, true, found);
   }
-  SearchStatus status = scanner.scan(request.start, documentEnd, false, found);
-  if (status != SearchStatus::kNotFound || request.start == documentStart) return status;
-  return scanner.scan(documentStart, request.start, false, found);
+  SearchStatus status = scanner.scan(start, documentEnd, false, found);
+  if (status != SearchStatus::kNotFound || start == documentStart) return status;
+  return scanner.scan(documentStart, start, false, found);
 }
 
 }  // namespace quorrin::pdf::text

@@ -117,8 +117,11 @@ TEST(TextSearchTest, DirectionRangeAndWrap) {
   EXPECT_EQ(find(pages, "ab", kSearchBackwards, {0, 1}, TextPosition{4, 0}, true), "4:0-2");
   EXPECT_EQ(find(pages, "ab", 0, {2, 1}, TextPosition{2, 1}, true), "4:0-2");
   EXPECT_EQ(find(pages, "ab", 0, {2, 1}, TextPosition{1, 0}, true), "4:0-2");
-  // Without wrap the scan ends at the document's end.
+  // Without wrap the scan ends at the document's end, also for a range
+  // that runs past it.
   EXPECT_EQ(find(pages, "ab", 0, {4, 1}), "");
+  EXPECT_EQ(find(pages, "ab", 0, {4, 0}, TextPosition{9, 3}), "4:0-2");
+  EXPECT_EQ(find(pages, "ab", kSearchBackwards, {7, 0}, TextPosition{3, 0}), "4:0-2");
 }
 
 TEST(TextSearchTest, WildcardMatchesEveryCharacterButNoMarker) {
