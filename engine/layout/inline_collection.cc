@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dom/attr_config.h"
 #include "dom/node.h"
 #include "dom/traversal.h"
 #include "expansion/processor.h"
@@ -179,6 +180,16 @@ uft::Value contentText(InlineProcessor& p, bool* forced) {
   return uft::Value();
 }
 
+// The white-space mode of SVG text from its xml:space; a value other than
+// preserve and default is reported and taken as default.
+uft::Value svgWhiteSpace(const LayoutContext& context) {
+  const uft::Value space = context.getProperty(mdom::AttrConfig::xmlSpace());
+  const uft::AtomIndex mode = keyword(space);
+  if (mode == atoms::k_preserve) return atomValue(atoms::k_svg_space_preserve);
+  if (!space.isNull() && mode != atoms::k_default) context.warn("xml:space ", space);
+  return atomValue(atoms::k_svg_space_default);
+}
+
 int32_t hyphenationMode(uft::AtomIndex hyphenate) {
   switch (hyphenate) {
     case atoms::k_none:
@@ -253,7 +264,7 @@ void addText(InlineProcessor& p) {
   uft::Value whiteSpace;
   int32_t hyphenation = 0;
   if (context.singleFlow()) {
-    whiteSpace = atomValue(atoms::k_svg_space_default);
+    whiteSpace = svgWhiteSpace(context);
   } else {
     whiteSpace = forced ? atomValue(atoms::k_pre) : context.getProperty(config(kWhiteSpaceOrdinal));
     hyphenation = hyphenationMode(keyword(context.getProperty(config(kHyphenateOrdinal))));

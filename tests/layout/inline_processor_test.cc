@@ -320,6 +320,35 @@ TEST(InlineProcessorTest, LinesAgreeWithChromium) {
 namespace layout {
 namespace {
 
+// SVG text takes its white space from xml:space; another value than
+// preserve and default is reported and taken as default.
+TEST(InlineProcessorTest, SvgTextWhiteSpaceComesFromXmlSpace) {
+  for (const char* space : {"preserve", "default", "bogus"}) {
+    SCOPED_TRACE(space);
+    test::LayoutFixture fixture("<svg:text xmlns:svg='http://www.w3.org/2000/svg' xml:space='" +
+                                    std::string(space) + "'>a  b</svg:text>",
+                                true);
+    fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+    fixture.context = std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), true, -1,
+                                                      &fixture.reporter);
+    fixture.context->pushElement(fixture.element({}), 0);
+    fixture.context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
+    fixture.context->pushElement(fixture.element({0}), 0);
+    FlowProcessor flow(fixture.context.get(), false);
+    flow.inlineSize = FlowProcessor::kUnbounded;
+    flow.runInline();
+    const bool bad = std::string(space) == "bogus";
+    EXPECT_EQ(fixture.reporter.warnings,
+              bad ? std::vector<std::string>{"W_LYT_BAD_PROPERTY xml:space bogus"} : std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace layout
+
+namespace layout {
+namespace {
+
 // The texts of the lines of every region, in order.
 std::vector<std::string> regionLines(test::BlockFlow& flow) {
   std::vector<std::string> lines;
