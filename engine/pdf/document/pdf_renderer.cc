@@ -9,6 +9,7 @@
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/paint/annotation_painter.h"
+#include "pdf/paint/content_bounds.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/store/store.h"
@@ -375,6 +376,26 @@ int PDFRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
   }
   *size = dpdoc::Rectangle{0, 0, extent.x1, extent.y1};
   return 1;
+}
+
+int PDFRenderer::getMarkedArea(dpdoc::Rectangle* area, int flags) {
+  if (m_pagingMode != kPageMode || !m_document->isOpen()) return getNaturalSize(area, flags);
+  return m_document->guarded(
+      "PDFRenderer::getMarkedArea", kWarning, 0,
+      [&] {
+        if (!m_paintCaches) {
+          m_paintCaches = std::make_unique<quorrin::pdf::render::PaintCaches>(m_document->store()->context());
+        }
+        quorrin::pdf::store::Store& store = *m_document->store();
+        const quorrin::FloatRect bounds =
+            quorrin::pdf::render::pageContentBounds(store, store.pageDictionary(m_currentPage),
+                                                    m_paintCaches->pageBounds(m_currentPage), m_paintCaches->fonts());
+        const DeviceRect rect =
+            mapBox(PageBox{bounds.x0, bounds.y0, bounds.x1, bounds.y1}, pageMatrix(m_pageBox, m_rotation));
+        *area = dpdoc::Rectangle{rect.x0, rect.y0, rect.x1, rect.y1};
+        return 1;
+      },
+      m_currentPage);
 }
 
 void PDFRenderer::setViewport(double width, double height, int) {

@@ -68,7 +68,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   // the whole stack in scrollable mode, the viewport in reflow mode (612 by
   // 792 for a page that cannot be read). Answers 1.
   int getNaturalSize(dpdoc::Rectangle* size, int flags) override;
-  int getMarkedArea(dpdoc::Rectangle* area, int flags) override { return getNaturalSize(area, flags); }
+  // In page mode the box of what the current page draws, in the page's
+  // rotated frame; in the other modes the natural size. 0 (the rectangle
+  // unchanged) when the page's content cannot be read.
+  int getMarkedArea(dpdoc::Rectangle* area, int flags) override;
   void setViewport(double width, double height, int flags) override;
   // The environment matrix, applied after the navigation matrix.
   void setViewMatrix(const dpdoc::Matrix& matrix) override;

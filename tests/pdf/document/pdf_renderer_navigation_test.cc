@@ -112,5 +112,39 @@ TEST(PDFRendererNavigationTest, TheScreenSpansThePagesTheViewportShows) {
   }
 }
 
+TEST(PDFRendererNavigationTest, TheMarkedAreaIsWhatThePageDraws) {
+  // A rectangle from (10, 20) to (40, 60) on a page 200 by 300; the
+  // content bounds hold a margin of under a unit.
+  struct Case {
+    const char* rotate;
+    int mode;
+    dpdoc::Rectangle want;
+  };
+  const Case cases[] = {
+      {"", PDFRenderer::kPageMode, {10, 240, 40, 280}},
+      {"/Rotate 90", PDFRenderer::kPageMode, {20, 10, 60, 40}},
+      {"", PDFRenderer::kReflowMode, {0, 0, 500, 500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rotate) + " " + std::to_string(c.mode));
+    const std::string content = "0 0 1 rg 10 20 30 40 re f";
+    PdfBuilder file;
+    file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    file.object(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 0 R ") + c.rotate +
+                       " >>");
+    file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    OpenedDocument opened(file.classic("/Root 1 0 R"));
+    Held<PDFRenderer> renderer(static_cast<PDFRenderer*>(opened.document->createRenderer(nullptr)));
+    renderer->setPagingMode(c.mode);
+    dpdoc::Rectangle area;
+    ASSERT_EQ(renderer->getMarkedArea(&area, 0), 1);
+    EXPECT_NEAR(area.x0, c.want.x0, 0.75);
+    EXPECT_NEAR(area.y0, c.want.y0, 0.75);
+    EXPECT_NEAR(area.x1, c.want.x1, 0.75);
+    EXPECT_NEAR(area.y1, c.want.y1, 0.75);
+  }
+}
+
 }  // namespace
 }  // namespace empdf::testing
