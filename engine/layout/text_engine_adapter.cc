@@ -43,7 +43,8 @@ mtext::Ref<mtext::ListOfGlyphRuns> EngineAdapter::createParagraph(const uft::Val
 
 TextEngines documentTextEngines() {
   static EngineAdapter quality(mtext::cts::getTextEngine());
-  return TextEngines{&quality, &quality};
+  static EngineAdapter speed(mtext::min::getTextEngine());
+  return TextEngines{&quality, &speed};
 }
 
 }  // namespace layout

@@ -35,8 +35,8 @@ class EngineAdapter final : public TextEngine {
   mtext::TextEngine* m_engine;
 };
 
-// The engines of a document through the seam: the quality engine of the
-// process serves both until the word-based engine is there.
+// The engines of a document through the seam: the quality engine, and the
+// speed engine for elements styled "optimizeSpeed".
 [[nodiscard]] TextEngines documentTextEngines();
 
 }  // namespace layout
