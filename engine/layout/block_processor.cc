@@ -51,6 +51,23 @@ const Insets& insetsOf(const uft::Value& value) {
 
 uft::Value atom(uft::AtomIndex index) { return uft::predefinedAtom(index); }
 
+// Box insets as the block uses them: a side that is no finite number
+// counts 0, and so does an auto padding (the largest float); an auto
+// margin stays auto.
+uft::Value usableInsets(const uft::Value& value, bool padding) {
+  const Insets* insets = Insets::fromValue(value);
+  if (insets == nullptr) return value;
+  float sides[4] = {insets->top, insets->right, insets->bottom, insets->left};
+  bool changed = false;
+  for (float& side : sides) {
+    if (!std::isfinite(side) || (padding && side == kLargest) || side == -kLargest) {
+      side = 0;
+      changed = true;
+    }
+  }
+  return changed ? internInsets(sides[0], sides[1], sides[2], sides[3]) : value;
+}
+
 }  // namespace
 
 BlockProcessor::BlockProcessor()
@@ -155,7 +172,7 @@ void BlockProcessor::setUp() {
   m_textAlign = align.isNull() ? align : align.toString();
   m_minContentWidth = 0;
   m_boxTop = flow.blockPosition - flow.leadOffset;
-  m_margins = context.margins();
+  m_margins = usableInsets(context.margins(), false);
   const Insets& margins = insetsOf(m_margins);
   // A block that starts a page other than the first loses its top margin.
   if (flow.regionStart && flow.pageNumber > 1 && margins.top > 0) {
@@ -163,17 +180,19 @@ void BlockProcessor::setUp() {
   }
   if (!m_collapseBorders) {
     m_borders = context.borders();
-    m_paddings = context.paddings();
+    m_paddings = usableInsets(context.paddings(), true);
   }
   const uft::Value minHeight = property(context, kMinHeightOrdinal);
   if (isLengthValue(minHeight)) {
     m_minHeight = context.resolvePropertyLength(config(kHeightOrdinal), minHeight, false);
+    if (!std::isfinite(m_minHeight)) m_minHeight = 0;
   }
   readWidth();
   if (measuring()) m_minContentWidth = m_minWidth;
   const uft::Value height = property(context, kHeightOrdinal);
   if (isLengthValue(height) && (m_elementName != xda::nameIdOf(xda::kAtfTableBlock) || !isPercentage(height))) {
     m_specifiedHeight = context.resolvePropertyLength(config(kHeightOrdinal), height, false);
+    if (!std::isfinite(m_specifiedHeight)) m_specifiedHeight = -1;
   } else if (isForeignObject() || m_elementName == xda::nameIdOf(xda::kAtfFloatContainer)) {
     uft::Value i;
     uft::Value k;
@@ -256,8 +275,10 @@ void BlockProcessor::readWidth() {
   FlowProcessor& flow = *owner();
   const uft::Value minWidth = property(context, kMinWidthOrdinal);
   if (isLengthValue(minWidth)) m_minWidth = context.resolveLength(minWidth, false);
+  if (!std::isfinite(m_minWidth)) m_minWidth = 0;
   const uft::Value maxWidth = property(context, kMaxWidthOrdinal);
   if (isLengthValue(maxWidth)) m_maxWidth = context.resolveLength(maxWidth, false);
+  if (std::isnan(m_maxWidth)) m_maxWidth = kLargest;
   const uft::Value width = property(context, kWidthOrdinal);
   const bool shrinks = width.isNull() ? (m_elementName == xda::nameIdOf(xda::kAtfInlineContainer) ||
                                          m_elementName == xda::nameIdOf(xda::kAtfFloatContainer) ||
@@ -520,7 +541,10 @@ void BlockProcessor::finish() {
   if (m_overflowHidden) flow.popFloatArea();
   if (m_startedMeasuring) {
     if (flow.mode == 1) {
-      // Lay the block out again, now with the measured widths.
+      // Lay the block out again, now with the measured widths; the areas
+      // of the measuring pass leave the tree (a break in the second pass
+      // may put the block on another page).
+      unlink(m_box);
       flow.mode = 2;
       context.restoreCheckpoint(m_measureCheckpoint.get());
       m_measureCheckpoint.reset();
@@ -680,8 +704,8 @@ void BlockProcessor::closePiece(bool last) {
     m_topMarginApplied = true;
   }
   flow.childTopMargin = 0;
+  const Insets& m = insetsOf(m_margins);
   if (!m_margins.isNull() && counted) {
-    const Insets& m = insetsOf(m_margins);
     widest += m.left + m.right;
     narrowest += m.left + m.right;
     // The top margin belongs to the outer height unless the enclosing box
@@ -690,23 +714,17 @@ void BlockProcessor::closePiece(bool last) {
       height += m.top;
       natural += m.top;
     }
-    if (last && bottomEdge) {
-      flow.pendingPositiveMargin = std::max(m.bottom, 0.0f);
-      flow.pendingNegativeMargin = std::min(m.bottom, 0.0f);
-    } else if (last) {
-      PendingMargins pending{flow.pendingPositiveMargin, flow.pendingNegativeMargin};
-      pending.join(m.bottom);
-      flow.pendingPositiveMargin = pending.positive;
-      flow.pendingNegativeMargin = pending.negative;
-    }
     flow.childTopMargin = m.top;
-  } else if (last && !counted) {
-    // A box without height lets its margins collapse through it with the
-    // ones around it.
-    PendingMargins through = before;
-    through.join(insetsOf(m_margins).bottom);
-    flow.pendingPositiveMargin = through.positive;
-    flow.pendingNegativeMargin = through.negative;
+  }
+  if (last) {
+    // A box without height lets the margins collapse through it; without a
+    // bottom edge the last child's bottom margin collapses with the box's
+    // own; a bottom edge keeps only the box's own.
+    PendingMargins pending;
+    if (!counted || (!bottomEdge && m_topMarginApplied)) pending = before;
+    pending.join(m.bottom);
+    flow.pendingPositiveMargin = pending.positive;
+    flow.pendingNegativeMargin = pending.negative;
   }
   flow.consumedExtent = counted ? height : 0;
   flow.contentExtent = std::max(natural, 0.0f);

@@ -48,6 +48,10 @@ const Case kCases[] = {
     {"min-height", "<atf:block min-height='80px'/>", {}},
     {"siblings", "<atf:block height='10px' margin-bottom='30px'/><atf:block height='10px' margin-top='10px'/>", {}},
     {"negative", "<atf:block height='10px' margin-bottom='30px'/><atf:block height='10px' margin-top='-10px'/>", {}},
+    {"last-child-margin",
+     "<atf:block margin-bottom='5px'><atf:block height='10px' margin-bottom='30px'/></atf:block>"
+     "<atf:block height='10px'/>",
+     {}},
     {"bottom-border",
      "<atf:block border-bottom='2px solid black' margin-bottom='5px'><atf:block height='10px' margin-bottom='12px'/>"
      "</atf:block><atf:block height='1px'/>",

@@ -71,6 +71,9 @@ TEST(BlockProcessorTest, BoxGeometry) {
        "<atf:block margin-left='20px' padding-right='30px'><atf:block margin-right='50px' height='5px'/>"
        "</atf:block>",
        {{20, 0, 480, 5}, {20, 0, 400, 5}}},
+      {"an auto padding and margins that are no number count 0",
+       "<atf:block padding-top='auto' margin='nan' height='10px'/><atf:block height='10px'/>",
+       {{0, 0, 500, 10}, {0, 10, 500, 10}}},
       {"replaced content scaled to its height",
        "<atf:foreign-object-block intrinsic-width='200' intrinsic-height='100' height='50px'/>", {{0, 0, 100, 50}}},
       {"replaced content scaled down to its max-height",

@@ -131,6 +131,45 @@ TEST(PageLayoutTest, ASubflowIsPlacedInTheRegionOfItsName) {
   EXPECT_FLOAT_EQ(walk.boxes[5].width, 500);
 }
 
+TEST(PageLayoutTest, StaticContentOnEveryPageAndAnUnboundedPageGrows) {
+  LayoutFixture f(
+      "<atf:layout><atf:layout-master master-name='page' host-width='500px' host-height='100px'>"
+      "<atf:region-general region-name='body'/><atf:region-perimeter region-name='top' extent='20px' "
+      "region-side='before' kvq:region-overlap='float' xmlns:kvq='http://ns.trelvik.com/2006/kvq'/>"
+      "</atf:layout-master></atf:layout><atf:page-sequence master-reference='page'>"
+      "<atf:static-content flow-name='top'><atf:block height='7px'/></atf:static-content>"
+      "<atf:flow flow-name='body'><atf:block height='60px' border-top='1px solid'/><atf:block height='60px' "
+      "border-top='1px solid'/></atf:flow></atf:page-sequence>");
+  f.pushPath({});
+  Paginator paginator(f.context.get());
+  paginator.start();
+  AreaTreeNode* sequence = f.context->areaAt(f.context->depth());
+  EXPECT_EQ(paginator.layoutPages(5), 1);
+  ASSERT_EQ(childCount(sequence), 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    test::AreaWalk walk;
+    walk.walk(childAt(sequence, i), 0, 0, false);
+    // The static content's region box and block, then the body's.
+    ASSERT_EQ(walk.boxes.size(), 4u);
+    EXPECT_FLOAT_EQ(walk.boxes[1].height, 7);
+    EXPECT_FLOAT_EQ(walk.boxes[3].height, 61);
+  }
+
+  LayoutFixture g(
+      "<atf:layout><atf:layout-master master-name='page' host-width='500px' page-height='indefinite'>"
+      "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
+      "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'><atf:block height='60px'/>"
+      "<atf:block height='70px' margin-bottom='5px'/></atf:flow></atf:page-sequence>");
+  g.pushPath({});
+  Paginator endless(g.context.get());
+  endless.start();
+  AreaTreeNode* pages = g.context->areaAt(g.context->depth());
+  EXPECT_EQ(endless.layoutPages(5), 1);
+  ASSERT_EQ(childCount(pages), 1);
+  EXPECT_EQ(attribute(childAt(pages, 0), uft::predefinedAtom(uft::atoms::k_height)), uft::Value::fromFloat(135));
+}
+
 #ifdef BOOKENGINE_CORPUS_DIR
 
 TEST(PageLayoutTest, EveryCharacterOnceInOrderOverRandomPageHeights) {
