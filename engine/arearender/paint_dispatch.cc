@@ -84,7 +84,7 @@ void paintPage(RenderPass& pass, const mdom::Node& page) {
   }
   if (const Paint* background = scope.effects().viewportFill) {
     GeometryBounds geometry(page, &outline);
-    fillPath(pass, state.target(), *background, state.transform(), outline, true, false, 1, geometry);
+    fillPath(pass, state.target(), *background, state.transform(), outline, true, 1, geometry);
   }
   paintChildren(pass, page);
 }
@@ -159,13 +159,13 @@ void paintPath(RenderPass& pass, const mdom::Node& shape) {
   PaintState& state = s.state;
   GeometryBounds geometry(shape, &path);
   if (fill != nullptr) {
-    fillPath(pass, state.target(), *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, false, fillOpacity,
+    fillPath(pass, state.target(), *fill, state.transform(), path, fs.fillRuleEvenOdd != 0, fillOpacity,
              geometry);
   }
   if (strokeVisible) {
     const imaging::Path outline =
         strokeOutline(pass, drawableRect(state.target().bounds()), state.transform(), scope, path);
-    fillPath(pass, state.target(), *stroke, state.transform(), outline, false, false, strokeOpacity, geometry);
+    fillPath(pass, state.target(), *stroke, state.transform(), outline, false, strokeOpacity, geometry);
   }
 }
 
@@ -265,7 +265,7 @@ void paintCoverage(RenderPass& pass, Canvas& canvas, imaging::PixelStage& covera
 }
 
 void fillPath(RenderPass& pass, Canvas& canvas, const Paint& paint, const imaging::Matrix& transform,
-              const imaging::Path& path, bool evenOdd, bool /*paintFlag*/, float opacity,
+              const imaging::Path& path, bool evenOdd, float opacity,
               imaging::BoundsProvider& geometry) {
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   quorrin::TransientHeapMark mark(heap);

@@ -34,7 +34,7 @@ void paintGroup(RenderPass& pass, const mdom::Node& node);
 // Fills `path` (user space of `transform`) with `paint` into `canvas`, within
 // the current state's clip. `geometry` gives the box of object units.
 void fillPath(RenderPass& pass, Canvas& canvas, const Paint& paint, const quorrin::imaging::Matrix& transform,
-              const quorrin::imaging::Path& path, bool evenOdd, bool paintFlag, float opacity,
+              const quorrin::imaging::Path& path, bool evenOdd, float opacity,
               quorrin::imaging::BoundsProvider& geometry);
 
 // Composites `coverage` (device pixels) with `paint` into `canvas`, within

@@ -46,7 +46,6 @@ class RenderPass : public StyleContext {
   const GuardEntry* clipGuard = nullptr;
   const GuardEntry* maskGuard = nullptr;
   bool directMode;
-  bool textFlag;  // the paint-server flag of text fills and strokes
   int32_t depth = 0;  // elements entered, for the nesting limit of the walks
   // The first error raised while a group layer was composited; the pass
   // owner reports it when the walk is over.

@@ -115,11 +115,6 @@ const Paint& Paint::black() {
   return solid.paint;
 }
 
-const Paint& Paint::white() {
-  static const SolidPaint solid(1, 1, 1);
-  return solid.paint;
-}
-
 namespace {
 
 const Paint* solidPaint(quorrin::TransientHeap& heap, const css::RGBColor& colour) {

@@ -29,7 +29,6 @@ struct Paint {
 
   // The process's constant paints.
   [[nodiscard]] static const Paint& black();
-  [[nodiscard]] static const Paint& white();
   [[nodiscard]] static const Paint& currentColor();
 };
 

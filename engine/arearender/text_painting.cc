@@ -82,8 +82,7 @@ void paintText(RenderPass& pass, const mdom::Node& text) {
     imaging::Path outlines(heap);
     appendGlyphOutlines(runs, imaging::Matrix{}, 0, runs.glyphCount(), outlines);
     const imaging::Path outline = strokeOutline(pass, deviceBounds, state.transform(), scope, outlines);
-    fillPath(pass, state.target(), *stroke, state.transform(), outline, false, pass.textFlag, fs.strokeOpacity,
-             geometry);
+    fillPath(pass, state.target(), *stroke, state.transform(), outline, false, fs.strokeOpacity, geometry);
   }
 }
 

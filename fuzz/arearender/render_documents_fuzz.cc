@@ -7,43 +7,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "../../tests/definitions/page_owner.h"
+#include "../../tests/arearender/expanded_document.h"
 #include "arearender/renderer.h"
 #include "arearender/screen_walk.h"
-#include "definitions/element_definition_table.h"
-#include "dom/korvel_dom.h"
-#include "dom/parse_error.h"
-#include "expansion/processor.h"
-#include "expansion/splicer_dom.h"
-#include "foundation/string.h"
 #include "style/css_color.h"
-#include "vocabulary/element_definitions.h"
 
 namespace {
 
 constexpr int32_t kWidth = 48;
 constexpr int32_t kHeight = 40;
-
-class Source final : public mrend::TreeSource, public mrend::TreeErrorHandler {
- public:
-  explicit Source(xda::Processor& processor) : m_processor(processor) {}
-  mdom::Node rootNode(uintptr_t) override {
-    mdom::Node root;
-    m_processor.splicerDOM()->getRootNode(&root);
-    return root;
-  }
-  TreeErrorHandler* errorHandler() override { return this; }
-  uft::Value contextString() override { return uft::String::fromCString("fuzz"); }
-  void reportDataError(const uft::Value&) override {}
-  void reportError(const uft::Value&) override {}
-
- private:
-  xda::Processor& m_processor;
-};
 
 class Walker final : public mrend::ScreenWalker {
  public:
@@ -84,28 +59,13 @@ std::string documentOf(const std::string& pathData) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    xda::installElementDefinitions();
-    xda::initElementDefinitions();
-    return true;
-  }();
-  (void)ready;
   if (size > 8192) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const size_t cut = input.find('\0');
   const std::string text = cut == std::string::npos || cut + 1 == size ? documentOf(input.substr(0, cut))
                                                                        : input.substr(cut + 1);
-  xda::test::PageOwner owner(kWidth, kHeight);
-  std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
-  auto processor = std::make_unique<xda::Processor>();
-  processor->setOwner(&owner);
-  processor->attachSourceDOM(dom.get());
-  mdom::ParseError error;
-  if (!dom->write(nullptr, text.data(), static_cast<int>(text.size()), &error, nullptr) ||
-      !dom->write(nullptr, nullptr, 0, &error, nullptr)) {
-    return 0;
-  }
-  Source source(*processor);
+  mrend::test::ExpandedDocument source(kWidth, kHeight);
+  if (!source.load(text)) return 0;
   mrend::Renderer renderer;
   renderer.setTreeSource(&source);
   renderer.setViewport(0, 0, kWidth, kHeight);
