@@ -227,4 +227,43 @@ float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxF
   return column.height();
 }
 
+namespace {
+
+// Where a word lies on the page: its extent along its line from its origin
+// and one size up from the baseline, as a bounding box.
+FloatRect pageBoxOf(const ReflowItem& word) {
+  const float w = word.box.x1 - word.box.x0, h = word.box.y1 - word.box.y0;
+  const float ax = w * word.dx, ay = w * word.dy;  // along the line
+  const float ux = -h * word.dy, uy = h * word.dx;  // up from the baseline
+  const float xs[4] = {word.originX, word.originX + ax, word.originX + ux, word.originX + ax + ux};
+  const float ys[4] = {word.originY, word.originY + ay, word.originY + uy, word.originY + ay + uy};
+  return FloatRect{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+                   *std::max_element(ys, ys + 4)};
+}
+
+}  // namespace
+
+std::vector<ReflowLinkPiece> reflowLinkPieces(const std::vector<ReflowItem>& items,
+                                              const std::vector<FloatRect>& linkRects) {
+  std::vector<ReflowLinkPiece> pieces;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const ReflowItem& word = items[k];
+    if (word.figure) continue;
+    const FloatRect page = pageBoxOf(word);
+    FloatRect placed;
+    imaging::transformRect(placed, page, word.placement);
+    for (size_t l = 0; l < linkRects.size(); ++l) {
+      const FloatRect& link = linkRects[l];
+      if (link.empty() || !FloatRect::intersects(link, page)) continue;
+      FloatRect b;
+      imaging::transformRect(b, link, word.placement);
+      FloatRect piece{std::max(placed.x0, b.x0), std::max(placed.y0, b.y0), 0, 0};
+      piece.x1 = std::max(piece.x0, std::min(placed.x1, b.x1));
+      piece.y1 = std::max(piece.y0, std::min(placed.y1, b.y1));
+      if (piece.x1 > piece.x0 && piece.y1 > piece.y0) pieces.push_back(ReflowLinkPiece{static_cast<int32_t>(l), k, piece});
+    }
+  }
+  return pieces;
+}
+
 }  // namespace quorrin::pdf::text

@@ -60,4 +60,19 @@ struct ReflowItem {
 // height. Returns the column's height.
 float layoutReflowColumn(std::vector<ReflowItem>& items, float width, float maxFigureHeight = 0);
 
+// The part of a link that lies on a placed word: the link's rectangle (its
+// place in `linkRects`), the word (its place among the items), and the box
+// in the column where the word now shows that part.
+struct ReflowLinkPiece {
+  int32_t link;
+  size_t item;
+  FloatRect box;
+};
+
+// After layoutReflowColumn: the pieces of the links `linkRects` (page
+// space; an empty rectangle is no link) on the placed words, in item order;
+// a link that only touches a word along an edge has no piece on it.
+[[nodiscard]] std::vector<ReflowLinkPiece> reflowLinkPieces(const std::vector<ReflowItem>& items,
+                                                           const std::vector<FloatRect>& linkRects);
+
 }  // namespace quorrin::pdf::text

@@ -84,6 +84,26 @@ TEST(ReflowTest, FiguresFitTheColumn) {
   }
 }
 
+// A link over the second half of "ab" (a word 10 wide and 10 high) gets
+// that half where the word now stands; a link touching the word's end, an
+// empty rectangle and a link elsewhere get nothing.
+TEST(ReflowTest, LinksAreCutToThePlacedWords) {
+  PageLines page;
+  page.lines = {lineOf("ab", 100, 500, 10, 0)};
+  std::vector<ReflowItem> items = reflowItems(page);
+  layoutReflowColumn(items, 200);
+  const std::vector<FloatRect> links = {{105, 495, 120, 515}, {110, 500, 120, 510}, {0, 0, 0, 0}, {300, 0, 310, 10}};
+  const std::vector<ReflowLinkPiece> pieces = reflowLinkPieces(items, links);
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(pieces[0].link, 0);
+  EXPECT_EQ(pieces[0].item, 0u);
+  // The word's baseline is 10 down the column, its box from 0 to 10 along.
+  EXPECT_FLOAT_EQ(pieces[0].box.x0, 5);
+  EXPECT_FLOAT_EQ(pieces[0].box.x1, 10);
+  EXPECT_FLOAT_EQ(pieces[0].box.y0, 0);
+  EXPECT_FLOAT_EQ(pieces[0].box.y1, 10);
+}
+
 TEST(ReflowTest, MatrixTurnsTheLineToTheColumn) {
   struct Case {
     const char* label;
