@@ -74,12 +74,12 @@ class AhemLines {
 
 // rsvg-convert finds the corpus's fonts through a configuration of its own.
 void useCorpusFonts() {
-  const std::string conf = ::testing::TempDir() + "/arearender-fonts.conf";
+  const std::string conf = testio::scratchPath("arearender-fonts.conf");
   FILE* f = std::fopen(conf.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fprintf(f, "<?xml version='1.0'?><!DOCTYPE fontconfig SYSTEM 'fonts.dtd'><fontconfig><dir>%s</dir>"
                "<cachedir>%s</cachedir></fontconfig>",
-               BOOKENGINE_CORPUS_DIR "/fonts", (::testing::TempDir() + "/arearender-fc-cache").c_str());
+               BOOKENGINE_CORPUS_DIR "/fonts", testio::scratchPath("arearender-fc-cache").c_str());
   std::fclose(f);
   setenv("FONTCONFIG_FILE", conf.c_str(), 1);
 }
