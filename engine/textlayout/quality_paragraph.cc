@@ -240,10 +240,10 @@ int32_t QualityParagraph::composeRange(int32_t end, float width, TabStopQuery* t
                       nullptr, withContext ? &m_hyphenator.base : nullptr, result);
 }
 
-// A line that ends in white-space-preserving text: a stretch that starts
-// the line is set whole, up to its forced breaks, however wide it is; one
-// that starts later moves the line end before it. Returns the end up to
-// which the line is positioned.
+// A line that ends inside white-space-preserving text: a stretch that
+// starts the line is set whole, up to its forced breaks, however wide it
+// is; one that starts later moves the line end before it. Returns the end
+// up to which the line is positioned.
 int32_t QualityParagraph::protectPreservedStretch(float width, TabStopQuery* tabs,
                                                   LineResult* result) {
   TextRun* run = m_paragraph->run;
@@ -261,6 +261,8 @@ int32_t QualityParagraph::protectPreservedStretch(float width, TabStopQuery* tab
   };
   const int32_t e = result->contentEnd;
   if (e < 1 || e - 1 < m_lineStart || !preserves(e - 1)) return m_paragraphEnd;
+  // A stretch that ends on the line was not broken: it stays where it is.
+  if (result->nextStart >= m_paragraphEnd || !preserves(result->nextStart)) return m_paragraphEnd;
   undoHyphenation(*result);
   int32_t s = e - 1;
   while (s > m_lineStart && preserves(s - 1)) --s;

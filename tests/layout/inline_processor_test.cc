@@ -195,6 +195,8 @@ const OracleCase kOracleCases[] = {
     {"pre", "white-space='pre'", "XX   XX\nXXXXXXXXXXXX\n\nX"},
     {"nowrap", "white-space='nowrap'", "XXX XXX XXX XXX"},
     {"pre-wrap", "white-space='pre-wrap'", "XX   XXX    XXXXX"},
+    {"nowrap-span", "", "XX <atf:inline white-space='nowrap'>XX XX</atf:inline> XX XXX XXXX"},
+    {"pre-span", "", "XX <atf:inline white-space='pre'>XX XX</atf:inline> XX XXX XXXX"},
     {"pre-line", "white-space='pre-line'", "XX   XX\nXXX    X"},
     {"br", "", "XX<atf:br/>XXX XXX XXX"},
     {"inline-box", "", "XX <atf:inline padding='0 12px'>XXX XX</atf:inline> XX"},

@@ -85,8 +85,7 @@ TEST(LayoutDriverTest, OtherElementsGetNoLayout) {
   EXPECT_EQ(root.handle(), 0u);
 }
 
-// Its text makes a text area below the root (the fonts of SVG text wait
-// for its presentation attributes).
+// Its text is set on one line below the root.
 TEST(LayoutDriverTest, SvgTextIsLaidOutInOnePass) {
   test::LayoutFixture fixture(
       "<svg:text xmlns:svg='http://www.w3.org/2000/svg' font-family='Ahem' font-size='20px'>ab cd</svg:text>");
@@ -95,7 +94,7 @@ TEST(LayoutDriverTest, SvgTextIsLaidOutInOnePass) {
   AreaTreeNode* area = areaOf(root);
   ASSERT_NE(area, nullptr);
   AreaTreeNode* text = childAt(area, 0);
-  while (text != nullptr && nodeType(text) != xda::nameIdOf(xda::kRvtText)) text = text->next;
+  while (text != nullptr && attribute(text, uft::predefinedAtom(uft::atoms::k_glyphs)).isNull()) text = text->next;
   EXPECT_NE(text, nullptr);
 }
 
