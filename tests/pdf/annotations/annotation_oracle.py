@@ -8,7 +8,9 @@ Usage:
       annotations without a "Rect" left out):
         annot <page> <Subtype> <x0 y0 x1 y1> <Contents>   (Text, Highlight, Ink, FreeText)
         link <page> <x0 y0 x1 y1> <target>                (page:<n> or uri:<address>)
-      A link is an annotation with a "Dest" or a GoTo or URI action.
+      A link is an annotation with a "Dest" or a GoTo or URI action. A file
+      qpdf cannot read (damaged, or encrypted with a password) gives the one
+      line "unreadable".
   annotation_oracle.py fixtures <folder>
       Writes small files made with pikepdf into the folder and prints what
       each should give:
@@ -29,7 +31,12 @@ def text_of(value):
 
 
 def corpus(pdf):
-    data = json.loads(subprocess.run(["qpdf", "--json", pdf], capture_output=True).stdout)
+    result = subprocess.run(["qpdf", "--json", pdf], capture_output=True)
+    try:
+        data = json.loads(result.stdout)
+    except ValueError:
+        print("unreadable")
+        return
     objects = {}
     for key, entry in data["qpdf"][1].items():
         if key.startswith("obj:"):

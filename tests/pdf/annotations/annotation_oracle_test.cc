@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,20 +79,25 @@ std::vector<std::string> engineFacts(PDFDocument& document) {
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
+// Every corpus file that opens without a password and that qpdf reads.
 TEST(AnnotationOracleTest, CorpusAnnotationsAndLinksAgreeWithQpdf) {
-  const char* files[] = {"annot-freetext", "annot-ink-no-appearance", "annot-link-text-popup", "annot-many-kinds-2",
-                         "annot-many-kinds-cjk", "annot-screen-multimedia", "nav-named-dests", "transp-blendmodes",
-                         "pdf20-utf8-string-annotation"};
-  size_t facts = 0;
-  for (const char* name : files) {
-    const std::string path = std::string(BOOKENGINE_CORPUS_DIR) + "/pdf/" + name + ".pdf";
-    std::vector<std::string> expected = lines(testio::commandOutput("/usr/bin/python3 '" + kOracle + "' corpus '" + path + "'"));
-    std::sort(expected.begin(), expected.end());
-    OpenedDocument opened(testio::readFile(path));
-    ASSERT_TRUE(opened.loaded()) << name;
-    EXPECT_EQ(engineFacts(*opened.pdf()), expected) << name;
-    facts += expected.size();
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(BOOKENGINE_CORPUS_DIR) + "/pdf")) {
+    if (entry.path().extension() == ".pdf") paths.push_back(entry.path().string());
   }
+  std::sort(paths.begin(), paths.end());
+  size_t facts = 0, files = 0;
+  for (const std::string& path : paths) {
+    OpenedDocument opened(testio::readFile(path));
+    if (!opened.loaded() || !opened.pdf()->store()->trailer().get("Encrypt").isNull()) continue;
+    std::vector<std::string> expected = lines(testio::commandOutput("/usr/bin/python3 '" + kOracle + "' corpus '" + path + "'"));
+    if (expected == std::vector<std::string>{"unreadable"}) continue;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(engineFacts(*opened.pdf()), expected) << path;
+    facts += expected.size();
+    ++files;
+  }
+  EXPECT_GT(files, 40u);
   EXPECT_GT(facts, 20u);
 }
 #endif
