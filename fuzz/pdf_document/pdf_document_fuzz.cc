@@ -1,7 +1,8 @@
 // Opens arbitrary bytes as a PDF document through its client, as the
 // binding does, and walks what an application reads first: page count,
 // metadata, page labels and their search, the outline with its locations,
-// bookmarks, and the first page's geometry.
+// bookmarks, the first page's geometry, and on short documents the text:
+// a search, the text of the whole, a reading unit by unit and a tap.
 #include <cstddef>
 #include <cstdint>
 
@@ -58,9 +59,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     release(back);
     location->release();
   }
+  if (pages > 0 && pages <= 8) {
+    dpdoc::Location* start = document->getBeginning();
+    dpdoc::Location* end = document->getEnd();
+    dpdoc::Range found;
+    if (document->findText(start, end, 4 | 8, dp::String("the"), &found)) {
+      (void)document->getText(found.beginning, found.end);
+      release(found.beginning);
+      release(found.end);
+    }
+    (void)document->getText(start, end);
+    if (dpdoc::ContentIterator* units = document->getContentIterator(1, start)) {
+      for (int i = 0; i < 64 && !units->next(13).isNull(); ++i) {
+      }
+      release(units->getCurrentLocation(0));
+      for (int i = 0; i < 64 && !units->previous(13).isNull(); ++i) {
+      }
+      units->release();
+    }
+    release(start);
+    release(end);
+  }
   if (dpdoc::Renderer* renderer = document->createRenderer(nullptr)) {
     dpdoc::Rectangle rectangle;
     renderer->getNaturalSize(&rectangle, 0);
+    release(renderer->hitTest(100, 100, 6));
     renderer->setPagingMode(3);
     renderer->getNaturalSize(&rectangle, 0);
     renderer->release();
