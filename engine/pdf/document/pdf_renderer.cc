@@ -267,21 +267,7 @@ void PDFRenderer::setDestinationView(const quorrin::pdf::store::Object& destinat
   double ox = 0;
   double oy = 0;
   if (kind == "XYZ") {
-    dpdoc::Matrix view;
-    getNavigationMatrix(&view);
-    // A zoom left open (null or 0) keeps the current one.
-    const double zoom = value(4).value_or(0) > 0 ? *value(4) : (view.a != 0 ? view.a : 1.0);
-    // Page space to the rotated page with its origin at the lower left.
-    dpdoc::Matrix onPage = concatMatrix(pageMatrix(m_pageBox, m_rotation), dpdoc::Matrix{1, 0, 0, -1, 0, height});
-    const double left = value(2).value_or(0);
-    const double top = value(3).value_or(m_pageBox.y1);
-    double px = onPage.a * left + onPage.c * top + onPage.e;
-    double py = onPage.b * left + onPage.d * top + onPage.f;
-    if (!value(2) && view.a != 0) px = -view.e / view.a;
-    if (!value(3) && view.a != 0) py = height + view.f / view.a;
-    scale = zoom;
-    ox = -px * scale;
-    oy = -(height - py) * scale;
+    xyzView(value(2), value(3), value(4), scale, ox, oy);
   } else if (kind == "Fit" || kind == "FitB") {
     scale = std::min(m_viewportWidth / width, m_viewportHeight / height);
   } else if (kind == "FitH" || kind == "FitBH") {
@@ -299,10 +285,35 @@ void PDFRenderer::setDestinationView(const quorrin::pdf::store::Object& destinat
     ox = -scale * left;
     oy = -scale * (height - top);
   }
+  showView(scale, ox, oy);
+}
+
+void PDFRenderer::xyzView(std::optional<double> left, std::optional<double> top, std::optional<double> zoom,
+                          double& scale, double& ox, double& oy) {
+  const double height = naturalPageSize(m_currentPage).y1;
+  dpdoc::Matrix view;
+  getNavigationMatrix(&view);
+  // A zoom left open (null or 0) keeps the current one.
+  scale = zoom.value_or(0) > 0 ? *zoom : (view.a != 0 ? view.a : 1.0);
+  // Page space to the rotated page with its origin at the lower left.
+  const dpdoc::Matrix onPage =
+      concatMatrix(pageMatrix(m_pageBox, m_rotation), dpdoc::Matrix{1, 0, 0, -1, 0, height});
+  const double x = left.value_or(0);
+  const double y = top.value_or(m_pageBox.y1);
+  double px = onPage.a * x + onPage.c * y + onPage.e;
+  double py = onPage.b * x + onPage.d * y + onPage.f;
+  if (!left && view.a != 0) px = -view.e / view.a;
+  if (!top && view.a != 0) py = height + view.f / view.a;
+  ox = -px * scale;
+  oy = -(height - py) * scale;
+}
+
+void PDFRenderer::showView(double scale, double ox, double oy) {
+  const PageBox size = naturalPageSize(m_currentPage);
   if (!std::isfinite(scale)) scale = 0;
   // A page smaller than the view sits at its top left.
-  const double tx = ox > 0 ? 0 : std::max(ox, std::min(0.0, m_viewportWidth - width * scale));
-  const double ty = oy > 0 ? 0 : std::max(oy, std::min(0.0, m_viewportHeight - height * scale));
+  const double tx = ox > 0 ? 0 : std::max(ox, std::min(0.0, m_viewportWidth - size.x1 * scale));
+  const double ty = oy > 0 ? 0 : std::max(oy, std::min(0.0, m_viewportHeight - size.y1 * scale));
   m_navigation = narrowed(dpdoc::Matrix{scale, 0, 0, scale, tx, ty});
 }
 

@@ -114,7 +114,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   void setHighlightColor(int type, int index, int color) override;
   // The colour; -1 when there is no highlight there.
   [[nodiscard]] int getHighlightColor(int type, int index) override;
-  // Makes the page of the highlight's start current.
+  // Makes the page of the highlight's start current, with its text at the
+  // view's top left outside the reflow mode.
   void navigateToHighlight(int type, int index) override;
   [[nodiscard]] int getHighlightCount(int type) override;
   // New references on the highlight's ends (what the pointers held is
@@ -197,6 +198,14 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] PageStack stack();
   // The first and last pages the viewport shows; false for none.
   bool screenPages(int32_t& first, int32_t& last);
+  // The scale and offsets of the view an XYZ destination asks for: the
+  // point (left, top) of the current page at the view's top left at
+  // `zoom`; what is not given keeps the current view's.
+  void xyzView(std::optional<double> left, std::optional<double> top, std::optional<double> zoom, double& scale,
+               double& ox, double& oy);
+  // Sets the navigation matrix of a view, keeping the page on the view
+  // where it can.
+  void showView(double scale, double ox, double oy);
   // The page of rotated `size` fitted and centred in the viewport.
   [[nodiscard]] dpdoc::Matrix reflowPageMatrix(const PageBox& size) const;
   // The text position under a view point of `page`, as hitTest.

@@ -200,7 +200,33 @@ int PDFRenderer::getHighlightColor(int type, int index) {
 }
 
 void PDFRenderer::navigateToHighlight(int type, int index) {
-  if (const Highlight* highlight = m_highlights.at(type, index)) navigateToLocation(highlight->start);
+  const Highlight* highlight = m_highlights.at(type, index);
+  if (highlight == nullptr) return;
+  PDFLocation* start = highlight->start;
+  const int32_t page = start->fields().page;
+  const std::vector<quorrin::FloatRect> boxes =
+      start->fields().kind == LocationKind::kContent && type != HighlightSet::kSelection
+          ? m_document->guarded("PDFRenderer::navigateToHighlight", kWarning, std::vector<quorrin::FloatRect>(),
+                                [&] { return rangeBoxesOnPage(start, highlight->end, page); }, page)
+          : std::vector<quorrin::FloatRect>();
+  if (boxes.empty() || m_pagingMode == kReflowMode) {
+    navigateToLocation(start);
+    return;
+  }
+  // The highlight's left edge and top on its page.
+  double left = boxes.front().x0;
+  double top = boxes.front().y1;
+  for (const quorrin::FloatRect& box : boxes) {
+    left = std::min(left, static_cast<double>(box.x0));
+    top = std::max(top, static_cast<double>(box.y1));
+  }
+  if (!setCurrentPage(page)) return;
+  double scale = 0;
+  double ox = 0;
+  double oy = 0;
+  xyzView(left, top, std::nullopt, scale, ox, oy);
+  showView(scale, ox, oy);
+  repaintAll();
 }
 
 int PDFRenderer::getHighlightCount(int type) { return m_highlights.count(type); }

@@ -189,6 +189,30 @@ TEST_F(PDFRendererTextTest, RangeInfoAndPaintingCoverTheWord) {
   EXPECT_GT(coloured, 50);
 }
 
+TEST_F(PDFRendererTextTest, NavigatingToAHighlightShowsItsText) {
+  // The last "language" of page 3 (index 2), far down the page: in the
+  // view 300 high it shows only once the view has moved to it.
+  Held<dpdoc::Location> beginning(doc.document->getBeginning());
+  Held<dpdoc::Location> page3(doc.document->getLocationFromPagePosition(3));
+  dpdoc::Range found;
+  ASSERT_TRUE(doc.document->findText(page3.get(), beginning.get(), 2, dp::String("language"), &found));
+  Held<dpdoc::Location> start(found.beginning);
+  Held<dpdoc::Location> stop(found.end);
+  ASSERT_EQ(static_cast<PDFLocation*>(start.get())->fields().page, 2);
+  ASSERT_EQ(renderer->addHighlight(1, start.get(), stop.get()), 0);
+  renderer->setViewport(400, 300, 0);
+  renderer->navigateToHighlight(1, 0);
+  EXPECT_EQ(renderer->currentPage(), 2);
+  Held<dpdoc::RangeInfo> range(renderer->getRangeInfo(start.get(), stop.get()));
+  ASSERT_EQ(range->getBoxCount(), 1);
+  double box[4] = {};
+  ASSERT_TRUE(range->getBox(0, 0, box));
+  EXPECT_GE(box[0], 0);
+  EXPECT_GE(box[1], 0);
+  EXPECT_LE(box[2], 400);
+  EXPECT_LE(box[3], 300);
+}
+
 }  // namespace
 }  // namespace empdf
 
