@@ -186,6 +186,10 @@ PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
 PDFRenderer::~PDFRenderer() {
   if (m_selectionAnchor != nullptr) m_selectionAnchor->release();
   if (m_selectionEnd != nullptr) m_selectionEnd->release();
+  // The highlights' locations go before the document may.
+  for (const int type : {HighlightSet::kUser, HighlightSet::kSelection, HighlightSet::kSearch}) {
+    m_highlights.removeAll(type);
+  }
   m_document->dropHolder();
 }
 

@@ -158,6 +158,28 @@ TEST_F(PDFDocumentTextTest, PageEndsAndTextScans) {
   EXPECT_FALSE(doc.pdf()->scanTextInRect(0, quorrin::FloatRect{0, 0, 50, 50}, false, first));
 }
 
+TEST(PDFDocumentLifetimeTest, IteratorsAndHighlightsOutliveTheApplicationsRelease) {
+  if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "no pdftotext";
+  OpenedDocument doc{testio::readFile(kFile)};
+  testing::RepaintCounter client;
+  dpdoc::Location* start = doc.document->getBeginning();
+  dpdoc::ContentIterator* units = doc.document->getContentIterator(1, start);
+  dpdoc::Renderer* renderer = doc.document->createRenderer(&client);
+  dpdoc::Location* wordStart = nullptr;
+  dpdoc::Location* wordEnd = nullptr;
+  ASSERT_EQ(renderer->getWordBoundary(110, 95, 2, &wordStart, &wordEnd), 1);
+  ASSERT_EQ(renderer->addHighlight(1, wordStart, wordEnd), 0);
+  wordStart->release();
+  wordEnd->release();
+  start->release();
+  EXPECT_EQ(textOf(units->next(13)), "Hello");
+  doc.document.reset();
+  // The document lives on for its holders: the reading goes on.
+  EXPECT_EQ(textOf(units->next(13)), "here");
+  renderer->release();
+  units->release();
+}
+
 TEST(PDFDocumentPageEndTest, APageWithoutTextEndsAtItsStart) {
   OpenedDocument blank(testing::simpleFile(2));
   Held<PDFLocation> end(blank.pdf()->getPageEnd(1));
