@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../test_io.h"
 #include "xpath_test_util.h"
 
 namespace xpath {
