@@ -1,0 +1,21 @@
+// Chapter bytes read as XHTML, expanded, laid out into small pages and each
+// of the first pages painted.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "reflow/laid_out_chapter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  constexpr int32_t kWidth = 64;
+  constexpr int32_t kHeight = 48;
+  constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
+  pxf::LaidOutChapter chapter(kWidth, kHeight);
+  if (!chapter.load(reinterpret_cast<const char*>(data), size, uft::Value())) return 0;
+  std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3));
+  for (int32_t page = 0; page < chapter.pageCount() && page < 3; ++page) {
+    chapter.paint(page, kIdentity, 1, 0, 0, kWidth, kHeight, rgb.data(), kWidth * 3);
+  }
+  return 0;
+}
