@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fontdata/truetype_arithmetic.h"
 #include "fontdata/truetype_glyph_points.h"
 #include "pdf/fonts/font_stream.h"
 #include "pdf/fonts/sfnt_font_program.h"
@@ -236,10 +237,16 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
       std::fill(element.y, element.y + total, 0);
     } else {
       const int32_t a = m_direction[0], b = m_direction[1], c = m_direction[2], d = m_direction[3];
-      for (uint32_t i = 0; i < total; ++i) {
-        int32_t x = element.x[i], y = element.y[i];
-        element.x[i] = fitted(kx * (int64_t{fixedMul(a, x)} + fixedMul(c, y)));
-        element.y[i] = fitted(ky * (int64_t{fixedMul(b, x)} + fixedMul(d, y)));
+      if (kx == 1 && ky == 1 && a == 0x10000 && b == 0 && c == 0 && d == -0x10000) {
+        // Upright with y down (every page's text): x stays and y changes
+        // sign, as the products below give it (-INT32_MIN wraps).
+        for (uint32_t i = 0; i < total; ++i) element.y[i] = fontdata::truetype::wrapNeg(element.y[i]);
+      } else {
+        for (uint32_t i = 0; i < total; ++i) {
+          int32_t x = element.x[i], y = element.y[i];
+          element.x[i] = fitted(kx * (int64_t{fixedMul(a, x)} + fixedMul(c, y)));
+          element.y[i] = fitted(ky * (int64_t{fixedMul(b, x)} + fixedMul(d, y)));
+        }
       }
     }
   }

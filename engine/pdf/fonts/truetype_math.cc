@@ -168,7 +168,10 @@ int32_t scaleAs(const CoordinateScaler& s, int32_t x) {
 }
 
 template <CoordinateScaler::Kind kind>
-void scaleRangeAs(const CoordinateScaler& s, const int32_t* in, int32_t* out, uint32_t count) {
+void scaleRangeAs(const CoordinateScaler& scaler, const int32_t* in, int32_t* out, uint32_t count) {
+  // A copy: stores through `out` could alias the scaler, which would make
+  // every point load its fields again.
+  const CoordinateScaler s = scaler;
   for (uint32_t i = 0; i < count; ++i) out[i] = scaleAs<kind>(s, in[i]);
 }
 
