@@ -36,7 +36,24 @@ template <class Sum>
                                              const uint8_t* flags, int32_t* values, uint8_t shortBit,
                                              uint8_t sameBit) {
   Sum v = 0;
-  for (uint32_t i = 0; i < n; ++i) {
+  uint32_t i = 0;
+  // While two bytes are left a point may read both whatever its flag takes:
+  // its delta is then picked without branches, which the flags' mix would
+  // mispredict. The last points are read with the checks below.
+  for (; i < n && end - p >= 2; ++i) {
+    const uint32_t f = flags[i];
+    const int32_t isShort = (f & shortBit) != 0;
+    const int32_t isSame = (f & sameBit) != 0;
+    const int32_t shortMask = -isShort, sameMask = -isSame;
+    const int32_t b0 = p[0];
+    // b0 or -b0: (b0 ^ m) - m with m all ones negates.
+    const int32_t shortDelta = (b0 ^ ~sameMask) - ~sameMask;
+    const int32_t longDelta = int16_t(b0 << 8 | p[1]) & ~sameMask;
+    v = Sum(v + ((shortDelta & shortMask) | (longDelta & ~shortMask)));
+    p += isShort + 2 * ((1 - isShort) & (1 - isSame));
+    values[i] = v;
+  }
+  for (; i < n; ++i) {
     const uint8_t f = flags[i];
     if ((f & shortBit) != 0) {
       if (p == end) return nullptr;
