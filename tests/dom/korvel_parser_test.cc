@@ -31,7 +31,7 @@ std::string oracleDump(const std::string& path) {
 // Parses xml and expects the tree the independent parser reads from the
 // same bytes (written to fileName in the test's temporary folder).
 Parsed parseAsTheOracleReads(const std::string& xml, const std::string& fileName) {
-  std::string path = testing::TempDir() + fileName;
+  std::string path = testio::scratchPath(fileName);
   {
     std::ofstream(path, std::ios::binary) << xml;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "raster/image_sampler.h"
 #include "raster/resample_filter.h"
 #include "raster_test_support.h"
@@ -289,8 +290,7 @@ TEST_F(ImageSamplerTest, ResamplingMatchesAnIndependentReference) {
     float scale;
   };
   const Case cases[] = {{"triangle", 2, 0.25f}, {"triangle", 2, 0.5f}, {"keys", 3, 2.5f}, {"triangle", 2, 1.75f}};
-  std::string dir = ::testing::TempDir();
-  std::string in = dir + "/resample_in.raw", out = dir + "/resample_out.raw";
+  std::string in = testio::scratchPath("resample_in.raw"), out = testio::scratchPath("resample_out.raw");
   FILE* f = std::fopen(in.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(img.data(), 1, img.size(), f);

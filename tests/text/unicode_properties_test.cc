@@ -317,7 +317,7 @@ TEST(UnicodeDatabase, CompositionInvertsCanonicalDecomposition) {
 TEST(UnicodeDatabase, CommittedTablesMatchTheGenerator) {
   std::string engine = std::string(BOOKENGINE_TEST_DATA) + "/../../engine/text/";
   for (std::string name : {"unicode_tables", "case_tables"}) {
-    std::string output = ::testing::TempDir() + name + "_regenerated.inc";
+    std::string output = testio::scratchPath(name + "_regenerated.inc");
     std::string generator = "generate_" + name + ".py ";
     std::string command = "python3 " + engine + generator + BOOKENGINE_UNICODE_DIR + " " + output;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

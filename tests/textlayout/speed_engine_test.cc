@@ -48,7 +48,7 @@ struct Glyph {
 
 // hb-shape's glyphs of a text in logical order, x from the advances.
 std::vector<Glyph> hbShape(const std::string& s) {
-  const std::string path = ::testing::TempDir() + "speed_engine_shape.txt";
+  const std::string path = testio::scratchPath("speed_engine_shape.txt");
   testio::writeFile(path, s);
   const std::string out = testio::commandOutput(
       "hb-shape --features=-kern,-liga,-ccmp,-locl,-mark,-mkmk --no-glyph-names --direction=ltr "
@@ -403,7 +403,7 @@ TEST_F(SpeedParagraphs, HebrewBookLinesReadInFribidisVisualOrder) {
   }
   std::string all;
   for (const std::string& line : logical) all += line + "\n";
-  const std::string path = ::testing::TempDir() + "speed_engine_lines.txt";
+  const std::string path = testio::scratchPath("speed_engine_lines.txt");
   testio::writeFile(path, all);
   std::istringstream expected(testio::commandOutput("fribidi --nopad --nobreak --rtl '" + path + "'"));
   size_t checked = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "jbig2_test_support.h"
 
 #ifdef BOOKENGINE_CORPUS_DIR
@@ -107,7 +108,7 @@ TEST_P(CorpusTest, EqualsIndependentDecoder) {
   std::string name = GetParam();
   bool refusedByAll = false;
   for (const char* file : kRefusedByAll) refusedByAll |= name == file;
-  std::string work = ::testing::TempDir() + "jbig2-" + name;
+  std::string work = testio::scratchPath("jbig2-" + name);
   std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../codecs/jbig2/jbig2_streams.py";
   std::vector<std::string> lines = runLines("rm -rf '" + work + "' && python3 " + script + " " +
                                             BOOKENGINE_CORPUS_DIR "/jbig2/" + name + " '" + work + "'");
@@ -153,7 +154,7 @@ TEST_P(CorpusTest, EqualsIndependentDecoder) {
 // the page its embedded form gives.
 TEST(CorpusFileTest, SequentialFileDecodesLikeItsEmbeddedStream) {
   std::string name = "ubc-042_2.jb2";
-  std::string work = ::testing::TempDir() + "jbig2-whole-" + name;
+  std::string work = testio::scratchPath("jbig2-whole-" + name);
   std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../codecs/jbig2/jbig2_streams.py";
   std::vector<std::string> lines = runLines("rm -rf '" + work + "' && python3 " + script + " " +
                                             BOOKENGINE_CORPUS_DIR "/jbig2/" + name + " '" + work + "'");
@@ -168,7 +169,7 @@ TEST(CorpusFileTest, SequentialFileDecodesLikeItsEmbeddedStream) {
 
 // The page streams of a corpus file, decoded here.
 std::vector<DecodedPage> decodeCorpusFile(const std::string& name) {
-  std::string work = ::testing::TempDir() + "jbig2-own-" + name;
+  std::string work = testio::scratchPath("jbig2-own-" + name);
   std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../codecs/jbig2/jbig2_streams.py";
   std::vector<DecodedPage> pages;
   for (const std::string& line : runLines("rm -rf '" + work + "' && python3 " + script + " " +

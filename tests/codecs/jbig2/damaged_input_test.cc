@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "jbig2_test_support.h"
 #include "runtime/error_record.h"
 
@@ -52,7 +53,7 @@ class DamagedInputTest : public ::testing::TestWithParam<Damaged> {
 
 TEST_P(DamagedInputTest, CutAndFlippedStreamsFailCleanly) {
   const Damaged& d = GetParam();
-  std::string work = ::testing::TempDir() + "jbig2-damaged-" + d.file;
+  std::string work = testio::scratchPath(std::string("jbig2-damaged-") + d.file);
   std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../codecs/jbig2/jbig2_streams.py";
   std::string command = "rm -rf '" + work + "' && python3 " + script + " " +
                         BOOKENGINE_CORPUS_DIR "/jbig2/" + d.file + " '" + work + "'";
