@@ -29,13 +29,48 @@ uint8_t sourceByteAt(const uint8_t* row, int64_t column) {
   return static_cast<uint8_t>((p[0] << shift) | (p[1] >> (8 - shift)));
 }
 
-uint8_t combine(uint8_t target, uint8_t source, uint8_t mask, int op) {
-  switch (op) {
-    case kComposeOr: return target | (source & mask);
-    case kComposeAnd: return target & (source | ~mask);
-    case kComposeXor: return target ^ (source & mask);
-    case kComposeXnor: return target ^ (~source & mask);
-    default: return static_cast<uint8_t>((target & ~mask) | (source & mask));
+template <int Op>
+uint8_t combine(uint8_t target, uint8_t source, uint8_t mask) {
+  if constexpr (Op == kComposeOr) return target | (source & mask);
+  if constexpr (Op == kComposeAnd) return target & (source | ~mask);
+  if constexpr (Op == kComposeXor) return target ^ (source & mask);
+  if constexpr (Op == kComposeXnor) return target ^ (~source & mask);
+  if constexpr (Op == kComposeReplace) return static_cast<uint8_t>((target & ~mask) | (source & mask));
+}
+
+// Combines target bytes [first, last] of every row y0..y1 with the source
+// pixels whose column 0 lies at target column x, source row 0 at row y. Only
+// the end bytes carry a mask; the bytes between them read the source at one
+// bit offset for the whole row, so they need neither masks nor edge tests.
+template <int Op>
+void composeRows(uint8_t* target, size_t targetStride, const uint8_t* source, size_t sourceStride,
+                 int64_t x, int64_t first, int64_t last, int64_t rows, uint8_t firstMask,
+                 uint8_t lastMask) {
+  const int64_t firstColumn = first * 8 - x;
+  if (first == last) {
+    const uint8_t mask = firstMask & lastMask;
+    for (int64_t r = 0; r < rows; ++r, target += targetStride, source += sourceStride) {
+      target[first] = combine<Op>(target[first], sourceByteAt(source, firstColumn), mask);
+    }
+    return;
+  }
+  // The second target byte's source column is >= 0 since x < (first + 1) * 8.
+  const int64_t middleColumn = firstColumn + 8;
+  const int shift = static_cast<int>(middleColumn & 7);
+  const int64_t middleBytes = last - first - 1;
+  for (int64_t r = 0; r < rows; ++r, target += targetStride, source += sourceStride) {
+    target[first] = combine<Op>(target[first], sourceByteAt(source, firstColumn), firstMask);
+    const uint8_t* from = source + (middleColumn >> 3);
+    uint8_t* to = target + first + 1;
+    if (shift == 0) {
+      for (int64_t b = 0; b < middleBytes; ++b) to[b] = combine<Op>(to[b], from[b], 0xFF);
+    } else {
+      for (int64_t b = 0; b < middleBytes; ++b) {
+        const auto bits = static_cast<uint8_t>((from[b] << shift) | (from[b + 1] >> (8 - shift)));
+        to[b] = combine<Op>(to[b], bits, 0xFF);
+      }
+    }
+    target[last] = combine<Op>(target[last], sourceByteAt(source, firstColumn + (last - first) * 8), lastMask);
   }
 }
 
@@ -106,17 +141,15 @@ void JBIG2Bitmap::composeAt(const JBIG2Bitmap& source, int64_t x, int64_t y, int
   int64_t lastByte = (x1 - 1) >> 3;
   uint8_t firstMask = static_cast<uint8_t>(0xFF >> (x0 & 7));
   uint8_t lastMask = lastByteMask(x1);
-  for (int64_t ty = y0; ty < y1; ++ty) {
-    const uint8_t* sourceRow = source.row(ty - y);
-    uint8_t* targetRow = row(ty);
-    for (int64_t b = firstByte; b <= lastByte; ++b) {
-      uint8_t mask = 0xFF;
-      if (b == firstByte) mask &= firstMask;
-      if (b == lastByte) mask &= lastMask;
-      uint8_t bits = sourceByteAt(sourceRow, b * 8 - x);
-      targetRow[b] = combine(targetRow[b], bits, mask, op);
-    }
-  }
+  const uint8_t* sourceRows = source.row(y0 - y);
+  uint8_t* targetRows = row(y0);
+  using ComposeRows = void (*)(uint8_t*, size_t, const uint8_t*, size_t, int64_t, int64_t, int64_t, int64_t,
+                               uint8_t, uint8_t);
+  static constexpr ComposeRows kComposeRows[] = {composeRows<kComposeOr>, composeRows<kComposeAnd>,
+                                                 composeRows<kComposeXor>, composeRows<kComposeXnor>,
+                                                 composeRows<kComposeReplace>};
+  kComposeRows[op](targetRows, m_stride, sourceRows, source.stride(), x, firstByte, lastByte, y1 - y0, firstMask,
+                   lastMask);
 }
 
 void JBIG2Bitmap::compose(const JBIG2Bitmap& source, uint32_t x, uint32_t y, int op) {

@@ -57,6 +57,8 @@ TEST_F(BitmapTest, ComposeWithEachOperatorAndClipping) {
       {"operator 5 changes nothing", 5, 0, false, "#.#.#.#.#.#.", "####", "#.#.#.#.#.#."},
       {"negative x shows the rest", kComposeOr, -2, true, "............", "#.##", "##.........."},
       {"unaligned across bytes", kComposeOr, 5, false, "............", "#.#.#.#", ".....#.#.#.#"},
+      {"wide source, shifted whole bytes", kComposeXor, 3, false, "####....####....####....", "#.##..#.###...#.#.#",
+       "###..##.#.#.##..#.#..#.."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
