@@ -130,10 +130,13 @@ void JBIG2Bitmap::fill(int value) {
   }
 }
 
-void JBIG2Bitmap::composeAt(const JBIG2Bitmap& source, int64_t x, int64_t y, int op) {
+// Source pixels left of sourceX or right of its width that share a byte with
+// the columns composed are read but fall outside the end bytes' masks.
+void JBIG2Bitmap::composeAt(const JBIG2Bitmap& source, int64_t sourceX, int64_t width, int64_t x, int64_t y,
+                            int op) {
   if (op < kComposeOr || op > kComposeReplace) return;
   int64_t x0 = std::max<int64_t>(x, 0);
-  int64_t x1 = std::min<int64_t>(x + source.width(), m_width);
+  int64_t x1 = std::min<int64_t>(x + width, m_width);
   int64_t y0 = std::max<int64_t>(y, 0);
   int64_t y1 = std::min<int64_t>(y + source.height(), m_height);
   if (x0 >= x1 || y0 >= y1) return;
@@ -148,7 +151,7 @@ void JBIG2Bitmap::composeAt(const JBIG2Bitmap& source, int64_t x, int64_t y, int
   static constexpr ComposeRows kComposeRows[] = {composeRows<kComposeOr>, composeRows<kComposeAnd>,
                                                  composeRows<kComposeXor>, composeRows<kComposeXnor>,
                                                  composeRows<kComposeReplace>};
-  kComposeRows[op](targetRows, m_stride, sourceRows, source.stride(), x, firstByte, lastByte, y1 - y0, firstMask,
+  kComposeRows[op](targetRows, m_stride, sourceRows, source.stride(), x - sourceX, firstByte, lastByte, y1 - y0, firstMask,
                    lastMask);
 }
 
@@ -158,14 +161,22 @@ void JBIG2Bitmap::compose(const JBIG2Bitmap& source, uint32_t x, uint32_t y, int
       uint64_t{y} + static_cast<uint32_t>(source.height()) > UINT32_MAX) {
     JBIG2RaiseTableError();
   }
-  composeAt(source, x, y, op);
+  composeAt(source, 0, source.width(), x, y, op);
 }
 
 void JBIG2Bitmap::composeClipped(const JBIG2Bitmap& source, uint32_t x, uint32_t y, int op) {
   if (!source.hasPixels()) JBIG2RaiseTableError();
   // Widths stay below 2^31, so x + column modulo 2^32 is below the width
   // exactly when the signed position x + column is.
-  composeAt(source, static_cast<int32_t>(x), static_cast<int32_t>(y), op);
+  composeAt(source, 0, source.width(), static_cast<int32_t>(x), static_cast<int32_t>(y), op);
+}
+
+void JBIG2Bitmap::composeColumnsClipped(const JBIG2Bitmap& source, uint32_t sourceX, uint32_t width, uint32_t x,
+                                        uint32_t y, int op) {
+  if (!source.hasPixels() || uint64_t{sourceX} + width > static_cast<uint32_t>(source.width())) {
+    JBIG2RaiseTableError();
+  }
+  composeAt(source, sourceX, width, static_cast<int32_t>(x), static_cast<int32_t>(y), op);
 }
 
 JBIG2Bitmap JBIG2Bitmap::extract(uint32_t x, uint32_t y, int64_t width, int64_t height) const {

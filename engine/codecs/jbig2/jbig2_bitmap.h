@@ -82,13 +82,18 @@ class JBIG2Bitmap {
   // The same, with x and y taken modulo 2^32 so that a source placed at a
   // negative position shows exactly its part inside this bitmap.
   void composeClipped(const JBIG2Bitmap& source, uint32_t x, uint32_t y, int op);
+  // composeClipped of the source's columns [sourceX, sourceX + width) alone,
+  // as if they were a bitmap of their own; raises runtime code 2 when they
+  // are not wholly inside the source.
+  void composeColumnsClipped(const JBIG2Bitmap& source, uint32_t sourceX, uint32_t width, uint32_t x, uint32_t y,
+                             int op);
   // A copy of the rectangle (default pixel 0). Raises runtime code 2 when the
   // rectangle is not wholly inside; an empty bitmap for a negative size.
   [[nodiscard]] JBIG2Bitmap extract(uint32_t x, uint32_t y, int64_t width, int64_t height) const;
 
  private:
   void take(JBIG2Bitmap& other);
-  void composeAt(const JBIG2Bitmap& source, int64_t x, int64_t y, int op);
+  void composeAt(const JBIG2Bitmap& source, int64_t sourceX, int64_t width, int64_t x, int64_t y, int op);
 
   uint8_t* m_buffer = nullptr;
   uint8_t* m_data = nullptr;

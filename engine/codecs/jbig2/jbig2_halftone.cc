@@ -1,5 +1,3 @@
-#include <vector>
-
 #include "codecs/jbig2/jbig2_generic.h"
 #include "codecs/jbig2/jbig2_mmr.h"
 #include "codecs/jbig2/jbig2_segment.h"
@@ -58,13 +56,10 @@ void JBIG2Segment::decodePatternDictionary() {
     JBIG2GenericDecode(decoder, contexts, params, collective);
   }
   auto dictionary = std::make_unique<JBIG2PatternDictionary>();
+  dictionary->collective = std::move(collective);
+  dictionary->count = static_cast<uint32_t>(count);
   dictionary->patternWidth = width;
   dictionary->patternHeight = height;
-  dictionary->patterns.reserve(static_cast<size_t>(count));
-  for (uint64_t g = 0; g < count; ++g) {
-    dictionary->patterns.push_back(collective.extract(static_cast<uint32_t>(g * width), 0, width, height));
-    if (!dictionary->patterns.back().hasPixels()) fail(kStatusNoMemory);
-  }
   patterns = std::move(dictionary);
 }
 
@@ -89,11 +84,11 @@ void JBIG2Segment::decodeHalftoneRegion() {
   if (referred.empty()) fail(kStatusBadValue);
   const JBIG2Segment* source = referred[0];
   if (source->type != kPatternDictionary) fail(kStatusWrongReference);
-  if (!source->decoded || source->patterns == nullptr || source->patterns->patterns.empty()) {
+  if (!source->decoded || source->patterns == nullptr || source->patterns->count == 0) {
     fail(kStatusBadValue);
   }
   const JBIG2PatternDictionary& dictionary = *source->patterns;
-  const uint64_t patternCount = dictionary.patterns.size();
+  const uint64_t patternCount = dictionary.count;
   const int64_t pw = dictionary.patternWidth;
   const int64_t ph = dictionary.patternHeight;
   if (gridHeight >= (1u << 30) || uint64_t{gridWidth} * gridHeight >= (uint64_t{1} << 30)) {
@@ -155,8 +150,9 @@ void JBIG2Segment::decodeHalftoneRegion() {
       int64_t x = cellX(m, n);
       int64_t y = cellY(m, n);
       if (x + pw <= 0 || x >= regionBitmap.width() || y + ph <= 0 || y >= regionBitmap.height()) continue;
-      regionBitmap.composeClipped(dictionary.patterns[value], static_cast<uint32_t>(x),
-                                  static_cast<uint32_t>(y), combinationOperator);
+      regionBitmap.composeColumnsClipped(dictionary.collective, value * dictionary.patternWidth,
+                                         dictionary.patternWidth, static_cast<uint32_t>(x),
+                                         static_cast<uint32_t>(y), combinationOperator);
     }
   }
   finishRegion();

@@ -77,9 +77,11 @@ struct JBIG2SymbolDictionary {
   JBIG2ContextTable refinementContexts;
 };
 
-// A decoded pattern dictionary.
+// A decoded pattern dictionary: its collective bitmap, pattern g in columns
+// [g * patternWidth, (g + 1) * patternWidth).
 struct JBIG2PatternDictionary {
-  std::vector<JBIG2Bitmap> patterns;
+  JBIG2Bitmap collective;
+  uint32_t count = 0;
   uint32_t patternWidth = 0;
   uint32_t patternHeight = 0;
 };
