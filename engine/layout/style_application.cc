@@ -17,6 +17,7 @@
 #include "layout/box_records.h"
 #include "layout/layout_context.h"
 #include "layout/property_ordinals.h"
+#include "layout/shorthands.h"
 #include "layout/value_access.h"
 #include "style/css_length.h"
 #include "style/css_values.h"
@@ -61,42 +62,16 @@ void spreadSides(const LayoutContext& context, const uft::Value& value, float si
   for (int side = 0; side < 4; ++side) sides[side] = context.resolveLength(items[kSource[n - 1][side]], true);
 }
 
-bool isBorderStyle(uft::AtomIndex style) {
-  switch (style) {
-    case uft::atoms::k_none:
-    case uft::atoms::k_hidden:
-    case uft::atoms::k_dotted:
-    case uft::atoms::k_dashed:
-    case uft::atoms::k_solid:
-    case uft::atoms::k_double:
-    case uft::atoms::k_groove:
-    case uft::atoms::k_ridge:
-    case uft::atoms::k_inset:
-    case uft::atoms::k_outset:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// A border width: a length, or thin, medium and thick as 1, 3 and 5 pixels.
-float borderWidth(const LayoutContext& context, const uft::Value& value) {
-  switch (keyword(value)) {
-    case uft::atoms::k_thin:
-      return 1;
-    case uft::atoms::k_medium:
-      return 3;
-    case uft::atoms::k_thick:
-      return 5;
-    default:
-      return std::max(context.resolveLength(value, true), 0.0f);
-  }
-}
-
 bool isBorderWidth(const uft::Value& value) {
   const uft::AtomIndex word = keyword(value);
   return value.isNumber() || css::Length::isLength(value) || word == uft::atoms::k_thin ||
          word == uft::atoms::k_medium || word == uft::atoms::k_thick;
+}
+
+// A border width: a length, or thin, medium and thick as 1, 3 and 5 pixels.
+float sideWidth(const LayoutContext& context, const uft::Value& value) {
+  if (value.isString() && isBorderWidth(value)) return borderWidth(value, &context, nullptr);
+  return std::max(context.resolveLength(value, true), 0.0f);
 }
 
 // One side from a border shorthand: its width, style and colour in any order.
@@ -105,8 +80,8 @@ void parseBorderSide(const LayoutContext& context, const uft::Value& value, Bord
   for (size_t i = 0; i < n; ++i) {
     const uft::Value item = uft::Tuple::isTuple(value) ? uft::Tuple::at(value, i) : value;
     if (isBorderWidth(item)) {
-      side->width = borderWidth(context, item);
-    } else if (item.isString() && isBorderStyle(keyword(item))) {
+      side->width = sideWidth(context, item);
+    } else if (!checkBorderStyle(item, nullptr).isNull()) {
       side->style = item.atomize();
     } else if (!item.isNull()) {
       side->color = item;
@@ -505,9 +480,9 @@ void StyleApplication::computeBorders() {
   };
   spread(kBorderColorOrdinal, [](Border& side, const uft::Value& v) { side.color = v; });
   spread(kBorderStyleOrdinal, [](Border& side, const uft::Value& v) {
-    if (v.isString() && isBorderStyle(keyword(v))) side.style = v.atomize();
+    if (!checkBorderStyle(v, nullptr).isNull()) side.style = v.atomize();
   });
-  spread(kBorderWidthOrdinal, [this](Border& side, const uft::Value& v) { side.width = borderWidth(m_context, v); });
+  spread(kBorderWidthOrdinal, [this](Border& side, const uft::Value& v) { side.width = sideWidth(m_context, v); });
   // Side shorthands, then the physical longhands, then the relative ones:
   // later passes win. Each row: shorthand, colour, style, width.
   const int32_t kSides[2][4][4] = {
@@ -528,9 +503,9 @@ void StyleApplication::computeBorders() {
       const uft::Value color = findIn(m_border, config(row[1]));
       if (!color.isNull()) sides[side].color = color;
       const uft::Value style = findIn(m_border, config(row[2]));
-      if (style.isString() && isBorderStyle(keyword(style))) sides[side].style = style.atomize();
+      if (!checkBorderStyle(style, nullptr).isNull()) sides[side].style = style.atomize();
       const uft::Value width = findIn(m_border, config(row[3]));
-      if (!width.isNull()) sides[side].width = borderWidth(m_context, width);
+      if (!width.isNull()) sides[side].width = sideWidth(m_context, width);
     }
   }
   const Borders* borders = Borders::fromValue(record);

@@ -26,6 +26,7 @@
 #include "style/style_sheet.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/known_name_table.h"
+#include "vocabulary/shorthand_expansion.h"
 #include "vocabulary/vocabulary_namespaces.h"
 #include "vocabulary/vocabulary_style_sheets.h"
 
@@ -196,15 +197,17 @@ class SheetBuilder {
  private:
   void addStyleRule(const css::StyleRule& rule, const uft::Value& condition) {
     if (!uft::Vector::isVector(rule.selectors)) return;
+    const uft::Value normal = expandShorthands(rule.declarations);
+    const uft::Value important = expandShorthands(rule.important);
     for (uint32_t i = 0; i < uft::Vector::length(rule.selectors); ++i) {
       const uft::Value& selector = *uft::Vector::at(rule.selectors, i);
-      addRuleElement(selector, rule.declarations, condition);
+      addRuleElement(selector, normal, condition);
       const css::Selector* compiled = css::Selector::fromValue(selector);
-      if (!rule.important.isNull() && compiled != nullptr) {
+      if (!important.isNull() && compiled != nullptr) {
         uft::Value raised = uft::makeStruct<css::Selector>(
             css::Selector::descriptor(),
             css::Selector{compiled->path, compiled->text, compiled->priority | kImportantPriority});
-        addRuleElement(raised, rule.important, condition);
+        addRuleElement(raised, important, condition);
       }
     }
   }

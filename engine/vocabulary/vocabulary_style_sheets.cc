@@ -5,6 +5,7 @@
 #include "foundation/string.h"
 #include "style/style_sheet.h"
 #include "vocabulary/attribute_configs.h"
+#include "vocabulary/shorthand_expansion.h"
 
 namespace xda {
 namespace {
@@ -24,6 +25,19 @@ class VocabularyPropertyTable final : public css::PropertyTable {
   }
 };
 
+// Style text over the vocabulary's table; the declarations of a style
+// attribute come back with their shorthands expanded (a sheet's rules are
+// expanded as the style-sheet service files them).
+class VocabularyStyleSheetParser final : public uft::ValueParser {
+ public:
+  uft::Value parse(uft::ParseContext* context, const uft::Value& text) const override {
+    static css::StyleSheetParser parser(vocabularyPropertyTable());
+    uft::Value parsed = parser.parse(context, text);
+    return uft::Dict::isDict(parsed) ? expandShorthands(parsed) : parsed;
+  }
+  const char* firstChars() const override { return nullptr; }
+};
+
 }  // namespace
 
 const css::PropertyTable* vocabularyPropertyTable() {
@@ -32,7 +46,7 @@ const css::PropertyTable* vocabularyPropertyTable() {
 }
 
 uft::ValueParser* vocabularyStyleSheetParser() {
-  static css::StyleSheetParser parser(vocabularyPropertyTable());
+  static VocabularyStyleSheetParser parser;
   return &parser;
 }
 

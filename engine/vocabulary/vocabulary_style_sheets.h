@@ -14,7 +14,8 @@ namespace xda {
 // configuration's parser; a property without configuration is dropped. It
 // knows nothing before the definitions driver has run.
 [[nodiscard]] const css::PropertyTable* vocabularyPropertyTable();
-// The parser of style text (sheets and style attributes) over that table.
+// The parser of style text (sheets and style attributes) over that table;
+// the declarations of a style attribute have their shorthands expanded.
 [[nodiscard]] uft::ValueParser* vocabularyStyleSheetParser();
 
 }  // namespace xda

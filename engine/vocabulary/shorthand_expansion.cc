@@ -1,0 +1,79 @@
+#include "vocabulary/shorthand_expansion.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "dom/attr_config.h"
+#include "foundation/dict.h"
+#include "vocabulary/attribute_configs.h"
+
+namespace xda {
+namespace {
+
+constexpr int32_t kBorderOrdinal = 26;
+constexpr int32_t kBorderColorOrdinal = 19;
+constexpr int32_t kBorderWidthOrdinal = 21;
+
+ShorthandExpander& installed() {
+  static ShorthandExpander expander = nullptr;
+  return expander;
+}
+
+// Earlier ranks expand first, so later ones overwrite what they share.
+int rank(int32_t ordinal) {
+  if (ordinal == kBorderOrdinal) return 0;
+  if (ordinal >= kBorderColorOrdinal && ordinal <= kBorderWidthOrdinal) return 1;
+  return 2;
+}
+
+struct Shorthand {
+  int32_t ordinal;
+  uft::Value config;
+  uft::Value value;
+};
+
+}  // namespace
+
+void installShorthandExpander(ShorthandExpander expander) { installed() = expander; }
+
+uft::Value expandShorthands(const uft::Value& declarations) {
+  const ShorthandExpander expander = installed();
+  if (expander == nullptr || !uft::Dict::isDict(declarations)) return declarations;
+  std::vector<Shorthand> shorthands;
+  const uft::DictPayload* entries = uft::Dict::payload(declarations);
+  const uft::Value* key = nullptr;
+  uft::Value* value = nullptr;
+  for (uint32_t i = uft::Dict::next(entries, 0, &key, &value); i != 0; i = uft::Dict::next(entries, i, &key, &value)) {
+    const mdom::AttrConfig* config = mdom::AttrConfig::fromValue(*key);
+    if (config != nullptr && (config->flags & kShorthandProperty) != 0) {
+      shorthands.push_back({config->ordinal, *key, *value});
+    }
+  }
+  if (shorthands.empty()) return declarations;
+  std::stable_sort(shorthands.begin(), shorthands.end(),
+                   [](const Shorthand& a, const Shorthand& b) { return rank(a.ordinal) < rank(b.ordinal); });
+  uft::Value expanded = uft::Dict::create(uft::Dict::length(declarations) + 4 * shorthands.size());
+  for (uint32_t i = uft::Dict::next(entries, 0, &key, &value); i != 0; i = uft::Dict::next(entries, i, &key, &value)) {
+    const mdom::AttrConfig* config = mdom::AttrConfig::fromValue(*key);
+    if (config == nullptr || (config->flags & kShorthandProperty) == 0) {
+      *uft::Dict::lookup(expanded, *key, uft::kLookupFindOrInsert) = *value;
+    }
+  }
+  for (const Shorthand& shorthand : shorthands) {
+    uft::Value longhands;
+    if (!expander(shorthand.ordinal, shorthand.value, &longhands)) {
+      *uft::Dict::lookup(expanded, shorthand.config, uft::kLookupFindOrInsert) = shorthand.value;
+      continue;
+    }
+    if (!uft::Dict::isDict(longhands)) continue;
+    const uft::DictPayload* parts = uft::Dict::payload(longhands);
+    for (uint32_t i = uft::Dict::next(parts, 0, &key, &value); i != 0; i = uft::Dict::next(parts, i, &key, &value)) {
+      if (uft::Dict::find(declarations, *key) == nullptr) {
+        *uft::Dict::lookup(expanded, *key, uft::kLookupFindOrInsert) = *value;
+      }
+    }
+  }
+  return expanded;
+}
+
+}  // namespace xda
