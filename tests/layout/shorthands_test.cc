@@ -356,5 +356,19 @@ TEST(ShorthandsTest, ExplicitLonghandsAndSidesWinInOneRule) {
   EXPECT_EQ(values.count("border"), 0u);
 }
 
+TEST(ShorthandsTest, StyleAttributesAreExpandedToo) {
+  LayoutFixture fixture("<atf:block/>");
+  const uft::Value parsed =
+      xda::vocabularyStyleSheetParser()->parse(nullptr, uft::String::fromCString("padding: 1px 2px; font: italic 9px serif"));
+  std::map<std::string, uft::Value> values;
+  forEachEntry(parsed, [&](const uft::Value& config, const uft::Value& value) {
+    values[text(mdom::AttrConfig::fromValue(config)->name)] = value;
+  });
+  EXPECT_EQ(computedForm(values, "padding-left"), "2px");
+  EXPECT_EQ(computedForm(values, "font-style"), "italic");
+  EXPECT_EQ(computedForm(values, "font-size"), "9px");
+  EXPECT_EQ(values.count("padding") + values.count("font"), 0u);
+}
+
 }  // namespace
 }  // namespace layout
