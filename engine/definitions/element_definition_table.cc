@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "definitions/layout_root_transformer.h"
 #include "definitions/special_element_handlers.h"
 #include "dom/attr_config.h"
 #include "expansion/content_transformer.h"
@@ -55,7 +56,7 @@ enum class ValueKind : uint8_t { kKeyword, kParsed, kString, kInteger, kShared }
 enum class ListenerSet : uint8_t { kNone, kClick, kUserInterface, kAction, kUpdate };
 
 // The transformer of the rules whose flags ask for one.
-enum class TransformerKind : uint8_t { kNone, kContent, kXblContent, kSwitch, kUse };
+enum class TransformerKind : uint8_t { kNone, kContent, kXblContent, kSwitch, kUse, kLayoutRoot };
 
 #define ELEMENT_DEFINITION_NAMES
 #include "definitions/element_definitions.inc"
@@ -385,6 +386,8 @@ bool defineRecord(uint32_t index) {
       rule.transformer.construct<SwitchTransformer>();
     } else if (spec->transformer == TransformerKind::kUse) {
       rule.transformer.construct<UseTransformer>();
+    } else if (spec->transformer == TransformerKind::kLayoutRoot && layoutRootMakerInstalled()) {
+      rule.transformer.construct<LayoutRootTransformer>();
     }
   }
   uft::Value style = dictOfValues(kStyleSpecs, spec->firstStyle, spec->endStyle);

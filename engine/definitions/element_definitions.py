@@ -26,7 +26,7 @@ SHARED_KINDS = {"value": "kValue", "same": "kSame", "handler": "kHandler", "leng
 DEFAULT_PARSERS = {"atom": "kAtom", "paint": "kPaint"}
 LISTENERS = {"click": "kClick", "ui": "kUserInterface", "action": "kAction", "update": "kUpdate"}
 TRANSFORMERS = {"content": "kContent", "xbl-content": "kXblContent", "switch": "kSwitch",
-                "use": "kUse"}
+                "use": "kUse", "layout-root": "kLayoutRoot"}
 ENVIRONMENT = {"width": "kWidth", "height": "kHeight", "page-width": "kPageWidth",
                "page-height": "kPageHeight", "page-layout": "kPageLayout",
                "page-margin": "kPageMargin"}

@@ -260,7 +260,21 @@ void LayoutPathStep::Items::last(mdom::Node* out) {
   if (m_step->m_hasExtraItem && !out->isNull()) out->traversal()->moveToChild(*out, 0, false);
 }
 
+LayoutRootMaker& installedLayoutRootMaker() {
+  static LayoutRootMaker maker = nullptr;
+  return maker;
+}
+
 }  // namespace
+
+void installLayoutRootMaker(LayoutRootMaker maker) { installedLayoutRootMaker() = maker; }
+
+bool layoutRootMakerInstalled() { return installedLayoutRootMaker() != nullptr; }
+
+layout::LayoutHook* createLayoutRootHandler() {
+  LayoutRootMaker maker = installedLayoutRootMaker();
+  return maker != nullptr ? maker() : nullptr;
+}
 
 TransformerRef::TransformerRef(layout::LayoutHook* object, bool owns)
     : layoutObject(object),

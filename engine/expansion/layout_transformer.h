@@ -15,6 +15,16 @@ class LayoutHook;
 
 namespace xda {
 
+// Makes a new layout object of a formatting root (the caller owns it). The
+// layout engine, which sits above the expansion and the definitions,
+// installs it when it is part of the program.
+using LayoutRootMaker = layout::LayoutHook* (*)();
+void installLayoutRootMaker(LayoutRootMaker maker);
+// Whether a layout engine installed its maker.
+[[nodiscard]] bool layoutRootMakerInstalled();
+// A new layout object from the installed maker, or null without one.
+[[nodiscard]] layout::LayoutHook* createLayoutRootHandler();
+
 // The struct type "xda::TransformerRef": the layout state of one flow-root
 // element, kept as its node property. The Value made for the element owns
 // its layout object; a copy of the payload points at the same object but

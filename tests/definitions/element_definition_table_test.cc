@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "definitions/layout_root_transformer.h"
 #include "expansion/content_transformer.h"
 #include "expansion/switch_transformers.h"
 #include "expansion/template_transformer.h"
@@ -249,7 +250,10 @@ TEST(ElementDefinitionTableTest, RecordsMatchTheReferenceTable) {
       EXPECT_EQ(dynamic_cast<XBLContentTransformer*>(made) != nullptr, kind == "xbl-content");
       EXPECT_EQ(dynamic_cast<SwitchTransformer*>(made) != nullptr, kind == "switch");
       EXPECT_EQ(dynamic_cast<UseTransformer*>(made) != nullptr, kind == "use");
-      if (kind.empty()) {
+      // Formatting roots are laid out only where a layout engine is linked.
+      const bool laidOut = kind == "layout-root" && layoutRootMakerInstalled();
+      EXPECT_EQ(dynamic_cast<LayoutRootTransformer*>(made) != nullptr, laidOut);
+      if (kind.empty() || (kind == "layout-root" && !laidOut)) {
         EXPECT_EQ(made, nullptr);
       }
     }

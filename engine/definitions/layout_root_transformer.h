@@ -1,0 +1,22 @@
+#pragma once
+
+#include "expansion/layout_transformer.h"
+
+namespace xda {
+
+// The transformer of the formatting roots (fo:root, atf:root, svg:text,
+// svg:textArea, and the xhtml:body, css:block and oo:body containers): the
+// element, shown in mode 8, is laid out by the layout root object the
+// layout engine makes, and the root of its area tree is the element's
+// child. The definitions give it only when a layout engine installed its
+// maker; without one, formatting roots show their children unchanged.
+class LayoutRootTransformer final : public LayoutTransformer {
+ public:
+  LayoutRootTransformer() : LayoutTransformer(2, 8) {}
+
+  [[nodiscard]] layout::LayoutHook* createLayoutObject() override {
+    return createLayoutRootHandler();
+  }
+};
+
+}  // namespace xda
