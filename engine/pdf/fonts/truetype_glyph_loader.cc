@@ -212,6 +212,16 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
   // Decided after the control value program: a glyph is never hinted with
   // control values that a failed run left half adjusted.
   const bool usable = m_usable;
+  // Font sources hand out one block from a position to the end of the data
+  // (they hold the program in memory): a window opened at the lowest table
+  // a load reads serves every view after it, where the steps back between
+  // 'loca', 'glyf' and the metrics would each fetch a block again.
+  int64_t lowest = std::min(m_loca->offset, m_glyf->offset);
+  if (m_hmtx != nullptr) lowest = std::min<int64_t>(lowest, m_hmtx->offset);
+  if (m_verticalMetrics && m_vmtx != nullptr) lowest = std::min<int64_t>(lowest, m_vmtx->offset);
+  stream.seek(lowest);
+  const uint8_t* window = nullptr;
+  static_cast<void>(stream.input().getContiguous(window, 1));
   // Hinted when the programs are usable; a glyph whose hinting fails is
   // loaded again without. (A further unhinted attempt would fail the same way.)
   bool loaded = false;
