@@ -126,6 +126,11 @@ Processor::Processor()
       m_medium(uft::String::atomFromCString("screen")) {}
 
 Processor::~Processor() {
+  while (!m_teardown.empty()) {
+    std::function<void()> work = std::move(m_teardown.back());
+    m_teardown.pop_back();
+    work();
+  }
   detachPendingResources();
   m_filterDOM.reset();
   m_splicerDOM.reset();

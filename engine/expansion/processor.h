@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,12 @@ class Processor : private DocumentNameTable {
   virtual int pageCountOfSet(int pageSet);
   [[nodiscard]] virtual uft::Value writingMode() const { return m_writingMode; }
   [[nodiscard]] virtual uft::Value textLayout() const { return m_textLayout; }
+
+  // Runs work first thing when the processor goes, while its layers are
+  // still there, so that what other areas keep on nodes of the layers (a
+  // laid-out area tree on an element's layout view) lets go of them before
+  // the layers do. The latest work runs first.
+  void atTeardown(std::function<void()> work) { m_teardown.push_back(std::move(work)); }
 
   void setOwner(ProcessorOwner* owner) { m_owner = owner; }
   [[nodiscard]] ProcessorOwner* owner() const { return m_owner; }
@@ -373,6 +380,7 @@ class Processor : private DocumentNameTable {
   ProcessorHost* m_host = nullptr;
   // Records stay where they are while kinds are added: handlers keep them.
   std::vector<std::unique_ptr<OwnName>> m_ownNames;
+  std::vector<std::function<void()>> m_teardown;
   uft::Value m_externalDocuments;  // Dict: URL atom without fragment -> document
   uft::Value m_defaultLanguage;
   uft::Value m_writingMode;

@@ -1,6 +1,7 @@
 #include "layout/area_tree_record.h"
 
 #include "dom/traversal.h"
+#include "expansion/processor.h"
 #include "foundation/dict.h"
 #include "foundation/struct_descriptor.h"
 #include "foundation/struct_type.h"
@@ -75,7 +76,7 @@ const uft::Value& AreaTreeRecord::key() {
   return token;
 }
 
-AreaTreeRecord* AreaTreeRecord::of(const mdom::Node& source, bool create) {
+AreaTreeRecord* AreaTreeRecord::of(const mdom::Node& source, bool create, xda::Processor* owner) {
   if (source.isNull()) return nullptr;
   uft::Value held;
   source.traversal()->getNodeProperty(&held, source, key());
@@ -83,6 +84,15 @@ AreaTreeRecord* AreaTreeRecord::of(const mdom::Node& source, bool create) {
   if (!create) return nullptr;
   held = uft::makeStruct<AreaTreeRecord>(descriptor());
   source.traversal()->setNodeProperty(source, key(), held);
+  // The record lives on the element, which outlives the processor whose
+  // layers its area tree and layout states hold nodes of: it goes with that
+  // processor, while those layers are still there.
+  if (owner != nullptr) {
+    owner->atTeardown([element = source]() mutable {
+      element.traversal()->setNodeProperty(element, key(), uft::Value());
+      element.clear();
+    });
+  }
   return uft::structPayload<AreaTreeRecord>(held, descriptor());
 }
 

@@ -11,6 +11,10 @@ namespace uft {
 struct StructDescriptor;
 }
 
+namespace xda {
+class Processor;
+}
+
 namespace layout {
 
 class AreaTreeDOM;
@@ -48,8 +52,10 @@ class AreaTreeRecord {
   // The process-wide key of the record on source elements.
   [[nodiscard]] static const uft::Value& key();
   // The record of a source element, made and stored on first use when
-  // create is set; null otherwise.
-  [[nodiscard]] static AreaTreeRecord* of(const mdom::Node& source, bool create);
+  // create is set; null otherwise. A record made for a node of owner's
+  // layers is dropped when owner goes (may be null: a plain DOM node).
+  [[nodiscard]] static AreaTreeRecord* of(const mdom::Node& source, bool create,
+                                          xda::Processor* owner = nullptr);
 
   // Releases every state and starts count empty ones.
   void resetChunks(int32_t count);

@@ -163,7 +163,7 @@ void layOutTextArea(const mdom::Node& source, xda::Processor* environment, Probl
 }  // namespace
 
 mdom::Node AreaTreeDOM::rootFor(const mdom::Node& source, xda::Processor* environment, bool force) {
-  AreaTreeRecord* record = AreaTreeRecord::of(source, true);
+  AreaTreeRecord* record = AreaTreeRecord::of(source, true, environment);
   if (record == nullptr) return mdom::Node();
   if (record->host == nullptr) record->host = new AreaTreeDOM(source, nullptr);
   if (!force) {

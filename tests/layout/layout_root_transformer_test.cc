@@ -73,17 +73,6 @@ void dump(const mdom::Node& node, int depth, std::string& out) {
   for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) dump(child, depth + 1, out);
 }
 
-// The area tree record of a laid-out element keeps the element's layout
-// view, a node of the processor's splicing layer, and the record lives in
-// the document, which outlives the processor: the test lets the record go
-// while the layer is there.
-struct DropsAreaTree {
-  mdom::Node element;
-  ~DropsAreaTree() {
-    if (!element.isNull()) element.traversal()->setNodeProperty(element, AreaTreeRecord::key(), uft::Value());
-  }
-};
-
 constexpr const char* kChapter =
     "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>t</title></head><body>"
     "<h1>A chapter</h1><p>Some words of a paragraph.</p><div><p>Another one</p></div></body></html>";
@@ -94,7 +83,6 @@ constexpr const char* kChapter =
 TEST(LayoutRootTransformerTest, ABodyShowsTheAreaTreeOfTheDirectLayout) {
   xda::test::Book direct(kChapter, 600, 800);
   const mdom::Node directView = direct.inMode(mdom::elementAt(direct.splicedRoot(), {0, 1}), 8);
-  DropsAreaTree directTree{directView};
   const mdom::Node directRoot = AreaTreeDOM::rootFor(directView, direct.processor.get(), true);
   ASSERT_NE(areaOf(directRoot), nullptr);
   std::string expected;
@@ -102,7 +90,6 @@ TEST(LayoutRootTransformerTest, ABodyShowsTheAreaTreeOfTheDirectLayout) {
 
   xda::test::Book book(kChapter, 600, 800);
   const mdom::Node body = book.inMode(mdom::elementAt(book.splicedRoot(), {0, 1}), 7);
-  DropsAreaTree tree{body};
   const xda::KnownNameRecord& record =
       xda::knownNameRecordAt(xda::nameIndexOf(xda::nameIdOf(xda::kXhtmlBody)));
   auto* transformer =
