@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_reader.h"
 #include "../../tests/layout/layout_stand_ins.h"
 #include "layout/area_tree_node.h"
 #include "layout/flow_processor.h"
@@ -34,21 +35,10 @@ const char* const kValues[] = {
 const char* const kWords[] = {"a", "XX", "word", "  ", "\n", "\t", "longerword", "\xd7\x90\xd7\x91",
                               "\xe3\x81\x82\xe3\x81\x84", " x ", "\xc2\xad", "-"};
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  [[nodiscard]] bool more() const { return at < size; }
-  uint8_t next() { return at < size ? data[at++] : 0; }
-};
+using layout_fuzz::Reader;
 
 std::string value(Reader& in) {
-  const uint8_t choice = in.next();
-  if (choice < 220) return kValues[choice % std::size(kValues)];
-  static const char kSafe[] = "abcdefghijklmnopqrstuvwxyz0123456789 .%-";
-  std::string text;
-  for (int n = in.next() % 10; n > 0; --n) text += kSafe[in.next() % (sizeof kSafe - 1)];
-  return text;
+  return layout_fuzz::pickValue(in, kValues, 220, "abcdefghijklmnopqrstuvwxyz0123456789 .%-", 10);
 }
 
 std::string text(Reader& in) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_reader.h"
 #include "../../tests/layout/area_walk.h"
 #include "../../tests/layout/layout_stand_ins.h"
 #include "layout/paginator.h"
@@ -29,21 +30,10 @@ const char* const kValues[] = {
     "shrink-to-fit", "always", "avoid", "left", "right", "both", "fit", "hidden", "pre", "nowrap",
     "justify", "center", "12px", "1.5", "1", "3", "1e30px", "-1e30px", "nan", "inherit", "none", "thick"};
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool more() const { return at < size; }
-  uint8_t next() { return at < size ? data[at++] : 0; }
-};
+using layout_fuzz::Reader;
 
 std::string value(Reader& in) {
-  const uint8_t choice = in.next();
-  if (choice < 220) return kValues[choice % std::size(kValues)];
-  static const char kSafe[] = "abcdefghijklmnopqrstuvwxyz0123456789 .%-";
-  std::string text;
-  for (int n = in.next() % 10; n > 0; --n) text += kSafe[in.next() % (sizeof kSafe - 1)];
-  return text;
+  return layout_fuzz::pickValue(in, kValues, 220, "abcdefghijklmnopqrstuvwxyz0123456789 .%-", 10);
 }
 
 // Appends an element of the chapter and its content; the letters of its

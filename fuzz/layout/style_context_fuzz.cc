@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_reader.h"
 #include "../../tests/layout/layout_stand_ins.h"
 #include "foundation/string.h"
 #include "layout/layout_context.h"
@@ -37,21 +38,10 @@ struct Element {
   std::vector<size_t> children;
 };
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool more() const { return at < size; }
-  uint8_t next() { return at < size ? data[at++] : 0; }
-};
+using layout_fuzz::Reader;
 
 std::string value(Reader& in) {
-  const uint8_t choice = in.next();
-  if (choice < 200) return kValues[choice % std::size(kValues)];
-  static const char kSafe[] = "abcdefghijklmnopqrstuvwxyz0123456789 .%#-";
-  std::string text;
-  for (int n = in.next() % 12; n > 0; --n) text += kSafe[in.next() % (sizeof kSafe - 1)];
-  return text;
+  return layout_fuzz::pickValue(in, kValues, 200, "abcdefghijklmnopqrstuvwxyz0123456789 .%#-", 12);
 }
 
 void write(const std::vector<Element>& tree, size_t index, std::string& xml) {
