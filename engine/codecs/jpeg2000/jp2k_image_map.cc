@@ -153,7 +153,8 @@ void JP2KTileComponent::reconstruct(int32_t rMax, void* buffer, int32_t rKept, c
   const int32_t w = out.width();
   const int32_t h = out.height();
   const bool irreversible = m_coding.irreversible;
-  if (w <= 0 || h <= 0) return;
+  // Nothing to fill without samples (a tile whose buffer could not be had).
+  if (w <= 0 || h <= 0 || buffer == nullptr) return;
   float* floats = static_cast<float*>(buffer);
   int32_t* ints = static_cast<int32_t*>(buffer);
   // A reconstruction held at level rKept stands for every code-block of the
