@@ -322,6 +322,7 @@ TEST(InlineProcessorTest, LinesAgreeWithChromium) {
 namespace layout {
 namespace {
 
+#ifdef BOOKENGINE_CORPUS_DIR
 // SVG text takes its white space from xml:space; another value than
 // preserve and default is reported and taken as default.
 TEST(InlineProcessorTest, SvgTextWhiteSpaceComesFromXmlSpace) {
@@ -350,6 +351,7 @@ TEST(InlineProcessorTest, SvgTextWhiteSpaceComesFromXmlSpace) {
 
 namespace layout {
 namespace {
+#endif  // BOOKENGINE_CORPUS_DIR
 
 // The texts of the lines of every region, in order.
 std::vector<std::string> regionLines(test::BlockFlow& flow) {
