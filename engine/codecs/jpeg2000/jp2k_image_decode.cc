@@ -252,6 +252,7 @@ void JP2KImage::convertSamples(int32_t tile, int32_t level, int32_t bits, int32_
       const int64_t mid = bits <= 8 ? 128 : JP2KRoundSample((maximum - minimum) * 0.5);
       const auto n = static_cast<size_t>(int64_t{w} * h);
       void* samples = d.samples();
+      if (samples == nullptr || n == 0) continue;
       if (bytes == 1) {
         std::memset(samples, static_cast<uint8_t>(mid), n);
       } else {
