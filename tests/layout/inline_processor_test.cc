@@ -351,7 +351,6 @@ TEST(InlineProcessorTest, SvgTextWhiteSpaceComesFromXmlSpace) {
 
 namespace layout {
 namespace {
-#endif  // BOOKENGINE_CORPUS_DIR
 
 // The texts of the lines of every region, in order.
 std::vector<std::string> regionLines(test::BlockFlow& flow) {
@@ -387,6 +386,8 @@ TEST(InlineProcessorTest, RegionsGiveTheLinesOfOnePass) {
     EXPECT_EQ(regionLines(paged), expected);
   }
 }
+
+#endif  // BOOKENGINE_CORPUS_DIR
 
 }  // namespace
 }  // namespace layout
