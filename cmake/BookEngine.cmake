@@ -30,11 +30,15 @@ if(NOT EXISTS ${BOOKENGINE_CORPUS}/MANIFEST.md)
   set(BOOKENGINE_CORPUS "")
 endif()
 
-# One test executable per area, made of every *_test.cc file of its folder;
-# each GoogleTest case becomes a ctest test.
+# One test executable per area, made of every *_test.cc file of its folder
+# (or of the files SOURCES lists); each GoogleTest case becomes a ctest test.
 function(bookengine_tests area)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
+  endif()
   add_executable(${area}_tests ${sources})
   target_link_libraries(${area}_tests PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${area}_tests PRIVATE

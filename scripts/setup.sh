@@ -23,6 +23,16 @@ for list in "$here"/packages/*.txt; do
   done <"$list"
 done
 
+# The 32-bit stage links the font files' areas against the i386 builds of
+# these libraries.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo dpkg --add-architecture i386
+fi
+packages+=(zlib1g-dev:i386 libjpeg62-turbo-dev:i386 libssl-dev:i386)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -81,13 +81,22 @@ stage_fuzz() {
   rm -f "$log"
 }
 
-# The value encoding must hold on a 32-bit target too. This kernel may not run
-# 32-bit code natively, so the tests run under user-mode emulation.
+# Value words and font-file references must hold on a 32-bit target too.
+# When this kernel cannot run 32-bit code natively, the tests run under
+# user-mode emulation. pkg-config is pointed at the i386 libraries.
 stage_m32() {
-  cmake -S "$root" -B "$root/build/m32" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  local probe emulator=()
+  probe=$(mktemp -d)
+  echo 'int main(void) { return 0; }' >"$probe/probe.c"
+  if ! { gcc -m32 "$probe/probe.c" -o "$probe/probe" && "$probe/probe"; } 2>/dev/null; then
+    emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-i386;-L;/")
+  fi
+  rm -rf "$probe"
+  PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig \
+    cmake -S "$root" -B "$root/build/m32" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DBOOKENGINE_FOUNDATION_ONLY=ON \
     -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 \
-    "-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-i386;-L;/" &&
+    "${emulator[@]}" &&
     cmake --build "$root/build/m32" -j "$jobs" || { record 32-bit 0 1; return; }
   run_ctest 32-bit "$root/build/m32"
 }
