@@ -29,6 +29,23 @@ namespace {
 const char* const kFiles[] = {"font-type1-pdflatex-4-pages", "annot-many-kinds-cjk", "annot-many-kinds-2",
                               "transp-knockout-groups"};
 
+// A file opened from its bytes, with the font cache its page text needs:
+// what every round of the engine's benchmarks starts from.
+struct OpenedFile {
+  OpenedFile(quorrin::AppContext& context, const std::string& bytes)
+      : source(quorrin::pdf::store::testing::memorySource(context, bytes)),
+        description(static_cast<int64_t>(bytes.size()), false),
+        document(*source, description),
+        fonts(context) {
+    document.openFileStructure();
+  }
+
+  quorrin::RCPtr<quorrin::pdf::BlockSource> source;
+  quorrin::pdf::store::FileSource description;
+  quorrin::pdf::store::Store document;
+  quorrin::pdf::text::FontCache fonts;
+};
+
 std::string pathOf(benchmark::State& state) {
   return std::string(BOOKENGINE_CORPUS_DIR "/pdf/") + kFiles[state.range(0)] + ".pdf";
 }
@@ -40,14 +57,11 @@ void BM_EnginePageText(benchmark::State& state) {
   AppContext context;
   size_t characters = 0;
   for (auto _ : state) {
-    RCPtr<pdf::BlockSource> source = pdf::store::testing::memorySource(context, bytes);
-    pdf::store::FileSource description(static_cast<int64_t>(bytes.size()), false);
-    pdf::store::Store document(*source, description);
-    document.openFileStructure();
-    pdf::text::FontCache fonts(context);
+    OpenedFile file(context, bytes);
+    pdf::store::Store& document = file.document;
     characters = 0;
     for (int32_t page = 0; page < document.pageCount(); ++page) {
-      characters += pdf::text::extractPageLines(document, document.pageDictionary(page), fonts).utf8().size();
+      characters += pdf::text::extractPageLines(document, document.pageDictionary(page), file.fonts).utf8().size();
     }
     benchmark::DoNotOptimize(characters);
   }
@@ -88,12 +102,9 @@ void BM_EngineSearchWord(benchmark::State& state) {
   AppContext context;
   int hits = 0;
   for (auto _ : state) {
-    RCPtr<pdf::BlockSource> source = pdf::store::testing::memorySource(context, bytes);
-    pdf::store::FileSource description(static_cast<int64_t>(bytes.size()), false);
-    pdf::store::Store document(*source, description);
-    document.openFileStructure();
-    pdf::text::FontCache fonts(context);
-    pdf::text::PageTextCache pages(document, fonts);
+    OpenedFile file(context, bytes);
+    pdf::store::Store& document = file.document;
+    pdf::text::PageTextCache pages(document, file.fonts);
     pdf::text::SearchRequest request;
     request.pattern = pdf::text::buildSearchPattern(kSearchWord, 0);
     request.end = {document.pageCount() - 1, pdf::text::TextPosition::kPageEnd};

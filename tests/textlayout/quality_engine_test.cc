@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "composed_lines.h"
 #include "foundation/buffer.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -86,51 +87,37 @@ class AhemParagraphs : public ::testing::Test {
 
   Ref<ListOfGlyphRuns> paragraph(uft::AtomIndex writingMode = atoms::k_horizontal_tb,
                                  uft::AtomIndex justification = atoms::k_off) {
-    return engine->createListOfGlyphRuns(atom(justification), context, atom(writingMode),
-                                         atom(atoms::k_normal), parseLocale(text("en")));
+    return engine->createListOfGlyphRuns(atom(justification), context, atom(writingMode), atom(atoms::k_normal),
+                                         parseLocale(text("en")));
   }
 
   // Every line of the paragraph at the width, as the layout reads them.
-  std::vector<Line> lines(Ref<ListOfGlyphRuns> list, float width, float tabStart = 0,
-                          float tabInterval = 0) {
+  std::vector<Line> lines(Ref<ListOfGlyphRuns> list, float width, float tabStart = 0, float tabInterval = 0) {
     std::vector<Line> out;
-    for (int guard = 0; guard < 100 && list; ++guard) {
-      float lineWidth = -1;
-      uft::Value point;
-      const bool last = list->composeLine(width, &lineWidth, nullptr, nullptr, &point, tabStart,
-                                          tabInterval);
-      Line line{lineWidth, "", {}};
-      for (int32_t i = 0; i < list->getItemCount(); ++i) {
-        Ref<LineItem> item = list->getItem(i);
+    auto readLine = [&out](const Ref<ListOfGlyphRuns>& line, float lineWidth) {
+      Line read{lineWidth, "", {}};
+      for (int32_t i = 0; i < line->getItemCount(); ++i) {
+        Ref<LineItem> item = line->getItem(i);
         if (!item->isGlyphRun()) continue;
         auto* glyphRun = static_cast<GlyphRun*>(item.get());
+        const bool hasSets = forEachGlyphSet(*glyphRun, [&read](const uft::Value& set, const GlyphSetAccessor& glyphs) {
+          for (int32_t g = 0; g < glyphs.getGlyphCount(set); ++g) read.xs.push_back(glyphs.getGlyphX(set, g));
+        });
+        if (!hasSets) {
+          ADD_FAILURE() << "a composed run has no glyph-set list";
+          continue;
+        }
         uft::Value sets = glyphRun->getRenderingGlyphSets();
         const GlyphSetListAccessor* lists = glyphSetListAccessorOf(sets);
-        if (lists == nullptr) {
-          ADD_FAILURE() << "a composed run has no glyph-set list";
-          return out;
-        }
-        for (int32_t s = 0; s < lists->getGlyphSetCount(sets); ++s) {
-          uft::Value set = lists->getGlyphSet(sets, s);
-          const GlyphSetAccessor* glyphs = glyphSetAccessorOf(set);
-          for (int32_t g = 0; g < glyphs->getGlyphCount(set); ++g) {
-            line.xs.push_back(glyphs->getGlyphX(set, g));
-          }
-        }
         const int32_t clusters = lists->getClusterCount(sets);
         if (clusters == 0) continue;
         const int32_t from = lists->getTextOffsetOfCluster(sets, 0, 0, 0, false, 0);
         const int32_t to = lists->getTextOffsetOfCluster(sets, uint32_t(clusters), 0, 0, false, 0);
-        line.spans += (line.spans.empty() ? "" : "|") + std::to_string(from) + "-" + std::to_string(to);
+        read.spans += (read.spans.empty() ? "" : "|") + std::to_string(from) + "-" + std::to_string(to);
       }
-      out.push_back(line);
-      if (last) break;
-      int32_t moved = 0;
-      bool cut = false;
-      Ref<ListOfGlyphRuns> rest = list->split(point, 0, &moved, &cut, 0);
-      keep.push_back(list);
-      list = rest;
-    }
+      out.push_back(read);
+    };
+    forEachComposedLine(std::move(list), width, tabStart, tabInterval, keep, readLine, 100);
     return out;
   }
 

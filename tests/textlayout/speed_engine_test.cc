@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "composed_lines.h"
 #include "foundation/buffer.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -111,53 +112,37 @@ class SpeedParagraphs : public ::testing::Test {
     if (by == nullptr) by = engine;
     Ref<ListOfGlyphRuns> list =
         by->createListOfGlyphRuns(atom(justify ? atoms::k_justify : atoms::k_off), context,
-                                      atom(atoms::k_horizontal_tb), atom(atoms::k_normal),
-                                      parseLocale(text("en")));
+                                  atom(atoms::k_horizontal_tb), atom(atoms::k_normal), parseLocale(text("en")));
     for (const std::string& span : spans) list->appendItem(run(span, uft::Value(), by).get());
     return list;
   }
 
   static std::vector<Glyph> glyphsOf(GlyphRun& glyphRun) {
     std::vector<Glyph> glyphs;
-    uft::Value sets = glyphRun.getRenderingGlyphSets();
-    const GlyphSetListAccessor* lists = glyphSetListAccessorOf(sets);
-    for (int32_t s = 0; lists != nullptr && s < lists->getGlyphSetCount(sets); ++s) {
-      uft::Value set = lists->getGlyphSet(sets, s);
-      const GlyphSetAccessor* accessor = glyphSetAccessorOf(set);
-      for (int32_t g = 0; g < accessor->getGlyphCount(set); ++g) {
-        glyphs.push_back({accessor->getGlyphID(set, g), accessor->getGlyphX(set, g)});
+    forEachGlyphSet(glyphRun, [&glyphs](const uft::Value& set, const GlyphSetAccessor& accessor) {
+      for (int32_t g = 0; g < accessor.getGlyphCount(set); ++g) {
+        glyphs.push_back({accessor.getGlyphID(set, g), accessor.getGlyphX(set, g)});
       }
-    }
+    });
     return glyphs;
   }
 
-  std::vector<Line> lines(Ref<ListOfGlyphRuns> list, float width, float tabStart = 0,
-                          float tabInterval = 0) {
+  std::vector<Line> lines(Ref<ListOfGlyphRuns> list, float width, float tabStart = 0, float tabInterval = 0) {
     std::vector<Line> out;
-    for (int guard = 0; guard < 200 && list; ++guard) {
-      Line line;
-      uft::Value point;
-      const bool last = list->composeLine(width, &line.width, nullptr, nullptr, &point, tabStart,
-                                          tabInterval);
-      Ref<ListOfGlyphRuns> rest;
-      if (!last) {
-        int32_t moved = 0;
-        bool cut = false;
-        rest = list->split(point, 0, &moved, &cut, 0);
-      }
-      for (int32_t i = 0; i < list->getItemCount(); ++i) {
-        Ref<LineItem> item = list->getItem(i);
+    auto readLine = [&out](const Ref<ListOfGlyphRuns>& line, float lineWidth) {
+      Line read;
+      read.width = lineWidth;
+      for (int32_t i = 0; i < line->getItemCount(); ++i) {
+        Ref<LineItem> item = line->getItem(i);
         if (!item->isGlyphRun()) continue;
         auto* glyphRun = static_cast<GlyphRun*>(item.get());
-        for (const Glyph& g : glyphsOf(*glyphRun)) line.glyphs.push_back(g);
+        for (const Glyph& g : glyphsOf(*glyphRun)) read.glyphs.push_back(g);
         uft::Value t = glyphRun->getText();
-        line.text += std::string(uft::String::data(t), uft::String::length(t));
+        read.text += std::string(uft::String::data(t), uft::String::length(t));
       }
-      out.push_back(line);
-      keep.push_back(list);
-      if (last) break;
-      list = rest;
-    }
+      out.push_back(read);
+    };
+    forEachComposedLine(std::move(list), width, tabStart, tabInterval, keep, readLine);
     return out;
   }
 
