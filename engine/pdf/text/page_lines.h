@@ -41,6 +41,14 @@ struct TextLine {
   // along the baseline, across from a fifth of the size below it to the
   // rest above.
   LineFrame frame;
+  // The font its characters are shown in (0: several fonts) and the first
+  // four numbers of its first run's glyph matrix (text space to default
+  // user space, over the font size).
+  uintptr_t font = 0;
+  float matrix[4] = {1, 0, 0, 1};
+  // The size of a large first letter that did not set the line's size (0:
+  // none).
+  float initialSize = 0;
   // The block the line belongs to (lines of one block follow each other).
   int32_t block = 0;
   // The line ends in a dash that the next line's word continues: the dash

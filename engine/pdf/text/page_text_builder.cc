@@ -23,11 +23,14 @@ bool isLowercaseStart(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF 
 
 }  // namespace
 
-bool PageTextBuilder::beginRun(float dx, float dy, float size) {
+bool PageTextBuilder::beginRun(float dx, float dy, float size, uintptr_t font, const float* matrix) {
   if (++m_runs > kMaxRuns) return false;
   m_dx = dx;
   m_dy = dy;
   m_size = size;
+  m_font = font;
+  static constexpr float kIdentity[4] = {1, 0, 0, 1};
+  std::copy_n(matrix != nullptr ? matrix : kIdentity, 4, m_matrix);
   return true;
 }
 
@@ -138,6 +141,8 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     line.dy = m_dy;
     line.size = m_size;
     line.frame = piece;
+    line.font = m_font;
+    std::copy(m_matrix, m_matrix + 4, line.matrix);
     m_lines.lines.push_back(std::move(line));
     m_open = true;
     m_frameChars = 0;
@@ -146,6 +151,7 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     // A large first letter (of one size) does not set the size or the frame
     // of the line it starts.
     if (line.chars.size() <= 12 && line.sizes.min == line.sizes.max && line.sizes.max > 1.9f * m_size) {
+      line.initialSize = line.sizes.max;
       line.size = m_size;
       line.sizes = RunningStats{};
       line.frame = piece;
@@ -153,6 +159,7 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     } else {
       line.frame = LineFrame::unite(line.frame, piece);
     }
+    if (line.font != m_font) line.font = 0;
     const PageChar& last = line.chars.back();
     if ((relation == Relation::kSpaced || m_pendingSpace) &&
         !(isNoSpaceChar(last.codePoint) && isNoSpaceChar(codePoint))) {
@@ -187,7 +194,7 @@ PageLines PageTextBuilder::finish() {
   m_collector.closeRegion();
   m_lines.figures = std::move(m_collector.figures());
   m_lines.imageRegions = std::move(m_collector.images());
-  joinBlocks(m_lines.lines);
+  joinBlocks(m_lines.lines, m_lines.regions);
   orderBlocks(m_lines.lines);
   joinHyphens();
   return std::move(m_lines);

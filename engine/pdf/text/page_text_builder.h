@@ -27,9 +27,10 @@ class PageTextBuilder {
   explicit PageTextBuilder(int32_t rotation = 0) : m_collector(rotation) {}
 
   // A new run: the strings of one text-showing operator along (dx, dy) (a
-  // unit vector) at font size `size`, both in default user space. False
-  // when the page has too many runs.
-  bool beginRun(float dx, float dy, float size);
+  // unit vector) at font size `size`, both in default user space, in the
+  // font `font` (an identity, 0 for none) with the glyph matrix `matrix`
+  // (its first four numbers). False when the page has too many runs.
+  bool beginRun(float dx, float dy, float size, uintptr_t font = 0, const float* matrix = nullptr);
   // An image with its box, shown at `at`; it ends the current line. An
   // image mask outside a figure is left out. False when the page has too
   // many.
@@ -66,6 +67,8 @@ class PageTextBuilder {
   // How many characters the current line's frame covers.
   uint32_t m_frameChars = 0;
   float m_dx = 1, m_dy = 0, m_size = 0;
+  uintptr_t m_font = 0;
+  float m_matrix[4] = {1, 0, 0, 1};
   int32_t m_runs = 0;
   int32_t m_regions = 0;
   bool m_open = false;

@@ -81,7 +81,13 @@ void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
   const float along = std::hypot(dx, dy);
   const float size = run.vertical ? std::hypot(m.a, m.b) : std::hypot(m.c, m.d);
   if (!(along > 1e-6f) || !std::isfinite(size)) return;
-  if (!m_builder.beginRun(dx / along, dy / along, size)) raiseStopExtraction();
+  // The glyph matrix over the font size: runs of one text matrix share it
+  // whatever their size.
+  const float scale = size > 0 ? size : 1;
+  const float matrix[4] = {m.a / scale, m.b / scale, m.c / scale, m.d / scale};
+  if (!m_builder.beginRun(dx / along, dy / along, size, reinterpret_cast<uintptr_t>(&font), matrix)) {
+    raiseStopExtraction();
+  }
   RCPtr<TextMap> map = m_fonts.textMap(font.dictionary());
   recordLinkHits(run, m_emitter.glyphCounter, size);
   m_run = &run;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "pdf/content/text_range_sink.h"
+#include "pdf/text/text_block.h"
 
 namespace quorrin::pdf::text {
 
@@ -32,8 +32,6 @@ Extent extentOf(const TextLine& line, float dx, float dy) {
 constexpr size_t kJoinWindow = 64;
 constexpr size_t kMaxOrderedBlocks = 4000;
 
-bool sameDirection(const TextLine& a, const TextLine& b) { return a.dx * b.dx + a.dy * b.dy > 0.95f; }
-
 // A block's box in the reading frame: along [a0, a1], across [bottom, top]
 // (bottom the lowest baseline less a fifth of its size, top the highest
 // baseline plus its size), and the first line it holds.
@@ -58,42 +56,31 @@ bool before(const BlockBox& p, const BlockBox& q, int edgeP, int edgeQ) {
 
 }  // namespace
 
-void joinBlocks(std::vector<TextLine>& lines) {
-  // The last line of each block so far, and the frame of its lines.
-  std::vector<size_t> lastLine;
-  std::vector<LineFrame> blockFrames;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    TextLine& line = lines[i];
-    const Extent e = extentOf(line, line.dx, line.dy);
-    line.block = -1;
-    const size_t oldest = lastLine.size() > kJoinWindow ? lastLine.size() - kJoinWindow : 0;
-    // A line that starts with a bullet starts a list item of its own; a
-    // quoted sentence stands alone.
-    const RunTextCounts& counts = line.counts;
-    const bool alone = isBulletChar(counts.first) ||
-                       (isOpeningQuote(counts.first) && endsQuotedSentence(counts.first, counts.previousLast, counts.last));
-    for (size_t b = lastLine.size(); !alone && b-- > oldest;) {
-      const TextLine& above = lines[lastLine[b]];
-      if (!sameDirection(above, line)) continue;
-      const Extent a = extentOf(above, line.dx, line.dy);
-      const float size = std::max(above.size, line.size);
-      const float down = a.c - e.c;
-      // Stacked below the block: the two frames turned upright merge (the
-      // line does not start above the block's foot).
-      const bool stacks =
-          !LineFrame::merge(line.frame.turned(LineFrame::kQuarter), blockFrames[b].turned(LineFrame::kQuarter)).none();
-      if (down > 0.1f * size && down <= 2 * size && e.a0 < a.a1 && a.a0 < e.a1 && stacks) {
-        line.block = static_cast<int32_t>(b);
-        lastLine[b] = i;
-        blockFrames[b] = LineFrame::unite(blockFrames[b], line.frame);
-        break;
-      }
+void joinBlocks(std::vector<TextLine>& lines, const std::vector<FloatRect>& rects) {
+  std::vector<TextBlock> blocks;
+  size_t current = SIZE_MAX;
+  for (TextLine& line : lines) {
+    if (current != SIZE_MAX && blocks[current].acceptLine(line, rects) == TextBlock::kJoins) {
+      line.block = static_cast<int32_t>(current);
+      continue;
     }
-    if (line.block < 0) {
-      line.block = static_cast<int32_t>(lastLine.size());
-      lastLine.push_back(i);
-      blockFrames.push_back(line.frame);
+    // The nearest block above the line (or level with it) among those of
+    // its direction that it overlaps along.
+    size_t nearest = SIZE_MAX;
+    const size_t oldest = blocks.size() > kJoinWindow ? blocks.size() - kJoinWindow : 0;
+    for (size_t b = oldest; b < blocks.size(); ++b) {
+      const LineFrame& f = blocks[b].frame();
+      if (b == current || LineFrame::pairRelation(line.frame, f) != LineFrame::kSame) continue;
+      if (line.frame.a1 <= f.a0 || f.a1 <= line.frame.a0 || f.c1 < line.frame.c1) continue;
+      if (nearest == SIZE_MAX || f.c1 <= blocks[nearest].frame().c1) nearest = b;
     }
+    if (nearest != SIZE_MAX && blocks[nearest].acceptLine(line, rects) == TextBlock::kJoins) {
+      current = nearest;
+    } else {
+      current = blocks.size();
+      blocks.emplace_back(line);
+    }
+    line.block = static_cast<int32_t>(current);
   }
 }
 

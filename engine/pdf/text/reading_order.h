@@ -6,13 +6,12 @@
 
 namespace quorrin::pdf::text {
 
-// Joins lines into blocks: a line joins the latest block (of the 64
-// latest) whose last line runs in its direction, lies above it by more
-// than a tenth and at most two font sizes, and overlaps it along the
-// direction; else, and always when it starts with a bullet (a list item)
-// or is one quoted sentence («Non !»), it starts a block. Sets each line's block number (in order of the
-// blocks' first lines).
-void joinBlocks(std::vector<TextLine>& lines);
+// Joins lines into blocks (TextBlock::acceptLine): a line joins the block
+// of the line before it, or else the nearest block above it of the 64
+// latest that it overlaps along its direction, or starts a block. `rects`
+// are the boxes of the page's images. Sets each line's block number (in
+// order of the blocks' first lines).
+void joinBlocks(std::vector<TextLine>& lines, const std::vector<FloatRect>& rects);
 
 // Puts the blocks in reading order, measured in the direction of the first
 // line: the header (the highest block, with no other beside it) comes

@@ -10,9 +10,6 @@ namespace quorrin::pdf::text {
 
 namespace {
 
-constexpr std::array<uint32_t, 13> kSentenceEnds = {0x0021, 0x002E, 0x003F, 0x2014, 0x2026, 0x3002, 0xFE52,
-                                                    0xFE56, 0xFE57, 0xFF01, 0xFF0E, 0xFF1F, 0xFF61};
-
 constexpr std::array<uint32_t, 13> kOpeningQuotes = {0x00AB, 0x2018, 0x201B, 0x201C, 0x201F, 0x2039, 0x2E02,
                                                      0x2E04, 0x2E09, 0x2E0C, 0x2E1C, 0x2E20, 0x300C};
 
@@ -68,8 +65,7 @@ void RunTextCounts::addGlyph(const uint32_t* firstPoint, const uint32_t* end) {
   }
 }
 
-bool endsQuotedSentence(uint32_t first, uint32_t beforeLast, uint32_t last) {
-  if (!contains(kSentenceEnds.data(), kSentenceEnds.data() + kSentenceEnds.size(), beforeLast)) return false;
+bool isQuotePair(uint32_t first, uint32_t last) {
   return std::any_of(std::begin(kQuotePairs), std::end(kQuotePairs),
                      [&](const QuotePair& q) { return q.open == first && q.close == last; });
 }

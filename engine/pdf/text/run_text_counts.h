@@ -36,10 +36,9 @@ struct RunTextCounts {
 // Blank: the controls, U+0020 and the space separators.
 [[nodiscard]] bool isBlankChar(uint32_t codePoint);
 
-// Whether a run reading `first` ... `beforeLast` `last`, opened by a
-// quotation mark, is a quoted sentence: a sentence-ending mark before a
-// closing mark that pairs with `first`.
-[[nodiscard]] bool endsQuotedSentence(uint32_t first, uint32_t beforeLast, uint32_t last);
+// Whether `first` and `last` are a pair of opening and closing quotation
+// marks (« », “ ”, 「 」...).
+[[nodiscard]] bool isQuotePair(uint32_t first, uint32_t last);
 
 // The opening quotation marks that flag a line as opened by a quotation.
 [[nodiscard]] bool isOpeningQuote(uint32_t codePoint);

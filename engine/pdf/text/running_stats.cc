@@ -25,4 +25,9 @@ float RunningStats::deviation() const {
   return std::sqrt(m2 / static_cast<float>(count - 1));
 }
 
+float RunningStats::spreadTolerance(float a, float b) const {
+  const float n = static_cast<float>(count);
+  return std::max(a * deviation(), std::fabs(b * mean / (n * n)));
+}
+
 }  // namespace quorrin::pdf::text

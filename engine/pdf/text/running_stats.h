@@ -23,6 +23,10 @@ struct RunningStats {
   void merge(const RunningStats& o);
   // The sample standard deviation; 0 when every sample is the same.
   [[nodiscard]] float deviation() const;
+  // How far from the mean a sample may lie and still belong: `a` standard
+  // deviations, or the share `b` of the mean over the squared count when
+  // that is more (few samples hardly spread).
+  [[nodiscard]] float spreadTolerance(float a, float b) const;
 };
 
 }  // namespace quorrin::pdf::text

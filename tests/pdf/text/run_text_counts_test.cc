@@ -54,11 +54,11 @@ TEST(RunTextCountsTest, Flags) {
   for (const Case& c : cases) EXPECT_EQ(count(c.glyphs).flags, c.flags) << std::hex << c.glyphs.begin()->begin()[0];
 }
 
-TEST(RunTextCountsTest, QuotedSentence) {
-  EXPECT_TRUE(endsQuotedSentence(0xAB, '!', 0xBB));     // «Non!»
-  EXPECT_FALSE(endsQuotedSentence(0xAB, 'n', 0xBB));    // «Non»
-  EXPECT_FALSE(endsQuotedSentence(0xAB, '!', 0x201D));  // «Non!”
-  EXPECT_TRUE(endsQuotedSentence(0x300C, 0x3002, 0x300D));
+TEST(RunTextCountsTest, QuotationMarks) {
+  EXPECT_TRUE(isQuotePair(0xAB, 0xBB));      // «Non»
+  EXPECT_FALSE(isQuotePair(0xAB, 0x201D));   // «Non”
+  EXPECT_FALSE(isQuotePair(0xBB, 0xAB));     // »Non«
+  EXPECT_TRUE(isQuotePair(0x300C, 0x300D));
   EXPECT_TRUE(isOpeningQuote(0xAB));
   EXPECT_TRUE(isOpeningQuote(0x201C));
   EXPECT_FALSE(isOpeningQuote(0xBB));

@@ -34,5 +34,14 @@ TEST(RunningStatsTest, EmptyAndEqualSamples) {
   EXPECT_EQ(s.count, 2u);
 }
 
+TEST(RunningStatsTest, SpreadTolerance) {
+  // One sample: the share of the mean; more: the larger of the two terms.
+  EXPECT_FLOAT_EQ(RunningStats::of(-8).spreadTolerance(0.25f, 0.5f), 4);
+  RunningStats s = RunningStats::of(4);
+  s.merge(RunningStats::of(2));
+  EXPECT_FLOAT_EQ(s.spreadTolerance(1, 0), std::sqrt(2.0f));
+  EXPECT_FLOAT_EQ(s.spreadTolerance(0.25f, 4), 3);
+}
+
 }  // namespace
 }  // namespace quorrin::pdf::text

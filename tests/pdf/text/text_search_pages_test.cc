@@ -61,29 +61,33 @@ class TextSearchPagesTest : public store::testing::StoreTestBase {
 };
 
 TEST_F(TextSearchPagesTest, AWordBrokenAtALineEndIsFoundAndReadWhole) {
-  const PageLines lines = page({"we co-", "operate here"});
+  // A line no shorter than the next (a shorter one would end its
+  // paragraph).
+  const PageLines lines = page({"we can all co-", "operate here"});
   ASSERT_EQ(lines.lines.size(), 2u);
-  EXPECT_EQ(lines.utf8(), "we cooperate here\n");
+  EXPECT_EQ(lines.utf8(), "we can all cooperate here\n");
   // pdftotext joins the word too.
   if (!testio::commandOutput("command -v pdftotext").empty()) {
-    EXPECT_EQ(pdftotext().substr(0, 18), "we cooperate here\n");
+    EXPECT_EQ(pdftotext().substr(0, 26), "we can all cooperate here\n");
   }
   const std::optional<TextMatch> joined = find(lines, "Cooperate", kSearchWholeWords);
   const std::optional<TextMatch> hyphenated = find(lines, "co-operate", 0);
   ASSERT_TRUE(joined && hyphenated);
-  EXPECT_EQ(joined->start.ordinal, 3u);
-  EXPECT_EQ(hyphenated->start.ordinal, 3u);
+  EXPECT_EQ(joined->start.ordinal, 11u);
+  EXPECT_EQ(hyphenated->start.ordinal, 11u);
   EXPECT_EQ(joined->end.ordinal, hyphenated->end.ordinal);
   const PageCharacters chars(lines);
   std::string text;
   appendRangeText(chars, joined->start.ordinal, joined->end.ordinal, text);
   EXPECT_EQ(text, "cooperate");
   EXPECT_EQ(rangeBoxes(chars, joined->start.ordinal, joined->end.ordinal).size(), 2u);
-  EXPECT_FALSE(find(lines, "we cooperate", kSearchMatchCase | kSearchWholeWords) == std::nullopt);
+  EXPECT_FALSE(find(lines, "all cooperate", kSearchMatchCase | kSearchWholeWords) == std::nullopt);
 
   TextUnitIterator units(1, [&](int32_t) { return newCounted<CachedPageText>(context, lines); }, {0, 0});
   constexpr uint32_t kWords = kUnitGroupLetters | kUnitSkipWhiteSpace | kUnitSkipPunctuation;
   EXPECT_EQ(units.next(kWords), "we");
+  EXPECT_EQ(units.next(kWords), "can");
+  EXPECT_EQ(units.next(kWords), "all");
   EXPECT_EQ(units.next(kWords), "cooperate");
   EXPECT_EQ(units.next(kWords), "here");
   EXPECT_EQ(units.next(kWords), std::nullopt);
