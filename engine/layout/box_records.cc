@@ -1,5 +1,7 @@
 #include "layout/box_records.h"
 
+#include <cmath>
+#include <limits>
 
 #include "foundation/hash.h"
 #include "foundation/predefined_atoms.h"
@@ -48,6 +50,15 @@ uft::Value internInsets(float top, float right, float bottom, float left) {
   }
   slot = uft::makeStruct<Insets>(Insets::descriptor(), top, right, bottom, left);
   return slot;
+}
+
+Insets lineInsets(const uft::Value& value) {
+  const Insets* given = Insets::fromValue(value);
+  if (given == nullptr) return Insets{0, 0, 0, 0};
+  auto usable = [](float side) {
+    return std::isfinite(side) && std::fabs(side) < std::numeric_limits<float>::max() ? side : 0.0f;
+  };
+  return Insets{usable(given->top), usable(given->right), usable(given->bottom), usable(given->left)};
 }
 
 const uft::StructDescriptor* Borders::descriptor() {

@@ -31,6 +31,11 @@ struct Insets {
 // Equal floats meeting in the table share one value; NaN never matches.
 [[nodiscard]] uft::Value internInsets(float top, float right, float bottom, float left);
 
+// The insets of an inline box as they stand on a line: none count 0 on
+// every side, and so does a side that is auto (the largest float) or no
+// finite number, as auto margins of inline boxes are 0.
+[[nodiscard]] Insets lineInsets(const uft::Value& value);
+
 // One border side: a plain record inside Borders.
 struct Border {
   float width = 0;

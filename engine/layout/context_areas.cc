@@ -281,7 +281,11 @@ void LayoutContext::saveCheckpoint(ContextCheckpoint* c) {
   }
   c->m_savedDepth = depth();
   c->m_ordinals.resize(m_frames.size());
-  for (size_t level = 0; level < m_frames.size(); ++level) c->m_ordinals[level] = m_frames[level].ordinal;
+  c->m_bases.resize(m_frames.size());
+  for (size_t level = 0; level < m_frames.size(); ++level) {
+    c->m_ordinals[level] = m_frames[level].ordinal;
+    c->m_bases[level] = {m_frames[level].inlineBase, m_frames[level].blockBase};
+  }
   c->m_areaLevel = -1;
   c->m_area = uft::Value();
   for (int32_t level = depth(); level >= 0; --level) {
@@ -358,7 +362,12 @@ bool LayoutContext::restoreCheckpoint(ContextCheckpoint* c) {
     if (node.isNull()) break;
     node.traversal()->moveToChild(node, ordinal, false);
     if (node.isNull()) break;
-    if (depth() < i + 1) pushElement(node, ordinal);
+    const std::pair<float, float>& bases = c->m_bases[static_cast<size_t>(i + 1)];
+    if (depth() < i + 1) {
+      pushElement(node, ordinal);
+      top().inlineBase = bases.first;
+      top().blockBase = bases.second;
+    }
     ElementFrame& f = frame(i + 1);
     if (uft::Vector::isVector(c->m_counterRecords) && uft::Vector::length(c->m_counterRecords) > 0) {
       const CounterRestoreRecord* last =
@@ -391,6 +400,7 @@ ContextCheckpoint& ContextCheckpoint::operator=(const ContextCheckpoint& source)
   detach();
   if (source.m_owner == nullptr) return *this;
   m_ordinals = source.m_ordinals;
+  m_bases = source.m_bases;
   m_savedDepth = source.m_savedDepth;
   m_lowestTouched = source.m_lowestTouched;
   m_areaLevel = source.m_areaLevel;
@@ -412,6 +422,7 @@ void ContextCheckpoint::detach() {
 
 void ContextCheckpoint::clear() {
   m_ordinals.clear();
+  m_bases.clear();
   m_areaLevel = 0;
   m_area = uft::Value();
   m_counterRecords = uft::Value();

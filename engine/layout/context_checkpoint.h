@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/value.h"
@@ -25,7 +26,8 @@ struct CounterRestoreRecord {
 };
 
 // A position of a layout context's element stack to return to: the ordinals
-// of the path, the nearest area at save time and the counter states.
+// of the path, the length bases of its frames, the nearest area at save time
+// and the counter states.
 // Registered with the context that saved it, which keeps it up to date as
 // frames pop and areas break; embedded in the processor or flow that takes it.
 class ContextCheckpoint {
@@ -49,6 +51,10 @@ class ContextCheckpoint {
   void clear();
 
   std::vector<int32_t> m_ordinals;  // ordinal of every level at save time
+  // The inline and block bases of every level at save time: a frame pushed
+  // again takes them back, so that its children's percentages resolve as
+  // they did before (a block sets its own after its style is applied).
+  std::vector<std::pair<float, float>> m_bases;
   int32_t m_savedDepth = 0;
   int32_t m_lowestTouched = 0;
   int32_t m_areaLevel = 0;

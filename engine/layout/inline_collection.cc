@@ -75,14 +75,14 @@ void begin(InlineProcessor& p) {
 // The start or end edges of the top element, when it is an inline box.
 void addEdges(InlineProcessor& p, bool start) {
   LayoutContext& context = *p.context();
-  const Insets* margins = Insets::fromValue(context.margins());
-  const Insets* paddings = Insets::fromValue(context.paddings());
   const Borders* borders = Borders::fromValue(context.borders());
   const int side = start ? kStartSide : kEndSide;
   const bool visible = borders != nullptr && borders->visible(side);
-  const float padding = paddings == nullptr ? 0 : start ? paddings->left : paddings->right;
+  const Insets paddings = lineInsets(context.paddings());
+  const float padding = start ? paddings.left : paddings.right;
   const float advance = padding + (visible ? borders->sides[side].width : 0);
-  const float margin = margins == nullptr ? 0 : start ? margins->left : margins->right;
+  const Insets margins = lineInsets(context.margins());
+  const float margin = start ? margins.left : margins.right;
   // Decorations wait for the decoration records of inline elements.
   const uft::Value decorations;
   if (start) {

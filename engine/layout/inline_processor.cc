@@ -79,6 +79,9 @@ void InlineProcessor::dropPlacedArea(int32_t i) {
 }
 
 void InlineProcessor::resume() {
+  // The block below set the bases of its level for the new region; the
+  // content is collected, and checkpoints saved, against them.
+  owner()->applyPendingBases(context()->depth());
   if (keepRunsOnResume) {
     resumeKeepingRuns();
     return;

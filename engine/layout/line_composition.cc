@@ -212,10 +212,9 @@ uft::Value placeRuns(InlineProcessor& p, const ComposedLine& line, LineMetrics* 
         area->x = p.lineX;
       } else {
         for (const uft::Value& insets : {padding(area), border(area), margin(area)}) {
-          if (const Insets* given = Insets::fromValue(insets)) {
-            start += given->left;
-            y += given->top;
-          }
+          const Insets given = lineInsets(insets);
+          start += given.left;
+          y += given.top;
         }
         area->x = p.lineX + start;
       }

@@ -26,10 +26,8 @@ bool isInlineLike(int32_t nodeType) {
 // Whether the top element has an edge on a side (1 end, 3 start) still to
 // lay out: a margin, a padding or a visible border.
 bool hasEdge(const LayoutContext& context, int side) {
-  auto insetSide = [side](const Insets* insets) {
-    return insets != nullptr && (side == 1 ? insets->right : insets->left) != 0;
-  };
-  if (insetSide(Insets::fromValue(context.margins())) || insetSide(Insets::fromValue(context.paddings()))) {
+  auto insetSide = [side](const Insets& insets) { return (side == 1 ? insets.right : insets.left) != 0; };
+  if (insetSide(lineInsets(context.margins())) || insetSide(lineInsets(context.paddings()))) {
     return true;
   }
   const Borders* borders = Borders::fromValue(context.borders());

@@ -43,11 +43,8 @@ void element(Reader& in, int depth, std::string& xml, std::string& letters) {
   const char* name = inlineElement ? "atf:inline" : "atf:block";
   xml += std::string("<") + name;
   // Each property once: a repeated attribute makes the document unreadable.
-  // Inline elements take none yet: their box edges, across a page break,
-  // lose or double a letter where the run is taken up again on the next
-  // page (a fault of the inline run's resume, left to mend).
   uint32_t used = 0;
-  for (int n = inlineElement ? 0 : in.next() % 5; n > 0; --n) {
+  for (int n = in.next() % 5; n > 0; --n) {
     const size_t k = in.next() % std::size(kProperties);
     if ((used & (1u << k)) != 0) continue;
     used |= 1u << k;

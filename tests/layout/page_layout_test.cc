@@ -16,20 +16,28 @@ namespace {
 
 using test::LayoutFixture;
 
+// How the text of a PagedFlow is set.
+enum class Faces {
+  kSquare,   // the quality engine over the square face, where the corpus is
+  kNone,     // the quality engine without faces: every glyph 0 wide
+};
+
 // A page sequence of one flow, body, on pages of a master 500 wide and
 // height tall whose body region has the given attributes.
 struct PagedFlow {
-  PagedFlow(const std::string& content, float height, const std::string& region = "")
+  PagedFlow(const std::string& content, float height, const std::string& region = "", Faces faces = Faces::kSquare)
       : fixture("<atf:layout><atf:layout-master master-name='page' host-width='500px' host-height='" +
                 std::to_string(static_cast<int>(height)) + "px'><atf:region-general region-name='body' " + region +
                 "/></atf:layout-master></atf:layout><atf:page-sequence master-reference='page'>"
                 "<atf:flow flow-name='body'>" +
                 content + "</atf:flow></atf:page-sequence>") {
 #ifdef BOOKENGINE_CORPUS_DIR
-    fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
-    fixture.context = std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1,
-                                                      &fixture.reporter);
+    if (faces == Faces::kSquare) fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
 #endif
+    if (faces == Faces::kNone || !fixture.processor.fonts.isNull()) {
+      fixture.context = std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1,
+                                                        &fixture.reporter);
+    }
     fixture.pushPath({});
     paginator = std::make_unique<Paginator>(fixture.context.get());
     paginator->start();
@@ -170,6 +178,61 @@ TEST(PageLayoutTest, StaticContentOnEveryPageAndAnUnboundedPageGrows) {
   EXPECT_EQ(attribute(childAt(pages, 0), uft::predefinedAtom(uft::atoms::k_height)), uft::Value::fromFloat(135));
 }
 
+// The letters of every page of f, in order, white space left out.
+std::string shownLetters(const PagedFlow& f) {
+  std::string shown;
+  for (int32_t i = 0; i < f.pageCount(); ++i) {
+    for (const std::string& text : f.areas(i).texts) {
+      for (char c : text) {
+        if (c != ' ') shown.push_back(c);
+      }
+    }
+  }
+  return shown;
+}
+
+TEST(PageLayoutTest, InlineBoxEdgesBrokenAcrossPagesKeepEveryLetterOnce) {
+  // An inline's percentages resolve against its block, here 7 wide inside
+  // a parent 0 wide: its padding must not change when the lines are taken
+  // up again after a break. Auto margins of an inline count 0 on the line.
+  const struct {
+    const char* content;
+    float height;
+    const char* region;
+  } kCases[] = {
+      {"<atf:block padding='50%'><atf:block margin-left='-7px'><atf:inline padding='50%'>bbbb bbbbb eee a a "
+       "a</atf:inline></atf:block></atf:block>",
+       140, "margin-right='200px'"},
+      {"<atf:block width='shrink-to-fit'><atf:block padding='50%'><atf:block margin-left='-7px'>x <atf:inline "
+       "padding='50%'>bbbb bbbbb eee a a a</atf:inline> y</atf:block></atf:block></atf:block>",
+       140, "column-count='2' column-gap='10px' margin-right='200px'"},
+      {"<atf:block border='3px dashed red'><atf:block border='3px dashed red'><atf:block border='3px dashed "
+       "red'>gggggggg vvv yyy gggg lllllllll ddd eeeeeee eeeeee gggggggg e nnnnn t uuuuuuu mmmm pppp oooo "
+       "<atf:block margin='10px 20px'><atf:block margin-bottom='10px'/><atf:block "
+       "margin-bottom='10px'/></atf:block></atf:block><atf:inline margin-left='auto'>bbb ccc "
+       "a</atf:inline></atf:block></atf:block>",
+       40, "column-count='3' column-gap='10px' margin-right='200px'"},
+  };
+  for (const auto& c : kCases) {
+    for (Faces faces : {Faces::kNone, Faces::kSquare}) {
+      SCOPED_TRACE(c.content);
+      PagedFlow f(std::string("<atf:block font-size='16px' font-family='Ahem'>") + c.content + "</atf:block>",
+                  c.height, c.region, faces);
+      EXPECT_EQ(f.paginator->layoutPages(1000), 1);
+      std::string letters;
+      bool markup = false;
+      for (const char* at = c.content; *at != 0; ++at) {
+        if (*at == '<' || *at == '>') {
+          markup = *at == '<';
+        } else if (!markup && *at != ' ') {
+          letters.push_back(*at);
+        }
+      }
+      EXPECT_EQ(shownLetters(f), letters);
+    }
+  }
+}
+
 #ifdef BOOKENGINE_CORPUS_DIR
 
 TEST(PageLayoutTest, EveryCharacterOnceInOrderOverRandomPageHeights) {
@@ -187,14 +250,7 @@ TEST(PageLayoutTest, EveryCharacterOnceInOrderOverRandomPageHeights) {
     SCOPED_TRACE(height);
     PagedFlow f(content, height, "margin-right='430px'");
     EXPECT_EQ(f.paginator->layoutPages(1000), 1);
-    std::string shown;
-    for (int32_t i = 0; i < f.pageCount(); ++i) {
-      for (const std::string& text : f.areas(i).texts) {
-        for (char c : text) {
-          if (c != ' ') shown.push_back(c);
-        }
-      }
-    }
+    const std::string shown = shownLetters(f);
     std::string letters;
     for (char c : expected) {
       if (c != ' ') letters.push_back(c);
