@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/value.h"
+#include "reflow/search_folding.h"
+
+// The frame that the three string folds share: bounded UTF-8 decoding, the
+// fold of each code point, re-encoding, and the two offset maps.
+namespace unicode {
+namespace detail {
+
+using CodePointFold = FoldedCodePoints (*)(uint32_t codePoint);
+
+// A range of code points that fold alike: kAlternating (capital and small
+// letters alternate from a capital at first), kSpecial (the specials table
+// holds the result) or a delta added to the code point.
+struct FoldRange {
+  uint32_t first;
+  uint32_t last;
+  int32_t delta;
+};
+constexpr int32_t kAlternating = 0x7FFFFFFF;
+constexpr int32_t kSpecial = 0x7FFFFFFD;
+
+struct SpecialFold {
+  uint32_t codePoint;
+  FoldedCodePoints result;
+};
+
+// Folds codePoint by a table of ranges sorted by first and its specials
+// sorted by code point; unchanged outside every range.
+[[nodiscard]] FoldedCodePoints foldByRanges(uint32_t codePoint, const FoldRange* ranges, size_t rangeCount,
+                                            const SpecialFold* specials, size_t specialCount);
+
+// When the fold can be skipped without looking at the code points.
+enum class FastPath { kPureAscii, kAsciiWithoutCapitals };
+
+[[nodiscard]] uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastPath);
+[[nodiscard]] int32_t foldOffset(const uft::Value& text, int32_t offset, CodePointFold fold);
+[[nodiscard]] int32_t unfoldOffset(const uft::Value& text, int32_t offset, CodePointFold fold);
+
+}  // namespace detail
+}  // namespace unicode
