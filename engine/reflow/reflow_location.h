@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dom/node.h"
+#include "foundation/value.h"
+#include "platform/counted.h"
+#include "platform/document.h"
+
+namespace xda {
+class Processor;
+}
+
+namespace pxf {
+
+class ReflowLocation;
+
+// What the locations of a reflow document and its text features read of the
+// document: its expansion processor (the expanded and source trees) and the
+// page position of a location. The reflow document implements it; it
+// outlives every location it hands out.
+class LocationHost {
+ public:
+  virtual ~LocationHost() = default;
+  [[nodiscard]] virtual xda::Processor* processor() = 0;
+  [[nodiscard]] virtual double pagePositionOf(const ReflowLocation& location) = 0;
+};
+
+// Affinities of a location: which side of a page boundary it keeps to.
+enum Affinity : int32_t {
+  kAffinityNone = -2,
+  kAffinityBefore = -1,
+  kAffinityBackward = 0,
+  kAffinityForward = 1,
+};
+
+// A position in a reflow document: a node of the expanded tree (or none), a
+// byte offset in its UTF-8 text (0 or 1, before or after the node, on other
+// nodes), an affinity and its bookmark text: null for locations made from
+// the layout, the empty string for the beginning, the text it was parsed
+// from for a parsed location, the built bookmark once one was asked for.
+// Reference counted; the document does not own it.
+class ReflowLocation final : public dp::Counted<dpdoc::Location> {
+ public:
+  // A new location holding one reference for the caller.
+  [[nodiscard]] static ReflowLocation* create(LocationHost* host, const mdom::Node& node, int32_t offset,
+                                              int32_t affinity, const uft::Value& bookmark = uft::Value());
+  // The document node of the expanded tree at offset 0 (bookmark "") and 1
+  // (bookmark "#point(:1)"), affinity none; one reference for the caller.
+  [[nodiscard]] static ReflowLocation* beginning(LocationHost* host);
+  [[nodiscard]] static ReflowLocation* end(LocationHost* host);
+  // The location of a position of the area tree: a node of the tree and,
+  // for a text element, the character offset in it (else ignored). The
+  // affinity is the inverse of flag (0 gives forward, 1 backward) unless the
+  // position maps to no text offset (then none). Null when the position maps
+  // to no node of the expanded tree.
+  [[nodiscard]] static ReflowLocation* fromHit(LocationHost* host, const mdom::Node& areaNode, int32_t offset,
+                                               int32_t flag);
+  // The same for an (area-tree node, offset) pair, affinity before.
+  [[nodiscard]] static ReflowLocation* at(LocationHost* host, const mdom::Node& areaNode, int32_t offset);
+  // location as a reflow location, or null for a location of another kind.
+  [[nodiscard]] static ReflowLocation* of(dpdoc::Location* location);
+
+  [[nodiscard]] dp::String getBookmark() override;
+  // -1, 0 or 1 in reading order; a location of another kind compares 0.
+  [[nodiscard]] int compare(dpdoc::Location* other) override;
+  [[nodiscard]] int compareTo(const ReflowLocation& other) const;
+  [[nodiscard]] double getPagePosition() override { return m_host->pagePositionOf(*this); }
+
+  [[nodiscard]] LocationHost* host() const { return m_host; }
+  [[nodiscard]] const mdom::Node& node() const { return m_node; }
+  [[nodiscard]] int32_t offset() const { return m_offset; }
+  [[nodiscard]] int32_t affinity() const { return m_affinity; }
+  [[nodiscard]] const uft::Value& bookmarkText() const { return m_bookmark; }
+  // True on the expanded tree's document node (the beginning or the end).
+  [[nodiscard]] bool onDocumentNode() const;
+
+ private:
+  ReflowLocation(LocationHost* host, const mdom::Node& node, int32_t offset, int32_t affinity,
+                 const uft::Value& bookmark);
+
+  LocationHost* m_host;
+  mdom::Node m_node;
+  int32_t m_offset;
+  int32_t m_affinity;
+  uft::Value m_bookmark;
+};
+
+}  // namespace pxf

@@ -1,0 +1,73 @@
+#include "reflow/text_nodes.h"
+
+#include <array>
+
+#include "dom/traversal.h"
+#include "foundation/string.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/known_name_table.h"
+
+namespace pxf {
+
+namespace {
+
+constexpr int32_t kDisplayOrdinal = 157;
+constexpr int32_t kVisibilityOrdinal = 162;
+
+constexpr std::array<uint32_t, 10> kNonContentNames = {
+    xda::kXhtmlHead,  xda::kXhtmlTitle, xda::kXhtmlRt,     xda::kXhtmlRp,   xda::kXhtmlScript,
+    xda::kXhtmlStyle, xda::kSvgTitle,   xda::kSvgMetadata, xda::kSvgScript, xda::kSvgStyle,
+};
+
+bool attributeIs(const mdom::Node& element, int32_t ordinal, const uft::Value& atom) {
+  uft::Value value;
+  element.traversal()->getAttribute(&value, element, xda::attributeConfig(ordinal));
+  return value == atom;
+}
+
+}  // namespace
+
+bool isTextNode(const mdom::Node& node) {
+  if (node.isNull()) return false;
+  const int kind = mdom::nodeKind(node.traversal()->nodeType(node));
+  return kind == mdom::kTextNode || kind == mdom::kCDATASectionNode || kind == mdom::kEntityReferenceNode;
+}
+
+TextBytes::TextBytes(const mdom::Node& node) {
+  if (node.isNull()) return;
+  const char* data = nullptr;
+  size_t size = 0;
+  if (node.traversal()->textBytes(node, &data, &size) && data != nullptr) {
+    m_data = data;
+    m_size = size;
+    return;
+  }
+  node.traversal()->textValue(&m_held, node, 0, -1);
+  if (!m_held.isString()) return;
+  m_data = uft::String::data(m_held);
+  m_size = uft::String::length(m_held);
+}
+
+uft::Value TextBytes::value() const { return m_held.isString() ? m_held : uft::String::fromBytes(m_data, m_size); }
+
+size_t textByteLength(const mdom::Node& node) { return TextBytes(node).size(); }
+
+bool isNonContent(const mdom::Node& element) {
+  if (element.isNull()) return false;
+  const auto id = static_cast<uint32_t>(element.traversal()->nodeType(element));
+  if (mdom::nodeKind(static_cast<int>(id)) != mdom::kElementNode) return false;
+  for (const uint32_t name : kNonContentNames) {
+    if (id == xda::nameIdOf(name)) return true;
+  }
+  static const uft::Value none = uft::String::atomFromCString("none");
+  static const uft::Value hidden = uft::String::atomFromCString("hidden");
+  return attributeIs(element, kDisplayOrdinal, none) || attributeIs(element, kVisibilityOrdinal, hidden);
+}
+
+bool isSegmentBreak(const mdom::Node& element) {
+  if (element.isNull()) return false;
+  const auto id = static_cast<uint32_t>(element.traversal()->nodeType(element));
+  return id == xda::nameIdOf(xda::kXhtmlP) || id == xda::nameIdOf(xda::kXhtmlDiv);
+}
+
+}  // namespace pxf

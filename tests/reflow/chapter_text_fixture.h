@@ -1,0 +1,102 @@
+#pragma once
+
+// A chapter parsed and expanded, without layout: what the text features of
+// reflow documents (locations, text, search, bookmarks, offsets) read.
+
+#include <memory>
+#include <string>
+
+#include "definitions/element_definition_table.h"
+#include "dom/dom.h"
+#include "dom/korvel_dom.h"
+#include "dom/parse_error.h"
+#include "expansion/expander_dom.h"
+#include "expansion/processor.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "platform/data_string.h"
+#include "reflow/reflow_location.h"
+#include "stylesheets/style_sheet_service.h"
+#include "vocabulary/element_definitions.h"
+
+namespace pxf {
+namespace test {
+
+inline std::string textOf(const uft::Value& value) {
+  if (value.isNull()) return "<null>";
+  const uft::Value form = value.isString() ? value : value.toString();
+  return std::string(uft::String::data(form), uft::String::length(form));
+}
+
+inline std::string textOf(const dp::String& text) {
+  if (text.isNull()) return "<null>";
+  size_t length = 0;
+  const char* bytes = text.data(&length);
+  return std::string(bytes, length);
+}
+
+class Owner final : public xda::ProcessorOwner {
+ public:
+  void documentChanged() override {}
+  uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override { return uft::Value(); }
+  void pageSize(unsigned* width, unsigned* height) override {
+    *width = 600;
+    *height = 800;
+  }
+  int canContinueProcessing(int, int) override { return 1; }
+  int pageSetCount() override { return 1; }
+  int currentPageSet() override { return 0; }
+  int pageCountOfSet(int) override { return 1; }
+};
+
+// The chapter's DOM and processor, and the location host over them (page
+// positions are a fixed value here).
+class Chapter final : public LocationHost {
+ public:
+  explicit Chapter(const std::string& xhtml, const char* url = "file:///chapter.xhtml") {
+    xda::installElementDefinitions();
+    xda::initElementDefinitions();
+    xda::installStyleSheetService();
+    m_dom.reset(mdom::KorvelDOM::create(0, 0));
+    m_processor = std::make_unique<xda::Processor>();
+    m_processor->setOwner(&m_owner);
+    m_processor->attachSourceDOM(m_dom.get());
+    const uft::Value address = uft::URL::parse(uft::String::fromCString(url));
+    m_dom->begin(&address);
+    mdom::ParseError error;
+    ok = m_dom->write(nullptr, xhtml.data(), static_cast<int>(xhtml.size()), &error, nullptr) &&
+         m_dom->write(nullptr, nullptr, 0, &error, nullptr);
+    if (!ok) this->error = textOf(error.message());
+    if (ok) m_processor->attachUserStyleSheet(sourceRoot());
+  }
+  ~Chapter() override {
+    m_processor.reset();
+    m_dom.reset();
+  }
+
+  xda::Processor* processor() override { return m_processor.get(); }
+  double pagePositionOf(const ReflowLocation&) override { return pagePosition; }
+
+  mdom::Node expandedRoot() const {
+    mdom::Node root;
+    m_processor->expanderDOM()->getRootNode(&root);
+    return root;
+  }
+  mdom::Node sourceRoot() const {
+    mdom::Node root;
+    m_dom->getRootNode(&root);
+    return root;
+  }
+
+  bool ok = false;
+  std::string error;
+  double pagePosition = 0;
+
+ private:
+  Owner m_owner;
+  std::unique_ptr<mdom::KorvelDOM> m_dom;
+  std::unique_ptr<xda::Processor> m_processor;
+};
+
+}  // namespace test
+}  // namespace pxf

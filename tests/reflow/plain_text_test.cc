@@ -1,0 +1,137 @@
+// Locations, the content iterator and getText over expanded chapters.
+
+#include "reflow/plain_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chapter_text_fixture.h"
+#include "dom/traversal.h"
+#include "reflow/content_iterator.h"
+#include "reflow/reflow_location.h"
+
+namespace pxf {
+namespace {
+
+using test::Chapter;
+using test::textOf;
+
+std::string page(const std::string& body, const std::string& head = "") {
+  return "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>Title</title>" + head + "</head><body>" + body +
+         "</body></html>";
+}
+
+// Releases a location at the end of the scope.
+struct Held {
+  explicit Held(ReflowLocation* held) : location(held) {}
+  ~Held() {
+    if (location != nullptr) location->release();
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ReflowLocation* operator->() const { return location; }
+  ReflowLocation* location;
+};
+
+std::vector<std::string> segments(Chapter& chapter, int flags, bool forward) {
+  Held start(forward ? ReflowLocation::beginning(&chapter) : ReflowLocation::end(&chapter));
+  ReflowContentIterator iterator(&chapter, start->node(), start->offset());
+  std::vector<std::string> found;
+  for (int i = 0; i < 100; ++i) {
+    const dp::String segment = forward ? iterator.next(flags) : iterator.previous(flags);
+    if (segment.isNull()) break;
+    found.push_back(textOf(segment));
+  }
+  return found;
+}
+
+TEST(PlainTextTest, ContentIteratorSegments) {
+  Chapter chapter(page("<p>Hello, world.</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  struct Case {
+    const char* what;
+    int flags;
+    bool forward;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"words, skipping blanks and punctuation",
+       kIterateWords | kSkipWhiteSpace | kSkipPunctuation,
+       true,
+       {"Hello", "world"}},
+      {"words alone", kIterateWords, true, {"Hello", ",", " ", "world", "."}},
+      {"backward", kIterateWords | kSkipWhiteSpace | kSkipPunctuation, false, {"world", "Hello"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(segments(chapter, c.flags, c.forward), c.want);
+  }
+}
+
+TEST(PlainTextTest, SegmentsAcrossNodesAndCharacterClasses) {
+  // A soft hyphen inside a word, U+0101 (not a letter for the iterator), a
+  // word split by an inline element, text of a hidden element.
+  Chapter chapter(page("<p>soft\xC2\xADware a\xC4\x81z wo<b>rd</b> <span style='display:none'>gone</span>end</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  const int flags = kIterateWords | kSkipWhiteSpace | kSkipPunctuation | kSkipSoftHyphens;
+  const std::vector<std::string> forward = segments(chapter, flags, true);
+  EXPECT_EQ(forward, (std::vector<std::string>{"software", "a", "\xC4\x81", "z", "word", "end"}));
+}
+
+TEST(PlainTextTest, EndsAndCurrentLocation) {
+  Chapter chapter(page("<p>One two</p>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  Held beginning(ReflowLocation::beginning(&chapter));
+  Held end(ReflowLocation::end(&chapter));
+  EXPECT_EQ(beginning->compare(beginning.location), 0);
+  EXPECT_EQ(beginning->compare(end.location), -1);
+  EXPECT_EQ(end->compare(beginning.location), 1);
+  ReflowContentIterator atEnd(&chapter, end->node(), end->offset());
+  EXPECT_TRUE(atEnd.next(kIterateWords).isNull());
+  ReflowContentIterator atBeginning(&chapter, beginning->node(), beginning->offset());
+  EXPECT_TRUE(atBeginning.previous(kIterateWords).isNull());
+  EXPECT_EQ(textOf(atBeginning.next(kIterateWords | kSkipWhiteSpace)), "One");
+  // The iterator stands at the character that ended the segment, past the
+  // skipped blank.
+  Held current(ReflowLocation::of(atBeginning.getCurrentLocation(0)));
+  EXPECT_EQ(current->affinity(), kAffinityBefore);
+  EXPECT_EQ(current->offset(), 4);
+  EXPECT_EQ(textOf(plainText(beginning.location, current.location)), "One ");
+}
+
+TEST(PlainTextTest, TextBetweenLocations) {
+  Chapter chapter(page("<p>Hello, <b>wor</b>ld.</p><p style='display:none'>hidden</p><p>Next</p>",
+                       "<style>p.x{display:none}</style>"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  Held beginning(ReflowLocation::beginning(&chapter));
+  Held end(ReflowLocation::end(&chapter));
+  EXPECT_EQ(textOf(plainText(beginning.location, end.location)), "Hello, world.Next");
+  EXPECT_TRUE(plainText(end.location, beginning.location).isNull());
+  EXPECT_TRUE(plainText(beginning.location, beginning.location).isNull());
+  EXPECT_TRUE(plainText(nullptr, end.location).isNull());
+  // Within one text node, and from inside one node to inside another.
+  ReflowContentIterator iterator(&chapter, beginning->node(), 0);
+  (void)iterator.next(kIterateWords);
+  Held afterHello(ReflowLocation::of(iterator.getCurrentLocation(0)));
+  Held inHello(ReflowLocation::create(&chapter, afterHello->node(), 1, kAffinityBefore));
+  EXPECT_EQ(textOf(plainText(inHello.location, afterHello.location)), "ello");
+  EXPECT_EQ(textOf(plainText(inHello.location, end.location)), "ello, world.Next");
+}
+
+TEST(PlainTextTest, OverTheLimitAnswersNull) {
+  const std::string fits(kMaxPlainTextBytes, 'a');
+  Chapter small(page("<p>" + fits + "</p>"));
+  Chapter large(page("<p>" + fits + "</p><p>b</p>"));
+  ASSERT_TRUE(small.ok && large.ok);
+  for (Chapter* chapter : {&small, &large}) {
+    Held beginning(ReflowLocation::beginning(chapter));
+    Held end(ReflowLocation::end(chapter));
+    const dp::String text = plainText(beginning.location, end.location);
+    EXPECT_EQ(text.isNull(), chapter == &large);
+  }
+}
+
+}  // namespace
+}  // namespace pxf
