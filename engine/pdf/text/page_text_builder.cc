@@ -187,15 +187,15 @@ void PageTextBuilder::joinHyphens() {
   }
 }
 
-PageLines PageTextBuilder::finish() {
+PageLines PageTextBuilder::finish(const FloatRect& pageBox) {
   closeLine();
   // A region open at the end of the page (images shown outside any group)
   // is kept.
   m_collector.closeRegion();
   m_lines.figures = std::move(m_collector.figures());
   m_lines.imageRegions = std::move(m_collector.images());
-  joinBlocks(m_lines.lines, m_lines.regions);
-  orderBlocks(m_lines.lines);
+  const std::vector<TextBlock> blocks = joinBlocks(m_lines.lines, m_lines.regions);
+  orderBlocks(m_lines.lines, blocks, pageBox);
   joinHyphens();
   return std::move(m_lines);
 }

@@ -49,9 +49,10 @@ class PageTextBuilder {
   void closeLine();
   void markPartial() { m_lines.partial = true; }
 
-  // The lines, joined into blocks in reading order, with hyphens at line
-  // ends joined to the words the next lines continue.
-  [[nodiscard]] PageLines finish();
+  // The lines, joined into blocks in reading order on the page `pageBox`
+  // (default user space), with hyphens at line ends joined to the words
+  // the next lines continue.
+  [[nodiscard]] PageLines finish(const FloatRect& pageBox);
 
  private:
   // Where a character stands against the current line.

@@ -286,7 +286,7 @@ PageLines extractPageLines(store::Store& store, const store::Dictionary& page, F
     if (!isStopExtraction(error)) throw;
     builder.markPartial();
   }
-  PageLines lines = builder.finish();
+  PageLines lines = builder.finish(pageBox);
   lines.linkRects = std::move(linkRects);
   lines.links = links.pairs();
   return lines;

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "base/rect.h"
 #include "pdf/text/page_lines.h"
+#include "pdf/text/text_block.h"
 
 namespace quorrin::pdf::text {
 
@@ -10,18 +12,19 @@ namespace quorrin::pdf::text {
 // of the line before it, or else the nearest block above it of the 64
 // latest that it overlaps along its direction, or starts a block. `rects`
 // are the boxes of the page's images. Sets each line's block number (in
-// order of the blocks' first lines).
-void joinBlocks(std::vector<TextLine>& lines, const std::vector<FloatRect>& rects);
+// order of the blocks' first lines) and answers the blocks.
+std::vector<TextBlock> joinBlocks(std::vector<TextLine>& lines, const std::vector<FloatRect>& rects);
 
-// Puts the blocks in reading order, measured in the direction of the first
-// line: the header (the highest block, with no other beside it) comes
-// first and the footer (the lowest, alone likewise) last; a block comes
-// before another that it lies above while they overlap along the
-// direction, and before one that lies to its right while it does not lie
-// wholly below that one; among blocks free to come next the one shown
-// first comes first. The lines of a block stay in their order;
-// the blocks are numbered again in the new order. A page of more than
-// 4000 blocks keeps them in the order shown.
-void orderBlocks(std::vector<TextLine>& lines);
+// Puts the blocks in reading order, in the frame of the direction most
+// blocks are written in, on the page `pageBox` (default user space): the
+// page's header (blocks of one line, each the highest among the blocks it
+// overlaps along, within the page's top tenth) first, left to right; then
+// the body, ordered from top to bottom and left to right and read column
+// by column; then the footer (blocks of one line, each the lowest among
+// those it overlaps along, below every block of more lines); then text at
+// other angles in the order shown. The lines of a block stay in their
+// order; the blocks are numbered again in the new order. A page of more
+// than 4000 blocks keeps them in the order shown.
+void orderBlocks(std::vector<TextLine>& lines, const std::vector<TextBlock>& blocks, const FloatRect& pageBox);
 
 }  // namespace quorrin::pdf::text

@@ -18,10 +18,10 @@ namespace quorrin::pdf::text {
 // The frame of a line's content without a leading or trailing dash or
 // punctuation mark (the line's frame when it holds fewer than 2
 // characters).
-[[nodiscard]] LineFrame contentFrame(const TextLine &line);
+[[nodiscard]] LineFrame contentFrame(const TextLine& line);
 
 class TextBlock {
-public:
+ public:
   // What acceptLine answers: the line joins; it does not stack onto the
   // block; it is of another kind; it stands apart from the block.
   static constexpr uint32_t kJoins = 1;
@@ -30,26 +30,25 @@ public:
   static constexpr uint32_t kApart = 4;
 
   // A block of its first line.
-  explicit TextBlock(const TextLine &first);
+  explicit TextBlock(const TextLine& first);
 
   // Whether `line` joins the block (kJoins, and it is added) or why not.
   // `rects` are the boxes of the page's non-text content (its images),
   // beside which a line may stand out of the block's measure.
-  uint32_t acceptLine(const TextLine &line,
-                      const std::vector<FloatRect> &rects);
+  uint32_t acceptLine(const TextLine& line, const std::vector<FloatRect>& rects);
   // Whether `line` reads as the start of a new paragraph after the block:
   // the block's last line was short, this one is long, or the marks at the
   // end of the last line and the start of this one say so.
-  [[nodiscard]] bool looksLikeParagraphStart(const TextLine &line) const;
+  [[nodiscard]] bool looksLikeParagraphStart(const TextLine& line) const;
 
-  [[nodiscard]] const LineFrame &frame() const { return m_frame; }
+  [[nodiscard]] const LineFrame& frame() const { return m_frame; }
+  [[nodiscard]] uint32_t lineCount() const { return m_lines; }
 
-private:
+ private:
   // Adds an accepted line: `merged` is the block's new frame, `pitch` the
   // line's distance below the block and `relative` the pitch's excess over
   // the line's font size, in sizes.
-  void addLine(const TextLine &line, const LineFrame &merged, float pitch,
-               float relative);
+  void addLine(const TextLine& line, const LineFrame& merged, float pitch, float relative);
   LineFrame m_frame;
   LineFrame m_firstFrame;
   LineFrame m_lastFrame;
@@ -72,4 +71,4 @@ private:
   uint32_t m_lastCodePoint;
 };
 
-} // namespace quorrin::pdf::text
+}  // namespace quorrin::pdf::text

@@ -47,7 +47,6 @@ const std::map<std::string, const char*> kKnownDifferences = {
     // Annotation appearances: pdftotext adds a popup's title and spaces
     // before marks drawn by them, and places their text among the page's.
     {"pdf/annot-many-kinds-cjk.pdf:1", "annotation text"},
-    {"pdf/annot-screen-multimedia.pdf:1", "annotation text"},
     // Right-to-left text: pdftotext reorders it between embedding marks.
     {"pdf/font-cid-truetype-arabic.pdf:1", "right-to-left order"},
     // Glyph names outside the glyph list: pdftotext takes the codes.
@@ -60,6 +59,13 @@ const std::map<std::string, const char*> kKnownDifferences = {
     {"pdf/transp-knockout-groups.pdf:1", "reading order"},
     {"pdf/transp-knockout-groups.pdf:2", "reading order"},
     {"pdf/transp-knockout-groups.pdf:3", "reading order"},
+    // Captions laid out in a grid: the column tree reads them column by
+    // column, pdftotext row by row.
+    {"pdf/shading-type3-radial.pdf:1", "caption grid"},
+    {"pdf/shading-type3-radial.pdf:2", "caption grid"},
+    {"pdf/shading-type3-radial.pdf:3", "caption grid"},
+    {"pdf/shading-type3-radial.pdf:4", "caption grid"},
+    {"pdf/shading-type3-radial.pdf:5", "caption grid"},
     // Rotated text: pdftotext interleaves it with the horizontal lines.
     {"pdf/shading-type4-freeform.pdf:1", "rotated text"},
 };

@@ -113,6 +113,17 @@ TEST_F(PageTextTest, ColumnsReadInOrder) {
   EXPECT_EQ(lines(content).utf8(), "title\n\nleft1\nleft2\nleft3\n\nright1\nright2\n\nfooter\n");
 }
 
+// A running head in the page's top tenth comes first and a page number
+// below the text last, wherever they are shown; a title below the top
+// tenth is text of the page.
+TEST_F(PageTextTest, HeaderAndFooter) {
+  const std::string content =
+      "BT /T 10 Tf 300 30 Td (7) Tj ET "
+      "BT /T 10 Tf 72 700 Td (title) Tj 0 -24 Td (a line of text) Tj 0 -12 Td (a line of text) Tj ET "
+      "BT /T 10 Tf 72 780 Td (running head) Tj ET";
+  EXPECT_EQ(lines(content).utf8(), "running head\n\ntitle\n\na line of text\na line of text\n\n7\n");
+}
+
 TEST_F(PageTextTest, LineSizes) {
   struct Case {
     const char* label;
