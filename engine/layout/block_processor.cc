@@ -15,6 +15,8 @@
 #include "layout/layout_context.h"
 #include "layout/lookahead_processor.h"
 #include "layout/property_ordinals.h"
+#include "layout/table_processor.h"
+#include "layout/table_records.h"
 #include "layout/value_access.h"
 #include "style/css_length.h"
 #include "style/svg_matrix.h"
@@ -70,8 +72,9 @@ uft::Value usableInsets(const uft::Value& value, bool padding) {
 
 }  // namespace
 
-BlockProcessor::BlockProcessor()
-    : m_textAlign(atom(uft::atoms::kEmptyString)),
+BlockProcessor::BlockProcessor(uft::Value cell)
+    : m_cell(std::move(cell)),
+      m_textAlign(atom(uft::atoms::kEmptyString)),
       m_maxWidth(kLargest),
       m_lineSnapPosition(-kLargest) {}
 
@@ -111,6 +114,9 @@ void BlockProcessor::process() {
       afterInline();
       return;
     case kAfterBlock:
+      afterChild();
+      return;
+    case kAfterTable:
       afterChild();
       return;
     case kForeignObject:
@@ -164,21 +170,22 @@ void BlockProcessor::setUp() {
   if (orphans.isNumber()) m_orphans = static_cast<int32_t>(std::clamp(orphans.toDouble(), 0.0, 1e6));
   // A box that clips its content is a formatting context of its own: floats
   // outside do not reach into it.
-  if (m_overflowHidden) flow.pushFloatArea();
+  if (m_overflowHidden || !m_cell.isNull()) flow.pushFloatArea();
   m_level = context.depth();
   m_box = asBox(context.openBoxArea(0, m_level, 0));
+  describeCell();
   m_parentMarginOpen = flow.boxFlags[1] != 0;
   const uft::Value align = property(context, kTextAlignOrdinal);
   m_textAlign = align.isNull() ? align : align.toString();
   m_minContentWidth = 0;
   m_boxTop = flow.blockPosition - flow.leadOffset;
-  m_margins = usableInsets(context.margins(), false);
+  if (m_cell.isNull()) m_margins = usableInsets(context.margins(), false);
   const Insets& margins = insetsOf(m_margins);
   // A block that starts a page other than the first loses its top margin.
   if (flow.regionStart && flow.pageNumber > 1 && margins.top > 0) {
     m_margins = internInsets(0, margins.right, margins.bottom, margins.left);
   }
-  if (!m_collapseBorders) {
+  if (!m_collapseBorders && m_cell.isNull()) {
     m_borders = context.borders();
     m_paddings = usableInsets(context.paddings(), true);
   }
@@ -187,7 +194,12 @@ void BlockProcessor::setUp() {
     m_minHeight = context.resolvePropertyLength(config(kHeightOrdinal), minHeight, false);
     if (!std::isfinite(m_minHeight)) m_minHeight = 0;
   }
-  readWidth();
+  if (m_cell.isNull()) {
+    readWidth();
+  } else if (!measuring() && flow.inlineSize >= 0) {
+    // A cell is as wide as its table makes it.
+    clampWidth(flow.inlineSize, &m_minWidth, &m_maxWidth);
+  }
   if (measuring()) m_minContentWidth = m_minWidth;
   const uft::Value height = property(context, kHeightOrdinal);
   if (isLengthValue(height) && (m_elementName != xda::nameIdOf(xda::kAtfTableBlock) || !isPercentage(height))) {
@@ -235,6 +247,10 @@ void BlockProcessor::setUp() {
     }
   }
   openBox();
+  if (!m_cell.isNull()) {
+    flow.regionStart = false;
+    m_topMarginApplied = true;
+  }
   if (!measuring()) {
     context.top().inlineBase = m_maxContentWidth;
     if (m_specifiedHeight >= 0) context.top().blockBase = m_specifiedHeight;
@@ -380,13 +396,7 @@ void BlockProcessor::dispatch() {
   if (kind == kInlineContent || kind == kInlineEndEdge) {
     const bool first = m_firstLinePending;
     m_firstLinePending = false;
-    if (m_topMarginApplied) {
-      flow.regionStart = false;
-      m_contentHeight += flow.pendingPositiveMargin + flow.pendingNegativeMargin;
-    } else {
-      applyPendingMargins();
-      m_topMarginApplied = true;
-    }
+    takePendingMargins();
     flow.containerDepth = m_level;
     if (measuring()) {
       flow.inlineSize = kLargest;
@@ -406,14 +416,25 @@ void BlockProcessor::dispatch() {
                                                 kind == kInlineEndEdge, flow.writingMode));
     return;
   }
-  // A block child or table parts; table parts are laid out as nested
-  // blocks until tables have a processor of their own.
+  // A block child, or a table: table parts, or whatever a table block holds.
   const int32_t depth = context.depth();
   if (m_childLevel + 1 < depth) {
     context.openSubContainerArea(0, kind == kBlockContent ? depth : m_childLevel, m_pieceCount++);
   }
   m_contentHeight = std::ceil(m_contentHeight);
   flow.inlineSize = measuring() ? kLargest : m_maxContentWidth;
+  const bool tableBlock = m_elementName == xda::nameIdOf(xda::kAtfTableBlock);
+  if (kind == kTablePart || tableBlock) {
+    takePendingMargins();
+    flow.blockPosition = m_boxTop + m_contentHeight;
+    flow.pendingPositiveMargin = flow.pendingNegativeMargin = 0;
+    flow.leadOffset = m_contentHeight;
+    flow.pendingBreak = uft::Value();
+    flow.tableBorderArea = uft::Value();
+    m_state = kAfterTable;
+    flow.push(std::make_unique<TableProcessor>(!tableBlock, m_level, m_specifiedHeight));
+    return;
+  }
   flow.blockPosition = m_boxTop + m_contentHeight;
   flow.leadOffset = m_contentHeight;
   flow.boxFlags[1] = m_topMarginApplied ? 0 : 1;
@@ -467,9 +488,39 @@ void BlockProcessor::afterInline() {
   flow.keepRunning();
 }
 
+void BlockProcessor::takePendingMargins() {
+  FlowProcessor& flow = *owner();
+  if (m_topMarginApplied) {
+    flow.regionStart = false;
+    m_contentHeight += flow.pendingPositiveMargin + flow.pendingNegativeMargin;
+  } else {
+    applyPendingMargins();
+    m_topMarginApplied = true;
+  }
+}
+
+void BlockProcessor::describeCell() {
+  CellRecord* cell = CellRecord::fromValue(m_cell);
+  if (cell == nullptr || nodeOf(cell->contentArea) == m_box) return;
+  const LayoutContext& context = *this->context();
+  cell->contentArea = valueOf(m_box);
+  const uft::Value align = property(context, kVerticalAlignOrdinal);
+  cell->verticalAlign = align.isNull() ? property(context, kTableCellValignOrdinal) : align;
+  cell->alignRight = keyword(property(context, kTableCellAlignOrdinal)) == uft::atoms::k_right;
+  if (const Borders* borders = Borders::fromValue(context.borders())) {
+    for (int side = 0; side < 4; ++side) cell->border[side] = borders->sides[side];
+  }
+  const Insets& paddings = insetsOf(usableInsets(context.paddings(), true));
+  cell->padding[0] = paddings.top;
+  cell->padding[1] = paddings.right;
+  cell->padding[2] = paddings.bottom;
+  cell->padding[3] = paddings.left;
+}
+
 void BlockProcessor::afterChild() {
   FlowProcessor& flow = *owner();
-  if (flow.boxFlags[2] == 0) m_firstLinePending = false;
+  const bool table = m_state == kAfterTable;
+  if (flow.boxFlags[2] == 0 || table) m_firstLinePending = false;
   m_hadChild = true;
   closeChildAreas();
   const float h = flow.consumedExtent;
@@ -481,8 +532,21 @@ void BlockProcessor::afterChild() {
     }
     if (afterChildExtent()) return;
   }
-  m_state = kLookAhead;
-  m_childMode = LookaheadProcessor::kAdvance;
+  if (table) {
+    m_maxContentWidth = std::max(m_maxContentWidth, flow.measuredMaxWidth);
+    // The table block is as tall as its table at least; a block that holds
+    // table parts among other content adds them up as its children.
+    if (m_elementName == xda::nameIdOf(xda::kAtfTableBlock)) {
+      m_specifiedHeight = std::max(m_specifiedHeight, flow.consumedExtent);
+    }
+    // A table that stopped before content that is no table part leaves it
+    // on top of the context to be classified.
+    m_state = flow.contentKind == kUnclassified ? kLookAhead : kDispatch;
+    m_childMode = LookaheadProcessor::kClassify;
+  } else {
+    m_state = kLookAhead;
+    m_childMode = LookaheadProcessor::kAdvance;
+  }
   flow.keepRunning();
 }
 
@@ -538,7 +602,7 @@ void BlockProcessor::finish() {
   flow.firstBaseline = m_boxTop + (m_firstBaselineName.isNull() ? m_contentHeight : m_firstBaseline);
   flow.lastBaselineName = m_lastBaselineName;
   flow.lastBaseline = m_boxTop + (m_lastBaselineName.isNull() ? m_contentHeight : m_lastBaseline);
-  if (m_overflowHidden) flow.popFloatArea();
+  if (m_overflowHidden || !m_cell.isNull()) flow.popFloatArea();
   if (m_startedMeasuring) {
     if (flow.mode == 1) {
       // Lay the block out again, now with the measured widths; the areas
@@ -662,7 +726,7 @@ void BlockProcessor::closePiece(bool last) {
   flow.pendingPositiveMargin = flow.pendingNegativeMargin = 0;
   flow.pendingBreak = uft::Value();
   if (m_elementName == xda::nameIdOf(xda::kAtfFloatContainer) ||
-      m_elementName == xda::nameIdOf(xda::kAtfInlineContainer)) {
+      m_elementName == xda::nameIdOf(xda::kAtfInlineContainer) || !m_cell.isNull()) {
     // The box grows to hold its floats.
     const float d = flow.clearancePosition(uft::atoms::k_both) - flow.blockPosition;
     flow.blockPosition += d;
@@ -770,6 +834,9 @@ void BlockProcessor::closeAtBreak() {
     case kAfterInline:
       if (flow.consumedExtent > 0) m_contentHeight += flow.consumedExtent;
       break;
+    case kAfterTable:
+      m_maxContentWidth = std::max(m_maxContentWidth, flow.measuredMaxWidth);
+      [[fallthrough]];
     case kAfterBlock:
       if (flow.consumedExtent > 0) {
         m_contentHeight = std::ceil(flow.consumedExtent + m_contentHeight);
@@ -792,7 +859,7 @@ void BlockProcessor::resume() {
   m_contentHeight = 0;
   m_boxTop = 0;
   m_hadChild = false;
-  if (m_state != kDispatch && m_state != kAfterInline && m_state != kAfterBlock &&
+  if (m_state != kDispatch && m_state != kAfterInline && m_state != kAfterBlock && m_state != kAfterTable &&
       m_state != kFinish) {
     return;
   }
@@ -812,6 +879,7 @@ void BlockProcessor::resume() {
     flow.containerDepth = m_level;
     flow.textAlign = m_textAlign;
   }
+  if (m_state == kAfterTable) flow.tableBorderArea = uft::Value();
 }
 
 }  // namespace layout

@@ -15,11 +15,15 @@ struct BoxNode;
 // Lays out one block-level box over the flow: its margins (collapsing
 // through the flow's pending pair), borders and paddings, its width between
 // its bounds (measured first when it shrinks to fit), its height, its
-// children (inline runs, nested blocks, table parts, or a placeholder for
-// foreign content), and its page breaks, one box piece per page.
+// children (inline runs, nested blocks, tables, or a placeholder for
+// foreign content), and its page breaks, one box piece per page. The
+// content of a table cell is a block too: it writes its box, alignment,
+// borders and paddings into the cell's record and takes the width the
+// table gives it.
 class BlockProcessor final : public Processor {
  public:
-  BlockProcessor();
+  // cell: the CellRecord of the table cell laid out, or null.
+  explicit BlockProcessor(uft::Value cell = uft::Value());
   ~BlockProcessor() override;
 
   void process() override;
@@ -41,8 +45,7 @@ class BlockProcessor final : public Processor {
     kDispatch = 2,
     kAfterInline = 3,
     kAfterBlock = 4,
-    // 5, after a table, waits for tables of their own: their parts are
-    // laid out as nested blocks.
+    kAfterTable = 5,
     kForeignObject = 6,
     kFinish = 7,
   };
@@ -54,7 +57,13 @@ class BlockProcessor final : public Processor {
   void readWidth();
   void dispatch();
   void afterInline();
+  // After a child block or a table.
   void afterChild();
+  // Turns the pending margins into space inside the box, or into its top
+  // margin while none is applied.
+  void takePendingMargins();
+  // Hands the cell's alignment, borders and paddings to its record.
+  void describeCell();
   void foreignObject();
   void finish();
 
@@ -81,6 +90,7 @@ class BlockProcessor final : public Processor {
   [[nodiscard]] bool topEdgeVisible() const;
 
   int32_t m_state = kSetUp;
+  uft::Value m_cell;
   uint32_t m_elementName = 0;
   BoxNode* m_box = nullptr;
   float m_maxContentWidth = 0;

@@ -71,12 +71,12 @@ const Borders* Borders::fromValue(const uft::Value& value) {
   return uft::structPayload<Borders>(value, descriptor());
 }
 
-bool Borders::visible(int side) const {
-  const Border& border = sides[side];
-  const uft::AtomIndex style = border.style.atomIndex();
-  return border.width > 0 && !border.style.isNull() && style != uft::atoms::k_none &&
-         style != uft::atoms::k_hidden;
+bool Border::visible() const {
+  const uft::AtomIndex index = style.atomIndex();
+  return width > 0 && !style.isNull() && index != uft::atoms::k_none && index != uft::atoms::k_hidden;
 }
+
+bool Borders::visible(int side) const { return sides[side].visible(); }
 
 const uft::StructDescriptor* Background::descriptor() {
   static const uft::StructDescriptor record = uft::StructTypeOps<Background>::make("layout::Background");

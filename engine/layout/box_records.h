@@ -41,6 +41,10 @@ struct Border {
   float width = 0;
   uft::Value color;  // a colour, "currentColor", "none", "transparent" or a paint link
   uft::Value style;  // a border-style keyword, or null
+
+  // True when the width is above 0 and the style is neither null, none nor
+  // hidden.
+  [[nodiscard]] bool visible() const;
 };
 
 // Four border sides, top, right, bottom, left.

@@ -124,6 +124,8 @@ class FlowProcessor {
   // What the last finished block reports to its parent besides the above.
   float contentExtent = 0;
   float childTopMargin = 0;
+  // The area a table block hands its table for the collapsed borders.
+  uft::Value tableBorderArea;
   // The positions and pending break a measuring pass starts from: pending
   // positive and negative margin, leadOffset, blockPosition, inlineSize.
   float measureSave[5] = {0, 0, 0, 0, 0};

@@ -180,6 +180,7 @@ void LayoutContext::popElement() {
     m_tableLevel = 0;
   }
   if (m_listMarginSeen && m_listMarginLevel == level) m_listMarginSeen = false;
+  if (m_tableMark == level) m_tableMark = 2147483647;
   const uft::Value counterLog = frame.counterLog;
   releaseFrame(frame);
   m_frames.pop_back();

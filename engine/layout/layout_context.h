@@ -240,8 +240,11 @@ class LayoutContext {
   [[nodiscard]] int32_t pageSet() const { return m_pageSet; }
   [[nodiscard]] int32_t listDepth() const { return m_listDepth; }
   [[nodiscard]] bool inTable() const { return m_inTable; }
-  // The level of the table being laid out; the largest int32 outside one.
-  [[nodiscard]] int32_t tableMark() const { return m_inTable ? m_tableLevel : 2147483647; }
+  // The level of the outermost table cell being laid out, below which page
+  // breaks may be taken; the largest int32 outside one.
+  [[nodiscard]] int32_t tableMark() const { return m_tableMark; }
+  // Marks level until the frame at level pops.
+  void setTableMark(int32_t level) { m_tableMark = level; }
   [[nodiscard]] uft::Value pageLayout() const { return m_pageLayout; }
   [[nodiscard]] const uft::Value& counters() const { return m_counters; }
   bool listMarkerPending = false;
@@ -280,6 +283,7 @@ class LayoutContext {
   ProblemReporter* m_reporter;
   bool m_inTable = false;
   int32_t m_tableLevel = 0;
+  int32_t m_tableMark = 2147483647;
 };
 
 }  // namespace layout

@@ -14,6 +14,7 @@ enum ContentKind : int32_t {
   kBlockContent = 2,
   kTablePart = 3,
   kInlineEndEdge = 4,  // an inline element's end margin, padding or border is pending
+  kUnclassified = 5,   // a table stopped before an element still to be classified
 };
 
 // Walks forward through the content of the container at the flow's

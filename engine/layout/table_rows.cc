@@ -1,0 +1,104 @@
+#include "layout/table_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/predefined_atoms.h"
+#include "layout/area_tree_node.h"
+#include "layout/table_borders.h"
+#include "layout/table_records.h"
+#include "layout/table_widths.h"
+#include "layout/value_access.h"
+
+namespace layout {
+namespace {
+
+enum Side { kTop = 0, kRight = 1, kBottom = 2, kLeft = 3 };
+
+bool alignsOnBaseline(const CellRecord& cell) {
+  return cell.verticalAlign.isNull() || keyword(cell.verticalAlign) == uft::atoms::k_baseline;
+}
+
+// How far down the free height of a cell its content moves: 0.5 centred,
+// 1 at the bottom, 0 at the top.
+float alignFactor(const CellRecord& cell) {
+  switch (keyword(cell.verticalAlign)) {
+    case uft::atoms::k_center:
+    case uft::atoms::k_middle:
+    case uft::atoms::k_html_default:
+      return 0.5f;
+    case uft::atoms::k_bottom:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void placeCell(TableLayoutInfo& info, CellRecord& cell, float y0, int32_t limit) {
+  const float x = info.columnX[static_cast<size_t>(cell.column)];
+  const float y = info.rowY[static_cast<size_t>(cell.row)];
+  const float w = info.columnX[static_cast<size_t>(cell.column + cell.columnSpan)] - x - info.spacingH;
+  const float h = info.rowY[static_cast<size_t>(std::min(cell.row + cell.rowSpan, limit))] - y - info.spacingV;
+  const float innerWidth = w - (cell.edge[kLeft] + cell.edge[kRight]);
+  const float innerHeight = h - (cell.edge[kTop] + cell.edge[kBottom]);
+  float contentY = cell.baselineShift + cell.padding[kTop];
+  if (!cell.verticalAlign.isNull()) {
+    const float used = cell.contentExtent + cell.baselineShift + cell.padding[kTop] + cell.padding[kBottom];
+    contentY += (innerHeight - used) * alignFactor(cell);
+  }
+  if (AreaTreeNode* content = nodeOf(cell.contentArea)) {
+    content->x = x + cell.edge[kLeft] + cell.padding[kLeft];
+    content->y = y0 + y + cell.edge[kTop] + contentY;
+  }
+  // An empty cell to hide shows neither background nor borders.
+  const bool hidden = cell.hideEmpty && cell.contentEmpty && !info.collapse;
+  if (AreaTreeNode* box = nodeOf(cell.boxArea); box != nullptr && hidden) {
+    setAttribute(box, uft::predefinedAtom(uft::atoms::k_visibility), uft::predefinedAtom(uft::atoms::k_hidden));
+  }
+  cell.paddingBox[0] = -cell.padding[kLeft];
+  cell.paddingBox[1] = -contentY;
+  cell.paddingBox[2] = innerWidth;
+  cell.paddingBox[3] = innerHeight;
+}
+
+}  // namespace
+
+float layoutRows(TableLayoutInfo& info, float y0, int32_t limit, float minHeight, bool measureOnly) {
+  limit = std::min(limit, info.rowCount());
+  if (info.rowY.size() < static_cast<size_t>(info.rowCount()) + 1) info.rowY.resize(info.rows.size() + 1, 0);
+  const int32_t first = std::min(info.firstRow, limit);
+  // Row requirements by row boundary, counted from the piece's first row.
+  SpanRequirements required;
+  for (int32_t r = first; r < limit; ++r) {
+    float rowBaseline = 0;
+    info.forEachCell(r, r + 1, [&rowBaseline](const CellRecord& cell) {
+      if (alignsOnBaseline(cell)) rowBaseline = std::max(rowBaseline, cell.baseline);
+    });
+    info.forEachCell(r, r + 1, [&](CellRecord& cell) {
+      if (alignsOnBaseline(cell)) cell.baselineShift = rowBaseline - cell.baseline;
+      const float need = cell.padding[kTop] + cell.baselineShift + cell.padding[kBottom] + cell.edge[kTop] +
+                         cell.edge[kBottom] + cell.extent + info.spacingV;
+      required.require(r - first + cell.rowSpan, cell.rowSpan, std::ceil(need));
+    });
+  }
+  float total = 0;
+  const std::vector<float> heights = required.solve(limit - first, &total);
+  const float natural = std::ceil(info.spacingV + total + info.outerHalf[kTop] + info.outerHalf[kBottom]);
+  const float height = std::max(natural, minHeight);
+  if (first < limit) {
+    const float slack = (height - natural) / static_cast<float>(limit - first);
+    float y = info.spacingV + info.outerHalf[kTop];
+    for (int32_t r = first; r < limit; ++r) {
+      info.rowY[static_cast<size_t>(r)] = info.collapse ? std::floor(y) + 0.5f : std::ceil(y);
+      y += slack + heights[static_cast<size_t>(r - first)];
+    }
+  }
+  info.rowY[static_cast<size_t>(limit)] = height - info.outerHalf[kBottom];
+  if (!measureOnly) {
+    info.borderPieces = collapsedBorderPieces(info, limit);
+    info.forEachCell(first, limit, [&info, y0, limit](CellRecord& cell) { placeCell(info, cell, y0, limit); });
+  }
+  return info.rowY[static_cast<size_t>(limit)];
+}
+
+}  // namespace layout
