@@ -227,19 +227,30 @@ std::vector<CollapsedBorderPiece> collapsedBorderPieces(TableLayoutInfo& info, i
     return {};
   }
   for (int32_t r = info.firstRow; r < limit; ++r) {
-    if (info.rows[static_cast<size_t>(r)].empty()) continue;
-    for (int32_t c = 0; c < info.columnCount;) {
-      CellRecord* cell = info.cellAt(r, c);
-      if (cell == nullptr) {
-        painter.handle({nullptr, r, r + 1, c, c + 1});
-        ++c;
-        continue;
+    // An empty slot can only show the table's borders: only the slots on
+    // the table's edges are walked.
+    const bool edgeRow = r == 0 || r + 1 == info.rowCount();
+    auto emptySlots = [&](int32_t from, int32_t to) {
+      for (int32_t c = from; c < to; ++c) {
+        if (edgeRow || c == 0 || c + 1 == info.columnCount) {
+          painter.handle({nullptr, r, r + 1, c, c + 1});
+        } else {
+          c = info.columnCount - 2;  // on to the last column
+        }
       }
-      if (cell->row == r) {
+    };
+    const std::vector<TableLayoutInfo::Run>& runs = info.rows[static_cast<size_t>(r)];
+    if (runs.empty()) continue;
+    int32_t c = 0;
+    for (const TableLayoutInfo::Run& run : runs) {
+      if (run.column > c) emptySlots(c, std::min(run.column, info.columnCount));
+      CellRecord* cell = CellRecord::fromValue(info.cells[run.cell - 1]);
+      if (cell->row == r && cell->column == run.column) {
         painter.handle({cell, r, std::min(r + cell->rowSpan, limit), cell->column, cell->column + cell->columnSpan});
       }
-      c = cell->column + cell->columnSpan;
+      c = run.column + run.span;
     }
+    emptySlots(c, info.columnCount);
   }
   return std::move(painter.pieces);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "foundation/predefined_atoms.h"
 #include "foundation/struct_type.h"
@@ -27,7 +28,7 @@ uft::StructDescriptor tableDescriptor() {
 void reportCap(TableLayoutInfo& info, const LayoutContext& context, const char* what, int32_t asked) {
   if (info.capWarned) return;
   info.capWarned = true;
-  context.warn(what, uft::Value::fromInt(std::min(asked, (1 << 29) - 1)));
+  context.warn((std::string(what) + " ").c_str(), uft::Value::fromInt(std::min(asked, (1 << 29) - 1)));
 }
 
 }  // namespace
@@ -55,9 +56,18 @@ CellRecord* CellRecord::fromValue(const uft::Value& value) {
 
 uft::Value TableLayoutInfo::cellValueAt(int32_t row, int32_t column) const {
   if (row < 0 || row >= rowCount() || column < 0) return uft::Value();
-  const std::vector<uint32_t>& slots = rows[static_cast<size_t>(row)];
-  if (static_cast<size_t>(column) >= slots.size() || slots[static_cast<size_t>(column)] == 0) return uft::Value();
-  return cells[slots[static_cast<size_t>(column)] - 1];
+  const std::vector<Run>& runs = rows[static_cast<size_t>(row)];
+  // The last run that starts at or before the column.
+  auto after = std::upper_bound(runs.begin(), runs.end(), column,
+                                [](int32_t c, const Run& run) { return c < run.column; });
+  if (after == runs.begin()) return uft::Value();
+  const Run& run = *(after - 1);
+  return column < run.column + run.span ? cells[run.cell - 1] : uft::Value();
+}
+
+int32_t TableLayoutInfo::rowLength(int32_t row) const {
+  const std::vector<Run>& runs = rows[static_cast<size_t>(row)];
+  return runs.empty() ? 0 : runs.back().column + runs.back().span;
 }
 
 CellRecord* TableLayoutInfo::cellAt(int32_t row, int32_t column) const {
@@ -129,11 +139,27 @@ uft::Value newCell(TableLayoutInfo& info, int32_t row, int32_t column, int32_t d
   const size_t end = static_cast<size_t>(row + rowSpan);
   if (info.rows.size() < end) info.rows.resize(end);
   info.columnCount = std::max(info.columnCount, column + columnSpan);
+  const int32_t last = column + columnSpan;
   for (size_t r = static_cast<size_t>(row); r < end; ++r) {
-    std::vector<uint32_t>& slots = info.rows[r];
-    const size_t last = static_cast<size_t>(column + columnSpan);
-    if (slots.size() < last) slots.resize(last, 0);
-    std::fill(slots.begin() + column, slots.begin() + static_cast<std::ptrdiff_t>(last), index);
+    // The cell takes its slots over from whatever covered them.
+    std::vector<TableLayoutInfo::Run> kept;
+    const std::vector<TableLayoutInfo::Run>& runs = info.rows[r];
+    kept.reserve(runs.size() + 2);
+    bool placed = false;
+    for (const TableLayoutInfo::Run& run : runs) {
+      const int32_t runEnd = run.column + run.span;
+      if (run.column < column) kept.push_back({run.column, std::min(runEnd, column) - run.column, run.cell});
+      if (!placed && runEnd > column) {
+        kept.push_back({column, columnSpan, index});
+        placed = true;
+      }
+      if (runEnd > last) {
+        const int32_t from = std::max(run.column, last);
+        kept.push_back({from, runEnd - from, run.cell});
+      }
+    }
+    if (!placed) kept.push_back({column, columnSpan, index});
+    info.rows[r] = std::move(kept);
   }
   return value;
 }
@@ -161,8 +187,7 @@ void makeBreakTable(TableLayoutInfo& info) {
   info.breakAfterRow.assign(info.rows.size(), 1);
   info.forEachCell(0, info.rowCount(), [&info](const CellRecord& cell) {
     for (int32_t r = cell.row; r < cell.row + cell.rowSpan - 1; ++r) info.breakAfterRow[static_cast<size_t>(r)] = 0;
-    const std::vector<uint32_t>& slots = info.rows[static_cast<size_t>(cell.row)];
-    if (cell.alignRight && static_cast<size_t>(cell.column + 1) == slots.size()) info.stretchLast = true;
+    if (cell.alignRight && cell.column + 1 == info.rowLength(cell.row)) info.stretchLast = true;
   });
 }
 

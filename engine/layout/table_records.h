@@ -6,6 +6,7 @@
 // while it walks the table; the width, border and row code read and fill
 // them. A table record is shared by reference and never copied.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -79,10 +80,16 @@ struct TableLayoutInfo {
   uft::Value borderArea;  // the table box collapsed borders are drawn into
   std::vector<ColumnInfo> columns;
   int32_t columnCount = 0;
-  // The grid: one vector per row (empty for a row no cell reaches), one
-  // slot per column holding the index + 1 of the covering cell in cells,
-  // 0 for an empty slot. Row vectors may be shorter than columnCount.
-  std::vector<std::vector<uint32_t>> rows;
+  // The grid: one entry per row (empty for a row no cell reaches), each
+  // the runs of slots that cells cover, in column order, holding the index
+  // + 1 of the cell in cells. Slots outside every run are empty. Runs keep
+  // a cell that spans many rows and columns small.
+  struct Run {
+    int32_t column;
+    int32_t span;
+    uint32_t cell;
+  };
+  std::vector<std::vector<Run>> rows;
   std::vector<uft::Value> cells;  // every CellRecord, in the order made
   std::vector<float> columnMinWidths;
   std::vector<float> columnMaxWidths;
@@ -109,19 +116,15 @@ struct TableLayoutInfo {
   // left to right.
   template <typename Visit>
   void forEachCell(int32_t fromRow, int32_t toRow, Visit visit) const {
-    for (int32_t r = fromRow; r < toRow && r < rowCount(); ++r) {
-      const std::vector<uint32_t>& slots = rows[static_cast<size_t>(r)];
-      for (size_t c = 0; c < slots.size();) {
-        CellRecord* cell = slots[c] != 0 ? CellRecord::fromValue(cells[slots[c] - 1]) : nullptr;
-        if (cell == nullptr || cell->row != r) {
-          ++c;
-          continue;
-        }
-        visit(*cell);
-        c += static_cast<size_t>(cell->columnSpan);
+    for (int32_t r = std::max(fromRow, 0); r < toRow && r < rowCount(); ++r) {
+      for (const Run& run : rows[static_cast<size_t>(r)]) {
+        CellRecord* cell = CellRecord::fromValue(cells[run.cell - 1]);
+        if (cell->row == r && cell->column == run.column) visit(*cell);
       }
     }
   }
+  // The end of the last covered slot of a row: the length of its slots.
+  [[nodiscard]] int32_t rowLength(int32_t row) const;
 };
 
 // A new table record with these spacings.
