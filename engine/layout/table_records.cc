@@ -166,9 +166,11 @@ uft::Value newCell(TableLayoutInfo& info, int32_t row, int32_t column, int32_t d
 
 int32_t firstFreeColumn(const TableLayoutInfo& info, int32_t row, int32_t column, int32_t span) {
   if (row >= info.rowCount() || column >= info.columnCount) return column;
+  // Slots at or beyond columnCount are free: the walk starts below them.
+  auto lastSlot = [&info, span](int32_t b) { return std::min(b + span - 1, info.columnCount - 1); };
   int32_t b = column;
-  for (int32_t k = b + span - 1; k >= b;) {
-    const CellRecord* held = k < info.columnCount ? info.cellAt(row, k) : nullptr;
+  for (int32_t k = lastSlot(b); k >= b;) {
+    const CellRecord* held = info.cellAt(row, k);
     // The same cell met again in the layout pass does not block itself.
     if (held == nullptr || (held->row == row && held->declaredColumn == column)) {
       --k;
@@ -176,7 +178,7 @@ int32_t firstFreeColumn(const TableLayoutInfo& info, int32_t row, int32_t column
     }
     b = k + 1;
     if (span == 0) return b;
-    k = b + span - 1;
+    k = lastSlot(b);
   }
   return b;
 }
