@@ -131,10 +131,10 @@ class Painter {
     const int32_t from = vertical ? e.r : e.cb;
     const int32_t to = vertical ? e.re : e.ce;
     const int32_t line = side == kLeft ? e.cb : side == kRight ? e.ce : side == kTop ? e.r : e.re;
-    const bool outer = side == kLeft     ? e.cb == 0
-                       : side == kRight  ? e.ce == m_info.columnCount
-                       : side == kTop    ? e.r == 0
-                                         : e.re == m_info.rowCount();
+    const bool outer = side == kLeft    ? e.cb == 0
+                       : side == kRight ? e.ce == m_info.columnCount
+                       : side == kTop   ? e.r == 0
+                                        : e.re == m_info.rowCount();
     const Border& own = e.own(side);
     int32_t runStart = -1;
     for (int32_t k = from; k < to; ++k) {
@@ -193,7 +193,9 @@ void resolveCollapsedEdges(TableLayoutInfo& info, CellRecord& cell) {
   float edge[4] = {0, 0, 0, 0};
   for (int32_t k = cell.row; k < below; ++k) {
     const CellRecord* left = cell.column == 0 ? nullptr : info.cellAt(k, cell.column - 1);
-    const Border& n = cell.column == 0 ? info.tableBorder[kLeft] : left != nullptr ? left->border[kRight] : emptyBorder();
+    const Border& n = cell.column == 0  ? info.tableBorder[kLeft]
+                      : left != nullptr ? left->border[kRight]
+                                        : emptyBorder();
     edge[kLeft] = std::max(edge[kLeft], winnerWidth(n, cell.border[kLeft]));
     const CellRecord* right = end == info.columnCount ? nullptr : info.cellAt(k, end);
     const Border& m = end == info.columnCount ? info.tableBorder[kRight]
@@ -203,7 +205,9 @@ void resolveCollapsedEdges(TableLayoutInfo& info, CellRecord& cell) {
   }
   for (int32_t j = cell.column; j < end; ++j) {
     const CellRecord* above = cell.row == 0 ? nullptr : info.cellAt(cell.row - 1, j);
-    const Border& n = cell.row == 0 ? info.tableBorder[kTop] : above != nullptr ? above->border[kBottom] : emptyBorder();
+    const Border& n = cell.row == 0      ? info.tableBorder[kTop]
+                      : above != nullptr ? above->border[kBottom]
+                                         : emptyBorder();
     edge[kTop] = std::max(edge[kTop], winnerWidth(n, cell.border[kTop]));
     const CellRecord* under = below == info.rowCount() ? nullptr : info.cellAt(below, j);
     const Border& m = below == info.rowCount() ? info.tableBorder[kBottom]

@@ -33,9 +33,7 @@ const uft::Value& layoutKey() {
 }
 
 // An integer property above 1, else 1.
-int32_t spanOf(const uft::Value& value) {
-  return value.isInt() && value.asInt() > 1 ? value.asInt() : 1;
-}
+int32_t spanOf(const uft::Value& value) { return value.isInt() && value.asInt() > 1 ? value.asInt() : 1; }
 
 // Whether text has a character above U+0020.
 bool hasInk(const uft::Value& text) {
@@ -140,8 +138,8 @@ void TableProcessor::readTable() {
   const uft::Value collapse = tableProperty(kBorderCollapseOrdinal);
   const uft::Value rules = tableProperty(kRulesOrdinal);
   const uft::AtomIndex rule = keyword(rules);
-  const bool collapsing = collapse.isNull() ? !rules.isNull() && rule != uft::atoms::k_none
-                                            : keyword(collapse) == uft::atoms::k_collapse;
+  const bool collapsing =
+      collapse.isNull() ? !rules.isNull() && rule != uft::atoms::k_none : keyword(collapse) == uft::atoms::k_collapse;
   if (collapsing) {
     m_info = newCollapsingTableRecord(context.borders(m_tableLevel), flow.tableBorderArea);
   } else {
@@ -213,8 +211,8 @@ void TableProcessor::atElement() {
   }
   const auto type = static_cast<uint32_t>(context.top().nodeType);
   flow.pendingBreak = mergeBreakValues(flow.pendingBreak, context.getProperty(config(kPageBreakBeforeOrdinal)));
-  if (m_rowEnded && (type == kindOf(xda::kAtfTableRow) || type == kindOf(xda::kAtfTableCell) ||
-                     type == kindOf(xda::kAtfBlock))) {
+  if (m_rowEnded &&
+      (type == kindOf(xda::kAtfTableRow) || type == kindOf(xda::kAtfTableCell) || type == kindOf(xda::kAtfBlock))) {
     if (!endRow()) return;
     m_rowEnded = false;
   }

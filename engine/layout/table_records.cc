@@ -58,8 +58,8 @@ uft::Value TableLayoutInfo::cellValueAt(int32_t row, int32_t column) const {
   if (row < 0 || row >= rowCount() || column < 0) return uft::Value();
   const std::vector<Run>& runs = rows[static_cast<size_t>(row)];
   // The last run that starts at or before the column.
-  auto after = std::upper_bound(runs.begin(), runs.end(), column,
-                                [](int32_t c, const Run& run) { return c < run.column; });
+  auto after =
+      std::upper_bound(runs.begin(), runs.end(), column, [](int32_t c, const Run& run) { return c < run.column; });
   if (after == runs.begin()) return uft::Value();
   const Run& run = *(after - 1);
   return column < run.column + run.span ? cells[run.cell - 1] : uft::Value();

@@ -38,23 +38,23 @@ struct CellRecord {
   int32_t declaredColumn = 0;  // the walk's column before occupied slots were skipped
   int32_t rowSpan = 1;
   int32_t columnSpan = 1;
-  bool hideEmpty = false;      // empty-cells is "hide"
-  uft::Value contentArea;      // the box of the cell's content; the row code places it
+  bool hideEmpty = false;  // empty-cells is "hide"
+  uft::Value contentArea;  // the box of the cell's content; the row code places it
   float padding[4] = {0, 0, 0, 0};
-  Border border[4];            // declared borders; the HTML attributes fill unset sides
-  uft::Value borderArea;       // receives the cell's border shapes (separated model)
-  uft::Value boxArea;          // receives the background, or the hidden visibility
-  uft::Value boxBackground;    // the background record for the painter
-  uft::Value verticalAlign;    // vertical-align, else table-cell-valign
+  Border border[4];          // declared borders; the HTML attributes fill unset sides
+  uft::Value borderArea;     // receives the cell's border shapes (separated model)
+  uft::Value boxArea;        // receives the background, or the hidden visibility
+  uft::Value boxBackground;  // the background record for the painter
+  uft::Value verticalAlign;  // vertical-align, else table-cell-valign
   float minContentWidth = 0;
   float maxContentWidth = 0;
-  bool contentEmpty = false;   // no line was made in the cell
+  bool contentEmpty = false;     // no line was made in the cell
   float edge[4] = {0, 0, 0, 0};  // width the borders take on each side
   float baseline = 0;
   float extent = 0;
   float contentExtent = 0;
   float baselineShift = 0;
-  bool alignRight = false;     // table-cell-align is "right"
+  bool alignRight = false;  // table-cell-align is "right"
   // The padding box in the content area's coordinates (x, y, width,
   // height) once placed: where the cell's background and borders go.
   float paddingBox[4] = {0, 0, 0, 0};
@@ -72,7 +72,7 @@ struct TableLayoutInfo {
   bool fixedLayout = false;
   float htmlBorder = 0;  // the border attribute reduced to 0 or 1
   float cellPadding = 0;
-  uft::Value rules;      // the rules attribute as an atom; the empty string when absent
+  uft::Value rules;  // the rules attribute as an atom; the empty string when absent
   float spacingH;
   float spacingV;
   Border tableBorder[4];  // the table's own borders (collapsing model)
@@ -103,7 +103,7 @@ struct TableLayoutInfo {
   // The collapsed borders of the piece laid out last, for the border
   // painter to draw into borderArea.
   std::vector<CollapsedBorderPiece> borderPieces;
-  bool capWarned = false;      // a grid cap was reported
+  bool capWarned = false;  // a grid cap was reported
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static TableLayoutInfo* fromValue(const uft::Value& value);

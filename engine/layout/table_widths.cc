@@ -216,7 +216,8 @@ void finalWidths(TableLayoutInfo& info, float available, bool useFullWidth) {
     int32_t pctCount = 0;
     for (int32_t i = 0; i < declared; ++i) {
       if (!isPercentColumn(info, i)) continue;
-      const float want = w * info.columns[static_cast<size_t>(i)].percent - info.columnMinWidths[static_cast<size_t>(i)];
+      const float want =
+          w * info.columns[static_cast<size_t>(i)].percent - info.columnMinWidths[static_cast<size_t>(i)];
       if (want <= 0) continue;
       share[static_cast<size_t>(i)] = want;
       remMax -= info.columnMaxWidths[static_cast<size_t>(i)];
@@ -244,7 +245,8 @@ void finalWidths(TableLayoutInfo& info, float available, bool useFullWidth) {
       float sum = 0;
       for (size_t i = 0; i < count; ++i) {
         if (isPercentColumn(info, static_cast<int32_t>(i))) continue;
-        share[i] = std::max(ratio * info.columnMaxWidths[i] + k * info.columnMinWidths[i] - info.columnMinWidths[i], 0.0f);
+        share[i] =
+            std::max(ratio * info.columnMaxWidths[i] + k * info.columnMinWidths[i] - info.columnMinWidths[i], 0.0f);
         sum += share[i];
       }
       generalScale = sum > 0 ? std::max(extra / sum, 0.0f) : 0;
@@ -260,7 +262,8 @@ void finalWidths(TableLayoutInfo& info, float available, bool useFullWidth) {
   float x = info.spacingH + info.outerHalf[kLeft];
   for (size_t i = 0; i < count; ++i) {
     info.columnX[i] = info.collapse ? floorOf(x) + 0.5f : ceilOf(x);
-    x += info.columnMinWidths[i] + share[i] * (isPercentColumn(info, static_cast<int32_t>(i)) ? pctScale : generalScale);
+    x +=
+        info.columnMinWidths[i] + share[i] * (isPercentColumn(info, static_cast<int32_t>(i)) ? pctScale : generalScale);
   }
   info.columnX[count] = info.stretchLast ? w - info.outerHalf[kRight] : x;
 }

@@ -33,7 +33,8 @@ Border border(float width, uft::AtomIndex style, const char* color = "black") {
 }
 
 struct Table {
-  explicit Table(float spacing = 0) : value(newTableRecord(spacing, spacing)), info(*TableLayoutInfo::fromValue(value)) {}
+  explicit Table(float spacing = 0)
+      : value(newTableRecord(spacing, spacing)), info(*TableLayoutInfo::fromValue(value)) {}
   CellRecord& cell(int32_t row, int32_t column, int32_t rowSpan = 1, int32_t columnSpan = 1) {
     const int32_t at = firstFreeColumn(info, row, column, columnSpan);
     cells.push_back(newCell(info, row, at, column, rowSpan, columnSpan));
@@ -69,7 +70,8 @@ TEST(TableSpanSolverTest, BoundariesMeetEveryRequirementAndColumnsPastTheLastOne
     SpanRequirements table;
     for (size_t e = 0; e < c.requirements.size(); ++e) {
       for (size_t s = 0; s < c.requirements[e].size(); ++s) {
-        if (c.requirements[e][s] >= 0) table.require(static_cast<int32_t>(e), static_cast<int32_t>(s) + 1, c.requirements[e][s]);
+        if (c.requirements[e][s] >= 0)
+          table.require(static_cast<int32_t>(e), static_cast<int32_t>(s) + 1, c.requirements[e][s]);
       }
     }
     float total = -1;
@@ -217,8 +219,8 @@ struct Pair {
   [[nodiscard]] Border between() const {
     for (const CollapsedBorderPiece& piece : info().borderPieces) {
       const int side = piece.box ? 1 : 3;
-      const float line = piece.box ? piece.x + piece.width + piece.sides[1].width * 0.5f
-                                   : piece.x - piece.sides[3].width * 0.5f;
+      const float line =
+          piece.box ? piece.x + piece.width + piece.sides[1].width * 0.5f : piece.x - piece.sides[3].width * 0.5f;
       if (std::fabs(line - 50.5f) < 0.01f && piece.sides[side].visible()) return piece.sides[side];
       if (piece.box && piece.sides[3].visible() && std::fabs(piece.x - piece.sides[3].width * 0.5f - 50.5f) < 0.01f) {
         return piece.sides[3];
@@ -332,7 +334,8 @@ const TableLayoutInfo* recordOf(const LayoutFixture& fixture, std::initializer_l
 }
 
 TEST(TableProcessorTest, AutomaticTableOfSpansInAFlow) {
-  BlockFlow flow(std::string("<atf:block font-family='Ahem' font-size='10px' line-height='10px'>") + kTable + "</atf:block>");
+  BlockFlow flow(std::string("<atf:block font-family='Ahem' font-size='10px' line-height='10px'>") + kTable +
+                 "</atf:block>");
   EXPECT_EQ(flow.run(), 1);
   const TableLayoutInfo* info = recordOf(flow.fixture, {0, 0, 0, 0});
   ASSERT_NE(info, nullptr);
