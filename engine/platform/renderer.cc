@@ -1,6 +1,7 @@
 #include "platform/renderer.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace dpdoc {
 namespace {
@@ -37,6 +38,17 @@ const LayoutRow& findLayout(int code) {
 }
 
 }  // namespace
+
+LinkInfo::~LinkInfo() { reset(nullptr, nullptr, nullptr); }
+
+void LinkInfo::reset(Location* newStart, Location* newEnd, Location* newTarget) {
+  for (Location* held : {start, end, target}) {
+    if (held != nullptr) held->release();
+  }
+  start = newStart;
+  end = newEnd;
+  target = newTarget;
+}
 
 const char* pixelLayoutChannels(int layout) { return findLayout(layout).channels; }
 

@@ -10,10 +10,30 @@ namespace dpdoc {
 
 class Surface;
 
-// Layout of the event and link records, fixed by the document kinds and the
-// host that exchange them.
+// Layout of the event record, fixed by the document kinds and the host that
+// exchange it.
 struct Event;
-struct LinkInfo;
+
+// What getLinkInfo and getExternalLinkInfo fill for one link of the current
+// screen: its start and end, which getRangeInfo turns into the link's boxes,
+// and where it leads: a target location (internal links) or an address
+// (external links). Each location set carries one reference, which the
+// record releases when it is filled again or ends.
+struct LinkInfo {
+  LinkInfo() = default;
+  ~LinkInfo();
+  LinkInfo(const LinkInfo&) = delete;
+  LinkInfo& operator=(const LinkInfo&) = delete;
+
+  // Takes the three references given (null for none) and releases those it
+  // held.
+  void reset(Location* newStart, Location* newEnd, Location* newTarget);
+
+  Location* start = nullptr;
+  Location* end = nullptr;
+  Location* target = nullptr;
+  dp::String url;
+};
 
 // A transform a, b, c, d, e, f (identity 1, 0, 0, 1, 0, 0). Double
 // precision, as the host exchanges it: not the engine's single-precision

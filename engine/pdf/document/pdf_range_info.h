@@ -44,4 +44,32 @@ class PDFTextRangeInfo final : public dpdoc::RangeInfo {
   std::vector<quorrin::FloatRect> m_boxes;
 };
 
+// The box of a link: its rectangle on its page. The renderer must outlive
+// it. Owned by the caller; release destroys it.
+class PDFLinkRangeInfo final : public dpdoc::RangeInfo {
+ public:
+  PDFLinkRangeInfo(PDFRenderer* renderer, int32_t page, const quorrin::FloatRect& rect)
+      : m_renderer(renderer), m_page(page), m_rect(rect) {}
+
+  void release() override { delete this; }
+  [[nodiscard]] bool startsBeforeThisScreen() override;
+  [[nodiscard]] bool endsBeforeThisScreen() override { return startsBeforeThisScreen(); }
+  [[nodiscard]] bool startsAfterThisScreen() override;
+  [[nodiscard]] bool endsAfterThisScreen() override { return startsAfterThisScreen(); }
+  // One box: the rectangle.
+  [[nodiscard]] int getBoxCount() override { return 1; }
+  // In page space when `flags` is not 0, else in view space.
+  bool getBox(int index, int flags, double* box) override;
+  // The page-to-view matrix of the link's page.
+  bool getBoxMatrix(int index, double* matrix) override;
+  void queryBox(int index, int* exists) override;
+
+ private:
+  ~PDFLinkRangeInfo() override = default;
+
+  PDFRenderer* m_renderer;
+  int32_t m_page;
+  quorrin::FloatRect m_rect;
+};
+
 }  // namespace empdf

@@ -567,6 +567,45 @@ int PDFRenderer::getExternalLinkCount() {
   return count;
 }
 
+const PageLink* PDFRenderer::linkOfKind(int index, bool external, int32_t& item) {
+  const std::vector<PageLink>& links = currentLinks();
+  for (size_t i = 0; i < links.size(); ++i) {
+    if (links[i].destination->external() != external || index-- != 0) continue;
+    item = static_cast<int32_t>(i);
+    return &links[i];
+  }
+  return nullptr;
+}
+
+bool PDFRenderer::fillLinkInfo(int index, bool external, dpdoc::LinkInfo* info) {
+  if (!m_document->isOpen() || info == nullptr || index < 0) return false;
+  int32_t item = 0;
+  const PageLink* link = linkOfKind(index, external, item);
+  if (link == nullptr) return false;
+  LocationFields ends;
+  ends.page = m_currentPage;
+  ends.index = item;
+  ends.kind = LocationKind::kItemStart;
+  PDFLocation* start = PDFLocation::create(m_document, ends);
+  ends.kind = LocationKind::kItemEnd;
+  PDFLocation* end = PDFLocation::create(m_document, ends);
+  PDFLocation* target = nullptr;
+  info->url = external ? dp::String::fromBytes(link->destination->address.data(), link->destination->address.size())
+                       : dp::String();
+  if (!external) {
+    LocationFields where;
+    where.kind = LocationKind::kDestination;
+    where.page = link->destination->page;
+    target = PDFLocation::create(m_document, where, link->destination->array);
+  }
+  info->reset(start, end, target);
+  return true;
+}
+
+bool PDFRenderer::getLinkInfo(int index, dpdoc::LinkInfo* info) { return fillLinkInfo(index, false, info); }
+
+bool PDFRenderer::getExternalLinkInfo(int index, dpdoc::LinkInfo* info) { return fillLinkInfo(index, true, info); }
+
 DestinationHolder PDFRenderer::checkLinks(int32_t page, double x, double y) {
   if (!m_document->isOpen()) return nullptr;
   return m_document->guarded(

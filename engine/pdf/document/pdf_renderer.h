@@ -126,10 +126,14 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The internal and the external links of the current page (reported
   // and 0 when the page's links cannot be read).
   [[nodiscard]] int getLinkCount() override;
-  bool getLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
+  // The index-th internal link of the current page: its two ends (item
+  // locations of its place among all the page's links) and its target.
+  bool getLinkInfo(int index, dpdoc::LinkInfo* info) override;
   [[nodiscard]] int getExternalLinkCount() override;
-  bool getExternalLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
-  // The boxes of the text between two locations on the current page.
+  // The index-th external link: its two ends and its address.
+  bool getExternalLinkInfo(int index, dpdoc::LinkInfo* info) override;
+  // The boxes of the text between two locations on the current page; for
+  // the two ends of one link, the link's rectangle.
   [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) override;
   void setMargins(double, double, double, double) override {}
   void setRendererString(const dp::String&) override {}
@@ -194,6 +198,10 @@ class PDFRenderer final : public dpdoc::Renderer {
   void repaintAll();
   // The current page's links (read and reported once per page).
   const std::vector<PageLink>& currentLinks();
+  // The index-th internal (or external) link of the current page and its
+  // place among all of them in *item; null when there is none.
+  [[nodiscard]] const PageLink* linkOfKind(int index, bool external, int32_t& item);
+  bool fillLinkInfo(int index, bool external, dpdoc::LinkInfo* info);
   [[nodiscard]] PDFLocation* pageStart(int32_t page);
   [[nodiscard]] PageStack stack();
   // The first and last pages the viewport shows; false for none.

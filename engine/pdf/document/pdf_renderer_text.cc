@@ -273,6 +273,20 @@ dpdoc::RangeInfo* PDFRenderer::getRangeInfo(dpdoc::Location* start, dpdoc::Locat
   PDFLocation* from = ownLocation(m_document, start);
   PDFLocation* to = ownLocation(m_document, end);
   if (!m_document->isOpen() || from == nullptr || to == nullptr) return nullptr;
+  const LocationFields& a = from->fields();
+  const LocationFields& b = to->fields();
+  if (a.kind == LocationKind::kItemStart && b.kind == LocationKind::kItemEnd && a.page == b.page &&
+      a.index == b.index) {
+    std::vector<PageLink> otherPage;
+    if (a.page != m_currentPage) {
+      otherPage = m_document->guarded(
+          "PDFRenderer::getRangeInfo", kWarning, std::vector<PageLink>(),
+          [&] { return pageLinks(*m_document, a.page); }, a.page);
+    }
+    const std::vector<PageLink>& links = a.page == m_currentPage ? currentLinks() : otherPage;
+    if (a.index < 0 || static_cast<size_t>(a.index) >= links.size()) return nullptr;
+    return new PDFLinkRangeInfo(this, a.page, links[static_cast<size_t>(a.index)].rect);
+  }
   return new PDFTextRangeInfo(this, from, to);
 }
 
