@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "binding/layout_records.h"
 #include "platform/data_string.h"
@@ -21,6 +23,20 @@ struct ReleaseDeleter {
 };
 using LocationRef = std::unique_ptr<dpdoc::Location, ReleaseDeleter>;
 using RendererRef = std::unique_ptr<dpdoc::Renderer, ReleaseDeleter>;
+using RangeInfoRef = std::unique_ptr<dpdoc::RangeInfo, ReleaseDeleter>;
+using ContentIteratorRef = std::unique_ptr<dpdoc::ContentIterator, ReleaseDeleter>;
+
+// The link under a point of the screen.
+struct LinkHit {
+  enum Kind : int32_t { kNone = 0, kInternal = 1, kExternal = 2 };
+  int32_t kind = kNone;
+  // The address of an external link; empty otherwise.
+  dp::String url;
+  // Where an internal link leads; null otherwise.
+  LocationRef target;
+  // The box of the link that was hit, in view coordinates; zero for none.
+  std::array<double, 4> box{};
+};
 
 // The settings a layout was set up with, which a rebuilt layout takes over.
 struct LayoutSettings {
@@ -45,6 +61,10 @@ class Layout final : public dpdoc::RendererClient {
   // painting: bit 4 alone. Bits 0, 1 and 3, which a renderer passes on to
   // the renderers of its media annotations, stay clear.
   static constexpr int kLayoutPlayMode = 1 << 4;
+  // Hit tests of text answer the location of the character at the point;
+  // with kHitNearestText, else that of the nearest character.
+  static constexpr int kHitText = 2;
+  static constexpr int kHitNearestText = 6;
 
   explicit Layout(dpdoc::Document* document) : m_document(document) {}
   ~Layout() override;
@@ -105,6 +125,40 @@ class Layout final : public dpdoc::RendererClient {
   // the area the renderer asked to repaint while handling it.
   IntRect handleEvent(double position, dpdoc::Event* event);
 
+  // Hit tests, links and text boxes (layout_hits.cc). Each first shows the
+  // screen of the location or position it is given and resets the
+  // renderer's matrices, so that x and y are view coordinates of that
+  // screen. The location at a point (or at one of the points around it).
+  [[nodiscard]] LocationRef getLocationAtPoint(dpdoc::Location* location, double x, double y);
+  // The link whose box holds the point or lies within `radius` of it;
+  // internal links first.
+  [[nodiscard]] LinkHit getLinkAtPoint(dpdoc::Location* location, double x, double y, double radius);
+  // Appends the boxes of the text between the locations at two points.
+  void getBoxesFromPointToPoint(double position, double x1, double y1, double x2, double y2, std::vector<Box>& boxes);
+  // The boxes of the first hit of `text` from `start` to the end of its
+  // screen; null when there is none.
+  [[nodiscard]] std::unique_ptr<SearchBoxes> getSearchTextBoxes(dpdoc::Location* start, const dp::String& text);
+
+  // The text selection, shown as a type-1 highlight of the renderer, and
+  // highlights (layout_selection.cc). Each selection operation answers the
+  // selection record, which stays the layout's.
+  [[nodiscard]] const SelectionState& getLastSelection() const { return m_selection; }
+  const SelectionState& clearSelection();
+  // Selects the word under the point (or one of the points around it) on
+  // the screen of the position.
+  const SelectionState& selectWordAtPoint(double position, int x, int y);
+  // Selects the text between two page positions.
+  const SelectionState& selectRange(double start, double end);
+  // Drags one end of the selection to a point of the current screen; the
+  // other end stays.
+  const SelectionState& moveSelectionLeftEndTo(int x, int y);
+  const SelectionState& moveSelectionRightEndTo(int x, int y);
+  // A highlight of type 0 to 3 in the type's default colour: its index, or
+  // -1 (other types, or refused by the renderer).
+  int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end);
+  // The colour of the next highlights of type 0 to 3 (0xRRGGBB).
+  void setDefaultHighlightColor(int type, int color);
+
   // dpdoc::RendererClient.
   [[nodiscard]] int interfaceVersion() override { return 1; }
   void getClientPair(int32_t* pair) override;
@@ -132,6 +186,43 @@ class Layout final : public dpdoc::RendererClient {
   bool stepScreens(int count);
   void logScreen(const char* label);
   void resetNavigationMatrix();
+  // Shows the screen of the location and resets both matrices.
+  void prepareView(dpdoc::Location* location);
+  // The point itself, then points 6 and 12 units around it, nearest first:
+  // where a location or word is looked for when the point has none.
+  [[nodiscard]] static std::array<std::array<double, 2>, 13> probePoints(double x, double y);
+  // The caret rectangles of the two ends of the range a–b (in either
+  // order); false, with both empty, when the range has no boxes.
+  bool getRangeEnds(dpdoc::Location* a, dpdoc::Location* b, IntRect& caretOfA, IntRect& caretOfB);
+  // Whether the view point lies in a box of the range (bounds included).
+  bool isPointInRange(dpdoc::Location* a, dpdoc::Location* b, double x, double y);
+  // The start or end of the word of the characters around a location,
+  // within the current screen.
+  [[nodiscard]] LocationRef findWordStart(dpdoc::Location* from);
+  [[nodiscard]] LocationRef findWordEnd(dpdoc::Location* from);
+  // The first UTF-16 unit of the character after the location, 0 for none.
+  [[nodiscard]] uint16_t getCharAtLocation(dpdoc::Location* location);
+  // True, with a log line, when a does not lie before b or nothing lies
+  // between them.
+  bool isEmptyRange(dpdoc::Location* a, dpdoc::Location* b);
+  // Takes a new selection, highlighted unless its ends are equal; false
+  // (the old selection kept and shown again) when the renderer refuses
+  // the highlight.
+  bool setSelection(dpdoc::Location* start, dpdoc::Location* end, dpdoc::Location* startAnchor,
+                    dpdoc::Location* endAnchor, const IntRect& startCaret, const IntRect& endCaret);
+  // A type-1 highlight of the range in the selection's colour: its index,
+  // or -1.
+  int highlightSelection(dpdoc::Location* a, dpdoc::Location* b);
+  // The renderer's index of the selection's highlight now: the type-1
+  // highlights of others may have moved it. -1 when it is gone.
+  int selectionHighlightIndex();
+  // Removes the selection's highlight and empties the record.
+  void dropSelection();
+  // Shows the screen of the selection's start when it is not current.
+  bool showSelectionScreen();
+  // The location at a view point for an end drag (flags by the background).
+  [[nodiscard]] LocationRef hitForDrag(int x, int y);
+  [[nodiscard]] bool onCurrentScreen(double position);
   // Paints the rectangle cut to the surface; the renderer's answer, 0 when
   // nothing is left to paint.
   int paintClamped(BitmapSurface& surface, int x0, int y0, int x1, int y1);

@@ -1,6 +1,7 @@
 #include "binding/layout_records.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "platform/document.h"
 
@@ -34,11 +35,36 @@ SearchBoxes::~SearchBoxes() {
   releaseLocation(start);
 }
 
-SelectionState::~SelectionState() {
+SelectionState::~SelectionState() { reset(); }
+
+void SelectionState::set(const IntRect& newStartCaret, const IntRect& newEndCaret, dpdoc::Location* newStart,
+                         dpdoc::Location* newEnd, dpdoc::Location* newStartAnchor, dpdoc::Location* newEndAnchor,
+                         int32_t index) {
+  // References first: the new locations may be the ones held.
+  for (dpdoc::Location* location : {newStart, newEnd, newStartAnchor, newEndAnchor}) {
+    if (location) location->addRef();
+  }
+  reset();
+  empty = false;
+  startCaret = newStartCaret;
+  endCaret = newEndCaret;
+  start = newStart;
+  end = newEnd;
+  startAnchor = newStartAnchor;
+  endAnchor = newEndAnchor;
+  highlightIndex = index;
+}
+
+void SelectionState::reset() {
   releaseLocation(endAnchor);
   releaseLocation(startAnchor);
   releaseLocation(end);
   releaseLocation(start);
+  start = end = startAnchor = endAnchor = nullptr;
+  empty = true;
+  startCaret.makeEmpty();
+  endCaret.makeEmpty();
+  highlightIndex = -1;
 }
 
 }  // namespace tarn

@@ -63,6 +63,13 @@ struct SelectionState {
   SelectionState(const SelectionState&) = delete;
   SelectionState& operator=(const SelectionState&) = delete;
 
+  // Takes a reference on each of the four locations (releasing those held)
+  // and marks the record not empty.
+  void set(const IntRect& newStartCaret, const IntRect& newEndCaret, dpdoc::Location* newStart, dpdoc::Location* newEnd,
+           dpdoc::Location* newStartAnchor, dpdoc::Location* newEndAnchor, int32_t index);
+  // Back to the empty record, releasing the four locations.
+  void reset();
+
   bool empty = true;
   IntRect startCaret;
   IntRect endCaret;
