@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "binding/document_host.h"
 #include "binding/java_classes.h"
 #include "binding/java_containers.h"
 #include "binding/java_objects.h"
@@ -65,17 +66,34 @@ std::optional<PageView> resetForPage(JNIEnv* env, int32_t page) {
   return PageView{renderer, page};
 }
 
-PDFAnnot* annotOf(JNIEnv* env, jobject annot) {
+// The annotation an Annot stands for: an address this document handed to
+// Java that is still among the annotations of its page. Null for a null
+// object and for any other address (zero, junk, a deleted annotation's or
+// another document's), which is never followed.
+PDFAnnot* annotOf(JNIEnv* env, empdf::PDFDocument& document, jobject annot) {
   if (annot == nullptr) return nullptr;
-  const jlong address = env->GetLongField(annot, tarn::javaMemberIds().annotPtr);
-  return reinterpret_cast<PDFAnnot*>(static_cast<uintptr_t>(address));
+  const auto address = static_cast<uintptr_t>(env->GetLongField(annot, tarn::javaMemberIds().annotPtr));
+  tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
+  const std::optional<int32_t> page = host != nullptr ? host->annotationPage(address) : std::nullopt;
+  if (!page) return nullptr;
+  for (PDFAnnot* live : empdf::annotationManager(document).annotationsOfPage(*page)) {
+    if (reinterpret_cast<uintptr_t>(live) == address) return live;
+  }
+  return nullptr;
+}
+
+// A new Annot for an annotation of `page`, whose address the host then
+// accepts back.
+jobject handOut(JNIEnv* env, PDFAnnot* annotation, int32_t page) {
+  jobject annot = tarn::newJavaAnnot(env, annotation);
+  tarn::DocumentHost* host = annot != nullptr ? tarn::lookupDocumentHost(env) : nullptr;
+  if (host != nullptr) host->adoptAnnotation(reinterpret_cast<uintptr_t>(annotation), page);
+  return annot;
 }
 
 // The open PDF document (null for another kind; the lookup raises without
 // one).
-empdf::PDFDocument* pdfDocument(JNIEnv* env) {
-  return dynamic_cast<empdf::PDFDocument*>(tarn::lookupDocument(env));
-}
+empdf::PDFDocument* pdfDocument(JNIEnv* env) { return dynamic_cast<empdf::PDFDocument*>(tarn::lookupDocument(env)); }
 
 void dropLocal(JNIEnv* env, jobject object) {
   if (object != nullptr) env->DeleteLocalRef(object);
@@ -193,7 +211,8 @@ void putEngineValues(JNIEnv* env, const PageView& view, int32_t asked, const uft
   const uft::Value* key = nullptr;
   uft::Value* value = nullptr;
   const uft::DictPayload* payload = uft::Dict::payload(properties);
-  for (uint32_t at = uft::Dict::next(payload, 0, &key, &value); at != 0; at = uft::Dict::next(payload, at, &key, &value)) {
+  for (uint32_t at = uft::Dict::next(payload, 0, &key, &value); at != 0;
+       at = uft::Dict::next(payload, at, &key, &value)) {
     jobject converted = nullptr;
     if (value->isInt()) {
       converted = tarn::newInteger(env, value->asInt());
@@ -259,8 +278,9 @@ void throwNullPointer(JNIEnv* env) {
 // shaped by its id; NullPointerException for a null or unbound object.
 jobject readProperties(JNIEnv* env, jobject annot, int32_t first, int32_t last) {
   return tarn::guardNative(env, static_cast<jobject>(nullptr), [&]() -> jobject {
-    if (pdfDocument(env) == nullptr) return nullptr;
-    PDFAnnot* target = annotOf(env, annot);
+    empdf::PDFDocument* document = pdfDocument(env);
+    if (document == nullptr) return nullptr;
+    PDFAnnot* target = annotOf(env, *document, annot);
     if (target == nullptr) {
       throwNullPointer(env);
       return nullptr;
@@ -289,7 +309,7 @@ jobject hitTestForAnnotation(JNIEnv* env, jobject, jdouble x, jdouble y, jint pa
     view->toPage(static_cast<float>(x), static_cast<float>(y), px, py);
     uft::Value properties = uft::Dict::create(4);
     PDFAnnot* hit = empdf::annotationManager(*document).hitTestPDFAnnots(px, py, 1.0, page, properties);
-    return tarn::newJavaAnnot(env, hit);
+    return handOut(env, hit, page);
   });
 }
 
@@ -312,7 +332,7 @@ jobject createAnnot(JNIEnv* env, jobject, jint page, jobject params) {
     }
     empdf::putProperty(properties, empdf::kPropPage, uft::Value::fromInt(page));
     (void)empdf::annotationManager(*document);
-    return tarn::newJavaAnnot(env, document->createAnnotation(properties));
+    return handOut(env, static_cast<PDFAnnot*>(document->createAnnotation(properties)), page);
   });
 }
 
@@ -329,7 +349,8 @@ jobject getAnnotParams(JNIEnv* env, jobject, jobject annot) {
 void setAnnotParam(JNIEnv* env, jobject, jobject annot, jint id, jobject value) {
   tarn::traceNative("setAnnotParam\n");
   tarn::guardNative(env, [&] {
-    PDFAnnot* target = pdfDocument(env) != nullptr ? annotOf(env, annot) : nullptr;
+    empdf::PDFDocument* document = pdfDocument(env);
+    PDFAnnot* target = document != nullptr ? annotOf(env, *document, annot) : nullptr;
     if (target == nullptr) return;
     const std::optional<PageView> view = resetForPage(env, pageOf(target));
     if (!view) return;
@@ -342,8 +363,10 @@ void setAnnotParam(JNIEnv* env, jobject, jobject annot, jint id, jobject value) 
 void deleteAnnot(JNIEnv* env, jobject, jobject annot) {
   tarn::traceNative("deleteAnnot\n");
   tarn::guardNative(env, [&] {
-    dpdoc::Document* document = tarn::lookupDocument(env);
-    PDFAnnot* target = document != nullptr ? annotOf(env, annot) : nullptr;
-    if (target != nullptr) document->deleteAnnotation(target);
+    empdf::PDFDocument* document = pdfDocument(env);
+    PDFAnnot* target = document != nullptr ? annotOf(env, *document, annot) : nullptr;
+    if (target == nullptr) return;
+    document->deleteAnnotation(target);
+    tarn::lookupDocumentHost(env)->forgetAnnotation(reinterpret_cast<uintptr_t>(target));
   });
 }

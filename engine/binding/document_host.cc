@@ -89,6 +89,16 @@ void DocumentHost::forgetTocItem(TocItemHandle* handle) {
   handle->host = nullptr;
 }
 
+void DocumentHost::adoptAnnotation(uintptr_t address, int32_t page) { m_annotations[address] = page; }
+
+void DocumentHost::forgetAnnotation(uintptr_t address) { m_annotations.erase(address); }
+
+std::optional<int32_t> DocumentHost::annotationPage(uintptr_t address) const {
+  const auto found = m_annotations.find(address);
+  if (found == m_annotations.end()) return std::nullopt;
+  return found->second;
+}
+
 void DocumentHost::releaseTocItems() {
   std::vector<TocItemHandle*> items;
   items.swap(m_tocItems);
@@ -102,6 +112,7 @@ void DocumentHost::releaseTocItems() {
 
 void DocumentHost::releaseDocument() {
   releaseTocItems();
+  m_annotations.clear();
   if (!m_document) return;
   dpdoc::Document* document = m_document;
   m_document = nullptr;
@@ -248,6 +259,7 @@ void DocumentHost::reopen() {
   // and both stay alive until the outermost native returns.
   retire(std::move(m_layout));
   releaseTocItems();
+  m_annotations.clear();
   if (m_document) {
     retireObject(std::shared_ptr<dpdoc::Document>(std::exchange(m_document, nullptr),
                                                   [](dpdoc::Document* document) { document->release(); }));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,13 @@ class DocumentHost final : public dpdoc::DocumentClient {
   void adoptTocItem(TocItemHandle* handle);
   void forgetTocItem(TocItemHandle* handle);
 
+  // The annotations of the document handed to Java, by address with their
+  // page: an address that comes back from Java is used only when it is one
+  // of these. They are forgotten when the document goes.
+  void adoptAnnotation(uintptr_t address, int32_t page);
+  void forgetAnnotation(uintptr_t address);
+  [[nodiscard]] std::optional<int32_t> annotationPage(uintptr_t address) const;
+
   // While a search runs, processing checks of kinds 1 and 2 ask the
   // callback (not owned) at every poll; null removes it.
   void setSearchCancel(SearchCancelCallback* callback);
@@ -126,6 +135,7 @@ class DocumentHost final : public dpdoc::DocumentClient {
   dpdoc::Document* m_document = nullptr;
   std::unique_ptr<Layout> m_layout;
   std::vector<TocItemHandle*> m_tocItems;  // not owned
+  std::map<uintptr_t, int32_t> m_annotations;  // handed to Java: address, page
   dp::String m_mimeType;
   dp::String m_url;
   dp::String m_password;

@@ -32,14 +32,6 @@ dpdoc::Matrix scaleMatrix(double scale, double e, double f) {
   return m;
 }
 
-// A double truncated toward zero to a 32-bit int, saturating (NaN gives 0).
-int32_t truncateToInt(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 }  // namespace
 
 LocationRef Layout::getScreenBeginning() {

@@ -12,6 +12,9 @@ class Location;
 
 namespace tarn {
 
+// A double truncated toward zero to a 32-bit int, saturating (NaN gives 0).
+[[nodiscard]] int32_t truncateToInt(double value);
+
 // An integer rectangle, copied by value; a record marked empty holds no
 // rectangle.
 struct IntRect {

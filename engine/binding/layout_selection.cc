@@ -48,8 +48,8 @@ uint16_t firstUnit(const dp::String &text) {
 // A caret rectangle, truncated to whole units: the vertical edge at x of a
 // box from y0 to y1.
 IntRect caretAt(double x, double y0, double y1) {
-  const auto ix = static_cast<int32_t>(x);
-  return IntRect::fromCorners(ix, static_cast<int32_t>(y0), ix, static_cast<int32_t>(y1));
+  const int32_t ix = truncateToInt(x);
+  return IntRect::fromCorners(ix, truncateToInt(y0), ix, truncateToInt(y1));
 }
 
 bool isEmptyText(const dp::String &text) {
@@ -229,8 +229,8 @@ const SelectionState &Layout::selectWordAtPoint(double position, int x, int y) {
   resetNavigationMatrix();
   m_renderer->setViewMatrix(dpdoc::Matrix());
   for (const auto &point : probePoints(x, y)) {
-    const auto px = static_cast<int32_t>(point[0]);
-    const auto py = static_cast<int32_t>(point[1]);
+    const int32_t px = truncateToInt(point[0]);
+    const int32_t py = truncateToInt(point[1]);
     LocationRef hit(m_renderer->hitTest(px, py, kHitText));
     if (!hit) {
       logMessage(kLogInfo, "No location at hit point (%d, %d).\n", px, py);

@@ -1,5 +1,7 @@
 package com.trelvik.pomaxe.test;
 
+import android.util.SparseArray;
+import com.trelvik.pomaxe.Annot;
 import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.Box;
 import com.trelvik.pomaxe.LinkInfo;
@@ -10,6 +12,7 @@ import com.trelvik.pomaxe.SearchTextBoxes;
 import com.trelvik.pomaxe.Selection;
 import java.io.File;
 import java.io.IOException;
+import java.lang.reflect.Field;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.regex.Matcher;
@@ -59,6 +62,7 @@ public final class InteractionTest {
         checkHitTests(engine, words);
         checkSelection(engine, words);
         checkHighlights(engine, words);
+        checkAnnotations(engine, url(text), url(new File(args[1], "epub/minimal.epub")));
         checkLinks(engine, folder);
         engine.native_closeEngine();
 
@@ -266,6 +270,58 @@ public final class InteractionTest {
         Check.equal(1, engine.native_getHighlightCount(USER), "one removed");
         engine.native_removeAllHighlights(USER);
         Check.equal(0, engine.native_getHighlightCount(USER), "all removed");
+    }
+
+    private static Annot withAddress(long address) throws ReflectiveOperationException {
+        Annot annot = new Annot();
+        Field field = Annot.class.getDeclaredField("_ptr");
+        field.setAccessible(true);
+        field.setLong(annot, address);
+        return annot;
+    }
+
+    /**
+     * Annot addresses are used only while they name a live annotation of the
+     * open document; documents without annotations answer null.
+     */
+    private static void checkAnnotations(NativeKelvaneEngine engine, String pdf, String epub) throws Exception {
+        engine.native_loadDocument(pdf);
+        engine.native_setupLayout(596, 842, 596, 842, 72, false);
+        Check.isTrue(engine.native_hitTestForAnnotation(300, 300, 1) == null, "a page without annotations");
+        SparseArray properties = new SparseArray();
+        properties.put(31, 0);
+        SparseArray rect = new SparseArray();
+        rect.put(26, 500f);
+        rect.put(27, 300f);
+        rect.put(28, 518f);
+        rect.put(29, 318f);
+        properties.put(1, rect);
+        Annot note = engine.native_createAnnot(1, properties);
+        Check.isTrue(note != null, "a note");
+        Check.equal(1, (Integer) engine.native_getAnnotParam(note, 16).get(16), "the note's page");
+        for (long junk : new long[] {0x12345678L, -8L, 1L}) {
+            Annot forged = withAddress(junk);
+            Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParam(forged, 0), "junk address read");
+            Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParams(forged), "junk address read all");
+            engine.native_setAnnotParam(forged, 0, "ignored");
+            engine.native_deleteAnnot(forged);
+        }
+        Check.isTrue(engine.native_hitTestForAnnotation(509, 309, 1) != null, "the note survives junk addresses");
+        engine.native_deleteAnnot(note);
+        Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParam(note, 0), "a deleted note");
+        engine.native_setAnnotParam(note, 0, "ignored");
+        engine.native_deleteAnnot(note);
+        Annot again = engine.native_createAnnot(1, properties);
+        engine.native_loadDocument(pdf);
+        engine.native_setupLayout(596, 842, 596, 842, 72, false);
+        Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParam(again, 0),
+                "an annotation of a closed document");
+
+        engine.native_loadDocument(epub);
+        engine.native_setupLayout(596, 842, 596, 842, 72, false);
+        Check.isTrue(engine.native_hitTestForAnnotation(10, 10, 0) == null, "no annotations in a reflow document");
+        Check.isTrue(engine.native_createAnnot(0, properties) == null, "none made in a reflow document");
+        Check.isTrue(engine.native_getAnnotParams(note) == null, "nothing read in a reflow document");
     }
 
     private static void checkLinks(NativeKelvaneEngine engine, File folder) {
