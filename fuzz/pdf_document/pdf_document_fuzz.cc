@@ -84,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dpdoc::Rectangle rectangle;
     renderer->getNaturalSize(&rectangle, 0);
     release(renderer->hitTest(100, 100, 6));
+    // The links of the first page and their boxes.
+    for (int i = 0; i < 8; ++i) {
+      dpdoc::LinkInfo link;
+      if (!renderer->getLinkInfo(i, &link) && !renderer->getExternalLinkInfo(i, &link)) break;
+      if (dpdoc::RangeInfo* range = renderer->getRangeInfo(link.start, link.end)) {
+        double box[4];
+        for (int b = 0; b < range->getBoxCount() && b < 4; ++b) (void)range->getBox(b, 0, box);
+        range->release();
+      }
+    }
     renderer->setPagingMode(3);
     renderer->getNaturalSize(&rectangle, 0);
     renderer->release();
