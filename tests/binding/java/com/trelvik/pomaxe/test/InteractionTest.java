@@ -179,6 +179,12 @@ public final class InteractionTest {
         Word is = word(words, "is");
         Box[] boxes = engine.native_getBoxesFromPointToPoint(0, here.cx(), here.cy(), is.cx(), is.cy());
         Check.isTrue(boxes.length == 1, "boxes from point to point on one line");
+        // A box per line of the page: more Java objects than a native's
+        // frame holds unless each is let go once stored.
+        Word last = words.get(words.size() - 1);
+        Box[] page = engine.native_getBoxesFromPointToPoint(0, here.cx(), here.cy(), last.cx(), last.cy());
+        Check.isTrue(page.length > 32, "a box per line: " + page.length);
+        Check.isTrue(page[page.length - 1].rect.y0 > page[0].rect.y0, "boxes in reading order");
     }
 
     private static void checkSelection(NativeKelvaneEngine engine, List<Word> words) {
@@ -340,6 +346,10 @@ public final class InteractionTest {
         Check.isTrue(engine.native_getLinkAtPoint(page4, 126, 842 - 815, 0) == null, "beside a link: no exact hit");
         Check.isTrue(engine.native_getLinkAtPoint(page4, 126, 842 - 815, 4) != null, "within the radius");
         Check.isTrue(engine.native_getLinkAtPoint(page4, 400, 400, 10) == null, "no link");
+        // Links are tried in order, each exactly and then within the radius:
+        // the first link near the point wins over the second holding it.
+        LinkInfo near = engine.native_getLinkAtPoint(page4, 60, 842 - 791, 20);
+        near(842 - 822, near.box.top, "an earlier link within the radius first");
 
         engine.native_loadDocument(url(new File(folder, "annot-link-text-popup.pdf")));
         engine.native_setupLayout(596, 842, 596, 842, 72, false);
