@@ -189,6 +189,54 @@ TEST_F(PDFRendererTextTest, RangeInfoAndPaintingCoverTheWord) {
   EXPECT_GT(coloured, 50);
 }
 
+// Each kind of highlight in its default colour multiplies the page under
+// it: the paper takes the colour and the text stays darker than the
+// highlight, so that it can still be read.
+TEST_F(PDFRendererTextTest, HighlightsMultiplyThePageInTheirDefaultColours) {
+  auto hello = wordAt(1);
+  const Word& w = words[1];
+  Held<dpdoc::RangeInfo> range(renderer->getRangeInfo(hello.first.get(), hello.second.get()));
+  double box[4] = {};
+  ASSERT_TRUE(range != nullptr && range->getBox(0, 0, box));
+  constexpr int kWidth = 300;
+  constexpr int kHeight = 120;
+  MemorySurface plain(kWidth, kHeight);
+  renderer->paint(0, 0, kWidth, kHeight, &plain);
+  struct Case {
+    int type;
+    int colour;
+  };
+  for (const Case c : {Case{1, 0xCBCBF9}, Case{3, 0xCBF9CB}, Case{2, 0x808080}}) {
+    SCOPED_TRACE(c.type);
+    if (c.type == 2) {
+      // The selection, dragged over the word from its first to its last
+      // character.
+      renderer->setSelection(0, w.x0 + 0.5, centreY(w));
+      renderer->updateSelection(0, w.x1 - 0.5, centreY(w));
+    } else {
+      ASSERT_EQ(renderer->addHighlight(c.type, hello.first.get(), hello.second.get()), 0);
+    }
+    EXPECT_EQ(renderer->getHighlightColor(c.type, 0), c.colour);
+    MemorySurface marked(kWidth, kHeight);
+    renderer->paint(0, 0, kWidth, kHeight, &marked);
+    const int rgb[3] = {(c.colour >> 16) & 0xFF, (c.colour >> 8) & 0xFF, c.colour & 0xFF};
+    int darkText = 0;
+    for (int y = static_cast<int>(box[1]) + 1; y < static_cast<int>(box[3]) - 1; ++y) {
+      for (int x = static_cast<int>(box[0]) + 1; x < static_cast<int>(box[2]) - 1; ++x) {
+        const size_t at = (static_cast<size_t>(y) * kWidth + x) * 4;
+        bool below = true;
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_EQ(marked.pixels[at + k], (plain.pixels[at + k] * rgb[k] + 127) / 255) << x << "," << y;
+          below = below && marked.pixels[at + k] < rgb[k] * 3 / 4;
+        }
+        darkText += below ? 1 : 0;
+      }
+    }
+    EXPECT_GT(darkText, 20) << "text under the highlight stays darker than it";
+    renderer->removeAllHighlights(c.type);
+  }
+}
+
 TEST_F(PDFRendererTextTest, NavigatingToAHighlightShowsItsText) {
   // The last "language" of page 3 (index 2), far down the page: in the
   // view 300 high it shows only once the view has moved to it.
