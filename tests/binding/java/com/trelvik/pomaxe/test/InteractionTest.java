@@ -166,6 +166,8 @@ public final class InteractionTest {
         near(without.x0, boxes.boxes[0].x0, "search box left");
         near(without.x1, boxes.boxes[0].x1, "search box right");
         Check.isTrue(engine.native_getSearchTextBoxes(new Location(0, null), "zzzqqq") == null, "no boxes for no hit");
+        SearchTextBoxes second = engine.native_getSearchTextBoxes(new Location(1, null), "without");
+        Check.isTrue(second != null && second.start.asDouble() == 1.0, "a hit on the screen of the start location");
     }
 
     private static void checkHitTests(NativeKelvaneEngine engine, List<Word> words) {
