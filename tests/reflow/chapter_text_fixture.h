@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "definitions/element_definition_table.h"
 #include "dom/dom.h"
@@ -15,6 +16,7 @@
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "platform/data_string.h"
+#include "platform/document.h"
 #include "reflow/reflow_location.h"
 #include "stylesheets/style_sheet_service.h"
 #include "vocabulary/element_definitions.h"
@@ -47,6 +49,23 @@ class Owner final : public xda::ProcessorOwner {
   int pageSetCount() override { return 1; }
   int currentPageSet() override { return 0; }
   int pageCountOfSet(int) override { return 1; }
+};
+
+// A document client that records the errors reported to it and lets a
+// search go on for a number of questions.
+class RecordingClient final : public dpdoc::DocumentClient {
+ public:
+  int interfaceVersion() override { return 1; }
+  dpio::Stream* getResourceStream(const dp::String&, int) override { return nullptr; }
+  bool canContinueProcessing(int) override { return questionsLeft < 0 || questionsLeft-- > 0; }
+  void reportLoadingState(int, uintptr_t) override {}
+  void reportDocumentError(const dp::String& error) override { errors.push_back(textOf(error)); }
+  void reportDocumentEvent(uintptr_t, uintptr_t) override {}
+  void requestDocumentPassword() override {}
+  void notifyDocumentHost(uintptr_t) override {}
+
+  std::vector<std::string> errors;
+  int questionsLeft = -1;  // negative: never cancel
 };
 
 // The chapter's DOM and processor, and the location host over them (page

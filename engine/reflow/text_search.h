@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dom/node.h"
+#include "foundation/value.h"
+#include "platform/document.h"
+
+namespace pxf {
+
+class LocationHost;
+
+// Flags of findText.
+enum FindTextFlags : int {
+  kFindMatchCase = 0x1,
+  kFindBackward = 0x2,
+  kFindFoldAccents = 0x10,
+};
+
+// One search of a folded pattern over the text nodes of a tree, step by
+// step, forward or backward in document order. Texts and pattern are
+// compared as folded UTF-8 bytes (case unless matching case, accents when
+// asked, compatibility forms always); a run of white space in the text
+// counts as one blank; a match may span text nodes. No skip tables: a
+// failed partial match restarts one byte after its start. The tree must not
+// change while the search runs.
+class TextSearch {
+ public:
+  TextSearch(const uft::Value& pattern, bool matchCase, bool forward, bool foldAccents);
+  virtual ~TextSearch() = default;
+  TextSearch(const TextSearch&) = delete;
+  TextSearch& operator=(const TextSearch&) = delete;
+
+  // The text in which pattern and node texts are compared.
+  [[nodiscard]] uft::Value fold(const uft::Value& text) const;
+
+  // Starts at a position (a null node: the root) below root.
+  void start(const mdom::Node& node, int32_t offset, const mdom::Node& root);
+  // True when the walk has no further node.
+  [[nodiscard]] bool done() const { return m_done; }
+  // One step of the search; true when it completed a match.
+  bool step();
+  // The completed match in the unfolded texts; false without one.
+  bool takeMatch(mdom::Node* startNode, int32_t* startOffset, mdom::Node* endNode, int32_t* endOffset) const;
+
+ protected:
+  // Whether the walk visits node and its subtree; every node by default.
+  [[nodiscard]] virtual bool passes(const mdom::Node& node) const;
+
+ private:
+  struct Cursor {
+    mdom::Node node;
+    bool skipContent = false;  // the next move leaves out the node's content
+  };
+
+  void advance();
+  void loadText();
+  [[nodiscard]] bool whiteSpaceAt(size_t index) const;
+  void restartAfter(const Cursor& cursor, int32_t index);
+  [[nodiscard]] int32_t unfolded(const mdom::Node& node, int32_t foldedOffset) const;
+
+  std::string m_pattern;
+  bool m_matchCase;
+  bool m_forward;
+  bool m_foldAccents;
+  mdom::Node m_root;
+  Cursor m_cursor;
+  bool m_done = false;
+  int32_t m_position = -1;  // from the start (forward) or end (backward) of m_text
+  uft::Value m_text;        // the folded text of the current node, or null
+  int32_t m_matched = 0;
+  Cursor m_matchCursor;
+  int32_t m_matchIndex = -1;
+  bool m_afterWhiteSpace = false;
+};
+
+// findText of a reflow document: the next (backward: previous) occurrence
+// of pattern from start within limit, as two new locations stored into
+// *found (its old ones released). False without a hit, when the client
+// cancels (canContinueProcessing(2)), or for a bad request: an empty
+// pattern reports "W_PXF_BAD_FIND " and url, a start without node
+// "W_PXF_BAD_LOCATION", both to the client.
+bool findText(LocationHost* host, dpdoc::DocumentClient* client, const uft::Value& url, dpdoc::Location* start,
+              dpdoc::Location* limit, int flags, const dp::String& pattern, dpdoc::Range* found);
+
+}  // namespace pxf
