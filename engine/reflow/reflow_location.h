@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "dom/node.h"
 #include "foundation/value.h"
@@ -84,6 +85,41 @@ class ReflowLocation final : public dp::Counted<dpdoc::Location> {
   int32_t m_offset;
   int32_t m_affinity;
   uft::Value m_bookmark;
+};
+
+// One counted reference on a location, released with the holder.
+class LocationRef {
+ public:
+  LocationRef() = default;
+  // Takes over the caller's reference.
+  static LocationRef adopt(ReflowLocation* location) {
+    LocationRef ref;
+    ref.m_location = location;
+    return ref;
+  }
+  LocationRef(const LocationRef& other) : m_location(other.m_location) {
+    if (m_location != nullptr) m_location->addRef();
+  }
+  LocationRef(LocationRef&& other) noexcept : m_location(other.m_location) { other.m_location = nullptr; }
+  LocationRef& operator=(LocationRef other) noexcept {
+    std::swap(m_location, other.m_location);
+    return *this;
+  }
+  ~LocationRef() {
+    if (m_location != nullptr) m_location->release();
+  }
+  [[nodiscard]] ReflowLocation* get() const { return m_location; }
+  ReflowLocation* operator->() const { return m_location; }
+  explicit operator bool() const { return m_location != nullptr; }
+  // Hands the reference to the caller.
+  [[nodiscard]] ReflowLocation* release() {
+    ReflowLocation* location = m_location;
+    m_location = nullptr;
+    return location;
+  }
+
+ private:
+  ReflowLocation* m_location = nullptr;
 };
 
 }  // namespace pxf

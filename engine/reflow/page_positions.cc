@@ -1,0 +1,268 @@
+#include "reflow/page_positions.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "dom/dom.h"
+#include "dom/traversal.h"
+#include "expansion/processor.h"
+#include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
+#include "reflow/text_nodes.h"
+#include "vocabulary/known_name_table.h"
+
+namespace pxf {
+
+namespace {
+
+uint32_t idOf(const mdom::Node& node) { return static_cast<uint32_t>(node.traversal()->nodeType(node)); }
+
+// An element that stands for one character of text (an image).
+bool isCharacterElement(const mdom::Node& node) { return idOf(node) == xda::nameIdOf(xda::kXhtmlImg); }
+
+// Elements whose content is no text of the document.
+bool isSkipped(const mdom::Node& node) {
+  const uint32_t id = idOf(node);
+  return id == xda::nameIdOf(xda::kXhtmlHead) || id == xda::nameIdOf(xda::kXhtmlMeta) ||
+         id == xda::nameIdOf(xda::kXhtmlScript) || id == xda::nameIdOf(xda::kXhtmlStyle);
+}
+
+// Elements that keep the text offset at their start once the length is
+// measured, so that later offsets need not walk back to the document start.
+bool isMarker(const mdom::Node& node) {
+  const uint32_t id = idOf(node);
+  return id == xda::nameIdOf(xda::kXhtmlP) || id == xda::nameIdOf(xda::kXhtmlDiv) ||
+         id == xda::nameIdOf(xda::kXhtmlUl) || id == xda::nameIdOf(xda::kXhtmlOl);
+}
+
+const uft::Value& startMarkKey() {
+  static const uft::Value key = uft::Token::create();
+  return key;
+}
+
+// The node before node in document order (a node's content comes before it
+// going backward), not entering skipped elements; null at the beginning.
+mdom::Node previousInDocument(const mdom::Node& node) {
+  mdom::Node previous = node;
+  previous.traversal()->moveToSibling(previous, -1, false);
+  if (previous.isNull()) {
+    previous = node;
+    previous.traversal()->moveToParent(previous);
+    return previous;
+  }
+  while (!isSkipped(previous)) {
+    const int children = previous.traversal()->childCount(previous, false);
+    if (children <= 0) break;
+    previous.traversal()->moveToChild(previous, children - 1, false);
+  }
+  return previous;
+}
+
+}  // namespace
+
+uint32_t PagePositions::documentLength() {
+  if (m_measured) return m_documentLength;
+  m_measured = true;
+  xda::Processor* processor = m_host->processor();
+  if (processor == nullptr || processor->sourceDOM() == nullptr) return m_documentLength;
+  mdom::Node root;
+  processor->sourceDOM()->getRootNode(&root);
+  uint32_t count = 1;
+  mdom::Node node;
+  int flags = mdom::kStepStart | mdom::kStepReportEntries;
+  for (bool skip = false;;) {
+    flags =
+        root.traversal()->step(root, &node, (flags & ~mdom::kStepSkipChildren) | (skip ? mdom::kStepSkipChildren : 0));
+    flags &= ~mdom::kStepStart;
+    if ((flags & (mdom::kStepDone | mdom::kStepLost)) != 0 || node.isNull()) break;
+    skip = isSkipped(node);
+    if (isTextNode(node)) {
+      count += static_cast<uint32_t>(textByteLength(node));
+    } else if (isCharacterElement(node)) {
+      ++count;
+    } else if (isMarker(node)) {
+      node.traversal()->setNodeProperty(node, startMarkKey(), uft::Value::fromInt(static_cast<int32_t>(count)));
+    }
+  }
+  m_documentLength = count;
+  return count;
+}
+
+uint32_t PagePositions::textOffsetOf(const ReflowLocation& location) {
+  xda::Processor* processor = m_host->processor();
+  if (location.node().isNull() || processor == nullptr) return 0;
+  const mdom::Node own = processor->sourceNodeOf(location.node());
+  if (own.isNull()) return 0;
+  const uint32_t length = documentLength();
+  if (mdom::nodeKind(own.traversal()->nodeType(own)) == mdom::kDocumentNode) {
+    return location.offset() == 0 ? 0 : length;
+  }
+  uint32_t sum = 0;
+  if (isTextNode(own)) {
+    const auto size = static_cast<int64_t>(textByteLength(own));
+    const int64_t b = location.offset();
+    const int64_t counted = (b < 0 || b > size) ? size : (b == size ? size - 1 : b);
+    sum += static_cast<uint32_t>(counted < 0 ? 0 : counted);
+  }
+  for (mdom::Node node = previousInDocument(own); !node.isNull(); node = previousInDocument(node)) {
+    if (isTextNode(node)) {
+      sum += static_cast<uint32_t>(textByteLength(node));
+    } else if (isCharacterElement(node)) {
+      ++sum;
+    } else if (isMarker(node)) {
+      uft::Value mark;
+      node.traversal()->getNodeProperty(&mark, node, startMarkKey());
+      if (mark.isInt()) return sum + static_cast<uint32_t>(mark.asInt());
+    }
+  }
+  return sum + 1;
+}
+
+ReflowLocation* PagePositions::locationAtTextOffset(uint32_t offset) {
+  xda::Processor* processor = m_host->processor();
+  if (offset == 0 || processor == nullptr || processor->sourceDOM() == nullptr) {
+    return ReflowLocation::beginning(m_host);
+  }
+  uint32_t remaining = offset - 1;
+  mdom::Node root;
+  processor->sourceDOM()->getRootNode(&root);
+  mdom::Node node;
+  // Once the position is found: the first node from there that the expanded
+  // tree shows.
+  bool found = false;
+  int32_t foundOffset = 0;
+  int32_t affinity = kAffinityBefore;
+  int flags = mdom::kStepStart | mdom::kStepReportEntries;
+  for (bool skip = false;;) {
+    flags =
+        root.traversal()->step(root, &node, (flags & ~mdom::kStepSkipChildren) | (skip ? mdom::kStepSkipChildren : 0));
+    flags &= ~mdom::kStepStart;
+    if ((flags & (mdom::kStepDone | mdom::kStepLost)) != 0 || node.isNull()) break;
+    skip = isSkipped(node);
+    if (!found && isTextNode(node)) {
+      const TextBytes text(node);
+      if (remaining >= text.size()) {
+        remaining -= static_cast<uint32_t>(text.size());
+        continue;
+      }
+      size_t at = remaining;
+      while (at > 0 && (static_cast<uint8_t>(text.data()[at]) & 0xC0) == 0x80) --at;
+      found = true;
+      foundOffset = static_cast<int32_t>(at);
+    } else if (!found && isCharacterElement(node)) {
+      if (remaining > 0) {
+        --remaining;
+        continue;
+      }
+      found = true;
+      affinity = kAffinityNone;
+    }
+    if (!found) continue;
+    const mdom::Node expanded = processor->expandedNodeOf(node);
+    if (!expanded.isNull()) return ReflowLocation::create(m_host, expanded, foundOffset, affinity);
+    foundOffset = 0;
+  }
+  return ReflowLocation::end(m_host);
+}
+
+void PagePositions::setPageNumbering(int32_t firstPageOffset, int32_t pageCount) {
+  m_firstPageOffset = firstPageOffset;
+  m_pageCount = pageCount;
+}
+
+void PagePositions::setPageList(PageList list) {
+  m_pageList = std::move(list);
+  m_firstPageOffset = m_pageList.firstPageIndex;
+}
+
+double PagePositions::evenPagePosition(uint32_t offset) {
+  const int64_t pages = evenPageCount();
+  const int64_t total = int64_t(documentLength()) + 1;
+  const int64_t per = (total + pages - 1) / pages;
+  const int64_t last = pages - 1;
+  const double m = double(offset) / double(per);
+  if (double(last) >= m) return m;
+  return double(last) + double(int64_t(offset) - last * per) / double(total - last * per);
+}
+
+double PagePositions::mappedPagePosition(uint32_t offset) {
+  const std::vector<PageMap>& entries = m_pageList.entries;
+  const bool front = m_pageList.front;
+  if (entries.empty()) return -0.01;
+  const double shift = front ? 1 : 0;
+  uint32_t previous = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const uint32_t start = entries[i].textOffset;
+    if (start == offset) return (i == 0 && front) ? -0.001 : double(i) - shift;
+    if (start > offset) {
+      if (i == 1 && front) return -0.001;
+      return double(i) - 1 + double(offset - previous) / double(start - previous) - shift;
+    }
+    previous = start;
+  }
+  const double span = double(int64_t(documentLength()) - previous + 1);
+  return double(entries.size()) - 1 + double(offset - previous) / span - shift;
+}
+
+double PagePositions::pagePositionOf(const ReflowLocation& location) {
+  const uint32_t offset = textOffsetOf(location);
+  return m_hasPageMap ? mappedPagePosition(offset) : evenPagePosition(offset);
+}
+
+ReflowLocation* PagePositions::locationFromPagePosition(double position) {
+  if (!std::isfinite(position)) return nullptr;
+  const double whole = std::floor(position);
+  const double fraction = position - whole;
+  if (!m_hasPageMap) {
+    const int64_t pages = evenPageCount();
+    const int64_t total = int64_t(documentLength()) + 1;
+    const int64_t per = (total + pages - 1) / pages;
+    double offset = double(pages - 1) > whole
+                        ? position * double(per)
+                        : double(per * (pages - 1)) + double(total - per * (pages - 1)) * fraction;
+    offset = std::min(std::max(offset + 0.000000005, 0.0), double(total));
+    return locationAtTextOffset(static_cast<uint32_t>(offset));
+  }
+  const std::vector<PageMap>& entries = m_pageList.entries;
+  if (entries.empty() || position < 0) return ReflowLocation::beginning(m_host);
+  if (whole >= double(entries.size())) return nullptr;
+  const auto index = static_cast<size_t>(whole);
+  const uint32_t start = entries[index].textOffset;
+  const uint32_t end = index + 1 < entries.size() ? entries[index + 1].textOffset : documentLength() + 1;
+  const double span = end > start ? double(end - start) : 0;
+  return locationAtTextOffset(start + static_cast<uint32_t>(std::floor(span * fraction)));
+}
+
+double PagePositions::pageCount() const {
+  if (!m_hasPageMap) return m_pageCount;
+  const size_t entries = m_pageList.entries.size();
+  return double(entries) - (m_pageList.front && entries > 0 ? 1 : 0);
+}
+
+uft::Value PagePositions::pageName(double position) const {
+  if (!m_hasPageMap) {
+    const std::string text = std::to_string(static_cast<int64_t>(position) + m_firstPageOffset);
+    return uft::String::fromBytes(text.data(), text.size());
+  }
+  const std::vector<PageMap>& entries = m_pageList.entries;
+  if (entries.empty() || !(position >= 0) || position >= double(entries.size())) return uft::Value();
+  return entries[static_cast<size_t>(position)].name;
+}
+
+double PagePositions::pagePositionOfName(const uft::Value& name) const {
+  if (!name.isString()) return -1;
+  if (!m_hasPageMap) {
+    const std::string text(uft::String::data(name), uft::String::length(name));
+    return double(std::strtol(text.c_str(), nullptr, 10)) - m_firstPageOffset;
+  }
+  const std::vector<PageMap>& entries = m_pageList.entries;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name.isString() && uft::String::equals(entries[i].name, name)) {
+      return double(i) - (m_pageList.front ? 1 : 0);
+    }
+  }
+  return -1;
+}
+
+}  // namespace pxf

@@ -1,0 +1,218 @@
+// Text offsets, page positions with and without a page map, and page maps
+// read from their XML.
+
+#include "reflow/page_positions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chapter_text_fixture.h"
+#include "reflow/page_map_reader.h"
+#include "reflow/reflow_bookmark.h"
+
+namespace pxf {
+namespace {
+
+using test::textOf;
+
+// A chapter whose page positions come from its PagePositions.
+class PagedChapter final : public LocationHost {
+ public:
+  explicit PagedChapter(const std::string& body, const std::string& head = "")
+      : chapter("<html xmlns='http://www.w3.org/1999/xhtml'><head><title>T</title>" + head + "</head><body>" + body +
+                "</body></html>"),
+        positions(this) {}
+  xda::Processor* processor() override { return chapter.processor(); }
+  double pagePositionOf(const ReflowLocation& location) override { return positions.pagePositionOf(location); }
+
+  LocationRef at(const char* bookmark) {
+    return LocationRef::adopt(locationFromBookmark(this, uft::String::fromCString(bookmark)));
+  }
+  uint32_t offsetOf(const char* bookmark) {
+    LocationRef location = at(bookmark);
+    return location ? positions.textOffsetOf(*location.get()) : 0xFFFFFFFF;
+  }
+  // The text offset of the location of a page position.
+  uint32_t offsetAtPosition(double position) {
+    LocationRef location = LocationRef::adopt(positions.locationFromPagePosition(position));
+    return location ? positions.textOffsetOf(*location.get()) : 0xFFFFFFFF;
+  }
+
+  test::Chapter chapter;
+  PagePositions positions;
+};
+
+std::vector<PageMap> entriesAt(std::initializer_list<uint32_t> offsets) {
+  std::vector<PageMap> entries;
+  for (const uint32_t offset : offsets) {
+    entries.push_back(PageMap{uft::String::fromCString(std::to_string(entries.size() + 1).c_str()), {}, offset});
+  }
+  return entries;
+}
+
+TEST(PagePositionsTest, TextOffsets) {
+  // html/head/title "T" is skipped; body (2) / p (1) "abc", img, p (3) "de".
+  PagedChapter paged("<p>abc</p><img src='x.png'/><p>d<b>e</b></p>", "<style>p{}</style>");
+  ASSERT_TRUE(paged.chapter.ok) << paged.chapter.error;
+  EXPECT_EQ(paged.positions.documentLength(), 1u + 3 + 1 + 2);
+  struct Case {
+    const char* bookmark;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      // The end of a text counts one byte less than its length.
+      {"#point(/1/2/1/1:0)", 1}, {"#point(/1/2/1/1:2)", 3},   {"#point(/1/2/1/1:3)", 3}, {"#point(/1/2/2)", 4},
+      {"#point(/1/2/3/1:0)", 5}, {"#point(/1/2/3/2/1:1)", 6}, {"#point(:1)", 7},         {"#point(/1/2/3:1)", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bookmark);
+    EXPECT_EQ(paged.offsetOf(c.bookmark), c.want);
+  }
+  LocationRef beginning = LocationRef::adopt(ReflowLocation::beginning(&paged));
+  EXPECT_EQ(paged.positions.textOffsetOf(*beginning.get()), 0u);
+  // Back from offsets to locations: each offset lands where it counts.
+  for (const uint32_t offset : {1u, 2u, 3u, 5u, 7u}) {
+    LocationRef location = LocationRef::adopt(paged.positions.locationAtTextOffset(offset));
+    EXPECT_EQ(paged.positions.textOffsetOf(*location.get()), offset) << offset;
+  }
+  LocationRef image = LocationRef::adopt(paged.positions.locationAtTextOffset(4));
+  EXPECT_EQ(image->affinity(), kAffinityNone);
+  LocationRef past = LocationRef::adopt(paged.positions.locationAtTextOffset(100));
+  EXPECT_TRUE(past->onDocumentNode());
+  EXPECT_EQ(past->offset(), 1);
+}
+
+TEST(PagePositionsTest, EvenPagesWithoutPageMap) {
+  // 1000 text bytes in four pages: per = ceil(1002 / 4) = 251.
+  PagedChapter paged("<p>" + std::string(1000, 'x') + "</p>");
+  ASSERT_TRUE(paged.chapter.ok) << paged.chapter.error;
+  paged.positions.setPageNumbering(10, 4);
+  LocationRef at600 = LocationRef::adopt(paged.positions.locationAtTextOffset(600));
+  LocationRef at900 = LocationRef::adopt(paged.positions.locationAtTextOffset(900));
+  EXPECT_DOUBLE_EQ(at600->getPagePosition(), 600.0 / 251);
+  EXPECT_DOUBLE_EQ(at900->getPagePosition(), 3 + (900.0 - 753) / (1002 - 753));
+  LocationRef beginning = LocationRef::adopt(ReflowLocation::beginning(&paged));
+  LocationRef end = LocationRef::adopt(ReflowLocation::end(&paged));
+  EXPECT_EQ(beginning->getPagePosition(), 0);
+  EXPECT_GT(end->getPagePosition(), 3);
+  EXPECT_LE(end->getPagePosition(), 4);
+  EXPECT_EQ(paged.offsetAtPosition(600.0 / 251), 600u);
+  EXPECT_EQ(paged.offsetAtPosition(3.5), 753u + (1002 - 753) / 2);
+  EXPECT_EQ(paged.positions.pageCount(), 4);
+  EXPECT_EQ(textOf(paged.positions.pageName(2.7)), "12");
+  EXPECT_EQ(paged.positions.pagePositionOfName(uft::String::fromCString("12")), 2);
+  // A single file that nobody numbered is one page, not a division by 0.
+  paged.positions.setPageNumbering(0, 0);
+  EXPECT_DOUBLE_EQ(at600->getPagePosition(), 600.0 / 1002);
+}
+
+TEST(PagePositionsTest, PageMapEntries) {
+  PagedChapter paged("<p>" + std::string(1000, 'x') + "</p>");
+  ASSERT_TRUE(paged.chapter.ok) << paged.chapter.error;
+  paged.positions.setPageMap(true);
+  EXPECT_EQ(paged.positions.pagePositionOf(*LocationRef::adopt(paged.positions.locationAtTextOffset(5)).get()), -0.01);
+  PageList list;
+  list.entries = entriesAt({1, 500, 900});
+  paged.positions.setPageList(std::move(list));
+  LocationRef at700 = LocationRef::adopt(paged.positions.locationAtTextOffset(700));
+  EXPECT_DOUBLE_EQ(at700->getPagePosition(), 1.5);
+  EXPECT_EQ(paged.offsetAtPosition(1.5), 700u);
+  EXPECT_EQ(paged.offsetAtPosition(3), 0xFFFFFFFFu);
+  EXPECT_EQ(paged.offsetAtPosition(-1), 0u);
+  EXPECT_EQ(paged.positions.pageCount(), 3);
+  EXPECT_EQ(textOf(paged.positions.pageName(1.5)), "2");
+  EXPECT_TRUE(paged.positions.pageName(3).isNull());
+  // A front entry: positions before the second entry's start are -0.001.
+  PageList front;
+  front.entries = entriesAt({0, 500, 900});
+  front.front = true;
+  paged.positions.setPageList(std::move(front));
+  LocationRef at100 = LocationRef::adopt(paged.positions.locationAtTextOffset(100));
+  EXPECT_EQ(at100->getPagePosition(), -0.001);
+  EXPECT_DOUBLE_EQ(at700->getPagePosition(), 0.5);
+  EXPECT_EQ(paged.positions.pageCount(), 2);
+  EXPECT_EQ(paged.positions.pagePositionOfName(uft::String::fromCString("1")), -1);
+  EXPECT_EQ(paged.positions.pagePositionOfName(uft::String::fromCString("2")), 0);
+}
+
+TEST(PagePositionsTest, PageMapDocuments) {
+  PagedChapter paged("<p id='a'>" + std::string(100, 'x') + "</p><p id='b'>" + std::string(100, 'y') + "</p>");
+  ASSERT_TRUE(paged.chapter.ok) << paged.chapter.error;
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::vector<std::string> names;  // of the entries, "<null>" for none
+    std::vector<uint32_t> offsets;
+    bool front;
+    std::vector<std::string> warnings;
+  };
+  const std::string other = "<page name='i' href='other.xhtml#x'/><page name='ii' href='other.xhtml'/>";
+  const Case cases[] = {
+      {"pages of this and other documents",
+       "<page-map xmlns='http://www.idpf.org/2007/opf'>" + other +
+           "<page name='1' href='chapter.xhtml#b'/><page href='chapter.xhtml#point(/1/2/2/1:50)'/></page-map>",
+       {"ii", "1", "<null>"},
+       {0, 101, 151},
+       true,
+       {}},
+      {"first page at the start: no front entry",
+       "<page-map>" + other + "<page name='1' href='chapter.xhtml'/><page name='2' href='#b'/></page-map>",
+       {"1"},
+       {0},
+       false,
+       {}},
+      {"a fragment without number sign gets one",
+       "<page-map><page name='1' href='chapter.xhtml#a'/></page-map>",
+       {"1"},
+       {1},
+       false,
+       {}},
+      {"only other documents", "<page-map>" + other + "</page-map>", {}, {}, false, {}},
+      {"page without href",
+       "<page-map><page name='1'/></page-map>",
+       {},
+       {},
+       false,
+       {"W_PKG_MISSING_ELEMENT file:///map.xml pagemap href"}},
+      {"other root",
+       "<pagemap><page name='1' href='chapter.xhtml'/></pagemap>",
+       {},
+       {},
+       false,
+       {"W_PKG_MISSING_ELEMENT file:///map.xml pagemaps"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> warnings;
+    PageMapReader reader(&paged, &paged.positions, uft::String::fromCString("file:///map.xml"),
+                         uft::String::fromCString("file:///chapter.xhtml"),
+                         [&warnings](const std::string& warning) { warnings.push_back(warning); });
+    paged.positions.setPageList(PageList());
+    reader.feed(c.xml.data(), c.xml.size());
+    reader.finish();
+    const PageList& list = paged.positions.pageList();
+    std::vector<std::string> names;
+    std::vector<uint32_t> offsets;
+    for (const PageMap& entry : list.entries) {
+      names.push_back(textOf(entry.name));
+      offsets.push_back(entry.textOffset);
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(offsets, c.offsets);
+    EXPECT_EQ(list.front, c.front);
+    EXPECT_EQ(warnings, c.warnings);
+  }
+  std::vector<std::string> warnings;
+  PageMapReader broken(&paged, &paged.positions, uft::String::fromCString("file:///map.xml"),
+                       uft::String::fromCString("file:///chapter.xhtml"),
+                       [&warnings](const std::string& warning) { warnings.push_back(warning); });
+  broken.feed("<page-map><page", 15);
+  broken.finish();
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings[0].rfind("W_PKG_XML_PARSE_ERROR file:///map.xml ", 0), 0u) << warnings[0];
+}
+
+}  // namespace
+}  // namespace pxf
