@@ -44,6 +44,11 @@ LineFrame LineFrame::fromRect(const FloatRect& r) {
   return f;
 }
 
+LineFrame LineFrame::fromRectIn(const FloatRect& r, const LineFrame& f) {
+  const LineFrame frame = fromRect(r);
+  return frame.turned(frame.relationTo(f));
+}
+
 uint32_t LineFrame::relationTo(const LineFrame& b) const {
   if (none() || b.none()) return kUnrelated;
   const float dot = dx * b.dx + dy * b.dy;

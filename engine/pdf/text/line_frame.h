@@ -34,6 +34,8 @@ struct LineFrame {
 
   // A loose unturned frame over the rectangle.
   [[nodiscard]] static LineFrame fromRect(const FloatRect& r);
+  // The rectangle as a frame in the orientation of `f` (none when `f` is).
+  [[nodiscard]] static LineFrame fromRectIn(const FloatRect& r, const LineFrame& f);
 
   [[nodiscard]] bool none() const { return (kind & kNone) != 0; }
   [[nodiscard]] bool loose() const { return (kind & kLoose) != 0; }

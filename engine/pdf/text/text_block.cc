@@ -46,12 +46,6 @@ bool isIdentity(const float (&m)[4]) { return m[0] == 1 && m[1] == 0 && m[2] == 
 
 uint32_t kindOf(const TextLine& line) { return line.counts.nonBlank > 0 ? 1 : 0; }
 
-// A rectangle of the page as a frame in the orientation of `f`.
-LineFrame rectIn(const FloatRect& r, const LineFrame& f) {
-  const LineFrame frame = LineFrame::fromRect(r);
-  return frame.turned(frame.relationTo(f));
-}
-
 // The line's average advance: its frame's along extent over its characters.
 float averageAdvance(const TextLine& line) {
   if (line.chars.empty() || line.frame.none()) return 0;
@@ -152,7 +146,7 @@ uint32_t TextBlock::acceptLine(const TextLine& line, const std::vector<FloatRect
       centred = true;
     } else {
       beside = std::any_of(rects.begin(), rects.end(), [&](const FloatRect& r) {
-        const LineFrame t = rectIn(r, f1);
+        const LineFrame t = LineFrame::fromRectIn(r, f1);
         return !t.none() && f1.a0 <= t.a1 && f1.a1 >= t.a0 && t.c0 - f1.c1 < f1.across();
       });
       if (!beside) return kNotStacked;
@@ -188,7 +182,7 @@ uint32_t TextBlock::acceptLine(const TextLine& line, const std::vector<FloatRect
     const float s = top - bottom;
     const float reach = 12 * std::fabs(averageAdvance(line));
     const bool besideImage = std::any_of(rects.begin(), rects.end(), [&](const FloatRect& r) {
-      const LineFrame t = rectIn(r, m_lastFrame);
+      const LineFrame t = LineFrame::fromRectIn(r, m_lastFrame);
       if (t.c1 + 2 * s < bottom || t.c0 - 2 * s > top) return false;
       const float q = left - t.a1;
       const float u = t.a0 - right;
