@@ -53,7 +53,25 @@ std::vector<FloatRect> rangeBoxes(const PageCharacters& chars, uint32_t from, ui
     }
     open = !chars.endsLine(ordinal);
   }
+  mergeAdjacentBoxes(boxes);
   return boxes;
+}
+
+void mergeAdjacentBoxes(std::vector<FloatRect>& boxes) {
+  if (boxes.size() < 2) return;
+  size_t kept = 0;
+  for (size_t i = 1; i < boxes.size(); ++i) {
+    FloatRect& p = boxes[kept];
+    const FloatRect& r = boxes[i];
+    const bool across = std::fabs(p.x1 - r.x0) < r.x0 * 0x1p-5f && p.y0 == r.y0 && p.y1 == r.y1;
+    const bool above = std::fabs(p.y1 - r.y0) < r.y0 * 0x1p-5f && p.x0 == r.x0 && p.x1 == r.x1;
+    if (across || above) {
+      p = FloatRect{p.x0, p.y0, r.x1, r.y1};
+    } else {
+      boxes[++kept] = r;
+    }
+  }
+  boxes.resize(kept + 1);
 }
 
 namespace {

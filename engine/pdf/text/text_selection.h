@@ -24,8 +24,14 @@ void appendRangeText(const PageCharacters& chars, uint32_t from, uint32_t to, st
 [[nodiscard]] FloatRect characterBox(const PageCharacters& chars, uint32_t ordinal);
 
 // The boxes of the characters [from, to), one per line piece (the union
-// of its characters' boxes), in reading order.
+// of its characters' boxes), in reading order, adjacent ones merged.
 [[nodiscard]] std::vector<FloatRect> rangeBoxes(const PageCharacters& chars, uint32_t from, uint32_t to);
+
+// Merges each box into the one before it where it continues it: it starts
+// where that one ends across at the same height and bottom, or above it
+// at the same left and right edges (within a 32nd of its own start, so a
+// box starting at 0 or before never merges).
+void mergeAdjacentBoxes(std::vector<FloatRect>& boxes);
 
 // A character under a point.
 struct CharacterHit {

@@ -50,8 +50,14 @@ TEST(TextUnitsTest, UnitRulesForwardsAndBackwards) {
       {{{"42a"}}, 0, "4|2|a|"},
       {{{"x2"}}, kUnitGroupLetters, "x|2|"},
       // Latin Extended-A letters stand alone.
-      {{{"a\xC5\x81" "b"}}, kWords, "a|\xC5\x81|b|"},
-      {{{"co\xC2\xAD" "op"}}, kWords | kUnitDropSoftHyphens, "coop|"},
+      {{{"a\xC5\x81"
+         "b"}},
+       kWords,
+       "a|\xC5\x81|b|"},
+      {{{"co\xC2\xAD"
+         "op"}},
+       kWords | kUnitDropSoftHyphens,
+       "coop|"},
       // A line-end hyphen before a new line joins the word; lines are spaced.
       {{{"a co-", "operate b"}}, kWords, "a|cooperate|b|"},
       {{{"end", "next"}}, kWords, "end|next|"},
@@ -117,6 +123,33 @@ TEST(TextSelectionTest, RangeTextBoxesHitsAndWords) {
   EXPECT_EQ(word.from, 3u);
   EXPECT_EQ(word.to, 5u);
   EXPECT_EQ(wordAround(chars, 2).to, 3u);
+}
+
+TEST(TextSelectionTest, AdjacentBoxesMerge) {
+  struct Case {
+    const char* label;
+    std::vector<FloatRect> boxes;
+    std::vector<FloatRect> want;
+  };
+  const Case cases[] = {
+      {"side by side", {{10, 0, 20, 5}, {20, 0, 30, 5}}, {{10, 0, 30, 5}}},
+      {"another bottom", {{10, 0, 20, 5}, {20, 1, 30, 5}}, {{10, 0, 20, 5}, {20, 1, 30, 5}}},
+      {"starting at 0", {{-10, 0, 0, 5}, {0, 0, 10, 5}}, {{-10, 0, 0, 5}, {0, 0, 10, 5}}},
+      {"a chain, then apart",
+       {{10, 2, 20, 5}, {20, 2, 30, 5}, {30, 2, 40, 5}, {50, 2, 60, 5}},
+       {{10, 2, 40, 5}, {50, 2, 60, 5}}},
+      {"stacked", {{0, 10, 40, 20}, {0, 20, 40, 30}}, {{0, 10, 40, 30}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FloatRect> boxes = c.boxes;
+    mergeAdjacentBoxes(boxes);
+    ASSERT_EQ(boxes.size(), c.want.size()) << c.label;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_TRUE(boxes[i].x0 == c.want[i].x0 && boxes[i].y0 == c.want[i].y0 && boxes[i].x1 == c.want[i].x1 &&
+                  boxes[i].y1 == c.want[i].y1)
+          << c.label << " " << i;
+    }
+  }
 }
 
 }  // namespace
