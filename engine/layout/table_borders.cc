@@ -45,12 +45,12 @@ int stylePriority(const Border& b) {
   }
 }
 
-// The width of the border that wins between a neighbour and a cell's own side.
+// The width of the border that wins between a neighbour and a cell's own
+// side. A hidden side wins and draws nothing; a side without style loses;
+// neither takes any width, whatever width it declares.
 float winnerWidth(const Border& n, const Border& o) {
-  if (isHidden(n)) return n.width;
-  if (isHidden(o) || hasNoStyle(n)) return o.width;
-  if (hasNoStyle(o)) return n.width;
-  return std::max(n.width, o.width);
+  if (isHidden(n) || isHidden(o)) return 0;
+  return std::max(hasNoStyle(n) ? 0 : n.width, hasNoStyle(o) ? 0 : o.width);
 }
 
 // Whether the cell's own side o wins a segment against n. Ties go to the

@@ -5,6 +5,7 @@
 
 #include "foundation/predefined_atoms.h"
 #include "layout/area_tree_node.h"
+#include "layout/border_painter.h"
 #include "layout/table_borders.h"
 #include "layout/table_records.h"
 #include "layout/table_widths.h"
@@ -59,6 +60,31 @@ void placeCell(TableLayoutInfo& info, CellRecord& cell, float y0, int32_t limit)
   cell.paddingBox[1] = -contentY;
   cell.paddingBox[2] = innerWidth;
   cell.paddingBox[3] = innerHeight;
+  if (AreaTreeNode* area = nodeOf(cell.borderArea); area != nullptr && !info.collapse && !hidden) {
+    Borders borders;
+    for (int side = 0; side < 4; ++side) borders.sides[side] = cell.border[side];
+    paintBorderBox(area, BorderRect{cell.paddingBox[0], cell.paddingBox[1], innerWidth, innerHeight}, borders, nullptr);
+  }
+}
+
+// Draws the collapsed borders of a piece into the table's border area.
+void paintPieces(const TableLayoutInfo& info) {
+  AreaTreeNode* area = nodeOf(info.borderArea);
+  if (area == nullptr) return;
+  bool shapeUsed = false;
+  for (const CollapsedBorderPiece& piece : info.borderPieces) {
+    const BorderRect rect{piece.x, piece.y, piece.width, piece.height};
+    if (piece.box) {
+      Borders borders;
+      for (int side = 0; side < 4; ++side) borders.sides[side] = piece.sides[side];
+      paintBorderBox(area, rect, borders, &shapeUsed);
+      continue;
+    }
+    const int side = piece.sideMask == kLeftSide ? kLeft : kTop;
+    float widths[4] = {0, 0, 0, 0};
+    widths[side] = piece.sides[side].width;
+    paintBorderSides(area, &shapeUsed, piece.sides[side].style, piece.sides[side].color, piece.sideMask, rect, widths);
+  }
 }
 
 }  // namespace
@@ -96,6 +122,7 @@ float layoutRows(TableLayoutInfo& info, float y0, int32_t limit, float minHeight
   info.rowY[static_cast<size_t>(limit)] = height - info.outerHalf[kBottom];
   if (!measureOnly) {
     info.borderPieces = collapsedBorderPieces(info, limit);
+    paintPieces(info);
     info.forEachCell(first, limit, [&info, y0, limit](CellRecord& cell) { placeCell(info, cell, y0, limit); });
   }
   return info.rowY[static_cast<size_t>(limit)];

@@ -259,13 +259,16 @@ void finalWidths(TableLayoutInfo& info, float available, bool useFullWidth) {
       generalScale = 1;
     }
   }
+  // Collapsed borders are centred on their lines: the edges sit on pixel
+  // centres, the last one too, so that the last column keeps its width.
+  auto edge = [&info](float at) { return info.collapse ? floorOf(at) + 0.5f : ceilOf(at); };
   float x = info.spacingH + info.outerHalf[kLeft];
   for (size_t i = 0; i < count; ++i) {
-    info.columnX[i] = info.collapse ? floorOf(x) + 0.5f : ceilOf(x);
+    info.columnX[i] = edge(x);
     x +=
         info.columnMinWidths[i] + share[i] * (isPercentColumn(info, static_cast<int32_t>(i)) ? pctScale : generalScale);
   }
-  info.columnX[count] = info.stretchLast ? w - info.outerHalf[kRight] : x;
+  info.columnX[count] = info.stretchLast ? w - info.outerHalf[kRight] : info.collapse ? edge(x) : x;
 }
 
 float cellContentWidth(const TableLayoutInfo& info, const CellRecord& cell) {

@@ -14,6 +14,7 @@
 #include "../dom/korvel_test_util.h"
 #include "../test_io.h"
 #include "block_layout_harness.h"
+#include "xhtml_layout_harness.h"
 #include "foundation/dict.h"
 #include "layout/property_ordinals.h"
 #include "layout/value_access.h"
@@ -44,23 +45,6 @@ void appendLetters(const mdom::Node& node, std::string* out) {
   }
 }
 
-// Pushes the element children on the way to the first element of kind,
-// depth first; false when there is none.
-bool pushDownTo(LayoutContext& context, uint32_t kind) {
-  if (static_cast<uint32_t>(context.top().nodeType) == kind) return true;
-  mdom::Node child = context.top().node;
-  child.traversal()->moveToChild(child, 0, false);
-  for (int32_t ordinal = 0; !child.isNull(); ++ordinal) {
-    if (mdom::nodeKind(child.traversal()->nodeType(child)) == mdom::kElementNode) {
-      context.pushElement(child, ordinal);
-      if (pushDownTo(context, kind)) return true;
-      context.popElement();
-    }
-    child.traversal()->moveToSibling(child, 1, false);
-  }
-  return false;
-}
-
 TEST(CorpusChapterTest, EveryLetterOfAChapterOnItsPagesOnceInOrder) {
   const std::string book = std::string(BOOKENGINE_CORPUS_DIR) + "/epub/epub2-metamorphosis.epub";
   for (const char* chapter : {"OEBPS/chapter-001-chapter-i.html", "OEBPS/chapter-003-chapter-iii.html"}) {
@@ -86,7 +70,7 @@ TEST(CorpusChapterTest, EveryLetterOfAChapterOnItsPagesOnceInOrder) {
     context.setInherited(config(kFontFamilyOrdinal), family);
     context.setInherited(uft::predefinedAtom(uft::atoms::k_font),
                          mtext::createCSSFont(description, environment.fonts));
-    ASSERT_TRUE(pushDownTo(context, xda::nameIdOf(xda::kAtfFlow)));
+    ASSERT_TRUE(test::pushDownTo(context, xda::nameIdOf(xda::kAtfFlow)));
     const int32_t level = context.depth();
     std::string expected;
     appendLetters(context.top().node, &expected);

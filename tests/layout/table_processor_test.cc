@@ -244,7 +244,7 @@ TEST(CollapsedBordersTest, ConflictsAreWonByHiddenThenWidthThenStyle) {
   const Case cases[] = {
       {"wider wins", border(2, k_solid, "red"), border(1, k_double, "blue"), "red", 1},
       {"style wins a tie", border(2, k_solid, "red"), border(2, k_double, "blue"), "blue", 1},
-      {"hidden suppresses", border(4, k_solid, "red"), border(1, k_hidden, "blue"), "", 0.5f},
+      {"hidden suppresses", border(4, k_solid, "red"), border(1, k_hidden, "blue"), "", 0},
       {"none loses", border(0, k_none, "red"), border(1, k_dotted, "blue"), "blue", 0.5f},
       {"right cell wins an equal border", border(3, k_dashed, "red"), border(3, k_dashed, "blue"), "blue", 1.5f},
   };

@@ -1,0 +1,83 @@
+#pragma once
+
+// An XHTML document expanded through the built-in definitions and the flow
+// of its body laid out into pages, text in the square face of the corpus.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../definitions/definitions_test_util.h"
+#include "../dom/korvel_test_util.h"
+#include "block_layout_harness.h"
+#include "layout/layout_context.h"
+
+namespace layout {
+namespace test {
+
+// Pushes the element children on the way to the first element of kind,
+// depth first; false when there is none.
+inline bool pushDownTo(LayoutContext& context, uint32_t kind) {
+  if (static_cast<uint32_t>(context.top().nodeType) == kind) return true;
+  mdom::Node child = context.top().node;
+  child.traversal()->moveToChild(child, 0, false);
+  for (int32_t ordinal = 0; !child.isNull(); ++ordinal) {
+    if (mdom::nodeKind(child.traversal()->nodeType(child)) == mdom::kElementNode) {
+      context.pushElement(child, ordinal);
+      if (pushDownTo(context, kind)) return true;
+      context.popElement();
+    }
+    child.traversal()->moveToSibling(child, 1, false);
+  }
+  return false;
+}
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+// The body of xhtml (the second child of its root) shown as a layout root and its flow laid out in pages
+// of width by height.
+struct XhtmlFlow {
+  XhtmlFlow(const std::string& xhtml, float width, float height) : book(xhtml, width, height) {
+    const mdom::Node root = book.inMode(mdom::elementAt(book.splicedRoot(), {0, 1}), 8);
+    environment.fonts = ahemTextContext(BOOKENGINE_CORPUS_DIR);
+    context = std::make_unique<LayoutContext>(&environment, documentTextEngines(), false, -1, &reporter);
+    context->pushElement(root, 0);
+    found = pushDownTo(*context, xda::nameIdOf(xda::kAtfFlow));
+    if (!found) return;
+    level = context->depth();
+    sourceRoot = context->frame(level - 1).node;
+    pages = valueOf(context->openArea(xda::nameIdOf(xda::kRvtPageset), level - 1, 0, -1, kContainerArea));
+    flow = std::make_unique<FlowProcessor>(context.get(), false);
+    flow->writingMode = uft::atoms::k_horizontal_tb;
+    flow->inlineSize = width;
+    flow->maxBlockPosition = height;
+    flow->pageNumber = 1;
+    context->top().inlineBase = width;
+    context->top().blockBase = height;
+    flow->startBlock();
+    pageCount = runInRegions(*context, *flow, width, level, 1000);
+  }
+  // What page i shows, in page coordinates.
+  [[nodiscard]] AreaWalk page(int32_t i) const {
+    AreaWalk walk;
+    walk.sourceRoot = sourceRoot;
+    walk.walk(childAt(nodeOf(pages), i), 0, 0, false);
+    return walk;
+  }
+
+  xda::test::Book book;
+  TestEnvironment environment;
+  RecordingReporter reporter;
+  std::unique_ptr<LayoutContext> context;
+  std::unique_ptr<FlowProcessor> flow;
+  uft::Value pages;
+  mdom::Node sourceRoot;
+  int32_t level = 0;
+  int32_t pageCount = 0;
+  bool found = false;
+};
+
+#endif  // BOOKENGINE_CORPUS_DIR
+
+}  // namespace test
+}  // namespace layout
