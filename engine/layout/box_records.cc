@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t kInsetsSlots = 64;
 
 constexpr char kBordersForm[] = "layout::Border";
+constexpr char kInlineBackgroundForm[] = "layout::InlineBackground";
 
 struct InsetsTable {
   uft::Value slots[kInsetsSlots];
@@ -85,6 +86,25 @@ const uft::StructDescriptor* Background::descriptor() {
 
 const Background* Background::fromValue(const uft::Value& value) {
   return uft::structPayload<Background>(value, descriptor());
+}
+
+const uft::StructDescriptor* TextDecoration::descriptor() {
+  static const uft::StructDescriptor record = uft::StructTypeOps<TextDecoration>::make("layout::TextDecoration");
+  return &record;
+}
+
+const TextDecoration* TextDecoration::fromValue(const uft::Value& value) {
+  return uft::structPayload<TextDecoration>(value, descriptor());
+}
+
+const uft::StructDescriptor* InlineBorderAndBackground::descriptor() {
+  static const uft::StructDescriptor record =
+      describeWithForm<InlineBorderAndBackground, kInlineBackgroundForm>("layout::InlineBorderAndBackground");
+  return &record;
+}
+
+const InlineBorderAndBackground* InlineBorderAndBackground::fromValue(const uft::Value& value) {
+  return uft::structPayload<InlineBorderAndBackground>(value, descriptor());
 }
 
 const uft::StructDescriptor* Region::descriptor() {

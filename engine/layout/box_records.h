@@ -71,6 +71,37 @@ struct Background {
   [[nodiscard]] static const Background* fromValue(const uft::Value& value);
 };
 
+// A text decoration of inline content: an underline, overline,
+// line-through or hyperlink underline, drawn thickness thick at its kind's
+// place, moved up by offset (the element's baseline shift, and for a
+// line-through half the x-height above the baseline), in the paint values
+// in force where it was declared. cjk: the locale is Japanese, Korean or
+// Chinese.
+struct TextDecoration {
+  float offset = 0;
+  float thickness = 0;
+  uft::Value alignedSubtree;
+  uft::Value paint;  // Dict of paint properties
+  uft::Value kind;   // underline, overline, line-through or kelvane-hyperlink
+  uint8_t cjk = 0;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static const TextDecoration* fromValue(const uft::Value& value);
+};
+
+// The border and background of an inline element, drawn on every line it
+// stands on from top (below the baseline, y downwards) height high.
+struct InlineBorderAndBackground {
+  uft::Value border;      // Borders, or null
+  uft::Value background;  // Background, or null
+  float top = 0;
+  float height = 0;
+  uft::Value alignedSubtree;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  [[nodiscard]] static const InlineBorderAndBackground* fromValue(const uft::Value& value);
+};
+
 // A region of a page master: a rectangle of the page, its columns, the
 // region the flow continues in, and how it overlaps the others (regions
 // with a higher overlapOrder lie above; 0 overlaps nothing).

@@ -83,26 +83,25 @@ void addEdges(InlineProcessor& p, bool start) {
   const float advance = padding + (visible ? borders->sides[side].width : 0);
   const Insets margins = lineInsets(context.margins());
   const float margin = start ? margins.left : margins.right;
-  // Decorations wait for the decoration records of inline elements.
-  const uft::Value decorations;
+  // Margins lie outside the element's own border and background.
   if (start) {
     if (margin != 0) {
-      p.items.addEdgeItem(context, InlineItems::kStartMargin, InlineItems::kStartSide, decorations,
+      p.items.addEdgeItem(context, InlineItems::kStartMargin, InlineItems::kStartSide, context.inheritedDecorations(),
                           margin, false, false, true);
     }
     if (padding != 0 || visible) {
-      p.items.addEdgeItem(context, InlineItems::kStartPadding, InlineItems::kStartSide, decorations,
+      p.items.addEdgeItem(context, InlineItems::kStartPadding, InlineItems::kStartSide, context.decorationsForRun(),
                           advance, visible, false, true);
     }
     return;
   }
   if (padding != 0 || visible) {
-    p.items.addEdgeItem(context, InlineItems::kEndPadding, InlineItems::kEndSide, decorations,
-                        advance, false, visible, false);
+    p.items.addEdgeItem(context, InlineItems::kEndPadding, InlineItems::kEndSide, context.decorationsForRun(), advance,
+                        false, visible, false);
   }
   if (margin != 0 || p.items.edgePending) {
-    p.items.addEdgeItem(context, InlineItems::kEndMargin, InlineItems::kEndSide, decorations,
-                        margin, false, false, false);
+    p.items.addEdgeItem(context, InlineItems::kEndMargin, InlineItems::kEndSide, context.inheritedDecorations(), margin,
+                        false, false, false);
   }
 }
 
@@ -245,6 +244,7 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   item->kind = cursor.segmentKind;
   item->textCombine = combine;
   item->forcedBreak = forced;
+  item->decorations = context.decorationsTuple();
   item->markWritingMode(item->firstArea);
   p.items.runList.append(value, context);
   p.items.edgePending = false;
@@ -467,7 +467,7 @@ void descend(InlineProcessor& p) {
   }
   if (p.items.edgePending) {
     // Marks the element as present on the line though it has no edge.
-    p.items.addEdgeItem(context, InlineItems::kPlaceholder, InlineItems::kStartSide, uft::Value(), 0,
+    p.items.addEdgeItem(context, InlineItems::kPlaceholder, InlineItems::kStartSide, context.decorationsTuple(), 0,
                         false, false, isName(context.top().nodeType, xda::kAtfInline));
   }
   context.pushElement(child, 0);

@@ -1,5 +1,6 @@
 #include "layout/layout_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,8 +14,8 @@
 #include "foundation/struct_descriptor.h"
 #include "foundation/struct_type.h"
 #include "foundation/tuple.h"
-#include "foundation/vector.h"
 #include "foundation/url.h"
+#include "foundation/vector.h"
 #include "layout/box_records.h"
 #include "layout/property_ordinals.h"
 #include "layout/style_application.h"
@@ -80,6 +81,7 @@ LayoutContext::LayoutContext(const LayoutContext& other)
       m_listDepth(other.m_listDepth),
       m_pageSet(other.m_pageSet),
       m_counters(dictCopy(other.m_counters)),
+      m_decorations(other.m_decorations),
       m_listMarginLevel(other.m_listMarginLevel),
       m_listMarginSeen(other.m_listMarginSeen),
       m_singleFlow(other.m_singleFlow),
@@ -181,6 +183,8 @@ void LayoutContext::popElement() {
   }
   if (m_listMarginSeen && m_listMarginLevel == level) m_listMarginSeen = false;
   if (m_tableMark == level) m_tableMark = 2147483647;
+  m_decorations.resize(m_decorations.size() -
+                       std::min(m_decorations.size(), static_cast<size_t>(std::max(frame.ownDecorations, 0))));
   const uft::Value counterLog = frame.counterLog;
   releaseFrame(frame);
   m_frames.pop_back();

@@ -93,6 +93,7 @@ struct ElementFrame {
   uint32_t textCombine = 0;  // atom index: none or horizontal
   int32_t textCombineLevel = -1;
   bool percentMargins = false;
+  int32_t ownDecorations = 0;  // decoration records the element added
 };
 
 // Codes of openArea: the class of the node and whether it is a sub-area
@@ -173,6 +174,26 @@ class LayoutContext {
   [[nodiscard]] float xHeight() const;
   // Ascent (negative), descent and leading of the running font.
   void fontMetrics(float* ascent, float* descent, float* leading) const;
+
+  // --- Decorations of inline content ---
+  // The records in force are those every frame added when its style was
+  // applied, in order; a frame's go when it is popped.
+  void addDecoration(const uft::Value& record);
+  // Every record in force as a tuple, null when none.
+  [[nodiscard]] uft::Value decorationsTuple() const;
+  // The records of the frames below the top one, null when none.
+  [[nodiscard]] uft::Value inheritedDecorations() const;
+  // Every record but the top element's last one when that is a text
+  // decoration, null when none remain.
+  [[nodiscard]] uft::Value decorationsForRun() const;
+  // A text decoration for every decoration keyword of value (a keyword or
+  // nested tuples of them), painted with the first of the paint values
+  // found in paint (the top element's own) and then in the presentations
+  // of the frames below.
+  void recordTextDecorations(const uft::Value& value, const uft::Value& paint);
+  // The border and background record of the top element, an inline box,
+  // when it has a background or a visible border side.
+  void addInlineBorderAndBackground();
 
   // --- Lengths of the top element ---
   [[nodiscard]] float unitScale(const uft::Value& unit) const;
@@ -275,6 +296,7 @@ class LayoutContext {
   int32_t m_listDepth = 0;
   int32_t m_pageSet;
   uft::Value m_counters;  // Dict of counter name to integer, or null
+  std::vector<uft::Value> m_decorations;
   int32_t m_listMarginLevel = 0;
   bool m_listMarginSeen = false;
   bool m_singleFlow;

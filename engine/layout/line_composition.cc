@@ -9,14 +9,16 @@
 #include "foundation/vector.h"
 #include "layout/area_tree_node.h"
 #include "layout/box_records.h"
-#include "layout/flow_processor.h"
 #include "layout/float_placement.h"
+#include "layout/flow_processor.h"
 #include "layout/inline_items.h"
 #include "layout/inline_processor.h"
 #include "layout/layout_context.h"
+#include "layout/line_decorations.h"
 #include "layout/line_geometry.h"
 #include "layout/property_ordinals.h"
 #include "layout/value_access.h"
+#include "textlayout/glyph_set.h"
 
 namespace layout {
 namespace {
@@ -172,6 +174,23 @@ void addMetrics(const RunListItem& item, bool first, bool singleLine, LineMetric
   m->tallest = std::max(m->tallest, h);
 }
 
+// The block extent of a run's text around its baseline: from the ascent
+// of its first glyph set (negative) to the descent of its last.
+void glyphExtent(mtext::GlyphRun* run, float* start, float* end) {
+  const uft::Value sets = run->getRenderingGlyphSets();
+  const mtext::GlyphSetListAccessor* list = mtext::glyphSetListAccessorOf(sets);
+  *start = *end = 0;
+  if (list == nullptr) return;
+  const int32_t count = list->getGlyphSetCount(sets);
+  float gap = 0, unused = 0;
+  const uft::Value head = list->getGlyphSet(sets, 0);
+  if (const mtext::GlyphSetAccessor* set = mtext::glyphSetAccessorOf(head))
+    set->getFontMetrics(head, start, &unused, &gap);
+  const uft::Value tail = list->getGlyphSet(sets, count - 1);
+  if (const mtext::GlyphSetAccessor* set = mtext::glyphSetAccessorOf(tail))
+    set->getFontMetrics(tail, &unused, end, &gap);
+}
+
 // Places the items of the line along it and below the flow's lead offset;
 // returns the floats met on the line that still wait for their place.
 uft::Value placeRuns(InlineProcessor& p, const ComposedLine& line, LineMetrics* m) {
@@ -205,6 +224,9 @@ uft::Value placeRuns(InlineProcessor& p, const ComposedLine& line, LineMetrics* 
       }
       item.decoStart = p.lineX + start;
       item.decoEnd = p.lineX + end - (lastWithGlyphs ? trailing : 0);
+      if (run->isGlyphRun() && item.textCombine == 0) {
+        glyphExtent(static_cast<mtext::GlyphRun*>(run), &item.extentStart, &item.extentEnd);
+      }
     }
     if (area != nullptr && !isFloat(item)) {
       float y = flow.leadOffset + m->firstAscent + item.halfLeading - item.ascent;
@@ -328,6 +350,11 @@ bool composeLine(InlineProcessor& p) {
     }
   }
   AreaTreeNode* lastArea = nodeOf(lastItem.area);
+  if (flow.mode != 1 && p.hasVisibleText) {
+    bool decorated = false;
+    for (int32_t k = 0; k < line.runs && !decorated; ++k) decorated = !list.baseItemAt(first + k)->decorations.isNull();
+    if (decorated) decorateLine(p, first, line.runs, m.maxAscent + flow.leadOffset + lineTop, m.maxAscent, m.aligned);
+  }
 
   // The part of a run that goes on on the next line gets a node of its own.
   if (line.lastSplit && line.remainder) {

@@ -229,6 +229,13 @@ uft::Value StyleApplication::apply() {
   if (!m_padding.isNull()) computePaddings();
   if (!m_border.isNull()) computeBorders();
   if (!m_misc.isNull()) applyMisc();
+  // After the baseline shift, which the decorations move with.
+  const uft::Value textDecoration = findIn(m_misc, config(kTextDecorationOrdinal));
+  if (!textDecoration.isNull()) m_context.recordTextDecorations(textDecoration, m_result);
+  if (type == xda::nameIdOf(xda::kAtfInline) || type == xda::nameIdOf(xda::kAtfPageNumber) ||
+      type == xda::nameIdOf(xda::kAtfUserAgentInfo)) {
+    m_context.addInlineBorderAndBackground();
+  }
   if (type == xda::nameIdOf(xda::kAtfTableCell)) {
     const uft::Value width = m_context.localValue(config(kWidthOrdinal));
     if (!width.isNull()) {

@@ -24,14 +24,34 @@ namespace {
 
 const char* const kElements[] = {"inline", "inline", "br", "inline-container", "float-container",
                                  "page-number", "block"};
-const char* const kProperties[] = {
-    "white-space", "text-align", "padding", "padding-left", "margin", "margin-right", "text-indent",
-    "font-size", "line-height", "vertical-align", "width", "height", "float", "clear", "xml:lang",
-    "line-increment", "widows", "orphans", "page-break-inside", "text-combine-upright"};
-const char* const kValues[] = {
-    "pre", "nowrap", "pre-wrap", "pre-line", "normal", "center", "right", "justify", "10px",
-    "0 12px", "-5px", "2em", "50%", "0", "auto", "middle", "top", "text-bottom", "left", "both",
-    "he", "ja", "24px", "1e30px", "-1e30px", "avoid", "3", "all"};
+const char* const kProperties[] = {"white-space",
+                                   "text-align",
+                                   "padding",
+                                   "padding-left",
+                                   "margin",
+                                   "margin-right",
+                                   "text-indent",
+                                   "font-size",
+                                   "line-height",
+                                   "vertical-align",
+                                   "width",
+                                   "height",
+                                   "float",
+                                   "clear",
+                                   "xml:lang",
+                                   "line-increment",
+                                   "widows",
+                                   "orphans",
+                                   "page-break-inside",
+                                   "text-combine-upright",
+                                   "text-decoration",
+                                   "border"};
+const char* const kValues[] = {"pre",      "nowrap",  "pre-wrap", "pre-line", "normal",    "center",
+                               "right",    "justify", "10px",     "0 12px",   "-5px",      "2em",
+                               "50%",      "0",       "auto",     "middle",   "top",       "text-bottom",
+                               "left",     "both",    "he",       "ja",       "24px",      "1e30px",
+                               "-1e30px",  "avoid",   "3",        "all",      "underline", "overline line-through",
+                               "2px solid"};
 const char* const kWords[] = {"a", "XX", "word", "  ", "\n", "\t", "longerword", "\xd7\x90\xd7\x91",
                               "\xe3\x81\x82\xe3\x81\x84", " x ", "\xc2\xad", "-"};
 

@@ -19,16 +19,43 @@
 
 namespace {
 
-const char* const kProperties[] = {
-    "margin", "margin-top", "margin-bottom", "margin-left", "margin-right", "padding", "padding-top",
-    "padding-bottom", "border", "border-top", "border-bottom-width", "border-style", "width", "height",
-    "min-width", "max-width", "min-height", "page-break-before", "page-break-after", "page-break-inside",
-    "clear", "overflow", "text-indent", "white-space", "text-align", "font-size", "line-height", "widows",
-    "orphans", "line-increment"};
+const char* const kProperties[] = {"margin",
+                                   "margin-top",
+                                   "margin-bottom",
+                                   "margin-left",
+                                   "margin-right",
+                                   "padding",
+                                   "padding-top",
+                                   "padding-bottom",
+                                   "border",
+                                   "border-top",
+                                   "border-bottom-width",
+                                   "border-style",
+                                   "width",
+                                   "height",
+                                   "min-width",
+                                   "max-width",
+                                   "min-height",
+                                   "page-break-before",
+                                   "page-break-after",
+                                   "page-break-inside",
+                                   "clear",
+                                   "overflow",
+                                   "text-indent",
+                                   "white-space",
+                                   "text-align",
+                                   "font-size",
+                                   "line-height",
+                                   "widows",
+                                   "orphans",
+                                   "line-increment",
+                                   "text-decoration"};
 const char* const kValues[] = {
-    "0", "-7px", "10px 20px", "auto", "0 auto", "1px solid", "3px dashed red", "50%", "1.5em", "200px",
-    "shrink-to-fit", "always", "avoid", "left", "right", "both", "fit", "hidden", "pre", "nowrap",
-    "justify", "center", "12px", "1.5", "1", "3", "1e30px", "-1e30px", "nan", "inherit", "none", "thick"};
+    "0",        "-7px",   "10px 20px",     "auto",    "0 auto",  "1px solid", "3px dashed red", "50%",
+    "1.5em",    "200px",  "shrink-to-fit", "always",  "avoid",   "left",      "right",          "both",
+    "fit",      "hidden", "pre",           "nowrap",  "justify", "center",    "12px",           "1.5",
+    "1",        "3",      "1e30px",        "-1e30px", "nan",     "inherit",   "none",           "thick",
+    "underline"};
 
 using layout_fuzz::Reader;
 

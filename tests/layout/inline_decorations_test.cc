@@ -1,0 +1,171 @@
+// Decorations of inline content: the records an element's style adds and
+// takes away again, and what line composition draws from them, against
+// chromium's pixels of the same blocks.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "block_layout_harness.h"
+#include "foundation/tuple.h"
+#include "layout/box_records.h"
+#include "layout/property_ordinals.h"
+#include "layout/value_access.h"
+#include "style/svg_path.h"
+
+namespace layout {
+namespace {
+
+TEST(InlineDecorationsTest, RecordsComeAndGoWithTheirElements) {
+  test::LayoutFixture f(
+      "<atf:block text-decoration='underline'><atf:inline text-decoration='overline line-through blink' "
+      "border='1px solid' padding='2px'><atf:inline background-color='red'/><atf:inline "
+      "border='1px none'/></atf:inline></atf:block>");
+  f.pushPath({0});
+  LayoutContext& context = *f.context;
+  ASSERT_EQ(uft::Tuple::length(context.decorationsTuple()), 1u);
+  const TextDecoration* under = TextDecoration::fromValue(uft::Tuple::at(context.decorationsTuple(), 0));
+  ASSERT_NE(under, nullptr);
+  EXPECT_EQ(keyword(under->kind), uft::atoms::k_underline);
+  EXPECT_EQ(under->offset, 0);
+  f.context->pushElement(f.element({0, 0}), 0);
+  // Two text decorations (blink makes none), then the border record.
+  const uft::Value all = context.decorationsTuple();
+  ASSERT_EQ(uft::Tuple::length(all), 4u);
+  const TextDecoration* through = TextDecoration::fromValue(uft::Tuple::at(all, 2));
+  ASSERT_NE(through, nullptr);
+  EXPECT_EQ(keyword(through->kind), uft::atoms::k_line_through);
+  EXPECT_GT(through->offset, 0);  // half the x-height above the baseline
+  const InlineBorderAndBackground* box = InlineBorderAndBackground::fromValue(uft::Tuple::at(all, 3));
+  ASSERT_NE(box, nullptr);
+  float ascent = 0, descent = 0, leading = 0;
+  context.fontMetrics(&ascent, &descent, &leading);
+  EXPECT_FLOAT_EQ(box->top, ascent - 3);
+  EXPECT_FLOAT_EQ(box->height, descent - ascent + 6);
+  EXPECT_EQ(uft::Tuple::length(context.inheritedDecorations()), 1u);
+  EXPECT_EQ(uft::Tuple::length(context.decorationsForRun()), 4u);
+  // An element whose border sides are all none and that has no background
+  // adds nothing.
+  f.context->pushElement(f.element({0, 0, 1}), 1);
+  EXPECT_EQ(uft::Tuple::length(context.decorationsTuple()), 4u);
+  context.popElement();
+  context.popElement();
+  EXPECT_EQ(uft::Tuple::length(context.decorationsTuple()), 1u);
+  context.popElement();
+  EXPECT_TRUE(context.decorationsTuple().isNull());
+}
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+struct Band {
+  float left, top, right, bottom;
+};
+
+// The bounding boxes of the rvt:shape nodes below node, in the
+// coordinates of the region.
+void collectShapes(AreaTreeNode* node, float x, float y, std::vector<Band>* shapes) {
+  x += node->x;
+  y += node->y;
+  if (nodeType(node) == xda::nameIdOf(xda::kRvtShape)) {
+    if (const svg::Path* path = svg::Path::fromValue(attribute(node, config(kPathDataOrdinal)))) {
+      Band box{3e38f, 3e38f, -3e38f, -3e38f};
+      for (size_t i = 0; i + 1 < path->coordinates.size(); i += 2) {
+        box.left = std::min(box.left, x + path->coordinates[i]);
+        box.right = std::max(box.right, x + path->coordinates[i]);
+        box.top = std::min(box.top, y + path->coordinates[i + 1]);
+        box.bottom = std::max(box.bottom, y + path->coordinates[i + 1]);
+      }
+      shapes->push_back(box);
+    }
+  }
+  for (int32_t i = 0; i < childCount(node); ++i) collectShapes(childAt(node, i), x, y, shapes);
+}
+
+// The shapes joined into bands of rows, as the oracle reads its pixels.
+std::vector<Band> bands(std::vector<Band> shapes) {
+  std::sort(shapes.begin(), shapes.end(), [](const Band& a, const Band& b) { return a.top < b.top; });
+  std::vector<Band> out;
+  for (const Band& s : shapes) {
+    if (!out.empty() && s.top <= out.back().bottom) {
+      Band& b = out.back();
+      b = Band{std::min(b.left, s.left), b.top, std::max(b.right, s.right), std::max(b.bottom, s.bottom)};
+    } else {
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
+// The cases of oracle/decorations.html in the layout vocabulary.
+const struct {
+  const char* name;
+  const char* attributes;
+  const char* content;
+  // Listed deviations: how far the engine's decoration lies below
+  // chromium's, and how much thinner it is.
+  float lower;
+  float thinner;
+} kCases[] = {
+    // Chromium takes the face's own underline position and thickness (1
+    // below the baseline, 2 thick); the engine draws a sixteenth of the em
+    // box thick, two thicknesses below the baseline.
+    {"underline", "text-decoration='underline'", "XX XXX", 1.5f, 0.75f},
+    {"underline-wrapped", "text-decoration='underline'", "XXXX XXX XXXX XXX", 1.5f, 0.75f},
+    // Chromium sets an overline on the top of the em box; the engine two
+    // thicknesses above it.
+    {"overline", "text-decoration='overline'", "XX XXX", -0.5f, 0.75f},
+    // Chromium centres a line-through on half the ascent; the engine on half
+    // the x-height.
+    {"line-through", "text-decoration='line-through'", "XX XXX", -2.625f, 0.75f},
+    {"underline-span", "", "XX <atf:inline text-decoration='underline'>XXX</atf:inline> XX", 1.5f, 0.75f},
+    {"border", "", "XX <atf:inline border='2px solid blue' padding='0 5px'>XXX</atf:inline> XX", 0, 0},
+    {"border-wrapped", "", "X <atf:inline border='2px solid blue' padding='0 5px'>XXX XXXX XX</atf:inline> X", 0, 0},
+};
+
+// Text decorations and inline borders stand where chromium paints them
+// (tests/data/layout/chromium_decorations.txt, written by
+// oracle/decorations.sh) within half a pixel, but for the listed
+// deviations of the text decorations' offsets and thicknesses.
+TEST(InlineDecorationsTest, DecorationsAgreeWithChromium) {
+  std::ifstream table(BOOKENGINE_TEST_DATA "/layout/chromium_decorations.txt");
+  ASSERT_TRUE(table.good());
+  std::map<std::string, std::vector<Band>> chromium;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string name, colour;
+    Band band{};
+    if (fields >> name >> colour >> band.left >> band.top >> band.right >> band.bottom) {
+      chromium[name].push_back(band);
+    }
+  }
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::BlockFlow f(std::string("<atf:block font-family='Ahem' font-size='20px' line-height='40px' ") + c.attributes +
+                          ">" + c.content + "</atf:block>",
+                      200);
+    f.run();
+    std::vector<Band> shapes;
+    collectShapes(childAt(nodeOf(f.pageSet), 0), 0, 0, &shapes);
+    const std::vector<Band> got = bands(shapes);
+    const std::vector<Band>& expected = chromium[c.name];
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(got[i].left, expected[i].left, 0.5);
+      EXPECT_NEAR(got[i].right, expected[i].right, 0.5);
+      EXPECT_NEAR(got[i].top, expected[i].top + c.lower, 0.5);
+      EXPECT_NEAR(got[i].bottom, expected[i].bottom + c.lower - c.thinner, 0.5);
+    }
+  }
+}
+
+#endif  // BOOKENGINE_CORPUS_DIR
+
+}  // namespace
+}  // namespace layout
