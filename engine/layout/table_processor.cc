@@ -373,7 +373,8 @@ bool TableProcessor::endRow() {
   TableLayoutInfo& table = *info();
   const float space = flow.maxBlockPosition - m_pieceOffset - m_pieceOrigin;
   const float h = layoutRows(table, m_pieceOrigin, m_row, 0, true);
-  bool forced = !(space > h);
+  // A row that ends right at the page's end still fits.
+  bool forced = !(h <= space);
   if (forced && flow.hasCheckpoint()) {
     flow.rewind();
     return false;

@@ -365,8 +365,9 @@ TEST(TableProcessorTest, RowsBreakAcrossPagesAndEachPageStartsAFreshPiece) {
   BlockFlow flow("<atf:block font-family='Ahem' font-size='10px' line-height='10px'><atf:table-block>" + rows +
                      "</atf:table-block></atf:block>",
                  500, 100);
+  // Five rows fill a page exactly.
   const int32_t pages = flow.run();
-  EXPECT_EQ(pages, 3);
+  EXPECT_EQ(pages, 2);
   std::vector<std::string> all;
   for (int32_t p = 0; p < pages; ++p) {
     const test::AreaWalk walk = flow.areas(p);
