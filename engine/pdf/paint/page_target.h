@@ -10,7 +10,9 @@ namespace quorrin::pdf::render {
 // channel (offset channels[0]); an RGB target three (red, green, blue).
 // A target with an `alpha` plane (one byte per pixel, rows `width` bytes
 // apart) is a transparency group's raster: its colours are premultiplied by
-// that alpha. Without one the target is opaque.
+// that alpha. Without one the target is opaque. A non-isolated group's
+// raster also keeps `groupAlpha`: the alpha of what the group painted
+// itself, without the backdrop it started from (same layout as `alpha`).
 struct PageTarget {
   uint8_t* base;
   ptrdiff_t stride;
@@ -20,6 +22,7 @@ struct PageTarget {
   int32_t channels[3];
   bool gray;
   uint8_t* alpha = nullptr;
+  uint8_t* groupAlpha = nullptr;
 };
 
 }  // namespace quorrin::pdf::render

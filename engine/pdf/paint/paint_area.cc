@@ -55,6 +55,27 @@ uint8_t knockOut(int32_t d, int32_t i, int32_t s, float shape, float a) {
   return static_cast<uint8_t>(std::clamp(std::floor(d + (i - d) * shape + (s - i) * a + 0.5f), 0.0f, 255.0f));
 }
 
+// The group alpha of a non-isolated group's raster takes each paint's
+// weight (and, in a knockout group, replaces what the group painted before
+// in proportion to the paint's shape, over a transparent start).
+void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
+                          float alpha) {
+  const PageTarget& target = *area.target;
+  uint8_t* row = target.groupAlpha + size_t(y) * size_t(target.width) + size_t(x);
+  std::vector<uint8_t> weights(static_cast<size_t>(count));
+  weighRow(area, y, x, count, coverage, alpha, weights.data());
+  const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + size_t(y) * size_t(target.width) + x : nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t w = weights[i];
+    if (area.knockout != nullptr) {
+      const int32_t shape = clip != nullptr ? (coverage[i] * clip[i] + 127) / 255 : coverage[i];
+      row[i] = knockOut(row[i], 0, 255, float(shape) / 255.0f, float(w) / 255.0f);
+    } else {
+      row[i] = static_cast<uint8_t>(row[i] + ((255 - row[i]) * w + 127) / 255);
+    }
+  }
+}
+
 }  // namespace
 
 void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage, float alpha,
@@ -74,6 +95,7 @@ void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const 
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha) {
   const PageTarget& target = *area.target;
+  if (target.groupAlpha != nullptr) accumulateGroupAlpha(area, y, x, count, coverage, alpha);
   const float scale = std::clamp(alpha, 0.0f, 1.0f) / 255.0f;
   const bool opaque = alpha >= 1.0f;
   const int32_t channels = target.gray ? 1 : 3;

@@ -424,15 +424,12 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
 
 int RenderConsumer::runGroupForm(content::ContentParser& parser, const store::Dictionary& group, const float* bbox,
                                  const float* matrix) {
-  GroupKind kind = readGroupKind(group);
+  const GroupKind kind = readGroupKind(group);
   auto& s = static_cast<content::RenderGState&>(mutableState());
   const bool blends = blendKernelFor(s.blendMode, m_target.gray) != nullptr;
   const bool plain = !kind.isolated && kind.knockout == (m_knockoutBase != nullptr) && s.fillAlpha == 1.0f &&
                      !blends && !s.softMask.ref;
   if (plain || m_groupDepth >= kMaxGroupRasters) return runForm(parser, bbox, matrix);
-  // A non-isolated group under a blend mode is blended as a whole, as an
-  // isolated one: what it paints blends with the backdrop only through that.
-  kind.isolated = kind.isolated || blends;
   IntRect bounds = m_clipRect;
   if (bbox != nullptr) {
     FloatRect form{};

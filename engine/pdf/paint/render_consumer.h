@@ -89,7 +89,7 @@ class RenderConsumer final : public content::ContentConsumer {
   int showTextArray(uint32_t count, const content::TextArrayElement* elements, float* textBox) override;
   int beginTextObject() override;
   // The glyphs shown in a clipping mode become the clip (until the Q of
-  // the group).
+  // the group); a text knockout ends.
   int endTextObject(content::RecordingReader& reader) override;
 
  private:
@@ -137,6 +137,11 @@ class RenderConsumer final : public content::ContentConsumer {
 
   // Text.
   void paintTextRun(const GlyphRun& run, const text::Font& font);
+  // With text knockout, the glyphs of a text object are one shape: from
+  // its first translucent paint on, each paint composites over the
+  // backdrop as it was then and replaces what the object painted before
+  // in proportion to its shape, as in a knockout group of its own.
+  void knockOutTextFromHere();
   void fillGlyphs(const GlyphRun& run, const text::Font& font, const imaging::Matrix& glyphMatrix);
   void addTextClip(const imaging::Path& devicePath);
   void paintType3Run(const GlyphRun& run, const text::Type3Font& font);
@@ -170,6 +175,12 @@ class RenderConsumer final : public content::ContentConsumer {
   bool m_textClips = false;
   std::vector<uint8_t> m_textClipMask;
   IntRect m_textClipBounds{0, 0, 0, 0};
+  // The backdrop of the text object that knocks out its own glyphs (the
+  // target over the clip rectangle where it began to), while it runs.
+  bool m_textKnocksOut = false;
+  std::vector<uint8_t> m_textBackdropColour;
+  std::vector<uint8_t> m_textBackdropAlpha;
+  PageTarget m_textBackdrop{};
   // Type 3 glyph procedures running inside each other.
   int32_t m_type3Depth = 0;
 };

@@ -61,6 +61,10 @@ int RenderConsumer::beginTextObject() {
 }
 
 int RenderConsumer::endTextObject(content::RecordingReader&) {
+  if (m_textKnocksOut) {
+    m_textKnocksOut = false;
+    m_knockoutBase = nullptr;
+  }
   if (!m_textClips) return 1;
   m_textClips = false;
   // The clip becomes the part of the old one the clipping glyphs cover.
@@ -98,10 +102,41 @@ int RenderConsumer::showTextArray(uint32_t count, const content::TextArrayElemen
   return 1;
 }
 
+void RenderConsumer::knockOutTextFromHere() {
+  const content::GState& s = state();
+  const bool translucent = s.blendMode != 0 || s.fillAlpha != 1.0f || s.strokeAlpha != 1.0f ||
+                           static_cast<const content::RenderGState&>(s).softMask.ref;
+  // Inside a knockout group the group's own backdrop already serves.
+  if (m_textKnocksOut || m_knockoutBase != nullptr || !s.textKnockout || !translucent) return;
+  const IntRect& c = m_clipRect;
+  if (c.x0 >= c.x1 || c.y0 >= c.y1) return;
+  const size_t pixels = size_t(m_target.width) * size_t(m_target.height);
+  m_textBackdropColour.resize(pixels * size_t(m_target.pixelBytes));
+  m_textBackdrop = m_target;
+  m_textBackdrop.base = m_textBackdropColour.data();
+  m_textBackdrop.stride = ptrdiff_t{m_target.width} * m_target.pixelBytes;
+  if (m_target.alpha != nullptr) {
+    m_textBackdropAlpha.resize(pixels);
+    m_textBackdrop.alpha = m_textBackdropAlpha.data();
+  }
+  const size_t rowBytes = size_t(c.x1 - c.x0) * size_t(m_target.pixelBytes);
+  for (int32_t y = c.y0; y < c.y1; ++y) {
+    std::memcpy(m_textBackdrop.base + m_textBackdrop.stride * y + ptrdiff_t{c.x0} * m_target.pixelBytes,
+                m_target.base + m_target.stride * y + ptrdiff_t{c.x0} * m_target.pixelBytes, rowBytes);
+    if (m_target.alpha != nullptr) {
+      const size_t row = size_t(y) * size_t(m_target.width) + size_t(c.x0);
+      std::memcpy(m_textBackdrop.alpha + row, m_target.alpha + row, size_t(c.x1 - c.x0));
+    }
+  }
+  m_textKnocksOut = true;
+  m_knockoutBase = &m_textBackdrop;
+}
+
 void RenderConsumer::paintTextRun(const GlyphRun& run, const text::Font& font) {
   const int32_t mode = state().textRenderMode;
   if (modeClips(mode)) m_textClips = true;
   if (run.glyphs.empty()) return;
+  if (modeFills(mode) || modeStrokes(mode)) knockOutTextFromHere();
   if (font.isType3()) return paintType3Run(run, static_cast<const text::Type3Font&>(font));
   if (font.program() == nullptr) return;
   TransientHeap& heap = m_context.transientHeap();

@@ -35,6 +35,8 @@ GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupK
   m_target = PageTarget{m_colour.data(), ptrdiff_t{parent.width} * m_channels, parent.width, parent.height,
                         m_channels, {0, 1, 2}, parent.gray, m_alpha.data()};
   if (!kind.isolated) {
+    m_groupAlpha.assign(pixels, 0);
+    m_target.groupAlpha = m_groupAlpha.data();
     for (int32_t y = bounds.y0; y < bounds.y1; ++y) {
       const uint8_t* from = parent.base + parent.stride * y;
       uint8_t* to = m_target.base + m_target.stride * y;
@@ -55,6 +57,48 @@ GroupRaster::GroupRaster(const PageTarget& parent, const IntRect& bounds, GroupK
   }
 }
 
+void GroupRaster::isolatedRow(int32_t y, uint8_t* colours, uint8_t* coverage) const {
+  const IntRect& b = m_bounds;
+  const size_t rowStart = size_t(y) * size_t(m_target.width) + size_t(b.x0);
+  const uint8_t* groupAlpha = m_alpha.data() + rowStart;
+  const uint8_t* groupColour = m_colour.data() + rowStart * size_t(m_channels);
+  for (size_t i = 0; i < size_t(b.x1 - b.x0); ++i) {
+    const int32_t a = groupAlpha[i];
+    coverage[i] = uint8_t(a);
+    for (int32_t k = 0; k < m_channels; ++k) {
+      const int32_t c = groupColour[i * size_t(m_channels) + size_t(k)];
+      colours[i * size_t(m_channels) + size_t(k)] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
+    }
+  }
+}
+
+// The colour the group would have had without its backdrop C0 (alpha a0):
+// C = Cn + (Cn - C0) (a0 / ag - a0), from the result Cn and the group's own
+// alpha ag, all unpremultiplied and in 0..1; it composites by ag.
+void GroupRaster::backdropFreeRow(const PageTarget& parent, int32_t y, uint8_t* colours, uint8_t* coverage) const {
+  const IntRect& b = m_bounds;
+  const size_t rowStart = size_t(y) * size_t(m_target.width) + size_t(b.x0);
+  const uint8_t* ownAlpha = m_groupAlpha.data() + rowStart;
+  const uint8_t* totalAlpha = m_alpha.data() + rowStart;
+  const uint8_t* groupColour = m_colour.data() + rowStart * size_t(m_channels);
+  const uint8_t* parentRow = parent.base + parent.stride * y + ptrdiff_t{b.x0} * parent.pixelBytes;
+  const uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alpha + rowStart : nullptr;
+  for (size_t i = 0; i < size_t(b.x1 - b.x0); ++i) {
+    coverage[i] = ownAlpha[i];
+    if (ownAlpha[i] == 0) continue;
+    const double ag = ownAlpha[i] / 255.0;
+    const double an = std::max(1, int32_t(totalAlpha[i])) / 255.0;
+    const double a0 = parentAlpha != nullptr ? parentAlpha[i] / 255.0 : 1.0;
+    const uint8_t* backdrop = parentRow + ptrdiff_t(i) * parent.pixelBytes;
+    for (int32_t k = 0; k < m_channels; ++k) {
+      const double cn = groupColour[i * size_t(m_channels) + size_t(k)] / 255.0 / an;
+      const double c0 = a0 > 0 ? backdrop[parent.channels[k]] / 255.0 / a0 : 0.0;
+      const double c = std::clamp(cn + (cn - c0) * (a0 / ag - a0), 0.0, 1.0);
+      colours[i * size_t(m_channels) + size_t(k)] = static_cast<uint8_t>(std::lround(c * 255.0));
+    }
+  }
+}
+
 void GroupRaster::compositeInto(const PaintArea& area, float alpha) const {
   const IntRect& b = m_bounds;
   if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
@@ -63,26 +107,24 @@ void GroupRaster::compositeInto(const PaintArea& area, float alpha) const {
   std::vector<uint8_t> colours(width * size_t(m_channels));
   const PageTarget& parent = *area.target;
   for (int32_t y = b.y0; y < b.y1; ++y) {
-    const size_t rowStart = size_t(y) * size_t(parent.width) + size_t(b.x0);
-    const uint8_t* groupAlpha = m_alpha.data() + rowStart;
-    const uint8_t* groupColour = m_colour.data() + rowStart * size_t(m_channels);
-    if (m_kind.isolated) {
-      // Unpremultiplied colours over the group's alpha as their coverage.
-      for (size_t i = 0; i < width; ++i) {
-        const int32_t a = groupAlpha[i];
-        for (int32_t k = 0; k < m_channels; ++k) {
-          const int32_t c = groupColour[i * size_t(m_channels) + size_t(k)];
-          colours[i * size_t(m_channels) + size_t(k)] =
-              a == 0 ? 0 : static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
-        }
+    if (m_kind.isolated || area.blend != nullptr) {
+      if (m_kind.isolated) {
+        isolatedRow(y, colours.data(), weights.data());
+      } else {
+        backdropFreeRow(parent, y, colours.data(), weights.data());
       }
-      compositeRow(area, y, b.x0, b.x1 - b.x0, groupAlpha, colours.data(), m_channels, alpha);
+      compositeRow(area, y, b.x0, b.x1 - b.x0, weights.data(), colours.data(), m_channels, alpha);
       continue;
     }
+    const size_t rowStart = size_t(y) * size_t(parent.width) + size_t(b.x0);
+    const uint8_t* groupAlpha = m_alpha.data() + rowStart;
+    const uint8_t* ownAlpha = m_groupAlpha.data() + rowStart;
+    const uint8_t* groupColour = m_colour.data() + rowStart * size_t(m_channels);
     std::fill(colours.begin(), colours.begin() + ptrdiff_t(width), uint8_t{255});
     weighRow(area, y, b.x0, b.x1 - b.x0, colours.data(), alpha, weights.data());
     uint8_t* row = parent.base + parent.stride * y + ptrdiff_t{b.x0} * parent.pixelBytes;
     uint8_t* parentAlpha = parent.alpha != nullptr ? parent.alpha + rowStart : nullptr;
+    uint8_t* parentOwnAlpha = parent.groupAlpha != nullptr ? parent.groupAlpha + rowStart : nullptr;
     for (size_t i = 0; i < width; ++i) {
       const int32_t w = weights[i];
       if (w == 0) continue;
@@ -92,6 +134,10 @@ void GroupRaster::compositeInto(const PaintArea& area, float alpha) const {
         d = toward(d, groupColour[i * size_t(m_channels) + size_t(k)], w);
       }
       if (parentAlpha != nullptr) parentAlpha[i] = toward(parentAlpha[i], groupAlpha[i], w);
+      // What the group painted itself counts as the parent's own painting.
+      if (parentOwnAlpha != nullptr) {
+        parentOwnAlpha[i] = toward(parentOwnAlpha[i], 255, (ownAlpha[i] * w + 127) / 255);
+      }
     }
   }
 }

@@ -36,7 +36,8 @@ class GroupRaster {
   // mask and blend mode in force at the group) at constant alpha `alpha`:
   // an isolated group as a source of its own colours and alpha; a
   // non-isolated one, which holds its backdrop already, moves the parent
-  // towards its pixels by the weight of each.
+  // towards its pixels by the weight of each, or, under a blend mode, is
+  // first freed of that backdrop and then blended by its own alpha.
   void compositeInto(const PaintArea& area, float alpha) const;
 
  private:
@@ -45,10 +46,16 @@ class GroupRaster {
   int32_t m_channels;
   std::vector<uint8_t> m_colour;
   std::vector<uint8_t> m_alpha;
+  std::vector<uint8_t> m_groupAlpha;  // non-isolated groups only
   std::vector<uint8_t> m_initialColour;
   std::vector<uint8_t> m_initialAlpha;
   PageTarget m_target;
   PageTarget m_initial;
+
+  // One row of the group as a source of its own: unpremultiplied colours
+  // into `colours`, the alpha each composites by into `coverage`.
+  void isolatedRow(int32_t y, uint8_t* colours, uint8_t* coverage) const;
+  void backdropFreeRow(const PageTarget& parent, int32_t y, uint8_t* colours, uint8_t* coverage) const;
 };
 
 }  // namespace quorrin::pdf::render

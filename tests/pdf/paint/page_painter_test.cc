@@ -120,6 +120,7 @@ TEST_F(PagePainterTest, BlendModes) {
       "/ExtGState << /M << /BM /Multiply >> /S << /BM /Screen /ca 0.5 >> /D << /BM [/Foo /Difference] >> "
       "/L << /BM /Luminosity >> /N << /BM /Normal >> >>";
   const std::string cyan = "0 1 1 rg 0 0 40 40 re f ";
+  const std::string kRed = "1 0 0 rg 0 0 40 40 re f ";
   const std::vector<Case> cases = {
       {"Multiply of fills", cyan + "/M gs 1 1 0 rg 0 0 40 40 re f", {{20, 20, "0,255,0"}}, modes},
       {"Multiply of a stroke", cyan + "/M gs 1 0 1 RG 6 w 0 20 m 40 20 l S", {{20, 20, "0,0,255"}}, modes},
@@ -146,7 +147,7 @@ TEST_F(PagePainterTest, BlendModes) {
 // besides /S /Transparency.
 std::string groupForm(const std::string& group, const std::string& content) {
   return stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency " + group +
-                    " >> /Resources << /ExtGState << /M << /BM /Multiply >> /H << /ca 0.5 >> >> >>",
+                    " >> /Resources << /ExtGState << /M << /BM /Multiply >> /H << /ca 0.5 >> /S << /BM /Screen >> >> >>",
                 content);
 }
 
@@ -158,6 +159,7 @@ TEST_F(PagePainterTest, TransparencyGroups) {
       "/XObject << /F 4 0 R >> /ExtGState << /H << /ca 0.5 >> /M << /BM /Multiply >> >>";
   const std::string overlapping = "1 0 0 rg 0 0 30 40 re f 0 0 1 rg 10 0 30 40 re f";
   const std::string cyan = "0 1 1 rg 0 0 40 40 re f ";
+  const std::string kRed = "1 0 0 rg 0 0 40 40 re f ";
   // A group composites at the alpha byte of ca 0.5, 128.
   const std::vector<Case> cases = {
       {"a group at half alpha", "/H gs /F Do", {{5, 5, "255,127,127"}, {20, 5, "127,127,255"}}, resources,
@@ -170,6 +172,17 @@ TEST_F(PagePainterTest, TransparencyGroups) {
        {groupForm("/I true", "/M gs 1 1 0 rg 0 0 40 40 re f")}},
       {"a group under a blend mode", cyan + "/M gs /F Do", {{20, 20, "0,255,0"}, {35, 35, "0,255,255"}},
        resources, {groupForm("/I false", "1 1 0 rg 0 0 30 30 re f")}},
+      // Inside a non-isolated group blue screens the red page to magenta;
+      // freed of the red it started from, the group multiplies the page
+      // by its own colour: red stays. Isolated, blue screens nothing and
+      // multiplies red to black. Translucent blue over red comes out of
+      // the backdrop as blue again, at half alpha.
+      {"a non-isolated group under a blend mode leaves its backdrop out", kRed + "/M gs /F Do",
+       {{20, 20, "255,0,0"}}, resources, {groupForm("", "/S gs 0 0 1 rg 0 0 40 40 re f")}},
+      {"an isolated group under a blend mode", kRed + "/M gs /F Do", {{20, 20, "0,0,0"}}, resources,
+       {groupForm("/I true", "/S gs 0 0 1 rg 0 0 40 40 re f")}},
+      {"a translucent non-isolated group under a blend mode", kRed + "/M gs /F Do", {{20, 20, "128,0,0"}},
+       resources, {groupForm("", "/H gs 0 0 1 rg 0 0 40 40 re f")}},
       {"knockout: the later paint replaces the earlier",
        "/F Do", {{5, 5, "255,128,128"}, {20, 5, "128,128,255"}}, resources,
        {groupForm("/K true", "/H gs " + overlapping)}},

@@ -131,15 +131,29 @@ TEST_F(TextPaintingTest, Type3GlyphsRunAsContentAndSelfDrawingStops) {
 }
 
 TEST_F(TextPaintingTest, TranslucentTextKnocksOutItsOwnOverlaps) {
-  // Two unit squares of 10 pixels overlapping by half, red at ca 0.5: the
-  // overlap composites once with text knockout (the default), twice
-  // without.
+  // Unit squares of 10 pixels overlapping by half, red at ca 0.5: with text
+  // knockout (the default) the glyphs of one text object are one shape, so
+  // their overlap composites once, whether one TJ or two shows draw them;
+  // without knockout, or across two text objects, twice.
   const auto green = [&](int x) { return pixels[(static_cast<size_t>(kSize - 1 - 25) * kSize + x) * 3 + 1]; };
-  for (const bool knockout : {true, false}) {
-    SCOPED_TRACE(knockout ? "knockout" : "no knockout");
-    paint(std::string(knockout ? "" : "/N gs ") + "/A gs BT /T3 10 Tf 20 20 Td 1 0 0 rg [(a) 500 (a)] TJ ET");
+  struct Case {
+    const char* name;
+    std::string content;
+    int overlap;
+  };
+  const std::string text = "BT /T3 10 Tf 20 20 Td 1 0 0 rg ";
+  const Case cases[] = {
+      {"one array", "/A gs " + text + "[(a) 500 (a)] TJ ET", 128},
+      {"two shows", "/A gs " + text + "(a) Tj -5 0 Td (a) Tj ET", 128},
+      {"no knockout", "/N gs /A gs " + text + "[(a) 500 (a)] TJ ET", 64},
+      {"two objects", "/A gs " + text + "(a) Tj ET " + text + "5 0 Td (a) Tj ET", 64},
+      {"alpha set inside", text + "/A gs (a) Tj -5 0 Td (a) Tj ET", 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    paint(c.content);
     EXPECT_EQ(green(22), 128);
-    EXPECT_EQ(green(27), knockout ? 128 : 64);
+    EXPECT_EQ(green(27), c.overlap);
   }
 }
 
