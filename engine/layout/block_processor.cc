@@ -8,7 +8,9 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "layout/area_tree_node.h"
+#include "layout/background_painter.h"
 #include "layout/block_geometry.h"
+#include "layout/border_painter.h"
 #include "layout/box_records.h"
 #include "layout/flow_processor.h"
 #include "layout/inline_processor.h"
@@ -189,6 +191,7 @@ void BlockProcessor::setUp() {
     m_borders = context.borders();
     m_paddings = usableInsets(context.paddings(), true);
   }
+  m_background = context.background();
   const uft::Value minHeight = property(context, kMinHeightOrdinal);
   if (isLengthValue(minHeight)) {
     m_minHeight = context.resolvePropertyLength(config(kHeightOrdinal), minHeight, false);
@@ -669,6 +672,7 @@ void BlockProcessor::openBox() {
     if (!m_continued) y += p.top;
     setPadding(m_box, p.top, p.right, p.bottom, p.left);
   }
+  openDecorationShapes();
   if (measuring()) m_maxContentWidth = 0;
   // The maximum caps the available width and the minimum wins over both.
   m_maxContentWidth = std::max(std::min(m_maxContentWidth, m_maxWidth), m_minWidth);
@@ -682,6 +686,48 @@ void BlockProcessor::openBox() {
     flow.pendingBreak = atom(uft::atoms::kEmptyString);
     m_topMarginApplied = true;
   }
+  if (m_hasMarker && !measuring() && !m_continued) buildListMarker();
+}
+
+void BlockProcessor::openDecorationShapes() {
+  LayoutContext& context = *this->context();
+  const uint32_t shape = xda::nameIdOf(xda::kRvtShape);
+  m_backgroundShape = nullptr;
+  const Background* background = Background::fromValue(m_background);
+  if (background != nullptr && (keyword(background->color) != uft::atoms::k_none || !background->image.isNull())) {
+    m_backgroundShape = context.openSubLeafArea(shape, m_level, m_pieceCount++);
+    context.breakAreasAbove(m_level, true);
+  }
+  m_borderShape = nullptr;
+  const Borders* borders = Borders::fromValue(m_borders);
+  bool visible = false;
+  for (int side = 0; side < 4 && borders != nullptr; ++side) visible = visible || borders->visible(side);
+  if (visible || m_collapseBorders) {
+    m_borderShape = context.openSubLeafArea(shape, m_level, m_pieceCount++);
+    // Hidden until the borders are drawn into it when the piece closes.
+    setAttribute(m_borderShape, config(kVisibilityOrdinal), atom(uft::atoms::k_hidden));
+    clearAttached(m_borderShape);
+    context.breakAreasAbove(m_level, true);
+  }
+}
+
+void BlockProcessor::paintDecorations(bool last, float top, float width, float height) {
+  const Insets& paddings = insetsOf(m_paddings);
+  const BorderRect box{-paddings.left, -top, width, height};
+  if (m_backgroundShape != nullptr) {
+    paintBackground(m_backgroundShape, m_writingMode == uft::atoms::k_vertical_rl, *Background::fromValue(m_background),
+                    box.x, box.y, box.width, box.height);
+  }
+  const Borders* borders = Borders::fromValue(m_borders);
+  if (m_borderShape == nullptr || borders == nullptr) return;
+  // A piece that continues on the next page draws no bottom border, and a
+  // continued piece no top border.
+  Borders sides = *borders;
+  if (m_continued) sides.sides[0].style = atom(uft::atoms::k_none);
+  if (!last) sides.sides[2].style = atom(uft::atoms::k_none);
+  setAttribute(m_borderShape, config(kVisibilityOrdinal), atom(uft::atoms::k_hidden));
+  clearAttached(m_borderShape);
+  paintBorderBox(m_borderShape, box, sides, nullptr);
 }
 
 void BlockProcessor::applyPendingMargins() {
@@ -757,6 +803,7 @@ void BlockProcessor::closePiece(bool last) {
     setAttribute(m_box, atom(uft::atoms::k_clip_path),
                  svg::Path::rectPath(-paddings.left, -paddings.top, widest, height));
   }
+  paintDecorations(last, topPadding, widest, height);
   const float topBorder = m_continued ? 0 : visibleWidth(borders, 0);
   height += topBorder + bottomBorder;
   natural += topBorder + bottomBorder;
@@ -766,6 +813,15 @@ void BlockProcessor::closePiece(bool last) {
   if (!m_topMarginApplied && counted) {
     applyPendingMargins(pending);
     m_topMarginApplied = true;
+  }
+  if (m_markerNode != nullptr) {
+    // The marker goes to the first line made, or to the estimate.
+    if (m_writingMode == uft::atoms::k_vertical_rl && nodeType(m_markerNode) == xda::nameIdOf(xda::kRvtText)) {
+      m_markerNode->x -= m_firstBaseline;
+    } else {
+      m_markerNode->y += m_firstBaseline;
+    }
+    m_markerNode = nullptr;
   }
   flow.childTopMargin = 0;
   const Insets& m = insetsOf(m_margins);

@@ -69,6 +69,14 @@ class BlockProcessor final : public Processor {
 
   // Opens the box's first piece, or with m_continued the next one.
   void openBox();
+  // Opens the shapes of the box's background and borders, under its content.
+  void openDecorationShapes();
+  // Paints them around the padding box (-left padding, -top, width, height)
+  // of the piece that closes (the last one, or one that goes on).
+  void paintDecorations(bool last, float top, float width, float height);
+  // Makes the list item's marker (its node, first-baseline estimate and
+  // minimum height) when the item's box opens.
+  void buildListMarker();
   // Turns the pending margins (or amount) into the box's top margin.
   void applyPendingMargins();
   void applyPendingMargins(float amount);
@@ -105,6 +113,14 @@ class BlockProcessor final : public Processor {
   std::unique_ptr<ContextCheckpoint> m_measureCheckpoint;
   uft::Value m_margins;
   uft::Value m_borders;
+  uft::Value m_background;
+  // The shapes the background and the borders are painted into when the
+  // piece closes; null when there is nothing to paint.
+  AreaTreeNode* m_backgroundShape = nullptr;
+  AreaTreeNode* m_borderShape = nullptr;
+  // The list item's marker until the piece closes and moves it to the
+  // first line.
+  AreaTreeNode* m_markerNode = nullptr;
   uft::Value m_paddings;
   uft::Value m_textAlign;
   uft::Value m_pageBreakBefore;

@@ -1,9 +1,9 @@
 #include "layout/style_application.h"
 
 #include <cmath>
-#include <vector>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "dom/attr_config.h"
 #include "dom/link_value.h"
@@ -15,6 +15,7 @@
 #include "foundation/tuple.h"
 #include "layout/area_tree_dom.h"
 #include "layout/box_records.h"
+#include "layout/decoration_records.h"
 #include "layout/layout_context.h"
 #include "layout/property_ordinals.h"
 #include "layout/shorthands.h"
@@ -228,6 +229,10 @@ uft::Value StyleApplication::apply() {
   if (!m_margin.isNull()) computeMargins();
   if (!m_padding.isNull()) computePaddings();
   if (!m_border.isNull()) computeBorders();
+  if (!m_background.isNull()) {
+    const uft::Value background = computeBackground(m_context, m_background);
+    if (!background.isNull()) m_context.setLocal(uft::predefinedAtom(uft::atoms::k_background), background);
+  }
   if (!m_misc.isNull()) applyMisc();
   // After the baseline shift, which the decorations move with.
   const uft::Value textDecoration = findIn(m_misc, config(kTextDecorationOrdinal));
@@ -340,6 +345,10 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
       return;
     case kHtmlBorderOrdinal:
       *slotIn(m_misc, config) = value;
+      *slotIn(m_border, config) = value;
+      return;
+    case kFrameOrdinal:
+      *slotIn(m_border, config) = value;
       return;
     default:
       break;
@@ -349,13 +358,14 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
     *slotIn(m_border, config) = value;
     return;
   }
-  // The backgrounds, decorations and emphasis marks wait for the painters
-  // that turn them into records and shapes.
   if (ordinal == kBackgroundPositionOrdinal || ordinal == kBackgroundOrdinal ||
-      (ordinal >= kBackgroundAttachmentOrdinal && ordinal <= kBackgroundPositionVerticalOrdinal) ||
-      ordinal == kFrameOrdinal || ordinal == kEmphasisStyleOrdinal || ordinal == kEmphasisPositionOrdinal) {
+      (ordinal >= kBackgroundAttachmentOrdinal && ordinal <= kBackgroundPositionVerticalOrdinal)) {
+    *slotIn(m_background, config) = value;
     return;
   }
+  // The decorations and emphasis marks wait for the painters that turn
+  // them into records and shapes.
+  if (ordinal == kEmphasisStyleOrdinal || ordinal == kEmphasisPositionOrdinal) return;
   if (ordinal >= kPaddingAfterOrdinal && ordinal <= kPaddingBottomOrdinal) {
     *slotIn(m_padding, config) = value;
   } else if (ordinal == kRulesOrdinal) {
@@ -467,6 +477,10 @@ void StyleApplication::computeBorders() {
   for (int i = 0; i < 4; ++i) {
     sides[i].width = 3;
     sides[i].color = uft::predefinedAtom(uft::atoms::k_currentColor);
+  }
+  if (static_cast<uint32_t>(m_context.top().nodeType) == xda::nameIdOf(xda::kAtfTableBlock)) {
+    applyHtmlTableFrame(m_context, findIn(m_border, config(kHtmlBorderOrdinal)),
+                        findIn(m_border, config(kFrameOrdinal)), m_context.localValue(config(kRulesOrdinal)), sides);
   }
   const uft::Value all = findIn(m_border, config(kBorderOrdinal));
   if (!all.isNull()) {

@@ -47,6 +47,7 @@ class StyleApplication {
   uft::Value m_margin;
   uft::Value m_padding;
   uft::Value m_border;
+  uft::Value m_background;
   uft::Value m_misc;
   uft::Value m_textLayout;
 };
