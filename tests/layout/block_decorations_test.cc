@@ -1,0 +1,123 @@
+// What blocks paint under their content: background and border shapes
+// around the padding box, a box broken across regions without the edges
+// at the break, and the markers of list items.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "block_layout_harness.h"
+#include "foundation/predefined_atoms.h"
+#include "layout/property_ordinals.h"
+#include "style/css_color.h"
+#include "style/svg_path.h"
+
+namespace layout {
+namespace {
+
+using test::BlockFlow;
+
+uft::Value atom(uft::AtomIndex a) { return uft::predefinedAtom(a); }
+
+// The leaves below node, depth first.
+void leaves(AreaTreeNode* node, std::vector<AreaTreeNode*>* out) {
+  for (int32_t i = 0; i < childCount(node); ++i) {
+    AreaTreeNode* child = childAt(node, i);
+    if (nodeClass(child) == NodeClass::kLeaf) {
+      out->push_back(child);
+    } else {
+      leaves(child, out);
+    }
+  }
+}
+
+std::vector<AreaTreeNode*> shapesIn(const BlockFlow& flow, int32_t region) {
+  std::vector<AreaTreeNode*> all;
+  leaves(childAt(nodeOf(flow.pageSet), region), &all);
+  std::vector<AreaTreeNode*> shapes;
+  for (AreaTreeNode* leaf : all) {
+    if (nodeType(leaf) == xda::nameIdOf(xda::kRvtShape)) shapes.push_back(leaf);
+  }
+  return shapes;
+}
+
+// The path's points, "x,y" each, its commands left out.
+std::string points(AreaTreeNode* shape) {
+  const svg::Path* path = svg::Path::fromValue(attribute(shape, config(kPathDataOrdinal)));
+  if (path == nullptr) return "null";
+  std::string out;
+  for (size_t i = 0; i + 1 < path->coordinates.size(); i += 2) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(int(path->coordinates[i])) + "," + std::to_string(int(path->coordinates[i + 1]));
+  }
+  return out;
+}
+
+TEST(BlockDecorationsTest, BackgroundAndBordersGoAroundThePaddingBox) {
+  BlockFlow flow(
+      "<atf:block width='50px' height='20px' padding='5px' border='2px solid red' "
+      "background-color='blue'/>");
+  flow.run();
+  const std::vector<AreaTreeNode*> shapes = shapesIn(flow, 0);
+  ASSERT_EQ(shapes.size(), 2u);
+  // The background first, under the border: the padding box (-5, -5, 60,
+  // 30) in the content box's coordinates.
+  EXPECT_EQ(points(shapes[0]), "0,0 60,0 60,30 0,30");
+  EXPECT_EQ(shapes[0]->x, -5);
+  EXPECT_EQ(shapes[0]->y, -5);
+  const css::RGBColor* blue = css::RGBColor::fromValue(attribute(shapes[0], config(kFillOrdinal)));
+  ASSERT_NE(blue, nullptr);
+  EXPECT_EQ(blue->blue, 1);
+  EXPECT_EQ(points(shapes[1]), "-7,-7 57,-7 57,27 -7,27 -5,-5 -5,25 55,25 55,-5");
+  EXPECT_TRUE(attribute(shapes[1], config(kVisibilityOrdinal)).isNull());
+}
+
+TEST(BlockDecorationsTest, ABrokenBoxHasNoEdgesAtTheBreak) {
+  BlockFlow flow(
+      "<atf:block border='3px solid black' font-family='Ahem' font-size='10px' line-height='10px'>"
+      "X X X X</atf:block>",
+      10, 26);
+  ASSERT_EQ(flow.run(), 2);
+  const std::vector<AreaTreeNode*> first = shapesIn(flow, 0);
+  const std::vector<AreaTreeNode*> second = shapesIn(flow, 1);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  // Left, top and right around the two lines of the first region (the
+  // content 4 wide); right, bottom and left around those of the second.
+  EXPECT_EQ(points(first[0]), "-3,20 -3,-3 7,-3 7,20 4,20 4,0 0,0 0,20");
+  EXPECT_EQ(points(second[0]), "7,0 7,23 -3,23 -3,0 0,0 0,20 4,20 4,0");
+}
+
+TEST(BlockDecorationsTest, ListItemsWithoutATypeCycleTheirBullets) {
+  const std::string item = "<atf:list-item font-family='Ahem' font-size='16px' line-height='16px'>X";
+  BlockFlow flow("<atf:list-block>" + item + "<atf:list-block>" + item + "<atf:list-block>" + item +
+                 "</atf:list-item></atf:list-block></atf:list-item></atf:list-block></atf:list-item>"
+                 "</atf:list-block>");
+  flow.run();
+  const std::vector<AreaTreeNode*> shapes = shapesIn(flow, 0);
+  ASSERT_EQ(shapes.size(), 3u);
+  const struct {
+    bool round;
+    bool hollow;
+  } expected[] = {{true, false}, {true, true}, {false, false}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    AreaTreeNode* marker = shapes[i];
+    const svg::Path* path = svg::Path::fromValue(attribute(marker, config(kPathDataOrdinal)));
+    ASSERT_NE(path, nullptr);
+    const std::string commands(uft::String::data(path->commands), uft::String::length(path->commands));
+    EXPECT_EQ(commands.find('C') != std::string::npos, expected[i].round);
+    // A quarter of the font size, before the content and above the
+    // baseline of the first line (12.8 below the item's top in this face).
+    EXPECT_EQ(path->coordinates[0], expected[i].round ? -2 : -4);
+    EXPECT_FLOAT_EQ(marker->x, -0.3f * 16);
+    EXPECT_FLOAT_EQ(marker->y, -0.15f * 16 + 12.8f);
+    const uft::Value fill = attribute(marker, config(kFillOrdinal));
+    EXPECT_EQ(fill, atom(expected[i].hollow ? uft::atoms::k_none : uft::atoms::k_currentColor));
+    EXPECT_EQ(attribute(marker, config(kStrokeWidthOrdinal)).isNull(), !expected[i].hollow);
+  }
+}
+
+}  // namespace
+}  // namespace layout
