@@ -49,13 +49,14 @@ const char* const kProperties[] = {"margin",
                                    "widows",
                                    "orphans",
                                    "line-increment",
-                                   "text-decoration"};
+                                   "text-decoration",
+                                   "background-color"};
 const char* const kValues[] = {
     "0",        "-7px",   "10px 20px",     "auto",    "0 auto",  "1px solid", "3px dashed red", "50%",
     "1.5em",    "200px",  "shrink-to-fit", "always",  "avoid",   "left",      "right",          "both",
     "fit",      "hidden", "pre",           "nowrap",  "justify", "center",    "12px",           "1.5",
     "1",        "3",      "1e30px",        "-1e30px", "nan",     "inherit",   "none",           "thick",
-    "underline"};
+    "underline", "9px double blue", "2px groove", "4px dotted"};
 
 using layout_fuzz::Reader;
 
