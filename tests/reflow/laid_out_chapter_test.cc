@@ -1,12 +1,15 @@
 // A chapter read from its bytes, laid out into pages and painted: its text
-// stands in rows of ink on a white page; a chapter that is not well-formed
-// reports the parser's cause and line.
+// stands in rows of ink on a white page and its boxes show their borders,
+// backgrounds and list numbers; a chapter that is not well-formed reports
+// the parser's cause and line.
 
 #include "reflow/laid_out_chapter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../test_io.h"
@@ -66,6 +69,80 @@ TEST(LaidOutChapterTest, StyledChapterPaintsItsTextOnAWhitePage) {
   // the last line.
   EXPECT_GE(rows.size(), 40u);
   EXPECT_LT(rows.back(), kHeight - 40);
+}
+
+// Borders, backgrounds and list numbers of a chapter: the style sheets'
+// declarations reach the boxes' painters through the expansion and the
+// layout, and the page shows them.
+constexpr int32_t kBoxWidth = 200;
+constexpr int32_t kBoxHeight = 200;
+
+std::vector<uint8_t> paintChapter(const std::string& body) {
+  const std::string xhtml =
+      "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>T</title></head>"
+      "<body style='margin:0'>" +
+      body + "</body></html>";
+  LaidOutChapter chapter(kBoxWidth, kBoxHeight);
+  EXPECT_TRUE(chapter.load(xhtml.data(), xhtml.size(), uft::Value())) << chapter.error();
+  std::vector<uint8_t> rgb(size_t(kBoxWidth * kBoxHeight * 3), 0x55);
+  chapter.paint(0, kIdentity, 1, 0, 0, kBoxWidth, kBoxHeight, rgb.data(), kBoxWidth * 3);
+  EXPECT_EQ(chapter.paintErrors(), "");
+  return rgb;
+}
+
+std::vector<int> at(const std::vector<uint8_t>& rgb, int32_t x, int32_t y) {
+  const uint8_t* p = &rgb[size_t((y * kBoxWidth + x) * 3)];
+  return {p[0], p[1], p[2]};
+}
+
+bool dark(const std::vector<int>& c) { return c[0] < 128 && c[1] < 128 && c[2] < 128; }
+
+TEST(LaidOutChapterTest, StyledBoxesShowTheirBordersBackgroundsAndNumbers) {
+  if (!withBuiltinFaces()) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::vector<uint8_t> rgb = paintChapter(
+      "<div style='margin:10px;width:80px;height:40px;border:4px solid #c00000;background-color:#0000c0'/>"
+      "<ol style='margin:0;padding-left:40px;font-size:16px'><li>Item</li></ol>"
+      "<table border='2' frame='lhs' style='margin:10px'><tr><td>x</td></tr></table>");
+  // The div's border box spans (10, 10) to (98, 58): a red ring 4 wide
+  // around the blue content.
+  const std::vector<int> red{192, 0, 0}, blue{0, 0, 192}, white{255, 255, 255};
+  for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{10, 10}, {13, 30}, {50, 57}, {97, 57}}) {
+    EXPECT_EQ(at(rgb, x, y), red) << x << " " << y;
+  }
+  for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{14, 14}, {50, 30}, {93, 53}}) {
+    EXPECT_EQ(at(rgb, x, y), blue) << x << " " << y;
+  }
+  EXPECT_EQ(at(rgb, 98, 30), white);
+  EXPECT_EQ(at(rgb, 50, 58), white);
+  // The item's number ends half the font size before the content at 40,
+  // on the item's line.
+  int32_t numberEnd = 0;
+  int32_t numberRows = 0;
+  for (int32_t y = 58; y < 90; ++y) {
+    bool row = false;
+    for (int32_t x = 0; x < 40; ++x) {
+      if (dark(at(rgb, x, y))) numberEnd = std::max(numberEnd, x + 1), row = true;
+    }
+    numberRows += row;
+  }
+  EXPECT_GE(numberRows, 8);
+  EXPECT_LE(numberEnd, 32);
+  EXPECT_GE(numberEnd, 29);
+  // frame='lhs': the table's left side alone, 2 wide in the lighter shade
+  // of an outset light grey.
+  int32_t leftRows = 0;
+  for (int32_t y = 84; y < 130; ++y) {
+    const std::vector<int> lighter{226, 226, 226};
+    leftRows += at(rgb, 10, y) == lighter && at(rgb, 11, y) == lighter && at(rgb, 12, y) == white;
+  }
+  EXPECT_GE(leftRows, 15);
+  for (int32_t x = 12; x < 60; ++x) {
+    for (int32_t y = 84; y < 130; ++y) {
+      const std::vector<int> c = at(rgb, x, y);
+      const bool frameShade = c == std::vector<int>{226, 226, 226} || c == std::vector<int>{141, 141, 141};
+      EXPECT_FALSE(frameShade) << x << " " << y;
+    }
+  }
 }
 
 TEST(LaidOutChapterTest, LongChapterFillsSeveralPages) {
