@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "block_layout_harness.h"
@@ -118,6 +119,31 @@ TEST(BlockDecorationsTest, ListItemsWithoutATypeCycleTheirBullets) {
     EXPECT_EQ(attribute(marker, config(kStrokeWidthOrdinal)).isNull(), !expected[i].hollow);
   }
 }
+
+#ifdef BOOKENGINE_CORPUS_DIR
+TEST(BlockDecorationsTest, CounterStylesNumberTheItems) {
+  // Each item: its marker's kind and x. Numbers end half the font size
+  // (8) before the content, one square of the face per character; a style
+  // that gives no text draws a filled square instead.
+  const std::string item = "<atf:list-item font-family='Ahem' font-size='16px' line-height='16px' ";
+  BlockFlow flow(
+      "<atf:list-block x-list-counter-reset='0'>" + item + "list-style-type='lower-roman'>X</atf:list-item>" + item +
+      "list-style-type='lower-roman'>X</atf:list-item>" + item + "list-style-type='decimal'>X</atf:list-item>" + item +
+      "list-style-type='no-such-style'>X</atf:list-item></atf:list-block>");
+  flow.run();
+  std::vector<AreaTreeNode*> all;
+  leaves(childAt(nodeOf(flow.pageSet), 0), &all);
+  std::vector<std::pair<uint32_t, float>> markers;
+  for (AreaTreeNode* leaf : all) {
+    if (leaf->x < 0) markers.emplace_back(nodeType(leaf), leaf->x);
+  }
+  const uint32_t text = xda::nameIdOf(xda::kRvtText);
+  const uint32_t shape = xda::nameIdOf(xda::kRvtShape);
+  // "i.", "ii.", "3." and the square.
+  EXPECT_EQ(markers, (std::vector<std::pair<uint32_t, float>>{
+                         {text, -32 - 8}, {text, -48 - 8}, {text, -32 - 8}, {shape, -0.3f * 16}}));
+}
+#endif  // BOOKENGINE_CORPUS_DIR
 
 }  // namespace
 }  // namespace layout
