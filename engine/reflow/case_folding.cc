@@ -77,6 +77,7 @@ static_assert(sortedRanges(), "case ranges are sorted and disjoint");
 }  // namespace
 
 FoldedCodePoints foldCase(uint32_t codePoint) {
+  if (codePoint < 0x80) return FoldedCodePoints{codePoint >= 'A' && codePoint <= 'Z' ? codePoint + 32 : codePoint};
   return detail::foldByRanges(codePoint, kCaseRanges.data(), kCaseRanges.size(), kCaseSpecials.data(),
                               kCaseSpecials.size());
 }

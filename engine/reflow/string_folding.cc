@@ -17,7 +17,10 @@ struct Unit {
   FoldedCodePoints result;
 };
 
+// Every fold keeps an ASCII character one ASCII character (the case fold
+// changes only capitals), so the maps count ASCII bytes without folding.
 Unit unitAt(const uint8_t* bytes, size_t available, CodePointFold fold) {
+  if (bytes[0] < 0x80) return Unit{1, false, {}};
   const uft::UTF8Sequence sequence = uft::decodeUTF8(bytes, available);
   if (sequence.malformed) return Unit{sequence.byteLength, false, {}};
   return Unit{sequence.byteLength, true, fold(sequence.codePoint)};
@@ -68,6 +71,7 @@ bool needsNoFold(const char* bytes, size_t length, FastPath fastPath) {
 
 FoldedCodePoints foldByRanges(uint32_t codePoint, const FoldRange* ranges, size_t rangeCount,
                               const SpecialFold* specials, size_t specialCount) {
+  if (rangeCount == 0 || codePoint < ranges[0].first) return FoldedCodePoints{codePoint};
   // The last range whose first is not above the code point.
   size_t low = 0;
   size_t high = rangeCount;
@@ -107,7 +111,14 @@ uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastP
   if (needsNoFold(bytes, length, fastPath)) return text;
   std::string out;
   out.reserve(length + length / 4);
+  const bool lowerCapitals = fastPath == FastPath::kAsciiWithoutCapitals;
   for (size_t at = 0; at < length;) {
+    const auto byte = static_cast<uint8_t>(bytes[at]);
+    if (byte < 0x80) {
+      out.push_back(static_cast<char>(lowerCapitals && byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+      ++at;
+      continue;
+    }
     const Unit unit = unitAt(reinterpret_cast<const uint8_t*>(bytes) + at, length - at, fold);
     if (unit.folds) {
       appendEncoded(&out, unit.result.first);

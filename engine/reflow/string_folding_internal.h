@@ -34,7 +34,10 @@ struct SpecialFold {
 [[nodiscard]] FoldedCodePoints foldByRanges(uint32_t codePoint, const FoldRange* ranges, size_t rangeCount,
                                             const SpecialFold* specials, size_t specialCount);
 
-// When the fold can be skipped without looking at the code points.
+// What a fold does to ASCII, which the frame applies without decoding: the
+// Latin and compatibility folds keep it (and a pure-ASCII string comes back
+// as it is), the case fold lowers the capitals (and a string of ASCII
+// without capitals comes back as it is).
 enum class FastPath { kPureAscii, kAsciiWithoutCapitals };
 
 [[nodiscard]] uft::Value foldString(const uft::Value& text, CodePointFold fold, FastPath fastPath);

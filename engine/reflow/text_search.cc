@@ -108,6 +108,7 @@ void TextSearch::advance() {
 
 bool TextSearch::whiteSpaceAt(size_t index) const {
   const auto* bytes = reinterpret_cast<const uint8_t*>(uft::String::data(m_text));
+  if (bytes[index] < 0x80) return bytes[index] <= 0x20;
   const size_t length = uft::String::length(m_text);
   size_t start = index;
   while (start > 0 && index - start < 3 && (bytes[start] & 0xC0) == 0x80) --start;

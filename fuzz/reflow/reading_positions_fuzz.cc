@@ -27,9 +27,7 @@ class Reader final : public pxf::LocationHost {
  public:
   Reader() : m_chapter(kChapter), m_positions(this) { m_positions.setPageNumbering(0, 3); }
   xda::Processor* processor() override { return m_chapter.processor(); }
-  double pagePositionOf(const pxf::ReflowLocation& location) override {
-    return m_positions.pagePositionOf(location);
-  }
+  double pagePositionOf(const pxf::ReflowLocation& location) override { return m_positions.pagePositionOf(location); }
   pxf::PagePositions& positions() { return m_positions; }
 
  private:
@@ -78,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pageMap.feed(text.data(), text.size());
       pageMap.finish();
       r.positions().setPageMap(true);
-      for (const double position : {-1.0, 0.0, 0.5, 1.25, 7.0}) exercise(r.positions().locationFromPagePosition(position));
+      for (const double position : {-1.0, 0.0, 0.5, 1.25, 7.0})
+        exercise(r.positions().locationFromPagePosition(position));
       r.positions().setPageMap(false);
       r.positions().setPageList(pxf::PageList());
       break;
@@ -86,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {
       pxf::test::RecordingClient client;
       const bool backward = (data[1] & pxf::kFindBackward) != 0;
-      pxf::LocationRef from = pxf::LocationRef::adopt(backward ? pxf::ReflowLocation::end(&r)
-                                                               : pxf::ReflowLocation::beginning(&r));
-      pxf::LocationRef limit = pxf::LocationRef::adopt(backward ? pxf::ReflowLocation::beginning(&r)
-                                                                : pxf::ReflowLocation::end(&r));
+      pxf::LocationRef from =
+          pxf::LocationRef::adopt(backward ? pxf::ReflowLocation::end(&r) : pxf::ReflowLocation::beginning(&r));
+      pxf::LocationRef limit =
+          pxf::LocationRef::adopt(backward ? pxf::ReflowLocation::beginning(&r) : pxf::ReflowLocation::end(&r));
       dpdoc::Range found;
       if (pxf::findText(&r, &client, uft::Value(), from.get(), limit.get(), data[1],
                         dp::String::fromBytes(text.data(), text.size()), &found)) {
