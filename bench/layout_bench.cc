@@ -5,16 +5,16 @@
 // the chapter laid out into pages of 600 x 800 px, to the first page and
 // to more pages (the time per extra page is the slope). The peer in the
 // same run: `mutool draw` (mupdf-tools) laying out the same chapter as
-// XHTML and drawing its first page. The same for one paragraph of 50 KB.
+// XHTML and drawing its first page. The same for one paragraph of 50 KB,
+// and for a table of 2000 rows of 5 cells, to more pages on both sides.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "../tests/layout/layout_stand_ins.h"
 #include "layout/layout_context.h"
@@ -59,12 +59,14 @@ const Chapter& chapter() {
                     "' line-height='1.4' text-align='" + align + "'>" + text +
                     "<atf:inline font-style='italic'>It is a way I have</atf:inline> of driving off "
                     "the spleen, and <atf:inline vertical-align='super' font-size='smaller'>1"
-                    "</atf:inline> regulating the circulation. " + text + "</atf:block>";
+                    "</atf:inline> regulating the circulation. " +
+                    text + "</atf:block>";
         c.xhtml += "<p style='margin:0 0 0.5em;padding-left:1em;font-size:" + size +
                    ";line-height:1.4;text-align:" + align + "'>" + text +
                    "<span style='font-style:italic'>It is a way I have</span> of driving off the "
                    "spleen, and <span style='vertical-align:super;font-size:smaller'>1</span> "
-                   "regulating the circulation. " + text + "</p>";
+                   "regulating the circulation. " +
+                   text + "</p>";
       }
     }
     c.layout += "</atf:root>";
@@ -79,22 +81,48 @@ const Chapter& paragraph() {
   static const Chapter made = [] {
     std::string text;
     while (text.size() < 50 * 1024) {
-      text += "Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
-              "money in my purse, and nothing particular to interest me on shore. ";
+      text +=
+          "Call me Ishmael. Some years ago, never mind how long precisely, having little or no "
+          "money in my purse, and nothing particular to interest me on shore. ";
     }
     Chapter c;
     c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:block font-size='16px'>" + text +
                "</atf:block></atf:root>";
-    c.xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='font-size:16px'>" + text +
-              "</p></body></html>";
+    c.xhtml =
+        "<html xmlns='http://www.w3.org/1999/xhtml'><body><p style='font-size:16px'>" + text + "</p></body></html>";
+    return c;
+  }();
+  return made;
+}
+
+// A table of 2000 rows of 5 cells of a few words each, some 50 pages.
+const Chapter& table() {
+  static const Chapter made = [] {
+    Chapter c;
+    c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:table-block border-spacing='2px'>";
+    c.xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body><table style='border-spacing:2px'>";
+    static const char* const kWords[] = {"Ishmael", "whale", "sea", "Queequeg", "harpoon"};
+    for (int r = 0; r < 2000; ++r) {
+      c.layout += "<atf:table-row>";
+      c.xhtml += "<tr>";
+      for (int k = 0; k < 5; ++k) {
+        const std::string text = std::string(kWords[(r + k) % 5]) + " " + std::to_string(r) + " " + kWords[k];
+        c.layout += "<atf:table-cell padding='2px' font-size='16px'>" + text + "</atf:table-cell>";
+        c.xhtml += "<td style='padding:2px;font-size:16px'>" + text + "</td>";
+      }
+      c.layout += "</atf:table-row>";
+      c.xhtml += "</tr>";
+    }
+    c.layout += "</atf:table-block></atf:root>";
+    c.xhtml += "</table></body></html>";
     return c;
   }();
   return made;
 }
 
 // Pushes node and everything below it, checkpointing at every block.
-void walk(layout::LayoutContext& context, layout::ContextCheckpoint& checkpoint, mdom::Node node,
-          int32_t ordinal, long* elements) {
+void walk(layout::LayoutContext& context, layout::ContextCheckpoint& checkpoint, mdom::Node node, int32_t ordinal,
+          long* elements) {
   context.pushElement(node, ordinal);
   ++*elements;
   if (static_cast<uint32_t>(context.top().nodeType) == xda::nameIdOf(xda::kAtfBlock)) {
@@ -175,17 +203,21 @@ void BM_LayoutPages(benchmark::State& state, const Chapter& (*source)()) {
 }
 BENCHMARK_CAPTURE(BM_LayoutPages, chapter, chapter)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LayoutPages, paragraph, paragraph)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LayoutPages, table, table)->Arg(1)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond);
 
 #endif  // BOOKENGINE_CORPUS_DIR
 
-void BM_MutoolDrawFirstPage(benchmark::State& state, const Chapter& (*source)()) {
+// mutool drawing pages 1 to state.range(0) of the document laid out on
+// pages of 600 x 800.
+void BM_MutoolDrawPages(benchmark::State& state, const Chapter& (*source)()) {
   if (std::system("mutool -v > /dev/null 2>&1") != 0) {
     state.SkipWithError("mutool is not installed");
     return;
   }
   const std::string path = "/tmp/layout_bench_" + std::to_string(getpid()) + ".xhtml";
   std::ofstream(path) << source().xhtml;
-  const std::string command = "mutool draw -q -r 96 -o /dev/null -F png '" + path + "' 1 > /dev/null 2>&1";
+  const std::string command = "mutool draw -q -r 96 -W 600 -H 800 -o /dev/null -F png '" + path + "' 1-" +
+                              std::to_string(state.range(0)) + " > /dev/null 2>&1";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("mutool could not draw the chapter");
@@ -193,9 +225,16 @@ void BM_MutoolDrawFirstPage(benchmark::State& state, const Chapter& (*source)())
     }
   }
   std::remove(path.c_str());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source().xhtml.size()));
+  state.counters["pages"] = static_cast<double>(state.range(0));
 }
-BENCHMARK_CAPTURE(BM_MutoolDrawFirstPage, chapter, chapter)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MutoolDrawFirstPage, paragraph, paragraph)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MutoolDrawPages, chapter, chapter)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MutoolDrawPages, paragraph, paragraph)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MutoolDrawPages, table, table)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(48)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

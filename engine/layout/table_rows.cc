@@ -6,6 +6,7 @@
 #include "foundation/predefined_atoms.h"
 #include "layout/area_tree_node.h"
 #include "layout/border_painter.h"
+#include "layout/property_ordinals.h"
 #include "layout/table_borders.h"
 #include "layout/table_records.h"
 #include "layout/table_widths.h"
@@ -54,7 +55,7 @@ void placeCell(TableLayoutInfo& info, CellRecord& cell, float y0, int32_t limit)
   // An empty cell to hide shows neither background nor borders.
   const bool hidden = cell.hideEmpty && cell.contentEmpty && !info.collapse;
   if (AreaTreeNode* box = nodeOf(cell.boxArea); box != nullptr && hidden) {
-    setAttribute(box, uft::predefinedAtom(uft::atoms::k_visibility), uft::predefinedAtom(uft::atoms::k_hidden));
+    setAttribute(box, config(kVisibilityOrdinal), uft::predefinedAtom(uft::atoms::k_hidden));
   }
   cell.paddingBox[0] = -cell.padding[kLeft];
   cell.paddingBox[1] = -contentY;

@@ -11,10 +11,13 @@
 #include "block_layout_harness.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/struct_type.h"
+#include "layout/area_tree_node.h"
+#include "layout/property_ordinals.h"
 #include "layout/table_borders.h"
 #include "layout/table_records.h"
 #include "layout/table_rows.h"
 #include "layout/table_widths.h"
+#include "layout/value_access.h"
 
 namespace layout {
 namespace {
@@ -313,6 +316,64 @@ TEST(TableRowsTest, BaselinesSpansAndSpecifiedHeight) {
   EXPECT_GT(t.info.rowY[2], 38);
   EXPECT_EQ(layoutRows(t.info, 0, 3, 200, true), 200);
   EXPECT_NEAR(t.info.rowY[1], 28 + 24, 1);
+}
+
+// A shape node to paint into, in a group so that further shapes follow it.
+struct ShapeSlot {
+  ShapeSlot()
+      : group(makeNode(NodeClass::kContainer, 0)), shape(makeNode(NodeClass::kLeaf, xda::nameIdOf(xda::kRvtShape))) {
+    insertChild(nodeOf(group), nodeOf(shape), nullptr);
+  }
+  [[nodiscard]] int32_t shapes() const { return childCount(nodeOf(group)); }
+  [[nodiscard]] bool painted() const { return !attribute(nodeOf(shape), config(kPathDataOrdinal)).isNull(); }
+  uft::Value group;
+  uft::Value shape;
+};
+
+TEST(TableRowsTest, EmptyCellsToHideShowNothingInSeparatedTablesOnly) {
+  for (const bool collapse : {false, true}) {
+    SCOPED_TRACE(collapse);
+    const uft::Value value = collapse ? newCollapsingTableRecord(uft::Value(), uft::Value()) : newTableRecord(2, 2);
+    TableLayoutInfo& info = *TableLayoutInfo::fromValue(value);
+    ShapeSlot background[2];
+    ShapeSlot borders[2];
+    for (int32_t c = 0; c < 2; ++c) {
+      CellRecord& cell = *CellRecord::fromValue(newCell(info, 0, c, c, 1, 1));
+      for (Border& side : cell.border) side = border(1, uft::atoms::k_solid);
+      cell.hideEmpty = true;
+      cell.contentEmpty = c == 1;
+      cell.boxArea = background[c].shape;
+      cell.borderArea = borders[c].shape;
+    }
+    makeBreakTable(info);
+    computeWidths(info);
+    finalWidths(info, 100, true);
+    layoutRows(info, 0, 1, -1, false);
+    const uft::Value visibility = attribute(nodeOf(background[1].shape), config(kVisibilityOrdinal));
+    EXPECT_EQ(keyword(visibility) == uft::atoms::k_hidden, !collapse);
+    EXPECT_TRUE(attribute(nodeOf(background[0].shape), config(kVisibilityOrdinal)).isNull());
+    // Separated cells draw their own borders, the hidden one none; a
+    // collapsing table draws them all as its own.
+    EXPECT_EQ(borders[0].painted(), !collapse);
+    EXPECT_FALSE(borders[1].painted());
+  }
+}
+
+TEST(CollapsedBordersTest, PiecesArePaintedIntoTheTableBorderArea) {
+  ShapeSlot area;
+  const uft::Value value = newCollapsingTableRecord(uft::Value(), area.shape);
+  TableLayoutInfo& info = *TableLayoutInfo::fromValue(value);
+  for (int32_t c = 0; c < 3; ++c) {
+    CellRecord& cell = *CellRecord::fromValue(newCell(info, 0, c, c, 1, 1));
+    for (Border& side : cell.border) side = border(c == 1 ? 3 : 1, c == 1 ? uft::atoms::k_double : uft::atoms::k_solid);
+  }
+  makeBreakTable(info);
+  computeWidths(info);
+  finalWidths(info, 100, true);
+  layoutRows(info, 0, 1, -1, false);
+  ASSERT_FALSE(info.borderPieces.empty());
+  EXPECT_TRUE(area.painted());
+  EXPECT_GT(area.shapes(), 1);
 }
 
 // The layout vocabulary's tables in a flow 500px wide, text in square
