@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "chapter_text_fixture.h"
 #include "dom/traversal.h"
 #include "reflow/content_iterator.h"
@@ -131,6 +132,36 @@ TEST(PlainTextTest, OverTheLimitAnswersNull) {
     const dp::String text = plainText(beginning.location, end.location);
     EXPECT_EQ(text.isNull(), chapter == &large);
   }
+}
+
+// The text of a chapter from its beginning to its end is what xmllint reads
+// of its body, without the elements that the chapter's style sheet hides
+// (display none, visibility hidden) and without scripts.
+TEST(PlainTextTest, WholeChapterEqualsXmllintWithoutHiddenText) {
+  const std::string path = std::string(BOOKENGINE_TEST_DATA) + "/reflow/hidden-text.xhtml";
+  Chapter chapter(testio::readFile(path));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  const std::string hidden =
+      "ancestor-or-self::*[contains(@class,'gone') or contains(@class,'veiled') or contains(@style,'display:none') "
+      "or local-name()='script']";
+  // xmllint prints one text node a line, escaped; the fixture's texts hold
+  // no line break.
+  const std::string lines =
+      testio::commandOutput("xmllint --xpath \"//*[local-name()='body']//text()[not(" + hidden + ")]\" " + path);
+  ASSERT_FALSE(lines.empty());
+  std::string want;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    want += lines.substr(at, end - at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  for (size_t at = want.find("&amp;"); at != std::string::npos; at = want.find("&amp;", at + 1)) {
+    want.replace(at, 5, "&");
+  }
+  Held beginning(ReflowLocation::beginning(&chapter));
+  Held end(ReflowLocation::end(&chapter));
+  EXPECT_EQ(textOf(plainText(beginning.location, end.location)), want);
 }
 
 }  // namespace
