@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "epub/zip_archive.h"
 #include "reflow/reflow_location.h"
 #include "reflow/text_nodes.h"
+#include "reflow/text_search.h"
 
 namespace pxf {
 namespace {
@@ -96,6 +98,35 @@ TEST(CfiPathTest, PathsToLocationsAndBack) {
   LocationRef beginning = LocationRef::adopt(ReflowLocation::beginning(&chapter));
   EXPECT_EQ(textOf(cfiPathOfLocation(*beginning.get())), "");
   EXPECT_TRUE(locationFromCFIPath(&chapter, dp::String()) == nullptr);
+}
+
+// The paths of marker words after non-ASCII text (accents, CJK, combining
+// marks, characters outside the BMP) equal the ones chromium's DOM gives
+// (tests/data/reflow/chromium_cfi_offsets.txt, written by
+// oracle/cfi_offsets.sh): offsets count UTF-16 code units.
+TEST(CfiPathTest, OffsetsEqualChromiumsUtf16Offsets) {
+  const std::string data = std::string(BOOKENGINE_TEST_DATA) + "/reflow/";
+  Chapter chapter(testio::readFile(data + "cfi-offsets.xhtml"));
+  ASSERT_TRUE(chapter.ok) << chapter.error;
+  std::istringstream lines(testio::readFile(data + "chromium_cfi_offsets.txt"));
+  std::string marker, path;
+  int checked = 0;
+  LocationRef beginning = LocationRef::adopt(ReflowLocation::beginning(&chapter));
+  LocationRef end = LocationRef::adopt(ReflowLocation::end(&chapter));
+  while (lines >> marker >> path) {
+    SCOPED_TRACE(marker);
+    dpdoc::Range found;
+    ASSERT_TRUE(findText(&chapter, nullptr, uft::Value(), beginning.get(), end.get(), kFindMatchCase,
+                         dp::String(marker.c_str()), &found));
+    LocationRef start = LocationRef::adopt(ReflowLocation::of(found.beginning));
+    found.end->release();
+    EXPECT_EQ(textOf(cfiPathOfLocation(*start.get())), path);
+    LocationRef parsed = LocationRef::adopt(locationFromCFIPath(&chapter, dp::String(path.c_str())));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->compare(start.get()), 0);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
