@@ -250,7 +250,16 @@ void BlockProcessor::setUp() {
     }
   }
   openBox();
-  if (!m_cell.isNull()) {
+  if (CellRecord* cell = CellRecord::fromValue(m_cell)) {
+    // The table paints the cell's background and borders once it knows
+    // the row's height.
+    if (m_backgroundShape != nullptr) {
+      cell->boxArea = valueOf(m_backgroundShape);
+      cell->boxBackground = m_background;
+    }
+    cell->borderArea = m_borderShape != nullptr ? valueOf(m_borderShape) : uft::Value();
+    m_backgroundShape = m_borderShape = nullptr;
+    m_background = uft::Value();
     flow.regionStart = false;
     m_topMarginApplied = true;
   }
@@ -433,7 +442,7 @@ void BlockProcessor::dispatch() {
     flow.pendingPositiveMargin = flow.pendingNegativeMargin = 0;
     flow.leadOffset = m_contentHeight;
     flow.pendingBreak = uft::Value();
-    flow.tableBorderArea = uft::Value();
+    flow.tableBorderArea = tableBorderArea();
     m_state = kAfterTable;
     flow.push(std::make_unique<TableProcessor>(!tableBlock, m_level, m_specifiedHeight));
     return;
@@ -489,6 +498,11 @@ void BlockProcessor::afterInline() {
     m_state = kFinish;
   }
   flow.keepRunning();
+}
+
+uft::Value BlockProcessor::tableBorderArea() const {
+  const bool table = m_elementName == xda::nameIdOf(xda::kAtfTableBlock);
+  return table && m_borderShape != nullptr ? valueOf(m_borderShape) : uft::Value();
 }
 
 void BlockProcessor::takePendingMargins() {
@@ -699,7 +713,8 @@ void BlockProcessor::openDecorationShapes() {
     context.breakAreasAbove(m_level, true);
   }
   m_borderShape = nullptr;
-  const Borders* borders = Borders::fromValue(m_borders);
+  // A cell's borders are its table's to draw: the table gets the shape.
+  const Borders* borders = Borders::fromValue(m_cell.isNull() ? m_borders : context.borders());
   bool visible = false;
   for (int side = 0; side < 4 && borders != nullptr; ++side) visible = visible || borders->visible(side);
   if (visible || m_collapseBorders) {
@@ -935,7 +950,7 @@ void BlockProcessor::resume() {
     flow.containerDepth = m_level;
     flow.textAlign = m_textAlign;
   }
-  if (m_state == kAfterTable) flow.tableBorderArea = uft::Value();
+  if (m_state == kAfterTable) flow.tableBorderArea = tableBorderArea();
 }
 
 }  // namespace layout

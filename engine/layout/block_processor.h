@@ -62,6 +62,8 @@ class BlockProcessor final : public Processor {
   // Turns the pending margins into space inside the box, or into its top
   // margin while none is applied.
   void takePendingMargins();
+  // The shape a table block's table draws its collapsed borders into.
+  [[nodiscard]] uft::Value tableBorderArea() const;
   // Hands the cell's alignment, borders and paddings to its record.
   void describeCell();
   void foreignObject();

@@ -5,6 +5,7 @@
 
 #include "foundation/predefined_atoms.h"
 #include "layout/area_tree_node.h"
+#include "layout/background_painter.h"
 #include "layout/border_painter.h"
 #include "layout/property_ordinals.h"
 #include "layout/table_borders.h"
@@ -54,8 +55,12 @@ void placeCell(TableLayoutInfo& info, CellRecord& cell, float y0, int32_t limit)
   }
   // An empty cell to hide shows neither background nor borders.
   const bool hidden = cell.hideEmpty && cell.contentEmpty && !info.collapse;
-  if (AreaTreeNode* box = nodeOf(cell.boxArea); box != nullptr && hidden) {
+  AreaTreeNode* box = nodeOf(cell.boxArea);
+  const Background* background = Background::fromValue(cell.boxBackground);
+  if (box != nullptr && hidden) {
     setAttribute(box, config(kVisibilityOrdinal), uft::predefinedAtom(uft::atoms::k_hidden));
+  } else if (box != nullptr && background != nullptr) {
+    paintBackground(box, false, *background, -cell.padding[kLeft], -contentY, innerWidth, innerHeight);
   }
   cell.paddingBox[0] = -cell.padding[kLeft];
   cell.paddingBox[1] = -contentY;

@@ -418,6 +418,37 @@ TEST(TableProcessorTest, AutomaticTableOfSpansInAFlow) {
   EXPECT_TRUE(flow.fixture.reporter.warnings.empty());
 }
 
+TEST(TableProcessorTest, CellsAndCollapsedLinesArePaintedIntoTheirShapes) {
+  for (const char* model : {"separate", "collapse"}) {
+    SCOPED_TRACE(model);
+    BlockFlow flow(std::string("<atf:block font-family='Ahem' font-size='10px' line-height='10px'>"
+                               "<atf:table-block border-collapse='") +
+                   model +
+                   "' border='2px solid'><atf:table-row><atf:table-cell border='1px solid' "
+                   "background-color='red'>a</atf:table-cell><atf:table-cell>b</atf:table-cell></atf:table-row>"
+                   "</atf:table-block></atf:block>");
+    EXPECT_EQ(flow.run(), 1);
+    const TableLayoutInfo* info = recordOf(flow.fixture, {0, 0, 0, 0});
+    ASSERT_NE(info, nullptr);
+    const bool collapse = std::string(model) == "collapse";
+    EXPECT_EQ(info->collapse, collapse);
+    const CellRecord* first = info->cellAt(0, 0);
+    const CellRecord* second = info->cellAt(0, 1);
+    auto painted = [](const uft::Value& shape) {
+      return nodeOf(shape) != nullptr && !attribute(nodeOf(shape), config(kPathDataOrdinal)).isNull();
+    };
+    EXPECT_TRUE(painted(first->boxArea));
+    // The second cell has neither borders nor background of its own.
+    EXPECT_TRUE(second->boxArea.isNull());
+    EXPECT_TRUE(second->borderArea.isNull());
+    // Separated, the cell draws its borders; collapsed, the table draws
+    // every line into its own shape.
+    EXPECT_EQ(painted(first->borderArea), !collapse);
+    EXPECT_EQ(painted(info->borderArea), collapse);
+    if (collapse) EXPECT_FALSE(info->borderPieces.empty());
+  }
+}
+
 TEST(TableProcessorTest, RowsBreakAcrossPagesAndEachPageStartsAFreshPiece) {
   std::string rows;
   for (int r = 0; r < 10; ++r) {
