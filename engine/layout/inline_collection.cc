@@ -11,6 +11,7 @@
 #include "foundation/string.h"
 #include "foundation/string_buffer.h"
 #include "foundation/tuple.h"
+#include "foundation/utf.h"
 #include "foundation/vector.h"
 #include "layout/area_tree_node.h"
 #include "layout/box_records.h"
@@ -207,8 +208,52 @@ struct TextMetrics {
   float shift = 0;
 };
 
-void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetrics& metrics,
-                int32_t hyphenation, bool noWrap, bool forced, int32_t segment) {
+// count entries of a position list from index from (none when the list
+// does not reach from).
+std::vector<uft::Value> positionEntries(const uft::Value& list, int32_t from, int32_t count) {
+  const int32_t length = list.isNull() ? 0 : static_cast<int32_t>(uft::Vector::length(list));
+  std::vector<uft::Value> values;
+  for (int32_t i = from; i < length && i < from + count; ++i) values.push_back(*uft::Vector::at(list, i));
+  return values;
+}
+
+uft::Value tupleOf(const std::vector<uft::Value>& values) {
+  return values.empty() ? uft::Tuple::empty() : uft::Tuple::fromArray(values.data(), values.size());
+}
+
+// The dx or dy entries of a segment. The text engine moves the characters
+// of one run by them; what the runs before built up since the chunk began
+// (*carry) moves the segment's first character, and the segment's entries
+// add to it.
+uft::Value carriedOffsets(const uft::Value& list, int32_t from, int32_t count, float* carry) {
+  std::vector<uft::Value> values = positionEntries(list, from, count);
+  float own = 0;
+  for (const uft::Value& v : values) own += static_cast<float>(v.toDouble());
+  if (*carry != 0) {
+    const float first = values.empty() ? 0 : static_cast<float>(values[0].toDouble());
+    if (values.empty()) values.emplace_back();
+    values[0] = uft::Value::fromFloat(first + *carry);
+  }
+  *carry += own;
+  return tupleOf(values);
+}
+
+// The characters of a segment in UTF-16 code units, as positions count them.
+int32_t segmentCharacters(const CollapsedText& cursor) {
+  return static_cast<int32_t>(uft::utf16LengthOfUTF8(uft::StringBuffer::chars(cursor.text) + cursor.segmentStart,
+                                                     static_cast<size_t>(cursor.segmentEnd - cursor.segmentStart)));
+}
+
+// Entry i of a position list, or null beyond its end.
+uft::Value positionAt(const uft::Value& list, int32_t i) {
+  return !list.isNull() && i < static_cast<int32_t>(uft::Vector::length(list)) ? *uft::Vector::at(list, i)
+                                                                               : uft::Value();
+}
+
+// A text run of the cursor's segment; charIndex: the segment's first
+// character among the SVG text node's positioned characters.
+void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetrics& metrics, int32_t hyphenation,
+                bool noWrap, bool forced, int32_t segment, int32_t charIndex) {
   LayoutContext& context = *p.context();
   const ElementFrame& top = context.top();
   int32_t combine = 0;
@@ -229,6 +274,20 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   settings.combineMode = combine;
   settings.preserveWhiteSpace = keyword(context.getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
   settings.textOrientation = atomValue(top.textOrientation);
+  const bool svg = p.owner()->singleLine;
+  const bool positioned = svg && cursor.segmentKind == CollapsedText::kPositioned;
+  const uft::Value x = positioned ? positionAt(p.positionX, charIndex) : uft::Value();
+  const uft::Value y = positioned ? positionAt(p.positionY, charIndex) : uft::Value();
+  if (svg) {
+    // An explicit position starts the offsets anew.
+    if (!x.isNull()) p.carriedDx = 0;
+    if (!y.isNull()) p.carriedDy = 0;
+    const int32_t count = segmentCharacters(cursor);
+    const uft::Value offsets[3] = {carriedOffsets(p.positionDx, charIndex, count, &p.carriedDx),
+                                   carriedOffsets(p.positionDy, charIndex, count, &p.carriedDy),
+                                   tupleOf(positionEntries(p.positionRotate, charIndex, count))};
+    settings.glyphOffsets = uft::Tuple::fromArray(offsets, 3);
+  }
   const uft::Value textContext =
       context.environment() != nullptr ? context.environment()->textContext() : uft::Value();
 
@@ -246,6 +305,12 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   item->forcedBreak = forced;
   item->decorations = context.decorationsTuple();
   item->markWritingMode(item->firstArea);
+  if (positioned) {
+    // An explicitly placed character starts a chunk of its own there.
+    if (!x.isNull()) setAttribute(area, atomValue(atoms::k_x), x);
+    if (!y.isNull()) setAttribute(area, atomValue(atoms::k_y), y);
+    setAttribute(area, atomValue(atoms::k_text_align), anchorAlignment(context));
+  }
   p.items.runList.append(value, context);
   p.items.edgePending = false;
 }
@@ -273,9 +338,23 @@ void addText(InlineProcessor& p) {
   const bool noWrap = flow.singleLine || space == atoms::k_nowrap || space == atoms::k_pre;
   const bool kept = space != 0 && space != atoms::k_normal;
   if (kept) p.widows = 1;
-  CollapsedText cursor(text, &p.pendingSpace, whiteSpace, nullptr, context.reporter());
+  CharacterPositions positions;
+  if (flow.singleLine) {
+    const uft::Value string = text.toString();
+    const int32_t n =
+        static_cast<int32_t>(uft::utf16LengthOfUTF8(uft::String::data(string), uft::String::length(string)));
+    uft::Value lists[5];
+    context.textCharPositions(n, lists);
+    p.positionX = positions.x = lists[0];
+    p.positionY = positions.y = lists[1];
+    p.positionDx = lists[2];
+    p.positionDy = lists[3];
+    p.positionRotate = lists[4];
+  }
+  CollapsedText cursor(text, &p.pendingSpace, whiteSpace, flow.singleLine ? &positions : nullptr, context.reporter());
   TextMetrics metrics;
   int32_t segment = 0;
+  int32_t charIndex = 0;
   do {
     if (cursor.segmentStart >= cursor.length && cursor.segmentKind == CollapsedText::kPlain) break;
     if (segment == 0) {
@@ -286,7 +365,8 @@ void addText(InlineProcessor& p) {
     } else {
       p.firstLineCheck = false;
     }
-    addTextRun(p, cursor, metrics, hyphenation, noWrap, forced, segment);
+    addTextRun(p, cursor, metrics, hyphenation, noWrap, forced, segment, charIndex);
+    charIndex += segmentCharacters(cursor);
     ++segment;
   } while (cursor.nextSegment());
   if (!cursor.allWhite) p.hasVisibleText = true;

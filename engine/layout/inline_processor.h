@@ -66,6 +66,18 @@ class InlineProcessor final : public Processor {
   int32_t feedIndex = 0;   // base index of the next item to feed
   int32_t chunksDone = 0;  // chunks fed completely
   uft::Value breakPosition = uft::Value::fromInt(0);  // the engine's split point; null: chunk done
+  // The explicit x, y, dx, dy and rotate values of the characters of the
+  // SVG text node being collected: Vectors, or null.
+  uft::Value positionX;
+  uft::Value positionY;
+  uft::Value positionDx;
+  uft::Value positionDy;
+  uft::Value positionRotate;
+  // The dx and dy the runs of the current SVG text chunk built up: the text
+  // engine moves the characters of one run by their offsets, and every later
+  // run of the chunk moves with them.
+  float carriedDx = 0;
+  float carriedDy = 0;
   float startExtent = 0;
   float maxLineWidth = 0;
   float usedLineWidth = 0;

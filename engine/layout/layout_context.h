@@ -94,6 +94,7 @@ struct ElementFrame {
   int32_t textCombineLevel = -1;
   bool percentMargins = false;
   int32_t ownDecorations = 0;  // decoration records the element added
+  int32_t svgCharIndex = 0;    // characters of SVG text the element handed out
 };
 
 // Codes of openArea: the class of the node and whether it is a sub-area
@@ -194,6 +195,14 @@ class LayoutContext {
   // The border and background record of the top element, an inline box,
   // when it has a background or a visible border side.
   void addInlineBorderAndBackground();
+
+  // --- Character positions of SVG text ---
+  // The x, y, dx, dy and rotate values (out, in that order) of the next n
+  // characters of the top element: each null or a Vector of the values of
+  // the first characters, every character's from the innermost element
+  // whose list reaches it. The character index of the top element and of
+  // its ancestors up to the nearest svg:text advances by n.
+  void textCharPositions(int32_t n, uft::Value out[5]);
 
   // --- Lengths of the top element ---
   [[nodiscard]] float unitScale(const uft::Value& unit) const;

@@ -152,6 +152,7 @@ enum PropertyOrdinal : int32_t {
   kYOrdinal = 320,
   kDxOrdinal = 321,
   kDyOrdinal = 322,
+  kRotateOrdinal = 323,
   kTextAnchorOrdinal = 326,
   kContextOrdinal = 353,
   kChunksOrdinal = 361,

@@ -283,7 +283,8 @@ void SpeedRun::shape() {
 }
 
 void SpeedRun::applyGlyphOffsets() {
-  if (!uft::Tuple::isTuple(m_glyphOffsets) || uft::Tuple::length(m_glyphOffsets) != 2) return;
+  // x and y offsets; a list of rotations after them is not applied.
+  if (!uft::Tuple::isTuple(m_glyphOffsets) || uft::Tuple::length(m_glyphOffsets) < 2) return;
   const uft::Value& xs = uft::Tuple::at(m_glyphOffsets, 0);
   const uft::Value& ys = uft::Tuple::at(m_glyphOffsets, 1);
   auto entry = [](const uft::Value& list, int32_t i) {

@@ -10,38 +10,9 @@ chromium --headless --no-sandbox --allow-file-access-from-files --hide-scrollbar
   --window-size=200,840 --virtual-time-budget=10000 --screenshot="$shot/page.png" \
   "file://$(pwd)/decorations.html" >/dev/null 2>&1 &&
 python3 - "$shot/page.png" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], 'rb').read()
-pos, idat = 8, b''
-while pos < len(data):
-    length, kind = struct.unpack('>I4s', data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + length]
-    if kind == b'IHDR':
-        width, height, depth, colour = struct.unpack('>IIBB', body[:10])
-    elif kind == b'IDAT':
-        idat += body
-    pos += 12 + length
-assert depth == 8 and colour in (2, 6)
-bpp = 3 if colour == 2 else 4
-raw = zlib.decompress(idat)
-stride = width * bpp
-rows, prev = [], bytearray(stride)
-for y in range(height):
-    f = raw[y * (stride + 1)]
-    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for x in range(stride):
-        a = line[x - bpp] if x >= bpp else 0
-        b = prev[x]
-        c = prev[x - bpp] if x >= bpp else 0
-        if f == 1: line[x] = (line[x] + a) & 255
-        elif f == 2: line[x] = (line[x] + b) & 255
-        elif f == 3: line[x] = (line[x] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    prev = line
+import sys
+from png_rows import read_png
+width, height, bpp, rows = read_png(sys.argv[1])
 names = ['underline', 'underline-wrapped', 'overline', 'line-through', 'underline-span', 'border', 'border-wrapped']
 for i, name in enumerate(names):
     for colour, test in (('red', lambda p: p[0] > 128 and p[1] < 100 and p[2] < 100),

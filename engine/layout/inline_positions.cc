@@ -1,0 +1,45 @@
+// The explicit positions of the characters of SVG text, taken by each run
+// from the x, y, dx, dy and rotate lists of the elements around it.
+
+#include <algorithm>
+#include <cstddef>
+
+#include "foundation/tuple.h"
+#include "foundation/vector.h"
+#include "layout/layout_context.h"
+#include "layout/property_ordinals.h"
+#include "layout/value_access.h"
+#include "vocabulary/known_name_table.h"
+
+namespace layout {
+
+void LayoutContext::textCharPositions(int32_t n, uft::Value out[5]) {
+  static const int32_t kOrdinals[5] = {kXOrdinal, kYOrdinal, kDxOrdinal, kDyOrdinal, kRotateOrdinal};
+  for (int i = 0; i < 5; ++i) out[i] = uft::Value();
+  for (int32_t level = depth(); level >= 0; --level) {
+    ElementFrame& f = frame(level);
+    const int32_t k = f.svgCharIndex;
+    for (int i = 0; i < 5; ++i) {
+      const int32_t g = out[i].isNull() ? 0 : static_cast<int32_t>(uft::Vector::length(out[i]));
+      if (g >= n) continue;
+      const uft::Value declared = findIn(f.local, config(kOrdinals[i]));
+      if (declared.isNull()) continue;
+      const bool list = uft::Tuple::isTuple(declared);
+      const int32_t count = list ? static_cast<int32_t>(uft::Tuple::length(declared)) : 1;
+      int32_t p = g + k;
+      if (p >= count) continue;
+      if (out[i].isNull()) out[i] = uft::Vector::create(0, 10);
+      if (!list) {
+        uft::Vector::append(out[i], declared);
+        continue;
+      }
+      for (int32_t have = g; have < n && p < count; ++have, ++p) {
+        uft::Vector::append(out[i], uft::Tuple::at(declared, static_cast<size_t>(p)));
+      }
+    }
+    f.svgCharIndex = k + n;
+    if (static_cast<uint32_t>(f.nodeType) == xda::nameIdOf(xda::kSvgText)) break;
+  }
+}
+
+}  // namespace layout
