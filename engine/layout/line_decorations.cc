@@ -8,6 +8,7 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/tuple.h"
 #include "layout/area_tree_node.h"
+#include "layout/background_painter.h"
 #include "layout/border_painter.h"
 #include "layout/box_records.h"
 #include "layout/flow_processor.h"
@@ -34,6 +35,11 @@ bool holds(const uft::Value& decorations, const uft::Value& record) {
   return false;
 }
 
+// A new shape under the item's area, so under its text.
+AreaTreeNode* shapeUnder(const RunListItem& item) {
+  return nodeOf(createAtEnd(nodeOf(item.firstArea), xda::nameIdOf(xda::kRvtShape), nodeOf(item.area)));
+}
+
 // The border of an inline element on one item: its start side only on the
 // item that starts the element, its end side only on the one that ends it.
 void drawInlineBorder(const RunListItem& item, const Borders& given, float x, float y, float w, float h) {
@@ -42,7 +48,7 @@ void drawInlineBorder(const RunListItem& item, const Borders& given, float x, fl
   if (!item.endBorder) initBorder(&borders.sides[1]);
   float widths[4];
   for (int side = 0; side < 4; ++side) widths[side] = borders.visible(side) ? borders.sides[side].width : 0;
-  AreaTreeNode* shape = nodeOf(createAtEnd(nodeOf(item.firstArea), xda::nameIdOf(xda::kRvtShape), nodeOf(item.area)));
+  AreaTreeNode* shape = shapeUnder(item);
   if (shape == nullptr) return;
   const BorderRect inner{x + widths[3], y + widths[0], w - widths[3] - widths[1], h - widths[0] - widths[2]};
   paintBorderBox(shape, inner, borders, nullptr);
@@ -130,6 +136,11 @@ void decorateLine(InlineProcessor& p, int32_t first, int32_t count, float baseli
         if (item.textCombine != 0 && item.extentEnd - item.extentStart > h) {
           y -= ((item.extentEnd - item.extentStart) - h) * 0.5f;
           h = item.extentEnd - item.extentStart;
+        }
+        if (const Background* background = Background::fromValue(box->background)) {
+          if (AreaTreeNode* shape = shapeUnder(item)) {
+            paintBackground(shape, item.writingMode == atoms::k_vertical_rl, *background, x0, y, w, h);
+          }
         }
         if (const Borders* borders = Borders::fromValue(box->border)) drawInlineBorder(item, *borders, x0, y, w, h);
         continue;

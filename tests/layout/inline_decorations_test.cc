@@ -125,10 +125,12 @@ const struct {
     {"underline-span", "", "XX <atf:inline text-decoration='underline'>XXX</atf:inline> XX", 1.5f, 0.75f},
     {"border", "", "XX <atf:inline border='2px solid blue' padding='0 5px'>XXX</atf:inline> XX", 0, 0},
     {"border-wrapped", "", "X <atf:inline border='2px solid blue' padding='0 5px'>XXX XXXX XX</atf:inline> X", 0, 0},
+    {"background-wrapped", "", "X <atf:inline background-color='lime' padding='2px 5px'>XXX XXXX XX</atf:inline> X", 0,
+     0},
 };
 
-// Text decorations and inline borders stand where chromium paints them
-// (tests/data/layout/chromium_decorations.txt, written by
+// Text decorations, inline borders and backgrounds stand where chromium
+// paints them (tests/data/layout/chromium_decorations.txt, written by
 // oracle/decorations.sh) within half a pixel, but for the listed
 // deviations of the text decorations' offsets and thicknesses.
 TEST(InlineDecorationsTest, DecorationsAgreeWithChromium) {
