@@ -1,10 +1,12 @@
 // Tables: the cell grid and its caps, the span solver and the column widths,
-// collapsed-border conflicts, row heights and cell placement, and tables
+// collapsed-border conflicts (against chromium), row heights and cell placement, and tables
 // laid out by the table processor in a flow, across pages.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -235,27 +237,43 @@ struct Pair {
   uft::Value cells[2];
 };
 
-TEST(CollapsedBordersTest, ConflictsAreWonByHiddenThenWidthThenStyle) {
+// The cases of oracle/collapsed_borders.html: the winner of the line
+// between the cells against the colour chromium paints there
+// (tests/data/layout/chromium_collapsed_borders.txt, written by
+// oracle/collapsed_borders.sh); where the engine differs on purpose, the
+// case gives the engine's winner and the reason.
+TEST(CollapsedBordersTest, ConflictsAreWonByHiddenThenWidthThenStyleAsInChromium) {
   using namespace uft::atoms;
+  std::ifstream data(BOOKENGINE_TEST_DATA "/layout/chromium_collapsed_borders.txt");
+  ASSERT_TRUE(data.good());
+  std::map<std::string, std::string> chromium;
+  std::string name;
+  std::string colour;
+  while (data >> name >> colour) chromium[name] = colour;
   struct Case {
     const char* name;
     Border left;
     Border right;
-    const char* winner;  // colour of the border drawn between them; "" for none
+    const char* engine;  // the engine's winner where it differs on purpose, else null
     float edge;          // each cell's edge on that side
   };
   const Case cases[] = {
-      {"wider wins", border(2, k_solid, "red"), border(1, k_double, "blue"), "red", 1},
-      {"style wins a tie", border(2, k_solid, "red"), border(2, k_double, "blue"), "blue", 1},
-      {"hidden suppresses", border(4, k_solid, "red"), border(1, k_hidden, "blue"), "", 0},
-      {"none loses", border(0, k_none, "red"), border(1, k_dotted, "blue"), "blue", 0.5f},
-      {"right cell wins an equal border", border(3, k_dashed, "red"), border(3, k_dashed, "blue"), "blue", 1.5f},
+      {"wider-wins", border(4, k_solid, "red"), border(2, k_double, "blue"), nullptr, 2},
+      {"style-wins-a-tie", border(3, k_solid, "red"), border(3, k_double, "blue"), nullptr, 1.5f},
+      {"hidden-suppresses", border(4, k_solid, "red"), border(2, k_hidden, "blue"), nullptr, 0},
+      {"none-loses", border(0, k_none, "red"), border(2, k_solid, "blue"), nullptr, 1},
+      // Between two cells that are equal in every way the one to the right
+      // wins, where chromium takes the one to the left.
+      {"equal-borders", border(3, k_dashed, "red"), border(3, k_dashed, "blue"), "blue", 1.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_EQ(chromium.count(c.name), 1u);
     Pair pair(c.left, c.right);
     const Border drawn = pair.between();
-    EXPECT_EQ(std::string(drawn.color.isNull() ? "" : uft::String::data(drawn.color)), c.winner);
+    const std::string got = drawn.color.isNull() ? "none" : uft::String::data(drawn.color);
+    EXPECT_EQ(got, c.engine != nullptr ? c.engine : chromium[c.name]);
+    if (c.engine != nullptr) EXPECT_NE(got, chromium[c.name]) << "agrees with chromium now";
     EXPECT_EQ(CellRecord::fromValue(pair.cells[0])->edge[1], c.edge);
     EXPECT_EQ(CellRecord::fromValue(pair.cells[1])->edge[3], c.edge);
   }
