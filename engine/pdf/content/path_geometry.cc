@@ -1,6 +1,7 @@
 #include "pdf/content/path_geometry.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace quorrin::pdf {
@@ -18,6 +19,23 @@ FloatRect pathPointBounds(const content::PathRange& path) {
   return box;
 }
 
+FloatRect strokeWidenedBox(const FloatRect& box, float lineWidth) {
+  const float m = lineWidth == 0 ? 0.0001f : 0.707f * lineWidth;
+  FloatRect wide{box.x0 - m, box.y0 - m, box.x1 + m, box.y1 + m};
+  if (m > 0) {
+    if (wide.x0 > box.x0) wide.x0 = -FLT_MAX;
+    if (wide.y0 > box.y0) wide.y0 = -FLT_MAX;
+    if (wide.x1 < box.x1) wide.x1 = FLT_MAX;
+    if (wide.y1 < box.y1) wide.y1 = FLT_MAX;
+  } else if (m < 0) {
+    if (wide.x0 < box.x0) wide.x0 = FLT_MAX;
+    if (wide.y0 < box.y0) wide.y0 = FLT_MAX;
+    if (wide.x1 > box.x1) wide.x1 = -FLT_MAX;
+    if (wide.y1 > box.y1) wide.y1 = -FLT_MAX;
+  }
+  return wide;
+}
+
 bool strokeBoxIntersects(const FloatRect& clip, const FloatRect& box, float lineWidth, float miterLimit) {
   float half = std::max(miterLimit, 1.4143f) * (lineWidth != 0 ? lineWidth : 0.0001f) * 0.5f;
   const FloatRect widened{box.x0 - half, box.y0 - half, box.x1 + half, box.y1 + half};
@@ -33,8 +51,8 @@ void BoundsAccumulator::addClipped(const FloatRect& rect) {
     m_bounds = part;
     return;
   }
-  m_bounds = FloatRect{std::min(m_bounds.x0, part.x0), std::min(m_bounds.y0, part.y0),
-                       std::max(m_bounds.x1, part.x1), std::max(m_bounds.y1, part.y1)};
+  m_bounds = FloatRect{std::min(m_bounds.x0, part.x0), std::min(m_bounds.y0, part.y0), std::max(m_bounds.x1, part.x1),
+                       std::max(m_bounds.y1, part.y1)};
 }
 
 void unionTransformedPoint(IntRect& bounds, const imaging::Matrix& matrix, float x, float y) {

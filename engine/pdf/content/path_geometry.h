@@ -18,8 +18,13 @@ namespace quorrin::pdf {
 // max(miterLimit, 1.4143) x lineWidth (0.0001 for a zero width) x 0.5, so
 // that a hairline and a miter tip count; empty boxes and touching edges
 // touch nothing.
-[[nodiscard]] bool strokeBoxIntersects(const FloatRect& clip, const FloatRect& box, float lineWidth,
-                                       float miterLimit);
+[[nodiscard]] bool strokeBoxIntersects(const FloatRect& clip, const FloatRect& box, float lineWidth, float miterLimit);
+
+// The box of a stroke along a path of box `box`: widened on every side by
+// 0.707 x `lineWidth` (0.0001 for a hairline; a negative width narrows
+// it). An edge whose widening overflows goes to the far end; a narrowing
+// that passes beyond the box leaves that edge unbounded the other way.
+[[nodiscard]] FloatRect strokeWidenedBox(const FloatRect& box, float lineWidth);
 
 // The union of the painted marks of a job, each cut to the clip in force.
 class BoundsAccumulator {

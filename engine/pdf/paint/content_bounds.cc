@@ -10,8 +10,8 @@
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_stream.h"
 #include "pdf/content/page_content_source.h"
-#include "pdf/content/path_geometry.h"
 #include "pdf/content/parsed_ext_gstate.h"
+#include "pdf/content/path_geometry.h"
 #include "pdf/content/resource_lookup.h"
 #include "pdf/fonts/font.h"
 #include "pdf/paint/state_colour.h"
@@ -26,11 +26,6 @@ namespace quorrin::pdf::render {
 namespace {
 
 constexpr uint32_t kRuleNone = 2;
-
-// Subtractive spaces mark with ink: their page colour is no ink at all.
-bool subtractive(const imaging::ColorSpace& space) {
-  return space.isCmyk() || space.family() == kFamilySeparation;
-}
 
 // Widens [lo, hi] to the extremes inside the cubic from p0 to p3 (controls
 // p1, p2) along one axis: where its derivative, 3 (a t^2 + b t + c), is 0.
@@ -94,40 +89,8 @@ FloatRect inkBox(const imaging::Path& path) {
 BoundsConsumer::BoundsConsumer(const content::GStateFactory& factory, text::FontCache& fonts)
     : ContentConsumer(factory, 0), m_fonts(fonts) {}
 
-int BoundsConsumer::colourMarksPage(bool stroke) {
-  ColorSpaceRef space;
-  stateColorSpace(space, context(), state(), stroke);
-  // Patterns and indexed colours are taken to mark.
-  if (space.kind == kColorSpacePattern || space.kind == kColorSpaceIndexed) return 1;
-  if (!space.space || space.space->components() == 0) return 0;
-  const imaging::ColorSpace& s = *space.space;
-  float components[content::Color::kMaxComponents];
-  componentsOf(stroke ? state().strokeColor : state().fillColor, s, components);
-  const float page = subtractive(s) ? 0.0f : 1.0f;
-  for (int32_t k = 0; k < s.components(); ++k) {
-    if (components[k] != page) return 1;
-  }
-  return 0;
-}
-
 void BoundsConsumer::addPathBounds(const FloatRect& box) {
-  const float width = state().stroke.lineWidth;
-  const float m = width == 0 ? 0.0001f : 0.707f * width;
-  FloatRect wide{box.x0 - m, box.y0 - m, box.x1 + m, box.y1 + m};
-  // A widening that overflows goes to the far end; a narrowing that would
-  // pass beyond the box is taken as unbounded the other way.
-  if (m > 0) {
-    if (wide.x0 > box.x0) wide.x0 = -FLT_MAX;
-    if (wide.y0 > box.y0) wide.y0 = -FLT_MAX;
-    if (wide.x1 < box.x1) wide.x1 = FLT_MAX;
-    if (wide.y1 < box.y1) wide.y1 = FLT_MAX;
-  } else if (m < 0) {
-    if (wide.x0 < box.x0) wide.x0 = FLT_MAX;
-    if (wide.y0 < box.y0) wide.y0 = FLT_MAX;
-    if (wide.x1 > box.x1) wide.x1 = -FLT_MAX;
-    if (wide.y1 > box.y1) wide.y1 = -FLT_MAX;
-  }
-  addDeviceBox(wide);
+  addDeviceBox(strokeWidenedBox(box, state().stroke.lineWidth));
 }
 
 void BoundsConsumer::addDeviceBox(const FloatRect& box) {
@@ -172,8 +135,9 @@ int BoundsConsumer::runSaved(content::RecordingReader& reader) {
 int BoundsConsumer::paintPath(content::RecordingReader&, int, const content::PathRange& path, uint32_t flags) {
   if (path.count == 0) return 1;
   const FloatRect box = pathPointBounds(path);
-  const bool strokes = (flags & content::kPathStroke) != 0 && colourMarksPage(true) != 0;
-  const bool fills = ((flags >> content::kPathFillShift) & 3) != kRuleNone && colourMarksPage(false) != 0;
+  const bool strokes = (flags & content::kPathStroke) != 0 && colourMarksPage(context(), state(), true);
+  const bool fills =
+      ((flags >> content::kPathFillShift) & 3) != kRuleNone && colourMarksPage(context(), state(), false);
   if (strokes || fills) addPathBounds(box);
   if (((flags >> content::kPathClipShift) & 3) != kRuleNone) clipTo(box);
   return 1;
@@ -188,7 +152,8 @@ int BoundsConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   if (state().resources == nullptr) return 1;
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
   const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
-  std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(context(), form, nullptr, resources);
+  std::unique_ptr<content::ContentParser> parser =
+      content::makeStreamContentParser(context(), form, nullptr, resources);
   const imaging::Matrix ctm = state().currentMatrix();
   struct Restore {
     BoundsConsumer& consumer;
@@ -235,8 +200,8 @@ int BoundsConsumer::showTextArray(uint32_t count, const content::TextArrayElemen
 
 void BoundsConsumer::addTextBounds(const GlyphRun& run, const text::Font& font) {
   const int32_t mode = state().textRenderMode;
-  const bool strokes = modeStrokes(mode) && colourMarksPage(true) != 0;
-  const bool fills = modeFills(mode) && colourMarksPage(false) != 0;
+  const bool strokes = modeStrokes(mode) && colourMarksPage(context(), state(), true);
+  const bool fills = modeFills(mode) && colourMarksPage(context(), state(), false);
   if ((!strokes && !fills) || run.glyphs.empty()) return;
   if (font.isType3()) return addType3Bounds(run, static_cast<const text::Type3Font&>(font));
   if (font.program() == nullptr) return;
@@ -290,8 +255,8 @@ int BoundsConsumer::drawInlineImage(const ImageInfo&, const uint8_t*, size_t, si
 
 FloatRect pageContentBounds(store::Store& store, const store::Dictionary& page, FloatRect& entry,
                             text::FontCache& fonts) {
-  if (entry.x0 != kBoundsNotComputed.x0 || entry.y0 != kBoundsNotComputed.y0 ||
-      entry.x1 != kBoundsNotComputed.x1 || entry.y1 != kBoundsNotComputed.y1) {
+  if (entry.x0 != kBoundsNotComputed.x0 || entry.y0 != kBoundsNotComputed.y0 || entry.x1 != kBoundsNotComputed.x1 ||
+      entry.y1 != kBoundsNotComputed.y1) {
     return entry;
   }
   AppContext& context = store.context();

@@ -37,10 +37,6 @@ class BoundsConsumer final : public content::ContentConsumer {
  public:
   BoundsConsumer(const content::GStateFactory& factory, text::FontCache& fonts);
 
-  // 1 when the stroke (true) or fill colour is not the page colour: all
-  // components 1 in an additive space, all 0 in a subtractive one; 0 for
-  // a space without components.
-  int colourMarksPage(bool stroke);
   // Unites `box` (user space), widened by 0.707 x the line width (0.0001
   // for a hairline; a negative width narrows it), mapped to the device.
   void addPathBounds(const FloatRect& box);
@@ -55,8 +51,7 @@ class BoundsConsumer final : public content::ContentConsumer {
 
   int runSaved(content::RecordingReader& reader) override;
   int isPathBoxVisible(const float*, bool) override { return 1; }
-  int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path,
-                uint32_t flags) override;
+  int paintPath(content::RecordingReader& reader, int visible, const content::PathRange& path, uint32_t flags) override;
   int paintPathAlternate(content::RecordingReader& reader, int visible, const content::PathRange& path,
                          uint32_t flags) override {
     return paintPath(reader, visible, path, flags);

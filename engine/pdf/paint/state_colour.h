@@ -17,4 +17,10 @@ void stateColorSpace(ColorSpaceRef& space, AppContext& context, const content::G
 // colour (black; a full tint for Separation and DeviceN).
 void componentsOf(const content::Color& color, const imaging::ColorSpace& space, float* out);
 
+// Whether the stroke (true) or fill colour of `state` marks the page: it is
+// not the page colour (all components 1 in an additive space, all 0 in a
+// subtractive one); a pattern or an indexed colour always does, a space
+// without components never.
+[[nodiscard]] bool colourMarksPage(AppContext& context, const content::GState& state, bool stroke);
+
 }  // namespace quorrin::pdf::render
