@@ -56,6 +56,12 @@ struct TextLine {
   bool hyphenJoined = false;
 };
 
+// A rule painted under text: a segment from (x0, y) to (x1, y) in default
+// user space.
+struct DecorationLine {
+  float x0, y, x1;
+};
+
 struct PageLines {
   std::vector<TextLine> lines;
   // The boxes of the images the page shows (its regions), in default user
@@ -72,6 +78,9 @@ struct PageLines {
   // The glyphs (by their position among the page's glyphs) on each link
   // rectangle.
   std::vector<GlyphLink> links;
+  // The rules painted under the page's text runs (underlines, strike-outs),
+  // once per run they cross.
+  std::vector<DecorationLine> decorations;
   // More runs or regions than the builder takes: the text ends early.
   bool partial = false;
 

@@ -1,6 +1,7 @@
 #include "pdf/text/page_text_builder.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "pdf/content/text_range_sink.h"
@@ -52,6 +53,30 @@ void PageTextBuilder::endMarkedContent() {
   const bool figure = m_collector.inFigure();
   m_collector.endMarkedContent();
   if (figure) closeLine();
+}
+
+void PageTextBuilder::addPath(const FloatRect& box) {
+  if (m_paths.size() < kMaxPaths) m_paths.push_back(box);
+}
+
+void PageTextBuilder::findDecorationLines(const FloatRect& runBox) {
+  // The middle of the run; an edge whose shrinking overflows is unbounded.
+  const float qx = (runBox.x1 - runBox.x0) / 4, qy = (runBox.y1 - runBox.y0) / 4;
+  FloatRect mid{runBox.x0 + qx, runBox.y0 + qy, runBox.x1 - qx, runBox.y1 - qy};
+  if (!std::isfinite(mid.x0)) mid.x0 = -FLT_MAX;
+  if (!std::isfinite(mid.y0)) mid.y0 = -FLT_MAX;
+  if (!std::isfinite(mid.x1)) mid.x1 = FLT_MAX;
+  if (!std::isfinite(mid.y1)) mid.y1 = FLT_MAX;
+  const bool turned = m_rotation == 90 || m_rotation == 270;
+  for (const FloatRect& p : m_paths) {
+    if (m_lines.decorations.size() >= kMaxDecorations) return;
+    if (!(std::min(p.x1, mid.x1) - std::max(p.x0, mid.x0) > 0 && std::min(p.y1, mid.y1) - std::max(p.y0, mid.y0) > 0)) {
+      continue;
+    }
+    const float width = turned ? p.y1 - p.y0 : p.x1 - p.x0;
+    const float height = turned ? p.x1 - p.x0 : p.y1 - p.y0;
+    if (width > 0 && height > 0 && width / height > 2) m_lines.decorations.push_back(DecorationLine{p.x0, p.y1, p.x1});
+  }
 }
 
 void PageTextBuilder::extendLine(float x, float y) {

@@ -23,8 +23,13 @@ class PageTextBuilder {
   static constexpr int32_t kMaxRuns = 10000;
   static constexpr int32_t kMaxRegions = 200;
 
+  // The most painted paths kept for decoration lines, and the most
+  // decoration lines a page records.
+  static constexpr size_t kMaxPaths = 10000;
+  static constexpr size_t kMaxDecorations = 10000;
+
   // For a page turned by `rotation` degrees.
-  explicit PageTextBuilder(int32_t rotation = 0) : m_collector(rotation) {}
+  explicit PageTextBuilder(int32_t rotation = 0) : m_collector(rotation), m_rotation(rotation) {}
 
   // A new run: the strings of one text-showing operator along (dx, dy) (a
   // unit vector) at font size `size`, both in default user space, in the
@@ -39,6 +44,14 @@ class PageTextBuilder {
   // region open; a figure's beginning and end end the current line.
   void beginFigure();
   void endMarkedContent();
+  // A path painted in a colour that marks the page, with its box in
+  // default user space (its stroke included).
+  void addPath(const FloatRect& box);
+  // A text run with the box `runBox` (default user space): the painted
+  // paths that cross its middle (its box shrunk by a quarter on every
+  // side) and stand, upright on the page, more than twice as wide as
+  // high become decoration lines along their top edges.
+  void findDecorationLines(const FloatRect& runBox);
   // One character with its baseline in default user space, shown at
   // `location`.
   void addChar(uint32_t codePoint, float x0, float y0, float x1, float y1, const ContentLocation& location = {});
@@ -65,6 +78,8 @@ class PageTextBuilder {
 
   PageLines m_lines;
   RegionCollector m_collector;
+  int32_t m_rotation;
+  std::vector<FloatRect> m_paths;
   // How many characters the current line's frame covers.
   uint32_t m_frameChars = 0;
   float m_dx = 1, m_dy = 0, m_size = 0;

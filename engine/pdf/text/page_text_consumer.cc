@@ -6,8 +6,10 @@
 
 #include "pdf/content/content_parser.h"
 #include "pdf/content/content_source.h"
+#include "pdf/content/content_stream.h"
 #include "pdf/content/page_content_source.h"
 #include "pdf/content/page_text.h"
+#include "pdf/content/path_geometry.h"
 #include "pdf/content/program_records.h"
 #include "pdf/content/resource_lookup.h"
 #include "pdf/fonts/font.h"
@@ -15,6 +17,7 @@
 #include "pdf/fonts/text_map.h"
 #include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/image_description.h"
+#include "pdf/paint/state_colour.h"
 #include "pdf/store/store.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
@@ -25,12 +28,24 @@ namespace quorrin::pdf::text {
 namespace {
 
 constexpr int32_t kStringElement = 5;
+constexpr uint32_t kNoFillRule = 2;
+
+// The box of a glyph in default user space: its baseline and one font size
+// above it.
+FloatRect glyphBox(const render::GlyphRecord& g, const imaging::Matrix& ctm, float size) {
+  const imaging::FloatPoint a = imaging::transformPoint(ctm, {g.startX, g.startY});
+  const imaging::FloatPoint b = imaging::transformPoint(ctm, {g.endX, g.endY});
+  const float length = std::hypot(b.x - a.x, b.y - a.y);
+  const float ux = length > 0 ? -(b.y - a.y) / length * size : 0;
+  const float uy = length > 0 ? (b.x - a.x) / length * size : size;
+  return FloatRect{std::min({a.x, b.x, a.x + ux, b.x + ux}), std::min({a.y, b.y, a.y + uy, b.y + uy}),
+                   std::max({a.x, b.x, a.x + ux, b.x + ux}), std::max({a.y, b.y, a.y + uy, b.y + uy})};
+}
 
 }  // namespace
 
-PageTextConsumer::PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts,
-                                   PageTextBuilder& builder, const EmitOptions& options,
-                                   const std::vector<FloatRect>& linkRects, PairSet& links)
+PageTextConsumer::PageTextConsumer(const content::GStateFactory& factory, FontCache& fonts, PageTextBuilder& builder,
+                                   const EmitOptions& options, const std::vector<FloatRect>& linkRects, PairSet& links)
     : ContentConsumer(factory, 0), m_fonts(fonts), m_builder(builder), m_linkRects(linkRects), m_links(links) {
   m_emitter.options = options;
 }
@@ -90,6 +105,13 @@ void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
   }
   RCPtr<TextMap> map = m_fonts.textMap(font.dictionary());
   recordLinkHits(run, m_emitter.glyphCounter, size);
+  FloatRect runBox = glyphBox(run.glyphs.front(), state().currentMatrix(), size);
+  for (const render::GlyphRecord& g : run.glyphs) {
+    const FloatRect box = glyphBox(g, state().currentMatrix(), size);
+    runBox = FloatRect{std::min(runBox.x0, box.x0), std::min(runBox.y0, box.y0), std::max(runBox.x1, box.x1),
+                       std::max(runBox.y1, box.y1)};
+  }
+  m_builder.findDecorationLines(runBox);
   m_run = &run;
   struct Clear {
     const render::GlyphRun*& run;
@@ -119,16 +141,7 @@ void PageTextConsumer::recordLinkHits(const render::GlyphRun& run, uint32_t firs
   const imaging::Matrix& ctm = state().currentMatrix();
   for (size_t r = 0; r < m_linkRects.size(); ++r) {
     for (size_t i = 0; i < run.glyphs.size(); ++i) {
-      // The glyph's box: its baseline and one font size above it.
-      const render::GlyphRecord& g = run.glyphs[i];
-      const imaging::FloatPoint a = imaging::transformPoint(ctm, {g.startX, g.startY});
-      const imaging::FloatPoint b = imaging::transformPoint(ctm, {g.endX, g.endY});
-      const float length = std::hypot(b.x - a.x, b.y - a.y);
-      const float ux = length > 0 ? -(b.y - a.y) / length * size : 0;
-      const float uy = length > 0 ? (b.x - a.x) / length * size : size;
-      const FloatRect box{std::min({a.x, b.x, a.x + ux, b.x + ux}), std::min({a.y, b.y, a.y + uy, b.y + uy}),
-                          std::max({a.x, b.x, a.x + ux, b.x + ux}), std::max({a.y, b.y, a.y + uy, b.y + uy})};
-      if (FloatRect::intersects(box, m_linkRects[r])) {
+      if (FloatRect::intersects(glyphBox(run.glyphs[i], ctm, size), m_linkRects[r])) {
         m_links.add(GlyphLink{static_cast<int32_t>(first + i), static_cast<int32_t>(r)});
       }
     }
@@ -160,10 +173,10 @@ void PageTextConsumer::addChar(uint32_t codePoint, bool) {
   const float p = m_emitter.charIndex / n;
   const float q = (m_emitter.charIndex + 1) / n;
   const imaging::Matrix& ctm = state().currentMatrix();
-  const imaging::FloatPoint start = imaging::transformPoint(
-      ctm, {g.startX + (g.endX - g.startX) * p, g.startY + (g.endY - g.startY) * p});
-  const imaging::FloatPoint end = imaging::transformPoint(
-      ctm, {g.startX + (g.endX - g.startX) * q, g.startY + (g.endY - g.startY) * q});
+  const imaging::FloatPoint start =
+      imaging::transformPoint(ctm, {g.startX + (g.endX - g.startX) * p, g.startY + (g.endY - g.startY) * p});
+  const imaging::FloatPoint end =
+      imaging::transformPoint(ctm, {g.startX + (g.endX - g.startX) * q, g.startY + (g.endY - g.startY) * q});
   ContentLocation at = location();
   at.glyph = static_cast<uint32_t>(m_glyph);
   at.character = m_emitter.charIndex;
@@ -174,7 +187,8 @@ int PageTextConsumer::drawFormXObject(std::string_view name, const float*, const
   if (state().resources == nullptr) return 1;
   const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
   const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
-  std::unique_ptr<content::ContentParser> parser = content::makeStreamContentParser(context(), form, nullptr, resources);
+  std::unique_ptr<content::ContentParser> parser =
+      content::makeStreamContentParser(context(), form, nullptr, resources);
   const imaging::Matrix ctm = state().currentMatrix();
   struct Restore {
     PageTextConsumer& consumer;
@@ -209,6 +223,27 @@ void PageTextConsumer::collectAppearance(const store::Dictionary& annotation) {
   } restore{*this};
   runParserWithState(*parser);
   m_builder.closeLine();
+}
+
+int PageTextConsumer::paintPath(content::RecordingReader&, int, const content::PathRange& path, uint32_t flags) {
+  if (path.count == 0) return 1;
+  bool strokes = false;
+  bool fills = false;
+  try {
+    strokes = (flags & content::kPathStroke) != 0 && render::colourMarksPage(context(), state(), true);
+    fills =
+        ((flags >> content::kPathFillShift) & 3) != kNoFillRule && render::colourMarksPage(context(), state(), false);
+  } catch (const ErrorRecord& error) {
+    // A colour space that cannot be read paints nothing the text needs.
+    if (error.category != std::string_view(kRuntimeDomain) || error.code != kMalformedData) throw;
+  }
+  if (!strokes && !fills) return 1;
+  const FloatRect box = pathPointBounds(path);
+  FloatRect placed;
+  imaging::transformRect(placed, strokes ? strokeWidenedBox(box, state().stroke.lineWidth) : box,
+                         state().currentMatrix());
+  m_builder.addPath(placed);
+  return 1;
 }
 
 int PageTextConsumer::beginMarkedContent(bool, bool figure, int32_t, int32_t, uintptr_t) {

@@ -124,6 +124,23 @@ TEST_F(PageTextTest, HeaderAndFooter) {
   EXPECT_EQ(lines(content).utf8(), "running head\n\ntitle\n\na line of text\na line of text\n\n7\n");
 }
 
+// Rules painted before a run that cross its middle and stand wider than
+// high are its decoration lines: a filled bar and a stroked line are; a
+// vertical bar, a white bar, a bar beside the run and a bar painted after
+// it are not.
+TEST_F(PageTextTest, DecorationLines) {
+  const PageLines page = lines(
+      "0 g 72 703 100 1 re f 80 690 1 100 re f 1 g 72 705 100 1 re f 0 g 300 703 100 1 re f "
+      "0 G 1 w 60 706 m 160 706 l S "
+      "BT /T 10 Tf 72 700 Td (strike) Tj ET 72 704 100 1 re f");
+  ASSERT_EQ(page.decorations.size(), 2u);
+  EXPECT_FLOAT_EQ(page.decorations[0].x0, 72);
+  EXPECT_FLOAT_EQ(page.decorations[0].y, 704);
+  EXPECT_FLOAT_EQ(page.decorations[0].x1, 172);
+  EXPECT_FLOAT_EQ(page.decorations[1].x0, 60 - 0.707f);
+  EXPECT_FLOAT_EQ(page.decorations[1].y, 706 + 0.707f);
+}
+
 TEST_F(PageTextTest, LineSizes) {
   struct Case {
     const char* label;
