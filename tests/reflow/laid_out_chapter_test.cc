@@ -145,6 +145,58 @@ TEST(LaidOutChapterTest, StyledBoxesShowTheirBordersBackgroundsAndNumbers) {
   }
 }
 
+// Text decorations and inline backgrounds reach the page: a red underline
+// below the text of its span only, and a blue background behind another.
+TEST(LaidOutChapterTest, UnderlinesAndInlineBackgroundsArePainted) {
+  if (!withBuiltinFaces()) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::vector<uint8_t> rgb = paintChapter(
+      "<p style='margin:0;font-size:20px;line-height:40px'>ab <span style='text-decoration:underline;"
+      "color:#c00000'>cdef</span> gh <span style='background-color:#0000c0'>ij</span></p>");
+  const std::vector<int> blue{0, 0, 192};
+  // Red, or red over white where a shape covers part of a pixel.
+  auto red = [](const std::vector<int>& c) { return c[0] >= 150 && c[1] < c[0] - 60 && c[2] < c[0] - 60; };
+  // The span's letters and its underline are red: the underline is the run
+  // of rows red along (nine tenths of) the span, below its letters.
+  int32_t redLeft = kBoxWidth, redRight = 0, lastLetterRow = 0;
+  std::vector<int32_t> redCount(40, 0);
+  int32_t blueLeft = kBoxWidth, blueRight = 0, blueRows = 0;
+  for (int32_t y = 0; y < 40; ++y) {
+    bool blueRow = false;
+    for (int32_t x = 0; x < kBoxWidth; ++x) {
+      const std::vector<int> c = at(rgb, x, y);
+      if (red(c)) {
+        redLeft = std::min(redLeft, x), redRight = std::max(redRight, x + 1);
+        ++redCount[size_t(y)];
+      }
+      if (c == blue) {
+        blueLeft = std::min(blueLeft, x), blueRight = std::max(blueRight, x + 1);
+        blueRow = true;
+      }
+    }
+    blueRows += blueRow;
+  }
+  std::vector<int32_t> underlineRows;
+  for (int32_t y = 0; y < 40; ++y) {
+    if (redCount[size_t(y)] * 10 >= (redRight - redLeft) * 9) {
+      underlineRows.push_back(y);
+    } else if (redCount[size_t(y)] > 0) {
+      lastLetterRow = y;
+    }
+  }
+  // At most two rows (a line 1.25 thick) as wide as "cdef", below its
+  // letters.
+  EXPECT_GE(redRight - redLeft, 25);
+  ASSERT_FALSE(underlineRows.empty());
+  EXPECT_LE(underlineRows.size(), 2u);
+  EXPECT_GT(underlineRows.front(), lastLetterRow);
+  // The background spans "ij" at the end of the line, the height of the
+  // font's em box.
+  EXPECT_GT(blueLeft, redRight);
+  EXPECT_GE(blueRight - blueLeft, 8);
+  EXPECT_GE(blueRows, 15);
+  EXPECT_LE(blueRows, 30);
+}
+
 TEST(LaidOutChapterTest, LongChapterFillsSeveralPages) {
   if (!withBuiltinFaces()) GTEST_SKIP() << "the engine's faces could not be laid out";
   std::string xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body>";
