@@ -436,6 +436,27 @@ TEST(TableProcessorTest, AutomaticTableOfSpansInAFlow) {
   EXPECT_TRUE(flow.fixture.reporter.warnings.empty());
 }
 
+TEST(TableProcessorTest, ATableInACellIsMeasuredWithItsTableAndLaidOutInTheCell) {
+  BlockFlow flow(
+      "<atf:block font-family='Ahem' font-size='10px' line-height='10px'><atf:table-block border-spacing='2px'>"
+      "<atf:table-row><atf:table-cell>aa</atf:table-cell><atf:table-cell><atf:table-block border-spacing='3px'>"
+      "<atf:table-row><atf:table-cell>b</atf:table-cell><atf:table-cell>ccc</atf:table-cell></atf:table-row>"
+      "</atf:table-block></atf:table-cell></atf:table-row></atf:table-block></atf:block>",
+      500, 200);
+  EXPECT_EQ(flow.run(), 1);
+  const test::AreaWalk walk = flow.areas();
+  ASSERT_EQ(walk.texts, (std::vector<std::string>{"aa", "b", "ccc"}));
+  // Outer columns 2 + 20 and 2 + (3 + 10 + 3 + 30 + 3); the inner table
+  // starts at the second outer cell's content.
+  EXPECT_EQ(walk.textBoxes[0].x, 2);
+  EXPECT_EQ(walk.textBoxes[1].x, 24 + 3);
+  EXPECT_EQ(walk.textBoxes[2].x, 24 + 3 + 10 + 3);
+  EXPECT_EQ(walk.textBoxes[1].y, 2 + 3);
+  const TableLayoutInfo* outer = recordOf(flow.fixture, {0, 0, 0, 0});
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(outer->columnX, (std::vector<float>{2, 24, 75}));
+}
+
 TEST(TableProcessorTest, CellsAndCollapsedLinesArePaintedIntoTheirShapes) {
   for (const char* model : {"separate", "collapse"}) {
     SCOPED_TRACE(model);
