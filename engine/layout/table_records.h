@@ -55,9 +55,6 @@ struct CellRecord {
   float contentExtent = 0;
   float baselineShift = 0;
   bool alignRight = false;  // table-cell-align is "right"
-  // The padding box in the content area's coordinates (x, y, width,
-  // height) once placed: where the cell's background and borders go.
-  float paddingBox[4] = {0, 0, 0, 0};
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static CellRecord* fromValue(const uft::Value& value);
@@ -100,8 +97,8 @@ struct TableLayoutInfo {
   int32_t firstRow = 0;        // first row of the piece on the current page
   std::vector<uint8_t> breakAfterRow;
   bool stretchLast = false;
-  // The collapsed borders of the piece laid out last, for the border
-  // painter to draw into borderArea.
+  // The collapsed borders of the piece laid out last, drawn into
+  // borderArea when the table has one.
   std::vector<CollapsedBorderPiece> borderPieces;
   bool capWarned = false;  // a grid cap was reported
 

@@ -53,23 +53,22 @@ void placeCell(TableLayoutInfo& info, CellRecord& cell, float y0, int32_t limit)
     content->x = x + cell.edge[kLeft] + cell.padding[kLeft];
     content->y = y0 + y + cell.edge[kTop] + contentY;
   }
-  // An empty cell to hide shows neither background nor borders.
+  // The padding box in the content area's coordinates takes the cell's
+  // background, and its borders around it. An empty cell to hide shows
+  // neither.
+  const BorderRect paddingBox{-cell.padding[kLeft], -contentY, innerWidth, innerHeight};
   const bool hidden = cell.hideEmpty && cell.contentEmpty && !info.collapse;
   AreaTreeNode* box = nodeOf(cell.boxArea);
   const Background* background = Background::fromValue(cell.boxBackground);
   if (box != nullptr && hidden) {
     setAttribute(box, config(kVisibilityOrdinal), uft::predefinedAtom(uft::atoms::k_hidden));
   } else if (box != nullptr && background != nullptr) {
-    paintBackground(box, false, *background, -cell.padding[kLeft], -contentY, innerWidth, innerHeight);
+    paintBackground(box, false, *background, paddingBox.x, paddingBox.y, paddingBox.width, paddingBox.height);
   }
-  cell.paddingBox[0] = -cell.padding[kLeft];
-  cell.paddingBox[1] = -contentY;
-  cell.paddingBox[2] = innerWidth;
-  cell.paddingBox[3] = innerHeight;
   if (AreaTreeNode* area = nodeOf(cell.borderArea); area != nullptr && !info.collapse && !hidden) {
     Borders borders;
     for (int side = 0; side < 4; ++side) borders.sides[side] = cell.border[side];
-    paintBorderBox(area, BorderRect{cell.paddingBox[0], cell.paddingBox[1], innerWidth, innerHeight}, borders, nullptr);
+    paintBorderBox(area, paddingBox, borders, nullptr);
   }
 }
 
