@@ -14,11 +14,11 @@
 #include "../dom/korvel_test_util.h"
 #include "../test_io.h"
 #include "block_layout_harness.h"
-#include "xhtml_layout_harness.h"
 #include "foundation/dict.h"
 #include "layout/property_ordinals.h"
 #include "layout/value_access.h"
 #include "textlayout/font_set.h"
+#include "xhtml_layout_harness.h"
 
 namespace layout {
 namespace {
@@ -46,9 +46,14 @@ void appendLetters(const mdom::Node& node, std::string* out) {
 }
 
 TEST(CorpusChapterTest, EveryLetterOfAChapterOnItsPagesOnceInOrder) {
-  const std::string book = std::string(BOOKENGINE_CORPUS_DIR) + "/epub/epub2-metamorphosis.epub";
-  for (const char* chapter : {"OEBPS/chapter-001-chapter-i.html", "OEBPS/chapter-003-chapter-iii.html"}) {
+  // The last has a table.
+  const std::pair<const char*, const char*> chapters[] = {
+      {"epub2-metamorphosis.epub", "OEBPS/chapter-001-chapter-i.html"},
+      {"epub2-metamorphosis.epub", "OEBPS/chapter-003-chapter-iii.html"},
+      {"georgia-cfi.epub", "EPUB/georgia.xhtml"}};
+  for (const auto& [file, chapter] : chapters) {
     SCOPED_TRACE(chapter);
+    const std::string book = std::string(BOOKENGINE_CORPUS_DIR) + "/epub/" + file;
     const std::string xhtml = testio::commandOutput("unzip -p '" + book + "' " + chapter);
     ASSERT_FALSE(xhtml.empty());
     xda::test::Book expanded(xhtml, 600, 800);
@@ -68,15 +73,13 @@ TEST(CorpusChapterTest, EveryLetterOfAChapterOnItsPagesOnceInOrder) {
     *slotIn(description, uft::predefinedAtom(uft::atoms::k_font_family)) = family;
     *slotIn(description, uft::predefinedAtom(uft::atoms::k_font_size)) = uft::Value::fromFloat(16);
     context.setInherited(config(kFontFamilyOrdinal), family);
-    context.setInherited(uft::predefinedAtom(uft::atoms::k_font),
-                         mtext::createCSSFont(description, environment.fonts));
+    context.setInherited(uft::predefinedAtom(uft::atoms::k_font), mtext::createCSSFont(description, environment.fonts));
     ASSERT_TRUE(test::pushDownTo(context, xda::nameIdOf(xda::kAtfFlow)));
     const int32_t level = context.depth();
     std::string expected;
     appendLetters(context.top().node, &expected);
     const mdom::Node sourceRoot = context.frame(level - 1).node;
-    AreaTreeNode* pages =
-        context.openArea(xda::nameIdOf(xda::kRvtPageset), level - 1, 0, -1, kContainerArea);
+    AreaTreeNode* pages = context.openArea(xda::nameIdOf(xda::kRvtPageset), level - 1, 0, -1, kContainerArea);
     const uft::Value keep = valueOf(pages);
     FlowProcessor flow(&context, false);
     flow.writingMode = uft::atoms::k_horizontal_tb;
