@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "pdf/content/text_range_sink.h"
+#include "pdf/text/text_classes.h"
 #include "text/text_encoding.h"
 
 namespace quorrin::pdf::text {
@@ -32,9 +34,18 @@ ReflowItem figureOf(const FloatRect& region) {
   return figure;
 }
 
+// Whether a reflowed line may break between characters `before` and
+// `after` written without a space: one of them belongs to a script
+// written without spaces, `before` is no opening mark and `after` no
+// closing one.
+bool breaksWithoutSpace(uint32_t before, uint32_t after) {
+  return (isNoSpaceChar(before) || isNoSpaceChar(after)) && mayEndLine(before) && mayStartLine(after);
+}
+
 // Appends the words of `line`; the first continues the word before when
-// `continues`.
-void appendWords(const TextLine& line, bool continues, std::vector<ReflowItem>& out) {
+// `continues`. `last` is the last character of the block so far (0 at a
+// block's start), and is updated.
+void appendWords(const TextLine& line, bool continues, uint32_t& last, std::vector<ReflowItem>& out) {
   const size_t count = line.chars.size() - (line.hyphenJoined ? 1 : 0);
   bool open = false;
   char bytes[4];
@@ -42,9 +53,11 @@ void appendWords(const TextLine& line, bool continues, std::vector<ReflowItem>& 
     const PageChar& c = line.chars[k];
     if (c.codePoint == ' ') {
       open = false;
+      last = 0;
       continue;
     }
-    if (!open) {
+    const bool joined = last != 0 && !(continues && k == 0) && breaksWithoutSpace(last, c.codePoint);
+    if (!open || joined) {
       ReflowItem word;
       word.dx = line.dx;
       word.dy = line.dy;
@@ -53,6 +66,7 @@ void appendWords(const TextLine& line, bool continues, std::vector<ReflowItem>& 
       word.originY = c.y0;
       word.block = line.block;
       word.continues = continues && k == 0;
+      word.joined = joined;
       out.push_back(word);
       open = true;
     }
@@ -62,6 +76,7 @@ void appendWords(const TextLine& line, bool continues, std::vector<ReflowItem>& 
     // The extent along the line and across it, in the line's frame.
     const float along = (c.x1 - word.originX) * line.dx + (c.y1 - word.originY) * line.dy;
     word.box = FloatRect{0, 0, std::max(word.box.x1, along), line.size};
+    last = c.codePoint;
   }
 }
 
@@ -77,16 +92,18 @@ std::vector<ReflowItem> reflowItems(const PageLines& page) {
   std::vector<ReflowItem> items;
   int32_t block = -1;
   bool continues = false;
+  uint32_t last = 0;
   for (const TextLine& line : page.lines) {
     if (line.block != block) {
       block = line.block;
+      last = 0;
       for (size_t f = 0; f < figures.size(); ++f) {
         if (taken[f] || figures[f]->y1 < tops[static_cast<size_t>(block)]) continue;
         items.push_back(figureOf(*figures[f]));
         taken[f] = true;
       }
     }
-    appendWords(line, continues, items);
+    appendWords(line, continues, last, items);
     continues = line.hyphenJoined;
   }
   for (size_t f = 0; f < figures.size(); ++f) {
@@ -126,13 +143,17 @@ class ReflowColumn {
   void addWord(size_t k) {
     const ReflowItem& item = m_items[k];
     if (!m_line.empty() && item.block != m_items[m_line.back()].block) flushLine(m_line.size(), true);
-    const float space = m_line.empty() || item.continues ? 0 : 0.25f * m_items[m_line.back()].size;
+    const float space = m_line.empty() || item.continues || item.joined ? 0 : 0.25f * m_items[m_line.back()].size;
     const float w = item.box.x1 - item.box.x0;
+    // A line may break before a word after a space or joined to the one
+    // before; a word continuing the one before goes along with it.
+    const bool breaksBefore = space > 0 || item.joined;
     if (!m_line.empty() && m_lineWidth + space + w > m_width) {
-      flushLine(m_break > 0 ? m_break : m_line.size(), false);
+      const size_t at = breaksBefore ? m_line.size() : m_break;
+      flushLine(at > 0 ? at : m_line.size(), false);
       return addWord(k);
     }
-    if (space > 0) m_break = m_line.size();
+    if (breaksBefore) m_break = m_line.size();
     m_line.push_back(k);
     m_spaces.push_back(m_line.size() == 1 ? 0 : space);
     m_lineWidth += m_spaces.back() + w;
@@ -233,7 +254,7 @@ namespace {
 // and one size up from the baseline, as a bounding box.
 FloatRect pageBoxOf(const ReflowItem& word) {
   const float w = word.box.x1 - word.box.x0, h = word.box.y1 - word.box.y0;
-  const float ax = w * word.dx, ay = w * word.dy;  // along the line
+  const float ax = w * word.dx, ay = w * word.dy;   // along the line
   const float ux = -h * word.dy, uy = h * word.dx;  // up from the baseline
   const float xs[4] = {word.originX, word.originX + ax, word.originX + ux, word.originX + ax + ux};
   const float ys[4] = {word.originY, word.originY + ay, word.originY + uy, word.originY + ay + uy};
@@ -260,7 +281,8 @@ std::vector<ReflowLinkPiece> reflowLinkPieces(const std::vector<ReflowItem>& ite
       FloatRect piece{std::max(placed.x0, b.x0), std::max(placed.y0, b.y0), 0, 0};
       piece.x1 = std::max(piece.x0, std::min(placed.x1, b.x1));
       piece.y1 = std::max(piece.y0, std::min(placed.y1, b.y1));
-      if (piece.x1 > piece.x0 && piece.y1 > piece.y0) pieces.push_back(ReflowLinkPiece{static_cast<int32_t>(l), k, piece});
+      if (piece.x1 > piece.x0 && piece.y1 > piece.y0)
+        pieces.push_back(ReflowLinkPiece{static_cast<int32_t>(l), k, piece});
     }
   }
   return pieces;

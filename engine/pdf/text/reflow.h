@@ -13,8 +13,9 @@
 
 namespace quorrin::pdf::text {
 
-// A word (the characters of a line between spaces) or a figure (an image
-// region) of the page.
+// A word (the characters of a line between spaces, or a character of a
+// script written without spaces) or a figure (an image region) of the
+// page.
 struct ReflowItem {
   bool figure = false;
   // The word's text as UTF-8; empty for a figure.
@@ -33,6 +34,11 @@ struct ReflowItem {
   // The word goes on with the word before it, whose line ended in a
   // joined hyphen: no space between them.
   bool continues = false;
+  // The word follows the word before it without a space, but a line may
+  // break between them: text of a script written without spaces is a
+  // word per character (a closing mark stays with the character before
+  // it, an opening mark with the one after it).
+  bool joined = false;
   // Set by the column layout: page space to column space (x right, y
   // down from the column's top), and the item's box in the column.
   imaging::Matrix placement;
@@ -46,13 +52,13 @@ struct ReflowItem {
 // The matrix that maps page point p to t + s R (p - o): R turns the
 // direction (dx, dy) to the column's x axis and the line's up side to the
 // column's up (y grows down the column).
-[[nodiscard]] imaging::Matrix composeReflowMatrix(float dx, float dy, float s, float ox, float oy, float tx,
-                                                  float ty);
+[[nodiscard]] imaging::Matrix composeReflowMatrix(float dx, float dy, float s, float ox, float oy, float tx, float ty);
 
 // Lays the items out in a column `width` wide: words left to right at
 // their size with a quarter size between them (none before a word that
-// continues the one before), a line wrapped at the last space before the
-// first word that would pass the width (the first word of a line stays,
+// continues the one before or is joined to it), a line wrapped at the
+// last space or joined word before the first word that would pass the
+// width (the first word of a line stays,
 // however wide), lines stacked by their words' ascent (one size) and
 // descent (a quarter size), blocks as paragraphs 5 units apart. Figures
 // stand apart likewise, fitted into the width less 10 and centred; one
@@ -73,6 +79,6 @@ struct ReflowLinkPiece {
 // space; an empty rectangle is no link) on the placed words, in item order;
 // a link that only touches a word along an edge has no piece on it.
 [[nodiscard]] std::vector<ReflowLinkPiece> reflowLinkPieces(const std::vector<ReflowItem>& items,
-                                                           const std::vector<FloatRect>& linkRects);
+                                                            const std::vector<FloatRect>& linkRects);
 
 }  // namespace quorrin::pdf::text

@@ -21,4 +21,10 @@ namespace quorrin::pdf::text {
 [[nodiscard]] bool isUnitDigit(uint32_t codePoint);
 [[nodiscard]] bool isUnitLetter(uint32_t codePoint);
 
+// Whether a line of reflowed text may start with the character (it is no
+// closing mark: "!", ")", "、", "。", small kana...) or end with it (it is no
+// opening mark: "(", "“", "「"...).
+[[nodiscard]] bool mayStartLine(uint32_t codePoint);
+[[nodiscard]] bool mayEndLine(uint32_t codePoint);
+
 }  // namespace quorrin::pdf::text

@@ -25,8 +25,7 @@ TextLine lineOf(const std::string& text, float x, float y, float size, int32_t b
 
 TEST(ReflowTest, WordsFillTheColumnInReadingOrder) {
   PageLines page;
-  page.lines = {lineOf("title", 72, 700, 20, 0), lineOf("one two", 72, 650, 10, 1),
-                lineOf("three", 300, 650, 10, 2)};
+  page.lines = {lineOf("title", 72, 700, 20, 0), lineOf("one two", 72, 650, 10, 1), lineOf("three", 300, 650, 10, 2)};
   page.imageRegions = {PageRegion{{}, {}, FloatRect{72, 400, 272, 500}}};
   std::vector<ReflowItem> items = reflowItems(page);
   const float height = layoutReflowColumn(items, 40);
@@ -53,6 +52,50 @@ TEST(ReflowTest, WordsFillTheColumnInReadingOrder) {
   const imaging::FloatPoint o = imaging::transformPoint(items[3].placement, {300, 650});
   EXPECT_FLOAT_EQ(o.x, items[3].placed.x0);
   EXPECT_FLOAT_EQ(o.y, items[3].placed.y1);
+}
+
+// A line wraps before the word that passes the width, not before the one
+// that still fits.
+TEST(ReflowTest, LinesFillUpToTheWidth) {
+  PageLines page;
+  page.lines = {lineOf("aa bb cc", 72, 700, 10, 0)};
+  std::vector<ReflowItem> items = reflowItems(page);
+  layoutReflowColumn(items, 30);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_FLOAT_EQ(items[1].placed.y1, items[0].placed.y1);
+  EXPECT_FLOAT_EQ(items[2].placed.x0, 0);
+  EXPECT_GT(items[2].placed.y1, items[1].placed.y1);
+}
+
+// Text written without spaces breaks between any two characters, but not
+// after an opening mark nor before a closing one, also across the page's
+// lines of a block; no space goes between its words.
+TEST(ReflowTest, TextWithoutSpacesBreaksBetweenCharacters) {
+  const auto lineOfCodes = [](const std::u32string& text, float y) {
+    TextLine line;
+    line.size = 10;
+    float x = 72;
+    for (const char32_t c : text) {
+      line.chars.push_back(PageChar{static_cast<uint32_t>(c), x, y, x + 5, y});
+      x += 5;
+    }
+    return line;
+  };
+  PageLines page;
+  page.lines = {lineOfCodes(U"\u4E2D\u6587\u300C\u5F15\u300D\u3002", 700), lineOfCodes(U"\u672B\u5C3E", 688)};
+  std::vector<ReflowItem> items = reflowItems(page);
+  layoutReflowColumn(items, 22);
+  std::vector<std::string> words;
+  for (const ReflowItem& item : items) words.push_back(item.text);
+  EXPECT_EQ(words, (std::vector<std::string>{"\u4E2D", "\u6587", "\u300C\u5F15\u300D\u3002", "\u672B", "\u5C3E"}));
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_FLOAT_EQ(items[1].placed.x0, 5);
+  EXPECT_FLOAT_EQ(items[1].placed.y1, items[0].placed.y1);
+  EXPECT_FLOAT_EQ(items[2].placed.x0, 0);
+  EXPECT_GT(items[2].placed.y1, items[1].placed.y1);
+  EXPECT_FLOAT_EQ(items[3].placed.x0, 0);
+  EXPECT_GT(items[3].placed.y1, items[2].placed.y1);
+  EXPECT_FLOAT_EQ(items[4].placed.x0, 5);
 }
 
 // Figures: centred when narrower than the width less 10; scaled to the
