@@ -1,12 +1,14 @@
-// The decoration records of inline content: text decorations and the
-// borders and backgrounds of inline elements, kept by the layout context
-// while the elements that declare them are on its stack.
+// The decorations of inline content, kept by the layout context while the
+// elements that declare them are on its stack: text decorations, the
+// borders and backgrounds of inline elements, and emphasis marks.
 
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
+#include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "layout/box_records.h"
 #include "layout/layout_context.h"
@@ -23,6 +25,19 @@ namespace atoms = uft::atoms;
 // The paint properties a text decoration takes from where it is declared:
 // fill-opacity to stroke-dasharray, color and fill-rule.
 constexpr int32_t kPaintOrdinals[] = {30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 45, 48};
+
+// The filled and the open mark of each shape.
+struct EmphasisShape {
+  uft::AtomIndex name;
+  const char* filled;
+  const char* open;
+};
+
+const EmphasisShape kEmphasisShapes[] = {
+    {atoms::k_dot, "\u2022", "\u25e6"},           {atoms::k_circle, "\u25cf", "\u25cb"},
+    {atoms::k_double_circle, "\u25c9", "\u25ce"}, {atoms::k_triangle, "\u25b2", "\u25b3"},
+    {atoms::k_sesame, "\ufe45", "\ufe46"},
+};
 
 uft::Value tupleOf(const std::vector<uft::Value>& records, size_t count) {
   if (count == 0) return uft::Value();
@@ -125,6 +140,47 @@ void LayoutContext::addInlineBorderAndBackground() {
   d->height = bottom - top;
   d->alignedSubtree = alignedSubtreeId();
   addDecoration(record);
+}
+
+void LayoutContext::applyEmphasisStyle(const uft::Value& value) {
+  if (value.isNull()) return;
+  bool open = false;
+  uft::AtomIndex shape = 0;
+  const size_t n = uft::Tuple::isTuple(value) ? uft::Tuple::length(value) : 1;
+  for (size_t i = 0; i < n; ++i) {
+    const uft::AtomIndex word = keyword(uft::Tuple::isTuple(value) ? uft::Tuple::at(value, i) : value);
+    if (word == atoms::k_open) {
+      open = true;
+    } else if (word == atoms::k_filled) {
+      open = false;
+    } else {
+      shape = word;
+    }
+  }
+  uft::Value mark;
+  if (shape != atoms::k_none) {
+    if (shape != atoms::k_dot && shape != atoms::k_circle && shape != atoms::k_double_circle &&
+        shape != atoms::k_triangle && shape != atoms::k_sesame) {
+      // Without a shape of its own the mark is the writing mode's filled one.
+      shape = top().writingMode == atoms::k_vertical_rl ? atoms::k_sesame : atoms::k_circle;
+      open = false;
+    }
+    for (const EmphasisShape& s : kEmphasisShapes) {
+      if (s.name == shape) {
+        static uft::Value marks[std::size(kEmphasisShapes)][2];
+        uft::Value& made = marks[&s - kEmphasisShapes][open ? 1 : 0];
+        if (made.isNull()) made = uft::String::fromCString(open ? s.open : s.filled);
+        mark = made;
+      }
+    }
+  }
+  setInherited(config(kEmphasisStyleOrdinal), mark);
+}
+
+void LayoutContext::applyEmphasisPosition(const uft::Value& value) {
+  if (uft::Tuple::isTuple(value) && uft::Tuple::length(value) == 2) {
+    setInherited(config(kEmphasisPositionOrdinal), value);
+  }
 }
 
 }  // namespace layout

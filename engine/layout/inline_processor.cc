@@ -6,6 +6,7 @@
 #include "layout/flow_processor.h"
 #include "layout/inline_collection.h"
 #include "layout/layout_context.h"
+#include "layout/line_annotations.h"
 #include "layout/line_composition.h"
 
 namespace layout {
@@ -67,9 +68,7 @@ void InlineProcessor::feedChunk() {
   const int32_t n = list.baseCount();
   paragraphLines = 0;
   do {
-    const RunListItem* item = list.baseItemAt(feedIndex);
-    paragraph->appendItem(item->run.get());
-    ++feedIndex;
+    feedChunkItem(*this);
   } while (feedIndex < n && list.baseItemAt(feedIndex)->kind == RunListItem::kOrdinary);
   paragraph->finishAnnotations();
 }

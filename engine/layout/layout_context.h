@@ -163,6 +163,13 @@ class LayoutContext {
   [[nodiscard]] uft::Value paddings() const;
   [[nodiscard]] uft::Value borders(int32_t level = -1) const;
   [[nodiscard]] uft::Value background() const;
+  // The emphasis mark a declared -epub-text-emphasis-style gives (a shape
+  // and filled or open, in any order) becomes the running mark; "none"
+  // clears it.
+  void applyEmphasisStyle(const uft::Value& value);
+  // A position of two keywords (over or below, then right or left) becomes
+  // the running one; other values are ignored.
+  void applyEmphasisPosition(const uft::Value& value);
   // The running emphasis mark text, null when none.
   [[nodiscard]] uft::Value emphasisMark() const;
   // 256 when emphasis marks go below the line (horizontal-tb) or to its

@@ -14,6 +14,7 @@
 #include "layout/inline_items.h"
 #include "layout/inline_processor.h"
 #include "layout/layout_context.h"
+#include "layout/line_annotations.h"
 #include "layout/line_decorations.h"
 #include "layout/line_geometry.h"
 #include "layout/property_ordinals.h"
@@ -349,7 +350,7 @@ bool composeLine(InlineProcessor& p) {
       area->y += shift;
     }
   }
-  AreaTreeNode* lastArea = nodeOf(lastItem.area);
+  AreaTreeNode* lastArea = finishLine(p, line.finished, lineWidth, first, line.runs);
   if (flow.mode != 1 && p.hasVisibleText) {
     bool decorated = false;
     for (int32_t k = 0; k < line.runs && !decorated; ++k) decorated = !list.baseItemAt(first + k)->decorations.isNull();
@@ -396,7 +397,7 @@ bool composeLine(InlineProcessor& p) {
       context.listMarkerPending = false;
       if (value > (flow.hasCheckpoint() ? flow.checkpointScore() : -FlowProcessor::kUnbounded)) {
         if (list.isFollowedByAnnotation(first + line.runs - 1, nullptr) && lastArea != nullptr) {
-          flow.lastLineArea = lastItem.area;
+          flow.lastLineArea = valueOf(lastArea);
         }
         flow.checkpoint(value, &p.contextCheckpoint);
         p.lastCheckpointLine = p.linesPlaced;

@@ -237,6 +237,10 @@ uft::Value StyleApplication::apply() {
   // After the baseline shift, which the decorations move with.
   const uft::Value textDecoration = findIn(m_misc, config(kTextDecorationOrdinal));
   if (!textDecoration.isNull()) m_context.recordTextDecorations(textDecoration, m_result);
+  const uft::Value emphasisStyle = findIn(m_misc, config(kEmphasisStyleOrdinal));
+  if (!emphasisStyle.isNull()) m_context.applyEmphasisStyle(emphasisStyle);
+  const uft::Value emphasisPosition = findIn(m_misc, config(kEmphasisPositionOrdinal));
+  if (!emphasisPosition.isNull()) m_context.applyEmphasisPosition(emphasisPosition);
   if (type == xda::nameIdOf(xda::kAtfInline) || type == xda::nameIdOf(xda::kAtfPageNumber) ||
       type == xda::nameIdOf(xda::kAtfUserAgentInfo)) {
     m_context.addInlineBorderAndBackground();
@@ -363,9 +367,11 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
     *slotIn(m_background, config) = value;
     return;
   }
-  // The decorations and emphasis marks wait for the painters that turn
-  // them into records and shapes.
-  if (ordinal == kEmphasisStyleOrdinal || ordinal == kEmphasisPositionOrdinal) return;
+  // Emphasis marks take the writing mode the element ends up with.
+  if (ordinal == kEmphasisStyleOrdinal || ordinal == kEmphasisPositionOrdinal) {
+    *slotIn(m_misc, config) = value;
+    return;
+  }
   if (ordinal >= kPaddingAfterOrdinal && ordinal <= kPaddingBottomOrdinal) {
     *slotIn(m_padding, config) = value;
   } else if (ordinal == kRulesOrdinal) {

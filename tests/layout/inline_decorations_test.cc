@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "block_layout_harness.h"
+#include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "layout/box_records.h"
 #include "layout/property_ordinals.h"
@@ -60,7 +61,85 @@ TEST(InlineDecorationsTest, RecordsComeAndGoWithTheirElements) {
   EXPECT_TRUE(context.decorationsTuple().isNull());
 }
 
+// A declared style as style application hands it over: one keyword, or a
+// tuple of them.
+uft::Value styleValue(const std::vector<uft::AtomIndex>& words) {
+  std::vector<uft::Value> values;
+  for (uft::AtomIndex word : words) values.push_back(uft::predefinedAtom(word));
+  return values.size() == 1 ? values[0] : uft::Tuple::fromArray(values.data(), values.size());
+}
+
+TEST(InlineDecorationsTest, EmphasisStylesGiveTheirMarks) {
+  namespace atoms = uft::atoms;
+  const struct {
+    std::vector<uft::AtomIndex> style;
+    bool vertical;
+    const char* mark;  // null: none
+  } kCases[] = {
+      {{atoms::k_open, atoms::k_sesame}, false, "\uFE46"},
+      {{atoms::k_sesame, atoms::k_open}, false, "\uFE46"},
+      {{atoms::k_filled}, false, "\u25CF"},
+      {{atoms::k_filled}, true, "\uFE45"},
+      // Without a shape the mark is the filled default, open or not.
+      {{atoms::k_open}, false, "\u25CF"},
+      {{atoms::k_triangle}, false, "\u25B2"},
+      {{atoms::k_double_circle, atoms::k_open}, false, "\u25CE"},
+      {{atoms::k_none}, false, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mark != nullptr ? c.mark : "none");
+    test::LayoutFixture f("<atf:block/>");
+    f.pushPath({0});
+    f.context->top().writingMode = c.vertical ? atoms::k_vertical_rl : atoms::k_horizontal_tb;
+    f.context->applyEmphasisStyle(styleValue(c.style));
+    const uft::Value mark = f.context->emphasisMark();
+    if (c.mark == nullptr) {
+      EXPECT_TRUE(mark.isNull());
+      continue;
+    }
+    ASSERT_TRUE(mark.isString());
+    EXPECT_EQ(std::string(uft::String::data(mark), uft::String::length(mark)), c.mark);
+  }
+  // Only a pair of position keywords is taken.
+  test::LayoutFixture f("<atf:block/>");
+  f.pushPath({0});
+  f.context->applyEmphasisPosition(styleValue({atoms::k_below}));
+  EXPECT_EQ(f.context->emphasisBelow(atoms::k_horizontal_tb), 0);
+  f.context->applyEmphasisPosition(styleValue({atoms::k_below, atoms::k_left}));
+  EXPECT_EQ(f.context->emphasisBelow(atoms::k_horizontal_tb), 256);
+}
+
 #ifdef BOOKENGINE_CORPUS_DIR
+
+// The text areas below node in document order, with their places.
+void textAreas(AreaTreeNode* node, std::vector<AreaTreeNode*>* out) {
+  if (!attribute(node, uft::predefinedAtom(uft::atoms::k_glyphs)).isNull()) out->push_back(node);
+  for (int32_t i = 0; i < childCount(node); ++i) textAreas(childAt(node, i), out);
+}
+
+// Every character of a marked run gets its mark, a text area of its own
+// over the character (the engine centres it), above the line's baseline,
+// never highlighted; the space between words gets none.
+TEST(InlineDecorationsTest, EmphasisMarksStandOverTheirCharacters) {
+  test::BlockFlow f("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>ab cde</atf:block>", 200);
+  f.fixture.context->applyEmphasisStyle(uft::predefinedAtom(uft::atoms::k_dot));
+  f.run();
+  std::vector<AreaTreeNode*> texts;
+  textAreas(childAt(nodeOf(f.pageSet), 0), &texts);
+  ASSERT_EQ(texts.size(), 6u);
+  const AreaTreeNode* base = texts[0];
+  const float letters[] = {0, 1, 3, 4, 5};
+  for (size_t k = 1; k < texts.size(); ++k) {
+    SCOPED_TRACE(k);
+    const AreaTreeNode* mark = texts[k];
+    EXPECT_FLOAT_EQ(mark->x - texts[1]->x, 20 * (letters[k - 1] - letters[0]));
+    EXPECT_GE(mark->x, base->x + 20 * letters[k - 1]);
+    EXPECT_LT(mark->x, base->x + 20 * letters[k - 1] + 20);
+    EXPECT_LT(mark->y, base->y);
+    EXPECT_EQ(attribute(mark, uft::predefinedAtom(uft::atoms::k__kelvane_allow_highlight)),
+              uft::predefinedAtom(uft::atoms::k_no));
+  }
+}
 
 struct Band {
   float left, top, right, bottom;
