@@ -29,9 +29,14 @@ int32_t findAnnotInPageAnnots(const Object& annotation, Store& store, int32_t pa
   return -1;
 }
 
+// Takes the annotation out of the page's "Annots". A save then leaves out
+// the dictionary when it was made since (an object of its own, not one
+// written inside another).
 void removeFromPageAnnots(const Object& annotation, Store& store, int32_t page) {
   const int32_t at = findAnnotInPageAnnots(annotation, store, page);
   if (at >= 0) store.pageDictionary(page).getArray("Annots").removeAt(static_cast<uint32_t>(at));
+  quorrin::pdf::store::ObjectHeap* heap = annotation.heap();
+  if (heap != nullptr && &heap->value() == annotation.slot()) store.markDeleted(*heap);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf/store/decode_stream.h"
@@ -361,6 +363,62 @@ void writeXRefTable(Store& store, FileOutputSink& sink, const std::vector<SaveEn
   sink.write(">>\n");
 }
 
+// Calls visit(reference) for every reference within the value.
+template <typename Visit>
+void forEachReference(const Slot& value, Visit visit) {
+  std::vector<const Slot*> pending{&value};
+  while (!pending.empty()) {
+    const Slot& slot = *pending.back();
+    pending.pop_back();
+    if (slot.type == ObjectType::kArray || slot.type == ObjectType::kDictionary) {
+      container(slot)->slots.forEach([&](const Slot& element) { pending.push_back(&element); });
+    } else if (slot.type == ObjectType::kReference) {
+      visit(*reinterpret_cast<const Reference*>(slot.value));
+    }
+  }
+}
+
+// The created objects among `changed` that a save writes: those the trailer
+// or a modified object refers to, those no created object refers to unless
+// they are deleted, and those these refer to. So a deleted object (an
+// annotation made and deleted again) is left out with the created objects
+// only it refers to (its appearance streams): nothing would read them.
+std::unordered_set<const ObjectHeap*> writtenCreated(std::vector<ObjectHeap*>& changed, const Slot& trailer) {
+  std::unordered_map<int32_t, ObjectHeap*> created;
+  for (ObjectHeap* heap : changed) {
+    if (heap->changeState == ObjectHeap::kCreated) created.emplace(heap->number, heap);
+  }
+  auto createdOf = [&](const Reference& reference) -> ObjectHeap* {
+    auto found = created.find(reference.number);
+    return found != created.end() && found->second->generation == reference.generation ? found->second : nullptr;
+  };
+  std::unordered_set<const ObjectHeap*> referredToByCreated;
+  for (const auto& [number, heap] : created) {
+    forEachReference(heap->value(), [&](const Reference& reference) {
+      if (ObjectHeap* target = createdOf(reference)) referredToByCreated.insert(target);
+    });
+  }
+  std::vector<ObjectHeap*> pending;
+  std::unordered_set<const ObjectHeap*> reached;
+  auto reach = [&](ObjectHeap* heap) {
+    if (heap != nullptr && reached.insert(heap).second) pending.push_back(heap);
+  };
+  forEachReference(trailer, [&](const Reference& reference) { reach(createdOf(reference)); });
+  for (ObjectHeap* heap : changed) {
+    if (heap->changeState != ObjectHeap::kCreated) {
+      forEachReference(heap->value(), [&](const Reference& reference) { reach(createdOf(reference)); });
+    } else if (!heap->deleted && referredToByCreated.count(heap) == 0) {
+      reach(heap);
+    }
+  }
+  while (!pending.empty()) {
+    ObjectHeap* heap = pending.back();
+    pending.pop_back();
+    forEachReference(heap->value(), [&](const Reference& reference) { reach(createdOf(reference)); });
+  }
+  return reached;
+}
+
 }  // namespace
 
 Reference Store::createStreamObject() {
@@ -402,21 +460,30 @@ int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
     }
     writeObject(*this, heap, sink, crypt.get());
   };
-  for (ObjectHeap* heap : m_changed) write(*heap);
+  const std::unordered_set<const ObjectHeap*> createdWritten = writtenCreated(m_changed, *trailer.slot());
+  auto written = [&](const ObjectHeap* heap) {
+    return heap->changeState != ObjectHeap::kCreated || createdWritten.count(heap) != 0;
+  };
+  for (ObjectHeap* heap : m_changed) {
+    if (written(heap)) write(*heap);
+  }
   if (copy && !chainToOwnUpdate) {
     for (const RCPtr<ObjectHeap>& heap : m_ownFileObjects) write(*heap);
   }
   if (complete) addRebuiltEntries(*this, entries);
+  if (entries.empty()) return 1;
 
-  int32_t highest = std::max(m_highestObjectNumber, entries.back().number);
+  // "Size" counts what the file lists: the numbers of created objects left
+  // out stay unlisted.
+  int32_t highest = std::max(m_listedHighestObjectNumber, entries.back().number);
   int64_t start = sink.position() - m_headerOffset;
   const bool streamEnding =
       section(m_xrefStart, m_rebuilt)->isStream() || trailer.body().isStream() ||
       std::any_of(entries.begin(), entries.end(), [](const SaveEntry& e) { return e.kind == SaveEntry::kCompressed; });
   if (streamEnding) {
     if (start > INT32_MAX) raiseRuntimeError(kSizeOverflow);
-    // The new cross-reference stream is object highest + 1.
-    highest += 1;
+    // The new cross-reference stream takes a number no object has.
+    highest = std::max(highest, m_highestObjectNumber) + 1;
     writeXRefStream(*this, sink, entries, highest, start, previous);
   } else {
     writeXRefTable(*this, sink, entries, highest, previous);
@@ -425,14 +492,21 @@ int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
   sink.flushAndClose();
   if (copy) return 2;
 
-  m_highestObjectNumber = highest;
+  m_highestObjectNumber = std::max(m_highestObjectNumber, highest);
+  m_listedHighestObjectNumber = highest;
   m_savedXRefStart = start;
+  // Created objects left out stay listed: a later edit may refer to them.
+  std::vector<ObjectHeap*> unwritten;
   for (ObjectHeap* heap : m_changed) {
+    if (!written(heap)) {
+      unwritten.push_back(heap);
+      continue;
+    }
     heap->changeState = ObjectHeap::kUnchanged;
     // The list takes over the reference the changed list held.
     m_ownFileObjects.push_back(RCPtr<ObjectHeap>::adopt(m_context, heap));
   }
-  m_changed.clear();
+  m_changed = std::move(unwritten);
   return 2;
 }
 

@@ -132,6 +132,8 @@ class ObjectHeap final : public CountedObject {
   int32_t number = 0;
   int32_t generation = 0;
   ChangeState changeState = kUnchanged;
+  // Set by Store::markDeleted.
+  bool deleted = false;
   // How often the object was marked modified: what was derived from it
   // (a parsed content program) is stale once this moves.
   uint32_t editCount = 0;

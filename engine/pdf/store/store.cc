@@ -143,6 +143,7 @@ void Store::openFileStructure() {
     if (!m_rebuilt) raiseMalformedData();
   }
   m_highestObjectNumber = size.is(ObjectType::kInteger) ? slotInteger(*size.slot()) - 1 : 0;
+  m_listedHighestObjectNumber = m_highestObjectNumber;
 }
 
 Dictionary Store::trailer() { return section(m_xrefStart, m_rebuilt)->trailer(); }

@@ -126,6 +126,10 @@ class Store {
   [[nodiscard]] RCPtr<ObjectHeap> createObjectHeap(Reference reference, ObjectType type);
   // Marks an object changed (unchanged objects become modified) and lists it.
   void markModified(ObjectHeap& heap);
+  // Marks an object no longer part of the document: saves leave a created
+  // object so marked out, with the created objects only it refers to, while
+  // nothing written refers to it. An object read from the file stays there.
+  void markDeleted(ObjectHeap& heap) { heap.deleted = true; }
   [[nodiscard]] const std::vector<ObjectHeap*>& changedObjects() const { return m_changed; }
   // The next serial number of containers made in memory (the first is 1).
   [[nodiscard]] uint32_t nextContainerSerial() { return ++m_containerCounter; }
@@ -246,6 +250,8 @@ class Store {
   int64_t m_xrefStart = 0;
   bool m_rebuilt = false;
   int32_t m_highestObjectNumber = 0;
+  // The highest number the file's cross-reference sections list.
+  int32_t m_listedHighestObjectNumber = 0;
   std::optional<Dictionary> m_linearization;
   std::optional<HintTables> m_hints;
   int8_t m_hintState = 0;  // 0 not decided, 1 available, -1 not

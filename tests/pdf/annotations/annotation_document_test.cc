@@ -232,5 +232,44 @@ TEST_F(AnnotationDocumentTest, CreatedAnnotationsSaveIncrementallyAndOtherReader
   EXPECT_EQ(again.hitTestPDFAnnots(500, 100, 1.0, 0, hit), nullptr);
 }
 
+// qpdf's view of the object numbers in page 0's "Annots" of a saved file.
+std::string savedAnnots(const std::string& file) {
+  return testio::commandOutput("/usr/bin/python3 -c \"import json,subprocess,sys; d=json.loads(subprocess.run(['qpdf','--json','" + file +
+                               "'],capture_output=True).stdout); o=d['qpdf'][1]; p=o['obj:'+d['pages'][0]['object']]['value']; "
+                               "a=p.get('/Annots',[]); a=o['obj:'+a]['value'] if isinstance(a,str) else a; print(' '.join(x.split()[0] for x in a))\"");
+}
+
+TEST_F(AnnotationDocumentTest, DeletedAnnotationsLeaveTheSavedFiles) {
+  OpenedDocument opened(simpleFile(1, "", "", {{10, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /P 100 0 R >>"}, {11, "[10 0 R]"}}));
+  ASSERT_TRUE(opened.loaded());
+  quorrin::pdf::store::Store& store = *opened.pdf()->store();
+  store.pageDictionary(0).setReference("Annots", {11, 0});
+  const std::string first = path("first.pdf");
+  ASSERT_TRUE(saveDocumentCopyToPath(store, first));
+  EXPECT_EQ(savedAnnots(first), "10\n");
+  PDFAnnotManager manager(*opened.pdf());
+  PDFAnnot* made = manager.createPDFAnnot(request(kSubtypeText, 0, rectangle(50, 50, 70, 70), uft::Value()));
+  ASSERT_NE(made, nullptr);
+  const std::string middle = path("middle.pdf");
+  ASSERT_TRUE(saveDocumentCopyToPath(store, middle));
+  const int32_t number = made->dictionary().heap()->number;
+  EXPECT_EQ(savedAnnots(middle), "10 " + std::to_string(number) + "\n");
+  manager.deletePDFAnnot(manager.annotationsOfPage(0)[0]);
+  manager.deletePDFAnnot(made);
+  const std::string second = path("second.pdf");
+  ASSERT_TRUE(saveDocumentCopyToPath(store, second));
+  EXPECT_EQ(testio::runCommand("qpdf --check '" + second + "' >/dev/null 2>&1").status, 0);
+  EXPECT_EQ(savedAnnots(second), "\n");
+  // The annotation made and deleted between the saves, and its appearance,
+  // are not written at all.
+  for (const int32_t object : {number, number + 1}) {
+    EXPECT_EQ(testio::commandOutput("qpdf --show-object=" + std::to_string(object) + " '" + second + "' 2>/dev/null"),
+              "null\n");
+  }
+  OpenedDocument reopened(testio::readFile(second));
+  ASSERT_TRUE(reopened.loaded());
+  EXPECT_TRUE(PDFAnnotManager(*reopened.pdf()).annotationsOfPage(0).empty());
+}
+
 }  // namespace
 }  // namespace empdf::testing
