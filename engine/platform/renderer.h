@@ -10,9 +10,30 @@ namespace dpdoc {
 
 class Surface;
 
-// Layout of the event record, fixed by the document kinds and the host that
-// exchange it.
-struct Event;
+// An input event handed to Renderer::handleEvent.
+struct Event {
+  static constexpr int kKey = 1;
+  static constexpr int kPointer = 2;
+  static constexpr int kMove = 0;
+  static constexpr int kPress = 2;
+  static constexpr int kRelease = 3;
+  // Bits of `state`: a move extends the selection; a press extends it
+  // instead of starting a new one.
+  static constexpr uint32_t kMoveSelects = 1u << 0;
+  static constexpr uint32_t kPressExtends = 1u << 8;
+
+  int type = 0;
+  // A key event's key code, or a pointer event's action.
+  int code = 0;
+  // A pointer event's view point.
+  int x = 0;
+  int y = 0;
+  uint32_t state = 0;
+  // Read on presses: the press leaves the selection alone.
+  bool suppressSelection = false;
+  // Set by the renderer when it did not use the event.
+  bool rejected = false;
+};
 
 // What getLinkInfo and getExternalLinkInfo fill for one link of the current
 // screen: its start and end, which getRangeInfo turns into the link's boxes,
@@ -102,14 +123,22 @@ class Renderer : public dp::Interface {
   virtual void handleEvent(Event* event) = 0;
   // The location at a view point, or null; the host asks with flags 6.
   [[nodiscard]] virtual Location* hitTest(double x, double y, int flags) = 0;
-  virtual int hitTestForAnnotation(double /*x*/, double /*y*/, int /*flags*/, void* /*out*/) {
-    return 0;
-  }
-  virtual Annotation* hitTestForAnnotation(dp::Interface* /*object*/, uintptr_t /*word*/,
-                                           dp::Interface* /*other*/) {
+  // The annotation of `page` under a view point, which fills `properties` (a
+  // foundation Dict) with its properties; null when none.
+  virtual Annotation* hitTestForAnnotation(double /*x*/, double /*y*/, int /*page*/,
+                                           uft::Value& /*properties*/) {
     return nullptr;
   }
-  virtual double getAnnotationValue(Annotation* /*annotation*/, void* /*out*/) { return 0; }
+  // The live annotation (a form field or media object) of the current page
+  // under a view point, its view rectangle and its form field type; null
+  // when none (the outputs untouched).
+  virtual Annotation* hitTestForAnnotation(float /*x*/, float /*y*/, Rectangle* /*rect*/,
+                                           dp::String* /*fieldType*/) {
+    return nullptr;
+  }
+  // The view rectangle (x, y, width, height) of a live annotation; 0 for
+  // none.
+  virtual int getAnnotationRect(Annotation* /*annotation*/, Rectangle* /*rect*/) { return 0; }
   [[nodiscard]] virtual bool queryRendererFlag() = 0;
   [[nodiscard]] virtual int getPagingMode() = 0;
   virtual void setPagingMode(int mode) = 0;
@@ -144,18 +173,22 @@ class Renderer : public dp::Interface {
   [[nodiscard]] virtual bool queryRendererValue() = 0;
   virtual void rendererValueNotification(uintptr_t word) = 0;
   [[nodiscard]] virtual int queryRendererState(const dp::String& name) = 0;
+  // A view point of the current page to its page space; 0 when it cannot be
+  // converted.
   virtual int convertPointFromDeviceSpaceToDocumentSpace(double /*x*/, double /*y*/,
+                                                         double* /*outX*/, double* /*outY*/) {
+    return 0;
+  }
+  // A page-space point of the current page to view space, with the
+  // navigation matrix in force or with `navigation`; 0 when it cannot be
+  // converted.
+  virtual int convertPointFromDocumentSpaceToDeviceSpace(double /*x*/, double /*y*/,
+                                                         double* /*outX*/, double* /*outY*/) {
+    return 0;
+  }
+  virtual int convertPointFromDocumentSpaceToDeviceSpace(double /*x*/, double /*y*/,
                                                          double* /*outX*/, double* /*outY*/,
-                                                         int /*flags*/) {
-    return 0;
-  }
-  virtual int convertPointForAnnotation(double /*x*/, double /*y*/, double* /*outX*/,
-                                        double* /*outY*/, dp::Interface* /*object*/) {
-    return 0;
-  }
-  virtual int convertPointWithMatrix(double /*x*/, double /*y*/, double* /*outX*/,
-                                     double* /*outY*/, dp::Interface* /*object*/,
-                                     uintptr_t /*word*/, const Matrix& /*matrix*/) {
+                                                         const Matrix& /*navigation*/) {
     return 0;
   }
   // Fills *start and *end with the word at a point.

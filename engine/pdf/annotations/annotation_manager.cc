@@ -65,6 +65,10 @@ void PDFAnnotManager::remove(dpdoc::Annotation* annotation) {
   });
 }
 
+dpdoc::Annotation* PDFAnnotManager::hitTest(double x, double y, double scale, int32_t page, uft::Value& properties) {
+  return hitTestPDFAnnots(x, y, scale, page, properties);
+}
+
 PDFAnnotManager::PageList* PDFAnnotManager::listed(int32_t page) {
   auto found = m_pages.find(page);
   if (found == m_pages.end() || !found->second) return nullptr;

@@ -34,6 +34,9 @@ class PDFAnnotManager final : public DocumentAnnotations {
   // "PDFDocument::deleteAnnot").
   [[nodiscard]] dpdoc::Annotation* create(const uft::Value& properties) override;
   void remove(dpdoc::Annotation* annotation) override;
+  // hitTestPDFAnnots.
+  [[nodiscard]] dpdoc::Annotation* hitTest(double x, double y, double scale, int32_t page,
+                                           uft::Value& properties) override;
 
   [[nodiscard]] PDFDocument& document() const { return m_document; }
 

@@ -50,6 +50,11 @@ class DocumentAnnotations {
   virtual ~DocumentAnnotations() = default;
   [[nodiscard]] virtual dpdoc::Annotation* create(const uft::Value& properties) = 0;
   virtual void remove(dpdoc::Annotation* annotation) = 0;
+  // The annotation of `page` under a page-space point at a view scale,
+  // which fills `properties`; null when none. Raises what reading the
+  // page's annotations raises.
+  [[nodiscard]] virtual dpdoc::Annotation* hitTest(double x, double y, double scale, int32_t page,
+                                                   uft::Value& properties) = 0;
 };
 
 class PDFStreamDataSource;

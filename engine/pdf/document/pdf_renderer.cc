@@ -441,24 +441,32 @@ void PDFRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
   }
 }
 
-void PDFRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
+bool PDFRenderer::convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* converted, int32_t* page) {
   const double det = matrix.a * matrix.d - matrix.b * matrix.c;
   if (det > -kMinDeterminant && det < kMinDeterminant) {
     m_document->reporter().reportRendererInternalError(m_client, m_currentPage, "PDFRenderer::setNavigationMatrix",
                                                        kError);
-    return;
+    return false;
   }
-  dpdoc::Matrix converted = matrix;
-  int32_t page = m_currentPage;
+  *converted = matrix;
+  *page = m_currentPage;
   if (m_pagingMode == kScrollMode) {
     const PageStack pages = stack();
     const double y = (matrix.a * (0 - matrix.f) - matrix.b * (m_viewportWidth / 2 - matrix.e)) / det;
-    page = pages.pageAt(y);
-    const double top = pages.pageTop(page);
-    converted.e += top * matrix.c;
-    converted.f += top * matrix.d;
+    *page = pages.pageAt(y);
+    const double top = pages.pageTop(*page);
+    converted->e += top * matrix.c;
+    converted->f += top * matrix.d;
   }
-  m_navigation = narrowed(converted);
+  *converted = narrowed(*converted);
+  return true;
+}
+
+void PDFRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
+  dpdoc::Matrix converted;
+  int32_t page = m_currentPage;
+  if (!convertNavigationMatrix(matrix, &converted, &page)) return;
+  m_navigation = converted;
   if (page != m_currentPage) {
     setCurrentPage(page);
   } else {
@@ -605,16 +613,72 @@ bool PDFRenderer::fillLinkInfo(int index, bool external, dpdoc::LinkInfo* info) 
 bool PDFRenderer::getLinkInfo(int index, dpdoc::LinkInfo* info) { return fillLinkInfo(index, false, info); }
 
 bool PDFRenderer::getExternalLinkInfo(int index, dpdoc::LinkInfo* info) { return fillLinkInfo(index, true, info); }
+bool PDFRenderer::viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX,
+                             double* outY) {
+  dpdoc::Matrix inverse;
+  if (!invertMatrix(pageToDeviceMatrix(page, m_currentPage, navigation), &inverse)) return false;
+  const auto fx = static_cast<float>(x);
+  const auto fy = static_cast<float>(y);
+  *outX = static_cast<float>(inverse.a * fx + inverse.c * fy + inverse.e);
+  *outY = static_cast<float>(inverse.b * fx + inverse.d * fy + inverse.f);
+  return true;
+}
+
+int PDFRenderer::convertPointFromDeviceSpaceToDocumentSpace(double x, double y, double* outX, double* outY) {
+  if (!m_document->isOpen()) return 0;
+  return m_document->guarded(
+      "PDFRenderer::convertPointFromDeviceSpaceToDocumentSpace", kError, 0,
+      [&] { return viewToPage(x, y, m_currentPage, m_navigation, outX, outY) ? 1 : 0; }, m_currentPage);
+}
+
+int PDFRenderer::pageToView(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX,
+                            double* outY) {
+  return m_document->guarded(
+      "PDFRenderer::hitTestForAnnotation", kError, 0,
+      [&] {
+        const dpdoc::Matrix m = pageToDeviceMatrix(page, m_currentPage, navigation);
+        *outX = m.a * x + m.c * y + m.e;
+        *outY = m.b * x + m.d * y + m.f;
+        return 1;
+      },
+      m_currentPage);
+}
+
+int PDFRenderer::convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY) {
+  if (!m_document->isOpen()) return 0;
+  return pageToView(x, y, m_currentPage, m_navigation, outX, outY);
+}
+
+int PDFRenderer::convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY,
+                                                            const dpdoc::Matrix& navigation) {
+  dpdoc::Matrix converted;
+  int32_t page = m_currentPage;
+  if (!m_document->isOpen() || !convertNavigationMatrix(navigation, &converted, &page)) return 0;
+  return pageToView(x, y, page, converted, outX, outY);
+}
+
+dpdoc::Annotation* PDFRenderer::hitTestForAnnotation(double x, double y, int page, uft::Value& properties) {
+  DocumentAnnotations* annotations = m_document->annotations();
+  if (!m_document->isOpen() || annotations == nullptr) return nullptr;
+  return m_document->guarded(
+      "PDFRenderer::hitTestForAnnotation", kError, static_cast<dpdoc::Annotation*>(nullptr),
+      [&]() -> dpdoc::Annotation* {
+        double px = 0;
+        double py = 0;
+        if (!viewToPage(x, y, page, m_navigation, &px, &py)) return nullptr;
+        return annotations->hitTest(px, py, m_navigation.a * m_environment.a, page, properties);
+      },
+      m_currentPage);
+}
 
 DestinationHolder PDFRenderer::checkLinks(int32_t page, double x, double y) {
   if (!m_document->isOpen()) return nullptr;
   return m_document->guarded(
       "PDFRenderer::checkLinks", kWarning, DestinationHolder(),
       [&]() -> DestinationHolder {
-        dpdoc::Matrix inverse;
-        if (!invertMatrix(pageToDeviceMatrix(page, m_currentPage, m_navigation), &inverse)) return nullptr;
-        const auto px = static_cast<float>(inverse.a * x + inverse.c * y + inverse.e);
-        const auto py = static_cast<float>(inverse.b * x + inverse.d * y + inverse.f);
+        double px = 0;
+        double py = 0;
+        if (!viewToPage(x, y, page, m_navigation, &px, &py)) return nullptr;
         DestinationHolder found;
         for (const PageLink& link : page == m_currentPage ? currentLinks() : pageLinks(*m_document, page)) {
           if (px >= link.rect.x0 && px <= link.rect.x1 && py >= link.rect.y0 && py <= link.rect.y1) {

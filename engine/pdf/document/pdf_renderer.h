@@ -91,6 +91,16 @@ class PDFRenderer final : public dpdoc::Renderer {
   // The word under the view point (flags as for hitTest): its start and
   // end as new locations; 0 when there is none.
   int getWordBoundary(double x, double y, int flags, dpdoc::Location** start, dpdoc::Location** end) override;
+  // Through the document's attached annotation list (none: null), at the
+  // scale of the navigation and environment matrices.
+  [[nodiscard]] dpdoc::Annotation* hitTestForAnnotation(double x, double y, int page,
+                                                        uft::Value& properties) override;
+  int convertPointFromDeviceSpaceToDocumentSpace(double x, double y, double* outX, double* outY) override;
+  int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY) override;
+  // With a navigation matrix of the caller's, converted as
+  // setNavigationMatrix converts it; 0 for a matrix it refuses.
+  int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY,
+                                                 const dpdoc::Matrix& navigation) override;
   [[nodiscard]] bool queryRendererFlag() override { return true; }
   [[nodiscard]] int getPagingMode() override { return m_pagingMode; }
   // Accepts the page, reflow and scrollable page modes; entering the
@@ -190,6 +200,15 @@ class PDFRenderer final : public dpdoc::Renderer {
  private:
   ~PDFRenderer() override;
 
+  // The navigation matrix the renderer keeps for a caller's and the page it
+  // shows; false (reported) for a matrix that cannot be inverted.
+  bool convertNavigationMatrix(const dpdoc::Matrix& matrix, dpdoc::Matrix* converted, int32_t* page);
+  // A view point of `page` to its page space under `navigation`; false when
+  // the page-to-view matrix cannot be inverted.
+  bool viewToPage(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
+  // A page-space point of `page` to view space under `navigation` (1), or 0
+  // after a failure (reported).
+  int pageToView(double x, double y, int32_t page, const dpdoc::Matrix& navigation, double* outX, double* outY);
   // Makes `page` current; false when it lies outside the document.
   bool setCurrentPage(int32_t page);
   // After a page or view change: re-reads the page box and asks for a

@@ -9,6 +9,7 @@
 #include "foundation/vector.h"
 #include "pdf/annotations/annotation_manager.h"
 #include "pdf/annotations/pdf_annot.h"
+#include "pdf/document/pdf_renderer.h"
 #include "pdf/store/store.h"
 
 namespace empdf::testing {
@@ -205,6 +206,25 @@ TEST(DocumentAnnotationsTest, TheDocumentForwardsToItsOneAttachedList) {
   opened.document->deleteAnnotation(made);
   EXPECT_TRUE(manager.annotationsOfPage(0).empty());
   EXPECT_EQ(opened.pdf()->store()->pageDictionary(0).getArray("Annots").count(), 0u);
+}
+
+TEST(DocumentAnnotationsTest, TheRendererHitTestsViewPointsThroughTheAttachedList) {
+  OpenedDocument opened(annotatedFile());
+  ASSERT_TRUE(opened.loaded());
+  auto* renderer = static_cast<PDFRenderer*>(opened.document->createRenderer(nullptr));
+  renderer->setNavigationMatrix(dpdoc::Matrix{2, 0, 0, 2, -100, 0});
+  double x = 0, y = 0;
+  ASSERT_EQ(renderer->convertPointFromDocumentSpaceToDeviceSpace(450, 450, &x, &y), 1);
+  uft::Value properties = uft::Dict::create(4);
+  // No list attached: nothing to hit.
+  EXPECT_EQ(renderer->hitTestForAnnotation(x, y, 0, properties), nullptr);
+  PDFAnnotManager& manager = annotationManager(*opened.pdf());
+  dpdoc::Annotation* hit = renderer->hitTestForAnnotation(x, y, 0, properties);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(static_cast<PDFAnnot*>(hit)->getSubtye(), kSubtypeInk);
+  EXPECT_EQ(hit, manager.hitTestPDFAnnots(450, 450, 2.0, 0, properties));
+  EXPECT_EQ(renderer->hitTestForAnnotation(x + 300, y, 0, properties), nullptr);
+  renderer->release();
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// The renderer's link records, its point conversions between view and page
+// space, and its current location.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document_test_support.h"
+#include "pdf/document/pdf_location.h"
+#include "pdf/document/pdf_renderer.h"
+
+namespace empdf::testing {
+namespace {
+
+// Page 0 (of 3) with links internal (to page 2), external, internal (to
+// page 1), and a link to nowhere that is no link.
+std::string linkedFile() {
+  return simpleFile(3, "", "",
+                    {{10, "<< /Subtype /Link /Rect [0 0 10 10] /Dest [102 0 R /Fit] >>"},
+                     {11, "<< /Subtype /Link /Rect [20 0 30 10] /A << /S /URI /URI (https://example.org/a) >> >>"},
+                     {12, "<< /Subtype /Link /Rect [40 0 50 10] /A << /S /GoTo /D [101 0 R /XYZ 0 792 0] >> >>"},
+                     {13, "<< /Subtype /Link /Rect [60 0 70 10] /A << /S /URI /URI (javascript:alert) >> >>"},
+                     {20, "[10 0 R 11 0 R 12 0 R 13 0 R]"}});
+}
+
+const LocationFields& fieldsOf(dpdoc::Location* location) { return static_cast<PDFLocation*>(location)->fields(); }
+
+class RendererLinksTest : public ::testing::Test {
+ protected:
+  RendererLinksTest() : opened(linkedFile()) {
+    opened.pdf()->store()->pageDictionary(0).setReference("Annots", {20, 0});
+    renderer.reset(static_cast<PDFRenderer*>(opened.document->createRenderer(&client)));
+  }
+  OpenedDocument opened;
+  RepaintCounter client;
+  Held<PDFRenderer> renderer;
+};
+
+TEST_F(RendererLinksTest, LinkRecordsNameTheirItemsInThePageListAndTheirTargets) {
+  ASSERT_EQ(renderer->getLinkCount(), 2);
+  ASSERT_EQ(renderer->getExternalLinkCount(), 1);
+  dpdoc::LinkInfo record;
+  // Out of range: false, the record left alone.
+  for (int index : {-1, 2}) EXPECT_FALSE(renderer->getLinkInfo(index, &record));
+  for (int index : {-1, 1}) EXPECT_FALSE(renderer->getExternalLinkInfo(index, &record));
+  EXPECT_EQ(record.start, nullptr);
+  EXPECT_TRUE(record.url.isNull());
+
+  // The second internal link is item 2 of the page's list.
+  ASSERT_TRUE(renderer->getLinkInfo(1, &record));
+  EXPECT_EQ(fieldsOf(record.start).kind, LocationKind::kItemStart);
+  EXPECT_EQ(fieldsOf(record.start).index, 2);
+  EXPECT_EQ(fieldsOf(record.end).kind, LocationKind::kItemEnd);
+  EXPECT_EQ(fieldsOf(record.end).index, 2);
+  EXPECT_EQ(fieldsOf(record.target).kind, LocationKind::kDestination);
+  EXPECT_EQ(fieldsOf(record.target).page, 1);
+  // Filled again: the locations it held are released.
+  ASSERT_TRUE(renderer->getLinkInfo(0, &record));
+  EXPECT_EQ(fieldsOf(record.start).index, 0);
+  EXPECT_EQ(fieldsOf(record.target).page, 2);
+  // Following the target shows its page.
+  renderer->navigateToLocation(record.target);
+  EXPECT_EQ(renderer->currentPage(), 2);
+  renderer->navigateToLocation(record.start);
+  EXPECT_EQ(renderer->currentPage(), 0);
+
+  ASSERT_TRUE(renderer->getExternalLinkInfo(0, &record));
+  EXPECT_EQ(fieldsOf(record.start).index, 1);
+  EXPECT_EQ(textOf(record.url), "https://example.org/a");
+}
+
+TEST_F(RendererLinksTest, PointsConvertBetweenViewAndPageSpace) {
+  renderer->setNavigationMatrix(dpdoc::Matrix{2, 0, 0, 2, 10, 20});
+  double vx = 0, vy = 0, px = 0, py = 0;
+  ASSERT_EQ(renderer->convertPointFromDocumentSpaceToDeviceSpace(100, 700, &vx, &vy), 1);
+  EXPECT_DOUBLE_EQ(vx, 2 * 100 + 10);
+  EXPECT_DOUBLE_EQ(vy, 2 * (792 - 700) + 20);
+  ASSERT_EQ(renderer->convertPointFromDeviceSpaceToDocumentSpace(vx, vy, &px, &py), 1);
+  EXPECT_NEAR(px, 100, 1e-4);
+  EXPECT_NEAR(py, 700, 1e-4);
+  // With the caller's navigation matrix; one that scales by 0 is refused.
+  ASSERT_EQ(renderer->convertPointFromDocumentSpaceToDeviceSpace(100, 700, &vx, &vy, dpdoc::Matrix{}), 1);
+  EXPECT_DOUBLE_EQ(vx, 100);
+  EXPECT_DOUBLE_EQ(vy, 92);
+  vx = vy = -1;
+  EXPECT_EQ(renderer->convertPointFromDocumentSpaceToDeviceSpace(1, 1, &vx, &vy, dpdoc::Matrix{0, 0, 0, 0, 0, 0}), 0);
+  EXPECT_EQ(vx, -1);
+  EXPECT_EQ(client.errors.size(), 1u);
+  // A view of zero width cannot be mapped back.
+  renderer->setViewMatrix(dpdoc::Matrix{0, 0, 0, 1, 0, 0});
+  EXPECT_EQ(renderer->convertPointFromDeviceSpaceToDocumentSpace(1, 1, &px, &py), 0);
+}
+
+TEST_F(RendererLinksTest, CurrentLocationIsThePageStart) {
+  Held<dpdoc::Location> location(renderer->getCurrentLocation());
+  ASSERT_NE(location, nullptr);
+  EXPECT_EQ(static_cast<PDFLocation*>(location.get())->fields().kind, LocationKind::kPageStart);
+  const std::string bookmark = textOf(location->getBookmark());
+  EXPECT_EQ(bookmark.substr(bookmark.size() - 3), ",0)") << bookmark;
+}
+
+}  // namespace
+}  // namespace empdf::testing
