@@ -20,6 +20,8 @@ namespace {
 
 constexpr double kMinDeterminant = 1e-20;
 constexpr uint8_t kWhite = 0xFF;
+// The grey over the link the keys focus.
+constexpr uint32_t kFocusColor = 0x808080;
 
 struct DeviceRect {
   double x0, y0, x1, y1;
@@ -159,7 +161,8 @@ PageBox PDFRenderer::pageBoxToView(const PageBox& box, int32_t page) {
 void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0,
                                   int y0, int x1, int y1) {
   const std::vector<const Highlight*> highlights = m_highlights.paintOrder();
-  if (highlights.empty()) return;
+  const bool focusHere = m_focusBox && m_focusBox->page == page;
+  if (highlights.empty() && !focusHere) return;
   const LockedPixels pixels(surface, x0, y0, x1, y1);
   quorrin::pdf::render::PageTarget target{};
   if (pixels.base() == nullptr || !pageTarget(surface->getPixelLayout(), pixels, x1 - x0, y1 - y0, target)) return;
@@ -168,6 +171,10 @@ void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevic
     for (const quorrin::FloatRect& box : rangeBoxesOnPage(highlight->start, highlight->end, page)) {
       multiplyRect(target, mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, toPixels), highlight->color);
     }
+  }
+  if (focusHere) {
+    const quorrin::FloatRect& box = m_focusBox->rect;
+    multiplyRect(target, mapBox(PageBox{box.x0, box.y0, box.x1, box.y1}, toPixels), kFocusColor);
   }
 }
 

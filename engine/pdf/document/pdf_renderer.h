@@ -83,7 +83,20 @@ class PDFRenderer final : public dpdoc::Renderer {
   // content; answers 0.
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
   void rendererNotification(dp::Interface*, int) override {}
-  void handleEvent(dpdoc::Event*) override {}
+  // Pointer events: what lies under the pointer goes to the client's
+  // reportMouseInfo; presses start or extend the selection, moves with
+  // their select bit extend it, a release over a link follows it. Key
+  // events move a focus from link to link (codes 0 first, 1 last, 2 next,
+  // 3 previous, 9 none) and follow the focused link (10): on the current
+  // page, or through the whole document in scrollable mode. An event not
+  // used is marked rejected.
+  void handleEvent(dpdoc::Event* event) override;
+  // Whether the focus keys also stop at external links (they skip them at
+  // first).
+  void setExternalLinkFocus(bool focus) { m_externalLinkFocus = focus; }
+  // The focused link's page and index among its page's links (-1: none).
+  [[nodiscard]] int32_t focusedLinkPage() const { return m_focusedLinkPage; }
+  [[nodiscard]] int32_t focusedLink() const { return m_focusedLink; }
   // With flag 2, the text position under the view point on the current
   // page (before or after the character by the nearer edge); with flag 4
   // too, the nearest character's when none holds the point.
@@ -239,6 +252,29 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] PDFLocation* hitText(int32_t page, double x, double y, int flags);
   // Asks for a repaint of a highlight's boxes on the visible pages.
   void repaintHighlight(const Highlight& highlight);
+  // Asks for a repaint of page-space boxes of `page`.
+  void repaintBoxes(int32_t page, const std::vector<quorrin::FloatRect>& boxes);
+
+  // --- Pointer and keys ---
+  static constexpr int kPointerDefault = 3;
+  static constexpr int kPointerLink = 4;
+  static constexpr int kPointerText = 20;
+  static constexpr int kPointerVerticalText = 21;
+  // The pointer over a view point of `page`: text (set vertically or not)
+  // or the default pointer.
+  [[nodiscard]] int textPointerType(int32_t page, double x, double y);
+  // The pointer handling of a pointer event, or without one a refresh of
+  // the mouse information at the last pointer position.
+  void handlePointer(double x, double y, dpdoc::Event* event);
+  void handleKey(dpdoc::Event& event);
+  // The focus on link `index` of `page` (-1: none), its box highlighted.
+  void focusLink(int32_t page, int32_t index, const std::vector<PageLink>& links);
+  void clearFocusBox();
+  [[nodiscard]] bool focusable(const PageLink& link) const;
+  // Shows a destination: its page, then its view.
+  void showDestination(const Destination& destination);
+  // Follows a link: an address through the client, a destination here.
+  void followLink(const Destination& destination);
   // Paints the highlights' boxes on `page` over the pixels x0..x1,
   // y0..y1 of the surface.
   void paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevice, dpdoc::Surface* surface, int x0, int y0,
@@ -265,6 +301,19 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Where the selection began and its moving end (a reference on each).
   PDFLocation* m_selectionAnchor = nullptr;
   PDFLocation* m_selectionEnd = nullptr;
+  // The view point and state word of the last pointer event.
+  double m_pointerX = 0;
+  double m_pointerY = 0;
+  uint32_t m_pointerState = 0;
+  // The focused link and the box painted over it.
+  int32_t m_focusedLink = -1;
+  int32_t m_focusedLinkPage = 0;
+  struct FocusBox {
+    int32_t page;
+    quorrin::FloatRect rect;
+  };
+  std::optional<FocusBox> m_focusBox;
+  bool m_externalLinkFocus = false;
 };
 
 }  // namespace empdf

@@ -32,17 +32,37 @@ bool pagePoint(const dpdoc::Matrix& pageToView, double x, double y, float& px, f
 
 }  // namespace
 
-PDFLocation* PDFRenderer::hitText(int32_t page, double x, double y, int flags) {
-  if ((flags & kTextFlag) == 0) return nullptr;
+namespace {
+
+// The character under a view point of a page, as hitTest finds it.
+std::optional<text::CharacterHit> characterAt(PDFDocument& document, const dpdoc::Matrix& pageToView, int32_t page,
+                                              double x, double y, int flags, bool reflow) {
+  if ((flags & kTextFlag) == 0) return std::nullopt;
   float px = 0;
   float py = 0;
-  if (!pagePoint(pageToViewMatrix(page), x, y, px, py)) return nullptr;
-  const quorrin::RCPtr<text::CachedPageText> lines = m_document->pageText(page);
+  if (!pagePoint(pageToView, x, y, px, py)) return std::nullopt;
+  const quorrin::RCPtr<text::CachedPageText> lines = document.pageText(page);
   const text::PageCharacters chars(lines->lines());
-  const bool nearest = (flags & kNearestFlag) != 0 || m_pagingMode == kReflowMode;
+  const bool nearest = (flags & kNearestFlag) != 0 || reflow;
   const std::optional<text::CharacterHit> hit = text::hitCharacter(chars, px, py, nearest);
-  if (!hit || (!hit->inside && (flags & kNearestFlag) == 0)) return nullptr;
+  if (!hit || (!hit->inside && (flags & kNearestFlag) == 0)) return std::nullopt;
+  return hit;
+}
+
+}  // namespace
+
+PDFLocation* PDFRenderer::hitText(int32_t page, double x, double y, int flags) {
+  const std::optional<text::CharacterHit> hit =
+      characterAt(*m_document, pageToViewMatrix(page), page, x, y, flags, m_pagingMode == kReflowMode);
+  if (!hit) return nullptr;
   return m_document->textLocation(text::TextPosition{page, hit->position()}, hit->trailing);
+}
+
+int PDFRenderer::textPointerType(int32_t page, double x, double y) {
+  const std::optional<text::CharacterHit> hit =
+      characterAt(*m_document, pageToViewMatrix(page), page, x, y, kTextFlag, m_pagingMode == kReflowMode);
+  if (!hit) return kPointerDefault;
+  return hit->vertical ? kPointerVerticalText : kPointerText;
 }
 
 dpdoc::Location* PDFRenderer::hitTest(double x, double y, int flags) {
@@ -90,18 +110,21 @@ void PDFRenderer::repaintHighlight(const Highlight& highlight) {
   getVisiblePageRange(0, 0, static_cast<int>(m_viewportWidth), static_cast<int>(m_viewportHeight), &first, &endPage);
   const int32_t from = std::max(first, std::min(highlight.start->fields().page, highlight.end->fields().page));
   const int32_t to = std::min(endPage - 1, std::max(highlight.start->fields().page, highlight.end->fields().page));
-  for (int32_t page = from; page <= to; ++page) {
-    PageBox bounds{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (const quorrin::FloatRect& box : rangeBoxesOnPage(highlight.start, highlight.end, page)) {
-      if (!(box.x0 < box.x1 && box.y0 < box.y1)) continue;
-      const PageBox view = pageBoxToView(PageBox{box.x0, box.y0, box.x1, box.y1}, page);
-      bounds = PageBox{std::min(bounds.x0, view.x0), std::min(bounds.y0, view.y0), std::max(bounds.x1, view.x1),
-                       std::max(bounds.y1, view.y1)};
-    }
-    if (bounds.x0 < bounds.x1 && bounds.y0 < bounds.y1) {
-      m_client->requestRepaint(static_cast<int>(std::floor(bounds.x0)) - 1, static_cast<int>(std::floor(bounds.y0)) - 1,
-                               static_cast<int>(std::ceil(bounds.x1)) + 1, static_cast<int>(std::ceil(bounds.y1)) + 1);
-    }
+  for (int32_t page = from; page <= to; ++page) repaintBoxes(page, rangeBoxesOnPage(highlight.start, highlight.end, page));
+}
+
+void PDFRenderer::repaintBoxes(int32_t page, const std::vector<quorrin::FloatRect>& boxes) {
+  if (m_client == nullptr) return;
+  PageBox bounds{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const quorrin::FloatRect& box : boxes) {
+    if (!(box.x0 < box.x1 && box.y0 < box.y1)) continue;
+    const PageBox view = pageBoxToView(PageBox{box.x0, box.y0, box.x1, box.y1}, page);
+    bounds = PageBox{std::min(bounds.x0, view.x0), std::min(bounds.y0, view.y0), std::max(bounds.x1, view.x1),
+                     std::max(bounds.y1, view.y1)};
+  }
+  if (bounds.x0 < bounds.x1 && bounds.y0 < bounds.y1) {
+    m_client->requestRepaint(static_cast<int>(std::floor(bounds.x0)) - 1, static_cast<int>(std::floor(bounds.y0)) - 1,
+                             static_cast<int>(std::ceil(bounds.x1)) + 1, static_cast<int>(std::ceil(bounds.y1)) + 1);
   }
 }
 
