@@ -144,6 +144,7 @@ class PDFDocument final : public dpdoc::Document {
     return m_client == nullptr || m_client->canContinueProcessing(kind);
   }
   [[nodiscard]] quorrin::AppContext& context() const { return m_context; }
+  [[nodiscard]] dpdoc::DocumentClient* client() const { return m_client; }
   // The store of an open document (null before).
   [[nodiscard]] quorrin::pdf::store::Store* store() const { return m_store.get(); }
   [[nodiscard]] DocumentAnnotations* annotations() const { return m_annotations.get(); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pdf/document/media_annotations.h"
 #include "pdf/document/pdf_document.h"
 #include "pdf/document/pdf_location.h"
 #include "pdf/paint/annotation_painter.h"
@@ -188,6 +189,7 @@ PDFRenderer::PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client)
         return true;
       },
       m_currentPage);
+  updateAnnotationList();
 }
 
 PDFRenderer::~PDFRenderer() {
@@ -197,6 +199,8 @@ PDFRenderer::~PDFRenderer() {
   for (const int type : {HighlightSet::kUser, HighlightSet::kSelection, HighlightSet::kSearch}) {
     m_highlights.removeAll(type);
   }
+  // The media objects hold handles into the store and players.
+  deleteMMAnnotations();
   m_document->dropHolder();
 }
 
@@ -326,6 +330,7 @@ void PDFRenderer::showView(double scale, double ox, double oy) {
   const double tx = ox > 0 ? 0 : std::max(ox, std::min(0.0, m_viewportWidth - size.x1 * scale));
   const double ty = oy > 0 ? 0 : std::max(oy, std::min(0.0, m_viewportHeight - size.y1 * scale));
   m_navigation = narrowed(dpdoc::Matrix{scale, 0, 0, scale, tx, ty});
+  updateExternalAnnotationMatrices();
 }
 
 bool PDFRenderer::setCurrentPage(int32_t page) {
@@ -348,6 +353,7 @@ void PDFRenderer::screenChange(bool pageChanged) {
           return true;
         },
         m_currentPage);
+    updateAnnotationList();
   }
   repaintAll();
 }
@@ -429,6 +435,7 @@ void PDFRenderer::setViewport(double width, double height, int) {
 
 void PDFRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
   m_environment = narrowed(matrix);
+  updateExternalAnnotationMatrices();
   repaintAll();
 }
 
@@ -436,6 +443,7 @@ void PDFRenderer::setPagingMode(int mode) {
   if ((mode != kPageMode && mode != kReflowMode && mode != kScrollMode) || mode == m_pagingMode) return;
   m_pagingMode = mode;
   if (mode == kReflowMode) m_navigation = dpdoc::Matrix();
+  updateExternalAnnotationMatrices();
   repaintAll();
 }
 
@@ -474,6 +482,7 @@ void PDFRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
   int32_t page = m_currentPage;
   if (!convertNavigationMatrix(matrix, &converted, &page)) return;
   m_navigation = converted;
+  updateExternalAnnotationMatrices();
   if (page != m_currentPage) {
     setCurrentPage(page);
   } else {
@@ -552,6 +561,11 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
             paintPage(*m_document, page, pageToDevice, pageMatrix(box, rotation), *m_paintCaches, surface, left, top,
                       right, bottom);
             paintHighlights(page, pageToDevice, surface, left, top, right, bottom);
+            if (page == m_currentPage) {
+              for (const std::unique_ptr<PDFMediaAnnot>& annot : m_media) {
+                if (PDFExternalAnnotation* player = annot->player()) player->paint(left, top, right, bottom, surface);
+              }
+            }
           }
         }
         return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pdf/document/destination.h"
@@ -19,7 +20,9 @@ class PaintCaches;
 namespace empdf {
 
 class PDFDocument;
+class PDFExternalAnnotation;
 class PDFLocation;
+class PDFMediaAnnot;
 
 // Spacing and colours of the scrollable page mode, set as a whole: the gap
 // between stacked pages (view units), which the geometry uses, then three
@@ -46,6 +49,11 @@ class PDFRenderer final : public dpdoc::Renderer {
   static constexpr int kPageMode = 0;
   static constexpr int kReflowMode = 2;
   static constexpr int kScrollMode = 3;
+  // Pointer types of the mouse information.
+  static constexpr int kPointerDefault = 3;
+  static constexpr int kPointerLink = 4;
+  static constexpr int kPointerText = 20;
+  static constexpr int kPointerVerticalText = 21;
 
   // A renderer on page 0 of an open document.
   PDFRenderer(PDFDocument* document, dpdoc::RendererClient* client);
@@ -108,6 +116,13 @@ class PDFRenderer final : public dpdoc::Renderer {
   // scale of the navigation and environment matrices.
   [[nodiscard]] dpdoc::Annotation* hitTestForAnnotation(double x, double y, int page,
                                                         uft::Value& properties) override;
+  // The media object or form field of the current page under a view point
+  // (the first of the list), its view rectangle and its field type ("FT",
+  // else its parent's); null (the outputs untouched) when none.
+  [[nodiscard]] dpdoc::Annotation* hitTestForAnnotation(float x, float y, dpdoc::Rectangle* rect,
+                                                        dp::String* fieldType) override;
+  // The view rectangle (x, y, width, height) of a media object.
+  int getAnnotationRect(dpdoc::Annotation* annotation, dpdoc::Rectangle* rect) override;
   int convertPointFromDeviceSpaceToDocumentSpace(double x, double y, double* outX, double* outY) override;
   int convertPointFromDocumentSpaceToDeviceSpace(double x, double y, double* outX, double* outY) override;
   // With a navigation matrix of the caller's, converted as
@@ -160,7 +175,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) override;
   void setMargins(double, double, double, double) override {}
   void setRendererString(const dp::String&) override {}
-  void setPlayMode(int mode) override { m_playMode = mode; }
+  // Also the play mode of the media players.
+  void setPlayMode(int mode) override;
   [[nodiscard]] int getPlayMode() override { return m_playMode; }
   void showPageNumbers(bool) override {}
   void setRendererValue(int) override {}
@@ -191,6 +207,26 @@ class PDFRenderer final : public dpdoc::Renderer {
   // outside the reflow mode its view. False, changing nothing, when there
   // is none or it is unusable.
   bool setInitialDocView();
+
+  // --- The media objects of the current page, for them and for tests ---
+  // Newest first: the page's screen annotations with a media clip, its 3D
+  // annotations and its form fields, numbered in "Annots" order.
+  [[nodiscard]] const std::vector<std::unique_ptr<PDFMediaAnnot>>& mediaAnnotations() const { return m_media; }
+  [[nodiscard]] dpdoc::RendererClient* client() const { return m_client; }
+  // A page-space rectangle of the current page in its rotated top-left
+  // space, and the view matrix that places that space: a player's area.
+  [[nodiscard]] quorrin::FloatRect mediaArea(const quorrin::FloatRect& rect) const;
+  [[nodiscard]] dpdoc::Matrix mediaViewMatrix() const;
+  // A player of the media of object `index` of `page`: an embedded document
+  // of `mimeType`, when a document kind opens it.
+  [[nodiscard]] std::unique_ptr<PDFExternalAnnotation> createMediaPlayer(int32_t page, int32_t index,
+                                                                         const std::string& mimeType,
+                                                                         uint32_t playFlags);
+  // Mouse information with only a pointer type.
+  void reportPointer(int pointerType);
+  // The object whose player gets the events that are no pointer or key
+  // events, and the releases after a press it took.
+  void setActiveMediaAnnotation(PDFMediaAnnot* annotation);
 
   // --- Text selection and highlights, for the pointer handling and tests ---
   // The selection starts at the character nearest the view point (x, y)
@@ -255,11 +291,18 @@ class PDFRenderer final : public dpdoc::Renderer {
   // Asks for a repaint of page-space boxes of `page`.
   void repaintBoxes(int32_t page, const std::vector<quorrin::FloatRect>& boxes);
 
+  // --- Media objects ---
+  // Rebuilds the media objects for the current page (reported, keeping what
+  // was built, when an annotation is malformed).
+  void updateAnnotationList();
+  void deleteMMAnnotations();
+  void updateExternalAnnotationMatrices();
+  void updateExternalAnnotationPlayMode();
+  // Offers a pointer event at a view point to the media objects; true when
+  // one took it.
+  bool dispatchPointerToMediaAnnotations(double x, double y, dpdoc::Event* event);
+
   // --- Pointer and keys ---
-  static constexpr int kPointerDefault = 3;
-  static constexpr int kPointerLink = 4;
-  static constexpr int kPointerText = 20;
-  static constexpr int kPointerVerticalText = 21;
   // The pointer over a view point of `page`: text (set vertically or not)
   // or the default pointer.
   [[nodiscard]] int textPointerType(int32_t page, double x, double y);
@@ -314,6 +357,8 @@ class PDFRenderer final : public dpdoc::Renderer {
   };
   std::optional<FocusBox> m_focusBox;
   bool m_externalLinkFocus = false;
+  std::vector<std::unique_ptr<PDFMediaAnnot>> m_media;
+  PDFMediaAnnot* m_activeMedia = nullptr;
 };
 
 }  // namespace empdf
