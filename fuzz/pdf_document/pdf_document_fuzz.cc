@@ -2,12 +2,14 @@
 // binding does, and walks what an application reads first: page count,
 // metadata, page labels and their search, the outline with its locations,
 // bookmarks, the first page's geometry, and on short documents the text:
-// a search, the text of the whole, a reading unit by unit and a tap.
+// a search, the text of the whole, a reading unit by unit and a tap; the
+// first page's links, media objects and pointer and key events.
 #include <cstddef>
 #include <cstdint>
 
 #include "../../tests/platform/memory_document_client.h"
 #include "pdf/document/pdf_document.h"
+#include "pdf/document/pdf_document_provider.h"
 #include "platform/renderer.h"
 
 namespace {
@@ -36,6 +38,8 @@ void walkOutline(dpdoc::TOCItem* item, int depth, int& budget) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Embedded PDF files of screen annotations open as documents too.
+  empdf::registerPDFDocumentProvider();
   dptest::MemoryDocumentClient client(data, size, "application/pdf");
   auto* document = new empdf::PDFDocument(&client);
   document->setURL(dp::String("file:///fuzz.pdf"));
@@ -94,7 +98,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         range->release();
       }
     }
+    // The pointer over the page, the link focus keys, the live annotations.
+    for (const int action : {dpdoc::Event::kMove, dpdoc::Event::kPress, dpdoc::Event::kRelease}) {
+      dpdoc::Event event;
+      event.type = dpdoc::Event::kPointer;
+      event.code = action;
+      event.x = event.y = 100;
+      event.state = dpdoc::Event::kMoveSelects;
+      renderer->handleEvent(&event);
+    }
+    (void)renderer->hitTestForAnnotation(100.0f, 100.0f, &rectangle, nullptr);
     renderer->setPagingMode(3);
+    for (const int key : {0, 2, 2, 3, 1, 10, 9}) {
+      dpdoc::Event event;
+      event.type = dpdoc::Event::kKey;
+      event.code = key;
+      renderer->handleEvent(&event);
+    }
     renderer->getNaturalSize(&rectangle, 0);
     renderer->release();
   }
