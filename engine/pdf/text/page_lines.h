@@ -46,6 +46,8 @@ struct TextLine {
   // user space, over the font size).
   uintptr_t font = 0;
   float matrix[4] = {1, 0, 0, 1};
+  // Its text comes from a font without Unicode values (from its codes).
+  bool unmapped = false;
   // The size of a large first letter that did not set the line's size (0:
   // none).
   float initialSize = 0;

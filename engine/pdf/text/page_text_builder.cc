@@ -24,12 +24,13 @@ bool isLowercaseStart(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0xDF 
 
 }  // namespace
 
-bool PageTextBuilder::beginRun(float dx, float dy, float size, uintptr_t font, const float* matrix) {
+bool PageTextBuilder::beginRun(float dx, float dy, float size, uintptr_t font, const float* matrix, bool mapped) {
   if (++m_runs > kMaxRuns) return false;
   m_dx = dx;
   m_dy = dy;
   m_size = size;
   m_font = font;
+  m_mapped = mapped;
   static constexpr float kIdentity[4] = {1, 0, 0, 1};
   std::copy_n(matrix != nullptr ? matrix : kIdentity, 4, m_matrix);
   return true;
@@ -114,7 +115,7 @@ LineFrame PageTextBuilder::charFrame(const PageChar& c) const {
 PageTextBuilder::Relation PageTextBuilder::classifyRun(const PageChar& c, const LineFrame& piece) const {
   if (!m_open) return Relation::kNewLine;
   const TextLine& line = m_lines.lines.back();
-  if (line.dx * m_dx + line.dy * m_dy < 0.95f) return Relation::kNewLine;
+  if (line.dx * m_dx + line.dy * m_dy < 0.95f || line.unmapped == m_mapped) return Relation::kNewLine;
   const PageChar& last = line.chars.back();
   if (c.codePoint == last.codePoint) {
     const float shift = (c.x0 - last.x0) * line.dx + (c.y0 - last.y0) * line.dy;
@@ -167,6 +168,7 @@ void PageTextBuilder::addChar(uint32_t codePoint, float x0, float y0, float x1, 
     line.size = m_size;
     line.frame = piece;
     line.font = m_font;
+    line.unmapped = !m_mapped;
     std::copy(m_matrix, m_matrix + 4, line.matrix);
     m_lines.lines.push_back(std::move(line));
     m_open = true;

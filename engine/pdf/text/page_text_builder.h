@@ -11,7 +11,8 @@ namespace quorrin::pdf::text {
 // into blocks. Each character is a piece of text in an oriented frame (its
 // baseline along the run's direction, a font size across it) that
 // continues the current line, after a word space or not, or starts a new
-// line, by classifyPiece against the line's frame; a gap too wide for a
+// line, by classifyPiece against the line's frame (text of a font without
+// Unicode values and mapped text never share a line); a gap too wide for a
 // word space starts a new line unless an image lies in it. A character
 // that runs in another direction starts a new line; no space goes between
 // two characters of scripts written without spaces. A character drawn
@@ -34,8 +35,9 @@ class PageTextBuilder {
   // A new run: the strings of one text-showing operator along (dx, dy) (a
   // unit vector) at font size `size`, both in default user space, in the
   // font `font` (an identity, 0 for none) with the glyph matrix `matrix`
-  // (its first four numbers). False when the page has too many runs.
-  bool beginRun(float dx, float dy, float size, uintptr_t font = 0, const float* matrix = nullptr);
+  // (its first four numbers), its text mapped to Unicode by the font or
+  // not (`mapped`). False when the page has too many runs.
+  bool beginRun(float dx, float dy, float size, uintptr_t font = 0, const float* matrix = nullptr, bool mapped = true);
   // An image with its box, shown at `at`; it ends the current line. An
   // image mask outside a figure is left out. False when the page has too
   // many.
@@ -85,6 +87,7 @@ class PageTextBuilder {
   float m_dx = 1, m_dy = 0, m_size = 0;
   uintptr_t m_font = 0;
   float m_matrix[4] = {1, 0, 0, 1};
+  bool m_mapped = true;
   int32_t m_runs = 0;
   int32_t m_regions = 0;
   bool m_open = false;

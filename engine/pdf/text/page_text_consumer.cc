@@ -100,10 +100,11 @@ void PageTextConsumer::collectRun(const render::GlyphRun& run, const Font& font,
   // whatever their size.
   const float scale = size > 0 ? size : 1;
   const float matrix[4] = {m.a / scale, m.b / scale, m.c / scale, m.d / scale};
-  if (!m_builder.beginRun(dx / along, dy / along, size, reinterpret_cast<uintptr_t>(&font), matrix)) {
+  RCPtr<TextMap> map = m_fonts.textMap(font.dictionary());
+  if (!m_builder.beginRun(dx / along, dy / along, size, reinterpret_cast<uintptr_t>(&font), matrix,
+                          map->hasUnicode())) {
     raiseStopExtraction();
   }
-  RCPtr<TextMap> map = m_fonts.textMap(font.dictionary());
   recordLinkHits(run, m_emitter.glyphCounter, size);
   FloatRect runBox = glyphBox(run.glyphs.front(), state().currentMatrix(), size);
   for (const render::GlyphRecord& g : run.glyphs) {

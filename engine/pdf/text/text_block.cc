@@ -79,6 +79,7 @@ TextBlock::TextBlock(const TextLine& first)
       m_lastFrame(first.frame),
       m_matrix{first.matrix[0], first.matrix[1], first.matrix[2], first.matrix[3]},
       m_firstBullet(isBulletChar(first.counts.first)),
+      m_firstUnmapped(first.unmapped),
       m_kind(kindOf(first)),
       m_lengths(RunningStats::of(contentFrame(first).along())),
       m_sizes(first.sizes),
@@ -118,9 +119,9 @@ uint32_t TextBlock::acceptLine(const TextLine& line, const std::vector<FloatRect
   if (m_kind != kindOf(line)) return kOtherKind;
   const RunTextCounts& counts = line.counts;
   if (isOpeningQuote(counts.first) && isQuotePair(counts.first, counts.last)) return kOtherKind;
-  // A list item, or a line without visible text at its start, starts a
-  // block of its own.
-  if (isBulletChar(counts.first) || counts.nonBlank == 0) return overlap ? kNotStacked : kApart;
+  // A list item, a line without visible text at its start or one of text
+  // without Unicode values starts a block of its own.
+  if (isBulletChar(counts.first) || counts.nonBlank == 0 || line.unmapped) return overlap ? kNotStacked : kApart;
   if (!overlap) return kApart;
   if (!isIdentity(m_matrix) && !std::equal(m_matrix, m_matrix + 4, line.matrix)) return kApart;
   if (!LineFrame::compatible(LineFrame::pairRelation(m_firstFrame, f1))) return kApart;
@@ -160,6 +161,9 @@ uint32_t TextBlock::acceptLine(const TextLine& line, const std::vector<FloatRect
   }
   if (m_lines == 1) {
     if (relative > 0.76f) return kNotStacked;
+    // Below a line of unmapped text only a line of about its height.
+    const float h = f1.across(), k = m_firstFrame.across();
+    if (m_firstUnmapped && h > 0 && k > 0 && (h / k > 2 || h / k < 0.5f)) return kNotStacked;
   } else {
     if (m_pitches.empty() || !within(m_pitches, pitch, m_pitches.spreadTolerance(0.25f, 0.675f))) return kNotStacked;
     if (m_relativePitches.empty() ||

@@ -52,10 +52,11 @@ class TextBlock {
   LineFrame m_frame;
   LineFrame m_firstFrame;
   LineFrame m_lastFrame;
-  // The first line's glyph matrix (its first four numbers) and whether it
-  // started with a bullet.
+  // The first line's glyph matrix (its first four numbers), whether it
+  // started with a bullet and whether its text had no Unicode values.
   float m_matrix[4];
   bool m_firstBullet;
+  bool m_firstUnmapped;
   // 1: lines of visible characters; 0: blank lines.
   uint32_t m_kind;
   uint32_t m_lines = 1;

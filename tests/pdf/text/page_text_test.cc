@@ -141,6 +141,19 @@ TEST_F(PageTextTest, DecorationLines) {
   EXPECT_FLOAT_EQ(page.decorations[1].y, 706 + 0.707f);
 }
 
+// Text of a font without Unicode values never shares a line with mapped
+// text, even on one baseline.
+TEST(PageTextBuilderTest, UnmappedTextStartsALine) {
+  PageTextBuilder builder;
+  ASSERT_TRUE(builder.beginRun(1, 0, 10));
+  builder.addChar('a', 72, 700, 77, 700);
+  ASSERT_TRUE(builder.beginRun(1, 0, 10, 0, nullptr, false));
+  builder.addChar('b', 77, 700, 82, 700);
+  const PageLines page = builder.finish({0, 0, 600, 800});
+  ASSERT_EQ(page.lines.size(), 2u);
+  EXPECT_TRUE(page.lines[1].unmapped);
+}
+
 TEST_F(PageTextTest, LineSizes) {
   struct Case {
     const char* label;

@@ -59,6 +59,8 @@ TEST(TextBlockTest, SecondLine) {
   first.font = 1;
   TextLine otherFont = lineOf(kText, 72, 688);
   otherFont.font = 2;
+  TextLine unmapped = lineOf(kText, 72, 688);
+  unmapped.unmapped = true;
   TextLine initial = lineOf(kText, 72, 688);
   initial.initialSize = 30;
   const Case cases[] = {
@@ -73,6 +75,7 @@ TEST(TextBlockTest, SecondLine) {
       {"another font", otherFont, TextBlock::kNotStacked},
       {"twice the size", lineOf("a line of tw", 72, 680, 20), TextBlock::kNotStacked},
       {"a large first letter", initial, TextBlock::kNotStacked},
+      {"text without Unicode values", unmapped, TextBlock::kNotStacked},
       {"much longer", lineOf("a line much longer than the line above it", 72, 688), TextBlock::kNotStacked},
       {"an indented quotation", lineOf("\xE2\x80\x9Cquoted speech goes", 80, 688), TextBlock::kNotStacked},
   };
@@ -94,6 +97,20 @@ TEST(TextBlockTest, GlyphMatrices) {
   TextBlock block(first);
   EXPECT_EQ(block.acceptLine(lineOf(kText, 72, 688), {}), TextBlock::kApart);
   EXPECT_EQ(block.acceptLine(turned, {}), TextBlock::kJoins);
+}
+
+// Below a line of text without Unicode values, a line of about its height
+// joins; one more than twice as high (its glyphs reaching far above the
+// size) does not.
+TEST(TextBlockTest, BelowUnmappedText) {
+  TextLine first = lineOf("a line of", 72, 700);
+  first.unmapped = true;
+  TextLine tall = lineOf("a line of", 72, 688);
+  tall.frame.c1 += 15;
+  EXPECT_EQ(TextBlock(first).acceptLine(lineOf("a line of", 72, 688), {}), TextBlock::kJoins);
+  EXPECT_EQ(TextBlock(first).acceptLine(tall, {}), TextBlock::kNotStacked);
+  first.unmapped = false;
+  EXPECT_EQ(TextBlock(first).acceptLine(tall, {}), TextBlock::kJoins);
 }
 
 // A line running past the block beside an image joins it; without the
