@@ -91,6 +91,41 @@ class SaveTest : public testing::StoreTestBase {
   std::string value(int number) { return std::string(Dictionary(get(number)).get("Value").stringBytes()); }
 };
 
+TEST_F(SaveTest, DeletedCreatedObjectsStayOutUntilAWrittenObjectRefersToThem) {
+  for (const std::string& original : {classicFile(), xrefStreamFile()}) {
+    const std::string path = tempPath("deleted");
+    writeFile(path, original);
+    Store& store = open(original);
+    // A dictionary made and deleted before the save, with a stream only it
+    // refers to.
+    Object note = store.createObject(ObjectType::kDictionary);
+    const Reference form = store.createStreamObject();
+    Dictionary(note).setReference("AP", form);
+    const Reference noteReference{note.heap()->number, 0};
+    store.markDeleted(*note.heap());
+    setValue(5, "FIVE");
+    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    const std::string first = readFile(path);
+    const std::string update = "\n" + first.substr(original.size());
+    for (const Reference unwritten : {noteReference, form}) {
+      EXPECT_EQ(update.find("\n" + std::to_string(unwritten.number) + " 0 obj"), std::string::npos) << update;
+    }
+    EXPECT_EQ(qpdfCheck(path), "");
+    // Once a written object refers to it, the next save writes it with the
+    // stream.
+    Dictionary(get(5)).setReference("Note", noteReference);
+    ASSERT_EQ(store.writeIncrementalUpdate(path.c_str()), 2);
+    const std::string second = "\n" + readFile(path).substr(first.size());
+    for (const Reference written : {noteReference, form}) {
+      EXPECT_NE(second.find("\n" + std::to_string(written.number) + " 0 obj"), std::string::npos) << second;
+    }
+    EXPECT_EQ(qpdfCheck(path), "");
+    // Numbers stay unique.
+    EXPECT_GT(store.createObject(ObjectType::kDictionary).heap()->number, form.number);
+    std::remove(path.c_str());
+  }
+}
+
 TEST_F(SaveTest, ClassicFileSavedTwice) {
   std::string path = tempPath("classic");
   std::string original = classicFile();
