@@ -30,10 +30,10 @@ bool inSet(const std::array<uint32_t, N>& set, uint32_t c) {
 // tenth of the mean over the squared count that stands in for a deviation
 // among few samples), clamped to ±20.
 float standardScore(const RunningStats& s, float v) {
-  const float n = static_cast<float>(s.count);
-  const float tolerance = std::max(s.deviation(), std::fabs(s.mean * 0.1f / (n * n)));
+  const float tolerance = s.spreadTolerance(1, 0.1f);
   if (std::fabs(s.mean - v) > 20 * tolerance) return s.mean < v ? 20.0f : -20.0f;
-  return (v - s.mean) / tolerance;
+  // No spread at all: the sample is the mean.
+  return tolerance > 0 ? (v - s.mean) / tolerance : 0.0f;
 }
 
 // Whether `v` lies strictly within `tolerance` of `s`'s mean (the mean
@@ -90,13 +90,12 @@ bool TextBlock::looksLikeParagraphStart(const TextLine& line) const {
   const float a = m_lastScore;
   const float d = contentFrame(line).along();
   const RunningStats& s = m_lengths;
-  const float n = static_cast<float>(s.count);
-  const float tolerance = std::max(s.deviation(), std::fabs(0.1f * s.mean / (n * n)));
+  const float tolerance = s.spreadTolerance(1, 0.1f);
   float m = 0;
   if (20 * tolerance < std::fabs(s.mean - d)) {
     m = d > s.mean ? 3.3333333f : 0.0f;
   } else {
-    m = std::max(0.0f, (d - s.mean) / tolerance / 6);
+    m = tolerance > 0 ? std::max(0.0f, (d - s.mean) / tolerance / 6) : 0.0f;
   }
   const uint32_t f = line.counts.first;
   const uint32_t l = m_lastCodePoint;
