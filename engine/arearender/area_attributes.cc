@@ -3,6 +3,7 @@
 #include "dom/attr_config.h"
 #include "dom/traversal.h"
 #include "foundation/qname.h"
+#include "foundation/string.h"
 #include "vocabulary/attribute_configs.h"
 
 namespace mrend {
@@ -17,6 +18,10 @@ uft::Value attributeOf(const mdom::Node& element, AreaAttribute attribute) {
     element.traversal()->getAttribute(&value, element, uft::QName::localName(mdom::AttrConfig::plainName(config)));
   }
   return value;
+}
+
+bool isKeyword(const uft::Value& value, const char* keyword) {
+  return value.isString() && uft::String::equalsCString(value, keyword);
 }
 
 }  // namespace mrend

@@ -12,8 +12,11 @@ namespace mrend {
 
 // The ordinals of the area-tree attributes the renderer reads.
 enum AreaAttribute : int32_t {
+  kVisibilityAttribute = 162,
   kGlyphsAttribute = 180,
   kReferenceBoxAttribute = 181,
+  kAllowHighlightAttribute = 185,
+  kWritingModeAttribute = 196,
   kWidthAttribute = 256,
   kHeightAttribute = 257,
   kTransformAttribute = 289,
@@ -30,6 +33,9 @@ enum AreaAttribute : int32_t {
 
 // The value of an attribute of `element` (null when absent).
 [[nodiscard]] uft::Value attributeOf(const mdom::Node& element, AreaAttribute attribute);
+
+// True when `value` is the string (or atom) `keyword`.
+[[nodiscard]] bool isKeyword(const uft::Value& value, const char* keyword);
 
 // The pixels of raster bounds that may be drawn: its rows and span columns.
 [[nodiscard]] inline quorrin::IntRect drawableRect(const quorrin::imaging::RasterBounds& b) {

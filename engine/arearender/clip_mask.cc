@@ -34,10 +34,6 @@ using quorrin::IntRect;
 
 constexpr int32_t kMaxClipNesting = 64;
 
-bool isKeyword(const uft::Value& value, const char* text) {
-  return value.isString() && uft::String::equalsCString(value, text);
-}
-
 imaging::ClipRegion& newRegion(quorrin::TransientHeap& heap, const imaging::ClipRegion& region) {
   return *new (heap.alloc(sizeof(imaging::ClipRegion))) imaging::ClipRegion(region);
 }

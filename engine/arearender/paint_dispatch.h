@@ -13,6 +13,7 @@ class PixelStage;
 namespace mrend {
 
 class Canvas;
+class GlyphRunIterator;
 class RenderPass;
 class StyleScope;
 struct Paint;
@@ -49,6 +50,11 @@ void paintCoverage(RenderPass& pass, Canvas& canvas, quorrin::imaging::PixelStag
 [[nodiscard]] quorrin::imaging::Path strokeOutline(RenderPass& pass, const quorrin::IntRect& deviceBounds,
                                                    const quorrin::imaging::Matrix& transform, const StyleScope& scope,
                                                    const quorrin::imaging::Path& path);
+
+// The glyph images of the iterator's current run placed at their origins,
+// composited with `fill` into the current state's target.
+void fillGlyphRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& fill, float opacity,
+                  quorrin::imaging::BoundsProvider& geometry);
 
 // A text element: each glyph run filled from glyph images, then stroked
 // as outlines when the element has a visible stroke.

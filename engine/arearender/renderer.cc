@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "arearender/overlay_painting.h"
+#include "arearender/page_name.h"
 #include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
+#include "arearender/range_geometry.h"
 #include "arearender/style_scope.h"
 #include "foundation/string.h"
 #include "raster/color_space.h"
@@ -94,7 +97,8 @@ void Renderer::reportError(const char* operation, const quorrin::ErrorRecord& er
 }
 
 void Renderer::renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels,
-                        int32_t stride, const uint8_t* levelTable) {
+                        int32_t stride, const uint8_t* levelTable, const PaintHighlight* highlights,
+                        int32_t highlightCount, const PageName* labels, int32_t labelCount) {
   if (int64_t{x1} - x0 < 1 || int64_t{y1} - y0 < 1 || pixels == nullptr || m_treeSource == nullptr) return;
   quorrin::AppContext& context = quorrin::defaultAppContext();
   quorrin::TransientHeap& heap = context.transientHeap();
@@ -122,8 +126,13 @@ void Renderer::renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1,
       // The root is most often the document node; an area tree's own root
       // is its page set.
       if (!document.isNull()) paintNode(pass, document);
+      for (int32_t i = 0; labels != nullptr && i < labelCount; ++i) paintPageLabel(pass, labels[i]);
     }
     if (pass.deferredError) reportError("renderTo", *pass.deferredError);
+    const quorrin::IntRect view{x0, y0, x1, y1};
+    for (int32_t i = 0; highlights != nullptr && i < highlightCount; ++i) {
+      paintHighlight(*this, surface, view, highlights[i]);
+    }
   } catch (const quorrin::ErrorRecord& error) {
     reportError("renderTo", error);
   } catch (...) {

@@ -16,6 +16,10 @@ namespace mrend {
 class LocationMaker;
 class RenderPass;
 class ScreenWalker;
+struct HitResult;
+struct PageName;
+struct PaintHighlight;
+struct TextRange;
 
 // What the renderer's owner is told and asked.
 class RendererHost {
@@ -78,8 +82,10 @@ class Renderer {
   // without, painting composes over the pixels there. A grey surface's level
   // table (256 bytes, or null) is used for partly covered colour. Errors are
   // reported to the tree's error handler with the operation "renderTo".
+  // Over the tree go the page labels, then the highlights, in array order.
   void renderTo(int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride,
-                const uint8_t* levelTable);
+                const uint8_t* levelTable, const PaintHighlight* highlights = nullptr, int32_t highlightCount = 0,
+                const PageName* labels = nullptr, int32_t labelCount = 0);
 
   // Recomputes the device bounds of the elements that changed since the
   // last call (all of them after a new tree source) and asks the host to
@@ -90,6 +96,28 @@ class Renderer {
   // walker, each with its box and transform, without painting. Errors go
   // to "walkScreen".
   void walkScreen(ScreenWalker* walker, int32_t flags, LocationMaker* maker);
+
+  // What lies at view point (x, y): the topmost shape or text element of
+  // the shown page and, for text, the cluster under the point. With flags
+  // bit 2 (value 4) a point that hits no text snaps to the nearest text
+  // element: its first cluster when the text lies right of the point, its
+  // last when left of it, else the cluster level with the point. `out` is
+  // always written; after an error it holds no node and zeros. Errors go to
+  // "hitTest".
+  void hitTest(HitResult& out, int32_t x, int32_t y, int32_t reserved, int32_t flags);
+
+  // Hands the range's receiver one box per run of text of the range on the
+  // shown page, in the page's user space (the view matrix not applied).
+  // Raises the heap's errors.
+  void getRangeBoxes(const TextRange& range);
+  // Whether view point (x, y) lies on the boxes of the highlight's range on
+  // the shown page.
+  [[nodiscard]] bool isPointInRange(float x, float y, const PaintHighlight& highlight) const;
+  // The page coordinate (y when vertical, else x) of the origin of the
+  // first text element at or after `node`; -1 when there is none or it lies
+  // on no page.
+  [[nodiscard]] float getNodeOrigin(const mdom::Node& node, bool vertical) const;
+  [[nodiscard]] float getNodeOriginY(const mdom::Node& node) const { return getNodeOrigin(node, true); }
 
   [[nodiscard]] const quorrin::imaging::Matrix& matrix() const { return m_matrix; }
   [[nodiscard]] bool hasBackground() const { return m_hasBackground; }

@@ -8,6 +8,7 @@
 #include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
 #include "arearender/renderer.h"
+#include "arearender/shown_page_walk.h"
 #include "arearender/style_scope.h"
 #include "dom/traversal.h"
 #include "raster/color_space.h"
@@ -23,76 +24,14 @@ namespace {
 
 namespace imaging = quorrin::imaging;
 
-constexpr int32_t kMaxNesting = 256;
-
-class Walk {
+class Walk final : public ShownPageWalk {
  public:
   Walk(RenderPass& pass, ScreenWalker& walker, int32_t flags, LocationMaker* maker)
-      : m_pass(pass), m_walker(walker), m_flags(flags), m_maker(maker) {}
-
-  void container(const mdom::Node& node) {
-    if (m_pass.depth >= kMaxNesting) return;
-    ++m_pass.depth;
-    StyleScope scope(m_pass, node);
-    PaintState state(m_pass, node, scope.effects().clipPathElement, scope.effects().clipPathValue,
-                     scope.effects().maskElement, scope.effects().opacity, false);
-    children(node);
-    --m_pass.depth;
-  }
-
-  void node(const mdom::Node& node) {
-    switch (kindOf(node)) {
-      case kDocumentKind:
-      case kGroupKind:
-      case kContainerKind:
-      case kPageKind:
-        container(node);
-        break;
-      case kPageSetKind:
-        pageSet(node);
-        break;
-      case kTextKind:
-        if ((m_flags & ScreenItem::kTextRun) != 0) text(node);
-        break;
-      default:
-        break;
-    }
-  }
+      : ShownPageWalk(pass), m_walker(walker), m_flags(flags), m_maker(maker) {}
 
  private:
-  void children(const mdom::Node& node) {
-    mdom::Node child = node;
-    child.traversal()->moveToChild(child, 0, true);
-    for (; !child.isNull(); child.traversal()->moveToSibling(child, 1, true)) this->node(child);
-  }
-
-  void pageSet(const mdom::Node& set) {
-    const Renderer& r = *m_pass.renderer;
-    if (r.paginated() == 0) return container(set);
-    if (static_cast<int32_t>(numberValue(attributeOf(set, kPageSetNumberAttribute), 0)) != r.pageSetNumber()) return;
-    int32_t counter = 0;
-    pageChildren(set, counter);
-  }
-
-  // The shown page of a page set, through its groups and containers.
-  void pageChildren(const mdom::Node& node, int32_t& counter) {
-    if (m_pass.depth >= kMaxNesting) return;
-    ++m_pass.depth;
-    StyleScope scope(m_pass, node);
-    PaintState state(m_pass, node, scope.effects().clipPathElement, scope.effects().clipPathValue,
-                     scope.effects().maskElement, scope.effects().opacity, false);
-    const int32_t shown = m_pass.renderer->pageIndex();
-    mdom::Node child = node;
-    child.traversal()->moveToChild(child, 0, true);
-    for (; !child.isNull() && counter <= shown; child.traversal()->moveToSibling(child, 1, true)) {
-      const int32_t kind = kindOf(child);
-      if (kind == kGroupKind || kind == kContainerKind) {
-        pageChildren(child, counter);
-      } else if (kind == kPageKind && counter++ == shown) {
-        container(child);
-      }
-    }
-    --m_pass.depth;
+  void element(const mdom::Node& node, int32_t kind) override {
+    if (kind == kTextKind && (m_flags & ScreenItem::kTextRun) != 0) text(node);
   }
 
   // One item for a text element: the box of its runs along the line, from
@@ -128,7 +67,6 @@ class Walk {
     m_walker.endItem(item);
   }
 
-  RenderPass& m_pass;
   ScreenWalker& m_walker;
   int32_t m_flags;
   LocationMaker* m_maker;
@@ -160,19 +98,9 @@ void Renderer::walkScreen(ScreenWalker* walker, int32_t flags, LocationMaker* ma
   quorrin::AppContext& context = quorrin::defaultAppContext();
   quorrin::TransientHeapMark mark(context.transientHeap());
   try {
-    // A pass without pixels: a one-pixel canvas in the RGB device space.
-    uint8_t pixel[3] = {0, 0, 0};
-    imaging::RasterView view{pixel, quorrin::IntRect{0, 0, 1, 1}, imaging::PixelLayout{3, 0, 1, 3, 3, 1}};
-    const quorrin::RCPtr<imaging::ColorSpace> rgb = imaging::getDeviceColorSpace(context, imaging::kFamilyRgb);
-    imaging::PlaneSetRequest layout;
-    layout.count = 3;
-    layout.bytesPerPixel = 3;
-    layout.rect = quorrin::IntRect{0, 0, 1, 1};
-    PlanesSourceMaker initial(context, {nullptr, nullptr, &view});
-    Canvas canvas(context, imaging::RasterBounds{0, 0, 1, 1, 0, 1}, {nullptr, nullptr, &view}, *rgb, layout, initial,
-                  false);
+    PixelCanvas pixel(context);
     RenderPass pass(*this, false);
-    PaintState root(pass, m_matrix, &canvas);
+    PaintState root(pass, m_matrix, &pixel.canvas());
     StyleScope rootScope(pass);
     const mdom::Node document = m_treeSource->rootNode(0);
     if (!document.isNull()) Walk(pass, *walker, flags, maker).node(document);

@@ -47,16 +47,12 @@ enum Ordinal : int32_t {
   kPointerEvents = 165,
 };
 
-bool isAtom(const uft::Value& value, const char* text) {
-  return value.isString() && uft::String::equalsCString(value, text);
-}
-
 // The index of a keyword in `words`, or the fallback.
 template <size_t N>
 int32_t keywordIndex(const uft::Value& value, const char* const (&words)[N], const int32_t (&codes)[N],
                      int32_t fallback) {
   for (size_t i = 0; i < N; ++i) {
-    if (isAtom(value, words[i])) return codes[i];
+    if (isKeyword(value, words[i])) return codes[i];
   }
   return fallback;
 }
@@ -94,20 +90,6 @@ void setDashes(quorrin::AppContext& context, imaging::DashVector& dashes, const 
 
 namespace {
 
-// A solid paint whose components point into itself: built in place.
-struct SolidPaint {
-  SolidPaint(float red, float green, float blue) {
-    paint.inlineComponents[0] = red;
-    paint.inlineComponents[1] = green;
-    paint.inlineComponents[2] = blue;
-    paint.components = paint.inlineComponents;
-    paint.componentCount = 3;
-  }
-  SolidPaint(const SolidPaint&) = delete;
-  SolidPaint& operator=(const SolidPaint&) = delete;
-  Paint paint;
-};
-
 }  // namespace
 
 const Paint& Paint::black() {
@@ -143,7 +125,7 @@ float numberAttribute(const mdom::Node& element, AreaAttribute attribute, float 
   if (value.isNull()) return fallback;
   // Percentages are fractions; other lengths count in user units.
   if (const css::Length* length = css::Length::fromValue(value)) {
-    return isAtom(length->unit, "%") ? length->magnitude * 0.01f : length->magnitude;
+    return isKeyword(length->unit, "%") ? length->magnitude * 0.01f : length->magnitude;
   }
   return numberValue(value, fallback);
 }
@@ -163,7 +145,7 @@ const Paint* paintFromValue(const StyleScope& scope, quorrin::TransientHeap& hea
   if (value.isNull()) return nullptr;
   // The paint parser gives the keyword in lower case.
   if (value.isString()) {
-    return isAtom(value, "currentcolor") || isAtom(value, "currentColor") ? &Paint::currentColor() : nullptr;
+    return isKeyword(value, "currentcolor") || isKeyword(value, "currentColor") ? &Paint::currentColor() : nullptr;
   }
   if (const css::RGBColor* colour = css::RGBColor::fromValue(value)) return solidPaint(heap, *colour);
   const mdom::Node target = linkTarget(value, scope.element());
@@ -277,8 +259,8 @@ void StyleScope::resolveProperty(int32_t ordinal, const uft::Value& v) {
       }
       break;
     }
-    case kClipRule: writableFillStroke().clipRuleEvenOdd = isAtom(v, "evenodd") ? 1 : 0; break;
-    case kFillRule: writableFillStroke().fillRuleEvenOdd = isAtom(v, "evenodd") ? 1 : 0; break;
+    case kClipRule: writableFillStroke().clipRuleEvenOdd = isKeyword(v, "evenodd") ? 1 : 0; break;
+    case kFillRule: writableFillStroke().fillRuleEvenOdd = isKeyword(v, "evenodd") ? 1 : 0; break;
     case kMask: {
       const mdom::Node target = linkTarget(v, m_element);
       writableEffects().maskElement = kindOf(target) == kMaskKind ? target : mdom::Node();

@@ -32,6 +32,20 @@ struct Paint {
   [[nodiscard]] static const Paint& currentColor();
 };
 
+// A solid paint whose components point into itself: built in place.
+struct SolidPaint {
+  SolidPaint(float red, float green, float blue) {
+    paint.inlineComponents[0] = red;
+    paint.inlineComponents[1] = green;
+    paint.inlineComponents[2] = blue;
+    paint.components = paint.inlineComponents;
+    paint.componentCount = 3;
+  }
+  SolidPaint(const SolidPaint&) = delete;
+  SolidPaint& operator=(const SolidPaint&) = delete;
+  Paint paint;
+};
+
 // Inherited paint properties.
 struct PaintProperties {
   int32_t visibility = 0;  // 0 visible, 1 hidden, 2 collapse

@@ -23,15 +23,10 @@
 
 namespace mrend {
 
-namespace {
-
 namespace imaging = quorrin::imaging;
 using quorrin::IntRect;
 
-
-// The glyph images of the current run placed at their origins, composited
-// with the fill paint.
-void fillRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& fill, float opacity,
+void fillGlyphRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& fill, float opacity,
              imaging::BoundsProvider& geometry) {
   const quorrin::RCPtr<quorrin::fonts::FontProgram> program = runs.font();
   const int32_t count = runs.glyphCount();
@@ -54,8 +49,6 @@ void fillRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& fill, 
   paintCoverage(pass, canvas, coverage, fill, state.transform(), opacity, geometry);
 }
 
-}  // namespace
-
 void paintText(RenderPass& pass, const mdom::Node& text) {
   const uft::Value glyphs = attributeOf(text, kGlyphsAttribute);
   if (glyphs.isNull()) return;
@@ -75,7 +68,7 @@ void paintText(RenderPass& pass, const mdom::Node& text) {
   GeometryBounds geometry(text, nullptr);
   const IntRect deviceBounds = drawableRect(state.target().bounds());
   for (GlyphRunIterator runs(glyphs, state.transform()); runs.valid(); runs.next()) {
-    if (fill != nullptr) fillRun(pass, runs, *fill, fs.fillOpacity, geometry);
+    if (fill != nullptr) fillGlyphRun(pass, runs, *fill, fs.fillOpacity, geometry);
     if (!strokeOn) continue;
     quorrin::TransientHeapMark runMark(heap);
     // Outlines in the element's user space: the stroke width is a user length.

@@ -13,64 +13,15 @@
 
 #include "../raster/raster_test_support.h"
 #include "../test_io.h"
+#include "ahem_lines.h"
 #include "area_document.h"
-#include "foundation/buffer.h"
-#include "foundation/dict.h"
-#include "foundation/url.h"
 #include "arearender/screen_walk.h"
 #include "render_test_support.h"
-#include "textlayout/font_dict.h"
-#include "textlayout/font_set.h"
-#include "textlayout/locale.h"
-#include "textlayout/text_context.h"
-#include "textlayout/text_engine.h"
 
 namespace mrend {
 namespace {
 
-namespace atoms = uft::atoms;
-
-uft::Value atom(uft::AtomIndex a) { return uft::predefinedAtom(a); }
 uft::Value text(const std::string& s) { return uft::String::fromBytes(s.data(), s.size()); }
-
-// The glyph-run list of one line of `words` in Ahem at `size` pixels.
-class AhemLines {
- public:
-  AhemLines() {
-    const std::string bytes = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
-    EXPECT_FALSE(bytes.empty());
-    m_context = mtext::makeTextContext(uft::Value(), 4244, uft::Value());
-    mtext::TextContext::fromValue(m_context)->fontSet = mtext::makeFontSet();
-    mtext::registerFontFace(mtext::TextContext::fromValue(m_context)->fontSet,
-                            mtext::FaceDescription{{text("Ahem")}, {}, {}, {}},
-                            mtext::makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
-                                                uft::URL::parse(text("file:///Ahem.ttf"))));
-  }
-
-  uft::Value line(const std::string& words, double size) {
-    uft::Value properties = uft::Dict::create(2);
-    *uft::Dict::lookup(properties, atom(atoms::k_font_family), uft::kLookupFindOrInsert) = text("Ahem");
-    *uft::Dict::lookup(properties, atom(atoms::k_font_size), uft::kLookupFindOrInsert) = uft::Value::fromDouble(size);
-    mtext::GlyphRunSettings settings;
-    settings.locale = mtext::parseLocale(text("en"));
-    settings.font = mtext::createCSSFont(properties, m_context);
-    settings.text = text(words);
-    settings.writingMode = atom(atoms::k_horizontal_tb);
-    mtext::TextEngine* engine = mtext::cts::getTextEngine();
-    m_runs.push_back(engine->createGlyphRun(m_context, settings));
-    mtext::Ref<mtext::ListOfGlyphRuns> paragraph = engine->createListOfGlyphRuns(
-        atom(atoms::k_off), m_context, atom(atoms::k_horizontal_tb), atom(atoms::k_normal), settings.locale);
-    paragraph->appendItem(m_runs.back().get());
-    float width = 0;
-    uft::Value split;
-    paragraph->composeLine(10000, &width, nullptr, nullptr, &split, 0, 0);
-    return m_runs.back()->getRenderingGlyphSets();
-  }
-
- private:
-  uft::Value m_context;
-  std::vector<mtext::Ref<mtext::GlyphRun>> m_runs;
-};
 
 // rsvg-convert finds the corpus's fonts through a configuration of its own.
 void useCorpusFonts() {
@@ -110,7 +61,7 @@ TEST(TextOracleTest, AhemTextAgreesWithRsvg) {
       {"rotated", "Turn", 16, "fill='#000000'", "translate(40 20) rotate(30)",
        "x='0' y='0' transform='translate(40 20) rotate(30)'", 0.97},
   };
-  AhemLines lines;
+  test::AhemLines lines;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='160' height='90'><text ") +
@@ -145,7 +96,7 @@ TEST(TextOracleTest, TheScreenWalkReportsTextRuns) {
     std::vector<std::vector<double>> items;
     int ended = 0;
   };
-  AhemLines lines;
+  test::AhemLines lines;
   test::AreaDocument document("<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt' transform='translate(5 0)'>"
                               "<rvt:text id='a' transform='translate(10 30)'/><rvt:text id='b' transform='translate(10 60)'/>"
                               "<rvt:shape d='M0 0 H9 V9 Z'/></rvt:group>");

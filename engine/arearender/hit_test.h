@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dom/node.h"
+
+namespace mrend {
+
+// What Renderer::hitTest found at a view point: the element (null for
+// none), the cluster of a text hit in the element's glyph-run list (-1 for a
+// hit that is on no character), the point in the element's user space, the
+// point in an embedded document (not yet set: 0), and the two values that the
+// glyph run gives with the cluster (the point's offsets from the cluster's
+// leading edge and bottom; the largest float past the end of a line).
+struct HitResult {
+  mdom::Node node;
+  int32_t characterIndex = -1;
+  float x = 0, y = 0;
+  float embeddedX = 0, embeddedY = 0;
+  float textA = 0, textB = 0;
+};
+
+// The text offset of a text hit: where the caret goes, before the hit
+// cluster or, when the point lies past its middle, after it. -1 when the hit
+// is on no character.
+[[nodiscard]] int32_t caretOffset(const HitResult& hit);
+
+}  // namespace mrend
