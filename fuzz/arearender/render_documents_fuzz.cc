@@ -1,7 +1,8 @@
 // SVG documents expanded by the built-in definitions and painted by the
 // area-tree renderer, after its layout pass, into a small RGBA and a grey
-// surface, and walked for their text runs. The input up to its first NUL
-// byte is path data, drawn filled, stroked with caps, joins and dashes,
+// surface, walked for their text runs and hit-tested at points of a grid,
+// with and without snapping to the nearest text. The input up to its first
+// NUL byte is path data, drawn filled, stroked with caps, joins and dashes,
 // clipped and in an opacity group; the rest, when there is any, is a whole
 // document drawn instead.
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "../../tests/arearender/expanded_document.h"
+#include "arearender/hit_test.h"
 #include "arearender/renderer.h"
 #include "arearender/screen_walk.h"
 #include "style/css_color.h"
@@ -77,5 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   renderer.renderTo(0, 3, 2, kWidth, kHeight, grey.data(), kWidth, nullptr);
   Walker walker;
   renderer.walkScreen(&walker, 12, nullptr);
+  for (int32_t y = -4; y < kHeight + 4; y += 7) {
+    for (int32_t x = -4; x < kWidth + 4; x += 9) {
+      mrend::HitResult hit;
+      renderer.hitTest(hit, x, y, 0, (x + y) & 4);
+      (void)mrend::caretOffset(hit);
+    }
+  }
   return 0;
 }
