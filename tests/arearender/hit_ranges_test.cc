@@ -292,6 +292,33 @@ TEST(HitRangesTest, HighlightsMultiplyTheirColourIntoThePage) {
   }
 }
 
+TEST(HitRangesTest, HighlightsInGreyAndReversedLayouts) {
+  TwoLines t;
+  PaintHighlight h;
+  h.red = h.green = float(0xCB) / 255;
+  h.blue = float(0xF9) / 255;
+  h.startNode = t.lines[0];
+  h.startOffset = 2;
+  h.endNode = t.lines[0];
+  h.endOffset = 3;
+  struct Layout {
+    int32_t code;
+    int32_t bytes;
+    std::vector<int> space;  // the pixel of the highlighted space
+  } layouts[] = {
+      {0, 1, {int(std::floor((0.3f + 0.59f) * 0xCB + 0.11f * 0xF9 + 0.5f))}},  // "L": the colour's grey
+      {34, 4, {0xF9, 0xCB, 0xCB, 0xFF}},                                       // "BGRA"
+      {2, 3, {0xF9, 0xCB, 0xCB}},                                              // "BGR"
+  };
+  for (const Layout& l : layouts) {
+    std::vector<uint8_t> pixels(size_t(220 * 60 * l.bytes), 0);
+    t.renderer.renderTo(l.code, 0, 0, 220, 60, pixels.data(), 220 * l.bytes, nullptr, &h, 1);
+    const uint8_t* space = &pixels[size_t((20 * 220 + 60) * l.bytes)];
+    EXPECT_EQ(std::vector<int>(space, space + l.bytes), l.space) << l.code;
+    EXPECT_EQ(pixels[size_t((20 * 220 + 80) * l.bytes)], 0) << l.code;  // the glyph after it, not highlighted
+  }
+}
+
 TEST(HitRangesTest, HighlightsOfTouchingLinesAndHiddenText) {
   TwoLines t;
   PaintHighlight h;
