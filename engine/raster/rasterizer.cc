@@ -133,7 +133,11 @@ void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const 
     if (from < to) {
       uint8_t* p = out + (from - x0);
       if (run.kind == kCoveragePartial) {
-        for (int32_t x = from; x < to; ++x) *p++ = coverageByte(m_coverage[x - m_spanX0]);
+        // Partial coverage lies strictly between 0 and 1 (finishRow takes
+        // values near either end as empty or full), so the byte is the
+        // rounding of coverageByte without its limits.
+        const float* c = m_coverage + (from - m_spanX0);
+        for (int32_t k = 0; k < to - from; ++k) p[k] = static_cast<uint8_t>(static_cast<double>(c[k] * 255.0f) + 0.5);
       } else {
         std::memset(p, run.kind == kCoverageFull ? 255 : 0, static_cast<size_t>(to - from));
       }
@@ -456,21 +460,18 @@ void Rasterizer::applyEvents(int32_t row) {
   m_active.truncate(static_cast<size_t>(kept - m_active.begin()));
 }
 
-// Takes every active chain to the band ya..yb (its x and slope just below
-// ya, its x extent over the band) and orders the list by x just below ya.
+// Takes every active chain to the band ya..yb (its x just below ya and at yb,
+// its x extent over the band) and orders the list by x just below ya, ties
+// by the slope there.
 void Rasterizer::prepareBand(double ya, double yb) {
   const Vertex* v = m_vertices.begin();
+  m_bandTop = ya;
+  m_bandBottom = yb;
   for (ActiveEdge& a : m_active) {
     Chain& c = m_chains[static_cast<size_t>(a.chain)];
     c.cursor = pieceAt(c, c.cursor, ya);
     const int32_t piece = c.cursor;
     a.xTop = xOnPiece(c, piece, ya);
-    a.slope = 0;
-    if (piece >= c.first && piece < c.last) {
-      const Vertex& p = v[piece];
-      const Vertex& q = v[piece + 1];
-      if (q.y > p.y) a.slope = (q.x - p.x) / (q.y - p.y);
-    }
     double low = a.xTop;
     double high = a.xTop;
     int32_t k = piece + 1;
@@ -478,15 +479,25 @@ void Rasterizer::prepareBand(double ya, double yb) {
       low = std::min(low, v[k].x);
       high = std::max(high, v[k].x);
     }
-    const double xb = xOnPiece(c, k - 1, yb);
-    a.xMin = std::min(low, xb);
-    a.xMax = std::max(high, xb);
+    a.xBottom = xOnPiece(c, k - 1, yb);
+    a.xMin = std::min(low, a.xBottom);
+    a.xMax = std::max(high, a.xBottom);
   }
+  // The slope of a chain's piece just below ya (0 outside the chain or on a
+  // jump), needed only to order chains that meet at ya.
+  auto slope = [this, v](const ActiveEdge& a) {
+    const Chain& c = m_chains[static_cast<size_t>(a.chain)];
+    const int32_t piece = c.cursor;
+    if (piece < c.first || piece >= c.last) return 0.0;
+    const Vertex& p = v[piece];
+    const Vertex& q = v[piece + 1];
+    return q.y > p.y ? (q.x - p.x) / (q.y - p.y) : 0.0;
+  };
   // Insertion sort: the list is mostly in order from the band above, so an
   // edge in place is passed over without being moved.
-  auto before = [](const ActiveEdge& a, const ActiveEdge& b) {
+  auto before = [&slope](const ActiveEdge& a, const ActiveEdge& b) {
     int order = compareActiveX(&a, &b, nullptr);
-    if (order == 0) order = threeWay(a.slope, b.slope);
+    if (order == 0) order = threeWay(slope(a), slope(b));
     return order < 0;
   };
   ActiveEdge* first = m_active.begin();
@@ -588,12 +599,15 @@ void Rasterizer::accumulateBand(double ya, double yb) {
   for (const ActiveEdge& a : m_active) {
     winding += a.direction;
     const bool now = m_evenOdd ? (winding & 1) != 0 : winding != 0;
-    if (now != inside) accumulateChain(m_chains[static_cast<size_t>(a.chain)], ya, yb, now ? 1 : -1);
+    if (now != inside) accumulateChain(a, ya, yb, now ? 1 : -1);
     inside = now;
   }
 }
 
-void Rasterizer::accumulateChain(const Chain& chain, double ya, double yb, double sign) {
+// The chain's x at the band's top and bottom were found by prepareBand: a
+// band cut at crossings takes them where its ends are the prepared ones.
+void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
+  const Chain& chain = m_chains[static_cast<size_t>(edge.chain)];
   const Vertex* v = m_vertices.begin();
   int32_t i = pieceAt(chain, chain.cursor, ya);
   double y = ya;
@@ -608,13 +622,18 @@ void Rasterizer::accumulateChain(const Chain& chain, double ya, double yb, doubl
     i = chain.first;
     x = top.x;
   } else {
-    x = xOnPiece(chain, i, ya);
+    x = ya == m_bandTop ? edge.xTop : xOnPiece(chain, i, ya);
   }
   for (; i < chain.last; ++i) {
     const Vertex& a = v[i];
     const Vertex& b = v[i + 1];
     if (b.y >= yb) {
-      const double xEnd = b.y == yb ? b.x : a.x + (b.x - a.x) * ((yb - a.y) / (b.y - a.y));
+      double xEnd = b.x;
+      if (yb == m_bandBottom) {
+        xEnd = edge.xBottom;
+      } else if (b.y != yb) {
+        xEnd = a.x + (b.x - a.x) * ((yb - a.y) / (b.y - a.y));
+      }
       if (yb > y) accumulate(x, xEnd, yb - y, sign);
       return;
     }
@@ -705,13 +724,25 @@ void Rasterizer::finishRow() {
   int32_t openKind = kCoverageEmpty;  // the run being built, from spanX0
   double sum = 0;
   const int32_t high = std::min(m_touchedHigh, width - 1);
-  for (int32_t i = m_touchedLow; i <= high; ++i) {
+  for (int32_t i = m_touchedLow; i <= high;) {
     sum += m_cover[i];
     double v = m_area[i] + sum;
-    const int32_t kind = classify(v);
+    int32_t kind = classify(v);
     m_coverage[i] = static_cast<float>(v);
     if (kind != openKind) {
       if (i > 0) pushRun(m_spanX0 + i, openKind);
+      openKind = kind;
+    }
+    // Columns no piece reached (inside or outside the fill) take the sum
+    // alone: one value for the whole stretch.
+    const int32_t from = ++i;
+    while (i <= high && m_cover[i] == 0 && m_area[i] == 0) ++i;
+    if (i == from) continue;
+    v = sum;
+    kind = classify(v);
+    if (kind == kCoveragePartial) std::fill(m_coverage + from, m_coverage + i, static_cast<float>(v));
+    if (kind != openKind) {
+      pushRun(m_spanX0 + from, openKind);
       openKind = kind;
     }
   }

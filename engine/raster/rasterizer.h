@@ -131,7 +131,7 @@ class Rasterizer {
   void testPair(size_t i, double from, double to);
   void sweepBand(double ya, double yb);
   void accumulateBand(double ya, double yb);
-  void accumulateChain(const Chain& chain, double ya, double yb, double sign);
+  void accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign);
   void accumulate(double xTop, double xBottom, double h, double sign);
   void finishRow();
   void pushRun(int32_t end, int32_t kind);
@@ -151,6 +151,8 @@ class Rasterizer {
   size_t m_nextStart = 0;
   size_t m_nextEnd = 0;
   ArenaVector<ActiveEdge> m_active;  // in x order
+  double m_bandTop = 0;              // the band prepareBand took the chains to
+  double m_bandBottom = 0;
   ArenaVector<CrossingRecord> m_crossings;
   size_t m_crossingHead = 0;
   int32_t m_nextRow = INT32_MIN;

@@ -21,11 +21,11 @@ enum : int32_t {
   kCrossingAtTop = 5,   // ... exactly at the top of the band where it was found
 };
 
-// A chain of the active list, ordered by its x at the top of the current band
-// (ties by its slope there); xMin..xMax is its x extent over the band.
+// A chain of the active list, ordered by its x at the top of the current band;
+// xBottom is its x at the band's bottom, xMin..xMax its x extent over the band.
 struct ActiveEdge {
   double xTop;
-  double slope;
+  double xBottom;
   double xMin;
   double xMax;
   int32_t chain;
