@@ -445,7 +445,7 @@ void Rasterizer::applyEvents(int32_t row) {
     Chain& c = m_chains[static_cast<size_t>(index)];
     c.cursor = c.first - 1;
     c.live = 1;
-    m_active.push(ActiveEdge{0, 0, 0, 0, index, c.direction});
+    m_active.push(ActiveEdge{0, 0, 0, 0, index, c.direction, 0});
   }
   bool ended = false;
   while (m_nextEnd < m_ends.size() && m_ends[m_nextEnd].y <= top) {
@@ -465,13 +465,16 @@ void Rasterizer::applyEvents(int32_t row) {
 // by the slope there.
 void Rasterizer::prepareBand(double ya, double yb) {
   const Vertex* v = m_vertices.begin();
+  // A band that starts where the last one ended: a chain with no jump there
+  // has its x at the top already.
+  const bool follows = ya == m_bandBottom;
   m_bandTop = ya;
   m_bandBottom = yb;
   for (ActiveEdge& a : m_active) {
     Chain& c = m_chains[static_cast<size_t>(a.chain)];
     c.cursor = pieceAt(c, c.cursor, ya);
     const int32_t piece = c.cursor;
-    a.xTop = xOnPiece(c, piece, ya);
+    a.xTop = follows && a.bottomIsTop != 0 ? a.xBottom : xOnPiece(c, piece, ya);
     double low = a.xTop;
     double high = a.xTop;
     int32_t k = piece + 1;
@@ -480,6 +483,7 @@ void Rasterizer::prepareBand(double ya, double yb) {
       high = std::max(high, v[k].x);
     }
     a.xBottom = xOnPiece(c, k - 1, yb);
+    a.bottomIsTop = k > c.last || v[k].y > yb ? 1 : 0;
     a.xMin = std::min(low, a.xBottom);
     a.xMax = std::max(high, a.xBottom);
   }

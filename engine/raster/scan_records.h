@@ -23,6 +23,8 @@ enum : int32_t {
 
 // A chain of the active list, ordered by its x at the top of the current band;
 // xBottom is its x at the band's bottom, xMin..xMax its x extent over the band.
+// bottomIsTop is set when the chain does not jump at the band's bottom, so
+// that xBottom is also its x at the top of a band starting there.
 struct ActiveEdge {
   double xTop;
   double xBottom;
@@ -30,6 +32,7 @@ struct ActiveEdge {
   double xMax;
   int32_t chain;
   int32_t direction;
+  int32_t bottomIsTop;
 };
 
 // Two chains, neighbours in the active list, that exchange places at y.
