@@ -159,6 +159,9 @@ uint64_t columnOf(const uint16_t* p) {
   return v;
 }
 constexpr uint64_t inAllFour(uint16_t bits) { return uint64_t{bits} * 0x0001000100010001ull; }
+// Bit kSig of each sample of the column that is significant or visited.
+constexpr uint64_t significantOrVisited(uint64_t column) { return (column | column >> 2) & inAllFour(kSig); }
+static_assert(kVisited == kSig << 2, "significantOrVisited shifts kVisited onto kSig");
 
 // The passes of one code-block over the decoder's scratch planes.
 struct JP2KCodeBlockDecoder::Pass {
@@ -234,24 +237,27 @@ struct JP2KCodeBlockDecoder::Pass {
 
   void significancePass(int32_t plane, bool raw) {
     withRegisters(raw, [&](Registers& r) {
-      // A column none of whose samples has a significant neighbour has
-      // nothing to code.
-      forEachColumn([](uint64_t c, int32_t) { return (c & inAllFour(kNeighbours)) != 0; },
-                    [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
-                      for (int32_t k = 0; k < rows; ++k) {
-                        uint16_t* p = column + k;
-                        if ((*p & kSig) != 0 || (*p & kNeighbours) == 0) continue;
-                        *p |= kVisited;
-                        const int32_t bit = raw ? reader.readRawBit() : mq.decode(r, zeroLabel(p));
-                        if (bit != 0) becomeSignificant(p, x, y0 + k, plane, raw, r);
-                      }
-                    });
+      // A column none of whose samples has a significant neighbour, or
+      // whose samples are all significant, has nothing to code.
+      auto open = [](uint64_t c, int32_t) {
+        return (c & inAllFour(kNeighbours)) != 0 && (c & inAllFour(kSig)) != inAllFour(kSig);
+      };
+      forEachColumn(open, [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
+        for (int32_t k = 0; k < rows; ++k) {
+          uint16_t* p = column + k;
+          if ((*p & kSig) != 0 || (*p & kNeighbours) == 0) continue;
+          *p |= kVisited;
+          const int32_t bit = raw ? reader.readRawBit() : mq.decode(r, zeroLabel(p));
+          if (bit != 0) becomeSignificant(p, x, y0 + k, plane, raw, r);
+        }
+      });
     });
   }
 
   void refinementPass(int32_t plane, bool raw) {
     withRegisters(raw, [&](Registers& r) {
-      forEachColumn([](uint64_t c, int32_t) { return (c & inAllFour(kSig)) != 0; },
+      // Only samples significant before this bit-plane are refined.
+      forEachColumn([](uint64_t c, int32_t) { return (c & ~(c >> 2) & inAllFour(kSig)) != 0; },
                     [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
                       for (int32_t k = 0; k < rows; ++k) {
                         uint16_t* p = column + k;
@@ -277,7 +283,9 @@ struct JP2KCodeBlockDecoder::Pass {
 
   void cleanupPass(int32_t plane) {
     withRegisters(false, [&](Registers& r) {
-      forEachColumn([](uint64_t, int32_t) { return true; },
+      // A column whose samples are all significant or visited has nothing
+      // left to code.
+      forEachColumn([](uint64_t c, int32_t) { return significantOrVisited(c) != inAllFour(kSig); },
                     [&](uint16_t* column, int32_t x, int32_t y0, int32_t rows) {
                       int32_t k = 0;
                       // Run-length mode: a full column with nothing significant,
