@@ -10,6 +10,7 @@
 #include "dom/xpath/context.h"
 #include "dom/xpath/expression_builders.h"
 #include "expansion/path_step.h"
+#include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/set.h"
@@ -25,6 +26,14 @@ namespace {
 constexpr int32_t kRequiredNamespaceOrdinal = 362;
 constexpr int32_t kRequiredModulesOrdinal = 363;
 constexpr int32_t kXlinkHrefOrdinal = 335;
+constexpr int32_t kRequiredFeaturesOrdinal = 386;
+constexpr int32_t kRequiredExtensionsOrdinal = 387;
+constexpr int32_t kSystemLanguageOrdinal = 388;
+
+// SVG 1.1 names its features by URI; the fragment, written in hyphenated
+// lower case, is the module of the SVG namespace ("#BasicText" is
+// "basic-text").
+constexpr char kSvgFeaturePrefix[] = "http://www.w3.org/TR/SVG11/feature#";
 
 // The modules of one namespace, as a Set of atoms made once.
 struct ModuleTable {
@@ -69,12 +78,122 @@ uft::Value innerAttribute(SplicerTraversal& splice, const mdom::Node& node, int3
   return value;
 }
 
-// The selected child of the switch (one layer down), or the empty node.
+// The attribute of one configuration as text; false when it is missing.
+bool attributeText(SplicerTraversal& splice, const mdom::Node& node, int32_t ordinal, std::string* text) {
+  uft::Value value = innerAttribute(splice, node, ordinal);
+  if (value.isNull()) return false;
+  if (!value.isString()) value = value.toString();
+  text->assign(uft::String::data(value), uft::String::length(value));
+  return true;
+}
+
+// The pieces of text between separators, blank ones left out.
+std::vector<std::string> piecesOf(const std::string& text, const char* separators) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while ((start = text.find_first_not_of(separators, start)) != std::string::npos) {
+    size_t end = text.find_first_of(separators, start);
+    pieces.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return pieces;
+}
+
+// The module of the SVG namespace that a feature URI names, or empty.
+std::string moduleOfFeature(const std::string& feature) {
+  const size_t prefix = sizeof(kSvgFeaturePrefix) - 1;
+  if (feature.compare(0, prefix, kSvgFeaturePrefix) != 0) return {};
+  std::string module;
+  for (size_t i = prefix; i < feature.size(); ++i) {
+    const char c = feature[i];
+    if (c >= 'A' && c <= 'Z') {
+      if (i > prefix) module += '-';
+      module += static_cast<char>(c - 'A' + 'a');
+    } else if (c >= 'a' && c <= 'z') {
+      module += c;
+    } else {
+      return {};
+    }
+  }
+  return module;
+}
+
+// The primary subtag of a language tag in lower case; empty when the tag
+// is not made of non-empty subtags of letters and digits.
+std::string primaryLanguage(const std::string& tag) {
+  std::string primary;
+  bool inPrimary = true, subtagEmpty = true;
+  for (char c : tag) {
+    if (c == '-' || c == '_') {
+      if (subtagEmpty) return {};
+      inPrimary = false;
+      subtagEmpty = true;
+      continue;
+    }
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(c >= '0' && c <= '9' && !inPrimary)) return {};
+    if (inPrimary) primary += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    subtagEmpty = false;
+  }
+  return subtagEmpty ? std::string() : primary;
+}
+
+// Whether a node passes SVG's three test attributes: every feature a
+// supported SVG module, every extension a supported namespace, and one of
+// the languages the reader's (the publication's) language. A missing
+// attribute passes; an empty one fails.
+bool passesTests(SplicerTraversal& splice, const mdom::Node& node) {
+  std::string text;
+  if (attributeText(splice, node, kRequiredFeaturesOrdinal, &text)) {
+    const std::vector<std::string> features = piecesOf(text, " \t\r\n");
+    if (features.empty()) return false;
+    uft::Value modules = uft::Vector::create(0, static_cast<uint32_t>(features.size()));
+    for (const std::string& feature : features) {
+      const std::string module = moduleOfFeature(feature);
+      if (module.empty()) return false;
+      uft::Vector::append(modules, uft::String::atomFromCString(module.c_str()));
+    }
+    if (!isSupported(uft::predefinedAtom(uft::atoms::kNsSvg), modules)) return false;
+  }
+  if (attributeText(splice, node, kRequiredExtensionsOrdinal, &text)) {
+    const std::vector<std::string> extensions = piecesOf(text, " \t\r\n");
+    if (extensions.empty()) return false;
+    for (const std::string& extension : extensions) {
+      if (!isSupported(uft::String::atomFromCString(extension.c_str()), uft::Value())) {
+        return false;
+      }
+    }
+  }
+  if (attributeText(splice, node, kSystemLanguageOrdinal, &text)) {
+    const Processor* processor = splice.layer()->processor();
+    const uft::Value language = processor != nullptr ? processor->defaultLanguage() : uft::Value();
+    if (language.isNull()) return false;
+    const uft::Value reader = language.isString() ? language : language.toString();
+    const std::string own = primaryLanguage(std::string(uft::String::data(reader), uft::String::length(reader)));
+    if (own.empty()) return false;
+    bool matched = false;
+    for (const std::string& piece : piecesOf(text, ",")) {
+      const std::vector<std::string> tag = piecesOf(piece, " \t\r\n");
+      if (tag.size() == 1 && primaryLanguage(tag[0]) == own) matched = true;
+    }
+    if (!matched) return false;
+  }
+  return true;
+}
+
+// The selected child of the switch (one layer down), or the empty node: of
+// an svg:switch its first element child that passes the test attributes, of
+// an ops:switch its first supported case or its default.
 mdom::Node selectedCase(SplicerTraversal& splice, const mdom::Node& element) {
   mdom::Node child(element.handle(), splice.target());
+  const bool svg = static_cast<NameId>(child.traversal()->nodeType(child)) == nameIdOf(kSvgSwitch);
   for (child.traversal()->moveToChild(child, 0, false); !child.isNull();
        child.traversal()->moveToSibling(child, 1, false)) {
     NameId id = static_cast<NameId>(child.traversal()->nodeType(child));
+    if (svg) {
+      if ((id & 0xff) == 1 && passesTests(splice, child)) return child;
+      continue;
+    }
     if (id == nameIdOf(kOpsDefault)) return child;
     if (id != nameIdOf(kOpsCase)) continue;
     uft::Value space = innerAttribute(splice, child, kRequiredNamespaceOrdinal);

@@ -2,9 +2,11 @@
 
 // Transformers that give an element exactly the content its markup selects:
 // an ops:switch shows its first ops:case whose required namespace and
-// modules the engine supports, or its first ops:default; an svg:use shows
-// the element its "xlink:href" links to (an element of the same document
-// named by a "#id" reference, or a link's target).
+// modules the engine supports, or its first ops:default; an svg:switch its
+// first element child whose requiredFeatures, requiredExtensions and
+// systemLanguage the engine and the publication's language meet; an svg:use
+// shows the element its "xlink:href" links to (an element of the same
+// document named by a "#id" reference, or a link's target).
 
 #include "foundation/value.h"
 #include "vocabulary/transformer.h"

@@ -136,7 +136,8 @@ enum class InitialKind : uint8_t { kNone, kText, kAtom, kFloat, kInteger };
 struct ConfigRow {
   int32_t ordinal;
   VocabularyNamespace space;
-  uft::AtomIndex name;
+  uft::AtomIndex name;  // 0 when the name is no predefined atom
+  const char* nameText;
   ParserKind parser;
   int32_t flags;
   int32_t changeMask;
@@ -147,13 +148,14 @@ struct ConfigRow {
 };
 
 constexpr ConfigRow kConfigRows[] = {
-#define VOCAB_CONFIG(ordinal, space, name, parser, flags, change, initialKind, initialAtom, \
-                     initialText, initialNumber)                                            \
-  {ordinal,     VocabularyNamespace::space,                                                 \
-   name,        parser,                                                                     \
-   flags,       change,                                                                     \
-   initialKind, initialAtom,                                                                \
-   initialText, initialNumber},
+#define VOCAB_CONFIG(ordinal, space, name, nameText, parser, flags, change, initialKind, initialAtom, initialText, \
+                     initialNumber)                                                                                \
+  {ordinal,      VocabularyNamespace::space,                                                                       \
+   name,         nameText,                                                                                         \
+   parser,       flags,                                                                                            \
+   change,       initialKind,                                                                                      \
+   initialAtom,  initialText,                                                                                      \
+   initialNumber},
 #include "vocabulary/vocabulary_names.inc"
 #undef VOCAB_CONFIG
 };
@@ -223,7 +225,8 @@ void initAttributeConfigs() {
   size_t environment = 0;
   std::vector<uft::Value> pairs;
   for (const ConfigRow& row : kConfigRows) {
-    uft::Value name = makeName(row.space, uft::predefinedAtom(row.name));
+    uft::Value local = row.name != 0 ? uft::predefinedAtom(row.name) : uft::String::atomFromCString(row.nameText);
+    uft::Value name = makeName(row.space, local);
     uft::ValueParser* parser = parserOf(row.parser);
     uft::Value initial = initialValueOf(row, parser);
     uft::Value config =

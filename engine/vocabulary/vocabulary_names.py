@@ -6,7 +6,8 @@ element names with their numbers, flag words and handler kinds, the expansion
 rules and the attribute and property configurations. Every text that the
 predefined atom table (foundation/predefined_atoms.inc) holds is referred to by
 its atom constant, so a known name and its predefined atom are one atom; the
-others are interned when the table is built.
+others (initial values and configuration names outside the fixed atom table)
+are interned when the table is built.
 
 Usage: vocabulary_names.py            rewrites vocabulary_names.inc
        vocabulary_names.py --check    exits 1 when the file is out of date
@@ -105,7 +106,7 @@ def generate():
     out.append("#endif")
     out.append("")
     out.append("#ifdef VOCAB_CONFIG")
-    out.append("// VOCAB_CONFIG(ordinal, namespace, name atom, parser, flags, change mask,")
+    out.append("// VOCAB_CONFIG(ordinal, namespace, name atom, name text, parser, flags, change mask,")
     out.append("//              initial kind, initial atom, initial text, initial number)")
     out.append("// Ordinal 0 marks the environment configurations.")
     for ordinal, prefix, local, uri, parser, flags, change, initial in configs:
@@ -116,7 +117,7 @@ def generate():
         init_kind = "InitialKind::k" + ("None" if init_kind == "-" else camel(init_kind))
         number = init_text if init_kind in ("InitialKind::kFloat", "InitialKind::kInteger") else "0"
         out.append("VOCAB_CONFIG(%s, %s, %s, ParserKind::k%s, %s, %s, %s, %s, %s)" % (
-            ordinal, space, atom_ref(atoms, local), camel(parser), flags, change, init_kind,
+            ordinal, space, text_ref(atoms, local), camel(parser), flags, change, init_kind,
             text_ref(atoms, init_text), number))
     out.append("#endif")
     return "\n".join(out) + "\n"

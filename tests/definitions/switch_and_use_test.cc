@@ -1,12 +1,17 @@
 // Content switches and SVG use elements through the splicing layer: a
 // switch shows its first supported case (or its default) and nothing else,
-// a use element the element its link names; and the required-modules test.
+// an SVG switch its first element child that passes the test attributes
+// (beside rsvg-convert's choice on the same fixtures), a use element the
+// element its link names; and the required-modules test.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../dom/korvel_test_util.h"
+#include "../raster/raster_test_support.h"
 #include "definitions_test_util.h"
 #include "expansion/switch_transformers.h"
 #include "foundation/string.h"
@@ -74,6 +79,97 @@ TEST(SwitchAndUseTest, ASwitchShowsItsFirstSupportedCaseOrItsDefault) {
     uintptr_t shown = shownChild(book, element, 9, &count);
     EXPECT_EQ(count, c.shown < 0 ? 0 : 1);
     EXPECT_EQ(shown, c.shown < 0 ? 0 : mdom::elementAt(element, {c.shown}).handle());
+  }
+}
+
+// svg:switch fixtures: each child is a 4 × 4 rect of its own red level with
+// the attributes given, or the markup given when it starts with "<". The
+// reader's language is English (the publication's for the engine, the
+// locale's for rsvg-convert).
+struct SvgSwitchCase {
+  std::vector<const char*> children;
+  int shown;  // index of the shown child, -1 for none
+  int rsvg;   // the child rsvg-convert draws (a comment says why where it differs)
+};
+
+const std::vector<SvgSwitchCase>& svgSwitchCases() {
+  static const std::vector<SvgSwitchCase> kCases = {
+      {{"requiredFeatures='http://www.w3.org/TR/SVG11/feature#Bogus'", ""}, 1, 1},
+      {{"requiredFeatures='http://www.w3.org/TR/SVG11/feature#Shape "
+        "http://www.w3.org/TR/SVG11/feature#BasicText'",
+        ""},
+       0,
+       0},
+      // SVG 1.0's feature names are no SVG 1.1 features; rsvg-convert takes them.
+      {{"requiredFeatures='http://www.w3.org/TR/SVG11/feature#Mask' requiredExtensions='urn:x:y'",
+        "requiredFeatures='org.w3c.svg.static'", ""},
+       2,
+       1},
+      // No filters here; rsvg-convert draws them.
+      {{"requiredFeatures='http://www.w3.org/TR/SVG11/feature#Filter'", ""}, 1, 0},
+      // An empty list is false in SVG 1.1; rsvg-convert takes it as true.
+      {{"requiredFeatures=''", "requiredExtensions=' '", ""}, 2, 0},
+      // XHTML is shown by foreign objects; rsvg-convert knows no extension.
+      {{"requiredExtensions='http://www.w3.org/1999/xhtml'", ""}, 0, 1},
+      {{"requiredExtensions='http://example.org/ext'", ""}, 1, 1},
+      {{"systemLanguage='fr'", "systemLanguage='de, en'", ""}, 1, 1},
+      {{"systemLanguage='en-GB'", ""}, 0, 0},
+      {{"systemLanguage=''", "systemLanguage='en-'", "systemLanguage='  EN-us-x-y '"}, 2, 2},
+      {{"systemLanguage='fr' requiredFeatures='http://www.w3.org/TR/SVG11/feature#Shape'"}, -1, -1},
+      {{"<g systemLanguage='fr'/>", "<desc/>", ""}, 1, 1},
+  };
+  return kCases;
+}
+
+std::string svgSwitchFixture(const SvgSwitchCase& c) {
+  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><switch>";
+  for (size_t i = 0; i < c.children.size(); ++i) {
+    if (c.children[i][0] == '<') {
+      svg += c.children[i];
+    } else {
+      svg += "<rect width='4' height='4' fill='rgb(" + std::to_string(40 * (i + 1)) + ",0,0)' " + c.children[i] + "/>";
+    }
+  }
+  return svg + "</switch></svg>";
+}
+
+TEST(SwitchAndUseTest, AnSvgSwitchShowsItsFirstChildThatPassesTheTests) {
+  for (const SvgSwitchCase& c : svgSwitchCases()) {
+    const std::string svg = svgSwitchFixture(c);
+    SCOPED_TRACE(svg);
+    test::Book book(svg);
+    book.processor->setDefaultLanguage(uft::String::fromCString("en-US"));
+    mdom::Node root;
+    book.dom->getRootNode(&root);
+    mdom::Node element = mdom::elementAt(root, {0, 0});
+    int count = 0;
+    uintptr_t shown = shownChild(book, element, 5, &count);
+    EXPECT_EQ(count, c.shown < 0 ? 0 : 1);
+    EXPECT_EQ(shown, c.shown < 0 ? 0 : mdom::elementAt(element, {c.shown}).handle());
+  }
+  // Without a publication language no language test passes.
+  test::Book book(
+      "<svg xmlns='http://www.w3.org/2000/svg'><switch><rect systemLanguage='en'/>"
+      "<rect/></switch></svg>");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  mdom::Node element = mdom::elementAt(root, {0, 0});
+  int count = 0;
+  EXPECT_EQ(shownChild(book, element, 5, &count), mdom::elementAt(element, {1}).handle());
+}
+
+TEST(SwitchAndUseTest, AnSvgSwitchChoosesAsRsvgConvertDoes) {
+  const std::string python = quorrin::imaging::svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
+  setenv("LANGUAGE", "en_US", 1);
+  for (const SvgSwitchCase& c : svgSwitchCases()) {
+    const std::string svg = svgSwitchFixture(c);
+    SCOPED_TRACE(svg);
+    std::vector<uint8_t> pixels = quorrin::imaging::renderSvgRgba(python, svg, 4, 4);
+    ASSERT_EQ(pixels.size(), 64u);
+    const int drawn = pixels[3] == 0 ? -1 : pixels[0] / 40 - 1;
+    const bool paints = c.rsvg >= 0 && c.children[c.rsvg][0] != '<';
+    EXPECT_EQ(drawn, paints ? c.rsvg : -1);
   }
 }
 

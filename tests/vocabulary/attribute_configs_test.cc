@@ -135,7 +135,7 @@ TEST_F(AttributeConfigsTest, EnvironmentAndFallback) {
   EXPECT_NE(environmentConfig(EnvironmentKey::kWidth), attributeConfig(120));
   EXPECT_EQ(globalAttributeDefs(), uft::Dict::empty());
   EXPECT_EQ(uft::Dict::find(globalAttributeDefs(), test::atom("width")), nullptr);
-  for (int32_t ordinal : {0, 386, 397, 401, -1}) EXPECT_TRUE(attributeConfig(ordinal).isNull());
+  for (int32_t ordinal : {0, 389, 397, 401, -1}) EXPECT_TRUE(attributeConfig(ordinal).isNull());
 }
 
 }  // namespace

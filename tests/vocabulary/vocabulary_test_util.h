@@ -29,17 +29,49 @@ inline std::string fixturePath(const char* name) {
   return std::string(BOOKENGINE_TEST_DATA) + "/vocabulary/" + name;
 }
 
+// What the engine adds to the published lists, in their form: svg:switch
+// in a reserved record, with its rules, and the SVG test attributes it
+// reads from its children. A record line takes the place of the listed
+// record of its index; other lines come after the listed ones.
+inline const std::vector<std::string>& nameListAdditions() {
+  static const std::vector<std::string> kAdditions = {
+      "record 382 svg switch http://www.w3.org/2000/svg 0x1 -",
+      "rule 382 5 5 257 0x5 17",
+      "rule 382 6 6 257 0x5 17",
+      "config 386 - requiredFeatures - string 0x2 0x1 -",
+      "config 387 - requiredExtensions - string 0x2 0x1 -",
+      "config 388 - systemLanguage - string 0x2 0x1 -",
+  };
+  return kAdditions;
+}
+
 // The lines of the name-list fixture that start with kind ("record",
-// "rule", "config"), split at blanks.
+// "rule", "config"), split at blanks, with the engine's additions.
 inline std::vector<std::vector<std::string>> nameListLines(const std::string& kind) {
   std::ifstream in(fixturePath("name_lists.txt"));
   std::vector<std::vector<std::string>> lines;
+  auto split = [](const std::string& line) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string field; fields >> field;) words.push_back(field);
+    return words;
+  };
   std::string line;
   while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::vector<std::string> split;
-    for (std::string field; fields >> field;) split.push_back(field);
-    if (!split.empty() && split[0] == kind) lines.push_back(split);
+    std::vector<std::string> words = split(line);
+    if (!words.empty() && words[0] == kind) lines.push_back(words);
+  }
+  for (const std::string& addition : nameListAdditions()) {
+    std::vector<std::string> words = split(addition);
+    if (words[0] != kind) continue;
+    bool replaced = false;
+    for (auto& listed : lines) {
+      if (kind == "record" && listed[1] == words[1]) {
+        listed = words;
+        replaced = true;
+      }
+    }
+    if (!replaced) lines.push_back(words);
   }
   return lines;
 }
