@@ -711,6 +711,13 @@ DestinationHolder PDFRenderer::checkLinks(int32_t page, double x, double y) {
       page);
 }
 
+int PDFRenderer::executeCommand(const dp::String& command) {
+  size_t length = 0;
+  const char* text = command.data(&length);
+  if (text == nullptr || std::string_view(text, length) != "open") return 0;
+  return setInitialDocView() ? 2 : 1;
+}
+
 bool PDFRenderer::setInitialDocView() {
   if (!m_document->isOpen()) return false;
   return m_document->guarded("PDFRenderer::setInitialDocView", kWarning, false, [&] {

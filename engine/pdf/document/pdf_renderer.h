@@ -207,6 +207,9 @@ class PDFRenderer final : public dpdoc::Renderer {
   // outside the reflow mode its view. False, changing nothing, when there
   // is none or it is unusable.
   bool setInitialDocView();
+  // "open" shows the view the document opens with: 2 when it has one, 1
+  // when not (setInitialDocView). 0 for other commands.
+  int executeCommand(const dp::String& command) override;
 
   // --- The media objects of the current page, for them and for tests ---
   // Newest first: the page's screen annotations with a media clip, its 3D

@@ -98,5 +98,24 @@ TEST_F(RendererLinksTest, CurrentLocationIsThePageStart) {
   EXPECT_EQ(bookmark.substr(bookmark.size() - 3), ",0)") << bookmark;
 }
 
+TEST(RendererCommandsTest, OpenShowsTheViewTheDocumentOpensWith) {
+  struct Case {
+    std::string catalog;
+    const char* command;
+    int answer;
+    int32_t page;
+  };
+  const Case cases[] = {{"/OpenAction << /S /GoTo /D [101 0 R /Fit] >>", "open", 2, 1},
+                        {"/OpenAction [102 0 R /XYZ 0 792 0]", "open", 2, 2},
+                        {"", "open", 1, 0},
+                        {"/OpenAction [101 0 R /Fit]", "close", 0, 0}};
+  for (const Case& c : cases) {
+    OpenedDocument opened(simpleFile(3, c.catalog));
+    Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+    EXPECT_EQ(renderer->executeCommand(dp::String(c.command)), c.answer) << c.catalog;
+    EXPECT_EQ(static_cast<PDFRenderer*>(renderer.get())->currentPage(), c.page) << c.catalog;
+  }
+}
+
 }  // namespace
 }  // namespace empdf::testing
