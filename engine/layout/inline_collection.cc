@@ -68,6 +68,15 @@ void begin(InlineProcessor& p) {
       context.depth() < context.tableMark()) {
     context.saveCheckpoint(&p.contextCheckpoint);
   }
+  // Elements between the container and the first content were entered
+  // before the processor began: a ruby container or base among them opens
+  // its base.
+  for (int32_t level = flow.containerDepth + 1; level < context.depth(); ++level) {
+    if (!isName(context.frame(level).nodeType, xda::kAtfInline)) continue;
+    const bool container = context.isRubyContainer(level);
+    if (container) p.rubyLevel = level;
+    if (container || context.isRubyBase(level)) p.items.runList.beginBase();
+  }
   flow.consumedExtent = 0;
   p.startExtent = flow.leadOffset;
   p.textAlign = flow.singleLine ? anchorAlignment(context) : flow.textAlign;
@@ -322,8 +331,19 @@ void addText(InlineProcessor& p) {
   const uft::Value text = contentText(p, &forced);
   p.state = State::kLeave;
   if (text.isNull()) return;
+  if (p.rubyClosed) {
+    // Text after a closed ruby pair starts a new base.
+    p.items.runList.beginBase();
+    p.items.edgePending = false;
+    p.rubyClosed = false;
+  }
   if (!p.contentSeen) {
+    // The first line's indent stands before a ruby base that opens here,
+    // not in it: the text engine sets a base of text only.
+    RunListItemVector& list = p.items.runList;
+    const bool baseOpensHere = list.baseStart() >= 0 && list.baseStart() == list.count();
     p.items.addIndentIfAny(context);
+    if (baseOpensHere) list.beginBase();
     p.contentSeen = true;
   }
   uft::Value whiteSpace;
@@ -472,6 +492,39 @@ void addInlineBox(InlineProcessor& p, bool isFloat) {
   p.state = State::kLeave;
 }
 
+// An atf:inline by its ruby role: a container or base opens a base
+// range, a ruby text the annotation of the open base (it is dropped
+// without one), a parenthesis is not laid out; another element right in a
+// ruby container cancels the open base.
+void enterInline(InlineProcessor& p) {
+  LayoutContext& context = *p.context();
+  RunListItemVector& list = p.items.runList;
+  if (context.isRubyParenthesis()) {
+    p.state = State::kLeave;
+    return;
+  }
+  const bool container = context.isRubyContainer();
+  if (container || context.isRubyBase()) {
+    if (container) {
+      p.rubyLevel = context.depth();
+      p.rubyClosed = false;
+    }
+    list.beginBase();
+    p.items.edgePending = false;
+  } else if (context.isRubyText()) {
+    if (list.baseStart() < 0) {
+      p.state = State::kLeave;
+      return;
+    }
+    list.beginAnnotation(context.rubyAnnotationFlags());
+  } else if (p.rubyLevel == context.depth()) {
+    p.rubyClosed = false;
+    list.cancelBase();
+  }
+  p.state = State::kDescend;
+  p.firstLineCheck = false;
+}
+
 void enter(InlineProcessor& p) {
   LayoutContext& context = *p.context();
   const int32_t type = context.top().nodeType;
@@ -495,12 +548,14 @@ void enter(InlineProcessor& p) {
     case xda::kSvgTbreak:
       addText(p);
       return;
+    case xda::kAtfInline:
+      enterInline(p);
+      return;
     case xda::kSvgA:
     case xda::kSvgText:
     case xda::kSvgTspan:
     case xda::kSvgAltGlyph:
     case xda::kXdaContainer:
-    case xda::kAtfInline:
       p.state = State::kDescend;
       p.firstLineCheck = false;
       return;
@@ -561,6 +616,11 @@ void leave(InlineProcessor& p) {
   if (isInlineBox(context.top().nodeType)) addEdges(p, false);
   mdom::Node sibling = context.top().node;
   context.popElement();
+  RunListItemVector& pairs = p.items.runList;
+  if (pairs.baseStart() >= 0 && pairs.annotationStart() >= 0 && context.isRubyContainer()) {
+    pairs.closeAnnotation(context.rubyAnnotationFlags());
+    p.rubyClosed = true;
+  }
   sibling.traversal()->moveToSibling(sibling, 1, false);
   if (sibling.isNull()) {
     if (p.owner()->containerDepth + 1 == depth) p.state = State::kCompose;

@@ -97,6 +97,8 @@ class InlineProcessor final : public Processor {
   bool contentSeen = false;
   bool hasVisibleText = false;
   int32_t leadingFloats = 0;
+  int32_t rubyLevel = 0;    // depth of the innermost ruby container
+  bool rubyClosed = false;  // leaving an element closed a ruby pair
   bool keepRunsOnResume = false;
   bool firstLineCheck = true;
   int32_t lastCheckpointLine = -1;

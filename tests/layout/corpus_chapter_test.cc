@@ -46,12 +46,19 @@ void appendLetters(const mdom::Node& node, std::string* out) {
 }
 
 TEST(CorpusChapterTest, EveryLetterOfAChapterOnItsPagesOnceInOrder) {
-  // The last has a table.
-  const std::pair<const char*, const char*> chapters[] = {
-      {"epub2-metamorphosis.epub", "OEBPS/chapter-001-chapter-i.html"},
-      {"epub2-metamorphosis.epub", "OEBPS/chapter-003-chapter-iii.html"},
-      {"georgia-cfi.epub", "EPUB/georgia.xhtml"}};
-  for (const auto& [file, chapter] : chapters) {
+  // Georgia's has a table, the Japanese one ruby over many of its words
+  // (the ruby text stands after its base). The fewest pages each fills:
+  // some 38000 characters of 16px squares, 37 to a line of 600px and 50
+  // lines to a page of 800px, make at least twenty pages.
+  const struct {
+    const char* file;
+    const char* chapter;
+    int32_t fewestPages;
+  } chapters[] = {{"epub2-metamorphosis.epub", "OEBPS/chapter-001-chapter-i.html", 20},
+                  {"epub2-metamorphosis.epub", "OEBPS/chapter-003-chapter-iii.html", 20},
+                  {"georgia-cfi.epub", "EPUB/georgia.xhtml", 20},
+                  {"kusamakura-vertical.epub", "OPS/xhtml/\u56db.xhtml", 15}};
+  for (const auto& [file, chapter, fewestPages] : chapters) {
     SCOPED_TRACE(chapter);
     const std::string book = std::string(BOOKENGINE_CORPUS_DIR) + "/epub/" + file;
     const std::string xhtml = testio::commandOutput("unzip -p '" + book + "' " + chapter);
@@ -89,9 +96,7 @@ TEST(CorpusChapterTest, EveryLetterOfAChapterOnItsPagesOnceInOrder) {
     context.top().inlineBase = 600;
     context.top().blockBase = 800;
     flow.startBlock();
-    // Some 38000 characters of 16px squares, 37 to a line of 600px and 50
-    // lines to a page of 800px: at least twenty pages.
-    EXPECT_GE(test::runInRegions(context, flow, 600, level, 1000), 20);
+    EXPECT_GE(test::runInRegions(context, flow, 600, level, 1000), fewestPages);
     EXPECT_TRUE(flow.finished());
 
     std::string shown;

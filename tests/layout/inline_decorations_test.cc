@@ -109,6 +109,38 @@ TEST(InlineDecorationsTest, EmphasisStylesGiveTheirMarks) {
   EXPECT_EQ(f.context->emphasisBelow(atoms::k_horizontal_tb), 256);
 }
 
+TEST(InlineDecorationsTest, RubyRolesAndFlags) {
+  test::LayoutFixture f(
+      "<atf:block><atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'/><atf:inline/>"
+      "<atf:inline display='annotation-ruby-text'/><atf:inline display='annotation-ruby-parenthesis'/>"
+      "</atf:inline></atf:block>");
+  f.pushPath({0, 0});
+  LayoutContext& context = *f.context;
+  // Flags are computed on the first question, from the values then.
+  context.setLocal(config(kRubyAlignOrdinal), uft::predefinedAtom(uft::atoms::k_center));
+  context.setLocal(config(kRubyOverhangOrdinal), uft::predefinedAtom(uft::atoms::k_auto));
+  EXPECT_TRUE(context.isRubyContainer());
+  EXPECT_EQ(context.rubyAnnotationFlags(), 5888 - 256);
+  const struct {
+    int child;
+    bool container, base, text, parenthesis;
+  } kChildren[] = {{0, false, true, false, false},
+                   {1, true, false, false, false},  // no role inside a container: part of it
+                   {2, false, false, true, false},
+                   {3, false, false, false, true}};
+  for (const auto& c : kChildren) {
+    SCOPED_TRACE(c.child);
+    context.pushElement(f.element({0, 0, c.child}), c.child);
+    EXPECT_EQ(context.isRubyContainer(), c.container);
+    EXPECT_EQ(context.isRubyBase(), c.base);
+    EXPECT_EQ(context.isRubyText(), c.text);
+    EXPECT_EQ(context.isRubyParenthesis(), c.parenthesis);
+    // A ruby text that declares no font size is set at half size.
+    if (c.text) EXPECT_EQ(context.rubyAnnotationFlags(), 0x10000);
+    context.popElement();
+  }
+}
+
 #ifdef BOOKENGINE_CORPUS_DIR
 
 // The text areas below node in document order, with their places.
@@ -138,6 +170,39 @@ TEST(InlineDecorationsTest, EmphasisMarksStandOverTheirCharacters) {
     EXPECT_LT(mark->y, base->y);
     EXPECT_EQ(attribute(mark, uft::predefinedAtom(uft::atoms::k__kelvane_allow_highlight)),
               uft::predefinedAtom(uft::atoms::k_no));
+  }
+}
+
+// A ruby text is set over its base, in an area of its own that is never
+// highlighted; its parenthesis is not laid out, and the base's text shows
+// once. A ruby that starts the block is entered before the inline content
+// begins.
+TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
+  for (const std::string before : {"x ", ""}) {
+    SCOPED_TRACE(before);
+    test::BlockFlow f("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + before +
+                          "<atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'>kan"
+                          "</atf:inline><atf:inline display='annotation-ruby-parenthesis'>(</atf:inline><atf:inline "
+                          "display='annotation-ruby-text'>ji</atf:inline></atf:inline> y</atf:block>",
+                      200);
+    f.run();
+    const test::AreaWalk walk = f.areas(0);
+    std::vector<AreaTreeNode*> texts;
+    textAreas(childAt(nodeOf(f.pageSet), 0), &texts);
+    std::string shown;
+    for (const std::string& text : walk.texts) shown += "[" + text + "]";
+    EXPECT_EQ(shown, (before.empty() ? "" : "[" + before + "]") + "[kan][ji][ y]");
+    const size_t at = before.empty() ? 0 : 1;
+    ASSERT_EQ(texts.size(), at + 3);
+    const AreaTreeNode* base = texts[at];
+    const AreaTreeNode* ruby = texts[at + 1];
+    EXPECT_LT(ruby->y, base->y);
+    EXPECT_EQ(attribute(ruby, uft::predefinedAtom(uft::atoms::k__kelvane_allow_highlight)),
+              uft::predefinedAtom(uft::atoms::k_no));
+    // Over "kan", the line's other text after it.
+    const float start = before.empty() ? 0 : 40;
+    EXPECT_GE(walk.textBoxes[at + 1].x, start);
+    EXPECT_LE(walk.textBoxes[at + 1].x + walk.textBoxes[at + 1].width, start + 60);
   }
 }
 
