@@ -1,5 +1,7 @@
 #include "epub/package_renderer.h"
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 
@@ -181,13 +183,15 @@ bool PackageRenderer::getScreenPageRange(int32_t* range) {
   return true;
 }
 
+// The current chapter's renderer (the first chapter's before one is
+// shown) is made when its size is first asked.
 int PackageRenderer::getNaturalSize(dpdoc::Rectangle* size, int flags) {
-  dpdoc::Renderer* renderer = current();
+  dpdoc::Renderer* renderer = rendererOf(std::max(m_current, 0));
   return renderer != nullptr ? renderer->getNaturalSize(size, flags) : 0;
 }
 
 int PackageRenderer::getMarkedArea(dpdoc::Rectangle* area, int flags) {
-  dpdoc::Renderer* renderer = current();
+  dpdoc::Renderer* renderer = rendererOf(std::max(m_current, 0));
   return renderer != nullptr ? renderer->getMarkedArea(area, flags) : 0;
 }
 
@@ -197,6 +201,9 @@ void PackageRenderer::setViewport(double width, double height, int flags) {
   m_height = height;
   m_viewportFlags = flags;
   forEachRenderer([&](dpdoc::Renderer* r) { r->setViewport(width, height, flags); });
+  // A reflowing chapter has as many pages as the view holds: each chapter
+  // gets its renderer now, so that the page counts are those of this view.
+  for (int index = 0; index < m_document->chapterCount(); ++index) (void)rendererOf(index);
 }
 
 void PackageRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {

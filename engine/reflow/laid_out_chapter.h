@@ -4,16 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "dom/node.h"
 #include "expansion/processor.h"
 #include "foundation/value.h"
+#include "reflow/chapter_pages.h"
 
 namespace mdom {
 class KorvelDOM;
-}
-
-namespace layout {
-class FormattingRootHook;
 }
 
 namespace pxf {
@@ -43,15 +39,13 @@ class LaidOutChapter final : public xda::ProcessorOwner {
   // of client pixels in the channel layout of a dpdoc::Surface code, on a
   // white backdrop, the page's origin at the view's; `matrix` maps page
   // pixels to view pixels. Errors of the renderer go to paintErrors().
-  void paint(int32_t page, const double matrix[6], int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1,
-             int32_t y1, uint8_t* pixels, int32_t stride);
+  void paint(int32_t page, const double matrix[6], int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+             uint8_t* pixels, int32_t stride);
   [[nodiscard]] const std::string& paintErrors() const { return m_paintErrors; }
 
   // --- xda::ProcessorOwner ---
   void documentChanged() override {}
-  [[nodiscard]] uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override {
-    return uft::Value();
-  }
+  [[nodiscard]] uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override { return uft::Value(); }
   void pageSize(unsigned* width, unsigned* height) override {
     *width = m_width;
     *height = m_height;
@@ -70,9 +64,7 @@ class LaidOutChapter final : public xda::ProcessorOwner {
   uint32_t m_height;
   std::unique_ptr<mdom::KorvelDOM> m_dom;
   std::unique_ptr<xda::Processor> m_processor;
-  std::unique_ptr<layout::FormattingRootHook> m_hook;
-  mdom::Node m_root;   // the body as a formatting root, in the layout's view
-  mdom::Node m_pages;  // the root of its area tree: the page set
+  ChapterPages m_pages;
   std::string m_error;
   std::string m_paintErrors;
 };

@@ -28,6 +28,7 @@
 #include "render/compositing_program.h"
 #include "render/image_document.h"
 #include "render/image_renderer.h"
+#include "render/locked_surface.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -66,26 +67,6 @@ class PinnedPixels {
 
  private:
   uft::Value m_pixels;
-};
-
-// The surface's pixels locked for the paint.
-class LockedSurface {
- public:
-  LockedSurface(dpdoc::Surface* surface, int x0, int y0, int x1, int y1) : m_surface(surface) {
-    m_base = surface->lockPixels(x0, y0, x1 - x0, y1 - y0, &m_stride);
-  }
-  ~LockedSurface() {
-    if (m_base) m_surface->unlockPixels(reinterpret_cast<uintptr_t>(m_base), 0);
-  }
-  LockedSurface(const LockedSurface&) = delete;
-  LockedSurface& operator=(const LockedSurface&) = delete;
-  [[nodiscard]] uint8_t* base() const { return m_base; }
-  [[nodiscard]] int stride() const { return m_stride; }
-
- private:
-  dpdoc::Surface* m_surface;
-  uint8_t* m_base = nullptr;
-  int m_stride = 0;
 };
 
 // Everything one paint draws with.

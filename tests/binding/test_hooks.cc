@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../render/document_test_support.h"
 #include "binding/java_containers.h"
 #include "binding/layout.h"
 #include "binding/lookups.h"
@@ -29,6 +30,7 @@
 #include "platform/device.h"
 #include "platform/device_registry.h"
 #include "platform/document.h"
+#include "platform/document_provider_registry.h"
 #include "platform/memory_stream.h"
 #include "platform/partition.h"
 #include "platform/provider_slots.h"
@@ -376,6 +378,76 @@ JNIEXPORT jintArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_pdfRectAndEvent(
                          repaint.empty ? 1 : 0};
   jintArray result = env->NewIntArray(7);
   if (result) env->SetIntArrayRegion(result, 0, 7, answer);
+  return result;
+}
+
+namespace {
+
+// The client of a reflow document painted by reflowPaint: its file and the
+// files beside it from the disk, "res:///" from the engine's provider.
+class FileClient final : public dpdoc::DocumentClient {
+ public:
+  int interfaceVersion() override { return 1; }
+  dpio::Stream* getResourceStream(const dp::String& url, int flags) override {
+    const std::string text = url.data() != nullptr ? url.data() : "";
+    if (text.compare(0, 7, "res:///") == 0) {
+      dp::ResourceProvider* provider = dp::getResourceProvider();
+      return provider != nullptr ? provider->getResourceStream(url, flags) : nullptr;
+    }
+    if (text.compare(0, 7, "file://") != 0) return nullptr;
+    std::FILE* file = std::fopen(text.substr(7).c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    std::string bytes;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+    std::fclose(file);
+    return dpio::createMemoryStream(dp::String("application/octet-stream"), dp::Data(bytes.data(), bytes.size()),
+                                    nullptr, nullptr);
+  }
+  bool canContinueProcessing(int) override { return true; }
+  void reportLoadingState(int, uintptr_t) override {}
+  void reportDocumentError(const dp::String&) override {}
+  void reportDocumentEvent(uintptr_t, uintptr_t) override {}
+  void requestDocumentPassword() override {}
+  void notifyDocumentHost(uintptr_t) override {}
+};
+
+}  // namespace
+
+// Page `page` (from 0) of the reflow document at a file URL of the given
+// MIME type, painted by the document's renderer straight into a white
+// width x height buffer, as the engine's int[] renders hold it; null when
+// the document does not open.
+JNIEXPORT jintArray JNICALL Java_com_trelvik_pomaxe_test_Hooks_reflowPaint(JNIEnv* env, jclass, jstring url,
+                                                                          jstring type, jint width,
+                                                                          jint height, jint page) {
+  tarn::NativeScope scope;
+  const char* urlText = env->GetStringUTFChars(url, nullptr);
+  const char* typeText = env->GetStringUTFChars(type, nullptr);
+  FileClient client;
+  dpdoc::Document* document = dpdoc::createDocument(&client, dp::String(typeText));
+  if (document != nullptr) document->setURL(dp::String(urlText));
+  env->ReleaseStringUTFChars(url, urlText);
+  env->ReleaseStringUTFChars(type, typeText);
+  if (document == nullptr) return nullptr;
+  imagetest::CountingRendererClient view;
+  dpdoc::Renderer* renderer = document->createRenderer(&view);
+  renderer->setViewport(width, height, 1);
+  renderer->setPlayMode(tarn::Layout::kLayoutPlayMode);
+  for (int i = 0; i < page; ++i) renderer->nextScreen();
+  VectorBuffer buffer(width, height);
+  buffer.clear(0xFFFFFFFFu);
+  {
+    tarn::BitmapSurface surface(buffer);
+    renderer->paint(0, 0, width, height, &surface);
+  }
+  renderer->release();
+  document->release();
+  const jsize count = width * height;
+  std::vector<jint> pixels(static_cast<size_t>(count));
+  for (jsize i = 0; i < count; ++i) pixels[size_t(i)] = static_cast<jint>(buffer.pixel(size_t(i)));
+  jintArray result = env->NewIntArray(count);
+  if (result) env->SetIntArrayRegion(result, 0, count, pixels.data());
   return result;
 }
 

@@ -47,15 +47,16 @@ public final class RenderPage {
             engine.native_initEngine("RenderPage", "1.0");
             engine.native_enableEpubFormat();
             engine.native_loadDocument(fileUrl(document));
+            // A page laid out for a view of the requested size, painted at
+            // the zoom that fits its natural size into the view, and centred
+            // on white. Page n is at location n - 1 (locations count from 0).
+            // A reflowing document has as many pages as the view holds.
+            engine.native_setupLayout(width, height, width, height, 96, false);
             int pages = engine.native_getPageCount();
             if (page > pages) {
                 System.err.println("render: " + document + " has " + pages + " page(s)");
                 System.exit(1);
             }
-            // A page laid out for a view of the requested size, painted at
-            // the zoom that fits its natural size into the view, and centred
-            // on white. Page n is at location n - 1 (locations count from 0).
-            engine.native_setupLayout(width, height, width, height, 96, false);
             RectD natural = engine.native_getPageSize();
             double naturalWidth = natural.x1 - natural.x0;
             double naturalHeight = natural.y1 - natural.y0;

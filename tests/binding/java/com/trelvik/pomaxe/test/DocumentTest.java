@@ -83,13 +83,14 @@ public final class DocumentTest {
         // message says the URL could not be opened.
         Check.raises(9, "the document could not be opened: file:///no/such/partition\n",
                 () -> engine.native_loadDocument("file:///no/such/partition"), "no stream");
-        // "builtin://" exactly is the built-in XHTML document (no reflow kind
-        // yet: PDF is tried and refuses it); with a path it is a resource.
+        // "builtin://" exactly is the built-in XHTML document, a reflow
+        // document of one page; with a path it is a resource.
         Hooks.fakeLog();
-        Check.raises(9, "not a recognised document: builtin://\n",
-                () -> engine.native_loadDocument("builtin://"), "builtin document");
+        engine.native_loadDocument("builtin://");
         Check.isTrue(Hooks.fakeLog().startsWith("asked application/xhtml+xml no\n"),
                 "builtin document is XHTML");
+        Check.equal(1, engine.native_getPageCount(), "builtin document pages");
+        engine.native_closeDocument();
         Check.raises(9, null, () -> engine.native_loadDocument("builtin://x"), "builtin path");
         // A URL holding U+0000 names something else as a C text: refused.
         Check.raises(9, null, () -> engine.native_loadDocument(fake("pages=1") + "\u0000.png"),

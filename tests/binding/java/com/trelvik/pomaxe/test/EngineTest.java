@@ -112,9 +112,10 @@ public final class EngineTest {
         Check.equal("", Hooks.versionInfo("clientVersion"), "clientVersion");
         Check.isTrue(Hooks.providersInstalled(), "providers installed");
 
-        // No document kind is registered yet: every load fails with code 9.
-        Check.raises(9, "not a recognised document: builtin://\n",
-                () -> first.native_loadDocument("builtin://"), "loadDocument");
+        // Bytes no document kind reads fail with code 9, and no document is
+        // loaded.
+        Check.raises(9, "not a recognised document: data:,plain\n",
+                () -> first.native_loadDocument("data:,plain"), "loadDocument");
         Natives.expectAll(first, List.of(lookupMethods("native_getPageCount", "native_getTitle",
                 "native_getTOCRoot", "native_getPageSize", "native_renderPage")), 2,
                 "Document not loaded");

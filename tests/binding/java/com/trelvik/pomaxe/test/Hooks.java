@@ -18,6 +18,7 @@ final class Hooks {
             int height);
     static native void fakeDocuments(boolean acceptEpub);
     static native String fakeLog();
+    static native int[] reflowPaint(String url, String type, int width, int height, int page);
     static native int fakeLiveTocItems();
     static native com.trelvik.pomaxe.NativeTOCItem fullToc(com.trelvik.pomaxe.NativeKelvaneEngine engine);
 }

@@ -1,0 +1,158 @@
+#include "reflow/chapter_pages.h"
+
+#include "arearender/renderer.h"
+#include "dom/dom.h"
+#include "expansion/processor.h"
+#include "expansion/splicer_dom.h"
+#include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
+#include "layout/area_tree_record.h"
+#include "layout/formatting_root_hook.h"
+#include "reflow/value_text.h"
+#include "vocabulary/element_definitions.h"
+#include "vocabulary/known_name_table.h"
+
+namespace pxf {
+
+namespace {
+
+// The mode in which a formatting root shows its element to the layout.
+constexpr int32_t kLayoutMode = 8;
+
+// element (a node of the splicing layer) as the layout sees it.
+mdom::Node inLayoutMode(const mdom::Node& element, xda::SplicerDOM* layer) {
+  auto* splice = static_cast<xda::SplicerTraversal*>(element.traversal());
+  mdom::Node inner(element.handle(), splice->target());
+  static const uft::Value key = uft::Token::create();
+  xda::SplicerTraversal::enterSplice(
+      inner, layer, xda::SpliceSite{mdom::Node(), element, element, inner, 0, kLayoutMode, key, uft::Value()});
+  return inner;
+}
+
+// The first element child of the document element that the expansion
+// makes a formatting root (the body of a chapter), or the empty node.
+mdom::Node formattingRoot(xda::SplicerDOM* layer) {
+  mdom::Node element;
+  layer->getRootNode(&element);
+  element.traversal()->moveToChild(element, 0, true);
+  if (element.isNull()) return element;
+  element.traversal()->moveToChild(element, 0, true);
+  const auto rootKind = static_cast<int>(xda::nameIdOf(xda::kAtfRoot));
+  for (; !element.isNull(); element.traversal()->moveToSibling(element, 1, true)) {
+    const mdom::Node view = inLayoutMode(element, layer);
+    if (view.traversal()->nodeType(view) == rootKind) return view;
+  }
+  return element;
+}
+
+// The renderer's view of a laid-out tree: errors are collected as text.
+class PageSource final : public mrend::TreeSource, public mrend::TreeErrorHandler {
+ public:
+  PageSource(const mdom::Node& root, std::string* errors) : m_root(root), m_errors(errors) {}
+  mdom::Node rootNode(uintptr_t) override { return m_root; }
+  TreeErrorHandler* errorHandler() override { return this; }
+  uft::Value contextString() override { return uft::String::fromCString("chapter"); }
+  void reportDataError(const uft::Value& message) override { reportError(message); }
+  void reportError(const uft::Value& message) override {
+    if (m_errors != nullptr) m_errors->append(textOf(message)).push_back('\n');
+  }
+
+ private:
+  mdom::Node m_root;
+  std::string* m_errors;
+};
+
+// The pages of a page set, counted as the renderer walks them: groups and
+// containers are entered, pages are not.
+int32_t pagesBelow(const mdom::Node& node) {
+  static const int groupKind = static_cast<int>(xda::nameIdOf(xda::kRvtGroup));
+  static const int containerKind = static_cast<int>(xda::nameIdOf(xda::kXdaContainer));
+  static const int pageSetKind = static_cast<int>(xda::nameIdOf(xda::kRvtPageset));
+  static const int pageKind = static_cast<int>(xda::nameIdOf(xda::kRvtPage));
+  int32_t count = 0;
+  mdom::Node child = node;
+  for (child.traversal()->moveToChild(child, 0, true); !child.isNull();
+       child.traversal()->moveToSibling(child, 1, true)) {
+    const int kind = child.traversal()->nodeType(child);
+    if (kind == pageKind) {
+      ++count;
+    } else if (kind == groupKind || kind == containerKind || kind == pageSetKind) {
+      count += pagesBelow(child);
+    }
+  }
+  return count;
+}
+
+// Drops the area-tree records that layout left on node and below it.
+void dropRecordsBelow(const mdom::Node& node) {
+  mdom::Node child = node;
+  for (child.traversal()->moveToChild(child, 0, false); !child.isNull();
+       child.traversal()->moveToSibling(child, 1, false)) {
+    child.traversal()->setNodeProperty(child, layout::AreaTreeRecord::key(), uft::Value());
+    dropRecordsBelow(child);
+  }
+}
+
+}  // namespace
+
+void ChapterPages::dropRecords(mdom::DOM* source) {
+  release();
+  mdom::Node root;
+  source->getRootNode(&root);
+  if (root.isNull()) return;
+  root.traversal()->setNodeProperty(root, layout::AreaTreeRecord::key(), uft::Value());
+  dropRecordsBelow(root);
+}
+
+ChapterPages::ChapterPages() = default;
+
+ChapterPages::~ChapterPages() { release(); }
+
+void ChapterPages::release() {
+  // The area tree and its record (a property of the source element) point
+  // into the processor's layers: released before them.
+  m_pages = mdom::Node();
+  if (!m_root.isNull()) m_root.traversal()->setNodeProperty(m_root, layout::AreaTreeRecord::key(), uft::Value());
+  m_root = mdom::Node();
+  m_hook.reset();
+}
+
+bool ChapterPages::layOut(xda::Processor* processor) {
+  release();
+  if (processor == nullptr || processor->splicerDOM() == nullptr) return false;
+  m_root = formattingRoot(processor->splicerDOM());
+  if (m_root.isNull()) {
+    // An SVG document shows its own pages: its expanded tree is the area
+    // tree.
+    processor->splicerDOM()->getRootNode(&m_pages);
+    if (pagesBelow(m_pages) == 0) m_pages = mdom::Node();
+    return !m_pages.isNull();
+  }
+  m_hook = std::make_unique<layout::FormattingRootHook>();
+  m_hook->setEnvironment(processor);
+  if (m_hook->relayout(m_root, 0) != 2) {
+    release();
+    return false;
+  }
+  m_hook->root(&m_pages, m_root);
+  if (m_pages.isNull()) {
+    release();
+    return false;
+  }
+  return true;
+}
+
+int32_t ChapterPages::pageCount() const { return m_pages.isNull() ? 0 : pagesBelow(m_pages); }
+
+void ChapterPages::paint(mrend::Renderer& renderer, int32_t page, int32_t pixelLayout, int32_t x0, int32_t y0,
+                         int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride, const uint8_t* levelTable,
+                         std::string* errors) const {
+  if (m_pages.isNull()) return;
+  PageSource source(m_pages, errors);
+  renderer.setTreeSource(&source);
+  renderer.setPagePosition(1, 0, page);
+  renderer.renderTo(pixelLayout, x0, y0, x1, y1, pixels, stride, levelTable);
+  renderer.setTreeSource(nullptr);
+}
+
+}  // namespace pxf

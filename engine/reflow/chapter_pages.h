@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dom/node.h"
+
+namespace mdom {
+class DOM;
+}
+
+namespace layout {
+class FormattingRootHook;
+}
+
+namespace mrend {
+class Renderer;
+}
+
+namespace xda {
+class Processor;
+}
+
+namespace pxf {
+
+// The pages of one expanded document: its first formatting root (the body
+// of a chapter) laid out by the layout engine into
+// pages of the page size its processor's owner answers, and the area tree
+// handed to an area-tree renderer to paint; an SVG document's expanded
+// tree is its area tree. Borrows the processor, which
+// must outlive the pages or see release() first.
+class ChapterPages {
+ public:
+  ChapterPages();
+  ~ChapterPages();
+  ChapterPages(const ChapterPages&) = delete;
+  ChapterPages& operator=(const ChapterPages&) = delete;
+
+  // Lays the document out anew (what an earlier layout made is dropped
+  // first); false when it shows no formatting root.
+  bool layOut(xda::Processor* processor);
+  // Drops the area tree; a later layOut starts again.
+  void release();
+  // Drops it and every area-tree record that layout left on the elements
+  // of the source DOM (nested formatting roots), while the processor's
+  // layers that the records point into are still there.
+  void dropRecords(mdom::DOM* source);
+  [[nodiscard]] bool isLaidOut() const { return !m_pages.isNull(); }
+  // Pages laid out; 0 before a successful layout.
+  [[nodiscard]] int32_t pageCount() const;
+  // Paints page `page` (from 0) through `renderer` into the view rectangle
+  // (x1, y1 exclusive) of client pixels in the channel layout of a
+  // dpdoc::Surface code, the page's origin at the view's through the
+  // renderer's matrix. The renderer's errors go to `errors` as lines.
+  void paint(mrend::Renderer& renderer, int32_t page, int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1,
+             int32_t y1, uint8_t* pixels, int32_t stride, const uint8_t* levelTable, std::string* errors) const;
+
+ private:
+  std::unique_ptr<layout::FormattingRootHook> m_hook;
+  mdom::Node m_root;   // the formatting root, in the layout's view
+  mdom::Node m_pages;  // the root of its area tree: the page set
+};
+
+}  // namespace pxf

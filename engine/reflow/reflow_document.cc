@@ -1,0 +1,533 @@
+#include "reflow/reflow_document.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "definitions/element_definition_table.h"
+#include "dom/data_sink.h"
+#include "dom/korvel_dom.h"
+#include "dom/parse_error.h"
+#include "dom/traversal.h"
+#include "expansion/binding_pass.h"
+#include "expansion/resource_requests.h"
+#include "foundation/buffer.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "platform/data_url_stream.h"
+#include "platform/document_provider_registry.h"
+#include "platform/never_destroyed.h"
+#include "platform/renderer.h"
+#include "platform/stream.h"
+#include "reflow/builtin_dtd.h"
+#include "reflow/page_location.h"
+#include "reflow/reflow_renderer.h"
+#include "reflow/stream_receivers.h"
+#include "reflow/value_text.h"
+#include "style/css_color.h"
+#include "style/css_length.h"
+#include "stylesheets/style_sheet_service.h"
+#include "vocabulary/attribute_configs.h"
+#include "vocabulary/element_definitions.h"
+#include "vocabulary/known_name_table.h"
+
+namespace pxf {
+
+namespace {
+
+// The attribute that holds an element's sections (first × 32768 + last).
+constexpr int32_t kChunksConfig = 361;
+constexpr int64_t kSectionPacking = 32768;
+// Weights of the artificial sections.
+constexpr int64_t kSectionBreakWeight = 153599;
+constexpr int64_t kImageWeight = 1024;
+constexpr int64_t kTableWeight = 3072;
+
+dp::String platformString(const std::string& text) { return dp::String::fromBytes(text.data(), text.size()); }
+
+bool startsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// The DTDs of XHTML and OEB documents from the built-in text.
+class BuiltinDTDResolver final : public mdom::EntityResolver {
+ public:
+  void resolve(uft::Value* result, const uft::Value&, const uft::Value& systemURL) override {
+    const std::string id =
+        textOf(uft::URL::fromValue(systemURL) != nullptr ? uft::URL::toString(systemURL) : systemURL);
+    size_t length = 0;
+    const char* text = builtinDTDFor(id.c_str(), &length);
+    *result = text != nullptr ? uft::Buffer::fromBytes(text, static_cast<uint32_t>(length)) : uft::Value();
+  }
+};
+
+BuiltinDTDResolver& dtdResolver() {
+  static BuiltinDTDResolver resolver;
+  return resolver;
+}
+
+// The element definitions and the style-sheet handler, installed once.
+void installExpansionServices() {
+  static const bool installed = [] {
+    xda::installElementDefinitions();
+    xda::initElementDefinitions();
+    xda::installStyleSheetService();
+    return true;
+  }();
+  (void)installed;
+}
+
+const uft::Value& white() {
+  static const uft::Value colour = css::RGBColor::make(1, 1, 1, uft::Value());
+  return colour;
+}
+
+int32_t nodeTypeOf(const mdom::Node& node) { return node.traversal()->nodeType(node); }
+
+bool isKind(int32_t type, std::initializer_list<xda::KnownName> kinds) {
+  for (xda::KnownName kind : kinds) {
+    if (type == static_cast<int32_t>(xda::nameIdOf(kind))) return true;
+  }
+  return false;
+}
+
+// The weight a block element brings before it; -1 for other elements.
+int64_t leadWeightOf(int32_t type) {
+  using namespace xda;
+  if (isKind(type, {kXhtmlH1})) return 46080;
+  if (isKind(type, {kXhtmlH2})) return 30720;
+  if (isKind(type, {kXhtmlH3, kXhtmlH4, kXhtmlH5, kXhtmlH6, kXhtmlDiv})) return 23040;
+  if (isKind(type, {kXhtmlP, kXhtmlUl, kXhtmlOl, kXhtmlDl})) return 0;
+  return -1;
+}
+
+bool isSectionContainer(int32_t type) {
+  using namespace xda;
+  return isKind(type, {kXhtmlP, kXhtmlUl, kXhtmlOl, kXhtmlTable, kSvgSvg});
+}
+
+bool isSkippedForSections(int32_t type) {
+  using namespace xda;
+  return isKind(type, {kXhtmlHead, kXhtmlMeta, kXhtmlScript, kXhtmlStyle});
+}
+
+// The walk that cuts a long document into sections of about 153600 weight
+// units: text bytes, images and tables, with breaks before headings and
+// divisions outside containers.
+class SectionCutter {
+ public:
+  explicit SectionCutter(int32_t maxSections) : m_maxSections(maxSections) {}
+
+  void visit(const mdom::Node& node) {
+    const int32_t type = nodeTypeOf(node);
+    if (mdom::nodeKind(type) == mdom::kTextNode || mdom::nodeKind(type) == mdom::kCDATASectionNode) {
+      uft::Value text;
+      node.traversal()->textValue(&text, node, 0, -1);
+      if (text.isString()) m_weight += uft::String::length(text);
+      return;
+    }
+    if (mdom::nodeKind(type) != mdom::kElementNode && type != mdom::kDocumentNode) return;
+    const bool element = mdom::nodeKind(type) == mdom::kElementNode;
+    if (element && isSkippedForSections(type)) return;
+    if (element) {
+      if (type == static_cast<int32_t>(xda::nameIdOf(xda::kXhtmlImg))) m_weight += kImageWeight;
+      if (type == static_cast<int32_t>(xda::nameIdOf(xda::kXhtmlTable))) m_weight += kTableWeight;
+      const int64_t lead = leadWeightOf(type);
+      if (lead >= 0 && m_depth == 0 && m_weight + lead > kSectionBreakWeight && m_section + 1 < m_maxSections) {
+        ++m_section;
+        m_weight = 0;
+      }
+    }
+    const int64_t first = m_section;
+    if (element) setChunks(node, first * kSectionPacking + first);
+    const bool container = element && isSectionContainer(type);
+    if (container) ++m_depth;
+    mdom::Node child = node;
+    for (child.traversal()->moveToChild(child, 0, false); !child.isNull();
+         child.traversal()->moveToSibling(child, 1, false)) {
+      visit(child);
+    }
+    if (container) --m_depth;
+    if (element && m_section != first) setChunks(node, first * kSectionPacking + m_section);
+  }
+
+  [[nodiscard]] int32_t sectionCount() const { return static_cast<int32_t>(m_section + 1); }
+
+ private:
+  static void setChunks(const mdom::Node& node, int64_t packed) {
+    const uft::Value value = packed <= uft::Value::kMaxInt ? uft::Value::fromInt(static_cast<int32_t>(packed))
+                                                           : uft::Value::boxInt64(packed);
+    node.traversal()->setAttribute(node, xda::attributeConfig(kChunksConfig), value);
+  }
+
+  int32_t m_maxSections;
+  int64_t m_section = 0;
+  int64_t m_weight = 0;
+  int32_t m_depth = 0;
+};
+
+bool hasRootElement(mdom::DOM* dom) {
+  mdom::Node child;
+  dom->getRootNode(&child);
+  if (child.isNull()) return false;
+  for (child.traversal()->moveToChild(child, 0, false); !child.isNull();
+       child.traversal()->moveToSibling(child, 1, false)) {
+    if (mdom::nodeKind(nodeTypeOf(child)) == mdom::kElementNode) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PXFDocument::PXFDocument(dpdoc::DocumentClient* client) : m_client(client), m_errors(new ErrorListGroup()) {
+  m_errors->addRef();
+  installExpansionServices();
+  m_dom.reset(mdom::KorvelDOM::create(0, 0));
+  m_areaRenderer.setBackgroundColor(white());
+  m_areaRenderer.setHost(this);
+  m_processor = std::make_unique<xda::Processor>();
+  m_processor->setOwner(this);
+  m_processor->attachSourceDOM(m_dom.get());
+  m_processor->setRootFontSize(std::floor(m_processor->resolution() * 0.16666667f + 0.5f));
+}
+
+PXFDocument::~PXFDocument() {
+  // Reads still under way stop first; then the area tree, which points into
+  // the processor's layers, which point into the source DOM.
+  m_receivers.clear();
+  m_arrived.clear();
+  m_loadedResources.clear();
+  m_pages.dropRecords(m_dom.get());
+  m_processor.reset();
+  m_dom.reset();
+  m_errors->release();
+}
+
+void PXFDocument::release() {
+  m_released = true;
+  if (m_renderer == nullptr) delete this;
+}
+
+void PXFDocument::rendererReleased(ReflowRenderer* renderer) {
+  if (renderer != m_renderer) return;
+  m_renderer = nullptr;
+  if (m_released) delete this;
+}
+
+dpdoc::Renderer* PXFDocument::createRenderer(dpdoc::RendererClient* client) {
+  if (m_renderer != nullptr) return nullptr;
+  m_renderer = new ReflowRenderer(this, client);
+  return m_renderer;
+}
+
+dp::ErrorList* PXFDocument::getErrorList() {
+  m_errors->addRef();
+  return m_errors;
+}
+
+void PXFDocument::reportError(const std::string& error) {
+  if (m_errors->addError(platformString(error)) && m_client != nullptr) m_client->reportDocumentEvent(0, 0);
+}
+
+void PXFDocument::setURL(const dp::String& url) {
+  if (m_mainRequested) return;
+  m_mainRequested = true;
+  if (m_client != nullptr) {
+    auto* top = static_cast<dpdoc::Document*>(m_client->getOptionalInterface("dpdoc::Document_topLevel"));
+    if (top != nullptr) {
+      const dp::String language = top->getMetadata(dp::String("DC.language"), 0);
+      if (!language.isNull()) m_processor->setDefaultLanguage(dp::String::uftString(language).atomize());
+    }
+  }
+  const char* text = url.data();
+  m_urlText = text != nullptr ? text : "";
+  m_url = uft::URL::parse(uft::String::fromCString(m_urlText.c_str()));
+  m_dom->begin(uft::URL::fromValue(m_url) != nullptr ? &m_url : nullptr);
+  // The document's own stream always comes from the client.
+  dpio::Stream* stream = m_client != nullptr ? m_client->getResourceStream(url, 0) : nullptr;
+  if (stream == nullptr) {
+    if (m_client != nullptr) m_client->reportLoadingState(dpdoc::kLoadingFailed, 0);
+    return;
+  }
+  addReceiver(std::make_unique<MainStreamReceiver>(this, stream, m_urlText), stream, true);
+}
+
+void PXFDocument::addReceiver(std::unique_ptr<StreamReceiver> receiver, dpio::Stream* stream, bool withInfo) {
+  StreamReceiver* client = receiver.get();
+  m_receivers.emplace(client, std::move(receiver));
+  stream->setStreamClient(client);
+  // A stream may deliver everything, and end the receiver, inside these.
+  if (withInfo) stream->requestInfo();
+  if (m_receivers.count(client) == 0) return;
+  stream->requestBytes(0, 0xFFFFFFFFu);
+}
+
+void PXFDocument::receiverFinished(StreamReceiver* receiver) {
+  auto found = m_receivers.find(receiver);
+  if (found != m_receivers.end()) m_receivers.erase(found);
+}
+
+void PXFDocument::mainBytes(const char* bytes, uint32_t length, bool final) {
+  if (m_ready) return;
+  const uint32_t received = m_bytesReceived;
+  uint32_t fed = length;
+  if (!m_truncated) {
+    if (uint64_t{received} + length > kTruncationLimit) {
+      reportError("E_PKG_RESOURCE_TOO_LONG " + m_urlText);
+      m_truncated = true;
+      fed = kTruncationLimit - received;
+    }
+    // What the parser reads, the first 4096000 bytes of a longer document
+    // too, is cut into sections past the limit.
+    if (uint64_t{received} + fed > kArtificialSectionsLimit) {
+      reportError("W_PKG_ARTIFICIAL_PAGE_BREAKS " + m_urlText);
+      m_artificialSections = true;
+    }
+    if (fed > 0 && !m_parseFailed) {
+      mdom::ParseError error;
+      if (!m_dom->write(&m_url, bytes, static_cast<int>(fed), &error, &dtdResolver()) && !m_truncated) {
+        m_parseFailed = true;
+        reportError("E_PKG_XML_PARSE_ERROR " + m_urlText + " " + textOf(error.message()));
+      }
+    }
+  }
+  m_bytesReceived = uint64_t{received} + length > UINT32_MAX ? UINT32_MAX : received + length;
+  if (!final) return;
+  if (!m_parseFailed) {
+    mdom::ParseError error;
+    if (!m_dom->write(&m_url, nullptr, 0, &error, &dtdResolver()) && !m_truncated) {
+      m_parseFailed = true;
+      reportError("E_PKG_XML_PARSE_ERROR " + m_urlText + " " + textOf(error.message()));
+    }
+  }
+  finishLoading();
+}
+
+void PXFDocument::finishLoading() {
+  m_byteSize = m_bytesReceived;
+  // A document that is not well-formed shows nothing rather than the part
+  // before its fault; one cut at the size limit shows what was read.
+  if (m_parseFailed || !hasRootElement(m_dom.get())) {
+    if (!m_parseFailed) reportError("F_PKG_NO_ROOT " + m_urlText);
+    if (m_client != nullptr) m_client->reportLoadingState(dpdoc::kLoadingFailed, 0);
+    return;
+  }
+  mdom::Node documentNode;
+  m_dom->getRootNode(&documentNode);
+  // The load binding pass: the user sheet, then every handler of the tree
+  // (style sheets among them).
+  ++m_delivering;
+  m_processor->attachUserStyleSheet(documentNode);
+  computeArtificialSections();
+  m_processor->fireLoadEvent(documentNode);
+  --m_delivering;
+  m_ready = true;
+  m_layoutValid = false;
+  setViewport(m_viewportWidth, m_viewportHeight);
+  deliverNodeResources();
+  if (m_client != nullptr) m_client->reportLoadingState(dpdoc::kLoadingDone, 0);
+}
+
+void PXFDocument::computeArtificialSections() {
+  if (!m_artificialSections) {
+    m_sectionCount = 1;
+    return;
+  }
+  mdom::Node documentNode;
+  m_dom->getRootNode(&documentNode);
+  SectionCutter cutter(kMaxSections);
+  cutter.visit(documentNode);
+  m_sectionCount = cutter.sectionCount();
+}
+
+dpio::Stream* PXFDocument::openResource(const uft::Value& url) {
+  if (uft::URL::fromValue(url) == nullptr) return nullptr;
+  const std::string text = textOf(uft::URL::toString(url));
+  if (startsWith(text, "data:")) return dpio::openDataUrlStream(platformString(text), nullptr, nullptr);
+  // Only the document's own container, and the engine's resources.
+  if (!xda::resource_context::isInsideDocumentPackage(m_url, url) || m_client == nullptr) return nullptr;
+  return m_client->getResourceStream(platformString(text), 0);
+}
+
+bool PXFDocument::requestResource(const uft::Value& url, xda::ResourceReceiver* receiver, uint32_t,
+                                  uft::Value* available) {
+  const std::string text = textOf(uft::URL::fromValue(url) != nullptr ? uft::URL::toString(url) : url);
+  auto kept = m_loadedResources.find(text);
+  if (kept == m_loadedResources.end()) {
+    dpio::Stream* stream = openResource(url);
+    if (stream == nullptr) return false;
+    addReceiver(std::make_unique<BudgetedResourceReceiver>(this, stream, text, receiver), stream, false);
+    kept = m_loadedResources.find(text);
+    // Still reading: the receiver tells the waiting nodes at the end.
+    if (kept == m_loadedResources.end()) return true;
+  } else {
+    delete receiver;
+  }
+  if (available != nullptr) *available = kept->second;
+  return true;
+}
+
+void PXFDocument::keepResource(const std::string& url, const uft::Value& bytes) { m_loadedResources[url] = bytes; }
+
+void PXFDocument::requestNodeResource(const mdom::Node& node, const uft::Value& url) {
+  dpio::Stream* stream = openResource(url);
+  if (stream == nullptr) return;
+  uft::Value reference;
+  if (!node.isNull()) node.traversal()->getReference(&reference, node, mdom::kWeakReference);
+  const std::string text = textOf(uft::URL::toString(url));
+  addReceiver(std::make_unique<NodeResourceReceiver>(this, stream, text, reference, url), stream, true);
+}
+
+void PXFDocument::nodeResourceArrived(const uft::Value& node, const uft::Value& bytes, const uft::Value& url,
+                                      const uft::Value& contentType) {
+  m_arrived.push_back(ArrivedResource{node, bytes, url, contentType});
+  deliverNodeResources();
+}
+
+void PXFDocument::deliverNodeResources() {
+  // Handed over outside the binding pass that asked for them, one at a
+  // time (a sheet may ask for more).
+  if (m_delivering > 0 || !m_ready) return;
+  ++m_delivering;
+  while (!m_arrived.empty()) {
+    const ArrivedResource resource = m_arrived.front();
+    m_arrived.erase(m_arrived.begin());
+    const mdom::Node node = mdom::Node::fromValue(resource.node);
+    if (!node.isNull() && !resource.bytes.isNull()) {
+      xda::notifyResourceLoaded(*m_processor, node, resource.bytes, resource.url, resource.contentType);
+      m_layoutValid = false;
+    }
+  }
+  --m_delivering;
+}
+
+void PXFDocument::openLink(const uft::Value& url, const uft::Value& target) {
+  if (m_renderer == nullptr || m_renderer->client() == nullptr) return;
+  m_renderer->client()->requestNavigation(platformString(textOf(url)),
+                                          target.isNull() ? dp::String() : platformString(textOf(target)));
+}
+
+void PXFDocument::invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  if (m_renderer != nullptr && m_renderer->client() != nullptr) m_renderer->client()->requestRepaint(x0, y0, x1, y1);
+}
+
+bool PXFDocument::canContinue() { return m_client == nullptr || m_client->canContinueProcessing(1); }
+
+void PXFDocument::documentChanged() {
+  if (!m_inLayout) m_layoutValid = false;
+}
+
+void PXFDocument::pageSize(unsigned* width, unsigned* height) {
+  *width = static_cast<unsigned>(m_viewportWidth);
+  *height = static_cast<unsigned>(m_viewportHeight);
+}
+
+void PXFDocument::setViewport(double width, double height) {
+  m_viewportWidth = width;
+  m_viewportHeight = height;
+  m_layoutValid = false;
+  m_processor->setViewportEnvironment(0, css::Length::make(float(width), "px"), css::Length::make(float(height), "px"));
+  m_areaRenderer.setViewport(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
+void PXFDocument::setFontSize(double size) {
+  m_fontSize = size;
+  m_processor->setRootFontSize(std::floor(float(size) * m_processor->resolution() / 72.0f + 0.5f));
+  m_layoutValid = false;
+}
+
+void PXFDocument::setMargins(double top, double right, double bottom, double left) {
+  m_processor->setViewportInsets(float(top), float(right), float(bottom), float(left));
+  m_layoutValid = false;
+}
+
+void PXFDocument::ensureLayout() {
+  if (!m_ready) return;
+  deliverNodeResources();
+  for (int pass = 0; pass < kMaxLayoutPasses && !m_layoutValid; ++pass) {
+    m_layoutValid = true;
+    ++m_layoutGeneration;
+    m_inLayout = true;
+    m_pages.layOut(m_processor.get());
+    m_inLayout = false;
+    m_pageCount = m_pages.pageCount();
+  }
+}
+
+int32_t PXFDocument::laidOutPageCount() {
+  ensureLayout();
+  return m_pageCount;
+}
+
+void PXFDocument::paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout,
+                            int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride) {
+  ensureLayout();
+  m_areaRenderer.setMatrix(matrix);
+  m_areaRenderer.setBackgroundColor(background ? white() : uft::Value());
+  m_paintErrors.clear();
+  m_pages.paint(m_areaRenderer, page, pixelLayout, x0, y0, x1, y1, pixels, stride, nullptr, &m_paintErrors);
+  if (!m_paintErrors.empty() && m_renderer != nullptr && m_renderer->client() != nullptr) {
+    m_renderer->client()->reportRendererError(platformString(m_paintErrors));
+  }
+}
+
+double PXFDocument::getPageCount() { return laidOutPageCount(); }
+
+dpdoc::Location* PXFDocument::getBeginning() { return PageLocation::create(this, 0); }
+
+dpdoc::Location* PXFDocument::getEnd() {
+  const int32_t pages = laidOutPageCount();
+  return PageLocation::create(this, (pages > 0 ? pages - 1 : 0) + PageLocation::kScreenEnd);
+}
+
+dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
+  if (!(position >= 0) || position >= laidOutPageCount()) return nullptr;
+  return PageLocation::create(this, std::floor(position));
+}
+
+dp::String PXFDocument::getPageName(double position) {
+  const double page = std::trunc(position) + m_firstPageOffset;
+  if (!std::isfinite(page)) return dp::String();
+  return platformString(std::to_string(static_cast<long long>(page)));
+}
+
+double PXFDocument::getPagePosition(const dp::String& name) {
+  const char* text = name.data();
+  if (text == nullptr) return -1;
+  return static_cast<double>(std::atol(text)) - m_firstPageOffset;
+}
+
+void PXFDocument::setPageNumbering(int firstPageOffset, int) { m_firstPageOffset = firstPageOffset; }
+
+dp::String PXFDocument::getMetadata(const dp::String&, int) { return dp::String(); }
+
+namespace {
+
+class ReflowDocumentProvider final : public dpdoc::DocumentProvider {
+ public:
+  [[nodiscard]] dpdoc::Document* createDocument(dpdoc::DocumentClient* client, const dp::String& mimeType) override {
+    static constexpr const char* kTypes[] = {
+        "application/xhtml+xml",    "image/svg+xml",        "text/html",      "text/xml",
+        "application/x-dtbook+xml", "text/x-oeb1-document", "application/xml"};
+    size_t length = 0;
+    const char* type = mimeType.data(&length);
+    if (type == nullptr) return nullptr;
+    for (const char* accepted : kTypes) {
+      if (length == std::strlen(accepted) && std::memcmp(type, accepted, length) == 0) {
+        return new PXFDocument(client);
+      }
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+void registerReflowDocumentProvider() {
+  // Built and registered once; the registry keeps it until the process ends.
+  static dp::NeverDestroyed<ReflowDocumentProvider> provider;
+  static const bool registered = (dpdoc::registerDocumentProvider(&provider.get()), true);
+  (void)registered;
+}
+
+}  // namespace pxf

@@ -1,0 +1,219 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arearender/renderer.h"
+#include "expansion/processor.h"
+#include "foundation/value.h"
+#include "platform/document.h"
+#include "platform/error_list.h"
+#include "reflow/chapter_pages.h"
+
+namespace mdom {
+class KorvelDOM;
+}
+
+namespace dpio {
+class Stream;
+}
+
+namespace pxf {
+
+class ReflowRenderer;
+class StreamReceiver;
+
+// One reflowable XML file (XHTML, HTML written as XML, SVG, DTBook, OEB 1
+// content or plain XML) as a document, whether the binding opens it or an
+// EPUB package opens it as a chapter. It reads everything through its
+// client's streams (data: URLs it decodes itself): its own file, parsed into
+// its source DOM as the bytes arrive, then the style sheets and fonts that
+// its processor asks for while it expands the tree. It is its processor's
+// owner and its area-tree renderer's host; every chapter has its own DOM,
+// processor and area tree. The layout (viewport, font size, margins) is the
+// document's: its renderer sets it and the page count follows it.
+//
+// Resources: only URLs of the document's own container (for a file, its
+// folder; for a chapter, the entries of its package, which its client
+// serves), data: and res:/// URLs are opened; every read is capped.
+//
+// Lifetime: release destroys the document unless its renderer is still
+// alive; then the renderer's release destroys both. Nothing here throws.
+class PXFDocument final : public dpdoc::Document, public xda::ProcessorOwner, public mrend::RendererHost {
+ public:
+  // The parser sees at most this many bytes of the document.
+  static constexpr uint32_t kTruncationLimit = 4096000;
+  // A document above this many bytes is cut into artificial sections.
+  static constexpr uint32_t kArtificialSectionsLimit = 204800;
+  // The most sections a document is cut into (they are packed in 15 bits).
+  static constexpr int32_t kMaxSections = 32767;
+  // The most bytes a style sheet or other resource read keeps.
+  static constexpr uint32_t kMaxResourceBytes = 4u << 20;
+  // Passes of one layout update at most.
+  static constexpr int kMaxLayoutPasses = 51;
+
+  explicit PXFDocument(dpdoc::DocumentClient* client);
+  PXFDocument(const PXFDocument&) = delete;
+  PXFDocument& operator=(const PXFDocument&) = delete;
+
+  // --- dpdoc::Document ---
+  void release() override;
+  [[nodiscard]] int interfaceVersion() override { return 1; }
+  [[nodiscard]] int getCapabilities() override { return 0; }
+  void setURL(const dp::String& url) override;
+  [[nodiscard]] dp::String getMetadata(const dp::String& name, int index) override;
+  [[nodiscard]] dpdoc::TOCItem* getTOCRoot() override { return nullptr; }
+  [[nodiscard]] dpdoc::Location* getBeginning() override;
+  [[nodiscard]] dpdoc::Location* getEnd() override;
+  // Bookmarks are not read yet: null.
+  [[nodiscard]] dpdoc::Location* getLocationFromBookmark(const dp::String&) override { return nullptr; }
+  // Search and text extraction are not built yet: nothing found, no text.
+  bool findText(dpdoc::Location*, dpdoc::Location*, int, const dp::String&, dpdoc::Range*) override { return false; }
+  [[nodiscard]] dp::String getText(dpdoc::Location*, dpdoc::Location*) override { return dp::String(); }
+  // The pages of the current layout.
+  [[nodiscard]] double getPageCount() override;
+  [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
+  // The decimal text of the position plus the first-page offset.
+  [[nodiscard]] dp::String getPageName(double position) override;
+  // The name's leading decimal number less the first-page offset.
+  [[nodiscard]] double getPagePosition(const dp::String& name) override;
+  // Keeps the first-page offset: the page count is the layout's.
+  void setPageNumbering(int firstPageOffset, int pageCount) override;
+  [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int, dpdoc::Location*) override { return nullptr; }
+  // The document's one renderer (owned by the caller); null while one is
+  // alive.
+  [[nodiscard]] dpdoc::Renderer* createRenderer(dpdoc::RendererClient* client) override;
+  [[nodiscard]] dp::ErrorList* getErrorList() override;
+  void setDocumentPassword(const dp::String&) override {}
+  [[nodiscard]] int getPageProgressionDirection() override { return 0; }
+
+  // --- xda::ProcessorOwner ---
+  void documentChanged() override;
+  [[nodiscard]] uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override { return uft::Value(); }
+  void pageSize(unsigned* width, unsigned* height) override;
+  // Layout is never cut short: a refusal would leave pages half made.
+  int canContinueProcessing(int, int) override { return 1; }
+  int pageSetCount() override { return 1; }
+  int currentPageSet() override { return 0; }
+  // Every page of the document is laid out at once.
+  int pageCountOfSet(int) override { return kMaxSections; }
+  // A resource asked with a byte budget (a font): read once, counted as it
+  // arrives; past the budget "W_PXF_FONTS_TOO_LONG <url>" and no bytes.
+  bool requestResource(const uft::Value& url, xda::ResourceReceiver* receiver, uint32_t maxSize,
+                       uft::Value* available) override;
+  // A style sheet of node: its bytes reach the node's handler once the
+  // current pass is over.
+  void requestNodeResource(const mdom::Node& node, const uft::Value& url) override;
+  void openLink(const uft::Value& url, const uft::Value& target) override;
+
+  // --- mrend::RendererHost ---
+  void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
+  [[nodiscard]] uft::Value getBaseURL() override { return m_url; }
+  [[nodiscard]] bool canContinue() override;
+
+  // --- For the renderer and the stream receivers ---
+  // The main stream's bytes (parsed as they come) and its end.
+  void mainBytes(const char* bytes, uint32_t length, bool final);
+  // A budgeted read ended with these bytes (null past the budget): later
+  // requests of url are answered from them.
+  void keepResource(const std::string& url, const uft::Value& bytes);
+  // A receiver's read ended: it is destroyed.
+  void receiverFinished(StreamReceiver* receiver);
+  // A style sheet or other resource of node arrived (node reference, bytes
+  // or null, URL, content type).
+  void nodeResourceArrived(const uft::Value& node, const uft::Value& bytes, const uft::Value& url,
+                           const uft::Value& contentType);
+  // Adds the error string to the list; tells the client when it is new.
+  void reportError(const std::string& error);
+  // A stream for url when the document may read it, else null: its own
+  // URL and its container's URLs through the client, data: decoded here.
+  [[nodiscard]] dpio::Stream* openResource(const uft::Value& url);
+
+  [[nodiscard]] bool isReady() const { return m_ready; }
+  [[nodiscard]] const std::string& urlText() const { return m_urlText; }
+  [[nodiscard]] xda::Processor* processor() const { return m_processor.get(); }
+  [[nodiscard]] int32_t sectionCount() const { return m_sectionCount; }
+  [[nodiscard]] uint32_t byteSize() const { return m_byteSize; }
+
+  // Layout settings of the renderer face.
+  void setViewport(double width, double height);
+  [[nodiscard]] double viewportWidth() const { return m_viewportWidth; }
+  [[nodiscard]] double viewportHeight() const { return m_viewportHeight; }
+  void setFontSize(double size);
+  [[nodiscard]] double fontSize() const { return m_fontSize; }
+  void setMargins(double top, double right, double bottom, double left);
+  // Brings the pages up to date with the settings and the tree.
+  void ensureLayout();
+  [[nodiscard]] int32_t laidOutPageCount();
+  // Paints a page (see ChapterPages::paint) through the area-tree renderer
+  // with the view matrix.
+  void paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout, int32_t x0,
+                 int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride);
+  // The renderer goes: forgotten (and the document destroyed when its
+  // holder has released it).
+  void rendererReleased(ReflowRenderer* renderer);
+  [[nodiscard]] ReflowRenderer* renderer() const { return m_renderer; }
+  [[nodiscard]] dpdoc::DocumentClient* client() const { return m_client; }
+
+ private:
+  ~PXFDocument() override;
+  void finishLoading();
+  void computeArtificialSections();
+  void deliverNodeResources();
+  void addReceiver(std::unique_ptr<StreamReceiver> receiver, dpio::Stream* stream, bool withInfo);
+
+  dpdoc::DocumentClient* m_client;       // borrowed
+  ReflowRenderer* m_renderer = nullptr;  // alive while not null; not owned
+  ErrorListGroup* m_errors;              // one reference held
+  std::unique_ptr<mdom::KorvelDOM> m_dom;
+  std::unique_ptr<xda::Processor> m_processor;
+  ChapterPages m_pages;
+  mrend::Renderer m_areaRenderer;
+  uft::Value m_url;  // a URL value, null before setURL
+  std::string m_urlText;
+  // Reads under way, each destroyed when its stream ends.
+  std::map<StreamReceiver*, std::unique_ptr<StreamReceiver>> m_receivers;
+  // Resources read to the end, by URL text: asked again, they are answered
+  // from here.
+  std::map<std::string, uft::Value> m_loadedResources;
+  struct ArrivedResource {
+    uft::Value node, bytes, url, contentType;
+  };
+  std::vector<ArrivedResource> m_arrived;
+
+  // Main stream.
+  uint32_t m_bytesReceived = 0;
+  bool m_truncated = false;
+  bool m_parseFailed = false;
+  bool m_mainRequested = false;
+  bool m_ready = false;
+  bool m_artificialSections = false;
+  uint32_t m_byteSize = 0;
+  int32_t m_sectionCount = 0;
+  std::string m_parseError;
+
+  // Layout.
+  double m_viewportWidth = 300.0;
+  double m_viewportHeight = 150.0;
+  double m_fontSize = 12.0;
+  bool m_layoutValid = false;
+  bool m_inLayout = false;
+  int32_t m_pageCount = 0;
+  int32_t m_layoutGeneration = 0;
+  int m_firstPageOffset = 0;
+
+  int m_delivering = 0;
+  bool m_released = false;
+  std::string m_paintErrors;
+};
+
+// Registers the provider of reflow documents with the document-provider
+// registry on the first call; later calls do nothing. It answers
+// "application/xhtml+xml", "image/svg+xml", "text/html", "text/xml",
+// "application/x-dtbook+xml", "text/x-oeb1-document" and "application/xml".
+void registerReflowDocumentProvider();
+
+}  // namespace pxf

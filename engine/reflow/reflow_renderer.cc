@@ -1,0 +1,162 @@
+#include "reflow/reflow_renderer.h"
+
+#include <algorithm>
+
+#include "reflow/page_location.h"
+#include "reflow/reflow_document.h"
+#include "render/locked_surface.h"
+
+namespace pxf {
+
+namespace {
+
+bool sameMatrix(const dpdoc::Matrix& a, const dpdoc::Matrix& b) {
+  return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
+}
+
+// The bit of the play mode that turns the white backdrop off.
+constexpr int kNoBackground = 0x10;
+
+}  // namespace
+
+ReflowRenderer::ReflowRenderer(PXFDocument* document, dpdoc::RendererClient* client)
+    : m_document(document), m_client(client) {}
+
+ReflowRenderer::~ReflowRenderer() { m_document->rendererReleased(this); }
+
+void ReflowRenderer::repaintAll() {
+  if (m_client != nullptr) {
+    m_client->requestRepaint(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax,
+                             dpdoc::kRepaintAllMax);
+  }
+}
+
+int32_t ReflowRenderer::screenPage() {
+  const int32_t count = m_document->laidOutPageCount();
+  if (count == 0) return -1;
+  m_page = std::clamp(m_page, 0, count - 1);
+  return m_page;
+}
+
+void ReflowRenderer::navigateToLocation(dpdoc::Location* location) {
+  PageLocation* page = PageLocation::of(location, m_document);
+  if (page == nullptr) return;
+  const int32_t before = screenPage();
+  m_page = page->page();
+  if (screenPage() != before) repaintAll();
+}
+
+dpdoc::Location* ReflowRenderer::getCurrentLocation() { return getScreenBeginning(); }
+
+bool ReflowRenderer::acceptsEvent(int kind) {
+  return kind == 0 || kind == 1 || kind == 2 || kind == 17 || kind == 18 || kind == 33 || kind == 34;
+}
+
+dpdoc::Location* ReflowRenderer::getScreenBeginning() {
+  const int32_t page = screenPage();
+  return page < 0 ? nullptr : PageLocation::create(m_document, page);
+}
+
+dpdoc::Location* ReflowRenderer::getScreenEnd() {
+  const int32_t page = screenPage();
+  return page < 0 ? nullptr : PageLocation::create(m_document, page + PageLocation::kScreenEnd);
+}
+
+bool ReflowRenderer::getScreenPageRange(int32_t* range) {
+  const int32_t page = screenPage();
+  if (page < 0 || range == nullptr) return false;
+  range[0] = range[1] = page;
+  return true;
+}
+
+int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
+  if (size == nullptr) return 0;
+  *size = dpdoc::Rectangle{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
+  return 1;
+}
+
+void ReflowRenderer::setViewport(double width, double height, int) {
+  if (!(width >= 0) || !(height >= 0)) return;
+  if (width == m_document->viewportWidth() && height == m_document->viewportHeight()) return;
+  m_document->setViewport(width, height);
+  repaintAll();
+}
+
+void ReflowRenderer::setViewMatrix(const dpdoc::Matrix& matrix) {
+  if (sameMatrix(matrix, m_environment)) return;
+  m_environment = matrix;
+  repaintAll();
+}
+
+void ReflowRenderer::setNavigationMatrix(const dpdoc::Matrix& matrix) {
+  if (sameMatrix(matrix, m_navigation)) return;
+  m_navigation = matrix;
+  repaintAll();
+}
+
+void ReflowRenderer::getNavigationMatrix(dpdoc::Matrix* matrix) {
+  if (matrix != nullptr) *matrix = m_navigation;
+}
+
+quorrin::imaging::Matrix ReflowRenderer::viewMatrix() const {
+  // The navigation matrix first, then the environment matrix.
+  const dpdoc::Matrix& n = m_navigation;
+  const dpdoc::Matrix& v = m_environment;
+  return quorrin::imaging::Matrix{float(n.a * v.a + n.b * v.c),       float(n.a * v.b + n.b * v.d),
+                                  float(n.c * v.a + n.d * v.c),       float(n.c * v.b + n.d * v.d),
+                                  float(n.e * v.a + n.f * v.c + v.e), float(n.e * v.b + n.f * v.d + v.f)};
+}
+
+int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
+  if (surface == nullptr || x1 <= x0 || y1 <= y0) return 0;
+  const int32_t page = screenPage();
+  if (page < 0 || !m_document->isReady()) return 0;
+  const image::LockedSurface locked(surface, x0, y0, x1, y1);
+  if (locked.base() == nullptr) return 0;
+  m_document->paintPage(page, viewMatrix(), (m_playMode & kNoBackground) == 0, surface->getPixelLayout(), x0, y0, x1,
+                        y1, locked.base(), locked.stride());
+  return 0;
+}
+
+bool ReflowRenderer::nextScreen() {
+  const int32_t page = screenPage();
+  if (page < 0 || page + 1 >= m_document->laidOutPageCount()) return false;
+  m_page = page + 1;
+  repaintAll();
+  return true;
+}
+
+bool ReflowRenderer::previousScreen() {
+  const int32_t page = screenPage();
+  if (page <= 0) return false;
+  m_page = page - 1;
+  repaintAll();
+  return true;
+}
+
+bool ReflowRenderer::isAtBeginning() { return screenPage() <= 0; }
+
+bool ReflowRenderer::isAtEnd() {
+  const int32_t page = screenPage();
+  return page < 0 || page + 1 >= m_document->laidOutPageCount();
+}
+
+double ReflowRenderer::getFontSize() { return m_document->fontSize(); }
+
+void ReflowRenderer::setFontSize(double size) {
+  if (!(size > 0) || size == m_document->fontSize()) return;
+  m_document->setFontSize(size);
+  repaintAll();
+}
+
+void ReflowRenderer::setMargins(double top, double right, double bottom, double left) {
+  m_document->setMargins(top, right, bottom, left);
+}
+
+void ReflowRenderer::setPlayMode(int mode) {
+  if (mode == m_playMode) return;
+  m_playMode = mode;
+  repaintAll();
+}
+
+}  // namespace pxf

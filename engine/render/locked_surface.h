@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/renderer.h"
+
+namespace image {
+
+// A surface's pixels of a rectangle locked for one paint: base() is
+// pixel (x0, y0), null when the surface gives none (then nothing is
+// unlocked).
+class LockedSurface {
+ public:
+  LockedSurface(dpdoc::Surface* surface, int x0, int y0, int x1, int y1) : m_surface(surface) {
+    m_base = surface->lockPixels(x0, y0, x1 - x0, y1 - y0, &m_stride);
+  }
+  ~LockedSurface() {
+    if (m_base) m_surface->unlockPixels(reinterpret_cast<uintptr_t>(m_base), 0);
+  }
+  LockedSurface(const LockedSurface&) = delete;
+  LockedSurface& operator=(const LockedSurface&) = delete;
+  [[nodiscard]] uint8_t* base() const { return m_base; }
+  [[nodiscard]] int stride() const { return m_stride; }
+
+ private:
+  dpdoc::Surface* m_surface;
+  uint8_t* m_base = nullptr;
+  int m_stride = 0;
+};
+
+}  // namespace image

@@ -1,0 +1,67 @@
+// Document streams read as reflow documents (XHTML with the built-in DTD
+// and its entities, SVG with path data, plain XML: the first byte picks the
+// type; every URL it links reads the same bytes), loaded, laid out into
+// small pages and the first pages painted.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../../tests/render/document_test_support.h"
+#include "platform/data_string.h"
+#include "platform/document.h"
+#include "platform/document_provider_registry.h"
+#include "platform/memory_stream.h"
+#include "platform/renderer.h"
+#include "reflow/reflow_document.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// RGBA pixels of the view.
+class Surface final : public dpdoc::Surface {
+ public:
+  int getSurfaceKind() override { return 0; }
+  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
+  const uint8_t* getGammaTable() override { return nullptr; }
+  const void* getPalette() override { return nullptr; }
+  int getPaletteSize() override { return 0; }
+  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
+    *stride = kWidth * 4;
+    return m_pixels.data() + (size_t(y) * kWidth + x) * 4;
+  }
+  void unlockPixels(uintptr_t, uintptr_t) override {}
+
+ private:
+  std::vector<uint8_t> m_pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static const char* const kTypes[] = {"application/xhtml+xml", "image/svg+xml", "application/xml", "text/html"};
+  pxf::registerReflowDocumentProvider();
+  // Every URL opens the input: the document's own and anything it links.
+  imagetest::RecordingDocumentClient client;
+  client.makeStream = [&] {
+    return dpio::createMemoryStream(dp::String("application/xml"), dp::Data(data + 1, size - 1), nullptr, nullptr);
+  };
+  dpdoc::Document* document = dpdoc::createDocument(&client, dp::String(kTypes[data[0] % 4]));
+  if (document == nullptr) return 0;
+  document->setURL(dp::String("file:///fuzz/doc"));
+  imagetest::CountingRendererClient view;
+  dpdoc::Renderer* renderer = document->createRenderer(&view);
+  renderer->setViewport(kWidth, kHeight, 1);
+  Surface surface;
+  for (int page = 0; page < 3; ++page) {
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    if (!renderer->nextScreen()) break;
+  }
+  renderer->release();
+  document->release();
+  return 0;
+}

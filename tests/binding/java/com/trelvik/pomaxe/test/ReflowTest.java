@@ -1,0 +1,110 @@
+package com.trelvik.pomaxe.test;
+
+import com.trelvik.pomaxe.AssetResult;
+import com.trelvik.pomaxe.BitmapBuffer;
+import com.trelvik.pomaxe.NativeKelvaneEngine;
+import java.io.File;
+import java.io.IOException;
+import java.nio.file.Files;
+import java.util.Arrays;
+
+/**
+ * Reflow documents through the natives: an XHTML chapter with a linked
+ * sheet, a style element and style attributes, and an SVG file, each
+ * painted by native_renderPage into int[] at two sizes equal to the pixels
+ * the document's own renderer paints in C++; the chapter pages forward and
+ * back alike. Arguments: the tests' data folder and a folder for the
+ * engine's faces (laid out by scripts/text_resources.py when missing).
+ */
+public final class ReflowTest {
+    /** Serves "res:///" from a folder. */
+    static final class FolderAssets extends NativeKelvaneEngine {
+        private final File folder;
+
+        FolderAssets(File folder) { this.folder = folder; }
+
+        @Override
+        public AssetResult getAssetBytes(String url) {
+            String path = url.startsWith("res:///") ? url.substring(7) : url;
+            if (path.contains(":") || path.contains("..")) return null;
+            File file = new File(folder, path);
+            if (!file.isFile()) return null;
+            try {
+                byte[] bytes = Files.readAllBytes(file.toPath());
+                return new AssetResult(bytes, bytes.length);
+            } catch (IOException e) {
+                return null;
+            }
+        }
+    }
+
+    static String fileUrl(File file) {
+        return "file://" + file.toPath().toAbsolutePath().normalize().toUri().getRawPath();
+    }
+
+    static int countNear(int[] pixels, int rgb) {
+        int n = 0;
+        for (int p : pixels) {
+            int dr = ((p >> 16) & 255) - ((rgb >> 16) & 255);
+            int dg = ((p >> 8) & 255) - ((rgb >> 8) & 255);
+            int db = (p & 255) - (rgb & 255);
+            if (Math.abs(dr) < 40 && Math.abs(dg) < 40 && Math.abs(db) < 40) n++;
+        }
+        return n;
+    }
+
+    public static void main(String[] args) throws Exception {
+        File data = new File(args[0], "reflow");
+        File faces = new File(args[1]);
+        if (!new File(faces, "fonts").isDirectory()) {
+            Process script = new ProcessBuilder("/usr/bin/python3",
+                    new File(args[0], "../../scripts/text_resources.py").getPath(), faces.getPath())
+                    .inheritIO().start();
+            Check.equal(0, script.waitFor(), "faces laid out");
+        }
+        System.loadLibrary("bookengine_test_hooks");
+        NativeKelvaneEngine engine = new FolderAssets(faces);
+        engine.native_initEngine("ReflowTest", "1.0");
+
+        String chapter = fileUrl(new File(data, "linked-chapter.xhtml"));
+        String svg = fileUrl(new File(data, "shapes.svg"));
+        for (int[] size : new int[][] {{300, 400}, {420, 260}}) {
+            int w = size[0];
+            int h = size[1];
+            engine.native_loadDocument(chapter);
+            engine.native_setupLayout(w, h, w, h, 96, "", 12, -1, 0, 0, 0, 0, false);
+            int pages = engine.native_getPageCount();
+            Check.isTrue(pages >= 1, "chapter pages at " + w + "x" + h);
+            int[] first = engine.native_renderPage(0, 0).pixels;
+            int[] expected = Hooks.reflowPaint(chapter, "application/xhtml+xml", w, h, 0);
+            Check.isTrue(Arrays.equals(expected, first), "chapter page equals the C++ paint at " + w + "x" + h);
+            Check.isTrue(countNear(first, 0xa00000) > 50, "heading red from the style element");
+            Check.isTrue(countNear(first, 0x0000c0) > 50, "blue from the style attribute");
+            // Every page forward, then back: the same pixels.
+            int[][] forward = new int[pages][];
+            for (int page = 0; page < pages; page++) forward[page] = engine.native_renderPage(page, 0).pixels;
+            for (int page = pages - 1; page >= 0; page--) {
+                Check.isTrue(Arrays.equals(forward[page], engine.native_renderPage(page, 0).pixels),
+                        "page " + page + " again at " + w + "x" + h);
+            }
+            int last = pages - 1;
+            Check.isTrue(Arrays.equals(Hooks.reflowPaint(chapter, "application/xhtml+xml", w, h, last),
+                    forward[last]), "last page equals the C++ paint at " + w + "x" + h);
+            engine.native_closeDocument();
+
+            engine.native_loadDocument(svg);
+            engine.native_setupLayout(w, h, w, h, 96, "", 12, -1, 0, 0, 0, 0, false);
+            Check.equal(1, engine.native_getPageCount(), "svg pages");
+            int[] shapes = engine.native_renderPage(0, 0).pixels;
+            Check.isTrue(Arrays.equals(Hooks.reflowPaint(svg, "image/svg+xml", w, h, 0), shapes),
+                    "svg equals the C++ paint at " + w + "x" + h);
+            Check.isTrue(countNear(shapes, 0xc00000) > 120 * 80 * 9 / 10, "svg rectangle");
+            engine.native_closeDocument();
+        }
+        // A chapter that is not well-formed says where and why.
+        Check.raises(9, null, () -> engine.native_loadDocument("data:application/xhtml+xml,%3Chtml%3E%3Cp%3E"),
+                "not well-formed");
+        engine.native_closeEngine();
+        Check.done("ReflowTest");
+    }
+}

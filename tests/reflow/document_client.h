@@ -1,0 +1,116 @@
+#pragma once
+
+// Stand-ins for reflow tests: a document client that serves URLs from a
+// table of entries (bytes and content type), "file://" URLs from the disk
+// when asked to, and "res:///" URLs from the engine's laid-out resources,
+// recording what it was asked and told; and an RGBA surface.
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../test_io.h"
+#include "../textlayout/resource_folder.h"
+#include "platform/data_string.h"
+#include "platform/document.h"
+#include "platform/memory_stream.h"
+#include "platform/renderer.h"
+
+namespace reflow_test {
+
+class DocumentClient final : public dpdoc::DocumentClient {
+ public:
+  struct Entry {
+    std::string type;
+    std::string bytes;
+  };
+
+  void add(const std::string& url, const std::string& type, const std::string& bytes) {
+    m_entries[url] = Entry{type, bytes};
+  }
+  void serveFiles() { m_files = true; }
+
+  void* getOptionalInterface(const char*) override { return nullptr; }
+  int interfaceVersion() override { return 1; }
+  dpio::Stream* getResourceStream(const dp::String& url, int) override {
+    const std::string text = url.data() != nullptr ? url.data() : "";
+    requests.push_back(text);
+    auto found = m_entries.find(text);
+    if (found != m_entries.end()) {
+      return dpio::createMemoryStream(dp::String(found->second.type.c_str()),
+                                      dp::Data(found->second.bytes.data(), found->second.bytes.size()), nullptr,
+                                      nullptr);
+    }
+    if (m_files && text.compare(0, 7, "file://") == 0) {
+      const std::string bytes = testio::readFile(text.substr(7));
+      if (bytes.empty()) return nullptr;
+      return dpio::createMemoryStream(dp::String("application/octet-stream"), dp::Data(bytes.data(), bytes.size()),
+                                      nullptr, nullptr);
+    }
+    if (text.compare(0, 7, "res:///") == 0 && resources() != nullptr) return resources()->getResourceStream(url, 0);
+    return nullptr;
+  }
+  bool canContinueProcessing(int) override { return true; }
+  void reportLoadingState(int state, uintptr_t) override { states.push_back(state); }
+  void reportDocumentError(const dp::String& error) override {
+    errors.push_back(error.data() != nullptr ? error.data() : "");
+  }
+  void reportDocumentEvent(uintptr_t, uintptr_t) override { ++errorListChanges; }
+  void requestDocumentPassword() override {}
+  void notifyDocumentHost(uintptr_t) override {}
+
+  // The engine's faces and the reader's style sheet, laid out once; null
+  // when the set-up script could not lay them out.
+  static textlayout_test::FolderResources* resources() {
+    static textlayout_test::FolderResources* installed = [] {
+      const std::string folder = textlayout_test::resourceFolder(true);
+      return folder.empty() ? nullptr : textlayout_test::installFolderResources(folder);
+    }();
+    return installed;
+  }
+
+  std::vector<std::string> requests;
+  std::vector<int> states;
+  std::vector<std::string> errors;
+  int errorListChanges = 0;
+
+ private:
+  std::map<std::string, Entry> m_entries;
+  bool m_files = false;
+};
+
+// RGBA pixels of a view.
+class PixelSurface final : public dpdoc::Surface {
+ public:
+  PixelSurface(int width, int height) : m_width(width), m_pixels(size_t(width) * height * 4, 0) {}
+  int getSurfaceKind() override { return 0; }
+  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
+  const uint8_t* getGammaTable() override { return nullptr; }
+  const void* getPalette() override { return nullptr; }
+  int getPaletteSize() override { return 0; }
+  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
+    *stride = m_width * 4;
+    return m_pixels.data() + (size_t(y) * m_width + x) * 4;
+  }
+  void unlockPixels(uintptr_t, uintptr_t) override {}
+  [[nodiscard]] const std::vector<uint8_t>& pixels() const { return m_pixels; }
+  [[nodiscard]] size_t hash() const { return std::hash<std::string>()(std::string(m_pixels.begin(), m_pixels.end())); }
+  // Pixels whose colour is near (r, g, b).
+  [[nodiscard]] int count(int r, int g, int b) const {
+    int n = 0;
+    for (size_t i = 0; i < m_pixels.size(); i += 4) {
+      if (std::abs(m_pixels[i] - r) < 40 && std::abs(m_pixels[i + 1] - g) < 40 && std::abs(m_pixels[i + 2] - b) < 40) {
+        ++n;
+      }
+    }
+    return n;
+  }
+
+ private:
+  int m_width;
+  std::vector<uint8_t> m_pixels;
+};
+
+}  // namespace reflow_test

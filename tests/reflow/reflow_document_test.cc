@@ -1,0 +1,339 @@
+// Reflow documents read through their client's streams: a styled chapter
+// with its linked sheet painted, the size limits and parse errors of the
+// document stream, what URLs a chapter may read, the renderer's lifetime,
+// paging forwards and back, and the font size.
+
+#include "reflow/reflow_document.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../render/document_test_support.h"
+#include "document_client.h"
+#include "expansion/resource_requests.h"
+#include "foundation/buffer.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "platform/document_provider_registry.h"
+#include "platform/renderer.h"
+#include "reflow/builtin_dtd.h"
+#include "reflow/reflow_renderer.h"
+
+namespace pxf {
+namespace {
+
+using imagetest::CountingRendererClient;
+using imagetest::errorsOf;
+using reflow_test::DocumentClient;
+using reflow_test::PixelSurface;
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 400;
+
+struct DocumentDeleter {
+  void operator()(dpdoc::Document* document) const { document->release(); }
+};
+struct RendererDeleter {
+  void operator()(dpdoc::Renderer* renderer) const { renderer->release(); }
+};
+using DocumentRef = std::unique_ptr<dpdoc::Document, DocumentDeleter>;
+using RendererRef = std::unique_ptr<dpdoc::Renderer, RendererDeleter>;
+
+DocumentRef open(DocumentClient& client, const std::string& url, const char* type = "application/xhtml+xml") {
+  registerReflowDocumentProvider();
+  DocumentRef document(dpdoc::createDocument(&client, dp::String(type)));
+  if (document) document->setURL(dp::String(url.c_str()));
+  return document;
+}
+
+int countStartingWith(const std::vector<std::string>& errors, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& error : errors) n += error.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+  return n;
+}
+
+std::string chapter(const std::string& head, const std::string& body) {
+  return "<html xmlns='http://www.w3.org/1999/xhtml'><head>" + head + "</head><body>" + body + "</body></html>";
+}
+
+TEST(ReflowDocumentTest, ProviderTakesTheSevenReflowTypesOnly) {
+  registerReflowDocumentProvider();
+  DocumentClient client;
+  for (const char* type : {"application/xhtml+xml", "image/svg+xml", "text/html", "text/xml",
+                           "application/x-dtbook+xml", "text/x-oeb1-document", "application/xml"}) {
+    DocumentRef document(dpdoc::createDocument(&client, dp::String(type)));
+    EXPECT_NE(dynamic_cast<PXFDocument*>(document.get()), nullptr) << type;
+  }
+  for (const char* type : {"text/plain", "", "application/xhtml+xml2"}) {
+    DocumentRef document(dpdoc::createDocument(&client, dp::String(type)));
+    EXPECT_EQ(dynamic_cast<PXFDocument*>(document.get()), nullptr) << type;
+  }
+}
+
+TEST(ReflowDocumentTest, StyledChapterPaintsSheetStyleAndAttributeColours) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             chapter("<link rel='stylesheet' type='text/css' href='c.css'/>"
+                     "<style type='text/css'>h1 { font-size: 40px; color: #c00000 "
+                     "}</style>",
+                     "<h1>Heading</h1><p class='g'>Green text from the linked sheet.</p>"
+                     "<p style='color: #0000c0'>Blue text from its own style.</p>"));
+  client.add("file:///book/c.css", "text/css", ".g { color: #008000; font-size: 24px }");
+  DocumentRef document = open(client, "file:///book/c.xhtml");
+  ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone})
+      << (errorsOf(document.get()).empty() ? "" : errorsOf(document.get())[0]);
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  ASSERT_NE(renderer, nullptr);
+  renderer->setViewport(kWidth, kHeight, 1);
+  EXPECT_EQ(document->getPageCount(), 1);
+  PixelSurface surface(kWidth, kHeight);
+  renderer->paint(0, 0, kWidth, kHeight, &surface);
+  EXPECT_GT(surface.count(0xc0, 0, 0), 50);
+  EXPECT_GT(surface.count(0, 0x80, 0), 50);
+  EXPECT_GT(surface.count(0, 0, 0xc0), 50);
+  EXPECT_GT(surface.count(255, 255, 255), kWidth * kHeight / 2);
+}
+
+TEST(ReflowDocumentTest, ChapterReadsOnlyItsFolderDataAndResourceURLs) {
+  DocumentClient client;
+  client.add("file:///book/text/c.xhtml", "application/xhtml+xml",
+             chapter("<link rel='stylesheet' type='text/css' href='../outside.css'/>"
+                     "<link rel='stylesheet' type='text/css' "
+                     "href='http://example.invalid/net.css'/>"
+                     "<link rel='stylesheet' type='text/css' href='file:///etc/passwd'/>"
+                     "<link rel='stylesheet' type='text/css' "
+                     "href='data:text/css,p%7Bcolor:red%7D'/>"
+                     "<link rel='stylesheet' type='text/css' href='inside.css'/>",
+                     "<p>x</p>"));
+  DocumentRef document = open(client, "file:///book/text/c.xhtml");
+  ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+  for (const std::string& url : client.requests) {
+    EXPECT_TRUE(url == "file:///book/text/c.xhtml" || url == "file:///book/text/inside.css" ||
+                url.compare(0, 7, "res:///") == 0)
+        << url;
+  }
+}
+
+TEST(ReflowDocumentTest, ChapterNotWellFormedFailsWithCauseAndLine) {
+  DocumentClient client;
+  client.add("file:///b.xhtml", "application/xhtml+xml",
+             "<html "
+             "xmlns='http://www.w3.org/1999/xhtml'>\n<body>\n<p>open\n</body></html>");
+  DocumentRef document = open(client, "file:///b.xhtml", "text/html");
+  EXPECT_EQ(client.states, std::vector<int>{dpdoc::kLoadingFailed});
+  const std::vector<std::string> errors = errorsOf(document.get());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("E_PKG_XML_PARSE_ERROR file:///b.xhtml ", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find(" 4 "), std::string::npos) << errors[0];
+  EXPECT_EQ(document->getPageCount(), 0);
+}
+
+TEST(ReflowDocumentTest, MissingMainStreamFails) {
+  DocumentClient client;
+  DocumentRef document = open(client, "file:///none.xhtml");
+  EXPECT_EQ(client.states, std::vector<int>{dpdoc::kLoadingFailed});
+}
+
+// A well-formed document of exactly `size` bytes: paragraphs of text in
+// divisions, padded with a comment.
+std::string documentOfSize(size_t size) {
+  std::string body;
+  const std::string head = "<html xmlns='http://www.w3.org/1999/xhtml'><body>";
+  const std::string tail = "</body></html>";
+  const std::string division = "<div><p>" + std::string(980, 'a') + "</p></div>";
+  while (head.size() + body.size() + division.size() + tail.size() + 7 <= size) body += division;
+  std::string text = head + body;
+  text += "<!--" + std::string(size - text.size() - tail.size() - 7, ' ') + "-->";
+  return text + tail;
+}
+
+TEST(ReflowDocumentTest, SizeLimitsWarnCutIntoSectionsAndTruncate) {
+  struct Case {
+    size_t size;
+    int warnings;
+    int tooLong;
+    bool sections;
+  };
+  for (const Case& c : {Case{204800, 0, 0, false}, Case{204801, 1, 0, true}, Case{5000000, 1, 1, true}}) {
+    DocumentClient client;
+    const std::string bytes = documentOfSize(c.size);
+    ASSERT_EQ(bytes.size(), c.size);
+    client.add("file:///big.xhtml", "application/xhtml+xml", bytes);
+    DocumentRef document = open(client, "file:///big.xhtml");
+    auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+    EXPECT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone}) << c.size;
+    const std::vector<std::string> errors = errorsOf(document.get());
+    EXPECT_EQ(countStartingWith(errors, "W_PKG_ARTIFICIAL_PAGE_BREAKS file:///big.xhtml"), c.warnings) << c.size;
+    EXPECT_EQ(countStartingWith(errors, "E_PKG_RESOURCE_TOO_LONG file:///big.xhtml"), c.tooLong) << c.size;
+    EXPECT_EQ(countStartingWith(errors, "E_PKG_XML_PARSE_ERROR"), 0) << c.size;
+    EXPECT_EQ(reflow->sectionCount() > 1, c.sections) << c.size;
+    EXPECT_EQ(reflow->byteSize(), c.size);
+  }
+}
+
+TEST(ReflowDocumentTest, FontBudgetCountsWhileReceivingAndFetchesOnce) {
+  DocumentClient client;
+  client.add("file:///f/c.xhtml", "application/xhtml+xml", chapter("", "<p>x</p>"));
+  client.add("file:///f/exact.otf", "font/otf", std::string(100, 'x'));
+  client.add("file:///f/over.otf", "font/otf", std::string(101, 'x'));
+  DocumentRef document = open(client, "file:///f/c.xhtml");
+  auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+  for (const char* name : {"file:///f/exact.otf", "file:///f/over.otf"}) {
+    for (int round = 0; round < 2; ++round) {
+      const uft::Value url = uft::URL::parse(uft::String::fromCString(name));
+      uft::Value bytes = xda::resource_context::requestResource(reflow->processor(), url, mdom::Node(), 100);
+      EXPECT_EQ(uft::Buffer::isBuffer(bytes), std::strstr(name, "exact") != nullptr) << name;
+    }
+  }
+  EXPECT_EQ(countStartingWith(errorsOf(document.get()), "W_PXF_FONTS_TOO_LONG file:///f/over.otf"), 1);
+  int fetches = 0;
+  for (const std::string& url : client.requests) fetches += url.find(".otf") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(fetches, 2);
+}
+
+TEST(ReflowDocumentTest, OneRendererAtATimeAndDocumentOutlivesIt) {
+  DocumentClient client;
+  client.add("file:///r.xhtml", "application/xhtml+xml", chapter("", "<p>x</p>"));
+  DocumentRef document = open(client, "file:///r.xhtml");
+  CountingRendererClient view;
+  dpdoc::Renderer* first = document->createRenderer(&view);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(document->createRenderer(&view), nullptr);
+  first->release();
+  dpdoc::Renderer* second = document->createRenderer(&view);
+  ASSERT_NE(second, nullptr);
+  // The holder lets the document go first: the renderer still works and
+  // its release ends both.
+  document.reset();
+  second->setViewport(200, 200, 1);
+  EXPECT_TRUE(second->isAtBeginning());
+  second->release();
+}
+
+TEST(ReflowDocumentTest, FontSizeTwelveAtNinetySixDotsIsRootSixteen) {
+  DocumentClient client;
+  client.add("file:///s.xhtml", "application/xhtml+xml", chapter("", "<p>x</p>"));
+  DocumentRef document = open(client, "file:///s.xhtml");
+  auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  renderer->setFontSize(18);
+  EXPECT_EQ(reflow->processor()->rootFontSize(), 24);
+  renderer->setFontSize(12);
+  EXPECT_EQ(reflow->processor()->rootFontSize(), 16);
+  EXPECT_EQ(renderer->getFontSize(), 12);
+}
+
+TEST(ReflowDocumentTest, PagingToTheEndAndBackShowsTheSamePages) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  std::string body;
+  for (int i = 0; i < 40; ++i)
+    body += "<p>Paragraph number " + std::to_string(i) + " of a chapter that fills pages.</p>";
+  DocumentClient client;
+  client.add("file:///n.xhtml", "application/xhtml+xml", chapter("", body));
+  DocumentRef document = open(client, "file:///n.xhtml");
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  renderer->setViewport(kWidth, kHeight, 1);
+  const int pages = static_cast<int>(document->getPageCount());
+  ASSERT_GT(pages, 2);
+  auto paint = [&]() {
+    PixelSurface surface(kWidth, kHeight);
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    return surface.pixels();
+  };
+  std::vector<std::vector<uint8_t>> forward{paint()};
+  EXPECT_TRUE(renderer->isAtBeginning());
+  while (renderer->nextScreen()) forward.push_back(paint());
+  EXPECT_TRUE(renderer->isAtEnd());
+  ASSERT_EQ(static_cast<int>(forward.size()), pages);
+  for (int page = pages - 1; page >= 0; --page) {
+    EXPECT_EQ(paint(), forward[page]) << page;
+    EXPECT_EQ(renderer->previousScreen(), page > 0);
+  }
+  // Distinct pages, and a smaller view holds fewer lines: more pages.
+  EXPECT_NE(forward[0], forward[1]);
+  renderer->setViewport(kWidth, kHeight / 2, 1);
+  EXPECT_GT(document->getPageCount(), pages);
+}
+
+}  // namespace
+}  // namespace pxf
+
+namespace pxf {
+namespace {
+
+TEST(ReflowDocumentTest, SvgFilePaintsItsShapes) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  DocumentClient client;
+  client.add("file:///s.svg", "image/svg+xml",
+             "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='200'>"
+             "<rect x='10' y='10' width='120' height='80' rx='15' fill='#c00000'/>"
+             "<circle cx='200' cy='60' r='45' fill='none' stroke='#0000c0' "
+             "stroke-width='8'/></svg>");
+  DocumentRef document = open(client, "file:///s.svg", "image/svg+xml");
+  ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  renderer->setViewport(kWidth, kHeight, 1);
+  ASSERT_EQ(document->getPageCount(), 1);
+  PixelSurface surface(kWidth, kHeight);
+  renderer->paint(0, 0, kWidth, kHeight, &surface);
+  EXPECT_GT(surface.count(0xc0, 0, 0), 120 * 80 * 9 / 10);
+  EXPECT_GT(surface.count(0, 0, 0xc0), 1000);
+}
+
+}  // namespace
+}  // namespace pxf
+
+namespace pxf {
+namespace {
+
+TEST(BuiltinDTDTest, XhtmlAndOebIdentifiersGetTheBuiltinText) {
+  EXPECT_EQ(builtinEntityCount(), 250u);
+  const std::string& text = builtinDTDText();
+  EXPECT_EQ(text.compare(builtinEntitiesOffset(), 9, "<!ENTITY "), 0);
+  size_t length = 0;
+  for (const char* id :
+       {"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd", "http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd",
+        "http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd", "http://openebook.org/dtds/oeb-1.2/oebpkg12.dtd",
+        "http://openebook.org/dtds/oeb-1.2/oebdoc12.dtd"}) {
+    EXPECT_EQ(builtinDTDFor(id, &length), text.data()) << id;
+    EXPECT_EQ(length, text.size());
+  }
+  EXPECT_EQ(builtinDTDFor("http://openebook.org/dtds/oeb-1.2/oeb12.ent", &length),
+            text.data() + builtinEntitiesOffset());
+  EXPECT_EQ(length, text.size() - builtinEntitiesOffset());
+  EXPECT_EQ(builtinDTDFor("http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd ", &length), nullptr);
+  EXPECT_EQ(builtinDTDFor("xhtml11.dtd", &length), nullptr);
+  // amp, lt and gt are the parser's own.
+  for (const char* name : {"amp", "lt", "gt"}) {
+    EXPECT_EQ(text.find("<!ENTITY " + std::string(name) + " "), std::string::npos) << name;
+  }
+}
+
+TEST(BuiltinDTDTest, DocumentWithTheXhtmlDoctypeUsesNamedCharactersAndTheNamespace) {
+  DocumentClient client;
+  client.add("file:///e.xhtml", "application/xhtml+xml",
+             "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+             "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">"
+             "<html><body><p>caf&eacute; &mdash; &euro;&nbsp;&amp;</p></body></html>");
+  DocumentRef document = open(client, "file:///e.xhtml");
+  EXPECT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+  EXPECT_TRUE(errorsOf(document.get()).empty());
+  // The html element, without an xmlns attribute, is XHTML: its body is
+  // laid out into a page.
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  EXPECT_EQ(document->getPageCount(), 1);
+}
+
+}  // namespace
+}  // namespace pxf
