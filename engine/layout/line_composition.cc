@@ -386,7 +386,10 @@ bool composeLine(InlineProcessor& p) {
       flow.rewind();
       return false;
     }
-    if (p.lineStart < n) {
+    // A break is taken back by cutting the page after the last line's
+    // area: before the region has one (lines of spacers alone), lines
+    // placed after the break could not be taken off it again.
+    if (p.lineStart < n && !flow.lastLineArea.isNull()) {
       const bool avoid = keyword(context.getProperty(config(kPageBreakInsideOrdinal))) == atoms::k_avoid;
       bool allowed = p.linesPlaced >= p.orphans;
       if (allowed && p.paragraph && p.widows >= 2) {
