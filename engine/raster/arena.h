@@ -74,6 +74,9 @@ class ArenaVector {
   }
 
   void clear() { m_end = m_begin; }
+  // Takes the elements written in place past the end, up to `end` (within
+  // the room), into the vector.
+  void extendTo(T* end) { m_end = end; }
   // Keeps the first `n` elements.
   void truncate(size_t n) {
     if (n < size()) m_end = m_begin + n;

@@ -173,6 +173,7 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_area = static_cast<double*>(heap.alloc(elementBytes(cells, sizeof(double))));
   m_cover = static_cast<double*>(heap.alloc(elementBytes(cells, sizeof(double))));
   m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
+  m_runs.reserve(cells + 2);  // finishRow writes a run slot per column
   std::fill(m_coverage, m_coverage + cells, 0.0f);
   std::memset(m_area, 0, cells * sizeof(double));
   std::memset(m_cover, 0, cells * sizeof(double));
@@ -714,45 +715,38 @@ void Rasterizer::pushRun(int32_t end, int32_t kind) {
 // the steps to the left; right of the last column written the sum alone.
 void Rasterizer::finishRow() {
   const int32_t width = m_spanX1 - m_spanX0;
-  auto classify = [](double& v) {
-    if (v <= kCoverageSlack) {
-      v = 0;
-      return kCoverageEmpty;
-    }
-    if (v >= 1 - kCoverageSlack) {
-      v = 1;
-      return kCoverageFull;
-    }
-    return kCoveragePartial;
+  // Coverage near 0 or 1 is empty or full; only partial columns keep their
+  // value (the others are read from their runs).
+  auto classify = [](double v) {
+    const int32_t empty = v <= kCoverageSlack ? 1 : 0;
+    const int32_t full = v >= 1 - kCoverageSlack ? 1 : 0;
+    return kCoveragePartial - 2 * empty - full;
   };
+  static_assert(kCoveragePartial - 2 == kCoverageEmpty && kCoveragePartial - 1 == kCoverageFull,
+                "classify counts down from partial");
   int32_t openKind = kCoverageEmpty;  // the run being built, from spanX0
   double sum = 0;
   const int32_t high = std::min(m_touchedHigh, width - 1);
-  for (int32_t i = m_touchedLow; i <= high;) {
+  // Without branches: a column's kind is hard to guess. Every column writes
+  // the open run into the next slot (room for one a column was reserved),
+  // which is kept when the kind changes; each kept run then differs in kind
+  // from the one before it. The columns read are cleared on the way.
+  CoverageRun* run = m_runs.end();
+  for (int32_t i = m_touchedLow; i <= high; ++i) {
     sum += m_cover[i];
-    double v = m_area[i] + sum;
-    int32_t kind = classify(v);
+    const double v = m_area[i] + sum;
+    m_cover[i] = 0;
+    m_area[i] = 0;
+    const int32_t kind = classify(v);
     m_coverage[i] = static_cast<float>(v);
-    if (kind != openKind) {
-      if (i > 0) pushRun(m_spanX0 + i, openKind);
-      openKind = kind;
-    }
-    // Columns no piece reached (inside or outside the fill) take the sum
-    // alone: one value for the whole stretch.
-    const int32_t from = ++i;
-    while (i <= high && m_cover[i] == 0 && m_area[i] == 0) ++i;
-    if (i == from) continue;
-    v = sum;
-    kind = classify(v);
-    if (kind == kCoveragePartial) std::fill(m_coverage + from, m_coverage + i, static_cast<float>(v));
-    if (kind != openKind) {
-      pushRun(m_spanX0 + from, openKind);
-      openKind = kind;
-    }
+    *run = CoverageRun{m_spanX0 + i, openKind};
+    run += kind != openKind && i > 0 ? 1 : 0;
+    openKind = kind;
   }
+  m_runs.extendTo(run);
   const int32_t rest = std::max(high + 1, 0);
   if (rest < width) {
-    double v = sum;
+    const double v = sum;
     const int32_t kind = classify(v);
     if (kind == kCoveragePartial) std::fill(m_coverage + rest, m_coverage + width, static_cast<float>(v));
     if (kind != openKind) {
@@ -763,9 +757,11 @@ void Rasterizer::finishRow() {
   // The closing run {empty, INT32_MAX} takes in an empty run at the end.
   if (openKind != kCoverageEmpty) pushRun(m_spanX1, openKind);
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
-  if (m_touchedHigh >= m_touchedLow) {
-    const auto from = static_cast<size_t>(m_touchedLow);
-    const auto count = static_cast<size_t>(m_touchedHigh - m_touchedLow + 1);
+  // Columns written past the last coverage column.
+  const int32_t unread = std::max(m_touchedLow, high + 1);
+  if (m_touchedHigh >= unread) {
+    const auto from = static_cast<size_t>(unread);
+    const auto count = static_cast<size_t>(m_touchedHigh - unread + 1);
     std::memset(m_area + from, 0, count * sizeof(double));
     std::memset(m_cover + from, 0, count * sizeof(double));
   }
