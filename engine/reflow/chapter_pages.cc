@@ -1,7 +1,6 @@
 #include "reflow/chapter_pages.h"
 
 #include "arearender/renderer.h"
-#include "dom/dom.h"
 #include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
 #include "foundation/string.h"
@@ -83,26 +82,7 @@ int32_t pagesBelow(const mdom::Node& node) {
   return count;
 }
 
-// Drops the area-tree records that layout left on node and below it.
-void dropRecordsBelow(const mdom::Node& node) {
-  mdom::Node child = node;
-  for (child.traversal()->moveToChild(child, 0, false); !child.isNull();
-       child.traversal()->moveToSibling(child, 1, false)) {
-    child.traversal()->setNodeProperty(child, layout::AreaTreeRecord::key(), uft::Value());
-    dropRecordsBelow(child);
-  }
-}
-
 }  // namespace
-
-void ChapterPages::dropRecords(mdom::DOM* source) {
-  release();
-  mdom::Node root;
-  source->getRootNode(&root);
-  if (root.isNull()) return;
-  root.traversal()->setNodeProperty(root, layout::AreaTreeRecord::key(), uft::Value());
-  dropRecordsBelow(root);
-}
 
 ChapterPages::ChapterPages() = default;
 

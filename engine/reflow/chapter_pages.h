@@ -6,10 +6,6 @@
 
 #include "dom/node.h"
 
-namespace mdom {
-class DOM;
-}
-
 namespace layout {
 class FormattingRootHook;
 }
@@ -42,10 +38,6 @@ class ChapterPages {
   bool layOut(xda::Processor* processor);
   // Drops the area tree; a later layOut starts again.
   void release();
-  // Drops it and every area-tree record that layout left on the elements
-  // of the source DOM (nested formatting roots), while the processor's
-  // layers that the records point into are still there.
-  void dropRecords(mdom::DOM* source);
   [[nodiscard]] bool isLaidOut() const { return !m_pages.isNull(); }
   // Pages laid out; 0 before a successful layout.
   [[nodiscard]] int32_t pageCount() const;

@@ -197,7 +197,7 @@ PXFDocument::~PXFDocument() {
   m_receivers.clear();
   m_arrived.clear();
   m_loadedResources.clear();
-  m_pages.dropRecords(m_dom.get());
+  m_pages.release();
   m_processor.reset();
   m_dom.reset();
   m_errors->release();
