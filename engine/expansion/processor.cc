@@ -4,6 +4,7 @@
 
 #include "dom/dom.h"
 #include "dom/traversal.h"
+#include "expansion/embedded_object_handler.h"
 #include "expansion/expander_dom.h"
 #include "expansion/expansion_functions.h"
 #include "expansion/event.h"
@@ -201,6 +202,7 @@ void Processor::attachSourceDOM(mdom::DOM* dom) {
   LayoutMasterHandler::install();
   installExpansionFunctions();
   LinkHandler::install();
+  EmbeddedObjectHandler::install();
   installXblHandlers();
   registerKnownNames(*dom);
   dom->setValueParser(sourceExpressionParser());

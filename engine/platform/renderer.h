@@ -9,6 +9,7 @@
 namespace dpdoc {
 
 class Surface;
+struct EventRecord;
 
 // An input event handed to Renderer::handleEvent.
 struct Event {
@@ -33,6 +34,9 @@ struct Event {
   bool suppressSelection = false;
   // Set by the renderer when it did not use the event.
   bool rejected = false;
+  // A DOM event passed on to an embedded document (type 0): its record
+  // (platform/event_records.h), else null.
+  EventRecord* record = nullptr;
 };
 
 // What getLinkInfo and getExternalLinkInfo fill for one link of the current
