@@ -15,6 +15,7 @@ enum AreaAttribute : int32_t {
   kVisibilityAttribute = 162,
   kGlyphsAttribute = 180,
   kReferenceBoxAttribute = 181,
+  kObjectDataAttribute = 182,
   kAllowHighlightAttribute = 185,
   kWritingModeAttribute = 196,
   kWidthAttribute = 256,

@@ -230,6 +230,9 @@ void paintNode(RenderPass& pass, const mdom::Node& node) {
     case kTextKind:
       paintText(pass, node);
       break;
+    case kEmbedKind:
+      paintEmbedded(pass, node);
+      break;
     default:
       break;
   }

@@ -23,7 +23,7 @@ struct Paint;
 
 // Paints `node` by its kind: the document node, groups and containers (when
 // the host lets the walk go on), page sets (in paginated mode only the shown
-// one, and of it only the shown page), pages, shapes and text; other kinds
+// one, and of it only the shown page), pages, shapes, text and embeds; other kinds
 // are passed over.
 void paintNode(RenderPass& pass, const mdom::Node& node);
 // paintNode for each child of `node`.
@@ -59,5 +59,10 @@ void fillGlyphRun(RenderPass& pass, const GlyphRunIterator& runs, const Paint& f
 // A text element: each glyph run filled from glyph images, then stroked
 // as outlines when the element has a visible stroke.
 void paintText(RenderPass& pass, const mdom::Node& text);
+
+// An embed element: its object's renderer, sized to the element and given
+// its transform, paints straight into the canvas when it takes the
+// canvas's pixel layout, else into a BGRA layer composited onto it.
+void paintEmbedded(RenderPass& pass, const mdom::Node& embed);
 
 }  // namespace mrend

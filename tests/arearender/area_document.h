@@ -97,10 +97,10 @@ class AreaDocument {
     const xda::KnownName kinds[] = {xda::kRvtGroup,          xda::kRvtPage,           xda::kRvtPageset,
                                     xda::kRvtShape,          xda::kRvtText,           xda::kRvtClipPath,
                                     xda::kRvtMask,           xda::kRvtLinearGradient, xda::kRvtRadialGradient,
-                                    xda::kRvtGradientStop,   xda::kRvtPattern};
+                                    xda::kRvtGradientStop,   xda::kRvtPattern,        xda::kRvtEmbed};
     std::vector<int32_t> ordinals;
     for (int32_t o = 30; o <= 49; ++o) ordinals.push_back(o);
-    for (int32_t o : {55, 56, 162, 165, 181, 285, 286, 287, 288, 289, 290}) ordinals.push_back(o);
+    for (int32_t o : {55, 56, 162, 165, 181, 182, 256, 257, 285, 286, 287, 288, 289, 290}) ordinals.push_back(o);
     for (int32_t o = 293; o <= 316; ++o) ordinals.push_back(o);
     ordinals.push_back(327);
     ordinals.push_back(361);

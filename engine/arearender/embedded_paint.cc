@@ -1,0 +1,108 @@
+#include <cstring>
+
+#include "arearender/area_attributes.h"
+#include "arearender/paint_dispatch.h"
+#include "arearender/paint_state.h"
+#include "arearender/renderer.h"
+#include "arearender/style_scope.h"
+#include "expansion/embedded_object.h"
+#include "raster/color_space.h"
+#include "raster/path_fill_source.h"
+#include "render/canvas.h"
+#include "render/canvas_surface.h"
+#include "render/render_records.h"
+#include "runtime/app_context.h"
+#include "runtime/transient_heap.h"
+
+namespace mrend {
+
+namespace {
+
+namespace imaging = quorrin::imaging;
+using quorrin::IntRect;
+
+// Bytes of a pixel of the temporary layer: B, G, R, A.
+constexpr int32_t kLayerPixel = 4;
+
+// Sets the object's suppress flag for the life of the scope: repaint
+// requests that painting causes are dropped.
+class SuppressedRepaints {
+ public:
+  explicit SuppressedRepaints(xda::EmbeddedObject& object) : m_object(object), m_saved(object.suppressRepaint) {
+    object.suppressRepaint = true;
+  }
+  SuppressedRepaints(const SuppressedRepaints&) = delete;
+  SuppressedRepaints& operator=(const SuppressedRepaints&) = delete;
+  ~SuppressedRepaints() { m_object.suppressRepaint = m_saved; }
+
+ private:
+  xda::EmbeddedObject& m_object;
+  bool m_saved;
+};
+
+// The renderer paints into a transparent BGRA layer over the canvas's
+// drawable pixels, which is then composited onto the canvas.
+void paintThroughLayer(RenderPass& pass, PaintState& state, dpdoc::Renderer& renderer) {
+  Canvas& canvas = state.target();
+  // The layer's colours are RGB; other canvases take no such layer.
+  if (canvas.colourSpace().components() != 3) return;
+  quorrin::AppContext& context = *pass.app;
+  quorrin::TransientHeap& heap = context.transientHeap();
+  const IntRect rect = drawableRect(canvas.bounds());
+  if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
+  const int32_t stride = (rect.x1 - rect.x0) * kLayerPixel;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(rect.y1 - rect.y0);
+  auto* pixels = static_cast<uint8_t*>(heap.alloc(bytes));
+  std::memset(pixels, 0, bytes);
+  CanvasSurface surface(kLayerPixel, stride, dpdoc::kPixelBGRA, pixels, rect.x0, rect.y0);
+  const imaging::RasterBounds& k = canvas.bounds();
+  renderer.paint(k.x0, k.y0, k.x1, k.y1, &surface);
+  // Colour: red at offset 2, samples running backwards; alpha at offset 3.
+  auto* colour = heap.make<imaging::RasterView>(imaging::RasterView{pixels, rect, {3, 2, -1, kLayerPixel, stride, 0}});
+  auto* alpha = heap.make<imaging::RasterView>(imaging::RasterView{pixels, rect, {-1, 3, 1, kLayerPixel, stride, 0}});
+  PlanesSourceMaker layer(context, imaging::PlaneTriple{nullptr, alpha, colour});
+  const imaging::Path outline = imaging::Path::rectangle(heap, float(rect.x0), float(rect.y0), float(rect.x1 - rect.x0),
+                                                         float(rect.y1 - rect.y0));
+  auto* coverage = heap.make<imaging::PathFillSource>(heap, k, outline, imaging::Matrix{}, false);
+  canvas.paint(rect, &state.clip(), *coverage, nullptr, layer.pixelSource(rect, false));
+}
+
+}  // namespace
+
+void paintEmbedded(RenderPass& pass, const mdom::Node& embed) {
+  StyleScope scope(pass, embed);
+  if (scope.hidden()) return;
+  const float w = numberAttribute(embed, kWidthAttribute, 0);
+  const float h = numberAttribute(embed, kHeightAttribute, 0);
+  if (!(w > 0 && h > 0)) return;
+  xda::EmbeddedObject* object = xda::EmbeddedObject::of(attributeOf(embed, kObjectDataAttribute));
+  if (object == nullptr || object->renderer() == nullptr) return;
+  dpdoc::Renderer& renderer = *object->renderer();
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  quorrin::TransientHeapMark mark(heap);
+  // Under a clip, a mask or an opacity the state opens a group layer: the
+  // embedded renderer never honours clips itself.
+  PaintState state(pass, embed, scope.effects().clipPathElement, scope.effects().clipPathValue,
+                   scope.effects().maskElement, scope.effects().opacity, true);
+  SuppressedRepaints suppressed(*object);
+  renderer.setViewport(w, h, 1);
+  const imaging::Matrix& t = state.transform();
+  if ((t.a == 0 && t.b == 0) || (t.c == 0 && t.d == 0)) return;
+  object->placement = dpdoc::Matrix{t.a, t.b, t.c, t.d, t.e, t.f};
+  renderer.setViewMatrix(object->placement);
+  Canvas& canvas = state.target();
+  const int32_t components = canvas.colourSpace().components();
+  const int32_t format = channelFormatOf(canvas);
+  const imaging::PlaneTriple planes = canvas.planes();
+  if ((components == 1 || components == 3) && format >= 0 && planes.colour != nullptr &&
+      renderer.acceptsEvent(format)) {
+    const imaging::RasterView& view = *planes.colour;
+    CanvasSurface surface(view.layout.pixelStep, view.layout.rowStride, format, view.data, view.rect.x0, view.rect.y0);
+    const imaging::RasterBounds& k = canvas.bounds();
+    renderer.paint(k.x0, k.y0, k.x1, k.y1, &surface);
+  } else {
+    paintThroughLayer(pass, state, renderer);
+  }
+}
+
+}  // namespace mrend

@@ -1,0 +1,123 @@
+// Embed elements of the area tree: their object's renderer paints straight
+// into the client's pixels when it takes their layout, else through a BGRA
+// layer; either way the picture is the decoder's.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "area_document.h"
+#include "arearender/renderer.h"
+#include "embedding_owner.h"
+#include "foundation/bitmap.h"
+#include "foundation/buffer.h"
+#include "render_test_support.h"
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+namespace mrend {
+namespace {
+
+constexpr int32_t kView = 64;
+constexpr int32_t kLeft = 5;
+constexpr int32_t kTop = 7;
+
+// One picture file shown by an embed element at its natural size.
+struct Embedded {
+  xda::test::EmbeddingOwner owner;
+  uft::Value object;
+  test::AreaDocument doc;
+
+  Embedded(const std::string& file, const std::string& type, int32_t width, int32_t height)
+      : doc("<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt'><rvt:embed width='" + std::to_string(width) +
+            "' height='" + std::to_string(height) + "' transform='translate(" + std::to_string(kLeft) + "," +
+            std::to_string(kTop) + ")'/></rvt:group>") {
+    const std::string url = "epub://book/" + file;
+    owner.add(url, xda::test::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/images/" + file), type);
+    object = owner.loadExternalDocument(uft::URL::parse(uft::String::fromCString(url.c_str())), uft::Value());
+    mdom::Node embed = doc.root();
+    embed.traversal()->moveToChild(embed, 0, true);
+    embed.traversal()->moveToChild(embed, 0, true);
+    embed.traversal()->setAttribute(embed, xda::attributeConfig(182), object);
+  }
+
+  // The view painted in a client layout of `bytes` bytes per pixel, as RGB.
+  test::Picture paint(int32_t layout, int32_t bytes) {
+    test::TestSource source(doc.root());
+    Renderer renderer;
+    renderer.setTreeSource(&source);
+    renderer.setBackgroundColor(css::RGBColor::make(1, 1, 1, uft::Value()));
+    std::vector<uint8_t> pixels(size_t(kView * kView * bytes), 0x55);
+    renderer.renderTo(layout, 0, 0, kView, kView, pixels.data(), kView * bytes, nullptr);
+    EXPECT_TRUE(source.errors.empty());
+    test::Picture p{kView, kView, std::vector<uint8_t>(size_t(kView * kView * 3))};
+    for (size_t i = 0; i < size_t(kView * kView); ++i) {
+      for (size_t k = 0; k < 3; ++k) p.rgb[i * 3 + k] = pixels[i * size_t(bytes) + k];
+    }
+    return p;
+  }
+
+  // The decoded picture's pixel (x, y) as RGB.
+  std::vector<uint8_t> decoded(int32_t x, int32_t y) {
+    auto* document = static_cast<image::ImageDocument*>(xda::EmbeddedObject::of(object)->document());
+    const uft::BitmapImageStruct* bitmap = uft::BitmapImageStruct::payload(document->decodedImage());
+    const uint8_t* row = uft::Buffer::data(bitmap->pixels) + size_t(y) * size_t(bitmap->stride);
+    const std::string format = test::TestSource::text(bitmap->format);
+    const size_t step = format == "RGB" ? 3 : format == "RGBA" ? 4 : 1;
+    const uint8_t* p = row + size_t(x) * step;
+    return step == 1 ? std::vector<uint8_t>{p[0], p[0], p[0]} : std::vector<uint8_t>{p[0], p[1], p[2]};
+  }
+};
+
+TEST(EmbeddedPaintTest, DirectAndLayerPaintGiveTheDecodersPixels) {
+  const struct {
+    const char* file;
+    const char* type;
+    int32_t w, h;
+  } kFiles[] = {
+      {"png/basn2c08.png", "image/png", 32, 32},
+      {"png/basn0g08.png", "image/png", 32, 32},
+      {"jpeg/jpg-size-17x17.jpg", "image/jpeg", 17, 17},
+      {"jpeg/testorig.jpg", "image/jpeg", 227, 149},
+  };
+  // RGB: the image renderer paints straight into the client's pixels. RGBA
+  // is a layout it does not take: it paints into the BGRA layer.
+  const struct {
+    int32_t layout;
+    int32_t bytes;
+  } kLayouts[] = {{dpdoc::kPixelRGB, 3}, {dpdoc::kPixelRGBA, 4}};
+  for (const auto& f : kFiles) {
+    for (const auto& l : kLayouts) {
+      SCOPED_TRACE(std::string(f.file) + " layout " + std::to_string(l.layout));
+      Embedded embedded(f.file, f.type, f.w, f.h);
+      const test::Picture picture = embedded.paint(l.layout, l.bytes);
+      int differing = 0;
+      for (int32_t y = 0; y < kView; ++y) {
+        for (int32_t x = 0; x < kView; ++x) {
+          const uint8_t* got = picture.at(x, y);
+          const bool inside = x >= kLeft && x < kLeft + f.w && y >= kTop && y < kTop + f.h;
+          const std::vector<uint8_t> want =
+              inside ? embedded.decoded(x - kLeft, y - kTop) : std::vector<uint8_t>{255, 255, 255};
+          if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++differing;
+        }
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
+TEST(EmbeddedPaintTest, NothingIsPaintedWithoutSizeOrObject) {
+  for (const char* size : {"width='0' height='20'", "width='20' height='0'", "width='20' height='20'"}) {
+    SCOPED_TRACE(size);
+    test::AreaDocument doc(std::string("<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt'><rvt:embed ") + size +
+                           "/></rvt:group>");
+    const test::Picture picture = test::paint(doc.root(), 32, 32);
+    EXPECT_EQ(picture.rgb, std::vector<uint8_t>(size_t(32 * 32 * 3), 255));
+  }
+}
+
+}  // namespace
+}  // namespace mrend
+
+#endif
