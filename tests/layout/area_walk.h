@@ -37,24 +37,32 @@ inline Rect borderBox(const BoxNode* box, float x, float y) {
 }
 
 // The characters a text area shows, from the clusters of its glyph sets
-// in its source text node.
+// in its source text node. Text of no text node (a list item's number) is
+// left out: its clusters index no source text.
 inline std::string shownText(AreaTreeNode* leaf, const mdom::Node& sourceRoot) {
   const uft::Value sets = attribute(leaf, uft::predefinedAtom(uft::atoms::k_glyphs));
   const mtext::GlyphSetListAccessor* list = mtext::glyphSetListAccessorOf(sets);
   if (list == nullptr) return std::string();
   const mdom::Node node = sourcePosition(leaf, sourceRoot);
+  if (!node.isNull() && mdom::nodeKind(node.traversal()->nodeType(node)) == mdom::kElementNode) return std::string();
   uft::Value text;
   if (!node.isNull()) node.traversal()->textValue(&text, node, 0, -1);
   text = text.toString();
   const std::string all(uft::String::data(text), uft::String::length(text));
-  std::string out;
+  // Clusters stand in visual order, so a mixed-direction line jumps back and
+  // forth in its text: the area shows the text from its first to its last
+  // offset.
+  int32_t start = -1;
+  int32_t end = -1;
   const int32_t clusters = list->getClusterCount(sets);
-  for (int32_t k = 0; k < clusters; ++k) {
-    const int32_t start = list->getTextOffsetOfCluster(sets, static_cast<uint32_t>(k), 0, 0, false, 0);
-    const int32_t end = list->getTextOffsetOfCluster(sets, static_cast<uint32_t>(k + 1), 0, 0, false, 0);
-    if (start >= 0 && end > start && static_cast<size_t>(end) <= all.size()) out += all.substr(start, end - start);
+  for (int32_t k = 0; k <= clusters; ++k) {
+    const int32_t offset = list->getTextOffsetOfCluster(sets, static_cast<uint32_t>(k), 0, 0, false, 0);
+    if (offset < 0) continue;
+    if (k < clusters && (start < 0 || offset < start)) start = offset;
+    end = std::max(end, offset);
   }
-  return out;
+  if (start < 0 || end <= start || static_cast<size_t>(end) > all.size()) return std::string();
+  return all.substr(start, end - start);
 }
 
 // The boxes and text below node in document order: boxes as border boxes,

@@ -10,7 +10,11 @@
 #include "../definitions/definitions_test_util.h"
 #include "../dom/korvel_test_util.h"
 #include "block_layout_harness.h"
+#include "foundation/dict.h"
 #include "layout/layout_context.h"
+#include "layout/property_ordinals.h"
+#include "layout/value_access.h"
+#include "textlayout/font_set.h"
 
 namespace layout {
 namespace test {
@@ -35,13 +39,25 @@ inline bool pushDownTo(LayoutContext& context, uint32_t kind) {
 #ifdef BOOKENGINE_CORPUS_DIR
 
 // The body of xhtml (the second child of its root) shown as a layout root and its flow laid out in pages
-// of width by height.
+// of width by height. With squareRoot the root's text is the square face at 16px, which the elements
+// inherit unless they name a face of their own.
 struct XhtmlFlow {
-  XhtmlFlow(const std::string& xhtml, float width, float height) : book(xhtml, width, height) {
-    const mdom::Node root = book.inMode(mdom::elementAt(book.splicedRoot(), {0, 1}), 8);
+  XhtmlFlow(const std::string& xhtml, float width, float height, bool squareRoot = false) : book(xhtml, width, height) {
+    const mdom::Node body = mdom::elementAt(book.splicedRoot(), {0, 1});
+    if (body.isNull()) return;
+    const mdom::Node root = book.inMode(body, 8);
     environment.fonts = ahemTextContext(BOOKENGINE_CORPUS_DIR);
     context = std::make_unique<LayoutContext>(&environment, documentTextEngines(), false, -1, &reporter);
     context->pushElement(root, 0);
+    if (squareRoot) {
+      const uft::Value family = uft::String::atomFromCString("Ahem");
+      uft::Value description = uft::Dict::create(2);
+      *slotIn(description, uft::predefinedAtom(uft::atoms::k_font_family)) = family;
+      *slotIn(description, uft::predefinedAtom(uft::atoms::k_font_size)) = uft::Value::fromFloat(16);
+      context->setInherited(config(kFontFamilyOrdinal), family);
+      context->setInherited(uft::predefinedAtom(uft::atoms::k_font),
+                            mtext::createCSSFont(description, environment.fonts));
+    }
     found = pushDownTo(*context, xda::nameIdOf(xda::kAtfFlow));
     if (!found) return;
     level = context->depth();
