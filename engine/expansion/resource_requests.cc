@@ -17,8 +17,10 @@
 namespace xda {
 namespace {
 
-// The key of a URL's pending request: its text without the fragment.
+// The key of a URL's pending request: its text without the fragment; null
+// for no URL (one the document may not load).
 uft::Value requestKey(const uft::Value& url) {
+  if (uft::URL::fromValue(url) == nullptr) return uft::Value();
   uft::Value text = uft::URL::text(url);
   return text.isString() ? text.atomize() : uft::Value();
 }

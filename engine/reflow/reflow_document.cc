@@ -448,6 +448,9 @@ void PXFDocument::ensureLayout() {
     m_layoutValid = true;
     ++m_layoutGeneration;
     m_inLayout = true;
+    // The layout pass: update events reach the expanded tree's handlers
+    // first (a font-face element registers its face there).
+    m_processor->configureDocument();
     m_pages.layOut(m_processor.get());
     m_inLayout = false;
     m_pageCount = m_pages.pageCount();
