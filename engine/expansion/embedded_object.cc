@@ -26,9 +26,13 @@ const uft::StructDescriptor* descriptor() {
 EmbeddedObject::EmbeddedObject(dpdoc::Document* document, dpdoc::Renderer* renderer, const uft::Value& contentType)
     : m_document(document), m_renderer(renderer), m_contentType(contentType) {}
 
-EmbeddedObject::~EmbeddedObject() {
+EmbeddedObject::~EmbeddedObject() { releaseContent(); }
+
+void EmbeddedObject::releaseContent() {
   if (m_renderer != nullptr) m_renderer->release();
   if (m_document != nullptr) m_document->release();
+  m_renderer = nullptr;
+  m_document = nullptr;
 }
 
 uft::Value EmbeddedObject::wrap(std::shared_ptr<EmbeddedObject> object) {

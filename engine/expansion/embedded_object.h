@@ -22,7 +22,7 @@ class EmbeddedObject {
   // Takes ownership of document and renderer (renderer may be null: a
   // document that cannot be shown). contentType is a string or null.
   EmbeddedObject(dpdoc::Document* document, dpdoc::Renderer* renderer, const uft::Value& contentType);
-  ~EmbeddedObject();
+  virtual ~EmbeddedObject();
   EmbeddedObject(const EmbeddedObject&) = delete;
   EmbeddedObject& operator=(const EmbeddedObject&) = delete;
 
@@ -46,9 +46,14 @@ class EmbeddedObject {
   // repaint requests are dropped: painting must not ask for painting.
   bool suppressRepaint = false;
 
- private:
-  dpdoc::Document* m_document;
-  dpdoc::Renderer* m_renderer;
+ protected:
+  // An object whose document and renderer the derived class makes later.
+  EmbeddedObject() = default;
+  // Releases the renderer, then the document.
+  void releaseContent();
+
+  dpdoc::Document* m_document = nullptr;
+  dpdoc::Renderer* m_renderer = nullptr;
   uft::Value m_contentType;
 };
 

@@ -92,7 +92,8 @@ class PXFDocument final : public dpdoc::Document, public xda::ProcessorOwner, pu
 
   // --- xda::ProcessorOwner ---
   void documentChanged() override;
-  [[nodiscard]] uft::Value loadExternalDocument(const uft::Value&, const uft::Value&) override { return uft::Value(); }
+  // An ExternalObject (external_object.h) of url, or null.
+  [[nodiscard]] uft::Value loadExternalDocument(const uft::Value& url, const uft::Value& referrer) override;
   void pageSize(unsigned* width, unsigned* height) override;
   // Layout is never cut short: a refusal would leave pages half made.
   int canContinueProcessing(int, int) override { return 1; }

@@ -1,0 +1,131 @@
+#include "reflow/external_object.h"
+
+#include <cstring>
+#include <memory>
+
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "platform/document_provider_registry.h"
+#include "reflow/reflow_document.h"
+#include "reflow/reflow_renderer.h"
+#include "reflow/value_text.h"
+
+namespace pxf {
+namespace {
+
+constexpr const char kInterfaceName[] = "pxf::ExternalObject";
+
+std::string stringText(const dp::String& text) { return text.isNull() ? std::string() : std::string(text.data()); }
+
+// Whether a document embedded in owner at urlText would be too deep or
+// repeat a document that embeds it (owner included).
+bool nestsTooFar(PXFDocument& owner, const std::string& urlText) {
+  int depth = 0;
+  for (PXFDocument* document = &owner; document != nullptr;) {
+    if (document->urlText() == urlText) return true;
+    ExternalObject* above = ExternalObject::embedding(*document);
+    if (above == nullptr) break;
+    if (++depth >= ExternalObject::kMaxNesting) return true;
+    document = above->owner();
+  }
+  return false;
+}
+
+}  // namespace
+
+uft::Value ExternalObject::create(PXFDocument& owner, const uft::Value& url, const uft::Value& hostNode) {
+  if (uft::URL::fromValue(url) == nullptr) return uft::Value();
+  auto object = std::make_shared<ExternalObject>(owner, url, hostNode);
+  if (nestsTooFar(owner, object->m_urlText)) {
+    owner.reportError("W_PXF_EMBED_REFUSED " + object->m_urlText);
+    return uft::Value();
+  }
+  object->m_stream = owner.openResource(url);
+  if (object->m_stream != nullptr) {
+    object->m_stream->setStreamClient(object.get());
+    // A stream that knows its type tells it here, and the document opens.
+    object->m_stream->requestInfo();
+  }
+  object->dropStream();
+  if (object->m_document == nullptr) return uft::Value();
+  return EmbeddedObject::wrap(std::move(object));
+}
+
+ExternalObject::ExternalObject(PXFDocument& owner, const uft::Value& url, const uft::Value& hostNode)
+    : m_owner(&owner), m_url(url), m_urlText(textOf(uft::URL::toString(url))), m_hostNode(hostNode) {}
+
+ExternalObject::~ExternalObject() {
+  dropStream();
+  // The document and its renderer still call their clients while they go.
+  releaseContent();
+}
+
+ExternalObject* ExternalObject::embedding(PXFDocument& document) {
+  dpdoc::DocumentClient* client = document.client();
+  return client != nullptr ? static_cast<ExternalObject*>(client->getOptionalInterface(kInterfaceName)) : nullptr;
+}
+
+void* ExternalObject::getOptionalInterface(const char* name) {
+  if (name != nullptr && std::strcmp(name, kInterfaceName) == 0) return this;
+  dpdoc::DocumentClient* client = m_owner->client();
+  return client != nullptr ? client->getOptionalInterface(name) : nullptr;
+}
+
+dpio::Stream* ExternalObject::getResourceStream(const dp::String& url, int) {
+  return m_owner->openResource(uft::URL::parse(uft::String::fromCString(stringText(url).c_str())));
+}
+
+bool ExternalObject::canContinueProcessing(int kind) {
+  dpdoc::DocumentClient* client = m_owner->client();
+  return client == nullptr || client->canContinueProcessing(kind);
+}
+
+void ExternalObject::reportLoadingState(int state, uintptr_t) {
+  if (state == 0 || m_renderer != nullptr || m_document == nullptr) return;
+  m_renderer = m_document->createRenderer(this);
+  if (m_renderer == nullptr) return;
+  m_renderer->setViewMatrix(placement);
+  m_renderer->setNavigationMatrix(dpdoc::Matrix{});
+}
+
+void ExternalObject::reportDocumentError(const dp::String& error) { m_owner->reportError(stringText(error)); }
+
+void ExternalObject::requestRepaint(int, int, int, int) {
+  if (suppressRepaint) return;
+  m_owner->invalidate(dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMin, dpdoc::kRepaintAllMax, dpdoc::kRepaintAllMax);
+}
+
+void ExternalObject::requestNavigation(const dp::String& url, const dp::String& target) {
+  const std::string where = stringText(target);
+  if (where == "_self") return;
+  m_owner->openLink(
+      uft::URL::parse(uft::String::fromCString(stringText(url).c_str())),
+      where.empty() ? uft::Value() : uft::String::fromCString(where == "_parent" ? "_self" : where.c_str()));
+}
+
+void ExternalObject::reportRendererError(const dp::String& error) {
+  ReflowRenderer* renderer = m_owner->renderer();
+  if (renderer != nullptr && renderer->client() != nullptr) renderer->client()->reportRendererError(error);
+}
+
+void ExternalObject::propertyReady(const dp::String& name, const dp::String& value) {
+  if (stringText(name) != "Content-Type" || m_document != nullptr) return;
+  m_contentType = uft::String::fromCString(stringText(value).c_str());
+  dropStream();
+  m_document = dpdoc::createDocument(this, value);
+  if (m_document != nullptr) m_document->setURL(dp::String(m_urlText.c_str()));
+}
+
+void ExternalObject::dropStream() {
+  if (m_stream == nullptr) return;
+  m_stream->setStreamClient(nullptr);
+  m_stream->release();
+  m_stream = nullptr;
+}
+
+// The owner's external documents are made here.
+uft::Value PXFDocument::loadExternalDocument(const uft::Value& url, const uft::Value& referrer) {
+  return ExternalObject::create(*this, url, referrer);
+}
+
+}  // namespace pxf

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "expansion/embedded_object.h"
+#include "foundation/value.h"
+#include "platform/document.h"
+#include "platform/renderer.h"
+#include "platform/stream.h"
+
+namespace pxf {
+
+class PXFDocument;
+
+// A document that an element of a reflow document shows in its box (an
+// image, an SVG file, another XHTML file), opened through the
+// document-provider registry. It is the embedded document's client and its
+// renderer's client, and the client of the resource stream until the
+// stream tells the resource's type. Every resource the embedded document
+// asks for is opened by the owning document, under its resource rule.
+//
+// Documents embedded in embedded documents are opened to a depth of
+// kMaxNesting; a document that would embed itself or one of the documents
+// that embed it is not opened.
+class ExternalObject final : public xda::EmbeddedObject,
+                             public dpdoc::DocumentClient,
+                             public dpdoc::RendererClient,
+                             public dpio::StreamClient {
+ public:
+  // The most documents above an embedded one.
+  static constexpr int kMaxNesting = 8;
+
+  // The object of url shown by hostNode in owner, as a Value, or null when
+  // no document came of it: a refused or unreadable resource, a type that
+  // no provider takes, a nesting too deep or a cycle.
+  [[nodiscard]] static uft::Value create(PXFDocument& owner, const uft::Value& url, const uft::Value& hostNode);
+
+  ExternalObject(PXFDocument& owner, const uft::Value& url, const uft::Value& hostNode);
+  ~ExternalObject() override;
+  ExternalObject(const ExternalObject&) = delete;
+  ExternalObject& operator=(const ExternalObject&) = delete;
+
+  // The object whose embedded document `document` is, or null.
+  [[nodiscard]] static ExternalObject* embedding(PXFDocument& document);
+  [[nodiscard]] PXFDocument* owner() const { return m_owner; }
+
+  // "pxf::ExternalObject" answers the object itself.
+  [[nodiscard]] void* getOptionalInterface(const char* name) override;
+
+  // --- dpdoc::DocumentClient ---
+  [[nodiscard]] int interfaceVersion() override { return 1; }
+  [[nodiscard]] dpio::Stream* getResourceStream(const dp::String& url, int flags) override;
+  [[nodiscard]] bool canContinueProcessing(int kind) override;
+  // The first loading state makes the embedded renderer.
+  void reportLoadingState(int state, uintptr_t word) override;
+  void reportDocumentError(const dp::String& error) override;
+  void reportDocumentEvent(uintptr_t, uintptr_t) override {}
+  void requestDocumentPassword() override {}
+  void notifyDocumentHost(uintptr_t) override {}
+
+  // --- dpdoc::RendererClient ---
+  void getClientPair(int32_t*) override {}
+  // Ignored while the owner paints the object; else the owner repaints.
+  void requestRepaint(int x0, int y0, int x1, int y1) override;
+  // "_self" stays inside the box and is ignored; "_parent" navigates the
+  // owner's view.
+  void requestNavigation(const dp::String& url, const dp::String& target) override;
+  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
+  void clientNotificationA(uintptr_t) override {}
+  void reportDocumentSizeChange() override {}
+  void clientNotificationB(uintptr_t) override {}
+  void reportRendererError(const dp::String& error) override;
+  void clientNotificationC(uintptr_t) override {}
+
+  // --- dpio::StreamClient ---
+  // "Content-Type" opens the embedded document of that type.
+  void propertyReady(const dp::String& name, const dp::String& value) override;
+  void totalLengthReady(uint32_t) override {}
+  void propertiesReady() override {}
+  void bytesReady(uint32_t, const dp::Data&, bool) override {}
+  void reportError(const dp::String&) override {}
+
+ private:
+  void dropStream();
+
+  PXFDocument* m_owner;  // not owned
+  dpio::Stream* m_stream = nullptr;
+  uft::Value m_url;
+  std::string m_urlText;
+  uft::Value m_hostNode;
+};
+
+}  // namespace pxf

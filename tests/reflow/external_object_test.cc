@@ -1,0 +1,176 @@
+// Documents embedded in a chapter: pictures and SVG files opened for img
+// and object elements with their natural size, only from the book, and
+// objects that embed themselves or nest too deep refused.
+
+#include "reflow/external_object.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../render/document_test_support.h"
+#include "../test_io.h"
+#include "document_client.h"
+#include "foundation/string.h"
+#include "foundation/url.h"
+#include "platform/document_provider_registry.h"
+#include "reflow/reflow_document.h"
+#include "render/image_document_provider.h"
+
+namespace pxf {
+namespace {
+
+using imagetest::CountingRendererClient;
+using imagetest::errorsOf;
+using reflow_test::DocumentClient;
+using reflow_test::PixelSurface;
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 500;
+
+struct Released {
+  void operator()(dpdoc::Document* document) const { document->release(); }
+  void operator()(dpdoc::Renderer* renderer) const { renderer->release(); }
+};
+
+std::string chapter(const std::string& body) {
+  return "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>body { margin: 0 } "
+         "img, object { display: block }</style></head><body>" +
+         body + "</body></html>";
+}
+
+// A red SVG picture filling whatever viewport it is given.
+const char kRedSvg[] =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='100%' height='100%'><rect width='100%' height='100%' "
+    "fill='#ff0000'/></svg>";
+
+// The first page of the chapter at url, painted.
+struct Painted {
+  std::unique_ptr<dpdoc::Document, Released> document;
+  CountingRendererClient view;
+  std::unique_ptr<dpdoc::Renderer, Released> renderer;
+  PixelSurface surface{kWidth, kHeight};
+
+  Painted(DocumentClient& client, const std::string& url) {
+    registerReflowDocumentProvider();
+    image::registerImageDocumentProvider();
+    document.reset(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+    document->setURL(dp::String(url.c_str()));
+    renderer.reset(document->createRenderer(&view));
+    renderer->setViewport(kWidth, kHeight, 1);
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+  }
+  // Pixels far from white.
+  [[nodiscard]] int inked() const {
+    int n = 0;
+    const std::vector<uint8_t>& p = surface.pixels();
+    for (size_t i = 0; i < p.size(); i += 4) n += (p[i] < 200 || p[i + 1] < 200 || p[i + 2] < 200) ? 1 : 0;
+    return n;
+  }
+};
+
+// The chapter's own object of url, as the handler of an element asks for it.
+uft::Value objectOf(Painted& page, const std::string& url) {
+  auto* document = static_cast<PXFDocument*>(page.document.get());
+  return document->loadExternalDocument(uft::URL::parse(uft::String::fromCString(url.c_str())), uft::Value());
+}
+
+#ifdef BOOKENGINE_CORPUS_DIR
+TEST(ExternalObjectTest, PicturesAndSvgFilesOpenWithTheirNaturalSize) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string images = std::string(BOOKENGINE_CORPUS_DIR) + "/images/";
+  const struct {
+    const char* element;
+    const char* file;
+    const char* type;
+    std::string bytes;
+    double width, height;
+  } kCases[] = {
+      {"<img src='p.png'/>", "file:///book/p.png", "image/png", testio::readFile(images + "png/basn2c08.png"), 32, 32},
+      {"<object data='p.jpg'/>", "file:///book/p.jpg", "image/jpeg", testio::readFile(images + "jpeg/testorig.jpg"),
+       227, 149},
+      // A document without a size of its own answers its viewport, 300 by 150.
+      {"<object data='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 300, 150},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.element);
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter(c.element));
+    client.add(c.file, c.type, c.bytes);
+    Painted page(client, "file:///book/c.xhtml");
+    // The element's handler asked for its object when the chapter was laid out.
+    EXPECT_EQ(std::count(client.requests.begin(), client.requests.end(), c.file), 2);
+    uft::Value value = objectOf(page, c.file);
+    xda::EmbeddedObject* object = xda::EmbeddedObject::of(value);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(std::string(uft::String::data(object->contentType()), uft::String::length(object->contentType())),
+              c.type);
+    ASSERT_NE(object->renderer(), nullptr);
+    dpdoc::Rectangle size;
+    (void)object->renderer()->getNaturalSize(&size, 0);
+    EXPECT_EQ(size.x1, c.width);
+    EXPECT_EQ(size.y1, c.height);
+  }
+}
+#endif
+
+TEST(ExternalObjectTest, OnlyTheBooksOwnFilesOpen) {
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter("<p>x</p>"));
+  client.add("file:///elsewhere/p.svg", "image/svg+xml", kRedSvg);
+  client.add("http://example.com/p.svg", "image/svg+xml", kRedSvg);
+  Painted page(client, "file:///book/c.xhtml");
+  // A file of the book is asked for even when it is missing; others never.
+  for (const auto& [url, asked] : {std::pair<const char*, int>{"file:///elsewhere/p.svg", 0},
+                                   {"http://example.com/p.svg", 0},
+                                   {"file:///book/gone.svg", 1}}) {
+    SCOPED_TRACE(url);
+    EXPECT_TRUE(objectOf(page, url).isNull());
+    EXPECT_EQ(std::count(client.requests.begin(), client.requests.end(), url), asked);
+  }
+}
+
+TEST(ExternalObjectTest, SelfNestingAndDeepNestingStop) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  {
+    // The chapter's object of itself is refused when the chapter is laid out.
+    DocumentClient client;
+    client.add("file:///book/a.xhtml", "application/xhtml+xml", chapter("<object data='a.xhtml'>fallback</object>"));
+    Painted page(client, "file:///book/a.xhtml");
+    EXPECT_EQ(std::count(client.requests.begin(), client.requests.end(), "file:///book/a.xhtml"), 1);
+    std::vector<std::string> errors = errorsOf(page.document.get());
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "W_PXF_EMBED_REFUSED file:///book/a.xhtml"), errors.end());
+  }
+  {
+    // n0 embeds n1, which embeds n2, and so on: the documents down to the
+    // limit open, the next one and a document above are refused.
+    DocumentClient client;
+    for (int i = 0; i < 20; ++i) {
+      client.add("file:///book/n" + std::to_string(i) + ".xhtml", "application/xhtml+xml", chapter("<p>x</p>"));
+    }
+    Painted page(client, "file:///book/n0.xhtml");
+    std::vector<uft::Value> chain;
+    auto* document = static_cast<PXFDocument*>(page.document.get());
+    for (int i = 1; i < 20 && document != nullptr; ++i) {
+      EXPECT_TRUE(
+          document
+              ->loadExternalDocument(uft::URL::parse(uft::String::fromCString("file:///book/n0.xhtml")), uft::Value())
+              .isNull());
+      chain.push_back(document->loadExternalDocument(
+          uft::URL::parse(uft::String::fromCString(("file:///book/n" + std::to_string(i) + ".xhtml").c_str())),
+          uft::Value()));
+      xda::EmbeddedObject* object = xda::EmbeddedObject::of(chain.back());
+      document = object != nullptr ? dynamic_cast<PXFDocument*>(object->document()) : nullptr;
+    }
+    EXPECT_EQ(chain.size(), size_t(ExternalObject::kMaxNesting) + 1);
+    EXPECT_TRUE(chain.back().isNull());
+    // Documents go before the documents that embed them.
+    while (!chain.empty()) chain.pop_back();
+  }
+}
+
+}  // namespace
+}  // namespace pxf
