@@ -131,7 +131,14 @@ class SheetBuilder final : public StyleSheetHandler {
     Value configuration;
     const uft::ValueParser* parser = nullptr;
     if (!m_table->lookup(name, &configuration, &parser) || parser == nullptr) return;
-    Value parsed = parser->parse(nullptr, stringOf(value.text()));
+    // "inherit" is a value of every property, which the properties' own
+    // parsers do not know: it is kept as the keyword, for the parent's value.
+    const TokenRange term = value.trimmed();
+    const bool inherit =
+        term.end - term.begin == 1 && term.begin->is(TokenKind::kIdent) &&
+        equalsIgnoreCase(term.begin->text.data(), term.begin->text.data() + term.begin->text.size(), "inherit");
+    Value parsed =
+        inherit ? uft::predefinedAtom(uft::atoms::k_inherit) : parser->parse(nullptr, stringOf(value.text()));
     if (parsed.isNull()) return;
     m_block.put(configuration, parsed, important);
   }

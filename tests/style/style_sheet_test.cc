@@ -1,25 +1,27 @@
-#include <cstdio>
+#include "style/style_sheet.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "foundation/dict.h"
 #include "foundation/number_format.h"
 #include "foundation/predefined_atoms.h"
-#include "foundation/struct_descriptor.h"
 #include "foundation/string.h"
+#include "foundation/struct_descriptor.h"
 #include "foundation/tuple.h"
 #include "foundation/vector.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
 #include "style/css_selector.h"
 #include "style/css_values.h"
-#include "style/style_sheet.h"
 #include "style/style_sheet_reader.h"
 #include "style_test_util.h"
 
@@ -281,6 +283,24 @@ TEST(StyleSheetTest, PropertyTableChoosesKeysAndParsers) {
   // "auto" is no length: that declaration is dropped and 5em stays.
   EXPECT_TRUE(Length::equals(*uft::Dict::find(declarations, Value::fromInt(120)),
                              Length::make(5, "em")));
+}
+
+TEST(StyleSheetTest, InheritIsAValueOfEveryProperty) {
+  TwoProperties table;
+  // "inherit" with another term is no value: that declaration is dropped.
+  const struct {
+    const char* text;
+    bool inherit;
+  } kCases[] = {{"width: 5em; width: inherit", true},
+                {"width: 5em; width:  INHERIT ", true},
+                {"width: 5em; width: inherit 2px", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Value declarations = parseStyleDeclarations(c.text, c.text + std::strlen(c.text), &table);
+    const Value* width = uft::Dict::find(declarations, Value::fromInt(120));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(*width == uft::predefinedAtom(uft::atoms::k_inherit), c.inherit);
+  }
 }
 
 }  // namespace
