@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -49,13 +49,12 @@ std::string number(double value) {
 }
 
 // Document path -> its elements from the body down, in document order.
-std::map<std::string, std::vector<Computed>> chromiumValues(const std::string& book,
-                                                            const std::string& folder) {
+std::map<std::string, std::vector<Computed>> chromiumValues(const std::string& book, const std::string& folder) {
   std::map<std::string, std::vector<Computed>> documents;
-  for (const std::string& line :
-       lines(runCommand("/usr/bin/python3 " BOOKENGINE_TEST_DATA "/../stylesheets/computed/computed_values_oracle.py '" +
-                        book + "' " + folder),
-             false)) {
+  for (const std::string& line : lines(
+           runCommand("/usr/bin/python3 " BOOKENGINE_TEST_DATA "/../stylesheets/computed/computed_values_oracle.py '" +
+                      book + "' " + folder),
+           false)) {
     std::istringstream fields(line);
     std::string path, field;
     Computed element;
@@ -96,10 +95,10 @@ std::map<std::string, std::string> engineValues(layout::LayoutContext& context,
     const char* name;
     bool inherited;
     const char* initial;
-  } kKeywords[] = {{"display", false, "inline"},          {"font-weight", true, "400"},
-                   {"font-style", true, "normal"},        {"text-align", true, "start"},
-                   {"white-space", true, "normal"},       {"list-style-type", true, "disc"},
-                   {"color", true, "0,0,0,1"},            {"background-color", false, "0,0,0,0"}};
+  } kKeywords[] = {{"display", false, "inline"},    {"font-weight", true, "400"},
+                   {"font-style", true, "normal"},  {"text-align", true, "start"},
+                   {"white-space", true, "normal"}, {"list-style-type", true, "disc"},
+                   {"color", true, "0,0,0,1"},      {"background-color", false, "0,0,0,0"}};
   for (const auto& keyword : kKeywords) {
     const uft::Value value = property(keyword.name);
     std::string text = css::RGBColor::isColor(value) ? colour(value) : value.isNull() ? "" : test::text(value);
@@ -198,9 +197,9 @@ struct Comparison {
 // Compares element (a source node; ordinal among its siblings) and its
 // descendants, read through the spliced traversal, with
 // chromium's elements from index *next on.
-void compareElement(layout::LayoutContext& context, const mdom::Node& element, mdom::Traversal* spliced,
-                    int ordinal, const std::map<std::string, std::string>& parent,
-                    const std::vector<Computed>& theirs, size_t* next, Comparison* comparison) {
+void compareElement(layout::LayoutContext& context, const mdom::Node& element, mdom::Traversal* spliced, int ordinal,
+                    const std::map<std::string, std::string>& parent, const std::vector<Computed>& theirs, size_t* next,
+                    Comparison* comparison) {
   ASSERT_LT(*next, theirs.size()) << "more elements than chromium's";
   const Computed& computed = theirs[(*next)++];
   ASSERT_EQ(test::localName(element), computed.name);
