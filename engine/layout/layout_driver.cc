@@ -62,6 +62,8 @@ class DocumentLayout {
     if (state->finished) return;
     m_record.keepWindow(chunk, bound, m_source);
     if (state->context != nullptr && state->paginator != nullptr) {
+      state->context->rebindNodes(m_source);
+      state->paginator->resume(m_source);
       proceed(*state, state->paginator->layoutPages(target(chunk)) != 0);
     } else {
       start(chunk, target(chunk));
@@ -92,10 +94,15 @@ class DocumentLayout {
     proceed(state, state.paginator->layoutPages(pages) != 0);
   }
 
-  // Keeps the root laid out; a finished page set lets go of its layout state.
+  // Keeps the root laid out; a page set not finished waits without the
+  // document's nodes, a finished one lets go of its layout state.
   void proceed(ChunkLayoutState& state, bool finished) {
     state.root = state.paginator->root();
-    if (!finished) return;
+    if (!finished) {
+      state.paginator->suspend();
+      state.context->releaseNodes();
+      return;
+    }
     if (AreaTreeNode* root = nodeOf(state.root)) {
       setAttribute(root, atomValue(atoms::k_finished), atomValue(atoms::k_true));
     }

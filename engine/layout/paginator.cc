@@ -27,6 +27,16 @@ uint32_t kindOf(xda::KnownName name) { return xda::nameIdOf(name); }
 Paginator::Paginator(LayoutContext* context)
     : m_context(context), m_rootNode(context->top().node), m_masters(*context) {}
 
+void Paginator::suspend() {
+  m_rootNode.clear();
+  for (auto& [name, flow] : m_flows) flow->context()->releaseNodes();
+}
+
+void Paginator::resume(const mdom::Node& root) {
+  m_rootNode = root;
+  for (auto& [name, flow] : m_flows) flow->context()->rebindNodes(root);
+}
+
 void Paginator::start() {
   const css::PageLayout* layout = css::PageLayout::fromValue(m_context->pageLayout());
   const uft::Value given = m_context->getProperty(config(kPageMarginOrdinal));

@@ -39,6 +39,13 @@ class Paginator {
   // where it stopped: 1 when the page set is finished (no master, a page
   // without content to come, or no page sequence), 0 when more may follow.
   int32_t layoutPages(int32_t target);
+  // Between two calls of layoutPages: lets go of the formatting root and of
+  // the nodes of every flow's context, so that a waiting page set holds no
+  // node of the document.
+  void suspend();
+  // Binds the formatting root and every flow's context again to root, the
+  // same document on this or another instance of its DOM.
+  void resume(const mdom::Node& root);
 
   [[nodiscard]] MasterSelector* selector() const { return m_selector.get(); }
   [[nodiscard]] const uft::Value& root() const { return m_root; }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ahem_text_context.h"
+#include "area_walk.h"
 #include "foundation/predefined_atoms.h"
 #include "layout/area_tree_node.h"
 #include "layout_test_util.h"
@@ -65,6 +66,47 @@ TEST(LayoutDriverTest, PagesAreLaidOutAsFarAsAskedThenFinished) {
   d.fixture.processor.pageTarget = 1;
   root = AreaTreeDOM::rootFor(d.root(), &d.fixture.processor, true);
   EXPECT_EQ(pagesBelow(areaOf(root)), 1);
+}
+
+// The text of the page set below node, in document order.
+std::string textBelow(AreaTreeNode* node, const mdom::Node& source) {
+  test::AreaWalk walk;
+  walk.sourceRoot = source;
+  walk.walk(node, 0, 0, false);
+  std::string text;
+  for (const std::string& t : walk.texts) text += t + "|";
+  return text;
+}
+
+TEST(LayoutDriverTest, APageSetGoesOnAfterWaitingWithoutTheDocumentsNodes) {
+  // Blocks of text 60px tall on pages 100px tall: a page set asked for one
+  // page more each time waits between the calls, its nodes let go and
+  // found again, and ends with the text of one pass, none lost or doubled.
+  std::string blocks;
+  for (int i = 0; i < 12; ++i) blocks += "<atf:block height='60px'>block " + std::to_string(i) + "</atf:block>";
+  const std::string document =
+      "<atf:layout><atf:layout-master master-name='page' host-width='200px' host-height='100px'>"
+      "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
+      "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>" +
+      blocks + "</atf:flow></atf:page-sequence>";
+  test::LayoutFixture once(document);
+  once.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+  once.processor.pageTarget = 100;
+  AreaTreeNode* all = areaOf(AreaTreeDOM::rootFor(once.element({}), &once.processor, false));
+  ASSERT_NE(all, nullptr);
+  const int32_t pages = pagesBelow(all);
+  EXPECT_EQ(pages, 12);
+
+  test::LayoutFixture stepwise(document);
+  stepwise.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+  AreaTreeNode* grown = nullptr;
+  for (int32_t target = 1; target <= pages; ++target) {
+    stepwise.processor.pageTarget = target;
+    grown = areaOf(AreaTreeDOM::rootFor(stepwise.element({}), &stepwise.processor, false));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(pagesBelow(grown), target);
+  }
+  EXPECT_EQ(textBelow(grown, stepwise.element({})), textBelow(all, once.element({})));
 }
 
 TEST(LayoutDriverTest, PageSetsThatChangedAreLaidOutAgain) {
