@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <deque>
 #include <vector>
 
 #include "dom/node.h"
@@ -55,7 +56,9 @@ class PageOwner final : public ProcessorOwner {
     mdom::Node node;
     uft::Value url;
   };
-  std::vector<Request> requests;
+  // A deque: a request handed to a loaded sheet stays where it is while
+  // that sheet asks for more.
+  std::deque<Request> requests;
   std::vector<uft::Value> finishedScopes;  // the pending Vectors, in order
   std::map<std::string, std::string> resources;  // URL text -> bytes
 
