@@ -20,9 +20,12 @@
 #include "platform/renderer.h"
 #include "platform/stream.h"
 #include "reflow/builtin_dtd.h"
+#include "reflow/content_iterator.h"
 #include "reflow/page_location.h"
+#include "reflow/plain_text.h"
 #include "reflow/reflow_renderer.h"
 #include "reflow/stream_receivers.h"
+#include "reflow/text_search.h"
 #include "reflow/value_text.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
@@ -481,6 +484,50 @@ dpdoc::Location* PXFDocument::getBeginning() { return PageLocation::create(this,
 dpdoc::Location* PXFDocument::getEnd() {
   const int32_t pages = laidOutPageCount();
   return PageLocation::create(this, (pages > 0 ? pages - 1 : 0) + PageLocation::kScreenEnd);
+}
+
+LocationRef PXFDocument::textLocationOf(dpdoc::Location* location) {
+  if (ReflowLocation* reflow = ReflowLocation::of(location)) {
+    if (reflow->host() != this) return LocationRef();
+    reflow->addRef();
+    return LocationRef::adopt(reflow);
+  }
+  PageLocation* page = PageLocation::of(location, this);
+  if (page == nullptr) return LocationRef();
+  if (page->getPagePosition() == 0) return LocationRef::adopt(ReflowLocation::beginning(this));
+  dpdoc::Location* end = getEnd();
+  const bool atEnd = page->getPagePosition() == end->getPagePosition();
+  end->release();
+  return atEnd ? LocationRef::adopt(ReflowLocation::end(this)) : LocationRef();
+}
+
+bool PXFDocument::findText(dpdoc::Location* start, dpdoc::Location* limit, int flags, const dp::String& pattern,
+                           dpdoc::Range* found) {
+  if (found == nullptr || m_processor == nullptr) return false;
+  const LocationRef bound = textLocationOf(limit);
+  if (limit != nullptr && !bound) return false;
+  const LocationRef from = textLocationOf(start);
+  return pxf::findText(this, m_client, m_url, from.get(), bound.get(), flags, pattern, found);
+}
+
+dp::String PXFDocument::getText(dpdoc::Location* start, dpdoc::Location* end) {
+  const LocationRef from = textLocationOf(start);
+  const LocationRef to = textLocationOf(end);
+  return plainText(from.get(), to.get());
+}
+
+dpdoc::ContentIterator* PXFDocument::getContentIterator(int variety, dpdoc::Location* start) {
+  if (variety != 1) return nullptr;
+  const LocationRef from = textLocationOf(start);
+  if (!from) return nullptr;
+  return new ReflowContentIterator(this, from->node(), from->offset());
+}
+
+double PXFDocument::pagePositionOf(const ReflowLocation& location) {
+  // The text is measured once: not before it is all there.
+  if (!m_ready) return 0;
+  m_textPositions.setPageNumbering(m_firstPageOffset, laidOutPageCount());
+  return m_textPositions.pagePositionOf(location);
 }
 
 dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {

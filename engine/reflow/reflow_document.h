@@ -12,6 +12,8 @@
 #include "platform/document.h"
 #include "platform/error_list.h"
 #include "reflow/chapter_pages.h"
+#include "reflow/page_positions.h"
+#include "reflow/reflow_location.h"
 
 namespace mdom {
 class KorvelDOM;
@@ -42,7 +44,10 @@ class StreamReceiver;
 //
 // Lifetime: release destroys the document unless its renderer is still
 // alive; then the renderer's release destroys both. Nothing here throws.
-class PXFDocument final : public dpdoc::Document, public xda::ProcessorOwner, public mrend::RendererHost {
+class PXFDocument final : public dpdoc::Document,
+                          public xda::ProcessorOwner,
+                          public mrend::RendererHost,
+                          public LocationHost {
  public:
   // The parser sees at most this many bytes of the document.
   static constexpr uint32_t kTruncationLimit = 4096000;
@@ -70,9 +75,14 @@ class PXFDocument final : public dpdoc::Document, public xda::ProcessorOwner, pu
   [[nodiscard]] dpdoc::Location* getEnd() override;
   // Bookmarks are not read yet: null.
   [[nodiscard]] dpdoc::Location* getLocationFromBookmark(const dp::String&) override { return nullptr; }
-  // Search and text extraction are not built yet: nothing found, no text.
-  bool findText(dpdoc::Location*, dpdoc::Location*, int, const dp::String&, dpdoc::Range*) override { return false; }
-  [[nodiscard]] dp::String getText(dpdoc::Location*, dpdoc::Location*) override { return dp::String(); }
+  // The next (previous) occurrence of pattern from start (see pxf::findText),
+  // both taken as text locations (textLocationOf). A limit without text
+  // location finds nothing rather than search past it.
+  bool findText(dpdoc::Location* start, dpdoc::Location* limit, int flags, const dp::String& pattern,
+                dpdoc::Range* found) override;
+  // The plain text between two locations (see plainText); null when either
+  // is not a location of this document's text (textLocationOf).
+  [[nodiscard]] dp::String getText(dpdoc::Location* start, dpdoc::Location* end) override;
   // The pages of the current layout.
   [[nodiscard]] double getPageCount() override;
   [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
@@ -82,7 +92,9 @@ class PXFDocument final : public dpdoc::Document, public xda::ProcessorOwner, pu
   [[nodiscard]] double getPagePosition(const dp::String& name) override;
   // Keeps the first-page offset: the page count is the layout's.
   void setPageNumbering(int firstPageOffset, int pageCount) override;
-  [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int, dpdoc::Location*) override { return nullptr; }
+  // Variety 1 only: a ReflowContentIterator at the start's node and offset
+  // (the start is not kept); null for other varieties or starts.
+  [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int variety, dpdoc::Location* start) override;
   // The document's one renderer (owned by the caller); null while one is
   // alive.
   [[nodiscard]] dpdoc::Renderer* createRenderer(dpdoc::RendererClient* client) override;
@@ -114,6 +126,11 @@ class PXFDocument final : public dpdoc::Document, public xda::ProcessorOwner, pu
   void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
   [[nodiscard]] uft::Value getBaseURL() override { return m_url; }
   [[nodiscard]] bool canContinue() override;
+
+  // --- LocationHost ---
+  [[nodiscard]] xda::Processor* processor() override { return m_processor.get(); }
+  // The location's share of the document's text, over the laid-out pages.
+  [[nodiscard]] double pagePositionOf(const ReflowLocation& location) override;
 
   // --- For the renderer and the stream receivers ---
   // The main stream's bytes (parsed as they come) and its end.
@@ -165,6 +182,11 @@ class PXFDocument final : public dpdoc::Document, public xda::ProcessorOwner, pu
   void computeArtificialSections();
   void deliverNodeResources();
   void addReceiver(std::unique_ptr<StreamReceiver> receiver, dpio::Stream* stream, bool withInfo);
+  // location as a location of the document's text: a reflow location of
+  // this document as it is; the page locations of the beginning and the end
+  // (getBeginning, getEnd) as the text's beginning and end. Other page
+  // locations have no text location yet: empty.
+  [[nodiscard]] LocationRef textLocationOf(dpdoc::Location* location);
 
   dpdoc::DocumentClient* m_client;       // borrowed
   ReflowRenderer* m_renderer = nullptr;  // alive while not null; not owned
@@ -172,6 +194,7 @@ class PXFDocument final : public dpdoc::Document, public xda::ProcessorOwner, pu
   std::unique_ptr<mdom::KorvelDOM> m_dom;
   std::unique_ptr<xda::Processor> m_processor;
   ChapterPages m_pages;
+  PagePositions m_textPositions{this};
   mrend::Renderer m_areaRenderer;
   uft::Value m_url;  // a URL value, null before setURL
   std::string m_urlText;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "../render/document_test_support.h"
+#include "chapter_text_fixture.h"
 #include "document_client.h"
 #include "expansion/resource_requests.h"
 #include "foundation/buffer.h"
@@ -22,7 +24,9 @@
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "reflow/builtin_dtd.h"
+#include "reflow/content_iterator.h"
 #include "reflow/reflow_renderer.h"
+#include "reflow/text_search.h"
 
 namespace pxf {
 namespace {
@@ -288,6 +292,90 @@ TEST(ReflowDocumentTest, SvgFilePaintsItsShapes) {
   renderer->paint(0, 0, kWidth, kHeight, &surface);
   EXPECT_GT(surface.count(0xc0, 0, 0), 120 * 80 * 9 / 10);
   EXPECT_GT(surface.count(0, 0, 0xc0), 1000);
+}
+
+using test::textOf;
+
+struct LocationDeleter {
+  void operator()(dpdoc::Location* location) const {
+    if (location != nullptr) location->release();
+  }
+};
+struct IteratorDeleter {
+  void operator()(dpdoc::ContentIterator* iterator) const { iterator->release(); }
+};
+using HeldLocation = std::unique_ptr<dpdoc::Location, LocationDeleter>;
+using IteratorRef = std::unique_ptr<dpdoc::ContentIterator, IteratorDeleter>;
+
+// The document's text, from its beginning to its end, read whole and word by
+// word; the iterator's positions are locations of the same text.
+TEST(ReflowDocumentTest, TextAndContentIteratorFromBeginningToEnd) {
+  DocumentClient client;
+  client.add("file:///t.xhtml", "application/xhtml+xml",
+             chapter("<style type='text/css'>p.x { display: none }</style>",
+                     "<p>Hello, <b>wor</b>ld.</p><p class='x'>hidden</p>"
+                     "<p style='display:none'>gone</p><p>Next</p>"));
+  client.add("file:///u.xhtml", "application/xhtml+xml", chapter("", "<p>Other</p>"));
+  DocumentRef document = open(client, "file:///t.xhtml");
+  DocumentRef other = open(client, "file:///u.xhtml");
+  ASSERT_EQ(client.states, (std::vector<int>{dpdoc::kLoadingDone, dpdoc::kLoadingDone}));
+  HeldLocation beginning(document->getBeginning());
+  HeldLocation end(document->getEnd());
+  EXPECT_EQ(textOf(document->getText(beginning.get(), end.get())), "Hello, world.Next");
+  EXPECT_EQ(textOf(document->getText(end.get(), beginning.get())), "<null>");
+  // Locations of another document are no locations of this one.
+  HeldLocation otherBeginning(other->getBeginning());
+  HeldLocation otherEnd(other->getEnd());
+  EXPECT_EQ(textOf(document->getText(otherBeginning.get(), end.get())), "<null>");
+  EXPECT_EQ(textOf(document->getText(beginning.get(), nullptr)), "<null>");
+
+  EXPECT_EQ(document->getContentIterator(2, beginning.get()), nullptr);
+  EXPECT_EQ(document->getContentIterator(1, nullptr), nullptr);
+  IteratorRef words(document->getContentIterator(1, beginning.get()));
+  ASSERT_NE(words, nullptr);
+  const int flags = kIterateWords | kSkipWhiteSpace | kSkipPunctuation;
+  EXPECT_EQ(textOf(words->next(flags)), "Hello");
+  HeldLocation afterHello(words->getCurrentLocation(0));
+  EXPECT_EQ(textOf(words->next(flags)), "world");
+  EXPECT_EQ(textOf(words->next(flags)), "Next");
+  EXPECT_EQ(textOf(words->next(flags)), "<null>");
+  // The iterator stood past the skipped comma and blank.
+  EXPECT_EQ(textOf(document->getText(beginning.get(), afterHello.get())), "Hello, ");
+  EXPECT_EQ(textOf(document->getText(afterHello.get(), end.get())), "world.Next");
+  EXPECT_EQ(textOf(other->getText(otherBeginning.get(), afterHello.get())), "<null>");
+  EXPECT_EQ(textOf(other->getText(otherBeginning.get(), otherEnd.get())), "Other");
+  IteratorRef back(document->getContentIterator(1, end.get()));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(textOf(back->previous(flags)), "Next");
+  // Its page position is its share of the text over the pages.
+  EXPECT_GT(afterHello->getPagePosition(), 0);
+  EXPECT_LT(afterHello->getPagePosition(), std::max(1.0, document->getPageCount()));
+}
+
+// Search runs from the document's beginning (or a hit) over its text, within
+// the limit; hidden text is never found.
+TEST(ReflowDocumentTest, FindTextFromTheBeginningWithinTheLimit) {
+  DocumentClient client;
+  client.add("file:///f.xhtml", "application/xhtml+xml",
+             chapter("", "<p>One word, two <i>Wor</i>ds.</p><p style='display:none'>hidden word</p>"));
+  DocumentRef document = open(client, "file:///f.xhtml");
+  ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+  HeldLocation beginning(document->getBeginning());
+  HeldLocation end(document->getEnd());
+  dpdoc::Range found;
+  auto hit = [&]() { return textOf(document->getText(found.beginning, found.end)); };
+  ASSERT_TRUE(document->findText(beginning.get(), end.get(), 0, dp::String("WORD"), &found));
+  EXPECT_EQ(hit(), "word");
+  HeldLocation firstEnd(found.end);
+  firstEnd->addRef();
+  ASSERT_TRUE(document->findText(firstEnd.get(), end.get(), 0, dp::String("WORD"), &found));
+  EXPECT_EQ(hit(), "Word");
+  EXPECT_FALSE(document->findText(beginning.get(), end.get(), kFindMatchCase, dp::String("hidden"), &found));
+  // The limit is kept: the first hit ends after the beginning.
+  EXPECT_FALSE(document->findText(beginning.get(), beginning.get(), 0, dp::String("word"), &found));
+  ASSERT_TRUE(document->findText(end.get(), beginning.get(), kFindBackward, dp::String("word"), &found));
+  EXPECT_EQ(hit(), "Word");
+  for (dpdoc::Location* location : {found.beginning, found.end}) location->release();
 }
 
 }  // namespace
