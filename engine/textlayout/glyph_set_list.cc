@@ -217,9 +217,18 @@ void GlyphSetList::ensureGlyphs() {
 struct ClusterCountPass {
   GlyphProgramSink sink;
   GlyphSetList* list;
-  int32_t count = 0;
   bool inAnnotation = false;
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;  // as the program gives them
+  std::vector<uint32_t> bounds;  // their starts and ends, sorted, on a reordered line
 };
+
+// The program end of the cluster starting at p: on a reordered line the
+// next start or end after p of the line's clusters, as the cluster's own
+// text ends where the text of another begins.
+uint32_t clusterEnd(const std::vector<uint32_t>& bounds, uint32_t p, uint32_t q) {
+  const auto next = std::upper_bound(bounds.begin(), bounds.end(), p);
+  return p == q || next == bounds.end() ? q : *next;
+}
 
 int32_t countClusterNested(GlyphProgramSink* sink, const GlyphProgram* program, float, float,
                            int32_t rotation) {
@@ -238,8 +247,11 @@ int32_t countCluster(GlyphProgramSink* sink, float, float, float, int32_t start,
                      int32_t, int32_t, int32_t) {
   auto* pass = reinterpret_cast<ClusterCountPass*>(sink);
   const GlyphSetListSource& s = pass->list->source;
-  if (pass->inAnnotation == s.annotationContent && overlapsRun(s, uint32_t(start), uint32_t(end))) {
-    ++pass->count;
+  if (pass->inAnnotation != s.annotationContent) return 0;
+  pass->ranges.emplace_back(uint32_t(start), uint32_t(end));
+  if (s.reordered) {
+    pass->bounds.push_back(uint32_t(start));
+    pass->bounds.push_back(uint32_t(end));
   }
   return 0;
 }
@@ -248,6 +260,7 @@ struct ClusterFillPass {
   GlyphProgramSink sink;
   GlyphSetList* list;
   size_t capacity;
+  const std::vector<uint32_t>* bounds;
   float rightMost = kLowest;
   float leftMost = kHighest;
   float rotatedBottom = kLowest;
@@ -311,7 +324,7 @@ int32_t fillCluster(GlyphProgramSink* sink, float a, float b, float c, int32_t s
   GlyphSetList& list = *pass->list;
   const GlyphSetListSource& s = list.source;
   const uint32_t p = uint32_t(start);
-  const uint32_t q = uint32_t(end);
+  const uint32_t q = clusterEnd(*pass->bounds, p, uint32_t(end));
   if (pass->inAnnotation != s.annotationContent) return 0;
   if (q == s.textEnd && p == s.textStart && !list.clusters.empty() && list.clusters[0].rotated) {
     for (GlyphCluster& k : list.clusters) {
@@ -360,17 +373,22 @@ void GlyphSetList::ensureClusters() {
   if (clustersBuilt) return;
   clustersBuilt = true;
   if (source.program == nullptr) return;
-  ClusterCountPass count{{nullptr, nullptr, countClusterNested, countCluster}, this, 0,
+  ClusterCountPass count{{nullptr, nullptr, countClusterNested, countCluster}, this,
                          source.annotationContent};
   play(source.program, &count.sink);
+  std::sort(count.bounds.begin(), count.bounds.end());
+  size_t owned = 0;
+  for (const auto& [p, q] : count.ranges) {
+    if (overlapsRun(source, p, clusterEnd(count.bounds, p, q))) ++owned;
+  }
   VerticalMetrics metrics{0, 0, 0};
   if (const FontCore* core = FontCore::of(setFont(0))) metrics = core->metrics();
-  ClusterFillPass fill{{trackGlyphLine, nullptr, fillClusterNested, fillCluster}, this,
-                       size_t(count.count)};
+  ClusterFillPass fill{{trackGlyphLine, nullptr, fillClusterNested, fillCluster}, this, owned,
+                       &count.bounds};
   fill.ascentLine = matrix[0] * metrics.ascent;
   fill.descentLine = matrix[0] * metrics.descent;
   fill.inAnnotation = source.annotationContent;
-  clusters.reserve(size_t(count.count));
+  clusters.reserve(owned);
   play(source.program, &fill.sink);
   float* box = source.box;
   box[0] = fill.leftMost;

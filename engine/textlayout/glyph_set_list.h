@@ -37,6 +37,10 @@ struct GlyphSetListSource {
   float box[4] = {0, 0, 0, 0};  // left, top, right, bottom until clusters are built
   bool boxValid = true;
   bool annotationContent = false;
+  // The line's runs were reordered: the program closes each cluster at the
+  // start of the one shown after it, which on a right-to-left run lies
+  // before it in the text.
+  bool reordered = false;
 };
 
 // A new list; its glyphs are collected on first read.

@@ -337,6 +337,7 @@ void QualityParagraph::giveItemsGlyphSets(const ProgramHolder& program, int32_t 
     source.defaultFont = run->record.ctsFont;
     source.faces = m_paragraph->faces;
     source.size = run->fontSize();
+    source.reordered = m_reordered;
     source.box[1] = ascent;
     source.box[3] = descent;
     run->glyphSets = makeGlyphSetList(source);

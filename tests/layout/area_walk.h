@@ -50,16 +50,18 @@ inline std::string shownText(AreaTreeNode* leaf, const mdom::Node& sourceRoot) {
   text = text.toString();
   const std::string all(uft::String::data(text), uft::String::length(text));
   // Clusters stand in visual order, so a mixed-direction line jumps back and
-  // forth in its text: the area shows the text from its first to its last
-  // offset.
+  // forth in its text: the area shows the text from the first start to the
+  // last end of its clusters (a point past a cluster's middle, either way,
+  // reads its end).
   int32_t start = -1;
   int32_t end = -1;
   const int32_t clusters = list->getClusterCount(sets);
-  for (int32_t k = 0; k <= clusters; ++k) {
+  for (int32_t k = 0; k < clusters; ++k) {
     const int32_t offset = list->getTextOffsetOfCluster(sets, static_cast<uint32_t>(k), 0, 0, false, 0);
+    const int32_t past = list->getTextOffsetOfCluster(sets, static_cast<uint32_t>(k), 3e38f, -3e38f, true, 0);
     if (offset < 0) continue;
-    if (k < clusters && (start < 0 || offset < start)) start = offset;
-    end = std::max(end, offset);
+    if (start < 0 || offset < start) start = offset;
+    end = std::max({end, offset, past});
   }
   if (start < 0 || end <= start || static_cast<size_t>(end) > all.size()) return std::string();
   return all.substr(start, end - start);

@@ -98,10 +98,6 @@ TEST_P(CorpusChapterTest, EveryLetterOfEachChapterOnItsPagesOnceInOrder) {
         }
       }
     }
-    // Runs of inline elements on a right-to-left line get the glyph sets of
-    // the line's text before them, placed from the line's start (a fault of
-    // the line's runs, still open): their letters cannot be read back.
-    if (GetParam() == "regime-anticancer-arabic.epub") continue;
     EXPECT_EQ(shown.size(), expected.size());
     const size_t at = std::mismatch(shown.begin(), shown.end(), expected.begin(), expected.end()).first - shown.begin();
     EXPECT_TRUE(shown == expected) << "from letter " << at << " shown \"" << shown.substr(at, 40) << "\", expected \""
@@ -126,6 +122,41 @@ INSTANTIATE_TEST_SUITE_P(Books, CorpusChapterTest, testing::ValuesIn(bookNames()
                            }
                            return name;
                          });
+
+// On a right-to-left line each run of the line shows its own letters, in
+// its own place: an inline element's run takes no letters of the text
+// before it, and no two runs overlap. The same line in Latin letters too.
+TEST(CorpusChapterTest, RunsOfARightToLeftLineShowTheirOwnLettersApart) {
+  struct Case {
+    const char* paragraph;
+    std::vector<std::string> runs;  // as each text area shows them
+  };
+  const Case kCases[] = {
+      {"\u05d0\u05d1\u05d2 \u05d3\u05d4\u05d5<span>\u05d6\u05d7</span>.",
+       {"\u05d0\u05d1\u05d2 \u05d3\u05d4\u05d5", "\u05d6\u05d7", "."}},
+      {"abc def<span>gh</span>.", {"abc def", "gh", "."}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.paragraph);
+    test::XhtmlFlow flow(std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head/><body dir='rtl' "
+                                     "style='text-align:right'><p>") +
+                             c.paragraph + "</p></body></html>",
+                         600, 800, true);
+    ASSERT_TRUE(flow.found);
+    ASSERT_EQ(flow.pageCount, 1);
+    const test::AreaWalk page = flow.page(0);
+    EXPECT_EQ(page.texts, c.runs);
+    for (size_t i = 0; i < page.textBoxes.size(); ++i) {
+      const test::Rect& a = page.textBoxes[i];
+      for (size_t k = 0; k < i; ++k) {
+        const test::Rect& b = page.textBoxes[k];
+        EXPECT_TRUE(a.x + a.width <= b.x + 0.01f || b.x + b.width <= a.x + 0.01f)
+            << page.texts[i] << " at " << a.x << "+" << a.width << " over " << page.texts[k] << " at " << b.x << "+"
+            << b.width;
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace layout
