@@ -19,8 +19,6 @@ namespace {
 
 using test::BlockFlow;
 
-uft::Value atom(uft::AtomIndex a) { return uft::predefinedAtom(a); }
-
 // The leaves below node, depth first.
 void leaves(AreaTreeNode* node, std::vector<AreaTreeNode*>* out) {
   for (int32_t i = 0; i < childCount(node); ++i) {
@@ -74,6 +72,11 @@ TEST(BlockDecorationsTest, BackgroundAndBordersGoAroundThePaddingBox) {
   EXPECT_TRUE(attribute(shapes[1], config(kVisibilityOrdinal)).isNull());
 }
 
+// The cases below are set in the corpus's Ahem face.
+#ifdef BOOKENGINE_CORPUS_DIR
+
+uft::Value atom(uft::AtomIndex a) { return uft::predefinedAtom(a); }
+
 TEST(BlockDecorationsTest, ABrokenBoxHasNoEdgesAtTheBreak) {
   BlockFlow flow(
       "<atf:block border='3px solid black' font-family='Ahem' font-size='10px' line-height='10px'>"
@@ -120,7 +123,6 @@ TEST(BlockDecorationsTest, ListItemsWithoutATypeCycleTheirBullets) {
   }
 }
 
-#ifdef BOOKENGINE_CORPUS_DIR
 TEST(BlockDecorationsTest, CounterStylesNumberTheItems) {
   // Each item: its marker's kind and x. Numbers end half the font size
   // (8) before the content, one square of the face per character; a style

@@ -178,6 +178,9 @@ TEST(PageLayoutTest, StaticContentOnEveryPageAndAnUnboundedPageGrows) {
   EXPECT_EQ(attribute(childAt(pages, 0), uft::predefinedAtom(uft::atoms::k_height)), uft::Value::fromFloat(135));
 }
 
+// The cases below are set in the corpus's Ahem face.
+#ifdef BOOKENGINE_CORPUS_DIR
+
 // The letters of every page of f, in order, white space left out.
 std::string shownLetters(const PagedFlow& f) {
   std::string shown;
@@ -233,7 +236,6 @@ TEST(PageLayoutTest, InlineBoxEdgesBrokenAcrossPagesKeepEveryLetterOnce) {
   }
 }
 
-#ifdef BOOKENGINE_CORPUS_DIR
 
 TEST(PageLayoutTest, EveryCharacterOnceInOrderOverRandomPageHeights) {
   std::string content;

@@ -394,6 +394,9 @@ TEST(CollapsedBordersTest, PiecesArePaintedIntoTheTableBorderArea) {
   EXPECT_GT(area.shapes(), 1);
 }
 
+// The cases below are set in the corpus's Ahem face.
+#ifdef BOOKENGINE_CORPUS_DIR
+
 // The layout vocabulary's tables in a flow 500px wide, text in square
 // glyphs of 10px.
 const char* const kTable =
@@ -532,6 +535,7 @@ TEST(TableProcessorTest, HostileSizesStopAtTheCaps) {
   ASSERT_EQ(flow.fixture.reporter.warnings.size(), 1u);
   EXPECT_EQ(flow.fixture.reporter.warnings[0].rfind("W_LYT_BAD_PROPERTY number-columns-repeated", 0), 0u);
 }
+#endif  // BOOKENGINE_CORPUS_DIR
 
 }  // namespace
 }  // namespace layout
