@@ -67,9 +67,18 @@ void InlineProcessor::feedChunk() {
   const RunListItemVector& list = items.runList;
   const int32_t n = list.baseCount();
   paragraphLines = 0;
+  const auto inChunk = [&] { return feedIndex < n && list.baseItemAt(feedIndex)->kind == RunListItem::kOrdinary; };
+  if (!paragraph) {
+    // The engine made no paragraph (no face sets the text): the chunk is
+    // passed over and takes no line.
+    do {
+      ++feedIndex;
+    } while (inChunk());
+    return;
+  }
   do {
     feedChunkItem(*this);
-  } while (feedIndex < n && list.baseItemAt(feedIndex)->kind == RunListItem::kOrdinary);
+  } while (inChunk());
   paragraph->finishAnnotations();
 }
 
@@ -114,7 +123,7 @@ void InlineProcessor::resume() {
     feedIndex = lineStart = n;
   } else {
     feedChunk();
-    if (breakPosition.isNull()) {
+    if (breakPosition.isNull() || !paragraph) {
       lineStart = feedIndex;
       paragraph = newParagraph();
     } else if (!breakPosition.isInt()) {

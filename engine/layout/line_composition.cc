@@ -110,6 +110,7 @@ bool breakLine(InlineProcessor& p, const LineBox& box, ComposedLine* line) {
       }
       p.paragraph = p.newParagraph();
       p.feedChunk();
+      if (!p.paragraph) return true;
     }
     float* measure = flow.mode == 1 ? &p.usedLineWidth : nullptr;
     const bool fits = p.paragraph->composeLine(box.available, &line->width, nullptr, measure,

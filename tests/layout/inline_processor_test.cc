@@ -318,6 +318,8 @@ TEST(InlineProcessorTest, LinesAgreeWithChromium) {
 #endif  // BOOKENGINE_CORPUS_DIR
 
 #include "block_layout_harness.h"
+#include "textlayout/font_set.h"
+#include "textlayout/text_context.h"
 
 namespace layout {
 namespace {
@@ -388,6 +390,47 @@ TEST(InlineProcessorTest, RegionsGiveTheLinesOfOnePass) {
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
+
+// Text that no face can set: an engine that makes no paragraph (the
+// stand-in) lays it out as nothing; the quality engine over a text context
+// without faces sets it in lines of glyphs without advance. Either way the
+// flow goes on with the blocks around it, across regions 40px tall.
+TEST(InlineProcessorTest, TextWithoutAFaceTakesNoWidth) {
+  const std::string content =
+      "<atf:block height='30px'/><atf:block font-size='20px' line-height='20px' widows='1' orphans='1'>"
+      "XX XXX X XXXX XX<atf:br/>XXX XX <atf:inline padding='0 5px'>XX</atf:inline> X</atf:block>"
+      "<atf:block height='30px'/>";
+  const struct {
+    bool quality;
+    int32_t regions;
+    size_t texts;
+  } cases[] = {{false, 2, 0}, {true, 3, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quality);
+    test::LayoutFixture fixture("<atf:flow>" + content + "</atf:flow>");
+    if (c.quality) {
+      fixture.processor.fonts = mtext::makeTextContext(uft::Value(), 4243, uft::Value());
+      mtext::TextContext::fromValue(fixture.processor.fonts)->fontSet = mtext::makeFontSet();
+      fixture.context =
+          std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1, &fixture.reporter);
+    }
+    fixture.pushPath({0});
+    const uft::Value pages =
+        valueOf(fixture.context->openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea));
+    FlowProcessor flow(fixture.context.get(), false);
+    flow.writingMode = uft::atoms::k_horizontal_tb;
+    flow.inlineSize = 100;
+    flow.maxBlockPosition = 40;
+    flow.pageNumber = 1;
+    flow.startBlock();
+    EXPECT_EQ(test::runInRegions(*fixture.context, flow, 100, 1, 10), c.regions);
+    test::AreaWalk walk;
+    walk.sourceRoot = fixture.element({});
+    for (int32_t i = 0; i < childCount(nodeOf(pages)); ++i) walk.walk(childAt(nodeOf(pages), i), 0, 0, false);
+    EXPECT_EQ(walk.texts.size(), c.texts);
+    for (const test::Rect& box : walk.textBoxes) EXPECT_EQ(box.width, 0);
+  }
+}
 
 }  // namespace
 }  // namespace layout
