@@ -4,9 +4,6 @@ namespace quorrin::jp2k {
 
 namespace {
 
-// Every tree has at most this many levels (a level halves both sides).
-constexpr int32_t kMaxLevels = 34;
-
 JP2KTagTreeNode& nodeAt(const JP2KTagTree* tree, int32_t level, int32_t x, int32_t y) {
   const JP2KTagTreeLevel& l = tree->levels[level];
   return l.nodes[static_cast<int64_t>(y) * l.width + x];
@@ -40,24 +37,35 @@ int32_t JP2KTagTreeCreate(JP2KTagTree* tree, int32_t width, int32_t height,
   tree->topLevel = 0;
   tree->levelCount = 0;
   if (width <= 0 || height <= 0) return kJP2KInvalid;
-  tree->levels = static_cast<JP2KTagTreeLevel*>(
-      JP2KCallocWith(kMaxLevels, sizeof(JP2KTagTreeLevel), allocator));
-  if (tree->levels == nullptr) return kJP2KNoMemory;
+  // One zeroed block holds the level table and then every level's nodes: a
+  // tile of small precincts makes two trees per precinct, and an allocation
+  // per level cost more than decoding their bits.
+  int32_t count = 0;
+  int64_t nodes = 0;
+  for (int32_t w = width, h = height;; w = (w + 1) >> 1, h = (h + 1) >> 1) {
+    nodes += JP2KCheckedSize(w, h);
+    ++count;
+    if (w <= 1 && h <= 1) break;
+  }
+  static_assert(sizeof(JP2KTagTreeLevel) % alignof(JP2KTagTreeNode) == 0, "nodes follow the level table aligned");
+  const int64_t tableBytes = JP2KCheckedSize(count, sizeof(JP2KTagTreeLevel));
+  const int64_t bytes = JP2KCheckedSize(tableBytes + JP2KCheckedSize(nodes, sizeof(JP2KTagTreeNode)), 1);
+  auto* block = static_cast<char*>(JP2KCallocWith(static_cast<uint32_t>(bytes), 1, allocator));
+  if (block == nullptr) return kJP2KNoMemory;
+  tree->levels = reinterpret_cast<JP2KTagTreeLevel*>(block);
+  auto* next = reinterpret_cast<JP2KTagTreeNode*>(block + tableBytes);
   int32_t w = width;
   int32_t h = height;
-  int32_t count = 0;
-  for (;;) {
-    JP2KTagTreeLevel& level = tree->levels[count];
+  for (int32_t k = 0; k < count; ++k) {
+    JP2KTagTreeLevel& level = tree->levels[k];
     level.width = w;
     level.height = h;
-    level.nodes = static_cast<JP2KTagTreeNode*>(JP2KCallocWith(
-        static_cast<uint32_t>(JP2KCheckedSize(w, h)), sizeof(JP2KTagTreeNode), allocator));
-    tree->levelCount = ++count;
-    if (level.nodes == nullptr) return kJP2KNoMemory;
-    if (w <= 1 && h <= 1) break;
+    level.nodes = next;
+    next += static_cast<int64_t>(w) * h;
     w = (w + 1) >> 1;
     h = (h + 1) >> 1;
   }
+  tree->levelCount = count;
   tree->topLevel = count - 1;
   return 0;
 }
@@ -86,10 +94,6 @@ uint8_t JP2KTagTreeIsDone(int32_t x, int32_t y, const JP2KTagTree* tree) {
 
 void JP2KFreeBlockTable(JP2KTagTree* tree, JP2KBlockAllocator* allocator) {
   if (tree == nullptr || tree->levels == nullptr) return;
-  for (int32_t k = 0; k < tree->levelCount; ++k) {
-    JP2KFreeWith(tree->levels[k].nodes, allocator);
-    tree->levels[k].nodes = nullptr;
-  }
   JP2KFreeWith(tree->levels, allocator);
   tree->levels = nullptr;
   tree->levelCount = 0;

@@ -37,7 +37,7 @@ int32_t JP2KTagTreeCreate(JP2KTagTree* tree, int32_t width, int32_t height,
 uint8_t JP2KTagTreeDecodeBit(JP2KTagTree* tree, int32_t bit, int32_t x, int32_t y);
 [[nodiscard]] int32_t JP2KTagTreeValue(int32_t x, int32_t y, const JP2KTagTree* tree);
 [[nodiscard]] uint8_t JP2KTagTreeIsDone(int32_t x, int32_t y, const JP2KTagTree* tree);
-// Frees every level; a null tree or one without levels is left alone.
+// Frees the tree; a null tree or one without levels is left alone.
 void JP2KFreeBlockTable(JP2KTagTree* tree, JP2KBlockAllocator* allocator);
 
 }  // namespace quorrin::jp2k
