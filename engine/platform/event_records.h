@@ -12,11 +12,12 @@ namespace dpdoc {
 // records live only for that call.
 struct EventRecord : public dp::Interface {
   // Kinds answered by kind().
-  enum Kind : int { kFocus = 0, kMouse = 2, kText = 3, kKeyboard = 4 };
+  enum Kind : int { kFocus = 0, kNavigation = 1, kMouse = 2, kText = 3, kKeyboard = 4 };
 
   // The record's kind.
   [[nodiscard]] virtual int kind() = 0;
-  // The event within its kind (focus in 0 / out 1; mouse move 0, up 1,
+  // The event within its kind (focus in 0 / out 1; navigation: first link 0,
+  // last 1, next 2, previous 3, hide the focus 9, activate 10; mouse move 0, up 1,
   // down 2, over 4, out 5; key down 0 / up 1; text 0).
   [[nodiscard]] virtual int subKind() = 0;
   // Tells the event that the renderer consumed it.

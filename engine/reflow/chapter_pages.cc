@@ -126,13 +126,26 @@ int32_t ChapterPages::pageCount() const { return m_pages.isNull() ? 0 : pagesBel
 
 void ChapterPages::paint(mrend::Renderer& renderer, int32_t page, int32_t pixelLayout, int32_t x0, int32_t y0,
                          int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride, const uint8_t* levelTable,
-                         std::string* errors) const {
+                         std::string* errors, const mrend::PaintHighlight* highlights, int32_t highlightCount) const {
+  withPage(renderer, page, errors, [&] {
+    renderer.renderTo(pixelLayout, x0, y0, x1, y1, pixels, stride, levelTable, highlights, highlightCount);
+  });
+}
+
+void ChapterPages::withPage(mrend::Renderer& renderer, int32_t page, std::string* errors,
+                            const std::function<void()>& pass) const {
   if (m_pages.isNull()) return;
   PageSource source(m_pages, errors);
   renderer.setTreeSource(&source);
   renderer.setPagePosition(1, 0, page);
-  renderer.renderTo(pixelLayout, x0, y0, x1, y1, pixels, stride, levelTable);
+  pass();
   renderer.setTreeSource(nullptr);
+}
+
+mdom::Node ChapterPages::layerNodeOf(const mdom::Node& areaNode) const {
+  mdom::Node layer;
+  if (m_hook != nullptr && !areaNode.isNull()) m_hook->sourcePosition(&layer, mdom::Node(), areaNode, nullptr);
+  return layer.isNull() ? areaNode : layer;
 }
 
 }  // namespace pxf

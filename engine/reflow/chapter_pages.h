@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@ class FormattingRootHook;
 
 namespace mrend {
 class Renderer;
+struct PaintHighlight;
 }
 
 namespace xda {
@@ -44,9 +46,18 @@ class ChapterPages {
   // Paints page `page` (from 0) through `renderer` into the view rectangle
   // (x1, y1 exclusive) of client pixels in the channel layout of a
   // dpdoc::Surface code, the page's origin at the view's through the
-  // renderer's matrix. The renderer's errors go to `errors` as lines.
+  // renderer's matrix, the highlights over it. The renderer's errors go to
+  // `errors` as lines.
   void paint(mrend::Renderer& renderer, int32_t page, int32_t pixelLayout, int32_t x0, int32_t y0, int32_t x1,
-             int32_t y1, uint8_t* pixels, int32_t stride, const uint8_t* levelTable, std::string* errors) const;
+             int32_t y1, uint8_t* pixels, int32_t stride, const uint8_t* levelTable, std::string* errors,
+             const mrend::PaintHighlight* highlights = nullptr, int32_t highlightCount = 0) const;
+  // Runs `pass` while `renderer` shows page `page` (from 0) of the area
+  // tree: hit tests and range geometry. Nothing runs before a layout.
+  void withPage(mrend::Renderer& renderer, int32_t page, std::string* errors, const std::function<void()>& pass) const;
+  // The node of the expansion's layer that an area-tree element of the
+  // layout stands for (a text element: its source text); other nodes (an
+  // SVG document's own pages) as they are.
+  [[nodiscard]] mdom::Node layerNodeOf(const mdom::Node& areaNode) const;
 
  private:
   std::unique_ptr<layout::FormattingRootHook> m_hook;

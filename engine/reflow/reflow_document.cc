@@ -466,15 +466,24 @@ int32_t PXFDocument::laidOutPageCount() {
 }
 
 void PXFDocument::paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout,
-                            int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride) {
+                            int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride,
+                            const std::vector<mrend::PaintHighlight>& highlights) {
   ensureLayout();
   m_areaRenderer.setMatrix(matrix);
   m_areaRenderer.setBackgroundColor(background ? white() : uft::Value());
   m_paintErrors.clear();
-  m_pages.paint(m_areaRenderer, page, pixelLayout, x0, y0, x1, y1, pixels, stride, nullptr, &m_paintErrors);
+  m_pages.paint(m_areaRenderer, page, pixelLayout, x0, y0, x1, y1, pixels, stride, nullptr, &m_paintErrors,
+                highlights.data(), static_cast<int32_t>(highlights.size()));
   if (!m_paintErrors.empty() && m_renderer != nullptr && m_renderer->client() != nullptr) {
     m_renderer->client()->reportRendererError(platformString(m_paintErrors));
   }
+}
+
+void PXFDocument::withShownPage(int32_t page, const quorrin::imaging::Matrix& matrix,
+                                const std::function<void(mrend::Renderer&)>& pass) {
+  ensureLayout();
+  m_areaRenderer.setMatrix(matrix);
+  m_pages.withPage(m_areaRenderer, page, nullptr, [&] { pass(m_areaRenderer); });
 }
 
 double PXFDocument::getPageCount() { return laidOutPageCount(); }

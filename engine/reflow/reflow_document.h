@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "arearender/range_geometry.h"
 #include "arearender/renderer.h"
 #include "expansion/processor.h"
 #include "foundation/value.h"
@@ -167,9 +169,19 @@ class PXFDocument final : public dpdoc::Document,
   void ensureLayout();
   [[nodiscard]] int32_t laidOutPageCount();
   // Paints a page (see ChapterPages::paint) through the area-tree renderer
-  // with the view matrix.
+  // with the view matrix, the highlights over it.
   void paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout, int32_t x0,
-                 int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride);
+                 int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride,
+                 const std::vector<mrend::PaintHighlight>& highlights = {});
+  // Runs `pass` with the area-tree renderer showing a page of the current
+  // layout under the view matrix (see ChapterPages::withPage).
+  void withShownPage(int32_t page, const quorrin::imaging::Matrix& matrix,
+                     const std::function<void(mrend::Renderer&)>& pass);
+  // The layer node an area-tree node of the pages stands for (see
+  // ChapterPages::layerNodeOf).
+  [[nodiscard]] mdom::Node layerNodeOf(const mdom::Node& areaNode) const { return m_pages.layerNodeOf(areaNode); }
+  // Counts the layouts made: caches of the current layout keep it.
+  [[nodiscard]] int32_t layoutGeneration() const { return m_layoutGeneration; }
   // The renderer goes: forgotten (and the document destroyed when its
   // holder has released it).
   void rendererReleased(ReflowRenderer* renderer);

@@ -110,6 +110,7 @@ class LocationRef {
   }
   [[nodiscard]] ReflowLocation* get() const { return m_location; }
   ReflowLocation* operator->() const { return m_location; }
+  ReflowLocation& operator*() const { return *m_location; }
   explicit operator bool() const { return m_location != nullptr; }
   // Hands the reference to the caller.
   [[nodiscard]] ReflowLocation* release() {

@@ -20,7 +20,7 @@ constexpr int kNoBackground = 0x10;
 }  // namespace
 
 ReflowRenderer::ReflowRenderer(PXFDocument* document, dpdoc::RendererClient* client)
-    : m_document(document), m_client(client) {}
+    : m_document(document), m_client(client), m_interaction(std::make_unique<ReflowInteraction>(document, this)) {}
 
 ReflowRenderer::~ReflowRenderer() { m_document->rendererReleased(this); }
 
@@ -114,7 +114,7 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   const image::LockedSurface locked(surface, x0, y0, x1, y1);
   if (locked.base() == nullptr) return 0;
   m_document->paintPage(page, viewMatrix(), (m_playMode & kNoBackground) == 0, surface->getPixelLayout(), x0, y0, x1,
-                        y1, locked.base(), locked.stride());
+                        y1, locked.base(), locked.stride(), m_interaction->screenHighlights());
   return 0;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/matrix.h"
 #include "platform/renderer.h"
+#include "reflow/reflow_interaction.h"
 
 namespace pxf {
 
@@ -14,8 +16,7 @@ class PXFDocument;
 // font size, margins), keeps the view's matrices (a page point goes through
 // the navigation matrix first, then the environment matrix) and the current
 // page, and paints that page through the document's area-tree renderer.
-// Text, highlights, links and hit tests are not built yet and answer the
-// neutral values. Owned by the caller of createRenderer; the document stays
+// Hit tests, highlights, links and events go to its ReflowInteraction. Owned by the caller of createRenderer; the document stays
 // alive while it is (release destroys a document released before it).
 class ReflowRenderer final : public dpdoc::Renderer {
  public:
@@ -45,8 +46,10 @@ class ReflowRenderer final : public dpdoc::Renderer {
   // Paints the current page into the rectangle of the surface; answers 0.
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
   void rendererNotification(dp::Interface*, int) override {}
-  void handleEvent(dpdoc::Event*) override {}
-  [[nodiscard]] dpdoc::Location* hitTest(double, double, int) override { return nullptr; }
+  void handleEvent(dpdoc::Event* event) override { m_interaction->handleEvent(event); }
+  [[nodiscard]] dpdoc::Location* hitTest(double x, double y, int flags) override {
+    return m_interaction->hitTest(x, y, flags);
+  }
   [[nodiscard]] bool queryRendererFlag() override { return false; }
   [[nodiscard]] int getPagingMode() override { return 0; }
   void setPagingMode(int) override {}
@@ -58,19 +61,31 @@ class ReflowRenderer final : public dpdoc::Renderer {
   [[nodiscard]] double getFontSize() override;
   // The root font size becomes size points at the processor's resolution.
   void setFontSize(double size) override;
-  int addHighlight(int, dpdoc::Location*, dpdoc::Location*) override { return -1; }
-  void setHighlightColor(int, int, int) override {}
-  [[nodiscard]] int getHighlightColor(int, int) override { return 0; }
-  void navigateToHighlight(int, int) override {}
-  [[nodiscard]] int getHighlightCount(int) override { return 0; }
-  bool getHighlight(int, int, dpdoc::Location**, dpdoc::Location**) override { return false; }
-  void removeHighlight(int, int) override {}
-  void removeAllHighlights(int) override {}
-  [[nodiscard]] int getLinkCount() override { return 0; }
-  bool getLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
-  [[nodiscard]] int getExternalLinkCount() override { return 0; }
-  bool getExternalLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
-  [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location*, dpdoc::Location*) override { return nullptr; }
+  int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) override {
+    return m_interaction->addHighlight(type, start, end);
+  }
+  void setHighlightColor(int type, int index, int color) override {
+    m_interaction->setHighlightColor(type, index, color);
+  }
+  [[nodiscard]] int getHighlightColor(int type, int index) override {
+    return m_interaction->getHighlightColor(type, index);
+  }
+  void navigateToHighlight(int type, int index) override { m_interaction->navigateToHighlight(type, index); }
+  [[nodiscard]] int getHighlightCount(int type) override { return m_interaction->getHighlightCount(type); }
+  bool getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) override {
+    return m_interaction->getHighlight(type, index, start, end);
+  }
+  void removeHighlight(int type, int index) override { m_interaction->removeHighlight(type, index); }
+  void removeAllHighlights(int type) override { m_interaction->removeAllHighlights(type); }
+  [[nodiscard]] int getLinkCount() override { return m_interaction->getLinkCount(); }
+  bool getLinkInfo(int index, dpdoc::LinkInfo* info) override { return m_interaction->getLinkInfo(index, info); }
+  [[nodiscard]] int getExternalLinkCount() override { return m_interaction->getExternalLinkCount(); }
+  bool getExternalLinkInfo(int index, dpdoc::LinkInfo* info) override {
+    return m_interaction->getExternalLinkInfo(index, info);
+  }
+  [[nodiscard]] dpdoc::RangeInfo* getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) override {
+    return m_interaction->getRangeInfo(start, end);
+  }
   void setMargins(double top, double right, double bottom, double left) override;
   void setRendererString(const dp::String&) override {}
   // Bit 0x10: no white backdrop.
@@ -86,12 +101,14 @@ class ReflowRenderer final : public dpdoc::Renderer {
   [[nodiscard]] int32_t currentPage() const { return m_page; }
   // Asks the client to repaint the whole view.
   void repaintAll();
+  // Page space to the view: the navigation matrix, then the environment
+  // matrix.
+  [[nodiscard]] quorrin::imaging::Matrix viewMatrix() const;
 
  private:
   // The current page within the layout's pages (the layout brought up to
   // date first); -1 when there are none.
   int32_t screenPage();
-  [[nodiscard]] quorrin::imaging::Matrix viewMatrix() const;
 
   PXFDocument* m_document;          // kept alive by this renderer
   dpdoc::RendererClient* m_client;  // borrowed
@@ -99,6 +116,7 @@ class ReflowRenderer final : public dpdoc::Renderer {
   int m_playMode = 0;
   dpdoc::Matrix m_navigation;
   dpdoc::Matrix m_environment;
+  std::unique_ptr<ReflowInteraction> m_interaction;
 };
 
 }  // namespace pxf

@@ -1,0 +1,859 @@
+#include "reflow/reflow_interaction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "arearender/area_attributes.h"
+#include "arearender/hit_test.h"
+#include "arearender/renderer.h"
+#include "dom/traversal.h"
+#include "expansion/event.h"
+#include "expansion/event_dispatch.h"
+#include "expansion/expander_dom.h"
+#include "expansion/link_following.h"
+#include "expansion/processor.h"
+#include "foundation/string.h"
+#include "foundation/struct_type.h"
+#include "foundation/url.h"
+#include "platform/event_records.h"
+#include "reflow/reflow_document.h"
+#include "reflow/reflow_renderer.h"
+#include "textlayout/glyph_set.h"
+#include "vocabulary/known_name_table.h"
+#include "vocabulary/vocabulary_namespaces.h"
+
+namespace pxf {
+
+namespace imaging = quorrin::imaging;
+
+namespace {
+
+constexpr int kSelectionType = 1;
+constexpr int kFocusType = 2;
+constexpr int kSecondType = 3;
+constexpr int kSelectionColor = 0xCBCBF9;
+constexpr int kSecondColor = 0xCBF9CB;
+
+// Pointer types reported to the client.
+constexpr int kPointerDefault = 3;
+constexpr int kPointerText = 20;
+constexpr int kPointerVerticalText = 21;
+
+const int kTextKind = static_cast<int>(xda::nameIdOf(xda::kRvtText));
+
+bool isAreaText(const mdom::Node& node) { return !node.isNull() && node.traversal()->nodeType(node) == kTextKind; }
+
+bool isTextNode(const mdom::Node& node) {
+  if (node.isNull()) return false;
+  const int kind = mdom::nodeKind(node.traversal()->nodeType(node));
+  return kind == mdom::kTextNode || kind == mdom::kCDATASectionNode;
+}
+
+void setColor(Highlight& highlight, int color) {
+  highlight.red = float((color >> 16) & 255) / 255.0f;
+  highlight.green = float((color >> 8) & 255) / 255.0f;
+  highlight.blue = float(color & 255) / 255.0f;
+}
+
+int colorOf(const Highlight& highlight) {
+  const auto byte = [](float c) { return static_cast<int>(std::floor(c * 255.0f + 0.5f)); };
+  return byte(highlight.red) * 65536 + byte(highlight.green) * 256 + byte(highlight.blue);
+}
+
+LocationRef adoptLocation(dpdoc::Location* location) {
+  ReflowLocation* reflow = ReflowLocation::of(location);
+  if (reflow == nullptr) {
+    if (location != nullptr) location->release();
+    return LocationRef();
+  }
+  return LocationRef::adopt(reflow);
+}
+
+LocationRef share(ReflowLocation* location) {
+  if (location != nullptr) location->addRef();
+  return LocationRef::adopt(location);
+}
+
+// The pointer types of the CSS cursor keywords.
+int pointerTypeOf(const uft::Value& cursor, int fallback) {
+  static constexpr std::pair<const char*, int> kCursors[] = {
+      {"none", 0},         {"crosshair", 2},    {"default", 3},      {"pointer", 4},     {"move", 5},
+      {"e-resize", 6},     {"ew-resize", 7},    {"ne-resize", 8},    {"nesw-resize", 9}, {"nw-resize", 10},
+      {"nwse-resize", 11}, {"n-resize", 12},    {"ns-resize", 13},   {"se-resize", 14},  {"sw-resize", 15},
+      {"s-resize", 16},    {"w-resize", 17},    {"col-resize", 18},  {"row-resize", 19}, {"text", 20},
+      {"vertical-text", 21}, {"wait", 22},      {"help", 23},        {"progress", 24},   {"cell", 25},
+      {"copy", 26},        {"alias", 27},       {"no-drop", 28},     {"not-allowed", 29}, {"all-scroll", 30},
+  };
+  for (const auto& [keyword, type] : kCursors) {
+    if (mrend::isKeyword(cursor, keyword)) return type;
+  }
+  return fallback;
+}
+
+dp::String platformText(const uft::Value& value) {
+  if (value.isNull()) return dp::String();
+  const uft::Value text = uft::URL::fromValue(value) != nullptr ? uft::URL::toString(value) : value.toString();
+  return text.isString() ? dp::String::fromUftString(text) : dp::String();
+}
+
+// The outermost link element at or above an expanded node, or null.
+mdom::Node outermostLink(mdom::Node node) {
+  mdom::Node link;
+  for (; !node.isNull(); node.traversal()->moveToParent(node)) {
+    if (xda::followLink(node, nullptr)) link = node;
+  }
+  return link;
+}
+
+// The page the renderer shows (its layout brought up to date), or -1.
+int32_t shownPage(ReflowRenderer* renderer) {
+  int32_t range[2] = {-1, -1};
+  return renderer->getScreenPageRange(range) ? range[0] : -1;
+}
+
+// The view matrix applied to a page-space box, ordered.
+quorrin::FloatRect toView(const imaging::Matrix& m, const quorrin::FloatRect& box) {
+  const imaging::FloatPoint a = imaging::transformPoint(m, imaging::FloatPoint{box.x0, box.y0});
+  const imaging::FloatPoint b = imaging::transformPoint(m, imaging::FloatPoint{box.x1, box.y1});
+  return quorrin::FloatRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// The range info of the renderer: two locations, their boxes computed for
+// the layout and page they were asked on and again when either changed.
+// It reads the renderer's state: released before the renderer.
+class ReflowRangeInfo final : public dpdoc::RangeInfo {
+ public:
+  ReflowRangeInfo(ReflowInteraction* owner, LocationRef start, LocationRef end)
+      : m_owner(owner), m_start(std::move(start)), m_end(std::move(end)) {}
+
+  void release() override { delete this; }
+  bool startsBeforeThisScreen() override { return screenOrder(m_start, true) < 0; }
+  bool endsBeforeThisScreen() override { return screenOrder(m_end, true) < 0; }
+  bool startsAfterThisScreen() override { return screenOrder(m_start, false) > 0; }
+  bool endsAfterThisScreen() override { return screenOrder(m_end, false) > 0; }
+  int getBoxCount() override { return static_cast<int>(boxes().boxes.size()); }
+  bool getBox(int index, int flags, double* box) override {
+    const RangeBoxes& all = boxes();
+    if (index < 0 || static_cast<size_t>(index) >= all.boxes.size() || box == nullptr) return false;
+    const quorrin::FloatRect b = flags != 0 ? all.boxes[size_t(index)] : toView(viewMatrix(), all.boxes[size_t(index)]);
+    box[0] = b.x0;
+    box[1] = b.y0;
+    box[2] = b.x1;
+    box[3] = b.y1;
+    return true;
+  }
+  bool getBoxMatrix(int index, double* matrix) override {
+    if (index < 0 || static_cast<size_t>(index) >= boxes().boxes.size() || matrix == nullptr) return false;
+    const imaging::Matrix m = viewMatrix();
+    const double values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+    std::copy(values, values + 6, matrix);
+    return true;
+  }
+  // The box's allow-highlight flag.
+  void queryBox(int index, int* exists) override {
+    const RangeBoxes& all = boxes();
+    if (index < 0 || static_cast<size_t>(index) >= all.boxes.size() || exists == nullptr) return;
+    *exists = all.allowHighlight[size_t(index)] ? 1 : 0;
+  }
+
+ private:
+  ~ReflowRangeInfo() override = default;
+
+  [[nodiscard]] imaging::Matrix viewMatrix() const { return m_owner->renderer()->viewMatrix(); }
+
+  const RangeBoxes& boxes() {
+    const int32_t generation = m_owner->document()->layoutGeneration();
+    const int32_t page = shownPage(m_owner->renderer());
+    if (generation != m_generation || page != m_page) {
+      m_generation = generation;
+      m_page = page;
+      m_boxes = m_owner->rangeBoxes(*m_start, *m_end);
+      m_generation = m_owner->document()->layoutGeneration();
+    }
+    return m_boxes;
+  }
+
+  // The location against the screen's beginning (or end): 0 when the
+  // screen has no such location.
+  int screenOrder(const LocationRef& location, bool beginning) {
+    dpdoc::Renderer* renderer = m_owner->renderer();
+    LocationRef edge = adoptLocation(beginning ? renderer->getScreenBeginning() : renderer->getScreenEnd());
+    return edge ? location->compareTo(*edge) : 0;
+  }
+
+  ReflowInteraction* m_owner;
+  LocationRef m_start;
+  LocationRef m_end;
+  RangeBoxes m_boxes;
+  int32_t m_generation = -1;
+  int32_t m_page = -1;
+};
+
+}  // namespace
+
+ReflowInteraction::ReflowInteraction(PXFDocument* document, ReflowRenderer* renderer)
+    : m_document(document), m_renderer(renderer) {}
+
+ReflowInteraction::~ReflowInteraction() = default;
+
+// --- Geometry ---
+
+std::vector<ReflowInteraction::ShownText> ReflowInteraction::shownTexts() {
+  std::vector<ShownText> texts;
+  const int32_t page = shownPage(m_renderer);
+  if (page < 0) return texts;
+  std::vector<mdom::Node> shown;
+  m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
+    const mdom::Node pageNode =
+        mrend::findPage(area.treeSource()->rootNode(0), area.pageSetNumber(), area.pageIndex());
+    if (pageNode.isNull()) return;
+    mdom::Node node = pageNode;
+    for (int flags = mdom::kStepReportEntries;;) {
+      flags = pageNode.traversal()->step(pageNode, &node, flags);
+      if ((flags & mdom::kStepDone) != 0 || node.isNull()) break;
+      if (isAreaText(node)) shown.push_back(node);
+    }
+  });
+  for (const mdom::Node& text : shown) {
+    LocationRef mapped = LocationRef::adopt(ReflowLocation::at(m_document, m_document->layerNodeOf(text), -1));
+    if (!mapped) continue;
+    int32_t from = 0;
+    int32_t to = 1;
+    const uft::Value glyphs = mrend::attributeOf(text, mrend::kGlyphsAttribute);
+    const mtext::GlyphSetListAccessor* runs = mtext::glyphSetListAccessorOf(glyphs);
+    if (runs != nullptr && isTextNode(mapped->node())) {
+      const auto clusters = static_cast<uint32_t>(runs->getClusterCount(glyphs));
+      from = runs->getTextOffsetOfCluster(glyphs, 0, 0, 0, false, 0);
+      to = runs->getTextOffsetOfCluster(glyphs, clusters, 0, 0, false, 0);
+    }
+    const mdom::Node node = mapped->node();
+    texts.push_back(ShownText{text, LocationRef::adopt(ReflowLocation::create(m_document, node, from, kAffinityNone)),
+                              LocationRef::adopt(ReflowLocation::create(m_document, node, to, kAffinityNone))});
+  }
+  return texts;
+}
+
+bool ReflowInteraction::areaRangeOf(const ReflowLocation& start, const ReflowLocation& end, mrend::TextRange& out) {
+  const std::vector<ShownText> texts = shownTexts();
+  const bool collapsed = start.compareTo(end) == 0;
+  // The first piece that ends after the start, the last that begins before
+  // the end (at it, for a collapsed range).
+  const auto first = std::find_if(texts.begin(), texts.end(),
+                                  [&](const ShownText& t) { return t.to->compareTo(start) > 0; });
+  const auto last = std::find_if(texts.rbegin(), texts.rend(), [&](const ShownText& t) {
+    const int order = t.from->compareTo(end);
+    return order < 0 || (collapsed && order == 0);
+  });
+  if (first == texts.end() || last == texts.rend() || first > last.base() - 1) return false;
+  out.startNode = first->area;
+  out.startOffset = first->from->node() == start.node() ? std::max(start.offset(), first->from->offset()) : -1;
+  out.endNode = last->area;
+  out.endOffset = last->to->node() == end.node() ? std::min(end.offset(), last->to->offset()) : -1;
+  return true;
+}
+
+RangeBoxes ReflowInteraction::rangeBoxes(const ReflowLocation& start, const ReflowLocation& end) {
+  RangeBoxes result;
+  const int32_t page = shownPage(m_renderer);
+  if (page < 0) return result;
+  mrend::TextRange range;
+  if (!areaRangeOf(start, end, range)) return result;
+  struct Collector final : mrend::BoxReceiver {
+    explicit Collector(RangeBoxes& out) : result(out) {}
+    void add(const quorrin::FloatRect& box, bool allowHighlight) override {
+      result.boxes.push_back(box);
+      result.allowHighlight.push_back(allowHighlight);
+    }
+    RangeBoxes& result;
+  } collector(result);
+  range.receiver = &collector;
+  m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) { area.getRangeBoxes(range); });
+  return result;
+}
+
+void ReflowInteraction::repaintRange(const ReflowLocation& start, const ReflowLocation& end) {
+  dpdoc::RendererClient* client = m_renderer->client();
+  if (client == nullptr || m_document->layoutGeneration() == 0) return;
+  const imaging::Matrix view = m_renderer->viewMatrix();
+  for (const quorrin::FloatRect& box : rangeBoxes(start, end).boxes) {
+    const quorrin::FloatRect r = toView(view, box);
+    client->requestRepaint(static_cast<int>(std::floor(r.x0)), static_cast<int>(std::floor(r.y0)),
+                           static_cast<int>(std::ceil(r.x1)), static_cast<int>(std::ceil(r.y1)));
+  }
+}
+
+dpdoc::RangeInfo* ReflowInteraction::getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) {
+  m_document->ensureLayout();
+  ReflowLocation* a = ReflowLocation::of(start);
+  ReflowLocation* b = ReflowLocation::of(end);
+  if (a != nullptr && b != nullptr && a->host() == m_document && b->host() == m_document && !a->node().isNull() &&
+      !b->node().isNull()) {
+    return new ReflowRangeInfo(this, share(a), share(b));
+  }
+  LocationRef beginning = LocationRef::adopt(ReflowLocation::beginning(m_document));
+  return new ReflowRangeInfo(this, beginning, beginning);
+}
+
+dpdoc::Location* ReflowInteraction::hitTest(double x, double y, int flags) {
+  if (!m_document->isReady()) return nullptr;
+  const int32_t page = shownPage(m_renderer);
+  if (page < 0) return nullptr;
+  mrend::HitResult hit;
+  m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
+    area.hitTest(hit, static_cast<int32_t>(std::floor(float(x) + 0.5f)),
+                 static_cast<int32_t>(std::floor(float(y) + 0.5f)), 0, flags);
+  });
+  return locationOfHit(hit).release();
+}
+
+LocationRef ReflowInteraction::locationOfHit(const mrend::HitResult& hit) {
+  if (hit.node.isNull()) return LocationRef();
+  LocationRef mapped = LocationRef::adopt(ReflowLocation::at(m_document, m_document->layerNodeOf(hit.node), -1));
+  const int32_t offset = isAreaText(hit.node) ? mrend::caretOffset(hit) : -1;
+  if (!mapped || offset < 0 || !isTextNode(mapped->node())) return mapped;
+  // The layout's text elements count in the offsets of their source text.
+  return LocationRef::adopt(ReflowLocation::create(m_document, mapped->node(), offset, kAffinityBefore));
+}
+
+// --- Highlights ---
+
+std::vector<Highlight>* ReflowInteraction::listOf(int type) {
+  return type == kSelectionType || type == kSecondType ? &m_lists[type] : nullptr;
+}
+
+mdom::Node ReflowInteraction::focusNode() const {
+  xda::Processor* processor = m_document->processor();
+  return processor == nullptr ? mdom::Node() : mdom::Node::fromValue(processor->focusedNode());
+}
+
+bool ReflowInteraction::focusShown() const { return m_focusShown && !focusNode().isNull(); }
+
+void ReflowInteraction::repaintFocus() {
+  const mdom::Node focus = focusNode();
+  if (focus.isNull()) return;
+  LocationRef start = LocationRef::adopt(ReflowLocation::create(m_document, focus, 0, kAffinityNone));
+  LocationRef end = LocationRef::adopt(ReflowLocation::create(m_document, focus, 1, kAffinityNone));
+  repaintRange(*start, *end);
+}
+
+int ReflowInteraction::addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end) {
+  std::vector<Highlight>* list = listOf(type);
+  ReflowLocation* a = ReflowLocation::of(start);
+  ReflowLocation* b = ReflowLocation::of(end);
+  if (list == nullptr || a == nullptr || b == nullptr || a->compareTo(*b) >= 0) return -1;
+  // After every highlight whose start is equal or less.
+  const auto at = std::upper_bound(list->begin(), list->end(), a,
+                                   [](ReflowLocation* s, const Highlight& h) { return s->compareTo(*h.start) < 0; });
+  Highlight highlight{share(a), share(b)};
+  setColor(highlight, type == kSecondType ? kSecondColor : kSelectionColor);
+  if (type == kSelectionType && list->empty()) m_anchor = highlight.start;
+  const auto index = static_cast<int>(at - list->begin());
+  list->insert(at, highlight);
+  repaintRange(*a, *b);
+  return index;
+}
+
+void ReflowInteraction::removeHighlight(int type, int index) {
+  if (type == kFocusType) {
+    if (index != 0) return;
+    if (focusShown()) repaintFocus();
+    m_focusShown = false;
+    return;
+  }
+  std::vector<Highlight>* list = listOf(type);
+  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return;
+  const Highlight gone = (*list)[size_t(index)];
+  list->erase(list->begin() + index);
+  repaintRange(*gone.start, *gone.end);
+}
+
+void ReflowInteraction::removeAllHighlights(int type) {
+  if (type == kFocusType) {
+    m_focusShown = false;
+    return;
+  }
+  std::vector<Highlight>* list = listOf(type);
+  if (list == nullptr || list->empty()) return;
+  list->clear();
+  m_renderer->repaintAll();
+}
+
+int ReflowInteraction::getHighlightCount(int type) {
+  if (type == kFocusType) return focusShown() ? 1 : 0;
+  const std::vector<Highlight>* list = listOf(type);
+  return list == nullptr ? 0 : static_cast<int>(list->size());
+}
+
+bool ReflowInteraction::getHighlight(int type, int index, dpdoc::Location** start, dpdoc::Location** end) {
+  if (start == nullptr || end == nullptr) return false;
+  if (type == kFocusType) {
+    if (index != 0 || !focusShown()) return false;
+    *start = ReflowLocation::create(m_document, focusNode(), 0, kAffinityNone);
+    *end = ReflowLocation::create(m_document, focusNode(), 1, kAffinityNone);
+    return true;
+  }
+  std::vector<Highlight>* list = listOf(type);
+  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return false;
+  *start = share((*list)[size_t(index)].start.get()).release();
+  *end = share((*list)[size_t(index)].end.get()).release();
+  return true;
+}
+
+int ReflowInteraction::getHighlightColor(int type, int index) {
+  if (type == kFocusType) return m_focusColor;
+  std::vector<Highlight>* list = listOf(type);
+  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return 0;
+  return colorOf((*list)[size_t(index)]);
+}
+
+void ReflowInteraction::setHighlightColor(int type, int index, int color) {
+  if (type == kFocusType) {
+    if (index != 0) return;
+    m_focusColor = color;
+    if (focusShown()) repaintFocus();
+    return;
+  }
+  std::vector<Highlight>* list = listOf(type);
+  if (list == nullptr || index < 0 || static_cast<size_t>(index) >= list->size()) return;
+  Highlight& highlight = (*list)[size_t(index)];
+  setColor(highlight, color);
+  repaintRange(*highlight.start, *highlight.end);
+}
+
+void ReflowInteraction::navigateToHighlight(int type, int index) {
+  dpdoc::Location* start = nullptr;
+  dpdoc::Location* end = nullptr;
+  if (!getHighlight(type, index, &start, &end)) return;
+  m_renderer->navigateToLocation(start);
+  start->release();
+  end->release();
+}
+
+std::vector<mrend::PaintHighlight> ReflowInteraction::screenHighlights() {
+  std::vector<mrend::PaintHighlight> records;
+  LocationRef beginning = adoptLocation(m_renderer->getScreenBeginning());
+  LocationRef end = adoptLocation(m_renderer->getScreenEnd());
+  const auto add = [&](const Highlight& highlight, int type, int index) {
+    const ReflowLocation* from = highlight.start.get();
+    const ReflowLocation* to = highlight.end.get();
+    if (beginning && end) {
+      // Only what the screen shows: a range ending at its beginning or
+      // starting at its end is not on it.
+      if (from->compareTo(*end) >= 0 || to->compareTo(*beginning) <= 0) return;
+      if (from->compareTo(*beginning) < 0) from = beginning.get();
+      if (to->compareTo(*end) > 0) to = end.get();
+    }
+    mrend::TextRange range;
+    if (!areaRangeOf(*from, *to, range)) return;
+    mrend::PaintHighlight record;
+    record.red = highlight.red;
+    record.green = highlight.green;
+    record.blue = highlight.blue;
+    record.name = uft::String::fromCString("");
+    record.startNode = range.startNode;
+    record.startOffset = range.startOffset;
+    record.endNode = range.endNode;
+    record.endOffset = range.endOffset;
+    record.type = type;
+    record.index = index;
+    records.push_back(record);
+  };
+  for (size_t i = 0; i < m_lists[kSelectionType].size(); ++i) add(m_lists[kSelectionType][i], 1, int(i));
+  if (m_drag.start) add(m_drag, kSelectionType, -1);
+  if (focusShown()) {
+    Highlight focus{LocationRef::adopt(ReflowLocation::create(m_document, focusNode(), 0, kAffinityNone)),
+                    LocationRef::adopt(ReflowLocation::create(m_document, focusNode(), 1, kAffinityNone))};
+    setColor(focus, m_focusColor);
+    add(focus, kFocusType, 0);
+  }
+  for (size_t i = 0; i < m_lists[kSecondType].size(); ++i) add(m_lists[kSecondType][i], kSecondType, int(i));
+  return records;
+}
+
+// --- Links ---
+
+std::vector<mdom::Node> ReflowInteraction::screenLinkElements() {
+  std::vector<mdom::Node> links;
+  for (const ShownText& text : shownTexts()) {
+    const mdom::Node link = outermostLink(text.from->node());
+    if (!link.isNull() && std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+  }
+  return links;
+}
+
+void ReflowInteraction::buildLinks(LinkList& list, bool external) {
+  m_document->ensureLayout();
+  list.links.clear();
+  list.generation = m_document->layoutGeneration();
+  list.page = shownPage(m_renderer);
+  dpdoc::DocumentClient* client = m_document->client();
+  auto* top = client == nullptr
+                  ? nullptr
+                  : static_cast<dpdoc::Document*>(client->getOptionalInterface("dpdoc::Document_topLevel"));
+  if (top == nullptr) return;
+  for (const mdom::Node& element : screenLinkElements()) {
+    bool followable = false;
+    const uft::Value address = xda::linkAddress(element, &followable);
+    if (address.isNull()) continue;
+    uft::Value base;
+    element.traversal()->baseURL(&base, element);
+    const bool sameScheme = uft::URL::fromValue(base) != nullptr && uft::URL::scheme(base) == uft::URL::scheme(address);
+    if (sameScheme == external) continue;
+    Link link;
+    link.start = LocationRef::adopt(ReflowLocation::create(m_document, element, 0, kAffinityNone));
+    link.end = LocationRef::adopt(ReflowLocation::create(m_document, element, 1, kAffinityNone));
+    if (external) {
+      link.url = platformText(address);
+      if (link.url.isNull()) continue;
+    } else {
+      dpdoc::Location* target = top->getLocationFromBookmark(platformText(address));
+      if (target == nullptr) continue;
+      link.target.reset(target, [](dpdoc::Location* held) { held->release(); });
+    }
+    list.links.push_back(std::move(link));
+  }
+}
+
+int ReflowInteraction::getLinkCount() {
+  buildLinks(m_internal, false);
+  return static_cast<int>(m_internal.links.size());
+}
+
+int ReflowInteraction::getExternalLinkCount() {
+  buildLinks(m_external, true);
+  return static_cast<int>(m_external.links.size());
+}
+
+bool ReflowInteraction::getLinkInfo(int index, dpdoc::LinkInfo* info) { return linkInfo(m_internal, false, index, info); }
+
+bool ReflowInteraction::getExternalLinkInfo(int index, dpdoc::LinkInfo* info) {
+  return linkInfo(m_external, true, index, info);
+}
+
+bool ReflowInteraction::linkInfo(LinkList& list, bool external, int index, dpdoc::LinkInfo* info) {
+  if (info == nullptr) return false;
+  // A page turn drops the internal list until it is counted again.
+  if (!external && list.page != shownPage(m_renderer)) return false;
+  if (list.generation != m_document->layoutGeneration()) buildLinks(list, external);
+  if (index < 0 || static_cast<size_t>(index) >= list.links.size()) return false;
+  const Link& link = list.links[size_t(index)];
+  LocationRef start = link.start;
+  LocationRef end = link.end;
+  // A link that began on an earlier screen starts at the screen's
+  // beginning and ends where the screen ends inside it, or at its end.
+  LocationRef beginning = adoptLocation(m_renderer->getScreenBeginning());
+  if (beginning && start->compareTo(*beginning) < 0 && isTextNode(beginning->node())) {
+    const mdom::Node t = beginning->node();
+    start = LocationRef::adopt(ReflowLocation::create(m_document, t, beginning->offset(), kAffinityNone));
+    mdom::Node root = t;
+    for (mdom::Node up = t; up.traversal()->moveToParent(up), !up.isNull();) {
+      if (xda::followLink(up, nullptr)) {
+        root = up;
+        break;
+      }
+    }
+    LocationRef screenEnd = adoptLocation(m_renderer->getScreenEnd());
+    mdom::Node lastText = t;
+    int32_t lastOffset = 0;
+    mdom::Node node = t;
+    for (int flags = mdom::kStepReportEntries;;) {
+      if (screenEnd && node == screenEnd->node()) {
+        if (isTextNode(node)) {
+          lastText = node;
+          lastOffset = screenEnd->offset();
+        }
+        break;
+      }
+      if (isTextNode(node)) {
+        lastText = node;
+        uft::Value text;
+        node.traversal()->textValue(&text, node, 0, -1);
+        lastOffset = text.isString() ? static_cast<int32_t>(uft::String::length(text)) : 0;
+      }
+      flags = root.traversal()->step(root, &node, flags);
+      if ((flags & mdom::kStepDone) != 0 || node.isNull()) break;
+    }
+    end = LocationRef::adopt(ReflowLocation::create(m_document, lastText, lastOffset, kAffinityNone));
+  }
+  dpdoc::Location* target = nullptr;
+  if (!external && link.target != nullptr) {
+    link.target->addRef();
+    target = link.target.get();
+  }
+  info->reset(start.release(), end.release(), target);
+  info->url = external ? link.url : dp::String();
+  return true;
+}
+
+// --- Focus, key and text events ---
+
+bool ReflowInteraction::moveFocus(int direction) {
+  xda::Processor* processor = m_document->processor();
+  if (processor == nullptr) return false;
+  const std::vector<mdom::Node> links = screenLinkElements();
+  if (links.empty()) return false;
+  const mdom::Node focus = focusNode();
+  const auto current = std::find(links.begin(), links.end(), focus);
+  mdom::Node next;
+  switch (direction) {
+    case 0:
+      next = links.front();
+      break;
+    case 1:
+      next = links.back();
+      break;
+    case 2:
+      if (current == links.end() || m_ranOutAtStart) {
+        next = links.front();
+      } else if (current + 1 != links.end()) {
+        next = *(current + 1);
+      }
+      break;
+    case 3:
+      if (m_ranOutAtEnd) {
+        next = links.back();
+      } else if (current != links.end() && current != links.begin()) {
+        next = *(current - 1);
+      }
+      break;
+    default:
+      break;
+  }
+  if (next.isNull()) return false;
+  processor->setFocus(next);
+  if (dpdoc::RendererClient* client = m_renderer->client()) client->clientNotificationB(kFocusType);
+  return true;
+}
+
+void ReflowInteraction::handleNavigation(int subKind, dpdoc::Event* event, dpdoc::EventRecord* record) {
+  const auto passOn = [&] {
+    event->rejected = true;
+    if (record != nullptr) record->passOn();
+  };
+  if (subKind >= 0 && subKind <= 3) {
+    repaintFocus();
+    if (!m_focusShown) {
+      repaintFocus();
+      m_focusShown = true;
+    }
+    if (moveFocus(subKind)) {
+      m_ranOutAtStart = m_ranOutAtEnd = false;
+      repaintFocus();
+      return;
+    }
+    const bool forward = subKind == 1 || subKind == 2;
+    m_ranOutAtEnd = forward;
+    m_ranOutAtStart = !forward;
+    repaintFocus();
+    m_focusShown = false;
+    passOn();
+  } else if (subKind == 9) {
+    if (focusShown()) repaintFocus();
+    m_focusShown = false;
+  } else if (subKind == 10) {
+    xda::Processor* processor = m_document->processor();
+    if (m_ranOutAtStart || m_ranOutAtEnd || processor == nullptr || !processor->activateFocus()) passOn();
+  }
+}
+
+// --- Pointer events ---
+
+void ReflowInteraction::dispatchMouse(const char* type, const mdom::Node& node, const mdom::Node& related, int x,
+                                      int y, int button, int modifiers, float hitX, float hitY) {
+  xda::Processor* processor = m_document->processor();
+  if (processor == nullptr || node.isNull()) return;
+  uft::Value event = uft::makeStruct<events::MouseEvent>(events::MouseEvent::descriptor(),
+                                                         xda::makeName(xda::VocabularyNamespace::kEv, type),
+                                                         uint8_t{0}, uint16_t{0});
+  auto* mouse = uft::structPayload<events::MouseEvent>(event, events::MouseEvent::descriptor());
+  mouse->relatedTarget = related;
+  mouse->x = x;
+  mouse->y = y;
+  mouse->button = static_cast<uint16_t>(button);
+  mouse->modifiers = static_cast<uint16_t>(modifiers);
+  mouse->embedX = hitX;
+  mouse->embedY = hitY;
+  events::dispatchToNode(node, event, processor);
+  mouse->relatedTarget = mdom::Node();
+  events::Event::reset(event);
+}
+
+void ReflowInteraction::dragSelect(bool press, const ReflowLocation& at) {
+  LocationRef location = share(const_cast<ReflowLocation*>(&at));
+  if (press || !m_drag.start) {
+    m_drag = Highlight{location, location};
+    setColor(m_drag, kSelectionColor);
+    m_anchor = location;
+    repaintRange(at, at);
+    return;
+  }
+  const bool before = at.compareTo(*m_anchor) < 0;
+  LocationRef start = before ? location : m_anchor;
+  LocationRef end = before ? m_anchor : location;
+  const ReflowLocation* from = start->compareTo(*m_drag.start) < 0 ? start.get() : m_drag.start.get();
+  const ReflowLocation* to = end->compareTo(*m_drag.end) > 0 ? end.get() : m_drag.end.get();
+  LocationRef repaintFrom = share(const_cast<ReflowLocation*>(from));
+  LocationRef repaintTo = share(const_cast<ReflowLocation*>(to));
+  m_drag.start = start;
+  m_drag.end = end;
+  repaintRange(*repaintFrom, *repaintTo);
+}
+
+void ReflowInteraction::pointerLeft() {
+  if (!m_hovered.isNull()) dispatchMouse("mouseout", m_hovered, mdom::Node(), 0, 0, 0, 0, 0, 0);
+  m_hovered = mdom::Node();
+  if (xda::Processor* processor = m_document->processor()) processor->setHovered(mdom::Node());
+}
+
+void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, int modifiers) {
+  xda::Processor* processor = m_document->processor();
+  const int32_t page = shownPage(m_renderer);
+  if (processor == nullptr || page < 0) return;
+  const bool press = std::strcmp(type, "mousedown") == 0;
+  const bool move = std::strcmp(type, "mousemove") == 0;
+  dpdoc::MouseInfo info;
+  mrend::HitResult hit;
+  std::vector<mrend::PaintHighlight> highlights = screenHighlights();
+  int highlightType = 0;
+  int highlightIndex = 0;
+  m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
+    area.hitTest(hit, x, y, 0, 0);
+    for (const mrend::PaintHighlight& record : highlights) {
+      if (record.index >= 0 && area.isPointInRange(float(x), float(y), record)) {
+        highlightType = record.type;
+        highlightIndex = record.index;
+        break;
+      }
+    }
+  });
+  const bool textHit = isAreaText(hit.node);
+  LocationRef target = locationOfHit(hit);
+  const mdom::Node targetNode = target ? target->node() : mdom::Node();
+  int fallback = kPointerDefault;
+  if (textHit) {
+    fallback = mrend::isKeyword(mrend::attributeOf(hit.node, mrend::kWritingModeAttribute), "vertical-rl")
+                   ? kPointerVerticalText
+                   : kPointerText;
+  }
+  xda::Processor::InteractiveInfo interactive;
+  processor->setHovered(targetNode, &interactive);
+  info.pointerType = targetNode.isNull() ? fallback : pointerTypeOf(interactive.cursor, fallback);
+  if (!targetNode.isNull()) {
+    info.linkURL = platformText(interactive.link);
+    info.toolTip = platformText(interactive.alt);
+  }
+  // The pointer's selection: a press on text starts one, a move with the
+  // button down drags it. The stored highlights stay as they are.
+  bool selectionChanged = false;
+  if (press && m_drag.start) {
+    repaintRange(*m_drag.start, *m_drag.end);
+    m_drag = Highlight{};
+    m_anchor = LocationRef();
+    selectionChanged = true;
+  }
+  if ((press || move) && (button & 1) != 0 && textHit && !targetNode.isNull()) {
+    dragSelect(press, *target);
+    selectionChanged = true;
+  }
+  dpdoc::RendererClient* client = m_renderer->client();
+  if (selectionChanged && client != nullptr) client->clientNotificationB(kSelectionType);
+  info.highlightType = highlightType;
+  info.highlightIndex = highlightIndex;
+
+  // Client coordinates: the point in the document's space.
+  imaging::Matrix inverse;
+  imaging::FloatPoint point{float(x), float(y)};
+  if (imaging::invertMatrix(inverse, m_renderer->viewMatrix()) != 0) point = imaging::transformPoint(inverse, point);
+  const int cx = static_cast<int>(std::floor(point.x + 0.5f));
+  const int cy = static_cast<int>(std::floor(point.y + 0.5f));
+  mdom::Node element = targetNode;
+  if (isTextNode(element)) element.traversal()->moveToParent(element);
+  if (!(element == m_hovered)) {
+    const mdom::Node old = m_hovered;
+    if (!old.isNull()) dispatchMouse("mouseout", old, element, cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
+    m_hovered = element;
+    if (!element.isNull()) dispatchMouse("mouseover", element, old, cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
+  }
+  if (std::strcmp(type, "mouseup") == 0) processor->setActive(mdom::Node());
+  if (press) processor->setActive(targetNode);
+  if (!targetNode.isNull()) dispatchMouse(type, element, mdom::Node(), cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
+  if (client != nullptr) client->reportMouseInfo(info);
+}
+
+void ReflowInteraction::handleEvent(dpdoc::Event* event) {
+  if (event == nullptr || !m_document->isReady()) return;
+  m_document->ensureLayout();
+  xda::Processor* processor = m_document->processor();
+  dpdoc::EventRecord* record = event->record;
+  if (record == nullptr) {
+    // The platform's own pointer events: a press with the button, a move
+    // that selects with it, a release.
+    if (event->type != dpdoc::Event::kPointer) {
+      event->rejected = true;
+      return;
+    }
+    const bool selects = (event->state & dpdoc::Event::kMoveSelects) != 0;
+    if (event->code == dpdoc::Event::kMove) handleMouse("mousemove", event->x, event->y, selects ? 1 : 0, 0);
+    if (event->code == dpdoc::Event::kPress) handleMouse("mousedown", event->x, event->y, 1, 0);
+    if (event->code == dpdoc::Event::kRelease) handleMouse("mouseup", event->x, event->y, 1, 0);
+    return;
+  }
+  switch (record->kind()) {
+    case dpdoc::EventRecord::kNavigation:
+      handleNavigation(record->subKind(), event, record);
+      break;
+    case dpdoc::EventRecord::kMouse: {
+      auto* mouse = dynamic_cast<dpdoc::MouseEventRecord*>(record);
+      if (mouse == nullptr) break;
+      static constexpr const char* kTypes[] = {"mousemove", "mouseup", "mousedown", "click"};
+      const int sub = mouse->subKind();
+      if (sub >= 0 && sub <= 3) {
+        handleMouse(kTypes[sub], mouse->x(), mouse->y(), mouse->button() & 0xffff, mouse->modifiers() & 0xffff);
+      } else if (sub == 5) {
+        pointerLeft();
+      }
+      break;
+    }
+    case dpdoc::EventRecord::kText: {
+      auto* text = dynamic_cast<dpdoc::TextEventRecord*>(record);
+      const mdom::Node focus = focusNode();
+      if (text == nullptr || focus.isNull() || processor == nullptr) break;
+      const dp::String typed = text->text();
+      if (typed.isNull()) break;
+      uft::Value event = uft::makeStruct<events::TextEvent>(
+          events::TextEvent::descriptor(), xda::makeName(xda::VocabularyNamespace::kEv, "textInput"), uint8_t{0},
+          uint16_t{0});
+      uft::structPayload<events::TextEvent>(event, events::TextEvent::descriptor())->data = dp::String::uftString(typed);
+      events::dispatchToNode(focus, event, processor);
+      events::Event::reset(event);
+      break;
+    }
+    case dpdoc::EventRecord::kKeyboard: {
+      auto* key = dynamic_cast<dpdoc::KeyboardEventRecord*>(record);
+      const mdom::Node focus = focusNode();
+      const int direction = record->subKind();
+      if (key == nullptr || focus.isNull() || processor == nullptr || (direction != 0 && direction != 1)) break;
+      const dp::String identifier = key->keyIdentifier();
+      size_t length = 0;
+      if (identifier.isNull() || identifier.data(&length) == nullptr || length == 0) break;
+      uft::Value event = uft::makeStruct<events::KeyboardEvent>(
+          events::KeyboardEvent::descriptor(),
+          xda::makeName(xda::VocabularyNamespace::kEv, direction == 0 ? "keydown" : "keyup"), uint8_t{0},
+          uint16_t{0});
+      auto* payload = uft::structPayload<events::KeyboardEvent>(event, events::KeyboardEvent::descriptor());
+      payload->keyIdentifier = dp::String::uftString(identifier);
+      payload->modifiers = static_cast<uint16_t>(key->modifiers());
+      payload->keyLocation = static_cast<uint16_t>(key->keyCode());
+      events::dispatchToNode(focus, event, processor);
+      events::Event::reset(event);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace pxf

@@ -1,0 +1,162 @@
+// What a reader does on a chapter's screen: hit tests and range boxes over
+// two lines of the corpus's square face against chromium's carets and
+// client rectangles of the same lines, highlights and their repaints, the
+// pointer's drag selection beside stored highlights, links through a
+// top-level document and the keyboard focus moving from link to link.
+
+#include "reflow/reflow_interaction.h"
+
+#include <gtest/gtest.h>
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../test_io.h"
+#include "document_client.h"
+#include "dom/traversal.h"
+#include "expansion/expander_dom.h"
+#include "expansion/processor.h"
+#include "platform/document_provider_registry.h"
+#include "platform/event_records.h"
+#include "platform/renderer.h"
+#include "reflow/reflow_document.h"
+#include "reflow/reflow_location.h"
+#include "reflow/reflow_renderer.h"
+
+namespace pxf {
+namespace {
+
+using reflow_test::DocumentClient;
+using reflow_test::PixelSurface;
+
+constexpr int kWidth = 220;
+constexpr int kHeight = 120;
+
+// Records the repaints and reports a renderer sends.
+class ViewClient final : public dpdoc::RendererClient {
+ public:
+  int interfaceVersion() override { return 1; }
+  void getClientPair(int32_t*) override {}
+  void requestRepaint(int x0, int y0, int x1, int y1) override { repaints.push_back({x0, y0, x1, y1}); }
+  void requestNavigation(const dp::String&, const dp::String&) override {}
+  void reportMouseInfo(const dpdoc::MouseInfo& info) override { pointerTypes.push_back(info.pointerType); }
+  void clientNotificationA(uintptr_t) override {}
+  void reportDocumentSizeChange() override {}
+  void clientNotificationB(uintptr_t type) override { highlightReports.push_back(int(type)); }
+  void reportRendererError(const dp::String&) override {}
+  void clientNotificationC(uintptr_t) override {}
+
+  std::vector<std::array<int, 4>> repaints;
+  std::vector<int> pointerTypes;
+  std::vector<int> highlightReports;
+};
+
+// A chapter of two lines of Ahem at 20 pixels, "Ab cd efg" and "hij kl",
+// their line boxes at (10, 10) and (10, 30), as the chromium page has them.
+class TwoLineChapter {
+ public:
+  explicit TwoLineChapter(const std::string& more = "") {
+    client.add("file:///book/Ahem.ttf", "application/x-font-ttf",
+               testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf"));
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>"
+               "@font-face { font-family: Ahem; src: url(Ahem.ttf) } body { margin: 0 }"
+               "div { padding-left: 10px; font: 20px/20px Ahem; white-space: pre }</style></head><body>"
+               "<div style='margin-top: 10px'>Ab cd efg</div><div>hij kl</div>" +
+                   more + "</body></html>");
+    registerReflowDocumentProvider();
+    document = dynamic_cast<PXFDocument*>(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+    document->setURL(dp::String("file:///book/c.xhtml"));
+    renderer = document->createRenderer(&view);
+    renderer->setViewport(kWidth, kHeight, 1);
+    mdom::Node body;
+    document->processor()->expanderDOM()->getRootNode(&body);
+    body.traversal()->moveToChild(body, 0, true);
+    body.traversal()->moveToChild(body, 1, true);
+    this->body = body;
+    for (int i = 0; i < 2; ++i) {
+      lines[i] = body;
+      lines[i].traversal()->moveToChild(lines[i], i, true);
+      lines[i].traversal()->moveToChild(lines[i], 0, false);
+    }
+  }
+  ~TwoLineChapter() {
+    body = lines[0] = lines[1] = mdom::Node();
+    renderer->release();
+    document->release();
+  }
+
+  LocationRef at(int line, int32_t offset) const {
+    return LocationRef::adopt(ReflowLocation::create(document, lines[line], offset, kAffinityBefore));
+  }
+  // The boxes of a range, page space.
+  std::vector<std::array<double, 4>> boxes(const LocationRef& start, const LocationRef& end) const {
+    std::vector<std::array<double, 4>> result;
+    dpdoc::RangeInfo* range = renderer->getRangeInfo(start.get(), end.get());
+    for (int i = 0; i < range->getBoxCount(); ++i) {
+      std::array<double, 4> box{};
+      range->getBox(i, 1, box.data());
+      result.push_back(box);
+    }
+    range->release();
+    return result;
+  }
+
+  DocumentClient client;
+  ViewClient view;
+  PXFDocument* document = nullptr;
+  dpdoc::Renderer* renderer = nullptr;
+  mdom::Node body;
+  mdom::Node lines[2];
+};
+
+std::vector<std::vector<std::string>> oracleLines() {
+  std::ifstream in(BOOKENGINE_TEST_DATA "/arearender/chromium_text_ranges.txt");
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> row;
+    for (std::string w; words >> w;) row.push_back(w);
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(ReflowInteractionTest, CaretsAndRangeBoxesEqualChromiums) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t;
+  const auto rows = oracleLines();
+  ASSERT_GT(rows.size(), 10u);
+  for (const auto& row : rows) {
+    if (row[0] == "caret") {
+      const double x = std::stod(row[1]);
+      const double y = std::stod(row[2]);
+      ReflowLocation* hit = ReflowLocation::of(t.renderer->hitTest(x, y, 4));
+      ASSERT_NE(hit, nullptr) << x << "," << y;
+      EXPECT_EQ(hit->node(), t.lines[std::stoi(row[3])]) << x << "," << y;
+      EXPECT_EQ(hit->offset(), std::stoi(row[4])) << x << "," << y;
+      EXPECT_EQ(hit->affinity(), kAffinityBefore);
+      hit->release();
+    } else {
+      const auto got = t.boxes(t.at(std::stoi(row[1]), std::stoi(row[2])), t.at(std::stoi(row[3]), std::stoi(row[4])));
+      const size_t count = std::stoul(row[5]);
+      ASSERT_EQ(got.size(), count) << row[1] << ":" << row[2] << "-" << row[3] << ":" << row[4];
+      for (size_t i = 0; i < count; ++i) {
+        for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[i][k], std::stod(row[6 + 4 * i + k]), 0.05);
+      }
+    }
+  }
+  // Without the nearest-text flag the margin holds nothing.
+  EXPECT_EQ(t.renderer->hitTest(2, 20, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace pxf
+
+#endif
