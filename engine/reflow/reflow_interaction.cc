@@ -80,12 +80,12 @@ LocationRef share(ReflowLocation* location) {
 // The pointer types of the CSS cursor keywords.
 int pointerTypeOf(const uft::Value& cursor, int fallback) {
   static constexpr std::pair<const char*, int> kCursors[] = {
-      {"none", 0},         {"crosshair", 2},    {"default", 3},      {"pointer", 4},     {"move", 5},
-      {"e-resize", 6},     {"ew-resize", 7},    {"ne-resize", 8},    {"nesw-resize", 9}, {"nw-resize", 10},
-      {"nwse-resize", 11}, {"n-resize", 12},    {"ns-resize", 13},   {"se-resize", 14},  {"sw-resize", 15},
-      {"s-resize", 16},    {"w-resize", 17},    {"col-resize", 18},  {"row-resize", 19}, {"text", 20},
-      {"vertical-text", 21}, {"wait", 22},      {"help", 23},        {"progress", 24},   {"cell", 25},
-      {"copy", 26},        {"alias", 27},       {"no-drop", 28},     {"not-allowed", 29}, {"all-scroll", 30},
+      {"none", 0},           {"crosshair", 2}, {"default", 3},     {"pointer", 4},      {"move", 5},
+      {"e-resize", 6},       {"ew-resize", 7}, {"ne-resize", 8},   {"nesw-resize", 9},  {"nw-resize", 10},
+      {"nwse-resize", 11},   {"n-resize", 12}, {"ns-resize", 13},  {"se-resize", 14},   {"sw-resize", 15},
+      {"s-resize", 16},      {"w-resize", 17}, {"col-resize", 18}, {"row-resize", 19},  {"text", 20},
+      {"vertical-text", 21}, {"wait", 22},     {"help", 23},       {"progress", 24},    {"cell", 25},
+      {"copy", 26},          {"alias", 27},    {"no-drop", 28},    {"not-allowed", 29}, {"all-scroll", 30},
   };
   for (const auto& [keyword, type] : kCursors) {
     if (mrend::isKeyword(cursor, keyword)) return type;
@@ -207,8 +207,7 @@ std::vector<ReflowInteraction::ShownText> ReflowInteraction::shownTexts() {
   if (page < 0) return texts;
   std::vector<mdom::Node> shown;
   m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
-    const mdom::Node pageNode =
-        mrend::findPage(area.treeSource()->rootNode(0), area.pageSetNumber(), area.pageIndex());
+    const mdom::Node pageNode = mrend::findPage(area.treeSource()->rootNode(0), area.pageSetNumber(), area.pageIndex());
     if (pageNode.isNull()) return;
     mdom::Node node = pageNode;
     for (int flags = mdom::kStepReportEntries;;) {
@@ -241,8 +240,8 @@ bool ReflowInteraction::areaRangeOf(const ReflowLocation& start, const ReflowLoc
   const bool collapsed = start.compareTo(end) == 0;
   // The first piece that ends after the start, the last that begins before
   // the end (at it, for a collapsed range).
-  const auto first = std::find_if(texts.begin(), texts.end(),
-                                  [&](const ShownText& t) { return t.to->compareTo(start) > 0; });
+  const auto first =
+      std::find_if(texts.begin(), texts.end(), [&](const ShownText& t) { return t.to->compareTo(start) > 0; });
   const auto last = std::find_if(texts.rbegin(), texts.rend(), [&](const ShownText& t) {
     const int order = t.from->compareTo(end);
     return order < 0 || (collapsed && order == 0);
@@ -527,7 +526,9 @@ int ReflowInteraction::getExternalLinkCount() {
   return static_cast<int>(m_external.links.size());
 }
 
-bool ReflowInteraction::getLinkInfo(int index, dpdoc::LinkInfo* info) { return linkInfo(m_internal, false, index, info); }
+bool ReflowInteraction::getLinkInfo(int index, dpdoc::LinkInfo* info) {
+  return linkInfo(m_internal, false, index, info);
+}
 
 bool ReflowInteraction::getExternalLinkInfo(int index, dpdoc::LinkInfo* info) {
   return linkInfo(m_external, true, index, info);
@@ -661,13 +662,12 @@ void ReflowInteraction::handleNavigation(int subKind, dpdoc::Event* event, dpdoc
 
 // --- Pointer events ---
 
-void ReflowInteraction::dispatchMouse(const char* type, const mdom::Node& node, const mdom::Node& related, int x,
-                                      int y, int button, int modifiers, float hitX, float hitY) {
+void ReflowInteraction::dispatchMouse(const char* type, const mdom::Node& node, const mdom::Node& related, int x, int y,
+                                      int button, int modifiers, float hitX, float hitY) {
   xda::Processor* processor = m_document->processor();
   if (processor == nullptr || node.isNull()) return;
-  uft::Value event = uft::makeStruct<events::MouseEvent>(events::MouseEvent::descriptor(),
-                                                         xda::makeName(xda::VocabularyNamespace::kEv, type),
-                                                         uint8_t{0}, uint16_t{0});
+  uft::Value event = uft::makeStruct<events::MouseEvent>(
+      events::MouseEvent::descriptor(), xda::makeName(xda::VocabularyNamespace::kEv, type), uint8_t{0}, uint16_t{0});
   auto* mouse = uft::structPayload<events::MouseEvent>(event, events::MouseEvent::descriptor());
   mouse->relatedTarget = related;
   mouse->x = x;
@@ -775,11 +775,13 @@ void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, 
     const mdom::Node old = m_hovered;
     if (!old.isNull()) dispatchMouse("mouseout", old, element, cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
     m_hovered = element;
-    if (!element.isNull()) dispatchMouse("mouseover", element, old, cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
+    if (!element.isNull())
+      dispatchMouse("mouseover", element, old, cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
   }
   if (std::strcmp(type, "mouseup") == 0) processor->setActive(mdom::Node());
   if (press) processor->setActive(targetNode);
-  if (!targetNode.isNull()) dispatchMouse(type, element, mdom::Node(), cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
+  if (!targetNode.isNull())
+    dispatchMouse(type, element, mdom::Node(), cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
   if (client != nullptr) client->reportMouseInfo(info);
 }
 
@@ -823,10 +825,11 @@ void ReflowInteraction::handleEvent(dpdoc::Event* event) {
       if (text == nullptr || focus.isNull() || processor == nullptr) break;
       const dp::String typed = text->text();
       if (typed.isNull()) break;
-      uft::Value event = uft::makeStruct<events::TextEvent>(
-          events::TextEvent::descriptor(), xda::makeName(xda::VocabularyNamespace::kEv, "textInput"), uint8_t{0},
-          uint16_t{0});
-      uft::structPayload<events::TextEvent>(event, events::TextEvent::descriptor())->data = dp::String::uftString(typed);
+      uft::Value event = uft::makeStruct<events::TextEvent>(events::TextEvent::descriptor(),
+                                                            xda::makeName(xda::VocabularyNamespace::kEv, "textInput"),
+                                                            uint8_t{0}, uint16_t{0});
+      uft::structPayload<events::TextEvent>(event, events::TextEvent::descriptor())->data =
+          dp::String::uftString(typed);
       events::dispatchToNode(focus, event, processor);
       events::Event::reset(event);
       break;
@@ -841,8 +844,7 @@ void ReflowInteraction::handleEvent(dpdoc::Event* event) {
       if (identifier.isNull() || identifier.data(&length) == nullptr || length == 0) break;
       uft::Value event = uft::makeStruct<events::KeyboardEvent>(
           events::KeyboardEvent::descriptor(),
-          xda::makeName(xda::VocabularyNamespace::kEv, direction == 0 ? "keydown" : "keyup"), uint8_t{0},
-          uint16_t{0});
+          xda::makeName(xda::VocabularyNamespace::kEv, direction == 0 ? "keydown" : "keyup"), uint8_t{0}, uint16_t{0});
       auto* payload = uft::structPayload<events::KeyboardEvent>(event, events::KeyboardEvent::descriptor());
       payload->keyIdentifier = dp::String::uftString(identifier);
       payload->modifiers = static_cast<uint16_t>(key->modifiers());

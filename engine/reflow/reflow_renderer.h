@@ -16,8 +16,8 @@ class PXFDocument;
 // font size, margins), keeps the view's matrices (a page point goes through
 // the navigation matrix first, then the environment matrix) and the current
 // page, and paints that page through the document's area-tree renderer.
-// Hit tests, highlights, links and events go to its ReflowInteraction. Owned by the caller of createRenderer; the document stays
-// alive while it is (release destroys a document released before it).
+// Hit tests, highlights, links and events go to its ReflowInteraction. Owned by the caller of createRenderer; the
+// document stays alive while it is (release destroys a document released before it).
 class ReflowRenderer final : public dpdoc::Renderer {
  public:
   ReflowRenderer(PXFDocument* document, dpdoc::RendererClient* client);

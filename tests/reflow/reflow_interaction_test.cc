@@ -156,6 +156,98 @@ TEST(ReflowInteractionTest, CaretsAndRangeBoxesEqualChromiums) {
   EXPECT_EQ(t.renderer->hitTest(2, 20, 0), nullptr);
 }
 
+// A pixel of an RGBA surface.
+std::array<int, 3> pixelAt(const PixelSurface& surface, int x, int y) {
+  const auto& p = surface.pixels();
+  const size_t at = (size_t(y) * kWidth + x) * 4;
+  return {p[at], p[at + 1], p[at + 2]};
+}
+
+TEST(ReflowInteractionTest, HighlightsMultiplyTheirColoursAndRepaintTheirBoxes) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t;
+  // "cd" of the first line: (70, 10)-(110, 30).
+  LocationRef start = t.at(0, 3);
+  LocationRef end = t.at(0, 5);
+  EXPECT_EQ(t.renderer->addHighlight(2, start.get(), end.get()), -1);
+  EXPECT_EQ(t.renderer->addHighlight(1, start.get(), start.get()), -1);
+  // Range repaints begin once the chapter has been laid out.
+  EXPECT_EQ(t.document->getPageCount(), 1);
+  t.view.repaints.clear();
+  EXPECT_EQ(t.renderer->addHighlight(1, start.get(), end.get()), 0);
+  ASSERT_EQ(t.view.repaints.size(), 1u);
+  EXPECT_EQ(t.view.repaints[0], (std::array<int, 4>{70, 10, 110, 30}));
+  EXPECT_EQ(t.renderer->getHighlightColor(1, 0), 0xCBCBF9);
+  // A second list and its colour; sorted by start, equal starts after.
+  EXPECT_EQ(t.renderer->addHighlight(3, t.at(1, 0).get(), t.at(1, 4).get()), 0);
+  EXPECT_EQ(t.renderer->addHighlight(3, t.at(0, 0).get(), t.at(0, 4).get()), 0);
+  EXPECT_EQ(t.renderer->addHighlight(3, t.at(0, 0).get(), t.at(0, 1).get()), 1);
+  EXPECT_EQ(t.renderer->getHighlightColor(3, 0), 0xCBF9CB);
+  EXPECT_EQ(t.renderer->getHighlightColor(2, 5), 0x808080);
+  t.renderer->setHighlightColor(3, 2, 0x808080);
+  EXPECT_EQ(t.renderer->getHighlightColor(3, 2), 0x808080);
+
+  PixelSurface surface(kWidth, kHeight);
+  t.renderer->paint(0, 0, kWidth, kHeight, &surface);
+  // The glyph squares under a highlight keep their ink, the spaces take its
+  // colour; outside, white.
+  EXPECT_EQ(pixelAt(surface, 90, 20), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{0xCB, 0xF9, 0xCB}));
+  EXPECT_EQ(pixelAt(surface, 80, 40), (std::array<int, 3>{0x80, 0x80, 0x80}));
+  EXPECT_EQ(pixelAt(surface, 120, 20), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(pixelAt(surface, 150, 40), (std::array<int, 3>{255, 255, 255}));
+  // Removing: out of range changes nothing and asks for nothing.
+  t.view.repaints.clear();
+  t.renderer->removeHighlight(1, 1);
+  EXPECT_TRUE(t.view.repaints.empty());
+  t.renderer->removeHighlight(1, 0);
+  EXPECT_EQ(t.renderer->getHighlightCount(1), 0);
+  EXPECT_EQ(t.view.repaints.size(), 1u);
+  t.renderer->removeAllHighlights(1);
+  EXPECT_EQ(t.view.repaints.size(), 1u);
+  t.renderer->removeAllHighlights(3);
+  EXPECT_EQ(t.renderer->getHighlightCount(3), 0);
+}
+
+// A press and a drag over the text select from the press's caret, in
+// either direction, as a selection of the pointer's own: the reader's
+// stored highlights stay.
+TEST(ReflowInteractionTest, DragSelectsAndKeepsStoredHighlights) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t;
+  ASSERT_EQ(t.renderer->addHighlight(1, t.at(1, 0).get(), t.at(1, 3).get()), 0);
+  const auto pointer = [&](int code, int x, int y) {
+    dpdoc::Event event;
+    event.type = dpdoc::Event::kPointer;
+    event.code = code;
+    event.x = x;
+    event.y = y;
+    event.state = dpdoc::Event::kMoveSelects;
+    t.renderer->handleEvent(&event);
+  };
+  pointer(dpdoc::Event::kPress, 75, 20);
+  pointer(dpdoc::Event::kMove, 150, 20);
+  EXPECT_EQ(t.renderer->getHighlightCount(1), 1);
+  ASSERT_FALSE(t.view.highlightReports.empty());
+  EXPECT_EQ(t.view.pointerTypes.back(), 20);
+  PixelSurface surface(kWidth, kHeight);
+  t.renderer->paint(0, 0, kWidth, kHeight, &surface);
+  // The space between "cd" and "efg" is selected, the one before "cd" not.
+  EXPECT_EQ(pixelAt(surface, 120, 20), (std::array<int, 3>{0xCB, 0xCB, 0xF9}));
+  EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{255, 255, 255}));
+  // Back past the anchor: the selection runs from the point to the anchor.
+  pointer(dpdoc::Event::kMove, 45, 20);
+  t.renderer->paint(0, 0, kWidth, kHeight, &surface);
+  EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{0xCB, 0xCB, 0xF9}));
+  EXPECT_EQ(pixelAt(surface, 120, 20), (std::array<int, 3>{255, 255, 255}));
+  // A new press starts again; the stored highlight is still there.
+  pointer(dpdoc::Event::kPress, 200, 100);
+  t.renderer->paint(0, 0, kWidth, kHeight, &surface);
+  EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(t.renderer->getHighlightCount(1), 1);
+  EXPECT_EQ(t.view.pointerTypes.back(), 3);
+}
+
 }  // namespace
 }  // namespace pxf
 
