@@ -77,6 +77,8 @@ class ColorOrUrlParser final : public uft::ValueParser {
   Value parse(uft::ParseContext*, const Value& text) const override {
     if (RGBColor::isColor(text) || URLValue::fromValue(text) != nullptr) return text;
     Trimmed t(text);
+    // "inherit", a value of every property, asks for the parent's colour.
+    if (equalsIgnoreCase(t.begin, t.end, "inherit")) return uft::predefinedAtom(uft::atoms::k_inherit);
     Value url = leadingUrl(t.begin, t.end);
     if (!url.isNull()) return url;
     return parseColor(t.begin, t.end);
@@ -90,7 +92,7 @@ class PaintParser final : public uft::ValueParser {
     if (RGBColor::isColor(text) || URLValue::fromValue(text) != nullptr) return text;
     Trimmed t(text);
     static constexpr uft::AtomIndex kKeywords[] = {uft::atoms::k_none, uft::atoms::k_currentcolor,
-                                                   uft::atoms::k_transparent};
+                                                   uft::atoms::k_transparent, uft::atoms::k_inherit};
     for (uft::AtomIndex keyword : kKeywords) {
       if (equalsIgnoreCase(t.begin, t.end, uft::predefinedAtomText(keyword))) {
         return uft::predefinedAtom(keyword);

@@ -18,10 +18,11 @@ namespace css {
 // any other text, or a number followed by something that is no unit, gives
 // the atom of the text.
 [[nodiscard]] uft::ValueParser* lengthOrKeywordParser();
-// A colour (css::RGBColor) or url(...) (css::URLValue); else null.
+// A colour (css::RGBColor), url(...) (css::URLValue) or the atom "inherit"
+// (any case); else null.
 [[nodiscard]] uft::ValueParser* colorOrUrlParser();
-// SVG paint: the atoms "none", "currentcolor" (any case) and
-// "transparent", a colour, or url(...) (a fallback after it is ignored);
+// SVG paint: the atoms "none", "currentcolor", "transparent" and "inherit"
+// (any case), a colour, or url(...) (a fallback after it is ignored);
 // null for anything else.
 [[nodiscard]] uft::ValueParser* paintParser();
 // url(...) as a css::URLValue; any other text gives its atom.

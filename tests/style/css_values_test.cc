@@ -183,6 +183,8 @@ TEST(CssColorTest, ColourForms) {
   EXPECT_TRUE(RGBColor::equals(RGBColor::make(1, 0, 0, atom("red")),
                                RGBColor::make(1, 0, 0, uft::predefinedAtom(uft::atoms::kEmptyString))));
   EXPECT_EQ(textOf(parse(colorOrUrlParser(), "white")), "white");
+  // The parent's colour, as every property may ask.
+  EXPECT_EQ(parse(colorOrUrlParser(), " Inherit "), atom("inherit"));
 }
 
 TEST(CssValueParsersTest, Paint) {
@@ -192,6 +194,7 @@ TEST(CssValueParsersTest, Paint) {
   // currentColor is matched in any case and gives the lower-case keyword.
   EXPECT_EQ(parse(paint, "currentColor"), atom("currentcolor"));
   EXPECT_EQ(parse(paint, "CURRENTCOLOR"), atom("currentcolor"));
+  EXPECT_EQ(parse(paint, "inherit"), atom("inherit"));
   EXPECT_TRUE(RGBColor::isColor(parse(paint, "black")));
   EXPECT_TRUE(RGBColor::isColor(parse(paint, " #123456 ")));
   Value urlValue = parse(paint, "url(#grad) red");

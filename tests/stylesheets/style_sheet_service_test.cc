@@ -23,6 +23,7 @@ namespace {
 constexpr int32_t kFontSize = 57;
 constexpr int32_t kFontStyle = 60;
 constexpr int32_t kColor = 45;
+constexpr int32_t kBackgroundColor = 77;
 constexpr int32_t kTextIndent = 134;
 
 using test::text;
@@ -139,6 +140,18 @@ TEST(StyleSheetServiceTest, MediaRulesFollowTheMedium) {
   EXPECT_EQ(book.style({0, 1, 0}, kFontStyle), "italic");
   EXPECT_EQ(book.style({0, 1, 0}, kFontSize), "<null>");
   EXPECT_EQ(book.style({0, 1, 0}, kColor), "red");
+}
+
+// "inherit" reaches the styling rule for every kind of property, so that a
+// link takes its parent's colour, not the blue links have by default.
+TEST(StyleSheetServiceTest, InheritOutranksTheBuiltInStyle) {
+  Loaded book(std::string(kHtml) +
+              "<head><style>#toc a { color: inherit; background-color: inherit }</style></head>"
+              "<body><div id='toc'><a href='ch2.xhtml'>two</a></div><a href='ch3.xhtml'>three</a>"
+              "</body></html>");
+  EXPECT_EQ(book.style({0, 1, 0, 0}, kColor), "inherit");
+  EXPECT_EQ(book.style({0, 1, 0, 0}, kBackgroundColor), "inherit");
+  EXPECT_EQ(book.style({0, 1, 1}, kColor), "blue");
 }
 
 TEST(StyleSheetServiceTest, HoveredRulesApplyWhileTheElementIsHovered) {
