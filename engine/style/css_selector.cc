@@ -209,15 +209,27 @@ class SelectorCompiler {
   }
 
   // The attribute name of an attribute selector: "name" or "|name" (no
-  // namespace). Names in a namespace ("prefix|name", "*|name") are refused:
-  // the attribute axis finds attributes of no namespace only.
+  // namespace), or "prefix|name" with a declared prefix (a QName). Unlike
+  // an element name, an attribute name without a prefix is in no namespace
+  // whatever the default. "*|name" (any namespace) is refused.
   Value attributeName(std::string* plain) {
-    if (m_p < m_end && m_p->isDelim('|')) ++m_p;
+    Value space;
+    if (m_p + 2 < m_end && m_p->is(TokenKind::kIdent) && m_p[1].isDelim('|') &&
+        m_p[2].is(TokenKind::kIdent)) {
+      if (m_namespaces == nullptr) return Value();
+      auto found = m_namespaces->prefixes.find(m_p->text);
+      if (found == m_namespaces->prefixes.end()) return Value();
+      space = found->second;
+      m_p += 2;
+    } else if (m_p < m_end && m_p->isDelim('|')) {
+      ++m_p;
+    }
     if (m_p >= m_end || !m_p->is(TokenKind::kIdent)) return Value();
     if (m_p + 1 < m_end && m_p[1].isDelim('|')) return Value();
     *plain = m_p->text;
     ++m_p;
-    return atomOf(*plain);
+    if (space.isNull()) return atomOf(*plain);
+    return uft::QName::create(space, Value(), atomOf(*plain));
   }
 
   // "[" name [operator value] "]".
@@ -275,7 +287,15 @@ class SelectorCompiler {
     if (quoted.empty()) return Value();
     // An empty value matches nothing for the substring tests.
     if (value.empty()) return filterStep("false()");
+    // A name in a namespace is found by its parts: the expression has no
+    // prefixes to go by.
     std::string attribute = "@" + plain;
+    if (uft::QName::fromValue(name) != nullptr) {
+      const Value& uri = uft::QName::namespaceURI(name);
+      std::string space = literal(std::string(uft::String::data(uri), uft::String::length(uri)));
+      if (space.empty()) return Value();
+      attribute = "@*[local-name() = " + literal(plain) + " and namespace-uri() = " + space + "]";
+    }
     if (op == '^') return filterStep("starts-with(" + attribute + ", " + quoted + ")");
     if (op == '$') {
       // The value's last characters: XPath 1.0 has no ends-with().

@@ -43,7 +43,8 @@ struct SelectorNamespaces {
 // it is malformed or uses what the engine cannot match (pseudo-elements,
 // dynamic and most structural pseudo-classes). Supported: element names
 // (with namespace prefixes), "*", #id, .class, [a], [a=v], [a~=v], [a|=v]
-// (attribute names of no namespace: "a" or "|a"), [a^=v], [a*=v],
+// (attribute names "a" and "|a" of no namespace, "p|a" of a declared
+// prefix; not "*|a"), [a^=v], [a$=v], [a*=v],
 // :first-child, :last-child, :only-child, :root,
 // :empty, :first-of-type, :last-of-type and :only-of-type (after an element
 // name), :nth-child(), :nth-last-child(), :nth-of-type(), :nth-last-of-type()

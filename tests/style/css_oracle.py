@@ -5,8 +5,11 @@
                                       EPUB into DIR and prints their paths
   css_oracle.py sheet FILE            prints the rules of a style sheet as
                                       tinycss2 reads them (format below)
-  css_oracle.py select XHTML SEL...   prints, per selector, the document-order
-                                      indexes of the elements it matches
+  css_oracle.py select XHTML [--sheet CSS]... SEL...
+                                      prints, per selector, the document-order
+                                      indexes of the elements it matches; the
+                                      sheets' @namespace prefixes name
+                                      attribute namespaces ("[epub|type]")
   css_oracle.py colors                prints the named colours of CSS 3 as
                                       "name r g b" (0 to 255)
 
@@ -125,7 +128,32 @@ def extract(epub, folder):
                 print(target)
 
 
-def select(path, selectors):
+def prefixes(sheets):
+    """The prefixed @namespace declarations of the sheets: prefix -> URI."""
+    found = {}
+    for path in sheets:
+        with open(path, 'rb') as f:
+            text = f.read().decode('utf-8', 'replace')
+        for r in tinycss2.parse_stylesheet(text, skip_comments=True, skip_whitespace=True):
+            if r.type != 'at-rule' or r.lower_at_keyword != 'namespace':
+                continue
+            terms = [t for t in r.prelude if t.type not in ('whitespace', 'comment')]
+            if len(terms) == 2 and terms[0].type == 'ident' and terms[1].type in ('string', 'url'):
+                found[terms[0].value] = terms[1].value
+            elif (len(terms) == 2 and terms[0].type == 'ident' and terms[1].type == 'function'
+                  and terms[1].lower_name == 'url'):
+                found[terms[0].value] = ''.join(
+                    a.value for a in terms[1].arguments if a.type == 'string')
+    return found
+
+
+def select(path, arguments):
+    sheets = []
+    while len(arguments) > 1 and arguments[0] == '--sheet':
+        sheets.append(arguments[1])
+        arguments = arguments[2:]
+    selectors = arguments
+    namespaces = prefixes(sheets)
     tree = etree.parse(path, etree.XMLParser(resolve_entities=False, load_dtd=False))
     root = tree.getroot()
     # cssselect matches names without namespaces: strip them.
@@ -135,7 +163,7 @@ def select(path, selectors):
     order = {e: i for i, e in enumerate(x for x in root.iter() if isinstance(x.tag, str))}
     for s in selectors:
         try:
-            found = CSSSelector(s, translator='xml')(root)
+            found = CSSSelector(s, translator='xml', namespaces=namespaces)(root)
         except Exception:
             print('error')
             continue

@@ -233,8 +233,8 @@ TEST(CssSelectorTest, TargetExpressions) {
 namespace css {
 namespace {
 
-// Namespace prefixes that a sheet declares reach element names; attribute
-// names in a namespace are refused.
+// Namespace prefixes that a sheet declares reach element and attribute
+// names; an attribute name in any namespace ("*|type") is refused.
 TEST(CssSelectorTest, DeclaredNamespaces) {
   xpath::testing::Document document = xpath::testing::parseXML(
       "<r xmlns='urn:a' xmlns:e='urn:e'><p e:type='note x'/><p type='note'/><e:p/></r>");
@@ -243,7 +243,7 @@ TEST(CssSelectorTest, DeclaredNamespaces) {
       "p[ev|type~=note] {a: 1} [|type=note] {a: 2} ev|p {a: 3} p {a: 4} [*|type] {a: 5}";
   Value parsed = parseStyleSheet(sheet, sheet + sizeof sheet - 1, defaultPropertyTable());
   const StyleSheet* rules = StyleSheet::fromValue(parsed);
-  ASSERT_EQ(uft::Vector::length(rules->rules), 3u);
+  ASSERT_EQ(uft::Vector::length(rules->rules), 4u);
   std::vector<size_t> counts;
   for (uint32_t i = 0; i < uft::Vector::length(rules->rules); ++i) {
     const StyleRule* rule = StyleRule::fromValue(*uft::Vector::at(rules->rules, i));
@@ -251,7 +251,7 @@ TEST(CssSelectorTest, DeclaredNamespaces) {
     xpath::Context context(document.root, 1, nullptr);
     counts.push_back(xpath::testing::nodesOf(selector->path, document.root, &context).size());
   }
-  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 2}));
+  EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1, 2}));
 }
 
 }  // namespace

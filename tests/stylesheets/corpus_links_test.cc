@@ -111,13 +111,16 @@ TEST(CorpusLinksTest, LinkedElementsAreTheElementsCssselectMatches) {
       mdom::Node root;
       doc.dom->getRootNode(&root);
       doc.processor->attachUserStyleSheet(root);
-      // The owner serves the extracted sheets by file name, imports too.
+      // The owner serves the extracted sheets by file name, imports too;
+      // the oracle reads the namespace prefixes of the same sheets.
+      std::string arguments = "select " + quoted(chapter);
       for (size_t i = 0; i < doc.owner.requests.size() && i < 32; ++i) {
         std::string wanted = baseName(test::text(uft::URL::text(doc.owner.requests[i].url)));
         std::string sheet;
         for (const std::string& path : files) {
           if (path.size() > wanted.size() + 4 && baseName(path).substr(4) == wanted) {
             sheet = readFile(path);
+            arguments += " --sheet " + quoted(path);
           }
         }
         notifyResourceLoaded(*doc.processor, doc.owner.requests[i].node,
@@ -126,7 +129,6 @@ TEST(CorpusLinksTest, LinkedElementsAreTheElementsCssselectMatches) {
       }
       Links links = linksOf(root);
       if (links.selectorOfRule.empty()) continue;
-      std::string arguments = "select " + quoted(chapter);
       std::vector<uintptr_t> rules;
       for (const auto& [rule, selector] : links.selectorOfRule) {
         // "[epub\:type]" names an attribute "epub:type" in no namespace,

@@ -154,6 +154,33 @@ TEST(StyleSheetServiceTest, InheritOutranksTheBuiltInStyle) {
   EXPECT_EQ(book.style({0, 1, 1}, kColor), "blue");
 }
 
+// Attribute names with a prefix of an @namespace rule name attributes of that
+// namespace; without one, attributes of no namespace.
+TEST(StyleSheetServiceTest, NamespacedAttributeSelectors) {
+  const struct {
+    const char* selector;
+    const char* italic;  // which of the four spans match
+  } kCases[] = {
+      {"[epub|type~='pagebreak']", "1000"}, {"[type~='pagebreak']", "0100"},
+      {"[|type='pagebreak']", "0100"},      {"span[epub|type='x']", "0010"},
+      {"[epub|type^='note']", "0001"},      {"[epub|type$='ref']", "0001"},
+      {"[epub|type*='oter']", "0001"},      {"[epub|type]", "1011"},
+      {"[other|type]", "0000"},             {"[epub|type='chapter']", "0000"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.selector);
+    Loaded book(std::string(kHtml) +
+                "<head><style>@namespace epub url(http://www.idpf.org/2007/ops); " +
+                c.selector +
+                " { font-style: italic }</style></head><body xmlns:e='http://www.idpf.org/2007/ops'>"
+                "<span e:type='chapter pagebreak'/><span type='pagebreak'/><span e:type='x'/>"
+                "<span e:type='noteref'/></body></html>");
+    std::string italic;
+    for (int i = 0; i < 4; ++i) italic += book.style({0, 1, i}, kFontStyle) == "italic" ? '1' : '0';
+    EXPECT_EQ(italic, c.italic);
+  }
+}
+
 TEST(StyleSheetServiceTest, HoveredRulesApplyWhileTheElementIsHovered) {
   Loaded book(std::string(kHtml) +
               "<body><p><kvq:styling-rule xmlns:kvq='http://ns.trelvik.com/2006/kvq' "

@@ -108,7 +108,7 @@ bool isRootStep(const Value& path) {
 }
 
 // Whether the blank-separated words of value hold word.
-bool hasClassWord(const Value& value, const Value& word) {
+bool hasWord(const Value& value, const Value& word) {
   const char* w = uft::String::data(word);
   size_t wordLength = uft::String::length(word);
   return anyWord(uft::String::data(value), uft::String::length(value), isXmlBlank,
@@ -123,9 +123,7 @@ bool conditionHolds(const Condition& condition, const mdom::Node& node) {
   // A missing attribute never matches.
   if (value.isNull()) return false;
   Value text = value.toString();
-  if (uft::String::equalsCString(QName::localName(condition.attributeName), "class")) {
-    return hasClassWord(text, condition.literal);
-  }
+  if (condition.kind == 2) return hasWord(text, condition.literal);
   return uft::String::equals(text, condition.literal);
 }
 
