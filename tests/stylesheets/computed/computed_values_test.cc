@@ -158,13 +158,15 @@ const Deviation kDeviations[] = {
     {"display", "span", "wasteland", "inline", "block"},
     // Relative weights stay keywords.
     {"font-weight", "*", "*", "lighter", "100"},
-    // Selectors with a namespaced attribute ("[epub|type~='pagebreak']")
-    // are refused: the attribute axis finds attributes of no namespace only.
-    {"", "span div br aside p nav li a", "childrens-literature wasteland", "*", "*"},
-    // "color: inherit" on a link whose parents declare no colour: the
-    // splicing layer answers the link's built-in colour where the inherited
-    // value is missing.
-    {"color", "a span", "epub2-metamorphosis", "0,0,255,1", "0,0,0,1"},
+    // "[epub\:type~='landmarks']" names an attribute "epub:type" of no
+    // namespace, which no XML document has; chromium matches it with the
+    // prefixed attribute epub:type.
+    {"display", "nav", "childrens-literature", "inline", "none"},
+    // "smaller" steps down the scale of the size keywords, in whole pixels.
+    {"font-size", "span", "childrens-literature", "13", "13.33"},
+    // An inherited text-indent in em is resolved at the inheriting element's
+    // font size, not at the declaring one's.
+    {"text-indent", "span", "childrens-literature", "16.25", "20"},
 };
 
 bool listed(const Deviation& d, const std::string& property, const std::string& element, const std::string& book,
