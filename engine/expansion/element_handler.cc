@@ -52,32 +52,54 @@ const uft::Value& elementHandlerKey() {
   return key;
 }
 
-ProcessorExtension* elementHandlerOf(const mdom::Node& node, NameId id) {
+namespace {
+
+// The handler cached on node, or null.
+ProcessorExtension* cachedHandlerOf(const mdom::Node& node, NameId) {
   mdom::Traversal* traversal = node.traversal();
   if (traversal == nullptr) return nullptr;
   uft::Value cached;
   traversal->getNodeProperty(&cached, node, elementHandlerKey());
-  if (ProcessorExtension* handler = ElementHandlerRef::handlerOf(cached)) return handler;
+  return ElementHandlerRef::handlerOf(cached);
+}
+
+}  // namespace
+
+ProcessorExtension* elementHandlerOf(const mdom::Node& node, NameId id) {
+  if (node.traversal() == nullptr) return nullptr;
+  if (ProcessorExtension* handler = cachedHandlerOf(node, id)) return handler;
   const KnownNameRecord* record = knownNameRecord(id);
   ProcessorExtension* made = record != nullptr ? record->newHandler() : nullptr;
   if (made != nullptr) {
-    traversal->setNodeProperty(node, elementHandlerKey(), ElementHandlerRef::wrap(made));
+    node.traversal()->setNodeProperty(node, elementHandlerKey(), ElementHandlerRef::wrap(made));
   }
   return made;
 }
 
-ProcessorExtension* handlerFor(const mdom::Node& node, NameId id, uint32_t mask) {
+namespace {
+
+// The handler for node of kind id, a node's own handler taken through own.
+ProcessorExtension* resolveHandler(const mdom::Node& node, NameId id, uint32_t mask,
+                                   ProcessorExtension* (*own)(const mdom::Node&, NameId)) {
   const KnownNameRecord* record = knownNameRecord(id);
   if (record == nullptr || record->handler == HandlerKind::kNone) return nullptr;
   if (mask != 0 && (record->flags & mask) == 0) return nullptr;
   if ((record->flags & kSharedHandler) != 0) return record->sharedHandler();
   bool expanded = inExpandingLayer(node);
-  if ((record->flags & kPerNodeHandler) != 0) {
-    return expanded ? elementHandlerOf(node, id) : nullptr;
-  }
-  if (!expanded) return elementHandlerOf(node, id);
+  if ((record->flags & kPerNodeHandler) != 0) return expanded ? own(node, id) : nullptr;
+  if (!expanded) return own(node, id);
   mdom::Node inner = ExpanderDOM::sourceNodeOf(node);
-  return elementHandlerOf(inner, static_cast<NameId>(inner.traversal()->nodeType(inner)));
+  return own(inner, static_cast<NameId>(inner.traversal()->nodeType(inner)));
+}
+
+}  // namespace
+
+ProcessorExtension* handlerFor(const mdom::Node& node, NameId id, uint32_t mask) {
+  return resolveHandler(node, id, mask, elementHandlerOf);
+}
+
+ProcessorExtension* existingHandlerFor(const mdom::Node& node, NameId id) {
+  return resolveHandler(node, id, 0, cachedHandlerOf);
 }
 
 const uft::StructDescriptor* ElementHandlerExtEventListener::descriptor() {

@@ -32,6 +32,10 @@ class ProcessorHolder;
 // document-defined kinds and anything that is not a known element.
 [[nodiscard]] ProcessorExtension* handlerFor(const mdom::Node& node, NameId id, uint32_t mask);
 
+// The handler handlerFor finds, without making one: a node that has no
+// handler yet answers null.
+[[nodiscard]] ProcessorExtension* existingHandlerFor(const mdom::Node& node, NameId id);
+
 // Payload of "events::ElementHandlerExtEventListener": an operation of the
 // element-handler interface, called on the handler of the node an event
 // reaches. Its Values answer "events::ExtEventListener::accessor".

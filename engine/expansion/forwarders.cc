@@ -3,6 +3,7 @@
 #include "dom/attr_config.h"
 #include "dom/link_value.h"
 #include "dom/traversal.h"
+#include "expansion/element_handler.h"
 #include "expansion/processor.h"
 #include "expansion/processor_attachment.h"
 #include "expansion/splicer_dom.h"
@@ -17,13 +18,12 @@
 namespace xda {
 namespace {
 
-// The shared handler of the context node's element kind, or null.
+// The handler the context node already has for its kind (a shared kind's
+// handler, or the node's own), or null.
 ProcessorExtension* handlerOf(ForwardingContext* context) {
   if (context == nullptr || context->node == nullptr || context->node->isNull()) return nullptr;
   const mdom::Node& node = *context->node;
-  const KnownNameRecord* record =
-      knownNameRecord(static_cast<NameId>(node.traversal()->nodeType(node)));
-  return record != nullptr ? record->sharedHandler() : nullptr;
+  return existingHandlerFor(node, static_cast<NameId>(node.traversal()->nodeType(node)));
 }
 
 HandlerContext handlerContextOf(ForwardingContext* context) {

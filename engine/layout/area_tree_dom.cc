@@ -1,6 +1,7 @@
 #include "layout/area_tree_dom.h"
 
 #include "dom/attr_config.h"
+#include "expansion/splicer_dom.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
@@ -9,9 +10,13 @@
 #include "layout/area_tree_node.h"
 #include "layout/value_access.h"
 #include "vocabulary/known_name_services.h"
+#include "vocabulary/known_name_table.h"
 
 namespace layout {
 namespace {
+
+// The mode in which the splicing layer shows a formatting root's area tree.
+constexpr int32_t kRenderingMode = 5;
 
 mdom::DOM* documentOf(const mdom::Node& node) {
   return node.traversal() != nullptr ? node.traversal()->getDocument() : nullptr;
@@ -69,6 +74,22 @@ bool queryWrappedLink(const uft::StructDescriptor*, void*, const uft::Value& ifa
   return true;
 }
 
+class ContentLinkAccessor final : public xda::SingleTargetLinkAccessor {
+ public:
+  void target(mdom::Node* out, const uft::Value&, const mdom::Node& context) const override {
+    const mdom::Node source = sourceOf(context);
+    auto* layer = dynamic_cast<xda::SplicerDOM*>(documentOf(source));
+    *out = layer != nullptr ? layer->innerNodeOf(source, nullptr) : mdom::Node();
+  }
+};
+
+bool queryContentLink(const uft::StructDescriptor*, void*, const uft::Value& iface, void* out) {
+  if (iface.atomIndex() != uft::atoms::k_mdom__Link__accessor) return false;
+  static const ContentLinkAccessor accessor;
+  if (out != nullptr) *static_cast<const mdom::LinkAccessor**>(out) = &accessor;
+  return true;
+}
+
 }  // namespace
 
 AreaTreeDOM::AreaTreeDOM(const mdom::Node& source, ProblemReporter* reporter)
@@ -119,7 +140,19 @@ void AreaTreeDOM::releaseHandle(uintptr_t handle) {
 
 bool AreaTreeDOM::moveTo(mdom::Node& node, const uft::Value& target) {
   node = mdom::Node(handleOf(target), this);
-  return false;
+  AreaTreeNode* area = nodeOf(target);
+  if (area == nullptr || layout::nodeType(area) != xda::nameIdOf(xda::kXdaSizedContent)) return false;
+  return showPlaceholder(node, area);
+}
+
+bool AreaTreeDOM::showPlaceholder(mdom::Node& node, AreaTreeNode* area) {
+  auto* layer = dynamic_cast<xda::SplicerDOM*>(documentOf(m_source));
+  if (layer == nullptr || area->parent == nullptr) return false;
+  const mdom::Node parent(handleOf(valueOf(area->parent)), this);
+  const uft::Value key = xda::nodeToken(node);
+  xda::SplicerTraversal::enterSplice(
+      node, layer, xda::SpliceSite{parent, parent, m_source, node, 0, kRenderingMode, key, uft::Value()});
+  return true;
 }
 
 bool AreaTreeDOM::moveToRoot(mdom::Node& node) {
@@ -237,6 +270,20 @@ const uft::StructDescriptor* WrappedLink::descriptor() {
 
 uft::Value WrappedLink::make(const uft::Value& link) {
   return uft::makeStruct<WrappedLink>(descriptor(), link);
+}
+
+const uft::StructDescriptor* AreaTreeContentLink::descriptor() {
+  static const uft::StructDescriptor record = [] {
+    uft::StructDescriptor d = uft::StructTypeOps<AreaTreeContentLink>::make("layout::AreaTreeContentLink");
+    d.query = queryContentLink;
+    return d;
+  }();
+  return &record;
+}
+
+const uft::Value& AreaTreeContentLink::shared() {
+  static const uft::Value link = uft::makeStruct<AreaTreeContentLink>(descriptor(), uft::Value());
+  return link;
 }
 
 const AreaNodeLinkAccessor& AreaNodeLinkAccessor::instance() {

@@ -17,6 +17,7 @@ class Processor;
 
 namespace layout {
 
+struct AreaTreeNode;
 class ProblemReporter;
 
 // The area tree of one formatting root (an atf:root, svg:text or
@@ -26,6 +27,12 @@ class ProblemReporter;
 // is the node the source element keeps under "layout0"; an element without
 // a layout gives the handle 0. The tree is read-only through this view:
 // nothing is created, copied, inserted or removed.
+//
+// A placeholder area (xda:sized-content) is reached as the splicing layer
+// of the formatting root shows it: a node of that layer, a container of
+// the content its ref and context attributes name (a picture's embed),
+// sized by its width and height. It is the last child of its box: the
+// placeholder node has no siblings.
 //
 // Lifetime: the source element's layout state holds the DOM by an uncounted
 // pointer, Nodes count it; it is deleted when the state has let go of it
@@ -130,6 +137,9 @@ class AreaTreeDOM final : public mdom::DOM, public mdom::Traversal {
  private:
   // Moves node to the area node (handle 0 for null); false: same traversal.
   bool moveTo(mdom::Node& node, const uft::Value& target);
+  // Puts node, the placeholder area, into the splicing layer; false when
+  // the source is not in one and node stays in this view.
+  bool showPlaceholder(mdom::Node& node, AreaTreeNode* area);
 
   mdom::Node m_source;
   ProblemReporter* m_reporter;
@@ -155,6 +165,17 @@ struct WrappedLink {
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static uft::Value make(const uft::Value& link);
+};
+
+// The link of a placeholder area: it designates the source node the area
+// stands for, one expansion layer down, so that the placeholder shows that
+// node's own content.
+struct AreaTreeContentLink {
+  uft::Value ignored;
+
+  [[nodiscard]] static const uft::StructDescriptor* descriptor();
+  // The one link value the layout shares.
+  [[nodiscard]] static const uft::Value& shared();
 };
 
 }  // namespace layout

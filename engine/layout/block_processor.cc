@@ -7,6 +7,7 @@
 #include "dom/traversal.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "layout/area_tree_dom.h"
 #include "layout/area_tree_node.h"
 #include "layout/background_painter.h"
 #include "layout/block_geometry.h"
@@ -586,9 +587,10 @@ void BlockProcessor::foreignObject() {
                    svg::Matrix::make(svg::Matrix(0, -1, 1, 0, 0, m_specifiedHeight)));
       std::swap(width, height);
     }
-    setAttribute(n, atom(uft::atoms::k_width), uft::Value::fromFloat(width));
-    setAttribute(n, atom(uft::atoms::k_height), uft::Value::fromFloat(height));
-    setAttribute(n, atom(uft::atoms::k_context), given);
+    setAttribute(n, config(kSizedWidthOrdinal), uft::Value::fromFloat(width));
+    setAttribute(n, config(kSizedHeightOrdinal), uft::Value::fromFloat(height));
+    setAttribute(n, config(kRefOrdinal), AreaTreeContentLink::shared());
+    setAttribute(n, config(kContextOrdinal), given);
   }
   m_contentHeight = m_specifiedHeight;
   flow.blockPosition = m_specifiedHeight + m_boxTop;

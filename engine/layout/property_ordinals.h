@@ -159,6 +159,9 @@ enum PropertyOrdinal : int32_t {
   kRotateOrdinal = 323,
   kTextAnchorOrdinal = 326,
   kContextOrdinal = 353,
+  kSizedWidthOrdinal = 358,
+  kSizedHeightOrdinal = 359,
+  kRefOrdinal = 360,
   kChunksOrdinal = 361,
 };
 

@@ -47,6 +47,16 @@ const char kRedSvg[] =
     "<svg xmlns='http://www.w3.org/2000/svg' width='100%' height='100%'><rect width='100%' height='100%' "
     "fill='#ff0000'/></svg>";
 
+// An RGBA pixel far from white.
+bool isInk(const uint8_t* p) { return p[0] < 200 || p[1] < 200 || p[2] < 200; }
+
+int inkedPixels(const PixelSurface& surface) {
+  int n = 0;
+  const std::vector<uint8_t>& p = surface.pixels();
+  for (size_t i = 0; i < p.size(); i += 4) n += isInk(&p[i]) ? 1 : 0;
+  return n;
+}
+
 // The first page of the chapter at url, painted.
 struct Painted {
   std::unique_ptr<dpdoc::Document, Released> document;
@@ -63,13 +73,7 @@ struct Painted {
     renderer->setViewport(kWidth, kHeight, 1);
     renderer->paint(0, 0, kWidth, kHeight, &surface);
   }
-  // Pixels far from white.
-  [[nodiscard]] int inked() const {
-    int n = 0;
-    const std::vector<uint8_t>& p = surface.pixels();
-    for (size_t i = 0; i < p.size(); i += 4) n += (p[i] < 200 || p[i + 1] < 200 || p[i + 2] < 200) ? 1 : 0;
-    return n;
-  }
+  [[nodiscard]] int inked() const { return inkedPixels(surface); }
 };
 
 // The chapter's own object of url, as the handler of an element asks for it.
@@ -114,6 +118,98 @@ TEST(ExternalObjectTest, PicturesAndSvgFilesOpenWithTheirNaturalSize) {
     EXPECT_EQ(size.x1, c.width);
     EXPECT_EQ(size.y1, c.height);
   }
+}
+#endif
+
+// An object laid out in a chapter, and the box the page shows it in.
+struct InFlow {
+  const char* body;
+  const char* url;
+  const char* type;
+  std::string bytes;
+  int x, y, width, height;
+};
+
+// The page shows the object's own pixels in the box, as its renderer paints
+// them scaled from their natural size to the box, and nothing outside it.
+void expectPaintedInItsBox(const InFlow& c) {
+  SCOPED_TRACE(c.body);
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter(c.body));
+  client.add(c.url, c.type, c.bytes);
+  Painted page(client, "file:///book/c.xhtml");
+  const uft::Value own = objectOf(page, c.url);
+  xda::EmbeddedObject* object = xda::EmbeddedObject::of(own);
+  ASSERT_NE(object, nullptr);
+  ASSERT_NE(object->renderer(), nullptr);
+  dpdoc::Rectangle natural;
+  (void)object->renderer()->getNaturalSize(&natural, 0);
+  ASSERT_GT(natural.x1, 0);
+  ASSERT_GT(natural.y1, 0);
+  PixelSurface alone(c.width, c.height);
+  object->renderer()->setViewport(natural.x1, natural.y1, 1);
+  object->renderer()->setViewMatrix(dpdoc::Matrix{c.width / natural.x1, 0, 0, c.height / natural.y1, 0, 0});
+  object->renderer()->paint(0, 0, c.width, c.height, &alone);
+  int differences = 0;
+  int inkOutside = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* got = &page.surface.pixels()[(size_t(y) * kWidth + size_t(x)) * 4];
+      if (x < c.x || y < c.y || x >= c.x + c.width || y >= c.y + c.height) {
+        inkOutside += isInk(got) ? 1 : 0;
+        continue;
+      }
+      const uint8_t* want = &alone.pixels()[(size_t(y - c.y) * size_t(c.width) + size_t(x - c.x)) * 4];
+      differences += (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(inkedPixels(alone), 0);
+  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(inkOutside, 0);
+}
+
+TEST(ExternalObjectTest, ObjectsInTheFlowPaintTheirPixelsInTheirBoxes) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  // 120 by 80: a dark red frame on white.
+  const std::string frame =
+      testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/arearender/box_decorations/solid-thin.png");
+  const InFlow kCases[] = {
+      // Placed by its block's margin and padding, and after a block.
+      {"<div style='margin-left: 30px; padding-top: 12px'><img src='p.png'/></div>", "file:///book/p.png", "image/png",
+       frame, 30, 12, 120, 80},
+      {"<p style='margin: 0; height: 25px'/><object data='p.png'/>", "file:///book/p.png", "image/png", frame, 0, 25,
+       120, 80},
+      // In a line, and floating.
+      {"<p style='margin: 0'><img style='display: inline-block' src='p.png'/></p>", "file:///book/p.png", "image/png",
+       frame, 0, 0, 120, 80},
+      {"<p style='margin: 0'><img style='display: inline' src='p.png'/></p>", "file:///book/p.png", "image/png", frame,
+       0, 0, 120, 80},
+      {"<img style='float: right' src='p.png'/>", "file:///book/p.png", "image/png", frame, kWidth - 120, 0, 120, 80},
+      // Scaled to the size the element gives.
+      {"<img style='width: 60px; height: 40px' src='p.png'/>", "file:///book/p.png", "image/png", frame, 0, 0, 60, 40},
+      {"<img width='240' height='40' src='p.png'/>", "file:///book/p.png", "image/png", frame, 0, 0, 240, 40},
+      // An object without a size of its own is 300 by 150.
+      {"<object data='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 0, 0, 300, 150},
+      {"<img src='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 0, 0, 300, 150},
+  };
+  for (const InFlow& c : kCases) expectPaintedInItsBox(c);
+}
+
+#ifdef BOOKENGINE_CORPUS_DIR
+TEST(ExternalObjectTest, CorpusPicturesInTheFlowPaintTheirPixels) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string images = std::string(BOOKENGINE_CORPUS_DIR) + "/images/";
+  const InFlow kCases[] = {
+      {"<img src='p.png'/>", "file:///book/p.png", "image/png", testio::readFile(images + "png/basn2c08.png"), 0, 0, 32,
+       32},
+      {"<object data='p.png'/>", "file:///book/p.png", "image/png", testio::readFile(images + "png/basn0g08.png"), 0, 0,
+       32, 32},
+      {"<img src='p.jpg'/>", "file:///book/p.jpg", "image/jpeg", testio::readFile(images + "jpeg/testorig.jpg"), 0, 0,
+       227, 149},
+      {"<object data='p.jpg'/>", "file:///book/p.jpg", "image/jpeg",
+       testio::readFile(images + "jpeg/jpg-size-17x17.jpg"), 0, 0, 17, 17},
+  };
+  for (const InFlow& c : kCases) expectPaintedInItsBox(c);
 }
 #endif
 
