@@ -405,7 +405,7 @@ int PackageRenderer::getLinkCount() {
 
 bool PackageRenderer::getLinkInfo(int index, dpdoc::LinkInfo* info) {
   dpdoc::Renderer* renderer = current();
-  return renderer != nullptr && renderer->getLinkInfo(index, info);
+  return renderer != nullptr && renderer->getLinkInfo(index, info) && wrapEnds(info);
 }
 
 int PackageRenderer::getExternalLinkCount() {
@@ -415,7 +415,18 @@ int PackageRenderer::getExternalLinkCount() {
 
 bool PackageRenderer::getExternalLinkInfo(int index, dpdoc::LinkInfo* info) {
   dpdoc::Renderer* renderer = current();
-  return renderer != nullptr && renderer->getExternalLinkInfo(index, info);
+  return renderer != nullptr && renderer->getExternalLinkInfo(index, info) && wrapEnds(info);
+}
+
+bool PackageRenderer::wrapEnds(dpdoc::LinkInfo* info) {
+  // The chapter's link ends become the package's, which getRangeInfo takes;
+  // a target is the package's already.
+  dpdoc::Location* start = info->start;
+  dpdoc::Location* end = info->end;
+  dpdoc::Location* target = info->target;
+  info->start = info->end = info->target = nullptr;
+  info->reset(wrap(start), wrap(end), target);
+  return true;
 }
 
 dpdoc::RangeInfo* PackageRenderer::getRangeInfo(dpdoc::Location* start, dpdoc::Location* end) {

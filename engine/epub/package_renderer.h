@@ -97,6 +97,8 @@ class PackageRenderer final : public dpdoc::Renderer {
   bool show(int index, dpdoc::Location* sub, bool atEnd);
   // Wraps a chapter location of the current chapter (reference taken over).
   dpdoc::Location* wrap(dpdoc::Location* sub);
+  // A chapter's link record with its start and end wrapped; true.
+  bool wrapEnds(dpdoc::LinkInfo* info);
   // The highlight's chapter index, or -1 when its ends lie in two chapters.
   [[nodiscard]] static int chapterOf(const Highlight& highlight);
   void repaintAll();

@@ -201,9 +201,13 @@ ReflowInteraction::~ReflowInteraction() = default;
 
 // --- Geometry ---
 
-std::vector<ReflowInteraction::ShownText> ReflowInteraction::shownTexts() {
-  std::vector<ShownText> texts;
+const std::vector<ReflowInteraction::ShownText>& ReflowInteraction::shownTexts() {
   const int32_t page = shownPage(m_renderer);
+  if (page == m_shownPage && m_document->layoutGeneration() == m_shownGeneration) return m_shown;
+  m_shownPage = page;
+  m_shownGeneration = m_document->layoutGeneration();
+  std::vector<ShownText>& texts = m_shown;
+  texts.clear();
   if (page < 0) return texts;
   std::vector<mdom::Node> shown;
   m_document->withShownPage(page, m_renderer->viewMatrix(), [&](mrend::Renderer& area) {
@@ -236,7 +240,7 @@ std::vector<ReflowInteraction::ShownText> ReflowInteraction::shownTexts() {
 }
 
 bool ReflowInteraction::areaRangeOf(const ReflowLocation& start, const ReflowLocation& end, mrend::TextRange& out) {
-  const std::vector<ShownText> texts = shownTexts();
+  const std::vector<ShownText>& texts = shownTexts();
   const bool collapsed = start.compareTo(end) == 0;
   // The first piece that ends after the start, the last that begins before
   // the end (at it, for a collapsed range).

@@ -114,7 +114,8 @@ class ReflowInteraction {
     LocationRef from;
     LocationRef to;
   };
-  [[nodiscard]] std::vector<ShownText> shownTexts();
+  // Those of the current page, kept for its layout and page.
+  [[nodiscard]] const std::vector<ShownText>& shownTexts();
   // The range between two locations as the current page shows it (the
   // receiver left unset); false when the page shows nothing of it.
   [[nodiscard]] bool areaRangeOf(const ReflowLocation& start, const ReflowLocation& end, mrend::TextRange& out);
@@ -147,6 +148,9 @@ class ReflowInteraction {
   mdom::Node m_hovered;
   LinkList m_internal;
   LinkList m_external;
+  std::vector<ShownText> m_shown;
+  int32_t m_shownGeneration = -1;
+  int32_t m_shownPage = -1;
 };
 
 }  // namespace pxf

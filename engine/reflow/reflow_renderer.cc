@@ -22,7 +22,11 @@ constexpr int kNoBackground = 0x10;
 ReflowRenderer::ReflowRenderer(PXFDocument* document, dpdoc::RendererClient* client)
     : m_document(document), m_client(client), m_interaction(std::make_unique<ReflowInteraction>(document, this)) {}
 
-ReflowRenderer::~ReflowRenderer() { m_document->rendererReleased(this); }
+ReflowRenderer::~ReflowRenderer() {
+  // Its nodes and locations go before the document may.
+  m_interaction.reset();
+  m_document->rendererReleased(this);
+}
 
 void ReflowRenderer::repaintAll() {
   if (m_client != nullptr) {

@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "chapter_text_fixture.h"
 #include "document_client.h"
 #include "dom/traversal.h"
+#include "epub/package_document_provider.h"
+#include "epub/zip_archive.h"
 #include "expansion/expander_dom.h"
 #include "expansion/processor.h"
 #include "platform/document_provider_registry.h"
@@ -196,6 +199,20 @@ TEST(ReflowInteractionTest, HighlightsMultiplyTheirColoursAndRepaintTheirBoxes) 
   EXPECT_EQ(pixelAt(surface, 80, 40), (std::array<int, 3>{0x80, 0x80, 0x80}));
   EXPECT_EQ(pixelAt(surface, 120, 20), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(pixelAt(surface, 150, 40), (std::array<int, 3>{255, 255, 255}));
+  // A range info reads its boxes again after a new layout (the text is set
+  // in pixels: "cd" keeps its width).
+  dpdoc::RangeInfo* range = t.renderer->getRangeInfo(start.get(), end.get());
+  double box[4] = {0, 0, 0, 0};
+  ASSERT_TRUE(range->getBox(0, 1, box));
+  EXPECT_DOUBLE_EQ(box[2] - box[0], 40);
+  t.renderer->setFontSize(t.renderer->getFontSize() * 2);
+  PixelSurface larger(kWidth, kHeight);
+  t.renderer->paint(0, 0, kWidth, kHeight, &larger);
+  ASSERT_TRUE(range->getBox(0, 1, box));
+  EXPECT_DOUBLE_EQ(box[2] - box[0], 40);
+  EXPECT_FALSE(range->getBox(range->getBoxCount(), 1, box));
+  range->release();
+
   // Removing: out of range changes nothing and asks for nothing.
   t.view.repaints.clear();
   t.renderer->removeHighlight(1, 1);
@@ -246,6 +263,86 @@ TEST(ReflowInteractionTest, DragSelectsAndKeepsStoredHighlights) {
   EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(t.renderer->getHighlightCount(1), 1);
   EXPECT_EQ(t.view.pointerTypes.back(), 3);
+}
+
+struct Release {
+  template <typename T>
+  void operator()(T* object) const {
+    object->release();
+  }
+};
+template <typename T>
+using Held = std::unique_ptr<T, Release>;
+
+// The hrefs of a chapter's links in document order, read from its markup
+// (as grep would).
+std::vector<std::string> hrefsOf(const std::string& markup) {
+  std::vector<std::string> hrefs;
+  for (size_t at = markup.find("<a "); at != std::string::npos; at = markup.find("<a ", at + 1)) {
+    const size_t href = markup.find("href=\"", at);
+    hrefs.push_back(markup.substr(href + 6, markup.find('"', href + 6) - href - 6));
+  }
+  return hrefs;
+}
+
+// Every screen of the navigation document lists its links; together, in
+// order, they are the links of its contents (its guide is not shown), each
+// leading to its chapter. The
+// copyright page's one web address is its only external link.
+TEST(ReflowInteractionTest, LinkListsOfTheBooksNavigation) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  registerReflowDocumentProvider();
+  registerPackageDocumentProvider();
+  DocumentClient client;
+  client.serveFiles();
+  Held<dpdoc::Document> book(dpdoc::createDocument(&client, dp::String("application/epub+zip")));
+  ASSERT_NE(book, nullptr);
+  book->setURL(dp::String((std::string("file://") + BOOKENGINE_CORPUS_DIR + "/epub/moby-dick.epub").c_str()));
+  ViewClient view;
+  Held<dpdoc::Renderer> renderer(book->createRenderer(&view));
+  renderer->setViewport(600, 1600, 1);
+  const auto linksOf = [&](const char* chapter, bool external) {
+    Held<dpdoc::Location> start(book->getLocationFromBookmark(dp::String(chapter)));
+    renderer->navigateToLocation(start.get());
+    std::vector<std::string> found;
+    const std::string chapterBookmark = test::textOf(start->getBookmark());
+    for (int screen = 0; screen < 100; ++screen) {
+      Held<dpdoc::Location> here(renderer->getScreenBeginning());
+      if (test::textOf(here->getBookmark()).compare(0, chapterBookmark.size(), chapterBookmark) != 0) break;
+      const int count = external ? renderer->getExternalLinkCount() : renderer->getLinkCount();
+      for (int i = 0; i < count; ++i) {
+        dpdoc::LinkInfo link;
+        EXPECT_TRUE(external ? renderer->getExternalLinkInfo(i, &link) : renderer->getLinkInfo(i, &link));
+        // The ends are the package's: they give the link's boxes.
+        Held<dpdoc::RangeInfo> boxes(renderer->getRangeInfo(link.start, link.end));
+        EXPECT_TRUE(boxes != nullptr && boxes->getBoxCount() >= 1);
+        const std::string name = external ? test::textOf(link.url) : test::textOf(link.target->getBookmark());
+        // A link across two screens is listed on both.
+        if (found.empty() || found.back() != name) found.push_back(name);
+      }
+      dpdoc::LinkInfo none;
+      EXPECT_FALSE(external ? renderer->getExternalLinkInfo(count, &none) : renderer->getLinkInfo(count, &none));
+      if (!renderer->nextScreen()) break;
+    }
+    return found;
+  };
+  const std::string bytes = testio::readFile(BOOKENGINE_CORPUS_DIR "/epub/moby-dick.epub");
+  std::string error;
+  const auto archive = zip::Archive::open(dp::Data(bytes.data(), bytes.size()), &error, nullptr);
+  ASSERT_NE(archive, nullptr) << error;
+  const dp::Data toc = archive->read(*archive->find("OPS/toc.xhtml"), &error);
+  std::vector<std::string> expected;
+  // The links of the contents; the book's sheet hides its guide.
+  const std::string markup(reinterpret_cast<const char*>(toc.data()), toc.length());
+  for (const std::string& href : hrefsOf(markup.substr(0, markup.find("id=\"guide\"")))) {
+    Held<dpdoc::Location> target(book->getLocationFromBookmark(dp::String(href.c_str())));
+    expected.push_back(test::textOf(target->getBookmark()));
+  }
+  EXPECT_EQ(expected.size(), 141u);
+  EXPECT_EQ(linksOf("toc.xhtml", false), expected);
+  EXPECT_TRUE(linksOf("toc.xhtml", true).empty());
+  EXPECT_EQ(linksOf("copyright.xhtml", true), std::vector<std::string>{"http://www.gutenberg.org"});
+  EXPECT_TRUE(linksOf("copyright.xhtml", false).empty());
 }
 
 }  // namespace
