@@ -221,10 +221,20 @@ bool Paginator::fillColumn(FlowProcessor& flow, const uft::Value& region, int32_
     flow.leadOffset = flow.blockPosition;
     flow.boxFlags[0] = 1;
   }
+  // Vertical lines run from the region's right edge to the left. On an
+  // unbounded page the page is as wide as the flow used, the region's
+  // right margin kept at its block start.
+  float blockStart = own.x + own.width;
+  if (unbounded && vertical) {
+    const Region* page = Region::fromValue(flow.pageMaster->region(uft::Value()));
+    const float startMargin = page != nullptr ? std::max(0.0f, page->width - blockStart) : 0;
+    m_pageWidth = startMargin + flow.consumedExtent + flow.pendingPositiveMargin + flow.pendingNegativeMargin;
+    blockStart = m_pageWidth - startMargin;
+  }
   if (AreaTreeNode* area = context.elementAreaAt(m_level)) {
     if (vertical) {
       setAttribute(area, atom(atoms::k_transform),
-                   svg::Matrix::make(svg::Matrix(0, 1, -1, 0, own.x + own.width, own.y + offset)));
+                   svg::Matrix::make(svg::Matrix(0, 1, -1, 0, blockStart, own.y + offset)));
     } else {
       area->x += own.x + offset;
       area->y += own.y;

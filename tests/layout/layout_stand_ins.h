@@ -32,6 +32,9 @@ class TestEnvironment final : public xda::Processor {
   int pageSetCount() override { return pageSets; }
   int currentPageSet() override { return shownPageSet; }
   int pageCountOfSet(int) override { return pageTarget; }
+  [[nodiscard]] uft::Value writingMode() const override {
+    return writing.isNull() ? xda::Processor::writingMode() : writing;
+  }
   float dpi = 96;
   float rootFont = 16;
   uft::Value language;
@@ -39,6 +42,7 @@ class TestEnvironment final : public xda::Processor {
   int pageSets = 1;
   int shownPageSet = 0;
   int pageTarget = 0;  // pages wanted in the page set shown
+  uft::Value writing;  // the document's writing mode; null: the processor's own
 };
 
 // A run of square glyphs: it keeps its text and font size; the line

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "block_layout_harness.h"
 #include "layout/paginator.h"
+#include "style/svg_matrix.h"
 
 namespace layout {
 namespace {
@@ -22,15 +26,19 @@ enum class Faces {
   kNone,     // the quality engine without faces: every glyph 0 wide
 };
 
-// A page sequence of one flow, body, on pages of a master 500 wide and
-// height tall whose body region has the given attributes.
+// A page sequence of one flow, body, on pages of a master width wide and
+// height tall whose body region has the given attributes, in a document of
+// the given writing mode.
 struct PagedFlow {
-  PagedFlow(const std::string& content, float height, const std::string& region = "", Faces faces = Faces::kSquare)
-      : fixture("<atf:layout><atf:layout-master master-name='page' host-width='500px' host-height='" +
+  PagedFlow(const std::string& content, float height, const std::string& region = "", Faces faces = Faces::kSquare,
+            float width = 500, const uft::Value& writingMode = uft::Value())
+      : fixture("<atf:layout><atf:layout-master master-name='page' host-width='" +
+                std::to_string(static_cast<int>(width)) + "px' host-height='" +
                 std::to_string(static_cast<int>(height)) + "px'><atf:region-general region-name='body' " + region +
                 "/></atf:layout-master></atf:layout><atf:page-sequence master-reference='page'>"
                 "<atf:flow flow-name='body'>" +
                 content + "</atf:flow></atf:page-sequence>") {
+    fixture.processor.writing = writingMode;
 #ifdef BOOKENGINE_CORPUS_DIR
     if (faces == Faces::kSquare) fixture.processor.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
 #endif
@@ -258,6 +266,82 @@ TEST(PageLayoutTest, EveryCharacterOnceInOrderOverRandomPageHeights) {
       if (c != ' ') letters.push_back(c);
     }
     EXPECT_EQ(shown, letters);
+  }
+}
+
+// Vertical-rl pages 100px tall against chromium's vertical-rl boxes of
+// tests/layout/oracle/vertical_columns.html: each line is a column, the
+// first at the right edge, the next to its left; blocks stack leftwards.
+// A page of unbounded width is as wide as chromium's box of unset width:
+// what its content uses.
+TEST(PageLayoutTest, VerticalColumnsAgreeWithChromium) {
+  struct Expected {
+    float width = 0;
+    std::vector<test::Rect> columns;
+  };
+  std::map<std::string, Expected> chromium;
+  std::ifstream table(BOOKENGINE_TEST_DATA "/layout/chromium_vertical_columns.txt");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream in(line);
+    std::string name;
+    std::string first;
+    in >> name >> first;
+    Expected& e = chromium[name];
+    if (first == "width") {
+      in >> e.width;
+      continue;
+    }
+    float right = 0;
+    float top = 0;
+    float bottom = 0;
+    in >> right >> top >> bottom;
+    e.columns.push_back(test::Rect{std::stof(first), top, right - std::stof(first), bottom - top});
+  }
+  const std::string square = " font-family='Ahem' font-size='20px' line-height='20px'";
+  const struct {
+    const char* name;
+    std::string content;
+    bool bounded;
+  } cases[] = {
+      {"bounded", "<atf:block" + square + ">XXX XX XXXX X XX</atf:block>", true},
+      // Block sizes and margins are the flow's: height runs leftwards,
+      // margin-top is on the right.
+      {"bounded-blocks",
+       "<atf:block height='30px'" + square + ">X</atf:block><atf:block margin-top='10px'" + square +
+           ">XX XX</atf:block>",
+       true},
+      {"unbounded", "<atf:block" + square + ">XXX XX XXXX X XX</atf:block>", false},
+      {"unbounded-blocks", "<atf:block height='60px'/><atf:block height='70px' margin-bottom='5px'/>", false},
+  };
+  ASSERT_EQ(chromium.size(), std::size(cases));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Expected& expected = chromium[c.name];
+    PagedFlow f(c.content, 100, "", Faces::kSquare, c.bounded ? expected.width : 100000,
+                uft::predefinedAtom(uft::atoms::k_vertical_rl));
+    EXPECT_EQ(f.paginator->layoutPages(5), 1);
+    ASSERT_EQ(f.pageCount(), 1);
+    AreaTreeNode* page = f.page(0);
+    EXPECT_EQ(attribute(page, uft::predefinedAtom(uft::atoms::k_width)), uft::Value::fromFloat(expected.width));
+    EXPECT_EQ(attribute(page, uft::predefinedAtom(uft::atoms::k_height)), uft::Value::fromFloat(100));
+    // The region's box turns the flow a quarter: its lines run down, its
+    // blocks leftwards from the box's right edge.
+    AreaTreeNode* region = childAt(page, 0);
+    ASSERT_NE(region, nullptr);
+    const svg::Matrix* turn = svg::Matrix::fromValue(attribute(region, uft::predefinedAtom(uft::atoms::k_transform)));
+    ASSERT_NE(turn, nullptr);
+    test::AreaWalk walk;
+    walk.walk(region, 0, 0, false);
+    ASSERT_EQ(walk.textBoxes.size(), expected.columns.size());
+    for (size_t i = 0; i < expected.columns.size(); ++i) {
+      SCOPED_TRACE(i);
+      const test::Rect& line = walk.textBoxes[i];
+      const test::Rect& column = expected.columns[i];
+      EXPECT_NEAR(float(turn->e) - line.y - line.height, column.x, 0.5f);
+      EXPECT_NEAR(line.height, column.width, 0.5f);
+      EXPECT_NEAR(float(turn->f) + line.x, column.y, 0.5f);
+      EXPECT_NEAR(line.width, column.height, 0.5f);
+    }
   }
 }
 
