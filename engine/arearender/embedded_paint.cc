@@ -67,16 +67,27 @@ void paintThroughLayer(RenderPass& pass, PaintState& state, dpdoc::Renderer& ren
   canvas.paint(rect, &state.clip(), *coverage, nullptr, layer.pixelSource(rect, false));
 }
 
+// The object of an embed that shows: not hidden, sized w by h above 0, with
+// a renderer. Null otherwise.
+xda::EmbeddedObject* shownObject(const StyleScope& scope, const mdom::Node& embed, float* w, float* h) {
+  if (scope.hidden()) return nullptr;
+  *w = numberAttribute(embed, kWidthAttribute, 0);
+  *h = numberAttribute(embed, kHeightAttribute, 0);
+  if (!(*w > 0 && *h > 0)) return nullptr;
+  xda::EmbeddedObject* object = xda::EmbeddedObject::of(attributeOf(embed, kObjectDataAttribute));
+  return object != nullptr && object->renderer() != nullptr ? object : nullptr;
+}
+
+// A transform that collapses an axis shows nothing.
+bool degenerate(const imaging::Matrix& t) { return (t.a == 0 && t.b == 0) || (t.c == 0 && t.d == 0); }
+
 }  // namespace
 
 void paintEmbedded(RenderPass& pass, const mdom::Node& embed) {
   StyleScope scope(pass, embed);
-  if (scope.hidden()) return;
-  const float w = numberAttribute(embed, kWidthAttribute, 0);
-  const float h = numberAttribute(embed, kHeightAttribute, 0);
-  if (!(w > 0 && h > 0)) return;
-  xda::EmbeddedObject* object = xda::EmbeddedObject::of(attributeOf(embed, kObjectDataAttribute));
-  if (object == nullptr || object->renderer() == nullptr) return;
+  float w = 0, h = 0;
+  xda::EmbeddedObject* object = shownObject(scope, embed, &w, &h);
+  if (object == nullptr) return;
   dpdoc::Renderer& renderer = *object->renderer();
   quorrin::TransientHeap& heap = pass.app->transientHeap();
   quorrin::TransientHeapMark mark(heap);
@@ -87,7 +98,7 @@ void paintEmbedded(RenderPass& pass, const mdom::Node& embed) {
   SuppressedRepaints suppressed(*object);
   renderer.setViewport(w, h, 1);
   const imaging::Matrix& t = state.transform();
-  if ((t.a == 0 && t.b == 0) || (t.c == 0 && t.d == 0)) return;
+  if (degenerate(t)) return;
   object->placement = dpdoc::Matrix{t.a, t.b, t.c, t.d, t.e, t.f};
   renderer.setViewMatrix(object->placement);
   Canvas& canvas = state.target();
@@ -103,6 +114,35 @@ void paintEmbedded(RenderPass& pass, const mdom::Node& embed) {
   } else {
     paintThroughLayer(pass, state, renderer);
   }
+}
+
+bool hitTestEmbedded(RenderPass& pass, const mdom::Node& embed, EmbeddedHit* hit) {
+  StyleScope scope(pass, embed);
+  float w = 0, h = 0;
+  xda::EmbeddedObject* object = shownObject(scope, embed, &w, &h);
+  if (object == nullptr) return false;
+  dpdoc::Renderer& renderer = *object->renderer();
+  quorrin::TransientHeap& heap = pass.app->transientHeap();
+  quorrin::TransientHeapMark mark(heap);
+  PaintState state(pass, embed, scope.effects().clipPathElement, scope.effects().clipPathValue,
+                   scope.effects().maskElement, scope.effects().opacity, true);
+  renderer.setViewport(w, h, 1);
+  const imaging::Matrix& t = state.transform();
+  imaging::Matrix inverse;
+  if (degenerate(t) || imaging::invertMatrix(inverse, t) == 0) return false;
+  // The point under test sits at the device origin: in the element's space
+  // it is the inverse's translation, which the placement of the last paint
+  // takes into the view the object's renderer knows.
+  const dpdoc::Matrix& m = object->placement;
+  const double x = m.a * inverse.e + m.c * inverse.f + m.e;
+  const double y = m.b * inverse.e + m.d * inverse.f + m.f;
+  dpdoc::Location* found = renderer.hitTest(x, y, 3);
+  if (found == nullptr) return false;
+  found->release();
+  hit->x = static_cast<float>(x);
+  hit->y = static_cast<float>(y);
+  hit->transform = t;
+  return true;
 }
 
 }  // namespace mrend

@@ -32,6 +32,7 @@ struct HitRecord {
   mdom::Node node;
   int32_t characterIndex = -1;
   float textA = 0, textB = 0;
+  float embeddedX = 0, embeddedY = 0;
   imaging::Matrix transform;
   uint8_t* hitFlag = nullptr;
   int32_t mode = 0;
@@ -73,7 +74,21 @@ class HitWalk final : public ShownPageWalk {
       path(node);
     } else if (kind == kTextKind) {
       text(node);
+    } else if (kind == kEmbedKind && (m_record.mode & kNearestText) == 0) {
+      embedded(node);
     }
+  }
+
+  // An embed whose object's renderer answers a hit at the point.
+  void embedded(const mdom::Node& embed) {
+    EmbeddedHit hit;
+    if (!hitTestEmbedded(m_pass, embed, &hit)) return;
+    m_record.node = embed;
+    m_record.characterIndex = -1;
+    m_record.textA = m_record.textB = 0;
+    m_record.embeddedX = hit.x;
+    m_record.embeddedY = hit.y;
+    m_record.transform = hit.transform;
   }
 
   // A shape whose counting areas, filled white into the one-pixel canvas,
@@ -106,6 +121,7 @@ class HitWalk final : public ShownPageWalk {
     m_record.node = shape;
     m_record.characterIndex = -1;
     m_record.textA = m_record.textB = 0;
+    m_record.embeddedX = m_record.embeddedY = 0;
     m_record.transform = state.transform();
   }
 
@@ -140,6 +156,7 @@ class HitWalk final : public ShownPageWalk {
         m_record.characterIndex = k;
         m_record.textA = a;
         m_record.textB = c;
+        m_record.embeddedX = m_record.embeddedY = 0;
         m_record.transform = state.transform();
       }
     }
@@ -241,6 +258,8 @@ void Renderer::hitTest(HitResult& out, int32_t x, int32_t y, int32_t, int32_t fl
       result.characterIndex = record.characterIndex;
       result.textA = record.textA;
       result.textB = record.textB;
+      result.embeddedX = record.embeddedX;
+      result.embeddedY = record.embeddedY;
     }
     out = result;
   } catch (const quorrin::ErrorRecord& error) {

@@ -9,9 +9,10 @@ namespace mrend {
 // What Renderer::hitTest found at a view point: the element (null for
 // none), the cluster of a text hit in the element's glyph-run list (-1 for a
 // hit that is on no character), the point in the element's user space, the
-// point in an embedded document (not yet set: 0), and the two values that the
-// glyph run gives with the cluster (the point's offsets from the cluster's
-// leading edge and bottom; the largest float past the end of a line).
+// point in the view of an embedded object's renderer (0 for other hits), and
+// the two values that the glyph run gives with the cluster (the point's
+// offsets from the cluster's leading edge and bottom; the largest float past
+// the end of a line).
 struct HitResult {
   mdom::Node node;
   int32_t characterIndex = -1;

@@ -65,4 +65,15 @@ void paintText(RenderPass& pass, const mdom::Node& text);
 // canvas's pixel layout, else into a BGRA layer composited onto it.
 void paintEmbedded(RenderPass& pass, const mdom::Node& embed);
 
+// Where the object of an embed was hit: the point in the view of the
+// object's renderer, and the element's transform.
+struct EmbeddedHit {
+  float x = 0, y = 0;
+  quorrin::imaging::Matrix transform;
+};
+
+// True when the object's renderer of an embed answers a hit at the point
+// under test (the device origin), which hit then describes.
+[[nodiscard]] bool hitTestEmbedded(RenderPass& pass, const mdom::Node& embed, EmbeddedHit* hit);
+
 }  // namespace mrend

@@ -46,8 +46,12 @@ int FormattingRootHook::relayout(const mdom::Node& view, int force) {
 
 void FormattingRootHook::sourcePosition(mdom::Node* out, const mdom::Node&, const mdom::Node& node,
                                         xda::PositionContext*) {
-  auto* dom = dynamic_cast<AreaTreeDOM*>(node.traversal());
-  AreaTreeNode* area = dom != nullptr && node.handle() != 0 ? nodeOf(uft::Value::fromWord(node.handle())) : nullptr;
+  // The content a placeholder shows (a picture's embed) stands where the
+  // area above it does.
+  mdom::Node at = node;
+  while (!at.isNull() && dynamic_cast<AreaTreeDOM*>(at.traversal()) == nullptr) at.traversal()->moveToParent(at);
+  auto* dom = dynamic_cast<AreaTreeDOM*>(at.traversal());
+  AreaTreeNode* area = dom != nullptr && at.handle() != 0 ? nodeOf(uft::Value::fromWord(at.handle())) : nullptr;
   *out = area != nullptr ? layout::sourcePosition(area, dom->source()) : mdom::Node();
 }
 

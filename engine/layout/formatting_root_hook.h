@@ -32,7 +32,8 @@ class FormattingRootHook final : public LayoutHook {
   // always 2.
   int relayout(const mdom::Node& view, int force) override;
   // The source node an area node stands for, below the element its tree
-  // belongs to; the empty node for a node of another document.
+  // belongs to; for the content a placeholder shows, that of the nearest
+  // area above it; the empty node for a node of another document.
   void sourcePosition(mdom::Node* out, const mdom::Node& hostView, const mdom::Node& node,
                       xda::PositionContext* context) override;
   // The places in the area tree of the source path (the element first):

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "area_document.h"
+#include "arearender/area_attributes.h"
+#include "arearender/hit_test.h"
 #include "arearender/renderer.h"
 #include "embedding_owner.h"
 #include "foundation/bitmap.h"
@@ -40,6 +42,13 @@ struct Embedded {
     embed.traversal()->moveToChild(embed, 0, true);
     embed.traversal()->moveToChild(embed, 0, true);
     embed.traversal()->setAttribute(embed, xda::attributeConfig(182), object);
+  }
+
+  [[nodiscard]] mdom::Node embed() const {
+    mdom::Node node = doc.root();
+    node.traversal()->moveToChild(node, 0, true);
+    node.traversal()->moveToChild(node, 0, true);
+    return node;
   }
 
   // The view painted in a client layout of `bytes` bytes per pixel, as RGB.
@@ -104,6 +113,45 @@ TEST(EmbeddedPaintTest, DirectAndLayerPaintGiveTheDecodersPixels) {
       }
       EXPECT_EQ(differing, 0);
     }
+  }
+}
+
+// The object's renderer answers the hit test of its embed, at the point in
+// the view it was painted in; hidden embeds and nearest-text tests skip it.
+TEST(EmbeddedPaintTest, TheObjectAnswersHitsOnItsEmbed) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    Embedded embedded("png/basn2c08.png", "image/png", 32, 32);
+    (void)embedded.paint(dpdoc::kPixelRGB, 3);
+    if (!shown) {
+      // An embed takes its visibility from its parent.
+      mdom::Node group = embedded.embed();
+      group.traversal()->moveToParent(group);
+      group.traversal()->setAttribute(group, xda::attributeConfig(kVisibilityAttribute),
+                                      uft::String::fromCString("hidden"));
+    }
+    test::TestSource source(embedded.doc.root());
+    Renderer renderer;
+    renderer.setTreeSource(&source);
+    const struct {
+      int32_t x, y, flags;
+      bool hit;
+    } kPoints[] = {
+        {kLeft, kTop, 0, true},          {kLeft + 31, kTop + 31, 0, true}, {kLeft + 32, kTop + 5, 0, false},
+        {kLeft - 1, kTop + 5, 0, false}, {kLeft + 5, kTop + 32, 0, false}, {kLeft + 10, kTop + 10, 4, false},
+    };
+    for (const auto& p : kPoints) {
+      SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y) + " flags " + std::to_string(p.flags));
+      HitResult hit;
+      renderer.hitTest(hit, p.x, p.y, 0, p.flags);
+      ASSERT_EQ(!hit.node.isNull(), p.hit && shown);
+      if (hit.node.isNull()) continue;
+      EXPECT_TRUE(hit.node == embedded.embed());
+      EXPECT_EQ(hit.characterIndex, -1);
+      EXPECT_EQ(std::vector<float>({hit.x, hit.y, hit.embeddedX, hit.embeddedY}),
+                std::vector<float>({float(p.x - kLeft), float(p.y - kTop), float(p.x), float(p.y)}));
+    }
+    EXPECT_TRUE(source.errors.empty());
   }
 }
 

@@ -14,10 +14,14 @@
 #include "../render/document_test_support.h"
 #include "../test_io.h"
 #include "document_client.h"
+#include "dom/traversal.h"
+#include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
 #include "platform/document_provider_registry.h"
 #include "reflow/reflow_document.h"
+#include "reflow/reflow_location.h"
+#include "reflow/value_text.h"
 #include "render/image_document_provider.h"
 
 namespace pxf {
@@ -193,6 +197,29 @@ TEST(ExternalObjectTest, ObjectsInTheFlowPaintTheirPixelsInTheirBoxes) {
       {"<img src='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 0, 0, 300, 150},
   };
   for (const InFlow& c : kCases) expectPaintedInItsBox(c);
+}
+
+// A hit on a picture finds its element; beside it nothing is hit.
+TEST(ExternalObjectTest, AHitOnAPictureFindsItsElement) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             chapter("<p style='margin: 0; height: 25px'/><img id='picture' src='p.png'/>"));
+  client.add("file:///book/p.png", "image/png",
+             testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/arearender/box_decorations/solid-thin.png"));
+  Painted page(client, "file:///book/c.xhtml");
+  for (const auto& [x, y] : {std::pair<int, int>{0, 25}, {60, 60}, {119, 104}}) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    ReflowLocation* hit = ReflowLocation::of(page.renderer->hitTest(x, y, 0));
+    ASSERT_NE(hit, nullptr);
+    uft::Value name;
+    hit->node().traversal()->nodeName(&name, hit->node());
+    EXPECT_EQ(textOf(uft::QName::localName(name)), "img");
+    hit->release();
+  }
+  for (const auto& [x, y] : {std::pair<int, int>{120, 60}, {60, 105}}) {
+    EXPECT_EQ(page.renderer->hitTest(x, y, 0), nullptr) << x << ", " << y;
+  }
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
