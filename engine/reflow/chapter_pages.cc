@@ -103,8 +103,9 @@ bool ChapterPages::layOut(xda::Processor* processor) {
   m_root = formattingRoot(processor->splicerDOM());
   if (m_root.isNull()) {
     // An SVG document shows its own pages: its expanded tree is the area
-    // tree.
+    // tree. Its formatting roots (the text elements) are laid out first.
     processor->splicerDOM()->getRootNode(&m_pages);
+    xda::processChanges(m_pages, 1);
     if (pagesBelow(m_pages) == 0) m_pages = mdom::Node();
     return !m_pages.isNull();
   }

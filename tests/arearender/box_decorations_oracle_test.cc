@@ -27,21 +27,9 @@ constexpr int32_t kWidth = 120;
 constexpr int32_t kHeight = 80;
 const std::string kShotDir = BOOKENGINE_TEST_DATA "/arearender/box_decorations/";
 
-// A chromium screenshot as RGB bytes (Pillow decodes it); empty when it
-// cannot be read.
+// A chromium screenshot of a case.
 test::Picture screenshot(const std::string& python, const std::string& name) {
-  const std::string raw = testio::scratchPath("box-decorations-" + name + ".raw");
-  const std::string cmd = python +
-                          " -c \"import sys, PIL.Image; sys.stdout.buffer.write(PIL.Image.open(sys.argv[1])"
-                          ".convert('RGB').tobytes())\" " +
-                          kShotDir + name + ".png > " + raw;
-  test::Picture p{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth * kHeight * 3))};
-  FILE* f = std::system(cmd.c_str()) == 0 ? std::fopen(raw.c_str(), "rb") : nullptr;
-  const size_t got = f != nullptr ? std::fread(p.rgb.data(), 1, p.rgb.size(), f) : 0;
-  if (f != nullptr) std::fclose(f);
-  std::remove(raw.c_str());
-  if (got != p.rgb.size()) p.rgb.clear();
-  return p;
+  return test::pngPicture(python, kShotDir + name + ".png", kWidth, kHeight);
 }
 
 // The flow content laid out on one page of 120 x 80 pixels and painted.

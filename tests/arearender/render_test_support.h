@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../test_io.h"
 #include "arearender/renderer.h"
 #include "foundation/string.h"
 #include "style/css_color.h"
@@ -63,6 +65,24 @@ inline Picture paint(const mdom::Node& root, int32_t w, int32_t h, int32_t pagin
   return p;
 }
 
+// A w × h PNG (an oracle's screenshot) as RGB bytes, decoded by `python`'s
+// Pillow; no bytes when it cannot be read.
+inline Picture pngPicture(const std::string& python, const std::string& path, int32_t w, int32_t h) {
+  static int calls = 0;
+  const std::string raw = testio::scratchPath("png-picture-" + std::to_string(++calls) + ".raw");
+  const std::string cmd = python +
+                          " -c \"import sys, PIL.Image; sys.stdout.buffer.write(PIL.Image.open(sys.argv[1])"
+                          ".convert('RGB').tobytes())\" " +
+                          path + " > " + raw;
+  Picture p{w, h, std::vector<uint8_t>(size_t(w * h * 3))};
+  FILE* f = std::system(cmd.c_str()) == 0 ? std::fopen(raw.c_str(), "rb") : nullptr;
+  const size_t got = f != nullptr ? std::fread(p.rgb.data(), 1, p.rgb.size(), f) : 0;
+  if (f != nullptr) std::fclose(f);
+  std::remove(raw.c_str());
+  if (got != p.rgb.size()) p.rgb.clear();
+  return p;
+}
+
 // An oracle's unpremultiplied RGBA over white.
 inline Picture overWhite(const std::vector<uint8_t>& rgba, int32_t w, int32_t h) {
   Picture p{w, h, std::vector<uint8_t>(size_t(w * h * 3))};
@@ -102,5 +122,20 @@ inline Agreement compare(const Picture& a, const Picture& b, int tolerance) {
   r.iou = either == 0 ? 1.0 : double(both) / double(either);
   return r;
 }
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// rsvg-convert finds the corpus's fonts through a configuration of its own.
+inline void useCorpusFontsInRsvg() {
+  const std::string conf = testio::scratchPath("rsvg-fonts.conf");
+  FILE* f = std::fopen(conf.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f,
+               "<?xml version='1.0'?><!DOCTYPE fontconfig SYSTEM 'fonts.dtd'><fontconfig><dir>%s</dir>"
+               "<cachedir>%s</cachedir></fontconfig>",
+               BOOKENGINE_CORPUS_DIR "/fonts", testio::scratchPath("rsvg-fc-cache").c_str());
+  std::fclose(f);
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+}
+#endif
 
 }  // namespace mrend::test

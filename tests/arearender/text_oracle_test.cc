@@ -23,18 +23,6 @@ namespace {
 
 uft::Value text(const std::string& s) { return uft::String::fromBytes(s.data(), s.size()); }
 
-// rsvg-convert finds the corpus's fonts through a configuration of its own.
-void useCorpusFonts() {
-  const std::string conf = testio::scratchPath("arearender-fonts.conf");
-  FILE* f = std::fopen(conf.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "<?xml version='1.0'?><!DOCTYPE fontconfig SYSTEM 'fonts.dtd'><fontconfig><dir>%s</dir>"
-               "<cachedir>%s</cachedir></fontconfig>",
-               BOOKENGINE_CORPUS_DIR "/fonts", testio::scratchPath("arearender-fc-cache").c_str());
-  std::fclose(f);
-  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-}
-
 struct Case {
   const char* name;
   const char* words;
@@ -48,7 +36,7 @@ struct Case {
 TEST(TextOracleTest, AhemTextAgreesWithRsvg) {
   const std::string python = quorrin::imaging::svgOraclePython();
   if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
-  useCorpusFonts();
+  test::useCorpusFontsInRsvg();
   constexpr int32_t w = 160, h = 90;
   const Case cases[] = {
       {"filled words", "Hello, world.", 10, "fill='#c00000'", "translate(10 30)", "x='10' y='30'"},

@@ -12,6 +12,7 @@
 
 #include "../test_io.h"
 #include "chapter_text_fixture.h"
+#include "document_client.h"
 #include "epub/zip_archive.h"
 #include "reflow/reflow_location.h"
 #include "reflow/text_nodes.h"
@@ -20,6 +21,7 @@
 namespace pxf {
 namespace {
 
+using reflow_test::entryText;
 using test::Chapter;
 using test::textOf;
 
@@ -130,16 +132,6 @@ TEST(CfiPathTest, OffsetsEqualChromiumsUtf16Offsets) {
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR
-
-std::string entryText(const zip::Archive& archive, const char* name) {
-  std::string error;
-  const zip::Entry* entry = archive.find(name);
-  if (entry == nullptr) return std::string();
-  const dp::Data data = archive.read(*entry, &error);
-  size_t length = 0;
-  const uint8_t* bytes = data.data(&length);
-  return std::string(reinterpret_cast<const char*>(bytes), length);
-}
 
 std::string percentDecoded(const std::string& text) {
   std::string out;

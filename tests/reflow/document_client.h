@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../test_io.h"
 #include "../textlayout/resource_folder.h"
+#include "epub/zip_archive.h"
 #include "platform/data_string.h"
 #include "platform/document.h"
 #include "platform/memory_stream.h"
@@ -80,6 +82,27 @@ class DocumentClient final : public dpdoc::DocumentClient {
   std::map<std::string, Entry> m_entries;
   bool m_files = false;
 };
+
+// Documents and renderers released when they go out of scope.
+struct DocumentDeleter {
+  void operator()(dpdoc::Document* document) const { document->release(); }
+};
+struct RendererDeleter {
+  void operator()(dpdoc::Renderer* renderer) const { renderer->release(); }
+};
+using DocumentRef = std::unique_ptr<dpdoc::Document, DocumentDeleter>;
+using RendererRef = std::unique_ptr<dpdoc::Renderer, RendererDeleter>;
+
+// The bytes of an archive entry; empty when it is missing.
+inline std::string entryText(const zip::Archive& archive, const char* name) {
+  std::string error;
+  const zip::Entry* entry = archive.find(name);
+  if (entry == nullptr) return std::string();
+  const dp::Data data = archive.read(*entry, &error);
+  size_t length = 0;
+  const uint8_t* bytes = data.data(&length);
+  return std::string(reinterpret_cast<const char*>(bytes), length);
+}
 
 // RGBA pixels of a view.
 class PixelSurface final : public dpdoc::Surface {

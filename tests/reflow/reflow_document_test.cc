@@ -39,14 +39,8 @@ using reflow_test::PixelSurface;
 constexpr int kWidth = 300;
 constexpr int kHeight = 400;
 
-struct DocumentDeleter {
-  void operator()(dpdoc::Document* document) const { document->release(); }
-};
-struct RendererDeleter {
-  void operator()(dpdoc::Renderer* renderer) const { renderer->release(); }
-};
-using DocumentRef = std::unique_ptr<dpdoc::Document, DocumentDeleter>;
-using RendererRef = std::unique_ptr<dpdoc::Renderer, RendererDeleter>;
+using reflow_test::DocumentRef;
+using reflow_test::RendererRef;
 
 DocumentRef open(DocumentClient& client, const std::string& url, const char* type = "application/xhtml+xml") {
   registerReflowDocumentProvider();

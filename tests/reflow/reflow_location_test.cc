@@ -26,15 +26,17 @@ TEST(ReflowLocationTest, FromLayerNodesAndOrder) {
   ASSERT_TRUE(chapter.ok) << chapter.error;
   mdom::Node spliced;
   chapter.processor()->splicerDOM()->getRootNode(&spliced);
-  const mdom::Node paragraph = child(spliced, {0, 1, 1});
-  ASSERT_FALSE(paragraph.isNull());
+  // The body is a formatting root, whose children in this layer are its
+  // area tree: the body itself stands for a node of the layer.
+  const mdom::Node body = child(spliced, {0, 1});
+  ASSERT_FALSE(body.isNull());
   // A node that is no text element of the area tree has no text offset.
-  LocationRef hit = LocationRef::adopt(ReflowLocation::fromHit(&chapter, paragraph, 3, 0));
+  LocationRef hit = LocationRef::adopt(ReflowLocation::fromHit(&chapter, body, 3, 0));
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->node(), child(chapter.expandedRoot(), {0, 1, 1}));
+  EXPECT_EQ(hit->node(), child(chapter.expandedRoot(), {0, 1}));
   EXPECT_EQ(hit->offset(), 0);
   EXPECT_EQ(hit->affinity(), kAffinityNone);
-  LocationRef at = LocationRef::adopt(ReflowLocation::at(&chapter, paragraph, 0));
+  LocationRef at = LocationRef::adopt(ReflowLocation::at(&chapter, body, 0));
   ASSERT_TRUE(at);
   EXPECT_EQ(at->affinity(), kAffinityBefore);
   EXPECT_TRUE(ReflowLocation::fromHit(&chapter, mdom::Node(), 0, 0) == nullptr);

@@ -1,0 +1,224 @@
+// Reflow documents painted through their renderer beside the oracles'
+// drawings of the same files: SVG documents (shapes, arcs, strokes,
+// opacity groups, clip paths, masks, text) beside rsvg-convert's, the
+// corpus's SVG pages among them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../arearender/render_test_support.h"
+#include "../raster/raster_test_support.h"
+#include "../render/document_test_support.h"
+#include "../test_io.h"
+#include "document_client.h"
+#include "platform/document_provider_registry.h"
+#include "platform/renderer.h"
+#include "reflow/reflow_document.h"
+
+namespace pxf {
+namespace {
+
+using imagetest::CountingRendererClient;
+using imagetest::errorsOf;
+using reflow_test::DocumentClient;
+using reflow_test::PixelSurface;
+
+using reflow_test::DocumentRef;
+using reflow_test::RendererRef;
+
+// The file at `url` (served with its companions by `client`) opened as a
+// reflow document of `type` and painted over w × h RGBA pixels; RGB bytes,
+// empty when it did not load.
+mrend::test::Picture painted(DocumentClient& client, const std::string& url, const char* type, int32_t w, int32_t h,
+                             std::vector<std::string>* errors = nullptr) {
+  registerReflowDocumentProvider();
+  DocumentRef document(dpdoc::createDocument(&client, dp::String(type)));
+  mrend::test::Picture p{w, h, {}};
+  if (!document) return p;
+  document->setURL(dp::String(url.c_str()));
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  if (!renderer) return p;
+  renderer->setViewport(w, h, 1);
+  PixelSurface surface(w, h);
+  renderer->paint(0, 0, w, h, &surface);
+  if (errors != nullptr) *errors = errorsOf(document.get());
+  const std::vector<uint8_t>& rgba = surface.pixels();
+  p.rgb.resize(size_t(w * h * 3));
+  for (size_t i = 0; i < size_t(w * h); ++i) {
+    for (size_t k = 0; k < 3; ++k) p.rgb[i * 3 + k] = rgba[i * 4 + k];
+  }
+  return p;
+}
+
+// Pixels with some channel well below white.
+int32_t inkedPixels(const mrend::test::Picture& p) {
+  int32_t n = 0;
+  for (int32_t y = 0; y < p.h; ++y) {
+    for (int32_t x = 0; x < p.w; ++x) {
+      const uint8_t* c = p.at(x, y);
+      n += std::min({c[0], c[1], c[2]}) < 207 ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+
+std::string svgDocument(const std::string& body) {
+  return "<svg xmlns='http://www.w3.org/2000/svg' width='160' height='120'>" + body + "</svg>";
+}
+
+struct SvgCase {
+  const char* name;
+  const char* body;
+};
+
+const SvgCase kShapes[] = {
+    {"rect with rx and ry", "<rect x='10' y='12' width='130' height='90' rx='24' ry='12' fill='#c03030'/>"},
+    {"circle", "<circle cx='80' cy='60' r='45' fill='#3050c0'/>"},
+    {"ellipse", "<ellipse cx='80' cy='60' rx='70' ry='30' fill='#208040'/>"},
+    {"arcs, large and small", "<path d='M30 90 A50 40 0 1 1 130 90 L80 110 Z' fill='#806020'/>"},
+    {"arc rotated by 450 degrees", "<path d='M40 60 A45 22 450 0 0 120 60 A45 22 90 0 0 40 60' fill='#602080'/>"},
+    {"S and T paths",
+     "<path d='M10 110 C 25 10 50 10 70 60 S 120 110 150 20 L150 115 Z' fill='#505050'/>"
+     "<path d='M10 50 Q 40 5 80 50 T 150 50' fill='none' stroke='#c08000' stroke-width='5'/>"},
+    {"strokes and caps",
+     "<g stroke='#000080' stroke-width='14'><line x1='25' y1='20' x2='135' y2='20' stroke-linecap='butt'/>"
+     "<line x1='25' y1='60' x2='135' y2='60' stroke-linecap='round'/>"
+     "<line x1='25' y1='100' x2='135' y2='100' stroke-linecap='square'/></g>"},
+    {"opacity group",
+     "<g opacity='0.5'><rect x='10' y='10' width='80' height='70' fill='#ff0000'/>"
+     "<rect x='60' y='40' width='90' height='70' fill='#0000ff'/></g>"},
+};
+
+// `svg` drawn by rsvg-convert and painted as a reflow document (beside the
+// square face when one is given), compared; no ink when either failed.
+struct SvgComparison {
+  mrend::test::Agreement agreement;
+  int32_t ink = 0;
+};
+
+SvgComparison againstRsvg(const std::string& python, const std::string& svg, const std::string& face) {
+  SvgComparison r;
+  const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, kWidth, kHeight);
+  EXPECT_FALSE(rgba.empty());
+  if (rgba.empty()) return r;
+  DocumentClient client;
+  client.add("file:///book/s.svg", "image/svg+xml", svg);
+  if (!face.empty()) client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
+  std::vector<std::string> errors;
+  const mrend::test::Picture got = painted(client, "file:///book/s.svg", "image/svg+xml", kWidth, kHeight, &errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  r.agreement = mrend::test::compare(got, mrend::test::overWhite(rgba, kWidth, kHeight), 40);
+  r.ink = inkedPixels(got);
+  return r;
+}
+
+TEST(ReflowPaintOracleTest, SvgShapesAgreeWithRsvg) {
+  const std::string python = quorrin::imaging::svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  for (const SvgCase& c : kShapes) {
+    SCOPED_TRACE(c.name);
+    const SvgComparison r = againstRsvg(python, svgDocument(c.body), "");
+    EXPECT_GT(r.ink, 1000);
+    EXPECT_GE(r.agreement.iou, 0.97);
+    // Edge pixels may differ; a wrong colour or a missing part would not.
+    EXPECT_LE(r.agreement.off, 60) << "worst " << r.agreement.worst;
+  }
+}
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+// Text elements of SVG documents, set in the square face that the document
+// names in a font-face rule, beside rsvg-convert's drawing of the same text.
+TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
+  const std::string python = quorrin::imaging::svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  mrend::test::useCorpusFontsInRsvg();
+  const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
+  ASSERT_FALSE(face.empty());
+  const SvgCase cases[] = {
+      {"filled words", "<text x='10' y='40' font-size='20' fill='#c00000'>Hello, world.</text>"},
+      {"half opaque, a tspan of its own colour",
+       "<text x='10' y='80' font-size='30' fill='#0000c0' fill-opacity='0.5'>Ab<tspan fill='#008000'>cd</tspan>"
+       "</text>"},
+      {"stroked and filled",
+       "<text x='15' y='70' font-size='40' fill='#ffff00' stroke='#008000' "
+       "stroke-width='3'>Ab</text>"},
+      {"transformed", "<g transform='translate(40 20) rotate(30)'><text x='0' y='0' font-size='24'>Turn</text></g>"},
+  };
+  for (const SvgCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SvgComparison r = againstRsvg(python,
+                                        svgDocument("<style type='text/css'>@font-face { font-family: Ahem; src: "
+                                                    "url(Ahem.ttf) } text { font-family: Ahem }</style>" +
+                                                    std::string(c.body)),
+                                        face);
+    EXPECT_GT(r.ink, 1000);
+    EXPECT_GE(r.agreement.iou, 0.97) << "off " << r.agreement.off << " worst " << r.agreement.worst;
+  }
+}
+
+const std::string kPageDir = BOOKENGINE_TEST_DATA "/reflow/reflow_pages/";
+
+// The page of a case as the oracle script writes it, read as a chapter
+// beside the square face.
+std::string xhtmlPage(const std::string& body) {
+  return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style type=\"text/css\">@font-face { font-family: Ahem; "
+         "src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style></head><body>" +
+         body + "</body></html>";
+}
+
+TEST(ReflowPaintOracleTest, XhtmlPagesAgreeWithChromium) {
+  const std::string python = quorrin::imaging::pythonWith("PIL");
+  if (python.empty()) GTEST_SKIP() << "Pillow missing";
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
+  ASSERT_FALSE(face.empty());
+  constexpr int32_t w = 200, h = 120;
+  std::ifstream cases(kPageDir + "cases.txt");
+  ASSERT_TRUE(cases.good());
+  std::string line;
+  int32_t count = 0;
+  while (std::getline(cases, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    const size_t second = line.find('\t', tab + 1);
+    ASSERT_NE(second, std::string::npos) << line;
+    const std::string name = line.substr(0, tab);
+    const int tolerance = std::stoi(line.substr(tab + 1, second - tab - 1));
+    SCOPED_TRACE(name);
+    const mrend::test::Picture chromium = mrend::test::pngPicture(python, kPageDir + name + ".png", w, h);
+    ASSERT_FALSE(chromium.rgb.empty());
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml", xhtmlPage(line.substr(second + 1)));
+    client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
+    std::vector<std::string> errors;
+    const mrend::test::Picture got = painted(client, "file:///book/c.xhtml", "application/xhtml+xml", w, h, &errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const mrend::test::Agreement a = mrend::test::compare(got, chromium, tolerance);
+    EXPECT_GT(inkedPixels(got), 300);
+    EXPECT_GE(a.iou, 0.98);
+    // Flat colours, the backdrop's white among them, are the same pixel for
+    // pixel.
+    EXPECT_EQ(a.off, 0) << "worst " << a.worst;
+    ++count;
+  }
+  EXPECT_EQ(count, 3);
+}
+
+#endif  // BOOKENGINE_CORPUS_DIR
+
+}  // namespace
+}  // namespace pxf
