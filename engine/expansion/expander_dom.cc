@@ -8,6 +8,7 @@
 #include "expansion/expanded_node_reference.h"
 #include "expansion/node_steps_internal.h"
 #include "expansion/processor.h"
+#include "expansion/xbl_shadow.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "vocabulary/known_name_services.h"
@@ -16,6 +17,9 @@ namespace xda {
 namespace {
 
 uft::Value changeFlagsKey() { return uft::predefinedAtom(uft::atoms::k_changeFlags); }
+
+// How deep shadow trees inside shadow trees are cleared.
+constexpr int kMaxShadowNesting = 256;
 
 // The change state "everything changed": a float, never an integer.
 uft::Value everythingChanged() { return uft::Value::fromFloat(0.5f); }
@@ -77,11 +81,17 @@ void ExpanderTraversal::markChanged(const mdom::Node& node, int bits) {
   if (!old.isNull()) return;
   // First change since the last clear: every unmarked ancestor learns that
   // something below it changed; the listener hears of a chain that reaches
-  // the top.
-  mdom::Node current(node.handle(), this);
+  // the top. Below a bound element the chain goes up the flattened tree,
+  // through the insertion point that shows the changed node.
+  const mdom::Node origin(node.handle(), this);
+  mdom::Node current = origin;
   for (;;) {
     mdom::Node parent = current;
     parent.traversal()->moveToParent(parent);
+    if (!parent.isNull() && isDocumentNameId(static_cast<NameId>(parent.traversal()->nodeType(parent)))) {
+      parent = current;
+      if (!flattenedParent(parent, origin)) parent.clear();
+    }
     if (parent.isNull()) {
       if (m_layer->changeObserver() != nullptr) m_layer->changeObserver()->nodeChanged(current);
       return;
@@ -121,11 +131,11 @@ int ExpanderDOM::getCapabilities() {
 void ExpanderDOM::clearChanges() {
   mdom::Node root;
   getRootNode(&root);
-  if (!root.isNull()) clearChangeFlags(root);
+  if (!root.isNull()) clearChangeFlags(root, 0);
   DelegationHost::clearChanges();
 }
 
-void ExpanderDOM::clearChangeFlags(const mdom::Node& node) {
+void ExpanderDOM::clearChangeFlags(const mdom::Node& node, int nesting) {
   mdom::Traversal* traversal = node.traversal();
   mdom::Node current;
   int flags = mdom::kStepStart | mdom::kStepReportEntries;
@@ -136,9 +146,15 @@ void ExpanderDOM::clearChangeFlags(const mdom::Node& node) {
     current.traversal()->getNodeProperty(&mark, current, changeFlagsKey());
     if (mark.isNull()) {
       flags |= mdom::kStepSkipChildren;
-    } else {
-      current.traversal()->setNodeProperty(current, changeFlagsKey(), uft::Value());
-      flags &= ~mdom::kStepSkipChildren;
+      continue;
+    }
+    current.traversal()->setNodeProperty(current, changeFlagsKey(), uft::Value());
+    flags &= ~mdom::kStepSkipChildren;
+    // A bound element's shadow tree is cleared with it.
+    const NameId type = static_cast<NameId>(current.traversal()->nodeType(current));
+    if (m_processor != nullptr && isDocumentNameId(type) && nesting < kMaxShadowNesting) {
+      mdom::Node shadowRoot = shadowRootOf(*m_processor, current, type, true);
+      if (!shadowRoot.isNull()) clearChangeFlags(shadowRoot, nesting + 1);
     }
   }
 }

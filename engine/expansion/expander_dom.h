@@ -83,8 +83,9 @@ class ExpanderDOM final : public mdom::DelegationHost {
   // the view hosted by the resolved host under the host's own view key (made
   // on first use). Empty when the node or its host is gone.
   [[nodiscard]] mdom::Node resolveReference(const uft::Value& reference);
-  // Removes the change flags of node's subtree.
-  void clearChangeFlags(const mdom::Node& node);
+  // Removes the change flags of node's subtree and of the shadow trees of
+  // its bound elements (nesting: how deep in shadow trees node lies).
+  void clearChangeFlags(const mdom::Node& node, int nesting);
   // The update pass: sends a "dpdf:update" event, whose change word says
   // what changed, to every node of node's subtree (past node itself with
   // skipNode), and queues with the processor the nodes that listen for

@@ -1,5 +1,7 @@
 // The update pass of the expanding layer: every node learns, through a
 // "dpdf:update" event, what changed at it or above it since the last clear.
+// Bound elements distribute their children again, and the nodes of their
+// shadow trees hear the pass after them.
 
 #include "dom/traversal.h"
 #include "expansion/event.h"
@@ -7,6 +9,7 @@
 #include "expansion/event_listener_record.h"
 #include "expansion/expander_dom.h"
 #include "expansion/processor.h"
+#include "expansion/xbl_shadow.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/qname.h"
 
@@ -49,7 +52,7 @@ class UpdatePass {
     for (;;) {
       flags = traversal->step(node, &current, flags);
       if ((flags & mdom::kStepDone) != 0 || current.isNull()) return;
-      int own = visit(current, inherited);
+      int own = visit(current, inherited, nesting);
       if (own != inherited && nesting < kMaxUpdateNesting) {
         run(current, own, true, nesting + 1);
         flags |= mdom::kStepSkipChildren;
@@ -61,17 +64,28 @@ class UpdatePass {
   }
 
  private:
-  // Sends the event to node; returns the change bits its subtree inherits.
-  int visit(const mdom::Node& node, int inherited) {
+  // Sends the event to node, then, for a bound element, distributes its
+  // children anew and sends the events of its shadow tree; returns the
+  // change bits node's subtree inherits.
+  int visit(const mdom::Node& node, int inherited, int nesting) {
     int flags = 3;
     int own = inherited;
     if ((inherited & 2) == 0) {
       flags = node.traversal()->changeFlags(node);
       own = (flags & ~1) | inherited;
     }
+    mdom::Node shadowRoot;
+    const NameId type = static_cast<NameId>(node.traversal()->nodeType(node));
+    if (m_processor != nullptr && isDocumentNameId(type)) {
+      shadowRoot = shadowRootOf(*m_processor, node, type, true);
+      // A change inside the shadow tree is the bound element's own.
+      if (!shadowRoot.isNull() && shadowRoot.traversal()->changeFlags(shadowRoot) != 0) {
+        node.traversal()->markChanged(node, 1);
+      }
+    }
     events::UpdateEvent::setChangeFlags(m_event, changeWord(own, flags));
     {
-      events::UpdateScope scope{mdom::Node()};
+      events::UpdateScope scope{ExpanderDOM::sourceNodeOf(shadowRoot)};
       events::dispatchEvent(node, m_event, m_processor, true);
     }
     if (m_processor != nullptr &&
@@ -79,6 +93,11 @@ class UpdatePass {
       uft::Value reference;
       node.traversal()->getReference(&reference, node, mdom::kStrongReference);
       m_processor->queuePostUpdate(reference);
+    }
+    // A shadow tree may hold bound elements of its own: its pass nests.
+    if (!shadowRoot.isNull() && nesting < kMaxUpdateNesting) {
+      distribute(node, shadowRoot);
+      run(shadowRoot, own, false, nesting + 1);
     }
     return own;
   }

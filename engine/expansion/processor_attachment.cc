@@ -8,12 +8,13 @@
 
 namespace xda {
 
-// A change inside a shadow tree restyles its bound element only; any other
-// change is the document's.
+// A change inside a shadow tree restyles its bound element only, in the
+// layer the change was made in; any other change is the document's.
 void TreeListener::nodeChanged(const mdom::Node& root) {
   if (!root.isNull() && root.traversal()->nodeType(root) == mdom::kSubtreeRootNode) {
-    mdom::Node source = m_dom == m_processor->sourceDOM() ? root : m_processor->sourceNodeOf(root);
-    mdom::Node bound = boundElementOf(source);
+    const bool inSource = m_dom == m_processor->sourceDOM();
+    mdom::Node bound = boundElementOf(inSource ? root : m_processor->sourceNodeOf(root));
+    if (!inSource) bound = m_processor->expandedNodeOf(bound);
     if (!bound.isNull()) bound.traversal()->markChanged(bound, mdom::kChangedBelow);
     return;
   }

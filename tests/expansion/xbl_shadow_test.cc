@@ -234,3 +234,43 @@ TEST(XblShadowTest, PathsEnterShadowTrees) {
 
 }  // namespace
 }  // namespace xda
+
+namespace xda {
+namespace {
+
+// The update pass distributes a bound element's children again; a change at
+// a distributed node goes up the flattened tree, and clearing the changes
+// clears the shadow trees too.
+TEST(XblShadowTest, UpdatesDistributeAgainAndChangesClimbTheFlattenedTree) {
+  Bound book;
+  ExpanderDOM* layer = book.processor->expanderDOM();
+  mdom::Node top;
+  layer->getRootNode(&top);
+  const mdom::Node pair = book.at({0, 1, 1});
+  const mdom::Node paragraphs = mdom::elementAt(book.shadowOf(pair), {1, 0});
+  layer->dispatchUpdateEvents(top, 0, false);
+  layer->clearChanges();
+  EXPECT_EQ(assignedNames(paragraphs), "p");
+  mdom::Node copy = mdom::elementAt(pair, {0});
+  (void)copy.traversal()->cloneNode(copy, true);
+  pair.traversal()->insertChild(pair, copy, nullptr);
+  layer->dispatchUpdateEvents(top, 0, false);
+  EXPECT_EQ(assignedNames(paragraphs), "p p");
+  layer->clearChanges();
+
+  const mdom::Node note = book.processor->expandedNodeOf(book.at({0, 1, 0}));
+  const mdom::Node shadow =
+      shadowRootOf(*book.processor, note, static_cast<NameId>(note.traversal()->nodeType(note)), true);
+  const mdom::Node point = mdom::elementAt(shadow, {0, 0});
+  ASSERT_EQ(point.traversal()->changeFlags(point), 0);
+  mdom::Node kid = mdom::elementAt(note, {0});
+  kid.traversal()->markChanged(kid, 4);
+  EXPECT_NE(point.traversal()->changeFlags(point), 0);
+  EXPECT_NE(shadow.traversal()->changeFlags(shadow), 0);
+  layer->clearChanges();
+  EXPECT_EQ(point.traversal()->changeFlags(point), 0);
+  EXPECT_EQ(shadow.traversal()->changeFlags(shadow), 0);
+}
+
+}  // namespace
+}  // namespace xda
