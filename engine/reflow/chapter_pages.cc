@@ -1,5 +1,6 @@
 #include "reflow/chapter_pages.h"
 
+#include "arearender/area_attributes.h"
 #include "arearender/renderer.h"
 #include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
@@ -8,6 +9,7 @@
 #include "layout/area_tree_record.h"
 #include "layout/formatting_root_hook.h"
 #include "reflow/value_text.h"
+#include "textlayout/glyph_set.h"
 #include "vocabulary/element_definitions.h"
 #include "vocabulary/known_name_table.h"
 
@@ -62,8 +64,9 @@ class PageSource final : public mrend::TreeSource, public mrend::TreeErrorHandle
 };
 
 // The pages of a page set, counted as the renderer walks them: groups and
-// containers are entered, pages are not.
-int32_t pagesBelow(const mdom::Node& node) {
+// containers are entered, pages are not. With `wanted` at 0 or more the walk
+// stops at that page (counted from 0) and puts it in *found.
+int32_t pagesBelow(const mdom::Node& node, int32_t wanted = -1, mdom::Node* found = nullptr) {
   static const int groupKind = static_cast<int>(xda::nameIdOf(xda::kRvtGroup));
   static const int containerKind = static_cast<int>(xda::nameIdOf(xda::kXdaContainer));
   static const int pageSetKind = static_cast<int>(xda::nameIdOf(xda::kRvtPageset));
@@ -74,12 +77,44 @@ int32_t pagesBelow(const mdom::Node& node) {
        child.traversal()->moveToSibling(child, 1, true)) {
     const int kind = child.traversal()->nodeType(child);
     if (kind == pageKind) {
+      if (count == wanted) {
+        *found = child;
+        return count;
+      }
       ++count;
     } else if (kind == groupKind || kind == containerKind || kind == pageSetKind) {
-      count += pagesBelow(child);
+      count += pagesBelow(child, wanted < 0 ? -1 : wanted - count, found);
+      if (found != nullptr && !found->isNull()) return count;
     }
   }
   return count;
+}
+
+// The clusters of a laid-out text element; 0 without glyphs.
+int32_t clusterCount(const mdom::Node& text) {
+  const uft::Value glyphs = mrend::attributeOf(text, mrend::kGlyphsAttribute);
+  const mtext::GlyphSetListAccessor* list = mtext::glyphSetListAccessorOf(glyphs);
+  return list != nullptr ? list->getClusterCount(glyphs) : 0;
+}
+
+// The first (last) text with clusters below node, and the first (last)
+// shape or embedded object met on the way.
+void findBoundary(const mdom::Node& node, bool last, mdom::Node* text, mdom::Node* object) {
+  static const int textKind = static_cast<int>(xda::nameIdOf(xda::kRvtText));
+  static const int shapeKind = static_cast<int>(xda::nameIdOf(xda::kRvtShape));
+  static const int embedKind = static_cast<int>(xda::nameIdOf(xda::kRvtEmbed));
+  mdom::Node child = node;
+  for (child.traversal()->moveToChild(child, last ? -1 : 0, true); !child.isNull() && text->isNull();
+       child.traversal()->moveToSibling(child, last ? -1 : 1, true)) {
+    const int kind = child.traversal()->nodeType(child);
+    if (kind == textKind) {
+      if (clusterCount(child) > 0) *text = child;
+    } else if (kind == shapeKind || kind == embedKind) {
+      if (object->isNull()) *object = child;
+    } else {
+      findBoundary(child, last, text, object);
+    }
+  }
 }
 
 }  // namespace
@@ -124,6 +159,23 @@ bool ChapterPages::layOut(xda::Processor* processor) {
 }
 
 int32_t ChapterPages::pageCount() const { return m_pages.isNull() ? 0 : pagesBelow(m_pages); }
+
+mdom::Node ChapterPages::page(int32_t page) const {
+  mdom::Node found;
+  if (!m_pages.isNull() && page >= 0) pagesBelow(m_pages, page, &found);
+  return found;
+}
+
+bool ChapterPages::pageBoundary(int32_t page, bool last, mdom::Node* areaNode, int32_t* cluster) const {
+  const mdom::Node shown = this->page(page);
+  if (shown.isNull()) return false;
+  mdom::Node text;
+  mdom::Node object;
+  findBoundary(shown, last, &text, &object);
+  *areaNode = text.isNull() ? object : text;
+  *cluster = text.isNull() ? -1 : (last ? clusterCount(text) : 0);
+  return !areaNode->isNull();
+}
 
 void ChapterPages::paint(mrend::Renderer& renderer, int32_t page, int32_t pixelLayout, int32_t x0, int32_t y0,
                          int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride, const uint8_t* levelTable,

@@ -43,6 +43,14 @@ class ChapterPages {
   [[nodiscard]] bool isLaidOut() const { return !m_pages.isNull(); }
   // Pages laid out; 0 before a successful layout.
   [[nodiscard]] int32_t pageCount() const;
+  // The page element of index `page` (from 0, in the order pages are
+  // counted and painted), or the null node.
+  [[nodiscard]] mdom::Node page(int32_t page) const;
+  // The first (last) text of a page that shows characters, as its text
+  // element and the cluster at its start (the cluster count: its end); a
+  // page without such text gives its first (last) shape or embedded
+  // object, cluster -1. False when the page shows neither.
+  bool pageBoundary(int32_t page, bool last, mdom::Node* areaNode, int32_t* cluster) const;
   // Paints page `page` (from 0) through `renderer` into the view rectangle
   // (x1, y1 exclusive) of client pixels in the channel layout of a
   // dpdoc::Surface code, the page's origin at the view's through the

@@ -34,14 +34,20 @@ uft::Value attributeOf(const mdom::Node& element, const char* name) {
   return value.isString() || value.isNull() ? value : value.toString();
 }
 
+// The text of a URL given as a string or a URL value; empty for null.
+std::string urlText(const uft::Value& url) {
+  if (url.isNull() || url.isString()) return textOf(url);
+  return textOf(uft::URL::toString(url));
+}
+
 }  // namespace
 
 PageMapReader::PageMapReader(LocationHost* host, PagePositions* positions, const uft::Value& href,
                              const uft::Value& documentUrl, Reporter reporter)
     : m_host(host),
       m_positions(positions),
-      m_href(textOf(href.isString() ? href : uft::URL::toString(href))),
-      m_documentUrl(withoutFragment(textOf(documentUrl.isString() ? documentUrl : uft::URL::toString(documentUrl)))),
+      m_href(urlText(href)),
+      m_documentUrl(withoutFragment(urlText(documentUrl))),
       m_base(uft::URL::parse(uft::String::fromBytes(m_href.data(), m_href.size()))),
       m_reporter(std::move(reporter)),
       m_dom(mdom::KorvelDOM::create(0, 0)) {
@@ -49,6 +55,10 @@ PageMapReader::PageMapReader(LocationHost* host, PagePositions* positions, const
 }
 
 PageMapReader::~PageMapReader() = default;
+
+void PageMapReader::setDocumentURL(const uft::Value& documentUrl) {
+  m_documentUrl = withoutFragment(urlText(documentUrl));
+}
 
 void PageMapReader::feed(const char* bytes, size_t length) {
   if (m_failed || length == 0) return;

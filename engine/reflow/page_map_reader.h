@@ -39,6 +39,8 @@ class PageMapReader {
   PageMapReader(const PageMapReader&) = delete;
   PageMapReader& operator=(const PageMapReader&) = delete;
 
+  // This document's URL, when it was not known at construction.
+  void setDocumentURL(const uft::Value& documentUrl);
   // Feeds bytes of the page map; a parse failure warns once and the rest is
   // not read.
   void feed(const char* bytes, size_t length);

@@ -226,8 +226,11 @@ ReflowLocation* PagePositions::locationFromPagePosition(double position) {
   }
   const std::vector<PageMap>& entries = m_pageList.entries;
   if (entries.empty() || position < 0) return ReflowLocation::beginning(m_host);
-  if (whole >= double(entries.size())) return nullptr;
-  const auto index = static_cast<size_t>(whole);
+  // Page 0 is the first page of this document: a front entry comes before
+  // it, as in pagePositionOf.
+  const double index0 = whole + (m_pageList.front ? 1 : 0);
+  if (index0 >= double(entries.size())) return nullptr;
+  const auto index = static_cast<size_t>(index0);
   const uint32_t start = entries[index].textOffset;
   const uint32_t end = index + 1 < entries.size() ? entries[index + 1].textOffset : documentLength() + 1;
   const double span = end > start ? double(end - start) : 0;
@@ -241,13 +244,16 @@ double PagePositions::pageCount() const {
 }
 
 uft::Value PagePositions::pageName(double position) const {
+  if (!std::isfinite(position) || std::fabs(position) > 1e15) return uft::Value();
   if (!m_hasPageMap) {
     const std::string text = std::to_string(static_cast<int64_t>(position) + m_firstPageOffset);
     return uft::String::fromBytes(text.data(), text.size());
   }
   const std::vector<PageMap>& entries = m_pageList.entries;
-  if (entries.empty() || !(position >= 0) || position >= double(entries.size())) return uft::Value();
-  return entries[static_cast<size_t>(position)].name;
+  // Named as pagePositionOfName finds them: past a front entry.
+  const double index = position + (m_pageList.front ? 1 : 0);
+  if (entries.empty() || !(position >= 0) || index >= double(entries.size())) return uft::Value();
+  return entries[static_cast<size_t>(index)].name;
 }
 
 double PagePositions::pagePositionOfName(const uft::Value& name) const {

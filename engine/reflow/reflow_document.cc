@@ -1,5 +1,6 @@
 #include "reflow/reflow_document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
 #include "expansion/binding_pass.h"
+#include "expansion/expander_dom.h"
 #include "expansion/resource_requests.h"
 #include "foundation/buffer.h"
 #include "foundation/string.h"
@@ -21,8 +23,9 @@
 #include "platform/stream.h"
 #include "reflow/builtin_dtd.h"
 #include "reflow/content_iterator.h"
-#include "reflow/page_location.h"
+#include "reflow/content_walk.h"
 #include "reflow/plain_text.h"
+#include "reflow/reflow_bookmark.h"
 #include "reflow/reflow_renderer.h"
 #include "reflow/stream_receivers.h"
 #include "reflow/text_search.h"
@@ -195,8 +198,10 @@ PXFDocument::PXFDocument(dpdoc::DocumentClient* client) : m_client(client), m_er
 }
 
 PXFDocument::~PXFDocument() {
-  // Reads still under way stop first; then the area tree, which points into
-  // the processor's layers, which point into the source DOM.
+  // Locations a reader still holds let go of the trees first; then reads
+  // still under way stop; then the area tree, which points into the
+  // processor's layers, which point into the source DOM.
+  detachLocations();
   m_receivers.clear();
   m_arrived.clear();
   m_loadedResources.clear();
@@ -246,6 +251,7 @@ void PXFDocument::setURL(const dp::String& url) {
   m_urlText = text != nullptr ? text : "";
   m_url = uft::URL::parse(uft::String::fromCString(m_urlText.c_str()));
   m_dom->begin(uft::URL::fromValue(m_url) != nullptr ? &m_url : nullptr);
+  readPageMap();
   // The document's own stream always comes from the client.
   dpio::Stream* stream = m_client != nullptr ? m_client->getResourceStream(url, 0) : nullptr;
   if (stream == nullptr) {
@@ -328,6 +334,7 @@ void PXFDocument::finishLoading() {
   m_layoutValid = false;
   setViewport(m_viewportWidth, m_viewportHeight);
   deliverNodeResources();
+  if (m_pageMapEnded) buildPageList();
   if (m_client != nullptr) m_client->reportLoadingState(dpdoc::kLoadingDone, 0);
 }
 
@@ -486,28 +493,102 @@ void PXFDocument::withShownPage(int32_t page, const quorrin::imaging::Matrix& ma
   m_pages.withPage(m_areaRenderer, page, nullptr, [&] { pass(m_areaRenderer); });
 }
 
-double PXFDocument::getPageCount() { return laidOutPageCount(); }
+LocationRef PXFDocument::pageBoundary(int32_t page, bool last) {
+  ensureLayout();
+  mdom::Node node;
+  int32_t cluster = -1;
+  if (!m_pages.pageBoundary(page, last, &node, &cluster)) return LocationRef();
+  // The hit flag is the inverse of the affinity: 0 keeps forward.
+  return LocationRef::adopt(ReflowLocation::fromHit(this, node, cluster, last ? 1 : 0));
+}
 
-dpdoc::Location* PXFDocument::getBeginning() { return PageLocation::create(this, 0); }
+namespace {
 
-dpdoc::Location* PXFDocument::getEnd() {
-  const int32_t pages = laidOutPageCount();
-  return PageLocation::create(this, (pages > 0 ? pages - 1 : 0) + PageLocation::kScreenEnd);
+bool isTextNode(const mdom::Node& node) {
+  const int kind = mdom::nodeKind(node.traversal()->nodeType(node));
+  return kind == mdom::kTextNode || kind == mdom::kCDATASectionNode;
+}
+
+bool hasVisibleText(const mdom::Node& node) {
+  uft::Value text;
+  node.traversal()->textValue(&text, node, 0, -1);
+  if (!text.isString()) return false;
+  const char* bytes = uft::String::data(text);
+  for (size_t i = 0, n = uft::String::length(text); i < n; ++i) {
+    if (bytes[i] != ' ' && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t PXFDocument::pageOfLocation(const ReflowLocation& location) {
+  const int32_t count = laidOutPageCount();
+  if (count == 0) return -1;
+  if (location.onDocumentNode()) return location.offset() == 0 ? 0 : count - 1;
+  // The start of an element is where its first text begins: a page that
+  // begins inside the element may still begin after its start.
+  LocationRef target;
+  if (!isTextNode(location.node()) && location.offset() == 0 && m_processor->expanderDOM() != nullptr) {
+    mdom::Node root;
+    m_processor->expanderDOM()->getRootNode(&root);
+    ContentWalk walk(root, location.node(), true, true);
+    while (walk.next()) {
+      if (!isTextNode(walk.node()) || !hasVisibleText(walk.node())) continue;
+      target = LocationRef::adopt(ReflowLocation::create(this, walk.node(), 0, location.affinity()));
+      break;
+    }
+  }
+  const ReflowLocation& wanted = target ? *target : location;
+  // The last page whose first position is not after the location; pages
+  // without a position are passed over.
+  int32_t low = 0;
+  int32_t high = count - 1;
+  LocationRef lowFirst;
+  while (low < high) {
+    const int32_t middle = low + (high - low + 1) / 2;
+    int32_t probe = middle;
+    LocationRef first;
+    for (; probe <= high && !(first = pageBoundary(probe, false)); ++probe) {
+    }
+    if (first && first->compareTo(wanted) <= 0) {
+      low = probe;
+      lowFirst = first;
+    } else {
+      high = middle - 1;
+    }
+  }
+  if (low > 0 && wanted.affinity() == kAffinityBackward) {
+    if (!lowFirst) lowFirst = pageBoundary(low, false);
+    const LocationRef previousLast = pageBoundary(low - 1, true);
+    if (lowFirst && previousLast && lowFirst->compareTo(wanted) == 0 && previousLast->compareTo(wanted) == 0) --low;
+  }
+  return low;
+}
+
+PagePositions& PXFDocument::numberedPositions() {
+  m_textPositions.setPageNumbering(m_firstPageOffset, laidOutPageCount());
+  return m_textPositions;
+}
+
+double PXFDocument::getPageCount() {
+  return m_textPositions.hasPageMap() ? m_textPositions.pageCount() : laidOutPageCount();
+}
+
+dpdoc::Location* PXFDocument::getBeginning() { return ReflowLocation::beginning(this); }
+
+dpdoc::Location* PXFDocument::getEnd() { return ReflowLocation::end(this); }
+
+dpdoc::Location* PXFDocument::getLocationFromBookmark(const dp::String& bookmark) {
+  if (bookmark.isNull() || m_processor == nullptr) return nullptr;
+  return locationFromBookmark(this, dp::String::uftString(bookmark));
 }
 
 LocationRef PXFDocument::textLocationOf(dpdoc::Location* location) {
-  if (ReflowLocation* reflow = ReflowLocation::of(location)) {
-    if (reflow->host() != this) return LocationRef();
-    reflow->addRef();
-    return LocationRef::adopt(reflow);
-  }
-  PageLocation* page = PageLocation::of(location, this);
-  if (page == nullptr) return LocationRef();
-  if (page->getPagePosition() == 0) return LocationRef::adopt(ReflowLocation::beginning(this));
-  dpdoc::Location* end = getEnd();
-  const bool atEnd = page->getPagePosition() == end->getPagePosition();
-  end->release();
-  return atEnd ? LocationRef::adopt(ReflowLocation::end(this)) : LocationRef();
+  ReflowLocation* reflow = ReflowLocation::of(location);
+  if (reflow == nullptr || reflow->host() != this) return LocationRef();
+  reflow->addRef();
+  return LocationRef::adopt(reflow);
 }
 
 bool PXFDocument::findText(dpdoc::Location* start, dpdoc::Location* limit, int flags, const dp::String& pattern,
@@ -535,28 +616,70 @@ dpdoc::ContentIterator* PXFDocument::getContentIterator(int variety, dpdoc::Loca
 double PXFDocument::pagePositionOf(const ReflowLocation& location) {
   // The text is measured once: not before it is all there.
   if (!m_ready) return 0;
-  m_textPositions.setPageNumbering(m_firstPageOffset, laidOutPageCount());
-  return m_textPositions.pagePositionOf(location);
+  return numberedPositions().pagePositionOf(location);
 }
 
 dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
-  if (!(position >= 0) || position >= laidOutPageCount()) return nullptr;
-  return PageLocation::create(this, std::floor(position));
+  if (!m_ready) return nullptr;
+  return numberedPositions().locationFromPagePosition(position);
 }
 
 dp::String PXFDocument::getPageName(double position) {
-  const double page = std::trunc(position) + m_firstPageOffset;
-  if (!std::isfinite(page)) return dp::String();
-  return platformString(std::to_string(static_cast<long long>(page)));
+  if (!std::isfinite(position) || std::fabs(position) > 1e15) return dp::String();
+  const uft::Value name = numberedPositions().pageName(position);
+  return name.isNull() ? dp::String() : dp::String::fromUftString(name);
 }
 
 double PXFDocument::getPagePosition(const dp::String& name) {
-  const char* text = name.data();
-  if (text == nullptr) return -1;
-  return static_cast<double>(std::atol(text)) - m_firstPageOffset;
+  if (name.isNull()) return -1;
+  return numberedPositions().pagePositionOfName(dp::String::uftString(name));
 }
 
 void PXFDocument::setPageNumbering(int firstPageOffset, int) { m_firstPageOffset = firstPageOffset; }
+
+void PXFDocument::setPageMapURL(const dp::String& url) {
+  const char* text = url.data();
+  m_pageMapURL = text != nullptr ? text : "";
+  m_pageMapReader.reset();
+  m_pageMapBytes = 0;
+  m_pageMapEnded = false;
+  m_textPositions.setPageMap(!m_pageMapURL.empty());
+  m_textPositions.setPageList(PageList());
+  // What the document may read is known once its own URL is.
+  if (m_mainRequested) readPageMap();
+}
+
+void PXFDocument::readPageMap() {
+  if (m_pageMapURL.empty()) return;
+  const uft::Value href = uft::URL::parse(uft::String::fromCString(m_pageMapURL.c_str()));
+  dpio::Stream* stream = openResource(href);
+  if (stream == nullptr) return;
+  // The reader is made now; the page list waits for the document's URL and
+  // tree.
+  m_pageMapReader = std::make_unique<PageMapReader>(this, &m_textPositions, href, uft::Value(),
+                                                    [this](const std::string& warning) { reportError(warning); });
+  addReceiver(std::make_unique<PageMapReceiver>(this, stream, m_pageMapURL), stream, false);
+}
+
+void PXFDocument::pageMapBytes(const char* bytes, uint32_t length, bool final) {
+  if (m_pageMapReader == nullptr || m_pageMapEnded) return;
+  // A page map is read up to the resource cap; past it the rest is left
+  // out (and the parser then reports the page map unfinished).
+  const uint32_t room = kMaxResourceBytes - m_pageMapBytes;
+  const uint32_t fed = std::min(length, room);
+  if (fed > 0 && bytes != nullptr) m_pageMapReader->feed(bytes, fed);
+  m_pageMapBytes += fed;
+  if (!final) return;
+  m_pageMapEnded = true;
+  if (m_ready) buildPageList();
+}
+
+void PXFDocument::buildPageList() {
+  if (m_pageMapReader == nullptr) return;
+  m_pageMapReader->setDocumentURL(m_url);
+  m_pageMapReader->finish();
+  m_pageMapReader.reset();
+}
 
 dp::String PXFDocument::getMetadata(const dp::String&, int) { return dp::String(); }
 

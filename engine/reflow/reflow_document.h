@@ -14,6 +14,7 @@
 #include "platform/document.h"
 #include "platform/error_list.h"
 #include "reflow/chapter_pages.h"
+#include "reflow/page_map_reader.h"
 #include "reflow/page_positions.h"
 #include "reflow/reflow_location.h"
 
@@ -75,8 +76,8 @@ class PXFDocument final : public dpdoc::Document,
   [[nodiscard]] dpdoc::TOCItem* getTOCRoot() override { return nullptr; }
   [[nodiscard]] dpdoc::Location* getBeginning() override;
   [[nodiscard]] dpdoc::Location* getEnd() override;
-  // Bookmarks are not read yet: null.
-  [[nodiscard]] dpdoc::Location* getLocationFromBookmark(const dp::String&) override { return nullptr; }
+  // The location of a reflow bookmark (see locationFromBookmark), or null.
+  [[nodiscard]] dpdoc::Location* getLocationFromBookmark(const dp::String& bookmark) override;
   // The next (previous) occurrence of pattern from start (see pxf::findText),
   // both taken as text locations (textLocationOf). A limit without text
   // location finds nothing rather than search past it.
@@ -85,15 +86,20 @@ class PXFDocument final : public dpdoc::Document,
   // The plain text between two locations (see plainText); null when either
   // is not a location of this document's text (textLocationOf).
   [[nodiscard]] dp::String getText(dpdoc::Location* start, dpdoc::Location* end) override;
-  // The pages of the current layout.
+  // Page positions (PagePositions): without a page map the text is divided
+  // evenly into the pages of the current layout and pages are named by
+  // their number plus the first-page offset; with one, its pages.
   [[nodiscard]] double getPageCount() override;
   [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
-  // The decimal text of the position plus the first-page offset.
   [[nodiscard]] dp::String getPageName(double position) override;
-  // The name's leading decimal number less the first-page offset.
   [[nodiscard]] double getPagePosition(const dp::String& name) override;
-  // Keeps the first-page offset: the page count is the layout's.
+  // Keeps the first-page offset; the page count is the layout's, which is
+  // the one an owner announces back.
   void setPageNumbering(int firstPageOffset, int pageCount) override;
+  // Reads the page map at url (a URL the document may read); an empty URL
+  // drops the page map. Its page list is built once both it and the
+  // document are loaded.
+  void setPageMapURL(const dp::String& url) override;
   // Variety 1 only: a ReflowContentIterator at the start's node and offset
   // (the start is not kept); null for other varieties or starts.
   [[nodiscard]] dpdoc::ContentIterator* getContentIterator(int variety, dpdoc::Location* start) override;
@@ -131,8 +137,12 @@ class PXFDocument final : public dpdoc::Document,
 
   // --- LocationHost ---
   [[nodiscard]] xda::Processor* processor() override { return m_processor.get(); }
-  // The location's share of the document's text, over the laid-out pages.
+  // The location's share of the document's text, over the laid-out pages
+  // (or its place among the pages of the page map).
   [[nodiscard]] double pagePositionOf(const ReflowLocation& location) override;
+  // The layer node an area-tree node of the pages stands for (see
+  // ChapterPages::layerNodeOf).
+  [[nodiscard]] mdom::Node layerNodeOf(const mdom::Node& areaNode) override { return m_pages.layerNodeOf(areaNode); }
 
   // --- For the renderer and the stream receivers ---
   // The main stream's bytes (parsed as they come) and its end.
@@ -142,6 +152,8 @@ class PXFDocument final : public dpdoc::Document,
   void keepResource(const std::string& url, const uft::Value& bytes);
   // A receiver's read ended: it is destroyed.
   void receiverFinished(StreamReceiver* receiver);
+  // Bytes of the page map, and its end.
+  void pageMapBytes(const char* bytes, uint32_t length, bool final);
   // A style sheet or other resource of node arrived (node reference, bytes
   // or null, URL, content type).
   void nodeResourceArrived(const uft::Value& node, const uft::Value& bytes, const uft::Value& url,
@@ -168,6 +180,19 @@ class PXFDocument final : public dpdoc::Document,
   // Brings the pages up to date with the settings and the tree.
   void ensureLayout();
   [[nodiscard]] int32_t laidOutPageCount();
+  // Counts the layout passes: caches of the current layout keep it.
+  [[nodiscard]] int32_t layoutGeneration() const { return m_layoutGeneration; }
+  // The first (last) position that a laid-out page shows, with the affinity
+  // that keeps it on that page (forward for the first, backward for the
+  // last); empty when the page shows none.
+  [[nodiscard]] LocationRef pageBoundary(int32_t page, bool last);
+  // The laid-out page that shows a location of this document: the last
+  // page that begins at or before it (a position both ending one page and
+  // beginning the next is on the next one unless its affinity is
+  // backward); the beginning is on the first page and the end on the last.
+  // -1 when nothing is laid out.
+  [[nodiscard]] int32_t pageOfLocation(const ReflowLocation& location);
+  [[nodiscard]] PagePositions& pagePositions() { return m_textPositions; }
   // Paints a page (see ChapterPages::paint) through the area-tree renderer
   // with the view matrix, the highlights over it.
   void paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout, int32_t x0,
@@ -177,11 +202,6 @@ class PXFDocument final : public dpdoc::Document,
   // layout under the view matrix (see ChapterPages::withPage).
   void withShownPage(int32_t page, const quorrin::imaging::Matrix& matrix,
                      const std::function<void(mrend::Renderer&)>& pass);
-  // The layer node an area-tree node of the pages stands for (see
-  // ChapterPages::layerNodeOf).
-  [[nodiscard]] mdom::Node layerNodeOf(const mdom::Node& areaNode) const { return m_pages.layerNodeOf(areaNode); }
-  // Counts the layouts made: caches of the current layout keep it.
-  [[nodiscard]] int32_t layoutGeneration() const { return m_layoutGeneration; }
   // The renderer goes: forgotten (and the document destroyed when its
   // holder has released it).
   void rendererReleased(ReflowRenderer* renderer);
@@ -194,11 +214,13 @@ class PXFDocument final : public dpdoc::Document,
   void computeArtificialSections();
   void deliverNodeResources();
   void addReceiver(std::unique_ptr<StreamReceiver> receiver, dpio::Stream* stream, bool withInfo);
-  // location as a location of the document's text: a reflow location of
-  // this document as it is; the page locations of the beginning and the end
-  // (getBeginning, getEnd) as the text's beginning and end. Other page
-  // locations have no text location yet: empty.
+  // location as a reflow location of this document, or empty.
   [[nodiscard]] LocationRef textLocationOf(dpdoc::Location* location);
+  // The page numbering of the positions brought up to the layout's pages.
+  PagePositions& numberedPositions();
+  // Opens the page map's stream.
+  void readPageMap();
+  void buildPageList();
 
   dpdoc::DocumentClient* m_client;       // borrowed
   ReflowRenderer* m_renderer = nullptr;  // alive while not null; not owned
@@ -240,6 +262,13 @@ class PXFDocument final : public dpdoc::Document,
   int32_t m_pageCount = 0;
   int32_t m_layoutGeneration = 0;
   int m_firstPageOffset = 0;
+
+  // Page map: its URL text, its reader while it is read and whether its
+  // stream has ended.
+  std::string m_pageMapURL;
+  std::unique_ptr<PageMapReader> m_pageMapReader;
+  uint32_t m_pageMapBytes = 0;
+  bool m_pageMapEnded = false;
 
   int m_delivering = 0;
   bool m_released = false;

@@ -1,5 +1,6 @@
 #include "reflow/reflow_location.h"
 
+#include "arearender/area_attributes.h"
 #include "dom/traversal.h"
 #include "expansion/expander_dom.h"
 #include "expansion/position_context.h"
@@ -7,6 +8,7 @@
 #include "expansion/splicer_dom.h"
 #include "foundation/string.h"
 #include "reflow/reflow_bookmark.h"
+#include "textlayout/glyph_set.h"
 #include "vocabulary/known_name_table.h"
 
 namespace pxf {
@@ -20,26 +22,59 @@ mdom::Node expandedDocumentNode(LocationHost* host) {
   return root;
 }
 
+// The text offset where a cluster of a laid-out text element begins (the
+// cluster count: where its last one ends); -1 without glyphs.
+int32_t textOffsetOfCluster(const mdom::Node& text, int32_t cluster) {
+  const uft::Value glyphs = mrend::attributeOf(text, mrend::kGlyphsAttribute);
+  const mtext::GlyphSetListAccessor* list = mtext::glyphSetListAccessorOf(glyphs);
+  if (list == nullptr || cluster < 0) return -1;
+  return list->getTextOffsetOfCluster(glyphs, static_cast<uint32_t>(cluster), 0, 0, false, 0);
+}
+
 // The expanded node and text offset of an area-tree position; the offset is
-// negative when the position has none.
+// negative when the position has none. A node of the layout's own area tree
+// is first taken to the layer node it stands for, and a character offset in
+// its text to the offset in that node's text.
 mdom::Node expandedPositionOf(LocationHost* host, const mdom::Node& areaNode, int32_t offset, int32_t* textOffset) {
   static const int textKind = static_cast<int>(xda::nameIdOf(xda::kRvtText));
-  xda::Processor* processor = host->processor();
+  xda::Processor* processor = host != nullptr ? host->processor() : nullptr;
   *textOffset = -1;
   if (processor == nullptr || processor->splicerDOM() == nullptr || areaNode.isNull()) return mdom::Node();
+  const mdom::Node layerNode = host->layerNodeOf(areaNode);
+  if (layerNode.isNull()) return mdom::Node();
+  const bool text = areaNode.traversal()->nodeType(areaNode) == textKind;
   xda::PositionContext context;
-  context.resultOffset = areaNode.traversal()->nodeType(areaNode) == textKind ? offset : -1;
-  context.sourceOffset = -1;
-  mdom::Node node = processor->splicerDOM()->innerNodeOf(areaNode, &context);
+  context.resultOffset = text ? offset : -1;
+  context.sourceOffset = text && layerNode != areaNode ? textOffsetOfCluster(areaNode, offset) : -1;
+  mdom::Node node = processor->splicerDOM()->innerNodeOf(layerNode, &context);
   *textOffset = context.sourceOffset;
   return node;
 }
 
 }  // namespace
 
+void LocationHost::detachLocations() {
+  const std::unordered_set<ReflowLocation*> locations = std::move(m_locations);
+  m_locations.clear();
+  for (ReflowLocation* location : locations) location->detach();
+}
+
 ReflowLocation::ReflowLocation(LocationHost* host, const mdom::Node& node, int32_t offset, int32_t affinity,
                                const uft::Value& bookmark)
-    : m_host(host), m_node(node), m_offset(offset), m_affinity(affinity), m_bookmark(bookmark) {}
+    : m_host(host), m_node(node), m_offset(offset), m_affinity(affinity), m_bookmark(bookmark) {
+  if (m_host != nullptr) m_host->m_locations.insert(this);
+}
+
+ReflowLocation::~ReflowLocation() {
+  if (m_host != nullptr) m_host->m_locations.erase(this);
+}
+
+void ReflowLocation::detach() {
+  m_host = nullptr;
+  m_node = mdom::Node();
+}
+
+double ReflowLocation::getPagePosition() { return m_host != nullptr ? m_host->pagePositionOf(*this) : -1; }
 
 ReflowLocation* ReflowLocation::create(LocationHost* host, const mdom::Node& node, int32_t offset, int32_t affinity,
                                        const uft::Value& bookmark) {
@@ -79,7 +114,7 @@ bool ReflowLocation::onDocumentNode() const {
 
 dp::String ReflowLocation::getBookmark() {
   if (!m_bookmark.isNull()) return dp::String::fromUftString(m_bookmark);
-  if (m_node.isNull()) return dp::String("");
+  if (m_node.isNull() || m_host == nullptr) return dp::String("");
   m_bookmark = buildBookmark(m_host->processor(), m_node, m_offset);
   return dp::String::fromUftString(m_bookmark);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "dom/node.h"
@@ -17,14 +18,32 @@ namespace pxf {
 class ReflowLocation;
 
 // What the locations of a reflow document and its text features read of the
-// document: its expansion processor (the expanded and source trees) and the
-// page position of a location. The reflow document implements it; it
-// outlives every location it hands out.
+// document: its expansion processor (the expanded and source trees), the
+// page position of a location and the node of the processor's splicing
+// layer that an area-tree node stands for. The reflow document implements
+// it. Its locations may outlive it (a reader keeps them): the host knows
+// every live location and detaches them all, before its trees go, when it
+// is destroyed.
 class LocationHost {
  public:
-  virtual ~LocationHost() = default;
+  LocationHost() = default;
+  LocationHost(const LocationHost&) = delete;
+  LocationHost& operator=(const LocationHost&) = delete;
+  virtual ~LocationHost() { detachLocations(); }
   [[nodiscard]] virtual xda::Processor* processor() = 0;
   [[nodiscard]] virtual double pagePositionOf(const ReflowLocation& location) = 0;
+  // The area tree's node itself when it is a node of the splicing layer.
+  [[nodiscard]] virtual mdom::Node layerNodeOf(const mdom::Node& areaNode) { return areaNode; }
+
+ protected:
+  // Every live location lets go of its node and of this host: it then has
+  // no node, page position -1 and its bookmark text (or the empty string).
+  // Called while the trees are still there.
+  void detachLocations();
+
+ private:
+  friend class ReflowLocation;
+  std::unordered_set<ReflowLocation*> m_locations;
 };
 
 // Affinities of a location: which side of a page boundary it keeps to.
@@ -66,7 +85,8 @@ class ReflowLocation final : public dp::Counted<dpdoc::Location> {
   // -1, 0 or 1 in reading order; a location of another kind compares 0.
   [[nodiscard]] int compare(dpdoc::Location* other) override;
   [[nodiscard]] int compareTo(const ReflowLocation& other) const;
-  [[nodiscard]] double getPagePosition() override { return m_host->pagePositionOf(*this); }
+  // -1 once detached from its document.
+  [[nodiscard]] double getPagePosition() override;
 
   [[nodiscard]] LocationHost* host() const { return m_host; }
   [[nodiscard]] const mdom::Node& node() const { return m_node; }
@@ -77,8 +97,11 @@ class ReflowLocation final : public dp::Counted<dpdoc::Location> {
   [[nodiscard]] bool onDocumentNode() const;
 
  private:
+  friend class LocationHost;
   ReflowLocation(LocationHost* host, const mdom::Node& node, int32_t offset, int32_t affinity,
                  const uft::Value& bookmark);
+  ~ReflowLocation() override;
+  void detach();
 
   LocationHost* m_host;
   mdom::Node m_node;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "reflow/page_location.h"
 #include "reflow/reflow_document.h"
 #include "render/locked_surface.h"
 
@@ -38,19 +37,41 @@ void ReflowRenderer::repaintAll() {
 int32_t ReflowRenderer::screenPage() {
   const int32_t count = m_document->laidOutPageCount();
   if (count == 0) return -1;
+  if (m_pageGeneration != m_document->layoutGeneration()) {
+    // A new layout: the page that shows the reader's place.
+    m_page = m_current ? m_document->pageOfLocation(*m_current) : 0;
+    m_pageGeneration = m_document->layoutGeneration();
+  }
   m_page = std::clamp(m_page, 0, count - 1);
   return m_page;
 }
 
+void ReflowRenderer::showPage(int32_t page) {
+  m_page = page;
+  m_pageGeneration = m_document->layoutGeneration();
+  LocationRef first = m_document->pageBoundary(page, false);
+  if (first) m_current = std::move(first);
+}
+
 void ReflowRenderer::navigateToLocation(dpdoc::Location* location) {
-  PageLocation* page = PageLocation::of(location, m_document);
-  if (page == nullptr) return;
+  ReflowLocation* target = ReflowLocation::of(location);
+  if (target == nullptr || target->host() != m_document || target->node().isNull()) return;
   const int32_t before = screenPage();
-  m_page = page->page();
+  if (target->onDocumentNode() && target->offset() == 0) {
+    if (before >= 0) showPage(0);
+  } else {
+    // A copy without bookmark text: the place, not the bookmark.
+    m_current =
+        LocationRef::adopt(ReflowLocation::create(m_document, target->node(), target->offset(), target->affinity()));
+    m_pageGeneration = -1;
+  }
   if (screenPage() != before) repaintAll();
 }
 
-dpdoc::Location* ReflowRenderer::getCurrentLocation() { return getScreenBeginning(); }
+dpdoc::Location* ReflowRenderer::getCurrentLocation() {
+  if (!m_current) return m_document->getBeginning();
+  return ReflowLocation::create(m_document, m_current->node(), m_current->offset(), m_current->affinity());
+}
 
 bool ReflowRenderer::acceptsEvent(int kind) {
   return kind == 0 || kind == 1 || kind == 2 || kind == 17 || kind == 18 || kind == 33 || kind == 34;
@@ -58,18 +79,23 @@ bool ReflowRenderer::acceptsEvent(int kind) {
 
 dpdoc::Location* ReflowRenderer::getScreenBeginning() {
   const int32_t page = screenPage();
-  return page < 0 ? nullptr : PageLocation::create(m_document, page);
+  return page < 0 ? nullptr : m_document->pageBoundary(page, false).release();
 }
 
 dpdoc::Location* ReflowRenderer::getScreenEnd() {
   const int32_t page = screenPage();
-  return page < 0 ? nullptr : PageLocation::create(m_document, page + PageLocation::kScreenEnd);
+  if (page < 0) return nullptr;
+  if (isAtEnd()) return m_document->getEnd();
+  return m_document->pageBoundary(page, true).release();
 }
 
 bool ReflowRenderer::getScreenPageRange(int32_t* range) {
-  const int32_t page = screenPage();
-  if (page < 0 || range == nullptr) return false;
-  range[0] = range[1] = page;
+  if (range == nullptr) return false;
+  const LocationRef beginning = LocationRef::adopt(ReflowLocation::of(getScreenBeginning()));
+  const LocationRef end = LocationRef::adopt(ReflowLocation::of(getScreenEnd()));
+  if (!beginning || !end) return false;
+  range[0] = static_cast<int32_t>(beginning->getPagePosition());
+  range[1] = static_cast<int32_t>(end->getPagePosition());
   return true;
 }
 
@@ -83,6 +109,7 @@ void ReflowRenderer::setViewport(double width, double height, int) {
   if (!(width >= 0) || !(height >= 0)) return;
   if (width == m_document->viewportWidth() && height == m_document->viewportHeight()) return;
   m_document->setViewport(width, height);
+  m_pageGeneration = -1;
   repaintAll();
 }
 
@@ -125,7 +152,7 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
 bool ReflowRenderer::nextScreen() {
   const int32_t page = screenPage();
   if (page < 0 || page + 1 >= m_document->laidOutPageCount()) return false;
-  m_page = page + 1;
+  showPage(page + 1);
   repaintAll();
   return true;
 }
@@ -133,7 +160,7 @@ bool ReflowRenderer::nextScreen() {
 bool ReflowRenderer::previousScreen() {
   const int32_t page = screenPage();
   if (page <= 0) return false;
-  m_page = page - 1;
+  showPage(page - 1);
   repaintAll();
   return true;
 }
@@ -150,11 +177,19 @@ double ReflowRenderer::getFontSize() { return m_document->fontSize(); }
 void ReflowRenderer::setFontSize(double size) {
   if (!(size > 0) || size == m_document->fontSize()) return;
   m_document->setFontSize(size);
+  m_pageGeneration = -1;
   repaintAll();
 }
 
 void ReflowRenderer::setMargins(double top, double right, double bottom, double left) {
   m_document->setMargins(top, right, bottom, left);
+  m_pageGeneration = -1;
+}
+
+void ReflowRenderer::showPageNumbers(bool show) {
+  if (show == m_showPageNumbers) return;
+  m_showPageNumbers = show;
+  repaintAll();
 }
 
 void ReflowRenderer::setPlayMode(int mode) {

@@ -6,6 +6,7 @@
 #include "base/matrix.h"
 #include "platform/renderer.h"
 #include "reflow/reflow_interaction.h"
+#include "reflow/reflow_location.h"
 
 namespace pxf {
 
@@ -14,10 +15,17 @@ class PXFDocument;
 // The view of a reflow document: its screens are the pages of the
 // document's layout, one at a time. It sets the document's layout (viewport,
 // font size, margins), keeps the view's matrices (a page point goes through
-// the navigation matrix first, then the environment matrix) and the current
-// page, and paints that page through the document's area-tree renderer.
-// Hit tests, highlights, links and events go to its ReflowInteraction. Owned by the caller of createRenderer; the
-// document stays alive while it is (release destroys a document released before it).
+// the navigation matrix first, then the environment matrix), the current
+// page and the current location, and paints that page through the
+// document's area-tree renderer. The current location keeps the reader's
+// place: paging makes it the first position of the new screen, navigating
+// makes it the location navigated to, and after a new layout (a new font
+// size, viewport or margins, a style sheet arriving) the screen becomes the
+// page that shows it. Screen beginnings and ends are reflow locations of the
+// page's first and last text. Hit tests, highlights, links and events go
+// to its ReflowInteraction. Owned by the caller of createRenderer; the
+// document stays alive while it is (release destroys a document released
+// before it).
 class ReflowRenderer final : public dpdoc::Renderer {
  public:
   ReflowRenderer(PXFDocument* document, dpdoc::RendererClient* client);
@@ -28,12 +36,17 @@ class ReflowRenderer final : public dpdoc::Renderer {
   void release() override { delete this; }
   [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] int getCapabilities() override { return 1; }
-  // A page location of this document: its page becomes the screen.
+  // A reflow location of this document becomes the current location and
+  // the page that shows it the screen; the beginning shows the first page.
   void navigateToLocation(dpdoc::Location* location) override;
   [[nodiscard]] dpdoc::Location* getCurrentLocation() override;
   [[nodiscard]] bool acceptsEvent(int kind) override;
+  // The first position of the screen (affinity forward), or null when the
+  // page shows none; the end: the document's end on the last page, else the
+  // last position (affinity backward).
   [[nodiscard]] dpdoc::Location* getScreenBeginning() override;
   [[nodiscard]] dpdoc::Location* getScreenEnd() override;
+  // The page positions of the screen's beginning and end, truncated.
   bool getScreenPageRange(int32_t* range) override;
   // (0, 0, viewport width, viewport height); answers 1 (CSS pixels).
   int getNaturalSize(dpdoc::Rectangle* size, int flags) override;
@@ -91,7 +104,8 @@ class ReflowRenderer final : public dpdoc::Renderer {
   // Bit 0x10: no white backdrop.
   void setPlayMode(int mode) override;
   [[nodiscard]] int getPlayMode() override { return m_playMode; }
-  void showPageNumbers(bool) override {}
+  // Paints the names of the printed pages that begin on the screen.
+  void showPageNumbers(bool show) override;
   void setRendererValue(int) override {}
   [[nodiscard]] bool queryRendererValue() override { return true; }
   void rendererValueNotification(uintptr_t) override {}
@@ -104,11 +118,15 @@ class ReflowRenderer final : public dpdoc::Renderer {
   // Page space to the view: the navigation matrix, then the environment
   // matrix.
   [[nodiscard]] quorrin::imaging::Matrix viewMatrix() const;
+  // The current page within the layout's pages (the layout brought up to
+  // date and the screen chosen again after a new layout first); -1 when
+  // there are none.
+  int32_t screenPage();
 
  private:
-  // The current page within the layout's pages (the layout brought up to
-  // date first); -1 when there are none.
-  int32_t screenPage();
+  // Shows page (a page of the layout) and makes its first position the
+  // current location (kept when the page shows none).
+  void showPage(int32_t page);
 
   PXFDocument* m_document;          // kept alive by this renderer
   dpdoc::RendererClient* m_client;  // borrowed
@@ -117,6 +135,11 @@ class ReflowRenderer final : public dpdoc::Renderer {
   dpdoc::Matrix m_navigation;
   dpdoc::Matrix m_environment;
   std::unique_ptr<ReflowInteraction> m_interaction;
+  // The reader's place; empty before the first paging or navigation.
+  LocationRef m_current;
+  // The layout generation the current page was chosen at; -1: choose again.
+  int32_t m_pageGeneration = -1;
+  bool m_showPageNumbers = false;
 };
 
 }  // namespace pxf

@@ -20,12 +20,30 @@ StreamReceiver::~StreamReceiver() {
   m_stream->release();
 }
 
-void MainStreamReceiver::bytesReady(uint32_t, const dp::Data& bytes, bool final) {
+namespace {
+
+// Hands a chunk of a whole-stream read to the document, ending the receiver
+// first at the stream's end.
+template <typename Deliver>
+void deliverChunk(StreamReceiver* receiver, PXFDocument* document, const dp::Data& bytes, bool final, Deliver deliver) {
   size_t length = 0;
   const uint8_t* data = bytes.data(&length);
+  if (final) document->receiverFinished(receiver);  // destroys the receiver
+  deliver(reinterpret_cast<const char*>(data), data != nullptr ? static_cast<uint32_t>(length) : 0);
+}
+
+}  // namespace
+
+void MainStreamReceiver::bytesReady(uint32_t, const dp::Data& bytes, bool final) {
   PXFDocument* document = m_document;
-  if (final) document->receiverFinished(this);  // destroys this receiver
-  document->mainBytes(reinterpret_cast<const char*>(data), data != nullptr ? static_cast<uint32_t>(length) : 0, final);
+  deliverChunk(this, document, bytes, final,
+               [&](const char* data, uint32_t length) { document->mainBytes(data, length, final); });
+}
+
+void PageMapReceiver::bytesReady(uint32_t, const dp::Data& bytes, bool final) {
+  PXFDocument* document = m_document;
+  deliverChunk(this, document, bytes, final,
+               [&](const char* data, uint32_t length) { document->pageMapBytes(data, length, final); });
 }
 
 NodeResourceReceiver::NodeResourceReceiver(PXFDocument* document, dpio::Stream* stream, std::string url,

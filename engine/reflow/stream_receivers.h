@@ -49,6 +49,14 @@ class MainStreamReceiver final : public StreamReceiver {
   void bytesReady(uint32_t offset, const dp::Data& bytes, bool final) override;
 };
 
+// The document's page map: every chunk goes to the document's page-map
+// reader.
+class PageMapReceiver final : public StreamReceiver {
+ public:
+  using StreamReceiver::StreamReceiver;
+  void bytesReady(uint32_t offset, const dp::Data& bytes, bool final) override;
+};
+
 // A style sheet (or other resource) of a node: the bytes, up to the
 // document's resource cap (past it none), with the stream's "Content-Type",
 // reach the node at the end.

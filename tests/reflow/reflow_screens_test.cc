@@ -1,0 +1,269 @@
+// Screens of a reflow document as locations of its text: the first and last
+// text of every page, navigation to them, bookmarks of them, the reader's
+// place kept across a new font size or viewport, text, iteration and search
+// from the middle of the document, page maps, and locations that outlive
+// their document.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../render/document_test_support.h"
+#include "document_client.h"
+#include "platform/document_provider_registry.h"
+#include "platform/renderer.h"
+#include "reflow/reflow_document.h"
+#include "reflow/reflow_renderer.h"
+#include "reflow/text_search.h"
+
+namespace pxf {
+namespace {
+
+using imagetest::CountingRendererClient;
+using reflow_test::DocumentClient;
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 400;
+
+struct Release {
+  template <typename T>
+  void operator()(T* object) const {
+    if (object != nullptr) object->release();
+  }
+};
+using DocumentRef = std::unique_ptr<dpdoc::Document, Release>;
+using RendererRef = std::unique_ptr<dpdoc::Renderer, Release>;
+using Held = std::unique_ptr<dpdoc::Location, Release>;
+using IteratorRef = std::unique_ptr<dpdoc::ContentIterator, Release>;
+
+std::string text(const dp::String& value) { return value.data() != nullptr ? value.data() : "<null>"; }
+
+// Paragraphs of a few lines each, so that pages break inside paragraphs too.
+std::string chapterBody() {
+  std::string body;
+  for (int i = 0; i < 24; ++i) {
+    body += "<p id='p" + std::to_string(i) + "'>Paragraph " + std::to_string(i) + " opens";
+    for (int w = 0; w < 6 + i % 5 * 4; ++w) body += " and goes on with words";
+    body += ".</p>";
+  }
+  return "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body>" + body + "</body></html>";
+}
+
+// A chapter opened with a renderer of kWidth x kHeight.
+struct Screens {
+  explicit Screens(const std::string& pageMap = std::string()) {
+    client.add("file:///book/c.xhtml", "application/xhtml+xml", chapterBody());
+    registerReflowDocumentProvider();
+    document.reset(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+    if (!pageMap.empty()) {
+      client.add("file:///book/map.xml", "application/xml", pageMap);
+      document->setPageMapURL(dp::String("file:///book/map.xml"));
+    }
+    document->setURL(dp::String("file:///book/c.xhtml"));
+    renderer.reset(document->createRenderer(&view));
+    renderer->setViewport(kWidth, kHeight, 1);
+  }
+  ReflowRenderer& reflow() { return *dynamic_cast<ReflowRenderer*>(renderer.get()); }
+  Held beginning() { return Held(renderer->getScreenBeginning()); }
+  Held end() { return Held(renderer->getScreenEnd()); }
+
+  DocumentClient client;
+  CountingRendererClient view;
+  DocumentRef document;
+  RendererRef renderer;
+};
+
+// The first and last text of each page; navigating to either, or to its
+// bookmark, shows that page again.
+TEST(ReflowScreensTest, ScreensBeginAndEndAtTheirPagesTextAndLeadBackToThem) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  Screens screens;
+  const int pages = static_cast<int>(screens.document->getPageCount());
+  ASSERT_GT(pages, 4);
+  std::vector<std::string> bookmarks;
+  Held previousEnd;
+  for (int page = 0; page < pages; ++page) {
+    ASSERT_EQ(screens.reflow().currentPage(), page);
+    Held beginning = screens.beginning();
+    Held end = screens.end();
+    ASSERT_TRUE(beginning && end) << page;
+    EXPECT_EQ(beginning->compare(end.get()), -1) << page;
+    if (previousEnd) EXPECT_LE(previousEnd->compare(beginning.get()), 0) << page;
+    const std::string shown = text(screens.document->getText(beginning.get(), end.get()));
+    EXPECT_NE(shown.find(" goes on "), std::string::npos) << page << ": " << shown;
+    bookmarks.push_back(text(beginning->getBookmark()));
+    EXPECT_EQ(bookmarks.back().compare(0, 8, "#point(/"), 0) << bookmarks.back();
+    previousEnd = std::move(end);
+    EXPECT_EQ(screens.renderer->nextScreen(), page + 1 < pages);
+  }
+  EXPECT_EQ(previousEnd->compare(Held(screens.document->getEnd()).get()), 0);
+  for (int page = pages - 1; page >= 0; page -= 2) {
+    for (const bool atEnd : {false, true}) {
+      screens.renderer->navigateToLocation(Held(screens.document->getBeginning()).get());
+      ASSERT_EQ(screens.reflow().currentPage(), 0);
+      // The screen's own locations, as a later screen hands them out.
+      for (int i = 0; i < page; ++i) screens.renderer->nextScreen();
+      Held location = atEnd ? screens.end() : screens.beginning();
+      screens.renderer->navigateToLocation(Held(screens.document->getBeginning()).get());
+      screens.renderer->navigateToLocation(location.get());
+      EXPECT_EQ(screens.reflow().currentPage(), page) << (atEnd ? "end" : "beginning");
+    }
+    Held parsed(screens.document->getLocationFromBookmark(dp::String(bookmarks[page].c_str())));
+    ASSERT_TRUE(parsed) << bookmarks[page];
+    EXPECT_EQ(text(parsed->getBookmark()), bookmarks[page]);
+    screens.renderer->navigateToLocation(parsed.get());
+    EXPECT_EQ(screens.reflow().currentPage(), page) << bookmarks[page];
+    EXPECT_EQ(text(Held(screens.renderer->getCurrentLocation())->getBookmark()), bookmarks[page]);
+  }
+  // An element's start is on the page of its first text.
+  Held heading(screens.document->getLocationFromBookmark(dp::String("#p20")));
+  screens.renderer->navigateToLocation(heading.get());
+  Held shown = screens.beginning();
+  Held shownEnd = screens.end();
+  const std::string onScreen = text(screens.document->getText(shown.get(), shownEnd.get()));
+  EXPECT_NE(onScreen.find("Paragraph 20 opens"), std::string::npos) << onScreen;
+}
+
+// A new font size or viewport lays the document out again; the screen
+// becomes the page that shows the first position of the screen before.
+TEST(ReflowScreensTest, FontSizeAndViewportKeepTheScreensFirstPositionOnScreen) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  Screens screens;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(screens.renderer->nextScreen());
+  Held place = screens.beginning();
+  const std::string word = text(screens.document->getText(place.get(), Held(screens.end()).get())).substr(0, 12);
+  struct Change {
+    const char* what;
+    double fontSize, width, height;
+  };
+  const Change changes[] = {{"larger font", 20, kWidth, kHeight},
+                            {"smaller font", 9, kWidth, kHeight},
+                            {"lower view", 9, kWidth, kHeight / 2},
+                            {"wider view", 12, kWidth * 2, kHeight}};
+  for (const Change& change : changes) {
+    screens.renderer->setFontSize(change.fontSize);
+    screens.renderer->setViewport(change.width, change.height, 1);
+    Held beginning = screens.beginning();
+    Held end = screens.end();
+    ASSERT_TRUE(beginning && end) << change.what;
+    EXPECT_LE(beginning->compare(place.get()), 0) << change.what;
+    EXPECT_GE(end->compare(place.get()), 0) << change.what;
+    const std::string shown = text(screens.document->getText(beginning.get(), end.get()));
+    EXPECT_NE(shown.find(word), std::string::npos) << change.what << ": " << word << " in " << shown;
+  }
+  // Nothing changed since: no new layout and no repaint.
+  const int generation = dynamic_cast<PXFDocument*>(screens.document.get())->layoutGeneration();
+  const int repaints = screens.view.wholeViewRepaints;
+  screens.renderer->setFontSize(12);
+  screens.renderer->setViewport(kWidth * 2, kHeight, 1);
+  const int32_t page = screens.reflow().screenPage();
+  EXPECT_EQ(screens.reflow().screenPage(), page);
+  EXPECT_EQ(dynamic_cast<PXFDocument*>(screens.document.get())->layoutGeneration(), generation);
+  EXPECT_EQ(screens.view.wholeViewRepaints, repaints);
+}
+
+// A screen in the middle of the document reads its text, iterates its words
+// and searches from where it begins.
+TEST(ReflowScreensTest, TextIteratorAndSearchFromAMidDocumentScreen) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  Screens screens;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(screens.renderer->nextScreen());
+  Held beginning = screens.beginning();
+  Held end = screens.end();
+  const std::string shown = text(screens.document->getText(beginning.get(), end.get()));
+  ASSERT_FALSE(shown.empty());
+  IteratorRef iterator(screens.document->getContentIterator(1, beginning.get()));
+  ASSERT_TRUE(iterator);
+  const std::string first = text(iterator->next(1 | 4 | 8));
+  EXPECT_EQ(shown.find(first), shown.find_first_not_of(" ,.")) << first << " | " << shown;
+  Held afterFirst(iterator->getCurrentLocation(0));
+  EXPECT_EQ(beginning->compare(afterFirst.get()), -1);
+
+  dpdoc::Range found;
+  ASSERT_TRUE(screens.document->findText(beginning.get(), nullptr, 0, dp::String("paragraph"), &found));
+  Held hitStart(found.beginning);
+  Held hitEnd(found.end);
+  EXPECT_LE(beginning->compare(hitStart.get()), 0);
+  EXPECT_EQ(text(screens.document->getText(hitStart.get(), hitEnd.get())), "Paragraph");
+  // The first paragraph's name lies before the screen: not found searching
+  // forward from it, found backward.
+  dpdoc::Range none;
+  EXPECT_FALSE(screens.document->findText(beginning.get(), nullptr, 0, dp::String("paragraph 0 "), &none));
+  dpdoc::Range before;
+  ASSERT_TRUE(screens.document->findText(beginning.get(), nullptr, kFindBackward, dp::String("paragraph 0 "), &before));
+  Held back(before.beginning);
+  Held backEnd(before.end);
+  EXPECT_EQ(back->compare(beginning.get()), -1);
+  // A limit at the screen's end keeps a search from its beginning on it.
+  dpdoc::Range beyond;
+  EXPECT_FALSE(screens.document->findText(beginning.get(), end.get(), 0, dp::String("paragraph 23 "), &beyond));
+}
+
+// A reader may keep locations after the document is gone: they are detached,
+// never read freed trees.
+TEST(ReflowScreensTest, LocationsHeldPastTheDocumentAreDetached) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  Held kept;
+  Held parsed;
+  Held unbuilt;
+  {
+    Screens screens;
+    screens.renderer->nextScreen();
+    kept = screens.beginning();
+    (void)kept->getBookmark();
+    parsed.reset(screens.document->getLocationFromBookmark(dp::String("#p3")));
+    unbuilt = screens.end();
+    ASSERT_TRUE(kept && parsed && unbuilt);
+  }
+  EXPECT_EQ(kept->getPagePosition(), -1);
+  EXPECT_EQ(text(kept->getBookmark()).compare(0, 8, "#point(/"), 0);
+  EXPECT_EQ(text(parsed->getBookmark()), "#p3");
+  EXPECT_EQ(text(unbuilt->getBookmark()), "");
+  EXPECT_EQ(kept->compare(kept.get()), 0);
+}
+
+// A page map names the printed pages that begin in the document; it may
+// arrive before the document has loaded (an EPUB package names it first).
+TEST(ReflowScreensTest, PageMapNamesPagesOfTheDocument) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  Screens screens(
+      "<page-map xmlns='http://www.idpf.org/2007/opf'>"
+      "<page name='ix' href='other.xhtml#x'/>"
+      "<page name='x' href='c.xhtml#p4'/><page name='xi' href='c.xhtml#p12'/>"
+      "<page name='xii' href='c.xhtml#p20'/><page name='xiii'/></page-map>");
+  // Page ix began in an earlier document: the front part, before page 0.
+  EXPECT_EQ(screens.document->getPageCount(), 3);
+  EXPECT_EQ(text(screens.document->getPageName(0)), "x");
+  EXPECT_EQ(text(screens.document->getPageName(2.5)), "xii");
+  EXPECT_EQ(text(screens.document->getPageName(3)), "<null>");
+  EXPECT_EQ(text(screens.document->getPageName(-0.5)), "<null>");
+  EXPECT_EQ(screens.document->getPagePosition(dp::String("x")), 0);
+  EXPECT_EQ(screens.document->getPagePosition(dp::String("ix")), -1);
+  EXPECT_EQ(screens.document->getPagePosition(dp::String("vii")), -1);
+  Held page11(screens.document->getLocationFromBookmark(dp::String("#p12")));
+  EXPECT_EQ(page11->getPagePosition(), 1);
+  EXPECT_EQ(Held(screens.document->getBeginning())->getPagePosition(), -0.001);
+  // The page's location has its position and leads to the screen that
+  // shows it.
+  Held mapped(screens.document->getLocationFromPagePosition(1.5));
+  ASSERT_TRUE(mapped);
+  EXPECT_NEAR(mapped->getPagePosition(), 1.5, 0.001);
+  EXPECT_EQ(Held(screens.document->getLocationFromPagePosition(1))->getPagePosition(), 1);
+  screens.renderer->navigateToLocation(mapped.get());
+  Held beginning = screens.beginning();
+  Held end = screens.end();
+  EXPECT_LE(beginning->compare(mapped.get()), 0);
+  EXPECT_GE(end->compare(mapped.get()), 0);
+  const std::vector<std::string> errors = imagetest::errorsOf(screens.document.get());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "W_PKG_MISSING_ELEMENT file:///book/map.xml pagemap href");
+  // An empty URL drops the page map: pages are the layout's again.
+  screens.document->setPageMapURL(dp::String(""));
+  EXPECT_EQ(screens.document->getPageCount(), dynamic_cast<PXFDocument*>(screens.document.get())->laidOutPageCount());
+  EXPECT_EQ(text(screens.document->getPageName(2.7)), "2");
+}
+
+}  // namespace
+}  // namespace pxf
