@@ -613,15 +613,40 @@ dpdoc::ContentIterator* PXFDocument::getContentIterator(int variety, dpdoc::Loca
   return new ReflowContentIterator(this, from->node(), from->offset());
 }
 
+uint32_t PXFDocument::pageStartOffset(int32_t page, int32_t count) {
+  if (page >= count) return m_textPositions.documentLength() + 1;
+  const LocationRef first = pageBoundary(page, false);
+  return first ? m_textPositions.textOffsetOf(*first) : 0;
+}
+
 double PXFDocument::pagePositionOf(const ReflowLocation& location) {
   // The text is measured once: not before it is all there.
   if (!m_ready) return 0;
-  return numberedPositions().pagePositionOf(location);
+  const int32_t count = laidOutPageCount();
+  if (m_textPositions.hasPageMap() || count == 0) return numberedPositions().pagePositionOf(location);
+  // The screen that shows the location, and its share of that screen's
+  // text.
+  const int32_t page = pageOfLocation(location);
+  const uint32_t start = pageStartOffset(page, count);
+  const uint32_t next = pageStartOffset(page + 1, count);
+  const uint32_t offset = m_textPositions.textOffsetOf(location);
+  if (next <= start || offset <= start) return page;
+  return page + std::min(double(offset - start) / double(next - start), 0.999);
 }
 
 dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
   if (!m_ready) return nullptr;
-  return numberedPositions().locationFromPagePosition(position);
+  const int32_t count = laidOutPageCount();
+  if (m_textPositions.hasPageMap() || count == 0) return numberedPositions().locationFromPagePosition(position);
+  if (!(position >= 0) || position >= count) return nullptr;
+  const auto page = static_cast<int32_t>(position);
+  const double fraction = position - page;
+  LocationRef first = pageBoundary(page, false);
+  if (fraction == 0 && first) return first.release();
+  const uint32_t start = pageStartOffset(page, count);
+  const uint32_t next = pageStartOffset(page + 1, count);
+  const double span = next > start ? double(next - start) : 0;
+  return m_textPositions.locationAtTextOffset(start + static_cast<uint32_t>(span * fraction));
 }
 
 dp::String PXFDocument::getPageName(double position) {

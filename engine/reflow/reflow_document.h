@@ -86,9 +86,11 @@ class PXFDocument final : public dpdoc::Document,
   // The plain text between two locations (see plainText); null when either
   // is not a location of this document's text (textLocationOf).
   [[nodiscard]] dp::String getText(dpdoc::Location* start, dpdoc::Location* end) override;
-  // Page positions (PagePositions): without a page map the text is divided
-  // evenly into the pages of the current layout and pages are named by
-  // their number plus the first-page offset; with one, its pages.
+  // Page positions: without a page map, the screens of the current layout
+  // (the whole part the screen that shows a location, the fraction the part
+  // of that screen's text before it), pages named by their number plus the
+  // first-page offset; with one, its pages (PagePositions). Without any
+  // laid-out page the text is divided evenly.
   [[nodiscard]] double getPageCount() override;
   [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
   [[nodiscard]] dp::String getPageName(double position) override;
@@ -137,8 +139,7 @@ class PXFDocument final : public dpdoc::Document,
 
   // --- LocationHost ---
   [[nodiscard]] xda::Processor* processor() override { return m_processor.get(); }
-  // The location's share of the document's text, over the laid-out pages
-  // (or its place among the pages of the page map).
+  // The location's page position (see getPageCount).
   [[nodiscard]] double pagePositionOf(const ReflowLocation& location) override;
   // The layer node an area-tree node of the pages stands for (see
   // ChapterPages::layerNodeOf).
@@ -218,6 +219,9 @@ class PXFDocument final : public dpdoc::Document,
   [[nodiscard]] LocationRef textLocationOf(dpdoc::Location* location);
   // The page numbering of the positions brought up to the layout's pages.
   PagePositions& numberedPositions();
+  // The text offset where a laid-out page's first position lies (0 when it
+  // shows none); past the last page, the end of the text.
+  [[nodiscard]] uint32_t pageStartOffset(int32_t page, int32_t count);
   // Opens the page map's stream.
   void readPageMap();
   void buildPageList();

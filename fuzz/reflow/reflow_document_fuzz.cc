@@ -1,7 +1,9 @@
 // Document streams read as reflow documents (XHTML with the built-in DTD
 // and its entities, SVG with path data, plain XML: the first byte picks the
 // type; every URL it links reads the same bytes), loaded, laid out into
-// small pages and the first pages painted.
+// small pages and the first pages painted; the last screen's text read,
+// iterated and searched, its bookmark followed, the font size changed, and
+// a screen location kept past the document.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +63,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     renderer->paint(0, 0, kWidth, kHeight, &surface);
     if (!renderer->nextScreen()) break;
   }
+  dpdoc::Location* beginning = renderer->getScreenBeginning();
+  dpdoc::Location* end = renderer->getScreenEnd();
+  (void)document->getText(beginning, end);
+  if (dpdoc::ContentIterator* words = document->getContentIterator(1, beginning)) {
+    for (int i = 0; i < 4; ++i) (void)words->next(1 | 4 | 8);
+    if (dpdoc::Location* at = words->getCurrentLocation(0)) at->release();
+    words->release();
+  }
+  dpdoc::Range found;
+  if (document->findText(beginning, end, 0, dp::String("e"), &found)) {
+    found.beginning->release();
+    found.end->release();
+  }
+  if (beginning != nullptr) {
+    if (dpdoc::Location* marked = document->getLocationFromBookmark(beginning->getBookmark())) {
+      renderer->navigateToLocation(marked);
+      marked->release();
+    }
+  }
+  renderer->setFontSize(18);
+  if (end != nullptr) end->release();
+  end = renderer->getScreenEnd();
   renderer->release();
   document->release();
+  // Kept past the document: detached.
+  if (beginning != nullptr) beginning->release();
+  if (end != nullptr) {
+    (void)end->getBookmark();
+    (void)end->getPagePosition();
+    end->release();
+  }
   return 0;
 }

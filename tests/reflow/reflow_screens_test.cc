@@ -75,8 +75,8 @@ struct Screens {
   RendererRef renderer;
 };
 
-// The first and last text of each page; navigating to either, or to its
-// bookmark, shows that page again.
+// The first and last text of each page; navigating to either, to its page
+// position or to its bookmark shows that page again.
 TEST(ReflowScreensTest, ScreensBeginAndEndAtTheirPagesTextAndLeadBackToThem) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   Screens screens;
@@ -90,6 +90,10 @@ TEST(ReflowScreensTest, ScreensBeginAndEndAtTheirPagesTextAndLeadBackToThem) {
     Held end = screens.end();
     ASSERT_TRUE(beginning && end) << page;
     EXPECT_EQ(beginning->compare(end.get()), -1) << page;
+    // Page positions are the layout's screens.
+    EXPECT_EQ(beginning->getPagePosition(), page);
+    EXPECT_GT(end->getPagePosition(), page);
+    EXPECT_LT(end->getPagePosition(), page + 1);
     if (previousEnd) EXPECT_LE(previousEnd->compare(beginning.get()), 0) << page;
     const std::string shown = text(screens.document->getText(beginning.get(), end.get()));
     EXPECT_NE(shown.find(" goes on "), std::string::npos) << page << ": " << shown;
@@ -109,6 +113,13 @@ TEST(ReflowScreensTest, ScreensBeginAndEndAtTheirPagesTextAndLeadBackToThem) {
       screens.renderer->navigateToLocation(Held(screens.document->getBeginning()).get());
       screens.renderer->navigateToLocation(location.get());
       EXPECT_EQ(screens.reflow().currentPage(), page) << (atEnd ? "end" : "beginning");
+    }
+    for (const double position : {double(page), page + 0.5}) {
+      Held located(screens.document->getLocationFromPagePosition(position));
+      ASSERT_TRUE(located) << position;
+      EXPECT_NEAR(located->getPagePosition(), position, 0.01);
+      screens.renderer->navigateToLocation(located.get());
+      EXPECT_EQ(screens.reflow().currentPage(), page) << position;
     }
     Held parsed(screens.document->getLocationFromBookmark(dp::String(bookmarks[page].c_str())));
     ASSERT_TRUE(parsed) << bookmarks[page];
