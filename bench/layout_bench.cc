@@ -5,11 +5,18 @@
 // the chapter laid out into pages of 600 x 800 px, to the first page and
 // to more pages (the time per extra page is the slope). The peer in the
 // same run: `mutool draw` (mupdf-tools) laying out the same chapter as
-// XHTML and drawing its first page. The same for one paragraph of 50 KB,
-// and for a table of 2000 rows of 5 cells, to more pages on both sides.
+// XHTML and drawing its first pages. The same for one paragraph of 50 KB,
+// a list nested 64 deep, and a table of 2000 rows of 5 cells, to more
+// pages on both sides; and the heap that the driver's window of three page
+// sets holds, against mutool's largest resident size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +24,8 @@
 #include <string>
 
 #include "../tests/layout/layout_stand_ins.h"
+#include "layout/area_tree_dom.h"
+#include "layout/area_tree_record.h"
 #include "layout/layout_context.h"
 #include "layout/paginator.h"
 #include "layout/text_engine_adapter.h"
@@ -24,6 +33,16 @@
 
 #ifdef BOOKENGINE_CORPUS_DIR
 #include "../tests/layout/ahem_text_context.h"
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define BENCH_ASAN 1
+#endif
+#endif
+#ifndef BENCH_ASAN
+#define BENCH_ASAN 0
 #endif
 
 namespace {
@@ -120,6 +139,36 @@ const Chapter& table() {
   return made;
 }
 
+// A list nested 64 deep, each level four items of a sentence or two, the
+// next level inside its last item: some 40 pages.
+const Chapter& deepList() {
+  static const Chapter made = [] {
+    Chapter c;
+    std::string layoutTail;
+    std::string xhtmlTail;
+    c.layout = "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'>";
+    c.xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'><body>";
+    const std::string text =
+        "Call me Ishmael. Some years ago, never mind how long precisely, having little or no money in my purse. ";
+    for (int depth = 0; depth < 64; ++depth) {
+      c.layout += "<atf:list-block padding-left='4px' font-size='16px'>";
+      c.xhtml += "<ul style='margin:0;padding-left:4px;font-size:16px'>";
+      for (int k = 0; k < 3; ++k) {
+        c.layout += "<atf:list-item>" + text + text + "</atf:list-item>";
+        c.xhtml += "<li>" + text + text + "</li>";
+      }
+      c.layout += "<atf:list-item>" + text;
+      c.xhtml += "<li>" + text;
+      layoutTail = "</atf:list-item></atf:list-block>" + layoutTail;
+      xhtmlTail = "</li></ul>" + xhtmlTail;
+    }
+    c.layout += layoutTail + "</atf:root>";
+    c.xhtml += xhtmlTail + "</body></html>";
+    return c;
+  }();
+  return made;
+}
+
 // Pushes node and everything below it, checkpointing at every block.
 void walk(layout::LayoutContext& context, layout::ContextCheckpoint& checkpoint, mdom::Node node, int32_t ordinal,
           long* elements) {
@@ -204,11 +253,75 @@ void BM_LayoutPages(benchmark::State& state, const Chapter& (*source)()) {
 BENCHMARK_CAPTURE(BM_LayoutPages, chapter, chapter)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LayoutPages, paragraph, paragraph)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LayoutPages, table, table)->Arg(1)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LayoutPages, deepList, deepList)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// Bytes the heap holds now.
+size_t heapInUse() {
+#if BENCH_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// The driver's window of page sets: a document of eight page sets of
+// state.range(0) pages each, shown one after the other from the first to
+// the last. Only the shown set and its two neighbours keep their pages.
+// Counters, in heap bytes beyond the parsed document: "set" with the first
+// set laid out, "window" after the last move, and "growth" what the last
+// four moves added once the window was full (about 0: the window does not
+// grow with the sets passed).
+void BM_PageSetWindow(benchmark::State& state, const Chapter& (*source)()) {
+  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(paged(source().layout));
+  if (document.root.isNull()) {
+    state.SkipWithError("the chapter does not parse");
+    return;
+  }
+  mdom::Node root = document.root;
+  root.traversal()->moveToChild(root, 0, true);
+  constexpr int kSets = 8;
+  double held[kSets] = {};
+  for (auto _ : state) {
+    layout::test::TestEnvironment environment;
+    environment.fonts = layout::test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+    environment.pageSets = kSets;
+    environment.pageTarget = static_cast<int>(state.range(0));
+    const double before = static_cast<double>(heapInUse());
+    for (int set = 0; set < kSets; ++set) {
+      environment.shownPageSet = set;
+      benchmark::DoNotOptimize(layout::AreaTreeDOM::rootFor(root, &environment, set == 0));
+      held[set] = static_cast<double>(heapInUse()) - before;
+    }
+    // The next run starts without the last one's layout.
+    root.traversal()->setNodeProperty(root, layout::AreaTreeRecord::key(), uft::Value());
+  }
+  state.counters["set_bytes"] = held[0];
+  state.counters["window_bytes"] = held[kSets - 1];
+  state.counters["growth_bytes"] = held[kSets - 1] - held[3];
+  state.counters["pages_per_set"] = static_cast<double>(state.range(0));
+}
+BENCHMARK_CAPTURE(BM_PageSetWindow, chapter, chapter)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageSetWindow, paragraph, paragraph)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageSetWindow, deepList, deepList)->Arg(4)->Unit(benchmark::kMillisecond);
 
 #endif  // BOOKENGINE_CORPUS_DIR
 
+// Runs command through the shell; its exit status, and in *peak the
+// largest resident size of the program it runs (the shell execs it).
+int runMeasured(const std::string& command, long* peak) {
+  const std::string line = "exec " + command;
+  char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(line.c_str()), nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return -1;
+  *peak = std::max(*peak, usage.ru_maxrss * 1024);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // mutool drawing pages 1 to state.range(0) of the document laid out on
-// pages of 600 x 800.
+// pages of 600 x 800, and its largest resident size.
 void BM_MutoolDrawPages(benchmark::State& state, const Chapter& (*source)()) {
   if (std::system("mutool -v > /dev/null 2>&1") != 0) {
     state.SkipWithError("mutool is not installed");
@@ -218,17 +331,29 @@ void BM_MutoolDrawPages(benchmark::State& state, const Chapter& (*source)()) {
   std::ofstream(path) << source().xhtml;
   const std::string command = "mutool draw -q -r 96 -W 600 -H 800 -o /dev/null -F png '" + path + "' 1-" +
                               std::to_string(state.range(0)) + " > /dev/null 2>&1";
+  long peak = 0;
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
+    if (runMeasured(command, &peak) != 0) {
       state.SkipWithError("mutool could not draw the chapter");
       break;
     }
   }
   std::remove(path.c_str());
   state.counters["pages"] = static_cast<double>(state.range(0));
+  state.counters["peak_rss_bytes"] = static_cast<double>(peak);
 }
-BENCHMARK_CAPTURE(BM_MutoolDrawPages, chapter, chapter)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_MutoolDrawPages, paragraph, paragraph)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_MutoolDrawPages, chapter, chapter)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_MutoolDrawPages, paragraph, paragraph)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_MutoolDrawPages, deepList, deepList)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_MutoolDrawPages, table, table)
     ->Arg(1)
     ->Arg(4)
