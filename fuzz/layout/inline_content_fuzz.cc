@@ -12,12 +12,9 @@
 #include <vector>
 
 #include "fuzz_reader.h"
-#include "../../tests/layout/layout_stand_ins.h"
 #include "layout/area_tree_node.h"
 #include "layout/flow_processor.h"
-#include "layout/layout_context.h"
-#include "layout/text_engine_adapter.h"
-#include "textlayout/text_context.h"
+#include "layout_set_up.h"
 #include "vocabulary/known_name_table.h"
 
 namespace {
@@ -135,23 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int n = 1 + in.next() % 3; n > 0 && in.more(); --n) {
     blocks += "<atf:block font-size='16px'>" + content(in, 0, &budget) + "</atf:block>";
   }
-  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(
-      "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:flow>" + blocks + "</atf:flow></atf:root>");
-  mdom::Node flowElement = document.root;
-  if (flowElement.isNull()) return 0;
-  flowElement.traversal()->moveToChild(flowElement, 0, true);
-  mdom::Node root = flowElement;
-  flowElement.traversal()->moveToChild(flowElement, 0, true);
-  if (root.isNull() || flowElement.isNull()) return 0;
-
-  static const uft::Value fonts = mtext::makeTextContext(uft::Value(), 1, uft::Value());
-  layout::test::TestEnvironment environment;
-  environment.fonts = fonts;
-  layout::LayoutContext context(&environment, layout::documentTextEngines(), false, 0, nullptr);
-  context.pushElement(root, 0);
+  layout_fuzz::ElementLayout set(
+      "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:flow>" + blocks + "</atf:flow></atf:root>", false, 0);
+  if (!set.ready()) return 0;
+  layout::LayoutContext& context = *set.context;
   const uft::Value pageSet =
       layout::valueOf(context.openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, layout::kContainerArea));
-  context.pushElement(flowElement, 0);
+  context.pushElement(set.element, 0);
   layout::FlowProcessor flow(&context, false);
   flow.writingMode = uft::atoms::k_horizontal_tb;
   flow.inlineSize = width;

@@ -8,14 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "fuzz_reader.h"
 #include "../../tests/layout/area_walk.h"
-#include "../../tests/layout/layout_stand_ins.h"
-#include "layout/paginator.h"
-#include "layout/text_engine_adapter.h"
+#include "fuzz_reader.h"
+#include "layout_set_up.h"
 
 namespace {
 
@@ -103,31 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string chapter;
   std::string letters;
   while (in.more() && chapter.size() < 20000) element(in, 0, chapter, letters);
-  const std::string xml =
-      "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:layout><atf:layout-master "
-      "master-name='page' host-width='300px' host-height='" +
-      std::to_string(height) + "px'><atf:region-general region-name='body' column-count='" +
-      std::to_string(columns) + "' column-gap='10px'/></atf:layout-master></atf:layout>"
-      "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>" +
-      chapter + "</atf:flow></atf:page-sequence></atf:root>";
-  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(xml);
-  mdom::Node root = document.root;
-  if (root.isNull()) return 0;
-  root.traversal()->moveToChild(root, 0, true);
-  if (root.isNull()) return 0;
-
-  layout::test::TestEnvironment environment;
-  layout::LayoutContext context(&environment, layout::documentTextEngines(), false, -1, nullptr);
-  context.pushElement(root, 0);
-  layout::Paginator paginator(&context);
-  paginator.start();
-  if (paginator.selector() == nullptr) return 0;
-  layout::AreaTreeNode* sequence = context.areaAt(context.depth());
-  mdom::Node sequenceNode = context.top().node;
+  layout_fuzz::PagedChapter paged(height, " column-count='" + std::to_string(columns) + "' column-gap='10px'", chapter);
+  if (!paged.started()) return 0;
+  layout::AreaTreeNode* sequence = paged.context.areaAt(paged.context.depth());
+  mdom::Node sequenceNode = paged.context.top().node;
   // Every page holds something of the chapter or ends it, so the pages
   // are bounded by its size; a layout that runs past them is stuck.
   const int32_t most = static_cast<int32_t>(chapter.size()) + 2;
-  if (paginator.layoutPages(most) != 1) std::abort();
+  if (paged.paginator->layoutPages(most) != 1) std::abort();
   std::string shown;
   for (int32_t i = 0; i < layout::childCount(sequence); ++i) {
     layout::test::AreaWalk walk;

@@ -9,13 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "../../tests/layout/layout_stand_ins.h"
 #include "fuzz_reader.h"
 #include "layout/area_tree_node.h"
 #include "layout/flow_processor.h"
-#include "layout/layout_context.h"
-#include "layout/text_engine_adapter.h"
-#include "textlayout/text_context.h"
+#include "layout_set_up.h"
 #include "vocabulary/known_name_table.h"
 
 namespace {
@@ -65,24 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   size_t budget = 200;
   const std::string text = "<svg:text" + attributes(in) + ">" + content(in, 0, &budget) + "</svg:text>";
-  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(
+  layout_fuzz::ElementLayout set(
       "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf' xmlns:svg='http://www.w3.org/2000/svg'>" + text +
-      "</atf:root>");
-  mdom::Node root = document.root;
-  if (root.isNull()) return 0;
-  root.traversal()->moveToChild(root, 0, true);
-  mdom::Node element = root;
-  element.traversal()->moveToChild(element, 0, true);
-  if (root.isNull() || element.isNull()) return 0;
-
-  static const uft::Value fonts = mtext::makeTextContext(uft::Value(), 1, uft::Value());
-  layout::test::TestEnvironment environment;
-  environment.fonts = fonts;
-  layout::LayoutContext context(&environment, layout::documentTextEngines(), true, -1, nullptr);
-  context.pushElement(root, 0);
-  context.openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
-  context.pushElement(element, 0);
-  layout::FlowProcessor flow(&context, false);
+          "</atf:root>",
+      true, -1);
+  if (!set.ready()) return 0;
+  set.context->openContainerArea(xda::nameIdOf(xda::kRvtGroup), 0, 0);
+  set.context->pushElement(set.element, 0);
+  layout::FlowProcessor flow(set.context.get(), false);
   flow.inlineSize = layout::FlowProcessor::kUnbounded;
   flow.runInline();
   return 0;

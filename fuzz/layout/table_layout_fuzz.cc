@@ -12,11 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../../tests/layout/layout_stand_ins.h"
 #include "fuzz_reader.h"
-#include "layout/layout_context.h"
-#include "layout/paginator.h"
-#include "layout/text_engine_adapter.h"
+#include "layout_set_up.h"
 
 namespace {
 
@@ -127,28 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     table(in, 0, chapter);
     chapter += "</atf:block>";
   }
-  const std::string xml =
-      "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:layout><atf:layout-master "
-      "master-name='page' host-width='300px' host-height='" +
-      std::to_string(height) +
-      "px'><atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
-      "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'>" +
-      chapter + "</atf:flow></atf:page-sequence></atf:root>";
-  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(xml);
-  mdom::Node root = document.root;
-  if (root.isNull()) return 0;
-  root.traversal()->moveToChild(root, 0, true);
-  if (root.isNull()) return 0;
-
-  layout::test::TestEnvironment environment;
-  layout::LayoutContext context(&environment, layout::documentTextEngines(), false, -1, nullptr);
-  context.pushElement(root, 0);
-  layout::Paginator paginator(&context);
-  paginator.start();
-  if (paginator.selector() == nullptr) return 0;
+  layout_fuzz::PagedChapter paged(height, "", chapter);
+  if (!paged.started()) return 0;
   // Every page holds something of the chapter or ends it, so the pages
   // are bounded by its size; a layout that runs past them is stuck.
   const int32_t most = static_cast<int32_t>(chapter.size()) + 2;
-  if (paginator.layoutPages(most) != 1) std::abort();
+  if (paged.paginator->layoutPages(most) != 1) std::abort();
   return 0;
 }
