@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "../test_renderer.h"
 #include "binding/native_scope.h"
 #include "platform/document.h"
 #include "platform/document_provider_registry.h"
 #include "platform/error_list.h"
-#include "platform/renderer.h"
 #include "platform/stream.h"
 
 namespace {
@@ -96,17 +96,13 @@ class FakeTocItem final : public dpdoc::TOCItem {
 
 class FakeDocument;
 
-class FakeRenderer final : public dpdoc::Renderer {
+class FakeRenderer final : public testrender::QuietRenderer {
  public:
   FakeRenderer(FakeDocument& document, dpdoc::RendererClient* client);
   ~FakeRenderer() override;
 
-  void release() override { delete this; }
-  int interfaceVersion() override { return 1; }
-  int getCapabilities() override { return 0; }
   void navigateToLocation(dpdoc::Location* location) override;
   dpdoc::Location* getCurrentLocation() override { return new FakeLocation(m_page); }
-  bool acceptsEvent(int) override { return false; }
   dpdoc::Location* getScreenBeginning() override { return new FakeLocation(m_page); }
   dpdoc::Location* getScreenEnd() override { return new FakeLocation(m_page + 1); }
   bool getScreenPageRange(int32_t* range) override {
@@ -114,7 +110,6 @@ class FakeRenderer final : public dpdoc::Renderer {
     return true;
   }
   int getNaturalSize(dpdoc::Rectangle* size, int flags) override;
-  int getMarkedArea(dpdoc::Rectangle*, int) override { return 0; }
   void setViewport(double width, double height, int flags) override {
     log("viewport " + std::to_string(static_cast<int>(width)) + "x" +
         std::to_string(static_cast<int>(height)) + " " + std::to_string(flags));
@@ -124,23 +119,17 @@ class FakeRenderer final : public dpdoc::Renderer {
     std::snprintf(line, sizeof line, "matrix %g %g %g %g %g %g", m.a, m.b, m.c, m.d, m.e, m.f);
     log(line);
   }
-  void setNavigationMatrix(const dpdoc::Matrix&) override {}
-  void getNavigationMatrix(dpdoc::Matrix* m) override { *m = dpdoc::Matrix(); }
   int paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) override;
-  void rendererNotification(dp::Interface*, int) override {}
   // Every event asks for the repaint of a fixed rectangle.
   void handleEvent(dpdoc::Event*) override {
     log("event on page " + std::to_string(m_page));
     m_client->requestRepaint(5, 6, 7, 8);
   }
-  dpdoc::Location* hitTest(double, double, int) override { return nullptr; }
-  bool queryRendererFlag() override { return false; }
   int getPagingMode() override { return m_pagingMode; }
   void setPagingMode(int mode) override {
     m_pagingMode = mode;
     log("paging " + std::to_string(mode));
   }
-  bool setSecondaryMatrix(const dpdoc::Matrix&) override { return false; }
   bool nextScreen() override;
   bool previousScreen() override;
   bool isAtBeginning() override { return m_page == 0; }
@@ -152,28 +141,7 @@ class FakeRenderer final : public dpdoc::Renderer {
     std::snprintf(line, sizeof line, "font %g", size);
     log(line);
   }
-  int addHighlight(int, dpdoc::Location*, dpdoc::Location*) override { return -1; }
-  void setHighlightColor(int, int, int) override {}
-  int getHighlightColor(int, int) override { return 0; }
-  void navigateToHighlight(int, int) override {}
-  int getHighlightCount(int) override { return 0; }
-  bool getHighlight(int, int, dpdoc::Location**, dpdoc::Location**) override { return false; }
-  void removeHighlight(int, int) override {}
-  void removeAllHighlights(int) override {}
-  int getLinkCount() override { return 0; }
-  bool getLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
-  int getExternalLinkCount() override { return 0; }
-  bool getExternalLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
-  dpdoc::RangeInfo* getRangeInfo(dpdoc::Location*, dpdoc::Location*) override { return nullptr; }
-  void setMargins(double, double, double, double) override {}
-  void setRendererString(const dp::String&) override {}
-  void setPlayMode(int) override {}
   int getPlayMode() override { return 16; }
-  void showPageNumbers(bool) override {}
-  void setRendererValue(int) override {}
-  bool queryRendererValue() override { return false; }
-  void rendererValueNotification(uintptr_t) override {}
-  int queryRendererState(const dp::String&) override { return 0; }
 
  private:
   FakeDocument& m_document;

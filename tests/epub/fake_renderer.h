@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "../test_renderer.h"
 #include "fake_chapter.h"
-#include "platform/renderer.h"
 
 namespace epub_test {
 
-class FakeRenderer final : public dpdoc::Renderer {
+class FakeRenderer final : public testrender::QuietRenderer {
  public:
-  FakeRenderer(FakeChapter* chapter, dpdoc::RendererClient* client)
-      : chapter(chapter), client(client) {}
-  void release() override { delete this; }
-  int interfaceVersion() override { return 1; }
+  FakeRenderer(FakeChapter* chapter, dpdoc::RendererClient* client) : chapter(chapter), client(client) {}
   int getCapabilities() override { return capabilities; }
   void navigateToLocation(dpdoc::Location* location) override {
     page = std::min(pageOf(location), chapter->pages - 1);
@@ -31,7 +28,6 @@ class FakeRenderer final : public dpdoc::Renderer {
     return true;
   }
   int getNaturalSize(dpdoc::Rectangle*, int) override { return 1; }
-  int getMarkedArea(dpdoc::Rectangle*, int) override { return 0; }
   void setViewport(double width, double height, int flags) override {
     calls.push_back("viewport " + std::to_string(static_cast<int>(width)) + "x" +
                     std::to_string(static_cast<int>(height)) + " " + std::to_string(flags));
@@ -39,19 +35,13 @@ class FakeRenderer final : public dpdoc::Renderer {
   void setViewMatrix(const dpdoc::Matrix& m) override {
     calls.push_back("view " + std::to_string(static_cast<int>(m.a)));
   }
-  void setNavigationMatrix(const dpdoc::Matrix&) override {}
-  void getNavigationMatrix(dpdoc::Matrix* m) override { *m = dpdoc::Matrix(); }
   int paint(int, int, int, int, dpdoc::Surface*) override {
     calls.push_back("paint " + std::to_string(page));
     return 1;
   }
-  void rendererNotification(dp::Interface*, int) override {}
-  void handleEvent(dpdoc::Event*) override {}
   dpdoc::Location* hitTest(double, double, int) override { return fakeLocation(page); }
   bool queryRendererFlag() override { return flag; }
-  int getPagingMode() override { return 0; }
   void setPagingMode(int mode) override { calls.push_back("paging " + std::to_string(mode)); }
-  bool setSecondaryMatrix(const dpdoc::Matrix&) override { return false; }
   bool nextScreen() override {
     if (page + 1 >= chapter->pages) return false;
     ++page;
@@ -74,23 +64,13 @@ class FakeRenderer final : public dpdoc::Renderer {
                          std::to_string(pageOf(end)));
     return static_cast<int>(highlights.size()) - 1;
   }
-  void setHighlightColor(int, int, int) override {}
-  int getHighlightColor(int, int) override { return 0; }
-  void navigateToHighlight(int, int) override {}
   int getHighlightCount(int) override { return static_cast<int>(highlights.size()); }
-  bool getHighlight(int, int, dpdoc::Location**, dpdoc::Location**) override { return false; }
-  void removeHighlight(int, int) override {}
   void removeAllHighlights(int type) override {
     std::vector<std::string> kept;
     for (const std::string& h : highlights)
       if (h.rfind(std::to_string(type) + ":", 0) != 0) kept.push_back(h);
     highlights = kept;
   }
-  int getLinkCount() override { return 0; }
-  bool getLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
-  int getExternalLinkCount() override { return 0; }
-  bool getExternalLinkInfo(int, dpdoc::LinkInfo*) override { return false; }
-  dpdoc::RangeInfo* getRangeInfo(dpdoc::Location*, dpdoc::Location*) override { return nullptr; }
   void setMargins(double top, double, double, double) override {
     calls.push_back("margins " + std::to_string(static_cast<int>(top)));
   }
@@ -98,12 +78,7 @@ class FakeRenderer final : public dpdoc::Renderer {
     calls.push_back("string " + textOf(text));
   }
   void setPlayMode(int mode) override { calls.push_back("play " + std::to_string(mode)); }
-  int getPlayMode() override { return 0; }
-  void showPageNumbers(bool) override {}
-  void setRendererValue(int) override {}
   bool queryRendererValue() override { return true; }
-  void rendererValueNotification(uintptr_t) override {}
-  int queryRendererState(const dp::String&) override { return 0; }
 
   FakeChapter* chapter;
   dpdoc::RendererClient* client;
@@ -116,21 +91,6 @@ class FakeRenderer final : public dpdoc::Renderer {
   std::vector<std::string> highlights;
 };
 
-// A host view that records repaint requests.
-class RecordingRendererClient final : public dpdoc::RendererClient {
- public:
-  int interfaceVersion() override { return 1; }
-  void getClientPair(int32_t* pair) override { pair[0] = pair[1] = 0; }
-  void requestRepaint(int, int, int, int) override { ++repaints; }
-  void requestNavigation(const dp::String&, const dp::String&) override {}
-  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
-  void clientNotificationA(uintptr_t) override {}
-  void reportDocumentSizeChange() override {}
-  void clientNotificationB(uintptr_t) override {}
-  void reportRendererError(const dp::String& error) override { errors.push_back(textOf(error)); }
-  void clientNotificationC(uintptr_t) override {}
-  int repaints = 0;
-  std::vector<std::string> errors;
-};
+using testrender::RecordingRendererClient;
 
 }  // namespace epub_test

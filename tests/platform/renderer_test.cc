@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../test_renderer.h"
+
 namespace {
 
 TEST(RendererInterfacesTest, PixelLayoutCodes) {
@@ -26,21 +28,12 @@ TEST(RendererInterfacesTest, PixelLayoutCodes) {
 }
 
 // A client that keeps the rectangles it is asked to repaint.
-class RepaintLog final : public dpdoc::RendererClient {
+class RepaintLog final : public testrender::QuietRendererClient {
  public:
-  int interfaceVersion() override { return 1; }
-  void getClientPair(int32_t* pair) override { pair[0] = pair[1] = 0; }
   void requestRepaint(int x0, int y0, int x1, int y1) override {
     rectangles.push_back(std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) +
                          "," + std::to_string(y1));
   }
-  void requestNavigation(const dp::String&, const dp::String&) override {}
-  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
-  void clientNotificationA(uintptr_t) override {}
-  void reportDocumentSizeChange() override {}
-  void clientNotificationB(uintptr_t) override {}
-  void reportRendererError(const dp::String&) override {}
-  void clientNotificationC(uintptr_t) override {}
   std::vector<std::string> rectangles;
 };
 

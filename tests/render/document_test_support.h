@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_renderer.h"
 #include "platform/document.h"
 #include "platform/error_list.h"
 #include "platform/memory_stream.h"
@@ -93,23 +94,14 @@ inline std::vector<std::string> errorsOf(dpdoc::Document* document) {
 }
 
 // A renderer client that counts whole-view repaint requests.
-class CountingRendererClient final : public dpdoc::RendererClient {
+class CountingRendererClient final : public testrender::QuietRendererClient {
  public:
-  [[nodiscard]] int interfaceVersion() override { return 1; }
-  void getClientPair(int32_t*) override {}
   void requestRepaint(int x0, int y0, int x1, int y1) override {
     if (x0 == dpdoc::kRepaintAllMin && y0 == dpdoc::kRepaintAllMin && x1 == dpdoc::kRepaintAllMax &&
         y1 == dpdoc::kRepaintAllMax) {
       ++wholeViewRepaints;
     }
   }
-  void requestNavigation(const dp::String&, const dp::String&) override {}
-  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
-  void clientNotificationA(uintptr_t) override {}
-  void reportDocumentSizeChange() override {}
-  void clientNotificationB(uintptr_t) override {}
-  void reportRendererError(const dp::String&) override {}
-  void clientNotificationC(uintptr_t) override {}
 
   int wholeViewRepaints = 0;
 };

@@ -56,7 +56,7 @@ TEST(HighlightSelectionTest, TheSelectionsBoxesBecomeAHighlightOtherReadersShow)
   ASSERT_GT(words.size(), 30u);
   OpenedDocument doc(testio::readFile(kFile));
   ASSERT_TRUE(doc.loaded());
-  RepaintCounter client;
+  RecordingRendererClient client;
   Held<PDFRenderer> renderer(static_cast<PDFRenderer*>(doc.document->createRenderer(&client)));
   // From the start of word 10 to the end of word 25, across lines.
   const Word& first = words[10];

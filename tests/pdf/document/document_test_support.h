@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_renderer.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/document/pdf_document.h"
 #include "platform/data_string.h"
@@ -19,11 +20,8 @@ namespace empdf::testing {
 
 using quorrin::pdf::store::testing::PdfBuilder;
 
-inline std::string textOf(const dp::String& text) {
-  size_t length = 0;
-  const char* bytes = text.data(&length);
-  return bytes == nullptr ? std::string("<null>") : std::string(bytes, length);
-}
+using testrender::RecordingRendererClient;
+using testrender::textOf;
 
 // A document client serving one file from memory that writes down what the
 // document tells it and answers password requests from a queue (the null
@@ -131,24 +129,6 @@ inline std::string simpleFile(int pages, const std::string& catalogExtra = "",
   for (int i = 0; i < pages; ++i) file.object(100 + i, "<< /Type /Page /Parent 2 0 R >>");
   return file.classic("/Root 1 0 R " + trailerExtra);
 }
-
-// A renderer client counting repaint requests and keeping error reports.
-class RepaintCounter final : public dpdoc::RendererClient {
- public:
-  int interfaceVersion() override { return 1; }
-  void getClientPair(int32_t*) override {}
-  void requestRepaint(int, int, int, int) override { ++repaints; }
-  void requestNavigation(const dp::String&, const dp::String&) override {}
-  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
-  void clientNotificationA(uintptr_t) override {}
-  void reportDocumentSizeChange() override {}
-  void clientNotificationB(uintptr_t) override {}
-  void reportRendererError(const dp::String& error) override { errors.push_back(textOf(error)); }
-  void clientNotificationC(uintptr_t) override {}
-
-  int repaints = 0;
-  std::vector<std::string> errors;
-};
 
 // A surface of RGBA pixels in memory.
 class MemorySurface final : public dpdoc::Surface {

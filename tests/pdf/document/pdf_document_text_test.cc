@@ -161,7 +161,7 @@ TEST_F(PDFDocumentTextTest, PageEndsAndTextScans) {
 TEST(PDFDocumentLifetimeTest, IteratorsAndHighlightsOutliveTheApplicationsRelease) {
   if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "no pdftotext";
   OpenedDocument doc{testio::readFile(kFile)};
-  testing::RepaintCounter client;
+  testing::RecordingRendererClient client;
   dpdoc::Location* start = doc.document->getBeginning();
   dpdoc::ContentIterator* units = doc.document->getContentIterator(1, start);
   dpdoc::Renderer* renderer = doc.document->createRenderer(&client);

@@ -13,11 +13,8 @@ namespace empdf::testing {
 namespace {
 
 // A renderer client writing down mouse information and navigations.
-class EventClient final : public dpdoc::RendererClient {
+class EventClient final : public testrender::QuietRendererClient {
  public:
-  int interfaceVersion() override { return 1; }
-  void getClientPair(int32_t*) override {}
-  void requestRepaint(int, int, int, int) override {}
   void requestNavigation(const dp::String& url, const dp::String& target) override {
     navigations.push_back(textOf(url) + (target.isNull() ? "" : " " + textOf(target)));
   }
@@ -25,11 +22,7 @@ class EventClient final : public dpdoc::RendererClient {
     pointers.push_back(info.pointerType);
     urls.push_back(info.linkURL.isNull() ? "" : textOf(info.linkURL));
   }
-  void clientNotificationA(uintptr_t) override {}
-  void reportDocumentSizeChange() override {}
-  void clientNotificationB(uintptr_t) override {}
   void reportRendererError(const dp::String& error) override { errors.push_back(textOf(error)); }
-  void clientNotificationC(uintptr_t) override {}
 
   std::vector<int> pointers;
   std::vector<std::string> urls;

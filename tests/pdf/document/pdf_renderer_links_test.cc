@@ -31,7 +31,7 @@ class RendererLinksTest : public ::testing::Test {
     renderer.reset(static_cast<PDFRenderer*>(opened.document->createRenderer(&client)));
   }
   OpenedDocument opened;
-  RepaintCounter client;
+  RecordingRendererClient client;
   Held<PDFRenderer> renderer;
 };
 

@@ -76,7 +76,7 @@ class MediaTest : public ::testing::Test {
     renderer.reset(static_cast<PDFRenderer*>(opened->document->createRenderer(&client)));
     return renderer.get();
   }
-  RepaintCounter client;
+  RecordingRendererClient client;
   std::unique_ptr<OpenedDocument> opened;
   Held<PDFRenderer> renderer;
 };

@@ -43,7 +43,7 @@ TEST(PDFRendererNavigationTest, PagesAndScreensInEveryMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " " + c.steps + (c.flat ? " flat" : ""));
     OpenedDocument opened(threePages(c.flat));
-    RepaintCounter client;
+    RecordingRendererClient client;
     Held<PDFRenderer> renderer(static_cast<PDFRenderer*>(opened.document->createRenderer(&client)));
     renderer->setPagingMode(c.mode);
     std::vector<bool> moved;
@@ -64,7 +64,7 @@ TEST(PDFRendererNavigationTest, ARefusedMatrixKeepsThePageAndTheView) {
     for (const bool flat : {false, true}) {
       SCOPED_TRACE(std::to_string(mode) + (flat ? " flat" : ""));
       OpenedDocument opened(threePages(flat));
-      RepaintCounter client;
+      RecordingRendererClient client;
       Held<PDFRenderer> renderer(static_cast<PDFRenderer*>(opened.document->createRenderer(&client)));
       renderer->setPagingMode(mode);
       ASSERT_TRUE(renderer->nextScreen());

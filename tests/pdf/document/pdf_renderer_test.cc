@@ -76,7 +76,7 @@ TEST(PDFRendererTest, PageStackOfTheScrollableMode) {
 // and the gap spaces the stack.
 TEST(PDFRendererTest, PageDecorationSetsTheGapAndRepaints) {
   OpenedDocument opened(pagesFile({"/MediaBox [0 0 50 100]", "/MediaBox [0 0 80 200]"}));
-  RepaintCounter client;
+  RecordingRendererClient client;
   Held<dpdoc::Renderer> held(opened.document->createRenderer(&client));
   auto* renderer = static_cast<PDFRenderer*>(held.get());
   renderer->setPagingMode(PDFRenderer::kScrollMode);
@@ -106,7 +106,7 @@ TEST(PDFRendererTest, UnreadablePageTurnsTheStackIntoLetterPages) {
 
 TEST(PDFRendererTest, NavigatesBetweenPages) {
   OpenedDocument opened(simpleFile(3));
-  RepaintCounter client;
+  RecordingRendererClient client;
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(&client));
   EXPECT_TRUE(renderer->isAtBeginning());
   EXPECT_FALSE(renderer->previousScreen());
@@ -128,7 +128,7 @@ TEST(PDFRendererTest, NavigatesBetweenPages) {
 
 TEST(PDFRendererTest, RefusesADegenerateNavigationMatrix) {
   OpenedDocument opened(simpleFile(1));
-  RepaintCounter client;
+  RecordingRendererClient client;
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(&client));
   renderer->setNavigationMatrix(dpdoc::Matrix{1e-11, 0, 0, 1e-10, 0, 0});
   EXPECT_EQ(client.errors, std::vector<std::string>{"E_PDF_INTERNAL_ERROR  file:///test/doc.pdf Page 0 "

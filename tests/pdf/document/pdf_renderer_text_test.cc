@@ -19,7 +19,7 @@ using quorrin::pdf::text::testing::Word;
 using testing::Held;
 using testing::MemorySurface;
 using testing::OpenedDocument;
-using testing::RepaintCounter;
+using testing::RecordingRendererClient;
 using testing::textOf;
 
 constexpr char kFile[] = BOOKENGINE_CORPUS_DIR "/pdf/font-type1-pdflatex-4-pages.pdf";
@@ -51,7 +51,7 @@ class PDFRendererTextTest : public ::testing::Test {
   }
 
   OpenedDocument doc{testio::readFile(kFile)};
-  RepaintCounter client;
+  RecordingRendererClient client;
   Held<PDFRenderer> renderer;
   std::vector<Word> words;
 };
