@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../tests/platform/memory_document_client.h"
+#include "../tests/reflow/document_client.h"
 #include "base/matrix.h"
 #include "foundation/reference.h"
 #include "picture_files.h"
@@ -45,22 +46,7 @@ using benchpictures::encodePng;
 constexpr int kOutWidth = 1200;
 constexpr int kOutHeight = 1600;
 
-class BufferSurface final : public dpdoc::Surface {
- public:
-  BufferSurface(int width, int height) : width(width), pixels(size_t(width) * height * 4, 255) {}
-  int getSurfaceKind() override { return 0; }
-  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
-  const uint8_t* getGammaTable() override { return nullptr; }
-  const void* getPalette() override { return nullptr; }
-  int getPaletteSize() override { return 0; }
-  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
-    *stride = width * 4;
-    return pixels.data() + (size_t(y) * width + x) * 4;
-  }
-  void unlockPixels(uintptr_t, uintptr_t) override {}
-  int width;
-  std::vector<uint8_t> pixels;
-};
+using reflow_test::PixelSurface;
 
 // An image document over the file in memory and its renderer.
 class OpenPicture {
@@ -75,7 +61,7 @@ class OpenPicture {
   OpenPicture& operator=(const OpenPicture&) = delete;
 
   // Paints the whole picture scaled to the surface's size.
-  void paint(BufferSurface& surface, int width, int height) {
+  void paint(PixelSurface& surface, int width, int height) {
     dpdoc::Rectangle natural{};
     m_renderer->getNaturalSize(&natural, 0);
     m_renderer->setNavigationMatrix(
@@ -95,13 +81,13 @@ class OpenPicture {
 // width x height, anew in every iteration.
 void firstRender(benchmark::State& state, const std::vector<uint8_t>& file, const char* type, int width,
                  int height) {
-  BufferSurface surface(width, height);
+  PixelSurface surface(width, height);
   bool loaded = false;
   for (auto _ : state) {
     OpenPicture picture(file, type);
     picture.paint(surface, width, height);
     loaded = picture.loaded();
-    benchmark::DoNotOptimize(surface.pixels.data());
+    benchmark::DoNotOptimize(surface.pixels().data());
   }
   state.counters["loaded"] = loaded ? 1 : 0;
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
@@ -113,14 +99,14 @@ void firstRender(benchmark::State& state, const std::vector<uint8_t>& file, cons
 void renderAgain(benchmark::State& state, const std::vector<uint8_t>& file, const char* type, int width,
                  int height) {
   OpenPicture picture(file, type);
-  BufferSurface surface(width, height);
+  PixelSurface surface(width, height);
   picture.paint(surface, width, height);
   for (auto _ : state) {
     for (int i = 0; i < 100; ++i) {
       const int divisor = i % 2 == 0 ? 1 : 2;
       picture.paint(surface, width / divisor, height / divisor);
     }
-    benchmark::DoNotOptimize(surface.pixels.data());
+    benchmark::DoNotOptimize(surface.pixels().data());
   }
   state.counters["loaded"] = picture.loaded() ? 1 : 0;
   state.SetItemsProcessed(int64_t(state.iterations()) * 100);
