@@ -10,15 +10,13 @@ namespace quorrin::pdf::render {
 
 namespace {
 
-// The blended form of compositeRow: the weighted source goes to the blend
-// kernel of the area.
-void blendWeighted(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
-                   const uint8_t* colour, int32_t colourStep, float alpha) {
+// The blended form of compositeRow: the source, with the row's weights (of
+// weighRow), goes to the blend kernel of the area.
+void blendWeighted(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* weights,
+                   const uint8_t* colour, int32_t colourStep) {
   const PageTarget& target = *area.target;
   const size_t rowStart = size_t(y) * size_t(target.width);
-  std::vector<uint8_t> weights(static_cast<size_t>(count));
-  weighRow(area, y, x, count, coverage, alpha, weights.data());
-  blendRow(area.blend, target.gray ? 1 : 3, count, weights.data(), colour, colourStep,
+  blendRow(area.blend, target.gray ? 1 : 3, count, weights, colour, colourStep,
            target.base + target.stride * y + ptrdiff_t{x} * target.pixelBytes, target.pixelBytes, target.channels,
            target.alpha != nullptr ? target.alpha + rowStart + x : nullptr);
 }
@@ -56,14 +54,13 @@ uint8_t knockOut(int32_t d, int32_t i, int32_t s, float shape, float a) {
 }
 
 // The group alpha of a non-isolated group's raster takes each paint's
-// weight (and, in a knockout group, replaces what the group painted before
-// in proportion to the paint's shape, over a transparent start).
+// weight (the row's weights, of weighRow) and, in a knockout group,
+// replaces what the group painted before in proportion to the paint's
+// shape, over a transparent start.
 void accumulateGroupAlpha(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
-                          float alpha) {
+                          const uint8_t* weights) {
   const PageTarget& target = *area.target;
   uint8_t* row = target.groupAlpha + size_t(y) * size_t(target.width) + size_t(x);
-  std::vector<uint8_t> weights(static_cast<size_t>(count));
-  weighRow(area, y, x, count, coverage, alpha, weights.data());
   const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + size_t(y) * size_t(target.width) + x : nullptr;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t w = weights[i];
@@ -95,7 +92,13 @@ void weighRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const 
 void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, const uint8_t* coverage,
                   const uint8_t* colour, int32_t colourStep, float alpha) {
   const PageTarget& target = *area.target;
-  if (target.groupAlpha != nullptr) accumulateGroupAlpha(area, y, x, count, coverage, alpha);
+  const bool blendsWeighted = area.blend != nullptr && !area.opacityOnly && area.knockout == nullptr;
+  std::vector<uint8_t> weights;
+  if (target.groupAlpha != nullptr || blendsWeighted) {
+    weights.resize(static_cast<size_t>(count));
+    weighRow(area, y, x, count, coverage, alpha, weights.data());
+  }
+  if (target.groupAlpha != nullptr) accumulateGroupAlpha(area, y, x, count, coverage, weights.data());
   const float scale = std::clamp(alpha, 0.0f, 1.0f) / 255.0f;
   const bool opaque = alpha >= 1.0f;
   const int32_t channels = target.gray ? 1 : 3;
@@ -108,11 +111,11 @@ void compositeRow(const PaintArea& area, int32_t y, int32_t x, int32_t count, co
   const uint8_t* clip = area.clipMask != nullptr ? area.clipMask + rowStart : nullptr;
   const uint8_t* soft = area.softMask != nullptr ? area.softMask + rowStart : nullptr;
   std::vector<uint8_t> blended;
+  if (blendsWeighted) {
+    blendWeighted(area, y, x, count, weights.data(), colour, colourStep);
+    return;
+  }
   if (area.blend != nullptr && !area.opacityOnly) {
-    if (area.knockout == nullptr) {
-      blendWeighted(area, y, x, count, coverage, colour, colourStep, alpha);
-      return;
-    }
     blendOverInitial(area, y, x, count, colour, colourStep, channels, blended);
     colour = blended.data();
     colourStep = channels;
