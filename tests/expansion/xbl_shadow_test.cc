@@ -274,3 +274,26 @@ TEST(XblShadowTest, UpdatesDistributeAgainAndChangesClimbTheFlattenedTree) {
 
 }  // namespace
 }  // namespace xda
+
+namespace xda {
+namespace {
+
+// An empty template shows nothing in place of the bound element's children.
+TEST(XblShadowTest, AnEmptyShadowTreeShowsNoChild) {
+  test::Book book(
+      "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:xbl='http://www.w3.org/2004/xbl'"
+      " xmlns:my='urn:my'><head><xbl:xbl><xbl:definition element='my:empty'><xbl:template/>"
+      "</xbl:definition></xbl:xbl></head><body><my:empty><p>hidden</p></my:empty></body></html>");
+  mdom::Node root;
+  book.dom->getRootNode(&root);
+  book.processor->attachUserStyleSheet(root);
+  mdom::Node element = mdom::elementAt(book.splicedRoot(), {0, 1, 0});
+  ASSERT_EQ(element.handle(), mdom::elementAt(root, {0, 1, 0}).handle());
+  EXPECT_EQ(element.traversal()->childCount(element, false), 0);
+  mdom::Node child = element;
+  element.traversal()->moveToChild(child, 0, false);
+  EXPECT_TRUE(child.isNull());
+}
+
+}  // namespace
+}  // namespace xda
