@@ -98,7 +98,9 @@ uft::Value propertyOf(const mdom::Node& node, const uft::Value& key) {
 }
 
 uft::Value entryOf(const uft::Value& dict, const mdom::Node& node) {
-  const uft::Value* found = uft::Dict::find(dict, entryKeyOf(node));
+  const uft::Value key = entryKeyOf(node);
+  if (key.isNull()) return key;
+  const uft::Value* found = uft::Dict::find(dict, key);
   return found != nullptr ? *found : uft::Value();
 }
 
@@ -138,16 +140,18 @@ uft::Value selectorOf(const uft::Value& include) {
 bool recordDistributed(uft::Value& dict, const mdom::Node& element, const mdom::Node& node, const uft::Value& point) {
   std::vector<uft::Value> between;
   mdom::Node up = node;
-  bool reached = false;
-  for (int depth = 0; depth < kMaxDepth && !reached; ++depth) {
+  int depth = 0;
+  for (; depth < kMaxDepth; ++depth) {
     up.traversal()->moveToParent(up);
     if (up.isNull()) return false;
+    if (up.sameNode(element)) break;
     uft::Value key = entryKeyOf(up);
+    if (key.isNull()) return false;  // a node that cannot be named is not distributed
     const uft::Value* entry = uft::Dict::find(dict, key);
-    reached = up.sameNode(element) || (entry != nullptr && *entry == distributionMarker());
-    if (!reached) between.push_back(std::move(key));
+    if (entry != nullptr && *entry == distributionMarker()) break;
+    between.push_back(std::move(key));
   }
-  if (!reached) return false;
+  if (depth == kMaxDepth) return false;
   for (const uft::Value& key : between) {
     *uft::Dict::lookup(dict, key, uft::kLookupFindOrInsert) = distributionMarker();
   }
@@ -246,8 +250,9 @@ void distribute(const mdom::Node& element, const mdom::Node& root) {
       mdom::Node found;
       for (size_t count = 0; count < kMaxSelected && traversal->nextValueNode(selector, &evaluation, &found); ++count) {
         // A node taken by an earlier point stays with it.
-        if (uft::Dict::find(dict, entryKeyOf(found)) != nullptr) continue;
-        if (recordDistributed(dict, element, found, pointKey)) assigned.push_back(entryKeyOf(found));
+        const uft::Value key = entryKeyOf(found);
+        if (key.isNull() || uft::Dict::find(dict, key) != nullptr) continue;
+        if (recordDistributed(dict, element, found, pointKey)) assigned.push_back(key);
       }
     }
     setAssignedNodes(point, uft::Tuple::fromArray(assigned.data(), assigned.size()));
