@@ -105,6 +105,28 @@ TEST(BindingScopeTest, DocumentsImportingTheDefinitionsLearnTheirKinds) {
   }
 }
 
+// An import names the definitions by its own "bindings" attribute.
+TEST(BindingScopeTest, AnImportsBindingsAttributeLinksToTheDefinitions) {
+  test::Expanded doc(
+      "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:w='urn:widgets'><body><w:k/>"
+      "<div id='def'/></body></html>",
+      "file:///book/a.xhtml");
+  const char* importer = "file:///book/importer.xml";
+  ASSERT_TRUE(doc.write("<r xmlns:xbl='http://www.w3.org/2004/xbl' xmlns:w='urn:widgets'>"
+                        "<xbl:import bindings='a.xhtml#def'/><w:k/></r>",
+                        importer))
+      << doc.source.error;
+  mdom::Node body = test::at(doc.source.root, {0, 0});
+  BindingScope scope(doc.processor.get(), body, false);
+  uft::Value name =
+      uft::QName::create(test::atom("urn:widgets"), test::atom("w"), test::atom("k"));
+  scope.defineElementKind(name, uft::Dict::create(1), 0x1, test::at(body, {1}), uft::Value(),
+                          uft::Value(), uft::Value());
+  scope.finish();
+  mdom::Node element = test::at(doc.rootFor(importer), {0, 1});
+  EXPECT_EQ(element.traversal()->nodeType(element), static_cast<int>(kFirstDocumentNameId));
+}
+
 TEST(BindingScopeTest, AScopeWithNothingPendingTellsTheOwnerNothing) {
   test::Expanded doc("<r/>");
   BindingScope scope(doc.processor.get(), doc.source.root, false);
