@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "../test_io.h"
 #include "document_client.h"
 #include "dom/traversal.h"
+#include "epub/zip_archive.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
@@ -132,6 +134,8 @@ struct InFlow {
   const char* type;
   std::string bytes;
   int x, y, width, height;
+  // Files the object itself links: address, type and bytes.
+  std::vector<std::array<std::string, 3>> linked = {};
 };
 
 // The page shows the object's own pixels in the box, as its renderer paints
@@ -141,6 +145,7 @@ void expectPaintedInItsBox(const InFlow& c) {
   DocumentClient client;
   client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter(c.body));
   client.add(c.url, c.type, c.bytes);
+  for (const auto& [url, type, bytes] : c.linked) client.add(url, type, bytes);
   Painted page(client, "file:///book/c.xhtml");
   const uft::Value own = objectOf(page, c.url);
   xda::EmbeddedObject* object = xda::EmbeddedObject::of(own);
@@ -235,6 +240,38 @@ TEST(ExternalObjectTest, CorpusPicturesInTheFlowPaintTheirPixels) {
        227, 149},
       {"<object data='p.jpg'/>", "file:///book/p.jpg", "image/jpeg",
        testio::readFile(images + "jpeg/jpg-size-17x17.jpg"), 0, 0, 17, 17},
+  };
+  for (const InFlow& c : kCases) expectPaintedInItsBox(c);
+}
+
+std::string entryBytes(const zip::Archive& archive, const char* name) {
+  std::string error;
+  const zip::Entry* entry = archive.find(name);
+  if (entry == nullptr) return std::string();
+  const dp::Data data = archive.read(*entry, &error);
+  return std::string(reinterpret_cast<const char*>(data.data()), data.length());
+}
+
+// The book's SVG pictures, sized by their view boxes only, are 300 by 150;
+// one shows a JPEG of the book in turn.
+TEST(ExternalObjectTest, CorpusSvgPicturesInTheFlowPaintTheirPixels) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string book = testio::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/epub/svg-in-spine.epub");
+  std::string error;
+  const auto archive = zip::Archive::open(dp::Data(book.data(), book.size()), &error, nullptr);
+  ASSERT_NE(archive, nullptr) << error;
+  const InFlow kCases[] = {
+      {"<img src='p.svg'/>", "file:///book/p.svg", "image/svg+xml", entryBytes(*archive, "OPS/Images/cover.svg"), 0, 0,
+       300, 150},
+      {"<object data='p.svg'/>",
+       "file:///book/p.svg",
+       "image/svg+xml",
+       entryBytes(*archive, "OPS/Images/p005.svg"),
+       0,
+       0,
+       300,
+       150,
+       {{"file:///book/crane1.jpg", "image/jpeg", entryBytes(*archive, "OPS/Images/crane1.jpg")}}},
   };
   for (const InFlow& c : kCases) expectPaintedInItsBox(c);
 }
