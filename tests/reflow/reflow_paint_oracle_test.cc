@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "../render/document_test_support.h"
 #include "../test_io.h"
 #include "document_client.h"
+#include "epub/zip_archive.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "reflow/reflow_document.h"
@@ -168,6 +170,39 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
     EXPECT_GT(r.ink, 1000);
     EXPECT_GE(r.agreement.iou, 0.97) << "off " << r.agreement.off << " worst " << r.agreement.worst;
   }
+}
+
+// The cover of the corpus's book of SVG pages (paths, circles, strokes,
+// class styles, half-opaque groups), its gradient fills left out, drawn at
+// 600 pixels wide.
+TEST(ReflowPaintOracleTest, CorpusSvgCoverAgreesWithRsvg) {
+  const std::string python = quorrin::imaging::svgOraclePython();
+  if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string book = testio::readFile(BOOKENGINE_CORPUS_DIR "/epub/svg-in-spine.epub");
+  std::string error;
+  std::vector<std::string> warnings;
+  const auto archive = zip::Archive::open(dp::Data(book.data(), book.size()), &error, &warnings);
+  ASSERT_TRUE(archive) << error;
+  std::string svg = reflow_test::entryText(*archive, "OPS/Images/cover.svg");
+  const std::string size = "width=\"100%\" height=\"100%\"";
+  ASSERT_NE(svg.find(size), std::string::npos);
+  svg.replace(svg.find(size), size.size(), "width=\"600\" height=\"790\"");
+  const std::regex gradient("fill:url\\(#[^)]*\\)");
+  svg = std::regex_replace(svg, gradient, "fill:none");
+  constexpr int32_t w = 600, h = 790;
+  const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, w, h);
+  ASSERT_FALSE(rgba.empty());
+  DocumentClient client;
+  client.add("file:///OPS/Images/cover.svg", "image/svg+xml", svg);
+  std::vector<std::string> errors;
+  const mrend::test::Picture got = painted(client, "file:///OPS/Images/cover.svg", "image/svg+xml", w, h, &errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const mrend::test::Picture want = mrend::test::overWhite(rgba, w, h);
+  const mrend::test::Agreement a = mrend::test::compare(got, want, 40);
+  EXPECT_GT(inkedPixels(got), 10000);
+  EXPECT_GE(a.iou, 0.97);
+  EXPECT_LE(a.off, 100) << "worst " << a.worst;
 }
 
 const std::string kPageDir = BOOKENGINE_TEST_DATA "/reflow/reflow_pages/";
