@@ -47,8 +47,11 @@ class ViewClient final : public dpdoc::RendererClient {
   int interfaceVersion() override { return 1; }
   void getClientPair(int32_t*) override {}
   void requestRepaint(int x0, int y0, int x1, int y1) override { repaints.push_back({x0, y0, x1, y1}); }
-  void requestNavigation(const dp::String&, const dp::String&) override {}
-  void reportMouseInfo(const dpdoc::MouseInfo& info) override { pointerTypes.push_back(info.pointerType); }
+  void requestNavigation(const dp::String& url, const dp::String&) override { navigations.push_back(test::textOf(url)); }
+  void reportMouseInfo(const dpdoc::MouseInfo& info) override {
+    pointerTypes.push_back(info.pointerType);
+    linkURLs.push_back(test::textOf(info.linkURL));
+  }
   void clientNotificationA(uintptr_t) override {}
   void reportDocumentSizeChange() override {}
   void clientNotificationB(uintptr_t type) override { highlightReports.push_back(int(type)); }
@@ -58,6 +61,8 @@ class ViewClient final : public dpdoc::RendererClient {
   std::vector<std::array<int, 4>> repaints;
   std::vector<int> pointerTypes;
   std::vector<int> highlightReports;
+  std::vector<std::string> navigations;
+  std::vector<std::string> linkURLs;
 };
 
 // A chapter of two lines of Ahem at 20 pixels, "Ab cd efg" and "hij kl",
@@ -263,6 +268,97 @@ TEST(ReflowInteractionTest, DragSelectsAndKeepsStoredHighlights) {
   EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(t.renderer->getHighlightCount(1), 1);
   EXPECT_EQ(t.view.pointerTypes.back(), 3);
+}
+
+// A link navigation event of the reader's keys.
+class Navigation final : public dpdoc::EventRecord {
+ public:
+  explicit Navigation(int subKind) : m_subKind(subKind) {}
+  int interfaceId() const override { return 44; }
+  int kind() override { return kNavigation; }
+  int subKind() override { return m_subKind; }
+  void passOn() override { ++passedOn; }
+  int passedOn = 0;
+
+ private:
+  int m_subKind;
+};
+
+// The keyboard focus moves from link to link of the screen, shows as the
+// focus highlight, runs out at the last link (and passes the event on),
+// comes back from the end, and activating it follows the link.
+TEST(ReflowInteractionTest, FocusMovesFromLinkToLinkAndActivates) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t("<div><a href='one.xhtml'>one</a> <a href='two.xhtml'>two</a></div>");
+  mdom::Node links[2];
+  for (int i = 0; i < 2; ++i) {
+    links[i] = t.body;
+    links[i].traversal()->moveToChild(links[i], 2, true);
+    links[i].traversal()->moveToChild(links[i], i, true);
+  }
+  const auto navigate = [&](int subKind) {
+    Navigation record(subKind);
+    dpdoc::Event event;
+    event.record = &record;
+    t.renderer->handleEvent(&event);
+    return record.passedOn == 0 && !event.rejected;
+  };
+  const auto focused = [&]() {
+    dpdoc::Location* start = nullptr;
+    dpdoc::Location* end = nullptr;
+    if (!t.renderer->getHighlight(2, 0, &start, &end)) return -1;
+    const mdom::Node node = ReflowLocation::of(start)->node();
+    start->release();
+    end->release();
+    return node == links[0] ? 0 : node == links[1] ? 1 : 9;
+  };
+  EXPECT_EQ(focused(), -1);
+  EXPECT_FALSE(navigate(10));  // nothing to activate
+  EXPECT_TRUE(navigate(2));
+  EXPECT_EQ(focused(), 0);
+  EXPECT_EQ(t.renderer->getHighlightCount(2), 1);
+  EXPECT_TRUE(navigate(2));
+  EXPECT_EQ(focused(), 1);
+  // Past the last link: passed on and hidden; previous starts at the end.
+  EXPECT_FALSE(navigate(2));
+  EXPECT_EQ(t.renderer->getHighlightCount(2), 0);
+  EXPECT_FALSE(navigate(10));
+  EXPECT_TRUE(navigate(3));
+  EXPECT_EQ(focused(), 1);
+  EXPECT_TRUE(navigate(3));
+  EXPECT_EQ(focused(), 0);
+  EXPECT_TRUE(navigate(1));
+  EXPECT_EQ(focused(), 1);
+  EXPECT_TRUE(navigate(10));
+  EXPECT_EQ(t.view.navigations, std::vector<std::string>{"file:///book/two.xhtml"});
+  // The focus colour, and hiding it.
+  t.renderer->setHighlightColor(2, 0, 0x123456);
+  EXPECT_EQ(t.renderer->getHighlightColor(2, 7), 0x123456);
+  EXPECT_TRUE(navigate(9));
+  EXPECT_EQ(t.renderer->getHighlightCount(2), 0);
+  links[0] = links[1] = mdom::Node();
+}
+
+// What the pointer is over: text, a link (its address and the reader's
+// cursor of links), nothing.
+TEST(ReflowInteractionTest, PointerReportsWhatItIsOver) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t("<div><a href='one.xhtml'>one</a></div>");
+  const auto move = [&](int x, int y) {
+    dpdoc::Event event;
+    event.type = dpdoc::Event::kPointer;
+    event.code = dpdoc::Event::kMove;
+    event.x = x;
+    event.y = y;
+    t.renderer->handleEvent(&event);
+  };
+  move(20, 20);
+  move(30, 60);
+  move(200, 100);
+  EXPECT_EQ(t.view.pointerTypes, (std::vector<int>{20, 4, 3}));
+  EXPECT_EQ(t.view.linkURLs, (std::vector<std::string>{"<null>", "one.xhtml", "<null>"}));
+  // Moves without the button select nothing.
+  EXPECT_TRUE(t.view.highlightReports.empty());
 }
 
 struct Release {
