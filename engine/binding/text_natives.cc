@@ -57,7 +57,9 @@ class JavaSearchCancel final : public tarn::SearchCancelCallback {
     const bool goOn = env.get()->CallBooleanMethod(m_engine, m_method) == JNI_TRUE;
     tarn::logMessage(tarn::kLogError, "CallBooleanMethod(m_obj, m_method)");
     // A throw stops the search and stays pending for the native to return.
-    return goOn && !env.get()->ExceptionCheck();
+    // Checked on every answer: the next JNI call must follow the check.
+    const bool thrown = env.get()->ExceptionCheck() == JNI_TRUE;
+    return goOn && !thrown;
   }
 
  private:

@@ -299,15 +299,22 @@ int PackageRenderer::addHighlight(int type, dpdoc::Location* start, dpdoc::Locat
   PackageLocation* from = ownLocation(start, m_document);
   PackageLocation* to = ownLocation(end, m_document);
   if (from == nullptr || to == nullptr) return -1;
-  from->addRef();
-  to->addRef();
-  m_highlights.push_back({type, from, to, 0xffff00, -1});
-  Highlight& added = m_highlights.back();
-  int chapter = chapterOf(added);
+  Highlight added{type, from, to, 0xffff00, -1};
+  const int chapter = chapterOf(added);
   auto found = m_renderers.find(chapter);
   if (found != m_renderers.end()) {
+    // What the chapter refuses (an empty or reversed range) is refused.
     added.subIndex = found->second->addHighlight(type, from->sub(), to->sub());
+    if (added.subIndex < 0) return -1;
+    // The chapter keeps its list in reading order: the highlights after the
+    // new one moved up there.
+    for (Highlight& other : m_highlights) {
+      if (other.type == type && other.subIndex >= added.subIndex && chapterOf(other) == chapter) ++other.subIndex;
+    }
   }
+  from->addRef();
+  to->addRef();
+  m_highlights.push_back(added);
   return getHighlightCount(type) - 1;
 }
 

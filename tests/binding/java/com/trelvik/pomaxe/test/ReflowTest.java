@@ -18,7 +18,7 @@ import java.util.Arrays;
  */
 public final class ReflowTest {
     /** Serves "res:///" from a folder. */
-    static final class FolderAssets extends NativeKelvaneEngine {
+    static class FolderAssets extends NativeKelvaneEngine {
         private final File folder;
 
         FolderAssets(File folder) { this.folder = folder; }
@@ -53,15 +53,20 @@ public final class ReflowTest {
         return n;
     }
 
-    public static void main(String[] args) throws Exception {
-        File data = new File(args[0], "reflow");
-        File faces = new File(args[1]);
+    /** The engine's faces in `faces`, laid out there from the tests' data folder when missing. */
+    static File faces(File data, File faces) throws IOException, InterruptedException {
         if (!new File(faces, "fonts").isDirectory()) {
             Process script = new ProcessBuilder("/usr/bin/python3",
-                    new File(args[0], "../../scripts/text_resources.py").getPath(), faces.getPath())
+                    new File(data, "../../scripts/text_resources.py").getPath(), faces.getPath())
                     .inheritIO().start();
             Check.equal(0, script.waitFor(), "faces laid out");
         }
+        return faces;
+    }
+
+    public static void main(String[] args) throws Exception {
+        File data = new File(args[0], "reflow");
+        File faces = faces(new File(args[0]), new File(args[1]));
         System.loadLibrary("bookengine_test_hooks");
         NativeKelvaneEngine engine = new FolderAssets(faces);
         engine.native_initEngine("ReflowTest", "1.0");
