@@ -22,10 +22,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../tests/layout/layout_stand_ins.h"
 #include "layout/area_tree_dom.h"
-#include "layout/area_tree_record.h"
 #include "layout/layout_context.h"
 #include "layout/paginator.h"
 #include "layout/text_engine_adapter.h"
@@ -219,9 +219,9 @@ std::string paged(const std::string& flat) {
   return flat.substr(0, open) +
          "<atf:layout><atf:layout-master master-name='page' host-width='600px' host-height='800px' "
          "margin='40px'><atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
-         "<atf:page-sequence master-reference='page'><atf:flow flow-name='body'><atf:block "
+         "<atf:binding><atf:page-sequence master-reference='page'><atf:flow flow-name='body'><atf:block "
          "font-family='Ahem'>" +
-         flat.substr(open, close - open) + "</atf:block></atf:flow></atf:page-sequence></atf:root>";
+         flat.substr(open, close - open) + "</atf:block></atf:flow></atf:page-sequence></atf:binding></atf:root>";
 }
 
 // Lays the document out to state.range(0) pages, from a fresh context each
@@ -269,35 +269,46 @@ size_t heapInUse() {
 // the last. Only the shown set and its two neighbours keep their pages.
 // Counters, in heap bytes beyond the parsed document: "set" with the first
 // set laid out, "window" after the last move, and "growth" what the last
-// four moves added once the window was full (about 0: the window does not
-// grow with the sets passed).
+// four moves added once the window was full (about 0 when released sets
+// let go of their pages).
 void BM_PageSetWindow(benchmark::State& state, const Chapter& (*source)()) {
-  layout::test::ParsedDocument document = layout::test::parseLayoutDocument(paged(source().layout));
-  if (document.root.isNull()) {
-    state.SkipWithError("the chapter does not parse");
-    return;
-  }
-  mdom::Node root = document.root;
-  root.traversal()->moveToChild(root, 0, true);
+  const std::string text = paged(source().layout);
   constexpr int kSets = 8;
-  double held[kSets] = {};
+  std::vector<double> held(static_cast<size_t>(kSets));
   for (auto _ : state) {
-    layout::test::TestEnvironment environment;
+    // A document of its own each time: the heap counted is what its
+    // layout adds.
+    state.PauseTiming();
+    auto document = std::make_unique<layout::test::ParsedDocument>(layout::test::parseLayoutDocument(text));
+    if (document->root.isNull()) {
+      state.SkipWithError("the chapter does not parse");
+      break;
+    }
+    mdom::Node root = document->root;
+    root.traversal()->moveToChild(root, 0, true);
+    // The processor drops the layout records at its end, before the
+    // document goes.
+    auto processor = std::make_unique<layout::test::TestEnvironment>();
+    layout::test::TestEnvironment& environment = *processor;
     environment.fonts = layout::test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
     environment.pageSets = kSets;
     environment.pageTarget = static_cast<int>(state.range(0));
     const double before = static_cast<double>(heapInUse());
+    state.ResumeTiming();
     for (int set = 0; set < kSets; ++set) {
       environment.shownPageSet = set;
-      benchmark::DoNotOptimize(layout::AreaTreeDOM::rootFor(root, &environment, set == 0));
-      held[set] = static_cast<double>(heapInUse()) - before;
+      benchmark::DoNotOptimize(layout::AreaTreeDOM::rootFor(root, &environment, false));
+      held[static_cast<size_t>(set)] = static_cast<double>(heapInUse()) - before;
     }
-    // The next run starts without the last one's layout.
-    root.traversal()->setNodeProperty(root, layout::AreaTreeRecord::key(), uft::Value());
+    state.PauseTiming();
+    root = mdom::Node();
+    processor.reset();
+    document.reset();
+    state.ResumeTiming();
   }
   state.counters["set_bytes"] = held[0];
-  state.counters["window_bytes"] = held[kSets - 1];
-  state.counters["growth_bytes"] = held[kSets - 1] - held[3];
+  state.counters["window_bytes"] = held.back();
+  state.counters["growth_bytes"] = held.back() - held[3];
   state.counters["pages_per_set"] = static_cast<double>(state.range(0));
 }
 BENCHMARK_CAPTURE(BM_PageSetWindow, chapter, chapter)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
