@@ -97,6 +97,24 @@ int32_t clusterCount(const mdom::Node& text) {
   return list != nullptr ? list->getClusterCount(glyphs) : 0;
 }
 
+// The first text with clusters below node that `wanted` takes.
+mdom::Node firstText(const mdom::Node& node,
+                     const std::function<bool(const mdom::Node& text, int32_t clusters)>& wanted) {
+  static const int textKind = static_cast<int>(xda::nameIdOf(xda::kRvtText));
+  mdom::Node child = node;
+  for (child.traversal()->moveToChild(child, 0, true); !child.isNull();
+       child.traversal()->moveToSibling(child, 1, true)) {
+    if (child.traversal()->nodeType(child) == textKind) {
+      const int32_t clusters = clusterCount(child);
+      if (clusters > 0 && wanted(child, clusters)) return child;
+      continue;
+    }
+    mdom::Node found = firstText(child, wanted);
+    if (!found.isNull()) return found;
+  }
+  return mdom::Node();
+}
+
 // The first (last) text with clusters below node, and the first (last)
 // shape or embedded object met on the way.
 void findBoundary(const mdom::Node& node, bool last, mdom::Node* text, mdom::Node* object) {
@@ -177,11 +195,19 @@ bool ChapterPages::pageBoundary(int32_t page, bool last, mdom::Node* areaNode, i
   return !areaNode->isNull();
 }
 
+mdom::Node ChapterPages::findText(int32_t page,
+                                  const std::function<bool(const mdom::Node& text, int32_t clusters)>& wanted) const {
+  const mdom::Node shown = this->page(page);
+  return shown.isNull() ? shown : firstText(shown, wanted);
+}
+
 void ChapterPages::paint(mrend::Renderer& renderer, int32_t page, int32_t pixelLayout, int32_t x0, int32_t y0,
                          int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride, const uint8_t* levelTable,
-                         std::string* errors, const mrend::PaintHighlight* highlights, int32_t highlightCount) const {
+                         std::string* errors, const mrend::PaintHighlight* highlights, int32_t highlightCount,
+                         const mrend::PageName* labels, int32_t labelCount) const {
   withPage(renderer, page, errors, [&] {
-    renderer.renderTo(pixelLayout, x0, y0, x1, y1, pixels, stride, levelTable, highlights, highlightCount);
+    renderer.renderTo(pixelLayout, x0, y0, x1, y1, pixels, stride, levelTable, highlights, highlightCount, labels,
+                      labelCount);
   });
 }
 

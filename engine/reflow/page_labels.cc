@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "arearender/glyph_runs.h"
+#include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "textlayout/font_set.h"
+#include "textlayout/locale.h"
 
 namespace pxf {
 
@@ -11,8 +16,44 @@ namespace {
 
 constexpr float kTopBaseline = 15;
 constexpr float kBaselineRaise = 4;
+constexpr double kLabelFontSize = 12;
+constexpr float kUnlimitedWidth = 1e9f;
 
 }  // namespace
+
+bool layOutLabelLine(const uft::Value& textContext, const uft::Value& language, const uft::Value& name,
+                     LabelLine* line) {
+  if (!name.isString() || textContext.isNull()) return false;
+  uft::Value style = uft::Dict::create(2);
+  *uft::Dict::lookup(style, uft::predefinedAtom(uft::atoms::k_font_family), uft::kLookupFindOrInsert) =
+      uft::String::fromCString("sans-serif");
+  *uft::Dict::lookup(style, uft::predefinedAtom(uft::atoms::k_font_size), uft::kLookupFindOrInsert) =
+      uft::Value::fromDouble(kLabelFontSize);
+  mtext::GlyphRunSettings settings;
+  settings.locale = mtext::parseLocale(language.isNull() ? uft::String::fromCString("en") : language);
+  settings.font = mtext::createCSSFont(style, textContext);
+  settings.text = name;
+  settings.writingMode = uft::predefinedAtom(uft::atoms::k_horizontal_tb);
+  mtext::TextEngine* engine = mtext::min::getTextEngine();
+  line->run = engine->createGlyphRun(textContext, settings);
+  if (line->run.get() == nullptr) return false;
+  mtext::Ref<mtext::ListOfGlyphRuns> runs = engine->createListOfGlyphRuns(
+      uft::predefinedAtom(uft::atoms::k_off), textContext, uft::predefinedAtom(uft::atoms::k_horizontal_tb),
+      uft::predefinedAtom(uft::atoms::k_normal), settings.locale);
+  if (runs.get() == nullptr) return false;
+  runs->appendItem(line->run.get());
+  float width = 0;
+  uft::Value rest;
+  runs->composeLine(kUnlimitedWidth, &width, nullptr, nullptr, &rest, 0, 0);
+  line->line = line->run->getRenderingGlyphSets();
+  quorrin::FloatRect box{0, 0, 0, 0};
+  mrend::addGlyphRunBounds(box, line->line, quorrin::imaging::Matrix());
+  line->x0 = box.x0;
+  line->y0 = box.y0;
+  line->y1 = box.y1;
+  line->width = language.isNull() && box.x0 < 0 ? width + box.x0 : width;
+  return !line->line.isNull();
+}
 
 std::vector<int32_t> labelledPages(double beginning, double end, bool firstScreen) {
   std::vector<int32_t> pages;

@@ -5,6 +5,7 @@
 
 #include "arearender/page_name.h"
 #include "foundation/value.h"
+#include "textlayout/text_engine.h"
 
 namespace pxf {
 
@@ -20,7 +21,16 @@ struct LabelLine {
   uft::Value line;
   float width = 0;
   float x0 = 0, y0 = 0, y1 = 0;
+  mtext::Ref<mtext::GlyphRun> run;  // what the line was made of
 };
+
+// A label's text laid out as one line in the label style (sans-serif, 12
+// pixels) with a document's text context, in its language (English for
+// none), by the speed engine, at unlimited width. The width is the line's
+// advance, less a negative box x0 when the document declares no language.
+// False when the engine gives no line.
+bool layOutLabelLine(const uft::Value& textContext, const uft::Value& language, const uft::Value& name,
+                     LabelLine* line);
 
 // What the labels ask of the renderer that shows the screen.
 class PageLabelSource {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "arearender/area_attributes.h"
 #include "definitions/element_definition_table.h"
 #include "dom/data_sink.h"
 #include "dom/korvel_dom.h"
@@ -24,6 +25,7 @@
 #include "reflow/builtin_dtd.h"
 #include "reflow/content_iterator.h"
 #include "reflow/content_walk.h"
+#include "reflow/page_labels.h"
 #include "reflow/plain_text.h"
 #include "reflow/reflow_bookmark.h"
 #include "reflow/reflow_renderer.h"
@@ -474,16 +476,75 @@ int32_t PXFDocument::laidOutPageCount() {
 
 void PXFDocument::paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout,
                             int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride,
-                            const std::vector<mrend::PaintHighlight>& highlights) {
+                            const std::vector<mrend::PaintHighlight>& highlights,
+                            const std::vector<mrend::PageName>& labels) {
   ensureLayout();
   m_areaRenderer.setMatrix(matrix);
   m_areaRenderer.setBackgroundColor(background ? white() : uft::Value());
   m_paintErrors.clear();
   m_pages.paint(m_areaRenderer, page, pixelLayout, x0, y0, x1, y1, pixels, stride, nullptr, &m_paintErrors,
-                highlights.data(), static_cast<int32_t>(highlights.size()));
+                highlights.data(), static_cast<int32_t>(highlights.size()), labels.data(),
+                static_cast<int32_t>(labels.size()));
   if (!m_paintErrors.empty() && m_renderer != nullptr && m_renderer->client() != nullptr) {
     m_renderer->client()->reportRendererError(platformString(m_paintErrors));
   }
+}
+
+namespace {
+
+// Where the printed pages of a shown page begin, for its labels.
+class ShownPageLabels final : public PageLabelSource {
+ public:
+  ShownPageLabels(PXFDocument& document, int32_t page, const mrend::Renderer& renderer)
+      : m_document(document), m_page(page), m_renderer(renderer) {}
+
+  uft::Value pageName(int32_t page) override {
+    const dp::String name = m_document.getPageName(page);
+    return name.isNull() ? uft::Value() : dp::String::uftString(name);
+  }
+  bool layOut(const uft::Value& name, LabelLine* line) override {
+    xda::Processor* processor = m_document.processor();
+    m_lines.emplace_back();
+    if (!layOutLabelLine(processor->textContext(), processor->defaultLanguage(), name, &m_lines.back())) return false;
+    *line = m_lines.back();
+    return true;
+  }
+  bool pageStart(int32_t page, float labelWidth, float* x, float* originY) override {
+    const LocationRef start = LocationRef::adopt(ReflowLocation::of(m_document.getLocationFromPagePosition(page)));
+    if (!start) return false;
+    // The first text of the shown page that reaches the page's start.
+    const mdom::Node text = m_document.chapterPages().findText(m_page, [&](const mdom::Node& node, int32_t clusters) {
+      const LocationRef end = LocationRef::adopt(ReflowLocation::fromHit(&m_document, node, clusters, 1));
+      return end && end->compareTo(*start) >= 0;
+    });
+    if (text.isNull()) return false;
+    *originY = m_renderer.getNodeOriginY(text);
+    // At the right edge of the nearest box the layout gave the text.
+    *x = static_cast<float>(m_document.viewportWidth()) - labelWidth;
+    const mdom::Node shown = m_document.chapterPages().page(m_page);
+    for (mdom::Node box = text; !box.isNull() && !(box == shown); box.traversal()->moveToParent(box)) {
+      const uft::Value width = mrend::attributeOf(box, mrend::kWidthAttribute);
+      if (!width.isNumber()) continue;
+      *x = mrend::transformBelow(box, shown).e + static_cast<float>(width.toDouble()) - labelWidth;
+      break;
+    }
+    return true;
+  }
+  float viewportHeight() override { return static_cast<float>(m_document.viewportHeight()); }
+
+ private:
+  PXFDocument& m_document;
+  int32_t m_page;
+  const mrend::Renderer& m_renderer;
+  std::vector<LabelLine> m_lines;
+};
+
+}  // namespace
+
+std::vector<mrend::PageName> PXFDocument::pageLabels(int32_t page, double beginning, double end) {
+  ensureLayout();
+  ShownPageLabels source(*this, page, m_areaRenderer);
+  return pageNumberLabels(beginning, end, page == 0, source);
 }
 
 void PXFDocument::withShownPage(int32_t page, const quorrin::imaging::Matrix& matrix,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arearender/page_name.h"
 #include "arearender/range_geometry.h"
 #include "arearender/renderer.h"
 #include "expansion/processor.h"
@@ -194,11 +195,16 @@ class PXFDocument final : public dpdoc::Document,
   // -1 when nothing is laid out.
   [[nodiscard]] int32_t pageOfLocation(const ReflowLocation& location);
   [[nodiscard]] PagePositions& pagePositions() { return m_textPositions; }
+  [[nodiscard]] const ChapterPages& chapterPages() const { return m_pages; }
   // Paints a page (see ChapterPages::paint) through the area-tree renderer
   // with the view matrix, the highlights over it.
   void paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout, int32_t x0,
                  int32_t y0, int32_t x1, int32_t y1, uint8_t* pixels, int32_t stride,
-                 const std::vector<mrend::PaintHighlight>& highlights = {});
+                 const std::vector<mrend::PaintHighlight>& highlights = {},
+                 const std::vector<mrend::PageName>& labels = {});
+  // The labels of the printed pages that begin on a shown page (see
+  // pageNumberLabels), from the page positions of its beginning and end.
+  [[nodiscard]] std::vector<mrend::PageName> pageLabels(int32_t page, double beginning, double end);
   // Runs `pass` with the area-tree renderer showing a page of the current
   // layout under the view matrix (see ChapterPages::withPage).
   void withShownPage(int32_t page, const quorrin::imaging::Matrix& matrix,

@@ -145,8 +145,23 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   const image::LockedSurface locked(surface, x0, y0, x1, y1);
   if (locked.base() == nullptr) return 0;
   m_document->paintPage(page, viewMatrix(), (m_playMode & kNoBackground) == 0, surface->getPixelLayout(), x0, y0, x1,
-                        y1, locked.base(), locked.stride(), m_interaction->screenHighlights());
+                        y1, locked.base(), locked.stride(), m_interaction->screenHighlights(), screenLabels());
   return 0;
+}
+
+const std::vector<mrend::PageName>& ReflowRenderer::screenLabels() {
+  static const std::vector<mrend::PageName> none;
+  if (!m_showPageNumbers) return none;
+  const int32_t page = screenPage();
+  if (page != m_labelPage || m_document->layoutGeneration() != m_labelGeneration) {
+    m_labels.clear();
+    const LocationRef beginning = LocationRef::adopt(ReflowLocation::of(getScreenBeginning()));
+    const LocationRef end = LocationRef::adopt(ReflowLocation::of(getScreenEnd()));
+    if (beginning && end) m_labels = m_document->pageLabels(page, beginning->getPagePosition(), end->getPagePosition());
+    m_labelPage = page;
+    m_labelGeneration = m_document->layoutGeneration();
+  }
+  return m_labels;
 }
 
 bool ReflowRenderer::nextScreen() {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "arearender/page_name.h"
 #include "base/matrix.h"
 #include "platform/renderer.h"
 #include "reflow/reflow_interaction.h"
@@ -127,6 +129,9 @@ class ReflowRenderer final : public dpdoc::Renderer {
   // Shows page (a page of the layout) and makes its first position the
   // current location (kept when the page shows none).
   void showPage(int32_t page);
+  // The page-number labels of the screen while they are shown, kept for
+  // the screen and layout they were made for.
+  const std::vector<mrend::PageName>& screenLabels();
 
   PXFDocument* m_document;          // kept alive by this renderer
   dpdoc::RendererClient* m_client;  // borrowed
@@ -140,6 +145,9 @@ class ReflowRenderer final : public dpdoc::Renderer {
   // The layout generation the current page was chosen at; -1: choose again.
   int32_t m_pageGeneration = -1;
   bool m_showPageNumbers = false;
+  std::vector<mrend::PageName> m_labels;
+  int32_t m_labelPage = -1;
+  int32_t m_labelGeneration = -1;
 };
 
 }  // namespace pxf

@@ -1,7 +1,7 @@
 // Document streams read as reflow documents (XHTML with the built-in DTD
 // and its entities, SVG with path data, plain XML: the first byte picks the
 // type; every URL it links reads the same bytes), loaded, laid out into
-// small pages and the first pages painted; the last screen's text read,
+// small pages and the first pages painted (with page numbers or not); the last screen's text read,
 // iterated and searched, its bookmark followed, the font size changed, and
 // a screen location kept past the document.
 
@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   imagetest::CountingRendererClient view;
   dpdoc::Renderer* renderer = document->createRenderer(&view);
   renderer->setViewport(kWidth, kHeight, 1);
+  renderer->showPageNumbers((data[0] & 4) != 0);
   Surface surface;
   for (int page = 0; page < 3; ++page) {
     renderer->paint(0, 0, kWidth, kHeight, &surface);

@@ -14,6 +14,7 @@
 #include "document_client.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
+#include "reflow/page_labels.h"
 #include "reflow/reflow_document.h"
 #include "reflow/reflow_renderer.h"
 #include "reflow/text_search.h"
@@ -274,6 +275,62 @@ TEST(ReflowScreensTest, PageMapNamesPagesOfTheDocument) {
   screens.document->setPageMapURL(dp::String(""));
   EXPECT_EQ(screens.document->getPageCount(), dynamic_cast<PXFDocument*>(screens.document.get())->laidOutPageCount());
   EXPECT_EQ(text(screens.document->getPageName(2.7)), "2");
+}
+
+}  // namespace
+}  // namespace pxf
+
+namespace pxf {
+namespace {
+
+// With page numbers shown, every printed page that begins on the screen
+// gets a label at the height of its first line, last page first, at the
+// right edge of the text.
+TEST(ReflowScreensTest, PageNumberLabelsMarkWherePrintedPagesBegin) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  std::string map = "<page-map>";
+  for (int i = 0; i < 24; ++i) {
+    map += "<page name='" + std::to_string(i + 1) + "' href='c.xhtml#p" + std::to_string(i) + "'/>";
+  }
+  Screens screens(map + "</page-map>");
+  auto* document = dynamic_cast<PXFDocument*>(screens.document.get());
+  int labelled = 0;
+  do {
+    const int32_t page = screens.reflow().currentPage();
+    const double beginning = Held(screens.renderer->getScreenBeginning())->getPagePosition();
+    const double end = Held(screens.renderer->getScreenEnd())->getPagePosition();
+    const std::vector<int32_t> pages = labelledPages(beginning, end, page == 0);
+    const std::vector<mrend::PageName> labels = document->pageLabels(page, beginning, end);
+    ASSERT_EQ(labels.size(), pages.size()) << beginning << " to " << end;
+    for (size_t i = 0; i < labels.size(); ++i) {
+      EXPECT_GE(labels[i].y, 11);
+      EXPECT_LE(labels[i].y, kHeight - 5);
+      if (i > 0) EXPECT_LT(labels[i].y, labels[i - 1].y) << "the later page lower on the screen";
+      EXPECT_GT(labels[i].x, kWidth / 2);
+      EXPECT_LE(labels[i].x + labels[i].boxX1, kWidth);
+      EXPECT_LT(labels[i].boxY0, 0);
+    }
+    labelled += labels.size() > 1 ? 1 : 0;
+  } while (screens.renderer->nextScreen());
+  EXPECT_GT(labelled, 0) << "a screen where two printed pages begin";
+
+  // Painted: only the right side of the view changes.
+  screens.renderer->navigateToLocation(Held(screens.document->getBeginning()).get());
+  reflow_test::PixelSurface plain(kWidth, kHeight);
+  screens.renderer->paint(0, 0, kWidth, kHeight, &plain);
+  screens.renderer->showPageNumbers(true);
+  reflow_test::PixelSurface numbered(kWidth, kHeight);
+  screens.renderer->paint(0, 0, kWidth, kHeight, &numbered);
+  int changedLeft = 0;
+  int changedRight = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t at = (size_t(y) * kWidth + x) * 4;
+      if (plain.pixels()[at] != numbered.pixels()[at]) ++(x < kWidth / 2 ? changedLeft : changedRight);
+    }
+  }
+  EXPECT_EQ(changedLeft, 0);
+  EXPECT_GT(changedRight, 20);
 }
 
 }  // namespace
