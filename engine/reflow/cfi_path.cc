@@ -95,8 +95,10 @@ ReflowLocation* locationFromCFIPath(LocationHost* host, const dp::String& path) 
 
 dp::String cfiPathOfLocation(const ReflowLocation& location) {
   const dp::String empty("");
+  // A location detached from its document has neither node nor host.
+  if (location.node().isNull() || location.host() == nullptr) return empty;
   xda::Processor* processor = location.host()->processor();
-  if (location.node().isNull() || processor == nullptr) return empty;
+  if (processor == nullptr) return empty;
   mdom::Node node = processor->sourceNodeOf(location.node());
   if (node.isNull()) return empty;
   std::string suffix;

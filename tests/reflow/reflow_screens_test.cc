@@ -83,6 +83,7 @@ TEST(ReflowScreensTest, ScreensBeginAndEndAtTheirPagesTextAndLeadBackToThem) {
   Screens screens;
   const int pages = static_cast<int>(screens.document->getPageCount());
   ASSERT_GT(pages, 4);
+  EXPECT_EQ(text(Held(screens.renderer->getCurrentLocation())->getBookmark()), "");
   std::vector<std::string> bookmarks;
   Held previousEnd;
   for (int page = 0; page < pages; ++page) {
@@ -104,6 +105,12 @@ TEST(ReflowScreensTest, ScreensBeginAndEndAtTheirPagesTextAndLeadBackToThem) {
     EXPECT_EQ(screens.renderer->nextScreen(), page + 1 < pages);
   }
   EXPECT_EQ(previousEnd->compare(Held(screens.document->getEnd()).get()), 0);
+  // The last screen stays where it is; the document's end is on it.
+  EXPECT_FALSE(screens.renderer->nextScreen());
+  EXPECT_TRUE(screens.renderer->isAtEnd());
+  screens.renderer->navigateToLocation(Held(screens.document->getBeginning()).get());
+  screens.renderer->navigateToLocation(Held(screens.document->getEnd()).get());
+  EXPECT_EQ(screens.reflow().currentPage(), pages - 1);
   for (int page = pages - 1; page >= 0; page -= 2) {
     for (const bool atEnd : {false, true}) {
       screens.renderer->navigateToLocation(Held(screens.document->getBeginning()).get());
