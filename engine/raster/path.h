@@ -75,18 +75,31 @@ void flattenCubic(const double x[4], const double y[4], double flatness, int32_t
     const double chords = std::ceil(std::sqrt(0.75 * d / flatness));
     n = static_cast<int32_t>(std::clamp(chords, 1.0, static_cast<double>(maxChords)));
   }
+  // The points are found a block at a time, in a loop without dependences
+  // between its steps (the compiler can pair them in vector registers), and
+  // then passed on as chords.
+  constexpr int32_t kBlock = 16;
+  double qx[kBlock];
+  double qy[kBlock];
   double px = x[0];
   double py = y[0];
-  for (int32_t i = 1; i <= n; ++i) {
-    const double t = static_cast<double>(i) / n;
-    const double s = 1 - t;
-    const double qx =
-        i == n ? x[3] : s * s * s * x[0] + 3 * s * s * t * x[1] + 3 * s * t * t * x[2] + t * t * t * x[3];
-    const double qy =
-        i == n ? y[3] : s * s * s * y[0] + 3 * s * s * t * y[1] + 3 * s * t * t * y[2] + t * t * t * y[3];
-    chord(px, py, qx, qy);
-    px = qx;
-    py = qy;
+  for (int32_t from = 1; from <= n; from += kBlock) {
+    const int32_t count = std::min(kBlock, n - from + 1);
+    for (int32_t k = 0; k < count; ++k) {
+      const double t = static_cast<double>(from + k) / n;
+      const double s = 1 - t;
+      qx[k] = s * s * s * x[0] + 3 * s * s * t * x[1] + 3 * s * t * t * x[2] + t * t * t * x[3];
+      qy[k] = s * s * s * y[0] + 3 * s * s * t * y[1] + 3 * s * t * t * y[2] + t * t * t * y[3];
+    }
+    if (from + count > n) {
+      qx[count - 1] = x[3];
+      qy[count - 1] = y[3];
+    }
+    for (int32_t k = 0; k < count; ++k) {
+      chord(px, py, qx[k], qy[k]);
+      px = qx[k];
+      py = qy[k];
+    }
   }
 }
 

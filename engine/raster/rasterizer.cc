@@ -139,7 +139,15 @@ void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const 
         const float* c = m_coverage + (from - m_spanX0);
         for (int32_t k = 0; k < to - from; ++k) p[k] = static_cast<uint8_t>(static_cast<double>(c[k] * 255.0f) + 0.5);
       } else {
-        std::memset(p, run.kind == kCoverageFull ? 255 : 0, static_cast<size_t>(to - from));
+        const uint8_t value = run.kind == kCoverageFull ? 255 : 0;
+        if (to - from <= 8 && x1 - from >= 8) {
+          // A short run as one 8-byte store: the bytes past its end lie
+          // before x1, so the runs after it write them again.
+          const uint64_t word = value * uint64_t{0x0101010101010101};
+          std::memcpy(p, &word, sizeof word);
+        } else {
+          std::memset(p, value, static_cast<size_t>(to - from));
+        }
       }
     }
     if (run.end >= x1) break;
@@ -170,13 +178,11 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   const int64_t width = int64_t{m_spanX1} - m_spanX0;
   if (width >= (int64_t{1} << 30)) raiseCountOverflow();
   const size_t cells = static_cast<size_t>(width) + 2;
-  m_area = static_cast<double*>(heap.alloc(elementBytes(cells, sizeof(double))));
-  m_cover = static_cast<double*>(heap.alloc(elementBytes(cells, sizeof(double))));
+  m_cells = static_cast<Cell*>(heap.alloc(elementBytes(cells, sizeof(Cell))));
   m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
   m_runs.reserve(cells + 2);  // finishRow writes a run slot per column
   std::fill(m_coverage, m_coverage + cells, 0.0f);
-  std::memset(m_area, 0, cells * sizeof(double));
-  std::memset(m_cover, 0, cells * sizeof(double));
+  std::memset(m_cells, 0, cells * sizeof(Cell));
   m_touchedLow = static_cast<int32_t>(cells);
   m_touchedHigh = -1;
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
@@ -517,7 +523,6 @@ void Rasterizer::prepareBand(double ya, double yb) {
     } while (j > first && before(value, j[-1]));
     *j = value;
   }
-  for (size_t i = 0; i < m_active.size(); ++i) m_chains[static_cast<size_t>(m_active[i].chain)].slot = static_cast<int32_t>(i);
 }
 
 // The first y in [from, to) where chain b passes to the left of chain a (a
@@ -572,6 +577,11 @@ void Rasterizer::sweepBand(double ya, double yb) {
   m_crossingHead = 0;
   const size_t n = m_active.size();
   for (size_t i = 0; i + 1 < n; ++i) testPair(i, ya, yb);
+  // Only a band with a crossing needs the chains' places in the list (most
+  // have none).
+  if (!m_crossings.empty()) {
+    for (size_t i = 0; i < n; ++i) m_chains[static_cast<size_t>(m_active[i].chain)].slot = static_cast<int32_t>(i);
+  }
   double top = ya;
   size_t handled = 0;
   while (m_crossingHead < m_crossings.size() && handled < kMaxCrossingsPerBand) {
@@ -666,20 +676,20 @@ inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double
   m_touchedLow = std::min(m_touchedLow, first);
   if (end - first <= 1) {
     const double a = h * (1 - ((xl + xr) / 2 - c0));
-    m_area[first] += sign * std::clamp(a, 0.0, h);
-    m_cover[first + 1] += sign * h;
+    m_cells[first].area += sign * std::clamp(a, 0.0, h);
+    m_cells[first + 1].cover += sign * h;
     m_touchedHigh = std::max(m_touchedHigh, first + 1);
     return;
   }
   const double s = h / (xr - xl);
-  m_area[first] += sign * 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
+  m_cells[first].area += sign * 0.5 * s * (c0 + 1 - xl) * (c0 + 1 - xl);
   double centre = c0 + 1.5 - xl;
-  for (int32_t c = first + 1; c < lastColumn; ++c, centre += 1) m_area[c] += sign * s * centre;
+  for (int32_t c = first + 1; c < lastColumn; ++c, centre += 1) m_cells[c].area += sign * s * centre;
   if (xr > lastColumn) {
     const double g = xr - lastColumn;
-    m_area[lastColumn] += sign * (h - 0.5 * s * g * g);
+    m_cells[lastColumn].area += sign * (h - 0.5 * s * g * g);
   }
-  m_cover[end] += sign * h;
+  m_cells[end].cover += sign * h;
   m_touchedHigh = std::max(m_touchedHigh, end);
 }
 
@@ -733,10 +743,9 @@ void Rasterizer::finishRow() {
   // from the one before it. The columns read are cleared on the way.
   CoverageRun* run = m_runs.end();
   for (int32_t i = m_touchedLow; i <= high; ++i) {
-    sum += m_cover[i];
-    const double v = m_area[i] + sum;
-    m_cover[i] = 0;
-    m_area[i] = 0;
+    sum += m_cells[i].cover;
+    const double v = m_cells[i].area + sum;
+    m_cells[i] = Cell{0, 0};
     const int32_t kind = classify(v);
     m_coverage[i] = static_cast<float>(v);
     *run = CoverageRun{m_spanX0 + i, openKind};
@@ -762,8 +771,7 @@ void Rasterizer::finishRow() {
   if (m_touchedHigh >= unread) {
     const auto from = static_cast<size_t>(unread);
     const auto count = static_cast<size_t>(m_touchedHigh - unread + 1);
-    std::memset(m_area + from, 0, count * sizeof(double));
-    std::memset(m_cover + from, 0, count * sizeof(double));
+    std::memset(m_cells + from, 0, count * sizeof(Cell));
   }
   m_touchedLow = width + 2;
   m_touchedHigh = -1;

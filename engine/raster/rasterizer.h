@@ -112,7 +112,7 @@ class Rasterizer {
     int32_t last;
     int32_t cursor;     // piece holding the current y
     int32_t direction;  // +1 ran downwards in the path, -1 upwards
-    int32_t slot;       // index in the active list
+    int32_t slot;       // index in the active list, in a band with crossings
     int32_t live;
   };
 
@@ -161,9 +161,14 @@ class Rasterizer {
   // Long conversions share the core thread: the work is charged to the
   // context's budget, which yields the thread when spent.
   CooperativeScheduler* m_scheduler;
-  double* m_area = nullptr;   // partial areas per column (width + 2)
-  double* m_cover = nullptr;  // full-height steps per column, summed left to right
-  int32_t m_touchedLow;       // range of m_area / m_cover written this row
+  // Per column (width + 2): the partial areas, and the full-height steps
+  // summed left to right. A row reads and clears both together.
+  struct Cell {
+    double area;
+    double cover;
+  };
+  Cell* m_cells = nullptr;
+  int32_t m_touchedLow;  // range of m_cells written this row
   int32_t m_touchedHigh;
   float* m_coverage = nullptr;
 };
