@@ -22,19 +22,38 @@ int32_t mirror(int32_t i, int32_t n) {
   return i >= n ? period - i : i;
 }
 
-// Places nL low then high coefficients of `line` at their coordinates in
-// `ext` (offset kPad) and fills the extension.
-template <typename T>
-void interleave(const T* line, int32_t length, int32_t origin, T* ext) {
+// A line of the transform holds `length` samples of W values side by side:
+// W = 1 for a row, kColumnGroup for a group of neighbouring columns, which
+// are transformed together so that every step runs along rows of memory.
+// Sample j of the line is at line + j * step; `lanes` of its W values are
+// read and written (the rest of the group past the region's last column).
+constexpr int32_t kColumnGroup = 16;
+
+// Places nL low then high coefficients of the line at their coordinates in
+// `ext` (offset kPad samples) and fills the extension.
+template <int32_t W, typename T>
+void interleave(const T* line, int64_t step, int32_t lanes, int32_t length, int32_t origin, T* ext) {
   const int32_t lowCount = (origin + length + 1) / 2 - (origin + 1) / 2;
   const int32_t firstEven = origin & 1;  // position of the first low sample
-  T* core = ext + kPad;
-  for (int32_t j = 0; j < lowCount; ++j) core[firstEven + 2 * j] = line[j];
-  for (int32_t j = 0; lowCount + j < length; ++j) core[1 - firstEven + 2 * j] = line[lowCount + j];
-  for (int32_t k = 1; k <= kPad; ++k) {
-    core[-k] = core[mirror(-k, length)];
-    core[length - 1 + k] = core[mirror(length - 1 + k, length)];
+  T* core = ext + kPad * W;
+  // Lanes past the region's last column are kept at zero.
+  if (lanes < W) std::memset(ext, 0, static_cast<size_t>(length + 2 * kPad) * W * sizeof(T));
+  const size_t bytes = static_cast<size_t>(W == 1 ? 1 : lanes) * sizeof(T);
+  for (int32_t j = 0; j < lowCount; ++j) std::memcpy(core + (firstEven + 2 * j) * W, line + j * step, bytes);
+  for (int32_t j = 0; lowCount + j < length; ++j) {
+    std::memcpy(core + (1 - firstEven + 2 * j) * W, line + (lowCount + j) * step, bytes);
   }
+  for (int32_t k = 1; k <= kPad; ++k) {
+    std::memcpy(core - k * W, core + mirror(-k, length) * W, W * sizeof(T));
+    std::memcpy(core + (length - 1 + k) * W, core + mirror(length - 1 + k, length) * W, W * sizeof(T));
+  }
+}
+
+// Writes samples [0, length) of `core` back to the line.
+template <int32_t W, typename T>
+void store(const T* core, T* line, int64_t step, int32_t lanes, int32_t length) {
+  const size_t bytes = static_cast<size_t>(W == 1 ? 1 : lanes) * sizeof(T);
+  for (int32_t i = 0; i < length; ++i) std::memcpy(line + i * step, core + i * W, bytes);
 }
 
 template <typename T>
@@ -45,10 +64,12 @@ template <>
 float half(float v) { return v * 0.5f; }
 
 // Lines of one sample: a low sample is copied, a high one halved.
-template <typename T>
-bool singleSample(T* line, int32_t length, int32_t origin) {
+template <int32_t W, typename T>
+bool singleSample(T* line, int32_t lanes, int32_t length, int32_t origin) {
   if (length != 1) return length <= 0;
-  if ((origin & 1) != 0) line[0] = half(line[0]);
+  if ((origin & 1) != 0) {
+    for (int32_t k = 0; k < (W == 1 ? 1 : lanes); ++k) line[k] = half(line[k]);
+  }
   return true;
 }
 
@@ -65,78 +86,90 @@ constexpr float kLiftK = 1.230174104914001f;
 
 // c[i] -= factor * (c[i - 1] + c[i + 1]) for the i of [from, to) whose
 // coordinate origin + i has the parity.
+template <int32_t W>
 void liftStep(float* c, int32_t from, int32_t to, int32_t origin, int32_t parity, float factor) {
   int32_t i = from + (((origin + from) & 1) != parity ? 1 : 0);
-  for (; i < to; i += 2) c[i] -= factor * (c[i - 1] + c[i + 1]);
+  for (; i < to; i += 2) {
+    float* p = c + i * W;
+    for (int32_t k = 0; k < W; ++k) p[k] -= factor * (p[k - W] + p[k + W]);
+  }
 }
 
-}  // namespace
+template <int32_t W>
+void synthesize97(float* line, int64_t step, int32_t lanes, int32_t length, int32_t origin, float* scratch) {
+  if (singleSample<W>(line, lanes, length, origin)) return;
+  interleave<W>(line, step, lanes, length, origin, scratch);
+  float* c = scratch + kPad * W;
+  for (int32_t i = -kPad; i < length + kPad; ++i) {
+    const float scale = ((origin + i) & 1) == 0 ? kLiftK : 1.0f / kLiftK;
+    for (int32_t k = 0; k < W; ++k) c[i * W + k] *= scale;
+  }
+  liftStep<W>(c, 1 - kPad, length + kPad - 1, origin, 0, kLiftDelta);
+  liftStep<W>(c, 2 - kPad, length + kPad - 2, origin, 1, kLiftGamma);
+  liftStep<W>(c, 3 - kPad, length + kPad - 3, origin, 0, kLiftBeta);
+  liftStep<W>(c, 4 - kPad, length + kPad - 4, origin, 1, kLiftAlpha);
+  store<W>(c, line, step, lanes, length);
+}
 
-void JP2KSynthesize53(int32_t* line, int32_t length, int32_t origin, int32_t* scratch) {
-  if (singleSample(line, length, origin)) return;
-  interleave(line, length, origin, scratch);
-  int32_t* y = scratch + kPad;
+template <int32_t W>
+void synthesize53(int32_t* line, int64_t step, int32_t lanes, int32_t length, int32_t origin, int32_t* scratch) {
+  if (singleSample<W>(line, lanes, length, origin)) return;
+  interleave<W>(line, step, lanes, length, origin, scratch);
+  int32_t* y = scratch + kPad * W;
   // Even samples first (they need only the odd inputs), over one extra
   // sample on each side so that every odd output has both neighbours.
   const int32_t first = -1;
   const int32_t last = length;
   for (int32_t k = first; k <= last; ++k) {
     if (((origin + k) & 1) == 0) {
-      y[k] = JP2KWrapSample(int64_t{y[k]} - ((int64_t{y[k - 1]} + y[k + 1] + 2) >> 2));
+      int32_t* p = y + k * W;
+      for (int32_t l = 0; l < W; ++l) p[l] = JP2KWrapSample(int64_t{p[l]} - ((int64_t{p[l - W]} + p[l + W] + 2) >> 2));
     }
   }
   for (int32_t k = 0; k < length; ++k) {
     if (((origin + k) & 1) != 0) {
-      y[k] = JP2KWrapSample(int64_t{y[k]} + ((int64_t{y[k - 1]} + y[k + 1]) >> 1));
+      int32_t* p = y + k * W;
+      for (int32_t l = 0; l < W; ++l) p[l] = JP2KWrapSample(int64_t{p[l]} + ((int64_t{p[l - W]} + p[l + W]) >> 1));
     }
   }
-  std::memcpy(line, y, static_cast<size_t>(length) * sizeof(int32_t));
+  store<W>(y, line, step, lanes, length);
 }
 
-void JP2KSynthesize97(float* line, int32_t length, int32_t origin, float* scratch) {
-  if (singleSample(line, length, origin)) return;
-  interleave(line, length, origin, scratch);
-  float* c = scratch + kPad;
-  for (int32_t i = -kPad; i < length + kPad; ++i) c[i] *= ((origin + i) & 1) == 0 ? kLiftK : 1.0f / kLiftK;
-  liftStep(c, 1 - kPad, length + kPad - 1, origin, 0, kLiftDelta);
-  liftStep(c, 2 - kPad, length + kPad - 2, origin, 1, kLiftGamma);
-  liftStep(c, 3 - kPad, length + kPad - 3, origin, 0, kLiftBeta);
-  liftStep(c, 4 - kPad, length + kPad - 4, origin, 1, kLiftAlpha);
-  std::memcpy(line, c, static_cast<size_t>(length) * sizeof(float));
-}
+// The two filters, by line width.
+struct Filter53 {
+  template <int32_t W>
+  static void synthesize(int32_t* line, int64_t step, int32_t lanes, int32_t length, int32_t origin,
+                         int32_t* scratch) {
+    synthesize53<W>(line, step, lanes, length, origin, scratch);
+  }
+};
+struct Filter97 {
+  template <int32_t W>
+  static void synthesize(float* line, int64_t step, int32_t lanes, int32_t length, int32_t origin,
+                         float* scratch) {
+    synthesize97<W>(line, step, lanes, length, origin, scratch);
+  }
+};
 
-namespace {
-
-// Columns are transformed in groups that share cache lines: the group is
-// copied out column by column, synthesised and copied back row by row.
-constexpr int32_t kColumnGroup = 16;
-
-template <typename T, typename Synth>
-void inverse(T* buffer, int32_t stride, const JP2KRect& region, int32_t levels, int32_t startLevel,
-             Synth synth) {
+// Rows one by one, then columns kColumnGroup at a time.
+template <typename Filter, typename T>
+void inverse(T* buffer, int32_t stride, const JP2KRect& region, int32_t levels, int32_t startLevel) {
   if (levels <= 0) return;
   const int32_t maxLine = (region.width() > region.height() ? region.width() : region.height());
   const int64_t lineSize = JP2KCheckedSize(static_cast<int64_t>(maxLine) + 2 * kPad + 2, sizeof(T));
   T* scratch = static_cast<T*>(JP2KMalloc(lineSize));
   T* columns = static_cast<T*>(JP2KMalloc(JP2KCheckedSize(lineSize, kColumnGroup)));
-  const int64_t columnStride = lineSize / static_cast<int64_t>(sizeof(T));
   for (int32_t step = startLevel < 0 ? 0 : startLevel; step < levels; ++step) {
     const JP2KRect r = region.atResolution(levels - 1 - step);
     const int32_t w = r.width();
     const int32_t h = r.height();
     if (w <= 0 || h <= 0) continue;
-    for (int32_t y = 0; y < h; ++y) synth(buffer + static_cast<int64_t>(y) * stride, w, r.x0, scratch);
+    for (int32_t y = 0; y < h; ++y) {
+      Filter::template synthesize<1>(buffer + static_cast<int64_t>(y) * stride, 1, 1, w, r.x0, scratch);
+    }
     for (int32_t x0 = 0; x0 < w; x0 += kColumnGroup) {
       const int32_t n = w - x0 < kColumnGroup ? w - x0 : kColumnGroup;
-      for (int32_t y = 0; y < h; ++y) {
-        const T* row = buffer + static_cast<int64_t>(y) * stride + x0;
-        for (int32_t k = 0; k < n; ++k) columns[k * columnStride + y] = row[k];
-      }
-      for (int32_t k = 0; k < n; ++k) synth(columns + k * columnStride, h, r.y0, scratch);
-      for (int32_t y = 0; y < h; ++y) {
-        T* row = buffer + static_cast<int64_t>(y) * stride + x0;
-        for (int32_t k = 0; k < n; ++k) row[k] = columns[k * columnStride + y];
-      }
+      Filter::template synthesize<kColumnGroup>(buffer + x0, stride, n, h, r.y0, columns);
     }
   }
   JP2KFree(columns);
@@ -145,14 +178,22 @@ void inverse(T* buffer, int32_t stride, const JP2KRect& region, int32_t levels, 
 
 }  // namespace
 
+void JP2KSynthesize53(int32_t* line, int32_t length, int32_t origin, int32_t* scratch) {
+  synthesize53<1>(line, 1, 1, length, origin, scratch);
+}
+
+void JP2KSynthesize97(float* line, int32_t length, int32_t origin, float* scratch) {
+  synthesize97<1>(line, 1, 1, length, origin, scratch);
+}
+
 void JP2KInverseDWT53(int32_t* buffer, int32_t stride, const JP2KRect& region, int32_t levels,
                       int32_t startLevel) {
-  inverse(buffer, stride, region, levels, startLevel, JP2KSynthesize53);
+  inverse<Filter53>(buffer, stride, region, levels, startLevel);
 }
 
 void JP2KInverseDWT97(float* buffer, int32_t stride, const JP2KRect& region, int32_t levels,
                       int32_t startLevel) {
-  inverse(buffer, stride, region, levels, startLevel, JP2KSynthesize97);
+  inverse<Filter97>(buffer, stride, region, levels, startLevel);
 }
 
 }  // namespace quorrin::jp2k
