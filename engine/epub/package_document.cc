@@ -13,6 +13,7 @@
 #include "epub/zip_entry_stream.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "platform/cfi_paths.h"
 #include "platform/data_url_stream.h"
 #include "platform/document_provider_registry.h"
 #include "platform/metadata.h"
@@ -257,7 +258,8 @@ dpdoc::Location* PackageDocument::getLocationFromBookmark(const dp::String& book
   int index = -1;
   std::string rest;
   std::string fragment;
-  if (PackageLocation::parseBookmark(text, &index, &rest)) {
+  std::string path;
+  if (PackageLocation::parseBookmark(text, &index, &rest, &path)) {
     if (index >= chapterCount()) return nullptr;
   } else {
     index = spineIndexOfURL(text, &fragment);
@@ -271,7 +273,12 @@ dpdoc::Location* PackageDocument::getLocationFromBookmark(const dp::String& book
   dpdoc::Document* document = chapter(index);
   dpdoc::Location* sub = nullptr;
   if (document != nullptr) {
-    if (!rest.empty()) sub = document->getLocationFromBookmark(platformString(rest));
+    if (!path.empty()) {
+      auto* paths = static_cast<dpdoc::CFIPaths*>(document->getOptionalInterface(dpdoc::kCFIPathsInterface));
+      if (paths != nullptr) sub = paths->locationFromCFIPath(platformString(path));
+    } else if (!rest.empty()) {
+      sub = document->getLocationFromBookmark(platformString(rest));
+    }
     if (sub == nullptr) sub = document->getBeginning();
   }
   return makeLocation(index, sub);

@@ -29,7 +29,8 @@ dp::String PackageLocation::getBookmark() {
   return dp::String::fromBytes(text.data(), text.size());
 }
 
-bool PackageLocation::parseBookmark(const std::string& bookmark, int* index, std::string* rest) {
+bool PackageLocation::parseBookmark(const std::string& bookmark, int* index, std::string* rest,
+                                    std::string* path) {
   constexpr size_t kPrefixLength = sizeof(kBookmarkPrefix) - 1;
   if (bookmark.compare(0, kPrefixLength, kBookmarkPrefix) != 0) return false;
   size_t at = kPrefixLength;
@@ -44,6 +45,14 @@ bool PackageLocation::parseBookmark(const std::string& bookmark, int* index, std
     at = bookmark.find(']', at);
     if (at == std::string::npos) return false;
     ++at;
+  }
+  path->clear();
+  const size_t close = bookmark.rfind(')');
+  if (bookmark.compare(at, 2, "!/") == 0 && close != std::string::npos && close > at + 1) {
+    *index = static_cast<int>(step / 2 - 1);
+    *path = bookmark.substr(at + 1, close - at - 1);
+    rest->clear();
+    return true;
   }
   if (bookmark.compare(at, 2, "!)") == 0) {
     at += 2;

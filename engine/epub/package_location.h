@@ -34,8 +34,10 @@ class PackageLocation final : public dp::Counted<dpdoc::Location> {
   [[nodiscard]] PackageDocument* document() const { return m_document; }
 
   // Reads a bookmark of this form: the spine index and the rest (the
-  // chapter's bookmark); false when it is not one.
-  static bool parseBookmark(const std::string& bookmark, int* index, std::string* rest);
+  // chapter's bookmark); false when it is not one. An EPUB CFI that goes on
+  // into its content document ("!/4/2:3)") gives that path instead (rest
+  // empty).
+  static bool parseBookmark(const std::string& bookmark, int* index, std::string* rest, std::string* path);
 
  private:
   PackageDocument* m_document;

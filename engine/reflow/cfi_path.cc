@@ -135,4 +135,8 @@ dp::String cfiPathOfLocation(const ReflowLocation& location) {
   return dp::String::fromBytes(path.data(), path.size());
 }
 
+dpdoc::Location* DocumentCFIPaths::locationFromCFIPath(const dp::String& path) {
+  return pxf::locationFromCFIPath(m_host, path);
+}
+
 }  // namespace pxf

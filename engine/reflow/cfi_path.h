@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cfi_paths.h"
 #include "platform/data_string.h"
 
 namespace pxf {
@@ -22,5 +23,15 @@ class ReflowLocation;
 // The path of a location; the empty string when it has no node, its node
 // has no source node or lies at the root element or above.
 [[nodiscard]] dp::String cfiPathOfLocation(const ReflowLocation& location);
+
+// The paths of a document's locations for its package.
+class DocumentCFIPaths final : public dpdoc::CFIPaths {
+ public:
+  explicit DocumentCFIPaths(LocationHost* host) : m_host(host) {}
+  [[nodiscard]] dpdoc::Location* locationFromCFIPath(const dp::String& path) override;
+
+ private:
+  LocationHost* m_host;
+};
 
 }  // namespace pxf

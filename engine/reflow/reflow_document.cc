@@ -213,6 +213,13 @@ PXFDocument::~PXFDocument() {
   m_errors->release();
 }
 
+void* PXFDocument::getOptionalInterface(const char* name) {
+  if (name != nullptr && std::strcmp(name, dpdoc::kCFIPathsInterface) == 0) {
+    return static_cast<dpdoc::CFIPaths*>(&m_cfiPaths);
+  }
+  return nullptr;
+}
+
 void PXFDocument::release() {
   m_released = true;
   if (m_renderer == nullptr) delete this;

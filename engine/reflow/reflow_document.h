@@ -14,6 +14,7 @@
 #include "foundation/value.h"
 #include "platform/document.h"
 #include "platform/error_list.h"
+#include "reflow/cfi_path.h"
 #include "reflow/chapter_pages.h"
 #include "reflow/page_map_reader.h"
 #include "reflow/page_positions.h"
@@ -70,6 +71,8 @@ class PXFDocument final : public dpdoc::Document,
 
   // --- dpdoc::Document ---
   void release() override;
+  // dpdoc::kCFIPathsInterface: the EPUB CFI paths of its locations.
+  [[nodiscard]] void* getOptionalInterface(const char* name) override;
   [[nodiscard]] int interfaceVersion() override { return 1; }
   [[nodiscard]] int getCapabilities() override { return 0; }
   void setURL(const dp::String& url) override;
@@ -239,6 +242,7 @@ class PXFDocument final : public dpdoc::Document,
   std::unique_ptr<xda::Processor> m_processor;
   ChapterPages m_pages;
   PagePositions m_textPositions{this};
+  DocumentCFIPaths m_cfiPaths{this};
   mrend::Renderer m_areaRenderer;
   uft::Value m_url;  // a URL value, null before setURL
   std::string m_urlText;

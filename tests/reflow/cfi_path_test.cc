@@ -13,7 +13,11 @@
 #include "../test_io.h"
 #include "chapter_text_fixture.h"
 #include "document_client.h"
+#include "epub/package_document_provider.h"
+#include "epub/package_location.h"
 #include "epub/zip_archive.h"
+#include "platform/document_provider_registry.h"
+#include "reflow/reflow_document.h"
 #include "reflow/reflow_location.h"
 #include "reflow/text_nodes.h"
 #include "reflow/text_search.h"
@@ -195,6 +199,50 @@ TEST(CfiPathTest, CorpusSampleResolvesAndRoundTrips) {
   }
   EXPECT_EQ(checked, 7);
   EXPECT_GE(afterNonAscii, 3);
+}
+
+// The same CFIs whole, as the package reads them: the spine step picks the
+// chapter and the rest of the path resolves in it, at the place the
+// chapter's own path gives.
+TEST(CfiPathTest, PackageCFIsResolveIntoTheirChapter) {
+  if (reflow_test::DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  registerReflowDocumentProvider();
+  registerPackageDocumentProvider();
+  reflow_test::DocumentClient client;
+  client.serveFiles();
+  dpdoc::Document* book = dpdoc::createDocument(&client, dp::String("application/epub+zip"));
+  ASSERT_NE(book, nullptr);
+  book->setURL(dp::String((std::string("file://") + BOOKENGINE_CORPUS_DIR + "/epub/georgia-cfi.epub").c_str()));
+  const std::string bytes = testio::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/epub/georgia-cfi.epub");
+  std::string error;
+  std::vector<std::string> warnings;
+  const auto archive = zip::Archive::open(dp::Data(bytes.data(), bytes.size()), &error, &warnings);
+  ASSERT_TRUE(archive) << error;
+  const std::string nav = entryText(*archive, "EPUB/nav.xhtml");
+  const std::regex cfi(R"(epubcfi\(/6/4\[ct\]!([^"]*)\))");
+  int checked = 0;
+  for (auto it = std::sregex_iterator(nav.begin(), nav.end(), cfi); it != std::sregex_iterator(); ++it) {
+    SCOPED_TRACE((*it)[0].str());
+    dpdoc::Location* location = book->getLocationFromBookmark(dp::String(("#" + (*it)[0].str()).c_str()));
+    ASSERT_NE(location, nullptr);
+    auto* whole = dynamic_cast<package::PackageLocation*>(location);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->index(), 1);
+    const ReflowLocation* inside = ReflowLocation::of(whole->sub());
+    ASSERT_NE(inside, nullptr);
+    // The chapter's own path without its text assertion names the place.
+    std::string path = (*it)[1];
+    if (path.back() == ']') path.erase(path.rfind('['));
+    LocationRef expected = LocationRef::adopt(locationFromCFIPath(inside->host(), dp::String(path.c_str())));
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(inside->node(), expected->node());
+    EXPECT_EQ(inside->offset(), expected->offset());
+    EXPECT_TRUE(isTextNode(inside->node()));
+    location->release();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 7);
+  book->release();
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR

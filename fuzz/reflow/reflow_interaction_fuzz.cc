@@ -1,0 +1,117 @@
+// Document streams read as reflow documents (the first byte picks the type)
+// and laid out into a small page, then used as a reader does: hit tests over
+// a grid, the boxes between two hits, highlights added, recoloured and
+// removed, a press, drag and release of the pointer, link lists and the
+// keyboard focus moved, activated and hidden, the page painted with its
+// highlights in between.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "../../tests/render/document_test_support.h"
+#include "platform/data_string.h"
+#include "platform/document.h"
+#include "platform/document_provider_registry.h"
+#include "platform/event_records.h"
+#include "platform/memory_stream.h"
+#include "platform/renderer.h"
+#include "reflow/reflow_document.h"
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+class Surface final : public dpdoc::Surface {
+ public:
+  int getSurfaceKind() override { return 0; }
+  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
+  const uint8_t* getGammaTable() override { return nullptr; }
+  const void* getPalette() override { return nullptr; }
+  int getPaletteSize() override { return 0; }
+  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
+    *stride = kWidth * 4;
+    return m_pixels.data() + (size_t(y) * kWidth + x) * 4;
+  }
+  void unlockPixels(uintptr_t, uintptr_t) override {}
+
+ private:
+  std::vector<uint8_t> m_pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+};
+
+class Navigation final : public dpdoc::EventRecord {
+ public:
+  explicit Navigation(int subKind) : m_subKind(subKind) {}
+  int interfaceId() const override { return 44; }
+  int kind() override { return kNavigation; }
+  int subKind() override { return m_subKind; }
+  void passOn() override {}
+
+ private:
+  int m_subKind;
+};
+
+void pointer(dpdoc::Renderer* renderer, int code, int x, int y) {
+  dpdoc::Event event;
+  event.type = dpdoc::Event::kPointer;
+  event.code = code;
+  event.x = x;
+  event.y = y;
+  event.state = dpdoc::Event::kMoveSelects;
+  renderer->handleEvent(&event);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static const char* const kTypes[] = {"application/xhtml+xml", "image/svg+xml", "application/xml", "text/html"};
+  pxf::registerReflowDocumentProvider();
+  imagetest::RecordingDocumentClient client;
+  client.makeStream = [&] {
+    return dpio::createMemoryStream(dp::String("application/xml"), dp::Data(data + 1, size - 1), nullptr, nullptr);
+  };
+  dpdoc::Document* document = dpdoc::createDocument(&client, dp::String(kTypes[data[0] % 4]));
+  if (document == nullptr) return 0;
+  document->setURL(dp::String("file:///fuzz/doc"));
+  imagetest::CountingRendererClient view;
+  dpdoc::Renderer* renderer = document->createRenderer(&view);
+  renderer->setViewport(kWidth, kHeight, 1);
+  std::vector<dpdoc::Location*> hits;
+  for (int y = 0; y < kHeight; y += 8) {
+    for (int x = 0; x < kWidth; x += 8) {
+      if (dpdoc::Location* hit = renderer->hitTest(x, y, (x + y) % 16 == 0 ? 4 : 0)) hits.push_back(hit);
+    }
+  }
+  for (size_t i = 0; i + 1 < hits.size(); i += 2) {
+    dpdoc::RangeInfo* range = renderer->getRangeInfo(hits[i], hits[i + 1]);
+    double box[4];
+    for (int k = 0; k <= range->getBoxCount(); ++k) static_cast<void>(range->getBox(k, k % 2, box));
+    static_cast<void>(range->startsBeforeThisScreen() || range->endsAfterThisScreen());
+    range->release();
+    const int index = renderer->addHighlight(1 + int(i % 3), hits[i], hits[i + 1]);
+    renderer->setHighlightColor(1 + int(i % 3), index, 0x808080);
+  }
+  pointer(renderer, dpdoc::Event::kPress, 4, 4);
+  pointer(renderer, dpdoc::Event::kMove, kWidth - 4, kHeight - 4);
+  pointer(renderer, dpdoc::Event::kRelease, kWidth - 4, kHeight - 4);
+  Surface surface;
+  renderer->paint(0, 0, kWidth, kHeight, &surface);
+  dpdoc::LinkInfo link;
+  static_cast<void>(renderer->getLinkCount() + renderer->getExternalLinkCount());
+  static_cast<void>(renderer->getLinkInfo(0, &link));
+  for (int subKind : {2, 2, 3, 1, 0, 10, 9}) {
+    Navigation record(subKind);
+    dpdoc::Event event;
+    event.record = &record;
+    renderer->handleEvent(&event);
+  }
+  renderer->paint(0, 0, kWidth, kHeight, &surface);
+  renderer->removeHighlight(1, 0);
+  renderer->removeAllHighlights(3);
+  for (dpdoc::Location* hit : hits) hit->release();
+  renderer->release();
+  document->release();
+  return 0;
+}
