@@ -79,6 +79,9 @@ class BlockProcessor final : public Processor {
   // Makes the list item's marker (its node, first-baseline estimate and
   // minimum height) when the item's box opens.
   void buildListMarker();
+  // The marker of a loaded list-style-image, for a first line of
+  // lineHeight in a font of size.
+  void imageMarker(const uft::Value& image, float lineHeight, float size, bool vertical, bool cjk);
   // Turns the pending margins (or amount) into the box's top margin.
   void applyPendingMargins();
   void applyPendingMargins(float amount);

@@ -14,6 +14,7 @@
 #include "layout/value_access.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
+#include "style/css_values.h"
 
 namespace layout {
 namespace {
@@ -141,9 +142,16 @@ uft::Value computeBackground(const LayoutContext &context, const uft::Value &gro
       case kBackgroundPositionVerticalOrdinal:
         y = declared;
         break;
+      case kBackgroundImageOrdinal:
+        if (const css::URLValue *url = css::URLValue::fromValue(declared)) {
+          record->image = context.loadResource(url->url);
+        } else {
+          // "none", or an image already loaded.
+          record->image = keyword(declared) == atoms::k_none ? uft::Value() : declared;
+        }
+        break;
       default:
-        // background-image waits for a resource loader of the layout
-        // environment; attachment and image sizes do not apply.
+        // Attachment and image sizes do not apply.
         break;
     }
   });

@@ -111,6 +111,19 @@ std::unique_ptr<LayoutContext> LayoutContext::clone() const {
 
 float LayoutContext::rootFontSize() const { return m_environment->rootFontSize(); }
 
+uft::Value LayoutContext::loadResource(const uft::Value& url) const {
+  if (m_environment == nullptr || m_frames.empty()) return uft::Value();
+  uft::Value address = uft::URL::parse(url);
+  if (!uft::URL::hasScheme(address)) {
+    const mdom::Node& node = top().node;
+    uft::Value base;
+    if (node.traversal() != nullptr) node.traversal()->baseURL(&base, node);
+    if (uft::URL::fromValue(base) == nullptr) return uft::Value();
+    address = uft::URL::resolve(base, address);
+  }
+  return m_environment->externalDocument(address);
+}
+
 void LayoutContext::pushElement(const mdom::Node& node, int32_t ordinal) {
   pushFrame(node, ordinal);
   if (mdom::nodeKind(top().nodeType) == mdom::kElementNode) {

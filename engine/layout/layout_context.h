@@ -300,6 +300,10 @@ class LayoutContext {
   // Reports "W_LYT_BAD_PROPERTY " + what + the percent-encoded value.
   void warn(const char* what, const uft::Value& value) const;
   [[nodiscard]] float rootFontSize() const;
+  // The resource at url (a string), resolved against the base URL of the
+  // top node when it has no scheme, as the document loads it: an embedded
+  // object, or null when it cannot be loaded.
+  [[nodiscard]] uft::Value loadResource(const uft::Value& url) const;
 
  private:
   friend class StyleApplication;

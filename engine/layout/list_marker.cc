@@ -1,8 +1,7 @@
 // The marker of a list item: a bullet shape or the item number as text,
 // placed outside the item's content box before its start edge, with the
 // first-line baseline estimated so that it fits beside a first line that is
-// not made yet. List-style images are not drawn: the layout environment
-// loads no resources, so an item whose image cannot load takes its
+// not made yet. An item whose list-style-image cannot load takes its
 // list-style-type marker.
 
 #include <algorithm>
@@ -12,12 +11,14 @@
 #include "foundation/string.h"
 #include "foundation/tuple.h"
 #include "layout/area_tree_node.h"
+#include "layout/background_painter.h"
 #include "layout/block_processor.h"
 #include "layout/counter_styles.h"
 #include "layout/flow_processor.h"
 #include "layout/layout_context.h"
 #include "layout/property_ordinals.h"
 #include "layout/value_access.h"
+#include "style/css_values.h"
 #include "style/svg_matrix.h"
 #include "style/svg_path.h"
 #include "textlayout/text_engine.h"
@@ -84,6 +85,17 @@ uft::Value markerGlyphs(LayoutContext& context, const uft::Value& text, const uf
   return run->getRenderingGlyphSets();
 }
 
+// The list-style-image of the top element as loaded, or null when it is
+// none or cannot be shown.
+uft::Value markerImage(LayoutContext& context) {
+  const css::URLValue* url = css::URLValue::fromValue(context.getProperty(config(kListStyleImageOrdinal)));
+  if (url == nullptr) return uft::Value();
+  uft::Value image = context.loadResource(url->url);
+  float width = 0;
+  float height = 0;
+  return imageSize(image, &width, &height) ? image : uft::Value();
+}
+
 }  // namespace
 
 void BlockProcessor::buildListMarker() {
@@ -104,8 +116,13 @@ void BlockProcessor::buildListMarker() {
   // The baseline of a first line of this font: half the leading above the
   // ascent, or the middle of the line where glyphs sit centred.
   m_firstBaseline = vertical || cjk ? lineHeight * 0.5f : (lineHeight - (descent - ascent)) * 0.5f - ascent;
-  if (keyword(type) == atoms::k_none) return;
+  const uft::Value image = markerImage(context);
+  if (keyword(type) == atoms::k_none && image.isNull()) return;
   m_minHeight = std::max(m_minHeight, static_cast<double>(lineHeight));
+  if (!image.isNull()) {
+    imageMarker(image, lineHeight, size, vertical, cjk);
+    return;
+  }
 
   MarkerStyle style = markerStyle(type, context.listDepth());
   uft::Value glyphs;
@@ -151,6 +168,38 @@ void BlockProcessor::buildListMarker() {
   }
   m_markerNode->x = -0.3f * size;
   m_markerNode->y = vertical || cjk ? 0.15f * size : -0.15f * size;
+}
+
+void BlockProcessor::imageMarker(const uft::Value& image, float lineHeight, float size, bool vertical, bool cjk) {
+  LayoutContext& context = *this->context();
+  float w = 0;
+  float h = 0;
+  (void)imageSize(image, &w, &h);
+  if (!(w > 0 && h > 0)) {
+    w = 300;
+    h = 150;
+  }
+  m_markerNode = context.openSubLeafArea(xda::nameIdOf(xda::kRvtEmbed), m_level, m_pieceCount++);
+  context.breakAreasAbove(m_level, true);
+  setImage(m_markerNode, image, w, h);
+  // The picture ends 0.3 times the font size before the content.
+  if (vertical) {
+    svg::Matrix turn(0, -1, 1, 0, 0, 0);
+    turn.postMultiply(svg::Matrix(1, 0, 0, 1, 0, (h - lineHeight) * 0.5f));
+    turn.preMultiply(svg::Matrix(1, 0, 0, 1, -w, (lineHeight - h) * 0.5f));
+    setAttribute(m_markerNode, atom(atoms::k_transform), svg::Matrix::make(turn));
+    m_markerNode->x = -w;
+    m_markerNode->y = -h * 0.5f - 0.3f * size;
+  } else {
+    m_markerNode->x = -w - 0.3f * size;
+    m_markerNode->y = cjk ? -h * 0.5f : -h;
+  }
+  // A picture taller than the first line's baseline lowers it.
+  if (h - m_firstBaseline > 0) {
+    const float previous = m_firstBaseline;
+    m_firstBaseline = h;
+    m_minHeight = std::max(m_minHeight, static_cast<double>(h - previous + lineHeight));
+  }
 }
 
 }  // namespace layout

@@ -152,6 +152,8 @@ enum PropertyOrdinal : int32_t {
   kTransformOrdinal = 289,
   kPathDataOrdinal = 290,
   kPatternUnitsOrdinal = 303,
+  kPatternWidthOrdinal = 308,
+  kPatternHeightOrdinal = 309,
   kXOrdinal = 319,
   kYOrdinal = 320,
   kDxOrdinal = 321,

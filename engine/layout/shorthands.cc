@@ -172,8 +172,8 @@ bool readBackgroundTerm(Background* background, const uft::Value& term, const La
       background->y = position;
       return true;
     }
-  } else if (css::URLValue::fromValue(term) != nullptr) {
-    background->image = term;
+  } else if (const css::URLValue* url = css::URLValue::fromValue(term)) {
+    background->image = context != nullptr ? context->loadResource(url->url) : term;
     return true;
   } else if (css::RGBColor::isColor(term)) {
     background->color = term;

@@ -197,11 +197,72 @@ TEST(ExternalObjectTest, ObjectsInTheFlowPaintTheirPixelsInTheirBoxes) {
       // Scaled to the size the element gives.
       {"<img style='width: 60px; height: 40px' src='p.png'/>", "file:///book/p.png", "image/png", frame, 0, 0, 60, 40},
       {"<img width='240' height='40' src='p.png'/>", "file:///book/p.png", "image/png", frame, 0, 0, 240, 40},
+      // A list item's marker, 0.3 times the font size before the content,
+      // standing on the first line's baseline.
+      {"<ul style='margin: 0; padding-left: 200px; font-size: 10px; list-style-image: url(p.png)'><li/></ul>",
+       "file:///book/p.png", "image/png", frame, 77, 0, 120, 80},
       // An object without a size of its own is 300 by 150.
       {"<object data='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 0, 0, 300, 150},
       {"<img src='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 0, 0, 300, 150},
   };
   for (const InFlow& c : kCases) expectPaintedInItsBox(c);
+}
+
+// Background pictures at their positions, alone or repeated across their
+// box (400 by 100 here), and nothing else.
+TEST(ExternalObjectTest, BackgroundPicturesArePlacedAndRepeated) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string frame =
+      testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/arearender/box_decorations/solid-thin.png");
+  constexpr int kTileWidth = 120;
+  constexpr int kTileHeight = 80;
+  const struct {
+    const char* style;
+    int x, y;  // the first picture's place
+    bool repeatX, repeatY;
+  } kCases[] = {
+      {"background-image: url(p.png); background-repeat: no-repeat; background-position: 10px 5px", 10, 5, false,
+       false},
+      {"background: url(p.png) no-repeat 50% 50%", 140, 10, false, false},
+      {"background-image: url(p.png); background-repeat: repeat-x", 0, 0, true, false},
+      {"background-image: url(p.png); background-repeat: repeat-y; background-position: 30px 0", 30, 0, false, true},
+      {"background: url(p.png)", 0, 0, true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.style);
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               chapter(std::string("<div style='height: 100px; ") + c.style + "'/>"));
+    client.add("file:///book/p.png", "image/png", frame);
+    Painted page(client, "file:///book/c.xhtml");
+    const uft::Value own = objectOf(page, "file:///book/p.png");
+    xda::EmbeddedObject* object = xda::EmbeddedObject::of(own);
+    ASSERT_NE(object, nullptr);
+    PixelSurface alone(kTileWidth, kTileHeight);
+    object->renderer()->setViewport(kTileWidth, kTileHeight, 1);
+    object->renderer()->setViewMatrix(dpdoc::Matrix{1, 0, 0, 1, 0, 0});
+    object->renderer()->paint(0, 0, kTileWidth, kTileHeight, &alone);
+    int differences = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int u = x - c.x;
+        const int v = y - c.y;
+        const bool inBox = y < 100;
+        const bool across = c.repeatX ? true : u >= 0 && u < kTileWidth;
+        const bool down = c.repeatY ? true : v >= 0 && v < kTileHeight;
+        const uint8_t* got = &page.surface.pixels()[(size_t(y) * kWidth + size_t(x)) * 4];
+        static const uint8_t kWhite[3] = {255, 255, 255};
+        const uint8_t* want = kWhite;
+        if (inBox && across && down) {
+          const int tu = ((u % kTileWidth) + kTileWidth) % kTileWidth;
+          const int tv = ((v % kTileHeight) + kTileHeight) % kTileHeight;
+          want = &alone.pixels()[(size_t(tv) * kTileWidth + size_t(tu)) * 4];
+        }
+        differences += (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(differences, 0);
+  }
 }
 
 // A hit on a picture finds its element; beside it nothing is hit.
