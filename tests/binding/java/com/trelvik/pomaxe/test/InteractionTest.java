@@ -226,13 +226,7 @@ public final class InteractionTest {
         Word here = word(words, "here");
         Selection word = engine.native_selectWordAtPoint(0, some.cx(), some.cy());
         Selection other = engine.native_selectWordAtPoint(0, here.cx(), here.cy());
-        // The selection is a type-1 highlight: the user's go in the same list.
-        Check.equal(1, engine.native_getHighlightCount(USER), "the selection's highlight");
-        int user = engine.native_addHighlight(USER, word.start, word.end);
-        Check.isTrue(user >= 0, "a user highlight");
-        Check.equal(0xCBCBF9, engine.native_getHighlightColor(USER, user), "user highlight colour");
-        int hit = engine.native_addHighlight(SEARCH, other.start, other.end);
-        Check.equal(0xCBF9CB, engine.native_getHighlightColor(SEARCH, hit), "search highlight colour");
+        int user = addTwoHighlights(engine, word, other, SEARCH);
         Check.equal(-1, engine.native_addHighlight(4, word.start, word.end), "type 4 refused");
         // A user highlight added before the selection moves the selection's
         // place in the list: clearing it must still remove the selection.
@@ -280,7 +274,24 @@ public final class InteractionTest {
         Check.equal(0, engine.native_getHighlightCount(USER), "all removed");
     }
 
-    private static Annot withAddress(long address) throws ReflectiveOperationException {
+    /**
+     * With the selection (the last word selected) shown as a type-1
+     * highlight, adds a user highlight over `word` and one of `otherType`
+     * over `other` and checks their default colours; the user's index.
+     */
+    static int addTwoHighlights(NativeKelvaneEngine engine, Selection word, Selection other, int otherType) {
+        // The selection is a type-1 highlight: the user's go in the same list.
+        Check.equal(1, engine.native_getHighlightCount(USER), "the selection's highlight");
+        int user = engine.native_addHighlight(USER, word.start, word.end);
+        Check.isTrue(user >= 0, "a user highlight");
+        Check.equal(0xCBCBF9, engine.native_getHighlightColor(USER, user), "user highlight colour");
+        int hit = engine.native_addHighlight(otherType, other.start, other.end);
+        Check.equal(0xCBF9CB, engine.native_getHighlightColor(otherType, hit), "the other list's colour");
+        return user;
+    }
+
+    /** An Annot whose native address is `address` (as a forged object has it). */
+    static Annot withAddress(long address) throws ReflectiveOperationException {
         Annot annot = new Annot();
         Field field = Annot.class.getDeclaredField("_ptr");
         field.setAccessible(true);
