@@ -1,7 +1,8 @@
 #pragma once
 
-// The byte reader and value picker with which the layout fuzz targets turn
-// their input into documents and property values.
+// The byte reader, value picker, attribute lists and mixed content with
+// which the layout fuzz targets turn their input into documents and
+// property values.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,42 @@ std::string pickValue(Reader& in, const char* const (&values)[N], uint8_t listSh
   std::string text;
   for (int n = in.next() % maxLength; n > 0; --n) text += safe[in.next() % safeCount];
   return text;
+}
+
+// Up to most - 1 attributes named from the table, each name at most once (a
+// repeated attribute makes the document unreadable), with values of
+// value(in); every attribute with a leading space.
+template <size_t N, typename Value>
+std::string attributes(Reader& in, const char* const (&names)[N], int most, const Value& value) {
+  static_assert(N <= 32, "the names used are bits of a word");
+  std::string out;
+  uint32_t used = 0;
+  for (int n = in.next() % most; n > 0; --n) {
+    const size_t k = in.next() % N;
+    if ((used & (1u << k)) != 0) continue;
+    used |= 1u << k;
+    out += std::string(" ") + names[k] + "='" + value(in) + "'";
+  }
+  return out;
+}
+
+// Text and elements mixed, at most 6 deep, while the budget lasts: each
+// step adds text(in), or element(in, inner) where inner() makes the
+// element's content, or (below depth 0) ends the element.
+template <typename Text, typename Element>
+std::string mixedContent(Reader& in, int depth, size_t* budget, const Text& text, const Element& element) {
+  std::string xml;
+  while (in.more() && *budget > 0) {
+    --*budget;
+    const uint8_t op = in.next() % 4;
+    if (op == 0 && depth > 0) break;
+    if (op == 1 || depth >= 6) {
+      xml += text(in);
+      continue;
+    }
+    xml += element(in, [&] { return mixedContent(in, depth + 1, budget, text, element); });
+  }
+  return xml;
 }
 
 }  // namespace layout_fuzz

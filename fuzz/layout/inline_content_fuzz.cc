@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "fuzz_reader.h"
 #include "layout/area_tree_node.h"
@@ -94,31 +93,14 @@ std::string text(Reader& in) {
   return out;
 }
 
-// The content of one element: text and child elements, at most depth deep.
-std::string content(Reader& in, int depth, size_t* budget) {
-  std::string xml;
-  while (in.more() && *budget > 0) {
-    --*budget;
-    const uint8_t op = in.next() % 4;
-    if (op == 0 && depth > 0) break;
-    if (op == 1 || depth >= 6) {
-      xml += text(in);
-      continue;
-    }
+// The content of a block: text and inline elements.
+std::string content(Reader& in, size_t* budget) {
+  auto element = [](Reader& in, const auto& inner) {
     const std::string name = std::string("atf:") + kElements[in.next() % std::size(kElements)];
-    xml += "<" + name;
-    std::vector<size_t> used;
-    for (int n = in.next() % 4; n > 0; --n) {
-      const size_t property = in.next() % std::size(kProperties);
-      bool seen = false;
-      for (size_t u : used) seen = seen || u == property;
-      if (seen) continue;
-      used.push_back(property);
-      xml += std::string(" ") + kProperties[property] + "='" + value(in) + "'";
-    }
-    xml += ">" + content(in, depth + 1, budget) + "</" + name + ">";
-  }
-  return xml;
+    const std::string open = "<" + name + layout_fuzz::attributes(in, kProperties, 4, value) + ">";
+    return open + inner() + "</" + name + ">";
+  };
+  return layout_fuzz::mixedContent(in, 0, budget, text, element);
 }
 
 }  // namespace
@@ -130,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t budget = 300;
   std::string blocks;
   for (int n = 1 + in.next() % 3; n > 0 && in.more(); --n) {
-    blocks += "<atf:block font-size='16px'>" + content(in, 0, &budget) + "</atf:block>";
+    blocks += "<atf:block font-size='16px'>" + content(in, &budget) + "</atf:block>";
   }
   layout_fuzz::ElementLayout set(
       "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf'><atf:flow>" + blocks + "</atf:flow></atf:root>", false, 0);

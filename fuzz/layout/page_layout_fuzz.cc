@@ -66,16 +66,7 @@ std::string value(Reader& in) {
 void element(Reader& in, int depth, std::string& xml, std::string& letters) {
   const bool inlineElement = depth > 0 && in.next() % 4 == 0;
   const char* name = inlineElement ? "atf:inline" : "atf:block";
-  xml += std::string("<") + name;
-  // Each property once: a repeated attribute makes the document unreadable.
-  uint32_t used = 0;
-  for (int n = in.next() % 5; n > 0; --n) {
-    const size_t k = in.next() % std::size(kProperties);
-    if ((used & (1u << k)) != 0) continue;
-    used |= 1u << k;
-    xml += std::string(" ") + kProperties[k] + "='" + value(in) + "'";
-  }
-  xml += ">";
+  xml += std::string("<") + name + layout_fuzz::attributes(in, kProperties, 5, value) + ">";
   for (int n = in.next() % 5; n > 0 && in.more(); --n) {
     const uint8_t what = in.next();
     if (what < 96 && depth < 12 && !inlineElement) {

@@ -27,33 +27,25 @@ const char* const kWords[] = {
 
 using layout_fuzz::Reader;
 
-// An element's attributes, each at most once.
+// An element's attributes.
 std::string attributes(Reader& in) {
-  std::string xml;
-  uint32_t used = 0;
-  for (int n = in.next() % 5; n > 0; --n) {
-    const size_t k = in.next() % std::size(kProperties);
-    if ((used & (1u << k)) != 0) continue;
-    used |= 1u << k;
-    xml += std::string(" ") + kProperties[k] + "='" + layout_fuzz::pickValue(in, kValues, 200, "0123456789 .-e%,", 12) +
-           "'";
-  }
-  return xml;
+  return layout_fuzz::attributes(in, kProperties, 5, [](Reader& in) {
+    return layout_fuzz::pickValue(in, kValues, 200, "0123456789 .-e%,", 12);
+  });
 }
 
-std::string content(Reader& in, int depth, size_t* budget) {
-  std::string xml;
-  while (in.more() && *budget > 0) {
-    --*budget;
-    const uint8_t op = in.next() % 4;
-    if (op == 0 && depth > 0) break;
-    if (op == 1 || depth >= 6) {
-      for (int n = 1 + in.next() % 4; n > 0; --n) xml += kWords[in.next() % std::size(kWords)];
-      continue;
-    }
-    xml += "<svg:tspan" + attributes(in) + ">" + content(in, depth + 1, budget) + "</svg:tspan>";
-  }
-  return xml;
+// The text's content: runs of words and tspans.
+std::string content(Reader& in, size_t* budget) {
+  auto text = [](Reader& in) {
+    std::string words;
+    for (int n = 1 + in.next() % 4; n > 0; --n) words += kWords[in.next() % std::size(kWords)];
+    return words;
+  };
+  auto element = [](Reader& in, const auto& inner) {
+    const std::string open = "<svg:tspan" + attributes(in) + ">";
+    return open + inner() + "</svg:tspan>";
+  };
+  return layout_fuzz::mixedContent(in, 0, budget, text, element);
 }
 
 }  // namespace
@@ -61,7 +53,7 @@ std::string content(Reader& in, int depth, size_t* budget) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   size_t budget = 200;
-  const std::string text = "<svg:text" + attributes(in) + ">" + content(in, 0, &budget) + "</svg:text>";
+  const std::string text = "<svg:text" + attributes(in) + ">" + content(in, &budget) + "</svg:text>";
   layout_fuzz::ElementLayout set(
       "<atf:root xmlns:atf='http://ns.trelvik.com/2004/atf' xmlns:svg='http://www.w3.org/2000/svg'>" + text +
           "</atf:root>",

@@ -44,15 +44,7 @@ std::string value(Reader& in) { return layout_fuzz::pickValue(in, kValues, 220, 
 
 template <size_t N>
 std::string attributes(Reader& in, const char* const (&names)[N]) {
-  std::string out;
-  uint32_t used = 0;
-  for (int n = in.next() % 4; n > 0; --n) {
-    const size_t k = in.next() % N;
-    if ((used & (1u << k)) != 0) continue;
-    used |= 1u << k;
-    out += std::string(" ") + names[k] + "='" + value(in) + "'";
-  }
-  return out;
+  return layout_fuzz::attributes(in, names, 4, value);
 }
 
 void words(Reader& in, std::string& xml) {
