@@ -12,6 +12,7 @@
 
 #include "../../test_io.h"
 #include "../document/document_test_support.h"
+#include "../paint/ppm_image.h"
 #include "foundation/dict.h"
 #include "foundation/string.h"
 #include "foundation/vector.h"
@@ -68,25 +69,8 @@ int32_t placedForm(quorrin::pdf::store::Store& store, int32_t form, const char* 
   return reinterpret_cast<Reference*>(wrapper.getDictionary("Resources").getDictionary("XObject").findSlot(name)->value)->number;
 }
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  [[nodiscard]] const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-Image readPpm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  Image image;
-  int maxValue = 0;
-  in >> magic >> image.width >> image.height >> maxValue;
-  in.get();
-  if (magic != "P6" || maxValue != 255) return {};
-  image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
-  return in ? image : Image{};
-}
+using Image = quorrin::pdf::testing::RgbImage;
+using quorrin::pdf::testing::readPpm;
 
 // The share of pixels of the page-space rectangle (72 dpi, page 792 high)
 // for which `wanted` holds.

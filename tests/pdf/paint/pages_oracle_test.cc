@@ -28,6 +28,7 @@
 #include "../../textlayout/resource_folder.h"
 #include "../store/corpus_files.h"
 #include "../store/pdf_test_support.h"
+#include "ppm_image.h"
 #include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
@@ -70,11 +71,8 @@ constexpr double kAgreeingPage = 0.97;
 // pdftoppm leaves the alpha soft mask of this file out: mutool must agree.
 constexpr PageSet kCorpusSoftMask{"corpus", 0.98, 0.25};
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
+using Image = quorrin::pdf::testing::RgbImage;
+using quorrin::pdf::testing::readPpm;
 
 // Serves the engine's faces (the standard fonts' stand-ins and the CJK
 // fallback faces) from the folder the text layer's set-up script lays out,
@@ -96,20 +94,6 @@ class HostFaces {
   textlayout_test::FolderResources m_resources;
   dp::ResourceProvider* m_previous = nullptr;
 };
-
-// A binary PPM (P6, maxval 255); empty when the file is not one.
-Image readPpm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  Image image;
-  int maxValue = 0;
-  in >> magic >> image.width >> image.height >> maxValue;
-  in.get();
-  if (magic != "P6" || maxValue != 255 || image.width <= 0 || image.height <= 0) return {};
-  image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
-  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
-  return in ? image : Image{};
-}
 
 void writePpm(const std::string& path, const Image& image) {
   std::ofstream out(path, std::ios::binary);
