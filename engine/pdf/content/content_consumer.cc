@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pdf/content/parsed_ext_gstate.h"
+#include "pdf/content/resource_lookup.h"
 #include "runtime/error_record.h"
 
 namespace quorrin::pdf::content {
@@ -191,6 +192,16 @@ int ContentConsumer::runTextObject(RecordingReader& reader, bool) {
   beginTextObject();
   reader.execute(RecordingRange{0, 0, true});
   return endTextObject(reader);
+}
+
+std::unique_ptr<ContentParser> ContentConsumer::formParser(std::string_view name,
+                                                           std::optional<store::Dictionary>* form) const {
+  if (state().resources == nullptr) return nullptr;
+  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
+  const store::Dictionary found = lookupResourceDictionary(resources, "XObject", name);
+  std::unique_ptr<ContentParser> parser = makeStreamContentParser(context(), found, nullptr, resources);
+  if (form != nullptr) *form = found;
+  return parser;
 }
 
 int ContentConsumer::runParserWithState(ContentParser& parser) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "pdf/content/content_location.h"
@@ -159,6 +160,11 @@ class ContentConsumer {
 
  protected:
   GState& mutableState() { return *m_state; }
+  // A parser over the form XObject `name` of the present resources (with the
+  // form's own resources, else the present ones), the form in `form` when
+  // asked; null when the state has no resources.
+  [[nodiscard]] std::unique_ptr<ContentParser> formParser(std::string_view name,
+                                                          std::optional<store::Dictionary>* form = nullptr) const;
   float m_textMatrix[6] = {1, 0, 0, 1, 0, 0};
   float m_textLineMatrix[6] = {1, 0, 0, 1, 0, 0};
 

@@ -12,7 +12,6 @@
 #include "pdf/content/page_content_source.h"
 #include "pdf/content/parsed_ext_gstate.h"
 #include "pdf/content/path_geometry.h"
-#include "pdf/content/resource_lookup.h"
 #include "pdf/fonts/font.h"
 #include "pdf/paint/state_colour.h"
 #include "pdf/paint/text_fonts.h"
@@ -149,11 +148,8 @@ int BoundsConsumer::paintShading(std::string_view) {
 }
 
 int BoundsConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
-  if (state().resources == nullptr) return 1;
-  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
-  const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
-  std::unique_ptr<content::ContentParser> parser =
-      content::makeStreamContentParser(context(), form, nullptr, resources);
+  std::unique_ptr<content::ContentParser> parser = formParser(name);
+  if (parser == nullptr) return 1;
   const imaging::Matrix ctm = state().currentMatrix();
   struct Restore {
     BoundsConsumer& consumer;

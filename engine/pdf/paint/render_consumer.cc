@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "pdf/colorspace/color_space_parser.h"
 #include "pdf/colorspace/color_to_bytes.h"
@@ -407,12 +408,10 @@ int RenderConsumer::paintShading(std::string_view name) {
 }
 
 int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, const float* matrix) {
-  if (state().resources == nullptr) return 1;
-  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
-  store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
-  std::unique_ptr<content::ContentParser> parser =
-      content::makeStreamContentParser(m_context, form, nullptr, resources);
-  const store::Object group = form.get("Group");
+  std::optional<store::Dictionary> form;
+  std::unique_ptr<content::ContentParser> parser = formParser(name, &form);
+  if (parser == nullptr) return 1;
+  const store::Object group = form->get("Group");
   if (group.is(store::ObjectType::kDictionary)) {
     const store::Object kind = store::Dictionary(group).get("S");
     if (kind.is(store::ObjectType::kName) && kind.nameText() == "Transparency") {

@@ -185,11 +185,8 @@ void PageTextConsumer::addChar(uint32_t codePoint, bool) {
 }
 
 int PageTextConsumer::drawFormXObject(std::string_view name, const float*, const float* matrix) {
-  if (state().resources == nullptr) return 1;
-  const store::OptionalObject<store::Dictionary>& resources = state().resources->resources();
-  const store::Dictionary form = content::lookupResourceDictionary(resources, "XObject", name);
-  std::unique_ptr<content::ContentParser> parser =
-      content::makeStreamContentParser(context(), form, nullptr, resources);
+  std::unique_ptr<content::ContentParser> parser = formParser(name);
+  if (parser == nullptr) return 1;
   const imaging::Matrix ctm = state().currentMatrix();
   struct Restore {
     PageTextConsumer& consumer;
