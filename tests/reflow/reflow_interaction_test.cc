@@ -361,6 +361,79 @@ TEST(ReflowInteractionTest, PointerReportsWhatItIsOver) {
   EXPECT_TRUE(t.view.highlightReports.empty());
 }
 
+// A chapter of two screens (the viewport holds three lines of its six): a
+// range info kept across the page turn reports the boxes of the screen
+// shown, and where the range lies against it.
+TEST(ReflowInteractionTest, RangeInfoFollowsTheScreen) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t("<div>mn op</div><div>qr</div><div>st</div><div>uv</div>");
+  t.renderer->setViewport(kWidth, 75, 1);
+  ASSERT_EQ(t.document->getPageCount(), 2);
+  mdom::Node later = t.body;
+  later.traversal()->moveToChild(later, 4, true);
+  later.traversal()->moveToChild(later, 0, false);
+  // "Ab" on the first screen; from "hij" into "st" across the two.
+  dpdoc::RangeInfo* first = t.renderer->getRangeInfo(t.at(0, 0).get(), t.at(0, 2).get());
+  LocationRef across = LocationRef::adopt(ReflowLocation::create(t.document, later, 1, kAffinityBefore));
+  dpdoc::RangeInfo* both = t.renderer->getRangeInfo(t.at(1, 0).get(), across.get());
+  EXPECT_EQ(first->getBoxCount(), 1);
+  EXPECT_EQ(both->getBoxCount(), 2);
+  EXPECT_FALSE(both->startsBeforeThisScreen());
+  EXPECT_TRUE(both->endsAfterThisScreen());
+  ASSERT_TRUE(t.renderer->nextScreen());
+  EXPECT_EQ(first->getBoxCount(), 0);
+  EXPECT_TRUE(first->endsBeforeThisScreen());
+  EXPECT_FALSE(first->startsAfterThisScreen());
+  // On the second screen "qr" and the first letter of "st".
+  ASSERT_EQ(both->getBoxCount(), 2);
+  double box[4] = {0, 0, 0, 0};
+  ASSERT_TRUE(both->getBox(1, 1, box));
+  EXPECT_DOUBLE_EQ(box[2] - box[0], 20);
+  EXPECT_TRUE(both->startsBeforeThisScreen());
+  EXPECT_FALSE(both->endsAfterThisScreen());
+  // A null start: the beginning, no boxes.
+  dpdoc::RangeInfo* none = t.renderer->getRangeInfo(nullptr, across.get());
+  EXPECT_EQ(none->getBoxCount(), 0);
+  for (dpdoc::RangeInfo* range : {first, both, none}) range->release();
+  later = mdom::Node();
+}
+
+// A mouse record's click on a link reaches the link's element as a DOM
+// click, which follows the link.
+TEST(ReflowInteractionTest, ClickOnALinkFollowsIt) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t("<div><a href='one.xhtml'>one</a></div>");
+  class Click final : public dpdoc::MouseEventRecord {
+   public:
+    Click(int subKind, int x, int y) : m_subKind(subKind), m_x(x), m_y(y) {}
+    int interfaceId() const override { return 44; }
+    int kind() override { return kMouse; }
+    int subKind() override { return m_subKind; }
+    void passOn() override {}
+    int button() override { return 1; }
+    int modifiers() override { return 0; }
+    int x() override { return m_x; }
+    int y() override { return m_y; }
+
+   private:
+    int m_subKind, m_x, m_y;
+  };
+  const auto send = [&](int subKind, int x, int y) {
+    Click record(subKind, x, y);
+    dpdoc::Event event;
+    event.record = &record;
+    t.renderer->handleEvent(&event);
+  };
+  send(3, 20, 20);  // on plain text
+  EXPECT_TRUE(t.view.navigations.empty());
+  send(2, 30, 60);
+  send(1, 30, 60);
+  send(3, 30, 60);
+  EXPECT_EQ(t.view.navigations, std::vector<std::string>{"file:///book/one.xhtml"});
+  send(5, 0, 0);  // the pointer leaves: nothing more
+  EXPECT_EQ(t.view.navigations.size(), 1u);
+}
+
 struct Release {
   template <typename T>
   void operator()(T* object) const {
