@@ -125,6 +125,13 @@ bool TransformContext::isIdentity() {
   return m_identity;
 }
 
+void embedBounds(FloatRect& rect, const imaging::Matrix& m, float w, float h) {
+  rect.x0 = std::min(rect.x0, m.e);
+  rect.y0 = std::min(rect.y0, m.f);
+  rect.x1 = std::max(rect.x1, m.a * w + m.c * h + m.e);
+  rect.y1 = std::max(rect.y1, m.b * w + m.d * h + m.f);
+}
+
 void subtreeBounds(FloatRect& rect, const mdom::Node& element, TransformContext& context) {
   switch (kindOf(element)) {
     case kTextKind: {
@@ -132,16 +139,10 @@ void subtreeBounds(FloatRect& rect, const mdom::Node& element, TransformContext&
       if (!glyphs.isNull()) addGlyphRunBounds(rect, glyphs, context.matrix());
       break;
     }
-    case kEmbedKind: {
-      const float w = numberValue(attributeOf(element, kWidthAttribute), 0);
-      const float h = numberValue(attributeOf(element, kHeightAttribute), 0);
-      const imaging::Matrix& m = context.matrix();
-      rect.x0 = std::min(rect.x0, m.e);
-      rect.y0 = std::min(rect.y0, m.f);
-      rect.x1 = std::max(rect.x1, m.a * w + m.c * h + m.e);
-      rect.y1 = std::max(rect.y1, m.b * w + m.d * h + m.f);
+    case kEmbedKind:
+      embedBounds(rect, context.matrix(), numberValue(attributeOf(element, kWidthAttribute), 0),
+                  numberValue(attributeOf(element, kHeightAttribute), 0));
       break;
-    }
     default: {
       const uft::Value data = attributeOf(element, kPathAttribute);
       if (data.isNull()) break;

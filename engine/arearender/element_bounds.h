@@ -19,6 +19,11 @@ inline constexpr quorrin::FloatRect kEmptyBox{3.4028235e38f, 3.4028235e38f, -3.4
 // of its cubics (never their control points). A lone moveto adds nothing.
 void pathBounds(quorrin::FloatRect& rect, const quorrin::imaging::Path& path);
 
+// Extends `rect` by an embed of w by h under `m`: the minimum side by the
+// image of its origin, the maximum side by that of its far corner (only
+// these two corners, also when m rotates).
+void embedBounds(quorrin::FloatRect& rect, const quorrin::imaging::Matrix& m, float w, float h);
+
 // Extends [lo, hi] by the extrema of one coordinate of the cubic p0..p3.
 void cubicExtrema(float p0, float p1, float p2, float p3, float& lo, float& hi);
 

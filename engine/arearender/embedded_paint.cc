@@ -4,6 +4,7 @@
 #include "arearender/paint_dispatch.h"
 #include "arearender/paint_state.h"
 #include "arearender/renderer.h"
+#include "arearender/screen_walk.h"
 #include "arearender/style_scope.h"
 #include "expansion/embedded_object.h"
 #include "raster/color_space.h"
@@ -143,6 +144,19 @@ bool hitTestEmbedded(RenderPass& pass, const mdom::Node& embed, EmbeddedHit* hit
   hit->y = static_cast<float>(y);
   hit->transform = t;
   return true;
+}
+
+void walkEmbedded(RenderPass& pass, const mdom::Node& embed, ScreenWalker& walker, LocationMaker* maker) {
+  StyleScope scope(pass, embed);
+  float w = 0, h = 0;
+  if (shownObject(scope, embed, &w, &h) == nullptr) return;
+  quorrin::TransientHeapMark mark(pass.app->transientHeap());
+  PaintState state(pass, embed, scope.effects().clipPathElement, scope.effects().clipPathValue,
+                   scope.effects().maskElement, scope.effects().opacity, true);
+  const float bounds[4] = {0, 0, w, h};
+  ScreenItem item(ScreenItem::kEmbedded, bounds, state.transform(), maker, embed);
+  walker.beginItem(item);
+  walker.endItem(item);
 }
 
 }  // namespace mrend

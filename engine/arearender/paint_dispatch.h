@@ -14,7 +14,9 @@ namespace mrend {
 
 class Canvas;
 class GlyphRunIterator;
+class LocationMaker;
 class RenderPass;
+class ScreenWalker;
 class StyleScope;
 struct Paint;
 
@@ -75,5 +77,9 @@ struct EmbeddedHit {
 // True when the object's renderer of an embed answers a hit at the point
 // under test (the device origin), which hit then describes.
 [[nodiscard]] bool hitTestEmbedded(RenderPass& pass, const mdom::Node& embed, EmbeddedHit* hit);
+
+// Reports a shown embed to walker as an item of its box (0, 0, width,
+// height) under its transform.
+void walkEmbedded(RenderPass& pass, const mdom::Node& embed, ScreenWalker& walker, LocationMaker* maker);
 
 }  // namespace mrend

@@ -32,6 +32,7 @@ class Walk final : public ShownPageWalk {
  private:
   void element(const mdom::Node& node, int32_t kind) override {
     if (kind == kTextKind && (m_flags & ScreenItem::kTextRun) != 0) text(node);
+    if (kind == kEmbedKind && (m_flags & ScreenItem::kEmbedded) != 0) walkEmbedded(m_pass, node, m_walker, m_maker);
   }
 
   // One item for a text element: the box of its runs along the line, from

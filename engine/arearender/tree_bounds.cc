@@ -155,6 +155,9 @@ class BoundsPass {
         break;
       case kShapeKind: cost = addCost(cost, shapeBounds(e, context, node)); break;
       case kTextKind: cost = addCost(cost, textBounds(e, context, node)); break;
+      case kEmbedKind:
+        cost = addCost(cost, embeddedBounds(e, context, node));
+        break;
       default: break;
     }
     widen(b, e);
@@ -224,6 +227,18 @@ class BoundsPass {
     }
     widen(b, box);
     return addCost(21, perPoint * static_cast<uint64_t>(path.count()));
+  }
+
+  // A shown embed: its box, which is worth caching.
+  uint32_t embeddedBounds(FloatRect& b, TransformContext& context, const mdom::Node& embed) {
+    StyleScope scope(m_pass, embed);
+    const float w = numberAttribute(embed, kWidthAttribute, 0);
+    const float h = numberAttribute(embed, kHeightAttribute, 0);
+    if (scope.hidden() || !(w > 0 && h > 0)) return 21;
+    FloatRect box = kEmptyBox;
+    embedBounds(box, context.matrix(), w, h);
+    widen(b, box);
+    return 10021;
   }
 
   uint32_t textBounds(FloatRect& b, TransformContext& context, const mdom::Node& text) {

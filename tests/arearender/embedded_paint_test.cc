@@ -11,6 +11,7 @@
 #include "arearender/area_attributes.h"
 #include "arearender/hit_test.h"
 #include "arearender/renderer.h"
+#include "arearender/screen_walk.h"
 #include "embedding_owner.h"
 #include "foundation/bitmap.h"
 #include "foundation/buffer.h"
@@ -153,6 +154,36 @@ TEST(EmbeddedPaintTest, TheObjectAnswersHitsOnItsEmbed) {
     }
     EXPECT_TRUE(source.errors.empty());
   }
+}
+
+// The screen walk reports an embed's box when asked for embedded objects.
+TEST(EmbeddedPaintTest, TheScreenWalkReportsEmbeds) {
+  struct Items final : ScreenWalker {
+    void beginItem(ScreenItem& item) override {
+      double b[4] = {0, 0, 0, 0};
+      double t[6] = {0, 0, 0, 0, 0, 0};
+      (void)item.bounds(b);
+      (void)item.transform(t);
+      seen.push_back({double(item.kind()), b[0], b[1], b[2], b[3], t[4], t[5]});
+      nodes.push_back(item.node());
+    }
+    void endItem(ScreenItem&) override {}
+    std::vector<std::vector<double>> seen;
+    std::vector<mdom::Node> nodes;
+  };
+  Embedded embedded("png/basn2c08.png", "image/png", 32, 32);
+  test::TestSource source(embedded.doc.root());
+  Renderer renderer;
+  renderer.setTreeSource(&source);
+  Items texts;
+  renderer.walkScreen(&texts, ScreenItem::kTextRun, nullptr);
+  EXPECT_TRUE(texts.seen.empty());
+  Items objects;
+  renderer.walkScreen(&objects, ScreenItem::kEmbedded, nullptr);
+  EXPECT_EQ(objects.seen, (std::vector<std::vector<double>>{{8, 0, 0, 32, 32, kLeft, kTop}}));
+  ASSERT_EQ(objects.nodes.size(), 1u);
+  EXPECT_TRUE(objects.nodes[0] == embedded.embed());
+  EXPECT_TRUE(source.errors.empty());
 }
 
 TEST(EmbeddedPaintTest, NothingIsPaintedWithoutSizeOrObject) {

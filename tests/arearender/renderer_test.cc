@@ -235,5 +235,25 @@ TEST(RendererTest, LayoutReportsBoxesOnceUntilSomethingChanges) {
   EXPECT_TRUE(source.errors.empty());
 }
 
+TEST(RendererTest, LayoutReportsTheBoxesOfShownEmbeds) {
+  // An embed's box counts whether or not it holds an object; one without
+  // width counts for nothing.
+  test::AreaDocument document(
+      "<rvt:pageset xmlns:rvt='http://ns.trelvik.com/2004/rvt'><rvt:page>"
+      "<rvt:embed width='30' height='20' transform='translate(5,7)'/>"
+      "<rvt:embed width='0' height='20' transform='translate(50,50)'/>"
+      "</rvt:page></rvt:pageset>");
+  ASSERT_TRUE(document.ok);
+  document.clearChanges();
+  test::TestSource source(document.root());
+  RecordingHost host;
+  Renderer renderer;
+  renderer.setTreeSource(&source);
+  renderer.setHost(&host);
+  renderer.layout(0);
+  EXPECT_EQ(host.requests, (std::vector<Rect>{{5, 7, 35, 27}, {5, 7, 35, 27}, {5, 7, 35, 27}}));
+  EXPECT_TRUE(source.errors.empty());
+}
+
 }  // namespace
 }  // namespace mrend
