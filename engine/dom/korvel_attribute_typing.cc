@@ -261,9 +261,10 @@ void KorvelAttributeTyping::appendParsedAttribute(int32_t element, const uft::Va
   } else if (payload->flags & kAttrConfigIdLink) {
     uft::Value url;
     xpath::XPathExpression::fromValue(&url, parsed);
-    if (uft::URL::fromValue(url) != nullptr)
-      m_traversal.ids().resolveLink(KRLinkAttrValue::make(config, parsed, &m_traversal, element),
-                                    url, element);
+    if (uft::URL::fromValue(url) != nullptr) {
+      stored = KRLinkAttrValue::make(config, parsed, &m_traversal, element);
+      m_traversal.ids().resolveLink(stored, url, element);
+    }
   }
   m_traversal.store().addAttribute(element, config, stored);
 }

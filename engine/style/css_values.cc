@@ -1,8 +1,10 @@
 #include "style/css_values.h"
 
-#include "foundation/struct_type.h"
 #include "foundation/dict.h"
+#include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
+#include "foundation/struct_type.h"
+#include "foundation/url.h"
 
 namespace css {
 namespace {
@@ -24,13 +26,28 @@ uft::StructDescriptor oneFieldDescriptor(const char* name) {
   return record;
 }
 
+// A url(...) value answers as the expression that designates what it
+// refers to, as a URL does: the DOM keeps a reference to an element of the
+// document ("url(#id)") as a link that follows its target.
+bool urlValueQuery(const uft::StructDescriptor*, void* payload, const Value& iface, void* out) {
+  const uft::AtomIndex index = iface.toString().atomIndex();
+  if (index != uft::atoms::k_xpath__XPathExpression && index != uft::atoms::k_xpath__XPathExpressionOrSimpleType) {
+    return false;
+  }
+  if (out != nullptr) static_cast<Value*>(out)->assign(uft::URL::parse(static_cast<URLValue*>(payload)->url));
+  return true;
+}
 
 }  // namespace
 
 // Descriptors are made on first use: static initialisers elsewhere may parse
 // values of these types.
 const uft::StructDescriptor* URLValue::descriptor() {
-  static const uft::StructDescriptor record = oneFieldDescriptor<URLValue>("css::URLValue");
+  static const uft::StructDescriptor record = [] {
+    uft::StructDescriptor d = oneFieldDescriptor<URLValue>("css::URLValue");
+    d.query = urlValueQuery;
+    return d;
+  }();
   return &record;
 }
 const URLValue* URLValue::fromValue(const Value& value) {

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,6 +81,7 @@ std::string svgDocument(const std::string& body) {
 struct SvgCase {
   const char* name;
   const char* body;
+  int32_t edgePixels = 60;  // pixels allowed to differ beyond the tolerance
 };
 
 const SvgCase kShapes[] = {
@@ -100,6 +100,28 @@ const SvgCase kShapes[] = {
     {"opacity group",
      "<g opacity='0.5'><rect x='10' y='10' width='80' height='70' fill='#ff0000'/>"
      "<rect x='60' y='40' width='90' height='70' fill='#0000ff'/></g>"},
+    // Clip regions cover whole pixels: their curved edges are not
+    // smoothed as rsvg-convert's are.
+    {"clip path",
+     "<defs><clipPath id='c'><circle cx='80' cy='60' r='40'/><rect x='0' y='0' width='40' height='30'/>"
+     "</clipPath></defs><rect x='10' y='10' width='140' height='100' fill='#c06000' clip-path='url(#c)'/>",
+     260},
+    {"clip path in bounding-box units",
+     "<defs><clipPath id='c' clipPathUnits='objectBoundingBox'><rect x='0.25' y='0' width='0.5' height='1'/>"
+     "</clipPath></defs><ellipse cx='80' cy='60' rx='70' ry='50' fill='#006090' clip-path='url(#c)'/>",
+     260},
+    {"linear gradient",
+     "<defs><linearGradient id='g'><stop offset='0' stop-color='#ff0000'/><stop offset='1' "
+     "stop-color='#0000ff'/></linearGradient></defs><rect x='10' y='10' width='140' height='100' "
+     "fill='url(#g)'/>"},
+    {"radial gradient, stroke paint",
+     "<defs><radialGradient id='r'><stop offset='0' stop-color='#ffff00'/><stop offset='1' "
+     "stop-color='#008000'/></radialGradient></defs><circle cx='80' cy='60' r='40' fill='url(#r)' stroke='url(#r)' "
+     "stroke-width='10'/>"},
+    {"luminance mask",
+     "<defs><mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='160' height='120'>"
+     "<rect x='0' y='0' width='80' height='120' fill='#ffffff'/><rect x='80' y='0' width='80' height='120' "
+     "fill='#808080'/></mask></defs><rect x='20' y='20' width='120' height='80' fill='#000080' mask='url(#m)'/>"},
 };
 
 // `svg` drawn by rsvg-convert and painted as a reflow document (beside the
@@ -135,7 +157,7 @@ TEST(ReflowPaintOracleTest, SvgShapesAgreeWithRsvg) {
     EXPECT_GT(r.ink, 1000);
     EXPECT_GE(r.agreement.iou, 0.97);
     // Edge pixels may differ; a wrong colour or a missing part would not.
-    EXPECT_LE(r.agreement.off, 60) << "worst " << r.agreement.worst;
+    EXPECT_LE(r.agreement.off, c.edgePixels) << "worst " << r.agreement.worst;
   }
 }
 
@@ -173,8 +195,7 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
 }
 
 // The cover of the corpus's book of SVG pages (paths, circles, strokes,
-// class styles, half-opaque groups), its gradient fills left out, drawn at
-// 600 pixels wide.
+// gradient fills, class styles, half-opaque groups), drawn 600 pixels wide.
 TEST(ReflowPaintOracleTest, CorpusSvgCoverAgreesWithRsvg) {
   const std::string python = quorrin::imaging::svgOraclePython();
   if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
@@ -188,8 +209,6 @@ TEST(ReflowPaintOracleTest, CorpusSvgCoverAgreesWithRsvg) {
   const std::string size = "width=\"100%\" height=\"100%\"";
   ASSERT_NE(svg.find(size), std::string::npos);
   svg.replace(svg.find(size), size.size(), "width=\"600\" height=\"790\"");
-  const std::regex gradient("fill:url\\(#[^)]*\\)");
-  svg = std::regex_replace(svg, gradient, "fill:none");
   constexpr int32_t w = 600, h = 790;
   const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, w, h);
   ASSERT_FALSE(rgba.empty());

@@ -1,21 +1,22 @@
+#include "style/css_values.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "style_test_util.h"
-
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
+#include "foundation/url.h"
 #include "foundation/value_parsers.h"
 #include "foundation/vector.h"
 #include "style/css_color.h"
 #include "style/css_length.h"
 #include "style/css_value_parsers.h"
-#include "style/css_values.h"
+#include "style_test_util.h"
 
 namespace css {
 namespace {
@@ -201,6 +202,13 @@ TEST(CssValueParsersTest, Paint) {
   const URLValue* url = URLValue::fromValue(urlValue);
   ASSERT_NE(url, nullptr);
   EXPECT_EQ(textOf(url->url), "#grad");
+  // It answers as the expression of what it refers to, a URL of the same
+  // document: the DOM keeps it as a link to the element with that id.
+  Value expression;
+  ASSERT_TRUE(urlValue.query(uft::predefinedAtom(uft::atoms::k_xpath__XPathExpression), &expression));
+  ASSERT_NE(uft::URL::fromValue(expression), nullptr);
+  EXPECT_TRUE(uft::URL::isEmpty(expression));
+  EXPECT_EQ(textOf(uft::URL::fragment(expression)), "grad");
   EXPECT_TRUE(parse(paint, "foo").isNull());
   EXPECT_TRUE(parse(paint, "").isNull());
 }
