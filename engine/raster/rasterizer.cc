@@ -126,25 +126,40 @@ float Rasterizer::coverage(int32_t x) const {
 }
 
 void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const {
+  // The row is built in m_rowBytes, which has room past the last column:
+  // the runs are written in order, so bytes a store puts past a run's end
+  // are written again by the runs after it, and a short run is one store
+  // of fixed width (which spares a branch on its length, hard to guess, and
+  // a call). Then the columns asked for are copied out.
+  constexpr int32_t kPartialWidth = 4;
+  constexpr int32_t kSolidWidth = kRowBytesSlack;
+  static_assert(kPartialWidth <= kRowBytesSlack, "a partial store stays within the row's slack");
+  if (x1 <= x0) return;
   int32_t start = m_spanX0;
+  uint8_t* row = m_rowBytes - m_spanX0;  // indexed by column
   for (const CoverageRun& run : m_runs) {
     int32_t from = std::max(start, x0);
     int32_t to = std::min(run.end, x1);
     if (from < to) {
-      uint8_t* p = out + (from - x0);
+      uint8_t* p = row + from;
       if (run.kind == kCoveragePartial) {
         // Partial coverage lies strictly between 0 and 1 (finishRow takes
         // values near either end as empty or full), so the byte is the
-        // rounding of coverageByte without its limits.
+        // rounding of coverageByte without its limits. Columns past the run
+        // hold coverage values of this or an earlier row, all near 0..1.
         const float* c = m_coverage + (from - m_spanX0);
-        for (int32_t k = 0; k < to - from; ++k) p[k] = static_cast<uint8_t>(static_cast<double>(c[k] * 255.0f) + 0.5);
+        auto byteOf = [](float v) {
+          return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(v * 255.0f) + 0.5));
+        };
+        if (to - from <= kPartialWidth) {
+          for (int32_t k = 0; k < kPartialWidth; ++k) p[k] = byteOf(c[k]);
+        } else {
+          for (int32_t k = 0; k < to - from; ++k) p[k] = byteOf(c[k]);
+        }
       } else {
         const uint8_t value = run.kind == kCoverageFull ? 255 : 0;
-        if (to - from <= 8 && x1 - from >= 8) {
-          // A short run as one 8-byte store: the bytes past its end lie
-          // before x1, so the runs after it write them again.
-          const uint64_t word = value * uint64_t{0x0101010101010101};
-          std::memcpy(p, &word, sizeof word);
+        if (to - from <= kSolidWidth) {
+          std::memset(p, value, kSolidWidth);
         } else {
           std::memset(p, value, static_cast<size_t>(to - from));
         }
@@ -153,6 +168,7 @@ void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const 
     if (run.end >= x1) break;
     start = run.end;
   }
+  std::memcpy(out, row + x0, static_cast<size_t>(x1 - x0));
 }
 
 Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds,
@@ -179,9 +195,11 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   if (width >= (int64_t{1} << 30)) raiseCountOverflow();
   const size_t cells = static_cast<size_t>(width) + 2;
   m_cells = static_cast<Cell*>(heap.alloc(elementBytes(cells, sizeof(Cell))));
-  m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
+  // writeCoverageBytes reads and writes up to kRowBytesSlack columns past a run.
+  m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells + kRowBytesSlack, sizeof(float))));
+  m_rowBytes = static_cast<uint8_t*>(heap.alloc(elementBytes(cells + kRowBytesSlack, 1)));
   m_runs.reserve(cells + 2);  // finishRow writes a run slot per column
-  std::fill(m_coverage, m_coverage + cells, 0.0f);
+  std::fill(m_coverage, m_coverage + cells + kRowBytesSlack, 0.0f);
   std::memset(m_cells, 0, cells * sizeof(Cell));
   m_touchedLow = static_cast<int32_t>(cells);
   m_touchedHigh = -1;

@@ -171,6 +171,10 @@ class Rasterizer {
   int32_t m_touchedLow;  // range of m_cells written this row
   int32_t m_touchedHigh;
   float* m_coverage = nullptr;
+  // The coverage bytes of a row as writeCoverageBytes builds them, with
+  // room for a store of kRowBytesSlack bytes from any column.
+  static constexpr int32_t kRowBytesSlack = 16;
+  uint8_t* m_rowBytes = nullptr;
 };
 
 // The pixels the rectangle (0, 0)-(width, height) covers under `matrix`, as
