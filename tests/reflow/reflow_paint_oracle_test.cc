@@ -110,6 +110,9 @@ const SvgCase kShapes[] = {
      "<defs><clipPath id='c' clipPathUnits='objectBoundingBox'><rect x='0.25' y='0' width='0.5' height='1'/>"
      "</clipPath></defs><ellipse cx='80' cy='60' rx='70' ry='50' fill='#006090' clip-path='url(#c)'/>",
      260},
+    {"nested viewport cuts its content",
+     "<svg x='20' y='20' width='90' height='60'><circle cx='45' cy='30' r='50' "
+     "fill='#800000'/></svg>"},
     {"linear gradient",
      "<defs><linearGradient id='g'><stop offset='0' stop-color='#ff0000'/><stop offset='1' "
      "stop-color='#0000ff'/></linearGradient></defs><rect x='10' y='10' width='140' height='100' "
