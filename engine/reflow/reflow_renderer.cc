@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "dom/traversal.h"
 #include "reflow/reflow_document.h"
 #include "render/locked_surface.h"
+#include "vocabulary/attribute_configs.h"
 
 namespace pxf {
 
@@ -15,6 +17,9 @@ bool sameMatrix(const dpdoc::Matrix& a, const dpdoc::Matrix& b) {
 
 // The bit of the play mode that turns the white backdrop off.
 constexpr int kNoBackground = 0x10;
+// The width and height of a page element.
+constexpr int32_t kPageWidthOrdinal = 120;
+constexpr int32_t kPageHeightOrdinal = 121;
 
 }  // namespace
 
@@ -102,6 +107,16 @@ bool ReflowRenderer::getScreenPageRange(int32_t* range) {
 int ReflowRenderer::getNaturalSize(dpdoc::Rectangle* size, int) {
   if (size == nullptr) return 0;
   *size = dpdoc::Rectangle{0, 0, m_document->viewportWidth(), m_document->viewportHeight()};
+  // A page of a size of its own (an SVG document's) gives that size.
+  const int32_t page = screenPage();
+  const mdom::Node node = page >= 0 ? m_document->chapterPages().page(page) : mdom::Node();
+  if (node.isNull()) return 1;
+  uft::Value width;
+  uft::Value height;
+  node.traversal()->getAttribute(&width, node, xda::attributeConfig(kPageWidthOrdinal));
+  node.traversal()->getAttribute(&height, node, xda::attributeConfig(kPageHeightOrdinal));
+  if (width.isNumber()) size->x1 = width.toDouble();
+  if (height.isNumber()) size->y1 = height.toDouble();
   return 1;
 }
 

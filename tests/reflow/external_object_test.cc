@@ -53,6 +53,11 @@ const char kRedSvg[] =
     "<svg xmlns='http://www.w3.org/2000/svg' width='100%' height='100%'><rect width='100%' height='100%' "
     "fill='#ff0000'/></svg>";
 
+// A blue SVG picture of 60 by 40 whose view box fills it.
+const char kSizedSvg[] =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40' viewBox='0 0 6 4'><rect width='6' height='4' "
+    "fill='#0000ff'/><rect width='1' height='1' fill='#ff0000'/></svg>";
+
 // An RGBA pixel far from white.
 bool isInk(const uint8_t* p) { return p[0] < 200 || p[1] < 200 || p[2] < 200; }
 
@@ -104,6 +109,7 @@ TEST(ExternalObjectTest, PicturesAndSvgFilesOpenWithTheirNaturalSize) {
        227, 149},
       // A document without a size of its own answers its viewport, 300 by 150.
       {"<object data='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 300, 150},
+      {"<img src='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kSizedSvg, 60, 40},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.element);
@@ -201,6 +207,10 @@ TEST(ExternalObjectTest, ObjectsInTheFlowPaintTheirPixelsInTheirBoxes) {
       // standing on the first line's baseline.
       {"<ul style='margin: 0; padding-left: 200px; font-size: 10px; list-style-image: url(p.png)'><li/></ul>",
        "file:///book/p.png", "image/png", frame, 77, 0, 120, 80},
+      // An SVG picture of a size of its own, and scaled.
+      {"<object data='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kSizedSvg, 0, 0, 60, 40},
+      {"<img style='width: 30px; height: 20px' src='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kSizedSvg, 0, 0,
+       30, 20},
       // An object without a size of its own is 300 by 150.
       {"<object data='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 0, 0, 300, 150},
       {"<img src='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 0, 0, 300, 150},
