@@ -272,7 +272,7 @@ TEST(ReflowPaintOracleTest, XhtmlPagesAgreeWithChromium) {
     EXPECT_EQ(a.off, 0) << "worst " << a.worst;
     ++count;
   }
-  EXPECT_EQ(count, 3);
+  EXPECT_EQ(count, 5);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
