@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <cmath>
 #include <string>
 
 #include "../tests/reflow/chapter_text_fixture.h"
@@ -210,5 +211,30 @@ void BM_ReflowFourMegabytesOpenedToTheEnd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReflowFourMegabytesOpenedToTheEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// In the same document: the middle page's position, the screen that shows
+// it and that screen's own position, as the reader's jump to a page asks.
+void BM_ReflowFourMegabytesPagePositions(benchmark::State& state) {
+  static const std::string file = [] {
+    const std::string& chapter = text().xhtml;
+    return chapter.substr(0, chapter.rfind("</p>", 4000000 - 20) + 4) + "</body></html>";
+  }();
+  OpenDocument open(file);
+  if (!open.renderer) {
+    state.SkipWithError("the engine's faces could not be laid out");
+    return;
+  }
+  const double middle = std::floor(open.document->getPageCount() / 2) + 0.5;
+  for (auto _ : state) {
+    dpdoc::Location* target = open.document->getLocationFromPagePosition(middle);
+    open.renderer->navigateToLocation(target);
+    target->release();
+    dpdoc::Location* shown = open.renderer->getScreenBeginning();
+    benchmark::DoNotOptimize(shown->getPagePosition());
+    shown->release();
+  }
+  state.counters["pages"] = open.document->getPageCount();
+}
+BENCHMARK(BM_ReflowFourMegabytesPagePositions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
