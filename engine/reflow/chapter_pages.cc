@@ -1,6 +1,7 @@
 #include "reflow/chapter_pages.h"
 
 #include "arearender/area_attributes.h"
+#include "arearender/range_geometry.h"
 #include "arearender/renderer.h"
 #include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
@@ -152,6 +153,7 @@ void ChapterPages::release() {
 
 bool ChapterPages::layOut(xda::Processor* processor) {
   release();
+  m_pageSetNumber = 0;
   if (processor == nullptr || processor->splicerDOM() == nullptr) return false;
   m_root = formattingRoot(processor->splicerDOM());
   if (m_root.isNull()) {
@@ -173,6 +175,10 @@ bool ChapterPages::layOut(xda::Processor* processor) {
     release();
     return false;
   }
+  // The pages are those of the page set laid out.
+  m_pageSetNumber = 0;
+  int32_t index = 0;
+  mrend::pageNumberAndIndex(page(0), &m_pageSetNumber, &index);
   return true;
 }
 
@@ -216,7 +222,7 @@ void ChapterPages::withPage(mrend::Renderer& renderer, int32_t page, std::string
   if (m_pages.isNull()) return;
   PageSource source(m_pages, errors);
   renderer.setTreeSource(&source);
-  renderer.setPagePosition(1, 0, page);
+  renderer.setPagePosition(1, m_pageSetNumber, page);
   pass();
   renderer.setTreeSource(nullptr);
 }

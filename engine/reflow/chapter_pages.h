@@ -78,6 +78,7 @@ class ChapterPages {
   std::unique_ptr<layout::FormattingRootHook> m_hook;
   mdom::Node m_root;   // the formatting root, in the layout's view
   mdom::Node m_pages;  // the root of its area tree: the page set
+  int32_t m_pageSetNumber = 0;  // the number of that page set
 };
 
 }  // namespace pxf

@@ -590,7 +590,28 @@ bool hasVisibleText(const mdom::Node& node) {
 
 }  // namespace
 
+void PXFDocument::setCurrentSection(int32_t section) {
+  if (section == m_currentSection || section < 0 || section >= std::max(m_sectionCount, 1)) return;
+  m_currentSection = section;
+  m_layoutValid = false;
+}
+
+int32_t PXFDocument::sectionOf(const ReflowLocation& location) {
+  const int32_t last = std::max(m_sectionCount, 1) - 1;
+  if (location.onDocumentNode()) return location.offset() == 0 ? 0 : last;
+  // The first section of the nearest element that the cut marked.
+  for (mdom::Node node = m_processor->sourceNodeOf(location.node()); !node.isNull();
+       node.traversal()->moveToParent(node)) {
+    if (mdom::nodeKind(node.traversal()->nodeType(node)) != mdom::kElementNode) continue;
+    uft::Value chunks;
+    node.traversal()->getAttribute(&chunks, node, xda::attributeConfig(kChunksConfig));
+    if (chunks.isInt()) return std::clamp(static_cast<int32_t>(chunks.asInt() / kSectionPacking), 0, last);
+  }
+  return 0;
+}
+
 int32_t PXFDocument::pageOfLocation(const ReflowLocation& location) {
+  setCurrentSection(sectionOf(location));
   const int32_t count = laidOutPageCount();
   if (count == 0) return -1;
   if (location.onDocumentNode()) return location.offset() == 0 ? 0 : count - 1;
@@ -634,13 +655,27 @@ int32_t PXFDocument::pageOfLocation(const ReflowLocation& location) {
   return low;
 }
 
+int32_t PXFDocument::positionPageCount() {
+  const int32_t pages = laidOutPageCount();
+  if (m_sectionCount <= 1 || pages == 0) return pages;
+  // The laid-out section's pages for its share of the text, scaled to the
+  // whole text.
+  const LocationRef first = pageBoundary(0, false);
+  const LocationRef last = pageBoundary(pages - 1, true);
+  const uint32_t from = first ? m_textPositions.textOffsetOf(*first) : 0;
+  const uint32_t to = last ? m_textPositions.textOffsetOf(*last) : 0;
+  if (to <= from) return pages * m_sectionCount;
+  const double scaled = double(pages) * (double(m_textPositions.documentLength()) + 1) / double(to - from + 1);
+  return static_cast<int32_t>(std::clamp(std::round(scaled), double(pages), double(INT32_MAX / 2)));
+}
+
 PagePositions& PXFDocument::numberedPositions() {
-  m_textPositions.setPageNumbering(m_firstPageOffset, laidOutPageCount());
+  m_textPositions.setPageNumbering(m_firstPageOffset, positionPageCount());
   return m_textPositions;
 }
 
 double PXFDocument::getPageCount() {
-  return m_textPositions.hasPageMap() ? m_textPositions.pageCount() : laidOutPageCount();
+  return m_textPositions.hasPageMap() ? m_textPositions.pageCount() : positionPageCount();
 }
 
 dpdoc::Location* PXFDocument::getBeginning() { return ReflowLocation::beginning(this); }
@@ -691,7 +726,9 @@ double PXFDocument::pagePositionOf(const ReflowLocation& location) {
   // The text is measured once: not before it is all there.
   if (!m_ready) return 0;
   const int32_t count = laidOutPageCount();
-  if (m_textPositions.hasPageMap() || count == 0) return numberedPositions().pagePositionOf(location);
+  if (m_textPositions.hasPageMap() || count == 0 || m_sectionCount > 1) {
+    return numberedPositions().pagePositionOf(location);
+  }
   // The screen that shows the location, and its share of that screen's
   // text.
   const int32_t page = pageOfLocation(location);
@@ -705,7 +742,9 @@ double PXFDocument::pagePositionOf(const ReflowLocation& location) {
 dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
   if (!m_ready) return nullptr;
   const int32_t count = laidOutPageCount();
-  if (m_textPositions.hasPageMap() || count == 0) return numberedPositions().locationFromPagePosition(position);
+  if (m_textPositions.hasPageMap() || count == 0 || m_sectionCount > 1) {
+    return numberedPositions().locationFromPagePosition(position);
+  }
   if (!(position >= 0) || position >= count) return nullptr;
   const auto page = static_cast<int32_t>(position);
   const double fraction = position - page;

@@ -93,8 +93,10 @@ class PXFDocument final : public dpdoc::Document,
   // Page positions: without a page map, the screens of the current layout
   // (the whole part the screen that shows a location, the fraction the part
   // of that screen's text before it), pages named by their number plus the
-  // first-page offset; with one, its pages (PagePositions). Without any
-  // laid-out page the text is divided evenly.
+  // first-page offset; with one, its pages (PagePositions). A document cut
+  // into sections, whose other sections' pages are not laid out, divides
+  // its text evenly into the pages its laid-out section's share gives; so
+  // does one without any laid-out page.
   [[nodiscard]] double getPageCount() override;
   [[nodiscard]] dpdoc::Location* getLocationFromPagePosition(double position) override;
   [[nodiscard]] dp::String getPageName(double position) override;
@@ -123,9 +125,10 @@ class PXFDocument final : public dpdoc::Document,
   void pageSize(unsigned* width, unsigned* height) override;
   // Layout is never cut short: a refusal would leave pages half made.
   int canContinueProcessing(int, int) override { return 1; }
-  int pageSetCount() override { return 1; }
-  int currentPageSet() override { return 0; }
-  // Every page of the document is laid out at once.
+  // One page set per section; the layout lays out the current section, all
+  // of its pages at once.
+  int pageSetCount() override { return m_sectionCount > 1 ? m_sectionCount : 1; }
+  int currentPageSet() override { return m_currentSection; }
   int pageCountOfSet(int) override { return kMaxSections; }
   // A resource asked with a byte budget (a font): read once, counted as it
   // arrives; past the budget "W_PXF_FONTS_TOO_LONG <url>" and no bytes.
@@ -173,6 +176,13 @@ class PXFDocument final : public dpdoc::Document,
   [[nodiscard]] const std::string& urlText() const { return m_urlText; }
   [[nodiscard]] xda::Processor* processor() const { return m_processor.get(); }
   [[nodiscard]] int32_t sectionCount() const { return m_sectionCount; }
+  // The section laid out (its pages are the layout's); another one is laid
+  // out at the next layout.
+  [[nodiscard]] int32_t currentSection() const { return m_currentSection; }
+  void setCurrentSection(int32_t section);
+  // The section that holds a location of this document: the first for the
+  // beginning, the last for the end.
+  [[nodiscard]] int32_t sectionOf(const ReflowLocation& location);
   [[nodiscard]] uint32_t byteSize() const { return m_byteSize; }
 
   // Layout settings of the renderer face.
@@ -191,11 +201,11 @@ class PXFDocument final : public dpdoc::Document,
   // that keeps it on that page (forward for the first, backward for the
   // last); empty when the page shows none.
   [[nodiscard]] LocationRef pageBoundary(int32_t page, bool last);
-  // The laid-out page that shows a location of this document: the last
-  // page that begins at or before it (a position both ending one page and
-  // beginning the next is on the next one unless its affinity is
-  // backward); the beginning is on the first page and the end on the last.
-  // -1 when nothing is laid out.
+  // The laid-out page that shows a location of this document (its section
+  // laid out first): the last page that begins at or before it (a position
+  // both ending one page and beginning the next is on the next one unless
+  // its affinity is backward); the beginning is on the first page and the
+  // end on the last. -1 when nothing is laid out.
   [[nodiscard]] int32_t pageOfLocation(const ReflowLocation& location);
   [[nodiscard]] PagePositions& pagePositions() { return m_textPositions; }
   [[nodiscard]] const ChapterPages& chapterPages() const { return m_pages; }
@@ -226,7 +236,9 @@ class PXFDocument final : public dpdoc::Document,
   void addReceiver(std::unique_ptr<StreamReceiver> receiver, dpio::Stream* stream, bool withInfo);
   // location as a reflow location of this document, or empty.
   [[nodiscard]] LocationRef textLocationOf(dpdoc::Location* location);
-  // The page numbering of the positions brought up to the layout's pages.
+  // The pages of the page positions (see getPageCount).
+  [[nodiscard]] int32_t positionPageCount();
+  // The page numbering of the positions brought up to those pages.
   PagePositions& numberedPositions();
   // The text offset where a laid-out page's first position lies (0 when it
   // shows none); past the last page, the end of the text.
@@ -265,6 +277,7 @@ class PXFDocument final : public dpdoc::Document,
   bool m_artificialSections = false;
   uint32_t m_byteSize = 0;
   int32_t m_sectionCount = 0;
+  int32_t m_currentSection = 0;
   std::string m_parseError;
 
   // Layout.

@@ -43,16 +43,20 @@ int32_t ReflowRenderer::screenPage() {
   const int32_t count = m_document->laidOutPageCount();
   if (count == 0) return -1;
   if (m_pageGeneration != m_document->layoutGeneration()) {
-    // A new layout: the page that shows the reader's place.
+    // A new layout: the page that shows the reader's place (its section
+    // laid out first).
     m_page = m_current ? m_document->pageOfLocation(*m_current) : 0;
     m_pageGeneration = m_document->layoutGeneration();
   }
-  m_page = std::clamp(m_page, 0, count - 1);
+  const int32_t shown = m_document->laidOutPageCount();
+  if (shown == 0) return -1;
+  m_page = std::clamp(m_page, 0, shown - 1);
   return m_page;
 }
 
 void ReflowRenderer::showPage(int32_t page) {
   m_page = page;
+  (void)m_document->laidOutPageCount();
   m_pageGeneration = m_document->layoutGeneration();
   LocationRef first = m_document->pageBoundary(page, false);
   if (first) m_current = std::move(first);
@@ -62,15 +66,17 @@ void ReflowRenderer::navigateToLocation(dpdoc::Location* location) {
   ReflowLocation* target = ReflowLocation::of(location);
   if (target == nullptr || target->host() != m_document || target->node().isNull()) return;
   const int32_t before = screenPage();
+  const int32_t sectionBefore = m_document->currentSection();
   if (target->onDocumentNode() && target->offset() == 0) {
-    if (before >= 0) showPage(0);
+    m_document->setCurrentSection(0);
+    if (m_document->laidOutPageCount() > 0) showPage(0);
   } else {
     // A copy without bookmark text: the place, not the bookmark.
     m_current =
         LocationRef::adopt(ReflowLocation::create(m_document, target->node(), target->offset(), target->affinity()));
     m_pageGeneration = -1;
   }
-  if (screenPage() != before) repaintAll();
+  if (screenPage() != before || m_document->currentSection() != sectionBefore) repaintAll();
 }
 
 dpdoc::Location* ReflowRenderer::getCurrentLocation() {
@@ -181,25 +187,45 @@ const std::vector<mrend::PageName>& ReflowRenderer::screenLabels() {
 
 bool ReflowRenderer::nextScreen() {
   const int32_t page = screenPage();
-  if (page < 0 || page + 1 >= m_document->laidOutPageCount()) return false;
-  showPage(page + 1);
+  if (page < 0) return false;
+  if (page + 1 < m_document->laidOutPageCount()) {
+    showPage(page + 1);
+  } else if (m_document->currentSection() + 1 < m_document->sectionCount()) {
+    // The next section's first page.
+    m_document->setCurrentSection(m_document->currentSection() + 1);
+    if (m_document->laidOutPageCount() == 0) return false;
+    showPage(0);
+  } else {
+    return false;
+  }
   repaintAll();
   return true;
 }
 
 bool ReflowRenderer::previousScreen() {
   const int32_t page = screenPage();
-  if (page <= 0) return false;
-  showPage(page - 1);
+  if (page < 0) return false;
+  if (page > 0) {
+    showPage(page - 1);
+  } else if (m_document->currentSection() > 0) {
+    // The previous section's last page.
+    m_document->setCurrentSection(m_document->currentSection() - 1);
+    const int32_t count = m_document->laidOutPageCount();
+    if (count == 0) return false;
+    showPage(count - 1);
+  } else {
+    return false;
+  }
   repaintAll();
   return true;
 }
 
-bool ReflowRenderer::isAtBeginning() { return screenPage() <= 0; }
+bool ReflowRenderer::isAtBeginning() { return screenPage() <= 0 && m_document->currentSection() == 0; }
 
 bool ReflowRenderer::isAtEnd() {
   const int32_t page = screenPage();
-  return page < 0 || page + 1 >= m_document->laidOutPageCount();
+  return page < 0 || (page + 1 >= m_document->laidOutPageCount() &&
+                      m_document->currentSection() + 1 >= std::max(m_document->sectionCount(), 1));
 }
 
 double ReflowRenderer::getFontSize() { return m_document->fontSize(); }

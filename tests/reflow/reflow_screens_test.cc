@@ -342,3 +342,71 @@ TEST(ReflowScreensTest, PageNumberLabelsMarkWherePrintedPagesBegin) {
 
 }  // namespace
 }  // namespace pxf
+
+namespace pxf {
+namespace {
+
+// A document cut into sections is laid out one section at a time: paging
+// crosses from one to the next and back, and every location, the end among
+// them, leads to its section's screen.
+TEST(ReflowScreensTest, SectionsAreLaidOutOneAtATime) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  // Past 204800 bytes (an attribute fills them): cut into sections. Images
+  // weigh in without text, so that the heading after them opens the second
+  // section.
+  std::string body = "<div title='" + std::string(205000, 'x') + "'></div>";
+  for (int i = 0; i < 40; ++i) {
+    if (i == 20)
+      for (int k = 0; k < 125; ++k) body += "<img alt=''/>";
+    if (i == 20) body += "<h2>Second</h2>";
+    body += "<p id='p" + std::to_string(i) + "'>Paragraph " + std::to_string(i) + " has words to fill pages.</p>";
+  }
+  DocumentClient client;
+  client.add("file:///s.xhtml", "application/xhtml+xml",
+             "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body>" + body + "</body></html>");
+  registerReflowDocumentProvider();
+  DocumentRef document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+  document->setURL(dp::String("file:///s.xhtml"));
+  auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+  ASSERT_EQ(reflow->sectionCount(), 2);
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  renderer->setViewport(300, 200, 1);
+  auto shownText = [&] {
+    return text(document->getText(Held(renderer->getScreenBeginning()).get(), Held(renderer->getScreenEnd()).get()));
+  };
+  renderer->navigateToLocation(Held(document->getEnd()).get());
+  EXPECT_EQ(reflow->currentSection(), 1);
+  EXPECT_TRUE(renderer->isAtEnd());
+  EXPECT_NE(shownText().find("Paragraph 39 "), std::string::npos);
+  renderer->navigateToLocation(Held(document->getLocationFromBookmark(dp::String("#p10"))).get());
+  EXPECT_EQ(reflow->currentSection(), 0);
+  EXPECT_NE(shownText().find("Paragraph 10 "), std::string::npos);
+  renderer->navigateToLocation(Held(document->getLocationFromBookmark(dp::String("#p30"))).get());
+  EXPECT_EQ(reflow->currentSection(), 1);
+  EXPECT_NE(shownText().find("Paragraph 30 "), std::string::npos);
+
+  // Back from the end to the second section's first page, then to the first
+  // section's last page.
+  renderer->navigateToLocation(Held(document->getEnd()).get());
+  while (dynamic_cast<ReflowRenderer*>(renderer.get())->currentPage() > 0) ASSERT_TRUE(renderer->previousScreen());
+  ASSERT_EQ(reflow->currentSection(), 1);
+  Held first = Held(renderer->getScreenBeginning());
+  const double firstPosition = first->getPagePosition();
+  ASSERT_TRUE(renderer->previousScreen());
+  EXPECT_EQ(reflow->currentSection(), 0);
+  // (The layout ends a section's pages with the next section's first
+  // element: that page may begin where the next section does.)
+  Held lastBeginning = Held(renderer->getScreenBeginning());
+  EXPECT_LE(lastBeginning->compare(first.get()), 0);
+  EXPECT_LE(lastBeginning->getPagePosition(), firstPosition);
+  ASSERT_TRUE(renderer->nextScreen());
+  EXPECT_EQ(reflow->currentSection(), 1);
+  EXPECT_EQ(text(Held(renderer->getScreenBeginning())->getBookmark()), text(first->getBookmark()));
+  EXPECT_FALSE(renderer->isAtBeginning());
+  // Positions run over the whole text, the second section's pages counted.
+  EXPECT_GT(document->getPageCount(), 1.5 * reflow->laidOutPageCount());
+}
+
+}  // namespace
+}  // namespace pxf
