@@ -134,7 +134,12 @@ uint32_t Paginator::flowWritingMode() const {
     w = atoms::k_horizontal_tb;
   }
   if (w == atoms::k_vertical_rl || w == atoms::k_horizontal_tb) return w;
+  return documentWritingMode();
+}
+
+uint32_t Paginator::documentWritingMode() const {
   if (keyword(m_context->pageLayout()) == atoms::k_none) return m_context->top().writingMode;
+  xda::Processor* environment = m_context->environment();
   return environment != nullptr && keyword(environment->writingMode()) == atoms::k_vertical_rl
              ? atoms::k_vertical_rl
              : atoms::k_horizontal_tb;

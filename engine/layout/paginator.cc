@@ -41,9 +41,18 @@ void Paginator::start() {
   const css::PageLayout* layout = css::PageLayout::fromValue(m_context->pageLayout());
   const uft::Value given = m_context->getProperty(config(kPageMarginOrdinal));
   const uft::Value margins = Insets::fromValue(given) != nullptr ? given : uft::Value();
+  m_masters.verticalPage = verticalPages();
   // Masters of layout templates wait for the splicing layer's node import.
   if (layout == nullptr || layout->masters.isNull()) m_masters.collectMasters(margins);
   nextPageSequence();
+}
+
+bool Paginator::verticalPages() const {
+  uft::Value mode;
+  if (!m_rootNode.isNull()) {
+    m_rootNode.traversal()->getAttribute(&mode, m_rootNode, config(kEpubWritingModeOrdinal));
+  }
+  return keyword(mode) == uft::atoms::k_vertical_rl || documentWritingMode() == uft::atoms::k_vertical_rl;
 }
 
 bool Paginator::nextPageSequence() {

@@ -78,6 +78,12 @@ class Paginator {
   void placeSubflows(FlowProcessor& state, FlowStates& statics, const PageMaster& master, int32_t* areas);
   // The writing mode a new flow state of the element on top takes.
   [[nodiscard]] uint32_t flowWritingMode() const;
+  // Without a mode of its own, a flow follows the top frame in an unpaged
+  // document and the document's writing mode in a paged one.
+  [[nodiscard]] uint32_t documentWritingMode() const;
+  // The pages are vertical: the root asks for vertical writing, or the
+  // document's writing mode is vertical.
+  [[nodiscard]] bool verticalPages() const;
 
   LayoutContext* m_context;
   mdom::Node m_rootNode;

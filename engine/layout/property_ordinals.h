@@ -77,6 +77,7 @@ enum PropertyOrdinal : int32_t {
   kLineSnapPositionOrdinal = 138,
   kTextLayoutOrdinal = 139,
   kLineBreakOrdinal = 141,
+  kEpubWritingModeOrdinal = 142,
   kTextOrientationOrdinal = 143,
   kTextCombineOrdinal = 147,
   kListCounterResetOrdinal = 148,

@@ -109,6 +109,35 @@ TEST(PageLayoutTest, TwoColumnsAtTheirOffsets) {
   EXPECT_EQ(f.areas(1).boxes.size(), 2u);
 }
 
+// Minimum page sizes measure a vertical page's height as its width: a page
+// 500 wide and 1600 tall gets the master for pages 1000 wide (told by its
+// background) only when its document is written vertically.
+TEST(PageLayoutTest, VerticalPagesChooseMastersByTheirHeight) {
+  for (const bool vertical : {false, true}) {
+    SCOPED_TRACE(vertical);
+    LayoutFixture f(
+        "<atf:layout><atf:layout-master master-name='wide' host-width='500px' host-height='1600px' "
+        "background-color='red'><atf:region-general region-name='body'/></atf:layout-master>"
+        "<atf:layout-master master-name='narrow' host-width='500px' host-height='1600px'>"
+        "<atf:region-general region-name='body'/></atf:layout-master></atf:layout>"
+        "<atf:master-sequencing xmlns:kvq='http://ns.trelvik.com/2006/kvq'>"
+        "<atf:master-sequencing-rule master-name='by-width'><atf:master-repeatable-alternatives>"
+        "<atf:master-conditional-reference master-reference='wide' kvq:min-page-width='1000px'/>"
+        "<atf:master-conditional-reference master-reference='narrow'/>"
+        "</atf:master-repeatable-alternatives></atf:master-sequencing-rule></atf:master-sequencing>"
+        "<atf:page-sequence master-reference='by-width'><atf:flow flow-name='body'>"
+        "<atf:block height='10px'/></atf:flow></atf:page-sequence>");
+    if (vertical) f.processor.writing = uft::predefinedAtom(uft::atoms::k_vertical_rl);
+    f.pushPath({});
+    Paginator paginator(f.context.get());
+    paginator.start();
+    EXPECT_EQ(paginator.layoutPages(1), 1);
+    AreaTreeNode* pages = f.context->areaAt(f.context->depth());
+    ASSERT_EQ(childCount(pages), 1);
+    EXPECT_EQ(attribute(childAt(pages, 0), uft::predefinedAtom(uft::atoms::k_viewport_fill)).isNull(), !vertical);
+  }
+}
+
 TEST(PageLayoutTest, PageBreakValuesEndPages) {
   PagedFlow f("<atf:block height='10px' page-break-after='always'/><atf:block height='10px'/>"
               "<atf:block height='10px' page-break-before='always'/><atf:block height='10px'/>",
