@@ -1,7 +1,9 @@
 // Reflow documents painted through their renderer beside the oracles'
 // drawings of the same files: SVG documents (shapes, arcs, strokes,
-// opacity groups, clip paths, masks, text) beside rsvg-convert's, the
-// corpus's SVG pages among them.
+// opacity groups, clip paths, masks, gradients, text) beside
+// rsvg-convert's, the corpus's SVG cover among them; XHTML pages and SVG
+// documents set in the square face beside chromium's screenshots
+// (tests/data/reflow/reflow_pages, written by oracle/reflow_pages.sh).
 
 #include <gtest/gtest.h>
 
@@ -229,15 +231,20 @@ TEST(ReflowPaintOracleTest, CorpusSvgCoverAgreesWithRsvg) {
 
 const std::string kPageDir = BOOKENGINE_TEST_DATA "/reflow/reflow_pages/";
 
-// The page of a case as the oracle script writes it, read as a chapter
-// beside the square face.
-std::string xhtmlPage(const std::string& body) {
+// The page of a case as the oracle script writes it, read beside the
+// square face.
+std::string casePage(const std::string& kind, const std::string& content) {
+  if (kind == "svg") {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"120\"><style type=\"text/css\">@font-face "
+           "{ font-family: Ahem; src: url(Ahem.ttf) } text { font-family: Ahem }</style>" +
+           content + "</svg>";
+  }
   return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style type=\"text/css\">@font-face { font-family: Ahem; "
          "src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style></head><body>" +
-         body + "</body></html>";
+         content + "</body></html>";
 }
 
-TEST(ReflowPaintOracleTest, XhtmlPagesAgreeWithChromium) {
+TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
   const std::string python = quorrin::imaging::pythonWith("PIL");
   if (python.empty()) GTEST_SKIP() << "Pillow missing";
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
@@ -252,17 +259,21 @@ TEST(ReflowPaintOracleTest, XhtmlPagesAgreeWithChromium) {
     if (line.empty() || line[0] == '#') continue;
     const size_t tab = line.find('\t');
     const size_t second = line.find('\t', tab + 1);
-    ASSERT_NE(second, std::string::npos) << line;
+    const size_t third = line.find('\t', second + 1);
+    ASSERT_NE(third, std::string::npos) << line;
     const std::string name = line.substr(0, tab);
     const int tolerance = std::stoi(line.substr(tab + 1, second - tab - 1));
+    const std::string kind = line.substr(second + 1, third - second - 1);
+    const std::string url = "file:///book/c." + kind;
+    const char* type = kind == "svg" ? "image/svg+xml" : "application/xhtml+xml";
     SCOPED_TRACE(name);
     const mrend::test::Picture chromium = mrend::test::pngPicture(python, kPageDir + name + ".png", w, h);
     ASSERT_FALSE(chromium.rgb.empty());
     DocumentClient client;
-    client.add("file:///book/c.xhtml", "application/xhtml+xml", xhtmlPage(line.substr(second + 1)));
+    client.add(url, type, casePage(kind, line.substr(third + 1)));
     client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
     std::vector<std::string> errors;
-    const mrend::test::Picture got = painted(client, "file:///book/c.xhtml", "application/xhtml+xml", w, h, &errors);
+    const mrend::test::Picture got = painted(client, url, type, w, h, &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
     const mrend::test::Agreement a = mrend::test::compare(got, chromium, tolerance);
     EXPECT_GT(inkedPixels(got), 300);
@@ -272,7 +283,7 @@ TEST(ReflowPaintOracleTest, XhtmlPagesAgreeWithChromium) {
     EXPECT_EQ(a.off, 0) << "worst " << a.worst;
     ++count;
   }
-  EXPECT_EQ(count, 5);
+  EXPECT_EQ(count, 6);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR

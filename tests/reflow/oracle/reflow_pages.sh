@@ -1,17 +1,23 @@
 #!/bin/sh
 # Writes chromium's screenshots of the cases of
 # tests/data/reflow/reflow_pages/cases.txt beside them (one PNG of
-# 200 x 120 pixels a case), each page set in the corpus's square face:
+# 200 x 120 pixels a case, XHTML pages and SVG documents), their text in
+# the corpus's square face:
 #   sh reflow_pages.sh   (CORPUS=dir when the corpus is not beside the checkout)
 cd "$(dirname "$0")" || exit 1
 out=$(pwd)/../../data/reflow/reflow_pages
 corpus=${CORPUS:-$(cd ../../../.. && pwd)/shared/corpus}
 page=$(mktemp -d)
 cp "$corpus/fonts/Ahem.ttf" "$page/"
-grep -v '^#' "$out/cases.txt" | while IFS='	' read -r name tolerance body; do
-  printf '%s' '<html xmlns="http://www.w3.org/1999/xhtml"><head><style type="text/css">@font-face { font-family: Ahem; src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style></head>' \
-    "<body>$body</body></html>" > "$page/$name.xhtml"
+grep -v '^#' "$out/cases.txt" | while IFS='	' read -r name tolerance kind content; do
+  if [ "$kind" = svg ]; then
+    printf '%s' '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="120"><style type="text/css">@font-face { font-family: Ahem; src: url(Ahem.ttf) } text { font-family: Ahem }</style>' \
+      "$content</svg>" > "$page/$name.svg"
+  else
+    printf '%s' '<html xmlns="http://www.w3.org/1999/xhtml"><head><style type="text/css">@font-face { font-family: Ahem; src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style></head>' \
+      "<body>$content</body></html>" > "$page/$name.$kind"
+  fi
   chromium --headless --no-sandbox --hide-scrollbars --allow-file-access-from-files --virtual-time-budget=5000 \
-    --window-size=200,120 --screenshot="$out/$name.png" "file://$page/$name.xhtml" 2>/dev/null
+    --window-size=200,120 --screenshot="$out/$name.png" "file://$page/$name.$kind" 2>/dev/null
 done
 rm -rf "$page"
