@@ -97,6 +97,10 @@ TEST(ReflowScreensTest, ScreensBeginAndEndAtTheirPagesTextAndLeadBackToThem) {
     EXPECT_GT(end->getPagePosition(), page);
     EXPECT_LT(end->getPagePosition(), page + 1);
     if (previousEnd) EXPECT_LE(previousEnd->compare(beginning.get()), 0) << page;
+    int32_t range[2] = {-1, -1};
+    EXPECT_TRUE(screens.renderer->getScreenPageRange(range));
+    EXPECT_EQ(range[0], page);
+    EXPECT_EQ(range[1], page);
     const std::string shown = text(screens.document->getText(beginning.get(), end.get()));
     EXPECT_NE(shown.find(" goes on "), std::string::npos) << page << ": " << shown;
     bookmarks.push_back(text(beginning->getBookmark()));
