@@ -207,7 +207,6 @@ class PXFDocument final : public dpdoc::Document,
   // its affinity is backward); the beginning is on the first page and the
   // end on the last. -1 when nothing is laid out.
   [[nodiscard]] int32_t pageOfLocation(const ReflowLocation& location);
-  [[nodiscard]] PagePositions& pagePositions() { return m_textPositions; }
   [[nodiscard]] const ChapterPages& chapterPages() const { return m_pages; }
   // Paints a page (see ChapterPages::paint) through the area-tree renderer
   // with the view matrix, the highlights over it.
