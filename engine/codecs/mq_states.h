@@ -32,38 +32,68 @@ inline constexpr MQState kMQStates[kMQStateCount] = {
     {0x0005, 45, 42, 0}, {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
 
+// How decodeDecision picks the sub-interval and the conditional exchange.
+// With branches the processor runs ahead on a guess of the decision, so the
+// next context, which often depends on it, need not wait: the faster form
+// where decisions are mostly the MPS (JBIG2's regions). With masks nothing
+// is mispredicted: the faster form where decisions are as hard to guess as
+// the data (JPEG 2000's coding passes), since a mispredicted branch costs
+// more than the whole decision. Both decide the same bits.
+enum class MQDecisionForm { kBranches, kMasks };
+
 // One decision of the MQ decoder (DECODE with its RENORMD) under a context
 // (`state`, `mps`), on the interval register `a` and the code register `c`;
 // `ct` counts the bits left in `c`, and `byteIn` (the decoder's BYTEIN)
 // refills it when it reaches 0. Updates the context and answers the decided
-// bit. `row` is the table row of `state`, which the caller has checked.
-//
-// The sub-interval and the conditional exchange are chosen with selects, not
-// branches: which way a decision goes is as hard to guess as the data, and a
-// mispredicted branch cost more than the whole decision. A is renormalised
-// in one shift when C holds enough bits.
-template <typename Count, typename ByteIn>
+// bit. `row` is the table row of `state`, which the caller has checked. A is
+// renormalised in one shift when C holds enough bits.
+template <MQDecisionForm kForm, typename Count, typename ByteIn>
 inline int decodeDecision(const MQState& row, uint8_t& state, uint8_t& mps, uint32_t& a, uint32_t& c, Count& ct,
                           ByteIn byteIn) {
   const uint32_t qe = row.qe;
   a -= qe;
-  // The lower sub-interval is the LPS's, the upper the MPS's, unless the
-  // conditional exchange swaps them (A below Qe). Both registers' values
-  // are below 2^16 here, so a difference's sign bit is their comparison;
-  // masks keep the compiler from making branches of the selects.
-  const uint32_t lower = ((c >> 16) - qe) >> 31;
-  const uint32_t lps = lower ^ ((a - qe) >> 31);
-  const uint32_t lowerMask = 0 - lower;
-  c -= (qe << 16) & ~lowerMask;
-  a = (qe & lowerMask) | (a & ~lowerMask);
-  const int decision = mps ^ static_cast<int>(lps);
-  // A at or above 0x8000 (only after the MPS's upper sub-interval) needs no
-  // renormalisation and leaves the context as it was.
+  int decision;
+  if constexpr (kForm == MQDecisionForm::kBranches) {
+    if ((c >> 16) < qe) {
+      // The lower sub-interval: the LPS unless the conditional exchange swaps.
+      if (a < qe) {
+        decision = mps;
+        state = row.nmps;
+      } else {
+        decision = 1 - mps;
+        if (row.switchMps) mps = static_cast<uint8_t>(1 - mps);
+        state = row.nlps;
+      }
+      a = qe;
+    } else {
+      c -= qe << 16;
+      if ((a & 0x8000) != 0) return mps;
+      if (a < qe) {
+        decision = 1 - mps;
+        if (row.switchMps) mps = static_cast<uint8_t>(1 - mps);
+        state = row.nlps;
+      } else {
+        decision = mps;
+        state = row.nmps;
+      }
+    }
+  } else {
+    // Both registers' values are below 2^16 here, so a difference's sign
+    // bit is their comparison.
+    const uint32_t lower = ((c >> 16) - qe) >> 31;
+    const uint32_t lps = lower ^ ((a - qe) >> 31);
+    const uint32_t lowerMask = 0 - lower;
+    c -= (qe << 16) & ~lowerMask;
+    a = (qe & lowerMask) | (a & ~lowerMask);
+    decision = mps ^ static_cast<int>(lps);
+    // A at or above 0x8000 (only after the MPS's upper sub-interval) needs
+    // no renormalisation and leaves the context as it was.
+    const uint32_t renormMask = 0 - (((a >> 15) & 1) ^ 1);
+    const uint32_t next = row.nmps ^ ((row.nmps ^ row.nlps) & (0 - lps));
+    state = static_cast<uint8_t>(state ^ ((state ^ next) & renormMask));
+    mps = static_cast<uint8_t>(mps ^ (lps & row.switchMps));
+  }
   const int shift = __builtin_clz(a) - 16;
-  const uint32_t renormMask = 0 - (((a >> 15) & 1) ^ 1);
-  const uint32_t next = row.nmps ^ ((row.nmps ^ row.nlps) & (0 - lps));
-  state = static_cast<uint8_t>(state ^ ((state ^ next) & renormMask));
-  mps = static_cast<uint8_t>(mps ^ (lps & row.switchMps));
   if (ct >= shift) {
     a <<= shift;
     c <<= shift;

@@ -44,7 +44,8 @@ class JBIG2MQDecoder {
   // Inline: generic regions make one call per pixel.
   int decodeBit(uint8_t* state, uint8_t* mps) {
     if (*state >= mq::kMQStateCount) JBIG2RaiseTableError();
-    return mq::decodeDecision(mq::kMQStates[*state], *state, *mps, m_a, m_c, m_ct, [this] { byteIn(); });
+    return mq::decodeDecision<mq::MQDecisionForm::kBranches>(mq::kMQStates[*state], *state, *mps, m_a, m_c, m_ct,
+                                                             [this] { byteIn(); });
   }
   // The position just past the bytes the decoder has taken in.
   [[nodiscard]] const uint8_t* position() const { return m_position; }

@@ -59,8 +59,8 @@ class JP2KMQDecoder {
   // One decision with context `label`.
   int32_t decode(int32_t label) {
     uint8_t& state = m_state[label];
-    return quorrin::mq::decodeDecision(quorrin::mq::kMQStates[state], state, m_mps[label], m_a, m_c, m_ct,
-                                       [this] { byteIn(); });
+    return quorrin::mq::decodeDecision<quorrin::mq::MQDecisionForm::kMasks>(
+        quorrin::mq::kMQStates[state], state, m_mps[label], m_a, m_c, m_ct, [this] { byteIn(); });
   }
 
   // The decoder's registers and input position, for a loop that holds them
@@ -88,8 +88,8 @@ class JP2KMQDecoder {
   }
   int32_t decode(Registers& r, int32_t label) {
     uint8_t& state = m_state[label];
-    return quorrin::mq::decodeDecision(quorrin::mq::kMQStates[state], state, m_mps[label], r.a, r.c, r.ct,
-                                       [&r] { byteIn(r); });
+    return quorrin::mq::decodeDecision<quorrin::mq::MQDecisionForm::kMasks>(
+        quorrin::mq::kMQStates[state], state, m_mps[label], r.a, r.c, r.ct, [&r] { byteIn(r); });
   }
 
   [[nodiscard]] uint32_t c() const { return m_c; }
