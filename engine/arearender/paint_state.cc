@@ -65,7 +65,10 @@ PaintState::PaintState(RenderPass& pass, const mdom::Node& element, const mdom::
     imaging::Matrix own;
     m_transform = m_previous->transform();
     if (elementTransform(element, own)) imaging::concatMatrix(m_transform, own, m_previous->transform());
-    const bool wanted = opacity < 1 || !mask.isNull() || (directPainter && (m_previous->flags() & kClipped) != 0);
+    // A direct painter draws over the whole target: under a clip, its own or
+    // an enclosing one, it paints into a layer that the clip then cuts.
+    const bool clipped = (m_previous->flags() & kClipped) != 0 || !clipPath.isNull() || !clipValue.isNull();
+    const bool wanted = opacity < 1 || !mask.isNull() || (directPainter && clipped);
     if (wanted && !pass.directMode) {
       openLayer();
     } else {
@@ -162,7 +165,9 @@ void PaintState::compositeLayer() {
   }
   const IntRect rect = IntRect::intersect(IntRect::intersect(layerRect, m_clip->bounds()), coverage->bounds);
   if (rect.x0 >= rect.x1 || rect.y0 >= rect.y1) return;
-  m_previous->target().paint(rect, &m_previous->clip(), *coverage, alpha, m_layer->pixelSource(rect, false));
+  // The state's own clip lies within the enclosing one and holds back what
+  // a direct painter drew outside it.
+  m_previous->target().paint(rect, m_clip, *coverage, alpha, m_layer->pixelSource(rect, false));
 }
 
 }  // namespace mrend

@@ -206,9 +206,10 @@ FillStrokeProperties& StyleScope::writableFillStroke() {
 }
 
 void StyleScope::resolveProperties() {
-  switch (kindOf(m_element)) {
+  const int32_t kind = kindOf(m_element);
+  switch (kind) {
     case kDocumentKind: case kGroupKind: case kPageKind: case kPageSetKind: case kShapeKind:
-    case kTextKind: case kClipPathKind: case kMaskKind: case kContainerKind:
+    case kTextKind: case kClipPathKind: case kMaskKind: case kContainerKind: case kEmbedKind:
       break;
     default:
       return;
@@ -219,7 +220,12 @@ void StyleScope::resolveProperties() {
   for (intptr_t p = t->nextAttribute(m_element, -1, 0, &name, &value); p != 0;
        p = t->nextAttribute(m_element, -1, p, &name, &value)) {
     const mdom::AttrConfig* config = name != nullptr ? mdom::AttrConfig::fromValue(*name) : nullptr;
-    if (config != nullptr) resolveProperty(config->ordinal, *value);
+    if (config == nullptr) continue;
+    // An embed keeps its parent's paint and visibility; only how it is
+    // blended and cut as a whole is its own.
+    const int32_t ordinal = config->ordinal;
+    if (kind == kEmbedKind && ordinal != kOpacity && ordinal != kClipPath && ordinal != kMask) continue;
+    resolveProperty(ordinal, *value);
   }
 }
 

@@ -130,7 +130,7 @@ void paintBackground(AreaTreeNode *shape, bool verticalRl, const Background &bac
     turn.preMultiply(svg::Matrix(1, 0, 0, 1, e->x, e->y));
     setAttribute(e, atomValue(uft::atoms::k_transform), svg::Matrix::make(turn));
   }
-  setAttribute(e, atomValue(uft::atoms::k_clip_path), path);
+  setAttribute(e, config(kClipPathOrdinal), path);
 }
 
 }  // namespace layout

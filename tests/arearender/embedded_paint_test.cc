@@ -32,10 +32,13 @@ struct Embedded {
   uft::Value object;
   test::AreaDocument doc;
 
-  Embedded(const std::string& file, const std::string& type, int32_t width, int32_t height)
-      : doc("<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt'><rvt:embed width='" + std::to_string(width) +
-            "' height='" + std::to_string(height) + "' transform='translate(" + std::to_string(kLeft) + "," +
-            std::to_string(kTop) + ")'/></rvt:group>") {
+  // groupMore and embedMore: more attributes of the group and the embed;
+  // after: elements after the embed.
+  Embedded(const std::string& file, const std::string& type, int32_t width, int32_t height,
+           const std::string& groupMore = "", const std::string& embedMore = "", const std::string& after = "")
+      : doc("<rvt:group xmlns:rvt='http://ns.trelvik.com/2004/rvt' " + groupMore + "><rvt:embed width='" +
+            std::to_string(width) + "' height='" + std::to_string(height) + "' transform='translate(" +
+            std::to_string(kLeft) + "," + std::to_string(kTop) + ")' " + embedMore + "/>" + after + "</rvt:group>") {
     const std::string url = "epub://book/" + file;
     owner.add(url, xda::test::readFile(std::string(BOOKENGINE_CORPUS_DIR) + "/images/" + file), type);
     object = owner.loadExternalDocument(uft::URL::parse(uft::String::fromCString(url.c_str())), uft::Value());
@@ -107,6 +110,46 @@ TEST(EmbeddedPaintTest, DirectAndLayerPaintGiveTheDecodersPixels) {
         for (int32_t x = 0; x < kView; ++x) {
           const uint8_t* got = picture.at(x, y);
           const bool inside = x >= kLeft && x < kLeft + f.w && y >= kTop && y < kTop + f.h;
+          const std::vector<uint8_t> want =
+              inside ? embedded.decoded(x - kLeft, y - kTop) : std::vector<uint8_t>{255, 255, 255};
+          if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++differing;
+        }
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
+// A clip cuts the picture, whether the embed's own or its group's, painted
+// straight into the client's pixels or through the BGRA layer.
+TEST(EmbeddedPaintTest, ClipsCutThePicture) {
+  // The clip's rectangle in the view: (10, 12) to (25, 30).
+  const std::string clip =
+      "<rvt:clip-path id='c'><rvt:shape d='M10 12 H25 V30 H10 Z'/></rvt:clip-path>"
+      "<rvt:clip-path id='own'><rvt:shape d='M5 5 H20 V23 H5 Z'/></rvt:clip-path>";
+  const struct {
+    const char* name;
+    const char* group;
+    const char* embed;
+  } kClips[] = {
+      {"group", "clip-path='url(#c)'", ""},
+      {"own", "", "clip-path='url(#own)'"},
+      {"both", "clip-path='url(#c)'", "clip-path='url(#own)'"},
+  };
+  const struct {
+    int32_t layout;
+    int32_t bytes;
+  } kLayouts[] = {{dpdoc::kPixelRGB, 3}, {dpdoc::kPixelRGBA, 4}};
+  for (const auto& c : kClips) {
+    for (const auto& l : kLayouts) {
+      SCOPED_TRACE(std::string(c.name) + " layout " + std::to_string(l.layout));
+      Embedded embedded("png/basn2c08.png", "image/png", 32, 32, c.group, c.embed, clip);
+      const test::Picture picture = embedded.paint(l.layout, l.bytes);
+      int differing = 0;
+      for (int32_t y = 0; y < kView; ++y) {
+        for (int32_t x = 0; x < kView; ++x) {
+          const uint8_t* got = picture.at(x, y);
+          const bool inside = x >= 10 && x < 25 && y >= 12 && y < 30;
           const std::vector<uint8_t> want =
               inside ? embedded.decoded(x - kLeft, y - kTop) : std::vector<uint8_t>{255, 255, 255};
           if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++differing;

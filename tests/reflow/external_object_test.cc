@@ -219,7 +219,7 @@ TEST(ExternalObjectTest, ObjectsInTheFlowPaintTheirPixelsInTheirBoxes) {
 }
 
 // Background pictures at their positions, alone or repeated across their
-// box (400 by 100 here), and nothing else.
+// box (400 by 100 here), cut at its edges, and nothing else.
 TEST(ExternalObjectTest, BackgroundPicturesArePlacedAndRepeated) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   const std::string frame =
@@ -234,6 +234,9 @@ TEST(ExternalObjectTest, BackgroundPicturesArePlacedAndRepeated) {
       {"background-image: url(p.png); background-repeat: no-repeat; background-position: 10px 5px", 10, 5, false,
        false},
       {"background: url(p.png) no-repeat 50% 50%", 140, 10, false, false},
+      // Beyond the box the picture is cut.
+      {"background: url(p.png) no-repeat 10px 60px", 10, 60, false, false},
+      {"background: url(p.png) no-repeat -20px -30px", -20, -30, false, false},
       {"background-image: url(p.png); background-repeat: repeat-x", 0, 0, true, false},
       {"background-image: url(p.png); background-repeat: repeat-y; background-position: 30px 0", 30, 0, false, true},
       {"background: url(p.png)", 0, 0, true, true},
