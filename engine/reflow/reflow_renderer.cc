@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "dom/traversal.h"
+#include "platform/locked_surface.h"
+#include "raster/halftone.h"
 #include "reflow/reflow_document.h"
-#include "render/locked_surface.h"
 #include "vocabulary/attribute_configs.h"
 
 namespace pxf {
@@ -163,10 +164,15 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   if (surface == nullptr || x1 <= x0 || y1 <= y0) return 0;
   const int32_t page = screenPage();
   if (page < 0 || !m_document->isReady()) return 0;
-  const image::LockedSurface locked(surface, x0, y0, x1, y1);
+  const dpdoc::LockedSurface locked(surface, x0, y0, x1, y1);
   if (locked.base() == nullptr) return 0;
   m_document->paintPage(page, viewMatrix(), (m_playMode & kNoBackground) == 0, surface->getPixelLayout(), x0, y0, x1,
                         y1, locked.base(), locked.stride(), m_interaction->screenHighlights(), screenLabels());
+  // A grey surface's painted rows pass through its tone table and screen last.
+  if (locked.screened()) {
+    quorrin::imaging::halftoneRows(locked.base(), x0, y0, x1 - x0, y1 - y0, locked.stride(), locked.toneTable(),
+                                   locked.screenType());
+  }
   return 0;
 }
 

@@ -28,7 +28,7 @@
 #include "render/compositing_program.h"
 #include "render/image_document.h"
 #include "render/image_renderer.h"
-#include "render/locked_surface.h"
+#include "platform/locked_surface.h"
 #include "runtime/app_context.h"
 #include "runtime/error_record.h"
 #include "runtime/transient_heap.h"
@@ -254,7 +254,7 @@ void paintImage(ImageRenderer& renderer, int x0, int y0, int x1, int y1, dpdoc::
       // a format that is not drawn, or the host asks to stop
     } else if (x1 > x0 && y1 > y0) {
       const PinnedPixels pixels(bitmap->pixels);
-      const LockedSurface locked(surface, x0, y0, x1, y1);
+      const dpdoc::LockedSurface locked(surface, x0, y0, x1, y1);
       if (locked.base()) {
         const PaintJob job{pixels.data(), format, bitmap->width(), bitmap->height(),
                            toMatrix(renderer.imageMatrix()), quorrin::IntRect{x0, y0, x1, y1}, locked.base(),

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "../grey_surface.h"
 #include "../render/document_test_support.h"
 #include "chapter_text_fixture.h"
 #include "document_client.h"
@@ -23,6 +25,7 @@
 #include "foundation/url.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
+#include "raster/halftone.h"
 #include "reflow/builtin_dtd.h"
 #include "reflow/content_iterator.h"
 #include "reflow/reflow_renderer.h"
@@ -377,6 +380,33 @@ TEST(ReflowDocumentTest, FindTextFromTheBeginningWithinTheLimit) {
 
 namespace pxf {
 namespace {
+
+// A grey surface gets its page through its tone table and screen; an RGBA
+// surface keeps the painted bytes.
+TEST(ReflowDocumentTest, GreySurfacesAreScreenedAndRgbaIsNot) {
+  DocumentClient client;
+  client.add("file:///book/g.xhtml", "application/xhtml+xml",
+             chapter("", "<div style='height: 100px; background-color: #808080'></div>"));
+  DocumentRef document = open(client, "file:///book/g.xhtml");
+  ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  renderer->setViewport(kWidth, kHeight, 1);
+
+  testsurface::GreySurface twoLevels(kWidth, kHeight, quorrin::imaging::kScreenTwoLevels);
+  renderer->paint(0, 0, kWidth, kHeight, &twoLevels);
+  EXPECT_EQ(twoLevels.levels(), (std::set<uint8_t>{0, 255}));
+
+  uint8_t inverse[256];
+  for (int i = 0; i < 256; ++i) inverse[i] = static_cast<uint8_t>(255 - i);
+  testsurface::GreySurface toned(kWidth, kHeight, quorrin::imaging::kScreenNone, inverse);
+  renderer->paint(0, 0, kWidth, kHeight, &toned);
+  EXPECT_EQ(toned.levels(), (std::set<uint8_t>{0, 255 - 0x80}));
+
+  PixelSurface rgba(kWidth, kHeight);
+  renderer->paint(0, 0, kWidth, kHeight, &rgba);
+  EXPECT_EQ(std::set<uint8_t>(rgba.pixels().begin(), rgba.pixels().end()), (std::set<uint8_t>{0x80, 0xFF}));
+}
 
 TEST(BuiltinDTDTest, XhtmlAndOebIdentifiersGetTheBuiltinText) {
   EXPECT_EQ(builtinEntityCount(), 250u);

@@ -14,6 +14,8 @@
 #include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
 #include "pdf/store/store.h"
+#include "platform/locked_surface.h"
+#include "raster/halftone.h"
 
 namespace empdf {
 
@@ -50,29 +52,10 @@ int pixel(double value, int low, int high) {
   return static_cast<int>(std::lround(value));
 }
 
-// The pixels of a rectangle of a surface, locked while the object lives.
-class LockedPixels {
- public:
-  LockedPixels(dpdoc::Surface* surface, int x0, int y0, int x1, int y1)
-      : m_surface(surface), m_base(surface->lockPixels(x0, y0, x1 - x0, y1 - y0, &m_stride)) {}
-  LockedPixels(const LockedPixels&) = delete;
-  LockedPixels& operator=(const LockedPixels&) = delete;
-  ~LockedPixels() {
-    if (m_base != nullptr) m_surface->unlockPixels(reinterpret_cast<uintptr_t>(m_base), 0);
-  }
-  [[nodiscard]] uint8_t* base() const { return m_base; }
-  [[nodiscard]] int stride() const { return m_stride; }
-
- private:
-  dpdoc::Surface* m_surface;
-  int m_stride = 0;
-  uint8_t* m_base;
-};
-
 // The page target over locked pixels: the offsets of the red, green and
 // blue channels of the surface's layout, or of its one gray channel; false
 // for a layout without them.
-bool pageTarget(int layout, const LockedPixels& pixels, int width, int height,
+bool pageTarget(int layout, const dpdoc::LockedSurface& pixels, int width, int height,
                 quorrin::pdf::render::PageTarget& target) {
   const std::string_view channels = dpdoc::pixelLayoutChannels(layout);
   target = quorrin::pdf::render::PageTarget{pixels.base(), pixels.stride(), width, height,
@@ -126,7 +109,7 @@ void multiplyRect(const quorrin::pdf::render::PageTarget& target, const DeviceRe
 void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToDevice,
                const dpdoc::Matrix& baseMatrix, quorrin::pdf::render::PaintCaches& caches, dpdoc::Surface* surface,
                int x0, int y0, int x1, int y1) {
-  const LockedPixels pixels(surface, x0, y0, x1, y1);
+  const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
   if (pixels.base() == nullptr) return;
   const int layout = surface->getPixelLayout();
   const auto rowBytes = static_cast<size_t>(x1 - x0) * static_cast<size_t>(dpdoc::pixelLayoutBytes(layout));
@@ -148,6 +131,14 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
       page);
 }
 
+// A grey surface's painted rows pass through its tone table and screen last.
+void screenGreyRows(dpdoc::Surface* surface, int x0, int y0, int x1, int y1) {
+  const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
+  if (pixels.base() == nullptr || !pixels.screened()) return;
+  quorrin::imaging::halftoneRows(pixels.base(), x0, y0, x1 - x0, y1 - y0, pixels.stride(), pixels.toneTable(),
+                                 pixels.screenType());
+}
+
 }  // namespace
 
 dpdoc::Matrix PDFRenderer::pageToViewMatrix(int32_t page) {
@@ -164,7 +155,7 @@ void PDFRenderer::paintHighlights(int32_t page, const dpdoc::Matrix& pageToDevic
   const std::vector<const Highlight*> highlights = m_highlights.paintOrder();
   const bool focusHere = m_focusBox && m_focusBox->page == page;
   if (highlights.empty() && !focusHere) return;
-  const LockedPixels pixels(surface, x0, y0, x1, y1);
+  const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
   quorrin::pdf::render::PageTarget target{};
   if (pixels.base() == nullptr || !pageTarget(surface->getPixelLayout(), pixels, x1 - x0, y1 - y0, target)) return;
   const dpdoc::Matrix toPixels = concatMatrix(pageToDevice, dpdoc::Matrix{1, 0, 0, 1, -static_cast<double>(x0), -static_cast<double>(y0)});
@@ -566,6 +557,7 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
                 if (PDFExternalAnnotation* player = annot->player()) player->paint(left, top, right, bottom, surface);
               }
             }
+            screenGreyRows(surface, left, top, right, bottom);
           }
         }
         return 0;

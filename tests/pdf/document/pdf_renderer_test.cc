@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
+#include "../../grey_surface.h"
 #include "document_test_support.h"
 #include "pdf/document/page_geometry.h"
+#include "raster/halftone.h"
 
 namespace empdf::testing {
 namespace {
@@ -215,6 +219,38 @@ TEST(PDFRendererTest, ReflowModeShowsThePageFittedAndCentred) {
   EXPECT_FALSE(surface.white(265, 10));
   renderer->setPagingMode(1);  // not a mode
   EXPECT_EQ(renderer->getPagingMode(), PDFRenderer::kReflowMode);
+}
+
+// A grey surface gets the page through its tone table and screen; an RGBA
+// surface keeps the painted bytes.
+TEST(PDFRendererTest, GreySurfacesAreScreenedAndRgbaIsNot) {
+  const std::string content = "0.5 g 0 0 50 50 re f";
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50] /Contents 4 0 R >>");
+  file.object(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
+
+  testsurface::GreySurface twoLevels(100, 50, quorrin::imaging::kScreenTwoLevels);
+  renderer->paint(0, 0, 100, 50, &twoLevels);
+  EXPECT_EQ(twoLevels.levels(), (std::set<uint8_t>{0, 255}));
+
+  uint8_t inverse[256];
+  for (int i = 0; i < 256; ++i) inverse[i] = static_cast<uint8_t>(255 - i);
+  testsurface::GreySurface toned(100, 50, quorrin::imaging::kScreenNone, inverse);
+  renderer->paint(0, 0, 100, 50, &toned);
+  const std::set<uint8_t> levels = toned.levels();
+  EXPECT_EQ(levels.size(), 2u);
+  EXPECT_EQ(*levels.begin(), 0);  // the white page
+
+  MemorySurface rgba(100, 50);
+  renderer->paint(0, 0, 100, 50, &rgba);
+  const std::set<uint8_t> bytes(rgba.pixels.begin(), rgba.pixels.end());
+  EXPECT_GT(bytes.size(), 1u);
+  EXPECT_TRUE(bytes.count(255));
+  EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b > 100 && b < 160; }));
 }
 
 }  // namespace
