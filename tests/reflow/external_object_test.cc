@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../arearender/render_test_support.h"
+#include "../raster/raster_test_support.h"
 #include "../render/document_test_support.h"
 #include "../test_io.h"
 #include "document_client.h"
@@ -348,6 +351,50 @@ TEST(ExternalObjectTest, CorpusSvgPicturesInTheFlowPaintTheirPixels) {
        {{"file:///book/crane1.jpg", "image/jpeg", entryBytes(*archive, "OPS/Images/crane1.jpg")}}},
   };
   for (const InFlow& c : kCases) expectPaintedInItsBox(c);
+}
+
+// Background pictures, placed, repeated, cut at the box and over a colour,
+// beside chromium's screenshots of the same pages
+// (tests/data/reflow/backgrounds, written by oracle/backgrounds.sh).
+TEST(ExternalObjectTest, BackgroundPicturesAgreeWithChromium) {
+  const std::string python = quorrin::imaging::pythonWith("PIL");
+  if (python.empty()) GTEST_SKIP() << "Pillow missing";
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string shots = BOOKENGINE_TEST_DATA "/reflow/backgrounds/";
+  const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
+  const std::string tile = testio::readFile(shots + "tile.png");
+  ASSERT_FALSE(face.empty());
+  ASSERT_FALSE(tile.empty());
+  std::ifstream cases(shots + "cases.txt");
+  ASSERT_TRUE(cases.good());
+  std::string line;
+  int32_t count = 0;
+  while (std::getline(cases, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const std::string name = line.substr(0, tab);
+    SCOPED_TRACE(name);
+    const mrend::test::Picture chromium = mrend::test::pngPicture(python, shots + name + ".png", kWidth, kHeight);
+    ASSERT_FALSE(chromium.rgb.empty());
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>@font-face { font-family: "
+               "Ahem; src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style></head><body><div "
+               "style='margin:10px;width:200px;height:100px;" +
+                   line.substr(tab + 1) + "'>XX</div></body></html>");
+    client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
+    client.add("file:///book/tile.png", "image/png", tile);
+    Painted page(client, "file:///book/c.xhtml");
+    mrend::test::Picture got{kWidth, kHeight, std::vector<uint8_t>(size_t(kWidth) * kHeight * 3)};
+    const std::vector<uint8_t>& rgba = page.surface.pixels();
+    for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i) std::copy_n(&rgba[i * 4], 3, &got.rgb[i * 3]);
+    // Flat colours at whole pixels: the same pixel for pixel.
+    const mrend::test::Agreement a = mrend::test::compare(got, chromium, 0);
+    EXPECT_EQ(a.off, 0) << "worst " << a.worst;
+    ++count;
+  }
+  EXPECT_EQ(count, 14);
 }
 #endif
 
