@@ -47,7 +47,9 @@ class ViewClient final : public dpdoc::RendererClient {
   int interfaceVersion() override { return 1; }
   void getClientPair(int32_t*) override {}
   void requestRepaint(int x0, int y0, int x1, int y1) override { repaints.push_back({x0, y0, x1, y1}); }
-  void requestNavigation(const dp::String& url, const dp::String&) override { navigations.push_back(test::textOf(url)); }
+  void requestNavigation(const dp::String& url, const dp::String&) override {
+    navigations.push_back(test::textOf(url));
+  }
   void reportMouseInfo(const dpdoc::MouseInfo& info) override {
     pointerTypes.push_back(info.pointerType);
     linkURLs.push_back(test::textOf(info.linkURL));
