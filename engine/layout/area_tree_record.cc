@@ -10,6 +10,7 @@
 #include "layout/layout_context.h"
 #include "layout/paginator.h"
 #include "layout/value_access.h"
+#include "vocabulary/known_name_table.h"
 
 namespace layout {
 namespace {
@@ -156,15 +157,18 @@ std::vector<uft::Value> piecesOf(const mdom::Node& node, const uft::Value& branc
 
 void purgeFragments(const mdom::Node& node, const std::vector<uft::Value>& keys, int32_t depth) {
   if (node.isNull()) return;
+  const uint32_t page = xda::nameIdOf(xda::kRvtPage);
   std::vector<uft::Value> next;
   for (const uft::Value& branch : keys) {
     PieceStore store(node, branch);
     // Handles one piece; true when it passes a branch key to the children.
-    // Pages pass theirs too: what is laid out on a page keeps its pieces
-    // under the page's key.
+    // What is laid out on a page keeps its pieces under the page's key: a
+    // page of a page set let go (one that left the tree) passes it on, so
+    // that they go too. Pages still in the tree do not: their content may
+    // wait for a suspended page set to go on.
     auto handle = [&](const uft::Value& key, AreaTreeNode* area, bool rootPiece) {
       bool passes = false;
-      if (asContainer(area) != nullptr) {
+      if (asContainer(area) != nullptr && (nodeType(area) != page || area->parent == nullptr)) {
         // Read before a stale piece loses its entries.
         const uft::Value passed = rootPiece ? branch : attribute(area, branchKeyAttribute());
         passes = rootPiece || !passed.isNull();

@@ -80,33 +80,32 @@ TEST(AreaTreeRecordTest, PurgeRemovesDetachedPiecesOnly) {
 }
 
 // The children of a page (a further piece of its element) keep their
-// pieces under the page's branch key: the purge reaches them through it (else a page set let go would leave
-// everything below its pages behind).
-TEST(AreaTreeRecordTest, PurgeReachesThePiecesBelowAPage) {
-  SourceFixture f;
-  const uft::Value tree = makeNode(NodeClass::kContainer, 0);
-  const uft::Value sequence = makeNode(NodeClass::kContainer, 0);
-  const uft::Value page = makeNode(NodeClass::kContainer, xda::nameIdOf(xda::kRvtPage));
-  insertChild(nodeOf(tree), nodeOf(sequence), nullptr);
-  insertChild(nodeOf(sequence), nodeOf(page), nullptr);
-  const uft::Value key = uft::Token::create();
-  setAttribute(nodeOf(page), branchKeyAttribute(), key);
-  f.put(f.root, chunkKey(0), tree);
-  f.put(f.a, chunkKey(0), sequence);
-  f.put(f.a, pieceKey(0, 0), page);
-  const uft::Value placed = makeNode(NodeClass::kLeaf, 0);
-  insertChild(nodeOf(page), nodeOf(placed), nullptr);
-  uft::Value pieces = uft::Dict::create(2);
-  *uft::Dict::lookup(pieces, chunkKey(0), uft::kLookupFindOrInsert) = makeNode(NodeClass::kLeaf, 0);
-  *uft::Dict::lookup(pieces, chunkKey(1), uft::kLookupFindOrInsert) = placed;
-  f.put(f.c, key, pieces);
+// pieces under the page's branch key. The purge reaches them through a page
+// that left the tree (its page set was let go), else they would stay behind;
+// a page still in the tree keeps them, detached or not.
+TEST(AreaTreeRecordTest, PurgeReachesThePiecesBelowAPageLetGo) {
+  for (const bool letGo : {false, true}) {
+    SCOPED_TRACE(letGo);
+    SourceFixture f;
+    const uft::Value tree = makeNode(NodeClass::kContainer, 0);
+    const uft::Value sequence = makeNode(NodeClass::kContainer, 0);
+    const uft::Value page = makeNode(NodeClass::kContainer, xda::nameIdOf(xda::kRvtPage));
+    insertChild(nodeOf(tree), nodeOf(sequence), nullptr);
+    if (!letGo) insertChild(nodeOf(sequence), nodeOf(page), nullptr);
+    const uft::Value key = uft::Token::create();
+    setAttribute(nodeOf(page), branchKeyAttribute(), key);
+    f.put(f.root, chunkKey(0), tree);
+    f.put(f.a, chunkKey(0), sequence);
+    f.put(f.a, pieceKey(0, 0), page);
+    uft::Value pieces = uft::Dict::create(1);
+    *uft::Dict::lookup(pieces, chunkKey(0), uft::kLookupFindOrInsert) = makeNode(NodeClass::kLeaf, 0);
+    f.put(f.c, key, pieces);
 
-  purgeFragments(f.root, {uft::Value()}, 0);
+    purgeFragments(f.root, {uft::Value()}, 0);
 
-  const uft::Value left = f.get(f.c, key);
-  ASSERT_TRUE(uft::Dict::isDict(left));
-  EXPECT_EQ(uft::Dict::length(left), 1u);
-  EXPECT_EQ(findIn(left, chunkKey(1)), placed);
+    EXPECT_EQ(f.get(f.c, key).isNull(), letGo);
+    EXPECT_EQ(f.get(f.a, pieceKey(0, 0)).isNull(), letGo);
+  }
 }
 
 TEST(AreaTreeRecordTest, RecordLivesOnTheElementAndCopiesHoldNoState) {
