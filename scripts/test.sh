@@ -117,13 +117,17 @@ stage_threads() {
 }
 
 # valgrind's leak checker over the foundation tests (no sanitizers there),
-# one test program at a time.
+# one test program at a time. Only those programs are built: the rest of
+# the foundation-only tree is the 32-bit stage's.
 stage_valgrind() {
+  local areas=(base foundation)
   cmake -S "$root" -B "$root/build/valgrind" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DBOOKENGINE_FOUNDATION_ONLY=ON &&
-    cmake --build "$root/build/valgrind" -j "$jobs" || { record valgrind 0 1; return; }
-  local ok=0 failed=0 tests
-  for tests in "$root"/build/valgrind/tests/*/*_tests; do
+    cmake --build "$root/build/valgrind" -j "$jobs" --target "${areas[@]/%/_tests}" ||
+    { record valgrind 0 1; return; }
+  local ok=0 failed=0 area tests
+  for area in "${areas[@]}"; do
+    tests="$root/build/valgrind/tests/$area/${area}_tests"
     if valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect \
         --error-exitcode=1 "$tests" --gtest_brief=1; then
       ok=$((ok + 1))
