@@ -1,5 +1,14 @@
 # Helpers shared by the engine areas, their tests and benchmarks.
 
+# Leaves the fuzzer's coverage hooks (-fsanitize=fuzzer-no-link) out of the
+# programs of the calling folder and its subfolders: they are for the engine
+# areas and the fuzz targets.
+macro(bookengine_without_fuzz_hooks)
+  get_directory_property(bookengine_options COMPILE_OPTIONS)
+  list(REMOVE_ITEM bookengine_options -fsanitize=fuzzer-no-link)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${bookengine_options}")
+endmacro()
+
 # One static library per engine area, made of every .cc file of its folder.
 # Includes are rooted at engine/.
 function(bookengine_area name)
