@@ -12,7 +12,7 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
-#include "dom/data_sink.h"
+#include "../tests/dom/text_sink.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
 #include "dom/traversal.h"
@@ -56,14 +56,7 @@ struct EngineDocument {
 EngineDocument makeEngineDocument(int which) {
   EngineDocument made;
   made.dom.reset(mdom::KorvelDOM::create(0, 0));
-  void* facet = nullptr;
-  made.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-  auto* sink = static_cast<mdom::DataSink*>(facet);
-  const std::string& text = documentText(which);
-  mdom::ParseError error;
-  sink->begin(nullptr);
-  sink->write(nullptr, text.data(), static_cast<int>(text.size()), &error, nullptr);
-  sink->write(nullptr, nullptr, 0, &error, nullptr);
+  domtest::writeText(*made.dom, documentText(which));
   made.dom->getRootNode(&made.root);
   return made;
 }

@@ -6,11 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "dom/data_sink.h"
+#include "../../tests/dom/text_sink.h"
 #include "dom/korvel_dom.h"
-#include "dom/parse_error.h"
 #include "dom/traversal.h"
-#include "foundation/predefined_atoms.h"
 #include "paint/document_paint.h"
 #include "paint/paint_server_reader.h"
 #include "runtime/app_context.h"
@@ -40,15 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorrin::imaging;
   std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
   xda::registerKnownNames(*dom);
-  void* facet = nullptr;
-  dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-  auto* sink = static_cast<mdom::DataSink*>(facet);
-  sink->begin(nullptr);
-  mdom::ParseError error;
-  if (!sink->write(nullptr, reinterpret_cast<const char*>(data), static_cast<int>(size), &error, nullptr) ||
-      !sink->write(nullptr, nullptr, 0, &error, nullptr)) {
-    return 0;
-  }
+  if (!domtest::writeText(*dom, reinterpret_cast<const char*>(data), size)) return 0;
   mdom::Node root;
   dom->getRootNode(&root);
   std::vector<mdom::Node> elements;

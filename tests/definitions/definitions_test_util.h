@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../dom/text_sink.h"
 #include "definitions/element_definition_table.h"
 #include "page_owner.h"
 #include "dom/korvel_dom.h"
@@ -38,13 +39,7 @@ inline KnownDocument parseKnown(const std::string& xml) {
   KnownDocument document;
   document.dom.reset(mdom::KorvelDOM::create(0, 0));
   registerKnownNames(*document.dom);
-  void* facet = nullptr;
-  document.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-  auto* sink = static_cast<mdom::DataSink*>(facet);
-  sink->begin(nullptr);
-  mdom::ParseError error;
-  EXPECT_TRUE(sink->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr));
-  EXPECT_TRUE(sink->write(nullptr, nullptr, 0, &error, nullptr));
+  EXPECT_TRUE(domtest::writeText(*document.dom, xml));
   document.dom->getRootNode(&document.root);
   return document;
 }

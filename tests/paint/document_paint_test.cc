@@ -15,13 +15,11 @@
 #include <vector>
 
 #include "../dom/fake_tree.h"
+#include "../dom/text_sink.h"
 #include "../raster/raster_test_support.h"
 #include "../test_io.h"
-#include "dom/data_sink.h"
 #include "dom/korvel_dom.h"
-#include "dom/parse_error.h"
 #include "dom/traversal.h"
-#include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/value_parsers.h"
 #include "raster/gradient_source.h"
@@ -91,13 +89,7 @@ class Document {
     }
     m_dom->registerElementClasses(mdom::Node(), entries.data(), int(entries.size()));
     xda::registerKnownNames(*m_dom);
-    void* facet = nullptr;
-    m_dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-    auto* sink = static_cast<mdom::DataSink*>(facet);
-    sink->begin(nullptr);
-    mdom::ParseError error;
-    ok = sink->write(nullptr, xml.data(), int(xml.size()), &error, nullptr) &&
-         sink->write(nullptr, nullptr, 0, &error, nullptr);
+    ok = domtest::writeText(*m_dom, xml);
   }
 
   // The element whose id attribute is `id`, or a null node.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../dom/korvel_test_util.h"
+#include "../dom/text_sink.h"
 #include "../style/style_test_util.h"
 #include "dom/attr_config.h"
 #include "dom/xpath/context.h"
@@ -107,13 +108,7 @@ void collectElements(const mdom::Node& node, std::vector<mdom::Node>* out) {
 void checkDocument(const std::string& xml, const std::string& listing) {
   std::unique_ptr<mdom::KorvelDOM> dom(mdom::KorvelDOM::create(0, 0));
   registerKnownNames(*dom);
-  void* facet = nullptr;
-  dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-  auto* sink = static_cast<mdom::DataSink*>(facet);
-  sink->begin(nullptr);
-  mdom::ParseError error;
-  ASSERT_TRUE(sink->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr));
-  ASSERT_TRUE(sink->write(nullptr, nullptr, 0, &error, nullptr));
+  ASSERT_TRUE(domtest::writeText(*dom, xml));
   mdom::Node root;
   dom->getRootNode(&root);
   std::vector<mdom::Node> elements;
