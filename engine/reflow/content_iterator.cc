@@ -145,14 +145,14 @@ bool onDocumentNode(const mdom::Node& node) {
 }  // namespace
 
 ReflowContentIterator::ReflowContentIterator(LocationHost* host, const mdom::Node& node, int32_t offset)
-    : m_host(host), m_node(node), m_offset(offset) {}
+    : HostedReader(host), m_node(node), m_offset(offset) {}
 
 dp::String ReflowContentIterator::next(int flags) { return collect(flags, true); }
 
 dp::String ReflowContentIterator::previous(int flags) { return collect(flags, false); }
 
 dp::String ReflowContentIterator::collect(int flags, bool forward) {
-  if (m_node.isNull()) return dp::String();
+  if (host() == nullptr || m_node.isNull()) return dp::String();
   if (onDocumentNode(m_node) && (forward ? m_offset != 0 : m_offset == 0)) return dp::String();
   SegmentScanner scanner(flags, forward);
   size_t boundary = 0;
@@ -165,7 +165,7 @@ dp::String ReflowContentIterator::collect(int flags, bool forward) {
       return scanner.text();
     }
   }
-  const mdom::Node root = expandedDocumentNode(m_host);
+  const mdom::Node root = expandedDocumentNode(host());
   // An element position before the element (offset 0) reads its content
   // forward, one after it (offset 1, or -1 where a backward segment
   // stopped) backward.
@@ -192,7 +192,8 @@ dp::String ReflowContentIterator::collect(int flags, bool forward) {
 }
 
 dpdoc::Location* ReflowContentIterator::getCurrentLocation(int) {
-  return ReflowLocation::create(m_host, m_node, m_offset, kAffinityBefore);
+  if (host() == nullptr) return nullptr;
+  return ReflowLocation::create(host(), m_node, m_offset, kAffinityBefore);
 }
 
 }  // namespace pxf

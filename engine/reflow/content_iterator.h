@@ -4,11 +4,9 @@
 
 #include "dom/node.h"
 #include "platform/document.h"
+#include "reflow/reflow_location.h"
 
 namespace pxf {
-
-class LocationHost;
-class ReflowLocation;
 
 // Flags of next and previous.
 enum ContentIteratorFlags : int {
@@ -22,8 +20,9 @@ enum ContentIteratorFlags : int {
 // Hands out the text of a reflow document in word-sized segments from a
 // position, forward or backward, over the text nodes of the expanded tree
 // outside non-content elements; paragraphs and blocks end a segment. It
-// belongs to its caller: release deletes it. The host outlives it.
-class ReflowContentIterator final : public dpdoc::ContentIterator {
+// belongs to its caller: release deletes it. Kept past its host, it is
+// detached: no segments and no location.
+class ReflowContentIterator final : public dpdoc::ContentIterator, public HostedReader {
  public:
   ReflowContentIterator(LocationHost* host, const mdom::Node& node, int32_t offset);
 
@@ -32,7 +31,8 @@ class ReflowContentIterator final : public dpdoc::ContentIterator {
   // (beginning) of the document.
   [[nodiscard]] dp::String next(int flags) override;
   [[nodiscard]] dp::String previous(int flags) override;
-  // A new location at the iterator's position, affinity before.
+  // A new location at the iterator's position, affinity before; null once
+  // detached.
   [[nodiscard]] dpdoc::Location* getCurrentLocation(int flags) override;
 
   [[nodiscard]] const mdom::Node& node() const { return m_node; }
@@ -40,8 +40,8 @@ class ReflowContentIterator final : public dpdoc::ContentIterator {
 
  private:
   dp::String collect(int flags, bool forward);
+  void releaseNodes() override { m_node = mdom::Node(); }
 
-  LocationHost* m_host;
   mdom::Node m_node;
   int32_t m_offset;
 };

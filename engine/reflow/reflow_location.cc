@@ -53,28 +53,30 @@ mdom::Node expandedPositionOf(LocationHost* host, const mdom::Node& areaNode, in
 
 }  // namespace
 
+HostedReader::HostedReader(LocationHost* host) : m_host(host) {
+  if (m_host != nullptr) m_host->m_readers.insert(this);
+}
+
+HostedReader::~HostedReader() {
+  if (m_host != nullptr) m_host->m_readers.erase(this);
+}
+
+void HostedReader::detach() {
+  m_host = nullptr;
+  releaseNodes();
+}
+
 void LocationHost::detachLocations() {
-  const std::unordered_set<ReflowLocation*> locations = std::move(m_locations);
-  m_locations.clear();
-  for (ReflowLocation* location : locations) location->detach();
+  const std::unordered_set<HostedReader*> readers = std::move(m_readers);
+  m_readers.clear();
+  for (HostedReader* reader : readers) reader->detach();
 }
 
 ReflowLocation::ReflowLocation(LocationHost* host, const mdom::Node& node, int32_t offset, int32_t affinity,
                                const uft::Value& bookmark)
-    : m_host(host), m_node(node), m_offset(offset), m_affinity(affinity), m_bookmark(bookmark) {
-  if (m_host != nullptr) m_host->m_locations.insert(this);
-}
+    : HostedReader(host), m_node(node), m_offset(offset), m_affinity(affinity), m_bookmark(bookmark) {}
 
-ReflowLocation::~ReflowLocation() {
-  if (m_host != nullptr) m_host->m_locations.erase(this);
-}
-
-void ReflowLocation::detach() {
-  m_host = nullptr;
-  m_node = mdom::Node();
-}
-
-double ReflowLocation::getPagePosition() { return m_host != nullptr ? m_host->pagePositionOf(*this) : -1; }
+double ReflowLocation::getPagePosition() { return host() != nullptr ? host()->pagePositionOf(*this) : -1; }
 
 ReflowLocation* ReflowLocation::create(LocationHost* host, const mdom::Node& node, int32_t offset, int32_t affinity,
                                        const uft::Value& bookmark) {
@@ -114,8 +116,8 @@ bool ReflowLocation::onDocumentNode() const {
 
 dp::String ReflowLocation::getBookmark() {
   if (!m_bookmark.isNull()) return dp::String::fromUftString(m_bookmark);
-  if (m_node.isNull() || m_host == nullptr) return dp::String("");
-  m_bookmark = buildBookmark(m_host->processor(), m_node, m_offset);
+  if (m_node.isNull() || host() == nullptr) return dp::String("");
+  m_bookmark = buildBookmark(host()->processor(), m_node, m_offset);
   return dp::String::fromUftString(m_bookmark);
 }
 

@@ -15,15 +15,41 @@ class Processor;
 
 namespace pxf {
 
+class LocationHost;
 class ReflowLocation;
+
+// Something handed to a reader that reads a host's trees and may outlive the
+// host (a location, a content iterator): the host knows it while both live
+// and detaches it, before its trees go, when the host is destroyed. After
+// that it has no host and must hold no node of the trees.
+class HostedReader {
+ public:
+  HostedReader(const HostedReader&) = delete;
+  HostedReader& operator=(const HostedReader&) = delete;
+
+  // The host, or null once detached.
+  [[nodiscard]] LocationHost* host() const { return m_host; }
+
+ protected:
+  explicit HostedReader(LocationHost* host);
+  ~HostedReader();
+  // Lets go of every node of the host's trees; host() is already null.
+  virtual void releaseNodes() = 0;
+
+ private:
+  friend class LocationHost;
+  void detach();
+
+  LocationHost* m_host;
+};
 
 // What the locations of a reflow document and its text features read of the
 // document: its expansion processor (the expanded and source trees), the
 // page position of a location and the node of the processor's splicing
 // layer that an area-tree node stands for. The reflow document implements
-// it. Its locations may outlive it (a reader keeps them): the host knows
-// every live location and detaches them all, before its trees go, when it
-// is destroyed.
+// it. Its locations and iterators may outlive it (a reader keeps them): the
+// host knows every live one and detaches them all, before its trees go,
+// when it is destroyed.
 class LocationHost {
  public:
   LocationHost() = default;
@@ -36,14 +62,15 @@ class LocationHost {
   [[nodiscard]] virtual mdom::Node layerNodeOf(const mdom::Node& areaNode) { return areaNode; }
 
  protected:
-  // Every live location lets go of its node and of this host: it then has
-  // no node, page position -1 and its bookmark text (or the empty string).
+  // Every live location and iterator lets go of its node and of this host:
+  // a location then has no node, page position -1 and its bookmark text (or
+  // the empty string); an iterator gives null segments and no location.
   // Called while the trees are still there.
   void detachLocations();
 
  private:
-  friend class ReflowLocation;
-  std::unordered_set<ReflowLocation*> m_locations;
+  friend class HostedReader;
+  std::unordered_set<HostedReader*> m_readers;
 };
 
 // Affinities of a location: which side of a page boundary it keeps to.
@@ -60,7 +87,7 @@ enum Affinity : int32_t {
 // the layout, the empty string for the beginning, the text it was parsed
 // from for a parsed location, the built bookmark once one was asked for.
 // Reference counted; the document does not own it.
-class ReflowLocation final : public dp::Counted<dpdoc::Location> {
+class ReflowLocation final : public dp::Counted<dpdoc::Location>, public HostedReader {
  public:
   // A new location holding one reference for the caller.
   [[nodiscard]] static ReflowLocation* create(LocationHost* host, const mdom::Node& node, int32_t offset,
@@ -88,7 +115,7 @@ class ReflowLocation final : public dp::Counted<dpdoc::Location> {
   // -1 once detached from its document.
   [[nodiscard]] double getPagePosition() override;
 
-  [[nodiscard]] LocationHost* host() const { return m_host; }
+  using HostedReader::host;
   [[nodiscard]] const mdom::Node& node() const { return m_node; }
   [[nodiscard]] int32_t offset() const { return m_offset; }
   [[nodiscard]] int32_t affinity() const { return m_affinity; }
@@ -97,13 +124,11 @@ class ReflowLocation final : public dp::Counted<dpdoc::Location> {
   [[nodiscard]] bool onDocumentNode() const;
 
  private:
-  friend class LocationHost;
   ReflowLocation(LocationHost* host, const mdom::Node& node, int32_t offset, int32_t affinity,
                  const uft::Value& bookmark);
-  ~ReflowLocation() override;
-  void detach();
+  ~ReflowLocation() override = default;
+  void releaseNodes() override { m_node = mdom::Node(); }
 
-  LocationHost* m_host;
   mdom::Node m_node;
   int32_t m_offset;
   int32_t m_affinity;

@@ -3,7 +3,7 @@
 // type; every URL it links reads the same bytes), loaded, laid out into
 // small pages and the first pages painted (with page numbers or not); the last screen's text read,
 // iterated and searched, its bookmark followed, the font size changed, and
-// a screen location kept past the document.
+// a screen location and an iterator kept past the document.
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   renderer->setFontSize(18);
   if (end != nullptr) end->release();
   end = renderer->getScreenEnd();
+  dpdoc::ContentIterator* kept = document->getContentIterator(1, end);
   renderer->release();
   document->release();
   // Kept past the document: detached.
@@ -94,6 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)end->getBookmark();
     (void)end->getPagePosition();
     end->release();
+  }
+  if (kept != nullptr) {
+    (void)kept->next(1);
+    (void)kept->previous(1);
+    if (dpdoc::Location* at = kept->getCurrentLocation(0)) at->release();
+    kept->release();
   }
   return 0;
 }

@@ -349,6 +349,24 @@ TEST(ReflowDocumentTest, TextAndContentIteratorFromBeginningToEnd) {
   EXPECT_LT(afterHello->getPagePosition(), std::max(1.0, document->getPageCount()));
 }
 
+// A reader may keep an iterator after the document is gone: it is detached
+// and answers nothing, never reading the freed trees.
+TEST(ReflowDocumentTest, IteratorHeldPastTheDocumentIsDetached) {
+  DocumentClient client;
+  client.add("file:///k.xhtml", "application/xhtml+xml", chapter("", "<p>Kept words here</p>"));
+  DocumentRef document = open(client, "file:///k.xhtml");
+  HeldLocation beginning(document->getBeginning());
+  IteratorRef forward(document->getContentIterator(1, beginning.get()));
+  IteratorRef backward(document->getContentIterator(1, beginning.get()));
+  ASSERT_TRUE(forward && backward);
+  EXPECT_EQ(textOf(forward->next(kIterateWords)), "Kept");
+  document.reset();
+  EXPECT_EQ(textOf(forward->next(kIterateWords)), "<null>");
+  EXPECT_EQ(textOf(backward->previous(kIterateWords)), "<null>");
+  EXPECT_EQ(forward->getCurrentLocation(0), nullptr);
+  EXPECT_EQ(beginning->getPagePosition(), -1);
+}
+
 // Search runs from the document's beginning (or a hit) over its text, within
 // the limit; hidden text is never found.
 TEST(ReflowDocumentTest, FindTextFromTheBeginningWithinTheLimit) {
