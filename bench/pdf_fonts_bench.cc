@@ -77,20 +77,43 @@ void BM_EngineGlyphs(benchmark::State& state) {
 BENCHMARK(BM_EngineGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}})->Unit(benchmark::kMillisecond);
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
+// FreeType's face of a font file at a size, with the classic TrueType
+// interpreter (the engine's); face() is null when the file is missing.
+class FreeTypeFace {
+ public:
+  FreeTypeFace(const char* path, int64_t pixelsPerEm) : m_bytes(testio::readFileBytes(path)) {
+    if (m_bytes.empty() || FT_Init_FreeType(&m_library) != 0) return;
+    FT_UInt version = TT_INTERPRETER_VERSION_35;
+    FT_Property_Set(m_library, "truetype", "interpreter-version", &version);
+    if (FT_New_Memory_Face(m_library, m_bytes.data(), static_cast<FT_Long>(m_bytes.size()), 0, &m_face) != 0) {
+      m_face = nullptr;
+      return;
+    }
+    FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(pixelsPerEm));
+  }
+  ~FreeTypeFace() {
+    if (m_face != nullptr) FT_Done_Face(m_face);
+    if (m_library != nullptr) FT_Done_FreeType(m_library);
+  }
+  FreeTypeFace(const FreeTypeFace&) = delete;
+  FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+  [[nodiscard]] FT_Face face() const { return m_face; }
+
+ private:
+  std::vector<uint8_t> m_bytes;  // the memory face reads them
+  FT_Library m_library = nullptr;
+  FT_Face m_face = nullptr;
+};
+
 // Arguments: font, pixels per em, hinting (0 none; 1 as the engine: the CFF
 // hinter, or the TrueType bytecode with the classic interpreter).
 void BM_FreeTypeGlyphs(benchmark::State& state) {
-  std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[state.range(0)]);
-  FT_Library library;
-  FT_Face face;
-  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+  const FreeTypeFace freeType(kFonts[state.range(0)], state.range(1));
+  FT_Face face = freeType.face();
+  if (face == nullptr) {
     state.SkipWithError("font not installed");
     return;
   }
-  FT_UInt version = TT_INTERPRETER_VERSION_35;
-  FT_Property_Set(library, "truetype", "interpreter-version", &version);
-  FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(state.range(1)));
   const FT_Int32 flags = state.range(2) != 0 ? FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT
                                              : FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
   const auto glyphs = static_cast<uint32_t>(face->num_glyphs);
@@ -102,8 +125,6 @@ void BM_FreeTypeGlyphs(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * glyphs);
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeGlyphs)->ArgsProduct({{0, 1}, {12, 24, 48}, {0, 1}})->Unit(benchmark::kMillisecond);
 #endif
@@ -140,17 +161,12 @@ BENCHMARK(BM_EngineHintedOutlines)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMi
 
 #ifdef BOOKENGINE_HAVE_FREETYPE
 void BM_FreeTypeHintedOutlines(benchmark::State& state) {
-  std::vector<uint8_t> bytes = testio::readFileBytes(kFonts[1]);
-  FT_Library library;
-  FT_Face face;
-  if (bytes.empty() || FT_Init_FreeType(&library) != 0) {
+  const FreeTypeFace freeType(kFonts[1], 4 * state.range(0));
+  FT_Face face = freeType.face();
+  if (face == nullptr) {
     state.SkipWithError("font not installed");
     return;
   }
-  FT_UInt version = TT_INTERPRETER_VERSION_35;
-  FT_Property_Set(library, "truetype", "interpreter-version", &version);
-  FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(4 * state.range(0)));
   const auto glyphs = static_cast<uint32_t>(face->num_glyphs);
   for (auto _ : state) {
     for (uint32_t g = 1; g < glyphs; ++g) {
@@ -159,8 +175,6 @@ void BM_FreeTypeHintedOutlines(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * glyphs);
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeHintedOutlines)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
 #endif

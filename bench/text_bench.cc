@@ -172,16 +172,35 @@ const LayoutCase kLayoutCases[] = {
      makeTag('d', 'e', 'v', '2'), "deva"},
 };
 
+// The engine's font over a file's bytes (null when the file is missing or
+// not a font); the font and its stream close when it goes.
+struct OpenFont {
+  explicit OpenFont(const char* path) : bytes(testio::readFileBytes(path)) {
+    stream = FontStream::create(mallocClientMemory(), &status, bytes.data(), bytes.size(), 0, nullptr);
+    font = stream == nullptr ? nullptr : Font::open(mallocClientMemory(), &status, stream, 0);
+  }
+  ~OpenFont() {
+    if (font != nullptr) Font::close(font);
+    if (stream != nullptr) stream->destroy();
+  }
+  OpenFont(const OpenFont&) = delete;
+  OpenFont& operator=(const OpenFont&) = delete;
+
+  std::vector<uint8_t> bytes;  // the stream reads them
+  int32_t status = 0;
+  FontStream* stream = nullptr;
+  Font* font = nullptr;
+};
+
 // Per line: the characters' glyphs and advances, then GSUB 'liga' and GPOS
 // 'kern' and 'mark', with 'abvm' and 'blwm' (Devanagari's mark positioning;
 // the Devanagari font has none of the other three). Features a font lacks
 // do nothing.
 void BM_EngineLayoutFeatures(benchmark::State& state) {
   const LayoutCase& c = kLayoutCases[state.range(0)];
-  std::vector<uint8_t> bytes = testio::readFileBytes(c.fontPath);
-  int32_t status = 0;
-  FontStream* stream = FontStream::create(mallocClientMemory(), &status, bytes.data(), bytes.size(), 0, nullptr);
-  Font* font = stream == nullptr ? nullptr : Font::open(mallocClientMemory(), &status, stream, 0);
+  OpenFont open(c.fontPath);
+  int32_t status = open.status;
+  Font* font = open.font;
   if (font == nullptr) {
     state.SkipWithError("font missing");
     return;
@@ -212,8 +231,6 @@ void BM_EngineLayoutFeatures(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(bytesDone);
-  Font::close(font);
-  stream->destroy();
 }
 BENCHMARK(BM_EngineLayoutFeatures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -264,10 +281,9 @@ const char* kShapingSentences[] = {kProseSentence, kMixedSentence};
 const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 void BM_EngineShapeItems(benchmark::State& state) {
-  std::vector<uint8_t> bytes = testio::readFileBytes(kDejaVuSans);
-  int32_t status = 0;
-  FontStream* stream = FontStream::create(mallocClientMemory(), &status, bytes.data(), bytes.size(), 0, nullptr);
-  Font* font = stream == nullptr ? nullptr : Font::open(mallocClientMemory(), &status, stream, 0);
+  OpenFont open(kDejaVuSans);
+  int32_t status = open.status;
+  Font* font = open.font;
   if (font == nullptr) {
     state.SkipWithError("font missing");
     return;
@@ -307,8 +323,6 @@ void BM_EngineShapeItems(benchmark::State& state) {
   }
   state.SetItemsProcessed(items);
   invokeSlot2(breaker);
-  Font::close(font);
-  stream->destroy();
 }
 BENCHMARK(BM_EngineShapeItems)
     ->Args({0, 0})
