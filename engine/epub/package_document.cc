@@ -17,6 +17,7 @@
 #include "platform/data_url_stream.h"
 #include "platform/document_provider_registry.h"
 #include "platform/metadata.h"
+#include "platform/package_roots.h"
 #include "platform/stream.h"
 
 namespace package {
@@ -70,6 +71,7 @@ PackageDocument::~PackageDocument() {
     chapter.document->release();
   }
   m_chapters.clear();
+  dpdoc::removePackageRoot(m_root);
   m_errors->release();
 }
 
@@ -108,6 +110,9 @@ void PackageDocument::setURL(const dp::String& url) {
   }
   m_url = textOf(url);
   m_base = m_url + "/";
+  // Chapters read the whole package, as parsed URLs spell it.
+  m_root = stringOf(uft::URL::text(urlValue(m_base)));
+  dpdoc::addPackageRoot(m_root);
   dpio::Stream* stream = m_client->getResourceStream(url, 0);
   if (stream == nullptr) {
     packageRead(dp::Data(), "E_PKG_NO_STREAM");

@@ -109,6 +109,7 @@ class PackageDocument final : public dpdoc::Document {
   ErrorListGroup* m_errors;  // one reference held
   std::string m_url;
   std::string m_base;  // m_url + "/"
+  std::string m_root;  // m_base as parsed URLs spell it, while registered
   std::unique_ptr<StreamCollector> m_collector;
   std::shared_ptr<const zip::Archive> m_archive;
   std::unique_ptr<Publication> m_publication;

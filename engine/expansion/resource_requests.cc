@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "dom/dom.h"
@@ -13,6 +14,7 @@
 #include "foundation/set.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "platform/package_roots.h"
 
 namespace xda {
 namespace {
@@ -37,6 +39,12 @@ bool sameText(const uft::Value& a, const uft::Value& b) {
   uft::Value y = b.toString();
   return uft::String::length(x) == uft::String::length(y) &&
          std::memcmp(uft::String::data(x), uft::String::data(y), uft::String::length(x)) == 0;
+}
+
+// The whole text of a URL value.
+std::string urlText(const uft::Value& url) {
+  const uft::Value text = uft::URL::text(url);
+  return text.isString() ? std::string(uft::String::data(text), uft::String::length(text)) : std::string();
 }
 
 // The document URL of the processor's source document, or null.
@@ -131,16 +139,20 @@ bool isSamePackage(const uft::Value& documentURL, const uft::Value& url) {
       !sameText(uft::URL::authority(documentURL), uft::URL::authority(url))) {
     return false;
   }
+  // A chapter of an open package may read the whole package, which refuses
+  // what lies outside it. Resolution has removed the dot segments.
+  const std::string root = dpdoc::packageRootOf(urlText(documentURL));
+  if (!root.empty()) return urlText(url).compare(0, root.size(), root) == 0;
   if (!schemeIs(url, "file")) return true;
   // A loose file may read its own folder and below it, nothing else of the
-  // disk. Resolution has removed the dot segments.
+  // disk.
   uft::Value folderPath = uft::URL::path(documentURL).toString();
   uft::Value path = uft::URL::path(url).toString();
   if (!folderPath.isString() || !path.isString()) return false;
-  std::string_view document(uft::String::data(folderPath), uft::String::length(folderPath));
-  size_t slash = document.rfind('/');
+  std::string_view documentPath(uft::String::data(folderPath), uft::String::length(folderPath));
+  size_t slash = documentPath.rfind('/');
   if (slash == std::string_view::npos) return false;
-  std::string_view folder = document.substr(0, slash + 1);
+  std::string_view folder = documentPath.substr(0, slash + 1);
   std::string_view target(uft::String::data(path), uft::String::length(path));
   return target.substr(0, folder.size()) == folder;
 }

@@ -14,6 +14,7 @@
 #include "recording_client.h"
 #include "platform/document_provider_registry.h"
 #include "platform/error_list.h"
+#include "platform/package_roots.h"
 #include "test_host.h"
 
 namespace package {
@@ -311,6 +312,17 @@ TEST_F(PackageDocumentTest, ChaptersReadTheirResourcesFromThePackage) {
   EXPECT_EQ(textOf(dpio::readStreamFully(chapterClient->getResourceStream(
                 dp::String("test:///books/book.epub/OEBPS/style.css"), 0))),
             "p { margin: 0 }");
+}
+
+// An open package marks its URL as the root its chapters may read under;
+// the mark goes with the package.
+TEST_F(PackageDocumentTest, OpenPackageMarksItsRootForItsChapters) {
+  open(fixture("minimal.epub"));
+  EXPECT_EQ(dpdoc::packageRootOf("test:///books/book.epub/OEBPS/text/c.xhtml"), "test:///books/book.epub/");
+  EXPECT_EQ(dpdoc::packageRootOf("test:///books/book.epub.css"), "");
+  document->release();
+  document = nullptr;
+  EXPECT_EQ(dpdoc::packageRootOf("test:///books/book.epub/OEBPS/text/c.xhtml"), "");
 }
 
 TEST_F(PackageDocumentTest, RightToLeftWithoutNCX) {

@@ -8,6 +8,7 @@
 
 #include "expansion_test_util.h"
 #include "foundation/buffer.h"
+#include "platform/package_roots.h"
 
 namespace xda {
 namespace {
@@ -124,6 +125,34 @@ TEST(ResourceRequestsTest, ResourcesStayInTheDocumentsPackage) {
   uft::Value chapter = url("file:///books/a/ch1.xhtml");
   EXPECT_FALSE(resource_context::isInsideDocumentPackage(
       chapter, uft::URL::resolve(chapter, url("../../../etc/passwd"))));
+}
+
+// A chapter of an open package reads the whole package, every folder of
+// it, and nothing beside the package; once the package closes, its URLs
+// fall back to the folder rule of loose files.
+TEST(ResourceRequestsTest, ChaptersOfAnOpenPackageReadTheWholePackage) {
+  const std::string root = "file:///books/a.epub/";
+  const uft::Value chapter = url("file:///books/a.epub/OPS/xhtml/ch1.xhtml");
+  const struct {
+    const char* resource;
+    bool allowed;
+  } kCases[] = {
+      {"../css/vertical.css", true},
+      {"../../OPS/images/p.png", true},
+      {"ch2.xhtml#note", true},
+      {"../../../a.epub.css", false},
+      {"../../../other.epub/OPS/x.css", false},
+      {"../../../../etc/passwd", false},
+      {"http://example.com/a.css", false},
+  };
+  dpdoc::addPackageRoot(root);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.resource);
+    EXPECT_EQ(resource_context::isInsideDocumentPackage(chapter, uft::URL::resolve(chapter, url(c.resource))),
+              c.allowed);
+  }
+  dpdoc::removePackageRoot(root);
+  EXPECT_FALSE(resource_context::isInsideDocumentPackage(chapter, uft::URL::resolve(chapter, url("../css/v.css"))));
 }
 
 }  // namespace
