@@ -201,6 +201,11 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_runs.reserve(cells + 2);  // finishRow writes a run slot per column
   std::fill(m_coverage, m_coverage + cells + kRowBytesSlack, 0.0f);
   std::memset(m_cells, 0, cells * sizeof(Cell));
+  if (width >= kBlockRowWidth) {
+    m_touchedBlockWords = (cells >> kBlockShift >> 6) + 1;
+    m_touchedBlocks = static_cast<uint64_t*>(heap.alloc(elementBytes(m_touchedBlockWords, sizeof(uint64_t))));
+    std::fill(m_touchedBlocks, m_touchedBlocks + m_touchedBlockWords, uint64_t{0});
+  }
   m_touchedLow = static_cast<int32_t>(cells);
   m_touchedHigh = -1;
   m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
@@ -640,6 +645,13 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 // The chain's x at the band's top and bottom were found by prepareBand: a
 // band cut at crossings takes them where its ends are the prepared ones.
 void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
+  if (m_touchedBlocks != nullptr) {
+    // The cells accumulate writes lie within the chain's x extent over the
+    // band, the cover step at most one column right of it.
+    const double left = m_spanX0;
+    markTouched(static_cast<int32_t>(std::max(edge.xMin - left, 0.0)),
+                static_cast<int32_t>(std::max(edge.xMax - left, 0.0)) + 1);
+  }
   const Chain& chain = m_chains[static_cast<size_t>(edge.chain)];
   const Vertex* v = m_vertices.begin();
   int32_t i = pieceAt(chain, chain.cursor, ya);
@@ -711,6 +723,15 @@ inline void Rasterizer::accumulate(double xTop, double xBottom, double h, double
   m_touchedHigh = std::max(m_touchedHigh, end);
 }
 
+// Sets the bits of the blocks of columns from..to.
+inline void Rasterizer::markTouched(int32_t from, int32_t to) {
+  const int32_t low = from >> kBlockShift;
+  const int32_t high = to >> kBlockShift;
+  m_touchedBlocks[low >> 6] |= uint64_t{1} << (low & 63);
+  m_touchedBlocks[high >> 6] |= uint64_t{1} << (high & 63);
+  for (int32_t b = low + 1; b < high; ++b) m_touchedBlocks[b >> 6] |= uint64_t{1} << (b & 63);
+}
+
 void Rasterizer::scanRow(int32_t y) {
   if (m_empty) return;
   if (y < m_nextRow) restart();
@@ -760,15 +781,30 @@ void Rasterizer::finishRow() {
   // which is kept when the kind changes; each kept run then differs in kind
   // from the one before it. The columns read are cleared on the way.
   CoverageRun* run = m_runs.end();
-  for (int32_t i = m_touchedLow; i <= high; ++i) {
-    sum += m_cells[i].cover;
-    const double v = m_cells[i].area + sum;
-    m_cells[i] = Cell{0, 0};
-    const int32_t kind = classify(v);
-    m_coverage[i] = static_cast<float>(v);
-    *run = CoverageRun{m_spanX0 + i, openKind};
-    run += kind != openKind && i > 0 ? 1 : 0;
-    openKind = kind;
+  for (int32_t i = m_touchedLow; i <= high;) {
+    const int32_t block = i >> kBlockShift;
+    const int32_t blockLast = m_touchedBlocks == nullptr ? high : std::min(((block + 1) << kBlockShift) - 1, high);
+    if (m_touchedBlocks != nullptr && (m_touchedBlocks[block >> 6] >> (block & 63) & 1) == 0) {
+      // No cell of the block was written: its columns all have the sum of
+      // the steps so far, and only partial coverage keeps its value.
+      const int32_t kind = classify(sum);
+      if (kind == kCoveragePartial) std::fill(m_coverage + i, m_coverage + blockLast + 1, static_cast<float>(sum));
+      *run = CoverageRun{m_spanX0 + i, openKind};
+      run += kind != openKind && i > 0 ? 1 : 0;
+      openKind = kind;
+      i = blockLast + 1;
+      continue;
+    }
+    for (; i <= blockLast; ++i) {
+      sum += m_cells[i].cover;
+      const double v = m_cells[i].area + sum;
+      m_cells[i] = Cell{0, 0};
+      const int32_t kind = classify(v);
+      m_coverage[i] = static_cast<float>(v);
+      *run = CoverageRun{m_spanX0 + i, openKind};
+      run += kind != openKind && i > 0 ? 1 : 0;
+      openKind = kind;
+    }
   }
   m_runs.extendTo(run);
   const int32_t rest = std::max(high + 1, 0);
@@ -791,6 +827,9 @@ void Rasterizer::finishRow() {
     const auto count = static_cast<size_t>(m_touchedHigh - unread + 1);
     std::memset(m_cells + from, 0, count * sizeof(Cell));
   }
+  // A word covers 2048 columns: all are cleared (a chain's extent may mark
+  // blocks it did not write).
+  std::fill(m_touchedBlocks, m_touchedBlocks + m_touchedBlockWords, uint64_t{0});
   m_touchedLow = width + 2;
   m_touchedHigh = -1;
 }

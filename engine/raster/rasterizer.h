@@ -170,6 +170,15 @@ class Rasterizer {
   Cell* m_cells = nullptr;
   int32_t m_touchedLow;  // range of m_cells written this row
   int32_t m_touchedHigh;
+  // Rows of kBlockRowWidth columns or more: one bit per block of
+  // 2^kBlockShift columns, set when a chain may write a cell of the block
+  // this row, so that finishRow passes over the others (the columns between
+  // a wide shape's edges) in one step. Null for narrower rows.
+  static constexpr int32_t kBlockShift = 5;
+  static constexpr int32_t kBlockRowWidth = 256;
+  uint64_t* m_touchedBlocks = nullptr;
+  size_t m_touchedBlockWords = 0;
+  void markTouched(int32_t from, int32_t to);
   float* m_coverage = nullptr;
   // The coverage bytes of a row as writeCoverageBytes builds them, with
   // room for a store of kRowBytesSlack bytes from any column.
