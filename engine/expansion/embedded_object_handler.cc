@@ -279,9 +279,13 @@ void EmbeddedObjectHandler::update(ProcessorHolder& holder, const mdom::Node& no
       renderer->setViewport(kDefaultWidth, kDefaultHeight, 1);
     }
     dpdoc::Rectangle size;
+    m_intrinsicInPoints = false;
     if (renderer->getNaturalSize(&size, 0) != 0 && size.x1 > 0 && size.y1 > 0) {
       m_intrinsicWidth = static_cast<float>(size.x1);
       m_intrinsicHeight = static_cast<float>(size.y1);
+      // A document measured in points (a PDF page) answers its size in
+      // points, which layout must not take for pixels.
+      m_intrinsicInPoints = object->document() != nullptr && object->document()->getCapabilities() == 1;
     } else {
       m_intrinsicWidth = kDefaultWidth;
       m_intrinsicHeight = kDefaultHeight;
@@ -305,12 +309,16 @@ void EmbeddedObjectHandler::update(ProcessorHolder& holder, const mdom::Node& no
   node.traversal()->markChanged(node, mdom::kChangedBelow);
 }
 
+uft::Value EmbeddedObjectHandler::intrinsicLength(float size) const {
+  return m_intrinsicInPoints ? css::Length::make(size, "pt") : uft::Value::fromFloat(size);
+}
+
 uft::Value EmbeddedObjectHandler::queryProperty(HandlerContext&, const uft::Value& name, int, const uft::Value*) {
   const std::string key = textOf(name);
   if (key == "width") return m_width;
   if (key == "height") return m_height;
-  if (key == "intrinsic-width") return uft::Value::fromFloat(m_intrinsicWidth);
-  if (key == "intrinsic-height") return uft::Value::fromFloat(m_intrinsicHeight);
+  if (key == "intrinsic-width") return intrinsicLength(m_intrinsicWidth);
+  if (key == "intrinsic-height") return intrinsicLength(m_intrinsicHeight);
   if (key == "objectData") return m_objectData;
   if (key == "preserveAspectRatio") return m_preserveAspectRatio;
   if (key == "nodeType") return uft::Value::fromInt(static_cast<int32_t>(m_nodeType));

@@ -37,6 +37,10 @@ class EmbeddedObjectHandler final : public ProcessorExtension {
  private:
   static constexpr uint32_t kNoBox = 0xd01;  // xda:noop
 
+  // A natural size as layout reads it: a number of pixels, or a length in
+  // points.
+  [[nodiscard]] uft::Value intrinsicLength(float size) const;
+
   uft::Value m_source;  // the object's address (a URL), or null
   uft::Value m_specifiedWidth;
   uft::Value m_specifiedHeight;
@@ -44,6 +48,7 @@ class EmbeddedObjectHandler final : public ProcessorExtension {
   uft::Value m_height;
   float m_intrinsicWidth = 0;
   float m_intrinsicHeight = 0;
+  bool m_intrinsicInPoints = false;  // the object's document measures in points
   uft::Value m_objectData;  // an EmbeddedObject Value, or null
   uint32_t m_fallbackNodeType = kNoBox;
   uint32_t m_nodeType = kNoBox;

@@ -9,6 +9,7 @@
 #include "layout/box_records.h"
 #include "layout/property_ordinals.h"
 #include "layout/value_access.h"
+#include "platform/document.h"
 #include "platform/renderer.h"
 #include "style/css_length.h"
 #include "style/svg_matrix.h"
@@ -68,13 +69,17 @@ uft::Value tilePattern(const Background &background, bool verticalRl, float imag
 
 }  // namespace
 
-bool imageSize(const uft::Value &image, float *width, float *height) {
+bool imageSize(const uft::Value &image, float pointScale, float *width, float *height) {
   xda::EmbeddedObject *object = xda::EmbeddedObject::of(image);
   if (object == nullptr || object->renderer() == nullptr) return false;
   dpdoc::Rectangle size;
   (void)object->renderer()->getNaturalSize(&size, 0);
   *width = static_cast<float>(size.x1);
   *height = static_cast<float>(size.y1);
+  if (object->document() != nullptr && object->document()->getCapabilities() == 1) {
+    *width *= pointScale;
+    *height *= pointScale;
+  }
   return true;
 }
 
@@ -90,7 +95,7 @@ void paintBackground(AreaTreeNode *shape, bool verticalRl, const Background &bac
   // The image as laid out: turned a quarter in vertical-rl.
   float naturalWidth = 0;
   float naturalHeight = 0;
-  const bool image = imageSize(background.image, &naturalWidth, &naturalHeight);
+  const bool image = imageSize(background.image, background.pointScale, &naturalWidth, &naturalHeight);
   const float w = verticalRl ? naturalHeight : naturalWidth;
   const float h = verticalRl ? naturalWidth : naturalHeight;
   const int32_t repeat = background.repeat & kRepeatBoth;

@@ -12,8 +12,10 @@ struct AreaTreeNode;
 struct Background;
 
 // The natural size of a loaded image (an embedded object) as its renderer
-// gives it; false without an image or without a renderer.
-bool imageSize(const uft::Value &image, float *width, float *height);
+// gives it, in pixels: a size in points (a document that measures in
+// points) is multiplied by pointScale. False without an image or without a
+// renderer.
+bool imageSize(const uft::Value &image, float pointScale, float *width, float *height);
 // Makes embed (an rvt:embed) show image at width by height.
 void setImage(AreaTreeNode *embed, const uft::Value &image, float width, float height);
 

@@ -66,6 +66,9 @@ struct Background {
   int32_t repeat = kNoRepeat;
   uft::Value x;  // a number, a length or a percentage; null when not given
   uft::Value y;
+  // Pixels per point where the background was declared: an image whose
+  // document measures in points is laid out at its size times this.
+  float pointScale = 1;
 
   [[nodiscard]] static const uft::StructDescriptor* descriptor();
   [[nodiscard]] static const Background* fromValue(const uft::Value& value);

@@ -84,6 +84,7 @@ uft::Value computeBackground(const LayoutContext &context, const uft::Value &gro
   Background *record = uft::structPayload<Background>(value, Background::descriptor());
   record->color = atom(atoms::k_none);
   record->repeat = kRepeatBoth;
+  record->pointScale = context.unitScale(atom(atoms::k_pt));
   const uft::Value shorthand = findIn(group, config(kBackgroundOrdinal));
   if (!shorthand.isNull()) {
     (void)parseBackground(record, shorthand, &context, context.reporter());

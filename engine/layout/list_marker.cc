@@ -93,7 +93,7 @@ uft::Value markerImage(LayoutContext& context) {
   uft::Value image = context.loadResource(url->url);
   float width = 0;
   float height = 0;
-  return imageSize(image, &width, &height) ? image : uft::Value();
+  return imageSize(image, 1, &width, &height) ? image : uft::Value();
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ void BlockProcessor::imageMarker(const uft::Value& image, float lineHeight, floa
   LayoutContext& context = *this->context();
   float w = 0;
   float h = 0;
-  (void)imageSize(image, &w, &h);
+  (void)imageSize(image, context.unitScale(atom(atoms::k_pt)), &w, &h);
   if (!(w > 0 && h > 0)) {
     w = 300;
     h = 150;

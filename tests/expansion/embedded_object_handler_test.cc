@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../measuring_document.h"
 #include "expansion/embedded_object.h"
 #include "expansion/event.h"
 #include "expansion/processor_attachment.h"
@@ -17,6 +18,7 @@
 #include "foundation/struct_type.h"
 #include "foundation/tuple.h"
 #include "recording_renderer.h"
+#include "style/css_length.h"
 #include "style/svg_rect.h"
 
 namespace xda {
@@ -37,8 +39,9 @@ class ObjectOwner final : public ProcessorOwner {
     renderer = new test::RecordingRenderer;
     renderer->naturalWidth = naturalWidth;
     renderer->naturalHeight = naturalHeight;
+    dpdoc::Document* document = capabilities >= 0 ? new testrender::MeasuringDocument(capabilities) : nullptr;
     return EmbeddedObject::wrap(
-        std::make_shared<EmbeddedObject>(nullptr, renderer, uft::String::fromCString(found->second.c_str())));
+        std::make_shared<EmbeddedObject>(document, renderer, uft::String::fromCString(found->second.c_str())));
   }
   void pageSize(unsigned* width, unsigned* height) override { *width = *height = 600; }
   int canContinueProcessing(int, int) override { return 1; }
@@ -49,6 +52,7 @@ class ObjectOwner final : public ProcessorOwner {
   std::map<std::string, std::string> types;  // address to content type
   double naturalWidth = 40;
   double naturalHeight = 20;
+  int capabilities = -1;  // >= 0: the objects have a document that answers it
   std::vector<std::string> loaded;
   test::RecordingRenderer* renderer = nullptr;  // the last one made, owned by its object
 };
@@ -199,6 +203,34 @@ TEST(EmbeddedObjectHandlerTest, TheViewportComesBeforeTheNaturalSize) {
     ASSERT_NE(embed.owner.renderer, nullptr);
     EXPECT_EQ(embed.owner.renderer->calls, (std::vector<std::string>{c.viewport, "natural size"}));
     EXPECT_EQ(embed.text("intrinsic-width") + "x" + embed.text("intrinsic-height"), c.intrinsic);
+  }
+}
+
+// A document measured in points (a PDF page) gives its natural size as
+// lengths in points, which layout turns into pixels; its view box keeps
+// the document's own units. Other documents give numbers of pixels.
+TEST(EmbeddedObjectHandlerTest, SizesInPointsStayLengthsInPoints) {
+  for (const int capabilities : {1, 0}) {
+    SCOPED_TRACE(capabilities);
+    Embed embed("<img src='doc.pdf'/>", nameIdOf(kXhtmlImg), {{"epub://book/OEBPS/doc.pdf", "application/pdf"}});
+    embed.owner.capabilities = capabilities;
+    embed.refresh();
+    for (const char* side : {"intrinsic-width", "intrinsic-height"}) {
+      const uft::Value size = embed.property(side);
+      const css::Length* length = css::Length::fromValue(size);
+      const float expected = std::string(side) == "intrinsic-width" ? 40 : 20;
+      if (capabilities == 1) {
+        ASSERT_NE(length, nullptr) << side;
+        EXPECT_EQ(length->magnitude, expected);
+        EXPECT_EQ(test::textOf(length->unit), "pt");
+      } else {
+        EXPECT_EQ(length, nullptr) << side;
+        EXPECT_EQ(size.toDouble(), expected);
+      }
+    }
+    const svg::RealRect* box = svg::RealRect::fromValue(embed.property("viewBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::vector<float>({box->width, box->height}), std::vector<float>({40, 20}));
   }
 }
 

@@ -79,6 +79,8 @@ TEST(BlockProcessorTest, BoxGeometry) {
       {"replaced content scaled down to its max-height",
        "<atf:foreign-object-block intrinsic-width='200' intrinsic-height='100' max-height='80px'/>",
        {{0, 0, 160, 80}}},
+      {"replaced content measured in points, at 96 pixels an inch",
+       "<atf:foreign-object-block intrinsic-width='150pt' intrinsic-height='75pt'/>", {{0, 0, 200, 100}}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

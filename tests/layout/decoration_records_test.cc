@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "../measuring_document.h"
+#include "../test_renderer.h"
 #include "dom/traversal.h"
+#include "expansion/embedded_object.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "layout/area_tree_node.h"
@@ -217,6 +222,35 @@ TEST(DecorationRecordsTest, TheBackgroundShapeCoversItsAreaFromThePosition) {
     EXPECT_EQ(nodeOf(shape)->y, c.ty);
     EXPECT_EQ(attribute(nodeOf(shape), config(kFillOrdinal)), red);
     EXPECT_EQ(childCount(nodeOf(group)), 1);
+  }
+}
+
+// A picture measured in points (a PDF page) is laid out at its size in
+// pixels; one measured in pixels as it is.
+TEST(DecorationRecordsTest, APictureInPointsIsLaidOutInPixels) {
+  LayoutFixture fixture("");  // sets up the vocabulary
+  struct Sized final : testrender::QuietRenderer {
+    int getNaturalSize(dpdoc::Rectangle* size, int) override {
+      *size = dpdoc::Rectangle{0, 0, 30, 15};
+      return 1;
+    }
+  };
+  for (const auto& [capabilities, width, height] : {std::tuple<int, float, float>{1, 40, 20}, {0, 30, 15}}) {
+    SCOPED_TRACE(capabilities);
+    const uft::Value group = makeNode(NodeClass::kContainer, 0);
+    const uft::Value shape = makeNode(NodeClass::kLeaf, xda::nameIdOf(xda::kRvtShape));
+    insertChild(nodeOf(group), nodeOf(shape), nullptr);
+    Background b;
+    b.color = uft::predefinedAtom(uft::atoms::k_none);
+    b.repeat = kNoRepeat;
+    b.image = xda::EmbeddedObject::wrap(std::make_shared<xda::EmbeddedObject>(
+        new testrender::MeasuringDocument(capabilities), new Sized, uft::String::fromCString("application/pdf")));
+    b.pointScale = 4.0f / 3;
+    paintBackground(nodeOf(shape), false, b, 0, 0, 100, 50);
+    ASSERT_EQ(childCount(nodeOf(group)), 2);
+    AreaTreeNode* embed = childAt(nodeOf(group), 1);
+    EXPECT_FLOAT_EQ(attribute(embed, config(kAreaWidthOrdinal)).toDouble(), width);
+    EXPECT_FLOAT_EQ(attribute(embed, config(kAreaHeightOrdinal)).toDouble(), height);
   }
 }
 
