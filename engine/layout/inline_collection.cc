@@ -622,11 +622,23 @@ void leave(InlineProcessor& p) {
     p.rubyClosed = true;
   }
   sibling.traversal()->moveToSibling(sibling, 1, false);
+  // Siblings of an earlier page set are passed over; one of a later page set
+  // ends this one's inline content, as the end of the parent would.
+  while (!sibling.isNull()) {
+    context.pushElement(sibling, -1);
+    const int32_t position = context.pageSetPosition();
+    if (position == 0) break;
+    context.popElement();
+    if (position > 0) {
+      sibling = mdom::Node();
+    } else {
+      sibling.traversal()->moveToSibling(sibling, 1, false);
+    }
+  }
   if (sibling.isNull()) {
     if (p.owner()->containerDepth + 1 == depth) p.state = State::kCompose;
     return;
   }
-  context.pushElement(sibling, -1);
   const RunListItemVector& list = p.items.runList;
   const uft::Value mark = context.emphasisMark();
   const bool markRunning = mark.isString() && uft::String::length(mark) > 0;

@@ -399,17 +399,63 @@ TEST(ReflowScreensTest, SectionsAreLaidOutOneAtATime) {
   const double firstPosition = first->getPagePosition();
   ASSERT_TRUE(renderer->previousScreen());
   EXPECT_EQ(reflow->currentSection(), 0);
-  // (The layout ends a section's pages with the next section's first
-  // element: that page may begin where the next section does.)
   Held lastBeginning = Held(renderer->getScreenBeginning());
-  EXPECT_LE(lastBeginning->compare(first.get()), 0);
-  EXPECT_LE(lastBeginning->getPagePosition(), firstPosition);
+  EXPECT_EQ(lastBeginning->compare(first.get()), -1);
+  EXPECT_LT(lastBeginning->getPagePosition(), firstPosition);
   ASSERT_TRUE(renderer->nextScreen());
   EXPECT_EQ(reflow->currentSection(), 1);
   EXPECT_EQ(text(Held(renderer->getScreenBeginning())->getBookmark()), text(first->getBookmark()));
   EXPECT_FALSE(renderer->isAtBeginning());
   // Positions run over the whole text, the second section's pages counted.
   EXPECT_GT(document->getPageCount(), 1.5 * reflow->laidOutPageCount());
+}
+
+// Each section's pages show its own content only: paging through every
+// section, forward and back, shows every letter once and in order.
+TEST(ReflowScreensTest, SectionsPagesShowEachLetterOnce) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  // Headings after images open the second and third sections.
+  std::string body = "<div title='" + std::string(205000, 'x') + "'></div>";
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t i = 0; i < letters.size(); ++i) {
+    const std::string letter(1, letters[i]);
+    if (i == 9 || i == 18) {
+      for (int k = 0; k < 125; ++k) body += "<img alt=''/>";
+      body += "<h2>" + letter + "</h2>";
+    } else {
+      body += "<p>" + letter + "</p>";
+    }
+  }
+  DocumentClient client;
+  client.add("file:///l.xhtml", "application/xhtml+xml",
+             "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body>" + body + "</body></html>");
+  registerReflowDocumentProvider();
+  DocumentRef document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+  document->setURL(dp::String("file:///l.xhtml"));
+  auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+  ASSERT_EQ(reflow->sectionCount(), 3);
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  renderer->setViewport(300, 200, 1);
+  auto shownText = [&] {
+    return text(document->getText(Held(renderer->getScreenBeginning()).get(), Held(renderer->getScreenEnd()).get()));
+  };
+  std::vector<std::string> pages{shownText()};
+  while (renderer->nextScreen()) pages.push_back(shownText());
+  ASSERT_EQ(reflow->currentSection(), 2);
+  std::string forward;
+  for (const std::string& page : pages) forward += page;
+  EXPECT_EQ(forward, letters);
+  std::string backward = shownText();
+  size_t page = pages.size() - 1;
+  while (renderer->previousScreen()) {
+    const std::string shown = shownText();
+    ASSERT_GT(page, 0U);
+    EXPECT_EQ(shown, pages[--page]);
+    backward = shown + backward;
+  }
+  EXPECT_EQ(page, 0U);
+  EXPECT_EQ(backward, letters);
 }
 
 }  // namespace
