@@ -719,6 +719,27 @@ void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, 
   const bool press = std::strcmp(type, "mousedown") == 0;
   const bool move = std::strcmp(type, "mousemove") == 0;
   dpdoc::MouseInfo info;
+  // The expander layer keeps its attribute caches for the whole event (the
+  // hover marking, the hit and the DOM dispatches read the same elements),
+  // and embedded documents may fill in what lies under the pointer.
+  struct Pending {
+    xda::ExpanderDOM* layer;
+    dpdoc::MouseInfo*& slot;
+    dpdoc::MouseInfo* outer;
+    Pending(xda::ExpanderDOM* expander, dpdoc::MouseInfo*& pending, dpdoc::MouseInfo* info)
+        : layer(expander), slot(pending), outer(pending) {
+      slot = info;
+      if (layer != nullptr) layer->raiseAttributeCacheDepth();
+    }
+    ~Pending() {
+      slot = outer;
+      if (layer == nullptr) return;
+      layer->lowerAttributeCacheDepth();
+      if (layer->attributeCacheDepth() == 0) layer->resetCaches();
+    }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+  } pending(processor->expanderDOM(), m_pendingInfo, &info);
   mrend::HitResult hit;
   std::vector<mrend::PaintHighlight> highlights = screenHighlights();
   int highlightType = 0;
@@ -787,6 +808,10 @@ void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, 
   if (!targetNode.isNull())
     dispatchMouse(type, element, mdom::Node(), cx, cy, button, modifiers, hit.embeddedX, hit.embeddedY);
   if (client != nullptr) client->reportMouseInfo(info);
+}
+
+void ReflowInteraction::setPointerInfo(const dpdoc::MouseInfo& info) {
+  if (m_pendingInfo != nullptr) *m_pendingInfo = info;
 }
 
 void ReflowInteraction::handleEvent(dpdoc::Event* event) {

@@ -56,6 +56,9 @@ class ReflowInteraction {
   // Pointer events (records of kind 2, or pointer events of the platform),
   // link navigation (kind 1), text (3) and key (4) events.
   void handleEvent(dpdoc::Event* event);
+  // What an embedded document reports under the pointer while a mouse event
+  // is handled replaces what this screen found; ignored otherwise.
+  void setPointerInfo(const dpdoc::MouseInfo& info);
 
   int addHighlight(int type, dpdoc::Location* start, dpdoc::Location* end);
   void setHighlightColor(int type, int index, int color);
@@ -146,6 +149,8 @@ class ReflowInteraction {
   Highlight m_drag;
   LocationRef m_anchor;
   mdom::Node m_hovered;
+  // What lies under the pointer, filled while a mouse event is handled.
+  dpdoc::MouseInfo* m_pendingInfo = nullptr;
   LinkList m_internal;
   LinkList m_external;
   std::vector<ShownText> m_shown;

@@ -34,7 +34,10 @@ class DocumentClient final : public dpdoc::DocumentClient {
   }
   void serveFiles() { m_files = true; }
 
-  void* getOptionalInterface(const char*) override { return nullptr; }
+  // The top-level document, when one is set, is the only interface offered.
+  void* getOptionalInterface(const char* name) override {
+    return topLevel != nullptr && std::string(name) == "dpdoc::Document_topLevel" ? topLevel : nullptr;
+  }
   int interfaceVersion() override { return 1; }
   dpio::Stream* getResourceStream(const dp::String& url, int) override {
     const std::string text = url.data() != nullptr ? url.data() : "";
@@ -73,6 +76,7 @@ class DocumentClient final : public dpdoc::DocumentClient {
     return installed;
   }
 
+  dpdoc::Document* topLevel = nullptr;  // not owned
   std::vector<std::string> requests;
   std::vector<int> states;
   std::vector<std::string> errors;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,8 +24,13 @@
 #include "dom/traversal.h"
 #include "epub/package_document_provider.h"
 #include "epub/zip_archive.h"
+#include "expansion/event.h"
+#include "expansion/event_listener_record.h"
 #include "expansion/expander_dom.h"
 #include "expansion/processor.h"
+#include "foundation/predefined_atoms.h"
+#include "foundation/qname.h"
+#include "foundation/struct_type.h"
 #include "platform/document_provider_registry.h"
 #include "platform/event_records.h"
 #include "platform/renderer.h"
@@ -341,19 +347,23 @@ TEST(ReflowInteractionTest, FocusMovesFromLinkToLinkAndActivates) {
   links[0] = links[1] = mdom::Node();
 }
 
+// Moves the platform's pointer, without the button, to a view point.
+template <typename Target>
+void movePointer(Target& target, int x, int y) {
+  dpdoc::Event event;
+  event.type = dpdoc::Event::kPointer;
+  event.code = dpdoc::Event::kMove;
+  event.x = x;
+  event.y = y;
+  target.handleEvent(&event);
+}
+
 // What the pointer is over: text, a link (its address and the reader's
 // cursor of links), nothing.
 TEST(ReflowInteractionTest, PointerReportsWhatItIsOver) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   TwoLineChapter t("<div><a href='one.xhtml'>one</a></div>");
-  const auto move = [&](int x, int y) {
-    dpdoc::Event event;
-    event.type = dpdoc::Event::kPointer;
-    event.code = dpdoc::Event::kMove;
-    event.x = x;
-    event.y = y;
-    t.renderer->handleEvent(&event);
-  };
+  const auto move = [&](int x, int y) { movePointer(*t.renderer, x, y); };
   move(20, 20);
   move(30, 60);
   move(200, 100);
@@ -434,6 +444,165 @@ TEST(ReflowInteractionTest, ClickOnALinkFollowsIt) {
   EXPECT_EQ(t.view.navigations, std::vector<std::string>{"file:///book/one.xhtml"});
   send(5, 0, 0);  // the pointer leaves: nothing more
   EXPECT_EQ(t.view.navigations.size(), 1u);
+}
+
+// A code listener of mouse events on an element: logs
+// "type@element<related" (the related element named, "-" for none) and runs
+// its reaction.
+struct MouseLog {
+  std::string name;
+  const std::vector<std::pair<mdom::Node, std::string>>* names;
+  std::vector<std::string>* log;
+  const std::function<void()>* react;
+
+  static const uft::StructDescriptor* descriptor();
+};
+
+class MouseLogAccessor final : public events::ExtEventListener {
+ public:
+  void handleEvent(const uft::Value& listener, xda::Processor*, const mdom::Node&, uint32_t,
+                   const uft::Value& event) const override {
+    auto* self = uft::structPayload<MouseLog>(listener, MouseLog::descriptor());
+    const auto* access =
+        events::accessorOf<events::EventAccessor>(event, uft::predefinedAtom(uft::atoms::k_events__Event__accessor));
+    const mdom::Node related =
+        uft::structPayload<events::MouseEvent>(event, events::MouseEvent::descriptor())->relatedTarget;
+    std::string relatedName = related.isNull() ? "-" : "?";
+    for (const auto& [node, name] : *self->names) {
+      if (node == related) relatedName = name;
+    }
+    const uft::Value type = access->type(event);
+    self->log->push_back(std::string(uft::String::data(type), uft::String::length(type)) + "@" + self->name + "<" +
+                         relatedName);
+    if (*self->react) (*self->react)();
+  }
+};
+
+const uft::StructDescriptor* MouseLog::descriptor() {
+  static const uft::StructDescriptor kDescriptor = [] {
+    uft::StructDescriptor record = uft::StructTypeOps<MouseLog>::make("test::MouseLog");
+    record.query = [](const uft::StructDescriptor*, void*, const uft::Value& iface, void* out) {
+      static const MouseLogAccessor accessor;
+      if (iface.atomIndex() != uft::atoms::k_events__ExtEventListener__accessor) return false;
+      *static_cast<const void**>(out) = static_cast<const events::ExtEventListener*>(&accessor);
+      return true;
+    };
+    return record;
+  }();
+  return &kDescriptor;
+}
+
+// Moving from one line's element to the other's marks the hover change with
+// "mouseout" (related: the new element) before "mouseover" (related: the
+// old one), then the move itself; leaving the view sends only "mouseout".
+// While the event is handled the expander layer keeps its caches and an
+// embedded document's pointer information replaces the screen's.
+TEST(ReflowInteractionTest, HoverChangesInOrderAndTakesEmbeddedPointerInfo) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t;
+  std::vector<std::pair<mdom::Node, std::string>> names;
+  for (int i = 0; i < 2; ++i) {
+    mdom::Node element = t.lines[i];
+    element.traversal()->moveToParent(element);
+    names.emplace_back(element, i == 0 ? "A" : "B");
+  }
+  ReflowInteraction interaction(t.document, dynamic_cast<ReflowRenderer*>(t.renderer));
+  xda::ExpanderDOM* layer = t.document->processor()->expanderDOM();
+  std::vector<std::string> log;
+  std::vector<int> depths;
+  std::function<void()> none;
+  std::function<void()> embedded = [&] {
+    depths.push_back(layer->attributeCacheDepth());
+    dpdoc::MouseInfo inner;
+    inner.pointerType = 4;
+    inner.linkURL = dp::String("inner.svg");
+    inner.highlightType = 3;
+    interaction.setPointerInfo(inner);
+  };
+  mdom::Node root;
+  layer->getRootNode(&root);
+  const mdom::Node sourceRoot = xda::ExpanderDOM::sourceNodeOf(root);
+  for (const auto& [element, name] : names) {
+    const mdom::Node source = xda::ExpanderDOM::sourceNodeOf(element);
+    uft::Value dict;
+    source.traversal()->getNodeProperty(&dict, source, events::listenersKey());
+    for (const char* type : {"mouseover", "mouseout", "mousemove"}) {
+      const bool reacts = name == "B" && std::string(type) == "mousemove";
+      const uft::Value listener =
+          uft::makeStruct<MouseLog>(MouseLog::descriptor(), MouseLog{name, &names, &log, reacts ? &embedded : &none});
+      const uft::Value qname =
+          uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXmlEvents), uft::String::atomFromCString("ev"),
+                             uft::String::atomFromCString(type));
+      events::addListenerRecord(dict, events::EventListenerRecord(qname, listener, 0));
+      events::registerEventType(sourceRoot, qname);
+    }
+    source.traversal()->setNodeProperty(source, events::listenersKey(), dict);
+  }
+  const auto move = [&](int x, int y) { movePointer(interaction, x, y); };
+  move(20, 20);
+  move(30, 20);
+  move(20, 40);
+  EXPECT_EQ(log, (std::vector<std::string>{"mouseover@A<-", "mousemove@A<-", "mousemove@A<-", "mouseout@A<B",
+                                           "mouseover@B<A", "mousemove@B<-"}));
+  EXPECT_EQ(t.view.pointerTypes, (std::vector<int>{20, 20, 4}));
+  EXPECT_EQ(t.view.linkURLs.back(), "inner.svg");
+  EXPECT_EQ(depths, std::vector<int>{1});
+  EXPECT_EQ(layer->attributeCacheDepth(), 0);
+  log.clear();
+  class Leave final : public dpdoc::MouseEventRecord {
+   public:
+    int interfaceId() const override { return 44; }
+    int kind() override { return kMouse; }
+    int subKind() override { return 5; }
+    void passOn() override {}
+    int button() override { return 0; }
+    int modifiers() override { return 0; }
+    int x() override { return 0; }
+    int y() override { return 0; }
+  } leave;
+  dpdoc::Event left;
+  left.record = &leave;
+  interaction.handleEvent(&left);
+  EXPECT_EQ(log, std::vector<std::string>{"mouseout@B<-"});
+  // Outside an event, an embedded document's report goes nowhere.
+  embedded();
+  EXPECT_EQ(t.view.pointerTypes.size(), 3u);
+  names.clear();
+}
+
+// A link across a page end, on a chapter that is its own top-level
+// document: the first screen lists it whole; the second, where it goes on,
+// lists it from the screen's beginning to the end of its text.
+TEST(ReflowInteractionTest, LinkFromAnEarlierScreenIsClippedToTheScreen) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t("<div><a href='http://example.org/'>qr\nst\nuv\nwx</a></div>");
+  t.client.topLevel = t.document;
+  t.renderer->setViewport(kWidth, 95, 1);
+  ASSERT_EQ(t.document->getPageCount(), 2);
+  mdom::Node link = t.body;
+  link.traversal()->moveToChild(link, 2, true);
+  link.traversal()->moveToChild(link, 0, true);
+  mdom::Node text = link;
+  text.traversal()->moveToChild(text, 0, false);
+  // The one external link's ends: both at node, at offsets from and to.
+  const auto expectEnds = [&](const mdom::Node& node, int32_t from, int32_t to) {
+    ASSERT_EQ(t.renderer->getExternalLinkCount(), 1);
+    dpdoc::LinkInfo info;
+    ASSERT_TRUE(t.renderer->getExternalLinkInfo(0, &info));
+    EXPECT_EQ(test::textOf(info.url), "http://example.org/");
+    const ReflowLocation* start = ReflowLocation::of(info.start);
+    const ReflowLocation* end = ReflowLocation::of(info.end);
+    ASSERT_TRUE(start != nullptr && end != nullptr);
+    EXPECT_TRUE(start->node() == node && end->node() == node);
+    EXPECT_EQ(start->offset(), from);
+    EXPECT_EQ(end->offset(), to);
+  };
+  expectEnds(link, 0, 1);
+  ASSERT_TRUE(t.renderer->nextScreen());
+  // "uv" begins the second screen, after "qr\nst\n"; the link's text ends
+  // there too.
+  expectEnds(text, 6, 11);
+  link = text = mdom::Node();
 }
 
 struct Release {
