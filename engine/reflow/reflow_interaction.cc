@@ -77,6 +77,25 @@ LocationRef share(ReflowLocation* location) {
   return LocationRef::adopt(location);
 }
 
+// Keeps the expander layer's attribute caches while alive; the last hold
+// to go resets them.
+class CacheHold {
+ public:
+  explicit CacheHold(xda::ExpanderDOM* layer) : m_layer(layer) {
+    if (m_layer != nullptr) m_layer->raiseAttributeCacheDepth();
+  }
+  ~CacheHold() {
+    if (m_layer == nullptr) return;
+    m_layer->lowerAttributeCacheDepth();
+    if (m_layer->attributeCacheDepth() == 0) m_layer->resetCaches();
+  }
+  CacheHold(const CacheHold&) = delete;
+  CacheHold& operator=(const CacheHold&) = delete;
+
+ private:
+  xda::ExpanderDOM* m_layer;
+};
+
 // The pointer types of the CSS cursor keywords.
 int pointerTypeOf(const uft::Value& cursor, int fallback) {
   static constexpr std::pair<const char*, int> kCursors[] = {
@@ -722,24 +741,13 @@ void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, 
   // The expander layer keeps its attribute caches for the whole event (the
   // hover marking, the hit and the DOM dispatches read the same elements),
   // and embedded documents may fill in what lies under the pointer.
+  const CacheHold hold(processor->expanderDOM());
   struct Pending {
-    xda::ExpanderDOM* layer;
     dpdoc::MouseInfo*& slot;
     dpdoc::MouseInfo* outer;
-    Pending(xda::ExpanderDOM* expander, dpdoc::MouseInfo*& pending, dpdoc::MouseInfo* info)
-        : layer(expander), slot(pending), outer(pending) {
-      slot = info;
-      if (layer != nullptr) layer->raiseAttributeCacheDepth();
-    }
-    ~Pending() {
-      slot = outer;
-      if (layer == nullptr) return;
-      layer->lowerAttributeCacheDepth();
-      if (layer->attributeCacheDepth() == 0) layer->resetCaches();
-    }
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-  } pending(processor->expanderDOM(), m_pendingInfo, &info);
+    ~Pending() { slot = outer; }
+  } pending{m_pendingInfo, m_pendingInfo};
+  m_pendingInfo = &info;
   mrend::HitResult hit;
   std::vector<mrend::PaintHighlight> highlights = screenHighlights();
   int highlightType = 0;
@@ -859,6 +867,7 @@ void ReflowInteraction::handleEvent(dpdoc::Event* event) {
                                                             uint8_t{0}, uint16_t{0});
       uft::structPayload<events::TextEvent>(event, events::TextEvent::descriptor())->data =
           dp::String::uftString(typed);
+      const CacheHold hold(processor->expanderDOM());
       events::dispatchToNode(focus, event, processor);
       events::Event::reset(event);
       break;

@@ -13,6 +13,7 @@
 #include <array>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -446,9 +447,8 @@ TEST(ReflowInteractionTest, ClickOnALinkFollowsIt) {
   EXPECT_EQ(t.view.navigations.size(), 1u);
 }
 
-// A code listener of mouse events on an element: logs
-// "type@element<related" (the related element named, "-" for none) and runs
-// its reaction.
+// A code listener of events on an element: logs "type@element<related" (a
+// mouse event's related element named, "-" for none) and runs its reaction.
 struct MouseLog {
   std::string name;
   const std::vector<std::pair<mdom::Node, std::string>>* names;
@@ -465,8 +465,8 @@ class MouseLogAccessor final : public events::ExtEventListener {
     auto* self = uft::structPayload<MouseLog>(listener, MouseLog::descriptor());
     const auto* access =
         events::accessorOf<events::EventAccessor>(event, uft::predefinedAtom(uft::atoms::k_events__Event__accessor));
-    const mdom::Node related =
-        uft::structPayload<events::MouseEvent>(event, events::MouseEvent::descriptor())->relatedTarget;
+    const auto* mouse = uft::structPayload<events::MouseEvent>(event, events::MouseEvent::descriptor());
+    const mdom::Node related = mouse == nullptr ? mdom::Node() : mouse->relatedTarget;
     std::string relatedName = related.isNull() ? "-" : "?";
     for (const auto& [node, name] : *self->names) {
       if (node == related) relatedName = name;
@@ -490,6 +490,24 @@ const uft::StructDescriptor* MouseLog::descriptor() {
     return record;
   }();
   return &kDescriptor;
+}
+
+// Adds the listener to an element of the expanded tree for events of the
+// given types (held by its source node, registered with the source tree).
+void listenFor(const mdom::Node& element, std::initializer_list<const char*> types, const MouseLog& log) {
+  const mdom::Node source = xda::ExpanderDOM::sourceNodeOf(element);
+  mdom::Node root;
+  source.traversal()->getDocument()->getRootNode(&root);
+  uft::Value dict;
+  source.traversal()->getNodeProperty(&dict, source, events::listenersKey());
+  for (const char* type : types) {
+    const uft::Value qname = uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXmlEvents),
+                                                uft::String::atomFromCString("ev"), uft::String::atomFromCString(type));
+    events::addListenerRecord(
+        dict, events::EventListenerRecord(qname, uft::makeStruct<MouseLog>(MouseLog::descriptor(), log), 0));
+    events::registerEventType(root, qname);
+  }
+  source.traversal()->setNodeProperty(source, events::listenersKey(), dict);
 }
 
 // Moving from one line's element to the other's marks the hover change with
@@ -519,24 +537,9 @@ TEST(ReflowInteractionTest, HoverChangesInOrderAndTakesEmbeddedPointerInfo) {
     inner.highlightType = 3;
     interaction.setPointerInfo(inner);
   };
-  mdom::Node root;
-  layer->getRootNode(&root);
-  const mdom::Node sourceRoot = xda::ExpanderDOM::sourceNodeOf(root);
   for (const auto& [element, name] : names) {
-    const mdom::Node source = xda::ExpanderDOM::sourceNodeOf(element);
-    uft::Value dict;
-    source.traversal()->getNodeProperty(&dict, source, events::listenersKey());
-    for (const char* type : {"mouseover", "mouseout", "mousemove"}) {
-      const bool reacts = name == "B" && std::string(type) == "mousemove";
-      const uft::Value listener =
-          uft::makeStruct<MouseLog>(MouseLog::descriptor(), MouseLog{name, &names, &log, reacts ? &embedded : &none});
-      const uft::Value qname =
-          uft::QName::create(uft::predefinedAtom(uft::atoms::kNsXmlEvents), uft::String::atomFromCString("ev"),
-                             uft::String::atomFromCString(type));
-      events::addListenerRecord(dict, events::EventListenerRecord(qname, listener, 0));
-      events::registerEventType(sourceRoot, qname);
-    }
-    source.traversal()->setNodeProperty(source, events::listenersKey(), dict);
+    listenFor(element, {"mouseover", "mouseout"}, MouseLog{name, &names, &log, &none});
+    listenFor(element, {"mousemove"}, MouseLog{name, &names, &log, name == "B" ? &embedded : &none});
   }
   const auto move = [&](int x, int y) { movePointer(interaction, x, y); };
   move(20, 20);
@@ -603,6 +606,47 @@ TEST(ReflowInteractionTest, LinkFromAnEarlierScreenIsClippedToTheScreen) {
   // there too.
   expectEnds(text, 6, 11);
   link = text = mdom::Node();
+}
+
+// Typed text goes to the focused link as "textInput", with the expander
+// layer's caches held while it is dispatched; without a focus nothing is
+// sent.
+TEST(ReflowInteractionTest, TypedTextReachesTheFocus) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  TwoLineChapter t("<div><a href='one.xhtml'>one</a></div>");
+  mdom::Node link = t.body;
+  link.traversal()->moveToChild(link, 2, true);
+  link.traversal()->moveToChild(link, 0, true);
+  xda::ExpanderDOM* layer = t.document->processor()->expanderDOM();
+  std::vector<std::string> log;
+  std::vector<int> depths;
+  const std::function<void()> depth = [&] { depths.push_back(layer->attributeCacheDepth()); };
+  const std::vector<std::pair<mdom::Node, std::string>> names;
+  listenFor(link, {"textInput"}, MouseLog{"a", &names, &log, &depth});
+  class Typed final : public dpdoc::TextEventRecord {
+   public:
+    int interfaceId() const override { return 44; }
+    int kind() override { return kText; }
+    int subKind() override { return 0; }
+    void passOn() override {}
+    dp::String text() override { return dp::String("x"); }
+  } typed;
+  const auto type = [&] {
+    dpdoc::Event event;
+    event.record = &typed;
+    t.renderer->handleEvent(&event);
+  };
+  type();
+  EXPECT_TRUE(log.empty());
+  Navigation first(0);
+  dpdoc::Event focus;
+  focus.record = &first;
+  t.renderer->handleEvent(&focus);
+  type();
+  EXPECT_EQ(log, std::vector<std::string>{"textInput@a<-"});
+  EXPECT_EQ(depths, std::vector<int>{1});
+  EXPECT_EQ(layer->attributeCacheDepth(), 0);
+  link = mdom::Node();
 }
 
 struct Release {
