@@ -431,7 +431,7 @@ void BlockProcessor::dispatch() {
   }
   // A block child, or a table: table parts, or whatever a table block holds.
   const int32_t depth = context.depth();
-  if (m_childLevel + 1 < depth) {
+  if (m_childLevel + 1 < depth && m_clipContainer == nullptr) {
     context.openSubContainerArea(0, kind == kBlockContent ? depth : m_childLevel, m_pieceCount++);
   }
   m_contentHeight = std::ceil(m_contentHeight);
@@ -475,8 +475,9 @@ bool BlockProcessor::afterChildExtent() {
 
 void BlockProcessor::closeChildAreas() {
   LayoutContext& context = *this->context();
+  // The clip container stays open for the content that follows.
   if (m_childLevel <= context.depth()) {
-    context.breakAreasAbove(m_childLevel, true);
+    context.breakAreasAbove(m_childLevel, m_childLevel > m_level || m_clipContainer == nullptr);
   }
 }
 
@@ -703,6 +704,11 @@ void BlockProcessor::openBox() {
     m_topMarginApplied = true;
   }
   if (m_hasMarker && !measuring() && !m_continued) buildListMarker();
+  m_clipContainer = nullptr;
+  if (m_overflowHidden && (m_borderShape != nullptr || m_markerNode != nullptr)) {
+    m_clipContainer =
+        this->context()->openSubContainerArea(xda::nameIdOf(xda::kXdaContainer), m_level, m_pieceCount++);
+  }
 }
 
 void BlockProcessor::openDecorationShapes() {
@@ -817,8 +823,8 @@ void BlockProcessor::closePiece(bool last) {
   narrowest += paddings.left + paddings.right;
   if (m_overflowHidden) {
     // The padding box clips the content.
-    setAttribute(m_box, atom(uft::atoms::k_clip_path),
-                 svg::Path::rectPath(-paddings.left, -paddings.top, widest, height));
+    setAttribute(m_clipContainer != nullptr ? m_clipContainer : m_box, config(kClipPathOrdinal),
+                 svg::Path::rectPath(-paddings.left, -topPadding, widest, height));
   }
   paintDecorations(last, topPadding, widest, height);
   const float topBorder = m_continued ? 0 : visibleWidth(borders, 0);

@@ -126,6 +126,10 @@ class BlockProcessor final : public Processor {
   // The list item's marker until the piece closes and moves it to the
   // first line.
   AreaTreeNode* m_markerNode = nullptr;
+  // With hidden overflow beside borders or a marker, the container the
+  // content goes into, which carries the clip so the box's own borders and
+  // marker are not cut.
+  AreaTreeNode* m_clipContainer = nullptr;
   uft::Value m_paddings;
   uft::Value m_textAlign;
   uft::Value m_pageBreakBefore;
