@@ -705,11 +705,15 @@ void BlockProcessor::openBox() {
   }
   if (m_hasMarker && !measuring() && !m_continued) buildListMarker();
   m_clipContainer = nullptr;
-  if (m_overflowHidden && (m_borderShape != nullptr || m_markerNode != nullptr)) {
+  if (clipsContent() && (m_borderShape != nullptr || m_markerNode != nullptr)) {
     m_clipContainer =
         this->context()->openSubContainerArea(xda::nameIdOf(xda::kXdaContainer), m_level, m_pieceCount++);
   }
 }
+
+// A cell's padding box is known only once its table places it: the block
+// knows only the content box, so a cell's content is not cut here.
+bool BlockProcessor::clipsContent() const { return m_overflowHidden && m_cell.isNull(); }
 
 void BlockProcessor::openDecorationShapes() {
   LayoutContext& context = *this->context();
@@ -821,7 +825,7 @@ void BlockProcessor::closePiece(bool last) {
   natural += topPadding + bottomPadding;
   widest += paddings.left + paddings.right;
   narrowest += paddings.left + paddings.right;
-  if (m_overflowHidden) {
+  if (clipsContent()) {
     // The padding box clips the content.
     setAttribute(m_clipContainer != nullptr ? m_clipContainer : m_box, config(kClipPathOrdinal),
                  svg::Path::rectPath(-paddings.left, -topPadding, widest, height));

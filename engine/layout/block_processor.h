@@ -101,6 +101,7 @@ class BlockProcessor final : public Processor {
   [[nodiscard]] bool measuring() const;
   [[nodiscard]] bool isForeignObject() const;
   [[nodiscard]] bool topEdgeVisible() const;
+  [[nodiscard]] bool clipsContent() const;
 
   int32_t m_state = kSetUp;
   uft::Value m_cell;

@@ -283,7 +283,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     EXPECT_EQ(a.off, 0) << "worst " << a.worst;
     ++count;
   }
-  EXPECT_EQ(count, 6);
+  EXPECT_EQ(count, 8);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
