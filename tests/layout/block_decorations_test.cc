@@ -41,9 +41,10 @@ std::vector<AreaTreeNode*> shapesIn(const BlockFlow& flow, int32_t region) {
   return shapes;
 }
 
-// The path's points, "x,y" each, its commands left out.
-std::string points(AreaTreeNode* shape) {
-  const svg::Path* path = svg::Path::fromValue(attribute(shape, config(kPathDataOrdinal)));
+// The points of the node's path under ordinal, "x,y" each, its commands
+// left out.
+std::string points(AreaTreeNode* shape, int32_t ordinal = kPathDataOrdinal) {
+  const svg::Path* path = svg::Path::fromValue(attribute(shape, config(ordinal)));
   if (path == nullptr) return "null";
   std::string out;
   for (size_t i = 0; i + 1 < path->coordinates.size(); i += 2) {
@@ -70,6 +71,55 @@ TEST(BlockDecorationsTest, BackgroundAndBordersGoAroundThePaddingBox) {
   EXPECT_EQ(blue->blue, 1);
   EXPECT_EQ(points(shapes[1]), "-7,-7 57,-7 57,27 -7,27 -5,-5 -5,25 55,25 55,-5");
   EXPECT_TRUE(attribute(shapes[1], config(kVisibilityOrdinal)).isNull());
+}
+
+// The nodes below node carrying a clip, depth first.
+void clipped(AreaTreeNode* node, std::vector<AreaTreeNode*>* out) {
+  for (int32_t i = 0; i < childCount(node); ++i) {
+    AreaTreeNode* child = childAt(node, i);
+    if (!attribute(child, config(kClipPathOrdinal)).isNull()) out->push_back(child);
+    if (nodeClass(child) != NodeClass::kLeaf) clipped(child, out);
+  }
+}
+
+bool inside(const AreaTreeNode* node, const AreaTreeNode* ancestor) {
+  for (const AreaTreeNode* at = node; at != nullptr; at = at->parent) {
+    if (at == ancestor) return true;
+  }
+  return false;
+}
+
+// Hidden overflow clips at the padding box, 10 above the content here. With
+// borders or a marker the clip goes on a container of the content, so the
+// box's own shapes are not cut.
+TEST(BlockDecorationsTest, HiddenOverflowClipsTheContentAtThePaddingBox) {
+  const std::string clip = "overflow='hidden' padding-top='10px' height='20px' width='50px'";
+  const std::string tall = "<atf:block height='60px'/>";
+  const struct {
+    const char* name;
+    std::string content;
+    bool container;
+    size_t shapes;
+  } cases[] = {
+      {"plain", "<atf:block " + clip + ">" + tall + "</atf:block>", false, 0},
+      {"bordered", "<atf:block border='2px solid red' " + clip + ">" + tall + "</atf:block>", true, 1},
+      {"marker", "<atf:list-block><atf:list-item " + clip + ">" + tall + "</atf:list-item></atf:list-block>", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockFlow flow(c.content);
+    flow.run();
+    std::vector<AreaTreeNode*> nodes;
+    clipped(childAt(nodeOf(flow.pageSet), 0), &nodes);
+    ASSERT_EQ(nodes.size(), 1u);
+    AreaTreeNode* node = nodes[0];
+    EXPECT_EQ(nodeType(node) == xda::nameIdOf(xda::kXdaContainer), c.container);
+    EXPECT_EQ(nodeClass(node) == NodeClass::kBox, !c.container);
+    EXPECT_EQ(points(node, kClipPathOrdinal), "0,-10 50,-10 50,20 0,20");
+    const std::vector<AreaTreeNode*> shapes = shapesIn(flow, 0);
+    EXPECT_EQ(shapes.size(), c.shapes);
+    for (AreaTreeNode* shape : shapes) EXPECT_FALSE(inside(shape, node));
+  }
 }
 
 // The cases below are set in the corpus's Ahem face.
