@@ -103,6 +103,10 @@ void ExternalObject::requestNavigation(const dp::String& url, const dp::String& 
       where.empty() ? uft::Value() : uft::String::fromCString(where == "_parent" ? "_self" : where.c_str()));
 }
 
+void ExternalObject::reportMouseInfo(const dpdoc::MouseInfo& info) {
+  if (ReflowRenderer* renderer = m_owner->renderer()) renderer->interaction().setPointerInfo(info);
+}
+
 void ExternalObject::reportRendererError(const dp::String& error) {
   ReflowRenderer* renderer = m_owner->renderer();
   if (renderer != nullptr && renderer->client() != nullptr) renderer->client()->reportRendererError(error);

@@ -66,7 +66,9 @@ class ExternalObject final : public xda::EmbeddedObject,
   // "_self" stays inside the box and is ignored; "_parent" navigates the
   // owner's view.
   void requestNavigation(const dp::String& url, const dp::String& target) override;
-  void reportMouseInfo(const dpdoc::MouseInfo&) override {}
+  // What the pointer is over inside the object answers the owner's pointer
+  // event being handled.
+  void reportMouseInfo(const dpdoc::MouseInfo& info) override;
   void clientNotificationA(uintptr_t) override {}
   void reportDocumentSizeChange() override {}
   void clientNotificationB(uintptr_t) override {}

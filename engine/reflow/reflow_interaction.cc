@@ -77,25 +77,6 @@ LocationRef share(ReflowLocation* location) {
   return LocationRef::adopt(location);
 }
 
-// Keeps the expander layer's attribute caches while alive; the last hold
-// to go resets them.
-class CacheHold {
- public:
-  explicit CacheHold(xda::ExpanderDOM* layer) : m_layer(layer) {
-    if (m_layer != nullptr) m_layer->raiseAttributeCacheDepth();
-  }
-  ~CacheHold() {
-    if (m_layer == nullptr) return;
-    m_layer->lowerAttributeCacheDepth();
-    if (m_layer->attributeCacheDepth() == 0) m_layer->resetCaches();
-  }
-  CacheHold(const CacheHold&) = delete;
-  CacheHold& operator=(const CacheHold&) = delete;
-
- private:
-  xda::ExpanderDOM* m_layer;
-};
-
 // The pointer types of the CSS cursor keywords.
 int pointerTypeOf(const uft::Value& cursor, int fallback) {
   static constexpr std::pair<const char*, int> kCursors[] = {
@@ -212,6 +193,16 @@ class ReflowRangeInfo final : public dpdoc::RangeInfo {
 };
 
 }  // namespace
+
+ExpanderCacheHold::ExpanderCacheHold(xda::ExpanderDOM* layer) : m_layer(layer) {
+  if (m_layer != nullptr) m_layer->raiseAttributeCacheDepth();
+}
+
+ExpanderCacheHold::~ExpanderCacheHold() {
+  if (m_layer == nullptr) return;
+  m_layer->lowerAttributeCacheDepth();
+  if (m_layer->attributeCacheDepth() == 0) m_layer->resetCaches();
+}
 
 ReflowInteraction::ReflowInteraction(PXFDocument* document, ReflowRenderer* renderer)
     : m_document(document), m_renderer(renderer) {}
@@ -741,7 +732,7 @@ void ReflowInteraction::handleMouse(const char* type, int x, int y, int button, 
   // The expander layer keeps its attribute caches for the whole event (the
   // hover marking, the hit and the DOM dispatches read the same elements),
   // and embedded documents may fill in what lies under the pointer.
-  const CacheHold hold(processor->expanderDOM());
+  const ExpanderCacheHold hold(processor->expanderDOM());
   struct Pending {
     dpdoc::MouseInfo*& slot;
     dpdoc::MouseInfo* outer;
@@ -867,7 +858,7 @@ void ReflowInteraction::handleEvent(dpdoc::Event* event) {
                                                             uint8_t{0}, uint16_t{0});
       uft::structPayload<events::TextEvent>(event, events::TextEvent::descriptor())->data =
           dp::String::uftString(typed);
-      const CacheHold hold(processor->expanderDOM());
+      const ExpanderCacheHold hold(processor->expanderDOM());
       events::dispatchToNode(focus, event, processor);
       events::Event::reset(event);
       break;

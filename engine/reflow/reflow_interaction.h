@@ -19,10 +19,27 @@ namespace mrend {
 struct HitResult;
 }
 
+namespace xda {
+class ExpanderDOM;
+}
+
 namespace pxf {
 
 class PXFDocument;
 class ReflowRenderer;
+
+// Keeps the expander layer's attribute caches while alive, as events and
+// paints do for their whole call; the last hold to go resets them.
+class ExpanderCacheHold {
+ public:
+  explicit ExpanderCacheHold(xda::ExpanderDOM* layer);
+  ~ExpanderCacheHold();
+  ExpanderCacheHold(const ExpanderCacheHold&) = delete;
+  ExpanderCacheHold& operator=(const ExpanderCacheHold&) = delete;
+
+ private:
+  xda::ExpanderDOM* m_layer;
+};
 
 // The boxes of a range on the current screen, in page space, and for each
 // whether its text may be highlighted.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dom/traversal.h"
+#include "expansion/processor.h"
 #include "platform/locked_surface.h"
 #include "raster/halftone.h"
 #include "reflow/reflow_document.h"
@@ -162,6 +163,9 @@ quorrin::imaging::Matrix ReflowRenderer::viewMatrix() const {
 
 int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) {
   if (surface == nullptr || x1 <= x0 || y1 <= y0) return 0;
+  // The expander layer keeps its caches for the whole paint.
+  xda::Processor* processor = m_document->processor();
+  const ExpanderCacheHold hold(processor != nullptr ? processor->expanderDOM() : nullptr);
   const int32_t page = screenPage();
   if (page < 0 || !m_document->isReady()) return 0;
   const dpdoc::LockedSurface locked(surface, x0, y0, x1, y1);

@@ -114,6 +114,8 @@ class ReflowRenderer final : public dpdoc::Renderer {
   [[nodiscard]] int queryRendererState(const dp::String&) override { return 0; }
 
   [[nodiscard]] dpdoc::RendererClient* client() const { return m_client; }
+  // The pointer, highlight, link and focus state of the screen.
+  [[nodiscard]] ReflowInteraction& interaction() { return *m_interaction; }
   [[nodiscard]] int32_t currentPage() const { return m_page; }
   // Asks the client to repaint the whole view.
   void repaintAll();

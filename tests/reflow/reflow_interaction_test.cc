@@ -524,7 +524,7 @@ TEST(ReflowInteractionTest, HoverChangesInOrderAndTakesEmbeddedPointerInfo) {
     element.traversal()->moveToParent(element);
     names.emplace_back(element, i == 0 ? "A" : "B");
   }
-  ReflowInteraction interaction(t.document, dynamic_cast<ReflowRenderer*>(t.renderer));
+  ReflowInteraction& interaction = dynamic_cast<ReflowRenderer*>(t.renderer)->interaction();
   xda::ExpanderDOM* layer = t.document->processor()->expanderDOM();
   std::vector<std::string> log;
   std::vector<int> depths;
