@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../tests/render/document_test_support.h"
+#include "../../tests/test_surfaces.h"
 #include "platform/data_string.h"
 #include "platform/document.h"
 #include "platform/document_provider_registry.h"
@@ -22,24 +23,6 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-
-// RGBA pixels of the view.
-class Surface final : public dpdoc::Surface {
- public:
-  int getSurfaceKind() override { return 0; }
-  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
-  const uint8_t* getGammaTable() override { return nullptr; }
-  const void* getPalette() override { return nullptr; }
-  int getPaletteSize() override { return 0; }
-  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
-    *stride = kWidth * 4;
-    return m_pixels.data() + (size_t(y) * kWidth + x) * 4;
-  }
-  void unlockPixels(uintptr_t, uintptr_t) override {}
-
- private:
-  std::vector<uint8_t> m_pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
-};
 
 }  // namespace
 
@@ -59,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dpdoc::Renderer* renderer = document->createRenderer(&view);
   renderer->setViewport(kWidth, kHeight, 1);
   renderer->showPageNumbers((data[0] & 4) != 0);
-  Surface surface;
+  testsurface::PixelSurface surface(kWidth, kHeight);
   for (int page = 0; page < 3; ++page) {
     renderer->paint(0, 0, kWidth, kHeight, &surface);
     if (!renderer->nextScreen()) break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../tests/render/document_test_support.h"
+#include "../../tests/test_surfaces.h"
 #include "platform/data_string.h"
 #include "platform/document.h"
 #include "platform/document_provider_registry.h"
@@ -22,23 +23,6 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-
-class Surface final : public dpdoc::Surface {
- public:
-  int getSurfaceKind() override { return 0; }
-  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
-  const uint8_t* getGammaTable() override { return nullptr; }
-  const void* getPalette() override { return nullptr; }
-  int getPaletteSize() override { return 0; }
-  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
-    *stride = kWidth * 4;
-    return m_pixels.data() + (size_t(y) * kWidth + x) * 4;
-  }
-  void unlockPixels(uintptr_t, uintptr_t) override {}
-
- private:
-  std::vector<uint8_t> m_pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
-};
 
 class Navigation final : public dpdoc::EventRecord {
  public:
@@ -96,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pointer(renderer, dpdoc::Event::kPress, 4, 4);
   pointer(renderer, dpdoc::Event::kMove, kWidth - 4, kHeight - 4);
   pointer(renderer, dpdoc::Event::kRelease, kWidth - 4, kHeight - 4);
-  Surface surface;
+  testsurface::PixelSurface surface(kWidth, kHeight);
   renderer->paint(0, 0, kWidth, kHeight, &surface);
   dpdoc::LinkInfo link;
   static_cast<void>(renderer->getLinkCount() + renderer->getExternalLinkCount());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "../test_surfaces.h"
 #include "../textlayout/resource_folder.h"
 #include "epub/zip_archive.h"
 #include "platform/data_string.h"
@@ -108,36 +109,6 @@ inline std::string entryText(const zip::Archive& archive, const char* name) {
   return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
-// RGBA pixels of a view.
-class PixelSurface final : public dpdoc::Surface {
- public:
-  PixelSurface(int width, int height) : m_width(width), m_pixels(size_t(width) * height * 4, 0) {}
-  int getSurfaceKind() override { return 0; }
-  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
-  const uint8_t* getGammaTable() override { return nullptr; }
-  const void* getPalette() override { return nullptr; }
-  int getPaletteSize() override { return 0; }
-  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
-    *stride = m_width * 4;
-    return m_pixels.data() + (size_t(y) * m_width + x) * 4;
-  }
-  void unlockPixels(uintptr_t, uintptr_t) override {}
-  [[nodiscard]] const std::vector<uint8_t>& pixels() const { return m_pixels; }
-  [[nodiscard]] size_t hash() const { return std::hash<std::string>()(std::string(m_pixels.begin(), m_pixels.end())); }
-  // Pixels whose colour is near (r, g, b).
-  [[nodiscard]] int count(int r, int g, int b) const {
-    int n = 0;
-    for (size_t i = 0; i < m_pixels.size(); i += 4) {
-      if (std::abs(m_pixels[i] - r) < 40 && std::abs(m_pixels[i + 1] - g) < 40 && std::abs(m_pixels[i + 2] - b) < 40) {
-        ++n;
-      }
-    }
-    return n;
-  }
-
- private:
-  int m_width;
-  std::vector<uint8_t> m_pixels;
-};
+using testsurface::PixelSurface;
 
 }  // namespace reflow_test

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "../grey_surface.h"
 #include "../render/document_test_support.h"
+#include "../test_surfaces.h"
 #include "chapter_text_fixture.h"
 #include "document_client.h"
 #include "expansion/resource_requests.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "../../grey_surface.h"
+#include "../../test_surfaces.h"
 #include "document_test_support.h"
 #include "pdf/document/page_geometry.h"
 #include "raster/halftone.h"

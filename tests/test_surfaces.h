@@ -1,0 +1,76 @@
+#pragma once
+
+// Surfaces over pixels in memory for tests, fuzz targets and benchmarks: an
+// RGBA view, and a one-byte grey view with the screen a grey display asks
+// for.
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/renderer.h"
+
+namespace testsurface {
+
+// RGBA pixels of a view.
+class PixelSurface final : public dpdoc::Surface {
+ public:
+  PixelSurface(int width, int height) : m_width(width), m_pixels(size_t(width) * height * 4, 0) {}
+  int getSurfaceKind() override { return 0; }
+  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
+  const uint8_t* getGammaTable() override { return nullptr; }
+  const void* getPalette() override { return nullptr; }
+  int getPaletteSize() override { return 0; }
+  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
+    *stride = m_width * 4;
+    return m_pixels.data() + (size_t(y) * m_width + x) * 4;
+  }
+  void unlockPixels(uintptr_t, uintptr_t) override {}
+  [[nodiscard]] const std::vector<uint8_t>& pixels() const { return m_pixels; }
+  [[nodiscard]] size_t hash() const { return std::hash<std::string>()(std::string(m_pixels.begin(), m_pixels.end())); }
+  // Pixels whose colour is near (r, g, b).
+  [[nodiscard]] int count(int r, int g, int b) const {
+    int n = 0;
+    for (size_t i = 0; i < m_pixels.size(); i += 4) {
+      if (std::abs(m_pixels[i] - r) < 40 && std::abs(m_pixels[i + 1] - g) < 40 && std::abs(m_pixels[i + 2] - b) < 40) {
+        ++n;
+      }
+    }
+    return n;
+  }
+
+ private:
+  int m_width;
+  std::vector<uint8_t> m_pixels;
+};
+
+// One-byte grey pixels in memory, with the screen type and tone table a
+// grey display asks for.
+class GreySurface final : public dpdoc::Surface {
+ public:
+  GreySurface(int width, int height, int screenType, const uint8_t* toneTable = nullptr)
+      : m_width(width), m_screenType(screenType), m_toneTable(toneTable), m_pixels(size_t(width) * height, 0) {}
+  int getSurfaceKind() override { return 0; }
+  int getPixelLayout() override { return dpdoc::kPixelL; }
+  const uint8_t* getGammaTable() override { return m_toneTable; }
+  const void* getPalette() override { return nullptr; }
+  int getPaletteSize() override { return m_screenType; }
+  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
+    *stride = m_width;
+    return m_pixels.data() + size_t(y) * m_width + x;
+  }
+  void unlockPixels(uintptr_t, uintptr_t) override {}
+  // The distinct grey levels the surface holds.
+  [[nodiscard]] std::set<uint8_t> levels() const { return std::set<uint8_t>(m_pixels.begin(), m_pixels.end()); }
+
+ private:
+  int m_width;
+  int m_screenType;
+  const uint8_t* m_toneTable;
+  std::vector<uint8_t> m_pixels;
+};
+
+}  // namespace testsurface
