@@ -7,6 +7,8 @@
 // The dialect's known differences (see xmllint_differential_test.cc) are
 // left out.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "../../test_io.h"
 #include "foundation/runtime.h"
 #include "foundation/value_parsers.h"
 #include "xpath_test_util.h"
@@ -104,8 +105,8 @@ std::vector<std::string> oracle(const std::vector<Case>& cases) {
   std::vector<std::string> answers;
   if (std::system("/usr/bin/python3 -c 'import lxml' > /dev/null 2>&1") != 0) return answers;
   // One file per test: ctest runs the tests of this file side by side.
-  std::string input = ::testing::TempDir() + "xpath_oracle_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+  std::string input = testio::scratchPath(std::string("xpath_oracle_") +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
   {
     std::ofstream file(input);
     for (const Case& c : cases) file << c.document << '\t' << c.expression << '\t' << c.bindings << '\n';

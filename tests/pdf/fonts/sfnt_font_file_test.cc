@@ -1,3 +1,5 @@
+#include "pdf/fonts/sfnt_font_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../../test_io.h"
 #include "font_test_support.h"
 #include "foundation/buffer.h"
-#include "pdf/fonts/sfnt_font_file.h"
 #include "raster/path.h"
 
 namespace quorrin::fonts {
@@ -40,8 +42,7 @@ struct OracleFont {
 
 OracleFont askOracle(const std::string& source, int face, const std::string& extra = "") {
   OracleFont font;
-  font.path = ::testing::TempDir() + "font_file_" + std::to_string(face) + extra +
-              source.substr(source.rfind('/') + 1);
+  font.path = testio::scratchPath("font_file_" + std::to_string(face) + extra + source.substr(source.rfind('/') + 1));
   std::istringstream in(runScript("font_file_oracle.py", "'" + source + "' " +
                                                              std::to_string(face) + " '" +
                                                              font.path + "' " + extra));
