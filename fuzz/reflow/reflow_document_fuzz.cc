@@ -10,14 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/render/document_test_support.h"
 #include "../../tests/test_surfaces.h"
-#include "platform/data_string.h"
+#include "fuzzed_document.h"
 #include "platform/document.h"
-#include "platform/document_provider_registry.h"
-#include "platform/memory_stream.h"
 #include "platform/renderer.h"
-#include "reflow/reflow_document.h"
 
 namespace {
 
@@ -28,19 +24,10 @@ constexpr int kHeight = 48;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const char* const kTypes[] = {"application/xhtml+xml", "image/svg+xml", "application/xml", "text/html"};
-  pxf::registerReflowDocumentProvider();
-  // Every URL opens the input: the document's own and anything it links.
-  imagetest::RecordingDocumentClient client;
-  client.makeStream = [&] {
-    return dpio::createMemoryStream(dp::String("application/xml"), dp::Data(data + 1, size - 1), nullptr, nullptr);
-  };
-  dpdoc::Document* document = dpdoc::createDocument(&client, dp::String(kTypes[data[0] % 4]));
-  if (document == nullptr) return 0;
-  document->setURL(dp::String("file:///fuzz/doc"));
-  imagetest::CountingRendererClient view;
-  dpdoc::Renderer* renderer = document->createRenderer(&view);
-  renderer->setViewport(kWidth, kHeight, 1);
+  reflow_fuzz::FuzzedDocument fuzzed(data, size, kWidth, kHeight);
+  if (fuzzed.document == nullptr) return 0;
+  dpdoc::Document* document = fuzzed.document;
+  dpdoc::Renderer* renderer = fuzzed.renderer;
   renderer->showPageNumbers((data[0] & 4) != 0);
   testsurface::PixelSurface surface(kWidth, kHeight);
   for (int page = 0; page < 3; ++page) {
