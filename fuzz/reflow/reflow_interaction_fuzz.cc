@@ -9,28 +9,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "../../tests/test_event_records.h"
 #include "../../tests/test_surfaces.h"
 #include "fuzzed_document.h"
 #include "platform/document.h"
-#include "platform/event_records.h"
 #include "platform/renderer.h"
 
 namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-
-class Navigation final : public dpdoc::EventRecord {
- public:
-  explicit Navigation(int subKind) : m_subKind(subKind) {}
-  int interfaceId() const override { return 44; }
-  int kind() override { return kNavigation; }
-  int subKind() override { return m_subKind; }
-  void passOn() override {}
-
- private:
-  int m_subKind;
-};
 
 void pointer(dpdoc::Renderer* renderer, int code, int x, int y) {
   dpdoc::Event event;
@@ -73,12 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dpdoc::LinkInfo link;
   static_cast<void>(renderer->getLinkCount() + renderer->getExternalLinkCount());
   static_cast<void>(renderer->getLinkInfo(0, &link));
-  for (int subKind : {2, 2, 3, 1, 0, 10, 9}) {
-    Navigation record(subKind);
-    dpdoc::Event event;
-    event.record = &record;
-    renderer->handleEvent(&event);
-  }
+  for (int subKind : {2, 2, 3, 1, 0, 10, 9}) static_cast<void>(testevent::navigate(renderer, subKind));
   renderer->paint(0, 0, kWidth, kHeight, &surface);
   renderer->removeHighlight(1, 0);
   renderer->removeAllHighlights(3);

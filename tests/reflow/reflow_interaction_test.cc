@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_event_records.h"
 #include "../test_io.h"
 #include "chapter_text_fixture.h"
 #include "document_client.h"
@@ -279,20 +280,6 @@ TEST(ReflowInteractionTest, DragSelectsAndKeepsStoredHighlights) {
   EXPECT_EQ(t.view.pointerTypes.back(), 3);
 }
 
-// A link navigation event of the reader's keys.
-class Navigation final : public dpdoc::EventRecord {
- public:
-  explicit Navigation(int subKind) : m_subKind(subKind) {}
-  int interfaceId() const override { return 44; }
-  int kind() override { return kNavigation; }
-  int subKind() override { return m_subKind; }
-  void passOn() override { ++passedOn; }
-  int passedOn = 0;
-
- private:
-  int m_subKind;
-};
-
 // The keyboard focus moves from link to link of the screen, shows as the
 // focus highlight, runs out at the last link (and passes the event on),
 // comes back from the end, and activating it follows the link.
@@ -305,13 +292,7 @@ TEST(ReflowInteractionTest, FocusMovesFromLinkToLinkAndActivates) {
     links[i].traversal()->moveToChild(links[i], 2, true);
     links[i].traversal()->moveToChild(links[i], i, true);
   }
-  const auto navigate = [&](int subKind) {
-    Navigation record(subKind);
-    dpdoc::Event event;
-    event.record = &record;
-    t.renderer->handleEvent(&event);
-    return record.passedOn == 0 && !event.rejected;
-  };
+  const auto navigate = [&](int subKind) { return testevent::navigate(t.renderer, subKind); };
   const auto focused = [&]() {
     dpdoc::Location* start = nullptr;
     dpdoc::Location* end = nullptr;
@@ -638,10 +619,7 @@ TEST(ReflowInteractionTest, TypedTextReachesTheFocus) {
   };
   type();
   EXPECT_TRUE(log.empty());
-  Navigation first(0);
-  dpdoc::Event focus;
-  focus.record = &first;
-  t.renderer->handleEvent(&focus);
+  static_cast<void>(testevent::navigate(t.renderer, 0));
   type();
   EXPECT_EQ(log, std::vector<std::string>{"textInput@a<-"});
   EXPECT_EQ(depths, std::vector<int>{1});
