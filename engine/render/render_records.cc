@@ -59,6 +59,10 @@ void maskMultiply(uint8_t* values, const uint8_t* mask, size_t count) {
 
 int32_t channelFormatOf(const CanvasChannels& canvas) {
   if (!canvas.hasColour || canvas.hasShape) return -1;
+  // Only the four-byte codes hold an alpha: a renderer painting into an
+  // alphaless code would leave the canvas's own alpha plane untouched, and
+  // the picture transparent.
+  if (canvas.hasAlpha && canvas.bytesPerPixel != 4) return -1;
   if (canvas.colourCount == 1) return canvas.bytesPerPixel == 1 ? dpdoc::kPixelL : -1;
   if (canvas.colourCount != 3) return -1;
   const bool forward = canvas.colourStep == 1;

@@ -78,13 +78,14 @@ struct Painted {
   std::unique_ptr<dpdoc::Renderer, Released> renderer;
   PixelSurface surface{kWidth, kHeight};
 
-  Painted(DocumentClient& client, const std::string& url) {
+  Painted(DocumentClient& client, const std::string& url, int playMode = 0) {
     registerReflowDocumentProvider();
     image::registerImageDocumentProvider();
     document.reset(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
     document->setURL(dp::String(url.c_str()));
     renderer.reset(document->createRenderer(&view));
     renderer->setViewport(kWidth, kHeight, 1);
+    renderer->setPlayMode(playMode);
     renderer->paint(0, 0, kWidth, kHeight, &surface);
   }
   [[nodiscard]] int inked() const { return inkedPixels(surface); }
@@ -219,6 +220,34 @@ TEST(ExternalObjectTest, ObjectsInTheFlowPaintTheirPixelsInTheirBoxes) {
       {"<img src='s.svg'/>", "file:///book/s.svg", "image/svg+xml", kRedSvg, 0, 0, 300, 150},
   };
   for (const InFlow& c : kCases) expectPaintedInItsBox(c);
+}
+
+// The application paints pages without their white ground (play mode
+// 0x10), over transparent pixels: a picture still covers its box opaquely,
+// and beside it the page stays transparent.
+TEST(ExternalObjectTest, PicturesCoverTheirBoxOnAPageWithoutGround) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  constexpr int kNoGround = 0x10;
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             chapter("<p style='margin: 0; height: 20px'/><img src='p.png'/>"));
+  client.add("file:///book/p.png", "image/png",
+             testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/arearender/box_decorations/solid-thin.png"));
+  Painted page(client, "file:///book/c.xhtml", kNoGround);
+  int seeThroughInside = 0;
+  int paintedOutside = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t alpha = page.surface.pixels()[(size_t(y) * kWidth + size_t(x)) * 4 + 3];
+      if (x < 120 && y >= 20 && y < 100) {
+        seeThroughInside += alpha != 255 ? 1 : 0;
+      } else {
+        paintedOutside += alpha != 0 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_EQ(seeThroughInside, 0);
+  EXPECT_EQ(paintedOutside, 0);
 }
 
 // Background pictures at their positions, alone or repeated across their

@@ -48,6 +48,12 @@ TEST(RenderRecordsTest, ChannelFormatOfCanvases) {
   shaped.hasShape = true;
   CanvasChannels apart = with(3, 0, 1, 4, true, 3);
   apart.alphaInColourBuffer = false;
+  // Three colour bytes or one grey byte beside an alpha plane of its own:
+  // a renderer painting the colour alone would leave the alpha at 0.
+  CanvasChannels rgbBesideAlpha = with(3, 0, 1, 3, true, 0);
+  rgbBesideAlpha.alphaInColourBuffer = false;
+  CanvasChannels greyBesideAlpha = with(1, 0, 1, 1, true, 0);
+  greyBesideAlpha.alphaInColourBuffer = false;
   const Case cases[] = {
       {"grey", with(1, 0, 1, 1, false, 0), 0},
       {"grey, 2 bytes", with(1, 0, 1, 2, false, 0), -1},
@@ -63,6 +69,8 @@ TEST(RenderRecordsTest, ChannelFormatOfCanvases) {
       {"XBGR", with(3, 3, -1, 4, false, 0), 258},
       {"alpha in the wrong place", with(3, 0, 1, 4, true, 0), -1},
       {"alpha in another buffer", apart, -1},
+      {"RGB beside an alpha plane", rgbBesideAlpha, -1},
+      {"grey beside an alpha plane", greyBesideAlpha, -1},
       {"a shape channel", shaped, -1},
   };
   for (const Case& c : cases) {
