@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "../dom/text_sink.h"
 #include "dom/attr_config.h"
-#include "dom/data_sink.h"
 #include "dom/link_value.h"
 #include "dom/traversal.h"
 #include "expansion/hosted_dom.h"
@@ -24,7 +24,6 @@
 #include "foundation/value_parsers.h"
 #include "style/css_values.h"
 #include "dom/korvel_dom.h"
-#include "dom/parse_error.h"
 #include "foundation/predefined_atoms.h"
 #include "vocabulary/attribute_configs.h"
 #include "vocabulary/dict_helpers.h"
@@ -118,13 +117,7 @@ class AreaDocument {
     m_dom->registerElementClasses(mdom::Node(), entries.data(), int(entries.size()));
     xda::registerKnownNames(*m_dom);
     m_dom->setValueParser(&m_references);
-    void* facet = nullptr;
-    m_dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-    auto* sink = static_cast<mdom::DataSink*>(facet);
-    sink->begin(nullptr);
-    mdom::ParseError error;
-    ok = sink->write(nullptr, xml.data(), int(xml.size()), &error, nullptr) &&
-         sink->write(nullptr, nullptr, 0, &error, nullptr);
+    ok = domtest::writeText(*m_dom, xml);
   }
 
   [[nodiscard]] mdom::Node root() const {

@@ -8,13 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "../dom/text_sink.h"
 #include "definitions/element_definition_table.h"
-#include "dom/data_sink.h"
 #include "dom/korvel_dom.h"
-#include "dom/parse_error.h"
 #include "dom/traversal.h"
 #include "expansion/processor.h"
-#include "foundation/predefined_atoms.h"
 #include "layout/layout_context.h"
 #include "textlayout/font_set.h"
 #include "vocabulary/known_name_services.h"
@@ -136,15 +134,7 @@ inline ParsedDocument parseLayoutDocument(const std::string& xml) {
   ParsedDocument document;
   document.dom.reset(mdom::KorvelDOM::create(0, 0));
   xda::registerKnownNames(*document.dom);
-  void* facet = nullptr;
-  document.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-  auto* sink = static_cast<mdom::DataSink*>(facet);
-  sink->begin(nullptr);
-  mdom::ParseError error;
-  if (sink->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr) &&
-      sink->write(nullptr, nullptr, 0, &error, nullptr)) {
-    document.dom->getRootNode(&document.root);
-  }
+  if (domtest::writeText(*document.dom, xml)) document.dom->getRootNode(&document.root);
   return document;
 }
 

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dom/data_sink.h"
+#include "../text_sink.h"
 #include "dom/korvel_dom.h"
 #include "dom/node.h"
-#include "dom/parse_error.h"
 #include "dom/traversal.h"
 #include "dom/xpath/context.h"
 #include "dom/xpath/parser.h"
@@ -39,13 +38,7 @@ struct Document {
 inline Document parseXML(const std::string& xml) {
   Document document;
   document.dom.reset(mdom::KorvelDOM::create(0, 0));
-  void* facet = nullptr;
-  document.dom->queryInterface(uft::predefinedAtom(uft::atoms::k_mdom__DataSink), &facet);
-  auto* sink = static_cast<mdom::DataSink*>(facet);
-  sink->begin(nullptr);
-  mdom::ParseError error;
-  sink->write(nullptr, xml.data(), static_cast<int>(xml.size()), &error, nullptr);
-  sink->write(nullptr, nullptr, 0, &error, nullptr);
+  static_cast<void>(domtest::writeText(*document.dom, xml));
   document.dom->getRootNode(&document.root);
   return document;
 }
