@@ -696,6 +696,14 @@ void SfntFontProgram::emitContours(imaging::Path& path, const int32_t* x, const 
   // Sums of two coordinates pass the 32-bit range for points far out (damaged
   // or wildly hinted glyphs): the implied points are computed in 64 bits.
   auto f = [](int64_t v) { return static_cast<float>(v) / 64.0f; };
+  // A cubic control point two thirds of the way from the end `near` to the
+  // quadratic control `c`; an implied end point (`near` off the curve) lies
+  // halfway to it. Both quotients are computed: choosing the numerator and
+  // divisor first would divide by a variable.
+  auto control = [](int64_t near, int64_t c, bool nearOn) {
+    const int64_t third = (near + 2 * c) / 3, sixth = (near + 5 * c) / 6;
+    return nearOn ? third : sixth;
+  };
   const int32_t lastEnd = contourCount > 0 ? ends[contourCount - 1] : -1;
   int32_t first = 0;
   for (int16_t c = 0; c < contourCount; first = ends[c] + 1, ++c) {
@@ -714,10 +722,8 @@ void SfntFontProgram::emitContours(imaging::Path& path, const int32_t* x, const 
       int32_t p = previous(i), n = next(i);
       bool pOn = on(p), nOn = on(n);
       int64_t cx = x[i], cy = y[i];
-      path.append(f(pOn ? (x[p] + 2 * cx) / 3 : (x[p] + 5 * cx) / 6),
-                  f(pOn ? (y[p] + 2 * cy) / 3 : (y[p] + 5 * cy) / 6), imaging::kCurve);
-      path.append(f(nOn ? (2 * cx + x[n]) / 3 : (5 * cx + x[n]) / 6),
-                  f(nOn ? (2 * cy + y[n]) / 3 : (5 * cy + y[n]) / 6), imaging::kCurve);
+      path.append(f(control(x[p], cx, pOn)), f(control(y[p], cy, pOn)), imaging::kCurve);
+      path.append(f(control(x[n], cx, nOn)), f(control(y[n], cy, nOn)), imaging::kCurve);
       path.append(f(nOn ? x[n] : (cx + x[n]) / 2), f(nOn ? y[n] : (cy + y[n]) / 2),
                   imaging::kCurve);
       return nOn;
