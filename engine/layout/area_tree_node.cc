@@ -141,8 +141,11 @@ const Insets* insetsOf(const AreaTreeNode* node, uft::AtomIndex key) {
 
 float side(const Insets* insets, float Insets::*field) { return insets != nullptr ? insets->*field : 0; }
 
-// The translation of a node followed by its own transform.
-uft::Value translationMatrix(const AreaTreeNode* node) {
+// The translation of a node followed by its own transform; null for a node
+// at the origin without one. A turned region box sits at the origin, so its
+// stored transform alone must be reported.
+uft::Value reportedTransform(const AreaTreeNode* node) {
+  if (node->x == 0 && node->y == 0 && attribute(node, transformKey()).isNull()) return uft::Value();
   svg::Matrix matrix(1, 0, 0, 1, node->x, node->y);
   if (const svg::Matrix* own = svg::Matrix::fromValue(attribute(node, transformKey()))) {
     matrix.preMultiply(*own);
@@ -232,10 +235,7 @@ void mergeAttributes(AreaTreeNode* node, const uft::Value& dict) {
 }
 
 uft::Value attributeValue(const AreaTreeNode* node, const uft::Value& key) {
-  if (key == config(kTransformOrdinal)) {
-    if (node->x == 0 && node->y == 0 && attribute(node, transformKey()).isNull()) return uft::Value();
-    return translationMatrix(node);
-  }
+  if (key == config(kTransformOrdinal)) return reportedTransform(node);
   return attribute(node, key);
 }
 
@@ -254,10 +254,11 @@ intptr_t nextAttribute(const AreaTreeNode* node, int32_t mask, intptr_t cursor, 
       return i;
     }
   }
-  if (node->x == 0 && node->y == 0) return 0;
   // Every call makes its own matrix: a reader may keep what it was given.
+  uft::Value transform = reportedTransform(node);
+  if (transform.isNull()) return 0;
   *key = config(kTransformOrdinal);
-  *value = translationMatrix(node);
+  *value = transform;
   return -1;
 }
 

@@ -133,6 +133,50 @@ TEST(AreaTreeNodeTest, TransformReportsTheTranslationEachTimeInAMatrixOfItsOwn) 
   EXPECT_EQ(nextAttribute(nodeOf(node), -1, -1, &key, &value), 0);
 }
 
+// Both readers of a node's transform, the attribute and the iteration,
+// report its translation followed by its own transform; a quarter-turned
+// region box at the origin reports its turn.
+TEST(AreaTreeNodeTest, TransformOfTranslationAndStoredMatrix) {
+  test::parseLayoutDocument("<x/>");
+  const uft::Value transform = config(kTransformOrdinal);
+  const svg::Matrix turn(0, 1, -1, 0, 300, 0);
+  const struct {
+    const char* name;
+    float x, y;
+    bool stored;
+    bool reported;
+    svg::Matrix expected;
+  } cases[] = {
+      {"origin", 0, 0, false, false, {}},
+      {"translation", 10, 20, false, true, svg::Matrix(1, 0, 0, 1, 10, 20)},
+      {"turn at the origin", 0, 0, true, true, turn},
+      // (u, v) goes to (u, v + 70) first, then turns: x = 300 - (v + 70).
+      {"turn after a translation", 0, 70, true, true, svg::Matrix(0, 1, -1, 0, 230, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uft::Value node = makeNode(NodeClass::kBox, 0);
+    nodeOf(node)->x = c.x;
+    nodeOf(node)->y = c.y;
+    if (c.stored) setAttribute(nodeOf(node), uft::predefinedAtom(uft::atoms::k_transform), svg::Matrix::make(turn));
+    uft::Value key, value;
+    const intptr_t cursor = nextAttribute(nodeOf(node), -1, 0, &key, &value);
+    const uft::Value attribute = attributeValue(nodeOf(node), transform);
+    if (!c.reported) {
+      EXPECT_EQ(cursor, 0);
+      EXPECT_TRUE(attribute.isNull());
+      continue;
+    }
+    ASSERT_EQ(cursor, -1);
+    EXPECT_EQ(key, transform);
+    for (const uft::Value& reported : {value, attribute}) {
+      const svg::Matrix* m = svg::Matrix::fromValue(reported);
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(*m, c.expected);
+    }
+  }
+}
+
 TEST(AreaTreeNodeTest, AttributesByMaskAndCopiesThatKeepOnlyThem) {
   test::parseLayoutDocument("<x/>");
   const uft::Value align = config(kTextAlignOrdinal);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "block_layout_harness.h"
 #include "layout/paginator.h"
+#include "layout/property_ordinals.h"
 #include "style/svg_matrix.h"
 
 namespace layout {
@@ -372,6 +375,53 @@ TEST(PageLayoutTest, VerticalColumnsAgreeWithChromium) {
       EXPECT_NEAR(line.width, column.height, 0.5f);
     }
   }
+}
+
+// The transform a reader of the area tree sees for a node when it walks
+// the node's attributes.
+const svg::Matrix* iteratedTransform(AreaTreeNode* node, uft::Value* holder) {
+  uft::Value key;
+  for (intptr_t cursor = nextAttribute(node, -1, 0, &key, holder); cursor != 0;
+       cursor = nextAttribute(node, -1, cursor, &key, holder)) {
+    if (key == config(kTransformOrdinal)) return svg::Matrix::fromValue(*holder);
+  }
+  return nullptr;
+}
+
+// Every page of a vertical-rl flow is turned as its first: each region box
+// sits at its page's origin, and the transform its attributes report turns
+// its lines into columns 20 wide and 80 tall, the first at the page's right
+// edge and the next ones to its left.
+TEST(PageLayoutTest, VerticalPagesAfterTheFirstKeepTheirColumns) {
+  const std::string square = " font-family='Ahem' font-size='20px' line-height='20px'";
+  PagedFlow f("<atf:block" + square + ">XXXX XXXX XXXX XXXX XXXX XXXX XXXX XXXX XXXX XXXX</atf:block>", 100, "",
+              Faces::kSquare, 60, uft::predefinedAtom(uft::atoms::k_vertical_rl));
+  EXPECT_EQ(f.paginator->layoutPages(10), 1);
+  size_t lines = 0;
+  for (int32_t i = 0; i < f.pageCount(); ++i) {
+    SCOPED_TRACE(i);
+    AreaTreeNode* region = childAt(f.page(i), 0);
+    ASSERT_NE(region, nullptr);
+    uft::Value holder;
+    const svg::Matrix* turn = iteratedTransform(region, &holder);
+    ASSERT_NE(turn, nullptr);
+    test::AreaWalk walk;
+    walk.walk(region, -region->x, -region->y, false);
+    EXPECT_GE(walk.textBoxes.size(), 2u);
+    lines += walk.textBoxes.size();
+    for (size_t k = 0; k < walk.textBoxes.size(); ++k) {
+      SCOPED_TRACE(k);
+      const test::Rect& line = walk.textBoxes[k];
+      float x0 = line.x, y0 = line.y, x1 = line.x + line.width, y1 = line.y + line.height;
+      turn->transformPoint(&x0, &y0);
+      turn->transformPoint(&x1, &y1);
+      EXPECT_FLOAT_EQ(std::min(x0, x1), 40.0f - 20.0f * float(k));
+      EXPECT_FLOAT_EQ(std::fabs(x1 - x0), 20);
+      EXPECT_FLOAT_EQ(std::min(y0, y1), 0);
+      EXPECT_FLOAT_EQ(std::fabs(y1 - y0), 80);
+    }
+  }
+  EXPECT_EQ(lines, 10u);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
