@@ -259,6 +259,7 @@ void BlockProcessor::setUp() {
       cell->boxBackground = m_background;
     }
     cell->borderArea = m_borderShape != nullptr ? valueOf(m_borderShape) : uft::Value();
+    cell->clipArea = m_overflowHidden ? valueOf(m_clipContainer != nullptr ? m_clipContainer : m_box) : uft::Value();
     m_backgroundShape = m_borderShape = nullptr;
     m_background = uft::Value();
     flow.regionStart = false;
@@ -711,9 +712,13 @@ void BlockProcessor::openBox() {
   }
 }
 
-// A cell's padding box is known only once its table places it: the block
-// knows only the content box, so a cell's content is not cut here.
-bool BlockProcessor::clipsContent() const { return m_overflowHidden && m_cell.isNull(); }
+// Hidden overflow clips the content at the padding box; so does a
+// background inside a table, which the content then stays within. A cell's
+// background is its table's to paint, and its padding box is known only
+// once the table places it: the table sets a cell's clip.
+bool BlockProcessor::clipsContent() const {
+  return m_overflowHidden || (m_cell.isNull() && m_backgroundShape != nullptr && context()->inTable());
+}
 
 void BlockProcessor::openDecorationShapes() {
   LayoutContext& context = *this->context();
@@ -825,8 +830,9 @@ void BlockProcessor::closePiece(bool last) {
   natural += topPadding + bottomPadding;
   widest += paddings.left + paddings.right;
   narrowest += paddings.left + paddings.right;
-  if (clipsContent()) {
-    // The padding box clips the content.
+  if (clipsContent() && m_cell.isNull()) {
+    // The padding box clips the content; a clip container keeps the
+    // borders and the marker outside the clip.
     setAttribute(m_clipContainer != nullptr ? m_clipContainer : m_box, config(kClipPathOrdinal),
                  svg::Path::rectPath(-paddings.left, -topPadding, widest, height));
   }

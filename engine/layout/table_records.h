@@ -45,6 +45,7 @@ struct CellRecord {
   uft::Value borderArea;     // receives the cell's border shapes (separated model)
   uft::Value boxArea;        // receives the background, or the hidden visibility
   uft::Value boxBackground;  // the background record for the painter
+  uft::Value clipArea;       // hidden overflow: takes the padding-box clip (null: none)
   uft::Value verticalAlign;  // vertical-align, else table-cell-valign
   float minContentWidth = 0;
   float maxContentWidth = 0;

@@ -12,6 +12,7 @@
 #include "layout/table_records.h"
 #include "layout/table_widths.h"
 #include "layout/value_access.h"
+#include "style/svg_path.h"
 
 namespace layout {
 namespace {
@@ -64,6 +65,12 @@ void placeCell(TableLayoutInfo& info, CellRecord& cell, float y0, int32_t limit)
     setAttribute(box, config(kVisibilityOrdinal), uft::predefinedAtom(uft::atoms::k_hidden));
   } else if (box != nullptr && background != nullptr) {
     paintBackground(box, false, *background, paddingBox.x, paddingBox.y, paddingBox.width, paddingBox.height);
+  }
+  if (AreaTreeNode* clip = nodeOf(cell.clipArea)) {
+    // Hidden overflow cuts the content at the padding box (its clip
+    // container keeps the borders outside).
+    setAttribute(clip, config(kClipPathOrdinal),
+                 svg::Path::rectPath(paddingBox.x, paddingBox.y, paddingBox.width, paddingBox.height));
   }
   if (AreaTreeNode* area = nodeOf(cell.borderArea); area != nullptr && !info.collapse && !hidden) {
     Borders borders;

@@ -122,6 +122,58 @@ TEST(BlockDecorationsTest, HiddenOverflowClipsTheContentAtThePaddingBox) {
   }
 }
 
+// In a table the padding box clips a cell with hidden overflow (its table
+// knows the box only when it places the cell) and a block with a
+// background; a block outside a table clips only with hidden overflow.
+// The content is 40 by 20 with paddings of 3 in each case.
+TEST(BlockDecorationsTest, CellsAndBackgroundsInTablesClipAtThePaddingBox) {
+  const std::string content = "<atf:block width='40px' height='20px'/>";
+  const std::string box = "<atf:block padding='3px' width='40px' background-color='blue'";
+  const auto table = [](const std::string& cell, const std::string& inside, const std::string& more = "") {
+    return "<atf:table-block border-spacing='0px' " + more + "><atf:table-row><atf:table-cell " + cell + ">" + inside +
+           "</atf:table-cell></atf:table-row></atf:table-block>";
+  };
+  const std::string rect = "-3,-3 43,-3 43,23 -3,23";
+  const struct {
+    const char* name;
+    std::string content;
+    std::string clip;  // the clip's points; empty: nothing is clipped
+    bool container;    // the clip is on a container of the content
+  } cases[] = {
+      {"cell", table("padding='3px' overflow='hidden'", content), rect, false},
+      {"bordered cell", table("padding='3px' overflow='hidden' border='2px solid red'", content), rect, true},
+      // Collapsed rows start on pixel centres: the padding box is 25.5
+      // high.
+      {"collapsed cell",
+       table("padding='3px' overflow='hidden' border='2px solid red'", content, "border-collapse='collapse'"),
+       "-3,-3 43,-3 43,22 -3,22", true},
+      {"cell with a background", table("padding='3px' overflow='hidden' background-color='blue'", content), rect,
+       false},
+      {"visible cell", table("padding='3px' background-color='blue'", content), "", false},
+      {"background in a cell", table("", box + ">" + content + "</atf:block>"), rect, false},
+      {"bordered background in a cell", table("", box + " border='1px solid red'>" + content + "</atf:block>"), rect,
+       true},
+      {"background outside a table", box + ">" + content + "</atf:block>", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockFlow flow(c.content);
+    flow.run();
+    std::vector<AreaTreeNode*> nodes;
+    clipped(childAt(nodeOf(flow.pageSet), 0), &nodes);
+    ASSERT_EQ(nodes.size(), c.clip.empty() ? 0u : 1u);
+    if (nodes.empty()) continue;
+    AreaTreeNode* node = nodes[0];
+    EXPECT_EQ(nodeType(node) == xda::nameIdOf(xda::kXdaContainer), c.container);
+    EXPECT_EQ(points(node, kClipPathOrdinal), c.clip);
+    // A box clips itself only when no border or marker lies outside its
+    // padding box: its background lies within.
+    if (c.container) {
+      for (AreaTreeNode* shape : shapesIn(flow, 0)) EXPECT_FALSE(inside(shape, node));
+    }
+  }
+}
+
 // The cases below are set in the corpus's Ahem face.
 #ifdef BOOKENGINE_CORPUS_DIR
 

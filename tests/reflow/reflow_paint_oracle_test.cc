@@ -283,7 +283,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     EXPECT_EQ(a.off, 0) << "worst " << a.worst;
     ++count;
   }
-  EXPECT_EQ(count, 8);
+  EXPECT_EQ(count, 9);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
