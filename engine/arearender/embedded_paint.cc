@@ -131,6 +131,8 @@ bool hitTestEmbedded(RenderPass& pass, const mdom::Node& embed, EmbeddedHit* hit
   const imaging::Matrix& t = state.transform();
   imaging::Matrix inverse;
   if (degenerate(t) || imaging::invertMatrix(inverse, t) == 0) return false;
+  // A point where the clip cuts the picture away does not reach it.
+  if (!state.clipHolds(0, 0)) return false;
   // The point under test sits at the device origin: in the element's space
   // it is the inverse's translation, which the placement of the last paint
   // takes into the view the object's renderer knows.

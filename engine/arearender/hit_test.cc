@@ -143,7 +143,9 @@ class HitWalk final : public ShownPageWalk {
     if (!tested) return;
     imaging::Matrix inverse;
     bool hit = false;
-    if (imaging::invertMatrix(inverse, state.transform()) != 0) {
+    // Text that the clip cuts away at the point is not hit there; it may
+    // still be the nearest text.
+    if (state.clipHolds(0, 0) && imaging::invertMatrix(inverse, state.transform()) != 0) {
       const float px = inverse.e, py = inverse.f;  // the device origin in the element's space
       for (GlyphRunIterator runs(glyphs, imaging::Matrix{}); runs.valid(); runs.next()) {
         const float* b = runs.accessor().getBoundingBox(runs.run());

@@ -130,6 +130,12 @@ void PaintState::intersectClip(const imaging::ClipRegion& region) {
   m_flags |= kClipped;
 }
 
+bool PaintState::clipHolds(int32_t x, int32_t y) const {
+  imaging::ClipRowWalker walker(*m_clip);
+  walker.setRow(y);
+  return walker.query(x).inside;
+}
+
 void PaintState::openLayer() {
   quorrin::AppContext& context = *m_pass->app;
   quorrin::TransientHeap& heap = context.transientHeap();

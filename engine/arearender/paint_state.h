@@ -86,6 +86,10 @@ class PaintState {
 
   // Narrows the state's clip to `region` (page outlines, clip paths).
   void intersectClip(const quorrin::imaging::ClipRegion& region);
+  // Whether the clip lets the device pixel (x, y) through. Hit tests ask it
+  // at the origin, where they put the point under test, so that what the
+  // clip cuts away from the paint is not hit either.
+  [[nodiscard]] bool clipHolds(int32_t x, int32_t y) const;
 
  private:
   void openLayer();

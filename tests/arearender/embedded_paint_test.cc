@@ -120,22 +120,25 @@ TEST(EmbeddedPaintTest, DirectAndLayerPaintGiveTheDecodersPixels) {
   }
 }
 
+// The group's clip and the embed's own (in the embed's space, moved by its
+// transform): each lets (10, 12) to (25, 30) of the view through.
+const char kClipPaths[] =
+    "<rvt:clip-path id='c'><rvt:shape d='M10 12 H25 V30 H10 Z'/></rvt:clip-path>"
+    "<rvt:clip-path id='own'><rvt:shape d='M5 5 H20 V23 H5 Z'/></rvt:clip-path>";
+const struct {
+  const char* name;
+  const char* group;
+  const char* embed;
+} kClips[] = {
+    {"group", "clip-path='url(#c)'", ""},
+    {"own", "", "clip-path='url(#own)'"},
+    {"both", "clip-path='url(#c)'", "clip-path='url(#own)'"},
+};
+
 // A clip cuts the picture, whether the embed's own or its group's, painted
 // straight into the client's pixels or through the BGRA layer.
 TEST(EmbeddedPaintTest, ClipsCutThePicture) {
-  // The clip's rectangle in the view: (10, 12) to (25, 30).
-  const std::string clip =
-      "<rvt:clip-path id='c'><rvt:shape d='M10 12 H25 V30 H10 Z'/></rvt:clip-path>"
-      "<rvt:clip-path id='own'><rvt:shape d='M5 5 H20 V23 H5 Z'/></rvt:clip-path>";
-  const struct {
-    const char* name;
-    const char* group;
-    const char* embed;
-  } kClips[] = {
-      {"group", "clip-path='url(#c)'", ""},
-      {"own", "", "clip-path='url(#own)'"},
-      {"both", "clip-path='url(#c)'", "clip-path='url(#own)'"},
-  };
+  const std::string clip = kClipPaths;
   const struct {
     int32_t layout;
     int32_t bytes;
@@ -194,6 +197,30 @@ TEST(EmbeddedPaintTest, TheObjectAnswersHitsOnItsEmbed) {
       EXPECT_EQ(hit.characterIndex, -1);
       EXPECT_EQ(std::vector<float>({hit.x, hit.y, hit.embeddedX, hit.embeddedY}),
                 std::vector<float>({float(p.x - kLeft), float(p.y - kTop), float(p.x), float(p.y)}));
+    }
+    EXPECT_TRUE(source.errors.empty());
+  }
+}
+
+// What a clip cuts away from the picture is not hit; what it lets through
+// is.
+TEST(EmbeddedPaintTest, HitsMissWhatTheClipsCutAway) {
+  const struct {
+    int32_t x, y;
+    bool inside;
+  } kPoints[] = {{10, 12, true}, {24, 29, true}, {9, 20, false}, {25, 20, false}, {20, 30, false}, {30, 35, false}};
+  for (const auto& c : kClips) {
+    Embedded embedded("png/basn2c08.png", "image/png", 32, 32, c.group, c.embed, kClipPaths);
+    (void)embedded.paint(dpdoc::kPixelRGB, 3);
+    test::TestSource source(embedded.doc.root());
+    Renderer renderer;
+    renderer.setTreeSource(&source);
+    for (const auto& p : kPoints) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+      HitResult hit;
+      renderer.hitTest(hit, p.x, p.y, 0, 0);
+      EXPECT_EQ(hit.node == embedded.embed(), p.inside);
+      EXPECT_EQ(hit.node.isNull(), !p.inside);
     }
     EXPECT_TRUE(source.errors.empty());
   }
