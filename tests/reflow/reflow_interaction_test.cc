@@ -39,6 +39,8 @@
 #include "reflow/reflow_document.h"
 #include "reflow/reflow_location.h"
 #include "reflow/reflow_renderer.h"
+#include "reflow/value_text.h"
+#include "render/image_document_provider.h"
 
 namespace pxf {
 namespace {
@@ -172,6 +174,75 @@ TEST(ReflowInteractionTest, CaretsAndRangeBoxesEqualChromiums) {
   }
   // Without the nearest-text flag the margin holds nothing.
   EXPECT_EQ(t.renderer->hitTest(2, 20, 0), nullptr);
+}
+
+// The name of the element a hit test at (x, y) finds (a text's parent for
+// a hit on text), or "" when it finds nothing.
+std::string hitElement(dpdoc::Renderer& renderer, int x, int y) {
+  ReflowLocation* hit = ReflowLocation::of(renderer.hitTest(x, y, 0));
+  if (hit == nullptr) return "";
+  mdom::Node node = hit->node();
+  hit->release();
+  if (mdom::nodeKind(node.traversal()->nodeType(node)) == mdom::kTextNode) node.traversal()->moveToParent(node);
+  uft::Value name;
+  node.traversal()->nodeName(&name, node);
+  return textOf(uft::QName::localName(name));
+}
+
+// Hit tests follow the clips that cut pictures and text away from the
+// paint: a point in the cut-away part finds what lies below (here the outer
+// box's background) or nothing; a point inside the clip finds the picture
+// or the text. The picture is 120 by 80.
+TEST(ReflowInteractionTest, HitsMissWhatClipsCutAway) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string clipped = "width: 60px; height: 40px; overflow: hidden";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::pair<std::array<int, 2>, const char*>> hits;
+  } kCases[] = {
+      {"hidden overflow",
+       "<div style='background-color: #c0c0c0; height: 100px'><div style='" + clipped +
+           "'><img src='p.png'/></div></div>",
+       {{{30, 20}, "img"}, {{90, 20}, "div"}, {{30, 60}, "div"}, {{90, 120}, ""}}},
+      // The clip goes on a container of the content: the borders stay
+      // outside it.
+      {"hidden overflow with borders",
+       "<div style='" + clipped + "; border: 2px solid #000000'><img src='p.png'/></div>",
+       {{{30, 20}, "img"}, {{90, 20}, ""}, {{30, 60}, ""}}},
+      // A background picture is cut at its box, 100 high here.
+      {"background picture",
+       "<div style='height: 100px; background: url(p.png) no-repeat 10px 60px'/>",
+       {{{50, 80}, "div"}, {{50, 120}, ""}}},
+      {"text", "<div style='height: 20px; overflow: hidden'>XX<br/>XX</div>", {{{10, 10}, "div"}, {{10, 30}, ""}}},
+  };
+  registerReflowDocumentProvider();
+  image::registerImageDocumentProvider();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DocumentClient client;
+    client.add("file:///book/Ahem.ttf", "application/x-font-ttf",
+               testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf"));
+    client.add("file:///book/p.png", "image/png",
+               testio::readFile(BOOKENGINE_TEST_DATA "/arearender/box_decorations/solid-thin.png"));
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>"
+               "@font-face { font-family: Ahem; src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem } "
+               "img { display: block }</style></head><body>" +
+                   c.body + "</body></html>");
+    dpdoc::Document* document = dpdoc::createDocument(&client, dp::String("application/xhtml+xml"));
+    document->setURL(dp::String("file:///book/c.xhtml"));
+    ViewClient view;
+    dpdoc::Renderer* renderer = document->createRenderer(&view);
+    renderer->setViewport(kWidth, kHeight, 1);
+    PixelSurface surface(kWidth, kHeight);
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    for (const auto& [point, element] : c.hits) {
+      EXPECT_EQ(hitElement(*renderer, point[0], point[1]), element) << point[0] << ", " << point[1];
+    }
+    renderer->release();
+    document->release();
+  }
 }
 
 // A pixel of an RGBA surface.
