@@ -168,6 +168,11 @@ class Processor : private DocumentNameTable {
   void setResolution(float dpi);
   void setRootFontSize(float size);
   void setDefaultLanguage(const uft::Value& language) { m_defaultLanguage = language; }
+  // Whether the document element is a block box whatever its display says
+  // (the root of a reading flow); off, an unknown document element without
+  // a display keeps its own kind.
+  void setDocumentElementIsBlock(bool value) { m_documentElementIsBlock = value; }
+  [[nodiscard]] bool documentElementIsBlock() const { return m_documentElementIsBlock; }
   // Marks the root of the expanded tree changed with the flags 3.
   void invalidateExpandedTree();
   // The document's css::PageLayout record, kept in the splicing layer's
@@ -377,6 +382,7 @@ class Processor : private DocumentNameTable {
   std::unique_ptr<SplicerDOM> m_splicerDOM;
   std::unique_ptr<FilterDOM> m_filterDOM;
   bool m_configured = false;
+  bool m_documentElementIsBlock = false;
   ProcessorHost* m_host = nullptr;
   // Records stay where they are while kinds are added: handlers keep them.
   std::vector<std::unique_ptr<OwnName>> m_ownNames;

@@ -115,6 +115,15 @@ NameId displayKind(const uft::Value& display) {
   return 0;
 }
 
+// Whether element is the document's own element (its parent is the
+// document node).
+bool isDocumentElement(const mdom::Node& element) {
+  mdom::Node parent = element;
+  parent.traversal()->moveToParent(parent);
+  return !parent.isNull() && parent.traversal() != nullptr &&
+         mdom::nodeKind(parent.traversal()->nodeType(parent)) == mdom::kDocumentNode;
+}
+
 }  // namespace
 
 bool isTransformed(const ExpansionRule* rule) {
@@ -266,7 +275,15 @@ NameId SplicerTraversal::displayKindOf(const mdom::Node& node, bool containerByD
   }
   uft::Value display;
   target()->getAttribute(&display, inner, attributeConfig(kDisplayOrdinal));
-  if (NameId kind = displayKind(display)) return kind;
+  NameId kind = displayKind(display);
+  // A reading flow's document element is a block box even when its display
+  // says inline (or nothing), as in CSS: a book of a vocabulary without a
+  // built-in root style, a DTBook or a plain XML file, gets a flow too.
+  if ((kind == 0 || kind == nameIdOf(kCssInline)) && m_layer->processor()->documentElementIsBlock() &&
+      isDocumentElement(inner)) {
+    return nameIdOf(kCssBlock);
+  }
+  if (kind != 0) return kind;
   return containerByDefault ? kContainerId : nameIdOf(kCssInline);
 }
 

@@ -31,15 +31,19 @@ mdom::Node inLayoutMode(const mdom::Node& element, xda::SplicerDOM* layer) {
   return inner;
 }
 
-// The first element child of the document element that the expansion
-// makes a formatting root (the body of a chapter), or the empty node.
+// The element that the expansion makes the formatting root of the document
+// (the body of a chapter), or the empty node.
 mdom::Node formattingRoot(xda::SplicerDOM* layer) {
   mdom::Node element;
   layer->getRootNode(&element);
   element.traversal()->moveToChild(element, 0, true);
   if (element.isNull()) return element;
-  element.traversal()->moveToChild(element, 0, true);
   const auto rootKind = static_cast<int>(xda::nameIdOf(xda::kAtfRoot));
+  // A document element that is a block itself (a DTBook or plain XML book)
+  // is the root; else it is the first such child (the body).
+  const mdom::Node documentView = inLayoutMode(element, layer);
+  if (documentView.traversal()->nodeType(documentView) == rootKind) return documentView;
+  element.traversal()->moveToChild(element, 0, true);
   for (; !element.isNull(); element.traversal()->moveToSibling(element, 1, true)) {
     const mdom::Node view = inLayoutMode(element, layer);
     if (view.traversal()->nodeType(view) == rootKind) return view;

@@ -195,6 +195,7 @@ PXFDocument::PXFDocument(dpdoc::DocumentClient* client) : m_client(client), m_er
   m_areaRenderer.setHost(this);
   m_processor = std::make_unique<xda::Processor>();
   m_processor->setOwner(this);
+  m_processor->setDocumentElementIsBlock(true);
   m_processor->attachSourceDOM(m_dom.get());
   m_processor->setRootFontSize(std::floor(m_processor->resolution() * 0.16666667f + 0.5f));
 }

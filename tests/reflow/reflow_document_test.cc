@@ -102,6 +102,37 @@ TEST(ReflowDocumentTest, StyledChapterPaintsSheetStyleAndAttributeColours) {
   EXPECT_GT(surface.count(255, 255, 255), kWidth * kHeight / 2);
 }
 
+// Vocabularies without a built-in root style (DTBook, plain XML) still lay
+// their text out: the document element is a block, the flow's root.
+TEST(ReflowDocumentTest, DocumentElementWithoutRootStyleIsTheFlow) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  struct Case {
+    const char* type;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"application/x-dtbook+xml",
+       "<dtbook xmlns='http://www.daisy.org/z3986/2005/dtbook/'><head><meta name='dc:Title' content='T'/></head>"
+       "<book><bodymatter><level1><h1>Loomings</h1><p>Call me Ishmael.</p></level1></bodymatter></book></dtbook>"},
+      {"application/xml", "<letters><to>Ishmael</to><body>Call me by my name.</body></letters>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    DocumentClient client;
+    client.add("file:///book/c.xml", c.type, c.content);
+    DocumentRef document = open(client, "file:///book/c.xml", c.type);
+    ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+    CountingRendererClient view;
+    RendererRef renderer(document->createRenderer(&view));
+    ASSERT_NE(renderer, nullptr);
+    renderer->setViewport(kWidth, kHeight, 1);
+    EXPECT_EQ(document->getPageCount(), 1);
+    PixelSurface surface(kWidth, kHeight);
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    EXPECT_GT(surface.count(0, 0, 0), 50);
+  }
+}
+
 TEST(ReflowDocumentTest, ChapterReadsOnlyItsFolderDataAndResourceURLs) {
   DocumentClient client;
   client.add("file:///book/text/c.xhtml", "application/xhtml+xml",
