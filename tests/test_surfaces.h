@@ -4,6 +4,7 @@
 // RGBA view, and a one-byte grey view with the screen a grey display asks
 // for.
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -30,6 +31,14 @@ class PixelSurface final : public dpdoc::Surface {
   }
   void unlockPixels(uintptr_t, uintptr_t) override {}
   [[nodiscard]] const std::vector<uint8_t>& pixels() const { return m_pixels; }
+  // The red, green and blue bytes of pixel (x, y).
+  [[nodiscard]] std::array<int, 3> rgb(int x, int y) const {
+    const uint8_t* p = &m_pixels[(size_t(y) * m_width + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  // Whether pixel (x, y) is still paper: its red byte is full (the marks the
+  // tests paint over white are grey, black or colours without full red).
+  [[nodiscard]] bool white(int x, int y) const { return m_pixels[(size_t(y) * m_width + x) * 4] == 0xFF; }
   [[nodiscard]] size_t hash() const { return std::hash<std::string>()(std::string(m_pixels.begin(), m_pixels.end())); }
   // Pixels whose colour is near (r, g, b).
   [[nodiscard]] int count(int r, int g, int b) const {

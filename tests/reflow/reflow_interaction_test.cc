@@ -245,13 +245,6 @@ TEST(ReflowInteractionTest, HitsMissWhatClipsCutAway) {
   }
 }
 
-// A pixel of an RGBA surface.
-std::array<int, 3> pixelAt(const PixelSurface& surface, int x, int y) {
-  const auto& p = surface.pixels();
-  const size_t at = (size_t(y) * kWidth + x) * 4;
-  return {p[at], p[at + 1], p[at + 2]};
-}
-
 TEST(ReflowInteractionTest, HighlightsMultiplyTheirColoursAndRepaintTheirBoxes) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   TwoLineChapter t;
@@ -280,11 +273,11 @@ TEST(ReflowInteractionTest, HighlightsMultiplyTheirColoursAndRepaintTheirBoxes) 
   t.renderer->paint(0, 0, kWidth, kHeight, &surface);
   // The glyph squares under a highlight keep their ink, the spaces take its
   // colour; outside, white.
-  EXPECT_EQ(pixelAt(surface, 90, 20), (std::array<int, 3>{0, 0, 0}));
-  EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{0xCB, 0xF9, 0xCB}));
-  EXPECT_EQ(pixelAt(surface, 80, 40), (std::array<int, 3>{0x80, 0x80, 0x80}));
-  EXPECT_EQ(pixelAt(surface, 120, 20), (std::array<int, 3>{255, 255, 255}));
-  EXPECT_EQ(pixelAt(surface, 150, 40), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(surface.rgb(90, 20), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(surface.rgb(60, 20), (std::array<int, 3>{0xCB, 0xF9, 0xCB}));
+  EXPECT_EQ(surface.rgb(80, 40), (std::array<int, 3>{0x80, 0x80, 0x80}));
+  EXPECT_EQ(surface.rgb(120, 20), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(surface.rgb(150, 40), (std::array<int, 3>{255, 255, 255}));
   // A range info reads its boxes again after a new layout (the text is set
   // in pixels: "cd" keeps its width).
   dpdoc::RangeInfo* range = t.renderer->getRangeInfo(start.get(), end.get());
@@ -336,17 +329,17 @@ TEST(ReflowInteractionTest, DragSelectsAndKeepsStoredHighlights) {
   PixelSurface surface(kWidth, kHeight);
   t.renderer->paint(0, 0, kWidth, kHeight, &surface);
   // The space between "cd" and "efg" is selected, the one before "cd" not.
-  EXPECT_EQ(pixelAt(surface, 120, 20), (std::array<int, 3>{0xCB, 0xCB, 0xF9}));
-  EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(surface.rgb(120, 20), (std::array<int, 3>{0xCB, 0xCB, 0xF9}));
+  EXPECT_EQ(surface.rgb(60, 20), (std::array<int, 3>{255, 255, 255}));
   // Back past the anchor: the selection runs from the point to the anchor.
   pointer(dpdoc::Event::kMove, 45, 20);
   t.renderer->paint(0, 0, kWidth, kHeight, &surface);
-  EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{0xCB, 0xCB, 0xF9}));
-  EXPECT_EQ(pixelAt(surface, 120, 20), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(surface.rgb(60, 20), (std::array<int, 3>{0xCB, 0xCB, 0xF9}));
+  EXPECT_EQ(surface.rgb(120, 20), (std::array<int, 3>{255, 255, 255}));
   // A new press starts again; the stored highlight is still there.
   pointer(dpdoc::Event::kPress, 200, 100);
   t.renderer->paint(0, 0, kWidth, kHeight, &surface);
-  EXPECT_EQ(pixelAt(surface, 60, 20), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(surface.rgb(60, 20), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(t.renderer->getHighlightCount(1), 1);
   EXPECT_EQ(t.view.pointerTypes.back(), 3);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../test_renderer.h"
+#include "../../test_surfaces.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/document/pdf_document.h"
 #include "platform/data_string.h"
@@ -22,6 +23,7 @@ using quorrin::pdf::store::testing::PdfBuilder;
 
 using testrender::RecordingRendererClient;
 using testrender::textOf;
+using testsurface::PixelSurface;
 
 // A document client serving one file from memory that writes down what the
 // document tells it and answers password requests from a queue (the null
@@ -129,28 +131,5 @@ inline std::string simpleFile(int pages, const std::string& catalogExtra = "",
   for (int i = 0; i < pages; ++i) file.object(100 + i, "<< /Type /Page /Parent 2 0 R >>");
   return file.classic("/Root 1 0 R " + trailerExtra);
 }
-
-// A surface of RGBA pixels in memory.
-class MemorySurface final : public dpdoc::Surface {
- public:
-  MemorySurface(int width, int height) : m_width(width), pixels(static_cast<size_t>(width * height * 4), 0) {}
-  int getSurfaceKind() override { return 0; }
-  int getPixelLayout() override { return dpdoc::kPixelRGBA; }
-  const uint8_t* getGammaTable() override { return nullptr; }
-  const void* getPalette() override { return nullptr; }
-  int getPaletteSize() override { return 0; }
-  uint8_t* lockPixels(int x, int y, int, int, int* stride) override {
-    *stride = m_width * 4;
-    return pixels.data() + (static_cast<size_t>(y) * m_width + x) * 4;
-  }
-  void unlockPixels(uintptr_t, uintptr_t) override {}
-  [[nodiscard]] bool white(int x, int y) const { return pixels[(static_cast<size_t>(y) * m_width + x) * 4] == 0xFF; }
-
- private:
-  int m_width;
-
- public:
-  std::vector<uint8_t> pixels;
-};
 
 }  // namespace empdf::testing

@@ -158,10 +158,10 @@ TEST_F(RendererEventsTest, KeysWalkTheFocusOverThePageLinks) {
 TEST_F(RendererEventsTest, TheFocusedLinkIsPaintedGrey) {
   renderer->setNavigationMatrix(dpdoc::Matrix{});
   ASSERT_TRUE(key(0));
-  MemorySurface surface(612, 792);
+  PixelSurface surface(612, 792);
   renderer->paint(0, 0, 612, 792, &surface);
   const size_t inside = (static_cast<size_t>(792 - 35) * 612 + 35) * 4;
-  EXPECT_EQ(surface.pixels[inside], 0x80);
+  EXPECT_EQ(surface.pixels()[inside], 0x80);
   EXPECT_TRUE(surface.white(300, 300));
 }
 

@@ -4,6 +4,7 @@
 // the annotation's area.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -178,17 +179,13 @@ TEST_F(MediaTest, AnEmbeddedDocumentPlaysInTheScreenAreaAndNestsToALimit) {
   EXPECT_EQ(levels, PDFExternalAnnotation::kMaxNesting);
   // The outer page is 100 by 100 at the view's top left; each embedded page
   // fills the area of its screen annotation, the lower left quarter.
-  MemorySurface surface(100, 100);
+  PixelSurface surface(100, 100);
   renderer->paint(0, 0, 100, 100, &surface);
-  auto rgb = [&](int x, int y) {
-    const uint8_t* p = &surface.pixels[(static_cast<size_t>(y) * 100 + x) * 4];
-    return std::vector<int>{p[0], p[1], p[2]};
-  };
-  const std::vector<int> red{255, 0, 0};
-  const std::vector<int> blue{0, 0, 255};
-  EXPECT_EQ(rgb(75, 25), red);
-  EXPECT_EQ(rgb(25, 60), blue);
-  EXPECT_EQ(rgb(10, 80), red);
+  const std::array<int, 3> red{255, 0, 0};
+  const std::array<int, 3> blue{0, 0, 255};
+  EXPECT_EQ(surface.rgb(75, 25), red);
+  EXPECT_EQ(surface.rgb(25, 60), blue);
+  EXPECT_EQ(surface.rgb(10, 80), red);
   EXPECT_TRUE(client.errors.empty());
 }
 

@@ -186,7 +186,7 @@ TEST(PDFRendererTest, PaintsTheBlankPageWhereTheViewShowsIt) {
   OpenedDocument opened(pagesFile({"/MediaBox [0 0 100 50]"}));
   Held<dpdoc::Renderer> renderer(opened.document->createRenderer(nullptr));
   renderer->setViewMatrix(dpdoc::Matrix{0.5, 0, 0, 0.5, 10, 5});
-  MemorySurface surface(100, 40);
+  PixelSurface surface(100, 40);
   EXPECT_EQ(renderer->paint(0, 0, 100, 40, &surface), 0);
   EXPECT_FALSE(surface.white(9, 10));
   EXPECT_TRUE(surface.white(10, 5));
@@ -211,7 +211,7 @@ TEST(PDFRendererTest, ReflowModeShowsThePageFittedAndCentred) {
   EXPECT_EQ(size.x1, 300);
   EXPECT_EQ(size.y1, 300);
   // 0.375 times the page: 225 by 300, from x 37.5 to 262.5.
-  MemorySurface surface(300, 300);
+  PixelSurface surface(300, 300);
   renderer->paint(0, 0, 300, 300, &surface);
   EXPECT_FALSE(surface.white(30, 10));
   EXPECT_TRUE(surface.white(40, 10));
@@ -245,9 +245,9 @@ TEST(PDFRendererTest, GreySurfacesAreScreenedAndRgbaIsNot) {
   EXPECT_EQ(levels.size(), 2u);
   EXPECT_EQ(*levels.begin(), 0);  // the white page
 
-  MemorySurface rgba(100, 50);
+  PixelSurface rgba(100, 50);
   renderer->paint(0, 0, 100, 50, &rgba);
-  const std::set<uint8_t> bytes(rgba.pixels.begin(), rgba.pixels.end());
+  const std::set<uint8_t> bytes(rgba.pixels().begin(), rgba.pixels().end());
   EXPECT_GT(bytes.size(), 1u);
   EXPECT_TRUE(bytes.count(255));
   EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b > 100 && b < 160; }));

@@ -17,8 +17,8 @@ namespace {
 using quorrin::pdf::text::testing::pdftotextWords;
 using quorrin::pdf::text::testing::Word;
 using testing::Held;
-using testing::MemorySurface;
 using testing::OpenedDocument;
+using testing::PixelSurface;
 using testing::RecordingRendererClient;
 using testing::textOf;
 
@@ -165,10 +165,10 @@ TEST_F(PDFRendererTextTest, RangeInfoAndPaintingCoverTheWord) {
 
   constexpr int kWidth = 300;
   constexpr int kHeight = 120;
-  MemorySurface plain(kWidth, kHeight);
+  PixelSurface plain(kWidth, kHeight);
   renderer->paint(0, 0, kWidth, kHeight, &plain);
   ASSERT_EQ(renderer->addHighlight(3, hello.first.get(), hello.second.get()), 0);
-  MemorySurface marked(kWidth, kHeight);
+  PixelSurface marked(kWidth, kHeight);
   renderer->paint(0, 0, kWidth, kHeight, &marked);
   int coloured = 0;
   for (int y = 0; y < kHeight; ++y) {
@@ -177,12 +177,12 @@ TEST_F(PDFRendererTextTest, RangeInfoAndPaintingCoverTheWord) {
       const bool inside = x >= box[0] + 1 && x < box[2] - 1 && y >= box[1] + 1 && y < box[3] - 1;
       const bool outside = x < box[0] - 1 || x >= box[2] + 1 || y < box[1] - 1 || y >= box[3] + 1;
       if (outside) {
-        ASSERT_EQ(marked.pixels[at], plain.pixels[at]) << x << "," << y;
+        ASSERT_EQ(marked.pixels()[at], plain.pixels()[at]) << x << "," << y;
       } else if (inside && plain.white(x, y)) {
         ++coloured;
-        EXPECT_EQ(marked.pixels[at], 0xCB);
-        EXPECT_EQ(marked.pixels[at + 1], 0xF9);
-        EXPECT_EQ(marked.pixels[at + 2], 0xCB);
+        EXPECT_EQ(marked.pixels()[at], 0xCB);
+        EXPECT_EQ(marked.pixels()[at + 1], 0xF9);
+        EXPECT_EQ(marked.pixels()[at + 2], 0xCB);
       }
     }
   }
@@ -200,7 +200,7 @@ TEST_F(PDFRendererTextTest, HighlightsMultiplyThePageInTheirDefaultColours) {
   ASSERT_TRUE(range != nullptr && range->getBox(0, 0, box));
   constexpr int kWidth = 300;
   constexpr int kHeight = 120;
-  MemorySurface plain(kWidth, kHeight);
+  PixelSurface plain(kWidth, kHeight);
   renderer->paint(0, 0, kWidth, kHeight, &plain);
   struct Case {
     int type;
@@ -217,7 +217,7 @@ TEST_F(PDFRendererTextTest, HighlightsMultiplyThePageInTheirDefaultColours) {
       ASSERT_EQ(renderer->addHighlight(c.type, hello.first.get(), hello.second.get()), 0);
     }
     EXPECT_EQ(renderer->getHighlightColor(c.type, 0), c.colour);
-    MemorySurface marked(kWidth, kHeight);
+    PixelSurface marked(kWidth, kHeight);
     renderer->paint(0, 0, kWidth, kHeight, &marked);
     const int rgb[3] = {(c.colour >> 16) & 0xFF, (c.colour >> 8) & 0xFF, c.colour & 0xFF};
     int darkText = 0;
@@ -226,8 +226,8 @@ TEST_F(PDFRendererTextTest, HighlightsMultiplyThePageInTheirDefaultColours) {
         const size_t at = (static_cast<size_t>(y) * kWidth + x) * 4;
         bool below = true;
         for (int k = 0; k < 3; ++k) {
-          ASSERT_EQ(marked.pixels[at + k], (plain.pixels[at + k] * rgb[k] + 127) / 255) << x << "," << y;
-          below = below && marked.pixels[at + k] < rgb[k] * 3 / 4;
+          ASSERT_EQ(marked.pixels()[at + k], (plain.pixels()[at + k] * rgb[k] + 127) / 255) << x << "," << y;
+          below = below && marked.pixels()[at + k] < rgb[k] * 3 / 4;
         }
         darkText += below ? 1 : 0;
       }
