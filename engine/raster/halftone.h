@@ -20,6 +20,17 @@ enum ScreenType : int32_t {
 void halftoneRows(uint8_t* rows, int32_t x, int32_t y, int32_t width, int32_t rowCount,
                   int32_t rowStride, const uint8_t* toneTable, int32_t screenType);
 
+// Gives a grey surface's painted rows their tone table and screen: `locked`
+// holds the surface's pixels locked over x0..x1, y0..y1 (a
+// dpdoc::LockedSurface, or any type with its base(), stride(), screened(),
+// toneTable() and screenType()). A surface of another pixel layout, or one
+// that gave no pixels, keeps its bytes.
+template <typename Locked>
+void screenLockedRows(const Locked& locked, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  if (locked.base() == nullptr || !locked.screened()) return;
+  halftoneRows(locked.base(), x0, y0, x1 - x0, y1 - y0, locked.stride(), locked.toneTable(), locked.screenType());
+}
+
 // The four-level screen on its own; `toneTable` must not be null.
 void orderedDither4x4(uint8_t* rows, int32_t x, int32_t y, int32_t width, int32_t rowCount,
                       int32_t rowStride, const uint8_t* toneTable);

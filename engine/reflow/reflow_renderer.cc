@@ -173,10 +173,7 @@ int ReflowRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surfac
   m_document->paintPage(page, viewMatrix(), (m_playMode & kNoBackground) == 0, surface->getPixelLayout(), x0, y0, x1,
                         y1, locked.base(), locked.stride(), m_interaction->screenHighlights(), screenLabels());
   // A grey surface's painted rows pass through its tone table and screen last.
-  if (locked.screened()) {
-    quorrin::imaging::halftoneRows(locked.base(), x0, y0, x1 - x0, y1 - y0, locked.stride(), locked.toneTable(),
-                                   locked.screenType());
-  }
+  quorrin::imaging::screenLockedRows(locked, x0, y0, x1, y1);
   return 0;
 }
 

@@ -131,14 +131,6 @@ void paintPage(PDFDocument& document, int32_t page, const dpdoc::Matrix& pageToD
       page);
 }
 
-// A grey surface's painted rows pass through its tone table and screen last.
-void screenGreyRows(dpdoc::Surface* surface, int x0, int y0, int x1, int y1) {
-  const dpdoc::LockedSurface pixels(surface, x0, y0, x1, y1);
-  if (pixels.base() == nullptr || !pixels.screened()) return;
-  quorrin::imaging::halftoneRows(pixels.base(), x0, y0, x1 - x0, y1 - y0, pixels.stride(), pixels.toneTable(),
-                                 pixels.screenType());
-}
-
 }  // namespace
 
 dpdoc::Matrix PDFRenderer::pageToViewMatrix(int32_t page) {
@@ -557,7 +549,9 @@ int PDFRenderer::paint(int x0, int y0, int x1, int y1, dpdoc::Surface* surface) 
                 if (PDFExternalAnnotation* player = annot->player()) player->paint(left, top, right, bottom, surface);
               }
             }
-            screenGreyRows(surface, left, top, right, bottom);
+            // A grey surface's painted rows pass through its tone table and screen last.
+            const dpdoc::LockedSurface painted(surface, left, top, right, bottom);
+            quorrin::imaging::screenLockedRows(painted, left, top, right, bottom);
           }
         }
         return 0;
