@@ -5,7 +5,8 @@
 #   fuzz        every libFuzzer target of that same build for a few seconds
 #   threads     the core-thread tests under ThreadSanitizer
 #   32-bit      the foundation tests as 32-bit code
-#   valgrind    the foundation tests under valgrind's leak checker
+#   valgrind    the foundation tests and the font files' tests under
+#               valgrind's leak checker
 #   layers      every include and link between engine areas runs down the
 #               floors listed in scripts/layers.txt
 #   release     the plain build of libbookengine.so for applications and the
@@ -116,18 +117,18 @@ stage_threads() {
   fi
 }
 
-# valgrind's leak checker over the foundation tests (no sanitizers there),
-# one test program at a time. Only those programs are built: the rest of
-# the foundation-only tree is the 32-bit stage's.
+# valgrind's leak checker over the test programs of the foundation-only
+# tree (no sanitizers there): the foundation's and the font files', one
+# program at a time (paths below the tree's tests/ folder).
 stage_valgrind() {
-  local areas=(base foundation)
+  local programs=(base/base_tests foundation/foundation_tests pdf/fonts/font_file_tests)
   cmake -S "$root" -B "$root/build/valgrind" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DBOOKENGINE_FOUNDATION_ONLY=ON &&
-    cmake --build "$root/build/valgrind" -j "$jobs" --target "${areas[@]/%/_tests}" ||
+    cmake --build "$root/build/valgrind" -j "$jobs" --target "${programs[@]##*/}" ||
     { record valgrind 0 1; return; }
-  local ok=0 failed=0 area tests
-  for area in "${areas[@]}"; do
-    tests="$root/build/valgrind/tests/$area/${area}_tests"
+  local ok=0 failed=0 program tests
+  for program in "${programs[@]}"; do
+    tests="$root/build/valgrind/tests/$program"
     if valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect \
         --error-exitcode=1 "$tests" --gtest_brief=1; then
       ok=$((ok + 1))
