@@ -126,49 +126,12 @@ float Rasterizer::coverage(int32_t x) const {
 }
 
 void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const {
-  // The row is built in m_rowBytes, which has room past the last column:
-  // the runs are written in order, so bytes a store puts past a run's end
-  // are written again by the runs after it, and a short run is one store
-  // of fixed width (which spares a branch on its length, hard to guess, and
-  // a call). Then the columns asked for are copied out.
-  constexpr int32_t kPartialWidth = 4;
-  constexpr int32_t kSolidWidth = kRowBytesSlack;
-  static_assert(kPartialWidth <= kRowBytesSlack, "a partial store stays within the row's slack");
   if (x1 <= x0) return;
-  int32_t start = m_spanX0;
-  uint8_t* row = m_rowBytes - m_spanX0;  // indexed by column
-  for (const CoverageRun& run : m_runs) {
-    int32_t from = std::max(start, x0);
-    int32_t to = std::min(run.end, x1);
-    if (from < to) {
-      uint8_t* p = row + from;
-      if (run.kind == kCoveragePartial) {
-        // Partial coverage lies strictly between 0 and 1 (finishRow takes
-        // values near either end as empty or full), so the byte is the
-        // rounding of coverageByte without its limits. Columns past the run
-        // hold coverage values of this or an earlier row, all near 0..1.
-        const float* c = m_coverage + (from - m_spanX0);
-        auto byteOf = [](float v) {
-          return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(v * 255.0f) + 0.5));
-        };
-        if (to - from <= kPartialWidth) {
-          for (int32_t k = 0; k < kPartialWidth; ++k) p[k] = byteOf(c[k]);
-        } else {
-          for (int32_t k = 0; k < to - from; ++k) p[k] = byteOf(c[k]);
-        }
-      } else {
-        const uint8_t value = run.kind == kCoverageFull ? 255 : 0;
-        if (to - from <= kSolidWidth) {
-          std::memset(p, value, kSolidWidth);
-        } else {
-          std::memset(p, value, static_cast<size_t>(to - from));
-        }
-      }
-    }
-    if (run.end >= x1) break;
-    start = run.end;
+  if (m_rowBytes == nullptr) {
+    std::memset(out, 0, static_cast<size_t>(x1 - x0));
+    return;
   }
-  std::memcpy(out, row + x0, static_cast<size_t>(x1 - x0));
+  std::memcpy(out, m_rowBytes + (x0 - m_spanX0), static_cast<size_t>(x1 - x0));
 }
 
 Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds,
@@ -195,11 +158,11 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   if (width >= (int64_t{1} << 30)) raiseCountOverflow();
   const size_t cells = static_cast<size_t>(width) + 2;
   m_cells = static_cast<Cell*>(heap.alloc(elementBytes(cells, sizeof(Cell))));
-  // writeCoverageBytes reads and writes up to kRowBytesSlack columns past a run.
-  m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells + kRowBytesSlack, sizeof(float))));
-  m_rowBytes = static_cast<uint8_t*>(heap.alloc(elementBytes(cells + kRowBytesSlack, 1)));
+  m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
+  m_rowBytes = static_cast<uint8_t*>(heap.alloc(cells));
   m_runs.reserve(cells + 2);  // finishRow writes a run slot per column
-  std::fill(m_coverage, m_coverage + cells + kRowBytesSlack, 0.0f);
+  std::fill(m_coverage, m_coverage + cells, 0.0f);
+  std::memset(m_rowBytes, 0, cells);
   std::memset(m_cells, 0, cells * sizeof(Cell));
   if (width >= kBlockRowWidth) {
     m_touchedBlockWords = (cells >> kBlockShift >> 6) + 1;
@@ -221,6 +184,9 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
     points.append(PathPoint{q.x, q.y, p.kind});
   }
   if (points.empty() || (points[0].kind != kMoveTo && points[0].kind != kClose)) return;
+  // Room for a few chords a point (curves flatten into several), so that
+  // most outlines never grow the vertex list.
+  m_vertices.reserve(4 * points.size() + 8);
 
   FloatPoint current{0, 0};
   FloatPoint start{0, 0};
@@ -739,6 +705,7 @@ void Rasterizer::scanRow(int32_t y) {
   m_runs.clear();
   if (y < m_bounds.y0 || y >= m_bounds.y1) {
     m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
+    std::memset(m_rowBytes, 0, static_cast<size_t>(m_spanX1 - m_spanX0));
     return;
   }
   applyEvents(y);
@@ -760,8 +727,9 @@ void Rasterizer::pushRun(int32_t end, int32_t kind) {
   }
 }
 
-// Turns the row's areas into coverage and runs: partial areas plus the sum of
-// the steps to the left; right of the last column written the sum alone.
+// Turns the row's areas into coverage, coverage bytes and runs: partial areas
+// plus the sum of the steps to the left; right of the last column written the
+// sum alone.
 void Rasterizer::finishRow() {
   const int32_t width = m_spanX1 - m_spanX0;
   // Coverage near 0 or 1 is empty or full; only partial columns keep their
@@ -773,9 +741,17 @@ void Rasterizer::finishRow() {
   };
   static_assert(kCoveragePartial - 2 == kCoverageEmpty && kCoveragePartial - 1 == kCoverageFull,
                 "classify counts down from partial");
+  // The byte floor(coverage · 255 + 0.5), the product in single precision:
+  // values near 0 or 1 give 0 or 255, as their runs' kinds do.
+  auto byteOf = [](float v) {
+    const float c = std::clamp(v, 0.0f, 1.0f);
+    return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(c * 255.0f) + 0.5));
+  };
   int32_t openKind = kCoverageEmpty;  // the run being built, from spanX0
   double sum = 0;
   const int32_t high = std::min(m_touchedHigh, width - 1);
+  // Columns left of the first one written are empty.
+  std::memset(m_rowBytes, 0, static_cast<size_t>(std::clamp(m_touchedLow, 0, width)));
   // Without branches: a column's kind is hard to guess. Every column writes
   // the open run into the next slot (room for one a column was reserved),
   // which is kept when the kind changes; each kept run then differs in kind
@@ -789,29 +765,46 @@ void Rasterizer::finishRow() {
       // the steps so far, and only partial coverage keeps its value.
       const int32_t kind = classify(sum);
       if (kind == kCoveragePartial) std::fill(m_coverage + i, m_coverage + blockLast + 1, static_cast<float>(sum));
+      std::memset(m_rowBytes + i, byteOf(static_cast<float>(sum)), static_cast<size_t>(blockLast + 1 - i));
       *run = CoverageRun{m_spanX0 + i, openKind};
-      run += kind != openKind && i > 0 ? 1 : 0;
+      run += kind != openKind ? 1 : 0;
       openKind = kind;
       i = blockLast + 1;
       continue;
     }
+    // In locals: the stores could otherwise alias the members.
+    Cell* cells = m_cells;
+    float* coverage = m_coverage;
+    const int32_t spanX0 = m_spanX0;
+    const int32_t from = i;
     for (; i <= blockLast; ++i) {
-      sum += m_cells[i].cover;
-      const double v = m_cells[i].area + sum;
-      m_cells[i] = Cell{0, 0};
+      sum += cells[i].cover;
+      const double v = cells[i].area + sum;
+      cells[i] = Cell{0, 0};
       const int32_t kind = classify(v);
-      m_coverage[i] = static_cast<float>(v);
-      *run = CoverageRun{m_spanX0 + i, openKind};
-      run += kind != openKind && i > 0 ? 1 : 0;
+      coverage[i] = static_cast<float>(v);
+      *run = CoverageRun{spanX0 + i, openKind};
+      run += kind != openKind ? 1 : 0;
       openKind = kind;
     }
+    // The bytes in a loop of their own, without dependences between its
+    // steps (vector registers take several columns at once).
+    uint8_t* bytes = m_rowBytes;
+    for (int32_t k = from; k <= blockLast; ++k) bytes[k] = byteOf(coverage[k]);
   }
   m_runs.extendTo(run);
+  // A row written from its first column opened with an empty run of no
+  // columns.
+  if (!m_runs.empty() && m_runs[0].end == m_spanX0) {
+    std::memmove(m_runs.begin(), m_runs.begin() + 1, (m_runs.size() - 1) * sizeof(CoverageRun));
+    m_runs.truncate(m_runs.size() - 1);
+  }
   const int32_t rest = std::max(high + 1, 0);
   if (rest < width) {
     const double v = sum;
     const int32_t kind = classify(v);
     if (kind == kCoveragePartial) std::fill(m_coverage + rest, m_coverage + width, static_cast<float>(v));
+    std::memset(m_rowBytes + rest, byteOf(static_cast<float>(v)), static_cast<size_t>(width - rest));
     if (kind != openKind) {
       if (rest > 0) pushRun(m_spanX0 + rest, openKind);
       openKind = kind;

@@ -90,8 +90,7 @@ class Rasterizer {
     return static_cast<uint8_t>(static_cast<double>(scaled) + 0.5);
   }
   // Writes the coverage bytes of the last scanned row, columns x0..x1-1
-  // (within spanX0..spanX1), to `out`: runs are filled, partial pixels
-  // converted one by one.
+  // (within spanX0..spanX1), to `out`.
   void writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const;
 
  private:
@@ -180,9 +179,7 @@ class Rasterizer {
   size_t m_touchedBlockWords = 0;
   void markTouched(int32_t from, int32_t to);
   float* m_coverage = nullptr;
-  // The coverage bytes of a row as writeCoverageBytes builds them, with
-  // room for a store of kRowBytesSlack bytes from any column.
-  static constexpr int32_t kRowBytesSlack = 16;
+  // The coverage bytes of the last scanned row, built by finishRow.
   uint8_t* m_rowBytes = nullptr;
 };
 
