@@ -392,6 +392,18 @@ void Rasterizer::closeSubpath() {
 void Rasterizer::addCubic(const FloatPoint p[4]) {
   const double x[4] = {p[0].x, p[1].x, p[2].x, p[3].x};
   const double y[4] = {p[0].y, p[1].y, p[2].y, p[3].y};
+  // The chords lie within the control points' box: when that box is well
+  // inside the clip's rows and the coverage columns (by more than the
+  // rounding of a chord's end), no chord needs cutting.
+  constexpr double kMargin = 1.0 / 64;
+  const auto [xLow, xHigh] = std::minmax({x[0], x[1], x[2], x[3]});
+  const auto [yLow, yHigh] = std::minmax({y[0], y[1], y[2], y[3]});
+  if (xLow > m_spanX0 + kMargin && xHigh < m_spanX1 - kMargin && yLow > m_clip.y0 + kMargin &&
+      yHigh < m_clip.y1 - kMargin) {
+    flattenCubic(x, y, kFlatness, kMaxCurveSegments,
+                 [this](double x0, double y0, double x1, double y1) { addPiece(x0, y0, x1, y1); });
+    return;
+  }
   flattenCubic(x, y, kFlatness, kMaxCurveSegments,
                [this](double x0, double y0, double x1, double y1) { addLine(x0, y0, x1, y1); });
 }
