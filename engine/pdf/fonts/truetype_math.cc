@@ -1,6 +1,7 @@
 #include "pdf/fonts/truetype_math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "pdf/fonts/glyph_element.h"
@@ -8,14 +9,8 @@
 namespace quorrin::truetype {
 namespace {
 
-int highestBit(uint32_t v) {
-  int bit = -1;
-  while (v != 0) {
-    v >>= 1;
-    ++bit;
-  }
-  return bit;
-}
+// The index of the highest set bit of v (not 0).
+int highestBit(uint32_t v) { return 31 - __builtin_clz(v); }
 
 uint32_t magnitude(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
 
@@ -26,6 +21,13 @@ int32_t fixedDiv(int32_t a, int32_t b) {
   const uint32_t A = magnitude(a), B = magnitude(b);
   if (A == 0) return 0;
   if (B == 0) return 0x7FFFFFFF;
+  if (A < 0x10000u) {
+    // The long division below keeps every bit of A << 16 here: its quotient
+    // is the exact one, which a 64-bit division gives at once.
+    const uint64_t q = (uint64_t{A} << 16) / B;
+    if (q > 0x7FFFFFFF) return negative ? static_cast<int32_t>(0x80000001u) : 0x7FFFFFFF;
+    return negative ? -static_cast<int32_t>(q) : static_cast<int32_t>(q);
+  }
   const int ea = highestBit(A), eb = highestBit(B);
   int n = ea + 16 - eb;
   if (n < 0) return 0;
@@ -41,24 +43,26 @@ int32_t fixedDiv(int32_t a, int32_t b) {
   } else {
     return negative ? static_cast<int32_t>(0x80000001u) : 0x7FFFFFFF;
   }
+  // Each step subtracts through a mask: the quotient's bits are as good as
+  // random, so a branch on them would mispredict half the time.
   uint32_t remainder = A << (31 - ea);
   uint32_t quotient = 0;
   const int lowest = s - n > 0 ? s - n : 0;
   for (int shift = s; shift >= lowest && bit != 0; --shift) {
-    uint32_t d = B << shift;
-    if (d <= remainder) {
-      remainder -= d;
-      quotient += bit;
-    }
+    const uint32_t d = B << shift;
+    const uint32_t take = 0u - static_cast<uint32_t>(d <= remainder);
+    remainder -= d & take;
+    quotient += bit & take;
     bit >>= 1;
   }
+  // The bits below the integer part divide by B cut short (as the quotient
+  // has always been formed for a large A).
   for (int j = 1; bit != 0; ++j) {
-    uint32_t d = B >> j;
+    const uint32_t d = B >> j;
     if (d == 0) break;
-    if (remainder >= d) {
-      remainder -= d;
-      quotient += bit;
-    }
+    const uint32_t take = 0u - static_cast<uint32_t>(remainder >= d);
+    remainder -= d & take;
+    quotient += bit & take;
     bit >>= 1;
   }
   return negative ? -static_cast<int32_t>(quotient) : static_cast<int32_t>(quotient);
@@ -96,13 +100,12 @@ int32_t mulDiv(int32_t a, int32_t b, int32_t c) {
 
 int32_t fracSqrt(int32_t x) {
   if (x < 0) return static_cast<int32_t>(0x80000000u);
-  // round(sqrt(x * 2^30)), bit by bit on the 62-bit radicand.
-  uint64_t radicand = static_cast<uint64_t>(x) << 30;
-  uint64_t root = 0;
-  for (int bit = 31; bit >= 0; --bit) {
-    uint64_t trial = root | (uint64_t{1} << bit);
-    if (trial * trial <= radicand) root = trial;
-  }
+  // round(sqrt(x * 2^30)): the floor of the root of the 61-bit radicand from
+  // the double root (off by at most one), corrected in integers.
+  const uint64_t radicand = static_cast<uint64_t>(x) << 30;
+  auto root = static_cast<uint64_t>(std::sqrt(static_cast<double>(radicand)));
+  while (root * root > radicand) --root;
+  while ((root + 1) * (root + 1) <= radicand) ++root;
   // Round to nearest: compare the radicand with (root + 0.5)^2.
   if (radicand - root * root > root) ++root;
   return static_cast<int32_t>(root);
