@@ -48,7 +48,7 @@ CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
   const size_t cells = size_t(m_stride) * size_t(m_box.y1 - m_box.y0);
   m_cells = static_cast<uint32_t*>(heap.alloc(cells * sizeof(uint32_t)));
   std::memset(m_cells, 0, cells * sizeof(uint32_t));
-  walk(path);
+  walk(path.count());
   heap.context().scheduler().chargeWork(
       static_cast<int32_t>(std::min<int64_t>(kWorkPerEdgeRow * m_edgeRows, INT32_MAX)));
   if (!m_anyEdge) return;
@@ -61,15 +61,22 @@ CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
 }
 
 // The box of the path's points under the matrix (curves lie inside their
-// control points), within the clip.
+// control points), within the clip. The points are kept as mapped for the
+// walk: each goes through the matrix once.
 void CoverageSource::findBox(const imaging::Path& path) {
   float minX = std::numeric_limits<float>::max(), minY = minX;
   float maxX = -minX, maxY = -minX;
   CooperativeScheduler& scheduler = m_heap->context().scheduler();
+  imaging::PathPoint* device = m_device =
+      static_cast<imaging::PathPoint*>(m_heap->alloc(size_t(path.count()) * sizeof(imaging::PathPoint)));
   path.forEach([&](const imaging::PathPoint& point) {
     scheduler.chargeWork(kWorkPerPathStep);
+    imaging::PathPoint& mapped = *device++;
+    mapped.kind = point.kind;
     if (point.kind == imaging::kClose) return;
     const imaging::FloatPoint p = imaging::transformPoint(m_matrix, {point.x, point.y});
+    mapped.x = p.x;
+    mapped.y = p.y;
     if (!isFinite(p)) return;
     minX = std::min(minX, p.x);
     maxX = std::max(maxX, p.x);
@@ -80,9 +87,9 @@ void CoverageSource::findBox(const imaging::Path& path) {
   m_box = IntRect::intersect(m_clip, IntRect{pixelFloor(minX), pixelFloor(minY), pixelCeil(maxX), pixelCeil(maxY)});
 }
 
-// Walks the path in device pixels: points go through the matrix once, and
-// curves are flattened there.
-void CoverageSource::walk(const imaging::Path& path) {
+// Walks the path in device pixels (the points findBox mapped); curves are
+// flattened there.
+void CoverageSource::walk(int32_t count) {
   bool open = false, seenMove = false;
   imaging::FloatPoint start{0, 0}, current{0, 0};
   imaging::FloatPoint curve[3];
@@ -92,31 +99,31 @@ void CoverageSource::walk(const imaging::Path& path) {
     open = false;
     current = start;
   };
-  path.forEach([&](const imaging::PathPoint& point) {
-    switch (point.kind) {
+  for (const imaging::PathPoint *point = m_device, *end = m_device + count; point != end; ++point) {
+    switch (point->kind) {
       case imaging::kMoveTo:
         close();
-        start = current = imaging::transformPoint(m_matrix, {point.x, point.y});
+        start = current = imaging::FloatPoint{point->x, point->y};
         open = seenMove = true;
         pending = 0;
-        return;
+        continue;
       case imaging::kClose:
         close();
         pending = 0;
-        return;
+        continue;
       default:
         break;
     }
     if (!open) {
-      if (!seenMove) return;  // nothing is drawn before the first moveto
+      if (!seenMove) continue;  // nothing is drawn before the first moveto
       open = true;
     }
-    const imaging::FloatPoint p = imaging::transformPoint(m_matrix, {point.x, point.y});
-    if (point.kind == imaging::kLineTo) {
+    const imaging::FloatPoint p{point->x, point->y};
+    if (point->kind == imaging::kLineTo) {
       if (p.x != current.x || p.y != current.y) addLine(current, p);
       current = p;
       pending = 0;
-      return;
+      continue;
     }
     curve[pending++] = p;
     if (pending == 3) {
@@ -125,7 +132,7 @@ void CoverageSource::walk(const imaging::Path& path) {
       current = curve[2];
       pending = 0;
     }
-  });
+  }
   close();
 }
 

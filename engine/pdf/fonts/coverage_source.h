@@ -10,6 +10,7 @@ class TransientHeap;
 }
 namespace quorrin::imaging {
 class Path;
+struct PathPoint;
 }
 
 namespace quorrin::fonts {
@@ -26,7 +27,7 @@ namespace quorrin::fonts {
 // read (no edge list, no sorting), so the rows can then be read in any
 // order, each as one coverage byte a pixel (the covered area in 255ths).
 // Everything lives in the transient heap given: four bytes per pixel of the
-// box.
+// box and twelve per path point.
 class CoverageSource {
  public:
   // Adds the segments of `path` under `matrix`. Raises runtime code 1 when
@@ -42,7 +43,7 @@ class CoverageSource {
 
  private:
   void findBox(const imaging::Path& path);
-  void walk(const imaging::Path& path);
+  void walk(int32_t count);
   void addLine(imaging::FloatPoint p, imaging::FloatPoint q);
   void addPiece(float topX, float topY, float bottomX, float bottomY, float height);
   void flatten(const imaging::FloatPoint (&p)[4], int depth);
@@ -53,6 +54,7 @@ class CoverageSource {
   IntRect m_box{0, 0, 0, 0};  // the cells: the clipped box of the path's points
   int32_t m_stride = 0;       // cells per row: the box's width and two
   uint32_t* m_cells = nullptr;  // signed areas (2^16 a full pixel) modulo 2^32
+  imaging::PathPoint* m_device = nullptr;  // the path's points through the matrix
   IntRect m_bounds;
   float m_minX, m_minY, m_maxX, m_maxY;  // of the segments
   bool m_anyEdge = false;

@@ -71,7 +71,7 @@ GlyphBitmap* GlyphRenderer::render(TransientHeap& heap, FontProgram& program, ui
   // same heap: then they stay until the caller's mark is restored.
   std::optional<TransientHeapMark> mark;
   if (&heap != &context.transientHeap()) mark.emplace(context.transientHeap());
-  imaging::Path path(context.transientHeap(), m_cff ? 32 : 10);
+  imaging::Path path(context.transientHeap());
   imaging::Matrix glyphMatrix, residual;
   imaging::concatMatrix(glyphMatrix, program.getFontMatrix(), m_matrix);
   program.getGlyphOutline(path, residual, selector, glyphMatrix);
