@@ -9,18 +9,24 @@
 namespace quorrin::fonts {
 
 void FontStream::seek(int64_t position) {
+  forgetSpan();
   if (position < 0) raiseMalformedData();
   m_in.seek(position);
 }
 
-const uint8_t* FontStream::view(int64_t offset, size_t length) {
+const uint8_t* FontStream::viewFromStream(int64_t offset, size_t length) {
   seek(offset);
   const uint8_t* bytes = nullptr;
-  if (m_in.getContiguous(bytes, length) < length) raiseMalformedData();
+  const size_t contiguous = m_in.getContiguous(bytes, length);
+  if (contiguous < length) raiseMalformedData();
+  m_span = bytes;
+  m_spanStart = offset;
+  m_spanEnd = offset + static_cast<int64_t>(contiguous);
   return bytes;
 }
 
 void FontStream::read(uint8_t* destination, size_t n) {
+  forgetSpan();
   while (n > 0) {
     m_in.refill(true);
     size_t take = std::min(n, m_in.available());

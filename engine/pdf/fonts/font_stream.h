@@ -22,7 +22,12 @@ class FontStream {
   FontStream(const FontStream&) = delete;
   FontStream& operator=(const FontStream&) = delete;
 
-  [[nodiscard]] pdf::InputStream& input() { return m_in; }
+  // The stream itself, for reads of their own (views made before are
+  // served from the stream again).
+  [[nodiscard]] pdf::InputStream& input() {
+    forgetSpan();
+    return m_in;
+  }
   [[nodiscard]] int64_t position() const { return m_in.position(); }
   // The length of the font data in bytes.
   [[nodiscard]] int64_t length() const { return m_source.length(); }
@@ -31,12 +36,15 @@ class FontStream {
   void seek(int64_t position);
   void skip(int64_t count) { seek(position() + count); }
 
-  uint32_t readU8() { return m_in.readBigEndian(1); }
-  uint32_t readU16() { return m_in.readBigEndian(2); }
-  int32_t readS16() { return static_cast<int16_t>(m_in.readBigEndian(2)); }
-  uint32_t readU32() { return m_in.readBigEndian(4); }
+  uint32_t readU8() { return readBigEndian(1); }
+  uint32_t readU16() { return readBigEndian(2); }
+  int32_t readS16() { return static_cast<int16_t>(readBigEndian(2)); }
+  uint32_t readU32() { return readBigEndian(4); }
   // `n` (1 to 4) bytes as an unsigned big-endian number.
-  uint32_t readBigEndian(int n) { return m_in.readBigEndian(n); }
+  uint32_t readBigEndian(int n) {
+    forgetSpan();
+    return m_in.readBigEndian(n);
+  }
   // The `size`-byte (1 to 4) big-endian number at `position`; leaves the
   // stream after it.
   uint32_t readBigEndian(int64_t position, uint32_t size) {
@@ -45,8 +53,15 @@ class FontStream {
   }
   // The `length` (> 0) bytes at `offset` in one piece, valid until the
   // stream's next seek or read; raises runtime code 2 when the data ends
-  // first.
-  [[nodiscard]] const uint8_t* view(int64_t offset, size_t length);
+  // first. Where the stream stands after it is unspecified. Views that fall
+  // inside the bytes the last one found contiguous are served from them
+  // without a seek.
+  [[nodiscard]] const uint8_t* view(int64_t offset, size_t length) {
+    if (offset >= m_spanStart && offset <= m_spanEnd && length <= static_cast<size_t>(m_spanEnd - offset)) {
+      return m_span + (offset - m_spanStart);
+    }
+    return viewFromStream(offset, length);
+  }
   // Copies the next `n` bytes to `destination`.
   void read(uint8_t* destination, size_t n);
   // A copy of the `length` bytes at `offset`, in `heap` (live until the
@@ -54,8 +69,17 @@ class FontStream {
   [[nodiscard]] uint8_t* copyRange(TransientHeap& heap, int64_t offset, size_t length);
 
  private:
+  const uint8_t* viewFromStream(int64_t offset, size_t length);
+  // Every read and seek may move the stream's window off the span.
+  void forgetSpan() { m_spanStart = INT64_MAX; }
+
   pdf::BlockSource& m_source;
   pdf::InputStream m_in;
+  // The bytes [m_spanStart, m_spanEnd) of the data, contiguous at m_span in
+  // the stream's window (none while m_spanStart is INT64_MAX).
+  int64_t m_spanStart = INT64_MAX;
+  int64_t m_spanEnd = 0;
+  const uint8_t* m_span = nullptr;
 };
 
 }  // namespace quorrin::fonts

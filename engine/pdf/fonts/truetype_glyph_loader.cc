@@ -219,9 +219,8 @@ void SfntFontProgram::getGlyphOutline(imaging::Path& path, imaging::Matrix& resi
   int64_t lowest = std::min(m_loca->offset, m_glyf->offset);
   if (m_hmtx != nullptr) lowest = std::min<int64_t>(lowest, m_hmtx->offset);
   if (m_verticalMetrics && m_vmtx != nullptr) lowest = std::min<int64_t>(lowest, m_vmtx->offset);
-  stream.seek(lowest);
-  const uint8_t* window = nullptr;
-  static_cast<void>(stream.input().getContiguous(window, 1));
+  // The view's bytes serve the load's views after it.
+  if (lowest < stream.length()) static_cast<void>(stream.view(lowest, 1));
   // Hinted when the programs are usable; a glyph whose hinting fails is
   // loaded again without. (A further unhinted attempt would fail the same way.)
   bool loaded = false;
