@@ -86,7 +86,9 @@ int32_t Paginator::layoutPages(int32_t target) {
                                                          m_context->depth(), m_pageCount - 1);
     uft::Value fill = master->entry(config(kBackgroundColorOrdinal));
     if (fill.isNull()) fill = m_sequenceBackground;
-    if (!fill.isNull()) setAttribute(page, atom(atoms::k_viewport_fill), fill);
+    // Under its property's configuration, as the renderer reads paint
+    // properties: the page is filled before its content.
+    if (!fill.isNull()) setAttribute(page, config(kViewportFillOrdinal), fill);
     const Region* pageRegion = Region::fromValue(master->region(uft::Value()));
     bool content = false;
     if (pageRegion != nullptr) {

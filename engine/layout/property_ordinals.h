@@ -17,6 +17,7 @@ enum PropertyOrdinal : int32_t {
   kFillOrdinal = 31,
   kStrokeOrdinal = 33,
   kStrokeWidthOrdinal = 34,
+  kViewportFillOrdinal = 44,
   kClipPathOrdinal = 46,
   kBackgroundPositionOrdinal = 15,
   kBackgroundOrdinal = 16,

@@ -137,7 +137,7 @@ TEST(PageLayoutTest, VerticalPagesChooseMastersByTheirHeight) {
     EXPECT_EQ(paginator.layoutPages(1), 1);
     AreaTreeNode* pages = f.context->areaAt(f.context->depth());
     ASSERT_EQ(childCount(pages), 1);
-    EXPECT_EQ(attribute(childAt(pages, 0), uft::predefinedAtom(uft::atoms::k_viewport_fill)).isNull(), !vertical);
+    EXPECT_EQ(attribute(childAt(pages, 0), config(kViewportFillOrdinal)).isNull(), !vertical);
   }
 }
 

@@ -133,6 +133,53 @@ TEST(ReflowDocumentTest, DocumentElementWithoutRootStyleIsTheFlow) {
   }
 }
 
+// The body's background colour, from its style or its bgcolor, fills every
+// page whole, its margins and the page's corners included, as the canvas of
+// a browser shows it; a page painted without its white ground (play mode
+// 0x10) shows it as well.
+TEST(ReflowDocumentTest, BodyBackgroundFillsEveryPage) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string twoPages = "<p style='height: 300px'>One</p><p style='height: 300px'>Two</p>";
+  const struct {
+    const char* body;
+    int playMode;
+  } kCases[] = {
+      {"<body style='margin: 40px; background-color: rgb(255, 255, 230)'>", 0},
+      {"<body style='margin: 40px' bgcolor='#ffffe6'>", 0},
+      {"<body style='margin: 40px; background-color: rgb(255, 255, 230)'>", 0x10},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.body) + " " + std::to_string(c.playMode));
+    DocumentClient client;
+    client.add(
+        "file:///book/c.xhtml", "application/xhtml+xml",
+        std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head/>") + c.body + twoPages + "</body></html>");
+    DocumentRef document = open(client, "file:///book/c.xhtml");
+    CountingRendererClient view;
+    RendererRef renderer(document->createRenderer(&view));
+    renderer->setViewport(kWidth, kHeight, 1);
+    renderer->setPlayMode(c.playMode);
+    ASSERT_EQ(document->getPageCount(), 2);
+    for (int page = 0; page < 2; ++page) {
+      SCOPED_TRACE(page);
+      PixelSurface surface(kWidth, kHeight);
+      renderer->paint(0, 0, kWidth, kHeight, &surface);
+      for (const auto& [x, y] :
+           {std::pair<int, int>{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
+        const uint8_t* p = &surface.pixels()[(size_t(y) * kWidth + size_t(x)) * 4];
+        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{255, 255, 230, 255})) << x << ", " << y;
+      }
+      int ground = 0;
+      for (size_t i = 0; i < surface.pixels().size(); i += 4) {
+        const uint8_t* p = &surface.pixels()[i];
+        ground += p[0] == 255 && p[1] == 255 && p[2] == 230 ? 1 : 0;
+      }
+      EXPECT_GT(ground, kWidth * kHeight * 9 / 10);
+      renderer->nextScreen();
+    }
+  }
+}
+
 TEST(ReflowDocumentTest, ChapterReadsOnlyItsFolderDataAndResourceURLs) {
   DocumentClient client;
   client.add("file:///book/text/c.xhtml", "application/xhtml+xml",
