@@ -19,14 +19,14 @@ const FloatRecord* reaching(const std::vector<FloatRecord>& list, float y, float
   return nullptr;
 }
 
-// The bottom, rounded up, of the last (lowest) or first float of a list
-// reaching y; y when there is none.
+// The bottom, rounded up, of the lowest or the nearest float of a list
+// reaching y; y when there is none. A float placed below a less intrusive
+// one stands before it in the list, so bottoms are compared, not places.
 float sideBottom(const std::vector<FloatRecord>& list, bool lowest, float y) {
   const FloatRecord* found = nullptr;
   for (const FloatRecord& f : list) {
-    if (f.bottom >= y) {
+    if (f.bottom >= y && (found == nullptr || (lowest ? f.bottom > found->bottom : f.bottom < found->bottom))) {
       found = &f;
-      if (!lowest) break;
     }
   }
   return found != nullptr ? std::ceil(found->bottom) : y;
@@ -48,10 +48,13 @@ void FloatArea::addFloat(bool startSide, float edge, float top, float bottom) {
     }
   }
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), FloatRecord{edge, top, bottom});
-  // Floats after it that end no lower are shadowed by it.
+  // Floats after it that start no higher and end no lower are shadowed by
+  // it. One that starts higher still narrows the lines above its top: a
+  // float placed below another, at its side or further in, leaves it.
   auto following = list.begin() + static_cast<std::ptrdiff_t>(at) + 1;
-  auto kept = std::find_if(following, list.end(), [bottom](const FloatRecord& f) { return f.bottom > bottom; });
-  list.erase(following, kept);
+  list.erase(std::remove_if(following, list.end(),
+                            [top, bottom](const FloatRecord& f) { return f.top >= top && f.bottom <= bottom; }),
+             list.end());
 }
 
 float FloatArea::lineBoxAt(const AreaTreeNode* box, float y, float height, float minWidth,

@@ -19,10 +19,10 @@ struct FloatRecord {
 
 // The exclusions of one block formatting context: floats and overlapping
 // regions that lines run beside and that clearing boxes start below. Along
-// each list the floats intrude less and less while their bottoms never go
-// up, so the first float of a list reaching a band is the most intrusive
-// there and the last is the lowest. Positions are block positions of the
-// flow and inline positions from the start side of the reference box.
+// each list the floats intrude less and less, so the first float of a list
+// reaching a band is the most intrusive there. Positions are block
+// positions of the flow and inline positions from the start side of the
+// reference box.
 class FloatArea {
  public:
   explicit FloatArea(FloatArea* next = nullptr) : m_next(next) {}

@@ -61,7 +61,10 @@ LineBox findLineBox(InlineProcessor& p, int32_t n) {
   LineBox box;
   box.available = flow.inlineSize;
   for (int32_t i = p.lineStart; i < n; ++i) {
-    const AreaTreeNode* area = nodeOf(p.items.runList.baseItemAt(i)->area);
+    // A float's node already stands at its place beside the lines: its own
+    // x would be taken for the line's offset from the floats' container.
+    const RunListItem* item = p.items.runList.baseItemAt(i);
+    const AreaTreeNode* area = isFloat(*item) ? nullptr : nodeOf(item->area);
     if (area == nullptr) continue;
     float y = flow.blockPosition;
     if (!flow.singleLine && !p.firstLineInRegion && p.items.lineIncrementKind != kNoLineIncrement) {

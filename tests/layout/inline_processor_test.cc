@@ -207,19 +207,23 @@ const OracleCase kOracleCases[] = {
      "XX <atf:inline-container width='40px' padding-top='10px' padding-left='5px'>X</atf:inline-container> XX"},
     {"float-start", "", "<atf:float-container float='left' width='40px' height='40px'/>XXXX XXXX XXXX XXXX"},
     {"float-in-line", "", "XXXX XXXX<atf:float-container float='right' width='60px' height='30px'/> XX XXX XXXX XX"},
+    // A float at the start on the end side, and one that goes below another
+    // that leaves no room beside it: the lines run beside both.
+    {"float-end-start", "", "<atf:float-container float='right' width='60px' height='30px'/>XXXX XXXX XXXX XXXX"},
+    {"floats-stacked", "",
+     "<atf:float-container float='right' width='120px' height='20px'/><atf:float-container float='right' "
+     "width='140px' height='20px'/>XX XX XX XXXX"},
     {"bigger-span", "", "XX <atf:inline font-size='40px'>XX</atf:inline> XX XXXX"},
     {"line-height", "line-height='30px'", "XXXX XXX XX XXXXX"},
     // vertical-align middle centres the box on the font's em box (6px above
     // the baseline of the square face); CSS on half its x-height (8px).
-    {"inline-block-middle", "",
-     "XX <atf:inline-container width='40px' height='40px' vertical-align='middle'/> XX", -2},
+    {"inline-block-middle", "", "XX <atf:inline-container width='40px' height='40px' vertical-align='middle'/> XX", -2},
     {"center", "text-align='center'", "XXX XX XXXX XXX X"},
     {"right", "text-align='right'", "XXX XX XXXX XXX X"},
     {"justify", "text-align='justify'", "XXX XX XXXX XXX X XXXXXX"},
     {"indent", "text-indent='30px'", "XXXX XXX XX XXXXX"},
     {"rtl-run", "font-family='Mono'", "ab \u05d0\u05d1\u05d2 \u05d3\u05d4 cd"},
-    {"rtl-line", "font-family='Mono'",
-     "\u05d0\u05d1\u05d2 \u05d3\u05d4\u05d5 \u05d6\u05d7 \u05d8\u05d9\u05da\u05db"},
+    {"rtl-line", "font-family='Mono'", "\u05d0\u05d1\u05d2 \u05d3\u05d4\u05d5 \u05d6\u05d7 \u05d8\u05d9\u05da\u05db"},
 };
 
 // The XML text of a case: \uXXXX escapes become UTF-8.
