@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "../tests/test_io.h"
+#include "../tests/textlayout/face_context.h"
 #include "../tests/textlayout/hyphen_leak_suppression.h"
 #include "foundation/buffer.h"
 #include "foundation/dict.h"
@@ -194,22 +195,12 @@ struct BodyDocument {
 };
 
 BodyDocument bodyDocument() {
-  namespace atoms = uft::atoms;
   const std::string bytes = testio::readFile(kBodyFont);
   BodyDocument document{mtext::makeTextContext(uft::Value(), 5150, uft::Value()), uft::Value()};
   if (bytes.empty()) return document;
   mtext::TextContext::fromValue(document.context)->fontSet = mtext::makeFontSet();
-  mtext::registerFontFace(
-      mtext::TextContext::fromValue(document.context)->fontSet,
-      mtext::FaceDescription{{uft::String::fromCString("Body")}, {}, {}, {}},
-      mtext::makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
-                          uft::URL::parse(uft::String::fromCString("file:///body.ttf"))));
-  uft::Value properties = uft::Dict::create(2);
-  *uft::Dict::lookup(properties, uft::predefinedAtom(atoms::k_font_family),
-                     uft::kLookupFindOrInsert) = uft::String::atomFromCString("Body");
-  *uft::Dict::lookup(properties, uft::predefinedAtom(atoms::k_font_size),
-                     uft::kLookupFindOrInsert) = uft::Value::fromDouble(kFontSize);
-  document.font = mtext::createCSSFont(properties, document.context);
+  textlayout_test::addFace(document.context, "Body", bytes.data(), bytes.size(), "file:///body.ttf");
+  document.font = textlayout_test::cssFont(document.context, "Body", uft::Value::fromDouble(kFontSize));
   return document;
 }
 

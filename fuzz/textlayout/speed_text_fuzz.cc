@@ -9,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/buffer.h"
-#include "foundation/dict.h"
+#include "../../tests/textlayout/face_context.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
-#include "foundation/url.h"
-#include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
 #include "textlayout/glyph_set.h"
 #include "textlayout/locale.h"
@@ -58,23 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t fontLength = std::min(size - 3, size_t(data[1]) << 8 | data[2]);
   const std::string_view text(reinterpret_cast<const char*>(data) + 3 + fontLength,
                               size - 3 - fontLength);
-  uft::Value context = makeTextContext(uft::Value(), 7, uft::Value());
-  TextContext::fromValue(context)->fontSet = makeFontSet();
-  registerFontFace(TextContext::fromValue(context)->fontSet,
-                   FaceDescription{{uft::String::fromCString("F")}, {}, {}, {}},
-                   makeFontDict(uft::Buffer::fromBytes(data + 3, uint32_t(fontLength)),
-                                uft::URL::parse(uft::String::fromCString("file:///f.ttf"))));
-  uft::Value properties = uft::Dict::create(2);
-  *uft::Dict::lookup(properties, uft::predefinedAtom(atoms::k_font_family),
-                     uft::kLookupFindOrInsert) = uft::String::atomFromCString("F");
-  *uft::Dict::lookup(properties, uft::predefinedAtom(atoms::k_font_size),
-                     uft::kLookupFindOrInsert) = uft::Value::fromInt(12);
+  uft::Value context = textlayout_test::emptyTextContext(7);
+  textlayout_test::addFace(context, "F", data + 3, fontLength, "file:///f.ttf");
   TextEngine* engine = min::getTextEngine();
   uft::Value locale = parseLocale(uft::String::fromCString((mode & 1) != 0 ? "he" : "en"));
   const uft::Value horizontal = uft::predefinedAtom(atoms::k_horizontal_tb);
   GlyphRunSettings settings;
   settings.locale = locale;
-  settings.font = createCSSFont(properties, context);
+  settings.font = textlayout_test::cssFont(context, "F", uft::Value::fromInt(12));
   settings.writingMode = horizontal;
   settings.noWrap = (mode >> 1) & 1;
   std::vector<Ref<LineItem>> items;

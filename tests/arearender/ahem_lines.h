@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "../test_io.h"
-#include "foundation/buffer.h"
-#include "foundation/dict.h"
+#include "../textlayout/face_context.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
-#include "foundation/url.h"
-#include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
 #include "textlayout/locale.h"
 #include "textlayout/text_context.h"
@@ -28,23 +25,14 @@ class AhemLines {
   AhemLines() {
     const std::string bytes = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
     EXPECT_FALSE(bytes.empty());
-    m_context = mtext::makeTextContext(uft::Value(), 4244, uft::Value());
-    mtext::TextContext::fromValue(m_context)->fontSet = mtext::makeFontSet();
-    mtext::registerFontFace(mtext::TextContext::fromValue(m_context)->fontSet,
-                            mtext::FaceDescription{{uft::String::fromCString("Ahem")}, {}, {}, {}},
-                            mtext::makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
-                                                uft::URL::parse(uft::String::fromCString("file:///Ahem.ttf"))));
+    m_context = textlayout_test::emptyTextContext(4244);
+    textlayout_test::addFace(m_context, "Ahem", bytes.data(), bytes.size(), "file:///Ahem.ttf");
   }
 
   uft::Value line(const std::string& words, double size) {
-    uft::Value properties = uft::Dict::create(2);
-    *uft::Dict::lookup(properties, uft::predefinedAtom(uft::atoms::k_font_family), uft::kLookupFindOrInsert) =
-        uft::String::fromCString("Ahem");
-    *uft::Dict::lookup(properties, uft::predefinedAtom(uft::atoms::k_font_size), uft::kLookupFindOrInsert) =
-        uft::Value::fromDouble(size);
     mtext::GlyphRunSettings settings;
     settings.locale = mtext::parseLocale(uft::String::fromCString("en"));
-    settings.font = mtext::createCSSFont(properties, m_context);
+    settings.font = textlayout_test::cssFont(m_context, "Ahem", uft::Value::fromDouble(size));
     settings.text = uft::String::fromBytes(words.data(), words.size());
     settings.writingMode = uft::predefinedAtom(uft::atoms::k_horizontal_tb);
     mtext::TextEngine* engine = mtext::cts::getTextEngine();

@@ -7,12 +7,7 @@
 #include <string>
 
 #include "../test_io.h"
-#include "foundation/buffer.h"
-#include "foundation/string.h"
-#include "foundation/url.h"
-#include "textlayout/font_dict.h"
-#include "textlayout/font_set.h"
-#include "textlayout/text_context.h"
+#include "../textlayout/face_context.h"
 
 namespace layout {
 namespace test {
@@ -22,17 +17,12 @@ namespace test {
 inline void addFace(const uft::Value& fonts, const char* family, const std::string& path) {
   const std::string bytes = testio::readFile(path);
   if (bytes.empty()) return;
-  mtext::registerFontFace(
-      mtext::TextContext::fromValue(fonts)->fontSet,
-      mtext::FaceDescription{{uft::String::atomFromCString(family)}, {}, {}, {}},
-      mtext::makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
-                          uft::URL::parse(uft::String::fromCString(("file://" + path).c_str()))));
+  textlayout_test::addFace(fonts, family, bytes.data(), bytes.size(), ("file://" + path).c_str());
 }
 
 // A text context whose font set holds Ahem from the corpus folder.
 inline uft::Value ahemTextContext(const char* corpusDir) {
-  uft::Value fonts = mtext::makeTextContext(uft::Value(), 4243, uft::Value());
-  mtext::TextContext::fromValue(fonts)->fontSet = mtext::makeFontSet();
+  uft::Value fonts = textlayout_test::emptyTextContext(4243);
   addFace(fonts, "Ahem", std::string(corpusDir) + "/fonts/Ahem.ttf");
   return fonts;
 }

@@ -10,14 +10,11 @@
 
 #include "../test_io.h"
 #include "composed_lines.h"
-#include "foundation/buffer.h"
-#include "foundation/dict.h"
+#include "face_context.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
-#include "foundation/url.h"
 #include "pdf/fonts/glyph_renderer.h"
-#include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
 #include "textlayout/glyph_set.h"
 #include "textlayout/locale.h"
@@ -46,24 +43,13 @@ class AhemParagraphs : public ::testing::Test {
   void SetUp() override {
     const std::string bytes = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
     ASSERT_FALSE(bytes.empty());
-    context = makeTextContext(uft::Value(), 4242, uft::Value());
-    TextContext::fromValue(context)->fontSet = makeFontSet();
-    registerFontFace(TextContext::fromValue(context)->fontSet,
-                     FaceDescription{{text("Ahem")}, {}, {}, {}},
-                     makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
-                                  uft::URL::parse(text("file:///Ahem.ttf"))));
+    context = textlayout_test::emptyTextContext(4242);
+    textlayout_test::addFace(context, "Ahem", bytes.data(), bytes.size(), "file:///Ahem.ttf");
     font = fontOfSize(10);
     engine = cts::getTextEngine();
   }
 
-  uft::Value fontOfSize(double size) {
-    uft::Value properties = uft::Dict::create(2);
-    *uft::Dict::lookup(properties, atom(atoms::k_font_family), uft::kLookupFindOrInsert) =
-        uft::String::atomFromCString("Ahem");
-    *uft::Dict::lookup(properties, atom(atoms::k_font_size), uft::kLookupFindOrInsert) =
-        uft::Value::fromDouble(size);
-    return createCSSFont(properties, context);
-  }
+  uft::Value fontOfSize(double size) { return textlayout_test::cssFont(context, "Ahem", uft::Value::fromDouble(size)); }
 
   Ref<GlyphRun> run(const std::string& s, int32_t preserve = 0, uft::Value map = uft::Value()) {
     GlyphRunSettings settings = settingsOf(s);

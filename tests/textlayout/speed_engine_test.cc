@@ -16,12 +16,11 @@
 
 #include "../test_io.h"
 #include "composed_lines.h"
+#include "face_context.h"
 #include "foundation/buffer.h"
-#include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
-#include "foundation/url.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/font_set.h"
 #include "textlayout/glyph_set.h"
@@ -81,18 +80,9 @@ class SpeedParagraphs : public ::testing::Test {
   void SetUp() override {
     const std::string bytes = testio::readFile(kDejaVu);
     if (bytes.empty()) GTEST_SKIP() << "DejaVu Sans missing";
-    context = makeTextContext(uft::Value(), 4343, uft::Value());
-    TextContext::fromValue(context)->fontSet = makeFontSet();
-    registerFontFace(TextContext::fromValue(context)->fontSet,
-                     FaceDescription{{text("DejaVu")}, {}, {}, {}},
-                     makeFontDict(uft::Buffer::fromBytes(bytes.data(), uint32_t(bytes.size())),
-                                  uft::URL::parse(text("file:///DejaVuSans.ttf"))));
-    uft::Value properties = uft::Dict::create(2);
-    *uft::Dict::lookup(properties, atom(atoms::k_font_family), uft::kLookupFindOrInsert) =
-        uft::String::atomFromCString("DejaVu");
-    *uft::Dict::lookup(properties, atom(atoms::k_font_size), uft::kLookupFindOrInsert) =
-        uft::Value::fromDouble(kUnitsPerEm);
-    font = createCSSFont(properties, context);
+    context = textlayout_test::emptyTextContext(4343);
+    textlayout_test::addFace(context, "DejaVu", bytes.data(), bytes.size(), "file:///DejaVuSans.ttf");
+    font = textlayout_test::cssFont(context, "DejaVu", uft::Value::fromDouble(kUnitsPerEm));
     engine = min::getTextEngine();
   }
 
