@@ -22,6 +22,7 @@
 #include "platform/device_registry.h"
 #include "platform/primary_devices.h"
 #include "platform/provider_slots.h"
+#include "platform/never_destroyed.h"
 #include "platform/version_info.h"
 #include "runtime/app_context.h"
 
@@ -33,9 +34,14 @@ namespace {
 // time: the next initEngine, closeEngine or the library's unload gives it
 // up. An engine given up while a native runs stays alive until the
 // outermost native returns.
+//
+// The engine's holder is never destroyed: an application that ends its
+// process with a book open (System.exit without closeEngine) runs the
+// library's exit handlers while the engine lives, and tearing the engine
+// down then would reach statics that exit has already destroyed.
 jobject s_javaEngine = nullptr;
 jclass s_javaEngineClass = nullptr;
-std::unique_ptr<Engine> s_currentEngine;
+dp::NeverDestroyed<std::unique_ptr<Engine>> s_currentEngine;
 
 void dropJavaEngine(JNIEnv* env) {
   if (s_javaEngine) env->DeleteGlobalRef(s_javaEngine);
@@ -52,7 +58,7 @@ void keepJavaEngine(JNIEnv* env, jobject self) {
   env->DeleteLocalRef(cls);
 }
 
-void retireCurrentEngine() { retire(std::move(s_currentEngine)); }
+void retireCurrentEngine() { retire(std::move(s_currentEngine.get())); }
 
 // Hands the engine's address to the Java object's setEngine(long).
 void publishEngine(JNIEnv* env, Engine* engine) {
@@ -173,7 +179,7 @@ jobject javaEngineObject() { return s_javaEngine; }
 jclass javaEngineClass() { return s_javaEngineClass; }
 
 Engine* liveEngineAt(uintptr_t address) {
-  Engine* engine = s_currentEngine.get();
+  Engine* engine = s_currentEngine.get().get();
   return engine && reinterpret_cast<uintptr_t>(engine) == address ? engine : nullptr;
 }
 
@@ -205,8 +211,8 @@ void initEngine(JNIEnv* env, jobject self, jstring product, jstring version) {
     // earlier is unreachable from now on.
     tarn::retireCurrentEngine();
     tarn::keepJavaEngine(env, self);
-    tarn::s_currentEngine = std::make_unique<Engine>();
-    Engine* engine = tarn::s_currentEngine.get();
+    tarn::s_currentEngine.get() = std::make_unique<Engine>();
+    Engine* engine = tarn::s_currentEngine.get().get();
     bool textsPresent = engine->initialize(productText.get(), versionText.get());
     tarn::publishEngine(env, engine);
     // Raised last, so that no Java call runs with the exception pending.
