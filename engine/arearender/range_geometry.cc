@@ -22,6 +22,11 @@ constexpr int kEntriesAndEnds = mdom::kStepReportEntries | mdom::kStepReportEnds
 
 bool isPage(const mdom::Node& node) { return !node.isNull() && kindOf(node) == kPageKind; }
 
+// The number of a page set; 0 when it carries none.
+int32_t numberOf(const mdom::Node& pageSet) {
+  return static_cast<int32_t>(numberValue(attributeOf(pageSet, kPageSetNumberAttribute), 0));
+}
+
 mdom::Node rootOf(const mdom::Node& node) {
   mdom::Node root = node;
   root.traversal()->moveToRoot(root);
@@ -38,6 +43,37 @@ mdom::Node findFrom(const mdom::Node& root, const mdom::Node& node, int flags, F
     if ((flags & (mdom::kStepDone | mdom::kStepLost)) != 0 || current.isNull()) return mdom::Node();
     if (found(current)) return current;
   }
+}
+
+enum class Step { kEnter, kSkip, kStop };
+
+// Walks the elements below `root` in document order: `visit` answers
+// whether to enter an element's children, pass them over or end the walk.
+template <typename Visit>
+void walkElements(const mdom::Node& root, Visit&& visit) {
+  mdom::Node current;
+  int flags = kEntries | mdom::kStepStart;
+  for (;;) {
+    flags = root.traversal()->step(root, &current, flags) & ~(mdom::kStepStart | mdom::kStepSkipChildren);
+    if ((flags & (mdom::kStepDone | mdom::kStepLost)) != 0 || current.isNull()) return;
+    const Step step = visit(current);
+    if (step == Step::kStop) return;
+    if (step == Step::kSkip) flags |= mdom::kStepSkipChildren;
+  }
+}
+
+// Calls `found` with each page of a page set (or of any node) in document
+// order, through groups, containers and nested page sets, as the renderer
+// counts them, until it answers true.
+template <typename Found>
+void forEachPage(const mdom::Node& pageSet, Found&& found) {
+  if (pageSet.isNull()) return;
+  walkElements(pageSet, [&](const mdom::Node& n) {
+    const int32_t kind = kindOf(n);
+    if (kind == kPageKind) return found(n) ? Step::kStop : Step::kSkip;
+    const bool enter = n == pageSet || kind == kContainerKind || kind == kGroupKind || kind == kPageSetKind;
+    return enter ? Step::kEnter : Step::kSkip;
+  });
 }
 
 // Pairs compared number first, then index.
@@ -151,34 +187,57 @@ void pageNumberAndIndex(const mdom::Node& page, int32_t* number, int32_t* index)
        set.traversal()->moveToParent(set)) {
   }
   if (set.isNull()) return;
-  *number = static_cast<int32_t>(numberValue(attributeOf(set, kPageSetNumberAttribute), 0));
+  *number = numberOf(set);
   int32_t counted = 0;
-  int flags = kEntries | mdom::kStepStart;
-  mdom::Node current;
-  for (;;) {
-    flags = set.traversal()->step(set, &current, flags) & ~(mdom::kStepStart | mdom::kStepSkipChildren);
-    if ((flags & (mdom::kStepDone | mdom::kStepLost)) != 0 || current.isNull()) return;
-    if (!isPage(current)) continue;
+  forEachPage(set, [&](const mdom::Node& current) {
     if (current == page) {
       *index = counted;
-      return;
+      return true;
     }
     ++counted;
-    flags |= mdom::kStepSkipChildren;
+    return false;
+  });
+}
+
+mdom::Node findPageSet(const mdom::Node& node, int32_t number) {
+  if (node.isNull()) return node;
+  const mdom::Node root = rootOf(node);
+  mdom::Node set;
+  walkElements(root, [&](const mdom::Node& n) {
+    if (kindOf(n) == kPageSetKind && static_cast<int32_t>(numberValue(attributeOf(n, kPageSetNumberAttribute), 0)) ==
+                                         number) {
+      set = n;
+      return Step::kStop;
+    }
+    return n == root || kindOf(n) == kContainerKind ? Step::kEnter : Step::kSkip;
+  });
+  return set;
+}
+
+int32_t pageCountOf(const mdom::Node& pageSet) {
+  int32_t count = 0;
+  forEachPage(pageSet, [&](const mdom::Node&) {
+    ++count;
+    return false;
+  });
+  return count;
+}
+
+mdom::Node pageAt(const mdom::Node& pageSet, int32_t index) {
+  mdom::Node page;
+  int32_t remaining = index;
+  if (index >= 0) {
+    forEachPage(pageSet, [&](const mdom::Node& current) {
+      if (remaining-- != 0) return false;
+      page = current;
+      return true;
+    });
   }
+  return page;
 }
 
 mdom::Node findPage(const mdom::Node& node, int32_t number, int32_t index) {
-  if (node.isNull()) return node;
-  const mdom::Node root = rootOf(node);
-  const mdom::Node set = findFrom(root, root, kEntries | mdom::kStepStart, [&](const mdom::Node& n) {
-    return kindOf(n) == kPageSetKind &&
-           static_cast<int32_t>(numberValue(attributeOf(n, kPageSetNumberAttribute), 0)) == number;
-  });
-  if (set.isNull()) return set;
-  int32_t remaining = index;
-  return findFrom(set, set, kEntries | mdom::kStepStart,
-                  [&](const mdom::Node& n) { return isPage(n) && remaining-- == 0; });
+  return pageAt(findPageSet(node, number), index);
 }
 
 bool cutToShownPage(const Renderer& renderer, const mdom::Node& start, int32_t startOffset, const mdom::Node& end,

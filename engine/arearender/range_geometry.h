@@ -50,12 +50,26 @@ struct PaintHighlight {
 [[nodiscard]] mdom::Node pageOf(const mdom::Node& node, bool backward);
 
 // A page's place: the number of its nearest page set (unchanged when none)
-// and its index among the pages of that set in document order (0 when
-// none holds it).
+// and its index among the pages of that set as pageCountOf counts them (0
+// when none holds it); findPage finds the page back from the two.
 void pageNumberAndIndex(const mdom::Node& page, int32_t* number, int32_t* index);
 
-// The page of that number and index in the tree of `node`: the first page
-// set of the number, its pages counted in document order; null when none.
+// The first page set of that number in the tree of `node`, looked for from
+// its root through containers only (a set inside a group is not found);
+// null when none. A set number that is no integer counts as 0.
+[[nodiscard]] mdom::Node findPageSet(const mdom::Node& node, int32_t number);
+
+// The pages of a page set (or of any node) in document order, counted
+// inside groups, containers and nested page sets too, as the renderer
+// counts them to show one.
+[[nodiscard]] int32_t pageCountOf(const mdom::Node& pageSet);
+
+// The page of a page set at `index` as pageCountOf counts them; null when
+// none.
+[[nodiscard]] mdom::Node pageAt(const mdom::Node& pageSet, int32_t index);
+
+// The page of that number and index in the tree of `node`: pageAt of the
+// page set findPageSet finds.
 [[nodiscard]] mdom::Node findPage(const mdom::Node& node, int32_t number, int32_t index);
 
 // A range cut to the page a renderer shows: the page, the first node to

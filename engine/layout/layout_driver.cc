@@ -91,6 +91,13 @@ class DocumentLayout {
     state.context->openContainerArea(xda::nameIdOf(xda::kXdaContainer), -1, -1);
     state.paginator = std::make_unique<Paginator>(state.context.get());
     state.paginator->start();
+    // The page set carries its number, by which its pages are told from
+    // those of the page sets kept beside it. A page set released and started
+    // again keeps its node: it is not finished yet.
+    if (AreaTreeNode* set = nodeOf(state.paginator->root())) {
+      setAttribute(set, config(kChunksOrdinal), uft::Value::fromInt(chunk));
+      setAttribute(set, atomValue(atoms::k_finished), uft::Value());
+    }
     proceed(state, state.paginator->layoutPages(pages) != 0);
   }
 

@@ -5,6 +5,7 @@
 #include "arearender/renderer.h"
 #include "expansion/processor.h"
 #include "expansion/splicer_dom.h"
+#include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/struct_descriptor.h"
 #include "layout/area_tree_record.h"
@@ -68,33 +69,6 @@ class PageSource final : public mrend::TreeSource, public mrend::TreeErrorHandle
   std::string* m_errors;
 };
 
-// The pages of a page set, counted as the renderer walks them: groups and
-// containers are entered, pages are not. With `wanted` at 0 or more the walk
-// stops at that page (counted from 0) and puts it in *found.
-int32_t pagesBelow(const mdom::Node& node, int32_t wanted = -1, mdom::Node* found = nullptr) {
-  static const int groupKind = static_cast<int>(xda::nameIdOf(xda::kRvtGroup));
-  static const int containerKind = static_cast<int>(xda::nameIdOf(xda::kXdaContainer));
-  static const int pageSetKind = static_cast<int>(xda::nameIdOf(xda::kRvtPageset));
-  static const int pageKind = static_cast<int>(xda::nameIdOf(xda::kRvtPage));
-  int32_t count = 0;
-  mdom::Node child = node;
-  for (child.traversal()->moveToChild(child, 0, true); !child.isNull();
-       child.traversal()->moveToSibling(child, 1, true)) {
-    const int kind = child.traversal()->nodeType(child);
-    if (kind == pageKind) {
-      if (count == wanted) {
-        *found = child;
-        return count;
-      }
-      ++count;
-    } else if (kind == groupKind || kind == containerKind || kind == pageSetKind) {
-      count += pagesBelow(child, wanted < 0 ? -1 : wanted - count, found);
-      if (found != nullptr && !found->isNull()) return count;
-    }
-  }
-  return count;
-}
-
 // The clusters of a laid-out text element; 0 without glyphs.
 int32_t clusterCount(const mdom::Node& text) {
   const uft::Value glyphs = mrend::attributeOf(text, mrend::kGlyphsAttribute);
@@ -152,25 +126,34 @@ void ChapterPages::release() {
   m_pages = mdom::Node();
   if (!m_root.isNull()) m_root.traversal()->setNodeProperty(m_root, layout::AreaTreeRecord::key(), uft::Value());
   m_root = mdom::Node();
+  m_pageSet = mdom::Node();
+  m_pageCount = 0;
+  m_complete = false;
   m_hook.reset();
 }
 
-bool ChapterPages::layOut(xda::Processor* processor) {
-  release();
-  m_pageSetNumber = 0;
-  if (processor == nullptr || processor->splicerDOM() == nullptr) return false;
-  m_root = formattingRoot(processor->splicerDOM());
-  if (m_root.isNull()) {
-    // An SVG document shows its own pages: its expanded tree is the area
-    // tree. Its formatting roots (the text elements) are laid out first.
-    processor->splicerDOM()->getRootNode(&m_pages);
-    xda::processChanges(m_pages, 1);
-    if (pagesBelow(m_pages) == 0) m_pages = mdom::Node();
-    return !m_pages.isNull();
+bool ChapterPages::layOut(xda::Processor* processor, bool afresh) {
+  if (processor == nullptr || processor->splicerDOM() == nullptr) {
+    release();
+    return false;
   }
-  m_hook = std::make_unique<layout::FormattingRootHook>();
-  m_hook->setEnvironment(processor);
-  if (m_hook->relayout(m_root, 0) != 2) {
+  if (afresh || m_hook == nullptr) {
+    release();
+    m_root = formattingRoot(processor->splicerDOM());
+    if (m_root.isNull()) {
+      // An SVG document shows its own pages: its expanded tree is the area
+      // tree. Its formatting roots (the text elements) are laid out first.
+      processor->splicerDOM()->getRootNode(&m_pages);
+      xda::processChanges(m_pages, 1);
+      findPageSet();
+      if (m_pageCount == 0) m_pages = mdom::Node();
+      return !m_pages.isNull();
+    }
+    m_hook = std::make_unique<layout::FormattingRootHook>();
+    m_hook->setEnvironment(processor);
+  }
+  // The driver goes on with the shown page set when it has one laid out.
+  if (m_hook->relayout(m_root, afresh ? 1 : 0) != 2) {
     release();
     return false;
   }
@@ -179,19 +162,32 @@ bool ChapterPages::layOut(xda::Processor* processor) {
     release();
     return false;
   }
-  // The pages are those of the page set laid out.
-  m_pageSetNumber = 0;
-  int32_t index = 0;
-  mrend::pageNumberAndIndex(page(0), &m_pageSetNumber, &index);
+  m_pageSetNumber = std::max(processor->currentPageSet(), 0);
+  findPageSet();
   return true;
 }
 
-int32_t ChapterPages::pageCount() const { return m_pages.isNull() ? 0 : pagesBelow(m_pages); }
+void ChapterPages::findPageSet() {
+  static const uft::Value finished = uft::predefinedAtom(uft::atoms::k_finished);
+  if (m_root.isNull()) {
+    // An SVG document's pages are those of its tree, in its one page set.
+    m_pageSet = m_pages;
+    m_pageCount = mrend::pageCountOf(m_pageSet);
+    m_complete = true;
+    int32_t index = 0;
+    m_pageSetNumber = 0;
+    mrend::pageNumberAndIndex(page(0), &m_pageSetNumber, &index);
+    return;
+  }
+  m_pageSet = mrend::findPageSet(m_pages, m_pageSetNumber);
+  m_pageCount = mrend::pageCountOf(m_pageSet);
+  uft::Value state;
+  if (!m_pageSet.isNull()) m_pageSet.traversal()->getAttribute(&state, m_pageSet, finished);
+  m_complete = m_pageSet.isNull() || state.atomIndex() == uft::atoms::k_true;
+}
 
 mdom::Node ChapterPages::page(int32_t page) const {
-  mdom::Node found;
-  if (!m_pages.isNull() && page >= 0) pagesBelow(m_pages, page, &found);
-  return found;
+  return page < m_pageCount ? mrend::pageAt(m_pageSet, page) : mdom::Node();
 }
 
 bool ChapterPages::pageBoundary(int32_t page, bool last, mdom::Node* areaNode, int32_t* cluster) const {

@@ -36,14 +36,21 @@ class ChapterPages {
   ChapterPages(const ChapterPages&) = delete;
   ChapterPages& operator=(const ChapterPages&) = delete;
 
-  // Lays the document out anew (what an earlier layout made is dropped
-  // first); false when it shows no formatting root.
-  bool layOut(xda::Processor* processor);
+  // Lays out the page set the processor's owner shows, as far as the
+  // owner's page count of that set asks: anew (what an earlier layout made
+  // is dropped first), or, with `afresh` clear, on from where its layout
+  // stopped (the page sets near it keep their pages). False when the
+  // document shows no formatting root.
+  bool layOut(xda::Processor* processor, bool afresh = true);
   // Drops the area tree; a later layOut starts again.
   void release();
   [[nodiscard]] bool isLaidOut() const { return !m_pages.isNull(); }
-  // Pages laid out; 0 before a successful layout.
-  [[nodiscard]] int32_t pageCount() const;
+  // Pages of the shown page set laid out so far; 0 before a successful
+  // layout.
+  [[nodiscard]] int32_t pageCount() const { return m_pageCount; }
+  // Whether the shown page set is laid out to its end (an SVG document's
+  // pages always are).
+  [[nodiscard]] bool isComplete() const { return m_complete; }
   // The page element of index `page` (from 0, in the order pages are
   // counted and painted), or the null node.
   [[nodiscard]] mdom::Node page(int32_t page) const;
@@ -75,10 +82,17 @@ class ChapterPages {
   [[nodiscard]] mdom::Node layerNodeOf(const mdom::Node& areaNode) const;
 
  private:
+  // Finds the shown page set in the area tree, its pages and whether it
+  // is finished.
+  void findPageSet();
+
   std::unique_ptr<layout::FormattingRootHook> m_hook;
-  mdom::Node m_root;   // the formatting root, in the layout's view
-  mdom::Node m_pages;  // the root of its area tree: the page set
+  mdom::Node m_root;     // the formatting root, in the layout's view
+  mdom::Node m_pages;    // the root of its area tree
+  mdom::Node m_pageSet;  // the shown page set in it (an SVG document: its root)
   int32_t m_pageSetNumber = 0;  // the number of that page set
+  int32_t m_pageCount = 0;
+  bool m_complete = false;
 };
 
 }  // namespace pxf

@@ -464,22 +464,45 @@ void PXFDocument::setMargins(double top, double right, double bottom, double lef
 void PXFDocument::ensureLayout() {
   if (!m_ready) return;
   deliverNodeResources();
+  if (m_layoutValid && m_sectionChanged) {
+    // Another section of the same layout: its first page, and the layout of
+    // the sections beside it kept.
+    m_sectionChanged = false;
+    ++m_layoutGeneration;
+    m_requestedPages = 1;
+    m_inLayout = true;
+    m_pages.layOut(m_processor.get(), false);
+    m_inLayout = false;
+  }
   for (int pass = 0; pass < kMaxLayoutPasses && !m_layoutValid; ++pass) {
     m_layoutValid = true;
+    m_sectionChanged = false;
     ++m_layoutGeneration;
+    m_requestedPages = 1;
     m_inLayout = true;
     // The layout pass: update events reach the expanded tree's handlers
     // first (a font-face element registers its face there).
     m_processor->configureDocument();
     m_pages.layOut(m_processor.get());
     m_inLayout = false;
-    m_pageCount = m_pages.pageCount();
   }
 }
 
 int32_t PXFDocument::laidOutPageCount() {
   ensureLayout();
-  return m_pageCount;
+  return m_pages.pageCount();
+}
+
+int32_t PXFDocument::laidOutPages(int32_t wanted) {
+  ensureLayout();
+  if (m_ready && !m_inLayout && m_pages.isLaidOut() && !m_pages.isComplete() && m_pages.pageCount() < wanted) {
+    // The layout goes on where it stopped, up to the pages wanted.
+    m_requestedPages = wanted;
+    m_inLayout = true;
+    m_pages.layOut(m_processor.get(), false);
+    m_inLayout = false;
+  }
+  return m_pages.pageCount();
 }
 
 void PXFDocument::paintPage(int32_t page, const quorrin::imaging::Matrix& matrix, bool background, int32_t pixelLayout,
@@ -563,7 +586,7 @@ void PXFDocument::withShownPage(int32_t page, const quorrin::imaging::Matrix& ma
 }
 
 LocationRef PXFDocument::pageBoundary(int32_t page, bool last) {
-  ensureLayout();
+  if (page < 0 || laidOutPages(page + 1) <= page) return LocationRef();
   mdom::Node node;
   int32_t cluster = -1;
   if (!m_pages.pageBoundary(page, last, &node, &cluster)) return LocationRef();
@@ -594,7 +617,7 @@ bool hasVisibleText(const mdom::Node& node) {
 void PXFDocument::setCurrentSection(int32_t section) {
   if (section == m_currentSection || section < 0 || section >= std::max(m_sectionCount, 1)) return;
   m_currentSection = section;
-  m_layoutValid = false;
+  m_sectionChanged = true;
 }
 
 int32_t PXFDocument::sectionOf(const ReflowLocation& location) {
@@ -613,9 +636,8 @@ int32_t PXFDocument::sectionOf(const ReflowLocation& location) {
 
 int32_t PXFDocument::pageOfLocation(const ReflowLocation& location) {
   setCurrentSection(sectionOf(location));
-  const int32_t count = laidOutPageCount();
-  if (count == 0) return -1;
-  if (location.onDocumentNode()) return location.offset() == 0 ? 0 : count - 1;
+  if (laidOutPages(1) == 0) return -1;
+  if (location.onDocumentNode()) return location.offset() == 0 ? 0 : completePageCount() - 1;
   // The start of an element is where its first text begins: a page that
   // begins inside the element may still begin after its start.
   LocationRef target;
@@ -630,6 +652,16 @@ int32_t PXFDocument::pageOfLocation(const ReflowLocation& location) {
     }
   }
   const ReflowLocation& wanted = target ? *target : location;
+  // Pages are laid out, twice as many each time, until one begins after
+  // the location or the section ends.
+  int32_t count = laidOutPageCount();
+  while (!m_pages.isComplete()) {
+    const LocationRef first = pageBoundary(count - 1, false);
+    if (first && first->compareTo(wanted) > 0) break;
+    const int32_t more = laidOutPages(count > INT32_MAX / 2 ? INT32_MAX : count * 2);
+    if (more <= count) break;
+    count = more;
+  }
   // The last page whose first position is not after the location; pages
   // without a position are passed over.
   int32_t low = 0;
@@ -657,7 +689,7 @@ int32_t PXFDocument::pageOfLocation(const ReflowLocation& location) {
 }
 
 int32_t PXFDocument::positionPageCount() {
-  const int32_t pages = laidOutPageCount();
+  const int32_t pages = completePageCount();
   if (m_sectionCount <= 1 || pages == 0) return pages;
   // The laid-out section's pages for its share of the text, scaled to the
   // whole text.
@@ -717,8 +749,8 @@ dpdoc::ContentIterator* PXFDocument::getContentIterator(int variety, dpdoc::Loca
   return new ReflowContentIterator(this, from->node(), from->offset());
 }
 
-uint32_t PXFDocument::pageStartOffset(int32_t page, int32_t count) {
-  if (page >= count) return m_textPositions.documentLength() + 1;
+uint32_t PXFDocument::pageStartOffset(int32_t page) {
+  if (laidOutPages(page + 1) <= page) return m_textPositions.documentLength() + 1;
   const LocationRef first = pageBoundary(page, false);
   return first ? m_textPositions.textOffsetOf(*first) : 0;
 }
@@ -726,15 +758,14 @@ uint32_t PXFDocument::pageStartOffset(int32_t page, int32_t count) {
 double PXFDocument::pagePositionOf(const ReflowLocation& location) {
   // The text is measured once: not before it is all there.
   if (!m_ready) return 0;
-  const int32_t count = laidOutPageCount();
-  if (m_textPositions.hasPageMap() || count == 0 || m_sectionCount > 1) {
+  if (m_textPositions.hasPageMap() || laidOutPages(1) == 0 || m_sectionCount > 1) {
     return numberedPositions().pagePositionOf(location);
   }
   // The screen that shows the location, and its share of that screen's
   // text.
   const int32_t page = pageOfLocation(location);
-  const uint32_t start = pageStartOffset(page, count);
-  const uint32_t next = pageStartOffset(page + 1, count);
+  const uint32_t start = pageStartOffset(page);
+  const uint32_t next = pageStartOffset(page + 1);
   const uint32_t offset = m_textPositions.textOffsetOf(location);
   if (next <= start || offset <= start) return page;
   return page + std::min(double(offset - start) / double(next - start), 0.999);
@@ -742,17 +773,17 @@ double PXFDocument::pagePositionOf(const ReflowLocation& location) {
 
 dpdoc::Location* PXFDocument::getLocationFromPagePosition(double position) {
   if (!m_ready) return nullptr;
-  const int32_t count = laidOutPageCount();
-  if (m_textPositions.hasPageMap() || count == 0 || m_sectionCount > 1) {
+  if (m_textPositions.hasPageMap() || laidOutPages(1) == 0 || m_sectionCount > 1) {
     return numberedPositions().locationFromPagePosition(position);
   }
-  if (!(position >= 0) || position >= count) return nullptr;
+  if (!(position >= 0) || position >= INT32_MAX) return nullptr;
   const auto page = static_cast<int32_t>(position);
+  if (laidOutPages(page + 1) <= page) return nullptr;
   const double fraction = position - page;
   LocationRef first = pageBoundary(page, false);
   if (fraction == 0 && first) return first.release();
-  const uint32_t start = pageStartOffset(page, count);
-  const uint32_t next = pageStartOffset(page + 1, count);
+  const uint32_t start = pageStartOffset(page);
+  const uint32_t next = pageStartOffset(page + 1);
   const double span = next > start ? double(next - start) : 0;
   return m_textPositions.locationAtTextOffset(start + static_cast<uint32_t>(span * fraction));
 }

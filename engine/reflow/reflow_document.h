@@ -125,11 +125,11 @@ class PXFDocument final : public dpdoc::Document,
   void pageSize(unsigned* width, unsigned* height) override;
   // Layout is never cut short: a refusal would leave pages half made.
   int canContinueProcessing(int, int) override { return 1; }
-  // One page set per section; the layout lays out the current section, all
-  // of its pages at once.
+  // One page set per section; the layout lays out the current section as
+  // far as the pages asked of it (laidOutPages).
   int pageSetCount() override { return m_sectionCount > 1 ? m_sectionCount : 1; }
   int currentPageSet() override { return m_currentSection; }
-  int pageCountOfSet(int) override { return kMaxSections; }
+  int pageCountOfSet(int) override { return m_requestedPages; }
   // A resource asked with a byte budget (a font): read once, counted as it
   // arrives; past the budget "W_PXF_FONTS_TOO_LONG <url>" and no bytes.
   bool requestResource(const uft::Value& url, xda::ResourceReceiver* receiver, uint32_t maxSize,
@@ -192,9 +192,16 @@ class PXFDocument final : public dpdoc::Document,
   void setFontSize(double size);
   [[nodiscard]] double fontSize() const { return m_fontSize; }
   void setMargins(double top, double right, double bottom, double left);
-  // Brings the pages up to date with the settings and the tree.
+  // Brings the pages up to date with the settings, the tree and the
+  // current section; only the pages asked for so far are laid out.
   void ensureLayout();
+  // The pages of the current section laid out so far.
   [[nodiscard]] int32_t laidOutPageCount();
+  // Lays the current section out up to `wanted` pages (fewer when it has
+  // fewer); the pages laid out then.
+  int32_t laidOutPages(int32_t wanted);
+  // Lays the current section out to its end: its page count.
+  [[nodiscard]] int32_t completePageCount() { return laidOutPages(INT32_MAX); }
   // Counts the layout passes: caches of the current layout keep it.
   [[nodiscard]] int32_t layoutGeneration() const { return m_layoutGeneration; }
   // The first (last) position that a laid-out page shows, with the affinity
@@ -239,9 +246,9 @@ class PXFDocument final : public dpdoc::Document,
   [[nodiscard]] int32_t positionPageCount();
   // The page numbering of the positions brought up to those pages.
   PagePositions& numberedPositions();
-  // The text offset where a laid-out page's first position lies (0 when it
-  // shows none); past the last page, the end of the text.
-  [[nodiscard]] uint32_t pageStartOffset(int32_t page, int32_t count);
+  // The text offset where a page's first position lies (0 when it shows
+  // none); past the last page, the end of the text.
+  [[nodiscard]] uint32_t pageStartOffset(int32_t page);
   // Opens the page map's stream.
   void readPageMap();
   void buildPageList();
@@ -284,8 +291,12 @@ class PXFDocument final : public dpdoc::Document,
   double m_viewportHeight = 150.0;
   double m_fontSize = 12.0;
   bool m_layoutValid = false;
+  // Only the current section changed since the last layout: the layout
+  // goes on with it, the sections beside it keeping their pages.
+  bool m_sectionChanged = false;
   bool m_inLayout = false;
-  int32_t m_pageCount = 0;
+  // The pages of the current section the layout is asked for.
+  int32_t m_requestedPages = 1;
   int32_t m_layoutGeneration = 0;
   int m_firstPageOffset = 0;
 

@@ -42,15 +42,14 @@ void ReflowRenderer::repaintAll() {
 }
 
 int32_t ReflowRenderer::screenPage() {
-  const int32_t count = m_document->laidOutPageCount();
-  if (count == 0) return -1;
+  if (m_document->laidOutPages(1) == 0) return -1;
   if (m_pageGeneration != m_document->layoutGeneration()) {
     // A new layout: the page that shows the reader's place (its section
     // laid out first).
     m_page = m_current ? m_document->pageOfLocation(*m_current) : 0;
     m_pageGeneration = m_document->layoutGeneration();
   }
-  const int32_t shown = m_document->laidOutPageCount();
+  const int32_t shown = m_document->laidOutPages(m_page + 1);
   if (shown == 0) return -1;
   m_page = std::clamp(m_page, 0, shown - 1);
   return m_page;
@@ -58,7 +57,7 @@ int32_t ReflowRenderer::screenPage() {
 
 void ReflowRenderer::showPage(int32_t page) {
   m_page = page;
-  (void)m_document->laidOutPageCount();
+  (void)m_document->laidOutPages(page + 1);
   m_pageGeneration = m_document->layoutGeneration();
   LocationRef first = m_document->pageBoundary(page, false);
   if (first) m_current = std::move(first);
@@ -71,7 +70,7 @@ void ReflowRenderer::navigateToLocation(dpdoc::Location* location) {
   const int32_t sectionBefore = m_document->currentSection();
   if (target->onDocumentNode() && target->offset() == 0) {
     m_document->setCurrentSection(0);
-    if (m_document->laidOutPageCount() > 0) showPage(0);
+    if (m_document->laidOutPages(1) > 0) showPage(0);
   } else {
     // A copy without bookmark text: the place, not the bookmark.
     m_current =
@@ -195,12 +194,12 @@ const std::vector<mrend::PageName>& ReflowRenderer::screenLabels() {
 bool ReflowRenderer::nextScreen() {
   const int32_t page = screenPage();
   if (page < 0) return false;
-  if (page + 1 < m_document->laidOutPageCount()) {
+  if (m_document->laidOutPages(page + 2) > page + 1) {
     showPage(page + 1);
   } else if (m_document->currentSection() + 1 < m_document->sectionCount()) {
     // The next section's first page.
     m_document->setCurrentSection(m_document->currentSection() + 1);
-    if (m_document->laidOutPageCount() == 0) return false;
+    if (m_document->laidOutPages(1) == 0) return false;
     showPage(0);
   } else {
     return false;
@@ -217,7 +216,7 @@ bool ReflowRenderer::previousScreen() {
   } else if (m_document->currentSection() > 0) {
     // The previous section's last page.
     m_document->setCurrentSection(m_document->currentSection() - 1);
-    const int32_t count = m_document->laidOutPageCount();
+    const int32_t count = m_document->completePageCount();
     if (count == 0) return false;
     showPage(count - 1);
   } else {
@@ -231,7 +230,7 @@ bool ReflowRenderer::isAtBeginning() { return screenPage() <= 0 && m_document->c
 
 bool ReflowRenderer::isAtEnd() {
   const int32_t page = screenPage();
-  return page < 0 || (page + 1 >= m_document->laidOutPageCount() &&
+  return page < 0 || (m_document->laidOutPages(page + 2) <= page + 1 &&
                       m_document->currentSection() + 1 >= std::max(m_document->sectionCount(), 1));
 }
 

@@ -410,6 +410,50 @@ TEST(ReflowScreensTest, SectionsAreLaidOutOneAtATime) {
   EXPECT_GT(document->getPageCount(), 1.5 * reflow->laidOutPageCount());
 }
 
+// A long section is laid out only as far as the page shown asks: its first
+// page after a few pages, a place in its middle before its end; asking for
+// the page count lays it out to its end.
+TEST(ReflowScreensTest, ASectionIsLaidOutAsFarAsTheShownPage) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  // A short first section, then a long second one.
+  std::string body = "<div title='" + std::string(205000, 'x') + "'></div>";
+  for (int i = 0; i < 160; ++i) {
+    if (i == 10)
+      for (int k = 0; k < 125; ++k) body += "<img alt=''/>";
+    if (i == 10) body += "<h2>Second</h2>";
+    body += "<p id='p" + std::to_string(i) + "'>Paragraph " + std::to_string(i) + " has words to fill pages.</p>";
+  }
+  DocumentClient client;
+  client.add("file:///long.xhtml", "application/xhtml+xml",
+             "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body>" + body + "</body></html>");
+  registerReflowDocumentProvider();
+  DocumentRef document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+  document->setURL(dp::String("file:///long.xhtml"));
+  auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+  ASSERT_EQ(reflow->sectionCount(), 2);
+  CountingRendererClient view;
+  RendererRef renderer(document->createRenderer(&view));
+  renderer->setViewport(300, 200, 1);
+  auto shows = [&](const std::string& paragraph) {
+    const std::string shown =
+        text(document->getText(Held(renderer->getScreenBeginning()).get(), Held(renderer->getScreenEnd()).get()));
+    return shown.find(paragraph) != std::string::npos;
+  };
+  renderer->navigateToLocation(Held(document->getLocationFromBookmark(dp::String("#p11"))).get());
+  EXPECT_TRUE(shows("Paragraph 11 "));
+  ASSERT_EQ(reflow->currentSection(), 1);
+  EXPECT_LE(reflow->laidOutPageCount(), 3);
+  renderer->navigateToLocation(Held(document->getLocationFromBookmark(dp::String("#p80"))).get());
+  EXPECT_TRUE(shows("Paragraph 80 "));
+  const int32_t middle = reflow->laidOutPageCount();
+  (void)document->getPageCount();
+  const int32_t whole = reflow->laidOutPageCount();
+  EXPECT_GT(whole, 20);
+  EXPECT_LT(middle, whole);
+  EXPECT_EQ(whole, reflow->completePageCount());
+  EXPECT_TRUE(shows("Paragraph 80 "));
+}
+
 // Each section's pages show its own content only: paging through every
 // section, forward and back, shows every letter once and in order.
 TEST(ReflowScreensTest, SectionsPagesShowEachLetterOnce) {
