@@ -284,7 +284,14 @@ uft::Value LayoutContext::nodeText() {
 
 int32_t LayoutContext::pageSetPosition() const {
   if (m_pageSet < 0) return 0;
-  const uft::Value range = localValue(config(kChunksOrdinal));
+  uft::Value range = localValue(config(kChunksOrdinal));
+  // An element shown through a rule that lists none of its attributes (the
+  // host of a replaced element's placeholder) has its page sets all the
+  // same: read from the element itself.
+  const mdom::Node& node = top().node;
+  if (range.isNull() && !node.isNull() && m_environment != nullptr && m_environment->pageSetCount() > 1) {
+    node.traversal()->getAttribute(&range, node, config(kChunksOrdinal));
+  }
   if (range.isNull()) return 0;
   if (!range.isInt()) return -1;
   const int32_t first = range.asInt() >> 15;

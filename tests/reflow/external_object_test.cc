@@ -28,6 +28,7 @@
 #include "reflow/reflow_location.h"
 #include "reflow/value_text.h"
 #include "render/image_document_provider.h"
+#include "vocabulary/known_name_table.h"
 
 namespace pxf {
 namespace {
@@ -330,6 +331,50 @@ TEST(ExternalObjectTest, AHitOnAPictureFindsItsElement) {
   }
   for (const auto& [x, y] : {std::pair<int, int>{120, 60}, {60, 105}}) {
     EXPECT_EQ(page.renderer->hitTest(x, y, 0), nullptr) << x << ", " << y;
+  }
+}
+
+// The embedded objects below an area-tree node.
+int embedsBelow(const mdom::Node& node) {
+  static const int embedKind = static_cast<int>(xda::nameIdOf(xda::kRvtEmbed));
+  int count = 0;
+  mdom::Node child = node;
+  for (child.traversal()->moveToChild(child, 0, true); !child.isNull();
+       child.traversal()->moveToSibling(child, 1, true)) {
+    count += (child.traversal()->nodeType(child) == embedKind ? 1 : 0) + embedsBelow(child);
+  }
+  return count;
+}
+
+// A picture belongs to the section its element lies in: the pages of a
+// later section do not show it again, whichever element shows it.
+TEST(ExternalObjectTest, APictureIsLaidOutInItsOwnSectionOnly) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  for (const char* picture : {"<img src='p.png'/>", "<object data='p.png'/>", "<embed src='p.png'/>"}) {
+    SCOPED_TRACE(picture);
+    // Past 204800 bytes: sections; empty tables weigh in without showing
+    // anything, so that the heading after them opens the second section.
+    // The picture keeps its element's own display.
+    std::string body = "<div title='" + std::string(205000, 'x') + "'></div>" + picture + "<p>First</p>";
+    for (int k = 0; k < 51; ++k) body += "<table></table>";
+    body += "<h2>Second</h2><p>After</p>";
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body>" + body + "</body></html>");
+    client.add("file:///book/p.png", "image/png",
+               testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/arearender/box_decorations/solid-thin.png"));
+    Painted page(client, "file:///book/c.xhtml");
+    auto* document = static_cast<PXFDocument*>(page.document.get());
+    ASSERT_EQ(document->sectionCount(), 2);
+    int shown[2] = {0, 0};
+    for (int32_t section : {0, 1}) {
+      document->setCurrentSection(section);
+      for (int32_t i = 0, n = document->completePageCount(); i < n; ++i) {
+        shown[section] += embedsBelow(document->chapterPages().page(i));
+      }
+    }
+    EXPECT_EQ(shown[0], 1);
+    EXPECT_EQ(shown[1], 0);
   }
 }
 
