@@ -350,50 +350,75 @@ TEST(ReflowScreensTest, PageNumberLabelsMarkWherePrintedPagesBegin) {
 namespace pxf {
 namespace {
 
+// A document past 204800 bytes (an attribute fills them), so cut into
+// sections, shown by a renderer of 300 x 200.
+struct Sectioned {
+  explicit Sectioned(const std::string& body) {
+    client.add("file:///s.xhtml", "application/xhtml+xml",
+               "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body><div title='" +
+                   std::string(205000, 'x') + "'></div>" + body + "</body></html>");
+    registerReflowDocumentProvider();
+    document.reset(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
+    document->setURL(dp::String("file:///s.xhtml"));
+    reflow = dynamic_cast<PXFDocument*>(document.get());
+    renderer.reset(document->createRenderer(&view));
+    renderer->setViewport(300, 200, 1);
+  }
+  std::string shownText() {
+    return text(document->getText(Held(renderer->getScreenBeginning()).get(), Held(renderer->getScreenEnd()).get()));
+  }
+  bool shows(const std::string& paragraph) { return shownText().find(paragraph) != std::string::npos; }
+  void navigateTo(const char* bookmark) {
+    renderer->navigateToLocation(Held(document->getLocationFromBookmark(dp::String(bookmark))).get());
+  }
+
+  DocumentClient client;
+  DocumentRef document;
+  PXFDocument* reflow = nullptr;
+  CountingRendererClient view;
+  RendererRef renderer;
+};
+
+// Paragraphs with ids p0 to p<count - 1>; images weigh in without text, so
+// that the heading after them, before paragraph `second`, opens the second
+// section.
+std::string paragraphs(int count, int second) {
+  std::string body;
+  for (int i = 0; i < count; ++i) {
+    if (i == second) {
+      for (int k = 0; k < 125; ++k) body += "<img alt=''/>";
+      body += "<h2>Second</h2>";
+    }
+    body += "<p id='p" + std::to_string(i) + "'>Paragraph " + std::to_string(i) + " has words to fill pages.</p>";
+  }
+  return body;
+}
+
 // A document cut into sections is laid out one section at a time: paging
 // crosses from one to the next and back, and every location, the end among
 // them, leads to its section's screen.
 TEST(ReflowScreensTest, SectionsAreLaidOutOneAtATime) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
-  // Past 204800 bytes (an attribute fills them): cut into sections. Images
-  // weigh in without text, so that the heading after them opens the second
-  // section.
-  std::string body = "<div title='" + std::string(205000, 'x') + "'></div>";
-  for (int i = 0; i < 40; ++i) {
-    if (i == 20)
-      for (int k = 0; k < 125; ++k) body += "<img alt=''/>";
-    if (i == 20) body += "<h2>Second</h2>";
-    body += "<p id='p" + std::to_string(i) + "'>Paragraph " + std::to_string(i) + " has words to fill pages.</p>";
-  }
-  DocumentClient client;
-  client.add("file:///s.xhtml", "application/xhtml+xml",
-             "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body>" + body + "</body></html>");
-  registerReflowDocumentProvider();
-  DocumentRef document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
-  document->setURL(dp::String("file:///s.xhtml"));
-  auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+  Sectioned s(paragraphs(40, 20));
+  dpdoc::Document* document = s.document.get();
+  PXFDocument* reflow = s.reflow;
+  dpdoc::Renderer* renderer = s.renderer.get();
   ASSERT_EQ(reflow->sectionCount(), 2);
-  CountingRendererClient view;
-  RendererRef renderer(document->createRenderer(&view));
-  renderer->setViewport(300, 200, 1);
-  auto shownText = [&] {
-    return text(document->getText(Held(renderer->getScreenBeginning()).get(), Held(renderer->getScreenEnd()).get()));
-  };
   renderer->navigateToLocation(Held(document->getEnd()).get());
   EXPECT_EQ(reflow->currentSection(), 1);
   EXPECT_TRUE(renderer->isAtEnd());
-  EXPECT_NE(shownText().find("Paragraph 39 "), std::string::npos);
-  renderer->navigateToLocation(Held(document->getLocationFromBookmark(dp::String("#p10"))).get());
+  EXPECT_TRUE(s.shows("Paragraph 39 "));
+  s.navigateTo("#p10");
   EXPECT_EQ(reflow->currentSection(), 0);
-  EXPECT_NE(shownText().find("Paragraph 10 "), std::string::npos);
-  renderer->navigateToLocation(Held(document->getLocationFromBookmark(dp::String("#p30"))).get());
+  EXPECT_TRUE(s.shows("Paragraph 10 "));
+  s.navigateTo("#p30");
   EXPECT_EQ(reflow->currentSection(), 1);
-  EXPECT_NE(shownText().find("Paragraph 30 "), std::string::npos);
+  EXPECT_TRUE(s.shows("Paragraph 30 "));
 
   // Back from the end to the second section's first page, then to the first
   // section's last page.
   renderer->navigateToLocation(Held(document->getEnd()).get());
-  while (dynamic_cast<ReflowRenderer*>(renderer.get())->currentPage() > 0) ASSERT_TRUE(renderer->previousScreen());
+  while (dynamic_cast<ReflowRenderer*>(renderer)->currentPage() > 0) ASSERT_TRUE(renderer->previousScreen());
   ASSERT_EQ(reflow->currentSection(), 1);
   Held first = Held(renderer->getScreenBeginning());
   const double firstPosition = first->getPagePosition();
@@ -416,42 +441,21 @@ TEST(ReflowScreensTest, SectionsAreLaidOutOneAtATime) {
 TEST(ReflowScreensTest, ASectionIsLaidOutAsFarAsTheShownPage) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   // A short first section, then a long second one.
-  std::string body = "<div title='" + std::string(205000, 'x') + "'></div>";
-  for (int i = 0; i < 160; ++i) {
-    if (i == 10)
-      for (int k = 0; k < 125; ++k) body += "<img alt=''/>";
-    if (i == 10) body += "<h2>Second</h2>";
-    body += "<p id='p" + std::to_string(i) + "'>Paragraph " + std::to_string(i) + " has words to fill pages.</p>";
-  }
-  DocumentClient client;
-  client.add("file:///long.xhtml", "application/xhtml+xml",
-             "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body>" + body + "</body></html>");
-  registerReflowDocumentProvider();
-  DocumentRef document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
-  document->setURL(dp::String("file:///long.xhtml"));
-  auto* reflow = dynamic_cast<PXFDocument*>(document.get());
-  ASSERT_EQ(reflow->sectionCount(), 2);
-  CountingRendererClient view;
-  RendererRef renderer(document->createRenderer(&view));
-  renderer->setViewport(300, 200, 1);
-  auto shows = [&](const std::string& paragraph) {
-    const std::string shown =
-        text(document->getText(Held(renderer->getScreenBeginning()).get(), Held(renderer->getScreenEnd()).get()));
-    return shown.find(paragraph) != std::string::npos;
-  };
-  renderer->navigateToLocation(Held(document->getLocationFromBookmark(dp::String("#p11"))).get());
-  EXPECT_TRUE(shows("Paragraph 11 "));
-  ASSERT_EQ(reflow->currentSection(), 1);
-  EXPECT_LE(reflow->laidOutPageCount(), 3);
-  renderer->navigateToLocation(Held(document->getLocationFromBookmark(dp::String("#p80"))).get());
-  EXPECT_TRUE(shows("Paragraph 80 "));
-  const int32_t middle = reflow->laidOutPageCount();
-  (void)document->getPageCount();
-  const int32_t whole = reflow->laidOutPageCount();
+  Sectioned s(paragraphs(160, 10));
+  ASSERT_EQ(s.reflow->sectionCount(), 2);
+  s.navigateTo("#p11");
+  EXPECT_TRUE(s.shows("Paragraph 11 "));
+  ASSERT_EQ(s.reflow->currentSection(), 1);
+  EXPECT_LE(s.reflow->laidOutPageCount(), 3);
+  s.navigateTo("#p80");
+  EXPECT_TRUE(s.shows("Paragraph 80 "));
+  const int32_t middle = s.reflow->laidOutPageCount();
+  (void)s.document->getPageCount();
+  const int32_t whole = s.reflow->laidOutPageCount();
   EXPECT_GT(whole, 20);
   EXPECT_LT(middle, whole);
-  EXPECT_EQ(whole, reflow->completePageCount());
-  EXPECT_TRUE(shows("Paragraph 80 "));
+  EXPECT_EQ(whole, s.reflow->completePageCount());
+  EXPECT_TRUE(s.shows("Paragraph 80 "));
 }
 
 // Each section's pages show its own content only: paging through every
@@ -459,7 +463,7 @@ TEST(ReflowScreensTest, ASectionIsLaidOutAsFarAsTheShownPage) {
 TEST(ReflowScreensTest, SectionsPagesShowEachLetterOnce) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   // Headings after images open the second and third sections.
-  std::string body = "<div title='" + std::string(205000, 'x') + "'></div>";
+  std::string body;
   const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (size_t i = 0; i < letters.size(); ++i) {
     const std::string letter(1, letters[i]);
@@ -470,20 +474,11 @@ TEST(ReflowScreensTest, SectionsPagesShowEachLetterOnce) {
       body += "<p>" + letter + "</p>";
     }
   }
-  DocumentClient client;
-  client.add("file:///l.xhtml", "application/xhtml+xml",
-             "<html xmlns='http://www.w3.org/1999/xhtml'><head></head><body>" + body + "</body></html>");
-  registerReflowDocumentProvider();
-  DocumentRef document(dpdoc::createDocument(&client, dp::String("application/xhtml+xml")));
-  document->setURL(dp::String("file:///l.xhtml"));
-  auto* reflow = dynamic_cast<PXFDocument*>(document.get());
+  Sectioned s(body);
+  PXFDocument* reflow = s.reflow;
+  dpdoc::Renderer* renderer = s.renderer.get();
   ASSERT_EQ(reflow->sectionCount(), 3);
-  CountingRendererClient view;
-  RendererRef renderer(document->createRenderer(&view));
-  renderer->setViewport(300, 200, 1);
-  auto shownText = [&] {
-    return text(document->getText(Held(renderer->getScreenBeginning()).get(), Held(renderer->getScreenEnd()).get()));
-  };
+  auto shownText = [&] { return s.shownText(); };
   std::vector<std::string> pages{shownText()};
   while (renderer->nextScreen()) pages.push_back(shownText());
   ASSERT_EQ(reflow->currentSection(), 2);
