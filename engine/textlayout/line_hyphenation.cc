@@ -9,6 +9,7 @@
 
 #include "text/break_classification.h"
 #include "text/line_breaker.h"
+#include "text/orientation.h"
 #include "text/property_resolution.h"
 #include "text/shaping_pass.h"
 #include "text/text_client.h"
@@ -98,8 +99,9 @@ TextRun* buildReplacement(HyphenationPoints* self, int32_t* status, int32_t* fir
   for (int32_t i = hyphenItem; i >= 0 && i <= hyphenItem + 1 && i <= n; ++i) {
     TextRun::setBoundaryValue(run, i, setBoundaryBit30(TextRun::boundaryValue(run, i), 0));
   }
-  markGraphemeClusters(run, 0, n);
-  classifyBreaks(run, 0, n, points->owner->list->paragraph().breaker);
+  const ParagraphRun& paragraph = points->owner->list->paragraph();
+  markClusters(run, 0, n, paragraph.vertical ? 1 : 0, 0);
+  classifyBreaks(run, 0, n, paragraph.breaker);
   *first = 0;
   *last = shapeItems(run, 0, n, nullptr, 0);
   if (TextRun::errorCode(run) != 0) {

@@ -12,6 +12,7 @@
 #include "text/glyph_program_builder.h"
 #include "text/line_breaker.h"
 #include "text/locale_record.h"
+#include "text/orientation.h"
 #include "text/paragraph_setting.h"
 #include "text/positioning_pass.h"
 #include "text/property_resolution.h"
@@ -190,7 +191,8 @@ void QualityParagraph::prepare() {
     const int32_t n = TextRun::itemCount(run);
     p.preparedCount = n;
     resolveCharacterProperties(run, 0, n);
-    markGraphemeClusters(run, 0, n);
+    // Wide characters stand upright in a vertical line; the rest lie along it.
+    markClusters(run, 0, n, p.vertical ? 1 : 0, 0);
     if (breaker != nullptr) classifyBreaks(run, 0, n, breaker);
     const int32_t m = shapeItems(run, 0, n, nullptr, 0);
     p.prepared = true;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "../reflow/document_client.h"
-#include "../textlayout/hyphen_leak_suppression.h"
 #include "../render/document_test_support.h"
+#include "../textlayout/hyphen_leak_suppression.h"
 #include "binding/document_kinds.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
@@ -32,17 +33,24 @@ struct Release {
   }
 };
 
+// The corpus book of that name, opened for the client, which serves files.
+std::unique_ptr<dpdoc::Document, Release> openBook(DocumentClient& client, const char* name) {
+  tarn::registerDocumentKinds();
+  client.serveFiles();
+  std::unique_ptr<dpdoc::Document, Release> book(dpdoc::createDocument(&client, dp::String("application/epub+zip")));
+  if (book != nullptr)
+    book->setURL(dp::String((std::string("file://") + BOOKENGINE_CORPUS_DIR + "/epub/" + name).c_str()));
+  return book;
+}
+
 TEST(ReflowPackageTest, ChaptersPagedForwardAndBackShowTheSamePages) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   constexpr int kWidth = 300;
   constexpr int kHeight = 400;
   constexpr int kScreens = 40;
-  tarn::registerDocumentKinds();
   DocumentClient client;
-  client.serveFiles();
-  std::unique_ptr<dpdoc::Document, Release> book(dpdoc::createDocument(&client, dp::String("application/epub+zip")));
+  std::unique_ptr<dpdoc::Document, Release> book = openBook(client, "moby-dick.epub");
   ASSERT_NE(book, nullptr);
-  book->setURL(dp::String((std::string("file://") + BOOKENGINE_CORPUS_DIR + "/epub/moby-dick.epub").c_str()));
   imagetest::CountingRendererClient view;
   std::unique_ptr<dpdoc::Renderer, Release> renderer(book->createRenderer(&view));
   ASSERT_NE(renderer, nullptr);
@@ -78,12 +86,9 @@ TEST(ReflowPackageTest, ObfuscatedFontsOfABookReachItsPages) {
   constexpr int kWidth = 600;
   constexpr int kHeight = 800;
   constexpr int64_t kRegularAndItalic = 443980 + 538480;
-  tarn::registerDocumentKinds();
   DocumentClient client;
-  client.serveFiles();
-  std::unique_ptr<dpdoc::Document, Release> book(dpdoc::createDocument(&client, dp::String("application/epub+zip")));
+  std::unique_ptr<dpdoc::Document, Release> book = openBook(client, "wasteland-otf-obf.epub");
   ASSERT_NE(book, nullptr);
-  book->setURL(dp::String((std::string("file://") + BOOKENGINE_CORPUS_DIR + "/epub/wasteland-otf-obf.epub").c_str()));
   imagetest::CountingRendererClient view;
   std::unique_ptr<dpdoc::Renderer, Release> renderer(book->createRenderer(&view));
   ASSERT_NE(renderer, nullptr);
@@ -94,6 +99,91 @@ TEST(ReflowPackageTest, ObfuscatedFontsOfABookReachItsPages) {
   PixelSurface surface(kWidth, kHeight);
   renderer->paint(0, 0, kWidth, kHeight, &surface);
   EXPECT_GE(mtext::embeddedFontBytes() - before, kRegularAndItalic);
+}
+
+// The columns of ink on an RGBA page: runs of pixel columns holding dark
+// pixels, split where at least three columns hold none, each with the rows
+// its ink spans.
+struct InkBand {
+  int left, right, top, bottom;
+};
+
+std::vector<InkBand> inkBands(const PixelSurface& surface, int width, int height) {
+  std::vector<InkBand> bands;
+  int gap = 3;
+  for (int x = 0; x < width; ++x) {
+    int top = height;
+    int bottom = -1;
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* p = &surface.pixels()[(size_t(y) * size_t(width) + size_t(x)) * 4];
+      if (std::min({p[0], p[1], p[2]}) < 128) {
+        top = std::min(top, y);
+        bottom = y;
+      }
+    }
+    if (bottom < 0) {
+      ++gap;
+      continue;
+    }
+    if (gap >= 3) bands.push_back(InkBand{x, x, top, bottom});
+    InkBand& band = bands.back();
+    band.right = x;
+    band.top = std::min(band.top, top);
+    band.bottom = std::max(band.bottom, bottom);
+    gap = 0;
+  }
+  return bands;
+}
+
+// The first chapter of the vertically written book is set in columns on
+// every page, as on its first: its text stands in bands of ink far taller
+// than wide, side by side, and a page that goes on with the chapter starts
+// with its first column at the page's right edge. Its glyphs stand upright:
+// the heading, the single stroke of 一 at the first page's right, lies
+// across its column.
+TEST(ReflowPackageTest, VerticalChapterPagesAllShowColumns) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  constexpr int kWidth = 300;
+  constexpr int kHeight = 400;
+  DocumentClient client;
+  std::unique_ptr<dpdoc::Document, Release> book = openBook(client, "kusamakura-vertical.epub");
+  ASSERT_NE(book, nullptr);
+  std::unique_ptr<dpdoc::TOCItem, Release> contents(book->getTOCRoot());
+  ASSERT_NE(contents, nullptr);
+  std::unique_ptr<dpdoc::Location, Release> chapter;
+  for (int i = 0; i < contents->getChildCount() && chapter == nullptr; ++i) {
+    std::unique_ptr<dpdoc::TOCItem, Release> item(contents->getChild(i));
+    const dp::String title = item->getTitle();
+    if (title.data() != nullptr && std::string(title.data()) == "一") chapter.reset(item->getLocation());
+  }
+  ASSERT_NE(chapter, nullptr);
+  imagetest::CountingRendererClient view;
+  std::unique_ptr<dpdoc::Renderer, Release> renderer(book->createRenderer(&view));
+  ASSERT_NE(renderer, nullptr);
+  renderer->setViewport(kWidth, kHeight, 1);
+  renderer->navigateToLocation(chapter.get());
+  for (int page = 0; page < 4; ++page) {
+    SCOPED_TRACE(page);
+    if (page > 0) ASSERT_TRUE(renderer->nextScreen());
+    PixelSurface surface(kWidth, kHeight);
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    const std::vector<InkBand> bands = inkBands(surface, kWidth, kHeight);
+    int columns = 0;
+    for (const InkBand& band : bands) {
+      const int wide = band.right - band.left + 1;
+      const int tall = band.bottom - band.top + 1;
+      EXPECT_LT(wide, 40) << band.left;
+      columns += tall > 3 * wide ? 1 : 0;
+    }
+    EXPECT_GE(columns, 4);
+    ASSERT_FALSE(bands.empty());
+    const InkBand& right = bands.back();
+    if (page == 0) {
+      EXPECT_GT(right.right - right.left, 3 * (right.bottom - right.top));
+    } else {
+      EXPECT_GE(right.right, kWidth - 30);
+    }
+  }
 }
 
 }  // namespace

@@ -404,11 +404,42 @@ TEST_F(AhemParagraphs, GlyphSetQueriesOutsideTheSetAreSafe) {
   EXPECT_EQ(glyphs->getClusterLeadingX(set, 1), 10);
   EXPECT_EQ(glyphs->getClusterLeadingX(set, 7), -3.4028235e38f);
   EXPECT_EQ(glyphs->getClusterBottom(set, 7), 3.4028235e38f);
-  EXPECT_EQ(glyphs->getOrientation(set), 4);  // horizontal text
+  EXPECT_EQ(glyphs->getOrientation(set), 0);  // horizontal text lies along its line
   // Neither interface is answered by other values.
   EXPECT_EQ(glyphSetListAccessorOf(text("abc")), nullptr);
   EXPECT_EQ(glyphSetAccessorOf(sets), nullptr);
   EXPECT_EQ(glyphSetListAccessorOf(uft::Value()), nullptr);
+}
+
+// Text of mixed orientation: in a vertical line wide and fullwidth
+// characters stand upright (a quarter turn against the line) and the others
+// lie along it; in a horizontal line nothing turns.
+TEST_F(AhemParagraphs, WideCharactersStandUprightInVerticalLines) {
+  const struct {
+    uft::AtomIndex writingMode;
+    std::vector<int32_t> orientations;  // of each glyph of "a\u3042\uFF21b"
+  } cases[] = {
+      {atoms::k_vertical_rl, {0, 1, 1, 0}},
+      {atoms::k_horizontal_tb, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.writingMode);
+    Ref<ListOfGlyphRuns> list = paragraph(c.writingMode);
+    GlyphRunSettings settings = settingsOf(
+        "a\xE3\x81\x82\xEF\xBC\xA1"
+        "b");
+    settings.writingMode = atom(c.writingMode);
+    list->appendItem(add(settings).get());
+    float width = 0;
+    uft::Value point;
+    ASSERT_TRUE(list->composeLine(200, &width, nullptr, nullptr, &point, 0, 0));
+    std::vector<int32_t> got;
+    ASSERT_TRUE(forEachGlyphSet(*static_cast<GlyphRun*>(list->getItem(0).get()),
+                                [&got](const uft::Value& set, const GlyphSetAccessor& glyphs) {
+                                  got.insert(got.end(), size_t(glyphs.getGlyphCount(set)), glyphs.getOrientation(set));
+                                }));
+    EXPECT_EQ(got, c.orientations);
+  }
 }
 
 TEST_F(AhemParagraphs, SoftHyphensBreakWordsThatDoNotFit) {
