@@ -94,6 +94,36 @@ uft::Value KorvelAttributeTyping::parseAttributeValue(int32_t element, const uft
   return payload->parser->parse(&context, value);
 }
 
+// A parsed style attribute is a Dict of declarations keyed by
+// configuration: a declaration of a link-typed property that names an
+// element of the document (fill:url(#paint)) becomes a link as the
+// attribute itself would, so the declaration follows its target too. The
+// Dict is copied before it changes (a parser may hand back a Dict it holds).
+uft::Value KorvelAttributeTyping::linkDeclarations(int32_t element, const uft::Value& parsed, bool resolve) {
+  if (!uft::Dict::isDict(parsed)) return parsed;
+  uft::Value declarations = parsed;
+  bool copied = false;
+  const uft::Value* key = nullptr;
+  uft::Value* value = nullptr;
+  for (uint32_t i = uft::Dict::next(uft::Dict::payload(parsed), 0, &key, &value); i != 0;
+       i = uft::Dict::next(uft::Dict::payload(parsed), i, &key, &value)) {
+    const AttrConfig* config = AttrConfig::fromValue(*key);
+    if (config == nullptr || (config->flags & kAttrConfigIdLink) == 0) continue;
+    uft::Value url;
+    xpath::XPathExpression::fromValue(&url, *value);
+    if (uft::URL::fromValue(url) == nullptr || !uft::URL::isEmpty(url)) continue;
+    if (!copied) {
+      declarations = uft::Dict::create(uft::Dict::length(parsed));
+      uft::Dict::merge(declarations, parsed, true);
+      copied = true;
+    }
+    uft::Value link = KRLinkAttrValue::make(*key, *value, &m_traversal, element);
+    if (resolve) m_traversal.ids().resolveLink(link, url, element);
+    *uft::Dict::lookup(declarations, *key, uft::kLookupFindOrInsert) = std::move(link);
+  }
+  return declarations;
+}
+
 void KorvelAttributeTyping::setAttribute(int32_t element, const uft::Value& name,
                                          const uft::Value& value) {
   if (element < 0 || !m_traversal.store().record(element).isElement() || name.isNull()) return;
@@ -178,7 +208,7 @@ void KorvelAttributeTyping::setTypedAttribute(int32_t element, const uft::Value&
   }
   bool isId = (payload->flags & kAttrConfigId) != 0;
   if (isId && idExcluded(element, config)) return;
-  uft::Value stored = parsed;
+  uft::Value stored = linkDeclarations(element, parsed, connected);
   if (isId && !parsed.isNull()) {
     stored = KRIdAttrValue::make(parsed.isString() ? parsed.atomize() : uft::Value(), element,
                                  &m_traversal);
@@ -248,7 +278,7 @@ void KorvelAttributeTyping::appendParsedAttribute(int32_t element, const uft::Va
     return;
   }
   const AttrConfig* payload = AttrConfig::fromValue(config);
-  uft::Value stored = parsed;
+  uft::Value stored = linkDeclarations(element, parsed, true);
   if (payload->flags & kAttrConfigId) {
     stored = KRIdAttrValue::make(text.atomize(), element, &m_traversal);
     uft::Value index = m_traversal.ids().idIndexFor(element, true);

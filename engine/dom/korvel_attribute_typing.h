@@ -41,6 +41,9 @@ class KorvelAttributeTyping {
   void setPlainAttribute(int32_t element, const uft::Value& name, const uft::Value& value);
   void setTypedAttribute(int32_t element, const uft::Value& name, const uft::Value& config,
                          const uft::Value& value);
+  // `parsed` with the declarations that name an element made links, when it
+  // is a Dict of declarations; resolved at once when `resolve` is set.
+  [[nodiscard]] uft::Value linkDeclarations(int32_t element, const uft::Value& parsed, bool resolve);
   [[nodiscard]] bool idExcluded(int32_t element, const uft::Value& config) const;
   bool changeIndexedId(int32_t element, const uft::Value& old, const uft::Value& stored);
   // Adds "E_XML_ATTRIBUTE_VALUE_REFUSED <element> <attribute>" to the

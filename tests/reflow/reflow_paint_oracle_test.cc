@@ -123,6 +123,18 @@ const SvgCase kShapes[] = {
      "<defs><radialGradient id='r'><stop offset='0' stop-color='#ffff00'/><stop offset='1' "
      "stop-color='#008000'/></radialGradient></defs><circle cx='80' cy='60' r='40' fill='url(#r)' stroke='url(#r)' "
      "stroke-width='10'/>"},
+    // Paint servers, clip paths and masks named in style attributes, the
+    // gradient only after the shapes that use it.
+    {"gradient fill and stroke named in style attributes",
+     "<rect x='10' y='10' width='140' height='100' style='fill:url(#g);stroke:url(#g);stroke-width:8'/>"
+     "<defs><linearGradient id='g'><stop offset='0' style='stop-color:#ffffff'/><stop offset='1' "
+     "style='stop-color:#004080'/></linearGradient></defs>"},
+    {"clip path and mask named in style attributes",
+     "<defs><clipPath id='c'><circle cx='60' cy='60' r='45'/></clipPath><mask id='m' maskUnits='userSpaceOnUse' "
+     "x='0' y='0' width='160' height='120'><rect x='0' y='0' width='160' height='60' style='fill:#ffffff'/></mask>"
+     "</defs><rect x='10' y='10' width='140' height='100' style='fill:#c06000;clip-path:url(#c)'/>"
+     "<rect x='100' y='10' width='50' height='100' style='fill:#000080;mask:url(#m)'/>",
+     260},
     {"luminance mask",
      "<defs><mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='160' height='120'>"
      "<rect x='0' y='0' width='80' height='120' fill='#ffffff'/><rect x='80' y='0' width='80' height='120' "
@@ -199,9 +211,11 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
   }
 }
 
-// The cover of the corpus's book of SVG pages (paths, circles, strokes,
-// gradient fills, class styles, half-opaque groups), drawn 600 pixels wide.
-TEST(ReflowPaintOracleTest, CorpusSvgCoverAgreesWithRsvg) {
+// The SVG pages of the corpus's book of them, drawn 600 pixels wide: the
+// cover (paths, circles, strokes, gradient fills, class styles, half-opaque
+// groups) and two pages of folding diagrams (gradients named in style
+// attributes, dashed strokes, text as paths).
+TEST(ReflowPaintOracleTest, CorpusSvgPagesAgreeWithRsvg) {
   const std::string python = quorrin::imaging::svgOraclePython();
   if (python.empty()) GTEST_SKIP() << "rsvg-convert or Pillow missing";
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
@@ -210,23 +224,37 @@ TEST(ReflowPaintOracleTest, CorpusSvgCoverAgreesWithRsvg) {
   std::vector<std::string> warnings;
   const auto archive = zip::Archive::open(dp::Data(book.data(), book.size()), &error, &warnings);
   ASSERT_TRUE(archive) << error;
-  std::string svg = reflow_test::entryText(*archive, "OPS/Images/cover.svg");
-  const std::string size = "width=\"100%\" height=\"100%\"";
-  ASSERT_NE(svg.find(size), std::string::npos);
-  svg.replace(svg.find(size), size.size(), "width=\"600\" height=\"790\"");
+  struct Page {
+    const char* entry;
+    int32_t edgePixels;  // pixels allowed to differ beyond the tolerance
+  };
+  // The diagrams' arrowheads (markers) and the blurred shadow under the
+  // first one's title picture (a filter) are not drawn.
+  const Page pages[] = {
+      {"OPS/Images/cover.svg", 100}, {"OPS/Images/Tsuru_wiki-1b.svg", 220}, {"OPS/Images/Tsuru_wiki-2b.svg", 120}};
   constexpr int32_t w = 600, h = 790;
-  const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, w, h);
-  ASSERT_FALSE(rgba.empty());
-  DocumentClient client;
-  client.add("file:///OPS/Images/cover.svg", "image/svg+xml", svg);
-  std::vector<std::string> errors;
-  const mrend::test::Picture got = painted(client, "file:///OPS/Images/cover.svg", "image/svg+xml", w, h, &errors);
-  EXPECT_TRUE(errors.empty()) << errors.front();
-  const mrend::test::Picture want = mrend::test::overWhite(rgba, w, h);
-  const mrend::test::Agreement a = mrend::test::compare(got, want, 40);
-  EXPECT_GT(inkedPixels(got), 10000);
-  EXPECT_GE(a.iou, 0.97);
-  EXPECT_LE(a.off, 100) << "worst " << a.worst;
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.entry);
+    std::string svg = reflow_test::entryText(*archive, page.entry);
+    const std::string size = "width=\"100%\"";
+    ASSERT_NE(svg.find(size), std::string::npos);
+    svg.replace(svg.find(size), size.size(), "width=\"600\"");
+    const std::string height = "height=\"100%\"";
+    ASSERT_NE(svg.find(height), std::string::npos);
+    svg.replace(svg.find(height), height.size(), "height=\"790\"");
+    const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, w, h);
+    ASSERT_FALSE(rgba.empty());
+    DocumentClient client;
+    client.add("file:///OPS/Images/page.svg", "image/svg+xml", svg);
+    std::vector<std::string> errors;
+    const mrend::test::Picture got = painted(client, "file:///OPS/Images/page.svg", "image/svg+xml", w, h, &errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const mrend::test::Picture want = mrend::test::overWhite(rgba, w, h);
+    const mrend::test::Agreement a = mrend::test::compare(got, want, 40);
+    EXPECT_GT(inkedPixels(got), 10000);
+    EXPECT_GE(a.iou, 0.97);
+    EXPECT_LE(a.off, page.edgePixels) << "worst " << a.worst;
+  }
 }
 
 const std::string kPageDir = BOOKENGINE_TEST_DATA "/reflow/reflow_pages/";
