@@ -126,7 +126,7 @@ public final class RenderPage {
      * row, so they are drawn as an ARGB_PRE image: a pixel of alpha A and
      * colour C shows C + (255 - A) over white, as a viewer shows it.
      */
-    static void writePng(int[] argb, int pageWidth, int pageHeight, int width, int height,
+    public static void writePng(int[] argb, int pageWidth, int pageHeight, int width, int height,
             File output) throws IOException {
         BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_INT_RGB);
         Graphics2D graphics = image.createGraphics();
@@ -135,7 +135,10 @@ public final class RenderPage {
         if (pageWidth > 0 && pageHeight > 0) {
             BufferedImage pageImage =
                     new BufferedImage(pageWidth, pageHeight, BufferedImage.TYPE_INT_ARGB_PRE);
-            pageImage.setRGB(0, 0, pageWidth, pageHeight, argb, 0, pageWidth);
+            // The words go into the raster as they are: setRGB would take
+            // them for unpremultiplied colours and multiply them by alpha
+            // once more, darkening every half-covered edge.
+            pageImage.getRaster().setDataElements(0, 0, pageWidth, pageHeight, argb);
             graphics.drawImage(pageImage, (width - pageWidth) / 2, (height - pageHeight) / 2, null);
         }
         graphics.dispose();
