@@ -3,7 +3,8 @@
 // A page of text, 600 x 800 pixels in the engine's faces, opened, laid out
 // and painted by the reflow document (and painted again alone), against
 // `mutool draw` (mupdf-tools) drawing the first page of the same XHTML;
-// and the 4 MB chapter opened and shown at its end.
+// and the 4 MB chapter opened and shown at its end, and the first page of
+// one of its long sections.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -189,14 +190,19 @@ BENCHMARK_CAPTURE(BM_MutoolDrawPage, text, textPage)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_MutoolDrawPage, dot, emptyPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The chapter's paragraphs that fit in 4,000,000 bytes (the main stream's
-// limit is 4,096,000), opened, shown at its end and painted there.
-void BM_ReflowFourMegabytesOpenedToTheEnd(benchmark::State& state) {
+// limit is 4,096,000): a document cut into sections of about 150 KB.
+const std::string& fourMegabytes() {
   static const std::string file = [] {
     const std::string& chapter = text().xhtml;
     return chapter.substr(0, chapter.rfind("</p>", 4000000 - 20) + 4) + "</body></html>";
   }();
+  return file;
+}
+
+// The four megabytes opened, shown at their end and painted there.
+void BM_ReflowFourMegabytesOpenedToTheEnd(benchmark::State& state) {
   for (auto _ : state) {
-    OpenDocument open(file);
+    OpenDocument open(fourMegabytes());
     if (!open.renderer) {
       state.SkipWithError("the engine's faces could not be laid out");
       return;
@@ -215,11 +221,7 @@ BENCHMARK(BM_ReflowFourMegabytesOpenedToTheEnd)->Unit(benchmark::kMillisecond)->
 // In the same document: the middle page's position, the screen that shows
 // it and that screen's own position, as the reader's jump to a page asks.
 void BM_ReflowFourMegabytesPagePositions(benchmark::State& state) {
-  static const std::string file = [] {
-    const std::string& chapter = text().xhtml;
-    return chapter.substr(0, chapter.rfind("</p>", 4000000 - 20) + 4) + "</body></html>";
-  }();
-  OpenDocument open(file);
+  OpenDocument open(fourMegabytes());
   if (!open.renderer) {
     state.SkipWithError("the engine's faces could not be laid out");
     return;
@@ -236,5 +238,26 @@ void BM_ReflowFourMegabytesPagePositions(benchmark::State& state) {
   state.counters["pages"] = open.document->getPageCount();
 }
 BENCHMARK(BM_ReflowFourMegabytesPagePositions)->Unit(benchmark::kMillisecond);
+
+// In the same document, the first page of its first section (about 150 KB
+// of text) laid out anew, its font size changed, and painted: the time a
+// reader waits for the first page of a long section.
+void BM_ReflowLongSectionFirstPage(benchmark::State& state) {
+  OpenDocument open(fourMegabytes());
+  if (!open.renderer) {
+    state.SkipWithError("the engine's faces could not be laid out");
+    return;
+  }
+  reflow_test::PixelSurface surface(kPageWidth, kPageHeight);
+  double size = 12;
+  for (auto _ : state) {
+    size = size == 12 ? 13 : 12;
+    open.renderer->setFontSize(size);
+    open.renderer->paint(0, 0, kPageWidth, kPageHeight, &surface);
+    benchmark::DoNotOptimize(surface.pixels().data());
+  }
+  state.counters["pages"] = dynamic_cast<pxf::PXFDocument*>(open.document.get())->laidOutPageCount();
+}
+BENCHMARK(BM_ReflowLongSectionFirstPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
