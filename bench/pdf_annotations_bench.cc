@@ -12,6 +12,7 @@
 
 #include "../tests/platform/memory_document_client.h"
 #include "../tests/test_io.h"
+#include "../tests/test_pdf_file.h"
 #include "foundation/dict.h"
 #include "foundation/vector.h"
 #include "pdf/annotations/annotation_manager.h"
@@ -27,32 +28,21 @@ std::string scratch(const char* name) { return "/tmp/pdf_annotations_bench_" + s
 
 // A file of kPages pages, each with a line of text.
 std::string longFile() {
-  std::string file = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  auto object = [&](const std::string& body) {
-    offsets.push_back(file.size());
-    file += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
   std::string kids;
   for (int i = 0; i < kPages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>");
-  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  };
   for (int i = 0; i < kPages; ++i) {
     const std::string content = "BT /F 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + " of a long file) Tj ET";
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F 3 0 R >> >> /Contents " +
-           std::to_string(5 + 2 * i) + " 0 R >>");
-    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F 3 0 R >> >> /Contents " +
+        std::to_string(5 + 2 * i) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
-  const size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    file += line;
-  }
-  return file + "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
+  return testpdf::pdfFile(objects, "1.7");
 }
 
 uft::Value floats(std::initializer_list<float> values) {

@@ -14,6 +14,7 @@
 
 #include "../tests/pdf/store/memory_source.h"
 #include "../tests/test_io.h"
+#include "../tests/test_pdf_file.h"
 #include "pdf/content/content_consumer.h"
 #include "pdf/content/content_parser.h"
 #include "pdf/store/store.h"
@@ -77,25 +78,13 @@ std::string generatedPdf() {
             std::to_string(x + 5) + " 20 l 1 2 3 4 5 6 c S Q BT /F1 9 Tf 1 0 0 1 " + std::to_string(x) +
             " 700 Tm (ab) Tj ET\n";
   }
-  std::string pdf = "%PDF-1.4\n";
-  std::string objects[] = {
+  return testpdf::pdfFile({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
       "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  };
-  std::string offsets;
-  for (int i = 0; i < 5; ++i) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", pdf.size());
-    offsets += line;
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = pdf.size();
-  pdf += "xref\n0 6\n0000000000 65535 f \n" + offsets + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  });
 }
 
 // The file of benchmark argument `index`, written to a temporary file for

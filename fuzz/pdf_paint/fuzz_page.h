@@ -3,10 +3,10 @@
 // Builds the one-page PDF files the painting fuzz targets paint.
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "../../tests/test_pdf_file.h"
 
 namespace quorrin::pdf::fuzz {
 
@@ -27,24 +27,7 @@ inline std::string streamObject(const std::string& dictionary, const std::string
   return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-// A file of `objects` numbered from 1 (the first the catalog) with a
-// cross-reference table.
-inline std::string pdfFile(const std::vector<std::string>& objects) {
-  std::string file = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (const std::string& object : objects) {
-    offsets.push_back(file.size());
-    file += std::to_string(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
-  }
-  const size_t xref = file.size();
-  file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    file += line;
-  }
-  return file + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-}
+// Files of the objects, numbered from 1, the first the catalog.
+using testpdf::pdfFile;
 
 }  // namespace quorrin::pdf::fuzz
