@@ -495,6 +495,7 @@ int32_t PXFDocument::laidOutPageCount() {
 
 int32_t PXFDocument::laidOutPages(int32_t wanted) {
   ensureLayout();
+  wanted = std::min(wanted, kMaxSectionPages);
   if (m_ready && !m_inLayout && m_pages.isLaidOut() && !m_pages.isComplete() && m_pages.pageCount() < wanted) {
     // The layout goes on where it stopped, up to the pages wanted.
     m_requestedPages = wanted;
@@ -658,7 +659,7 @@ int32_t PXFDocument::pageOfLocation(const ReflowLocation& location) {
   while (!m_pages.isComplete()) {
     const LocationRef first = pageBoundary(count - 1, false);
     if (first && first->compareTo(wanted) > 0) break;
-    const int32_t more = laidOutPages(count > INT32_MAX / 2 ? INT32_MAX : count * 2);
+    const int32_t more = laidOutPages(count * 2);
     if (more <= count) break;
     count = more;
   }

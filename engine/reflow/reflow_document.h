@@ -64,6 +64,8 @@ class PXFDocument final : public dpdoc::Document,
   static constexpr uint32_t kMaxResourceBytes = 4u << 20;
   // Passes of one layout update at most.
   static constexpr int kMaxLayoutPasses = 51;
+  // The most pages a section is laid out into.
+  static constexpr int32_t kMaxSectionPages = 32767;
 
   explicit PXFDocument(dpdoc::DocumentClient* client);
   PXFDocument(const PXFDocument&) = delete;
@@ -198,10 +200,10 @@ class PXFDocument final : public dpdoc::Document,
   // The pages of the current section laid out so far.
   [[nodiscard]] int32_t laidOutPageCount();
   // Lays the current section out up to `wanted` pages (fewer when it has
-  // fewer); the pages laid out then.
+  // fewer, kMaxSectionPages at most); the pages laid out then.
   int32_t laidOutPages(int32_t wanted);
   // Lays the current section out to its end: its page count.
-  [[nodiscard]] int32_t completePageCount() { return laidOutPages(INT32_MAX); }
+  [[nodiscard]] int32_t completePageCount() { return laidOutPages(kMaxSectionPages); }
   // Counts the layout passes: caches of the current layout keep it.
   [[nodiscard]] int32_t layoutGeneration() const { return m_layoutGeneration; }
   // The first (last) position that a laid-out page shows, with the affinity
