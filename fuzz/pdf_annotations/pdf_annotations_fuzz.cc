@@ -109,11 +109,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     paint(*document->store());
     std::vector<empdf::PDFAnnot*> listed = manager.annotationsOfPage(0);
-    if (!listed.empty()) manager.deletePDFAnnot(listed.front());
+    // Deleting and creating go through the document's operations, which
+    // report a damaged dictionary's failure as the reader's calls do.
+    if (!listed.empty()) manager.remove(listed.front());
     uft::Value highlight = edits();
     empdf::putProperty(highlight, empdf::kPropSubtype, uft::Value::fromInt(empdf::kSubtypeHighlight));
     empdf::putProperty(highlight, empdf::kPropPage, uft::Value::fromInt(0));
-    (void)manager.createPDFAnnot(highlight);
+    (void)manager.create(highlight);
     paint(*document->store());
     static const std::string saved = "/tmp/pdf_annotations_fuzz_" + std::to_string(getpid()) + ".pdf";
     try {
