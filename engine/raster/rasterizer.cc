@@ -453,7 +453,7 @@ void Rasterizer::applyEvents(int32_t row) {
     Chain& c = m_chains[static_cast<size_t>(index)];
     c.cursor = c.first - 1;
     c.live = 1;
-    m_active.push(ActiveEdge{0, 0, 0, 0, index, c.direction, 0});
+    m_active.push(ActiveEdge{0, 0, 0, 0, index, c.direction, 0, c.cursor});
   }
   bool ended = false;
   while (m_nextEnd < m_ends.size() && m_ends[m_nextEnd].y <= top) {
@@ -480,7 +480,7 @@ void Rasterizer::prepareBand(double ya, double yb) {
   m_bandBottom = yb;
   for (ActiveEdge& a : m_active) {
     Chain& c = m_chains[static_cast<size_t>(a.chain)];
-    c.cursor = pieceAt(c, c.cursor, ya);
+    c.cursor = pieceAt(c, std::max(c.cursor, a.ahead), ya);
     const int32_t piece = c.cursor;
     a.xTop = follows && a.bottomIsTop != 0 ? a.xBottom : xOnPiece(c, piece, ya);
     double low = a.xTop;
@@ -490,6 +490,7 @@ void Rasterizer::prepareBand(double ya, double yb) {
       low = std::min(low, v[k].x);
       high = std::max(high, v[k].x);
     }
+    a.ahead = k - 1;
     a.xBottom = xOnPiece(c, k - 1, yb);
     a.bottomIsTop = k > c.last || v[k].y > yb ? 1 : 0;
     a.xMin = std::min(low, a.xBottom);

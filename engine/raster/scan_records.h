@@ -24,7 +24,9 @@ enum : int32_t {
 // A chain of the active list, ordered by its x at the top of the current band;
 // xBottom is its x at the band's bottom, xMin..xMax its x extent over the band.
 // bottomIsTop is set when the chain does not jump at the band's bottom, so
-// that xBottom is also its x at the top of a band starting there.
+// that xBottom is also its x at the top of a band starting there; ahead is
+// the chain's piece holding the band's bottom (or an earlier one), where the
+// search for the next band's top piece can start.
 struct ActiveEdge {
   double xTop;
   double xBottom;
@@ -33,6 +35,7 @@ struct ActiveEdge {
   int32_t chain;
   int32_t direction;
   int32_t bottomIsTop;
+  int32_t ahead;
 };
 
 // Two chains, neighbours in the active list, that exchange places at y.
