@@ -67,9 +67,12 @@ class Path {
 // chord(x0, y0, x1, y1) for each in order; the last ends exactly at x[3], y[3].
 template <typename Chord>
 void flattenCubic(const double x[4], const double y[4], double flatness, int32_t maxChords, Chord&& chord) {
-  const double d1 = std::hypot(x[0] - 2 * x[1] + x[2], y[0] - 2 * y[1] + y[2]);
-  const double d2 = std::hypot(x[1] - 2 * x[2] + x[3], y[1] - 2 * y[2] + y[3]);
-  const double d = std::max(d1, d2);
+  // The larger length from its square (a square root instead of two calls
+  // of hypot; an overflow to infinity asks for the most chords, as the
+  // length itself would).
+  auto squared = [](double dx, double dy) { return dx * dx + dy * dy; };
+  const double d = std::sqrt(std::max(squared(x[0] - 2 * x[1] + x[2], y[0] - 2 * y[1] + y[2]),
+                                      squared(x[1] - 2 * x[2] + x[3], y[1] - 2 * y[2] + y[3])));
   int32_t n = 1;
   if (d > 0) {
     const double chords = std::ceil(std::sqrt(0.75 * d / flatness));
