@@ -282,9 +282,11 @@ TEST(ReflowScreensTest, PageMapNamesPagesOfTheDocument) {
   const std::vector<std::string> errors = imagetest::errorsOf(screens.document.get());
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "W_PKG_MISSING_ELEMENT file:///book/map.xml pagemap href");
-  // An empty URL drops the page map: pages are the layout's again.
+  // An empty URL drops the page map: pages are the layout's again (all of
+  // them laid out once the count is asked for).
   screens.document->setPageMapURL(dp::String(""));
-  EXPECT_EQ(screens.document->getPageCount(), dynamic_cast<PXFDocument*>(screens.document.get())->laidOutPageCount());
+  const double pages = screens.document->getPageCount();
+  EXPECT_EQ(pages, dynamic_cast<PXFDocument*>(screens.document.get())->laidOutPageCount());
   EXPECT_EQ(text(screens.document->getPageName(2.7)), "2");
 }
 
