@@ -33,6 +33,12 @@ int32_t pixelCeil(float x) {
 
 bool isFinite(imaging::FloatPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// Whether the walk takes `point` as a curve point: any kind but a moveto,
+// lineto or closepath.
+bool isCurvePoint(const imaging::PathPoint& point) {
+  return point.kind != imaging::kMoveTo && point.kind != imaging::kLineTo && point.kind != imaging::kClose;
+}
+
 }  // namespace
 
 CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
@@ -125,6 +131,16 @@ void CoverageSource::walk(int32_t count) {
       pending = 0;
       continue;
     }
+    // A curve whose three points follow each other (as in every outline)
+    // is taken at once: its second and third points need no steps of their
+    // own.
+    if (pending == 0 && end - point >= 3 && isCurvePoint(point[1]) && isCurvePoint(point[2])) {
+      const imaging::FloatPoint points[4] = {current, p, {point[1].x, point[1].y}, {point[2].x, point[2].y}};
+      flatten(points, 0);
+      current = points[3];
+      point += 2;
+      continue;
+    }
     curve[pending++] = p;
     if (pending == 3) {
       const imaging::FloatPoint points[4] = {current, curve[0], curve[1], curve[2]};
@@ -192,10 +208,13 @@ void CoverageSource::addLine(imaging::FloatPoint p, imaging::FloatPoint q) {
   // A horizontal segment covers no area.
   if (p.y == q.y) return;
   m_anyEdge = true;
-  // +1 when the path runs up (toward smaller y).
-  const float height = q.y < p.y ? kFullArea : -kFullArea;
-  const imaging::FloatPoint& top = q.y < p.y ? q : p;
-  const imaging::FloatPoint& bottom = q.y < p.y ? p : q;
+  // +1 when the path runs up (toward smaller y). The ends are picked by
+  // value: the direction is as good as random along an outline, and a
+  // branch on it would mispredict half the time.
+  const bool up = q.y < p.y;
+  const float height = up ? kFullArea : -kFullArea;
+  const imaging::FloatPoint top{up ? q.x : p.x, up ? q.y : p.y};
+  const imaging::FloatPoint bottom{up ? p.x : q.x, up ? p.y : q.y};
   if (bottom.y <= static_cast<float>(m_box.y0) || top.y >= static_cast<float>(m_box.y1)) return;
   const auto left = static_cast<float>(m_box.x0);
   const auto width = static_cast<float>(m_box.x1 - m_box.x0);
