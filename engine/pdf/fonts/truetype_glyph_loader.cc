@@ -388,12 +388,14 @@ int32_t SfntFontProgram::loadSimple(FontStream& stream, Node& node) {
   if (e.pointCapacity < 1 + GlyphElement::kPhantomPoints || e.contourCapacity < 1) {
     return kBadContours;
   }
-  e.reach(1 + GlyphElement::kPhantomPoints);
   e.contourStart[0] = 0;
   e.contourEnd[0] = 0;
-  e.unscaledX[0] = e.unscaledY[0] = 0;
-  e.onCurve[0] = 1;
-  if (node.hasOutline) {
+  if (!node.hasOutline) {
+    // One point at the origin.
+    e.reach(1 + GlyphElement::kPhantomPoints);
+    e.unscaledX[0] = e.unscaledY[0] = 0;
+    e.onCurve[0] = 1;
+  } else {
     contours = node.numberOfContours;
     if (contours < 1 || static_cast<uint32_t>(contours) > m_limits.maxContours) {
       return kBadContourCount;
@@ -570,8 +572,8 @@ int32_t SfntFontProgram::hintNode(Node& node, bool composite) {
   }
   const int32_t origin = e.originalX[n];
   const int32_t shift = ((origin + 32) & ~63) - origin;
-  for (uint32_t i = composite ? n : 0; i < total; ++i) e.originalX[i] += shift;
   for (uint32_t i = composite ? n : 0; i < total; ++i) {
+    e.originalX[i] += shift;
     e.x[i] = e.originalX[i];
     e.y[i] = e.originalY[i];
   }
