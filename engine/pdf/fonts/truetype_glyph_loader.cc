@@ -698,12 +698,12 @@ void SfntFontProgram::emitContours(imaging::Path& path, const int32_t* x, const 
   // or wildly hinted glyphs): the implied points are computed in 64 bits.
   auto f = [](int64_t v) { return static_cast<float>(v) / 64.0f; };
   // A cubic control point two thirds of the way from the end `near` to the
-  // quadratic control `c`; an implied end point (`near` off the curve) lies
-  // halfway to it. Both quotients are computed: choosing the numerator and
-  // divisor first would divide by a variable.
+  // quadratic control `c`: (near + 2c) / 3, or (near + 5c) / 6 for an
+  // implied end halfway to an off-curve `near`. Truncating divisions
+  // compose, so the sixth is the half divided by 3, and one division by the
+  // constant serves both (choosing the divisor would divide by a variable).
   auto control = [](int64_t near, int64_t c, bool nearOn) {
-    const int64_t third = (near + 2 * c) / 3, sixth = (near + 5 * c) / 6;
-    return nearOn ? third : sixth;
+    return (nearOn ? near + 2 * c : (near + 5 * c) / 2) / 3;
   };
   const int32_t lastEnd = contourCount > 0 ? ends[contourCount - 1] : -1;
   int32_t first = 0;
