@@ -283,6 +283,8 @@ void addTextRun(InlineProcessor& p, const CollapsedText& cursor, const TextMetri
   settings.combineMode = combine;
   settings.preserveWhiteSpace = keyword(context.getProperty(config(kWhiteSpaceOrdinal))) == atoms::k_pre;
   settings.textOrientation = atomValue(top.textOrientation);
+  const uft::Value spacing = context.inherited(config(kLetterSpacingOrdinal));
+  if (spacing.isNumber()) settings.letterSpacing = static_cast<float>(spacing.toDouble());
   const bool svg = p.owner()->singleLine;
   const bool positioned = svg && cursor.segmentKind == CollapsedText::kPositioned;
   const uft::Value x = positioned ? positionAt(p.positionX, charIndex) : uft::Value();

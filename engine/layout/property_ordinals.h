@@ -19,6 +19,7 @@ enum PropertyOrdinal : int32_t {
   kStrokeWidthOrdinal = 34,
   kViewportFillOrdinal = 44,
   kClipPathOrdinal = 46,
+  kLetterSpacingOrdinal = 127,
   kBackgroundPositionOrdinal = 15,
   kBackgroundOrdinal = 16,
   kPaddingOrdinal = 17,

@@ -276,6 +276,7 @@ void StyleApplication::dispatch(const uft::Value& config, int32_t ordinal, int32
       return;
     case kTextDecorationOrdinal:
     case kBorderSpacingOrdinal:
+    case kLetterSpacingOrdinal:
     case kTextAlignOrdinal:
     case kTableCellAlignOrdinal:
     case kCellpaddingOrdinal:
@@ -581,6 +582,12 @@ void StyleApplication::applyMisc() {
       }
       case kTextAlignOrdinal:
         m_context.setInherited(*key, declared);
+        break;
+      case kLetterSpacingOrdinal:
+        // Resolved where it is declared (an em is the declaring element's)
+        // and inherited as pixels; "normal" is none.
+        m_context.setInherited(
+            *key, uft::Value::fromFloat(keyword(declared) != 0 ? 0.0f : m_context.resolveLength(declared, false)));
         break;
       case kVerticalAlignOrdinal:
         finishVerticalAlign(declared);

@@ -97,6 +97,7 @@ int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t ta
     TextRun::setItemFontFallback(run, i, s.fallbackMap);
     TextRun::setItemLevel(run, i, s.level);
     TextRun::setItemStyleValues(run, i, 0.0f, s.codes);
+    if (s.letterSpacing != 0) TextRun::setItemLetterSpacingAfter(run, i, s.letterSpacing);
   }
   return first;
 }
@@ -225,9 +226,8 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
   } else {
     const bool vertical = isVerticalRL(writingMode);
     appendRunText(run, record.textBytes, length, startOffset,
-                  {localeTag, primary, size, &record, map,
-                   orientationCode(vertical, combineMode, textOrientation),
-                   styleCodes(vertical, locale), -1});
+                  {localeTag, primary, size, &record, map, orientationCode(vertical, combineMode, textOrientation),
+                   styleCodes(vertical, locale), -1, size > 0 ? letterSpacing / size : 0});
     const int32_t n = TextRun::itemCount(run);
     endOffset = endTag(run);
     underlineOffset = underlineOffsetOf(run, first, n, primary, size,

@@ -113,6 +113,7 @@ class GlyphRunRecord final : public InlineItem {
   float underlineOffset = 0;
   int32_t preserveWhiteSpace = 0;
   uft::Value textOrientation;
+  float letterSpacing = 0;  // pixels after each character
 };
 
 class ObjectRecord final : public InlineItem {
@@ -190,6 +191,7 @@ struct TextItemSettings {
   int32_t level;    // orientation code
   uint16_t codes;   // the two style bytes
   int32_t userValue;  // -1: each item's own index
+  float letterSpacing = 0;  // ems after each item
 };
 // Appends text[0, length) tagged from `tag` on with the settings; returns
 // the index of the first new item.

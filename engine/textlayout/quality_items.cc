@@ -104,6 +104,7 @@ class QualityEngine final : public TextEngine {
     record->combineMode = s.combineMode;
     record->preserveWhiteSpace = s.preserveWhiteSpace;
     record->textOrientation = s.textOrientation;
+    record->letterSpacing = s.letterSpacing;
     record->record.localeCopy = makeDefaultLocale();
     return Ref<GlyphRun>(new QualityGlyphRun(std::move(record)));
   }

@@ -173,6 +173,8 @@ struct GlyphRunSettings {
   int32_t combineMode = 0;
   int32_t preserveWhiteSpace = 0;  // white-space is "pre"
   uft::Value textOrientation;
+  // Pixels added after each character (CSS letter-spacing); 0 for none.
+  float letterSpacing = 0;
 };
 
 // A run's text as UTF-8 (other string kinds converted, "" for a Value that

@@ -187,6 +187,9 @@ struct OracleCase {
   const char* content;
   // A listed deviation: how far the engine's baselines lie below chromium's.
   float baselineDeviation = 0;
+  // Chromium's box of a letter takes the letter spacing after it, up to the
+  // line's end; the engine's letters end at their ink.
+  float letterSpacing = 0;
 };
 
 const OracleCase kOracleCases[] = {
@@ -215,6 +218,10 @@ const OracleCase kOracleCases[] = {
      "width='140px' height='20px'/>XX XX XX XXXX"},
     {"bigger-span", "", "XX <atf:inline font-size='40px'>XX</atf:inline> XX XXXX"},
     {"line-height", "line-height='30px'", "XXXX XXX XX XXXXX"},
+    // Letter spacing follows each letter, inherited, until "normal" ends it.
+    {"letter-spacing", "letter-spacing='0.25em'", "XX XXX XX XXXX X", 0, 5},
+    {"letter-spacing-normal", "letter-spacing='0.25em'", "XX<atf:inline letter-spacing='normal'>XXX</atf:inline>X XX",
+     0, 5},
     // vertical-align middle centres the box on the font's em box (6px above
     // the baseline of the square face); CSS on half its x-height (8px).
     {"inline-block-middle", "", "XX <atf:inline-container width='40px' height='40px' vertical-align='middle'/> XX", -2},
@@ -288,7 +295,7 @@ TEST(InlineProcessorTest, LinesAgreeWithChromium) {
     for (const auto& [top, extent] : lines) {
       SCOPED_TRACE(i);
       EXPECT_NEAR(extent.first, expected[i].left, 0.5);
-      EXPECT_NEAR(extent.second, expected[i].right, 0.5);
+      EXPECT_NEAR(extent.second + c.letterSpacing, expected[i].right, 0.5);
       // The text engine takes the monospaced face's typographic ascent and
       // descent (12.3px and 3.8px), chromium its larger horizontal-header
       // ones: baselines lie about a pixel apart, listed as a deviation.
