@@ -15,6 +15,7 @@
 
 #include "../reflow/document_client.h"
 #include "../render/document_test_support.h"
+#include "../test_release.h"
 #include "../textlayout/hyphen_leak_suppression.h"
 #include "binding/document_kinds.h"
 #include "platform/document_provider_registry.h"
@@ -26,18 +27,13 @@ namespace {
 using reflow_test::DocumentClient;
 using reflow_test::PixelSurface;
 
-struct Release {
-  template <typename T>
-  void operator()(T* object) const {
-    object->release();
-  }
-};
+using testrelease::Held;
 
 // The corpus book of that name, opened for the client, which serves files.
-std::unique_ptr<dpdoc::Document, Release> openBook(DocumentClient& client, const char* name) {
+Held<dpdoc::Document> openBook(DocumentClient& client, const char* name) {
   tarn::registerDocumentKinds();
   client.serveFiles();
-  std::unique_ptr<dpdoc::Document, Release> book(dpdoc::createDocument(&client, dp::String("application/epub+zip")));
+  Held<dpdoc::Document> book(dpdoc::createDocument(&client, dp::String("application/epub+zip")));
   if (book != nullptr)
     book->setURL(dp::String((std::string("file://") + BOOKENGINE_CORPUS_DIR + "/epub/" + name).c_str()));
   return book;
@@ -49,15 +45,15 @@ TEST(ReflowPackageTest, ChaptersPagedForwardAndBackShowTheSamePages) {
   constexpr int kHeight = 400;
   constexpr int kScreens = 40;
   DocumentClient client;
-  std::unique_ptr<dpdoc::Document, Release> book = openBook(client, "moby-dick.epub");
+  Held<dpdoc::Document> book = openBook(client, "moby-dick.epub");
   ASSERT_NE(book, nullptr);
   imagetest::CountingRendererClient view;
-  std::unique_ptr<dpdoc::Renderer, Release> renderer(book->createRenderer(&view));
+  Held<dpdoc::Renderer> renderer(book->createRenderer(&view));
   ASSERT_NE(renderer, nullptr);
   renderer->setViewport(kWidth, kHeight, 1);
   const double pages = book->getPageCount();
   EXPECT_GT(pages, 500);
-  std::unique_ptr<dpdoc::Location, Release> first(book->getLocationFromPagePosition(0));
+  Held<dpdoc::Location> first(book->getLocationFromPagePosition(0));
   renderer->navigateToLocation(first.get());
   auto paint = [&]() {
     PixelSurface surface(kWidth, kHeight);
@@ -87,14 +83,14 @@ TEST(ReflowPackageTest, ObfuscatedFontsOfABookReachItsPages) {
   constexpr int kHeight = 800;
   constexpr int64_t kRegularAndItalic = 443980 + 538480;
   DocumentClient client;
-  std::unique_ptr<dpdoc::Document, Release> book = openBook(client, "wasteland-otf-obf.epub");
+  Held<dpdoc::Document> book = openBook(client, "wasteland-otf-obf.epub");
   ASSERT_NE(book, nullptr);
   imagetest::CountingRendererClient view;
-  std::unique_ptr<dpdoc::Renderer, Release> renderer(book->createRenderer(&view));
+  Held<dpdoc::Renderer> renderer(book->createRenderer(&view));
   ASSERT_NE(renderer, nullptr);
   renderer->setViewport(kWidth, kHeight, 1);
   const int64_t before = mtext::embeddedFontBytes();
-  std::unique_ptr<dpdoc::Location, Release> second(book->getLocationFromPagePosition(1));
+  Held<dpdoc::Location> second(book->getLocationFromPagePosition(1));
   renderer->navigateToLocation(second.get());
   PixelSurface surface(kWidth, kHeight);
   renderer->paint(0, 0, kWidth, kHeight, &surface);
@@ -146,19 +142,19 @@ TEST(ReflowPackageTest, VerticalChapterPagesAllShowColumns) {
   constexpr int kWidth = 300;
   constexpr int kHeight = 400;
   DocumentClient client;
-  std::unique_ptr<dpdoc::Document, Release> book = openBook(client, "kusamakura-vertical.epub");
+  Held<dpdoc::Document> book = openBook(client, "kusamakura-vertical.epub");
   ASSERT_NE(book, nullptr);
-  std::unique_ptr<dpdoc::TOCItem, Release> contents(book->getTOCRoot());
+  Held<dpdoc::TOCItem> contents(book->getTOCRoot());
   ASSERT_NE(contents, nullptr);
-  std::unique_ptr<dpdoc::Location, Release> chapter;
+  Held<dpdoc::Location> chapter;
   for (int i = 0; i < contents->getChildCount() && chapter == nullptr; ++i) {
-    std::unique_ptr<dpdoc::TOCItem, Release> item(contents->getChild(i));
+    Held<dpdoc::TOCItem> item(contents->getChild(i));
     const dp::String title = item->getTitle();
     if (title.data() != nullptr && std::string(title.data()) == "一") chapter.reset(item->getLocation());
   }
   ASSERT_NE(chapter, nullptr);
   imagetest::CountingRendererClient view;
-  std::unique_ptr<dpdoc::Renderer, Release> renderer(book->createRenderer(&view));
+  Held<dpdoc::Renderer> renderer(book->createRenderer(&view));
   ASSERT_NE(renderer, nullptr);
   renderer->setViewport(kWidth, kHeight, 1);
   renderer->navigateToLocation(chapter.get());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "../test_release.h"
 #include "../test_surfaces.h"
 #include "../textlayout/resource_folder.h"
 #include "epub/zip_archive.h"
@@ -89,14 +90,8 @@ class DocumentClient final : public dpdoc::DocumentClient {
 };
 
 // Documents and renderers released when they go out of scope.
-struct DocumentDeleter {
-  void operator()(dpdoc::Document* document) const { document->release(); }
-};
-struct RendererDeleter {
-  void operator()(dpdoc::Renderer* renderer) const { renderer->release(); }
-};
-using DocumentRef = std::unique_ptr<dpdoc::Document, DocumentDeleter>;
-using RendererRef = std::unique_ptr<dpdoc::Renderer, RendererDeleter>;
+using DocumentRef = testrelease::Held<dpdoc::Document>;
+using RendererRef = testrelease::Held<dpdoc::Renderer>;
 
 // The bytes of an archive entry; empty when it is missing.
 inline std::string entryText(const zip::Archive& archive, const char* name) {

@@ -21,6 +21,7 @@
 
 #include "../test_event_records.h"
 #include "../test_io.h"
+#include "../test_release.h"
 #include "chapter_text_fixture.h"
 #include "document_client.h"
 #include "dom/traversal.h"
@@ -691,14 +692,7 @@ TEST(ReflowInteractionTest, TypedTextReachesTheFocus) {
   link = mdom::Node();
 }
 
-struct Release {
-  template <typename T>
-  void operator()(T* object) const {
-    object->release();
-  }
-};
-template <typename T>
-using Held = std::unique_ptr<T, Release>;
+using testrelease::Held;
 
 // The hrefs of a chapter's links in document order, read from its markup
 // (as grep would).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../render/document_test_support.h"
+#include "../test_release.h"
 #include "document_client.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
@@ -28,16 +29,10 @@ using reflow_test::DocumentClient;
 constexpr int kWidth = 300;
 constexpr int kHeight = 400;
 
-struct Release {
-  template <typename T>
-  void operator()(T* object) const {
-    if (object != nullptr) object->release();
-  }
-};
-using DocumentRef = std::unique_ptr<dpdoc::Document, Release>;
-using RendererRef = std::unique_ptr<dpdoc::Renderer, Release>;
-using Held = std::unique_ptr<dpdoc::Location, Release>;
-using IteratorRef = std::unique_ptr<dpdoc::ContentIterator, Release>;
+using DocumentRef = testrelease::Held<dpdoc::Document>;
+using RendererRef = testrelease::Held<dpdoc::Renderer>;
+using Held = testrelease::Held<dpdoc::Location>;
+using IteratorRef = testrelease::Held<dpdoc::ContentIterator>;
 
 std::string text(const dp::String& value) { return value.data() != nullptr ? value.data() : "<null>"; }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_release.h"
 #include "decode_test_support.h"
 #include "foundation/bitmap.h"
 #include "document_test_support.h"
@@ -24,10 +25,7 @@ using imagetest::RecordingDocumentClient;
 const std::string kData = std::string(BOOKENGINE_TEST_DATA) + "/render/";
 constexpr char kURL[] = "file:///books/picture.png";
 
-struct DocumentDeleter {
-  void operator()(dpdoc::Document* document) const { document->release(); }
-};
-using DocumentHolder = std::unique_ptr<ImageDocument, DocumentDeleter>;
+using DocumentHolder = testrelease::Held<ImageDocument>;
 
 // A document of the type fed by a stream of `chunk`-byte blocks.
 DocumentHolder openWith(RecordingDocumentClient* client, const char* type, Bytes bytes, size_t chunk = 0,

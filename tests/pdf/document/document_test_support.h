@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_release.h"
 #include "../../test_renderer.h"
 #include "../../test_surfaces.h"
 #include "../store/pdf_test_support.h"
@@ -73,21 +74,8 @@ class RecordingClient final : public dpdoc::DocumentClient {
   std::string m_bytes;
 };
 
-// Releases a document at the end of a scope.
-struct DocumentRelease {
-  void operator()(dpdoc::Document* document) const { document->release(); }
-};
-using DocumentPtr = std::unique_ptr<dpdoc::Document, DocumentRelease>;
-
-// Releases a location, TOC item or renderer at the end of a scope.
-template <typename T>
-struct Releaser {
-  void operator()(T* object) const {
-    if (object != nullptr) object->release();
-  }
-};
-template <typename T>
-using Held = std::unique_ptr<T, Releaser<T>>;
+using testrelease::Held;
+using DocumentPtr = Held<dpdoc::Document>;
 
 // A document over `bytes` with its recording client.
 class OpenedDocument {
