@@ -462,38 +462,46 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
   bool instructions = false;
   uint32_t components = 0;
   TransientHeap& heap = context().transientHeap();
+  // The records are read through views: each number raises where a read of
+  // the stream would, without the stream's steps.
+  auto next16 = [&stream, &position] {
+    const uint32_t value = readU16At(stream.view(position, 2));
+    position += 2;
+    return value;
+  };
+  auto nextS16 = [&next16] { return static_cast<int32_t>(static_cast<int16_t>(next16())); };
+  auto next8 = [&stream, &position] { return uint32_t{*stream.view(position++, 1)}; };
   do {
     if (++components > m_limits.maxComponentElements) return kComponentsTooDeep;
-    stream.seek(position);
-    flags = stream.readU16();
+    flags = next16();
     auto* child = static_cast<Node*>(heap.alloc(sizeof(Node)));
     new (child) Node();
     child->parent = &node;
     child->depth = node.depth + 1;
-    child->glyph = stream.readU16();
+    child->glyph = next16();
     child->flags = flags;
     if ((flags & kArgsAreWords) != 0) {
-      child->arg1 = (flags & kArgsAreXY) != 0 ? stream.readS16() : int32_t(stream.readU16());
-      child->arg2 = (flags & kArgsAreXY) != 0 ? stream.readS16() : int32_t(stream.readU16());
+      child->arg1 = (flags & kArgsAreXY) != 0 ? nextS16() : int32_t(next16());
+      child->arg2 = (flags & kArgsAreXY) != 0 ? nextS16() : int32_t(next16());
     } else if ((flags & kArgsAreXY) != 0) {
-      child->arg1 = static_cast<int8_t>(stream.readU8());
-      child->arg2 = static_cast<int8_t>(stream.readU8());
+      child->arg1 = static_cast<int8_t>(next8());
+      child->arg2 = static_cast<int8_t>(next8());
     } else {
-      child->arg1 = static_cast<int32_t>(stream.readU8());
-      child->arg2 = static_cast<int32_t>(stream.readU8());
+      child->arg1 = static_cast<int32_t>(next8());
+      child->arg2 = static_cast<int32_t>(next8());
     }
     Transform own;
     bool transformed = true;
     if ((flags & kHaveTwoByTwo) != 0) {
-      own.xx = stream.readS16() * 4;
-      own.xy = stream.readS16() * 4;
-      own.yx = stream.readS16() * 4;
-      own.yy = stream.readS16() * 4;
+      own.xx = nextS16() * 4;
+      own.xy = nextS16() * 4;
+      own.yx = nextS16() * 4;
+      own.yy = nextS16() * 4;
     } else if ((flags & kHaveScale) != 0) {
-      own.xx = own.yy = stream.readS16() * 4;
+      own.xx = own.yy = nextS16() * 4;
     } else if ((flags & kHaveXYScale) != 0) {
-      own.xx = stream.readS16() * 4;
-      own.yy = stream.readS16() * 4;
+      own.xx = nextS16() * 4;
+      own.yy = nextS16() * 4;
     } else {
       transformed = false;
     }
@@ -502,11 +510,9 @@ int32_t SfntFontProgram::loadComposite(FontStream& stream, Node& node) {
                                      : node.accumulated;
     child->plain = node.plain && (!transformed || isPlain(own));
     instructions = instructions || (flags & kHaveInstructions) != 0;
-    position = stream.position();
     if ((flags & kMoreComponents) == 0 && instructions) {
-      node.instructionLength = stream.readU16();
-      node.instructions =
-          stream.copyRange(heap, stream.position(), node.instructionLength);
+      node.instructionLength = next16();
+      node.instructions = stream.copyRange(heap, position, node.instructionLength);
     }
     child->base = node.base + node.points;
     child->baseContour = node.baseContour + static_cast<uint32_t>(e.contourCount);
