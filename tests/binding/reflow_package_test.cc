@@ -182,6 +182,66 @@ TEST(ReflowPackageTest, VerticalChapterPagesAllShowColumns) {
   }
 }
 
+// The picture book's chapter of its first painting, on a page painted as
+// the application paints (without a white ground): the picture, from the
+// package's images folder beside the chapter's folder, floats at the right
+// margin in its natural size, the chapter's text runs in lines at its left,
+// and the body's colour fills the page.
+TEST(ReflowPackageTest, FloatedPictureOfAnotherFolderStandsBesideTheText) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  constexpr int kWidth = 600;
+  constexpr int kHeight = 800;
+  constexpr int kNoGround = 0x10;
+  DocumentClient client;
+  std::unique_ptr<dpdoc::Document, Release> book = openBook(client, "cole-voyage-of-life-fxl.epub");
+  ASSERT_NE(book, nullptr);
+  imagetest::CountingRendererClient view;
+  std::unique_ptr<dpdoc::Renderer, Release> renderer(book->createRenderer(&view));
+  ASSERT_NE(renderer, nullptr);
+  renderer->setViewport(kWidth, kHeight, 1);
+  renderer->setPlayMode(kNoGround);
+  std::unique_ptr<dpdoc::Location, Release> first(book->getLocationFromPagePosition(0));
+  renderer->navigateToLocation(first.get());
+  PixelSurface surface(kWidth, kHeight);
+  auto at = [&](int x, int y) { return &surface.pixels()[(size_t(y) * kWidth + size_t(x)) * 4]; };
+  // The picture: the box of the coloured pixels (text is black, the page
+  // nearly white). The chapter's page is the first with a picture of about
+  // 320 pixels across (the book's portrait before it is narrower, its
+  // paintings wider).
+  int left = kWidth, right = -1, top = kHeight, bottom = -1;
+  for (int page = 0; page < 10 && std::abs(right + 1 - left - 320) > 10; ++page) {
+    if (page > 0) ASSERT_TRUE(renderer->nextScreen());
+    surface = PixelSurface(kWidth, kHeight);
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* p = at(x, y);
+        if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60) {
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+      }
+    }
+  }
+  // 320 by 280, its right edge at the body's 4em (64px) margin.
+  EXPECT_NEAR(right + 1 - left, 320, 2);
+  EXPECT_NEAR(bottom + 1 - top, 280, 2);
+  EXPECT_NEAR(right + 1, kWidth - 64, 2);
+  // Lines of text beside it: dark pixels left of it in most of its rows.
+  int rowsWithText = 0;
+  for (int y = top; y <= bottom; ++y) {
+    bool ink = false;
+    for (int x = 0; x < left && !ink; ++x) ink = std::max({at(x, y)[0], at(x, y)[1], at(x, y)[2]}) < 100;
+    rowsWithText += ink ? 1 : 0;
+  }
+  EXPECT_GT(rowsWithText, (bottom - top) / 2);
+  // rgb(255, 255, 230) at the corners.
+  for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {kWidth - 1, kHeight - 1}}) {
+    EXPECT_EQ((std::vector<int>{at(x, y)[0], at(x, y)[1], at(x, y)[2], at(x, y)[3]}),
+              (std::vector<int>{255, 255, 230, 255}));
+  }
+}
+
 }  // namespace
 
 #endif  // BOOKENGINE_CORPUS_DIR
