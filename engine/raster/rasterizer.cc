@@ -160,7 +160,8 @@ Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds
   m_cells = static_cast<Cell*>(heap.alloc(elementBytes(cells, sizeof(Cell))));
   m_coverage = static_cast<float*>(heap.alloc(elementBytes(cells, sizeof(float))));
   m_rowBytes = static_cast<uint8_t*>(heap.alloc(cells));
-  m_runs.reserve(cells + 2);  // finishRow writes a run slot per column
+  // finishRow writes a run slot per column, then up to three runs.
+  m_runs.reserve(cells + 2);
   std::fill(m_coverage, m_coverage + cells, 0.0f);
   std::memset(m_rowBytes, 0, cells);
   std::memset(m_cells, 0, cells * sizeof(Cell));
@@ -731,12 +732,14 @@ void Rasterizer::scanRow(int32_t y) {
 }
 
 // Appends the run that ends at `end`, joining it to the last run when of
-// the same kind.
+// the same kind. A row has room for a run a column and three more (see the
+// constructor), more than it can make, so the list never grows here.
 void Rasterizer::pushRun(int32_t end, int32_t kind) {
   if (!m_runs.empty() && m_runs.back().kind == kind) {
     m_runs.back().end = end;
   } else {
-    m_runs.push(CoverageRun{end, kind});
+    *m_runs.end() = CoverageRun{end, kind};
+    m_runs.extendTo(m_runs.end() + 1);
   }
 }
 
@@ -825,7 +828,8 @@ void Rasterizer::finishRow() {
   }
   // The closing run {empty, INT32_MAX} takes in an empty run at the end.
   if (openKind != kCoverageEmpty) pushRun(m_spanX1, openKind);
-  m_runs.push(CoverageRun{INT32_MAX, kCoverageEmpty});
+  *m_runs.end() = CoverageRun{INT32_MAX, kCoverageEmpty};
+  m_runs.extendTo(m_runs.end() + 1);
   // Columns written past the last coverage column.
   const int32_t unread = std::max(m_touchedLow, high + 1);
   if (m_touchedHigh >= unread) {
