@@ -193,14 +193,14 @@ TEST(ReflowPackageTest, FloatedPictureOfAnotherFolderStandsBesideTheText) {
   constexpr int kHeight = 800;
   constexpr int kNoGround = 0x10;
   DocumentClient client;
-  std::unique_ptr<dpdoc::Document, Release> book = openBook(client, "cole-voyage-of-life-fxl.epub");
+  Held<dpdoc::Document> book = openBook(client, "cole-voyage-of-life-fxl.epub");
   ASSERT_NE(book, nullptr);
   imagetest::CountingRendererClient view;
-  std::unique_ptr<dpdoc::Renderer, Release> renderer(book->createRenderer(&view));
+  Held<dpdoc::Renderer> renderer(book->createRenderer(&view));
   ASSERT_NE(renderer, nullptr);
   renderer->setViewport(kWidth, kHeight, 1);
   renderer->setPlayMode(kNoGround);
-  std::unique_ptr<dpdoc::Location, Release> first(book->getLocationFromPagePosition(0));
+  Held<dpdoc::Location> first(book->getLocationFromPagePosition(0));
   renderer->navigateToLocation(first.get());
   PixelSurface surface(kWidth, kHeight);
   auto at = [&](int x, int y) { return &surface.pixels()[(size_t(y) * kWidth + size_t(x)) * 4]; };
