@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../dom/text_sink.h"
+#include "../test_value_text.h"
 #include "definitions/element_definition_table.h"
 #include "page_owner.h"
 #include "dom/korvel_dom.h"
@@ -89,11 +90,7 @@ struct Book {
   }
 };
 
-inline std::string text(const uft::Value& value) {
-  if (value.isNull()) return "<null>";
-  uft::Value form = value.isString() ? value : value.toString();
-  return std::string(uft::String::data(form), uft::String::length(form));
-}
+inline std::string text(const uft::Value& value) { return testtext::textOf(value); }
 
 inline std::string localName(const mdom::Node& node) {
   if (node.isNull()) return "<none>";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "../test_value_text.h"
 #include "definitions/layout_root_transformer.h"
 #include "expansion/content_transformer.h"
 #include "expansion/switch_transformers.h"
@@ -29,12 +30,7 @@
 namespace xda {
 namespace {
 
-std::string textOf(const uft::Value& value) {
-  if (value.isNull()) return "<null>";
-  uft::Value form = value.isString() ? value : value.toString();
-  if (!form.isString()) return "<no text>";
-  return std::string(uft::String::data(form), uft::String::length(form));
-}
+using testtext::textOf;
 
 std::string number(double value) {
   char text[32];

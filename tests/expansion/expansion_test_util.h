@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../dom/korvel_test_util.h"
+#include "../test_value_text.h"
 #include "dom/attr_config.h"
 #include "definitions/element_definition_table.h"
 #include "dom/dom.h"
@@ -61,12 +62,7 @@ constexpr const char* kParentRule =
 
 inline uft::Value atom(const char* text) { return uft::String::atomFromCString(text); }
 
-inline std::string textOf(const uft::Value& value) {
-  if (value.isNull()) return "<null>";
-  uft::Value form = value.isString() ? value : value.toString();
-  if (!form.isString()) return "<no text>";
-  return std::string(uft::String::data(form), uft::String::length(form));
-}
+using testtext::textOf;
 
 class TestOwner final : public ProcessorOwner {
  public:

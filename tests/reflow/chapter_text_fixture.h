@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_value_text.h"
 #include "definitions/element_definition_table.h"
 #include "dom/dom.h"
 #include "dom/korvel_dom.h"
@@ -24,11 +25,7 @@
 namespace pxf {
 namespace test {
 
-inline std::string textOf(const uft::Value& value) {
-  if (value.isNull()) return "<null>";
-  const uft::Value form = value.isString() ? value : value.toString();
-  return std::string(uft::String::data(form), uft::String::length(form));
-}
+using testtext::textOf;
 
 inline std::string textOf(const dp::String& text) {
   if (text.isNull()) return "<null>";

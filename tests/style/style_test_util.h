@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "../test_io.h"
+#include "../test_value_text.h"
 #include "foundation/string.h"
 
 namespace css::testing {
 
-inline std::string textOf(const uft::Value& value) {
-  if (value.isNull()) return "<null>";
-  uft::Value text = value.toString();
-  return std::string(uft::String::data(text), uft::String::length(text));
-}
+using testtext::textOf;
 
 // What the shell command writes to its standard output.
 inline std::string runCommand(const std::string& command) {

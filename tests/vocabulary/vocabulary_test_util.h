@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../test_value_text.h"
 #include "foundation/qname.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -16,12 +17,7 @@
 namespace xda {
 namespace test {
 
-inline std::string textOf(const uft::Value& value) {
-  if (value.isNull()) return "<null>";
-  uft::Value form = value.isString() ? value : value.toString();
-  if (!form.isString()) return "<no text>";
-  return std::string(uft::String::data(form), uft::String::length(form));
-}
+using testtext::textOf;
 
 inline uft::Value atom(const char* text) { return uft::String::atomFromCString(text); }
 

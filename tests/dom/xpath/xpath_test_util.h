@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_value_text.h"
 #include "../text_sink.h"
 #include "dom/korvel_dom.h"
 #include "dom/node.h"
@@ -21,11 +22,7 @@
 
 namespace xpath::testing {
 
-inline std::string textOf(const uft::Value& value) {
-  if (value.isNull()) return "<null>";
-  uft::Value text = value.toString();
-  return std::string(uft::String::data(text), uft::String::length(text));
-}
+using testtext::textOf;
 
 inline uft::Value str(const char* text) { return uft::String::fromCString(text); }
 
