@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../test_io.h"
+#include "corpus_oracle_lines.h"
 #include "text/break_classification.h"
 #include "text/line_breaker.h"
 #include "text/line_composition.h"
@@ -28,21 +27,9 @@ struct Paragraph {
 };
 
 std::vector<Paragraph> paragraphsOf(const std::string& chapters) {
-  std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../text/unibreak_paragraphs.py";
-  std::string book = std::string(BOOKENGINE_CORPUS_DIR) + "/epub/moby-dick.epub";
-  testio::CommandResult r = testio::runCommand("python3 '" + script + "' '" + book + "' " +
-                                               chapters + " 2>/dev/null");
   std::vector<Paragraph> out;
-  if (r.status != 0) return out;
-  std::istringstream lines(r.output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    size_t tab = line.find('\t');
-    Paragraph p;
-    std::istringstream codes(line.substr(0, tab));
-    for (int32_t c; codes >> c;) p.codes.push_back(c);
-    p.oracle = line.substr(tab + 1);
-    out.push_back(p);
+  for (OracleLine& line : corpusOracleLines("unibreak_paragraphs.py", "moby-dick.epub", chapters)) {
+    out.push_back({std::move(line.codes), std::move(line.answer)});
   }
   return out;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../test_io.h"
+#include "corpus_oracle_lines.h"
 #include "text/right_to_left_order.h"
 #include "text/text_run.h"
 #include "text/unicode_properties.h"
@@ -26,20 +26,10 @@ struct MixedLine {
 };
 
 std::vector<MixedLine> mixedLines(const std::string& book, const std::string& chapters) {
-  std::string script = std::string(BOOKENGINE_TEST_DATA) + "/../text/fribidi_lines.py";
-  std::string path = std::string(BOOKENGINE_CORPUS_DIR) + "/epub/" + book;
-  testio::CommandResult r =
-      testio::runCommand("python3 '" + script + "' '" + path + "' " + chapters + " 2>/dev/null");
   std::vector<MixedLine> out;
-  if (r.status != 0) return out;
-  std::istringstream lines(r.output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    size_t tab = line.find('\t');
-    MixedLine m;
-    std::istringstream codes(line.substr(0, tab));
-    for (int32_t c; codes >> c;) m.codes.push_back(c);
-    std::istringstream order(line.substr(tab + 1));
+  for (OracleLine& line : corpusOracleLines("fribidi_lines.py", book, chapters)) {
+    MixedLine m{std::move(line.codes), {}};
+    std::istringstream order(line.answer);
     for (int32_t v; order >> v;) m.fribidi.push_back(v);
     out.push_back(m);
   }
