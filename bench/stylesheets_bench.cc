@@ -6,12 +6,12 @@
 // matching every selector over the same chapter (its XML parse not timed).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../tests/definitions/page_owner.h"
+#include "../tests/test_io.h"
 #include "definitions/element_definition_table.h"
 #include "dom/korvel_dom.h"
 #include "dom/parse_error.h"
@@ -29,13 +29,7 @@ namespace {
 std::string unzipped(const char* book, const char* entry) {
   std::string command = std::string("unzip -p '") + BOOKENGINE_CORPUS_DIR + "/epub/" + book +
                         "' '" + entry + "'";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
+  return testio::runCommand(command).output;
 }
 
 struct Chapter {

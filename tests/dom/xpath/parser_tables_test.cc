@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "../../test_io.h"
 
 namespace {
 
@@ -14,14 +15,10 @@ const std::string kXPathFolder = std::string(BOOKENGINE_TEST_DATA) + "/../../eng
 
 std::string generatorOutput() {
   std::string command = "python3 '" + kXPathFolder + "xpath_grammar.py' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::string();
-  std::string output;
-  char chunk[4096];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  EXPECT_EQ(pclose(pipe), 0) << output.substr(0, 400);
-  return output;
+  const testio::CommandResult run = testio::runCommand(command);
+  if (!run.started) return std::string();
+  EXPECT_EQ(run.status, 0) << run.output.substr(0, 400);
+  return run.output;
 }
 
 TEST(ParserTablesTest, MatchTheirGenerator) {

@@ -98,13 +98,7 @@ const char* const kExpressions[] = {
 // line feed.
 std::string xmllint(const char* expression, const std::string& path) {
   std::string command = "xmllint --xpath \"" + std::string(expression) + "\" " + path + " 2>&1";
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-  }
+  std::string output = testio::runCommand(command).output;
   while (!output.empty() && output.back() == '\n') output.pop_back();
   return output;
 }

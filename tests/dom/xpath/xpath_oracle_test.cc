@@ -112,13 +112,7 @@ std::vector<std::string> oracle(const std::vector<Case>& cases) {
     for (const Case& c : cases) file << c.document << '\t' << c.expression << '\t' << c.bindings << '\n';
   }
   std::string command = "/usr/bin/python3 " BOOKENGINE_TEST_DATA "/../dom/xpath/xpath_oracle.py < " + input;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return answers;
-  std::string output;
-  char buffer[512];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
+  const std::string output = testio::runCommand(command).output;
   size_t at = 0;
   for (size_t end; (end = output.find('\n', at)) != std::string::npos; at = end + 1) {
     answers.push_back(output.substr(at, end - at));
