@@ -1,6 +1,7 @@
 package com.trelvik.pomaxe.test;
 
 import com.trelvik.pomaxe.AssetResult;
+import android.graphics.Bitmap;
 import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
 import java.io.File;
@@ -40,6 +41,20 @@ public final class ReflowTest {
 
     static String fileUrl(File file) {
         return "file://" + file.toPath().toAbsolutePath().normalize().toUri().getRawPath();
+    }
+
+    /** Pixels of `page` painted into a bitmap that differ from `pixels`, its int[] paint. */
+    static int bitmapDifferences(NativeKelvaneEngine engine, int page, int[] pixels, int w, int h) {
+        Bitmap bitmap = Bitmap.createBitmap(w, h, Bitmap.Config.ARGB_8888);
+        engine.native_renderPage(bitmap, page, 0);
+        int differing = 0;
+        for (int i = 0; i < w * h; i++) {
+            int o = i * 4;
+            int word = (bitmap.getRawByte(o + 3) << 24) | (bitmap.getRawByte(o) << 16)
+                    | (bitmap.getRawByte(o + 1) << 8) | bitmap.getRawByte(o + 2);
+            if (word != pixels[i]) differing++;
+        }
+        return differing;
     }
 
     static int countNear(int[] pixels, int rgb) {
@@ -83,6 +98,7 @@ public final class ReflowTest {
             int[] first = engine.native_renderPage(0, 0).pixels;
             int[] expected = Hooks.reflowPaint(chapter, "application/xhtml+xml", w, h, 0);
             Check.isTrue(Arrays.equals(expected, first), "chapter page equals the C++ paint at " + w + "x" + h);
+            Check.equal(0, bitmapDifferences(engine, 0, first, w, h), "chapter page into a bitmap at " + w + "x" + h);
             Check.isTrue(countNear(first, 0xa00000) > 50, "heading red from the style element");
             Check.isTrue(countNear(first, 0x0000c0) > 50, "blue from the style attribute");
             // Every page forward, then back: the same pixels.
@@ -103,6 +119,7 @@ public final class ReflowTest {
             int[] shapes = engine.native_renderPage(0, 0).pixels;
             Check.isTrue(Arrays.equals(Hooks.reflowPaint(svg, "image/svg+xml", w, h, 0), shapes),
                     "svg equals the C++ paint at " + w + "x" + h);
+            Check.equal(0, bitmapDifferences(engine, 0, shapes, w, h), "svg into a bitmap at " + w + "x" + h);
             Check.isTrue(countNear(shapes, 0xc00000) > 120 * 80 * 9 / 10, "svg rectangle");
             engine.native_closeDocument();
         }
