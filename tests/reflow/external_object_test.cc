@@ -46,10 +46,11 @@ struct Released {
   void operator()(dpdoc::Renderer* renderer) const { renderer->release(); }
 };
 
-std::string chapter(const std::string& body) {
+// The chapter's sheet ends with `style`.
+std::string chapter(const std::string& body, const std::string& style = "") {
   return "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>body { margin: 0 } "
-         "img, object { display: block }</style></head><body>" +
-         body + "</body></html>";
+         "img, object { display: block } " +
+         style + "</style></head><body>" + body + "</body></html>";
 }
 
 // A red SVG picture filling whatever viewport it is given.
@@ -147,6 +148,7 @@ struct InFlow {
   int x, y, width, height;
   // Files the object itself links: address, type and bytes.
   std::vector<std::array<std::string, 3>> linked = {};
+  const char* style = "";  // the end of the chapter's sheet
 };
 
 // The page shows the object's own pixels in the box, as its renderer paints
@@ -154,7 +156,7 @@ struct InFlow {
 void expectPaintedInItsBox(const InFlow& c) {
   SCOPED_TRACE(c.body);
   DocumentClient client;
-  client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter(c.body));
+  client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter(c.body, c.style));
   client.add(c.url, c.type, c.bytes);
   for (const auto& [url, type, bytes] : c.linked) client.add(url, type, bytes);
   Painted page(client, "file:///book/c.xhtml");
@@ -249,6 +251,52 @@ TEST(ExternalObjectTest, PicturesCoverTheirBoxOnAPageWithoutGround) {
   }
   EXPECT_EQ(seeThroughInside, 0);
   EXPECT_EQ(paintedOutside, 0);
+}
+
+// Pictures on a page written vertically stand upright at chromium's places
+// for the same chapters: blocks stack leftwards from the page's right edge,
+// a block's width is its extent along the page, a picture in a line starts
+// the column at the top, and a picture keeps the size it is given.
+TEST(ExternalObjectTest, PicturesOnVerticalPagesStandUprightFromTheRight) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  // 120 by 80: a dark red frame on white.
+  const std::string frame =
+      testio::readFile(std::string(BOOKENGINE_TEST_DATA) + "/arearender/box_decorations/solid-thin.png");
+  const char* vertical = "html { -epub-writing-mode: vertical-rl }";
+  const InFlow kCases[] = {
+      {"<img src='p.png'/>", "file:///book/p.png", "image/png", frame, kWidth - 120, 0, 120, 80, {}, vertical},
+      {"<p style='margin: 0; width: 25px'/><img src='p.png'/>",
+       "file:///book/p.png",
+       "image/png",
+       frame,
+       kWidth - 25 - 120,
+       0,
+       120,
+       80,
+       {},
+       vertical},
+      {"<p style='margin: 0'><img style='display: inline-block' src='p.png'/></p>",
+       "file:///book/p.png",
+       "image/png",
+       frame,
+       kWidth - 120,
+       0,
+       120,
+       80,
+       {},
+       vertical},
+      {"<img style='width: 60px; height: 40px' src='p.png'/>",
+       "file:///book/p.png",
+       "image/png",
+       frame,
+       kWidth - 60,
+       0,
+       60,
+       40,
+       {},
+       vertical},
+  };
+  for (const InFlow& c : kCases) expectPaintedInItsBox(c);
 }
 
 // Background pictures at their positions, alone or repeated across their
