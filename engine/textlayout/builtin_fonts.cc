@@ -79,6 +79,8 @@ uft::Value defaultSerifFace(int32_t style, int32_t weight) {
   return load(kSerifRow[(style == kStyleItalic ? 2 : 0) + (weight > 549 ? 1 : 0)]);
 }
 
+uft::Value builtinEastAsianFace() { return load(kEastAsian[0]); }
+
 uft::Value builtinSymbolFace() { return load(kSymbol); }
 
 }  // namespace mtext

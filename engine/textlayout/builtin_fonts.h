@@ -28,6 +28,10 @@ namespace mtext {
 // loaded.
 [[nodiscard]] uft::Value defaultSerifFace(int32_t style, int32_t weight);
 
+// The built-in face of Japanese text, which also covers the Chinese and
+// Korean characters; null when it cannot be loaded.
+[[nodiscard]] uft::Value builtinEastAsianFace();
+
 // The built-in symbol face (style normal, weight 400), or null.
 [[nodiscard]] uft::Value builtinSymbolFace();
 

@@ -145,8 +145,8 @@ uft::Value matchFace(const std::vector<uft::Value>& candidates, const FaceReques
   return uft::Value();
 }
 
-FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks,
-                          FaceUsable usable) {
+FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks, FaceUsable usable,
+                          bool wideText) {
   const FaceDescription& wanted = font.properties;
   const FaceRequest request{wanted.styles.empty() ? kStyleNormal : wanted.styles[0],
                             wanted.variants.empty() ? kVariantNormal : wanted.variants[0],
@@ -159,6 +159,10 @@ FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool w
   }
   if (selector.family(uft::Value::fromInt(kUaDefault), font, locale, request, true)) return result;
   if (result.primary.isNull() && selector.take(lastResortFace(request))) return result;
+  if (wideText && !request.eastAsian) {
+    uft::Value eastAsian = builtinEastAsianFace();
+    if (isUsable(eastAsian, usable)) selector.take(eastAsian);
+  }
   uft::Value zeroWidth = zeroWidthFace();
   if (isUsable(zeroWidth, usable) && selector.take(zeroWidth)) return result;
   uft::Value symbol = builtinSymbolFace();

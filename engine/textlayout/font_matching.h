@@ -44,9 +44,12 @@ struct FaceSelection {
 // order (the document's faces first, then for generic families the
 // built-in ones), then -ua-default, then a last-resort serif face, then the
 // zero-width face, then the symbol face. Without fallbacks it stops at the first face found.
-// Every face is one the engine of `usable` can use.
-[[nodiscard]] FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale,
-                                        bool withFallbacks, FaceUsable usable = nullptr);
+// Every face is one the engine of `usable` can use. For `wideText` (text
+// with East Asian wide characters) in a language outside East Asia, whose
+// faces hold no such glyphs, the built-in East Asian face comes before the
+// zero-width face, so that the text is not drawn blank.
+[[nodiscard]] FaceSelection selectFaces(const FontInfo& font, const uft::Value& locale, bool withFallbacks,
+                                        FaceUsable usable = nullptr, bool wideText = false);
 
 // Vertical metrics and x-height of a resolved font's primary face at its
 // size: ascent and descent carry the sign of a downward y axis. A font with

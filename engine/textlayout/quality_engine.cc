@@ -16,6 +16,7 @@
 #include "text/text_client.h"
 #include "text/text_encoding.h"
 #include "text/text_run.h"
+#include "text/unicode_properties.h"
 #include "textlayout/font_core.h"
 #include "textlayout/font_dict.h"
 #include "textlayout/font_matching.h"
@@ -102,6 +103,22 @@ int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t ta
   return first;
 }
 
+namespace {
+
+// Whether the UTF-8 text holds an East Asian wide or fullwidth character.
+bool hasWideCharacters(const uft::Value& text) {
+  if (!text.isString()) return false;
+  const char* bytes = uft::String::data(text);
+  const int32_t end = static_cast<int32_t>(uft::String::length(text));
+  int32_t at = 0;
+  for (int32_t cp = nextUtf8(bytes, &at, end); cp != -1; cp = nextUtf8(bytes, &at, end)) {
+    if (cp >= 0 && isWide(cp) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFallbackMap* map,
                            bool emphasis) {
   uft::Value primary;
@@ -111,7 +128,8 @@ const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFal
     // The entry's instance, or one for this run alone when it has none.
     Ref<FontInstance> instance = info->qualityInstance;
     if (!instance) instance = Ref<FontInstance>(new QualityFontInstance(*info));
-    const FaceSelection& faces = static_cast<QualityFontInstance&>(*instance).facesFor(run.locale);
+    const FaceSelection& faces =
+        static_cast<QualityFontInstance&>(*instance).facesFor(run.locale, hasWideCharacters(run.text));
     primary = faces.primary;
     for (const uft::Value& fallback : faces.fallbacks) {
       if (map == nullptr) break;

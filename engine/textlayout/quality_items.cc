@@ -67,12 +67,12 @@ const FontMetrics& QualityFontInstance::metrics() const {
   return *m_metrics;
 }
 
-const FaceSelection& QualityFontInstance::facesFor(const uft::Value& locale) const {
-  const std::string tag = localeTagChars(locale);
+const FaceSelection& QualityFontInstance::facesFor(const uft::Value& locale, bool wideText) const {
+  const std::string tag = std::string(localeTagChars(locale)) + (wideText ? "|wide" : "");
   for (const auto& [key, faces] : m_selections) {
     if (key == tag) return faces;
   }
-  m_selections.emplace_back(tag, selectFaces(*m_entry, locale, true));
+  m_selections.emplace_back(tag, selectFaces(*m_entry, locale, true, nullptr, wideText));
   return m_selections.back().second;
 }
 

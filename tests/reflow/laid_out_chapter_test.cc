@@ -211,6 +211,24 @@ TEST(LaidOutChapterTest, LongChapterFillsSeveralPages) {
   EXPECT_FALSE(inkedRows(rgb, kWidth, kHeight).empty());
 }
 
+// Japanese text in a chapter that names no language, whose faces are the
+// Western ones: its characters are drawn from the East Asian face, written
+// across or down the page, not left blank.
+TEST(LaidOutChapterTest, JapaneseTextWithoutALanguageIsDrawn) {
+  if (!withBuiltinFaces()) GTEST_SKIP() << "the engine's faces could not be laid out";
+  for (const char* style : {"", "html { -epub-writing-mode: vertical-rl }"}) {
+    SCOPED_TRACE(style);
+    const std::string xhtml = std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head><style>") + style +
+                              "</style></head><body><p>\u5c71\u8def\u3092\u767b\u308a\u306a\u304c\u3089"
+                              "</p></body></html>";
+    LaidOutChapter chapter(kWidth, kHeight);
+    ASSERT_TRUE(chapter.load(xhtml.data(), xhtml.size(), uft::Value())) << chapter.error();
+    std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3), 0x55);
+    chapter.paint(0, kIdentity, 1, 0, 0, kWidth, kHeight, rgb.data(), kWidth * 3);
+    EXPECT_GE(inkedRows(rgb, kWidth, kHeight).size(), 10u);
+  }
+}
+
 TEST(LaidOutChapterTest, ChapterNotWellFormedReportsCauseAndLine) {
   const std::string xhtml = "<html xmlns='http://www.w3.org/1999/xhtml'>\n<body>\n<p>open\n</body></html>";
   LaidOutChapter chapter(kWidth, kHeight);

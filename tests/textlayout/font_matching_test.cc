@@ -189,13 +189,13 @@ TEST_F(BuiltinFonts, SelectsDocumentFacesThenBuiltinOnes) {
   registerFontFace(TextContext::fromValue(context)->fontSet,
                    FaceDescription{{uft::String::fromCString("Book")}, {1}, {}, {400}},
                    FontFaceInfo::fromValue(bookFace)->face);
-  auto select = [&](const char* families, const char* tag, bool fallbacks) {
+  auto select = [&](const char* families, const char* tag, bool fallbacks, bool wideText = false) {
     uft::Value properties = uft::Dict::create(2);
     *uft::Dict::lookup(properties, uft::predefinedAtom(uft::atoms::k_font_family),
                        uft::kLookupFindOrInsert) = uft::String::atomFromCString(families);
     uft::Value font = createCSSFont(properties, context);
     const FontInfo* entry = FontInfo::fromValue(CSSFontInternal::fromValue(font)->entry);
-    FaceSelection selection = selectFaces(*entry, locale(tag), fallbacks);
+    FaceSelection selection = selectFaces(*entry, locale(tag), fallbacks, nullptr, wideText);
     std::vector<uft::Value> all = {selection.primary};
     all.insert(all.end(), selection.fallbacks.begin(), selection.fallbacks.end());
     return all;
@@ -212,6 +212,15 @@ TEST_F(BuiltinFonts, SelectsDocumentFacesThenBuiltinOnes) {
             "Kaisel-Medium.otf:1/400 Quillan-Regular.otf:1/400 Kaisel-Medium.otf:1/400 "
             "Quillan-Regular.otf:1/400 72bab1ef-e2f3-467e-bd81-c7c1b889cf5d:1/400 "
             "Glyphor.otf:1/400 ");
+  // Wide characters in a language whose faces hold none fall back on the
+  // East Asian face before the zero-width face would draw them blank; a CJK
+  // language has that face already.
+  const std::string western = "Quillan-Regular.otf:1/400 Quillan-Regular.otf:1/400 ";
+  EXPECT_EQ(urls(select("serif", "en", true, true)),
+            western + "Kaisel-Medium.otf:1/400 72bab1ef-e2f3-467e-bd81-c7c1b889cf5d:1/400 Glyphor.otf:1/400 ");
+  EXPECT_EQ(urls(select("serif", "en", true)),
+            western + "72bab1ef-e2f3-467e-bd81-c7c1b889cf5d:1/400 Glyphor.otf:1/400 ");
+  EXPECT_EQ(urls(select("serif", "ja", true, true)), urls(select("serif", "ja", true)));
   // An unknown family falls to -ua-default, which is the serif row.
   EXPECT_EQ(urls(select("Nowhere", "en", false)), "Quillan-Regular.otf:1/400 ");
 }
