@@ -152,6 +152,12 @@ const Case kCases[] = {
      "<table style=\"border-spacing:0;width:100px;margin-left:20px\"><caption>cc</caption><tr>"
      "<td style=\"padding:0\">a</td></tr></table>",
      {}},
+    // An inline table: the inline box that holds it takes the margins.
+    {"inline-width-margin-left",
+     500,
+     "<table style=\"display:inline-table;border-spacing:0;width:100px;margin-left:20px\"><tr>"
+     "<td style=\"padding:0\">a</td></tr></table>",
+     {}},
 };
 
 // The border boxes, in page coordinates, of the areas below node made for
