@@ -410,6 +410,8 @@ void BlockProcessor::dispatch() {
   if (kind == kInlineContent || kind == kInlineEndEdge) {
     const bool first = m_firstLinePending;
     m_firstLinePending = false;
+    m_inlineMargins = m_topMarginApplied ? PendingMargins{flow.pendingPositiveMargin, flow.pendingNegativeMargin}
+                                         : PendingMargins{};
     takePendingMargins();
     flow.containerDepth = m_level;
     if (measuring()) {
@@ -492,7 +494,13 @@ void BlockProcessor::afterInline() {
   }
   m_hadChild = true;
   closeChildAreas();
-  flow.pendingPositiveMargin = flow.pendingNegativeMargin = 0;
+  // Content that made no line, as white space around a float between two
+  // blocks, lets the margins around it collapse: those taken before it
+  // are pending again.
+  const PendingMargins around = h > 0 ? PendingMargins{} : m_inlineMargins;
+  m_contentHeight -= around.total();
+  flow.pendingPositiveMargin = around.positive;
+  flow.pendingNegativeMargin = around.negative;
   flow.pendingBreak = uft::Value();
   if (context.depth() != m_level) {
     flow.contentKind = kBlockContent;
@@ -899,6 +907,7 @@ void BlockProcessor::saveState() {
   m_savedContentHeight = m_contentHeight;
   m_savedFirstLinePending = m_firstLinePending;
   m_savedTopMarginApplied = m_topMarginApplied;
+  m_savedInlineMargins = m_inlineMargins;
 }
 
 void BlockProcessor::restoreState() {
@@ -906,6 +915,7 @@ void BlockProcessor::restoreState() {
   m_contentHeight = m_savedContentHeight;
   m_firstLinePending = m_savedFirstLinePending;
   m_topMarginApplied = m_savedTopMarginApplied;
+  m_inlineMargins = m_savedInlineMargins;
 }
 
 void BlockProcessor::closeAtBreak() {

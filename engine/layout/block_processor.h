@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/value.h"
+#include "layout/block_geometry.h"
 #include "layout/context_checkpoint.h"
 #include "layout/processor.h"
 
@@ -163,6 +164,10 @@ class BlockProcessor final : public Processor {
   float m_savedContentHeight = 0;
   bool m_savedFirstLinePending = false;
   bool m_savedTopMarginApplied = false;
+  // The margins between siblings taken before the inline content under
+  // way: they go back to the flow when the content makes no line.
+  PendingMargins m_inlineMargins;
+  PendingMargins m_savedInlineMargins;
   uint32_t m_writingMode = 0;
 };
 

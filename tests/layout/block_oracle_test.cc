@@ -82,6 +82,12 @@ const Case kCases[] = {
      "width='50px' height='70px'/><atf:block clear='left' height='10px'/>",
      {}},
     {"overflow-hidden", "<atf:block overflow='hidden' padding-top='10px' height='20px'/>", {}},
+    // White space around a float between two blocks makes no line: the
+    // blocks' margins collapse through it, and the float starts below them.
+    {"float-between-margins",
+     "TEXT<atf:block margin-bottom='20px'>aa bb</atf:block> <atf:float-container float='right' width='100px' "
+     "height='40px'/> <atf:block margin-top='16px'>cc dd</atf:block>",
+     {}},
 };
 
 // The flow's content: "TEXT" at the start puts the text properties on the
