@@ -1,7 +1,8 @@
 #pragma once
 
-// Small PDF files written from their objects' text, for the tests, fuzz
-// targets and benchmarks that need a whole file around a few objects.
+// Small PDF files and stream objects written from their text, for the
+// tests, fuzz targets and benchmarks that need a whole file around a few
+// objects.
 
 #include <cstddef>
 #include <cstdio>
@@ -9,6 +10,11 @@
 #include <vector>
 
 namespace testpdf {
+
+// A stream object of `dictionary` entries and `data`.
+inline std::string streamObject(const std::string& dictionary, const std::string& data) {
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
 
 // A file of `objects` numbered from 1 (the first the catalog) with a
 // classic cross-reference table and a trailer naming the catalog; `version`

@@ -22,12 +22,9 @@ inline MarkedInput splitAtMark(std::string_view input, std::string_view mark) {
   return {input.substr(0, at), input.substr(at + mark.size())};
 }
 
-// A stream object of `dictionary` entries and `data`.
-inline std::string streamObject(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-// Files of the objects, numbered from 1, the first the catalog.
+// Stream objects, and files of objects numbered from 1 (the first the
+// catalog).
 using testpdf::pdfFile;
+using testpdf::streamObject;
 
 }  // namespace quorrin::pdf::fuzz

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_pdf_file.h"
 #include "document_test_support.h"
 #include "pdf/document/media_annotations.h"
 #include "pdf/document/pdf_document_provider.h"
@@ -34,9 +35,7 @@ std::string annotatedPage(const std::vector<std::string>& annotations,
   return file.classic("/Root 1 0 R");
 }
 
-std::string streamObject(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using testpdf::streamObject;
 
 // A rendition action whose clip plays object 50.
 std::string rendition(const std::string& parameters = "") {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../test_io.h"
+#include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/functions/calculator.h"
 
@@ -28,10 +29,7 @@ std::string hexStream(const std::string& dictionary, const std::string& hex) {
 }
 
 // A stream object with the text as its data.
-std::string textStream(const std::string& dictionary, const std::string& text) {
-  return "<< " + dictionary + " /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
-         "\nendstream";
-}
+constexpr auto& textStream = testpdf::streamObject;
 
 class FunctionTest : public store::testing::StoreTestBase {
  protected:

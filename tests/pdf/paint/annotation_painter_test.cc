@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
@@ -15,9 +16,8 @@ namespace {
 using store::testing::PdfBuilder;
 using store::testing::raisedCode;
 
-std::string stream(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+// The tests' stream objects, by a shorter name.
+constexpr auto& stream = testpdf::streamObject;
 
 // A red appearance filling its box [0 0 10 10].
 const std::string kRedForm = stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "1 0 0 rg 0 0 10 10 re f");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../test_io.h"
+#include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
 #include "../text/standard_font_files.h"
 #include "pdf/paint/paint_caches.h"
@@ -25,9 +26,8 @@ namespace {
 
 using store::testing::PdfBuilder;
 
-std::string stream(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+// The tests' stream objects, by a shorter name.
+constexpr auto& stream = testpdf::streamObject;
 
 class ContentBoundsTest : public store::testing::StoreTestBase {
  protected:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/content/graphics_state.h"
 #include "pdf/paint/paint_caches.h"
@@ -17,10 +18,8 @@ namespace {
 
 using store::testing::PdfBuilder;
 
-// A stream object of `dictionary` entries and `data`.
-std::string stream(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+// The tests' stream objects, by a shorter name.
+constexpr auto& stream = testpdf::streamObject;
 
 constexpr int32_t kSize = 40;
 

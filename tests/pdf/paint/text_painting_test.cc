@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../test_io.h"
+#include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/paint/paint_caches.h"
@@ -16,9 +17,8 @@ namespace {
 
 using store::testing::PdfBuilder;
 
-std::string stream(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+// The tests' stream objects, by a shorter name.
+constexpr auto& stream = testpdf::streamObject;
 
 constexpr int32_t kSize = 60;
 constexpr const char* kTrueType = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

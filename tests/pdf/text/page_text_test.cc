@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test_pdf_file.h"
 #include "../store/pdf_test_support.h"
 #include "pdf/fonts/font_cache.h"
 #include "pdf/text/page_text_cache.h"
@@ -25,9 +26,7 @@ const char* const kToUnicode =
     "<95> <2022> endbfchar\n"
     "endcmap CMapName currentdict /CMap defineresource pop end end\n";
 
-std::string streamObject(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using testpdf::streamObject;
 
 class PageTextTest : public store::testing::StoreTestBase {
  protected:
