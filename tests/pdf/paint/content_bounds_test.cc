@@ -20,11 +20,10 @@
 #include "../store/pdf_test_support.h"
 #include "../text/standard_font_files.h"
 #include "pdf/paint/paint_caches.h"
+#include "square_page_file.h"
 
 namespace quorrin::pdf::render {
 namespace {
-
-using store::testing::PdfBuilder;
 
 // The tests' stream objects, by a shorter name.
 constexpr auto& stream = testpdf::streamObject;
@@ -35,14 +34,7 @@ class ContentBoundsTest : public store::testing::StoreTestBase {
   // (a dictionary body) and objects 4.. of `extra`.
   void load(const std::string& content, const std::string& resources = "",
             const std::vector<std::string>& extra = {}) {
-    PdfBuilder pdf;
-    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
-                      std::to_string(4 + extra.size()) + " 0 R /Resources << " + resources + " >> >>");
-    for (size_t i = 0; i < extra.size(); ++i) pdf.object(static_cast<int>(4 + i), extra[i]);
-    pdf.object(static_cast<int>(4 + extra.size()), stream("", content));
-    open(pdf.classic("/Root 1 0 R"));
+    open(squarePageFile(200, content, resources, extra));
   }
   FloatRect bounds() {
     FloatRect entry = kBoundsNotComputed;

@@ -12,6 +12,7 @@
 #include "pdf/paint/paint_caches.h"
 #include "pdf/paint/render_consumer.h"
 #include "pdf/paint/tiling_pattern.h"
+#include "square_page_file.h"
 
 namespace quorrin::pdf::render {
 namespace {
@@ -50,14 +51,7 @@ class PagePainterTest : public store::testing::StoreTestBase {
   // Opens a 40 x 40 page of `content`; arguments as for paint().
   void load(const std::string& content, const std::string& resources = "",
             const std::vector<std::string>& extra = {}) {
-    PdfBuilder pdf;
-    pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] /Contents " +
-                      std::to_string(4 + extra.size()) + " 0 R /Resources << " + resources + " >> >>");
-    for (size_t i = 0; i < extra.size(); ++i) pdf.object(static_cast<int>(4 + i), extra[i]);
-    pdf.object(static_cast<int>(4 + extra.size()), stream("", content));
-    open(pdf.classic("/Root 1 0 R"));
+    open(squarePageFile(kSize, content, resources, extra));
   }
   // The loaded page painted through `pageToDevice` into a white RGB square
   // of `size` pixels.
