@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,7 +23,15 @@ namespace {
 using quorrin::IntRect;
 using FontBitmap = quorrin::fonts::GlyphBitmap;
 
-int32_t toFixed(float value) { return static_cast<int32_t>(value * 65536.0f + 0.5f); }
+// 16.16 fixed point. Values beyond its range (a face scaled past 32767
+// pixels) saturate, and NaN gives 0: a style may ask for any size.
+int32_t toFixed(float value) {
+  const float fixed = value * 65536.0f + 0.5f;
+  if (std::isnan(fixed)) return 0;
+  if (fixed >= 2147483648.0f) return INT32_MAX;
+  if (fixed <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(fixed);
+}
 
 }  // namespace
 

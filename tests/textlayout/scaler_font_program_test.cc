@@ -116,6 +116,19 @@ TEST(ScalerFontProgram, GlyphOutlinesUnderTheMatrix) {
 #endif
 }
 
+// A style may ask for any size: scales past the 16.16 range, infinite or
+// not a number, make a renderer and glyphs without overflowing.
+TEST(ScalerFontProgram, HugeAndInvalidScalesRenderSafely) {
+  const uft::Value record = recordOf("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  quorrin::RCPtr<FontProgram> program = renderingProgram(record);
+  if (!program) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  for (float scale : {2e32f, -2e32f, 40000.0f, INFINITY, NAN}) {
+    SCOPED_TRACE(scale);
+    quorrin::RCPtr<GlyphRenderer> renderer = program->renderer(Matrix{scale, 0, 0, -scale, 0, 0});
+    if (renderer) (void)renderer->renderGlyph(*program, 40, 0, nullptr);
+  }
+}
+
 TEST(ScalerFontProgram, BytesThatAreNoFontGiveNoProgram) {
   const uft::Value record =
       makeFontDict(uft::Buffer::fromBytes("not a font", 10), uft::URL::parse(uft::String::fromCString("file:///x")));
