@@ -31,15 +31,24 @@ bool nestsTooFar(PXFDocument& owner, const std::string& urlText) {
   return false;
 }
 
+// The embedded-document count of the top-level document above owner.
+const std::shared_ptr<int32_t>& embeddedCountAbove(PXFDocument& owner) {
+  ExternalObject* above = ExternalObject::embedding(owner);
+  return above != nullptr ? above->embeddedCount() : owner.embeddedDocumentCount();
+}
+
 }  // namespace
 
 uft::Value ExternalObject::create(PXFDocument& owner, const uft::Value& url, const uft::Value& hostNode) {
   if (uft::URL::fromValue(url) == nullptr) return uft::Value();
   auto object = std::make_shared<ExternalObject>(owner, url, hostNode);
-  if (nestsTooFar(owner, object->m_urlText)) {
+  const std::shared_ptr<int32_t>& count = embeddedCountAbove(owner);
+  if (*count >= kMaxEmbedded || nestsTooFar(owner, object->m_urlText)) {
     owner.reportError("W_PXF_EMBED_REFUSED " + object->m_urlText);
     return uft::Value();
   }
+  object->m_embeddedCount = count;
+  ++*count;
   object->m_stream = owner.openResource(url);
   if (object->m_stream != nullptr) {
     object->m_stream->setStreamClient(object.get());
@@ -58,6 +67,7 @@ ExternalObject::~ExternalObject() {
   dropStream();
   // The document and its renderer still call their clients while they go.
   releaseContent();
+  if (m_embeddedCount != nullptr) --*m_embeddedCount;
 }
 
 ExternalObject* ExternalObject::embedding(PXFDocument& document) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "expansion/embedded_object.h"
@@ -22,7 +23,10 @@ class PXFDocument;
 //
 // Documents embedded in embedded documents are opened to a depth of
 // kMaxNesting; a document that would embed itself or one of the documents
-// that embed it is not opened.
+// that embed it is not opened. Below one top-level document at most
+// kMaxEmbedded embedded documents are alive at once: a document that
+// embeds several others, each of which does the same, would otherwise open
+// its fan-out to the power of the depth.
 class ExternalObject final : public xda::EmbeddedObject,
                              public dpdoc::DocumentClient,
                              public dpdoc::RendererClient,
@@ -30,10 +34,15 @@ class ExternalObject final : public xda::EmbeddedObject,
  public:
   // The most documents above an embedded one.
   static constexpr int kMaxNesting = 8;
+  // The most embedded documents alive below one top-level document. A
+  // chapter of several hundred pictures (one document each) still shows
+  // them all; a fan-out of 5 stops within 4 levels.
+  static constexpr int32_t kMaxEmbedded = 512;
 
   // The object of url shown by hostNode in owner, as a Value, or null when
   // no document came of it: a refused or unreadable resource, a type that
-  // no provider takes, a nesting too deep or a cycle.
+  // no provider takes, a nesting too deep, a cycle or the top-level
+  // document's embedded documents at kMaxEmbedded.
   [[nodiscard]] static uft::Value create(PXFDocument& owner, const uft::Value& url, const uft::Value& hostNode);
 
   ExternalObject(PXFDocument& owner, const uft::Value& url, const uft::Value& hostNode);
@@ -44,6 +53,8 @@ class ExternalObject final : public xda::EmbeddedObject,
   // The object whose embedded document `document` is, or null.
   [[nodiscard]] static ExternalObject* embedding(PXFDocument& document);
   [[nodiscard]] PXFDocument* owner() const { return m_owner; }
+  // The embedded-document count of the top-level document above this one.
+  [[nodiscard]] const std::shared_ptr<int32_t>& embeddedCount() const { return m_embeddedCount; }
 
   // "pxf::ExternalObject" answers the object itself.
   [[nodiscard]] void* getOptionalInterface(const char* name) override;
@@ -91,6 +102,9 @@ class ExternalObject final : public xda::EmbeddedObject,
   uft::Value m_url;
   std::string m_urlText;
   uft::Value m_hostNode;
+  // The count of the top-level document this object's document is below;
+  // this object counts in it while it lives.
+  std::shared_ptr<int32_t> m_embeddedCount;
 };
 
 }  // namespace pxf

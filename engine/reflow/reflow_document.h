@@ -176,6 +176,10 @@ class PXFDocument final : public dpdoc::Document,
 
   [[nodiscard]] bool isReady() const { return m_ready; }
   [[nodiscard]] const std::string& urlText() const { return m_urlText; }
+  // How many embedded documents are alive below this document when it is
+  // a top-level one; an embedded document's own count stays unused, its
+  // embeds counting into its top-level document's (ExternalObject).
+  [[nodiscard]] const std::shared_ptr<int32_t>& embeddedDocumentCount() const { return m_embeddedDocumentCount; }
   [[nodiscard]] xda::Processor* processor() const { return m_processor.get(); }
   [[nodiscard]] int32_t sectionCount() const { return m_sectionCount; }
   // The section laid out (its pages are the layout's); another one is laid
@@ -266,6 +270,7 @@ class PXFDocument final : public dpdoc::Document,
   mrend::Renderer m_areaRenderer;
   uft::Value m_url;  // a URL value, null before setURL
   std::string m_urlText;
+  std::shared_ptr<int32_t> m_embeddedDocumentCount = std::make_shared<int32_t>(0);
   // Reads under way, each destroyed when its stream ends.
   std::map<StreamReceiver*, std::unique_ptr<StreamReceiver>> m_receivers;
   // Resources read to the end, by URL text: asked again, they are answered

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../test_io.h"
@@ -34,6 +35,10 @@ class DocumentClient final : public dpdoc::DocumentClient {
   void add(const std::string& url, const std::string& type, const std::string& bytes) {
     m_entries[url] = Entry{type, bytes};
   }
+  // Every URL that begins with prefix and has no entry of its own.
+  void addUnder(const std::string& prefix, const std::string& type, const std::string& bytes) {
+    m_prefixed.emplace_back(prefix, Entry{type, bytes});
+  }
   void serveFiles() { m_files = true; }
 
   // The top-level document, when one is set, is the only interface offered.
@@ -44,11 +49,15 @@ class DocumentClient final : public dpdoc::DocumentClient {
   dpio::Stream* getResourceStream(const dp::String& url, int) override {
     const std::string text = url.data() != nullptr ? url.data() : "";
     requests.push_back(text);
+    const Entry* entry = nullptr;
     auto found = m_entries.find(text);
-    if (found != m_entries.end()) {
-      return dpio::createMemoryStream(dp::String(found->second.type.c_str()),
-                                      dp::Data(found->second.bytes.data(), found->second.bytes.size()), nullptr,
-                                      nullptr);
+    if (found != m_entries.end()) entry = &found->second;
+    for (const auto& [prefix, under] : m_prefixed) {
+      if (entry == nullptr && text.compare(0, prefix.size(), prefix) == 0) entry = &under;
+    }
+    if (entry != nullptr) {
+      return dpio::createMemoryStream(dp::String(entry->type.c_str()),
+                                      dp::Data(entry->bytes.data(), entry->bytes.size()), nullptr, nullptr);
     }
     if (m_files && text.compare(0, 7, "file://") == 0) {
       const std::string bytes = testio::readFile(text.substr(7));
@@ -86,6 +95,7 @@ class DocumentClient final : public dpdoc::DocumentClient {
 
  private:
   std::map<std::string, Entry> m_entries;
+  std::vector<std::pair<std::string, Entry>> m_prefixed;
   bool m_files = false;
 };
 

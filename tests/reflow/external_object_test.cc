@@ -1,6 +1,7 @@
 // Documents embedded in a chapter: pictures and SVG files opened for img
 // and object elements with their natural size, only from the book, and
-// objects that embed themselves or nest too deep refused.
+// objects that embed themselves, nest too deep or fan out past the budget
+// refused.
 
 #include "reflow/external_object.h"
 
@@ -573,6 +574,33 @@ TEST(ExternalObjectTest, SelfNestingAndDeepNestingStop) {
     // Documents go before the documents that embed them.
     while (!chain.empty()) chain.pop_back();
   }
+}
+
+TEST(ExternalObjectTest, AFanOutStopsAtTheBudgetOfEmbeddedDocuments) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  // Each document embeds five objects of the folder below its own URL,
+  // which serves the same document again: 5 + 25 + ... within the depth
+  // limit, far more than the budget, unless the budget stops it.
+  const std::string fanOut = chapter(
+      "<object data='f/'>a</object><object data='f/'>b</object><object data='f/'>c</object><object "
+      "data='f/'>d</object><object data='f/'>e</object>");
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml", fanOut);
+  client.addUnder("file:///book/f/", "application/xhtml+xml", fanOut);
+  Painted page(client, "file:///book/c.xhtml");
+  auto* document = static_cast<PXFDocument*>(page.document.get());
+  EXPECT_EQ(*document->embeddedDocumentCount(), ExternalObject::kMaxEmbedded);
+  // A document opened asks for its URL twice (its type, then its bytes);
+  // refused ones are never asked for.
+  const auto asked = std::count_if(client.requests.begin(), client.requests.end(),
+                                   [](const std::string& url) { return url.rfind("file:///book/f/", 0) == 0; });
+  EXPECT_EQ(asked, 2 * ExternalObject::kMaxEmbedded);
+  std::vector<std::string> errors = errorsOf(page.document.get());
+  EXPECT_NE(std::find_if(errors.begin(), errors.end(),
+                         [](const std::string& e) { return e.rfind("W_PXF_EMBED_REFUSED file:///book/f/", 0) == 0; }),
+            errors.end());
+  // Once full, a further embed is refused.
+  EXPECT_TRUE(objectOf(page, "file:///book/f/").isNull());
 }
 
 }  // namespace
