@@ -93,14 +93,24 @@ bool checkZoom(JNIEnv* env, double zoom) {
   return false;
 }
 
-// Page locations run from 0 (the first page) to below the page count.
+// The document's errors on one line after ": ", or nothing when it has
+// none: they say why a page could not be had.
+std::string errorsOf(tarn::DocumentHost& host) {
+  std::string errors = host.errorText();
+  std::replace(errors.begin(), errors.end(), '\n', ' ');
+  return errors.empty() ? errors : ": " + errors;
+}
+
+// Page locations run from 0 (the first page) to below the page count. A
+// document without pages (a book whose chapters could not be read) says why.
 bool checkLocation(JNIEnv* env, tarn::DocumentHost& host, double location) {
   const double pages = host.document() ? host.document()->getPageCount() : 0;
   if (std::isfinite(location) && location >= 0 && location < pages) return true;
+  const std::string why = pages > 0 ? std::string() : errorsOf(host);
   raiseFormatted(env, tarn::kErrorNoMorePages,
                  "No more pages: location %g is not a page of this document (locations run from 0 "
-                 "to below its page count, %g)",
-                 location, pages);
+                 "to below its page count, %g)%s",
+                 location, pages, why.c_str());
   return false;
 }
 
@@ -113,10 +123,8 @@ void raiseNoScreen(JNIEnv* env, double location, int count) {
 // The message of a page that has no pixels: its size and the document's
 // errors, which say why (a picture that could not be decoded, ...).
 void raiseEmptyPage(JNIEnv* env, tarn::DocumentHost& host, int32_t width, int32_t height) {
-  std::string errors = host.errorText();
-  std::replace(errors.begin(), errors.end(), '\n', ' ');
-  raiseFormatted(env, tarn::kErrorNoBuffer, "The page has no pixels to render (%d x %d)%s%s", width,
-                 height, errors.empty() ? "" : ": ", errors.c_str());
+  raiseFormatted(env, tarn::kErrorNoBuffer, "The page has no pixels to render (%d x %d)%s", width, height,
+                 errorsOf(host).c_str());
 }
 
 // What an int[] render paints.

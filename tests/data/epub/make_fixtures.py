@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the small EPUB fixtures of the package tests (made here):
 minimal.epub, an EPUB 2 package with an NCX, three chapters, a page map and
-an obfuscated font; rtl.epub, without NCX, read right to left."""
+an obfuscated font; rtl.epub, without NCX, read right to left;
+unreadable-chapter.epub, whose only chapter is not well-formed."""
 import hashlib
 import zipfile
 
@@ -115,5 +116,11 @@ write("rtl.epub", [
     ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
     ("p.opf", RTL_OPF, DEFLATED),
     ("a.xhtml", chapter(1), DEFLATED),
+])
+write("unreadable-chapter.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", RTL_OPF.replace(' page-progression-direction="rtl"', ""), DEFLATED),
+    ("a.xhtml", chapter(1).replace("</p>", ""), DEFLATED),
 ])
 print(hashlib.sha1(FONT).hexdigest())

@@ -53,7 +53,9 @@ public final class RenderPage {
             // A reflowing document has as many pages as the view holds.
             engine.native_setupLayout(width, height, width, height, 96, false);
             int pages = engine.native_getPageCount();
-            if (page > pages) {
+            // A document without pages (a book whose chapters could not be
+            // read) goes on to the render, whose exception says why.
+            if (page > pages && pages > 0) {
                 System.err.println("render: " + document + " has " + pages + " page(s)");
                 System.exit(1);
             }

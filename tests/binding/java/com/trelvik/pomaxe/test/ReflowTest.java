@@ -4,6 +4,7 @@ import com.trelvik.pomaxe.AssetResult;
 import android.graphics.Bitmap;
 import com.trelvik.pomaxe.BitmapBuffer;
 import com.trelvik.pomaxe.NativeKelvaneEngine;
+import com.trelvik.pomaxe.POMAXEException;
 import java.io.File;
 import java.io.IOException;
 import java.nio.file.Files;
@@ -126,6 +127,21 @@ public final class ReflowTest {
         // A chapter that is not well-formed says where and why.
         Check.raises(9, null, () -> engine.native_loadDocument("data:application/xhtml+xml,%3Chtml%3E%3Cp%3E"),
                 "not well-formed");
+        // In a book the chapter opens only when its pages are counted: the
+        // book has none, and asking for a page says why.
+        engine.native_loadDocument(fileUrl(new File(args[0], "epub/unreadable-chapter.epub")));
+        engine.native_setupLayout(300, 400, 300, 400, 96, false);
+        Check.equal(0, engine.native_getPageCount(), "pages of a book whose chapter is unreadable");
+        String why = null;
+        try {
+            engine.native_renderPDFPage(0, 0, 1.0);
+        } catch (POMAXEException e) {
+            why = e.getMessage();
+        }
+        Check.isTrue(why != null && why.startsWith("No more pages: location 0 ")
+                && why.contains("unreadable-chapter.epub/a.xhtml E_XML_MISMATCHED_TAG 1 "),
+                "the unread chapter's error: " + why);
+        engine.native_closeDocument();
         engine.native_closeEngine();
         Check.done("ReflowTest");
     }
