@@ -24,7 +24,6 @@ constexpr int kWalk = mdom::kStepStart | mdom::kStepReportEntries | mdom::kStepE
 constexpr int kMaxDepth = 100000;
 constexpr int32_t kRegionInfoConfig = 198;
 constexpr int32_t kChunksConfig = 361;
-constexpr int32_t kFinishedConfig = 53;
 
 uft::Value attributeOf(const mdom::Node& node, int32_t ordinal) {
   uft::Value value;
@@ -38,8 +37,13 @@ int32_t setNumberOf(const mdom::Node& set) {
   return chunks.isInt() ? chunks.asInt() : 0;
 }
 
+// The layout marks a page set it has laid out to its end with the entry
+// "finished" (no attribute configuration) set to the atom "true".
 bool isFinished(const mdom::Node& set) {
-  return attributeOf(set, kFinishedConfig).atomIndex() == uft::atoms::k_true;
+  static const uft::Value name = uft::predefinedAtom(uft::atoms::k_finished);
+  uft::Value value;
+  set.traversal()->getAttribute(&value, set, name);
+  return value.atomIndex() == uft::atoms::k_true;
 }
 
 constexpr NameId kPage = nameIdOf(kRvtPage);

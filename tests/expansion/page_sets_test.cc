@@ -43,7 +43,7 @@ struct Result {
                                : test::atom(chunks[s]);
         set.traversal()->setAttribute(set, attributeConfig(361), value);
       }
-      if (finished[s]) set.traversal()->setAttribute(set, attributeConfig(53), test::atom("true"));
+      if (finished[s]) set.traversal()->setAttribute(set, test::atom("finished"), test::atom("true"));
     }
   }
   Processor& processor() { return *doc->processor; }

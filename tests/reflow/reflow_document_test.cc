@@ -343,6 +343,36 @@ TEST(ReflowDocumentTest, PagingToTheEndAndBackShowsTheSamePages) {
   EXPECT_GT(document->getPageCount(), pages);
 }
 
+TEST(ReflowDocumentTest, PageSetLaidOutToItsEndCountsAsFinished) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const struct {
+    const char* name;
+    int paragraphs;
+    bool finished;
+  } kCases[] = {{"a chapter of one page", 2, true}, {"a chapter far longer than its first page", 400, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string body;
+    for (int i = 0; i < c.paragraphs; ++i) body += "<p>Paragraph " + std::to_string(i) + " of the chapter.</p>";
+    DocumentClient client;
+    client.add("file:///n.xhtml", "application/xhtml+xml", chapter("", body));
+    DocumentRef document = open(client, "file:///n.xhtml");
+    CountingRendererClient view;
+    RendererRef renderer(document->createRenderer(&view));
+    renderer->setViewport(kWidth, kHeight, 1);
+    PixelSurface surface(kWidth, kHeight);
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    xda::Processor* processor = dynamic_cast<PXFDocument*>(document.get())->processor();
+    xda::PageSetRecord records[2];
+    processor->countPages(records, 2);
+    EXPECT_GE(records[0].pageCount, 1);
+    EXPECT_EQ(records[0].finished != 0, c.finished);
+    bool finished = !c.finished;
+    EXPECT_EQ(processor->countPagesOfSet(0, &finished), records[0].pageCount);
+    EXPECT_EQ(finished, c.finished);
+  }
+}
+
 }  // namespace
 }  // namespace pxf
 
