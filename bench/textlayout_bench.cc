@@ -23,6 +23,7 @@
 #include "../tests/test_io.h"
 #include "../tests/textlayout/face_context.h"
 #include "../tests/textlayout/hyphen_leak_suppression.h"
+#include "../tests/textlayout/resource_folder.h"
 #include "foundation/buffer.h"
 #include "foundation/dict.h"
 #include "foundation/predefined_atoms.h"
@@ -194,8 +195,8 @@ struct BodyDocument {
   uft::Value font;
 };
 
-BodyDocument bodyDocument() {
-  const std::string bytes = testio::readFile(kBodyFont);
+BodyDocument bodyDocument(const std::string& path = kBodyFont) {
+  const std::string bytes = testio::readFile(path);
   BodyDocument document{mtext::makeTextContext(uft::Value(), 5150, uft::Value()), uft::Value()};
   if (bytes.empty()) return document;
   mtext::TextContext::fromValue(document.context)->fontSet = mtext::makeFontSet();
@@ -206,9 +207,10 @@ BodyDocument bodyDocument() {
 
 // Sets one paragraph into lines; returns the number of lines.
 int64_t setParagraph(mtext::TextEngine* engine, const BodyDocument& document,
-                     const std::string& text, const uft::Value& locale, bool spanPerWord) {
+                     const std::string& text, const uft::Value& locale, bool spanPerWord,
+                     uft::AtomIndex writingMode = uft::atoms::k_horizontal_tb) {
   namespace atoms = uft::atoms;
-  const uft::Value horizontal = uft::predefinedAtom(atoms::k_horizontal_tb);
+  const uft::Value horizontal = uft::predefinedAtom(writingMode);
   mtext::Ref<mtext::ListOfGlyphRuns> list = engine->createListOfGlyphRuns(
       uft::predefinedAtom(atoms::k_off), document.context, horizontal,
       uft::predefinedAtom(atoms::k_normal), locale);
@@ -285,6 +287,62 @@ void BM_SpeedChapter(benchmark::State& state) {
       double(gAllocations - before) / double(state.iterations() * int64_t(chapter().size()));
 }
 BENCHMARK(BM_SpeedChapter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+#ifdef BOOKENGINE_CORPUS_DIR
+// The paragraphs of the first chapter of the corpus's vertical Japanese
+// book, markup and ruby readings taken out.
+std::vector<std::string> japaneseChapter() {
+  const std::string xhtml = testio::runCommand(
+      "unzip -p " BOOKENGINE_CORPUS_DIR "/epub/kusamakura-vertical.epub 'OPS/xhtml/一.xhtml'").output;
+  std::vector<std::string> paragraphs;
+  for (size_t at = xhtml.find("<p"); at != std::string::npos; at = xhtml.find("<p", at + 1)) {
+    const size_t end = xhtml.find("</p>", at);
+    if (end == std::string::npos) break;
+    std::string text;
+    bool inTag = false;
+    int rubyText = 0;
+    for (size_t k = at; k < end; ++k) {
+      const char c = xhtml[k];
+      if (c == '<') {
+        inTag = true;
+        if (xhtml.compare(k, 4, "<rt>") == 0 || xhtml.compare(k, 4, "<rp>") == 0) ++rubyText;
+        if (xhtml.compare(k, 5, "</rt>") == 0 || xhtml.compare(k, 5, "</rp>") == 0) --rubyText;
+      } else if (c == '>') {
+        inTag = false;
+      } else if (!inTag && rubyText == 0 && c != '\n') {
+        text += c;
+      }
+    }
+    if (!text.empty()) paragraphs.push_back(text);
+  }
+  return paragraphs;
+}
+
+// That chapter set into vertical lines of 30 em by the quality engine in the
+// engine's own Japanese face (its large GSUB and GPOS: every glyph meets
+// many lookups and chained contexts).
+void BM_QualityJapaneseVertical(benchmark::State& state) {
+  const std::string folder = textlayout_test::resourceFolder(true);
+  const BodyDocument document = bodyDocument(folder + "/fonts/Kaisel-Medium.otf");
+  if (folder.empty() || document.font.isNull()) return state.SkipWithError("the engine's faces are missing");
+  const std::vector<std::string> paragraphs = japaneseChapter();
+  if (paragraphs.empty()) return state.SkipWithError("the corpus book could not be read");
+  mtext::TextEngine* engine = mtext::cts::getTextEngine();
+  const uft::Value japanese = mtext::parseLocale(uft::String::fromCString("ja"));
+  int64_t lines = 0;
+  int64_t bytes = 0;
+  for (const std::string& p : paragraphs) bytes += int64_t(p.size());
+  for (auto _ : state) {
+    lines = 0;
+    for (const std::string& paragraph : paragraphs) {
+      lines += setParagraph(engine, document, paragraph, japanese, false, uft::atoms::k_vertical_rl);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_QualityJapaneseVertical)->Unit(benchmark::kMillisecond);
+#endif
 
 // The baseline: hb-shape shapes the chapter (one paragraph a line) and a
 // greedy breaker fits its advances into lines of 30 em.

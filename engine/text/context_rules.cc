@@ -47,7 +47,7 @@ struct RuleLayout {
 // second glyph) or the body of a format 3 subtable (from its byte 2, every
 // input Coverage stored). A rule without input glyphs has inputCount 0 and
 // nothing else read.
-RuleLayout readRule(TableWindow* window, int32_t* status, uint32_t start, bool chained, bool firstInputStored) {
+RuleLayout readRule(LayoutTable* window, int32_t* status, uint32_t start, bool chained, bool firstInputStored) {
   RuleLayout rule;
   uint32_t cursor = start;
   if (chained) {
@@ -120,7 +120,7 @@ bool matchLookahead(const RuleMatcher& matcher, uint32_t values, uint32_t count,
 // subtables: the rules of the selected rule set in stored order; the first
 // that matches and is approved applies.
 LookupResult applyRuleSets(LookupContext* context, int32_t format, int32_t chained) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   uint32_t subtable = context->subtable;
   RuleMatcher matcher{context, format, {0, 0, 0}};

@@ -87,7 +87,7 @@ LookupResult applyPair(const LookupContext* context, const Pair& pair, uint32_t 
 }  // namespace
 
 LookupResult positionPairGlyphs(LookupContext* context) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   uint32_t subtable = context->subtable;
   Pair pair;
@@ -105,7 +105,7 @@ LookupResult positionPairGlyphs(LookupContext* context) {
 }
 
 LookupResult positionPairClasses(LookupContext* context) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   uint32_t subtable = context->subtable;
   Pair pair;

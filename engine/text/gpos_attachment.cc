@@ -12,7 +12,7 @@ namespace {
 void attachByAnchors(const LookupContext* context, int32_t anchorItem, uint32_t anchor, int32_t attachedItem,
                      uint32_t attachedAnchor, int32_t cursive) {
   if (anchor == 0 || attachedAnchor == 0) return;
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   uint32_t format = window->readU16(status, anchor);
   uint32_t attachedFormat = window->readU16(status, attachedAnchor);
@@ -71,7 +71,7 @@ int32_t basePartner(const LookupContext* context) {
 
 // Mark to base (ligature false) and mark to ligature (true).
 LookupResult attachMarkToBaseOrLigature(LookupContext* context, bool ligature) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   uint32_t subtable = context->subtable;
   int32_t mark = context->position;
@@ -107,7 +107,7 @@ LookupResult attachMarkToBase(LookupContext* context) { return attachMarkToBaseO
 LookupResult attachMarkToLigature(LookupContext* context) { return attachMarkToBaseOrLigature(context, true); }
 
 LookupResult attachMarkToMark(LookupContext* context) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   uint32_t subtable = context->subtable;
   int32_t mark = context->position;
@@ -135,7 +135,7 @@ LookupResult attachMarkToMark(LookupContext* context) {
 }
 
 LookupResult attachCursive(LookupContext* context) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   uint32_t subtable = context->subtable;
   int32_t current = context->position;

@@ -17,7 +17,7 @@ LookupResult substituteSingleDelta(LookupContext* context) {
 }
 
 LookupResult substituteSingleArray(LookupContext* context) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t at = context->position;
   if (context->coverageIndex >= cappedCount(window, context->status, context->subtable + 4, context->subtable + 6, 2)) {
     setError(context->status, kOtIndexOutOfRange);
@@ -30,7 +30,7 @@ LookupResult substituteSingleArray(LookupContext* context) {
 }
 
 LookupResult substituteMultiple(LookupContext* context) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   int32_t at = context->position;
   uint32_t sequence = indexedOffset(context->window, context->status, context->subtable, 4, context->coverageIndex);
@@ -63,7 +63,7 @@ LookupResult substituteMultiple(LookupContext* context) {
 }
 
 LookupResult substituteAlternate(LookupContext* context) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t at = context->position;
   uint32_t set = indexedOffset(context->window, context->status, context->subtable, 4, context->coverageIndex);
   if (set == 0 || window->readU16(context->status, set) == 0) return LookupResult();
@@ -73,7 +73,7 @@ LookupResult substituteAlternate(LookupContext* context) {
 }
 
 LookupResult substituteLigature(LookupContext* context) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   TextRun* run = context->run;
   ClientMemory* memory = context->memory;

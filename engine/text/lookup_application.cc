@@ -77,7 +77,7 @@ bool isMarkAttachment(uint32_t tableTag, uint32_t type) { return tableTag == kTa
 // Tries the lookup's subtables at the context's position; the first that
 // applies gives the result.
 LookupResult trySubtables(LookupContext* context, uint32_t lookup, uint32_t type, uint32_t subtableCount) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   for (uint32_t i = 0; i < subtableCount; ++i) {
     if (context->subtablesLeft != nullptr && --*context->subtablesLeft < 0) {
@@ -129,7 +129,7 @@ LookupResult trySubtables(LookupContext* context, uint32_t lookup, uint32_t type
 // Reads the lookup's flags and mark filtering set into the context; returns
 // the subtable count.
 uint32_t loadLookup(LookupContext* context, uint32_t lookup) {
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   context->lookupFlags = int32_t(window->readU16(status, lookup + 2));
   uint32_t subtableCount = cappedCount(window, status, lookup + 4, lookup + 6, 2);
@@ -160,11 +160,12 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
   int32_t growthLeft = growth > 0x3FFFFFFF ? 0x3FFFFFFF : int32_t(growth);
   int64_t tries = kSubtableWorkBase + int64_t(kSubtableWorkPerItem) * (rangeEnd > rangeStart ? rangeEnd - rangeStart : 0);
   int32_t subtablesLeft = tries > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(tries);
+  LayoutTable table(window);
   LookupContext context;
   context.run = run;
   context.filter = filter;
   context.tableTag = tableTag;
-  context.window = window;
+  context.window = &table;
   context.status = status;
   context.gdef = gdef;
   context.backtrackData = backtrackData;
@@ -187,7 +188,7 @@ int32_t applyLookupPlan(ClientMemory* memory, int32_t* status, TextRun* run, uin
     context.featureCount = same;
     k += same;
 
-    uint32_t type = window->readU16(status, lookup);
+    uint32_t type = table.readU16(status, lookup);
     if (isMarkAttachment(tableTag, type)) {
       if (markLookupsDecision < 0) {
         markLookupsDecision = 0;
@@ -228,7 +229,7 @@ LookupResult applyNestedLookups(LookupContext* context, int32_t recordCount, uin
   LookupResult result;
   result.applied = 1;
   int32_t total = 0;
-  TableWindow* window = context->window;
+  LayoutTable* window = context->window;
   int32_t* status = context->status;
   LookupContext nested = *context;
   nested.rangeEnd = positions[matchedCount - 1] + 1;

@@ -92,31 +92,80 @@ enum : int32_t {
 // GDEF glyph classes.
 enum : int32_t { kGlyphBase = 1, kGlyphLigature = 2, kGlyphMark = 3 };
 
+// A GSUB, GPOS or GDEF table as the layout code reads it. Reads inside the
+// table come straight from its bytes, locked once the window has read them
+// without an error; every other read goes to the window, which records its
+// code as always, so results and status words are those of the window.
+// Layout tables are big-endian (never host-order windows). `mayLock` false
+// keeps every read on the window (short-lived views, where a lock would cost
+// more than it saves).
+class LayoutTable {
+ public:
+  explicit LayoutTable(TableWindow* window, bool mayLock = true) : m_window(window), m_mayLock(mayLock) {}
+  ~LayoutTable() {
+    if (m_span.base != nullptr) m_window->unlockSpan(&m_span);
+  }
+  LayoutTable(const LayoutTable&) = delete;
+  LayoutTable& operator=(const LayoutTable&) = delete;
+
+  uint32_t readU16(int32_t* status, uint32_t offset) {
+    if (uint64_t(offset) + 2 <= m_length) return uint32_t(m_bytes[offset]) << 8 | m_bytes[offset + 1];
+    return readOnWindow(status, offset, 2);
+  }
+  int32_t readS16(int32_t* status, uint32_t offset) { return int16_t(readU16(status, offset)); }
+  uint32_t readU32(int32_t* status, uint32_t offset) {
+    if (uint64_t(offset) + 4 <= m_length) {
+      const uint8_t* p = m_bytes + offset;
+      return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    }
+    return readOnWindow(status, offset, 4);
+  }
+  int64_t length() { return m_bytes != nullptr ? int64_t(m_length) : m_window->length(); }
+
+ private:
+  uint32_t readOnWindow(int32_t* status, uint32_t offset, int size);
+
+  TableWindow* m_window;
+  bool m_mayLock;
+  TableSpan m_span;
+  const uint8_t* m_bytes = nullptr;
+  uint64_t m_length = 0;
+};
+
+// The helpers below read through a LayoutTable; the TableWindow forms read
+// the window directly.
+
 // The coverage index of the glyph (0 to 0xFFFE), or kNotCovered. Formats 1
 // and 2; any other format records kOtCoverageFormat. Offset 0 is an absent
 // Coverage and covers nothing.
+uint32_t coverageIndex(LayoutTable* window, int32_t* status, uint32_t coverage, uint32_t glyph);
 uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, uint32_t glyph);
 
 // The class of the glyph in a ClassDef (formats 1 and 2); 0 when not listed
 // or the ClassDef is absent (offset 0); other formats record kOtClassDefFormat.
+int32_t classValue(LayoutTable* window, int32_t* status, uint32_t classDef, uint32_t glyph);
 int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint32_t glyph);
 
 // The offset of array entry `index` (16-bit offsets after a 16-bit count at
 // base + countField), resolved against `base`; 0 when absent. An index at or
 // above the count records kOtIndexOutOfRange and selects nothing.
+uint32_t indexedOffset(LayoutTable* window, int32_t* status, uint32_t base, uint32_t countField, uint32_t index);
 uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint32_t countField, uint32_t index);
 
 // Whether `index` is below the 16-bit count at `countField`; records
 // kOtIndexOutOfRange when not (the font refers past its own array).
+bool indexBelowCount(LayoutTable* window, int32_t* status, uint32_t countField, uint32_t index);
 bool indexBelowCount(TableWindow* window, int32_t* status, uint32_t countField, uint32_t index);
 
 // The 16-bit count at `offset`, cut to the number of `entrySize`-byte
 // entries that fit in the table from `entries` on; a count that does not fit
 // records kOtIndexOutOfRange. Loops driven by font data use it so that their
 // work stays bounded by the table's size.
+uint32_t cappedCount(LayoutTable* window, int32_t* status, uint32_t offset, uint32_t entries, uint32_t entrySize);
 uint32_t cappedCount(TableWindow* window, int32_t* status, uint32_t offset, uint32_t entries, uint32_t entrySize);
 
 // base + the 16-bit offset at base + field, or 0 for a null offset.
+uint32_t resolveOffset16(LayoutTable* window, int32_t* status, uint32_t base, uint32_t field);
 uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field);
 
 // The matched positions of a rule or ligature: up to 64 on the stack, more
@@ -177,7 +226,7 @@ struct LookupContext {
   TextRun* run = nullptr;
   LookupFilter* filter = nullptr;
   uint32_t tableTag = 0;
-  TableWindow* window = nullptr;
+  LayoutTable* window = nullptr;
   int32_t* status = nullptr;
   TableWindow* gdef = nullptr;
   const void* backtrackData = nullptr;

@@ -17,7 +17,7 @@ struct RangeRecord {
 // The record of the range table behind the format word at `table` (its count
 // at table + 2, its records sorted by start from table + 4) whose range holds
 // `glyph`, by binary search.
-RangeRecord findRange(TableWindow* window, int32_t* status, uint32_t table, uint32_t glyph) {
+RangeRecord findRange(LayoutTable* window, int32_t* status, uint32_t table, uint32_t glyph) {
   int32_t lo = 0;
   int32_t hi = int32_t(window->readU16(status, table + 2)) - 1;
   while (lo <= hi) {
@@ -37,7 +37,7 @@ RangeRecord findRange(TableWindow* window, int32_t* status, uint32_t table, uint
 
 }  // namespace
 
-uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, uint32_t glyph) {
+uint32_t coverageIndex(LayoutTable* window, int32_t* status, uint32_t coverage, uint32_t glyph) {
   if (coverage == 0) return kNotCovered;
   uint32_t format = window->readU16(status, coverage);
   if (format == 1) {
@@ -67,7 +67,7 @@ uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, 
   return kNotCovered;
 }
 
-int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint32_t glyph) {
+int32_t classValue(LayoutTable* window, int32_t* status, uint32_t classDef, uint32_t glyph) {
   if (classDef == 0) return 0;
   uint32_t format = window->readU16(status, classDef);
   if (format == 1) {
@@ -84,16 +84,18 @@ int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint
   return 0;
 }
 
-uint32_t cappedCount(TableWindow* window, int32_t* status, uint32_t offset, uint32_t entries, uint32_t entrySize) {
+uint32_t cappedCount(LayoutTable* window, int32_t* status, uint32_t offset, uint32_t entries, uint32_t entrySize) {
   uint32_t count = window->readU16(status, offset);
   int64_t length = window->length();
-  int64_t room = length > int64_t(entries) ? (length - int64_t(entries)) / entrySize : 0;
-  if (int64_t(count) <= room) return count;
+  int64_t left = length > int64_t(entries) ? length - int64_t(entries) : 0;
+  // Compared by product: the division is needed only for a count that does
+  // not fit.
+  if (int64_t(count) * entrySize <= left) return count;
   setError(status, kOtIndexOutOfRange);
-  return uint32_t(room);
+  return uint32_t(left / entrySize);
 }
 
-uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint32_t countField, uint32_t index) {
+uint32_t indexedOffset(LayoutTable* window, int32_t* status, uint32_t base, uint32_t countField, uint32_t index) {
   if (index >= cappedCount(window, status, base + countField, base + countField + 2, 2)) {
     setError(status, kOtIndexOutOfRange);
     return 0;
@@ -101,10 +103,59 @@ uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint
   return resolveOffset16(window, status, base, countField + 2 + 2 * index);
 }
 
-bool indexBelowCount(TableWindow* window, int32_t* status, uint32_t countField, uint32_t index) {
+bool indexBelowCount(LayoutTable* window, int32_t* status, uint32_t countField, uint32_t index) {
   if (index < window->readU16(status, countField)) return true;
   setError(status, kOtIndexOutOfRange);
   return false;
+}
+
+uint32_t LayoutTable::readOnWindow(int32_t* status, uint32_t offset, int size) {
+  uint32_t value = size == 2 ? m_window->readU16(status, offset) : m_window->readU32(status, offset);
+  // A read that recorded nothing has fetched the table: locking it whole now
+  // changes nothing the window would do, and later reads inside it go
+  // straight to its bytes. Tried once.
+  if (m_mayLock && status != nullptr && *status == 0) {
+    m_mayLock = false;
+    int32_t scratch = 0;
+    m_span.offset = 0;
+    m_span.length = -1;
+    m_window->lockSpan(&scratch, &m_span);
+    if (scratch == 0 && m_span.pointer != nullptr) {
+      m_bytes = m_span.pointer;
+      m_length = uint64_t(m_span.length);
+    }
+  }
+  return value;
+}
+
+uint32_t coverageIndex(TableWindow* window, int32_t* status, uint32_t coverage, uint32_t glyph) {
+  LayoutTable table(window, false);
+  return coverageIndex(&table, status, coverage, glyph);
+}
+
+int32_t classValue(TableWindow* window, int32_t* status, uint32_t classDef, uint32_t glyph) {
+  LayoutTable table(window, false);
+  return classValue(&table, status, classDef, glyph);
+}
+
+uint32_t cappedCount(TableWindow* window, int32_t* status, uint32_t offset, uint32_t entries, uint32_t entrySize) {
+  LayoutTable table(window, false);
+  return cappedCount(&table, status, offset, entries, entrySize);
+}
+
+uint32_t indexedOffset(TableWindow* window, int32_t* status, uint32_t base, uint32_t countField, uint32_t index) {
+  LayoutTable table(window, false);
+  return indexedOffset(&table, status, base, countField, index);
+}
+
+bool indexBelowCount(TableWindow* window, int32_t* status, uint32_t countField, uint32_t index) {
+  LayoutTable table(window, false);
+  return indexBelowCount(&table, status, countField, index);
+}
+
+uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field) {
+  LayoutTable table(window, false);
+  return resolveOffset16(&table, status, base, field);
 }
 
 int32_t* MatchPositions::reserve(uint32_t count) {
@@ -117,7 +168,7 @@ int32_t* MatchPositions::reserve(uint32_t count) {
   return m_heap;
 }
 
-uint32_t resolveOffset16(TableWindow* window, int32_t* status, uint32_t base, uint32_t field) {
+uint32_t resolveOffset16(LayoutTable* window, int32_t* status, uint32_t base, uint32_t field) {
   uint32_t offset = window->readU16(status, base + field);
   return offset == 0 ? 0 : base + offset;
 }
