@@ -5,8 +5,10 @@
 // metrics (the scaler's table stream and font) per face; a 1 MB chapter set
 // into lines of 30 em by the quality engine (one run a paragraph, one span
 // a word, alternating en and de paragraphs) and by the speed engine, against
-// hb-shape plus a greedy breaker over its advances; and glyph bitmaps of the reflow font program
-// against FreeType at 12 and 40 px.
+// hb-shape plus a greedy breaker over its advances; the first chapter of the
+// corpus's vertical Japanese book set by the quality engine in the engine's
+// Japanese face; and glyph bitmaps of the reflow font program against
+// FreeType at 12 and 40 px.
 #include <benchmark/benchmark.h>
 #include <hyphen.h>
 
@@ -206,8 +208,8 @@ BodyDocument bodyDocument(const std::string& path = kBodyFont) {
 }
 
 // Sets one paragraph into lines; returns the number of lines.
-int64_t setParagraph(mtext::TextEngine* engine, const BodyDocument& document,
-                     const std::string& text, const uft::Value& locale, bool spanPerWord,
+int64_t setParagraph(mtext::TextEngine* engine, const BodyDocument& document, const std::string& text,
+                     const uft::Value& locale, bool spanPerWord,
                      uft::AtomIndex writingMode = uft::atoms::k_horizontal_tb) {
   namespace atoms = uft::atoms;
   const uft::Value horizontal = uft::predefinedAtom(writingMode);
@@ -292,8 +294,9 @@ BENCHMARK(BM_SpeedChapter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Itera
 // The paragraphs of the first chapter of the corpus's vertical Japanese
 // book, markup and ruby readings taken out.
 std::vector<std::string> japaneseChapter() {
-  const std::string xhtml = testio::runCommand(
-      "unzip -p " BOOKENGINE_CORPUS_DIR "/epub/kusamakura-vertical.epub 'OPS/xhtml/一.xhtml'").output;
+  const std::string xhtml =
+      testio::runCommand("unzip -p " BOOKENGINE_CORPUS_DIR "/epub/kusamakura-vertical.epub 'OPS/xhtml/一.xhtml'")
+          .output;
   std::vector<std::string> paragraphs;
   for (size_t at = xhtml.find("<p"); at != std::string::npos; at = xhtml.find("<p", at + 1)) {
     const size_t end = xhtml.find("</p>", at);
