@@ -326,6 +326,11 @@ void QualityAnnotation::bind() {
   }
   TextRun::setBoundaryAttachment(run, m_baseEnd, 2, child, b);
   m_child->fit = fitOf(m_settings);
+  // The side: the text's far edge of the em box meets the base's near one
+  // (over: its bottom on the base's top, under: its top on the base's
+  // bottom), so the two never overlap.
+  m_child->lineBaseline = m_settings.side[0];
+  m_child->ownBaseline = m_settings.side[1];
 }
 
 bool QualityAnnotation::claimProgram(const void* ownerKey, const GlyphProgram* program, float x,

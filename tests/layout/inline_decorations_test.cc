@@ -203,6 +203,11 @@ TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
     const float start = before.empty() ? 0 : 40;
     EXPECT_GE(walk.textBoxes[at + 1].x, start);
     EXPECT_LE(walk.textBoxes[at + 1].x + walk.textBoxes[at + 1].width, start + 60);
+    // Chromium (oracle/annotations.html) sets the base's em box at 10 to 30
+    // and the half-size text's right on it, 0 to 10: the text's baseline
+    // lies 8 (its ascent) below that top.
+    EXPECT_FLOAT_EQ(walk.textBoxes[at].y, 10);
+    EXPECT_FLOAT_EQ(walk.textBoxes[at + 1].y, 8);
   }
 }
 
