@@ -5,9 +5,7 @@
 # and its position on the page as "case page word x y" lines:
 #   sh table_pages.sh > ../../data/layout/weasyprint_table_pages.txt
 cd "$(dirname "$0")" || exit 1
-font="$(cd ../../../../shared/corpus/fonts && pwd)/Ahem.ttf"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. ./weasyprint_words.sh
 rows() {  # first count height: rows of one cell each
   n=$1
   while [ "$n" -lt "$(($1 + $2))" ]; do
@@ -25,21 +23,7 @@ table { border-spacing: 0 }
 td { padding: 0; vertical-align: top }
 </style></head><body>$2</body></html>
 HTML
-  weasyprint "$work/$1.html" "$work/$1.pdf" 2>/dev/null
-  mutool draw -F stext -o "$work/$1.xml" "$work/$1.pdf" 2>/dev/null
-  # One line per word: its page, text and the origin of its first glyph.
-  awk -v name="$1" '
-    /<page / { page++ }
-    /<line / { word = ""; x = ""; y = "" }
-    /<char / {
-      match($0, /x="[^"]*"/); cx = substr($0, RSTART + 3, RLENGTH - 4)
-      match($0, /y="[^"]*"/); cy = substr($0, RSTART + 3, RLENGTH - 4)
-      match($0, /c="[^"]*"/); c = substr($0, RSTART + 3, RLENGTH - 4)
-      if (word == "") { x = cx; y = cy }
-      word = word c
-    }
-    /<\/line>/ { if (word != "") printf "%s %d %s %g %g\n", name, page - 1, word, x * 96 / 72, y * 96 / 72 }
-  ' "$work/$1.xml"
+  printed_words "$1"
 }
 page exact-fit "<table>$(rows 0 10 20)</table>"
 page rows-30 "<table>$(rows 0 10 30)</table>"

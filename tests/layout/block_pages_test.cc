@@ -1,0 +1,293 @@
+// Blocks broken across pages against weasyprint's pages of the same XHTML
+// (tests/data/layout/weasyprint_block_pages.txt, written by
+// oracle/block_pages.sh): forced breaks and breaks between blocks, a block
+// 300 tall split 120 / 180, a top margin dropped at the top of a page, and
+// two columns 100 wide at 0 and 110, filled from the right in a
+// right-to-left language. Each book goes through the built-in definitions
+// and the paginator, its page masters included, with text in the square
+// face; every word is compared by its page and its position on the page.
+// Where the engine differs on purpose, the case gives the engine's words
+// and the reason. Then the master each page width gets: the number of
+// columns on the page.
+
+#include <gtest/gtest.h>
+
+#ifdef BOOKENGINE_CORPUS_DIR
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "layout/paginator.h"
+#include "style/css_length.h"
+#include "xhtml_layout_harness.h"
+
+namespace layout {
+namespace {
+
+struct Word {
+  int page;
+  std::string text;
+  float x;
+  float baseline;
+  bool operator==(const Word& o) const {
+    return page == o.page && text == o.text && std::abs(x - o.x) <= 0.5f && std::abs(baseline - o.baseline) <= 0.5f;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Word& word) {
+  return out << word.page << " " << word.text << " " << word.x << " " << word.baseline;
+}
+
+bool inPageOrder(const Word& a, const Word& b) {
+  if (a.page != b.page) return a.page < b.page;
+  return a.x != b.x ? a.x < b.x : a.baseline < b.baseline;
+}
+
+// The body of xhtml laid out by the paginator over the built-in page
+// masters, on pages of width by height, for a reader whose font size is
+// rootFontSize and a book in language (none when null).
+struct XhtmlPages {
+  XhtmlPages(const std::string& xhtml, unsigned width, unsigned height, float rootFontSize = 16,
+             const char* language = nullptr)
+      : book(xhtml, width, height) {
+    book.processor->setViewportEnvironment(0, css::Length::make(float(width), "px"),
+                                           css::Length::make(float(height), "px"));
+    const mdom::Node body = mdom::elementAt(book.splicedRoot(), {0, 1});
+    if (body.isNull()) return;
+    environment.fonts = test::ahemTextContext(BOOKENGINE_CORPUS_DIR);
+    environment.rootFont = rootFontSize;
+    if (language != nullptr) environment.language = uft::String::atomFromCString(language);
+    context = std::make_unique<LayoutContext>(&environment, documentTextEngines(), false, -1, &reporter);
+    context->pushElement(book.inMode(body, 8), 0);
+    paginator = std::make_unique<Paginator>(context.get());
+    paginator->start();
+    sequence = context->areaAt(context->depth());
+    // The area tree's root is the page set of the binding that holds the page sequence.
+    sourceRoot = context->frame(context->depth() - 1).node;
+    finished = paginator->layoutPages(100) == 1;
+  }
+  [[nodiscard]] int32_t pageCount() const { return sequence != nullptr ? childCount(sequence) : 0; }
+  [[nodiscard]] test::AreaWalk page(int32_t i) const {
+    test::AreaWalk walk;
+    walk.sourceRoot = sourceRoot;
+    walk.walk(childAt(sequence, i), 0, 0, false);
+    return walk;
+  }
+  // Every word shown, by page, then from left to right and top to bottom.
+  [[nodiscard]] std::vector<Word> words() const {
+    std::vector<Word> words;
+    for (int32_t p = 0; p < pageCount(); ++p) {
+      const test::AreaWalk walk = page(p);
+      for (size_t i = 0; i < walk.texts.size(); ++i) {
+        if (walk.textBoxes[i].width > 0) {
+          words.push_back({p, walk.texts[i], walk.textBoxes[i].x, walk.textBoxes[i].y + 8});
+        }
+      }
+    }
+    std::sort(words.begin(), words.end(), inPageOrder);
+    return words;
+  }
+
+  xda::test::Book book;
+  test::TestEnvironment environment;
+  test::RecordingReporter reporter;
+  std::unique_ptr<LayoutContext> context;
+  std::unique_ptr<Paginator> paginator;
+  AreaTreeNode* sequence = nullptr;
+  mdom::Node sourceRoot;
+  bool finished = false;
+};
+
+std::string xhtml(const std::string& bodyAttributes, const std::string& bodyStyle, const std::string& content) {
+  return "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>t</title></head><body" + bodyAttributes +
+         " style='margin:0;" + bodyStyle + "'><div style='font:10px/10px Ahem'>" + content + "</div></body></html>";
+}
+
+// Blocks of one word each, prefix and their numbers from first to end.
+std::string lines(int first, int end, const std::string& prefix) {
+  std::string out;
+  for (int n = first; n < end; ++n) out += "<div>" + prefix + std::to_string(n) + "</div>";
+  return out;
+}
+
+// Words of one word per line: prefix and their numbers from first to end,
+// at x on page, the first on baseline and each next one 10 lower.
+std::vector<Word> stacked(int page, int first, int end, const std::string& prefix, float x, float baseline) {
+  std::vector<Word> words;
+  for (int n = first; n < end; ++n) {
+    words.push_back({page, prefix + std::to_string(n), x, baseline + 10.0f * (n - first)});
+  }
+  return words;
+}
+
+std::vector<Word> joined(std::initializer_list<std::vector<Word>> parts) {
+  std::vector<Word> all;
+  for (const std::vector<Word>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+std::map<std::string, std::vector<Word>> weasyprintPages() {
+  std::ifstream data(BOOKENGINE_TEST_DATA "/layout/weasyprint_block_pages.txt");
+  std::map<std::string, std::vector<Word>> pages;
+  std::string text;
+  while (std::getline(data, text)) {
+    std::istringstream fields(text);
+    std::string name;
+    Word word{};
+    if (fields >> name >> word.page >> word.text >> word.x >> word.baseline) pages[name].push_back(word);
+  }
+  for (auto& entry : pages) std::sort(entry.second.begin(), entry.second.end(), inPageOrder);
+  return pages;
+}
+
+// The engine takes its two columns from the page master that
+// oeb-column-number names, 1.5em apart (10px for a reader's font of
+// 6.67px); weasyprint from the body's columns.
+const std::string kColumns = "column-count:2;column-gap:10px;column-fill:auto;oeb-column-number:2";
+
+struct Case {
+  const char* name;
+  unsigned width;
+  unsigned height;
+  std::string bodyAttributes;
+  std::string bodyStyle;
+  std::string content;
+  std::vector<Word> engine;  // where the engine differs on purpose
+  struct Piece {
+    int page;
+    float y;
+    float height;
+  };
+  std::vector<Piece> pieces;  // pieces of a broken box that must stand on the pages
+  float rootFontSize = 16;
+  const char* language = nullptr;
+};
+
+TEST(BlockPagesTest, BlocksBreakAcrossPagesAsWeasyprintBreaksThem) {
+  std::map<std::string, std::vector<Word>> weasyprint = weasyprintPages();
+  ASSERT_FALSE(weasyprint.empty());
+  const Case cases[] = {
+      {"breaks",
+       200,
+       200,
+       "",
+       "",
+       "<div>a0</div><div style='page-break-after:always'>a1</div><div>a2</div>"
+       "<div style='page-break-before:always'>a3</div><div style='height:150px'>a4</div><div "
+       "style='height:100px'>a5</div><div style='page-break-after:always'>a6</div><div "
+       "style='page-break-before:always'>a7</div>",
+       // The page ends after a5's line, not before a5 as in weasyprint: the
+       // rest of its set height, 90, carries over to the next page.
+       {{0, "a0", 0, 8},
+        {0, "a1", 0, 18},
+        {1, "a2", 0, 8},
+        {2, "a3", 0, 8},
+        {2, "a4", 0, 18},
+        {2, "a5", 0, 168},
+        {3, "a6", 0, 98},
+        {4, "a7", 0, 8}},
+       {{2, 160, 10}, {3, 0, 90}}},
+      {"split-lines",
+       200,
+       200,
+       "",
+       "",
+       "<div style='height:80px'>b0</div><div>" + lines(0, 30, "l") + "</div><div>b1</div>",
+       {},
+       {}},
+      {"split-height",
+       200,
+       200,
+       "",
+       "",
+       "<div style='height:80px'>b0</div><div style='height:300px'>" + lines(0, 15, "l") + "</div><div>b1</div>",
+       // Broken after 120 on the first page, the block keeps the 180 left of
+       // its height on the next; weasyprint moves a block of set height
+       // that does not fit to the next page whole.
+       joined({{{0, "b0", 0, 8}}, stacked(0, 0, 12, "l", 0, 88), stacked(1, 12, 15, "l", 0, 8), {{1, "b1", 0, 188}}}),
+       {{0, 80, 120}, {1, 0, 180}}},
+      {"margins",
+       200,
+       200,
+       "",
+       "",
+       "<div style='height:150px'>c0</div><div style='margin-top:80px'>c1</div>"
+       "<div style='margin-top:20px;page-break-after:always'>c2</div><div style='margin-top:30px'>c3</div>",
+       // A block that starts a page after the first loses its top margin
+       // after a forced break too, where weasyprint keeps it.
+       {{0, "c0", 0, 8}, {1, "c1", 0, 8}, {1, "c2", 0, 38}, {2, "c3", 0, 8}},
+       {}},
+      {"columns", 210, 100, "", kColumns, lines(10, 35, "columned"), {}, {}, 20.0f / 3},
+      // The engine orders the columns by the book's language, not by the
+      // body's direction: with direction alone it fills the left one first.
+      {"columns-rtl",
+       210,
+       100,
+       " lang='he' xml:lang='he'",
+       kColumns + ";direction:rtl",
+       lines(10, 35, "columned"),
+       {},
+       {},
+       20.0f / 3,
+       "he"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(weasyprint.count(c.name), 1u);
+    XhtmlPages pages(xhtml(c.bodyAttributes, c.bodyStyle, c.content), c.width, c.height, c.rootFontSize, c.language);
+    ASSERT_NE(pages.sequence, nullptr);
+    EXPECT_TRUE(pages.finished);
+    const std::vector<Word> got = pages.words();
+    const std::vector<Word>& want = c.engine.empty() ? weasyprint[c.name] : c.engine;
+    EXPECT_EQ(got, want);
+    if (!c.engine.empty()) EXPECT_NE(got, weasyprint[c.name]) << "agrees with weasyprint now";
+    for (const Case::Piece& piece : c.pieces) {
+      ASSERT_LT(piece.page, pages.pageCount());
+      const std::vector<test::Rect> boxes = pages.page(piece.page).boxes;
+      EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
+                              [&](const test::Rect& box) { return box.y == piece.y && box.height == piece.height; }))
+          << "no piece " << piece.height << " tall at " << piece.y << " on page " << piece.page;
+    }
+    EXPECT_TRUE(pages.reporter.warnings.empty()) << pages.reporter.warnings.front();
+  }
+}
+
+// The built-in masters give a page of 61.5em or more two columns and one
+// of 93em or more three, 1.5em apart (the em of a reader's font of 16px):
+// the columns of the first page, by their offsets, when the text fills
+// them all.
+TEST(BlockPagesTest, PageWidthChoosesOneTwoOrThreeColumns) {
+  const struct {
+    unsigned width;
+    std::vector<float> columns;
+  } kCases[] = {
+      {983, {0}},
+      {984, {0, 504}},
+      {1487, {0, 755.5f}},
+      {1488, {0, 504, 1008}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.width);
+    XhtmlPages pages(xhtml("", "", lines(0, 40, "w")), c.width, 100);
+    ASSERT_NE(pages.sequence, nullptr);
+    ASSERT_GE(pages.pageCount(), 1);
+    AreaTreeNode* page = childAt(pages.sequence, 0);
+    std::vector<float> columns;
+    for (AreaTreeNode* column = childAt(page, 0); column != nullptr; column = column->next) {
+      columns.push_back(column->x);
+    }
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_TRUE(pages.reporter.warnings.empty()) << pages.reporter.warnings.front();
+  }
+}
+
+}  // namespace
+}  // namespace layout
+
+#endif  // BOOKENGINE_CORPUS_DIR
