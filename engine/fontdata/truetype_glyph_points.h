@@ -30,40 +30,38 @@ constexpr uint8_t kYSameOrPositive = 0x20;
 }  // namespace glyph_flags
 
 // Decodes one axis of `n` points whose whole flags are in `flags`: the
-// byte after the axis, or null when the bytes end first.
-template <class Sum>
-[[nodiscard]] const uint8_t* decodeGlyphAxis(const uint8_t* p, const uint8_t* end, uint32_t n,
-                                             const uint8_t* flags, int32_t* values, uint8_t shortBit,
-                                             uint8_t sameBit) {
+// byte after the axis, or null when the bytes end first. `kShift` moves the
+// axis's short bit to bit 0 and its same-or-positive bit to bit 3 (1 for x,
+// 2 for y).
+template <class Sum, int kShift>
+[[nodiscard]] const uint8_t* decodeGlyphAxis(const uint8_t* p, const uint8_t* end, uint32_t n, const uint8_t* flags,
+                                             int32_t* values) {
+  // By the two bits: 0 a signed word, 1 a byte subtracted, 8 nothing (the
+  // same value), 9 a byte added. The bytes each kind takes, the sign of its
+  // byte and a mask that keeps its word.
+  static constexpr int8_t kBytes[10] = {2, 1, 0, 0, 0, 0, 0, 0, 0, 1};
+  static constexpr int8_t kByteSign[10] = {0, -1, 0, 0, 0, 0, 0, 0, 0, 1};
+  static constexpr int32_t kWordMask[10] = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   Sum v = 0;
   uint32_t i = 0;
   // While two bytes are left a point may read both whatever its flag takes:
-  // its delta is then picked without branches, which the flags' mix would
-  // mispredict. The last points are read with the checks below.
+  // its delta is then picked by table without branches, which the flags'
+  // mix would mispredict. The last points are read with the checks below.
   for (; i < n && end - p >= 2; ++i) {
-    const uint32_t f = flags[i];
-    const int32_t isShort = (f & shortBit) != 0;
-    const int32_t isSame = (f & sameBit) != 0;
-    const int32_t shortMask = -isShort, sameMask = -isSame;
+    const uint32_t kind = (flags[i] >> kShift) & 9;
     const int32_t b0 = p[0];
-    // b0 or -b0: (b0 ^ m) - m with m all ones negates.
-    const int32_t shortDelta = (b0 ^ ~sameMask) - ~sameMask;
-    const int32_t longDelta = int16_t(b0 << 8 | p[1]) & ~sameMask;
-    v = Sum(v + ((shortDelta & shortMask) | (longDelta & ~shortMask)));
-    p += isShort + 2 * ((1 - isShort) & (1 - isSame));
+    const int32_t word = int16_t(b0 << 8 | p[1]);
+    v = Sum(v + (kByteSign[kind] * b0 + (word & kWordMask[kind])));
+    p += kBytes[kind];
     values[i] = v;
   }
   for (; i < n; ++i) {
-    const uint8_t f = flags[i];
-    if ((f & shortBit) != 0) {
-      if (p == end) return nullptr;
-      const int32_t delta = *p++;
-      v = Sum(v + ((f & sameBit) != 0 ? delta : -delta));
-    } else if ((f & sameBit) == 0) {
-      if (end - p < 2) return nullptr;
-      v = Sum(v + int16_t(readU16At(p)));
-      p += 2;
-    }
+    const uint32_t kind = (flags[i] >> kShift) & 9;
+    if (end - p < kBytes[kind]) return nullptr;
+    const int32_t b0 = kBytes[kind] != 0 ? p[0] : 0;
+    const int32_t word = kBytes[kind] == 2 ? int16_t(readU16At(p)) : 0;
+    v = Sum(v + (kByteSign[kind] * b0 + (word & kWordMask[kind])));
+    p += kBytes[kind];
     values[i] = v;
   }
   return p;
@@ -74,8 +72,8 @@ template <class Sum>
 // coordinate, or null when the bytes end first or a flag repeats past the
 // last point. `Sum` is int16_t or int32_t (see above).
 template <class Sum>
-[[nodiscard]] const uint8_t* decodeGlyphPoints(const uint8_t* p, const uint8_t* end, uint32_t n,
-                                               uint8_t* onCurve, int32_t* x, int32_t* y) {
+[[nodiscard]] const uint8_t* decodeGlyphPoints(const uint8_t* p, const uint8_t* end, uint32_t n, uint8_t* onCurve,
+                                               int32_t* x, int32_t* y) {
   using namespace glyph_flags;
   // The whole flags stay in `onCurve` until both axes are read.
   for (uint32_t i = 0; i < n;) {
@@ -88,8 +86,9 @@ template <class Sum>
     if (repeat > n - i) return nullptr;
     for (uint32_t k = 0; k < repeat; ++k) onCurve[i++] = f;
   }
-  p = decodeGlyphAxis<Sum>(p, end, n, onCurve, x, kXShort, kXSameOrPositive);
-  if (p != nullptr) p = decodeGlyphAxis<Sum>(p, end, n, onCurve, y, kYShort, kYSameOrPositive);
+  static_assert(kXShort == 1 << 1 && kXSameOrPositive == 8 << 1 && kYShort == 1 << 2 && kYSameOrPositive == 8 << 2);
+  p = decodeGlyphAxis<Sum, 1>(p, end, n, onCurve, x);
+  if (p != nullptr) p = decodeGlyphAxis<Sum, 2>(p, end, n, onCurve, y);
   if (p == nullptr) return nullptr;
   for (uint32_t i = 0; i < n; ++i) onCurve[i] &= kOnCurve;
   return p;
