@@ -62,16 +62,24 @@ inline int32_t addSegment(uint32_t* cells, int32_t stride, int32_t base, int32_t
   const Real yTop = std::max(topY, static_cast<Real>(first));
   const Real yBottom = std::min(bottomY, static_cast<Real>(end));
   if (!(yBottom > yTop)) return 0;
-  const auto r0 = static_cast<int32_t>(std::floor(yTop));
-  const auto r1 = static_cast<int32_t>(std::ceil(yBottom));
+  // Both lie between the rows first and end, so the integer truncation
+  // corrected by one is their floor and ceiling.
+  auto r0 = static_cast<int32_t>(yTop);
+  if (static_cast<Real>(r0) > yTop) --r0;
+  auto r1 = static_cast<int32_t>(yBottom);
+  if (static_cast<Real>(r1) < yBottom) ++r1;
   const Real slope = (bottomX - topX) / (bottomY - topY);
   uint32_t* row = cells + static_cast<ptrdiff_t>(r0 - base) * stride;
+  // Each row's lower x is the next row's upper one (the same product at the
+  // row line between them), so it is computed once.
+  Real ya = std::max(topY, static_cast<Real>(r0));
+  Real xa = std::clamp(ya == topY ? topX : topX + slope * (ya - topY), Real(0), width);
   for (int32_t r = r0; r < r1; ++r, row += stride) {
-    const Real ya = std::max(topY, static_cast<Real>(r));
     const Real yb = std::min(bottomY, static_cast<Real>(r + 1));
-    const Real xa = ya == topY ? topX : topX + slope * (ya - topY);
-    const Real xb = yb == bottomY ? bottomX : topX + slope * (yb - topY);
-    addToRow(row, std::clamp(xa, Real(0), width), std::clamp(xb, Real(0), width), (yb - ya) * height);
+    const Real xb = std::clamp(yb == bottomY ? bottomX : topX + slope * (yb - topY), Real(0), width);
+    addToRow(row, xa, xb, (yb - ya) * height);
+    ya = yb;
+    xa = xb;
   }
   return r1 - r0;
 }

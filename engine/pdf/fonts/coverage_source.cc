@@ -24,12 +24,8 @@ constexpr int32_t kWorkPerEdgeRow = 100;
 // Pixel coordinates beyond this are clamped (far outside any clip).
 constexpr float kPixelLimit = 1.0e9f;
 
-int32_t pixelFloor(float x) {
-  return static_cast<int32_t>(std::floor(std::clamp(x, -kPixelLimit, kPixelLimit)));
-}
-int32_t pixelCeil(float x) {
-  return static_cast<int32_t>(std::ceil(std::clamp(x, -kPixelLimit, kPixelLimit)));
-}
+int32_t pixelFloor(float x) { return static_cast<int32_t>(std::floor(std::clamp(x, -kPixelLimit, kPixelLimit))); }
+int32_t pixelCeil(float x) { return static_cast<int32_t>(std::ceil(std::clamp(x, -kPixelLimit, kPixelLimit))); }
 
 bool isFinite(imaging::FloatPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -41,8 +37,8 @@ bool isCurvePoint(const imaging::PathPoint& point) {
 
 }  // namespace
 
-CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
-                               const imaging::Matrix& m, const imaging::Path& path)
+CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip, const imaging::Matrix& m,
+                               const imaging::Path& path)
     : m_heap(&heap), m_matrix(m), m_clip(clip), m_bounds{0, 0, 0, 0} {
   if (clip.x1 < clip.x0) raiseRuntimeError(kLimitExceeded);
   m_minX = m_minY = std::numeric_limits<float>::max();
@@ -72,11 +68,12 @@ CoverageSource::CoverageSource(TransientHeap& heap, const IntRect& clip,
 void CoverageSource::findBox(const imaging::Path& path) {
   float minX = std::numeric_limits<float>::max(), minY = minX;
   float maxX = -minX, maxY = -minX;
-  CooperativeScheduler& scheduler = m_heap->context().scheduler();
+  // The steps are charged at once, before they are taken.
+  m_heap->context().scheduler().chargeWork(
+      static_cast<int32_t>(std::min<int64_t>(int64_t{kWorkPerPathStep} * path.count(), INT32_MAX)));
   imaging::PathPoint* device = m_device =
       static_cast<imaging::PathPoint*>(m_heap->alloc(size_t(path.count()) * sizeof(imaging::PathPoint)));
   path.forEach([&](const imaging::PathPoint& point) {
-    scheduler.chargeWork(kWorkPerPathStep);
     imaging::PathPoint& mapped = *device++;
     mapped.kind = point.kind;
     if (point.kind == imaging::kClose) return;
@@ -190,9 +187,9 @@ void CoverageSource::flatten(const imaging::FloatPoint (&p)[4], int depth) {
 // Adds the part of a segment inside the box's columns (x from its left side)
 // to the cells.
 void CoverageSource::addPiece(float topX, float topY, float bottomX, float bottomY, float height) {
-  m_edgeRows += fontdata::coverage::addSegment(m_cells, m_stride, m_box.y0, m_box.y0, m_box.y1,
-                                               static_cast<float>(m_box.x1 - m_box.x0), topX, topY, bottomX,
-                                               bottomY, height);
+  m_edgeRows +=
+      fontdata::coverage::addSegment(m_cells, m_stride, m_box.y0, m_box.y0, m_box.y1,
+                                     static_cast<float>(m_box.x1 - m_box.x0), topX, topY, bottomX, bottomY, height);
 }
 
 // Adds a segment to the cells. Its parts left of the box run down the box's
