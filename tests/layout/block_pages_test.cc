@@ -1,8 +1,8 @@
 // Blocks broken across pages against weasyprint's pages of the same XHTML
 // (tests/data/layout/weasyprint_block_pages.txt, written by
 // oracle/block_pages.sh): forced breaks and breaks between blocks, a block
-// 300 tall split 120 / 180, a top margin dropped at the top of a page, and
-// two columns 100 wide at 0 and 110, filled from the right in a
+// 300 tall split 120 / 180, a top margin dropped at the top of a page, the
+// widows and orphans of a paragraph, and two columns 100 wide at 0 and 110, filled from the right in a
 // right-to-left language. Each book goes through the built-in definitions
 // and the paginator, its page masters included, with text in the square
 // face; every word is compared by its page and its position on the page.
@@ -109,10 +109,13 @@ std::string xhtml(const std::string& bodyAttributes, const std::string& bodyStyl
          " style='margin:0;" + bodyStyle + "'><div style='font:10px/10px Ahem'>" + content + "</div></body></html>";
 }
 
-// Blocks of one word each, prefix and their numbers from first to end.
-std::string lines(int first, int end, const std::string& prefix) {
+// Blocks of one word each, prefix and their numbers from first to end,
+// with the given attributes.
+std::string lines(int first, int end, const std::string& prefix, const std::string& attributes = "") {
   std::string out;
-  for (int n = first; n < end; ++n) out += "<div>" + prefix + std::to_string(n) + "</div>";
+  for (int n = first; n < end; ++n) {
+    out += "<div" + (attributes.empty() ? "" : " " + attributes) + ">" + prefix + std::to_string(n) + "</div>";
+  }
   return out;
 }
 
@@ -200,7 +203,7 @@ TEST(BlockPagesTest, BlocksBreakAcrossPagesAsWeasyprintBreaksThem) {
        "",
        "<div style='height:80px'>b0</div><div>" + lines(0, 30, "l") + "</div><div>b1</div>",
        {},
-       {}},
+       {{0, 80, 120}, {1, 0, 180}}},
       {"split-height",
        200,
        200,
@@ -222,6 +225,42 @@ TEST(BlockPagesTest, BlocksBreakAcrossPagesAsWeasyprintBreaksThem) {
        // A block that starts a page after the first loses its top margin
        // after a forced break too, where weasyprint keeps it.
        {{0, "c0", 0, 8}, {1, "c1", 0, 8}, {1, "c2", 0, 38}, {2, "c3", 0, 8}},
+       {}},
+      {"between", 200, 200, "", "", lines(0, 12, "m", "style='margin-top:15px'"), {}, {}},
+      {"widows",
+       200,
+       200,
+       "",
+       "",
+       "<div style='height:170px'>p0</div><div>w0<br/>w1<br/>w2<br/>w3</div><div>p1</div>",
+       // A line break counts as preformatted text, which gives its
+       // paragraph widows of 1: the last line may stand alone.
+       {{0, "p0", 0, 8}, {0, "w0", 0, 178}, {0, "w1", 0, 188}, {0, "w2", 0, 198}, {1, "w3", 0, 8}, {1, "p1", 0, 18}},
+       {}},
+      {"widows-wrap",
+       200,
+       200,
+       "",
+       "",
+       "<div style='height:170px'>p0</div><div>aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbb "
+       "ccccccccccccccccccc ddddddddddddddddddd</div><div>p1</div>",
+       // A break inside a paragraph needs more than its widows' worth of
+       // lines after it, as the text engine estimates them (half an em a
+       // letter): two lines do not do, and the paragraph moves whole.
+       {{0, "p0", 0, 8},
+        {1, "aaaaaaaaaaaaaaaaaaa", 0, 8},
+        {1, "bbbbbbbbbbbbbbbbbbb", 0, 18},
+        {1, "ccccccccccccccccccc", 0, 28},
+        {1, "ddddddddddddddddddd", 0, 38},
+        {1, "p1", 0, 48}},
+       {}},
+      {"orphans",
+       200,
+       200,
+       "",
+       "",
+       "<div style='height:190px'>p0</div><div>o0<br/>o1<br/>o2</div><div>p1</div>",
+       {},
        {}},
       {"columns", 210, 100, "", kColumns, lines(10, 35, "columned"), {}, {}, 20.0f / 3},
       // The engine orders the columns by the book's language, not by the

@@ -7,10 +7,10 @@
 #   sh block_pages.sh > ../../data/layout/weasyprint_block_pages.txt
 cd "$(dirname "$0")" || exit 1
 . ./weasyprint_words.sh
-lines() {  # first end prefix: blocks of one word each
+lines() {  # first end prefix [attributes]: blocks of one word each
   n=$1
   while [ "$n" -lt "$2" ]; do
-    echo "<div>$3$n</div>"
+    echo "<div${4:+ $4}>$3$n</div>"
     n=$((n + 1))
   done
 }
@@ -34,6 +34,13 @@ page split-height 200 200 "" "" "<div style='height:80px'>b0</div><div style='he
 <div>b1</div>"
 page margins 200 200 "" "" "<div style='height:150px'>c0</div><div style='margin-top:80px'>c1</div>\
 <div style='margin-top:20px;page-break-after:always'>c2</div><div style='margin-top:30px'>c3</div>"
+# Blocks 15 apart break between them; a paragraph keeps two lines on
+# either side of a break.
+page between 200 200 "" "" "$(lines 0 12 m "style='margin-top:15px'")"
+page widows 200 200 "" "" "<div style='height:170px'>p0</div><div>w0<br/>w1<br/>w2<br/>w3</div><div>p1</div>"
+page widows-wrap 200 200 "" "" "<div style='height:170px'>p0</div><div>aaaaaaaaaaaaaaaaaaa bbbbbbbbbbbbbbbbbbb \
+ccccccccccccccccccc ddddddddddddddddddd</div><div>p1</div>"
+page orphans 200 200 "" "" "<div style='height:190px'>p0</div><div>o0<br/>o1<br/>o2</div><div>p1</div>"
 # Two columns 100 wide at 0 and 110: weasyprint takes them from the body's
 # columns, the engine from the page master that oeb-column-number names
 # (columns 1.5em apart for a reader's font of 6.67px). Right to left,
