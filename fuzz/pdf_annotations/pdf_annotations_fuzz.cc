@@ -34,18 +34,14 @@ constexpr std::string_view kMark = "\n%%annot\n";
 constexpr int kPieces = 4;
 
 std::string pageFile(std::string_view input) {
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 64 64] /Annots [4 0 R 5 0 R 6 0 R 7 0 R] >>",
-  };
+  std::vector<std::string> objects;
   for (int i = 0; i < kPieces; ++i) {
     const auto [piece, rest] = quorrin::pdf::fuzz::splitAtMark(input, kMark);
     objects.emplace_back(piece.empty() ? "<< >>" : std::string(piece));
     input = rest;
   }
   objects.push_back(streamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 5 5 re f"));
-  return quorrin::pdf::fuzz::pdfFile(objects);
+  return quorrin::pdf::fuzz::onePageFile("/MediaBox [0 0 64 64] /Annots [4 0 R 5 0 R 6 0 R 7 0 R]", objects);
 }
 
 uft::Value floats(std::initializer_list<float> values) {

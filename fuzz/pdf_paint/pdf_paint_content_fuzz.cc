@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "../pdf/pdf_fuzz_support.h"
 #include "fuzz_page.h"
 #include "pdf/paint/page_painter.h"
 
@@ -14,30 +14,26 @@ namespace {
 
 using quorrin::pdf::fuzz::streamObject;
 
-std::string pageFile(const uint8_t* data, size_t size) {
-  return quorrin::pdf::fuzz::pdfFile({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 64 64] /Contents 4 0 R /Resources << "
+std::string pageFile(std::string_view input) {
+  return quorrin::pdf::fuzz::onePageFile(
+      "/MediaBox [0 0 64 64] /Contents 4 0 R /Resources << "
       "/ColorSpace << /I [/Indexed /DeviceRGB 1 <FF000000FF00>] /S [/Separation /A /DeviceGray 5 0 R] "
       "/L [/Lab << /WhitePoint [1 1 1] >>] >> /ExtGState << /G << /ca 0.5 /CA 0.25 /LW 3 >> "
-      "/M << /BM /Multiply >> /H << /BM /Hue /ca 0.5 >> >> /XObject << /F 6 0 R /K 7 0 R >> >> >>",
-      streamObject("", std::string(reinterpret_cast<const char*>(data), size)),
-      "<< /FunctionType 2 /Domain [0 1] /N 2 >>",
-      streamObject("/Subtype /Form /BBox [0 0 20 20] /Matrix [1 0 0 1 5 5]", "0 0 30 30 re f /F Do"),
-      streamObject("/Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency /I true /K true >>",
-                   "/G gs 1 0 0 rg 0 0 30 30 re f 0 0 1 rg 10 10 30 30 re f /M gs 2 2 20 20 re f /K Do"),
-  });
+      "/M << /BM /Multiply >> /H << /BM /Hue /ca 0.5 >> >> /XObject << /F 6 0 R /K 7 0 R >> >>",
+      {
+          streamObject("", std::string(input)),
+          "<< /FunctionType 2 /Domain [0 1] /N 2 >>",
+          streamObject("/Subtype /Form /BBox [0 0 20 20] /Matrix [1 0 0 1 5 5]", "0 0 30 30 re f /F Do"),
+          streamObject("/Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency /I true /K true >>",
+                       "/G gs 1 0 0 rg 0 0 30 30 re f 0 0 1 rg 10 10 30 30 re f /M gs 2 2 20 20 re f /K Do"),
+      });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorrin::pdf;
-  if (size > fuzz::kMaxFileSize) return 0;
-  const std::string file = pageFile(data, size);
-  fuzz::withStore(reinterpret_cast<const uint8_t*>(file.data()), file.size(), false, [](store::Store& store) {
-    store.openFileStructure();
+  fuzz::withPageFile(data, size, pageFile, [](store::Store& store) {
     std::vector<uint8_t> pixels(64 * 64 * 3, 255);
     const render::PageTarget target{pixels.data(), 64 * 3, 64, 64, 3, {0, 1, 2}, false};
     render::drawPageContent(store, store.pageDictionary(0), quorrin::imaging::Matrix{1, 0, 0, -1, 0, 64}, target);

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "../pdf/pdf_fuzz_support.h"
 #include "fuzz_page.h"
 #include "pdf/paint/annotation_painter.h"
 #include "pdf/paint/page_painter.h"
@@ -27,41 +26,37 @@ std::string pageFile(std::string_view input) {
   const auto [content, program] = quorrin::pdf::fuzz::splitAtMark(input, kFontMark);
   std::string widths;
   for (int code = 32; code < 127; ++code) widths += " 500";
-  return quorrin::pdf::fuzz::pdfFile({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 64 64] /Contents 4 0 R /Annots [12 0 R] /Resources << "
-      "/Font << /F 5 0 R /C 6 0 R /T3 7 0 R >> >> >>",
-      streamObject("", std::string(content)),
-      "<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 /Widths [" + widths +
-          "] /FontDescriptor 8 0 R >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /C /FirstChar 32 /LastChar 126 /Widths [" + widths +
-          "] /FontDescriptor 9 0 R >>",
-      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-      "/CharProcs << /a 10 0 R /b 11 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 "
-      "/Widths [1000 600] /Resources << /Font << /F 5 0 R /T3 7 0 R >> >> >>",
-      "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
-      "/Descent -200 /CapHeight 700 /StemV 80 /FontFile2 13 0 R >>",
-      "<< /Type /FontDescriptor /FontName /C /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
-      "/Descent -200 /CapHeight 700 /StemV 80 /FontFile3 14 0 R >>",
-      streamObject("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f 2 Tr BT /F 500 Tf (ab) Tj ET"),
-      streamObject("", "600 0 d0 BT /T3 1 Tf (b) Tj ET 0 0 m 500 500 l S"),
-      "<< /Subtype /FreeText /Rect [5 5 40 30] /F 24 /AP << /N 15 0 R >> >>",
-      streamObject("", std::string(program)),
-      streamObject("/Subtype /Type1C", std::string(program)),
-      streamObject("/Subtype /Form /BBox [0 0 20 10] /Resources << /Font << /F 5 0 R /T3 7 0 R >> >>",
-                   "BT /F 8 Tf 1 2 Td 7 Tr (Hi) Tj ET 0 0 20 10 re f BT /T3 6 Tf (ab) Tj ET"),
-  });
+  return quorrin::pdf::fuzz::onePageFile(
+      "/MediaBox [0 0 64 64] /Contents 4 0 R /Annots [12 0 R] /Resources << /Font << /F 5 0 R /C 6 0 R /T3 7 0 R "
+      ">> >>",
+      {
+          streamObject("", std::string(content)),
+          "<< /Type /Font /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 126 /Widths [" + widths +
+              "] /FontDescriptor 8 0 R >>",
+          "<< /Type /Font /Subtype /Type1 /BaseFont /C /FirstChar 32 /LastChar 126 /Widths [" + widths +
+              "] /FontDescriptor 9 0 R >>",
+          "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+          "/CharProcs << /a 10 0 R /b 11 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 "
+          "/Widths [1000 600] /Resources << /Font << /F 5 0 R /T3 7 0 R >> >> >>",
+          "<< /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
+          "/Descent -200 /CapHeight 700 /StemV 80 /FontFile2 13 0 R >>",
+          "<< /Type /FontDescriptor /FontName /C /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 "
+          "/Descent -200 /CapHeight 700 /StemV 80 /FontFile3 14 0 R >>",
+          streamObject("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f 2 Tr BT /F 500 Tf (ab) Tj ET"),
+          streamObject("", "600 0 d0 BT /T3 1 Tf (b) Tj ET 0 0 m 500 500 l S"),
+          "<< /Subtype /FreeText /Rect [5 5 40 30] /F 24 /AP << /N 15 0 R >> >>",
+          streamObject("", std::string(program)),
+          streamObject("/Subtype /Type1C", std::string(program)),
+          streamObject("/Subtype /Form /BBox [0 0 20 10] /Resources << /Font << /F 5 0 R /T3 7 0 R >> >>",
+                       "BT /F 8 Tf 1 2 Td 7 Tr (Hi) Tj ET 0 0 20 10 re f BT /T3 6 Tf (ab) Tj ET"),
+      });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorrin::pdf;
-  if (size > fuzz::kMaxFileSize) return 0;
-  const std::string file = pageFile(std::string_view(reinterpret_cast<const char*>(data), size));
-  fuzz::withStore(reinterpret_cast<const uint8_t*>(file.data()), file.size(), false, [](store::Store& store) {
-    store.openFileStructure();
+  fuzz::withPageFile(data, size, pageFile, [](store::Store& store) {
     std::vector<uint8_t> pixels(64 * 64 * 3, 255);
     const render::PageTarget target{pixels.data(), 64 * 3, 64, 64, 3, {0, 1, 2}, false};
     const quorrin::imaging::Matrix device{1, 0, 0, -1, 0, 64};
