@@ -5,6 +5,8 @@
 // fuzz targets share. It uses no test framework, so that the benchmarks and
 // fuzz targets can include it.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,9 +14,8 @@
 #include <fstream>
 #include <ios>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace testio {
 
@@ -37,6 +38,28 @@ inline std::string readFile(const std::string& path) { return readAs<std::string
 
 inline std::vector<uint8_t> readFileBytes(const std::string& path) { return readAs<std::vector<uint8_t>>(path); }
 
+// The rows of an oracle's table of cases (the cases.txt beside its
+// screenshots): one row a line that is neither blank nor a comment ('#'
+// first), split at its first `fields - 1` tabs, the last field keeping any
+// further tabs; a line with fewer tabs gives a shorter row. Empty when the
+// file cannot be read.
+inline std::vector<std::vector<std::string>> readCaseTable(const std::string& path, size_t fields) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> row;
+    size_t start = 0;
+    for (size_t tab; row.size() + 1 < fields && (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+      row.push_back(line.substr(start, tab - start));
+    }
+    row.push_back(line.substr(start));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 // Writes `bytes` to the file at `path`, replacing it (nothing when it cannot
 // be created).
 inline void writeFile(const std::string& path, const std::string& bytes) {
@@ -48,8 +71,7 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 // two checkouts on one machine) never write each other's files.
 inline std::string scratchPath(const std::string& name) {
   const char* folder = std::getenv("TMPDIR");
-  return std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/" +
-         std::to_string(getpid()) + "-" + name;
+  return std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") + "/" + std::to_string(getpid()) + "-" + name;
 }
 
 // What a shell command wrote to its standard output, whether the shell

@@ -8,7 +8,6 @@
 #ifdef BOOKENGINE_CORPUS_DIR
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "../layout/ahem_text_context.h"
 #include "../layout/layout_test_util.h"
 #include "../raster/raster_test_support.h"
+#include "../test_io.h"
 #include "layout/formatting_root_hook.h"
 #include "render_test_support.h"
 
@@ -155,20 +155,17 @@ const std::map<std::string, Bound> kBounds = {
 TEST(BoxDecorationsOracleTest, BordersAndBackgroundsAgreeWithChromium) {
   const std::string python = quorrin::imaging::pythonWith("PIL");
   if (python.empty()) GTEST_SKIP() << "Pillow missing";
-  std::ifstream cases(kShotDir + "cases.txt");
-  ASSERT_TRUE(cases.good());
-  std::string line;
+  const std::vector<std::vector<std::string>> cases = testio::readCaseTable(kShotDir + "cases.txt", 2);
+  ASSERT_FALSE(cases.empty());
   int32_t count = 0;
-  while (std::getline(cases, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t tab = line.find('\t');
-    ASSERT_NE(tab, std::string::npos) << line;
-    const std::string name = line.substr(0, tab);
+  for (const std::vector<std::string>& row : cases) {
+    ASSERT_EQ(row.size(), 2u) << row[0];
+    const std::string& name = row[0];
     SCOPED_TRACE(name);
     const test::Picture chromium = screenshot(python, name);
     ASSERT_FALSE(chromium.rgb.empty());
     const test::Picture got =
-        laidOut("<atf:block margin='10px' width='80px' height='40px'" + attributes(line.substr(tab + 1)) + "/>");
+        laidOut("<atf:block margin='10px' width='80px' height='40px'" + attributes(row[1]) + "/>");
     const Agreement a = compare(got, chromium);
     const Bound& bound = kBounds.at(name);
     EXPECT_GE(a.iou, bound.iou);

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -488,15 +487,12 @@ TEST(ExternalObjectTest, BackgroundPicturesAgreeWithChromium) {
   const std::string tile = testio::readFile(shots + "tile.png");
   ASSERT_FALSE(face.empty());
   ASSERT_FALSE(tile.empty());
-  std::ifstream cases(shots + "cases.txt");
-  ASSERT_TRUE(cases.good());
-  std::string line;
+  const std::vector<std::vector<std::string>> cases = testio::readCaseTable(shots + "cases.txt", 2);
+  ASSERT_FALSE(cases.empty());
   int32_t count = 0;
-  while (std::getline(cases, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t tab = line.find('\t');
-    ASSERT_NE(tab, std::string::npos) << line;
-    const std::string name = line.substr(0, tab);
+  for (const std::vector<std::string>& row : cases) {
+    ASSERT_EQ(row.size(), 2u) << row[0];
+    const std::string& name = row[0];
     SCOPED_TRACE(name);
     const mrend::test::Picture chromium = mrend::test::pngPicture(python, shots + name + ".png", kWidth, kHeight);
     ASSERT_FALSE(chromium.rgb.empty());
@@ -505,7 +501,7 @@ TEST(ExternalObjectTest, BackgroundPicturesAgreeWithChromium) {
                "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>@font-face { font-family: "
                "Ahem; src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style></head><body><div "
                "style='margin:10px;width:200px;height:100px;" +
-                   line.substr(tab + 1) + "'>XX</div></body></html>");
+                   row[1] + "'>XX</div></body></html>");
     client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
     client.add("file:///book/tile.png", "image/png", tile);
     Painted page(client, "file:///book/c.xhtml");

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,26 +278,21 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
   const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
   ASSERT_FALSE(face.empty());
   constexpr int32_t w = 200, h = 120;
-  std::ifstream cases(kPageDir + "cases.txt");
-  ASSERT_TRUE(cases.good());
-  std::string line;
+  const std::vector<std::vector<std::string>> cases = testio::readCaseTable(kPageDir + "cases.txt", 4);
+  ASSERT_FALSE(cases.empty());
   int32_t count = 0;
-  while (std::getline(cases, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t tab = line.find('\t');
-    const size_t second = line.find('\t', tab + 1);
-    const size_t third = line.find('\t', second + 1);
-    ASSERT_NE(third, std::string::npos) << line;
-    const std::string name = line.substr(0, tab);
-    const int tolerance = std::stoi(line.substr(tab + 1, second - tab - 1));
-    const std::string kind = line.substr(second + 1, third - second - 1);
+  for (const std::vector<std::string>& row : cases) {
+    ASSERT_EQ(row.size(), 4u) << row[0];
+    const std::string& name = row[0];
+    const int tolerance = std::stoi(row[1]);
+    const std::string& kind = row[2];
     const std::string url = "file:///book/c." + kind;
     const char* type = kind == "svg" ? "image/svg+xml" : "application/xhtml+xml";
     SCOPED_TRACE(name);
     const mrend::test::Picture chromium = mrend::test::pngPicture(python, kPageDir + name + ".png", w, h);
     ASSERT_FALSE(chromium.rgb.empty());
     DocumentClient client;
-    client.add(url, type, casePage(kind, line.substr(third + 1)));
+    client.add(url, type, casePage(kind, row[3]));
     client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
     std::vector<std::string> errors;
     const mrend::test::Picture got = painted(client, url, type, w, h, &errors);
