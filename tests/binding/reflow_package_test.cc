@@ -29,28 +29,44 @@ using reflow_test::PixelSurface;
 
 using testrelease::Held;
 
-// The corpus book of that name, opened for the client, which serves files.
-Held<dpdoc::Document> openBook(DocumentClient& client, const char* name) {
-  tarn::registerDocumentKinds();
-  client.serveFiles();
-  Held<dpdoc::Document> book(dpdoc::createDocument(&client, dp::String("application/epub+zip")));
-  if (book != nullptr)
-    book->setURL(dp::String((std::string("file://") + BOOKENGINE_CORPUS_DIR + "/epub/" + name).c_str()));
-  return book;
-}
+// A corpus book opened for a client that serves files, and a renderer over
+// it; skipped when the engine's faces could not be laid out.
+class ReflowPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  }
 
-TEST(ReflowPackageTest, ChaptersPagedForwardAndBackShowTheSamePages) {
-  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  // Opens the book of that name.
+  ::testing::AssertionResult openBook(const char* name) {
+    tarn::registerDocumentKinds();
+    client.serveFiles();
+    book.reset(dpdoc::createDocument(&client, dp::String("application/epub+zip")));
+    if (book == nullptr) return ::testing::AssertionFailure() << "no document for " << name;
+    book->setURL(dp::String((std::string("file://") + BOOKENGINE_CORPUS_DIR + "/epub/" + name).c_str()));
+    return ::testing::AssertionSuccess();
+  }
+
+  // Makes the book's renderer, with a viewport of width by height.
+  ::testing::AssertionResult showBook(int width, int height) {
+    renderer.reset(book->createRenderer(&view));
+    if (renderer == nullptr) return ::testing::AssertionFailure() << "no renderer";
+    renderer->setViewport(width, height, 1);
+    return ::testing::AssertionSuccess();
+  }
+
+  DocumentClient client;
+  Held<dpdoc::Document> book;
+  imagetest::CountingRendererClient view;
+  Held<dpdoc::Renderer> renderer;
+};
+
+TEST_F(ReflowPackageTest, ChaptersPagedForwardAndBackShowTheSamePages) {
   constexpr int kWidth = 300;
   constexpr int kHeight = 400;
   constexpr int kScreens = 40;
-  DocumentClient client;
-  Held<dpdoc::Document> book = openBook(client, "moby-dick.epub");
-  ASSERT_NE(book, nullptr);
-  imagetest::CountingRendererClient view;
-  Held<dpdoc::Renderer> renderer(book->createRenderer(&view));
-  ASSERT_NE(renderer, nullptr);
-  renderer->setViewport(kWidth, kHeight, 1);
+  ASSERT_TRUE(openBook("moby-dick.epub"));
+  ASSERT_TRUE(showBook(kWidth, kHeight));
   const double pages = book->getPageCount();
   EXPECT_GT(pages, 500);
   Held<dpdoc::Location> first(book->getLocationFromPagePosition(0));
@@ -77,18 +93,12 @@ TEST(ReflowPackageTest, ChaptersPagedForwardAndBackShowTheSamePages) {
 // package stores obfuscated: the package hands them over plain, and the
 // chapter's page loads them (the regular and the italic face are on its
 // second page) instead of falling back to sans-serif.
-TEST(ReflowPackageTest, ObfuscatedFontsOfABookReachItsPages) {
-  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+TEST_F(ReflowPackageTest, ObfuscatedFontsOfABookReachItsPages) {
   constexpr int kWidth = 600;
   constexpr int kHeight = 800;
   constexpr int64_t kRegularAndItalic = 443980 + 538480;
-  DocumentClient client;
-  Held<dpdoc::Document> book = openBook(client, "wasteland-otf-obf.epub");
-  ASSERT_NE(book, nullptr);
-  imagetest::CountingRendererClient view;
-  Held<dpdoc::Renderer> renderer(book->createRenderer(&view));
-  ASSERT_NE(renderer, nullptr);
-  renderer->setViewport(kWidth, kHeight, 1);
+  ASSERT_TRUE(openBook("wasteland-otf-obf.epub"));
+  ASSERT_TRUE(showBook(kWidth, kHeight));
   const int64_t before = mtext::embeddedFontBytes();
   Held<dpdoc::Location> second(book->getLocationFromPagePosition(1));
   renderer->navigateToLocation(second.get());
@@ -137,13 +147,10 @@ std::vector<InkBand> inkBands(const PixelSurface& surface, int width, int height
 // with its first column at the page's right edge. Its glyphs stand upright:
 // the heading, the single stroke of 一 at the first page's right, lies
 // across its column.
-TEST(ReflowPackageTest, VerticalChapterPagesAllShowColumns) {
-  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+TEST_F(ReflowPackageTest, VerticalChapterPagesAllShowColumns) {
   constexpr int kWidth = 300;
   constexpr int kHeight = 400;
-  DocumentClient client;
-  Held<dpdoc::Document> book = openBook(client, "kusamakura-vertical.epub");
-  ASSERT_NE(book, nullptr);
+  ASSERT_TRUE(openBook("kusamakura-vertical.epub"));
   Held<dpdoc::TOCItem> contents(book->getTOCRoot());
   ASSERT_NE(contents, nullptr);
   Held<dpdoc::Location> chapter;
@@ -153,10 +160,7 @@ TEST(ReflowPackageTest, VerticalChapterPagesAllShowColumns) {
     if (title.data() != nullptr && std::string(title.data()) == "一") chapter.reset(item->getLocation());
   }
   ASSERT_NE(chapter, nullptr);
-  imagetest::CountingRendererClient view;
-  Held<dpdoc::Renderer> renderer(book->createRenderer(&view));
-  ASSERT_NE(renderer, nullptr);
-  renderer->setViewport(kWidth, kHeight, 1);
+  ASSERT_TRUE(showBook(kWidth, kHeight));
   renderer->navigateToLocation(chapter.get());
   for (int page = 0; page < 4; ++page) {
     SCOPED_TRACE(page);
@@ -187,18 +191,12 @@ TEST(ReflowPackageTest, VerticalChapterPagesAllShowColumns) {
 // package's images folder beside the chapter's folder, floats at the right
 // margin in its natural size, the chapter's text runs in lines at its left,
 // and the body's colour fills the page.
-TEST(ReflowPackageTest, FloatedPictureOfAnotherFolderStandsBesideTheText) {
-  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+TEST_F(ReflowPackageTest, FloatedPictureOfAnotherFolderStandsBesideTheText) {
   constexpr int kWidth = 600;
   constexpr int kHeight = 800;
   constexpr int kNoGround = 0x10;
-  DocumentClient client;
-  Held<dpdoc::Document> book = openBook(client, "cole-voyage-of-life-fxl.epub");
-  ASSERT_NE(book, nullptr);
-  imagetest::CountingRendererClient view;
-  Held<dpdoc::Renderer> renderer(book->createRenderer(&view));
-  ASSERT_NE(renderer, nullptr);
-  renderer->setViewport(kWidth, kHeight, 1);
+  ASSERT_TRUE(openBook("cole-voyage-of-life-fxl.epub"));
+  ASSERT_TRUE(showBook(kWidth, kHeight));
   renderer->setPlayMode(kNoGround);
   Held<dpdoc::Location> first(book->getLocationFromPagePosition(0));
   renderer->navigateToLocation(first.get());

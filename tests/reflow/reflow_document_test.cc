@@ -62,6 +62,23 @@ std::string chapter(const std::string& head, const std::string& body) {
   return "<html xmlns='http://www.w3.org/1999/xhtml'><head>" + head + "</head><body>" + body + "</body></html>";
 }
 
+// A renderer over a document with a viewport of kWidth by kHeight (null
+// when the document makes none), and its client.
+struct Screen {
+  explicit Screen(dpdoc::Document* document) : renderer(document->createRenderer(&view)) {
+    if (renderer != nullptr) renderer->setViewport(kWidth, kHeight, 1);
+  }
+  // The current page painted on a new RGBA surface.
+  PixelSurface paint() const {
+    PixelSurface surface(kWidth, kHeight);
+    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    return surface;
+  }
+
+  CountingRendererClient view;
+  RendererRef renderer;
+};
+
 TEST(ReflowDocumentTest, ProviderTakesTheSevenReflowTypesOnly) {
   registerReflowDocumentProvider();
   DocumentClient client;
@@ -89,13 +106,10 @@ TEST(ReflowDocumentTest, StyledChapterPaintsSheetStyleAndAttributeColours) {
   DocumentRef document = open(client, "file:///book/c.xhtml");
   ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone})
       << (errorsOf(document.get()).empty() ? "" : errorsOf(document.get())[0]);
-  CountingRendererClient view;
-  RendererRef renderer(document->createRenderer(&view));
-  ASSERT_NE(renderer, nullptr);
-  renderer->setViewport(kWidth, kHeight, 1);
+  Screen screen(document.get());
+  ASSERT_NE(screen.renderer, nullptr);
   EXPECT_EQ(document->getPageCount(), 1);
-  PixelSurface surface(kWidth, kHeight);
-  renderer->paint(0, 0, kWidth, kHeight, &surface);
+  const PixelSurface surface = screen.paint();
   EXPECT_GT(surface.count(0xc0, 0, 0), 50);
   EXPECT_GT(surface.count(0, 0x80, 0), 50);
   EXPECT_GT(surface.count(0, 0, 0xc0), 50);
@@ -122,13 +136,10 @@ TEST(ReflowDocumentTest, DocumentElementWithoutRootStyleIsTheFlow) {
     client.add("file:///book/c.xml", c.type, c.content);
     DocumentRef document = open(client, "file:///book/c.xml", c.type);
     ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
-    CountingRendererClient view;
-    RendererRef renderer(document->createRenderer(&view));
-    ASSERT_NE(renderer, nullptr);
-    renderer->setViewport(kWidth, kHeight, 1);
+    Screen screen(document.get());
+    ASSERT_NE(screen.renderer, nullptr);
     EXPECT_EQ(document->getPageCount(), 1);
-    PixelSurface surface(kWidth, kHeight);
-    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    const PixelSurface surface = screen.paint();
     EXPECT_GT(surface.count(0, 0, 0), 50);
   }
 }
@@ -155,15 +166,12 @@ TEST(ReflowDocumentTest, BodyBackgroundFillsEveryPage) {
         "file:///book/c.xhtml", "application/xhtml+xml",
         std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head/>") + c.body + twoPages + "</body></html>");
     DocumentRef document = open(client, "file:///book/c.xhtml");
-    CountingRendererClient view;
-    RendererRef renderer(document->createRenderer(&view));
-    renderer->setViewport(kWidth, kHeight, 1);
-    renderer->setPlayMode(c.playMode);
+    Screen screen(document.get());
+    screen.renderer->setPlayMode(c.playMode);
     ASSERT_EQ(document->getPageCount(), 2);
     for (int page = 0; page < 2; ++page) {
       SCOPED_TRACE(page);
-      PixelSurface surface(kWidth, kHeight);
-      renderer->paint(0, 0, kWidth, kHeight, &surface);
+      const PixelSurface surface = screen.paint();
       for (const auto& [x, y] :
            {std::pair<int, int>{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
         const uint8_t* p = &surface.pixels()[(size_t(y) * kWidth + size_t(x)) * 4];
@@ -175,7 +183,7 @@ TEST(ReflowDocumentTest, BodyBackgroundFillsEveryPage) {
         ground += p[0] == 255 && p[1] == 255 && p[2] == 230 ? 1 : 0;
       }
       EXPECT_GT(ground, kWidth * kHeight * 9 / 10);
-      renderer->nextScreen();
+      screen.renderer->nextScreen();
     }
   }
 }
@@ -318,16 +326,11 @@ TEST(ReflowDocumentTest, PagingToTheEndAndBackShowsTheSamePages) {
   DocumentClient client;
   client.add("file:///n.xhtml", "application/xhtml+xml", chapter("", body));
   DocumentRef document = open(client, "file:///n.xhtml");
-  CountingRendererClient view;
-  RendererRef renderer(document->createRenderer(&view));
-  renderer->setViewport(kWidth, kHeight, 1);
+  Screen screen(document.get());
+  dpdoc::Renderer* renderer = screen.renderer.get();
   const int pages = static_cast<int>(document->getPageCount());
   ASSERT_GT(pages, 2);
-  auto paint = [&]() {
-    PixelSurface surface(kWidth, kHeight);
-    renderer->paint(0, 0, kWidth, kHeight, &surface);
-    return surface.pixels();
-  };
+  auto paint = [&]() { return screen.paint().pixels(); };
   std::vector<std::vector<uint8_t>> forward{paint()};
   EXPECT_TRUE(renderer->isAtBeginning());
   while (renderer->nextScreen()) forward.push_back(paint());
@@ -357,11 +360,8 @@ TEST(ReflowDocumentTest, PageSetLaidOutToItsEndCountsAsFinished) {
     DocumentClient client;
     client.add("file:///n.xhtml", "application/xhtml+xml", chapter("", body));
     DocumentRef document = open(client, "file:///n.xhtml");
-    CountingRendererClient view;
-    RendererRef renderer(document->createRenderer(&view));
-    renderer->setViewport(kWidth, kHeight, 1);
-    PixelSurface surface(kWidth, kHeight);
-    renderer->paint(0, 0, kWidth, kHeight, &surface);
+    Screen screen(document.get());
+    screen.paint();
     xda::Processor* processor = dynamic_cast<PXFDocument*>(document.get())->processor();
     xda::PageSetRecord records[2];
     processor->countPages(records, 2);
@@ -389,12 +389,9 @@ TEST(ReflowDocumentTest, SvgFilePaintsItsShapes) {
              "stroke-width='8'/></svg>");
   DocumentRef document = open(client, "file:///s.svg", "image/svg+xml");
   ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
-  CountingRendererClient view;
-  RendererRef renderer(document->createRenderer(&view));
-  renderer->setViewport(kWidth, kHeight, 1);
+  Screen screen(document.get());
   ASSERT_EQ(document->getPageCount(), 1);
-  PixelSurface surface(kWidth, kHeight);
-  renderer->paint(0, 0, kWidth, kHeight, &surface);
+  const PixelSurface surface = screen.paint();
   EXPECT_GT(surface.count(0xc0, 0, 0), 120 * 80 * 9 / 10);
   EXPECT_GT(surface.count(0, 0, 0xc0), 1000);
 }
@@ -515,9 +512,8 @@ TEST(ReflowDocumentTest, GreySurfacesAreScreenedAndRgbaIsNot) {
              chapter("", "<div style='height: 100px; background-color: #808080'></div>"));
   DocumentRef document = open(client, "file:///book/g.xhtml");
   ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
-  CountingRendererClient view;
-  RendererRef renderer(document->createRenderer(&view));
-  renderer->setViewport(kWidth, kHeight, 1);
+  Screen screen(document.get());
+  dpdoc::Renderer* renderer = screen.renderer.get();
 
   testsurface::GreySurface twoLevels(kWidth, kHeight, quorrin::imaging::kScreenTwoLevels);
   renderer->paint(0, 0, kWidth, kHeight, &twoLevels);
@@ -529,8 +525,7 @@ TEST(ReflowDocumentTest, GreySurfacesAreScreenedAndRgbaIsNot) {
   renderer->paint(0, 0, kWidth, kHeight, &toned);
   EXPECT_EQ(toned.levels(), (std::set<uint8_t>{0, 255 - 0x80}));
 
-  PixelSurface rgba(kWidth, kHeight);
-  renderer->paint(0, 0, kWidth, kHeight, &rgba);
+  const PixelSurface rgba = screen.paint();
   EXPECT_EQ(std::set<uint8_t>(rgba.pixels().begin(), rgba.pixels().end()), (std::set<uint8_t>{0x80, 0xFF}));
 }
 
