@@ -23,12 +23,16 @@ void PendingMargins::join(float margin) {
   }
 }
 
-void resolveHorizontalMargins(float available, float width, float* left, float* right) {
+void resolveHorizontalMargins(float available, float width, float edges, float* left, float* right) {
   const bool leftAuto = *left == kLargest;
   const bool rightAuto = *right == kLargest;
   if (!leftAuto && !rightAuto) return;
-  float free = available == kLargest || width == kLargest ? 0 : available - width;
-  if (leftAuto && rightAuto) free *= 0.5f;
+  float free = available == kLargest || width == kLargest ? 0 : available - width - edges;
+  if (leftAuto && rightAuto) {
+    free *= 0.5f;
+  } else {
+    free -= leftAuto ? *right : *left;
+  }
   if (free < 0) free = 0;
   if (leftAuto) *left = free;
   if (rightAuto) *right = free;
@@ -53,8 +57,7 @@ void clampWidth(float w, float* minWidth, float* maxWidth) {
   }
 }
 
-float intrinsicWidth(const uft::Value& inlineSize, const uft::Value& blockSize, float height,
-                     float maxHeight) {
+float intrinsicWidth(const uft::Value& inlineSize, const uft::Value& blockSize, float height, float maxHeight) {
   if (!inlineSize.isNumber()) return -1;
   const float i = static_cast<float>(inlineSize.toDouble());
   const float k = blockSize.isNumber() ? static_cast<float>(blockSize.toDouble()) : 0;
@@ -79,8 +82,8 @@ uft::Value mergeBreakValues(const uft::Value& a, const uft::Value& b) {
   if (b.isNull()) return a;
   const uft::AtomIndex x = keyword(a);
   const uft::AtomIndex y = keyword(b);
-  for (uft::AtomIndex wins : {uft::atoms::kEmptyString, uft::atoms::k_left, uft::atoms::k_right,
-                              uft::atoms::k_always}) {
+  for (uft::AtomIndex wins :
+       {uft::atoms::kEmptyString, uft::atoms::k_left, uft::atoms::k_right, uft::atoms::k_always}) {
     if (x == wins) return a;
     if (y == wins) return b;
   }

@@ -18,10 +18,12 @@ struct PendingMargins {
 };
 
 // The left and right margins of a box of used width (the largest float when
-// it is not fixed) in available; auto sides (the largest float) share what
-// is free. A negative share, or any share of an unbounded available width,
-// is 0; auto top and bottom margins are 0 elsewhere.
-void resolveHorizontalMargins(float available, float width, float* left, float* right);
+// it is not fixed) and of edges (its left and right borders and paddings)
+// in available; auto sides (the largest float) share what the box and the
+// other margin leave free (CSS 2.1 10.3.3). A negative share, or any share
+// of an unbounded available width, is 0; auto top and bottom margins are 0
+// elsewhere.
+void resolveHorizontalMargins(float available, float width, float edges, float* left, float* right);
 
 // The narrowest band beside floats that lines may use for a font size.
 [[nodiscard]] float defaultMinFlowWidth(float fontSize);
@@ -33,8 +35,8 @@ void clampWidth(float w, float* minWidth, float* maxWidth);
 // The width of replaced content from its intrinsic inline and block sizes
 // (numbers, or null when unknown), scaled to a given height (negative: none)
 // or down to a maximum height (negative: none); -1 when no width follows.
-[[nodiscard]] float intrinsicWidth(const uft::Value& inlineSize, const uft::Value& blockSize,
-                                   float height, float maxHeight);
+[[nodiscard]] float intrinsicWidth(const uft::Value& inlineSize, const uft::Value& blockSize, float height,
+                                   float maxHeight);
 
 // The height of a box: a given height (>= 0) wins over min-height;
 // otherwise the content height rounded up, at least min-height.

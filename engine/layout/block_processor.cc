@@ -38,9 +38,7 @@ bool isPercentage(const uft::Value& value) {
   return length != nullptr && length->unit.atomIndex() == uft::atoms::kPercent;
 }
 
-uft::Value property(const LayoutContext& context, int32_t ordinal) {
-  return context.getProperty(config(ordinal));
-}
+uft::Value property(const LayoutContext& context, int32_t ordinal) { return context.getProperty(config(ordinal)); }
 
 // The visible width of a border side, 0 for an invisible one.
 float visibleWidth(const Borders* borders, int side) {
@@ -216,7 +214,8 @@ void BlockProcessor::setUp() {
     if (k.isNumber()) {
       const double inlineSize = i.toDouble();
       // Without an inline size there is no ratio to scale by.
-      m_specifiedHeight = i.isNumber() && inlineSize > 0 ? static_cast<float>(m_minWidth * k.toDouble() / inlineSize) : 0;
+      m_specifiedHeight =
+          i.isNumber() && inlineSize > 0 ? static_cast<float>(m_minWidth * k.toDouble() / inlineSize) : 0;
     }
   }
   if (m_elementName == xda::nameIdOf(xda::kAtfListItem)) {
@@ -244,8 +243,8 @@ void BlockProcessor::setUp() {
       pending.join(margins.top);
       float start = 0;
       float end = flow.inlineSize;
-      flow.floatArea().lineBoxAt(m_box, flow.blockPosition + pending.total(), 0, m_minFlowWidth,
-                                 m_lineIncrement, &start, &end);
+      flow.floatArea().lineBoxAt(m_box, flow.blockPosition + pending.total(), 0, m_minFlowWidth, m_lineIncrement,
+                                 &start, &end);
       const Insets& m = insetsOf(m_margins);
       m_margins = internInsets(m.top, m.right + (flow.inlineSize - end), m.bottom, m.left + start);
     }
@@ -345,7 +344,8 @@ void BlockProcessor::readWidth() {
     intrinsicSizes(&i, &k);
     const uft::Value height = property(context, kHeightOrdinal);
     const uft::Value maxHeight = property(context, kMaxHeightOrdinal);
-    const float given = isLengthValue(height) ? context.resolvePropertyLength(config(kHeightOrdinal), height, false) : -1;
+    const float given =
+        isLengthValue(height) ? context.resolvePropertyLength(config(kHeightOrdinal), height, false) : -1;
     const float most =
         isLengthValue(maxHeight) ? context.resolvePropertyLength(config(kHeightOrdinal), maxHeight, false) : -1;
     w = intrinsicWidth(i, k, given, most);
@@ -410,8 +410,8 @@ void BlockProcessor::dispatch() {
   if (kind == kInlineContent || kind == kInlineEndEdge) {
     const bool first = m_firstLinePending;
     m_firstLinePending = false;
-    m_inlineMargins = m_topMarginApplied ? PendingMargins{flow.pendingPositiveMargin, flow.pendingNegativeMargin}
-                                         : PendingMargins{};
+    m_inlineMargins =
+        m_topMarginApplied ? PendingMargins{flow.pendingPositiveMargin, flow.pendingNegativeMargin} : PendingMargins{};
     takePendingMargins();
     flow.containerDepth = m_level;
     if (measuring()) {
@@ -593,8 +593,7 @@ void BlockProcessor::foreignObject() {
     float height = m_specifiedHeight;
     if (m_writingMode == uft::atoms::k_vertical_rl) {
       // The content is turned a quarter turn.
-      setAttribute(n, atom(uft::atoms::k_transform),
-                   svg::Matrix::make(svg::Matrix(0, -1, 1, 0, 0, m_specifiedHeight)));
+      setAttribute(n, atom(uft::atoms::k_transform), svg::Matrix::make(svg::Matrix(0, -1, 1, 0, 0, m_specifiedHeight)));
       std::swap(width, height);
     }
     setAttribute(n, config(kSizedWidthOrdinal), uft::Value::fromFloat(width));
@@ -669,7 +668,10 @@ void BlockProcessor::openBox() {
   float x = 0;
   if (!m_margins.isNull()) {
     Insets m = insetsOf(m_margins);
-    resolveHorizontalMargins(available, m_maxWidth, &m.left, &m.right);
+    const Borders* borders = Borders::fromValue(m_borders);
+    const Insets& p = insetsOf(m_paddings);
+    const float edges = visibleWidth(borders, 1) + visibleWidth(borders, 3) + p.left + p.right;
+    resolveHorizontalMargins(available, m_maxWidth, edges, &m.left, &m.right);
     if (m.top == kLargest) m.top = 0;
     if (m.bottom == kLargest) m.bottom = 0;
     m_margins = internInsets(m.top, m.right, m.bottom, m.left);
@@ -715,8 +717,7 @@ void BlockProcessor::openBox() {
   if (m_hasMarker && !measuring() && !m_continued) buildListMarker();
   m_clipContainer = nullptr;
   if (clipsContent() && (m_borderShape != nullptr || m_markerNode != nullptr)) {
-    m_clipContainer =
-        this->context()->openSubContainerArea(xda::nameIdOf(xda::kXdaContainer), m_level, m_pieceCount++);
+    m_clipContainer = this->context()->openSubContainerArea(xda::nameIdOf(xda::kXdaContainer), m_level, m_pieceCount++);
   }
 }
 

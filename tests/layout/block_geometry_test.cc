@@ -20,11 +20,9 @@ TEST(BlockGeometryTest, PendingMarginsCollapse) {
     std::initializer_list<float> margins;
     float total;
   } kCases[] = {
-      {{20, 10}, 20},     // a child's 20 and its parent's 10 collapse to 20
-      {{10, 20}, 20},
-      {{20, -5}, 15},     // the largest positive and the most negative add up
-      {{-5, -12, 3}, -9},
-      {{}, 0},
+      {{20, 10}, 20},                      // a child's 20 and its parent's 10 collapse to 20
+      {{10, 20}, 20},     {{20, -5}, 15},  // the largest positive and the most negative add up
+      {{-5, -12, 3}, -9}, {{}, 0},
   };
   for (const auto& c : kCases) {
     PendingMargins pending;
@@ -35,20 +33,23 @@ TEST(BlockGeometryTest, PendingMarginsCollapse) {
 
 TEST(BlockGeometryTest, AutoMarginsShareTheFreeWidth) {
   const struct {
-    float available, width, left, right;
+    float available, width, edges, left, right;
     float usedLeft, usedRight;
   } kCases[] = {
-      {500, 200, kAuto, kAuto, 150, 150},
-      {500, kAuto, kAuto, kAuto, 0, 0},   // width auto: nothing is free
-      {500, 200, kAuto, 30, 300, 30},     // the other margin is not taken off
-      {500, 200, 30, kAuto, 30, 300},
-      {100, 200, kAuto, kAuto, 0, 0},     // a negative share is 0
-      {kAuto, 200, kAuto, 5, 0, 5},       // unbounded
-      {500, 200, 7, 9, 7, 9},
+      {500, 200, 0, kAuto, kAuto, 150, 150},
+      {500, kAuto, 0, kAuto, kAuto, 0, 0},  // width auto: nothing is free
+      {500, 200, 0, kAuto, 30, 270, 30},    // the other margin is taken off
+      {500, 200, 0, 30, kAuto, 30, 270},
+      {500, 200, 40, kAuto, kAuto, 130, 130},  // and the borders and paddings
+      {500, 200, 40, kAuto, 30, 230, 30},
+      {100, 200, 0, kAuto, kAuto, 0, 0},  // a negative share is 0
+      {250, 200, 0, kAuto, 80, 0, 80},
+      {kAuto, 200, 0, kAuto, 5, 0, 5},  // unbounded
+      {500, 200, 0, 7, 9, 7, 9},
   };
   for (const auto& c : kCases) {
     float left = c.left, right = c.right;
-    resolveHorizontalMargins(c.available, c.width, &left, &right);
+    resolveHorizontalMargins(c.available, c.width, c.edges, &left, &right);
     EXPECT_EQ(left, c.usedLeft) << c.available << " " << c.width;
     EXPECT_EQ(right, c.usedRight) << c.available << " " << c.width;
   }
@@ -102,17 +103,21 @@ TEST(BlockGeometryTest, ReplacedWidthsFromIntrinsicSizes) {
 }
 
 TEST(BlockGeometryTest, PendingBreaksMerge) {
-  auto v = [](const char* text) {
-    return text == nullptr ? uft::Value() : uft::String::atomFromCString(text);
-  };
+  auto v = [](const char* text) { return text == nullptr ? uft::Value() : uft::String::atomFromCString(text); };
   const struct {
     const char* a;
     const char* b;
     const char* merged;
   } kCases[] = {
-      {nullptr, "always", "always"}, {"avoid", nullptr, "avoid"}, {"always", "", ""},
-      {"", "left", ""},              {"right", "left", "left"},   {"always", "right", "right"},
-      {"avoid", "always", "always"}, {"avoid", "auto", "avoid"},  {nullptr, nullptr, nullptr},
+      {nullptr, "always", "always"},
+      {"avoid", nullptr, "avoid"},
+      {"always", "", ""},
+      {"", "left", ""},
+      {"right", "left", "left"},
+      {"always", "right", "right"},
+      {"avoid", "always", "always"},
+      {"avoid", "auto", "avoid"},
+      {nullptr, nullptr, nullptr},
   };
   for (const auto& c : kCases) {
     const uft::Value merged = mergeBreakValues(v(c.a), v(c.b));

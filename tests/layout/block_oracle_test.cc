@@ -39,6 +39,12 @@ const Case kCases[] = {
     {"collapse-20-10", "<atf:block margin-top='10px'><atf:block margin-top='20px' height='30px'/></atf:block>", {}},
     {"auto-margins", "<atf:block width='200px' margin='0 auto' height='10px'/>", {}},
     {"auto-margins-auto-width", "<atf:block margin='0 auto' height='10px'/>", {}},
+    // Auto margins share what the width, the borders, the paddings and the
+    // other margin leave free.
+    {"auto-margins-edges",
+     "<atf:block width='200px' margin='0 auto' padding='0 20px' border-left='10px solid black' height='10px'/>",
+     {}},
+    {"auto-margin-left", "<atf:block width='200px' margin='0 30px 0 auto' height='10px'/>", {}},
     {"borders-paddings", "<atf:block padding='5px' border='3px solid black' height='10px'/>", {}},
     {"min-width", "<atf:block width='200px' min-width='300px' height='1px'/>", {}},
     {"max-width", "<atf:block width='200px' max-width='100px' height='1px'/>", {}},
@@ -63,15 +69,18 @@ const Case kCases[] = {
      "<atf:block height='10px' margin-top='3px'/>",
      {{0, 0, 500, 10}, {0, 10, 500, 0}, {0, 25, 500, 10}}},
     {"padding-stops-collapse",
-     "<atf:block padding-top='4px' margin-top='10px'><atf:block margin-top='20px' height='5px'/></atf:block>", {}},
+     "<atf:block padding-top='4px' margin-top='10px'><atf:block margin-top='20px' height='5px'/></atf:block>",
+     {}},
     {"nested-narrowing",
      "<atf:block margin-left='20px' padding-right='30px'><atf:block margin-right='50px' height='5px'/></atf:block>",
      {}},
-    {"text-lines", "TEXT<atf:block width='60px' padding='2px'>aa bbb cc ddddd<atf:block margin-top='4px'>e ff"
-                   "</atf:block>ggg</atf:block>",
+    {"text-lines",
+     "TEXT<atf:block width='60px' padding='2px'>aa bbb cc ddddd<atf:block margin-top='4px'>e ff"
+     "</atf:block>ggg</atf:block>",
      {}},
-    {"shrink-to-fit", "TEXT<atf:block width='shrink-to-fit' border='1px solid black'>aa bbb<atf:block>cccc"
-                      "</atf:block></atf:block>",
+    {"shrink-to-fit",
+     "TEXT<atf:block width='shrink-to-fit' border='1px solid black'>aa bbb<atf:block>cccc"
+     "</atf:block></atf:block>",
      {}},
     {"floats-clear-both",
      "<atf:float-container float='left' width='100px' height='40px'/><atf:float-container float='right' "
