@@ -141,12 +141,17 @@ LoadFailure EngineBase::failLoad(DocumentHost& host) {
     failure.message = "the document could not be opened: " + shownUrl + "\n";
   } else if (!host.typeAccepted()) {
     failure.message = "not a recognised document: " + shownUrl + "\n";
-  } else if (failure.message.empty()) {
-    failure.message = "the document could not be loaded: " + shownUrl + "\n";
   }
   failure.code = !host.passwordRequested() ? kErrorLoadFailed
                  : host.hasPassword()      ? kErrorPasswordRefused
                                            : kErrorPasswordNeeded;
+  if (failure.message.empty()) {
+    // A document that reported nothing still says whether a password held it shut.
+    const char* reason = failure.code == kErrorPasswordNeeded    ? "the document needs a password: "
+                         : failure.code == kErrorPasswordRefused ? "the password was refused: "
+                                                                 : "the document could not be loaded: ";
+    failure.message = reason + shownUrl + "\n";
+  }
   if (m_documentHost.get() == &host) closeDocument();
   return failure;
 }
