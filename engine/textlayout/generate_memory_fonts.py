@@ -8,7 +8,9 @@ built with fontTools' fontBuilder (python3-fonttools).
 - The emphasis-mark font: OpenType with CFF outlines, 1000 units per em,
   with vertical metrics, drawing the marks of text-emphasis: bullet,
   triangles, circles (filled, open, double, fisheye), white bullet and the
-  sesame dots.
+  sesame dots, each centred on the em box. Marks are set at half the text's
+  size, so all but the two bullets span at least 0.4 em to stay legible
+  beside body text.
 
 Run: /usr/bin/python3 engine/textlayout/generate_memory_fonts.py
 """
@@ -67,29 +69,48 @@ def triangle(pen, cx, cy, r, clockwise=False):
     pen.closePath()
 
 
+# The outline of the sesame dot: a comma-like stroke from a thin tail at the
+# upper left to a round head at the lower right, as the mark is drawn in CJK
+# typesetting, about half an em tall so that it reads at the half size marks
+# are set in. Cubic segments from the tail round the head and back.
+SESAME_START = (300, 680)
+SESAME = [((460, 640), (730, 430), (730, 260)),
+          ((730, 160), (660, 100), (590, 100)),
+          ((500, 100), (450, 170), (465, 250)),
+          ((480, 380), (420, 540), (300, 680))]
+
+
 def sesame(pen, filled):
-    # A tear-drop dot leaning to the right, as in CJK typesetting.
-    pen.moveTo((500, 650))
-    pen.curveTo((600, 560), (620, 400), (500, 330))
-    pen.curveTo((420, 380), (420, 560), (500, 650))
-    pen.closePath()
-    if not filled:
-        pen.moveTo((500, 580))
-        pen.curveTo((470, 520), (470, 430), (500, 390))
-        pen.curveTo((560, 440), (550, 520), (500, 580))
+    def draw(points, start):
+        pen.moveTo(start)
+        for c1, c2, end in points:
+            pen.curveTo(c1, c2, end)
         pen.closePath()
+
+    draw(SESAME, SESAME_START)
+    if not filled:
+        # The hole: the outline shrunk towards the head's middle, drawn the
+        # other way round.
+        cx, cy, k = 590, 250, 0.55
+
+        def inner(p):
+            return (cx + (p[0] - cx) * k, cy + (p[1] - cy) * k)
+
+        ends = [SESAME_START] + [segment[2] for segment in SESAME[:-1]]
+        back = [(inner(c2), inner(c1), inner(start)) for (c1, c2, _), start in zip(reversed(SESAME), reversed(ends))]
+        draw(back, inner(SESAME_START))
 
 
 MARKS = {
     0x2022: lambda p: circle(p, 500, 380, 120),                                 # bullet
-    0x25B2: lambda p: triangle(p, 500, 380, 170),                               # black up-pointing triangle
-    0x25B3: lambda p: (triangle(p, 500, 380, 170), triangle(p, 500, 380, 100, True)),
-    0x25C9: lambda p: (circle(p, 500, 380, 170), circle(p, 500, 380, 120, True),
-                       circle(p, 500, 380, 70)),                                # fisheye
-    0x25CB: lambda p: (circle(p, 500, 380, 170), circle(p, 500, 380, 120, True)),
-    0x25CE: lambda p: (circle(p, 500, 380, 170), circle(p, 500, 380, 130, True),
-                       circle(p, 500, 380, 90), circle(p, 500, 380, 50, True)),  # bullseye
-    0x25CF: lambda p: circle(p, 500, 380, 170),                                 # black circle
+    0x25B2: lambda p: triangle(p, 500, 318, 250),                               # black up-pointing triangle
+    0x25B3: lambda p: (triangle(p, 500, 318, 250), triangle(p, 500, 318, 150, True)),
+    0x25C9: lambda p: (circle(p, 500, 380, 200), circle(p, 500, 380, 145, True),
+                       circle(p, 500, 380, 85)),                                # fisheye
+    0x25CB: lambda p: (circle(p, 500, 380, 200), circle(p, 500, 380, 145, True)),
+    0x25CE: lambda p: (circle(p, 500, 380, 200), circle(p, 500, 380, 155, True),
+                       circle(p, 500, 380, 110), circle(p, 500, 380, 60, True)),  # bullseye
+    0x25CF: lambda p: circle(p, 500, 380, 200),                                 # black circle
     0x25E6: lambda p: (circle(p, 500, 380, 120), circle(p, 500, 380, 70, True)),  # white bullet
     0xFE45: lambda p: sesame(p, True),
     0xFE46: lambda p: sesame(p, False),
@@ -117,7 +138,13 @@ def emphasis_font():
     return fb
 
 
+# The fonts' creation time, fixed so that the output depends on the outlines
+# alone.
+STAMP = 3880450179
+
+
 def as_array(name, fb):
+    fb.updateHead(created=STAMP, modified=STAMP)
     out = io.BytesIO()
     fb.save(out)
     data = out.getvalue()
