@@ -22,8 +22,7 @@ namespace test {
 // of inline size width, a new one each time one is full: the element's
 // box in a new branch, below the area of the level above. Returns the
 // number of regions used (at most most).
-inline int32_t runInRegions(LayoutContext& context, FlowProcessor& flow, float width, int32_t level,
-                            int32_t most) {
+inline int32_t runInRegions(LayoutContext& context, FlowProcessor& flow, float width, int32_t level, int32_t most) {
   int32_t regions = 1;
   while (!flow.run() && regions < most) {
     std::unique_ptr<LayoutContext> region = context.clone();
@@ -40,23 +39,26 @@ inline int32_t runInRegions(LayoutContext& context, FlowProcessor& flow, float w
 }
 
 // A flow element holding content, laid out in regions of inline size width
-// and block size height (unbounded by default). As on a page, the flow
-// element's own box is the region: one box below the page set per region.
+// and block size height (unbounded by default) in a document of the given
+// writing mode. As on a page, the flow element's own box is the region:
+// one box below the page set per region; its lines run along x and stack
+// along y whatever the writing mode (a page turns vertical lines).
 struct BlockFlow {
-  explicit BlockFlow(const std::string& content, float width = 500,
-                     float height = FlowProcessor::kUnbounded)
+  explicit BlockFlow(const std::string& content, float width = 500, float height = FlowProcessor::kUnbounded,
+                     uft::AtomIndex writingMode = uft::atoms::k_horizontal_tb)
       : fixture("<atf:flow>" + content + "</atf:flow>"), m_width(width) {
 #ifdef BOOKENGINE_CORPUS_DIR
     // Text through the quality engine over the square face.
     fixture.processor.fonts = ahemTextContext(BOOKENGINE_CORPUS_DIR);
-    fixture.context = std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1,
-                                                      &fixture.reporter);
+    if (writingMode != uft::atoms::k_horizontal_tb) fixture.processor.writing = uft::predefinedAtom(writingMode);
+    fixture.context =
+        std::make_unique<LayoutContext>(&fixture.processor, documentTextEngines(), false, -1, &fixture.reporter);
 #endif
     LayoutContext& context = *fixture.context;
     fixture.pushPath({0});
     pageSet = valueOf(context.openArea(xda::nameIdOf(xda::kRvtPageset), 0, 0, -1, kContainerArea));
     flow = std::make_unique<FlowProcessor>(&context, false);
-    flow->writingMode = uft::atoms::k_horizontal_tb;
+    flow->writingMode = writingMode;
     flow->inlineSize = width;
     flow->maxBlockPosition = height;
     flow->pageNumber = 1;

@@ -250,6 +250,71 @@ std::vector<Band> bands(std::vector<Band> shapes) {
   return out;
 }
 
+// The marks of oracle/emphasis.html beside their characters: each mark's
+// em box (half the text's size) stands outside its base's em box, on the
+// side the position asks for, with its middle within 2 pixels of the
+// middle of chromium's mark (tests/data/layout/chromium_emphasis.txt,
+// written by oracle/emphasis.sh), whose glyphs come from another face. In
+// vertical-rl the lines run down the page: a line's y is the distance from
+// the block's right edge.
+TEST(InlineDecorationsTest, EmphasisMarksAgreeWithChromium) {
+  std::ifstream table(BOOKENGINE_TEST_DATA "/layout/chromium_emphasis.txt");
+  ASSERT_TRUE(table.good());
+  std::map<std::string, std::vector<Band>> chromium;
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    Band band{};
+    if (fields >> name >> band.left >> band.top >> band.right >> band.bottom) chromium[name].push_back(band);
+  }
+  namespace atoms = uft::atoms;
+  const struct {
+    const char* name;
+    std::vector<uft::AtomIndex> style;
+    std::vector<uft::AtomIndex> position;  // empty: none
+    bool vertical;
+    bool over;  // the marks stand on the line's start side: over, or right of a column
+  } kCases[] = {
+      {"circle", {atoms::k_filled, atoms::k_circle}, {}, false, true},
+      {"sesame", {atoms::k_filled, atoms::k_sesame}, {}, false, true},
+      {"under", {atoms::k_filled, atoms::k_circle}, {atoms::k_below, atoms::k_right}, false, false},
+      {"vertical", {atoms::k_filled, atoms::k_sesame}, {}, true, true},
+      {"vertical-left", {atoms::k_filled, atoms::k_circle}, {atoms::k_above, atoms::k_left}, true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::BlockFlow f("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>XX X</atf:block>", 200,
+                      FlowProcessor::kUnbounded, c.vertical ? atoms::k_vertical_rl : atoms::k_horizontal_tb);
+    f.fixture.context->applyEmphasisStyle(styleValue(c.style));
+    if (!c.position.empty()) f.fixture.context->applyEmphasisPosition(styleValue(c.position));
+    f.run();
+    const test::AreaWalk walk = f.areas(0);
+    const std::vector<Band>& expected = chromium[c.name];
+    ASSERT_EQ(walk.textBoxes.size(), expected.size() + 1);
+    // Chromium's base em box lies 10 to 30 across the line: the marks are
+    // compared by where they stand from it.
+    const test::Rect& base = walk.textBoxes[0];
+    for (size_t k = 0; k < expected.size(); ++k) {
+      SCOPED_TRACE(k);
+      // A mark's glyph set has no box of its own: it stands at the pen's
+      // place on the mark's baseline, its em box 10 wide after it, 8.8
+      // above and 1.2 below (the mark face's 880 and 120 units).
+      const test::Rect& pen = walk.textBoxes[k + 1];
+      const test::Rect mark{pen.x, pen.y - 8.8f, 10, 10};
+      if (c.over) {
+        EXPECT_LE(mark.y + mark.height, base.y);
+      } else {
+        EXPECT_GE(mark.y, base.y + base.height);
+      }
+      const Band& e = expected[k];
+      const float alongX = c.vertical ? (e.top + e.bottom) / 2 : (e.left + e.right) / 2;
+      const float acrossY = c.vertical ? 40 - (e.left + e.right) / 2 : (e.top + e.bottom) / 2;
+      EXPECT_NEAR(mark.x + mark.width / 2, alongX, 2);
+      EXPECT_NEAR(mark.y + mark.height / 2 - base.y + 10, acrossY, 2);
+    }
+  }
+}
+
 // The cases of oracle/decorations.html in the layout vocabulary.
 const struct {
   const char* name;
