@@ -153,14 +153,24 @@ CoordinateScaler CoordinateScaler::choose(int32_t a, int32_t b) {
 
 namespace {
 
+// (|x| * numerator + half) >> bits with the sign of x. For x below 0 that
+// negated floor, -((-p + half) >> bits) with p = x * numerator, is the
+// ceiling of (p - half) / 2^bits, so one arithmetic shift of the product
+// with the bias of its sign serves both signs; the bias is picked by a mask
+// (the signs of coordinates are mixed, a branch on them would mispredict).
+int64_t shiftFromZero(int32_t x, int32_t numerator, int64_t half, int bits) {
+  const int64_t negative = -int64_t{x < 0};
+  const int64_t bias = half + (((int64_t{1} << bits) - 1 - 2 * half) & negative);
+  return (int64_t{x} * numerator + bias) >> bits;
+}
+
 // One form of CoordinateScaler::scale, chosen by the caller.
 template <CoordinateScaler::Kind kind>
 int32_t scaleAs(const CoordinateScaler& s, int32_t x) {
   if constexpr (kind == CoordinateScaler::Kind::kShift) {
     // Halves round away from zero as in the divide form: a negative
     // distance rounds like the positive one of the same length.
-    const int64_t magnitude = (std::llabs(int64_t{x}) * s.numerator + (s.denominator >> 1)) >> s.shift;
-    return static_cast<int32_t>(x < 0 ? -magnitude : magnitude);
+    return static_cast<int32_t>(shiftFromZero(x, s.numerator, s.denominator >> 1, s.shift));
   } else if constexpr (kind == CoordinateScaler::Kind::kDivide) {
     int64_t p = int64_t{x} * s.numerator;
     int64_t half = s.denominator >> 1;
@@ -206,9 +216,7 @@ void CoordinateScaler::scaleRange(const int32_t* in, int32_t* out, uint32_t coun
 
 int32_t CoordinateScaler::scale26Dot6(int32_t x) const {
   if (kind == Kind::kShift && numerator <= 510) {
-    const int64_t magnitude =
-        (std::llabs(int64_t{x}) * numerator + (denominator >> 1)) >> (shift + 6);
-    return static_cast<int32_t>(x < 0 ? -magnitude : magnitude);
+    return static_cast<int32_t>(shiftFromZero(x, numerator, denominator >> 1, shift + 6));
   }
   if (kind == Kind::kDivide) {
     int64_t p = int64_t{numerator >> 6} * x;
@@ -218,16 +226,14 @@ int32_t CoordinateScaler::scale26Dot6(int32_t x) const {
   return fixedMul(x, ratio >> 6);
 }
 
-void scaleGlyphPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x,
-                      const CoordinateScaler& y) {
+void scaleGlyphPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x, const CoordinateScaler& y) {
   for (uint32_t i = 0; i < points; ++i) {
     element.x[i] = x.scale26Dot6(element.x[i]);
     element.y[i] = y.scale26Dot6(element.y[i]);
   }
 }
 
-void unscaleGlyphPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x,
-                        const CoordinateScaler& y) {
+void unscaleGlyphPoints(GlyphElement& element, uint32_t points, const CoordinateScaler& x, const CoordinateScaler& y) {
   for (uint32_t i = 0; i < points; ++i) {
     element.x[i] = x.unscale(element.x[i]);
     element.y[i] = y.unscale(element.y[i]);
@@ -242,8 +248,7 @@ void unscalePhantomPoints(GlyphElement& element, uint32_t points, const Coordina
   unscaleGlyphPoints(phantoms, GlyphElement::kPhantomPoints, x, y);
 }
 
-void classifyTransform(int32_t a, int32_t b, int32_t c, int32_t d, bool* rotated,
-                       bool* stretched) {
+void classifyTransform(int32_t a, int32_t b, int32_t c, int32_t d, bool* rotated, bool* stretched) {
   // Normalised by powers of two so that the largest magnitude lies within
   // 0x200000..0x400000.
   int64_t v[4] = {a, b, c, d};
@@ -261,8 +266,8 @@ void classifyTransform(int32_t a, int32_t b, int32_t c, int32_t d, bool* rotated
   const int64_t p = mul(v[0], v[2]) + mul(v[1], v[3]);
   if (p != 0) {
     *rotated = v[0] != 0 && v[1] != 0;
-    *stretched = *rotated || mul(v[0], v[0]) + mul(v[1], v[1]) != 0x10000 ||
-                 mul(v[0], v[3]) - mul(v[1], v[2]) != 0x10000;
+    *stretched =
+        *rotated || mul(v[0], v[0]) + mul(v[1], v[1]) != 0x10000 || mul(v[0], v[3]) - mul(v[1], v[2]) != 0x10000;
   } else {
     *rotated = (v[0] != 0 || v[3] != 0) && (v[1] != 0 || v[2] != 0);
     *stretched = mul(v[0], v[0]) + mul(v[1], v[1]) != mul(v[2], v[2]) + mul(v[3], v[3]);
