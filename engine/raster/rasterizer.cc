@@ -323,7 +323,7 @@ void Rasterizer::addLine(double x0, double y0, double x1, double y1) {
 
 // Appends a piece to the open chain when it continues it in the same vertical
 // direction (a horizontal piece continues any chain), else starts a new chain.
-void Rasterizer::addPiece(double x0, double y0, double x1, double y1) {
+inline void Rasterizer::addPiece(double x0, double y0, double x1, double y1) {
   if (x0 == x1 && y0 == y1) return;
   if (m_openChain >= 0) {
     Chain& open = m_chains[static_cast<size_t>(m_openChain)];
@@ -553,7 +553,7 @@ double Rasterizer::firstCrossing(const Chain& a, const Chain& b, double from, do
 
 // Looks for a crossing of the neighbours i, i + 1 between from and to and
 // files it among the band's crossings (sorted by y).
-void Rasterizer::testPair(size_t i, double from, double to) {
+inline void Rasterizer::testPair(size_t i, double from, double to) {
   m_scheduler->chargeWork(kPairCost);
   const ActiveEdge& a = m_active[i];
   const ActiveEdge& b = m_active[i + 1];
@@ -624,7 +624,7 @@ void Rasterizer::accumulateBand(double ya, double yb) {
 
 // The chain's x at the band's top and bottom were found by prepareBand: a
 // band cut at crossings takes them where its ends are the prepared ones.
-void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
+inline void Rasterizer::accumulateChain(const ActiveEdge& edge, double ya, double yb, double sign) {
   if (m_touchedBlocks != nullptr) {
     // The cells accumulate writes lie within the chain's x extent over the
     // band, the cover step at most one column right of it.
@@ -749,7 +749,8 @@ void Rasterizer::pushRun(int32_t end, int32_t kind) {
 void Rasterizer::finishRow() {
   const int32_t width = m_spanX1 - m_spanX0;
   // Coverage near 0 or 1 is empty or full; only partial columns keep their
-  // value (the others are read from their runs).
+  // value (the others are read from their runs). Their bytes are 0 or 255,
+  // as the runs' kinds say.
   auto classify = [](double v) {
     const int32_t empty = v <= kCoverageSlack ? 1 : 0;
     const int32_t full = v >= 1 - kCoverageSlack ? 1 : 0;
@@ -757,12 +758,6 @@ void Rasterizer::finishRow() {
   };
   static_assert(kCoveragePartial - 2 == kCoverageEmpty && kCoveragePartial - 1 == kCoverageFull,
                 "classify counts down from partial");
-  // The byte floor(coverage · 255 + 0.5), the product in single precision:
-  // values near 0 or 1 give 0 or 255, as their runs' kinds do.
-  auto byteOf = [](float v) {
-    const float c = std::clamp(v, 0.0f, 1.0f);
-    return static_cast<uint8_t>(static_cast<int32_t>(static_cast<double>(c * 255.0f) + 0.5));
-  };
   int32_t openKind = kCoverageEmpty;  // the run being built, from spanX0
   double sum = 0;
   const int32_t high = std::min(m_touchedHigh, width - 1);
@@ -781,7 +776,7 @@ void Rasterizer::finishRow() {
       // the steps so far, and only partial coverage keeps its value.
       const int32_t kind = classify(sum);
       if (kind == kCoveragePartial) std::fill(m_coverage + i, m_coverage + blockLast + 1, static_cast<float>(sum));
-      std::memset(m_rowBytes + i, byteOf(static_cast<float>(sum)), static_cast<size_t>(blockLast + 1 - i));
+      std::memset(m_rowBytes + i, coverageByte(static_cast<float>(sum)), static_cast<size_t>(blockLast + 1 - i));
       *run = CoverageRun{m_spanX0 + i, openKind};
       run += kind != openKind ? 1 : 0;
       openKind = kind;
@@ -803,10 +798,10 @@ void Rasterizer::finishRow() {
       run += kind != openKind ? 1 : 0;
       openKind = kind;
     }
-    // The bytes in a loop of their own, without dependences between its
-    // steps (vector registers take several columns at once).
+    // The bytes in a loop of their own, without dependences or branches in
+    // its steps (vector registers take several columns at once).
     uint8_t* bytes = m_rowBytes;
-    for (int32_t k = from; k <= blockLast; ++k) bytes[k] = byteOf(coverage[k]);
+    for (int32_t k = from; k <= blockLast; ++k) bytes[k] = coverageByte(coverage[k]);
   }
   m_runs.extendTo(run);
   // A row written from its first column opened with an empty run of no
@@ -820,7 +815,7 @@ void Rasterizer::finishRow() {
     const double v = sum;
     const int32_t kind = classify(v);
     if (kind == kCoveragePartial) std::fill(m_coverage + rest, m_coverage + width, static_cast<float>(v));
-    std::memset(m_rowBytes + rest, byteOf(static_cast<float>(v)), static_cast<size_t>(width - rest));
+    std::memset(m_rowBytes + rest, coverageByte(static_cast<float>(v)), static_cast<size_t>(width - rest));
     if (kind != openKind) {
       if (rest > 0) pushRun(m_spanX0 + rest, openKind);
       openKind = kind;

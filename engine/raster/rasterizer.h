@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/matrix.h"
@@ -81,13 +82,14 @@ class Rasterizer {
   void crossingsAt(double y, ArenaVector<LineCrossing>& out) const;
   [[nodiscard]] bool evenOdd() const { return m_evenOdd; }
 
-  // The coverage byte floor(coverage · 255 + 0.5) of column x.
+  // The coverage byte floor(p + 0.5) of column x, p = coverage · 255 in
+  // single precision and clamped to 0..255 (a NaN gives 0). Found without
+  // branches or double precision, so that a loop of them takes several
+  // columns at once in vector registers: 2p is exact in single precision
+  // (a doubling), and floor(p + 0.5) = (floor(2p) + 1) / 2 for p >= 0.
   [[nodiscard]] static uint8_t coverageByte(float coverage) {
-    // The product in single precision, the rounding in double.
-    float scaled = coverage * 255.0f;
-    if (!(scaled > 0)) return 0;
-    if (scaled >= 255) return 255;
-    return static_cast<uint8_t>(static_cast<double>(scaled) + 0.5);
+    const float twice = std::min(std::max(0.0f, coverage * 510.0f), 510.0f);
+    return static_cast<uint8_t>((static_cast<int32_t>(twice) + 1) >> 1);
   }
   // Writes the coverage bytes of the last scanned row, columns x0..x1-1
   // (within spanX0..spanX1), to `out`.
