@@ -295,6 +295,13 @@ float setText(TextRun* run, const LineBreaker* b, const AnnotationSpan& s, const
   Spread r;
   *leading = 0.0f;
   if (!resolveSpread(run, m.text.get(), spreads ? &spread : nullptr, scales, target, &r)) return a;
+  // Spread glue that cannot shrink into the room (word spaces round one
+  // letter over a short base) would set the text past its base: it keeps its
+  // own length instead, and its position places it.
+  if (spreads && r.reached > target) {
+    r = Spread{};
+    if (!resolveSpread(run, m.text.get(), nullptr, scales, a, &r)) return a;
+  }
   distributeAdjustment(text, &r.resolution, s.textFirst, s.textLast, s.textFirst, s.textLast,
                        s.textFirst - 1, b, 1, 1);
   *leading = r.firstShare;

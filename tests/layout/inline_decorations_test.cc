@@ -178,42 +178,52 @@ TEST(InlineDecorationsTest, EmphasisMarksStandOverTheirCharacters) {
 // out, and the base's text shows once. A ruby that starts the block is
 // entered before the inline content begins.
 TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
+  // The base, its ruby text, and where chromium sets the text along the
+  // line from the base's start: in its middle, also over one letter.
+  const struct {
+    std::string base, text;
+    float along;
+  } kRubies[] = {{"kan", "ji", 20}, {"k", "j", 5}};
   for (const bool vertical : {false, true}) {
-    for (const std::string before : {"x ", ""}) {
-      SCOPED_TRACE(before);
-      SCOPED_TRACE(vertical);
-      test::BlockFlow f("<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + before +
-                            "<atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'>kan"
-                            "</atf:inline><atf:inline display='annotation-ruby-parenthesis'>(</atf:inline><atf:inline "
-                            "display='annotation-ruby-text'>ji</atf:inline></atf:inline> y</atf:block>",
-                        200, FlowProcessor::kUnbounded,
-                        vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
-      f.run();
-      const test::AreaWalk walk = f.areas(0);
-      std::vector<AreaTreeNode*> texts;
-      textAreas(childAt(nodeOf(f.pageSet), 0), &texts);
-      std::string shown;
-      for (const std::string& text : walk.texts) shown += "[" + text + "]";
-      EXPECT_EQ(shown, (before.empty() ? "" : "[" + before + "]") + "[kan][ji][ y]");
-      const size_t at = before.empty() ? 0 : 1;
-      ASSERT_EQ(texts.size(), at + 3);
-      const AreaTreeNode* base = texts[at];
-      const AreaTreeNode* ruby = texts[at + 1];
-      EXPECT_LT(ruby->y, base->y);
-      EXPECT_EQ(attribute(ruby, uft::predefinedAtom(uft::atoms::k__kelvane_allow_highlight)),
-                uft::predefinedAtom(uft::atoms::k_no));
-      // Chromium (oracle/annotations.html) sets "kan" from 40 (0 when it
-      // starts the block) along the line and the text in its middle; across
-      // the line the base's em box lies at 10 to 30 and the half-size text
-      // right on it, 0 to 10, so that the text's baseline lies 8 (its
-      // ascent) below that top. In vertical-rl the same holds down and
-      // leftwards from the column's right edge; there the glyph boxes stand
-      // 6 nearer the line's start than the drawn em boxes.
-      const float start = before.empty() ? 0 : 40;
-      const float shift = vertical ? 6 : 0;
-      EXPECT_FLOAT_EQ(walk.textBoxes[at + 1].x, start + 20);
-      EXPECT_FLOAT_EQ(walk.textBoxes[at].y + shift, 10);
-      EXPECT_FLOAT_EQ(walk.textBoxes[at + 1].y + shift, 8);
+    for (const auto& r : kRubies) {
+      for (const std::string before : {"x ", ""}) {
+        SCOPED_TRACE(before);
+        SCOPED_TRACE(r.base);
+        SCOPED_TRACE(vertical);
+        test::BlockFlow f(
+            "<atf:block font-family='Ahem' font-size='20px' line-height='40px'>" + before +
+                "<atf:inline display='annotation-ruby'><atf:inline display='annotation-ruby-base'>" + r.base +
+                "</atf:inline><atf:inline display='annotation-ruby-parenthesis'>(</atf:inline><atf:inline "
+                "display='annotation-ruby-text'>" +
+                r.text + "</atf:inline></atf:inline> y</atf:block>",
+            200, FlowProcessor::kUnbounded, vertical ? uft::atoms::k_vertical_rl : uft::atoms::k_horizontal_tb);
+        f.run();
+        const test::AreaWalk walk = f.areas(0);
+        std::vector<AreaTreeNode*> texts;
+        textAreas(childAt(nodeOf(f.pageSet), 0), &texts);
+        std::string shown;
+        for (const std::string& text : walk.texts) shown += "[" + text + "]";
+        EXPECT_EQ(shown, (before.empty() ? "" : "[" + before + "]") + "[" + r.base + "][" + r.text + "][ y]");
+        const size_t at = before.empty() ? 0 : 1;
+        ASSERT_EQ(texts.size(), at + 3);
+        const AreaTreeNode* base = texts[at];
+        const AreaTreeNode* ruby = texts[at + 1];
+        EXPECT_LT(ruby->y, base->y);
+        EXPECT_EQ(attribute(ruby, uft::predefinedAtom(uft::atoms::k__kelvane_allow_highlight)),
+                  uft::predefinedAtom(uft::atoms::k_no));
+        // Chromium (oracle/annotations.html) sets the base from 40 (0 when it
+        // starts the block) along the line and the text in its middle; across
+        // the line the base's em box lies at 10 to 30 and the half-size text
+        // right on it, 0 to 10, so that the text's baseline lies 8 (its
+        // ascent) below that top. In vertical-rl the same holds down and
+        // leftwards from the column's right edge; there the glyph boxes stand
+        // 6 nearer the line's start than the drawn em boxes.
+        const float start = before.empty() ? 0 : 40;
+        const float shift = vertical ? 6 : 0;
+        EXPECT_FLOAT_EQ(walk.textBoxes[at + 1].x, start + r.along);
+        EXPECT_FLOAT_EQ(walk.textBoxes[at].y + shift, 10);
+        EXPECT_FLOAT_EQ(walk.textBoxes[at + 1].y + shift, 8);
+      }
     }
   }
 }
