@@ -131,7 +131,32 @@ void Rasterizer::writeCoverageBytes(int32_t x0, int32_t x1, uint8_t* out) const 
     std::memset(out, 0, static_cast<size_t>(x1 - x0));
     return;
   }
-  std::memcpy(out, m_rowBytes + (x0 - m_spanX0), static_cast<size_t>(x1 - x0));
+  const uint8_t* from = m_rowBytes + (x0 - m_spanX0);
+  const auto n = static_cast<size_t>(x1 - x0);
+  // Rows of glyphs are a few dozen bytes: two overlapping copies of a fixed
+  // size, moves of the compiler's own, rather than a call of the library's.
+  auto copyEnds = [&](auto piece) {
+    constexpr size_t k = sizeof piece;
+    std::memcpy(&piece, from, k);
+    std::memcpy(out, &piece, k);
+    std::memcpy(&piece, from + n - k, k);
+    std::memcpy(out + n - k, &piece, k);
+  };
+  if (n > 32) {
+    std::memcpy(out, from, n);
+  } else if (n >= 16) {
+    struct Sixteen {
+      uint64_t low;
+      uint64_t high;
+    };
+    copyEnds(Sixteen{});
+  } else if (n >= 8) {
+    copyEnds(uint64_t{});
+  } else if (n >= 4) {
+    copyEnds(uint32_t{});
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
 }
 
 Rasterizer::Rasterizer(TransientHeap& heap, const Path& path, const RasterBounds& bounds,
