@@ -19,7 +19,7 @@ void drawPageContent(store::Store& store, const store::Dictionary& page, const i
   const int32_t clip[4] = {0, 0, target.width, target.height};
   const content::RenderGStateFactory factory(context, pageToDevice, clip);
   RenderConsumer consumer(factory, target, *caches);
-  consumer.runParserWithState(parser);
+  consumer.runPage(parser, page);
 }
 
 }  // namespace quorrin::pdf::render

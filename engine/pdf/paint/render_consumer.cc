@@ -411,34 +411,43 @@ int RenderConsumer::drawFormXObject(std::string_view name, const float* bbox, co
   std::optional<store::Dictionary> form;
   std::unique_ptr<content::ContentParser> parser = formParser(name, &form);
   if (parser == nullptr) return 1;
-  const store::Object group = form->get("Group");
-  if (group.is(store::ObjectType::kDictionary)) {
-    const store::Object kind = store::Dictionary(group).get("S");
-    if (kind.is(store::ObjectType::kName) && kind.nameText() == "Transparency") {
-      return runGroupForm(*parser, store::Dictionary(group), bbox, matrix);
+  if (const std::optional<store::Dictionary> group = transparencyGroup(form->get("Group"))) {
+    const GroupKind kind = readGroupKind(*group);
+    IntRect bounds = m_clipRect;
+    if (bbox != nullptr) {
+      FloatRect box{};
+      FloatRect device{};
+      imaging::transformRect(box, FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]},
+                             imaging::Matrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
+      imaging::transformRect(device, box, state().deviceMatrix());
+      bounds = IntRect::intersect(bounds, IntRect{toPixel(std::floor(device.x0)), toPixel(std::floor(device.y0)),
+                                                  toPixel(std::ceil(device.x1)), toPixel(std::ceil(device.y1))});
     }
+    return runInGroup(kind, bounds, [&] { return runForm(*parser, bbox, matrix); });
   }
   return runForm(*parser, bbox, matrix);
 }
 
-int RenderConsumer::runGroupForm(content::ContentParser& parser, const store::Dictionary& group, const float* bbox,
-                                 const float* matrix) {
-  const GroupKind kind = readGroupKind(group);
+int RenderConsumer::runPage(content::ContentParser& parser, const store::Dictionary& page) {
+  const std::optional<store::Dictionary> group = transparencyGroup(page.get("Group"));
+  if (!group) return runParserWithState(parser);
+  // The page's own group lies on the paper as an isolated group whatever its
+  // I entry says, so that blend modes meet what the page painted, never the
+  // white paper under it. Without blend modes or knockout that is the same
+  // as painting straight onto the paper, which needs no raster.
+  GroupKind kind = readGroupKind(*group);
+  const store::OptionalObject<store::Dictionary>& resources = parser.source().resources();
+  if (!kind.knockout && !(resources && mayBlend(*resources))) return runParserWithState(parser);
+  kind.isolated = true;
+  return runInGroup(kind, m_clipRect, [&] { return runParserWithState(parser); });
+}
+
+int RenderConsumer::runInGroup(GroupKind kind, const IntRect& bounds, const std::function<int()>& run) {
   auto& s = static_cast<content::RenderGState&>(mutableState());
   const bool blends = blendKernelFor(s.blendMode, m_target.gray) != nullptr;
   const bool plain = !kind.isolated && kind.knockout == (m_knockoutBase != nullptr) && s.fillAlpha == 1.0f &&
                      !blends && !s.softMask.ref;
-  if (plain || m_groupDepth >= kMaxGroupRasters) return runForm(parser, bbox, matrix);
-  IntRect bounds = m_clipRect;
-  if (bbox != nullptr) {
-    FloatRect form{};
-    FloatRect device{};
-    imaging::transformRect(form, FloatRect{bbox[0], bbox[1], bbox[2], bbox[3]},
-                           imaging::Matrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
-    imaging::transformRect(device, form, s.deviceMatrix());
-    bounds = IntRect::intersect(bounds, IntRect{toPixel(std::floor(device.x0)), toPixel(std::floor(device.y0)),
-                                                toPixel(std::ceil(device.x1)), toPixel(std::ceil(device.y1))});
-  }
+  if (plain || m_groupDepth >= kMaxGroupRasters) return run();
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return 1;
   const GroupRaster raster(m_target, bounds, kind);
   // Inside the group the state paints plainly; its alpha, soft mask and
@@ -472,7 +481,7 @@ int RenderConsumer::runGroupForm(content::ContentParser& parser, const store::Di
     s.blendMode = 0;
     s.fillAlpha = s.strokeAlpha = 1.0f;
     s.softMask.ref = RCPtr<CountedObject>();
-    result = runForm(parser, bbox, matrix);
+    result = run();
   }
   raster.compositeInto(paintArea(), s.fillAlpha);
   return result;

@@ -13,6 +13,7 @@
 #include "pdf/paint/image_painter.h"
 #include "pdf/paint/page_target.h"
 #include "pdf/paint/paint_area.h"
+#include "pdf/paint/transparency_group.h"
 #include "pdf/shading/paint_source.h"
 
 namespace quorrin::imaging {
@@ -71,6 +72,9 @@ class RenderConsumer final : public content::ContentConsumer {
   // concatenated and its box {x0, y0, x1, y1} (form space, null: none)
   // clipping.
   int runForm(content::ContentParser& parser, const float* bbox, const float* matrix);
+  // Runs the content of `page`, inside the page's transparency group when it
+  // has one.
+  int runPage(content::ContentParser& parser, const store::Dictionary& page);
   // Marks the consumer as painting a tiling cell `nesting` cells deep.
   void setPatternNesting(int32_t nesting) { m_patternNesting = nesting; }
   // Strokes `path` (user space) with the state's stroke colour and style.
@@ -122,12 +126,11 @@ class RenderConsumer final : public content::ContentConsumer {
   // decoded (runtime code 5) is left out.
   template <typename Draw>
   void guardImage(bool mayMask, Draw draw);
-  // Runs a form with a transparency Group dictionary `group`: straight into
-  // the target when it needs no raster of its own, else into a group raster
-  // composited at its end with the alpha, soft mask and blend mode of the
-  // state (which do not apply inside).
-  int runGroupForm(content::ContentParser& parser, const store::Dictionary& group, const float* bbox,
-                   const float* matrix);
+  // Runs `run` as a transparency group of `kind` over the device rectangle
+  // `bounds`: straight into the target when it needs no raster of its own,
+  // else into a group raster composited at its end with the alpha, soft mask
+  // and blend mode of the state (which do not apply inside).
+  int runInGroup(GroupKind kind, const IntRect& bounds, const std::function<int()>& run);
   // Intersects the clip with the fill of `path`.
   void clip(const imaging::Path& path, bool evenOdd);
   // Composites the coverage of the device rectangle `bounds` (inside the

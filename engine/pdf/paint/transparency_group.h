@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/rect.h"
@@ -17,6 +18,16 @@ struct GroupKind {
   bool knockout = false;
 };
 [[nodiscard]] GroupKind readGroupKind(const store::Dictionary& group);
+
+// `group` as a Group dictionary of subtype Transparency, or nothing when it
+// is no dictionary or another subtype.
+[[nodiscard]] std::optional<store::Dictionary> transparencyGroup(const store::Object& group);
+
+// Whether the content of `resources` may paint with a blend mode other than
+// Normal: a graphics state with another /BM in them or in the resources of
+// their forms, patterns and Type 3 fonts. Resources nested too deep or too
+// many to look through count as blending.
+[[nodiscard]] bool mayBlend(const store::Dictionary& resources);
 
 // The raster a transparency group paints into, the size of its parent's
 // target with colours premultiplied by an alpha plane, over `bounds` (inside

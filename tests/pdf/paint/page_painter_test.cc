@@ -51,7 +51,7 @@ class PagePainterTest : public store::testing::StoreTestBase {
   // Opens a 40 x 40 page of `content`; arguments as for paint().
   void load(const std::string& content, const std::string& resources = "",
             const std::vector<std::string>& extra = {}) {
-    open(squarePageFile(kSize, content, resources, extra));
+    open(squarePageFile(kSize, content, resources, extra, pageEntries));
   }
   // The loaded page painted through `pageToDevice` into a white RGB square
   // of `size` pixels.
@@ -77,6 +77,8 @@ class PagePainterTest : public store::testing::StoreTestBase {
   }
 
   std::vector<uint8_t> pixels;
+  // More entries of the page dictionary of the pages loaded.
+  std::string pageEntries;
 };
 
 TEST_F(PagePainterTest, FillsStrokesClipsAndColours) {
@@ -190,6 +192,31 @@ TEST_F(PagePainterTest, TransparencyGroups) {
   checkCases(cases);
   load("/F Do", resources, {groupForm("/I 1", overlapping)});
   EXPECT_EQ(store::testing::raisedCode([&] { draw(kSize, imaging::Matrix{1, 0, 0, -1, 0, kSize}); }), 2);
+}
+
+// A page whose Group is a transparency group lies on the white paper as an
+// isolated group: blend modes meet what the page painted, and where it
+// painted nothing the paint keeps its own colour.
+TEST_F(PagePainterTest, APageGroupIsIsolatedOnThePaper) {
+  const std::string resources =
+      "/ExtGState << /D << /BM /Difference >> /H << /ca 0.5 >> >> /XObject << /F 4 0 R >>";
+  const std::string overlapping = "1 0 0 rg 0 0 30 10 re f 0 0 1 rg 10 0 30 10 re f";
+  const std::vector<Case> cases = {
+      {"Difference over nothing", "/D gs 0.2 0.4 1 rg 0 0 40 40 re f", {{20, 20, "51,102,255"}}, resources},
+      {"Difference over the page's own paint", "1 0 0 rg 0 0 40 40 re f /D gs 0 0 1 rg 0 0 40 40 re f",
+       {{20, 20, "255,0,255"}}, resources},
+      {"a non-isolated group form inside blends with the page, not the paper",
+       "/F Do", {{5, 30, "51,102,255"}}, resources, {groupForm("", "/S gs 0.2 0.4 1 rg 0 0 40 40 re f")}},
+      {"without blend modes the page paints as on the paper", "/H gs " + overlapping,
+       {{5, 5, "255,128,128"}, {20, 5, "128,64,192"}, {35, 5, "128,128,255"}}, "/ExtGState << /H << /ca 0.5 >> >>"},
+  };
+  pageEntries = "/Group << /S /Transparency /I false /CS /DeviceRGB >>";
+  checkCases(cases);
+  // A knockout page group: the later paint replaces the earlier (through
+  // the group's raster, whose premultiplied bytes round half down).
+  pageEntries = "/Group << /S /Transparency /K true >>";
+  paint("/H gs " + overlapping, resources);
+  EXPECT_EQ(at(20, 5), "127,127,255");
 }
 
 // Red to blue over t in [0, 1].
