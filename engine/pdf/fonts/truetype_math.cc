@@ -31,32 +31,27 @@ int32_t fixedDiv(int32_t a, int32_t b) {
   const int ea = highestBit(A), eb = highestBit(B);
   int n = ea + 16 - eb;
   if (n < 0) return 0;
-  uint32_t bit;
+  // The quotient's top bit n and the shift s of B that belongs to it.
   int s;
   if (n <= 30) {
-    bit = 1u << n;
     s = 31 - eb;
   } else if (n == 31 && A < (B << 15)) {
-    bit = 1u << 30;
     n = 30;
     s = 30 - eb;
   } else {
     return negative ? static_cast<int32_t>(0x80000001u) : 0x7FFFFFFF;
   }
-  // Each step subtracts through a mask: the quotient's bits are as good as
-  // random, so a branch on them would mispredict half the time.
-  uint32_t remainder = A << (31 - ea);
-  uint32_t quotient = 0;
-  const int lowest = s - n > 0 ? s - n : 0;
-  for (int shift = s; shift >= lowest && bit != 0; --shift) {
-    const uint32_t d = B << shift;
-    const uint32_t take = 0u - static_cast<uint32_t>(d <= remainder);
-    remainder -= d & take;
-    quotient += bit & take;
-    bit >>= 1;
-  }
+  // The bits n down to n - s: the long division of A moved up to bit 31 by
+  // B shifted by s down to 0, which is one whole division (A moved up is
+  // below B << (s + 1)); its remainder goes on.
+  const uint32_t normalised = A << (31 - ea);
+  uint32_t remainder = normalised % B;
+  uint32_t quotient = normalised / B << (n - s);
+  uint32_t bit = n - s > 0 ? 1u << (n - s - 1) : 0;
   // The bits below the integer part divide by B cut short (as the quotient
-  // has always been formed for a large A).
+  // has always been formed for a large A); each step subtracts through a
+  // mask, as the quotient's bits are as good as random and a branch on them
+  // would mispredict half the time.
   for (int j = 1; bit != 0; ++j) {
     const uint32_t d = B >> j;
     if (d == 0) break;
