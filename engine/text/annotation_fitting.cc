@@ -160,6 +160,25 @@ bool resolveSpread(TextRun* run, GlueAccumulator* source, const GlueSpec* spread
   return true;
 }
 
+// Spreads a base evenly to the annotation's length a by spread glue at its
+// two ends. Spread glue that cannot shrink into the room (word spaces round
+// one letter under a slightly wider text) would widen the base past a: the
+// base then keeps its own length and the rest is split between its ends.
+bool spreadBase(TextRun* run, const LineBreaker* b, const AnnotationSpan& s, const Measurement& m, float a, Spread* r) {
+  GlueSpec spread{};
+  const bool spreads = spreadGlue(b, m.main.get(), 0.0f, &spread);
+  if (!resolveSpread(run, m.main.get(), spreads ? &spread : nullptr, endScales(run, s, m.edges, 1, true, 1, true), a,
+                     r)) {
+    return false;
+  }
+  if (!spreads || r->reached <= a) return true;
+  *r = Spread{};
+  if (!resolveSpread(run, m.main.get(), nullptr, EndScales{}, a, r)) return false;
+  r->firstShare = std::max(a - r->reached, 0.0f) * 0.5f;
+  r->lastShare = r->firstShare;
+  return true;
+}
+
 // Replaces the measured base in `line` by its form widened to the
 // annotation's minimum length.
 bool widenInLine(GlueAccumulator* line, TextRun* run, const LineBreaker* b,
@@ -169,13 +188,8 @@ bool widenInLine(GlueAccumulator* line, TextRun* run, const LineBreaker* b,
     GlueAccumulator::subtract(line, part->get());
   }
   if (s.node->fit.distribute != 0) {
-    GlueSpec spread{};
-    const bool spreads = spreadGlue(b, m->main.get(), 0.0f, &spread);
     Spread r;
-    if (!resolveSpread(run, m->main.get(), spreads ? &spread : nullptr,
-                       endScales(run, s, m->edges, 1, true, 1, true), a, &r)) {
-      return false;
-    }
+    if (!spreadBase(run, b, s, *m, a, &r)) return false;
     GlueAccumulator::setMinimumLength(m->startEdge.get(), r.firstShare);
     GlueAccumulator::setMinimumLength(m->endEdge.get(), r.lastShare);
     GlueAccumulator::setMinimumLength(m->main.get(), a - r.firstShare - r.lastShare);
@@ -227,11 +241,7 @@ Widening widenBase(TextRun* run, int32_t lineStart, int32_t lineEnd, const LineB
   Spread r;
   GlueSpec spread{};
   if (fit.distribute != 0) {
-    const bool spreads = spreadGlue(b, m.main.get(), 0.0f, &spread);
-    if (!resolveSpread(run, m.main.get(), spreads ? &spread : nullptr,
-                       endScales(run, s, m.edges, 1, true, 1, true), a, &r)) {
-      return {};
-    }
+    if (!spreadBase(run, b, s, m, a, &r)) return {};
     distributeAdjustment(run, &r.resolution, s.baseStart, s.baseEnd, lineStart, lineEnd,
                          s.baseStart - 1, b, 0, 1);
     before = std::max(r.firstShare - set.startEdge, 0.0f);

@@ -178,12 +178,14 @@ TEST(InlineDecorationsTest, EmphasisMarksStandOverTheirCharacters) {
 // out, and the base's text shows once. A ruby that starts the block is
 // entered before the inline content begins.
 TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
-  // The base, its ruby text, and where chromium sets the text along the
-  // line from the base's start: in its middle, also over one letter.
+  // The base, its ruby text, and along the line from where the pair
+  // starts: the text, in the middle of a wider base (as chromium sets it,
+  // also over one letter), and the text after the pair, which a wider ruby
+  // text spreads to its own length.
   const struct {
     std::string base, text;
-    float along;
-  } kRubies[] = {{"kan", "ji", 20}, {"k", "j", 5}};
+    float textAt, after;
+  } kRubies[] = {{"kan", "ji", 20, 60}, {"k", "j", 5, 20}, {"k", "jiji", 0, 40}};
   for (const bool vertical : {false, true}) {
     for (const auto& r : kRubies) {
       for (const std::string before : {"x ", ""}) {
@@ -220,7 +222,8 @@ TEST(InlineDecorationsTest, RubyTextStandsOverItsBase) {
         // 6 nearer the line's start than the drawn em boxes.
         const float start = before.empty() ? 0 : 40;
         const float shift = vertical ? 6 : 0;
-        EXPECT_FLOAT_EQ(walk.textBoxes[at + 1].x, start + r.along);
+        EXPECT_FLOAT_EQ(walk.textBoxes[at + 1].x, start + r.textAt);
+        EXPECT_FLOAT_EQ(walk.textBoxes[at + 2].x, start + r.after);
         EXPECT_FLOAT_EQ(walk.textBoxes[at].y + shift, 10);
         EXPECT_FLOAT_EQ(walk.textBoxes[at + 1].y + shift, 8);
       }
