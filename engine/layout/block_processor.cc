@@ -176,6 +176,8 @@ void BlockProcessor::setUp() {
   m_box = asBox(context.openBoxArea(0, m_level, 0));
   describeCell();
   m_parentMarginOpen = flow.boxFlags[1] != 0;
+  // The bottom block of a flow that stands for the document's root box.
+  m_rootBox = flow.rootBox && next() == nullptr;
   const uft::Value align = property(context, kTextAlignOrdinal);
   m_textAlign = align.isNull() ? align : align.toString();
   m_minContentWidth = 0;
@@ -677,10 +679,12 @@ void BlockProcessor::openBox() {
     m_margins = internInsets(m.top, m.right, m.bottom, m.left);
     m_maxContentWidth -= m.left + m.right;
     x = m.left;
-    PendingMargins pending{flow.pendingPositiveMargin, flow.pendingNegativeMargin};
-    pending.join(m.top);
-    flow.pendingPositiveMargin = pending.positive;
-    flow.pendingNegativeMargin = pending.negative;
+    if (!m_rootBox) {
+      PendingMargins pending{flow.pendingPositiveMargin, flow.pendingNegativeMargin};
+      pending.join(m.top);
+      flow.pendingPositiveMargin = pending.positive;
+      flow.pendingNegativeMargin = pending.negative;
+    }
   }
   // A later piece has its top border and padding entries, but neither
   // moves its content down.
@@ -707,8 +711,14 @@ void BlockProcessor::openBox() {
   m_boxTop += y;
   m_box->x = x;
   m_box->y = y;
+  if (m_rootBox && !m_topMarginApplied) {
+    // The root's margins never collapse with its children's: its top
+    // margin is space of its own at once, and the region still starts.
+    applyPendingMargins(insetsOf(m_margins).top);
+    m_topMarginApplied = true;
+  }
   if (topEdgeVisible()) {
-    applyPendingMargins();
+    if (!m_rootBox) applyPendingMargins();
     flow.regionStart = false;
     flow.pendingPositiveMargin = flow.pendingNegativeMargin = 0;
     flow.pendingBreak = atom(uft::atoms::kEmptyString);
@@ -803,7 +813,8 @@ void BlockProcessor::closePiece(bool last) {
   // A piece that continues on the next page has no bottom edge on this one.
   const float bottomBorder = last ? visibleWidth(borders, 2) : 0;
   const float bottomPadding = last ? paddings.bottom : 0;
-  const bool bottomEdge = bottomBorder > 0 || bottomPadding > 0;
+  // The root's bottom margin stays apart from its last child's too.
+  const bool bottomEdge = bottomBorder > 0 || bottomPadding > 0 || (last && m_rootBox);
   // Until the top margin is applied, the pending pair holds it (collapsed
   // with the margins before the box): it is kept for the top, never taken
   // as space inside the box.

@@ -159,6 +159,7 @@ class BlockProcessor final : public Processor {
   bool m_firstLinePending = true;
   bool m_hasMarker = false;
   bool m_overflowHidden = false;
+  bool m_rootBox = false;  // the document's root box: its margins never collapse
   int32_t m_childMode = 0;
   int32_t m_savedState = 0;
   float m_savedContentHeight = 0;

@@ -88,10 +88,10 @@ class FlowProcessor {
   [[nodiscard]] bool finished() const { return m_finished; }
   [[nodiscard]] std::vector<SubflowInfo>& subflows() { return m_subflows; }
 
-  uint32_t writingMode = 0;     // atom index; 0 until the creator sets it
-  int32_t containerDepth = 0;   // level the processors work below
-  int32_t contentKind = 0;      // what follows (the look-ahead's answer)
-  int32_t mode = 0;             // 0 normal, 1 measuring, 2 laying out after measuring
+  uint32_t writingMode = 0;    // atom index; 0 until the creator sets it
+  int32_t containerDepth = 0;  // level the processors work below
+  int32_t contentKind = 0;     // what follows (the look-ahead's answer)
+  int32_t mode = 0;            // 0 normal, 1 measuring, 2 laying out after measuring
   float leadOffset = 0;
   float blockPosition = 0;
   float pendingPositiveMargin = 0;
@@ -104,12 +104,13 @@ class FlowProcessor {
   float lastBaseline = 0;
   uft::Value firstBaselineName;  // baseline of the first line; null before one
   float firstBaseline = 0;
-  uft::Value textAlign;          // the alignment the lines take
-  bool singleLine = false;       // lines are placed by their own positions (SVG text)
+  uft::Value textAlign;     // the alignment the lines take
+  bool singleLine = false;  // lines are placed by their own positions (SVG text)
   float maxBlockPosition = kUnbounded;
   uft::Value lastLineArea;      // the area tree is cut after it on a rewind
   bool breakRequested = false;  // the region is full
   bool regionStart = true;      // nothing laid out yet in the region
+  bool rootBox = false;         // the bottom block is the document's root box
   uint8_t boxFlags[4] = {0, 0, 0, 0};
   float pendingWidthBase = 0;
   float pendingHeightBase = 0;

@@ -85,6 +85,7 @@ int32_t Paginator::layoutPages(int32_t target) {
     AreaTreeNode* page = m_context->openSubContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPage),
                                                          m_context->depth(), m_pageCount - 1);
     uft::Value fill = master->entry(config(kBackgroundColorOrdinal));
+    if (fill.isNull()) fill = m_rootBackground;
     if (fill.isNull()) fill = m_sequenceBackground;
     // Under its property's configuration, as the renderer reads paint
     // properties: the page is filled before its content.
@@ -142,13 +143,11 @@ uint32_t Paginator::flowWritingMode() const {
 uint32_t Paginator::documentWritingMode() const {
   if (keyword(m_context->pageLayout()) == atoms::k_none) return m_context->top().writingMode;
   xda::Processor* environment = m_context->environment();
-  return environment != nullptr && keyword(environment->writingMode()) == atoms::k_vertical_rl
-             ? atoms::k_vertical_rl
-             : atoms::k_horizontal_tb;
+  return environment != nullptr && keyword(environment->writingMode()) == atoms::k_vertical_rl ? atoms::k_vertical_rl
+                                                                                               : atoms::k_horizontal_tb;
 }
 
-bool Paginator::flowIntoRegions(const uft::Value& name, FlowStates& statics, const PageMaster& master,
-                                bool isStatic) {
+bool Paginator::flowIntoRegions(const uft::Value& name, FlowStates& statics, const PageMaster& master, bool isStatic) {
   uft::Value region = master.region(name);
   if (Region::fromValue(region) == nullptr) return false;
   std::unique_ptr<FlowProcessor>& state = stateOf(isStatic ? statics : m_flows, name);
@@ -163,6 +162,10 @@ bool Paginator::flowIntoRegions(const uft::Value& name, FlowStates& statics, con
   } else {
     state = std::make_unique<FlowProcessor>(m_context->clone().release(), true);
     state->writingMode = flowWritingMode();
+    if (!isStatic) {
+      const Region* own = Region::fromValue(region);
+      adoptRootBox(*state, state->writingMode == atoms::k_vertical_rl ? own->height : own->width);
+    }
     state->startBlock();
   }
   FlowProcessor& flow = *state;
@@ -246,10 +249,10 @@ bool Paginator::fillColumn(FlowProcessor& flow, const uft::Value& region, int32_
       area->x += own.x + offset;
       area->y += own.y;
     }
-    setAttribute(area, atom(atoms::k_region_info),
-                 uft::Tuple::quad(flow.regionName, uft::Value::fromInt(column),
-                                   uft::Value::fromInt(isStatic ? 0 : m_pageCount - 1),
-                                   uft::Value::fromBool(!isStatic)));
+    setAttribute(
+        area, atom(atoms::k_region_info),
+        uft::Tuple::quad(flow.regionName, uft::Value::fromInt(column),
+                         uft::Value::fromInt(isStatic ? 0 : m_pageCount - 1), uft::Value::fromBool(!isStatic)));
   }
   if (unbounded && !vertical) {
     m_pageHeight = own.y + flow.consumedExtent + flow.pendingPositiveMargin + flow.pendingNegativeMargin;
@@ -338,9 +341,9 @@ void Paginator::placeSubflows(FlowProcessor& flow, FlowStates& statics, const Pa
     box->x += q->x;
     box->y += q->y;
     setAttribute(box, atom(atoms::k_column_dimensions), svg::RealRect::make(0, 0, q->width, q->height));
-    setAttribute(box, atom(atoms::k_region_info),
-                 uft::Tuple::quad(s.name, uft::Value::fromInt(0), uft::Value::fromInt(s.page - 1),
-                                   uft::Value::fromBool(false)));
+    setAttribute(
+        box, atom(atoms::k_region_info),
+        uft::Tuple::quad(s.name, uft::Value::fromInt(0), uft::Value::fromInt(s.page - 1), uft::Value::fromBool(false)));
   }
   std::vector<SubflowInfo> left;
   for (size_t k = 0; k < waiting.size(); ++k) {

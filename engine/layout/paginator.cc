@@ -10,6 +10,7 @@
 #include "layout/layout_context.h"
 #include "layout/property_ordinals.h"
 #include "layout/value_access.h"
+#include "style/css_length.h"
 #include "style/css_values.h"
 #include "vocabulary/known_name_table.h"
 
@@ -42,6 +43,13 @@ void Paginator::start() {
   const uft::Value given = m_context->getProperty(config(kPageMarginOrdinal));
   const uft::Value margins = Insets::fromValue(given) != nullptr ? given : uft::Value();
   m_masters.verticalPage = verticalPages();
+  if (const std::unique_ptr<LayoutContext> root = rootElementContext(0)) {
+    // As a browser's canvas: the root's background fills the page whole,
+    // and the body's only when the root has none.
+    const Background* background = Background::fromValue(root->background());
+    const uft::AtomIndex color = background != nullptr ? keyword(background->color) : uft::atoms::k_none;
+    if (color != uft::atoms::k_none && color != uft::atoms::k_transparent) m_rootBackground = background->color;
+  }
   // Masters of layout templates wait for the splicing layer's node import.
   if (layout == nullptr || layout->masters.isNull()) m_masters.collectMasters(margins);
   nextPageSequence();
@@ -53,6 +61,45 @@ bool Paginator::verticalPages() const {
     m_rootNode.traversal()->getAttribute(&mode, m_rootNode, config(kEpubWritingModeOrdinal));
   }
   return keyword(mode) == uft::atoms::k_vertical_rl || documentWritingMode() == uft::atoms::k_vertical_rl;
+}
+
+std::unique_ptr<LayoutContext> Paginator::rootElementContext(float inlineBase) const {
+  if (m_rootNode.isNull()) return nullptr;
+  // The formatting root's parent, when that has no element above it.
+  mdom::Node element = m_rootNode;
+  element.traversal()->moveToParent(element);
+  if (element.isNull() || mdom::nodeKind(element.traversal()->nodeType(element)) != mdom::kElementNode) {
+    return nullptr;
+  }
+  mdom::Node above = element;
+  above.traversal()->moveToParent(above);
+  if (!above.isNull() && mdom::nodeKind(above.traversal()->nodeType(above)) != mdom::kDocumentNode) return nullptr;
+  std::unique_ptr<LayoutContext> context = m_context->clone();
+  // Above the formatting root, which declares no font: the root element's
+  // relative sizes resolve against the root font size.
+  while (context->depth() > 0) context->popElement();
+  context->top().inlineBase = inlineBase;
+  context->pushElement(element, 0);
+  return context;
+}
+
+void Paginator::adoptRootBox(FlowProcessor& flow, float inlineBase) const {
+  const std::unique_ptr<LayoutContext> root = rootElementContext(inlineBase);
+  if (root == nullptr) return;
+  LayoutContext& context = *flow.context();
+  for (const uft::AtomIndex record : {uft::atoms::k_margin, uft::atoms::k_padding, uft::atoms::k_border}) {
+    const uft::Value key = uft::predefinedAtom(record);
+    const uft::Value value = root->localValue(key);
+    if (!value.isNull() && context.localValue(key).isNull()) context.setLocal(key, value);
+  }
+  // Widths in pixels: the flow's own font size may differ from the root's.
+  for (const int32_t ordinal : {kWidthOrdinal, kMinWidthOrdinal, kMaxWidthOrdinal}) {
+    const uft::Value value = root->getProperty(config(ordinal));
+    if (value.isNull() || !context.localValue(config(ordinal)).isNull()) continue;
+    context.setLocal(config(ordinal),
+                     css::Length::isLength(value) ? uft::Value::fromFloat(root->resolveLength(value, false)) : value);
+  }
+  flow.rootBox = true;
 }
 
 bool Paginator::nextPageSequence() {
@@ -80,8 +127,8 @@ bool Paginator::nextPageSequence() {
           m_context->pushElement(child, ordinal);
         }
         const bool unpaged = keyword(m_context->pageLayout()) == uft::atoms::k_none;
-        AreaTreeNode* root = m_context->openContainerArea(
-            kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPageset), level, pageSet);
+        AreaTreeNode* root =
+            m_context->openContainerArea(kindOf(unpaged ? xda::kRvtGroup : xda::kRvtPageset), level, pageSet);
         m_root = valueOf(root);
         setAttribute(root, uft::predefinedAtom(uft::atoms::k_ref), uft::Value::fromInt(pageSet));
         if (nextPageSequence()) return true;
@@ -98,8 +145,7 @@ void Paginator::beginPageSequence() {
   uft::Value name;
   node.traversal()->getAttribute(&name, node, uft::String::atomFromCString("master-reference"));
   name = name.isNull() ? uft::predefinedAtom(uft::atoms::kEmptyString) : name.toString().atomize();
-  node.traversal()->getAttribute(&m_sequenceBackground, node,
-                                 uft::String::atomFromCString("background-color"));
+  node.traversal()->getAttribute(&m_sequenceBackground, node, uft::String::atomFromCString("background-color"));
   m_selector = m_masters.makeSelector(name);
   if (m_selector == nullptr) m_selector = m_masters.makeSelector(uft::predefinedAtom(uft::atoms::kEmptyString));
   if (m_selector == nullptr) {

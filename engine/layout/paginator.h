@@ -84,6 +84,15 @@ class Paginator {
   // The pages are vertical: the root asks for vertical writing, or the
   // document's writing mode is vertical.
   [[nodiscard]] bool verticalPages() const;
+  // The document's root element with its style applied, percentages of
+  // inlineBase, when the formatting root is a child of it (the body of a
+  // chapter, whose html element is outside the area tree); else null.
+  [[nodiscard]] std::unique_ptr<LayoutContext> rootElementContext(float inlineBase) const;
+  // Gives the new flow on top of flow's context the root element's box:
+  // margins, borders, paddings and widths for its bottom block, which
+  // keeps its margins apart from its children's. Its background is the
+  // page's (m_rootBackground).
+  void adoptRootBox(FlowProcessor& flow, float inlineBase) const;
 
   LayoutContext* m_context;
   mdom::Node m_rootNode;
@@ -92,13 +101,14 @@ class Paginator {
   FlowStates m_flows;  // the flows of the page sequence
   uft::Value m_root;   // the page set's area node
   uft::Value m_sequenceBackground;
+  uft::Value m_rootBackground;  // the root element's background colour, which fills its pages; or null
   int32_t m_pageCount = 0;
   int32_t m_languageGroup = 0;  // of the flow locale; 0 until known
   float m_pageWidth = 0;
   float m_pageHeight = 0;
   bool m_boundedPages = false;
   uft::Value m_waitingFlows;  // Set of the sub-flow names still waiting; null for none
-  int32_t m_level = 0;         // the depth of the flow element being laid out
+  int32_t m_level = 0;        // the depth of the flow element being laid out
 };
 
 }  // namespace layout

@@ -147,24 +147,27 @@ TEST(ReflowDocumentTest, DocumentElementWithoutRootStyleIsTheFlow) {
 // The body's background colour, from its style or its bgcolor, fills every
 // page whole, its margins and the page's corners included, as the canvas of
 // a browser shows it; a page painted without its white ground (play mode
-// 0x10) shows it as well.
+// 0x10) shows it as well. So does the html element's, margins and all.
 TEST(ReflowDocumentTest, BodyBackgroundFillsEveryPage) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   const std::string twoPages = "<p style='height: 300px'>One</p><p style='height: 300px'>Two</p>";
   const struct {
+    const char* head;
     const char* body;
     int playMode;
   } kCases[] = {
-      {"<body style='margin: 40px; background-color: rgb(255, 255, 230)'>", 0},
-      {"<body style='margin: 40px' bgcolor='#ffffe6'>", 0},
-      {"<body style='margin: 40px; background-color: rgb(255, 255, 230)'>", 0x10},
+      {"", "<body style='margin: 40px; background-color: rgb(255, 255, 230)'>", 0},
+      {"", "<body style='margin: 40px' bgcolor='#ffffe6'>", 0},
+      {"", "<body style='margin: 40px; background-color: rgb(255, 255, 230)'>", 0x10},
+      {"<style type='text/css'>html { margin: 20px; background-color: rgb(255, 255, 230) }</style>",
+       "<body style='margin: 20px'>", 0},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.body) + " " + std::to_string(c.playMode));
+    SCOPED_TRACE(std::string(c.head) + c.body + " " + std::to_string(c.playMode));
     DocumentClient client;
-    client.add(
-        "file:///book/c.xhtml", "application/xhtml+xml",
-        std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head/>") + c.body + twoPages + "</body></html>");
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               std::string("<html xmlns='http://www.w3.org/1999/xhtml'><head>") + c.head + "</head>" + c.body +
+                   twoPages + "</body></html>");
     DocumentRef document = open(client, "file:///book/c.xhtml");
     Screen screen(document.get());
     screen.renderer->setPlayMode(c.playMode);
@@ -186,6 +189,41 @@ TEST(ReflowDocumentTest, BodyBackgroundFillsEveryPage) {
       screen.renderer->nextScreen();
     }
   }
+}
+
+// The bounds {left, top, right, bottom} of the black pixels of a page; all
+// -1 when there are none.
+std::vector<int> blackBounds(const PixelSurface& surface) {
+  std::vector<int> bounds{-1, -1, -1, -1};
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* p = &surface.pixels()[(size_t(y) * kWidth + size_t(x)) * 4];
+      if (p[0] != 0 || p[1] != 0 || p[2] != 0) continue;
+      if (bounds[0] < 0) bounds = {x, y, x, y};
+      bounds = {std::min(bounds[0], x), std::min(bounds[1], y), std::max(bounds[2], x), std::max(bounds[3], y)};
+    }
+  }
+  return bounds;
+}
+
+// The html element's box holds the body: its margins and paddings on the
+// sides of every page, its top ones on the first page only, as a box that
+// goes on over pages; they stay apart from the body's margins.
+TEST(ReflowDocumentTest, RootBoxHoldsTheBodyOnEveryPage) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             "<html xmlns='http://www.w3.org/1999/xhtml'><head><style type='text/css'>html { margin: 5px 10px; "
+             "padding: 25px 40px }</style></head>"
+             "<body style='margin: 10px 0 0 0'><div style='height: 300px; background-color: #000000'/>"
+             "<div style='height: 300px; background-color: #000000'/></body></html>");
+  DocumentRef document = open(client, "file:///book/c.xhtml");
+  Screen screen(document.get());
+  ASSERT_EQ(document->getPageCount(), 2);
+  // Page 1: 5 + 25 + 10 down; page 2 goes on at its top edge.
+  EXPECT_EQ(blackBounds(screen.paint()), (std::vector<int>{50, 40, 249, 339}));
+  screen.renderer->nextScreen();
+  EXPECT_EQ(blackBounds(screen.paint()), (std::vector<int>{50, 0, 249, 299}));
 }
 
 TEST(ReflowDocumentTest, ChapterReadsOnlyItsFolderDataAndResourceURLs) {

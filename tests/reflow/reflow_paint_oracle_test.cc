@@ -259,16 +259,24 @@ TEST(ReflowPaintOracleTest, CorpusSvgPagesAgreeWithRsvg) {
 const std::string kPageDir = BOOKENGINE_TEST_DATA "/reflow/reflow_pages/";
 
 // The page of a case as the oracle script writes it, read beside the
-// square face.
-std::string casePage(const std::string& kind, const std::string& content) {
+// square face: a style element that starts an XHTML case's content goes
+// into the head.
+std::string casePage(const std::string& kind, std::string content) {
   if (kind == "svg") {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"120\"><style type=\"text/css\">@font-face "
            "{ font-family: Ahem; src: url(Ahem.ttf) } text { font-family: Ahem }</style>" +
            content + "</svg>";
   }
+  std::string head;
+  const std::string styleEnd = "</style>";
+  if (content.rfind("<style", 0) == 0 && content.find(styleEnd) != std::string::npos) {
+    const size_t end = content.find(styleEnd) + styleEnd.size();
+    head = content.substr(0, end);
+    content.erase(0, end);
+  }
   return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style type=\"text/css\">@font-face { font-family: Ahem; "
-         "src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style></head><body>" +
-         content + "</body></html>";
+         "src: url(Ahem.ttf) } body { margin: 0; font: 20px/20px Ahem }</style>" +
+         head + "</head><body>" + content + "</body></html>";
 }
 
 TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
@@ -305,7 +313,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     EXPECT_EQ(a.off, 0) << "worst " << a.worst;
     ++count;
   }
-  EXPECT_EQ(count, 9);
+  EXPECT_EQ(count, 13);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
