@@ -171,7 +171,7 @@ bool Paginator::flowIntoRegions(const uft::Value& name, FlowStates& statics, con
   FlowProcessor& flow = *state;
   flow.pageMaster = &master;
   flow.context()->top().writingMode = flow.writingMode;
-  if (m_languageGroup == 0) {
+  if (m_languageGroup < 0) {
     m_languageGroup = static_cast<int32_t>(mtext::localeLanguageGroup(flow.context()->currentLocale()));
   }
   m_level = m_context->depth();

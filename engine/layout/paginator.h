@@ -103,7 +103,7 @@ class Paginator {
   uft::Value m_sequenceBackground;
   uft::Value m_rootBackground;  // the root element's background colour, which fills its pages; or null
   int32_t m_pageCount = 0;
-  int32_t m_languageGroup = 0;  // of the flow locale; 0 until known
+  int32_t m_languageGroup = -1;  // of the flow locale, read once; -1 until then
   float m_pageWidth = 0;
   float m_pageHeight = 0;
   bool m_boundedPages = false;

@@ -297,6 +297,21 @@ TEST(BlockPagesTest, BlocksBreakAcrossPagesAsWeasyprintBreaksThem) {
   }
 }
 
+// The language group that orders the columns is read once, when the first
+// page is laid out: a book in no language whose body is in Hebrew fills the
+// same column first on every page, though the flow stands in the Hebrew
+// body from the second page on.
+TEST(BlockPagesTest, ColumnsKeepTheirOrderOnEveryPage) {
+  XhtmlPages pages(xhtml(" lang='he' xml:lang='he'", kColumns, lines(10, 60, "columned")), 210, 100, 20.0f / 3);
+  ASSERT_NE(pages.sequence, nullptr);
+  ASSERT_GE(pages.pageCount(), 3);
+  for (int32_t p = 0; p < pages.pageCount(); ++p) {
+    const test::AreaWalk page = pages.page(p);
+    ASSERT_FALSE(page.textBoxes.empty()) << p;
+    EXPECT_EQ(page.textBoxes.front().x, pages.page(0).textBoxes.front().x) << "page " << p;
+  }
+}
+
 // The built-in masters give a page of 61.5em or more two columns and one
 // of 93em or more three, 1.5em apart (the em of a reader's font of 16px):
 // the columns of the first page, by their offsets, when the text fills
