@@ -15,6 +15,17 @@ void FontStream::seek(int64_t position) {
 }
 
 const uint8_t* FontStream::viewFromStream(int64_t offset, size_t length) {
+  if (offset < 0) raiseMalformedData();
+  // Bytes inside one block of the source are viewed in the block itself,
+  // without the stream's steps (seek, refill, look-ahead); the stream joins
+  // the blocks of a view across them.
+  if (pdf::BlockRef block = m_source.getBlockAt(offset); block && block->length() >= length) {
+    m_block = block;
+    m_span = block->data();
+    m_spanStart = offset;
+    m_spanEnd = offset + static_cast<int64_t>(block->length());
+    return m_span;
+  }
   seek(offset);
   const uint8_t* bytes = nullptr;
   const size_t contiguous = m_in.getContiguous(bytes, length);

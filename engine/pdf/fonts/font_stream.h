@@ -75,8 +75,11 @@ class FontStream {
 
   pdf::BlockSource& m_source;
   pdf::InputStream m_in;
+  // The block the last view lay in, when one block held it.
+  pdf::BlockRef m_block;
   // The bytes [m_spanStart, m_spanEnd) of the data, contiguous at m_span in
-  // the stream's window (none while m_spanStart is INT64_MAX).
+  // that block or in the stream's window (none while m_spanStart is
+  // INT64_MAX).
   int64_t m_spanStart = INT64_MAX;
   int64_t m_spanEnd = 0;
   const uint8_t* m_span = nullptr;
