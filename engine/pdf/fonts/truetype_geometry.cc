@@ -57,8 +57,7 @@ Point26Dot6 intersectLines(Point26Dot6 a0, Point26Dot6 a1, Point26Dot6 b0, Point
   const auto d16 = static_cast<int16_t>(clamp32(d));
   const auto n16 = static_cast<int16_t>(clamp32(n));
   if (d16 != 0) {
-    return {clamp32(int64_t{b1.x} + mulDiv(dbx, n16, d16)),
-            clamp32(int64_t{b1.y} + mulDiv(dby, n16, d16))};
+    return {clamp32(int64_t{b1.x} + mulDiv(dbx, n16, d16)), clamp32(int64_t{b1.y} + mulDiv(dby, n16, d16))};
   }
   return {clamp32((int64_t{b1.x} + (dbx >> 1) + a1.x + (dax >> 1)) >> 1),
           clamp32((int64_t{b1.y} + (dby >> 1) + a1.y + (day >> 1)) >> 1)};
@@ -88,36 +87,47 @@ void interpolateUntouched(GlyphElement& e, bool xAxis, bool useOriginal) {
       while (!(e.touched[t2] & bit)) t2 = next(t2);
       const bool t1Lower = reference[t1] < reference[t2];
       const int32_t lower = t1Lower ? t1 : t2, upper = t1Lower ? t2 : t1;
-      const int64_t deltaLower = int64_t{current[lower]} - original[lower];
-      const int64_t deltaUpper = int64_t{current[upper]} - original[upper];
-      const int64_t f = int64_t{reference[upper]} - reference[lower];
-      const int64_t range = int64_t{current[upper]} - current[lower];
+      // The two touched points' values, read once: the points between are
+      // neither of them.
+      const int64_t currentLower = current[lower], originalLower = original[lower];
+      const int64_t originalUpper = original[upper], referenceLower = reference[lower];
+      const int64_t deltaLower = currentLower - originalLower;
+      const int64_t deltaUpper = int64_t{current[upper]} - originalUpper;
+      const int64_t f = int64_t{reference[upper]} - referenceLower;
+      const int64_t range = int64_t{current[upper]} - currentLower;
       const bool small = std::llabs(range) <= 0x7FFF && f <= 0x7FFF;
       const bool fits = range >= INT32_MIN && range <= INT32_MAX && f <= INT32_MAX;
       const int32_t ratio =
           f != 0 && !small && fits ? fixedDiv(static_cast<int32_t>(range), static_cast<int32_t>(f)) : 0;
-      for (int32_t p = next(t1); p != t2; p = next(p)) {
+      auto interpolate = [&](int32_t p) {
         const int64_t w = original[p];
-        const int64_t offset = int64_t{reference[p]} - reference[lower];
+        const int64_t offset = int64_t{reference[p]} - referenceLower;
         if (f == 0) {
           current[p] = clamp32(current[p] + deltaLower);
         } else if (small) {
-          if (original[lower] < w && w < original[upper]) {
-            current[p] = clamp32(current[lower] + (range * offset + (f >> 1)) / f);
+          if (originalLower < w && w < originalUpper) {
+            current[p] = clamp32(currentLower + (range * offset + (f >> 1)) / f);
           } else {
-            current[p] = clamp32(w + (w >= original[upper] ? deltaUpper : deltaLower));
+            current[p] = clamp32(w + (w >= originalUpper ? deltaUpper : deltaLower));
           }
-        } else if (w <= original[lower]) {
+        } else if (w <= originalLower) {
           current[p] = clamp32(w + deltaLower);
-        } else if (w < original[upper]) {
+        } else if (w < originalUpper) {
           const int64_t moved = fits ? (offset * ratio) >> 16
-                                     : static_cast<int64_t>(static_cast<double>(offset) *
-                                                            static_cast<double>(range) /
+                                     : static_cast<int64_t>(static_cast<double>(offset) * static_cast<double>(range) /
                                                             static_cast<double>(f));
-          current[p] = clamp32(current[lower] + moved);
+          current[p] = clamp32(currentLower + moved);
         } else {
           current[p] = clamp32(w + deltaUpper);
         }
+      };
+      // The points after t1 up to t2, past the contour's end and round from
+      // its start when t2 lies before (or is) t1.
+      if (t2 > t1) {
+        for (int32_t p = t1 + 1; p < t2; ++p) interpolate(p);
+      } else {
+        for (int32_t p = t1 + 1; p <= end; ++p) interpolate(p);
+        for (int32_t p = start; p < t2; ++p) interpolate(p);
       }
       t1 = t2;
     } while (t1 != first);
