@@ -93,6 +93,8 @@ inline void sumRow(uint32_t* cells, int32_t skip, int32_t count, bool clear, uin
   uint32_t sum = 0;
   for (int32_t x = 0; x < skip; ++x) sum += cells[x];
   uint32_t* row = cells + skip;
+  // Four pixels a turn: the loop's own steps are a fifth of a pixel's.
+#pragma GCC unroll 4
   for (int32_t x = 0; x < count; ++x) {
     sum += row[x];
     const auto value = static_cast<int32_t>(sum);
