@@ -10,7 +10,7 @@ chromium --headless --no-sandbox --allow-file-access-from-files --hide-scrollbar
   "file://$(pwd)/emphasis.html" >/dev/null 2>&1 &&
 python3 - "$shot/page.png" <<'PY'
 import sys
-from png_rows import read_png
+from png_rows import ink_boxes, read_png
 width, height, bpp, rows = read_png(sys.argv[1])
 def red(x, y):
     p = rows[y][x * bpp:x * bpp + 3]
@@ -19,22 +19,7 @@ def red(x, y):
 cases = [('circle', 0, 0, 200, 40, False), ('sesame', 0, 60, 200, 100, False), ('under', 0, 120, 200, 160, False),
          ('vertical', 240, 0, 280, 200, True), ('vertical-left', 300, 0, 340, 200, True)]
 for name, left, top, right, bottom, vertical in cases:
-    seen, marks = set(), []
-    for y in range(top, bottom):
-        for x in range(left, right):
-            if (x, y) in seen or not red(x, y):
-                continue
-            stack, box = [(x, y)], [x, y, x + 1, y + 1]
-            seen.add((x, y))
-            while stack:
-                a, b = stack.pop()
-                box = [min(box[0], a), min(box[1], b), max(box[2], a + 1), max(box[3], b + 1)]
-                for c, d in ((a + 1, b), (a - 1, b), (a, b + 1), (a, b - 1), (a + 1, b + 1), (a - 1, b - 1),
-                             (a + 1, b - 1), (a - 1, b + 1)):
-                    if left <= c < right and top <= d < bottom and (c, d) not in seen and red(c, d):
-                        seen.add((c, d))
-                        stack.append((c, d))
-            marks.append(box)
+    marks = ink_boxes(left, top, right, bottom, red, diagonal=True)
     marks.sort(key=lambda m: m[1] if vertical else m[0])
     for m in marks:
         print(name, m[0] - left, m[1] - top, m[2] - left, m[3] - top)

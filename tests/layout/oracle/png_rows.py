@@ -41,3 +41,30 @@ def read_png(path):
         rows.append(line)
         prev = line
     return width, height, bpp, rows
+
+
+def ink_boxes(left, top, right, bottom, inked, diagonal=False):
+    """The bounding boxes [x0, y0, x1, y1] of the connected pixels inside
+    left..right, top..bottom for which inked(x, y) holds, in the order their
+    first pixels come row by row; neighbours across corners join only when
+    diagonal is true."""
+    steps = [(1, 0), (-1, 0), (0, 1), (0, -1)]
+    if diagonal:
+        steps += [(1, 1), (-1, -1), (1, -1), (-1, 1)]
+    seen, boxes = set(), []
+    for y in range(top, bottom):
+        for x in range(left, right):
+            if (x, y) in seen or not inked(x, y):
+                continue
+            stack, box = [(x, y)], [x, y, x + 1, y + 1]
+            seen.add((x, y))
+            while stack:
+                a, b = stack.pop()
+                box = [min(box[0], a), min(box[1], b), max(box[2], a + 1), max(box[3], b + 1)]
+                for dx, dy in steps:
+                    c, d = a + dx, b + dy
+                    if left <= c < right and top <= d < bottom and (c, d) not in seen and inked(c, d):
+                        seen.add((c, d))
+                        stack.append((c, d))
+            boxes.append(box)
+    return boxes

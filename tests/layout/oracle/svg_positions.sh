@@ -15,26 +15,11 @@ chromium --headless --no-sandbox --hide-scrollbars --force-device-scale-factor=1
   --screenshot="$work/chromium.png" "file://$(pwd)/svg_positions.svg" >/dev/null 2>&1 &&
 python3 - "$work" <<'PY'
 import sys
-from png_rows import read_png
+from png_rows import ink_boxes, read_png
 for renderer in ('rsvg', 'chromium'):
     width, height, bpp, rows = read_png(sys.argv[1] + '/' + renderer + '.png')
     dark = [[rows[y][x * bpp] < 128 for x in range(width)] for y in range(height)]
-    seen = set()
-    boxes = []
-    for y in range(height):
-        for x in range(width):
-            if not dark[y][x] or (x, y) in seen:
-                continue
-            stack, box = [(x, y)], [x, y, x + 1, y + 1]
-            seen.add((x, y))
-            while stack:
-                px, py = stack.pop()
-                box = [min(box[0], px), min(box[1], py), max(box[2], px + 1), max(box[3], py + 1)]
-                for nx, ny in ((px + 1, py), (px - 1, py), (px, py + 1), (px, py - 1)):
-                    if 0 <= nx < width and 0 <= ny < height and dark[ny][nx] and (nx, ny) not in seen:
-                        seen.add((nx, ny))
-                        stack.append((nx, ny))
-            boxes.append(box)
+    boxes = ink_boxes(0, 0, width, height, lambda x, y: dark[y][x])
     for box in sorted(boxes, key=lambda b: (b[1] // 40, b[0])):
         print(renderer, box[1] // 40, *box)
 PY
