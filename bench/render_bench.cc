@@ -187,13 +187,15 @@ struct Picture {
 constexpr Picture kPictures[] = {{4000, 3000}, {1860, 1860}, {650, 470}};
 
 const std::vector<uint8_t>& jpegFile(int64_t index) {
-  static const std::vector<uint8_t> files[] = {encodeJpeg(4000, 3000), encodeJpeg(1860, 1860),
-                                               encodeJpeg(650, 470)};
+  static const std::vector<uint8_t> files[] = {encodeJpeg(kPictures[0].width, kPictures[0].height),
+                                               encodeJpeg(kPictures[1].width, kPictures[1].height),
+                                               encodeJpeg(kPictures[2].width, kPictures[2].height)};
   return files[index];
 }
 const std::vector<uint8_t>& pngFile(int64_t index) {
-  static const std::vector<uint8_t> files[] = {encodePng(4000, 3000), encodePng(1860, 1860),
-                                               encodePng(650, 470)};
+  static const std::vector<uint8_t> files[] = {encodePng(kPictures[0].width, kPictures[0].height),
+                                               encodePng(kPictures[1].width, kPictures[1].height),
+                                               encodePng(kPictures[2].width, kPictures[2].height)};
   return files[index];
 }
 

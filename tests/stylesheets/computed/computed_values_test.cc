@@ -106,7 +106,7 @@ std::map<std::string, std::string> engineValues(layout::LayoutContext& context,
       auto found = parent.find(keyword.name);
       text = found != parent.end() ? found->second : "";
     }
-    if (text.empty() || text == "transparent" || text == "none" && keyword.name[0] == 'b') text = keyword.initial;
+    if (text.empty() || text == "transparent" || (text == "none" && keyword.name[0] == 'b')) text = keyword.initial;
     values[keyword.name] = text;
   }
   const std::string& weight = values["font-weight"];
