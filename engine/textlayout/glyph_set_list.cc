@@ -373,8 +373,7 @@ void GlyphSetList::ensureClusters() {
   if (clustersBuilt) return;
   clustersBuilt = true;
   if (source.program == nullptr) return;
-  ClusterCountPass count{{nullptr, nullptr, countClusterNested, countCluster}, this,
-                         source.annotationContent};
+  ClusterCountPass count{{nullptr, nullptr, countClusterNested, countCluster}, this, source.annotationContent, {}, {}};
   play(source.program, &count.sink);
   std::sort(count.bounds.begin(), count.bounds.end());
   size_t owned = 0;

@@ -333,8 +333,8 @@ TEST_F(RasterRasterizerTest, SweepOrderings) {
   EXPECT_EQ(compareEventY(&e1, &e2, nullptr), -1);
   EXPECT_EQ(compareEventY(&e2, &e1, nullptr), 1);
   EXPECT_EQ(compareEventY(&e1, &e1, nullptr), 0);
-  const ActiveEdge a1{3.0, 0, 0, 0, 0, 1};
-  const ActiveEdge a2{-1.0, 0, 0, 0, 1, 1};
+  const ActiveEdge a1{3.0, 0, 0, 0, 0, 1, 0, 0};
+  const ActiveEdge a2{-1.0, 0, 0, 0, 1, 1, 0, 0};
   EXPECT_EQ(compareActiveX(&a1, &a2, nullptr), 1);
   const struct {
     CrossingRecord a;
