@@ -429,13 +429,6 @@ Reference Store::createStreamObject() {
 }
 
 int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
-  if (m_changed.empty()) return 1;
-  Dictionary trailer = this->trailer();
-  bool encrypted = !trailer.get("Encrypt").isNull();
-  if (encrypted && !(m_security && m_security->isAuthorized() && m_security->encrypts())) {
-    // Objects could not be encrypted: refuse rather than write them in clear.
-    raiseRuntimeError(kUnsupported);
-  }
   // Which section the update chains to: the newest of the own file, unless
   // a copy's bytes end before it. The sections of a file whose
   // cross-reference data had to be rebuilt are damaged: an update lists
@@ -443,6 +436,16 @@ int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
   const bool copy = target == UpdateTarget::kCopy;
   const bool chainToOwnUpdate =
       m_savedXRefStart >= 0 && (!copy || m_savedXRefStart + m_headerOffset < m_file.length());
+  // A copy of bytes that end before the own file's updates still needs what
+  // those updates wrote, with nothing changed since.
+  const bool rewriteOwnUpdates = copy && !chainToOwnUpdate && !m_ownFileObjects.empty();
+  if (m_changed.empty() && !rewriteOwnUpdates) return 1;
+  Dictionary trailer = this->trailer();
+  bool encrypted = !trailer.get("Encrypt").isNull();
+  if (encrypted && !(m_security && m_security->isAuthorized() && m_security->encrypts())) {
+    // Objects could not be encrypted: refuse rather than write them in clear.
+    raiseRuntimeError(kUnsupported);
+  }
   const bool complete = m_rebuilt && !chainToOwnUpdate;
   const int64_t previous = complete ? -1 : chainToOwnUpdate ? m_savedXRefStart : m_xrefStart - m_headerOffset;
 
@@ -467,7 +470,7 @@ int Store::writeIncrementalUpdate(const char* path, UpdateTarget target) {
   for (ObjectHeap* heap : m_changed) {
     if (written(heap)) write(*heap);
   }
-  if (copy && !chainToOwnUpdate) {
+  if (rewriteOwnUpdates) {
     for (const RCPtr<ObjectHeap>& heap : m_ownFileObjects) write(*heap);
   }
   if (complete) addRebuiltEntries(*this, entries);
