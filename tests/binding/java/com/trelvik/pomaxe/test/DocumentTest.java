@@ -59,7 +59,7 @@ public final class DocumentTest {
         Check.equal("application/pdf", engine.native_getMetadata("kind", 0), "untyped: PDF");
         engine.native_enableEpubFormat();
         Hooks.fakeLog();
-        Check.raises(9, "not a recognised document: asset:FAKE&pages=4\n",
+        Check.raises(9, "not a recognised document: asset:FAKE&pages=4",
                 () -> engine.native_loadDocument("asset:FAKE&pages=4"), "untyped, EPUB on: EPUB kind");
         Check.equal("asked application/octet-stream no\nasked application/epub+zip no\n"
                 + "document gone\n", Hooks.fakeLog(), "the types asked, in order; the old document goes");
@@ -74,14 +74,14 @@ public final class DocumentTest {
         engine.native_initEngine("Reader", "1.0");
 
         // A failed load leaves no document; the message lists the errors.
-        Check.raises(9, "E_FAKE_BROKEN\n", () -> engine.native_loadDocument(
+        Check.raises(9, "E_FAKE_BROKEN", () -> engine.native_loadDocument(
                 fake("fail=1&error=E_FAKE_BROKEN")), "failed load");
         Check.raises(2, "Document not loaded", engine::native_getPageCount, "after a failed load");
-        Check.raises(9, "not a recognised document: data:,plain\n", () -> engine.native_loadDocument("data:,plain"),
+        Check.raises(9, "not a recognised document: data:,plain", () -> engine.native_loadDocument("data:,plain"),
                 "content no kind reads");
         // No stream: the PDF fallback still runs and finds no content; the
         // message says the URL could not be opened.
-        Check.raises(9, "the document could not be opened: file:///no/such/partition\n",
+        Check.raises(9, "the document could not be opened: file:///no/such/partition",
                 () -> engine.native_loadDocument("file:///no/such/partition"), "no stream");
         // "builtin://" exactly is the built-in XHTML document, a reflow
         // document of one page; with a path it is a resource.
@@ -103,18 +103,18 @@ public final class DocumentTest {
 
     private static void checkPasswords(AssetEngine engine) {
         String locked = fake("pages=1&password=open sesame");
-        Check.raises(17, "E_FAKE_PASSWORD\n", () -> engine.native_loadDocument(locked), "none given");
-        Check.raises(17, "E_FAKE_PASSWORD\n", () -> engine.native_loadDocument(locked, ""),
+        Check.raises(17, "E_FAKE_PASSWORD", () -> engine.native_loadDocument(locked), "none given");
+        Check.raises(17, "E_FAKE_PASSWORD", () -> engine.native_loadDocument(locked, ""),
                 "empty password is none");
         Hooks.fakeLog();
-        Check.raises(18, "E_FAKE_PASSWORD\n", () -> engine.native_loadDocument(locked, "wrong"),
+        Check.raises(18, "E_FAKE_PASSWORD", () -> engine.native_loadDocument(locked, "wrong"),
                 "refused password");
         // The wrong answer was given once; the one nested request got none.
         Check.equal("asked application/x-fake yes\nload application/x-fake\npassword wrong\n"
                 + "password (null)\ndocument gone\n", Hooks.fakeLog(), "one nested request");
         engine.native_loadDocument(locked, "open sesame");
         Check.equal(1, engine.native_getPageCount(), "right password");
-        Check.raises(9, "E_FAKE_BROKEN\n", () -> engine.native_loadDocument(
+        Check.raises(9, "E_FAKE_BROKEN", () -> engine.native_loadDocument(
                 fake("fail=1&error=E_FAKE_BROKEN"), "pw"), "failure without a password request");
     }
 
