@@ -234,16 +234,22 @@ void DocumentHost::requestDocumentPassword() {
   --s_passwordRequests;
 }
 
-std::string DocumentHost::errorText() {
+std::string DocumentHost::errorText(uint32_t first) {
   std::string message;
   if (!m_document) return message;
   ErrorListRef list(m_document->getErrorList());
   if (!list) return message;
-  for (uint32_t i = 0; i < list->count(); ++i) {
+  for (uint32_t i = first; i < list->count(); ++i) {
+    if (!message.empty()) message += '\n';
     message += textOf(list->item(i));
-    message += '\n';
   }
   return message;
+}
+
+uint32_t DocumentHost::errorCount() {
+  if (!m_document) return 0;
+  ErrorListRef list(m_document->getErrorList());
+  return list ? list->count() : 0;
 }
 
 bool DocumentHost::hasFatalErrors() {
@@ -267,10 +273,19 @@ void DocumentHost::reopen() {
   openStream();
 }
 
+void DocumentHost::reopenForNewLayout() {
+  // A document with unsaved edits (an application sets up again on every
+  // rotation) keeps them: only the layout is replaced.
+  if (m_layout && !m_document->hasUnsavedChanges()) {
+    reopen();
+    return;
+  }
+  retire(std::move(m_layout));
+}
+
 void DocumentHost::setupLayout(const LayoutSettings& settings) {
   if (!m_document) return;
-  if (m_layout) reopen();
-  m_layout.reset();
+  reopenForNewLayout();
   if (!m_document) return;
   m_layout = std::make_unique<Layout>(m_document);
   m_layout->setupLayout(settings, m_isPDF);
@@ -279,8 +294,7 @@ void DocumentHost::setupLayout(const LayoutSettings& settings) {
 void DocumentHost::setupLayoutPDF(double viewportWidth, double viewportHeight, double resolution,
                                   bool showPageNumbers) {
   if (!m_document) return;
-  if (m_layout) reopen();
-  m_layout.reset();
+  reopenForNewLayout();
   if (!m_document) return;
   m_layout = std::make_unique<Layout>(m_document);
   m_layout->setupLayoutPDF(viewportWidth, viewportHeight, resolution, m_isPDF, showPageNumbers);

@@ -61,8 +61,11 @@ class DocumentHost final : public dpdoc::DocumentClient {
   // True when a document kind accepted the stream's own content type.
   [[nodiscard]] bool typeAccepted() const { return m_typeAccepted; }
   [[nodiscard]] const dp::String& url() const { return m_url; }
-  // The texts of the document's error list, each followed by "\n".
-  [[nodiscard]] std::string errorText();
+  // The texts of the document's error list from entry `first` on, one a
+  // line (no newline after the last).
+  [[nodiscard]] std::string errorText(uint32_t first = 0);
+  // The number of entries of the document's error list.
+  [[nodiscard]] uint32_t errorCount();
   // True when the document announced errors and one of them is fatal.
   [[nodiscard]] bool hasFatalErrors();
 
@@ -125,6 +128,9 @@ class DocumentHost final : public dpdoc::DocumentClient {
   // Releases the tracked table-of-contents items, then the document.
   void releaseDocument();
   void reopen();
+  // Before a set-up builds a new layout: the old layout goes, and the
+  // document is opened again unless that would drop its unsaved edits.
+  void reopenForNewLayout();
   void contentTypeReady(const dp::String& mimeType);
   // Counts a processing check of a search; asks the cancel callback when due.
   bool pollSearchCancel();

@@ -2,6 +2,7 @@
 // page count, title, metadata and page labels.
 
 #include <cstdint>
+#include <string>
 
 #include "binding/document_host.h"
 #include "binding/engine.h"
@@ -36,6 +37,15 @@ jstring metadata(JNIEnv* env, const char* name, jint index) {
   size_t length = 0;
   const char* text = value.data(&length);
   return text ? tarn::newJavaString(env, text, length) : nullptr;
+}
+
+// Raises the failure of a save or update: `what`, then the reports the
+// document added to its error list during the call (they name the cause).
+void raiseSaveFailure(JNIEnv* env, tarn::DocumentHost& host, uint32_t errorsBefore, const char* what) {
+  std::string message = what;
+  const std::string why = host.errorText(errorsBefore);
+  message += why.empty() ? std::string(": the document does not save its changes") : ": " + why;
+  tarn::raiseException(env, tarn::kErrorSaveFailed, message.c_str());
 }
 
 }  // namespace
@@ -84,19 +94,34 @@ void closeDocument(JNIEnv* env, jobject /*self*/) {
 void updateDocument(JNIEnv* env, jobject /*self*/) {
   tarn::traceNative("updateDocument\n");
   tarn::guardNative(env, [env] {
-    if (dpdoc::Document* document = tarn::lookupDocument(env)) document->updateDocument();
+    tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
+    dpdoc::Document* document = host != nullptr ? tarn::lookupDocument(env) : nullptr;
+    if (document == nullptr) return;
+    const uint32_t errorsBefore = host->errorCount();
+    if (!document->updateDocument()) raiseSaveFailure(env, *host, errorsBefore, "the document could not be updated");
   });
 }
 
 jboolean saveDocument(JNIEnv* env, jobject /*self*/, jstring url) {
   tarn::traceNative("saveDocument\n");
   return tarn::guardNative(env, jboolean{JNI_FALSE}, [&]() -> jboolean {
-    dpdoc::Document* document = tarn::lookupDocument(env);
-    if (!document) return JNI_FALSE;
+    tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
+    dpdoc::Document* document = host != nullptr ? tarn::lookupDocument(env) : nullptr;
+    if (document == nullptr) return JNI_FALSE;
     tarn::JavaUtf8 urlText(env, url);
+    if (url == nullptr) {
+      tarn::raiseException(env, tarn::kErrorSaveFailed, "the document could not be saved: no target URL");
+      return JNI_FALSE;
+    }
     // A URL holding U+0000 would name another file: refused.
-    if (!urlText.getWhole()) return JNI_FALSE;
-    return document->saveDocument(dp::String(urlText.getWhole())) != 0 ? JNI_TRUE : JNI_FALSE;
+    if (!urlText.getWhole()) {
+      tarn::raiseException(env, tarn::kErrorSaveFailed, "the document could not be saved: the URL holds U+0000");
+      return JNI_FALSE;
+    }
+    const uint32_t errorsBefore = host->errorCount();
+    if (document->saveDocument(dp::String(urlText.getWhole())) != 0) return JNI_TRUE;
+    raiseSaveFailure(env, *host, errorsBefore, "the document could not be saved");
+    return JNI_FALSE;
   });
 }
 

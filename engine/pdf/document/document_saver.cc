@@ -17,6 +17,12 @@ namespace {
 
 constexpr mode_t kFileMode = 0644;
 
+constexpr char kUrlRefused[] = "the URL names no file the document may be saved to";
+constexpr char kTargetExists[] = "the target file exists";
+
+// Raises runtime code 1 with `cause` (a constant text) as its detail.
+[[noreturn]] void refuse(const char* cause) { quorrin::raiseRuntimeError(quorrin::kLimitExceeded, cause); }
+
 // A descriptor closed when the scope ends.
 class FileDescriptor {
  public:
@@ -101,32 +107,34 @@ bool filePathOfUrl(const std::string& url, std::string* path) {
 
 bool updateDocumentFile(quorrin::pdf::store::Store& store, const std::string& documentUrl) {
   std::string path;
-  if (!filePathOfUrl(documentUrl, &path)) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
+  if (!filePathOfUrl(documentUrl, &path)) refuse(kUrlRefused);
   const int answer = store.writeIncrementalUpdate(path.c_str());
-  if (answer == 0) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
+  if (answer == 0) refuse("the document's file could not be written");
   return answer == 2;
 }
 
-bool saveDocumentCopy(quorrin::pdf::store::Store& store, const std::string& targetUrl) {
+void saveDocumentCopy(quorrin::pdf::store::Store& store, const std::string& targetUrl) {
   std::string path;
-  return filePathOfUrl(targetUrl, &path) && saveDocumentCopyToPath(store, path);
+  if (!filePathOfUrl(targetUrl, &path)) refuse(kUrlRefused);
+  saveDocumentCopyToPath(store, path);
 }
 
-bool saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string& targetPath) {
-  if (exists(targetPath)) return false;
+void saveDocumentCopyToPath(quorrin::pdf::store::Store& store, const std::string& targetPath) {
+  if (exists(targetPath)) refuse(kTargetExists);
   std::string temporary;
   FileDescriptor fd(createSibling(targetPath, &temporary));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0) refuse("a new file could not be created beside the target");
   RemoveUnlessKept removal(temporary);
-  if (!copyDocumentBytes(store, fd.get()) || ::fsync(fd.get()) != 0 || !fd.close()) return false;
+  if (!copyDocumentBytes(store, fd.get()) || ::fsync(fd.get()) != 0 || !fd.close()) {
+    refuse("the document's bytes could not be copied");
+  }
   const int answer =
       store.writeIncrementalUpdate(temporary.c_str(), quorrin::pdf::store::Store::UpdateTarget::kCopy);
-  if (answer == 0) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
-  if (answer != 1 && answer != 2) return false;
+  if (answer != 1 && answer != 2) refuse("the changes could not be written");
   // A target that appeared meanwhile is not replaced.
-  if (exists(targetPath) || ::rename(temporary.c_str(), targetPath.c_str()) != 0) return false;
+  if (exists(targetPath)) refuse(kTargetExists);
+  if (::rename(temporary.c_str(), targetPath.c_str()) != 0) refuse("the new file could not be renamed to the target");
   removal.keep();
-  return true;
 }
 
 }  // namespace empdf

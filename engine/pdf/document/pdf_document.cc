@@ -344,9 +344,9 @@ dpdoc::Renderer* PDFDocument::createRenderer(dpdoc::RendererClient* client) {
                  [&] { return static_cast<dpdoc::Renderer*>(new PDFRenderer(this, client)); });
 }
 
-void PDFDocument::updateDocument() {
-  if (!m_open) return;
-  guarded("PDFDocument::updatePDF", kError, false, [&] {
+bool PDFDocument::updateDocument() {
+  if (!m_open) return false;
+  return guarded("PDFDocument::updatePDF", kError, false, [&] {
     if (updateDocumentFile(*m_store, m_reporter.url())) {
       m_receiver->refresh();
     }
@@ -358,8 +358,11 @@ uintptr_t PDFDocument::saveDocument(const dp::String& url) {
   if (!m_open) return 0;
   return guarded("PDFDocument::savePDF", kError, uintptr_t{0}, [&] {
     if (url.data() == nullptr) quorrin::raiseMalformedData();
-    return uintptr_t{saveDocumentCopy(*m_store, std::string(viewOf(url))) ? 1u : 0u};
+    saveDocumentCopy(*m_store, std::string(viewOf(url)));
+    return uintptr_t{1};
   });
 }
+
+bool PDFDocument::hasUnsavedChanges() { return m_open && !m_store->changedObjects().empty(); }
 
 }  // namespace empdf

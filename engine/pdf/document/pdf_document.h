@@ -123,10 +123,13 @@ class PDFDocument final : public dpdoc::Document {
   // reported ("W_PDF_STD_SECURITY_PASSWORD") and asked for again.
   void setDocumentPassword(const dp::String& password) override;
   [[nodiscard]] int getPageProgressionDirection() override;
-  // Appends the changes to the document's own file.
-  void updateDocument() override;
+  // Appends the changes to the document's own file; false (reported) when
+  // that fails or the document is not open.
+  bool updateDocument() override;
   // Writes a copy with the changes to a new file; 1 on success.
   uintptr_t saveDocument(const dp::String& url) override;
+  // True when the store lists changed objects.
+  [[nodiscard]] bool hasUnsavedChanges() override;
   // Through the attached annotation list: null, or nothing, without one.
   [[nodiscard]] dpdoc::Annotation* createAnnotation(const uft::Value& properties) override;
   void deleteAnnotation(dpdoc::Annotation* annotation) override;

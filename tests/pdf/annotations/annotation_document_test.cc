@@ -149,7 +149,7 @@ TEST_F(AnnotationDocumentTest, CreatedAnnotationsSaveIncrementallyAndOtherReader
   const int32_t inkForm = normalAppearance(*ink);
 
   const std::string saved = path("annotated.pdf");
-  ASSERT_TRUE(saveDocumentCopyToPath(store, saved));
+  saveDocumentCopyToPath(store, saved);
   ASSERT_EQ(testio::runCommand("qpdf --check '" + saved + "' >/dev/null 2>&1").status, 0);
   auto streamOf = [&](int32_t number) {
     return testio::commandOutput("qpdf --show-object=" + std::to_string(number) + " --filtered-stream-data '" + saved +
@@ -229,19 +229,19 @@ TEST_F(AnnotationDocumentTest, DeletedAnnotationsLeaveTheSavedFiles) {
   quorrin::pdf::store::Store& store = *opened.pdf()->store();
   store.pageDictionary(0).setReference("Annots", {11, 0});
   const std::string first = path("first.pdf");
-  ASSERT_TRUE(saveDocumentCopyToPath(store, first));
+  saveDocumentCopyToPath(store, first);
   EXPECT_EQ(savedAnnots(first), "10\n");
   PDFAnnotManager manager(*opened.pdf());
   PDFAnnot* made = manager.createPDFAnnot(request(kSubtypeText, 0, rectangle(50, 50, 70, 70), uft::Value()));
   ASSERT_NE(made, nullptr);
   const std::string middle = path("middle.pdf");
-  ASSERT_TRUE(saveDocumentCopyToPath(store, middle));
+  saveDocumentCopyToPath(store, middle);
   const int32_t number = made->dictionary().heap()->number;
   EXPECT_EQ(savedAnnots(middle), "10 " + std::to_string(number) + "\n");
   manager.deletePDFAnnot(manager.annotationsOfPage(0)[0]);
   manager.deletePDFAnnot(made);
   const std::string second = path("second.pdf");
-  ASSERT_TRUE(saveDocumentCopyToPath(store, second));
+  saveDocumentCopyToPath(store, second);
   EXPECT_EQ(testio::runCommand("qpdf --check '" + second + "' >/dev/null 2>&1").status, 0);
   EXPECT_EQ(savedAnnots(second), "\n");
   // The annotation made and deleted between the saves, and its appearance,

@@ -258,10 +258,11 @@ public final class NativeSweepTest {
             row("getPagePosition(lone surrogate)", DOCUMENT, e -> e.native_getPagePosition("\uD800"), ANY),
             row("getTOCRoot", DOCUMENT, NativeKelvaneEngine::native_getTOCRoot, ANY),
             run("reloadDocument", DOCUMENT, NativeKelvaneEngine::native_reloadDocument, ANY),
-            row("saveDocument(null)", DOCUMENT, e -> e.native_saveDocument(null), Outcome.returns(false)),
+            // A save that writes nothing says why.
+            row("saveDocument(null)", DOCUMENT, e -> e.native_saveDocument(null), Outcome.raises(20)),
             row("saveDocument(\"\")", DOCUMENT, e -> e.native_saveDocument(""), ANY),
             row("saveDocument(NUL)", DOCUMENT, e -> e.native_saveDocument("file:///tmp/x\u0000y"),
-                    Outcome.returns(false)),
+                    Outcome.raises(20)),
             run("updateDocument", DOCUMENT, NativeKelvaneEngine::native_updateDocument, ANY),
 
             // Layout set-up.
