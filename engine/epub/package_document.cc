@@ -157,6 +157,10 @@ dp::String PackageDocument::getMetadata(const dp::String& name, int index) {
 
 dpdoc::TOCItem* PackageDocument::getTOCRoot() {
   if (!isLoaded()) return nullptr;
+  if (m_publication->tocFromNavigation()) {
+    return NCXTOCItem::create(this, m_publication->navigationList("toc"), m_publication->navigation(),
+                              NCXTOCItem::Format::kNavigation);
+  }
   return NCXTOCItem::create(this, m_publication->ncxNavMap(), m_publication->ncx());
 }
 

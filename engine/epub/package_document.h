@@ -45,7 +45,9 @@ class PackageDocument final : public dpdoc::Document {
   [[nodiscard]] int getCapabilities() override { return 0; }
   void setURL(const dp::String& url) override;
   [[nodiscard]] dp::String getMetadata(const dp::String& name, int index) override;
-  // The NCX's navMap as an NCXTOCItem, or null when the package has no NCX.
+  // The table of contents as an NCXTOCItem: the navMap of the NCX the
+  // spine names, else the navigation document's toc nav, else the navMap of
+  // the manifest's NCX; null when the package has none.
   [[nodiscard]] dpdoc::TOCItem* getTOCRoot() override;
   [[nodiscard]] dpdoc::Location* getBeginning() override;
   [[nodiscard]] dpdoc::Location* getEnd() override;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../render/document_test_support.h"
+#include "../test_folder_device.h"
 #include "../test_surfaces.h"
 #include "chapter_text_fixture.h"
 #include "document_client.h"
@@ -23,6 +24,7 @@
 #include "foundation/buffer.h"
 #include "foundation/string.h"
 #include "foundation/url.h"
+#include "platform/device_registry.h"
 #include "platform/document_provider_registry.h"
 #include "platform/renderer.h"
 #include "raster/halftone.h"
@@ -243,6 +245,38 @@ TEST(ReflowDocumentTest, ChapterReadsOnlyItsFolderDataAndResourceURLs) {
     EXPECT_TRUE(url == "file:///book/text/c.xhtml" || url == "file:///book/text/inside.css" ||
                 url.compare(0, 7, "res:///") == 0)
         << url;
+  }
+}
+
+// A loose file in a storage partition reads what resolves inside the
+// partition, through ".." too; what resolves outside it is not asked for.
+TEST(ReflowDocumentTest, LooseFileReadsItsPartitionAndNothingOutside) {
+  static testdevice::FolderDevice device("file:///shelf/");
+  static const bool added = (dp::DeviceRegistry::instance().addProvider(&device), true);
+  (void)added;
+  struct Case {
+    const char* href;
+    const char* request;  // what the document asks for, or null
+  };
+  const Case kCases[] = {
+      {"../style/book.css", "file:///shelf/style/book.css"},
+      {"../../other/book.css", nullptr},
+      {"/shelf/top.css", "file:///shelf/top.css"},
+      {"file:///etc/book.css", nullptr},
+      {"here.css", "file:///shelf/text/here.css"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.href);
+    DocumentClient client;
+    client.add("file:///shelf/text/c.xhtml", "application/xhtml+xml",
+               chapter(std::string("<link rel='stylesheet' type='text/css' href='") + c.href + "'/>", "<p>x</p>"));
+    DocumentRef document = open(client, "file:///shelf/text/c.xhtml");
+    ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+    std::vector<std::string> asked;
+    for (const std::string& url : client.requests) {
+      if (url != "file:///shelf/text/c.xhtml" && url.compare(0, 7, "res:///") != 0) asked.push_back(url);
+    }
+    EXPECT_EQ(asked, c.request ? std::vector<std::string>{c.request} : std::vector<std::string>{});
   }
 }
 

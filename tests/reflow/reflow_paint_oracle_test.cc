@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,11 +37,16 @@ using reflow_test::PixelSurface;
 using reflow_test::DocumentRef;
 using reflow_test::RendererRef;
 
+// The view's margins, top, right, bottom and left.
+struct ViewMargins {
+  double top = 0, right = 0, bottom = 0, left = 0;
+};
+
 // The file at `url` (served with its companions by `client`) opened as a
-// reflow document of `type` and painted over w × h RGBA pixels; RGB bytes,
-// empty when it did not load.
+// reflow document of `type` and painted over w × h RGBA pixels, inside the
+// view's margins; RGB bytes, empty when it did not load.
 mrend::test::Picture painted(DocumentClient& client, const std::string& url, const char* type, int32_t w, int32_t h,
-                             std::vector<std::string>* errors = nullptr) {
+                             std::vector<std::string>* errors = nullptr, const ViewMargins& margins = {}) {
   registerReflowDocumentProvider();
   DocumentRef document(dpdoc::createDocument(&client, dp::String(type)));
   mrend::test::Picture p{w, h, {}};
@@ -49,6 +56,7 @@ mrend::test::Picture painted(DocumentClient& client, const std::string& url, con
   RendererRef renderer(document->createRenderer(&view));
   if (!renderer) return p;
   renderer->setViewport(w, h, 1);
+  renderer->setMargins(margins.top, margins.right, margins.bottom, margins.left);
   PixelSurface surface(w, h);
   renderer->paint(0, 0, w, h, &surface);
   if (errors != nullptr) *errors = errorsOf(document.get());
@@ -314,6 +322,69 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     ++count;
   }
   EXPECT_EQ(count, 13);
+}
+
+// The box of the pixels of one colour (within 8 a channel); empty when none.
+struct Box {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+Box colourBox(const mrend::test::Picture& p, int r, int g, int b) {
+  int32_t x0 = p.w, y0 = p.h, x1 = -1, y1 = -1;
+  for (int32_t y = 0; y < p.h; ++y) {
+    for (int32_t x = 0; x < p.w; ++x) {
+      const uint8_t* c = p.at(x, y);
+      if (std::abs(c[0] - r) > 8 || std::abs(c[1] - g) > 8 || std::abs(c[2] - b) > 8) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  }
+  return x1 < 0 ? Box{} : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The view's margins of a reflow page, beside chromium's boxes of the same
+// blocks with the margins on the root element
+// (tests/data/reflow/chromium_view_margins.txt, written by
+// oracle/view_margins.sh): a chapter that sets no body margin keeps the
+// body's own 8 pixels inside the view's margins, and its lines wrap at the
+// width they leave.
+TEST(ReflowPaintOracleTest, ViewMarginsPlaceTheBlocksAsChromium) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  const std::string face = testio::readFile(BOOKENGINE_CORPUS_DIR "/fonts/Ahem.ttf");
+  ASSERT_FALSE(face.empty());
+  const std::string chapter = testio::readFile(BOOKENGINE_TEST_DATA "/reflow/view-margins.xhtml");
+  ASSERT_FALSE(chapter.empty());
+  std::ifstream table(BOOKENGINE_TEST_DATA "/reflow/chromium_view_margins.txt");
+  ASSERT_TRUE(table.good());
+  constexpr int32_t w = 500, h = 400;
+  int32_t boxes = 0;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    ViewMargins m;
+    std::string colour;
+    Box want;
+    ASSERT_TRUE(fields >> m.top >> m.right >> m.bottom >> m.left >> colour >> want.x >> want.y >> want.width >>
+                want.height)
+        << line;
+    SCOPED_TRACE(line);
+    int r = 0, g = 0, b = 0;
+    ASSERT_EQ(std::sscanf(colour.c_str(), "rgb(%d,%d,%d)", &r, &g, &b), 3);
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml", chapter);
+    client.add("file:///book/Ahem.ttf", "application/x-font-ttf", face);
+    std::vector<std::string> errors;
+    const mrend::test::Picture got =
+        painted(client, "file:///book/c.xhtml", "application/xhtml+xml", w, h, &errors, m);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    const Box box = colourBox(got, r, g, b);
+    // Block edges fall on whole pixels in both.
+    EXPECT_NEAR(box.x, want.x, 1);
+    EXPECT_NEAR(box.y, want.y, 1);
+    EXPECT_NEAR(box.width, want.width, 1);
+    EXPECT_NEAR(box.height, want.height, 1);
+    ++boxes;
+  }
+  EXPECT_EQ(boxes, 12);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
