@@ -321,7 +321,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     EXPECT_EQ(a.off, 0) << "worst " << a.worst;
     ++count;
   }
-  EXPECT_EQ(count, 13);
+  EXPECT_EQ(count, 16);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.
