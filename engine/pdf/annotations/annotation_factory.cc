@@ -28,15 +28,6 @@ std::unique_ptr<PDFAnnot> objectOfKind(int32_t kind, const Dictionary& annotatio
   }
 }
 
-// The reference of page `index`: the linearization hint, else the page tree.
-Reference pageReference(Store& store, int32_t index) {
-  if (store.linearizationDictionary()) {
-    const int32_t number = store.linearizedPageObjectNumber(index);
-    if (number >= 0) return Reference{number, 0};
-  }
-  return quorrin::pdf::store::findPageReference(store.trailer().getDictionary("Root").getDictionary("Pages"), index);
-}
-
 }  // namespace
 
 std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const Dictionary& annotation) {
@@ -67,7 +58,7 @@ std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const uft::Value& properties
     Store& store = *document.store();
     const int32_t page = pageValue->asInt();
     if (page < 0 || page >= store.pageCount()) quorrin::raiseMalformedData();
-    const Reference pageRef = pageReference(store, page);
+    const Reference pageRef = store.pageReference(page);
     Dictionary pageDictionary = store.pageDictionary(page);
     Object annots = pageDictionary.get("Annots");
     if (annots.isNull()) {

@@ -127,6 +127,7 @@ void PDFDocument::streamLengthReady(uint32_t length) {
 
 void PDFDocument::openCore(uint32_t length) {
   m_open = false;
+  m_pageTreeChecked = false;
   m_store.reset();
   m_fileSource.reset();
   m_source = quorrin::newCounted<PDFStreamDataSource>(m_context, m_context, *m_receiver, int64_t{length});
@@ -199,7 +200,20 @@ void PDFDocument::setDocumentPassword(const dp::String& password) {
 
 int32_t PDFDocument::getIntPageCount() {
   if (!m_open) return 0;
-  return guarded("PDFDocument::getIntPageCount", kError, 0, [&] { return m_store->pageCount(); });
+  return guarded("PDFDocument::getIntPageCount", kError, 0, [&] {
+    const int32_t count = m_store->pageCount();
+    reportPageTreeDamage();
+    return count;
+  });
+}
+
+void PDFDocument::reportPageTreeDamage() {
+  if (m_pageTreeChecked || m_store->linearizationDictionary()) return;
+  m_pageTreeChecked = true;
+  const int32_t skipped = m_store->pageTree().skippedKids;
+  if (skipped == 0) return;
+  m_reporter.addErrorMessage(kNoPage, "W_PDF_PAGE_TREE_DAMAGED",
+                             std::to_string(skipped) + " kids skipped (loops, repeats or no pages)");
 }
 
 dpdoc::Location* PDFDocument::getBeginning() {

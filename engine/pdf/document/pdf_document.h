@@ -199,6 +199,9 @@ class PDFDocument final : public dpdoc::Document {
                  int32_t page = kNoPage);
 
  private:
+  // Reports once, as a warning in the error list, the kids the page-tree
+  // walk skipped. Raises what reading the tree raises.
+  void reportPageTreeDamage();
   ~PDFDocument() override;
 
   void openCore(uint32_t length);
@@ -214,6 +217,8 @@ class PDFDocument final : public dpdoc::Document {
   int32_t m_holders = 1;  // the application's, until release
   bool m_released = false;
   bool m_open = false;
+  // The page tree's damage was looked at (and reported, once).
+  bool m_pageTreeChecked = false;
   bool m_urlSet = false;
   std::unique_ptr<PDFStreamReceiver> m_receiver;
   // Destroyed in reverse: the store first, then what it reads.

@@ -58,6 +58,13 @@ class FileSource {
   bool m_takesRequests;
 };
 
+// The pages of a document's page tree in page order, and how many kids the
+// walk skipped (loops, kids that are no page or node, nodes too deep).
+struct PageTree {
+  std::vector<Reference> pages;
+  int32_t skippedKids = 0;
+};
+
 // The object store of one document: finds the file structure, resolves
 // indirect references through the cross-reference data into cached object
 // heaps, creates objects and remembers which changed.
@@ -207,7 +214,13 @@ class Store {
   [[nodiscard]] ByteRangeSet pageRanges(int32_t page);
 
   // Pages.
+  // The page count: "N" of a linearized file, else the pages the page tree
+  // reaches (readPageTree). Raises runtime code 2 when there is none.
   [[nodiscard]] int32_t pageCount();
+  // The page tree's pages, read on first use and kept.
+  [[nodiscard]] const PageTree& pageTree();
+  // The page object of `page`; runtime code 2 for a page out of range.
+  [[nodiscard]] Reference pageReference(int32_t page);
   [[nodiscard]] Dictionary pageDictionary(int32_t page);
   [[nodiscard]] int32_t pageIndexOf(const Dictionary& page);
   [[nodiscard]] int32_t pageIndexOfReference(Reference reference);
@@ -254,6 +267,7 @@ class Store {
   int32_t m_listedHighestObjectNumber = 0;
   std::optional<Dictionary> m_linearization;
   std::optional<HintTables> m_hints;
+  std::optional<PageTree> m_pageTree;
   int8_t m_hintState = 0;  // 0 not decided, 1 available, -1 not
   CooperativeLock m_hintLock{m_context.scheduler()};
   bool m_mainTableIsStream = false;
@@ -286,8 +300,11 @@ class Store {
 [[nodiscard]] imaging::Matrix readMatrix(const Array& array);
 // `key` in a page or page-tree dictionary or the nearest ancestor holding it.
 [[nodiscard]] Object getInheritedPageAttribute(const Dictionary& page, std::string_view key);
-// The reference of page `index` below the "Pages" dictionary.
-[[nodiscard]] Reference findPageReference(const Dictionary& pages, int32_t index);
+// The pages below `catalog`'s "Pages" in page order (the root itself when it
+// is a page). Loops, kids that are no page or node, and nodes past the depth
+// limit are skipped and counted. Raises runtime code 2 when "Pages" is no
+// dictionary.
+[[nodiscard]] PageTree readPageTree(const Dictionary& catalog);
 // The value of `key` in a name tree, or the null object.
 [[nodiscard]] Object lookupNameTree(const Dictionary& node, std::string_view key);
 // True when the document's default optional-content configuration turns

@@ -156,6 +156,19 @@ TEST(PDFDocumentTest, DamagedPageTreeCountsNoPagesAndSaysSo) {
   EXPECT_EQ(opened.document->getEnd(), nullptr);
 }
 
+TEST(PDFDocumentTest, PageTreeLoopIsBrokenAndListedOnce) {
+  PdfBuilder file;
+  file.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  file.object(2, "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2147483647 >>");
+  file.object(3, "<< /Type /Page /Parent 2 0 R >>");
+  OpenedDocument opened(file.classic("/Root 1 0 R"));
+  ASSERT_TRUE(opened.loaded());
+  EXPECT_EQ(opened.document->getPageCount(), 1.0);
+  EXPECT_EQ(opened.document->getPageCount(), 1.0);
+  EXPECT_EQ(opened.listed(), std::vector<std::string>{"W_PDF_PAGE_TREE_DAMAGED file:///test/doc.pdf "
+                                                      "1 kids skipped (loops, repeats or no pages)"});
+}
+
 // Metadata names of the document model and the reading direction.
 TEST(PDFDocumentTest, MetadataComesFromInfoAndViewerPreferences) {
   const std::string info =

@@ -134,6 +134,8 @@ public final class DocumentTest {
         engine.native_closeDocument();
     }
 
+    static final String RELEASED = "TOC item holds no native item (released, or not made by the engine)";
+
     private static void checkToc(AssetEngine engine) {
         engine.native_loadDocument(fake("pages=3"));
         Check.equal(null, engine.native_getTOCRoot(), "no table of contents");
@@ -145,17 +147,15 @@ public final class DocumentTest {
         NativeTOCItem two = root.native_getTOCItemChild(1);
         Check.equal("Two", two.title, "child title");
         Check.equal(1.0, two.position, "child position");
-        Check.throwsType(IndexOutOfBoundsException.class, () -> root.native_getTOCItemChild(2),
+        Check.raises(2, "TOC item has no child 2 (children: 2)", () -> root.native_getTOCItemChild(2),
                 "index at the count");
-        Check.throwsType(IndexOutOfBoundsException.class, () -> root.native_getTOCItemChild(-1),
+        Check.raises(2, "TOC item has no child -1 (children: 2)", () -> root.native_getTOCItemChild(-1),
                 "negative index");
         // A released item is refused from then on; its children live on.
         root.native_releaseTOCItem();
         root.native_releaseTOCItem();
-        Check.throwsType(NullPointerException.class, root::native_getTOCItemChildCount,
-                "count after release");
-        Check.throwsType(NullPointerException.class, () -> root.native_getTOCItemChild(0),
-                "child after release");
+        Check.raises(2, RELEASED, root::native_getTOCItemChildCount, "count after release");
+        Check.raises(2, RELEASED, () -> root.native_getTOCItemChild(0), "child after release");
         Check.equal(1, two.native_getTOCItemChildCount(), "child usable after its parent's release");
         NativeTOCItem twoA = two.native_getTOCItemChild(0);
         Check.equal(1.5, twoA.position, "grandchild");
@@ -170,8 +170,7 @@ public final class DocumentTest {
         Check.equal(2, children.size(), "full tree children");
         Check.equal("Two.A", children.get(1).getChildren().get(0).title, "full tree grandchild");
         Check.equal(0, Hooks.fakeLiveTocItems(), "full tree holds no native item");
-        Check.throwsType(NullPointerException.class, full::native_getTOCItemChildCount,
-                "full tree item owns nothing");
+        Check.raises(2, RELEASED, full::native_getTOCItemChildCount, "full tree item owns nothing");
         engine.native_closeDocument();
     }
 }

@@ -479,14 +479,10 @@ public final class NativeSweepTest {
             }));
         List<ItemRow> rows = List.of(
             new ItemRow("child count", NativeTOCItem::native_getTOCItemChildCount, Outcome.returns(3)),
-            new ItemRow("child MIN", i -> i.native_getTOCItemChild(I_MIN),
-                    Outcome.raisesType(IndexOutOfBoundsException.class)),
-            new ItemRow("child -1", i -> i.native_getTOCItemChild(-1),
-                    Outcome.raisesType(IndexOutOfBoundsException.class)),
-            new ItemRow("child at count", i -> i.native_getTOCItemChild(3),
-                    Outcome.raisesType(IndexOutOfBoundsException.class)),
-            new ItemRow("child MAX", i -> i.native_getTOCItemChild(I_MAX),
-                    Outcome.raisesType(IndexOutOfBoundsException.class)),
+            new ItemRow("child MIN", i -> i.native_getTOCItemChild(I_MIN), Outcome.raises(2)),
+            new ItemRow("child -1", i -> i.native_getTOCItemChild(-1), Outcome.raises(2)),
+            new ItemRow("child at count", i -> i.native_getTOCItemChild(3), Outcome.raises(2)),
+            new ItemRow("child MAX", i -> i.native_getTOCItemChild(I_MAX), Outcome.raises(2)),
             new ItemRow("child 0, its child, their counts", i -> {
                 NativeTOCItem child = i.native_getTOCItemChild(0);
                 NativeTOCItem grandchild = child.native_getTOCItemChild(0);
@@ -505,10 +501,11 @@ public final class NativeSweepTest {
             for (ItemRow row : rows) {
                 NativeTOCItem item = state.make.get();
                 // An item lives as long as the document it came from: once
-                // that is closed, re-opened or replaced, it is as if released.
+                // that is closed, re-opened or replaced, it is as if released
+                // (code 2), and without an engine the lookup's code 1.
                 boolean owned = state.name.equals("EPUB root");
                 Outcome expected = owned || row.what.equals("release twice") ? row.whenOwned
-                        : Outcome.raisesType(NullPointerException.class);
+                        : Outcome.raises(state.name.endsWith("engine closed") ? 1 : 2);
                 check(expected, () -> row.call.apply(item), state.name + ": " + row.what);
                 item.native_releaseTOCItem();
             }
