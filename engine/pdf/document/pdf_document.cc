@@ -250,6 +250,9 @@ dpdoc::Location* PDFDocument::getLocationFromPagePosition(double position) {
     return getEnd();
   }
   return guarded("PDFDocument::getLocationFromPagePosition", kWarning, static_cast<dpdoc::Location*>(nullptr), [&] {
+    // A fraction names a character of the page's text (see pagePositionOf).
+    const double fraction = position - page;
+    if (fraction > 0) return static_cast<dpdoc::Location*>(textLocationAtFraction(page, fraction));
     LocationFields fields;
     fields.page = page;
     return static_cast<dpdoc::Location*>(PDFLocation::create(this, fields));

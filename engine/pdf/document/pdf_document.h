@@ -175,6 +175,19 @@ class PDFDocument final : public dpdoc::Document {
   // A new content location (one reference for the caller) at a text
   // position; `after` names it as the end of the characters before it.
   [[nodiscard]] PDFLocation* textLocation(const quorrin::pdf::text::TextPosition& position, bool after);
+  // The page position of a location: the page index for a page start, an
+  // item or a destination; for a content location the page index plus its
+  // character's share of the page text (ordinal / (count + 1)), and plus
+  // kPageEndFraction at the end of the page's text. So the positions of a
+  // text range's ends differ and lead back to the same characters through
+  // getLocationFromPagePosition. Raises what building the page text raises.
+  [[nodiscard]] double pagePositionOf(const LocationFields& location);
+  // The fraction of a page's position at the end of its text: below 1, so
+  // the position still truncates to the page.
+  static constexpr double kPageEndFraction = 1.0 - 1.0 / 1048576.0;
+  // A new content location (one reference for the caller) at the character
+  // that the fraction (0 to 1) of a page position names on `page`.
+  [[nodiscard]] PDFLocation* textLocationAtFraction(int32_t page, double fraction);
 
   // The first (or with `last` the last) text position of the characters of
   // `page` that meet `rect` (page space, edges excluded); false when none

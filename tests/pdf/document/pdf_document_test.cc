@@ -139,7 +139,8 @@ TEST(PDFDocumentTest, PagePositionsOutsideTheDocumentWarnAndClamp) {
     opened.client->errors.clear();
     Held<dpdoc::Location> location(opened.document->getLocationFromPagePosition(c.position));
     ASSERT_TRUE(location);
-    EXPECT_EQ(location->getPagePosition(), c.page);
+    // The end of the document lies at the end of its last page's text.
+    EXPECT_EQ(static_cast<int>(location->getPagePosition()), c.page);
     EXPECT_EQ(opened.client->errors, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
   }
 }

@@ -167,7 +167,7 @@ public final class InteractionTest {
         near(without.x1, boxes.boxes[0].x1, "search box right");
         Check.isTrue(engine.native_getSearchTextBoxes(new Location(0, null), "zzzqqq") == null, "no boxes for no hit");
         SearchTextBoxes second = engine.native_getSearchTextBoxes(new Location(1, null), "without");
-        Check.isTrue(second != null && second.start.asDouble() == 1.0, "a hit on the screen of the start location");
+        Check.isTrue(second != null && (int) second.start.asDouble() == 1, "a hit on the screen of the start location");
     }
 
     private static void checkHitTests(NativeKelvaneEngine engine, List<Word> words) {
@@ -199,6 +199,23 @@ public final class InteractionTest {
         Selection stop = engine.native_selectWordAtPoint(0, (int) meaning.x0 + 3, meaning.cy());
         near(meaning.x0, stop.first.x0, "word before a full stop: start");
         Check.isTrue(stop.second.x1 < meaning.x1 - 1, "the full stop is not selected");
+
+        // Every word of the page reads back through the page positions of
+        // the selection's ends (punctuation around it is not selected). The
+        // page number below the body is left out: no tap hits it yet.
+        int read = 0;
+        for (Word w : words) {
+            if (w.y0 > 700) continue;
+            String bare = w.text.replaceAll("^[^\\p{L}\\p{N}]+|[^\\p{L}\\p{N}]+$", "");
+            if (bare.isEmpty() || !bare.matches("[\\p{L}\\p{N}']+")) continue;
+            Selection tapped = engine.native_selectWordAtPoint(0, w.cx(), w.cy());
+            Check.isTrue(tapped != null, "a word at " + w.text);
+            Check.equal(bare, engine.native_getText(tapped.start.asDouble(), tapped.end.asDouble()), "the text of " + w.text);
+            Check.isTrue(tapped.start.asDouble() < tapped.end.asDouble(), "a word's ends have distinct positions");
+            Check.equal(0, (int) tapped.end.asDouble(), "the word's end stays on its page");
+            read++;
+        }
+        Check.isTrue(read > 100, "words read back: " + read);
 
         // Dragging the right end to a later word grows to that word's end.
         Selection start = engine.native_selectWordAtPoint(0, some.cx(), some.cy());
