@@ -83,7 +83,11 @@ int annotateAndSave(const std::string& bytes, const std::string& target) {
       made += manager.createPDFAnnot(request(empdf::kSubtypeInk, page)) != nullptr;
     }
     std::remove(target.c_str());
-    if (!empdf::saveDocumentCopyToPath(*document->store(), target)) made = -1;
+    try {
+      empdf::saveDocumentCopyToPath(*document->store(), target);
+    } catch (...) {
+      made = -1;
+    }
   }
   document->release();
   return made;
