@@ -99,19 +99,25 @@ class ImageFiltersTest : public PdfTest {
 };
 
 // A JPEG coded by cjpeg: full size row by row, and setScale(4) on 1001 x 601
-// giving 251 x 151 with the pixels of djpeg -scale 1/4.
+// giving 251 x 151 with the pixels of djpeg -scale 1/4; Huffman or
+// arithmetic coding, sequential or progressive.
 TEST_F(ImageFiltersTest, DCTMatchesDjpeg) {
   ASSERT_TRUE(run("command -v cjpeg && command -v djpeg")) << "libjpeg-turbo-progs is not installed";
   struct Case {
     int width, height;
     bool grey;
     int scale;
+    const char* coding;
   };
-  for (const Case& c : {Case{100, 50, false, 1}, Case{1001, 601, false, 4}, Case{37, 23, true, 2}, Case{64, 40, false, 8}}) {
-    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " scale " + std::to_string(c.scale));
+  for (const Case& c : {Case{100, 50, false, 1, ""}, Case{1001, 601, false, 4, ""}, Case{37, 23, true, 2, ""},
+                        Case{64, 40, false, 8, ""}, Case{100, 50, false, 1, "-arithmetic "},
+                        Case{300, 200, false, 2, "-arithmetic -progressive "}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " scale " + std::to_string(c.scale) + " " +
+                 c.coding);
     std::string ppm = tempPath("in.pnm"), jpg = tempPath("in.jpg"), out = tempPath("out.pnm");
     std::ofstream(ppm, std::ios::binary) << makePpm(c.width, c.height, c.grey);
-    ASSERT_TRUE(run("cjpeg -quality 80 " + std::string(c.grey ? "-grayscale " : "") + "'" + ppm + "' > '" + jpg + "'"));
+    ASSERT_TRUE(run("cjpeg -quality 80 " + std::string(c.coding) + std::string(c.grey ? "-grayscale " : "") + "'" +
+                    ppm + "' > '" + jpg + "'"));
     ASSERT_TRUE(run("djpeg -scale 1/" + std::to_string(c.scale) + " -pnm '" + jpg + "' > '" + out + "'"));
     Pnm expected = readPnm(testio::readFile(out));
     ImageDecoderInfo* info = nullptr;
