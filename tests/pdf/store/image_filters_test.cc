@@ -194,6 +194,35 @@ TEST_F(ImageFiltersTest, JPXMatchesOpjDecompress) {
   std::remove(out.c_str());
 }
 
+// One component of 4 or 2 bits (the indexes of an Indexed colour space, as
+// coded by opj_compress from raw samples): scaled over 0..255 by default,
+// as coded once the image asks for index samples.
+TEST_F(ImageFiltersTest, JPXIndexSamplesAsCoded) {
+  ASSERT_TRUE(run("command -v opj_compress")) << "libopenjp2-tools is not installed";
+  std::string raw = tempPath("in.raw"), j2k = tempPath("in.j2k");
+  for (int bits : {4, 2}) {
+    const int top = (1 << bits) - 1;
+    std::string samples;
+    for (int i = 0; i < 32 * 16; ++i) samples += static_cast<char>((i / 4 + i / 64) % (top + 1));
+    std::ofstream(raw, std::ios::binary) << samples;
+    ASSERT_TRUE(run("opj_compress -i '" + raw + "' -o '" + j2k + "' -F 32,16,1," + std::to_string(bits) + ",u -n 3"));
+    for (bool indexes : {false, true}) {
+      SCOPED_TRACE(std::to_string(bits) + " bits, " + (indexes ? "index samples" : "scaled"));
+      ImageDecoderInfo* info = nullptr;
+      RCPtr<BlockStream> stream = open("JPXDecode", testio::readFile(j2k), &info);
+      ASSERT_NE(info, nullptr);
+      if (indexes) EXPECT_TRUE(info->selectIndexSamples());
+      std::string expected = samples;
+      if (!indexes) {
+        for (char& v : expected) v = static_cast<char>(static_cast<uint8_t>(v) * 255 / top);
+      }
+      EXPECT_TRUE(readAll(*stream, nullptr) == expected);
+    }
+  }
+  std::remove(raw.c_str());
+  std::remove(j2k.c_str());
+}
+
 // The opacity channel alone (SMaskInData): a tiled RGBA JP2 file coded by
 // opj_compress (its channel definitions make component 3 the opacity)
 // delivers opj_decompress's alpha plane, at full size and one level down; a
