@@ -1,12 +1,14 @@
 // Painting pages at 150 dpi into an RGB bitmap: the test pages of
 // tests/pdf/paint/vector_pages.py and shading_pages.py (shadings of every
-// type, tiling patterns; indexes 0 to 17) and, when the corpus is there,
+// type, tiling patterns; indexes 0 to 20) and, when the corpus is there,
 // its scanned pages (JBIG2 page scans and a 300 dpi JBIG2 stencil with a
-// JPEG 2000 picture, indexes 18 to 20), its text pages in each kind of
-// font and its largest file (21 to 29). The engine, and poppler's page
-// renderer through libpoppler-cpp in the same process when it is there;
-// `mutool draw` and `pdftoppm` run as processes, so their times include
-// starting one and writing the image.
+// JPEG 2000 picture, indexes 21 to 23), its text pages in each kind of
+// font and its largest file (24 to 32), then two pages of long paths (33
+// and 34; 21 and 22 without the corpus): one convex polygon of 160,000
+// points, and 50 small circles stroked under a large matrix. The engine,
+// and poppler's page renderer through libpoppler-cpp in the same process
+// when it is there; `mutool draw` and `pdftoppm` run as processes, so
+// their times include starting one and writing the image.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "../tests/pdf/store/memory_source.h"
 #include "../tests/test_io.h"
+#include "../tests/test_pdf_file.h"
 #include "pdf/paint/page_painter.h"
 #include "pdf/store/store.h"
 #include "runtime/app_context.h"
@@ -38,6 +41,52 @@ struct Page {
   std::string password;
   std::string label;
 };
+
+// Content of `points` vertices of a convex polygon, filled.
+std::string polygonContent(int points) {
+  std::ostringstream content;
+  content.precision(7);
+  for (int i = 0; i < points; ++i) {
+    const double angle = 2 * M_PI * i / points;
+    content << 300 + 250 * std::cos(angle) << ' ' << 400 + 250 * std::sin(angle) << (i == 0 ? " m\n" : " l\n");
+  }
+  content << "h 0 0 1 rg f\n";
+  return content.str();
+}
+
+// Content of 50 circles of radius 1, four curves each, stroked dashed
+// under a matrix that makes each 100 points across: their outlines hold
+// some 300,000 points (a dash every 1/100 of a unit).
+std::string circlesContent() {
+  std::ostringstream content;
+  content << "q 50 0 0 50 0 0 cm 0.02 w [0.01 0.01] 0 d\n";
+  constexpr double r = 1, k = 0.5523 * r;
+  for (int i = 0; i < 50; ++i) {
+    const double x = 1.5 + 2.2 * (i % 5), y = 1.5 + 1.5 * (i / 5);
+    const double curves[4][6] = {{x + r, y + k, x + k, y + r, x, y + r},
+                                 {x - k, y + r, x - r, y + k, x - r, y},
+                                 {x - r, y - k, x - k, y - r, x, y - r},
+                                 {x + k, y - r, x + r, y - k, x + r, y}};
+    content << x + r << ' ' << y << " m";
+    for (const auto& c : curves) {
+      for (double v : c) content << ' ' << v;
+      content << " c";
+    }
+    content << " S\n";
+  }
+  content << "Q\n";
+  return content.str();
+}
+
+// Writes a one-page file (612 x 792) of `content` into the folder.
+std::string pathPage(const std::string& folder, const std::string& name, const std::string& content) {
+  const std::string path = folder + "/" + name + ".pdf";
+  testio::writeFile(path, testpdf::pdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+                                            testpdf::streamObject("", content)}));
+  return path;
+}
 
 // The pages; the vector pages are written once into a temporary folder.
 const std::vector<Page>& pages() {
@@ -65,6 +114,8 @@ const std::vector<Page>& pages() {
       result.push_back(Page{BOOKENGINE_CORPUS_DIR "/pdf/" + std::string(name) + ".pdf", "", name});
     }
 #endif
+    result.push_back(Page{pathPage(folder, "polygon-160000", polygonContent(160000)), "", "polygon-160000"});
+    result.push_back(Page{pathPage(folder, "circles-stroked-scaled", circlesContent()), "", "circles-stroked-scaled"});
     return result;
   }();
   return made;
@@ -140,10 +191,10 @@ void BM_PdftoppmProcess(benchmark::State& state) {
   runCommand(state, "pdftoppm -r 150 -f 1 -l 1 -singlefile", "-upw", "/tmp/pdf_paint_bench_pdftoppm");
 }
 
-// vector_pages.py writes six pages, shading_pages.py twelve; three
-// scanned pages of the corpus follow, then eight text pages and the
-// largest file.
-constexpr int kLastPage = 29;
+// vector_pages.py writes nine pages, shading_pages.py twelve; three
+// scanned pages of the corpus follow, then eight text pages, the largest
+// file and the two path pages.
+constexpr int kLastPage = 34;
 
 }  // namespace
 
