@@ -44,13 +44,11 @@ using testing::Word;
 // Pages ("folder/name.pdf:page") whose text differs from pdftotext's, by
 // kind.
 const std::map<std::string, const char*> kKnownDifferences = {
-    // Annotation appearances: pdftotext adds a popup's title and spaces
-    // before marks drawn by them, and places their text among the page's.
+    // Annotation appearances: pdftotext puts spaces before the marks
+    // drawn by them.
     {"pdf/annot-many-kinds-cjk.pdf:1", "annotation text"},
     // Right-to-left text: pdftotext reorders it between embedding marks.
     {"pdf/font-cid-truetype-arabic.pdf:1", "right-to-left order"},
-    // Glyph names outside the glyph list: pdftotext takes the codes.
-    {"pdf/font-type3-simple.pdf:1", "unnamed Type 3 glyphs"},
     // A space character of width 0: pdftotext drops it.
     {"pdf/pdf20-simple.pdf:1", "zero-width space"},
     // Lines of several columns or table cells in other than content order.
@@ -261,9 +259,9 @@ TEST(PageTextCorpusTest, RegionsAgreeWithMutoolTrace) {
 }
 
 // The first page of a two-column paper reflowed at a phone's width: every
-// word of the page text once, in its reading order (pdftotext's, but for
-// an annotation's word and the spaces before superscript commas), inside
-// the column, lines going down.
+// word of the page text once, in its reading order (pdftotext's, the
+// annotation's word first, but for the spaces before superscript commas),
+// inside the column, lines going down.
 TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
   constexpr float kWidth = 360;
   const std::string path = BOOKENGINE_CORPUS_DIR "/pdf/annot-many-kinds-cjk.pdf";
@@ -300,7 +298,6 @@ TEST(PageTextCorpusTest, TwoColumnPageReflowsAtPhoneWidth) {
   }
   EXPECT_EQ(normalised(words, true), normalised(page.utf8(), true));
   std::string want = normalised(pdftotextPage(path, 1), true);
-  want = want.substr(want.find("title ") + 6);
   for (size_t at = want.find(" ,"); at != std::string::npos; at = want.find(" ,")) want.erase(at, 1);
   EXPECT_EQ(normalised(words, true), want);
   std::printf("%zu words in a column %g wide and %g high\n", items.size(), kWidth, height);
