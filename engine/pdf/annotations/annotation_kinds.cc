@@ -125,9 +125,10 @@ void PDFHighlightAnnot::generateAppearance() {
     CLayout layout;
     layout.setFillColor(colour);
     if (auto quads = dictionary().getOptionalArray("QuadPoints")) {
-      for (uint32_t start = 0; start < quads->count(); start += 8) {
-        float v[8];
-        for (int i = 7; i >= 0; --i) v[i] = quads->getNumber(start + static_cast<uint32_t>(i));
+      const std::vector<float> numbers = quads->numbers();
+      if (numbers.size() % 8 != 0) quorrin::raiseMalformedData();
+      for (size_t start = 0; start < numbers.size(); start += 8) {
+        const float* v = &numbers[start];
         const float x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3], x3 = v[4], y3 = v[5], x4 = v[6], y4 = v[7];
         layout.setLineWidth((std::fabs(y2 - y4) + std::fabs(x2 - x4)) * 0.0625f);
         layout.moveTo(x3, y3);
@@ -170,15 +171,15 @@ void PDFInkAnnot::generateAppearance() {
     layout.setOpacity(opacity, opacity, 0, true);
     if (auto list = dictionary().getOptionalArray("InkList")) {
       for (uint32_t s = 0; s < list->count(); ++s) {
-        Array stroke(list->get(s));
-        const uint32_t n = stroke.count();
+        const std::vector<float> stroke = Array(list->get(s)).numbers();
+        const uint32_t n = static_cast<uint32_t>(stroke.size());
         if (n == 0) continue;
         if (n % 2 != 0) quorrin::raiseMalformedData();
         if (n <= kMaxFittedNumbers) {
           std::vector<FitPoint> points;
           float lastX = 0, lastY = 0;
           for (uint32_t i = 0; i < n; i += 2) {
-            const float x = stroke.getNumber(i), y = stroke.getNumber(i + 1);
+            const float x = stroke[i], y = stroke[i + 1];
             const bool repeated = i > 0 && std::memcmp(&x, &lastX, sizeof x) == 0 && std::memcmp(&y, &lastY, sizeof y) == 0;
             lastX = x;
             lastY = y;
@@ -194,7 +195,7 @@ void PDFInkAnnot::generateAppearance() {
           }
         } else {
           for (uint32_t i = 0; i < n; i += 2) {
-            const float x = stroke.getNumber(i), y = stroke.getNumber(i + 1);
+            const float x = stroke[i], y = stroke[i + 1];
             if (i == 0) {
               layout.moveTo(x, y);
             } else {

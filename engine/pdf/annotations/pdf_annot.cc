@@ -58,14 +58,17 @@ std::vector<float> floatsOf(const uft::Value& vector) {
 }
 
 uft::Value numberVector(const Array& array) {
-  uft::Value vector = uft::Vector::create(0, array.count());
-  for (uint32_t i = 0; i < array.count(); ++i) uft::Vector::append(vector, uft::Value::fromFloat(array.getNumber(i)));
+  const std::vector<float> numbers = array.numbers();
+  uft::Value vector = uft::Vector::create(0, static_cast<uint32_t>(numbers.size()));
+  for (float number : numbers) uft::Vector::append(vector, uft::Value::fromFloat(number));
   return vector;
 }
 
-// The array's elements become exactly `values`.
+// The array's elements become exactly `values`: they are dropped from the
+// end and appended, each in constant time (setting an element by its index
+// walks the array from its start).
 void replaceReals(Array array, const std::vector<float>& values) {
-  while (array.count() > values.size()) array.removeAt(array.count() - 1);
+  for (uint32_t n = array.count(); n > 0; --n) array.removeAt(n - 1);
   for (uint32_t i = 0; i < values.size(); ++i) array.setReal(i, values[i]);
 }
 
