@@ -396,6 +396,7 @@ void PDFAnnot::setQuadPoints(const uft::Value& properties, bool create) {
   if (quads == nullptr) return;
   framed("PDFAnnot::setQuadPoints", [&] {
     const std::vector<float> values = floatsOf(*quads);
+    if (values.size() > kMaxQuadPointNumbers) quorrin::raiseRuntimeError(quorrin::kLimitExceeded);
     std::optional<Array> array = m_dictionary.getOptionalArray("QuadPoints");
     if (!array && !create) return;
     if (!array) array = m_dictionary.getOrCreateArray("QuadPoints");
@@ -428,6 +429,15 @@ void PDFAnnot::initCommonEntries(const uft::Value& properties, std::string_view 
   writeTitle(properties);
   writeCurrentDates();
   setColor(properties, true, false);
+}
+
+void PDFAnnot::writeDefaultColor(const uft::Value& properties, const std::array<float, 3>& rgb) {
+  if (findProperty(properties, kPropColor) != nullptr) return;
+  uft::Value colour = uft::Vector::create(0, 3);
+  for (float component : rgb) uft::Vector::append(colour, uft::Value::fromFloat(component));
+  uft::Value fallback = uft::Dict::create(1);
+  putProperty(fallback, kPropColor, colour);
+  setColor(fallback, true, false);
 }
 
 void PDFAnnot::setNormalAppearance(Reference form) {
