@@ -31,7 +31,7 @@ std::unique_ptr<PDFAnnot> objectOfKind(int32_t kind, const Dictionary& annotatio
 }  // namespace
 
 std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const Dictionary& annotation) {
-  return std::unique_ptr<PDFAnnot>(m_manager.document().guarded("PDFAnnotFactory::newAnnot", kFatal, static_cast<PDFAnnot*>(nullptr),
+  return std::unique_ptr<PDFAnnot>(m_manager.document().guarded("PDFAnnotFactory::newAnnot", kError, static_cast<PDFAnnot*>(nullptr),
                                       [&]() -> PDFAnnot* {
                                         const std::string_view subtype = annotation.get("Subtype").nameText();
                                         int32_t kind = -1;
@@ -45,7 +45,7 @@ std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const Dictionary& annotation
 
 std::unique_ptr<PDFAnnot> PDFAnnotFactory::newAnnot(const uft::Value& properties) {
   PDFDocument& document = m_manager.document();
-  return std::unique_ptr<PDFAnnot>(document.guarded("PDFAnnotFactory::newAnnot", kFatal, static_cast<PDFAnnot*>(nullptr),
+  return std::unique_ptr<PDFAnnot>(document.guarded("PDFAnnotFactory::newAnnot", kError, static_cast<PDFAnnot*>(nullptr),
                           [&]() -> PDFAnnot* {
     const uft::Value* kindValue = findProperty(properties, kPropSubtype);
     const int32_t kind = kindValue != nullptr && kindValue->isInt() ? kindValue->asInt() : kSubtypeText;

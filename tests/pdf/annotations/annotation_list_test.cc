@@ -76,8 +76,9 @@ TEST_F(AnnotationListTest, ListsTheFourKindsAndReportsABadSubtype) {
   ASSERT_EQ(listed.size(), 6u);
   const int32_t kinds[] = {kSubtypeText, kSubtypeText, kSubtypeText, kSubtypeInk, kSubtypeHighlight, kSubtypeHighlight};
   for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i]->getSubtye(), kinds[i]) << i;
+  // Reported as an error, not a fatal one: the document still renders.
   bool reported = false;
-  for (const std::string& error : opened.client->errors) reported |= error.find("F_PDF") == 0 && error.find("PDFAnnotFactory::newAnnot") != std::string::npos;
+  for (const std::string& error : opened.client->errors) reported |= error.find("E_PDF") == 0 && error.find("PDFAnnotFactory::newAnnot") != std::string::npos;
   for (const std::string& error : opened.listed()) reported |= error.find("PDFAnnotFactory::newAnnot") != std::string::npos;
   EXPECT_TRUE(reported);
   EXPECT_TRUE(manager.annotationsOfPage(1).empty());

@@ -215,14 +215,15 @@ public final class ChapterInteractionTest {
     }
 
     private static void checkAnnotations(NativeKelvaneEngine engine) throws Exception {
-        Check.isTrue(engine.native_hitTestForAnnotation(70, 10, 0) == null, "no annotations on a chapter");
-        Check.isTrue(engine.native_createAnnot(1, null) == null, "none made on a chapter");
+        // A chapter has no annotations: every annotation call is refused.
+        Check.raises(21, null, () -> engine.native_hitTestForAnnotation(70, 10, 0), "no annotations on a chapter");
+        Check.raises(21, null, () -> engine.native_createAnnot(1, null), "none made on a chapter");
         for (long junk : new long[] {0x12345678L, -8L, 1L}) {
             Annot forged = InteractionTest.withAddress(junk);
-            Check.isTrue(engine.native_getAnnotParams(forged) == null, "a junk address reads nothing");
-            Check.isTrue(engine.native_getAnnotParam(forged, 0) == null, "a junk address reads no parameter");
-            engine.native_setAnnotParam(forged, 0, "ignored");
-            engine.native_deleteAnnot(forged);
+            Check.raises(21, null, () -> engine.native_getAnnotParams(forged), "a junk address reads nothing");
+            Check.raises(21, null, () -> engine.native_getAnnotParam(forged, 0), "a junk address reads no parameter");
+            Check.raises(21, null, () -> engine.native_setAnnotParam(forged, 0, "ignored"), "a junk address sets nothing");
+            Check.raises(21, null, () -> engine.native_deleteAnnot(forged), "a junk address deletes nothing");
         }
     }
 }

@@ -318,7 +318,8 @@ public final class InteractionTest {
 
     /**
      * Annot addresses are used only while they name a live annotation of the
-     * open document; documents without annotations answer null.
+     * open document; any other is refused (POMAXEException 21), and so is
+     * every annotation call on a document without annotations.
      */
     private static void checkAnnotations(NativeKelvaneEngine engine, String pdf, String epub) throws Exception {
         engine.native_loadDocument(pdf);
@@ -337,27 +338,26 @@ public final class InteractionTest {
         Check.equal(1, (Integer) engine.native_getAnnotParam(note, 16).get(16), "the note's page");
         for (long junk : new long[] {0x12345678L, -8L, 1L}) {
             Annot forged = withAddress(junk);
-            Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParam(forged, 0), "junk address read");
-            Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParams(forged), "junk address read all");
-            engine.native_setAnnotParam(forged, 0, "ignored");
-            engine.native_deleteAnnot(forged);
+            Check.raises(21, null, () -> engine.native_getAnnotParam(forged, 0), "junk address read");
+            Check.raises(21, null, () -> engine.native_getAnnotParams(forged), "junk address read all");
+            Check.raises(21, null, () -> engine.native_setAnnotParam(forged, 0, "ignored"), "junk address set");
+            Check.raises(21, null, () -> engine.native_deleteAnnot(forged), "junk address deleted");
         }
         Check.isTrue(engine.native_hitTestForAnnotation(509, 309, 1) != null, "the note survives junk addresses");
         engine.native_deleteAnnot(note);
-        Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParam(note, 0), "a deleted note");
-        engine.native_setAnnotParam(note, 0, "ignored");
-        engine.native_deleteAnnot(note);
+        Check.raises(21, null, () -> engine.native_getAnnotParam(note, 0), "a deleted note");
+        Check.raises(21, null, () -> engine.native_setAnnotParam(note, 0, "ignored"), "a deleted note set");
+        Check.raises(21, null, () -> engine.native_deleteAnnot(note), "a deleted note deleted");
         Annot again = engine.native_createAnnot(1, properties);
         engine.native_loadDocument(pdf);
         engine.native_setupLayout(596, 842, 596, 842, 72, false);
-        Check.throwsType(NullPointerException.class, () -> engine.native_getAnnotParam(again, 0),
-                "an annotation of a closed document");
+        Check.raises(21, null, () -> engine.native_getAnnotParam(again, 0), "an annotation of a closed document");
 
         engine.native_loadDocument(epub);
         engine.native_setupLayout(596, 842, 596, 842, 72, false);
-        Check.isTrue(engine.native_hitTestForAnnotation(10, 10, 0) == null, "no annotations in a reflow document");
-        Check.isTrue(engine.native_createAnnot(0, properties) == null, "none made in a reflow document");
-        Check.isTrue(engine.native_getAnnotParams(note) == null, "nothing read in a reflow document");
+        Check.raises(21, null, () -> engine.native_hitTestForAnnotation(10, 10, 0), "no annotations in a reflow document");
+        Check.raises(21, null, () -> engine.native_createAnnot(0, properties), "none made in a reflow document");
+        Check.raises(21, null, () -> engine.native_getAnnotParams(note), "nothing read in a reflow document");
     }
 
     private static void checkLinks(NativeKelvaneEngine engine, File folder) {
