@@ -6,7 +6,8 @@ unreadable-chapter.epub, whose only chapter is not well-formed;
 nav-only.epub, an EPUB 3 package whose only contents list is its navigation
 document (nested lists, a heading without link, a page list);
 unlinked-ncx.epub, an EPUB 3 package with an NCX that the spine does not
-name."""
+name; utf16-package.epub, whose package document is UTF-16 with a
+byte-order mark but declares UTF-8."""
 import hashlib
 import zipfile
 
@@ -193,5 +194,13 @@ write("unlinked-ncx.epub", [
     ("OEBPS/text/chapter 1.xhtml", chapter(3), DEFLATED),
     ("OEBPS/text/ch2.xhtml", chapter(2), STORED),
     ("OEBPS/text/ch3.xhtml", chapter(4), DEFLATED),
+])
+write("utf16-package.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", ("\ufeff" + RTL_OPF.replace('<?xml version="1.0"?>', '<?xml version="1.0" encoding="UTF-8"?>')
+               .replace('<dc:identifier', '<dc:title>Zweite Stra\u00dfe</dc:title><dc:identifier'))
+     .encode("utf-16-le"), DEFLATED),
+    ("a.xhtml", chapter(1), DEFLATED),
 ])
 print(hashlib.sha1(FONT).hexdigest())
