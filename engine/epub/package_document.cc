@@ -166,6 +166,10 @@ dpdoc::TOCItem* PackageDocument::getTOCRoot() {
 
 int PackageDocument::chapterCount() const { return static_cast<int>(m_chapters.size()); }
 
+bool PackageDocument::isPrePaginated(int index) const {
+  return index >= 0 && index < chapterCount() && m_publication->spine()[index].prePaginated;
+}
+
 std::string PackageDocument::entryURL(const std::string& path) const {
   uft::Value value = uft::String::fromBytes(path.data(), path.size());
   return m_base + stringOf(uft::URL::percentEncode(value, false));

@@ -75,6 +75,8 @@ class PackageDocument final : public dpdoc::Document {
   // --- For the chapters, their clients, locations and iterators ---
   [[nodiscard]] bool isLoaded() const { return m_publication != nullptr; }
   [[nodiscard]] int chapterCount() const;
+  // True when the chapter is a fixed-layout page (false out of range).
+  [[nodiscard]] bool isPrePaginated(int index) const;
   // The chapter's document, opened on first need; null when no provider
   // takes its media type (reported once).
   [[nodiscard]] dpdoc::Document* chapter(int index);

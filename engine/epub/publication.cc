@@ -171,6 +171,11 @@ void Publication::readSpine(const mdom::Node& package, std::vector<std::string>*
   m_direction = attributeOf(spine, "page-progression-direction");
   const ManifestItem* pageMap = itemWithId(attributeOf(spine, "page-map"));
   if (pageMap != nullptr) m_pageMapPath = pageMap->path;
+  // The package's layout, which an item's own properties override.
+  bool prePaginated = false;
+  for (const mdom::Node& meta : childrenNamed(childNamed(package, "metadata"), "meta")) {
+    if (attributeOf(meta, "property") == "rendition:layout") prePaginated = hasToken(textOf(meta), "pre-paginated");
+  }
   for (const mdom::Node& element : childrenNamed(spine, "itemref")) {
     std::string idref = attributeOf(element, "idref");
     auto found = m_byId.find(idref);
@@ -178,7 +183,10 @@ void Publication::readSpine(const mdom::Node& package, std::vector<std::string>*
       problems->push_back("E_PKG_BAD_IDREF " + m_url + " itemref " + idref);
       continue;
     }
-    m_spine.push_back({found->second, attributeOf(element, "linear") != "no"});
+    const std::string properties = attributeOf(element, "properties");
+    const bool fixed = hasToken(properties, "rendition:layout-pre-paginated") ||
+                       (prePaginated && !hasToken(properties, "rendition:layout-reflowable"));
+    m_spine.push_back({found->second, attributeOf(element, "linear") != "no", fixed});
   }
 }
 

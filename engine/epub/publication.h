@@ -28,6 +28,9 @@ struct ManifestItem {
 struct SpineItem {
   size_t manifestIndex;
   bool linear;
+  // A fixed-layout page (rendition:layout pre-paginated, of the item or of
+  // the package).
+  bool prePaginated = false;
 };
 
 // What the package files of an archive say: META-INF/container.xml names

@@ -250,6 +250,8 @@ void PXFDocument::reportError(const std::string& error) {
   if (m_errors->addError(platformString(error)) && m_client != nullptr) m_client->reportDocumentEvent(0, 0);
 }
 
+void PXFDocument::report(const uft::Value& warning) { reportError(textOf(warning)); }
+
 void PXFDocument::setURL(const dp::String& url) {
   if (m_mainRequested) return;
   m_mainRequested = true;

@@ -12,6 +12,7 @@
 #include "arearender/renderer.h"
 #include "expansion/processor.h"
 #include "foundation/value.h"
+#include "layout/layout_context.h"
 #include "platform/document.h"
 #include "platform/error_list.h"
 #include "reflow/cfi_path.h"
@@ -51,6 +52,7 @@ class StreamReceiver;
 // alive; then the renderer's release destroys both. Nothing here throws.
 class PXFDocument final : public dpdoc::Document,
                           public xda::ProcessorOwner,
+                          public layout::ProblemReporter,
                           public mrend::RendererHost,
                           public LocationHost {
  public:
@@ -170,6 +172,8 @@ class PXFDocument final : public dpdoc::Document,
                            const uft::Value& contentType);
   // Adds the error string to the list; tells the client when it is new.
   void reportError(const std::string& error);
+  // layout::ProblemReporter: a warning of layout goes to the error list.
+  void report(const uft::Value& warning) override;
   // A stream for url when the document may read it, else null: its own
   // URL and its container's URLs through the client, data: decoded here.
   [[nodiscard]] dpio::Stream* openResource(const uft::Value& url);

@@ -375,6 +375,16 @@ TEST_F(PackageDocumentTest, RightToLeftWithoutNCX) {
   EXPECT_EQ(metadata("page-progression-direction"), "rtl");
 }
 
+// A package document in UTF-16 with a byte-order mark whose declaration
+// names UTF-8: the mark decides.
+TEST_F(PackageDocumentTest, PackageInUtf16FollowsItsByteOrderMark) {
+  open(fixture("utf16-package.epub"));
+  EXPECT_EQ(host->states, std::vector<int>{dpdoc::kLoadingDone});
+  EXPECT_EQ(host->errors, Strings{});
+  EXPECT_EQ(metadata("DC.title"), "Zweite Stra\u00dfe");
+  EXPECT_EQ(static_cast<PackageDocument*>(document)->chapterCount(), 1);
+}
+
 TEST_F(PackageDocumentTest, AcceptsTheTwoPackageTypesOnly) {
   TestHost host("");
   struct Case {

@@ -280,6 +280,20 @@ TEST(ReflowDocumentTest, LooseFileReadsItsPartitionAndNothingOutside) {
   }
 }
 
+// Warnings of layout reach the document's error list and its client.
+TEST(ReflowDocumentTest, LayoutWarningsReachTheDocument) {
+  DocumentClient client;
+  client.add("file:///book/c.xhtml", "application/xhtml+xml",
+             chapter("", "<p style='font-weight: heavy'>x</p><p style='font-weight: bold'>y</p>"));
+  DocumentRef document = open(client, "file:///book/c.xhtml");
+  ASSERT_EQ(client.states, std::vector<int>{dpdoc::kLoadingDone});
+  Screen screen(document.get());
+  ASSERT_NE(screen.renderer.get(), nullptr);
+  (void)screen.paint();
+  EXPECT_EQ(errorsOf(document.get()), std::vector<std::string>{"W_LYT_BAD_PROPERTY font-weight heavy"});
+  EXPECT_GT(client.errorListChanges, 0);
+}
+
 TEST(ReflowDocumentTest, ChapterNotWellFormedFailsWithCauseAndLine) {
   DocumentClient client;
   client.add("file:///b.xhtml", "application/xhtml+xml",

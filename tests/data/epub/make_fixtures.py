@@ -6,7 +6,9 @@ unreadable-chapter.epub, whose only chapter is not well-formed;
 nav-only.epub, an EPUB 3 package whose only contents list is its navigation
 document (nested lists, a heading without link, a page list);
 unlinked-ncx.epub, an EPUB 3 package with an NCX that the spine does not
-name."""
+name; utf16-package.epub, whose package document is UTF-16 with a
+byte-order mark but declares UTF-8; fixed-layout.epub, a pre-paginated
+book whose SVG page (1200 x 1600) is larger than a reader's view."""
 import hashlib
 import zipfile
 
@@ -193,5 +195,34 @@ write("unlinked-ncx.epub", [
     ("OEBPS/text/chapter 1.xhtml", chapter(3), DEFLATED),
     ("OEBPS/text/ch2.xhtml", chapter(2), STORED),
     ("OEBPS/text/ch3.xhtml", chapter(4), DEFLATED),
+])
+write("utf16-package.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", ("\ufeff" + RTL_OPF.replace('<?xml version="1.0"?>', '<?xml version="1.0" encoding="UTF-8"?>')
+               .replace('<dc:identifier', '<dc:title>Zweite Stra\u00dfe</dc:title><dc:identifier'))
+     .encode("utf-16-le"), DEFLATED),
+    ("a.xhtml", chapter(1), DEFLATED),
+])
+FXL_OPF = """<?xml version="1.0"?>
+<package xmlns="http://www.idpf.org/2007/opf" version="3.0" unique-identifier="id"
+         prefix="rendition: http://www.idpf.org/vocab/rendition/#">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/">
+    <dc:identifier id="id">urn:x:fxl</dc:identifier><dc:title>FXL</dc:title>
+    <meta property="rendition:layout">pre-paginated</meta>
+  </metadata>
+  <manifest><item id="p" href="page.svg" media-type="image/svg+xml"/></manifest>
+  <spine><itemref idref="p"/></spine>
+</package>"""
+FXL_PAGE = """<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="1600">
+  <rect x="0" y="0" width="1200" height="1600" fill="#ffe0e0"/>
+  <rect x="100" y="100" width="1000" height="600" fill="#2040c0"/>
+  <rect x="300" y="900" width="600" height="600" fill="#c02020"/>
+</svg>"""
+write("fixed-layout.epub", [
+    ("mimetype", "application/epub+zip", STORED),
+    ("META-INF/container.xml", CONTAINER.replace("OEBPS/content.opf", "p.opf"), DEFLATED),
+    ("p.opf", FXL_OPF, DEFLATED),
+    ("page.svg", FXL_PAGE, DEFLATED),
 ])
 print(hashlib.sha1(FONT).hexdigest())
