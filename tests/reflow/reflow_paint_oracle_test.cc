@@ -313,7 +313,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     EXPECT_EQ(a.off, 0) << "worst " << a.worst;
     ++count;
   }
-  EXPECT_EQ(count, 16);
+  EXPECT_EQ(count, 17);
 }
 
 #endif  // BOOKENGINE_CORPUS_DIR
