@@ -197,6 +197,10 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
        "<text x='15' y='70' font-size='40' fill='#ffff00' stroke='#008000' "
        "stroke-width='3'>Ab</text>"},
       {"transformed", "<g transform='translate(40 20) rotate(30)'><text x='0' y='0' font-size='24'>Turn</text></g>"},
+      // Every text element of the document is drawn, not only the first.
+      {"rows of text",
+       "<text x='10' y='30' font-size='20' fill='#c00000'>One</text><text x='10' y='60' font-size='20' "
+       "fill='#0000c0'>Two</text><g><text x='10' y='90' font-size='20' fill='#008000'>Three</text></g>"},
   };
   for (const SvgCase& c : cases) {
     SCOPED_TRACE(c.name);
