@@ -201,6 +201,11 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
       {"rows of text",
        "<text x='10' y='30' font-size='20' fill='#c00000'>One</text><text x='10' y='60' font-size='20' "
        "fill='#0000c0'>Two</text><g><text x='10' y='90' font-size='20' fill='#008000'>Three</text></g>"},
+      // A list of positions written with commas; the square face's advance
+      // is the font size, so these are the glyphs' own places.
+      {"positions with commas",
+       "<text x='10,30,50,70' y='40' font-size='20'>ABCD</text><text x='10, 30 ,50' y='80' "
+       "font-size='20'>EFG</text>"},
   };
   for (const SvgCase& c : cases) {
     SCOPED_TRACE(c.name);
