@@ -138,6 +138,12 @@ const SvgCase kShapes[] = {
      "<defs><mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='160' height='120'>"
      "<rect x='0' y='0' width='80' height='120' fill='#ffffff'/><rect x='80' y='0' width='80' height='120' "
      "fill='#808080'/></mask></defs><rect x='20' y='20' width='120' height='80' fill='#000080' mask='url(#m)'/>"},
+    // Translucent tiles keep their colours: half blue over white is
+    // 127,127,255, not a darker blue.
+    {"half-opaque pattern tiles",
+     "<defs><pattern id='p' width='20' height='20' patternUnits='userSpaceOnUse'><rect width='10' height='20' "
+     "fill='#0000ff' fill-opacity='0.5'/><rect x='10' width='10' height='20' fill='#c00000' opacity='0.25'/>"
+     "</pattern></defs><rect x='20' y='20' width='120' height='80' fill='url(#p)'/>"},
 };
 
 // `svg` drawn by rsvg-convert and painted as a reflow document (beside the
