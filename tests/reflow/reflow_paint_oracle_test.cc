@@ -146,6 +146,12 @@ const SvgCase kShapes[] = {
      "<defs><mask id='m' maskUnits='userSpaceOnUse' x='0' y='0' width='160' height='120'>"
      "<rect x='0' y='0' width='80' height='120' fill='#ffffff'/><rect x='80' y='0' width='80' height='120' "
      "fill='#808080'/></mask></defs><rect x='20' y='20' width='120' height='80' fill='#000080' mask='url(#m)'/>"},
+    // Translucent tiles keep their colours: half blue over white is
+    // 127,127,255, not a darker blue.
+    {"half-opaque pattern tiles",
+     "<defs><pattern id='p' width='20' height='20' patternUnits='userSpaceOnUse'><rect width='10' height='20' "
+     "fill='#0000ff' fill-opacity='0.5'/><rect x='10' width='10' height='20' fill='#c00000' opacity='0.25'/>"
+     "</pattern></defs><rect x='20' y='20' width='120' height='80' fill='url(#p)'/>"},
 };
 
 // `svg` drawn by rsvg-convert and painted as a reflow document (beside the
@@ -205,6 +211,15 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
        "<text x='15' y='70' font-size='40' fill='#ffff00' stroke='#008000' "
        "stroke-width='3'>Ab</text>"},
       {"transformed", "<g transform='translate(40 20) rotate(30)'><text x='0' y='0' font-size='24'>Turn</text></g>"},
+      // Every text element of the document is drawn, not only the first.
+      {"rows of text",
+       "<text x='10' y='30' font-size='20' fill='#c00000'>One</text><text x='10' y='60' font-size='20' "
+       "fill='#0000c0'>Two</text><g><text x='10' y='90' font-size='20' fill='#008000'>Three</text></g>"},
+      // A list of positions written with commas; the square face's advance
+      // is the font size, so these are the glyphs' own places.
+      {"positions with commas",
+       "<text x='10,30,50,70' y='40' font-size='20'>ABCD</text><text x='10, 30 ,50' y='80' "
+       "font-size='20'>EFG</text>"},
   };
   for (const SvgCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,7 +336,7 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     EXPECT_EQ(a.off, 0) << "worst " << a.worst;
     ++count;
   }
-  EXPECT_EQ(count, 16);
+  EXPECT_EQ(count, 17);
 }
 
 // The box of the pixels of one colour (within 8 a channel); empty when none.
