@@ -142,6 +142,8 @@ class PXFDocument final : public dpdoc::Document,
   // current pass is over.
   void requestNodeResource(const mdom::Node& node, const uft::Value& url) override;
   void openLink(const uft::Value& url, const uft::Value& target) override;
+  // Into the document's error list.
+  void reportWarning(const std::string& warning) override { reportError(warning); }
 
   // --- mrend::RendererHost ---
   void invalidate(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;

@@ -7,6 +7,11 @@ import java.io.File;
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.zip.CRC32;
+import java.util.zip.ZipEntry;
+import java.util.zip.ZipOutputStream;
 
 /**
  * Hostile and damaged documents, made here, through the natives: each load
@@ -15,16 +20,19 @@ import java.nio.file.Files;
  * generated files.
  */
 public final class HostileDocumentTest {
-    /** Runs the action on a thread of its own; a run past the limit fails the program. */
+    /**
+     * Runs the action on a thread of its own, with the stack of a main thread
+     * (8 MiB); a run past the limit fails the program.
+     */
     static void withinLimit(String what, int seconds, Runnable action) throws InterruptedException {
         Throwable[] thrown = new Throwable[1];
-        Thread worker = new Thread(() -> {
+        Thread worker = new Thread(null, () -> {
             try {
                 action.run();
             } catch (Throwable t) {
                 thrown[0] = t;
             }
-        });
+        }, what, 8L << 20);
         worker.setDaemon(true);
         worker.start();
         worker.join(seconds * 1000L);
@@ -109,13 +117,124 @@ public final class HostileDocumentTest {
         });
     }
 
+    static final String XHTML = "<html xmlns='http://www.w3.org/1999/xhtml'"
+            + " xmlns:svg='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>";
+
+    /** A chapter of the body, with the head. */
+    static String chapter(String head, String body) {
+        return "<?xml version='1.0' encoding='utf-8'?>" + XHTML + "<head><title>c</title>" + head + "</head><body>"
+                + body + "</body></html>";
+    }
+
+    /** The chapter that shows after the hostile one: a paragraph of dark text. */
+    static final String WELL_FORMED = chapter("", "<p style='font-size:40px'>Words that still show.</p>");
+
+    /**
+     * An EPUB package of the files (name, then text), the chapters (.xhtml, .svg)
+     * in the spine in the given order.
+     */
+    static byte[] epub(List<String[]> files) throws IOException {
+        StringBuilder manifest = new StringBuilder();
+        StringBuilder spine = new StringBuilder();
+        for (int i = 0; i < files.size(); i++) {
+            String name = files.get(i)[0];
+            String type = name.endsWith(".xhtml") ? "application/xhtml+xml"
+                    : name.endsWith(".svg") ? "image/svg+xml" : name.endsWith(".css") ? "text/css" : "text/plain";
+            manifest.append("<item id='f").append(i).append("' href='").append(name).append("' media-type='")
+                    .append(type).append("'/>");
+            if (!type.startsWith("text/")) spine.append("<itemref idref='f").append(i).append("'/>");
+        }
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        try (ZipOutputStream zip = new ZipOutputStream(bytes)) {
+            byte[] mimetype = "application/epub+zip".getBytes(StandardCharsets.US_ASCII);
+            ZipEntry first = new ZipEntry("mimetype");
+            first.setMethod(ZipEntry.STORED);
+            first.setSize(mimetype.length);
+            CRC32 crc = new CRC32();
+            crc.update(mimetype);
+            first.setCrc(crc.getValue());
+            zip.putNextEntry(first);
+            zip.write(mimetype);
+            List<String[]> all = new ArrayList<>(files);
+            all.add(new String[] {"META-INF/container.xml", "<?xml version='1.0'?><container version='1.0'"
+                    + " xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles><rootfile"
+                    + " full-path='content.opf' media-type='application/oebps-package+xml'/></rootfiles></container>"});
+            all.add(new String[] {"content.opf", "<?xml version='1.0'?><package xmlns='http://www.idpf.org/2007/opf'"
+                    + " version='2.0' unique-identifier='id'><metadata xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                    + "<dc:title>Hostile</dc:title><dc:identifier id='id'>x</dc:identifier><dc:language>en"
+                    + "</dc:language></metadata><manifest>" + manifest + "</manifest><spine>" + spine
+                    + "</spine></package>"});
+            for (String[] file : all) {
+                zip.putNextEntry(new ZipEntry(file[0]));
+                zip.write(file[1].getBytes(StandardCharsets.UTF_8));
+            }
+        }
+        return bytes.toByteArray();
+    }
+
+    /** A hostile book: its first chapter (and the files it links), then the well-formed one. */
+    record BookCase(String name, String... files) {}
+
+    static String repeat(String text, int times) { return text.repeat(times); }
+
+    static BookCase[] hostileBooks() {
+        StringBuilder bomb = new StringBuilder("<svg:svg width='100' height='100'><svg:defs>"
+                + "<svg:rect id='l0' width='1' height='1'/>");
+        for (int level = 1; level <= 10; level++) {
+            bomb.append("<svg:g id='l").append(level).append("'>")
+                    .append(repeat("<svg:use xlink:href='#l" + (level - 1) + "'/>", 10)).append("</svg:g>");
+        }
+        bomb.append("</svg:defs><svg:use xlink:href='#l10'/></svg:svg>");
+        return new BookCase[] {
+            new BookCase("a sheet that imports itself",
+                "a.xhtml", chapter("<link rel='stylesheet' href='a.css'/>", "<p>Imported.</p>"),
+                "a.css", "@import 'a.css'; p { color: #333 }"),
+            new BookCase("a sheet that imports itself twenty times",
+                "a.xhtml", chapter("<link rel='stylesheet' href='a.css'/>", "<p>Imported.</p>"),
+                "a.css", repeat("@import 'a.css';", 20) + " p { color: #333 }"),
+            new BookCase("a use of itself",
+                "a.xhtml", chapter("", "<svg:svg width='100' height='100'><svg:use id='u' xlink:href='#u'/>"
+                    + "</svg:svg>")),
+            new BookCase("a use of its ancestor",
+                "a.xhtml", chapter("", "<svg:svg width='100' height='100'><svg:g id='g'><svg:rect width='5'"
+                    + " height='5'/><svg:use x='5' xlink:href='#g'/></svg:g></svg:svg>")),
+            new BookCase("an SVG spine document whose use names its ancestor",
+                "a.svg", "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'"
+                    + " width='100' height='100'><g id='g'><rect width='5' height='5'/><use x='5'"
+                    + " xlink:href='#g'/></g></svg>"),
+            new BookCase("ten levels of ten uses", "a.xhtml", chapter("", bomb.toString())),
+        };
+    }
+
+    static void checkHostileBooks(NativeKelvaneEngine engine, File folder) throws Exception {
+        for (BookCase c : hostileBooks()) {
+            List<String[]> files = new ArrayList<>();
+            for (int i = 0; i < c.files().length; i += 2) files.add(new String[] {c.files()[i], c.files()[i + 1]});
+            files.add(new String[] {"z.xhtml", WELL_FORMED});
+            String url = save(folder, "book.epub", epub(files));
+            withinLimit(c.name(), 60, () -> {
+                engine.native_loadDocument(url);
+                engine.native_setupLayout(300, 400, 300, 400, 96, "", 12, 0xFFFFFFFF, 0, 0, 0, 0, false);
+                int pages = engine.native_getPageCount();
+                Check.isTrue(pages >= 2, c.name() + ": pages of both chapters, " + pages);
+                int[] first = engine.native_renderPage(0, 0).pixels;
+                Check.isTrue(first.length == 300 * 400, c.name() + ": first page painted");
+                int[] last = engine.native_renderPage(pages - 1, 0).pixels;
+                Check.isTrue(ReflowTest.countNear(last, 0x000000) > 100, c.name() + ": the last chapter's words");
+                engine.native_closeDocument();
+            });
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         System.loadLibrary("bookengine");
         File folder = new File(args[0]);
         folder.mkdirs();
-        NativeKelvaneEngine engine = new NativeKelvaneEngine();
+        NativeKelvaneEngine engine = new ReflowTest.FolderAssets(ReflowTest.faces(new File(args[1]), new File(args[2])));
         engine.native_initEngine("HostileDocumentTest", "1.0");
+        engine.native_enableEpubFormat();
         checkPageTrees(engine, folder);
+        checkHostileBooks(engine, folder);
         engine.native_closeEngine();
         Check.done("HostileDocumentTest");
     }
