@@ -150,7 +150,8 @@ stage_valgrind() {
 
 # The library applications load (no sanitizer, optimised), driven by the
 # README's render command: a file it cannot open gives the engine's
-# exception code and status 1, an image gives a PNG of the requested size.
+# exception code and status 1, an image gives a PNG of the requested size
+# that shows the picture.
 stage_release() {
   if ! "$root/scripts/build-release.sh"; then
     record release 0 1
@@ -166,15 +167,16 @@ stage_release() {
     failed=$((failed + 1))
   fi
   # One image of the shared corpus, when it is there: the PNG has the
-  # requested size.
+  # requested size and shows the picture as Pillow draws it
+  # (scripts/render_check.py), so that a blank page of the right size fails.
   local image="$root/../shared/corpus/images/jpeg/testorig.jpg" png="$root/build/render-check.png"
   if [ -f "$image" ]; then
     rm -f "$png"
     if "$root/scripts/render.sh" "$image" "$png" 1 320 240 &&
-        [ "$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8]==b"\x89PNG\r\n\x1a\n" else "-")' "$png")" = 320x240 ]; then
+        /usr/bin/python3 "$root/scripts/render_check.py" "$png" "$image" 320 240; then
       ok=$((ok + 1))
     else
-      echo "release: render of $image did not give a 320 x 240 PNG"
+      echo "release: render of $image did not give a 320 x 240 PNG of the picture"
       failures+=("release: render of an image")
       failed=$((failed + 1))
     fi
