@@ -320,7 +320,14 @@ bool damage(Damage damage, int32_t width, int32_t height, std::vector<uint8_t>& 
       std::fill(rgb.begin(), rgb.end(), uint8_t(255));
       return true;
     case Damage::kMissingLine: {
-      const std::vector<Band> bands = inkedBands(page);
+      // The middle one of the bands that hold a line's share of the ink at
+      // least (a quarter of the mean), not a stray dot between lines.
+      std::vector<Band> bands = inkedBands(page);
+      size_t ink = 0;
+      for (const Band& b : bands) ink += b.ink;
+      const size_t least = bands.empty() ? 0 : ink / bands.size() / 4;
+      bands.erase(std::remove_if(bands.begin(), bands.end(), [least](const Band& b) { return b.ink < least; }),
+                  bands.end());
       return bands.size() >= 2 && whiten(bands[bands.size() / 2], width, rgb);
     }
     case Damage::kBlackInk:
@@ -336,6 +343,22 @@ bool damage(Damage damage, int32_t width, int32_t height, std::vector<uint8_t>& 
     }
   }
   return false;
+}
+
+DamageVerdicts damageVerdicts(const PageView& engine, const PageView& reference, const PageLimits& limits,
+                              PixelBox region) {
+  DamageVerdicts verdicts;
+  const size_t bytes = size_t(engine.width) * size_t(engine.height) * 3;
+  for (const Damage d : kDamages) {
+    std::vector<uint8_t> damaged(engine.rgb, engine.rgb + bytes);
+    if (!damage(d, engine.width, engine.height, damaged)) continue;
+    const std::string past =
+        pastLimits(comparePages({engine.width, engine.height, damaged.data()}, reference, region), limits);
+    if (past.empty()) verdicts.passing.emplace_back(damageName(d));
+    verdicts.text += std::string(verdicts.text.empty() ? "" : "; ") + damageName(d) + ": " +
+                     (past.empty() ? "passes" : past);
+  }
+  return verdicts;
 }
 
 }  // namespace pagecompare

@@ -116,4 +116,15 @@ inline constexpr Damage kDamages[] = {Damage::kBlankPage, Damage::kMissingLine, 
 const char* damageName(Damage damage);
 bool damage(Damage damage, int32_t width, int32_t height, std::vector<uint8_t>& rgb);
 
+// Every damage that changes `engine`, applied to a copy beside `reference`:
+// the names of those whose copy still lies within `limits` (none, when the
+// limits are strict enough), and each one's verdict for the log
+// ("blank page: missing 1.0000 > 0.0200, ...; black ink: ...").
+struct DamageVerdicts {
+  std::vector<std::string> passing;
+  std::string text;
+};
+DamageVerdicts damageVerdicts(const PageView& engine, const PageView& reference, const PageLimits& limits,
+                              PixelBox region = {});
+
 }  // namespace pagecompare

@@ -64,14 +64,11 @@ TEST(PageComparisonTest, ThePagePassesAndEachDamagedCopyFails) {
   EXPECT_EQ(pastLimits(score, {}), "") << score.text();
   EXPECT_GT(score.engineInk, 0.05);
   EXPECT_NEAR(score.engineInk, score.referenceInk, 0.01);
-  for (const Damage d : kDamages) {
-    SCOPED_TRACE(damageName(d));
-    Page damaged = engine;
-    ASSERT_TRUE(damage(d, kWidth, kHeight, damaged.rgb));
-    const PageScore s = comparePages(damaged.view(), reference.view());
-    EXPECT_NE(pastLimits(s, {}), "") << s.text();
-    std::printf("%-14s %s\n", damageName(d), s.text().c_str());
-  }
+  const DamageVerdicts damaged = damageVerdicts(engine.view(), reference.view(), {});
+  EXPECT_EQ(damaged.passing, std::vector<std::string>{}) << damaged.text;
+  // Each damage changes this page.
+  EXPECT_EQ(std::count(damaged.text.begin(), damaged.text.end(), ';'), std::size(kDamages) - 1) << damaged.text;
+  std::printf("%s\n", damaged.text.c_str());
 }
 
 // The picture's region measured on its own: its two halves swapped keep

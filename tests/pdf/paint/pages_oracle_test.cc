@@ -256,16 +256,9 @@ void checkPage(const std::string& name, int dpi, const Image& ours, const Image&
                const pagecompare::PixelBox& region, const PageLimits& limits) {
   const pagecompare::PageScore score = pagecompare::comparePages(view(ours), view(closer), region);
   if (expectAsListed(name, dpi, score, pagecompare::pastLimits(score, limits)) || dpi != 72) return;
-  std::string damages;
-  for (const pagecompare::Damage d : pagecompare::kDamages) {
-    Image damaged = ours;
-    if (!pagecompare::damage(d, damaged.width, damaged.height, damaged.rgb)) continue;
-    const std::string failed =
-        pagecompare::pastLimits(pagecompare::comparePages(view(damaged), view(closer), region), limits);
-    EXPECT_NE(failed, "") << pagecompare::damageName(d) << " passes";
-    damages += std::string("; ") + pagecompare::damageName(d) + ": " + failed;
-  }
-  std::printf("%-40s %3d dpi damaged%s\n", name.c_str(), dpi, damages.c_str());
+  const pagecompare::DamageVerdicts damaged = pagecompare::damageVerdicts(view(ours), view(closer), limits, region);
+  EXPECT_EQ(damaged.passing, std::vector<std::string>{}) << damaged.text;
+  std::printf("%-40s %3d dpi damaged: %s\n", name.c_str(), dpi, damaged.text.c_str());
 }
 
 void PagesOracleTest::compare(const PageSet& set, const std::string& folder, const std::vector<std::string>& names) {
