@@ -12,9 +12,10 @@
 #   release     the plain build of libbookengine.so for applications and the
 #               render command (scripts/render.sh) run with it
 # A stage whose build fails counts as one failure. The last two lines are the
-# per-stage counts and the total "N passed, N failed", after a line naming
-# each failure (so that the tail of a CI log says what failed); the exit status is 0
-# only when nothing failed.
+# per-stage counts and the total "N passed, M failed, K skipped", after a
+# line naming each failure (so that the tail of a CI log says what failed);
+# a test that skips itself (a missing oracle, say) counts as skipped, never
+# as passed. The exit status is 0 only when nothing failed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -23,33 +24,39 @@ jobs=$(nproc)
 stages=()
 total_passed=0
 total_failed=0
+total_skipped=0
 failures=()
 
-# record NAME PASSED FAILED
+# record NAME PASSED FAILED [SKIPPED]
 record() {
-  stages+=("$1 $2 passed, $3 failed")
+  local skipped=${4:-0}
+  stages+=("$1 $2 passed, $3 failed, $skipped skipped")
   total_passed=$((total_passed + $2))
   total_failed=$((total_failed + $3))
+  total_skipped=$((total_skipped + skipped))
 }
 
-# Runs ctest in a build folder and records its counts.
+# Runs ctest in a build folder and records its counts. ctest counts a
+# skipped test among the passed ones and lists it under "did not run".
 run_ctest() {
   local name=$1 build=$2 log
   log=$(mktemp)
   ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$log"
-  local line total failed
+  local line total failed skipped
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   mapfile -t -O "${#failures[@]}" failures < <(
     sed -n '/The following tests FAILED:/,$p' "$log" | sed -nE "s/^[[:space:]]+[0-9]+ - (.*)/$name: \1/p")
-  rm -f "$log"
   if [ -z "$line" ]; then
+    rm -f "$log"
     failures+=("$name: no test ran")
     record "$name" 0 1
     return
   fi
   failed=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
   total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  record "$name" $((total - failed)) "$failed"
+  skipped=$(sed -n '/The following tests did not run:/,/^$/p' "$log" | grep -cE '^[[:space:]]+[0-9]+ - ')
+  rm -f "$log"
+  record "$name" $((total - failed - skipped)) "$failed" "$skipped"
 }
 
 # One clang build serves the sanitizer tests and the fuzz targets: every
@@ -143,7 +150,8 @@ stage_valgrind() {
 
 # The library applications load (no sanitizer, optimised), driven by the
 # README's render command: a file it cannot open gives the engine's
-# exception code and status 1, an image gives a PNG of the requested size.
+# exception code and status 1, an image gives a PNG of the requested size
+# that shows the picture.
 stage_release() {
   if ! "$root/scripts/build-release.sh"; then
     record release 0 1
@@ -159,15 +167,16 @@ stage_release() {
     failed=$((failed + 1))
   fi
   # One image of the shared corpus, when it is there: the PNG has the
-  # requested size.
+  # requested size and shows the picture as Pillow draws it
+  # (scripts/render_check.py), so that a blank page of the right size fails.
   local image="$root/../shared/corpus/images/jpeg/testorig.jpg" png="$root/build/render-check.png"
   if [ -f "$image" ]; then
     rm -f "$png"
     if "$root/scripts/render.sh" "$image" "$png" 1 320 240 &&
-        [ "$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8]==b"\x89PNG\r\n\x1a\n" else "-")' "$png")" = 320x240 ]; then
+        /usr/bin/python3 "$root/scripts/render_check.py" "$png" "$image" 320 240; then
       ok=$((ok + 1))
     else
-      echo "release: render of $image did not give a 320 x 240 PNG"
+      echo "release: render of $image did not give a 320 x 240 PNG of the picture"
       failures+=("release: render of an image")
       failed=$((failed + 1))
     fi
@@ -211,5 +220,5 @@ for s in "${stages[@]}"; do summary+=" [$s]"; done
 echo
 echo "stage times: ${timings[*]}"
 echo "$summary"
-echo "$total_passed passed, $total_failed failed"
+echo "$total_passed passed, $total_failed failed, $total_skipped skipped"
 ((total_failed == 0))

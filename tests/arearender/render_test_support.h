@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../page_comparison.h"
 #include "../test_io.h"
 #include "arearender/renderer.h"
 #include "foundation/string.h"
@@ -121,6 +122,20 @@ inline Agreement compare(const Picture& a, const Picture& b, int tolerance) {
   }
   r.iou = either == 0 ? 1.0 : double(both) / double(either);
   return r;
+}
+
+// Expects `got` to be an oracle's `want` within `limits` of the page
+// comparison (tests/page_comparison.h: the ink missing or extra, and its
+// colour), and each damage a reader would see (blank, a line missing, ink
+// black or of other colours) to fail; prints the scores.
+inline void expectSamePage(const std::string& name, const Picture& got, const Picture& want,
+                           const pagecompare::PageLimits& limits = {}) {
+  const pagecompare::PageView ours{got.w, got.h, got.rgb.data()}, theirs{want.w, want.h, want.rgb.data()};
+  const pagecompare::PageScore score = pagecompare::comparePages(ours, theirs);
+  EXPECT_EQ(pagecompare::pastLimits(score, limits), "") << score.text();
+  const pagecompare::DamageVerdicts damaged = pagecompare::damageVerdicts(ours, theirs, limits);
+  EXPECT_EQ(damaged.passing, std::vector<std::string>{}) << damaged.text;
+  std::printf("%-40s %s\n%-40s damaged: %s\n", name.c_str(), score.text().c_str(), "", damaged.text.c_str());
 }
 
 #ifdef BOOKENGINE_CORPUS_DIR

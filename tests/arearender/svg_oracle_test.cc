@@ -73,10 +73,12 @@ TEST(SvgOracleTest, ExpandedShapesAgreeWithRsvg) {
     std::vector<std::string> errors;
     const test::Picture got = test::paint(book.splicedRoot(), kWidth, kHeight, 1, &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    const test::Agreement a = test::compare(got, test::overWhite(rgba, kWidth, kHeight), 40);
+    const test::Picture want = test::overWhite(rgba, kWidth, kHeight);
+    const test::Agreement a = test::compare(got, want, 40);
     EXPECT_GE(a.iou, c.minimumIou);
     // Edge pixels may differ; a wrong colour or a missing part would not.
     EXPECT_LE(a.off, 40) << "worst " << a.worst;
+    test::expectSamePage(c.name, got, want);
     RecordProperty(std::string("iou ") + c.name, std::to_string(a.iou));
   }
 }

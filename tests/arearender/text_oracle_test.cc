@@ -65,8 +65,11 @@ TEST(TextOracleTest, AhemTextAgreesWithRsvg) {
     std::vector<std::string> errors;
     const test::Picture got = test::paint(document.root(), w, h, 0, &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    const test::Agreement a = test::compare(got, test::overWhite(rgba, w, h), 40);
+    const test::Picture want = test::overWhite(rgba, w, h);
+    const test::Agreement a = test::compare(got, want, 40);
     EXPECT_GE(a.iou, c.minimumIou) << "off " << a.off << " worst " << a.worst;
+    // The ink's colour too: text painted black where it should be red fails.
+    test::expectSamePage(c.name, got, want);
   }
 }
 

@@ -155,13 +155,15 @@ const SvgCase kShapes[] = {
 };
 
 // `svg` drawn by rsvg-convert and painted as a reflow document (beside the
-// square face when one is given), compared; no ink when either failed.
+// square face when one is given), compared: the page comparison must hold
+// and fail each damaged copy; no ink when either failed.
 struct SvgComparison {
   mrend::test::Agreement agreement;
   int32_t ink = 0;
 };
 
-SvgComparison againstRsvg(const std::string& python, const std::string& svg, const std::string& face) {
+SvgComparison againstRsvg(const std::string& name, const std::string& python, const std::string& svg,
+                          const std::string& face) {
   SvgComparison r;
   const std::vector<uint8_t> rgba = quorrin::imaging::renderSvgRgba(python, svg, kWidth, kHeight);
   EXPECT_FALSE(rgba.empty());
@@ -172,7 +174,9 @@ SvgComparison againstRsvg(const std::string& python, const std::string& svg, con
   std::vector<std::string> errors;
   const mrend::test::Picture got = painted(client, "file:///book/s.svg", "image/svg+xml", kWidth, kHeight, &errors);
   EXPECT_TRUE(errors.empty()) << errors.front();
-  r.agreement = mrend::test::compare(got, mrend::test::overWhite(rgba, kWidth, kHeight), 40);
+  const mrend::test::Picture want = mrend::test::overWhite(rgba, kWidth, kHeight);
+  r.agreement = mrend::test::compare(got, want, 40);
+  mrend::test::expectSamePage(name, got, want);
   r.ink = inkedPixels(got);
   return r;
 }
@@ -183,7 +187,7 @@ TEST(ReflowPaintOracleTest, SvgShapesAgreeWithRsvg) {
   if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
   for (const SvgCase& c : kShapes) {
     SCOPED_TRACE(c.name);
-    const SvgComparison r = againstRsvg(python, svgDocument(c.body), "");
+    const SvgComparison r = againstRsvg(c.name, python, svgDocument(c.body), "");
     EXPECT_GT(r.ink, 1000);
     EXPECT_GE(r.agreement.iou, 0.97);
     // Edge pixels may differ; a wrong colour or a missing part would not.
@@ -223,7 +227,7 @@ TEST(ReflowPaintOracleTest, SvgTextAgreesWithRsvg) {
   };
   for (const SvgCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const SvgComparison r = againstRsvg(python,
+    const SvgComparison r = againstRsvg(c.name, python,
                                         svgDocument("<style type='text/css'>@font-face { font-family: Ahem; src: "
                                                     "url(Ahem.ttf) } text { font-family: Ahem }</style>" +
                                                     std::string(c.body)),
@@ -276,6 +280,7 @@ TEST(ReflowPaintOracleTest, CorpusSvgPagesAgreeWithRsvg) {
     EXPECT_GT(inkedPixels(got), 10000);
     EXPECT_GE(a.iou, 0.97);
     EXPECT_LE(a.off, page.edgePixels) << "worst " << a.worst;
+    mrend::test::expectSamePage(page.entry, got, want);
   }
 }
 
@@ -334,6 +339,12 @@ TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
     // Flat colours, the backdrop's white among them, are the same pixel for
     // pixel.
     EXPECT_EQ(a.off, 0) << "worst " << a.worst;
+    // Where only the ink is compared (edges smoothed unlike chromium's),
+    // a sixth of the ink's pixels differ in colour at the edges; text of
+    // another colour differs everywhere.
+    const pagecompare::PageLimits limits =
+        tolerance < 255 ? pagecompare::PageLimits{} : pagecompare::PageLimits{0.02, 0.02, 0.5, 0.5, 0.25, 0.25};
+    mrend::test::expectSamePage(name, got, chromium, limits);
     ++count;
   }
   EXPECT_EQ(count, 17);

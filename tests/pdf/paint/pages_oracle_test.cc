@@ -1,17 +1,20 @@
 // Test pages painted here and by two independent renderers (poppler's
-// pdftoppm and mupdf's mutool draw) at 72 and 150 dpi: the share of pixels
-// whose channels all lie within a tolerance of each oracle's. The pages are
-// those of vector_pages.py, shading_pages.py, image_pages.py and
-// text_pages.py and, when the corpus is there, its image, shading and text
-// files. Anti-aliasing differs between the three at every edge and image
-// resampling inside images, so the tolerance is loose and the share below
-// 1. The two oracles disagree about CMYK:
+// pdftoppm and mupdf's mutool draw) at 72 and 150 dpi, compared as a
+// reader sees them (tests/page_comparison.h): all of the oracle's ink
+// there, on the page and in every tile, no ink it lacks, in its colours.
+// The pages are those of vector_pages.py, shading_pages.py,
+// image_pages.py and text_pages.py and, when the corpus is there, its
+// image, shading and text files. The two oracles disagree about CMYK:
 // pdftoppm converts it plainly (R = 1 - min(1, C + K)), mutool and this
 // engine with the weighted conversion; mutool paints no Background of a
 // shading pattern; pdftoppm leaves out an alpha soft mask that covers an
-// image and paints knockout groups as plain ones; so each page must come
-// close to one oracle and fairly close to the other. With BOOKENGINE_KEEP_PAGES set, the pages and every
-// rendering stay in the folder the test prints.
+// image and paints knockout groups as plain ones; so each page must keep
+// strict limits beside one oracle and loose ones beside the other. At 72
+// dpi each page is damaged as a reader would see it (blank, a line
+// missing, black or other colours, a region blanked) and each damaged copy
+// must fail. Pages that differ today are listed with the measure they
+// fail by. With BOOKENGINE_KEEP_PAGES set, the pages and every rendering
+// stay in the folder the test prints.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "../../page_comparison.h"
 #include "../../test_io.h"
 #include "../../textlayout/resource_folder.h"
 #include "../store/corpus_files.h"
@@ -36,40 +40,52 @@
 namespace quorrin::pdf::render {
 namespace {
 
-// Channels within this of the oracle's count as agreeing.
-constexpr int kTolerance = 40;
+using pagecompare::PageLimits;
 
-// A set of pages and the share of agreeing pixels each page must reach with
-// the closer oracle and with the other; where the ink is a small part of
-// the page, the share of its inked pixels that must agree with the closer
-// oracle too (0: not measured).
+// A set of pages and the limits of the page comparison (page_comparison.h)
+// each page must keep beside the closer oracle and beside the other; pages
+// of images are compared in the region of the oracle's picture as well.
 struct PageSet {
   const char* name;
-  double closerShare;
-  double otherShare;
-  double closerInkShare = 0;
+  PageLimits closer;
+  PageLimits other;
+  bool imageRegion = false;
 };
-constexpr PageSet kVectorPages{"vector_pages.py", 0.97, 0.80};
-constexpr PageSet kShadingPages{"shading_pages.py", 0.97, 0.80};
-constexpr PageSet kImagePages{"image_pages.py", 0.82, 0.78};
-constexpr PageSet kCorpusImages{"corpus", 0.94, 0.92};
-constexpr PageSet kCorpusShadings{"corpus", 0.97, 0.95};
-constexpr PageSet kCorpusText{"corpus text", 0.97, 0.95};
-// The edges of stroked glyphs differ most between the three (their strokes'
-// coverage at 1.5 pixels); mutool clips by Type 3 glyphs shown in a
-// clipping mode where pdftoppm and this engine paint them, and pdftoppm
-// shows an Invisible annotation's appearance.
-constexpr PageSet kTextPages{"text_pages.py", 0.95, 0.80};
+// The limits a page of text keeps beside its closer oracle: a word
+// missing or added fails in its tile.
+constexpr PageLimits kStrict{};
+// Shapes and shadings: the three place the edges of shapes, of shadings'
+// extensions and of pictures up to two pixels apart, which leaves much of
+// a tile along an edge to one side; a missing word still empties its
+// tile.
+constexpr PageLimits kShapeStrict{0.03, 0.03, 0.7, 0.7, 0.05, 0.05};
+// Pictures are resampled differently by each of the three, which moves
+// the colours of the samples' edges; most of the picture's region must
+// agree as well.
+constexpr PageLimits kImageStrict{0.03, 0.03, 0.7, 0.7, 0.05, 0.05, 0.85};
+// The oracles disagree with each other (CMYK, soft masks, Type 3 clips,
+// faces of fonts not embedded, mutool's clips by Type 3 glyphs shown in
+// a clipping mode): beside the farther one only a page that lost much of
+// its ink, or drew much it lacks, fails.
+constexpr PageLimits kLoose{0.30, 0.30, 1, 1, 1, 1};
+constexpr PageSet kVectorPages{"vector_pages.py", kShapeStrict, kLoose};
+constexpr PageSet kShadingPages{"shading_pages.py", kShapeStrict, kLoose};
+constexpr PageSet kImagePages{"image_pages.py", kImageStrict, kLoose, true};
+constexpr PageSet kCorpusImages{"corpus", kImageStrict, kLoose, true};
+constexpr PageSet kCorpusShadings{"corpus", kShapeStrict, kLoose};
+constexpr PageSet kCorpusText{"corpus text", kStrict, kLoose};
+constexpr PageSet kTextPages{"text_pages.py", kStrict, kLoose};
 // Text in CJK fonts the files do not embed, drawn here with the Noto Sans
 // CJK faces. pdftoppm takes the same faces from the host and places the
 // page a pixel higher; mutool its own (a serif face for Mincho fonts, Latin
-// glyphs for a Shift-JIS CMap), so only the closer oracle's ink must agree.
-// The text is a thousandth of the page: the ink share is what tells.
-constexpr PageSet kCorpusCjkFallback{"corpus CJK fallback", 0.97, 0.90, 0.70};
-// A corpus page counts as agreeing with pdftoppm from this share on.
-constexpr double kAgreeingPage = 0.97;
+// glyphs for a Shift-JIS CMap), so it is not compared.
+constexpr PageSet kCorpusCjkFallback{"corpus CJK fallback", kStrict, {1, 1, 1, 1, 1, 1}};
 // pdftoppm leaves the alpha soft mask of this file out: mutool must agree.
-constexpr PageSet kCorpusSoftMask{"corpus", 0.98, 0.25};
+constexpr PageSet kCorpusSoftMask{"corpus", kImageStrict, {1, 1, 1, 1, 1, 1}, true};
+// Every corpus page beside pdftoppm alone at 72 dpi: the limits of shapes
+// and pictures, a little looser for the pages of scanned text, whose
+// strokes each decoder thins and thickens its own way.
+constexpr PageLimits kCorpusPage{0.04, 0.04, 0.7, 0.7, 0.08, 0.08};
 
 using Image = quorrin::pdf::testing::RgbImage;
 using quorrin::pdf::testing::readPpm;
@@ -153,54 +169,96 @@ class PagesOracleTest : public store::testing::StoreTestBase {
   std::string m_folder;
 };
 
-// Whether every channel of the two colours lies within the tolerance.
-bool closeColours(const uint8_t* ours, const uint8_t* theirs) {
-  for (size_t k = 0; k < 3; ++k) {
-    if (std::abs(ours[k] - theirs[k]) > kTolerance) return false;
+pagecompare::PageView view(const Image& image) { return {image.width, image.height, image.rgb.data()}; }
+
+// A page that differs from its closer oracle today, with the measure past
+// its limit as it stands. The page must go on differing: when it comes
+// within the limits (or the measure moves), the entry fails and goes.
+struct KnownDifference {
+  const char* page;  // the file's name without ".pdf"
+  int dpi;
+  const char* measure;  // as pastLimits names it: "missing", "tile extra", "off", ...
+  double observed;
+  const char* why;
+};
+const KnownDifference kKnownDifferences[] = {
+    // Pictures of a few samples shown larger than their samples: both
+    // oracles paint each sample as a block (the pictures do not ask for
+    // Interpolate), the engine smooths between samples.
+    {"image-masks", 150, "extra", 0.0771, "upscaled image masks smoothed"},
+    {"masks", 150, "tile extra", 1.0, "upscaled masks smoothed"},
+    {"inline", 72, "extra", 0.0842, "upscaled inline pictures smoothed"},
+    // The green quarter of the page: the engine paints a dark bar there
+    // that mutool does not (pdftoppm leaves the soft masks out).
+    {"soft-masks", 72, "off", 0.0700, "a dark bar over the green quarter"},
+    {"soft-masks", 150, "off", 0.0674, "a dark bar over the green quarter"},
+    // The frame around the page is a hairline: pdftoppm draws it one black
+    // pixel wide, mutool one light grey pixel, the engine two grey pixels;
+    // the page's text is a tenth of its ink.
+    {"cjk-vertical", 72, "off", 0.4770, "the hairline frame drawn two grey pixels wide"},
+    {"cjk-vertical", 150, "off", 0.2756, "the hairline frame drawn two grey pixels wide"},
+    // Every corpus page beside pdftoppm (EveryCorpusPagePaints):
+    // the region of the refinement (TPGRON) at the top and the drop at the
+    // foot of the page are not drawn.
+    {"jbig2/pdfjs-bitmap-refine-template1-tpgron.pdf page 1", 72, "missing", 0.5707, "a refinement region not drawn"},
+    // pdftoppm draws ink, highlight, squiggly and strike-out annotations
+    // that have no appearance stream; the engine draws only appearances.
+    {"pdf/annot-ink-no-appearance.pdf page 1", 72, "missing", 0.3803, "pdftoppm draws annotations without appearance"},
+    {"pdf/annot-many-kinds-2.pdf page 1", 72, "tile missing", 1.0, "pdftoppm draws annotations without appearance"},
+    // pdftoppm's own rules: the hairline frame (above), the soft masks it
+    // leaves out, the OpenType glyphs it draws bolder (mutool agrees with
+    // the engine), the highlight it draws from crossed quad points in black
+    // where the engine paints the annotation's yellow appearance.
+    {"pdf/cjk-vertical.pdf page 1", 72, "off", 0.4770, "the hairline frame drawn two grey pixels wide"},
+    {"pdf/cjk-vertical.pdf page 2", 72, "off", 0.6649, "the hairline frame drawn two grey pixels wide"},
+    {"pdf/cjk-vertical.pdf page 3", 72, "off", 0.6649, "the hairline frame drawn two grey pixels wide"},
+    {"pdf/font-opentype-embedded.pdf page 1", 72, "tile extra", 1.0, "pdftoppm draws the glyphs thinner"},
+    {"pdf/img-jpx-smaskindata.pdf page 1", 72, "off", 0.3486, "pdftoppm leaves the soft mask out"},
+    {"pdf/pdf20-utf8-string-annotation.pdf page 1", 72, "off", 0.9994, "pdftoppm draws the highlight from its quads"},
+    {"pdf/transp-smask-alpha-bc.pdf page 1", 72, "missing", 0.8538, "pdftoppm leaves the soft mask out"},
+};
+
+const KnownDifference* knownDifference(const std::string& page, int dpi) {
+  for (const KnownDifference& k : kKnownDifferences) {
+    if (page == k.page && dpi == k.dpi) return &k;
   }
+  return nullptr;
+}
+
+double measure(const pagecompare::PageScore& score, const std::string& name) {
+  if (name == "missing") return score.missingInk;
+  if (name == "extra") return score.extraInk;
+  if (name == "tile missing") return score.tileMissing;
+  if (name == "tile extra") return score.tileExtra;
+  if (name == "off") return score.off;
+  return score.colourOff;
+}
+
+// Expects the page named `page` at `dpi`, past its limits by `past`, to be
+// as the list says: within the limits when not listed, differing as listed
+// when it is. Returns whether it is listed.
+bool expectAsListed(const std::string& page, int dpi, const pagecompare::PageScore& score, const std::string& past) {
+  const KnownDifference* known = knownDifference(page, dpi);
+  if (known == nullptr) {
+    EXPECT_EQ(past, "") << page << ": " << score.text();
+    return false;
+  }
+  EXPECT_NE(past, "") << page << " is listed as differing (" << known->why << ") but is within the limits: "
+                      << score.text();
+  EXPECT_NEAR(measure(score, known->measure), known->observed, 0.05) << page << ": " << score.text();
   return true;
 }
 
-double agreeingShare(const Image& ours, const Image& theirs) {
-  if (ours.width != theirs.width || ours.height != theirs.height) return 0;
-  size_t agreeing = 0;
-  const size_t pixels = ours.rgb.size() / 3;
-  for (size_t i = 0; i < pixels; ++i) agreeing += closeColours(&ours.rgb[3 * i], &theirs.rgb[3 * i]) ? 1 : 0;
-  return static_cast<double>(agreeing) / static_cast<double>(pixels);
-}
-
-// Whether the colour `ours` has at (x, y) lies within the tolerance of
-// `theirs` there or at one of its eight neighbours.
-bool closeNearby(const Image& ours, const Image& theirs, int x, int y) {
-  const uint8_t* colour = &ours.rgb[3 * (static_cast<size_t>(y) * ours.width + x)];
-  for (int ny = std::max(0, y - 1); ny <= std::min(theirs.height - 1, y + 1); ++ny) {
-    for (int nx = std::max(0, x - 1); nx <= std::min(theirs.width - 1, x + 1); ++nx) {
-      if (closeColours(colour, &theirs.rgb[3 * (static_cast<size_t>(ny) * theirs.width + nx)])) return true;
-    }
-  }
-  return false;
-}
-
-// The share of the pixels inked in either image (a channel further than
-// the tolerance from white) whose colour each image shows near the same
-// place in the other: glyphs drawn in other faces, or missing, fail; a
-// pixel's difference in placement does not.
-double inkShare(const Image& ours, const Image& theirs) {
-  if (ours.width != theirs.width || ours.height != theirs.height) return 0;
-  const auto inked = [](const Image& image, size_t pixel) {
-    return *std::min_element(&image.rgb[3 * pixel], &image.rgb[3 * pixel + 3]) < 255 - kTolerance;
-  };
-  size_t inkedPixels = 0;
-  size_t agreeing = 0;
-  for (int y = 0; y < ours.height; ++y) {
-    for (int x = 0; x < ours.width; ++x) {
-      const size_t pixel = static_cast<size_t>(y) * ours.width + x;
-      if (!inked(ours, pixel) && !inked(theirs, pixel)) continue;
-      ++inkedPixels;
-      agreeing += closeNearby(ours, theirs, x, y) && closeNearby(theirs, ours, x, y) ? 1 : 0;
-    }
-  }
-  return inkedPixels == 0 ? 1 : static_cast<double>(agreeing) / static_cast<double>(inkedPixels);
+// Checks that `ours` is `closer`'s page within `limits` (or differs as a
+// listed page does), and at 72 dpi that each damage a reader would see
+// fails it.
+void checkPage(const std::string& name, int dpi, const Image& ours, const Image& closer,
+               const pagecompare::PixelBox& region, const PageLimits& limits) {
+  const pagecompare::PageScore score = pagecompare::comparePages(view(ours), view(closer), region);
+  if (expectAsListed(name, dpi, score, pagecompare::pastLimits(score, limits)) || dpi != 72) return;
+  const pagecompare::DamageVerdicts damaged = pagecompare::damageVerdicts(view(ours), view(closer), limits, region);
+  EXPECT_EQ(damaged.passing, std::vector<std::string>{}) << damaged.text;
+  std::printf("%-40s %3d dpi damaged: %s\n", name.c_str(), dpi, damaged.text.c_str());
 }
 
 void PagesOracleTest::compare(const PageSet& set, const std::string& folder, const std::vector<std::string>& names) {
@@ -220,19 +278,21 @@ void PagesOracleTest::compare(const PageSet& set, const std::string& folder, con
       PaintCaches caches(context);
       const Image ours = paintPage(0, dpi, caches, popplerImage);
       writePpm(stem + "-ours.ppm", ours);
-      const double popplerShare = agreeingShare(ours, popplerImage);
-      const double mupdfShare = agreeingShare(ours, mupdfImage);
-      std::printf("%-40s %3d dpi: within %d of pdftoppm %.4f, of mutool %.4f\n", name.c_str(), dpi, kTolerance,
-                  popplerShare, mupdfShare);
-      EXPECT_GE(std::max(popplerShare, mupdfShare), set.closerShare);
-      EXPECT_GE(std::min(popplerShare, mupdfShare), set.otherShare);
-      if (set.closerInkShare > 0) {
-        const double popplerInk = inkShare(ours, popplerImage);
-        const double mupdfInk = inkShare(ours, mupdfImage);
-        std::printf("%-40s %3d dpi: ink within %d near pdftoppm's %.4f, mutool's %.4f\n", name.c_str(), dpi,
-                    kTolerance, popplerInk, mupdfInk);
-        EXPECT_GE(std::max(popplerInk, mupdfInk), set.closerInkShare);
+      const auto regionOf = [&set](const Image& image) {
+        return set.imageRegion ? pagecompare::nonWhiteBox(view(image)) : pagecompare::PixelBox{};
+      };
+      const pagecompare::PageScore poppler =
+          pagecompare::comparePages(view(ours), view(popplerImage), regionOf(popplerImage));
+      const pagecompare::PageScore mupdf = pagecompare::comparePages(view(ours), view(mupdfImage), regionOf(mupdfImage));
+      std::printf("%-40s %3d dpi: pdftoppm %s\n%-40s %3d dpi: mutool   %s\n", name.c_str(), dpi,
+                  poppler.text().c_str(), "", dpi, mupdf.text().c_str());
+      const bool popplerCloser = pagecompare::pastRatio(poppler, set.closer) <= pagecompare::pastRatio(mupdf, set.closer);
+      const Image& closer = popplerCloser ? popplerImage : mupdfImage;
+      if (knownDifference(name, dpi) == nullptr) {
+        EXPECT_EQ(pagecompare::pastLimits(popplerCloser ? mupdf : poppler, set.other), "")
+            << "beside the farther oracle, " << (popplerCloser ? "mutool" : "pdftoppm");
       }
+      checkPage(name, dpi, ours, closer, regionOf(closer), set.closer);
     }
   }
 }
@@ -277,8 +337,8 @@ TEST_F(PagesOracleTest, CorpusCjkFallbackPagesAgreeWithPdftoppmAndMutool) {
 // Every page of every corpus file painted with its annotations at 72 dpi,
 // with the engine's faces served when they can be laid out:
 // nothing may crash, hang or raise anything but a runtime error of the
-// file. Prints, per file, how many pages agree with pdftoppm (the share of
-// pixels within the tolerance at least kAgreeingPage) and the lowest share.
+// file. Each page pdftoppm draws must keep the corpus limits beside it (or
+// differ as listed); prints, per file, how many pages do.
 TEST_F(PagesOracleTest, EveryCorpusPagePaints) {
   if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
   const HostFaces faces;
@@ -299,7 +359,6 @@ TEST_F(PagesOracleTest, EveryCorpusPagePaints) {
     PaintCaches caches(context);
     int agreeing = 0;
     int raised = 0;
-    double lowest = 1;
     const int32_t pages = m_store->pageCount();
     for (int32_t index = 0; index < pages; ++index) {
       const std::string stem = m_folder + "/page";
@@ -315,12 +374,22 @@ TEST_F(PagesOracleTest, EveryCorpusPagePaints) {
         ++raised;
         continue;
       }
-      const double share = agreeingShare(ours, poppler);
-      agreeing += share >= kAgreeingPage ? 1 : 0;
-      lowest = std::min(lowest, share);
+      if (poppler.rgb.empty()) continue;
+      const pagecompare::PageScore score = pagecompare::comparePages(view(ours), view(poppler));
+      const std::string past = pagecompare::pastLimits(score, kCorpusPage);
+      const std::string page = name + " page " + std::to_string(index + 1);
+      expectAsListed(page, 72, score, past);
+      agreeing += past.empty() ? 1 : 0;
+      if (past.empty()) continue;
+      std::printf("%-50s page %3d: %s\n", name.c_str(), index + 1, score.text().c_str());
+      // The pages that differ stay beside pdftoppm's for a look.
+      std::string kept = name + "-page" + std::to_string(index + 1);
+      std::replace(kept.begin(), kept.end(), '/', '-');
+      kept = m_folder + "/" + kept;
+      writePpm(kept + "-ours.ppm", ours);
+      std::rename((stem + ".ppm").c_str(), (kept + "-poppler.ppm").c_str());
     }
-    std::printf("%-50s %3d of %3d pages agree with pdftoppm (lowest %.4f), %d raised\n", name.c_str(), agreeing,
-                pages, lowest, raised);
+    std::printf("%-50s %3d of %3d pages agree with pdftoppm, %d raised\n", name.c_str(), agreeing, pages, raised);
   }
   EXPECT_GT(files, 0);
 }
@@ -330,6 +399,7 @@ TEST_F(PagesOracleTest, EveryCorpusPagePaints) {
 // pdftoppm ignores.
 TEST_F(PagesOracleTest, CorpusImagePagesAgreeWithPdftoppmAndMutool) {
   if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  const HostFaces faces;
   compare(kCorpusImages, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
           {"img-ccitt", "img-dct-cmyk", "img-flate-png-predictors", "img-flate-tiff-predictor", "img-inline",
            "img-inline-qpdf", "img-jpx"});
@@ -343,6 +413,7 @@ TEST_F(PagesOracleTest, CorpusImagePagesAgreeWithPdftoppmAndMutool) {
 // refuses (runtime code 2 ends the page there).
 TEST_F(PagesOracleTest, CorpusShadingPagesAgreeWithPdftoppmAndMutool) {
   if (!oraclesInstalled()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+  const HostFaces faces;
   compare(kCorpusShadings, std::string(BOOKENGINE_CORPUS_DIR) + "/pdf",
           {"shading-type3-radial", "shading-type4-freeform", "shading-type5-lattice",
            "shading-type6-coons", "shading-type7-tensor", "shading-types-2-3-6-7"});
