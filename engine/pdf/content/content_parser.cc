@@ -249,7 +249,7 @@ void RecordingReader::execute(const RecordingRange& range) {
       if (!m_parser.parseMore() || m_opcodes.atTop()) return;
     }
     uint8_t op = m_opcodes.next();
-    {
+    try {
       TransientHeapMark mark(context().transientHeap());
       m_consumer.beforeOperation();
       if (op >= StateBackrefTable::kFirstOpcode) {
@@ -258,6 +258,10 @@ void RecordingReader::execute(const RecordingRange& range) {
         if (StateBackrefTable::takesPart(op)) m_backrefs->add(op, m_bytes.position(), m_words.position());
         replay(*this, op);
       }
+    } catch (const ErrorRecord& error) {
+      // Every operation reads all its operands before it calls the
+      // consumer, so the replay goes on at the next one.
+      if (!m_consumer.tolerateError(error)) throw;
     }
     if (m_groupsToEnd > 0) {
       --m_groupsToEnd;
@@ -312,7 +316,17 @@ void ContentParser::run(ContentConsumer& consumer) {
   TransientHeapMark mark(m_context.transientHeap());
   RecordingReader reader(*this, consumer);
   reader.execute(m_root);
-  if (m_recordedError) raiseError(*m_recordedError);
+  for (const ErrorRecord& error : m_droppedErrors) {
+    if (!consumer.tolerateError(error)) raiseError(error);
+  }
+  if (m_recordedError && !consumer.tolerateError(*m_recordedError)) raiseError(*m_recordedError);
+}
+
+void ContentParser::dropOperator(const ErrorRecord& error) {
+  for (const ErrorRecord& known : m_droppedErrors) {
+    if (sameError(known, error)) return;
+  }
+  m_droppedErrors.push_back(error);
 }
 
 // ---- stream contents ----

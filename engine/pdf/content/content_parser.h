@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "pdf/content/content_source.h"
 #include "pdf/content/state_backref_table.h"
@@ -222,10 +223,16 @@ class ContentParser {
   static constexpr int32_t kMaxNestedRuns = 32;
 
   // Replays the whole content into `consumer`, parsing what is not recorded
-  // yet. Raises the recorded parse error after the replay, transient errors
-  // at once, what the consumer raises, and runtime code 6 for a run nested
-  // deeper than kMaxNestedRuns.
+  // yet. Raises transient errors at once, what the consumer raises and does
+  // not tolerate (ContentConsumer::tolerateError), and runtime code 1 for a
+  // run nested deeper than kMaxNestedRuns; after the replay, each error of
+  // an operator the parse dropped and the recorded parse error, unless the
+  // consumer tolerates them.
   void run(ContentConsumer& consumer);
+  // Notes that the parse dropped an operator for `error` (each error once).
+  void dropOperator(const ErrorRecord& error);
+  // The errors of the operators dropped so far, each once.
+  [[nodiscard]] const std::vector<ErrorRecord>& droppedErrors() const { return m_droppedErrors; }
 
   [[nodiscard]] AppContext& context() const { return m_context; }
   [[nodiscard]] ContentSource& source() const { return *m_source; }
@@ -266,6 +273,7 @@ class ContentParser {
   std::unique_ptr<ContentSource> m_source;
   RCPtr<ContentStream> m_stream;
   std::optional<ErrorRecord> m_recordedError;
+  std::vector<ErrorRecord> m_droppedErrors;
   Warnings m_warnings{};
   void* m_owner;
 };

@@ -1,6 +1,5 @@
 #include "pdf/document/error_reporter.h"
 
-#include <cstring>
 
 #include "platform/document.h"
 #include "platform/error_list.h"
@@ -60,10 +59,7 @@ dp::String toString(const std::string& message) { return dp::String::fromBytes(m
 
 }  // namespace
 
-bool isDocumentError(const quorrin::ErrorRecord& error) {
-  const bool runtime = error.category != nullptr && std::strcmp(error.category, quorrin::kRuntimeDomain) == 0;
-  return runtime && (error.code == 1 || error.code == 2 || error.code == 5 || error.code == 6);
-}
+bool isDocumentError(const quorrin::ErrorRecord& error) { return quorrin::isContentError(error); }
 
 ErrorReporter::ErrorReporter(dpdoc::DocumentClient* client, ::ErrorList* errors)
     : m_client(client), m_errors(errors) {
