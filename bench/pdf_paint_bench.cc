@@ -55,8 +55,8 @@ std::string polygonContent(int points) {
 }
 
 // Content of 50 circles of radius 1, four curves each, stroked dashed
-// under a matrix that makes each 100 points across: their outlines hold
-// some 300,000 points (a dash every 1/100 of a unit).
+// under a matrix that makes each 100 points across: some 16,000 dashes,
+// each an outline of its own, in one stroked path.
 std::string circlesContent() {
   std::ostringstream content;
   content << "q 50 0 0 50 0 0 cm 0.02 w [0.01 0.01] 0 d\n";
