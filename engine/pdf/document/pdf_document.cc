@@ -312,7 +312,8 @@ dp::String PDFDocument::getMetadata(const dp::String& name, int index) {
   if (!source) return dp::String();
   std::optional<std::string> value = source->viewerPreference ? getViewerPreferencesMetadata(source->key)
                                                               : getInfoOrEncryptionDictMetadata(source->key);
-  return value ? stringOf(*value) : dp::String();
+  if (!value) return dp::String();
+  return stringOf(source->date ? isoDate(*value) : *value);
 }
 
 int PDFDocument::getPageProgressionDirection() {

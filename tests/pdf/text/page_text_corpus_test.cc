@@ -122,6 +122,114 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
   RecordProperty("agreeing", spaced);
 }
 
+// The words of a page's text (cut at white space), without the embedding
+// marks pdftotext puts around right-to-left text.
+std::vector<std::string> wordsOfText(const std::string& text) {
+  std::string plain = text;
+  for (const char* mark : {"\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC", "\xE2\x80\xAD", "\xE2\x80\xAE"}) {
+    for (size_t at = plain.find(mark); at != std::string::npos; at = plain.find(mark)) plain.replace(at, 3, " ");
+  }
+  std::vector<std::string> words;
+  const std::string spaced = normalised(plain, true);
+  for (size_t at = 0; at < spaced.size();) {
+    const size_t end = std::min(spaced.find(' ', at), spaced.size());
+    words.push_back(spaced.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+// The words two texts share, each as often as both have it.
+size_t sharedWords(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::map<std::string, int> counts;
+  for (const std::string& w : a) ++counts[w];
+  size_t shared = 0;
+  for (const std::string& w : b) {
+    if (--counts[w] >= 0) ++shared;
+  }
+  return shared;
+}
+
+// The length of the longest common subsequence of two word lists.
+size_t commonSequence(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<size_t> row(b.size() + 1, 0);
+  for (const std::string& w : a) {
+    size_t diagonal = 0;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = w == b[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+// Word precision and recall of every corpus page against pdftotext and
+// mutool, and its reading order as the longest common word sequence with
+// pdftotext's: a page that loses a line, or reads one out of its place,
+// fails. Pages whose order is known to differ are held to the words only,
+// those whose words pdftotext cuts otherwise to mutool's words.
+TEST(PageTextCorpusTest, WordsAndReadingOrderAgreeWithPdftotextAndMutool) {
+  if (testio::commandOutput("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  const bool mutool = !testio::commandOutput("command -v mutool").empty();
+  constexpr double kMinShare = 0.98;
+  constexpr double kMinOrder = 0.98;
+  const testing::StandardFontFiles standardFonts;
+  auto expectShares = [&](const std::string& what, size_t shared, size_t ours, size_t theirs,
+                          double least = kMinShare) {
+    EXPECT_GE(double(shared) / double(std::max<size_t>(ours, 1)), least) << what << ": precision";
+    EXPECT_GE(double(shared) / double(std::max<size_t>(theirs, 1)), least) << what << ": recall";
+  };
+  struct Totals {
+    size_t ours = 0, theirs = 0, shared = 0, ordered = 0;
+  } poppler, mupdf;
+  int pages = 0;
+  forEachCorpusPage(
+      [&](const std::string& name, const std::string& path, store::Store& document, FontCache& fonts, int32_t page) {
+        std::vector<std::string> got;
+        try {
+          got = wordsOfText(extractPageLines(document, document.pageDictionary(page), fonts).utf8());
+        } catch (const ErrorRecord&) {
+        }
+        const std::vector<std::string> want = wordsOfText(pdftotextPage(path, page + 1));
+        if (got.empty() && want.empty()) return;
+        ++pages;
+        const std::string key = name + ":" + std::to_string(page + 1);
+        const size_t shared = sharedWords(got, want);
+        const size_t ordered = commonSequence(got, want);
+        poppler.ours += got.size();
+        poppler.theirs += want.size();
+        poppler.shared += shared;
+        poppler.ordered += ordered;
+        const auto known = kKnownDifferences.find(key);
+        const std::string kind = known != kKnownDifferences.end() ? known->second : "";
+        // Pages whose words pdftotext cuts otherwise are held to mutool's; the
+        // spaces pdftotext puts before marks cost a page of annotations 4% of
+        // its words (a line is 1.5% of them).
+        const bool wordsDiffer = kind == "zero-width space" || kind == "rotated text";
+        if (!wordsDiffer) {
+          expectShares(key + " against pdftotext", shared, got.size(), want.size(),
+                       kind == "annotation text" ? 0.95 : kMinShare);
+          if (kind.empty()) EXPECT_GE(double(ordered) / double(std::max<size_t>(want.size(), 1)), kMinOrder) << key;
+        }
+        if (!mutool) return;
+        const std::vector<std::string> second = wordsOfText(mutoolPage(path, page + 1));
+        mupdf.ours += got.size();
+        mupdf.theirs += second.size();
+        mupdf.shared += sharedWords(got, second);
+        mupdf.ordered += commonSequence(got, second);
+        if (wordsDiffer) expectShares(key + " against mutool", sharedWords(got, second), got.size(), second.size());
+      });
+  auto report = [&](const char* peer, const Totals& t) {
+    std::printf("%d pages against %s: %zu words, %zu of the peer's; precision %.4f recall %.4f order %.4f\n", pages,
+                peer, t.ours, t.theirs, double(t.shared) / double(std::max<size_t>(t.ours, 1)),
+                double(t.shared) / double(std::max<size_t>(t.theirs, 1)),
+                double(t.ordered) / double(std::max<size_t>(t.theirs, 1)));
+  };
+  report("pdftotext", poppler);
+  if (mutool) report("mutool", mupdf);
+}
+
 // The words of the lines (cut at spaces), their x extents and baselines
 // (as y0 = y1) in pdftotext's frame over the page box `box`.
 std::vector<Word> wordsOf(const PageLines& page, const FloatRect& box) {

@@ -57,6 +57,7 @@ public final class InteractionTest {
         engine.native_setupLayout(596, 842, 596, 842, 72, false);
         List<Word> words = words(text);
         checkSearch(engine, text);
+        checkSearchFlags(engine, text);
         checkText(engine, text);
         checkSearchBoxes(engine, words);
         checkHitTests(engine, words);
@@ -142,6 +143,66 @@ public final class InteractionTest {
         Check.isTrue(withContext.text.length() <= 60 * 2 + "information".length(), "context within its limits");
         Check.isTrue(withContext.text.indexOf('\n') < 0 && withContext.text.indexOf('\r') < 0, "no line break in the context");
         Check.isTrue(!withContext.text.startsWith(" "), "no leading blank");
+    }
+
+    private static final int MATCH_CASE = 1;
+    private static final int BACKWARDS = 2;
+    private static final int WHOLE_WORDS = 4;
+    private static final int WRAP = 8;
+    private static final int FOLD_ACCENTS = 16;
+
+    /** The hits of a search walked from one end of the document to the other. */
+    private static int hits(NativeKelvaneEngine engine, String needle, int flags) {
+      boolean backwards = (flags & BACKWARDS) != 0;
+      Location first = new Location(0, null);
+      Location last = new Location(4, null);
+      Location from = backwards ? last : first;
+      int hits = 0;
+      while (hits <= 1000) {
+        SearchResult result = engine.native_findText(from, backwards ? first : last, flags, needle);
+        if (result == null || !result.found)
+          break;
+        hits++;
+        from = backwards ? result.start : result.end;
+      }
+      return hits;
+    }
+
+    /** Occurrences in pdftotext's text, as words when `whole`. */
+    private static int occurrences(String text, String needle, boolean matchCase, boolean whole) {
+      String edge = whole ? "(?<![\\p{L}\\p{N}\\p{M}'])" : "";
+      String end = whole ? "(?![\\p{L}\\p{N}\\p{M}'])" : "";
+      Matcher m = Pattern
+                      .compile(edge + Pattern.quote(needle) + end,
+                          matchCase ? 0 : Pattern.CASE_INSENSITIVE | Pattern.UNICODE_CASE)
+                      .matcher(text);
+      int n = 0;
+      while (m.find()) n++;
+      return n;
+    }
+
+    /** Every flag, both directions, against pdftotext's occurrences. */
+    private static void checkSearchFlags(NativeKelvaneEngine engine, File pdf) throws Exception {
+      String text = run("pdftotext", pdf.getPath(), "-");
+      for (String needle : new String[] {"is", "text", "Text", "information", "the"}) {
+        for (int flags : new int[] {0, MATCH_CASE, WHOLE_WORDS, MATCH_CASE | WHOLE_WORDS}) {
+          int want = occurrences(text, needle, (flags & MATCH_CASE) != 0, (flags & WHOLE_WORDS) != 0);
+          String what = needle + " with flags " + flags;
+          Check.equal(want, hits(engine, needle, flags), what + " forwards");
+          Check.equal(want, hits(engine, needle, flags | BACKWARDS), what + " backwards");
+        }
+      }
+      int plain = hits(engine, "information", 0);
+      Check.isTrue(plain > 0, "information found");
+      Check.equal(0, hits(engine, "\u00EDnformation", 0), "an accent must match without folding");
+      Check.equal(plain, hits(engine, "\u00EDnformation", FOLD_ACCENTS), "accents folded");
+      // Wrapping from past the last hit goes round to the first.
+      Location first = new Location(0, null);
+      SearchResult opening = engine.native_findText(first, new Location(4, null), 0, "information");
+      SearchResult closing = engine.native_findText(new Location(4, null), first, BACKWARDS, "information");
+      SearchResult round = engine.native_findText(closing.end, closing.end, WRAP, "information");
+      Check.isTrue(round != null && round.found, "a wrapping search finds a hit");
+      Check.equal(opening.start.getBookmark(), round.start.getBookmark(), "it wraps to the first hit");
     }
 
     private static String squeeze(String text) {
