@@ -138,15 +138,21 @@ void BM_AnnotateAndSaveIncrementally(benchmark::State& state) {
 }
 BENCHMARK(BM_AnnotateAndSaveIncrementally)->Unit(benchmark::kMillisecond);
 
-void BM_QpdfRewritePeer(benchmark::State& state) {
-  const std::string annotated = scratch("-peer-source.pdf");
-  if (annotateAndSave(longFile(), annotated) != 2 * kPages) {
+// Times qpdf rewriting `annotated`, which the engine made (`made`) before.
+void timeQpdfRewrite(benchmark::State& state, bool made, const std::string& annotated, const char* label) {
+  if (!made) {
     state.SkipWithError("the annotated file could not be made");
     return;
   }
-  const std::string command = "qpdf '" + annotated + "' '" + scratch("-peer.pdf") + "' > /dev/null 2>&1";
+  const std::string command = "qpdf '" + annotated + "' '" + annotated + "-peer.pdf' > /dev/null 2>&1";
   for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
-  state.SetLabel("qpdf rewriting the annotated file");
+  state.SetLabel(label);
+}
+
+void BM_QpdfRewritePeer(benchmark::State& state) {
+  const std::string annotated = scratch("-peer-source.pdf");
+  timeQpdfRewrite(state, annotateAndSave(longFile(), annotated) == 2 * kPages, annotated,
+                  "qpdf rewriting the annotated file");
 }
 BENCHMARK(BM_QpdfRewritePeer)->Unit(benchmark::kMillisecond);
 
@@ -163,13 +169,8 @@ BENCHMARK(BM_LongHighlightCreateAndSave)->Unit(benchmark::kMillisecond);
 
 void BM_LongHighlightQpdfPeer(benchmark::State& state) {
   const std::string annotated = scratch("-quads-source.pdf");
-  if (!highlightAndSave(longFile(1), manyQuads(), annotated)) {
-    state.SkipWithError("the annotated file could not be made");
-    return;
-  }
-  const std::string command = "qpdf '" + annotated + "' '" + scratch("-quads-peer.pdf") + "' > /dev/null 2>&1";
-  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
-  state.SetLabel("qpdf rewriting the highlighted file");
+  timeQpdfRewrite(state, highlightAndSave(longFile(1), manyQuads(), annotated), annotated,
+                  "qpdf rewriting the highlighted file");
 }
 BENCHMARK(BM_LongHighlightQpdfPeer)->Unit(benchmark::kMillisecond);
 

@@ -215,7 +215,8 @@ public final class AnnotSaveTest {
         return p;
     }
 
-    private static SparseArray properties(int kind, float x0, float y0, float x1, float y1) {
+    /** A kind and its rectangle's corners (left, top, right, bottom in view space). */
+    static SparseArray properties(int kind, float x0, float y0, float x1, float y1) {
         SparseArray p = new SparseArray();
         p.put(31, kind);
         SparseArray rect = new SparseArray();
