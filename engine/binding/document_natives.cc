@@ -39,12 +39,14 @@ jstring metadata(JNIEnv* env, const char* name, jint index) {
   return text ? tarn::newJavaString(env, text, length) : nullptr;
 }
 
-// Raises the failure of a save or update: `what`, then the reports the
-// document added to its error list during the call (they name the cause).
-void raiseSaveFailure(JNIEnv* env, tarn::DocumentHost& host, uint32_t errorsBefore, const char* what) {
+// Raises the failure of a save or update: `what`, then the document's
+// report of it (which names the cause).
+void raiseSaveFailure(JNIEnv* env, dpdoc::Document& document, const char* what) {
+  size_t length = 0;
+  const dp::String failure = document.saveFailure();
+  const char* text = failure.data(&length);
   std::string message = what;
-  const std::string why = host.errorText(errorsBefore);
-  message += why.empty() ? std::string(": the document does not save its changes") : ": " + why;
+  message += text != nullptr ? ": " + std::string(text, length) : std::string(": the document does not save its changes");
   tarn::raiseException(env, tarn::kErrorSaveFailed, message.c_str());
 }
 
@@ -94,19 +96,16 @@ void closeDocument(JNIEnv* env, jobject /*self*/) {
 void updateDocument(JNIEnv* env, jobject /*self*/) {
   tarn::traceNative("updateDocument\n");
   tarn::guardNative(env, [env] {
-    tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
-    dpdoc::Document* document = host != nullptr ? tarn::lookupDocument(env) : nullptr;
+    dpdoc::Document* document = tarn::lookupDocument(env);
     if (document == nullptr) return;
-    const uint32_t errorsBefore = host->errorCount();
-    if (!document->updateDocument()) raiseSaveFailure(env, *host, errorsBefore, "the document could not be updated");
+    if (!document->updateDocument()) raiseSaveFailure(env, *document, "the document could not be updated");
   });
 }
 
 jboolean saveDocument(JNIEnv* env, jobject /*self*/, jstring url) {
   tarn::traceNative("saveDocument\n");
   return tarn::guardNative(env, jboolean{JNI_FALSE}, [&]() -> jboolean {
-    tarn::DocumentHost* host = tarn::lookupDocumentHost(env);
-    dpdoc::Document* document = host != nullptr ? tarn::lookupDocument(env) : nullptr;
+    dpdoc::Document* document = tarn::lookupDocument(env);
     if (document == nullptr) return JNI_FALSE;
     tarn::JavaUtf8 urlText(env, url);
     if (url == nullptr) {
@@ -118,9 +117,8 @@ jboolean saveDocument(JNIEnv* env, jobject /*self*/, jstring url) {
       tarn::raiseException(env, tarn::kErrorSaveFailed, "the document could not be saved: the URL holds U+0000");
       return JNI_FALSE;
     }
-    const uint32_t errorsBefore = host->errorCount();
     if (document->saveDocument(dp::String(urlText.getWhole())) != 0) return JNI_TRUE;
-    raiseSaveFailure(env, *host, errorsBefore, "the document could not be saved");
+    raiseSaveFailure(env, *document, "the document could not be saved");
     return JNI_FALSE;
   });
 }

@@ -165,6 +165,9 @@ class Document : public dp::Interface {
   // made, changed or deleted since it was opened or last updated): opening
   // it again would lose them. The base has none.
   [[nodiscard]] virtual bool hasUnsavedChanges() { return false; }
+  // Why the last updateDocument or saveDocument wrote nothing; null after a
+  // success, and from kinds that do not say.
+  [[nodiscard]] virtual dp::String saveFailure() { return dp::String(); }
 };
 
 // Loading states given to reportLoadingState (states 1 and 2 mean the

@@ -96,6 +96,7 @@ void ErrorReporter::reportCoreException(int32_t page, std::string_view operation
                                         const quorrin::ErrorRecord& error, Severity severity) {
   if (error.flag != 0) return;
   const std::string message = coreExceptionMessage(page, operation, error, severity);
+  m_lastException = message;
   if (isDocumentError(error)) {
     addToList(message);
   } else {
@@ -105,7 +106,8 @@ void ErrorReporter::reportCoreException(int32_t page, std::string_view operation
 
 void ErrorReporter::reportUnknownException(int32_t page, std::string_view operation, Severity severity) {
   const quorrin::ErrorRecord unknown{"%2F", 0, 0, nullptr};
-  toClient(coreExceptionMessage(page, operation, unknown, severity));
+  m_lastException = coreExceptionMessage(page, operation, unknown, severity);
+  toClient(m_lastException);
 }
 
 void ErrorReporter::reportInternalError(std::string_view operation, Severity severity) {

@@ -363,22 +363,32 @@ dpdoc::Renderer* PDFDocument::createRenderer(dpdoc::RendererClient* client) {
 }
 
 bool PDFDocument::updateDocument() {
+  m_saveFailure.clear();
   if (!m_open) return false;
-  return guarded("PDFDocument::updatePDF", kError, false, [&] {
+  const bool updated = guarded("PDFDocument::updatePDF", kError, false, [&] {
     if (updateDocumentFile(*m_store, m_reporter.url())) {
       m_receiver->refresh();
     }
     return true;
   });
+  if (!updated) m_saveFailure = m_reporter.lastExceptionMessage();
+  return updated;
 }
 
 uintptr_t PDFDocument::saveDocument(const dp::String& url) {
+  m_saveFailure.clear();
   if (!m_open) return 0;
-  return guarded("PDFDocument::savePDF", kError, uintptr_t{0}, [&] {
+  const uintptr_t saved = guarded("PDFDocument::savePDF", kError, uintptr_t{0}, [&] {
     if (url.data() == nullptr) quorrin::raiseMalformedData();
     saveDocumentCopy(*m_store, std::string(viewOf(url)));
     return uintptr_t{1};
   });
+  if (saved == 0) m_saveFailure = m_reporter.lastExceptionMessage();
+  return saved;
+}
+
+dp::String PDFDocument::saveFailure() {
+  return m_saveFailure.empty() ? dp::String() : dp::String::fromBytes(m_saveFailure.data(), m_saveFailure.size());
 }
 
 bool PDFDocument::hasUnsavedChanges() { return m_open && !m_store->changedObjects().empty(); }

@@ -130,6 +130,8 @@ class PDFDocument final : public dpdoc::Document {
   uintptr_t saveDocument(const dp::String& url) override;
   // True when the store lists changed objects.
   [[nodiscard]] bool hasUnsavedChanges() override;
+  // The report of the last failed save or update; null after a success.
+  [[nodiscard]] dp::String saveFailure() override;
   // Through the attached annotation list: null, or nothing, without one.
   [[nodiscard]] dpdoc::Annotation* createAnnotation(const uft::Value& properties) override;
   void deleteAnnotation(dpdoc::Annotation* annotation) override;
@@ -227,6 +229,7 @@ class PDFDocument final : public dpdoc::Document {
   quorrin::AppContext& m_context;
   dpdoc::DocumentClient* m_client;  // borrowed
   ErrorReporter m_reporter;
+  std::string m_saveFailure;  // the report of the last failed save or update
   int32_t m_holders = 1;  // the application's, until release
   bool m_released = false;
   bool m_open = false;
