@@ -107,7 +107,6 @@ std::unique_ptr<Publication> Publication::read(const std::shared_ptr<const zip::
   if (!publication->readPackage(*archive, problems)) return nullptr;
   publication->readNCX(*archive, problems);
   publication->readNavigation(*archive, problems);
-  publication->choosePageList();
   publication->readEncryption(*archive, problems);
   return publication;
 }
@@ -241,15 +240,6 @@ void Publication::readNavigation(const zip::Archive& archive, std::vector<std::s
     m_nav = readXmlEntry(archive, item.path, m_url, 'W', problems);
     if (m_nav != nullptr) m_navPath = item.path;
     return;
-  }
-}
-
-void Publication::choosePageList() {
-  if (!m_pageMapPath.empty()) return;
-  if (m_ncx != nullptr && !childNamed(m_ncx->root, "pageList").isNull()) {
-    m_pageMapPath = m_ncxPath;
-  } else if (!navigationList("page-list").isNull()) {
-    m_pageMapPath = m_navPath;
   }
 }
 

@@ -63,9 +63,7 @@ class Publication {
   [[nodiscard]] bool isObfuscated(const std::string& path) const {
     return m_obfuscated.count(path) != 0;
   }
-  // The entry name of the file that lists the pages of the printed
-  // edition, or "": the page map the spine names, else the NCX when it has
-  // a pageList, else the navigation document when it has a page-list nav.
+  // The page map's entry name, or "".
   [[nodiscard]] const std::string& pageMapPath() const { return m_pageMapPath; }
   // The NCX file (shared with the table-of-contents items) and its entry
   // name: the one the spine names, else the first of the manifest; null
@@ -77,8 +75,8 @@ class Publication {
   // The navigation document (the manifest item of property "nav"), shared
   // with the table-of-contents items; null when there is none readable.
   [[nodiscard]] const std::shared_ptr<XmlFile>& navigation() const { return m_nav; }
-  // The navigation document's nav element of that epub:type ("toc",
-  // "page-list"), or a null node.
+  // The navigation document's nav element of that epub:type ("toc"), or a
+  // null node.
   [[nodiscard]] mdom::Node navigationList(const char* type) const;
   // True when the table of contents is the navigation document's: the
   // spine names no NCX and the navigation document has a toc nav.
@@ -99,7 +97,6 @@ class Publication {
   void readMetadata(const mdom::Node& package, std::vector<std::string>* problems);
   void readNCX(const zip::Archive& archive, std::vector<std::string>* problems);
   void readNavigation(const zip::Archive& archive, std::vector<std::string>* problems);
-  void choosePageList();
   void readEncryption(const zip::Archive& archive, std::vector<std::string>* problems);
 
   std::string m_url;

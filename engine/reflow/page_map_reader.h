@@ -19,10 +19,8 @@ class PagePositions;
 // Reads a page map, the XML document that names the pages of a printed
 // edition and where each begins:
 //   <page-map><page name="12" href="chapter.xhtml#p12"/>...</page-map>
-// or the page list of an NCX (pageList/pageTarget: navLabel/text and
-// content/@src) or of an EPUB 3 navigation document (the page-list nav:
-// ol/li/a, its text and @href). Elements are matched by local name; href is
-// resolved against the page map's own URL. At the end it builds the page list of this document: the pages
+// (elements matched by local name; href resolved against the page map's
+// own URL). At the end it builds the page list of this document: the pages
 // whose href names it, each with the location of its fragment (a bookmark of
 // this document) and that location's text offset; the name of the last page
 // of an earlier document becomes a front entry at the beginning when this

@@ -176,24 +176,6 @@ TEST(PagePositionsTest, PageMapDocuments) {
        {},
        false,
        {"W_PKG_MISSING_ELEMENT file:///map.xml pagemap href"}},
-      {"an NCX's page list",
-       "<ncx xmlns='http://www.daisy.org/z3986/2005/ncx/'><navMap/><pageList><navLabel><text>Pages</text></navLabel>"
-       "<pageTarget type='front' value='2'><navLabel><text>ii</text></navLabel><content src='other.xhtml'/></pageTarget>"
-       "<pageTarget><navLabel><text> 1 </text></navLabel><content src='chapter.xhtml#b'/></pageTarget>"
-       "<pageTarget><navLabel><text>2</text></navLabel></pageTarget></pageList></ncx>",
-       {"ii", "1"},
-       {0, 101},
-       true,
-       {"W_PKG_MISSING_ELEMENT file:///map.xml pagemap href"}},
-      {"a navigation document's page list, not its table of contents",
-       "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:epub='http://www.idpf.org/2007/ops'><body>"
-       "<nav epub:type='toc'><ol><li><a href='chapter.xhtml'>Chapter</a></li></ol></nav>"
-       "<section><nav epub:type='page-list'><ol><li><a href='chapter.xhtml#a'>1</a></li>"
-       "<li><a href='chapter.xhtml#b'>\n  2</a></li></ol></nav></section></body></html>",
-       {"1", "2"},
-       {1, 101},
-       false,
-       {}},
       {"other root",
        "<pagemap><page name='1' href='chapter.xhtml'/></pagemap>",
        {},
