@@ -307,6 +307,36 @@ std::string casePage(const std::string& kind, std::string content) {
          head + "</head><body>" + content + "</body></html>";
 }
 
+// Characters that the built-in serif faces lack are drawn in the engine's
+// script and symbol faces, never as blanks: each word alone on a page
+// leaves ink there. A threshold is about half the ink the text takes, so
+// that a missing glyph (or of two words, one) fails it.
+TEST(ReflowPaintOracleTest, ScriptsAndSymbolsTheSerifFacesLackAreDrawn) {
+  if (DocumentClient::resources() == nullptr) GTEST_SKIP() << "the engine's faces could not be laid out";
+  struct Case {
+    const char* name;
+    const char* text;
+    int32_t ink;
+  } const kCases[] = {
+      {"long arrow", "\u27f6", 10},
+      {"double-struck C", "\u2102", 15},
+      {"bold mathematical A", "\U0001d400", 20},
+      {"Arabic", "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", 200},
+      {"Hebrew", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", 200},
+      {"Thai", "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", 90},
+      {"Devanagari", "\u0928\u092e\u0938\u094d\u0924\u0947", 80},
+      {"Tamil", "\u0bb5\u0ba3\u0b95\u0bcd\u0b95\u0bae\u0bcd", 150},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DocumentClient client;
+    client.add("file:///book/c.xhtml", "application/xhtml+xml",
+               std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>") + c.text + "</p></body></html>");
+    const mrend::test::Picture got = painted(client, "file:///book/c.xhtml", "application/xhtml+xml", 200, 60);
+    EXPECT_GT(inkedPixels(got), c.ink);
+  }
+}
+
 TEST(ReflowPaintOracleTest, PagesAgreeWithChromium) {
   const std::string python = quorrin::imaging::pythonWith("PIL");
   if (python.empty()) GTEST_SKIP() << "Pillow missing";
