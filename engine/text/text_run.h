@@ -173,9 +173,17 @@ class TextRun : public ItemStyle, public RunEditing, public RunAttachments {
   static TextRun* create(Client* client, int32_t* status, int32_t paragraphLevel);
   static void destroy(TextRun* run);
   static void clear(TextRun* run);
+  // The most items a run holds: text appended past them is left out. A
+  // paragraph is laid out again from its start for every page it spans, so
+  // its cost grows with the square of its length; 16,384 characters (some
+  // 2,700 words) keep the longest paragraph to seconds, where a 50 MB word
+  // would take gigabytes of items and hours.
+  static constexpr int32_t kMaxItems = 1 << 14;
+
   // Appends one character item per code point of text[start, end) decoded by
   // `decode`; `tag` is the caller's source position of start. Input the
-  // decoder rejects stores kRunInvalidText and appends nothing.
+  // decoder rejects stores kRunInvalidText and appends nothing. Code points
+  // past kMaxItems items are left out.
   static void appendText(TextRun* run, const void* text, int32_t start, int32_t end,
                          DecodeFunction decode, int32_t tag);
   // Grows the arrays to hold n items (exact size); false after an error.

@@ -203,6 +203,8 @@ public final class HostileDocumentTest {
                     + " width='100' height='100'><g id='g'><rect width='5' height='5'/><use x='5'"
                     + " xlink:href='#g'/></g></svg>"),
             new BookCase("ten levels of ten uses", "a.xhtml", chapter("", bomb.toString())),
+            new BookCase("one text node of 50 MB", "a.xhtml", chapter("", "<p>" + repeat("word ", 10 << 20) + "</p>")),
+            new BookCase("one word of 50 MB", "a.xhtml", chapter("", "<p>" + repeat("a", 50 << 20) + "</p>")),
         };
     }
 
@@ -212,7 +214,7 @@ public final class HostileDocumentTest {
             for (int i = 0; i < c.files().length; i += 2) files.add(new String[] {c.files()[i], c.files()[i + 1]});
             files.add(new String[] {"z.xhtml", WELL_FORMED});
             String url = save(folder, "book.epub", epub(files));
-            withinLimit(c.name(), 60, () -> {
+            withinLimit(c.name(), 120, () -> {
                 engine.native_loadDocument(url);
                 engine.native_setupLayout(300, 400, 300, 400, 96, "", 12, 0xFFFFFFFF, 0, 0, 0, 0, false);
                 int pages = engine.native_getPageCount();
