@@ -2,9 +2,12 @@
 # Runs every libFuzzer target of a fuzz build for a few seconds, several at a
 # time. A crash, a hang (-timeout), a leak or a sanitizer report fails the run.
 # Usage: scripts/fuzz.sh BUILD_DIR [SECONDS_PER_TARGET]
+# Without SECONDS_PER_TARGET (or FUZZ_SECONDS), the targets share a budget
+# of FUZZ_BUDGET seconds of wall time (150) on this machine's cores: each
+# runs budget x cores / targets seconds, at least 3 and at most 8, so that
+# the step stays within its time as targets are added.
 set -euo pipefail
 build=$1
-seconds=${2:-${FUZZ_SECONDS:-8}}
 list="$build/fuzz_targets.txt"
 work="$build/fuzz-run"
 rm -rf "$work" && mkdir -p "$work/artifacts"
@@ -13,6 +16,12 @@ mapfile -t targets < <(grep -v '^\s*$' "$list" || true)
 if ((${#targets[@]} == 0)); then
   echo "fuzz: no targets"
   exit 0
+fi
+seconds=${2:-${FUZZ_SECONDS:-}}
+if [ -z "$seconds" ]; then
+  seconds=$((${FUZZ_BUDGET:-150} * $(nproc) / ${#targets[@]}))
+  ((seconds >= 3)) || seconds=3
+  ((seconds <= 8)) || seconds=8
 fi
 
 run_one() {

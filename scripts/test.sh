@@ -126,18 +126,22 @@ stage_threads() {
 
 # valgrind's leak checker over the test programs of the foundation-only
 # tree (no sanitizers there): the foundation's and the font files', one
-# program at a time (paths below the tree's tests/ folder).
+# program at a time (paths below the tree's tests/ folder), each with its
+# test filter. The font files' agreement with fonttools reads every corpus
+# font (140 of the stage's seconds on 2 cores) and runs under
+# LeakSanitizer in the sanitizer stage: valgrind checks the references.
 stage_valgrind() {
   local programs=(base/base_tests foundation/foundation_tests pdf/fonts/font_file_tests)
+  local filters=("*" "*" "-SfntFontFileTest.AgreesWithFonttools")
   cmake -S "$root" -B "$root/build/valgrind" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DBOOKENGINE_FOUNDATION_ONLY=ON &&
     cmake --build "$root/build/valgrind" -j "$jobs" --target "${programs[@]##*/}" ||
     { record valgrind 0 1; return; }
-  local ok=0 failed=0 program tests
-  for program in "${programs[@]}"; do
-    tests="$root/build/valgrind/tests/$program"
+  local ok=0 failed=0 i tests
+  for i in "${!programs[@]}"; do
+    tests="$root/build/valgrind/tests/${programs[$i]}"
     if valgrind --quiet --leak-check=full --errors-for-leak-kinds=definite,indirect \
-        --error-exitcode=1 "$tests" --gtest_brief=1; then
+        --error-exitcode=1 "$tests" --gtest_brief=1 --gtest_filter="${filters[$i]}"; then
       ok=$((ok + 1))
     else
       echo "valgrind: $(basename "$tests") FAILED"

@@ -75,12 +75,14 @@ int blendDifference(const uint8_t* c, const uint8_t* p, const uint8_t* q) {
 bool closeNearby(const PageView& a, const PageView& b, int32_t x, int32_t y, int tolerance) {
   const uint8_t* colour = pixel(a, x, y);
   const uint8_t* near[9];
-  int count = 0;
+  int count = 0;  // the distinct colours among the neighbours
   for (int32_t ny = std::max(0, y - 1); ny <= std::min(b.height - 1, y + 1); ++ny) {
     for (int32_t nx = std::max(0, x - 1); nx <= std::min(b.width - 1, x + 1); ++nx) {
-      near[count] = pixel(b, nx, ny);
-      if (difference(colour, near[count]) <= tolerance) return true;
-      ++count;
+      const uint8_t* c = pixel(b, nx, ny);
+      if (difference(colour, c) <= tolerance) return true;
+      if (std::none_of(near, near + count, [c](const uint8_t* seen) { return difference(seen, c) == 0; })) {
+        near[count++] = c;
+      }
     }
   }
   for (int i = 0; i < count; ++i) {
@@ -92,6 +94,8 @@ bool closeNearby(const PageView& a, const PageView& b, int32_t x, int32_t y, int
 }
 
 bool agreesNearby(const PageView& a, const PageView& b, int32_t x, int32_t y, int tolerance) {
+  // Most pixels agree where they are, which answers both ways at once.
+  if (difference(pixel(a, x, y), pixel(b, x, y)) <= tolerance) return true;
   return closeNearby(a, b, x, y, tolerance) && closeNearby(b, a, x, y, tolerance);
 }
 

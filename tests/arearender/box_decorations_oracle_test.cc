@@ -170,6 +170,8 @@ TEST(BoxDecorationsOracleTest, BordersAndBackgroundsAgreeWithChromium) {
     const Bound& bound = kBounds.at(name);
     EXPECT_GE(a.iou, bound.iou);
     EXPECT_LE(a.off, bound.off);
+    // Where dashes and dots lie only in the same band, the band tells.
+    if (bound.band == 0) test::expectSamePage(name, got, chromium);
     if (bound.band > 0) {
       const BandShares ours = bandShares(got, chromium, bound.band);
       const BandShares theirs = bandShares(chromium, chromium, bound.band);

@@ -75,9 +75,11 @@ TEST(ClipMaskTest, ClipPathsMasksAndGradientsAgreeWithRsvg) {
     std::vector<std::string> errors;
     const test::Picture got = test::paint(document.root(), kWidth, kHeight, 0, &errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    const test::Agreement a = test::compare(got, test::overWhite(rgba, kWidth, kHeight), 40);
+    const test::Picture want = test::overWhite(rgba, kWidth, kHeight);
+    const test::Agreement a = test::compare(got, want, 40);
     EXPECT_GE(a.iou, 0.97);
     EXPECT_LE(a.off, c.edgePixels) << "worst " << a.worst;
+    test::expectSamePage(c.name, got, want);
   }
 }
 

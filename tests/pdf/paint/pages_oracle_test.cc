@@ -253,12 +253,11 @@ bool expectAsListed(const std::string& page, int dpi, const pagecompare::PageSco
   return true;
 }
 
-// Checks that `ours` is `closer`'s page within `limits` (or differs as a
-// listed page does), and at 72 dpi that each damage a reader would see
-// fails it.
+// Checks that `ours`, scoring `score` beside `closer`, is that page within
+// `limits` (or differs as a listed page does), and at 72 dpi that each
+// damage a reader would see fails it.
 void checkPage(const std::string& name, int dpi, const Image& ours, const Image& closer,
-               const pagecompare::PixelBox& region, const PageLimits& limits) {
-  const pagecompare::PageScore score = pagecompare::comparePages(view(ours), view(closer), region);
+               const pagecompare::PixelBox& region, const pagecompare::PageScore& score, const PageLimits& limits) {
   if (expectAsListed(name, dpi, score, pagecompare::pastLimits(score, limits)) || dpi != 72) return;
   const pagecompare::DamageVerdicts damaged = pagecompare::damageVerdicts(view(ours), view(closer), limits, region);
   EXPECT_EQ(damaged.passing, std::vector<std::string>{}) << damaged.text;
@@ -296,7 +295,7 @@ void PagesOracleTest::compare(const PageSet& set, const std::string& folder, con
         EXPECT_EQ(pagecompare::pastLimits(popplerCloser ? mupdf : poppler, set.other), "")
             << "beside the farther oracle, " << (popplerCloser ? "mutool" : "pdftoppm");
       }
-      checkPage(name, dpi, ours, closer, regionOf(closer), set.closer);
+      checkPage(name, dpi, ours, closer, regionOf(closer), popplerCloser ? poppler : mupdf, set.closer);
     }
   }
 }

@@ -1,8 +1,8 @@
 // The page text of every corpus page against pdftotext's (reading order,
 // without -layout), compared after white-space normalisation: runs of
 // white space as one space, and once more without any white space. The
-// pages known to differ are listed with the kind of their difference;
-// every other page must agree.
+// pages known to differ are listed with the kind of their difference and
+// the characters either side alone has; every other page must agree.
 #ifdef BOOKENGINE_CORPUS_DIR
 
 #include <gtest/gtest.h>
@@ -15,7 +15,9 @@
 #include <functional>
 #include <vector>
 #include <cstdlib>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 #include "../../test_io.h"
@@ -41,32 +43,72 @@ using testing::pdftotextPage;
 using testing::pdftotextWords;
 using testing::Word;
 
-// Pages ("folder/name.pdf:page") whose text differs from pdftotext's, by
-// kind.
-const std::map<std::string, const char*> kKnownDifferences = {
-    // Annotation appearances: pdftotext puts spaces before the marks
-    // drawn by them.
-    {"pdf/annot-many-kinds-cjk.pdf:1", "annotation text"},
-    // Right-to-left text: pdftotext reorders it between embedding marks.
-    {"pdf/font-cid-truetype-arabic.pdf:1", "right-to-left order"},
+// A page ("folder/name.pdf:page") whose text differs from pdftotext's:
+// the kind of difference, and the characters (white space left out, in
+// code point order) that only pdftotext's text has and that only the
+// engine's has; both empty where the same characters come in another
+// order. The page must go on differing just so.
+struct KnownDifference {
+  const char* page;
+  const char* kind;
+  const char* onlyPdftotext;
+  const char* onlyEngine;
+};
+const KnownDifference kKnownDifferences[] = {
+    // Annotation appearances: pdftotext adds a popup's title and spaces
+    // before marks drawn by them, and places their text among the page's.
+    {"pdf/annot-many-kinds-cjk.pdf:1", "annotation text", "", ""},
+    // Right-to-left text: pdftotext reorders it between embedding marks
+    // (four RIGHT-TO-LEFT EMBEDDING and POP DIRECTIONAL FORMATTING each).
+    {"pdf/font-cid-truetype-arabic.pdf:1", "right-to-left order",
+     "\u202B\u202B\u202B\u202B\u202C\u202C\u202C\u202C", ""},
     // A space character of width 0: pdftotext drops it.
-    {"pdf/pdf20-simple.pdf:1", "zero-width space"},
+    {"pdf/pdf20-simple.pdf:1", "zero-width space", "", ""},
     // Lines of several columns or table cells in other than content order.
-    {"pdf/shading-type5-lattice.pdf:1", "reading order"},
-    {"pdf/transp-blendmodes.pdf:1", "reading order"},
-    {"pdf/transp-knockout-groups.pdf:1", "reading order"},
-    {"pdf/transp-knockout-groups.pdf:2", "reading order"},
-    {"pdf/transp-knockout-groups.pdf:3", "reading order"},
+    {"pdf/shading-type5-lattice.pdf:1", "reading order", "", ""},
+    {"pdf/transp-blendmodes.pdf:1", "reading order", "", ""},
+    {"pdf/transp-knockout-groups.pdf:1", "reading order", "", ""},
+    {"pdf/transp-knockout-groups.pdf:2", "reading order", "", ""},
+    {"pdf/transp-knockout-groups.pdf:3", "reading order", "", ""},
     // Captions laid out in a grid: the column tree reads them column by
     // column, pdftotext row by row.
-    {"pdf/shading-type3-radial.pdf:1", "caption grid"},
-    {"pdf/shading-type3-radial.pdf:2", "caption grid"},
-    {"pdf/shading-type3-radial.pdf:3", "caption grid"},
-    {"pdf/shading-type3-radial.pdf:4", "caption grid"},
-    {"pdf/shading-type3-radial.pdf:5", "caption grid"},
+    {"pdf/shading-type3-radial.pdf:1", "caption grid", "", ""},
+    {"pdf/shading-type3-radial.pdf:2", "caption grid", "", ""},
+    {"pdf/shading-type3-radial.pdf:3", "caption grid", "", ""},
+    {"pdf/shading-type3-radial.pdf:4", "caption grid", "", ""},
+    {"pdf/shading-type3-radial.pdf:5", "caption grid", "", ""},
     // Rotated text: pdftotext interleaves it with the horizontal lines.
-    {"pdf/shading-type4-freeform.pdf:1", "rotated text"},
+    {"pdf/shading-type4-freeform.pdf:1", "rotated text", "", ""},
 };
+
+const KnownDifference* knownDifference(const std::string& page) {
+  for (const KnownDifference& k : kKnownDifferences) {
+    if (page == k.page) return &k;
+  }
+  return nullptr;
+}
+
+// The characters of `text` (UTF-8, white space left out) that `other`
+// lacks, counted, in code point order.
+std::string charactersNotIn(const std::string& text, const std::string& other) {
+  const auto characters = [](const std::string& t) {
+    std::multiset<std::string> set;
+    const std::string n = normalised(t, false);
+    for (size_t i = 0; i < n.size();) {
+      const auto lead = static_cast<unsigned char>(n[i]);
+      const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      set.insert(n.substr(i, length));
+      i += length;
+    }
+    return set;
+  };
+  const std::multiset<std::string> mine = characters(text), theirs = characters(other);
+  std::vector<std::string> only;
+  std::set_difference(mine.begin(), mine.end(), theirs.begin(), theirs.end(), std::back_inserter(only));
+  std::string out;
+  for (const std::string& c : only) out += c;
+  return out;
+}
 
 std::string mutoolPage(const std::string& path, int page) {
   return testio::runCommand("mutool draw -q -F txt -o - '" + path + "' " + std::to_string(page) + " 2>/dev/null").output;
@@ -81,6 +123,7 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
   const bool mutool = !testio::commandOutput("command -v mutool").empty();
   int mutoolAgreeing = 0;
   std::map<std::string, int> kinds;
+  size_t listed = 0;
   forEachCorpusPage([&](const std::string& name, const std::string& path, store::Store& document,
                         FontCache& fonts, int32_t page) {
     const std::string want = pdftotextPage(path, page + 1);
@@ -103,11 +146,16 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
     }
     spaced += sameWords;
     const std::string key = name + ":" + std::to_string(page + 1);
-    const auto known = kKnownDifferences.find(key);
-    if (known == kKnownDifferences.end()) {
+    const KnownDifference* known = knownDifference(key);
+    if (known == nullptr) {
       EXPECT_EQ(normalised(got, true), normalised(want, true)) << key;
     } else {
-      ++kinds[known->second];
+      ++kinds[known->kind];
+      ++listed;
+      EXPECT_NE(normalised(got, true), normalised(want, true)) << key << " is listed (" << known->kind
+                                                                << ") but agrees";
+      EXPECT_EQ(charactersNotIn(want, got), known->onlyPdftotext) << key << ": only in pdftotext's";
+      EXPECT_EQ(charactersNotIn(got, want), known->onlyEngine) << key << ": only in the engine's";
     }
     if (!sameWords && std::getenv("PAGE_TEXT_DIFFS") != nullptr) {
       std::printf("%s page %d%s\n  got:  %.300s\n  want: %.300s\n", name.c_str(), page + 1,
@@ -118,6 +166,7 @@ TEST(PageTextCorpusTest, PagesAgreeWithPdftotext) {
               spaced, unspaced);
   if (mutool) std::printf("%d agree with mutool draw -F txt\n", mutoolAgreeing);
   for (const auto& [kind, count] : kinds) std::printf("  %s: %d\n", kind.c_str(), count);
+  EXPECT_EQ(listed, std::size(kKnownDifferences)) << "a listed page was not seen";
   RecordProperty("pages", pages);
   RecordProperty("agreeing", spaced);
 }
@@ -201,8 +250,8 @@ TEST(PageTextCorpusTest, WordsAndReadingOrderAgreeWithPdftotextAndMutool) {
         poppler.theirs += want.size();
         poppler.shared += shared;
         poppler.ordered += ordered;
-        const auto known = kKnownDifferences.find(key);
-        const std::string kind = known != kKnownDifferences.end() ? known->second : "";
+        const KnownDifference* known = knownDifference(key);
+        const std::string kind = known != nullptr ? known->kind : "";
         // Pages whose words pdftotext cuts otherwise are held to mutool's; the
         // spaces pdftotext puts before marks cost a page of annotations 4% of
         // its words (a line is 1.5% of them).

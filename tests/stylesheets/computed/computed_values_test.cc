@@ -126,12 +126,13 @@ std::map<std::string, std::string> engineValues(layout::LayoutContext& context,
   return values;
 }
 
-// A difference that the engine makes on purpose or knowingly: the property
-// (a prefix: "margin-" is every side), the element and the book ("*" for
-// any), the engine's and chromium's values ("*" for any; "~" as the engine's
-// value: within a pixel of chromium's).
+// A difference that the engine makes on purpose or knowingly: the
+// properties (prefixes: "margin-" is every side), the elements and the
+// book ("*" for any), the engine's and chromium's values ("*" for any; "~"
+// as the engine's value: within a pixel of chromium's). Each element named
+// must still differ so in some book, or the entry fails.
 struct Deviation {
-  const char* property;
+  const char* property;  // blank-separated prefixes
   const char* elements;  // blank-separated local names
   const char* book;
   const char* engine;
@@ -143,11 +144,20 @@ const Deviation kDeviations[] = {
     {"margin-", "*", "*", "~", "*"},
     {"padding-", "*", "*", "~", "*"},
     // Built-in styles (tests/definitions/xhtml_styles_test.cc): vertical
-    // margins of CSS 2.1's appendix D, lists indented by a margin, cells
-    // without padding, links blue, images inline blocks.
-    {"margin-", "p blockquote ol ul dl pre h1 h2 h3 h4 h5 h6 figure", "*", "*", "*"},
-    {"padding-left", "ol ul", "*", "0", "40"},
-    {"padding-", "td th", "*", "0", "1"},
+    // margins of CSS 2.1's appendix D (1.12em where chromium has 1em; the
+    // headings' own), lists indented by a margin, figures without margins,
+    // cells without padding, links blue, images inline blocks.
+    {"margin-top margin-bottom", "p blockquote ol", "*", "18", "16"},
+    {"margin-top margin-bottom", "h2", "childrens-literature georgia-cfi", "18", "19.92"},
+    {"margin-top margin-bottom", "h2", "moby-dick", "16", "17.66"},
+    {"margin-top margin-bottom", "h3", "*", "16", "18.72"},
+    {"margin-top margin-bottom", "h4", "childrens-literature", "18", "21.28"},
+    {"margin-top margin-bottom", "h5", "childrens-literature", "20", "22.18"},
+    {"margin-left", "ol", "*", "40", "0"},
+    {"margin-top margin-bottom", "figure", "georgia-cfi", "0", "16"},
+    {"margin-left margin-right", "figure", "georgia-cfi", "0", "40"},
+    {"padding-left", "ol", "*", "0", "40"},
+    {"padding-", "td", "*", "0", "1"},
     {"color", "a img", "*", "0,0,255,1", "0,0,238,1"},
     {"display", "img", "*", "inline-block", "inline"},
     {"display", "script", "*", "inline", "none"},
@@ -176,7 +186,10 @@ bool listed(const Deviation& d, const std::string& property, const std::string& 
     }
     return false;
   };
-  if (property.compare(0, std::strlen(d.property), d.property) != 0) return false;
+  std::istringstream prefixes(d.property);
+  bool named = false;
+  for (std::string prefix; !named && prefixes >> prefix;) named = property.compare(0, prefix.size(), prefix) == 0;
+  if (!named) return false;
   if (!anyOf(d.elements, element) || !anyOf(d.book, book)) return false;
   if (std::string(d.engine) == "~") {
     if (std::fabs(std::stod(engine) - std::stod(chromium)) >= 1) return false;
@@ -190,6 +203,7 @@ struct Comparison {
   std::string book;
   int compared = 0;
   std::map<std::string, int> listedDeviations;  // "property engine chromium element" -> count
+  std::map<std::string, int> usedDeviations;    // "index element" -> count
   std::map<std::string, int> unlisted;
 };
 
@@ -211,8 +225,10 @@ void compareElement(layout::LayoutContext& context, const mdom::Node& element, m
     if (value == chromium) continue;
     const std::string key = comparison->book + " " + computed.name + " " + name + " " + value + " " + chromium;
     bool known = false;
-    for (const Deviation& deviation : kDeviations) {
-      known = known || listed(deviation, name, computed.name, comparison->book, value, chromium);
+    for (size_t i = 0; i < std::size(kDeviations); ++i) {
+      if (!listed(kDeviations[i], name, computed.name, comparison->book, value, chromium)) continue;
+      known = true;
+      ++comparison->usedDeviations[std::to_string(i) + " " + computed.name];
     }
     ++(known ? comparison->listedDeviations : comparison->unlisted)[key];
   }
@@ -286,6 +302,16 @@ TEST(ComputedValuesTest, CorpusChaptersAgreeWithChromium) {
   std::printf("%d values compared, %d listed deviations\n", comparison.compared, deviations);
   EXPECT_GT(comparison.compared, 100000);
   for (const auto& [key, count] : comparison.unlisted) ADD_FAILURE() << count << " × " << key;
+  // Each listed element of each deviation must still differ somewhere.
+  for (size_t i = 0; i < std::size(kDeviations); ++i) {
+    const Deviation& d = kDeviations[i];
+    std::istringstream elements(d.elements);
+    for (std::string element; elements >> element;) {
+      if (element == "*" || comparison.usedDeviations.count(std::to_string(i) + " " + element) != 0) continue;
+      ADD_FAILURE() << "no longer differs: " << d.property << " of " << element << " in " << d.book << ", "
+                    << d.engine << " here, " << d.chromium << " in chromium";
+    }
+  }
 }
 
 }  // namespace

@@ -24,27 +24,48 @@ import java.util.TreeMap;
  *
  * Prints a table per kind: identical, within the tolerance, refused by the
  * engine (with the reason), and files no oracle decodes. Files that differ
- * on purpose are listed in OTHER_RULE with the reason.
+ * on purpose are listed in OTHER_RULE with the reason and the number of
+ * pixels that differ: they keep the oracle's size and differ in just so
+ * many pixels.
  *
  * Arguments: the corpus images folder, the oracle script.
  */
 public final class ImageCorpusTest {
     private static final int TOLERANCE = 2;
 
-    /** Files where the engine follows another rule than the oracle. */
-    private static final Map<String, String> OTHER_RULE = new TreeMap<>(Map.of(
-            "gif/missing-pixels.gif", "pixels the data never reaches: black here, as the GIF suite expects",
-            "bmp/b/pal8badindex.bmp", "indices past the colour table: the table's last grey here, black in Pillow",
-            "gif/invalid-colors.gif", "indices past the colour table: black here, Pillow's default palette",
-            "gif/image-outside-bg.gif", "outside the first image: transparent here, palette entry 0 in Pillow",
-            "gif/dispose-restore-background.gif", "outside the first image: transparent here, entry 0 in Pillow",
-            "gif/high-color.gif", "outside the first image: transparent here, entry 0 in Pillow",
-            "gif/images-combine.gif", "outside the first image: transparent here, entry 0 in Pillow",
-            "gif/image-gif-issue-117-out-of-range.gif",
-                    "outside the first image: transparent here, entry 0 in Pillow"));
+    /**
+     * Files where the engine follows another rule than the oracle: the
+     * reason, and how many pixels differ past the tolerance. Each must keep
+     * the oracle's size and differ in just so many pixels: a change either
+     * way fails.
+     */
+    private static final class OtherRule {
+        final String reason;
+        final int pixels;
+
+        OtherRule(String reason, int pixels) {
+            this.reason = reason;
+            this.pixels = pixels;
+        }
+    }
+
+    private static final Map<String, OtherRule> OTHER_RULE = new TreeMap<>(Map.of(
+            "gif/missing-pixels.gif",
+                    new OtherRule("pixels the data never reaches: black here, as the GIF suite expects", 3),
+            "bmp/b/pal8badindex.bmp",
+                    new OtherRule("indices past the colour table: the table's last grey here, black in Pillow", 4793),
+            "gif/image-outside-bg.gif",
+                    new OtherRule("outside the first image: transparent here, palette entry 0 in Pillow", 12),
+            "gif/dispose-restore-background.gif",
+                    new OtherRule("outside the first image: transparent here, entry 0 in Pillow", 3),
+            "gif/high-color.gif", new OtherRule("outside the first image: transparent here, entry 0 in Pillow", 768),
+            "gif/images-combine.gif",
+                    new OtherRule("outside the first image: transparent here, entry 0 in Pillow", 3)));
 
     /** Every disagreement, reported together at the end. */
     private static final List<String> FAILURES = new ArrayList<>();
+    /** The files of OTHER_RULE that were compared. */
+    private static final List<String> COMPARED_OTHER_RULE = new ArrayList<>();
 
     private static final class Oracle {
         int width;
@@ -122,8 +143,12 @@ public final class ImageCorpusTest {
             System.out.printf("%-9s %9d %9d %8d %10d%n", row.getKey(), c[0], c[1], c[2], c[3]);
         }
         for (String note : notes) System.out.println("  " + note);
-        for (Map.Entry<String, String> other : OTHER_RULE.entrySet()) {
-            System.out.println("  " + other.getKey() + ": other rule: " + other.getValue());
+        for (Map.Entry<String, OtherRule> other : OTHER_RULE.entrySet()) {
+            System.out.println("  " + other.getKey() + ": other rule: " + other.getValue().reason + " ("
+                    + other.getValue().pixels + " pixels)");
+        }
+        for (String name : OTHER_RULE.keySet()) {
+            if (!COMPARED_OTHER_RULE.contains(name)) FAILURES.add(name + ": listed with another rule, not compared");
         }
         Check.equal(List.of(), FAILURES, "files that differ from the oracle");
         Check.done("ImageCorpusTest");
@@ -147,13 +172,13 @@ public final class ImageCorpusTest {
         if (width <= 0 || height <= 0) return -1;
         int step = (oracle.width - 1) / width + 1;
         if ((oracle.width - 1) / step + 1 != width || (oracle.height - 1) / step + 1 != height) {
-            if (OTHER_RULE.containsKey(name)) return -1;
             FAILURES.add(name + ": size " + width + " x " + height + ", oracle " + oracle.width + " x "
                     + oracle.height);
             return -1;
         }
         int worst = 0;
         int firstBad = -1;
+        int differing = 0;
         for (int y = 0; y < height; y++) {
             for (int x = 0; x < width; x++) {
                 int ours = page[y * width + x];
@@ -164,18 +189,31 @@ public final class ImageCorpusTest {
                 if (byMagick(name) && (alpha == 0 || (oracle.rgba[at] | oracle.rgba[at + 1] | oracle.rgba[at + 2]) == 0)) {
                     continue;
                 }
+                int pixelWorst = 0;
                 for (int c = 0; c < 3; c++) {
                     // Premultiplied over white: C + (255 - A); straight over
                     // white: S * A / 255 + (255 - A).
                     int mine = ((ours >> (16 - 8 * c)) & 0xFF) + (255 - (ours >>> 24));
                     int theirs = Math.round((oracle.rgba[at + c] & 0xFF) * alpha / 255f) + 255 - alpha;
-                    int difference = Math.abs(mine - theirs);
-                    if (difference > worst) worst = difference;
-                    if (difference > TOLERANCE && firstBad < 0) firstBad = y * width + x;
+                    pixelWorst = Math.max(pixelWorst, Math.abs(mine - theirs));
+                }
+                worst = Math.max(worst, pixelWorst);
+                if (pixelWorst > TOLERANCE) {
+                    differing++;
+                    if (firstBad < 0) firstBad = y * width + x;
                 }
             }
         }
-        if (worst > TOLERANCE && !OTHER_RULE.containsKey(name)) {
+        OtherRule other = OTHER_RULE.get(name);
+        if (other != null) {
+            COMPARED_OTHER_RULE.add(name);
+            if (differing != other.pixels) {
+                FAILURES.add(name + ": listed with another rule in " + other.pixels + " pixels, differs in "
+                        + differing);
+            }
+            return -1;
+        }
+        if (worst > TOLERANCE) {
             FAILURES.add(name + ": differs by up to " + worst + ", first at " + (firstBad % width) + ","
                     + (firstBad / width));
         }
