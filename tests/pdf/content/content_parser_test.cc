@@ -492,6 +492,24 @@ TEST_F(ContentParserTest, AConsumerThatGoesPastErrorsGetsTheNextOperationAtTheSa
   }
 }
 
+// Groups nest as deep as the replay's budget, whatever the stack; one more
+// raises runtime code 1 where it opens.
+TEST_F(ContentParserTest, GroupsNestAsDeepAsTheBudget) {
+  for (int32_t depth : {kMaxReplayGroupDepth, kMaxReplayGroupDepth + 1}) {
+    SCOPED_TRACE(depth);
+    std::string content;
+    for (int32_t i = 0; i < depth; ++i) content += i % 2 == 0 ? "q " : "BT ";
+    content += "1 Tc ";
+    for (int32_t i = depth; i-- > 0;) content += i % 2 == 0 ? "Q " : "ET ";
+    content += "2 Tc";
+    const std::string log = replay(content);
+    const bool within = depth <= kMaxReplayGroupDepth;
+    EXPECT_EQ(log.find("Tc 1") != std::string::npos, within);
+    const std::string end = within ? "Tc 2" : " / error 1";
+    EXPECT_EQ(log.substr(log.size() - end.size()), end);
+  }
+}
+
 TEST_F(ContentParserTest, AReplayAfterAnErrorRunsTheRecordingAgainAndRaisesAgain) {
   ContentParser parser(context, std::make_unique<TestSource>(context, "2 w q Q xyz 3 w"), nullptr);
   for (int round = 0; round < 2; ++round) {

@@ -15,7 +15,7 @@ a damaged inline image after two good ones; an embedded TrueType program
 (DejaVu Sans from fonts-dejavu-core) whose glyph table is cut to 64 bytes,
 and one cut off after 2048 bytes; a Type 0 font with an embedded CMap whose codespace
 runs to four bytes; a Type 3 show string with a code without a glyph
-procedure; q groups and text objects nested 200 deep.
+procedure; q groups and text objects nested 200 deep (400 levels).
 """
 import os
 import struct
@@ -106,9 +106,12 @@ SQUARE = stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f")
 
 
 def nested(depth):
-    opened = " ".join(["q"] * depth)
-    closed = " ".join(["Q"] * depth)
-    return [BEFORE, f"{opened} 0 0.6 0 rg 80 80 40 40 re f {closed}", AFTER]
+    """q groups and text objects `depth` deep inside a group that sets the
+    red of the box after them: it is red only when every Q restores its
+    own q's state."""
+    opened = " ".join(["q BT"] * depth)
+    closed = " ".join(["ET Q"] * depth)
+    return [BEFORE, f"q 1 0 0 rg {opened} 0 0.6 0 rg 80 80 40 40 re f {closed} 140 140 50 50 re f Q"]
 
 
 PAGES = {
