@@ -14,8 +14,9 @@ operands; a tiling pattern whose cell draws an XObject its resources lack;
 a damaged inline image after two good ones; an embedded TrueType program
 (DejaVu Sans from fonts-dejavu-core) whose glyph table is cut to 64 bytes,
 and one cut off after 2048 bytes; a Type 0 font with an embedded CMap whose codespace
-runs to four bytes; a Type 3 show string with a code without a glyph
-procedure; q groups and text objects nested 200 deep (400 levels).
+runs to four bytes; Type 3 show strings with a code without a glyph
+procedure (by name, and by a reference to a missing object in a font whose
+procedures run at every show); q groups and text objects nested 200 deep (400 levels).
 """
 import os
 import struct
@@ -103,6 +104,10 @@ TYPE3 = ("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [
          "/CharProcs << /sq 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq /gone] >> "
          "/FirstChar 97 /LastChar 98 /Widths [1100 1100] >>")
 SQUARE = stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f")
+# The same glyph without its box: the procedures run every time they show,
+# and the code without one refers to an object the file lacks.
+TYPE3_UNCACHED = TYPE3.replace("/sq 6 0 R", "/sq 6 0 R /gone 99 0 R")
+SQUARE_UNCACHED = stream("", "1000 0 d0 0 0 1000 1000 re f")
 
 
 def nested(depth):
@@ -130,6 +135,8 @@ PAGES = {
                                   "/Font << /F 5 0 R >>", four_byte_type0()),
     "fault-type3-missing-glyph": page([BEFORE, "0 g BT /F 16 Tf 20 100 Td (aba) Tj ET", AFTER],
                                       "/Font << /F 5 0 R >>", [TYPE3, SQUARE]),
+    "fault-type3-missing-procedure": page([BEFORE, "0 g BT /F 16 Tf 20 100 Td (abaab) Tj ET", AFTER],
+                                          "/Font << /F 5 0 R >>", [TYPE3_UNCACHED, SQUARE_UNCACHED]),
     "fault-nested-200": page(nested(200), ""),
 }
 

@@ -64,7 +64,7 @@ constexpr PageSet kTextPages{"text_pages.py", 0.95, 0.80};
 // Pages with one fault each: both oracles paint past it; the text of the
 // font faults is drawn in stand-in faces, whose glyphs differ from theirs,
 // so the text's ink is measured too.
-constexpr PageSet kFaultPages{"fault_pages.py", 0.98, 0.95, 0.80};
+constexpr PageSet kFaultPages{"fault_pages.py", 0.98, 0.95, 0.94};
 // Text in CJK fonts the files do not embed, drawn here with the Noto Sans
 // CJK faces. pdftoppm takes the same faces from the host and places the
 // page a pixel higher; mutool its own (a serif face for Mincho fonts, Latin
