@@ -82,7 +82,7 @@ def embedded_truetype(cut):
 
 
 FOUR_BYTE_CMAP = """/CIDInit /ProcSet findresource begin 12 dict begin begincmap
-/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def
+/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> def
 /CMapName /Wide-H def /CMapType 1 def
 1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange
 1 begincidrange <00000041> <0000005A> 36 endcidrange
@@ -91,12 +91,12 @@ endcmap CMapName currentdict /CMap defineresource pop end end"""
 
 def four_byte_type0():
     return [
-        "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding 6 0 R /DescendantFonts [7 0 R] >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding 6 0 R /DescendantFonts [7 0 R] >>",
         stream("/Type /CMap /CMapName /Wide-H", FOUR_BYTE_CMAP),
-        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry (Adobe) "
-        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 600 >>",
-        "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
-        "/Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 >>",
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Gothic /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor 8 0 R /DW 600 >>",
+        "<< /Type /FontDescriptor /FontName /MS-Gothic /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+        "/Ascent 859 /Descent -141 /CapHeight 709 /StemV 69 >>",
     ]
 
 
