@@ -713,6 +713,39 @@ TEST_F(ContentParserTest, PathsPaintedByReferenceShareABoxThatCoversEachOfThem) 
   }
 }
 
+// The paths painted by reference are read on from the path before, so a
+// replay opens (and decodes) the content once, not once a path.
+TEST_F(ContentParserTest, PathsPaintedByReferenceReadTheContentOncePerReplay) {
+  std::string content = "0 0 m";
+  for (uint64_t i = 0; i < ContentStream::kMaxRecordedPoints; ++i) content += " 1 1 l";
+  content += " S";
+  constexpr int kPaths = 30;
+  for (int i = 0; i < kPaths; ++i) content += " " + std::to_string(i) + " 0 m 5 5 l f";
+  auto owned = std::make_unique<TestSource>(context, content);
+  TestSource& source = *owned;
+  ContentParser parser(context, std::move(owned), nullptr);
+  struct FirstPoints final : public AcceptingConsumer {
+    explicit FirstPoints(AppContext& context) : AcceptingConsumer(context), cache(context) {}
+    PathCache cache;
+    std::vector<float> x;
+    PathCache* pathCache() override { return &cache; }
+    int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
+      if ((flags & kPathByReference) != 0) x.push_back(path.first.position->x);
+      return 1;
+    }
+  } consumer{context};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    consumer.x.clear();
+    const int opened = source.opened;
+    parser.run(consumer);
+    ASSERT_EQ(consumer.x.size(), size_t{kPaths});
+    for (int i = 0; i < kPaths; ++i) EXPECT_EQ(consumer.x[i], float(i));
+    // The parse opened it when the parser was made.
+    EXPECT_EQ(source.opened - opened, 1);
+  }
+}
+
 TEST_F(ContentParserTest, APathCacheNeverAnswersForAnEndedParser) {
   // Two contents whose paths past the limit start at the same position, run
   // by parsers built at the same address.
