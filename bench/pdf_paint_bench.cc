@@ -8,7 +8,9 @@
 // points, and 50 small circles stroked under a large matrix. The engine,
 // and poppler's page renderer through libpoppler-cpp in the same process
 // when it is there; `mutool draw` and `pdftoppm` run as processes, so
-// their times include starting one and writing the image.
+// their times include starting one and writing the image. Beside them,
+// generated pages of 10,000 to 30,000 stroked paths
+// (bench/many_paths_page.py), engine against mutool draw.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -123,9 +125,8 @@ const std::vector<Page>& pages() {
 
 const Page& pageOf(const benchmark::State& state) { return pages()[static_cast<size_t>(state.range(0))]; }
 
-void BM_EnginePaint(benchmark::State& state) {
-  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
-  const Page& page = pageOf(state);
+// Paints page 1 of `page` at kDpi once per iteration.
+void enginePaint(benchmark::State& state, const Page& page) {
   quorrin::AppContext& context = quorrin::defaultAppContext();
   const std::string bytes = testio::readFile(page.path);
   std::vector<uint8_t> pixels;
@@ -150,6 +151,25 @@ void BM_EnginePaint(benchmark::State& state) {
   }
   state.SetLabel(page.label);
 }
+
+void BM_EnginePaint(benchmark::State& state) {
+  if (static_cast<size_t>(state.range(0)) >= pages().size()) return state.SkipWithError("no such page");
+  enginePaint(state, pageOf(state));
+}
+
+// A page of state.range(0) stroked paths, written once per count.
+Page manyPathsPage(const benchmark::State& state) {
+  const std::string count = std::to_string(state.range(0));
+  const std::string path = "/tmp/pdf_paint_bench_paths_" + count + ".pdf";
+  if (access(path.c_str(), R_OK) != 0) {
+    (void)testio::commandOutput("python3 " BOOKENGINE_SOURCE_DIR "/bench/many_paths_page.py " + count + " " + path);
+  }
+  return Page{path, "", count + " paths"};
+}
+
+// A page's cost grows with its paths, also past the points the recording
+// keeps (13,334 paths of three points): against mutool on the same pages.
+void BM_EngineManyPaths(benchmark::State& state) { enginePaint(state, manyPathsPage(state)); }
 
 #ifdef BOOKENGINE_HAVE_POPPLER
 void BM_PopplerPaint(benchmark::State& state) {
@@ -183,8 +203,15 @@ void runCommand(benchmark::State& state, const std::string& before, const std::s
   state.SetLabel(page.label);
 }
 
-void BM_MutoolDrawProcess(benchmark::State& state) {
-  runCommand(state, "mutool draw -q -r 150 -o /tmp/pdf_paint_bench_mutool.ppm", "-p", "1");
+constexpr char kMutoolDraw[] = "mutool draw -q -r 150 -o /tmp/pdf_paint_bench_mutool.ppm";
+
+void BM_MutoolDrawProcess(benchmark::State& state) { runCommand(state, kMutoolDraw, "-p", "1"); }
+
+void BM_MutoolManyPaths(benchmark::State& state) {
+  const Page page = manyPathsPage(state);
+  const std::string line = std::string(kMutoolDraw) + " " + page.path + " 1 > /dev/null 2>&1";
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(line.c_str()));
+  state.SetLabel(page.label);
 }
 
 void BM_PdftoppmProcess(benchmark::State& state) {
@@ -199,6 +226,8 @@ constexpr int kLastPage = 34;
 }  // namespace
 
 BENCHMARK(BM_EnginePaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutoolManyPaths)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond);
 #ifdef BOOKENGINE_HAVE_POPPLER
 BENCHMARK(BM_PopplerPaint)->DenseRange(0, kLastPage)->Unit(benchmark::kMillisecond);
 #endif

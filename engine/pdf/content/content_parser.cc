@@ -10,6 +10,7 @@
 #include "pdf/content/resource_lookup.h"
 #include "runtime/app_context.h"
 #include "runtime/cooperative_scheduler.h"
+#include "runtime/fresh_stack.h"
 
 namespace quorrin::pdf::content {
 
@@ -87,7 +88,7 @@ int replay(RecordingReader& reader, uint8_t op) {
       return reinterpret_cast<const ProgramRecord*>(reader.readWord())->replay(consumer, reader);
     case kOpSave: {
       RecordingReader::GroupScope group(reader, RecordingReader::GroupKind::kSaved);
-      return consumer.runSaved(reader);
+      return reader.runNested([&] { return consumer.runSaved(reader); });
     }
     case kOpRestore: reader.endSavedGroup(); return 1;
     case kOpEndText: reader.endTextGroup(); return 1;
@@ -123,7 +124,7 @@ int replay(RecordingReader& reader, uint8_t op) {
     case kOpBeginText:
     case kOpBeginTextTransparent: {
       RecordingReader::GroupScope group(reader, RecordingReader::GroupKind::kText);
-      return consumer.runTextObject(reader, op == kOpBeginTextTransparent);
+      return reader.runNested([&] { return consumer.runTextObject(reader, op == kOpBeginTextTransparent); });
     }
     case kOpCharSpacing: return consumer.setCharSpacing(reader.readFloat());
     case kOpWordSpacing: return consumer.setWordSpacing(reader.readFloat());
@@ -161,6 +162,12 @@ RecordingReader::RecordingReader(ContentParser& parser, ContentConsumer& consume
       m_backrefs(new (parser.context().transientHeap().alloc(sizeof(StateBackrefTable))) StateBackrefTable()) {}
 
 AppContext& RecordingReader::context() const { return m_parser.context(); }
+
+int RecordingReader::runNested(const std::function<int()>& group) {
+  int result = 0;
+  callOnFreshStack(context(), [&] { result = group(); });
+  return result;
+}
 
 float RecordingReader::readFloat() { return wordFloat(m_words.next()); }
 
@@ -315,7 +322,8 @@ void ContentParser::run(ContentConsumer& consumer) {
   ++consumer.m_runDepth;
   TransientHeapMark mark(m_context.transientHeap());
   RecordingReader reader(*this, consumer);
-  reader.execute(m_root);
+  // Contents run inside each other's replay: each on a stack with room.
+  callOnFreshStack(m_context, [&] { reader.execute(m_root); });
   for (const ErrorRecord& error : m_droppedErrors) {
     if (!consumer.tolerateError(error)) raiseError(error);
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,8 +30,11 @@ enum class ContentWarning : uint8_t {
 };
 inline constexpr size_t kContentWarningKinds = 3;
 
-// Deepest nesting of q groups and text objects in one replay.
-inline constexpr int32_t kMaxReplayGroupDepth = 128;
+// Deepest nesting of q groups and text objects in one replay. A group
+// nested deeper raises runtime code 1. The replay of deep groups moves to a
+// fresh stack when the stack runs short, so this budget, not the stack,
+// bounds the nesting.
+inline constexpr int32_t kMaxReplayGroupDepth = 512;
 
 // A point of a recorded path: kind 0 moveto, 1 lineto, 2 curve point (three
 // per curve segment), 3 closepath.
@@ -147,6 +151,9 @@ class RecordingReader {
 
   // What a nested replay is: the rest of a q group or of a text object.
   enum class GroupKind : uint8_t { kSaved, kText };
+  // Runs the replay of a nested group (`group` answers the consumer's
+  // result) where the stack has room for it.
+  int runNested(const std::function<int()>& group);
   // Opens a nested group (raises past kMaxReplayGroupDepth)
   // and closes it on every exit.
   class GroupScope {

@@ -492,6 +492,24 @@ TEST_F(ContentParserTest, AConsumerThatGoesPastErrorsGetsTheNextOperationAtTheSa
   }
 }
 
+// Groups nest as deep as the replay's budget, whatever the stack; one more
+// raises runtime code 1 where it opens.
+TEST_F(ContentParserTest, GroupsNestAsDeepAsTheBudget) {
+  for (int32_t depth : {kMaxReplayGroupDepth, kMaxReplayGroupDepth + 1}) {
+    SCOPED_TRACE(depth);
+    std::string content;
+    for (int32_t i = 0; i < depth; ++i) content += i % 2 == 0 ? "q " : "BT ";
+    content += "1 Tc ";
+    for (int32_t i = depth; i-- > 0;) content += i % 2 == 0 ? "Q " : "ET ";
+    content += "2 Tc";
+    const std::string log = replay(content);
+    const bool within = depth <= kMaxReplayGroupDepth;
+    EXPECT_EQ(log.find("Tc 1") != std::string::npos, within);
+    const std::string end = within ? "Tc 2" : " / error 1";
+    EXPECT_EQ(log.substr(log.size() - end.size()), end);
+  }
+}
+
 TEST_F(ContentParserTest, AReplayAfterAnErrorRunsTheRecordingAgainAndRaisesAgain) {
   ContentParser parser(context, std::make_unique<TestSource>(context, "2 w q Q xyz 3 w"), nullptr);
   for (int round = 0; round < 2; ++round) {
@@ -692,6 +710,39 @@ TEST_F(ContentParserTest, PathsPaintedByReferenceShareABoxThatCoversEachOfThem) 
     int last = i < 9 ? 8 : 11;
     EXPECT_EQ(consumer.boxes[i][0], float(10 * first));
     EXPECT_EQ(consumer.boxes[i][3], float(10 * last + 2));
+  }
+}
+
+// The paths painted by reference are read on from the path before, so a
+// replay opens (and decodes) the content once, not once a path.
+TEST_F(ContentParserTest, PathsPaintedByReferenceReadTheContentOncePerReplay) {
+  std::string content = "0 0 m";
+  for (uint64_t i = 0; i < ContentStream::kMaxRecordedPoints; ++i) content += " 1 1 l";
+  content += " S";
+  constexpr int kPaths = 30;
+  for (int i = 0; i < kPaths; ++i) content += " " + std::to_string(i) + " 0 m 5 5 l f";
+  auto owned = std::make_unique<TestSource>(context, content);
+  TestSource& source = *owned;
+  ContentParser parser(context, std::move(owned), nullptr);
+  struct FirstPoints final : public AcceptingConsumer {
+    explicit FirstPoints(AppContext& context) : AcceptingConsumer(context), cache(context) {}
+    PathCache cache;
+    std::vector<float> x;
+    PathCache* pathCache() override { return &cache; }
+    int paintPath(RecordingReader&, int, const PathRange& path, uint32_t flags) override {
+      if ((flags & kPathByReference) != 0) x.push_back(path.first.position->x);
+      return 1;
+    }
+  } consumer{context};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    consumer.x.clear();
+    const int opened = source.opened;
+    parser.run(consumer);
+    ASSERT_EQ(consumer.x.size(), size_t{kPaths});
+    for (int i = 0; i < kPaths; ++i) EXPECT_EQ(consumer.x[i], float(i));
+    // The parse opened it when the parser was made.
+    EXPECT_EQ(source.opened - opened, 1);
   }
 }
 

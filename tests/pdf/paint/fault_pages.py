@@ -14,8 +14,9 @@ operands; a tiling pattern whose cell draws an XObject its resources lack;
 a damaged inline image after two good ones; an embedded TrueType program
 (DejaVu Sans from fonts-dejavu-core) whose glyph table is cut to 64 bytes,
 and one cut off after 2048 bytes; a Type 0 font with an embedded CMap whose codespace
-runs to four bytes; a Type 3 show string with a code without a glyph
-procedure; q groups and text objects nested 200 deep.
+runs to four bytes; Type 3 show strings with a code without a glyph
+procedure (by name, and by a reference to a missing object in a font whose
+procedures run at every show); q groups and text objects nested 200 deep (400 levels).
 """
 import os
 import struct
@@ -81,7 +82,7 @@ def embedded_truetype(cut):
 
 
 FOUR_BYTE_CMAP = """/CIDInit /ProcSet findresource begin 12 dict begin begincmap
-/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def
+/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> def
 /CMapName /Wide-H def /CMapType 1 def
 1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange
 1 begincidrange <00000041> <0000005A> 36 endcidrange
@@ -90,12 +91,12 @@ endcmap CMapName currentdict /CMap defineresource pop end end"""
 
 def four_byte_type0():
     return [
-        "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding 6 0 R /DescendantFonts [7 0 R] >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Gothic /Encoding 6 0 R /DescendantFonts [7 0 R] >>",
         stream("/Type /CMap /CMapName /Wide-H", FOUR_BYTE_CMAP),
-        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry (Adobe) "
-        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /DW 600 >>",
-        "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 "
-        "/Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 >>",
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Gothic /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor 8 0 R /DW 600 >>",
+        "<< /Type /FontDescriptor /FontName /MS-Gothic /Flags 4 /FontBBox [0 -141 1000 859] /ItalicAngle 0 "
+        "/Ascent 859 /Descent -141 /CapHeight 709 /StemV 69 >>",
     ]
 
 
@@ -103,12 +104,19 @@ TYPE3 = ("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [
          "/CharProcs << /sq 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /sq /gone] >> "
          "/FirstChar 97 /LastChar 98 /Widths [1100 1100] >>")
 SQUARE = stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f")
+# The same glyph without its box: the procedures run every time they show,
+# and the code without one refers to an object the file lacks.
+TYPE3_UNCACHED = TYPE3.replace("/sq 6 0 R", "/sq 6 0 R /gone 99 0 R")
+SQUARE_UNCACHED = stream("", "1000 0 d0 0 0 1000 1000 re f")
 
 
 def nested(depth):
-    opened = " ".join(["q"] * depth)
-    closed = " ".join(["Q"] * depth)
-    return [BEFORE, f"{opened} 0 0.6 0 rg 80 80 40 40 re f {closed}", AFTER]
+    """q groups and text objects `depth` deep inside a group that sets the
+    red of the box after them: it is red only when every Q restores its
+    own q's state."""
+    opened = " ".join(["q BT"] * depth)
+    closed = " ".join(["ET Q"] * depth)
+    return [BEFORE, f"q 1 0 0 rg {opened} 0 0.6 0 rg 80 80 40 40 re f {closed} 140 140 50 50 re f Q"]
 
 
 PAGES = {
@@ -127,6 +135,8 @@ PAGES = {
                                   "/Font << /F 5 0 R >>", four_byte_type0()),
     "fault-type3-missing-glyph": page([BEFORE, "0 g BT /F 16 Tf 20 100 Td (aba) Tj ET", AFTER],
                                       "/Font << /F 5 0 R >>", [TYPE3, SQUARE]),
+    "fault-type3-missing-procedure": page([BEFORE, "0 g BT /F 16 Tf 20 100 Td (abaab) Tj ET", AFTER],
+                                          "/Font << /F 5 0 R >>", [TYPE3_UNCACHED, SQUARE_UNCACHED]),
     "fault-nested-200": page(nested(200), ""),
 }
 
