@@ -263,19 +263,20 @@ public final class InteractionTest {
         Check.isTrue(stop.second.x1 < meaning.x1 - 1, "the full stop is not selected");
 
         // Every word of the page reads back through the page positions of
-        // the selection's ends (punctuation around it is not selected). The
-        // page number below the body is left out: no tap hits it yet.
+        // the selection's ends (punctuation around it is not selected),
+        // the page number that opens the last line too.
         int read = 0;
         for (Word w : words) {
-            if (w.y0 > 700) continue;
-            String bare = w.text.replaceAll("^[^\\p{L}\\p{N}]+|[^\\p{L}\\p{N}]+$", "");
-            if (bare.isEmpty() || !bare.matches("[\\p{L}\\p{N}']+")) continue;
-            Selection tapped = engine.native_selectWordAtPoint(0, w.cx(), w.cy());
-            Check.isTrue(tapped != null, "a word at " + w.text);
-            Check.equal(bare, engine.native_getText(tapped.start.asDouble(), tapped.end.asDouble()), "the text of " + w.text);
-            Check.isTrue(tapped.start.asDouble() < tapped.end.asDouble(), "a word's ends have distinct positions");
-            Check.equal(0, (int) tapped.end.asDouble(), "the word's end stays on its page");
-            read++;
+          String bare = w.text.replaceAll("^[^\\p{L}\\p{N}]+|[^\\p{L}\\p{N}]+$", "");
+          if (bare.isEmpty() || !bare.matches("[\\p{L}\\p{N}']+"))
+            continue;
+          Selection tapped = engine.native_selectWordAtPoint(0, w.cx(), w.cy());
+          Check.isTrue(tapped != null, "a word at " + w.text);
+          Check.equal(
+              bare, engine.native_getText(tapped.start.asDouble(), tapped.end.asDouble()), "the text of " + w.text);
+          Check.isTrue(tapped.start.asDouble() < tapped.end.asDouble(), "a word's ends have distinct positions");
+          Check.equal(0, (int) tapped.end.asDouble(), "the word's end stays on its page");
+          read++;
         }
         Check.isTrue(read > 100, "words read back: " + read);
 
