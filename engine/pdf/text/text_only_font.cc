@@ -1,6 +1,7 @@
 #include "pdf/text/text_only_font.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "pdf/store/object.h"

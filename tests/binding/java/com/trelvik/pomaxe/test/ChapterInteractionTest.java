@@ -173,6 +173,15 @@ public final class ChapterInteractionTest {
         Check.isTrue(word != null && word.first != null && word.second != null, "a word selected");
         Check.equal(60, word.first.x0, "selection starts at the word's start");
         Check.equal(100, word.second.x1, "selection ends at the word's end");
+        // The word under a point reads back through the positions of its
+        // ends, also next to a paragraph's end or start.
+        String[][] taps = {{"10", "10", "Ab"}, {"70", "10", "cd"}, {"10", "30", "hij"}, {"110", "30", "kl"}};
+        for (String[] tap : taps) {
+            Selection s = engine.native_selectWordAtPoint(0, Integer.parseInt(tap[0]), Integer.parseInt(tap[1]));
+            Check.isTrue(s != null, "a word at " + tap[0] + "," + tap[1]);
+            Check.equal(tap[2], engine.native_getText(s.start.asDouble(), s.end.asDouble()), "the text of " + tap[2]);
+        }
+        engine.native_selectWordAtPoint(0, 70, 10);
         Selection grown = engine.native_moveSelectionRightEndTo(150, 30);
         Check.equal(60, grown.first.x0, "a dragged selection keeps its start");
         Check.equal(220, grown.second.x1, "its right end snaps to the word's end");

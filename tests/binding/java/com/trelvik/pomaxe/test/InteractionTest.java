@@ -63,6 +63,7 @@ public final class InteractionTest {
         checkHitTests(engine, words);
         checkSelection(engine, words);
         checkHighlights(engine, words);
+        checkHighlightTypes(engine, words);
         checkAnnotations(engine, url(text), url(new File(args[1], "epub/minimal.epub")));
         checkLinks(engine, folder);
         engine.native_closeEngine();
@@ -262,19 +263,20 @@ public final class InteractionTest {
         Check.isTrue(stop.second.x1 < meaning.x1 - 1, "the full stop is not selected");
 
         // Every word of the page reads back through the page positions of
-        // the selection's ends (punctuation around it is not selected). The
-        // page number below the body is left out: no tap hits it yet.
+        // the selection's ends (punctuation around it is not selected),
+        // the page number that opens the last line too.
         int read = 0;
         for (Word w : words) {
-            if (w.y0 > 700) continue;
-            String bare = w.text.replaceAll("^[^\\p{L}\\p{N}]+|[^\\p{L}\\p{N}]+$", "");
-            if (bare.isEmpty() || !bare.matches("[\\p{L}\\p{N}']+")) continue;
-            Selection tapped = engine.native_selectWordAtPoint(0, w.cx(), w.cy());
-            Check.isTrue(tapped != null, "a word at " + w.text);
-            Check.equal(bare, engine.native_getText(tapped.start.asDouble(), tapped.end.asDouble()), "the text of " + w.text);
-            Check.isTrue(tapped.start.asDouble() < tapped.end.asDouble(), "a word's ends have distinct positions");
-            Check.equal(0, (int) tapped.end.asDouble(), "the word's end stays on its page");
-            read++;
+          String bare = w.text.replaceAll("^[^\\p{L}\\p{N}]+|[^\\p{L}\\p{N}]+$", "");
+          if (bare.isEmpty() || !bare.matches("[\\p{L}\\p{N}']+"))
+            continue;
+          Selection tapped = engine.native_selectWordAtPoint(0, w.cx(), w.cy());
+          Check.isTrue(tapped != null, "a word at " + w.text);
+          Check.equal(
+              bare, engine.native_getText(tapped.start.asDouble(), tapped.end.asDouble()), "the text of " + w.text);
+          Check.isTrue(tapped.start.asDouble() < tapped.end.asDouble(), "a word's ends have distinct positions");
+          Check.equal(0, (int) tapped.end.asDouble(), "the word's end stays on its page");
+          read++;
         }
         Check.isTrue(read > 100, "words read back: " + read);
 
@@ -350,6 +352,51 @@ public final class InteractionTest {
         Check.equal(1, engine.native_getHighlightCount(USER), "one removed");
         engine.native_removeAllHighlights(USER);
         Check.equal(0, engine.native_getHighlightCount(USER), "all removed");
+    }
+
+    /** Pixels of colour `rgb` in a box of page 0 painted at its own size. */
+    private static int pixelsOf(NativeKelvaneEngine engine, int rgb, double x0, double y0, double x1, double y1) {
+        BitmapBuffer painted = engine.native_renderPDFPage(0, 0, 1.0);
+        int width = (int) Math.round(Math.sqrt(painted.length * 596.0 / 842.0));
+        int count = 0;
+        for (int y = (int) y0; y < (int) y1; y++) {
+            for (int x = (int) x0; x < (int) x1; x++) {
+                if ((painted.pixels[y * width + x] & 0xFFFFFF) == rgb) count++;
+            }
+        }
+        return count;
+    }
+
+    /**
+     * A highlight of each type over one word: types 1 and 3 paint the paper
+     * of the word's box in their colours and nothing beside it; types 0 and
+     * 2 take none.
+     */
+    private static void checkHighlightTypes(NativeKelvaneEngine engine, List<Word> words) {
+        Word without = word(words, "without");
+        Selection word = engine.native_selectWordAtPoint(0, without.cx(), without.cy());
+        engine.native_clearSelection();
+        int[] colours = {0x102030, 0xF0E020, 0x20F0E0, 0xE020F0};
+        for (int type = 0; type < 4; type++) {
+            for (int t = 0; t < 4; t++) engine.native_removeAllHighlights(t);
+            engine.native_setDefaultHighlightColor(type, colours[type]);
+            int index = engine.native_addHighlight(type, word.start, word.end);
+            boolean takes = type == 1 || type == 3;
+            Check.equal(takes ? 0 : -1, index, "highlight of type " + type);
+            Check.equal(takes ? 1 : 0, engine.native_getHighlightCount(type), "highlights of type " + type);
+            int inside = pixelsOf(engine, colours[type], without.x0, without.y0, without.x1, without.y1);
+            int area = (int) ((without.x1 - without.x0) * (without.y1 - without.y0));
+            if (takes) {
+                Check.isTrue(inside > area / 3, "type " + type + " paints the word's paper: " + inside + " of " + area);
+            } else {
+                Check.equal(0, inside, "type " + type + " paints nothing");
+            }
+            Check.equal(0, pixelsOf(engine, colours[type], without.x1 + 4, without.y0, without.x1 + 40, without.y1),
+                    "type " + type + " paints nothing beside the word");
+        }
+        for (int t = 0; t < 4; t++) engine.native_removeAllHighlights(t);
+        engine.native_setDefaultHighlightColor(1, 0xCBCBF9);
+        engine.native_setDefaultHighlightColor(3, 0xCBF9CB);
     }
 
     /**
