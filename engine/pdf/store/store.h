@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -181,6 +182,10 @@ class Store {
   // fit. After an error the changed objects stay listed.
   enum class UpdateTarget { kDocumentFile, kCopy };
   int writeIncrementalUpdate(const char* path, UpdateTarget target = UpdateTarget::kDocumentFile);
+  // The same for a copy of the bytes the store reads (file().length() of
+  // them), the update made in memory: `update` receives it when the answer
+  // is 2 and is empty otherwise.
+  int copyUpdate(std::string& update);
   // A new stream object with empty in-memory data and "Length" 0, numbered
   // highest + 1 and listed as changed.
   [[nodiscard]] Reference createStreamObject();
@@ -234,6 +239,8 @@ class Store {
 
  private:
   XRefEntry repairedEntry(int32_t number);
+  // The update to the file at `path`, or (with `memory`) into memory.
+  int writeUpdate(const char* path, std::string* memory, UpdateTarget target);
   // True when the cross-reference data read at opening leaves the file
   // unusable: its "Prev" chain loops or cannot be read, or the catalog, the
   // page tree or the first page cannot be reached through it.

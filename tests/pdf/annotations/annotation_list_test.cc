@@ -163,9 +163,10 @@ TEST_F(AnnotationListTest, DeletingTakesRepliesAndPopupsOutAndWorksWithoutAPage)
   ASSERT_EQ(left.count(), 5u);
   EXPECT_EQ(left.get(0).heap()->number, 14);
   EXPECT_EQ(manager.annotationsOfPage(0).size(), 3u);
-  manager.deletePDFAnnot(manager.annotationsOfPage(0)[0]);  // the ink without "P"
+  // The ink without "P" leaves the "Annots" of the page it is listed on.
+  manager.deletePDFAnnot(manager.annotationsOfPage(0)[0]);
   EXPECT_EQ(manager.annotationsOfPage(0).size(), 2u);
-  EXPECT_EQ(annots().count(), 5u);
+  EXPECT_EQ(annots().count(), 4u);
 }
 
 TEST_F(AnnotationListTest, NewAnnotationsNeedAPageAndAKindWithAnObject) {

@@ -281,6 +281,10 @@ TEST_F(SaveTest, CopyAfterUpdateWithNothingChangedCarriesTheUpdate) {
   ASSERT_EQ(store.writeIncrementalUpdate(copy.c_str(), Store::UpdateTarget::kCopy), 2);
   EXPECT_EQ(readFile(copy).substr(0, original.size()), original);
   EXPECT_EQ(qpdfCheck(copy), "");
+  // The same update made in memory.
+  std::string update;
+  ASSERT_EQ(store.copyUpdate(update), 2);
+  EXPECT_EQ(original + update, readFile(copy));
   open(readFile(copy));
   EXPECT_EQ(value(5), "updated");
   std::remove(path.c_str());

@@ -66,6 +66,10 @@ public final class AnnotSaveTest {
             new Mark("ink strokes", 478, 196, 582, 210, BLUE, 60),
             new Mark("free text border", 478, 298, 592, 342, RED, 100));
 
+    // Annotated corpus files whose annotations are edited and deleted.
+    private static final List<String> CORPUS_FILES = List.of("annot-freetext.pdf", "annot-ink-no-appearance.pdf",
+            "annot-link-text-popup.pdf", "annot-many-kinds-2.pdf", "annot-many-kinds-cjk.pdf");
+
     /** A page picture as packed RGB. */
     private static final class Picture {
         final int width, height;
@@ -179,6 +183,7 @@ public final class AnnotSaveTest {
         Check.isTrue(back != null && "A note".equals(engine.native_getAnnotParam(back, 0).get(0)),
                 "the updated note is in the copy made after the update");
 
+        for (String name : CORPUS_FILES) checkCorpusEdit(engine, new File(args[0], name).toPath(), root, rootUrl);
         checkMisuse(engine, rootUrl, root);
         engine.native_closeEngine();
         Check.done("AnnotSaveTest");
@@ -278,6 +283,139 @@ public final class AnnotSaveTest {
             Check.isTrue(same(given[i], read), what + ": annotation " + i + " reads back " + show(given[i])
                     + " but was " + show(read));
         }
+    }
+
+    /**
+     * The first annotation of a corpus page changes colour and the second is
+     * deleted (with its replies); saved to a copy and into the own file, the
+     * page shows the same pixels as before everywhere outside the changed
+     * annotation and those that are gone.
+     */
+    private static void checkCorpusEdit(NativeKelvaneEngine engine, Path corpusFile, Path root, String rootUrl)
+            throws Exception {
+        String name = corpusFile.getFileName().toString();
+        Path own = root.resolve("edit-" + name);
+        Files.copy(corpusFile, own, StandardCopyOption.REPLACE_EXISTING);
+        Picture before = pdftoppm(own);
+        engine.native_loadDocument(rootUrl + "/edit-" + name);
+        engine.native_setupLayout(600, 800, 600, 800, 72, false);
+        java.util.Map<String, Annot> listed = listedAnnotations(engine, before);
+        Check.isTrue(!listed.isEmpty(), name + ": annotations found");
+        if (listed.isEmpty()) return;
+        List<String> keys = new java.util.ArrayList<>(listed.keySet());
+        engine.native_setAnnotParam(listed.get(keys.get(0)), 5, new float[] {0, 0, 1});
+        if (keys.size() > 1) engine.native_deleteAnnot(listed.get(keys.get(1)));
+        Check.isTrue(engine.native_saveDocument(rootUrl + "/edited-" + name), name + ": saved to a copy");
+        engine.native_updateDocument();
+
+        engine.native_loadDocument(rootUrl + "/edited-" + name);
+        engine.native_setupLayout(600, 800, 600, 800, 72, false);
+        java.util.Map<String, Annot> kept = listedAnnotations(engine, before);
+        Annot edited = kept.get(keys.get(0));
+        Check.isTrue(edited != null && Arrays.equals(new float[] {0, 0, 1}, (float[]) engine.native_getAnnotParam(edited, 5).get(5)),
+                name + ": the new colour is saved");
+        if (keys.size() > 1) Check.isTrue(!kept.containsKey(keys.get(1)), name + ": the deleted annotation is gone");
+        // The edited annotation, and those the file no longer lists (the
+        // deleted one with its replies and popup), as qpdf reads them.
+        List<float[]> changedAreas = new java.util.ArrayList<>();
+        changedAreas.add(boxOf(keys.get(0)));
+        List<String> left = annotationRefs(root.resolve("edited-" + name));
+        for (String ref : annotationRefs(corpusFile)) {
+            if (!left.contains(ref)) changedAreas.add(viewRect(corpusFile, ref, before.height));
+        }
+        for (Path file : new Path[] {root.resolve("edited-" + name), own}) {
+            // As clean as the file was (one of them has warnings of its own).
+            Check.equal(run("qpdf", "--check", corpusFile.toString()), run("qpdf", "--check", file.toString()),
+                    file.getFileName() + ": qpdf --check");
+            Picture after = pdftoppm(file);
+            Check.isTrue(after.width == before.width && after.height == before.height, file.getFileName() + ": size");
+            int changed = 0;
+            for (int y = 0; y < before.height; y++) {
+                for (int x = 0; x < before.width; x++) {
+                    boolean inArea = false;
+                    for (float[] box : changedAreas) {
+                        // The rectangle and a border's width or a highlight's rounded ends around it.
+                        inArea |= x >= box[0] - 8 && x <= box[2] + 8 && y >= box[1] - 8 && y <= box[3] + 8;
+                    }
+                    if (!inArea && before.rgb[y * before.width + x] != after.rgb[y * after.width + x]) changed++;
+                }
+            }
+            Check.equal(0, changed, file.getFileName() + ": pixels changed outside the edited annotations");
+        }
+    }
+
+    /** The annotations the engine lists on page 0, found on a grid of points, by their rectangles. */
+    private static java.util.Map<String, Annot> listedAnnotations(NativeKelvaneEngine engine, Picture page) {
+        java.util.Map<String, Annot> found = new java.util.LinkedHashMap<>();
+        for (int y = 3; y < page.height; y += 6) {
+            for (int x = 3; x < page.width; x += 6) {
+                Annot hit = engine.native_hitTestForAnnotation(x, y, 0);
+                if (hit == null) continue;
+                SparseArray rect = (SparseArray) engine.native_getAnnotParam(hit, 1).get(1);
+                String key = rect.get(26) + " " + rect.get(27) + " " + rect.get(28) + " " + rect.get(29);
+                found.putIfAbsent(key, hit);
+            }
+        }
+        return found;
+    }
+
+    private static final java.util.regex.Pattern REFERENCE = java.util.regex.Pattern.compile("(\\d+) (\\d+) R");
+
+    /** The references of the first page's "Annots", as qpdf reads them. */
+    private static List<String> annotationRefs(Path file) throws Exception {
+        String page = qpdfOutput("--show-pages", file.toString()).split("\n")[0].replaceAll("page 1: ", "").trim();
+        String dictionary = qpdfOutput("--show-object=" + page.split(" ")[0], file.toString());
+        List<String> refs = new java.util.ArrayList<>();
+        int at = dictionary.indexOf("/Annots ");
+        if (at < 0) return refs;
+        String annots = dictionary.substring(at + 8);
+        if (!annots.startsWith("[")) {
+            // An array object of its own.
+            annots = qpdfOutput("--show-object=" + annots.split(" ")[0], file.toString());
+        }
+        java.util.regex.Matcher matcher = REFERENCE.matcher(annots.substring(0, annots.indexOf(']')));
+        while (matcher.find()) refs.add(matcher.group(1));
+        return refs;
+    }
+
+    /**
+     * The box of an annotation's "Rect" and "QuadPoints" (a highlight may
+     * mark text outside its rectangle) in view space (y down from the top).
+     */
+    private static float[] viewRect(Path file, String number, int pageHeight) throws Exception {
+        String dictionary = qpdfOutput("--show-object=" + number, file.toString());
+        float[] box = {Float.MAX_VALUE, Float.MAX_VALUE, -Float.MAX_VALUE, -Float.MAX_VALUE};
+        for (String key : new String[] {"/Rect [", "/QuadPoints ["}) {
+            int at = dictionary.indexOf(key);
+            if (at < 0) continue;
+            String[] numbers = dictionary.substring(at + key.length(), dictionary.indexOf(']', at)).trim().split("\\s+");
+            for (int i = 0; i + 1 < numbers.length; i += 2) {
+                float x = Float.parseFloat(numbers[i]), y = pageHeight - Float.parseFloat(numbers[i + 1]);
+                box = new float[] {Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)};
+            }
+        }
+        return box;
+    }
+
+    private static String qpdfOutput(String option, String file) throws Exception {
+        Process process = new ProcessBuilder("qpdf", option, file).redirectErrorStream(true).start();
+        String output = new String(process.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.ISO_8859_1);
+        process.waitFor();
+        return output;
+    }
+
+    private static float[] boxOf(String key) {
+        String[] parts = key.split(" ");
+        float[] box = new float[4];
+        for (int i = 0; i < 4; i++) box[i] = Float.parseFloat(parts[i]);
+        return box;
+    }
+
+    private static Picture pdftoppm(Path file) throws Exception {
+        Path out = file.resolveSibling(file.getFileName() + "-page");
+        Check.equal(0, run("pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", file.toString(), out.toString()),
+                "pdftoppm " + file.getFileName());
+        return Picture.ofPnm(Files.readAllBytes(out.resolveSibling(out.getFileName() + ".ppm")));
     }
 
     /**
