@@ -113,6 +113,12 @@ constexpr BitField kJoinState{6, 2};
 constexpr BitField kAttached{8, 1};
 }  // namespace boundary_settings
 
+// Break actions of a boundary (TextRun::breakAction): what the line breaker
+// found between the items before and after it.
+constexpr int32_t kNoBreak = 1;
+constexpr int32_t kBreakAllowed = 2;
+constexpr int32_t kMandatoryBreak = 3;
+
 // How line composition fits an annotation (a child run attached to a base
 // range) into its line and places it over the base. All fields 0: the
 // annotation may reach over neighbouring text without limit, is set at its
