@@ -1,6 +1,7 @@
 #include "textlayout/builtin_fonts.h"
 
 #include <array>
+#include <map>
 
 #include "foundation/string.h"
 #include "foundation/url.h"
@@ -42,8 +43,11 @@ constexpr std::array<BuiltinFace, 4> kEastAsian = {{{"res:///fonts/Kaisel-Medium
 constexpr BuiltinFace kSymbol = {"res:///fonts/Glyphor.otf", kStyleNormal, 400};
 
 uft::Value load(const BuiltinFace& face) {
-  return loadBuiltinFontFace(uft::URL::parse(uft::String::fromCString(face.url)), face.style,
-                             face.weight);
+  // Every text run asks for its faces: each URL is parsed once.
+  static std::map<const char*, uft::Value> parsed;
+  auto [entry, fresh] = parsed.try_emplace(face.url);
+  if (fresh) entry->second = uft::URL::parse(uft::String::fromCString(face.url));
+  return loadBuiltinFontFace(entry->second, face.style, face.weight);
 }
 
 }  // namespace
