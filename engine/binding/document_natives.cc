@@ -29,6 +29,16 @@ bool refuseCutUrl(JNIEnv* env, Engine* engine, const tarn::JavaUtf8& url) {
   return true;
 }
 
+// The whole text of a string argument; null after raising code 2, naming
+// the native and the argument, when the string is null or holds U+0000.
+const char* argumentText(JNIEnv* env, const tarn::JavaUtf8& text, const char* native, const char* argument) {
+  if (text.getWhole()) return text.getWhole();
+  const std::string message =
+      std::string(native) + ": " + argument + (text.get() ? " holds U+0000" : " is null");
+  tarn::raiseException(env, tarn::kErrorNoDocument, message.c_str());
+  return nullptr;
+}
+
 // A metadata value of the document as a Java string, or null.
 jstring metadata(JNIEnv* env, const char* name, jint index) {
   dpdoc::Document* document = tarn::lookupDocument(env);
@@ -144,13 +154,16 @@ jstring getTitle(JNIEnv* env, jobject /*self*/) {
 jstring getMetadata(JNIEnv* env, jobject /*self*/, jstring name, jint index) {
   tarn::traceNative("getMetadata\n");
   return tarn::guardNative(env, jstring{}, [&]() -> jstring {
+    if (!tarn::lookupDocument(env)) return nullptr;
     tarn::JavaUtf8 nameText(env, name);
-    if (!nameText.getWhole()) {
-      // Without a name there is nothing to ask; the lookup still reports.
-      static_cast<void>(tarn::lookupDocument(env));
+    const char* text = argumentText(env, nameText, "getMetadata", "the name");
+    if (!text) return nullptr;
+    if (index < 0) {
+      const std::string message = "getMetadata: index " + std::to_string(index) + " is negative";
+      tarn::raiseException(env, tarn::kErrorNoDocument, message.c_str());
       return nullptr;
     }
-    return metadata(env, nameText.getWhole(), index);
+    return metadata(env, text, index);
   });
 }
 
@@ -170,9 +183,10 @@ jdouble getPagePosition(JNIEnv* env, jobject /*self*/, jstring name) {
   tarn::traceNative("getPagePosition\n");
   // -1 is the answer of every position native that fails.
   return tarn::guardNative(env, jdouble{-1.0}, [&]() -> jdouble {
-    tarn::JavaUtf8 nameText(env, name);
     dpdoc::Document* document = tarn::lookupDocument(env);
-    if (!document || !nameText.getWhole()) return -1.0;
-    return document->getPagePosition(dp::String(nameText.getWhole()));
+    if (!document) return -1.0;
+    tarn::JavaUtf8 nameText(env, name);
+    const char* text = argumentText(env, nameText, "getPagePosition", "the label");
+    return text ? document->getPagePosition(dp::String(text)) : -1.0;
   });
 }

@@ -34,6 +34,14 @@ namespace pxf {
 class ReflowRenderer;
 class StreamReceiver;
 
+// What the embedded documents below one top-level document take: the
+// documents alive, and the bytes of the chapters among them (documents laid
+// out in full as text, not SVG pictures) loaded so far.
+struct EmbeddedBudget {
+  int32_t documents = 0;
+  uint64_t chapterBytes = 0;
+};
+
 // One reflowable XML file (XHTML, HTML written as XML, SVG, DTBook, OEB 1
 // content or plain XML) as a document, whether the binding opens it or an
 // EPUB package opens it as a chapter. It reads everything through its
@@ -182,10 +190,10 @@ class PXFDocument final : public dpdoc::Document,
 
   [[nodiscard]] bool isReady() const { return m_ready; }
   [[nodiscard]] const std::string& urlText() const { return m_urlText; }
-  // How many embedded documents are alive below this document when it is
-  // a top-level one; an embedded document's own count stays unused, its
+  // What the embedded documents below this document take when it is a
+  // top-level one; an embedded document's own budget stays unused, its
   // embeds counting into its top-level document's (ExternalObject).
-  [[nodiscard]] const std::shared_ptr<int32_t>& embeddedDocumentCount() const { return m_embeddedDocumentCount; }
+  [[nodiscard]] const std::shared_ptr<EmbeddedBudget>& embeddedBudget() const { return m_embeddedBudget; }
   [[nodiscard]] xda::Processor* processor() const { return m_processor.get(); }
   [[nodiscard]] int32_t sectionCount() const { return m_sectionCount; }
   // The section laid out (its pages are the layout's); another one is laid
@@ -276,7 +284,7 @@ class PXFDocument final : public dpdoc::Document,
   mrend::Renderer m_areaRenderer;
   uft::Value m_url;  // a URL value, null before setURL
   std::string m_urlText;
-  std::shared_ptr<int32_t> m_embeddedDocumentCount = std::make_shared<int32_t>(0);
+  std::shared_ptr<EmbeddedBudget> m_embeddedBudget = std::make_shared<EmbeddedBudget>();
   // Reads under way, each destroyed when its stream ends.
   std::map<StreamReceiver*, std::unique_ptr<StreamReceiver>> m_receivers;
   // Resources read to the end, by URL text: asked again, they are answered

@@ -1,6 +1,7 @@
 #include "textlayout/builtin_fonts.h"
 
 #include <array>
+#include <map>
 
 #include "foundation/string.h"
 #include "foundation/url.h"
@@ -94,8 +95,11 @@ constexpr bool blocksInOrder() {
 static_assert(blocksInOrder(), "blocks ascend without overlapping and name a group");
 
 uft::Value load(const BuiltinFace& face) {
-  return loadBuiltinFontFace(uft::URL::parse(uft::String::fromCString(face.url)), face.style,
-                             face.weight);
+  // Every text run asks for its faces: each URL is parsed once.
+  static std::map<const char*, uft::Value> parsed;
+  auto [entry, fresh] = parsed.try_emplace(face.url);
+  if (fresh) entry->second = uft::URL::parse(uft::String::fromCString(face.url));
+  return loadBuiltinFontFace(entry->second, face.style, face.weight);
 }
 
 }  // namespace

@@ -294,6 +294,46 @@ TEST(ReflowDocumentTest, LayoutWarningsReachTheDocument) {
   EXPECT_GT(client.errorListChanges, 0);
 }
 
+// A chapter refused by a limit of the parser names the limit in its error:
+// nesting past the tree's depth, entities that expand past the parser's
+// amplification limit (a billion laughs, one entity of 100 KB used 1,000
+// times).
+TEST(ReflowDocumentTest, ChapterPastAParserLimitNamesTheLimit) {
+  const std::string html = "<html xmlns='http://www.w3.org/1999/xhtml'>";
+  std::string laughs = "<!ENTITY l0 'lol'>";
+  for (int level = 1; level <= 9; ++level) {
+    laughs += "<!ENTITY l" + std::to_string(level) + " '";
+    for (int i = 0; i < 10; ++i) laughs += "&l" + std::to_string(level - 1) + ";";
+    laughs += "'>";
+  }
+  std::string uses;
+  for (int i = 0; i < 1000; ++i) uses += "&big;";
+  std::string nested;
+  for (int i = 0; i < 40000; ++i) nested += "<div>";
+  const struct {
+    const char* limit;
+    std::string chapter;
+  } kCases[] = {
+      {"E_XML_TOO_DEEP_NESTING", html + "<body>" + nested + "</body></html>"},
+      {"E_XML_AMPLIFICATION_LIMIT_BREACH",
+       "<!DOCTYPE html [" + laughs + "]>" + html + "<body><p>&l9;</p></body></html>"},
+      {"E_XML_AMPLIFICATION_LIMIT_BREACH",
+       "<!DOCTYPE html [<!ENTITY big '" + std::string(100 << 10, 'x') + "'>]>" + html + "<body><p>" + uses +
+           "</p></body></html>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.limit);
+    DocumentClient client;
+    client.add("file:///b.xhtml", "application/xhtml+xml", c.chapter);
+    DocumentRef document = open(client, "file:///b.xhtml", "text/html");
+    const std::vector<std::string> errors = errorsOf(document.get());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(std::string("E_PKG_XML_PARSE_ERROR file:///b.xhtml ") + c.limit + " ", 0), 0u)
+        << errors[0];
+    EXPECT_EQ(document->getPageCount(), 0);
+  }
+}
+
 TEST(ReflowDocumentTest, ChapterNotWellFormedFailsWithCauseAndLine) {
   DocumentClient client;
   client.add("file:///b.xhtml", "application/xhtml+xml",

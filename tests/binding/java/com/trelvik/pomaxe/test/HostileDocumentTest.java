@@ -172,8 +172,11 @@ public final class HostileDocumentTest {
         return bytes.toByteArray();
     }
 
-    /** A hostile book: its first chapter (and the files it links), then the well-formed one. */
-    record BookCase(String name, String... files) {}
+    /**
+     * A hostile book: its first chapter (and the files it links), then the
+     * well-formed one; a refused first chapter shows no page.
+     */
+    record BookCase(String name, boolean refused, String... files) {}
 
     static String repeat(String text, int times) { return text.repeat(times); }
 
@@ -186,26 +189,48 @@ public final class HostileDocumentTest {
         }
         bomb.append("</svg:defs><svg:use xlink:href='#l10'/></svg:svg>");
         return new BookCase[] {
-            new BookCase("a sheet that imports itself",
+            new BookCase("a sheet that imports itself", false,
                 "a.xhtml", chapter("<link rel='stylesheet' href='a.css'/>", "<p>Imported.</p>"),
                 "a.css", "@import 'a.css'; p { color: #333 }"),
-            new BookCase("a sheet that imports itself twenty times",
+            new BookCase("a sheet that imports itself twenty times", false,
                 "a.xhtml", chapter("<link rel='stylesheet' href='a.css'/>", "<p>Imported.</p>"),
                 "a.css", repeat("@import 'a.css';", 20) + " p { color: #333 }"),
-            new BookCase("a use of itself",
+            new BookCase("a use of itself", false,
                 "a.xhtml", chapter("", "<svg:svg width='100' height='100'><svg:use id='u' xlink:href='#u'/>"
                     + "</svg:svg>")),
-            new BookCase("a use of its ancestor",
+            new BookCase("a use of its ancestor", false,
                 "a.xhtml", chapter("", "<svg:svg width='100' height='100'><svg:g id='g'><svg:rect width='5'"
                     + " height='5'/><svg:use x='5' xlink:href='#g'/></svg:g></svg:svg>")),
-            new BookCase("an SVG spine document whose use names its ancestor",
+            new BookCase("an SVG spine document whose use names its ancestor", false,
                 "a.svg", "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'"
                     + " width='100' height='100'><g id='g'><rect width='5' height='5'/><use x='5'"
                     + " xlink:href='#g'/></g></svg>"),
-            new BookCase("ten levels of ten uses", "a.xhtml", chapter("", bomb.toString())),
-            new BookCase("one text node of 50 MB", "a.xhtml", chapter("", "<p>" + repeat("word ", 10 << 20) + "</p>")),
-            new BookCase("one word of 50 MB", "a.xhtml", chapter("", "<p>" + repeat("a", 50 << 20) + "</p>")),
+            new BookCase("ten levels of ten uses", false, "a.xhtml", chapter("", bomb.toString())),
+            // 8 MB passes the 4 MB of a chapter that are read, as 50 MB would.
+            new BookCase("one text node of 8 MB", false, "a.xhtml",
+                chapter("", "<p>" + repeat("word ", (8 << 20) / 5) + "</p>")),
+            new BookCase("one word of 8 MB", false, "a.xhtml", chapter("", "<p>" + repeat("a", 8 << 20) + "</p>")),
+            new BookCase("200,000 nested divs", true, "a.xhtml",
+                chapter("", repeat("<div>", 200000) + "deep" + repeat("</div>", 200000))),
+            new BookCase("a billion laughs", true, "a.xhtml", laughs()),
+            new BookCase("an entity of 100 KB used 100,000 times", true, "a.xhtml",
+                "<?xml version='1.0'?><!DOCTYPE html [<!ENTITY big '" + repeat("x", 100 << 10) + "'>]>" + XHTML
+                    + "<head><title>c</title></head><body><p>" + repeat("&big;", 100000) + "</p></body></html>"),
+            new BookCase("a data: style sheet of 8 MB", true, "a.xhtml",
+                chapter("<link rel='stylesheet' href='data:text/css," + repeat("p%7Bcolor:red%7D", (8 << 20) >> 4)
+                    + "'/>", "<p>Styled.</p>")),
         };
+    }
+
+    /** Nine levels of ten entities each: a billion "lol"s. */
+    static String laughs() {
+        StringBuilder dtd = new StringBuilder("<!ENTITY lol0 'lol'>");
+        for (int level = 1; level <= 9; level++) {
+            dtd.append("<!ENTITY lol").append(level).append(" '")
+                    .append(repeat("&lol" + (level - 1) + ";", 10)).append("'>");
+        }
+        return "<?xml version='1.0'?><!DOCTYPE html [" + dtd + "]>" + XHTML
+                + "<head><title>c</title></head><body><p>&lol9;</p></body></html>";
     }
 
     static void checkHostileBooks(NativeKelvaneEngine engine, File folder) throws Exception {
@@ -218,7 +243,7 @@ public final class HostileDocumentTest {
                 engine.native_loadDocument(url);
                 engine.native_setupLayout(300, 400, 300, 400, 96, "", 12, 0xFFFFFFFF, 0, 0, 0, 0, false);
                 int pages = engine.native_getPageCount();
-                Check.isTrue(pages >= 2, c.name() + ": pages of both chapters, " + pages);
+                Check.isTrue(pages >= (c.refused() ? 1 : 2), c.name() + ": pages of the chapters shown, " + pages);
                 int[] first = engine.native_renderPage(0, 0).pixels;
                 Check.isTrue(first.length == 300 * 400, c.name() + ": first page painted");
                 int[] last = engine.native_renderPage(pages - 1, 0).pixels;
