@@ -1,6 +1,7 @@
 #include "textlayout/glyph_set_list.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "fontscaler/font.h"
@@ -47,6 +48,9 @@ struct GlyphSetList {
   std::vector<int32_t> orientations;
   std::vector<SetBoundary> boundaries;  // first glyph of sets 1, 2, ...
   std::vector<const Font*> setFonts;
+  // The glyph matrix of each set: the list's, scaled to the set's own size
+  // where its glyphs are set smaller or larger (synthesized small capitals).
+  std::vector<std::array<float, 6>> setMatrices;
   bool clustersBuilt = false;
   std::vector<GlyphCluster> clusters;
   float matrix[6] = {0, 0, 0, 0, 0, 0};
@@ -99,18 +103,20 @@ struct CountPass {
   int32_t sets = 0;
   const Font* lastFont = nullptr;
   int32_t lastOrientation = kNoOrientation;
+  float lastSize = -1;
   bool rotated = false;
 };
 
-int32_t countGlyph(GlyphProgramSink* sink, const Font* font, uint32_t, float, int32_t,
+int32_t countGlyph(GlyphProgramSink* sink, const Font* font, uint32_t, float size, int32_t,
                    void* owner, float, float, int32_t rotation) {
   auto* pass = reinterpret_cast<CountPass*>(sink);
   if (owner != pass->owner) return 0;
   ++pass->glyphs;
   const int32_t orientation = pass->rotated ? 1 : rotation;
-  if (font != pass->lastFont || orientation != pass->lastOrientation) {
+  if (font != pass->lastFont || orientation != pass->lastOrientation || size != pass->lastSize) {
     pass->lastFont = font;
     pass->lastOrientation = orientation;
+    pass->lastSize = size;
     ++pass->sets;
   }
   return 0;
@@ -141,12 +147,13 @@ struct FillPass {
   int32_t set = 0;
   const Font* lastFont = nullptr;
   int32_t lastOrientation = kNoOrientation;
+  float lastSize = -1;
   float offsetX = 0;
   float offsetY = 0;
   bool rotated = false;
 };
 
-int32_t fillGlyph(GlyphProgramSink* sink, const Font* font, uint32_t id, float, int32_t,
+int32_t fillGlyph(GlyphProgramSink* sink, const Font* font, uint32_t id, float size, int32_t,
                   void* owner, float x, float y, int32_t rotation) {
   auto* pass = reinterpret_cast<FillPass*>(sink);
   GlyphSetList& list = *pass->list;
@@ -162,13 +169,20 @@ int32_t fillGlyph(GlyphProgramSink* sink, const Font* font, uint32_t id, float, 
   list.positions[2 * g + 1] = -y;
   list.glyphIDs[g] = id;
   list.orientations[g] = rotation;
-  if (font != pass->lastFont || rotation != pass->lastOrientation) {
+  if (font != pass->lastFont || rotation != pass->lastOrientation || size != pass->lastSize) {
     pass->lastFont = font;
     pass->lastOrientation = rotation;
+    pass->lastSize = size;
     if (pass->set > 0 && size_t(pass->set - 1) < list.boundaries.size()) {
       list.boundaries[size_t(pass->set - 1)] = {pass->glyph, x};
     }
-    if (size_t(pass->set) < list.setFonts.size()) list.setFonts[size_t(pass->set)] = font;
+    if (size_t(pass->set) < list.setFonts.size()) {
+      list.setFonts[size_t(pass->set)] = font;
+      // The program gives the size of the item, the list the run's.
+      const float scale = size > 0 && list.source.size > 0 ? size / list.source.size : 1;
+      std::array<float, 6>& m = list.setMatrices[size_t(pass->set)];
+      for (size_t k = 0; k < 4; ++k) m[k] = list.matrix[k] * scale;
+    }
     ++pass->set;
   }
   ++pass->glyph;
@@ -209,6 +223,8 @@ void GlyphSetList::ensureGlyphs() {
   orientations.assign(size_t(count.glyphs), 0);
   if (count.sets > 1) boundaries.assign(size_t(count.sets - 1), SetBoundary{0, 0.0f});
   setFonts.assign(size_t(std::max(count.sets, 1)), nullptr);
+  setMatrices.assign(size_t(std::max(count.sets, 1)),
+                     std::array<float, 6>{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]});
   FillPass fill{{fillGlyph, fillMarker, fillNested, nullptr}, this};
   play(source.program, &fill.sink);
 }
@@ -649,7 +665,11 @@ class SetAccessor final : public GlyphSetAccessor {
     return c == nullptr ? kHighest : c->bottom;
   }
   const float* getGlyphMatrix(const uft::Value& value) const override {
-    return listOf(setOf(value)->list)->matrix;
+    const GlyphSetRecord& set = *setOf(value);
+    GlyphSetList& list = *listOf(set.list);
+    list.ensureGlyphs();
+    const size_t s = size_t(std::max(set.setIndex, 0));
+    return s < list.setMatrices.size() ? list.setMatrices[s].data() : list.matrix;
   }
   quorrin::RCPtr<quorrin::fonts::FontProgram> getRenderingFont(
       const uft::Value& value) const override {

@@ -9,6 +9,7 @@
 #include "foundation/predefined_atoms.h"
 #include "foundation/string.h"
 #include "foundation/tuple.h"
+#include "text/case_and_symbol_passes.h"
 #include "text/font_fallback_map.h"
 #include "text/line_breaker.h"
 #include "text/locale_record.h"
@@ -146,6 +147,10 @@ const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFal
   }
   const FontFaceInfo* face = FontFaceInfo::fromValue(primary);
   run.resolvedFont = face != nullptr ? face->face : uft::Value();
+  const FontInfo* info = emphasis ? nullptr : run.entry();
+  run.syntheticSmallCaps = info != nullptr && !info->properties.variants.empty() &&
+                           info->properties.variants[0] == kVariantSmallCaps && face != nullptr &&
+                           face->variant != kVariantSmallCaps;
   if (face != nullptr) paragraph.retainFace(face->face);
   return fontOfFace(primary);
 }
@@ -220,6 +225,27 @@ float GlyphRunRecord::fontSize() const {
   return info != nullptr ? info->size : 0.0f;
 }
 
+namespace {
+
+// The size of the capitals that stand for lower-case letters in synthesized
+// small capitals, as a part of the font size.
+constexpr float kSmallCapitalScale = 0.7f;
+
+// Sets the lower-case letters of [first, end) as capitals at the reduced
+// size, as readers draw the small capitals of a face that has none.
+void synthesizeSmallCapitals(TextRun* run, int32_t first, int32_t end, float size) {
+  const int32_t newEnd = applyCaseTransform(run, first, end, kTransformSmallCapitals);
+  for (int32_t i = first; i < newEnd; ++i) {
+    if (TextRun::itemCaseTransform(run, i) != kCaseFormSmallCapitals) continue;
+    // Drawn from the face's capitals: small-capital forms of its own would
+    // shrink them twice.
+    TextRun::setItemCaseTransform(run, i, kCaseFormNone);
+    TextRun::setItemScale(run, i, size * kSmallCapitalScale);
+  }
+}
+
+}  // namespace
+
 int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
   TextRun* run = paragraph.run;
   if (paragraph.pendingGroupStart < 0) {
@@ -251,6 +277,7 @@ int32_t GlyphRunRecord::appendTo(ParagraphRun& paragraph) {
     appendRunText(run, record.textBytes, length, startOffset,
                   {localeTag, primary, size, &record, map, orientationCode(vertical, combineMode, textOrientation),
                    styleCodes(vertical, locale), -1, size > 0 ? letterSpacing / size : 0});
+    if (syntheticSmallCaps) synthesizeSmallCapitals(run, first, TextRun::itemCount(run), size);
     const int32_t n = TextRun::itemCount(run);
     endOffset = endTag(run);
     underlineOffset = underlineOffsetOf(run, first, n, primary, size,

@@ -97,6 +97,9 @@ class GlyphRunRecord final : public InlineItem {
   uft::Value locale;
   uft::Value font;
   uft::Value resolvedFont;  // the FontDict of the primary face once appended
+  // Small capitals were asked for and the primary face is not a small-caps
+  // face: the run's lower-case letters are set as reduced capitals.
+  bool syntheticSmallCaps = false;
   uft::Value text;
   uft::Value sourceMap;
   int32_t extraInteger = 0;
@@ -205,8 +208,8 @@ int32_t appendRunText(TextRun* run, const char* text, int32_t length, int32_t ta
 [[nodiscard]] uint16_t styleCodes(bool vertical, const uft::Value& locale);
 // Chooses the run's faces (the emphasis-mark face when `emphasis`): the
 // primary face's data goes to resolvedFont, the further faces to the map,
-// all of them are retained by the paragraph; returns the primary face's
-// font, or null.
+// all of them are retained by the paragraph, and syntheticSmallCaps is set;
+// returns the primary face's font, or null.
 const Font* selectRunFaces(ParagraphRun& paragraph, GlyphRunRecord& run, FontFallbackMap* map,
                            bool emphasis);
 // The paragraph offset after the run's last item (0 when empty).
