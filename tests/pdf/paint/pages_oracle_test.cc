@@ -282,10 +282,12 @@ void PagesOracleTest::compare(const PageSet& set, const std::string& folder, con
       };
       const pagecompare::PageScore poppler =
           pagecompare::comparePages(view(ours), view(popplerImage), regionOf(popplerImage));
-      const pagecompare::PageScore mupdf = pagecompare::comparePages(view(ours), view(mupdfImage), regionOf(mupdfImage));
+      const pagecompare::PageScore mupdf =
+          pagecompare::comparePages(view(ours), view(mupdfImage), regionOf(mupdfImage));
       std::printf("%-40s %3d dpi: pdftoppm %s\n%-40s %3d dpi: mutool   %s\n", name.c_str(), dpi,
                   poppler.text().c_str(), "", dpi, mupdf.text().c_str());
-      const bool popplerCloser = pagecompare::pastRatio(poppler, set.closer) <= pagecompare::pastRatio(mupdf, set.closer);
+      const bool popplerCloser =
+          pagecompare::pastRatio(poppler, set.closer) <= pagecompare::pastRatio(mupdf, set.closer);
       const Image& closer = popplerCloser ? popplerImage : mupdfImage;
       if (knownDifference(name, dpi) == nullptr) {
         EXPECT_EQ(pagecompare::pastLimits(popplerCloser ? mupdf : poppler, set.other), "")
